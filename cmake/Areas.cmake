@@ -1,0 +1,91 @@
+# Area libraries, their tests and the merged core library.
+#
+# vo_area(name DIR <src subdir> [DEPS areas...] [LIBS link libraries...])
+#   Globs src/<dir>/*.cpp (except main.cpp) into an OBJECT library `area_<name>`.
+# vo_area_tests()
+#   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus
+#   tests/support/<dir>/*.cpp of every area it depends on, linking the objects of those areas only,
+#   so a test builds and links nothing outside the areas it needs.
+# vo_core_library(name)
+#   Merges every area's objects into one static library for the program.
+
+set_property(GLOBAL PROPERTY VO_AREAS "")
+
+function(vo_area name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${PROJECT_SOURCE_DIR}/src/${A_DIR}/*.cpp" "${PROJECT_SOURCE_DIR}/src/${A_DIR}/*.c")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    set(sources "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  add_library(area_${name} OBJECT ${sources})
+  target_include_directories(area_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  foreach(dep IN LISTS A_DEPS)
+    # Usage requirements only: an OBJECT library linked transitively contributes no objects.
+    target_link_libraries(area_${name} PUBLIC area_${dep})
+  endforeach()
+  if(A_LIBS)
+    target_link_libraries(area_${name} PUBLIC ${A_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VO_AREAS ${name})
+  set_property(GLOBAL PROPERTY VO_AREA_DIR_${name} ${A_DIR})
+  set_property(GLOBAL PROPERTY VO_AREA_DEPS_${name} ${A_DEPS})
+endfunction()
+
+# Transitive closure of an area's dependencies (the area itself included).
+function(vo_area_closure name out)
+  set(result "")
+  set(pending ${name})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST result)
+      continue()
+    endif()
+    list(APPEND result ${current})
+    get_property(deps GLOBAL PROPERTY VO_AREA_DEPS_${current})
+    list(APPEND pending ${deps})
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Links the objects and usage requirements of an area and everything it depends on.
+function(vo_link_area_closure target name)
+  vo_area_closure(${name} closure)
+  foreach(area IN LISTS closure)
+    # A directly linked OBJECT library contributes its objects.
+    target_link_libraries(${target} PRIVATE area_${area})
+  endforeach()
+endfunction()
+
+function(vo_core_library name)
+  get_property(areas GLOBAL PROPERTY VO_AREAS)
+  add_library(${name} STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  foreach(area IN LISTS areas)
+    target_link_libraries(${name} PUBLIC area_${area})
+  endforeach()
+endfunction()
+
+function(vo_area_tests)
+  get_property(areas GLOBAL PROPERTY VO_AREAS)
+  foreach(area IN LISTS areas)
+    get_property(dir GLOBAL PROPERTY VO_AREA_DIR_${area})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp")
+    if(NOT tests)
+      continue()
+    endif()
+    vo_area_closure(${area} closure)
+    set(support "")
+    foreach(dep IN LISTS closure)
+      get_property(dep_dir GLOBAL PROPERTY VO_AREA_DIR_${dep})
+      file(GLOB_RECURSE dep_support CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/support/${dep_dir}/*.cpp")
+      list(APPEND support ${dep_support})
+    endforeach()
+    add_executable(test_${area} ${tests} ${support})
+    target_include_directories(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    vo_link_area_closure(test_${area} ${area})
+    target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+// Placeholder so that a target with no sources of its own can be declared.

@@ -1,0 +1,57 @@
+#include "platform/win32/memory_status.h"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex g_queryMutex;
+win32::AddressSpaceQuery g_query;
+
+DWORD Clamp32(uint64_t value) {
+    return static_cast<DWORD>(std::min<uint64_t>(value, 0xFFFFFFFFull));
+}
+
+}  // namespace
+
+namespace win32 {
+
+void SetAddressSpaceQuery(AddressSpaceQuery query) {
+    std::lock_guard<std::mutex> lock(g_queryMutex);
+    g_query = std::move(query);
+}
+
+}  // namespace win32
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+    if (status == nullptr) return;
+    *status = MEMORYSTATUS{};
+    status->dwLength = sizeof(MEMORYSTATUS);
+
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+        uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+        uint64_t total = info.totalram * unit;
+        uint64_t avail = (info.freeram + info.bufferram) * unit;
+        uint64_t swapTotal = info.totalswap * unit;
+        uint64_t swapFree = info.freeswap * unit;
+        status->dwMemoryLoad = total == 0 ? 0 : static_cast<DWORD>(100 - avail * 100 / total);
+        status->dwTotalPhys = Clamp32(total);
+        status->dwAvailPhys = Clamp32(avail);
+        status->dwTotalPageFile = Clamp32(total + swapTotal);
+        status->dwAvailPageFile = Clamp32(avail + swapFree);
+    }
+
+    uint64_t totalVirtual = 0x7FFE0000ull;
+    uint64_t availVirtual = totalVirtual;
+    win32::AddressSpaceQuery query;
+    {
+        std::lock_guard<std::mutex> lock(g_queryMutex);
+        query = g_query;
+    }
+    if (query) query(&totalVirtual, &availVirtual);
+    status->dwTotalVirtual = Clamp32(totalVirtual);
+    status->dwAvailVirtual = Clamp32(availVirtual);
+}
