@@ -6,6 +6,8 @@
 #   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus
 #   tests/support/<dir>/*.cpp of every area it depends on, linking the objects of those areas only,
 #   so a test builds and links nothing outside the areas it needs.
+# vo_finalize_areas()
+#   Gives each area the external libraries of its dependency closure; call after the last area.
 # vo_core_library(name)
 #   Merges every area's objects into one static library for the program.
 
@@ -21,13 +23,7 @@ function(vo_area name)
   endif()
   add_library(area_${name} OBJECT ${sources})
   target_include_directories(area_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  foreach(dep IN LISTS A_DEPS)
-    # Usage requirements only: an OBJECT library linked transitively contributes no objects.
-    target_link_libraries(area_${name} PUBLIC area_${dep})
-  endforeach()
-  if(A_LIBS)
-    target_link_libraries(area_${name} PUBLIC ${A_LIBS})
-  endif()
+  set_property(GLOBAL PROPERTY VO_AREA_LIBS_${name} ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY VO_AREAS ${name})
   set_property(GLOBAL PROPERTY VO_AREA_DIR_${name} ${A_DIR})
   set_property(GLOBAL PROPERTY VO_AREA_DEPS_${name} ${A_DEPS})
@@ -55,6 +51,22 @@ function(vo_link_area_closure target name)
   foreach(area IN LISTS closure)
     # A directly linked OBJECT library contributes its objects.
     target_link_libraries(${target} PRIVATE area_${area})
+  endforeach()
+endfunction()
+
+# After every area is declared: each area compiles with the external libraries of every area it
+# depends on. Areas never link each other (their dependencies may be cyclic); programs and tests
+# link the closure's objects directly.
+function(vo_finalize_areas)
+  get_property(areas GLOBAL PROPERTY VO_AREAS)
+  foreach(area IN LISTS areas)
+    vo_area_closure(${area} closure)
+    foreach(dep IN LISTS closure)
+      get_property(libs GLOBAL PROPERTY VO_AREA_LIBS_${dep})
+      if(libs)
+        target_link_libraries(area_${area} PUBLIC ${libs})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 
