@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/memory/arena.h"
+#include "framework/memory/ptr32.h"
+#include "platform/win32/memory_status.h"
+#include "support/framework/print_capture.h"
+#include "support/framework/trap_catcher.h"
+
+namespace {
+
+struct Record {
+    uint32_t value;
+    Ptr32<Record> next;  // stored layout: 4 + 4 bytes
+};
+static_assert(sizeof(Record) == 8);
+
+}  // namespace
+
+TEST(Arena, ReservesOnceAndCarvesCommittedZeroedPages) {
+    ASSERT_TRUE(arena::Init());
+    uintptr_t base = arena::g_base;
+    ASSERT_TRUE(arena::Init());
+    EXPECT_EQ(arena::g_base, base) << "a second Init keeps the reservation";
+
+    auto* p = static_cast<unsigned char*>(arena::AllocatePages(10000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(arena::ContainsRange(p, 10000));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % arena::kPageSize, 0u);
+    EXPECT_EQ(arena::CarvedSize(p), 12288u);
+    for (size_t i = 0; i < 12288; ++i) ASSERT_EQ(p[i], 0) << i;
+    memset(p, 0xAB, 12288);
+    EXPECT_TRUE(arena::FreePages(p));
+    EXPECT_EQ(arena::CarvedSize(p), 0u);
+    EXPECT_FALSE(arena::FreePages(p)) << "a range is returned once";
+}
+
+TEST(Arena, ReusedPagesComeBackZeroed) {
+    auto* first = static_cast<unsigned char*>(arena::AllocatePages(arena::kPageSize));
+    ASSERT_NE(first, nullptr);
+    memset(first, 0x5A, arena::kPageSize);
+    ASSERT_TRUE(arena::FreePages(first));
+    auto* again = static_cast<unsigned char*>(arena::AllocatePages(arena::kPageSize));
+    ASSERT_NE(again, nullptr);
+    for (size_t i = 0; i < arena::kPageSize; ++i) ASSERT_EQ(again[i], 0);
+    arena::FreePages(again);
+}
+
+TEST(Arena, LargeBudgetsCostNothingUntilTouched) {
+    // Hundreds of MiB are budgets: carving them commits address space, not memory.
+    uint64_t freeBefore = arena::FreeBytes();
+    void* big = arena::AllocatePages(size_t{800} << 20);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(freeBefore - arena::FreeBytes(), uint64_t{800} << 20);
+    static_cast<char*>(big)[(size_t{800} << 20) - 1] = 1;
+    EXPECT_TRUE(arena::FreePages(big));
+    EXPECT_EQ(arena::FreeBytes(), freeBefore);
+}
+
+TEST(Arena, FirstPageIsNeverHandedOut) {
+    std::vector<void*> pages;
+    for (int i = 0; i < 8; ++i) {
+        void* p = arena::AllocatePages(1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE(arena::OffsetOf(p), arena::kPageSize);
+        pages.push_back(p);
+    }
+    for (void* p : pages) arena::FreePages(p);
+    EXPECT_EQ(arena::AtOffset(0), nullptr);
+}
+
+TEST(Arena, RejectsForeignPointersAndOversizedRequests) {
+    int local = 0;
+    EXPECT_FALSE(arena::Contains(&local));
+    EXPECT_FALSE(arena::FreePages(&local));
+    EXPECT_EQ(arena::AllocatePages(size_t{1} << 33), nullptr);
+    void* p = arena::AllocatePages(8192);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(arena::FreePages(static_cast<char*>(p) + 4096)) << "not the start of a carved range";
+    EXPECT_FALSE(arena::ContainsRange(p, size_t{1} << 33));
+    arena::FreePages(p);
+}
+
+TEST(Ptr32, OffsetRoundTripAndNull) {
+    auto* records = static_cast<Record*>(arena::AllocatePages(sizeof(Record) * 2));
+    ASSERT_NE(records, nullptr);
+    Record& a = records[0];
+    Record& b = records[1];
+    b.value = 42;
+
+    EXPECT_FALSE(a.next);
+    EXPECT_EQ(a.next.get(), nullptr);
+    a.next = &b;
+    EXPECT_EQ(a.next.offset, arena::OffsetOf(&b));
+    EXPECT_EQ(a.next.get(), &b);
+    EXPECT_EQ(a.next->value, 42u);
+    a.next = nullptr;
+    EXPECT_EQ(a.next.offset, 0u);
+
+    // A copied record keeps pointing at the same target: offsets are arena-wide.
+    a.next = &b;
+    Record copy;
+    memcpy(&copy, &a, sizeof(Record));
+    EXPECT_EQ(copy.next.get(), &b);
+    arena::FreePages(records);
+}
+
+TEST(Ptr32, TargetOutsideTheArenaIsRejected) {
+    Record outside{};
+    Ptr32<Record> slot;
+    EXPECT_FALSE(slot.trySet(&outside));
+    EXPECT_EQ(slot.offset, 0u) << "a rejected target leaves the slot unchanged";
+
+    testsupport::PrintCapture capture;
+    testsupport::TrapCatcher catcher;
+    EXPECT_THROW(slot.set(&outside), testsupport::TrapRaised);
+    EXPECT_NE(capture.Text().find("lies outside the memory arena"), std::string::npos);
+}
+
+TEST(Arena, MemoryStatusReportsTheArenaAsAddressSpace) {
+    ASSERT_TRUE(arena::Init());
+    MEMORYSTATUS status;
+    GlobalMemoryStatus(&status);
+    EXPECT_EQ(status.dwLength, sizeof(MEMORYSTATUS));
+    EXPECT_EQ(status.dwTotalVirtual, 0xFFFFF000u);
+    EXPECT_LE(status.dwAvailVirtual, status.dwTotalVirtual);
+    EXPECT_GT(status.dwTotalPhys, 0u);
+    EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+}
