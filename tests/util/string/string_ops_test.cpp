@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "util/string/string_util.h"
@@ -168,11 +167,8 @@ TEST(StringOps, HashString) {
     EXPECT_EQ(prj::hash_string("ab"), 583u);
     // A high byte counts as negative: 'a' * 5 + (-1).
     EXPECT_EQ(prj::hash_string("a\xFF"), 97u * 5u - 1u);
-    // Wrapping arithmetic over a long text.
-    uint32_t expected = 0;
-    const std::string text(100, 'z');
-    for (char c : text) expected = expected * 5 + static_cast<uint32_t>(c);
-    EXPECT_EQ(prj::hash_string(text.c_str()), expected);
+    // 16 'z': 122 * (5^16 - 1) / 4 = 4653930664032, taken modulo 2^32.
+    EXPECT_EQ(prj::hash_string("zzzzzzzzzzzzzzzz"), 2481082464u);
 }
 
 TEST(StringOps, CutDecoratedName) {
