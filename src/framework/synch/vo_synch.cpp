@@ -6,13 +6,9 @@ VoSynchObject::~VoSynchObject() {
     if (m_Handle != nullptr) CloseHandle(m_Handle);
 }
 
-int32_t VoSynchObject::WaitOnHandle(int32_t timeoutMs) {
+int32_t VoSynchObject::Lock(int32_t timeoutMs) {
     // -1 converts to INFINITE.
     return WaitForSingleObject(m_Handle, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0 ? 1 : 0;
-}
-
-int32_t VoSynchObject::Lock(int32_t timeoutMs) {
-    return WaitOnHandle(timeoutMs);
 }
 
 int32_t VoSynchObject::Unlock() {
@@ -39,10 +35,6 @@ int32_t VoSynchSemaphore::Create(LONG initialCount, LONG maximumCount, LPCSTR na
         return 0;
     }
     return 1;
-}
-
-int32_t VoSynchSemaphore::Lock(int32_t timeoutMs) {
-    return WaitOnHandle(timeoutMs);
 }
 
 int32_t VoSynchSemaphore::Unlock() {

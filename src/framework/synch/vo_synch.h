@@ -27,16 +27,14 @@ public:
     // Closes the handle when there is one.
     ~VoSynchObject() override;
 
-    // 1 when acquired within the time-out (milliseconds, VO_SYNCH_INFINITE for no limit), else 0.
+    // Waits on the handle: 1 when acquired within the time-out (milliseconds, VO_SYNCH_INFINITE
+    // for no limit), else 0.
     virtual int32_t Lock(int32_t timeoutMs);
     virtual int32_t Unlock();
     virtual HANDLE GetHandle();
     int32_t GetKind() const { return m_Kind; }
 
 protected:
-    // Waits on the handle; 1 only on WAIT_OBJECT_0.
-    int32_t WaitOnHandle(int32_t timeoutMs);
-
     int32_t m_Kind;
     HANDLE m_Handle;
 };
@@ -51,7 +49,6 @@ public:
     // 0 and VO_FLAG_FAILED.
     int32_t Create(LONG initialCount, LONG maximumCount, LPCSTR name = nullptr);
 
-    int32_t Lock(int32_t timeoutMs) override;
     // Releases one count; 1 on success, 0 when the count is already at its maximum.
     int32_t Unlock() override;
 };

@@ -103,7 +103,7 @@ TEST_P(BinaryLockTest, BlocksASecondLockerUntilUnlocked) {
     ASSERT_EQ(lock->Lock(VO_SYNCH_INFINITE), 1);
     std::atomic<int32_t> locked{-1};
     TestThread other([&] {
-        locked = lock->Lock(VO_SYNCH_INFINITE);
+        locked = lock->Lock(0);  // the time-out is ignored: this waits
         lock->Unlock();
     });
     EXPECT_FALSE(other.Join(kBlockedProbeMs));
