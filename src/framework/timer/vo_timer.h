@@ -78,3 +78,17 @@ inline uint64_t VoTimer1UsToTicks(uint64_t microseconds) {
 inline uint64_t VoTimer1MsToTicks(uint64_t milliseconds) {
     return VoTimerMsToTicks(1, milliseconds);
 }
+
+// Other names the game's code uses for the same operations.
+inline int32_t VoTimer_InitChannel(int32_t channel) {
+    return VoTimerInit(channel);
+}
+inline void VoTimer_Restart(int32_t channel) {
+    VoTimerRestart(channel);
+}
+inline uint64_t VoTimer_GetTicks(int32_t channel) {
+    return VoTimerGetElapsedTicks(channel);
+}
+inline uint64_t VoTimer_TicksToMicroseconds(int32_t channel, uint64_t ticks) {
+    return VoTimerTicksToUs(channel, ticks);
+}
