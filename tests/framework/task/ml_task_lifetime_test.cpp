@@ -2,7 +2,9 @@
 // helpers and construction without a parent or system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "logging_task.h"
 #include "support/framework/print_capture.h"
