@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "framework/memory/vo_asan.h"
 #include "platform/win32/memory_status.h"
 
 namespace arena {
@@ -77,6 +78,8 @@ void* AllocatePages(size_t size) {
             g_free[offset] = need;  // neighbours were split off above; merging is not needed for a retry
             return nullptr;
         }
+        // Heaps poison their free space; a range carved again starts clean.
+        if (vomem::IsPoisoned(p, need)) vomem::Unpoison(p, need);
         g_carved[offset] = need;
         g_freeBytes -= need;
         return p;
@@ -117,6 +120,16 @@ size_t CarvedSize(const void* p) {
     if (!Contains(p)) return 0;
     auto it = g_carved.find(reinterpret_cast<uintptr_t>(p) - g_base);
     return it == g_carved.end() ? 0 : static_cast<size_t>(it->second);
+}
+
+bool IsCarved(const void* p, size_t size) {
+    if (!ContainsRange(p, size)) return false;
+    uint64_t offset = reinterpret_cast<uintptr_t>(p) - g_base;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_carved.upper_bound(offset);
+    if (it == g_carved.begin()) return false;
+    --it;
+    return offset - it->first <= it->second && size <= it->second - (offset - it->first);
 }
 
 uint64_t FreeBytes() {

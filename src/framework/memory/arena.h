@@ -42,6 +42,8 @@ void* AllocatePages(size_t size);
 bool FreePages(void* p);
 // Size of a carved range (its rounded size), or 0 when p does not start one.
 size_t CarvedSize(const void* p);
+// True when [p, p + size) lies inside one carved (readable) range.
+bool IsCarved(const void* p, size_t size);
 
 // Bytes of the arena not carved (the first page excluded).
 uint64_t FreeBytes();

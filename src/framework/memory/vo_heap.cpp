@@ -1,0 +1,398 @@
+#include "framework/memory/vo_heap.h"
+
+#include <cstring>
+
+#include "framework/base/vo_debug.h"
+#include "framework/base/vo_error_trap.h"
+#include "framework/memory/vo_asan.h"
+#include "framework/memory/vo_heap_layout.h"
+
+using namespace vomem;
+
+namespace vomem {
+
+BlockHeader* ReadableHeader(const void* data) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(data);
+    if (data == nullptr || (address & 3) != 0 || address < kBlockHeaderSize) return nullptr;
+    BlockHeader* header = HeaderOf(data);
+    if (!arena::IsCarved(header, kBlockHeaderSize) || IsPoisoned(header, kBlockHeaderSize)) return nullptr;
+    return header;
+}
+
+}  // namespace vomem
+
+namespace {
+
+uint32_t Off(const void* p) {
+    return p == nullptr ? 0 : arena::OffsetOf(p);
+}
+
+bool AreaReadable(const void* area) {
+    return area != nullptr && (reinterpret_cast<uintptr_t>(area) & 3) == 0 &&
+           arena::IsCarved(area, kAreaHeaderSize) && !IsPoisoned(area, kAreaHeaderSize);
+}
+
+AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
+    if (!AreaReadable(area) || static_cast<AreaHeader*>(area)->tag != kAreaTag)
+        VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap area @ %x", ownerTag);
+    return static_cast<AreaHeader*>(area);
+}
+
+// True when a header pointer lies inside the area's block space and can be read.
+bool InArea(const AreaHeader* area, const BlockHeader* block) {
+    uintptr_t start = reinterpret_cast<uintptr_t>(area) + kAreaHeaderSize;
+    uintptr_t end = reinterpret_cast<uintptr_t>(area) + area->size;
+    uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    return block != nullptr && (at & 3) == 0 && at >= start && at + kBlockHeaderSize <= end &&
+           !IsPoisoned(block, kBlockHeaderSize);
+}
+
+uintptr_t AlignDown(uintptr_t value, uint32_t alignment) {
+    return value / alignment * alignment;
+}
+
+void ListRemove(uint32_t* head, BlockHeader* block) {
+    if (block->listPrev != 0)
+        BlockAt(block->listPrev)->listNext = block->listNext;
+    else
+        *head = block->listNext;
+    if (block->listNext != 0) BlockAt(block->listNext)->listPrev = block->listPrev;
+    block->listPrev = 0;
+    block->listNext = 0;
+}
+
+void ListPushFront(uint32_t* head, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = *head;
+    if (*head != 0) BlockAt(*head)->listPrev = Off(block);
+    *head = Off(block);
+}
+
+// Before the first block whose size is not smaller, so equal sizes keep their age order.
+void FreeListInsert(AreaHeader* area, BlockHeader* block) {
+    uint32_t prev = 0;
+    uint32_t cur = area->freeList;
+    while (cur != 0 && BlockAt(cur)->size < block->size) {
+        prev = cur;
+        cur = BlockAt(cur)->listNext;
+    }
+    block->listPrev = prev;
+    block->listNext = cur;
+    if (prev != 0)
+        BlockAt(prev)->listNext = Off(block);
+    else
+        area->freeList = Off(block);
+    if (cur != 0) BlockAt(cur)->listPrev = Off(block);
+}
+
+uint8_t* DataEnd(BlockHeader* block) {
+    return block->data() + block->size;
+}
+
+// `into` (the lower neighbour) takes over `from`, which must follow it in address order.
+void Absorb(BlockHeader* into, BlockHeader* from) {
+    into->size = static_cast<uint32_t>(DataEnd(from) - into->data());
+    into->physNext = from->physNext;
+    if (into->physNext != 0) BlockAt(into->physNext)->physPrev = Off(into);
+}
+
+// The area of a used heap block, or null when the header is not one.
+AreaHeader* UsedBlockArea(BlockHeader* block) {
+    if (block->tag != kBlockUsed || block->heap == 0) return nullptr;
+    AreaHeader* area = AreaAt(block->heap);
+    if (!AreaReadable(area) || area->tag != kAreaTag || !InArea(area, block)) return nullptr;
+    return area;
+}
+
+}  // namespace
+
+int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTag) {
+    if (area == nullptr || (reinterpret_cast<uintptr_t>(area) & 3) != 0 || !arena::IsCarved(area, size))
+        VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal memory area @ %x", ownerTag);
+    if (alignment == 0 || alignment % 4 != 0) {
+        VoPrintError("illegal heap alignment %u @ %x", alignment, ownerTag);
+        return 0;
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    uintptr_t firstData = AlignDown(start + kFirstDataOffset + alignment - 1, alignment);
+    if (firstData - start >= size) {
+        VoPrintError("too small heap area @ %x", ownerTag);
+        return 0;
+    }
+    Unpoison(area, size);
+    auto* header = static_cast<AreaHeader*>(area);
+    auto* block = reinterpret_cast<BlockHeader*>(firstData - kBlockHeaderSize);
+    std::memset(header, 0, sizeof(AreaHeader));
+    std::memset(block, 0, sizeof(BlockHeader));
+    block->tag = kBlockFree;
+    block->ownerTag = ownerTag;
+    block->heap = Off(area);
+    block->size = static_cast<uint32_t>(start + size - firstData);
+    header->tag = kAreaTag;
+    header->constant = 12;
+    header->self = Off(area);
+    header->size = size;
+    header->alignment = alignment;
+    header->firstBlock = Off(block);
+    header->freeList = Off(block);
+    header->blockCount = 1;
+    header->freeCount = 1;
+    header->ownerTag = ownerTag;
+    header->serial.set(kFirstSerial);
+    Poison(block->data(), block->size);
+    return 1;
+}
+
+void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    uint32_t cur = heap->freeList;
+    while (cur != 0 && BlockAt(cur)->size < size) cur = BlockAt(cur)->listNext;
+    if (cur == 0) return nullptr;
+
+    BlockHeader* free = BlockAt(cur);
+    ListRemove(&heap->freeList, free);
+    uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
+    uintptr_t data = AlignDown(end - size, heap->alignment);
+    uintptr_t newHeader = data - kBlockHeaderSize;
+    BlockHeader* used;
+    if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance) {
+        used = reinterpret_cast<BlockHeader*>(newHeader);
+        Unpoison(used, end - newHeader);
+        std::memset(used, 0, sizeof(BlockHeader));
+        used->heap = heap->self;
+        used->size = static_cast<uint32_t>(end - data);
+        used->physPrev = Off(free);
+        used->physNext = free->physNext;
+        if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
+        free->physNext = Off(used);
+        free->size = static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data()));
+        FreeListInsert(heap, free);
+        heap->blockCount++;
+    } else {
+        used = free;
+        Unpoison(used->data(), used->size);
+        used->refCount = 0;
+        heap->freeCount--;
+    }
+    used->tag = kBlockUsed;
+    used->ownerTag = ownerTag;
+    used->serial.set(heap->serial.get());
+    heap->serial.set(heap->serial.get() + 1);
+    heap->usedCount++;
+    ListPushFront(&heap->usedList, used);
+    return used->data();
+}
+
+int32_t VoHlFree(void* p, uint32_t ownerTag) {
+    if (p == nullptr) {
+        VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
+        return 0;
+    }
+    BlockHeader* block = ReadableHeader(p);
+    AreaHeader* heap = block != nullptr ? UsedBlockArea(block) : nullptr;
+    if (heap == nullptr) {
+        VoPrintError("Illegal free call @ %x.", ownerTag);
+        return 0;
+    }
+    if (block->refCount != 0) {
+        block->refCount--;
+        return 1;
+    }
+    block->tag = kBlockFree;
+    ListRemove(&heap->usedList, block);
+    if (block->physNext != 0) {
+        BlockHeader* next = BlockAt(block->physNext);
+        if (next->tag == kBlockFree) {
+            ListRemove(&heap->freeList, next);
+            Absorb(block, next);
+            heap->blockCount--;
+            heap->freeCount--;
+        }
+    }
+    if (block->physPrev != 0) {
+        BlockHeader* prev = BlockAt(block->physPrev);
+        if (prev->tag == kBlockFree) {
+            ListRemove(&heap->freeList, prev);
+            Absorb(prev, block);
+            heap->blockCount--;
+            heap->freeCount--;
+            block = prev;
+        }
+    }
+    heap->usedCount--;
+    heap->freeCount++;
+    Poison(block->data(), block->size);
+    FreeListInsert(heap, block);
+    return 1;
+}
+
+int32_t VoHlCheck(void* area, uint32_t ownerTag) {
+    auto* heap = static_cast<AreaHeader*>(area);
+    if (!AreaReadable(area) || heap->tag != kAreaTag) {
+        VoPrintInfo("Bad heap area @ %x", ownerTag);
+        return 0;
+    }
+    if (heap->freeCount + heap->usedCount != heap->blockCount) {
+        VoPrintInfo("Bad heap block count @ %x", ownerTag);
+        return 0;
+    }
+    uint32_t prev = 0;
+    uint32_t cur = heap->firstBlock;
+    for (uint32_t i = 0; i < heap->blockCount; ++i) {
+        BlockHeader* block = BlockAt(cur);
+        bool last = i + 1 == heap->blockCount;
+        if (!InArea(heap, block) || (block->tag & kBlockMark) != (kBlockFree & kBlockMark) ||
+            block->physPrev != prev || (last != (block->physNext == 0)) ||
+            (block->physNext != 0 && block->physNext <= cur)) {
+            VoPrintInfo("Bad heap block chain @ %x", ownerTag);
+            return 0;
+        }
+        prev = cur;
+        cur = block->physNext;
+    }
+    struct ListWalk {
+        uint32_t head, count, tag;
+        const char* message;
+    };
+    const ListWalk lists[] = {{heap->usedList, heap->usedCount, kBlockUsed, "Bad heap use block chain @ %x"},
+                              {heap->freeList, heap->freeCount, kBlockFree, "Bad heap free block chain @ %x"}};
+    for (const ListWalk& list : lists) {
+        uint32_t at = list.head;
+        uint32_t before = 0;
+        for (uint32_t i = 0; i < list.count; ++i) {
+            BlockHeader* block = BlockAt(at);
+            if (!InArea(heap, block) || block->tag != list.tag || block->listPrev != before) {
+                VoPrintInfo(list.message, ownerTag);
+                return 0;
+            }
+            before = at;
+            at = block->listNext;
+        }
+        if (at != 0) {
+            VoPrintInfo(list.message, ownerTag);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void VoHlGetStats(void* area, VoHeapStats* out, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    if (out == nullptr) return;
+    std::memset(out, 0, sizeof(*out));
+    out->heapSize = heap->size;
+    out->blockCount = heap->blockCount;
+    uint32_t cur = heap->firstBlock;
+    for (uint32_t i = 0; i < heap->blockCount && cur != 0; ++i) {
+        BlockHeader* block = BlockAt(cur);
+        if (block->tag == kBlockUsed) {
+            out->usedBytes += block->size;
+            out->usedCount++;
+            if (block->size > out->largestUsed) out->largestUsed = block->size;
+        } else {
+            out->freeBytes += block->size;
+            out->freeCount++;
+            if (block->size > out->largestFree) out->largestFree = block->size;
+        }
+        cur = block->physNext;
+    }
+}
+
+void* VoHlFirstFree(void* area, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    return heap->freeList != 0 ? BlockAt(heap->freeList)->data() : nullptr;
+}
+
+void* VoHlFirstUsed(void* area, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    return heap->usedList != 0 ? BlockAt(heap->usedList)->data() : nullptr;
+}
+
+void* VoHlNextBlock(const void* p, uint32_t ownerTag) {
+    BlockHeader* block = ReadableHeader(p);
+    if (block != nullptr && (block->tag == kRuntimeUsed || block->tag == kRuntimeFree)) return nullptr;
+    if (block == nullptr || (block->tag & kBlockMark) != (kBlockFree & kBlockMark))
+        VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap block @ %x", ownerTag);
+    return block->physNext != 0 ? BlockAt(block->physNext)->data() : nullptr;
+}
+
+uint32_t VoHlGetAlignment(void* area) {
+    return CheckedArea(area, 0)->alignment;
+}
+
+uint32_t VoHlGetSize(void* area) {
+    return CheckedArea(area, 0)->size;
+}
+
+uint32_t VoHlGetOwner(void* area) {
+    return CheckedArea(area, 0)->ownerTag;
+}
+
+namespace {
+
+// Moves a used block to `target` inside the free block that follows it. The vacated space is
+// turned into a used block and released normally, so it merges with a free lower neighbour.
+// Returns the moved block's lower neighbour, where the walk continues.
+uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uintptr_t target) {
+    uint8_t* end = DataEnd(free);
+    uint32_t freeNext = free->physNext;
+    ListRemove(&heap->freeList, free);
+    BlockHeader saved = *block;
+    auto* moved = reinterpret_cast<BlockHeader*>(target - kBlockHeaderSize);
+    Unpoison(moved, static_cast<size_t>(end - reinterpret_cast<uint8_t*>(moved)));
+    std::memmove(moved, block, kBlockHeaderSize + saved.size);
+    moved->size = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(end) - target);
+    moved->physNext = freeNext;
+    if (freeNext != 0) BlockAt(freeNext)->physPrev = Off(moved);
+    if (saved.listPrev != 0)
+        BlockAt(saved.listPrev)->listNext = Off(moved);
+    else
+        heap->usedList = Off(moved);
+    if (saved.listNext != 0) BlockAt(saved.listNext)->listPrev = Off(moved);
+
+    BlockHeader* vacated = block;
+    std::memset(vacated, 0, sizeof(BlockHeader));
+    vacated->tag = kBlockUsed;
+    vacated->heap = heap->self;
+    vacated->size = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(moved) - vacated->data());
+    vacated->physPrev = saved.physPrev;
+    vacated->physNext = Off(moved);
+    moved->physPrev = Off(vacated);
+    ListPushFront(&heap->usedList, vacated);
+    heap->usedCount++;
+    heap->freeCount--;
+    VoHlFree(vacated->data(), heap->ownerTag);
+    return moved->physPrev;
+}
+
+}  // namespace
+
+int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, void* user, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    uint32_t cur = heap->firstBlock;
+    for (uint32_t i = 1; i < heap->blockCount && BlockAt(cur)->physNext != 0; ++i) cur = BlockAt(cur)->physNext;
+    int32_t moves = 0;
+    while (cur != 0) {
+        BlockHeader* block = BlockAt(cur);
+        uint32_t next = block->physPrev;
+        BlockHeader* free = block->physNext != 0 ? BlockAt(block->physNext) : nullptr;
+        if (block->tag == kBlockUsed && free != nullptr && free->tag == kBlockFree) {
+            uintptr_t oldData = reinterpret_cast<uintptr_t>(block->data());
+            uintptr_t target = AlignDown(reinterpret_cast<uintptr_t>(DataEnd(free)) - block->size, heap->alignment);
+            // The vacated space must hold a header of its own.
+            if (target >= oldData + kBlockHeaderSize) {
+                void* from = reinterpret_cast<void*>(oldData);
+                void* to = reinterpret_cast<void*>(target);
+                uint32_t flags = query != nullptr ? query(from, to, user) : (VO_COMPACT_MOVE | 0x1);
+                if (flags & VO_COMPACT_MOVE) {
+                    next = MoveBlock(heap, block, free, target);
+                    moves++;
+                    if (moved != nullptr) moved(from, to, user);
+                }
+                if (flags & VO_COMPACT_STOP) break;
+            }
+        }
+        cur = next;
+    }
+    return moves;
+}

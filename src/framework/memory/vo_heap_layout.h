@@ -1,0 +1,96 @@
+// Stored layouts of the block heap: the 64-byte area header at the start of a heap's memory and
+// the 48-byte header in front of every block. Links are 32-bit arena offsets (0 is null), so the
+// sizes, and with them the alignment and split rules, are the same as on a 32-bit build.
+//
+// Area header ("VOHL"):
+//   0 tag "VOHL"      4 constant 12     8 self            12 size
+//  16 alignment      20 first block    24 free list      28 used list
+//  32 block count    36 used count     40 free count     44 owner tag
+//  48 serial (64-bit, starts at 16)    56 reserved to 64
+// Block header (immediately before the data):
+//   0 tag             4 owner tag       8 list previous   12 list next
+//  16 physical previous (run-time heap: the raw block)    20 physical next
+//  24 heap (area)    28 data size      32 serial (64-bit) 40 reference count   44 reserved
+#pragma once
+
+#include <cstdint>
+
+#include "framework/base/vo_base.h"
+#include "framework/memory/arena.h"
+
+namespace vomem {
+
+inline constexpr uint32_t kAreaTag = VoMakeTag("VOHL");
+inline constexpr uint32_t kBlockFree = 0x00514F56u;  // "VOQ"
+inline constexpr uint32_t kBlockUsed = 0x80514F56u;
+inline constexpr uint32_t kBlockMark = 0x00FFFFFFu;
+inline constexpr uint32_t kRuntimeUsed = VoMakeTag("!USE");
+inline constexpr uint32_t kRuntimeFree = VoMakeTag("FREE");
+inline constexpr uint32_t kAreaHeaderSize = 64;
+inline constexpr uint32_t kBlockHeaderSize = 48;
+inline constexpr uint32_t kFirstDataOffset = 112;
+inline constexpr uint32_t kSplitDistance = 96;
+inline constexpr uint64_t kFirstSerial = 16;
+
+// 64-bit serial kept as two words so that headers need only 4-byte alignment.
+struct Serial64 {
+    uint32_t low;
+    uint32_t high;
+    uint64_t get() const { return static_cast<uint64_t>(high) << 32 | low; }
+    void set(uint64_t v) {
+        low = static_cast<uint32_t>(v);
+        high = static_cast<uint32_t>(v >> 32);
+    }
+};
+
+struct AreaHeader {
+    uint32_t tag;         // 0
+    uint32_t constant;    // 4
+    uint32_t self;        // 8
+    uint32_t size;        // 12
+    uint32_t alignment;   // 16
+    uint32_t firstBlock;  // 20
+    uint32_t freeList;    // 24
+    uint32_t usedList;    // 28
+    uint32_t blockCount;  // 32
+    uint32_t usedCount;   // 36
+    uint32_t freeCount;   // 40
+    uint32_t ownerTag;    // 44
+    Serial64 serial;      // 48
+    uint32_t reserved[2]; // 56
+};
+static_assert(sizeof(AreaHeader) == kAreaHeaderSize);
+
+struct BlockHeader {
+    uint32_t tag;       // 0
+    uint32_t ownerTag;  // 4
+    uint32_t listPrev;  // 8
+    uint32_t listNext;  // 12
+    uint32_t physPrev;  // 16
+    uint32_t physNext;  // 20
+    uint32_t heap;      // 24
+    uint32_t size;      // 28
+    Serial64 serial;    // 32
+    uint32_t refCount;  // 40
+    uint32_t reserved;  // 44
+
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + kBlockHeaderSize; }
+};
+static_assert(sizeof(BlockHeader) == kBlockHeaderSize);
+
+inline BlockHeader* BlockAt(uint32_t offset) {
+    return static_cast<BlockHeader*>(arena::AtOffset(offset));
+}
+inline AreaHeader* AreaAt(uint32_t offset) {
+    return static_cast<AreaHeader*>(arena::AtOffset(offset));
+}
+inline BlockHeader* HeaderOf(const void* data) {
+    return reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) -
+                                          kBlockHeaderSize);
+}
+
+// The header in front of `data` when it can be read without faulting: inside a carved arena
+// range and, under AddressSanitizer, not poisoned as free heap space. Null otherwise.
+BlockHeader* ReadableHeader(const void* data);
+
+}  // namespace vomem
