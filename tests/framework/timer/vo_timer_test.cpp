@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -127,6 +128,20 @@ TEST_F(VoTimer, RoundTripsLoseLessThanOneMicrosecond) {
         uint64_t us = ticks / kTicksPerUs;
         EXPECT_EQ(VoTimerTicksToUs(0, VoTimerUsToTicks(0, us)), us);
     }
+}
+
+// The "threadsafe" style runs the statement in a freshly started copy of this program, where
+// no channel has been initialised yet.
+TEST(VoTimerAtStart, UninitialisedChannelsConvertToZeroInsteadOfDividingByZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool fresh = VoTimerGetFrequency(0) == 0 && VoTimerGetFrequency(1) == 0;
+            bool zero = VoTimerTicksToUs(0, 12345) == 0 && VoTimerTicksToMs(1, 12345) == 0 &&
+                        VoTimerUsToTicks(0, 7) == 0 && VoTimerMsToTicks(1, 7) == 0;
+            std::_Exit(fresh && zero ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(VoTimerDiff, IsTheUnsignedDifference) {
