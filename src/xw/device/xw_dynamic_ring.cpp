@@ -1,0 +1,57 @@
+#include "xw/device/xw_dynamic_ring.h"
+
+#include "framework/base/vo_debug.h"
+
+namespace {
+
+IDirect3DVertexBuffer9* g_Ring = nullptr;
+uint32_t g_RingSize = 0;
+uint32_t g_Cursor = 0;
+uint32_t g_LockOffset = 0;
+
+}  // namespace
+
+void xwSetDynamicVertexBuffer(IDirect3DVertexBuffer9* buffer, uint32_t size) {
+    g_Ring = buffer;
+    g_RingSize = buffer ? size : 0;
+    g_Cursor = 0;
+    g_LockOffset = 0;
+}
+
+void xwResetDynamicVertexBuffer() { xwSetDynamicVertexBuffer(nullptr, 0); }
+
+IDirect3DVertexBuffer9* xwGetDynamicVertexBuffer() { return g_Ring; }
+
+uint32_t xwGetDynamicVertexBufferSize() { return g_RingSize; }
+
+DWORD xwLockDynamicVertices(void** out, uint32_t bytes) {
+    DWORD flags = D3DLOCK_NOOVERWRITE;
+    if (static_cast<uint64_t>(g_Cursor) + bytes > g_RingSize) {
+        g_Cursor = 0;
+        flags = D3DLOCK_DISCARD;
+    }
+    *out = nullptr;
+    // A request larger than the whole ring would write past the buffer: refuse it.
+    if (!g_Ring || bytes == 0) {
+        return flags;
+    }
+    if (bytes > g_RingSize) {
+        VoPrintError("xwLockDynamicVertices: %u bytes do not fit the ring of %u bytes\n", bytes, g_RingSize);
+        return flags;
+    }
+    if (FAILED(g_Ring->Lock(g_Cursor, bytes, out, flags))) {
+        *out = nullptr;
+        return flags;
+    }
+    g_LockOffset = g_Cursor;
+    g_Cursor += bytes;
+    return flags;
+}
+
+void xwUnlockDynamicVertices() {
+    if (g_Ring && g_Ring->IsLocked()) {
+        g_Ring->Unlock();
+    }
+}
+
+uint32_t xwGetDynamicVertexOffset() { return g_LockOffset; }
