@@ -1,0 +1,255 @@
+#include "cabinet/shell/shell_mgr.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "app/app_exit.h"
+#include "cabinet/credit/credit_mgr_services.h"
+#include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/sys_data.h"
+#include "framework/base/vo_debug.h"
+#include "framework/timer/vo_timer.h"
+#include "game/mode_ctrl_services.h"
+
+using namespace winsock;
+
+namespace {
+
+CShellMgr* g_CShellMgr = nullptr;
+ShellCommandHandler g_DefaultHandler;
+
+constexpr uint8_t kMagic[3] = {'K', 'V', 'M'};
+
+bool HasMagic(const uint8_t* bytes, int32_t size) {
+    return bytes != nullptr && size >= kShellHeaderSize && memcmp(bytes, kMagic, 3) == 0;
+}
+
+}  // namespace
+
+void ShellCommandHandler::SetCredit(int32_t count) {
+    CreditMgr_SetCredit(count);
+}
+
+void ShellCommandHandler::Reset() {
+    SysData_ResetGameData();
+    ModeCtrl_RequestMode(1);
+}
+
+void ShellCommandHandler::Exit() {
+    App_RequestExit();
+}
+
+int32_t ShellPacket_GetCode(const uint8_t* bytes, int32_t size) {
+    if (!HasMagic(bytes, size)) return 0xFFFF;
+    return bytes[3] << 8 | bytes[4];
+}
+
+int32_t ShellPacket_GetSize(const uint8_t* bytes, int32_t size) {
+    if (!HasMagic(bytes, size)) return 0;
+    return (bytes[5] << 8 | bytes[6]) + kShellHeaderSize;
+}
+
+CShellMgr::CShellMgr(uint16_t port, ShellCommandHandler* handler)
+    : m_Port(port), m_Handler(handler != nullptr ? handler : &g_DefaultHandler) {
+    Init();
+}
+
+CShellMgr::~CShellMgr() {
+    Send(GAME_MSG_SHUTDOWN, nullptr, 0);
+    Close();
+    if (m_SocketsStarted) WSACleanup();
+}
+
+void CShellMgr::Init() {
+    WSADATA data;
+    if (WSAStartup(MakeWord(2, 2), &data) != 0) return;
+    m_SocketsStarted = true;
+    if (!OpenSocket()) return;
+    if (!Connect()) return;
+    Send(GAME_MSG_LAUNCHED_OK, nullptr, 0);
+}
+
+int32_t CShellMgr::OpenSocket() {
+    Close();
+    m_Socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    m_Connected = m_Socket != INVALID_SOCKET;
+    return m_Connected;
+}
+
+int32_t CShellMgr::Connect() {
+    if (m_Socket == INVALID_SOCKET) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_Port);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    if (connect(m_Socket, &address, sizeof(address)) != 0) {
+        m_Connected = 0;
+        return 0;
+    }
+    ULONG nonBlocking = 1;
+    ioctlsocket(m_Socket, FIONBIO, &nonBlocking);
+    DWORD timeout = kShellSocketTimeoutMs;
+    setsockopt(m_Socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    setsockopt(m_Socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    int noDelay = 1;
+    setsockopt(m_Socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    m_LastSendTime = VoTimer0GetElapsedTicks();
+    m_Connected = 1;
+    return 1;
+}
+
+int32_t CShellMgr::Close() {
+    if (m_Socket != INVALID_SOCKET) {
+        if (closesocket(m_Socket) != 0) return 0;
+        m_Socket = INVALID_SOCKET;
+    }
+    m_Connected = 0;
+    return 1;
+}
+
+bool CShellMgr::SendAll(const uint8_t* bytes, int32_t size) {
+    // The socket is non-blocking: a send that takes part of the packet goes on when the socket
+    // is writable again, within the link's send time-out; a packet cut short would corrupt the
+    // stream for the shell.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShellSocketTimeoutMs);
+    int32_t sent = 0;
+    while (sent < size) {
+        int r = send(m_Socket, reinterpret_cast<const char*>(bytes + sent), size - sent, 0);
+        if (r > 0) {
+            sent += r;
+            continue;
+        }
+        if (r == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            VoPrintWarning("[ShellMgr] send timed out after %d of %d bytes; link closed.", sent, size);
+            return false;
+        }
+        winsock::fd_set writable;
+        FdZero(&writable);
+        FdSet(m_Socket, &writable);
+        winsock::timeval wait{0, static_cast<LONG>(left.count() * 1000)};
+        if (select(0, nullptr, &writable, nullptr, &wait) == SOCKET_ERROR) return false;
+    }
+    return true;
+}
+
+int32_t CShellMgr::Send(int32_t code, const void* payload, int32_t length) {
+    m_LastSendTime = VoTimer0GetElapsedTicks();
+    if (m_Socket == INVALID_SOCKET || m_Connected == 0) return 0;
+    if (length < 0 || length > kShellMaxPayload || (length > 0 && payload == nullptr)) {
+        VoPrintWarning("[ShellMgr] payload of %d bytes for code %d not sent.", length, code);
+        return 0;
+    }
+    uint8_t frame[kShellFrameSize] = {};
+    memcpy(frame, kMagic, 3);
+    frame[3] = static_cast<uint8_t>(code >> 8);
+    frame[4] = static_cast<uint8_t>(code);
+    frame[5] = static_cast<uint8_t>(length >> 8);
+    frame[6] = static_cast<uint8_t>(length);
+    if (length > 0) memcpy(frame + kShellHeaderSize, payload, static_cast<size_t>(length));
+    if (!SendAll(frame, length + kShellHeaderSize)) {
+        m_Connected = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CShellMgr::SendByte(int32_t code, int32_t value) {
+    uint8_t byte = static_cast<uint8_t>(value);
+    return Send(code, &byte, 1);
+}
+
+bool CShellMgr::Receive(uint8_t* buffer, int32_t size, int flags, int32_t* received) {
+    memset(buffer, 0, kShellFrameSize);
+    int r = recv(m_Socket, reinterpret_cast<char*>(buffer), size, flags);
+    *received = 0;
+    if (r == 0) {
+        m_Connected = 0;  // the peer closed (or a zero-size packet was announced)
+        return false;
+    }
+    if (r == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) m_Connected = 0;
+        return false;
+    }
+    *received = r;
+    return true;
+}
+
+int32_t CShellMgr::Update() {
+    if (m_Socket != INVALID_SOCKET && m_Connected == 1) {
+        winsock::fd_set readable;
+        FdZero(&readable);
+        FdSet(m_Socket, &readable);
+        winsock::timeval zero{0, 0};
+        int ready = select(0, &readable, nullptr, nullptr, &zero);
+        if (ready == SOCKET_ERROR) {
+            m_Connected = 0;
+        } else if (ready > 0 && FdIsSet(m_Socket, &readable)) {
+            uint8_t buffer[kShellFrameSize];
+            int32_t got = 0;
+            if (Receive(buffer, kShellHeaderSize, MSG_PEEK, &got) && got >= kShellHeaderSize) {
+                int32_t packetSize = ShellPacket_GetSize(buffer, got);
+                if (packetSize > kShellFrameSize) {
+                    VoPrintWarning("[ShellMgr] packet of %d bytes exceeds the %d-byte buffer; link closed.", packetSize,
+                                   kShellFrameSize);
+                    Close();
+                } else if (Receive(buffer, packetSize, MSG_PEEK, &got) && got >= packetSize) {
+                    if (Receive(buffer, packetSize, 0, &got)) OnMessage(buffer, got);
+                }
+            }
+        }
+    }
+    if (m_KeepAliveEnabled) {
+        float elapsedMs = static_cast<float>(VoTimer0TicksToMs(VoTimer0GetElapsedTicks() - m_LastSendTime));
+        if (elapsedMs >= kShellKeepAliveMs) Send(GAME_MSG_KEEPALIVE, nullptr, 0);
+    }
+    return 1;
+}
+
+int32_t CShellMgr::OnMessage(const uint8_t* packet, int32_t size) {
+    switch (ShellPacket_GetCode(packet, size)) {
+        case SHELL_MSG_SETCREDIT:
+            if (size > kShellHeaderSize) {
+                m_Handler->SetCredit(packet[kShellHeaderSize]);
+            } else {
+                VoPrintWarning("[ShellMgr] SHELL_MSG_SETCREDIT without its credit byte ignored.");
+            }
+            break;
+        case SHELL_MSG_RESET:
+            m_Handler->Reset();
+            break;
+        case SHELL_MSG_EXIT:
+            m_Handler->Exit();
+            break;
+        default:  // SHELL_MSG_SET_SKU and codes without an action
+            break;
+    }
+    return 1;
+}
+
+void ShellMgr_Create(uint16_t port) {
+    if (g_CShellMgr == nullptr) g_CShellMgr = new (std::nothrow) CShellMgr(port);
+}
+
+void ShellMgr_Destroy() {
+    delete g_CShellMgr;
+    g_CShellMgr = nullptr;
+}
+
+int32_t ShellMgr_Update() {
+    return g_CShellMgr != nullptr ? g_CShellMgr->Update() : 0;
+}
+
+int32_t ShellMgr_Send(int32_t code, const void* payload, int32_t length) {
+    return g_CShellMgr != nullptr ? g_CShellMgr->Send(code, payload, length) : 0;
+}
+
+int32_t ShellMgr_SendByte(int32_t code, int32_t value) {
+    return g_CShellMgr != nullptr ? g_CShellMgr->SendByte(code, value) : 0;
+}
+
+CShellMgr* ShellMgr_Get() {
+    return g_CShellMgr;
+}

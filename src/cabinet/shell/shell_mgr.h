@@ -1,0 +1,81 @@
+// The shell link: the game's TCP client of the operator program on the same machine.
+//
+// Packet layout, both directions (multi-byte numbers big-endian):
+//   offset 0  3 bytes  magic "KVM"
+//   offset 3  2 bytes  message code
+//   offset 5  2 bytes  payload length n
+//   offset 7  4 bytes  zero
+//   offset 11 n bytes  payload
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winsock/winsock.h"
+
+inline constexpr uint16_t kShellPort = 18888;
+inline constexpr int32_t kShellHeaderSize = 11;
+inline constexpr int32_t kShellFrameSize = 1024;
+inline constexpr int32_t kShellMaxPayload = kShellFrameSize - kShellHeaderSize;
+inline constexpr float kShellKeepAliveMs = 5000.0f;
+inline constexpr DWORD kShellSocketTimeoutMs = 500;
+
+// What the commands from the shell act on. The default forwards to the credit manager, the system
+// data, the mode controller and the application.
+class ShellCommandHandler {
+public:
+    virtual ~ShellCommandHandler() = default;
+    virtual void SetCredit(int32_t count);
+    virtual void Reset();
+    virtual void Exit();
+};
+
+class CShellMgr {
+public:
+    // Connects to the shell on 127.0.0.1 and reports the launch; always completes.
+    explicit CShellMgr(uint16_t port = kShellPort, ShellCommandHandler* handler = nullptr);
+    // Reports the shutdown (when still connected) and closes the socket.
+    virtual ~CShellMgr();
+    CShellMgr(const CShellMgr&) = delete;
+    CShellMgr& operator=(const CShellMgr&) = delete;
+
+    int32_t OpenSocket();
+    int32_t Connect();
+    int32_t Close();
+    int32_t Send(int32_t code, const void* payload, int32_t length);
+    int32_t SendByte(int32_t code, int32_t value);
+    // The per-frame poll: at most one packet from the shell, then the keep-alive timer.
+    int32_t Update();
+    int32_t OnMessage(const uint8_t* packet, int32_t size);
+
+    bool IsConnected() const { return m_Connected != 0; }
+    bool HasSocket() const { return m_Socket != winsock::INVALID_SOCKET; }
+
+private:
+    void Init();
+    // Receives exactly `size` bytes that are already queued; false marks the link down.
+    bool Receive(uint8_t* buffer, int32_t size, int flags, int32_t* received);
+    bool SendAll(const uint8_t* bytes, int32_t size);
+
+    winsock::SOCKET m_Socket = winsock::INVALID_SOCKET;
+    int32_t m_Connected = 0;
+    uint64_t m_LastSendTime = 0;
+    int32_t m_KeepAliveEnabled = 1;
+    uint16_t m_Port;
+    bool m_SocketsStarted = false;
+    ShellCommandHandler* m_Handler;
+};
+
+// The code of a packet, 0xFFFF when it is shorter than a header or lacks the magic.
+int32_t ShellPacket_GetCode(const uint8_t* bytes, int32_t size);
+// The whole packet's size (payload length + 11), 0 under the same conditions.
+int32_t ShellPacket_GetSize(const uint8_t* bytes, int32_t size);
+
+// The single instance. Every function does nothing and returns 0 while there is none.
+void ShellMgr_Create(uint16_t port = kShellPort);
+void ShellMgr_Destroy();
+int32_t ShellMgr_Update();
+int32_t ShellMgr_Send(int32_t code, const void* payload, int32_t length);
+int32_t ShellMgr_SendByte(int32_t code, int32_t value);
+CShellMgr* ShellMgr_Get();
+
+inline int32_t ShellMgr_Poll() { return ShellMgr_Update(); }

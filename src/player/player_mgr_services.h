@@ -1,0 +1,19 @@
+// The player manager's queries used by other areas. The manager registers itself as the query
+// target; without it the answers are those of no manager.
+#pragma once
+
+#include <cstdint>
+
+class PlayerMgrQueries {
+public:
+    virtual ~PlayerMgrQueries() = default;
+    virtual int32_t IsPlaying(int32_t player, int32_t flag) = 0;
+    virtual int32_t GetPlayingSide(int32_t flag, int32_t option) = 0;
+};
+
+void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
+
+// The player (0, 1, or 2 for both) is in a playing state; 0 without the manager.
+int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag);
+// 0 only the first player plays, 1 only the second, 2 both, -1 none (and without the manager).
+int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option);

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "cabinet/sysdata/rank_data.h"
+#include "support/cabinet/cabinet_folder.h"
+#include "support/framework/print_capture.h"
+
+using testsupport::CabinetFolder;
+using testsupport::PrintCapture;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool SameBlock(const RankData& a, const RankData& b) {
+    return memcmp(&a, &b, sizeof(RankData)) == 0;
+}
+
+}  // namespace
+
+TEST(RankData, MissingFileGivesTheDefaultsWithNamesMovedPastTheGap) {
+    CabinetFolder folder;
+    PrintCapture capture;
+    RankData block{};
+    EXPECT_FALSE(LoadRankData(&block, RankData_GetDefaults()));
+    EXPECT_TRUE(capture.Pieces().empty()) << "a first run prints nothing";
+
+    const RankEntry& first = block.m_RankData[0];
+    EXPECT_EQ(first.score, 1000000);
+    EXPECT_EQ(first.grade, 0);
+    EXPECT_EQ(first.achievements, 75);
+    EXPECT_EQ(block.m_RankData[9].score, 550000);
+    EXPECT_EQ(block.m_RankData[9].achievements, 30);
+    EXPECT_EQ(block.m_RankDataBoth[9].score, 275000);
+    EXPECT_EQ(block.m_RankDataBoth[8].grade_2P, 3);
+    EXPECT_EQ(block.m_Crc, 0u);
+
+    for (int i = 0; i < kRankEntryCount; ++i) {
+        const int32_t* original = RankData_GetDefaults().m_RankData[i].name;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(block.m_RankData[i].name[k], original[k] > 7 ? original[k] + 1 : original[k]);
+            EXPECT_NE(block.m_RankData[i].name[k], 8) << "code 8 is the empty cell";
+        }
+        EXPECT_EQ(block.m_RankData[i].name[3], 0);
+    }
+}
+
+TEST(RankData, SaveLoadRoundTripCarriesCrcAndUniqueId) {
+    CabinetFolder folder;
+    RankData block = RankData_GetDefaults();
+    block.m_Crc = 4294967295u;
+    block.m_UniqueId = 123456789u;
+    block.m_RankData[3] = {777, {40, 39, 38, 41}, 5, 12};
+    block.m_RankDataBoth[9].name_2P[3] = -1;
+    ASSERT_TRUE(SaveRankData(block));
+    EXPECT_TRUE(std::filesystem::exists(folder.RankFile()));
+
+    RankData loaded{};
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, block));
+
+    std::ifstream text(folder.RankFile());
+    std::string content((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(content.find("\"m_Crc\" : 4294967295"), std::string::npos);
+    EXPECT_NE(content.find("\"m_RankDataBoth\""), std::string::npos);
+}
+
+TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(), std::string(5000, ' ') + "{}");
+    RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(SaveRankData(block));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/GameData")) {
+        ++files;
+        EXPECT_EQ(entry.path().filename(), "RankData.json");
+    }
+    EXPECT_EQ(files, 1);
+    RankData loaded{};
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, block));
+}
+
+TEST(RankData, WriteFailureKeepsTheTables) {
+    CabinetFolder folder;
+    folder.RemoveGameDataFolder();
+    RankData block = RankData_GetDefaults();
+    EXPECT_FALSE(SaveRankData(block));
+    EXPECT_TRUE(SameBlock(block, RankData_GetDefaults()));
+}
+
+TEST(RankData, FileWithOnlyTheSingleTable) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(),
+              R"({"m_Crc": 5, "m_RankData": [{"score": 42, "grade": 1, "achievements": 3, "name": [1, 2, 3, 0]}]})");
+    RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults()));
+    EXPECT_EQ(block.m_Crc, 5u);
+    EXPECT_EQ(block.m_UniqueId, 0u);
+    EXPECT_EQ(block.m_RankData[0].score, 42);
+    EXPECT_EQ(block.m_RankData[0].name[2], 3);
+    EXPECT_EQ(block.m_RankData[1].score, 0) << "entries missing from the file read as 0";
+    RankEntryBoth zero{};
+    for (const RankEntryBoth& b : block.m_RankDataBoth) EXPECT_EQ(memcmp(&b, &zero, sizeof(zero)), 0);
+}
+
+TEST(RankData, WrongTypedMembersReadAsZeroWithOneMessage) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(),
+              R"({"m_Crc": "x", "m_UniqueId": 9, "m_RankData": [{"score": "lots", "grade": 2, "name": [1, "b", 3, 0]},
+                  17], "m_RankDataBoth": {"not": "an array"}})");
+    PrintCapture capture;
+    RankData block{};
+    ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults()));
+    EXPECT_EQ(block.m_Crc, 0u);
+    EXPECT_EQ(block.m_UniqueId, 9u);
+    EXPECT_EQ(block.m_RankData[0].score, 0);
+    EXPECT_EQ(block.m_RankData[0].grade, 2);
+    EXPECT_EQ(block.m_RankData[0].name[0], 1);
+    EXPECT_EQ(block.m_RankData[0].name[1], 0);
+    EXPECT_EQ(block.m_RankData[0].name[2], 3);
+    ASSERT_EQ(capture.Pieces().size(), 3u);
+    EXPECT_NE(capture.Pieces()[1].find("5 members of the wrong type"), std::string::npos);
+}
+
+TEST(RankData, TextThatIsNotJsonKeepsTheDefaultsWithAMessage) {
+    for (const char* text : {"{\"m_Crc\": ", "[1, 2, 3]", "garbage"}) {
+        CabinetFolder folder;
+        WriteFile(folder.RankFile(), text);
+        PrintCapture capture;
+        RankData block{};
+        EXPECT_FALSE(LoadRankData(&block, RankData_GetDefaults())) << text;
+        EXPECT_EQ(block.m_RankData[0].score, 1000000) << text;
+        EXPECT_NE(capture.Text().find("is not a ranking file"), std::string::npos) << text;
+    }
+}
+
+TEST(RankName, AlphabetBothWays) {
+    struct Case {
+        int32_t code;
+        char c;
+    } cases[] = {{0, 'A'}, {7, 'H'}, {8, '\0'}, {9, 'I'},  {26, 'Z'}, {27, '1'}, {35, '9'}, {36, '0'},
+                 {37, '!'}, {38, '?'}, {39, '/'}, {40, '.'}, {41, ' '}, {-1, ' '}, {42, '\0'}, {-2, '\0'}};
+    for (const Case& c : cases) EXPECT_EQ(RankName_CodeToChar(c.code), c.c) << c.code;
+    for (const Case& c : cases) {
+        if (c.c != '\0' && c.code != -1) {
+            EXPECT_EQ(RankName_CharToCode(c.c), c.code) << c.c;
+        }
+    }
+    EXPECT_EQ(RankName_CharToCode('a'), 41);
+    EXPECT_EQ(RankName_CharToCode(' '), 41);
+}
