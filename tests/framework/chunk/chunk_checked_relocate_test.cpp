@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/chunk/vo_chunk.h"
+#include "framework/chunk/vo_chunk_utility.h"
+#include "framework/memory/arena.h"
+#include "support/framework/bank_writer.h"
+#include "support/framework/print_capture.h"
+
+using testsupport::BankImage;
+using testsupport::BankLists;
+using testsupport::MakeChunk;
+using testsupport::PrintCapture;
+
+namespace {
+
+void Put(uint8_t* p, size_t offset, uint32_t value) {
+    std::memcpy(p + offset, &value, 4);
+}
+
+// Layout of the fixture (one list of two chunks and an empty entry, alignment 4):
+//   0 header, 16 list table {1, 0, 32, 3}, 32 entry words {44, 0, 64}, 44 "AAAA" (16 + 4),
+//   64 nested "VOCA" (copied as a chunk: header + data, 52 bytes, without its end chunk),
+//   116 end chunk; 132 bytes.
+BankLists Fixture() {
+    BankImage inner({{MakeChunk("LEAF", {})}});
+    return {{MakeChunk("AAAA", {1, 2, 3, 4}), {}, inner.bytes()}};
+}
+
+}  // namespace
+
+TEST(VoChunkArrayChecked, AcceptsWellFormedBanksAndEmptyChunks) {
+    BankImage bank(Fixture());
+    ASSERT_EQ(bank.size(), 132u);
+    ASSERT_EQ(VoChunkArrayRelocateChecked(bank.data(), bank.size(), nullptr), 1);
+    EXPECT_EQ(VoChunkArrayGetEntry(bank.data(), 0, 2)->tag, VO_CHUNK_TAG_VOCA);
+    // A relocated image still validates (its words are checked as arena offsets).
+    EXPECT_EQ(VoChunkArrayValidate(bank.data(), bank.size()), 1);
+    EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), bank.size(), nullptr), 1);
+
+    BankImage empty({{std::vector<uint8_t>{}}});  // one list with one empty entry
+    EXPECT_EQ(VoChunkArrayRelocateChecked(empty.data(), empty.size(), nullptr), 1);
+}
+
+TEST(VoChunkArrayChecked, RejectsDamagedImagesUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t*)> damage;
+        uint32_t size;  // 0: the whole image
+        const char* message;
+    } cases[] = {
+        {"image below a header", [](uint8_t*) {}, 12, "smaller than a chunk header"},
+        {"tag", [](uint8_t* p) { p[3] = 'X'; }, 0, "is not a chunk array"},
+        {"header size below 16", [](uint8_t* p) { Put(p, 8, 12); }, 0, "header size 12 is below 16"},
+        {"header past the image", [](uint8_t* p) { Put(p, 8, 144); }, 0, "list table at 144 lies past"},
+        {"list records past the image", [](uint8_t* p) { Put(p, 16, 100); }, 0, "list records run past"},
+        {"entry count past the image", [](uint8_t* p) { Put(p, 28, 40); }, 0, "entry words run past"},
+        {"entry table before the words", [](uint8_t* p) { Put(p, 24, 8); }, 0, "entry table of list 0"},
+        {"entry table past its words", [](uint8_t* p) { Put(p, 24, 36); }, 0, "entry table of list 0"},
+        {"entries but no table", [](uint8_t* p) { Put(p, 24, 0); }, 0, "entry table of list 0"},
+        {"entry chunk offset past the image", [](uint8_t* p) { Put(p, 32, 4000); }, 0, "chunk of entry 0"},
+        {"entry chunk data past the image", [](uint8_t* p) { Put(p, 44 + 4, 200); }, 0, "chunk of entry 0"},
+        {"entry chunk header size below 16", [](uint8_t* p) { Put(p, 44 + 8, 4); }, 0, "chunk of entry 0"},
+        {"entry chunk unaligned", [](uint8_t* p) { Put(p, 32, 45); }, 0, "chunk of entry 0"},
+        {"image cut inside a chunk", [](uint8_t*) {}, 60, "chunk of entry 0"},
+        {"nested chunk past the image", [](uint8_t* p) { Put(p, 64 + 8, 1000); }, 0, "chunk of entry 2"},
+        {"nested list records past its image", [](uint8_t* p) { Put(p, 64 + 16, 100); }, 0, "nested container"},
+        {"nested entry past its image", [](uint8_t* p) { Put(p, 64 + 32, 500); }, 0, "nested container"},
+        {"relocated flag with file offsets", [](uint8_t* p) { p[13] = 1; }, 0, "entry table of list 0"},
+    };
+    for (const Case& c : cases) {
+        BankImage bank(Fixture());
+        c.damage(bank.data());
+        std::vector<uint8_t> before = bank.bytes();
+        PrintCapture capture;
+        VoChunkUtility utility;
+        utility.Register(&g_VoChunkArrayRegistration);
+        EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), c.size ? c.size : bank.size(), &utility), 0) << c.name;
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << ": " << capture.Text();
+        EXPECT_EQ(bank.bytes(), before) << c.name;
+    }
+    PrintCapture capture;
+    EXPECT_EQ(VoChunkArrayRelocateChecked(nullptr, 100, nullptr), 0);
+    static uint8_t outside[68];
+    BankImage bank({{MakeChunk("AAAA", {})}});
+    std::memcpy(outside, bank.data(), sizeof(outside));
+    EXPECT_EQ(VoChunkArrayRelocateChecked(outside, sizeof(outside), nullptr), 0);
+    EXPECT_NE(capture.Text().find("outside the memory arena"), std::string::npos);
+}
+
+TEST(VoChunkArrayChecked, DeepNestingIsRejected) {
+    // Each level wraps the previous container as its only entry.
+    std::vector<uint8_t> level = MakeChunk("LEAF", {});
+    for (int depth = 0; depth < 20; ++depth) {
+        BankImage wrap({{level}});
+        level = wrap.bytes();
+    }
+    BankImage top({{level}});
+    PrintCapture capture;
+    EXPECT_EQ(VoChunkArrayValidate(top.data(), top.size()), 0);
+    EXPECT_NE(capture.Text().find("nest deeper"), std::string::npos);
+}
