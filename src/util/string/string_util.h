@@ -6,6 +6,7 @@
 // folding are the C library's in the default locale. Nothing here keeps state or throws of its own.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,11 @@ uint32_t to_ulong(const std::string& text, int base = 10);
 // strtod; the float form narrows the double.
 double to_double(const std::string& text);
 float to_float(const std::string& text);
+
+// printf-style formatting (the library's formatter, util/text/format_output.h) into out, which
+// receives the complete text (empty when the formatter fails). Answers out.
+std::string& format(std::string& out, const char* fmt, ...);
+std::string& vformat(std::string& out, const char* fmt, va_list args);
 
 // h = h * 5 + c over the bytes, each taken as a signed char; wraps.
 uint32_t hash_string(const char* text);
