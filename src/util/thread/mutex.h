@@ -1,0 +1,51 @@
+// The library's mutex (recursive for its owner) and its scoped owner.
+#pragma once
+
+#include "util/thread/thread_primitives.h"
+
+namespace prj {
+
+// unique_lock results besides the mutex's own codes.
+inline constexpr int kLockAlreadyOwned = 36;
+inline constexpr int kLockNotOwned = 1;
+
+class mutex {
+public:
+    mutex() { MutexInit(&m_Record, nullptr); }
+    ~mutex() { MutexDestroy(&m_Record); }
+    mutex(const mutex&) = delete;
+    mutex& operator=(const mutex&) = delete;
+
+    int lock() { return MutexLock(&m_Record); }
+    // 0 when entered, kMutexBusy when another thread holds it.
+    int try_lock() { return MutexTryLock(&m_Record); }
+    int unlock() { return MutexUnlock(&m_Record); }
+
+    MutexRecord* native_handle() { return &m_Record; }
+
+private:
+    MutexRecord m_Record;
+};
+
+// Locking twice through the same unique_lock or unlocking what it does not own is reported
+// (kLockAlreadyOwned, kLockNotOwned) without touching the mutex.
+class unique_lock {
+public:
+    explicit unique_lock(mutex& m, bool lock_now = true);
+    ~unique_lock();
+    unique_lock(const unique_lock&) = delete;
+    unique_lock& operator=(const unique_lock&) = delete;
+
+    int lock();
+    int try_lock();
+    int unlock();
+
+    bool owns_lock() const { return m_Owns; }
+    mutex& get_mutex() { return m_Mutex; }
+
+private:
+    mutex& m_Mutex;
+    bool m_Owns = false;
+};
+
+}  // namespace prj

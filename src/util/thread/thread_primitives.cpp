@@ -1,0 +1,163 @@
+#include "util/thread/thread_primitives.h"
+
+#include <sched.h>
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace prj {
+namespace {
+
+// Lives on the creating thread's stack until the new thread has reported its id.
+struct ThreadLaunch {
+    ThreadRecord* record;
+    sem_t started;
+};
+
+void* ThreadTrampoline(void* p) {
+    auto* launch = static_cast<ThreadLaunch*>(p);
+    ThreadRecord* record = launch->record;
+    record->m_Id = static_cast<uint32_t>(gettid());
+    sem_post(&launch->started);  // launch is gone after this
+    record->m_Result = record->m_Start(record->m_Argument);
+    return nullptr;
+}
+
+}  // namespace
+
+int ThreadCreate(ThreadRecord* record, const void* /*attributes*/, ThreadStartFunc start, void* argument) {
+    if (record == nullptr || start == nullptr) return -1;
+    record->m_Start = start;
+    record->m_Argument = argument;
+    record->m_Result = 0;
+    record->m_Id = 0;
+    record->m_Joinable = false;
+
+    ThreadLaunch launch{record, {}};
+    if (sem_init(&launch.started, 0, 0) != 0) return -1;
+    int rc = pthread_create(&record->m_Handle, nullptr, ThreadTrampoline, &launch);
+    if (rc == 0) {
+        while (sem_wait(&launch.started) != 0 && errno == EINTR) {
+        }
+        record->m_Joinable = true;
+    }
+    sem_destroy(&launch.started);
+    if (rc != 0) return -1;
+    sched_yield();
+    return 0;
+}
+
+int ThreadJoin(ThreadRecord* record, uint32_t* result) {
+    if (record == nullptr || !record->m_Joinable) return -1;
+    if (pthread_join(record->m_Handle, nullptr) != 0) return -1;
+    record->m_Joinable = false;
+    if (result != nullptr) *result = record->m_Result;
+    return 0;
+}
+
+void ThreadExit() {
+    pthread_exit(nullptr);
+}
+
+int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
+    if (mutex == nullptr) return -1;
+    pthread_mutexattr_t attr;
+    if (pthread_mutexattr_init(&attr) != 0) return -1;
+    // Recursive for the owner, like the critical sections the callers were written against.
+    int rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    if (rc == 0) rc = pthread_mutex_init(&mutex->m_Mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    return rc == 0 ? 0 : -1;
+}
+
+int MutexDestroy(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    return pthread_mutex_destroy(&mutex->m_Mutex) == 0 ? 0 : -1;
+}
+
+int MutexLock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    return pthread_mutex_lock(&mutex->m_Mutex) == 0 ? 0 : -1;
+}
+
+int MutexUnlock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    return pthread_mutex_unlock(&mutex->m_Mutex) == 0 ? 0 : -1;
+}
+
+int MutexTryLock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    int rc = pthread_mutex_trylock(&mutex->m_Mutex);
+    if (rc == 0) return 0;
+    return rc == EBUSY ? kMutexBusy : -1;
+}
+
+int CondInit(CondRecord* cond, const void* /*attributes*/) {
+    if (cond == nullptr) return -1;
+    cond->m_Ready = false;
+    cond->m_Registered = cond->m_Released = 0;
+    if (pthread_mutex_init(&cond->m_Guard, nullptr) != 0) return -1;
+    if (pthread_cond_init(&cond->m_Changed, nullptr) != 0) {
+        pthread_mutex_destroy(&cond->m_Guard);
+        return -1;
+    }
+    cond->m_Ready = true;
+    return 0;
+}
+
+int CondDestroy(CondRecord* cond) {
+    if (cond == nullptr) return -1;
+    if (!cond->m_Ready) return 0;
+    if (pthread_cond_destroy(&cond->m_Changed) != 0 || pthread_mutex_destroy(&cond->m_Guard) != 0) return -1;
+    cond->m_Ready = false;
+    return 0;
+}
+
+int CondWait(CondRecord* cond, MutexRecord* mutex) {
+    if (cond == nullptr || !cond->m_Ready) return -1;
+    if (pthread_mutex_lock(&cond->m_Guard) != 0) return -1;
+    const uint64_t ticket = cond->m_Registered++;
+    if (mutex != nullptr) MutexUnlock(mutex);
+    int rc = 0;
+    while (rc == 0 && ticket >= cond->m_Released) rc = pthread_cond_wait(&cond->m_Changed, &cond->m_Guard);
+    pthread_mutex_unlock(&cond->m_Guard);
+    if (mutex != nullptr) MutexLock(mutex);
+    return rc == 0 ? 0 : -1;
+}
+
+namespace {
+
+// Lets the earliest registered wait that is still asleep return, or every one of them.
+int CondRelease(CondRecord* cond, bool all) {
+    if (cond == nullptr || !cond->m_Ready) return -1;
+    if (pthread_mutex_lock(&cond->m_Guard) != 0) return -1;
+    int rc = 0;
+    if (cond->m_Released < cond->m_Registered) {
+        cond->m_Released = all ? cond->m_Registered : cond->m_Released + 1;
+        // Every waiter checks its own ticket, so all of them are woken to look.
+        rc = pthread_cond_broadcast(&cond->m_Changed) == 0 ? 0 : -1;
+    }
+    pthread_mutex_unlock(&cond->m_Guard);
+    return rc;
+}
+
+}  // namespace
+
+int CondSignal(CondRecord* cond) {
+    return CondRelease(cond, false);
+}
+
+int CondBroadcast(CondRecord* cond) {
+    return CondRelease(cond, true);
+}
+
+int CondPendingWaiters(CondRecord* cond) {
+    if (cond == nullptr || !cond->m_Ready) return -1;
+    pthread_mutex_lock(&cond->m_Guard);
+    int pending = static_cast<int>(cond->m_Registered - cond->m_Released);
+    pthread_mutex_unlock(&cond->m_Guard);
+    return pending;
+}
+
+}  // namespace prj

@@ -1,0 +1,229 @@
+#include "util/thread/thread_primitives.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace prj {
+namespace {
+
+TEST(ThreadPrimitives, NullRecordsAnswerMinusOne) {
+    const std::pair<const char*, std::function<int()>> cases[] = {
+        {"ThreadCreate record",
+         [] {
+             return ThreadCreate(
+                 nullptr, nullptr, [](void*) -> uint32_t { return 0; }, nullptr);
+         }},
+        {"ThreadCreate function",
+         [] {
+             ThreadRecord r;
+             return ThreadCreate(&r, nullptr, nullptr, nullptr);
+         }},
+        {"ThreadJoin", [] { return ThreadJoin(nullptr, nullptr); }},
+        {"ThreadJoin unstarted",
+         [] {
+             ThreadRecord r;
+             return ThreadJoin(&r, nullptr);
+         }},
+        {"MutexInit", [] { return MutexInit(nullptr, nullptr); }},
+        {"MutexDestroy", [] { return MutexDestroy(nullptr); }},
+        {"MutexLock", [] { return MutexLock(nullptr); }},
+        {"MutexUnlock", [] { return MutexUnlock(nullptr); }},
+        {"MutexTryLock", [] { return MutexTryLock(nullptr); }},
+        {"CondInit", [] { return CondInit(nullptr, nullptr); }},
+        {"CondDestroy", [] { return CondDestroy(nullptr); }},
+        {"CondWait", [] { return CondWait(nullptr, nullptr); }},
+        {"CondSignal", [] { return CondSignal(nullptr); }},
+        {"CondBroadcast", [] { return CondBroadcast(nullptr); }},
+        {"CondSignal destroyed",
+         [] {
+             CondRecord c;
+             return CondSignal(&c);
+         }},
+    };
+    for (const auto& [name, call] : cases) EXPECT_EQ(call(), -1) << name;
+}
+
+uint32_t ReturnArgument(void* argument) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
+}
+
+TEST(ThreadPrimitives, JoinHandsOverTheStartFunctionsResultOnce) {
+    ThreadRecord record;
+    ASSERT_EQ(ThreadCreate(&record, nullptr, ReturnArgument, reinterpret_cast<void*>(uintptr_t{0xC0FFEE})),
+              0);
+    EXPECT_NE(record.m_Id, 0u);
+    uint32_t result = 0;
+    EXPECT_EQ(ThreadJoin(&record, &result), 0);
+    EXPECT_EQ(result, 0xC0FFEEu);
+    EXPECT_EQ(ThreadJoin(&record, &result), -1) << "a joined thread is gone";
+}
+
+TEST(ThreadPrimitives, JoinWaitsForAThreadStillRunning) {
+    static std::atomic<bool> release{false};
+    release = false;
+    ThreadRecord record;
+    auto slow = [](void*) -> uint32_t {
+        while (!release) sched_yield();
+        return 7;
+    };
+    ASSERT_EQ(ThreadCreate(&record, nullptr, slow, nullptr), 0);
+    std::thread releaser([] { release = true; });
+    uint32_t result = 0;
+    EXPECT_EQ(ThreadJoin(&record, &result), 0);
+    EXPECT_EQ(result, 7u);
+    releaser.join();
+}
+
+TEST(ThreadPrimitives, ThreadExitLeavesTheResultZero) {
+    ThreadRecord record;
+    ASSERT_EQ(ThreadCreate(
+                  &record, nullptr, [](void*) -> uint32_t { ThreadExit(); }, nullptr),
+              0);
+    uint32_t result = 99;
+    EXPECT_EQ(ThreadJoin(&record, &result), 0);
+    EXPECT_EQ(result, 0u);
+}
+
+TEST(ThreadPrimitives, MutexIsRecursiveAndBusyForOtherThreads) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    auto try_from_other_thread = [&] {
+        int rc = -2;
+        std::thread([&] {
+            rc = MutexTryLock(&mutex);
+            if (rc == 0) MutexUnlock(&mutex);
+        }).join();
+        return rc;
+    };
+
+    EXPECT_EQ(try_from_other_thread(), 0);
+    EXPECT_EQ(MutexLock(&mutex), 0);
+    EXPECT_EQ(MutexLock(&mutex), 0);
+    EXPECT_EQ(MutexTryLock(&mutex), 0) << "the owner enters again";
+    EXPECT_EQ(try_from_other_thread(), kMutexBusy);
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(try_from_other_thread(), kMutexBusy) << "still held once";
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(try_from_other_thread(), 0);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+class CondRecordWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(MutexInit(&m_Mutex, nullptr), 0);
+        ASSERT_EQ(CondInit(&m_Cond, nullptr), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(CondDestroy(&m_Cond), 0);
+        EXPECT_FALSE(m_Cond.m_Ready);
+        EXPECT_EQ(CondPendingWaiters(&m_Cond), -1);
+        MutexDestroy(&m_Mutex);
+    }
+
+    // Starts `count` threads that each wait once; returns when all of them are registered.
+    void StartWaiters(int count) {
+        for (int i = 0; i < count; ++i) {
+            m_Waiters.emplace_back([this, i] {
+                MutexLock(&m_Mutex);
+                m_Results[i] = CondWait(&m_Cond, &m_Mutex);
+                ++m_Woken;
+                MutexUnlock(&m_Mutex);
+            });
+        }
+        while (CondPendingWaiters(&m_Cond) < count) sched_yield();
+    }
+    void JoinWaiters() {
+        for (auto& t : m_Waiters) t.join();
+        m_Waiters.clear();
+    }
+
+    MutexRecord m_Mutex;
+    CondRecord m_Cond;
+    std::vector<std::thread> m_Waiters;
+    int m_Results[3] = {-2, -2, -2};
+    std::atomic<int> m_Woken{0};
+};
+
+TEST_F(CondRecordWait, SignalAndBroadcastWithoutWaitersLeaveNoWakeUp) {
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    EXPECT_EQ(CondBroadcast(&m_Cond), 0);
+    EXPECT_EQ(CondPendingWaiters(&m_Cond), 0);
+    // A wait that begins afterwards must not find a stale wake-up: it stays registered.
+    StartWaiters(1);
+    EXPECT_EQ(CondPendingWaiters(&m_Cond), 1);
+    EXPECT_EQ(m_Woken, 0);
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    JoinWaiters();
+    EXPECT_EQ(m_Results[0], 0);
+}
+
+TEST_F(CondRecordWait, SignalWakesOneWaiter) {
+    StartWaiters(2);
+    MutexLock(&m_Mutex);
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    MutexUnlock(&m_Mutex);
+    while (m_Woken < 1) sched_yield();
+    EXPECT_EQ(CondPendingWaiters(&m_Cond), 1) << "the other waiter is still registered";
+    EXPECT_EQ(m_Woken, 1);
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    JoinWaiters();
+    EXPECT_EQ(m_Results[0], 0);
+    EXPECT_EQ(m_Results[1], 0);
+}
+
+TEST_F(CondRecordWait, BroadcastWakesEveryWaiter) {
+    StartWaiters(3);
+    MutexLock(&m_Mutex);
+    EXPECT_EQ(CondBroadcast(&m_Cond), 0);
+    EXPECT_EQ(CondPendingWaiters(&m_Cond), 0);
+    MutexUnlock(&m_Mutex);
+    JoinWaiters();
+    for (int rc : m_Results) EXPECT_EQ(rc, 0);
+}
+
+// A thread woken by a broadcast that waits again must not take the wake-up of another waiter.
+TEST_F(CondRecordWait, RewaitingThreadCannotStealAnotherWaitersWakeUp) {
+    int phase = 0;  // guarded by m_Mutex
+    std::atomic<bool> slow_done{false};
+    std::thread slow([&] {
+        MutexLock(&m_Mutex);
+        while (phase < 1) CondWait(&m_Cond, &m_Mutex);
+        slow_done = true;
+        MutexUnlock(&m_Mutex);
+    });
+    std::thread eager([&] {
+        MutexLock(&m_Mutex);
+        while (phase < 2) CondWait(&m_Cond, &m_Mutex);
+        MutexUnlock(&m_Mutex);
+    });
+    while (CondPendingWaiters(&m_Cond) < 2) sched_yield();
+    MutexLock(&m_Mutex);
+    phase = 1;
+    EXPECT_EQ(CondBroadcast(&m_Cond), 0);
+    MutexUnlock(&m_Mutex);
+    slow.join();  // hangs when the eager thread's second wait consumed the slow one's wake-up
+    EXPECT_TRUE(slow_done);
+    while (CondPendingWaiters(&m_Cond) < 1) sched_yield();
+    MutexLock(&m_Mutex);
+    phase = 2;
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    MutexUnlock(&m_Mutex);
+    eager.join();
+}
+
+TEST_F(CondRecordWait, WaitWithoutMutexReturnsAfterSignal) {
+    std::thread waiter([this] { m_Results[0] = CondWait(&m_Cond, nullptr); });
+    while (CondPendingWaiters(&m_Cond) < 1) sched_yield();
+    EXPECT_EQ(CondSignal(&m_Cond), 0);
+    waiter.join();
+    EXPECT_EQ(m_Results[0], 0);
+}
+
+}  // namespace
+}  // namespace prj
