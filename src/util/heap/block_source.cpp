@@ -1,0 +1,21 @@
+#include "util/heap/block_source.h"
+
+#include <cstdlib>
+
+namespace prj {
+namespace {
+
+void* MallocAllocate(void*, size_t size) {
+    return std::malloc(size);
+}
+void MallocRelease(void*, void* block) {
+    std::free(block);
+}
+
+}  // namespace
+
+BlockSource MallocBlockSource() {
+    return BlockSource{MallocAllocate, MallocRelease, nullptr};
+}
+
+}  // namespace prj

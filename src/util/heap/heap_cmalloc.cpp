@@ -1,0 +1,139 @@
+#include "util/heap/heap_cmalloc.h"
+
+#include <cstdio>
+#include <new>
+
+namespace prj {
+namespace {
+
+uintptr_t Key(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+// Debugger output of this platform: standard error.
+void ReportUnknownFree(const char* heap_name, const void* p) {
+    char line[160];
+    std::snprintf(line, sizeof line, "HeapCMalloc[%s]: Free of %p, which this heap does not hold; ignored\n",
+                  heap_name != nullptr ? heap_name : "", p);
+    std::fputs(line, stderr);
+}
+
+}  // namespace
+
+void AllocationTracker::Reset(const char* name, uint32_t capacity) {
+    m_Records.clear();
+    m_Name = name;
+    m_Capacity = capacity;
+    m_BytesInUse = 0;
+    m_PeakBytesInUse = 0;
+    m_AllocationCount = 0;
+    m_FreeCount = 0;
+    m_Mark = 0;
+}
+
+void AllocationTracker::SetTag(void* address, const char* tag) {
+    if (address == nullptr) return;
+    auto it = m_Records.find(Key(address));
+    if (it != m_Records.end()) it->second.m_Tag = tag;
+}
+
+int32_t AllocationTracker::RecordSize(void* address) const {
+    const AllocationRecord* record = Find(address);
+    return record != nullptr ? static_cast<int32_t>(record->m_Size) : -1;
+}
+
+void AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
+    ++m_AllocationCount;
+    if (block == nullptr) return;
+    m_Records.emplace(Key(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark});
+    m_BytesInUse += size;
+    if (m_PeakBytesInUse < m_BytesInUse) m_PeakBytesInUse = m_BytesInUse;
+}
+
+bool AllocationTracker::OnFree(void* block) {
+    ++m_FreeCount;
+    if (block == nullptr) return false;
+    auto it = m_Records.find(Key(block));
+    if (it == m_Records.end()) return false;
+    m_BytesInUse -= it->second.m_Size;
+    m_Records.erase(it);
+    return true;
+}
+
+const AllocationRecord* AllocationTracker::Find(void* address) const {
+    if (address == nullptr) return nullptr;
+    auto it = m_Records.find(Key(address));
+    return it != m_Records.end() ? &it->second : nullptr;
+}
+
+HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source) : m_Source(source) {
+    m_Tracker.Reset(config.name, config.size);
+}
+
+void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
+    unique_lock lock(m_Mutex);
+    void* p = m_Source.allocate(m_Source.context, size);
+    m_Tracker.OnAllocate(p, size, tag);
+    return p;
+}
+
+bool HeapCMalloc::Free(void* p) {
+    unique_lock lock(m_Mutex);
+    if (m_Tracker.OnFree(p)) {
+        m_Source.release(m_Source.context, p);
+    } else if (p != nullptr) {
+        ReportUnknownFree(m_Tracker.Name(), p);
+    }
+    return true;
+}
+
+int32_t HeapCMalloc::GetSize(void* p) {
+    unique_lock lock(m_Mutex);
+    const AllocationRecord* record = m_Tracker.Find(p);
+    return record != nullptr ? static_cast<int32_t>(record->m_UsableSize) : -1;
+}
+
+void HeapCMalloc::UpdateStatistics() {
+    unique_lock lock(m_Mutex);
+    const uint32_t records = static_cast<uint32_t>(m_Tracker.RecordCount());
+    const uint32_t in_use = m_Tracker.BytesInUse();
+    const uint32_t headroom = m_Tracker.Capacity() - in_use;  // wraps when over capacity
+    HeapStatistics& s = m_Statistics;
+    s.name = m_Tracker.Name();
+    s.field[HeapStatistics::kCapacity] = m_Tracker.Capacity();
+    s.field[HeapStatistics::kUsedBlocks] = records;
+    s.field[HeapStatistics::kBytesInUse] = in_use;
+    s.field[HeapStatistics::kPeakBytesInUse] = m_Tracker.PeakBytesInUse();
+    s.field[HeapStatistics::kFreeOrLargest] = headroom;
+    s.ClearUpper();
+    s.field[HeapStatistics::kLength] = m_Tracker.Capacity();
+    s.field[HeapStatistics::kFreeBlocks] = records;
+    s.field[HeapStatistics::kBytesInUseCopy] = in_use;
+    s.field[HeapStatistics::kFreeTotal] = headroom;
+}
+
+HeapStatistics HeapCMalloc::GetStatistics() {
+    unique_lock lock(m_Mutex);
+    return m_Statistics;
+}
+
+bool HeapCMalloc::Check(uint32_t /*unused*/) {
+    unique_lock lock(m_Mutex, false);
+    return lock.try_lock() == 0;
+}
+
+uint32_t HeapCMalloc::AllocationCount() {
+    unique_lock lock(m_Mutex);
+    return m_Tracker.AllocationCount();
+}
+
+uint32_t HeapCMalloc::FreeCount() {
+    unique_lock lock(m_Mutex);
+    return m_Tracker.FreeCount();
+}
+
+HeapCMalloc* CreateHeapCMalloc(const HeapConfig& config, const BlockSource& source) {
+    return new (std::nothrow) HeapCMalloc(config, source);
+}
+
+}  // namespace prj

@@ -1,0 +1,88 @@
+// The malloc heap: blocks come from a block source (malloc and free by default); the heap keeps a
+// record per live block, counts calls and bytes, and serialises every operation with its mutex.
+// Counts are of calls: a failed allocation and a free of null count too. Bytes in use are not
+// bounded by the capacity, so capacity - in use wraps as unsigned.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "util/heap/block_source.h"
+#include "util/heap/heap_interface.h"
+#include "util/thread/mutex.h"
+
+namespace prj {
+
+struct AllocationRecord {
+    const char* m_Tag = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_UsableSize = 0;
+    uint32_t m_Serial = 0;  // allocation count at the call; the first allocation is 1
+    uint8_t m_Mark = 0;
+};
+
+class AllocationTracker {
+public:
+    // Drops every record and zeroes the counters and the mark.
+    void Reset(const char* name, uint32_t capacity);
+    // Replaces the tag of the record at address; nothing for null or an unknown address.
+    void SetTag(void* address, const char* tag);
+    // The record's size, -1 for null or an unknown address.
+    int32_t RecordSize(void* address) const;
+
+    // Counts the call; records a non-null block (an existing record at that address stays).
+    void OnAllocate(void* block, uint32_t size, const char* tag);
+    // Counts the call; true when block had a record, which is then dropped.
+    bool OnFree(void* block);
+    const AllocationRecord* Find(void* address) const;
+
+    size_t RecordCount() const { return m_Records.size(); }
+    const char* Name() const { return m_Name; }
+    uint32_t Capacity() const { return m_Capacity; }
+    uint32_t BytesInUse() const { return m_BytesInUse; }
+    uint32_t PeakBytesInUse() const { return m_PeakBytesInUse; }
+    uint32_t AllocationCount() const { return m_AllocationCount; }
+    uint32_t FreeCount() const { return m_FreeCount; }
+
+private:
+    std::map<uintptr_t, AllocationRecord> m_Records;
+    const char* m_Name = "";
+    uint32_t m_Capacity = 0;
+    uint32_t m_BytesInUse = 0;
+    uint32_t m_PeakBytesInUse = 0;
+    uint32_t m_AllocationCount = 0;
+    uint32_t m_FreeCount = 0;
+    uint8_t m_Mark = 0;
+};
+
+class HeapCMalloc : public HeapInterface {
+public:
+    explicit HeapCMalloc(const HeapConfig& config, const BlockSource& source = MallocBlockSource());
+    // Drops the records; blocks still live stay allocated.
+    ~HeapCMalloc() override = default;
+
+    void* Allocate(uint32_t size, int from_top, const char* tag) override;
+    // Always true. A pointer without a record is not released (it was not handed out here, or
+    // was already freed): it is reported on the debugger output instead.
+    bool Free(void* p) override;
+    int32_t GetSize(void* p) override;
+    void UpdateStatistics() override;
+    HeapStatistics GetStatistics() override;
+    // True when the mutex was free to take (it is released again at once).
+    bool Check(uint32_t unused) override;
+
+    // Counters, read under the lock.
+    uint32_t AllocationCount();
+    uint32_t FreeCount();
+
+private:
+    AllocationTracker m_Tracker;
+    HeapStatistics m_Statistics;
+    BlockSource m_Source;
+    mutex m_Mutex;
+};
+
+// Null when the heap object itself cannot be allocated.
+HeapCMalloc* CreateHeapCMalloc(const HeapConfig& config, const BlockSource& source = MallocBlockSource());
+
+}  // namespace prj

@@ -1,0 +1,215 @@
+#include "util/heap/heap_cmalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "util/thread/thread.h"
+
+namespace prj {
+namespace {
+
+using Stat = HeapStatistics;
+
+// A block source that counts its calls and can be told to fail.
+struct CountingSource {
+    int allocations = 0;
+    int releases = 0;
+    bool fail = false;
+    std::set<void*> live;
+
+    BlockSource Source() {
+        return BlockSource{[](void* ctx, size_t size) -> void* {
+                               auto* self = static_cast<CountingSource*>(ctx);
+                               ++self->allocations;
+                               if (self->fail) return nullptr;
+                               void* p = std::malloc(size == 0 ? 1 : size);
+                               self->live.insert(p);
+                               return p;
+                           },
+                           [](void* ctx, void* block) {
+                               auto* self = static_cast<CountingSource*>(ctx);
+                               ++self->releases;
+                               EXPECT_EQ(self->live.erase(block), 1u)
+                                   << "released a block the source never gave";
+                               std::free(block);
+                           },
+                           this};
+    }
+};
+
+class MallocHeap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Heap = std::make_unique<HeapCMalloc>(HeapConfig{1000, 32, "MEMC_TEST"}, m_Source.Source());
+    }
+    Stat Stats() {
+        m_Heap->UpdateStatistics();
+        return m_Heap->GetStatistics();
+    }
+
+    CountingSource m_Source;
+    std::unique_ptr<HeapCMalloc> m_Heap;
+};
+
+TEST_F(MallocHeap, CountsCallsBytesAndPeak) {
+    void* a = m_Heap->Allocate(100, 0, "a");
+    void* b = m_Heap->Allocate(300, 1, "b");  // from the top is ignored
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(m_Heap->GetSize(a), 100);
+    EXPECT_EQ(m_Heap->GetSize(b), 300);
+    EXPECT_TRUE(m_Heap->Free(b));
+    void* c = m_Heap->Allocate(50, 0, "c");
+
+    m_Source.fail = true;
+    EXPECT_EQ(m_Heap->Allocate(10, 0, "fails"), nullptr);
+    m_Source.fail = false;
+    EXPECT_TRUE(m_Heap->Free(nullptr));
+
+    EXPECT_EQ(m_Heap->AllocationCount(), 4u) << "the failed allocation counts";
+    EXPECT_EQ(m_Heap->FreeCount(), 2u) << "the free of null counts";
+    EXPECT_EQ(m_Source.releases, 1) << "null is never passed to the source";
+    Stat s = Stats();
+    EXPECT_EQ(s.field[Stat::kBytesInUse], 150u);
+    EXPECT_EQ(s.field[Stat::kPeakBytesInUse], 400u) << "the peak survives frees";
+    EXPECT_EQ(s.field[Stat::kUsedBlocks], 2u);
+    EXPECT_EQ(m_Heap->GetSize(nullptr), -1);
+    EXPECT_EQ(m_Heap->GetSize(b), -1) << "freed";
+    m_Heap->Free(a);
+    m_Heap->Free(c);
+    EXPECT_TRUE(m_Source.live.empty());
+}
+
+TEST_F(MallocHeap, StatisticsFieldsByIndex) {
+    Stat zero = m_Heap->GetStatistics();
+    EXPECT_EQ(zero.name, nullptr) << "zeroed at construction";
+    for (uint32_t v : zero.field) EXPECT_EQ(v, 0u);
+
+    void* a = m_Heap->Allocate(200, 0, "a");
+    void* b = m_Heap->Allocate(40, 0, "b");
+    m_Heap->Free(b);
+    Stat s = Stats();
+    EXPECT_STREQ(s.name, "MEMC_TEST");
+    const uint32_t expected[16] = {0, 1000, 1, 200, 240, 800, 1000, 1, 0, 0, 0, 0, 0, 200, 800, 0};
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(s.field[i], expected[i]) << "field " << i;
+
+    // The record is a copy: later calls do not change what the caller holds.
+    void* later = m_Heap->Allocate(1, 0, "later");
+    m_Heap->UpdateStatistics();
+    EXPECT_EQ(s.field[Stat::kBytesInUse], 200u);
+    EXPECT_EQ(m_Heap->GetStatistics().field[Stat::kBytesInUse], 201u);
+    m_Heap->Free(a);
+    m_Heap->Free(later);
+}
+
+TEST_F(MallocHeap, CapacityMinusInUseWrapsAsUnsigned) {
+    void* big = m_Heap->Allocate(1500, 0, "over capacity");
+    ASSERT_NE(big, nullptr) << "the capacity is never enforced";
+    Stat s = Stats();
+    EXPECT_EQ(s.field[Stat::kFreeOrLargest], 0xFFFFFFFFu - 499);
+    EXPECT_EQ(s.field[Stat::kFreeTotal], 0xFFFFFFFFu - 499);
+    m_Heap->Free(big);
+}
+
+TEST_F(MallocHeap, UnknownAndRepeatedFreesAreReportedNotReleased) {
+    void* a = m_Heap->Allocate(16, 0, "a");
+    ASSERT_TRUE(m_Heap->Free(a));
+    ASSERT_EQ(m_Source.releases, 1);
+
+    int foreign = 0;
+    for (void* p : {a, static_cast<void*>(&foreign)}) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(m_Heap->Free(p)) << "the answer stays true";
+        std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("HeapCMalloc[MEMC_TEST]: Free of"), std::string::npos) << out;
+    }
+    EXPECT_EQ(m_Source.releases, 1);
+    EXPECT_EQ(m_Heap->FreeCount(), 3u);
+    EXPECT_EQ(Stats().field[Stat::kBytesInUse], 0u);
+}
+
+TEST_F(MallocHeap, CheckTakesAndReleasesTheLock) {
+    EXPECT_TRUE(m_Heap->Check(0));
+    void* p = m_Heap->Allocate(1, 0, "after check");
+    EXPECT_NE(p, nullptr) << "the lock was released";
+    m_Heap->Free(p);
+}
+
+TEST(MallocHeapThreads, BookkeepingStaysExactUnderSeveralThreads) {
+    HeapCMalloc* heap = CreateHeapCMalloc(HeapConfig{0x1000000, 32, "MEMC_SYS"});
+    ASSERT_NE(heap, nullptr);
+    constexpr int kThreads = 4, kRounds = 2000, kKept = 10;
+    std::vector<std::vector<void*>> kept_by_thread(kThreads);
+    {
+        std::vector<std::unique_ptr<thread>> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.push_back(std::make_unique<thread>([heap, t, &kept = kept_by_thread[t]] {
+                for (int i = 0; i < kRounds; ++i) {
+                    void* p = heap->Allocate(static_cast<uint32_t>(1 + (i + t) % 64), 0, "worker");
+                    if (i >= kRounds - kKept) {
+                        kept.push_back(p);  // left live for the totals below
+                    } else {
+                        heap->Free(p);
+                    }
+                }
+            }));
+        }
+    }  // joined
+    EXPECT_EQ(heap->AllocationCount(), uint32_t{kThreads * kRounds});
+    EXPECT_EQ(heap->FreeCount(), uint32_t{kThreads * (kRounds - kKept)});
+    uint32_t kept_bytes = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = kRounds - kKept; i < kRounds; ++i) kept_bytes += 1 + (i + t) % 64;
+    }
+    heap->UpdateStatistics();
+    HeapStatistics s = heap->GetStatistics();
+    EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], kept_bytes);
+    EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], uint32_t{kThreads * kKept});
+    EXPECT_GE(s.field[HeapStatistics::kPeakBytesInUse], kept_bytes);
+    EXPECT_LE(s.field[HeapStatistics::kPeakBytesInUse], uint32_t{kThreads * (kKept + 1) * 64});
+    for (auto& kept : kept_by_thread) {
+        for (void* p : kept) heap->Free(p);
+    }
+    heap->UpdateStatistics();
+    EXPECT_EQ(heap->GetStatistics().field[HeapStatistics::kBytesInUse], 0u);
+    delete heap;
+}
+
+TEST(AllocationTracker, RecordsSerialsTagsAndReset) {
+    AllocationTracker tracker;
+    int x = 0, y = 0;
+    tracker.OnAllocate(nullptr, 5, "failed");
+    tracker.OnAllocate(&x, 8, "x");
+    tracker.OnAllocate(&x, 99, "same address");  // the first record stays
+    const AllocationRecord* r = tracker.Find(&x);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_Serial, 2u) << "serial is the allocation count, failures included";
+    EXPECT_EQ(r->m_Size, 8u);
+    EXPECT_EQ(r->m_UsableSize, 8u);
+    EXPECT_STREQ(r->m_Tag, "x");
+
+    tracker.SetTag(&x, "renamed");
+    tracker.SetTag(&y, "nobody");
+    tracker.SetTag(nullptr, "nobody");
+    EXPECT_STREQ(tracker.Find(&x)->m_Tag, "renamed");
+    EXPECT_EQ(tracker.RecordSize(&x), 8);
+    EXPECT_EQ(tracker.RecordSize(&y), -1);
+    EXPECT_EQ(tracker.RecordSize(nullptr), -1);
+    EXPECT_FALSE(tracker.OnFree(&y));
+    EXPECT_EQ(tracker.FreeCount(), 1u);
+
+    tracker.Reset("fresh", 64);
+    EXPECT_EQ(tracker.RecordCount(), 0u);
+    EXPECT_STREQ(tracker.Name(), "fresh");
+    EXPECT_EQ(tracker.Capacity(), 64u);
+    EXPECT_EQ(tracker.AllocationCount(), 0u);
+    EXPECT_EQ(tracker.FreeCount(), 0u);
+    EXPECT_EQ(tracker.BytesInUse(), 0u);
+    EXPECT_EQ(tracker.PeakBytesInUse(), 0u);
+}
+
+}  // namespace
+}  // namespace prj
