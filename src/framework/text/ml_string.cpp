@@ -114,7 +114,7 @@ void MlString::Fill(int32_t count, char c) {
 }
 
 void MlString::Append(const MlString& other) {
-    if (m_Buffer == nullptr) {
+    if (Length() == 0) {
         Assign(other);
         return;
     }
