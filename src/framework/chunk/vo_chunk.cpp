@@ -39,7 +39,8 @@ int32_t VoChunkWriteEnd(void* p) {
     return 1;
 }
 
-VoChunk* VoChunkFindNth(const void* chain, uint32_t tagKey, uint32_t byteLimit, uint32_t n, size_t bufferSize) {
+VoChunk* VoChunkFindNth(const void* chain, uint32_t tagKey, uint32_t byteLimit, uint32_t n,
+                        size_t bufferSize) {
     VoChunk* found = nullptr;
     WalkChain(chain, bufferSize, [&](uint8_t* chunk, uint64_t walked) {
         if (__builtin_bswap32(Load32(chunk)) == tagKey && n-- == 0) {

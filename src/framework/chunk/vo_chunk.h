@@ -59,7 +59,8 @@ int32_t VoChunkWriteEnd(void* p);
 // The first chunk of a chain whose tag key matches, or null when the end chunk comes first, when
 // the chunks walked reach a nonzero byte limit (the first chunk is always examined), or when a
 // chunk does not fit in the buffer (bufferSize bytes from the chain start) or is malformed.
-VoChunk* VoChunkFind(const void* chain, uint32_t tagKey, uint32_t byteLimit, size_t bufferSize = VO_CHUNK_UNBOUNDED);
+VoChunk* VoChunkFind(const void* chain, uint32_t tagKey, uint32_t byteLimit,
+                     size_t bufferSize = VO_CHUNK_UNBOUNDED);
 // The match after n earlier matches.
 VoChunk* VoChunkFindNth(const void* chain, uint32_t tagKey, uint32_t byteLimit, uint32_t n,
                         size_t bufferSize = VO_CHUNK_UNBOUNDED);

@@ -22,7 +22,7 @@ bool IsRelocated(const void* c) {
 struct Tables {
     uint8_t* listTable;  // list count, reserved, then the list records
     uint32_t listCount;
-    uint8_t* entries;    // the entry words after the list records
+    uint8_t* entries;  // the entry words after the list records
 };
 
 Tables TablesOf(const void* container) {
@@ -86,7 +86,8 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
         return 0;
     }
     if (size < 16) {
-        VoPrintError("VOCA: image of %llu bytes is smaller than a chunk header", static_cast<unsigned long long>(size));
+        VoPrintError("VOCA: image of %llu bytes is smaller than a chunk header",
+                     static_cast<unsigned long long>(size));
         return 0;
     }
     if (Load32(c) != VO_CHUNK_TAG_VOCA) {
@@ -119,7 +120,8 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
     // Relocated words hold arena offsets; compare them as container offsets.
     bool relocated = IsRelocated(c);
     if (relocated && !arena::ContainsRange(c, size)) {
-        VoPrintError("VOCA: relocated container @ %p lies outside the memory arena", static_cast<const void*>(c));
+        VoPrintError("VOCA: relocated container @ %p lies outside the memory arena",
+                     static_cast<const void*>(c));
         return 0;
     }
     uint64_t base = relocated ? arena::OffsetOf(c) : 0;
@@ -130,7 +132,8 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
         uint32_t count = Load32(c, record + 4);
         if (count == 0 && word == 0) continue;
         uint64_t table = local(word);
-        if (word == 0 || table < entriesStart || table > entriesEnd || uint64_t{count} * 4 > entriesEnd - table) {
+        if (word == 0 || table < entriesStart || table > entriesEnd ||
+            uint64_t{count} * 4 > entriesEnd - table) {
             VoPrintError("VOCA: entry table of list %u lies outside the entry words", k);
             return 0;
         }
@@ -145,7 +148,8 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
             fits = Load32(c, at + 8) >= 16 && length <= size - at;
         }
         if (!fits) {
-            VoPrintError("VOCA: chunk of entry %llu lies past the image end", static_cast<unsigned long long>(i));
+            VoPrintError("VOCA: chunk of entry %llu lies past the image end",
+                         static_cast<unsigned long long>(i));
             return 0;
         }
         if (Load32(c, at) == VO_CHUNK_TAG_VOCA) {
@@ -154,7 +158,8 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
                 return 0;
             }
             if (!ValidateAt(c + at, size - at, depth + 1)) {
-                VoPrintError("VOCA: nested container of entry %llu is damaged", static_cast<unsigned long long>(i));
+                VoPrintError("VOCA: nested container of entry %llu is damaged",
+                             static_cast<unsigned long long>(i));
                 return 0;
             }
         }
@@ -173,14 +178,16 @@ int32_t VoChunkArrayRelocate(void* container, VoChunkUtility* utility) {
     }
     ShiftWords(container, arena::OffsetOf(container));
     Store16(container, 12, Load16(container, 12) | VO_CHUNK_ARRAY_RELOCATED);
-    if (utility != nullptr) ForEachEntry(container, [&](VoChunk* chunk) { utility->Initialize(chunk, 0, 0); });
+    if (utility != nullptr)
+        ForEachEntry(container, [&](VoChunk* chunk) { utility->Initialize(chunk, 0, 0); });
     return 1;
 }
 
 int32_t VoChunkArrayUnrelocate(void* container, VoChunkUtility* utility) {
     if (!IsContainer(container)) return 0;
     if (!IsRelocated(container)) return 1;
-    if (utility != nullptr) ForEachEntry(container, [&](VoChunk* chunk) { utility->ClearAddressInfo(chunk, 0, 0); });
+    if (utility != nullptr)
+        ForEachEntry(container, [&](VoChunk* chunk) { utility->ClearAddressInfo(chunk, 0, 0); });
     ShiftWords(container, 0u - arena::OffsetOf(container));
     Store16(container, 12, Load16(container, 12) & ~VO_CHUNK_ARRAY_RELOCATED);
     return 1;

@@ -22,7 +22,8 @@ int32_t VoChunkArray::AddEntry(const VoChunk* chunk, uint32_t list) {
     if (chunk != nullptr) {
         uint64_t size = uint64_t{Load32(chunk, 8)} + Load32(chunk, 4);
         if (size > 0xFFFFFFFFu) {
-            VoPrintError("VoChunkArray: chunk of %llu bytes is too large", static_cast<unsigned long long>(size));
+            VoPrintError("VoChunkArray: chunk of %llu bytes is too large",
+                         static_cast<unsigned long long>(size));
             return 0;
         }
         entry.size = static_cast<uint32_t>(size);
@@ -84,8 +85,9 @@ int32_t VoChunkArray::Write() {
 
     uint64_t before = 0;
     for (List& list : m_Lists) {
-        list.tableOffset =
-            list.entries.empty() ? 0 : static_cast<uint32_t>(m_UserHeaderSize + 8 * listCount + 4 * before + 24);
+        list.tableOffset = list.entries.empty()
+                               ? 0
+                               : static_cast<uint32_t>(m_UserHeaderSize + 8 * listCount + 4 * before + 24);
         before += list.entries.size();
     }
     uint32_t offset = Align(m_UserHeaderSize + 8 * listCount + 4 * entryCount + 24);

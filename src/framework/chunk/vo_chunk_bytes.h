@@ -1,8 +1,8 @@
 // Unaligned little-endian word access for chunk images (user headers may leave tables unaligned).
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace vochunk {

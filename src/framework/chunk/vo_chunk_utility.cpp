@@ -59,7 +59,8 @@ int32_t VoChunkUtility::Call(Slot slot, VoChunk* chunk, uint32_t valueA, uint32_
     return 1;
 }
 
-int32_t VoChunkUtility::CallChain(Slot slot, VoChunk* chain, uint32_t valueA, uint32_t valueB, size_t bufferSize) {
+int32_t VoChunkUtility::CallChain(Slot slot, VoChunk* chain, uint32_t valueA, uint32_t valueB,
+                                  size_t bufferSize) {
     if (chain == nullptr) return 0;
     WalkChain(chain, bufferSize, [&](uint8_t* chunk, uint64_t) {
         if (Load32(chunk) != VO_CHUNK_TAG_EOFC) Call(slot, reinterpret_cast<VoChunk*>(chunk), valueA, valueB);
@@ -88,7 +89,8 @@ int32_t VoChunkUtility::ReleaseChain(VoChunk* chain, uint32_t valueA, uint32_t v
     return CallChain(&VoChunkRegistration::releaser, chain, valueA, valueB, bufferSize);
 }
 
-int32_t VoChunkUtility::ClearAddressInfoChain(VoChunk* chain, uint32_t valueA, uint32_t valueB, size_t bufferSize) {
+int32_t VoChunkUtility::ClearAddressInfoChain(VoChunk* chain, uint32_t valueA, uint32_t valueB,
+                                              size_t bufferSize) {
     return CallChain(&VoChunkRegistration::clearAddressInfo, chain, valueA, valueB, bufferSize);
 }
 
@@ -112,8 +114,8 @@ void VoChunkUtility::Dump() const {
         std::printf("Hash list No.%d\n", b);
         for (const VoChunkRegistration& record : m_Buckets[b]) {
             uint32_t key = record.tagKey;
-            std::printf("\tTag         : %c%c%c%c\n", static_cast<char>(key >> 24), static_cast<char>(key >> 16),
-                        static_cast<char>(key >> 8), static_cast<char>(key));
+            std::printf("\tTag         : %c%c%c%c\n", static_cast<char>(key >> 24),
+                        static_cast<char>(key >> 16), static_cast<char>(key >> 8), static_cast<char>(key));
             std::printf("\tInitializer : %s\n", record.initializer != nullptr ? "Exist" : "Not found");
             std::printf("\tReleaser    : %s\n", record.releaser != nullptr ? "Exist" : "Not found");
             std::printf("\tClrAdrInfo  : %s\n", record.clearAddressInfo != nullptr ? "Exist" : "Not found");

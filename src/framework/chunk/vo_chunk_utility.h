@@ -37,8 +37,10 @@ public:
     int32_t Release(VoChunk* chunk, uint32_t valueA, uint32_t valueB);
     int32_t ClearAddressInfo(VoChunk* chunk, uint32_t valueA, uint32_t valueB);
     // The same for every chunk of a chain before its end chunk (or the buffer's end).
-    int32_t InitializeChain(VoChunk* chain, uint32_t valueA, uint32_t valueB, size_t bufferSize = VO_CHUNK_UNBOUNDED);
-    int32_t ReleaseChain(VoChunk* chain, uint32_t valueA, uint32_t valueB, size_t bufferSize = VO_CHUNK_UNBOUNDED);
+    int32_t InitializeChain(VoChunk* chain, uint32_t valueA, uint32_t valueB,
+                            size_t bufferSize = VO_CHUNK_UNBOUNDED);
+    int32_t ReleaseChain(VoChunk* chain, uint32_t valueA, uint32_t valueB,
+                         size_t bufferSize = VO_CHUNK_UNBOUNDED);
     int32_t ClearAddressInfoChain(VoChunk* chain, uint32_t valueA, uint32_t valueB,
                                   size_t bufferSize = VO_CHUNK_UNBOUNDED);
 

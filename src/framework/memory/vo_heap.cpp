@@ -254,8 +254,9 @@ int32_t VoHlCheck(void* area, uint32_t ownerTag) {
         uint32_t head, count, tag;
         const char* message;
     };
-    const ListWalk lists[] = {{heap->usedList, heap->usedCount, kBlockUsed, "Bad heap use block chain @ %x"},
-                              {heap->freeList, heap->freeCount, kBlockFree, "Bad heap free block chain @ %x"}};
+    const ListWalk lists[] = {
+        {heap->usedList, heap->usedCount, kBlockUsed, "Bad heap use block chain @ %x"},
+        {heap->freeList, heap->freeCount, kBlockFree, "Bad heap free block chain @ %x"}};
     for (const ListWalk& list : lists) {
         uint32_t at = list.head;
         uint32_t before = 0;
@@ -367,10 +368,12 @@ uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uint
 
 }  // namespace
 
-int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, void* user, uint32_t ownerTag) {
+int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, void* user,
+                    uint32_t ownerTag) {
     AreaHeader* heap = CheckedArea(area, ownerTag);
     uint32_t cur = heap->firstBlock;
-    for (uint32_t i = 1; i < heap->blockCount && BlockAt(cur)->physNext != 0; ++i) cur = BlockAt(cur)->physNext;
+    for (uint32_t i = 1; i < heap->blockCount && BlockAt(cur)->physNext != 0; ++i)
+        cur = BlockAt(cur)->physNext;
     int32_t moves = 0;
     while (cur != 0) {
         BlockHeader* block = BlockAt(cur);
@@ -378,7 +381,8 @@ int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, 
         BlockHeader* free = block->physNext != 0 ? BlockAt(block->physNext) : nullptr;
         if (block->tag == kBlockUsed && free != nullptr && free->tag == kBlockFree) {
             uintptr_t oldData = reinterpret_cast<uintptr_t>(block->data());
-            uintptr_t target = AlignDown(reinterpret_cast<uintptr_t>(DataEnd(free)) - block->size, heap->alignment);
+            uintptr_t target =
+                AlignDown(reinterpret_cast<uintptr_t>(DataEnd(free)) - block->size, heap->alignment);
             // The vacated space must hold a header of its own.
             if (target >= oldData + kBlockHeaderSize) {
                 void* from = reinterpret_cast<void*>(oldData);

@@ -24,7 +24,8 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag);
 // pointer that is not a used heap block, which leaves the heap unchanged.
 int32_t VoHlFree(void* p, uint32_t ownerTag);
 int32_t VoHlCheck(void* area, uint32_t ownerTag);
-int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, void* user, uint32_t ownerTag);
+int32_t VoHlCompact(void* area, VoHlCompactQuery query, VoHlCompactMoved moved, void* user,
+                    uint32_t ownerTag);
 void VoHlGetStats(void* area, VoHeapStats* out, uint32_t ownerTag);
 void* VoHlFirstFree(void* area, uint32_t ownerTag);
 void* VoHlFirstUsed(void* area, uint32_t ownerTag);

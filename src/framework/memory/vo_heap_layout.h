@@ -44,20 +44,20 @@ struct Serial64 {
 };
 
 struct AreaHeader {
-    uint32_t tag;         // 0
-    uint32_t constant;    // 4
-    uint32_t self;        // 8
-    uint32_t size;        // 12
-    uint32_t alignment;   // 16
-    uint32_t firstBlock;  // 20
-    uint32_t freeList;    // 24
-    uint32_t usedList;    // 28
-    uint32_t blockCount;  // 32
-    uint32_t usedCount;   // 36
-    uint32_t freeCount;   // 40
-    uint32_t ownerTag;    // 44
-    Serial64 serial;      // 48
-    uint32_t reserved[2]; // 56
+    uint32_t tag;          // 0
+    uint32_t constant;     // 4
+    uint32_t self;         // 8
+    uint32_t size;         // 12
+    uint32_t alignment;    // 16
+    uint32_t firstBlock;   // 20
+    uint32_t freeList;     // 24
+    uint32_t usedList;     // 28
+    uint32_t blockCount;   // 32
+    uint32_t usedCount;    // 36
+    uint32_t freeCount;    // 40
+    uint32_t ownerTag;     // 44
+    Serial64 serial;       // 48
+    uint32_t reserved[2];  // 56
 };
 static_assert(sizeof(AreaHeader) == kAreaHeaderSize);
 

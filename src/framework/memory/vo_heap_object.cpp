@@ -20,14 +20,16 @@ void* VoHeap::Alloc(uint32_t size, uint32_t ownerTag) {
         VoPrintInfo("voheap alloc fail @ %x", ownerTag);
         return nullptr;
     }
-    if (m_FillFlags & VO_MEM_FILL_AT_ALLOC) m_FillState = VoMemDebugFill(p, m_FillState, m_FillValue, m_FillMask);
+    if (m_FillFlags & VO_MEM_FILL_AT_ALLOC)
+        m_FillState = VoMemDebugFill(p, m_FillState, m_FillValue, m_FillMask);
     return p;
 }
 
 void VoHeap::Free(void* p, uint32_t ownerTag) {
     // Only a block that this free releases is filled: a referenced block is still in use, and a
     // stale header's size could reach into someone else's memory.
-    if ((m_FillFlags & VO_MEM_FILL_AT_FREE) && VoMemGetState(p) == VO_MEM_STATE_USED && VoMemGetRefCount(p, ownerTag) == 0)
+    if ((m_FillFlags & VO_MEM_FILL_AT_FREE) && VoMemGetState(p) == VO_MEM_STATE_USED &&
+        VoMemGetRefCount(p, ownerTag) == 0)
         m_FillState = VoMemDebugFill(p, m_FillState, m_FillValue, m_FillMask);
     VoHlFree(p, ownerTag);
 }

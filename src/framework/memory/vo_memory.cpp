@@ -32,7 +32,8 @@ bool IsRuntimeUsed(const BlockHeader* h) {
 // anything else traps.
 BlockHeader* QueryHeader(const void* p, uint32_t ownerTag, bool allowFree) {
     BlockHeader* h = ReadableHeader(p);
-    if (h != nullptr && (IsHeapBlock(h, kBlockUsed) || IsRuntimeUsed(h) || (allowFree && IsHeapBlock(h, kBlockFree))))
+    if (h != nullptr &&
+        (IsHeapBlock(h, kBlockUsed) || IsRuntimeUsed(h) || (allowFree && IsHeapBlock(h, kBlockFree))))
         return h;
     VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap block @ %x", ownerTag);
 }
@@ -42,8 +43,10 @@ void PrintMemoryReport(size_t size) {
     MEMORYSTATUS status{};
     status.dwLength = sizeof(status);
     GlobalMemoryStatus(&status);
-    VoPrintInfo("lHighWaterCount = %x (%dMB)", status.dwTotalVirtual, static_cast<int>(status.dwTotalVirtual >> 20));
-    VoPrintInfo("lTotalCount     = %x (%dMB)", status.dwAvailVirtual, static_cast<int>(status.dwAvailVirtual >> 20));
+    VoPrintInfo("lHighWaterCount = %x (%dMB)", status.dwTotalVirtual,
+                static_cast<int>(status.dwTotalVirtual >> 20));
+    VoPrintInfo("lTotalCount     = %x (%dMB)", status.dwAvailVirtual,
+                static_cast<int>(status.dwAvailVirtual >> 20));
     VoPrintInfo("[Win32]Available virtual address space is %uMB", status.dwAvailVirtual >> 20);
     VoPrintInfo("MemoryLoad %d/100", static_cast<int>(status.dwMemoryLoad));
     // The '+' flag of these lines has no effect on unsigned conversions, so it is left out.
@@ -52,7 +55,8 @@ void PrintMemoryReport(size_t size) {
     };
     line("TotalPhys %5uMB - AvailPhys %5uMB = UsedPhys %5uMB", status.dwTotalPhys, status.dwAvailPhys);
     line("TotalVrt  %5uMB - AvailVrtl %5uMB = UsedVrtl %5uMB", status.dwTotalVirtual, status.dwAvailVirtual);
-    line("TotalPage %5uMB - AvailPage %5uMB = UsedPage %5uMB", status.dwTotalPageFile, status.dwAvailPageFile);
+    line("TotalPage %5uMB - AvailPage %5uMB = UsedPage %5uMB", status.dwTotalPageFile,
+         status.dwAvailPageFile);
     VoPrintInfo("Allocsize = %x  (%dMB) \n", static_cast<unsigned>(size), static_cast<int>(size >> 20));
     VoPrintInfo("_sys_errlist[%d]= %s\n", error, strerror(error));
 }
@@ -72,7 +76,8 @@ void* AllocRuntime(size_t size, uint32_t alignment, uint32_t ownerTag, bool repo
         VoPrintInfo("voheap alloc fail @ %x", ownerTag);
         return nullptr;
     }
-    if (g_fillFlags & VO_MEM_FILL_AT_ALLOC) g_fillState = VoMemDebugFill(p, g_fillState, g_fillValue, g_fillMask);
+    if (g_fillFlags & VO_MEM_FILL_AT_ALLOC)
+        g_fillState = VoMemDebugFill(p, g_fillState, g_fillValue, g_fillMask);
     return p;
 }
 

@@ -14,7 +14,8 @@ void Say(const char* text) {
 
 }  // namespace
 
-VoFiberCoreThread::VoFiberCoreThread(VoFiber* fiber, int32_t stackSize) : VoThread(stackSize), m_Fiber(fiber) {
+VoFiberCoreThread::VoFiberCoreThread(VoFiber* fiber, int32_t stackSize)
+    : VoThread(stackSize), m_Fiber(fiber) {
     if (fiber == nullptr) AddFlags(VO_FLAG_FAILED);
 }
 
@@ -49,7 +50,8 @@ VoFiberSever::~VoFiberSever() {
 
 int32_t VoFiberSever::AddFiber(VoFiber* fiber) {
     VoSynchMonitor monitor(this);
-    if (fiber == nullptr || fiber->IsKilled() || fiber->IsFailed() || fiber->GetCore().IsFailed() || IsFinished())
+    if (fiber == nullptr || fiber->IsKilled() || fiber->IsFailed() || fiber->GetCore().IsFailed() ||
+        IsFinished())
         return 0;
     m_Nodes.insert(m_Nodes.begin(), Node{fiber, 0});
     fiber->m_Server = this;
@@ -126,8 +128,6 @@ void VoFiberSever::Run() {
 void VoFiberSever::TerminateAllFiber() {
     Say("TerminateAllFiber() - 0\n");
     Say("TerminateAllFiber() - 1\n");
-    {
-        VoSynchMonitor monitor(this);
-    }
+    { VoSynchMonitor monitor(this); }
     Say("TerminateAllFiber() - end\n");
 }

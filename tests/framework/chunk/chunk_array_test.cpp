@@ -54,16 +54,16 @@ TEST(VoChunkArrayBuilder, UserHeaderAlignmentAndEmptyLists) {
     std::vector<uint8_t> userHeader = {1, 2, 3, 4, 5, 6, 7, 8};
     BankImage bank({{}, {MakeChunk("AAAA", {9, 9, 9}), {}, MakeChunk("BBBB", {})}}, userHeader, 16);
     const uint8_t* p = bank.data();
-    EXPECT_EQ(Word(p, 8), 24u);                            // header size
+    EXPECT_EQ(Word(p, 8), 24u);  // header size
     EXPECT_EQ(std::memcmp(p + 16, userHeader.data(), 8), 0);
-    EXPECT_EQ(Word(p, 24), 2u);                            // list count
-    EXPECT_EQ(Word(p, 32), 0u);                            // empty list: no table
+    EXPECT_EQ(Word(p, 24), 2u);  // list count
+    EXPECT_EQ(Word(p, 32), 0u);  // empty list: no table
     EXPECT_EQ(Word(p, 36), 0u);
-    EXPECT_EQ(Word(p, 40), 8u + 16u + 24u);                // second list's table
+    EXPECT_EQ(Word(p, 40), 8u + 16u + 24u);  // second list's table
     EXPECT_EQ(Word(p, 44), 3u);
-    EXPECT_EQ(Word(p, 48), 64u);                           // align(8 + 16 + 12 + 24) = 64
-    EXPECT_EQ(Word(p, 52), 0u);                            // empty entry
-    EXPECT_EQ(Word(p, 56), 96u);                           // align(64 + 19)
+    EXPECT_EQ(Word(p, 48), 64u);  // align(8 + 16 + 12 + 24) = 64
+    EXPECT_EQ(Word(p, 52), 0u);   // empty entry
+    EXPECT_EQ(Word(p, 56), 96u);  // align(64 + 19)
     EXPECT_EQ(bank.size(), 96u + 16u + 16u);
     EXPECT_EQ(Word(p, 4), bank.size() - 8 - 32);
     EXPECT_EQ(Word(p, bank.size() - 16), VO_CHUNK_TAG_EOFC);
@@ -141,14 +141,18 @@ TEST(VoChunkArray, DumpListsEntriesAndSizes) {
         "List No.002(  1) : [ZZZZ] \n"
         "\nSize\n"
         "  Header : 16\n"
-        "  Data   : " + std::to_string(bank.size() - 32) + "\n"
+        "  Data   : " +
+        std::to_string(bank.size() - 32) +
+        "\n"
         "  EOFC   : 16\n"
-        "  Total  : " + std::to_string(bank.size()) + "\n";
+        "  Total  : " +
+        std::to_string(bank.size()) + "\n";
     EXPECT_EQ(Dump(bank.data()), expected);
 
     std::memcpy(bank.data() + bank.size() - 16, "NONE", 4);
     std::string text = Dump(bank.data());
-    EXPECT_NE(text.find("  EOFC   : none\n  Total  : " + std::to_string(bank.size() - 16) + "\n"), std::string::npos)
+    EXPECT_NE(text.find("  EOFC   : none\n  Total  : " + std::to_string(bank.size() - 16) + "\n"),
+              std::string::npos)
         << text;
 }
 
@@ -159,19 +163,20 @@ TEST(VoChunkArray, UtilityHandlersRunForEveryEntryAndNestedContainers) {
     VoChunkUtility utility;
     static std::vector<std::string> calls;
     calls.clear();
-    VoChunkRegistration leaf{VoChunkTagKey("LEAF"),
-                             [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
-                                 calls.push_back("init " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
-                                 return 1;
-                             },
-                             [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
-                                 calls.push_back("release " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
-                                 return 1;
-                             },
-                             [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
-                                 calls.push_back("clear " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
-                                 return 1;
-                             }};
+    VoChunkRegistration leaf{
+        VoChunkTagKey("LEAF"),
+        [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
+            calls.push_back("init " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
+            return 1;
+        },
+        [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
+            calls.push_back("release " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
+            return 1;
+        },
+        [](VoChunk* c, VoChunkUtility*, uint32_t, uint32_t) {
+            calls.push_back("clear " + std::to_string(reinterpret_cast<uint8_t*>(c)[16]));
+            return 1;
+        }};
     ASSERT_EQ(utility.Register(&leaf), 1);
     ASSERT_EQ(utility.Register(&g_VoChunkArrayRegistration), 1);
     std::vector<uint8_t> original = outer.bytes();
@@ -215,7 +220,8 @@ TEST(VoChunkUtility, RegistryBucketsAndDump) {
     std::string expected =
         "//***** VoChunkUtility Debug Informations. *****//\n"
         "Hash list No.0\n"
-        "\tTag         : EOFC\n\tInitializer : Not found\n\tReleaser    : Not found\n\tClrAdrInfo  : Not found\n"
+        "\tTag         : EOFC\n\tInitializer : Not found\n\tReleaser    : Not found\n\tClrAdrInfo  : Not "
+        "found\n"
         "Hash list No.1\n"
         "\tTag         : ABCD\n\tInitializer : Exist\n\tReleaser    : Not found\n\tClrAdrInfo  : Not found\n"
         "Hash list No.2\nHash list No.3\nHash list No.4\n";

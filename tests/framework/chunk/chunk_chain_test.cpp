@@ -43,8 +43,8 @@ TEST(VoChunkFind, TagsLimitsAndCounts) {
         uint32_t limit, n;
         size_t offset;
     } cases[] = {
-        {"AAAA", 0, 0, 0},     {"AAAA", 0, 1, 40},  {"AAAA", 0, 2, kNone}, {"BBBB", 0, 0, 24},
-        {"CCCC", 0, 0, kNone}, {"AAAA", 1, 0, 0},   // the first chunk is always examined
+        {"AAAA", 0, 0, 0},      {"AAAA", 0, 1, 40},  {"AAAA", 0, 2, kNone},  {"BBBB", 0, 0, 24},
+        {"CCCC", 0, 0, kNone},  {"AAAA", 1, 0, 0},  // the first chunk is always examined
         {"BBBB", 24, 0, kNone}, {"BBBB", 25, 0, 24}, {"AAAA", 40, 1, kNone}, {"AAAA", 41, 1, 40},
         {"EOFC", 0, 0, 60},
     };

@@ -68,7 +68,8 @@ TEST(VoChunkArrayChecked, RejectsDamagedImagesUntouched) {
         {"entry chunk unaligned", [](uint8_t* p) { Put(p, 32, 45); }, 0, "chunk of entry 0"},
         {"image cut inside a chunk", [](uint8_t*) {}, 60, "chunk of entry 0"},
         {"nested chunk past the image", [](uint8_t* p) { Put(p, 64 + 8, 1000); }, 0, "chunk of entry 2"},
-        {"nested list records past its image", [](uint8_t* p) { Put(p, 64 + 16, 100); }, 0, "nested container"},
+        {"nested list records past its image", [](uint8_t* p) { Put(p, 64 + 16, 100); }, 0,
+         "nested container"},
         {"nested entry past its image", [](uint8_t* p) { Put(p, 64 + 32, 500); }, 0, "nested container"},
         {"relocated flag with file offsets", [](uint8_t* p) { p[13] = 1; }, 0, "entry table of list 0"},
     };
@@ -79,7 +80,8 @@ TEST(VoChunkArrayChecked, RejectsDamagedImagesUntouched) {
         PrintCapture capture;
         VoChunkUtility utility;
         utility.Register(&g_VoChunkArrayRegistration);
-        EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), c.size ? c.size : bank.size(), &utility), 0) << c.name;
+        EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), c.size ? c.size : bank.size(), &utility), 0)
+            << c.name;
         EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << ": " << capture.Text();
         EXPECT_EQ(bank.bytes(), before) << c.name;
     }

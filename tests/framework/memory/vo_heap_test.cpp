@@ -96,11 +96,11 @@ TEST(VoHlAlloc, TakesTheEndOfTheFreeBlockAndSplitsPastNinetySixBytes) {
     struct Case {
         uint32_t request, data, size, freeSize, blocks;
     } cases[] = {
-        {100, 3984, 112, 3824, 2},    // split; the tail keeps the alignment slack
-        {3872, 224, 3872, 64, 2},     // new header 112 above the free header: split
-        {3888, 112, 3984, 0, 1},      // new header exactly 96 above: whole block taken
-        {3984, 112, 3984, 0, 1},      // exact fit
-        {0, 4096, 0, 3936, 2},        // empty block at the very end
+        {100, 3984, 112, 3824, 2},  // split; the tail keeps the alignment slack
+        {3872, 224, 3872, 64, 2},   // new header 112 above the free header: split
+        {3888, 112, 3984, 0, 1},    // new header exactly 96 above: whole block taken
+        {3984, 112, 3984, 0, 1},    // exact fit
+        {0, 4096, 0, 3936, 2},      // empty block at the very end
     };
     for (const Case& c : cases) {
         TestArea area(4096);
@@ -127,6 +127,10 @@ TEST(VoHlAlloc, SerialStartsAtSixteenAndFailsWhenNothingFits) {
     EXPECT_EQ(VoMemGetSerial(a), 16u);
     EXPECT_EQ(VoMemGetSerial(b), 17u);
     EXPECT_EQ(VoHlFirstUsed(area.base, kOwner), b);  // most recent first
+    // Address order: the front free block, b, a.
+    EXPECT_EQ(VoMemNextBlock(VoHlFirstFree(area.base, kOwner)), b);
+    EXPECT_EQ(VoMemNextBlock(b), a);
+    EXPECT_EQ(VoMemNextBlock(a), nullptr);
     EXPECT_EQ(VoHlAlloc(area.base, 4000, 0), nullptr);
     VoHlFree(a, 0);
     EXPECT_EQ(VoMemGetSerial(VoHlAlloc(area.base, 64, 0)), 18u);
@@ -181,7 +185,8 @@ TEST(VoHlFree, NullAndIllegalCallsPrintAndChangeNothing) {
     EXPECT_EQ(VoHlFree(nullptr, 0x21), 0);
     EXPECT_EQ(capture.Text(), "INFO: pointer is NULL. @ 21.\n");
     static uint8_t outside[64];
-    for (void* p : {a, static_cast<void*>(static_cast<uint8_t*>(keep) + 16), static_cast<void*>(outside + 48)}) {
+    for (void* p :
+         {a, static_cast<void*>(static_cast<uint8_t*>(keep) + 16), static_cast<void*>(outside + 48)}) {
         capture.Clear();
         EXPECT_EQ(VoHlFree(p, 0x21), 0);
         EXPECT_EQ(capture.Text(), "00000000/Illegal free call @ 21.\n");
@@ -219,12 +224,16 @@ TEST(VoHlCheck, ReportsEachKindOfDamage) {
         void (*damage)(uint8_t* area, void* used, void* free);
     } cases[] = {
         {"Bad heap area @ 5a", [](uint8_t* a, void*, void*) { a[0] = 'X'; }},
-        {"Bad heap block count @ 5a", [](uint8_t* a, void*, void*) { reinterpret_cast<vomem::AreaHeader*>(a)->blockCount++; }},
+        {"Bad heap block count @ 5a",
+         [](uint8_t* a, void*, void*) { reinterpret_cast<vomem::AreaHeader*>(a)->blockCount++; }},
         {"Bad heap block chain @ 5a", [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->tag = 0x12345678; }},
         {"Bad heap block chain @ 5a", [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->physNext = 8; }},
-        {"Bad heap use block chain @ 5a", [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->tag = vomem::kBlockFree; }},
-        {"Bad heap free block chain @ 5a", [](uint8_t*, void*, void* f) { vomem::HeaderOf(f)->tag = vomem::kBlockUsed; }},
-        {"Bad heap free block chain @ 5a", [](uint8_t*, void*, void* f) { vomem::HeaderOf(f)->listNext = 64; }},
+        {"Bad heap use block chain @ 5a",
+         [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->tag = vomem::kBlockFree; }},
+        {"Bad heap free block chain @ 5a",
+         [](uint8_t*, void*, void* f) { vomem::HeaderOf(f)->tag = vomem::kBlockUsed; }},
+        {"Bad heap free block chain @ 5a",
+         [](uint8_t*, void*, void* f) { vomem::HeaderOf(f)->listNext = 64; }},
     };
     for (const Case& c : cases) {
         TestArea area(4096);
@@ -263,7 +272,9 @@ TEST(VoHlCompact, MovesUsedBlocksUpIntoTheFreeSpace) {
     struct Log {
         std::vector<std::pair<void*, void*>> moves;
     } log;
-    auto moved = [](void* from, void* to, void* user) { static_cast<Log*>(user)->moves.emplace_back(from, to); };
+    auto moved = [](void* from, void* to, void* user) {
+        static_cast<Log*>(user)->moves.emplace_back(from, to);
+    };
     EXPECT_EQ(VoHlCompact(area.base, nullptr, moved, &log, kOwner), 2);
     ASSERT_EQ(log.moves.size(), 2u);
     EXPECT_EQ(log.moves[0].first, mid);
@@ -291,7 +302,10 @@ TEST(VoHlCompact, QueryFlagsChooseAndStop) {
         uint32_t flags;
         int32_t moves;
         uint32_t queries;
-    } cases[] = {{0, 0, 1}, {VO_COMPACT_MOVE, 2, 2}, {VO_COMPACT_MOVE | VO_COMPACT_STOP, 1, 1}, {VO_COMPACT_STOP, 0, 1}};
+    } cases[] = {{0, 0, 1},
+                 {VO_COMPACT_MOVE, 2, 2},
+                 {VO_COMPACT_MOVE | VO_COMPACT_STOP, 1, 1},
+                 {VO_COMPACT_STOP, 0, 1}};
     for (const Case& c : cases) {
         TestArea area(4096);
         ASSERT_EQ(VoHlInit(area.base, 4096, 16, kOwner), 1);

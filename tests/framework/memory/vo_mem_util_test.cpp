@@ -59,7 +59,10 @@ TEST(VoByteSwap, ReversesBytes) {
     struct Case {
         uint32_t in, out32;
         uint16_t out16;
-    } cases[] = {{0x12345678, 0x78563412, 0x7856}, {0, 0, 0}, {0xFF000001, 0x010000FF, 0x0100}, {0x41434F56, 0x564F4341, 0x564F}};
+    } cases[] = {{0x12345678, 0x78563412, 0x7856},
+                 {0, 0, 0},
+                 {0xFF000001, 0x010000FF, 0x0100},
+                 {0x41434F56, 0x564F4341, 0x564F}};
     for (const Case& c : cases) {
         EXPECT_EQ(VoByteSwap32(c.in), c.out32);
         EXPECT_EQ(VoByteSwap16(static_cast<uint16_t>(c.in)), c.out16);

@@ -95,7 +95,8 @@ TEST_F(VoMemTest, IllegalRuntimeFreesAndQueriesTrap) {
     VoMemFree(p, 0);
     EXPECT_EQ(TrapText([](void* q) { VoMemFree(q, 0x2B); }, p), "00000000/Illegal free call @ 2b.\n");
     static uint8_t outside[128];
-    EXPECT_EQ(TrapText([](void* q) { VoMemFree(q, 0x2B); }, outside + 64), "00000000/Illegal free call @ 2b.\n");
+    EXPECT_EQ(TrapText([](void* q) { VoMemFree(q, 0x2B); }, outside + 64),
+              "00000000/Illegal free call @ 2b.\n");
     void* live = VoMemAlloc(64);
     void* inside = static_cast<uint8_t*>(live) + 8;
     EXPECT_EQ(TrapText([](void* q) { VoMemFree(q, 0x2B); }, inside), "00000000/Illegal free call @ 2b.\n");

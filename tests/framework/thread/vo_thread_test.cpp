@@ -168,7 +168,9 @@ std::string RunServer(VoFiberSever& server) {
     return testing::internal::GetCapturedStdout();
 }
 
-const char* const kExit = "VoFiberSever::Run() - exit\nTerminateAllFiber() - 0\nTerminateAllFiber() - 1\nTerminateAllFiber() - end\n";
+const char* const kExit =
+    "VoFiberSever::Run() - exit\nTerminateAllFiber() - 0\nTerminateAllFiber() - 1\nTerminateAllFiber() - "
+    "end\n";
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-std::vector<uint8_t> MakeChunk(const std::string& tag, const std::vector<uint8_t>& data, uint32_t headerSize) {
+std::vector<uint8_t> MakeChunk(const std::string& tag, const std::vector<uint8_t>& data,
+                               uint32_t headerSize) {
     std::vector<uint8_t> chunk(headerSize + data.size(), 0);
     std::memcpy(chunk.data(), tag.data(), tag.size() < 4 ? tag.size() : 4);
     uint32_t dataSize = static_cast<uint32_t>(data.size());

@@ -9,7 +9,8 @@
 namespace testsupport {
 
 // A chunk {tag, data size, header size, 0} followed by the data; extra header bytes are zero.
-std::vector<uint8_t> MakeChunk(const std::string& tag, const std::vector<uint8_t>& data, uint32_t headerSize = 16);
+std::vector<uint8_t> MakeChunk(const std::string& tag, const std::vector<uint8_t>& data,
+                               uint32_t headerSize = 16);
 
 // lists[k][i] is the chunk of entry i of list k; an empty vector is an empty entry.
 using BankLists = std::vector<std::vector<std::vector<uint8_t>>>;
@@ -17,7 +18,8 @@ using BankLists = std::vector<std::vector<std::vector<uint8_t>>>;
 // A written (not relocated) bank in memory from VoMemAlloc, freed with the object.
 class BankImage {
 public:
-    explicit BankImage(const BankLists& lists, const std::vector<uint8_t>& userHeader = {}, uint32_t alignment = 4);
+    explicit BankImage(const BankLists& lists, const std::vector<uint8_t>& userHeader = {},
+                       uint32_t alignment = 4);
     ~BankImage();
     BankImage(const BankImage&) = delete;
     BankImage& operator=(const BankImage&) = delete;
