@@ -50,6 +50,7 @@ TEST(Arena, ReusedPagesComeBackZeroed) {
 
 TEST(Arena, LargeBudgetsCostNothingUntilTouched) {
     // Hundreds of MiB are budgets: carving them commits address space, not memory.
+    ASSERT_TRUE(arena::Init());
     uint64_t freeBefore = arena::FreeBytes();
     void* big = arena::AllocatePages(size_t{800} << 20);
     ASSERT_NE(big, nullptr);
