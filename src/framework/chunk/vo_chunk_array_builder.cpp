@@ -1,6 +1,7 @@
 #include "framework/chunk/vo_chunk_array_builder.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/base/vo_debug.h"
 #include "framework/chunk/vo_chunk_bytes.h"
@@ -34,8 +35,15 @@ int32_t VoChunkArray::AddEntry(const VoChunk* chunk, uint32_t list) {
         }
         std::memcpy(entry.chunk, chunk, entry.size);
     }
-    if (list >= m_Lists.size()) m_Lists.resize(uint64_t{list} + 1);
-    m_Lists[list].entries.push_back(entry);
+    try {
+        if (list >= m_Lists.size()) m_Lists.resize(uint64_t{list} + 1);
+        m_Lists[list].entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        VoPrintError("VoChunkArray: no memory for list %u", list);
+        VoMemFree(entry.chunk);
+        m_Valid = false;
+        return 0;
+    }
     return 1;
 }
 
