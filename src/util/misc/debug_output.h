@@ -1,0 +1,8 @@
+// The library's debugger output sink: standard error on this host.
+#pragma once
+
+namespace prj {
+
+void DebugOutput(const char* text);
+
+}  // namespace prj
