@@ -84,8 +84,13 @@ private:
         if (order_.size() >= order_.max_size()) throw std::length_error("list<T> too long");
         order_.push_back(Link{nullptr, nullptr});
         auto position = std::prev(order_.end());
-        auto [it, inserted] = index_.emplace(key, Entry{value, position});
-        (void)inserted;
+        typename std::map<Key, Entry>::iterator it;
+        try {
+            it = index_.emplace(key, Entry{value, position}).first;
+        } catch (...) {
+            order_.pop_back();
+            throw;
+        }
         position->key = &it->first;
         position->value = &it->second.value;
         return it->second.value;
