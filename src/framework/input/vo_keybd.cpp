@@ -25,33 +25,36 @@ VoKeybdServer::~VoKeybdServer() {
 
 int32_t VoKeybdServer::Update() {
     switch (m_State) {
-    case -1:
-        return 0;
-    case 0: {
-        std::memset(m_KeyState, 0, sizeof(m_KeyState));
-        if (VoInputOpenSystemDevice(GUID_SysKeyboard, &c_dfDIKeyboard, g_KeybdWindow, &m_Input, &m_Device) == 0) {
-            m_State = -1;
+        case -1:
             return 0;
+        case 0: {
+            std::memset(m_KeyState, 0, sizeof(m_KeyState));
+            if (VoInputOpenSystemDevice(GUID_SysKeyboard, &c_dfDIKeyboard, g_KeybdWindow, &m_Input,
+                                        &m_Device) == 0) {
+                m_State = -1;
+                return 0;
+            }
+            m_State = 1;
+            return 1;
         }
-        m_State = 1;
-        return 1;
-    }
-    case 1: {
-        if (DiFailed(m_Device->Acquire())) return 1;
-        HRESULT result = m_Device->GetDeviceState(sizeof(m_KeyState), m_KeyState);
-        if (result == DIERR_INPUTLOST) {
-            m_Device->Acquire();
-            return 0;
+        case 1: {
+            if (DiFailed(m_Device->Acquire())) return 1;
+            HRESULT result = m_Device->GetDeviceState(sizeof(m_KeyState), m_KeyState);
+            if (result == DIERR_INPUTLOST) {
+                m_Device->Acquire();
+                return 0;
+            }
+            for (VoKeybd* client = m_ClientHead; client != nullptr; client = client->m_Next) client->Update();
+            return 1;
         }
-        for (VoKeybd* client = m_ClientHead; client != nullptr; client = client->m_Next) client->Update();
-        return 1;
-    }
-    default:
-        return 1;
+        default:
+            return 1;
     }
 }
 
-void VoKeybdServer::CopyKeyState(uint8_t* destination) const { VoMemMove8(destination, m_KeyState, 256); }
+void VoKeybdServer::CopyKeyState(uint8_t* destination) const {
+    VoMemMove8(destination, m_KeyState, 256);
+}
 
 VoKeybd::VoKeybd() {
     m_Tag = VO_TAG_KEYBD_CLIENT;
@@ -79,7 +82,9 @@ void VoKeybd::Update() {
     }
 }
 
-int32_t VoKeybd::IsDown(int key) const { return InRange(key) && (Current()[key] & 0x80) != 0; }
+int32_t VoKeybd::IsDown(int key) const {
+    return InRange(key) && (Current()[key] & 0x80) != 0;
+}
 
 int32_t VoKeybd::IsPressed(int key) const {
     return InRange(key) && (Current()[key] & 0x80) != 0 && (Last()[key] & 0x80) == 0;
@@ -120,7 +125,9 @@ int32_t VoKeybdServerCreate() {
     return 1;
 }
 
-VoKeybdServer* VoKeybdServerGet() { return g_KeybdServer; }
+VoKeybdServer* VoKeybdServerGet() {
+    return g_KeybdServer;
+}
 
 int32_t VoKeybdServerUpdate() {
     if (g_KeybdServer == nullptr) {
@@ -136,7 +143,9 @@ int32_t VoKeybdServerDestroy() {
     return 1;
 }
 
-int32_t VoKeybdServerEnd() { return 1; }
+int32_t VoKeybdServerEnd() {
+    return 1;
+}
 
 const uint8_t* VoKeybdGetKeyState() {
     if (g_KeybdServer == nullptr) {

@@ -11,7 +11,9 @@ HWND g_MouseWindow = nullptr;
 
 }  // namespace
 
-VoMouseServer::VoMouseServer() { m_Tag = VO_TAG_MOUSE_SERVER; }
+VoMouseServer::VoMouseServer() {
+    m_Tag = VO_TAG_MOUSE_SERVER;
+}
 
 // Releases the device and the interface as the keyboard server does, so a recreated server
 // starts from a fresh device.
@@ -20,31 +22,34 @@ VoMouseServer::~VoMouseServer() {
     m_Tag = VO_TAG_DEAD;
 }
 
-HWND VoMouseServer::GetWindow() const { return g_MouseWindow; }
+HWND VoMouseServer::GetWindow() const {
+    return g_MouseWindow;
+}
 
 int32_t VoMouseServer::Update() {
     switch (m_State) {
-    case -1:
-        return 0;
-    case 0: {
-        if (VoInputOpenSystemDevice(GUID_SysMouse, &c_dfDIMouse, g_MouseWindow, &m_Input, &m_Device) == 0) {
-            m_State = -1;
+        case -1:
             return 0;
+        case 0: {
+            if (VoInputOpenSystemDevice(GUID_SysMouse, &c_dfDIMouse, g_MouseWindow, &m_Input, &m_Device) ==
+                0) {
+                m_State = -1;
+                return 0;
+            }
+            m_State = 1;
+            return 1;
         }
-        m_State = 1;
-        return 1;
-    }
-    case 1: {
-        HRESULT result = m_Device->GetDeviceState(sizeof(m_MouseState), &m_MouseState);
-        if (result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED) {
-            m_Device->Acquire();
-            return 0;
+        case 1: {
+            HRESULT result = m_Device->GetDeviceState(sizeof(m_MouseState), &m_MouseState);
+            if (result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED) {
+                m_Device->Acquire();
+                return 0;
+            }
+            for (VoMouse* client = m_ClientHead; client != nullptr; client = client->m_Next) client->Update();
+            return 1;
         }
-        for (VoMouse* client = m_ClientHead; client != nullptr; client = client->m_Next) client->Update();
-        return 1;
-    }
-    default:
-        return 1;
+        default:
+            return 1;
     }
 }
 
@@ -100,7 +105,9 @@ void VoMouse::GetPosition(float* x, float* y, float* wheel) const {
     if (wheel != nullptr) *wheel = static_cast<float>(m_WheelTotal);
 }
 
-int32_t VoMouse::IsDown(int button) const { return InRange(button) ? m_Buttons[button].down : 0; }
+int32_t VoMouse::IsDown(int button) const {
+    return InRange(button) ? m_Buttons[button].down : 0;
+}
 
 int32_t VoMouse::IsPressed(int button) const {
     return InRange(button) && m_Buttons[button].down != 0 && m_Buttons[button].previousDown == 0;
@@ -151,7 +158,9 @@ int32_t VoMouseServerCreate() {
     return 1;
 }
 
-VoMouseServer* VoMouseServerGet() { return g_MouseServer; }
+VoMouseServer* VoMouseServerGet() {
+    return g_MouseServer;
+}
 
 int32_t VoMouseServerUpdate() {
     if (g_MouseServer == nullptr) {
@@ -171,4 +180,6 @@ int32_t VoMouseServerDestroy() {
     return 1;
 }
 
-int32_t VoMouseServerEnd() { return 1; }
+int32_t VoMouseServerEnd() {
+    return 1;
+}

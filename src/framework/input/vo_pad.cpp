@@ -24,8 +24,16 @@ VoPad::VoPad(int32_t port) : m_Port(port), m_Combos(g_VoPadDefaultCombos) {
     m_Server = VoPadServerGet();
     for (int i = 0; i < VO_PAD_ANALOG_COUNT; ++i) {
         const VoPadAnalogDefault& source = g_VoPadAnalogDefaults[i];
-        m_Analog[i] = VoPadAnalog{source.center, source.deadZone, source.hysteresis, source.threshold,
-                                  source.positiveBits, source.negativeBits, 0, 0, 0.0f, 0.0f};
+        m_Analog[i] = VoPadAnalog{source.center,
+                                  source.deadZone,
+                                  source.hysteresis,
+                                  source.threshold,
+                                  source.positiveBits,
+                                  source.negativeBits,
+                                  0,
+                                  0,
+                                  0.0f,
+                                  0.0f};
     }
     if (port < 0 || port >= VO_PAD_PORT_COUNT) {
         VoPrintWarning("Illegal port number.");
@@ -55,11 +63,17 @@ VoPad::~VoPad() {
     m_Tag = VO_TAG_DEAD;
 }
 
-VoPadPort* VoPad::Port() const { return m_Server != nullptr ? m_Server->GetPort(m_Port) : nullptr; }
+VoPadPort* VoPad::Port() const {
+    return m_Server != nullptr ? m_Server->GetPort(m_Port) : nullptr;
+}
 
-uint64_t VoPad::GetButtonBits() { return Port()->GetButtons(); }
+uint64_t VoPad::GetButtonBits() {
+    return Port()->GetButtons();
+}
 
-int16_t VoPad::GetAnalog(int32_t index) { return Port()->GetAnalog(index); }
+int16_t VoPad::GetAnalog(int32_t index) {
+    return Port()->GetAnalog(index);
+}
 
 int32_t VoPad::SetMode(int32_t value) {
     m_Mode = value | 0x80;
@@ -95,7 +109,9 @@ int32_t VoPad::IsActive() const {
     return record->GetSupportLevel() >= m_RequireLevel && record->IsActive() ? 1 : 0;
 }
 
-int32_t VoPad::GetSupportLevel() const { return IsFailed() ? 0 : Port()->GetSupportLevel(); }
+int32_t VoPad::GetSupportLevel() const {
+    return IsFailed() ? 0 : Port()->GetSupportLevel();
+}
 
 uint64_t VoPad::FilterAnalog(VoPadAnalog& r) const {
     if (std::abs(r.value - r.center) <= r.deadZone) r.value = r.filtered = r.center;

@@ -8,7 +8,9 @@ namespace {
 
 constexpr uint64_t kDefaultSupported = VoPadMask(0x3fff, 0x300);
 
-int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
 
 void Reset(VoPadPort& port) {
     port.ClearStatus(VO_PAD_STATUS_ACTIVE);
@@ -34,36 +36,36 @@ void VoPadPort::Construct(int number) {
 
 int32_t VoPadPort::Step() {
     switch (step) {
-    case 1002:
-        step = 1003;
-        [[fallthrough]];
-    case 0:
-    case 1003:
-        Reset(*this);
-        [[fallthrough]];
-    case 300:
-        defaultSupported = kDefaultSupported;
-        std::memset(defaultAnalogPresent, 1, sizeof(defaultAnalogPresent));
-        step = 301;
-        supportLevel = 1;
-        [[fallthrough]];
-    case 301:
-    case 1000:
-        SetStatus(VO_PAD_STATUS_RESTARTED | VO_PAD_STATUS_ACTIVE);
-        supported = defaultSupported;
-        std::memcpy(analogPresent, defaultAnalogPresent, sizeof(analogPresent));
-        step = 1001;
-        [[fallthrough]];
-    case 1001:
-        if (IsActive()) {
-            buttons = 0;
-            BuildButtons();
-            BuildAnalog();
-        }
-        return 1;
-    default:
-        step = -1;
-        return 0;
+        case 1002:
+            step = 1003;
+            [[fallthrough]];
+        case 0:
+        case 1003:
+            Reset(*this);
+            [[fallthrough]];
+        case 300:
+            defaultSupported = kDefaultSupported;
+            std::memset(defaultAnalogPresent, 1, sizeof(defaultAnalogPresent));
+            step = 301;
+            supportLevel = 1;
+            [[fallthrough]];
+        case 301:
+        case 1000:
+            SetStatus(VO_PAD_STATUS_RESTARTED | VO_PAD_STATUS_ACTIVE);
+            supported = defaultSupported;
+            std::memcpy(analogPresent, defaultAnalogPresent, sizeof(analogPresent));
+            step = 1001;
+            [[fallthrough]];
+        case 1001:
+            if (IsActive()) {
+                buttons = 0;
+                BuildButtons();
+                BuildAnalog();
+            }
+            return 1;
+        default:
+            step = -1;
+            return 0;
     }
 }
 

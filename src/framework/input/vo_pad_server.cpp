@@ -114,7 +114,8 @@ void VoPadServer::HandleRecord(int32_t port, DWORD id, DWORD value) {
     int32_t* slot = m_Ports[port].slot;
     // Digital directions drive the first stick from the held state, record by record, so that
     // any order of presses and releases within one buffer ends on the direction still held.
-    if (id >= VO_PAD_ACTION_UP && id <= VO_PAD_ACTION_RIGHT) SetDirection(port, static_cast<int>(id - 1), value == 128);
+    if (id >= VO_PAD_ACTION_UP && id <= VO_PAD_ACTION_RIGHT)
+        SetDirection(port, static_cast<int>(id - 1), value == 128);
     if ((id >= 1 && id <= 14) || (id >= 33 && id <= 44)) {
         slot[id] = value == 128 ? 1 : 0;
     } else if (id >= 65 && id <= 75) {
@@ -137,7 +138,8 @@ void VoPadServer::ReadDeviceData() {
         DWORD read = kMaxRecords;
         result = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records, &read, 0);
         if (DiFailed(result) || read == 0) continue;
-        for (DWORD k = 0; k < read && k < kMaxRecords; ++k) HandleRecord(i, records[k].uAppData, records[k].dwData);
+        for (DWORD k = 0; k < read && k < kMaxRecords; ++k)
+            HandleRecord(i, records[k].uAppData, records[k].dwData);
     }
 }
 
@@ -185,19 +187,19 @@ int32_t VoPadServer::GetDeviceKind(int32_t index) {
     instance.dwSize = sizeof(instance);
     if (DiFailed(devices[index].device->GetDeviceInfo(&instance))) return 4;
     switch (instance.dwDevType & 0xFF) {
-    case DI8DEVTYPE_MOUSE:
-    case DI8DEVTYPE_SCREENPOINTER:
-        return 2;
-    case DI8DEVTYPE_KEYBOARD:
-        return 1;
-    case DI8DEVTYPE_JOYSTICK:
-    case DI8DEVTYPE_GAMEPAD:
-    case DI8DEVTYPE_DRIVING:
-    case DI8DEVTYPE_FLIGHT:
-    case DI8DEVTYPE_1STPERSON:
-        return 0;
-    default:
-        return 3;
+        case DI8DEVTYPE_MOUSE:
+        case DI8DEVTYPE_SCREENPOINTER:
+            return 2;
+        case DI8DEVTYPE_KEYBOARD:
+            return 1;
+        case DI8DEVTYPE_JOYSTICK:
+        case DI8DEVTYPE_GAMEPAD:
+        case DI8DEVTYPE_DRIVING:
+        case DI8DEVTYPE_FLIGHT:
+        case DI8DEVTYPE_1STPERSON:
+            return 0;
+        default:
+            return 3;
     }
 }
 
@@ -221,41 +223,41 @@ int32_t VoPadServer::FreeConfig() {
 
 int32_t VoPadServer::Update() {
     switch (m_State) {
-    case 0:
-    case 300:
-        m_InitWord = 16;
-        m_State = 301;
-        [[fallthrough]];
-    case 301: {
-        HWND window = g_PadWindow;
-        if (window == nullptr) return 1;
-        if (DiFailed(InitInput(window))) {
-            VoPrintWarning("DirectInput init error.");
-            m_State = -1;
+        case 0:
+        case 300:
+            m_InitWord = 16;
+            m_State = 301;
+            [[fallthrough]];
+        case 301: {
+            HWND window = g_PadWindow;
+            if (window == nullptr) return 1;
+            if (DiFailed(InitInput(window))) {
+                VoPrintWarning("DirectInput init error.");
+                m_State = -1;
+                return 1;
+            }
+            SetInputReady();
+            for (VoPadPort& port : m_Ports) port.SetStatus(VO_PAD_STATUS_INPUT_READY);
+            m_State = 302;
             return 1;
         }
-        SetInputReady();
-        for (VoPadPort& port : m_Ports) port.SetStatus(VO_PAD_STATUS_INPUT_READY);
-        m_State = 302;
-        return 1;
-    }
-    case 302:
-    case 1000: {
-        m_State = 1000;
-        PollDevices();
-        bool portFailed = false;
-        for (int32_t i = 0; i < m_PortCount; ++i) portFailed = m_Ports[i].Step() == 0 || portFailed;
-        if (portFailed) VoPrintWarning("pad port processing error.");
-        bool clientFailed = false;
-        for (VoPad* client = m_ClientHead; client != nullptr; client = client->m_Next) {
-            clientFailed = client->Update() == 0 || clientFailed;
+        case 302:
+        case 1000: {
+            m_State = 1000;
+            PollDevices();
+            bool portFailed = false;
+            for (int32_t i = 0; i < m_PortCount; ++i) portFailed = m_Ports[i].Step() == 0 || portFailed;
+            if (portFailed) VoPrintWarning("pad port processing error.");
+            bool clientFailed = false;
+            for (VoPad* client = m_ClientHead; client != nullptr; client = client->m_Next) {
+                clientFailed = client->Update() == 0 || clientFailed;
+            }
+            if (clientFailed) VoPrintWarning("pad client processing error.");
+            return portFailed || clientFailed ? 0 : 1;
         }
-        if (clientFailed) VoPrintWarning("pad client processing error.");
-        return portFailed || clientFailed ? 0 : 1;
-    }
-    default:
-        m_State = -1;
-        return 1;
+        default:
+            m_State = -1;
+            return 1;
     }
 }
 
@@ -264,7 +266,9 @@ int32_t VoPadSetWindow(HWND window) {
     return 1;
 }
 
-HWND VoPadGetWindow() { return g_PadWindow; }
+HWND VoPadGetWindow() {
+    return g_PadWindow;
+}
 
 int32_t VoPadServerClear() {
     g_PadServer = nullptr;
@@ -280,9 +284,13 @@ int32_t VoPadServerCreate() {
     return 1;
 }
 
-VoPadServer* VoPadServerGet() { return g_PadServer; }
+VoPadServer* VoPadServerGet() {
+    return g_PadServer;
+}
 
-int32_t VoPadServerUpdate() { return NoServer() ? 0 : g_PadServer->Update(); }
+int32_t VoPadServerUpdate() {
+    return NoServer() ? 0 : g_PadServer->Update();
+}
 
 int32_t VoPadServerDestroy() {
     if (NoServer()) return 0;
@@ -291,10 +299,16 @@ int32_t VoPadServerDestroy() {
     return 1;
 }
 
-int32_t VoPadServerLoadConfig(const char* text) { return NoServer() ? 0 : g_PadServer->LoadConfig(text); }
-int32_t VoPadServerFreeConfig() { return NoServer() ? 0 : g_PadServer->FreeConfig(); }
+int32_t VoPadServerLoadConfig(const char* text) {
+    return NoServer() ? 0 : g_PadServer->LoadConfig(text);
+}
+int32_t VoPadServerFreeConfig() {
+    return NoServer() ? 0 : g_PadServer->FreeConfig();
+}
 
-int32_t VoPadGetDeviceKind(int32_t index) { return NoServer() ? 4 : g_PadServer->GetDeviceKind(index); }
+int32_t VoPadGetDeviceKind(int32_t index) {
+    return NoServer() ? 4 : g_PadServer->GetDeviceKind(index);
+}
 
 void VoPadRequestConfigure() {
     if (!NoServer()) g_PadServer->RequestConfigure();
@@ -304,9 +318,13 @@ void VoPadCancelConfigure() {
     if (!NoServer()) g_PadServer->CancelConfigure();
 }
 
-int32_t VoPadIsConfigureRequested() { return NoServer() ? 0 : g_PadServer->IsConfigureRequested(); }
+int32_t VoPadIsConfigureRequested() {
+    return NoServer() ? 0 : g_PadServer->IsConfigureRequested();
+}
 
-int32_t VoPadGetRepeatContinue(int32_t port) { return NoServer() ? 0 : g_PadServer->GetRepeatContinue(port); }
+int32_t VoPadGetRepeatContinue(int32_t port) {
+    return NoServer() ? 0 : g_PadServer->GetRepeatContinue(port);
+}
 
 int32_t VoPadSetRepeatContinue(int32_t port, int32_t value) {
     return NoServer() ? 0 : g_PadServer->SetRepeatContinue(port, value);

@@ -33,7 +33,9 @@ public:
     void ReleaseDevices();
 
     VoPadPort* GetPort(int32_t port) { return IsPort(port) ? &m_Ports[port] : nullptr; }
-    int32_t GetRepeatContinue(int32_t port) const { return IsPort(port) ? m_Ports[port].GetRepeatContinue() : 0; }
+    int32_t GetRepeatContinue(int32_t port) const {
+        return IsPort(port) ? m_Ports[port].GetRepeatContinue() : 0;
+    }
     int32_t SetRepeatContinue(int32_t port, int32_t value);
     int32_t GetSupportRequireLevel(int32_t port) const {
         return IsPort(port) ? m_Ports[port].GetSupportRequireLevel() : 0;

@@ -34,7 +34,9 @@ struct VoPadBits {
     uint32_t high;
 };
 
-constexpr uint64_t VoPadMask(uint32_t low, uint32_t high) { return static_cast<uint64_t>(high) << 32 | low; }
+constexpr uint64_t VoPadMask(uint32_t low, uint32_t high) {
+    return static_cast<uint64_t>(high) << 32 | low;
+}
 
 struct VoPadAnalog {
     int16_t center;

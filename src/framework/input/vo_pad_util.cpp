@@ -47,15 +47,15 @@ void VoPadUtil::ReleaseDevices() {
     m_Count = 0;
 }
 
-HRESULT VoPadUtil::Create(HWND window, LPCSTR userName, const DIACTIONFORMATA* format, VoPadDeviceAdded callback,
-                          void* userData) {
+HRESULT VoPadUtil::Create(HWND window, LPCSTR userName, const DIACTIONFORMATA* format,
+                          VoPadDeviceAdded callback, void* userData) {
     m_Window = window;
     m_UserName = userName;
     m_Callback = callback;
     m_CallbackData = userData;
     void* input = nullptr;
-    HRESULT result =
-        DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A, &input, nullptr);
+    HRESULT result = DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
+                                        &input, nullptr);
     if (DiFailed(result)) return result;
     m_Input = static_cast<IDirectInput8A*>(input);
     return SetActionFormat(format, true);
@@ -118,8 +118,8 @@ HRESULT VoPadUtil::GetDevices(VoPadDeviceEntry** devices, int32_t* count) {
     return S_OK;
 }
 
-HRESULT VoPadUtil::ConfigureDevices(HWND window, void* surface, LPDICONFIGUREDEVICESCALLBACK callback, DWORD flags,
-                                    void* reference) {
+HRESULT VoPadUtil::ConfigureDevices(HWND window, void* surface, LPDICONFIGUREDEVICESCALLBACK callback,
+                                    DWORD flags, void* reference) {
     if (m_Input == nullptr) return E_FAIL;
     UnacquireDevices();
     DICONFIGUREDEVICESPARAMSA params{};

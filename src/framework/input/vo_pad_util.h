@@ -13,7 +13,8 @@ struct VoPadDeviceEntry {
     void* userData;
 };
 
-using VoPadDeviceAdded = HRESULT (*)(VoPadDeviceEntry* entry, const DIDEVICEINSTANCEA* instance, void* userData);
+using VoPadDeviceAdded = HRESULT (*)(VoPadDeviceEntry* entry, const DIDEVICEINSTANCEA* instance,
+                                     void* userData);
 
 class VoPadUtil : public VoBase {
 public:

@@ -19,21 +19,22 @@ struct GamepadEntry {
 // RIGHTSTICK 8, LEFTSHOULDER 9, RIGHTSHOULDER 10; axes LEFTX 0, LEFTY 1, RIGHTX 2, RIGHTY 3,
 // TRIGGERLEFT 4, TRIGGERRIGHT 5.
 constexpr GamepadEntry kGamepad[] = {
-    {0x09010202, ObjectType::Axis, 1, false},   {0x09008201, ObjectType::Axis, 0, false},
-    {0x09018203, ObjectType::Axis, 3, false},   {0x09024204, ObjectType::Axis, 2, false},
-    {0x09000403, ObjectType::Button, 0, false}, {0x09000406, ObjectType::Button, 1, false},
-    {0x09000401, ObjectType::Button, 2, false}, {0x09000405, ObjectType::Button, 3, false},
-    {0x09000402, ObjectType::Button, 9, false}, {0x09000407, ObjectType::Axis, 4, true},
+    {0x09010202, ObjectType::Axis, 1, false},    {0x09008201, ObjectType::Axis, 0, false},
+    {0x09018203, ObjectType::Axis, 3, false},    {0x09024204, ObjectType::Axis, 2, false},
+    {0x09000403, ObjectType::Button, 0, false},  {0x09000406, ObjectType::Button, 1, false},
+    {0x09000401, ObjectType::Button, 2, false},  {0x09000405, ObjectType::Button, 3, false},
+    {0x09000402, ObjectType::Button, 9, false},  {0x09000407, ObjectType::Axis, 4, true},
     {0x09004409, ObjectType::Button, 10, false}, {0x09004408, ObjectType::Axis, 5, true},
-    {0x090004FD, ObjectType::Button, 6, false}, {0x09000404, ObjectType::Button, 4, false},
-    {0x0900440A, ObjectType::Button, 7, false}, {0x0900440B, ObjectType::Button, 8, false},
+    {0x090004FD, ObjectType::Button, 6, false},  {0x09000404, ObjectType::Button, 4, false},
+    {0x0900440A, ObjectType::Button, 7, false},  {0x0900440B, ObjectType::Button, 8, false},
     {0x09004601, ObjectType::Hat, 0, false},
 };
 
-constexpr DWORD kJoystickAxes[][2] = {
-    {0x09010202, 1}, {0x09008201, 0}, {0x09018203, 3}, {0x09024204, 2}};
+constexpr DWORD kJoystickAxes[][2] = {{0x09010202, 1}, {0x09008201, 0}, {0x09018203, 3}, {0x09024204, 2}};
 
-bool IsGenre(DWORD semantic) { return (semantic & 0xFF000000u) == DIVIRTUAL_FIGHTING_FPS; }
+bool IsGenre(DWORD semantic) {
+    return (semantic & 0xFF000000u) == DIVIRTUAL_FIGHTING_FPS;
+}
 
 }  // namespace
 
@@ -49,47 +50,47 @@ bool IsGenrePovSemantic(DWORD semantic) {
 bool FindObjectForSemantic(DeviceKind kind, DWORD semantic, int genreButtonOrdinal, int genrePovOrdinal,
                            ObjectRef* out) {
     switch (kind) {
-    case DeviceKind::Keyboard:
-        if ((semantic & 0xFF000000u) != DIKEYBOARD_GENRE || (semantic & 0xFF) == 0) return false;
-        *out = ObjectRef{ObjectType::Key, static_cast<uint16_t>(semantic & 0xFF), false};
-        return true;
-    case DeviceKind::Mouse: {
-        if ((semantic & 0xFF000000u) != DIMOUSE_GENRE) return false;
-        DWORD offset = semantic & 0xFF;
-        if (offset == 0 || offset == 4 || offset == 8) {
-            *out = ObjectRef{ObjectType::RelativeAxis, static_cast<uint16_t>(offset / 4), false};
+        case DeviceKind::Keyboard:
+            if ((semantic & 0xFF000000u) != DIKEYBOARD_GENRE || (semantic & 0xFF) == 0) return false;
+            *out = ObjectRef{ObjectType::Key, static_cast<uint16_t>(semantic & 0xFF), false};
             return true;
-        }
-        if (offset >= 12 && offset < 12 + kMouseButtons) {
-            *out = ObjectRef{ObjectType::Button, static_cast<uint16_t>(offset - 12), false};
-            return true;
-        }
-        return false;
-    }
-    case DeviceKind::Gamepad:
-        for (const GamepadEntry& entry : kGamepad) {
-            if (entry.semantic == semantic) {
-                *out = ObjectRef{entry.type, entry.index, entry.axisAsButton};
+        case DeviceKind::Mouse: {
+            if ((semantic & 0xFF000000u) != DIMOUSE_GENRE) return false;
+            DWORD offset = semantic & 0xFF;
+            if (offset == 0 || offset == 4 || offset == 8) {
+                *out = ObjectRef{ObjectType::RelativeAxis, static_cast<uint16_t>(offset / 4), false};
                 return true;
             }
-        }
-        return false;
-    case DeviceKind::Joystick:
-        for (const auto& axis : kJoystickAxes) {
-            if (axis[0] == semantic) {
-                *out = ObjectRef{ObjectType::Axis, static_cast<uint16_t>(axis[1]), false};
+            if (offset >= 12 && offset < 12 + kMouseButtons) {
+                *out = ObjectRef{ObjectType::Button, static_cast<uint16_t>(offset - 12), false};
                 return true;
             }
+            return false;
         }
-        if (IsGenreButtonSemantic(semantic)) {
-            *out = ObjectRef{ObjectType::Button, static_cast<uint16_t>(genreButtonOrdinal), false};
-            return true;
-        }
-        if (IsGenrePovSemantic(semantic)) {
-            *out = ObjectRef{ObjectType::Hat, static_cast<uint16_t>(genrePovOrdinal), false};
-            return true;
-        }
-        return false;
+        case DeviceKind::Gamepad:
+            for (const GamepadEntry& entry : kGamepad) {
+                if (entry.semantic == semantic) {
+                    *out = ObjectRef{entry.type, entry.index, entry.axisAsButton};
+                    return true;
+                }
+            }
+            return false;
+        case DeviceKind::Joystick:
+            for (const auto& axis : kJoystickAxes) {
+                if (axis[0] == semantic) {
+                    *out = ObjectRef{ObjectType::Axis, static_cast<uint16_t>(axis[1]), false};
+                    return true;
+                }
+            }
+            if (IsGenreButtonSemantic(semantic)) {
+                *out = ObjectRef{ObjectType::Button, static_cast<uint16_t>(genreButtonOrdinal), false};
+                return true;
+            }
+            if (IsGenrePovSemantic(semantic)) {
+                *out = ObjectRef{ObjectType::Hat, static_cast<uint16_t>(genrePovOrdinal), false};
+                return true;
+            }
+            return false;
     }
     return false;
 }

@@ -43,7 +43,9 @@ bool IsGenrePovSemantic(DWORD semantic);
 
 DWORD AxisValue(int32_t raw, DWORD deadZone, LONG axisMin, LONG axisMax);
 DWORD HatValue(uint32_t hatBits);
-inline DWORD ButtonValue(bool down) { return down ? 0x80u : 0u; }
+inline DWORD ButtonValue(bool down) {
+    return down ? 0x80u : 0u;
+}
 inline constexpr int32_t kTriggerPressed = 16384;
 
 }  // namespace dinput

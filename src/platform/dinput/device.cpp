@@ -44,21 +44,22 @@ std::vector<std::pair<int, ObjectRef>> ResolveActions(DeviceKind kind, const DIA
 
 bool ObjectExists(const HubDevice& device, const ObjectRef& object) {
     switch (object.type) {
-    case ObjectType::Button:
-        return object.index < device.buttons.size();
-    case ObjectType::Axis:
-        return object.index < device.axes.size();
-    case ObjectType::Hat:
-        return object.index < device.hats.size();
-    case ObjectType::Key:
-    case ObjectType::RelativeAxis:
-        return true;
+        case ObjectType::Button:
+            return object.index < device.buttons.size();
+        case ObjectType::Axis:
+            return object.index < device.axes.size();
+        case ObjectType::Hat:
+            return object.index < device.hats.size();
+        case ObjectType::Key:
+        case ObjectType::RelativeAxis:
+            return true;
     }
     return false;
 }
 
 bool ValidFormat(const DIACTIONFORMATA* format) {
-    return format != nullptr && format->dwSize == DIACTIONFORMAT_SIZE && format->dwActionSize == DIACTION_SIZE &&
+    return format != nullptr && format->dwSize == DIACTIONFORMAT_SIZE &&
+           format->dwActionSize == DIACTION_SIZE &&
            (format->dwNumActions == 0 || format->rgoAction != nullptr);
 }
 
@@ -88,16 +89,16 @@ public:
         }
         DWORD value = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
         switch (property) {
-        case DIPROP_DEADZONE:
-            if (value > 10000) return DIERR_INVALIDPARAM;
-            m_DeadZone = value;
-            return DI_OK;
-        case DIPROP_BUFFERSIZE:
-            if (m_Acquired) return DIERR_ACQUIRED;
-            m_BufferSize = value;
-            return DI_OK;
-        default:
-            return DIERR_INVALIDPARAM;
+            case DIPROP_DEADZONE:
+                if (value > 10000) return DIERR_INVALIDPARAM;
+                m_DeadZone = value;
+                return DI_OK;
+            case DIPROP_BUFFERSIZE:
+                if (m_Acquired) return DIERR_ACQUIRED;
+                m_BufferSize = value;
+                return DI_OK;
+            default:
+                return DIERR_INVALIDPARAM;
         }
     }
 
@@ -247,7 +248,7 @@ public:
         for (Mapped& mapped : m_Map) {
             if (mapped.object.type != event.type || mapped.object.index != event.index) continue;
             DWORD value = event.type == ObjectType::RelativeAxis ? static_cast<DWORD>(event.value)
-                                                                   : CurrentValue(*device, mapped.object);
+                                                                 : CurrentValue(*device, mapped.object);
             if (event.type != ObjectType::RelativeAxis && value == mapped.last) return;
             mapped.last = value;
             Record(mapped, value);
@@ -278,17 +279,17 @@ private:
 
     DWORD CurrentValue(const HubDevice& device, const ObjectRef& object) const {
         switch (object.type) {
-        case ObjectType::Button:
-            return ButtonValue(device.buttons[object.index] != 0);
-        case ObjectType::Key:
-            return ButtonValue((device.keys[object.index] & 0x80) != 0);
-        case ObjectType::Axis:
-            if (object.axisAsButton) return ButtonValue(device.axes[object.index] >= kTriggerPressed);
-            return AxisValue(device.axes[object.index], m_DeadZone, m_AxisMin, m_AxisMax);
-        case ObjectType::Hat:
-            return HatValue(static_cast<uint32_t>(device.hats[object.index]));
-        case ObjectType::RelativeAxis:
-            return 0;
+            case ObjectType::Button:
+                return ButtonValue(device.buttons[object.index] != 0);
+            case ObjectType::Key:
+                return ButtonValue((device.keys[object.index] & 0x80) != 0);
+            case ObjectType::Axis:
+                if (object.axisAsButton) return ButtonValue(device.axes[object.index] >= kTriggerPressed);
+                return AxisValue(device.axes[object.index], m_DeadZone, m_AxisMin, m_AxisMax);
+            case ObjectType::Hat:
+                return HatValue(static_cast<uint32_t>(device.hats[object.index]));
+            case ObjectType::RelativeAxis:
+                return 0;
         }
         return 0;
     }
@@ -334,7 +335,9 @@ void CopyName(CHAR (&out)[MAX_PATH], const std::string& name) {
 
 }  // namespace
 
-IDirectInputDevice8A* CreateDevice(uint32_t hubId) { return new Device(hubId); }
+IDirectInputDevice8A* CreateDevice(uint32_t hubId) {
+    return new Device(hubId);
+}
 
 GUID InstanceGuid(uint32_t hubId) {
     return GUID{0x56490000u + hubId, 0x4944, 0x4E50, {0x55, 0x54, 0x48, 0x55, 0x42, 0x00, 0x00, 0x01}};
@@ -346,21 +349,22 @@ void FillDeviceInstance(const HubDevice& device, DIDEVICEINSTANCEA* out) {
     out->guidInstance = InstanceGuid(device.id);
     DWORD type = DI8DEVTYPE_DEVICE;
     switch (device.kind) {
-    case DeviceKind::Gamepad:
-        type = DI8DEVTYPE_GAMEPAD;
-        break;
-    case DeviceKind::Joystick:
-        type = DI8DEVTYPE_JOYSTICK;
-        break;
-    case DeviceKind::Keyboard:
-        type = DI8DEVTYPE_KEYBOARD;
-        break;
-    case DeviceKind::Mouse:
-        type = DI8DEVTYPE_MOUSE;
-        break;
+        case DeviceKind::Gamepad:
+            type = DI8DEVTYPE_GAMEPAD;
+            break;
+        case DeviceKind::Joystick:
+            type = DI8DEVTYPE_JOYSTICK;
+            break;
+        case DeviceKind::Keyboard:
+            type = DI8DEVTYPE_KEYBOARD;
+            break;
+        case DeviceKind::Mouse:
+            type = DI8DEVTYPE_MOUSE;
+            break;
     }
     out->dwDevType = type;
-    out->guidProduct = GUID{0x56500000u + type, 0x4944, 0x4E50, {0x55, 0x54, 0x50, 0x52, 0x4F, 0x44, 0x00, 0x01}};
+    out->guidProduct =
+        GUID{0x56500000u + type, 0x4944, 0x4E50, {0x55, 0x54, 0x50, 0x52, 0x4F, 0x44, 0x00, 0x01}};
     CopyName(out->tszInstanceName, device.name);
     CopyName(out->tszProductName, device.name);
 }
@@ -368,7 +372,8 @@ void FillDeviceInstance(const HubDevice& device, DIDEVICEINSTANCEA* out) {
 int CountMappableActions(const HubDevice& device, const DIACTIONFORMATA& format) {
     if (!ValidFormat(&format)) return 0;
     int count = 0;
-    for (const auto& [index, object] : ResolveActions(device.kind, format)) count += ObjectExists(device, object);
+    for (const auto& [index, object] : ResolveActions(device.kind, format))
+        count += ObjectExists(device, object);
     return count;
 }
 

@@ -42,8 +42,12 @@ inline constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = static_cast<HRESULT>(0x80
 
 // SUCCEEDED and FAILED under names of their own: the Direct3D stand-in declares the plain ones and
 // one file may include both stand-ins.
-inline constexpr bool DiSucceeded(HRESULT hr) { return hr >= 0; }
-inline constexpr bool DiFailed(HRESULT hr) { return hr < 0; }
+inline constexpr bool DiSucceeded(HRESULT hr) {
+    return hr >= 0;
+}
+inline constexpr bool DiFailed(HRESULT hr) {
+    return hr < 0;
+}
 
 inline constexpr DWORD DISCL_EXCLUSIVE = 0x1;
 inline constexpr DWORD DISCL_NONEXCLUSIVE = 0x2;
@@ -206,7 +210,8 @@ public:
     virtual HRESULT Acquire() = 0;
     virtual HRESULT Unacquire() = 0;
     virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
-    virtual HRESULT GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* inOut, DWORD flags) = 0;
+    virtual HRESULT GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* inOut,
+                                  DWORD flags) = 0;
     virtual HRESULT SetDataFormat(const DIDATAFORMAT* format) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
     virtual HRESULT Poll() = 0;
@@ -217,8 +222,9 @@ protected:
     virtual ~IDirectInputDevice8A() = default;
 };
 
-using LPDIENUMDEVICESBYSEMANTICSCBA = BOOL (*)(const DIDEVICEINSTANCEA* instance, IDirectInputDevice8A* device,
-                                               DWORD flags, DWORD remaining, void* reference);
+using LPDIENUMDEVICESBYSEMANTICSCBA = BOOL (*)(const DIDEVICEINSTANCEA* instance,
+                                               IDirectInputDevice8A* device, DWORD flags, DWORD remaining,
+                                               void* reference);
 using LPDICONFIGUREDEVICESCALLBACK = BOOL (*)(void* target, void* reference);
 
 class IDirectInput8A {

@@ -5,14 +5,17 @@
 #include "platform/dinput/input_hub.h"
 #include "platform/dinput/sdl_input.h"
 
-const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+const GUID IID_IDirectInput8A = {
+    0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 const DIDATAFORMAT c_dfDIKeyboard = {24, 16, 0x2, 256, 256, nullptr};
 const DIDATAFORMAT c_dfDIMouse = {24, 16, 0x2, 16, 7, nullptr};
 
-bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 
 namespace {
 
@@ -65,7 +68,8 @@ public:
             DIDEVICEINSTANCEA instance;
             dinput::FillDeviceInstance(*device, &instance);
             IDirectInputDevice8A* object = dinput::CreateDevice(matching[i]);
-            BOOL more = callback(&instance, object, 0, static_cast<DWORD>(matching.size() - i - 1), reference);
+            BOOL more =
+                callback(&instance, object, 0, static_cast<DWORD>(matching.size() - i - 1), reference);
             object->Release();  // the callback keeps its own reference when it wants the device
             if (more == DIENUM_STOP) break;
         }

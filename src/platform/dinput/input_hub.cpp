@@ -10,13 +10,13 @@ bool g_Scripted = false;
 
 int GroupOf(DeviceKind kind) {
     switch (kind) {
-    case DeviceKind::Gamepad:
-    case DeviceKind::Joystick:
-        return 0;
-    case DeviceKind::Keyboard:
-        return 1;
-    case DeviceKind::Mouse:
-        return 2;
+        case DeviceKind::Gamepad:
+        case DeviceKind::Joystick:
+            return 0;
+        case DeviceKind::Keyboard:
+            return 1;
+        case DeviceKind::Mouse:
+            return 2;
     }
     return 3;
 }
@@ -34,8 +34,12 @@ InputHub& Hub() {
     return hub;
 }
 
-void UseScriptedInput(bool scripted) { g_Scripted = scripted; }
-bool IsScriptedInput() { return g_Scripted; }
+void UseScriptedInput(bool scripted) {
+    g_Scripted = scripted;
+}
+bool IsScriptedInput() {
+    return g_Scripted;
+}
 
 HubDevice& InputHub::Append(DeviceKind kind, const std::string& name) {
     HubDevice device;

@@ -24,21 +24,21 @@ Registry& Windows() {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: {
-        std::lock_guard<std::mutex> guard(Windows().lock);
-        return Windows().screenWidth;
-    }
-    case SM_CYSCREEN: {
-        std::lock_guard<std::mutex> guard(Windows().lock);
-        return Windows().screenHeight;
-    }
-    case SM_CYCAPTION:
-        return kCaption;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-        return kDialogFrame;
-    default:
-        return 0;
+        case SM_CXSCREEN: {
+            std::lock_guard<std::mutex> guard(Windows().lock);
+            return Windows().screenWidth;
+        }
+        case SM_CYSCREEN: {
+            std::lock_guard<std::mutex> guard(Windows().lock);
+            return Windows().screenHeight;
+        }
+        case SM_CYCAPTION:
+            return kCaption;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME:
+            return kDialogFrame;
+        default:
+            return 0;
     }
 }
 
@@ -97,8 +97,8 @@ HWND FindWindowBySdlId(uint32_t sdlWindowId, WindowPlacement* out) {
 HWND FindWindowAtPoint(LONG x, LONG y, WindowPlacement* out) {
     std::lock_guard<std::mutex> guard(Windows().lock);
     for (const auto& [window, placement] : Windows().windows) {
-        if (x >= placement.clientX && x < placement.clientX + placement.clientWidth && y >= placement.clientY &&
-            y < placement.clientY + placement.clientHeight) {
+        if (x >= placement.clientX && x < placement.clientX + placement.clientWidth &&
+            y >= placement.clientY && y < placement.clientY + placement.clientHeight) {
             if (out != nullptr) *out = placement;
             return window;
         }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "framework/input/vo_keybd.h"
-#include "platform/dinput/dinput_dik.h"
 #include "input_fixture.h"
+#include "platform/dinput/dinput_dik.h"
 
 namespace {
 

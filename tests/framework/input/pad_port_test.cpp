@@ -19,7 +19,7 @@ TEST(PadPort, HatSetsTheLowDirectionBitsAndInputs12To14) {
         int16_t angle, up, right;
     };
     const Case cases[] = {
-        {-1, 0, 0, 0, 0},                 // centred
+        {-1, 0, 0, 0, 0},                   // centred
         {0x7FFFFFFF | 0xFFFF, 0, 0, 0, 0},  // only the low 16 bits count
         {0, 0x1, 0, 127, 0},
         {4500, 0x9, 4500, 89, 89},

@@ -150,7 +150,8 @@ TEST_F(PadTest, GamepadObjectsReachTheButtonWords) {
         {"R2", T::Axis, 5, 32767, 0x08000000, 0x200},
         {"trigger short of half", T::Axis, 4, 12000, 0, 0},
         {"hat up", T::Hat, 0, dinput::kHatUp, 0x1 | 0x10000000, 0x1000},
-        {"hat down-left", T::Hat, 0, dinput::kHatDown | dinput::kHatLeft, 0x6 | 0x20000000 | 0x40000000, 0x6000},
+        {"hat down-left", T::Hat, 0, dinput::kHatDown | dinput::kHatLeft, 0x6 | 0x20000000 | 0x40000000,
+         0x6000},
         {"hat right", T::Hat, 0, dinput::kHatRight, 0x8 | 0x80000000, 0x8000},
         {"stick up", T::Axis, 1, -32768, 0x10000000, 0x1},
         {"stick left", T::Axis, 0, -32768, 0x40000000, 0x4},
@@ -183,7 +184,7 @@ TEST_F(PadTest, DeadZoneHysteresisAndScale) {
         uint32_t high;
     };
     const Step steps[] = {
-        {10, 0, 0, 0},   {40, 40, 40, 0},      {41, 41, 40, 0},   {70, 70, 70, 0x8},
+        {10, 0, 0, 0},     {40, 40, 40, 0},         {41, 41, 40, 0},    {70, 70, 70, 0x8},
         {69, 69, 70, 0x8}, {-100, -100, -100, 0x4}, {-63, -63, -63, 0}, {16, 0, 0, 0},
     };
     for (const Step& s : steps) {
@@ -284,11 +285,11 @@ TEST_F(PadTest, KeyboardKeyMapAndAKeyboardPort) {
             uint32_t low;
         };
         const Case cases[] = {
-            {DIK_A, 0x10 | 0x02000000},    {DIK_B, 0x20 | 0x01000000},     {DIK_C, 0x40},
-            {DIK_X, 0x80 | 0x01000000},    {DIK_Y, 0x100 | 0x02000000},    {DIK_Z, 0x200},
-            {DIK_L, 0x400 | 0x04000000},   {DIK_R, 0x800 | 0x08000000},    {DIK_UP, 0x1 | 0x10000000},
-            {DIK_DOWN, 0x2 | 0x20000000},  {DIK_LEFT, 0x4 | 0x40000000},   {DIK_RIGHT, 0x8 | 0x80000000},
-            {DIK_RETURN, 0x1000},          {DIK_BACK, 0x2000},             {DIK_SPACE, 0},
+            {DIK_A, 0x10 | 0x02000000},   {DIK_B, 0x20 | 0x01000000},   {DIK_C, 0x40},
+            {DIK_X, 0x80 | 0x01000000},   {DIK_Y, 0x100 | 0x02000000},  {DIK_Z, 0x200},
+            {DIK_L, 0x400 | 0x04000000},  {DIK_R, 0x800 | 0x08000000},  {DIK_UP, 0x1 | 0x10000000},
+            {DIK_DOWN, 0x2 | 0x20000000}, {DIK_LEFT, 0x4 | 0x40000000}, {DIK_RIGHT, 0x8 | 0x80000000},
+            {DIK_RETURN, 0x1000},         {DIK_BACK, 0x2000},           {DIK_SPACE, 0},
         };
         for (const Case& c : cases) {
             Hub().SetKey(keyboard, c.key, true);

@@ -13,9 +13,10 @@ TEST(ActionMapValues, AxisAfterDeadZoneInTheGameRange) {
         LONG expected;
     };
     const Case cases[] = {
-        {0, 0, 0},          {32767, 0, 127},    {-32768, 0, -128}, {16384, 0, 64},  {-16384, 0, -64},
-        {1638, 500, 0},     {-1638, 500, 0},    {32767, 500, 127}, {-32768, 500, -128},
-        {18023, 500, 67},  // the travel beyond the zone is rescaled: (0.55 - 0.05) / 0.95 x 127
+        {0, 0, 0},           {32767, 0, 127},  {-32768, 0, -128}, {16384, 0, 64},
+        {-16384, 0, -64},    {1638, 500, 0},   {-1638, 500, 0},   {32767, 500, 127},
+        {-32768, 500, -128}, {18023, 500, 67},  // the travel beyond the zone is rescaled: (0.55 - 0.05) /
+                                                // 0.95 x 127
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<LONG>(AxisValue(c.raw, c.deadZone, -128, 127)), c.expected)
@@ -57,14 +58,14 @@ TEST(ActionMapObjects, SemanticsLandOnTheDocumentedObjects) {
     using K = dinput::DeviceKind;
     using T = dinput::ObjectType;
     const Case cases[] = {
-        {K::Gamepad, 0x09010202, 0, true, T::Axis, 1, false},      // Axis1 Up/Down: left stick Y
-        {K::Gamepad, 0x09024204, 0, true, T::Axis, 2, false},      // Axis2 Left/Right: right stick X
-        {K::Gamepad, 0x09000403, 0, true, T::Button, 0, false},    // A
-        {K::Gamepad, 0x09000404, 0, true, T::Button, 4, false},    // SELECT: BACK
-        {K::Gamepad, 0x09000407, 0, true, T::Axis, 4, true},       // L2: left trigger
-        {K::Gamepad, 0x09004601, 0, true, T::Hat, 0, false},       // hat: d-pad
-        {K::Gamepad, 0x090144E0, 0, false, T::Button, 0, false},   // link button: nothing
-        {K::Gamepad, 0x810004C8, 0, false, T::Button, 0, false},   // keyboard semantic
+        {K::Gamepad, 0x09010202, 0, true, T::Axis, 1, false},     // Axis1 Up/Down: left stick Y
+        {K::Gamepad, 0x09024204, 0, true, T::Axis, 2, false},     // Axis2 Left/Right: right stick X
+        {K::Gamepad, 0x09000403, 0, true, T::Button, 0, false},   // A
+        {K::Gamepad, 0x09000404, 0, true, T::Button, 4, false},   // SELECT: BACK
+        {K::Gamepad, 0x09000407, 0, true, T::Axis, 4, true},      // L2: left trigger
+        {K::Gamepad, 0x09004601, 0, true, T::Hat, 0, false},      // hat: d-pad
+        {K::Gamepad, 0x090144E0, 0, false, T::Button, 0, false},  // link button: nothing
+        {K::Gamepad, 0x810004C8, 0, false, T::Button, 0, false},  // keyboard semantic
         {K::Joystick, 0x09008201, 0, true, T::Axis, 0, false},
         {K::Joystick, 0x09000407, 5, true, T::Button, 5, false},
         {K::Keyboard, 0x810004C8, 0, true, T::Key, 0xC8, false},

@@ -20,8 +20,8 @@ struct Format {
         const struct {
             uintptr_t id;
             DWORD semantic;
-        } table[] = {{5, 0x09000403}, {6, 0x09000406}, {65, 0x09010202}, {75, 0x09004601}, {1, 0x810004C8},
-                     {66, 0x82000300}};
+        } table[] = {{5, 0x09000403},  {6, 0x09000406}, {65, 0x09010202},
+                     {75, 0x09004601}, {1, 0x810004C8}, {66, 0x82000300}};
         for (int i = 0; i < 6; ++i) {
             actions[i] = DIACTIONA{};
             actions[i].uAppData = table[i].id;
@@ -77,7 +77,8 @@ protected:
         return m_Enumerated;
     }
 
-    static std::vector<DIDEVICEOBJECTDATA> Read(IDirectInputDevice8A* device, DWORD max, HRESULT* result = nullptr) {
+    static std::vector<DIDEVICEOBJECTDATA> Read(IDirectInputDevice8A* device, DWORD max,
+                                                HRESULT* result = nullptr) {
         std::vector<DIDEVICEOBJECTDATA> records(max);
         DWORD count = max;
         HRESULT hr = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records.data(), &count, 0);
@@ -100,7 +101,7 @@ TEST_F(DirectInputTest, PadsEnumerateBeforeKeyboardsAndMice) {
     Format format;
     const Enumerated& found = Enumerate(format);
     EXPECT_EQ(found.types, (std::vector<DWORD>{DI8DEVTYPE_GAMEPAD, DI8DEVTYPE_JOYSTICK, DI8DEVTYPE_KEYBOARD,
-                                              DI8DEVTYPE_MOUSE}));
+                                               DI8DEVTYPE_MOUSE}));
     (void)mouse;
     (void)keyboard;
 }
@@ -118,17 +119,18 @@ TEST_F(DirectInputTest, BufferedRecordsCarryActionIdsAndConvertedValues) {
 
     Hub().SetButton(pad, 0, false);
     Hub().SetButton(pad, 1, true);
-    Hub().SetAxis(pad, 1, 1000);     // inside the dead zone: still centred, no record
+    Hub().SetAxis(pad, 1, 1000);  // inside the dead zone: still centred, no record
     Hub().SetAxis(pad, 1, -32768);
     Hub().SetHat(pad, 0, dinput::kHatDown | dinput::kHatLeft);
     Hub().SetHat(pad, 0, 0);
-    Hub().SetButton(pad, 9, true);   // LEFTSHOULDER is not in this format
+    Hub().SetButton(pad, 9, true);  // LEFTSHOULDER is not in this format
     auto records = Read(device, 10);
     struct Expected {
         DWORD id;
         DWORD value;
     };
-    const Expected expected[] = {{5, 0}, {6, 0x80}, {65, static_cast<DWORD>(-128)}, {75, 22500}, {75, 0xFFFFFFFFu}};
+    const Expected expected[] = {
+        {5, 0}, {6, 0x80}, {65, static_cast<DWORD>(-128)}, {75, 22500}, {75, 0xFFFFFFFFu}};
     ASSERT_EQ(records.size(), std::size(expected));
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].uAppData, expected[i].id) << i;

@@ -5,7 +5,9 @@
 
 namespace {
 
-HWND Handle(uintptr_t value) { return reinterpret_cast<HWND>(value); }
+HWND Handle(uintptr_t value) {
+    return reinterpret_cast<HWND>(value);
+}
 
 TEST(WindowMetrics, FrameDependsOnThePopupBit) {
     LONG x = -1;
