@@ -34,6 +34,18 @@ void VoInputUnlinkClient(Client*& head, Client* client) {
     client->m_Next = client->m_Previous = nullptr;
 }
 
+// A server that goes away before its clients leaves them unlinked and without a server, so that
+// a late client neither touches the freed server nor breaks the list.
+template <typename Client>
+void VoInputDetachClients(Client*& head) {
+    while (head != nullptr) {
+        Client* client = head;
+        head = client->m_Next;
+        client->m_Next = client->m_Previous = nullptr;
+        client->DetachServer();
+    }
+}
+
 // Repeat settings of the keyboard and mouse clients: an interval below 1 is stored as 1; the
 // interval argument is returned unchanged.
 inline int32_t VoInputSetRepeat(int32_t* delaySlot, int32_t* intervalSlot, int32_t delay, int32_t interval) {

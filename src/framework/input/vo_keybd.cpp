@@ -19,6 +19,7 @@ VoKeybdServer::VoKeybdServer() {
 }
 
 VoKeybdServer::~VoKeybdServer() {
+    VoInputDetachClients(m_ClientHead);
     VoInputReleaseSystemDevice(&m_Input, &m_Device);
     m_Tag = VO_TAG_DEAD;
 }

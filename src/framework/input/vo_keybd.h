@@ -38,6 +38,7 @@ public:
     ~VoKeybd() override;
 
     void Update();
+    void DetachServer() { m_Server = nullptr; }
     int32_t IsDown(int key) const;
     int32_t IsPressed(int key) const;
     int32_t IsReleased(int key) const;

@@ -18,6 +18,7 @@ VoMouseServer::VoMouseServer() {
 // Releases the device and the interface as the keyboard server does, so a recreated server
 // starts from a fresh device.
 VoMouseServer::~VoMouseServer() {
+    VoInputDetachClients(m_ClientHead);
     VoInputReleaseSystemDevice(&m_Input, &m_Device);
     m_Tag = VO_TAG_DEAD;
 }

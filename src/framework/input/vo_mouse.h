@@ -37,6 +37,10 @@ public:
     ~VoMouse() override;
 
     int32_t Update();
+    void DetachServer() {
+        m_Server = nullptr;
+        m_State = nullptr;
+    }
     int32_t GetDeltaX() const { return m_State != nullptr ? m_State->lX : 0; }
     int32_t GetDeltaY() const { return m_State != nullptr ? m_State->lY : 0; }
     int32_t GetDeltaZ() const { return m_State != nullptr ? m_State->lZ : 0; }

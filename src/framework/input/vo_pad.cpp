@@ -68,11 +68,13 @@ VoPadPort* VoPad::Port() const {
 }
 
 uint64_t VoPad::GetButtonBits() {
-    return Port()->GetButtons();
+    const VoPadPort* record = Port();
+    return record != nullptr ? record->GetButtons() : 0;
 }
 
 int16_t VoPad::GetAnalog(int32_t index) {
-    return Port()->GetAnalog(index);
+    const VoPadPort* record = Port();
+    return record != nullptr ? record->GetAnalog(index) : 0;
 }
 
 int32_t VoPad::SetMode(int32_t value) {

@@ -22,6 +22,11 @@ public:
     virtual uint64_t GetButtonBits();
     virtual int16_t GetAnalog(int32_t index);
 
+    // The server is gone: the client fails its updates from now on.
+    void DetachServer() {
+        m_Server = nullptr;
+        AddFlags(VO_FLAG_FAILED);
+    }
     int32_t SetMode(int32_t value);
     // Creates a keyboard client whose keys, through the map (null: the default map), add low-word
     // buttons. Call it once.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/base/vo_debug.h"
+#include "framework/input/vo_input_device.h"
 #include "framework/input/vo_pad.h"
 #include "framework/input/vo_pad_tables.h"
 #include "framework/memory/vo_memory.h"
@@ -35,6 +36,7 @@ VoPadServer::VoPadServer() {
 }
 
 VoPadServer::~VoPadServer() {
+    VoInputDetachClients(m_ClientHead);
     ReleaseDevices();
     delete m_Config;
     m_Config = nullptr;

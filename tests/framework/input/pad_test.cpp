@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/input/vo_keybd.h"
+#include "framework/input/vo_mouse.h"
 #include "framework/input/vo_pad.h"
 #include "framework/input/vo_pad_server.h"
 #include "input_fixture.h"
@@ -343,11 +344,37 @@ TEST_F(PadTest, DigitalDirectionsFollowTheHeldKeys) {
     }
 }
 
+TEST_F(PadTest, ServersGoneBeforeTheirClientsLeaveThemFailed) {
+    ASSERT_EQ(VoKeybdServerCreate(), 1);
+    ASSERT_EQ(VoMouseServerCreate(), 1);
+    StartPads();
+    auto pad = std::make_unique<VoPad>(0);
+    pad->EnableKeyboard(nullptr);
+    auto second = std::make_unique<VoPad>(1);
+    auto keyboard = std::make_unique<VoKeybd>();
+    auto mouse = std::make_unique<VoMouse>();
+    EXPECT_EQ(VoPadServerDestroy(), 1);
+    EXPECT_EQ(VoKeybdServerDestroy(), 1);
+    EXPECT_EQ(VoMouseServerDestroy(), 1);
+    EXPECT_EQ(pad->Update(), 0);
+    EXPECT_EQ(pad->GetButtonBits(), 0u);
+    EXPECT_FALSE(pad->IsActive());
+    EXPECT_EQ(mouse->GetDeltaX(), 0);
+    EXPECT_FALSE(keyboard->IsDown(DIK_A));
+    // Destroying the clients afterwards touches none of the freed servers.
+    pad.reset();
+    second.reset();
+    keyboard.reset();
+    mouse.reset();
+}
+
 TEST_F(PadTest, OnlyFourDevicesFeedPorts) {
     std::vector<uint32_t> pads;
-    for (int i = 0; i < 5; ++i) pads.push_back(Hub().AddDevice(DeviceKind::Gamepad, "pad"));
+    for (int i = 0; i < 12; ++i) pads.push_back(Hub().AddDevice(DeviceKind::Gamepad, "pad"));
     StartPads();
     EXPECT_EQ(VoPadGetDeviceKind(4), 0) << "the fifth device is enumerated";
+    EXPECT_EQ(VoPadGetDeviceKind(11), 0) << "the device array grows past its first ten entries";
+    EXPECT_EQ(VoPadGetDeviceKind(12), 4);
     Hub().SetButton(pads[4], 0, true);
     Frame();
     for (int port = 0; port < 4; ++port) EXPECT_EQ(Port(port).slot[5], 0) << port;
