@@ -134,7 +134,11 @@ TEST_F(AdxTest, ServerIdsSkipZeroAndUnregisterKeepsTheOthers) {
     EXPECT_EQ(server.Register(nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(server.Register(nullptr), 1u);
 
+    // Without the kit's system server (or a partition record) a manager cannot be built.
+    VoAfsPartitionRecord orphanRecord{0, 1, nullptr};
+    EXPECT_TRUE(VoAfsManager("afs+", "a0.afs", &orphanRecord).IsFailed());
     ASSERT_EQ(VoAdxInit(&m_Config, 0, 15), 1);
+    EXPECT_TRUE(VoAfsManager("afs+", "a0.afs", nullptr).IsFailed());
     for (int i = 0; i < 3; ++i) {
         WriteArchive(("a" + std::to_string(i) + ".afs").c_str(), {{"x", "data"}});
     }
@@ -243,7 +247,9 @@ TEST_F(AdxTest, UnalignedReadsStayInsideTheCallersBuffer) {
     VoAdxFile file(manager.get(), 0);
     for (const Case& c : cases) {
         int32_t expectedSize = c.size == 0 ? file.GetSize() - c.offset : c.size;
-        if (c.size == 0) ASSERT_EQ(file.OpenReadSynch(), 1);
+        if (c.size == 0) {
+            ASSERT_EQ(file.OpenReadSynch(), 1);
+        }
         std::vector<char> buffer(static_cast<size_t>(expectedSize) + 16, '#');
         m_Capture.Clear();
         ASSERT_EQ(file.ReadSynch(buffer.data(), c.offset, c.size), 1) << c.offset;
