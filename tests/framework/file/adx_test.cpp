@@ -117,6 +117,25 @@ TEST_F(AdxTest, InitOrderHooksAndShutdown) {
     EXPECT_EQ(VoAdxGetSystemServer(), nullptr);
 }
 
+int g_TickSleeps = 0;
+
+TEST_F(AdxTest, ThreadModeWaitsForTicksAndShutsTheFrameworkDown) {
+    g_TickSleeps = 0;
+    cri::SetTickSleepForTest([] { ++g_TickSleeps; });
+    ADXM_SetValue(0);
+    ASSERT_EQ(VoAdxInit(&m_Config, 1, 15), 1);
+    EXPECT_EQ(VoAdxIsThreadMode(), 1);
+    EXPECT_EQ(cri::GetKitState().frameworkType, 0);
+    EXPECT_NE(cri::GetKitState().value, 15);  // the kit value is for the non-threaded mode only
+    WriteArchive("t.afs", {{"a", "alpha"}});
+    auto manager = LoadedManager(0, "t.afs", 1);
+    EXPECT_GE(g_TickSleeps, 1);
+    manager.reset();
+    VoAdxShutdown();
+    EXPECT_FALSE(cri::GetKitState().frameworkUp);
+    cri::SetTickSleepForTest(nullptr);
+}
+
 TEST_F(AdxTest, ReadOnlyFileSystemWorkArea) {
     m_Config.rofsEnable = 1;
     m_Config.maxVolumes = 2;
