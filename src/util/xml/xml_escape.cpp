@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/string/string_util.h"
+#include "util/text/utf8_codec.h"
 
 namespace prj {
 
@@ -13,24 +14,6 @@ bool is_digit_of_base(char c, int base) {
     if (c >= '0' && c <= '9') return true;
     if (base != 16) return false;
     return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0xFFFF) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Appends the character for a "&name;" reference; false leaves the caller to copy it verbatim.
@@ -46,7 +29,7 @@ bool append_reference(std::string& out, const std::string& name) {
             if (!is_digit_of_base(c, base)) return false;
         }
         const int32_t value = to_long(digits, base);
-        append_utf8(out, static_cast<uint32_t>(value));
+        AppendUtf8(out, static_cast<uint32_t>(value));
         return true;
     }
     static const std::pair<std::string, char> kNamed[5] = {
