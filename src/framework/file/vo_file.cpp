@@ -19,7 +19,7 @@ VoFile::VoFile(const char* assign, const char* fileName, int32_t partitionId) {
         name[length] = assign[length];
         ++length;
     }
-    if (assign[length] == '+') {
+    if (length <= VOFS_ASSIGN_NAME_MAX && assign[length] == '+') {
         name[length] = '+';
         name[length + 1] = '\0';
         m_BackendType = server->GetBackendType(name);

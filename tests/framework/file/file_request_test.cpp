@@ -181,11 +181,14 @@ TEST_F(FileRequestTest, FilesWithoutBackendOrMountReportErrors) {
     EXPECT_FALSE(unknown.GetBackend()->IsBusy());
     EXPECT_NE(unknown.IsError(), 0);
 
-    VoFile tooLong("abcdefghijklmnopq", "a.bin");
-    EXPECT_NE(tooLong.IsError(), 0);
-    EXPECT_EQ(tooLong.GetBackend(), nullptr);
-    EXPECT_EQ(tooLong.GetLastError(), 1);
-    EXPECT_NE(m_Capture.Text().find("Device letter is too long."), std::string::npos);
+    for (const char* name : {"abcdefghijklmnopq", "abcdefghijklmnopq+"}) {
+        m_Capture.Clear();
+        VoFile tooLong(name, "a.bin");
+        EXPECT_NE(tooLong.IsError(), 0);
+        EXPECT_EQ(tooLong.GetBackend(), nullptr);
+        EXPECT_EQ(tooLong.GetLastError(), 1);
+        EXPECT_NE(m_Capture.Text().find("Device letter is too long."), std::string::npos) << name;
+    }
 
     m_Capture.Clear();
     VoFileServerDestroy();
