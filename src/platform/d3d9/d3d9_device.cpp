@@ -381,3 +381,20 @@ HRESULT IDirect3DDevice9::CreatePixelShader(const DWORD* function, IDirect3DPixe
     *shader = static_cast<IDirect3DPixelShader9*>(created);
     return hr;
 }
+
+namespace d3d9 {
+
+HRESULT CreateDevice(std::unique_ptr<Backend> backend, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps,
+                     IDirect3DDevice9** device) {
+    auto* created = new IDirect3DDevice9(std::move(backend), parameters, caps);
+    const HRESULT hr = created->Initialize();
+    if (FAILED(hr)) {
+        created->Release();
+        *device = nullptr;
+        return hr;
+    }
+    *device = created;
+    return D3D_OK;
+}
+
+}  // namespace d3d9

@@ -185,6 +185,10 @@ namespace d3d9 {
 
 std::unique_ptr<Backend> MakeRecordingBackend();
 
+// Builds and initialises a device over a back end; on failure *device is null.
+HRESULT CreateDevice(std::unique_ptr<Backend> backend, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps,
+                     IDirect3DDevice9** device);
+
 // Creates a device over the recording back end. Caps default to DefaultCaps().
 HRESULT CreateRecordingDevice(const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9* caps,
                               IDirect3DDevice9** device);

@@ -44,15 +44,7 @@ HRESULT CreateRecordingDevice(const D3DPRESENT_PARAMETERS& parameters, const D3D
     if (!device) {
         return D3DERR_INVALIDCALL;
     }
-    auto* created = new IDirect3DDevice9(MakeRecordingBackend(), parameters, caps ? *caps : DefaultCaps());
-    const HRESULT hr = created->Initialize();
-    if (FAILED(hr)) {
-        created->Release();
-        *device = nullptr;
-        return hr;
-    }
-    *device = created;
-    return D3D_OK;
+    return CreateDevice(MakeRecordingBackend(), parameters, caps ? *caps : DefaultCaps(), device);
 }
 
 }  // namespace d3d9

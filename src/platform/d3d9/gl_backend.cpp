@@ -1,0 +1,443 @@
+// GL back end: context, device objects, framebuffers, clears, copies and presentation.
+#include "platform/d3d9/gl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "platform/d3d9/d3d9_defaults.h"
+#include "platform/d3d9/d3d9_formats.h"
+#include "platform/d3d9/gl_backend_impl.h"
+
+namespace d3d9 {
+
+int AttributeLocation(BYTE usage, BYTE usageIndex) {
+    switch (usage) {
+        case D3DDECLUSAGE_POSITION:
+        case D3DDECLUSAGE_POSITIONT: return usageIndex == 0 ? 0 : -1;
+        case D3DDECLUSAGE_BLENDWEIGHT: return usageIndex == 0 ? 1 : -1;
+        case D3DDECLUSAGE_BLENDINDICES: return usageIndex == 0 ? 2 : -1;
+        case D3DDECLUSAGE_NORMAL: return usageIndex == 0 ? 3 : -1;
+        case D3DDECLUSAGE_COLOR: return usageIndex < 2 ? 4 + usageIndex : -1;
+        case D3DDECLUSAGE_TANGENT: return usageIndex == 0 ? 6 : -1;
+        case D3DDECLUSAGE_BINORMAL: return usageIndex == 0 ? 7 : -1;
+        case D3DDECLUSAGE_TEXCOORD: return usageIndex < 8 ? 8 + usageIndex : -1;
+        default: return -1;
+    }
+}
+
+namespace gl {
+bool FramebufferKey::operator==(const FramebufferKey& other) const {
+    return std::memcmp(color, other.color, sizeof color) == 0 &&
+           std::memcmp(colorLevel, other.colorLevel, sizeof colorLevel) == 0 && depth == other.depth;
+}
+
+GlBackend::~GlBackend() {
+    DriverAllocations driver;
+    if (m_Context) {
+        SDL_GL_MakeCurrent(m_Window, static_cast<SDL_GLContext>(m_Context));
+        for (auto& [key, fbo] : m_Framebuffers) {
+            m_Gl.DeleteFramebuffers(1, &fbo);
+        }
+        m_Gl.DeleteFramebuffers(1, &m_ScratchRead);
+        m_Gl.DeleteFramebuffers(1, &m_ScratchDraw);
+        m_Gl.DeleteSamplers(kSamplerSlots, m_Samplers);
+        m_Gl.DeleteBuffers(1, &m_UserBuffer);
+        m_Gl.DeleteVertexArrays(1, &m_Vao);
+        m_Gl.DeleteProgramPipelines(1, &m_Pipeline);
+        m_Gl.DeleteProgram(m_FixedVertex.program);
+        m_Gl.DeleteProgram(m_FixedPixel.program);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
+    }
+    if (m_OwnsWindow && m_Window) {
+        SDL_DestroyWindow(m_Window);
+    }
+}
+
+bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error) {
+    DriverAllocations driver;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (window) {
+        m_Window = static_cast<SDL_Window*>(window);
+    } else {
+        m_Window = SDL_CreateWindow("d3d9", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, static_cast<int>(width),
+                                    static_cast<int>(height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_OwnsWindow = true;
+        if (!m_Window) {
+            *error = std::string("SDL window: ") + SDL_GetError();
+            return false;
+        }
+    }
+    m_Context = SDL_GL_CreateContext(m_Window);
+    if (!m_Context) {
+        *error = std::string("GL 4.5 core context: ") + SDL_GetError();
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(m_Window, static_cast<SDL_GLContext>(m_Context)) != 0 || !LoadApi(&m_Gl)) {
+        *error = "GL 4.5 core entry points are missing";
+        return false;
+    }
+    m_Gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    m_Gl.CreateVertexArrays(1, &m_Vao);
+    m_Gl.BindVertexArray(m_Vao);
+    m_Gl.CreateProgramPipelines(1, &m_Pipeline);
+    m_Gl.BindProgramPipeline(m_Pipeline);
+    m_Gl.CreateSamplers(kSamplerSlots, m_Samplers);
+    for (UINT i = 0; i < kSamplerSlots; ++i) {
+        m_Gl.BindSampler(i, m_Samplers[i]);
+    }
+    m_UserBufferSize = 4u << 20;
+    m_Gl.CreateBuffers(1, &m_UserBuffer);
+    m_Gl.NamedBufferData(m_UserBuffer, m_UserBufferSize, nullptr, GL_STREAM_DRAW);
+    m_Gl.CreateFramebuffers(1, &m_ScratchRead);
+    m_Gl.CreateFramebuffers(1, &m_ScratchDraw);
+    m_Gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Direct3D draws an absent vertex colour as opaque white.
+    m_Gl.VertexAttrib4f(4, 1.0f, 1.0f, 1.0f, 1.0f);
+    m_Gl.VertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (!CreateFixedPrograms()) {
+        *error = "the built-in programs do not compile";
+        return false;
+    }
+    return true;
+}
+
+HRESULT GlBackend::CreateBuffer(Buffer* buffer, bool) {
+    DriverAllocations driver;
+    GLuint name = 0;
+    m_Gl.CreateBuffers(1, &name);
+    const bool dynamic = (buffer->Usage() & D3DUSAGE_DYNAMIC) != 0;
+    m_Gl.NamedBufferData(name, buffer->Size(), buffer->Data(), dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    buffer->m_BackendName = name;
+    return D3D_OK;
+}
+
+void GlBackend::UploadBuffer(Buffer* buffer, UINT offset, UINT size, bool discard) {
+    DriverAllocations driver;
+    if (discard) {
+        m_Gl.InvalidateBufferData(buffer->m_BackendName);
+    }
+    m_Gl.NamedBufferSubData(buffer->m_BackendName, offset, size, buffer->Data() + offset);
+}
+
+namespace {
+
+GLuint MakeTexture(const Api& gl, D3DFORMAT format, UINT width, UINT height, UINT levels) {
+    GlFormat f;
+    if (!ToGlFormat(format, &f)) {
+        return 0;
+    }
+    GLuint name = 0;
+    gl.CreateTextures(GL_TEXTURE_2D, 1, &name);
+    gl.TextureStorage2D(name, static_cast<GLsizei>(levels), f.internalFormat, static_cast<GLsizei>(width),
+                        static_cast<GLsizei>(height));
+    gl.TextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    gl.TextureParameteri(name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    if (f.depth && f.stencil) {
+        gl.TextureParameteri(name, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_DEPTH_COMPONENT);
+    }
+    return name;
+}
+
+}  // namespace
+
+HRESULT GlBackend::CreateTexture(IDirect3DTexture9* texture) {
+    DriverAllocations driver;
+    UINT levels = texture->GetLevelCount();
+    if (texture->Usage() & D3DUSAGE_AUTOGENMIPMAP) {
+        levels = FullMipCount(texture->Width(), texture->Height());
+    }
+    const GLuint name = MakeTexture(m_Gl, texture->Format(), texture->Width(), texture->Height(), levels);
+    if (!name) {
+        return D3DERR_INVALIDCALL;
+    }
+    texture->m_BackendName = name;
+    return D3D_OK;
+}
+
+void GlBackend::UploadTextureLevel(IDirect3DTexture9* texture, UINT level) {
+    DriverAllocations driver;
+    GlFormat f;
+    if (!ToGlFormat(texture->Format(), &f) || f.depth) {
+        return;
+    }
+    const std::vector<uint8_t>& data = texture->LevelShadow(level);
+    const auto w = static_cast<GLsizei>(texture->Width(level));
+    const auto h = static_cast<GLsizei>(texture->Height(level));
+    if (f.compressed) {
+        m_Gl.CompressedTextureSubImage2D(texture->m_BackendName, static_cast<GLint>(level), 0, 0, w, h,
+                                         f.internalFormat, static_cast<GLsizei>(data.size()), data.data());
+    } else {
+        m_Gl.TextureSubImage2D(texture->m_BackendName, static_cast<GLint>(level), 0, 0, w, h, f.format, f.type,
+                               data.data());
+    }
+}
+
+void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
+    DriverAllocations driver;
+    GlFormat f;
+    if (!ToGlFormat(texture->Format(), &f) || f.compressed || f.depth) {
+        return;
+    }
+    std::vector<uint8_t>& data = texture->LevelShadow(level);
+    m_Gl.GetTextureImage(texture->m_BackendName, static_cast<GLint>(level), f.format, f.type,
+                         static_cast<GLsizei>(data.size()), data.data());
+}
+
+void GlBackend::GenerateMips(IDirect3DBaseTexture9* texture) {
+    m_Gl.GenerateTextureMipmap(texture->m_BackendName);
+}
+
+HRESULT GlBackend::CreateSurface(IDirect3DSurface9* surface) {
+    DriverAllocations driver;
+    const D3DSURFACE_DESC& desc = surface->Desc();
+    if (desc.Pool == D3DPOOL_SYSTEMMEM || desc.Pool == D3DPOOL_SCRATCH) {
+        return D3D_OK;  // CPU memory only
+    }
+    const GLuint name = MakeTexture(m_Gl, desc.Format, desc.Width, desc.Height, 1);
+    if (!name) {
+        return D3DERR_INVALIDCALL;
+    }
+    surface->m_BackendName = name;
+    return D3D_OK;
+}
+
+void GlBackend::DropFramebuffersOf(GLuint texture) {
+    auto uses = [texture](const FramebufferKey& key) {
+        return key.depth == texture || std::find(std::begin(key.color), std::end(key.color), texture) != std::end(key.color);
+    };
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();) {
+        if (uses(it->first)) {
+            m_Gl.DeleteFramebuffers(1, &it->second);
+            if (it->first == m_BoundKey) {
+                m_BoundKey = {};
+                m_Forced |= kDirtyFramebuffer;
+            }
+            it = m_Framebuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlBackend::DestroyObject(Object* object) {
+    if (auto* buffer = dynamic_cast<Buffer*>(object)) {
+        m_Gl.DeleteBuffers(1, &buffer->m_BackendName);
+    } else if (dynamic_cast<IDirect3DBaseTexture9*>(object) ||
+               (dynamic_cast<IDirect3DSurface9*>(object) && !static_cast<IDirect3DSurface9*>(object)->Container())) {
+        if (object->m_BackendName) {
+            DropFramebuffersOf(object->m_BackendName);
+            m_Gl.DeleteTextures(1, &object->m_BackendName);
+        }
+    } else if (dynamic_cast<Shader*>(object)) {
+        auto it = m_Programs.find(object);
+        if (it != m_Programs.end()) {
+            if (m_BoundVertex == &it->second || m_BoundPixel == &it->second) {
+                m_BoundVertex = m_BoundPixel = nullptr;
+                m_Forced |= kDirtyShaders;
+            }
+            m_Gl.DeleteProgram(it->second.program);
+            m_Programs.erase(it);
+        }
+    }
+    object->m_BackendName = 0;
+}
+
+void GlBackend::SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const {
+    if (surface->Container()) {
+        *texture = surface->Container()->m_BackendName;
+        *level = static_cast<GLint>(surface->Level());
+    } else {
+        *texture = surface->m_BackendName;
+        *level = 0;
+    }
+}
+
+GLuint GlBackend::FramebufferFor(const FramebufferKey& key) {
+    for (const auto& [existing, fbo] : m_Framebuffers) {
+        if (existing == key) {
+            return fbo;
+        }
+    }
+    GLuint fbo = 0;
+    m_Gl.CreateFramebuffers(1, &fbo);
+    GLenum buffers[kRenderTargets];
+    for (UINT i = 0; i < kRenderTargets; ++i) {
+        buffers[i] = key.color[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (key.color[i]) {
+            m_Gl.NamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0 + i, key.color[i], key.colorLevel[i]);
+        }
+    }
+    m_Gl.NamedFramebufferDrawBuffers(fbo, kRenderTargets, buffers);
+    if (key.depth) {
+        m_Gl.NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, key.depth, 0);
+    }
+    if (m_Gl.CheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        LogOnce("fbo-incomplete", "a render-target combination is incomplete on GL");
+    }
+    m_Framebuffers.emplace_back(key, fbo);
+    return fbo;
+}
+
+// A framebuffer with only this surface attached, for copies and fills.
+GLuint GlBackend::SurfaceFramebuffer(IDirect3DSurface9* surface) {
+    FramebufferKey key;
+    GLuint texture = 0;
+    GLint level = 0;
+    SurfaceTexture(surface, &texture, &level);
+    if (IsDepthFormat(surface->Desc().Format)) {
+        key.depth = texture;
+    } else {
+        key.color[0] = texture;
+        key.colorLevel[0] = level;
+    }
+    return FramebufferFor(key);
+}
+
+void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    DriverAllocations driver;
+    state.dirty |= m_Forced;
+    m_Forced = 0;
+    ApplyFramebuffer(state);
+    m_Gl.Enable(GL_SCISSOR_TEST);
+    m_Gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_Gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                        ((color >> 24) & 0xFF) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        m_Gl.DepthMask(GL_TRUE);
+        m_Gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        m_Gl.StencilMask(0xFF);
+        m_Gl.ClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask) {
+        m_Gl.Clear(mask);
+    }
+    // The clear changed masks and the scissor behind the device state's back.
+    state.dirty |= kDirtyScissor | kDirtyRaster | kDirtyDepthStencil;
+}
+
+HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect3DSurface9* dest, const RECT& d,
+                               D3DTEXTUREFILTERTYPE filter) {
+    DriverAllocations driver;
+    const bool depth = IsDepthFormat(source->Desc().Format);
+    if (depth != IsDepthFormat(dest->Desc().Format)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const GLuint readFbo = SurfaceFramebuffer(source);
+    const GLuint drawFbo = SurfaceFramebuffer(dest);
+    m_Gl.Disable(GL_SCISSOR_TEST);
+    const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
+    const GLenum glFilter = (!depth && filter == D3DTEXF_LINEAR) ? GL_LINEAR : GL_NEAREST;
+    if (!depth) {
+        m_Gl.NamedFramebufferReadBuffer(readFbo, GL_COLOR_ATTACHMENT0);
+    }
+    m_Gl.BlitNamedFramebuffer(readFbo, drawFbo, s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+                              mask, glFilter);
+    m_Forced |= kDirtyScissor;
+    return D3D_OK;
+}
+
+HRESULT GlBackend::ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCOLOR color) {
+    DriverAllocations driver;
+    if (IsDepthFormat(surface->Desc().Format)) {
+        return D3DERR_INVALIDCALL;
+    }
+    m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, SurfaceFramebuffer(surface));
+    m_BoundKey = {};
+    m_Gl.Enable(GL_SCISSOR_TEST);
+    m_Gl.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_Gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                    ((color >> 24) & 0xFF) / 255.0f);
+    m_Gl.Clear(GL_COLOR_BUFFER_BIT);
+    m_Forced |= kDirtyFramebuffer | kDirtyScissor | kDirtyRaster;
+    return D3D_OK;
+}
+
+HRESULT GlBackend::ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* dest) {
+    DriverAllocations driver;
+    GlFormat f;
+    if (!ToGlFormat(source->Desc().Format, &f) || f.compressed) {
+        return D3DERR_INVALIDCALL;
+    }
+    const GLuint fbo = SurfaceFramebuffer(source);
+    m_Gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    if (!f.depth) {
+        m_Gl.NamedFramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
+    }
+    std::vector<uint8_t>& shadow = dest->Shadow();
+    m_Gl.ReadPixels(0, 0, static_cast<GLsizei>(source->Desc().Width), static_cast<GLsizei>(source->Desc().Height),
+                    f.format, f.type, shadow.data());
+    m_Gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return D3D_OK;
+}
+
+HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval) {
+    DriverAllocations driver;
+    if (!backBuffer) {
+        return D3DERR_INVALIDCALL;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(m_Window, &width, &height);
+    const UINT w = backBuffer->Desc().Width;
+    const UINT h = backBuffer->Desc().Height;
+    m_Gl.Disable(GL_SCISSOR_TEST);
+    // The default framebuffer has its origin at the bottom: flip while copying.
+    m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w), static_cast<GLint>(h),
+                              0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    m_Forced |= kDirtyScissor;
+    SDL_GL_SetSwapInterval(0);
+    SDL_GL_SwapWindow(m_Window);
+    if (interval != D3DPRESENT_INTERVAL_IMMEDIATE) {
+        // Pace to the cabinet's 60 Hz whatever the host display runs at.
+        const auto frame = std::chrono::microseconds(16667);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_NextPresent > now) {
+            std::this_thread::sleep_until(m_NextPresent);
+            m_NextPresent += frame;
+        } else {
+            m_NextPresent = now + frame;
+        }
+    }
+    return D3D_OK;
+}
+
+}  // namespace gl
+
+HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, IDirect3DDevice9** device) {
+    if (!device) {
+        return D3DERR_INVALIDCALL;
+    }
+    *device = nullptr;
+    auto backend = std::make_unique<gl::GlBackend>();
+    std::string error;
+    const UINT width = parameters.BackBufferWidth ? parameters.BackBufferWidth : 640;
+    const UINT height = parameters.BackBufferHeight ? parameters.BackBufferHeight : 480;
+    if (!backend->Start(window, width, height, &error)) {
+        Log("no GL device: %s", error.c_str());
+        return D3DERR_NOTAVAILABLE;
+    }
+    return CreateDevice(std::move(backend), parameters, DefaultCaps(), device);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,17 @@
+// The OpenGL 4.5 core back end of the device.
+#pragma once
+
+#include "platform/d3d9/d3d9_device.h"
+
+namespace d3d9 {
+
+// Creates a device that draws with GL. window is an SDL_Window created with SDL_WINDOW_OPENGL,
+// or null for a hidden window of the back-buffer size (headless tests use the offscreen video
+// driver). Fails with D3DERR_NOTAVAILABLE, and a message, when no GL 4.5 core context can be had.
+HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, IDirect3DDevice9** device);
+
+// Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
+// none. Position and pre-transformed position share location 0.
+int AttributeLocation(BYTE usage, BYTE usageIndex);
+
+}  // namespace d3d9

@@ -1,0 +1,515 @@
+// Draw-time translation of the device state to GL. Only the groups the device marked dirty
+// since the last draw are applied.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/d3d9/d3d9_defaults.h"
+#include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_backend_impl.h"
+
+namespace d3d9::gl {
+namespace {
+
+GLenum BlendFactor(DWORD factor) {
+    switch (factor) {
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+        case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+        case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+        default: {
+            const std::string key = "blend-" + std::to_string(factor);
+            LogOnce(key.c_str(), "blend factor %u is not supported; drawn as ONE", static_cast<unsigned>(factor));
+            return GL_ONE;
+        }
+    }
+}
+
+GLenum BlendOp(DWORD op) {
+    switch (op) {
+        case D3DBLENDOP_ADD: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN: return GL_MIN;
+        case D3DBLENDOP_MAX: return GL_MAX;
+        default: {
+            const std::string key = "blendop-" + std::to_string(op);
+            LogOnce(key.c_str(), "blend operation %u is not a Direct3D 9 operation; drawn as ADD",
+                    static_cast<unsigned>(op));
+            return GL_FUNC_ADD;
+        }
+    }
+}
+
+GLenum CompareFunc(DWORD func) {
+    switch (func) {
+        case D3DCMP_NEVER: return GL_NEVER;
+        case D3DCMP_LESS: return GL_LESS;
+        case D3DCMP_EQUAL: return GL_EQUAL;
+        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+        case D3DCMP_GREATER: return GL_GREATER;
+        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum StencilOp(DWORD op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO: return GL_ZERO;
+        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT: return GL_INCR;
+        case D3DSTENCILOP_DECRSAT: return GL_DECR;
+        case D3DSTENCILOP_INVERT: return GL_INVERT;
+        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+GLenum AddressMode(DWORD mode) {
+    switch (mode) {
+        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+GLenum Primitive(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        case D3DPT_POINTLIST: return GL_POINTS;
+        case D3DPT_LINELIST: return GL_LINES;
+        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        default: return GL_TRIANGLES;
+    }
+}
+
+struct AttribFormat {
+    GLint size;
+    GLenum type;
+    GLboolean normalized;
+};
+
+bool DeclFormat(BYTE type, AttribFormat* f) {
+    switch (type) {
+        case D3DDECLTYPE_FLOAT1: *f = {1, GL_FLOAT, GL_FALSE}; return true;
+        case D3DDECLTYPE_FLOAT2: *f = {2, GL_FLOAT, GL_FALSE}; return true;
+        case D3DDECLTYPE_FLOAT3: *f = {3, GL_FLOAT, GL_FALSE}; return true;
+        case D3DDECLTYPE_FLOAT4: *f = {4, GL_FLOAT, GL_FALSE}; return true;
+        // Bytes in memory are B, G, R, A.
+        case D3DDECLTYPE_D3DCOLOR: *f = {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}; return true;
+        case D3DDECLTYPE_UBYTE4: *f = {4, GL_UNSIGNED_BYTE, GL_FALSE}; return true;
+        case D3DDECLTYPE_UBYTE4N: *f = {4, GL_UNSIGNED_BYTE, GL_TRUE}; return true;
+        case D3DDECLTYPE_SHORT2: *f = {2, GL_SHORT, GL_FALSE}; return true;
+        case D3DDECLTYPE_SHORT4: *f = {4, GL_SHORT, GL_FALSE}; return true;
+        case D3DDECLTYPE_SHORT2N: *f = {2, GL_SHORT, GL_TRUE}; return true;
+        case D3DDECLTYPE_SHORT4N: *f = {4, GL_SHORT, GL_TRUE}; return true;
+        case D3DDECLTYPE_USHORT2N: *f = {2, GL_UNSIGNED_SHORT, GL_TRUE}; return true;
+        case D3DDECLTYPE_USHORT4N: *f = {4, GL_UNSIGNED_SHORT, GL_TRUE}; return true;
+        case D3DDECLTYPE_UDEC3: *f = {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE}; return true;
+        case D3DDECLTYPE_DEC3N: *f = {4, GL_INT_2_10_10_10_REV, GL_TRUE}; return true;
+        case D3DDECLTYPE_FLOAT16_2: *f = {2, GL_HALF_FLOAT, GL_FALSE}; return true;
+        case D3DDECLTYPE_FLOAT16_4: *f = {4, GL_HALF_FLOAT, GL_FALSE}; return true;
+        default: return false;
+    }
+}
+
+// The declaration a flexible vertex format describes.
+std::vector<D3DVERTEXELEMENT9> FvfElements(DWORD fvf) {
+    std::vector<D3DVERTEXELEMENT9> elements;
+    WORD offset = 0;
+    auto add = [&](BYTE type, BYTE usage, BYTE index, WORD bytes) {
+        elements.push_back({0, offset, type, D3DDECLMETHOD_DEFAULT, usage, index});
+        offset = static_cast<WORD>(offset + bytes);
+    };
+    if ((fvf & 0x00E) == D3DFVF_XYZRHW) {
+        add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 16);
+    } else if (fvf & 0x00E) {
+        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 12);
+    }
+    if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0, 12);
+    if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_PSIZE, 0, 4);
+    if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0, 4);
+    if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 1, 4);
+    const DWORD coords = (fvf >> 8) & 0xF;
+    for (DWORD i = 0; i < coords && i < 8; ++i) {
+        static const BYTE kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4, D3DDECLTYPE_FLOAT1};
+        static const WORD kBytes[4] = {8, 12, 16, 4};
+        const DWORD code = (fvf >> (16 + 2 * i)) & 3;
+        add(kTypes[code], D3DDECLUSAGE_TEXCOORD, static_cast<BYTE>(i), kBytes[code]);
+    }
+    return elements;
+}
+
+}  // namespace
+
+void GlBackend::ApplyFramebuffer(DeviceState& state) {
+    if (!(state.dirty & kDirtyFramebuffer) && m_BoundKey.color[0]) {
+        return;
+    }
+    FramebufferKey key;
+    for (UINT i = 0; i < kRenderTargets; ++i) {
+        if (state.renderTargets[i]) {
+            SurfaceTexture(state.renderTargets[i], &key.color[i], &key.colorLevel[i]);
+        }
+    }
+    if (state.depthStencil) {
+        GLint level = 0;
+        SurfaceTexture(state.depthStencil, &key.depth, &level);
+    }
+    m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferFor(key));
+    m_BoundKey = key;
+}
+
+void GlBackend::ApplyViewport(const DeviceState& state) {
+    const D3DVIEWPORT9& vp = state.viewport;
+    m_Gl.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                  static_cast<GLsizei>(vp.Height));
+    m_Gl.DepthRange(vp.MinZ, vp.MaxZ);
+}
+
+void GlBackend::ApplyScissor(const DeviceState& state) {
+    if (state.renderStates[D3DRS_SCISSORTESTENABLE]) {
+        const RECT& r = state.scissor;
+        m_Gl.Enable(GL_SCISSOR_TEST);
+        m_Gl.Scissor(r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top));
+    } else {
+        m_Gl.Disable(GL_SCISSOR_TEST);
+    }
+}
+
+void GlBackend::ApplyBlend(const DeviceState& state) {
+    const auto& rs = state.renderStates;
+    if (!rs[D3DRS_ALPHABLENDENABLE]) {
+        m_Gl.Disable(GL_BLEND);
+        return;
+    }
+    m_Gl.Enable(GL_BLEND);
+    const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    const GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]);
+    const GLenum dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+    const GLenum op = BlendOp(rs[D3DRS_BLENDOP]);
+    m_Gl.BlendFuncSeparate(src, dst, separate ? BlendFactor(rs[D3DRS_SRCBLENDALPHA]) : src,
+                           separate ? BlendFactor(rs[D3DRS_DESTBLENDALPHA]) : dst);
+    m_Gl.BlendEquationSeparate(op, separate ? BlendOp(rs[D3DRS_BLENDOPALPHA]) : op);
+    const DWORD f = rs[D3DRS_BLENDFACTOR];
+    m_Gl.BlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                    ((f >> 24) & 0xFF) / 255.0f);
+}
+
+void GlBackend::ApplyDepthStencil(const DeviceState& state) {
+    const auto& rs = state.renderStates;
+    const bool depth = state.depthStencil != nullptr;
+    if (depth && rs[D3DRS_ZENABLE]) {
+        m_Gl.Enable(GL_DEPTH_TEST);
+        m_Gl.DepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+    } else {
+        m_Gl.Disable(GL_DEPTH_TEST);
+    }
+    m_Gl.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (depth && rs[D3DRS_STENCILENABLE]) {
+        m_Gl.Enable(GL_STENCIL_TEST);
+        const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+        const GLuint mask = rs[D3DRS_STENCILMASK];
+        // Direct3D's clockwise front faces are GL's counter-clockwise ones (see ApplyRaster).
+        m_Gl.StencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
+        m_Gl.StencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                               StencilOp(rs[D3DRS_STENCILPASS]));
+        const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+        m_Gl.StencilFuncSeparate(GL_BACK, CompareFunc(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+                                 mask);
+        m_Gl.StencilOpSeparate(GL_BACK, StencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                               StencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                               StencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        m_Gl.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        m_Gl.Disable(GL_STENCIL_TEST);
+    }
+}
+
+void GlBackend::ApplyRaster(const DeviceState& state) {
+    const auto& rs = state.renderStates;
+    // With an upper-left origin, a triangle clockwise on screen is counter-clockwise to GL.
+    switch (rs[D3DRS_CULLMODE]) {
+        case D3DCULL_CW:
+            m_Gl.Enable(GL_CULL_FACE);
+            m_Gl.FrontFace(GL_CCW);
+            m_Gl.CullFace(GL_FRONT);
+            break;
+        case D3DCULL_CCW:
+            m_Gl.Enable(GL_CULL_FACE);
+            m_Gl.FrontFace(GL_CCW);
+            m_Gl.CullFace(GL_BACK);
+            break;
+        default: m_Gl.Disable(GL_CULL_FACE); break;
+    }
+    const DWORD fill = rs[D3DRS_FILLMODE];
+    m_Gl.PolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    m_Gl.ColorMaski(0, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    const float bias = BitsFloat(rs[D3DRS_DEPTHBIAS]);
+    const float slope = BitsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+    if (bias != 0.0f || slope != 0.0f) {
+        m_Gl.Enable(GL_POLYGON_OFFSET_FILL);
+        // Direct3D's bias is in depth units; GL's in steps of the 24-bit depth buffer.
+        m_Gl.PolygonOffset(slope, bias * 16777216.0f);
+    } else {
+        m_Gl.Disable(GL_POLYGON_OFFSET_FILL);
+    }
+}
+
+void GlBackend::ApplyTextures(const DeviceState& state) {
+    for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
+        IDirect3DBaseTexture9* texture = state.textures[slot];
+        m_Gl.BindTextureUnit(slot, texture ? texture->m_BackendName : 0);
+    }
+}
+
+void GlBackend::ApplySamplers(const DeviceState& state) {
+    for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
+        const auto& s = state.samplerStates[slot];
+        const GLuint sampler = m_Samplers[slot];
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])));
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])));
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSW])));
+        const bool magLinear = s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+        const bool minLinear = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+        const DWORD mip = s[D3DSAMP_MIPFILTER];
+        GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (mip == D3DTEXF_POINT) {
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        } else if (mip >= D3DTEXF_LINEAR) {
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        }
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+        const bool anisotropic = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY,
+                               anisotropic ? static_cast<float>(std::max<DWORD>(1, s[D3DSAMP_MAXANISOTROPY])) : 1.0f);
+        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(s[D3DSAMP_MIPMAPLODBIAS]));
+        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
+        const DWORD c = s[D3DSAMP_BORDERCOLOR];
+        const float border[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                                 ((c >> 24) & 0xFF) / 255.0f};
+        m_Gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    }
+}
+
+void GlBackend::UploadConstants(const DeviceState& state, const ProgramInfo& program) {
+    const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
+    const UINT limit = program.pixel ? kPixelConstants : kVertexConstants;
+    float gathered[4 * kVertexConstants];
+    for (const UniformBinding& u : program.uniforms) {
+        const ShaderConstant& c = u.constant;
+        if (c.isSampler || c.registerIndex >= limit) {
+            continue;
+        }
+        const UINT count = std::min(c.registerCount, limit - c.registerIndex);
+        const float* base = regs[c.registerIndex].data();
+        const auto elements = static_cast<GLsizei>(c.elements);
+        if (c.isMatrix && c.rows == 4 && c.columns == 4) {
+            m_Gl.ProgramUniformMatrix4fv(program.program, u.location, elements, GL_FALSE, base);
+        } else if (c.isMatrix && c.rows == 3 && c.columns == 3) {
+            // A float3x3 takes three registers with one float of padding each.
+            for (UINT i = 0; i < count; ++i) {
+                std::memcpy(&gathered[i * 3], base + i * 4, 3 * sizeof(float));
+            }
+            m_Gl.ProgramUniformMatrix3fv(program.program, u.location, elements, GL_FALSE, gathered);
+        } else if (c.columns == 4) {
+            m_Gl.ProgramUniform4fv(program.program, u.location, static_cast<GLsizei>(count), base);
+        } else {
+            // Scalars and short vectors use the first columns of each register.
+            for (UINT i = 0; i < count; ++i) {
+                std::memcpy(&gathered[i * c.columns], base + i * 4, c.columns * sizeof(float));
+            }
+            const auto n = static_cast<GLsizei>(count);
+            if (c.columns == 1) m_Gl.ProgramUniform1fv(program.program, u.location, n, gathered);
+            if (c.columns == 2) m_Gl.ProgramUniform2fv(program.program, u.location, n, gathered);
+            if (c.columns == 3) m_Gl.ProgramUniform3fv(program.program, u.location, n, gathered);
+        }
+    }
+    const D3DVIEWPORT9& vp = state.viewport;
+    if (program.pixelOffset >= 0 && vp.Width && vp.Height) {
+        // Direct3D 9 puts pixel centres half a pixel away from GL's.
+        const float offset[2] = {1.0f / static_cast<float>(vp.Width), -1.0f / static_cast<float>(vp.Height)};
+        m_Gl.ProgramUniform2fv(program.program, program.pixelOffset, 1, offset);
+    }
+    if (program.alphaTest >= 0) {
+        const auto& rs = state.renderStates;
+        const GLint test[2] = {rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : 0,
+                               static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF)};
+        m_Gl.ProgramUniform2iv(program.program, program.alphaTest, 1, test);
+    }
+}
+
+void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
+    const D3DVIEWPORT9& vp = state.viewport;
+    const float viewport[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
+                               static_cast<float>(vp.Height)};
+    m_Gl.ProgramUniform4fv(m_FixedVertex.program, m_FixedViewport, 1, viewport);
+    const float range[2] = {vp.MinZ, vp.MaxZ};
+    m_Gl.ProgramUniform2fv(m_FixedVertex.program, m_FixedDepthRange, 1, range);
+    const auto& stage = state.stageStates[0];
+    const GLint color[3] = {static_cast<GLint>(stage[D3DTSS_COLOROP]), static_cast<GLint>(stage[D3DTSS_COLORARG1]),
+                            static_cast<GLint>(stage[D3DTSS_COLORARG2])};
+    const GLint alpha[3] = {static_cast<GLint>(stage[D3DTSS_ALPHAOP]), static_cast<GLint>(stage[D3DTSS_ALPHAARG1]),
+                            static_cast<GLint>(stage[D3DTSS_ALPHAARG2])};
+    m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStage, 1, color);
+    m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStageAlpha, 1, alpha);
+    m_Gl.ProgramUniform1i(m_FixedPixel.program, m_FixedHasTexture, state.textures[0] != nullptr);
+    const DWORD f = state.renderStates[D3DRS_TEXTUREFACTOR];
+    const float factor[4] = {((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                             ((f >> 24) & 0xFF) / 255.0f};
+    m_Gl.ProgramUniform4fv(m_FixedPixel.program, m_FixedTextureFactor, 1, factor);
+}
+
+bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
+    const ProgramInfo* vertex = nullptr;
+    const ProgramInfo* pixel = nullptr;
+    if (state.vertexShader) {
+        auto it = m_Programs.find(state.vertexShader);
+        vertex = it != m_Programs.end() ? &it->second : nullptr;
+    } else if (pretransformed) {
+        vertex = &m_FixedVertex;
+    }
+    if (!vertex) {
+        LogOnce("draw-no-vertex-shader", "a draw without a vertex shader that is not pre-transformed draws nothing");
+        return false;
+    }
+    if (state.pixelShader) {
+        auto it = m_Programs.find(state.pixelShader);
+        pixel = it != m_Programs.end() ? &it->second : nullptr;
+    }
+    if (!pixel) {
+        pixel = &m_FixedPixel;
+    }
+    if (vertex != m_BoundVertex) {
+        m_Gl.UseProgramStages(m_Pipeline, GL_VERTEX_SHADER_BIT, vertex->program);
+        m_BoundVertex = vertex;
+    }
+    if (pixel != m_BoundPixel) {
+        m_Gl.UseProgramStages(m_Pipeline, GL_FRAGMENT_SHADER_BIT, pixel->program);
+        m_BoundPixel = pixel;
+    }
+    if (vertex == &m_FixedVertex || pixel == &m_FixedPixel) {
+        ApplyFixedFunctionUniforms(state);
+    }
+    UploadConstants(state, *vertex);
+    UploadConstants(state, *pixel);
+    return true;
+}
+
+GLuint GlBackend::UploadUserVertices(const void* data, UINT bytes, UINT* offset) {
+    if (bytes > m_UserBufferSize) {
+        // Grow to hold the largest user-pointer draw seen so far.
+        m_UserBufferSize = bytes;
+        m_Gl.NamedBufferData(m_UserBuffer, m_UserBufferSize, nullptr, GL_STREAM_DRAW);
+        m_UserCursor = 0;
+    }
+    if (m_UserCursor + bytes > m_UserBufferSize) {
+        m_Gl.InvalidateBufferData(m_UserBuffer);
+        m_UserCursor = 0;
+    }
+    *offset = m_UserCursor;
+    m_Gl.NamedBufferSubData(m_UserBuffer, m_UserCursor, bytes, data);
+    m_UserCursor = (m_UserCursor + bytes + 255u) & ~255u;
+    return m_UserBuffer;
+}
+
+bool GlBackend::ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed) {
+    const std::vector<D3DVERTEXELEMENT9> fvfElements = state.declaration ? std::vector<D3DVERTEXELEMENT9>{}
+                                                                          : FvfElements(state.fvf);
+    const std::vector<D3DVERTEXELEMENT9>& elements = state.declaration ? state.declaration->Elements() : fvfElements;
+    uint32_t enabled = 0;
+    uint32_t streams = 0;
+    *pretransformed = false;
+    for (const D3DVERTEXELEMENT9& e : elements) {
+        const int location = AttributeLocation(e.Usage, e.UsageIndex);
+        AttribFormat f;
+        if (e.Usage == D3DDECLUSAGE_POSITIONT) {
+            *pretransformed = true;
+        }
+        if (location < 0 || !DeclFormat(e.Type, &f)) {
+            continue;
+        }
+        const auto loc = static_cast<GLuint>(location);
+        m_Gl.VertexArrayAttribFormat(m_Vao, loc, f.size, f.type, f.normalized, e.Offset);
+        m_Gl.VertexArrayAttribBinding(m_Vao, loc, e.Stream);
+        enabled |= 1u << loc;
+        streams |= 1u << e.Stream;
+    }
+    for (GLuint loc = 0; loc < 16; ++loc) {
+        const uint32_t bit = 1u << loc;
+        if ((enabled & bit) && !(m_Enabled & bit)) {
+            m_Gl.EnableVertexArrayAttrib(m_Vao, loc);
+        } else if (!(enabled & bit) && (m_Enabled & bit)) {
+            m_Gl.DisableVertexArrayAttrib(m_Vao, loc);
+        }
+    }
+    m_Enabled = enabled;
+    for (UINT s = 0; s < kStreams; ++s) {
+        if (!(streams & (1u << s))) {
+            continue;
+        }
+        if (s == 0 && call.userVertices) {
+            UINT offset = 0;
+            const GLuint buffer = UploadUserVertices(call.userVertices, call.userBytes, &offset);
+            m_Gl.VertexArrayVertexBuffer(m_Vao, 0, buffer, offset, static_cast<GLsizei>(call.userStride));
+            continue;
+        }
+        const StreamBinding& binding = state.streams[s];
+        if (!binding.buffer) {
+            LogOnce("draw-unbound-stream", "a draw reads a vertex stream with no buffer; it is skipped");
+            return false;
+        }
+        m_Gl.VertexArrayVertexBuffer(m_Vao, s, binding.buffer->m_BackendName, binding.offset,
+                                     static_cast<GLsizei>(binding.stride));
+    }
+    m_Gl.VertexArrayElementBuffer(m_Vao, state.indices ? state.indices->m_BackendName : 0);
+    return true;
+}
+
+void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
+    state.dirty |= m_Forced;
+    m_Forced = 0;
+    const uint32_t dirty = state.dirty;
+    ApplyFramebuffer(state);
+    if (dirty & kDirtyViewport) ApplyViewport(state);
+    if (dirty & (kDirtyScissor | kDirtyRaster)) ApplyScissor(state);
+    if (dirty & kDirtyBlend) ApplyBlend(state);
+    if (dirty & (kDirtyDepthStencil | kDirtyFramebuffer)) ApplyDepthStencil(state);
+    if (dirty & kDirtyRaster) ApplyRaster(state);
+    if (dirty & kDirtyTextures) ApplyTextures(state);
+    if (dirty & kDirtySamplers) ApplySamplers(state);
+    state.dirty = 0;
+    bool pretransformed = false;
+    if (!ApplyVertexInput(state, call, &pretransformed) || !ApplyPrograms(state, pretransformed)) {
+        return;
+    }
+    const GLenum mode = Primitive(call.type);
+    DriverAllocations driver;
+    if (call.indexed) {
+        const bool wide = state.indices->Format() == D3DFMT_INDEX32;
+        const uintptr_t offset = static_cast<uintptr_t>(call.startIndex) * (wide ? 4 : 2);
+        m_Gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(call.vertexCount),
+                                    wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
+                                    call.baseVertex);
+    } else {
+        m_Gl.DrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
+    }
+}
+
+}  // namespace d3d9::gl

@@ -1,0 +1,176 @@
+// Built-in programs for draws without shaders: pre-transformed vertices through texture stage 0
+// with the stage's colour and alpha operations, and the alpha test every pixel program carries.
+#include <string>
+
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/gl_backend_impl.h"
+
+namespace d3d9::gl {
+
+const char* const kAlphaTestGlsl = R"(
+uniform ivec2 xw_AlphaTest;  // compare function (0 = off), reference 0..255
+void xw_ApplyAlphaTest(float alpha) {
+    if (xw_AlphaTest.x == 0) return;
+    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
+    float r = float(xw_AlphaTest.y);
+    bool pass;
+    switch (xw_AlphaTest.x) {
+        case 1: pass = false; break;
+        case 2: pass = a < r; break;
+        case 3: pass = a == r; break;
+        case 4: pass = a <= r; break;
+        case 5: pass = a > r; break;
+        case 6: pass = a != r; break;
+        case 7: pass = a >= r; break;
+        default: pass = true; break;
+    }
+    if (!pass) discard;
+}
+)";
+
+namespace {
+
+const char* const kFixedVertex = R"(#version 450 core
+layout(location = 0) in vec4 a_Position;
+layout(location = 4) in vec4 a_Color0;
+layout(location = 5) in vec4 a_Color1;
+layout(location = 8) in vec4 a_TexCoord0;
+uniform vec4 xw_Viewport;    // x, y, width, height
+uniform vec2 xw_DepthRange;  // MinZ, MaxZ
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec4 v_Color0;
+layout(location = 1) out vec4 v_Color1;
+layout(location = 2) out vec4 v_TexCoord0;
+void main() {
+    // Screen pixels have their centres on integers; GL samples at +0.5.
+    float w = a_Position.w != 0.0 ? 1.0 / a_Position.w : 1.0;
+    vec2 ndc = vec2((a_Position.x + 0.5 - xw_Viewport.x) / xw_Viewport.z * 2.0 - 1.0,
+                    1.0 - (a_Position.y + 0.5 - xw_Viewport.y) / xw_Viewport.w * 2.0);
+    float range = xw_DepthRange.y - xw_DepthRange.x;
+    float z = range != 0.0 ? (a_Position.z - xw_DepthRange.x) / range : 0.0;
+    gl_Position = vec4(ndc * w, z * w, w);
+    v_Color0 = a_Color0;
+    v_Color1 = a_Color1;
+    v_TexCoord0 = a_TexCoord0;
+}
+)";
+
+const char* const kFixedPixel = R"(#version 450 core
+layout(location = 0) in vec4 v_Color0;
+layout(location = 1) in vec4 v_Color1;
+layout(location = 2) in vec4 v_TexCoord0;
+layout(location = 0) out vec4 xw_Color0;
+layout(binding = 0) uniform sampler2D xw_Texture0;
+uniform int xw_HasTexture0;
+uniform ivec3 xw_Stage0;       // colour op, arg1, arg2
+uniform ivec3 xw_Stage0Alpha;  // alpha op, arg1, arg2
+uniform vec4 xw_TextureFactor;
+void xw_ApplyAlphaTest(float alpha);
+vec4 Arg(int a, vec4 tex) {
+    int sel = a & 15;
+    vec4 v = sel == 2 ? tex : sel == 3 ? xw_TextureFactor : sel == 4 ? v_Color1 : v_Color0;
+    if ((a & 16) != 0) v = vec4(1.0) - v;
+    if ((a & 32) != 0) v = vec4(v.a);
+    return v;
+}
+vec4 Op(int op, vec4 a1, vec4 a2) {
+    switch (op) {
+        case 1: return v_Color0;
+        case 2: return a1;
+        case 3: return a2;
+        case 4: return a1 * a2;
+        case 5: return 2.0 * a1 * a2;
+        case 6: return 4.0 * a1 * a2;
+        case 7: return a1 + a2;
+        case 8: return a1 + a2 - vec4(0.5);
+        case 9: return 2.0 * (a1 + a2 - vec4(0.5));
+        case 10: return a1 - a2;
+        case 11: return a1 + a2 - a1 * a2;
+        case 12: return mix(a2, a1, v_Color0.a);
+        case 13: return mix(a2, a1, a1.a);
+        case 14: return mix(a2, a1, xw_TextureFactor.a);
+        default: return a1 * a2;
+    }
+}
+void main() {
+    vec4 tex = xw_HasTexture0 != 0 ? texture(xw_Texture0, v_TexCoord0.xy) : vec4(1.0);
+    vec3 rgb = Op(xw_Stage0.x, Arg(xw_Stage0.y, tex), Arg(xw_Stage0.z, tex)).rgb;
+    float a = Op(xw_Stage0Alpha.x, Arg(xw_Stage0Alpha.y, tex), Arg(xw_Stage0Alpha.z, tex)).a;
+    xw_Color0 = clamp(vec4(rgb, a), 0.0, 1.0);
+    xw_ApplyAlphaTest(xw_Color0.a);
+}
+)";
+
+GLuint Compile(const Api& gl, GLenum stage, const std::string& source, std::string* log) {
+    DriverAllocations driver;
+    const char* text = source.c_str();
+    const GLuint program = gl.CreateShaderProgramv(stage, 1, &text);
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char buffer[2048] = {};
+        gl.GetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
+        *log = buffer;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+}  // namespace
+
+bool GlBackend::CreateFixedPrograms() {
+    std::string log;
+    m_FixedVertex.program = Compile(m_Gl, GL_VERTEX_SHADER, kFixedVertex, &log);
+    const std::string pixel = std::string(kFixedPixel) + kAlphaTestGlsl;
+    m_FixedPixel.program = Compile(m_Gl, GL_FRAGMENT_SHADER, pixel, &log);
+    if (!m_FixedVertex.program || !m_FixedPixel.program) {
+        Log("built-in program: %s", log.c_str());
+        return false;
+    }
+    m_FixedPixel.pixel = true;
+    m_FixedViewport = m_Gl.GetUniformLocation(m_FixedVertex.program, "xw_Viewport");
+    m_FixedDepthRange = m_Gl.GetUniformLocation(m_FixedVertex.program, "xw_DepthRange");
+    m_FixedStage = m_Gl.GetUniformLocation(m_FixedPixel.program, "xw_Stage0");
+    m_FixedStageAlpha = m_Gl.GetUniformLocation(m_FixedPixel.program, "xw_Stage0Alpha");
+    m_FixedHasTexture = m_Gl.GetUniformLocation(m_FixedPixel.program, "xw_HasTexture0");
+    m_FixedTextureFactor = m_Gl.GetUniformLocation(m_FixedPixel.program, "xw_TextureFactor");
+    m_FixedPixel.alphaTest = m_Gl.GetUniformLocation(m_FixedPixel.program, "xw_AlphaTest");
+    return true;
+}
+
+HRESULT GlBackend::CreateShader(Shader* shader) {
+    const ShaderCode& code = shader->Code();
+    std::string log;
+    const GLuint program = Compile(m_Gl, code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code.glsl, &log);
+    if (!program) {
+        Log("shader does not compile on GL: %s", log.c_str());
+        return D3DERR_INVALIDCALL;
+    }
+    ProgramInfo info;
+    info.program = program;
+    info.pixel = code.pixel;
+    for (const ShaderConstant& constant : code.constants) {
+        UniformBinding binding;
+        binding.constant = constant;
+        binding.location = m_Gl.GetUniformLocation(program, constant.name.c_str());
+        if (binding.location >= 0) {
+            info.uniforms.push_back(binding);
+        }
+    }
+    // Samplers are bound to the unit of their register once; vertex samplers use the vertex
+    // texture slots after the pixel samplers and the displacement sampler.
+    for (const UniformBinding& u : info.uniforms) {
+        if (u.constant.isSampler) {
+            const GLint unit = static_cast<GLint>(u.constant.registerIndex + (code.pixel ? 0 : kPixelSamplers + 1));
+            m_Gl.ProgramUniform1i(program, u.location, unit);
+        }
+    }
+    info.alphaTest = m_Gl.GetUniformLocation(program, "xw_AlphaTest");
+    info.pixelOffset = m_Gl.GetUniformLocation(program, "xw_PixelOffset");
+    m_Programs[shader] = std::move(info);
+    shader->m_BackendName = program;
+    return D3D_OK;
+}
+
+}  // namespace d3d9::gl

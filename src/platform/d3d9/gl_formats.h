@@ -1,0 +1,23 @@
+// Direct3D formats as GL texture storage, upload formats and swizzles.
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include "platform/d3d9/d3d9_types.h"
+
+namespace d3d9::gl {
+
+struct GlFormat {
+    GLenum internalFormat = 0;
+    GLenum format = 0;     // upload format (0 for compressed formats)
+    GLenum type = 0;
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    bool compressed = false;
+    bool depth = false;
+    bool stencil = false;
+};
+
+// False (logged once, naming the value) for formats with no GL equivalent.
+bool ToGlFormat(D3DFORMAT format, GlFormat* out);
+
+}  // namespace d3d9::gl

@@ -1,0 +1,133 @@
+#include <cmath>
+
+#include "support/platform/d3d9/gl_device_fixture.h"
+
+namespace {
+
+using d3d9test::GlDeviceTest;
+using d3d9test::ScreenVertex;
+
+constexpr D3DCOLOR kBlack = 0xFF000000;
+constexpr D3DCOLOR kRed = 0xFFFF0000;
+constexpr D3DCOLOR kGreen = 0xFF00FF00;
+constexpr D3DCOLOR kBlue = 0xFF0000FF;
+
+bool Inside(const RECT& r, UINT x, UINT y) {
+    return static_cast<LONG>(x) >= r.left && static_cast<LONG>(x) < r.right && static_cast<LONG>(y) >= r.top &&
+           static_cast<LONG>(y) < r.bottom;
+}
+
+// Every pixel is `inside` within rect and `outside` elsewhere.
+void ExpectRect(const std::vector<D3DCOLOR>& pixels, UINT width, const RECT& rect, D3DCOLOR inside,
+                D3DCOLOR outside) {
+    ASSERT_FALSE(pixels.empty());
+    int wrong = 0;
+    for (UINT i = 0; i < pixels.size(); ++i) {
+        const UINT x = i % width;
+        const UINT y = i / width;
+        const D3DCOLOR expected = Inside(rect, x, y) ? inside : outside;
+        if (pixels[i] != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << pixels[i] << ", expected "
+                          << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlDeviceTest, ClearFillsEveryPixel) {
+    ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, 0xFF336699, 0);
+}
+
+TEST_F(GlDeviceTest, ClearIsLimitedToTheViewport) {
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    const D3DVIEWPORT9 vp{8, 16, 20, 10, 0.0f, 1.0f};
+    ASSERT_EQ(m_Device->SetViewport(&vp), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    ExpectRect(ReadBackBuffer(), kSize, {8, 16, 28, 26}, kRed, kBlack);
+}
+
+TEST_F(GlDeviceTest, ScissorClipsAClearOnlyWhileEnabled) {
+    const RECT scissor{4, 40, 30, 60};
+    m_Device->SetScissorRect(&scissor);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kBlue, 0);
+
+    m_Device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    ExpectRect(ReadBackBuffer(), kSize, scissor, kGreen, kBlue);
+
+    // Rectangles given to the clear are clipped by the scissor too.
+    const RECT part{0, 0, 10, 50};
+    m_Device->Clear(1, &part, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[45 * kSize + 5], kRed);
+    EXPECT_EQ(pixels[55 * kSize + 5], kGreen);
+    EXPECT_EQ(pixels[45 * kSize + 12], kGreen);
+}
+
+TEST_F(GlDeviceTest, PreTransformedTriangleCoversTheExpectedPixels) {
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    // Screen coordinates with pixel centres on integers; no centre lies on an edge.
+    const ScreenVertex v[3] = {{3.25f, 2.75f, 0.5f, 1.0f, kRed, 0, 0},
+                               {50.75f, 12.25f, 0.5f, 1.0f, kRed, 0, 0},
+                               {14.25f, 57.75f, 0.5f, 1.0f, kRed, 0, 0}};
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
+    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    auto edge = [](const ScreenVertex& a, const ScreenVertex& b, double x, double y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    int covered = 0;
+    for (UINT y = 0; y < kSize; ++y) {
+        for (UINT x = 0; x < kSize; ++x) {
+            const double e0 = edge(v[0], v[1], x, y);
+            const double e1 = edge(v[1], v[2], x, y);
+            const double e2 = edge(v[2], v[0], x, y);
+            const bool inside = (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
+            covered += inside;
+            EXPECT_EQ(pixels[y * kSize + x], inside ? kRed : kBlack) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_GT(covered, 500);
+}
+
+TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnToAndSampledBack) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+    D3DVIEWPORT9 vp{};
+    m_Device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 32u);
+    EXPECT_EQ(vp.Height, 32u);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    const RECT left{0, 0, 16, 32};
+    m_Device->Clear(1, &left, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    m_Device->SetTexture(0, texture);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const D3DCOLOR white = 0xFFFFFFFF;
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
+                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
+                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 32, 64}, kGreen, kBlue);
+    // The texture's own pixels read back as drawn.
+    ExpectRect(ReadPixels(surface), 32, left, kGreen, kBlue);
+
+    m_Device->SetTexture(0, nullptr);
+    surface->Release();
+    texture->Release();
+}
+
+}  // namespace

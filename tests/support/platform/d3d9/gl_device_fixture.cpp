@@ -1,0 +1,55 @@
+#include "support/platform/d3d9/gl_device_fixture.h"
+
+#include <cstring>
+
+namespace d3d9test {
+
+void GlDeviceTest::SetUp() {
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kSize;
+    pp.BackBufferHeight = kSize;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (FAILED(d3d9::CreateGlDevice(pp, nullptr, &m_Device))) {
+        GTEST_SKIP() << "no OpenGL 4.5 core context on this machine";
+    }
+    ASSERT_EQ(m_Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_BackBuffer), D3D_OK);
+}
+
+void GlDeviceTest::TearDown() {
+    if (m_BackBuffer) {
+        m_BackBuffer->Release();
+    }
+    if (m_Device) {
+        m_Device->Release();
+    }
+}
+
+std::vector<D3DCOLOR> GlDeviceTest::ReadPixels(IDirect3DSurface9* target) {
+    const D3DSURFACE_DESC& desc = target->Desc();
+    IDirect3DSurface9* copy = nullptr;
+    std::vector<D3DCOLOR> pixels;
+    if (FAILED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                     nullptr))) {
+        ADD_FAILURE() << "no system-memory surface";
+        return pixels;
+    }
+    EXPECT_EQ(m_Device->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        std::memcpy(&pixels[y * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    }
+    copy->UnlockRect();
+    copy->Release();
+    return pixels;
+}
+
+std::vector<D3DCOLOR> GlDeviceTest::ReadBackBuffer() { return ReadPixels(m_BackBuffer); }
+
+}  // namespace d3d9test

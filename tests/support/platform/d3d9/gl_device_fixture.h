@@ -1,0 +1,36 @@
+// A GL device over a 64x64 back buffer for pixel tests; tests skip when no GL context exists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/gl_backend.h"
+
+namespace d3d9test {
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    static constexpr UINT kSize = 64;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The pixels of a render target as D3DCOLOR words, row by row from the top.
+    std::vector<D3DCOLOR> ReadPixels(IDirect3DSurface9* target);
+    std::vector<D3DCOLOR> ReadBackBuffer();
+
+    IDirect3DDevice9* m_Device = nullptr;
+    IDirect3DSurface9* m_BackBuffer = nullptr;
+};
+
+// A pre-transformed vertex with a colour and one texture coordinate.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+inline constexpr DWORD kScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+}  // namespace d3d9test
