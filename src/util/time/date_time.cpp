@@ -5,7 +5,7 @@
 namespace prj {
 
 namespace {
-const time_duration kDay = time_duration(24, 0, 0);
+constexpr time_duration kDay = time_duration::from_ticks(86400 * time_duration::kTicksPerSecond);
 constexpr int64_t kSecondsPerDay = 86400;
 }  // namespace
 

@@ -10,10 +10,10 @@ class time_duration {
 public:
     static constexpr int64_t kTicksPerSecond = 1000000000;
 
-    time_duration() = default;
+    constexpr time_duration() = default;
     // When any part is negative, the span is minus the sum of the parts' magnitudes.
     time_duration(int64_t hours, int64_t minutes, int64_t seconds, int64_t fraction_ns = 0);
-    static time_duration from_ticks(int64_t ns) {
+    static constexpr time_duration from_ticks(int64_t ns) {
         time_duration d;
         d.m_Ticks = ns;
         return d;
