@@ -10,6 +10,11 @@ namespace {
 
 using prj::xml::sax::SAXException;
 
+struct EventCase {
+    const char* text;
+    const char* events;  // the lines between startDocument and endDocument
+};
+
 // A reader whose three handlers write every event as a line.
 class SaxReader : public ::testing::Test {
 protected:
@@ -31,6 +36,11 @@ protected:
         EXPECT_GE(all.size(), head.size() + tail.size());
         EXPECT_EQ(all.compare(all.size() - tail.size(), tail.size(), tail), 0) << all;
         return all.substr(head.size(), all.size() - head.size() - tail.size());
+    }
+
+    template <std::size_t N>
+    void expect_events(const EventCase (&cases)[N]) {
+        for (const EventCase& c : cases) EXPECT_EQ(events(c.text), c.events) << c.text;
     }
 
     // The message of the SAXException that parse throws.
@@ -62,11 +72,7 @@ TEST_F(SaxReader, ReportsTheWorkedExampleInOrder) {
 }
 
 TEST_F(SaxReader, CharacterData) {
-    struct Case {
-        const char* text;
-        const char* events;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"", ""},
         {"  <a>x</a>\n",
          "characters \"  \"\nstartElement \"\" \"a\" \"a\" []\ncharacters \"x\"\nendElement \"\" \"a\" \"a\"\n"
@@ -78,15 +84,11 @@ TEST_F(SaxReader, CharacterData) {
         {"<!---->", "comment \"\"\n"},
         {"<!-- c -->", "comment \" c \"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(events(c.text), c.events) << c.text;
+    expect_events(cases);
 }
 
 TEST_F(SaxReader, DeclarationsAndInstructions) {
-    struct Case {
-        const char* text;
-        const char* events;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"<!DOCTYPE a>", "startDTD \"a\" \"\" \"\"\nendDTD\n"},
         {"<!DOCTYPE a SYSTEM 's.dtd'>", "startDTD \"a\" \"\" \"s.dtd\"\nendDTD\n"},
         {"<!DOCTYPE a PUBLIC \"-//P\" 's'[<!ENTITY e 'v'> ] >", "startDTD \"a\" \"-//P\" \"s\"\nendDTD\n"},
@@ -95,15 +97,11 @@ TEST_F(SaxReader, DeclarationsAndInstructions) {
         {"<?xml-stylesheet href='s'?>", "processingInstruction \"xml-stylesheet\" \"href='s'\"\n"},
         {"<?\?>", "processingInstruction \"\" \"\"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(events(c.text), c.events) << c.text;
+    expect_events(cases);
 }
 
 TEST_F(SaxReader, TagsAttributesAndNamespaces) {
-    struct Case {
-        const char* text;
-        const char* events;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {"<p:e/>", "startElement \"p\" \"e\" \"p:e\" []\nendElement \"p\" \"e\" \"p:e\"\n"},
         {"<a x='1'y=\"2\" >", "startElement \"\" \"a\" \"a\" [x=\"1\" y=\"2\"]\n"},
         {"<a x = '1 &lt; 2'/>", "startElement \"\" \"a\" \"a\" [x=\"1 < 2\"]\nendElement \"\" \"a\" \"a\"\n"},
@@ -113,7 +111,7 @@ TEST_F(SaxReader, TagsAttributesAndNamespaces) {
          "startElement \"\" \"a\" \"a\" [xmlns=\"u\" xmlns:q=\"v\"]\nendElement \"\" \"a\" \"a\"\n"
          "endPrefixMapping \"\"\nendPrefixMapping \"q\"\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(events(c.text), c.events) << c.text;
+    expect_events(cases);
 }
 
 TEST_F(SaxReader, ScopesOutliveADocument) {
