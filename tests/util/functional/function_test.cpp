@@ -6,28 +6,34 @@
 
 namespace {
 
-int TestFunc0() { return 0; }
-int TestFunc1(short value) { return value + 10; }
-struct TestFunc2 {
-    int operator()(short value) const { return value + 20; }
-};
-struct TestObj3 {
-    int Member30() { return 30; }
-    int Member31() { return 31; }
+// The library's own four cases run in its self-check test; these cover state and arguments.
+struct Counter {
+    int step = 1;
+    int Advance(int by) { return step += by; }
 };
 
-TEST(Function, CallsFunctionsFunctionObjectsAndMembers) {
-    prj::function<int()> f0(&TestFunc0);
-    prj::function<int(short)> f1(&TestFunc1);
-    prj::function<int(short)> f2 = TestFunc2();
-    prj::function<int(TestObj3*)> f30(&TestObj3::Member30);
-    prj::function<int(TestObj3*)> f31(&TestObj3::Member31);
-    TestObj3 object;
-    EXPECT_EQ(f0(), 0);
-    EXPECT_EQ(f1(1), 11);
-    EXPECT_EQ(f2(2), 22);
-    EXPECT_EQ(f30(&object), 30);
-    EXPECT_EQ(f31(&object), 31);
+int Negate(int value) { return -value; }
+
+TEST(Function, CallsMembersOnTheObjectArgumentAndKeepsFunctionObjectState) {
+    prj::function<int(Counter*, int)> advance(&Counter::Advance);
+    Counter counter;
+    EXPECT_EQ(advance(&counter, 4), 5);
+    EXPECT_EQ(advance(&counter, 2), 7);
+    EXPECT_EQ(counter.step, 7);
+
+    struct Accumulate {
+        int total = 0;
+        int operator()(int value) { return total += value; }
+    };
+    prj::function<int(int)> sum = Accumulate();
+    sum(3);
+    EXPECT_EQ(sum(4), 7);
+    prj::function<int(int)> snapshot(sum);  // the copy carries the state so far
+    EXPECT_EQ(snapshot(1), 8);
+    EXPECT_EQ(sum(1), 8);
+
+    prj::function<int(int)> plain(&Negate);
+    EXPECT_EQ(plain(5), -5);
 }
 
 TEST(Function, CopiesOwnTheirCallable) {
