@@ -36,6 +36,7 @@ bool FramebufferKey::operator==(const FramebufferKey& other) const {
 
 GlBackend::~GlBackend() {
     DriverAllocations driver;
+    SetReflecting(false);
     if (m_Context) {
         SDL_GL_MakeCurrent(m_Window, static_cast<SDL_GLContext>(m_Context));
         for (auto& [key, fbo] : m_Framebuffers) {
@@ -109,6 +110,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
         *error = "the built-in programs do not compile";
         return false;
     }
+    SetReflecting(true);
     return true;
 }
 

@@ -11,6 +11,9 @@
 namespace d3d9::gl {
 namespace {
 
+// Pixels by which the vertical half-pixel shift falls short: above the rasteriser's 1/256 grid.
+constexpr float kEdgeBias = 1.0f / 128.0f;
+
 GLenum BlendFactor(DWORD factor) {
     switch (factor) {
         case D3DBLEND_ZERO: return GL_ZERO;
@@ -343,8 +346,11 @@ void GlBackend::UploadConstants(const DeviceState& state, const ProgramInfo& pro
     }
     const D3DVIEWPORT9& vp = state.viewport;
     if (program.pixelOffset >= 0 && vp.Width && vp.Height) {
-        // Direct3D 9 puts pixel centres half a pixel away from GL's.
-        const float offset[2] = {1.0f / static_cast<float>(vp.Width), -1.0f / static_cast<float>(vp.Height)};
+        // Direct3D 9 puts pixel centres half a pixel away from GL's. The vertical shift stays a
+        // little short so that centres on a horizontal edge follow Direct3D's top-left rule
+        // (GL, with the origin flipped, would take the bottom edge instead).
+        const float offset[2] = {1.0f / static_cast<float>(vp.Width),
+                                 -(1.0f - kEdgeBias * 2.0f) / static_cast<float>(vp.Height)};
         m_Gl.ProgramUniform2fv(program.program, program.pixelOffset, 1, offset);
     }
     if (program.alphaTest >= 0) {

@@ -76,6 +76,8 @@ public:
     HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval) override;
 
     const Api& gl() const { return m_Gl; }
+    // Makes this back end's context check and reflect D3DX compiles.
+    void SetReflecting(bool on);
 
 private:
     // Draw-time translation (gl_backend_draw.cpp).
@@ -129,7 +131,5 @@ private:
     std::chrono::steady_clock::time_point m_NextPresent{};
 };
 
-// Shared GLSL: the alpha-test function appended to every pixel program.
-extern const char* const kAlphaTestGlsl;
 
 }  // namespace d3d9::gl

@@ -3,30 +3,11 @@
 #include <string>
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3dx_shader.h"
 #include "platform/d3d9/gl_backend_impl.h"
 
 namespace d3d9::gl {
 
-const char* const kAlphaTestGlsl = R"(
-uniform ivec2 xw_AlphaTest;  // compare function (0 = off), reference 0..255
-void xw_ApplyAlphaTest(float alpha) {
-    if (xw_AlphaTest.x == 0) return;
-    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
-    float r = float(xw_AlphaTest.y);
-    bool pass;
-    switch (xw_AlphaTest.x) {
-        case 1: pass = false; break;
-        case 2: pass = a < r; break;
-        case 3: pass = a == r; break;
-        case 4: pass = a <= r; break;
-        case 5: pass = a > r; break;
-        case 6: pass = a != r; break;
-        case 7: pass = a >= r; break;
-        default: pass = true; break;
-    }
-    if (!pass) discard;
-}
-)";
 
 namespace {
 
@@ -42,10 +23,11 @@ layout(location = 0) out vec4 v_Color0;
 layout(location = 1) out vec4 v_Color1;
 layout(location = 2) out vec4 v_TexCoord0;
 void main() {
-    // Screen pixels have their centres on integers; GL samples at +0.5.
+    // Screen pixels have their centres on integers; GL samples at +0.5 (a little less vertically,
+    // so that centres on a horizontal edge follow the top-left rule).
     float w = a_Position.w != 0.0 ? 1.0 / a_Position.w : 1.0;
     vec2 ndc = vec2((a_Position.x + 0.5 - xw_Viewport.x) / xw_Viewport.z * 2.0 - 1.0,
-                    1.0 - (a_Position.y + 0.5 - xw_Viewport.y) / xw_Viewport.w * 2.0);
+                    1.0 - (a_Position.y + 0.5 - 1.0 / 128.0 - xw_Viewport.y) / xw_Viewport.w * 2.0);
     float range = xw_DepthRange.y - xw_DepthRange.x;
     float z = range != 0.0 ? (a_Position.z - xw_DepthRange.x) / range : 0.0;
     gl_Position = vec4(ndc * w, z * w, w);
@@ -117,12 +99,49 @@ GLuint Compile(const Api& gl, GLenum stage, const std::string& source, std::stri
     return program;
 }
 
+GlBackend* g_ReflectingBackend = nullptr;
+
+bool Reflect(bool pixel, const std::string& glsl, std::vector<std::string>* active, std::string* log) {
+    if (!g_ReflectingBackend) {
+        return true;
+    }
+    const Api& gl = g_ReflectingBackend->gl();
+    const GLuint program = Compile(gl, pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, glsl, log);
+    if (!program) {
+        return false;
+    }
+    GLint count = 0;
+    gl.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        gl.GetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        std::string n = name;
+        const size_t bracket = n.find('[');
+        if (bracket != std::string::npos) n.resize(bracket);
+        active->push_back(n);
+    }
+    gl.DeleteProgram(program);
+    return true;
+}
+
 }  // namespace
+
+void GlBackend::SetReflecting(bool on) {
+    if (on) {
+        g_ReflectingBackend = this;
+        SetShaderReflector(Reflect);
+    } else if (g_ReflectingBackend == this) {
+        g_ReflectingBackend = nullptr;
+        SetShaderReflector(nullptr);
+    }
+}
 
 bool GlBackend::CreateFixedPrograms() {
     std::string log;
     m_FixedVertex.program = Compile(m_Gl, GL_VERTEX_SHADER, kFixedVertex, &log);
-    const std::string pixel = std::string(kFixedPixel) + kAlphaTestGlsl;
+    const std::string pixel = std::string(kFixedPixel) + AlphaTestGlsl();
     m_FixedPixel.program = Compile(m_Gl, GL_FRAGMENT_SHADER, pixel, &log);
     if (!m_FixedVertex.program || !m_FixedPixel.program) {
         Log("built-in program: %s", log.c_str());

@@ -1,0 +1,231 @@
+// ID3DXConstantTable: constants by handle or name (array elements as "Name[3]") written into
+// the device's float4 registers as D3DX lays them out.
+#include <cstring>
+
+#include "platform/d3d9/d3dx_shader.h"
+
+ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants)
+    : m_Pixel(pixel), m_Constants(std::move(constants)) {
+    for (UINT i = 0; i < m_Constants.size(); ++i) {
+        m_Handles.push_back({i, -1});
+        for (UINT e = 0; e < m_Constants[i].elements && m_Constants[i].elements > 1; ++e) {
+            m_Handles.push_back({i, static_cast<int>(e)});
+        }
+    }
+}
+
+ULONG ID3DXConstantTable::Release() {
+    const ULONG left = --m_RefCount;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT ID3DXConstantTable::GetDesc(D3DXCONSTANTTABLE_DESC* desc) const {
+    if (!desc) {
+        return D3DERR_INVALIDCALL;
+    }
+    *desc = {"xw glsl", m_Pixel ? D3DPS_VERSION(3, 0) : D3DVS_VERSION(3, 0), static_cast<UINT>(m_Constants.size())};
+    return D3D_OK;
+}
+
+const ID3DXConstantTable::HandleRecord* ID3DXConstantTable::Resolve(D3DXHANDLE handle) const {
+    if (!handle) {
+        return nullptr;
+    }
+    const auto* record = reinterpret_cast<const HandleRecord*>(handle);
+    if (!m_Handles.empty() && record >= m_Handles.data() && record < m_Handles.data() + m_Handles.size()) {
+        return record;
+    }
+    return reinterpret_cast<const HandleRecord*>(GetConstantByName(nullptr, handle));
+}
+
+D3DXHANDLE ID3DXConstantTable::GetConstant(D3DXHANDLE parent, UINT index) const {
+    if (parent || index >= m_Constants.size()) {
+        return nullptr;
+    }
+    for (const HandleRecord& h : m_Handles) {
+        if (h.constant == index && h.element < 0) {
+            return reinterpret_cast<D3DXHANDLE>(&h);
+        }
+    }
+    return nullptr;
+}
+
+D3DXHANDLE ID3DXConstantTable::GetConstantByName(D3DXHANDLE parent, LPCSTR name) const {
+    if (parent || !name) {
+        return nullptr;
+    }
+    std::string base = name;
+    int element = -1;
+    const size_t bracket = base.find('[');
+    if (bracket != std::string::npos) {
+        element = std::atoi(name + bracket + 1);
+        base.resize(bracket);
+    }
+    for (UINT i = 0; i < m_Constants.size(); ++i) {
+        if (m_Constants[i].name == base) {
+            const D3DXHANDLE whole = GetConstant(nullptr, i);
+            return element < 0 ? whole : GetConstantElement(whole, static_cast<UINT>(element));
+        }
+    }
+    return nullptr;
+}
+
+D3DXHANDLE ID3DXConstantTable::GetConstantElement(D3DXHANDLE handle, UINT index) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || record->element >= 0 || index >= m_Constants[record->constant].elements) {
+        return nullptr;
+    }
+    if (m_Constants[record->constant].elements == 1) {
+        return index == 0 ? reinterpret_cast<D3DXHANDLE>(record) : nullptr;
+    }
+    return reinterpret_cast<D3DXHANDLE>(record + 1 + index);
+}
+
+HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC* desc, UINT* count) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !count) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (desc && *count >= 1) {
+        const d3d9::ShaderConstant& c = m_Constants[record->constant];
+        const bool element = record->element >= 0;
+        D3DXCONSTANT_DESC d{};
+        d.Name = c.name.c_str();
+        d.RegisterSet = c.isSampler ? D3DXRS_SAMPLER : D3DXRS_FLOAT4;
+        const UINT perElement = c.registerCount / c.elements;
+        d.RegisterIndex = c.registerIndex + (element ? perElement * static_cast<UINT>(record->element) : 0);
+        d.RegisterCount = element ? perElement : c.registerCount;
+        d.Class = c.isSampler ? D3DXPC_OBJECT
+                  : c.isMatrix ? D3DXPC_MATRIX_COLUMNS
+                  : c.columns > 1 ? D3DXPC_VECTOR
+                                  : D3DXPC_SCALAR;
+        d.Type = c.isSampler ? D3DXPT_SAMPLER2D : D3DXPT_FLOAT;
+        d.Rows = c.rows;
+        d.Columns = c.columns;
+        d.Elements = element ? 1 : c.elements;
+        d.Bytes = c.rows * c.columns * 4 * d.Elements;
+        *desc = d;
+    }
+    *count = 1;
+    return D3D_OK;
+}
+
+UINT ID3DXConstantTable::GetSamplerIndex(D3DXHANDLE handle) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !m_Constants[record->constant].isSampler) {
+        return static_cast<UINT>(-1);
+    }
+    const d3d9::ShaderConstant& c = m_Constants[record->constant];
+    return c.registerIndex + (record->element > 0 ? static_cast<UINT>(record->element) : 0);
+}
+
+HRESULT ID3DXConstantTable::WriteRegisters(IDirect3DDevice9* device, UINT start, const float* data, UINT count) const {
+    if (!device) {
+        return D3DERR_INVALIDCALL;
+    }
+    return m_Pixel ? device->SetPixelShaderConstantF(start, data, count)
+                   : device->SetVertexShaderConstantF(start, data, count);
+}
+
+HRESULT ID3DXConstantTable::SetDefaults(IDirect3DDevice9*) const { return D3D_OK; }
+
+HRESULT ID3DXConstantTable::SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle, float value) const {
+    return SetFloatArray(device, handle, &value, 1);
+}
+
+// Floats fill the used columns of each register in turn, as D3DX packs scalars and vectors.
+HRESULT ID3DXConstantTable::SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values,
+                                          UINT count) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !values) {
+        return D3DERR_INVALIDCALL;
+    }
+    const d3d9::ShaderConstant& c = m_Constants[record->constant];
+    if (c.isSampler) {
+        return D3DERR_INVALIDCALL;
+    }
+    const UINT perElement = c.registerCount / c.elements;
+    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
+    const UINT registers = record->element >= 0 ? perElement : c.registerCount;
+    const UINT columns = c.isMatrix ? 4 : c.columns;
+    std::vector<float> data(registers * 4, 0.0f);
+    UINT used = 0;
+    for (UINT r = 0; r < registers && used < count; ++r) {
+        for (UINT k = 0; k < columns && used < count; ++k) {
+            data[r * 4 + k] = values[used++];
+        }
+    }
+    const UINT written = (used + columns - 1) / columns;
+    return WriteRegisters(device, first, data.data(), written);
+}
+
+HRESULT ID3DXConstantTable::SetVector(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vector) const {
+    return SetVectorArray(device, handle, vector, 1);
+}
+
+HRESULT ID3DXConstantTable::SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors,
+                                           UINT count) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !vectors || m_Constants[record->constant].isSampler) {
+        return D3DERR_INVALIDCALL;
+    }
+    const d3d9::ShaderConstant& c = m_Constants[record->constant];
+    const UINT perElement = c.registerCount / c.elements;
+    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
+    const UINT registers = record->element >= 0 ? perElement : c.registerCount;
+    return WriteRegisters(device, first, &vectors[0].x, std::min(count, registers));
+}
+
+HRESULT ID3DXConstantTable::SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices,
+                                        UINT count, bool transpose) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !matrices || m_Constants[record->constant].isSampler) {
+        return D3DERR_INVALIDCALL;
+    }
+    const d3d9::ShaderConstant& c = m_Constants[record->constant];
+    const UINT rows = c.isMatrix ? c.rows : 4;
+    const UINT perElement = c.registerCount / c.elements;
+    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
+    const UINT available = record->element >= 0 ? perElement : c.registerCount;
+    std::vector<float> data;
+    for (UINT m = 0; m < count && (m + 1) * rows <= available; ++m) {
+        for (UINT r = 0; r < rows; ++r) {
+            for (UINT k = 0; k < 4; ++k) {
+                // Column-major constants hold the matrix's columns in their registers.
+                data.push_back(transpose ? matrices[m].m[r][k] : matrices[m].m[k][r]);
+            }
+        }
+    }
+    if (data.empty()) {
+        return D3DERR_INVALIDCALL;
+    }
+    return WriteRegisters(device, first, data.data(), static_cast<UINT>(data.size() / 4));
+}
+
+HRESULT ID3DXConstantTable::SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
+    return SetMatrices(device, handle, matrix, 1, false);
+}
+
+HRESULT ID3DXConstantTable::SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices,
+                                           UINT count) const {
+    return SetMatrices(device, handle, matrices, count, false);
+}
+
+HRESULT ID3DXConstantTable::SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE handle,
+                                               const D3DMATRIX* matrix) const {
+    return SetMatrices(device, handle, matrix, 1, true);
+}
+
+HRESULT ID3DXConstantTable::SetValue(IDirect3DDevice9* device, D3DXHANDLE handle, LPCVOID data, UINT bytes) const {
+    const HandleRecord* record = Resolve(handle);
+    if (!record || !data) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (m_Constants[record->constant].isMatrix) {
+        return SetMatrixArray(device, handle, static_cast<const D3DMATRIX*>(data), bytes / sizeof(D3DMATRIX));
+    }
+    return SetFloatArray(device, handle, static_cast<const float*>(data), bytes / sizeof(float));
+}

@@ -1,0 +1,152 @@
+// The D3DX shader compile call and constant tables over our GLSL 4.50 sources.
+//
+// A source holds one or more entry points: functions `void Name()` that the compile call runs
+// from a generated main(). The compile defines XW_VERTEX_SHADER or XW_PIXEL_SHADER and
+// XW_ENTRY_<entry>, so one file can serve several entries. Vertex entries write gl_Position
+// (the half-pixel shift to Direct3D 9 pixel centres is added after them); pixel entries write
+// xw_Color0 (further targets may declare their own outputs), and the fixed-function alpha test
+// is applied to xw_Color0 after them. Vertex inputs use the locations XW_LOC_POSITION etc.
+// (see AttributeLocation in gl_backend.h).
+//
+// Constants: every `uniform` of a float type gets Direct3D float4 registers in declaration
+// order (one per scalar, vector or array element, one per matrix row of storage), samplers get
+// sampler registers in order (or their layout binding). Matrices are stored as D3DX does for
+// column-major constants, so a GLSL `v * M` computes HLSL's mul(v, M). With a GL context, the
+// table lists only the uniforms the compiler kept; a removed one answers as absent.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9_device.h"
+
+struct D3DXMACRO {
+    LPCSTR Name;
+    LPCSTR Definition;
+};
+
+enum D3DXINCLUDE_TYPE : DWORD { D3DXINC_LOCAL = 0, D3DXINC_SYSTEM = 1 };
+
+class ID3DXInclude {
+public:
+    virtual HRESULT Open(D3DXINCLUDE_TYPE type, LPCSTR name, LPCVOID parent, LPCVOID* data, UINT* bytes) = 0;
+    virtual HRESULT Close(LPCVOID data) = 0;
+
+protected:
+    ~ID3DXInclude() = default;
+};
+
+class ID3DXBuffer {
+public:
+    explicit ID3DXBuffer(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
+    void* GetBufferPointer() { return m_Bytes.data(); }
+    DWORD GetBufferSize() const { return static_cast<DWORD>(m_Bytes.size()); }
+    ULONG AddRef() { return ++m_RefCount; }
+    ULONG Release();
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    ULONG m_RefCount = 1;
+};
+
+HRESULT D3DXCreateBuffer(DWORD bytes, ID3DXBuffer** buffer);
+
+using D3DXHANDLE = const char*;
+
+enum D3DXREGISTER_SET : DWORD { D3DXRS_BOOL = 0, D3DXRS_INT4 = 1, D3DXRS_FLOAT4 = 2, D3DXRS_SAMPLER = 3 };
+enum D3DXPARAMETER_CLASS : DWORD {
+    D3DXPC_SCALAR = 0,
+    D3DXPC_VECTOR = 1,
+    D3DXPC_MATRIX_ROWS = 2,
+    D3DXPC_MATRIX_COLUMNS = 3,
+    D3DXPC_OBJECT = 4,
+    D3DXPC_STRUCT = 5,
+};
+enum D3DXPARAMETER_TYPE : DWORD { D3DXPT_FLOAT = 3, D3DXPT_SAMPLER2D = 12, D3DXPT_SAMPLERCUBE = 14 };
+
+struct D3DXCONSTANT_DESC {
+    LPCSTR Name;
+    D3DXREGISTER_SET RegisterSet;
+    UINT RegisterIndex;
+    UINT RegisterCount;
+    D3DXPARAMETER_CLASS Class;
+    D3DXPARAMETER_TYPE Type;
+    UINT Rows;
+    UINT Columns;
+    UINT Elements;
+    UINT StructMembers;
+    UINT Bytes;
+    LPCVOID DefaultValue;
+};
+
+struct D3DXCONSTANTTABLE_DESC {
+    LPCSTR Creator;
+    DWORD Version;
+    UINT Constants;
+};
+
+struct D3DXVECTOR4 {
+    float x, y, z, w;
+};
+
+class ID3DXConstantTable {
+public:
+    ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants);
+    ULONG AddRef() { return ++m_RefCount; }
+    ULONG Release();
+
+    HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) const;
+    // Handles are stable for the table's life; a name ("Weights", or "Weights[3]" for an
+    // element) is accepted wherever a handle is. Null for an absent constant.
+    D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) const;
+    D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) const;
+    D3DXHANDLE GetConstantElement(D3DXHANDLE handle, UINT index) const;
+    HRESULT GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC* desc, UINT* count) const;
+    UINT GetSamplerIndex(D3DXHANDLE handle) const;
+
+    HRESULT SetDefaults(IDirect3DDevice9* device) const;
+    HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle, float value) const;
+    HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values, UINT count) const;
+    HRESULT SetVector(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vector) const;
+    HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors, UINT count) const;
+    HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
+    HRESULT SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count) const;
+    HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
+    HRESULT SetValue(IDirect3DDevice9* device, D3DXHANDLE handle, LPCVOID data, UINT bytes) const;
+
+    const std::vector<d3d9::ShaderConstant>& Constants() const { return m_Constants; }
+
+private:
+    struct HandleRecord {
+        UINT constant;
+        int element;  // -1 for the whole constant
+    };
+    const HandleRecord* Resolve(D3DXHANDLE handle) const;
+    HRESULT WriteRegisters(IDirect3DDevice9* device, UINT start, const float* data, UINT count) const;
+    HRESULT SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count,
+                        bool transpose) const;
+
+    bool m_Pixel;
+    std::vector<d3d9::ShaderConstant> m_Constants;
+    std::vector<HandleRecord> m_Handles;
+    ULONG m_RefCount = 1;
+};
+
+HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, ID3DXInclude* include,
+                          LPCSTR entry, LPCSTR profile, DWORD flags, ID3DXBuffer** shader, ID3DXBuffer** errors,
+                          ID3DXConstantTable** constants);
+HRESULT D3DXGetShaderConstantTable(const DWORD* function, ID3DXConstantTable** constants);
+
+namespace d3d9 {
+
+// What a live GL context says about a stage's source: false with the compiler's log, or true
+// with the names of the active uniforms. Installed by the GL back end while it runs.
+using ShaderReflector = bool (*)(bool pixel, const std::string& glsl, std::vector<std::string>* active,
+                                 std::string* log);
+void SetShaderReflector(ShaderReflector reflector);
+
+// GLSL of the alpha test that every pixel program carries: uniform ivec2 xw_AlphaTest
+// (compare function or 0, reference) and xw_ApplyAlphaTest(alpha).
+const char* AlphaTestGlsl();
+
+}  // namespace d3d9

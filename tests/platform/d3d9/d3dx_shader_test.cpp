@@ -1,0 +1,176 @@
+#include <cstring>
+#include <string>
+
+#include "platform/d3d9/d3dx_shader.h"
+#include "support/platform/d3d9/gl_device_fixture.h"
+
+namespace {
+
+const char* const kSource = R"(
+uniform mat4 u_Transform;
+uniform float GaussFactor[4];
+uniform vec4 u_Color;
+uniform vec4 u_Unused;
+#ifdef XW_VERTEX_SHADER
+layout(location = XW_LOC_POSITION) in vec3 a_Position;
+void MainVS() { gl_Position = vec4(a_Position, 1.0) * u_Transform; }
+#endif
+#ifdef XW_PIXEL_SHADER
+void MainPS() { xw_Color0 = u_Color * GaussFactor[2] * SCALE; }
+#endif
+)";
+
+std::string Text(ID3DXBuffer* buffer) {
+    return buffer ? std::string(static_cast<const char*>(buffer->GetBufferPointer())) : std::string();
+}
+
+struct Compiled {
+    ID3DXBuffer* code = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    ~Compiled() {
+        if (code) code->Release();
+        if (table) table->Release();
+    }
+};
+
+HRESULT Compile(const char* entry, const char* profile, Compiled* out, std::string* errors = nullptr) {
+    const D3DXMACRO macros[] = {{"SCALE", "2.0"}, {nullptr, nullptr}};
+    ID3DXBuffer* messages = nullptr;
+    const HRESULT hr = D3DXCompileShader(kSource, static_cast<UINT>(std::strlen(kSource)), macros, nullptr, entry,
+                                         profile, 0, &out->code, &messages, &out->table);
+    if (errors) *errors = Text(messages);
+    if (messages) messages->Release();
+    return hr;
+}
+
+TEST(D3DXCompile, LaysOutRegistersInDeclarationOrderWithoutGl) {
+    Compiled ps;
+    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps), D3D_OK);
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "GaussFactor"), &desc, &count), D3D_OK);
+    EXPECT_EQ(desc.RegisterIndex, 4u);  // after the four registers of the matrix
+    EXPECT_EQ(desc.RegisterCount, 4u);
+    EXPECT_EQ(desc.Elements, 4u);
+    ASSERT_EQ(ps.table->GetConstantDesc(ps.table->GetConstantByName(nullptr, "GaussFactor[3]"), &desc, &count),
+              D3D_OK);
+    EXPECT_EQ(desc.RegisterIndex, 7u);
+    EXPECT_EQ(desc.RegisterCount, 1u);
+    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "GaussFactor[4]"), nullptr);
+    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "Missing"), nullptr);
+}
+
+TEST(D3DXCompile, RejectsBadProfilesEntriesAndIncludes) {
+    Compiled out;
+    std::string errors;
+    EXPECT_LT(Compile("MainPS", "gs_4_0", &out, &errors), 0);
+    EXPECT_NE(errors.find("profile"), std::string::npos);
+    EXPECT_EQ(out.code, nullptr);
+    EXPECT_LT(Compile("Main PS", "ps_3_0", &out, &errors), 0);
+    const char* withInclude = "#include \"common.glsl\"\nvoid PS() { xw_Color0 = vec4(1.0); }\n";
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* messages = nullptr;
+    EXPECT_LT(D3DXCompileShader(withInclude, static_cast<UINT>(std::strlen(withInclude)), nullptr, nullptr, "PS",
+                                "ps_3_0", 0, &code, &messages, nullptr),
+              0);
+    EXPECT_NE(Text(messages).find("common.glsl"), std::string::npos);
+    messages->Release();
+}
+
+TEST(D3DXCompile, ShaderCodeRoundTripsAndCorruptCodeIsRefused) {
+    Compiled vs;
+    ASSERT_EQ(Compile("MainVS", "vs_3_0", &vs), D3D_OK);
+    d3d9::ShaderCode code;
+    ASSERT_TRUE(d3d9::UnpackShaderCode(vs.code->GetBufferPointer(), &code));
+    EXPECT_FALSE(code.pixel);
+    EXPECT_NE(code.glsl.find("#define XW_ENTRY_MainVS 1"), std::string::npos);
+    ID3DXConstantTable* again = nullptr;
+    ASSERT_EQ(D3DXGetShaderConstantTable(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &again), D3D_OK);
+    EXPECT_NE(again->GetConstantByName(nullptr, "u_Transform"), nullptr);
+    again->Release();
+
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(vs.code->GetBufferPointer()),
+                               static_cast<uint8_t*>(vs.code->GetBufferPointer()) + vs.code->GetBufferSize());
+    const uint32_t huge = 0x7FFFFFF0u;
+    std::memcpy(bytes.data() + 12, &huge, 4);  // GLSL length past the end
+    EXPECT_FALSE(d3d9::UnpackShaderCode(bytes.data(), &code));
+    bytes[0] = 'Z';
+    EXPECT_FALSE(d3d9::UnpackShaderCode(bytes.data(), &code));
+}
+
+class GlShaderTest : public d3d9test::GlDeviceTest {};
+
+TEST_F(GlShaderTest, CompiledShadersDrawWithTheirConstantsAndTheAlphaTest) {
+    Compiled vs;
+    Compiled ps;
+    std::string errors;
+    ASSERT_EQ(Compile("MainVS", "vs_3_0", &vs, &errors), D3D_OK) << errors;
+    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps, &errors), D3D_OK) << errors;
+    // The compiler removed the unused uniform, so the table does not offer it.
+    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "u_Unused"), nullptr);
+    EXPECT_EQ(vs.table->GetConstantByName(nullptr, "u_Color"), nullptr);
+
+    IDirect3DVertexShader9* vertex = nullptr;
+    IDirect3DPixelShader9* pixel = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexShader(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &vertex), D3D_OK);
+    ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(ps.code->GetBufferPointer()), &pixel), D3D_OK);
+    IDirect3DPixelShader9* wrong = nullptr;
+    EXPECT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &wrong),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(wrong, nullptr);
+
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    m_Device->SetVertexDeclaration(declaration);
+    m_Device->SetVertexShader(vertex);
+    m_Device->SetPixelShader(pixel);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+
+    // Scale x by 0.5 through the matrix: the right half of the screen stays clear.
+    D3DMATRIX transform{};
+    transform._11 = 0.5f;
+    transform._22 = transform._33 = transform._44 = 1.0f;
+    transform._41 = -0.5f;
+    ASSERT_EQ(vs.table->SetMatrix(m_Device, "u_Transform", &transform), D3D_OK);
+    const float weights[4] = {0.0f, 0.0f, 0.5f, 0.0f};
+    ASSERT_EQ(ps.table->SetFloatArray(m_Device, "GaussFactor", weights, 4), D3D_OK);
+    const D3DXVECTOR4 color{0.0f, 1.0f, 0.5f, 1.0f};
+    ASSERT_EQ(ps.table->SetVector(m_Device, ps.table->GetConstantByName(nullptr, "u_Color"), &color), D3D_OK);
+
+    const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), kSize * kSize);
+    // u_Color * 0.5 * 2 = (0, 1, 0.5, 1) in the left half (x = -1..0 in clip space).
+    for (UINT y = 0; y < kSize; y += (y == 0 ? 1 : 7)) {
+        EXPECT_EQ(pixels[y * kSize + 5] & 0xFFFFFF00u, 0xFF00FF00u) << y;
+        EXPECT_NEAR(static_cast<int>(pixels[y * kSize + 5] & 0xFF), 128, 1) << y;
+        EXPECT_EQ(pixels[y * kSize + 40], 0xFF000000u) << y;
+    }
+
+    // The alpha test discards what fails it: alpha 0.25 (64) is not greater than 0xC0.
+    const D3DXVECTOR4 faint{1.0f, 0.0f, 0.0f, 0.25f};
+    ps.table->SetVector(m_Device, "u_Color", &faint);
+    m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0xC0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[10 * kSize + 5] & 0xFFFFFF00u, 0xFF00FF00u);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0x3F);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[10 * kSize + 5] & 0x00FFFFFFu, 0x00FF0000u);
+
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    m_Device->SetVertexDeclaration(nullptr);
+    declaration->Release();
+    vertex->Release();
+    pixel->Release();
+}
+
+}  // namespace
