@@ -308,6 +308,10 @@ long double parse_long_double(const char* text, const char** stop) {
     return parse_terminated(text, stop, [](const char* b, const char*& e) { return parse_long_double(b, e); });
 }
 
+long double parse_long_double(const char16_t* text, const char16_t** stop) {
+    return parse_terminated(text, stop, [](const char16_t* b, const char16_t*& e) { return parse_long_double(b, e); });
+}
+
 double ParseDouble(const char* begin, const char* end) {
     return parse_double(begin, end);
 }

@@ -29,11 +29,14 @@ uint64_t parse_ullong(const char* begin, const char*& end, int base);
 uint64_t parse_ullong(const char16_t* begin, const char16_t*& end, int base);
 inline int64_t parse_intmax(const char* begin, const char*& end, int base) { return parse_llong(begin, end, base); }
 inline uint64_t parse_uintmax(const char* begin, const char*& end, int base) { return parse_ullong(begin, end, base); }
+inline int64_t parse_intmax(const char16_t* begin, const char16_t*& end, int base) { return parse_llong(begin, end, base); }
+inline uint64_t parse_uintmax(const char16_t* begin, const char16_t*& end, int base) { return parse_ullong(begin, end, base); }
 
 // ---- NUL-terminated forms ----
 double parse_double(const char* text, const char** stop = nullptr);
 double parse_double(const char16_t* text, const char16_t** stop = nullptr);
 long double parse_long_double(const char* text, const char** stop = nullptr);
+long double parse_long_double(const char16_t* text, const char16_t** stop = nullptr);
 float parse_float(const char* text, const char** stop = nullptr);
 float parse_float(const char16_t* text, const char16_t** stop = nullptr);
 int32_t parse_long(const char* text, const char** stop = nullptr, int base = 10);

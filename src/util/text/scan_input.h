@@ -5,7 +5,8 @@
 //   - a number conversion that reads nothing is skipped without taking its argument and without
 //     stopping; the next directive starts at the same place;
 //   - "%s" always stores a terminator and counts an assignment, even when it copied nothing;
-//   - scansets have no ranges (a-z is three characters); e, g, a, E, G, A are ignored;
+//   - scansets have no ranges (a-z is three characters); in the wide edition a unit above 255
+//     belongs to negated sets only; e, g, a, E, G, A are ignored;
 //   - the result is -1 only when nothing was assigned and the whole input was consumed.
 // Argument widths are the host's: 'l', 'z' and 't' store long, size_t and ptrdiff_t ('%ld' and
 // '%lu' parse 64 bits), 'll' and 'j' 64 bits, "%p" a whole pointer, "%Lf" a long double.

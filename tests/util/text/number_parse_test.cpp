@@ -129,6 +129,7 @@ TEST(ParseFloating, RangeEndAndFloatEdition) {
     EXPECT_EQ(errno, ERANGE);
     EXPECT_TRUE(CloseFloat(prj::ParseFloat(text, text + 7), 12.3456f));
     EXPECT_TRUE(CloseDouble(static_cast<double>(prj::parse_long_double("2.5")), 2.5));
+    EXPECT_TRUE(CloseDouble(static_cast<double>(prj::parse_long_double(u"-2.5e1")), -25.0));
 
     // Nothing parsed: the stop position is the very start, errno untouched.
     errno = 77;

@@ -131,6 +131,8 @@ TEST(ScanConversions, WideEdition) {
     EXPECT_EQ(n, 7);
     // A unit above 255 is outside every plain set.
     EXPECT_EQ(prj::wscan_string(u"\u0141", u"%[A]", text), 0);
+    EXPECT_EQ(prj::wscan_string(u"\u0141x,", u"%[^,]", text), 1);  // ...and inside every negated one
+    EXPECT_EQ(text[1], 'x');
     double d = 0;
     EXPECT_EQ(prj::wscan_string(u" -1e3", u"%lf", &d), 1);
     EXPECT_EQ(d, -1000.0);
