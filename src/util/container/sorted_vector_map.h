@@ -54,8 +54,9 @@ public:
     }
     iterator lower_bound(const Key& key) {
         clean();
-        return std::lower_bound(main_.begin(), main_.end(), key,
-                                [this](const value_type& pair, const Key& k) { return ordering_(pair.first, k); });
+        return std::lower_bound(
+            main_.begin(), main_.end(), key,
+            [this](const value_type& pair, const Key& k) { return ordering_(pair.first, k); });
     }
     std::size_t size() {
         clean();
@@ -91,9 +92,10 @@ private:
         std::stable_sort(merged.begin(), merged.end(), [this](const value_type& a, const value_type& b) {
             return ordering_(a.first, b.first);
         });
-        auto last = std::unique(merged.begin(), merged.end(), [this](const value_type& a, const value_type& b) {
-            return !ordering_(a.first, b.first) && !ordering_(b.first, a.first);
-        });
+        auto last =
+            std::unique(merged.begin(), merged.end(), [this](const value_type& a, const value_type& b) {
+                return !ordering_(a.first, b.first) && !ordering_(b.first, a.first);
+            });
         merged.erase(last, merged.end());
         main_.swap(merged);
         assigned_.clear();

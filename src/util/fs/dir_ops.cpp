@@ -1,8 +1,8 @@
-#include <cerrno>
 #include <dirent.h>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <functional>
 
 #include "util/fs/files.h"
 #include "util/fs/fs_internal.h"
@@ -16,7 +16,8 @@ namespace {
 // Calls visit(full path) for every entry of dir except "." and "..", whose name matches pattern
 // (all names when pattern is null), in the directory's own order. A directory that cannot be
 // opened has no entries.
-void for_each_entry(const std::string& dir, const char* pattern, const std::function<void(const std::string&)>& visit) {
+void for_each_entry(const std::string& dir, const char* pattern,
+                    const std::function<void(const std::string&)>& visit) {
     DIR* handle = ::opendir(dir.c_str());
     if (handle == nullptr) return;
     while (const dirent* entry = ::readdir(handle)) {
@@ -27,7 +28,9 @@ void for_each_entry(const std::string& dir, const char* pattern, const std::func
     ::closedir(handle);
 }
 
-bool valid_pattern(const std::string& pattern) { return !pattern.empty() && pattern.find('/') == std::string::npos; }
+bool valid_pattern(const std::string& pattern) {
+    return !pattern.empty() && pattern.find('/') == std::string::npos;
+}
 
 }  // namespace
 
@@ -60,7 +63,8 @@ int fs_remove_tree(const std::string& path, int flags) {
 
     // A link is removed itself; following it would delete what lies outside the tree.
     struct stat top;
-    if (::lstat(stripped.c_str(), &top) == 0 && S_ISLNK(top.st_mode)) return ::unlink(stripped.c_str()) == 0 ? 0 : -1;
+    if (::lstat(stripped.c_str(), &top) == 0 && S_ISLNK(top.st_mode))
+        return ::unlink(stripped.c_str()) == 0 ? 0 : -1;
 
     bool failed = false;
     for_each_entry(stripped, nullptr, [&failed, flags](const std::string& entry) {

@@ -1,9 +1,9 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "util/fs/files.h"
 #include "util/fs/fs_internal.h"
@@ -12,7 +12,9 @@ namespace prj {
 
 namespace {
 
-bool status(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st) == 0; }
+bool status(const std::string& path, struct stat* st) {
+    return ::stat(path.c_str(), st) == 0;
+}
 
 int make_one_directory(const std::string& path, bool recursive) {
     if (::mkdir(path.c_str(), 0777) == 0) return 0;
@@ -96,7 +98,8 @@ int fs_mkdir(const std::string& path, bool recursive) {
     const std::string stripped = fs_detail::strip_trailing_slashes(path);
     if (!recursive) return make_one_directory(stripped, false);
     if (stripped.empty()) return 0;
-    for (std::size_t slash = stripped.find('/', 1); slash != std::string::npos; slash = stripped.find('/', slash + 1)) {
+    for (std::size_t slash = stripped.find('/', 1); slash != std::string::npos;
+         slash = stripped.find('/', slash + 1)) {
         if (make_one_directory(stripped.substr(0, slash), true) != 0) return -1;
     }
     return make_one_directory(stripped, true);
@@ -107,7 +110,9 @@ int fs_remove(const std::string& path, int flags) {
     return (errno == ENOENT && (flags & FS_MISSING_OK) != 0) ? 0 : -1;
 }
 
-int fs_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+int fs_rename(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str());
+}
 
 int fs_compare_files(const std::string& a, const std::string& b, int flags) {
     struct stat sa;

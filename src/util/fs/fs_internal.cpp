@@ -1,8 +1,8 @@
 #include "util/fs/fs_internal.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 #include <stdlib.h>

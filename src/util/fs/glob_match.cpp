@@ -57,7 +57,8 @@ struct Matcher {
                 if (p == pe) {
                     if (s == se) return kMatch;
                     if (refuses(s, se, leading)) return kNoMatch;
-                    if (pathname && std::memchr(s, '/', static_cast<size_t>(se - s)) != nullptr) return kNoMatch;
+                    if (pathname && std::memchr(s, '/', static_cast<size_t>(se - s)) != nullptr)
+                        return kNoMatch;
                     return kMatch;
                 }
                 for (;;) {

@@ -32,9 +32,13 @@ std::string fs_stem(const std::string& path) {
     return (last != std::string::npos && base[last] == '.') ? base.substr(0, last) : base;
 }
 
-bool fs_is_dot(const std::string& name) { return name == "." || name == ".."; }
+bool fs_is_dot(const std::string& name) {
+    return name == "." || name == "..";
+}
 
-bool fs_is_dot(const char* name) { return name != nullptr && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0); }
+bool fs_is_dot(const char* name) {
+    return name != nullptr && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0);
+}
 
 bool fs_is_safe_name(const std::string& path) {
     static constexpr const char* kSafe = "./-_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

@@ -2,8 +2,8 @@
 // GCC 12 reports false maybe-uninitialized warnings inside <regex>'s own templates.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
 #include <sys/stat.h>
+#include <regex>
 
 #include "util/fs/files.h"
 #include "util/fs/fs_internal.h"

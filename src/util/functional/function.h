@@ -48,8 +48,8 @@ public:
     function() noexcept = default;
 
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, function>)
-    function(F callable)  // NOLINT: converting, like the standard's function
+    requires(!std::is_same_v<std::decay_t<F>, function>)
+        function(F callable)  // NOLINT: converting, like the standard's function
         : handler_(new (std::nothrow) FunctionHandler<R(Args...), F>(callable)) {}
 
     function(const function& other) : handler_(other.handler_ ? other.handler_->clone() : nullptr) {}

@@ -75,7 +75,9 @@ void dispose_deleter(ControlBlock* block, void* pointee) {
     static_cast<DeleterControlBlock<D>*>(block)->deleter(static_cast<Y*>(pointee));
 }
 
-inline void destroy_plain(ControlBlock* block) { delete block; }
+inline void destroy_plain(ControlBlock* block) {
+    delete block;
+}
 
 template <class D>
 void destroy_with_deleter(ControlBlock* block) {

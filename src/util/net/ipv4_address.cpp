@@ -16,7 +16,8 @@ Ipv4Address::Ipv4Address(const char* text) {
 }
 
 Ipv4Address::Ipv4Address(unsigned a, unsigned b, unsigned c, unsigned d)
-    : bytes{static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c), static_cast<uint8_t>(d)} {}
+    : bytes{static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
+            static_cast<uint8_t>(d)} {}
 
 int Ipv4Address::Parse(const char* text, Ipv4Address* out) {
     // inet_pton, unlike inet_addr, tells a failure from the broadcast address.
@@ -26,7 +27,9 @@ int Ipv4Address::Parse(const char* text, Ipv4Address* out) {
     return 0;
 }
 
-Ipv4Address Ipv4Address::FromBytes(const uint8_t bytes[4]) { return Ipv4Address(bytes[0], bytes[1], bytes[2], bytes[3]); }
+Ipv4Address Ipv4Address::FromBytes(const uint8_t bytes[4]) {
+    return Ipv4Address(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
 
 Ipv4Address Ipv4Address::FromHost(uint32_t value) {
     return Ipv4Address(value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
@@ -36,7 +39,9 @@ uint32_t Ipv4Address::ToHost() const {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
-Ipv4Address Ipv4Address::ApplyMask(const Ipv4Address& mask) const { return FromHost(ToHost() & mask.ToHost()); }
+Ipv4Address Ipv4Address::ApplyMask(const Ipv4Address& mask) const {
+    return FromHost(ToHost() & mask.ToHost());
+}
 
 Ipv4Address Ipv4Address::Broadcast(int prefix_length) const {
     const uint32_t mask = NetmaskFromPrefix(prefix_length).ToHost();
@@ -58,7 +63,9 @@ Ipv4Address NetmaskFromPrefix(int prefix_length) {
     return Ipv4Address::FromHost(prefix_length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix_length));
 }
 
-SocketAddress::SocketAddress() { std::memset(&raw_, 0, sizeof raw_); }
+SocketAddress::SocketAddress() {
+    std::memset(&raw_, 0, sizeof raw_);
+}
 
 SocketAddress::SocketAddress(const Ipv4Address& address, uint16_t port) : SocketAddress() {
     raw_.sin_family = AF_INET;
@@ -81,8 +88,12 @@ Ipv4Address SocketAddress::Address() const {
     return address;
 }
 
-uint16_t SocketAddress::Port() const { return ntohs(raw_.sin_port); }
+uint16_t SocketAddress::Port() const {
+    return ntohs(raw_.sin_port);
+}
 
-std::string SocketAddress::ToString() const { return Address().ToString(Port()); }
+std::string SocketAddress::ToString() const {
+    return Address().ToString(Port());
+}
 
 }  // namespace prj

@@ -1,8 +1,8 @@
 // IPv4 addresses with netmasks, and IPv4 socket addresses.
 #pragma once
 
-#include <cstdint>
 #include <netinet/in.h>
+#include <cstdint>
 #include <string>
 
 namespace prj {

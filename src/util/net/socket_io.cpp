@@ -1,14 +1,18 @@
 #include "util/net/socket_io.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <cstring>
 
 namespace prj {
 
-int SocketStartup() { return 0; }
-int SocketCleanup() { return 0; }
+int SocketStartup() {
+    return 0;
+}
+int SocketCleanup() {
+    return 0;
+}
 
 int32_t SendAll(int handle, const void* data, int32_t length) {
     const char* bytes = static_cast<const char*>(data);

@@ -8,15 +8,21 @@ namespace prj {
 
 namespace {
 
-int open_socket(int type) { return ::socket(AF_INET, type | SOCK_CLOEXEC, 0); }
+int open_socket(int type) {
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+}
 
-const sockaddr* as_sockaddr(const sockaddr_in& raw) { return reinterpret_cast<const sockaddr*>(&raw); }
+const sockaddr* as_sockaddr(const sockaddr_in& raw) {
+    return reinterpret_cast<const sockaddr*>(&raw);
+}
 
 }  // namespace
 
 // ---- SocketBase ----
 
-SocketBase::~SocketBase() { Close(); }
+SocketBase::~SocketBase() {
+    Close();
+}
 
 int SocketBase::SetFlagOption(int option, bool on) {
     if (handle_ == kNoSocket) return -1;
@@ -24,8 +30,12 @@ int SocketBase::SetFlagOption(int option, bool on) {
     return ::setsockopt(handle_, SOL_SOCKET, option, &value, sizeof value);
 }
 
-int SocketBase::SetBroadcast(bool on) { return SetFlagOption(SO_BROADCAST, on); }
-int SocketBase::SetReuseAddress(bool on) { return SetFlagOption(SO_REUSEADDR, on); }
+int SocketBase::SetBroadcast(bool on) {
+    return SetFlagOption(SO_BROADCAST, on);
+}
+int SocketBase::SetReuseAddress(bool on) {
+    return SetFlagOption(SO_REUSEADDR, on);
+}
 
 int SocketBase::SetNonBlocking(bool on) {
     if (handle_ == kNoSocket) return -1;
@@ -34,8 +44,12 @@ int SocketBase::SetNonBlocking(bool on) {
     return ::fcntl(handle_, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
 }
 
-int SocketBase::ShutdownReceive() { return handle_ == kNoSocket ? -1 : ::shutdown(handle_, SHUT_RD); }
-int SocketBase::ShutdownSend() { return handle_ == kNoSocket ? -1 : ::shutdown(handle_, SHUT_WR); }
+int SocketBase::ShutdownReceive() {
+    return handle_ == kNoSocket ? -1 : ::shutdown(handle_, SHUT_RD);
+}
+int SocketBase::ShutdownSend() {
+    return handle_ == kNoSocket ? -1 : ::shutdown(handle_, SHUT_WR);
+}
 
 int SocketBase::LocalAddress(SocketAddress* out) const {
     if (handle_ == kNoSocket) return -1;

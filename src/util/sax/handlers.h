@@ -13,7 +13,8 @@ class ContentHandler {
 public:
     virtual ~ContentHandler() = default;
     virtual void characters(const std::string& text) = 0;
-    virtual void endElement(const std::string& uri, const std::string& localName, const std::string& qName) = 0;
+    virtual void endElement(const std::string& uri, const std::string& localName,
+                            const std::string& qName) = 0;
     virtual void endDocument() = 0;
     virtual void endPrefixMapping(const std::string& prefix) = 0;
     virtual void processingInstruction(const std::string& target, const std::string& data) = 0;
@@ -39,7 +40,8 @@ public:
     virtual void endDTD() = 0;
     virtual void endEntity(const std::string& name) = 0;
     virtual void startCDATA() = 0;
-    virtual void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) = 0;
+    virtual void startDTD(const std::string& name, const std::string& publicId,
+                          const std::string& systemId) = 0;
     virtual void startEntity(const std::string& name) = 0;
 };
 

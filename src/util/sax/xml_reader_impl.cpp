@@ -10,14 +10,18 @@ namespace prj::xml::sax {
 
 namespace {
 
-bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '.' || c == '-';
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-[[noreturn]] void fail(const char* message) { throw SAXException(message); }
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '.' || c == '-';
+}
+
+[[noreturn]] void fail(const char* message) {
+    throw SAXException(message);
+}
 
 }  // namespace
 
@@ -256,6 +260,8 @@ void XMLReaderImpl::parseTag() {
     }
 }
 
-shared_ptr<XMLReader> createXMLReader() { return shared_ptr<XMLReader>(new XMLReaderImpl); }
+shared_ptr<XMLReader> createXMLReader() {
+    return shared_ptr<XMLReader>(new XMLReaderImpl);
+}
 
 }  // namespace prj::xml::sax

@@ -22,8 +22,12 @@ namespace {
 
 // ---- Test classes of the checks ----
 
-int TestFunc0() { return 0; }
-int TestFunc1(short value) { return value + 10; }
+int TestFunc0() {
+    return 0;
+}
+int TestFunc1(short value) {
+    return value + 10;
+}
 struct TestFunc2 {
     int operator()(short value) const { return value + 20; }
 };
@@ -78,28 +82,31 @@ bool any_self_check() {
 
 std::span<const GlobCheckCase> glob_check_cases() {
     static const GlobCheckCase kCases[] = {
-        {"ba", "ba", 0, 0},         {"ba", "bana", 0, 1},        {"ba*", "ba", 0, 0},        {"ba*", "bana", 0, 0},
-        {"ba*na", "bana", 0, 0},    {"ba*na", "banana", 0, 0},   {"ba*na", "banana~", 0, 1}, {"*", "a/b", 0, 0},
-        {"*", "a/b", 2, 1},         {"*/*", "a/b", 2, 0},        {"*?*", "a/b", 2, 1},       {"[abc]", "a", 0, 0},
-        {"[abc]", "d", 0, 1},       {"[!abc]", "a", 0, 1},       {"[!abc]", "d", 0, 0},      {"*", "foo.c", 6, 0},
-        {"*.*", "foo.c", 6, 0},     {"*.[abc]", "foo.c", 6, 0},  {"*.[abc]", "foo.h", 6, 1}, {"*.[!abc]", "foo.c", 6, 1},
-        {"*.[!abc]", "foo.h", 6, 0}, {"*", ".a", 0, 0},          {"*", ".a", 6, 1},          {"*/*", "a/.b", 6, 1},
-        {"*/*", "a/.b", 2, 0},      {"*b/c*", "ab/cd", 6, 0},    {"*c", "foo.c", 6, 0},      {".*", ".", 6, 0},
-        {".*", "..", 6, 0},         {".*", ".a", 6, 0},
+        {"ba", "ba", 0, 0},         {"ba", "bana", 0, 1},        {"ba*", "ba", 0, 0},
+        {"ba*", "bana", 0, 0},      {"ba*na", "bana", 0, 0},     {"ba*na", "banana", 0, 0},
+        {"ba*na", "banana~", 0, 1}, {"*", "a/b", 0, 0},          {"*", "a/b", 2, 1},
+        {"*/*", "a/b", 2, 0},       {"*?*", "a/b", 2, 1},        {"[abc]", "a", 0, 0},
+        {"[abc]", "d", 0, 1},       {"[!abc]", "a", 0, 1},       {"[!abc]", "d", 0, 0},
+        {"*", "foo.c", 6, 0},       {"*.*", "foo.c", 6, 0},      {"*.[abc]", "foo.c", 6, 0},
+        {"*.[abc]", "foo.h", 6, 1}, {"*.[!abc]", "foo.c", 6, 1}, {"*.[!abc]", "foo.h", 6, 0},
+        {"*", ".a", 0, 0},          {"*", ".a", 6, 1},           {"*/*", "a/.b", 6, 1},
+        {"*/*", "a/.b", 2, 0},      {"*b/c*", "ab/cd", 6, 0},    {"*c", "foo.c", 6, 0},
+        {".*", ".", 6, 0},          {".*", "..", 6, 0},          {".*", ".a", 6, 0},
     };
     return kCases;
 }
 
 bool glob_self_check() {
     bool ok = true;
-    for (const GlobCheckCase& c : glob_check_cases()) ok = glob_match(c.pattern, c.text, c.flags) == c.result && ok;
+    for (const GlobCheckCase& c : glob_check_cases())
+        ok = glob_match(c.pattern, c.text, c.flags) == c.result && ok;
     return ok;
 }
 
 bool path_self_check() {
     const std::string path = std::string("/home/disk2/ram") + "/" + (std::string("test") + ".bin");
-    return fs_basename(path) == "test.bin" && fs_dirname(path) == "/home/disk2/ram" && fs_extension(path) == ".bin" &&
-           fs_stem(path) == "test";
+    return fs_basename(path) == "test.bin" && fs_dirname(path) == "/home/disk2/ram" &&
+           fs_extension(path) == ".bin" && fs_stem(path) == "test";
 }
 
 bool function_self_check() {

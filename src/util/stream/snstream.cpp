@@ -24,13 +24,17 @@ const std::streambuf::pos_type kBadPosition = std::streambuf::pos_type(std::stre
 
 }  // namespace
 
-snstreambuf::snstreambuf(char* text, std::streamsize size) { setup(text, size, nullptr); }
+snstreambuf::snstreambuf(char* text, std::streamsize size) {
+    setup(text, size, nullptr);
+}
 
 snstreambuf::snstreambuf(const char* text, std::streamsize size) : constant_(true) {
     setup(const_cast<char*>(text), size, nullptr);
 }
 
-snstreambuf::snstreambuf(char* text, std::streamsize size, char* put_start) { setup(text, size, put_start); }
+snstreambuf::snstreambuf(char* text, std::streamsize size, char* put_start) {
+    setup(text, size, put_start);
+}
 
 void snstreambuf::setup(char* text, std::streamsize size, char* put_start) {
     char* end = text + usable_length(text, size);
@@ -136,7 +140,9 @@ snstreambuf::pos_type snstreambuf::seekpos(pos_type position, std::ios_base::ope
     return moved ? position : kBadPosition;
 }
 
-std::streambuf* snstreambuf::setbuf(char*, std::streamsize) { return this; }
+std::streambuf* snstreambuf::setbuf(char*, std::streamsize) {
+    return this;
+}
 
 isnstream::isnstream(char* text, std::streamsize size) : std::istream(nullptr), buf_(text, size) {
     std::istream::rdbuf(&buf_);

@@ -31,7 +31,8 @@ protected:
     int_type overflow(int_type c) override;
     int_type underflow() override;
     int_type pbackfail(int_type c) override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
     std::streambuf* setbuf(char* buffer, std::streamsize size) override;
 

@@ -28,8 +28,8 @@ TEST(OrderedMap, IteratesInInsertionOrder) {
     map["quick"] += 5;
     EXPECT_EQ(map["missing"], 0);
     EXPECT_EQ(map.size(), 8u);
-    EXPECT_EQ(order(map), (std::vector<std::string>{"the=10", "quick=7", "brown=3", "fox=4", "jumps=5", "over=6",
-                                                    "lazy=7", "missing=0"}));
+    EXPECT_EQ(order(map), (std::vector<std::string>{"the=10", "quick=7", "brown=3", "fox=4", "jumps=5",
+                                                    "over=6", "lazy=7", "missing=0"}));
 }
 
 TEST(OrderedMap, AccessOrderMovesWrittenAndReadKeysToTheEnd) {
@@ -38,8 +38,8 @@ TEST(OrderedMap, AccessOrderMovesWrittenAndReadKeysToTheEnd) {
     map.insert_or_assign("the", 10);
     EXPECT_EQ(map["brown"], 3);
     map.insert_or_assign("brown", 30);  // already last: stays
-    EXPECT_EQ(order(map), (std::vector<std::string>{"quick=2", "fox=4", "jumps=5", "over=6", "lazy=7", "the=10",
-                                                    "brown=30"}));
+    EXPECT_EQ(order(map), (std::vector<std::string>{"quick=2", "fox=4", "jumps=5", "over=6", "lazy=7",
+                                                    "the=10", "brown=30"}));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(SortedVectorMap, FirstInsertOfAKeyWins) {
     EXPECT_EQ(map.find("the")->second, 1);
     EXPECT_TRUE(map.is_clean());
     EXPECT_EQ(map.size(), 8u);
-    EXPECT_EQ(keys(map), (std::vector<std::string>{"brown", "dog", "fox", "jumps", "lazy", "over", "quick", "the"}));
+    EXPECT_EQ(keys(map),
+              (std::vector<std::string>{"brown", "dog", "fox", "jumps", "lazy", "over", "quick", "the"}));
     EXPECT_EQ(map.find("cat"), map.end());
     EXPECT_EQ(map.lower_bound("cat")->first, "dog");
 

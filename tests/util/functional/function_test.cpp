@@ -12,7 +12,9 @@ struct Counter {
     int Advance(int by) { return step += by; }
 };
 
-int Negate(int value) { return -value; }
+int Negate(int value) {
+    return -value;
+}
 
 TEST(Function, CallsMembersOnTheObjectArgumentAndKeepsFunctionObjectState) {
     prj::function<int(Counter*, int)> advance(&Counter::Advance);
@@ -38,7 +40,8 @@ TEST(Function, CallsMembersOnTheObjectArgumentAndKeepsFunctionObjectState) {
 
 TEST(Function, CopiesOwnTheirCallable) {
     int calls = 0;
-    prj::function<std::string(const std::string&)> f = [&calls, suffix = std::string("!")](const std::string& s) {
+    prj::function<std::string(const std::string&)> f = [&calls,
+                                                        suffix = std::string("!")](const std::string& s) {
         ++calls;
         return s + suffix;
     };

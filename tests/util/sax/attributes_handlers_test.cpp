@@ -13,7 +13,9 @@ using prj::xml::sax::AttributesImpl;
 using prj::xml::sax::SAXException;
 using prj::xml::sax::SAXParseException;
 
-std::string value_or_null(const std::string* text) { return text != nullptr ? *text : "<null>"; }
+std::string value_or_null(const std::string* text) {
+    return text != nullptr ? *text : "<null>";
+}
 
 TEST(SaxAttributes, LooksUpByQualifiedNameAndIndex) {
     AttributesImpl list;

@@ -19,7 +19,8 @@ struct EventCase {
 class SaxReader : public ::testing::Test {
 protected:
     SaxReader() : reader_(prj::xml::sax::createXMLReader()) {
-        const prj::shared_ptr<prj::xml::sax::OutputTestHandler> handler(new prj::xml::sax::OutputTestHandler(&out_));
+        const prj::shared_ptr<prj::xml::sax::OutputTestHandler> handler(
+            new prj::xml::sax::OutputTestHandler(&out_));
         reader_->setContentHandler(handler);
         reader_->setErrorHandler(handler);
         reader_->setLexicalHandler(handler);
@@ -75,7 +76,8 @@ TEST_F(SaxReader, CharacterData) {
     const EventCase cases[] = {
         {"", ""},
         {"  <a>x</a>\n",
-         "characters \"  \"\nstartElement \"\" \"a\" \"a\" []\ncharacters \"x\"\nendElement \"\" \"a\" \"a\"\n"
+         "characters \"  \"\nstartElement \"\" \"a\" \"a\" []\ncharacters \"x\"\nendElement \"\" \"a\" "
+         "\"a\"\n"
          "characters \"\n\"\n"},
         {"a&amp;b", "characters \"a&b\"\n"},
         {"<![CDATA[a&amp;b]]>", "startCDATA\ncharacters \"a&amp;b\"\nendCDATA\n"},
@@ -118,7 +120,8 @@ TEST_F(SaxReader, ScopesOutliveADocument) {
     // A fresh reader: the end tag finds no scope.
     EXPECT_EQ(events("</a>"), "endElement \"\" \"a\" \"a\"\n");
     // A start tag left open keeps its scope for the next document's end tag.
-    EXPECT_EQ(events("<a xmlns:p='u'>"), "startPrefixMapping \"p\" \"u\"\nstartElement \"\" \"a\" \"a\" [xmlns:p=\"u\"]\n");
+    EXPECT_EQ(events("<a xmlns:p='u'>"),
+              "startPrefixMapping \"p\" \"u\"\nstartElement \"\" \"a\" \"a\" [xmlns:p=\"u\"]\n");
     EXPECT_EQ(events("</b>"), "endElement \"\" \"b\" \"b\"\nendPrefixMapping \"p\"\n");
 }
 
