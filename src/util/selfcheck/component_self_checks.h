@@ -1,6 +1,6 @@
-// Self-checks of the ownership helpers, containers, streams, paths, globbing and the SAX reader.
-// The library runs each once during static initialisation and drops the result (they print
-// nothing and leave no state); each answers true when all of its expectations hold.
+// Self-checks of the ownership helpers, containers, streams, paths, globbing and the SAX reader:
+// the library's own expectations of each component, run by the unit tests. Each prints nothing,
+// leaves no state and answers true when all of its expectations hold.
 #pragma once
 
 #include <span>
