@@ -25,6 +25,8 @@ struct DriverAllocations {
 #if defined(__SANITIZE_ADDRESS__)
     DriverAllocations() { __lsan_disable(); }
     ~DriverAllocations() { __lsan_enable(); }
+#else
+    DriverAllocations() {}  // user-provided: a scope guard, not an unused variable
 #endif
 };
 
