@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
@@ -128,6 +129,36 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnToAndSampledBack) {
     m_Device->SetTexture(0, nullptr);
     surface->Release();
     texture->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlDeviceTest, BlendOperationSixDrawsAsAddAndLogsOnce) {
+    static int messages = 0;
+    win32::SetDebuggerOutputSink([](std::string_view text) {
+        if (text.find("blend operation 6") != std::string_view::npos) ++messages;
+    });
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF400000, 1.0f, 0);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    m_Device->SetRenderState(D3DRS_BLENDOP, 6);
+    const D3DCOLOR c = 0x00402000;
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, c, 0, 0}, {63.5f, -0.5f, 0, 1, c, 0, 0},
+                                  {-0.5f, 63.5f, 0, 1, c, 0, 0}, {63.5f, 63.5f, 0, 1, c, 0, 0}};
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);  // redraw with a fresh blend state
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    win32::SetDebuggerOutputSink({});
+    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[20 * kSize + 20] & 0x00FFFFFFu, 0x00C04000u);  // 0x40 + 2 x 0x40, 2 x 0x20
+    EXPECT_EQ(messages, 1);
 }
 
 }  // namespace
