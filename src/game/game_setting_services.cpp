@@ -1,5 +1,0 @@
-#include "game/game_setting_services.h"
-
-bool GameSetting_IsSelectStageOn() {
-    return false;
-}
