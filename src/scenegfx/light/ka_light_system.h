@@ -1,0 +1,7 @@
+// The light system's module operations used by the system start and shutdown.
+#pragma once
+
+#include <cstdint>
+
+int32_t KaLightSystemInit();
+int32_t KaLightSystemEnd();

@@ -1,0 +1,4 @@
+// The primitive batches' program-wide state.
+#pragma once
+
+void KaPrimBatchResetState();
