@@ -38,7 +38,9 @@ int percent_byte(const char* text, uint32_t length, uint32_t i) {
 
 }  // namespace
 
-int hex_digit_value(unsigned char byte) { return kDigitValue[byte]; }
+int hex_digit_value(unsigned char byte) {
+    return kDigitValue[byte];
+}
 
 std::string hex_encode(const std::string& bytes) {
     std::string out;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char kWhitespace[] = " \t\n\r";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_word_char(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
@@ -34,11 +36,21 @@ bool unescape_into(std::string& out, const std::string& quoted) {
         if (i >= quoted.size()) return false;
         const char e = quoted[i++];
         switch (e) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 if (quoted.size() - i < 4) return false;
                 char digits[5] = {};
@@ -50,7 +62,9 @@ bool unescape_into(std::string& out, const std::string& quoted) {
                 out.append(buf, static_cast<std::size_t>(n));
                 break;
             }
-            default: out += e; break;
+            default:
+                out += e;
+                break;
         }
     }
     return false;
@@ -58,20 +72,34 @@ bool unescape_into(std::string& out, const std::string& quoted) {
 
 const char* kind_name(TokenKind kind) {
     switch (kind) {
-        case TokenKind::ERROR: return "ERROR";
-        case TokenKind::END: return "EOF";
-        case TokenKind::COMMENT: return "COMMENT";
-        case TokenKind::NULL_WORD: return "NULL";
-        case TokenKind::TRUE_WORD: return "TRUE";
-        case TokenKind::FALSE_WORD: return "FALSE";
-        case TokenKind::NUMBER: return "NUMBER";
-        case TokenKind::STRING: return "STRING";
-        case TokenKind::BEGIN_OBJECT: return "BEGIN_OBJECT";
-        case TokenKind::BEGIN_ARRAY: return "BEGIN_ARRAY";
-        case TokenKind::END_OBJECT: return "END_OBJECT";
-        case TokenKind::END_ARRAY: return "END_ARRAY";
-        case TokenKind::VALUE_SEPARATOR: return "VALUE_SEPARATOR";
-        case TokenKind::NAME_SEPARATOR: return "NAME_SEPARATOR";
+        case TokenKind::ERROR:
+            return "ERROR";
+        case TokenKind::END:
+            return "EOF";
+        case TokenKind::COMMENT:
+            return "COMMENT";
+        case TokenKind::NULL_WORD:
+            return "NULL";
+        case TokenKind::TRUE_WORD:
+            return "TRUE";
+        case TokenKind::FALSE_WORD:
+            return "FALSE";
+        case TokenKind::NUMBER:
+            return "NUMBER";
+        case TokenKind::STRING:
+            return "STRING";
+        case TokenKind::BEGIN_OBJECT:
+            return "BEGIN_OBJECT";
+        case TokenKind::BEGIN_ARRAY:
+            return "BEGIN_ARRAY";
+        case TokenKind::END_OBJECT:
+            return "END_OBJECT";
+        case TokenKind::END_ARRAY:
+            return "END_ARRAY";
+        case TokenKind::VALUE_SEPARATOR:
+            return "VALUE_SEPARATOR";
+        case TokenKind::NAME_SEPARATOR:
+            return "NAME_SEPARATOR";
     }
     return "UNKNOWN";
 }
@@ -84,7 +112,9 @@ std::string unescape(const std::string& quoted) {
     return out;
 }
 
-void unescape(std::ostream& out, const std::string& quoted) { out << unescape(quoted); }
+void unescape(std::ostream& out, const std::string& quoted) {
+    out << unescape(quoted);
+}
 
 void Token::dump(std::ostream& out) const {
     out << "Token:" << line << ':' << column << ':' << kind_name(kind);
@@ -94,7 +124,9 @@ void Token::dump(std::ostream& out) const {
     out << '\n';
 }
 
-void Token::dump() const { dump(std::cerr); }
+void Token::dump() const {
+    dump(std::cerr);
+}
 
 // ---- Bytes and lines ----
 
@@ -129,15 +161,33 @@ Token Reader::lex() {
     token.column = m_Index;
     const int c = peek_byte();
     switch (c) {
-        case -1: token.kind = TokenKind::END; return token;
-        case '"': lex_string(token); return token;
-        case ',': token.kind = TokenKind::VALUE_SEPARATOR; break;
-        case ':': token.kind = TokenKind::NAME_SEPARATOR; break;
-        case '[': token.kind = TokenKind::BEGIN_ARRAY; break;
-        case ']': token.kind = TokenKind::END_ARRAY; break;
-        case '{': token.kind = TokenKind::BEGIN_OBJECT; break;
-        case '}': token.kind = TokenKind::END_OBJECT; break;
-        case '/': lex_comment(token); return token;
+        case -1:
+            token.kind = TokenKind::END;
+            return token;
+        case '"':
+            lex_string(token);
+            return token;
+        case ',':
+            token.kind = TokenKind::VALUE_SEPARATOR;
+            break;
+        case ':':
+            token.kind = TokenKind::NAME_SEPARATOR;
+            break;
+        case '[':
+            token.kind = TokenKind::BEGIN_ARRAY;
+            break;
+        case ']':
+            token.kind = TokenKind::END_ARRAY;
+            break;
+        case '{':
+            token.kind = TokenKind::BEGIN_OBJECT;
+            break;
+        case '}':
+            token.kind = TokenKind::END_OBJECT;
+            break;
+        case '/':
+            lex_comment(token);
+            return token;
         case 'n':
         case 't':
         case 'f': {
@@ -148,7 +198,9 @@ Token Reader::lex() {
             if (m_Line.compare(at, len, word) == 0 && at + len < m_Line.size() &&
                 !is_word_char(static_cast<unsigned char>(m_Line[at + len]))) {
                 m_Index += static_cast<int32_t>(len);
-                token.kind = c == 'n' ? TokenKind::NULL_WORD : c == 't' ? TokenKind::TRUE_WORD : TokenKind::FALSE_WORD;
+                token.kind = c == 'n'   ? TokenKind::NULL_WORD
+                             : c == 't' ? TokenKind::TRUE_WORD
+                                        : TokenKind::FALSE_WORD;
             }
             return token;
         }
@@ -185,7 +237,8 @@ void Reader::lex_string(Token& token) {
 bool Reader::take_digits(Token& token) {
     // Peeking at the line directly keeps a digit run from crossing a line end.
     bool any = false;
-    while (m_Index < static_cast<int32_t>(m_Line.size()) && is_digit(m_Line[static_cast<std::size_t>(m_Index)])) {
+    while (m_Index < static_cast<int32_t>(m_Line.size()) &&
+           is_digit(m_Line[static_cast<std::size_t>(m_Index)])) {
         token.text += m_Line[static_cast<std::size_t>(m_Index++)];
         any = true;
     }
@@ -262,14 +315,23 @@ Token Reader::next_token() {
 
 // ---- Parsing ----
 
-int Reader::read(Value& out) { return parse(next_token(), out, 0); }
+int Reader::read(Value& out) {
+    return parse(next_token(), out, 0);
+}
 
 int Reader::parse(const Token& token, Value& out, int depth) {
     switch (token.kind) {
-        case TokenKind::END: return kEnd;
-        case TokenKind::NULL_WORD: out = Null(); return kOk;
-        case TokenKind::TRUE_WORD: out = true; return kOk;
-        case TokenKind::FALSE_WORD: out = false; return kOk;
+        case TokenKind::END:
+            return kEnd;
+        case TokenKind::NULL_WORD:
+            out = Null();
+            return kOk;
+        case TokenKind::TRUE_WORD:
+            out = true;
+            return kOk;
+        case TokenKind::FALSE_WORD:
+            out = false;
+            return kOk;
         case TokenKind::NUMBER: {
             std::istringstream in(token.text);
             double number = 0;
@@ -278,14 +340,17 @@ int Reader::parse(const Token& token, Value& out, int depth) {
             out = number;
             return kOk;
         }
-        case TokenKind::STRING: out = unescape(token.text); return kOk;
+        case TokenKind::STRING:
+            out = unescape(token.text);
+            return kOk;
         case TokenKind::BEGIN_ARRAY:
             if (depth >= kMaxDepth) return kSyntax;
             return parse_array(out, depth + 1);
         case TokenKind::BEGIN_OBJECT:
             if (depth >= kMaxDepth) return kSyntax;
             return parse_object(out, depth + 1);
-        default: return kSyntax;
+        default:
+            return kSyntax;
     }
 }
 

@@ -124,7 +124,9 @@ StreamWriter& StreamWriter::value(const std::string& text) {
     place(escape(text));
     return *this;
 }
-StreamWriter& StreamWriter::value(const char* text) { return value(std::string(text)); }
+StreamWriter& StreamWriter::value(const char* text) {
+    return value(std::string(text));
+}
 StreamWriter& StreamWriter::value(double number) {
     place(number_text(number));
     return *this;

@@ -7,7 +7,9 @@ namespace prj::json {
 
 namespace {
 
-[[noreturn]] void kind_mismatch() { throw Exception("ValueKind mismatch."); }
+[[noreturn]] void kind_mismatch() {
+    throw Exception("ValueKind mismatch.");
+}
 
 }  // namespace
 
@@ -19,38 +21,78 @@ const Value& null_value() {
 // ---- Value ----
 
 Value::Value(const Null&) : m_Kind(ValueKind::Null) {}
-Value::Value(const Boolean& b) : m_Kind(ValueKind::Boolean) { m_Bool = b.value(); }
-Value::Value(const Number& n) : m_Kind(ValueKind::Number) { m_Number = n.value(); }
-Value::Value(const char* s) : m_Kind(ValueKind::String) { m_String = new std::string(s); }
-Value::Value(const std::string& s) : m_Kind(ValueKind::String) { m_String = new std::string(s); }
-Value::Value(const String& s) : m_Kind(ValueKind::String) { m_String = new std::string(s.str()); }
-Value::Value(const Array& a) : m_Kind(ValueKind::Array) { m_Array = new Array(a); }
-Value::Value(const Object& o) : m_Kind(ValueKind::Object) { m_Object = new Object(o); }
-Value::Value(const Value& other) { copy_from(other); }
+Value::Value(const Boolean& b) : m_Kind(ValueKind::Boolean) {
+    m_Bool = b.value();
+}
+Value::Value(const Number& n) : m_Kind(ValueKind::Number) {
+    m_Number = n.value();
+}
+Value::Value(const char* s) : m_Kind(ValueKind::String) {
+    m_String = new std::string(s);
+}
+Value::Value(const std::string& s) : m_Kind(ValueKind::String) {
+    m_String = new std::string(s);
+}
+Value::Value(const String& s) : m_Kind(ValueKind::String) {
+    m_String = new std::string(s.str());
+}
+Value::Value(const Array& a) : m_Kind(ValueKind::Array) {
+    m_Array = new Array(a);
+}
+Value::Value(const Object& o) : m_Kind(ValueKind::Object) {
+    m_Object = new Object(o);
+}
+Value::Value(const Value& other) {
+    copy_from(other);
+}
 
-Value::Value(Value&& other) noexcept { take(other); }
+Value::Value(Value&& other) noexcept {
+    take(other);
+}
 
 void Value::take(Value& other) noexcept {
     m_Kind = other.m_Kind;
     switch (m_Kind) {
-        case ValueKind::Boolean: m_Bool = other.m_Bool; break;
-        case ValueKind::Number: m_Number = other.m_Number; break;
-        case ValueKind::String: m_String = other.m_String; break;
-        case ValueKind::Object: m_Object = other.m_Object; break;
-        case ValueKind::Array: m_Array = other.m_Array; break;
-        default: break;
+        case ValueKind::Boolean:
+            m_Bool = other.m_Bool;
+            break;
+        case ValueKind::Number:
+            m_Number = other.m_Number;
+            break;
+        case ValueKind::String:
+            m_String = other.m_String;
+            break;
+        case ValueKind::Object:
+            m_Object = other.m_Object;
+            break;
+        case ValueKind::Array:
+            m_Array = other.m_Array;
+            break;
+        default:
+            break;
     }
     other.m_Kind = ValueKind::Undefined;
 }
 
 void Value::copy_from(const Value& other) {
     switch (other.m_Kind) {
-        case ValueKind::Boolean: m_Bool = other.m_Bool; break;
-        case ValueKind::Number: m_Number = other.m_Number; break;
-        case ValueKind::String: m_String = new std::string(*other.m_String); break;
-        case ValueKind::Object: m_Object = new Object(*other.m_Object); break;
-        case ValueKind::Array: m_Array = new Array(*other.m_Array); break;
-        default: break;
+        case ValueKind::Boolean:
+            m_Bool = other.m_Bool;
+            break;
+        case ValueKind::Number:
+            m_Number = other.m_Number;
+            break;
+        case ValueKind::String:
+            m_String = new std::string(*other.m_String);
+            break;
+        case ValueKind::Object:
+            m_Object = new Object(*other.m_Object);
+            break;
+        case ValueKind::Array:
+            m_Array = new Array(*other.m_Array);
+            break;
+        default:
+            break;
     }
     m_Kind = other.m_Kind;
 }
@@ -59,12 +101,23 @@ Value& Value::operator=(const Value& other) {
     if (this == &other) return *this;
     if (m_Kind == other.m_Kind) {
         switch (m_Kind) {
-            case ValueKind::Boolean: m_Bool = other.m_Bool; break;
-            case ValueKind::Number: m_Number = other.m_Number; break;
-            case ValueKind::String: *m_String = *other.m_String; break;
-            case ValueKind::Object: *m_Object = *other.m_Object; break;
-            case ValueKind::Array: *m_Array = *other.m_Array; break;
-            default: break;
+            case ValueKind::Boolean:
+                m_Bool = other.m_Bool;
+                break;
+            case ValueKind::Number:
+                m_Number = other.m_Number;
+                break;
+            case ValueKind::String:
+                *m_String = *other.m_String;
+                break;
+            case ValueKind::Object:
+                *m_Object = *other.m_Object;
+                break;
+            case ValueKind::Array:
+                *m_Array = *other.m_Array;
+                break;
+            default:
+                break;
         }
         return *this;
     }
@@ -84,10 +137,17 @@ Value& Value::operator=(Value&& other) noexcept {
 
 void Value::clear() {
     switch (m_Kind) {
-        case ValueKind::String: delete m_String; break;
-        case ValueKind::Object: delete m_Object; break;
-        case ValueKind::Array: delete m_Array; break;
-        default: break;
+        case ValueKind::String:
+            delete m_String;
+            break;
+        case ValueKind::Object:
+            delete m_Object;
+            break;
+        case ValueKind::Array:
+            delete m_Array;
+            break;
+        default:
+            break;
     }
     m_Kind = ValueKind::Undefined;
 }
@@ -168,24 +228,36 @@ const Value& Value::operator[](std::size_t index) const {
 bool operator==(const Value& a, const Value& b) {
     if (a.m_Kind != b.m_Kind) return false;
     switch (a.m_Kind) {
-        case ValueKind::Boolean: return a.m_Bool == b.m_Bool;
-        case ValueKind::Number: return a.m_Number == b.m_Number;
-        case ValueKind::String: return *a.m_String == *b.m_String;
-        case ValueKind::Object: return *a.m_Object == *b.m_Object;
-        case ValueKind::Array: return *a.m_Array == *b.m_Array;
-        default: return true;
+        case ValueKind::Boolean:
+            return a.m_Bool == b.m_Bool;
+        case ValueKind::Number:
+            return a.m_Number == b.m_Number;
+        case ValueKind::String:
+            return *a.m_String == *b.m_String;
+        case ValueKind::Object:
+            return *a.m_Object == *b.m_Object;
+        case ValueKind::Array:
+            return *a.m_Array == *b.m_Array;
+        default:
+            return true;
     }
 }
 
 bool operator<(const Value& a, const Value& b) {
     if (a.m_Kind != b.m_Kind) return static_cast<int32_t>(a.m_Kind) < static_cast<int32_t>(b.m_Kind);
     switch (a.m_Kind) {
-        case ValueKind::Boolean: return a.m_Bool < b.m_Bool;
-        case ValueKind::Number: return a.m_Number < b.m_Number;
-        case ValueKind::String: return *a.m_String < *b.m_String;
-        case ValueKind::Object: return *a.m_Object < *b.m_Object;
-        case ValueKind::Array: return *a.m_Array < *b.m_Array;
-        default: return false;
+        case ValueKind::Boolean:
+            return a.m_Bool < b.m_Bool;
+        case ValueKind::Number:
+            return a.m_Number < b.m_Number;
+        case ValueKind::String:
+            return *a.m_String < *b.m_String;
+        case ValueKind::Object:
+            return *a.m_Object < *b.m_Object;
+        case ValueKind::Array:
+            return *a.m_Array < *b.m_Array;
+        default:
+            return false;
     }
 }
 

@@ -25,7 +25,15 @@ private:
 };
 
 // The numbers order values of different kinds.
-enum class ValueKind : int32_t { Undefined = -1, Null = 0, Boolean = 1, Number = 2, String = 3, Object = 4, Array = 5 };
+enum class ValueKind : int32_t {
+    Undefined = -1,
+    Null = 0,
+    Boolean = 1,
+    Number = 2,
+    String = 3,
+    Object = 4,
+    Array = 5
+};
 
 class Null;
 class Boolean;
@@ -140,7 +148,9 @@ public:
     bool value() const { return m_Value; }
     friend bool operator==(const Boolean& a, const Boolean& b) { return a.m_Value == b.m_Value; }
     friend bool operator==(const Boolean& a, bool b) { return a.m_Value == b; }
-    friend bool operator==(const Boolean& a, const Value& b) { return b.is_boolean() && b.as_bool() == a.m_Value; }
+    friend bool operator==(const Boolean& a, const Value& b) {
+        return b.is_boolean() && b.as_bool() == a.m_Value;
+    }
     friend bool operator<(const Boolean& a, const Boolean& b) { return a.m_Value < b.m_Value; }
     void write(std::ostream& out) const;
     void dump(std::ostream& out) const;

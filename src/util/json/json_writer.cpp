@@ -36,8 +36,12 @@ WriteLayout::WriteLayout(const WriteFormat& format) {
     }
 }
 
-const char* bool_text(bool b) { return b ? "true" : "false"; }
-const char* null_text() { return "null"; }
+const char* bool_text(bool b) {
+    return b ? "true" : "false";
+}
+const char* null_text() {
+    return "null";
+}
 
 std::string number_text(double n) {
     std::ostringstream out;
@@ -50,14 +54,30 @@ void write_escaped(std::ostream& out, const std::string& text) {
     out << '"';
     for (unsigned char c : text) {
         switch (c) {
-            case 0x08: out << "\\b"; break;
-            case 0x09: out << "\\t"; break;
-            case 0x0A: out << "\\n"; break;
-            case 0x0C: out << "\\f"; break;
-            case 0x0D: out << "\\r"; break;
-            case '"': out << "\\\""; break;
-            case '/': out << "\\/"; break;
-            case '\\': out << "\\\\"; break;
+            case 0x08:
+                out << "\\b";
+                break;
+            case 0x09:
+                out << "\\t";
+                break;
+            case 0x0A:
+                out << "\\n";
+                break;
+            case 0x0C:
+                out << "\\f";
+                break;
+            case 0x0D:
+                out << "\\r";
+                break;
+            case '"':
+                out << "\\\"";
+                break;
+            case '/':
+                out << "\\/";
+                break;
+            case '\\':
+                out << "\\\\";
+                break;
             default:
                 if (c < 0x20) {
                     out << "\\u00" << kHex[c >> 4] << kHex[c & 15];
@@ -78,13 +98,27 @@ std::string escape(const std::string& text) {
 void Value::write(std::ostream& out, const WriteFormat& format) const {
     if (format.comments != 0) write_comment(out, "Value", this);
     switch (m_Kind) {
-        case ValueKind::Null: out << null_text(); break;
-        case ValueKind::Boolean: out << bool_text(m_Bool); break;
-        case ValueKind::Number: out << number_text(m_Number); break;
-        case ValueKind::String: write_escaped(out, *m_String); break;
-        case ValueKind::Object: m_Object->write(out, format); break;
-        case ValueKind::Array: m_Array->write(out, format); break;
-        default: out << "undefined"; break;
+        case ValueKind::Null:
+            out << null_text();
+            break;
+        case ValueKind::Boolean:
+            out << bool_text(m_Bool);
+            break;
+        case ValueKind::Number:
+            out << number_text(m_Number);
+            break;
+        case ValueKind::String:
+            write_escaped(out, *m_String);
+            break;
+        case ValueKind::Object:
+            m_Object->write(out, format);
+            break;
+        case ValueKind::Array:
+            m_Array->write(out, format);
+            break;
+        default:
+            out << "undefined";
+            break;
     }
 }
 
@@ -134,14 +168,28 @@ void Object::write(std::ostream& out, const WriteFormat& format) const {
     out << '}';
 }
 
-void Null::write(std::ostream& out) const { out << null_text(); }
-void Boolean::write(std::ostream& out) const { out << bool_text(m_Value); }
-void Number::write(std::ostream& out) const { out << number_text(m_Value); }
-void String::write(std::ostream& out) const { write_escaped(out, m_Value); }
+void Null::write(std::ostream& out) const {
+    out << null_text();
+}
+void Boolean::write(std::ostream& out) const {
+    out << bool_text(m_Value);
+}
+void Number::write(std::ostream& out) const {
+    out << number_text(m_Value);
+}
+void String::write(std::ostream& out) const {
+    write_escaped(out, m_Value);
+}
 
-void Value::dump(std::ostream& out) const { write(out, kDumpFormat); }
-void Array::dump(std::ostream& out) const { write(out, kDumpFormat); }
-void Object::dump(std::ostream& out) const { write(out, kDumpFormat); }
+void Value::dump(std::ostream& out) const {
+    write(out, kDumpFormat);
+}
+void Array::dump(std::ostream& out) const {
+    write(out, kDumpFormat);
+}
+void Object::dump(std::ostream& out) const {
+    write(out, kDumpFormat);
+}
 void Null::dump(std::ostream& out) const {
     write_comment(out, "Null", this);
     write(out);
@@ -158,13 +206,27 @@ void String::dump(std::ostream& out) const {
     write_comment(out, "String", this);
     write(out);
 }
-void Value::dump() const { dump(std::cerr); }
-void Array::dump() const { dump(std::cerr); }
-void Object::dump() const { dump(std::cerr); }
-void Null::dump() const { dump(std::cerr); }
-void Boolean::dump() const { dump(std::cerr); }
-void Number::dump() const { dump(std::cerr); }
-void String::dump() const { dump(std::cerr); }
+void Value::dump() const {
+    dump(std::cerr);
+}
+void Array::dump() const {
+    dump(std::cerr);
+}
+void Object::dump() const {
+    dump(std::cerr);
+}
+void Null::dump() const {
+    dump(std::cerr);
+}
+void Boolean::dump() const {
+    dump(std::cerr);
+}
+void Number::dump() const {
+    dump(std::cerr);
+}
+void String::dump() const {
+    dump(std::cerr);
+}
 
 std::ostream& operator<<(std::ostream& out, const Value& v) {
     v.write(out);
@@ -204,10 +266,20 @@ std::string collect(const T& item) {
 }
 }  // namespace
 
-std::string to_string(const Value& v) { return collect(v); }
-std::string to_string(const Null& n) { return collect(n); }
-std::string to_string(const Boolean& b) { return collect(b); }
-std::string to_string(const Number& n) { return collect(n); }
-std::string to_string(const String& s) { return collect(s); }
+std::string to_string(const Value& v) {
+    return collect(v);
+}
+std::string to_string(const Null& n) {
+    return collect(n);
+}
+std::string to_string(const Boolean& b) {
+    return collect(b);
+}
+std::string to_string(const Number& n) {
+    return collect(n);
+}
+std::string to_string(const String& s) {
+    return collect(s);
+}
 
 }  // namespace prj::json

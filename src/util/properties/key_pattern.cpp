@@ -17,7 +17,9 @@ substring_ref take_dotted_token(substring_ref& pattern) {
     return token;
 }
 
-bool is_token(substring_ref token, char c) { return token.size() == 1 && *token.begin() == c; }
+bool is_token(substring_ref token, char c) {
+    return token.size() == 1 && *token.begin() == c;
+}
 bool is_literal(substring_ref token) {
     return !token.empty() && !is_token(token, '?') && !is_token(token, '.') && !is_token(token, '*');
 }

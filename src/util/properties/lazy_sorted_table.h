@@ -38,9 +38,9 @@ public:
         const Less less;
         std::stable_sort(merged.begin(), merged.end(),
                          [&](const value_type& a, const value_type& b) { return less(a.first, b.first); });
-        auto last = std::unique(merged.begin(), merged.end(), [&](const value_type& kept, const value_type& next) {
-            return !less(kept.first, next.first);
-        });
+        auto last = std::unique(
+            merged.begin(), merged.end(),
+            [&](const value_type& kept, const value_type& next) { return !less(kept.first, next.first); });
         merged.erase(last, merged.end());
         m_Entries = std::move(merged);
         m_Pending.clear();

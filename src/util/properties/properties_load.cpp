@@ -10,8 +10,12 @@ namespace prj {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-bool is_separator(char c) { return is_blank(c) || c == ':' || c == '='; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\f';
+}
+bool is_separator(char c) {
+    return is_blank(c) || c == ':' || c == '=';
+}
 
 bool read_line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
@@ -29,10 +33,18 @@ bool decode_escape(const std::string& line, std::size_t& pos, std::string& out) 
     const char c = line[pos + 1];
     pos += 2;
     switch (c) {
-        case 't': out += '\t'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 'f': out += '\f'; return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
         case 'u': {
             uint32_t value = 0;
             for (int i = 0; i < 4; ++i) {
@@ -45,7 +57,9 @@ bool decode_escape(const std::string& line, std::size_t& pos, std::string& out) 
             utf8_append(out, value);
             return true;
         }
-        default: utf8_append(out, static_cast<unsigned char>(c)); return true;
+        default:
+            utf8_append(out, static_cast<unsigned char>(c));
+            return true;
     }
 }
 

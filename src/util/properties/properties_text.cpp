@@ -11,17 +11,38 @@ namespace {
 
 void append_escaped_byte(std::string& out, unsigned char c) {
     switch (c) {
-        case '\t': out += "\\t"; return;
-        case '\n': out += "\\n"; return;
-        case '\f': out += "\\f"; return;
-        case '\r': out += "\\r"; return;
-        case ' ': out += "\\ "; return;
-        case '!': out += "\\!"; return;
-        case '#': out += "\\#"; return;
-        case ':': out += "\\:"; return;
-        case '=': out += "\\="; return;
-        case '\\': out += "\\\\"; return;
-        default: break;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case ' ':
+            out += "\\ ";
+            return;
+        case '!':
+            out += "\\!";
+            return;
+        case '#':
+            out += "\\#";
+            return;
+        case ':':
+            out += "\\:";
+            return;
+        case '=':
+            out += "\\=";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        default:
+            break;
     }
     if (c < 0x20 || c == 0x7F) {
         char digits[4];
@@ -67,7 +88,8 @@ void write_comment_lines(std::ostream& out, const std::string& text) {
     for (;;) {
         const auto brk = text.find_first_of("\r\n", pos);
         out << '#';
-        out.write(text.data() + pos, static_cast<std::streamsize>((brk == std::string::npos ? text.size() : brk) - pos));
+        out.write(text.data() + pos,
+                  static_cast<std::streamsize>((brk == std::string::npos ? text.size() : brk) - pos));
         out << '\n';
         if (brk == std::string::npos) return;
         pos = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);

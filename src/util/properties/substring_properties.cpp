@@ -26,10 +26,18 @@ char* decode_in_place(char* begin, char* end) {
         const char c = in[1];
         in += 2;
         switch (c) {
-            case 't': *out++ = '\t'; break;
-            case 'f': *out++ = '\f'; break;
-            case 'n': *out++ = '\n'; break;
-            case 'r': *out++ = '\r'; break;
+            case 't':
+                *out++ = '\t';
+                break;
+            case 'f':
+                *out++ = '\f';
+                break;
+            case 'n':
+                *out++ = '\n';
+                break;
+            case 'r':
+                *out++ = '\r';
+                break;
             case 'u': {
                 if (end - in < 4) return out;
                 char digits[5] = {in[0], in[1], in[2], in[3], '\0'};
@@ -39,7 +47,9 @@ char* decode_in_place(char* begin, char* end) {
                 if (value < 0xD800 || value > 0xDFFF) out = utf8_encode(out, value);
                 break;
             }
-            default: *out++ = c; break;
+            default:
+                *out++ = c;
+                break;
         }
     }
     return out;
@@ -87,7 +97,8 @@ void SubstringProperties::list(std::ostream& out) const {
     for (const auto& [key, value] : m_Table) out << key << '=' << value << '\n';
 }
 
-void SubstringProperties::store(std::ostream& out, const std::string& comments, const std::string& date) const {
+void SubstringProperties::store(std::ostream& out, const std::string& comments,
+                                const std::string& date) const {
     properties_text::write_comment_lines(out, comments);
     properties_text::write_comment_lines(out, date);
     for (const auto& [key, value] : m_Table) {

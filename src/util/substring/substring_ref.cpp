@@ -19,7 +19,8 @@ substring_ref take_dotted_segment(substring_ref& source) {
     if (source.empty()) return source;
     const char* dot = source.find('.');
     const substring_ref segment(source.begin(), dot);
-    source = dot == source.end() ? substring_ref(source.end(), source.end()) : substring_ref(dot + 1, source.end());
+    source = dot == source.end() ? substring_ref(source.end(), source.end())
+                                 : substring_ref(dot + 1, source.end());
     return segment;
 }
 

@@ -19,7 +19,8 @@ public:
     basic_substring_ref() = default;
     basic_substring_ref(const_pointer begin, const_pointer end) : m_Begin(begin), m_End(end) {}
     basic_substring_ref(const_pointer text, size_type length) : m_Begin(text), m_End(text + length) {}
-    basic_substring_ref(const_pointer text) : m_Begin(text), m_End(text + std::char_traits<CharT>::length(text)) {}
+    basic_substring_ref(const_pointer text)
+        : m_Begin(text), m_End(text + std::char_traits<CharT>::length(text)) {}
     basic_substring_ref(const basic_substring_ref& other, size_type pos, size_type n) {
         if (pos > other.size()) {
             throw std::out_of_range(

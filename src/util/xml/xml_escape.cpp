@@ -55,11 +55,21 @@ std::string xml_escape(const std::string& text) {
         if (hit == std::string::npos) break;
         out.append(text, pos, hit - pos);
         switch (text[hit]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += "&apos;";
+                break;
         }
         pos = hit + 1;
     }

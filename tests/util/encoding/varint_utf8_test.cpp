@@ -48,7 +48,10 @@ TEST(Varint, RoundTripsAndStrings) {
 
 TEST(Varint, HostileInput) {
     // A length of 4 GiB - 1 with three bytes behind it gives those three bytes, not a huge buffer.
-    std::istringstream huge(std::string("\xFF\xFF\xFF\xFF\x0F" "abc", 8));
+    std::istringstream huge(
+        std::string("\xFF\xFF\xFF\xFF\x0F"
+                    "abc",
+                    8));
     EXPECT_EQ(prj::read_string(huge), "abc");
     // A 7-byte encoding: bits past the 32nd are dropped and the next value still reads.
     std::istringstream longer(std::string("\x81\x80\x80\x80\x80\x80\x00\x05", 8));

@@ -50,9 +50,11 @@ TEST(JsonReader, SelfCheckTexts) {
 
 TEST(JsonReader, MultiLineDocuments) {
     const std::string image =
-        "{\r\n  \"Image\": {\n    \"Width\":  800,\n    \"Height\": 600,\n    \"Title\":  \"View from 15th Floor\",\n"
+        "{\r\n  \"Image\": {\n    \"Width\":  800,\n    \"Height\": 600,\n    \"Title\":  \"View from 15th "
+        "Floor\",\n"
         "    \"Thumbnail\": {\n        \"Url\":    \"http://www.example.com/image/481989943\",\n"
-        "        \"Height\": 125,\n        \"Width\":  \"100\"\n    },\n    \"IDs\": [116, 943, 234, 38793]\n  }\n}\n";
+        "        \"Height\": 125,\n        \"Width\":  \"100\"\n    },\n    \"IDs\": [116, 943, 234, "
+        "38793]\n  }\n}\n";
     Value v;
     ASSERT_EQ(read_text(image, v), 0);
     EXPECT_EQ(v["Image"]["Thumbnail"]["Height"], Value(125.0));
@@ -75,12 +77,16 @@ TEST(JsonReader, ResultCodes) {
         int code;
     };
     const Case cases[] = {
-        {"[1,]", -2},       {"[1 2]", -2},     {"{\"a\" 1}", -2}, {"{\"a\":1,}", -2}, {"{1:2}", -2},
-        {"[1,", -1},        {"{\"a\":", -1},   {"nul", -2},       {"nullx", -2},      {"+1", -2},
-        {".5", -2},         {"5.", -2},        {"1e", -2},        {"1e+", -2},        {"-", -2},
-        {"", -1},           {"  \n\t ", -1},   {"/* c */ // d\n", -1},                {"/* open", -2},
-        {"/x", -2},         {"\"open", -2},    {"]", -2},         {"@", -2},          {"[1]", 0},
-        {"null", 0},        {"true_", -2},     {"1.5E+3", 0},     {"-0", 0},
+        {"[1,]", -2},       {"[1 2]", -2},   {"{\"a\" 1}", -2},
+        {"{\"a\":1,}", -2}, {"{1:2}", -2},   {"[1,", -1},
+        {"{\"a\":", -1},    {"nul", -2},     {"nullx", -2},
+        {"+1", -2},         {".5", -2},      {"5.", -2},
+        {"1e", -2},         {"1e+", -2},     {"-", -2},
+        {"", -1},           {"  \n\t ", -1}, {"/* c */ // d\n", -1},
+        {"/* open", -2},    {"/x", -2},      {"\"open", -2},
+        {"]", -2},          {"@", -2},       {"[1]", 0},
+        {"null", 0},        {"true_", -2},   {"1.5E+3", 0},
+        {"-0", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(read_code(c.text), c.code) << c.text;
 }
@@ -171,9 +177,10 @@ TEST(JsonReader, TokenDump) {
         }
         return out.str();
     };
-    EXPECT_EQ(dump_of("{\"a\":1}"),
-              "Token:1:0:BEGIN_OBJECT\nToken:1:1:STRING:[\"a\"]\nToken:1:4:NAME_SEPARATOR\nToken:1:5:NUMBER:[1]\n"
-              "Token:1:6:END_OBJECT\nToken:1:8:EOF\n");
+    EXPECT_EQ(
+        dump_of("{\"a\":1}"),
+        "Token:1:0:BEGIN_OBJECT\nToken:1:1:STRING:[\"a\"]\nToken:1:4:NAME_SEPARATOR\nToken:1:5:NUMBER:[1]\n"
+        "Token:1:6:END_OBJECT\nToken:1:8:EOF\n");
     EXPECT_EQ(dump_of("{\"a\":1}\n").substr(dump_of("{\"a\":1}\n").rfind("Token:")), "Token:2:1:EOF\n");
     EXPECT_EQ(dump_of("[/*c*/ true,\n @"),
               "Token:1:0:BEGIN_ARRAY\nToken:1:1:COMMENT:[/*c*/]\nToken:1:7:TRUE\nToken:1:11:VALUE_SEPARATOR\n"

@@ -16,12 +16,20 @@ using prj::json::WriteFormat;
 std::string nested_members(int mode) {
     std::ostringstream out;
     StreamWriter w(out, WriteFormat(mode));
-    w.begin_object().key("a").value(1.0).key("b").begin_array().value(1.0).value(2.0).end_array().end_object();
+    w.begin_object()
+        .key("a")
+        .value(1.0)
+        .key("b")
+        .begin_array()
+        .value(1.0)
+        .value(2.0)
+        .end_array()
+        .end_object();
     return out.str();
 }
 
-std::string refusal(const std::function<void(StreamWriter&)>& setup, const std::function<void(StreamWriter&)>& call,
-                    std::string* text = nullptr) {
+std::string refusal(const std::function<void(StreamWriter&)>& setup,
+                    const std::function<void(StreamWriter&)>& call, std::string* text = nullptr) {
     std::ostringstream out;
     StreamWriter w(out);
     setup(w);
@@ -65,8 +73,9 @@ TEST(JsonStreamWriter, Refusals) {
     EXPECT_EQ(refusal(none, [](StreamWriter& w) { w.end_object(); }), "Mismatch end object.");
     EXPECT_EQ(refusal([](StreamWriter& w) { w.begin_array(); }, [](StreamWriter& w) { w.key("a"); }),
               "Invalid placed key.");
-    EXPECT_EQ(refusal([](StreamWriter& w) { w.begin_object().key("a"); }, [](StreamWriter& w) { w.end_object(); }),
-              "Mismatch end object.");
+    EXPECT_EQ(
+        refusal([](StreamWriter& w) { w.begin_object().key("a"); }, [](StreamWriter& w) { w.end_object(); }),
+        "Mismatch end object.");
     EXPECT_EQ(refusal([](StreamWriter& w) { w.begin_object(); }, [](StreamWriter& w) { w.end_array(); }),
               "Mismatch end array.");
     EXPECT_EQ(refusal([](StreamWriter& w) { w.begin_object(); }, [](StreamWriter& w) { w.begin_array(); }),
@@ -78,7 +87,9 @@ TEST(JsonStreamWriter, Refusals) {
     auto closed = [](StreamWriter& w) { w.begin_object().end_object(); };
     EXPECT_EQ(refusal(closed, [](StreamWriter& w) { w.begin_object(); }), "Syntax error object.");
     EXPECT_EQ(refusal(closed, [](StreamWriter& w) { w.begin_array(); }), "Syntax error array.");
-    EXPECT_EQ(refusal(closed, [](StreamWriter& w) { w.comment("x"); }, &text), "(no throw)");
+    EXPECT_EQ(refusal(
+                  closed, [](StreamWriter& w) { w.comment("x"); }, &text),
+              "(no throw)");
     EXPECT_EQ(text, "{}/* x */");
 }
 

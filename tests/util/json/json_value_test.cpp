@@ -148,8 +148,9 @@ TEST(JsonValue, MembersInKeyOrder) {
 }
 
 TEST(JsonValue, EqualityAndOrdering) {
-    const std::vector<Value> ascending = {Value(), Value(Null()), Value(false), Value(true), Value(-1.0),
-                                          Value(2.0), Value("a"), Value("ab"), Value(Object()), Value(Array())};
+    const std::vector<Value> ascending = {Value(),         Value(Null()), Value(false), Value(true),
+                                          Value(-1.0),     Value(2.0),    Value("a"),   Value("ab"),
+                                          Value(Object()), Value(Array())};
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
         EXPECT_TRUE(ascending[i] < ascending[i + 1]) << i;
         EXPECT_FALSE(ascending[i + 1] < ascending[i]) << i;

@@ -69,10 +69,11 @@ TEST(JsonWriter, SortedMembersAndPrecision) {
     o.set("Zip", "94107");
     o.set("Country", "US");
     o.set("Count", 800.0);
-    EXPECT_EQ(written(Value(o), WriteFormat(1)),
-              "{\n  \"Address\": \"\",\n  \"City\": \"SAN FRANCISCO\",\n  \"Count\": 800,\n  \"Country\": \"US\",\n"
-              "  \"Latitude\": 37.7668,\n  \"Longitude\": -122.396,\n  \"State\": \"CA\",\n  \"Zip\": \"94107\",\n"
-              "  \"precision\": \"zip\"\n}");
+    EXPECT_EQ(
+        written(Value(o), WriteFormat(1)),
+        "{\n  \"Address\": \"\",\n  \"City\": \"SAN FRANCISCO\",\n  \"Count\": 800,\n  \"Country\": \"US\",\n"
+        "  \"Latitude\": 37.7668,\n  \"Longitude\": -122.396,\n  \"State\": \"CA\",\n  \"Zip\": \"94107\",\n"
+        "  \"precision\": \"zip\"\n}");
 }
 
 TEST(JsonWriter, ScalarTexts) {

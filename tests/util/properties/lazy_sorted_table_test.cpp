@@ -11,7 +11,9 @@ namespace {
 
 using Table = prj::LazySortedTable<std::string, int, prj::StringKeyLess>;
 
-std::vector<std::pair<std::string, int>> contents(const Table& t) { return {t.begin(), t.end()}; }
+std::vector<std::pair<std::string, int>> contents(const Table& t) {
+    return {t.begin(), t.end()};
+}
 
 TEST(LazySortedTable, DuplicateResolution) {
     Table t;
@@ -26,7 +28,8 @@ TEST(LazySortedTable, DuplicateResolution) {
     t.append_unsorted({"c", 4});
     t.append_unsorted({"c", 5});  // among appended entries the first wins
     t.append_unsorted({"B", 6});
-    EXPECT_EQ(contents(t), (std::vector<std::pair<std::string, int>>{{"B", 6}, {"a", 9}, {"b", 3}, {"c", 4}}));
+    EXPECT_EQ(contents(t),
+              (std::vector<std::pair<std::string, int>>{{"B", 6}, {"a", 9}, {"b", 3}, {"c", 4}}));
     EXPECT_EQ(t.find("b")->second, 3);
     EXPECT_EQ(t.find("bb"), t.end());
     EXPECT_EQ(t.lower_bound("bb")->first, "c");

@@ -47,18 +47,21 @@ TEST(Properties, LoadThenList) {
         {"# comment \\\nnext=1\n", "next=1\n"},
         {"key\\\n  value\n", "key=value\n"},
         {"a\\ b\\:c=d\\te\n", "a b:c=d\te\n"},
-        {"v=b\\u00e9c\n", "v=b\xC3\xA9" "c\n"},
+        {"v=b\\u00e9c\n",
+         "v=b\xC3\xA9"
+         "c\n"},
         {"v=\\q\\\xE9\n", "v=q\xC3\xA9\n"},
-        {"v=ab\\u12g4cd\\\nnext=1\n", "next=1\nv=ab\n"},      // malformed \u ends the value
+        {"v=ab\\u12g4cd\\\nnext=1\n", "next=1\nv=ab\n"},  // malformed \u ends the value
         {"v=x\\uD800y\n", "v=x\n"},
-        {"k\\u12zz=v\n", "kz=v\n"},                          // malformed \u dropped from a key
+        {"k\\u12zz=v\n", "kz=v\n"},  // malformed \u dropped from a key
         {"dup=1\ndup=2\n", "dup=2\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(listed(c.in), c.out) << c.in;
 }
 
 TEST(Properties, ReferencesAndAccess) {
-    const prj::Properties p = loaded("bk.name2=beta\nbk.msg2=alpha ${bk.name2}\nbk.msg3=alpha ${bk.name3} gamma\n");
+    const prj::Properties p =
+        loaded("bk.name2=beta\nbk.msg2=alpha ${bk.name2}\nbk.msg3=alpha ${bk.name3} gamma\n");
     EXPECT_EQ(p.get("bk.msg2", ""), "alpha ${bk.name2}");
     EXPECT_EQ(prj::expand_references("alpha ${bk.name2}", p), "alpha beta");
     EXPECT_EQ(prj::expand_references(p.get("bk.msg2", ""), p), "alpha beta");

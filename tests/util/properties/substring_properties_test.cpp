@@ -30,7 +30,9 @@ TEST(SubstringProperties, LoadThenList) {
         {"#c\n!c\n\nb=2\r\na=1", "a=1\nb=2\n"},
         {"k=first\nk=second\n", "k=first\n"},
         {"v=\\u00e9tail\n", "v=\xC3\xA9tail\n"},
-        {"v=\\u3042\\u0041\n", "v=\xE3\x81\x82" "A\n"},
+        {"v=\\u3042\\u0041\n",
+         "v=\xE3\x81\x82"
+         "A\n"},
         {"v=a\\uD800b\n", "v=ab\n"},
         {"v=a\\u12\n", "v=a\n"},
         {"v=a\\zb\\tc\\\n", "v=azb\tc\n"},
@@ -65,10 +67,20 @@ TEST(KeyPattern, Dotted) {
         bool match;
     };
     const Case cases[] = {
-        {"chara.type.x.type", true}, {"*type", true},    {"chara*type", true}, {"*x", false},
-        {"?.?.?.?", true},           {"?.?.?", false},  {"*", false},         {"chara.*", false},
-        {"chara.*.type", false},     {"", false},       {"chara.type", false}, {"chara.type.x.type.y", false},
-        {"?.type*type", true},       {"Chara*type", false},
+        {"chara.type.x.type", true},
+        {"*type", true},
+        {"chara*type", true},
+        {"*x", false},
+        {"?.?.?.?", true},
+        {"?.?.?", false},
+        {"*", false},
+        {"chara.*", false},
+        {"chara.*.type", false},
+        {"", false},
+        {"chara.type", false},
+        {"chara.type.x.type.y", false},
+        {"?.type*type", true},
+        {"Chara*type", false},
     };
     for (const auto& c : cases) EXPECT_EQ(prj::match_key_pattern(c.pattern, key), c.match) << c.pattern;
     EXPECT_FALSE(prj::match_key_pattern("", ""));
@@ -81,9 +93,17 @@ TEST(KeyPattern, Path) {
         bool match;
     };
     const Case cases[] = {
-        {"/chara/type/x/type", true}, {"//type", true}, {"/chara//type", true}, {"//x", false},
-        {"chara/type/x/type", false}, {"/", false},     {"", false},            {"/*/*/x/*", true},
-        {"/*/*/*", false},            {"//x//type", true}, {"/chara/type", false},
+        {"/chara/type/x/type", true},
+        {"//type", true},
+        {"/chara//type", true},
+        {"//x", false},
+        {"chara/type/x/type", false},
+        {"/", false},
+        {"", false},
+        {"/*/*/x/*", true},
+        {"/*/*/*", false},
+        {"//x//type", true},
+        {"/chara/type", false},
     };
     for (const auto& c : cases) EXPECT_EQ(prj::match_key_path(c.pattern, key), c.match) << c.pattern;
 }

@@ -43,7 +43,8 @@ TEST(SubstringRef, SubViewBounds) {
         FAIL() << "no throw";
     } catch (const std::out_of_range& e) {
         EXPECT_STREQ(e.what(),
-                     "prj::basic_substring_ref::basic_substring_ref(const basic_substring_ref&, size_type, size_type)");
+                     "prj::basic_substring_ref::basic_substring_ref(const basic_substring_ref&, size_type, "
+                     "size_type)");
     }
 }
 

@@ -23,8 +23,7 @@ TEST(XmlUnescape, Cases) {
     };
     const Case cases[] = {
         {"&#x3F;", "?"},
-        {"HIRAGANA &#x27;&#x3042;&#x3044;&#x3046;&#39;",
-         "HIRAGANA '\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86'"},
+        {"HIRAGANA &#x27;&#x3042;&#x3044;&#x3046;&#39;", "HIRAGANA '\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86'"},
         {"a\r\nb\rc", "a\nb\nc"},
         {"&#X41;", "&#X41;"},
         {"&#x41;&#65;", "AA"},
