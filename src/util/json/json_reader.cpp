@@ -12,6 +12,10 @@ namespace prj::json {
 namespace {
 
 constexpr char kWhitespace[] = " \t\n\r";
+constexpr char kPunctuation[] = ",:[]{}";
+constexpr TokenKind kPunctuationKinds[] = {TokenKind::VALUE_SEPARATOR, TokenKind::NAME_SEPARATOR,
+                                           TokenKind::BEGIN_ARRAY,     TokenKind::END_ARRAY,
+                                           TokenKind::BEGIN_OBJECT,    TokenKind::END_OBJECT};
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
@@ -155,7 +159,7 @@ int Reader::get_byte() {
 // ---- Lexing ----
 
 Token Reader::lex() {
-    while (peek_byte() >= 0 && std::strchr(kWhitespace, peek_byte()) != nullptr) get_byte();
+    while (peek_byte() > 0 && std::strchr(kWhitespace, peek_byte()) != nullptr) get_byte();
     Token token;
     token.line = m_LineNumber;
     token.column = m_Index;
@@ -167,24 +171,6 @@ Token Reader::lex() {
         case '"':
             lex_string(token);
             return token;
-        case ',':
-            token.kind = TokenKind::VALUE_SEPARATOR;
-            break;
-        case ':':
-            token.kind = TokenKind::NAME_SEPARATOR;
-            break;
-        case '[':
-            token.kind = TokenKind::BEGIN_ARRAY;
-            break;
-        case ']':
-            token.kind = TokenKind::END_ARRAY;
-            break;
-        case '{':
-            token.kind = TokenKind::BEGIN_OBJECT;
-            break;
-        case '}':
-            token.kind = TokenKind::END_OBJECT;
-            break;
         case '/':
             lex_comment(token);
             return token;
@@ -205,10 +191,14 @@ Token Reader::lex() {
             return token;
         }
         default:
-            if (c == '-' || is_digit(c)) lex_number(token);
-            return token;
+            break;
     }
-    get_byte();
+    if (c == '-' || is_digit(c)) {
+        lex_number(token);
+    } else if (const char* hit = c != 0 ? std::strchr(kPunctuation, c) : nullptr; hit != nullptr) {
+        token.kind = kPunctuationKinds[hit - kPunctuation];
+        get_byte();
+    }
     return token;
 }
 

@@ -89,6 +89,7 @@ TEST(JsonReader, ResultCodes) {
         {"-0", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(read_code(c.text), c.code) << c.text;
+    EXPECT_EQ(read_code(std::string("[\0]", 3)), -2);  // a NUL byte is no token
 }
 
 TEST(JsonReader, CommentsLeadingZerosAndStrings) {
