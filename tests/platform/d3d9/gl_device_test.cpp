@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
@@ -159,6 +160,46 @@ TEST_F(GlDeviceTest, BlendOperationSixDrawsAsAddAndLogsOnce) {
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[20 * kSize + 20] & 0x00FFFFFFu, 0x00C04000u);  // 0x40 + 2 x 0x40, 2 x 0x20
     EXPECT_EQ(messages, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Dynamic textures reach GL on unlock; L8 samples as grey with opaque alpha, A8L8 as grey with
+// its own alpha.
+TEST_F(GlDeviceTest, DynamicLuminanceTexturesSampleAsGrey) {
+    struct Case {
+        D3DFORMAT format;
+        uint8_t texel[2];
+        D3DCOLOR expected;
+    };
+    const Case cases[] = {{D3DFMT_L8, {0x80, 0}, 0xFF808080}, {D3DFMT_A8L8, {0x40, 0xFF}, 0xFF404040}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(m_Device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, c.format, D3DPOOL_DEFAULT, &texture, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        const UINT bytes = c.format == D3DFMT_L8 ? 1 : 2;
+        for (UINT y = 0; y < 4; ++y) {
+            for (UINT x = 0; x < 4; ++x) {
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * bytes, c.texel, bytes);
+            }
+        }
+        texture->UnlockRect(0);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+        m_Device->SetTexture(0, texture);
+        m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+        m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        const D3DCOLOR white = 0xFFFFFFFF;
+        const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                      {-0.5f, 63.5f, 0, 1, white, 0, 1}, {63.5f, 63.5f, 0, 1, white, 1, 1}};
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+        ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, c.expected, 0);
+        m_Device->SetTexture(0, nullptr);
+        texture->Release();
+    }
 }
 
 }  // namespace
