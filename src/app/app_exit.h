@@ -1,6 +1,7 @@
 // Ending the program from game code: the main loop ends after the current frame.
 #pragma once
 
+// Sets the quit flag and frees the argument vector of SplitCommandLine.
 void App_RequestExit();
 // Whether an exit was requested; the frame loop reads it.
 bool App_IsExitRequested();

@@ -1,5 +1,4 @@
-// The operator settings' queries used by other areas, with their answers when there is no
-// settings object.
+// The operator settings' queries used by other areas.
 #pragma once
 
-bool GameSetting_IsSelectStageOn();  // false without settings
+#include "game/game_setting.h"

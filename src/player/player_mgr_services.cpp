@@ -15,3 +15,7 @@ int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag) {
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option) {
     return g_queries != nullptr ? g_queries->GetPlayingSide(flag, option) : -1;
 }
+
+void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
+    if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
+}

@@ -9,6 +9,7 @@ public:
     virtual ~PlayerMgrQueries() = default;
     virtual int32_t IsPlaying(int32_t player, int32_t flag) = 0;
     virtual int32_t GetPlayingSide(int32_t flag, int32_t option) = 0;
+    virtual void SetDamageReduction(int32_t /*player*/, int32_t /*value*/) {}
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -17,3 +18,5 @@ void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
 int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag);
 // 0 only the first player plays, 1 only the second, 2 both, -1 none (and without the manager).
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option);
+// Sets the damage reduction of a player (2 for both); nothing without the manager.
+void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);
