@@ -126,6 +126,7 @@ KaErrorEntry g_entries[KA_ERROR_CODE_COUNT] = {
 
 KaErrorEntry* g_buckets[KA_ERROR_BUCKETS] = {};
 int32_t g_reportLevel = 0;
+KaReportErrorObserver g_observer = nullptr;
 
 }  // namespace
 
@@ -144,7 +145,7 @@ void KaClearErrorTable() {
 }
 
 const KaErrorEntry* KaReportError(int32_t severity, int32_t code) {
-    (void)severity;
+    if (g_observer != nullptr) g_observer(severity, code);
     if (code < 0) return nullptr;
     for (const KaErrorEntry* e = g_buckets[code % KA_ERROR_BUCKETS]; e; e = e->link)
         if (e->code == code) return e;
@@ -152,3 +153,5 @@ const KaErrorEntry* KaReportError(int32_t severity, int32_t code) {
 }
 
 int32_t KaGetErrorReportLevel() { return g_reportLevel; }
+
+void KaSetReportErrorObserver(KaReportErrorObserver observer) { g_observer = observer; }

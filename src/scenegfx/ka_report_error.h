@@ -20,3 +20,7 @@ void KaClearErrorTable();
 // 2 warning, 3 failure, 4 sub-system not started) is not used.
 const KaErrorEntry* KaReportError(int32_t severity, int32_t code);
 int32_t KaGetErrorReportLevel();
+
+// Test and diagnostics seam: called with every report (severity, code); null removes it.
+using KaReportErrorObserver = void (*)(int32_t severity, int32_t code);
+void KaSetReportErrorObserver(KaReportErrorObserver observer);

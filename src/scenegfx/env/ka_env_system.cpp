@@ -1,6 +1,20 @@
 #include "scenegfx/env/ka_env_system.h"
 
-// No environment exists until the render environments are built on these entry points.
-int32_t KaEnvSystemInit() { return 1; }
-int32_t KaEnvSystemEnd() { return 1; }
+namespace {
+bool g_envSystem = false;
+}
+
+// No environment exists until the render environments are built on these entry points; the
+// system itself can only be started once.
+int32_t KaEnvSystemInit() {
+    if (g_envSystem) return 0;
+    g_envSystem = true;
+    return 1;
+}
+
+int32_t KaEnvSystemEnd() {
+    g_envSystem = false;
+    return 1;
+}
+
 int32_t KaEnvEndFrame() { return 1; }

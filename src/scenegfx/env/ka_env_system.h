@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+// 0 when the environment system is already up.
 int32_t KaEnvSystemInit();
 int32_t KaEnvSystemEnd();
 // End-of-frame step of every render environment.

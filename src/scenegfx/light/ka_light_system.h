@@ -3,5 +3,6 @@
 
 #include <cstdint>
 
+// 0 when the light system is already up.
 int32_t KaLightSystemInit();
 int32_t KaLightSystemEnd();
