@@ -1,17 +1,203 @@
 #include "scenegfx/render/ka_render_state.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "scenegfx/system/ka_system.h"
+#include "xw/device/xw_state_cache.h"
+
 namespace {
+
 uint32_t g_valid = 0;
+KaRenderBlock g_render;
+
+void Invalidate() { g_valid &= ~KA_RS_RENDER_VALID; }
+
+void SetDefaults() {
+    g_render.fogSwitch = 0;
+    g_render.fogColor = 0xFFFFFF;
+    g_render.negatedSwitches[0] = 1;
+    g_render.negatedSwitches[1] = 1;
+    g_render.negatedSwitches[2] = 0;
+    for (int32_t& s : g_render.plainSwitches) s = 1;
+    KaRenderStateSetFogRange(0.0f, 1000.0f, 0.0f, 0.5f);
+    g_render.stencilCompare = 7;
+    g_render.stencilOperation = 0;
+    g_render.stencilReference = 0;
+    g_render.stencilMask = -1;
+    Invalidate();
+}
+
+void ApplyRenderGroup() {
+    // Fog, UV-offset stage overrides, hooks and the level-of-detail overrides are handed to the
+    // graphics library's fog block, stages and draw hooks, which read them from KaGetRenderBlock;
+    // the draw flags and stencil states are set here.
+    bool anyUV = false;
+    for (const auto& uv : g_render.uvOffsets) anyUV = anyUV || uv[0] != 0.0f || uv[1] != 0.0f;
+    if (anyUV) KaModifyDrawFlags(~0u, ~0u, KA_DRAW_UV_OFFSET_BIT, 0);
+    else KaModifyDrawFlags(~KA_DRAW_UV_OFFSET_BIT, ~0u, 0, 0);
+
+    xwSetRenderState(D3DRS_STENCILMASK, static_cast<DWORD>(g_render.stencilMask));
+    xwSetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(g_render.stencilReference));
+    xwSetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    xwSetRenderState(D3DRS_STENCILFUNC,
+                     KaStencilFunctionForCodes(g_render.stencilCompare, g_render.stencilOperation));
+    xwSetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    xwSetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    xwSetRenderState(D3DRS_STENCILPASS, KaStencilPassOpForCode(g_render.stencilOperation));
+
+    if (g_render.lodBias == 0.0f) KaModifyDrawFlags(~KA_DRAW_LOD_BIAS_BIT, ~0u, 0, 0);
+    else KaModifyDrawFlags(~0u, ~0u, KA_DRAW_LOD_BIAS_BIT, 0);
+
+    if (g_render.featureLow != 0 || g_render.featureHigh != 0) {
+        KaModifyDrawFlags(~KA_DRAW_FEATURE_LOW_MASK, ~KA_DRAW_FEATURE_HIGH_MASK,
+                          g_render.featureLow & KA_DRAW_FEATURE_LOW_MASK,
+                          g_render.featureHigh & KA_DRAW_FEATURE_HIGH_MASK);
+    } else {
+        KaModifyDrawFlags(~KA_DRAW_FEATURE_LOW_MASK, ~KA_DRAW_FEATURE_HIGH_MASK, 0, 0);
+    }
+    KaModifyDrawFlags(~0u, ~KA_DRAW_FEATURE_VALUE_MASK, 0,
+                      (static_cast<uint32_t>(g_render.featureValue) & 0xFFu) << 2);
+    g_valid |= KA_RS_RENDER_VALID;
+}
+
+}  // namespace
+
+uint32_t KaStencilFunctionForCodes(int32_t compareCode, int32_t operationCode) {
+    if (operationCode != 0) return D3DCMP_ALWAYS;
+    switch (compareCode) {
+        case 0: return D3DCMP_NEVER;
+        case 1: return D3DCMP_LESS;
+        case 2: return D3DCMP_LESSEQUAL;
+        case 3: return D3DCMP_GREATER;
+        case 4: return D3DCMP_GREATEREQUAL;
+        case 5: return D3DCMP_EQUAL;
+        case 6: return D3DCMP_NOTEQUAL;
+        default: return D3DCMP_ALWAYS;
+    }
+}
+
+uint32_t KaStencilPassOpForCode(int32_t operationCode) {
+    switch (operationCode) {
+        case 1: return D3DSTENCILOP_INCR;
+        case 2: return D3DSTENCILOP_DECR;
+        case 3: return D3DSTENCILOP_REPLACE;
+        default: return D3DSTENCILOP_KEEP;
+    }
 }
 
 void KaFlushRenderState() {
-    g_valid |= KA_RS_RENDER_VALID | KA_RS_LIGHT_VALID;
+    if (!(g_valid & KA_RS_RENDER_VALID)) ApplyRenderGroup();
+    // The light group is applied with the light system; until then it has nothing to load.
+    g_valid |= KA_RS_LIGHT_VALID;
 }
 
 void KaResetRenderState() {
     g_valid = 0;
+    std::memset(&g_render, 0, sizeof g_render);
+    SetDefaults();
 }
 
-void KaInvalidateRenderState() {
-    g_valid &= ~(KA_RS_RENDER_VALID | KA_RS_LIGHT_VALID);
+void KaInvalidateRenderState() { g_valid &= ~(KA_RS_RENDER_VALID | KA_RS_LIGHT_VALID); }
+void KaClearRenderStateMask() { g_valid = 0; }
+int32_t KaTestRenderStateBits(uint32_t bits) { return (g_valid & bits) != 0 ? 1 : 0; }
+void KaSetRenderStateBits(uint32_t bits) { g_valid |= bits; }
+void KaClearRenderStateBits(uint32_t bits) { g_valid &= ~bits; }
+const KaRenderBlock* KaGetRenderBlock() { return &g_render; }
+
+void KaRenderStateFogOn() {
+    if (g_render.fogSwitch == 1) return;
+    g_render.fogSwitch = 1;
+    Invalidate();
+}
+
+void KaRenderStateFogOff() {
+    if (g_render.fogSwitch == 0) return;
+    g_render.fogSwitch = 0;
+    Invalidate();
+}
+
+void KaRenderStateSetFogColor(int32_t red, int32_t green, int32_t blue) {
+    g_render.fogColor = static_cast<uint32_t>(red & 0xFF) << 16 | static_cast<uint32_t>(green & 0xFF) << 8 |
+                        static_cast<uint32_t>(blue & 0xFF);
+    Invalidate();
+}
+
+void KaRenderStateSetFogColorF(float red, float green, float blue) {
+    KaRenderStateSetFogColor(static_cast<int32_t>(red * 255.0f), static_cast<int32_t>(green * 255.0f),
+                             static_cast<int32_t>(blue * 255.0f));
+}
+
+void KaRenderStateSetFogRange(float nearDistance, float farDistance, float c, float d) {
+    const float n = std::fabs(nearDistance);
+    const float f = std::fabs(farDistance);
+    const float g = f - n;
+    const float s = g > 0.0f ? (d - c) / g : 0.0f;
+    if (g > 0.0f && s != 0.0f) {
+        g_render.fogScale = s;
+        g_render.fogStart = n - c / s;
+        g_render.fogEnd = d / s + n;
+    } else {
+        // Also when c equals d: a zero scale would divide by zero.
+        g_render.fogStart = n;
+        g_render.fogEnd = f;
+        g_render.fogScale = 1.0f;
+    }
+    Invalidate();
+}
+
+void KaRenderStateSetUVOffset(int32_t slot, float u, float v) {
+    if (slot < 0 || slot >= KA_RS_UV_SLOTS) return;
+    g_render.uvOffsets[slot][0] = u;
+    g_render.uvOffsets[slot][1] = v;
+    Invalidate();
+}
+
+void KaRenderStateSetAllUVOffsets(float u, float v) {
+    for (auto& uv : g_render.uvOffsets) {
+        uv[0] = u;
+        uv[1] = v;
+    }
+    Invalidate();
+}
+
+void KaRenderStateSetStencilCompare(int32_t code) { g_render.stencilCompare = code; Invalidate(); }
+void KaRenderStateSetStencilOperation(int32_t code) { g_render.stencilOperation = code; Invalidate(); }
+void KaRenderStateSetStencilReference(int32_t reference) { g_render.stencilReference = reference; Invalidate(); }
+void KaRenderStateSetStencilMask(int32_t mask) { g_render.stencilMask = mask; Invalidate(); }
+
+void KaRenderStateSetHook(int32_t index, KaRenderHook hook) {
+    if (index < 0 || index >= 4) return;
+    g_render.hooks[index] = hook;
+    Invalidate();
+}
+
+void KaRenderStateSetLodBias(float bias) { g_render.lodBias = bias; Invalidate(); }
+
+void KaRenderStateSetFeatureBits(uint32_t low, uint32_t high) {
+    g_render.featureLow = low & KA_DRAW_FEATURE_LOW_MASK;
+    g_render.featureHigh = high & KA_DRAW_FEATURE_HIGH_MASK;
+    Invalidate();
+}
+
+void KaRenderStateSetFeatureValue(int32_t value) { g_render.featureValue = value; Invalidate(); }
+
+void KaRenderStateSetNegatedSwitch(int32_t index, int32_t flag) {
+    if (index < 0 || index >= 3) return;
+    g_render.negatedSwitches[index] = flag ? 0 : 1;
+    Invalidate();
+}
+
+void KaRenderStateSetNegatedSwitches(int32_t a, int32_t b, int32_t c) {
+    g_render.negatedSwitches[0] = a ? 0 : 1;
+    g_render.negatedSwitches[1] = b ? 0 : 1;
+    g_render.negatedSwitches[2] = c ? 0 : 1;
+    Invalidate();
+}
+
+void KaRenderStateSetPlainSwitches(int32_t a, int32_t b, int32_t c) {
+    g_render.plainSwitches[0] = a ? 1 : 0;
+    g_render.plainSwitches[1] = b ? 1 : 0;
+    g_render.plainSwitches[2] = c ? 1 : 0;
+    Invalidate();
 }

@@ -1,0 +1,115 @@
+#include "scenegfx/render/ka_render_state.h"
+
+#include <gtest/gtest.h>
+
+#include "scenegfx/system/ka_system.h"
+#include "xw/device/xw_device_fixture.h"
+
+namespace {
+
+using d3d9::Call;
+
+class KaRenderStateTest : public xwtest::RecordingDeviceTest {
+protected:
+    void SetUp() override {
+        RecordingDeviceTest::SetUp();
+        KaResetRenderState();
+    }
+};
+
+TEST_F(KaRenderStateTest, SecondFlushAppliesNothing) {
+    KaFlushRenderState();
+    EXPECT_EQ(KaTestRenderStateBits(KA_RS_RENDER_VALID), 1);
+    EXPECT_EQ(DeviceState(D3DRS_STENCILFUNC), static_cast<DWORD>(D3DCMP_ALWAYS));  // compare code 7
+    EXPECT_EQ(DeviceState(D3DRS_STENCILMASK), 0xFFFFFFFFu);
+    m_Device->ResetCallCounts();
+    KaFlushRenderState();
+    EXPECT_EQ(Calls(Call::SetRenderState), 0u);
+
+    // A setter invalidates the group; the cache passes on only what changed.
+    KaRenderStateSetStencilReference(5);
+    EXPECT_EQ(KaTestRenderStateBits(KA_RS_RENDER_VALID), 0);
+    KaFlushRenderState();
+    EXPECT_EQ(Calls(Call::SetRenderState), 1u);
+    EXPECT_EQ(DeviceState(D3DRS_STENCILREF), 5u);
+
+    KaInvalidateRenderState();
+    m_Device->ResetCallCounts();
+    KaFlushRenderState();
+    EXPECT_EQ(Calls(Call::SetRenderState), 0u);
+}
+
+TEST_F(KaRenderStateTest, StencilCodes) {
+    const struct {
+        int32_t compare, operation;
+        DWORD function, pass;
+    } cases[] = {{0, 0, D3DCMP_NEVER, D3DSTENCILOP_KEEP},       {1, 0, D3DCMP_LESS, D3DSTENCILOP_KEEP},
+                 {2, 0, D3DCMP_LESSEQUAL, D3DSTENCILOP_KEEP},   {3, 0, D3DCMP_GREATER, D3DSTENCILOP_KEEP},
+                 {4, 0, D3DCMP_GREATEREQUAL, D3DSTENCILOP_KEEP}, {5, 0, D3DCMP_EQUAL, D3DSTENCILOP_KEEP},
+                 {6, 0, D3DCMP_NOTEQUAL, D3DSTENCILOP_KEEP},    {9, 0, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP},
+                 {5, 1, D3DCMP_ALWAYS, D3DSTENCILOP_INCR},      {0, 2, D3DCMP_ALWAYS, D3DSTENCILOP_DECR},
+                 {1, 3, D3DCMP_ALWAYS, D3DSTENCILOP_REPLACE}};
+    for (const auto& c : cases) {
+        KaRenderStateSetStencilCompare(c.compare);
+        KaRenderStateSetStencilOperation(c.operation);
+        KaFlushRenderState();
+        EXPECT_EQ(DeviceState(D3DRS_STENCILFUNC), c.function) << c.compare << "/" << c.operation;
+        EXPECT_EQ(DeviceState(D3DRS_STENCILPASS), c.pass) << c.operation;
+        EXPECT_EQ(DeviceState(D3DRS_STENCILFAIL), static_cast<DWORD>(D3DSTENCILOP_KEEP));
+        EXPECT_EQ(DeviceState(D3DRS_STENCILZFAIL), static_cast<DWORD>(D3DSTENCILOP_KEEP));
+    }
+}
+
+TEST_F(KaRenderStateTest, FogRangeAndColour) {
+    const KaRenderBlock* r = KaGetRenderBlock();
+    EXPECT_EQ(r->fogColor, 0xFFFFFFu);
+    EXPECT_FLOAT_EQ(r->fogStart, 0.0f);  // defaults from (0, 1000, 0, 0.5)
+    EXPECT_FLOAT_EQ(r->fogEnd, 1000.0f);
+    EXPECT_FLOAT_EQ(r->fogScale, 0.0005f);
+
+    KaRenderStateSetFogRange(10.0f, 10.0f, 0.2f, 0.8f);
+    EXPECT_FLOAT_EQ(r->fogStart, 10.0f);
+    EXPECT_FLOAT_EQ(r->fogEnd, 10.0f);
+    EXPECT_FLOAT_EQ(r->fogScale, 1.0f);
+    KaRenderStateSetFogRange(-10.0f, 110.0f, 0.0f, 1.0f);  // |near|, |far|
+    EXPECT_FLOAT_EQ(r->fogScale, 0.01f);
+    EXPECT_FLOAT_EQ(r->fogStart, 10.0f);
+    EXPECT_FLOAT_EQ(r->fogEnd, 110.0f);
+    KaRenderStateSetFogRange(0.0f, 100.0f, 0.5f, 0.5f);  // no spread: no division by zero
+    EXPECT_FLOAT_EQ(r->fogScale, 1.0f);
+    EXPECT_FLOAT_EQ(r->fogEnd, 100.0f);
+
+    KaRenderStateSetFogColorF(1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(r->fogColor, 0xFF7F00u);
+    KaRenderStateSetFogColor(1, 2, 3);
+    EXPECT_EQ(r->fogColor, 0x010203u);
+
+    KaFlushRenderState();
+    KaRenderStateFogOff();  // already off: the record stays valid
+    EXPECT_EQ(KaTestRenderStateBits(KA_RS_RENDER_VALID), 1);
+    KaRenderStateFogOn();
+    EXPECT_EQ(KaTestRenderStateBits(KA_RS_RENDER_VALID), 0);
+}
+
+TEST_F(KaRenderStateTest, DrawFlagBits) {
+    KaRenderStateSetUVOffset(3, 0.5f, 0.0f);
+    KaRenderStateSetLodBias(-1.0f);
+    KaRenderStateSetFeatureBits(0xFFFFFFFFu, 0xFFFFFFFFu);
+    KaRenderStateSetFeatureValue(0x1FF);
+    KaFlushRenderState();
+    uint64_t flags = KaGetDrawFlags();
+    EXPECT_NE(flags & KA_DRAW_UV_OFFSET_BIT, 0u);
+    EXPECT_NE(flags & KA_DRAW_LOD_BIAS_BIT, 0u);
+    EXPECT_NE(flags & KA_DRAW_FEATURE_LOW_MASK, 0u);
+    EXPECT_EQ((flags >> 32) & (KA_DRAW_FEATURE_HIGH_MASK | KA_DRAW_FEATURE_VALUE_MASK), 0x3FFFFFCu);
+
+    KaRenderStateSetAllUVOffsets(0.0f, 0.0f);
+    KaRenderStateSetLodBias(0.0f);
+    KaRenderStateSetFeatureBits(0, 0);
+    KaRenderStateSetFeatureValue(0);
+    KaFlushRenderState();
+    flags = KaGetDrawFlags();
+    EXPECT_EQ(flags, 0x000F0000u);
+}
+
+}  // namespace
