@@ -11,12 +11,15 @@
 struct HWND__;
 using HWND = HWND__*;
 
+#ifndef VO_RECT_DEFINED
+#define VO_RECT_DEFINED
 struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
 };
+#endif
 
 struct POINT {
     LONG x;
