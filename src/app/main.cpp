@@ -1,22 +1,23 @@
 // The program's entry.
-#include <cstdio>
-
+#include "app/exec_options.h"
+#include "app/my_app.h"
 #include "framework/base/vo_debug.h"
+#include "framework/base/vo_error_trap.h"
 #include "framework/memory/arena.h"
 #include "platform/win32/module_path.h"
-#include "platform/win32/win32_types.h"
 
-int main() {
+int main(int argc, char** argv) {
     if (!arena::Init()) return 1;
     VoDebugInitDefaults();
+    ParseExecOptions(argc, argv);
 
-    char directory[MAX_PATH];
-    char path[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(directory), directory);
-    GetModuleFileNameA(nullptr, path, sizeof(path));
-    VoPrintInfo("CurrentDirector: %s", directory);
-    VoPrintInfo("path: %s", path);
-
-    VoDebugShutdown();
-    return 0;
+    MyApp* app = new MyApp(nullptr, MY_APP_WINDOW_WIDTH, MY_APP_WINDOW_HEIGHT, argc, argv);
+    if (IsExecOptionSet(EXEC_OPT_FPS_MAX_300))
+        g_VoPresentationInterval = static_cast<int32_t>(D3DPRESENT_INTERVAL_IMMEDIATE);
+    if (app->Create(GetModuleHandleA(nullptr)) < 0) {
+        VoErrorTrap("MyApp::Create failed");
+    }
+    const int32_t result = app->Run();
+    app->DeleteThis();
+    return result;
 }

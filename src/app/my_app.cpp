@@ -1,0 +1,69 @@
+#include "app/my_app.h"
+
+#include <cstring>
+
+#include "framework/base/vo_debug.h"
+#include "platform/win32/ini.h"
+#include "platform/win32/module_path.h"
+
+namespace {
+
+constexpr int32_t kMiB = 1024 * 1024;
+
+bool IsHeapCustomized() {
+    return GetPrivateProfileIntA("HeapCustomized", "ENABLE_HEAP_CUSTOMIZED", 1, nullptr) != 0;
+}
+
+}  // namespace
+
+MyApp::MyApp(const char* title, int32_t width, int32_t height, int32_t argc, char** argv)
+    : KavelApplication(title, width, height, width, height, 60, argc, argv, 0) {
+    // The key name carries a trailing space; read with no file, its default applies.
+    m_Windowed = !GetPrivateProfileIntA("FullScreen", "ENABLE_FULLSCREEN ", 1, nullptr);
+    m_ToggleRequest = 0;
+    FillInitBlock(width, height);
+    m_MultiSampleRequest = 1;
+}
+
+void MyApp::FillInitBlock(int32_t width, int32_t height) {
+    std::memset(&m_InitBlock, 0, sizeof(m_InitBlock));
+    const bool customized = IsHeapCustomized();
+    m_InitBlock.frameRate = 59.94f;
+    m_InitBlock.displayMode = 1;
+    m_InitBlock.screenWidth = static_cast<uint32_t>(width);
+    m_InitBlock.screenHeight = static_cast<uint32_t>(height);
+    m_InitBlock.backBufferWidth = static_cast<uint32_t>(width);
+    m_InitBlock.backBufferHeight = static_cast<uint32_t>(height);
+    m_InitBlock.fullScreen = 1;
+    m_InitBlock.userParamCount = 46;
+    m_InitBlock.objectHeapSize = customized ? 850 * kMiB : 0;
+    m_InitBlock.textureSystemParam = 4096;
+    m_InitBlock.entryWorkSize = 4 * kMiB;
+    m_InitBlock.generalHeapSize = customized ? 32 * kMiB : 0;
+    m_InitBlock.debugTextCharCapacity = 4352;
+    m_InitBlock.debugTextFormatSize = 512;
+    m_InitBlock.tempAreaSize = 512 * 1024;
+}
+
+int32_t MyApp::Initialize() {
+    char directory[MAX_PATH];
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof(path));
+    // Change to the program's own folder: everything it reads is relative to it.
+    char folder[MAX_PATH];
+    std::strncpy(folder, path, sizeof(folder) - 1);
+    folder[sizeof(folder) - 1] = '\0';
+    if (char* slash = std::strrchr(folder, '/')) {
+        *slash = '\0';
+        SetCurrentDirectoryA(folder);
+    }
+    GetCurrentDirectoryA(sizeof(directory), directory);
+    VoPrintInfo("CurrentDirector: %s", directory);
+    VoPrintInfo("path: %s", path);
+    VoPrintf("MyApp::Initialize()\n");
+    const int32_t result = KavelApplication::Initialize();
+    if (result < 0) return result;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    KaSetClearColorRGBA(black);
+    return 0;
+}
