@@ -1,0 +1,159 @@
+#include "platform/d3d9/d3d9_texture_load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/d3d9/d3d9_resources.h"
+#include "support/platform/d3d9/gl_device_fixture.h"
+#include "support/platform/d3d9/image_file_writer.h"
+
+namespace {
+
+using imagefile::DdsOptions;
+
+class TextureLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
+    }
+    void TearDown() override { m_Device->Release(); }
+
+    HRESULT Load(const std::vector<uint8_t>& file, UINT w = D3DX_DEFAULT_NONPOW2, UINT h = D3DX_DEFAULT_NONPOW2,
+                 UINT levels = D3DX_FROM_FILE) {
+        return D3DXCreateTextureFromFileInMemoryEx(m_Device, file.data(), UINT(file.size()), w, h, levels, 0,
+                                                   D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                   nullptr, nullptr, &m_Texture);
+    }
+    uint8_t FirstByte(UINT level) {
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(m_Texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint8_t b = *static_cast<uint8_t*>(locked.pBits);
+        m_Texture->UnlockRect(level);
+        return b;
+    }
+
+    IDirect3DDevice9* m_Device = nullptr;
+    IDirect3DTexture9* m_Texture = nullptr;
+};
+
+TEST_F(TextureLoad, EachSupportedDdsFormatLoadsWithItsSizeAndChain) {
+    struct Case {
+        D3DFORMAT format;
+        UINT w, h, levels;
+    };
+    const Case cases[] = {
+        {D3DFMT_DXT1, 64, 32, 6}, {D3DFMT_DXT3, 16, 16, 3}, {D3DFMT_DXT5, 20, 12, 1},  // non-power-of-two
+        {D3DFMT_A1R5G5B5, 8, 8, 4}, {D3DFMT_X1R5G5B5, 4, 2, 1}, {D3DFMT_A4R4G4B4, 8, 4, 2},
+        {D3DFMT_R5G6B5, 6, 10, 1},  {D3DFMT_A8R8G8B8, 16, 8, 5}, {D3DFMT_X8R8G8B8, 3, 5, 1},
+        {D3DFMT_A8B8G8R8, 4, 4, 3},
+    };
+    for (const Case& c : cases) {
+        DdsOptions o;
+        o.format = c.format;
+        o.width = c.w;
+        o.height = c.h;
+        o.levels = c.levels;
+        const auto file = imagefile::WriteDds(o);
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), D3D_OK) << c.format;
+        EXPECT_EQ(info.Format, c.format);
+        EXPECT_EQ(info.MipLevels, c.levels);
+        ASSERT_EQ(Load(file), D3D_OK) << c.format;
+        D3DSURFACE_DESC desc{};
+        m_Texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, c.w);
+        EXPECT_EQ(desc.Height, c.h);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(m_Texture->GetLevelCount(), c.levels);
+        EXPECT_EQ(FirstByte(c.levels - 1), uint8_t(0x80 + c.levels - 1)) << c.format;  // stored chain, in order
+        m_Texture->Release();
+    }
+}
+
+TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
+    DdsOptions truncated;
+    truncated.truncateBy = 1;
+    const imagefile::DdsMasks unmapped[] = {
+        {16, 0, 0xff00, 0xff, 0}, {16, 0xff00, 0, 0xff, 0}, {8, 0, 0, 0, 0}, {32, 0, 0, 0, 0}, {16, 0xf000, 0xf00, 0xf0, 0xf}};
+    EXPECT_EQ(Load(imagefile::WriteDds(truncated)), D3DXERR_INVALIDDATA);
+    for (const auto& m : unmapped) EXPECT_EQ(Load(imagefile::WriteDds({}, m)), D3DXERR_INVALIDDATA) << m.bits;
+    // The alpha-only 16-bit set is taken as A8L8.
+    D3DXIMAGE_INFO info{};
+    const auto a8 = imagefile::WriteDds({}, {16, 0, 0, 0, 0xff00});
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(a8.data(), UINT(a8.size()), &info), D3D_OK);
+    EXPECT_EQ(info.Format, D3DFMT_A8L8);
+    const std::vector<uint8_t> junk(200, 0x11);
+    EXPECT_EQ(Load(junk), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(m_Texture, nullptr);
+}
+
+TEST_F(TextureLoad, UncompressedResizesAndCompressedRefuses) {
+    DdsOptions o;
+    o.width = 64;
+    o.height = 16;
+    ASSERT_EQ(Load(imagefile::WriteDds(o), 32, 8), D3D_OK);
+    EXPECT_EQ(m_Texture->Width(0), 32u);
+    EXPECT_EQ(m_Texture->Height(0), 8u);
+    EXPECT_EQ(FirstByte(0), 0x80);
+    m_Texture->Release();
+    o.format = D3DFMT_DXT1;
+    EXPECT_EQ(Load(imagefile::WriteDds(o), 32, 8), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(m_Texture, nullptr);
+}
+
+TEST_F(TextureLoad, TgaRowsComeTopDownInTextureFormat) {
+    // 2 x 2, 24-bit: top row blue, green; bottom row red, white (B, G, R order).
+    const std::vector<uint8_t> pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    for (bool bottomUp : {true, false}) {
+        ASSERT_EQ(Load(imagefile::WriteTga(2, 2, 24, pixels, bottomUp)), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        m_Texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(m_Texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto* row0 = static_cast<const uint32_t*>(locked.pBits);
+        const auto* row1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
+        EXPECT_EQ(row0[0], 0xff0000ffu);
+        EXPECT_EQ(row0[1], 0xff00ff00u);
+        EXPECT_EQ(row1[0], 0xffff0000u);
+        EXPECT_EQ(row1[1], 0xffffffffu);
+        m_Texture->UnlockRect(0);
+        m_Texture->Release();
+    }
+    auto rle = imagefile::WriteTga(2, 2, 24, pixels);
+    rle[2] = 10;
+    EXPECT_EQ(Load(rle), D3DXERR_INVALIDDATA);
+    auto shortFile = imagefile::WriteTga(2, 2, 24, pixels);
+    shortFile.pop_back();
+    EXPECT_EQ(Load(shortFile), D3DXERR_INVALIDDATA);
+}
+
+using d3d9test::GlDeviceTest;
+
+TEST_F(GlDeviceTest, CompressedDxt1TextureSamplesItsColour) {
+    // 4 x 4 DXT1: one block, both end colours pure red (R5G6B5 0xf800), all indices 0.
+    DdsOptions o;
+    o.format = D3DFMT_DXT1;
+    auto file = imagefile::WriteDds(o);
+    const uint8_t block[8] = {0x00, 0xf8, 0x00, 0xf8, 0, 0, 0, 0};
+    std::memcpy(file.data() + 128, block, 8);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemory(m_Device, file.data(), UINT(file.size()), &texture), D3D_OK);
+    m_Device->SetTexture(0, texture);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const D3DCOLOR white = 0xFFFFFFFF;
+    const d3d9test::ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                            {-0.5f, 63.5f, 0, 1, white, 0, 1}, {63.5f, 63.5f, 0, 1, white, 1, 1}};
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(d3d9test::ScreenVertex));
+    const auto pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[32 * 64 + 32] & 0xffffff, 0xff0000u);
+    m_Device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+}  // namespace
