@@ -1,0 +1,63 @@
+#include "entry/app_entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_exit.h"
+#include "app/command_line.h"
+#include "app/display_mode.h"
+#include "app/exec_options.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "cabinet/sysdata/sys_data.h"
+#include "framework/base/vo_debug.h"
+#include "game/game_setting.h"
+#include "platform/win32/module_path.h"
+
+std::string AppEntry_JoinArguments(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        if (!text.empty()) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+void AppEntry_BuildWindowTitle(char* buffer, size_t size) {
+    snprintf(buffer, size, "RI2_Dir | %s", "Release");
+}
+
+bool AppEntry_ChangeToProgramFolder(const char* programPath) {
+    const char* slash = programPath != nullptr ? strrchr(programPath, '/') : nullptr;
+    if (slash == nullptr) return true;  // started from its own folder
+    std::string folder(programPath, slash == programPath ? 1 : static_cast<size_t>(slash - programPath));
+    if (!SetCurrentDirectoryA(folder.c_str())) {
+        VoPrintError("cannot change to the program folder %s", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool AppEntry_Start(const char* programPath, int argc, char** argv, AppEntryState* state) {
+    AppEntry_ChangeToProgramFolder(programPath);
+    ShellMgr_Create();
+
+    std::string commandLine = AppEntry_JoinArguments(argc, argv);
+    state->argv = SplitCommandLine(commandLine.c_str(), &state->argc, kProgramName);
+    if (state->argv == nullptr) return false;
+
+    ParseExecOptions(state->argc, state->argv);
+    ParseDisplayModeOptions(state->argc, state->argv);
+
+    App_GetWindowModeSize(&state->windowWidth, &state->windowHeight);
+    SysData_Create(state->windowWidth, state->windowHeight);
+    GameSetting_Load();
+    AppEntry_BuildWindowTitle(state->title, sizeof(state->title));
+    return true;
+}
+
+void AppEntry_Finish() {
+    SysData_Destroy();
+    GameSetting_Unload();
+    App_RequestExit();
+}
