@@ -1,0 +1,32 @@
+#include "app/exec_options.h"
+#include "app/my_app.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "entry/app_entry.h"
+#include "framework/base/vo_debug.h"
+#include "framework/base/vo_error_trap.h"
+#include "framework/memory/arena.h"
+#include "platform/win32/module_path.h"
+
+int AppEntry(int argc, char** argv) {
+    if (!arena::Init()) return 1;
+    VoDebugInitDefaults();
+
+    char programPath[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, programPath, sizeof(programPath));
+    AppEntryState state;
+    if (!AppEntry_Start(programPath, argc, argv, &state)) return 1;
+
+    MyApp* app = new MyApp(state.title, static_cast<int32_t>(state.windowWidth),
+                           static_cast<int32_t>(state.windowHeight), state.argc, state.argv);
+    if (IsExecOptionSet(EXEC_OPT_FPS_MAX_300)) {
+        g_VoPresentationInterval = static_cast<int32_t>(D3DPRESENT_INTERVAL_IMMEDIATE);
+    }
+    if (app->Create(GetModuleHandleA(nullptr)) < 0) VoErrorTrap("MyApp::Create failed");
+    const int32_t result = app->Run();
+
+    // The link sends its shutdown message here unless Finalize has closed it already.
+    ShellMgr_Destroy();
+    AppEntry_Finish();
+    app->DeleteThis();
+    return result;
+}
