@@ -6,12 +6,30 @@
 #include <vector>
 
 #include "framework/app/vorda_application.h"
+#include "framework/base/vo_debug.h"
+#include "framework/file/vo_file_server.h"
+#include "framework/input/vo_keybd.h"
+#include "framework/input/vo_mouse.h"
+#include "framework/input/vo_pad_server.h"
 #include "framework/memory/arena.h"
+#include "framework/memory/vo_memory.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/win32/debug_output.h"
+#include "scenegfx/math/ka_random.h"
 #include "scenegfx/store_error_hooks.h"
 
 namespace {
+
+std::vector<std::string>* g_Services = nullptr;
+
+// Each service's "does not exist" warning names the step that ran.
+int32_t NoteService(const char* text) {
+    const std::string line = text;
+    for (const char* name : {"fileserver", "pad server", "mouse server", "keyboard server"}) {
+        if (line.find(name) != std::string::npos && g_Services) g_Services->push_back(name);
+    }
+    return 0;
+}
 
 // Records the frame's virtual steps and the messages the window procedure sees.
 class TestApp : public KavelApplication {
@@ -22,7 +40,18 @@ public:
     int32_t OnCreate() override { return failCreate ? -1 : KavelApplication::OnCreate(); }
     int32_t Initialize() override {
         log.push_back("init");
-        return failInit ? E_FAIL : KavelApplication::Initialize();
+        if (failInit) return E_FAIL;
+        const int32_t result = KavelApplication::Initialize();
+        if (dropServers) {
+            // With the servers gone, each service step of the frame reports itself.
+            VoPadServerDestroy();
+            VoFileServerDestroy();
+            VoKeybdServerDestroy();
+            VoMouseServerDestroy();
+            VoSetOutputFlags(VO_OUTPUT_HOOK);
+            VoSetPrintHook(NoteService);
+        }
+        return result;
     }
     int32_t BeginFrame() override {
         log.push_back("begin");
@@ -54,6 +83,7 @@ public:
     int destroys = 0;
     bool failCreate = false;
     bool failInit = false;
+    bool dropServers = false;
     int32_t updateResult = 0;
     void (*onFrame)(TestApp&) = nullptr;
 };
@@ -96,6 +126,7 @@ TEST_F(AppTest, BackBufferHoldsThePlainClearColour) {
     app.SetWindowedFlag(1);
     ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), 0);
     ASSERT_EQ(app.Initialize(), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(app.GetWorkArea()) % 64, 0u);
     uint8_t r = 0, g = 0, b = 0;
     app.GetClearColor(&r, &g, &b);
     EXPECT_EQ(r, 25);
@@ -138,6 +169,20 @@ TEST_F(AppTest, FrameStepsRunInOrderAndCloseEndsTheLoopAfterTheFrame) {
                                                "begin", "update", "end",    "pump", "finalize(window)"};
     EXPECT_EQ(app.log, expected);
     EXPECT_EQ(app.GetDevice(), nullptr);
+}
+
+TEST_F(AppTest, FrameServesFilesThenPadsMouseAndKeyboardBeforeTheUpdate) {
+    TestApp app;
+    app.dropServers = true;
+    app.onFrame = [](TestApp& a) { a.SetQuitFlag(1); };
+    ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), 0);
+    g_Services = &app.log;
+    EXPECT_EQ(app.Run(), 0);
+    g_Services = nullptr;
+    const std::vector<std::string> expected = {"init",         "begin",           "fileserver", "pad server",
+                                               "mouse server", "keyboard server", "update",     "end"};
+    ASSERT_GE(app.log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(app.log.begin(), app.log.begin() + expected.size()), expected);
 }
 
 TEST_F(AppTest, QuitMessageDestroysTheWindowAndGivesRunItsCode) {
@@ -295,10 +340,25 @@ TEST_F(AppTest, NoDeviceAtAllFailsCreate) {
     EXPECT_EQ(app.GetDevice(), nullptr);
 }
 
-TEST_F(AppTest, SystemStartBuildsTheErrorTableAndStartsTheTimer) {
+void IgnoreStoreError(int32_t, int32_t) {}
+int32_t IgnorePrint(const char*) {
+    return 0;
+}
+
+TEST_F(AppTest, SystemStartResetsTheFrameworkGlobalsAndStartsTheTimer) {
     KaStoreErrorClearTable();
+    KaStoreErrorSetHook(IgnoreStoreError);
+    VoSetPrintHook(IgnorePrint);
+    VoMemSetDebugFill(1);
+    const int32_t first = KaMathRandInt(1000000);
+    KaMathSetIntSeed(1234, 5678);
     EXPECT_EQ(VoSystemStart(), 1);
     EXPECT_NE(KaStoreErrorFind(55), nullptr);
+    EXPECT_EQ(KaStoreErrorGetHook(), nullptr);
+    EXPECT_EQ(VoGetPrintHook(), nullptr);
+    EXPECT_EQ(VoMemGetDefaultHeap(), nullptr);
+    // The generators start over from seed 0.
+    EXPECT_EQ(KaMathRandInt(1000000), first);
     EXPECT_EQ(VoSystemEnd(), 1);
 }
 
