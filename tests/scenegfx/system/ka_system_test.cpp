@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_alloc.h"
@@ -51,6 +52,16 @@ KaInitBlock SmallBlock() {
     return b;
 }
 
+// Resident pages of the process.
+long ResidentPages() {
+    long size = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return -1;
+    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+    std::fclose(f);
+    return resident;
+}
+
 struct WorkArea {
     explicit WorkArea(const KaInitBlock& b)
         : size(KaGetWorkAreaSize(&b)), base(static_cast<uint8_t*>(VoMemAllocAligned(size, 64))) {}
@@ -89,7 +100,11 @@ TEST(KaSystem, GameBlockInitCarvesGuardsAndFillsTheDisplayRecord) {
     WorkArea area(block);
     ASSERT_NE(area.base, nullptr);
     testsupport::ReportRecorder reports;
+    const long before = ResidentPages();
+    ASSERT_GT(before, 0);
     ASSERT_EQ(KaInit(0, 0x1234, 0, &block, area.base), 1);
+    // The 886 MiB budget costs only the pages init writes (headers, guards, records).
+    EXPECT_LT(ResidentPages() - before, 1024) << "pages touched by KaInit";
     EXPECT_TRUE(reports.Reports().empty());
 
     // Guards sit between the sub-areas, each sixteen "KAVE" words.
