@@ -7,10 +7,6 @@
 
 inline constexpr const char* kProgramName = "RI2_Dir";
 inline constexpr int32_t kAppFrameRate = 60;
-// Word 18 of the scene layer's init block held the module's load address; a Linux program has
-// none to give, so the block carries the fixed image base 0x00400000 of the original executable.
-inline constexpr uint32_t kAppModuleBaseAddress = 0x00400000;
-
 struct AppEntryState {
     int32_t argc = 0;
     char** argv = nullptr;
