@@ -181,26 +181,21 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     IDirect3DTexture9* created = nullptr;
     hr = device->CreateTexture(w, h, levels, usage, info.Format, pool, &created, nullptr);
     if (hr != D3D_OK) return hr;
+    // Levels are written straight into the texture's storage and uploaded, as the extension
+    // library may do for any pool (a default-pool texture cannot be locked).
     const uint8_t* stored = image.pixels;
     for (UINT level = 0; level < levels; ++level) {
         const UINT lw = std::max(1u, w >> level), lh = std::max(1u, h >> level);
-        D3DLOCKED_RECT locked{};
-        hr = created->LockRect(level, &locked, nullptr, 0);
-        if (hr != D3D_OK) break;
+        std::vector<uint8_t>& shadow = created->LevelShadow(level);
+        D3DLOCKED_RECT target{static_cast<INT>(d3d9::FormatPitch(info.Format, lw)), shadow.data()};
         if (sameSize && level < info.MipLevels) {
-            const UINT rows = (lh + fi.blockSize - 1) / fi.blockSize;
-            const UINT pitch = d3d9::FormatPitch(info.Format, lw);
-            for (UINT row = 0; row < rows; ++row)
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(row) * locked.Pitch, stored + size_t(row) * pitch, pitch);
+            const size_t bytes = std::min<size_t>(shadow.size(), d3d9::FormatLevelSize(info.Format, lw, lh));
+            std::memcpy(shadow.data(), stored, bytes);
             stored += d3d9::FormatLevelSize(info.Format, lw, lh);
         } else {
-            Resample(image.pixels, info.Width, info.Height, fi.blockBytes, locked, lw, lh);
+            Resample(image.pixels, info.Width, info.Height, fi.blockBytes, target, lw, lh);
         }
-        created->UnlockRect(level);
-    }
-    if (hr != D3D_OK) {
-        created->Release();
-        return hr;
+        if (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH) device->Backend().UploadTextureLevel(created, level);
     }
     if (srcInfo != nullptr) *srcInfo = info;
     *texture = created;
