@@ -8,16 +8,6 @@
 #include "platform/d3d9/d3d9_math_types.h"
 #include "platform/win32/win32_types.h"
 
-#ifndef VO_RECT_DEFINED
-#define VO_RECT_DEFINED
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-#endif
-
 using D3DCOLOR = DWORD;
 
 constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b) {

@@ -11,16 +11,6 @@
 struct HWND__;
 using HWND = HWND__*;
 
-#ifndef VO_RECT_DEFINED
-#define VO_RECT_DEFINED
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-#endif
-
 struct POINT {
     LONG x;
     LONG y;
