@@ -245,17 +245,18 @@ void GlBackend::ApplyDepthStencil(const DeviceState& state) {
 
 void GlBackend::ApplyRaster(const DeviceState& state) {
     const auto& rs = state.renderStates;
-    // With an upper-left origin, a triangle clockwise on screen is counter-clockwise to GL.
+    // The upper-left clip origin also negates GL's facing, so a triangle clockwise on screen is
+    // clockwise to GL as well.
     switch (rs[D3DRS_CULLMODE]) {
         case D3DCULL_CW:
             m_Gl.Enable(GL_CULL_FACE);
             m_Gl.FrontFace(GL_CCW);
-            m_Gl.CullFace(GL_FRONT);
+            m_Gl.CullFace(GL_BACK);
             break;
         case D3DCULL_CCW:
             m_Gl.Enable(GL_CULL_FACE);
             m_Gl.FrontFace(GL_CCW);
-            m_Gl.CullFace(GL_BACK);
+            m_Gl.CullFace(GL_FRONT);
             break;
         default: m_Gl.Disable(GL_CULL_FACE); break;
     }

@@ -157,3 +157,32 @@ TEST_F(GlDeviceTest, CompressedDxt1TextureSamplesItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A triangle clockwise on screen is Direct3D's front face: CULL_CCW keeps it, CULL_CW drops it.
+using GlCullTest = d3d9test::GlDeviceTest;
+
+TEST_F(GlCullTest, CullModesFollowTheWindingOnScreen) {
+    const D3DCOLOR white = 0xFFFFFFFF;
+    // Top-left, top-right, bottom-left: clockwise with y pointing down.
+    const d3d9test::ScreenVertex clockwise[3] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 0, 0},
+                                                 {-0.5f, 63.5f, 0, 1, white, 0, 0}};
+    const d3d9test::ScreenVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    struct Case {
+        DWORD cull;
+        const d3d9test::ScreenVertex* triangle;
+        bool drawn;
+    };
+    const Case cases[] = {{D3DCULL_CCW, clockwise, true},  {D3DCULL_CCW, counter, false},
+                          {D3DCULL_CW, clockwise, false},  {D3DCULL_CW, counter, true}};
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    for (const Case& c : cases) {
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle, sizeof(d3d9test::ScreenVertex));
+        EXPECT_EQ(ReadBackBuffer()[8 * 64 + 8], c.drawn ? white : 0xFF000000u) << c.cull << " " << c.drawn;
+    }
+}
+
+}  // namespace
