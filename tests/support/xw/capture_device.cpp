@@ -36,6 +36,11 @@ public:
                 draw.vertices.assign(stream.buffer->Data() + begin, stream.buffer->Data() + begin + bytes);
             m_Draws->push_back(std::move(draw));
         }
+        if (call.userVertices != nullptr) {
+            const auto* bytes = static_cast<const uint8_t*>(call.userVertices);
+            m_Draws->push_back({call.type, call.vertexCount, call.userStride,
+                                std::vector<uint8_t>(bytes, bytes + call.userBytes)});
+        }
         m_Inner->Draw(state, call);
     }
     HRESULT StretchRect(IDirect3DSurface9* s, const RECT& sr, IDirect3DSurface9* d, const RECT& dr,

@@ -1,5 +1,5 @@
-// A recording device that also keeps the vertices of every non-indexed stream-0 draw, for tests
-// of code that draws through the dynamic vertex ring.
+// A recording device that also keeps the vertices of every non-indexed draw (stream 0 or user
+// memory), for tests of code that draws through the dynamic vertex ring or from its own memory.
 #pragma once
 
 #include <cstdint>

@@ -1,39 +1,8 @@
-#include "support/platform/d3d9/gl_device_fixture.h"
-#include "xw/device/xw_device.h"
-#include "xw/device/xw_dynamic_ring.h"
-#include "xw/device/xw_state_cache.h"
-#include "xw/prim/xw_prim.h"
+#include "xw_gl_library_fixture.h"
 
 namespace {
 
-class PrimGlTest : public d3d9test::GlDeviceTest {
-protected:
-    void SetUp() override {
-        GlDeviceTest::SetUp();
-        if (IsSkipped() || m_Device == nullptr) return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        xwResetSaveSet();
-        ASSERT_EQ(XwDeviceInit(m_Device, &pp, 4, 4), 0);
-        xwPrimResetState();
-        ASSERT_EQ(m_Device->CreateVertexBuffer(kRing, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
-                                               &m_Ring, nullptr),
-                  D3D_OK);
-        xwSetDynamicVertexBuffer(m_Ring, kRing);
-    }
-    void TearDown() override {
-        if (m_Ring) {
-            xwResetDynamicVertexBuffer();
-            m_Ring->Release();
-            xwResetSaveSet();
-            xwDeviceRelease();
-        }
-        GlDeviceTest::TearDown();
-    }
-    static constexpr UINT kRing = 64 * 1024;
-    IDirect3DVertexBuffer9* m_Ring = nullptr;
-};
+using PrimGlTest = xwtest::GlLibraryTest;
 
 TEST_F(PrimGlTest, ColouredQuadFillsItsPixels) {
     m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
