@@ -29,7 +29,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool space = false;
     bool alternate = false;
     bool plus = false;
@@ -60,64 +60,64 @@ int32_t ReadNumber(const char16_t*& f) {
     return value;
 }
 
-const char16_t* ParseSpec(const char16_t* f, Spec* spec, va_list* args) {
+const char16_t* ParseConversion(const char16_t* f, Conversion* conv, va_list* args) {
     for (;; ++f) {
-        if (*f == u' ') spec->space = true;
-        else if (*f == u'#') spec->alternate = true;
-        else if (*f == u'+') spec->plus = true;
-        else if (*f == u'-') spec->left = true;
-        else if (*f == u'0') spec->zero = true;
+        if (*f == u' ') conv->space = true;
+        else if (*f == u'#') conv->alternate = true;
+        else if (*f == u'+') conv->plus = true;
+        else if (*f == u'-') conv->left = true;
+        else if (*f == u'0') conv->zero = true;
         else break;
     }
     if (*f == u'*') {
         ++f;
         int32_t width = va_arg(*args, int);
         if (width < 0) {  // as in C: a negative width left-justifies
-            spec->left = true;
+            conv->left = true;
             width = width == INT32_MIN ? INT32_MAX : -width;
         }
-        spec->width = width;
+        conv->width = width;
     } else {
-        spec->width = ReadNumber(f);
+        conv->width = ReadNumber(f);
     }
     if (*f == u'.') {
         ++f;
-        spec->precisionGiven = true;
+        conv->precisionGiven = true;
         if (*f == u'*') {
             ++f;
-            spec->precision = va_arg(*args, int);
-            if (spec->precision < 0) {  // as in C: a negative precision counts as not given
-                spec->precision = 0;
-                spec->precisionGiven = false;
+            conv->precision = va_arg(*args, int);
+            if (conv->precision < 0) {  // as in C: a negative precision counts as not given
+                conv->precision = 0;
+                conv->precisionGiven = false;
             }
         } else {
-            spec->precision = ReadNumber(f);
+            conv->precision = ReadNumber(f);
         }
     }
-    if (*f == u'h' || *f == u'l') spec->length = *f++;
-    spec->conversion = *f;
+    if (*f == u'h' || *f == u'l') conv->length = *f++;
+    conv->conversion = *f;
     return f;
 }
 
 // Right- or left-justifies text of n units in the width with spaces.
-void EmitPadded(Output* out, const Spec& spec, const char16_t* text, int32_t n, bool honourLeft) {
-    int32_t spaces = spec.width > n ? spec.width - n : 0;
-    bool left = honourLeft && spec.left;
+void EmitPadded(Output* out, const Conversion& conv, const char16_t* text, int32_t n, bool honourLeft) {
+    int32_t spaces = conv.width > n ? conv.width - n : 0;
+    bool left = honourLeft && conv.left;
     if (!left) out->Repeat(u' ', spaces);
     out->Write(text, n);
     if (left) out->Repeat(u' ', spaces);
 }
 
-char16_t SignOf(const Spec& spec, bool negative) {
+char16_t SignOf(const Conversion& conv, bool negative) {
     if (negative) return u'-';
-    if (spec.plus) return u'+';
-    if (spec.space) return u' ';
+    if (conv.plus) return u'+';
+    if (conv.space) return u' ';
     return 0;
 }
 
-void EmitInteger(Output* out, Spec spec, char16_t* scratch, va_list* args) {
+void EmitInteger(Output* out, Conversion conv, char16_t* scratch, va_list* args) {
     char16_t* digits = scratch;
-    char16_t conversion = spec.conversion;
+    char16_t conversion = conv.conversion;
     if (conversion == u'p') {
         uint64_t value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
         int32_t n = 0;
@@ -130,11 +130,11 @@ void EmitInteger(Output* out, Spec spec, char16_t* scratch, va_list* args) {
         VoWcsRev(digits);
     } else if (conversion == u'd' || conversion == u'i') {
         int32_t value = va_arg(*args, int);
-        if (spec.length == u'h') value = static_cast<int16_t>(value);
+        if (conv.length == u'h') value = static_cast<int16_t>(value);
         VoWFromInt(value, digits, 10);
     } else {
         uint32_t value = va_arg(*args, unsigned int);
-        if (spec.length == u'h') value = static_cast<uint16_t>(value);
+        if (conv.length == u'h') value = static_cast<uint16_t>(value);
         int32_t base = conversion == u'u' ? 10 : (conversion == u'o' ? 8 : 16);
         VoWFromUInt(value, digits, base);
         if (conversion == u'X') VoWcsUpr(digits);
@@ -142,33 +142,33 @@ void EmitInteger(Output* out, Spec spec, char16_t* scratch, va_list* args) {
     bool negative = digits[0] == u'-';
     if (negative) ++digits;
     int32_t count = VoWcsLen(digits);
-    if (spec.precisionGiven && spec.precision == 0 && count == 1 && digits[0] == u'0') count = 0;
+    if (conv.precisionGiven && conv.precision == 0 && count == 1 && digits[0] == u'0') count = 0;
 
     const char16_t* prefix = nullptr;
     bool isZero = count == 0 || (count == 1 && digits[0] == u'0');
-    if (spec.alternate && (conversion == u'x' || conversion == u'X') && !isZero) {
+    if (conv.alternate && (conversion == u'x' || conversion == u'X') && !isZero) {
         prefix = conversion == u'x' ? u"0x" : u"0X";
     }
-    if (spec.alternate && conversion == u'o' && (!spec.precisionGiven || spec.precision < count)) {
-        spec.precisionGiven = true;
-        spec.precision = count + 1;
+    if (conv.alternate && conversion == u'o' && (!conv.precisionGiven || conv.precision < count)) {
+        conv.precisionGiven = true;
+        conv.precision = count + 1;
     }
-    char16_t sign = SignOf(spec, negative);
+    char16_t sign = SignOf(conv, negative);
     int32_t lead = prefix != nullptr ? 2 : (sign != 0 ? 1 : 0);
     int32_t zeros = 0;
-    if (spec.precisionGiven && spec.precision > count) {
-        zeros = spec.precision - count;
-    } else if (spec.zero && !spec.left && spec.width > lead + count) {
-        zeros = spec.width - lead - count;
+    if (conv.precisionGiven && conv.precision > count) {
+        zeros = conv.precision - count;
+    } else if (conv.zero && !conv.left && conv.width > lead + count) {
+        zeros = conv.width - lead - count;
     }
     int64_t used = static_cast<int64_t>(lead) + zeros + count;
-    int32_t spaces = spec.width > used ? static_cast<int32_t>(spec.width - used) : 0;
-    if (!spec.left) out->Repeat(u' ', spaces);
+    int32_t spaces = conv.width > used ? static_cast<int32_t>(conv.width - used) : 0;
+    if (!conv.left) out->Repeat(u' ', spaces);
     if (prefix != nullptr) out->Write(prefix, 2);
     else if (sign != 0) out->Put(sign);
     out->Repeat(u'0', zeros);
     out->Write(digits, count);
-    if (spec.left) out->Repeat(u' ', spaces);
+    if (conv.left) out->Repeat(u' ', spaces);
 }
 
 // A floating-point field: sign, integer digits, optional fraction and optional exponent, described
@@ -279,31 +279,31 @@ void MakeGeneral(FloatText* text, double value, int32_t precision, char16_t conv
     text->fracDigits = keep < 0 ? 0 : keep;
 }
 
-void EmitFloat(Output* out, Spec spec, va_list* args) {
+void EmitFloat(Output* out, Conversion conv, va_list* args) {
     double value = va_arg(*args, double);
     FloatText text;
-    if (!spec.precisionGiven) spec.precision = 6;
+    if (!conv.precisionGiven) conv.precision = 6;
     if (std::isinf(value) || std::isnan(value)) {
         text.negative = std::signbit(value) && std::isinf(value);
         text.word = std::isinf(value) ? u"infinity" : u"nan";
-        spec.zero = false;
-    } else if (spec.conversion == u'f') {
-        MakeFixed(&text, value, spec.precision);
-    } else if (spec.conversion == u'e' || spec.conversion == u'E') {
-        MakeExponent(&text, value, spec.precision, spec.conversion);
+        conv.zero = false;
+    } else if (conv.conversion == u'f') {
+        MakeFixed(&text, value, conv.precision);
+    } else if (conv.conversion == u'e' || conv.conversion == u'E') {
+        MakeExponent(&text, value, conv.precision, conv.conversion);
     } else {
-        MakeGeneral(&text, value, spec.precision, spec.conversion);
+        MakeGeneral(&text, value, conv.precision, conv.conversion);
     }
-    char16_t sign = SignOf(spec, text.negative);
+    char16_t sign = SignOf(conv, text.negative);
     int64_t used = text.Length() + (sign != 0 ? 1 : 0);
-    int64_t pad = spec.width > used ? spec.width - used : 0;
-    int32_t zeros = spec.zero && !spec.left ? static_cast<int32_t>(pad) : 0;
+    int64_t pad = conv.width > used ? conv.width - used : 0;
+    int32_t zeros = conv.zero && !conv.left ? static_cast<int32_t>(pad) : 0;
     int32_t spaces = static_cast<int32_t>(pad) - zeros;
-    if (!spec.left) out->Repeat(u' ', spaces);
+    if (!conv.left) out->Repeat(u' ', spaces);
     if (sign != 0) out->Put(sign);
     out->Repeat(u'0', zeros);
     text.Emit(out);
-    if (spec.left) out->Repeat(u' ', spaces);
+    if (conv.left) out->Repeat(u' ', spaces);
 }
 
 }  // namespace
@@ -368,36 +368,36 @@ int32_t VoWcsFormat(char16_t* scratch, char16_t* output, int32_t capacity, const
             out.Put(*f);
             continue;
         }
-        Spec spec;
-        f = ParseSpec(f + 1, &spec, &list);
-        switch (spec.conversion) {
+        Conversion conv;
+        f = ParseConversion(f + 1, &conv, &list);
+        switch (conv.conversion) {
             case 0:
                 --f;  // the format ended inside a conversion
                 break;
             case u'd': case u'i': case u'u': case u'o': case u'x': case u'X': case u'p':
-                EmitInteger(&out, spec, scratch, &list);
+                EmitInteger(&out, conv, scratch, &list);
                 break;
             case u'c': {
                 char16_t c = static_cast<char16_t>(va_arg(list, int) & 0xFF);
-                EmitPadded(&out, spec, &c, 1, true);
+                EmitPadded(&out, conv, &c, 1, true);
                 break;
             }
             case u's': {
                 const char16_t* s = va_arg(list, const char16_t*);
                 if (s == nullptr) break;
                 int32_t n = 0;
-                while (s[n] != 0 && (!spec.precisionGiven || n < spec.precision)) ++n;
-                EmitPadded(&out, spec, s, n, true);
+                while (s[n] != 0 && (!conv.precisionGiven || n < conv.precision)) ++n;
+                EmitPadded(&out, conv, s, n, true);
                 break;
             }
             case u'n':
                 *va_arg(list, int*) = out.count;
                 break;
             case u'f': case u'e': case u'E': case u'g': case u'G':
-                EmitFloat(&out, spec, &list);
+                EmitFloat(&out, conv, &list);
                 break;
             default:
-                EmitPadded(&out, spec, &spec.conversion, 1, false);
+                EmitPadded(&out, conv, &conv.conversion, 1, false);
                 break;
         }
     }
