@@ -11,13 +11,17 @@ namespace {
 
 constexpr UINT kMaxSide = 16384;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 struct ParsedImage {
     D3DXIMAGE_INFO info{};
-    const uint8_t* pixels = nullptr;   // DDS: the levels as stored
-    std::vector<uint8_t> converted;    // TGA: level 0 in the texture format, rows top-down
+    const uint8_t* pixels = nullptr;  // DDS: the levels as stored
+    std::vector<uint8_t> converted;   // TGA: level 0 in the texture format, rows top-down
 };
 
 // Formats for the RGB mask sets; the sets no Direct3D 9 format has are refused. A 16-bit set with
@@ -28,10 +32,14 @@ D3DFORMAT FormatOfMasks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint3
         D3DFORMAT format;
     };
     static constexpr Set kSets[] = {
-        {16, 0x7c00, 0x3e0, 0x1f, 0x8000, D3DFMT_A1R5G5B5},   {16, 0x7c00, 0x3e0, 0x1f, 0, D3DFMT_X1R5G5B5},
-        {16, 0xf00, 0xf0, 0xf, 0xf000, D3DFMT_A4R4G4B4},      {16, 0xf800, 0x7e0, 0x1f, 0, D3DFMT_R5G6B5},
-        {32, 0xff0000, 0xff00, 0xff, 0xff000000, D3DFMT_A8R8G8B8}, {32, 0xff0000, 0xff00, 0xff, 0, D3DFMT_X8R8G8B8},
-        {32, 0xff, 0xff00, 0xff0000, 0xff000000, D3DFMT_A8B8G8R8}, {16, 0, 0, 0, 0xff00, D3DFMT_A8L8},
+        {16, 0x7c00, 0x3e0, 0x1f, 0x8000, D3DFMT_A1R5G5B5},
+        {16, 0x7c00, 0x3e0, 0x1f, 0, D3DFMT_X1R5G5B5},
+        {16, 0xf00, 0xf0, 0xf, 0xf000, D3DFMT_A4R4G4B4},
+        {16, 0xf800, 0x7e0, 0x1f, 0, D3DFMT_R5G6B5},
+        {32, 0xff0000, 0xff00, 0xff, 0xff000000, D3DFMT_A8R8G8B8},
+        {32, 0xff0000, 0xff00, 0xff, 0, D3DFMT_X8R8G8B8},
+        {32, 0xff, 0xff00, 0xff0000, 0xff000000, D3DFMT_A8B8G8R8},
+        {16, 0, 0, 0, 0xff00, D3DFMT_A8L8},
     };
     for (const Set& s : kSets)
         if (s.bits == bits && s.r == r && s.g == g && s.b == b && s.a == a) return s.format;
@@ -56,10 +64,15 @@ HRESULT ParseDds(const uint8_t* d, UINT size, ParsedImage* out) {
     if (pfFlags & 0x4) {
         const uint32_t fourCC = Le32(d + 84);
         switch (fourCC) {
-            case D3DFMT_DXT1: case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
+            case D3DFMT_DXT1:
+            case D3DFMT_DXT2:
+            case D3DFMT_DXT3:
+            case D3DFMT_DXT4:
+            case D3DFMT_DXT5:
                 info.Format = static_cast<D3DFORMAT>(fourCC);
                 break;
-            default: return Invalid("DDS FourCC not supported");
+            default:
+                return Invalid("DDS FourCC not supported");
         }
     } else if (pfFlags & 0x40) {
         info.Format = FormatOfMasks(Le32(d + 88), Le32(d + 92), Le32(d + 96), Le32(d + 100),
@@ -70,7 +83,8 @@ HRESULT ParseDds(const uint8_t* d, UINT size, ParsedImage* out) {
     }
     uint64_t need = 0;
     for (UINT i = 0; i < info.MipLevels; ++i)
-        need += d3d9::FormatLevelSize(info.Format, std::max(1u, info.Width >> i), std::max(1u, info.Height >> i));
+        need +=
+            d3d9::FormatLevelSize(info.Format, std::max(1u, info.Width >> i), std::max(1u, info.Height >> i));
     if (128 + need > size) return Invalid("DDS data shorter than its levels");
     info.Depth = 1;
     info.ResourceType = D3DRTYPE_TEXTURE;
@@ -82,15 +96,23 @@ HRESULT ParseDds(const uint8_t* d, UINT size, ParsedImage* out) {
 HRESULT ParseTga(const uint8_t* d, UINT size, ParsedImage* out) {
     if (size < 18) return Invalid("file too short");
     const uint32_t type = d[2], bits = d[16], width = Le16(d + 12), height = Le16(d + 14);
-    if (d[1] != 0 || (type != 2 && type != 3)) return Invalid("TGA not an uncompressed true-colour or grey image");
-    if (!((type == 2 && (bits == 24 || bits == 32)) || (type == 3 && bits == 8))) return Invalid("TGA bit depth");
+    if (d[1] != 0 || (type != 2 && type != 3))
+        return Invalid("TGA not an uncompressed true-colour or grey image");
+    if (!((type == 2 && (bits == 24 || bits == 32)) || (type == 3 && bits == 8)))
+        return Invalid("TGA bit depth");
     if (width == 0 || height == 0) return Invalid("TGA size zero");
     const uint32_t srcBytes = bits / 8;
     const uint64_t offset = 18 + d[0];
-    if (offset + uint64_t(width) * height * srcBytes > size) return Invalid("TGA data shorter than its image");
+    if (offset + uint64_t(width) * height * srcBytes > size)
+        return Invalid("TGA data shorter than its image");
     D3DXIMAGE_INFO& info = out->info;
-    info = {width, height, 1, 1, type == 3 ? D3DFMT_L8 : (bits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8),
-            D3DRTYPE_TEXTURE, D3DXIFF_TGA};
+    info = {width,
+            height,
+            1,
+            1,
+            type == 3 ? D3DFMT_L8 : (bits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8),
+            D3DRTYPE_TEXTURE,
+            D3DXIFF_TGA};
     const uint32_t dstBytes = type == 3 ? 1 : 4;
     out->converted.resize(size_t(width) * height * dstBytes);
     const bool topDown = (d[17] & 0x20) != 0;
@@ -130,11 +152,13 @@ UINT ResolveSide(UINT requested, UINT fileSide) {
 }
 
 // Point-resamples an uncompressed level into a locked rectangle.
-void Resample(const uint8_t* src, UINT srcW, UINT srcH, UINT pixelBytes, const D3DLOCKED_RECT& dst, UINT w, UINT h) {
+void Resample(const uint8_t* src, UINT srcW, UINT srcH, UINT pixelBytes, const D3DLOCKED_RECT& dst, UINT w,
+              UINT h) {
     for (UINT y = 0; y < h; ++y) {
         const uint8_t* row = src + size_t(uint64_t(y) * srcH / h) * srcW * pixelBytes;
         uint8_t* out = static_cast<uint8_t*>(dst.pBits) + size_t(y) * dst.Pitch;
-        for (UINT x = 0; x < w; ++x) std::memcpy(out + x * pixelBytes, row + size_t(uint64_t(x) * srcW / w) * pixelBytes, pixelBytes);
+        for (UINT x = 0; x < w; ++x)
+            std::memcpy(out + x * pixelBytes, row + size_t(uint64_t(x) * srcW / w) * pixelBytes, pixelBytes);
     }
 }
 
@@ -148,9 +172,9 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO* srcInfo, void*,
-                                            IDirect3DTexture9** texture) {
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO* srcInfo,
+                                            void*, IDirect3DTexture9** texture) {
     if (device == nullptr || texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     ParsedImage image;
@@ -168,7 +192,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     const bool compressed = fi.blockSize > 1;
     const bool sameSize = w == info.Width && h == info.Height;
     if (compressed && !sameSize) {
-        d3d9::Log("D3DX texture load: compressed image %ux%u cannot be resized to %ux%u", info.Width, info.Height, w, h);
+        d3d9::Log("D3DX texture load: compressed image %ux%u cannot be resized to %ux%u", info.Width,
+                  info.Height, w, h);
         return D3DERR_NOTAVAILABLE;
     }
     const UINT full = d3d9::FullMipCount(w, h);
@@ -195,7 +220,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         } else {
             Resample(image.pixels, info.Width, info.Height, fi.blockBytes, target, lw, lh);
         }
-        if (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH) device->Backend().UploadTextureLevel(created, level);
+        if (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
+            device->Backend().UploadTextureLevel(created, level);
     }
     if (srcInfo != nullptr) *srcInfo = info;
     *texture = created;
@@ -204,7 +230,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture) {
-    return D3DXCreateTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                               nullptr, texture);
+    return D3DXCreateTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, nullptr, nullptr, texture);
 }

@@ -16,7 +16,13 @@ inline constexpr UINT D3DX_DEFAULT_NONPOW2 = 0xfffffffeu;
 inline constexpr UINT D3DX_FROM_FILE = 0xfffffffdu;
 inline constexpr D3DFORMAT D3DFMT_FROM_FILE = static_cast<D3DFORMAT>(0xfffffffdu);
 
-enum D3DXIMAGE_FILEFORMAT : DWORD { D3DXIFF_BMP = 0, D3DXIFF_JPG = 1, D3DXIFF_TGA = 2, D3DXIFF_PNG = 3, D3DXIFF_DDS = 4 };
+enum D3DXIMAGE_FILEFORMAT : DWORD {
+    D3DXIFF_BMP = 0,
+    D3DXIFF_JPG = 1,
+    D3DXIFF_TGA = 2,
+    D3DXIFF_PNG = 3,
+    D3DXIFF_DDS = 4
+};
 
 struct D3DXIMAGE_INFO {
     UINT Width;
@@ -39,8 +45,9 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
 // made from level 0. Format D3DFMT_FROM_FILE / D3DFMT_UNKNOWN takes the file's; another format
 // fails unless it is the file's. Filters, colour key and palette are ignored.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
-                                            void* palette, IDirect3DTexture9** texture);
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* srcInfo, void* palette,
+                                            IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture);

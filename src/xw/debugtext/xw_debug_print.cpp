@@ -38,9 +38,15 @@ struct StateValue {
     DWORD value;
 };
 constexpr StateValue kStates[10] = {
-    {D3DRS_ALPHABLENDENABLE, 1},  {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
-    {D3DRS_ALPHATESTENABLE, 0},   {D3DRS_ALPHAREF, 8},                 {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
-    {D3DRS_ZENABLE, 0},           {D3DRS_STENCILENABLE, 0},            {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_ALPHABLENDENABLE, 1},
+    {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+    {D3DRS_ALPHATESTENABLE, 0},
+    {D3DRS_ALPHAREF, 8},
+    {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+    {D3DRS_ZENABLE, 0},
+    {D3DRS_STENCILENABLE, 0},
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
     {D3DRS_CULLMODE, D3DCULL_CCW},
 };
 struct SamplerValue {
@@ -80,7 +86,9 @@ void ReleaseInto(T*& object) {
 
 }  // namespace
 
-uint32_t xwGetDebugPrintBufferSize(int32_t count) { return static_cast<uint32_t>(count) * 21; }
+uint32_t xwGetDebugPrintBufferSize(int32_t count) {
+    return static_cast<uint32_t>(count) * 21;
+}
 
 void* xwInitDebugPrint(void* buffer, int32_t count, IDirect3DTexture9* font) {
     xwReleaseDebugPrint();
@@ -108,8 +116,8 @@ void* xwInitDebugPrint(void* buffer, int32_t count, IDirect3DTexture9* font) {
     }
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    if (D3DXCompileShader(kPrintSource, static_cast<UINT>(std::strlen(kPrintSource)), nullptr, nullptr, "PrintPS",
-                          xwGetPixelShaderProfile(), 0, &code, &errors, nullptr) >= 0) {
+    if (D3DXCompileShader(kPrintSource, static_cast<UINT>(std::strlen(kPrintSource)), nullptr, nullptr,
+                          "PrintPS", xwGetPixelShaderProfile(), 0, &code, &errors, nullptr) >= 0) {
         device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &p.pixelShader);
         code->Release();
     } else {
@@ -158,7 +166,8 @@ void xwSetDebugPrintCellSize(float width, float height) {
 uint8_t* xwDebugPutChar(int32_t column, int32_t row, uint8_t code) {
     Printer& p = g_Printer;
     if (p.count >= p.capacity) return nullptr;
-    p.records[p.count] = {float(column) * p.cellWidth, float(row) * p.cellHeight, p.cellWidth, p.cellHeight, p.color};
+    p.records[p.count] = {float(column) * p.cellWidth, float(row) * p.cellHeight, p.cellWidth, p.cellHeight,
+                          p.color};
     p.codes[p.count] = code;
     ++p.count;
     return p.codes;
@@ -238,5 +247,12 @@ void xwDebugPrintFlush() {
     p.count = 0;
 }
 
-int32_t xwGetDebugPrintCount() { return g_Printer.count; }
-uint32_t xwGetDebugPrintColor() { return g_Printer.color; }
+int32_t xwGetDebugPrintCount() {
+    return g_Printer.count;
+}
+uint32_t xwGetDebugPrintColor() {
+    return g_Printer.color;
+}
+const char* xwGetDebugPrintShaderSource() {
+    return kPrintSource;
+}

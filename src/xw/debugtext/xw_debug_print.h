@@ -9,11 +9,11 @@
 
 // Character record of the caller's buffer (the codes follow the n records, one byte each).
 struct XwDebugChar {
-    float m_X;           // 0
-    float m_Y;           // 4
-    float m_Width;       // 8
-    float m_Height;      // 12
-    uint32_t m_Color;    // 16 ARGB
+    float m_X;         // 0
+    float m_Y;         // 4
+    float m_Width;     // 8
+    float m_Height;    // 12
+    uint32_t m_Color;  // 16 ARGB
 };
 static_assert(sizeof(XwDebugChar) == 20);
 
@@ -32,12 +32,16 @@ void xwSetDebugPrintCellSize(float width, float height);
 uint8_t* xwDebugPutChar(int32_t column, int32_t row, uint8_t code);
 // Characters at negative columns (and whole lines at negative rows) are dropped.
 void xwDebugPrint(int32_t column, int32_t row, const char* text);
-void xwDebugPrintf(int32_t column, int32_t row, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void xwDebugPrintf(int32_t column, int32_t row, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Draws the buffered characters and empties the buffer.
 void xwDebugPrintFlush();
 // Save and set, or restore, the printer's device states.
 void xwDebugPrintBegin();
 void xwDebugPrintEnd();
+
+// The GLSL text of the printer's pixel shader (entry PrintPS, sampler s_Font).
+const char* xwGetDebugPrintShaderSource();
 
 // Read-back for tests.
 int32_t xwGetDebugPrintCount();

@@ -29,8 +29,12 @@ int32_t xwSetFogEnable(int32_t on) {
     g_Fog.enable = on;
     return on;
 }
-int32_t xwGetFogEnable() { return g_Fog.enable; }
-int32_t xwIsFogEnabled() { return g_Fog.enable; }
+int32_t xwGetFogEnable() {
+    return g_Fog.enable;
+}
+int32_t xwIsFogEnabled() {
+    return g_Fog.enable;
+}
 
 int32_t xwSetFogActive(int32_t on) {
     FogValues& e = g_Fog.effective;
@@ -49,28 +53,50 @@ int32_t xwSetFogActive(int32_t on) {
     }
     return on;
 }
-int32_t xwGetFogActive() { return g_Fog.active; }
+int32_t xwGetFogActive() {
+    return g_Fog.active;
+}
 
 void xwSetFogColor(float r, float g, float b) {
     g_Fog.configured.color[0] = r;
     g_Fog.configured.color[1] = g;
     g_Fog.configured.color[2] = b;
 }
-void xwSetFogDensity(float density) { g_Fog.configured.density = density; }
-void xwSetFogDensity2(float density) { xwSetFogDensity(density); }
-void xwSetFogDensity3(float density) { xwSetFogDensity(density); }
+void xwSetFogDensity(float density) {
+    g_Fog.configured.density = density;
+}
+void xwSetFogDensity2(float density) {
+    xwSetFogDensity(density);
+}
+void xwSetFogDensity3(float density) {
+    xwSetFogDensity(density);
+}
 
 void xwSetFogRange(float start, float end) {
     g_Fog.configured.start = start;
     g_Fog.configured.end = end;
     g_Fog.configured.scale = 1.0f / (end - start);
 }
-void xwSetFogRange2(float start, float end) { xwSetFogRange(start, end); }
+void xwSetFogRange2(float start, float end) {
+    xwSetFogRange(start, end);
+}
 
-const float* xwGetFogColor() { return g_Fog.effective.color; }
-float xwGetFogDensity() { return g_Fog.effective.density; }
-float xwGetFogStart() { return g_Fog.effective.start; }
-float xwGetFogEnd() { return g_Fog.effective.end; }
-float xwGetFogScale() { return g_Fog.effective.scale; }
+const float* xwGetFogColor() {
+    return g_Fog.effective.color;
+}
+float xwGetFogDensity() {
+    return g_Fog.effective.density;
+}
+float xwGetFogStart() {
+    return g_Fog.effective.start;
+}
+float xwGetFogEnd() {
+    return g_Fog.effective.end;
+}
+float xwGetFogScale() {
+    return g_Fog.effective.scale;
+}
 
-void xwResetFog() { g_Fog = FogBlock{}; }
+void xwResetFog() {
+    g_Fog = FogBlock{};
+}

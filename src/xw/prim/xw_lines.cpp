@@ -14,7 +14,9 @@ uint32_t g_Color2D = 0;
 float g_Color3D[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 float g_SavedColor3D[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 
-uint32_t Channel(float value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 255.0f)) & 0xff; }
+uint32_t Channel(float value) {
+    return static_cast<uint32_t>(static_cast<int32_t>(value * 255.0f)) & 0xff;
+}
 
 void UnbindShaders() {
     if (IDirect3DDevice9* device = xwGetDevice()) {
@@ -34,7 +36,8 @@ void xwBeginLines2D(const float* color, int32_t blend) {
     xwSaveRenderStates();
     // The "again" form: a second save would drop the texture references of the first.
     xwPrimBeginAgain(kXwPrimModeColor, blend);
-    g_Color2D = (Channel(color[3]) << 24) | (Channel(color[0]) << 16) | (Channel(color[1]) << 8) | Channel(color[2]);
+    g_Color2D =
+        (Channel(color[3]) << 24) | (Channel(color[0]) << 16) | (Channel(color[1]) << 8) | Channel(color[2]);
 }
 
 void xwDrawLines2D(int32_t mode, const float* points, int32_t count, float depth) {
@@ -75,5 +78,9 @@ void xwEndLines3D() {
     UnbindShaders();
 }
 
-uint32_t xwGetLineColor2D() { return g_Color2D; }
-const float* xwGetLineColor3D() { return g_Color3D; }
+uint32_t xwGetLineColor2D() {
+    return g_Color2D;
+}
+const float* xwGetLineColor3D() {
+    return g_Color3D;
+}

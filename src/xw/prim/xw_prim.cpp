@@ -52,10 +52,14 @@ void ApplyTests(const PathState& p) {
 }
 
 void ApplyBlend(const PathState& p, int32_t blend) {
-    if (blend != 1) xwSetBlend(0, kGlSrcAlpha, kGlOneMinusSrcAlpha, kGlFuncAdd);
-    else if (p.customBlend) xwSetBlend(1, p.blendSource, p.blendDestination, p.blendEquation);
-    else if (g_State.blendStyle == 1) xwSetBlend(1, kGlSrcAlpha, kGlOneMinusSrcAlpha, kGlFuncAdd);
-    else xwSetBlend(1, kGlSrcAlpha, kGlOne, kGlFuncAdd);
+    if (blend != 1)
+        xwSetBlend(0, kGlSrcAlpha, kGlOneMinusSrcAlpha, kGlFuncAdd);
+    else if (p.customBlend)
+        xwSetBlend(1, p.blendSource, p.blendDestination, p.blendEquation);
+    else if (g_State.blendStyle == 1)
+        xwSetBlend(1, kGlSrcAlpha, kGlOneMinusSrcAlpha, kGlFuncAdd);
+    else
+        xwSetBlend(1, kGlSrcAlpha, kGlOne, kGlFuncAdd);
 }
 
 DWORD MaxStages() {
@@ -84,8 +88,10 @@ void Setup2D(bool textured, int32_t blend) {
         BindStageZeroTexture();
         device->SetVertexDeclaration(xwPrimGetDeclaration(1));
         device->SetVertexShader(nullptr);
-        if (g_State.pixelShaderChoice == 0) device->SetPixelShader(xwPrimGetPixelShader(kXwPrim2DTexMul));
-        else if (g_State.pixelShaderChoice == 1) device->SetPixelShader(xwPrimGetPixelShader(kXwPrim2DTexRep));
+        if (g_State.pixelShaderChoice == 0)
+            device->SetPixelShader(xwPrimGetPixelShader(kXwPrim2DTexMul));
+        else if (g_State.pixelShaderChoice == 1)
+            device->SetPixelShader(xwPrimGetPixelShader(kXwPrim2DTexRep));
     } else {
         UnbindStagesFrom(0);
         device->SetVertexDeclaration(xwPrimGetDeclaration(0));
@@ -118,14 +124,22 @@ static void SetBlendFunc(PathState& p, DWORD source, DWORD destination, DWORD eq
     p.customBlend = true;
 }
 
-void xwPrimSetBlendFunc(DWORD s, DWORD d, DWORD e) { SetBlendFunc(g_State.path2D, s, d, e); }
-void xwPrimSetBlendFunc3D(DWORD s, DWORD d, DWORD e) { SetBlendFunc(g_State.path3D, s, d, e); }
-void xwPrimSetAlphaTestEnable(DWORD on) { g_State.path2D.alphaTest = on; }
+void xwPrimSetBlendFunc(DWORD s, DWORD d, DWORD e) {
+    SetBlendFunc(g_State.path2D, s, d, e);
+}
+void xwPrimSetBlendFunc3D(DWORD s, DWORD d, DWORD e) {
+    SetBlendFunc(g_State.path3D, s, d, e);
+}
+void xwPrimSetAlphaTestEnable(DWORD on) {
+    g_State.path2D.alphaTest = on;
+}
 void xwPrimSetAlphaFunc(DWORD function, DWORD reference) {
     g_State.path2D.alphaFunction = function;
     g_State.path2D.alphaReference = reference;
 }
-void xwPrimSetAlphaTestEnable3D(DWORD on) { g_State.path3D.alphaTest = on; }
+void xwPrimSetAlphaTestEnable3D(DWORD on) {
+    g_State.path3D.alphaTest = on;
+}
 void xwPrimSetAlphaFunc3D(DWORD function, DWORD reference) {
     g_State.path3D.alphaFunction = function;
     g_State.path3D.alphaReference = reference;
@@ -133,20 +147,37 @@ void xwPrimSetAlphaFunc3D(DWORD function, DWORD reference) {
 void xwPrimApplyAlphaTest3D() {
     xwSetAlphaTest(g_State.path3D.alphaTest, g_State.path3D.alphaFunction, g_State.path3D.alphaReference);
 }
-void xwPrimSetDepthEnable(DWORD on) { g_State.path2D.depthTest = on; }
-void xwPrimSetDepthFunc(DWORD function) { g_State.path2D.depthFunction = function; }
-void xwPrimSetDepthWrite(DWORD on) { g_State.path2D.depthWrite = on; }
-void xwPrimSetDepthEnable3D(DWORD on) { g_State.path3D.depthTest = on; }
-void xwPrimSetDepthFunc3D(DWORD function) { g_State.path3D.depthFunction = function; }
-void xwPrimSetDepthWrite3D(DWORD on) { g_State.path3D.depthWrite = on; }
-DWORD xwPrimGetDepthEnable3D() { return g_State.path3D.depthTest; }
-
-void xwPrimSetTexture(const XwTextureList* list, int32_t index) {
-    if (list == nullptr || index < 0 || list->m_Count <= 0) g_State.texture = nullptr;
-    else g_State.texture = list->m_Entries.get() + index;
+void xwPrimSetDepthEnable(DWORD on) {
+    g_State.path2D.depthTest = on;
+}
+void xwPrimSetDepthFunc(DWORD function) {
+    g_State.path2D.depthFunction = function;
+}
+void xwPrimSetDepthWrite(DWORD on) {
+    g_State.path2D.depthWrite = on;
+}
+void xwPrimSetDepthEnable3D(DWORD on) {
+    g_State.path3D.depthTest = on;
+}
+void xwPrimSetDepthFunc3D(DWORD function) {
+    g_State.path3D.depthFunction = function;
+}
+void xwPrimSetDepthWrite3D(DWORD on) {
+    g_State.path3D.depthWrite = on;
+}
+DWORD xwPrimGetDepthEnable3D() {
+    return g_State.path3D.depthTest;
 }
 
-void xwPrimSetTextureMode(int32_t pixelShaderChoice, int32_t coordinateGeneration, int32_t clampU, int32_t clampV) {
+void xwPrimSetTexture(const XwTextureList* list, int32_t index) {
+    if (list == nullptr || index < 0 || list->m_Count <= 0)
+        g_State.texture = nullptr;
+    else
+        g_State.texture = list->m_Entries.get() + index;
+}
+
+void xwPrimSetTextureMode(int32_t pixelShaderChoice, int32_t coordinateGeneration, int32_t clampU,
+                          int32_t clampV) {
     g_State.pixelShaderChoice = pixelShaderChoice;
     g_State.coordinateGeneration = coordinateGeneration;
     g_State.clampU = clampU;
@@ -156,7 +187,9 @@ void xwPrimSetTextureMode(int32_t pixelShaderChoice, int32_t coordinateGeneratio
 void xwPrimSetMatrix(const XwMatrix* matrix) {
     g_State.matrix = *matrix;
 }
-void xwPrimSetVertexType(int32_t type) { g_State.type = type; }
+void xwPrimSetVertexType(int32_t type) {
+    g_State.type = type;
+}
 void xwPrimSetVertexDeclaration(int32_t index) {
     if (IDirect3DDevice9* device = xwGetDevice()) device->SetVertexDeclaration(xwPrimGetDeclaration(index));
 }
@@ -238,8 +271,18 @@ void xwPrimEnd() {
     }
 }
 
-int32_t xwPrimGetMode() { return g_State.mode; }
-int32_t xwPrimGetVertexType() { return g_State.type; }
-const XwTexture* xwPrimGetTexture() { return g_State.texture; }
-int32_t xwPrimGetCoordinateMode() { return g_State.coordinateMode; }
-const XwMatrix* xwPrimGetMatrix() { return &g_State.matrix; }
+int32_t xwPrimGetMode() {
+    return g_State.mode;
+}
+int32_t xwPrimGetVertexType() {
+    return g_State.type;
+}
+const XwTexture* xwPrimGetTexture() {
+    return g_State.texture;
+}
+int32_t xwPrimGetCoordinateMode() {
+    return g_State.coordinateMode;
+}
+const XwMatrix* xwPrimGetMatrix() {
+    return &g_State.matrix;
+}

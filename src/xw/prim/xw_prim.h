@@ -39,7 +39,8 @@ DWORD xwPrimGetDepthEnable3D();
 void xwPrimSetTexture(const XwTextureList* list, int32_t index);
 // 2D pixel shader (0 multiply, 1 replace), 3D coordinate generation (1 generated), clamp U / V
 // (1 clamp, else wrap).
-void xwPrimSetTextureMode(int32_t pixelShaderChoice, int32_t coordinateGeneration, int32_t clampU, int32_t clampV);
+void xwPrimSetTextureMode(int32_t pixelShaderChoice, int32_t coordinateGeneration, int32_t clampU,
+                          int32_t clampV);
 void xwPrimSetMatrix(const XwMatrix* matrix);
 void xwPrimSetVertexType(int32_t type);
 void xwPrimSetVertexDeclaration(int32_t index);

@@ -48,7 +48,8 @@ constexpr D3DVERTEXELEMENT9 Element(WORD offset, BYTE type, BYTE usage, BYTE ind
 }
 
 constexpr D3DVERTEXELEMENT9 kEnd = D3DDECL_END();
-constexpr BYTE F2 = D3DDECLTYPE_FLOAT2, F3 = D3DDECLTYPE_FLOAT3, F4 = D3DDECLTYPE_FLOAT4, C = D3DDECLTYPE_D3DCOLOR;
+constexpr BYTE F2 = D3DDECLTYPE_FLOAT2, F3 = D3DDECLTYPE_FLOAT3, F4 = D3DDECLTYPE_FLOAT4,
+               C = D3DDECLTYPE_D3DCOLOR;
 constexpr BYTE POS = D3DDECLUSAGE_POSITION, POST = D3DDECLUSAGE_POSITIONT, NRM = D3DDECLUSAGE_NORMAL,
                COL = D3DDECLUSAGE_COLOR, TEX = D3DDECLUSAGE_TEXCOORD;
 
@@ -83,9 +84,9 @@ int32_t xwPrimCreateResources() {
     for (int32_t i = 0; i < 3; ++i) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* errors = nullptr;
-        const HRESULT hr = D3DXCompileShader(kPrim2DSource, static_cast<UINT>(std::strlen(kPrim2DSource)), nullptr,
-                                             nullptr, kPixelEntries[i], xwGetPixelShaderProfile(), 0, &code, &errors,
-                                             nullptr);
+        const HRESULT hr =
+            D3DXCompileShader(kPrim2DSource, static_cast<UINT>(std::strlen(kPrim2DSource)), nullptr, nullptr,
+                              kPixelEntries[i], xwGetPixelShaderProfile(), 0, &code, &errors, nullptr);
         if (hr < 0) {
             VoPrintError("xwPrimCreateResources: %s: %s\n", kPixelEntries[i],
                          errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
@@ -93,8 +94,8 @@ int32_t xwPrimCreateResources() {
             return -2;
         }
         if (errors != nullptr) errors->Release();
-        const HRESULT created =
-            device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &g_PixelShaders[i]);
+        const HRESULT created = device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()),
+                                                          &g_PixelShaders[i]);
         code->Release();
         if (created < 0) return -3;
     }
@@ -120,4 +121,6 @@ IDirect3DPixelShader9* xwPrimGetPixelShader(XwPrim2DShader shader) {
     return shader >= 0 && shader < 3 ? g_PixelShaders[shader] : nullptr;
 }
 
-const char* xwPrimGetShaderSource() { return kPrim2DSource; }
+const char* xwPrimGetShaderSource() {
+    return kPrim2DSource;
+}

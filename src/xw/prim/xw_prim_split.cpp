@@ -16,11 +16,20 @@ void DrawPiece(D3DPRIMITIVETYPE type, int32_t first, int32_t count, UINT stride,
     device->SetStreamSource(0, xwGetDynamicVertexBuffer(), xwGetDynamicVertexOffset(), stride);
     UINT primitives = 0;
     switch (type) {
-        case D3DPT_TRIANGLELIST: primitives = count / 3; break;
-        case D3DPT_TRIANGLESTRIP: primitives = count - 2; break;
-        case D3DPT_LINELIST: primitives = count / 2; break;
-        case D3DPT_LINESTRIP: primitives = count - 1; break;
-        default: break;
+        case D3DPT_TRIANGLELIST:
+            primitives = count / 3;
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            primitives = count - 2;
+            break;
+        case D3DPT_LINELIST:
+            primitives = count / 2;
+            break;
+        case D3DPT_LINESTRIP:
+            primitives = count - 1;
+            break;
+        default:
+            break;
     }
     if (primitives > 0) device->DrawPrimitive(type, 0, primitives);
     device->SetStreamSource(0, nullptr, 0, 0);

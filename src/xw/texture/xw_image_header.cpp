@@ -16,27 +16,59 @@ struct PixelMasks {
 // Bit count and masks written into the DDS pixel format block.
 PixelMasks MasksOf(uint32_t code) {
     switch (code) {
-        case 0: case 1: case 9: case 10: return {8, 0, 0, 0, 0, false};
-        case 2: return {16, 0x7c00, 0x3e0, 0x1f, 0x8000, true};
-        case 3: return {16, 0x7c00, 0x3e0, 0x1f, 0, false};
-        case 4: return {16, 0xf00, 0xf0, 0xf, 0xf000, true};
-        case 5: case 19: return {16, 0xf800, 0x7e0, 0x1f, 0, false};
-        case 6: return {32, 0xff0000, 0xff00, 0xff, 0xff000000, true};
-        case 7: return {32, 0xff0000, 0xff00, 0xff, 0, false};
-        case 8: case 18: case 22: case 26: return {32, 0, 0, 0, 0, false};
-        case 11: return {16, 0, 0, 0, 0xff00, true};
-        case 12: return {16, 0xfc00, 0x3e0, 0x1f, 0, false};
-        case 13: case 14: case 17: case 25: return {16, 0, 0, 0, 0, false};
-        case 15: return {16, 0, 0xff00, 0xff, 0, false};
-        case 16: return {16, 0xff00, 0, 0xff, 0, false};
-        case 20: return {16, 0xf000, 0xf00, 0xf0, 0xf, true};
-        case 21: case 23: case 24: return {32, 0xff, 0xff00, 0xff0000, 0xff000000, true};
-        default: return {0, 0, 0, 0, 0, false};
+        case 0:
+        case 1:
+        case 9:
+        case 10:
+            return {8, 0, 0, 0, 0, false};
+        case 2:
+            return {16, 0x7c00, 0x3e0, 0x1f, 0x8000, true};
+        case 3:
+            return {16, 0x7c00, 0x3e0, 0x1f, 0, false};
+        case 4:
+            return {16, 0xf00, 0xf0, 0xf, 0xf000, true};
+        case 5:
+        case 19:
+            return {16, 0xf800, 0x7e0, 0x1f, 0, false};
+        case 6:
+            return {32, 0xff0000, 0xff00, 0xff, 0xff000000, true};
+        case 7:
+            return {32, 0xff0000, 0xff00, 0xff, 0, false};
+        case 8:
+        case 18:
+        case 22:
+        case 26:
+            return {32, 0, 0, 0, 0, false};
+        case 11:
+            return {16, 0, 0, 0, 0xff00, true};
+        case 12:
+            return {16, 0xfc00, 0x3e0, 0x1f, 0, false};
+        case 13:
+        case 14:
+        case 17:
+        case 25:
+            return {16, 0, 0, 0, 0, false};
+        case 15:
+            return {16, 0, 0xff00, 0xff, 0, false};
+        case 16:
+            return {16, 0xff00, 0, 0xff, 0, false};
+        case 20:
+            return {16, 0xf000, 0xf00, 0xf0, 0xf, true};
+        case 21:
+        case 23:
+        case 24:
+            return {32, 0xff, 0xff00, 0xff0000, 0xff000000, true};
+        default:
+            return {0, 0, 0, 0, 0, false};
     }
 }
 
-bool IsCompressed(uint32_t layout) { return layout >= 0x73 && layout <= 0x7c; }
-bool IsCompressedMips(uint32_t layout) { return IsCompressed(layout) && (layout & 1) == 0; }
+bool IsCompressed(uint32_t layout) {
+    return layout >= 0x73 && layout <= 0x7c;
+}
+bool IsCompressedMips(uint32_t layout) {
+    return IsCompressed(layout) && (layout & 1) == 0;
+}
 
 // Levels the buffer is sized for: the smaller side as a power of two, down to 4 (DXT) or 1
 // (twiddled); 0 for a side that is no power of two in range.
@@ -57,7 +89,9 @@ void Put32(uint8_t* out, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t LevelBytes(uint32_t w, uint32_t h, uint32_t bits) { return w * h * bits / 8; }
+uint32_t LevelBytes(uint32_t w, uint32_t h, uint32_t bits) {
+    return w * h * bits / 8;
+}
 
 }  // namespace
 
@@ -66,11 +100,13 @@ uint32_t xwImageBitsPerPixel(uint32_t code) {
     return MasksOf(code).bits;
 }
 
-uint32_t xwImageDataSize(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t levels, bool compressed) {
+uint32_t xwImageDataSize(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t levels,
+                         bool compressed) {
     uint64_t total = 0;
     const uint32_t count = levels == 0 ? 1 : levels;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t size = compressed ? uint64_t(width) * height : uint64_t(width) * height * bitsPerPixel / 8;
+        const uint64_t size =
+            compressed ? uint64_t(width) * height : uint64_t(width) * height * bitsPerPixel / 8;
         total += (size + 15) & ~uint64_t(15);
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
@@ -108,7 +144,8 @@ void xwUntwiddle(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t heig
     }
 }
 
-bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t dataSize, const XwTexture& record) {
+bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t dataSize,
+                     const XwTexture& record) {
     const uint32_t code = xwTexturePixelCode(record.m_FormatWord);
     const uint32_t layout = xwTextureLayoutCode(record.m_FormatWord);
     const PixelMasks masks = MasksOf(code);
@@ -147,8 +184,9 @@ bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t data
     Put32(out, 100, masks.b);
     Put32(out, 104, masks.a);
     Put32(out, 108, caps);
-    Put32(out, 20, (flags & 0x8) ? width * masks.bits / 8
-                                 : xwImageDataSize(width, height, masks.bits, levels, compressed));
+    Put32(out, 20,
+          (flags & 0x8) ? width * masks.bits / 8
+                        : xwImageDataSize(width, height, masks.bits, levels, compressed));
 
     uint8_t* pixels = out + kXwDdsHeaderBytes;
     const size_t room = outSize - kXwDdsHeaderBytes;

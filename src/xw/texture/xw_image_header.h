@@ -19,7 +19,8 @@ inline constexpr uint32_t kXwDdsHeaderBytes = 128;
 
 // Pixel data bytes: each level (a count of 0 is one level) rounded up to 16 bytes; compressed
 // levels count one byte per pixel.
-uint32_t xwImageDataSize(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t levels, bool compressed);
+uint32_t xwImageDataSize(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t levels,
+                         bool compressed);
 // Bytes of the whole DDS image, header included; 0 for an unsupported pixel format code.
 uint32_t xwGetDDSImageSize(uint32_t width, uint32_t height, uint32_t formatWord);
 // Bits per pixel of a pixel format code, 0 when unsupported.
@@ -29,7 +30,8 @@ uint32_t xwImageBitsPerPixel(uint32_t pixelCode);
 // (dataSize bytes). The pixel copy is bounded by both sizes: the record's level count may exceed
 // the one the buffer was sized for, and DXT1 holds half the bytes the size rule counts.
 // False (with a message) when out cannot hold the header or the code is unsupported.
-bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t dataSize, const XwTexture& record);
+bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t dataSize,
+                     const XwTexture& record);
 
 // Untwiddles one w x h level of pixelBytes-sized pixels (Morton order squares, side by side or
 // stacked when not square). src and dst hold w * h pixels.

@@ -59,8 +59,10 @@ size_t RawImageBytes(const XwTexture& record) {
     size_t total = 0;
     uint32_t w = record.m_Width, h = record.m_Height;
     for (uint32_t i = 0; i < levels; ++i) {
-        if (compressed) total += size_t((w + 3) / 4) * ((h + 3) / 4) * (layout <= 0x74 ? 8 : 16);
-        else total += size_t(w) * h * bits / 8;
+        if (compressed)
+            total += size_t((w + 3) / 4) * ((h + 3) / 4) * (layout <= 0x74 ? 8 : 16);
+        else
+            total += size_t(w) * h * bits / 8;
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
@@ -70,15 +72,15 @@ size_t RawImageBytes(const XwTexture& record) {
 }  // namespace
 
 int32_t xwCreateTexture(XwTexture* record, uint32_t width, uint32_t height, uint32_t levels, DWORD usage,
-                        D3DFORMAT format, D3DPOOL pool, uint32_t minMode, uint32_t magMode, uint32_t u1, uint32_t u2,
-                        uint32_t u3) {
+                        D3DFORMAT format, D3DPOOL pool, uint32_t minMode, uint32_t magMode, uint32_t u1,
+                        uint32_t u2, uint32_t u3) {
     StoreUserValues(record, u1, u2, u3);
     xwSetTextureFilterModes(record, minMode, magMode);
     IDirect3DTexture9* texture = nullptr;
     IDirect3DDevice9* device = xwGetDevice();
-    const HRESULT hr = device != nullptr
-                           ? device->CreateTexture(width, height, levels, usage, format, pool, &texture, nullptr)
-                           : D3DERR_INVALIDCALL;
+    const HRESULT hr = device != nullptr ? device->CreateTexture(width, height, levels, usage, format, pool,
+                                                                 &texture, nullptr)
+                                         : D3DERR_INVALIDCALL;
     record->m_TextureId = texture != nullptr ? texture->Handle() : 0;
     if (hr < 0) return -1;
     record->m_Width = static_cast<uint16_t>(width);
@@ -88,7 +90,8 @@ int32_t xwCreateTexture(XwTexture* record, uint32_t width, uint32_t height, uint
 
 int32_t xwCreateTextureFromMemory(XwTexture* record, const void* data, uint32_t minMode, uint32_t magMode,
                                   uint32_t u1, uint32_t u2, uint32_t u3, uint32_t dataSize) {
-    return xwCreateTextureFromMemoryEx(record, data, minMode, magMode, u1, u2, u3, dataSize, 0, D3DPOOL_DEFAULT);
+    return xwCreateTextureFromMemoryEx(record, data, minMode, magMode, u1, u2, u3, dataSize, 0,
+                                       D3DPOOL_DEFAULT);
 }
 
 int32_t xwCreateTextureFromMemoryEx(XwTexture* record, const void* data, uint32_t minMode, uint32_t magMode,
@@ -101,7 +104,8 @@ int32_t xwCreateTextureFromMemoryEx(XwTexture* record, const void* data, uint32_
     if (record->m_FormatWord != 0) {
         const uint32_t size = xwGetDDSImageSize(record->m_Width, record->m_Height, record->m_FormatWord);
         if (size == 0) {
-            VoPrintError("xwCreateTextureFromMemoryEx: unsupported image format 0x%x\n", record->m_FormatWord);
+            VoPrintError("xwCreateTextureFromMemoryEx: unsupported image format 0x%x\n",
+                         record->m_FormatWord);
             return -1;
         }
         std::vector<uint8_t> image(size);
@@ -136,7 +140,9 @@ int32_t xwReleaseTexture(XwTexture* record) {
     return 1;
 }
 
-uint32_t xwGetTextureListSize(int32_t count) { return static_cast<uint32_t>(count) * sizeof(XwTexture) + 8; }
+uint32_t xwGetTextureListSize(int32_t count) {
+    return static_cast<uint32_t>(count) * sizeof(XwTexture) + 8;
+}
 
 void xwInitTextureList(XwTextureList** out, int32_t count, void* memory) {
     auto* list = static_cast<XwTextureList*>(memory);
@@ -166,7 +172,8 @@ int32_t xwBindTexture(DWORD stage, const XwTexture* record) {
         return 1;
     }
     if (!g_FilterLock) xwApplyTextureFilters(stage, record);
-    if (xwTextureLayoutCode(record->m_FormatWord) == kXwLayoutRowOrder) xwSetTextureWrap(stage, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    if (xwTextureLayoutCode(record->m_FormatWord) == kXwLayoutRowOrder)
+        xwSetTextureWrap(stage, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
     xwSetTexture(stage, xwGetRecordTexture(record));
     return 1;
 }
@@ -231,5 +238,9 @@ void xwSetTextureWrap(DWORD stage, DWORD uMode, DWORD vMode) {
     xwSetSamplerState(stage, D3DSAMP_ADDRESSV, vMode);
 }
 
-void xwSetTextureLodBias(DWORD stage, DWORD bias) { xwSetSamplerState(stage, D3DSAMP_MIPMAPLODBIAS, bias); }
-void xwSetTextureMaxMipLevel(DWORD stage, DWORD level) { xwSetSamplerState(stage, D3DSAMP_MAXMIPLEVEL, level); }
+void xwSetTextureLodBias(DWORD stage, DWORD bias) {
+    xwSetSamplerState(stage, D3DSAMP_MIPMAPLODBIAS, bias);
+}
+void xwSetTextureMaxMipLevel(DWORD stage, DWORD level) {
+    xwSetSamplerState(stage, D3DSAMP_MAXMIPLEVEL, level);
+}

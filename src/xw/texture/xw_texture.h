@@ -10,8 +10,8 @@
 
 // 1, or -1 when the device refuses. Stores the user values and the filter modes first.
 int32_t xwCreateTexture(XwTexture* record, uint32_t width, uint32_t height, uint32_t levels, DWORD usage,
-                        D3DFORMAT format, D3DPOOL pool, uint32_t minMode, uint32_t magMode, uint32_t u1, uint32_t u2,
-                        uint32_t u3);
+                        D3DFORMAT format, D3DPOOL pool, uint32_t minMode, uint32_t magMode, uint32_t u1,
+                        uint32_t u2, uint32_t u3);
 // Usage 0 and the default pool.
 int32_t xwCreateTextureFromMemory(XwTexture* record, const void* data, uint32_t minMode, uint32_t magMode,
                                   uint32_t u1, uint32_t u2, uint32_t u3, uint32_t dataSize);

@@ -24,14 +24,19 @@ HRESULT xwCreateTextureFromFileInMemory(const void* data, uint32_t dataSize, DWO
                                         uint32_t mipLevels, uint32_t width, uint32_t height,
                                         IDirect3DTexture9** texture) {
     return D3DXCreateTextureFromFileInMemoryEx(xwGetDevice(), data, dataSize, width, height, mipLevels, usage,
-                                               D3DFMT_UNKNOWN, pool, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                               texture);
+                                               D3DFMT_UNKNOWN, pool, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                               nullptr, texture);
 }
 
-void xwSetLastTextureResult(HRESULT result) { g_LastTextureResult = result; }
-HRESULT xwGetLastTextureResult() { return g_LastTextureResult; }
+void xwSetLastTextureResult(HRESULT result) {
+    g_LastTextureResult = result;
+}
+HRESULT xwGetLastTextureResult() {
+    return g_LastTextureResult;
+}
 
-int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL pool, IDirect3DTexture9** texture) {
+int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL pool,
+                      IDirect3DTexture9** texture) {
     D3DXIMAGE_INFO info{};
     HRESULT hr = D3DXGetImageInfoFromFileInMemory(data, dataSize, &info);
     if (hr < 0) {
@@ -43,7 +48,8 @@ int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL 
     if (App_IsForceTexMaxSize()) {
         width = info.Width;
         height = info.Height;
-        if (App_GetForceTexMaxWidth() < static_cast<float>(width)) width = static_cast<UINT>(App_GetForceTexMaxWidth());
+        if (App_GetForceTexMaxWidth() < static_cast<float>(width))
+            width = static_cast<UINT>(App_GetForceTexMaxWidth());
         if (App_GetForceTexMaxHeight() < static_cast<float>(height))
             height = static_cast<UINT>(App_GetForceTexMaxHeight());
     }
@@ -58,7 +64,8 @@ int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL 
             std::snprintf(line, sizeof line, "ReloadResizedTex: size = 0x%x, w = %d, h = %d\n", dataSize,
                           static_cast<int>(width), static_cast<int>(height));
             OutputDebugStringA(line);
-            hr = xwCreateTextureFromFileInMemory(data, dataSize, usage, pool, info.MipLevels, width, height, texture);
+            hr = xwCreateTextureFromFileInMemory(data, dataSize, usage, pool, info.MipLevels, width, height,
+                                                 texture);
             if (hr >= 0 || (width == 16 && height == 16)) break;
         }
     }

@@ -14,6 +14,7 @@ void xwSetLastTextureResult(HRESULT result);
 HRESULT xwGetLastTextureResult();
 
 // 1 or -1; the creation result is kept as the last texture result.
-int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL pool, IDirect3DTexture9** texture);
+int32_t xwLoadTexture(const void* data, uint32_t dataSize, DWORD usage, D3DPOOL pool,
+                      IDirect3DTexture9** texture);
 // xwLoadTexture with usage 0 and the default pool.
 int32_t xwLoadTextureDefault(IDirect3DTexture9** texture, const void* data, uint32_t dataSize);

@@ -47,11 +47,17 @@ static_assert(offsetof(XwTexture, m_MinMode) == 76);
 static_assert(offsetof(XwTexture, m_MaxAnisotropy) == 92);
 
 struct XwTextureList {
-    int32_t m_Count;              // 0
-    Ptr32<XwTexture> m_Entries;   // 4: the records right after this header
+    int32_t m_Count;             // 0
+    Ptr32<XwTexture> m_Entries;  // 4: the records right after this header
 };
 static_assert(sizeof(XwTextureList) == 8);
 
-inline uint32_t xwTexturePixelCode(uint32_t formatWord) { return formatWord & 0xff; }
-inline uint32_t xwTextureLayoutCode(uint32_t formatWord) { return (formatWord >> 8) & 0xff; }
-inline uint32_t xwTextureLevelCount(const XwTexture& record) { return record.m_Levels & 0xf; }
+inline uint32_t xwTexturePixelCode(uint32_t formatWord) {
+    return formatWord & 0xff;
+}
+inline uint32_t xwTextureLayoutCode(uint32_t formatWord) {
+    return (formatWord >> 8) & 0xff;
+}
+inline uint32_t xwTextureLevelCount(const XwTexture& record) {
+    return record.m_Levels & 0xf;
+}

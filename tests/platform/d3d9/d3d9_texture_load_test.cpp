@@ -22,11 +22,11 @@ protected:
     }
     void TearDown() override { m_Device->Release(); }
 
-    HRESULT Load(const std::vector<uint8_t>& file, UINT w = D3DX_DEFAULT_NONPOW2, UINT h = D3DX_DEFAULT_NONPOW2,
-                 UINT levels = D3DX_FROM_FILE) {
+    HRESULT Load(const std::vector<uint8_t>& file, UINT w = D3DX_DEFAULT_NONPOW2,
+                 UINT h = D3DX_DEFAULT_NONPOW2, UINT levels = D3DX_FROM_FILE) {
         return D3DXCreateTextureFromFileInMemoryEx(m_Device, file.data(), UINT(file.size()), w, h, levels, 0,
-                                                   D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                   nullptr, nullptr, &m_Texture);
+                                                   D3DFMT_FROM_FILE, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 0, nullptr, nullptr, &m_Texture);
     }
     uint8_t FirstByte(UINT level) {
         D3DLOCKED_RECT locked{};
@@ -46,9 +46,11 @@ TEST_F(TextureLoad, EachSupportedDdsFormatLoadsWithItsSizeAndChain) {
         UINT w, h, levels;
     };
     const Case cases[] = {
-        {D3DFMT_DXT1, 64, 32, 6}, {D3DFMT_DXT3, 16, 16, 3}, {D3DFMT_DXT5, 20, 12, 1},  // non-power-of-two
-        {D3DFMT_A1R5G5B5, 8, 8, 4}, {D3DFMT_X1R5G5B5, 4, 2, 1}, {D3DFMT_A4R4G4B4, 8, 4, 2},
-        {D3DFMT_R5G6B5, 6, 10, 1},  {D3DFMT_A8R8G8B8, 16, 8, 5}, {D3DFMT_X8R8G8B8, 3, 5, 1},
+        {D3DFMT_DXT1, 64, 32, 6},    {D3DFMT_DXT3, 16, 16, 3},
+        {D3DFMT_DXT5, 20, 12, 1},  // non-power-of-two
+        {D3DFMT_A1R5G5B5, 8, 8, 4},  {D3DFMT_X1R5G5B5, 4, 2, 1},
+        {D3DFMT_A4R4G4B4, 8, 4, 2},  {D3DFMT_R5G6B5, 6, 10, 1},
+        {D3DFMT_A8R8G8B8, 16, 8, 5}, {D3DFMT_X8R8G8B8, 3, 5, 1},
         {D3DFMT_A8B8G8R8, 4, 4, 3},
     };
     for (const Case& c : cases) {
@@ -59,7 +61,8 @@ TEST_F(TextureLoad, EachSupportedDdsFormatLoadsWithItsSizeAndChain) {
         o.levels = c.levels;
         const auto file = imagefile::WriteDds(o);
         D3DXIMAGE_INFO info{};
-        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), D3D_OK) << c.format;
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), D3D_OK)
+            << c.format;
         EXPECT_EQ(info.Format, c.format);
         EXPECT_EQ(info.MipLevels, c.levels);
         ASSERT_EQ(Load(file), D3D_OK) << c.format;
@@ -69,7 +72,8 @@ TEST_F(TextureLoad, EachSupportedDdsFormatLoadsWithItsSizeAndChain) {
         EXPECT_EQ(desc.Height, c.h);
         EXPECT_EQ(desc.Format, c.format);
         EXPECT_EQ(m_Texture->GetLevelCount(), c.levels);
-        EXPECT_EQ(FirstByte(c.levels - 1), uint8_t(0x80 + c.levels - 1)) << c.format;  // stored chain, in order
+        EXPECT_EQ(FirstByte(c.levels - 1), uint8_t(0x80 + c.levels - 1))
+            << c.format;  // stored chain, in order
         m_Texture->Release();
     }
 }
@@ -77,8 +81,11 @@ TEST_F(TextureLoad, EachSupportedDdsFormatLoadsWithItsSizeAndChain) {
 TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
     DdsOptions truncated;
     truncated.truncateBy = 1;
-    const imagefile::DdsMasks unmapped[] = {
-        {16, 0, 0xff00, 0xff, 0}, {16, 0xff00, 0, 0xff, 0}, {8, 0, 0, 0, 0}, {32, 0, 0, 0, 0}, {16, 0xf000, 0xf00, 0xf0, 0xf}};
+    const imagefile::DdsMasks unmapped[] = {{16, 0, 0xff00, 0xff, 0},
+                                            {16, 0xff00, 0, 0xff, 0},
+                                            {8, 0, 0, 0, 0},
+                                            {32, 0, 0, 0, 0},
+                                            {16, 0xf000, 0xf00, 0xf0, 0xf}};
     EXPECT_EQ(Load(imagefile::WriteDds(truncated)), D3DXERR_INVALIDDATA);
     for (const auto& m : unmapped) EXPECT_EQ(Load(imagefile::WriteDds({}, m)), D3DXERR_INVALIDDATA) << m.bits;
     // The alpha-only 16-bit set is taken as A8L8.
@@ -116,7 +123,8 @@ TEST_F(TextureLoad, TgaRowsComeTopDownInTextureFormat) {
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(m_Texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         const auto* row0 = static_cast<const uint32_t*>(locked.pBits);
-        const auto* row1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
+        const auto* row1 =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
         EXPECT_EQ(row0[0], 0xff0000ffu);
         EXPECT_EQ(row0[1], 0xff00ff00u);
         EXPECT_EQ(row1[0], 0xffff0000u);
@@ -147,8 +155,10 @@ TEST_F(GlDeviceTest, CompressedDxt1TextureSamplesItsColour) {
     m_Device->SetFVF(d3d9test::kScreenVertexFvf);
     m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     const D3DCOLOR white = 0xFFFFFFFF;
-    const d3d9test::ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 1, 0},
-                                            {-0.5f, 63.5f, 0, 1, white, 0, 1}, {63.5f, 63.5f, 0, 1, white, 1, 1}};
+    const d3d9test::ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
+                                            {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                            {-0.5f, 63.5f, 0, 1, white, 0, 1},
+                                            {63.5f, 63.5f, 0, 1, white, 1, 1}};
     m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(d3d9test::ScreenVertex));
     const auto pixels = ReadBackBuffer();
     EXPECT_EQ(pixels[32 * 64 + 32] & 0xffffff, 0xff0000u);
@@ -166,7 +176,8 @@ using GlCullTest = d3d9test::GlDeviceTest;
 TEST_F(GlCullTest, CullModesFollowTheWindingOnScreen) {
     const D3DCOLOR white = 0xFFFFFFFF;
     // Top-left, top-right, bottom-left: clockwise with y pointing down.
-    const d3d9test::ScreenVertex clockwise[3] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 0, 0},
+    const d3d9test::ScreenVertex clockwise[3] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
+                                                 {63.5f, -0.5f, 0, 1, white, 0, 0},
                                                  {-0.5f, 63.5f, 0, 1, white, 0, 0}};
     const d3d9test::ScreenVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
     struct Case {
@@ -174,8 +185,10 @@ TEST_F(GlCullTest, CullModesFollowTheWindingOnScreen) {
         const d3d9test::ScreenVertex* triangle;
         bool drawn;
     };
-    const Case cases[] = {{D3DCULL_CCW, clockwise, true},  {D3DCULL_CCW, counter, false},
-                          {D3DCULL_CW, clockwise, false},  {D3DCULL_CW, counter, true}};
+    const Case cases[] = {{D3DCULL_CCW, clockwise, true},
+                          {D3DCULL_CCW, counter, false},
+                          {D3DCULL_CW, clockwise, false},
+                          {D3DCULL_CW, counter, true}};
     m_Device->SetFVF(d3d9test::kScreenVertexFvf);
     for (const Case& c : cases) {
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);

@@ -11,7 +11,8 @@ namespace {
 
 class CaptureBackend final : public d3d9::Backend {
 public:
-    explicit CaptureBackend(std::vector<CapturedDraw>* draws) : m_Inner(d3d9::MakeRecordingBackend()), m_Draws(draws) {}
+    explicit CaptureBackend(std::vector<CapturedDraw>* draws)
+        : m_Inner(d3d9::MakeRecordingBackend()), m_Draws(draws) {}
 
     bool IsRecording() const override { return true; }
     HRESULT CreateBuffer(d3d9::Buffer* b, bool index) override { return m_Inner->CreateBuffer(b, index); }
@@ -47,8 +48,12 @@ public:
                         D3DTEXTUREFILTERTYPE f) override {
         return m_Inner->StretchRect(s, sr, d, dr, f);
     }
-    HRESULT ColorFill(IDirect3DSurface9* s, const RECT& r, D3DCOLOR c) override { return m_Inner->ColorFill(s, r, c); }
-    HRESULT ReadSurface(IDirect3DSurface9* s, IDirect3DSurface9* d) override { return m_Inner->ReadSurface(s, d); }
+    HRESULT ColorFill(IDirect3DSurface9* s, const RECT& r, D3DCOLOR c) override {
+        return m_Inner->ColorFill(s, r, c);
+    }
+    HRESULT ReadSurface(IDirect3DSurface9* s, IDirect3DSurface9* d) override {
+        return m_Inner->ReadSurface(s, d);
+    }
     HRESULT Present(IDirect3DSurface9* b, UINT i) override { return m_Inner->Present(b, i); }
 
 private:
@@ -60,7 +65,8 @@ private:
 
 HRESULT CreateCaptureDevice(const D3DPRESENT_PARAMETERS& parameters, std::vector<CapturedDraw>* draws,
                             IDirect3DDevice9** device) {
-    return d3d9::CreateDevice(std::make_unique<CaptureBackend>(draws), parameters, d3d9::DefaultCaps(), device);
+    return d3d9::CreateDevice(std::make_unique<CaptureBackend>(draws), parameters, d3d9::DefaultCaps(),
+                              device);
 }
 
 }  // namespace xwtest

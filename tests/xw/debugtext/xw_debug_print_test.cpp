@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "../prim/xw_gl_library_fixture.h"
+#include "../prim/xw_prim_fixture.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "xw/debugtext/xw_debug_font.h"
-#include "../prim/xw_gl_library_fixture.h"
-#include "../prim/xw_prim_fixture.h"
 
 namespace {
 
@@ -96,11 +96,11 @@ TEST_F(DebugPrint, FullBufferDropsCharactersUntilTheFlush) {
 }
 
 TEST_F(DebugPrint, BeginSetsItsStatesAndEndPutsTheOldOnesBack) {
-    const D3DRENDERSTATETYPE states[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHATESTENABLE,
-                                         D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_ZENABLE, D3DRS_STENCILENABLE,
-                                         D3DRS_FILLMODE, D3DRS_CULLMODE};
-    const DWORD printing[] = {1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 8, D3DCMP_GREATEREQUAL, 0, 0,
-                              D3DFILL_SOLID, D3DCULL_CCW};
+    const D3DRENDERSTATETYPE states[] = {
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,     D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF,
+        D3DRS_ALPHAFUNC,        D3DRS_ZENABLE,  D3DRS_STENCILENABLE, D3DRS_FILLMODE,        D3DRS_CULLMODE};
+    const DWORD printing[] = {1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 8, D3DCMP_GREATEREQUAL, 0,
+                              0, D3DFILL_SOLID,     D3DCULL_CCW};
     // Every state through the cache first, so that cache and device agree before the save.
     xwSetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     xwSetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
@@ -117,7 +117,8 @@ TEST_F(DebugPrint, BeginSetsItsStatesAndEndPutsTheOldOnesBack) {
     std::vector<DWORD> before;
     for (auto s : states) before.push_back(DeviceState(s));
     xwDebugPrintBegin();
-    for (size_t i = 0; i < std::size(states); ++i) EXPECT_EQ(DeviceState(states[i]), printing[i]) << states[i];
+    for (size_t i = 0; i < std::size(states); ++i)
+        EXPECT_EQ(DeviceState(states[i]), printing[i]) << states[i];
     DWORD v = 0;
     m_Device->GetSamplerState(0, D3DSAMP_ADDRESSU, &v);
     EXPECT_EQ(v, DWORD(D3DTADDRESS_CLAMP));
@@ -162,9 +163,9 @@ TEST_F(DebugPrintGl, TextIsVisibleInItsCellsOnly) {
         return n;
     };
     // 16-pixel cells over 8-texel glyphs: every font dot covers 2 x 2 pixels.
-    EXPECT_EQ(lit(16, 16, 32, 32), 17 * 4);  // 'H'
-    EXPECT_EQ(lit(32, 16, 48, 32), 7 * 4);   // '|'
-    EXPECT_EQ(lit(0, 0, kSize, kSize), 24 * 4);  // nothing outside the two cells
+    EXPECT_EQ(lit(16, 16, 32, 32), 17 * 4);                 // 'H'
+    EXPECT_EQ(lit(32, 16, 48, 32), 7 * 4);                  // '|'
+    EXPECT_EQ(lit(0, 0, kSize, kSize), 24 * 4);             // nothing outside the two cells
     for (D3DCOLOR p : pixels) ASSERT_EQ(p & 0xff00ff, 0u);  // only green
 }
 

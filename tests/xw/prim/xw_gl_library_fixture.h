@@ -21,8 +21,8 @@ protected:
         xwResetSaveSet();
         ASSERT_EQ(XwDeviceInit(m_Device, &pp, 4, 4), 0);
         xwPrimResetState();
-        ASSERT_EQ(m_Device->CreateVertexBuffer(kRing, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
-                                               &m_Ring, nullptr),
+        ASSERT_EQ(m_Device->CreateVertexBuffer(kRing, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                               D3DPOOL_DEFAULT, &m_Ring, nullptr),
                   D3D_OK);
         xwSetDynamicVertexBuffer(m_Ring, kRing);
     }

@@ -48,8 +48,8 @@ protected:
     void SetRing(UINT bytes) {
         xwResetDynamicVertexBuffer();
         if (m_Ring) m_Ring->Release();
-        ASSERT_EQ(m_Device->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
-                                               &m_Ring, nullptr),
+        ASSERT_EQ(m_Device->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                               D3DPOOL_DEFAULT, &m_Ring, nullptr),
                   D3D_OK);
         xwSetDynamicVertexBuffer(m_Ring, bytes);
     }

@@ -27,7 +27,9 @@ std::vector<In2D> Numbered(int n) {
     return v;
 }
 
-int IndexOf(const CapturedDraw& d, UINT i) { return static_cast<int>(xwtest::FloatAt(d, i, 0) + 0.5f); }
+int IndexOf(const CapturedDraw& d, UINT i) {
+    return static_cast<int>(xwtest::FloatAt(d, i, 0) + 0.5f);
+}
 
 TEST_F(PrimDeviceTest, TwoDVertexGetsHalfPixelOffsetDepthAndRotatedColour) {
     xwPrimBegin(kXwPrimModeColor, 1);
@@ -123,8 +125,9 @@ TEST_P(PrimSplit, StripsKeepEveryTriangleOnceWithItsFacing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, PrimSplit,
-                         ::testing::Values(SplitCase{7, 7}, SplitCase{7, 20}, SplitCase{7, 18}, SplitCase{8, 31},
-                                           SplitCase{4, 11}, SplitCase{1000, 50}, SplitCase{6, 6}, SplitCase{7, 8}));
+                         ::testing::Values(SplitCase{7, 7}, SplitCase{7, 20}, SplitCase{7, 18},
+                                           SplitCase{8, 31}, SplitCase{4, 11}, SplitCase{1000, 50},
+                                           SplitCase{6, 6}, SplitCase{7, 8}));
 
 struct LineSplitCase {
     UINT ringVertices;
@@ -204,9 +207,10 @@ TEST_F(PrimDeviceTest, LineColourAndThreeDLines) {
 }
 
 TEST_F(PrimDeviceTest, StateAfterEndEqualsStateBeforeBegin) {
-    const D3DRENDERSTATETYPE saved[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
-                                        D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAFUNC, D3DRS_ALPHAREF,  D3DRS_ZENABLE,
-                                        D3DRS_ZFUNC,            D3DRS_ZWRITEENABLE, D3DRS_CULLMODE};
+    const D3DRENDERSTATETYPE saved[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,        D3DRS_DESTBLEND,
+                                        D3DRS_BLENDOP,          D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC,
+                                        D3DRS_ALPHAREF,         D3DRS_ZENABLE,         D3DRS_ZFUNC,
+                                        D3DRS_ZWRITEENABLE,     D3DRS_CULLMODE};
     // Values the primitives are sure to change.
     xwSetBlend(0, 1, 0, 0x8006);
     xwSetAlphaTest(0, 0x207, 9);
@@ -215,8 +219,10 @@ TEST_F(PrimDeviceTest, StateAfterEndEqualsStateBeforeBegin) {
     std::vector<DWORD> before;
     for (auto s : saved) before.push_back(DeviceState(s));
     for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 0) xwPrimBegin(kXwPrimModeTextured, 1);
-        else xwPrimBeginVertexType(4, 1, 0, 2);
+        if (pass == 0)
+            xwPrimBegin(kXwPrimModeTextured, 1);
+        else
+            xwPrimBeginVertexType(4, 1, 0, 2);
         if (pass == 0) {
             const In2D v[3] = {};
             float uv[3 * 5] = {};
@@ -241,8 +247,10 @@ TEST_F(PrimDeviceTest, BlendChoicesAndShaders) {
         int style, custom, blend;
         DWORD enable, dest;
     };
-    const Case cases[] = {{1, 0, 1, 1, D3DBLEND_INVSRCALPHA}, {0, 0, 1, 1, D3DBLEND_ONE},
-                          {1, 1, 1, 1, D3DBLEND_ZERO}, {0, 0, 0, 0, D3DBLEND_INVSRCALPHA}};
+    const Case cases[] = {{1, 0, 1, 1, D3DBLEND_INVSRCALPHA},
+                          {0, 0, 1, 1, D3DBLEND_ONE},
+                          {1, 1, 1, 1, D3DBLEND_ZERO},
+                          {0, 0, 0, 0, D3DBLEND_INVSRCALPHA}};
     for (const Case& c : cases) {
         xwPrimSetAlphaBlend(c.style);
         if (c.custom) xwPrimSetBlendFunc(0x302, 0, 0x8006);

@@ -35,14 +35,16 @@ TEST(ImageHeader, WideTwiddledImageIsSquaresSideBySide) {
     // 64 x 16, 16-bit: four 16 x 16 squares; tag each source pixel with (square, index).
     std::vector<uint16_t> src(64 * 16), dst(64 * 16);
     for (uint32_t i = 0; i < src.size(); ++i) src[i] = uint16_t(i);
-    xwUntwiddle(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 64, 16, 2);
+    xwUntwiddle(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 64, 16,
+                2);
     std::vector<uint16_t> square(256);
     for (int j = 0; j < 4; ++j) {
         std::vector<uint16_t> srcSquare(src.begin() + j * 256, src.begin() + (j + 1) * 256);
-        xwUntwiddle(reinterpret_cast<uint8_t*>(square.data()), reinterpret_cast<const uint8_t*>(srcSquare.data()), 16,
-                    16, 2);
+        xwUntwiddle(reinterpret_cast<uint8_t*>(square.data()),
+                    reinterpret_cast<const uint8_t*>(srcSquare.data()), 16, 16, 2);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) ASSERT_EQ(dst[y * 64 + j * 16 + x], square[y * 16 + x]) << j << " " << x;
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(dst[y * 64 + j * 16 + x], square[y * 16 + x]) << j << " " << x;
     }
     // Pixel 2 of square 1 (bit 1 set: row 1) lands at column 16, row 1.
     EXPECT_EQ(dst[1 * 64 + 16], 256 + 2);
@@ -51,7 +53,8 @@ TEST(ImageHeader, WideTwiddledImageIsSquaresSideBySide) {
 TEST(ImageHeader, TallTwiddledImageIsSquaresStacked) {
     std::vector<uint32_t> src(4 * 8), dst(4 * 8);
     for (uint32_t i = 0; i < src.size(); ++i) src[i] = i;
-    xwUntwiddle(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 8, 4);
+    xwUntwiddle(reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 8,
+                4);
     EXPECT_EQ(dst[4 * 4 + 0], 16u);  // second square starts at row 4
     EXPECT_EQ(dst[4 * 4 + 1], 17u);
     EXPECT_EQ(dst[5 * 4 + 0], 18u);
@@ -64,18 +67,19 @@ struct SizeCase {
 
 TEST(ImageHeader, SizesForTheWorkedCases) {
     const SizeCase cases[] = {
-        {6, 0x7c, 256, 256, 87376 + 128},       // DXT5 mips: 7 levels at 1 byte per pixel
-        {6, 0x7b, 256, 256, 65536 + 128},       // no mips
-        {6, 0x71, 4, 4, 64 + 16 + 16 + 128},    // twiddled mips 4, 2, 1 (levels rounded to 16)
-        {5, 0x72, 3, 3, 32 + 128},              // 18 bytes rounded up
+        {6, 0x7c, 256, 256, 87376 + 128},     // DXT5 mips: 7 levels at 1 byte per pixel
+        {6, 0x7b, 256, 256, 65536 + 128},     // no mips
+        {6, 0x71, 4, 4, 64 + 16 + 16 + 128},  // twiddled mips 4, 2, 1 (levels rounded to 16)
+        {5, 0x72, 3, 3, 32 + 128},            // 18 bytes rounded up
         {0, 0x70, 8, 8, 64 + 128},
-        {6, 0x7c, 12, 12, 144 + 128},           // side no power of two: one level
-        {22, 0x72, 8, 8, 0},                    // unsupported codes
+        {6, 0x7c, 12, 12, 144 + 128},  // side no power of two: one level
+        {22, 0x72, 8, 8, 0},           // unsupported codes
         {27, 0x72, 8, 8, 0},
         {255, 0x70, 8, 8, 0},
     };
     for (const SizeCase& c : cases)
-        EXPECT_EQ(xwGetDDSImageSize(c.w, c.h, c.code | (c.layout << 8)), c.expected) << c.code << " " << c.layout;
+        EXPECT_EQ(xwGetDDSImageSize(c.w, c.h, c.code | (c.layout << 8)), c.expected)
+            << c.code << " " << c.layout;
     EXPECT_EQ(xwImageDataSize(8, 8, 16, 0, false), 128u);
     EXPECT_EQ(xwImageDataSize(8, 2, 32, 4, false), 64u + 16 + 16 + 16);
 }
@@ -110,7 +114,8 @@ TEST(ImageHeader, FlagsCapsAndMasksByLayout) {
         EXPECT_EQ(Word(out, 88), c.bits);
         EXPECT_EQ(Word(out, 104), c.aMask);
         EXPECT_EQ(Word(out, 108), c.caps) << c.layout;
-        const uint32_t linear = (c.flags & 8) ? 16 * c.bits / 8 : xwImageDataSize(16, 16, c.bits, 1, c.layout >= 0x73);
+        const uint32_t linear =
+            (c.flags & 8) ? 16 * c.bits / 8 : xwImageDataSize(16, 16, c.bits, 1, c.layout >= 0x73);
         EXPECT_EQ(Word(out, 20), linear) << c.layout;
     }
 }

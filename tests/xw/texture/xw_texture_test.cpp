@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "../device/xw_device_fixture.h"
 #include "app/app_dev_settings.h"
 #include "framework/memory/arena.h"
 #include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/image_file_writer.h"
 #include "xw/texture/xw_texture_loader.h"
-#include "../device/xw_device_fixture.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ TEST_F(TextureTest, DdsRecordTakesLevelZeroSizeUserValuesAndFilters) {
     EXPECT_EQ(xwReleaseTexture(&record), 1);
     EXPECT_EQ(record.m_TextureId, id);
     EXPECT_EQ(record.m_User1, 0xffffffffu);
-    EXPECT_EQ(record.m_User2 | record.m_User3 | record.m_MinFilter | record.m_MagFilter | record.m_MipFilter, 0u);
+    EXPECT_EQ(record.m_User2 | record.m_User3 | record.m_MinFilter | record.m_MagFilter | record.m_MipFilter,
+              0u);
     EXPECT_EQ(xwGetRecordTexture(&record), nullptr);
     EXPECT_EQ(xwReleaseTexture(&record), 1);  // the dead id is ignored
 }
@@ -154,9 +155,9 @@ TEST_F(TextureTest, RecordAndAppliedFilterMappings) {
         DWORD recMin, recMip, recAniso, appMin, appMip, appAniso;
     };
     const Case cases[] = {
-        {0, 1, 0, 4, 1, 0, 4},  {1, 2, 0, 1, 2, 0, 1},  {3, 1, 2, 1, 1, 2, 1},  {8, 3, 2, 2, 3, 2, 2},
-        {9, 3, 0, 4, 3, 0, 0},  {11, 3, 2, 4, 3, 0, 0}, {12, 1, 0, 4, 3, 0, 4}, {14, 1, 0, 4, 3, 2, 4},
-        {17, 1, 0, 4, 3, 0, 0},
+        {0, 1, 0, 4, 1, 0, 4},  {1, 2, 0, 1, 2, 0, 1},  {3, 1, 2, 1, 1, 2, 1},
+        {8, 3, 2, 2, 3, 2, 2},  {9, 3, 0, 4, 3, 0, 0},  {11, 3, 2, 4, 3, 0, 0},
+        {12, 1, 0, 4, 3, 0, 4}, {14, 1, 0, 4, 3, 2, 4}, {17, 1, 0, 4, 3, 0, 0},
     };
     for (const Case& c : cases) {
         XwTexture record{};

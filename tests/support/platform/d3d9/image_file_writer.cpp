@@ -11,14 +11,22 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 DdsMasks MasksOf(D3DFORMAT f) {
     switch (f) {
-        case D3DFMT_A1R5G5B5: return {16, 0x7c00, 0x3e0, 0x1f, 0x8000};
-        case D3DFMT_X1R5G5B5: return {16, 0x7c00, 0x3e0, 0x1f, 0};
-        case D3DFMT_A4R4G4B4: return {16, 0xf00, 0xf0, 0xf, 0xf000};
-        case D3DFMT_R5G6B5: return {16, 0xf800, 0x7e0, 0x1f, 0};
-        case D3DFMT_A8R8G8B8: return {32, 0xff0000, 0xff00, 0xff, 0xff000000};
-        case D3DFMT_X8R8G8B8: return {32, 0xff0000, 0xff00, 0xff, 0};
-        case D3DFMT_A8B8G8R8: return {32, 0xff, 0xff00, 0xff0000, 0xff000000};
-        default: return {};
+        case D3DFMT_A1R5G5B5:
+            return {16, 0x7c00, 0x3e0, 0x1f, 0x8000};
+        case D3DFMT_X1R5G5B5:
+            return {16, 0x7c00, 0x3e0, 0x1f, 0};
+        case D3DFMT_A4R4G4B4:
+            return {16, 0xf00, 0xf0, 0xf, 0xf000};
+        case D3DFMT_R5G6B5:
+            return {16, 0xf800, 0x7e0, 0x1f, 0};
+        case D3DFMT_A8R8G8B8:
+            return {32, 0xff0000, 0xff00, 0xff, 0xff000000};
+        case D3DFMT_X8R8G8B8:
+            return {32, 0xff0000, 0xff00, 0xff, 0};
+        case D3DFMT_A8B8G8R8:
+            return {32, 0xff, 0xff00, 0xff0000, 0xff000000};
+        default:
+            return {};
     }
 }
 
@@ -65,8 +73,8 @@ std::vector<uint8_t> WriteDds(const DdsOptions& o, const DdsMasks& given) {
     return b;
 }
 
-std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits, const std::vector<uint8_t>& pixels,
-                              bool bottomUp) {
+std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits,
+                              const std::vector<uint8_t>& pixels, bool bottomUp) {
     std::vector<uint8_t> b(18, 0);
     b[2] = bits == 8 ? 3 : 2;
     b[12] = uint8_t(width);

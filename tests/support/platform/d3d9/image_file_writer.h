@@ -12,9 +12,9 @@ struct DdsOptions {
     D3DFORMAT format = D3DFMT_A8R8G8B8;  // DXT1..5 or one of the RGB mask formats
     uint32_t width = 4;
     uint32_t height = 4;
-    uint32_t levels = 1;        // written with the mip-count flag when above 1
-    uint8_t fill = 0x80;        // every pixel byte of level i is fill + i
-    int32_t truncateBy = 0;     // bytes cut from the end (corrupt-input cases)
+    uint32_t levels = 1;     // written with the mip-count flag when above 1
+    uint8_t fill = 0x80;     // every pixel byte of level i is fill + i
+    int32_t truncateBy = 0;  // bytes cut from the end (corrupt-input cases)
 };
 
 // 16- or 32-bit RGB mask sets may be given directly (format ignored when bits != 0).
@@ -26,7 +26,7 @@ std::vector<uint8_t> WriteDds(const DdsOptions& options, const DdsMasks& masks =
 
 // Uncompressed TGA: pixels are B, G, R(, A) per pixel, rows top-down as given; bottomUp stores
 // them bottom row first (the default TGA origin).
-std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits, const std::vector<uint8_t>& pixels,
-                              bool bottomUp = true);
+std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits,
+                              const std::vector<uint8_t>& pixels, bool bottomUp = true);
 
 }  // namespace imagefile
