@@ -91,7 +91,13 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(arena::Init()); }
-    void TearDown() override { win32::SetDebuggerOutputSink({}); }
+    // Every application here registers its class under the default title; a class left behind
+    // by a test that did not finalise would make the next test's Create fail.
+    void TearDown() override {
+        UnregisterClassA(kVoAppDefaultTitle, GetModuleHandleA(nullptr));
+        VoSetDeviceCreateFn(nullptr);
+        win32::SetDebuggerOutputSink({});
+    }
 };
 
 // Several applications in one test: each must leave its window class behind it.
@@ -319,6 +325,7 @@ HRESULT FailingCreate(IDirect3D9* d3d, D3DDEVTYPE type, HWND window, DWORD flags
 
 TEST_F(AppTest, DeviceCreationFallsBackToSoftwareThenReference) {
     VoSetDeviceCreateFn(FailingCreate);
+    g_Attempts.clear();
     g_FailCount = 2;
     TestApp app;
     ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), 0);
@@ -333,6 +340,7 @@ TEST_F(AppTest, DeviceCreationFallsBackToSoftwareThenReference) {
 
 TEST_F(AppTest, NoDeviceAtAllFailsCreate) {
     VoSetDeviceCreateFn(FailingCreate);
+    g_Attempts.clear();
     g_FailCount = 3;
     TestApp app;
     EXPECT_EQ(app.Create(GetModuleHandleA(nullptr)), E_FAIL);
