@@ -6,7 +6,7 @@
 int32_t VoInputOpenSystemDevice(REFGUID guid, const DIDATAFORMAT* format, HWND window, IDirectInput8A** input,
                                 IDirectInputDevice8A** device) {
     void* created = nullptr;
-    if (DiFailed(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
+    if (FAILED(DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
                                     &created, nullptr))) {
         VoPrintWarning("DirectInput8 Create Error.");
         return 0;

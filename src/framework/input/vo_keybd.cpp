@@ -39,7 +39,7 @@ int32_t VoKeybdServer::Update() {
             return 1;
         }
         case 1: {
-            if (DiFailed(m_Device->Acquire())) return 1;
+            if (FAILED(m_Device->Acquire())) return 1;
             HRESULT result = m_Device->GetDeviceState(sizeof(m_KeyState), m_KeyState);
             if (result == DIERR_INPUTLOST) {
                 m_Device->Acquire();

@@ -73,7 +73,7 @@ HRESULT VoPadServer::InitInput(HWND window) {
     delete m_DeviceManager;
     m_DeviceManager = new VoPadUtil();
     HRESULT result = m_DeviceManager->Create(window, nullptr, &m_ActionFormat, OnDeviceAdded, this);
-    if (DiFailed(result)) {
+    if (FAILED(result)) {
         VoPrintWarning("m_pInputDeviceManager->Create() : error has occured.");
         return result;
     }
@@ -129,7 +129,7 @@ void VoPadServer::ReadDeviceData() {
     if (m_DeviceManager == nullptr) return;
     VoPadDeviceEntry* devices = nullptr;
     int32_t count = 0;
-    if (DiFailed(m_DeviceManager->GetDevices(&devices, &count))) return;
+    if (FAILED(m_DeviceManager->GetDevices(&devices, &count))) return;
     for (int32_t i = 0; i < count && i < m_PortCount; ++i) {
         IDirectInputDevice8A* device = devices[i].device;
         if (device == nullptr) continue;
@@ -139,7 +139,7 @@ void VoPadServer::ReadDeviceData() {
         DIDEVICEOBJECTDATA records[kMaxRecords];
         DWORD read = kMaxRecords;
         result = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records, &read, 0);
-        if (DiFailed(result) || read == 0) continue;
+        if (FAILED(result) || read == 0) continue;
         for (DWORD k = 0; k < read && k < kMaxRecords; ++k)
             HandleRecord(i, records[k].uAppData, records[k].dwData);
     }
@@ -151,7 +151,7 @@ void VoPadServer::PollDevices() {
     m_ConfigureRequest = 0;
     VoPadDeviceEntry* devices = nullptr;
     int32_t count = 0;
-    if (DiSucceeded(m_DeviceManager->GetDevices(&devices, &count))) {
+    if (SUCCEEDED(m_DeviceManager->GetDevices(&devices, &count))) {
         for (int32_t i = 0; i < count; ++i) {
             VoMemFree(devices[i].userData);
             devices[i].userData = nullptr;
@@ -166,7 +166,7 @@ void VoPadServer::ReleaseDevices() {
     if (m_DeviceManager != nullptr) {
         VoPadDeviceEntry* devices = nullptr;
         int32_t count = 0;
-        if (DiSucceeded(m_DeviceManager->GetDevices(&devices, &count))) {
+        if (SUCCEEDED(m_DeviceManager->GetDevices(&devices, &count))) {
             for (int32_t i = 0; i < count; ++i) {
                 VoMemFree(devices[i].userData);
                 devices[i].userData = nullptr;
@@ -183,11 +183,11 @@ int32_t VoPadServer::GetDeviceKind(int32_t index) {
     if (m_DeviceManager == nullptr || index < 0) return 4;
     VoPadDeviceEntry* devices = nullptr;
     int32_t count = 0;
-    if (DiFailed(m_DeviceManager->GetDevices(&devices, &count)) || index >= count) return 4;
+    if (FAILED(m_DeviceManager->GetDevices(&devices, &count)) || index >= count) return 4;
     if (devices[index].device == nullptr) return 4;
     DIDEVICEINSTANCEA instance{};
     instance.dwSize = sizeof(instance);
-    if (DiFailed(devices[index].device->GetDeviceInfo(&instance))) return 4;
+    if (FAILED(devices[index].device->GetDeviceInfo(&instance))) return 4;
     switch (instance.dwDevType & 0xFF) {
         case DI8DEVTYPE_MOUSE:
         case DI8DEVTYPE_SCREENPOINTER:
@@ -233,7 +233,7 @@ int32_t VoPadServer::Update() {
         case 301: {
             HWND window = g_PadWindow;
             if (window == nullptr) return 1;
-            if (DiFailed(InitInput(window))) {
+            if (FAILED(InitInput(window))) {
                 VoPrintWarning("DirectInput init error.");
                 m_State = -1;
                 return 1;

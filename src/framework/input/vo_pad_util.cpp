@@ -56,7 +56,7 @@ HRESULT VoPadUtil::Create(HWND window, LPCSTR userName, const DIACTIONFORMATA* f
     void* input = nullptr;
     HRESULT result = DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
                                         &input, nullptr);
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     m_Input = static_cast<IDirectInput8A*>(input);
     return SetActionFormat(format, true);
 }
@@ -76,8 +76,8 @@ HRESULT VoPadUtil::SetActionFormat(const DIACTIONFORMATA* format, bool reenumera
         IDirectInputDevice8A* device = m_Devices[i].device;
         if (device == nullptr) continue;
         HRESULT result = device->BuildActionMap(&m_Format, m_UserName, DIDBAM_DEFAULT);
-        if (DiSucceeded(result)) result = device->SetActionMap(&m_Format, m_UserName, DIDSAM_DEFAULT);
-        if (DiFailed(result) && DiSucceeded(first)) first = result;
+        if (SUCCEEDED(result)) result = device->SetActionMap(&m_Format, m_UserName, DIDSAM_DEFAULT);
+        if (FAILED(result) && SUCCEEDED(first)) first = result;
     }
     return first;
 }
@@ -85,7 +85,7 @@ HRESULT VoPadUtil::SetActionFormat(const DIACTIONFORMATA* format, bool reenumera
 HRESULT VoPadUtil::AddDevice(const DIDEVICEINSTANCEA* instance, IDirectInputDevice8A* device) {
     device->Unacquire();
     HRESULT result = device->SetCooperativeLevel(m_Window, kCooperativeLevel);
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     if (m_Count == m_Capacity) {
         int32_t capacity = m_Capacity + kCapacityStep;
         auto* grown = static_cast<VoPadDeviceEntry*>(VoMemAlloc(sizeof(VoPadDeviceEntry) * capacity));
@@ -102,12 +102,12 @@ HRESULT VoPadUtil::AddDevice(const DIDEVICEINSTANCEA* instance, IDirectInputDevi
     device->AddRef();
     if (m_Callback != nullptr) {
         result = m_Callback(entry, instance, m_CallbackData);
-        if (DiFailed(result)) return result;
+        if (FAILED(result)) return result;
     }
     result = device->BuildActionMap(&m_Format, m_UserName, DIDBAM_DEFAULT);
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     result = device->SetActionMap(&m_Format, m_UserName, DIDSAM_DEFAULT);
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     return S_OK;
 }
 
@@ -131,7 +131,7 @@ HRESULT VoPadUtil::ConfigureDevices(HWND window, void* surface, LPDICONFIGUREDEV
     params.hwnd = window;
     params.lpUnkDDSTarget = surface;
     HRESULT result = m_Input->ConfigureDevices(callback, &params, flags, reference);
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     if ((flags & DICD_EDIT) != 0) return SetActionFormat(&m_Format, true);
     return result;
 }

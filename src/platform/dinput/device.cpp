@@ -126,7 +126,7 @@ public:
     HRESULT GetDeviceState(DWORD size, void* data) override {
         if (data == nullptr) return DIERR_INVALIDPARAM;
         HRESULT status = ReadStatus();
-        if (DiFailed(status)) return status;
+        if (FAILED(status)) return status;
         const HubDevice* device = Hub().Find(m_Id);
         if (m_Format == Format::Keyboard && size == 256) {
             std::memcpy(data, device->keys, 256);
@@ -150,7 +150,7 @@ public:
     HRESULT GetDeviceData(DWORD objectDataSize, DIDEVICEOBJECTDATA* data, DWORD* inOut, DWORD) override {
         if (objectDataSize != sizeof(DIDEVICEOBJECTDATA) || inOut == nullptr) return DIERR_INVALIDPARAM;
         HRESULT status = ReadStatus();
-        if (DiFailed(status)) {
+        if (FAILED(status)) {
             *inOut = 0;
             return status;
         }

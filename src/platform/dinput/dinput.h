@@ -40,15 +40,6 @@ inline constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;
 inline constexpr HRESULT DIERR_OUTOFMEMORY = E_OUTOFMEMORY;
 inline constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = static_cast<HRESULT>(0x8007047Eu);
 
-// SUCCEEDED and FAILED under names of their own: the Direct3D stand-in declares the plain ones and
-// one file may include both stand-ins.
-inline constexpr bool DiSucceeded(HRESULT hr) {
-    return hr >= 0;
-}
-inline constexpr bool DiFailed(HRESULT hr) {
-    return hr < 0;
-}
-
 inline constexpr DWORD DISCL_EXCLUSIVE = 0x1;
 inline constexpr DWORD DISCL_NONEXCLUSIVE = 0x2;
 inline constexpr DWORD DISCL_FOREGROUND = 0x4;

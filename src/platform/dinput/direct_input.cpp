@@ -57,7 +57,7 @@ public:
             return DIERR_INVALIDPARAM;
         }
         dinput::InputHub& hub = dinput::Hub();
-        if (DiFailed(hub.GetEnumerateResult())) return hub.GetEnumerateResult();
+        if (FAILED(hub.GetEnumerateResult())) return hub.GetEnumerateResult();
         std::vector<uint32_t> matching;
         for (uint32_t id : hub.EnumerationOrder()) {
             if (dinput::CountMappableActions(*hub.Find(id), *format) > 0) matching.push_back(id);
@@ -97,7 +97,7 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, void** out, voi
     if (version != DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
     if (!(iid == IID_IDirectInput8A)) return E_NOINTERFACE;
     HRESULT result = dinput::Hub().GetCreateResult();
-    if (DiFailed(result)) return result;
+    if (FAILED(result)) return result;
     if (!dinput::IsScriptedInput()) dinput::StartSdlInput();
     *out = static_cast<IDirectInput8A*>(new DirectInput());
     return DI_OK;

@@ -51,6 +51,13 @@ struct RECT {
     LONG bottom;
 };
 
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+
 union LARGE_INTEGER {
     struct {
         DWORD LowPart;

@@ -83,7 +83,7 @@ protected:
         DWORD count = max;
         HRESULT hr = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records.data(), &count, 0);
         if (result != nullptr) *result = hr;
-        records.resize(DiFailed(hr) ? 0 : count);
+        records.resize(FAILED(hr) ? 0 : count);
         return records;
     }
 
