@@ -167,7 +167,9 @@ TEST(CueSheetFormat, SeededMutationsAreRefusedOrStayInBounds) {
         cri::CueSheetInfo info;
         std::string error;
         const bool accepted = cri::ParseCueSheet(exact.data(), exact.size(), &info, &error);
-        if (truncate) EXPECT_FALSE(accepted) << "truncated to " << exact.size();
+        if (truncate) {
+            EXPECT_FALSE(accepted) << "truncated to " << exact.size();
+        }
         if (!accepted) {
             EXPECT_FALSE(error.empty());
             ++refused;
