@@ -9,13 +9,6 @@
 #include "platform/win32/win32_types.h"
 #include "platform/win32/window_metrics.h"
 
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
 using REFGUID = const GUID&;
 using REFIID = const GUID&;
 bool operator==(const GUID& a, const GUID& b);

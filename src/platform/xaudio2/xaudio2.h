@@ -18,15 +18,6 @@
 using UINT32 = uint32_t;
 using UINT64 = uint64_t;
 
-// Same layout as the DirectInput stand-in's GUID; compared with xaudio2::SameGuid.
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
-
 inline constexpr GUID CLSID_XAudio2 = {0x5A508685, 0xA254, 0x4FBA, {0x9B, 0x82, 0x9A, 0x24, 0xB0, 0x03, 0x06, 0xAF}};
 inline constexpr GUID IID_IXAudio2 = {0x8BCF1F58, 0x9FE7, 0x4583, {0x8A, 0xC6, 0xE2, 0xAD, 0xC4, 0x65, 0xC8, 0xBB}};
 inline constexpr GUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = {
