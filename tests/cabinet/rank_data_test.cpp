@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "cabinet/sysdata/rank_data.h"
 #include "support/cabinet/cabinet_folder.h"
@@ -138,6 +142,111 @@ TEST(RankData, TextThatIsNotJsonKeepsTheDefaultsWithAMessage) {
         EXPECT_EQ(block.m_RankData[0].score, 1000000) << text;
         EXPECT_NE(capture.Text().find("is not a ranking file"), std::string::npos) << text;
     }
+}
+
+TEST(RankData, DeeplyNestedFilesGiveTheDefaultsWithOneWarning) {
+    // The reader gives up on such nesting by throwing; both shapes in one process.
+    const std::string arrays = std::string(5000, '[') + std::string(5000, ']');
+    std::string objects;
+    for (int i = 0; i < 5000; ++i) objects += "{\"a\":";
+    objects += "0" + std::string(5000, '}');
+    const std::string inMember = "{\"m_RankData\": " + arrays + "}";
+    for (const std::string& text : {arrays, objects, inMember}) {
+        CabinetFolder folder;
+        WriteFile(folder.RankFile(), text);
+        PrintCapture capture;
+        RankData block{};
+        EXPECT_FALSE(LoadRankData(&block, RankData_GetDefaults())) << text.substr(0, 20);
+        EXPECT_EQ(block.m_RankData[0].score, 1000000);
+        EXPECT_EQ(block.m_RankDataBoth[9].score, 275000);
+        const std::string printed = capture.Text();
+        const size_t warning = printed.find("[RankData]");
+        ASSERT_NE(warning, std::string::npos) << printed;
+        EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+        EXPECT_NE(printed.find("is not a ranking file"), std::string::npos) << printed;
+    }
+}
+
+TEST(RankData, OutOfRangeGradesAndNameCodesReadAsZero) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(),
+              R"({"m_RankData": [{"score": 9, "grade": 6, "achievements": 1, "name": [42, -1, 41, -2]},
+                                 {"score": 8, "grade": -1, "name": [0, 40, 8, 1]},
+                                 {"score": 7, "grade": 5, "name": [2147483647, 3, 3, 3]}],
+                  "m_RankDataBoth": [{"score": 5, "grade_1P": 5, "grade_2P": 99, "name_1P": [-100, 1, 2, 3],
+                                      "name_2P": [4, 5, 6, 4000000000]}]})");
+    PrintCapture capture;
+    RankData block{};
+    ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults()));
+    const RankEntry& a = block.m_RankData[0];
+    EXPECT_EQ(a.grade, 0);
+    EXPECT_EQ(a.achievements, 1);
+    EXPECT_EQ(std::vector<int32_t>(a.name, a.name + 4), (std::vector<int32_t>{0, -1, 41, 0}));
+    EXPECT_EQ(block.m_RankData[1].grade, 0);
+    EXPECT_EQ(std::vector<int32_t>(block.m_RankData[1].name, block.m_RankData[1].name + 4),
+              (std::vector<int32_t>{0, 40, 8, 1}));
+    EXPECT_EQ(block.m_RankData[2].grade, 5);
+    EXPECT_EQ(block.m_RankData[2].name[0], 0);
+    const RankEntryBoth& b = block.m_RankDataBoth[0];
+    EXPECT_EQ(b.grade_1P, 5);
+    EXPECT_EQ(b.grade_2P, 0);
+    EXPECT_EQ(b.name_1P[0], 0);
+    EXPECT_EQ(b.name_2P[3], 0);
+    EXPECT_EQ(b.score, 5);
+    ASSERT_EQ(capture.Pieces().size(), 3u) << capture.Text();
+    EXPECT_NE(capture.Pieces()[1].find("8 members of the wrong type or out of range"), std::string::npos)
+        << capture.Text();
+}
+
+TEST(RankData, SaveKeepsTheModeAndLeavesNoTemporary) {
+    CabinetFolder folder;
+    const std::string gameData = folder.Root() + "/GameData";
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    auto onlyTheRankFile = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(gameData))
+            names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string>{"RankData.json"};
+    };
+    RankData block = RankData_GetDefaults();
+    const mode_t savedMask = umask(022);
+    ASSERT_TRUE(SaveRankData(block));
+    EXPECT_EQ(modeOf(folder.RankFile()), 0644u) << "a new file gets the usual mode";
+    for (mode_t mode : {0644, 0640, 0666, 0600}) {
+        ASSERT_EQ(chmod(folder.RankFile().c_str(), mode), 0);
+        block.m_RankData[0].score += 1;
+        ASSERT_TRUE(SaveRankData(block));
+        EXPECT_EQ(modeOf(folder.RankFile()), mode);
+        EXPECT_TRUE(onlyTheRankFile());
+    }
+    umask(savedMask);
+    RankData loaded{};
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, block));
+}
+
+TEST(RankData, LoadRemovesTemporariesOfAnInterruptedSave) {
+    CabinetFolder folder;
+    const std::string gameData = folder.Root() + "/GameData";
+    RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(SaveRankData(block));
+    WriteFile(gameData + "/RankData.json.saving-Ab3xYz", "{\"m_Crc\": ");
+    WriteFile(gameData + "/RankData.json.saving-Q", "kept: not a temporary's name");
+    WriteFile(gameData + "/RankData.json.backup", "kept");
+    WriteFile(gameData + "/Other.json.saving-Ab3xYz", "kept");
+    RankData loaded{};
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, block));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(gameData))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Other.json.saving-Ab3xYz", "RankData.json", "RankData.json.backup",
+                                               "RankData.json.saving-Q"}));
 }
 
 TEST(RankName, AlphabetBothWays) {

@@ -1,10 +1,16 @@
 #include "cabinet/sysdata/rank_data.h"
 
+#include <fcntl.h>
 #include <json/json.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -47,15 +53,31 @@ RankData BuildDefaults() {
     return d;
 }
 
+constexpr int32_t kWorstGrade = 5;
+constexpr int32_t kLowestNameCode = -1;
+constexpr int32_t kHighestNameCode = 41;
+// Root object, table array, entry object, name array: anything deeper is no ranking file.
+constexpr int kReaderDepthLimit = 8;
+// Temporary files of a save are the ranking file's name with this and six characters appended.
+constexpr const char* kSavingSuffix = ".saving-";
+
 void MoveNamesPastGap(int32_t* name) {
     for (int32_t k = 0; k < 3; ++k) {
         if (name[k] > 7) ++name[k];
     }
 }
 
-// Reads members, counting those of the wrong type (they read as 0, like missing ones).
+// Reads members, counting those of the wrong type or out of range (they read as 0, like
+// missing ones).
 class MemberReader {
 public:
+    // A member that must lie in [low, high].
+    int32_t Ranged(const Json::Value& object, const char* key, int32_t low, int32_t high) {
+        const int32_t value = Int(object, key);
+        if (value >= low && value <= high) return value;
+        ++m_BadMembers;
+        return 0;
+    }
     int32_t Int(const Json::Value& object, const char* key) {
         if (!object.isObject() || !object.isMember(key)) return 0;
         const Json::Value& v = object[key];
@@ -78,7 +100,7 @@ public:
             name[k] = 0;
             if (array == nullptr || k >= array->size()) continue;
             const Json::Value& v = (*array)[k];
-            if (v.isInt()) {
+            if (v.isInt() && v.asInt() >= kLowestNameCode && v.asInt() <= kHighestNameCode) {
                 name[k] = v.asInt();
             } else {
                 ++m_BadMembers;
@@ -115,7 +137,7 @@ void Fill(RankData* block, const Json::Value& root, MemberReader& reader) {
     for (Json::ArrayIndex i = 0; i < kRankEntryCount; ++i) {
         const Json::Value& e = reader.Element(single, i);
         RankEntry& s = block->m_RankData[i];
-        s.grade = reader.Int(e, "grade");
+        s.grade = reader.Ranged(e, "grade", 0, kWorstGrade);
         s.achievements = reader.Int(e, "achievements");
         reader.Name(e, "name", s.name);
         s.score = reader.Int(e, "score");
@@ -124,13 +146,82 @@ void Fill(RankData* block, const Json::Value& root, MemberReader& reader) {
     for (Json::ArrayIndex i = 0; i < kRankEntryCount; ++i) {
         const Json::Value& e = reader.Element(both, i);
         RankEntryBoth& b = block->m_RankDataBoth[i];
-        b.grade_1P = reader.Int(e, "grade_1P");
-        b.grade_2P = reader.Int(e, "grade_2P");
+        b.grade_1P = reader.Ranged(e, "grade_1P", 0, kWorstGrade);
+        b.grade_2P = reader.Ranged(e, "grade_2P", 0, kWorstGrade);
         b.achievements = reader.Int(e, "achievements");
         reader.Name(e, "name_1P", b.name_1P);
         reader.Name(e, "name_2P", b.name_2P);
         b.score = reader.Int(e, "score");
     }
+}
+
+// Leftovers of a save that was cut off before its rename.
+void RemoveStaleTemporaries(const char* path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + kSavingSuffix;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+// A new temporary beside the target, created with the default mode (0666 less the umask).
+int CreateTemporary(const std::string& path, std::string* name) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<uint64_t>(getpid()) << 32);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = path + kSavingSuffix;
+        for (int i = 0; i < 6; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            *name += kLetters[(seed >> 33) % (sizeof(kLetters) - 1)];
+        }
+        const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the text to a temporary file, flushed to the disk, then renames it over the target and
+// flushes the folder, so that a power cut leaves either the old ranking or the new one. The
+// target keeps its mode.
+bool ReplaceFile(const char* path, const std::string& text) {
+    struct stat old {};
+    const bool existed = stat(path, &old) == 0;
+    std::string temporary;
+    const int fd = CreateTemporary(path, &temporary);
+    if (fd < 0) return false;
+    bool written = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, text) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 Json::Value NameArray(const int32_t* name) {
@@ -177,17 +268,25 @@ int32_t RankName_CharToCode(char c) {
 }
 
 bool LoadRankData(RankData* block, const RankData& defaults, const char* path) {
+    RemoveStaleTemporaries(path);
     std::ifstream file(path, std::ios::binary);
     Json::Value root;
     bool parsed = false;
     if (file) {
-        std::stringstream text;
-        text << file.rdbuf();
-        Json::CharReaderBuilder builder;
-        std::string errors;
-        std::string content = text.str();
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        parsed = reader->parse(content.data(), content.data() + content.size(), &root, &errors) && root.isObject();
+        // The reader throws on input nested past its limit; none of it may end the program.
+        try {
+            std::stringstream text;
+            text << file.rdbuf();
+            Json::CharReaderBuilder builder;
+            builder["stackLimit"] = kReaderDepthLimit;
+            std::string errors;
+            std::string content = text.str();
+            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+            parsed = reader->parse(content.data(), content.data() + content.size(), &root, &errors) &&
+                     root.isObject();
+        } catch (const std::exception&) {
+            parsed = false;
+        }
         if (!parsed) VoPrintWarning("[RankData] %s is not a ranking file; the default ranking is used.", path);
     }
     if (!parsed) {
@@ -202,7 +301,8 @@ bool LoadRankData(RankData* block, const RankData& defaults, const char* path) {
     MemberReader reader;
     Fill(block, root, reader);
     if (reader.BadMembers() > 0) {
-        VoPrintWarning("[RankData] %s: %d members of the wrong type read as 0.", path, reader.BadMembers());
+        VoPrintWarning("[RankData] %s: %d members of the wrong type or out of range read as 0.", path,
+                       reader.BadMembers());
     }
     return true;
 }
@@ -235,19 +335,5 @@ bool SaveRankData(const RankData& block, const char* path) {
     root["m_RankDataBoth"] = both;
     std::string text = Json::StyledWriter().write(root);
 
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
-        remove(temporary.c_str());
-        return false;
-    }
-    bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = fclose(out) == 0 && written;
-    if (!written || rename(temporary.c_str(), path) != 0) {
-        remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, text);
 }

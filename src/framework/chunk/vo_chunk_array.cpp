@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "framework/base/vo_debug.h"
 #include "framework/chunk/vo_chunk.h"
@@ -76,6 +79,26 @@ void ForEachEntry(const void* container, F&& f) {
     }
 }
 
+struct EntryRange {
+    uint64_t begin, end;
+    bool container;
+};
+
+// A nested container is rewritten in place when it is relocated, so no other entry may share
+// its bytes (such a chunk would read relocated words as its sizes).
+bool NestedContainersStandAlone(std::vector<EntryRange>& ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const EntryRange& a, const EntryRange& b) { return a.begin < b.begin; });
+    uint64_t reach = 0;  // the furthest end of the ranges sorted before the current one
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const EntryRange& r = ranges[i];
+        if (r.container && (reach > r.begin || (i + 1 < ranges.size() && ranges[i + 1].begin < r.end)))
+            return false;
+        reach = std::max(reach, r.end);
+    }
+    return true;
+}
+
 int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
     if (c == nullptr) {
         VoPrintError("VOCA: no container");
@@ -117,6 +140,13 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
         VoPrintError("VOCA: %llu entry words run past the image end", static_cast<unsigned long long>(total));
         return 0;
     }
+    // The chunks lie between the entry words and the end of the data; the end chunk (or, for a
+    // container copied into another, the bytes the dump reads as one) follows.
+    const uint64_t dataEnd = uint64_t{headerSize} + Load32(c, 4);
+    if (dataEnd < entriesEnd || dataEnd + 16 > size) {
+        VoPrintError("VOCA: data size %u does not fit between the entry words and the image end", Load32(c, 4));
+        return 0;
+    }
     // Relocated words hold arena offsets; compare them as container offsets.
     bool relocated = IsRelocated(c);
     if (relocated && !arena::ContainsRange(c, size)) {
@@ -126,33 +156,39 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
     }
     uint64_t base = relocated ? arena::OffsetOf(c) : 0;
     auto local = [&](uint32_t word) -> uint64_t { return word < base ? ~uint64_t{0} : word - base; };
+    // Each list's table is its run of the entry words, in list order, as the builder writes it:
+    // the accessors index it by the list's own word.
+    uint64_t tableAt = entriesStart;
     for (uint32_t k = 0; k < lists; ++k) {
         uint64_t record = headerSize + 8 + uint64_t{k} * 8;
         uint32_t word = Load32(c, record);
         uint32_t count = Load32(c, record + 4);
         if (count == 0 && word == 0) continue;
-        uint64_t table = local(word);
-        if (word == 0 || table < entriesStart || table > entriesEnd ||
-            uint64_t{count} * 4 > entriesEnd - table) {
-            VoPrintError("VOCA: entry table of list %u lies outside the entry words", k);
+        if (word == 0 || local(word) != tableAt) {
+            VoPrintError("VOCA: entry table of list %u does not start at its entry words (%llu)", k,
+                         static_cast<unsigned long long>(tableAt));
             return 0;
         }
+        tableAt += uint64_t{count} * 4;
     }
+    uint64_t nested = 0;
     for (uint64_t i = 0; i < total; ++i) {
         uint32_t word = Load32(c, entriesStart + i * 4);
         if (word == 0) continue;
         uint64_t at = local(word);
-        bool fits = at % 4 == 0 && at <= size && size - at >= 16;
+        bool fits = at % 4 == 0 && at >= entriesEnd && at <= dataEnd && dataEnd - at >= 16;
         if (fits) {
             uint64_t length = uint64_t{Load32(c, at + 8)} + Load32(c, at + 4);
-            fits = Load32(c, at + 8) >= 16 && length <= size - at;
+            fits = Load32(c, at + 8) >= 16 && length <= dataEnd - at;
         }
         if (!fits) {
-            VoPrintError("VOCA: chunk of entry %llu lies past the image end",
-                         static_cast<unsigned long long>(i));
+            VoPrintError("VOCA: chunk of entry %llu lies outside the chunk area [%llu, %llu)",
+                         static_cast<unsigned long long>(i), static_cast<unsigned long long>(entriesEnd),
+                         static_cast<unsigned long long>(dataEnd));
             return 0;
         }
         if (Load32(c, at) == VO_CHUNK_TAG_VOCA) {
+            ++nested;
             if (depth >= kMaxNesting) {
                 VoPrintError("VOCA: containers nest deeper than %d", kMaxNesting);
                 return 0;
@@ -163,6 +199,25 @@ int32_t ValidateAt(const uint8_t* c, uint64_t size, int depth) {
                 return 0;
             }
         }
+    }
+    if (nested == 0) return 1;
+    try {
+        std::vector<EntryRange> ranges;
+        ranges.reserve(static_cast<size_t>(total));
+        for (uint64_t i = 0; i < total; ++i) {
+            if (uint32_t word = Load32(c, entriesStart + i * 4)) {
+                uint64_t at = local(word);
+                ranges.push_back({at, at + Load32(c, at + 8) + Load32(c, at + 4),
+                                  Load32(c, at) == VO_CHUNK_TAG_VOCA});
+            }
+        }
+        if (!NestedContainersStandAlone(ranges)) {
+            VoPrintError("VOCA: a nested container shares its bytes with another entry");
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        VoPrintError("VOCA: no memory to check %llu entries", static_cast<unsigned long long>(total));
+        return 0;
     }
     return 1;
 }

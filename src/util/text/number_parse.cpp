@@ -1,11 +1,11 @@
 #include "util/text/number_parse.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
-#include "util/misc/float_util.h"
 #include "util/text/utf_convert.h"
 
 namespace prj {
@@ -63,6 +63,14 @@ bool is_name_char(C c) {
 constexpr long long kExponentCap = 100000000;
 constexpr int kScaleCap = 100000;
 
+// Digits a mantissa can take before its running value passes max / 10 (310 for double), with
+// room for the exponent written after them.
+constexpr int kMaxDigits = 320;
+struct Digits {
+    char text[kMaxDigits + 24];
+    int count = 0;
+};
+
 template <class F>
 struct Limits {
     static constexpr F kMax = std::numeric_limits<F>::max();
@@ -81,7 +89,10 @@ F parse_floating(const C* begin, const C*& end) {
     }
     const C* const after_sign = p;
     const F fit_limit = Limits<F>::kMax / F(10);
+    // The running value decides which digits are taken; the taken digits (from the first nonzero
+    // one) are converted at the end, correctly rounded.
     F value = 0;
+    Digits digits;
     long long exponent = 0;
     bool any_digit = false;
     bool point = false;
@@ -94,8 +105,9 @@ F parse_floating(const C* begin, const C*& end) {
         const unsigned d = digit_of(*p);
         if (d > 9) break;
         any_digit = true;
-        if (value <= fit_limit) {
+        if (value <= fit_limit && digits.count < kMaxDigits) {
             value = value * F(10) + F(static_cast<int>(d));
+            if (digits.count > 0 || d != 0) digits.text[digits.count++] = static_cast<char>('0' + d);
             if (point) --exponent;
         } else if (!point) {
             ++exponent;
@@ -141,24 +153,25 @@ F parse_floating(const C* begin, const C*& end) {
         }
     }
     end = p;
-    if (value == 0) return negative ? -F(0) : F(0);
+    if (digits.count == 0) return negative ? -F(0) : F(0);
     if (exponent > kScaleCap) exponent = kScaleCap;
     if (exponent < -kScaleCap) exponent = -kScaleCap;
-    const int k = static_cast<int>(exponent);
-    if (k >= 0) {
-        const F r = value * ipow(F(10), k);
-        if (r > Limits<F>::kMax) {
-            errno = ERANGE;
-            const F inf = std::numeric_limits<F>::infinity();
-            return negative ? -inf : inf;
-        }
-        return negative ? -r : r;
+    // The digits as "DDDDe<exponent>": the value is their integer times ten to the exponent.
+    char* tail = digits.text + digits.count;
+    *tail++ = 'e';
+    tail = std::to_chars(tail, digits.text + sizeof(digits.text), exponent).ptr;
+    F r = 0;
+    const std::from_chars_result read = std::from_chars(digits.text, tail, r);
+    // Out of range: above the largest value when the integer part has digits, else below zero's
+    // neighbours.
+    const bool overflow = read.ec == std::errc::result_out_of_range && digits.count + exponent > 0;
+    if (overflow || r > Limits<F>::kMax) {
+        errno = ERANGE;
+        const F inf = std::numeric_limits<F>::infinity();
+        return negative ? -inf : inf;
     }
-    // 10^-k overflows before the quotient leaves the normal range (value may be near the
-    // maximum), so very small scales divide in two steps.
-    constexpr int kSplit = std::numeric_limits<F>::max_exponent10 - 8;
-    const F r = -k > kSplit ? value / ipow(F(10), kSplit) / ipow(F(10), -k - kSplit) : value / ipow(F(10), -k);
-    if (r < Limits<F>::kMin) {
+    // Subnormal results count as underflow.
+    if (read.ec != std::errc() || r < Limits<F>::kMin) {
         errno = ERANGE;
         return F(0);
     }

@@ -5,7 +5,8 @@
 // white space and a sign are accepted, "INF", "INFINITY" and "NAN" (optionally "NAN(chars)") in
 // any case, bases 2-36 or 0 (chosen by a "0x" or "0" prefix). Overflow and underflow set errno to
 // ERANGE; a parse that consumes nothing answers 0 with the stop position at begin and leaves errno
-// alone. Floating results are not correctly rounded: they may be one unit in the last place off.
+// alone. Floating results are the nearest value to the mantissa digits taken (a mantissa stops
+// taking digits once its value passes a tenth of the type's maximum).
 #pragma once
 
 #include <cstdint>

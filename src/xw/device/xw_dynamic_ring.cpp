@@ -25,13 +25,11 @@ IDirect3DVertexBuffer9* xwGetDynamicVertexBuffer() { return g_Ring; }
 uint32_t xwGetDynamicVertexBufferSize() { return g_RingSize; }
 
 DWORD xwLockDynamicVertices(void** out, uint32_t bytes) {
-    DWORD flags = D3DLOCK_NOOVERWRITE;
-    if (static_cast<uint64_t>(g_Cursor) + bytes > g_RingSize) {
-        g_Cursor = 0;
-        flags = D3DLOCK_DISCARD;
-    }
+    const bool wraps = static_cast<uint64_t>(g_Cursor) + bytes > g_RingSize;
+    const DWORD flags = wraps ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
     *out = nullptr;
-    // A request larger than the whole ring would write past the buffer: refuse it.
+    // Refused requests leave the cursor alone: moving it to 0 without the discard would let the
+    // next no-overwrite lock write over vertices drawn this frame.
     if (!g_Ring || bytes == 0) {
         return flags;
     }
@@ -39,12 +37,13 @@ DWORD xwLockDynamicVertices(void** out, uint32_t bytes) {
         VoPrintError("xwLockDynamicVertices: %u bytes do not fit the ring of %u bytes\n", bytes, g_RingSize);
         return flags;
     }
-    if (FAILED(g_Ring->Lock(g_Cursor, bytes, out, flags))) {
+    const uint32_t offset = wraps ? 0 : g_Cursor;
+    if (FAILED(g_Ring->Lock(offset, bytes, out, flags))) {
         *out = nullptr;
         return flags;
     }
-    g_LockOffset = g_Cursor;
-    g_Cursor += bytes;
+    g_LockOffset = offset;
+    g_Cursor = offset + bytes;
     return flags;
 }
 

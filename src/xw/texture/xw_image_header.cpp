@@ -89,8 +89,8 @@ void Put32(uint8_t* out, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t LevelBytes(uint32_t w, uint32_t h, uint32_t bits) {
-    return w * h * bits / 8;
+uint64_t LevelBytes(uint32_t w, uint32_t h, uint32_t bits) {
+    return uint64_t{w} * h * bits / 8;
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ uint32_t xwGetDDSImageSize(uint32_t width, uint32_t height, uint32_t formatWord)
 
 void xwUntwiddle(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height, uint32_t pixelBytes) {
     const uint32_t side = std::min(width, height);
-    if (side == 0) return;
+    if (side == 0 || side > kXwMaxTwiddledSide) return;
     const uint32_t squares = std::max(width, height) / side;
     const uint32_t squarePixels = side * side;
     for (uint32_t j = 0; j < squares; ++j) {
@@ -154,6 +154,12 @@ bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t data
         return false;
     }
     const uint32_t width = record.m_Width, height = record.m_Height, levels = xwTextureLevelCount(record);
+    const bool twiddled = layout == kXwLayoutTwiddled || layout == kXwLayoutTwiddledMips;
+    if (twiddled && std::min(width, height) > kXwMaxTwiddledSide) {
+        VoPrintError("xwWriteDDSImage: a twiddled %u x %u image has sides beyond %u pixels\n", width, height,
+                     kXwMaxTwiddledSide);
+        return false;
+    }
     const bool compressed = IsCompressed(layout);
     std::memset(out, 0, kXwDdsHeaderBytes);
     Put32(out, 0, 0x20534444);
@@ -191,13 +197,13 @@ bool xwWriteDDSImage(uint8_t* out, size_t outSize, const void* data, size_t data
     uint8_t* pixels = out + kXwDdsHeaderBytes;
     const size_t room = outSize - kXwDdsHeaderBytes;
     const uint8_t* src = static_cast<const uint8_t*>(data);
-    if (layout == kXwLayoutTwiddled || layout == kXwLayoutTwiddledMips) {
+    if (twiddled) {
         const uint32_t pixelBytes = masks.bits / 8;
         const uint32_t count = layout == kXwLayoutTwiddled || levels == 0 ? 1 : levels;
         uint32_t w = width, h = height;
-        size_t offset = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const size_t bytes = LevelBytes(w, h, masks.bits);
+        uint64_t offset = 0;
+        for (uint32_t i = 0; i < count && src != nullptr; ++i) {
+            const uint64_t bytes = LevelBytes(w, h, masks.bits);
             if (offset + bytes > room || offset + bytes > dataSize) break;
             xwUntwiddle(pixels + offset, src + offset, w, h, pixelBytes);
             offset += bytes;

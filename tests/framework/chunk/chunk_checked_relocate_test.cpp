@@ -66,7 +66,15 @@ TEST(VoChunkArrayChecked, RejectsDamagedImagesUntouched) {
         {"entry chunk data past the image", [](uint8_t* p) { Put(p, 44 + 4, 200); }, 0, "chunk of entry 0"},
         {"entry chunk header size below 16", [](uint8_t* p) { Put(p, 44 + 8, 4); }, 0, "chunk of entry 0"},
         {"entry chunk unaligned", [](uint8_t* p) { Put(p, 32, 45); }, 0, "chunk of entry 0"},
-        {"image cut inside a chunk", [](uint8_t*) {}, 60, "chunk of entry 0"},
+        {"image cut inside a chunk", [](uint8_t*) {}, 60, "data size 100 does not fit"},
+        {"data size past the image", [](uint8_t* p) { Put(p, 4, 104); }, 0, "data size 104 does not fit"},
+        {"data size short of the entry words", [](uint8_t* p) { Put(p, 4, 20); }, 0, "data size 20 does not fit"},
+        {"data size cutting a chunk", [](uint8_t* p) { Put(p, 4, 80); }, 0, "chunk of entry 2"},
+        {"entry into the entry words", [](uint8_t* p) { Put(p, 32, 32); }, 0, "chunk of entry 0"},
+        {"entry into the list table", [](uint8_t* p) { Put(p, 40, 16); }, 0, "chunk of entry 2"},
+        {"entry into a nested container's table", [](uint8_t* p) { Put(p, 32, 64 + 16); }, 0,
+         "shares its bytes"},
+        {"two entries on one nested container", [](uint8_t* p) { Put(p, 32, 64); }, 0, "shares its bytes"},
         {"nested chunk past the image", [](uint8_t* p) { Put(p, 64 + 8, 1000); }, 0, "chunk of entry 2"},
         {"nested list records past its image", [](uint8_t* p) { Put(p, 64 + 16, 100); }, 0,
          "nested container"},
@@ -92,6 +100,33 @@ TEST(VoChunkArrayChecked, RejectsDamagedImagesUntouched) {
     std::memcpy(outside, bank.data(), sizeof(outside));
     EXPECT_EQ(VoChunkArrayRelocateChecked(outside, sizeof(outside), nullptr), 0);
     EXPECT_NE(capture.Text().find("outside the memory arena"), std::string::npos);
+}
+
+TEST(VoChunkArrayChecked, EntryTablesMustFollowEachOtherOnTheWordGrid) {
+    // Two lists of one chunk: list table {2, 0, 40, 1, 44, 1}, entry words at 40 {48, 64}.
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t*)> damage;
+    } cases[] = {
+        {"first table moved by 2", [](uint8_t* p) { Put(p, 24, 42); }},
+        {"second table moved by 2", [](uint8_t* p) { Put(p, 32, 42); }},
+        {"tables swapped", [](uint8_t* p) { Put(p, 24, 44); Put(p, 32, 40); }},
+        {"both lists on one table", [](uint8_t* p) { Put(p, 32, 40); }},
+    };
+    for (const Case& c : cases) {
+        BankImage bank({{MakeChunk("AAAA", {})}, {MakeChunk("BBBB", {})}});
+        ASSERT_EQ(bank.size(), 96u);
+        c.damage(bank.data());
+        std::vector<uint8_t> before = bank.bytes();
+        PrintCapture capture;
+        EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), bank.size(), nullptr), 0) << c.name;
+        EXPECT_NE(capture.Text().find("does not start at its entry words"), std::string::npos)
+            << c.name << ": " << capture.Text();
+        EXPECT_EQ(bank.bytes(), before) << c.name;
+    }
+    // An empty list has no table: the next list's table starts where the empty one would.
+    BankImage bank({{}, {MakeChunk("BBBB", {})}, {}, {MakeChunk("CCCC", {}), {}}});
+    EXPECT_EQ(VoChunkArrayValidate(bank.data(), bank.size()), 1);
 }
 
 TEST(VoChunkArrayChecked, DeepNestingIsRejected) {

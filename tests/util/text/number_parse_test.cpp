@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "util/misc/float_util.h"
@@ -106,6 +109,64 @@ TEST(ParseFloating, NanForms) {
     EXPECT_TRUE(std::isnan(c.value));
     EXPECT_FALSE(std::signbit(c.value));
     EXPECT_EQ(c.consumed, 4);
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(ParseFloating, ResultsAreCorrectlyRounded) {
+    // The nearest double to each text, with the edges of the normal range; these are where
+    // powers of ten built by repeated squaring went several units off.
+    struct Case {
+        const char* text;
+        double value;
+        int err;
+    } cases[] = {
+        {"2.2250738585072014e-308", DBL_MIN, 0},
+        {"-2.2250738585072014e-308", -DBL_MIN, 0},
+        {"2.2250738585072011e-308", 0.0, ERANGE},  // the largest subnormal
+        {"1.7976931348623157e308", DBL_MAX, 0},
+        {"1.7976931348623159e308", HUGE_VAL, ERANGE},  // rounds past the largest
+        {"1e23", 1e23, 0},
+        {"8.988465674311579e307", 8.988465674311579e307, 0},
+        {"9007199254740993", 9007199254740992.0, 0},  // a tie rounds to even
+        {"1.2345678901234567890123e-290", 1.2345678901234568e-290, 0},
+        {"123456789012345678901234567890e270", 1.2345678901234568e299, 0},
+        {"0.000000000000000000000000000001e-277", 1e-307, 0},
+        {"4.9406564584124654e-324", 0.0, ERANGE},
+    };
+    for (const Case& c : cases) {
+        const Parsed got = Double(c.text);
+        EXPECT_TRUE(SameBits(got.value, c.value)) << c.text << " gave " << got.value;
+        EXPECT_EQ(got.err, c.err) << c.text;
+        EXPECT_EQ(got.consumed, static_cast<long>(std::strlen(c.text))) << c.text;
+    }
+
+    // Random texts across the range, with the point anywhere in the digits, against the C
+    // library's correctly rounded conversion.
+    std::mt19937_64 rng(25137);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = std::to_string(rng() % 9 + 1);
+        for (int n = static_cast<int>(rng() % 19); n > 0; --n) text += static_cast<char>('0' + rng() % 10);
+        text.insert(rng() % (text.size() + 1), ".");
+        text += "e" + std::to_string(static_cast<int>(rng() % 600) - 290);
+        double want = std::strtod(text.c_str(), nullptr);
+        const bool outside = want < DBL_MIN || want > DBL_MAX;
+        if (want < DBL_MIN) want = 0.0;  // subnormal results count as underflow
+        const Parsed got = Double(text);
+        ASSERT_TRUE(SameBits(got.value, want)) << text << " gave " << got.value << ", nearest " << want;
+        EXPECT_EQ(got.err, outside ? ERANGE : 0) << text;
+    }
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = std::to_string(rng() % 100000000 + 1) + "e" + std::to_string(static_cast<int>(rng() % 70) - 38);
+        const float want = std::strtof(text.c_str(), nullptr);
+        if (want < FLT_MIN || want > FLT_MAX) continue;
+        errno = 0;
+        const float got = prj::parse_float(text.c_str());
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " gave " << got << ", nearest " << want;
+        EXPECT_EQ(errno, 0) << text;
+    }
 }
 
 TEST(ParseFloating, RangeEndAndFloatEdition) {

@@ -59,10 +59,23 @@ TEST_F(RingTest, OneByteMoreThanLeftWraps) {
 }
 
 TEST_F(RingTest, RequestLargerThanTheRingIsRefused) {
-    void* data = reinterpret_cast<void*>(1);
+    void* data = nullptr;
+    xwLockDynamicVertices(&data, 60);
+    xwUnlockDynamicVertices();
+    data = reinterpret_cast<void*>(1);
     xwLockDynamicVertices(&data, kSize + 1);
     EXPECT_EQ(data, nullptr);
     EXPECT_FALSE(m_Buffer->IsLocked());
+    // The refusal keeps the cursor: the next lock appends behind this frame's 60 bytes, and the
+    // one after that wraps with a discard instead of writing over them.
+    EXPECT_EQ(xwLockDynamicVertices(&data, 20), D3DLOCK_NOOVERWRITE);
+    EXPECT_EQ(xwGetDynamicVertexOffset(), 60u);
+    EXPECT_EQ(m_Buffer->LastLockOffset(), 60u);
+    xwUnlockDynamicVertices();
+    EXPECT_EQ(xwLockDynamicVertices(&data, 30), D3DLOCK_DISCARD);
+    EXPECT_EQ(xwGetDynamicVertexOffset(), 0u);
+    xwUnlockDynamicVertices();
+
     xwResetDynamicVertexBuffer();
     xwLockDynamicVertices(&data, 4);
     EXPECT_EQ(data, nullptr);

@@ -174,4 +174,41 @@ TEST(ImageHeader, WriterRejectsUnsupportedCodeAndTinyBuffer) {
     EXPECT_FALSE(xwWriteDDSImage(out.data(), 100, src.data(), src.size(), Record(6, 0x72, 4, 4, 1)));
 }
 
+TEST(ImageHeader, HugeOrShortRecordsNeverReachPastTheSourceOrTheRoom) {
+    // Records as model data may carry them, each with a 16-byte source and room for 64 pixel
+    // bytes; the sentinel bytes after the room must stay as they are.
+    struct Case {
+        const char* name;
+        XwTexture record;
+        bool written;
+    } cases[] = {
+        {"32-bit twiddled 16384 x 8192 (its size wraps in 32 bits)", Record(6, 0x70, 16384, 8192, 1), false},
+        {"32-bit twiddled with mips 16384 x 16384", Record(6, 0x71, 16384, 16384, 3), false},
+        {"16-bit twiddled 2048 x 2048", Record(2, 0x70, 2048, 2048, 1), false},
+        {"32-bit twiddled 65535 x 1024", Record(6, 0x70, 65535, 1024, 1), true},
+        {"32-bit twiddled 1024 x 1024 with mips", Record(6, 0x71, 1024, 1024, 11), true},
+        {"32-bit row order 65535 x 65535", Record(6, 0x72, 65535, 65535, 1), true},
+        {"DXT5 with mips 65535 x 65535", Record(6, 0x7c, 65535, 65535, 15), true},
+        {"8-bit twiddled 4 x 4 (fits the source)", Record(0, 0x70, 4, 4, 1), true},
+    };
+    constexpr size_t kRoom = kXwDdsHeaderBytes + 64;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> src(16, 0x5a);
+        std::vector<uint8_t> out(kRoom + 4096, 0xcd);
+        EXPECT_EQ(xwWriteDDSImage(out.data(), kRoom, src.data(), src.size(), c.record), c.written) << c.name;
+        for (size_t i = kRoom; i < out.size(); ++i) ASSERT_EQ(out[i], 0xcd) << c.name << " byte " << i;
+        if (c.written) EXPECT_EQ(Word(out, 0), 0x20534444u) << c.name;
+    }
+    // A level is untwiddled only when the whole of it is in the source.
+    std::vector<uint8_t> src(16);
+    for (int i = 0; i < 16; ++i) src[i] = uint8_t(i);
+    std::vector<uint8_t> out(kRoom, 0xcd);
+    ASSERT_TRUE(xwWriteDDSImage(out.data(), out.size(), src.data(), 15, Record(0, 0x70, 4, 4, 1)));
+    EXPECT_EQ(out[kXwDdsHeaderBytes], 0xcd);
+    ASSERT_TRUE(xwWriteDDSImage(out.data(), out.size(), nullptr, 0, Record(0, 0x70, 4, 4, 1)));
+    EXPECT_EQ(out[kXwDdsHeaderBytes], 0xcd);
+    ASSERT_TRUE(xwWriteDDSImage(out.data(), out.size(), src.data(), src.size(), Record(0, 0x70, 4, 4, 1)));
+    EXPECT_EQ(out[kXwDdsHeaderBytes + 2], 4);
+}
+
 }  // namespace
