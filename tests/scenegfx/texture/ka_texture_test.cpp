@@ -286,7 +286,9 @@ TEST_F(SceneTextures, BindingTables) {
             EXPECT_EQ(list->GetUnit(static_cast<int32_t>(i))->GetWidth(), c.widths[i]) << c.name;
             EXPECT_EQ(list->GetList()->m_Entries.get()[i].m_Width, c.widths[i]) << c.name;
         }
-        if (c.report.first != 0) EXPECT_TRUE(reports.Has(c.report.first, c.report.second)) << c.name;
+        if (c.report.first != 0) {
+            EXPECT_TRUE(reports.Has(c.report.first, c.report.second)) << c.name;
+        }
         Drop(list);
     }
     testsupport::ReportRecorder reports;

@@ -21,9 +21,9 @@ uint32_t TagWord(const std::string& tag) {
 
 template <class T>
 void Append(std::vector<uint8_t>& out, T value) {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 void Put(std::vector<uint8_t>& out, uint32_t at, uint32_t value) {
