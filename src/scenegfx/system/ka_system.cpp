@@ -322,7 +322,7 @@ int32_t KaShutdown() {
 }
 
 int32_t KaBeginFrame() {
-    if (g_sys.frameBuffer != nullptr) KaFBOFrameBufferBegin(g_sys.frameBuffer, g_sys.clearColor);
+    if (g_sys.frameBuffer != nullptr) KaFBOFrameBufferBegin(g_sys.frameBuffer);
     KaDebugTextClearStack();
     return 1;
 }
