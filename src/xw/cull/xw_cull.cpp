@@ -14,7 +14,9 @@ XwCullPlane UnitPlane(float sign, float s) {
     return {sign * n, sign * s * n};
 }
 
-bool Orthographic() { return xwGetProjectionKind() == 1; }
+bool Orthographic() {
+    return xwGetProjectionKind() == 1;
+}
 
 // Classifies the distances of one volume: extent is its radius or projected half size.
 struct Classifier {
@@ -63,7 +65,9 @@ XwVector3 Transform(const XwMatrix* m, const XwVector3* p) {
             e[2] * p->x + e[6] * p->y + e[10] * p->z + e[14]};
 }
 
-float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 }  // namespace
 
@@ -103,7 +107,9 @@ void xwUpdateCullPlanes() {
     g_planes[XW_CULL_LEFT] = UnitPlane(-1.0f, (s->m_CullLeft / hw + p[8]) / p[0]);
 }
 
-const XwCullPlane* xwGetCullPlanes() { return g_planes; }
+const XwCullPlane* xwGetCullPlanes() {
+    return g_planes;
+}
 
 int32_t xwCullSphere(const XwVector3* centre, float radius, const XwMatrix* matrix) {
     const XwVector3 v = Transform(matrix, centre);
@@ -125,7 +131,8 @@ int32_t xwCullBox(const XwVector3* centre, float hx, float hy, float hz, const X
         if (ortho) return along(lateral);
         const XwCullPlane& p = g_planes[side];
         float e = 0.0f;
-        for (int i = 0; i < 3; ++i) e += std::fabs(p.a * m[4 * i + lateral] * h[i] + p.b * m[4 * i + 2] * h[i]);
+        for (int i = 0; i < 3; ++i)
+            e += std::fabs(p.a * m[4 * i + lateral] * h[i] + p.b * m[4 * i + 2] * h[i]);
         return e;
     };
     return Classify(v, extent);
@@ -141,6 +148,10 @@ float xwMatrixMaxScale(const XwMatrix* matrix) {
     return std::sqrt(lengthSq + 2.0f * shear);
 }
 
-float xwRsqrt(float x) { return 1.0f / std::sqrt(x); }
+float xwRsqrt(float x) {
+    return 1.0f / std::sqrt(x);
+}
 
-float xwSignedSqrt(float x) { return x >= 0.0f ? std::sqrt(x) : -std::sqrt(-x); }
+float xwSignedSqrt(float x) {
+    return x >= 0.0f ? std::sqrt(x) : -std::sqrt(-x);
+}

@@ -60,10 +60,11 @@ void xwCullNode(uint32_t* flags, const XwNode* nodes, int32_t index, const XwMat
                      !(mode & XW_CULLMODE_SPHERE_ONLY);
     int32_t result;
     if (box) {
-        result = xwCullBox(&centre, node.m_CullHalfExtents[0], node.m_CullHalfExtents[1], node.m_CullHalfExtents[2],
-                           matrix);
+        result = xwCullBox(&centre, node.m_CullHalfExtents[0], node.m_CullHalfExtents[1],
+                           node.m_CullHalfExtents[2], matrix);
     } else {
-        const float radius = node.m_CullRadius * ((mode & XW_CULLMODE_OWN_SCALE) ? xwMatrixMaxScale(matrix) : scale);
+        const float radius =
+            node.m_CullRadius * ((mode & XW_CULLMODE_OWN_SCALE) ? xwMatrixMaxScale(matrix) : scale);
         result = radius == 0.0f ? 0 : xwCullSphere(&centre, radius, matrix);
     }
     w |= static_cast<uint32_t>(result);
@@ -77,14 +78,15 @@ void xwCullNode(uint32_t* flags, const XwNode* nodes, int32_t index, const XwMat
 int32_t xwCullObject(const XwObject* object, const XwMatrix* matrix) {
     const XwNode& root = object->m_Nodes.get()[0];
     XwMatrix m = *matrix;
-    if (!(root.m_Flags & XW_NODE_NO_TRANSLATION)) xwMatrixTranslate(&m, &m, root.m_Translation[0],
-                                                                     root.m_Translation[1], root.m_Translation[2]);
+    if (!(root.m_Flags & XW_NODE_NO_TRANSLATION))
+        xwMatrixTranslate(&m, &m, root.m_Translation[0], root.m_Translation[1], root.m_Translation[2]);
     if (!(root.m_Flags & XW_NODE_NO_ROTATION)) xwnode::ApplyRotation(&m, root.m_Flags, root.m_Rotation);
     ApplyInverseBind(&m, root);
     return ObjectResult(object, &m);
 }
 
-int32_t xwCullObjectMotion(const XwObject* object, const XwMotion* motion, float frame, const XwMatrix* matrix) {
+int32_t xwCullObjectMotion(const XwObject* object, const XwMotion* motion, float frame,
+                           const XwMatrix* matrix) {
     if (!motion) return xwCullObject(object, matrix);
     if (!(motion->m_Word & XW_MOTION_NODE)) return -1;
     float sampled;

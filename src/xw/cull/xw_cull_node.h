@@ -18,6 +18,7 @@ void xwCullNode(uint32_t* flags, const XwNode* nodes, int32_t index, const XwMat
 // 0 intersecting.
 int32_t xwCullObject(const XwObject* object, const XwMatrix* matrix);
 // The same with the root posed by a node motion; -1 for a motion of another kind.
-int32_t xwCullObjectMotion(const XwObject* object, const XwMotion* motion, float frame, const XwMatrix* matrix);
+int32_t xwCullObjectMotion(const XwObject* object, const XwMotion* motion, float frame,
+                           const XwMatrix* matrix);
 // Node tests of every node of an unanimated object in its bind pose.
 void xwCullObjectBindPose(uint32_t* flags, const XwObject* object, const XwMatrix* matrix, int32_t mode);

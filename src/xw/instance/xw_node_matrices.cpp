@@ -22,13 +22,15 @@ void ReportMalformedChain(int32_t n) {
     static bool reported = false;
     if (reported) return;
     reported = true;
-    VoPrintf("xwCalcNodeMatrix: node %d belongs to a chain without its members; computed as a plain node\n", n);
+    VoPrintf("xwCalcNodeMatrix: node %d belongs to a chain without its members; computed as a plain node\n",
+             n);
 }
 
 // Where node matrices come from: the node itself, a node motion, or a pose array.
 class NodeSource {
 public:
-    NodeSource(const XwObject* object, const XwMatrix* base) : m_Object(object), m_Nodes(object->m_Nodes.get()) {
+    NodeSource(const XwObject* object, const XwMatrix* base)
+        : m_Object(object), m_Nodes(object->m_Nodes.get()) {
         if (base) {
             m_Base = *base;
         } else {
@@ -67,13 +69,15 @@ public:
     MotionSource(const XwObject* object, const XwMatrix* base, const XwMotion* motion, float frame)
         : NodeSource(object, base), m_Motion(motion), m_Frame(frame) {}
     void Local(int32_t n, XwMatrix* m) override {
-        m_Cursor = xwEvalNodeMotion(m, nullptr, &m_Base, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
+        m_Cursor =
+            xwEvalNodeMotion(m, nullptr, &m_Base, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
     }
     void Member(int32_t n, bool, XwMatrix* out) override {
         XwMatrix identity;
         xwMatrixIdentity(&identity);
         *out = identity;
-        m_Cursor = xwEvalNodeMotion(out, nullptr, &identity, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
+        m_Cursor =
+            xwEvalNodeMotion(out, nullptr, &identity, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
     }
 
 private:
@@ -86,7 +90,9 @@ class PoseSource final : public NodeSource {
 public:
     PoseSource(const XwObject* object, const XwMatrix* base, const XwNodePose* poses)
         : NodeSource(object, base), m_Poses(poses) {}
-    void Local(int32_t n, XwMatrix* m) override { xwpose::LocalMatrix(m, m_Nodes[n].m_Flags, m_Poses[n], &m_Base); }
+    void Local(int32_t n, XwMatrix* m) override {
+        xwpose::LocalMatrix(m, m_Nodes[n].m_Flags, m_Poses[n], &m_Base);
+    }
     void Member(int32_t n, bool end, XwMatrix* out) override { xwpose::MemberLocal(out, m_Poses[n], end); }
     void FinishVariantEffector(bool, int32_t n, const XwMatrix*, XwMatrix* e) override {
         xwMatrixMultiplyQuaternion(e, e, &m_Poses[n].m_Rotation);
@@ -109,16 +115,10 @@ XwMatrix RootMember(NodeSource& src, int32_t n) {
     return m;
 }
 
-int32_t ChildWith(const XwNode* nodes, int32_t p, uint32_t bits) {
-    for (int32_t c = nodes[p].m_Child; c >= 0; c = nodes[c].m_Sibling) {
-        if (nodes[c].m_Flags & bits) return c;
-    }
-    return -1;
-}
-
 // Solves the plain chain rooted at r from world (the parent's world on entry). Writes every
 // member into out (indexed by node) and marks it; false for a chain without its members.
-bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* out, std::vector<char>* done) {
+bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* out,
+                  std::vector<char>* done) {
     const XwNode* nodes = src.m_Nodes;
     XwMatrix w = parent;
     if (nodes[r].m_Flags & XW_NODE_AIM_ROOT) {
@@ -151,8 +151,8 @@ bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* 
 bool SolveVariantAt(NodeSource& src, int32_t h, XwMatrix* world, std::vector<char>* done) {
     const XwNode* nodes = src.m_Nodes;
     const bool aim = nodes[h].m_Flags & XW_NODE_VARIANT_AIM;
-    const int32_t joint = ChildWith(nodes, h, aim ? XW_NODE_AIM_ROOT : XW_NODE_THREE_ROOT);
-    const int32_t effector = ChildWith(nodes, h, XW_NODE_BASE_TRANSLATION);
+    const int32_t joint = xwnode::ChildWith(nodes, h, aim ? XW_NODE_AIM_ROOT : XW_NODE_THREE_ROOT);
+    const int32_t effector = xwnode::ChildWith(nodes, h, XW_NODE_BASE_TRANSLATION);
     const int32_t joint2 = (!aim && joint >= 0) ? nodes[joint].m_Child : -1;
     if (joint < 0 || effector < 0 || (!aim && joint2 < 0)) return false;
     const XwMatrix& handle = world[h];
@@ -248,7 +248,8 @@ bool MotionApplies(const XwMotion* motion, float frame, float* sampled) {
     return xwWrapMotionFrame(sampled, motion->m_Word, motion->m_Start, motion->m_End, frame) != 0;
 }
 
-void CullFromPalette(uint32_t* flags, const XwMatrix* palette, const XwNode* nodes, int32_t first, int32_t mode) {
+void CullFromPalette(uint32_t* flags, const XwMatrix* palette, const XwNode* nodes, int32_t first,
+                     int32_t mode) {
     for (int32_t n = first; n >= 0; n = nodes[n].m_Sibling) {
         if (nodes[n].m_PaletteIndex >= 0) {
             XwMatrix bind, w;
@@ -306,8 +307,8 @@ void xwCalcNodeMatrix(XwMatrix* out, const XwObject* object, int32_t node, const
     Single(src, node, out);
 }
 
-void xwCalcNodeWorldMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion, float frame,
-                           const XwMatrix* base) {
+void xwCalcNodeWorldMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion,
+                           float frame, const XwMatrix* base) {
     if (!(motion->m_Word & XW_MOTION_NODE)) return;
     float sampled;
     if (!MotionApplies(motion, frame, &sampled)) {

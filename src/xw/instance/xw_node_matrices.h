@@ -23,8 +23,8 @@ void xwCullNodesFromPalette(uint32_t* flags, const XwMatrix* palette, const XwOb
 
 void xwCalcNodeMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMatrix* base);
 // Writes nothing for a motion of another kind; xwCalcNodeMatrix when the wrap does not apply.
-void xwCalcNodeWorldMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion, float frame,
-                           const XwMatrix* base);
+void xwCalcNodeWorldMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion,
+                           float frame, const XwMatrix* base);
 void xwCalcNodeMatrixFromPoses(XwMatrix* out, const XwObject* object, int32_t node, const XwNodePose* poses,
                                const XwMatrix* base);
 

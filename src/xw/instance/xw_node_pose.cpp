@@ -40,13 +40,14 @@ int32_t EvalPose(XwNodePose* pose, Marks* marks, const XwObject* object, int32_t
     return next;
 }
 
-void Combine(XwNodePose* out, const XwNodePose& in, const XwNodePose& eval, const XwNodePose& rest, Marks marks,
-             int32_t mode) {
+void Combine(XwNodePose* out, const XwNodePose& in, const XwNodePose& eval, const XwNodePose& rest,
+             Marks marks, int32_t mode) {
     XwNodePose r = in;
     if (mode == 0 && marks.Any()) {
         r = eval;
     } else if (mode == 1 && marks.Any()) {
-        for (int i = 0; i < 3; ++i) r.m_Translation[i] = in.m_Translation[i] + eval.m_Translation[i] - rest.m_Translation[i];
+        for (int i = 0; i < 3; ++i)
+            r.m_Translation[i] = in.m_Translation[i] + eval.m_Translation[i] - rest.m_Translation[i];
         r.m_Rotation = eval.m_Rotation;
         for (int i = 0; i < 3; ++i) r.m_Scale[i] = eval.m_Scale[i];
     } else if (mode == 2) {
@@ -93,7 +94,8 @@ int32_t xwGetRestPoses(XwNodePose* poses, const XwObject* object) {
     return object->m_NodeCount;
 }
 
-void xwEvalNodePose(XwNodePose* pose, const XwObject* object, int32_t node, const XwMotion* motion, float frame) {
+void xwEvalNodePose(XwNodePose* pose, const XwObject* object, int32_t node, const XwMotion* motion,
+                    float frame) {
     if (!(motion->m_Word & XW_MOTION_NODE)) return;
     float sampled;
     if (!Applies(motion, frame, &sampled)) {
@@ -113,17 +115,19 @@ int32_t xwEvalPoses(XwNodePose* poses, const XwObject* object, const XwMotion* m
     }
     int32_t cursor = 0;
     Marks marks;
-    for (int32_t i = 0; i < object->m_NodeCount; ++i) cursor = EvalPose(&poses[i], &marks, object, i, motion, cursor, sampled);
+    for (int32_t i = 0; i < object->m_NodeCount; ++i)
+        cursor = EvalPose(&poses[i], &marks, object, i, motion, cursor, sampled);
     return cursor;
 }
 
-void xwApplyMotionToPoses(XwNodePose* out, const XwNodePose* in, const XwObject* object, const XwMotion* motion,
-                          float frame, int32_t mode) {
+void xwApplyMotionToPoses(XwNodePose* out, const XwNodePose* in, const XwObject* object,
+                          const XwMotion* motion, float frame, int32_t mode) {
     if (!(motion->m_Word & XW_MOTION_NODE)) return;
     float sampled;
     const int32_t n = object->m_NodeCount;
     if (!Applies(motion, frame, &sampled)) {
-        if (out != in) for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+        if (out != in)
+            for (int32_t i = 0; i < n; ++i) out[i] = in[i];
         return;
     }
     int32_t cursor = 0;
@@ -155,7 +159,8 @@ XwQuaternion* xwLerpNodePoses(XwNodePose* out, const XwNodePose* a, const XwNode
     XwQuaternion* last = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         for (int k = 0; k < 3; ++k) {
-            out[i].m_Translation[k] = a[i].m_Translation[k] + (b[i].m_Translation[k] - a[i].m_Translation[k]) * t;
+            out[i].m_Translation[k] =
+                a[i].m_Translation[k] + (b[i].m_Translation[k] - a[i].m_Translation[k]) * t;
             out[i].m_Scale[k] = a[i].m_Scale[k] + (b[i].m_Scale[k] - a[i].m_Scale[k]) * t;
         }
         last = xwQuatSlerp(&out[i].m_Rotation, &a[i].m_Rotation, &b[i].m_Rotation, t);

@@ -11,11 +11,11 @@ struct XwMotion;
 
 // 48 bytes; a pose array has one per node, in node order.
 struct XwNodePose {
-    float m_Translation[3];  // 0
-    uint32_t m_Unused12;     // 12 (not written)
-    XwQuaternion m_Rotation; // 16
-    float m_Scale[3];        // 32
-    uint32_t m_Unused44;     // 44 (not written)
+    float m_Translation[3];   // 0
+    uint32_t m_Unused12;      // 12 (not written)
+    XwQuaternion m_Rotation;  // 16
+    float m_Scale[3];         // 32
+    uint32_t m_Unused44;      // 44 (not written)
 };
 static_assert(sizeof(XwNodePose) == 48);
 
@@ -24,13 +24,14 @@ static_assert(sizeof(XwNodePose) == 48);
 void xwGetRestPose(XwNodePose* pose, const XwObject* object, int32_t node);
 int32_t xwGetRestPoses(XwNodePose* poses, const XwObject* object);
 // Nothing for a motion of another kind; the rest pose when the motion's wrap does not apply.
-void xwEvalNodePose(XwNodePose* pose, const XwObject* object, int32_t node, const XwMotion* motion, float frame);
+void xwEvalNodePose(XwNodePose* pose, const XwObject* object, int32_t node, const XwMotion* motion,
+                    float frame);
 // All nodes in order, carrying the channel cursor; returns the last cursor.
 int32_t xwEvalPoses(XwNodePose* poses, const XwObject* object, const XwMotion* motion, float frame);
 // Combines a motion with given poses (out may equal in). Mode 0 replaces animated nodes, mode 1
 // offsets translations by the rest, mode 2 adds to the input; other modes copy the input.
-void xwApplyMotionToPoses(XwNodePose* out, const XwNodePose* in, const XwObject* object, const XwMotion* motion,
-                          float frame, int32_t mode);
+void xwApplyMotionToPoses(XwNodePose* out, const XwNodePose* in, const XwObject* object,
+                          const XwMotion* motion, float frame, int32_t mode);
 void xwApplyMotionToPose(XwNodePose* out, const XwNodePose* in, const XwObject* object, int32_t node,
                          const XwMotion* motion, float frame, int32_t mode);
 // out = a + (b - a) t per translation and scale component, slerp for rotations; returns the last

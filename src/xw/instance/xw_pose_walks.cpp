@@ -14,15 +14,17 @@ namespace {
 
 class PosesWalk final : public xwwalk::PoseWalk {
 public:
-    PosesWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base, XwMatrixStack* stack,
-              int32_t mode, const XwNodePose* poses)
+    PosesWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base,
+              XwMatrixStack* stack, int32_t mode, const XwNodePose* poses)
         : PoseWalk(palette, flags, object, base, stack, mode), m_Poses(poses) {}
 
 protected:
     void NodeMatrix(int32_t n, XwMatrix* m, int32_t*) override {
         xwpose::LocalMatrix(m, m_Nodes[n].m_Flags, m_Poses[n], &m_Base);
     }
-    void MemberLocal(int32_t n, bool end, bool, XwMatrix* out) override { xwpose::MemberLocal(out, m_Poses[n], end); }
+    void MemberLocal(int32_t n, bool end, bool, XwMatrix* out) override {
+        xwpose::MemberLocal(out, m_Poses[n], end);
+    }
     void FinishVariantEffector(bool, int32_t n, const XwMatrix*, XwMatrix* e) override {
         xwMatrixMultiplyQuaternion(e, e, &m_Poses[n].m_Rotation);
     }
@@ -33,9 +35,15 @@ private:
 
 class BlendWalk final : public xwwalk::PoseWalk {
 public:
-    BlendWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base, XwMatrixStack* stack,
-              int32_t mode, const XwMotion* m1, float f1, const XwMotion* m2, float f2, float weight)
-        : PoseWalk(palette, flags, object, base, stack, mode), m_M1(m1), m_M2(m2), m_F1(f1), m_F2(f2), m_W(weight) {}
+    BlendWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base,
+              XwMatrixStack* stack, int32_t mode, const XwMotion* m1, float f1, const XwMotion* m2, float f2,
+              float weight)
+        : PoseWalk(palette, flags, object, base, stack, mode),
+          m_M1(m1),
+          m_M2(m2),
+          m_F1(f1),
+          m_F2(f2),
+          m_W(weight) {}
 
 protected:
     bool SolvesChains() const override { return false; }
@@ -49,7 +57,8 @@ protected:
         const float w = m_W;
         XwVector3 t = v1.translation;
         if (v1.translationMark || v2.translationMark) {
-            t = {v2.translation.x * w + v1.translation.x * (1.0f - w), v2.translation.y * w + v1.translation.y * (1.0f - w),
+            t = {v2.translation.x * w + v1.translation.x * (1.0f - w),
+                 v2.translation.y * w + v1.translation.y * (1.0f - w),
                  v2.translation.z * w + v1.translation.z * (1.0f - w)};
         }
         xwMatrixTranslate(m, m, t.x, t.y, t.z);
@@ -70,8 +79,8 @@ protected:
 private:
     // One motion's values for the node, started from the rest values; the quaternion follows the
     // angles when only angles were animated.
-    void Eval(xwnode::ChannelValues* v, const XwNodePose& rest, const XwMotion* motion, int32_t n, int32_t* cursor,
-              float frame) {
+    void Eval(xwnode::ChannelValues* v, const XwNodePose& rest, const XwMotion* motion, int32_t n,
+              int32_t* cursor, float frame) {
         const XwNode& node = m_Nodes[n];
         xwnode::StartValues(v, &node);
         v->translationMark = v->rotationMark = v->scaleMark = 0;
@@ -87,14 +96,15 @@ private:
 
 }  // namespace
 
-void xwPoseObjectFromPoses(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwNodePose* poses,
-                           const XwMatrix* base, XwMatrixStack* stack, int32_t cullMode) {
+void xwPoseObjectFromPoses(XwMatrix* palette, uint32_t* flags, const XwObject* object,
+                           const XwNodePose* poses, const XwMatrix* base, XwMatrixStack* stack,
+                           int32_t cullMode) {
     PosesWalk(palette, flags, object, base, stack, cullMode, poses).Run();
 }
 
 void xwPoseObjectBlend(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMotion* motion1,
-                       float frame1, const XwMotion* motion2, float frame2, float weight, const XwMatrix* base,
-                       XwMatrixStack* stack, int32_t cullMode) {
+                       float frame1, const XwMotion* motion2, float frame2, float weight,
+                       const XwMatrix* base, XwMatrixStack* stack, int32_t cullMode) {
     const bool has1 = motion1->m_Word & XW_MOTION_NODE;
     const bool has2 = motion2->m_Word & XW_MOTION_NODE;
     if (has1 && has2) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t KeyKind(const XwMotionChannel* c) { return c->m_KeyWord & XW_KEY_KIND_MASK; }
+uint32_t KeyKind(const XwMotionChannel* c) {
+    return c->m_KeyWord & XW_KEY_KIND_MASK;
+}
 
 template <class K>
 const K* Keys(const XwMotionChannel* c) {
@@ -169,8 +171,8 @@ int32_t xwEvalScaleChannel(const XwMotionChannel* channel, float frame, XwVector
     return EvalVectorChannel(channel, frame, out, XW_TARGET_SCALE_MASK, 0x8000, 0x10000, 0x20000);
 }
 
-int32_t xwEvalRotationChannel(const XwMotionChannel* channel, float frame, int32_t angles[3], XwQuaternion* quat,
-                              uint32_t order) {
+int32_t xwEvalRotationChannel(const XwMotionChannel* channel, float frame, int32_t angles[3],
+                              XwQuaternion* quat, uint32_t order) {
     const bool width16 = (channel->m_Target & XW_TARGET_ANGLE_WIDTH_MASK) == XW_TARGET_ANGLE_16;
     switch (channel->m_Target & XW_TARGET_ROTATION_MASK) {
         case XW_TARGET_ANGLE_X:

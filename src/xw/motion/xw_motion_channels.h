@@ -12,8 +12,8 @@ int32_t xwEvalTranslationChannel(const XwMotionChannel* channel, float frame, Xw
 // The same with bits 0x8000, 0x10000, 0x20000 and 0x38000.
 int32_t xwEvalScaleChannel(const XwMotionChannel* channel, float frame, XwVector3* out);
 // 0 nothing written, 1 angles written (one or three of them), 2 quaternion written.
-int32_t xwEvalRotationChannel(const XwMotionChannel* channel, float frame, int32_t angles[3], XwQuaternion* quat,
-                              uint32_t order);
+int32_t xwEvalRotationChannel(const XwMotionChannel* channel, float frame, int32_t angles[3],
+                              XwQuaternion* quat, uint32_t order);
 // One float weight per morph target; the morph description starts with the i32 target count.
 // A motion without the morph kind leaves the weights alone; outside the motion's range every
 // weight is 0.

@@ -82,11 +82,11 @@ static_assert(offsetof(XwMotionChannel, m_KeyCount) == 28);
 static_assert(offsetof(XwMotionChannel, m_Keys) == 36);
 
 struct XwMotion {
-    uint32_t m_Word;                      // 0
-    float m_Start;                        // 4
-    float m_End;                          // 8
-    int32_t m_ChannelCount;               // 12
-    Ptr32<XwMotionChannel> m_Channels;    // 16
+    uint32_t m_Word;                    // 0
+    float m_Start;                      // 4
+    float m_End;                        // 8
+    int32_t m_ChannelCount;             // 12
+    Ptr32<XwMotionChannel> m_Channels;  // 16
 };
 static_assert(sizeof(XwMotion) == 20);
 static_assert(offsetof(XwMotion, m_Channels) == 16);

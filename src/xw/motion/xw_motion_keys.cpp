@@ -19,22 +19,54 @@ uint32_t Find16(const K* keys, uint32_t count, float frame) {
 }
 
 // The stored value of one key, as its evaluator writes it.
-void StoreValue(const XwKeyFloat& k, float* out) { *out = k.value; }
-void StoreValue(const XwKeyFloatBezier& k, float* out) { *out = k.value; }
-void StoreValue(const XwKeyFloatHermite& k, float* out) { *out = k.value; }
-void StoreValue(const XwKeyAngle& k, int32_t* out) { *out = k.angle; }
-void StoreValue(const XwKeyAngleBezier& k, int32_t* out) { *out = k.angle; }
-void StoreValue(const XwKeyAngleHermite& k, int32_t* out) { *out = k.angle; }
-void StoreValue(const XwKeyAngle16& k, int16_t* out) { *out = k.angle; }
-void StoreValue(const XwKeyAngle16Hermite& k, int16_t* out) { *out = k.angle; }
-void StoreValue(const XwKeyAngles16& k, int32_t* out) { out[0] = k.x, out[1] = k.y, out[2] = k.z; }
-void StoreValue(const XwKeyAngles32& k, int32_t* out) { out[0] = k.x, out[1] = k.y, out[2] = k.z; }
-void StoreValue(const XwKeyVector& k, XwVector3* out) { *out = {k.x, k.y, k.z}; }
-void StoreValue(const XwKeyVisibility& k, int32_t* out) { *out = k.value; }
-void StoreValue(const XwKeyUInt& k, uint32_t* out) { *out = k.value; }
-void StoreValue(const XwKeyInt& k, int32_t* out) { *out = k.value; }
-void StoreValue(const XwKeyTwoFloats& k, float* out) { out[0] = k.a, out[1] = k.b; }
-void StoreValue(const XwKeyTwoWords& k, uint32_t* out) { out[0] = k.a, out[1] = k.b; }
+void StoreValue(const XwKeyFloat& k, float* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyFloatBezier& k, float* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyFloatHermite& k, float* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyAngle& k, int32_t* out) {
+    *out = k.angle;
+}
+void StoreValue(const XwKeyAngleBezier& k, int32_t* out) {
+    *out = k.angle;
+}
+void StoreValue(const XwKeyAngleHermite& k, int32_t* out) {
+    *out = k.angle;
+}
+void StoreValue(const XwKeyAngle16& k, int16_t* out) {
+    *out = k.angle;
+}
+void StoreValue(const XwKeyAngle16Hermite& k, int16_t* out) {
+    *out = k.angle;
+}
+void StoreValue(const XwKeyAngles16& k, int32_t* out) {
+    out[0] = k.x, out[1] = k.y, out[2] = k.z;
+}
+void StoreValue(const XwKeyAngles32& k, int32_t* out) {
+    out[0] = k.x, out[1] = k.y, out[2] = k.z;
+}
+void StoreValue(const XwKeyVector& k, XwVector3* out) {
+    *out = {k.x, k.y, k.z};
+}
+void StoreValue(const XwKeyVisibility& k, int32_t* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyUInt& k, uint32_t* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyInt& k, int32_t* out) {
+    *out = k.value;
+}
+void StoreValue(const XwKeyTwoFloats& k, float* out) {
+    out[0] = k.a, out[1] = k.b;
+}
+void StoreValue(const XwKeyTwoWords& k, uint32_t* out) {
+    out[0] = k.a, out[1] = k.b;
+}
 
 template <class K>
 constexpr bool kFrame16 = std::is_same_v<decltype(K::frame), int16_t>;
@@ -130,9 +162,15 @@ XwQuaternion AnglesToQuat(int32_t x, int32_t y, int32_t z, uint32_t order) {
     return q;
 }
 
-XwQuaternion KeyQuat(const XwKeyAngles16& k, uint32_t order) { return AnglesToQuat(k.x, k.y, k.z, order); }
-XwQuaternion KeyQuat(const XwKeyAngles32& k, uint32_t order) { return AnglesToQuat(k.x, k.y, k.z, order); }
-XwQuaternion KeyQuat(const XwKeyQuat& k, uint32_t) { return {k.x, k.y, k.z, k.w}; }
+XwQuaternion KeyQuat(const XwKeyAngles16& k, uint32_t order) {
+    return AnglesToQuat(k.x, k.y, k.z, order);
+}
+XwQuaternion KeyQuat(const XwKeyAngles32& k, uint32_t order) {
+    return AnglesToQuat(k.x, k.y, k.z, order);
+}
+XwQuaternion KeyQuat(const XwKeyQuat& k, uint32_t) {
+    return {k.x, k.y, k.z, k.w};
+}
 
 template <class K>
 float KeyFrame(const K& k) {
@@ -265,16 +303,19 @@ int32_t xwEvalFloatConstant(const XwKeyFloat* keys, uint32_t count, float frame,
 }
 
 int32_t xwEvalFloatBezier(const XwKeyFloatBezier* keys, uint32_t count, float frame, float* out) {
-    return Segmented(keys, count, frame, out, [](const XwKeyFloatBezier& k0, const XwKeyFloatBezier& k1, float f) {
-        return BezierValue(k0, k1, k0.value, k1.value, f);
-    });
+    return Segmented(keys, count, frame, out,
+                     [](const XwKeyFloatBezier& k0, const XwKeyFloatBezier& k1, float f) {
+                         return BezierValue(k0, k1, k0.value, k1.value, f);
+                     });
 }
 
 int32_t xwEvalFloatHermite(const XwKeyFloatHermite* keys, uint32_t count, float frame, float* out) {
-    return Segmented(keys, count, frame, out, [](const XwKeyFloatHermite& k0, const XwKeyFloatHermite& k1, float f) {
-        const float len = k1.frame - k0.frame;
-        return Hermite(k0.value, k1.value - k0.value, k0.outSlope * len, k1.inSlope * len, (f - k0.frame) / len);
-    });
+    return Segmented(keys, count, frame, out,
+                     [](const XwKeyFloatHermite& k0, const XwKeyFloatHermite& k1, float f) {
+                         const float len = k1.frame - k0.frame;
+                         return Hermite(k0.value, k1.value - k0.value, k0.outSlope * len, k1.inSlope * len,
+                                        (f - k0.frame) / len);
+                     });
 }
 
 // ---- 32-bit angles
@@ -291,19 +332,21 @@ int32_t xwEvalAngleConstant(const XwKeyAngle* keys, uint32_t count, float frame,
 }
 
 int32_t xwEvalAngleBezier(const XwKeyAngleBezier* keys, uint32_t count, float frame, int32_t* out) {
-    return Segmented(keys, count, frame, out, [](const XwKeyAngleBezier& k0, const XwKeyAngleBezier& k1, float f) {
-        return xwmath::TruncToInt32(
-            BezierValue(k0, k1, static_cast<float>(k0.angle), static_cast<float>(k1.angle), f));
-    });
+    return Segmented(
+        keys, count, frame, out, [](const XwKeyAngleBezier& k0, const XwKeyAngleBezier& k1, float f) {
+            return xwmath::TruncToInt32(
+                BezierValue(k0, k1, static_cast<float>(k0.angle), static_cast<float>(k1.angle), f));
+        });
 }
 
 int32_t xwEvalAngleHermite(const XwKeyAngleHermite* keys, uint32_t count, float frame, int32_t* out) {
-    return Segmented(keys, count, frame, out, [](const XwKeyAngleHermite& k0, const XwKeyAngleHermite& k1, float f) {
-        const float len = k1.frame - k0.frame;
-        const auto delta = static_cast<float>(static_cast<int64_t>(k1.angle) - k0.angle);
-        return xwmath::TruncToInt32(Hermite(static_cast<float>(k0.angle), delta, k0.outSlope * len,
-                                            k1.inSlope * len, (f - k0.frame) / len));
-    });
+    return Segmented(
+        keys, count, frame, out, [](const XwKeyAngleHermite& k0, const XwKeyAngleHermite& k1, float f) {
+            const float len = k1.frame - k0.frame;
+            const auto delta = static_cast<float>(static_cast<int64_t>(k1.angle) - k0.angle);
+            return xwmath::TruncToInt32(Hermite(static_cast<float>(k0.angle), delta, k0.outSlope * len,
+                                                k1.inSlope * len, (f - k0.frame) / len));
+        });
 }
 
 // ---- 16-bit angles
@@ -319,25 +362,26 @@ int32_t xwEvalAngle16Constant(const XwKeyAngle16* keys, uint32_t count, float fr
 }
 
 int32_t xwEvalAngle16Hermite(const XwKeyAngle16Hermite* keys, uint32_t count, float frame, int16_t* out) {
-    return Segmented(keys, count, frame, out,
-                     [](const XwKeyAngle16Hermite& k0, const XwKeyAngle16Hermite& k1, float f) {
-                         const auto len = static_cast<float>(k1.frame - k0.frame);
-                         const auto delta = static_cast<float>(static_cast<int16_t>(k1.angle - k0.angle));
-                         const float v = Hermite(k0.angle, delta, k0.outSlope * len, k1.inSlope * len,
-                                                 (f - k0.frame) / len);
-                         return static_cast<int16_t>(xwmath::TruncToInt32(v));
-                     });
+    return Segmented(
+        keys, count, frame, out, [](const XwKeyAngle16Hermite& k0, const XwKeyAngle16Hermite& k1, float f) {
+            const auto len = static_cast<float>(k1.frame - k0.frame);
+            const auto delta = static_cast<float>(static_cast<int16_t>(k1.angle - k0.angle));
+            const float v =
+                Hermite(k0.angle, delta, k0.outSlope * len, k1.inSlope * len, (f - k0.frame) / len);
+            return static_cast<int16_t>(xwmath::TruncToInt32(v));
+        });
 }
 
 // ---- three angles
 
 int32_t xwEvalAngles16Linear(const XwKeyAngles16* keys, uint32_t count, float frame, int32_t out[3]) {
-    return SegmentedArray(keys, count, frame, out, [out](const XwKeyAngles16& k0, const XwKeyAngles16& k1, float f) {
-        const int64_t w = FixedLeftWeight(f, k0.frame, k1.frame);
-        out[0] = LerpAngle16(w, k0.x, k1.x);
-        out[1] = LerpAngle16(w, k0.y, k1.y);
-        out[2] = LerpAngle16(w, k0.z, k1.z);
-    });
+    return SegmentedArray(keys, count, frame, out,
+                          [out](const XwKeyAngles16& k0, const XwKeyAngles16& k1, float f) {
+                              const int64_t w = FixedLeftWeight(f, k0.frame, k1.frame);
+                              out[0] = LerpAngle16(w, k0.x, k1.x);
+                              out[1] = LerpAngle16(w, k0.y, k1.y);
+                              out[2] = LerpAngle16(w, k0.z, k1.z);
+                          });
 }
 
 int32_t xwEvalAngles16Constant(const XwKeyAngles16* keys, uint32_t count, float frame, int32_t out[3]) {
@@ -345,14 +389,15 @@ int32_t xwEvalAngles16Constant(const XwKeyAngles16* keys, uint32_t count, float 
 }
 
 int32_t xwEvalAngles32Linear(const XwKeyAngles32* keys, uint32_t count, float frame, int32_t out[3]) {
-    return SegmentedArray(keys, count, frame, out, [out](const XwKeyAngles32& k0, const XwKeyAngles32& k1, float f) {
-        const float w = LeftWeight(f, k0.frame, k1.frame);
-        const int32_t a0[3] = {k0.x, k0.y, k0.z}, a1[3] = {k1.x, k1.y, k1.z};
-        for (int i = 0; i < 3; ++i) {
-            const auto diff = static_cast<float>(static_cast<int64_t>(a0[i]) - a1[i]);
-            out[i] = xwmath::TruncToInt32(w * diff + static_cast<float>(a1[i]));
-        }
-    });
+    return SegmentedArray(keys, count, frame, out,
+                          [out](const XwKeyAngles32& k0, const XwKeyAngles32& k1, float f) {
+                              const float w = LeftWeight(f, k0.frame, k1.frame);
+                              const int32_t a0[3] = {k0.x, k0.y, k0.z}, a1[3] = {k1.x, k1.y, k1.z};
+                              for (int i = 0; i < 3; ++i) {
+                                  const auto diff = static_cast<float>(static_cast<int64_t>(a0[i]) - a1[i]);
+                                  out[i] = xwmath::TruncToInt32(w * diff + static_cast<float>(a1[i]));
+                              }
+                          });
 }
 
 int32_t xwEvalAngles32Constant(const XwKeyAngles32* keys, uint32_t count, float frame, int32_t out[3]) {
@@ -433,11 +478,12 @@ int32_t xwEvalIntConstant(const XwKeyInt* keys, uint32_t count, float frame, int
 }
 
 int32_t xwEvalTwoFloatsLinear(const XwKeyTwoFloats* keys, uint32_t count, float frame, float out[2]) {
-    return SegmentedArray(keys, count, frame, out, [out](const XwKeyTwoFloats& k0, const XwKeyTwoFloats& k1, float f) {
-        const float w = LeftWeight(f, k0.frame, k1.frame);
-        out[0] = LerpLeft(w, k0.a, k1.a);
-        out[1] = LerpLeft(w, k0.b, k1.b);
-    });
+    return SegmentedArray(keys, count, frame, out,
+                          [out](const XwKeyTwoFloats& k0, const XwKeyTwoFloats& k1, float f) {
+                              const float w = LeftWeight(f, k0.frame, k1.frame);
+                              out[0] = LerpLeft(w, k0.a, k1.a);
+                              out[1] = LerpLeft(w, k0.b, k1.b);
+                          });
 }
 
 int32_t xwEvalTwoWordsConstant(const XwKeyTwoWords* keys, uint32_t count, float frame, uint32_t out[2]) {
@@ -455,5 +501,9 @@ int32_t xwEvalIntConstantWindow(const XwKeyInt* keys, uint32_t count, float fram
     return 1;
 }
 
-void xwSetEventWindow(float width) { g_eventWindow = width; }
-float xwGetEventWindow() { return g_eventWindow; }
+void xwSetEventWindow(float width) {
+    g_eventWindow = width;
+}
+float xwGetEventWindow() {
+    return g_eventWindow;
+}

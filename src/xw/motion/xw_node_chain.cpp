@@ -8,7 +8,9 @@
 namespace xwchain {
 namespace {
 
-XwVector3 Translation(const XwMatrix& m) { return {m.m[12], m.m[13], m.m[14]}; }
+XwVector3 Translation(const XwMatrix& m) {
+    return {m.m[12], m.m[13], m.m[14]};
+}
 
 // The point p in the space of m (m's inverse applied).
 XwVector3 IntoSpace(const XwMatrix& m, const XwVector3& p) {

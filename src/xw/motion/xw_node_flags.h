@@ -32,9 +32,9 @@ inline constexpr uint32_t XW_NODE_VARIANT_HANDLE = 0x8000000;
 // Nodes whose own angles start at zero under a motion.
 inline constexpr uint32_t XW_NODE_CHAIN_ANGLES = XW_NODE_AIM_ROOT | XW_NODE_THREE_ROOT | XW_NODE_CHAIN_MIDDLE;
 // Every chain bit: nodes without any of them are posed one by one.
-inline constexpr uint32_t XW_NODE_CHAIN_ANY = XW_NODE_BASE_TRANSLATION | XW_NODE_AIM_ROOT | XW_NODE_THREE_ROOT |
-                                              XW_NODE_CHAIN_MIDDLE | XW_NODE_BEND | XW_NODE_VARIANT_AIM |
-                                              XW_NODE_VARIANT_THREE | XW_NODE_VARIANT_HANDLE;
+inline constexpr uint32_t XW_NODE_CHAIN_ANY =
+    XW_NODE_BASE_TRANSLATION | XW_NODE_AIM_ROOT | XW_NODE_THREE_ROOT | XW_NODE_CHAIN_MIDDLE | XW_NODE_BEND |
+    XW_NODE_VARIANT_AIM | XW_NODE_VARIANT_THREE | XW_NODE_VARIANT_HANDLE;
 
 inline bool xwNodeIsVariantHandle(uint32_t flags) {
     return (flags & XW_NODE_VARIANT_HANDLE) && (flags & (XW_NODE_VARIANT_AIM | XW_NODE_VARIANT_THREE));

@@ -91,8 +91,12 @@ bool ChannelFrame(const XwMotionChannel& c, float frame, bool clampAtEnd, float*
 
 }  // namespace
 
-void xwSetUserChannelCallback(XwUserChannelCallback callback) { g_userCallback = callback; }
-XwUserChannelCallback xwGetUserChannelCallback() { return g_userCallback; }
+void xwSetUserChannelCallback(XwUserChannelCallback callback) {
+    g_userCallback = callback;
+}
+XwUserChannelCallback xwGetUserChannelCallback() {
+    return g_userCallback;
+}
 
 namespace xwnode {
 
@@ -137,7 +141,8 @@ int32_t ScanChannels(ChannelValues* v, const XwObject* object, const XwMotion* m
 void ApplyTranslation(XwMatrix* m, uint32_t flags, const float t[3], const XwMatrix* base) {
     if (flags & XW_NODE_BASE_TRANSLATION) {
         const float* b = base->m;
-        for (int r = 0; r < 4; ++r) m->m[12 + r] = b[r] * t[0] + b[4 + r] * t[1] + b[8 + r] * t[2] + b[12 + r];
+        for (int r = 0; r < 4; ++r)
+            m->m[12 + r] = b[r] * t[0] + b[4 + r] * t[1] + b[8 + r] * t[2] + b[12 + r];
     } else {
         xwMatrixTranslate(m, m, t[0], t[1], t[2]);
     }
@@ -177,7 +182,9 @@ void ApplyRotation(XwMatrix* m, uint32_t flags, const int32_t angles[3]) {
     }
 }
 
-void ApplyScale(XwMatrix* m, const float s[3]) { xwMatrixScale(m, m, s[0], s[1], s[2]); }
+void ApplyScale(XwMatrix* m, const float s[3]) {
+    xwMatrixScale(m, m, s[0], s[1], s[2]);
+}
 
 void LocalMatrix(XwMatrix* m, const XwNode* node, const XwMatrix* base) {
     const uint32_t f = node->m_Flags;
@@ -197,6 +204,13 @@ void WritePalette(XwMatrix* palette, const XwNode* node, const XwMatrix* m, bool
         std::memcpy(bind.m, node->m_InverseBind, sizeof bind.m);
         xwMatrixMultiply(entry, m, &bind);
     }
+}
+
+int32_t ChildWith(const XwNode* nodes, int32_t p, uint32_t bits) {
+    for (int32_t c = nodes[p].m_Child; c >= 0; c = nodes[c].m_Sibling) {
+        if (nodes[c].m_Flags & bits) return c;
+    }
+    return -1;
 }
 
 void BindMatrix(XwMatrix* out, const XwNode* node) {
@@ -226,8 +240,9 @@ void QuatFromAngles(XwQuaternion* q, uint32_t flags, const int32_t angles[3]) {
 
 }  // namespace xwnode
 
-int32_t xwEvalNodeMotion(XwMatrix* m, int32_t* hidden, const XwMatrix* base, const XwNode* node, int32_t nodeIndex,
-                         const XwObject* object, const XwMotion* motion, int32_t cursor, float frame) {
+int32_t xwEvalNodeMotion(XwMatrix* m, int32_t* hidden, const XwMatrix* base, const XwNode* node,
+                         int32_t nodeIndex, const XwObject* object, const XwMotion* motion, int32_t cursor,
+                         float frame) {
     xwnode::ChannelValues v;
     xwnode::StartValues(&v, node);
     const bool clamp = motion->m_Word & XW_MOTION_CLAMP_AT_END;

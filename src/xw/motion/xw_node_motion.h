@@ -30,8 +30,9 @@ XwUserChannelCallback xwGetUserChannelCallback();
 // On entry m holds the parent's world matrix, on return the node's. Scans the motion's channels
 // from the cursor and returns the cursor of the first channel of a later node (the cursor passed
 // in when the list runs out). hidden (optional) receives the visibility channel's value.
-int32_t xwEvalNodeMotion(XwMatrix* m, int32_t* hidden, const XwMatrix* base, const XwNode* node, int32_t nodeIndex,
-                         const XwObject* object, const XwMotion* motion, int32_t cursor, float frame);
+int32_t xwEvalNodeMotion(XwMatrix* m, int32_t* hidden, const XwMatrix* base, const XwNode* node,
+                         int32_t nodeIndex, const XwObject* object, const XwMotion* motion, int32_t cursor,
+                         float frame);
 
 // ORs 0x1 into the flags word of every node whose visibility channel is non-zero at the frame;
 // channels of subjects outside the object's nodes are skipped.
@@ -52,8 +53,8 @@ struct ChannelValues {
 };
 
 struct ScanOptions {
-    bool clampAtEnd;   // the motion word's 0x20000 clamps channels at their last active frame
-    bool visibility;   // visibility channels set the hidden value
+    bool clampAtEnd;  // the motion word's 0x20000 clamps channels at their last active frame
+    bool visibility;  // visibility channels set the hidden value
 };
 
 // Starts the values from the node as a motion sees it: chain nodes start from zero angles; the
@@ -75,6 +76,8 @@ void WritePalette(XwMatrix* palette, const XwNode* node, const XwMatrix* m, bool
 void QuatFromAngles(XwQuaternion* q, uint32_t flags, const int32_t angles[3]);
 // The bind matrix: the inverse of the node's inverse bind (by transposition with flag 0x80).
 void BindMatrix(XwMatrix* out, const XwNode* node);
+// The first child of node p with one of the flag bits, or -1.
+int32_t ChildWith(const XwNode* nodes, int32_t p, uint32_t bits);
 // m's 3x3 part replaced by src's.
 void Copy3x3(XwMatrix* m, const XwMatrix* src);
 

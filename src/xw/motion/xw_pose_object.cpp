@@ -14,7 +14,9 @@ public:
     using PoseWalk::PoseWalk;
 
 protected:
-    void NodeMatrix(int32_t n, XwMatrix* m, int32_t*) override { xwnode::LocalMatrix(m, &m_Nodes[n], &m_Base); }
+    void NodeMatrix(int32_t n, XwMatrix* m, int32_t*) override {
+        xwnode::LocalMatrix(m, &m_Nodes[n], &m_Base);
+    }
     bool SolvesChains() const override { return false; }
 };
 
@@ -26,14 +28,15 @@ public:
 
 protected:
     void NodeMatrix(int32_t n, XwMatrix* m, int32_t* hidden) override {
-        m_Cursor = xwEvalNodeMotion(m, hidden, &m_Base, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
+        m_Cursor =
+            xwEvalNodeMotion(m, hidden, &m_Base, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
     }
     void MemberLocal(int32_t n, bool, bool advance, XwMatrix* out) override {
         XwMatrix identity;
         xwMatrixIdentity(&identity);
         *out = identity;
-        const int32_t next = xwEvalNodeMotion(out, nullptr, &identity, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor,
-                                              m_Frame);
+        const int32_t next =
+            xwEvalNodeMotion(out, nullptr, &identity, &m_Nodes[n], n, m_Object, m_Motion, m_Cursor, m_Frame);
         if (advance) m_Cursor = next;
     }
 

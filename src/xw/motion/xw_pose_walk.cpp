@@ -20,19 +20,15 @@ void ReportMalformedChain(int32_t n) {
     VoPrintf("xwPoseObject: node %d heads a chain without its members; posed as a plain node\n", n);
 }
 
-// The first child of p with one of the flag bits, or -1.
-int32_t ChildWith(const XwNode* nodes, int32_t p, uint32_t bits) {
-    for (int32_t c = nodes[p].m_Child; c >= 0; c = nodes[c].m_Sibling) {
-        if (nodes[c].m_Flags & bits) return c;
-    }
-    return -1;
-}
-
 }  // namespace
 
 PoseWalk::PoseWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base,
                    XwMatrixStack* stack, int32_t mode)
-    : m_Object(object), m_Nodes(object->m_Nodes.get()), m_Palette(palette), m_Flags(flags), m_Stack(stack),
+    : m_Object(object),
+      m_Nodes(object->m_Nodes.get()),
+      m_Palette(palette),
+      m_Flags(flags),
+      m_Stack(stack),
       m_Mode(mode) {
     if (base) {
         m_Base = *base;
@@ -145,8 +141,8 @@ bool PoseWalk::ThreeChain(int32_t a) {
     const XwMatrix lb = Member(b, false, true);
     XwMatrix end = Member(e, true, true);
     XwMatrix o;
-    xwchain::SolveThree(&w, &o, la, lb, &end, m_Nodes[a].m_CullHalfExtents[0], m_Nodes[b].m_CullHalfExtents[0],
-                        m_Nodes[b].m_Flags & XW_NODE_BEND);
+    xwchain::SolveThree(&w, &o, la, lb, &end, m_Nodes[a].m_CullHalfExtents[0],
+                        m_Nodes[b].m_CullHalfExtents[0], m_Nodes[b].m_Flags & XW_NODE_BEND);
     Finish(a, w, true);
     Finish(b, o, true);
     Finish(e, end, true);
@@ -162,8 +158,8 @@ bool PoseWalk::ThreeChain(int32_t a) {
 bool PoseWalk::Variant(int32_t h) {
     const uint32_t hf = m_Nodes[h].m_Flags;
     const bool aim = hf & XW_NODE_VARIANT_AIM;
-    const int32_t joint = ChildWith(m_Nodes, h, aim ? XW_NODE_AIM_ROOT : XW_NODE_THREE_ROOT);
-    const int32_t effector = ChildWith(m_Nodes, h, XW_NODE_BASE_TRANSLATION);
+    const int32_t joint = xwnode::ChildWith(m_Nodes, h, aim ? XW_NODE_AIM_ROOT : XW_NODE_THREE_ROOT);
+    const int32_t effector = xwnode::ChildWith(m_Nodes, h, XW_NODE_BASE_TRANSLATION);
     const int32_t joint2 = (!aim && joint >= 0) ? m_Nodes[joint].m_Child : -1;
     if (joint < 0 || effector < 0 || (!aim && joint2 < 0)) {
         ReportMalformedChain(h);

@@ -85,16 +85,17 @@ TEST_F(XwCullTest, SphereCodes) {
         float x, y, z, r;
         int32_t code;
     } cases[] = {
-        {0, 0, -0.5f, 1.0f, XW_CULL_NEAR},   // in front of the eye, across the near plane
+        {0, 0, -0.5f, 1.0f, XW_CULL_NEAR},  // in front of the eye, across the near plane
         {0, 0, -50.0f, 1.0f, XW_CULL_INSIDE},
         {0, 0, -99.5f, 1.0f, XW_CULL_FAR},
         {0, 0, -150.0f, 1.0f, XW_CULL_OUTSIDE},
         {0, 0, 5.0f, 1.0f, XW_CULL_OUTSIDE},  // behind the eye
         {0, 0, -50.0f, 60.0f, XW_CULL_NEAR | XW_CULL_FAR},
-        {66.0f, 0, -50.0f, 2.0f, 0},          // across the right plane only
+        {66.0f, 0, -50.0f, 2.0f, 0},  // across the right plane only
         {0, -80.0f, -50.0f, 2.0f, XW_CULL_OUTSIDE},
     };
-    for (const auto& c : cases) EXPECT_EQ(Sphere(c.x, c.y, c.z, c.r), c.code) << c.x << " " << c.y << " " << c.z;
+    for (const auto& c : cases)
+        EXPECT_EQ(Sphere(c.x, c.y, c.z, c.r), c.code) << c.x << " " << c.y << " " << c.z;
 }
 
 TEST_F(XwCullTest, BoxExtentsFollowTheMatrix) {
@@ -127,8 +128,11 @@ TEST_F(XwCullTest, OrthographicPlanesAreCoordinates) {
     const struct {
         float x, y, r;
         int32_t code;
-    } cases[] = {{300.0f, 0, 5.0f, XW_CULL_INSIDE}, {330.0f, 0, 5.0f, XW_CULL_OUTSIDE}, {318.0f, 0, 5.0f, 0},
-                 {0, -238.0f, 5.0f, 0},           {0, 250.0f, 5.0f, XW_CULL_OUTSIDE}};
+    } cases[] = {{300.0f, 0, 5.0f, XW_CULL_INSIDE},
+                 {330.0f, 0, 5.0f, XW_CULL_OUTSIDE},
+                 {318.0f, 0, 5.0f, 0},
+                 {0, -238.0f, 5.0f, 0},
+                 {0, 250.0f, 5.0f, XW_CULL_OUTSIDE}};
     for (const auto& c : cases) EXPECT_EQ(Sphere(c.x, c.y, -50.0f, c.r), c.code) << c.x << " " << c.y;
     const XwVector3 origin{0, 0, 0};
     XwMatrix at;

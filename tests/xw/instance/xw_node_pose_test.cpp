@@ -127,7 +127,8 @@ struct Hierarchy {
         obj.nodes()[1].m_InverseBind[13] = -2.0f;
         motion.Add<XwKeyVector>(1, XW_TARGET_TRANSLATION_MASK, XW_KEY_LINEAR | XW_WRAP_CLAMP,
                                 {{0, 0, 0, 0}, {10, 10, 0, 0}});
-        motion.Add<XwKeyAngles32>(3, XW_TARGET_ANGLES, XW_KEY_LINEAR | XW_WRAP_CLAMP, {{0, 0, 0, 0}, {10, 0, 0, 8000}});
+        motion.Add<XwKeyAngles32>(3, XW_TARGET_ANGLES, XW_KEY_LINEAR | XW_WRAP_CLAMP,
+                                  {{0, 0, 0, 0}, {10, 0, 0, 8000}});
     }
     NodeObject obj;
     NodeMotion motion;
@@ -179,8 +180,8 @@ TEST(XwNodeMatrices, PoseFedWalksMatchTheMotion) {
     for (int i = 0; i < 4; ++i) ExpectMatrixNear(walked[i], palette[i], 1e-5f);
     // Blending a motion with itself, or at weight 0, is the motion.
     XwMatrix blended[4];
-    xwPoseObjectBlend(blended, nullptr, h.obj.object(), h.motion.motion(), 4.0f, h.motion.motion(), 9.0f, 0.0f,
-                      nullptr, &s.stack, 0);
+    xwPoseObjectBlend(blended, nullptr, h.obj.object(), h.motion.motion(), 4.0f, h.motion.motion(), 9.0f,
+                      0.0f, nullptr, &s.stack, 0);
     for (int i = 0; i < 4; ++i) ExpectMatrixNear(blended[i], palette[i], 2e-4f);
 }
 

@@ -105,7 +105,9 @@ inline void ExpectMatrixNear(const XwMatrix& a, const XwMatrix& b, float tol = 1
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
 }
 
-inline XwVector3 TranslationOf(const XwMatrix& m) { return {m.m[12], m.m[13], m.m[14]}; }
+inline XwVector3 TranslationOf(const XwMatrix& m) {
+    return {m.m[12], m.m[13], m.m[14]};
+}
 
 // A matrix stack with room for deep walks.
 struct Stack {

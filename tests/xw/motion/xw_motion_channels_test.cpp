@@ -62,8 +62,10 @@ TEST(XwMotionChannels, RotationTargetsAndKindsSelectTheResult) {
         const XwMotionChannel ch = Channel(c.target, c.kind, c.keys, 2);
         int32_t angles[3] = {untouched, untouched, untouched};
         XwQuaternion q{7, 7, 7, 7};
-        EXPECT_EQ(xwEvalRotationChannel(&ch, 5.0f, angles, &q, 0), c.result) << std::hex << c.target << " " << c.kind;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(angles[i], c.angles[i]) << std::hex << c.target << " " << c.kind;
+        EXPECT_EQ(xwEvalRotationChannel(&ch, 5.0f, angles, &q, 0), c.result)
+            << std::hex << c.target << " " << c.kind;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(angles[i], c.angles[i]) << std::hex << c.target << " " << c.kind;
         EXPECT_EQ(q.w != 7.0f, c.result == 2) << std::hex << c.target << " " << c.kind;
     }
 }
@@ -113,7 +115,8 @@ TEST(XwMotionChannels, TranslationAndScaleAxes) {
     for (const auto& c : cases) {
         const XwMotionChannel ch = Channel(c.target, c.kind, c.keys, 2);
         XwVector3 v{-1, -1, -1};
-        const int32_t r = c.scale ? xwEvalScaleChannel(&ch, 4.0f, &v) : xwEvalTranslationChannel(&ch, 4.0f, &v);
+        const int32_t r =
+            c.scale ? xwEvalScaleChannel(&ch, 4.0f, &v) : xwEvalTranslationChannel(&ch, 4.0f, &v);
         EXPECT_EQ(r, c.result) << std::hex << c.target;
         EXPECT_NEAR(v.x, c.expected.x, 1e-5f) << std::hex << c.target;
         EXPECT_NEAR(v.y, c.expected.y, 1e-5f) << std::hex << c.target;
@@ -151,11 +154,13 @@ TEST_F(XwMorphMotionTest, WeightsPerTarget) {
     const struct {
         float frame;
         float weights[3];
-    } cases[] = {{5.0f, {0.5f, 0.0f, 0.5f}}, {8.0f, {0.8f, 0.0f, 0.8f}}, {10.0f, {0, 0, 0}}, {-1.0f, {0, 0, 0}}};
+    } cases[] = {
+        {5.0f, {0.5f, 0.0f, 0.5f}}, {8.0f, {0.8f, 0.0f, 0.8f}}, {10.0f, {0, 0, 0}}, {-1.0f, {0, 0, 0}}};
     for (const auto& c : cases) {
         float weights[4] = {9, 9, 9, 9};
         xwEvalMorphMotion(weights, m_Morph, m_Motion, c.frame);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(weights[i], c.weights[i], 1e-6f) << c.frame << " target " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(weights[i], c.weights[i], 1e-6f) << c.frame << " target " << i;
         EXPECT_EQ(weights[3], 9.0f) << "past the target set";
     }
 }

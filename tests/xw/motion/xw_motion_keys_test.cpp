@@ -17,16 +17,24 @@ TEST(XwMotionWrap, ModesMapFramesIntoTheRange) {
         int32_t applies;
         float sampled;
     } cases[] = {
-        {XW_WRAP_REPEAT, 25.0f, 1, 5.0f},   {XW_WRAP_REPEAT, -3.0f, 1, 7.0f},
-        {XW_WRAP_REPEAT, 10.0f, 1, 0.0f},   {XW_WRAP_REPEAT, 4.5f, 1, 4.5f},
-        {XW_WRAP_PINGPONG, 15.0f, 1, 5.0f}, {XW_WRAP_PINGPONG, 10.0f, 1, 10.0f},
-        {XW_WRAP_PINGPONG, 25.0f, 1, 5.0f}, {XW_WRAP_PINGPONG, -3.0f, 1, 3.0f},
-        {XW_WRAP_ONCE, 10.0f, 0, 10.0f},    {XW_WRAP_ONCE, 0.0f, 1, 0.0f},
-        {XW_WRAP_ONCE, -0.5f, 0, -0.5f},    {XW_WRAP_CLAMP, 12.0f, 1, 10.0f},
-        {XW_WRAP_CLAMP, -2.0f, 1, 0.0f},    {XW_WRAP_CLAMP, 3.0f, 1, 3.0f},
+        {XW_WRAP_REPEAT, 25.0f, 1, 5.0f},
+        {XW_WRAP_REPEAT, -3.0f, 1, 7.0f},
+        {XW_WRAP_REPEAT, 10.0f, 1, 0.0f},
+        {XW_WRAP_REPEAT, 4.5f, 1, 4.5f},
+        {XW_WRAP_PINGPONG, 15.0f, 1, 5.0f},
+        {XW_WRAP_PINGPONG, 10.0f, 1, 10.0f},
+        {XW_WRAP_PINGPONG, 25.0f, 1, 5.0f},
+        {XW_WRAP_PINGPONG, -3.0f, 1, 3.0f},
+        {XW_WRAP_ONCE, 10.0f, 0, 10.0f},
+        {XW_WRAP_ONCE, 0.0f, 1, 0.0f},
+        {XW_WRAP_ONCE, -0.5f, 0, -0.5f},
+        {XW_WRAP_CLAMP, 12.0f, 1, 10.0f},
+        {XW_WRAP_CLAMP, -2.0f, 1, 0.0f},
+        {XW_WRAP_CLAMP, 3.0f, 1, 3.0f},
         // 0x40 applies whatever the mode; an unknown mode never applies.
         {XW_WRAP_ALWAYS | XW_WRAP_ONCE, 99.0f, 1, 99.0f},
-        {0x100000, 5.0f, 0, 5.0f},          {0, 5.0f, 0, 5.0f},
+        {0x100000, 5.0f, 0, 5.0f},
+        {0, 5.0f, 0, 5.0f},
     };
     for (const auto& c : cases) {
         float out = -1234.0f;
@@ -51,7 +59,8 @@ TEST(XwMotionKeys, FloatLinearInterpolatesExtrapolatesAndHolds) {
     const XwKeyFloat keys[] = {{0.0f, 0.0f}, {10.0f, 100.0f}, {20.0f, 50.0f}};
     const struct {
         float frame, value;
-    } cases[] = {{5.0f, 50.0f}, {-2.0f, -20.0f}, {15.0f, 75.0f}, {20.0f, 50.0f}, {30.0f, 50.0f}, {10.0f, 100.0f}};
+    } cases[] = {{5.0f, 50.0f},  {-2.0f, -20.0f}, {15.0f, 75.0f},
+                 {20.0f, 50.0f}, {30.0f, 50.0f},  {10.0f, 100.0f}};
     for (const auto& c : cases) {
         float v = 0.0f;
         ASSERT_EQ(xwEvalFloatLinear(keys, 3, c.frame, &v), 1);
@@ -267,16 +276,19 @@ TEST(XwMotionKeys, ConstantWindowHoldsAKeyForTheWindowWidth) {
     xwSetEventWindow(1.0f);
 }
 
-float Dot(const XwQuaternion& a, const XwQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(const XwQuaternion& a, const XwQuaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 TEST(XwMotionKeys, AngleKeysBlendAsQuaternions) {
     // Quarter turns about z: every blend at the midpoint of the first segment is an eighth turn.
-    const XwKeyAngles32 keys[] = {{0.0f, 0, 0, 0}, {10.0f, 0, 0, 16384}, {20.0f, 0, 0, 32768},
-                                  {30.0f, 0, 0, 49152}};
+    const XwKeyAngles32 keys[] = {
+        {0.0f, 0, 0, 0}, {10.0f, 0, 0, 16384}, {20.0f, 0, 0, 32768}, {30.0f, 0, 0, 49152}};
     XwQuaternion eighth;
     xwQuatFromEuler(&eighth, 0, 0, 8192);
     using Eval = int32_t (*)(const XwKeyAngles32*, uint32_t, float, XwQuaternion*, uint32_t);
-    for (Eval eval : {Eval{xwEvalAngles32QuatLinear}, Eval{xwEvalAngles32QuatSlerp}, Eval{xwEvalAngles32QuatSpline}}) {
+    for (Eval eval :
+         {Eval{xwEvalAngles32QuatLinear}, Eval{xwEvalAngles32QuatSlerp}, Eval{xwEvalAngles32QuatSpline}}) {
         XwQuaternion q{};
         ASSERT_EQ(eval(keys, 4, 5.0f, &q, 0), 1);
         EXPECT_NEAR(std::fabs(Dot(q, eighth)), 1.0f, 1e-4f);
@@ -302,8 +314,10 @@ TEST(XwMotionKeys, QuaternionSplineUsesNeighboursOnlyInsideTheKeys) {
     xwQuatFromEuler(&b, 6000, 0, 0);
     xwQuatFromEuler(&c, 6000, 12000, 0);
     xwQuatFromEuler(&d, 0, 12000, 9000);
-    const XwKeyQuat keys[] = {{0.0f, a.x, a.y, a.z, a.w}, {1.0f, b.x, b.y, b.z, b.w},
-                              {2.0f, c.x, c.y, c.z, c.w}, {3.0f, d.x, d.y, d.z, d.w}};
+    const XwKeyQuat keys[] = {{0.0f, a.x, a.y, a.z, a.w},
+                              {1.0f, b.x, b.y, b.z, b.w},
+                              {2.0f, c.x, c.y, c.z, c.w},
+                              {3.0f, d.x, d.y, d.z, d.w}};
     XwQuaternion spline{}, slerp{};
     // First and last segments fall back to the slerp.
     for (float frame : {0.5f, 2.5f}) {

@@ -19,7 +19,8 @@ TEST(XwPoseObject, PlainWalkComposesParentsAndPalettes) {
     // Root turned a quarter about z; child 1 (no palette entry) offset along x; its child 2 with
     // base orientation; node 3 (sibling of 1) with an identity inverse bind.
     XwNode nodes[] = {Node(0, 0, -1, 1, -1, {10, 0, 0}, 0, 0, 16384), Node(0, -1, 0, 2, 3, {1, 0, 0}),
-                      Node(XW_NODE_BASE_ORIENTATION, 1, 1, -1, -1, {0, 2, 0}), Node(XW_NODE_BIND_IDENTITY, 2, 0, -1, -1)};
+                      Node(XW_NODE_BASE_ORIENTATION, 1, 1, -1, -1, {0, 2, 0}),
+                      Node(XW_NODE_BIND_IDENTITY, 2, 0, -1, -1)};
     nodes[3].m_InverseBind[12] = 50.0f;  // ignored because of flag 0x8
     nodes[2].m_InverseBind[12] = 1.0f;
     NodeObject obj(arena, {nodes[0], nodes[1], nodes[2], nodes[3]});
@@ -54,16 +55,14 @@ TEST(XwPoseObject, ChannelCursorMovesFromNodeToNode) {
         int32_t node, cursorIn, cursorOut;
         float x;
     } cases[] = {
-        {3, 0, 2, 3.0f},  // the channel of node 5 ends the scan and becomes the cursor
-        {1, 0, 1, 1.0f},
-        {5, 2, 2, 5.0f},  // the list runs out: the cursor passed in comes back
-        {6, 2, 2, 0.0f},
-        {4, 0, 2, 0.0f},
+        {3, 0, 2, 3.0f},                   // the channel of node 5 ends the scan and becomes the cursor
+        {1, 0, 1, 1.0f}, {5, 2, 2, 5.0f},  // the list runs out: the cursor passed in comes back
+        {6, 2, 2, 0.0f}, {4, 0, 2, 0.0f},
     };
     for (const auto& c : cases) {
         XwMatrix mtx = Identity();
-        EXPECT_EQ(xwEvalNodeMotion(&mtx, nullptr, &base, &obj.nodes()[c.node], c.node, obj.object(), m.motion(),
-                                   c.cursorIn, 1.0f),
+        EXPECT_EQ(xwEvalNodeMotion(&mtx, nullptr, &base, &obj.nodes()[c.node], c.node, obj.object(),
+                                   m.motion(), c.cursorIn, 1.0f),
                   c.cursorOut)
             << "node " << c.node;
         EXPECT_FLOAT_EQ(mtx.m[12], c.x) << "node " << c.node;
@@ -90,7 +89,8 @@ TEST(XwPoseObject, ClampAtEndSamplesTheLastActiveFrame) {
     };
     for (const auto& c : cases) {
         NodeMotion m(arena, c.word, 0.0f, 20.0f);
-        m.Add<XwKeyVector>(0, kVec, XW_KEY_LINEAR | XW_WRAP_ONCE, {{0, 0, 0, 0}, {10, 10, 0, 0}}, 0.0f, 10.0f);
+        m.Add<XwKeyVector>(0, kVec, XW_KEY_LINEAR | XW_WRAP_ONCE, {{0, 0, 0, 0}, {10, 10, 0, 0}}, 0.0f,
+                           10.0f);
         Stack s;
         XwMatrix palette[1];
         xwPoseObjectMotion(palette, nullptr, obj.object(), m.motion(), c.frame, nullptr, &s.stack, 0);
@@ -210,8 +210,9 @@ TEST(XwPoseObject, AimVariantSolvesFromTheHandle) {
     XwNode handle = Node(XW_NODE_VARIANT_HANDLE | XW_NODE_VARIANT_AIM, 0, -1, 1, -1, {0, 0, 5});
     XwNode joint = Node(XW_NODE_AIM_ROOT, 1, 0, 2, 3);
     joint.m_CullHalfExtents[0] = 2.0f;
-    NodeObject obj(arena, {handle, joint, Node(0, 3, 1, -1, -1, {1, 0, 0}),
-                           Node(XW_NODE_BASE_TRANSLATION, 2, 0, -1, 4, {0, 3, 5}), Node(0, 4, 0, -1, -1, {7, 0, 0})});
+    NodeObject obj(
+        arena, {handle, joint, Node(0, 3, 1, -1, -1, {1, 0, 0}),
+                Node(XW_NODE_BASE_TRANSLATION, 2, 0, -1, 4, {0, 3, 5}), Node(0, 4, 0, -1, -1, {7, 0, 0})});
     NodeMotion m(arena, kRepeat, 0.0f, 10.0f);
     Stack s;
     XwMatrix palette[5];
