@@ -1,0 +1,7 @@
+// The graphics-library GL tests open and close GL contexts; closing the last one unloads the GL
+// driver, whose thread-local blocks the leak checker then crashes on while scanning thread-local
+// storage at exit. This program's leak check therefore scans stacks, registers and globals only,
+// which reports more, never less.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
