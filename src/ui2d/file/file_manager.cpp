@@ -63,6 +63,10 @@ void FileManager_Enqueue(File* file) {
     }
 }
 
+void FileManager_Remove(File* file) {
+    if (g_manager != nullptr) g_manager->requests.remove(file);
+}
+
 void FileManager_PurgeAndSort() {
     if (g_manager == nullptr) return;
     g_manager->requests.remove_if([](const File* file) { return file->IsIdle(); });

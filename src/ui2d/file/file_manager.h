@@ -42,6 +42,9 @@ void FileManager_SetDefaultDevice(uint32_t device);
 // Appends a request at the end of the queue (a request already queued stays where it is).
 void FileManager_Enqueue(File* file);
 
+// Takes a request out of the queue wherever it stands (a request being destroyed).
+void FileManager_Remove(File* file);
+
 // Cancels everything and starts a fresh manager (useWait set again); for tests that need a
 // first step of their own.
 void FileManager_RestartForTest();

@@ -36,6 +36,7 @@ File::File() = default;
 File::~File() {
     if (!IsIdle()) Release();
     FreeNames();
+    FileManager_Remove(this);
 }
 
 bool File::RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory, bool keepWholeArchive) {
@@ -96,8 +97,9 @@ uint32_t File::GetLoadedSize() const {
     return m_State == kFileLoaded ? m_Size : 0;
 }
 
+// A failed request (state 10) is done too: nothing more happens to it until it is released.
 bool File::IsBusy() const {
-    return m_State != kFileNone && m_State != kFileLoaded && m_State != kFileIdle;
+    return m_State != kFileNone && m_State != kFileLoaded && m_State != kFileIdle && m_State != kFileFailed;
 }
 
 bool File::IsIdle() const {

@@ -37,7 +37,7 @@ public:
     using Callback = void (*)(uint32_t userValue, void* data);
 
     File();
-    // A request still queued is released first, so the queue never holds a dead request.
+    // A request still queued is released and taken out, so the queue never holds a dead one.
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
