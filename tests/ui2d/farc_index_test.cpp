@@ -7,6 +7,7 @@
 #include "support/framework/print_capture.h"
 #include "support/platform/cri/afs_writer.h"
 #include "support/ui2d/farc_writer.h"
+#include "support/ui2d/seeded_mutator.h"
 #include "ui2d/file/farc_index.h"
 
 using testsupport::BuildFarc;
@@ -129,16 +130,9 @@ TEST(FarcIndex, SeededMutationsNeverReadPastTheArchive) {
     packed.compress = true;
     const std::string valid = BuildFarc({{"sprite.bin", testsupport::PatternBytes(90, 4)}, packed, {"x", "y"}});
     testsupport::PrintCapture quiet;
-    uint32_t seed = 12345;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    testsupport::SeededMutator mutator(12345);
     for (int round = 0; round < 2000; ++round) {
-        std::string damaged = valid;
-        const int flips = 1 + static_cast<int>(next() % 4);
-        for (int i = 0; i < flips; ++i) damaged[next() % damaged.size()] = static_cast<char>(next());
-        if (round % 3 == 0) damaged.resize(next() % damaged.size());
+        const std::string damaged = mutator.Damage(valid, 4, 0, round % 3 == 0);
         FarcIndex index;
         std::vector<uint8_t> copy;
         if (ParseCopy(damaged, &index, &copy)) {

@@ -15,6 +15,7 @@
 #include "support/platform/cri/afs_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/farc_writer.h"
+#include "support/ui2d/seeded_mutator.h"
 #include "ui2d/file/file_manager.h"
 #include "util/heap/heap_cmalloc.h"
 
@@ -56,6 +57,12 @@ protected:
             ++passes;
         }
         return passes;
+    }
+
+    // Closes the open archive, so that the next member request opens its own anew.
+    void ForgetArchive() {
+        FileManager_Get()->archiveFile.Release();
+        FileManager_Get()->archiveIndex.Reset();
     }
 
     // Ends the start-up phase: later requests of the default device use the kit.
@@ -238,8 +245,7 @@ TEST_F(FileLayerTest, ArchivesAreSharedByMembersAndReopenedWhenTheyAlternate) {
         {{{a, "x"}, {b, "x"}, {a, "y"}}, 3, {"from a", "from b", "a again"}},
     };
     for (const Case& c : cases) {
-        FileManager_Get()->archiveFile.Release();
-        FileManager_Get()->archiveIndex.Reset();
+        ForgetArchive();
         g_ArchiveLoads = 0;
         std::vector<File> files(c.requests.size());
         for (size_t i = 0; i < files.size(); ++i) {
@@ -368,8 +374,7 @@ TEST_F(FileLayerTest, DamagedGzipMembersFailAndLongerOnesStopAtTheDeclaredSize) 
             member.storedOverride = c.stored;
             member.inflatedSizeOverride = c.inflated;
             const std::string path = m_Dir.Write("gz.farc", BuildFarc({member}));
-            FileManager_Get()->archiveFile.Release();
-            FileManager_Get()->archiveIndex.Reset();
+            ForgetArchive();
             testsupport::PrintCapture capture;
             File file;
             ASSERT_TRUE(file.RequestLoad(path.c_str(), "m", MEMC_TMP, keepWhole));
@@ -406,8 +411,7 @@ TEST_F(FileLayerTest, DamagedArchivesFailTheirMembersWithAMessage) {
     for (bool keepWhole : {true, false}) {
         for (const Case& c : cases) {
             const std::string path = m_Dir.Write("damaged.farc", c.archive);
-            FileManager_Get()->archiveFile.Release();
-            FileManager_Get()->archiveIndex.Reset();
+            ForgetArchive();
             testsupport::PrintCapture capture;
             File file;
             ASSERT_TRUE(file.RequestLoad(path.c_str(), "m", MEMC_TMP, keepWhole));
@@ -423,19 +427,12 @@ TEST_F(FileLayerTest, SeededMutationsOfAnArchiveLoadOrFailWithinBounds) {
     const std::string valid =
         BuildFarc({{"a", PatternBytes(500, 1)}, {"b", PatternBytes(9000, 2), true}, {"c", PatternBytes(40, 3)}});
     testsupport::PrintCapture quiet;
-    uint32_t seed = 777;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    testsupport::SeededMutator mutator(777);
     for (int round = 0; round < 150; ++round) {
-        std::string damaged = valid;
-        const int flips = 1 + static_cast<int>(next() % 3);
-        for (int i = 0; i < flips; ++i) damaged[next() % (round % 2 ? 64 : damaged.size())] = static_cast<char>(next());
-        if (round % 4 == 0) damaged.resize(next() % damaged.size());
+        // Odd rounds damage the header only, so that more of them get as far as the members.
+        const std::string damaged = mutator.Damage(valid, 3, round % 2 ? 64 : 0, round % 4 == 0);
         const std::string path = m_Dir.Write("mut.farc", damaged);
-        FileManager_Get()->archiveFile.Release();
-        FileManager_Get()->archiveIndex.Reset();
+        ForgetArchive();
         const bool keepWhole = round % 3 != 0;
         File files[3];
         const char* names[3] = {"a", "b", "c"};
