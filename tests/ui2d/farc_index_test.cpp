@@ -38,7 +38,8 @@ TEST(FarcIndex, ListsTheMembersOfBothKindsInHeaderOrder) {
         ASSERT_EQ(index.Entries().size(), 3u);
         const FarcEntry& first = index.Entries()[0];
         EXPECT_STREQ(first.name, "first");
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data()) + first.offset, first.storedSize), a);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data()) + first.offset, first.storedSize),
+                  a);
         EXPECT_EQ(first.inflatedSize, 0u);
         const FarcEntry& mid = index.Entries()[1];
         EXPECT_EQ(mid.inflatedSize, compressed ? b.size() : 0u);
@@ -128,7 +129,8 @@ TEST(FarcIndex, AHeaderOnlyBufferChecksMembersAgainstTheWholeArchive) {
 TEST(FarcIndex, SeededMutationsNeverReadPastTheArchive) {
     FarcMember packed{"texture.farc", testsupport::PatternBytes(700, 9)};
     packed.compress = true;
-    const std::string valid = BuildFarc({{"sprite.bin", testsupport::PatternBytes(90, 4)}, packed, {"x", "y"}});
+    const std::string valid =
+        BuildFarc({{"sprite.bin", testsupport::PatternBytes(90, 4)}, packed, {"x", "y"}});
     testsupport::PrintCapture quiet;
     testsupport::SeededMutator mutator(12345);
     for (int round = 0; round < 2000; ++round) {

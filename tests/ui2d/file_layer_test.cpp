@@ -27,7 +27,8 @@ namespace {
 
 std::string Contents(const File& file) {
     const uint8_t* data = file.GetData();
-    return data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(data), file.GetLoadedSize());
+    return data == nullptr ? std::string()
+                           : std::string(reinterpret_cast<const char*>(data), file.GetLoadedSize());
 }
 
 std::string ReadHostFile(const std::string& path) {
@@ -162,9 +163,10 @@ TEST_P(FileMemberTest, MembersLoadStoredAndInflatedOnePassAtATime) {
     const MemberCase& c = GetParam();
     if (c.kit) UseKitDevice();
     const std::string stored = PatternBytes(3000, 1);
-    const std::string packed = PatternBytes(20000, 2) + std::string(20000, 'z');  // more than one staging buffer
-    const std::string path =
-        m_Dir.Write("set.farc", BuildFarc({{"stored.bin", stored}, {"packed.bin", packed, true}, {"empty", ""}}));
+    const std::string packed =
+        PatternBytes(20000, 2) + std::string(20000, 'z');  // more than one staging buffer
+    const std::string path = m_Dir.Write(
+        "set.farc", BuildFarc({{"stored.bin", stored}, {"packed.bin", packed, true}, {"empty", ""}}));
     File first;
     File second;
     File missing;
@@ -219,8 +221,8 @@ TEST_P(FileMemberTest, MembersLoadStoredAndInflatedOnePassAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileMemberTest,
-                         testing::Values(MemberCase{true, false}, MemberCase{false, false}, MemberCase{true, true},
-                                         MemberCase{false, true}),
+                         testing::Values(MemberCase{true, false}, MemberCase{false, false},
+                                         MemberCase{true, true}, MemberCase{false, true}),
                          [](const testing::TestParamInfo<MemberCase>& info) {
                              return std::string(info.param.keepWhole ? "Whole" : "HeaderOnly") +
                                     (info.param.kit ? "Kit" : "Stdio");
@@ -249,7 +251,8 @@ TEST_F(FileLayerTest, ArchivesAreSharedByMembersAndReopenedWhenTheyAlternate) {
         g_ArchiveLoads = 0;
         std::vector<File> files(c.requests.size());
         for (size_t i = 0; i < files.size(); ++i) {
-            ASSERT_TRUE(files[i].RequestLoad(c.requests[i].first.c_str(), c.requests[i].second, MEMC_TMP, true));
+            ASSERT_TRUE(
+                files[i].RequestLoad(c.requests[i].first.c_str(), c.requests[i].second, MEMC_TMP, true));
         }
         for (File& file : files) Pump(file);
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(Contents(files[i]), c.contents[i]) << i;
@@ -424,8 +427,8 @@ TEST_F(FileLayerTest, DamagedArchivesFailTheirMembersWithAMessage) {
 }
 
 TEST_F(FileLayerTest, SeededMutationsOfAnArchiveLoadOrFailWithinBounds) {
-    const std::string valid =
-        BuildFarc({{"a", PatternBytes(500, 1)}, {"b", PatternBytes(9000, 2), true}, {"c", PatternBytes(40, 3)}});
+    const std::string valid = BuildFarc(
+        {{"a", PatternBytes(500, 1)}, {"b", PatternBytes(9000, 2), true}, {"c", PatternBytes(40, 3)}});
     testsupport::PrintCapture quiet;
     testsupport::SeededMutator mutator(777);
     for (int round = 0; round < 150; ++round) {
@@ -436,7 +439,8 @@ TEST_F(FileLayerTest, SeededMutationsOfAnArchiveLoadOrFailWithinBounds) {
         const bool keepWhole = round % 3 != 0;
         File files[3];
         const char* names[3] = {"a", "b", "c"};
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(files[i].RequestLoad(path.c_str(), names[i], MEMC_TMP, keepWhole));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(files[i].RequestLoad(path.c_str(), names[i], MEMC_TMP, keepWhole));
         for (File& file : files) {
             EXPECT_LT(Pump(file, 2000), 2000) << round;
             EXPECT_TRUE(file.GetState() == kFileLoaded || file.GetState() == kFileFailed) << round;

@@ -22,7 +22,11 @@ constexpr uint32_t Id(uint32_t set, uint32_t local) {
 // Slot 0 holds set 7, slot 1 set 2: the lookups must sort by set id, not trust the file order.
 std::vector<SprDbSet> TwoSets() {
     return {
-        {7, "SET_HUD", "spr_hud.farc", {{30, "GAUGE"}, {4, "FRAME"}, {12, "ICON"}}, {{0x10005, "TEX_B"}, {0x10001, "TEX_A"}}},
+        {7,
+         "SET_HUD",
+         "spr_hud.farc",
+         {{30, "GAUGE"}, {4, "FRAME"}, {12, "ICON"}},
+         {{0x10005, "TEX_B"}, {0x10001, "TEX_A"}}},
         {2, "SET_LOGO", "spr_logo.farc", {{0, "LOGO"}}, {{0x10000, "TEX_LOGO"}}},
     };
 }
@@ -62,21 +66,24 @@ TEST_F(SpriteDatabaseTest, IdsTranslateToHandlesAndBack) {
         {Id(7, 0x10005), -1, Id(0, 0), "TEX_B"},
         {Id(7, 0x10001), -1, Id(0, 1), "TEX_A"},
         {Id(2, 0x10000), -1, Id(1, 0), "TEX_LOGO"},
-        {Id(7, 5), -1, -1, nullptr},          // absent local id
-        {Id(3, 0), -1, -1, nullptr},          // absent set
-        {Id(7, 0x10004), -1, -1, nullptr},    // absent texture
+        {Id(7, 5), -1, -1, nullptr},        // absent local id
+        {Id(3, 0), -1, -1, nullptr},        // absent set
+        {Id(7, 0x10004), -1, -1, nullptr},  // absent texture
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SpriteDatabase_SpriteHandle(c.id), c.spriteHandle) << std::hex << c.id;
         EXPECT_EQ(SpriteDatabase_TextureHandle(c.id), c.textureHandle) << std::hex << c.id;
-        const char* name = (c.id & kTextureIdBit) ? SpriteDatabase_TextureName(c.id) : SpriteDatabase_SpriteName(c.id);
+        const char* name =
+            (c.id & kTextureIdBit) ? SpriteDatabase_TextureName(c.id) : SpriteDatabase_SpriteName(c.id);
         EXPECT_STREQ(name, c.name) << std::hex << c.id;
         if (c.spriteHandle >= 0) {
-            EXPECT_EQ(SpriteDatabase_SpriteIdOfHandle(static_cast<uint32_t>(c.spriteHandle)), static_cast<int32_t>(c.id));
+            EXPECT_EQ(SpriteDatabase_SpriteIdOfHandle(static_cast<uint32_t>(c.spriteHandle)),
+                      static_cast<int32_t>(c.id));
             EXPECT_STREQ(SpriteDatabase_SpriteNameOfHandle(static_cast<uint32_t>(c.spriteHandle)), c.name);
         }
         if (c.textureHandle >= 0) {
-            EXPECT_EQ(SpriteDatabase_TextureIdOfHandle(static_cast<uint32_t>(c.textureHandle)), static_cast<int32_t>(c.id));
+            EXPECT_EQ(SpriteDatabase_TextureIdOfHandle(static_cast<uint32_t>(c.textureHandle)),
+                      static_cast<int32_t>(c.id));
         }
     }
     // A name asked with an id of the other kind is refused.
@@ -114,14 +121,22 @@ TEST_F(SpriteDatabaseTest, DamagedDatabasesLoadNoSets) {
         return o;
     };
     const std::vector<Case> cases = {
-        {"set count past the file", TwoSets(), options([](SprDbOptions& o) { o.setCountOverride = 1000; }), "run past"},
-        {"huge set count", TwoSets(), options([](SprDbOptions& o) { o.setCountOverride = 0xFFFFFFFF; }), "run past"},
-        {"set table outside", TwoSets(), options([](SprDbOptions& o) { o.setTableOffsetOverride = 0xFFFFFFF0; }), "run past"},
-        {"list count past the file", TwoSets(), options([](SprDbOptions& o) { o.firstSpriteCountOverride = 0x20000000; }), "items"},
-        {"items outside", TwoSets(), options([](SprDbOptions& o) { o.firstSpriteItemsOffsetOverride = 0xFFFFFFFC; }), "items"},
-        {"set name outside", TwoSets(), options([](SprDbOptions& o) { o.firstSetNameOffsetOverride = 100000; }), "names"},
-        {"item name outside", TwoSets(), options([](SprDbOptions& o) { o.firstSpriteNameOffsetOverride = 100000; }), "name at"},
-        {"last string unterminated", TwoSets(), options([](SprDbOptions& o) { o.dropFinalNul = true; }), "name at"},
+        {"set count past the file", TwoSets(), options([](SprDbOptions& o) { o.setCountOverride = 1000; }),
+         "run past"},
+        {"huge set count", TwoSets(), options([](SprDbOptions& o) { o.setCountOverride = 0xFFFFFFFF; }),
+         "run past"},
+        {"set table outside", TwoSets(),
+         options([](SprDbOptions& o) { o.setTableOffsetOverride = 0xFFFFFFF0; }), "run past"},
+        {"list count past the file", TwoSets(),
+         options([](SprDbOptions& o) { o.firstSpriteCountOverride = 0x20000000; }), "items"},
+        {"items outside", TwoSets(),
+         options([](SprDbOptions& o) { o.firstSpriteItemsOffsetOverride = 0xFFFFFFFC; }), "items"},
+        {"set name outside", TwoSets(),
+         options([](SprDbOptions& o) { o.firstSetNameOffsetOverride = 100000; }), "names"},
+        {"item name outside", TwoSets(),
+         options([](SprDbOptions& o) { o.firstSpriteNameOffsetOverride = 100000; }), "name at"},
+        {"last string unterminated", TwoSets(), options([](SprDbOptions& o) { o.dropFinalNul = true; }),
+         "name at"},
         {"set id of 12 bits", badSetId, {}, "set id"},
         {"sprite id with bit 16", badSprite, {}, "local id"},
         {"texture id without bit 16", badTexture, {}, "local id"},
@@ -160,7 +175,8 @@ TEST_F(SpriteDatabaseTest, SeededMutationsNeverReadPastTheFile) {
 TEST(SpriteBin, RecordsComeInTableOrderAndDamagedTablesAreRefused) {
     const std::string valid = testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}, {0, 10, 20, 30, 40}});
     std::vector<SpriteRecord> records;
-    ASSERT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(valid.data()), valid.size(), &records));
+    ASSERT_TRUE(
+        SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(valid.data()), valid.size(), &records));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].textureIndex, 1u);
     EXPECT_EQ(records[0].x, 2.0f);
@@ -182,7 +198,8 @@ TEST(SpriteBin, RecordsComeInTableOrderAndDamagedTablesAreRefused) {
     cases[3].options.lastRecordOffsetOverride = static_cast<uint32_t>(valid.size()) - 47;
     for (const Case& c : cases) {
         testsupport::PrintCapture capture;
-        const std::string bin = testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}, {0, 10, 20, 30, 40}}, c.options);
+        const std::string bin =
+            testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}, {0, 10, 20, 30, 40}}, c.options);
         const std::vector<uint8_t> copy(bin.begin(), bin.end());
         EXPECT_FALSE(SpriteSet_ParseSprites(copy.data(), copy.size(), &records)) << c.what;
         EXPECT_TRUE(records.empty()) << c.what;

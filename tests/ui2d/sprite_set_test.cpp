@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "platform/cri/cri_kit.h"
+#include "scenegfx/texture/ka_texture_system.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/d3d9/image_file_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/farc_writer.h"
 #include "support/ui2d/scene_texture_env.h"
 #include "support/ui2d/seeded_mutator.h"
-#include "scenegfx/texture/ka_texture_system.h"
 #include "ui2d/file/file_manager.h"
 #include "ui2d/sprite/spr_mgr.h"
 
@@ -38,7 +38,11 @@ std::string Image(uint32_t width, uint32_t height) {
 // Set 7 lists three sprites and two textures; set 2 one of each; set 9 no sprite at all.
 std::vector<SprDbSet> Sets() {
     return {
-        {7, "SET_HUD", "spr_hud.farc", {{30, "GAUGE"}, {4, "FRAME"}, {12, "ICON"}}, {{0x10005, "TEX_B"}, {0x10001, "TEX_A"}}},
+        {7,
+         "SET_HUD",
+         "spr_hud.farc",
+         {{30, "GAUGE"}, {4, "FRAME"}, {12, "ICON"}},
+         {{0x10005, "TEX_B"}, {0x10001, "TEX_A"}}},
         {2, "SET_LOGO", "SPR_LOGO.farc", {{0, "LOGO"}}, {{0x10000, "TEX_LOGO"}}},
         {9, "SET_EMPTY", "spr_empty.farc", {}, {}},
     };
@@ -59,8 +63,8 @@ protected:
         TextureCache_Create();
         m_Dir.Write("fs/sprite/sprdb.bin", testsupport::BuildSpriteDatabase(Sets()));
         WriteHud(BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8)}}));
-        m_Dir.Write("fs/sprite/spr_logo.farc",
-                    BuildSpriteSetArchive(BuildSpriteBin({{0, 0, 0, 4, 4}}), BuildFarc({{"logo.dds", Image(4, 4)}})));
+        m_Dir.Write("fs/sprite/spr_logo.farc", BuildSpriteSetArchive(BuildSpriteBin({{0, 0, 0, 4, 4}}),
+                                                                     BuildFarc({{"logo.dds", Image(4, 4)}})));
     }
     void TearDown() override {
         SprMgr_UnloadAll();
@@ -141,7 +145,7 @@ TEST_F(SpriteSetTest, SetsLoadByReferenceAndReleaseOnTheLast) {
     EXPECT_EQ(TextureCache_Find((1u << 28) | (7u << 17) | 0x10005), nullptr);
     m_Env.Sweep();
     EXPECT_EQ(KaTextureSystemGetTextureCount(), 0);  // the textures went with their entries
-    SprMgr_ReleaseSet(7);  // below zero nothing happens
+    SprMgr_ReleaseSet(7);                            // below zero nothing happens
 
     // Requested again, the set loads its archive anew with fresh entries.
     SprMgr_SetSpriteSize(Id(7, 0x10005), 1, 1);
@@ -210,10 +214,11 @@ TEST_F(SpriteSetTest, CompressedOrMiscountedTexturesGiveNullEntries) {
         bool secondNull;
     };
     const std::vector<Case> cases = {
-        {"second image compressed", BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8), true}}), false, true},
+        {"second image compressed", BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8), true}}),
+         false, true},
         {"one image for two textures", BuildFarc({{"a.dds", Image(16, 16)}}), true, true},
-        {"three images for two textures", BuildFarc({{"a", Image(4, 4)}, {"b", Image(4, 4)}, {"c", Image(4, 4)}}), true,
-         true},
+        {"three images for two textures",
+         BuildFarc({{"a", Image(4, 4)}, {"b", Image(4, 4)}, {"c", Image(4, 4)}}), true, true},
         {"texture.farc not an archive", "garbage bytes", true, true},
     };
     for (const Case& c : cases) {
@@ -250,7 +255,8 @@ TEST_F(SpriteSetTest, SetsWithNothingToLoadCountAsLoadedAndEmpty) {
 }
 
 TEST_F(SpriteSetTest, SeededMutationsOfASetArchiveEndLoadedWithinBounds) {
-    const std::string valid = BuildSpriteSetArchive(HudSprites(), BuildFarc({{"a.dds", Image(8, 8)}, {"b.dds", Image(4, 4)}}));
+    const std::string valid =
+        BuildSpriteSetArchive(HudSprites(), BuildFarc({{"a.dds", Image(8, 8)}, {"b.dds", Image(4, 4)}}));
     testsupport::PrintCapture quiet;
     testsupport::SeededMutator mutator(2024);
     SprMgr_LoadDatabase();

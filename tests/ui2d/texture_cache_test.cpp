@@ -130,7 +130,8 @@ TEST(TextureCacheImages, ImagesMakeOneTexturePerKeyAndCountNoBytes) {
     options.width = 32;
     options.height = 8;
     std::vector<uint8_t> image = imagefile::WriteDds(options);
-    TextureEntry* entry = TextureCache_LoadImage(0x10000001, image.data(), static_cast<uint32_t>(image.size()));
+    TextureEntry* entry =
+        TextureCache_LoadImage(0x10000001, image.data(), static_cast<uint32_t>(image.size()));
     ASSERT_NE(entry, nullptr);
     image.assign(image.size(), 0);  // the bytes are not needed after the call
     ASSERT_NE(entry->texture, nullptr);
@@ -192,7 +193,8 @@ TEST(TextureCacheCopy, PixelsGoToTheSurfaceWithThePitchOfTheirFormat) {
     const Case cases[] = {{21, 4}, {25, 2}, {26, 2}, {FourCC("DXT5"), 4}};
     for (const Case& c : cases) {
         IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, static_cast<D3DFORMAT>(c.format), D3DPOOL_MANAGED, &texture, nullptr),
+        ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, static_cast<D3DFORMAT>(c.format), D3DPOOL_MANAGED,
+                                        &texture, nullptr),
                   D3D_OK);
         IDirect3DSurface9* surface = nullptr;
         texture->GetSurfaceLevel(0, &surface);

@@ -21,6 +21,6 @@ inline constexpr DWORD D3DX_FILTER_POINT = 2;
 // block-aligned rectangles. Palettes are not used. D3DERR_INVALIDCALL for missing arguments or
 // rectangles outside their images, D3DXERR_INVALIDDATA (logged once per format) for other formats.
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette,
-                                  const RECT* destRect, const void* srcMemory, D3DFORMAT srcFormat, UINT srcPitch,
-                                  const PALETTEENTRY* srcPalette, const RECT* srcRect, DWORD filter,
-                                  D3DCOLOR colorKey);
+                                  const RECT* destRect, const void* srcMemory, D3DFORMAT srcFormat,
+                                  UINT srcPitch, const PALETTEENTRY* srcPalette, const RECT* srcRect,
+                                  DWORD filter, D3DCOLOR colorKey);

@@ -26,7 +26,8 @@ bool FarcIndex::Parse(const void* data, uint64_t dataSize, uint64_t archiveSize)
     m_Data = static_cast<const uint8_t*>(data);
     m_Parsed = true;
     if (m_Data == nullptr || dataSize < 8) {
-        VoPrintError("FarcIndex: archive of %llu bytes has no header\n", static_cast<unsigned long long>(dataSize));
+        VoPrintError("FarcIndex: archive of %llu bytes has no header\n",
+                     static_cast<unsigned long long>(dataSize));
         return false;
     }
     m_Magic = FarcReadBe32(m_Data);
@@ -51,7 +52,8 @@ bool FarcIndex::Parse(const void* data, uint64_t dataSize, uint64_t archiveSize)
         const char* name = reinterpret_cast<const char*>(m_Data + 8 + p);
         const void* nul = std::memchr(name, '\0', static_cast<size_t>(m_HeaderLength - p));
         if (nul == nullptr) {
-            VoPrintError("FarcIndex: member name at header byte %llu has no end\n", static_cast<unsigned long long>(p));
+            VoPrintError("FarcIndex: member name at header byte %llu has no end\n",
+                         static_cast<unsigned long long>(p));
             return false;
         }
         const uint64_t nameLength = static_cast<const char*>(nul) - name;
@@ -69,7 +71,8 @@ bool FarcIndex::Parse(const void* data, uint64_t dataSize, uint64_t archiveSize)
         entry.inflatedSize = compressed ? FarcReadBe32(f + 8) : 0;
         if (uint64_t{entry.offset} + entry.storedSize > archiveSize) {
             VoPrintError("FarcIndex: member %s (offset %u, %u bytes) lies outside the archive's %llu bytes\n",
-                         entry.name, entry.offset, entry.storedSize, static_cast<unsigned long long>(archiveSize));
+                         entry.name, entry.offset, entry.storedSize,
+                         static_cast<unsigned long long>(archiveSize));
             return false;
         }
         entries.push_back(entry);

@@ -82,7 +82,8 @@ void FileManager_Schedule() {
     const std::list<File*> snapshot = g_manager->requests;
     for (File* file : snapshot) {
         if (loadCounted && saveCounted) break;
-        if (std::find(g_manager->requests.begin(), g_manager->requests.end(), file) == g_manager->requests.end()) {
+        if (std::find(g_manager->requests.begin(), g_manager->requests.end(), file) ==
+            g_manager->requests.end()) {
             continue;
         }
         if (file->GetMode() == kFileModeLoad && !loadCounted) {
@@ -106,7 +107,8 @@ void FileManager_CancelAll() {
         File* first = g_manager->requests.front();
         first->Cancel();
         // Cancel purges idle requests; one that stays queued is taken out by hand.
-        if (!g_manager->requests.empty() && g_manager->requests.front() == first) g_manager->requests.pop_front();
+        if (!g_manager->requests.empty() && g_manager->requests.front() == first)
+            g_manager->requests.pop_front();
     }
 }
 

@@ -39,7 +39,8 @@ File::~File() {
     FileManager_Remove(this);
 }
 
-bool File::RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory, bool keepWholeArchive) {
+bool File::RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory,
+                       bool keepWholeArchive) {
     if (name == nullptr || IsBusy()) return false;
     // A loaded or failed request asked again gives up what it held first.
     Close();
@@ -140,7 +141,8 @@ bool File::IsArchiveFile() const {
 
 void File::CountFailure(const char* what) {
     if (++m_Failures < kFileRetryLimit) return;
-    VoPrintError("File: %s failed %u times, giving up (%s)\n", what, m_Failures, m_Name != nullptr ? m_Name : "");
+    VoPrintError("File: %s failed %u times, giving up (%s)\n", what, m_Failures,
+                 m_Name != nullptr ? m_Name : "");
     Close();
     if (m_Mode == kFileModeLoad) FreeBuffer();
     m_State = kFileFailed;
@@ -245,9 +247,9 @@ bool File::AllocBuffer() {
         CountFailure("allocation");
         return false;
     }
-    void* block = m_MemoryCategory == kFileGeneralHeap
-                      ? std::malloc(bytes)
-                      : MemCat_Alloc(static_cast<int32_t>(m_MemoryCategory), static_cast<uint32_t>(bytes), m_Name);
+    void* block = m_MemoryCategory == kFileGeneralHeap ? std::malloc(bytes)
+                                                       : MemCat_Alloc(static_cast<int32_t>(m_MemoryCategory),
+                                                                      static_cast<uint32_t>(bytes), m_Name);
     if (block == nullptr) {
         CountFailure("allocation");
         return false;
@@ -300,53 +302,53 @@ void File::Close() {
 bool File::exec_load() {
     for (;;) {
         switch (m_State) {
-        case kFileWaitOpen:
-            if (!exec_open()) return true;
-            m_State = kFileAlloc;
-            break;
-        case kFileAlloc:
-            if (!AllocBuffer()) return true;
-            m_State = kFileTransfer;
-            break;
-        case kFileTransfer: {
-            if (!StepTransfer()) return true;
-            const FileManager* manager = FileManager_Current();
-            if (!(IsArchiveFile() && !manager->keepWholeArchive)) Close();
-            m_State = kFileAnnounce;
-            break;
-        }
-        case kFileAnnounce:
-            m_Priority = 3;
-            m_State = kFileLoaded;
-            if (m_OnLoaded != nullptr) m_OnLoaded(m_UserValue[0], m_Data);
-            return true;
-        case kFileWaitArchive:
-            if (!StepWaitArchive()) return true;
-            break;
-        case kFileParseIndex: {
-            FileManager* manager = FileManager_Get();
-            if (!manager->archiveIndex.IsParsed()) {
-                File& archive = manager->archiveFile;
-                if (archive.IsBusy()) return true;
-                if (archive.GetState() != kFileLoaded) {
-                    VoPrintError("File: archive %s could not be loaded for %s\n", m_ArchivePath, m_Name);
-                    archive.Release();
-                    manager->archiveIndex.Reset();
-                    m_State = kFileFailed;
-                    return true;
-                }
-                const uint64_t loaded = archive.GetLoadedSize();
-                manager->archiveIndex.Parse(archive.GetData(), loaded,
-                                            manager->keepWholeArchive ? loaded : manager->archiveSize);
+            case kFileWaitOpen:
+                if (!exec_open()) return true;
+                m_State = kFileAlloc;
+                break;
+            case kFileAlloc:
+                if (!AllocBuffer()) return true;
+                m_State = kFileTransfer;
+                break;
+            case kFileTransfer: {
+                if (!StepTransfer()) return true;
+                const FileManager* manager = FileManager_Current();
+                if (!(IsArchiveFile() && !manager->keepWholeArchive)) Close();
+                m_State = kFileAnnounce;
+                break;
             }
-            m_State = kFileReadMember;
-            break;
-        }
-        case kFileReadMember:
-            if (!StepReadMember()) return m_State != kFileFailed;
-            break;
-        default:
-            return false;
+            case kFileAnnounce:
+                m_Priority = 3;
+                m_State = kFileLoaded;
+                if (m_OnLoaded != nullptr) m_OnLoaded(m_UserValue[0], m_Data);
+                return true;
+            case kFileWaitArchive:
+                if (!StepWaitArchive()) return true;
+                break;
+            case kFileParseIndex: {
+                FileManager* manager = FileManager_Get();
+                if (!manager->archiveIndex.IsParsed()) {
+                    File& archive = manager->archiveFile;
+                    if (archive.IsBusy()) return true;
+                    if (archive.GetState() != kFileLoaded) {
+                        VoPrintError("File: archive %s could not be loaded for %s\n", m_ArchivePath, m_Name);
+                        archive.Release();
+                        manager->archiveIndex.Reset();
+                        m_State = kFileFailed;
+                        return true;
+                    }
+                    const uint64_t loaded = archive.GetLoadedSize();
+                    manager->archiveIndex.Parse(archive.GetData(), loaded,
+                                                manager->keepWholeArchive ? loaded : manager->archiveSize);
+                }
+                m_State = kFileReadMember;
+                break;
+            }
+            case kFileReadMember:
+                if (!StepReadMember()) return m_State != kFileFailed;
+                break;
+            default:
+                return false;
         }
     }
 }

@@ -43,7 +43,8 @@ public:
     File& operator=(const File&) = delete;
 
     // archivePath null: a plain file named `name`. False when name is null or the request busy.
-    bool RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory, bool keepWholeArchive);
+    bool RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory,
+                     bool keepWholeArchive);
     bool RequestPlainLoad(const char* path, uint32_t memoryCategory);
     // The data is the caller's and is not copied; it is written to path + ".tmp" and renamed.
     bool RequestSave(const char* path, void* data, uint32_t size);

@@ -19,7 +19,8 @@ constexpr uint32_t kStagingSize = 8192;
 // buffer's end, which counts as whole.
 bool InflatedWhole(const prj::GzipInflater& inflater, uint32_t size) {
     if (!inflater.ended() || inflater.stream.total_out != size) return false;
-    return inflater.last_result == Z_STREAM_END || inflater.last_result == Z_OK || inflater.last_result == Z_BUF_ERROR;
+    return inflater.last_result == Z_STREAM_END || inflater.last_result == Z_OK ||
+           inflater.last_result == Z_BUF_ERROR;
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ bool File::StepReadMember() {
     const FarcIndex& index = manager->archiveIndex;
     const int32_t position = index.Find(m_Name);
     const FarcEntry* entry = position >= 0 ? &index.Entries()[static_cast<size_t>(position)] : nullptr;
-    const uint32_t size = entry == nullptr ? 0 : (entry->inflatedSize != 0 ? entry->inflatedSize : entry->storedSize);
+    const uint32_t size =
+        entry == nullptr ? 0 : (entry->inflatedSize != 0 ? entry->inflatedSize : entry->storedSize);
     if (size == 0) {
         prj::UtilTrace("File::exec_load(): file not found in farc. (%s)\n", m_Name);
         m_State = kFileFailed;

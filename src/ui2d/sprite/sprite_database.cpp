@@ -87,7 +87,8 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
         uint32_t fields[5];
         for (int i = 0; i < 5; ++i) file.Word(entry + 4 * i, &fields[i]);
         const uint32_t setId = fields[0];
-        if (setId >= kSpriteSetIdLimit) return Fail("SpriteDatabase: set id %u of slot %u is out of range\n", setId, slot);
+        if (setId >= kSpriteSetIdLimit)
+            return Fail("SpriteDatabase: set id %u of slot %u is out of range\n", setId, slot);
         SpriteSetInfo byId;
         SpriteSetInfo bySlot;
         if (!file.String(fields[1], &byId.name) || !file.String(fields[2], &byId.fileName)) {
@@ -111,8 +112,9 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
 }
 
 const SpriteSetInfo* Lookup(const std::vector<std::pair<uint32_t, SpriteSetInfo>>& table, uint32_t key) {
-    auto it = std::lower_bound(table.begin(), table.end(), key,
-                               [](const std::pair<uint32_t, SpriteSetInfo>& e, uint32_t k) { return e.first < k; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const std::pair<uint32_t, SpriteSetInfo>& e, uint32_t k) { return e.first < k; });
     return it != table.end() && it->first == key ? &it->second : nullptr;
 }
 

@@ -21,7 +21,8 @@ uint32_t ReadLe32(const uint8_t* p) {
 bool SpriteSet_ParseSprites(const uint8_t* data, uint64_t size, std::vector<SpriteRecord>* records) {
     records->clear();
     if (data == nullptr || size < 12) {
-        VoPrintError("SpriteSet: sprite.bin of %llu bytes has no header\n", static_cast<unsigned long long>(size));
+        VoPrintError("SpriteSet: sprite.bin of %llu bytes has no header\n",
+                     static_cast<unsigned long long>(size));
         return false;
     }
     const uint32_t count = ReadLe32(data + 4);
@@ -63,7 +64,8 @@ bool SpriteSet::RequestLoad() {
 
 void SpriteSet::TakeSprites() {
     if (m_SpriteFile.GetState() == kFileFailed) {
-        VoPrintError("SpriteSet: sprite.bin of %s did not load; the set has no sprites\n", m_Info->fileName.c_str());
+        VoPrintError("SpriteSet: sprite.bin of %s did not load; the set has no sprites\n",
+                     m_Info->fileName.c_str());
     } else {
         SpriteSet_ParseSprites(m_SpriteFile.GetData(), m_SpriteFile.GetLoadedSize(), &m_Sprites);
     }
@@ -73,7 +75,8 @@ void SpriteSet::TakeSprites() {
 
 void SpriteSet::TakeTextures() {
     if (m_TextureFile.GetState() == kFileFailed) {
-        VoPrintError("SpriteSet: texture.farc of %s did not load; the set has no textures\n", m_Info->fileName.c_str());
+        VoPrintError("SpriteSet: texture.farc of %s did not load; the set has no textures\n",
+                     m_Info->fileName.c_str());
         m_TextureFile.Release();
         m_TexturesLoaded = true;
         return;
@@ -91,11 +94,12 @@ void SpriteSet::TakeTextures() {
         m_Textures.assign(keys.size(), nullptr);
         for (size_t i = 0; i < members.size(); ++i) {
             if (members[i].inflatedSize != 0) continue;  // a compressed image makes no texture
-            m_Textures[i] = TextureCache_LoadImage(keys[i], index.Data() + members[i].offset, members[i].storedSize);
+            m_Textures[i] =
+                TextureCache_LoadImage(keys[i], index.Data() + members[i].offset, members[i].storedSize);
         }
     } else if (keys.size() != members.size()) {
-        VoPrintError("SpriteSet: texture.farc of %s holds %zu images for %zu textures\n", m_Info->fileName.c_str(),
-                     members.size(), keys.size());
+        VoPrintError("SpriteSet: texture.farc of %s holds %zu images for %zu textures\n",
+                     m_Info->fileName.c_str(), members.size(), keys.size());
     }
     index.Reset();
     m_TextureFile.Release();

@@ -18,7 +18,8 @@ struct TextureCache {
 TextureCache* g_cache = nullptr;
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) | (uint32_t(uint8_t(d)) << 24);
+    return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+           (uint32_t(uint8_t(d)) << 24);
 }
 
 void Add(TextureByteCounter* counter, uint32_t bytes) {
@@ -45,37 +46,37 @@ void Account(TextureEntry* entry) {
 
 uint32_t TextureFormatByteSize(uint32_t format, uint32_t width, uint32_t height) {
     switch (format) {
-    case 21:
-        return width * height * 4;
-    case 25:
-    case 26:
-        return width * height * 2;
-    case FourCC('D', 'X', 'T', '2'):
-    case FourCC('D', 'X', 'T', '3'):
-    case FourCC('D', 'X', 'T', '4'):
-    case FourCC('D', 'X', 'T', '5'):
-        return ((width < 4 ? 4 : width) * (height < 4 ? 4 : height)) & 0x7FFFFFF;
-    default:
-        return 0;
+        case 21:
+            return width * height * 4;
+        case 25:
+        case 26:
+            return width * height * 2;
+        case FourCC('D', 'X', 'T', '2'):
+        case FourCC('D', 'X', 'T', '3'):
+        case FourCC('D', 'X', 'T', '4'):
+        case FourCC('D', 'X', 'T', '5'):
+            return ((width < 4 ? 4 : width) * (height < 4 ? 4 : height)) & 0x7FFFFFF;
+        default:
+            return 0;
     }
 }
 
 const char* TextureFormatName(uint32_t format) {
     switch (format) {
-    case 21:
-        return "A8R8G8B8";
-    case 26:
-        return "A4R4G4B4";
-    case FourCC('D', 'X', 'T', '2'):
-        return "DXT2";
-    case FourCC('D', 'X', 'T', '3'):
-        return "DXT3";
-    case FourCC('D', 'X', 'T', '4'):
-        return "DXT4";
-    case FourCC('D', 'X', 'T', '5'):
-        return "DXT5";
-    default:
-        return "UNKNOWN";
+        case 21:
+            return "A8R8G8B8";
+        case 26:
+            return "A4R4G4B4";
+        case FourCC('D', 'X', 'T', '2'):
+            return "DXT2";
+        case FourCC('D', 'X', 'T', '3'):
+            return "DXT3";
+        case FourCC('D', 'X', 'T', '4'):
+            return "DXT4";
+        case FourCC('D', 'X', 'T', '5'):
+            return "DXT5";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -172,22 +173,23 @@ int32_t TextureCache_CopyPixels(IDirect3DSurface9* surface, uint32_t format, uin
                                 const void* pixels, const RECT* destination) {
     uint32_t bytesPerPixel = 0;
     switch (format) {
-    case 21:
-    case FourCC('D', 'X', 'T', '2'):
-    case FourCC('D', 'X', 'T', '3'):
-    case FourCC('D', 'X', 'T', '4'):
-    case FourCC('D', 'X', 'T', '5'):
-        bytesPerPixel = 4;
-        break;
-    case 25:
-    case 26:
-        bytesPerPixel = 2;
-        break;
-    default:
-        break;
+        case 21:
+        case FourCC('D', 'X', 'T', '2'):
+        case FourCC('D', 'X', 'T', '3'):
+        case FourCC('D', 'X', 'T', '4'):
+        case FourCC('D', 'X', 'T', '5'):
+            bytesPerPixel = 4;
+            break;
+        case 25:
+        case 26:
+            bytesPerPixel = 2;
+            break;
+        default:
+            break;
     }
     const RECT source{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    const HRESULT result = D3DXLoadSurfaceFromMemory(surface, nullptr, destination, pixels, static_cast<D3DFORMAT>(format),
-                                                     width * bytesPerPixel, nullptr, &source, D3DX_DEFAULT, 0);
+    const HRESULT result =
+        D3DXLoadSurfaceFromMemory(surface, nullptr, destination, pixels, static_cast<D3DFORMAT>(format),
+                                  width * bytesPerPixel, nullptr, &source, D3DX_DEFAULT, 0);
     return SUCCEEDED(result) ? 0 : -1;
 }

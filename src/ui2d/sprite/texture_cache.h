@@ -13,16 +13,16 @@ struct TextureEntry {
     KaTexture* texture;
     uint32_t refCount;
     uint32_t key;
-    uint32_t displayWidth;   // both nonzero: drawn at this size
+    uint32_t displayWidth;  // both nonzero: drawn at this size
     uint32_t displayHeight;
-    uint32_t width;          // of the texture's first unit; 0 when it has none
+    uint32_t width;  // of the texture's first unit; 0 when it has none
     uint32_t height;
     uint32_t reserved0;
-    uint32_t format;         // Direct3D format code; 0 for entries made from image data
+    uint32_t format;  // Direct3D format code; 0 for entries made from image data
     uint32_t byteSize;
     uint32_t reserved1;
     KaTexture* overrideTexture;
-    uint8_t overridden;      // 1 while overrideTexture is drawn instead
+    uint8_t overridden;  // 1 while overrideTexture is drawn instead
 };
 
 // Current and peak bytes; adding lifts the peak, subtracting lowers the current only.

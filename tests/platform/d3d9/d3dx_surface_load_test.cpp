@@ -55,8 +55,8 @@ TEST_F(SurfaceLoad, PixelsLandInTheDestinationRectangleInBothPools) {
         const uint32_t pixels[4] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
         const RECT source{0, 0, 2, 2};
         const RECT dest{3, 1, 5, 3};
-        ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &dest, pixels, D3DFMT_A8R8G8B8, 8, nullptr, &source,
-                                            D3DX_DEFAULT, 0),
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &dest, pixels, D3DFMT_A8R8G8B8, 8, nullptr,
+                                            &source, D3DX_DEFAULT, 0),
                   D3D_OK)
             << pool;
         const std::vector<uint8_t>& level = Level();
@@ -90,8 +90,8 @@ TEST_F(SurfaceLoad, FormatsConvertThroughEightBitChannels) {
         if (m_Texture) m_Texture->Release();
         MakeTexture(1, 1, c.to, D3DPOOL_MANAGED);
         const RECT source{0, 0, 1, 1};
-        ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, &c.source, c.from, 4, nullptr, &source,
-                                            D3DX_DEFAULT, 0),
+        ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, &c.source, c.from, 4, nullptr,
+                                            &source, D3DX_DEFAULT, 0),
                   D3D_OK);
         const uint32_t got = c.to == D3DFMT_A8R8G8B8 ? Word(Level(), 0) : Half(Level(), 0);
         EXPECT_EQ(got, c.expected) << c.from << " -> " << c.to;
@@ -102,8 +102,8 @@ TEST_F(SurfaceLoad, ScalingPicksNearestPixelsAndTheColourKeyClears) {
     MakeTexture(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
     const uint32_t pixels[2] = {0xFF0000FF, 0xFF00FF00};
     const RECT source{0, 0, 2, 1};
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 8, nullptr, &source,
-                                        D3DX_FILTER_POINT, 0xFF00FF00),
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 8, nullptr,
+                                        &source, D3DX_FILTER_POINT, 0xFF00FF00),
               D3D_OK);
     const std::vector<uint8_t>& level = Level();
     EXPECT_EQ(Word(level, 0), 0xFF0000FFu);
@@ -119,20 +119,20 @@ TEST_F(SurfaceLoad, CompressedBlocksCopyWithTheirPitch) {
     for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>(i);
     const RECT source{0, 0, 8, 8};
     // Rows of DXT5 blocks are width x 4 bytes apart.
-    ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32, nullptr, &source,
-                                        D3DX_DEFAULT, 0),
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32, nullptr,
+                                        &source, D3DX_DEFAULT, 0),
               D3D_OK);
     EXPECT_EQ(Level(), blocks);
     const RECT half{0, 0, 4, 4};
     const RECT odd{1, 0, 5, 4};
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &odd, blocks.data(), D3DFMT_DXT5, 32, nullptr, &half,
-                                        D3DX_DEFAULT, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &odd, blocks.data(), D3DFMT_DXT5, 32, nullptr,
+                                        &half, D3DX_DEFAULT, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32, nullptr, &half,
-                                        D3DX_DEFAULT, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32, nullptr,
+                                        &half, D3DX_DEFAULT, 0),
               D3DERR_INVALIDCALL);  // blocks are not resampled
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT3, 32, nullptr, &source,
-                                        D3DX_DEFAULT, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, blocks.data(), D3DFMT_DXT3, 32, nullptr,
+                                        &source, D3DX_DEFAULT, 0),
               D3DXERR_INVALIDDATA);
 }
 
@@ -142,18 +142,24 @@ TEST_F(SurfaceLoad, BadArgumentsAreRefused) {
     const RECT source{0, 0, 4, 4};
     const RECT outside{2, 2, 6, 6};
     const RECT empty{1, 1, 1, 3};
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(nullptr, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr, &source, 0, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(nullptr, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr,
+                                        &source, 0, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, nullptr, D3DFMT_A8R8G8B8, 16, nullptr, &source, 0, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, nullptr, D3DFMT_A8R8G8B8, 16, nullptr,
+                                        &source, 0, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr, nullptr, 0, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr,
+                                        nullptr, 0, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &outside, pixels, D3DFMT_A8R8G8B8, 16, nullptr, &source, 0, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, &outside, pixels, D3DFMT_A8R8G8B8, 16, nullptr,
+                                        &source, 0, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr, &empty, 0, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_A8R8G8B8, 16, nullptr,
+                                        &empty, 0, 0),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_L8, 4, nullptr, &source, 0, 0),
-              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(
+        D3DXLoadSurfaceFromMemory(m_Surface, nullptr, nullptr, pixels, D3DFMT_L8, 4, nullptr, &source, 0, 0),
+        D3DXERR_INVALIDDATA);
 }
 
 }  // namespace

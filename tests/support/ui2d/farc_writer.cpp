@@ -49,7 +49,8 @@ std::string BuildFarc(const std::vector<FarcMember>& members, const FarcOptions&
     }
     const uint32_t fieldBytes = compressed ? 12 : 8;
     uint32_t headerLength = 4;
-    for (const FarcMember& member : members) headerLength += static_cast<uint32_t>(member.name.size()) + 1 + fieldBytes;
+    for (const FarcMember& member : members)
+        headerLength += static_cast<uint32_t>(member.name.size()) + 1 + fieldBytes;
 
     uint32_t removed = 0;
     if (!members.empty() && options.dropLastNul) removed = fieldBytes + 1;
@@ -138,7 +139,8 @@ std::string BuildSpriteDatabase(const std::vector<SprDbSet>& sets, const SprDbOp
                 SetLe32(&out, header + 12 + 8 * i, addString(items[i].name));
             }
             if (s == 0 && list == 0) {
-                if (options.firstSpriteCountOverride) SetLe32(&out, header, *options.firstSpriteCountOverride);
+                if (options.firstSpriteCountOverride)
+                    SetLe32(&out, header, *options.firstSpriteCountOverride);
                 if (options.firstSpriteItemsOffsetOverride) {
                     SetLe32(&out, header + 4, *options.firstSpriteItemsOffsetOverride);
                 }
@@ -147,7 +149,8 @@ std::string BuildSpriteDatabase(const std::vector<SprDbSet>& sets, const SprDbOp
                 }
             }
         }
-        if (s == 0 && options.firstSetNameOffsetOverride) SetLe32(&out, entry + 4, *options.firstSetNameOffsetOverride);
+        if (s == 0 && options.firstSetNameOffsetOverride)
+            SetLe32(&out, entry + 4, *options.firstSetNameOffsetOverride);
     }
     if (options.dropFinalNul && !out.empty() && out.back() == '\0') out.pop_back();
     return out;

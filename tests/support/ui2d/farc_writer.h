@@ -29,7 +29,7 @@ struct FarcOptions {
     bool compressedMagic = false;  // "FArC" even when no member is compressed
     bool badMagic = false;
     int64_t headerLengthDelta = 0;
-    bool dropLastNul = false;  // the last name runs to the header's end
+    bool dropLastNul = false;      // the last name runs to the header's end
     uint32_t cutFieldsOfLast = 0;  // header ends this many bytes into the last entry's fields
 };
 
@@ -46,7 +46,8 @@ struct SpriteBinOptions {
     std::optional<uint32_t> lastRecordOffsetOverride;
 };
 
-std::string BuildSpriteBin(const std::vector<SpriteRecordSpec>& records, const SpriteBinOptions& options = {});
+std::string BuildSpriteBin(const std::vector<SpriteRecordSpec>& records,
+                           const SpriteBinOptions& options = {});
 
 struct SprDbItem {
     uint32_t localId = 0;
@@ -64,7 +65,7 @@ struct SprDbSet {
 struct SprDbOptions {
     std::optional<uint32_t> setCountOverride;
     std::optional<uint32_t> setTableOffsetOverride;
-    std::optional<uint32_t> firstSpriteCountOverride;      // count of the first set's sprite list
+    std::optional<uint32_t> firstSpriteCountOverride;  // count of the first set's sprite list
     std::optional<uint32_t> firstSpriteItemsOffsetOverride;
     std::optional<uint32_t> firstSetNameOffsetOverride;
     std::optional<uint32_t> firstSpriteNameOffsetOverride;
