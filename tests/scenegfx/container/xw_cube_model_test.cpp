@@ -1,0 +1,135 @@
+// The fixture cube read in place through the object structures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/memory/vo_memory.h"
+#include "scenegfx/container/ka_xw_container.h"
+#include "support/scenegfx/xw_container_writer.h"
+#include "xw/object/xw_object.h"
+#include "xw/object/xw_vertex_components.h"
+#include "xw/texture/xw_texture.h"
+
+namespace {
+
+using testsupport::XwImage;
+
+class CubeModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(KaXwFindObjectChecked(&m_Object, &m_TextureList, m_Image.data(), m_Image.size()), 1);
+        ASSERT_NE(m_Object, nullptr);
+        ASSERT_NE(m_TextureList, nullptr);
+    }
+    XwImage m_Image{testsupport::MakeCubeModel()};
+    XwObject* m_Object = nullptr;
+    XwTextureListChunk* m_TextureList = nullptr;
+};
+
+TEST_F(CubeModel, CountsListsAndMaterial) {
+    const XwObject& o = *m_Object;
+    EXPECT_FLOAT_EQ(o.m_Radius, 1.7320508f);
+    EXPECT_EQ(o.m_MaterialCount, 1);
+    EXPECT_EQ(o.m_VertexArrayCount, 1);
+    EXPECT_EQ(o.m_PrimitiveSetCount, 1);
+    EXPECT_EQ(o.m_NodeCount, 3);
+    EXPECT_EQ(o.m_PaletteSize, 2);
+    EXPECT_EQ(o.m_MeshGroupCount, 2);
+    EXPECT_EQ(o.m_Revision, 3);
+
+    const XwMaterial* m = xwObjectMaterial(&o, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_RenderFlags, XW_RENDER_TWO_SIDED);
+    EXPECT_FLOAT_EQ(m->m_Colors->m_Diffuse[1], 0.6f);
+    EXPECT_FLOAT_EQ(m->m_Colors->m_SpecularLevel, 0.5f);
+    EXPECT_EQ(m->m_Blend->m_SrcBlend, 5);
+    EXPECT_EQ(m->m_Blend->m_DepthFunc, 4);
+    EXPECT_EQ(m->m_Blend->m_AlphaRef, 0x80);
+    ASSERT_EQ(m->m_StageCount, 1);
+    EXPECT_EQ(m->m_Stages->m_Flags & XW_STAGE_KIND_MASK, 0x2u);
+    ASSERT_TRUE(m->m_Stages->m_Filter);
+    EXPECT_EQ(m->m_Stages->m_Filter->m_MaxAnisotropy, 1);
+    EXPECT_FALSE(m->m_Stages->m_Lod);
+    // Items outside the list or of another kind are not handed out.
+    EXPECT_EQ(xwObjectMaterial(&o, 1), nullptr);
+    EXPECT_EQ(xwObjectMaterial(&o, -1), nullptr);
+    EXPECT_EQ(xwObjectVertexArray(&o, 1), nullptr);
+}
+
+TEST_F(CubeModel, NodesGroupsAndSubMeshes) {
+    const XwNode* nodes = m_Object->m_Nodes.get();
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&nodes[2]) - reinterpret_cast<const uint8_t*>(&nodes[0]), 288);
+    EXPECT_EQ(nodes[0].m_Parent, -1);
+    EXPECT_EQ(nodes[0].m_Child, 1);
+    EXPECT_EQ(nodes[1].m_Sibling, 2);
+    EXPECT_EQ(nodes[2].m_PaletteIndex, 1);
+    EXPECT_FLOAT_EQ(nodes[2].m_Translation[0], -2.0f);
+    EXPECT_FLOAT_EQ(nodes[1].m_InverseBind[15], 1.0f);
+
+    const XwMeshGroup* groups = m_Object->m_MeshGroups.get();
+    EXPECT_EQ(groups[0].m_Flags, 0x101u);
+    EXPECT_EQ(groups[1].m_Flags, 0x102u);
+    EXPECT_EQ(groups[0].m_SubMeshes->m_Node, 1);
+    EXPECT_EQ(groups[1].m_SubMeshes->m_Node, 2);
+    EXPECT_EQ(groups[1].m_SubMeshes->m_Matrix, -1);
+    EXPECT_FALSE(groups[0].m_Words);
+    ASSERT_EQ(groups[1].m_WordCount, 1);
+    EXPECT_EQ(*groups[1].m_Words.get(), 0xABCDu);
+}
+
+TEST_F(CubeModel, VerticesDecodeThroughTheComponentOffsets) {
+    const XwVertexArray* a = xwObjectVertexArray(m_Object, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_Format, testsupport::kCubeFormat);
+    EXPECT_EQ(static_cast<uint32_t>(a->m_Stride), xwGetVertexSize(a->m_Format));
+    ASSERT_EQ(a->m_PaletteLength, 2);
+    EXPECT_EQ(a->m_Palette.get()[1], 1u);
+
+    // Vertex 5 is (+1, -1, +1): normal +x, colour 0xFF000050, uv (1, 0).
+    const uint8_t* v = a->m_Data.get() + 5 * a->m_Stride;
+    float position[3], normal[3], colour[4], uv[2];
+    uint32_t packed, argb;
+    std::memcpy(position, v + xwGetPositionOffset(a->m_Format), 12);
+    std::memcpy(&packed, v + xwGetNormalOffset(a->m_Format), 4);
+    std::memcpy(&argb, v + xwGetColor0Offset(a->m_Format), 4);
+    std::memcpy(uv, v + xwGetTexCoordOffset(a->m_Format), 8);
+    xwUnpackVector(normal, packed);
+    xwUnpackColor(colour, argb);
+    EXPECT_FLOAT_EQ(position[0], 1.0f);
+    EXPECT_FLOAT_EQ(position[1], -1.0f);
+    EXPECT_FLOAT_EQ(normal[0], 1.0f);
+    EXPECT_FLOAT_EQ(normal[1], 0.0f);
+    EXPECT_FLOAT_EQ(colour[2], 0x50 / 255.0f);
+    EXPECT_FLOAT_EQ(colour[3], 1.0f);
+    EXPECT_FLOAT_EQ(uv[0], 1.0f);
+    EXPECT_FLOAT_EQ(uv[1], 0.0f);
+
+    const XwPrimitiveSet* p = xwObjectPrimitiveSet(m_Object, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->m_StripCount, 1);
+    EXPECT_EQ(p->m_StripLengths.get()[0], testsupport::kCubeIndices);
+    EXPECT_EQ(std::memcmp(p->m_Indices.get(), testsupport::kCubeStrip, sizeof testsupport::kCubeStrip), 0);
+}
+
+TEST_F(CubeModel, TextureListEntriesResolveIntoRecords) {
+    ASSERT_EQ(m_TextureList->m_Count, 2);
+    std::vector<uint8_t> storage;
+    void* memory = VoMemAlloc(xwGetTextureListSize(2));
+    XwTextureList* list = nullptr;
+    xwInitTextureList(&list, 2, memory);
+    xwResolveTextureListChunk(list, m_TextureList);
+    const XwTexture* records = list->m_Entries.get();
+    EXPECT_EQ(records[0].m_User1, 0x11u);
+    EXPECT_EQ(records[0].m_User2, 0x22u);
+    EXPECT_EQ(records[0].m_MinMode, 5);
+    EXPECT_EQ(records[0].m_MagMode, 1);
+    // Entry 1: no modes (read as 0) and neither user value.
+    EXPECT_EQ(records[1].m_User1, 0u);
+    EXPECT_EQ(records[1].m_User2, 0u);
+    EXPECT_EQ(records[1].m_MinMode, 0);
+    EXPECT_EQ(records[1].m_MagMode, 0);
+    VoMemFree(memory);
+}
+
+}  // namespace

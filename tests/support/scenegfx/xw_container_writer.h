@@ -1,0 +1,130 @@
+// Fixture writer for the graphics library's chunked containers (models, motions, cameras, lights,
+// light lists, morph target sets): any chunk of any tag, with pointer fields that become
+// relocation entries relative to the data base. Canned uses build a one-cube model and a motion.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class XwContainerWriter {
+public:
+    // "XZIF" for models and motions, "XLIF" for light lists; any tag for damaged cases.
+    explicit XwContainerWriter(const std::string& infoTag = "XZIF");
+
+    // Opens a data chunk at the current position. Its payload starts right after the chunk's
+    // payload-offset word, or at payloadLabel (anywhere in the data part) when one is given.
+    void BeginChunk(const std::string& tag, const std::string& payloadLabel = "");
+    // Closes it: its size word covers everything written since its size word.
+    void EndChunk();
+
+    // Emitters at the current position of the data part (inside a chunk or between chunks).
+    void U8(uint8_t v);
+    void U16(uint16_t v);
+    void I16(int16_t v);
+    void U32(uint32_t v);
+    void I32(int32_t v);
+    void F32(float v);
+    void Zeros(uint32_t count);
+    void Align(uint32_t alignment);
+    // A pointer slot to a label (resolved at Build, listed for relocation).
+    void Ptr(const std::string& label);
+    // A null pointer slot (zero, not listed).
+    void Null() { U32(0); }
+    // Names the current position.
+    void Label(const std::string& name);
+
+    // Key layouts of the motions: one character per field, 'f' f32, 'i' i32, 'u' u32, 'h' i16,
+    // '_' two unread bytes.
+    void Key(const char* layout, std::initializer_list<double> fields);
+
+    // Data-base offset of a label, or of the current position.
+    uint32_t OffsetOf(const std::string& label) const;
+    uint32_t Position() const { return static_cast<uint32_t>(m_Data.size()); }
+    // Adds a raw relocation entry (the low two bits may be set) for damaged or edge cases.
+    void RawRelocation(uint32_t entry) { m_Raw.push_back(entry); }
+    // Overrides the info chunk's chunk count (default: the chunks begun).
+    void SetChunkCount(int32_t count) {
+        m_CountOverride = count;
+        m_HasCount = true;
+    }
+
+    // info chunk, data part, relocation chunk, "XEND". The data base is at byte 24.
+    std::vector<uint8_t> Build() const;
+
+private:
+    struct Pointer {
+        uint32_t at;
+        std::string label;
+    };
+    uint32_t m_InfoTag;
+    std::vector<uint8_t> m_Data;
+    std::map<std::string, uint32_t> m_Labels;
+    std::vector<Pointer> m_Pointers;
+    std::vector<Pointer> m_PayloadWords;  // chunk payload-offset words to patch
+    std::vector<uint32_t> m_Raw;
+    std::vector<uint32_t> m_OpenChunks;  // positions of open chunks' size words
+    int32_t m_Chunks = 0;
+    int32_t m_CountOverride = 0;
+    bool m_HasCount = false;
+    int m_Anonymous = 0;
+};
+
+inline constexpr const char* kKeyFloat = "ff";
+inline constexpr const char* kKeyFloatBezier = "ffffff";
+inline constexpr const char* kKeyFloatHermite = "ffff";
+inline constexpr const char* kKeyAngle32 = "fi";
+inline constexpr const char* kKeyAngle32Bezier = "fiffff";
+inline constexpr const char* kKeyAngle32Hermite = "fiff";
+inline constexpr const char* kKeyAngle16 = "hh";
+inline constexpr const char* kKeyAngle16Hermite = "hhff";
+inline constexpr const char* kKeyAngles16 = "hhhh";
+inline constexpr const char* kKeyAngles32 = "fiii";
+inline constexpr const char* kKeyQuaternion = "fffff";
+inline constexpr const char* kKeyVector = "ffff";
+inline constexpr const char* kKeyVisibility = "h_i";
+inline constexpr const char* kKeyUnsigned = "fu";
+inline constexpr const char* kKeyInteger = "fi";
+inline constexpr const char* kKeyTwoFloats = "fff";
+inline constexpr const char* kKeyTwoWords = "fuu";
+
+// A copy of container bytes in arena pages of its own, ending at the last page, freed with the
+// object.
+class XwImage {
+public:
+    explicit XwImage(const std::vector<uint8_t>& bytes);
+    ~XwImage();
+    XwImage(const XwImage&) = delete;
+    XwImage& operator=(const XwImage&) = delete;
+    uint8_t* data() const { return m_Data; }
+    uint32_t size() const { return m_Size; }
+
+private:
+    uint8_t* m_Range = nullptr;
+    uint8_t* m_Data = nullptr;
+    uint32_t m_Size = 0;
+};
+
+// The one-cube model: an "XZTL" chunk (two textures) before the "XZOB" chunk. The object has one
+// standard material with a colour block, a blend block and a base-map stage; one vertex array of
+// 8 vertices (position, packed normal, colour 0, one UV set: format 0x1000D, stride 28) whose
+// palette table is {0, 1}; one strip set of 14 indices; three nodes (root, two children); palette
+// size 2; two mesh groups (passes 0x1 and 0x2) of one sub-mesh each.
+inline constexpr uint32_t kCubeFormat = 0x1000D;
+inline constexpr int32_t kCubeStride = 28;
+inline constexpr int32_t kCubeVertices = 8;
+inline constexpr int32_t kCubeIndices = 14;
+extern const uint16_t kCubeStrip[14];
+std::vector<uint8_t> MakeCubeModel();
+// The cube's chunks without the container, written into w (for containers with more chunks).
+void WriteCubeChunks(XwContainerWriter& w);
+
+// A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
+// translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float
+// keys, Hermite), each with two keys at frames 0 and 30.
+std::vector<uint8_t> MakeNodeMotion();
+
+}  // namespace testsupport
