@@ -74,7 +74,7 @@ int32_t xwBuildShaderFeatures(XwShaderFeatures* features, const XwListEntry* mat
     XwShaderFeatures& f = *features;
     xwClearShaderFeatures(features);
     if (!materialEntry || !(materialEntry->m_Kind & XW_MATERIAL_STANDARD)) return -1;
-    const auto* material = static_cast<const XwMaterial*>(materialEntry->m_Item.get());
+    const auto* material = materialEntry->As<const XwMaterial>();
     if (!material) return -1;
     f[XW_SF_VTX_COLOR] = (v & 0x18) != 0;
     f[XW_SF_VTX_COLOR_SPECULAR] = (v >> 4) & 1;
@@ -148,7 +148,7 @@ int32_t xwRequestObjectShaders(const XwObject* object, const XwListEntry* vertex
             if (vertexArrayList && sub.m_VertexArray >= 0 && sub.m_VertexArray < object->m_VertexArrayCount) {
                 const XwListEntry& entry = vertexArrayList[sub.m_VertexArray];
                 if (entry.m_Kind & XW_VERTEX_ARRAY_PLAIN)
-                    format = static_cast<const XwVertexArray*>(entry.m_Item.get())->m_Format;
+                    format = entry.As<const XwVertexArray>()->m_Format;
             }
             XwShaderFeatures features;
             xwBuildShaderFeatures(&features, materialEntry, drawMode, drawOptions, group.m_Flags, format);

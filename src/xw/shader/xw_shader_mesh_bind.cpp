@@ -15,7 +15,7 @@ constexpr uint32_t kKindOrder[] = {0x1,   0x2,   0x4,    0x80,   0x100,  0x8,   
 
 const XwMaterial* MaterialOf(const XwDrawState* draw) {
     const XwListEntry* entry = draw->m_MaterialEntry;
-    return entry ? static_cast<const XwMaterial*>(entry->m_Item.get()) : nullptr;
+    return entry ? entry->As<const XwMaterial>() : nullptr;
 }
 
 void UploadTextureLevels(const XwShaderProgram* p, const XwMaterial& material) {
@@ -72,7 +72,7 @@ uint32_t GroupFlags(const XwDrawState* draw) {
 uint32_t VertexFormat(const XwDrawState* draw) {
     const XwListEntry* entry = draw->m_VertexArrayEntry;
     if (!entry || !(entry->m_Kind & XW_VERTEX_ARRAY_PLAIN)) return 0;
-    return static_cast<const XwVertexArray*>(entry->m_Item.get())->m_Format;
+    return entry->As<const XwVertexArray>()->m_Format;
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void xwUploadBonePalette(const XwDrawState* draw) {
     TransformState& t = g_Transform;
     const XwListEntry* entry = draw ? draw->m_VertexArrayEntry : nullptr;
     if (!entry || !(entry->m_Kind & XW_VERTEX_ARRAY_PLAIN)) return;
-    const auto* array = static_cast<const XwVertexArray*>(entry->m_Item.get());
+    const auto* array = entry->As<const XwVertexArray>();
     // The shader has kXwBoneSlots bone slots; a longer table would write past them.
     const int32_t count = std::clamp(array->m_PaletteLength, 0, kXwBoneSlots);
     t.boneCount = count;
