@@ -108,6 +108,14 @@ bool UnpackShaderCode(const void* data, ShaderCode* code) {
         c.isSampler = flags & 1;
         c.isMatrix = flags & 2;
         c.isInt = flags & 4;
+        // Code read back from disk may be damaged: shapes beyond any shader model are refused
+        // (an element count of 0 would divide, a huge one would make a handle per element).
+        constexpr UINT kMostRegisters = 4096;
+        if (c.elements == 0 || c.elements > kMostRegisters || c.rows == 0 || c.rows > 4 || c.columns == 0 ||
+            c.columns > 4 || c.registerCount > kMostRegisters || c.registerIndex > kMostRegisters ||
+            (!c.isSampler && c.registerCount != c.elements * c.rows) || (c.isSampler && c.registerCount != c.elements)) {
+            return false;
+        }
         result.constants.push_back(std::move(c));
     }
     if (!r.ok) {
