@@ -170,6 +170,7 @@ struct ShaderConstant {
     UINT columns = 4;       // floats used per register
     bool isSampler = false; // samplers take their register index as the sampler index
     bool isMatrix = false;
+    bool isInt = false;     // an int held as a float register, converted on upload
 };
 
 // What CreateVertexShader and CreatePixelShader take: the compiled form of our shader sources.

@@ -1,8 +1,30 @@
 // ID3DXConstantTable: constants by handle or name (array elements as "Name[3]") written into
 // the device's float4 registers as D3DX lays them out.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3dx_shader.h"
+
+namespace {
+
+// "u_LightSource[2].diffuse" -> ("u_LightSource", 2); "u_Fog.color" -> ("u_Fog", -1). False for a
+// name that is not a struct member.
+bool SplitMember(const std::string& name, std::string* parent, int* element) {
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) return false;
+    *parent = name.substr(0, dot);
+    *element = -1;
+    const size_t bracket = parent->find('[');
+    if (bracket != std::string::npos) {
+        *element = std::atoi(parent->c_str() + bracket + 1);
+        parent->resize(bracket);
+    }
+    return true;
+}
+
+}  // namespace
 
 ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants)
     : m_Pixel(pixel), m_Constants(std::move(constants)) {
@@ -11,6 +33,21 @@ ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConst
         for (UINT e = 0; e < m_Constants[i].elements && m_Constants[i].elements > 1; ++e) {
             m_Handles.push_back({i, static_cast<int>(e)});
         }
+        std::string parent;
+        int element = -1;
+        if (!SplitMember(m_Constants[i].name, &parent, &element)) continue;
+        auto it = std::find_if(m_Structs.begin(), m_Structs.end(), [&](const StructRecord& r) { return r.name == parent; });
+        if (it == m_Structs.end()) {
+            m_Structs.push_back({parent, 0, {}});
+            it = m_Structs.end() - 1;
+        }
+        if (element >= 0) it->elements = std::max(it->elements, static_cast<UINT>(element) + 1);
+        it->members.push_back(i);
+    }
+    // Struct handles after the constants', all made here so that none moves later.
+    for (UINT k = 0; k < m_Structs.size(); ++k) {
+        m_Handles.push_back({k, -1, true});
+        for (UINT e = 0; e < m_Structs[k].elements; ++e) m_Handles.push_back({k, static_cast<int>(e), true});
     }
 }
 
@@ -41,12 +78,24 @@ const ID3DXConstantTable::HandleRecord* ID3DXConstantTable::Resolve(D3DXHANDLE h
     return reinterpret_cast<const HandleRecord*>(GetConstantByName(nullptr, handle));
 }
 
+const ID3DXConstantTable::HandleRecord* ID3DXConstantTable::Leaf(D3DXHANDLE handle) const {
+    const HandleRecord* record = Resolve(handle);
+    return record && !record->isStruct ? record : nullptr;
+}
+
+const ID3DXConstantTable::HandleRecord* ID3DXConstantTable::StructHandle(UINT index, int element) const {
+    for (const HandleRecord& h : m_Handles) {
+        if (h.isStruct && h.constant == index && h.element == element) return &h;
+    }
+    return nullptr;
+}
+
 D3DXHANDLE ID3DXConstantTable::GetConstant(D3DXHANDLE parent, UINT index) const {
     if (parent || index >= m_Constants.size()) {
         return nullptr;
     }
     for (const HandleRecord& h : m_Handles) {
-        if (h.constant == index && h.element < 0) {
+        if (!h.isStruct && h.constant == index && h.element < 0) {
             return reinterpret_cast<D3DXHANDLE>(&h);
         }
     }
@@ -54,8 +103,20 @@ D3DXHANDLE ID3DXConstantTable::GetConstant(D3DXHANDLE parent, UINT index) const 
 }
 
 D3DXHANDLE ID3DXConstantTable::GetConstantByName(D3DXHANDLE parent, LPCSTR name) const {
-    if (parent || !name) {
+    if (!name) {
         return nullptr;
+    }
+    if (parent) {
+        const HandleRecord* p = Resolve(parent);
+        if (!p || !p->isStruct) return nullptr;
+        const StructRecord& s = m_Structs[p->constant];
+        if (s.elements > 0 && p->element < 0) return nullptr;  // members hang below an element
+        const std::string full =
+            s.name + (p->element >= 0 ? "[" + std::to_string(p->element) + "]" : std::string()) + "." + name;
+        return GetConstantByName(nullptr, full.c_str());
+    }
+    for (UINT i = 0; i < m_Constants.size(); ++i) {
+        if (m_Constants[i].name == name) return GetConstant(nullptr, i);
     }
     std::string base = name;
     int element = -1;
@@ -70,12 +131,27 @@ D3DXHANDLE ID3DXConstantTable::GetConstantByName(D3DXHANDLE parent, LPCSTR name)
             return element < 0 ? whole : GetConstantElement(whole, static_cast<UINT>(element));
         }
     }
+    for (UINT k = 0; k < m_Structs.size(); ++k) {
+        if (m_Structs[k].name == base) {
+            if (element >= 0 && static_cast<UINT>(element) >= m_Structs[k].elements) return nullptr;
+            return reinterpret_cast<D3DXHANDLE>(StructHandle(k, element));
+        }
+    }
     return nullptr;
 }
 
 D3DXHANDLE ID3DXConstantTable::GetConstantElement(D3DXHANDLE handle, UINT index) const {
     const HandleRecord* record = Resolve(handle);
-    if (!record || record->element >= 0 || index >= m_Constants[record->constant].elements) {
+    if (!record || record->element >= 0) {
+        return nullptr;
+    }
+    if (record->isStruct) {
+        const StructRecord& s = m_Structs[record->constant];
+        if (s.elements == 0) return index == 0 ? reinterpret_cast<D3DXHANDLE>(record) : nullptr;
+        return index < s.elements ? reinterpret_cast<D3DXHANDLE>(StructHandle(record->constant, static_cast<int>(index)))
+                                  : nullptr;
+    }
+    if (index >= m_Constants[record->constant].elements) {
         return nullptr;
     }
     if (m_Constants[record->constant].elements == 1) {
@@ -84,12 +160,40 @@ D3DXHANDLE ID3DXConstantTable::GetConstantElement(D3DXHANDLE handle, UINT index)
     return reinterpret_cast<D3DXHANDLE>(record + 1 + index);
 }
 
+HRESULT ID3DXConstantTable::StructDesc(const HandleRecord& record, D3DXCONSTANT_DESC* desc) const {
+    const StructRecord& s = m_Structs[record.constant];
+    const std::string prefix =
+        record.element >= 0 ? s.name + "[" + std::to_string(record.element) + "]." : std::string();
+    D3DXCONSTANT_DESC d{};
+    d.Name = s.name.c_str();
+    d.RegisterSet = D3DXRS_FLOAT4;
+    d.Class = D3DXPC_STRUCT;
+    d.Elements = record.element >= 0 ? 1 : std::max<UINT>(1, s.elements);
+    bool first = true;
+    std::vector<std::string> names;
+    for (UINT i : s.members) {
+        const d3d9::ShaderConstant& c = m_Constants[i];
+        if (!prefix.empty() && c.name.compare(0, prefix.size(), prefix) != 0) continue;
+        d.RegisterIndex = first ? c.registerIndex : std::min(d.RegisterIndex, c.registerIndex);
+        d.RegisterCount += c.registerCount;
+        d.Bytes += c.rows * c.columns * 4 * c.elements;
+        first = false;
+        const std::string member = c.name.substr(c.name.find('.') + 1);
+        if (std::find(names.begin(), names.end(), member) == names.end()) names.push_back(member);
+    }
+    d.StructMembers = static_cast<UINT>(names.size());
+    *desc = d;
+    return D3D_OK;
+}
+
 HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC* desc, UINT* count) const {
     const HandleRecord* record = Resolve(handle);
     if (!record || !count) {
         return D3DERR_INVALIDCALL;
     }
-    if (desc && *count >= 1) {
+    if (desc && *count >= 1 && record->isStruct) {
+        StructDesc(*record, desc);
+    } else if (desc && *count >= 1) {
         const d3d9::ShaderConstant& c = m_Constants[record->constant];
         const bool element = record->element >= 0;
         D3DXCONSTANT_DESC d{};
@@ -102,7 +206,7 @@ HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC
                   : c.isMatrix ? D3DXPC_MATRIX_COLUMNS
                   : c.columns > 1 ? D3DXPC_VECTOR
                                   : D3DXPC_SCALAR;
-        d.Type = c.isSampler ? D3DXPT_SAMPLER2D : D3DXPT_FLOAT;
+        d.Type = c.isSampler ? D3DXPT_SAMPLER2D : c.isInt ? D3DXPT_INT : D3DXPT_FLOAT;
         d.Rows = c.rows;
         d.Columns = c.columns;
         d.Elements = element ? 1 : c.elements;
@@ -114,7 +218,7 @@ HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC
 }
 
 UINT ID3DXConstantTable::GetSamplerIndex(D3DXHANDLE handle) const {
-    const HandleRecord* record = Resolve(handle);
+    const HandleRecord* record = Leaf(handle);
     if (!record || !m_Constants[record->constant].isSampler) {
         return static_cast<UINT>(-1);
     }
@@ -136,10 +240,16 @@ HRESULT ID3DXConstantTable::SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle
     return SetFloatArray(device, handle, &value, 1);
 }
 
+// Ints are held in float registers; the GL side converts them back for int uniforms.
+HRESULT ID3DXConstantTable::SetInt(IDirect3DDevice9* device, D3DXHANDLE handle, int value) const {
+    const float f = static_cast<float>(value);
+    return SetFloatArray(device, handle, &f, 1);
+}
+
 // Floats fill the used columns of each register in turn, as D3DX packs scalars and vectors.
 HRESULT ID3DXConstantTable::SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values,
                                           UINT count) const {
-    const HandleRecord* record = Resolve(handle);
+    const HandleRecord* record = Leaf(handle);
     if (!record || !values) {
         return D3DERR_INVALIDCALL;
     }
@@ -168,7 +278,7 @@ HRESULT ID3DXConstantTable::SetVector(IDirect3DDevice9* device, D3DXHANDLE handl
 
 HRESULT ID3DXConstantTable::SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors,
                                            UINT count) const {
-    const HandleRecord* record = Resolve(handle);
+    const HandleRecord* record = Leaf(handle);
     if (!record || !vectors || m_Constants[record->constant].isSampler) {
         return D3DERR_INVALIDCALL;
     }
@@ -181,7 +291,7 @@ HRESULT ID3DXConstantTable::SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE 
 
 HRESULT ID3DXConstantTable::SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices,
                                         UINT count, bool transpose) const {
-    const HandleRecord* record = Resolve(handle);
+    const HandleRecord* record = Leaf(handle);
     if (!record || !matrices || m_Constants[record->constant].isSampler) {
         return D3DERR_INVALIDCALL;
     }
@@ -220,7 +330,7 @@ HRESULT ID3DXConstantTable::SetMatrixTranspose(IDirect3DDevice9* device, D3DXHAN
 }
 
 HRESULT ID3DXConstantTable::SetValue(IDirect3DDevice9* device, D3DXHANDLE handle, LPCVOID data, UINT bytes) const {
-    const HandleRecord* record = Resolve(handle);
+    const HandleRecord* record = Leaf(handle);
     if (!record || !data) {
         return D3DERR_INVALIDCALL;
     }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace d3d9 {
 namespace {
@@ -85,10 +88,12 @@ struct TypeShape {
     UINT columns;
     bool matrix;
     bool sampler;
+    bool integer = false;
 };
 
 bool ShapeOf(const std::string& type, TypeShape* shape) {
     if (type == "float") *shape = {1, 1, false, false};
+    else if (type == "int") *shape = {1, 1, false, false, true};
     else if (type == "vec2") *shape = {1, 2, false, false};
     else if (type == "vec3") *shape = {1, 3, false, false};
     else if (type == "vec4") *shape = {1, 4, false, false};
@@ -99,12 +104,120 @@ bool ShapeOf(const std::string& type, TypeShape* shape) {
     return true;
 }
 
-// The uniforms of a source in declaration order with their registers.
+// Integer values of the object-like macros of a source ("#define NAME 12"), so that array sizes
+// and sampler bindings may name a macro.
+using MacroValues = std::vector<std::pair<std::string, int>>;
+
+MacroValues IntegerMacros(const std::string& text) {
+    MacroValues values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string directive, name, value;
+        words >> directive >> name >> value;
+        if (directive != "#define" || value.empty()) continue;
+        char* end = nullptr;
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (end && *end == 0) values.emplace_back(name, static_cast<int>(v));
+    }
+    return values;
+}
+
+// An integer literal or a macro name; fallback when it is neither.
+int IntegerOf(std::string token, const MacroValues& macros, int fallback) {
+    token.erase(0, token.find_first_not_of(" \t"));
+    token.erase(token.find_last_not_of(" \t") + 1);
+    char* end = nullptr;
+    const long v = std::strtol(token.c_str(), &end, 10);
+    if (!token.empty() && end && *end == 0) return static_cast<int>(v);
+    for (auto it = macros.rbegin(); it != macros.rend(); ++it) {
+        if (it->first == token) return it->second;
+    }
+    return fallback;
+}
+
+struct Member {
+    std::string type;
+    std::string name;
+    UINT elements;
+};
+
+// "struct Name { type member; ... };" declarations of a source.
+std::vector<std::pair<std::string, std::vector<Member>>> ParseStructs(const std::string& text, const MacroValues& macros) {
+    std::vector<std::pair<std::string, std::vector<Member>>> structs;
+    size_t at = 0;
+    while ((at = text.find("struct", at)) != std::string::npos) {
+        const bool wordStart = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+        const size_t open = text.find('{', at);
+        const size_t close = open == std::string::npos ? open : text.find('}', open);
+        if (!wordStart || close == std::string::npos) {
+            at += 6;
+            continue;
+        }
+        std::istringstream head(text.substr(at + 6, open - at - 6));
+        std::string name;
+        head >> name;
+        std::vector<Member> members;
+        std::istringstream body(text.substr(open + 1, close - open - 1));
+        std::string declaration;
+        while (std::getline(body, declaration, ';')) {
+            std::istringstream words(declaration);
+            std::string type, rest;
+            words >> type;
+            std::getline(words, rest);
+            if (type.empty()) continue;
+            std::istringstream names(rest);
+            std::string item;
+            while (std::getline(names, item, ',')) {
+                const size_t bracket = item.find('[');
+                std::string member = item.substr(0, bracket);
+                member.erase(0, member.find_first_not_of(" \t\n"));
+                member.erase(member.find_last_not_of(" \t\n") + 1);
+                UINT elements = 1;
+                if (bracket != std::string::npos) {
+                    const size_t end = item.find(']', bracket);
+                    elements = static_cast<UINT>(std::max(1, IntegerOf(item.substr(bracket + 1, end - bracket - 1), macros, 1)));
+                }
+                if (IsIdentifier(member)) members.push_back({type, member, elements});
+            }
+        }
+        if (IsIdentifier(name)) structs.emplace_back(name, std::move(members));
+        at = close + 1;
+    }
+    return structs;
+}
+
+// The uniforms of a source in declaration order with their registers. A uniform of a struct
+// type becomes one constant per member (and per element), named as GL names them:
+// "u_Fog.color", "u_LightSource[2].diffuse".
 std::vector<ShaderConstant> ParseUniforms(const std::string& source, std::string* warnings) {
     std::vector<ShaderConstant> constants;
     const std::string text = StripComments(source);
+    const MacroValues macros = IntegerMacros(text);
+    const auto structs = ParseStructs(text, macros);
     UINT nextRegister = 0;
     UINT nextSampler = 0;
+    auto add = [&](const std::string& name, const TypeShape& shape, UINT elements, int binding) {
+        ShaderConstant c;
+        c.name = name;
+        c.elements = elements;
+        c.rows = shape.rows;
+        c.columns = shape.columns;
+        c.isMatrix = shape.matrix;
+        c.isSampler = shape.sampler;
+        c.isInt = shape.integer;
+        if (c.isSampler) {
+            c.registerIndex = binding >= 0 ? static_cast<UINT>(binding) : nextSampler;
+            c.registerCount = elements;
+            nextSampler = c.registerIndex + elements;
+        } else {
+            c.registerIndex = nextRegister;
+            c.registerCount = elements * shape.rows;
+            nextRegister += c.registerCount;
+        }
+        constants.push_back(std::move(c));
+    };
     size_t at = 0;
     while ((at = text.find("uniform", at)) != std::string::npos) {
         const bool wordStart = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
@@ -121,7 +234,8 @@ std::vector<ShaderConstant> ParseUniforms(const std::string& source, std::string
         const size_t b = prefix.find("binding");
         if (b != std::string::npos) {
             const size_t eq = prefix.find('=', b);
-            if (eq != std::string::npos) binding = std::atoi(prefix.c_str() + eq + 1);
+            const size_t close = prefix.find_first_of(",)", eq);
+            if (eq != std::string::npos) binding = IntegerOf(prefix.substr(eq + 1, close - eq - 1), macros, -1);
         }
         std::istringstream decl(text.substr(at + 7, end - at - 7));
         std::string type;
@@ -130,7 +244,8 @@ std::vector<ShaderConstant> ParseUniforms(const std::string& source, std::string
         std::string rest((std::istreambuf_iterator<char>(decl)), std::istreambuf_iterator<char>());
         at = end + 1;
         TypeShape shape;
-        if (!ShapeOf(type, &shape)) {
+        const auto structType = std::find_if(structs.begin(), structs.end(), [&](const auto& s) { return s.first == type; });
+        if (structType == structs.end() && !ShapeOf(type, &shape)) {
             if (type != "{" && type.find('{') == std::string::npos) {
                 *warnings += "uniform type '" + type + "' has no register; set it through GL state\n";
             }
@@ -142,32 +257,29 @@ std::vector<ShaderConstant> ParseUniforms(const std::string& source, std::string
             item.erase(0, item.find_first_not_of(" \t\n"));
             item.erase(item.find_last_not_of(" \t\n") + 1);
             UINT elements = 1;
+            bool array = false;
             const size_t bracket = item.find('[');
             std::string name = item.substr(0, bracket);
             name.erase(name.find_last_not_of(" \t") + 1);
             if (bracket != std::string::npos) {
-                elements = static_cast<UINT>(std::max(1, std::atoi(item.c_str() + bracket + 1)));
+                const size_t close = item.find(']', bracket);
+                elements = static_cast<UINT>(std::max(1, IntegerOf(item.substr(bracket + 1, close - bracket - 1), macros, 1)));
+                array = true;
             }
             if (!IsIdentifier(name) || name.rfind("xw_", 0) == 0) {
                 continue;  // the stand-in's own uniforms are not constants of the game
             }
-            ShaderConstant c;
-            c.name = name;
-            c.elements = elements;
-            c.rows = shape.rows;
-            c.columns = shape.columns;
-            c.isMatrix = shape.matrix;
-            c.isSampler = shape.sampler;
-            if (c.isSampler) {
-                c.registerIndex = binding >= 0 ? static_cast<UINT>(binding) : nextSampler;
-                c.registerCount = elements;
-                nextSampler = c.registerIndex + elements;
-            } else {
-                c.registerIndex = nextRegister;
-                c.registerCount = elements * shape.rows;
-                nextRegister += c.registerCount;
+            if (structType == structs.end()) {
+                add(name, shape, elements, binding);
+                continue;
             }
-            constants.push_back(std::move(c));
+            for (UINT e = 0; e < elements; ++e) {
+                const std::string element = array ? name + "[" + std::to_string(e) + "]" : name;
+                for (const Member& m : structType->second) {
+                    TypeShape memberShape;
+                    if (ShapeOf(m.type, &memberShape)) add(element + "." + m.name, memberShape, m.elements, -1);
+                }
+            }
         }
     }
     return constants;

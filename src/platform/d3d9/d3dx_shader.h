@@ -62,7 +62,7 @@ enum D3DXPARAMETER_CLASS : DWORD {
     D3DXPC_OBJECT = 4,
     D3DXPC_STRUCT = 5,
 };
-enum D3DXPARAMETER_TYPE : DWORD { D3DXPT_FLOAT = 3, D3DXPT_SAMPLER2D = 12, D3DXPT_SAMPLERCUBE = 14 };
+enum D3DXPARAMETER_TYPE : DWORD { D3DXPT_INT = 2, D3DXPT_FLOAT = 3, D3DXPT_SAMPLER2D = 12, D3DXPT_SAMPLERCUBE = 14 };
 
 struct D3DXCONSTANT_DESC {
     LPCSTR Name;
@@ -97,7 +97,9 @@ public:
 
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) const;
     // Handles are stable for the table's life; a name ("Weights", or "Weights[3]" for an
-    // element) is accepted wherever a handle is. Null for an absent constant.
+    // element) is accepted wherever a handle is. Null for an absent constant. A struct uniform
+    // has a handle of its own, per element when it is an array; its members are found by name
+    // below it (GetConstantByName(parent, "diffuse")).
     D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) const;
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) const;
     D3DXHANDLE GetConstantElement(D3DXHANDLE handle, UINT index) const;
@@ -106,6 +108,7 @@ public:
 
     HRESULT SetDefaults(IDirect3DDevice9* device) const;
     HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle, float value) const;
+    HRESULT SetInt(IDirect3DDevice9* device, D3DXHANDLE handle, int value) const;
     HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values, UINT count) const;
     HRESULT SetVector(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vector) const;
     HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors, UINT count) const;
@@ -118,10 +121,21 @@ public:
 
 private:
     struct HandleRecord {
-        UINT constant;
-        int element;  // -1 for the whole constant
+        UINT constant;  // a constant, or for struct handles a struct
+        int element;    // -1 for the whole constant
+        bool isStruct = false;
+    };
+    // A struct uniform: its name, element count (0 when not an array) and the constants of
+    // its members.
+    struct StructRecord {
+        std::string name;
+        UINT elements = 0;
+        std::vector<UINT> members;
     };
     const HandleRecord* Resolve(D3DXHANDLE handle) const;
+    const HandleRecord* Leaf(D3DXHANDLE handle) const;
+    const HandleRecord* StructHandle(UINT index, int element) const;
+    HRESULT StructDesc(const HandleRecord& record, D3DXCONSTANT_DESC* desc) const;
     HRESULT WriteRegisters(IDirect3DDevice9* device, UINT start, const float* data, UINT count) const;
     HRESULT SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count,
                         bool transpose) const;
@@ -129,6 +143,7 @@ private:
     bool m_Pixel;
     std::vector<d3d9::ShaderConstant> m_Constants;
     std::vector<HandleRecord> m_Handles;
+    std::vector<StructRecord> m_Structs;
     ULONG m_RefCount = 1;
 };
 

@@ -324,7 +324,12 @@ void GlBackend::UploadConstants(const DeviceState& state, const ProgramInfo& pro
         const UINT count = std::min(c.registerCount, limit - c.registerIndex);
         const float* base = regs[c.registerIndex].data();
         const auto elements = static_cast<GLsizei>(c.elements);
-        if (c.isMatrix && c.rows == 4 && c.columns == 4) {
+        if (c.isInt) {
+            // Ints ride in the first column of float registers, as Direct3D 9 keeps them.
+            GLint values[kVertexConstants];
+            for (UINT i = 0; i < count; ++i) values[i] = static_cast<GLint>(base[i * 4]);
+            m_Gl.ProgramUniform1iv(program.program, u.location, static_cast<GLsizei>(count), values);
+        } else if (c.isMatrix && c.rows == 4 && c.columns == 4) {
             m_Gl.ProgramUniformMatrix4fv(program.program, u.location, elements, GL_FALSE, base);
         } else if (c.isMatrix && c.rows == 3 && c.columns == 3) {
             // A float3x3 takes three registers with one float of padding each.

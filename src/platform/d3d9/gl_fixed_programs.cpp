@@ -117,9 +117,10 @@ bool Reflect(bool pixel, const std::string& glsl, std::vector<std::string>* acti
         GLint size = 0;
         GLenum type = 0;
         gl.GetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        // Arrays of plain types answer as "name[0]"; struct members keep their full path
+        // ("u_LightSource[1].diffuse"), as the constant table names them.
         std::string n = name;
-        const size_t bracket = n.find('[');
-        if (bracket != std::string::npos) n.resize(bracket);
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
         active->push_back(n);
     }
     gl.DeleteProgram(program);

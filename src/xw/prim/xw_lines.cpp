@@ -7,12 +7,20 @@
 #include "xw/device/xw_state_cache.h"
 #include "xw/prim/xw_prim.h"
 #include "xw/prim/xw_prim_split.h"
+#include "xw/shader/xw_shader_uniforms.h"
 
 namespace {
 
 uint32_t g_Color2D = 0;
 float g_Color3D[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 float g_SavedColor3D[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+
+// The primitive material that 3D lines replace with their colour while they draw.
+struct SavedPrimMaterial {
+    float diffuse[4];
+    float ambient[3];
+    float specularGrey;
+} g_SavedPrimMaterial;
 
 uint32_t Channel(float value) {
     return static_cast<uint32_t>(static_cast<int32_t>(value * 255.0f)) & 0xff;
@@ -62,6 +70,10 @@ void xwBeginLines3D(const float* color, int32_t blend) {
     xwSaveRenderStates();
     std::memcpy(g_SavedColor3D, g_Color3D, sizeof g_Color3D);
     for (int i = 0; i < 4; ++i) g_Color3D[i] = color != nullptr ? color[i] : 0.0f;
+    // The colour-only variant draws in the material's diffuse colour.
+    SavedPrimMaterial& saved = g_SavedPrimMaterial;
+    xwGetPrimMaterial(saved.diffuse, saved.ambient, &saved.specularGrey);
+    xwSetPrimMaterial(g_Color3D, saved.ambient, saved.specularGrey);
     xwPrimBeginVertexTypeAgain(0, blend, 0, 0);
 }
 
@@ -75,6 +87,8 @@ void xwDrawLines3D(int32_t mode, const float* points, int32_t count) {
 void xwEndLines3D() {
     xwRestoreRenderStates();
     std::memcpy(g_Color3D, g_SavedColor3D, sizeof g_Color3D);
+    const SavedPrimMaterial& saved = g_SavedPrimMaterial;
+    xwSetPrimMaterial(saved.diffuse, saved.ambient, saved.specularGrey);
     UnbindShaders();
 }
 

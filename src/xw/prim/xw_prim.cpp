@@ -8,7 +8,9 @@
 #include "xw/math/xw_matrix.h"
 #include "xw/prim/xw_prim_resources.h"
 #include "xw/prim/xw_prim_split.h"
+#include "xw/shader/xw_shader_uniforms.h"
 #include "xw/texture/xw_texture.h"
+#include "xw/transform/xw_transform.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ void xwPrimBeginVertexType(int32_t type, int32_t blend, int32_t lighting, int32_
     xwPrimBeginVertexTypeAgain(type, blend, lighting, cull);
 }
 
-void xwPrimBeginVertexTypeAgain(int32_t type, int32_t blend, int32_t, int32_t cull) {
+void xwPrimBeginVertexTypeAgain(int32_t type, int32_t blend, int32_t lighting, int32_t cull) {
     if (type < 0 || type > 4) return;
     xwSetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     g_State.type = type;
@@ -251,7 +253,19 @@ void xwPrimBeginVertexTypeAgain(int32_t type, int32_t blend, int32_t, int32_t cu
         UnbindStagesFrom(0);
         g_State.coordinateMode = 0;
     }
+    xwSetPaletteMatrices(nullptr);
+    xwSetWorldMatrix(&g_State.matrix);
     xwPrimSetVertexDeclaration(kTypes[type].declaration);
+    xwBindVertexTypeShader(lighting, type == 1 || type == 3, type == 2 || type == 4, textured ? 1 : 0,
+                           g_State.coordinateMode);
+}
+
+void xwPrimSetupEffectShader(int32_t type, int32_t textured, int32_t lighting, int32_t coordMode, int32_t userTexture) {
+    const bool known = type >= 0 && type <= 6;
+    if (known) xwPrimSetVertexDeclaration(kTypes[type].declaration);
+    const int32_t normal = known && (type == 1 || type == 3 || type == 5);
+    const int32_t colour = known && (type == 2 || type == 4 || type == 5);
+    xwBindPrimShader(lighting, normal, colour, textured, coordMode, userTexture, xwGetPrimFogOff());
 }
 
 void xwPrimDrawVertexType(int32_t primitive, const void* vertices, int32_t count) {

@@ -53,6 +53,9 @@ void xwPrimDraw(int32_t primitive, const void* vertices, int32_t count, float de
 void xwPrimBeginVertexType(int32_t type, int32_t blend, int32_t lighting, int32_t cull);
 void xwPrimBeginVertexTypeAgain(int32_t type, int32_t blend, int32_t lighting, int32_t cull);
 void xwPrimDrawVertexType(int32_t primitive, const void* vertices, int32_t count);
+// For the effect runtime: the declaration of type 0..6 and the primitive variant for it (normal
+// for types 1, 3, 5; colour for 2, 4, 5) with the primitive fog switch.
+void xwPrimSetupEffectShader(int32_t type, int32_t textured, int32_t lighting, int32_t coordMode, int32_t userTexture);
 void xwPrimEnd();
 
 // Read-back for the layers above and tests.

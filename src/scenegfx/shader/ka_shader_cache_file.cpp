@@ -1,0 +1,88 @@
+#include "scenegfx/shader/ka_shader_cache_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kashader {
+namespace {
+
+void PutWord(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Bytes the compiled code says it holds: its second word, after the "XWSH" magic.
+constexpr uint32_t kCodeMagic = 0x48535758;
+constexpr uint64_t kSmallestCode = 24;
+
+}  // namespace
+
+uint64_t SourceHash(const char* text, size_t size) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= static_cast<uint8_t>(text[i]);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string CacheFileName(const std::string& folder, const XwShaderKey& key, bool pixel) {
+    char name[80];
+    std::snprintf(name, sizeof name, "/xwstdshader_%08x%08x%08x%08x.%s", key.Word(3), key.Word(2), key.Word(1),
+                  key.Word(0), pixel ? "ps" : "vs");
+    return folder + name;
+}
+
+std::vector<uint8_t> BuildCacheFile(const XwShaderKey& key, bool pixel, uint64_t sourceHash, const void* code,
+                                    size_t codeSize) {
+    std::vector<uint8_t> out;
+    PutWord(out, kCacheMagic);
+    PutWord(out, kCacheVersion);
+    PutWord(out, pixel ? 1 : 0);
+    out.insert(out.end(), key.m_Bytes, key.m_Bytes + 16);
+    PutWord(out, static_cast<uint32_t>(sourceHash));
+    PutWord(out, static_cast<uint32_t>(sourceHash >> 32));
+    PutWord(out, static_cast<uint32_t>(codeSize));
+    const auto* bytes = static_cast<const uint8_t*>(code);
+    out.insert(out.end(), bytes, bytes + codeSize);
+    return out;
+}
+
+bool ParseCacheFile(const uint8_t* data, size_t size, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
+                    std::vector<uint8_t>* code, std::string* why) {
+    if (!data || size < kCacheHeaderBytes) {
+        *why = "shorter than its header";
+        return false;
+    }
+    if (Word(data) != kCacheMagic || Word(data + 4) != kCacheVersion) {
+        *why = "not a shader cache file of this version";
+        return false;
+    }
+    if (Word(data + 8) != (pixel ? 1u : 0u) || std::memcmp(data + 12, key.m_Bytes, 16) != 0) {
+        *why = "made for another variant";
+        return false;
+    }
+    const uint64_t hash = uint64_t(Word(data + 28)) | uint64_t(Word(data + 32)) << 32;
+    if (hash != sourceHash) {
+        *why = "made from another source";
+        return false;
+    }
+    const uint64_t codeSize = Word(data + 36);
+    if (codeSize != uint64_t(size) - kCacheHeaderBytes) {
+        *why = "code size does not match the file";
+        return false;
+    }
+    // The code's own size word bounds every read the shader creation makes.
+    const uint8_t* body = data + kCacheHeaderBytes;
+    if (codeSize < kSmallestCode || Word(body) != kCodeMagic || Word(body + 4) != codeSize) {
+        *why = "code is damaged";
+        return false;
+    }
+    code->assign(body, body + codeSize);
+    return true;
+}
+
+}  // namespace kashader

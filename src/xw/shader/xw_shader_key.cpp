@@ -1,0 +1,141 @@
+#include "xw/shader/xw_shader_key.h"
+
+#include <cstring>
+
+namespace {
+
+struct Key128 {
+    uint64_t low = 0, high = 0;
+
+    void ShiftLeft(int32_t n) {
+        high = (high << n) | (low >> (64 - n));
+        low <<= n;
+    }
+    void ShiftRight(int32_t n) {
+        low = (low >> n) | (high << (64 - n));
+        high >>= n;
+    }
+};
+
+void Store(XwShaderKey* key, const Key128& value) {
+    for (int i = 0; i < 8; ++i) {
+        key->m_Bytes[i] = static_cast<uint8_t>(value.low >> (8 * i));
+        key->m_Bytes[8 + i] = static_cast<uint8_t>(value.high >> (8 * i));
+    }
+}
+
+Key128 Load(const XwShaderKey* key) {
+    Key128 value;
+    for (int i = 7; i >= 0; --i) {
+        value.low = (value.low << 8) | key->m_Bytes[i];
+        value.high = (value.high << 8) | key->m_Bytes[8 + i];
+    }
+    return value;
+}
+
+}  // namespace
+
+const int32_t kXwShaderFieldWidth[XW_SHADER_FIELD_COUNT] = {
+    1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 2, 2,  // vertex, lighting
+    2, 1, 2, 1, 1, 1, 1, 1, 1, 1,        // normal .. opacity maps
+    1, 1, 1, 1, 1, 1, 1, 1,              // user maps
+    2, 1, 1, 1, 1, 1, 1,                 // shadow count, extra samplers
+    3, 3, 3, 3, 3, 3, 3, 3,              // coordinate sources
+    6, 8};
+const int32_t kXwShaderFieldBase[XW_SHADER_FIELD_COUNT] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, -3, -3, -3, -3, -3, -3, -3, -3, 0, 0};
+
+uint32_t XwShaderKey::Word(int32_t i) const {
+    uint32_t w;
+    std::memcpy(&w, m_Bytes + 4 * i, 4);
+    return w;
+}
+
+XwShaderKey XwShaderKey::FromWords(const uint32_t words[4]) {
+    XwShaderKey key;
+    std::memcpy(key.m_Bytes, words, 16);
+    return key;
+}
+
+bool XwShaderKey::operator==(const XwShaderKey& other) const {
+    return std::memcmp(m_Bytes, other.m_Bytes, 16) == 0;
+}
+
+XwShaderKey* xwPackShaderKey(XwShaderKey* outKey, const XwShaderFeatures* features) {
+    Key128 acc;
+    for (int32_t i = XW_SHADER_FIELD_COUNT - 1; i >= 0; --i) {
+        acc.ShiftLeft(kXwShaderFieldWidth[i]);
+        acc.low |= static_cast<uint64_t>(static_cast<int64_t>(features->m_Fields[i] - kXwShaderFieldBase[i]));
+    }
+    Store(outKey, acc);
+    return outKey;
+}
+
+void xwUnpackShaderKey(XwShaderFeatures* features, const XwShaderKey* key) {
+    Key128 acc = Load(key);
+    for (int32_t i = 0; i < XW_SHADER_FIELD_COUNT; ++i) {
+        const int32_t width = kXwShaderFieldWidth[i];
+        features->m_Fields[i] = static_cast<int32_t>(acc.low & ((uint64_t{1} << width) - 1)) + kXwShaderFieldBase[i];
+        acc.ShiftRight(width);
+    }
+}
+
+int32_t xwCompareShaderKeys(const XwShaderKey* a, const XwShaderKey* b) {
+    for (int i = 0; i < 16; ++i) {
+        if (a->m_Bytes[i] != b->m_Bytes[i]) return a->m_Bytes[i] < b->m_Bytes[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+void xwClearShaderFeatures(XwShaderFeatures* features) {
+    static const XwShaderFeatures kCleared{};
+    *features = kCleared;
+}
+
+void xwShaderFeaturesFromSwitches(XwShaderFeatures* f, int32_t lighting, int32_t normal, int32_t colour,
+                                  int32_t textured, int32_t coordMode) {
+    xwClearShaderFeatures(f);
+    (*f)[XW_SF_LIGHTING] = lighting;
+    (*f)[XW_SF_VTX_NORMAL] = normal;
+    (*f)[XW_SF_SPECULAR] = 1;
+    (*f)[XW_SF_VTX_COLOR] = colour;
+    if (textured) {
+        (*f)[XW_SF_BASE_MAP] = 1;
+        (*f)[XW_SF_TEXCOORD0] = coordMode == 1 ? -1 : 0;
+    }
+}
+
+void xwShaderFeaturesForPrim(XwShaderFeatures* f, int32_t lighting, int32_t normal, int32_t colour,
+                             int32_t textured, int32_t coordMode, int32_t userTexture) {
+    xwShaderFeaturesFromSwitches(f, lighting, normal, colour, textured, coordMode);
+    if (userTexture) {
+        (*f)[XW_SF_USER_MAP1 + 2] = 1;
+        (*f)[XW_SF_TEXCOORD0 + ((*f)[XW_SF_BASE_MAP] ? 1 : 0)] = -2;
+        (*f)[XW_SF_USER_PROFILE_DRAW] = 1;
+    }
+}
+
+void xwShaderKeyFromSwitches(XwShaderKey* outKey, int32_t lighting, int32_t normal, int32_t colour, int32_t textured,
+                             int32_t coordMode) {
+    XwShaderFeatures f;
+    xwShaderFeaturesFromSwitches(&f, lighting, normal, colour, textured, coordMode);
+    xwPackShaderKey(outKey, &f);
+}
+
+void xwShaderKeyTextured(XwShaderKey* outKey, int32_t textured) {
+    XwShaderFeatures f;
+    xwClearShaderFeatures(&f);
+    if (textured) {
+        f[XW_SF_BASE_MAP] = 1;
+        f[XW_SF_TEXCOORD0] = 0;
+    }
+    xwPackShaderKey(outKey, &f);
+}
+
+void xwShaderKeyForPrim(XwShaderKey* outKey, int32_t lighting, int32_t normal, int32_t colour, int32_t textured,
+                        int32_t coordMode, int32_t userTexture) {
+    XwShaderFeatures f;
+    xwShaderFeaturesForPrim(&f, lighting, normal, colour, textured, coordMode, userTexture);
+    xwPackShaderKey(outKey, &f);
+}

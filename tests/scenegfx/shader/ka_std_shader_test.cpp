@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "framework/memory/vo_memory.h"
+#include "platform/d3d9/d3d9_defaults.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "scenegfx/shader/ka_shader_cache_file.h"
+#include "scenegfx/shader/ka_std_shader.h"
+#include "support/platform/win32/temp_dir.h"
+#include "xw/device/xw_device.h"
+#include "xw/device/xw_state_cache.h"
+#include "xw/object/xw_object.h"
+#include "xw/shader/xw_shader_table.h"
+
+namespace {
+
+std::string ReadDataFile(const std::string& relative) {
+    std::ifstream in(std::string(VO_DATA_FS_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountFiles(const std::string& folder) {
+    std::error_code e;
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, e); !e && it != std::filesystem::directory_iterator();
+         ++it)
+        ++n;
+    return n;
+}
+
+// A recording device with the graphics library on it, and the standard shader module set up with
+// the shipped sources and a table of 64 variants; the cache folder is a fresh temporary one.
+class StdShaderCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        const D3DCAPS9 caps = d3d9::DefaultCaps();
+        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, &caps, &m_Device), D3D_OK);
+        xwResetSaveSet();
+        XwDeviceInit(m_Device, &pp, 4, 4);
+        KaResetStdShaderState();
+        XwShaderProfile profile;
+        xwInitStdShaderProfile(&profile);
+        xwSetStdShaderProfile(&profile);
+        m_Vs = ReadDataFile("shader/xwstdshader.vs");
+        m_Ps = ReadDataFile("shader/xwstdshader.ps");
+        ASSERT_FALSE(m_Vs.empty());
+        m_Cache = m_Dir.Path() + "/compiled";
+        KaSetShaderCachePaths("fs/shader", m_Cache.c_str(), "std", ".vs", ".ps");
+        Start();
+    }
+    void TearDown() override {
+        KaReleaseStdShaders();
+        KaResetStdShaderState();
+        xwInitStdShader(xwStdShaderProfile(), nullptr, 0);
+        xwResetSaveSet();
+        xwDeviceRelease();
+        m_Device->Release();
+    }
+    // A program start: sources, a fresh table with the defaults pending.
+    void Start() {
+        KaReleaseStdShaders();
+        KaSetStdShaderSources(m_Vs.data(), uint32_t(m_Vs.size()), m_Ps.data(), uint32_t(m_Ps.size()));
+        m_Buffer.assign(size_t(xwGetStdShaderBufferSize(64)) / 8 + 1, 0);
+        KaInitStdShaderBuffer(m_Buffer.data(), xwGetStdShaderBufferSize(64));
+    }
+    int32_t Pending() {
+        XwShaderFeatures f;
+        return xwPreparePendingShader(&f);
+    }
+
+    IDirect3DDevice9* m_Device = nullptr;
+    testsupport::TempDir m_Dir;
+    std::string m_Cache, m_Vs, m_Ps;
+    std::vector<uint64_t> m_Buffer;
+};
+
+TEST_F(StdShaderCache, FileNamesPutTheMostSignificantWordFirst) {
+    const uint32_t words[4] = {1, 2, 3, 4};
+    const XwShaderKey key = XwShaderKey::FromWords(words);
+    EXPECT_EQ(kashader::CacheFileName("dir", key, false), "dir/xwstdshader_00000004000000030000000200000001.vs");
+    EXPECT_EQ(kashader::CacheFileName("dir", key, true), "dir/xwstdshader_00000004000000030000000200000001.ps");
+    EXPECT_STREQ(KaGetShaderCachePath(1), m_Cache.c_str());
+}
+
+TEST_F(StdShaderCache, CompiledFilesAreLoadedByTheNextStart) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(1);
+    EXPECT_EQ(KaStdShaderBuild(), 0);
+    EXPECT_EQ(Pending(), 0);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 31);
+    EXPECT_EQ(CountFiles(m_Cache), 62) << "a .vs and a .ps per variant";
+    EXPECT_EQ(KaGetShaderCacheWrites(), 62);
+    Start();
+    EXPECT_EQ(KaStdShaderBuild(), 0);
+    EXPECT_EQ(KaGetShaderCacheWrites(), 62) << "nothing compiled again";
+    EXPECT_EQ(KaGetShaderCacheLoads(), 62);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 31);
+    const XwShaderKey zero{};
+    ASSERT_NE(xwFindShader(&zero), nullptr);
+    EXPECT_NE(xwFindShader(&zero)->m_VertexShader, nullptr);
+    EXPECT_NE(xwFindShader(&zero)->m_PixelConstants, nullptr);
+}
+
+TEST_F(StdShaderCache, WithoutCompilingAnEmptyFolderCompilesInMemory) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(0);
+    EXPECT_EQ(KaStdShaderBuild(), 0);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 31);
+    EXPECT_EQ(KaGetShaderCacheLoads(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_Cache)) << "no folder made, no file written";
+}
+
+TEST_F(StdShaderCache, FilesOfAnotherSourceCountAsMissing) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(1);
+    ASSERT_EQ(KaStdShaderBuild(), 0);
+    // A changed source: with compiling on the files are written again.
+    m_Vs += "\n// changed\n";
+    Start();
+    EXPECT_EQ(KaStdShaderBuild(), 0);
+    EXPECT_EQ(KaGetShaderCacheWrites(), 62 + 31) << "the vertex files again";
+    // With compiling off the pending variants compile in memory instead.
+    m_Vs += "// changed again\n";
+    Start();
+    KaSetShaderCompileMode(0);
+    const int32_t loads = KaGetShaderCacheLoads();
+    EXPECT_EQ(KaStdShaderBuild(), 0);
+    EXPECT_EQ(KaGetShaderCacheLoads(), loads);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 31);
+}
+
+TEST_F(StdShaderCache, BuildOneLoadsASingleVariant) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(1);
+    EXPECT_EQ(KaStdShaderBuildOne(), 0);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 1);
+    EXPECT_EQ(Pending(), 30);
+}
+
+TEST_F(StdShaderCache, UncreatableCacheFileFailsThePass) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(1);
+    std::ofstream(m_Dir.Path() + "/plain") << "a file, not a folder";
+    KaSetShaderCachePaths(nullptr, (m_Dir.Path() + "/plain").c_str(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(KaStdShaderBuild(), -1);
+    EXPECT_EQ(Pending(), 31);
+    XwShaderKey key{};
+    EXPECT_EQ(KaCompileShaderToFile(m_Vs.data(), uint32_t(m_Vs.size()), 0, &key, (m_Dir.Path() + "/no/such/x.vs").c_str()),
+              -2);
+}
+
+TEST_F(StdShaderCache, FeatureTableIsAppliedAtEveryModelLoad) {
+    uint8_t* block = static_cast<uint8_t*>(VoMemAlloc(1024));
+    std::memset(block, 0, 1024);
+    auto* object = reinterpret_cast<XwObject*>(block);
+    auto* material = reinterpret_cast<XwListEntry*>(block + 96);
+    auto* data = reinterpret_cast<XwMaterial*>(block + 112);
+    auto* arrays = reinterpret_cast<XwListEntry*>(block + 160);
+    auto* array = reinterpret_cast<XwVertexArray*>(block + 176);
+    auto* group = reinterpret_cast<XwMeshGroup*>(block + 240);
+    auto* sub = reinterpret_cast<XwSubMesh*>(block + 272);
+    object->m_MaterialCount = 1;
+    object->m_Materials.set(material);
+    material->m_Kind = XW_MATERIAL_STANDARD;
+    material->m_Item.set(reinterpret_cast<XwListItem*>(data));
+    object->m_VertexArrayCount = 1;
+    object->m_VertexArrays.set(arrays);
+    arrays->m_Kind = XW_VERTEX_ARRAY_PLAIN;
+    arrays->m_Item.set(reinterpret_cast<XwListItem*>(array));
+    array->m_Format = 0x3;
+    object->m_MeshGroupCount = 1;
+    object->m_MeshGroups.set(group);
+    group->m_Flags = 0x101;
+    group->m_SubMeshCount = 1;
+    group->m_SubMeshes.set(sub);
+
+    static const KaShaderFeaturePair kTable[] = {{0, 0}, {0x80, 0}, {0x80, 4}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    EXPECT_EQ(KaSetShaderFeatureTable(nullptr), 0);
+    EXPECT_EQ(KaSetShaderFeatureTable(kTable), 1);
+    KaSetShaderDeferBuild(1);
+    const int32_t before = xwGetShaderCount();
+    EXPECT_EQ(KaRequestObjectShaders(object), 1);
+    EXPECT_EQ(xwGetShaderCount(), before + 3) << "lit, unlit, unlit with a draw profile";
+    EXPECT_EQ(KaRequestObjectShaders(object), 1);
+    EXPECT_EQ(xwGetShaderCount(), before + 3);
+    // Not deferred, a load that adds variants builds them at once.
+    KaSetShaderDeferBuild(0);
+    group->m_Flags = 0x102;
+    array->m_Format = 0xB;
+    EXPECT_EQ(KaRequestObjectShaders(object), 1);
+    EXPECT_EQ(Pending(), 0);
+    EXPECT_EQ(xwGetShaderCount(), before + 6);
+    VoMemFree(block);
+}
+
+TEST_F(StdShaderCache, RegisteringNeedsSourcesAndABuffer) {
+    EXPECT_EQ(KaRegisterStdShaderData(), 1);
+    KaReleaseStdShaderData();
+    KaFreeStdShaderSources();
+    EXPECT_EQ(KaRegisterStdShaderData(), 0);
+}
+
+// Damaged and truncated copies of a real cache file are refused, or accepted only with code whose
+// own size bounds every read.
+TEST_F(StdShaderCache, DamagedCacheFilesAreRefused) {
+    XwShaderFeatures f;
+    xwClearShaderFeatures(&f);
+    ID3DXBuffer* code = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(xwCompileStdShader(m_Vs.data(), uint32_t(m_Vs.size()), 0, &f, &code, &table), 0);
+    table->Release();
+    XwShaderKey key;
+    xwPackShaderKey(&key, &f);
+    const uint64_t hash = kashader::SourceHash(m_Vs.data(), m_Vs.size());
+    const std::vector<uint8_t> valid = kashader::BuildCacheFile(key, false, hash, code->GetBufferPointer(), code->GetBufferSize());
+    code->Release();
+    std::vector<uint8_t> out;
+    std::string why;
+    ASSERT_TRUE(kashader::ParseCacheFile(valid.data(), valid.size(), key, false, hash, &out, &why)) << why;
+    EXPECT_FALSE(kashader::ParseCacheFile(valid.data(), valid.size(), key, true, hash, &out, &why)) << "other stage";
+    EXPECT_FALSE(kashader::ParseCacheFile(valid.data(), valid.size(), key, false, hash + 1, &out, &why));
+    for (size_t cut = 0; cut < valid.size(); cut += 1 + cut / 8) {
+        std::vector<uint8_t> shorter(valid.begin(), valid.begin() + long(cut));
+        EXPECT_FALSE(kashader::ParseCacheFile(shorter.data(), shorter.size(), key, false, hash, &out, &why)) << cut;
+    }
+    std::mt19937 random(27);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> damaged = valid;
+        const int flips = 1 + int(random() % 4);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly the header and the code's own header, where the checks are.
+            const size_t at = random() % 2 ? random() % 64 : random() % damaged.size();
+            damaged[at] = static_cast<uint8_t>(random());
+        }
+        if (!kashader::ParseCacheFile(damaged.data(), damaged.size(), key, false, hash, &out, &why)) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        IDirect3DVertexShader9* shader = nullptr;
+        ID3DXConstantTable* constants = nullptr;
+        if (SUCCEEDED(m_Device->CreateVertexShader(reinterpret_cast<const DWORD*>(out.data()), &shader))) shader->Release();
+        if (SUCCEEDED(D3DXGetShaderConstantTable(reinterpret_cast<const DWORD*>(out.data()), &constants)))
+            constants->Release();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../device/xw_device_fixture.h"
+#include "framework/memory/vo_memory.h"
+#include "xw/material/xw_material.h"
+#include "xw/mesh/xw_draw_state.h"
+#include "xw/object/xw_object.h"
+#include "xw_shader_test_support.h"
+
+namespace {
+
+// One object in arena memory: a material with up to 12 stages, one vertex array, mesh groups.
+struct Model {
+    uint8_t* block = static_cast<uint8_t*>(VoMemAlloc(4096));
+    XwObject* object = reinterpret_cast<XwObject*>(block);
+    XwListEntry* materials = reinterpret_cast<XwListEntry*>(block + 96);
+    XwMaterial* material = reinterpret_cast<XwMaterial*>(block + 128);
+    XwMaterialColors* colours = reinterpret_cast<XwMaterialColors*>(block + 160);
+    XwTextureStage* stages = reinterpret_cast<XwTextureStage*>(block + 256);
+    XwListEntry* arrays = reinterpret_cast<XwListEntry*>(block + 1024);
+    XwVertexArray* array = reinterpret_cast<XwVertexArray*>(block + 1040);
+    XwMeshGroup* groups = reinterpret_cast<XwMeshGroup*>(block + 1152);
+    XwSubMesh* subs = reinterpret_cast<XwSubMesh*>(block + 1280);
+
+    Model() {
+        std::memset(block, 0, 4096);
+        object->m_MaterialCount = 1;
+        object->m_Materials.set(materials);
+        materials[0].m_Kind = XW_MATERIAL_STANDARD;
+        materials[0].m_Item.set(reinterpret_cast<XwListItem*>(material));
+        material->m_Colors.set(colours);
+        material->m_Stages.set(stages);
+        object->m_VertexArrayCount = 1;
+        object->m_VertexArrays.set(arrays);
+        arrays[0].m_Kind = XW_VERTEX_ARRAY_PLAIN;
+        arrays[0].m_Item.set(reinterpret_cast<XwListItem*>(array));
+        object->m_MeshGroups.set(groups);
+        for (int g = 0; g < 3; ++g) {
+            groups[g].m_SubMeshCount = 1;
+            groups[g].m_SubMeshes.set(subs + g);
+        }
+    }
+    ~Model() { VoMemFree(block); }
+    void Stage(int i, uint32_t flags, int32_t matrixMode, float level = 0.5f) {
+        stages[i].m_Flags = flags;
+        stages[i].m_MatrixMode = matrixMode;
+        stages[i].m_Param = level;
+        material->m_StageCount = std::max(material->m_StageCount, i + 1);
+        material->m_TextureKinds |= flags & XW_STAGE_KIND_MASK;
+    }
+    XwShaderFeatures Build(uint32_t drawMode = 0, uint32_t drawOptions = 0, uint32_t groupFlags = 0x101,
+                           uint32_t format = 0x1) {
+        XwShaderFeatures f;
+        EXPECT_EQ(xwBuildShaderFeatures(&f, materials, drawMode, drawOptions, groupFlags, format), 0);
+        return f;
+    }
+};
+
+class ShaderFeatures : public xwtest::RecordingDeviceTest {
+protected:
+    xwtest::ShaderTable m_Table{256};
+};
+
+TEST_F(ShaderFeatures, VertexFormatAndTransformMode) {
+    Model m;
+    struct Case {
+        uint32_t format, groupFlags;
+        int32_t colour, specularColour, normal, mode;
+    } cases[] = {{0x7401, 0x201, 0, 0, 0, 2}, {0x7001, 0x201, 0, 0, 0, 1}, {0x7401, 0x101, 0, 0, 0, 0},
+                 {0x3401, 0x201, 0, 0, 0, 0}, {0x0019, 0x201, 1, 1, 0, 0}, {0x000D, 0x201, 1, 0, 1, 0}};
+    for (const Case& c : cases) {
+        const XwShaderFeatures f = m.Build(0, 0, c.groupFlags, c.format);
+        EXPECT_EQ(f[XW_SF_VTX_TFM_MODE], c.mode) << std::hex << c.format;
+        EXPECT_EQ(f[XW_SF_VTX_COLOR], c.colour) << std::hex << c.format;
+        EXPECT_EQ(f[XW_SF_VTX_COLOR_SPECULAR], c.specularColour) << std::hex << c.format;
+        EXPECT_EQ(f[XW_SF_VTX_NORMAL], c.normal) << std::hex << c.format;
+    }
+    const XwShaderFeatures f = m.Build(0, 0, 0x201, 0x50000001);
+    EXPECT_EQ(f[XW_SF_VTX_OBJECT_SPACE_NORMAL], 1);
+    EXPECT_EQ(f[XW_SF_VTX_REVERSE_TANGENT], 1);
+    m.materials[0].m_Kind = 0;
+    XwShaderFeatures none;
+    EXPECT_EQ(xwBuildShaderFeatures(&none, m.materials, 0, 0, 0, 0), -1) << "not a standard material";
+}
+
+TEST_F(ShaderFeatures, LightingAndTheThreeSpecularRules) {
+    Model m;
+    m.colours->m_SpecularLevel = 1.0f;
+    m.colours->m_Specular[1] = 0.5f;
+    EXPECT_EQ(m.Build()[XW_SF_SPECULAR], 1) << "a level and a coloured specular";
+    EXPECT_EQ(m.Build(0x400)[XW_SF_SPECULAR], 0) << "draw mode forces it off";
+    m.colours->m_SpecularLevel = 0.0f;
+    EXPECT_EQ(m.Build()[XW_SF_SPECULAR], 0) << "no level";
+    EXPECT_EQ(m.Build(0x400000)[XW_SF_SPECULAR], 1) << "draw mode forces it on";
+    EXPECT_EQ(m.Build(0x400400)[XW_SF_SPECULAR], 0) << "off wins over on";
+    EXPECT_EQ(m.Build()[XW_SF_LIGHTING], 1);
+    EXPECT_EQ(m.Build(0x80)[XW_SF_LIGHTING], 0);
+    m.material->m_RenderFlags = XW_RENDER_TWO_SIDED_LIGHTING;
+    const XwShaderFeatures frag = m.Build(0x000B0000);
+    EXPECT_EQ(frag[XW_SF_TWOSIDED_LIGHTING], 1);
+    EXPECT_EQ(frag[XW_SF_NUM_FRAG_PARALLEL_LIGHT], 3);
+    EXPECT_EQ(frag[XW_SF_NUM_FRAG_POINT_LIGHT], 2);
+    // A lighting-type material takes the library's type, or stays unlit while the type is 0.
+    m.material->m_RenderFlags = XW_RENDER_LIGHTING_TYPE | XW_RENDER_TWO_SIDED_LIGHTING;
+    m.colours->m_SpecularLevel = 1.0f;
+    EXPECT_EQ(m.Build()[XW_SF_LIGHTING], 0);
+    xwSetMaterialLightingType(2);
+    const XwShaderFeatures typed = m.Build(0x400000);
+    EXPECT_EQ(typed[XW_SF_LIGHTING], 1);
+    EXPECT_EQ(typed[XW_SF_ENABLE_LIGHTING_TYPE], 2);
+    EXPECT_EQ(typed[XW_SF_SPECULAR], 0);
+    EXPECT_EQ(typed[XW_SF_TWOSIDED_LIGHTING], 0);
+    xwSetMaterialLightingType(0);
+}
+
+TEST_F(ShaderFeatures, StageWalkStopsAtEightCoordinateMapsOrTheDeviceStages) {
+    Model m;
+    // 0x400 takes no set; 0x3 (two kinds) and 0 are skipped but still walked.
+    m.Stage(0, 0x1 | XW_STAGE_NORMAL_AXLY, 1);
+    m.Stage(1, 0x400, 0);
+    m.Stage(2, 0x2, -1);
+    m.Stage(3, 0x3, 0);
+    m.Stage(4, 0x80, 2);
+    m.Stage(5, 0x1000, -2);
+    m.Stage(6, 0x8, 0);
+    m.Stage(7, 0x20, 1);
+    m.Stage(8, 0x40, 0);
+    XwShaderFeatures f = m.Build();
+    EXPECT_EQ(f[XW_SF_NORMAL_MAP], 2);
+    EXPECT_EQ(f[XW_SF_DUALPARABOLOID_MAP], 1);
+    EXPECT_EQ(f[XW_SF_DECAL_COUNT], 2);
+    EXPECT_EQ(f[XW_SF_ADD_MAP], 1);
+    EXPECT_EQ(f[XW_SF_OPACITY_MAP], 0) << "the ninth stage is beyond the device's eight";
+    // Sets in stage order; the unused slots stay 0.
+    const int32_t sets[] = {1, -1, 2, -2, 0, 1, 0, 0};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(f[XW_SF_TEXCOORD0 + k], sets[k]) << k;
+    // Eight coordinate maps end the walk even with stages left.
+    Model full;
+    for (int i = 0; i < 10; ++i) full.Stage(i, 0x1000u << (i % 8), i % 4);
+    full.stages[8].m_Flags = 0x10;
+    EXPECT_EQ(full.Build()[XW_SF_MODULATE_MAP], 0);
+    // Option bits leave kinds out; bit 11 (no textures) in the draw mode takes none.
+    EXPECT_EQ(m.Build(0, 1u << 18)[XW_SF_USER_MAP1], 0);
+    EXPECT_EQ(m.Build(0x800)[XW_SF_BASE_MAP], 0);
+}
+
+TEST_F(ShaderFeatures, ShadowAndExtraSlotsNeedFreeStages) {
+    Model m;
+    for (int i = 0; i < 6; ++i) m.Stage(i, 0x2, 0);
+    struct Case {
+        int stages;
+        uint32_t drawMode;
+        int32_t shadows;
+    } cases[] = {{6, 0x40000000, 2}, {7, 0x40000000, 1}, {8, 0x40000000, 0}, {7, 0x20000000, 1}};
+    for (const Case& c : cases) {
+        m.material->m_StageCount = c.stages;
+        EXPECT_EQ(m.Build(c.drawMode)[XW_SF_SHADOW_COUNT], c.shadows) << c.stages;
+    }
+    m.material->m_StageCount = 5;
+    const XwShaderFeatures f = m.Build(0x20000000, 0xFC000000u | (0x5Au << 2));
+    EXPECT_EQ(f[XW_SF_SHADOW_COUNT], 1);
+    EXPECT_EQ(f[XW_SF_SAMPLER2D1], 1);
+    EXPECT_EQ(f[XW_SF_SAMPLER2D1 + 1], 1);
+    EXPECT_EQ(f[XW_SF_SAMPLER2D1 + 2], 0) << "five stages, a shadow and two extras fill eight";
+    EXPECT_EQ(f[XW_SF_USER_PROFILE_DRAW], 0x5A);
+    m.materials[0].m_Kind = XW_MATERIAL_STANDARD | XW_MATERIAL_USER_PROFILE;
+    m.material->m_UserProfile = 33;
+    EXPECT_EQ(m.Build()[XW_SF_USER_PROFILE], 33);
+}
+
+TEST_F(ShaderFeatures, ObjectRequestsSkipUnselectedGroupsAndAddTheRigidTwin) {
+    Model m;
+    m.array->m_Format = 0x7401;
+    m.object->m_MeshGroupCount = 3;
+    m.groups[0].m_Flags = 0x201;  // skinned: the record and its rigid twin
+    m.groups[1].m_Flags = 0x001;  // neither shared nor deformed: skipped
+    m.groups[2].m_Flags = 0x300;  // no pass: skipped
+    const int32_t before = xwGetShaderCount();
+    EXPECT_EQ(xwRequestModelShaders(m.object, 0, 0), before + 2);
+    XwShaderFeatures f;
+    xwUnpackListedShader(&f, before);
+    EXPECT_EQ(f[XW_SF_VTX_TFM_MODE], 2);
+    xwUnpackListedShader(&f, before + 1);
+    EXPECT_EQ(f[XW_SF_VTX_TFM_MODE], 0);
+    EXPECT_EQ(xwRequestModelShaders(m.object, 0, 0), before + 2) << "listed keys are not added twice";
+}
+
+TEST_F(ShaderFeatures, RequestsFailWhenTheTableIsFull) {
+    xwtest::ShaderTable small(32);
+    Model m;
+    m.array->m_Format = 0x7001;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x201;
+    EXPECT_EQ(xwRequestModelShaders(m.object, 0, 0), -1) << "room for the record but not its twin";
+}
+
+TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
+    Model m;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x101;
+    m.Stage(0, 0x2, 0);
+    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    XwDrawState draw{};
+    draw.m_MaterialEntry = m.materials;
+    draw.m_VertexArrayEntry = m.arrays;
+    draw.m_Object = m.object;
+    draw.m_PrevMaterial = -1;
+    xwResetBoundShaderKey();
+    xwBindMeshShader(&draw, 1);
+    ASSERT_NE(xwGetCurrentShaderProgram(), nullptr) << "compiled on demand";
+    m_Device->ResetCallCounts();
+    draw.m_PrevMaterial = 0;
+    xwBindMeshShader(&draw, 1);
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexShader), 0u);
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShader), 0u);
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "no material, light or fog upload";
+    EXPECT_GT(Calls(d3d9::Call::SetVertexShaderConstantF), 0u) << "the matrices";
+    draw.m_Pass = 1;
+    xwBindMeshShader(&draw, 1);
+    EXPECT_GT(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "a later pass uploads the material again";
+}
+
+}  // namespace
