@@ -194,3 +194,9 @@ float QmxController::WrapTime(float time) const {
     if (before) return runsBack ? t0 + r : tN - r;
     return runsBack ? tN - r : t0 + r;
 }
+
+int32_t QmxScaleFloat(float* dst, const float* src, float factor) {
+    if (dst == nullptr || src == nullptr) return 0;
+    *dst = *src * factor;
+    return 1;
+}

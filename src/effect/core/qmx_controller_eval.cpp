@@ -19,10 +19,12 @@ int32_t QmxController::SearchBisect(float time, int32_t* lo, int32_t* hi) const 
     int32_t high = last;
     int32_t m = m_KeyCount / 2;
     // Keys out of order (or a NaN time) could walk off the list; the bound keeps the reads inside.
-    for (int32_t guard = 0; guard <= m_KeyCount && m >= 0 && m < last; ++guard) {
+    for (int32_t guard = 0; guard <= m_KeyCount && m >= 0 && m <= last; ++guard) {
         if (Time(m) > time) {
             high = m + 1;
             m = (m + low) / 2;
+        } else if (m == last) {
+            break;
         } else if (Time(m + 1) >= time) {
             *lo = m;
             *hi = m + 1;
