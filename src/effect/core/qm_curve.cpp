@@ -141,7 +141,8 @@ int32_t QmCurve::SetOutHandle(int32_t key, float dx, float dy) {
 int32_t QmCurve::SetAutoTangent(int32_t key, int32_t kind, bool incoming) {
     QmxTangent tangent = {0.0f, 1.0f};
     m_Controller.ComputeAutoTangent(key, kind, &tangent, nullptr);
-    return incoming ? m_Controller.SetInTangent(key, &tangent.slope) : m_Controller.SetOutTangent(key, &tangent.slope);
+    return incoming ? m_Controller.SetInTangent(key, &tangent.slope)
+                    : m_Controller.SetOutTangent(key, &tangent.slope);
 }
 
 void QmCurve::GetLinearSlope(int32_t key, QmxTangent* out) const {

@@ -209,7 +209,8 @@ void QmxCameraRecord::UpdateProjection() {
     if (m_ProjectionMode == QMX_PROJECTION_PERSPECTIVE)
         QmxMatrixPerspective(&m_ProjectionMatrix, static_cast<float>(m_FieldOfView), m_Aspect, m_Near, m_Far);
     else if (m_ProjectionMode == QMX_PROJECTION_ORTHO)
-        QmxMatrixOrtho(&m_ProjectionMatrix, m_OrthoLeft, m_OrthoRight, m_OrthoTop, m_OrthoBottom, m_Near, m_Far);
+        QmxMatrixOrtho(&m_ProjectionMatrix, m_OrthoLeft, m_OrthoRight, m_OrthoTop, m_OrthoBottom, m_Near,
+                       m_Far);
     m_ProjectionDirty = 0;
 }
 

@@ -32,8 +32,8 @@ struct QmxTangent {
 
 struct QmxKeyStream {
     uint8_t* data;       // key 0's element; null = unbound
-    int32_t components;   // floats per key
-    int32_t stride;       // bytes from one key's element to the next
+    int32_t components;  // floats per key
+    int32_t stride;      // bytes from one key's element to the next
 };
 
 class QmxController : public QmxBase {
@@ -81,7 +81,9 @@ public:
     static int32_t SubtractValue(float* out, const float* a, const float* b);
 
     int32_t FindNearestKey(float time, float tolerance) const;
-    int32_t HasKeyNear(float time, float tolerance) const { return FindNearestKey(time, tolerance) != -1 ? 1 : 0; }
+    int32_t HasKeyNear(float time, float tolerance) const {
+        return FindNearestKey(time, tolerance) != -1 ? 1 : 0;
+    }
     int32_t FindKeyAfter(float time) const;
 
     // Back to bisection searches.

@@ -28,7 +28,8 @@ QmxSegment Edge(const QmxQuad* quad, int i) {
 }  // namespace
 
 int32_t QmxRectsOverlap(const QmxRect* a, const QmxRect* b, QmxVector* centre) {
-    if (b->x > a->x + a->width || a->x > b->x + b->width || b->y > a->y + a->height || a->y > b->y + b->height)
+    if (b->x > a->x + a->width || a->x > b->x + b->width || b->y > a->y + a->height ||
+        a->y > b->y + b->height)
         return 0;
     if (centre != nullptr) {
         centre->x = a->x < b->x ? (b->x + a->x + a->width) / 2.0f : (b->x + a->x + b->width) / 2.0f;

@@ -125,7 +125,8 @@ float QmxSegmentsDistance(const QmxSegment* s1, const QmxSegment* s2, QmxVector*
     float e = qmx::LengthSq(d2);
     float denominator = a * e - b * b;
     float lengths = std::sqrt(a) * std::sqrt(e);
-    bool parallel = denominator < kZeroLength || lengths == 0.0f || std::fabs(b / lengths - 1.0f) < kZeroLength;
+    bool parallel =
+        denominator < kZeroLength || lengths == 0.0f || std::fabs(b / lengths - 1.0f) < kZeroLength;
 
     QmxVector first;
     QmxVector second;

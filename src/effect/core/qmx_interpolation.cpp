@@ -131,8 +131,9 @@ int32_t QmxInterpolationKBSpline::SetPoints(const QmxKBPoint* records, int32_t n
     return 1;
 }
 
-int32_t QmxInterpolationKBSpline::SetPoint(int32_t index, float parameter, float x, float y, float z, float tension,
-                                           float continuity, float bias, float easeFrom, float easeTo) {
+int32_t QmxInterpolationKBSpline::SetPoint(int32_t index, float parameter, float x, float y, float z,
+                                           float tension, float continuity, float bias, float easeFrom,
+                                           float easeTo) {
     if (m_Points == nullptr || index < 0 || index >= m_PointCount) return 0;
     QmxInitKBPoint(&m_Points[index], parameter, x, y, z, tension, continuity, bias, easeFrom, easeTo);
     return 1;

@@ -8,19 +8,19 @@
 
 // One point of a Kochanek-Bartels spline (88 bytes; arrays of them are exchanged with SetPoints).
 struct QmxKBPoint {
-    float parameter;  // 0: position along the parameter axis, non-decreasing from point to point
-    uint32_t spare1;  // 4: cleared by SetPoint
-    float position[3];  // 8
-    uint32_t spare5;    // 20
+    float parameter;      // 0: position along the parameter axis, non-decreasing from point to point
+    uint32_t spare1;      // 4: cleared by SetPoint
+    float position[3];    // 8
+    uint32_t spare5;      // 20
     float inTangent[3];   // 24: computed by Prepare
     uint32_t spare9;      // 36
     float outTangent[3];  // 40: computed by Prepare
     uint32_t spare13[4];  // 52
-    float tension;     // 68
-    float continuity;  // 72
-    float bias;        // 76
-    float easeFrom;    // 80: at the start of the segment that leaves this point
-    float easeTo;      // 84: at the end of the segment that arrives at this point
+    float tension;        // 68
+    float continuity;     // 72
+    float bias;           // 76
+    float easeFrom;       // 80: at the start of the segment that leaves this point
+    float easeTo;         // 84: at the end of the segment that arrives at this point
 };
 static_assert(sizeof(QmxKBPoint) == 88);
 
@@ -40,8 +40,8 @@ public:
     // Copies n records into fresh storage; with null records only the counts change (refused when
     // n exceeds the storage).
     int32_t SetPoints(const QmxKBPoint* records, int32_t n);
-    int32_t SetPoint(int32_t index, float parameter, float x, float y, float z, float tension, float continuity,
-                     float bias, float easeFrom, float easeTo);
+    int32_t SetPoint(int32_t index, float parameter, float x, float y, float z, float tension,
+                     float continuity, float bias, float easeFrom, float easeTo);
     // Computes every tangent; needs two points or more.
     void Prepare();
     // The point at the parameter; outputs may be null. Nothing is written without points.

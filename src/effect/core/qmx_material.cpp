@@ -24,7 +24,8 @@ uint32_t Place(int32_t value, int shift) {
 template <typename F>
 uint32_t PerChannel(uint32_t a, uint32_t b, F f) {
     uint32_t result = 0;
-    for (int shift : {kAlpha, kRed, kGreen, kBlue}) result |= Place(f(Channel(a, shift), Channel(b, shift)), shift);
+    for (int shift : {kAlpha, kRed, kGreen, kBlue})
+        result |= Place(f(Channel(a, shift), Channel(b, shift)), shift);
     return result;
 }
 

@@ -13,7 +13,8 @@ constexpr float kRootTolerance = 0.000001f;
 const float kInverseLn2 = static_cast<float>(1.0 / std::log(2.0));
 
 float* AllocFloats(int32_t count) {
-    return static_cast<float*>(QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(float), 0, kSource, __LINE__));
+    return static_cast<float*>(
+        QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(float), 0, kSource, __LINE__));
 }
 
 int32_t Larger(int32_t a, int32_t b) {

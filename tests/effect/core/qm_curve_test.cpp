@@ -32,11 +32,14 @@ TEST(QmCurve, ConstructionBindsTheKeyRecordsToTheController) {
         EXPECT_EQ(c.IsComplete(), 1);
         EXPECT_EQ(c.GetStreamComponents(QMX_STREAM_TIME), 1);
         EXPECT_EQ(c.GetStreamComponents(QMX_STREAM_IN_TANGENT), 2);
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(c.GetValuePtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()), 28);
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(c.GetInTangentPtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()),
-                  28 + 8);
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(c.GetOutTangentPtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()),
-                  28 + 16);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(c.GetValuePtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()),
+                  28);
+        EXPECT_EQ(
+            reinterpret_cast<uint8_t*>(c.GetInTangentPtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()),
+            28 + 8);
+        EXPECT_EQ(
+            reinterpret_cast<uint8_t*>(c.GetOutTangentPtr(1)) - reinterpret_cast<uint8_t*>(curve.GetKeys()),
+            28 + 16);
         float time = -1;
         EXPECT_EQ(curve.GetKeyTime(2, &time), 1);
         EXPECT_EQ(time, 0.0f);  // zeroed
@@ -124,13 +127,13 @@ TEST(QmCurve, AuthoredHandlesAndTheirDifferentFloors) {
     };
     const Case cases[] = {
         {true, 1, 2.5f, 5.0f, 2.0f, 0.25f},
-        {true, 1, 0.0005f, 1.0f, 2000.0f, 0.00005f},         // kept: the floor is 0.0000001
-        {true, 1, -3.0f, 1.0f, 1e7f, 1e-8f},                 // raised to 0.0000001
+        {true, 1, 0.0005f, 1.0f, 2000.0f, 0.00005f},  // kept: the floor is 0.0000001
+        {true, 1, -3.0f, 1.0f, 1e7f, 1e-8f},          // raised to 0.0000001
         {false, 1, 4.0f, -2.0f, -0.5f, 0.2f},
-        {false, 1, 0.0005f, 1.0f, 1e7f, 0.0000001f / 20},     // below 0.001: replaced by 0.0000001
+        {false, 1, 0.0005f, 1.0f, 1e7f, 0.0000001f / 20},  // below 0.001: replaced by 0.0000001
         {false, 1, 0.001f, 1.0f, 1000.0f, 0.00005f},
-        {true, 0, 5.0f, 5.0f, 0.0f, 1.0f},                   // no previous key
-        {false, 2, 5.0f, 5.0f, 0.0f, 1.0f},                  // no next key
+        {true, 0, 5.0f, 5.0f, 0.0f, 1.0f},   // no previous key
+        {false, 2, 5.0f, 5.0f, 0.0f, 1.0f},  // no next key
     };
     for (const Case& c : cases) {
         if (c.incoming)
@@ -182,7 +185,7 @@ TEST(QmCurve, AutomaticTangentsLinearSlopeAndClampRange) {
         float a, b, outA, outB;
     };
     const Clamp clamps[] = {
-        {0, 0, -5, 50, 0, 10}, {0, 0, 3, 4, 3, 4},    {1, 1, -5, 5, 0, 10},
+        {0, 0, -5, 50, 0, 10}, {0, 0, 3, 4, 3, 4},     {1, 1, -5, 5, 0, 10},
         {0, 1, 7, 50, 7, 50},  {2, 0, -5, 50, -5, 50}, {0, 3, -5, 50, -5, 50},
     };
     for (const Clamp& c : clamps) {

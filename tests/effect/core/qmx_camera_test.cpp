@@ -170,10 +170,10 @@ TEST(QmxCamera, ProjectionIsRebuiltOnlyWhenMarkedAndOnlyForKnownModes) {
 TEST(QmxCamera, EverySetterMarksTheViewDirtyAndTheCameraChanged) {
     const QmxVector v = {1, 2, 3, 9};
     const std::function<void(QmxCamera&)> setters[] = {
-        [](QmxCamera& c) { c.SetPosition(1, 2, 3); },  [&](QmxCamera& c) { c.SetPositionVec(&v); },
-        [](QmxCamera& c) { c.SetTarget(1, 2, 3); },    [&](QmxCamera& c) { c.SetTargetVec(&v); },
-        [](QmxCamera& c) { c.SetUp(1, 2, 3); },        [&](QmxCamera& c) { c.SetUpVec(&v); },
-        [](QmxCamera& c) { c.SetRoll(100); },          [](QmxCamera& c) { c.AddRoll(100); },
+        [](QmxCamera& c) { c.SetPosition(1, 2, 3); }, [&](QmxCamera& c) { c.SetPositionVec(&v); },
+        [](QmxCamera& c) { c.SetTarget(1, 2, 3); },   [&](QmxCamera& c) { c.SetTargetVec(&v); },
+        [](QmxCamera& c) { c.SetUp(1, 2, 3); },       [&](QmxCamera& c) { c.SetUpVec(&v); },
+        [](QmxCamera& c) { c.SetRoll(100); },         [](QmxCamera& c) { c.AddRoll(100); },
     };
     for (const auto& set : setters) {
         QmxCamera camera;
@@ -254,7 +254,8 @@ TEST(QmxCamera, RolledUpIsTheWorldUpTurnedByTheRollAboutTheViewAxis) {
         camera.GetUpVector(&up);
         QmxVector axis = qmx::NormalizedUnlessZeroOrUnit(qmx::Sub(c.target, c.position));
         QmxVector worldUp = {0, 1, 0, 0};
-        QmxVector level = qmx::NormalizedUnlessZeroOrUnit(qmx::AddScaled(worldUp, axis, -qmx::Dot(worldUp, axis)));
+        QmxVector level =
+            qmx::NormalizedUnlessZeroOrUnit(qmx::AddScaled(worldUp, axis, -qmx::Dot(worldUp, axis)));
         QmxVector expected = Rotate(level, axis, c.roll * 2 * M_PI / 65536);
         EXPECT_NEAR(up.x, expected.x, 2e-3f) << c.roll;
         EXPECT_NEAR(up.y, expected.y, 2e-3f) << c.roll;

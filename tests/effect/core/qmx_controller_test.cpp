@@ -16,7 +16,8 @@ namespace {
 class Keys {
 public:
     Keys(std::vector<float> times, std::vector<float> values)
-        : m_Times(std::make_unique<float[]>(times.size())), m_Values(std::make_unique<float[]>(values.size())) {
+        : m_Times(std::make_unique<float[]>(times.size())),
+          m_Values(std::make_unique<float[]>(values.size())) {
         for (size_t i = 0; i < times.size(); ++i) m_Times[i] = times[i];
         for (size_t i = 0; i < values.size(); ++i) m_Values[i] = values[i];
         controller.SetKeyCount(static_cast<int32_t>(times.size()));
@@ -102,14 +103,13 @@ TEST(QmxController, WorkedValuesInEveryLoopMode) {
         float time, value;
     };
     const Case cases[] = {
-        {QMX_LOOP_CLAMP, 5, 5},        {QMX_LOOP_CLAMP, 15, 25},       {QMX_LOOP_CLAMP, -3, 0},
-        {QMX_LOOP_CLAMP, 25, 40},      {QMX_LOOP_CLAMP, 0, 0},         {QMX_LOOP_CLAMP, 20, 40},
-        {QMX_LOOP_REPEAT, 25, 5},      {QMX_LOOP_REPEAT, -5, 25},      {QMX_LOOP_REPEAT, 47, 7},
-        {QMX_LOOP_REPEAT, -28, 16},
-        {QMX_LOOP_PING_PONG, 25, 25},  // n = 0, even: runs back from the end
-        {QMX_LOOP_PING_PONG, 45, 5},   // r = 25, n = 1, odd: as repeat
-        {QMX_LOOP_PING_PONG, -5, 5},   // before, even: from the start forward
-        {QMX_LOOP_PING_PONG, -25, 25}, // before, odd: as repeat
+        {QMX_LOOP_CLAMP, 5, 5},        {QMX_LOOP_CLAMP, 15, 25},     {QMX_LOOP_CLAMP, -3, 0},
+        {QMX_LOOP_CLAMP, 25, 40},      {QMX_LOOP_CLAMP, 0, 0},       {QMX_LOOP_CLAMP, 20, 40},
+        {QMX_LOOP_REPEAT, 25, 5},      {QMX_LOOP_REPEAT, -5, 25},    {QMX_LOOP_REPEAT, 47, 7},
+        {QMX_LOOP_REPEAT, -28, 16},    {QMX_LOOP_PING_PONG, 25, 25},  // n = 0, even: runs back from the end
+        {QMX_LOOP_PING_PONG, 45, 5},                                  // r = 25, n = 1, odd: as repeat
+        {QMX_LOOP_PING_PONG, -5, 5},                                  // before, even: from the start forward
+        {QMX_LOOP_PING_PONG, -25, 25},                                // before, odd: as repeat
         {QMX_LOOP_PING_PONG, 65, 25},  // r = 45, n = 2: back from the end again
     };
     for (const Case& c : cases) {
@@ -126,8 +126,10 @@ TEST(QmxController, InterpolationModes) {
         float time, value;
     };
     const Case cases[] = {
-        {QMX_INTERPOLATE_STEP, 7, 2},    {QMX_INTERPOLATE_LINEAR, 2.5f, 3},
-        {QMX_INTERPOLATE_SMOOTH, 5, 4},  {QMX_INTERPOLATE_SMOOTH, 2.5f, 2 + 4 * 0.15625f},
+        {QMX_INTERPOLATE_STEP, 7, 2},
+        {QMX_INTERPOLATE_LINEAR, 2.5f, 3},
+        {QMX_INTERPOLATE_SMOOTH, 5, 4},
+        {QMX_INTERPOLATE_SMOOTH, 2.5f, 2 + 4 * 0.15625f},
         // No tangent streams: automatic slopes (both 0.4 here), weight 1: a straight line.
         {QMX_INTERPOLATE_TANGENT, 2.5f, 3},
     };
@@ -225,11 +227,16 @@ TEST(QmxController, KeysAtOneTimeGiveFiniteValues) {
 TEST(QmxController, BisectionSurvivesKeysOutOfOrder) {
     Keys k({0, 10, 20, 5, 30}, {0, 1, 2, 3, 4});
     k.controller.SetInterpolation(QMX_INTERPOLATE_LINEAR);
-    for (float t : {1.0f, 7.0f, 12.0f, 25.0f, 29.0f, NAN}) {
-        float value = 0;
-        k.controller.Evaluate(t, &value);
+    for (float t : {1.0f, 7.0f, 12.0f, 25.0f, 29.0f}) {
+        float value = NAN;
+        EXPECT_EQ(k.controller.Evaluate(t, &value), 1) << t;
+        EXPECT_TRUE(std::isfinite(value)) << t;
     }
-    SUCCEED();  // no read outside the five keys (caught by the sanitizer build)
+    EXPECT_FLOAT_EQ(k.At(7), 0.7f);
+    // A NaN time finds no segment: nothing is written.
+    float value = -5;
+    EXPECT_EQ(k.controller.Evaluate(NAN, &value), 0);
+    EXPECT_EQ(value, -5.0f);
 }
 
 TEST(QmxController, KeyAccessChecksRangesAndStreams) {
@@ -247,7 +254,7 @@ TEST(QmxController, KeyAccessChecksRangesAndStreams) {
     EXPECT_EQ(c.GetInTangentPtr(0), nullptr);  // the first key has no incoming tangent
     EXPECT_NE(c.GetInTangentPtr(2), nullptr);
     EXPECT_NE(c.GetOutTangentPtr(0), nullptr);
-    EXPECT_EQ(c.GetOutTangentPtr(2), nullptr);  // the last key has no outgoing tangent
+    EXPECT_EQ(c.GetOutTangentPtr(2), nullptr);           // the last key has no outgoing tangent
     EXPECT_NE(c.GetOutTangentPtrUnchecked(2), nullptr);  // the unchecked form asks nothing
 
     const float tangent[2] = {0.5f, 3.0f};
@@ -275,10 +282,19 @@ TEST(QmxController, TimeEditing) {
     };
     const Case cases[] = {
         {"shift from 1 by 5", [](QmxController& c) { return c.ShiftTimesFrom(1, 5, 1); }, 1, {0, 15, 25}},
-        {"shift from 1 by -9.5 too close", [](QmxController& c) { return c.ShiftTimesFrom(1, -9.5f, 1); }, 0, {0, 10, 20}},
+        {"shift from 1 by -9.5 too close",
+         [](QmxController& c) { return c.ShiftTimesFrom(1, -9.5f, 1); },
+         0,
+         {0, 10, 20}},
         {"shift from 1 by -8", [](QmxController& c) { return c.ShiftTimesFrom(1, -8, 1); }, 1, {0, 2, 12}},
-        {"shift from 0 by -50", [](QmxController& c) { return c.ShiftTimesFrom(0, -50, 1); }, 1, {-50, -40, -30}},
-        {"shift up to 1 by 9.5 too close", [](QmxController& c) { return c.ShiftTimesUpTo(1, 9.5f, 1); }, 0, {0, 10, 20}},
+        {"shift from 0 by -50",
+         [](QmxController& c) { return c.ShiftTimesFrom(0, -50, 1); },
+         1,
+         {-50, -40, -30}},
+        {"shift up to 1 by 9.5 too close",
+         [](QmxController& c) { return c.ShiftTimesUpTo(1, 9.5f, 1); },
+         0,
+         {0, 10, 20}},
         {"shift up to 1 by 3", [](QmxController& c) { return c.ShiftTimesUpTo(1, 3, 1); }, 1, {3, 13, 20}},
         {"shift up to 2 by 50", [](QmxController& c) { return c.ShiftTimesUpTo(2, 50, 1); }, 1, {50, 60, 70}},
         {"shift from 3", [](QmxController& c) { return c.ShiftTimesFrom(3, 1, 1); }, 0, {0, 10, 20}},
@@ -312,10 +328,10 @@ TEST(QmxController, FindingKeysNearAndAfterATime) {
         int32_t nearest, after;
     };
     const Case cases[] = {
-        {12, 3, 1, 2},   // a tie between 10 and 14: the earlier key
-        {13, 3, 2, 2},   {9, 0.5f, -1, 1}, {10, 0.001f, 1, 2}, {-1, 2, 0, 0},
-        {25, 10, 3, 4},  // after every key: the key count
-        {17, 2.5f, -1, 3},  // 14 and 20 are both 3 away, not strictly below 2.5
+        {12, 3, 1, 2},  // a tie between 10 and 14: the earlier key
+        {13, 3, 2, 2},     {9, 0.5f, -1, 1}, {10, 0.001f, 1, 2},
+        {-1, 2, 0, 0},     {25, 10, 3, 4},  // after every key: the key count
+        {17, 2.5f, -1, 3},                  // 14 and 20 are both 3 away, not strictly below 2.5
     };
     for (const Case& c : cases) {
         EXPECT_EQ(k.controller.FindNearestKey(c.time, c.tolerance), c.nearest) << c.time;
@@ -333,8 +349,8 @@ TEST(QmxController, AutomaticTangentsByKind) {
         float slope, weight;
     };
     const Case cases[] = {
-        {1, 0, 1.5f, 1.0f}, {1, 1, 1.5f, 0.5f}, {1, 2, 1.5f, 2.0f}, {1, 3, 0.0f, 0.0f}, {1, 8, 1.5f, 1.0f},
-        {0, 0, 0.5f, 1.0f},  // the first key stands in for its missing neighbour
+        {1, 0, 1.5f, 1.0f}, {1, 1, 1.5f, 0.5f}, {1, 2, 1.5f, 2.0f}, {1, 3, 0.0f, 0.0f},
+        {1, 8, 1.5f, 1.0f}, {0, 0, 0.5f, 1.0f},  // the first key stands in for its missing neighbour
         {2, 0, 2.0f, 1.0f},
     };
     for (const Case& c : cases) {

@@ -41,7 +41,7 @@ TEST(QmxGeometry, LineAgainstPlane) {
     const Case cases[] = {
         {{P(2, 3, 5), {0, 0, -2, 0}}, 1, P(2, 3, 1)},
         {{P(0, 0, 0), {1, 1, 1, 0}}, 1, P(1, 1, 1)},
-        {{P(4, 5, 1), {1, 2, 0, 0}}, 1, P(4, 5, 1)},  // lies in the plane: its origin
+        {{P(4, 5, 1), {1, 2, 0, 0}}, 1, P(4, 5, 1)},     // lies in the plane: its origin
         {{P(4, 5, 2), {1, 2, 0, 0}}, 0, P(-1, -1, -1)},  // parallel, one unit away
     };
     for (const Case& c : cases) {
@@ -65,7 +65,8 @@ TEST(QmxGeometry, PointLineAndPointPlaneDistances) {
         float distance;
     };
     // Distances at or below 0.1 read as 0.
-    const Case cases[] = {{P(3, 0.05f, 0), 0.0f}, {P(3, 0.2f, 0), 0.2f}, {P(-1, 0, 4), 4.0f}, {P(1, 0.1f, 0), 0.0f}};
+    const Case cases[] = {
+        {P(3, 0.05f, 0), 0.0f}, {P(3, 0.2f, 0), 0.2f}, {P(-1, 0, 4), 4.0f}, {P(1, 0.1f, 0), 0.0f}};
     for (const Case& c : cases) {
         QmxVector foot;
         EXPECT_NEAR(QmxPointLineDistance(&c.point, &line, &foot), c.distance, 1e-6f) << c.point.y;
@@ -122,9 +123,9 @@ TEST(QmxGeometry, SpheresAndRectangles) {
         {{0, 0, 1, 1}, {1, 0, 1, 1}, 1, 1.0f, 0.5f, 0.0f},  // touching edges overlap
         {{0, 0, 2, 2}, {1, 1, 2, 2}, 1, 1.5f, 1.5f, 0.0f},
         {{1, 1, 2, 2}, {0, 0, 2, 2}, 1, 1.5f, 1.5f, 0.0f},
-        {{5, 0, 1, 1}, {0, 0, 2, 3}, 0, 0, 0, 3.0f},   // b to the left
+        {{5, 0, 1, 1}, {0, 0, 2, 3}, 0, 0, 0, 3.0f},               // b to the left
         {{0, 0, 1, 1}, {4, -5, 1, 2}, 0, 0, 0, std::sqrt(18.0f)},  // b to the right, below the corner
-        {{0, 5, 2, 1}, {1, 0, 4, 2}, 0, 0, 0, 3.0f},   // a above b
+        {{0, 5, 2, 1}, {1, 0, 4, 2}, 0, 0, 0, 3.0f},               // a above b
         {{0, 0, 2, 1}, {-4, 4, 3, 1}, 0, 0, 0, std::sqrt(10.0f)},  // a below b, to its right
     };
     for (const Case& c : cases) {
@@ -192,7 +193,8 @@ TEST(QmxGeometry, PolygonsAndQuadrilaterals) {
     QmxVector centre = P(1, 1), outside = P(3, 1), nearEdge = P(1.9f, 0.2f);
     int32_t sum = 0;
     for (int i = 0; i < 4; ++i) {
-        QmxVector from = qmx::Sub(square.corner[i], centre), to = qmx::Sub(square.corner[(i + 1) % 4], centre);
+        QmxVector from = qmx::Sub(square.corner[i], centre),
+                  to = qmx::Sub(square.corner[(i + 1) % 4], centre);
         sum += QmxVectorAngle(&from, &to);
     }
     EXPECT_NEAR(sum, 65536, 4);
@@ -207,9 +209,9 @@ TEST(QmxGeometry, PolygonsAndQuadrilaterals) {
         float distance;
     };
     const Case cases[] = {
-        {{{P(1, 1), P(3, 1), P(3, 3), P(1, 3)}}, 1, 0.0f},                  // edges cross
+        {{{P(1, 1), P(3, 1), P(3, 3), P(1, 3)}}, 1, 0.0f},                          // edges cross
         {{{P(0.5f, 0.5f), P(1.5f, 0.5f), P(1.5f, 1.5f), P(0.5f, 1.5f)}}, 1, 0.0f},  // wholly inside
-        {{{P(-1, -1), P(3, -1), P(3, 3), P(-1, 3)}}, 1, 0.0f},              // wholly around
+        {{{P(-1, -1), P(3, -1), P(3, 3), P(-1, 3)}}, 1, 0.0f},                      // wholly around
         {{{P(5, 0), P(7, 0), P(7, 2), P(5, 2)}}, 0, 5.0f},
         {{{P(3, 4), P(5, 4), P(5, 6), P(3, 6)}}, 0, 5.0f},
     };
@@ -229,10 +231,10 @@ TEST(QmxGeometry, PointInTriangleOnEachProjection) {
     const Case cases[] = {
         {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(1, 1, 0), 1},  // normal along z
         {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(3, 3, 0), 0},
-        {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(2, 2, 0), 1},  // on the hypotenuse
+        {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(2, 2, 0), 1},      // on the hypotenuse
         {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(-0.5f, 1, 0), 0},  // across the vertical edge
         {{P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)}, P(0, 1, 0), 1},      // on the vertical edge
-        {{P(5, 0, 0), P(5, 4, 0), P(5, 0, 4)}, P(9, 1, 1), 1},  // normal along x: y-z projection
+        {{P(5, 0, 0), P(5, 4, 0), P(5, 0, 4)}, P(9, 1, 1), 1},      // normal along x: y-z projection
         {{P(5, 0, 0), P(5, 4, 0), P(5, 0, 4)}, P(5, 3, 3), 0},
         {{P(0, 2, 0), P(4, 2, 0), P(0, 2, 4)}, P(1, -7, 1), 1},  // normal along y: x-z projection
         {{P(0, 2, 0), P(4, 2, 0), P(0, 2, 4)}, P(1, 2, 3.5f), 0},
@@ -258,10 +260,10 @@ TEST(QmxGeometry, SegmentAgainstTriangle) {
     };
     const Case cases[] = {
         {&flat, {P(1, 1, -1), P(1, 1, 1)}, 1},
-        {&flat, {P(3, 3, -1), P(3, 3, 1)}, 0},        // through the plane outside the triangle
-        {&flat, {P(1, 1, 0.5f), P(1, 1, 2)}, 0},      // stops short of the plane
-        {&flat, {P(1, 1, 1), P(2, 1, 1)}, 0},         // parallel above it
-        {&flat, {P(1, 1, 1), P(1, 1, 1)}, 0},         // no length
+        {&flat, {P(3, 3, -1), P(3, 3, 1)}, 0},    // through the plane outside the triangle
+        {&flat, {P(1, 1, 0.5f), P(1, 1, 2)}, 0},  // stops short of the plane
+        {&flat, {P(1, 1, 1), P(2, 1, 1)}, 0},     // parallel above it
+        {&flat, {P(1, 1, 1), P(1, 1, 1)}, 0},     // no length
         {&dot, {P(0, 1, 1), P(2, 1, 1)}, 1},
         {&dot, {P(0, 1, 1.5f), P(2, 1, 1.5f)}, 0},
         {&sliver, {P(3, -1, 0), P(3, 1, 0)}, 1},
@@ -292,14 +294,14 @@ TEST(QmxGeometry, SegmentDistancesAreThoseOfTheClosestPoints) {
         float distance;
     };
     const Case cases[] = {
-        {{P(0, 0, 0), P(2, 0, 0)}, {P(1, -1, 1), P(1, 1, 1)}, 1.0f},     // skew, interior points
-        {{P(0, 0, 0), P(2, 0, 0)}, {P(1, 1, 0), P(3, 1, 0)}, 1.0f},      // parallel, overlapping
+        {{P(0, 0, 0), P(2, 0, 0)}, {P(1, -1, 1), P(1, 1, 1)}, 1.0f},            // skew, interior points
+        {{P(0, 0, 0), P(2, 0, 0)}, {P(1, 1, 0), P(3, 1, 0)}, 1.0f},             // parallel, overlapping
         {{P(0, 0, 0), P(2, 0, 0)}, {P(5, 1, 0), P(3, 1, 0)}, std::sqrt(2.0f)},  // parallel, reversed, apart
         {{P(0, 0, 0), P(2, 0, 0)}, {P(-3, 2, 0), P(-1, 2, 0)}, std::sqrt(5.0f)},
         {{P(0, 0, 0), P(1, 0, 0)}, {P(0, -0.5f, 1), P(1, 0.5f, 1)}, 1.0f},  // d1 . d2 = 1 yet not parallel
         {{P(0, 0, 0), P(1, 0, 0)}, {P(3, -1, 2), P(3, 1, 2)}, std::sqrt(8.0f)},  // clamped at s1's end
-        {{P(0, 0, 0), P(4, 0, 0)}, {P(1, 3, 0), P(2, 6, 0)}, 3.0f},      // clamped at s2's start
-        {{P(1, 1, 1), P(1, 1, 1)}, {P(0, 0, 0), P(2, 0, 0)}, std::sqrt(2.0f)},  // s1 a point
+        {{P(0, 0, 0), P(4, 0, 0)}, {P(1, 3, 0), P(2, 6, 0)}, 3.0f},              // clamped at s2's start
+        {{P(1, 1, 1), P(1, 1, 1)}, {P(0, 0, 0), P(2, 0, 0)}, std::sqrt(2.0f)},   // s1 a point
         {{P(-1, 2, 0.5f), P(3, -1, 2)}, {P(0, 0, 0), P(1, 4, -2)}, -1.0f},
         {{P(5, 5, 5), P(6, 7, 4)}, {P(0, 1, 2), P(2, 2, 3)}, -1.0f},
     };

@@ -138,13 +138,14 @@ TEST(QmxKBSpline, EvaluationClampsOutsideAndPassesThroughEveryPoint) {
     EffectHeap heap;
     QmxInterpolationKBSpline spline(0);
     // Seven points: the segment search takes its four-point steps.
-    Fill(spline, {{0, 0, 0, 0}, {1, 1, 3, 0}, {2, 2, -1, 1}, {3, 5, 0, 2}, {4, 6, 2, 2}, {5, 4, 4, 0}, {6, 0, 1, 0}});
+    Fill(spline,
+         {{0, 0, 0, 0}, {1, 1, 3, 0}, {2, 2, -1, 1}, {3, 5, 0, 2}, {4, 6, 2, 2}, {5, 4, 4, 0}, {6, 0, 1, 0}});
     spline.Prepare();
     const QmxKBPoint* p = spline.GetPoints();
     for (int i = 0; i < 7; ++i) {
         float v[3];
         spline.Evaluate(static_cast<float>(i), &v[0], &v[1], &v[2]);
-        ExpectVec(v, p[i].position[0], p[i].position[1], p[i].position[2]) ;
+        ExpectVec(v, p[i].position[0], p[i].position[1], p[i].position[2]);
     }
     float v[3];
     spline.Evaluate(-5.0f, &v[0], &v[1], &v[2]);
@@ -178,7 +179,9 @@ TEST(QmxEase, SharesOfAccelerationAndDeceleration) {
         float u, a, b, result;
     };
     const Case cases[] = {
-        {0.3f, 0, 0, 0.3f},      {0.25f, 0.5f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.3f, 0, 0, 0.3f},
+        {0.25f, 0.5f, 0.5f, 0.125f},
+        {0.5f, 0.5f, 0.5f, 0.5f},
         {0.75f, 0.5f, 0.5f, 0.875f},
         {0.5f, 0.25f, 0.25f, 0.5f},  // linear middle: k (2u - a) with k = 2/3
         {0.1f, 0.25f, 0.25f, 0.0266667f},
@@ -186,7 +189,8 @@ TEST(QmxEase, SharesOfAccelerationAndDeceleration) {
         {1.0f, 0.5f, 0, 1.0f},        // no deceleration share: the end is 1, not 0/0
         {0.9f, 0.5f, 0, 0.8666667f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(QmxEase(c.u, c.a, c.b), c.result, 1e-6f) << c.u << " " << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_NEAR(QmxEase(c.u, c.a, c.b), c.result, 1e-6f) << c.u << " " << c.a << " " << c.b;
 }
 
 TEST(QmxBezierAD3, ForwardDifferencesStepAlongTheCurve) {

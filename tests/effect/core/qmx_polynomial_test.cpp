@@ -56,16 +56,11 @@ TEST(QmxPolynomial, ArithmeticGivesNewPolynomials) {
     QmxPolynomial scaled;
     QmxScalePolynomial(&scaled, 0.5f, &a);
     const Case cases[] = {
-        {a.Derivative(), {-2, 6}},
-        {a.Reverse(), {3, -2, 1}},
-        {a.Negate(), {-1, 2, -3}},
-        {a.Sum(b), {5, 3, 3}},
-        {b.Sum(a), {5, 3, 3}},
-        {a.Difference(b), {-3, -7, 3}},
-        {b.Difference(a), {3, 7, -3}},
-        {a.Product(b), {4, -3, 2, 15}},
-        {a.Scale(2.0f), {2, -4, 6}},
-        {QmxPolynomial(scaled), {0.5f, -1, 1.5f}},
+        {a.Derivative(), {-2, 6}},     {a.Reverse(), {3, -2, 1}},
+        {a.Negate(), {-1, 2, -3}},     {a.Sum(b), {5, 3, 3}},
+        {b.Sum(a), {5, 3, 3}},         {a.Difference(b), {-3, -7, 3}},
+        {b.Difference(a), {3, 7, -3}}, {a.Product(b), {4, -3, 2, 15}},
+        {a.Scale(2.0f), {2, -4, 6}},   {QmxPolynomial(scaled), {0.5f, -1, 1.5f}},
         {Make({9}).Derivative(), {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Coefficients(c.result), c.expected);
@@ -85,10 +80,10 @@ TEST(QmxPolynomial, BisectionHalvesEighteenTimesOnTheUnitInterval) {
         float root;
     };
     const Case cases[] = {
-        {Make({-0.5f, 1}), 0, 1, 1, 0.5f},   // first midpoint
-        {Make({0.0f, 1}), 0, 1, 1, 0.0f},    // at an end
+        {Make({-0.5f, 1}), 0, 1, 1, 0.5f},  // first midpoint
+        {Make({0.0f, 1}), 0, 1, 1, 0.0f},   // at an end
         {Make({-1.0f, 1}), 0, 1, 1, 1.0f},
-        {Make({2.0f, 1}), 0, 1, 0, 0.5f},    // no sign change: the first midpoint, not found
+        {Make({2.0f, 1}), 0, 1, 0, 0.5f},            // no sign change: the first midpoint, not found
         {Make({-10, 1}), 0.5f, 0.501f, 1, 0.5005f},  // shorter than e^-6: no halving, the midpoint
         {Make({-10, 1}), 0.7f, 0.7f, 1, 0.7f},
     };
