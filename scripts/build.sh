@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds one preset (dev, ci or release); further arguments go to the build.
+# The configure step always runs (it is quick when nothing changed) so that an edited preset
+# takes effect; when CMakePresets.json differs from the one the build folder was made with, the
+# cache is started afresh, so that a variable removed from the preset does not linger.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-dev}
 shift || true
 bash scripts/setup.sh
-if [[ ! -f build/$preset/build.ninja ]]; then
+stamp_file=build/$preset/.presets-stamp
+stamp=$(cat CMakePresets.json CMakeUserPresets.json 2>/dev/null | sha256sum | cut -d' ' -f1)
+if [[ -f build/$preset/build.ninja && -f $stamp_file && $(cat "$stamp_file") == "$stamp" ]]; then
   cmake --preset "$preset" >/dev/null
+else
+  cmake --preset "$preset" --fresh >/dev/null
+  echo "$stamp" >"$stamp_file"
 fi
 cmake --build --preset "$preset" -j "$(nproc)" "$@"
