@@ -9,7 +9,9 @@ preset=${1:-dev}
 shift || true
 bash scripts/setup.sh
 stamp_file=build/$preset/.presets-stamp
-stamp=$(cat CMakePresets.json CMakeUserPresets.json 2>/dev/null | sha256sum | cut -d' ' -f1)
+presets=(CMakePresets.json)
+[[ -f CMakeUserPresets.json ]] && presets+=(CMakeUserPresets.json)
+stamp=$(cat "${presets[@]}" | sha256sum | cut -d' ' -f1)
 if [[ -f build/$preset/build.ninja && -f $stamp_file && $(cat "$stamp_file") == "$stamp" ]]; then
   cmake --preset "$preset" >/dev/null
 else
