@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configuration and runs every test.
+# Installs what is missing, then builds and runs every test in the sanitizer configuration (ci)
+# and in the configuration users run (release). Both share ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh ci
-ctest --preset ci -j "$(nproc)"
+for preset in ci release; do
+  echo "== $preset"
+  bash scripts/build.sh "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done

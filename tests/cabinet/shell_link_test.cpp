@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_exit.h"
@@ -205,6 +209,72 @@ TEST_F(ShellLink, OversizedPayloadIsNotSent) {
     ShellPacket packet;
     ASSERT_TRUE(m_Shell.Read(&packet));
     EXPECT_EQ(packet.payload, largest);
+}
+
+// A shell that stops reading: the game's packets fill both ends' buffers until one cannot be
+// finished within the link's send time-out. That send drops the link, since a packet cut short
+// would corrupt the stream, and from then on nothing more goes out.
+TEST(ShellLinkStalledShell, UnfinishedSendDropsTheLinkAndNothingFollows) {
+    ManualClock clock;
+    FakeShell shell(4096);
+    RecordingHandler handler;
+    auto link = std::make_unique<CShellMgr>(shell.Port(), &handler);
+    ASSERT_TRUE(shell.Accept());
+    ShellPacket launched;
+    ASSERT_TRUE(shell.Read(&launched));
+
+    auto payloadOf = [](uint32_t sequence) {
+        Bytes payload(kShellMaxPayload, static_cast<uint8_t>(sequence * 7));
+        for (int i = 0; i < 4; ++i) payload[i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
+        return payload;
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    auto timedSend = [&](uint32_t sequence) {
+        Bytes payload = payloadOf(sequence);
+        Clock::time_point start = Clock::now();
+        int32_t result = link->Send(GAME_MSG_STAGE_RESULTS, payload.data(), kShellMaxPayload);
+        longest = std::max(longest, Clock::now() - start);
+        return result;
+    };
+
+    testsupport::PrintCapture capture;
+    constexpr uint32_t kBound = 20000;  // far more than the kernel buffers of both ends hold
+    uint32_t accepted = 0;
+    while (accepted < kBound && timedSend(accepted) == 1) ++accepted;
+    ASSERT_LT(accepted, kBound) << "the stalled shell never held up a send";
+    EXPECT_FALSE(link->IsConnected());
+    std::string text = capture.Text();
+    size_t at = text.find("[ShellMgr] send timed out after ");
+    ASSERT_NE(at, std::string::npos) << text;
+    int cut = -1;
+    int whole = -1;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "[ShellMgr] send timed out after %d of %d bytes; link closed.", &cut,
+                          &whole),
+              2);
+    EXPECT_EQ(whole, kShellFrameSize);
+    ASSERT_GE(cut, 0);
+    ASSERT_LT(cut, whole);
+
+    // Down: the next sends give up without trying (a try would wait out the time-out and warn).
+    capture.Clear();
+    EXPECT_EQ(timedSend(accepted + 1), 0);
+    EXPECT_EQ(link->SendByte(GAME_MSG_ATTRACT_LOGO, 1), 0);
+    EXPECT_EQ(capture.Text(), "");
+    // A guard against a send that blocks for good, far above the 500 ms time-out; not a measurement.
+    EXPECT_LT(longest, std::chrono::seconds(5));
+
+    link.reset();  // no shutdown packet on a link that is down
+    Bytes expected;
+    for (uint32_t i = 0; i < accepted; ++i) {
+        Bytes frame = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payloadOf(i));
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    Bytes unfinished = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payloadOf(accepted));
+    expected.insert(expected.end(), unfinished.begin(), unfinished.begin() + cut);
+    Bytes all = shell.ReadUntilClosed();
+    ASSERT_EQ(all.size(), expected.size()) << accepted << " whole packets and " << cut << " bytes";
+    EXPECT_TRUE(all == expected);
 }
 
 TEST(ShellPacketHeader, CodeAndSize) {

@@ -89,11 +89,18 @@ uint8_t* DataEnd(BlockHeader* block) {
     return block->data() + block->size;
 }
 
+// A header that has stopped being a block loses its tag, so a stale pointer to its data is
+// recognised as no block at all instead of reading the old state left in the free space.
+void Retire(BlockHeader* header) {
+    header->tag = 0;
+}
+
 // `into` (the lower neighbour) takes over `from`, which must follow it in address order.
 void Absorb(BlockHeader* into, BlockHeader* from) {
     into->size = static_cast<uint32_t>(DataEnd(from) - into->data());
     into->physNext = from->physNext;
     if (into->physNext != 0) BlockAt(into->physNext)->physPrev = Off(into);
+    Retire(from);
 }
 
 // The area of a used heap block, or null when the header is not one.
@@ -338,6 +345,7 @@ uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uint
     uint8_t* end = DataEnd(free);
     uint32_t freeNext = free->physNext;
     ListRemove(&heap->freeList, free);
+    Retire(free);  // its space now belongs to the moved block
     BlockHeader saved = *block;
     auto* moved = reinterpret_cast<BlockHeader*>(target - kBlockHeaderSize);
     Unpoison(moved, static_cast<size_t>(end - reinterpret_cast<uint8_t*>(moved)));

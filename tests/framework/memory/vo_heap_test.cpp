@@ -162,15 +162,20 @@ TEST(VoHlFree, MergesWithBothNeighbours) {
     EXPECT_EQ(Stats(area.base).blockCount, 4u);
     EXPECT_EQ(VoHlFree(c, 0), 1);  // merges into the front free block
     EXPECT_EQ(Stats(area.base).blockCount, 3u);
+    EXPECT_EQ(VoMemGetState(c), VO_MEM_STATE_NONE);  // absorbed: no longer a block
     EXPECT_EQ(VoHlFree(a, 0), 1);  // no free neighbour
     EXPECT_EQ(Stats(area.base).blockCount, 3u);
     EXPECT_EQ(Stats(area.base).freeCount, 2u);
+    EXPECT_EQ(VoMemGetState(a), VO_MEM_STATE_FREE);
     EXPECT_EQ(VoHlFree(b, 0), 1);  // between two free blocks
     VoHeapStats s = Stats(area.base);
     EXPECT_EQ(s.blockCount, 1u);
     EXPECT_EQ(s.freeCount, 1u);
     EXPECT_EQ(s.freeBytes, 4096u - 112u);
     EXPECT_EQ(VoHlCheck(area.base, kOwner), 1);
+    // Both absorbed headers are gone, the upper one taken over by its lower neighbour.
+    for (void* gone : {a, b, c}) EXPECT_EQ(VoMemGetState(gone), VO_MEM_STATE_NONE);
+    EXPECT_EQ(VoMemGetState(VoHlFirstFree(area.base, kOwner)), VO_MEM_STATE_FREE);
 }
 
 TEST(VoHlFree, NullAndIllegalCallsPrintAndChangeNothing) {
@@ -292,6 +297,10 @@ TEST(VoHlCompact, MovesUsedBlocksUpIntoTheFreeSpace) {
     EXPECT_EQ(s.blockCount, 3u);
     EXPECT_EQ(s.freeCount, 1u);
     EXPECT_EQ(VoHlCheck(area.base, kOwner), 1);
+    // The vacated places were merged into the front free block and are no blocks any more.
+    EXPECT_EQ(VoMemGetState(mid), VO_MEM_STATE_NONE);
+    EXPECT_EQ(VoMemGetState(low), VO_MEM_STATE_NONE);
+    EXPECT_EQ(VoMemGetState(newLow), VO_MEM_STATE_USED);
     EXPECT_EQ(VoHlFree(newLow, 0), 1);
     EXPECT_EQ(VoHlFree(newMid, 0), 1);
     EXPECT_EQ(Stats(area.base).blockCount, 1u);

@@ -36,6 +36,17 @@ void ExpectRect(const std::vector<D3DCOLOR>& pixels, UINT width, const RECT& rec
     EXPECT_EQ(wrong, 0);
 }
 
+// The switch that turns a missing GL context from a skip into a failure.
+TEST(GlContextSwitch, ValuesThatTurnItOn) {
+    struct Case {
+        const char* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {"", false},    {"0", false},   {"false", false}, {"FALSE", false},
+                 {"no", false},    {"Off", false}, {"true", true}, {"1", true},      {"yes", true},
+                 {"TRUE", true},   {"on", true}};
+    for (const Case& c : cases) EXPECT_EQ(d3d9test::SwitchIsOn(c.value), c.on) << (c.value ? c.value : "null");
+}
+
 TEST_F(GlDeviceTest, ClearFillsEveryPixel) {
     ASSERT_EQ(m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
     ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, 0xFF336699, 0);

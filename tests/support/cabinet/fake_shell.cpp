@@ -34,10 +34,12 @@ bool WaitReadable(int fd, int timeoutMs) {
 
 }  // namespace
 
-FakeShell::FakeShell() {
+FakeShell::FakeShell(int receiveBuffer) {
     m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int reuse = 1;
     setsockopt(m_Listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    // Set before listening so that the accepted connection inherits it and offers a small window.
+    if (receiveBuffer > 0) setsockopt(m_Listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address = Loopback(0);
     if (bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_Listener, 4) != 0) {
         throw std::runtime_error("fake shell cannot listen");

@@ -15,8 +15,9 @@ struct ShellPacket {
 
 class FakeShell {
 public:
-    // Listens on 127.0.0.1 at a free port.
-    FakeShell();
+    // Listens on 127.0.0.1 at a free port; a nonzero `receiveBuffer` shrinks the kernel's receive
+    // buffer of the accepted connection, so a shell that stops reading soon blocks the sender.
+    explicit FakeShell(int receiveBuffer = 0);
     ~FakeShell();
     FakeShell(const FakeShell&) = delete;
     FakeShell& operator=(const FakeShell&) = delete;

@@ -1,5 +1,5 @@
-// A GL device with the graphics library initialised on it and a dynamic vertex ring; tests skip
-// when no GL context exists.
+// A GL device with the graphics library initialised on it and a dynamic vertex ring; without a
+// GL context the tests skip or fail as the GL device fixture decides.
 #pragma once
 
 #include "support/platform/d3d9/gl_device_fixture.h"

@@ -1,8 +1,23 @@
 #include "support/platform/d3d9/gl_device_fixture.h"
 
+#include <strings.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace d3d9test {
+
+bool SwitchIsOn(const char* value) {
+    if (value == nullptr || *value == '\0') return false;
+    for (const char* off : {"0", "false", "no", "off"})
+        if (strcasecmp(value, off) == 0) return false;
+    return true;
+}
+
+bool GlContextRequired() {
+    return SwitchIsOn(std::getenv("CI")) || SwitchIsOn(std::getenv("VO_REQUIRE_GL"));
+}
 
 void GlDeviceTest::SetUp() {
     D3DPRESENT_PARAMETERS pp{};
@@ -14,7 +29,13 @@ void GlDeviceTest::SetUp() {
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     if (FAILED(d3d9::CreateGlDevice(pp, nullptr, &m_Device))) {
-        GTEST_SKIP() << "no OpenGL 4.5 core context on this machine";
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        std::string why = std::string("no OpenGL 4.5 core context with SDL_VIDEODRIVER=") +
+                          (driver != nullptr ? driver : "(unset)");
+        if (GlContextRequired()) {
+            FAIL() << why << " (required under CI or VO_REQUIRE_GL)";
+        }
+        GTEST_SKIP() << why << " (set CI=true or VO_REQUIRE_GL=1 to fail instead)";
     }
     ASSERT_EQ(m_Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_BackBuffer), D3D_OK);
 }

@@ -1,4 +1,5 @@
-// A GL device over a 64x64 back buffer for pixel tests; tests skip when no GL context exists.
+// A GL device over a 64x64 back buffer for pixel tests. Without a GL context the tests fail
+// where a GL context is required (CI) and skip, saying why, elsewhere.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,14 @@
 #include "platform/d3d9/gl_backend.h"
 
 namespace d3d9test {
+
+// True for a switch variable's value that turns it on: set, non-empty and not "0", "false",
+// "no" or "off" (in any case).
+bool SwitchIsOn(const char* value);
+
+// True when a missing GL context must fail the GL tests: under CI (`CI`) or when the test
+// presets ask for it (`VO_REQUIRE_GL`).
+bool GlContextRequired();
 
 class GlDeviceTest : public ::testing::Test {
 protected:
