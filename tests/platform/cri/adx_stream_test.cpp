@@ -25,21 +25,6 @@ std::string Tone(uint32_t samples, const AdxEncodeOptions& options = {}, uint32_
     return EncodeAdx(pcm, options);
 }
 
-std::string Aix(const std::vector<std::string>& tracks) {
-    std::string out(8 + 8 * tracks.size(), '\0');
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    put(0, cri::kAixMagic);
-    put(4, static_cast<uint32_t>(tracks.size()));
-    for (size_t t = 0; t < tracks.size(); ++t) {
-        put(8 + 8 * t, static_cast<uint32_t>(out.size()));
-        put(12 + 8 * t, static_cast<uint32_t>(tracks[t].size()));
-        out += tracks[t];
-    }
-    return out;
-}
-
 const uint8_t* Bytes(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
 }
@@ -171,7 +156,7 @@ TEST(AixFormat, ContainersAreCheckedTrackByTrack) {
     const std::string track = Tone(320);
     std::vector<cri::AixTrack> tracks;
     std::string error;
-    const std::string good = Aix({track, Tone(320, {}, 2)});
+    const std::string good = testsupport::BuildAix({track, Tone(320, {}, 2)});
     ASSERT_TRUE(cri::ParseAixContainer(Bytes(good), good.size(), &tracks, &error)) << error;
     EXPECT_EQ(tracks.size(), 2u);
     AdxEncodeOptions slower;
@@ -182,11 +167,11 @@ TEST(AixFormat, ContainersAreCheckedTrackByTrack) {
         const char* reason;
     } cases[] = {
         {"magic", "AIXX" + good.substr(4), "not a multi-track"},
-        {"no tracks", Aix({}), "track count"},
+        {"no tracks", testsupport::BuildAix({}), "track count"},
         {"track table cut", good.substr(0, 12), "track table"},
         {"track cut", good.substr(0, good.size() - 10), "track 1"},
-        {"damaged track", Aix({"\x80\x01" + track.substr(2)}), "track 0"},
-        {"rates differ", Aix({track, Tone(320, slower)}), "sample rate"},
+        {"damaged track", testsupport::BuildAix({"\x80\x01" + track.substr(2)}), "track 0"},
+        {"rates differ", testsupport::BuildAix({track, Tone(320, slower)}), "sample rate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +189,7 @@ TEST(StreamReaders, SeededMutationsAreRefusedOrPlayWithinTheirBytes) {
     looping.loopStart = 32;
     looping.loopEnd = 600;
     const std::string adx = Tone(640, looping, 2);
-    const std::string aix = Aix({Tone(320), Tone(320, {}, 2)});
+    const std::string aix = testsupport::BuildAix({Tone(320), Tone(320, {}, 2)});
     std::mt19937 random(20240611);
     std::vector<uint8_t> work(400000);
     ADXT adxPlayer = adxt_Create(2, work.data(), 200000);

@@ -106,6 +106,21 @@ std::string EncodeAdx(const std::vector<std::vector<int16_t>>& channels, const A
     return out;
 }
 
+std::string BuildAix(const std::vector<std::string>& tracks) {
+    std::string out(8 + 8 * tracks.size(), '\0');
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put(0, 0x54584941u);  // "AIXT"
+    put(4, static_cast<uint32_t>(tracks.size()));
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        put(8 + 8 * t, static_cast<uint32_t>(out.size()));
+        put(12 + 8 * t, static_cast<uint32_t>(tracks[t].size()));
+        out += tracks[t];
+    }
+    return out;
+}
+
 std::vector<std::vector<int16_t>> DecodeAdxForTest(const std::string& adx) {
     cri::AdxHeader header{};
     const auto* data = reinterpret_cast<const uint8_t*>(adx.data());

@@ -21,6 +21,8 @@ struct AdxEncodeOptions {
 std::string EncodeAdx(const std::vector<std::vector<int16_t>>& channels, const AdxEncodeOptions& options = {});
 // What the kit's decoder gives for `adx`, per channel (the encoder's own reconstruction).
 std::vector<std::vector<int16_t>> DecodeAdxForTest(const std::string& adx);
+// A multi-track container (platform/cri/aix_format.h) over the given ADX streams.
+std::string BuildAix(const std::vector<std::string>& tracks);
 // A sine tone, amplitude 0..32767.
 std::vector<int16_t> SineSamples(uint32_t count, double frequency, uint32_t sampleRate, double amplitude);
 
