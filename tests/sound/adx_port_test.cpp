@@ -376,14 +376,18 @@ TEST_F(AdxPortOneFileTest, StartByNameIsRefusedAtTheOpenStreamMaximum) {
     EXPECT_EQ(ZoAdxPort_GetStatus(0), ZO_ADX_STATUS_PREP);
 }
 
-TEST(AdxPortLayer, PortCountOverTheOpenFileMaximumWarns) {
-    zo::SetOutputThreadsForTest(false);
+// The sound layer and the ADX system over the manual device, three ports not yet made.
+bool BringLayerUp(int32_t maxOpenFiles) {
     xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Manual, 2, 48000);
     ZoSoundConfig config{0, 3, nullptr, 0, {{32, 16, 256, 0, 0, 0, 1}}};
-    ASSERT_EQ(ZoSound_Initialize(&config), 0);
     VoAdxConfig adx{};
-    adx.maxOpenFiles = 2;
-    ASSERT_EQ(VoAdxInit(&adx, 0, 15), 1);
+    adx.maxOpenFiles = maxOpenFiles;
+    return ZoSound_Initialize(&config) == 0 && VoAdxInit(&adx, 0, 15) == 1;
+}
+
+TEST(AdxPortLayer, PortCountOverTheOpenFileMaximumWarns) {
+    zo::SetOutputThreadsForTest(false);
+    ASSERT_TRUE(BringLayerUp(2));
     {
         testsupport::PrintCapture capture;
         ZoSound_CreatePorts();
@@ -399,12 +403,7 @@ TEST(AdxPortLayer, PortCountOverTheOpenFileMaximumWarns) {
 TEST(AdxPortLayer, EitherShutdownOrderIsSafe) {
     for (bool layerFirst : {true, false}) {
         SCOPED_TRACE(layerFirst ? "sound layer first" : "ADX system first");
-        xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Manual, 2, 48000);
-        ZoSoundConfig config{0, 3, nullptr, 0, {{32, 16, 256, 0, 0, 0, 1}}};
-        ASSERT_EQ(ZoSound_Initialize(&config), 0);
-        VoAdxConfig adx{};
-        adx.maxOpenFiles = 7;
-        ASSERT_EQ(VoAdxInit(&adx, 0, 15), 1);
+        ASSERT_TRUE(BringLayerUp(7));
         ZoSound_CreatePorts();
         ASSERT_TRUE(cri::StreamOutputHasVoice());
         ASSERT_EQ(ZoAdxPort_Create(0, 2, 48000, 1, nullptr, 0, 0), 0);
