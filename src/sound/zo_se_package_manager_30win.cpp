@@ -8,6 +8,7 @@
 #include "framework/memory/vo_memory.h"
 #include "framework/memory/vo_runtime_heap.h"
 #include "framework/timer/vo_timer.h"
+#include "platform/cri/cri_stream.h"
 #include "platform/cri/cue_sheet_format.h"
 #include "platform/win32/thread.h"
 #include "sound/cri_smp_sound_output.h"
@@ -102,6 +103,8 @@ DWORD ZoSePackageManager30Win::ServiceThreadMain(LPVOID self) {
 }
 
 int32_t ZoSePackageManager30Win::Fill(void* user, int32_t channels, float** buffers, int32_t samples) {
+    // The silent output's clock also paces the kit's streams when they have no source voice.
+    if (channels == 0) ADXXAUDIO2_AdvanceWithoutDevice(samples);
     return criAuBasicSoundRenderer_Render(static_cast<CriAuBasicSoundRendererHn>(user), channels, buffers, samples);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/cri/adxf_internal.h"
+#include "platform/cri/cri_stream.h"
 
 namespace cri {
 
@@ -77,6 +78,7 @@ void ADXT_Init() {
 }
 
 void ADXT_Finish() {
+    cri::StopAllStreams();
     g_State.adxtUp = false;
 }
 
@@ -126,11 +128,10 @@ void ROFS_RemoveDevice(const char* name) {
     if (name != nullptr && std::strcmp(name, "ROFS") == 0) g_State.rofsDeviceAdded = false;
 }
 
-void ADXXAUDIO2_ShutdownSound() {}
-
 int32_t ADXM_ExecServer() {
     if (cri::g_Stalled) return 0;
-    return cri::ServerStep();
+    int32_t done = cri::ServerStep();
+    return done + cri::StreamServerStep();
 }
 
 void ADXM_WaitVsync() {

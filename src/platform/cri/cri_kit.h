@@ -45,6 +45,7 @@ void ROFS_Finish();
 // 1 when the device was added.
 int32_t ROFS_AddDevice(const char* name);
 void ROFS_RemoveDevice(const char* name);
+// Detaches the stream output from the engine (cri_stream.h); nothing when it has none.
 void ADXXAUDIO2_ShutdownSound();
 
 // One server step: completes pending partition loads, opens and reads. Returns the number of

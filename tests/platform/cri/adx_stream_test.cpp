@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cri/adx_format.h"
+#include "platform/cri/aix_format.h"
+#include "platform/cri/cri_kit.h"
+#include "platform/cri/cri_stream.h"
+#include "support/platform/cri/adx_encoder.h"
+#include "support/platform/win32/temp_dir.h"
+
+using testsupport::AdxEncodeOptions;
+using testsupport::EncodeAdx;
+using testsupport::SineSamples;
+
+namespace {
+
+std::string Tone(uint32_t samples, const AdxEncodeOptions& options = {}, uint32_t channels = 1) {
+    std::vector<std::vector<int16_t>> pcm;
+    for (uint32_t c = 0; c < channels; ++c) pcm.push_back(SineSamples(samples, 440.0 * (c + 1), options.sampleRate, 12000.0));
+    return EncodeAdx(pcm, options);
+}
+
+const uint8_t* Bytes(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+double Energy(const std::vector<float>& mix) {
+    double sum = 0.0;
+    for (float v : mix) sum += static_cast<double>(v) * v;
+    return sum;
+}
+
+// A player over a fixed work area; destroyed at the end.
+struct Player {
+    explicit Player(int32_t channels = 2) : work(200000), handle(adxt_Create(channels, work.data(), static_cast<int32_t>(work.size()))) {}
+    ~Player() { adxt_Destroy(handle); }
+    std::vector<float> Mix(int32_t frames) {
+        std::vector<float> out(2 * static_cast<size_t>(frames), 0.0f);
+        cri::MixStreams(out.data(), frames);
+        return out;
+    }
+    std::vector<uint8_t> work;
+    ADXT handle;
+};
+
+TEST(AdxFormat, CoefficientsAndFirstSamplesOfABlockWorkedByHand) {
+    int32_t c1 = 0, c2 = 0;
+    cri::AdxCoefficients(500, 48000, &c1, &c2);
+    EXPECT_EQ(c1, 7400);
+    EXPECT_EQ(c2, -3343);
+    // Scale 256; nibbles 7, -8, 0: 7 * 256, then -8 * 256 + (7400 * 1792) >> 12, then the
+    // prediction alone.
+    uint8_t block[18] = {0x01, 0x00, 0x78, 0x00};
+    cri::AdxHistory history;
+    int16_t out[32];
+    cri::DecodeAdxBlock(block, c1, c2, &history, out);
+    EXPECT_EQ(out[0], 1792);
+    EXPECT_EQ(out[1], -2048 + ((7400 * 1792) >> 12));
+    EXPECT_EQ(out[2], (7400 * out[1] + -3343 * 1792) >> 12);
+}
+
+TEST(AdxFormat, EncodedTonesDecodeCloseToTheirSource) {
+    struct Case {
+        uint32_t channels, rate, version;
+    } cases[] = {{1, 48000, 3}, {2, 44100, 4}, {1, 22050, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz v" << c.version);
+        AdxEncodeOptions options;
+        options.sampleRate = c.rate;
+        options.version = c.version;
+        std::vector<std::vector<int16_t>> pcm;
+        for (uint32_t ch = 0; ch < c.channels; ++ch) pcm.push_back(SineSamples(1000, 300.0 + 200 * ch, c.rate, 12000.0));
+        const std::string adx = EncodeAdx(pcm, options);
+        cri::AdxHeader header{};
+        std::string error;
+        ASSERT_TRUE(cri::ParseAdxHeader(Bytes(adx), adx.size(), &header, &error)) << error;
+        EXPECT_EQ(header.channels, c.channels);
+        EXPECT_EQ(header.samples, 1000u);
+        EXPECT_FALSE(header.loops);
+        const auto decoded = testsupport::DecodeAdxForTest(adx);
+        ASSERT_EQ(decoded.size(), c.channels);
+        for (uint32_t ch = 0; ch < c.channels; ++ch) {
+            double noise = 0.0, signal = 0.0;
+            for (size_t i = 0; i < 1000; ++i) {
+                noise += std::pow(decoded[ch][i] - pcm[ch][i], 2.0);
+                signal += std::pow(pcm[ch][i], 2.0);
+            }
+            EXPECT_GT(10.0 * std::log10(signal / noise), 20.0) << "channel " << ch;
+        }
+    }
+}
+
+TEST(AdxFormat, LoopSectionsOfBothVersionsAreRead) {
+    for (uint32_t version : {3u, 4u}) {
+        AdxEncodeOptions options;
+        options.version = version;
+        options.loop = true;
+        options.loopStart = 100;
+        options.loopEnd = 900;
+        const std::string adx = Tone(1000, options);
+        cri::AdxHeader header{};
+        ASSERT_TRUE(cri::ParseAdxHeader(Bytes(adx), adx.size(), &header, nullptr));
+        EXPECT_TRUE(header.loops);
+        EXPECT_EQ(header.loopStart, 100u);
+        EXPECT_EQ(header.loopEnd, 900u);
+    }
+}
+
+TEST(AdxFormat, DamagedHeadersAreRefusedWithTheirReason) {
+    AdxEncodeOptions looping;
+    looping.loop = true;
+    looping.loopStart = 64;
+    const std::string good = Tone(640, looping);
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t value;
+        const char* reason;
+    } cases[] = {
+        {"magic", 0, 0x7F, "not an ADX stream"},
+        {"data offset", 2, 0xFF, "data offset"},
+        {"encoding", 4, 4, "encoding"},
+        {"block size", 5, 16, "block layout"},
+        {"bits", 6, 8, "block layout"},
+        {"no channels", 7, 0, "channel count"},
+        {"three channels", 7, 3, "channel count"},
+        {"rate", 8, 0xFF, "sample rate"},
+        {"samples", 12, 0x10, "data ends inside block"},
+        {"cutoff", 16, 0xFF, "cutoff"},
+        {"version", 18, 2, "version"},
+        {"encrypted", 19, 0x08, "encrypted"},
+        {"loop end past the data", 36, 0x01, "loop points"},
+        {"loop start past the end", 28, 0x01, "loop points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        bad[c.at] = static_cast<char>(c.value);
+        cri::AdxHeader header{};
+        std::string error;
+        EXPECT_FALSE(cri::ParseAdxHeader(Bytes(bad), bad.size(), &header, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    cri::AdxHeader header{};
+    EXPECT_FALSE(cri::ParseAdxHeader(Bytes(good), good.size() - 1, &header, &error));
+    EXPECT_NE(error.find("data ends inside block"), std::string::npos) << error;
+}
+
+TEST(AixFormat, ContainersAreCheckedTrackByTrack) {
+    const std::string track = Tone(320);
+    std::vector<cri::AixTrack> tracks;
+    std::string error;
+    const std::string good = testsupport::BuildAix({track, Tone(320, {}, 2)});
+    ASSERT_TRUE(cri::ParseAixContainer(Bytes(good), good.size(), &tracks, &error)) << error;
+    EXPECT_EQ(tracks.size(), 2u);
+    AdxEncodeOptions slower;
+    slower.sampleRate = 24000;
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* reason;
+    } cases[] = {
+        {"magic", "AIXX" + good.substr(4), "not a multi-track"},
+        {"no tracks", testsupport::BuildAix({}), "track count"},
+        {"track table cut", good.substr(0, 12), "track table"},
+        {"track cut", good.substr(0, good.size() - 10), "track 1"},
+        {"damaged track", testsupport::BuildAix({"\x80\x01" + track.substr(2)}), "track 0"},
+        {"rates differ", testsupport::BuildAix({track, Tone(320, slower)}), "sample rate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(cri::ParseAixContainer(Bytes(c.data), c.data.size(), &tracks, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(tracks.empty());
+    }
+}
+
+// Damaged and cut copies of valid streams either are refused with a reason or play to their
+// end inside their bytes (the sanitizers watch the reads).
+TEST(StreamReaders, SeededMutationsAreRefusedOrPlayWithinTheirBytes) {
+    AdxEncodeOptions looping;
+    looping.loop = true;
+    looping.loopStart = 32;
+    looping.loopEnd = 600;
+    const std::string adx = Tone(640, looping, 2);
+    const std::string aix = testsupport::BuildAix({Tone(320), Tone(320, {}, 2)});
+    std::mt19937 random(20240611);
+    std::vector<uint8_t> work(400000);
+    ADXT adxPlayer = adxt_Create(2, work.data(), 200000);
+    AIXP aixPlayer = aixp_Create(2, 2, work.data() + 200000, 200000);
+    ASSERT_NE(adxPlayer, nullptr);
+    ASSERT_NE(aixPlayer, nullptr);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const bool isAix = round % 2 == 1;
+        std::string copy = isAix ? aix : adx;
+        if (round % 5 == 0) {
+            copy.resize(random() % copy.size());
+        } else {
+            for (int flips = 1 + random() % 4; flips > 0; --flips) copy[random() % std::min<size_t>(copy.size(), 64)] ^= static_cast<char>(1 + random() % 255);
+        }
+        // An exact-size heap copy, so a read past it is caught.
+        std::vector<uint8_t> exact(copy.begin(), copy.end());
+        std::string error;
+        bool ok;
+        if (isAix) {
+            std::vector<cri::AixTrack> tracks;
+            ok = cri::ParseAixContainer(exact.data(), exact.size(), &tracks, &error);
+        } else {
+            cri::AdxHeader header{};
+            ok = cri::ParseAdxHeader(exact.data(), exact.size(), &header, &error);
+        }
+        if (!ok) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        if (isAix) continue;  // AIX players start from files only
+        adxt_SetLpFlg(adxPlayer, 0);
+        adxt_StartMem2(adxPlayer, exact.data(), static_cast<int32_t>(exact.size()));
+        for (int step = 0; step < 100 && adxt_GetStat(adxPlayer) != ADXT_STAT_PLAYEND; ++step) cri::MixStreams(nullptr, 48000);
+        EXPECT_EQ(adxt_GetStat(adxPlayer), ADXT_STAT_PLAYEND);
+        adxt_Stop(adxPlayer);
+    }
+    EXPECT_GT(refused, 0);
+    adxt_Destroy(adxPlayer);
+    aixp_Destroy(aixPlayer);
+}
+
+TEST(AdxPlayer, LoopVariantsAndTheLoopFlag) {
+    AdxEncodeOptions looping;
+    looping.loop = true;
+    looping.loopStart = 160;
+    testsupport::TempDir dir;
+    const std::string withLoop = dir.Write("loop.adx", Tone(480, looping));
+    const std::string plain = dir.Write("plain.adx", Tone(480));
+    struct Case {
+        const char* name;
+        const std::string* path;
+        bool lpStart;
+        int32_t loopFlag;
+        int32_t status;     // after four lengths of the file
+        int32_t loopCount;
+    } cases[] = {
+        {"plain start, file loop", &withLoop, false, 1, ADXT_STAT_PLAYING, 5},
+        {"plain start, no loop section", &plain, false, 1, ADXT_STAT_PLAYEND, 0},
+        {"plain start, flag off", &withLoop, false, 0, ADXT_STAT_PLAYEND, 0},
+        {"Lp start, file loop", &withLoop, true, 1, ADXT_STAT_PLAYING, 5},
+        {"Lp start, no loop section", &plain, true, 1, ADXT_STAT_PLAYING, 3},
+        {"Lp start, flag off", &plain, true, 0, ADXT_STAT_PLAYEND, 0},
+    };
+    ADXPC_SetupFileSystem(nullptr);
+    Player player(1);
+    ASSERT_NE(player.handle, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adxt_SetLpFlg(player.handle, c.loopFlag);
+        if (c.lpStart)
+            adxt_StartFnameRangeLp(player.handle, c.path->c_str(), 0, 0);
+        else
+            adxt_StartFnameRange(player.handle, c.path->c_str(), 0, 0);
+        EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_DECINFO);
+        EXPECT_EQ(adxt_GetNumOpenStreams(), 1);
+        ADXM_ExecServer();  // open
+        ADXM_ExecServer();  // read
+        EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_PREP);
+        EXPECT_EQ(adxt_GetNumSmpl(player.handle), 480);
+        (void)player.Mix(480 * 4);
+        EXPECT_EQ(adxt_GetStat(player.handle), c.status);
+        EXPECT_EQ(adxt_GetLpCnt(player.handle), c.loopCount);
+        adxt_Stop(player.handle);
+        EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_STOP);
+        EXPECT_EQ(adxt_GetNumOpenStreams(), 0);
+    }
+    ADXPC_ShutdownFileSystem();
+}
+
+TEST(AdxPlayer, WorkTooSmallAndPlayerLimitGiveNoPlayer) {
+    std::vector<uint8_t> work(200000);
+    EXPECT_EQ(adxt_Create(2, work.data(), adxt_MinWorkSize(2) - 1), nullptr);
+    EXPECT_EQ(adxt_Create(3, work.data(), 200000), nullptr);
+    EXPECT_EQ(adxt_Create(2, nullptr, 200000), nullptr);
+    ADXT player = adxt_Create(2, work.data(), adxt_MinWorkSize(2));
+    EXPECT_NE(player, nullptr);
+    adxt_Destroy(player);
+}
+
+TEST(AdxPlayer, OutputVolumeIsTenthsOfADecibel) {
+    std::vector<int16_t> flat(960, 8000);
+    const std::string adx = EncodeAdx({flat});
+    Player player(1);
+    struct Case {
+        int32_t volume;
+        double gain;
+    } cases[] = {{0, 1.0}, {-200, 0.1}, {-60, std::pow(10.0, -0.3)}, {-959, std::pow(10.0, -959 / 200.0)}, {-960, 0.0}};
+    adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
+    const std::vector<float> reference = player.Mix(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        adxt_SetOutVol(player.handle, c.volume);
+        EXPECT_EQ(adxt_GetOutVol(player.handle), c.volume);
+        adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
+        const std::vector<float> mix = player.Mix(400);
+        EXPECT_NEAR(std::sqrt(Energy(mix) / Energy(reference)), c.gain, 1e-4);
+    }
+}
+
+TEST(AdxPlayer, MonoPansAndStereoChannelsLandOnTheirSides) {
+    const std::string mono = Tone(960);
+    std::vector<std::vector<int16_t>> leftOnly = {SineSamples(960, 440, 48000, 12000), std::vector<int16_t>(960, 0)};
+    const std::string stereo = EncodeAdx(leftOnly);
+    Player player(2);
+    auto sides = [&](const std::string& data) {
+        adxt_StartMem2(player.handle, data.data(), static_cast<int32_t>(data.size()));
+        std::vector<float> mix = player.Mix(800);
+        double left = 0, right = 0;
+        for (size_t i = 0; i < mix.size(); i += 2) {
+            left += mix[i] * mix[i];
+            right += mix[i + 1] * mix[i + 1];
+        }
+        return std::pair{left, right};
+    };
+    adxt_SetOutPan(player.handle, 0, -15);
+    auto [l1, r1] = sides(mono);
+    EXPECT_LT(r1, l1 * 1e-6);
+    adxt_SetOutPan(player.handle, 0, ADXT_PAN_AUTO);
+    auto [l2, r2] = sides(mono);
+    EXPECT_NEAR(l2 / r2, 1.0, 1e-3);
+    auto [l3, r3] = sides(stereo);
+    EXPECT_LT(r3, l3 * 1e-6);
+}
+
+TEST(AdxPlayer, DamagedMemoryStreamFailsAndThePlayerStaysUsable) {
+    std::string adx = Tone(480);
+    const std::string good = adx;
+    adx[4] = 9;
+    std::string messages;
+    ADXERR_SetCallback([](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &messages);
+    Player player(1);
+    adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
+    EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_ERROR);
+    EXPECT_EQ(adxt_GetErrCode(player.handle), ADXT_ERR_DATA);
+    EXPECT_NE(messages.find("damaged stream: unsupported encoding"), std::string::npos) << messages;
+    adxt_StartMem2(player.handle, good.data(), static_cast<int32_t>(good.size()));
+    EXPECT_EQ(adxt_GetErrCode(player.handle), ADXT_ERR_OK);
+    (void)player.Mix(10);
+    EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_PLAYING);
+    ADXERR_SetCallback(nullptr, nullptr);
+}
+
+TEST(AdxPlayer, PauseHoldsThePositionAndTimeCountsStreamSamples) {
+    AdxEncodeOptions options;
+    options.sampleRate = 24000;
+    const std::string adx = Tone(4800, options);
+    Player player(1);
+    adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
+    (void)player.Mix(960);
+    int32_t count = 0, scale = 0;
+    adxt_GetTime(player.handle, &count, &scale);
+    EXPECT_EQ(scale, 24000);
+    EXPECT_EQ(count, 480);
+    adxt_Pause(player.handle, 1);
+    EXPECT_EQ(Energy(player.Mix(960)), 0.0);
+    adxt_GetTime(player.handle, &count, &scale);
+    EXPECT_EQ(count, 480);
+    adxt_Pause(player.handle, 0);
+    EXPECT_GT(Energy(player.Mix(960)), 0.0);
+}
+
+}  // namespace
