@@ -1,6 +1,5 @@
 #include "xw/mesh/xw_vertex_declaration.h"
 
-#include <utility>
 #include <vector>
 
 #include "platform/d3d9/d3d9_object.h"
@@ -15,8 +14,15 @@ namespace {
 IDirect3DVertexDeclaration9* g_Current = nullptr;
 bool g_Known = false;
 
-// One pair per key; grows as formats appear. The table holds no reference of its own.
-std::vector<std::pair<uint32_t, IDirect3DVertexDeclaration9*>> g_Cache;
+// One entry per key; grows as formats appear. The table holds no reference of its own: it
+// counts the references it handed out and forgets the entry when the last comes back, whoever
+// else (the device) may still hold the declaration.
+struct CachedDeclaration {
+    uint32_t key;
+    IDirect3DVertexDeclaration9* declaration;
+    int32_t references;
+};
+std::vector<CachedDeclaration> g_Cache;
 
 void Add(D3DVERTEXELEMENT9* e, int32_t* n, WORD* offset, BYTE type, WORD size, BYTE usage, BYTE index) {
     e[(*n)++] = {0, *offset, type, D3DDECLMETHOD_DEFAULT, usage, index};
@@ -68,10 +74,11 @@ int32_t xwBuildVertexArrayElements(D3DVERTEXELEMENT9* elements, const XwListEntr
 
 IDirect3DVertexDeclaration9* xwGetVertexDeclaration(uint32_t format, int32_t skinning) {
     const uint32_t key = xwVertexDeclarationKey(format, skinning);
-    for (auto& [k, declaration] : g_Cache) {
-        if (k != key) continue;
-        declaration->AddRef();
-        return declaration;
+    for (CachedDeclaration& c : g_Cache) {
+        if (c.key != key) continue;
+        c.declaration->AddRef();
+        ++c.references;
+        return c.declaration;
     }
     IDirect3DDevice9* device = xwGetDevice();
     if (!device) return nullptr;
@@ -79,7 +86,7 @@ IDirect3DVertexDeclaration9* xwGetVertexDeclaration(uint32_t format, int32_t ski
     xwBuildVertexElements(elements, format, skinning);
     IDirect3DVertexDeclaration9* declaration = nullptr;
     if (device->CreateVertexDeclaration(elements, &declaration) != D3D_OK || !declaration) return nullptr;
-    g_Cache.emplace_back(key, declaration);
+    g_Cache.push_back({key, declaration, 1});
     return declaration;
 }
 
@@ -90,17 +97,19 @@ IDirect3DVertexDeclaration9* xwGetVertexArrayDeclaration(const XwListEntry* vert
 
 int32_t xwReleaseVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
     if (!declaration) return 0;
-    const ULONG left = declaration->Release();
-    if (left != 0) return static_cast<int32_t>(left);
     for (size_t i = 0; i < g_Cache.size(); ++i) {
-        if (g_Cache[i].second != declaration) continue;
-        g_Cache[i] = g_Cache.back();
-        g_Cache.pop_back();
-        break;
+        if (g_Cache[i].declaration != declaration) continue;
+        const int32_t left = --g_Cache[i].references;
+        if (left == 0) {
+            g_Cache[i] = g_Cache.back();
+            g_Cache.pop_back();
+            // A later declaration at the same address must not be taken for the current one.
+            if (g_Current == declaration) xwForgetVertexDeclaration();
+        }
+        declaration->Release();
+        return left;
     }
-    // A released declaration must not be taken for the current one by a later object at its address.
-    if (g_Current == declaration) xwForgetVertexDeclaration();
-    return 0;
+    return static_cast<int32_t>(declaration->Release());
 }
 
 int32_t xwGetVertexDeclarationCacheSize() { return static_cast<int32_t>(g_Cache.size()); }
