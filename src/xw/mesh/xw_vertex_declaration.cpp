@@ -132,8 +132,8 @@ void xwForgetVertexDeclaration() {
     g_Known = false;
 }
 
-int32_t xwChooseMultiStreamDeclaration(const XwListEntry* vertexArray) {
-    const XwMultiStreamArray* a = vertexArray->As<const XwMultiStreamArray>();
+int32_t xwChooseMultiStreamDeclaration(const XwMultiStreamArray& array) {
+    const XwMultiStreamArray* a = &array;
     uint32_t code = 0;
     int32_t set = 0;
     const uint32_t f0 = a->m_Streams[0].m_Format;
@@ -164,7 +164,7 @@ void xwSetDrawVertexDeclaration(const XwListEntry* vertexArray) {
         if (IDirect3DVertexDeclaration9* d = xwVertexDeclarationFromId(vertexArray->As<const XwVertexArray>()->m_Declaration))
             xwSetVertexDeclaration(d);
     } else if (vertexArray->m_Kind & 0x10000u) {
-        xwSetVertexDeclaration(xwPrimGetDeclaration(xwChooseMultiStreamDeclaration(vertexArray)));
+        xwSetVertexDeclaration(xwPrimGetDeclaration(xwChooseMultiStreamDeclaration(*vertexArray->As<const XwMultiStreamArray>())));
     }
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);

@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9_device.h"
 
 struct XwListEntry;
+struct XwMultiStreamArray;
 
 // Position, weights and blend indices (skinning requested on a skinned format), normal, colours
 // 0 and 1, texture-coordinate sets (float or half-float pairs), tangent, binormal; stream 0.
@@ -37,4 +38,4 @@ void xwForgetVertexDeclaration();
 // the built-in declaration its stream formats choose for a multi-stream array; then no shaders.
 void xwSetDrawVertexDeclaration(const XwListEntry* vertexArray);
 // The built-in declaration index for a multi-stream array's streams (see xw_prim_resources.h).
-int32_t xwChooseMultiStreamDeclaration(const XwListEntry* vertexArray);
+int32_t xwChooseMultiStreamDeclaration(const XwMultiStreamArray& array);
