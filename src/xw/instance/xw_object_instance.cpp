@@ -8,6 +8,7 @@
 #include "xw/object/xw_device_buffers.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_vertex_components.h"
+#include "xw/shader/xw_shader_table.h"
 
 namespace {
 
@@ -154,4 +155,10 @@ int32_t* xwGetObjectInstanceNodeTable(const XwObjectInstance* instance) {
     XwListEntry* list = instance ? instance->m_VertexArrays.get() : nullptr;
     const XwObject* object = instance ? instance->m_Object.get() : nullptr;
     return list && object ? reinterpret_cast<int32_t*>(list + object->m_VertexArrayCount) : nullptr;
+}
+
+int32_t xwRequestInstanceShaders(const XwObjectInstance* instance, uint32_t drawMode, uint32_t drawOptions) {
+    const XwListEntry* list = instance ? instance->m_VertexArrays.get() : nullptr;
+    if (!list) return 0;
+    return xwRequestObjectShaders(instance->m_Object.get(), list, drawMode, drawOptions);
 }

@@ -16,6 +16,7 @@
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"
 #include "platform/d3d9/d3d9_object.h"
+#include "../shader/xw_shader_test_support.h"
 
 namespace {
 
@@ -238,6 +239,24 @@ TEST_F(ObjectCopy, InstanceOfAnObjectWithoutDeformedArraysIsAHeader) {
     std::memset(block.data(), 0xEE, 64);
     EXPECT_EQ(xwInitObjectInstance(instance, m_Object, 1), 0);
     EXPECT_EQ(block.data()[0], 0xEE) << "skip writes nothing";
+}
+
+TEST_F(ObjectCopy, InstanceShadersComeFromTheInstanceArrays) {
+    xwtest::ShaderTable table(64);
+    ArenaBlock block(4096);
+    auto* instance = reinterpret_cast<XwObjectInstance*>(block.data());
+    xwInitObjectInstance(instance, m_Object, 0);
+    // The deformed copy is no longer skinned: the instance asks for no skinned variant, which the
+    // object's own list then adds.
+    const int32_t instanceKeys = xwRequestInstanceShaders(instance, 0, 0);
+    ASSERT_GT(instanceKeys, 0);
+    EXPECT_EQ(xwRequestInstanceShaders(instance, 0, 0), instanceKeys) << "listed keys are not added twice";
+    EXPECT_GT(xwRequestModelShaders(m_Object, 0, 0), instanceKeys);
+    xwReleaseObjectInstance(instance);
+    m_Object->m_Flags &= ~XW_OBJECT_DEFORMED;
+    xwInitObjectInstance(instance, m_Object, 0);
+    EXPECT_EQ(xwRequestInstanceShaders(instance, 0, 0), 0) << "no per-instance list";
+    EXPECT_EQ(xwRequestInstanceShaders(nullptr, 0, 0), 0);
 }
 
 }  // namespace
