@@ -5,6 +5,8 @@
 
 #include "scenegfx/system/ka_system.h"
 #include "xw/device/xw_state_cache.h"
+#include "xw/fog/xw_fog.h"
+#include "xw/material/xw_material_stages.h"
 
 namespace {
 
@@ -29,13 +31,23 @@ void SetDefaults() {
 }
 
 void ApplyRenderGroup() {
-    // Fog, UV-offset stage overrides, hooks and the level-of-detail overrides are handed to the
-    // graphics library's fog block, stages and draw hooks, which read them from KaGetRenderBlock;
-    // the draw flags and stencil states are set here.
+    const uint32_t fog = g_render.fogColor;
+    xwSetFogEnable(g_render.fogSwitch);
+    xwSetFogColor(static_cast<float>((fog >> 16) & 0xFF) / 255.0f, static_cast<float>((fog >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(fog & 0xFF) / 255.0f);
+    xwSetFogRange(g_render.fogStart, g_render.fogEnd);
+    xwSetFogDensity(g_render.fogScale);
+
+    // All offsets zero clears the draw-flag bit only; the stage overrides keep their last values.
     bool anyUV = false;
     for (const auto& uv : g_render.uvOffsets) anyUV = anyUV || uv[0] != 0.0f || uv[1] != 0.0f;
-    if (anyUV) KaModifyDrawFlags(~0u, ~0u, KA_DRAW_UV_OFFSET_BIT, 0);
-    else KaModifyDrawFlags(~KA_DRAW_UV_OFFSET_BIT, ~0u, 0, 0);
+    if (anyUV) {
+        for (int32_t i = 0; i < KA_RS_UV_SLOTS; ++i)
+            xwSetStageUVOffsetOverride(i, 2, g_render.uvOffsets[i][0], g_render.uvOffsets[i][1]);
+        KaModifyDrawFlags(~0u, ~0u, KA_DRAW_UV_OFFSET_BIT, 0);
+    } else {
+        KaModifyDrawFlags(~KA_DRAW_UV_OFFSET_BIT, ~0u, 0, 0);
+    }
 
     xwSetRenderState(D3DRS_STENCILMASK, static_cast<DWORD>(g_render.stencilMask));
     xwSetRenderState(D3DRS_STENCILREF, static_cast<DWORD>(g_render.stencilReference));
@@ -46,8 +58,17 @@ void ApplyRenderGroup() {
     xwSetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
     xwSetRenderState(D3DRS_STENCILPASS, KaStencilPassOpForCode(g_render.stencilOperation));
 
-    if (g_render.lodBias == 0.0f) KaModifyDrawFlags(~KA_DRAW_LOD_BIAS_BIT, ~0u, 0, 0);
-    else KaModifyDrawFlags(~0u, ~0u, KA_DRAW_LOD_BIAS_BIT, 0);
+    xwSetMaterialHook(g_render.materialHook);
+    xwSetAfterDrawHook(g_render.afterDrawHook);
+    xwSetBeginHook(g_render.beginHook);
+    xwSetPassHook(g_render.passHook);
+
+    if (g_render.lodBias == 0.0f) {
+        KaModifyDrawFlags(~KA_DRAW_LOD_BIAS_BIT, ~0u, 0, 0);
+    } else {
+        KaModifyDrawFlags(~0u, ~0u, KA_DRAW_LOD_BIAS_BIT, 0);
+        for (int32_t kind = 0; kind < XW_KIND_SLOTS; ++kind) xwSetKindLodBiasOverride(kind, 2, g_render.lodBias);
+    }
 
     if (g_render.featureLow != 0 || g_render.featureHigh != 0) {
         KaModifyDrawFlags(~KA_DRAW_FEATURE_LOW_MASK, ~KA_DRAW_FEATURE_HIGH_MASK,
@@ -166,11 +187,10 @@ void KaRenderStateSetStencilOperation(int32_t code) { g_render.stencilOperation 
 void KaRenderStateSetStencilReference(int32_t reference) { g_render.stencilReference = reference; Invalidate(); }
 void KaRenderStateSetStencilMask(int32_t mask) { g_render.stencilMask = mask; Invalidate(); }
 
-void KaRenderStateSetHook(int32_t index, KaRenderHook hook) {
-    if (index < 0 || index >= 4) return;
-    g_render.hooks[index] = hook;
-    Invalidate();
-}
+void KaRenderStateSetMaterialHook(XwMaterialHook hook) { g_render.materialHook = hook; Invalidate(); }
+void KaRenderStateSetAfterDrawHook(XwAfterDrawHook hook) { g_render.afterDrawHook = hook; Invalidate(); }
+void KaRenderStateSetBeginHook(XwSubMeshHook hook) { g_render.beginHook = hook; Invalidate(); }
+void KaRenderStateSetPassHook(XwSubMeshHook hook) { g_render.passHook = hook; Invalidate(); }
 
 void KaRenderStateSetLodBias(float bias) { g_render.lodBias = bias; Invalidate(); }
 

@@ -16,7 +16,7 @@ inline constexpr uint32_t KA_DRAW_FEATURE_LOW_MASK = 0x800u;
 inline constexpr uint32_t KA_DRAW_FEATURE_HIGH_MASK = 0x3FFFC00u;
 inline constexpr uint32_t KA_DRAW_FEATURE_VALUE_MASK = 0x3FCu;  // bits 2-9 of the high word
 
-using KaRenderHook = void (*)();
+#include "xw/transform/xw_transform.h"
 
 struct KaRenderBlock {
     float uvOffsets[KA_RS_UV_SLOTS][2];
@@ -29,7 +29,10 @@ struct KaRenderBlock {
     int32_t stencilOperation;
     int32_t stencilReference;
     int32_t stencilMask;
-    KaRenderHook hooks[4];  // material, after-draw, begin, pass
+    XwMaterialHook materialHook;
+    XwAfterDrawHook afterDrawHook;
+    XwSubMeshHook beginHook;
+    XwSubMeshHook passHook;
     float lodBias;
     uint32_t featureLow;
     uint32_t featureHigh;
@@ -59,8 +62,11 @@ void KaRenderStateSetStencilCompare(int32_t code);
 void KaRenderStateSetStencilOperation(int32_t code);
 void KaRenderStateSetStencilReference(int32_t reference);
 void KaRenderStateSetStencilMask(int32_t mask);
-// index 0 material, 1 after-draw, 2 begin, 3 pass.
-void KaRenderStateSetHook(int32_t index, KaRenderHook hook);
+// The graphics library's draw hooks (null: the library's defaults).
+void KaRenderStateSetMaterialHook(XwMaterialHook hook);
+void KaRenderStateSetAfterDrawHook(XwAfterDrawHook hook);
+void KaRenderStateSetBeginHook(XwSubMeshHook hook);
+void KaRenderStateSetPassHook(XwSubMeshHook hook);
 void KaRenderStateSetLodBias(float bias);
 void KaRenderStateSetFeatureBits(uint32_t low, uint32_t high);
 void KaRenderStateSetFeatureValue(int32_t value);

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "scenegfx/system/ka_system.h"
 #include "xw/device/xw_device_fixture.h"
+#include "xw/device/xw_state_cache.h"
+#include "xw/fog/xw_fog.h"
+#include "xw/material/xw_material_stages.h"
+#include "xw/mesh/xw_draw_state.h"
+#include "xw/object/xw_object.h"
+#include "xw/transform/xw_transform.h"
 
 namespace {
 
@@ -110,6 +118,62 @@ TEST_F(KaRenderStateTest, DrawFlagBits) {
     KaFlushRenderState();
     flags = KaGetDrawFlags();
     EXPECT_EQ(flags, 0x000F0000u);
+}
+
+int32_t PushedMaterialHook(XwDrawState*) { return 1; }
+
+// The stage UV offset and the kind bias the library would apply to hardware stage 3, base map.
+void AppliedOffsetAndBias(float* u, float* v, float* bias) {
+    XwDrawState draw{};
+    draw.m_DrawMode = 0x10000000u | 0x4000000u;
+    XwTextureStage stage{};
+    stage.m_Flags = 0x2;
+    xwApplyTextureStage(3, &draw, &stage);
+    *u = xwGetTextureMatrices()[3].m[8];
+    *v = xwGetTextureMatrices()[3].m[9];
+    const DWORD bits = xwGetCachedSamplerState(3, D3DSAMP_MIPMAPLODBIAS);
+    std::memcpy(bias, &bits, sizeof *bias);
+}
+
+TEST_F(KaRenderStateTest, RenderGroupPushesFogOffsetsHooksAndBiasOnce) {
+    xwResetFog();
+    KaRenderStateSetUVOffset(3, 0.5f, 0.25f);
+    KaRenderStateSetMaterialHook(PushedMaterialHook);
+    KaRenderStateSetLodBias(1.5f);
+    KaRenderStateFogOn();
+    KaRenderStateSetFogColor(255, 51, 0);
+    KaFlushRenderState();
+    EXPECT_EQ(xwGetMaterialHook(), &PushedMaterialHook);
+    EXPECT_EQ(xwGetAfterDrawHook(), nullptr);
+    EXPECT_EQ(xwGetFogEnable(), 1);
+    xwSetFogActive(1);
+    EXPECT_FLOAT_EQ(xwGetFogColor()[0], 1.0f);
+    EXPECT_FLOAT_EQ(xwGetFogColor()[1], 0.2f);
+    EXPECT_FLOAT_EQ(xwGetFogDensity(), KaGetRenderBlock()->fogScale);
+    EXPECT_FLOAT_EQ(xwGetFogStart(), KaGetRenderBlock()->fogStart);
+    float u, v, bias;
+    AppliedOffsetAndBias(&u, &v, &bias);
+    EXPECT_FLOAT_EQ(u, 0.5f);
+    EXPECT_FLOAT_EQ(v, 0.25f);
+    EXPECT_FLOAT_EQ(bias, 1.5f);
+
+    // The library's values changed behind the record's back stay as they are: nothing is pushed again.
+    xwSetMaterialHook(nullptr);
+    xwSetFogEnable(0);
+    xwSetStageUVOffsetOverride(3, 0, 0, 0);
+    xwSetKindLodBiasOverride(1, 0, 0);
+    KaFlushRenderState();
+    EXPECT_EQ(xwGetMaterialHook(), nullptr);
+    EXPECT_EQ(xwGetFogEnable(), 0);
+    AppliedOffsetAndBias(&u, &v, &bias);
+    EXPECT_FLOAT_EQ(u, 0.0f);
+    EXPECT_FLOAT_EQ(bias, 0.0f);
+
+    // A zero bias clears the flag bit only; the overrides keep what they had.
+    KaRenderStateSetLodBias(0.0f);
+    KaRenderStateSetMaterialHook(nullptr);
+    KaFlushRenderState();
+    xwResetFog();
 }
 
 }  // namespace
