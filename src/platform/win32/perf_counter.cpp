@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<bool> g_overridden{false};
 std::atomic<LONGLONG> g_overrideCount{0};
+std::atomic<win32::PerformanceCounterSource> g_source{nullptr};
 
 LONGLONG MonotonicHundredNanoseconds() {
     timespec now{};
@@ -23,11 +24,21 @@ void SetPerformanceCounterOverride(std::optional<LONGLONG> count) {
     g_overridden = count.has_value();
 }
 
+void SetPerformanceCounterSource(PerformanceCounterSource source) {
+    g_source = source;
+}
+
 }  // namespace win32
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
-    count->QuadPart = g_overridden ? g_overrideCount.load() : MonotonicHundredNanoseconds();
+    if (g_overridden) {
+        count->QuadPart = g_overrideCount.load();
+    } else if (win32::PerformanceCounterSource source = g_source.load()) {
+        count->QuadPart = source();
+    } else {
+        count->QuadPart = MonotonicHundredNanoseconds();
+    }
     return TRUE;
 }
 

@@ -2,21 +2,21 @@
 
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
-#include "game/outer_light.h"
+#include "game/lamp_color.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/manual_clock.h"
 
 using testsupport::FakeShell;
 using testsupport::ShellPacket;
 
-TEST(OuterLight, SendsTheColourCodeOfEachChangedMask) {
+TEST(LampColorReport, SendsTheColourCodeOfEachChangedMask) {
     testsupport::ManualClock clock;
     FakeShell shell;
     ShellMgr_Create(shell.Port());
     ASSERT_TRUE(shell.Accept());
     ShellPacket packet;
     ASSERT_TRUE(shell.Read(&packet));
-    ResetOuterLightColorForTest();
+    ResetLampColorReportForTest();
 
     struct Step {
         uint32_t mask;
@@ -26,7 +26,7 @@ TEST(OuterLight, SendsTheColourCodeOfEachChangedMask) {
         {0x2800, 5},  {0x1800, 6},  {0x3800, 7}, {0x4000, -1}, {0x3800, 7},  {0x3800, -1},
     };
     for (const Step& step : steps) {
-        SetOuterLightColor(step.mask);
+        LampColorReport(step.mask);
         if (step.sentCode < 0) {
             EXPECT_TRUE(shell.Quiet()) << std::hex << step.mask;
             continue;
