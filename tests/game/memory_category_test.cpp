@@ -37,12 +37,16 @@ TEST(MemoryCategory, BlocksLieInTheArenaAndGoBackToTheirHeap) {
 TEST(MemoryCategory, UnknownCategoryGivesNullAndAllocatesNothing) {
     EXPECT_EQ(MemCat_GetHeap(5), nullptr);
     EXPECT_EQ(MemCat_GetHeap(-1), nullptr);
+    uint64_t countsBefore[MEMC_COUNT];
+    for (int32_t category = 0; category < MEMC_COUNT; ++category) {
+        countsBefore[category] = MemCat_GetHeap(category)->AllocationCount();
+    }
     uint64_t freeBefore = arena::FreeBytes();
     EXPECT_EQ(MemCat_Alloc(7, 64, "x"), nullptr);
     EXPECT_EQ(MemCat_Alloc(-1, 64, "x"), nullptr);
     EXPECT_EQ(arena::FreeBytes(), freeBefore);
     MemCat_Free(5, nullptr);
     for (int32_t category = 0; category < MEMC_COUNT; ++category) {
-        EXPECT_EQ(MemCat_GetHeap(category)->AllocationCount(), 0u) << category;
+        EXPECT_EQ(MemCat_GetHeap(category)->AllocationCount(), countsBefore[category]) << category;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dinput/sdl_input.h"
+
 namespace dinput {
 
 namespace {
@@ -36,6 +38,7 @@ InputHub& Hub() {
 
 void UseScriptedInput(bool scripted) {
     g_Scripted = scripted;
+    if (scripted) StopSdlInput();
 }
 bool IsScriptedInput() {
     return g_Scripted;

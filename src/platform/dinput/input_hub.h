@@ -124,8 +124,8 @@ private:
 
 InputHub& Hub();
 
-// With scripted input on, DirectInput8Create does not start the SDL feed: the hub holds only what
-// the caller adds.
+// With scripted input on, DirectInput8Create does not start the SDL feed and a running feed is
+// stopped: the hub holds only what the caller adds and the cursor is never warped.
 void UseScriptedInput(bool scripted);
 bool IsScriptedInput();
 

@@ -119,6 +119,8 @@ int32_t XwDeviceInit(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS* pres
 void xwDeviceRelease() {
     xwPrimReleaseResources();
     xwDebugReleaseDeclarations();
+    // The framework releases the device next: no later call may reach it through the library.
+    g_Device = nullptr;
 }
 
 IDirect3DDevice9* xwGetDevice() { return g_Device; }

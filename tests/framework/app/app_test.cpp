@@ -93,8 +93,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(arena::Init()); }
     // Every application here registers its class under the default title; a class left behind
     // by a test that did not finalise would make the next test's Create fail.
+    // The same holds for the input servers its OnCreate made.
     void TearDown() override {
         UnregisterClassA(kVoAppDefaultTitle, GetModuleHandleA(nullptr));
+        delete VoPadServerGet();
+        VoPadServerClear();
+        delete VoMouseServerGet();
+        VoMouseSetWindow(nullptr);
+        VoKeybdServerDestroy();
         VoSetDeviceCreateFn(nullptr);
         win32::SetDebuggerOutputSink({});
     }

@@ -71,6 +71,7 @@ TEST(Win32Window, CreateSendsCreateAndMinusOneRefusesTheWindow) {
     g_Seen.clear();
     EXPECT_EQ(CreateWindowExA(0, "refused", "t", kStyle, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr),
               nullptr);
+    g_CreateResult = 0;
     const std::vector<UINT> expected = {WM_CREATE, WM_DESTROY};
     EXPECT_EQ(g_Seen, expected);
 }

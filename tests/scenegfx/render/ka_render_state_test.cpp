@@ -23,6 +23,12 @@ protected:
         RecordingDeviceTest::SetUp();
         KaResetRenderState();
     }
+    // The draw-flag word is program-wide: hand it on as the reset record writes it.
+    void TearDown() override {
+        KaResetRenderState();
+        KaFlushRenderState();
+        RecordingDeviceTest::TearDown();
+    }
 };
 
 TEST_F(KaRenderStateTest, SecondFlushAppliesNothing) {

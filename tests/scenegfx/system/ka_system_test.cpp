@@ -184,6 +184,7 @@ TEST(KaSystem, HeapFailuresLetInitGoOnAndReturnZero) {
     // Only what started is undone: no "no object manager" or "no texture system" reports.
     EXPECT_TRUE(reports.Reports().empty());
     EXPECT_EQ(KaLightSystemInit(), 1);  // the light system was ended
+    KaLightSystemEnd();
 }
 
 TEST(KaSystem, LaterSubSystemFailuresReturnAtOnce) {

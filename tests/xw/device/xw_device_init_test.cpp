@@ -61,6 +61,12 @@ TEST_F(RecordingDeviceTest, ReportsTheCapabilitiesTheGameExpects) {
     EXPECT_EQ(xwGetPresentParameters()->BackBufferWidth, 640u);
 }
 
+TEST_F(RecordingDeviceTest, ReleaseLeavesNoDeviceBehind) {
+    ASSERT_EQ(xwGetDevice(), m_Device);
+    xwDeviceRelease();
+    EXPECT_EQ(xwGetDevice(), nullptr) << "the framework releases the device right after";
+}
+
 TEST_F(RecordingDeviceTest, UnlistedVersionComposesTheDiagnostic) {
     static std::string captured;
     captured.clear();
