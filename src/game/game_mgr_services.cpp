@@ -1,9 +1,69 @@
 #include "game/game_mgr_services.h"
 
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+GmMgrQueries* g_queries = nullptr;
+
+std::tm LocalTime(int64_t calendarTime) {
+    const std::time_t time = static_cast<std::time_t>(calendarTime);
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+}  // namespace
+
+void GmMgr_SetQueries(GmMgrQueries* queries) {
+    g_queries = queries;
+}
+
+bool GmMgr_Exists() {
+    return g_queries != nullptr;
+}
+
 int32_t GmMgr_GetChapterNo() {
-    return -1;
+    return g_queries != nullptr ? g_queries->GetChapterNo() : -1;
 }
 
 int32_t GmMgr_GetSceneNo() {
-    return 0;
+    return g_queries != nullptr ? g_queries->GetSceneNo() : 0;
+}
+
+int32_t GmMgr_GetStageNo() {
+    return g_queries != nullptr ? g_queries->GetStageNo() : -1;
+}
+
+const char* GetStageNumberString(int32_t stage) {
+    static const char* const kNumbers[] = {"1", "2", "3", "4"};
+    return stage >= 0 && stage < 4 ? kNumbers[stage] : "";
+}
+
+const char* GmMgr_GetQuitTypeText(int32_t quitType) {
+    static const char* const kTexts[] = {"N/A  ", "Debug", "Dead ", "Clear", "ComingSoon"};
+    return kTexts[quitType >= 0 && quitType <= 4 ? quitType : 0];
+}
+
+std::string GmMgr_GetDateText() {
+    return GmMgr_FormatDateText(std::time(nullptr));
+}
+
+std::string GmMgr_GetTimeText() {
+    return GmMgr_FormatTimeText(std::time(nullptr));
+}
+
+std::string GmMgr_FormatDateText(int64_t calendarTime) {
+    const std::tm local = LocalTime(calendarTime);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+
+std::string GmMgr_FormatTimeText(int64_t calendarTime) {
+    const std::tm local = LocalTime(calendarTime);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }

@@ -1,7 +1,34 @@
 // The game manager's queries used by other areas, with their answers when there is no manager.
+// The manager registers itself as the query target.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+class GmMgrQueries {
+public:
+    virtual ~GmMgrQueries() = default;
+    virtual int32_t GetChapterNo() = 0;
+    virtual int32_t GetSceneNo() = 0;
+    // Stage index 0-3 of the current chapter, -1 when the chapter is out of range.
+    virtual int32_t GetStageNo() = 0;
+};
+
+void GmMgr_SetQueries(GmMgrQueries* queries);
+
+bool GmMgr_Exists();           // false without a game manager
 int32_t GmMgr_GetChapterNo();  // -1 without a game manager
 int32_t GmMgr_GetSceneNo();    // 0 without a game manager
+int32_t GmMgr_GetStageNo();    // -1 without a game manager
+
+// "1" to "4" for the stage indexes 0 to 3; "" for any other index.
+const char* GetStageNumberString(int32_t stage);
+
+// The words of the aging report for the quit types 0-4; a value outside them reads as 0.
+const char* GmMgr_GetQuitTypeText(int32_t quitType);
+
+// Local date "%04d-%02d-%02d" and time "%02d:%02d:%02d" of now, or of a calendar time.
+std::string GmMgr_GetDateText();
+std::string GmMgr_GetTimeText();
+std::string GmMgr_FormatDateText(int64_t calendarTime);
+std::string GmMgr_FormatTimeText(int64_t calendarTime);

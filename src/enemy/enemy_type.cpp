@@ -1,0 +1,36 @@
+#include "enemy/enemy_type.h"
+
+#include <string>
+
+#include "game/script_globals.h"
+#include "player/player_mgr_services.h"
+
+namespace {
+
+const char* const kEnemyTypeNames[ENEMY_FORM_TYPE_COUNT] = {
+    "COMMON", "E01", "E02", "E03", "E05", "E06", "E07", "E08", "E09", "E09_SPECIAL",  // 0
+    "VOIDSHRIEK", "VOIDSHRIEK_CHAINSAW", "THUDD", "THUDD_TANK", "SANDTYRANNUS",       // 10
+    "MOTHERSHIP", "TYRANTOR", "TYRANTOR_ROBOT", "TOWER", "ECHOPULSE",                 // 15
+    "JOLTCREST", "AEROLIS", "AEROLIS_CHAINSAW", "TUSKFANG", "EVILZEPHYRKIN",          // 20
+    "EVILZEPHYRKIN_DECOY", "EVILCRAGWHEEL", "EVILCRAGWHEEL_CHAIN", "EVILVALORIN",     // 25
+    "B2R", "ELEVATORDOOR", "OFFICEDOOR", "CONTAINER", "TRANSPORTER",                  // 29
+    "TEMPESTCRASHER", "TEMPESTCRASHER_CHAINSAW", "E08P", "PTERANODON", "SOLDIER",     // 34
+    "ZEPHYRKIN", "CRAGWHEEL", "VALORIN", "MARK", "C01",                               // 39
+    "C02", "C03", "C04", "F04", "C11",                                                // 44
+    "CAR_ECHOPULSE", "CAR_VASK", "CAR_ZEPHYRKIN", "CAR_VALORIN", "CAR_CRAGWHEEL",     // 49
+    "CAR_EVILZEPHYRKIN", "CAR_EVILCRAGWHEEL", "B2C",                                  // 54
+};
+
+}  // namespace
+
+const char* EnemyTypeName(int32_t type) {
+    return type >= 0 && type < ENEMY_FORM_TYPE_COUNT ? kEnemyTypeNames[type] : "";
+}
+
+float GetEnemyTypeHp(int32_t type) {
+    const std::string key = std::string("ENEMY_") + EnemyTypeName(type) + "_HP";
+    if (IsScriptGlobalNil(key.c_str())) return 100.0f;
+    float hp = GetScriptGlobalNumber(key.c_str());
+    if (PlayerMgr_GetPlayingSide(0, 0) == 2) hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
+    return hp;
+}

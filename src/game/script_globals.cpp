@@ -1,0 +1,112 @@
+#include "game/script_globals.h"
+
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "framework/base/vo_debug.h"
+#include "game/script_mgr.h"
+#include "game/script_statement.h"
+
+namespace {
+
+// Globals are read and written raw: a metatable a script put on the globals table cannot raise
+// an error outside a protected call (that would end the program).
+lua_State* PushGlobal(const char* name) {
+    lua_State* state = ScriptMgr_GetLuaState();
+    if (state == nullptr || name == nullptr) return nullptr;
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    return state;
+}
+
+lua_State* BeginSet(const char* name) {
+    lua_State* state = ScriptMgr_GetLuaState();
+    if (state == nullptr || name == nullptr) return nullptr;
+    lua_pushstring(state, name);
+    return state;
+}
+
+void EndSet(lua_State* state) {
+    lua_rawset(state, LUA_GLOBALSINDEX);
+}
+
+}  // namespace
+
+int32_t GetScriptGlobalInt(const char* name) {
+    lua_State* state = PushGlobal(name);
+    if (state == nullptr) return 0;
+    const lua_Integer value = lua_tointeger(state, -1);
+    lua_pop(state, 1);
+    return static_cast<int32_t>(value);
+}
+
+float GetScriptGlobalNumber(const char* name) {
+    lua_State* state = PushGlobal(name);
+    if (state == nullptr) return 0.0f;
+    const lua_Number value = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    return static_cast<float>(value);
+}
+
+bool GetScriptGlobalBool(const char* name) {
+    lua_State* state = PushGlobal(name);
+    if (state == nullptr) return false;
+    const bool value = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+    return value;
+}
+
+bool IsScriptGlobalNil(const char* name) {
+    lua_State* state = PushGlobal(name);
+    if (state == nullptr) return true;
+    const bool nil = lua_isnoneornil(state, -1);
+    lua_pop(state, 1);
+    return nil;
+}
+
+int32_t GetScriptExParamNum() {
+    return IsScriptGlobalNil("EX_PARAM_NUM") ? 0 : GetScriptGlobalInt("EX_PARAM_NUM");
+}
+
+int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue) {
+    const int32_t fallback = defaultValue != nullptr ? *defaultValue : 0;
+    if (ScriptMgr_GetLuaState() == nullptr) return fallback;
+    if (expression == nullptr) {
+        VoPrintf("[ScriptMgr]EvalScriptReturnValue: no expression\n");
+        return fallback;
+    }
+    char statement[SCRIPT_STATEMENT_SIZE];
+    if (!ScriptStatement_Format(statement, "RETURN_VALUE = %s", expression)) return fallback;
+    SetScriptGlobalNil("RETURN_VALUE");
+    RunScriptStdString(statement);
+    if (IsScriptGlobalNil("RETURN_VALUE")) return fallback;
+    return GetScriptGlobalInt("RETURN_VALUE");
+}
+
+void SetScriptGlobalInt(const char* name, int32_t value) {
+    SetScriptGlobalNumber(name, value);
+}
+
+void SetScriptGlobalNumber(const char* name, double value) {
+    lua_State* state = BeginSet(name);
+    if (state == nullptr) return;
+    lua_pushnumber(state, value);
+    EndSet(state);
+}
+
+void SetScriptGlobalString(const char* name, const char* text) {
+    lua_State* state = BeginSet(name);
+    if (state == nullptr) return;
+    lua_pushstring(state, text);  // null text stores nil
+    EndSet(state);
+}
+
+void SetScriptGlobalNil(const char* name) {
+    lua_State* state = BeginSet(name);
+    if (state == nullptr) return;
+    lua_pushnil(state);
+    EndSet(state);
+}

@@ -1,0 +1,32 @@
+// Typed access to the Lua globals of the script manager's state. Without a manager the getters
+// read 0, 0.0 or false, IsScriptGlobalNil reads true and the setters do nothing.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+// lua_tointeger: a fraction is cut toward zero (2.5 reads 2, -2.7 reads -2); nil, a table, a
+// function or a non-numeric string read 0; a numeric string reads its value.
+int32_t GetScriptGlobalInt(const char* name);
+float GetScriptGlobalNumber(const char* name);
+// Only nil and false are false.
+bool GetScriptGlobalBool(const char* name);
+bool IsScriptGlobalNil(const char* name);
+// EX_PARAM_NUM, 0 when nil.
+int32_t GetScriptExParamNum();
+
+// Runs "RETURN_VALUE = <expression>" and reads RETURN_VALUE as an integer. RETURN_VALUE is
+// cleared first, so a failed statement yields the default; so do an expression too long for
+// the statement buffer and a null default (0).
+int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue);
+
+void SetScriptGlobalInt(const char* name, int32_t value);
+void SetScriptGlobalNumber(const char* name, double value);
+void SetScriptGlobalString(const char* name, const char* text);
+void SetScriptGlobalNil(const char* name);
+
+template <typename E>
+    requires std::is_enum_v<E>
+void SetScriptGlobalEnum(const char* name, E value) {
+    SetScriptGlobalInt(name, static_cast<int32_t>(value));
+}

@@ -1,0 +1,3 @@
+#include "script/script_api.h"
+
+void RegisterScriptApi(lua_State* /*state*/) {}

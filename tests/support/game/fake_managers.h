@@ -1,0 +1,35 @@
+// Stand-in game and player managers for tests: installed as the query targets for the lifetime
+// of the object, answering with the fields.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_mgr_services.h"
+#include "player/player_mgr_services.h"
+
+namespace testsupport {
+
+class FakeGameMgr : public GmMgrQueries {
+public:
+    FakeGameMgr() { GmMgr_SetQueries(this); }
+    ~FakeGameMgr() override { GmMgr_SetQueries(nullptr); }
+    int32_t GetChapterNo() override { return chapter; }
+    int32_t GetSceneNo() override { return scene; }
+    int32_t GetStageNo() override { return stage; }
+
+    int32_t chapter = 0;
+    int32_t scene = 0;
+    int32_t stage = 0;
+};
+
+class FakePlayerMgr : public PlayerMgrQueries {
+public:
+    FakePlayerMgr() { PlayerMgr_SetQueries(this); }
+    ~FakePlayerMgr() override { PlayerMgr_SetQueries(nullptr); }
+    int32_t IsPlaying(int32_t, int32_t) override { return 1; }
+    int32_t GetPlayingSide(int32_t, int32_t) override { return side; }
+
+    int32_t side = 0;  // 2: both players
+};
+
+}  // namespace testsupport
