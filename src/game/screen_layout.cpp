@@ -4,6 +4,7 @@
 
 #include "app/display_mode.h"
 #include "ui2d/math/cubic_bezier.h"
+#include "ui2d/sprite/spr_draw_queue_services.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr LayoutRow kScreenLayoutTable[SCREEN_LAYOUT_COUNT] = {
 
 ScreenLayout g_CurrentLayout;
 ScreenLayout g_SecondaryLayout;
+int32_t g_SpriteLayer = 0;
 
 bool IsTableIndex(int32_t index) {
     return index >= 0 && index < SCREEN_LAYOUT_COUNT;
@@ -44,6 +46,7 @@ void ScreenLayout::Set(int32_t layoutIndex) {
 void SetScreenLayouts(int32_t currentIndex, int32_t secondaryIndex) {
     g_CurrentLayout.Set(currentIndex);
     g_SecondaryLayout.Set(secondaryIndex);
+    g_SpriteLayer = SprMgr_GetDefaultLayer();
 }
 
 const ScreenLayout& GetScreenLayout() {
@@ -52,6 +55,10 @@ const ScreenLayout& GetScreenLayout() {
 
 const ScreenLayout& GetSecondaryScreenLayout() {
     return g_SecondaryLayout;
+}
+
+int32_t GetScreenLayoutSpriteLayer() {
+    return g_SpriteLayer;
 }
 
 int32_t GetDisplayLayout() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui2d/math/cubic_bezier.h"
+#include "ui2d/sprite/spr_draw_queue_services.h"
 
 namespace {
 
@@ -42,6 +43,16 @@ TEST(SetScreenLayouts, FillsFromTheTableAndSixteenCopiesTheCurrent) {
     SetScreenLayouts(14, 3);
     EXPECT_EQ(GetScreenLayout().height, 384);
     EXPECT_EQ(GetSecondaryScreenLayout().width, 1024);
+}
+
+TEST(SetScreenLayouts, CopiesTheSpriteLayerWordOnlyWhenCalled) {
+    SprMgr_SetDefaultLayer(2);
+    SetScreenLayouts(13, 13);
+    SprMgr_SetDefaultLayer(1);
+    EXPECT_EQ(GetScreenLayoutSpriteLayer(), 2);
+    SetScreenLayouts(13, 13);
+    EXPECT_EQ(GetScreenLayoutSpriteLayer(), 1);
+    SprMgr_SetDefaultLayer(0);
 }
 
 TEST(Angle16, ConversionsTruncateAndWrap) {

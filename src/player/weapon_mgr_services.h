@@ -1,0 +1,8 @@
+// Creation of the player weapon manager task, with its answer while the manager is not built.
+#pragma once
+
+class KV2WeaponMgr;
+class MlTask;
+
+// Creates the manager under parent once; null and nothing created without the manager.
+KV2WeaponMgr* WeaponMgr_Create(MlTask* parent);

@@ -1,0 +1,8 @@
+// The draw queue's default layer word, used for sprites queued with layer -1.
+#pragma once
+
+#include <cstdint>
+
+// 0 until changed.
+void SprMgr_SetDefaultLayer(int32_t layer);
+int32_t SprMgr_GetDefaultLayer();
