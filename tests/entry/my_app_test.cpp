@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "entry/my_app.h"
 
 #include <gtest/gtest.h>
 
