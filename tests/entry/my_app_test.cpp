@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "cabinet/shell/shell_messages.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "entry/game_frame.h"
 #include "framework/memory/arena.h"
+#include "platform/xaudio2/xaudio2.h"
+#include "support/cabinet/fake_shell.h"
 
 namespace {
 
@@ -41,6 +51,75 @@ TEST(MyApp, InitializeClearsToBlack) {
     EXPECT_EQ(g, 0);
     EXPECT_EQ(b, 0);
     app.Finalize();
+}
+
+// Records the slots the main loop calls and ends the loop after two frames.
+class RecordingApp : public MyApp {
+public:
+    RecordingApp() : MyApp(nullptr, 640, 480, 0, nullptr) {}
+
+    int32_t Initialize() override {
+        m_Slots.push_back("Initialize");
+        return MyApp::Initialize();
+    }
+    int32_t UpdateAndDraw() override {
+        m_Slots.push_back("UpdateAndDraw");
+        const int32_t result = MyApp::UpdateAndDraw();
+        if (++m_Frames == 2) SetQuitFlag(1);
+        return result;
+    }
+    int32_t EndFrame() override {
+        m_Slots.push_back("EndFrame");
+        const int32_t result = MyApp::EndFrame();
+        if (FrameTimer_Get() != nullptr && FrameTimer_Get()->m_Now != 0) ++m_TimedFrames;
+        return result;
+    }
+    int32_t Finalize() override {
+        m_Slots.push_back("Finalize");
+        m_TaskSystemAtFinalize = GetTaskSystem() != nullptr;
+        return MyApp::Finalize();
+    }
+
+    std::vector<std::string> m_Slots;
+    int32_t m_Frames = 0;
+    int32_t m_TimedFrames = 0;
+    bool m_TaskSystemAtFinalize = false;
+};
+
+size_t CountFrames(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& frame) {
+    size_t count = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), frame.begin(), frame.end())) != bytes.end(); ++at) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(MyApp, MainLoopRunsTheGameThroughItsSlotsAndSendsTheShutdownOnce) {
+    ASSERT_TRUE(arena::Init());
+    xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Null);
+    testsupport::FakeShell shell;
+    ShellMgr_Create(shell.Port());
+    ASSERT_TRUE(shell.Accept());
+
+    RecordingApp app;
+    app.SetWindowedFlag(1);
+    ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), 0);
+    app.Run();
+    EXPECT_EQ(app.m_Slots, (std::vector<std::string>{"Initialize", "UpdateAndDraw", "EndFrame", "UpdateAndDraw",
+                                                     "EndFrame", "Finalize"}));
+    EXPECT_EQ(app.m_TimedFrames, 2) << "every frame end ticks the frame timer";
+    EXPECT_TRUE(app.m_TaskSystemAtFinalize);
+    EXPECT_EQ(GetTaskSystem(), nullptr) << "Finalize shut the game down";
+    EXPECT_EQ(ShellMgr_Get(), nullptr);
+
+    ShellMgr_Destroy();  // the entry's own close-down after the loop sends nothing more
+    const std::vector<uint8_t> sent = shell.ReadUntilClosed();
+    const std::vector<uint8_t> shutdown = testsupport::FakeShell::Frame(GAME_MSG_SHUTDOWN);
+    EXPECT_EQ(CountFrames(sent, shutdown), 1u);
+    ASSERT_GE(sent.size(), shutdown.size());
+    EXPECT_TRUE(std::equal(shutdown.begin(), shutdown.end(), sent.end() - static_cast<long>(shutdown.size())))
+        << "the shutdown is the last message";
+    xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Sdl);
 }
 
 }  // namespace
