@@ -1,10 +1,10 @@
 #include "app/exec_options.h"
-#include "app/my_app.h"
-#include "cabinet/shell/shell_mgr.h"
+#include "entry/my_app.h"
 #include "entry/app_entry.h"
 #include "framework/base/vo_debug.h"
 #include "framework/base/vo_error_trap.h"
 #include "framework/memory/arena.h"
+#include "platform/win32/cursor.h"
 #include "platform/win32/module_path.h"
 
 int AppEntry(int argc, char** argv) {
@@ -15,6 +15,7 @@ int AppEntry(int argc, char** argv) {
     GetModuleFileNameA(nullptr, programPath, sizeof(programPath));
     AppEntryState state;
     if (!AppEntry_Start(programPath, argc, argv, &state)) return 1;
+    ShowCursor(FALSE);
 
     MyApp* app = new MyApp(state.title, static_cast<int32_t>(state.windowWidth),
                            static_cast<int32_t>(state.windowHeight), state.argc, state.argv);
@@ -24,8 +25,6 @@ int AppEntry(int argc, char** argv) {
     if (app->Create(GetModuleHandleA(nullptr)) < 0) VoErrorTrap("MyApp::Create failed");
     const int32_t result = app->Run();
 
-    // The link sends its shutdown message here unless Finalize has closed it already.
-    ShellMgr_Destroy();
     AppEntry_Finish();
     app->DeleteThis();
     return result;

@@ -67,3 +67,7 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime) {
     std::snprintf(text, sizeof(text), "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
+
+const char* GmMgr_GetCurrentCameraEntry() {
+    return "";
+}

@@ -32,3 +32,6 @@ std::string GmMgr_GetDateText();
 std::string GmMgr_GetTimeText();
 std::string GmMgr_FormatDateText(int64_t calendarTime);
 std::string GmMgr_FormatTimeText(int64_t calendarTime);
+
+// Name of the current camera motion; "" without a game manager.
+const char* GmMgr_GetCurrentCameraEntry();

@@ -53,6 +53,9 @@ void* VoMemNextBlock(const void* p, uint32_t ownerTag = 0);
 void VoMemGetStats(VoHeapStats* out, uint32_t ownerTag = 0);
 
 void VoMemSetDefaultHeap(VoHeap* heap);
+inline void VoSetDefaultHeap(VoHeap* heap) {
+    VoMemSetDefaultHeap(heap);
+}
 VoHeap* VoMemGetDefaultHeap();
 void VoMemSetDebugFill(uint32_t flags);
 void VoMemSetDebugFillPattern(uint8_t value, uint8_t randomMask);

@@ -52,6 +52,12 @@ int32_t VoThreadServiceCreate(const VoThreadServiceArea* area);
 // Asks every registered thread to stop and waits, without limit, until all of them have been
 // destroyed; then deletes the service. 1, or 0 without a service.
 int32_t VoThreadServiceDestroy();
+inline int32_t VoThreadService_Create(const VoThreadServiceArea* area) {
+    return VoThreadServiceCreate(area);
+}
+inline int32_t VoThreadService_Destroy() {
+    return VoThreadServiceDestroy();
+}
 // Forgets the service (without deleting it) and clears the lock-free flag.
 void VoThreadServiceReset();
 VoThreadService* VoThreadServiceGet();

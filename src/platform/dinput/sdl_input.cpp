@@ -198,6 +198,10 @@ void Warp(uint32_t sdlWindowId, int clientX, int clientY, int screenX, int scree
     }
 }
 
+void ShowPointer(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 }  // namespace
 
 void StartSdlInput() {
@@ -216,6 +220,7 @@ void StartSdlInput() {
     }
     SDL_AddEventWatch(Watch, nullptr);
     win32::SetCursorWarpHook(Warp);
+    win32::SetCursorVisibilityHook(ShowPointer);
 }
 
 void StopSdlInput() {
@@ -223,6 +228,7 @@ void StopSdlInput() {
     if (!feed.started) return;
     SDL_DelEventWatch(Watch, nullptr);
     win32::SetCursorWarpHook(nullptr);
+    win32::SetCursorVisibilityHook(nullptr);
     while (!feed.sticks.empty()) CloseDevice(feed.sticks.begin()->first);
     Hub().RemoveDevice(feed.keyboard);
     Hub().RemoveDevice(feed.mouse);

@@ -8,6 +8,8 @@ struct CursorState {
     std::mutex lock;
     POINT screen{0, 0};
     win32::CursorWarpHook warp = nullptr;
+    win32::CursorVisibilityHook visibility = nullptr;
+    int displayCount = 0;
 };
 
 CursorState& Cursor() {
@@ -43,7 +45,39 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
+int ShowCursor(BOOL show) {
+    win32::CursorVisibilityHook hook;
+    int count;
+    bool changed;
+    {
+        std::lock_guard<std::mutex> guard(Cursor().lock);
+        const int before = Cursor().displayCount;
+        count = before + (show ? 1 : -1);
+        Cursor().displayCount = count;
+        changed = (before >= 0) != (count >= 0);
+        hook = Cursor().visibility;
+    }
+    if (changed && hook != nullptr) hook(count >= 0);
+    return count;
+}
+
 namespace win32 {
+
+void SetCursorVisibilityHook(CursorVisibilityHook hook) {
+    bool visible;
+    {
+        std::lock_guard<std::mutex> guard(Cursor().lock);
+        Cursor().visibility = hook;
+        visible = Cursor().displayCount >= 0;
+    }
+    // A pointer hidden before the hook existed is hidden once the hook can act.
+    if (hook != nullptr && !visible) hook(false);
+}
+
+bool IsCursorVisible() {
+    std::lock_guard<std::mutex> guard(Cursor().lock);
+    return Cursor().displayCount >= 0;
+}
 
 void SetCursorWarpHook(CursorWarpHook hook) {
     std::lock_guard<std::mutex> guard(Cursor().lock);

@@ -10,6 +10,9 @@
 
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// Raises (show) or lowers the display count and returns the new count; the cursor is visible
+// while the count is at least 0, which it is at start. The visibility hook hears each change.
+int ShowCursor(BOOL show);
 
 namespace win32 {
 
@@ -17,6 +20,10 @@ namespace win32 {
 // registered window (sdlWindowId non-zero), else to the screen point.
 using CursorWarpHook = void (*)(uint32_t sdlWindowId, int clientX, int clientY, int screenX, int screenY);
 void SetCursorWarpHook(CursorWarpHook hook);
+// Shows or hides the real pointer; called when the display count crosses between -1 and 0.
+using CursorVisibilityHook = void (*)(bool visible);
+void SetCursorVisibilityHook(CursorVisibilityHook hook);
+bool IsCursorVisible();
 
 // An SDL mouse motion: the client position in the SDL window (0 when the window is unknown, the
 // position is then taken as a screen position).

@@ -7,3 +7,7 @@ int32_t CamCtrlMgr_GetMotionId(int32_t*, int32_t*) {
 float CamCtrlMgr_GetMotionFrame() {
     return 0.0f;
 }
+
+float CamCtrlMgr_GetMotionLastFrame() {
+    return 0.0f;
+}

@@ -7,3 +7,5 @@
 int32_t CamCtrlMgr_GetMotionId(int32_t* bank, int32_t* data);
 // The current motion's frame; 0 without a manager or motion.
 float CamCtrlMgr_GetMotionFrame();
+// The current motion's last frame; 0 without a manager or motion.
+float CamCtrlMgr_GetMotionLastFrame();

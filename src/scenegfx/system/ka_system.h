@@ -118,6 +118,10 @@ void KaFrameWait();
 // Program-wide draw state words.
 uint64_t KaGetDrawFlags();
 void KaModifyDrawFlags(uint32_t andLow, uint32_t andHigh, uint32_t orLow, uint32_t orHigh);
+// flags = value | (flags & mask) on the low word; the high word is kept.
+inline void KaSetRenderFlags(uint32_t mask, uint32_t value) {
+    KaModifyDrawFlags(mask, ~0u, value, 0u);
+}
 uint32_t KaGetDrawGroupMask();
 void KaModifyDrawGroupMask(uint32_t andMask, uint32_t orMask);
 int32_t KaGetOpaquePassFlag();

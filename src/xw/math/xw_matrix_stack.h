@@ -14,6 +14,9 @@ struct XwMatrixStack {
 };
 
 void xwMatrixStackInit(XwMatrixStack* stack, XwMatrix* buffer, int32_t capacity);
+inline void xwMatrixStack_Init(XwMatrixStack* stack, XwMatrix* buffer, int32_t capacity) {
+    xwMatrixStackInit(stack, buffer, capacity);
+}
 void xwMatrixStackReset(XwMatrixStack* stack);
 XwMatrix* xwMatrixStackTop(XwMatrixStack* stack);
 // Pushes a copy of m, or of the current top when m is null.

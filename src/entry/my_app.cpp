@@ -1,7 +1,13 @@
-#include "app/my_app.h"
+#include "entry/my_app.h"
 
 #include <cstring>
 
+#include "app/frame_timer.h"
+#include "cabinet/gun/gun_services.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "entry/game_frame.h"
+#include "entry/game_startup.h"
+#include "entry/module_folder.h"
 #include "framework/base/vo_debug.h"
 #include "platform/win32/ini.h"
 #include "platform/win32/module_path.h"
@@ -46,18 +52,11 @@ void MyApp::FillInitBlock(int32_t width, int32_t height) {
 }
 
 int32_t MyApp::Initialize() {
-    char directory[MAX_PATH];
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof(path));
-    // Change to the program's own folder: everything it reads is relative to it.
-    char folder[MAX_PATH];
-    std::strncpy(folder, path, sizeof(folder) - 1);
-    folder[sizeof(folder) - 1] = '\0';
-    if (char* slash = std::strrchr(folder, '/')) {
-        *slash = '\0';
-        SetCurrentDirectoryA(folder);
-    }
+    App_SetCurrentDirectoryToModule();
+    char directory[MAX_PATH] = {};
+    char path[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof(directory), directory);
+    GetModuleFileNameA(nullptr, path, sizeof(path));
     VoPrintInfo("CurrentDirector: %s", directory);
     VoPrintInfo("path: %s", path);
     VoPrintf("MyApp::Initialize()\n");
@@ -65,5 +64,31 @@ int32_t MyApp::Initialize() {
     if (result < 0) return result;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     KaSetClearColorRGBA(black);
+    GunJoystick_Create(m_Window);
+    App_Init(m_Window);
+    return 0;
+}
+
+int32_t MyApp::UpdateAndDraw() {
+    App_Frame();
+    return KavelApplication::UpdateAndDraw();
+}
+
+int32_t MyApp::EndFrame() {
+    // The scene layer's frame end, then end scene and present.
+    KavelApplication::EndFrame();
+    ShellMgr_Poll();
+    GunMgr_ReportRecoil();
+    FrameTimer_Tick();
+    return 0;
+}
+
+int32_t MyApp::Finalize() {
+    VoPrintf("MyApp::Finalize()\n");
+    App_Term();
+    GunJoystick_Destroy();
+    // Sends the shutdown message to the shell.
+    ShellMgr_Destroy();
+    KavelApplication::Finalize();
     return 0;
 }

@@ -1,0 +1,7 @@
+#include "physics/shape_library_services.h"
+
+bool ShapeLibrary_Create() {
+    return false;
+}
+
+void ShapeLibrary_Destroy() {}

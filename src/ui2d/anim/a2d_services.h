@@ -1,0 +1,16 @@
+// The 2D animation database, its scenes and slots, and the sprite layers' draw, as the start-up,
+// the frame and the shutdown reach them. Not built yet: without them each step does nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace a2d {
+void InitDatabase();
+void ReleaseSet(uint32_t setId);
+void FreeDatabase();
+}  // namespace a2d
+
+void A2dMgr_InitSlots();
+void A2dMgr_Step();
+// Draws one sprite layer's queue; nothing while the draw queue is not built.
+void SprMgr_DrawLayer(int32_t layer);

@@ -1,0 +1,8 @@
+// The game's global effect player and the effect pools that live outside the task tree, as the
+// start-up and shutdown reach them. Not built yet: nothing is made and nothing is freed.
+#pragma once
+
+bool PlixomenForester_CreateGlobal();  // false: no effect player
+void PlixomenForester_DestroyGlobal();
+// Deletes the effect-unit pools and the bullet-mark pools; nothing while none exist.
+void PlixEffectPools_Destroy();

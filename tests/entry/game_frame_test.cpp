@@ -1,0 +1,117 @@
+#include "entry/game_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/task/ml_task.h"
+#include "framework/task/ml_task_system.h"
+#include "headless_game.h"
+
+namespace {
+
+using GameFrameTest = HeadlessGame;
+
+constexpr uint64_t kMs = 1000;
+
+GameFrameTimes Times(uint64_t totalMs) {
+    return GameFrameTimes{totalMs * kMs, 3 * kMs, 4 * kMs, 5 * kMs, 6 * kMs, 0, 7 * kMs, 1999};
+}
+
+GameFrameSnapshot OutOfGame() {
+    return GameFrameSnapshot{0, 0, 0, {}, 0.0f, 1.0f};
+}
+
+TEST_F(GameFrameTest, SlowFrameReportOnlyFromTheThreshold) {
+    struct Case {
+        uint64_t totalMs;
+        int32_t thresholdUs;
+        bool reports;
+    };
+    const Case cases[] = {
+        {40, 33333, true}, {30, 33333, false}, {33, 33333, false}, {34, 33333, true},
+        {0, 0, true},  // a nil threshold reads as 0: every frame reports
+        {1000, -1, false},  // sign-extended, a negative threshold is never reached
+    };
+    for (const Case& c : cases) {
+        m_Print.Clear();
+        EXPECT_EQ(ReportSlowFrame(Times(c.totalMs), c.thresholdUs, OutOfGame()), c.reports)
+            << c.totalMs << "ms against " << c.thresholdUs;
+        EXPECT_EQ(m_Print.Text().empty(), !c.reports) << c.totalMs;
+    }
+}
+
+TEST_F(GameFrameTest, SlowFrameReportText) {
+    ASSERT_TRUE(ReportSlowFrame(Times(40), 33333, OutOfGame()));
+    // The date and time are the local clock's.
+    const std::regex report(
+        "\\*\\*\\* LONG TIME CONSUMING WARNING BEGIN \\*\\*\\*\n"
+        "    Time Consuming : 40ms\n"
+        "    Script = 3ms  Pre = 4ms  Main = 5ms  Draw = 6ms  Render = 0ms  Post = 7ms  CleanUp = 1ms\n"
+        "    Out of Game\\.\n"
+        "    Current Date/Time : [0-9]{4}-[0-9]{2}-[0-9]{2}   [0-9]{2}:[0-9]{2}:[0-9]{2}\n"
+        "\\*\\*\\* LONG TIME CONSUMING WARNING END \\*\\*\\*\n");
+    EXPECT_TRUE(std::regex_match(m_Print.Text(), report)) << m_Print.Text();
+
+    m_Print.Clear();
+    GameFrameSnapshot inGame{1, 2, 3, "CAM_S02_OPENING", 12.5f, 300.0f};
+    ASSERT_TRUE(ReportSlowFrame(Times(40), 0, inGame));
+    const std::string text = m_Print.Text();
+    EXPECT_TRUE(InOrder(text, {"    Time Consuming : 40ms\n", "    Stage: ", "   Scene: 3\n",
+                               "    CamMot: CAM_S02_OPENING   CamFrame: 12.50/ 300\n", "    Current Date/Time"}));
+    EXPECT_EQ(text.find("Out of Game."), std::string::npos);
+}
+
+// Records the phases it runs in.
+class PhaseTask : public MlTask {
+public:
+    PhaseTask(MlTaskSystem* system, std::vector<std::string>* log) : MlTask(system), m_Log(log) {}
+    void Pre() override { m_Log->push_back("Pre"); }
+    void Main() override { m_Log->push_back("Main"); }
+    void Draw() override { m_Log->push_back("Draw"); }
+    void Post() override { m_Log->push_back("Post"); }
+
+private:
+    std::vector<std::string>* m_Log;
+};
+
+TEST_F(GameFrameTest, PhasesRunInOrderAndOnlyTheRequestedOnes) {
+    ASSERT_EQ(TaskInit(), 1);
+    std::vector<std::string> log;
+    new PhaseTask(GetTaskSystem(), &log);
+    EXPECT_EQ(RunTaskPhases(TASK_PHASE_POST | TASK_PHASE_DRAW | TASK_PHASE_PRE), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Pre", "Draw", "Post"}));
+    log.clear();
+    RunTaskPhases(TASK_PHASE_MAIN);
+    EXPECT_EQ(log, (std::vector<std::string>{"Main"}));
+    TaskTerm();
+    EXPECT_EQ(RunTaskPhases(TASK_PHASE_MAIN), 1) << "without a task system";
+}
+
+TEST_F(GameFrameTest, ModeControllerComesInTheSecondFrameWhileEarlierTasksRunFromTheFirst) {
+    ASSERT_EQ(TaskInit(), 1);
+    EXPECT_EQ(GetRunTaskPhasesCount(), 0);
+    std::vector<std::string> log;
+    new PhaseTask(GetTaskSystem(), &log);
+
+    m_Print.Clear();
+    GameFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"Pre", "Main", "Draw", "Post"}));
+    EXPECT_EQ(GetRunTaskPhasesCount(), 2);
+    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 0u) << "not in the first frame";
+
+    GameFrame();
+    EXPECT_EQ(GetRunTaskPhasesCount(), 4);
+    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 1u) << "asked for once, in the second frame";
+    // Without the script manager the threshold is nil: each frame reports.
+    EXPECT_EQ(Count(m_Print.Text(), "*** LONG TIME CONSUMING WARNING BEGIN ***"), 2u);
+
+    GameFrame();
+    EXPECT_EQ(GetRunTaskPhasesCount(), 4);
+    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 1u);
+    TaskTerm();
+}
+
+}  // namespace
