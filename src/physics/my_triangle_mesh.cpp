@@ -11,10 +11,11 @@
 
 namespace {
 
-bool TriangleHasNaN(const colfile::ColTriangle& triangle) {
+// NaN has no place in the weld's ordering, and an infinity turns the mesh's bounds into NaN.
+bool TriangleIsNonFinite(const colfile::ColTriangle& triangle) {
     for (const auto& vertex : triangle.vertices)
         for (float coordinate : vertex)
-            if (std::isnan(coordinate)) return true;
+            if (!std::isfinite(coordinate)) return true;
     return false;
 }
 
@@ -83,17 +84,17 @@ bool MyTriangleMesh::LoadColImage(const uint8_t* data, size_t size, uint32_t att
         if ((attributeMask & groupHeader.attribute) == 0) continue;
 
         corners.clear();
-        size_t nanTriangles = 0;
+        size_t nonFinite = 0;
         for (const colfile::ColTriangle& triangle : triangles) {
-            if (TriangleHasNaN(triangle)) {
-                ++nanTriangles;
+            if (TriangleIsNonFinite(triangle)) {
+                ++nonFinite;
                 continue;
             }
             corners.insert(corners.end(), &triangle.vertices[0][0], &triangle.vertices[0][0] + 9);
         }
-        if (nanTriangles > 0)
-            VoPrintError("[ColFile] \"%s\" group %d: %zu triangles with NaN coordinates left out\n", name, group,
-                         nanTriangles);
+        if (nonFinite > 0)
+            VoPrintError("[ColFile] \"%s\" group %d: %zu triangles with non-finite coordinates left out\n", name,
+                         group, nonFinite);
         if (corners.empty()) continue;  // a part without triangles gives the library nothing to build on
 
         WeldedMesh welded = WeldVertices(corners.data(), corners.size() / 9);

@@ -202,7 +202,7 @@ TEST_F(ColFileTest, TriangleWithNaNIsLeftOutOfItsGroup) {
     EXPECT_EQ(mesh.GetPart(0).triangleCount, 2u);
     EXPECT_EQ(mesh.GetPart(0).vertexCount, 4u);
     EXPECT_EQ(mesh.GetPart(1).attribute, 0x800000u);
-    EXPECT_NE(m_Print.Text().find("NaN"), std::string::npos);
+    EXPECT_NE(m_Print.Text().find("non-finite"), std::string::npos);
 }
 
 TEST_F(ColFileTest, FileEndingInsideATriangleReadsZeros) {

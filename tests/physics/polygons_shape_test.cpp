@@ -1,5 +1,6 @@
 #include "physics/polygons_shape.h"
 
+#include <limits>
 #include <memory>
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -11,6 +12,7 @@
 #include "support/physics/col_writer.h"
 #include "support/physics/shape_probe.h"
 #include "support/platform/win32/temp_dir.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -102,6 +104,47 @@ TEST_F(PolygonsShapeTest, NoKeptGroupMeansNoLibraryShape) {
         EXPECT_EQ(shape->GetMesh().GetPartCount(), 0);
         EXPECT_EQ(shape->GetPartAttribute(0), 0u);
         EXPECT_EQ(shape->GetLocalScaling(), D3DXVECTOR3(1.0f, 1.0f, 1.0f));
+    }
+}
+
+TEST_F(PolygonsShapeTest, NonFiniteTrianglesStayOutOfTheBoundingBox) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {inf, -inf, nan}) {
+        SCOPED_TRACE(bad);
+        m_Print.Clear();
+        PolygonsRef shape = Build({{{0x8000, {kFloorA, {bad, 0, 0, 1, 0, 0, 0, 0, 1}, kFloorB}}}});
+        ASSERT_NE(shape->GetLibraryShape(), nullptr);
+        EXPECT_EQ(shape->GetMesh().GetPart(0).triangleCount, 2u);
+        btTransform identity;
+        identity.setIdentity();
+        btVector3 lo, hi;
+        shape->GetLibraryShape()->getAabb(identity, lo, hi);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(lo[i], 0.0f, 0.1f);
+            EXPECT_NEAR(hi[i], i == 1 ? 0.0f : 1.0f, 0.1f);
+        }
+        EXPECT_NE(m_Print.Text().find("non-finite"), std::string::npos);
+    }
+}
+
+TEST_F(PolygonsShapeTest, DamagedFilesBuildOrRefuseWithoutFault) {
+    const std::string valid = testsupport::BuildColFile(
+        {{{0x8000, {kFloorA, kFloorB}}, {0x800000, {kFloorB, {2, 0, 0, 3, 0, 0, 2, 1, 0}}}}});
+    testsupport::SeededMutator mutator(4711);
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        m_Dir.Write("fs/collision/m.col", mutator.Damage(valid, 8, 0, round % 3 == 0));
+        PolygonsRef shape(NewPolygonsShape("fs/collision/m.col", 0x00808000));
+        const int32_t parts = shape->GetMesh().GetPartCount();
+        EXPECT_EQ(shape->GetLibraryShape() != nullptr, parts > 0);
+        if (!shape->GetLibraryShape()) continue;
+        btTransform identity;
+        identity.setIdentity();
+        btVector3 lo, hi;
+        shape->GetLibraryShape()->getAabb(identity, lo, hi);
+        // Bounds may overflow to infinity for huge coordinates, but never turn NaN.
+        for (int i = 0; i < 3; ++i) EXPECT_LE(lo[i], hi[i]);
     }
 }
 
