@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "framework/base/vo_debug.h"
 #include "physics/col_file_format.h"
