@@ -28,7 +28,7 @@
 #include "game/config_scripts.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
-#include "physics/shape_library_services.h"
+#include "physics/shape_library.h"
 #include "platform/win32/ini.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"

@@ -58,6 +58,7 @@ TEST(AppEntry, StartsFromAnyFolderAndReadsTheSettingsBesideTheProgram) {
     EXPECT_FALSE(SysData_Exists());
     EXPECT_TRUE(GameSetting_IsEnglishSubtitlesOn());  // settings object gone
     EXPECT_TRUE(App_IsExitRequested());
+    App_ClearExitRequestForTest();  // a later application in this process runs its loop
     ASSERT_EQ(chdir("/"), 0);
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,15 +44,27 @@ TEST_F(GameFrameTest, SlowFrameReportOnlyFromTheThreshold) {
 
 TEST_F(GameFrameTest, SlowFrameReportText) {
     ASSERT_TRUE(ReportSlowFrame(Times(40), 33333, OutOfGame()));
-    // The date and time are the local clock's.
-    const std::regex report(
-        "\\*\\*\\* LONG TIME CONSUMING WARNING BEGIN \\*\\*\\*\n"
+    // The date and time are the local clock's: "YYYY-MM-DD   hh:mm:ss".
+    const std::string head =
+        "*** LONG TIME CONSUMING WARNING BEGIN ***\n"
         "    Time Consuming : 40ms\n"
         "    Script = 3ms  Pre = 4ms  Main = 5ms  Draw = 6ms  Render = 0ms  Post = 7ms  CleanUp = 1ms\n"
-        "    Out of Game\\.\n"
-        "    Current Date/Time : [0-9]{4}-[0-9]{2}-[0-9]{2}   [0-9]{2}:[0-9]{2}:[0-9]{2}\n"
-        "\\*\\*\\* LONG TIME CONSUMING WARNING END \\*\\*\\*\n");
-    EXPECT_TRUE(std::regex_match(m_Print.Text(), report)) << m_Print.Text();
+        "    Out of Game.\n"
+        "    Current Date/Time : ";
+    const std::string tail = "\n*** LONG TIME CONSUMING WARNING END ***\n";
+    const std::string report = m_Print.Text();
+    ASSERT_EQ(report.size(), head.size() + 21 + tail.size()) << report;
+    EXPECT_EQ(report.substr(0, head.size()), head);
+    EXPECT_EQ(report.substr(head.size() + 21), tail);
+    const std::string stamp = report.substr(head.size(), 21);
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        const char expected = "0000-00-00   00:00:00"[i];
+        if (expected == '0') {
+            EXPECT_TRUE(stamp[i] >= '0' && stamp[i] <= '9') << stamp;
+        } else {
+            EXPECT_EQ(stamp[i], expected) << stamp;
+        }
+    }
 
     m_Print.Clear();
     GameFrameSnapshot inGame{1, 2, 3, "CAM_S02_OPENING", 12.5f, 300.0f};

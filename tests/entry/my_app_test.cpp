@@ -54,6 +54,9 @@ TEST(MyApp, InitializeClearsToBlack) {
     // Without the main loop nothing closes the window: leave no class behind for the next app.
     DestroyWindow(app.GetWindow());
     UnregisterClassA(app.GetTitle(), GetModuleHandleA(nullptr));
+    MSG quit{};  // the destroyed window's quit request is this test's alone
+    while (PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 // Records the slots the main loop calls and ends the loop after two frames.
