@@ -256,6 +256,28 @@ TEST(VxlImage, DamagedImagesAreRefusedWithAMessage) {
     }
 }
 
+TEST(VxlImage, AssemblerDamageOptions) {
+    struct Case {
+        testsupport::VxlDamage damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {testsupport::VxlDamage::ZeroAlignment, "alignment 0"},
+        {testsupport::VxlDamage::SectionPastEnd, "string data past"},
+        {testsupport::VxlDamage::ModuleNamePastEnd, "module name past"},
+        {testsupport::VxlDamage::DebugNamePastEnd, "variable names past"},
+    };
+    for (const Case& c : cases) {
+        VxlAssembler a = RichScript();
+        a.Damage(c.damage);
+        VxlHarness h;
+        VxlScript& script = h.Load(a);
+        EXPECT_TRUE(script.IsFailed()) << c.reason;
+        ASSERT_EQ(h.Messages().size(), 1u) << c.reason;
+        EXPECT_NE(h.Messages()[0].find(c.reason), std::string::npos) << h.Messages()[0];
+    }
+}
+
 TEST(VxlImage, DebugNameNotTerminatedInsideItsLength) {
     VxlAssembler a;
     a.Module("main", 0);

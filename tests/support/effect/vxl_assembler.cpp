@@ -308,6 +308,23 @@ std::vector<uint8_t> VxlAssembler::Build(VxlImagePlacement* place) const {
     }
     place->chunkEnd = 32 + VxlGet32(bytes, 4);
     place->size = static_cast<uint32_t>(bytes.size());
+    switch (m_Damage) {
+        case VxlDamage::ZeroAlignment:
+            Put16(bytes, 66, 0);
+            break;
+        case VxlDamage::SectionPastEnd:
+            Put32(bytes, 52, place->chunkEnd);
+            break;
+        case VxlDamage::ModuleNamePastEnd:
+            std::memset(bytes.data() + place->moduleNames, 'n', place->chunkEnd - place->moduleNames);
+            break;
+        case VxlDamage::DebugNamePastEnd:
+            if (place->debugNames == 0) throw std::logic_error("no debug names to damage");
+            Put16(bytes, place->debugNames + 4, 0xFFFF);
+            break;
+        case VxlDamage::None:
+            break;
+    }
     return bytes;
 }
 

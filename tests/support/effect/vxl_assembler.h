@@ -29,6 +29,15 @@ struct VxlVariableNameSpec {
     uint16_t length = 0;  // bytes the name occupies; 0: its text and NUL
 };
 
+// Damage applied to a built image, for the refusal and mutation tests.
+enum class VxlDamage {
+    None,
+    ZeroAlignment,      // header alignment word 0 (the sections are laid out with 1)
+    SectionPastEnd,     // the string data size reaches past the script chunk
+    ModuleNamePastEnd,  // the module names run to the end of the chunk without a terminator
+    DebugNamePastEnd,   // the first debug variable name claims 0xFFFF bytes
+};
+
 struct VxlDebugSpec {
     std::string name;  // up to 48 bytes; a 48-byte name leaves no terminator
     std::vector<uint32_t> breakpoints;
@@ -72,6 +81,7 @@ public:
     void FixupChunk(bool on) { m_Fixup = on; }
     // A chunk with this tag in place of the debug chunk.
     void OtherChunk(const std::string& tag) { m_OtherTag = tag; }
+    void Damage(VxlDamage damage) { m_Damage = damage; }
 
     std::vector<uint8_t> Build(VxlImagePlacement* place = nullptr) const;
     VxlImagePlacement Place() const;
@@ -105,6 +115,7 @@ private:
     VxlDebugSpec m_Debug;
     bool m_Fixup = false;
     std::string m_OtherTag;
+    VxlDamage m_Damage = VxlDamage::None;
 };
 
 // Little-endian edits of a built image.
