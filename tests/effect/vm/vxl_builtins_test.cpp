@@ -97,10 +97,18 @@ TEST(VxlBuiltins, EveryFunctionInOneTable) {
         } else if (c.type == QM_VARIANT_SINT) {
             EXPECT_EQ(static_cast<int32_t>(top.value), c.integer) << c.name;
         }
-        if (c.type == VXL_TYPE_POOLSTR) EXPECT_STREQ(h.Script().GetPoolText(top.value), "three") << c.name;
-        if (c.id == VXL_FN_SCRIPT_END) EXPECT_NE(h.Script().IsRunFlagSet(VXL_RUN_ENDED), 0u);
-        if (c.id == VXL_FN_PARAM_INIT) EXPECT_EQ(h.Kernel().GetParamCount(), 4);
-        if (c.id == VXL_FN_PARAM_SET) EXPECT_EQ(h.Kernel().GetParam(1)->GetInt(), 9);
+        if (c.type == VXL_TYPE_POOLSTR) {
+            EXPECT_STREQ(h.Script().GetPoolText(top.value), "three") << c.name;
+        }
+        if (c.id == VXL_FN_SCRIPT_END) {
+            EXPECT_NE(h.Script().IsRunFlagSet(VXL_RUN_ENDED), 0u);
+        }
+        if (c.id == VXL_FN_PARAM_INIT) {
+            EXPECT_EQ(h.Kernel().GetParamCount(), 4);
+        }
+        if (c.id == VXL_FN_PARAM_SET) {
+            EXPECT_EQ(h.Kernel().GetParam(1)->GetInt(), 9);
+        }
     }
 }
 

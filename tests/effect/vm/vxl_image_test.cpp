@@ -313,7 +313,9 @@ TEST(VxlImage, MutatedAndTruncatedCopiesNeverReadPastTheImage) {
             EXPECT_TRUE(script.IsFailed()) << "truncated to " << bytes.size();
             EXPECT_EQ(h.Messages().size(), 1u) << "truncated to " << bytes.size();
         }
-        if (script.IsFailed()) EXPECT_FALSE(h.Messages().empty()) << round;
+        if (script.IsFailed()) {
+            EXPECT_FALSE(h.Messages().empty()) << round;
+        }
         // Whatever loaded runs a few frames without reading outside the image.
         for (int frame = 0; frame < 6; ++frame) {
             int32_t state = h.Run();
