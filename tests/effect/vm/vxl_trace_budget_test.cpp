@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effect/vm/vxl_builtins.h"
+#include "effect/vm/vxl_opcodes.h"
+#include "support/effect/vxl_harness.h"
+
+using testsupport::VxlAssembler;
+using testsupport::VxlHarness;
+
+namespace {
+
+VxlAssembler CallingScript(const std::string& subName) {
+    VxlAssembler a;
+    a.Module("main", 0);
+    a.Code("BEGIN; LOCALS 0; CALL m=" + subName + "; RETURN");
+    a.Module(subName, 0);
+    a.Code("BEGIN; LOCALS 1; PUSH_FLOAT f=-2; STORE_ARG 0; NATIVE " + std::to_string(VXL_FN_ABS) + "; RETURN");
+    return a;
+}
+
+TEST(VxlTrace, PrefixesAppearAtTheirLevels) {
+    const std::vector<std::string> all = {
+        "Module Call   : sub",
+        "Instruction   : VxlAbs",
+        "Module Return : sub",
+        "Module End    : main",
+    };
+    const int levelOf[] = {3, 5, 4, 2};
+    for (int level = 0; level <= 6; ++level) {
+        VxlHarness h;
+        h.Load(CallingScript("sub"), "traced", level);
+        // Loading started "main" before the callback was stored.
+        EXPECT_TRUE(VxlHarness::Trace().empty()) << level;
+        ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (level >= levelOf[i]) expected.push_back(all[i]);
+        EXPECT_EQ(VxlHarness::Trace(), expected) << "level " << level;
+
+        VxlHarness::Trace().clear();
+        h.Script().Restart();
+        std::vector<std::string> restart;
+        if (level >= 1) restart.push_back("Module Start  : main");
+        EXPECT_EQ(VxlHarness::Trace(), restart) << "level " << level;
+    }
+}
+
+TEST(VxlTrace, LongNamesAreCutAndTheTextStaysTerminated) {
+    struct Case {
+        size_t nameLength;
+        size_t textLength;
+    };
+    // 16 prefix characters plus at most 47 of the name: 63 characters and the terminator.
+    const Case cases[] = {{10, 26}, {47, 63}, {48, 63}, {200, 63}};
+    for (const Case& c : cases) {
+        VxlHarness h;
+        std::string name(c.nameLength, 'n');
+        h.Load(CallingScript(name), "long", 3);
+        ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
+        // The call, then the end of "main".
+        ASSERT_EQ(VxlHarness::Trace().size(), 2u);
+        const std::string& text = VxlHarness::Trace()[0];
+        EXPECT_EQ(text.size(), c.textLength) << c.nameLength;
+        EXPECT_EQ(text.substr(0, 16), "Module Call   : ");
+    }
+}
+
+TEST(VxlBudget, LoopWithoutWaitFailsWithinOneRun) {
+    VxlHarness h;
+    VxlAssembler a;
+    a.Module("main", 0);
+    a.Code("BEGIN; LOCALS 0; CALL m=spin; RETURN");
+    a.Module("spin", 0);
+    a.Code("top: LOOP @out; BREAK 2; out: RETURN");
+    VxlScript& script = h.Load(a, "spinner");
+    EXPECT_EQ(h.Run(), VXL_STATE_FAILED);
+    EXPECT_TRUE(script.IsFailed());
+    ASSERT_EQ(h.Messages().size(), 1u);
+    const std::string message = h.Messages()[0];
+    EXPECT_NE(message.find("spinner"), std::string::npos) << message;
+    EXPECT_NE(message.find("spin:"), std::string::npos) << message;
+    EXPECT_EQ(h.Run(), VXL_STATE_FAILED);
+    EXPECT_EQ(h.Messages().size(), 1u);
+}
+
+TEST(VxlBudget, WaitingScriptsRunForEver) {
+    VxlHarness h;
+    VxlAssembler a;
+    a.Module("main", 0);
+    a.Code("top: LOOP @out; PUSH_IMM 1; WAIT; BREAK 2; out: RETURN");
+    VxlScript& script = h.Load(a);
+    for (int frame = 0; frame < 3000; ++frame) ASSERT_EQ(h.Run(), VXL_STATE_WAITING) << frame;
+    EXPECT_FALSE(script.IsFailed());
+    EXPECT_EQ(script.GetControlDepth(), 2);
+    EXPECT_TRUE(h.Messages().empty());
+}
+
+TEST(VxlBudget, TheCountRestartsWithEachRun) {
+    VxlHarness h;
+    VxlAssembler a;
+    a.Module("main", 1);
+    // About 900000 instructions between waits: most of the limit in every run.
+    a.Code("outer: LOOP @end; CLEAR; PUSH_LOCAL 0; PUSH_IMM 0; ASSIGN;"
+           "cond: CLEAR; PUSH_LOCAL 0; PUSH_INT i=100000; LT; WHILE @cond @exit;"
+           "CLEAR; PUSH_LOCAL 0; INC; BREAK 2;"
+           "exit: PUSH_IMM 1; WAIT; BREAK 2; end: RETURN");
+    VxlScript& script = h.Load(a);
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(h.Run(), VXL_STATE_WAITING) << run;
+        EXPECT_EQ(script.GetLocal(0)->GetInt(), 100000) << run;
+    }
+    EXPECT_TRUE(h.Messages().empty());
+}
+
+}  // namespace
