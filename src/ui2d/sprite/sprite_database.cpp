@@ -84,7 +84,7 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
     }
     for (uint32_t slot = 0; slot < setCount; ++slot) {
         const uint64_t entry = uint64_t{table} + 20 * uint64_t{slot};
-        uint32_t fields[5];
+        uint32_t fields[5] = {};  // the range check above keeps every read inside the file
         for (int i = 0; i < 5; ++i) file.Word(entry + 4 * i, &fields[i]);
         const uint32_t setId = fields[0];
         if (setId >= kSpriteSetIdLimit)
