@@ -16,5 +16,5 @@ int32_t QmxPontelPrintf(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     const QmVariant zero(0);
-    return g_QmxEnv->GetLink()->Send(QMX_PONTEL_LOG_LINE, QmVariant(line), zero, zero, zero, zero);
+    return g_QmxEnv->GetLink()->Send(QMX_MSG_LOG_LINE, QmVariant(line), zero, zero, zero, zero);
 }

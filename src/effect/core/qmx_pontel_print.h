@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-inline constexpr int32_t QMX_PONTEL_LOG_LINE = 2309;
-
 // Nothing without an environment or without a tool link; otherwise the formatted text (cut to
 // the 1028-byte line buffer) goes out as one log-line message. Returns the link's send result.
 int32_t QmxPontelPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

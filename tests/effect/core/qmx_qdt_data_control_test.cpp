@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "effect/core/qm_variant.h"
 #include "effect/core/qmx_chunk.h"
+#include "effect/core/qmx_env.h"
 #include "effect/core/qmx_esc_dispatcher.h"
+#include "effect/core/qmx_message_buffer.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/core/qmx_resource_server.h"
+#include "framework/memory/arena.h"
 #include "support/effect/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/log_capture.h"
@@ -515,6 +520,50 @@ TEST(QmxQdtDataControl, IsDataChunk) {
     EXPECT_EQ(QmxQdtIsDataChunk(Root(other)), 0);
     EXPECT_EQ(QmxQdtIsDataChunk(Root(resources)), 1);
     EXPECT_EQ(Root(resources)->flags, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> SentLines(QmxPontel& link) {
+    std::vector<std::string> lines;
+    int32_t position = 0;
+    while (QmxMessageBlock* m = link.GetSendBuffer()->FindNext(3, &position)) {
+        EXPECT_EQ(m->GetCode(), QMX_MSG_LOG_LINE);
+        QmVariant text(m->GetValue(1));
+        lines.emplace_back(text.GetString());
+        link.GetSendBuffer()->Release(m);
+    }
+    return lines;
+}
+
+TEST(QmxQdtDataControl, DumpGoesToTheToolLink) {
+    ControlFixture f;
+    std::vector<SceneNode> nodes = {SceneNode{2, {{kTexture, {{0, 10}}}}, {}}};
+    ArenaImage image(SceneFils(nodes, {{"a", "a.dds", {1, 2, 3, 4}}}));
+    QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+    ASSERT_FALSE(control.IsFailed());
+    control.Dump();  // no environment: nothing is sent, nothing breaks
+    g_QmxEnv = new QmxEnv();
+    auto* link = new QmxPontel(64, 1);
+    g_QmxEnv->SetLink(link);
+    uint8_t grouped[6] = {};
+    ASSERT_EQ(control.AddGroupData(2, 10, grouped, 6), 1);
+    control.Dump();
+    const std::vector<std::string> lines = SentLines(*link);
+    char address[32];
+    std::snprintf(address, sizeof address, "      Data Addr : 0x%08x", arena::OffsetOf(grouped));
+    const std::vector<std::string> expected = {
+        "Resource No : 0", "  Normal Resource Info.", "    File Name : a.dds", "    File Size : 4",
+        "    Resource Id : 10", "  Virtual Resource Info.", "    - none.", "  Virtual Group Resource Info.",
+        "    Group Id : 2", address, "      Data Size : 6", "\n",
+    };
+    EXPECT_EQ(lines, expected);
+    g_QmxEnv->SetLink(nullptr);
+    link->DeleteThis(1);
+    g_QmxEnv->DeleteThis(1);
+    g_QmxEnv = nullptr;
 }
 
 }  // namespace
