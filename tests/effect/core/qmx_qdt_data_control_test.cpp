@@ -488,6 +488,14 @@ TEST(QmxQdtDataControl, DamagedSetsAreRefusedAndLeftAsTheyCame) {
         EXPECT_NE(log.Text().find(d.message), std::string::npos) << log.Text();
         EXPECT_EQ(f.Live(), 0u);
     }
+    // Cut short inside the resource table's file.
+    const std::vector<uint8_t> cut(valid.begin(), valid.begin() + pfrc + 40);
+    ArenaImage image(cut);
+    testsupport::LogCapture log;
+    QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+    EXPECT_TRUE(control.IsFailed());
+    EXPECT_EQ(image.bytes(), cut);
+    EXPECT_NE(log.Text().find("past the end"), std::string::npos) << log.Text();
 }
 
 TEST(QmxQdtDataControl, SeededDamageNeverCrashes) {
