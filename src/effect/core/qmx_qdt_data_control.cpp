@@ -1,0 +1,372 @@
+#include "effect/core/qmx_qdt_data_control.h"
+
+#include <vector>
+
+#include "effect/core/qmx_buffer_heap.h"
+#include "effect/core/qmx_chunk.h"
+#include "effect/core/qmx_log.h"
+#include "effect/core/qmx_qdt_check.h"
+#include "effect/core/qmx_qdt_layout.h"
+
+namespace {
+
+constexpr uint64_t kUnbounded = ~uint64_t{0};
+constexpr uint32_t kPfnc = QmxChunkTag("PFNC");
+constexpr uint32_t kPfrc = QmxChunkTag("PFRC");
+
+}  // namespace
+
+void* QmxQdtDataControl::MakeObject(uint32_t type, void* data, uint32_t size, const char* name,
+                                     QmxEscRelease* release) {
+    *release = nullptr;
+    QmxEscDispatcher* dispatcher = QmxGetEscDispatcher();
+    return dispatcher == nullptr ? nullptr : dispatcher->CreateObject(type, data, size, name, release);
+}
+
+QmxQdtDataControl::QmxQdtDataControl(QmxChunkHeader* root, QmxChunkHeader* second) {
+    Bind(root, kUnbounded, second, kUnbounded, false);
+}
+
+QmxQdtDataControl::QmxQdtDataControl(QmxChunkHeader* root, uint64_t rootAvailable, QmxChunkHeader* second,
+                                     uint64_t secondAvailable) {
+    Bind(root, rootAvailable, second, secondAvailable, true);
+}
+
+QmxQdtDataControl::QmxQdtDataControl(uint32_t count) {
+    Reset();
+    m_Mode = 2;
+    auto* table = static_cast<QmxQdtResourceTable*>(qmx::BufferAllocZero(sizeof(QmxQdtResourceTable)));
+    auto* entries = count == 0 ? nullptr
+                               : static_cast<QmxQdtResourceEntry*>(
+                                     qmx::BufferAllocZero(uint64_t{count} * sizeof(QmxQdtResourceEntry)));
+    if (table == nullptr || entries == nullptr || !table->entries.trySet(entries)) {
+        qmx::BufferFree(table);
+        qmx::BufferFree(entries);
+        AddFlags(QMX_FLAG_FAILED);
+        return;
+    }
+    table->count = count;
+    m_ResourceTable = table;
+    AllocateStates();
+    AddFlags(QMX_FLAG_READY | QMX_FLAG_ACTIVE);
+}
+
+QmxQdtDataControl::~QmxQdtDataControl() {
+    for (uint32_t i = 0; i < GetNodeCount(); ++i) UnbindNode(GetNode(i));
+    qmx::BufferFree(m_States);
+    if (m_Mode == 2 && m_ResourceTable != nullptr) {
+        qmx::BufferFree(m_ResourceTable->entries.get());
+        qmx::BufferFree(m_ResourceTable);
+    }
+}
+
+void QmxQdtDataControl::Reset() {
+    SetTag(QMX_TAG_DATA_CONTROL);
+    SetFlags(0);
+    m_NodeTable = nullptr;
+    m_ResourceTable = nullptr;
+    m_ActiveGroup = -1;
+}
+
+bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked) {
+    const uint32_t tag = chunk->GetTag();
+    const bool wasRelocated = (chunk->flags & 1u) != 0;
+    const uint32_t flags = chunk->flags;
+    const int32_t relocated = checked ? QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl")
+                                      : QmxPofToPointers(chunk, nullptr);
+    if (relocated == 0) return false;
+    if (checked && !wasRelocated) m_Undo.emplace_back(chunk, flags);
+    void* body = reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize;
+    if (checked) {
+        const qmx::QdtBlock block = qmx::BlockFrom(chunk, available);
+        const bool valid = tag == kPfnc ? qmx::CheckNodeTable(static_cast<QmxQdtNodeTable*>(body), chunk->size, block)
+                                        : qmx::CheckResourceTable(static_cast<QmxQdtResourceTable*>(body),
+                                                                  chunk->size, block);
+        if (!valid) return false;
+    }
+    if (tag == kPfnc) {
+        m_NodeTable = static_cast<QmxQdtNodeTable*>(body);
+    } else {
+        m_ResourceTable = static_cast<QmxQdtResourceTable*>(body);
+    }
+    return true;
+}
+
+bool QmxQdtDataControl::TakeFils(QmxChunkHeader* root, uint64_t available, bool checked) {
+    if (root->childOffset == 0) return true;
+    auto* start = reinterpret_cast<uint8_t*>(root);
+    for (uint64_t at = root->childOffset;;) {
+        auto* file = reinterpret_cast<QmxChunkHeader*>(start + at);
+        if (checked && (at % 4 != 0 || at > available)) {
+            QmxLogPrintf("QmxQdtDataControl: file list runs past the end of the block\n");
+            return false;
+        }
+        if (checked && (available - at < QMX_CHUNK_HEADER_SIZE ||
+                        (file->GetTag() != QMX_CHUNK_EOFC && !QmxChunkCheckOne(file, available - at, "QmxQdtDataControl")))) {
+            if (available - at < QMX_CHUNK_HEADER_SIZE) QmxLogPrintf("QmxQdtDataControl: chunk header past the end of the block\n");
+            return false;
+        }
+        const uint32_t fileTag = file->GetTag();
+        if (fileTag == QMX_CHUNK_FLNM || fileTag == QMX_CHUNK_EOFC) return true;
+        auto* first = static_cast<QmxChunkHeader*>(file->GetData());
+        if (!file->IsFixup() && first != nullptr && (!checked || file->size >= QMX_CHUNK_HEADER_SIZE)) {
+            const uint32_t tag = first->GetTag();
+            const uint64_t firstAt = at + file->headerSize;
+            if ((tag == kPfnc || tag == kPfrc) && !TakeTable(first, available - firstAt, checked)) return false;
+        }
+        at += uint64_t{file->headerSize} + file->size;
+    }
+}
+
+void QmxQdtDataControl::Unrelocate() {
+    for (auto it = m_Undo.rbegin(); it != m_Undo.rend(); ++it) {
+        QmxPofToOffsets(it->first, nullptr);
+        it->first->flags = it->second;
+    }
+    m_Undo.clear();
+    m_NodeTable = nullptr;
+    m_ResourceTable = nullptr;
+}
+
+void QmxQdtDataControl::Bind(QmxChunkHeader* root, uint64_t rootAvailable, QmxChunkHeader* second,
+                             uint64_t secondAvailable, bool checked) {
+    Reset();
+    m_Mode = 1;
+    bool intact = root != nullptr;
+    if (intact && checked) intact = QmxChunkCheckOne(root, rootAvailable, "QmxQdtDataControl") != 0;
+    if (intact && root->GetTag() == QMX_CHUNK_FILS) {
+        intact = TakeFils(root, rootAvailable, checked);
+    } else if (intact && second != nullptr && root->GetTag() == kPfnc) {
+        intact = (!checked || QmxChunkCheckOne(second, secondAvailable, "QmxQdtDataControl")) &&
+                 second->GetTag() == kPfrc && TakeTable(root, rootAvailable, checked) &&
+                 TakeTable(second, secondAvailable, checked);
+    }
+    if (!intact) {
+        m_NodeTable = nullptr;
+        m_ResourceTable = nullptr;
+    }
+    if (m_NodeTable != nullptr && m_NodeTable->magic != QMX_QDT_MAGIC) m_NodeTable = nullptr;
+    if (m_ResourceTable != nullptr && m_ResourceTable->magic != QMX_QDT_MAGIC) m_ResourceTable = nullptr;
+    if (m_NodeTable == nullptr || m_ResourceTable == nullptr) {
+        QmxLogPrintf("QmxQdtDataControl: no valid node and resource tables\n");
+        // Data from outside that is refused goes back as it came.
+        if (checked) Unrelocate();
+        m_NodeTable = nullptr;
+        m_ResourceTable = nullptr;
+        AddFlags(QMX_FLAG_FAILED);
+        return;
+    }
+    m_Undo.clear();
+    AllocateStates();
+    for (uint32_t i = 0; i < GetNodeCount(); ++i) BindNode(GetNode(i));
+    AddFlags(QMX_FLAG_READY | QMX_FLAG_ACTIVE);
+}
+
+void QmxQdtDataControl::AllocateStates() {
+    const uint32_t count = GetResourceCount();
+    if (count == 0) return;
+    m_States = static_cast<ResourceState*>(qmx::BufferAlloc(uint64_t{count} * sizeof(ResourceState)));
+    if (m_States == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) ClearState(m_States[i]);
+}
+
+void QmxQdtDataControl::ClearState(ResourceState& state) {
+    state = ResourceState{};
+    state.resourceId = -1;
+}
+
+const QmxQdtDataControl::ResourceState* QmxQdtDataControl::GetState(uint32_t index) const {
+    return m_States == nullptr || index >= GetResourceCount() ? nullptr : &m_States[index];
+}
+
+uint32_t QmxQdtDataControl::GetNodeCount() const {
+    return m_NodeTable == nullptr ? 0 : m_NodeTable->nodeCount;
+}
+
+const QmxQdtNodeRecord* QmxQdtDataControl::GetNode(uint32_t index) const {
+    if (index >= GetNodeCount()) return nullptr;
+    return m_NodeTable->nodes.get() + index;
+}
+
+uint32_t QmxQdtDataControl::GetResourceCount() const {
+    return m_ResourceTable == nullptr ? 0 : m_ResourceTable->count;
+}
+
+const QmxQdtResourceEntry* QmxQdtDataControl::Entry(uint32_t index) const {
+    if (index >= GetResourceCount() || !m_ResourceTable->entries) return nullptr;
+    return m_ResourceTable->entries.get() + index;
+}
+
+int32_t QmxQdtDataControl::GetResourceId(uint32_t index) const {
+    const ResourceState* state = GetState(index);
+    return state == nullptr ? -1 : state->resourceId;
+}
+
+int32_t QmxQdtDataControl::HasResourceId(uint32_t index) const {
+    return GetResourceId(index) >= 0 ? 1 : 0;
+}
+
+const char* QmxQdtDataControl::GetResourceName(uint32_t index) const {
+    const QmxQdtResourceEntry* entry = Entry(index);
+    return entry == nullptr ? nullptr : entry->name.get();
+}
+
+const char* QmxQdtDataControl::GetFileName(uint32_t index) const {
+    const QmxQdtResourceEntry* entry = Entry(index);
+    return entry == nullptr ? nullptr : entry->fileName.get();
+}
+
+const QmxQdtItem* QmxQdtDataControl::ItemAt(const QmxQdtEssenceRecord* record, uint32_t item,
+                                            uint32_t* index) const {
+    if (record == nullptr || item >= record->itemCount || m_States == nullptr) return nullptr;
+    const QmxQdtItem* found = record->items.get() + item;
+    if (found->resourceIndex >= GetResourceCount()) return nullptr;
+    *index = found->resourceIndex;
+    return found;
+}
+
+// kind 0: object, 1: data, 2: size.
+const QmxQdtDataControl::GroupVariant* QmxQdtDataControl::ActiveVariant(const ResourceState& state, int kind) const {
+    if (m_ActiveGroup < 0) return nullptr;
+    for (const GroupVariant* v = state.variants; v != nullptr; v = v->next) {
+        if (v->groupId != m_ActiveGroup) continue;
+        if ((kind == 0 && v->object != nullptr) || (kind == 1 && v->data != nullptr) || (kind == 2 && v->size != 0))
+            return v;
+    }
+    return nullptr;
+}
+
+void* QmxQdtDataControl::GetItemObject(const QmxQdtEssenceRecord* record, uint32_t item) const {
+    uint32_t index;
+    if (ItemAt(record, item, &index) == nullptr) return nullptr;
+    const ResourceState& state = m_States[index];
+    if (const GroupVariant* v = ActiveVariant(state, 0)) return v->object;
+    return state.replacement != nullptr ? state.replacement : state.object;
+}
+
+void* QmxQdtDataControl::GetItemData(const QmxQdtEssenceRecord* record, uint32_t item) const {
+    uint32_t index;
+    if (ItemAt(record, item, &index) == nullptr) return nullptr;
+    const ResourceState& state = m_States[index];
+    if (const GroupVariant* v = ActiveVariant(state, 1)) return v->data;
+    if (state.replacement != nullptr) return state.replacementData;
+    const QmxQdtResourceEntry* entry = Entry(index);
+    return entry == nullptr ? nullptr : entry->data.get();
+}
+
+uint32_t QmxQdtDataControl::GetItemSize(const QmxQdtEssenceRecord* record, uint32_t item) const {
+    uint32_t index;
+    if (ItemAt(record, item, &index) == nullptr) return 0;
+    const ResourceState& state = m_States[index];
+    if (const GroupVariant* v = ActiveVariant(state, 2)) return v->size;
+    if (state.replacement != nullptr) return state.replacementSize;
+    const QmxQdtResourceEntry* entry = Entry(index);
+    return entry == nullptr ? 0 : entry->size;
+}
+
+const char* QmxQdtDataControl::GetItemFileName(const QmxQdtEssenceRecord* record, uint32_t item) const {
+    uint32_t index;
+    if (ItemAt(record, item, &index) == nullptr) return nullptr;
+    return GetFileName(index);
+}
+
+template <class Visit>
+bool QmxQdtDataControl::WalkTree(const QmxQdtNodeRecord* top, Visit visit) const {
+    std::vector<const QmxQdtNodeRecord*> pending;
+    if (top != nullptr) pending.push_back(top);
+    while (!pending.empty()) {
+        const QmxQdtNodeRecord* node = pending.back();
+        pending.pop_back();
+        for (const QmxQdtEssenceRecord* e = node->essences.get(); e != nullptr; e = e->next.get()) {
+            for (uint32_t i = 0; i < e->itemCount; ++i) {
+                if (!visit(*e, e->items.get()[i])) return false;
+            }
+        }
+        if (node->sibling) pending.push_back(node->sibling.get());
+        if (node->child) pending.push_back(node->child.get());
+    }
+    return true;
+}
+
+void QmxQdtDataControl::BindNode(const QmxQdtNodeRecord* node) {
+    if (m_States == nullptr) return;
+    WalkTree(node, [&](const QmxQdtEssenceRecord& record, const QmxQdtItem& item) {
+        if (item.resourceIndex >= GetResourceCount()) return true;
+        ResourceState& state = m_States[item.resourceIndex];
+        const QmxQdtResourceEntry* entry = Entry(item.resourceIndex);
+        state.resourceId = item.resourceId;
+        state.type = record.typeId;
+        if (entry == nullptr) return true;
+        if (state.useCount == 0) {
+            state.object = MakeObject(state.type, entry->data.get(), entry->size, entry->name.get(), &state.release);
+        }
+        state.data = entry->data.get();
+        state.size = entry->size;
+        state.name = entry->name.get();
+        state.fileName = entry->fileName.get();
+        state.useCount++;
+        return true;
+    });
+}
+
+void QmxQdtDataControl::UnbindNode(const QmxQdtNodeRecord* node) {
+    if (m_States == nullptr) return;
+    WalkTree(node, [&](const QmxQdtEssenceRecord&, const QmxQdtItem& item) {
+        if (item.resourceIndex >= GetResourceCount()) return true;
+        ResourceState& state = m_States[item.resourceIndex];
+        FreeVariants(state);
+        if (state.useCount == 0 || --state.useCount != 0) return true;
+        if (state.object != nullptr && state.release != nullptr)
+            state.release(state.object, state.data, state.size, state.name);
+        if (state.replacement != nullptr && state.replacementRelease != nullptr)
+            state.replacementRelease(state.replacement, state.replacementData, state.replacementSize, state.name);
+        ClearState(state);
+        return true;
+    });
+}
+
+void QmxQdtDataControl::FreeVariants(ResourceState& state) {
+    for (GroupVariant* v = state.variants; v != nullptr;) {
+        GroupVariant* next = v->next;
+        if (v->release != nullptr && v->object != nullptr) v->release(v->object, v->data, v->size, nullptr);
+        qmx::BufferFree(v);
+        v = next;
+    }
+    state.variants = nullptr;
+}
+
+int32_t QmxQdtDataControl::InstallObjects(void** objects, void** data, const uint32_t* sizes,
+                                          QmxEscRelease* releases, uint32_t count) {
+    if (count != GetResourceCount() || objects == nullptr || data == nullptr || sizes == nullptr ||
+        releases == nullptr) {
+        return 0;
+    }
+    if (m_States == nullptr) return 1;
+    for (uint32_t n = 0; n < GetNodeCount(); ++n) {
+        const bool whole = WalkTree(GetNode(n), [&](const QmxQdtEssenceRecord& record, const QmxQdtItem& item) {
+            const uint32_t idx = item.resourceIndex;
+            if (idx >= count) return false;
+            ResourceState& state = m_States[idx];
+            state.resourceId = item.resourceId;
+            state.type = record.typeId;
+            if (!m_ResourceTable->entries) return true;
+            state.replacement = objects[idx];
+            state.replacementData = data[idx];
+            state.replacementSize = sizes[idx];
+            state.replacementRelease = releases[idx];
+            state.useCount = 1;
+            return true;
+        });
+        if (!whole) return 0;
+    }
+    return 1;
+}
+
+int32_t QmxQdtIsDataChunk(QmxChunkHeader* chunk) {
+    if (chunk == nullptr) return 0;
+    const uint32_t tag = chunk->GetTag();
+    if (tag != kPfnc && tag != kPfrc) return 0;
+    if (QmxPofToPointers(chunk, nullptr) == 0) return 0;
+    const auto* body = static_cast<const uint32_t*>(chunk->GetData());
+    return body != nullptr && *body == QMX_QDT_MAGIC ? 1 : 0;
+}

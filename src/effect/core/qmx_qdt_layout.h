@@ -1,0 +1,88 @@
+// Stored records of a scene data set: the node table "PFNC" and the resource table "PFRC", both
+// used in place once their "POF0" tables have relocated the pointer slots to arena offsets.
+//
+// "PFNC" body:   0 magic 0x77CE54B1   4 -> node records (96 bytes each, contiguous)
+//                8 (not read here)    12 number of top-level node records
+// "PFRC" body:   0 magic 0x77CE54B1   4 -> resource entries (16 bytes each)   8 resource count
+// Essence record (24 bytes, chained per node):
+//    0 type id   4 (not read here)   8 -> items {u32 resource index, i32 resource id}
+//   12 item count   16 -> next essence record   20 -> type-specific parameter block
+// Resource entry (16 bytes): -> data (null when not in the file), data size, -> name, -> file name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/memory/ptr32.h"
+
+inline constexpr uint32_t QMX_QDT_MAGIC = 0x77CE54B1u;
+
+struct QmxQdtItem {
+    uint32_t resourceIndex;  // 0
+    int32_t resourceId;      // 4
+};
+static_assert(sizeof(QmxQdtItem) == 8);
+
+struct QmxQdtEssenceRecord {
+    uint32_t typeId;                    // 0
+    uint32_t reserved;                  // 4
+    Ptr32<QmxQdtItem> items;            // 8
+    uint32_t itemCount;                 // 12
+    Ptr32<QmxQdtEssenceRecord> next;    // 16
+    Ptr32<uint8_t> parameters;          // 20
+};
+static_assert(sizeof(QmxQdtEssenceRecord) == 24);
+
+struct QmxQdtNodeRecord {
+    uint32_t typeId;                       // 0
+    uint32_t word4;                        // 4
+    uint32_t options;                      // 8
+    uint32_t kindValue;                    // 12
+    uint8_t bytes16[4];                    // 16
+    uint32_t linkMode;                     // 20
+    uint32_t linkValue;                    // 24
+    int32_t parentPart;                    // 28
+    Ptr32<char> parentPartName;            // 32
+    int32_t layerKey;                      // 36
+    uint32_t priority;                     // 40
+    uint8_t nodeFlags;                     // 44
+    uint8_t bytes45[7];                    // 45
+    uint32_t word52;                       // 52
+    Ptr32<uint8_t> kindRecord;             // 56
+    Ptr32<QmxQdtEssenceRecord> essences;   // 60
+    Ptr32<uint8_t> states;                 // 64
+    int32_t nodeValue;                     // 68
+    Ptr32<uint8_t> behaviours;             // 72
+    Ptr32<uint8_t> behaviours2;            // 76
+    Ptr32<QmxQdtNodeRecord> child;         // 80
+    Ptr32<QmxQdtNodeRecord> sibling;       // 84
+    uint32_t word88;                       // 88
+    Ptr32<uint8_t> kindParameters;         // 92
+};
+static_assert(sizeof(QmxQdtNodeRecord) == 96);
+static_assert(offsetof(QmxQdtNodeRecord, essences) == 60);
+static_assert(offsetof(QmxQdtNodeRecord, child) == 80);
+static_assert(offsetof(QmxQdtNodeRecord, kindParameters) == 92);
+
+struct QmxQdtNodeTable {
+    uint32_t magic;                   // 0
+    Ptr32<QmxQdtNodeRecord> nodes;    // 4
+    uint32_t word8;                   // 8
+    uint32_t nodeCount;               // 12
+};
+static_assert(sizeof(QmxQdtNodeTable) == 16);
+
+struct QmxQdtResourceEntry {
+    Ptr32<uint8_t> data;     // 0
+    uint32_t size;           // 4
+    Ptr32<char> name;        // 8
+    Ptr32<char> fileName;    // 12
+};
+static_assert(sizeof(QmxQdtResourceEntry) == 16);
+
+struct QmxQdtResourceTable {
+    uint32_t magic;                        // 0
+    Ptr32<QmxQdtResourceEntry> entries;    // 4
+    uint32_t count;                        // 8
+};
+static_assert(sizeof(QmxQdtResourceTable) == 12);

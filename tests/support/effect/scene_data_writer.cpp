@@ -1,0 +1,120 @@
+#include "support/effect/scene_data_writer.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x77CE54B1u;
+
+struct Placed {
+    const SceneNode* node;
+    int32_t child = -1;    // index of the first child record
+    int32_t sibling = -1;  // index of the next sibling record
+};
+
+// Children follow their parent's whole sibling group, so every group is contiguous.
+void Place(const std::vector<SceneNode>& group, std::vector<Placed>& out, bool linkSiblings) {
+    const size_t first = out.size();
+    for (const SceneNode& node : group) out.push_back(Placed{&node});
+    for (size_t i = 0; linkSiblings && i + 1 < group.size(); ++i) out[first + i].sibling = static_cast<int32_t>(first + i + 1);
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (group[i].children.empty()) continue;
+        out[first + i].child = static_cast<int32_t>(out.size());
+        Place(group[i].children, out, true);
+    }
+}
+
+std::string Name(const char* prefix, size_t a, size_t b = ~size_t{0}) {
+    std::string name = prefix + std::to_string(a);
+    if (b != ~size_t{0}) name += "_" + std::to_string(b);
+    return name;
+}
+
+}  // namespace
+
+ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& topLevel) {
+    ChunkSpec& spec = writer.Add("PFNC");
+    spec.fixups = Fixups::Always;
+    ChunkBody& b = spec.body;
+    std::vector<Placed> placed;
+    Place(topLevel, placed, false);
+    b.Word(kMagic);
+    b.Pointer(placed.empty() ? "" : "node0");
+    b.Word(0);
+    b.Word(static_cast<uint32_t>(topLevel.size()));
+    for (size_t i = 0; i < placed.size(); ++i) {
+        b.Label(Name("node", i));
+        const uint32_t at = b.Zeros(96);
+        b.SetWord(at, placed[i].node->type);
+        b.SetWord(at + 40, 0xFFFFFFFFu);
+        if (!placed[i].node->essences.empty()) b.PointerAt(at + 60, Name("esc", i, 0));
+        if (placed[i].child >= 0) b.PointerAt(at + 80, Name("node", static_cast<size_t>(placed[i].child)));
+        if (placed[i].sibling >= 0) b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const std::vector<SceneEssence>& essences = placed[i].node->essences;
+        for (size_t j = 0; j < essences.size(); ++j) {
+            b.Label(Name("esc", i, j));
+            b.Word(essences[j].type);
+            b.Word(0);
+            b.Pointer(essences[j].items.empty() ? "" : Name("items", i, j));
+            b.Word(static_cast<uint32_t>(essences[j].items.size()));
+            b.Pointer(j + 1 < essences.size() ? Name("esc", i, j + 1) : "");
+            b.Word(0);
+        }
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const std::vector<SceneEssence>& essences = placed[i].node->essences;
+        for (size_t j = 0; j < essences.size(); ++j) {
+            if (essences[j].items.empty()) continue;
+            b.Label(Name("items", i, j));
+            for (const SceneItem& item : essences[j].items) {
+                b.Word(item.resourceIndex);
+                b.Word(static_cast<uint32_t>(item.resourceId));
+            }
+        }
+    }
+    return spec;
+}
+
+ChunkSpec& AddResourceTable(ChunkFileWriter& writer, const std::vector<SceneResource>& resources) {
+    ChunkSpec& spec = writer.Add("PFRC");
+    spec.fixups = Fixups::Always;
+    ChunkBody& b = spec.body;
+    b.Word(kMagic);
+    b.Pointer(resources.empty() ? "" : "entries");
+    b.Word(static_cast<uint32_t>(resources.size()));
+    b.Label("entries");
+    for (size_t i = 0; i < resources.size(); ++i) {
+        b.Pointer(resources[i].data.empty() ? "" : Name("data", i));
+        b.Word(static_cast<uint32_t>(resources[i].data.size()));
+        b.Pointer(Name("name", i));
+        b.Pointer(Name("file", i));
+    }
+    for (size_t i = 0; i < resources.size(); ++i) {
+        if (!resources[i].data.empty()) {
+            b.Align(4);
+            b.Label(Name("data", i));
+            b.Bytes(resources[i].data.data(), resources[i].data.size());
+        }
+        b.Label(Name("name", i));
+        b.Text(resources[i].name);
+        b.Label(Name("file", i));
+        b.Text(resources[i].fileName);
+    }
+    return spec;
+}
+
+std::vector<uint8_t> NodeTableFile(const std::vector<SceneNode>& topLevel, uint32_t alignment) {
+    ChunkFileWriter writer(alignment);
+    AddNodeTable(writer, topLevel);
+    return writer.Bytes();
+}
+
+std::vector<uint8_t> ResourceTableFile(const std::vector<SceneResource>& resources, uint32_t alignment) {
+    ChunkFileWriter writer(alignment);
+    AddResourceTable(writer, resources);
+    return writer.Bytes();
+}
+
+}  // namespace testsupport
