@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/effect/chunk_writer.h"
+
 namespace testsupport {
 
 namespace {
@@ -41,26 +43,19 @@ struct ChunkPiece {
     bool fixups = false;
 };
 
-// The chunk file: 32-byte headers, bodies padded to 4 bytes, a "POF0" chunk after each chunk that
-// asks for one, "EOFC" last. `starts` receives each piece's header offset.
+// The chunk file through the runtime's fixture writer with alignment 4: a "POF0" chunk after each
+// piece that asks for one, "EOFC" last. `starts` receives each piece's header offset.
 std::vector<uint8_t> EmitChunkFile(const std::vector<ChunkPiece>& pieces, std::vector<uint32_t>* starts) {
-    std::vector<uint8_t> out;
-    auto chunk = [&out](const std::string& tag, const std::vector<uint8_t>& body) {
-        size_t at = out.size();
-        out.resize(at + 32, 0);
-        std::memcpy(out.data() + at, tag.data(), tag.size() < 4 ? tag.size() : 4);
-        out.insert(out.end(), body.begin(), body.end());
-        while (out.size() % 4 != 0) out.push_back(0);
-        Put32(out, at + 4, static_cast<uint32_t>(out.size() - at - 32));
-        Put32(out, at + 8, 32);
-    };
+    ChunkFileWriter writer(4);
     for (const ChunkPiece& piece : pieces) {
-        if (starts != nullptr) starts->push_back(static_cast<uint32_t>(out.size()));
-        chunk(piece.tag, piece.body);
-        if (piece.fixups) chunk("POF0", std::vector<uint8_t>{4, 0, 0, 0});
+        ChunkSpec& chunk = writer.Add(piece.tag);
+        chunk.body.Bytes(piece.body.data(), piece.body.size());
+        chunk.fixups = piece.fixups ? Fixups::Always : Fixups::Never;
     }
-    chunk("EOFC", {});
-    return out;
+    if (starts != nullptr) {
+        for (size_t i = 0; i < pieces.size(); ++i) starts->push_back(writer.ChunkOffset(i));
+    }
+    return writer.Bytes();
 }
 
 }  // namespace
