@@ -3,9 +3,10 @@
 # vo_area(name DIR <src subdir> [DEPS areas...] [LIBS link libraries...])
 #   Globs src/<dir>/*.cpp (except main.cpp) into an OBJECT library `area_<name>`.
 # vo_area_tests()
-#   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus
-#   tests/support/<dir>/*.cpp of every area it depends on, linking the objects of those areas only,
-#   so a test builds and links nothing outside the areas it needs.
+#   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus the
+#   test support objects (tests/support/<dir>/*.cpp, compiled once per area) of every area it
+#   depends on, linking the objects of those areas only, so a test builds and links nothing outside
+#   the areas it needs.
 # vo_finalize_areas()
 #   Gives each area the external libraries of its dependency closure; call after the last area.
 # vo_core_library(name)
@@ -78,6 +79,24 @@ function(vo_core_library name)
   endforeach()
 endfunction()
 
+# tests/support/<dir>/*.cpp of an area become one OBJECT library `test_support_<name>`, compiled
+# once and linked into every test program whose closure holds the area.
+function(vo_area_test_support name out)
+  set(target test_support_${name})
+  if(NOT TARGET ${target})
+    get_property(dir GLOBAL PROPERTY VO_AREA_DIR_${name})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/support/${dir}/*.cpp")
+    if(NOT sources)
+      set(${out} "" PARENT_SCOPE)
+      return()
+    endif()
+    add_library(${target} OBJECT ${sources})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(${target} PRIVATE area_${name} GTest::gtest GTest::gmock)
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
 function(vo_area_tests)
   get_property(areas GLOBAL PROPERTY VO_AREAS)
   foreach(area IN LISTS areas)
@@ -86,16 +105,16 @@ function(vo_area_tests)
     if(NOT tests)
       continue()
     endif()
-    vo_area_closure(${area} closure)
-    set(support "")
-    foreach(dep IN LISTS closure)
-      get_property(dep_dir GLOBAL PROPERTY VO_AREA_DIR_${dep})
-      file(GLOB_RECURSE dep_support CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/support/${dep_dir}/*.cpp")
-      list(APPEND support ${dep_support})
-    endforeach()
-    add_executable(test_${area} ${tests} ${support})
+    add_executable(test_${area} ${tests})
     target_include_directories(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     vo_link_area_closure(test_${area} ${area})
+    vo_area_closure(${area} closure)
+    foreach(dep IN LISTS closure)
+      vo_area_test_support(${dep} support)
+      if(support)
+        target_link_libraries(test_${area} PRIVATE ${support})
+      endif()
+    endforeach()
     target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   liblua5.1-0-dev libtolua++5.1-dev libbullet-dev libjsoncpp-dev zlib1g-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
