@@ -1,14 +1,14 @@
 // The block heap against glibc malloc: a live set of about 1,000 blocks of mixed small sizes,
-// each step freeing a random block and allocating a new one. The heap's free list is searched
-// linearly by design, so the ratio shows what that costs.
+// each step freeing a random block and allocating a new one. heap_over_malloc is the heap's
+// thread CPU time over malloc's for the same steps, run in alternation.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
+#include "../thread_clock.h"
 
 namespace {
 
@@ -50,14 +50,14 @@ struct MallocAllocator {
 template <class Allocator>
 double RunSteps(Allocator& allocator, std::vector<void*>& live) {
     const Workload& work = Work();
-    auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (size_t i = 0; i < kSteps; ++i) {
         void*& slot = live[work.slots[i]];
         allocator.Free(slot);
         slot = allocator.Alloc(work.sizes[i]);
         benchmark::DoNotOptimize(slot);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 template <class Allocator>

@@ -1,12 +1,16 @@
 // Draw submission on GL (64x64 target): 10,000 small pre-transformed draws with a blend-state
 // change between them, through the device stand-in and as a raw GL loop doing the same work
-// (upload the vertices, switch blending, draw). Compare the two items-per-second figures.
+// (upload the vertices, switch blending, draw). Time under a software rasteriser varies from run
+// to run, so each benchmark also reports the GL calls it issues per draw, counted by the
+// counting layer over its entry points; gl_calls_per_draw of the stand-in over that of the raw
+// loop is the ratio that holds across machines.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
 #include "platform/d3d9/gl_api.h"
 #include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_call_counter.h"
 
 namespace {
 
@@ -29,15 +33,20 @@ void BM_StandInDraws(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    d3d9::CountGlCalls(device);
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, kTriangle, sizeof(Vertex));  // first-draw set-up
+    uint64_t drawCalls = 0;
     for (auto _ : state) {
+        d3d9::gl::ResetCountedCalls();
         for (int i = 0; i < kDraws; ++i) {
             device->SetRenderState(D3DRS_ALPHABLENDENABLE, i & 1);
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, kTriangle, sizeof(Vertex));
         }
+        drawCalls += d3d9::gl::CountedCalls();
         IDirect3DSurface9* back = nullptr;
         device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
         IDirect3DSurface9* copy = nullptr;
@@ -47,6 +56,7 @@ void BM_StandInDraws(benchmark::State& state) {
         back->Release();
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
+    state.counters["gl_calls_per_draw"] = static_cast<double>(drawCalls) / static_cast<double>(state.iterations() * kDraws);
     device->Release();
 }
 BENCHMARK(BM_StandInDraws)->Unit(benchmark::kMillisecond);
@@ -76,6 +86,7 @@ void BM_RawGlDraws(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    d3d9::gl::CountCalls(&gl);
     GLuint fbo = 0, target = 0, vao = 0, buffer = 0, pipeline = 0;
     gl.CreateTextures(GL_TEXTURE_2D, 1, &target);
     gl.TextureStorage2D(target, 1, GL_RGBA8, 64, 64);
@@ -103,7 +114,9 @@ void BM_RawGlDraws(benchmark::State& state) {
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     GLintptr cursor = 0;
     uint8_t pixels[64 * 64 * 4];
+    uint64_t drawCalls = 0;
     for (auto _ : state) {
+        d3d9::gl::ResetCountedCalls();
         for (int i = 0; i < kDraws; ++i) {
             if (i & 1) gl.Enable(GL_BLEND);
             else gl.Disable(GL_BLEND);
@@ -116,10 +129,12 @@ void BM_RawGlDraws(benchmark::State& state) {
             cursor += 256;
             gl.DrawArrays(GL_TRIANGLES, 0, 3);
         }
+        drawCalls += d3d9::gl::CountedCalls();
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         gl.ReadPixels(0, 0, 64, 64, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     }
     state.SetItemsProcessed(state.iterations() * kDraws);
+    state.counters["gl_calls_per_draw"] = static_cast<double>(drawCalls) / static_cast<double>(state.iterations() * kDraws);
     gl.DeleteProgram(vs);
     gl.DeleteProgram(fs);
     SDL_GL_DeleteContext(context);

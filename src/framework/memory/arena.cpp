@@ -16,6 +16,7 @@
 namespace arena {
 
 uintptr_t g_base = 0;
+uint64_t g_releases = 0;
 
 namespace {
 
@@ -95,6 +96,7 @@ bool FreePages(void* p) {
     if (carved == g_carved.end()) return false;
     uint64_t length = carved->second;
     g_carved.erase(carved);
+    __atomic_fetch_add(&g_releases, 1, __ATOMIC_RELEASE);
     // Drop the pages (a later carve sees zeros) and make stale accesses fault.
     mmap(p, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
     g_freeBytes += length;

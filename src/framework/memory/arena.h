@@ -45,6 +45,13 @@ size_t CarvedSize(const void* p);
 // True when [p, p + size) lies inside one carved (readable) range.
 bool IsCarved(const void* p, size_t size);
 
+// Number of FreePages calls that returned a range so far. A range known to be carved stays
+// carved while this count is unchanged, which lets callers skip repeating IsCarved.
+extern uint64_t g_releases;  // written under the arena's lock, read atomically
+inline uint64_t ReleaseCount() {
+    return __atomic_load_n(&g_releases, __ATOMIC_ACQUIRE);
+}
+
 // Bytes of the arena not carved (the first page excluded).
 uint64_t FreeBytes();
 

@@ -5,6 +5,7 @@
 #include "framework/base/vo_debug.h"
 #include "framework/base/vo_error_trap.h"
 #include "framework/memory/vo_asan.h"
+#include "framework/memory/vo_heap_index.h"
 #include "framework/memory/vo_heap_layout.h"
 
 using namespace vomem;
@@ -32,13 +33,25 @@ bool AreaReadable(const void* area) {
            arena::IsCarved(area, kAreaHeaderSize) && !IsPoisoned(area, kAreaHeaderSize);
 }
 
+// The area after its tag check. The carve lookup behind AreaReadable takes the arena's lock, so
+// it runs once per area until the arena releases a range; the area header's tag is read always.
 AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
-    if (!AreaReadable(area) || static_cast<AreaHeader*>(area)->tag != kAreaTag)
+    auto* heap = static_cast<AreaHeader*>(area);
+    FreeIndex* recent = RecentIndex();
+    if (recent != nullptr && recent->Area() == heap && recent->Verified() && !IsPoisoned(area, kAreaHeaderSize) &&
+        heap->tag == kAreaTag)
+        return heap;
+    if (!AreaReadable(area) || heap->tag != kAreaTag)
         VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap area @ %x", ownerTag);
-    return static_cast<AreaHeader*>(area);
+    FreeIndex& index = IndexOf(heap);
+    if (arena::IsCarved(area, heap->size)) index.MarkVerified(heap->size);
+    return heap;
 }
 
-// True when a header pointer lies inside the area's block space and can be read.
+}  // namespace
+
+namespace vomem {
+
 bool InArea(const AreaHeader* area, const BlockHeader* block) {
     uintptr_t start = reinterpret_cast<uintptr_t>(area) + kAreaHeaderSize;
     uintptr_t end = reinterpret_cast<uintptr_t>(area) + area->size;
@@ -47,18 +60,12 @@ bool InArea(const AreaHeader* area, const BlockHeader* block) {
            !IsPoisoned(block, kBlockHeaderSize);
 }
 
+}  // namespace vomem
+
+namespace {
+
 uintptr_t AlignDown(uintptr_t value, uint32_t alignment) {
     return value / alignment * alignment;
-}
-
-void ListRemove(uint32_t* head, BlockHeader* block) {
-    if (block->listPrev != 0)
-        BlockAt(block->listPrev)->listNext = block->listNext;
-    else
-        *head = block->listNext;
-    if (block->listNext != 0) BlockAt(block->listNext)->listPrev = block->listPrev;
-    block->listPrev = 0;
-    block->listNext = 0;
 }
 
 void ListPushFront(uint32_t* head, BlockHeader* block) {
@@ -68,22 +75,71 @@ void ListPushFront(uint32_t* head, BlockHeader* block) {
     *head = Off(block);
 }
 
-// Before the first block whose size is not smaller, so equal sizes keep their age order.
-void FreeListInsert(AreaHeader* area, BlockHeader* block) {
+// The walk the index replaces, kept for a free list that fails the index's rebuild: a damaged
+// area behaves as it always did. Insertion goes before the first block whose size is not
+// smaller, so equal sizes keep the newest first.
+uint32_t WalkFirstNotSmaller(const AreaHeader* area, uint32_t size) {
+    uint32_t cur = area->freeList;
+    while (cur != 0 && BlockAt(cur)->size < size) cur = BlockAt(cur)->listNext;
+    return cur;
+}
+
+void WalkInsert(AreaHeader* area, BlockHeader* block) {
     uint32_t prev = 0;
     uint32_t cur = area->freeList;
     while (cur != 0 && BlockAt(cur)->size < block->size) {
         prev = cur;
         cur = BlockAt(cur)->listNext;
     }
-    block->listPrev = prev;
-    block->listNext = cur;
-    if (prev != 0)
-        BlockAt(prev)->listNext = Off(block);
-    else
-        area->freeList = Off(block);
-    if (cur != 0) BlockAt(cur)->listPrev = Off(block);
+    ListLinkBetween(&area->freeList, block, prev, cur);
 }
+
+// The free list for the span of one operation: through the area's index when the index matches
+// the list (rebuilt when the area changed behind it), else by walking. Closing records the list
+// state the index has seen.
+class FreeList {
+public:
+    explicit FreeList(AreaHeader* heap) : m_Heap(heap) {
+        FreeIndex& index = IndexOf(heap);
+        if (index.InSync(heap) || index.Rebuild(heap)) m_Index = &index;
+    }
+    ~FreeList() { Close(); }
+    FreeList(const FreeList&) = delete;
+    FreeList& operator=(const FreeList&) = delete;
+
+    uint32_t FirstNotSmaller(uint32_t size) const {
+        return m_Index != nullptr ? m_Index->FirstNotSmaller(size) : WalkFirstNotSmaller(m_Heap, size);
+    }
+    void Remove(BlockHeader* block) {
+        if (m_Index != nullptr)
+            m_Index->Remove(m_Heap, block);
+        else
+            ListRemove(&m_Heap->freeList, block);
+    }
+    void Insert(BlockHeader* block) {
+        if (m_Index != nullptr)
+            m_Index->Insert(m_Heap, block);
+        else
+            WalkInsert(m_Heap, block);
+    }
+    // Gives a listed block a new size and moves it to where that size belongs.
+    void Resize(BlockHeader* block, uint32_t size) {
+        if (m_Index != nullptr) {
+            m_Index->Resize(m_Heap, block, size);
+        } else {
+            ListRemove(&m_Heap->freeList, block);
+            block->size = size;
+            WalkInsert(m_Heap, block);
+        }
+    }
+    void Close() {
+        if (m_Index != nullptr) m_Index->Sync(m_Heap);
+    }
+
+private:
+    AreaHeader* m_Heap;
+    FreeIndex* m_Index = nullptr;
+};
 
 uint8_t* DataEnd(BlockHeader* block) {
     return block->data() + block->size;
@@ -108,6 +164,21 @@ AreaHeader* UsedBlockArea(BlockHeader* block) {
     if (block->tag != kBlockUsed || block->heap == 0) return nullptr;
     AreaHeader* area = AreaAt(block->heap);
     if (!AreaReadable(area) || area->tag != kAreaTag || !InArea(area, block)) return nullptr;
+    return area;
+}
+
+// The used block in front of `p` when it belongs to the area this thread used last, found
+// without the carve lookups: that area's range was verified carved and nothing was released
+// since. Null otherwise; the caller then takes the general path.
+AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block) {
+    FreeIndex* recent = RecentIndex();
+    if (recent == nullptr || !recent->Covers(p) || !recent->Verified()) return nullptr;
+    AreaHeader* area = recent->Area();
+    BlockHeader* header = HeaderOf(p);
+    if (IsPoisoned(header, kBlockHeaderSize) || IsPoisoned(area, kAreaHeaderSize) || area->tag != kAreaTag ||
+        header->tag != kBlockUsed || header->heap != Off(area) || !InArea(area, header))
+        return nullptr;
+    *block = header;
     return area;
 }
 
@@ -147,17 +218,19 @@ int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTa
     header->ownerTag = ownerTag;
     header->serial.set(kFirstSerial);
     Poison(block->data(), block->size);
+    FreeIndex& index = IndexOf(header);
+    index.Rebuild(header);
+    index.MarkVerified(size);
     return 1;
 }
 
 void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     AreaHeader* heap = CheckedArea(area, ownerTag);
-    uint32_t cur = heap->freeList;
-    while (cur != 0 && BlockAt(cur)->size < size) cur = BlockAt(cur)->listNext;
+    FreeList freeList(heap);
+    uint32_t cur = freeList.FirstNotSmaller(size);
     if (cur == 0) return nullptr;
 
     BlockHeader* free = BlockAt(cur);
-    ListRemove(&heap->freeList, free);
     uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
     uintptr_t data = AlignDown(end - size, heap->alignment);
     uintptr_t newHeader = data - kBlockHeaderSize;
@@ -172,10 +245,10 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
         used->physNext = free->physNext;
         if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
         free->physNext = Off(used);
-        free->size = static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data()));
-        FreeListInsert(heap, free);
+        freeList.Resize(free, static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data())));
         heap->blockCount++;
     } else {
+        freeList.Remove(free);
         used = free;
         Unpoison(used->data(), used->size);
         used->refCount = 0;
@@ -195,8 +268,12 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
         VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
         return 0;
     }
-    BlockHeader* block = ReadableHeader(p);
-    AreaHeader* heap = block != nullptr ? UsedBlockArea(block) : nullptr;
+    BlockHeader* block = nullptr;
+    AreaHeader* heap = RecentUsedBlockArea(p, &block);
+    if (heap == nullptr) {
+        block = ReadableHeader(p);
+        heap = block != nullptr ? UsedBlockArea(block) : nullptr;
+    }
     if (heap == nullptr) {
         VoPrintError("Illegal free call @ %x.", ownerTag);
         return 0;
@@ -207,10 +284,11 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     }
     block->tag = kBlockFree;
     ListRemove(&heap->usedList, block);
+    FreeList freeList(heap);
     if (block->physNext != 0) {
         BlockHeader* next = BlockAt(block->physNext);
         if (next->tag == kBlockFree) {
-            ListRemove(&heap->freeList, next);
+            freeList.Remove(next);
             Absorb(block, next);
             heap->blockCount--;
             heap->freeCount--;
@@ -219,17 +297,18 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     if (block->physPrev != 0) {
         BlockHeader* prev = BlockAt(block->physPrev);
         if (prev->tag == kBlockFree) {
-            ListRemove(&heap->freeList, prev);
+            freeList.Resize(prev, static_cast<uint32_t>(DataEnd(block) - prev->data()));
             Absorb(prev, block);
             heap->blockCount--;
-            heap->freeCount--;
-            block = prev;
+            heap->usedCount--;
+            Poison(prev->data(), prev->size);
+            return 1;
         }
     }
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
-    FreeListInsert(heap, block);
+    freeList.Insert(block);
     return 1;
 }
 
@@ -344,7 +423,10 @@ namespace {
 uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uintptr_t target) {
     uint8_t* end = DataEnd(free);
     uint32_t freeNext = free->physNext;
-    ListRemove(&heap->freeList, free);
+    {
+        FreeList freeList(heap);
+        freeList.Remove(free);
+    }
     Retire(free);  // its space now belongs to the moved block
     BlockHeader saved = *block;
     auto* moved = reinterpret_cast<BlockHeader*>(target - kBlockHeaderSize);
@@ -370,6 +452,7 @@ uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uint
     ListPushFront(&heap->usedList, vacated);
     heap->usedCount++;
     heap->freeCount--;
+    IndexOf(heap).Sync(heap);  // the count changed with the list, not behind the index's back
     VoHlFree(vacated->data(), heap->ownerTag);
     return moved->physPrev;
 }

@@ -89,8 +89,33 @@ inline BlockHeader* HeaderOf(const void* data) {
                                           kBlockHeaderSize);
 }
 
+// Unlinks a block from the free or used list that starts at *head.
+inline void ListRemove(uint32_t* head, BlockHeader* block) {
+    if (block->listPrev != 0)
+        BlockAt(block->listPrev)->listNext = block->listNext;
+    else
+        *head = block->listNext;
+    if (block->listNext != 0) BlockAt(block->listNext)->listPrev = block->listPrev;
+    block->listPrev = 0;
+    block->listNext = 0;
+}
+
+// Links a block into a list between prev and next (either may be 0: the list's ends).
+inline void ListLinkBetween(uint32_t* head, BlockHeader* block, uint32_t prev, uint32_t next) {
+    const uint32_t self = arena::OffsetOf(block);
+    block->listPrev = prev;
+    block->listNext = next;
+    if (prev != 0)
+        BlockAt(prev)->listNext = self;
+    else
+        *head = self;
+    if (next != 0) BlockAt(next)->listPrev = self;
+}
+
 // The header in front of `data` when it can be read without faulting: inside a carved arena
 // range and, under AddressSanitizer, not poisoned as free heap space. Null otherwise.
 BlockHeader* ReadableHeader(const void* data);
+// True when a block header lies inside the area's block space and can be read.
+bool InArea(const AreaHeader* area, const BlockHeader* block);
 
 }  // namespace vomem

@@ -10,6 +10,7 @@
 #include "platform/d3d9/d3d9_defaults.h"
 #include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/gl_backend_impl.h"
+#include "platform/d3d9/gl_call_counter.h"
 
 namespace d3d9 {
 
@@ -235,6 +236,7 @@ void GlBackend::DropFramebuffersOf(GLuint texture) {
 void GlBackend::DestroyObject(Object* object) {
     if (auto* buffer = dynamic_cast<Buffer*>(object)) {
         m_Gl.DeleteBuffers(1, &buffer->m_BackendName);
+        ForgetBufferBindings();
     } else if (dynamic_cast<IDirect3DBaseTexture9*>(object) ||
                (dynamic_cast<IDirect3DSurface9*>(object) && !static_cast<IDirect3DSurface9*>(object)->Container())) {
         if (object->m_BackendName) {
@@ -242,6 +244,7 @@ void GlBackend::DestroyObject(Object* object) {
             m_Gl.DeleteTextures(1, &object->m_BackendName);
         }
     } else if (dynamic_cast<Shader*>(object)) {
+        m_LookedUp[0] = m_LookedUp[1] = nullptr;
         auto it = m_Programs.find(object);
         if (it != m_Programs.end()) {
             if (m_BoundVertex == &it->second || m_BoundPixel == &it->second) {
@@ -425,6 +428,13 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval) {
 }
 
 }  // namespace gl
+
+bool CountGlCalls(IDirect3DDevice9* device) {
+    auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
+    if (backend == nullptr) return false;
+    gl::CountCalls(&backend->MutableGl());
+    return true;
+}
 
 HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, IDirect3DDevice9** device) {
     if (!device) {

@@ -10,6 +10,10 @@ namespace d3d9 {
 // driver). Fails with D3DERR_NOTAVAILABLE, and a message, when no GL 4.5 core context can be had.
 HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, IDirect3DDevice9** device);
 
+// Routes the GL device's entry points through the call counter of gl_call_counter.h (for
+// benchmarks); false when the device does not draw with GL.
+bool CountGlCalls(IDirect3DDevice9* device);
+
 // Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
 // none. Position and pre-transformed position share location 0.
 int AttributeLocation(BYTE usage, BYTE usageIndex);

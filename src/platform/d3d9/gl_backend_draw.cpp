@@ -205,12 +205,16 @@ void GlBackend::ApplyBlend(const DeviceState& state) {
     const GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]);
     const GLenum dst = BlendFactor(rs[D3DRS_DESTBLEND]);
     const GLenum op = BlendOp(rs[D3DRS_BLENDOP]);
-    m_Gl.BlendFuncSeparate(src, dst, separate ? BlendFactor(rs[D3DRS_SRCBLENDALPHA]) : src,
-                           separate ? BlendFactor(rs[D3DRS_DESTBLENDALPHA]) : dst);
-    m_Gl.BlendEquationSeparate(op, separate ? BlendOp(rs[D3DRS_BLENDOPALPHA]) : op);
+    const GLenum func[4] = {src, dst, separate ? BlendFactor(rs[D3DRS_SRCBLENDALPHA]) : src,
+                            separate ? BlendFactor(rs[D3DRS_DESTBLENDALPHA]) : dst};
+    if (m_BlendFuncSent.Changes(func, sizeof func)) m_Gl.BlendFuncSeparate(func[0], func[1], func[2], func[3]);
+    const GLenum equation[2] = {op, separate ? BlendOp(rs[D3DRS_BLENDOPALPHA]) : op};
+    if (m_BlendEquationSent.Changes(equation, sizeof equation)) m_Gl.BlendEquationSeparate(equation[0], equation[1]);
     const DWORD f = rs[D3DRS_BLENDFACTOR];
-    m_Gl.BlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                    ((f >> 24) & 0xFF) / 255.0f);
+    if (m_BlendColorSent.Changes(&f, sizeof f)) {
+        m_Gl.BlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                        ((f >> 24) & 0xFF) / 255.0f);
+    }
 }
 
 void GlBackend::ApplyDepthStencil(const DeviceState& state) {
@@ -312,7 +316,34 @@ void GlBackend::ApplySamplers(const DeviceState& state) {
     }
 }
 
-void GlBackend::UploadConstants(const DeviceState& state, const ProgramInfo& program) {
+void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) {
+    // Register values are uniforms of the program: they are sent again only when registers
+    // changed since this program last received them.
+    const uint64_t generation = program.pixel ? m_PixelConstants : m_VertexConstants;
+    if (program.constantsUploaded != generation) {
+        program.constantsUploaded = generation;
+        UploadRegisters(state, program);
+    }
+    const D3DVIEWPORT9& vp = state.viewport;
+    if (program.pixelOffset >= 0 && vp.Width && vp.Height) {
+        // Direct3D 9 puts pixel centres half a pixel away from GL's. The vertical shift stays a
+        // little short so that centres on a horizontal edge follow Direct3D's top-left rule
+        // (GL, with the origin flipped, would take the bottom edge instead).
+        const float offset[2] = {1.0f / static_cast<float>(vp.Width),
+                                 -(1.0f - kEdgeBias * 2.0f) / static_cast<float>(vp.Height)};
+        if (program.pixelOffsetSent.Changes(offset, sizeof offset))
+            m_Gl.ProgramUniform2fv(program.program, program.pixelOffset, 1, offset);
+    }
+    if (program.alphaTest >= 0) {
+        const auto& rs = state.renderStates;
+        const GLint test[2] = {rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : 0,
+                               static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF)};
+        if (program.alphaTestSent.Changes(test, sizeof test))
+            m_Gl.ProgramUniform2iv(program.program, program.alphaTest, 1, test);
+    }
+}
+
+void GlBackend::UploadRegisters(const DeviceState& state, const ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
     const UINT limit = program.pixel ? kPixelConstants : kVertexConstants;
     float gathered[4 * kVertexConstants];
@@ -350,50 +381,51 @@ void GlBackend::UploadConstants(const DeviceState& state, const ProgramInfo& pro
             if (c.columns == 3) m_Gl.ProgramUniform3fv(program.program, u.location, n, gathered);
         }
     }
-    const D3DVIEWPORT9& vp = state.viewport;
-    if (program.pixelOffset >= 0 && vp.Width && vp.Height) {
-        // Direct3D 9 puts pixel centres half a pixel away from GL's. The vertical shift stays a
-        // little short so that centres on a horizontal edge follow Direct3D's top-left rule
-        // (GL, with the origin flipped, would take the bottom edge instead).
-        const float offset[2] = {1.0f / static_cast<float>(vp.Width),
-                                 -(1.0f - kEdgeBias * 2.0f) / static_cast<float>(vp.Height)};
-        m_Gl.ProgramUniform2fv(program.program, program.pixelOffset, 1, offset);
-    }
-    if (program.alphaTest >= 0) {
-        const auto& rs = state.renderStates;
-        const GLint test[2] = {rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : 0,
-                               static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF)};
-        m_Gl.ProgramUniform2iv(program.program, program.alphaTest, 1, test);
-    }
 }
 
 void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
     const D3DVIEWPORT9& vp = state.viewport;
     const float viewport[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
                                static_cast<float>(vp.Height)};
-    m_Gl.ProgramUniform4fv(m_FixedVertex.program, m_FixedViewport, 1, viewport);
+    if (m_FixedViewportSent.Changes(viewport, sizeof viewport))
+        m_Gl.ProgramUniform4fv(m_FixedVertex.program, m_FixedViewport, 1, viewport);
     const float range[2] = {vp.MinZ, vp.MaxZ};
-    m_Gl.ProgramUniform2fv(m_FixedVertex.program, m_FixedDepthRange, 1, range);
+    if (m_FixedDepthRangeSent.Changes(range, sizeof range))
+        m_Gl.ProgramUniform2fv(m_FixedVertex.program, m_FixedDepthRange, 1, range);
     const auto& stage = state.stageStates[0];
     const GLint color[3] = {static_cast<GLint>(stage[D3DTSS_COLOROP]), static_cast<GLint>(stage[D3DTSS_COLORARG1]),
                             static_cast<GLint>(stage[D3DTSS_COLORARG2])};
     const GLint alpha[3] = {static_cast<GLint>(stage[D3DTSS_ALPHAOP]), static_cast<GLint>(stage[D3DTSS_ALPHAARG1]),
                             static_cast<GLint>(stage[D3DTSS_ALPHAARG2])};
-    m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStage, 1, color);
-    m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStageAlpha, 1, alpha);
-    m_Gl.ProgramUniform1i(m_FixedPixel.program, m_FixedHasTexture, state.textures[0] != nullptr);
+    if (m_FixedStageSent.Changes(color, sizeof color))
+        m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStage, 1, color);
+    if (m_FixedStageAlphaSent.Changes(alpha, sizeof alpha))
+        m_Gl.ProgramUniform3iv(m_FixedPixel.program, m_FixedStageAlpha, 1, alpha);
+    const GLint hasTexture = state.textures[0] != nullptr;
+    if (m_FixedHasTextureSent.Changes(&hasTexture, sizeof hasTexture))
+        m_Gl.ProgramUniform1i(m_FixedPixel.program, m_FixedHasTexture, hasTexture);
     const DWORD f = state.renderStates[D3DRS_TEXTUREFACTOR];
-    const float factor[4] = {((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                             ((f >> 24) & 0xFF) / 255.0f};
-    m_Gl.ProgramUniform4fv(m_FixedPixel.program, m_FixedTextureFactor, 1, factor);
+    if (m_FixedTextureFactorSent.Changes(&f, sizeof f)) {
+        const float factor[4] = {((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                                 ((f >> 24) & 0xFF) / 255.0f};
+        m_Gl.ProgramUniform4fv(m_FixedPixel.program, m_FixedTextureFactor, 1, factor);
+    }
+}
+
+const ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
+    if (m_LookedUp[pixel] != shader) {
+        auto it = m_Programs.find(shader);
+        m_LookedUp[pixel] = shader;
+        m_LookedUpInfo[pixel] = it != m_Programs.end() ? &it->second : nullptr;
+    }
+    return m_LookedUpInfo[pixel];
 }
 
 bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
-    const ProgramInfo* vertex = nullptr;
-    const ProgramInfo* pixel = nullptr;
+    ProgramInfo* vertex = nullptr;
+    ProgramInfo* pixel = nullptr;
     if (state.vertexShader) {
-        auto it = m_Programs.find(state.vertexShader);
-        vertex = it != m_Programs.end() ? &it->second : nullptr;
+        vertex = const_cast<ProgramInfo*>(FindProgram(state.vertexShader, false));
     } else if (pretransformed) {
         vertex = &m_FixedVertex;
     }
@@ -402,8 +434,7 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
         return false;
     }
     if (state.pixelShader) {
-        auto it = m_Programs.find(state.pixelShader);
-        pixel = it != m_Programs.end() ? &it->second : nullptr;
+        pixel = const_cast<ProgramInfo*>(FindProgram(state.pixelShader, true));
     }
     if (!pixel) {
         pixel = &m_FixedPixel;
@@ -441,45 +472,79 @@ GLuint GlBackend::UploadUserVertices(const void* data, UINT bytes, UINT* offset)
     return m_UserBuffer;
 }
 
+const std::vector<D3DVERTEXELEMENT9>& GlBackend::VertexElements(const DeviceState& state) {
+    if (state.declaration) return state.declaration->Elements();
+    if (!m_FvfValid || m_FvfCached != state.fvf) {
+        m_FvfElements = FvfElements(state.fvf);
+        m_FvfCached = state.fvf;
+        m_FvfValid = true;
+    }
+    return m_FvfElements;
+}
+
+void GlBackend::BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride) {
+    StreamSent& sent = m_StreamsSent[stream];
+    if (sent.buffer == buffer && sent.offset == offset && sent.stride == stride) return;
+    m_Gl.VertexArrayVertexBuffer(m_Vao, stream, buffer, offset, stride);
+    sent = {buffer, offset, stride};
+}
+
+// GL drops a deleted buffer from the bound VAO, so the bindings recorded for it are void.
+void GlBackend::ForgetBufferBindings() {
+    for (StreamSent& sent : m_StreamsSent) sent = StreamSent{};
+    m_IndexBufferValid = false;
+}
+
 bool GlBackend::ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed) {
-    const std::vector<D3DVERTEXELEMENT9> fvfElements = state.declaration ? std::vector<D3DVERTEXELEMENT9>{}
-                                                                          : FvfElements(state.fvf);
-    const std::vector<D3DVERTEXELEMENT9>& elements = state.declaration ? state.declaration->Elements() : fvfElements;
-    uint32_t enabled = 0;
-    uint32_t streams = 0;
-    *pretransformed = false;
-    for (const D3DVERTEXELEMENT9& e : elements) {
-        const int location = AttributeLocation(e.Usage, e.UsageIndex);
-        AttribFormat f;
-        if (e.Usage == D3DDECLUSAGE_POSITIONT) {
-            *pretransformed = true;
+    const std::vector<D3DVERTEXELEMENT9>& elements = VertexElements(state);
+    // The VAO keeps its attribute layout between draws; it is set again only when the elements
+    // differ from the ones it holds (compared by value: a declaration may be re-created at the
+    // address of a released one).
+    const bool sameLayout = m_LayoutValid && m_LayoutSent.size() == elements.size() &&
+                            std::memcmp(m_LayoutSent.data(), elements.data(),
+                                        elements.size() * sizeof(D3DVERTEXELEMENT9)) == 0;
+    if (!sameLayout) {
+        uint32_t enabled = 0;
+        uint32_t streams = 0;
+        bool positionT = false;
+        for (const D3DVERTEXELEMENT9& e : elements) {
+            const int location = AttributeLocation(e.Usage, e.UsageIndex);
+            AttribFormat f;
+            if (e.Usage == D3DDECLUSAGE_POSITIONT) {
+                positionT = true;
+            }
+            if (location < 0 || !DeclFormat(e.Type, &f)) {
+                continue;
+            }
+            const auto loc = static_cast<GLuint>(location);
+            m_Gl.VertexArrayAttribFormat(m_Vao, loc, f.size, f.type, f.normalized, e.Offset);
+            m_Gl.VertexArrayAttribBinding(m_Vao, loc, e.Stream);
+            enabled |= 1u << loc;
+            streams |= 1u << e.Stream;
         }
-        if (location < 0 || !DeclFormat(e.Type, &f)) {
-            continue;
+        for (GLuint loc = 0; loc < 16; ++loc) {
+            const uint32_t bit = 1u << loc;
+            if ((enabled & bit) && !(m_Enabled & bit)) {
+                m_Gl.EnableVertexArrayAttrib(m_Vao, loc);
+            } else if (!(enabled & bit) && (m_Enabled & bit)) {
+                m_Gl.DisableVertexArrayAttrib(m_Vao, loc);
+            }
         }
-        const auto loc = static_cast<GLuint>(location);
-        m_Gl.VertexArrayAttribFormat(m_Vao, loc, f.size, f.type, f.normalized, e.Offset);
-        m_Gl.VertexArrayAttribBinding(m_Vao, loc, e.Stream);
-        enabled |= 1u << loc;
-        streams |= 1u << e.Stream;
+        m_Enabled = enabled;
+        m_LayoutSent = elements;
+        m_LayoutValid = true;
+        m_LayoutPretransformed = positionT;
+        m_LayoutStreams = streams;
     }
-    for (GLuint loc = 0; loc < 16; ++loc) {
-        const uint32_t bit = 1u << loc;
-        if ((enabled & bit) && !(m_Enabled & bit)) {
-            m_Gl.EnableVertexArrayAttrib(m_Vao, loc);
-        } else if (!(enabled & bit) && (m_Enabled & bit)) {
-            m_Gl.DisableVertexArrayAttrib(m_Vao, loc);
-        }
-    }
-    m_Enabled = enabled;
+    *pretransformed = m_LayoutPretransformed;
     for (UINT s = 0; s < kStreams; ++s) {
-        if (!(streams & (1u << s))) {
+        if (!(m_LayoutStreams & (1u << s))) {
             continue;
         }
         if (s == 0 && call.userVertices) {
             UINT offset = 0;
             const GLuint buffer = UploadUserVertices(call.userVertices, call.userBytes, &offset);
-            m_Gl.VertexArrayVertexBuffer(m_Vao, 0, buffer, offset, static_cast<GLsizei>(call.userStride));
+            BindStream(0, buffer, offset, static_cast<GLsizei>(call.userStride));
             continue;
         }
         const StreamBinding& binding = state.streams[s];
@@ -487,10 +552,14 @@ bool GlBackend::ApplyVertexInput(const DeviceState& state, const DrawCall& call,
             LogOnce("draw-unbound-stream", "a draw reads a vertex stream with no buffer; it is skipped");
             return false;
         }
-        m_Gl.VertexArrayVertexBuffer(m_Vao, s, binding.buffer->m_BackendName, binding.offset,
-                                     static_cast<GLsizei>(binding.stride));
+        BindStream(s, binding.buffer->m_BackendName, binding.offset, static_cast<GLsizei>(binding.stride));
     }
-    m_Gl.VertexArrayElementBuffer(m_Vao, state.indices ? state.indices->m_BackendName : 0);
+    const GLuint indices = state.indices ? state.indices->m_BackendName : 0;
+    if (!m_IndexBufferValid || m_IndexBufferSent != indices) {
+        m_Gl.VertexArrayElementBuffer(m_Vao, indices);
+        m_IndexBufferSent = indices;
+        m_IndexBufferValid = true;
+    }
     return true;
 }
 
@@ -498,6 +567,8 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     state.dirty |= m_Forced;
     m_Forced = 0;
     const uint32_t dirty = state.dirty;
+    if (dirty & kDirtyVertexConstants) ++m_VertexConstants;
+    if (dirty & kDirtyPixelConstants) ++m_PixelConstants;
     ApplyFramebuffer(state);
     if (dirty & kDirtyViewport) ApplyViewport(state);
     if (dirty & (kDirtyScissor | kDirtyRaster)) ApplyScissor(state);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,20 @@ struct DriverAllocations {
 #endif
 };
 
+// The value last sent to one uniform of a program (programs keep their uniforms), so that a draw
+// sends only values that changed.
+struct UniformSent {
+    bool valid = false;
+    unsigned char bytes[16] = {};
+    // True, remembering the value, when it differs from the last one sent (or none was).
+    bool Changes(const void* value, size_t size) {
+        if (valid && std::memcmp(bytes, value, size) == 0) return false;
+        std::memcpy(bytes, value, size);
+        valid = true;
+        return true;
+    }
+};
+
 // A uniform of a program with the register range it is fed from.
 struct UniformBinding {
     GLint location = -1;
@@ -43,6 +58,16 @@ struct ProgramInfo {
     std::vector<UniformBinding> uniforms;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
+    UniformSent alphaTestSent;
+    UniformSent pixelOffsetSent;
+    uint64_t constantsUploaded = 0;  // constant generation of the last register upload
+};
+
+// What a vertex stream binding of the VAO holds.
+struct StreamSent {
+    GLuint buffer = 0;
+    GLintptr offset = -1;  // -1: unknown, bind again
+    GLsizei stride = 0;
 };
 
 struct FramebufferKey {
@@ -78,6 +103,7 @@ public:
     HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval) override;
 
     const Api& gl() const { return m_Gl; }
+    Api& MutableGl() { return m_Gl; }
     // Makes this back end's context check and reflect D3DX compiles.
     void SetReflecting(bool on);
 
@@ -92,7 +118,8 @@ private:
     void ApplyTextures(const DeviceState& state);
     void ApplySamplers(const DeviceState& state);
     bool ApplyPrograms(const DeviceState& state, bool pretransformed);
-    void UploadConstants(const DeviceState& state, const ProgramInfo& program);
+    void UploadConstants(const DeviceState& state, ProgramInfo& program);
+    void UploadRegisters(const DeviceState& state, const ProgramInfo& program);
     bool ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed);
     void ApplyFixedFunctionUniforms(const DeviceState& state);
 
@@ -101,6 +128,10 @@ private:
     void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const;
     bool CreateFixedPrograms();
     GLuint UploadUserVertices(const void* data, UINT bytes, UINT* offset);
+    const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
+    void BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride);
+    const ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    void ForgetBufferBindings();
     void DropFramebuffersOf(GLuint texture);
 
     Api m_Gl;
@@ -125,6 +156,34 @@ private:
     GLint m_FixedStageAlpha = -1;
     GLint m_FixedHasTexture = -1;
     GLint m_FixedTextureFactor = -1;
+    UniformSent m_FixedViewportSent;
+    UniformSent m_FixedDepthRangeSent;
+    UniformSent m_FixedStageSent;
+    UniformSent m_FixedStageAlphaSent;
+    UniformSent m_FixedHasTextureSent;
+    UniformSent m_FixedTextureFactorSent;
+    // Blend function, equations and colour as last sent (the enable bit is sent with every
+    // blend change).
+    UniformSent m_BlendFuncSent;
+    UniformSent m_BlendEquationSent;
+    UniformSent m_BlendColorSent;
+    // The vertex layout the VAO holds, and the flexible format whose elements are cached.
+    std::vector<D3DVERTEXELEMENT9> m_LayoutSent;
+    bool m_LayoutValid = false;
+    bool m_LayoutPretransformed = false;
+    uint32_t m_LayoutStreams = 0;
+    DWORD m_FvfCached = 0;
+    bool m_FvfValid = false;
+    std::vector<D3DVERTEXELEMENT9> m_FvfElements;
+    StreamSent m_StreamsSent[kStreams];
+    GLuint m_IndexBufferSent = 0;
+    bool m_IndexBufferValid = false;
+    // Register uploads: a generation per shader kind, advanced by draws whose constants changed.
+    uint64_t m_VertexConstants = 1;
+    uint64_t m_PixelConstants = 1;
+    // The program found for the last vertex and pixel shader.
+    const Object* m_LookedUp[2] = {};
+    const ProgramInfo* m_LookedUpInfo[2] = {};
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
     const ProgramInfo* m_BoundVertex = nullptr;
     const ProgramInfo* m_BoundPixel = nullptr;

@@ -160,6 +160,7 @@ bool GlBackend::CreateFixedPrograms() {
 }
 
 HRESULT GlBackend::CreateShader(Shader* shader) {
+    m_LookedUp[0] = m_LookedUp[1] = nullptr;  // a shader without a program may now get one
     const ShaderCode& code = shader->Code();
     std::string log;
     const GLuint program = Compile(m_Gl, code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code.glsl, &log);

@@ -21,7 +21,7 @@ void ReportUnknownFree(const char* heap_name, const void* p) {
 }  // namespace
 
 void AllocationTracker::Reset(const char* name, uint32_t capacity) {
-    m_Records.clear();
+    m_Records.Clear();
     m_Name = name;
     m_Capacity = capacity;
     m_BytesInUse = 0;
@@ -33,8 +33,7 @@ void AllocationTracker::Reset(const char* name, uint32_t capacity) {
 
 void AllocationTracker::SetTag(void* address, const char* tag) {
     if (address == nullptr) return;
-    auto it = m_Records.find(Key(address));
-    if (it != m_Records.end()) it->second.m_Tag = tag;
+    if (AllocationRecord* record = m_Records.Find(Key(address))) record->m_Tag = tag;
 }
 
 int32_t AllocationTracker::RecordSize(void* address) const {
@@ -42,28 +41,32 @@ int32_t AllocationTracker::RecordSize(void* address) const {
     return record != nullptr ? static_cast<int32_t>(record->m_Size) : -1;
 }
 
-void AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
+bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
     ++m_AllocationCount;
-    if (block == nullptr) return;
-    m_Records.emplace(Key(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark});
+    if (block == nullptr) return true;
+    switch (m_Records.Insert(Key(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
+        case RecordTable::Added::kNoRoom:
+            return false;
+        case RecordTable::Added::kPresent:
+            return true;
+        case RecordTable::Added::kNew:
+            break;
+    }
     m_BytesInUse += size;
     if (m_PeakBytesInUse < m_BytesInUse) m_PeakBytesInUse = m_BytesInUse;
+    return true;
 }
 
 bool AllocationTracker::OnFree(void* block) {
     ++m_FreeCount;
-    if (block == nullptr) return false;
-    auto it = m_Records.find(Key(block));
-    if (it == m_Records.end()) return false;
-    m_BytesInUse -= it->second.m_Size;
-    m_Records.erase(it);
+    uint32_t size = 0;
+    if (block == nullptr || !m_Records.Erase(Key(block), &size)) return false;
+    m_BytesInUse -= size;
     return true;
 }
 
 const AllocationRecord* AllocationTracker::Find(void* address) const {
-    if (address == nullptr) return nullptr;
-    auto it = m_Records.find(Key(address));
-    return it != m_Records.end() ? &it->second : nullptr;
+    return address != nullptr ? m_Records.Find(Key(address)) : nullptr;
 }
 
 HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source) : m_Source(source) {
@@ -71,15 +74,26 @@ HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source) : 
 }
 
 void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
-    unique_lock lock(m_Mutex);
     void* p = m_Source.allocate(m_Source.context, size);
-    m_Tracker.OnAllocate(p, size, tag);
+    bool recorded;
+    {
+        unique_lock lock(m_Mutex);
+        recorded = m_Tracker.OnAllocate(p, size, tag);
+    }
+    if (!recorded) {  // a block without a record could never be freed here
+        m_Source.release(m_Source.context, p);
+        return nullptr;
+    }
     return p;
 }
 
 bool HeapCMalloc::Free(void* p) {
-    unique_lock lock(m_Mutex);
-    if (m_Tracker.OnFree(p)) {
+    bool recorded;
+    {
+        unique_lock lock(m_Mutex);
+        recorded = m_Tracker.OnFree(p);
+    }
+    if (recorded) {
         m_Source.release(m_Source.context, p);
     } else if (p != nullptr) {
         ReportUnknownFree(m_Tracker.Name(), p);

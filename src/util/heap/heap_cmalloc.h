@@ -5,21 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "util/heap/block_source.h"
 #include "util/heap/heap_interface.h"
+#include "util/heap/record_table.h"
 #include "util/thread/mutex.h"
 
 namespace prj {
-
-struct AllocationRecord {
-    const char* m_Tag = nullptr;
-    uint32_t m_Size = 0;
-    uint32_t m_UsableSize = 0;
-    uint32_t m_Serial = 0;  // allocation count at the call; the first allocation is 1
-    uint8_t m_Mark = 0;
-};
 
 class AllocationTracker {
 public:
@@ -31,12 +23,13 @@ public:
     int32_t RecordSize(void* address) const;
 
     // Counts the call; records a non-null block (an existing record at that address stays).
-    void OnAllocate(void* block, uint32_t size, const char* tag);
+    // False when a new record could not be stored.
+    bool OnAllocate(void* block, uint32_t size, const char* tag);
     // Counts the call; true when block had a record, which is then dropped.
     bool OnFree(void* block);
     const AllocationRecord* Find(void* address) const;
 
-    size_t RecordCount() const { return m_Records.size(); }
+    size_t RecordCount() const { return m_Records.Size(); }
     const char* Name() const { return m_Name; }
     uint32_t Capacity() const { return m_Capacity; }
     uint32_t BytesInUse() const { return m_BytesInUse; }
@@ -45,7 +38,7 @@ public:
     uint32_t FreeCount() const { return m_FreeCount; }
 
 private:
-    std::map<uintptr_t, AllocationRecord> m_Records;
+    RecordTable m_Records;
     const char* m_Name = "";
     uint32_t m_Capacity = 0;
     uint32_t m_BytesInUse = 0;
@@ -63,7 +56,9 @@ public:
 
     void* Allocate(uint32_t size, int from_top, const char* tag) override;
     // Always true. A pointer without a record is not released (it was not handed out here, or
-    // was already freed): it is reported on the debugger output instead.
+    // was already freed): it is reported on the debugger output instead. The block source is
+    // called outside the lock: a block is recorded after it was obtained and unrecorded before
+    // it is released, so no other thread can see its address reused while it has a record.
     bool Free(void* p) override;
     int32_t GetSize(void* p) override;
     void UpdateStatistics() override;

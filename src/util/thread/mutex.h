@@ -31,14 +31,28 @@ private:
 // (kLockAlreadyOwned, kLockNotOwned) without touching the mutex.
 class unique_lock {
 public:
-    explicit unique_lock(mutex& m, bool lock_now = true);
-    ~unique_lock();
+    explicit unique_lock(mutex& m, bool lock_now = true) : m_Mutex(m) {
+        if (lock_now) lock();
+    }
+    ~unique_lock() {
+        if (m_Owns) m_Mutex.unlock();
+    }
     unique_lock(const unique_lock&) = delete;
     unique_lock& operator=(const unique_lock&) = delete;
 
-    int lock();
+    int lock() {
+        if (m_Owns) return kLockAlreadyOwned;
+        int rc = m_Mutex.lock();
+        m_Owns = true;
+        return rc;
+    }
     int try_lock();
-    int unlock();
+    int unlock() {
+        if (!m_Owns) return kLockNotOwned;
+        int rc = m_Mutex.unlock();
+        m_Owns = false;
+        return rc;
+    }
 
     bool owns_lock() const { return m_Owns; }
     mutex& get_mutex() { return m_Mutex; }

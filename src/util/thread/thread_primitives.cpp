@@ -76,16 +76,6 @@ int MutexDestroy(MutexRecord* mutex) {
     return pthread_mutex_destroy(&mutex->m_Mutex) == 0 ? 0 : -1;
 }
 
-int MutexLock(MutexRecord* mutex) {
-    if (mutex == nullptr) return -1;
-    return pthread_mutex_lock(&mutex->m_Mutex) == 0 ? 0 : -1;
-}
-
-int MutexUnlock(MutexRecord* mutex) {
-    if (mutex == nullptr) return -1;
-    return pthread_mutex_unlock(&mutex->m_Mutex) == 0 ? 0 : -1;
-}
-
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
     int rc = pthread_mutex_trylock(&mutex->m_Mutex);

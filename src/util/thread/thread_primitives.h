@@ -51,8 +51,15 @@ int ThreadJoin(ThreadRecord* record, uint32_t* result);
 
 int MutexInit(MutexRecord* mutex, const void* attributes);
 int MutexDestroy(MutexRecord* mutex);
-int MutexLock(MutexRecord* mutex);
-int MutexUnlock(MutexRecord* mutex);
+// Inline: the malloc heap takes a mutex twice per allocation and release.
+inline int MutexLock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    return pthread_mutex_lock(&mutex->m_Mutex) == 0 ? 0 : -1;
+}
+inline int MutexUnlock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    return pthread_mutex_unlock(&mutex->m_Mutex) == 0 ? 0 : -1;
+}
 int MutexTryLock(MutexRecord* mutex);
 
 int CondInit(CondRecord* cond, const void* attributes);

@@ -214,3 +214,61 @@ TEST_F(GlDeviceTest, DynamicLuminanceTexturesSampleAsGrey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quad over the whole 64x64 target in one colour, as a triangle strip.
+void FillQuad(ScreenVertex (&v)[4], D3DCOLOR color) {
+    const float corners[4][2] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+    for (int i = 0; i < 4; ++i) v[i] = {corners[i][0], corners[i][1], 0.5f, 1.0f, color, 0, 0};
+}
+
+IDirect3DVertexBuffer9* QuadBuffer(IDirect3DDevice9* device, D3DCOLOR color) {
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    if (FAILED(device->CreateVertexBuffer(4 * sizeof(ScreenVertex), 0, d3d9test::kScreenVertexFvf, D3DPOOL_MANAGED,
+                                          &buffer, nullptr)))
+        return nullptr;
+    void* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    ScreenVertex v[4];
+    FillQuad(v, color);
+    std::memcpy(data, v, sizeof v);
+    buffer->Unlock();
+    return buffer;
+}
+
+}  // namespace
+
+// The device sends a draw only the GL state that differs from what the previous draw left. A
+// buffer released and replaced by one with the same binding (GL may give it the old name), and
+// user-pointer draws between buffer draws, must still draw from the buffer now bound.
+TEST_F(GlDeviceTest, RepeatedBindingsAfterReleaseAndUserPointerDrawsUseTheCurrentVertices) {
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto centre = [this] { return ReadBackBuffer()[32 * kSize + 32]; };
+    auto drawBuffer = [this](IDirect3DVertexBuffer9* buffer) {
+        m_Device->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
+        return m_Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    };
+
+    IDirect3DVertexBuffer9* red = QuadBuffer(m_Device, kRed);
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(drawBuffer(red), D3D_OK);
+    EXPECT_EQ(centre(), kRed);
+    m_Device->SetStreamSource(0, nullptr, 0, 0);
+    red->Release();
+    IDirect3DVertexBuffer9* green = QuadBuffer(m_Device, kGreen);
+    ASSERT_NE(green, nullptr);
+    ASSERT_EQ(drawBuffer(green), D3D_OK);
+    EXPECT_EQ(centre(), kGreen) << "the replacement buffer was not bound";
+
+    ScreenVertex blue[4];
+    FillQuad(blue, kBlue);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, blue, sizeof(ScreenVertex)), D3D_OK);
+    EXPECT_EQ(centre(), kBlue);
+    ASSERT_EQ(drawBuffer(green), D3D_OK);
+    EXPECT_EQ(centre(), kGreen) << "the buffer draw after a user-pointer draw kept the user vertices";
+    m_Device->SetStreamSource(0, nullptr, 0, 0);
+    green->Release();
+}

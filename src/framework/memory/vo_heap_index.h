@@ -1,0 +1,108 @@
+// A lookup structure kept beside each block heap's area so that allocation and release find their
+// place in the size-ordered free list without walking it. The list in the area stays the one
+// record of the heap; the index only remembers where each size class starts in it:
+//
+//   - sizes map to classes that never decrease with the size (4-byte steps below 4 KiB, rounding
+//     up, then 16 steps per power of two), so the blocks of one class form one run of the sorted
+//     list. Block sizes are multiples of 4 except at an area's odd end, so below 4 KiB a class
+//     holds no block smaller than a request of that class;
+//   - for every class the first block of its run, and a bitmap of the classes that have one.
+//
+// The first block not smaller than a size is then found from the head of the first non-empty
+// class at or above the size's class, skipping only the same-class blocks that are smaller.
+// Before each use the index compares the list head and free count it last saw with the area's;
+// when they differ (the area was changed behind it) it is rebuilt from the list.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/memory/arena.h"
+#include "framework/memory/vo_heap_layout.h"
+
+namespace vomem {
+
+class FreeIndex {
+public:
+    static constexpr uint32_t kLinearLimit = 4096;
+    static constexpr uint32_t kLinearClasses = kLinearLimit / 4 + 1;
+    static constexpr uint32_t kStepsPerOctave = 16;
+    static constexpr uint32_t kClassCount = kLinearClasses + (32 - 12) * kStepsPerOctave;  // 4 KiB = 2^12
+    static constexpr uint32_t kWords = (kClassCount + 63) / 64;
+    static_assert(kWords <= 32);
+
+    static uint32_t ClassOf(uint32_t size);
+
+    // Empty, for an area whose free list is about to be built.
+    void Reset(AreaHeader* area);
+    // True when the index matches the area's free list as last seen.
+    bool InSync(const AreaHeader* area) const {
+        return m_Valid && m_Area == area && m_Head == area->freeList && m_FreeCount == area->freeCount &&
+               m_AreaSize == area->size;
+    }
+    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
+    bool Rebuild(AreaHeader* area);
+    // Records the area's list head and free count after an operation.
+    void Sync(const AreaHeader* area) {
+        m_Head = area->freeList;
+        m_FreeCount = area->freeCount;
+    }
+
+    // Offset of the first block in the list whose size is at least `size`, 0 when none.
+    uint32_t FirstNotSmaller(uint32_t size) const;
+    // Unlinks a listed block (its size unchanged since it was inserted).
+    void Remove(AreaHeader* area, BlockHeader* block);
+    // Inserts a block before the first listed block that is not smaller.
+    void Insert(AreaHeader* area, BlockHeader* block);
+    // Gives a listed block a new size, with the list order that removing and inserting it again
+    // would give; it keeps its place when its neighbours already bound the new size.
+    void Resize(AreaHeader* area, BlockHeader* block, uint32_t size);
+
+    // Whether the area's whole range was found carved and nothing was released since.
+    bool Verified() const { return m_VerifiedAt == arena::ReleaseCount(); }
+    void MarkVerified(uint32_t carvedSize) {
+        m_VerifiedAt = arena::ReleaseCount();
+        m_VerifiedSize = carvedSize;
+    }
+    // True when the block header in front of `data` lies in this area's verified block space.
+    bool Covers(const void* data) const {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Area) + kAreaHeaderSize + kBlockHeaderSize;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_Area) + m_VerifiedSize;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(data);
+        return (at & 3) == 0 && at >= start && at <= end;
+    }
+    AreaHeader* Area() const { return m_Area; }
+
+private:
+    uint32_t NextClassInUse(uint32_t from) const;
+    void SetHead(uint32_t cls, uint32_t offset);
+    void ClearHead(uint32_t cls);
+
+    AreaHeader* m_Area = nullptr;
+    uint32_t m_AreaSize = 0;
+    uint32_t m_VerifiedSize = 0;
+    bool m_Valid = false;
+    uint32_t m_Head = 0;
+    uint32_t m_FreeCount = 0;
+    uint32_t m_Tail = 0;
+    uint64_t m_VerifiedAt = ~0ull;
+    uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
+    uint64_t m_InUse[kWords] = {};
+    uint32_t m_Heads[kClassCount] = {};
+};
+
+extern thread_local FreeIndex* t_recentIndex;
+
+FreeIndex& LookUpIndex(AreaHeader* area);
+
+// The index of the area, created (unsynchronised) on first use. The area must be readable and
+// tagged. Safe to call from several threads for different areas.
+inline FreeIndex& IndexOf(AreaHeader* area) {
+    FreeIndex* recent = t_recentIndex;
+    return recent != nullptr && recent->Area() == area ? *recent : LookUpIndex(area);
+}
+// The index this thread used last, or null.
+inline FreeIndex* RecentIndex() {
+    return t_recentIndex;
+}
+
+}  // namespace vomem
