@@ -18,13 +18,12 @@ namespace {
 using testsupport::ColFileSpec;
 using testsupport::ColGroupSpec;
 using testsupport::ColTri;
+using testsupport::kColFloorA;
+using testsupport::kColFloorB;
 
 constexpr uint32_t kStageMask = 0x00808000;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Two triangles of a unit floor sharing the edge (1,0,0)-(0,0,1).
-const ColTri kFloorA = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-const ColTri kFloorB = {1, 0, 0, 1, 0, 1, 0, 0, 1};
 const ColTri kOther = {5, 5, 5, 6, 5, 5, 5, 6, 5};
 
 class ColFileTest : public ::testing::Test {
@@ -47,7 +46,7 @@ protected:
 };
 
 TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
-    const ColFileSpec valid{{{0x8000, {kFloorA}}}};
+    const ColFileSpec valid{{{0x8000, {kColFloorA}}}};
     struct Case {
         const char* name;
         ColFileSpec spec;
@@ -76,9 +75,9 @@ TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
 
 TEST_F(ColFileTest, KeepsGroupsMeetingTheMaskInFileOrder) {
     const ColFileSpec spec{{
-        {0x00008000, {kFloorA}},
+        {0x00008000, {kColFloorA}},
         {0x00000001, {kOther, kOther}},  // neither stage bit: skipped
-        {0x00800004, {kFloorA, kFloorB}},
+        {0x00800004, {kColFloorA, kColFloorB}},
         {0x00808000, {kOther}},
     }};
     MyTriangleMesh mesh;
@@ -114,13 +113,13 @@ TEST_F(ColFileTest, KeepsGroupsMeetingTheMaskInFileOrder) {
 
 TEST_F(ColFileTest, SharedEdgeWeldsWithinAGroupOnly) {
     MyTriangleMesh oneGroup;
-    ASSERT_TRUE(Load({{{0x8000, {kFloorA, kFloorB}}}}, oneGroup));
+    ASSERT_TRUE(Load({{{0x8000, {kColFloorA, kColFloorB}}}}, oneGroup));
     ASSERT_EQ(oneGroup.GetPartCount(), 1);
     EXPECT_EQ(oneGroup.GetPart(0).vertexCount, 4u);
     EXPECT_EQ(oneGroup.GetPart(0).indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
 
     MyTriangleMesh twoGroups;
-    ASSERT_TRUE(Load({{{0x8000, {kFloorA}}, {0x8000, {kFloorB}}}}, twoGroups));
+    ASSERT_TRUE(Load({{{0x8000, {kColFloorA}}, {0x8000, {kColFloorB}}}}, twoGroups));
     ASSERT_EQ(twoGroups.GetPartCount(), 2);
     for (int32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(twoGroups.GetPart(i).vertexCount, 3u);
@@ -130,17 +129,17 @@ TEST_F(ColFileTest, SharedEdgeWeldsWithinAGroupOnly) {
 
 TEST_F(ColFileTest, SkippedAndEmptyGroupsAreReadPast) {
     const ColFileSpec spec{{
-        {0x00000002, {kOther, kFloorB}},                  // skipped by the mask
+        {0x00000002, {kOther, kColFloorB}},                  // skipped by the mask
         {0x00008000, {}, -1},                              // nothing follows its count
         {0x00800000, {}, 0},
-        {0x00800000, {kFloorA}},
+        {0x00800000, {kColFloorA}},
     }};
     MyTriangleMesh mesh;
     ASSERT_TRUE(Load(spec, mesh));
     ASSERT_EQ(mesh.GetPartCount(), 1);
     const MeshPart& part = mesh.GetPart(0);
     EXPECT_EQ(part.attribute, 0x00800000u);
-    EXPECT_EQ(part.vertices, (std::vector<float>(kFloorA.begin(), kFloorA.end())));
+    EXPECT_EQ(part.vertices, (std::vector<float>(kColFloorA.begin(), kColFloorA.end())));
 }
 
 TEST(WeldVerticesTest, WeldsExactlyInFirstOccurrenceOrder) {
@@ -197,7 +196,7 @@ TEST_F(ColFileTest, NegativeZeroWeldsThroughTheLoader) {
 TEST_F(ColFileTest, TriangleWithNaNIsLeftOutOfItsGroup) {
     const ColTri withNaN = {0, 0, 0, kNaN, 0, 0, 0, 0, 1};
     MyTriangleMesh mesh;
-    ASSERT_TRUE(Load({{{0x8000, {kFloorA, withNaN, kFloorB}}, {0x8000, {withNaN}}, {0x800000, {kOther}}}}, mesh));
+    ASSERT_TRUE(Load({{{0x8000, {kColFloorA, withNaN, kColFloorB}}, {0x8000, {withNaN}}, {0x800000, {kOther}}}}, mesh));
     ASSERT_EQ(mesh.GetPartCount(), 2);  // the all-NaN group has nothing left to keep
     EXPECT_EQ(mesh.GetPart(0).triangleCount, 2u);
     EXPECT_EQ(mesh.GetPart(0).vertexCount, 4u);
@@ -223,7 +222,7 @@ TEST_F(ColFileTest, CountsBeyondTheFileAreCappedWithAMessage) {
     for (int32_t claimed : {3, 0x55555556, 0x7fffffff}) {
         SCOPED_TRACE(claimed);
         m_Print.Clear();
-        ColFileSpec spec{{{0x8000, {kFloorA, kFloorB}, claimed}}};
+        ColFileSpec spec{{{0x8000, {kColFloorA, kColFloorB}, claimed}}};
         spec.claimedGroupCount = 0x7fffffff;
         MyTriangleMesh mesh;
         ASSERT_TRUE(Load(spec, mesh));
@@ -234,7 +233,7 @@ TEST_F(ColFileTest, CountsBeyondTheFileAreCappedWithAMessage) {
 }
 
 TEST_F(ColFileTest, PathsResolveLikeTheGameWritesThem) {
-    m_Dir.Write("fs/collision/Stage.col", testsupport::BuildColFile({{{0x8000, {kFloorA}}}}));
+    m_Dir.Write("fs/collision/Stage.col", testsupport::BuildColFile({{{0x8000, {kColFloorA}}}}));
     MyTriangleMesh mesh;
     EXPECT_TRUE(mesh.LoadColFile("FS\\Collision\\STAGE.col", kStageMask));
     EXPECT_EQ(mesh.GetPartCount(), 1);
@@ -263,7 +262,7 @@ void ExpectConsistentParts(const MyTriangleMesh& mesh) {
 TEST(ColFileMutationTest, DamagedAndTruncatedFilesNeverReadOutsideTheirBuffer) {
     testsupport::PrintCapture print;
     const std::string valid = testsupport::BuildColFile(
-        {{{0x8000, {kFloorA, kFloorB}}, {0x1, {kOther}}, {0x800000, {kOther, kFloorA, kFloorB}}}});
+        {{{0x8000, {kColFloorA, kColFloorB}}, {0x1, {kOther}}, {0x800000, {kOther, kColFloorA, kColFloorB}}}});
     auto loadExact = [](const std::string& bytes, MyTriangleMesh& mesh) {
         // An exact-size heap copy, so that a read past the end is caught.
         std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);

@@ -18,9 +18,9 @@ namespace {
 
 using testsupport::ColFileSpec;
 using testsupport::ColTri;
+using testsupport::kColFloorA;
+using testsupport::kColFloorB;
 
-const ColTri kFloorA = {0, 0, 0, 1, 0, 0, 0, 0, 1};
-const ColTri kFloorB = {1, 0, 0, 1, 0, 1, 0, 0, 1};
 
 using PolygonsRef = testsupport::ShapeRef<PolygonsShape>;
 
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(PolygonsShapeTest, FloorBuildsATriangleMeshWithInternalEdges) {
-    PolygonsRef shape = Build({{{0x00800001, {kFloorA, kFloorB}}, {0x00008000, {kFloorA}}}});
+    PolygonsRef shape = Build({{{0x00800001, {kColFloorA, kColFloorB}}, {0x00008000, {kColFloorA}}}});
     EXPECT_EQ(shape->GetType(), 1);
     EXPECT_EQ(shape->GetName(), "fs/collision/p.col");
     EXPECT_EQ(shape->GetRefCount(), 1);
@@ -86,8 +86,8 @@ TEST_F(PolygonsShapeTest, NoKeptGroupMeansNoLibraryShape) {
         bool write;
     } cases[] = {
         {"missing file", {}, false},
-        {"wrong magic", [] { ColFileSpec s{{{0x8000, {kFloorA}}}}; s.wrongMagic = true; return s; }(), true},
-        {"no group meets the mask", ColFileSpec{{{0x1, {kFloorA}}, {0x10000, {kFloorB}}}}, true},
+        {"wrong magic", [] { ColFileSpec s{{{0x8000, {kColFloorA}}}}; s.wrongMagic = true; return s; }(), true},
+        {"no group meets the mask", ColFileSpec{{{0x1, {kColFloorA}}, {0x10000, {kColFloorB}}}}, true},
         {"only empty groups", ColFileSpec{{{0x8000, {}, -1}, {0x8000, {}, 0}}}, true},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST_F(PolygonsShapeTest, NonFiniteTrianglesStayOutOfTheBoundingBox) {
     for (float bad : {inf, -inf, nan}) {
         SCOPED_TRACE(bad);
         m_Print.Clear();
-        PolygonsRef shape = Build({{{0x8000, {kFloorA, {bad, 0, 0, 1, 0, 0, 0, 0, 1}, kFloorB}}}});
+        PolygonsRef shape = Build({{{0x8000, {kColFloorA, {bad, 0, 0, 1, 0, 0, 0, 0, 1}, kColFloorB}}}});
         ASSERT_NE(shape->GetLibraryShape(), nullptr);
         EXPECT_EQ(shape->GetMesh().GetPart(0).triangleCount, 2u);
         btTransform identity;
@@ -130,7 +130,7 @@ TEST_F(PolygonsShapeTest, NonFiniteTrianglesStayOutOfTheBoundingBox) {
 
 TEST_F(PolygonsShapeTest, DamagedFilesBuildOrRefuseWithoutFault) {
     const std::string valid = testsupport::BuildColFile(
-        {{{0x8000, {kFloorA, kFloorB}}, {0x800000, {kFloorB, {2, 0, 0, 3, 0, 0, 2, 1, 0}}}}});
+        {{{0x8000, {kColFloorA, kColFloorB}}, {0x800000, {kColFloorB, {2, 0, 0, 3, 0, 0, 2, 1, 0}}}}});
     testsupport::SeededMutator mutator(4711);
     for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(round);

@@ -65,14 +65,6 @@ void MarkState(QmxChunkHeader* chunk, int32_t direction) {
 
 }  // namespace
 
-uint16_t QmxByteSwap16(uint16_t value) {
-    return static_cast<uint16_t>(value << 8 | value >> 8);
-}
-
-uint32_t QmxByteSwap32(uint32_t value) {
-    return value << 24 | (value & 0xFF00u) << 8 | (value >> 8 & 0xFF00u) | value >> 24;
-}
-
 void QmxChunkHeader::Init() {
     *this = QmxChunkHeader{0, 0, QMX_CHUNK_HEADER_SIZE, 0, 0, 0, 0, 0};
 }

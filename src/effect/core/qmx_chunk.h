@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "effect/core/qmx_math.h"
 #include "framework/base/vo_base.h"
 
 inline constexpr uint32_t QMX_CHUNK_HEADER_SIZE = 32;
@@ -44,9 +45,6 @@ inline constexpr uint32_t QMX_CHUNK_POF0 = QmxChunkTag("POF0");
 inline constexpr uint32_t QMX_CHUNK_FILS = QmxChunkTag("FILS");
 inline constexpr uint32_t QMX_CHUNK_FILE = QmxChunkTag("FILE");
 inline constexpr uint32_t QMX_CHUNK_FLNM = QmxChunkTag("FLNM");
-
-uint16_t QmxByteSwap16(uint16_t value);
-uint32_t QmxByteSwap32(uint32_t value);
 
 struct QmxChunkHeader {
     uint32_t tag;             // 0

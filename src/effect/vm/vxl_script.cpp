@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kSource[] = "vxl_script";
+constexpr char kScriptSource[] = "vxl_script";
 constexpr int32_t kInitialOperandFrames = 8;
 constexpr uint16_t kInitialControl = 8;
 constexpr uint16_t kControlGrowth = 4;
@@ -40,7 +40,7 @@ void VxlScript::Construct(const void* image, uint64_t size, const char* name, Vx
     m_Image = static_cast<const uint8_t*>(image);
     if (name != nullptr) {
         size_t length = std::strlen(name);
-        m_DebugText = static_cast<char*>(QmxWorkAlloc(static_cast<uint32_t>(length + 1), 0, kSource, __LINE__));
+        m_DebugText = static_cast<char*>(QmxWorkAlloc(static_cast<uint32_t>(length + 1), 0, kScriptSource, __LINE__));
         if (m_DebugText == nullptr) {
             AddFlags(QMX_FLAG_FAILED);
             return;
@@ -54,28 +54,28 @@ void VxlScript::Construct(const void* image, uint64_t size, const char* name, Vx
     if (!MakeOperandFrames()) AddFlags(QMX_FLAG_FAILED);
     if (!IsFailed()) {
         m_Control = static_cast<ControlEntry*>(
-            QmxWorkAlloc(sizeof(ControlEntry) * kInitialControl, 0, kSource, __LINE__));
+            QmxWorkAlloc(sizeof(ControlEntry) * kInitialControl, 0, kScriptSource, __LINE__));
         if (m_Control == nullptr) AddFlags(QMX_FLAG_FAILED);
     }
 }
 
 VxlScript::~VxlScript() {
-    if (m_DebugText != nullptr) QmxWorkFree(m_DebugText, kSource, __LINE__);
+    if (m_DebugText != nullptr) QmxWorkFree(m_DebugText, kScriptSource, __LINE__);
     if (m_Pending != nullptr) delete m_Pending;
-    if (m_Control != nullptr) QmxWorkFree(m_Control, kSource, __LINE__);
-    if (m_Pool != nullptr) QmxWorkFree(m_Pool, kSource, __LINE__);
+    if (m_Control != nullptr) QmxWorkFree(m_Control, kScriptSource, __LINE__);
+    if (m_Pool != nullptr) QmxWorkFree(m_Pool, kScriptSource, __LINE__);
     ReleaseLoad();
     FreeOperandFrames();
 }
 
 void VxlScript::ReleaseLoad() {
-    if (m_GlobalNames != nullptr) QmxWorkFree(m_GlobalNames, kSource, __LINE__);
+    if (m_GlobalNames != nullptr) QmxWorkFree(m_GlobalNames, kScriptSource, __LINE__);
     m_GlobalNames = nullptr;
     m_GlobalNameCount = 0;
     if (m_Modules != nullptr) {
         for (uint32_t i = 0; i < m_Layout.moduleCount; ++i)
-            if (m_Modules[i].names != nullptr) QmxWorkFree(m_Modules[i].names, kSource, __LINE__);
-        QmxWorkFree(m_Modules, kSource, __LINE__);
+            if (m_Modules[i].names != nullptr) QmxWorkFree(m_Modules[i].names, kScriptSource, __LINE__);
+        QmxWorkFree(m_Modules, kScriptSource, __LINE__);
     }
     m_Modules = nullptr;
     PopAllLocalFrames();
@@ -98,7 +98,7 @@ int32_t VxlScript::Load(uint64_t size) {
     const uint32_t moduleCount = m_Layout.moduleCount;
     bool ok = true;
     if (moduleCount > 0) {
-        m_Modules = static_cast<Module*>(QmxWorkAlloc(sizeof(Module) * moduleCount, 0, kSource, __LINE__));
+        m_Modules = static_cast<Module*>(QmxWorkAlloc(sizeof(Module) * moduleCount, 0, kScriptSource, __LINE__));
         ok = m_Modules != nullptr;
     }
     if (ok) {
@@ -169,7 +169,7 @@ bool VxlScript::ReadNameTable(uint32_t position, VxlVariableName** names, uint16
     *count = 0;
     *names = nullptr;
     if (place.count == 0) return true;
-    *names = static_cast<VxlVariableName*>(QmxWorkAlloc(sizeof(VxlVariableName) * place.count, 0, kSource, __LINE__));
+    *names = static_cast<VxlVariableName*>(QmxWorkAlloc(sizeof(VxlVariableName) * place.count, 0, kScriptSource, __LINE__));
     if (*names == nullptr) return false;
     const char* text = reinterpret_cast<const char*>(m_Image + place.names);
     for (uint32_t i = 0; i < place.count; ++i) {
@@ -189,11 +189,11 @@ bool VxlScript::LoadDebug() {
     if (m_Layout.sourceSize > 0) {
         // One byte more than the reference, so the copy stays terminated whatever the image holds.
         uint32_t size = m_Layout.sourceSize + 1;
-        char* text = static_cast<char*>(QmxWorkAlloc(size, 0, kSource, __LINE__));
+        char* text = static_cast<char*>(QmxWorkAlloc(size, 0, kScriptSource, __LINE__));
         if (text == nullptr) return false;
         std::memset(text, 0, size);
         std::memcpy(text, m_Image + m_Layout.source, m_Layout.sourceSize);
-        if (m_DebugText != nullptr) QmxWorkFree(m_DebugText, kSource, __LINE__);
+        if (m_DebugText != nullptr) QmxWorkFree(m_DebugText, kScriptSource, __LINE__);
         m_DebugText = text;
     }
     uint32_t position = m_Layout.debugNames;
@@ -285,7 +285,7 @@ uint32_t VxlScript::InternString(const char* text) {
         uint64_t capacity = m_PoolCapacity;
         while (capacity <= needed) capacity += kPoolGrowth;
         char* grown = capacity <= UINT32_MAX
-                          ? static_cast<char*>(QmxWorkAlloc(static_cast<uint32_t>(capacity), 0, kSource, __LINE__))
+                          ? static_cast<char*>(QmxWorkAlloc(static_cast<uint32_t>(capacity), 0, kScriptSource, __LINE__))
                           : nullptr;
         if (grown == nullptr) {
             Fail(VXL_STATE_NO_MEMORY, "string pool cannot grow");
@@ -294,7 +294,7 @@ uint32_t VxlScript::InternString(const char* text) {
         std::memset(grown, 0, capacity);
         if (m_Pool != nullptr) {
             std::memcpy(grown, m_Pool, m_PoolUsed);
-            QmxWorkFree(m_Pool, kSource, __LINE__);
+            QmxWorkFree(m_Pool, kScriptSource, __LINE__);
         }
         m_Pool = grown;
         m_PoolCapacity = static_cast<uint32_t>(capacity);
@@ -493,13 +493,13 @@ bool VxlScript::PushControl(uint32_t value, uint16_t kind) {
             Fail(VXL_STATE_NO_MEMORY, "control stack exhausted");
             return false;
         }
-        auto* grown = static_cast<ControlEntry*>(QmxWorkAlloc(sizeof(ControlEntry) * capacity, 0, kSource, __LINE__));
+        auto* grown = static_cast<ControlEntry*>(QmxWorkAlloc(sizeof(ControlEntry) * capacity, 0, kScriptSource, __LINE__));
         if (grown == nullptr) {
             Fail(VXL_STATE_NO_MEMORY, "out of memory for the control stack");
             return false;
         }
         std::memcpy(grown, m_Control, sizeof(ControlEntry) * m_ControlDepth);
-        QmxWorkFree(m_Control, kSource, __LINE__);
+        QmxWorkFree(m_Control, kScriptSource, __LINE__);
         m_Control = grown;
         m_ControlCapacity = static_cast<uint16_t>(capacity);
     }

@@ -13,6 +13,10 @@ namespace testsupport {
 
 using ColTri = std::array<float, 9>;  // three vertices of x, y, z
 
+// Two triangles of a unit floor sharing the edge (1,0,0)-(0,0,1).
+inline constexpr ColTri kColFloorA = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+inline constexpr ColTri kColFloorB = {1, 0, 0, 1, 0, 1, 0, 0, 1};
+
 struct ColGroupSpec {
     ColGroupSpec(uint32_t attr, std::vector<ColTri> tris, std::optional<int32_t> claimed = std::nullopt)
         : attribute(attr), triangles(std::move(tris)), claimedCount(claimed) {}
