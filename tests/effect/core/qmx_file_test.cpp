@@ -262,7 +262,9 @@ TEST(QmxFcpPontel, DamagedDataRepliesAreBounded) {
         uint64_t carried = text.size() / 2;
         uint64_t written = std::min<uint64_t>({claimed / 2u, carried, requested});
         for (uint64_t i = written; i < requested; ++i) ASSERT_EQ(destination[i], 0xEE) << round;
-        if (claimed / 2u > carried) EXPECT_NE(log.Text().find("shorter than it claims"), std::string::npos) << round;
+        if (claimed / 2u > carried) {
+            EXPECT_NE(log.Text().find("shorter than it claims"), std::string::npos) << round;
+        }
         link.GetReceiveBuffer()->ReleaseAll();
         link.GetSendBuffer()->ReleaseAll();
     }

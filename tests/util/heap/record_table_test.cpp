@@ -42,7 +42,9 @@ TEST(RecordTable, AgreesWithAMapThroughGrowthAndDeletion) {
                 uint32_t size = 0;
                 const bool held = reference.erase(key) == 1;
                 ASSERT_EQ(table.Erase(key, &size), held) << step;
-                if (held) EXPECT_EQ(size, RecordFor(key).m_Size);
+                if (held) {
+                    EXPECT_EQ(size, RecordFor(key).m_Size);
+                }
             }
             ASSERT_EQ(table.Size(), reference.size());
             if (step % 1000 == 0) {
@@ -51,7 +53,9 @@ TEST(RecordTable, AgreesWithAMapThroughGrowthAndDeletion) {
                     const AllocationRecord* found = table.Find(probe);
                     auto it = reference.find(probe);
                     ASSERT_EQ(found != nullptr, it != reference.end()) << step << " key " << i;
-                    if (found) EXPECT_EQ(found->m_Serial, it->second.m_Serial);
+                    if (found) {
+                        EXPECT_EQ(found->m_Serial, it->second.m_Serial);
+                    }
                 }
             }
         }

@@ -197,7 +197,9 @@ TEST(ImageHeader, HugeOrShortRecordsNeverReachPastTheSourceOrTheRoom) {
         std::vector<uint8_t> out(kRoom + 4096, 0xcd);
         EXPECT_EQ(xwWriteDDSImage(out.data(), kRoom, src.data(), src.size(), c.record), c.written) << c.name;
         for (size_t i = kRoom; i < out.size(); ++i) ASSERT_EQ(out[i], 0xcd) << c.name << " byte " << i;
-        if (c.written) EXPECT_EQ(Word(out, 0), 0x20534444u) << c.name;
+        if (c.written) {
+            EXPECT_EQ(Word(out, 0), 0x20534444u) << c.name;
+        }
     }
     // A level is untwiddled only when the whole of it is in the source.
     std::vector<uint8_t> src(16);
