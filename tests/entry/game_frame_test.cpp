@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/pause_mgr.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "game/script_mgr.h"
 #include "headless_game.h"
 
 namespace {
@@ -123,6 +125,30 @@ TEST_F(GameFrameTest, ModeControllerComesInTheSecondFrameWhileEarlierTasksRunFro
     EXPECT_EQ(GetRunTaskPhasesCount(), 4);
     EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 1u);
     TaskTerm();
+}
+
+TEST_F(GameFrameTest, SlowFrameAutoPauseFollowsTheScriptGlobals) {
+    ASSERT_TRUE(ScriptMgr_Init());
+    struct Case {
+        const char* globals;
+        bool reports;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 60000000 LONG_TIME_CONSUMING_AUTO_PAUSE = true", false, false},
+        {"LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 0 LONG_TIME_CONSUMING_AUTO_PAUSE = false", true, false},
+        {"LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 0 LONG_TIME_CONSUMING_AUTO_PAUSE = true", true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunScriptString(c.globals)) << c.globals;
+        AutoPauseRequest = 0;
+        m_Print.Clear();
+        GameFrame();
+        EXPECT_EQ(Count(m_Print.Text(), "*** LONG TIME CONSUMING WARNING BEGIN ***"), c.reports ? 1u : 0u) << c.globals;
+        EXPECT_EQ(AutoPauseRequest, c.pauses ? 1 : 0) << c.globals;
+    }
+    AutoPauseRequest = 0;
+    ScriptMgr_Release();
 }
 
 }  // namespace
