@@ -10,14 +10,14 @@ ShapeLibrary* g_ShapeLibrary = nullptr;
 
 enum class PrimitiveKind { Box, Capsule, Cylinder, Cone, Sphere, Compound };
 
-struct PrimitiveSpec {
+struct PrimitiveEntry {
     PrimitiveKind kind;
     int32_t axis;  // capsule, cylinder and cone only
     float a, b, c;  // box: half extents; capsule: radius, height; cylinder: radius, half height;
                     // cone: radius, height; sphere: radius
 };
 
-constexpr PrimitiveSpec kPrimitives[ShapeLibrary::kSlotCount - 1] = {
+constexpr PrimitiveEntry kPrimitives[ShapeLibrary::kSlotCount - 1] = {
     {PrimitiveKind::Box, 0, 1.0f, 0.52f, 2.4f},          // 1
     {PrimitiveKind::Box, 0, 0.16f, 0.45f, 1.1f},         // 2
     {PrimitiveKind::Box, 0, 1.0f, 0.9f, 2.4f},           // 3
@@ -66,13 +66,13 @@ constexpr const char* kPolygonFiles[] = {
 
 constexpr const char* kPolygonFolder = "fs/collision/";
 
-CollisionShape* MakePrimitive(const PrimitiveSpec& spec) {
-    switch (spec.kind) {
-        case PrimitiveKind::Box: return new BoxShape(spec.a, spec.b, spec.c);
-        case PrimitiveKind::Capsule: return new CapsuleShape(spec.axis, spec.a, spec.b);
-        case PrimitiveKind::Cylinder: return new CylinderShape(spec.axis, spec.a, spec.b);
-        case PrimitiveKind::Cone: return NewConeShape(spec.axis, spec.a, spec.b);
-        case PrimitiveKind::Sphere: return new SphereShape(spec.a);
+CollisionShape* MakePrimitive(const PrimitiveEntry& entry) {
+    switch (entry.kind) {
+        case PrimitiveKind::Box: return new BoxShape(entry.a, entry.b, entry.c);
+        case PrimitiveKind::Capsule: return new CapsuleShape(entry.axis, entry.a, entry.b);
+        case PrimitiveKind::Cylinder: return new CylinderShape(entry.axis, entry.a, entry.b);
+        case PrimitiveKind::Cone: return NewConeShape(entry.axis, entry.a, entry.b);
+        case PrimitiveKind::Sphere: return new SphereShape(entry.a);
         case PrimitiveKind::Compound: return new CompoundShape();
     }
     return nullptr;

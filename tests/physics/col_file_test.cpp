@@ -31,8 +31,8 @@ protected:
     ColFileTest() : m_Cwd(m_Dir.Path()) {}
 
     // Writes the file as fs/collision/test.col and loads it into `mesh`.
-    bool Load(const ColFileSpec& spec, MyTriangleMesh& mesh, uint32_t mask = kStageMask) {
-        m_Dir.Write("fs/collision/test.col", testsupport::BuildColFile(spec));
+    bool Load(const ColFileSpec& layout, MyTriangleMesh& mesh, uint32_t mask = kStageMask) {
+        m_Dir.Write("fs/collision/test.col", testsupport::BuildColFile(layout));
         return mesh.LoadColFile("fs/collision/test.col", mask);
     }
 
@@ -49,7 +49,7 @@ TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
     const ColFileSpec valid{{{0x8000, {kColFloorA}}}};
     struct Case {
         const char* name;
-        ColFileSpec spec;
+        ColFileSpec layout;
         bool loads;
         int32_t parts;
     } cases[] = {
@@ -67,21 +67,21 @@ TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MyTriangleMesh mesh;
-        EXPECT_EQ(Load(c.spec, mesh), c.loads);
+        EXPECT_EQ(Load(c.layout, mesh), c.loads);
         EXPECT_EQ(mesh.GetPartCount(), c.parts);
         EXPECT_EQ(mesh.getNumSubParts(), c.parts);
     }
 }
 
 TEST_F(ColFileTest, KeepsGroupsMeetingTheMaskInFileOrder) {
-    const ColFileSpec spec{{
+    const ColFileSpec layout{{
         {0x00008000, {kColFloorA}},
         {0x00000001, {kOther, kOther}},  // neither stage bit: skipped
         {0x00800004, {kColFloorA, kColFloorB}},
         {0x00808000, {kOther}},
     }};
     MyTriangleMesh mesh;
-    ASSERT_TRUE(Load(spec, mesh));
+    ASSERT_TRUE(Load(layout, mesh));
     ASSERT_EQ(mesh.GetPartCount(), 3);
     ASSERT_EQ(mesh.getNumSubParts(), 3);
     const uint32_t attributes[] = {0x00008000, 0x00800004, 0x00808000};
@@ -128,14 +128,14 @@ TEST_F(ColFileTest, SharedEdgeWeldsWithinAGroupOnly) {
 }
 
 TEST_F(ColFileTest, SkippedAndEmptyGroupsAreReadPast) {
-    const ColFileSpec spec{{
+    const ColFileSpec layout{{
         {0x00000002, {kOther, kColFloorB}},                  // skipped by the mask
         {0x00008000, {}, -1},                              // nothing follows its count
         {0x00800000, {}, 0},
         {0x00800000, {kColFloorA}},
     }};
     MyTriangleMesh mesh;
-    ASSERT_TRUE(Load(spec, mesh));
+    ASSERT_TRUE(Load(layout, mesh));
     ASSERT_EQ(mesh.GetPartCount(), 1);
     const MeshPart& part = mesh.GetPart(0);
     EXPECT_EQ(part.attribute, 0x00800000u);
@@ -205,11 +205,11 @@ TEST_F(ColFileTest, TriangleWithNaNIsLeftOutOfItsGroup) {
 }
 
 TEST_F(ColFileTest, FileEndingInsideATriangleReadsZeros) {
-    ColFileSpec spec{{{0x8000, {kOther, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}};
+    ColFileSpec layout{{{0x8000, {kOther, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}};
     // Keep the second record's tool bytes and first vertex's x and y only.
-    spec.truncateTo = 44 + 4 + 36 + 52 + 16 + 8;
+    layout.truncateTo = 44 + 4 + 36 + 52 + 16 + 8;
     MyTriangleMesh mesh;
-    ASSERT_TRUE(Load(spec, mesh));
+    ASSERT_TRUE(Load(layout, mesh));
     ASSERT_EQ(mesh.GetPartCount(), 1);
     const MeshPart& part = mesh.GetPart(0);
     EXPECT_EQ(part.triangleCount, 2u);
@@ -222,10 +222,10 @@ TEST_F(ColFileTest, CountsBeyondTheFileAreCappedWithAMessage) {
     for (int32_t claimed : {3, 0x55555556, 0x7fffffff}) {
         SCOPED_TRACE(claimed);
         m_Print.Clear();
-        ColFileSpec spec{{{0x8000, {kColFloorA, kColFloorB}, claimed}}};
-        spec.claimedGroupCount = 0x7fffffff;
+        ColFileSpec layout{{{0x8000, {kColFloorA, kColFloorB}, claimed}}};
+        layout.claimedGroupCount = 0x7fffffff;
         MyTriangleMesh mesh;
-        ASSERT_TRUE(Load(spec, mesh));
+        ASSERT_TRUE(Load(layout, mesh));
         ASSERT_EQ(mesh.GetPartCount(), 1);
         EXPECT_EQ(mesh.GetPart(0).triangleCount, 2u);
         EXPECT_NE(m_Print.Text().find("claims"), std::string::npos);

@@ -28,8 +28,8 @@ class PolygonsShapeTest : public ::testing::Test {
 protected:
     PolygonsShapeTest() : m_Cwd(m_Dir.Path()) {}
 
-    PolygonsRef Build(const ColFileSpec& spec, uint32_t mask = 0x00808000) {
-        m_Dir.Write("fs/collision/p.col", testsupport::BuildColFile(spec));
+    PolygonsRef Build(const ColFileSpec& layout, uint32_t mask = 0x00808000) {
+        m_Dir.Write("fs/collision/p.col", testsupport::BuildColFile(layout));
         return PolygonsRef(NewPolygonsShape("fs/collision/p.col", mask));
     }
 
@@ -82,7 +82,7 @@ TEST_F(PolygonsShapeTest, FloorBuildsATriangleMeshWithInternalEdges) {
 TEST_F(PolygonsShapeTest, NoKeptGroupMeansNoLibraryShape) {
     struct Case {
         const char* name;
-        ColFileSpec spec;
+        ColFileSpec layout;
         bool write;
     } cases[] = {
         {"missing file", {}, false},
@@ -94,7 +94,7 @@ TEST_F(PolygonsShapeTest, NoKeptGroupMeansNoLibraryShape) {
         SCOPED_TRACE(c.name);
         PolygonsRef shape;
         if (c.write) {
-            shape = Build(c.spec);
+            shape = Build(c.layout);
         } else {
             shape.reset(NewPolygonsShape("fs/collision/none.col", 0x00808000));
         }

@@ -35,10 +35,10 @@ std::string Shifted(const std::string& text, bool transform) {
 
 std::vector<uint8_t> StpaFile(const std::vector<StpaRecord>& records, bool transform = false) {
     ChunkFileWriter w;
-    testsupport::ChunkSpec& spec = w.Add("STPA");
-    spec.fixups = testsupport::Fixups::Never;
-    spec.transform = transform ? 1 : 0;
-    ChunkBody& b = spec.body;
+    testsupport::ChunkSpec& table = w.Add("STPA");
+    table.fixups = testsupport::Fixups::Never;
+    table.transform = transform ? 1 : 0;
+    ChunkBody& b = table.body;
     b.Word(static_cast<uint32_t>(records.size()));
     std::vector<uint32_t> offsetSlots;
     for (size_t i = 0; i < records.size(); ++i) offsetSlots.push_back(b.Word(0));
@@ -175,9 +175,9 @@ TEST(QmxStpa, SeededDamage) {
 
 std::vector<uint8_t> SrpaFile(const std::vector<uint32_t>& keys, const std::vector<std::vector<uint32_t>>& arrays) {
     ChunkFileWriter w;
-    testsupport::ChunkSpec& spec = w.Add("SRPA");
-    spec.fixups = testsupport::Fixups::Never;
-    ChunkBody& b = spec.body;
+    testsupport::ChunkSpec& table = w.Add("SRPA");
+    table.fixups = testsupport::Fixups::Never;
+    ChunkBody& b = table.body;
     b.Word(static_cast<uint32_t>(keys.size()));
     for (uint32_t k : keys) b.Word(k);
     b.Word(static_cast<uint32_t>(arrays.size()));

@@ -31,8 +31,8 @@ void PutHeader(std::vector<uint8_t>& out, size_t at, const Header& h) {
     for (size_t i = 0; i < 7; ++i) WriteWord(out, at + 4 + 4 * i, words[i]);
 }
 
-bool HasFixups(const ChunkSpec& spec) {
-    return spec.fixups == Fixups::Always || (spec.fixups == Fixups::Auto && !spec.body.Slots().empty());
+bool HasFixups(const ChunkSpec& chunk) {
+    return chunk.fixups == Fixups::Always || (chunk.fixups == Fixups::Auto && !chunk.body.Slots().empty());
 }
 
 }  // namespace
@@ -144,26 +144,26 @@ ChunkSpec& ChunkFileWriter::Add(const std::string& tag) {
 
 std::vector<uint8_t> ChunkFileWriter::Bytes() const {
     std::vector<uint8_t> out;
-    for (const ChunkSpec& spec : m_Chunks) {
+    for (const ChunkSpec& chunk : m_Chunks) {
         const uint32_t at = static_cast<uint32_t>(out.size());
         Header h;
-        h.tag = spec.tag;
-        h.headerSize = RoundUp(32 + spec.extension.size(), m_Alignment);
-        h.size = RoundUp(spec.body.Size(), m_Alignment);
-        h.flags = spec.flags;
-        h.transform = spec.transform;
-        h.param = spec.transformParam;
+        h.tag = chunk.tag;
+        h.headerSize = RoundUp(32 + chunk.extension.size(), m_Alignment);
+        h.size = RoundUp(chunk.body.Size(), m_Alignment);
+        h.flags = chunk.flags;
+        h.transform = chunk.transform;
+        h.param = chunk.transformParam;
         out.resize(at + h.headerSize + h.size, 0);
         PutHeader(out, at, h);
-        std::copy(spec.extension.begin(), spec.extension.end(), out.begin() + at + 32);
-        std::copy(spec.body.Data().begin(), spec.body.Data().end(), out.begin() + at + h.headerSize);
+        std::copy(chunk.extension.begin(), chunk.extension.end(), out.begin() + at + 32);
+        std::copy(chunk.body.Data().begin(), chunk.body.Data().end(), out.begin() + at + h.headerSize);
         std::vector<uint32_t> slots;
-        for (const auto& [offset, label] : spec.body.Slots()) {
-            const uint32_t target = h.headerSize + spec.body.LabelOffset(label);
+        for (const auto& [offset, label] : chunk.body.Slots()) {
+            const uint32_t target = h.headerSize + chunk.body.LabelOffset(label);
             WriteWord(out, at + h.headerSize + offset, target);
             slots.push_back(h.headerSize + offset);
         }
-        if (!HasFixups(spec)) continue;
+        if (!HasFixups(chunk)) continue;
         const uint32_t pofAt = static_cast<uint32_t>(out.size());
         const std::vector<uint8_t> table = slots.empty() ? std::vector<uint8_t>{} : EncodePofTable(slots);
         Header pof;

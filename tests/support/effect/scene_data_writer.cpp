@@ -33,9 +33,9 @@ std::string Name(const char* prefix, size_t a, size_t b = ~size_t{0}) {
 }  // namespace
 
 ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& topLevel) {
-    ChunkSpec& spec = writer.Add("PFNC");
-    spec.fixups = Fixups::Always;
-    ChunkBody& b = spec.body;
+    ChunkSpec& table = writer.Add("PFNC");
+    table.fixups = Fixups::Always;
+    ChunkBody& b = table.body;
     std::vector<Placed> placed;
     Place(topLevel, placed, false);
     b.Word(kMagic);
@@ -74,13 +74,13 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
             }
         }
     }
-    return spec;
+    return table;
 }
 
 ChunkSpec& AddResourceTable(ChunkFileWriter& writer, const std::vector<SceneResource>& resources) {
-    ChunkSpec& spec = writer.Add("PFRC");
-    spec.fixups = Fixups::Always;
-    ChunkBody& b = spec.body;
+    ChunkSpec& table = writer.Add("PFRC");
+    table.fixups = Fixups::Always;
+    ChunkBody& b = table.body;
     b.Word(kMagic);
     b.Pointer(resources.empty() ? "" : "entries");
     b.Word(static_cast<uint32_t>(resources.size()));
@@ -102,7 +102,7 @@ ChunkSpec& AddResourceTable(ChunkFileWriter& writer, const std::vector<SceneReso
         b.Label(Name("file", i));
         b.Text(resources[i].fileName);
     }
-    return spec;
+    return table;
 }
 
 std::vector<uint8_t> NodeTableFile(const std::vector<SceneNode>& topLevel, uint32_t alignment) {

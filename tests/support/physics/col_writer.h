@@ -37,7 +37,7 @@ struct ColFileSpec {
     std::optional<size_t> truncateTo;  // cut the file at this many bytes
 };
 
-std::string BuildColFile(const ColFileSpec& spec);
+std::string BuildColFile(const ColFileSpec& layout);
 
 // Changes the current directory for its lifetime.
 class CurrentDirScope {
