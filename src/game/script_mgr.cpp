@@ -11,7 +11,7 @@ extern "C" {
 #include "app/pause_mgr.h"
 #include "framework/base/vo_debug.h"
 #include "game/bank_names.h"
-#include "script/script_api.h"
+#include "script/api/script_api.h"
 
 namespace {
 

@@ -1,0 +1,9 @@
+#include "script/api/script_api.h"
+
+#include "script/api/script_packages.h"
+
+int RegisterScriptApi(lua_State* state) {
+    // A fixed order: within a name, a later registration replaces an earlier one.
+    tolua_constants_open(state);
+    return 1;
+}

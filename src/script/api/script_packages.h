@@ -1,0 +1,8 @@
+// The open functions of the binding packages, generated from the .pkg files of this folder.
+// Packages declare functions and constants only: a variable would make the generator put a
+// metatable on the globals table.
+#pragma once
+
+struct lua_State;
+
+int tolua_constants_open(lua_State* state);

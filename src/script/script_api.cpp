@@ -1,3 +1,0 @@
-#include "script/script_api.h"
-
-void RegisterScriptApi(lua_State* /*state*/) {}
