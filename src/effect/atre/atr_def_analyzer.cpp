@@ -198,6 +198,9 @@ bool AtrDefAnalyzer::EvaluateChecked(const char* text, int32_t* value) {
     AtrDefNodeStack operands;
     operators.Push(new AtrDefNode(ATR_DEF_END, 0));
     const char* p = text;
+    // Where an operand is due (at the start, after "(" or another operator), a missing left
+    // operand counts as 0.
+    bool operandDue = true;
     while (!operators.IsFailed() && !operands.IsFailed()) {
         QmxSkipSpaceAndComments(&p);
         int32_t code = ATR_DEF_END;
@@ -219,6 +222,7 @@ bool AtrDefAnalyzer::EvaluateChecked(const char* text, int32_t* value) {
             QmString number(p, end);
             operands.Push(new AtrDefNode(0, QmxParseInt(number.CStr())));
             p = *end == 'U' ? end + 1 : end;
+            operandDue = false;
             continue;
         } else if (QmxIsIdentChar(*p)) {
             const char* end = p;
@@ -230,11 +234,15 @@ bool AtrDefAnalyzer::EvaluateChecked(const char* text, int32_t* value) {
             }
             operands.Push(new AtrDefNode(0, Lookup(name.CStr())));
             p = end;
+            operandDue = false;
             continue;
         } else {
             return false;  // a character that starts no token
         }
 
+        if (operandDue && code != ATR_DEF_OPEN && code != ATR_DEF_CLOSE && code != ATR_DEF_END)
+            operands.Push(new AtrDefNode(0, 0));
+        operandDue = code != ATR_DEF_CLOSE;
         const int32_t input = AtrDefPrecedenceOf(code).input;
         bool consumed = false;
         while (!consumed) {

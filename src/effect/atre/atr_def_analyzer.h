@@ -1,7 +1,8 @@
 // Named integer constants for attribute texts: enumerators read from the enumeration blocks of a
 // header file, and integer expressions over numbers and known names. Operators from weakest to
 // strongest: "&" "|", then "+" "-", then "*" "/" "%", then "<<" ">>"; each level associates to
-// the left; a missing left operand counts as 0, so a leading "-" negates. Arithmetic wraps in 32
+// the left; a missing left operand counts as 0 wherever an operand is due, so "-" before an
+// operand negates it ("6 * -2" is (6 * 0) - 2, "6 * (-2)" is -12). Arithmetic wraps in 32
 // bits; division and remainder by zero give 0, INT_MIN / -1 gives INT_MIN and INT_MIN % -1 gives 0.
 #pragma once
 

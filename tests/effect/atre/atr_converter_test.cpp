@@ -330,7 +330,12 @@ TEST_F(AtrConverterTest, SizeEstimateBoundsTheImage) {
     for (int i = 0; i < 200; ++i) {
         AtrNode* child = AtrNewNode(root, std::string(i % 4, 'n').c_str());
         child->SetFlags(0, 0x80000000u | i);
-        for (int j = 0; j < 170; ++j) child->AddDataString(("d" + std::to_string(i * 1000 + j)).c_str());
+        // Distinct texts whose first two bytes spread them over the pool's buckets.
+        for (int j = 0; j < 170; ++j) {
+            const int k = i * 170 + j;
+            const std::string text = {static_cast<char>(1 + k % 250), static_cast<char>(1 + k / 250 % 250)};
+            child->AddDataString((text + std::to_string(k)).c_str());
+        }
         if (i % 3 == 0) child->AddAttributeText(("k" + std::to_string(i)).c_str(), "v");
     }
     AtrConverter converter;
