@@ -10,16 +10,15 @@ AtrAttribute* AtrNode::NewAttribute(const char* name) {
 }
 
 void AtrNode::LinkAttribute(AtrAttribute* attribute, int32_t position) {
-    if (position == 0 || m_FirstAttribute == nullptr) {
-        if (position == 0) {
-            attribute->SetNext(m_FirstAttribute);
-            m_FirstAttribute = attribute;
-        } else {
-            m_FirstAttribute = attribute;
-        }
-    } else {
-        AtrAttribute* after = position > 0 ? GetAttribute(position - 1) : nullptr;
+    AtrAttribute* after = nullptr;
+    if (position != 0 && m_FirstAttribute != nullptr) {
+        after = position > 0 ? GetAttribute(position - 1) : nullptr;
         if (after == nullptr) after = GetLastAttribute();
+    }
+    if (after == nullptr) {
+        attribute->SetNext(m_FirstAttribute);
+        m_FirstAttribute = attribute;
+    } else {
         attribute->SetNext(after->GetNext());
         after->SetNext(attribute);
     }

@@ -10,7 +10,7 @@
 #include "effect/atre/atr_converter.h"
 #include "effect/atre/atr_node.h"
 #include "effect/core/qmx_random.h"
-#include "support/effect/atr_tree_dump.h"
+#include "atr_tree_dump.h"
 #include "support/effect/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/ui2d/seeded_mutator.h"

@@ -15,7 +15,7 @@
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_file_access.h"
 #include "effect/core/qmx_random.h"
-#include "support/effect/atr_tree_dump.h"
+#include "atr_tree_dump.h"
 #include "support/effect/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 

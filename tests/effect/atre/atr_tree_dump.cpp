@@ -1,4 +1,4 @@
-#include "support/effect/atr_tree_dump.h"
+#include "atr_tree_dump.h"
 
 #include <cstdio>
 
