@@ -1,0 +1,135 @@
+// The data list of a node: unnamed values in order, linked through AtrData's next link.
+#include "effect/atre/atr_node.h"
+
+#include "effect/core/qmx_text_parse.h"
+
+AtrData* AtrNode::NewData(int32_t index) {
+    AtrData* item = new AtrData();
+    if (item == nullptr) {
+        AddFlags(QMX_FLAG_FAILED);
+        return nullptr;
+    }
+    AtrData* after = nullptr;
+    if (index != 0 && m_FirstData != nullptr) {
+        after = index > 0 ? GetData(index - 1) : nullptr;
+        if (after == nullptr) after = GetData(-1);
+    }
+    if (after == nullptr) {
+        item->SetNext(m_FirstData);
+        m_FirstData = item;
+    } else {
+        item->SetNext(after->GetNext());
+        after->SetNext(item);
+    }
+    ++m_DataCount;
+    return item;
+}
+
+// The edit history records "ADD DATA" with the item's index in each adder once it exists.
+AtrData* AtrNode::AddDataAt(const QmVariant& value, int32_t index) {
+    AtrData* item = NewData(index);
+    if (item != nullptr) item->CopyFrom(value);
+    return item;
+}
+
+AtrData* AtrNode::AddDataInt(int32_t value) {
+    AtrData* item = NewData(-1);
+    if (item != nullptr) item->SetInt(value);
+    return item;
+}
+
+AtrData* AtrNode::AddDataUnsigned(uint32_t value) {
+    AtrData* item = NewData(-1);
+    if (item != nullptr) item->SetUnsigned(value);
+    return item;
+}
+
+AtrData* AtrNode::AddDataFloat(float value) {
+    AtrData* item = NewData(-1);
+    if (item != nullptr) item->SetFloat(value);
+    return item;
+}
+
+AtrData* AtrNode::AddDataString(const char* text, int32_t length) {
+    AtrData* item = NewData(-1);
+    if (item != nullptr) item->SetStringN(text, length > 0 ? length : 0);
+    return item;
+}
+
+AtrData* AtrNode::AddDataBlock(const void* bytes, uint32_t size) {
+    AtrData* item = NewData(-1);
+    if (item != nullptr) item->SetData(bytes, size);
+    return item;
+}
+
+AtrData* AtrNode::AddDataFromText(const QmString& text, int32_t kind, int32_t index) {
+    AtrData* item = NewData(index);
+    if (item == nullptr) return nullptr;
+    switch (kind) {
+        case ATR_TEXT_INT:
+            item->SetInt(QmxParseInt(text.CStr()));
+            break;
+        case ATR_TEXT_UNSIGNED:
+            item->SetUnsigned(atr::ParseDecimal(text.CStr()));
+            break;
+        case ATR_TEXT_FLOAT:
+            item->SetFloat(atr::ParseFloat(text.CStr()));
+            break;
+        case ATR_TEXT_STRING:
+            item->SetStringObject(text);
+            break;
+        default:
+            break;
+    }
+    return item;
+}
+
+AtrData* AtrNode::GetData(int32_t index) const {
+    AtrData* item = m_FirstData;
+    if (index < 0) {
+        while (item != nullptr && item->GetNext() != nullptr) item = item->GetNext();
+        return item;
+    }
+    for (int32_t i = 0; item != nullptr && i < index; ++i) item = item->GetNext();
+    return item;
+}
+
+void AtrNode::GetDataString(int32_t index, char* buffer, int32_t capacity) const {
+    AtrData* item = GetData(index);
+    if (item != nullptr) atr::CopyText(buffer, capacity, item->GetString());
+}
+
+void AtrNode::GetDataInt(int32_t index, int32_t* out) const {
+    AtrData* item = GetData(index);
+    if (out != nullptr) *out = item != nullptr ? item->GetInt() : 0;
+}
+
+void AtrNode::GetDataFloat(int32_t index, float* out) const {
+    AtrData* item = GetData(index);
+    if (out != nullptr) *out = item != nullptr ? item->GetFloat() : 0.0f;
+}
+
+void AtrNode::DeleteDataAt(int32_t index) {
+    if (m_FirstData == nullptr) return;
+    AtrData* previous = nullptr;
+    AtrData* item = m_FirstData;
+    if (index < 0) {
+        while (item->GetNext() != nullptr) {
+            previous = item;
+            item = item->GetNext();
+        }
+    } else {
+        for (int32_t i = 0; item != nullptr && i < index; ++i) {
+            previous = item;
+            item = item->GetNext();
+        }
+        if (item == nullptr) return;
+    }
+    // The edit history records "DELETE DATA" with a copy and the former index here once it exists.
+    if (previous == nullptr)
+        m_FirstData = item->GetNext();
+    else
+        previous->SetNext(item->GetNext());
+    delete item;
+    --m_DataCount;
+}
