@@ -2,6 +2,7 @@
 #include "scenegfx/env/ka_env.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "effect/core/qmx_env.h"
