@@ -76,7 +76,8 @@ void KaEnv::AllocateBuffers(int32_t entryCapacity) {
     bool ok = m_MatrixStack != nullptr && m_MatrixStack->GetCapacity() == KA_ENV_MATRIX_DEPTH &&
               slotBytes <= INT32_MAX;
     if (ok && capacity > 0) {
-        m_Entries = new (std::nothrow) KaQmxEnvEntry[capacity];
+        // Entries are effect-runtime nodes: the array comes from the runtime's allocator.
+        m_Entries = new KaQmxEnvEntry[capacity];
         ok = m_Entries != nullptr;
     }
     if (ok) {

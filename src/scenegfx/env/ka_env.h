@@ -16,6 +16,7 @@ class KaScreen;
 class KaMatrixStack;
 class KaFBOFrameBuffer;
 class QmxEnv;
+class QmxQuimbelSortManager;
 struct KaShadowStageRecord;
 
 inline constexpr uint32_t KA_TAG_ENV = VoMakeTag("KENV");
@@ -104,6 +105,9 @@ public:
     // The last applied attribute block is cleared after a flush of the layer's render state.
     void ClearLastAppliedAttr() { m_LastAttr = nullptr; }
     const KaAttr* GetLastAppliedAttr() const { return m_LastAttr; }
+    // Blocks sent to the graphics library since construction (diagnostics).
+    int32_t GetAttrApplyCount() const { return m_AttrApplyCount; }
+    int32_t GetLightSetLoadCount() const { return m_LightSetLoadCount; }
     int32_t ApplyShadowStage(int32_t slot, int32_t record);
     KaShadowStageRecord* GetShadowStage(int32_t index) const;
 
@@ -122,6 +126,7 @@ private:
     void ReleaseBuffers();
     void Reset();
     int32_t DrawPass(int32_t clearDepth, int32_t clearMode);
+    void SubmitEntries();
     void* CopyOnWrite(void* current, int32_t* shared, uint32_t size, void** out);
     int32_t PushSaved(KaEnvStackChunk** head, void* block, const char* overMessage);
     void* PopSaved(KaEnvStackChunk** head, const char* underMessage);
@@ -163,6 +168,8 @@ private:
     float m_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_ClearDepth = 1;
     int32_t m_ClearTarget = 1;
+    int32_t m_AttrApplyCount = 0;
+    int32_t m_LightSetLoadCount = 0;
 };
 
 // The environment that receives queued drawing (cleared when it is destroyed).
@@ -174,4 +181,7 @@ void KaSetDrawingEnv(KaEnv* env);
 // Newest environment first.
 KaEnv* KaGetEnvListHead();
 void KaEnvResetAllFrames();
+// Test seam: the sort manager environments draw through instead of the effect server's (null
+// goes back to the server's).
+void KaEnvSetSortManager(QmxQuimbelSortManager* sorter);
 void KaEnvClearList();

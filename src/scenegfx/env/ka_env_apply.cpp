@@ -10,7 +10,9 @@
 void KaEnv::ApplyAttr(const KaAttr* attr) {
     if (attr == m_LastAttr) return;
     m_LastAttr = attr;
-    if (attr != nullptr) attr->Apply();
+    if (attr == nullptr) return;
+    ++m_AttrApplyCount;
+    attr->Apply();
 }
 
 void KaEnv::ApplyLightSet(const KaEnvLightSet* lightSet, uint32_t mask) {
@@ -18,6 +20,7 @@ void KaEnv::ApplyLightSet(const KaEnvLightSet* lightSet, uint32_t mask) {
         m_LastLightSet = lightSet;
         m_LastLightMask = mask;
         if (lightSet == nullptr) return;
+        ++m_LightSetLoadCount;
         KaMatrix identity;
         KaMatrixIdentity(&identity);
         lightSet->Load(m_Camera != nullptr ? m_Camera->GetViewMatrixPtr() : &identity, mask);

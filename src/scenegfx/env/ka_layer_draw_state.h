@@ -17,3 +17,10 @@ struct KaLayerDrawState {
 void KaGetLayerDrawState(KaLayerDrawState* out);
 // Makes a captured state current again before its item is drawn; a null state does nothing.
 void KaSetLayerDrawState(const KaLayerDrawState* state);
+
+// The render environments publish the state of the entry being submitted (null clears it).
+void KaPublishLayerDrawState(const KaLayerDrawState* state);
+void KaSetLayerDrawForester(int32_t flag);
+// The graphics library's per-layer state back to its start: no UV-offset or level-of-detail
+// overrides, depth test less-or-equal with writes, colour writes red, green and blue.
+void KaResetLayerGraphicsState();

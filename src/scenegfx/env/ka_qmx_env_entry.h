@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "effect/scene/qmx_quimbel.h"
 #include "scenegfx/math/ka_math_types.h"
 
 class KaEnv;
@@ -28,10 +29,27 @@ inline constexpr uint32_t KA_ENTRY_BILLBOARD_Y = 0x2000u;
 inline constexpr uint32_t KA_ENTRY_BILLBOARD_Z = 0x4000u;
 inline constexpr uint32_t KA_ENTRY_MATRIX_MODES = 0x7F00u;
 
-class KaQmxEnvEntry {
+// Every entry is a node of the effect runtime so that its sort manager orders and draws it.
+class KaQmxEnvEntry : public QmxQuimbel {
 public:
     KaQmxEnvEntry() = default;
-    virtual ~KaQmxEnvEntry() = default;
+    ~KaQmxEnvEntry() override = default;
+
+    uint32_t GetType() override { return 0; }
+    // The callback's result is dropped by the sort manager; DrawEntry returns it.
+    void Draw(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t pass) override;
+    int32_t DrawEntry(int32_t pass);
+    // The distance (not its square) from the camera to the world matrix's translation; 0
+    // without a camera.
+    float GetCameraDistanceSq(const QmxCameraRecord* camera) override;
+    float GetCameraDepthSq(const QmxCameraRecord* camera) override;
+
+    // The view-space matrix from the view matrix V by the entry's matrix-mode flags.
+    void ComputeViewMatrix(const KaMatrix* view);
+    // What the sort manager reads of the node before the entry is handed to it: drawn in both
+    // passes (its callback filters), never translucent, live and drawable, its world matrix the
+    // captured one.
+    void ResetNodeDrawState();
 
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }

@@ -2,10 +2,12 @@
 
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_memory.h"
+#include "support/effect/effect_heap.h"
 
 namespace testsupport {
 
-KaInitBlock LayerTest::SmallLayerBlock() {
+namespace {
+KaInitBlock SmallLayerBlock() {
     KaInitBlock b{};
     b.frameRate = 60.0f;
     b.displayMode = 1;
@@ -23,21 +25,23 @@ KaInitBlock LayerTest::SmallLayerBlock() {
     b.tempAreaSize = 1024;
     return b;
 }
+}  // namespace
 
-void LayerTest::SetUp() {
-    ASSERT_TRUE(arena::Init());
+LayerSession::LayerSession() {
+    if (!arena::Init()) return;
+    m_Heap = std::make_unique<EffectHeap>(4u << 20);
     const KaInitBlock block = SmallLayerBlock();
     const int32_t size = KaGetWorkAreaSize(&block);
-    ASSERT_GT(size, 0);
+    if (size <= 0) return;
     m_Area = VoMemAllocAligned(static_cast<size_t>(size), 64);
-    ASSERT_NE(m_Area, nullptr);
-    ASSERT_EQ(KaInit(0, 0, 0, &block, m_Area), 1);
+    if (m_Area == nullptr) return;
+    m_Started = KaInit(0, 0, 0, &block, m_Area) == 1;
 }
 
-void LayerTest::TearDown() {
-    KaShutdown();
+LayerSession::~LayerSession() {
+    if (m_Started) KaShutdown();
     VoMemFree(m_Area);
-    m_Area = nullptr;
+    m_Heap.reset();
 }
 
 }  // namespace testsupport
