@@ -3,7 +3,7 @@
 #include "scenegfx/container/ka_xw_container.h"
 #include "scenegfx/ka_report_error.h"
 #include "xw/camera/xw_camera.h"
-#include "xw/motion/xw_motion_check.h"
+#include "xw/camera/xw_camera_motion_check.h"
 #include "xw/motion/xw_motion_data.h"
 
 bool KaCameraRecordInBlock(const void* record, const void* block, size_t blockSize) {
@@ -39,7 +39,7 @@ void KaCameraMotion::Find(bool checked, size_t blockSize) {
     if (checked) {
         if (!KaXwFindCameraChecked(&camera, &motion, block, blockSize) ||
             !KaCameraRecordInBlock(camera, block, blockSize) || motion == nullptr ||
-            !xwValidateMotion(static_cast<const XwMotion*>(motion), block, blockSize)) {
+            !xwValidateCameraMotion(static_cast<const XwMotion*>(motion), block, blockSize, false)) {
             KaReportError(3, 76);
             AddFlags(VO_FLAG_FAILED);
             return;
