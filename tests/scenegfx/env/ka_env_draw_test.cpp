@@ -12,6 +12,7 @@
 #include "../../xw/device/xw_device_fixture.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/env/ka_layer_draw_state.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/screen/ka_screen.h"
@@ -366,6 +367,36 @@ TEST_F(KaEnvDraw, ScreenViewportIsAppliedAndRestored) {
     EXPECT_EQ(after.Width, before.Width);
     EXPECT_EQ(after.Height, before.Height);
     screen->Release();
+}
+
+TEST_F(KaEnvDraw, LayerDrawStateRestoresBlocksAndForesterItemsReapply) {
+    KaEnv env(4);
+    KaQmxEnvEntry* e = AddRecorded(&env, 1);
+    KaLayerDrawState plain{&env, e->GetAttr(), e->GetLightSet(), e->GetUserParams(), 0};
+    KaPublishLayerDrawState(&plain);
+    KaLayerDrawState captured{};
+    KaGetLayerDrawState(&captured);
+    EXPECT_EQ(captured.attributes, e->GetAttr());
+    EXPECT_EQ(captured.environment, &env);
+    KaPublishLayerDrawState(nullptr);
+    KaGetLayerDrawState(&captured);
+    EXPECT_EQ(captured.environment, nullptr);
+
+    KaSetLayerDrawState(&plain);
+    KaSetLayerDrawState(&plain);
+    EXPECT_EQ(env.GetAttrApplyCount(), 1);
+    EXPECT_EQ(env.GetLastAppliedAttr(), e->GetAttr());
+    // An item a forester added flushes and forgets the applied block, so its block goes in again.
+    KaLayerDrawState forester = plain;
+    forester.forester = 1;
+    KaSetLayerDrawState(&forester);
+    KaSetLayerDrawState(&forester);
+    EXPECT_EQ(env.GetAttrApplyCount(), 3);
+    EXPECT_EQ(DeviceState(D3DRS_COLORWRITEENABLE), 7u);
+    env.ClearLastAppliedAttr();
+    EXPECT_EQ(env.GetLastAppliedAttr(), nullptr);
+    KaSetLayerDrawState(nullptr);  // nothing to restore
+    EXPECT_EQ(env.GetAttrApplyCount(), 3);
 }
 
 }  // namespace
