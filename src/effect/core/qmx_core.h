@@ -33,6 +33,7 @@ public:
     int32_t GetDataValue() const { return m_DataValue; }
     float GetTotalTime() const { return m_TotalTime; }
     float GetListTime() const { return m_ListTime; }
+    void ResetListTime() { m_ListTime = 0.0f; }
 
 protected:
     int32_t m_DataValue;

@@ -82,6 +82,11 @@ public:
     QmxSearchServer* GetSearchServer() const { return m_SearchServer; }
     // Either output may be null.
     void GetScreenSize(uint32_t* width, uint32_t* height) const;
+    // Written by the graphics layer from the screen of the environment it draws.
+    void SetScreenSize(uint32_t width, uint32_t height) {
+        m_ScreenWidth = width;
+        m_ScreenHeight = height;
+    }
 
     QmxMatrix* PushMatrix();
     QmxMatrix* PopMatrix();

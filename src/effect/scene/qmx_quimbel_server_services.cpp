@@ -1,27 +1,26 @@
 #include "effect/scene/qmx_quimbel_server_services.h"
 
+#include "effect/scene/qmx_quimbel_server.h"
 #include "framework/base/vo_debug.h"
 
-namespace {
-QmxQuimbelServer* g_CurrentServer = nullptr;
-}
-
 QmxQuimbelServer* QmxQuimbelServer_Create(int32_t sortCapacity) {
-    VoPrintWarning("QmxQuimbelServer: no node server (sort capacity %d)", sortCapacity);
-    return nullptr;
+    auto* server = new QmxQuimbelServer(sortCapacity);
+    if (server == nullptr) VoPrintWarning("QmxQuimbelServer: no memory for a server (sort capacity %d)", sortCapacity);
+    return server;
 }
 
-void QmxQuimbelServer_Destroy(QmxQuimbelServer*) {}
+void QmxQuimbelServer_Destroy(QmxQuimbelServer* server) {
+    delete server;
+}
 
 void QmxSetCurrentQuimbelServer(QmxQuimbelServer* server) {
-    if (server == nullptr || g_CurrentServer != nullptr) return;
-    g_CurrentServer = server;
+    if (server != nullptr) QmxQuimbelServer_SetCurrent(server);
 }
 
 QmxQuimbelServer* QmxGetCurrentQuimbelServer() {
-    return g_CurrentServer;
+    return QmxQuimbelServer_GetCurrent();
 }
 
 void QmxClearCurrentQuimbelServer() {
-    g_CurrentServer = nullptr;
+    QmxQuimbelServer_ClearCurrent();
 }

@@ -1,12 +1,11 @@
-// The node server's entry points used by the effect host. The node server itself is not built
-// yet: creation makes none and says so; the current-server registration is complete.
+// The node server's entry points as the effect host calls them.
 #pragma once
 
 #include <cstdint>
 
 class QmxQuimbelServer;
 
-// Null (with a message) until the node server exists.
+// A new server with its sort manager; null when it cannot be allocated.
 QmxQuimbelServer* QmxQuimbelServer_Create(int32_t sortCapacity);
 void QmxQuimbelServer_Destroy(QmxQuimbelServer* server);
 

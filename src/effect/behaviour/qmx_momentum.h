@@ -1,0 +1,38 @@
+// QmxMomentum, the base of the behaviours a node applies once per frame. The behaviour types
+// themselves register factories with the behaviour dispatcher (effect/core/qmx_kernel.h).
+#pragma once
+
+#include <cstdint>
+
+#include "effect/core/qmx_base.h"
+#include "effect/core/qmx_vector.h"
+
+class QmVariant;
+class QmxEssence;
+class QmxQuimbel;
+
+class QmxMomentum : public QmxBase {
+public:
+    // Keeps the record and the node's essence array; no parameter variants.
+    QmxMomentum(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount);
+    ~QmxMomentum() override = default;
+    QmxMomentum(const QmxMomentum&) = delete;
+    QmxMomentum& operator=(const QmxMomentum&) = delete;
+
+    virtual uint32_t GetType() = 0;
+    // The caller hands an identity matrix and a zero flag; a type that moves the node writes the
+    // transform it applied and sets the flag to 1.
+    virtual void Apply(QmxQuimbel* node, QmxMatrix* matrix, int32_t* flag);
+
+    // Apply unless the construction failed.
+    void ApplyIfValid(QmxQuimbel* node, QmxMatrix* matrix, int32_t* flag);
+
+    const void* GetRecord() const { return m_Record; }
+
+protected:
+    const void* m_Record;
+    QmxEssence** m_Essences;
+    int32_t m_EssenceCount;
+    QmVariant* m_Variants = nullptr;
+    int32_t m_VariantCount = 0;
+};

@@ -1,0 +1,148 @@
+#include "effect/core/qmx_core.h"
+#include "effect/core/qmx_env.h"
+#include "effect/core/qmx_qdt_data_control.h"
+#include "effect/scene/qmx_quimbel.h"
+#include "effect/scene/qmx_quimbel_sort_manager.h"
+
+// The data control's active group is the resource variant its essences read.
+void QmxQuimbel::EnterVariant() {
+    if (m_DataControl == nullptr) return;
+    m_SavedVariant = m_DataControl->GetActiveGroup();
+    m_DataControl->SetActiveGroup(m_Variant);
+}
+
+void QmxQuimbel::LeaveVariant() {
+    if (m_DataControl != nullptr) m_DataControl->SetActiveGroup(m_SavedVariant);
+}
+
+bool QmxQuimbel::IsHalfRateSkipped() const {
+    if (m_Record == nullptr || (m_Record->flags & QMX_NODE_FLAG_HALF_RATE) == 0) return false;
+    if ((m_Status & QMX_ST_UPDATED) == 0) return false;
+    return g_QmxEnv != nullptr && g_QmxEnv->GetToggle() == m_Parity;
+}
+
+void QmxQuimbel::StartPass(QmxQuimbel* node, QmxQuimbel* parent) {
+    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
+        n->EnterVariant();
+        if (n->IsLive()) n->CreatePendingMomentums();
+        if ((n->m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_START_TREE)) == 0) {
+            if (n->m_Core != nullptr) n->m_Core->BeginFrame();
+            if ((n->m_Status & QMX_ST_NO_START) == 0) {
+                if (!n->IsFailed()) n->Start(parent);
+                n->m_Status |= QMX_ST_STARTED;
+            }
+            StartPass(n->m_FirstChild, n);
+        }
+        n->LeaveVariant();
+    }
+}
+
+void QmxQuimbel::UpdatePass(QmxQuimbel* node, QmxQuimbel* parent) {
+    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
+        n->EnterVariant();
+        n->m_UpdateTime = 0;
+        if ((n->m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_UPDATE_TREE)) == 0) {
+            const float parentScale = parent != nullptr ? parent->m_TimeScale : n->m_TimeScale;
+            if (parent != nullptr) n->m_TimeScale = parentScale;
+            bool skipped = false;
+            if (n->m_Record != nullptr && (n->m_Record->flags & QMX_NODE_FLAG_HALF_RATE) != 0 &&
+                (n->m_Status & QMX_ST_UPDATED) != 0) {
+                n->m_TimeScale = parentScale * 2.0f;
+                skipped = n->IsHalfRateSkipped();
+            }
+            if (!skipped) {
+                if (n->m_Core != nullptr) n->m_Core->Update();
+                if ((n->m_Status & (QMX_ST_NO_UPDATE | QMX_ST_CULLED_UPDATE)) == 0) {
+                    if (!n->IsFailed()) n->Update(parent);
+                    n->m_Status |= QMX_ST_UPDATED;
+                }
+                UpdatePass(n->m_FirstChild, n);
+                if ((n->m_Status & (QMX_ST_NO_UPDATE | QMX_ST_NO_UPDATE_POST | QMX_ST_CULLED_UPDATE)) == 0 &&
+                    !n->IsFailed()) {
+                    n->UpdatePost(parent);
+                }
+            }
+        }
+        n->LeaveVariant();
+    }
+}
+
+// Recursive along the siblings so that each sibling's own DrawTree (a virtual slot) takes over.
+void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+    m_DrawTime = 0;
+    EnterVariant();
+    if ((m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_DRAW_TREE)) == 0) {
+        const bool hidden = m_Record != nullptr && (m_Record->flags & QMX_NODE_FLAG_HIDDEN) != 0;
+        const bool updated = (m_Status & QMX_ST_UPDATED) != 0;
+        if ((m_Status & (QMX_ST_NO_DRAW | QMX_ST_CULLED_DRAW | QMX_ST_SKIP_DRAW_ONCE)) == 0 && updated && !hidden) {
+            if (sorter != nullptr) {
+                sorter->Add(this, parent, g_QmxEnv != nullptr ? g_QmxEnv->GetCamera() : nullptr);
+            } else {
+                DrawNode(this, parent, nullptr, passCode);
+            }
+        }
+        m_Status &= ~QMX_ST_SKIP_DRAW_ONCE;
+        if (m_FirstChild != nullptr) m_FirstChild->DrawTree(this, sorter, passCode);
+        if (sorter == nullptr && (m_Status & (QMX_ST_NO_DRAW | QMX_ST_NO_DRAW_POST | QMX_ST_CULLED_DRAW)) == 0 &&
+            updated && !hidden && !IsFailed()) {
+            DrawPost(parent, nullptr, passCode);
+        }
+    }
+    if (m_NextSibling != nullptr) m_NextSibling->DrawTree(parent, sorter, passCode);
+    LeaveVariant();
+}
+
+void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+    const int32_t savedFog = g_QmxEnv != nullptr ? g_QmxEnv->GetFogEnabled() : 0;
+    node->EnterVariant();
+    const int32_t fogMode = node->m_Record != nullptr ? node->m_Record->fogMode : 0;
+    if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(fogMode == 1 ? 0 : 1);
+    if (!node->IsFailed()) node->Draw(parent, sorter, passCode);
+    node->LeaveVariant();
+    if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(savedFog);
+}
+
+void QmxQuimbel::FinishPass(QmxQuimbel* node, QmxQuimbel* parent) {
+    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
+        n->EnterVariant();
+        if (!n->IsHalfRateSkipped()) {
+            if (n->IsLive()) n->ExpireMomentums();
+            const bool walk = (n->m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_FINISH_TREE)) == 0;
+            if (walk) {
+                if (n->m_Core != nullptr) n->m_Core->AdvanceTime();
+                if ((n->m_Status & QMX_ST_NO_FINISH) == 0 && !n->IsFailed()) n->Finish(parent);
+            }
+            if (n->m_Record != nullptr) n->m_TimingSlot = -1;
+            if (walk) FinishPass(n->m_FirstChild, n);
+        }
+        n->LeaveVariant();
+    }
+}
+
+bool QmxQuimbel::CanDestroyTree(QmxQuimbel* node) {
+    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
+        if (n->CanDestroy() == 0) return false;
+        if (!CanDestroyTree(n->m_FirstChild)) return false;
+    }
+    return true;
+}
+
+void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
+    if (node == nullptr) return;
+    node->EnterVariant();
+    QmxQuimbel* n = node;
+    while (n != nullptr) {
+        n->FreeRetiredLists();
+        if (n->m_Core != nullptr) n->m_Core->CheckEnd();
+        QmxQuimbel* next = n->m_NextSibling;
+        if (n->IsLive()) {
+            SweepPass(n->m_FirstChild, n);
+        } else if (n != node && n->CanDestroy() != 0 && CanDestroyTree(n->m_FirstChild) && CanDestroyTree(next)) {
+            delete n;
+        }
+        n = next;
+    }
+    node->LeaveVariant();
+    if (!node->IsLive()) delete node;
+    (void)parent;
+}

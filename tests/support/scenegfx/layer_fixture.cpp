@@ -1,0 +1,47 @@
+#include "support/scenegfx/layer_fixture.h"
+
+#include "framework/memory/arena.h"
+#include "framework/memory/vo_memory.h"
+#include "support/effect/effect_heap.h"
+
+namespace testsupport {
+
+namespace {
+KaInitBlock SmallLayerBlock() {
+    KaInitBlock b{};
+    b.frameRate = 60.0f;
+    b.displayMode = 1;
+    b.screenWidth = 1280;
+    b.screenHeight = 720;
+    b.backBufferWidth = 1280;
+    b.backBufferHeight = 720;
+    b.userParamCount = 4;
+    b.objectHeapSize = 1 << 20;
+    b.textureHeapSize = 64 * 1024;
+    b.entryWorkSize = 256 * 1024;
+    b.generalHeapSize = 4 << 20;
+    b.debugTextCharCapacity = 16;
+    b.debugTextFormatSize = 64;
+    b.tempAreaSize = 1024;
+    return b;
+}
+}  // namespace
+
+LayerSession::LayerSession() {
+    if (!arena::Init()) return;
+    m_Heap = std::make_unique<EffectHeap>(4u << 20);
+    const KaInitBlock block = SmallLayerBlock();
+    const int32_t size = KaGetWorkAreaSize(&block);
+    if (size <= 0) return;
+    m_Area = VoMemAllocAligned(static_cast<size_t>(size), 64);
+    if (m_Area == nullptr) return;
+    m_Started = KaInit(0, 0, 0, &block, m_Area) == 1;
+}
+
+LayerSession::~LayerSession() {
+    if (m_Started) KaShutdown();
+    VoMemFree(m_Area);
+    m_Heap.reset();
+}
+
+}  // namespace testsupport
