@@ -1,0 +1,97 @@
+// Primitive batches: between KaPrimBegin and KaPrimEnd the caller sets a draw program, textures,
+// blend and addressing modes and shader parameters, and appends runs of vertices with a matrix.
+// Nothing is drawn then: KaPrimBegin adds one callback entry to the current environment, each
+// run is copied with a snapshot of the batch state into frame memory, and the entry's callback
+// draws the runs of the pass it is asked for. One batch is open at a time.
+//
+// Draw programs: 1 textured world, 2 coloured world, 3 textured screen, 4 coloured screen,
+// 6 coloured world one-pixel lines, 8 coloured screen lines, 21 textured screen through the
+// shader program's shaders, 23 the shader program's draw callback. 24 (the default) is no
+// program: its runs report (3, 119) and draw nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "scenegfx/math/ka_math_types.h"
+#include "scenegfx/post/ka_post_shader.h"
+
+class KaEnv;
+class KaQmxEnvEntry;
+class KaTexture;
+class KaTextureSurface;
+class KaTextureUnit;
+
+// Caller vertices; colour 0xAARRGGBB.
+struct KaPrimVertexPC {
+    float x, y, z;
+    uint32_t color;
+};
+struct KaPrimVertexPCT {
+    float x, y, z, u, v;
+    uint32_t color;
+};
+// Stored vertices; colour rotated left by 8 bits (0xRRGGBBAA).
+struct KaPrimStoredPC {
+    float x, y, z;
+    uint32_t color;
+};
+struct KaPrimStoredPCT {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+inline constexpr int32_t KA_PRIM_STAGES = 8;
+inline constexpr int32_t KA_PRIM_NO_PROGRAM = 24;
+
+struct KaPrimBatchState {
+    KaTextureUnit* texture;
+    KaTextureUnit* stageTextures[KA_PRIM_STAGES];
+    int32_t stageCount;  // -1: no extra stages
+    int32_t program;
+    int32_t translucent;
+    int32_t blendMode;
+    int32_t texAddress;  // bit 1 clamps U, bit 0 clamps V
+    int32_t texAttrib;
+};
+
+struct KaPrimRun {
+    void* vertices;  // null while empty
+    int32_t count;
+    int32_t perPrimitive;
+    KaMatrix matrix;
+    KaPrimRun* next;
+    KaPrimBatchState state;
+    KaPostShader shader;
+};
+
+struct KaPrimBatchHeader {
+    int32_t closed;  // an unclosed batch draws nothing
+    KaPrimRun* firstRun;
+    KaPrimBatchState state;
+    KaPostShader shader;
+};
+
+// All return 1 on success, 0 on failure; all but KaPrimBegin report (3, 104) without an open batch.
+int32_t KaPrimBegin();
+int32_t KaPrimEnd();
+int32_t KaPrimSetType(int32_t program, int32_t translucent);
+int32_t KaPrimSetTexture(KaTextureSurface* surface);
+int32_t KaPrimSetTextureFromList(KaTexture* list, int32_t index);
+int32_t KaPrimSetStageTexture(KaTextureSurface* surface, int32_t stage);
+int32_t KaPrimSetStageCount(int32_t count);
+int32_t KaPrimSetBlendMode(int32_t mode);
+int32_t KaPrimSetTexAddress(int32_t bits);
+int32_t KaPrimSetTexAttrib(int32_t value);
+int32_t KaPrimSetShaderParam(const KaPostShader* record);
+int32_t KaPrimAddVerticesPC(const KaPrimVertexPC* vertices, int32_t count, int32_t perPrimitive,
+                            const KaMatrix* matrix);
+int32_t KaPrimAddVerticesPCT(const KaPrimVertexPCT* vertices, int32_t count, int32_t perPrimitive,
+                             const KaMatrix* matrix);
+
+// The open batch's header, or null (for tests and the font).
+KaPrimBatchHeader* KaPrimGetOpenBatch();
+// The entry callback that draws a closed batch's runs.
+int32_t KaPrimBatchDraw(KaQmxEnvEntry* entry, KaEnv* env, int32_t pass);
+// Draws one run with the entry's view-space matrix.
+void KaPrimDrawRun(const KaPrimRun* run, const KaMatrix* view);

@@ -1,0 +1,253 @@
+#include "scenegfx/prim/ka_prim_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_prim_batch_state.h"
+#include "support/scenegfx/draw_fixture.h"
+#include "support/scenegfx/report_recorder.h"
+#include "xw/device/xw_projection.h"
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+};
+struct ScreenTexVertex {
+    float x, y, z, rhw;
+    uint32_t color;
+    float u, v;
+};
+
+class KaPrimBatchTest : public testsupport::LayerDrawTest {};
+
+TEST_F(KaPrimBatchTest, CallsOutsideABatchAndReEntryAreRefused) {
+    testsupport::ReportRecorder reports;
+    KaPrimVertexPC v[3] = {};
+    const struct {
+        const char* name;
+        int32_t (*call)(const KaPrimVertexPC*, const KaMatrix*);
+    } calls[] = {
+        {"End", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimEnd(); }},
+        {"SetType", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimSetType(4, 0); }},
+        {"SetTexture", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimSetTexture(nullptr); }},
+        {"SetStageCount", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimSetStageCount(1); }},
+        {"SetBlendMode", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimSetBlendMode(4); }},
+        {"SetShaderParam", [](const KaPrimVertexPC*, const KaMatrix*) { return KaPrimSetShaderParam(nullptr); }},
+        {"AddVerticesPC", [](const KaPrimVertexPC* p, const KaMatrix* m) { return KaPrimAddVerticesPC(p, 3, 3, m); }},
+    };
+    for (const auto& c : calls) {
+        reports.Clear();
+        EXPECT_EQ(c.call(v, &m_Identity), 0) << c.name;
+        EXPECT_TRUE(reports.Has(3, 104)) << c.name;
+    }
+    ASSERT_EQ(KaPrimBegin(), 1);
+    reports.Clear();
+    EXPECT_EQ(KaPrimBegin(), 0);
+    EXPECT_TRUE(reports.Has(3, 102));
+    EXPECT_EQ(m_Env->GetEntryCount(), 1);
+    EXPECT_EQ(KaPrimEnd(), 1);
+    KaSetCurrentEnv(nullptr);
+    EXPECT_EQ(KaPrimBegin(), 0);  // nowhere to queue
+}
+
+TEST_F(KaPrimBatchTest, BeginTakesItsDefaultsFromTheAttributeBlock) {
+    KaAttr* attr = m_Env->CopyAttrOnWrite();
+    attr->blendMode = 4;
+    attr->textureMode = 0x2B;  // addressing 5, filter 3
+    ASSERT_EQ(KaPrimBegin(), 1);
+    const KaPrimBatchHeader* header = KaPrimGetOpenBatch();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->closed, 0);
+    EXPECT_EQ(header->state.program, KA_PRIM_NO_PROGRAM);
+    EXPECT_EQ(header->state.stageCount, -1);
+    EXPECT_EQ(header->state.blendMode, 4);
+    EXPECT_EQ(header->state.texAddress, 5);
+    EXPECT_EQ(header->state.texAttrib, 3);
+    EXPECT_EQ(header->shader.vertexShader, nullptr);
+    EXPECT_EQ(m_Env->GetEntry(0)->GetKind(), KA_ENTRY_CALLBACK);
+    EXPECT_EQ(m_Env->GetEntry(0)->GetData(), header);
+    KaPrimEnd();
+    EXPECT_EQ(header->closed, 1);
+    EXPECT_EQ(KaPrimGetOpenBatch(), nullptr);
+}
+
+TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteThroughTheCapturedBlock) {
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimVertexPCT v[4] = {};
+    KaPrimSetType(3, 0);
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    KaPrimSetType(4, 1);
+    KaPrimSetBlendMode(4);
+    KaPrimSetTexAddress(3);
+    KaPrimSetStageCount(9);
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    const KaPrimBatchHeader* header = KaPrimGetOpenBatch();
+    const KaPrimRun* first = header->firstRun;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->state.program, 3);
+    EXPECT_EQ(first->state.blendMode, 3);
+    EXPECT_EQ(first->next->state.program, 4);
+    EXPECT_EQ(first->next->state.translucent, 1);
+    EXPECT_EQ(first->next->state.stageCount, 0);  // 9 is not below 8
+    KaAttr* captured = m_Env->GetEntry(0)->GetAttr();
+    EXPECT_EQ(captured->blendMode, 4);
+    EXPECT_EQ(captured->GetTexAddress(), 3);
+    EXPECT_EQ(captured->stageCount, 10);
+    KaPrimEnd();
+    // A later entry captured without an attribute change sees the written block.
+    KaQmxEnvEntry* later = m_Env->AddCallbackEntry();
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->GetAttr()->blendMode, 4);
+}
+
+TEST_F(KaPrimBatchTest, VerticesAreStoredWithTheirColourRotated) {
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimVertexPC pc[3] = {{1, 2, 3, 0x80FF0010u}, {}, {}};
+    KaPrimVertexPCT pct[3] = {{1, 2, 3, 0.25f, 0.75f, 0x11223344u}, {}, {}};
+    ASSERT_EQ(KaPrimAddVerticesPC(pc, 3, 3, &m_Identity), 1);
+    ASSERT_EQ(KaPrimAddVerticesPCT(pct, 3, 3, &m_Identity), 1);
+    const KaPrimRun* run = KaPrimGetOpenBatch()->firstRun;
+    const auto* stored = static_cast<const KaPrimStoredPC*>(run->vertices);
+    EXPECT_EQ(stored[0].color, 0xFF001080u);
+    EXPECT_FLOAT_EQ(stored[0].z, 3.0f);
+    const auto* tex = static_cast<const KaPrimStoredPCT*>(run->next->vertices);
+    EXPECT_EQ(tex[0].color, 0x22334411u);
+    EXPECT_FLOAT_EQ(tex[0].u, 0.25f);
+    EXPECT_FLOAT_EQ(tex[0].v, 0.75f);
+    KaPrimEnd();
+}
+
+TEST_F(KaPrimBatchTest, ExhaustedVertexMemoryLeavesAnEmptyRunForTheNextAppend) {
+    ASSERT_EQ(KaPrimBegin(), 1);
+    std::vector<KaPrimVertexPC> many(200);
+    EXPECT_EQ(KaPrimAddVerticesPC(many.data(), 200, 4, &m_Identity), 0);  // more than the temporary area
+    const KaPrimRun* run = KaPrimGetOpenBatch()->firstRun;
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->vertices, nullptr);
+    EXPECT_EQ(run->count, 0);
+    ASSERT_EQ(KaPrimAddVerticesPC(many.data(), 4, 4, &m_Identity), 1);
+    EXPECT_EQ(KaPrimGetOpenBatch()->firstRun, run);
+    EXPECT_EQ(run->next, nullptr);
+    EXPECT_EQ(run->count, 4);
+    KaPrimEnd();
+}
+
+TEST_F(KaPrimBatchTest, UnclosedBatchesAndMissingProgramsDrawNothing) {
+    testsupport::ReportRecorder reports;
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimVertexPC v[3] = {};
+    KaPrimAddVerticesPC(v, 3, 3, &m_Identity);
+    KaPrimAddVerticesPC(v, 3, 3, &m_Identity);
+    EXPECT_EQ(DrawEntry(0, 1), 0);  // still open
+    KaPrimEnd();
+    EXPECT_EQ(DrawEntry(0, 1), 1);
+    int32_t unknown = 0;
+    for (const auto& r : reports.Reports()) unknown += r == std::make_pair(3, 119);
+    EXPECT_EQ(unknown, 2);  // once per run
+    EXPECT_TRUE(m_Draws.empty());
+}
+
+TEST_F(KaPrimBatchTest, ScreenProgramsOffsetTexturedVerticesAndSplitStrips) {
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimSetType(3, 0);
+    KaPrimVertexPCT tex[4] = {{10, 20, -5, 0.5f, 0.25f, 0x80FF0000u}, {}, {}, {}};
+    KaPrimAddVerticesPCT(tex, 4, 4, &m_Identity);
+    KaPrimSetType(4, 0);
+    KaPrimVertexPC col[7] = {{10, 20, -5, 0x80FF0000u}, {1, 1, -5, 0xFF00FF00u}, {2, 2, -5, 0},
+                             {30, 40, -5, 0xFF0000FFu}, {}, {}, {}};
+    KaPrimAddVerticesPC(col, 7, 3, &m_Identity);
+    KaPrimEnd();
+    ASSERT_EQ(DrawEntry(0, 1), 1);
+    ASSERT_EQ(m_Draws.size(), 3u);  // one textured strip, then two strips of three (one left over)
+    ASSERT_EQ(m_Draws[0].stride, sizeof(ScreenTexVertex));
+    ScreenTexVertex t;
+    std::memcpy(&t, m_Draws[0].vertices.data(), sizeof t);
+    EXPECT_FLOAT_EQ(t.x, 9.5f);
+    EXPECT_FLOAT_EQ(t.y, 19.5f);
+    EXPECT_EQ(t.color, 0x80FF0000u);
+    EXPECT_FLOAT_EQ(t.u, 0.5f);
+    ASSERT_EQ(m_Draws[1].stride, sizeof(ScreenVertex));
+    EXPECT_EQ(m_Draws[1].vertexCount, 3u);
+    EXPECT_EQ(m_Draws[2].vertexCount, 3u);
+    ScreenVertex c[3];
+    std::memcpy(c, m_Draws[1].vertices.data(), sizeof c);
+    EXPECT_FLOAT_EQ(c[0].x, 10.0f);  // not offset
+    EXPECT_EQ(c[1].color, 0x80FF0000u);  // the primitive's first colour
+    std::memcpy(c, m_Draws[2].vertices.data(), sizeof c);
+    EXPECT_FLOAT_EQ(c[0].x, 30.0f);
+    EXPECT_EQ(c[2].color, 0xFF0000FFu);
+}
+
+TEST_F(KaPrimBatchTest, PassChoiceFollowsTheRunFlagAndAttributeBits) {
+    struct Case {
+        int32_t translucentFlag;
+        uint32_t attrFlags;
+        bool translucent;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {0, 0x8, true}, {1, 0x2000000, false}, {1, 0x8000000, false},
+                          {0, 0x8 | 0x8000000, false}};
+    for (const Case& c : cases) {
+        m_Env->ResetFrame();
+        m_Env->CopyAttrOnWrite()->flags0 = c.attrFlags;
+        ASSERT_EQ(KaPrimBegin(), 1);
+        KaPrimSetType(4, c.translucentFlag);
+        KaPrimVertexPC v[3] = {};
+        KaPrimAddVerticesPC(v, 3, 3, &m_Identity);
+        KaPrimEnd();
+        for (int32_t pass : {1, 2, 0}) {
+            m_Draws.clear();
+            DrawEntry(0, pass);
+            bool expected = pass == 0 || (pass == 2) == c.translucent;
+            EXPECT_EQ(m_Draws.size(), expected ? 1u : 0u) << c.translucentFlag << " " << c.attrFlags << " pass " << pass;
+        }
+    }
+}
+
+TEST_F(KaPrimBatchTest, ColourWritesFollowTheAttributeFlag) {
+    for (uint32_t flags : {0u, 0x400000u}) {
+        m_Env->ResetFrame();
+        m_Env->CopyAttrOnWrite()->flags0 = flags;
+        ASSERT_EQ(KaPrimBegin(), 1);
+        KaPrimEnd();
+        DrawEntry(0, 1);
+        DWORD value = 99;
+        m_Device->GetRenderState(D3DRS_COLORWRITEENABLE, &value);
+        EXPECT_EQ(value, flags != 0 ? 0u : 15u);
+    }
+}
+
+TEST_F(KaPrimBatchTest, WorldLinesClipAnEndBeyondTheFarPlane) {
+    XwMatrix identity{};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+    xwSetProjection(&identity, 0);
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimSetType(6, 0);
+    // Clip-space points (W = 1): the first segment has its second end beyond sz = 1, the
+    // second has both ends beyond and is skipped.
+    KaPrimVertexPC v[3] = {{0.0f, 0.0f, 0.5f, 0xFFFFFFFFu}, {0.5f, 0.0f, 1.5f, 0}, {0.6f, 0.0f, 2.0f, 0}};
+    KaPrimAddVerticesPC(v, 3, 3, &m_Identity);
+    KaPrimEnd();
+    DrawEntry(0, 1);
+    ASSERT_EQ(m_Draws.size(), 1u);
+    ASSERT_EQ(m_Draws[0].vertexCount, 4u);
+    ScreenVertex q[4];
+    std::memcpy(q, m_Draws[0].vertices.data(), sizeof q);
+    const float hx = 640.0f;  // half the layer's 1280-pixel display
+    EXPECT_FLOAT_EQ(q[0].x, hx);
+    // The far end moves to where sz would be 0: t = 0.5 / (0.5 - 1.5) along the segment.
+    EXPECT_NEAR(q[2].x, hx - 0.25f * hx, 1e-3);
+    EXPECT_FLOAT_EQ(q[2].z, 1.0f);
+    EXPECT_FLOAT_EQ(q[0].z, 0.5f);
+    // Half a pixel either side of the line.
+    EXPECT_FLOAT_EQ(std::fabs(q[0].y - q[1].y), 1.0f);
+}
+
+}  // namespace
