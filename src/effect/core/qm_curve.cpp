@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kSource[] = "qm_curve.cpp";
+const char kQmCurveSource[] = "qm_curve.cpp";
 constexpr int32_t kKeyStride = static_cast<int32_t>(sizeof(QmCurveKey));
 constexpr int64_t kMaxKeys = UINT32_MAX / sizeof(QmCurveKey);
 
@@ -28,12 +28,12 @@ QmCurve::QmCurve(int32_t n) {
 }
 
 QmCurve::~QmCurve() {
-    if (m_Keys != nullptr) QmxWorkFree(m_Keys, kSource, __LINE__);
+    if (m_Keys != nullptr) QmxWorkFree(m_Keys, kQmCurveSource, __LINE__);
 }
 
 QmCurveKey* QmCurve::AllocKeys(int32_t count) {
     return static_cast<QmCurveKey*>(
-        QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(QmCurveKey), 0, kSource, __LINE__));
+        QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(QmCurveKey), 0, kQmCurveSource, __LINE__));
 }
 
 void QmCurve::BindController() {
@@ -65,7 +65,7 @@ int32_t QmCurve::InsertKeys(int32_t position, int32_t n) {
         if (m_Keys != nullptr) {
             std::memcpy(keys, m_Keys, before);
             std::memcpy(keys + position + n, m_Keys + position, after);
-            QmxWorkFree(m_Keys, kSource, __LINE__);
+            QmxWorkFree(m_Keys, kQmCurveSource, __LINE__);
         }
         m_Keys = keys;
     } else {
@@ -90,12 +90,12 @@ int32_t QmCurve::RemoveKeys(int32_t position, int32_t n) {
     size_t after = static_cast<size_t>(m_KeyCount - position - n) * sizeof(QmCurveKey);
     QmCurveKey* keys = capacity != m_Capacity && capacity != 0 ? AllocKeys(capacity) : nullptr;
     if (capacity == 0) {
-        QmxWorkFree(m_Keys, kSource, __LINE__);
+        QmxWorkFree(m_Keys, kQmCurveSource, __LINE__);
         m_Keys = nullptr;
     } else if (keys != nullptr) {
         std::memcpy(keys, m_Keys, before);
         std::memcpy(keys + position, m_Keys + position + n, after);
-        QmxWorkFree(m_Keys, kSource, __LINE__);
+        QmxWorkFree(m_Keys, kQmCurveSource, __LINE__);
         m_Keys = keys;
     } else {
         // Same capacity, or no smaller block to be had: close the gap in place.

@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr char kSource[] = "qmx_string";
+constexpr char kQmStringSource[] = "qmx_string";
 const char kEmptyText[1] = {0};
 
 QmStringBuffer* NewBuffer(int32_t roomFor) {
     int32_t capacity = qmx::StringCapacityFor(roomFor);
     if (capacity == 0) return nullptr;
-    auto* buffer = static_cast<QmStringBuffer*>(QmxStringAlloc(sizeof(QmStringBuffer), 0, kSource, __LINE__));
+    auto* buffer = static_cast<QmStringBuffer*>(QmxStringAlloc(sizeof(QmStringBuffer), 0, kQmStringSource, __LINE__));
     if (buffer == nullptr) return nullptr;
     auto* characters =
-        static_cast<char*>(QmxStringAlloc(static_cast<uint32_t>(capacity), 0, kSource, __LINE__));
+        static_cast<char*>(QmxStringAlloc(static_cast<uint32_t>(capacity), 0, kQmStringSource, __LINE__));
     if (characters == nullptr) {
-        QmxStringFree(buffer, kSource, __LINE__);
+        QmxStringFree(buffer, kQmStringSource, __LINE__);
         return nullptr;
     }
     buffer->capacity = capacity;
@@ -42,8 +42,8 @@ QmStringBuffer* NewBufferFrom(const char* bytes, int32_t count, int32_t roomFor)
 void Release(QmStringBuffer* buffer) {
     if (buffer == nullptr) return;
     if (--buffer->refCount > 0) return;
-    QmxStringFree(buffer->characters, kSource, __LINE__);
-    QmxStringFree(buffer, kSource, __LINE__);
+    QmxStringFree(buffer->characters, kQmStringSource, __LINE__);
+    QmxStringFree(buffer, kQmStringSource, __LINE__);
 }
 
 // Formats into the stack buffer, or into ever larger string-heap blocks when the text is longer,
@@ -64,7 +64,7 @@ bool FormatText(const char* format, va_list arguments, Use use) {
     // A negative result is an encoding error: more room would not help.
     if (result < 0) return false;
     for (uint32_t size = 1024; size != 0; size <<= 1) {
-        auto* block = static_cast<char*>(QmxStringAlloc(size, 0, kSource, __LINE__));
+        auto* block = static_cast<char*>(QmxStringAlloc(size, 0, kQmStringSource, __LINE__));
         if (block == nullptr) return false;
         block[size - 1] = '\0';
         va_copy(copy, arguments);
@@ -72,7 +72,7 @@ bool FormatText(const char* format, va_list arguments, Use use) {
         va_end(copy);
         bool fits = result >= 0 && static_cast<uint32_t>(result) <= size - 1;
         if (fits) use(block, result);
-        QmxStringFree(block, kSource, __LINE__);
+        QmxStringFree(block, kQmStringSource, __LINE__);
         if (fits) return true;
         if (result < 0) return false;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kSource[] = "qmx_variant";
+constexpr char kQmVariantSource[] = "qmx_variant";
 
 // Six 8-byte name slots in code order.
 constexpr char kTypeNames[6][8] = {"SINT", "UINT", "FLOAT", "STRING", "BUF", "FIXED"};
@@ -81,14 +81,14 @@ QmVariant::~QmVariant() {
 }
 
 void QmVariant::FreeBlock() {
-    if (m_Block != nullptr) QmxWorkFree(m_Block, kSource, __LINE__);
+    if (m_Block != nullptr) QmxWorkFree(m_Block, kQmVariantSource, __LINE__);
     m_Block = nullptr;
     m_BlockSize = 0;
 }
 
 void QmVariant::ReplaceBlock(const void* bytes, uint32_t available, uint32_t size) {
     // The new block is made before the old one goes, so the source may be this variant's own block.
-    void* block = QmxWorkAlloc(size, 0, kSource, __LINE__);
+    void* block = QmxWorkAlloc(size, 0, kQmVariantSource, __LINE__);
     if (block != nullptr) {
         uint32_t copied = bytes != nullptr ? (available < size ? available : size) : 0;
         if (copied != 0) std::memcpy(block, bytes, copied);

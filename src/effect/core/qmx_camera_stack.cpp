@@ -5,7 +5,7 @@
 #include "effect/core/qmx_heap.h"
 
 namespace {
-const char kSource[] = "qmx_camera_stack.cpp";
+const char kQmxCameraStackSource[] = "qmx_camera_stack.cpp";
 }
 
 _qmxCameraStack::_qmxCameraStack(int32_t depth) {
@@ -13,7 +13,7 @@ _qmxCameraStack::_qmxCameraStack(int32_t depth) {
     uint64_t bytes = (static_cast<int64_t>(depth) + 1) * static_cast<int64_t>(sizeof(QmxCameraRecord));
     void* buffer = nullptr;
     if (depth >= 0 && bytes <= UINT32_MAX)
-        buffer = QmxWorkAlloc(static_cast<uint32_t>(bytes), 0, kSource, __LINE__);
+        buffer = QmxWorkAlloc(static_cast<uint32_t>(bytes), 0, kQmxCameraStackSource, __LINE__);
     if (buffer == nullptr) {
         AddFlags(QMX_FLAG_FAILED);
         return;
@@ -27,7 +27,7 @@ _qmxCameraStack::_qmxCameraStack(int32_t depth) {
 }
 
 _qmxCameraStack::~_qmxCameraStack() {
-    if (m_Records != nullptr) QmxWorkFree(m_Records, kSource, __LINE__);
+    if (m_Records != nullptr) QmxWorkFree(m_Records, kQmxCameraStackSource, __LINE__);
 }
 
 QmxCameraRecord* _qmxCameraStack::Push() {

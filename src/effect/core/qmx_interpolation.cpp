@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kSource[] = "qmx_interpolation.cpp";
+const char kQmxInterpolationSource[] = "qmx_interpolation.cpp";
 
 // A span of zero length (equal parameters) contributes nothing instead of dividing by zero.
 float Ratio(float numerator, float denominator) {
@@ -89,7 +89,7 @@ QmxInterpolationKBSpline::~QmxInterpolationKBSpline() {
 }
 
 void QmxInterpolationKBSpline::ReleasePoints() {
-    if (m_Points != nullptr) QmxWorkFree(m_Points, kSource, __LINE__);
+    if (m_Points != nullptr) QmxWorkFree(m_Points, kQmxInterpolationSource, __LINE__);
     m_Points = nullptr;
     m_Capacity = 0;
 }
@@ -100,7 +100,7 @@ bool QmxInterpolationKBSpline::Allocate(int32_t n) {
     m_SegmentCount = 0;
     uint64_t bytes = static_cast<uint64_t>(n) * sizeof(QmxKBPoint);
     if (n <= 0 || bytes > UINT32_MAX) return false;
-    m_Points = static_cast<QmxKBPoint*>(QmxWorkAlloc(static_cast<uint32_t>(bytes), 0, kSource, __LINE__));
+    m_Points = static_cast<QmxKBPoint*>(QmxWorkAlloc(static_cast<uint32_t>(bytes), 0, kQmxInterpolationSource, __LINE__));
     if (m_Points == nullptr) return false;
     std::memset(m_Points, 0, bytes);
     m_Capacity = n;

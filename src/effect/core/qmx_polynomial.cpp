@@ -8,13 +8,13 @@
 
 namespace {
 
-const char kSource[] = "qmx_polynomial.cpp";
+const char kQmxPolynomialSource[] = "qmx_polynomial.cpp";
 constexpr float kRootTolerance = 0.000001f;
 const float kInverseLn2 = static_cast<float>(1.0 / std::log(2.0));
 
 float* AllocFloats(int32_t count) {
     return static_cast<float*>(
-        QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(float), 0, kSource, __LINE__));
+        QmxWorkAlloc(static_cast<uint32_t>(count) * sizeof(float), 0, kQmxPolynomialSource, __LINE__));
 }
 
 int32_t Larger(int32_t a, int32_t b) {
@@ -49,7 +49,7 @@ QmxPolynomial::~QmxPolynomial() {
 }
 
 void QmxPolynomial::Free() {
-    if (m_Coefficients != nullptr) QmxWorkFree(m_Coefficients, kSource, __LINE__);
+    if (m_Coefficients != nullptr) QmxWorkFree(m_Coefficients, kQmxPolynomialSource, __LINE__);
     m_Coefficients = nullptr;
     m_Degree = -1;
 }
@@ -73,7 +73,7 @@ void QmxPolynomial::Resize(int32_t degree) {
     if (coefficients == nullptr) return;
     int32_t kept = m_Degree < degree ? m_Degree : degree;
     for (int32_t i = 0; i <= degree; ++i) coefficients[i] = i <= kept ? m_Coefficients[i] : 0.0f;
-    if (m_Coefficients != nullptr) QmxWorkFree(m_Coefficients, kSource, __LINE__);
+    if (m_Coefficients != nullptr) QmxWorkFree(m_Coefficients, kQmxPolynomialSource, __LINE__);
     m_Coefficients = coefficients;
     m_Degree = degree;
 }
@@ -198,7 +198,7 @@ int32_t QmxPolynomial::FindRoots(float a, float b, float* out) const {
         for (int32_t i = 1; i < found; ++i)
             if (std::fabs(candidates[i] - candidates[i - 1]) > kRootTolerance) out[count++] = candidates[i];
     }
-    QmxWorkFree(candidates, kSource, __LINE__);
+    QmxWorkFree(candidates, kQmxPolynomialSource, __LINE__);
     return count;
 }
 

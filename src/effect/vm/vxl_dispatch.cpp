@@ -6,7 +6,7 @@
 #include "effect/vm/vxl_opcodes.h"
 
 namespace {
-constexpr char kSource[] = "vxl_dispatch";
+constexpr char kVxlDispatchSource[] = "vxl_dispatch";
 constexpr int32_t kInitialEntries = 8;
 constexpr int32_t kEntryGrowth = 4;
 }  // namespace
@@ -71,7 +71,7 @@ void VxlInstBase::Call() {
 
 VxlDispatchManager::VxlDispatchManager() {
     EmptyCache();
-    m_Entries = static_cast<Entry*>(QmxWorkAlloc(sizeof(Entry) * kInitialEntries, 0, kSource, __LINE__));
+    m_Entries = static_cast<Entry*>(QmxWorkAlloc(sizeof(Entry) * kInitialEntries, 0, kVxlDispatchSource, __LINE__));
     if (m_Entries == nullptr) {
         AddFlags(QMX_FLAG_FAILED);
         return;
@@ -83,7 +83,7 @@ VxlDispatchManager::VxlDispatchManager() {
 VxlDispatchManager::~VxlDispatchManager() {
     for (int32_t i = 0; i < m_Count; ++i)
         if (m_Entries[i].owned != 0 && m_Entries[i].source != nullptr) delete m_Entries[i].source;
-    if (m_Entries != nullptr) QmxWorkFree(m_Entries, kSource, __LINE__);
+    if (m_Entries != nullptr) QmxWorkFree(m_Entries, kVxlDispatchSource, __LINE__);
 }
 
 void VxlDispatchManager::EmptyCache() {
@@ -95,12 +95,12 @@ int32_t VxlDispatchManager::AddDispatch(VxlDispatchBase* source, int32_t owned, 
     if (source == nullptr) return 0;
     if (m_Count == m_Capacity) {
         int32_t capacity = m_Capacity + kEntryGrowth;
-        auto* grown = static_cast<Entry*>(QmxWorkAlloc(sizeof(Entry) * capacity, 0, kSource, __LINE__));
+        auto* grown = static_cast<Entry*>(QmxWorkAlloc(sizeof(Entry) * capacity, 0, kVxlDispatchSource, __LINE__));
         if (grown == nullptr) return 0;
         std::memset(grown, 0, sizeof(Entry) * capacity);
         if (m_Entries != nullptr) {
             std::memcpy(grown, m_Entries, sizeof(Entry) * m_Count);
-            QmxWorkFree(m_Entries, kSource, __LINE__);
+            QmxWorkFree(m_Entries, kVxlDispatchSource, __LINE__);
         }
         m_Entries = grown;
         m_Capacity = capacity;
