@@ -421,6 +421,11 @@ const ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
     return m_LookedUpInfo[pixel];
 }
 
+// A bound user vertex shader runs for pre-transformed vertices too (post-shader passes draw
+// POSITIONT quads through their own shaders): it receives the POSITIONT float4 (pixel x, y,
+// projected depth, rhw) unchanged at the POSITION input (location 0), COLOR0 at location 4 and
+// TEXCOORDn at 8 + n, and writes clip space itself. Only without a vertex shader does the fixed
+// program map pixels to clip space.
 bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
     ProgramInfo* vertex = nullptr;
     ProgramInfo* pixel = nullptr;
