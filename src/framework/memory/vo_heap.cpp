@@ -48,6 +48,16 @@ AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
     return heap;
 }
 
+// The index of the area this thread used last, when that area is verified, tagged and its free
+// list is as the index last saw it: the state in which an operation needs no other check.
+FreeIndex* ReadyIndex(const AreaHeader* heap) {
+    FreeIndex* recent = RecentIndex();
+    if (recent == nullptr || recent->Area() != heap || !recent->Verified() || IsPoisoned(heap, kAreaHeaderSize) ||
+        heap->tag != kAreaTag || !recent->InSync(heap))
+        return nullptr;
+    return recent;
+}
+
 }  // namespace
 
 namespace vomem {
@@ -65,6 +75,8 @@ bool InArea(const AreaHeader* area, const BlockHeader* block) {
 namespace {
 
 uintptr_t AlignDown(uintptr_t value, uint32_t alignment) {
+    // Alignments are multiples of 4, usually powers of two: those skip the division.
+    if ((alignment & (alignment - 1)) == 0) return value & ~static_cast<uintptr_t>(alignment - 1);
     return value / alignment * alignment;
 }
 
@@ -103,6 +115,8 @@ public:
         FreeIndex& index = IndexOf(heap);
         if (index.InSync(heap) || index.Rebuild(heap)) m_Index = &index;
     }
+    // Over an index that ReadyIndex returned for the area.
+    FreeList(AreaHeader* heap, FreeIndex* ready) : m_Heap(heap), m_Index(ready) {}
     ~FreeList() { Close(); }
     FreeList(const FreeList&) = delete;
     FreeList& operator=(const FreeList&) = delete;
@@ -169,8 +183,9 @@ AreaHeader* UsedBlockArea(BlockHeader* block) {
 
 // The used block in front of `p` when it belongs to the area this thread used last, found
 // without the carve lookups: that area's range was verified carved and nothing was released
-// since. Null otherwise; the caller then takes the general path.
-AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block) {
+// since. Gives that area's index as well when ReadyIndex would. Null otherwise; the caller then
+// takes the general path.
+AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block, FreeIndex** ready) {
     FreeIndex* recent = RecentIndex();
     if (recent == nullptr || !recent->Covers(p) || !recent->Verified()) return nullptr;
     AreaHeader* area = recent->Area();
@@ -179,6 +194,7 @@ AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block) {
         header->tag != kBlockUsed || header->heap != Off(area) || !InArea(area, header))
         return nullptr;
     *block = header;
+    *ready = recent->InSync(area) ? recent : nullptr;
     return area;
 }
 
@@ -224,9 +240,11 @@ int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTa
     return 1;
 }
 
-void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
-    AreaHeader* heap = CheckedArea(area, ownerTag);
-    FreeList freeList(heap);
+namespace {
+
+// Allocation from the free list of a checked area.
+[[gnu::always_inline]] inline void* AllocFrom(AreaHeader* heap, FreeList& freeList, uint32_t size,
+                                              uint32_t ownerTag) {
     uint32_t cur = freeList.FirstNotSmaller(size);
     if (cur == 0) return nullptr;
 
@@ -263,28 +281,8 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     return used->data();
 }
 
-int32_t VoHlFree(void* p, uint32_t ownerTag) {
-    if (p == nullptr) {
-        VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
-        return 0;
-    }
-    BlockHeader* block = nullptr;
-    AreaHeader* heap = RecentUsedBlockArea(p, &block);
-    if (heap == nullptr) {
-        block = ReadableHeader(p);
-        heap = block != nullptr ? UsedBlockArea(block) : nullptr;
-    }
-    if (heap == nullptr) {
-        VoPrintError("Illegal free call @ %x.", ownerTag);
-        return 0;
-    }
-    if (block->refCount != 0) {
-        block->refCount--;
-        return 1;
-    }
-    block->tag = kBlockFree;
-    ListRemove(&heap->usedList, block);
-    FreeList freeList(heap);
+// Release of a used block without references, after it left the used list.
+[[gnu::always_inline]] inline void ReleaseInto(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
     if (block->physNext != 0) {
         BlockHeader* next = BlockAt(block->physNext);
         if (next->tag == kBlockFree) {
@@ -302,13 +300,65 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
             heap->blockCount--;
             heap->usedCount--;
             Poison(prev->data(), prev->size);
-            return 1;
+            return;
         }
     }
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
     freeList.Insert(block);
+}
+
+// The paths for an area that is not the one last used, or that changed behind its index.
+[[gnu::noinline]] void* AllocChecked(void* area, uint32_t size, uint32_t ownerTag) {
+    AreaHeader* heap = CheckedArea(area, ownerTag);
+    FreeList freeList(heap);
+    return AllocFrom(heap, freeList, size, ownerTag);
+}
+
+[[gnu::noinline]] void ReleaseChecked(AreaHeader* heap, BlockHeader* block) {
+    FreeList freeList(heap);
+    ReleaseInto(heap, freeList, block);
+}
+
+}  // namespace
+
+void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
+    auto* heap = static_cast<AreaHeader*>(area);
+    FreeIndex* ready = ReadyIndex(heap);
+    if (ready == nullptr) return AllocChecked(area, size, ownerTag);
+    FreeList freeList(heap, ready);
+    return AllocFrom(heap, freeList, size, ownerTag);
+}
+
+int32_t VoHlFree(void* p, uint32_t ownerTag) {
+    if (p == nullptr) {
+        VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
+        return 0;
+    }
+    BlockHeader* block = nullptr;
+    FreeIndex* ready = nullptr;
+    AreaHeader* heap = RecentUsedBlockArea(p, &block, &ready);
+    if (heap == nullptr) {
+        block = ReadableHeader(p);
+        heap = block != nullptr ? UsedBlockArea(block) : nullptr;
+    }
+    if (heap == nullptr) {
+        VoPrintError("Illegal free call @ %x.", ownerTag);
+        return 0;
+    }
+    if (block->refCount != 0) {
+        block->refCount--;
+        return 1;
+    }
+    block->tag = kBlockFree;
+    ListRemove(&heap->usedList, block);
+    if (ready == nullptr) {
+        ReleaseChecked(heap, block);
+        return 1;
+    }
+    FreeList freeList(heap, ready);
+    ReleaseInto(heap, freeList, block);
     return 1;
 }
 

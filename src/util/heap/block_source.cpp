@@ -18,4 +18,8 @@ BlockSource MallocBlockSource() {
     return BlockSource{MallocAllocate, MallocRelease, nullptr};
 }
 
+bool IsMallocBlockSource(const BlockSource& source) {
+    return source.allocate == MallocAllocate && source.release == MallocRelease;
+}
+
 }  // namespace prj

@@ -14,5 +14,8 @@ struct BlockSource {
 };
 
 BlockSource MallocBlockSource();
+// True for the source MallocBlockSource gives, which a heap may then call as malloc and free
+// directly instead of through the function pointers.
+bool IsMallocBlockSource(const BlockSource& source);
 
 }  // namespace prj

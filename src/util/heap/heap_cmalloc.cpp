@@ -1,6 +1,7 @@
 #include "util/heap/heap_cmalloc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace prj {
@@ -41,47 +42,35 @@ int32_t AllocationTracker::RecordSize(void* address) const {
     return record != nullptr ? static_cast<int32_t>(record->m_Size) : -1;
 }
 
-bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
-    ++m_AllocationCount;
-    if (block == nullptr) return true;
-    switch (m_Records.Insert(Key(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
-        case RecordTable::Added::kNoRoom:
-            return false;
-        case RecordTable::Added::kPresent:
-            return true;
-        case RecordTable::Added::kNew:
-            break;
-    }
-    m_BytesInUse += size;
-    if (m_PeakBytesInUse < m_BytesInUse) m_PeakBytesInUse = m_BytesInUse;
-    return true;
-}
-
-bool AllocationTracker::OnFree(void* block) {
-    ++m_FreeCount;
-    uint32_t size = 0;
-    if (block == nullptr || !m_Records.Erase(Key(block), &size)) return false;
-    m_BytesInUse -= size;
-    return true;
-}
-
 const AllocationRecord* AllocationTracker::Find(void* address) const {
     return address != nullptr ? m_Records.Find(Key(address)) : nullptr;
 }
 
-HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source) : m_Source(source) {
+HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source)
+    : m_Source(source), m_SourceIsMalloc(IsMallocBlockSource(source)) {
     m_Tracker.Reset(config.name, config.size);
 }
 
+inline void* HeapCMalloc::Obtain(uint32_t size) {
+    return m_SourceIsMalloc ? std::malloc(size) : m_Source.allocate(m_Source.context, size);
+}
+
+inline void HeapCMalloc::Release(void* block) {
+    if (m_SourceIsMalloc)
+        std::free(block);
+    else
+        m_Source.release(m_Source.context, block);
+}
+
 void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
-    void* p = m_Source.allocate(m_Source.context, size);
+    void* p = Obtain(size);
     bool recorded;
     {
         unique_lock lock(m_Mutex);
         recorded = m_Tracker.OnAllocate(p, size, tag);
     }
     if (!recorded) {  // a block without a record could never be freed here
-        m_Source.release(m_Source.context, p);
+        Release(p);
         return nullptr;
     }
     return p;
@@ -94,7 +83,7 @@ bool HeapCMalloc::Free(void* p) {
         recorded = m_Tracker.OnFree(p);
     }
     if (recorded) {
-        m_Source.release(m_Source.context, p);
+        Release(p);
     } else if (p != nullptr) {
         ReportUnknownFree(m_Tracker.Name(), p);
     }

@@ -48,6 +48,31 @@ private:
     uint8_t m_Mark = 0;
 };
 
+// Inline: each runs under the heap's mutex on every call.
+inline bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
+    ++m_AllocationCount;
+    if (block == nullptr) return true;
+    switch (m_Records.Insert(reinterpret_cast<uintptr_t>(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
+        case RecordTable::Added::kNoRoom:
+            return false;
+        case RecordTable::Added::kPresent:
+            return true;
+        case RecordTable::Added::kNew:
+            break;
+    }
+    m_BytesInUse += size;
+    if (m_PeakBytesInUse < m_BytesInUse) m_PeakBytesInUse = m_BytesInUse;
+    return true;
+}
+
+inline bool AllocationTracker::OnFree(void* block) {
+    ++m_FreeCount;
+    uint32_t size = 0;
+    if (block == nullptr || !m_Records.Erase(reinterpret_cast<uintptr_t>(block), &size)) return false;
+    m_BytesInUse -= size;
+    return true;
+}
+
 class HeapCMalloc : public HeapInterface {
 public:
     explicit HeapCMalloc(const HeapConfig& config, const BlockSource& source = MallocBlockSource());
@@ -71,9 +96,13 @@ public:
     uint32_t FreeCount();
 
 private:
+    void* Obtain(uint32_t size);
+    void Release(void* block);
+
     AllocationTracker m_Tracker;
     HeapStatistics m_Statistics;
     BlockSource m_Source;
+    bool m_SourceIsMalloc;
     mutex m_Mutex;
 };
 

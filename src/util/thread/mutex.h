@@ -16,10 +16,10 @@ public:
     mutex(const mutex&) = delete;
     mutex& operator=(const mutex&) = delete;
 
-    int lock() { return MutexLock(&m_Record); }
+    [[gnu::always_inline]] int lock() { return MutexLock(&m_Record); }
     // 0 when entered, kMutexBusy when another thread holds it.
     int try_lock() { return MutexTryLock(&m_Record); }
-    int unlock() { return MutexUnlock(&m_Record); }
+    [[gnu::always_inline]] int unlock() { return MutexUnlock(&m_Record); }
 
     MutexRecord* native_handle() { return &m_Record; }
 
@@ -40,14 +40,14 @@ public:
     unique_lock(const unique_lock&) = delete;
     unique_lock& operator=(const unique_lock&) = delete;
 
-    int lock() {
+    [[gnu::always_inline]] int lock() {
         if (m_Owns) return kLockAlreadyOwned;
         int rc = m_Mutex.lock();
         m_Owns = true;
         return rc;
     }
     int try_lock();
-    int unlock() {
+    [[gnu::always_inline]] int unlock() {
         if (!m_Owns) return kLockNotOwned;
         int rc = m_Mutex.unlock();
         m_Owns = false;

@@ -1,7 +1,9 @@
 #include "util/thread/thread_primitives.h"
 
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,25 +64,110 @@ void ThreadExit() {
 
 int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
-    pthread_mutexattr_t attr;
-    if (pthread_mutexattr_init(&attr) != 0) return -1;
-    // Recursive for the owner, like the critical sections the callers were written against.
-    int rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    if (rc == 0) rc = pthread_mutex_init(&mutex->m_Mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-    return rc == 0 ? 0 : -1;
+    mutex->m_State.store(0, std::memory_order_relaxed);
+    mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
+    mutex->m_Depth = 0;
+    mutex->m_FastThread.store(nullptr, std::memory_order_relaxed);
+    mutex->m_FastInside.store(0, std::memory_order_relaxed);
+    mutex->m_Revoked.store(0, std::memory_order_relaxed);
+    mutex->m_Used = false;
+    mutex->m_HeldFast = false;
+    return 0;
 }
 
 int MutexDestroy(MutexRecord* mutex) {
-    if (mutex == nullptr) return -1;
-    return pthread_mutex_destroy(&mutex->m_Mutex) == 0 ? 0 : -1;
+    return mutex == nullptr ? -1 : 0;
+}
+
+namespace {
+
+// The process-wide barrier that closing a fast path needs; registered once per process.
+bool ProcessBarrierReady() {
+    static const bool ready = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
+    return ready;
+}
+
+// Every running thread of the process executes a full memory barrier before this returns.
+void ProcessBarrier() {
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+}
+
+bool TryLockWord(MutexRecord* mutex) {
+    uint32_t expected = 0;
+    return mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed);
+}
+
+void TakeLockWord(MutexRecord* mutex) {
+    // A short spin first: the heaps hold their mutex for a few hundred instructions.
+    for (int spin = 0; spin < 64; ++spin) {
+        if (mutex->m_State.load(std::memory_order_relaxed) == 0 && TryLockWord(mutex)) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // Marked 2 while anyone may sleep, so that the unlock wakes one sleeper.
+    while (mutex->m_State.exchange(2, std::memory_order_acquire) != 0) mutex->m_State.wait(2, std::memory_order_relaxed);
+}
+
+// With the lock word held. The first holder ever gets the fast path; any other thread closes it.
+void CloseFastPath(MutexRecord* mutex, const void* self) {
+    if (!mutex->m_Used) {
+        mutex->m_Used = true;
+        if (ProcessBarrierReady()) mutex->m_FastThread.store(self, std::memory_order_relaxed);
+        return;
+    }
+    const void* fast = mutex->m_FastThread.load(std::memory_order_relaxed);
+    if (fast == nullptr || fast == self || mutex->m_Revoked.load(std::memory_order_relaxed) != 0) return;
+    mutex->m_Revoked.store(1, std::memory_order_relaxed);
+    // After this, the fast thread either was seen inside below or sees the flag on its next entry.
+    ProcessBarrier();
+}
+
+bool FastThreadInside(MutexRecord* mutex) {
+    return mutex->m_FastInside.load(std::memory_order_acquire) != 0;
+}
+
+void ReleaseLockWord(MutexRecord* mutex) {
+    if (mutex->m_State.exchange(0, std::memory_order_release) == 2) mutex->m_State.notify_one();
+}
+
+}  // namespace
+
+void MutexLockShared(MutexRecord* mutex, const void* self) {
+    TakeLockWord(mutex);
+    CloseFastPath(mutex, self);
+    while (FastThreadInside(mutex)) mutex->m_FastInside.wait(1, std::memory_order_acquire);
+}
+
+void MutexUnlockShared(MutexRecord* mutex) {
+    ReleaseLockWord(mutex);
+}
+
+void MutexWakeRevoker(MutexRecord* mutex) {
+    mutex->m_FastInside.notify_all();
 }
 
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    int rc = pthread_mutex_trylock(&mutex->m_Mutex);
-    if (rc == 0) return 0;
-    return rc == EBUSY ? kMutexBusy : -1;
+    const void* self = MutexThreadTag();
+    if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
+        ++mutex->m_Depth;
+        return 0;
+    }
+    const bool fast = MutexEnterFast(mutex, self);
+    if (!fast) {
+        if (!TryLockWord(mutex)) return kMutexBusy;
+        CloseFastPath(mutex, self);
+        if (FastThreadInside(mutex)) {
+            ReleaseLockWord(mutex);
+            return kMutexBusy;
+        }
+    }
+    mutex->m_Owner.store(self, std::memory_order_relaxed);
+    mutex->m_Depth = 1;
+    mutex->m_HeldFast = fast;
+    return 0;
 }
 
 int CondInit(CondRecord* cond, const void* /*attributes*/) {

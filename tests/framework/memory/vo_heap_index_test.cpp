@@ -276,5 +276,9 @@ TEST(VoHeapIndex, EqualSizesAreTakenNewestFirstAndReinitialisingStartsAfresh) {
             ASSERT_EQ(reinterpret_cast<uintptr_t>(p), model.Alloc(size)) << size;
         }
         EXPECT_EQ(ListWalkModel::FreeListOf(memory.base), model.FreeList());
+        // Free blocks of a size class the next set-up must forget: its first allocation of
+        // that size comes from its one free block, not from a class remembered from before.
+        ASSERT_EQ(VoHlFree(blocks[0], 0), 1);
+        ASSERT_EQ(VoHlFree(blocks[11], 0), 1);
     }
 }

@@ -88,29 +88,102 @@ TEST(ThreadPrimitives, ThreadExitLeavesTheResultZero) {
     EXPECT_EQ(result, 0u);
 }
 
+// MutexTryLock's answer on a second thread, which leaves the mutex as it found it.
+int TryLockFromOtherThread(MutexRecord& mutex) {
+    int rc = -2;
+    std::thread([&] {
+        rc = MutexTryLock(&mutex);
+        if (rc == 0) EXPECT_EQ(MutexUnlock(&mutex), 0);
+    }).join();
+    return rc;
+}
+
 TEST(ThreadPrimitives, MutexIsRecursiveAndBusyForOtherThreads) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
-    auto try_from_other_thread = [&] {
-        int rc = -2;
-        std::thread([&] {
-            rc = MutexTryLock(&mutex);
-            if (rc == 0) MutexUnlock(&mutex);
-        }).join();
-        return rc;
-    };
 
-    EXPECT_EQ(try_from_other_thread(), 0);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), 0);
     EXPECT_EQ(MutexLock(&mutex), 0);
     EXPECT_EQ(MutexLock(&mutex), 0);
     EXPECT_EQ(MutexTryLock(&mutex), 0) << "the owner enters again";
-    EXPECT_EQ(try_from_other_thread(), kMutexBusy);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
     EXPECT_EQ(MutexUnlock(&mutex), 0);
     EXPECT_EQ(MutexUnlock(&mutex), 0);
-    EXPECT_EQ(try_from_other_thread(), kMutexBusy) << "still held once";
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy) << "still held once";
     EXPECT_EQ(MutexUnlock(&mutex), 0);
-    EXPECT_EQ(try_from_other_thread(), 0);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), 0);
     EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+// The first thread to take a mutex gets a path without atomic operations; these cases take it
+// there first, so that the other threads meet a mutex held or left on that path.
+TEST(ThreadPrimitives, MutexTakenByItsFirstThreadIsStillExclusive) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(MutexLock(&mutex), 0);
+        ASSERT_EQ(MutexUnlock(&mutex), 0);
+    }
+    EXPECT_EQ(MutexLock(&mutex), 0);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy) << "held by its first thread";
+    EXPECT_EQ(MutexTryLock(&mutex), 0) << "the owner enters again";
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy) << "still held once";
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(MutexUnlock(&mutex), -1) << "not held any more";
+    EXPECT_EQ(TryLockFromOtherThread(mutex), 0);
+    EXPECT_EQ(MutexLock(&mutex), 0) << "the first thread after another one took it";
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+TEST(ThreadPrimitives, MutexExcludesOtherThreadsUnderContention) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    constexpr int kThreads = 4, kRounds = 20000;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<bool> go{false};
+    long counter = 0;  // guarded by the mutex only
+    std::atomic<long> entries{0};
+    auto work = [&](int id) {
+        while (!go.load()) std::this_thread::yield();
+        long entered = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            const bool nested = (i + id) % 5 == 0;
+            if ((i + id) % 7 == 0) {
+                if (MutexTryLock(&mutex) != 0) continue;
+            } else {
+                ASSERT_EQ(MutexLock(&mutex), 0);
+            }
+            if (nested) ASSERT_EQ(MutexLock(&mutex), 0);
+            if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+            counter = counter + 1;
+            ++entered;
+            inside.fetch_sub(1);
+            if (nested) ASSERT_EQ(MutexUnlock(&mutex), 0);
+            ASSERT_EQ(MutexUnlock(&mutex), 0);
+        }
+        entries.fetch_add(entered);
+    };
+    // This thread takes the mutex first and keeps working on it while the others come in.
+    ASSERT_EQ(MutexLock(&mutex), 0);
+    ASSERT_EQ(MutexUnlock(&mutex), 0);
+    std::vector<std::thread> others;
+    for (int t = 1; t < kThreads; ++t) others.emplace_back(work, t);
+    go.store(true);
+    work(0);
+    for (auto& t : others) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, entries.load()) << "an increment was lost inside the mutex";
+    long blocking = 0;
+    for (int id = 0; id < kThreads; ++id) {
+        for (int i = 0; i < kRounds; ++i) blocking += (i + id) % 7 != 0 ? 1 : 0;
+    }
+    EXPECT_GE(entries.load(), blocking) << "a blocking entry always gets in";
+    EXPECT_EQ(MutexTryLock(&mutex), 0) << "left free";
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
 }
 
 class CondRecordWait : public ::testing::Test {
