@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace prj {
 namespace {
@@ -88,8 +90,11 @@ bool ProcessBarrierReady() {
 }
 
 // Every running thread of the process executes a full memory barrier before this returns.
+// Without it the fast-path thread could enter unseen, so a failure here cannot be survived.
 void ProcessBarrier() {
-    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0) == 0) return;
+    std::fprintf(stderr, "mutex: process barrier failed (errno %d)\n", errno);
+    std::abort();
 }
 
 bool TryLockWord(MutexRecord* mutex) {
