@@ -5,7 +5,6 @@
 
 #include "scenegfx/draw/ka_prim_record.h"
 #include "scenegfx/env/ka_env.h"
-#include "scenegfx/env/ka_env_services.h"
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/prim/ka_prim_texture.h"
 #include "scenegfx/render/ka_render_state.h"
@@ -35,8 +34,7 @@ void PrimRecordColorFloats(uint32_t argb, float out[4]) {
 // The drawing depth: the transformed depth limited to -near of the drawing environment's camera.
 float PrimRecordScreenDepth(const KaPrimRecord& record, const KaMatrix* view, int32_t stride) {
     float depth = KaTransform2DVertices(view, record.count, stride, record.vertices, record.depth);
-    float nearDistance = 0.0f;
-    float limit = KaEnvGetCameraNear(KaGetDrawingEnv(), &nearDistance) ? -nearDistance : -1.0f;
+    float limit = KaDrawingEnvDepthLimit();
     return depth < limit ? depth : limit;
 }
 

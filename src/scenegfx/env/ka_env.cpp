@@ -7,6 +7,7 @@
 
 #include "effect/core/qmx_env.h"
 #include "framework/base/vo_debug.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_matrix_stack.h"
 #include "scenegfx/env/ka_shadow_stage.h"
 #include "scenegfx/ka_report_error.h"
@@ -28,6 +29,11 @@ KaEnv* KaGetCurrentEnv() { return g_currentEnv; }
 void KaSetCurrentEnv(KaEnv* env) { g_currentEnv = env; }
 KaEnv* KaGetDrawingEnv() { return g_drawingEnv; }
 void KaSetDrawingEnv(KaEnv* env) { g_drawingEnv = env; }
+
+float KaDrawingEnvDepthLimit() {
+    if (g_drawingEnv == nullptr || g_drawingEnv->GetCamera() == nullptr) return -1.0f;
+    return -g_drawingEnv->GetCamera()->GetNear();
+}
 KaEnv* KaGetEnvListHead() { return g_envListHead; }
 
 void KaEnvResetAllFrames() {

@@ -178,6 +178,9 @@ void KaSetCurrentEnv(KaEnv* env);
 // The environment whose draw is running.
 KaEnv* KaGetDrawingEnv();
 void KaSetDrawingEnv(KaEnv* env);
+// The nearest depth screen-space drawing may take: -near of the drawing environment's camera,
+// -1 without an environment or camera.
+float KaDrawingEnvDepthLimit();
 // Newest environment first.
 KaEnv* KaGetEnvListHead();
 void KaEnvResetAllFrames();

@@ -4,7 +4,6 @@
 
 #include "platform/d3d9/d3d9_device.h"
 #include "scenegfx/env/ka_env.h"
-#include "scenegfx/env/ka_env_services.h"
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/prim/ka_prim_batch.h"
 #include "scenegfx/prim/ka_prim_texture.h"
@@ -42,9 +41,7 @@ uint32_t PrimBatchRotateRight(uint32_t rgba) {
 
 // The depth limit of screen-space runs: -near of the drawing environment's camera.
 float PrimBatchDepthLimit() {
-    float nearDistance = 0.0f;
-    if (KaEnvGetCameraNear(KaGetDrawingEnv(), &nearDistance)) return -nearDistance;
-    return -1.0f;
+    return KaDrawingEnvDepthLimit();
 }
 
 // The texture attribute's filter pair goes to the unit's filter operation, which does nothing
