@@ -152,6 +152,10 @@ public:
     // tree, selector given). The record and everything it links to are checked first; null for
     // a bad index, a malformed record tree, no dispatcher or no factory for its type.
     QmxQuimbel* MakeTree(QmxQdtDataControl* control, int32_t index, int32_t selector);
+    // The same for data from outside: every record, table and reference the tree reaches must lie
+    // inside [data, data + size) (the loaded block the control was bound from).
+    QmxQuimbel* MakeTreeChecked(QmxQdtDataControl* control, int32_t index, int32_t selector, const void* data,
+                                uint64_t size);
 
     // --- World matrix ---
     void ComputeWorldMatrix();
