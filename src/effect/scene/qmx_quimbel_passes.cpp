@@ -18,7 +18,9 @@ void QmxQuimbel::LeaveVariant() {
 bool QmxQuimbel::IsHalfRateSkipped() const {
     if (m_Record == nullptr || (m_Record->flags & QMX_NODE_FLAG_HALF_RATE) == 0) return false;
     if ((m_Status & QMX_ST_UPDATED) == 0) return false;
-    return g_QmxEnv != nullptr && g_QmxEnv->GetToggle() == m_Parity;
+    // The environment inverts its whole byte each frame (0x00, 0xFF) while node parities are 0 and
+    // 1: comparing the low bit gives every half-rate node its every-other frame.
+    return g_QmxEnv != nullptr && (g_QmxEnv->GetToggle() & 1) == m_Parity;
 }
 
 void QmxQuimbel::StartPass(QmxQuimbel* node, QmxQuimbel* parent) {
@@ -94,11 +96,15 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
 
 void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
     const int32_t savedFog = g_QmxEnv != nullptr ? g_QmxEnv->GetFogEnabled() : 0;
-    node->EnterVariant();
+    // Called inside DrawTree's visit of the same node: the node's saved-variant field is taken,
+    // so this draw keeps its own.
+    QmxQdtDataControl* control = node->m_DataControl;
+    const int32_t savedVariant = control != nullptr ? control->GetActiveGroup() : -1;
+    if (control != nullptr) control->SetActiveGroup(node->m_Variant);
     const int32_t fogMode = node->m_Record != nullptr ? node->m_Record->fogMode : 0;
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(fogMode == 1 ? 0 : 1);
     if (!node->IsFailed()) node->Draw(parent, sorter, passCode);
-    node->LeaveVariant();
+    if (control != nullptr) control->SetActiveGroup(savedVariant);
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(savedFog);
 }
 
