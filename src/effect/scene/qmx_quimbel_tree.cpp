@@ -34,7 +34,9 @@ public:
     }
 
 private:
-    bool Inside(uint32_t offset, uint64_t bytes) const { return m_Block == nullptr || m_Block->HoldsRecord(offset, bytes); }
+    bool Inside(uint32_t offset, uint64_t bytes) const {
+        return m_Block == nullptr || m_Block->HoldsRecord(offset, bytes);
+    }
 
     static bool Refuse(const char* what, uint32_t offset) {
         QmxLogPrintf("QmxQuimbel: %s (0x%08x); the tree is not made\n", what, offset);
@@ -46,7 +48,8 @@ private:
         std::unordered_set<uint32_t> seen;
         int32_t walked = 0;
         for (Ptr32<QmxMomReference> r = first; r && walked < count; r = r->next, ++walked) {
-            if (!Inside(r.offset, sizeof(QmxMomReference))) return Refuse("behaviour reference outside its data", r.offset);
+            if (!Inside(r.offset, sizeof(QmxMomReference)))
+                return Refuse("behaviour reference outside its data", r.offset);
             if (!seen.insert(r.offset).second) return Refuse("behaviour references form a loop", r.offset);
         }
         if (walked < count) return Refuse("behaviour list shorter than its count", first.offset);
@@ -55,7 +58,8 @@ private:
 
     bool CheckListRef(Ptr32<QmxMomListRef> list) {
         if (!list) return true;
-        if (!Inside(list.offset, sizeof(QmxMomListRef))) return Refuse("behaviour list outside its data", list.offset);
+        if (!Inside(list.offset, sizeof(QmxMomListRef)))
+            return Refuse("behaviour list outside its data", list.offset);
         return CheckChain(list->first, list->count);
     }
 
@@ -69,7 +73,8 @@ private:
         }
         if (record.listCount > 0) {
             const uint64_t bytes = uint64_t{sizeof(QmxMomListEntry)} * uint64_t(record.listCount);
-            if (!Inside(record.listTable.offset, bytes)) return Refuse("behaviour-list table outside its data", offset);
+            if (!Inside(record.listTable.offset, bytes))
+                return Refuse("behaviour-list table outside its data", offset);
             for (int32_t i = 0; i < record.listCount; ++i) {
                 const QmxMomListEntry& entry = record.listTable.get()[i];
                 if (!CheckChain(entry.first, entry.count)) return false;
@@ -89,7 +94,8 @@ QmxQuimbel* MakeCheckedTree(QmxQuimbel* parent, QmxQdtDataControl* control, int3
         QmxLogPrintf("QmxQuimbel: tree %d is not in a node table of %u\n", index, control->GetNodeCount());
         return nullptr;
     }
-    const auto* record = reinterpret_cast<const QmxNodeRecord*>(control->GetNode(static_cast<uint32_t>(index)));
+    const auto* record =
+        reinterpret_cast<const QmxNodeRecord*>(control->GetNode(static_cast<uint32_t>(index)));
     if (record == nullptr || !RecordTreeCheck(block).Check(record)) return nullptr;
     QmxQdtFactory factory = QmxQdtDispatcher_Lookup(record->typeId);
     if (factory == nullptr) return nullptr;

@@ -15,23 +15,24 @@ namespace {
 
 using QuimbelPasses = SceneTest;
 
-int CountLines(const testsupport::NodeLog& log, const std::string& line) {
+int PassLogCount(const testsupport::NodeLog& log, const std::string& line) {
     int count = 0;
     for (const std::string& l : log.lines) count += l == line ? 1 : 0;
     return count;
 }
 
-bool Has(const testsupport::NodeLog& log, const std::string& line) {
-    return CountLines(log, line) > 0;
+bool PassLogHas(const testsupport::NodeLog& log, const std::string& line) {
+    return PassLogCount(log, line) > 0;
 }
 
 TEST_F(QuimbelPasses, OneFrameCallsTheHooksInPassOrder) {
     LoggingNode top(nullptr, 1);
     new LoggingNode(&top, 2);
     Frame(&top);
-    EXPECT_EQ(log.Joined(),
-              "start 1, start 2, update 1, update 2, updatepost 2, updatepost 1, draw 1 p1, draw 2 p1, drawpost 2, "
-              "drawpost 1, finish 1, finish 2");
+    EXPECT_EQ(
+        log.Joined(),
+        "start 1, start 2, update 1, update 2, updatepost 2, updatepost 1, draw 1 p1, draw 2 p1, drawpost 2, "
+        "drawpost 1, finish 1, finish 2");
     EXPECT_NE(top.GetStatus() & QMX_ST_STARTED, 0u);
     EXPECT_NE(top.GetStatus() & QMX_ST_UPDATED, 0u);
 }
@@ -67,14 +68,14 @@ TEST_F(QuimbelPasses, StatusBitsDecideWhichHooksRun) {
         child->SetStatus(child->GetStatus() | c.statusOn);
         log.Clear();
         Frame(&top);
-        EXPECT_EQ(Has(log, "update 2"), c.updated);
-        EXPECT_EQ(Has(log, "draw 2 p1"), c.drawn);
-        EXPECT_EQ(Has(log, "drawpost 2"), c.drawPost);
-        EXPECT_TRUE(Has(log, "draw 1 p1"));
+        EXPECT_EQ(PassLogHas(log, "update 2"), c.updated);
+        EXPECT_EQ(PassLogHas(log, "draw 2 p1"), c.drawn);
+        EXPECT_EQ(PassLogHas(log, "drawpost 2"), c.drawPost);
+        EXPECT_TRUE(PassLogHas(log, "draw 1 p1"));
         if (c.statusOn == QMX_ST_SKIP_DRAW_ONCE) {
             log.Clear();
             Frame(&top);
-            EXPECT_TRUE(Has(log, "draw 2 p1")) << "only the next draw pass is skipped";
+            EXPECT_TRUE(PassLogHas(log, "draw 2 p1")) << "only the next draw pass is skipped";
         }
     }
 }
@@ -88,20 +89,21 @@ TEST_F(QuimbelPasses, ANodeErasedInItsUpdateFinishesItsUpdateAndGoesAtTheSweep) 
     Frame(&top);
     // Its children and UpdatePost still run that frame; the dead bit keeps it out of the draw
     // and finish passes; the sweep deletes it with its subtree.
-    EXPECT_TRUE(Has(log, "update 3"));
-    EXPECT_TRUE(Has(log, "updatepost 2"));
-    EXPECT_FALSE(Has(log, "draw 2 p1"));
-    EXPECT_FALSE(Has(log, "finish 2"));
-    EXPECT_TRUE(Has(log, "draw 4 p1"));
-    EXPECT_TRUE(Has(log, "delete 2"));
-    EXPECT_TRUE(Has(log, "delete 3"));
+    EXPECT_TRUE(PassLogHas(log, "update 3"));
+    EXPECT_TRUE(PassLogHas(log, "updatepost 2"));
+    EXPECT_FALSE(PassLogHas(log, "draw 2 p1"));
+    EXPECT_FALSE(PassLogHas(log, "finish 2"));
+    EXPECT_TRUE(PassLogHas(log, "draw 4 p1"));
+    EXPECT_TRUE(PassLogHas(log, "delete 2"));
+    EXPECT_TRUE(PassLogHas(log, "delete 3"));
     EXPECT_EQ(top.GetFirstChild()->GetDataId(), -1);
     EXPECT_EQ(static_cast<LoggingNode*>(top.GetFirstChild())->Tag(), 4);
     EXPECT_EQ(top.CountChildren(-1), 1);
     log.Clear();
     Frame(&top);
-    EXPECT_EQ(log.Joined(), "start 1, start 4, update 1, update 4, updatepost 4, updatepost 1, draw 1 p1, draw 4 p1, "
-                            "drawpost 4, drawpost 1, finish 1, finish 4");
+    EXPECT_EQ(log.Joined(),
+              "start 1, start 4, update 1, update 4, updatepost 4, updatepost 1, draw 1 p1, draw 4 p1, "
+              "drawpost 4, drawpost 1, finish 1, finish 4");
 }
 
 TEST_F(QuimbelPasses, ADeadFirstNodeOfAChainIsDeletedLast) {
@@ -134,10 +136,10 @@ TEST_F(QuimbelPasses, HalfRateNodesRunEveryOtherFrameWithTwiceTheStep) {
     for (int frame = 0; frame < 7; ++frame) {
         log.Clear();
         Frame(&top);
-        updated.push_back(Has(log, "update 2"));
-        finished.push_back(Has(log, "finish 2"));
-        EXPECT_EQ(Has(log, "update 3"), updated.back()) << "the subtree goes with it";
-        EXPECT_TRUE(Has(log, "update 1"));
+        updated.push_back(PassLogHas(log, "update 2"));
+        finished.push_back(PassLogHas(log, "finish 2"));
+        EXPECT_EQ(PassLogHas(log, "update 3"), updated.back()) << "the subtree goes with it";
+        EXPECT_TRUE(PassLogHas(log, "update 1"));
     }
     EXPECT_TRUE(updated[0]) << "never updated before: not held back";
     for (int frame = 1; frame + 1 < 7; ++frame) {
@@ -155,7 +157,8 @@ class SwitchingMomentum : public QmxMomentum {
 public:
     using QmxMomentum::QmxMomentum;
     ~SwitchingMomentum() override {
-        if (LoggingNode::s_Log != nullptr) LoggingNode::s_Log->lines.push_back("mom delete " + std::to_string(Id()));
+        if (LoggingNode::s_Log != nullptr)
+            LoggingNode::s_Log->lines.push_back("mom delete " + std::to_string(Id()));
     }
     uint32_t GetType() override { return 900; }
     void Apply(QmxQuimbel* node, QmxMatrix* matrix, int32_t* flag) override {
@@ -218,8 +221,9 @@ TEST_F(QuimbelPasses, TheNodesVariantIsPushedIntoTheDataControlAroundItsSubtree)
     EXPECT_EQ(set.control->GetActiveGroup(), 7);
     QmxQuimbel::FinishPass(&top, nullptr);
     EXPECT_EQ(set.control->GetActiveGroup(), 7);
-    EXPECT_EQ(log.Joined(), "start 1, start 2 v-1, update 1, update 2 v-1, updatepost 2 v-1, updatepost 1, draw 1 p2, "
-                            "draw 2 p2 v-1, drawpost 2 v-1, drawpost 1, finish 1, finish 2 v-1");
+    EXPECT_EQ(log.Joined(),
+              "start 1, start 2 v-1, update 1, update 2 v-1, updatepost 2 v-1, updatepost 1, draw 1 p2, "
+              "draw 2 p2 v-1, drawpost 2 v-1, drawpost 1, finish 1, finish 2 v-1");
 }
 
 TEST_F(QuimbelPasses, DrawNodeSwitchesFogForTheNodeAndPutsItBack) {
@@ -240,7 +244,9 @@ TEST_F(QuimbelPasses, DrawNodeSwitchesFogForTheNodeAndPutsItBack) {
         public:
             FogProbe(const QmxNodeRecord* record, QmxQdtDataControl* control, int32_t* seen)
                 : LoggingNode(nullptr, control, record, nullptr), m_Seen(seen) {}
-            void Draw(QmxQuimbel*, QmxQuimbelSortManager*, int32_t) override { *m_Seen = g_QmxEnv->GetFogEnabled(); }
+            void Draw(QmxQuimbel*, QmxQuimbelSortManager*, int32_t) override {
+                *m_Seen = g_QmxEnv->GetFogEnabled();
+            }
 
         private:
             int32_t* m_Seen;

@@ -172,7 +172,8 @@ TEST_F(QuimbelBase, CollectByIdWalksSiblingsAndSubtreesPassingOverDeadNodes) {
     EXPECT_EQ(first->CollectById(99), 0);
     EXPECT_EQ(first->GetFoundCount(), 0u);
 
-    EXPECT_EQ(top.FindByIdInTree(2), grandchild) << "depth first: the grandchild comes before the second child";
+    EXPECT_EQ(top.FindByIdInTree(2), grandchild)
+        << "depth first: the grandchild comes before the second child";
     EXPECT_EQ(second->FindByIdInTree(1), nullptr) << "the dead sibling's subtree is not searched";
     EXPECT_EQ(first->ContainsDataId(1), 1);
     EXPECT_EQ(top.CountDescendants(-1, -1), 6);
@@ -233,8 +234,8 @@ TEST_F(QuimbelBase, WorldMatricesFollowTheMatrixParentByLinkMode) {
         int32_t partIndex;
         int32_t partId;
         bool offset;
-        float x, y;      // world translation
-        float axisXy;    // world m[0][1]: 1 with the parent's rotation, 0 without
+        float x, y;    // world translation
+        float axisXy;  // world m[0][1]: 1 with the parent's rotation, 0 without
     };
     const Case cases[] = {
         {"follow", 0, 0, 0, 0, false, 5, 6, 1},

@@ -50,19 +50,19 @@ TEST_F(QuimbelTree, AValidTreeIsMadeByBothForms) {
 }
 
 // Each case damages the bound records in place; the tree must then be refused with a message.
-struct Damage {
+struct TreeDamage {
     const char* name;
     const char* message;
     std::function<void(BoundSet&)> apply;
 };
 
 // Puts the bound bytes back before the control unbinds them (its unbinding walks the links).
-class UndoDamage {
+class UndoTreeDamage {
 public:
-    explicit UndoDamage(BoundSet& set) : m_Set(set), m_Bytes(set.image.bytes()) {}
-    ~UndoDamage() { std::memcpy(m_Set.image.data(), m_Bytes.data(), m_Bytes.size()); }
-    UndoDamage(const UndoDamage&) = delete;
-    UndoDamage& operator=(const UndoDamage&) = delete;
+    explicit UndoTreeDamage(BoundSet& set) : m_Set(set), m_Bytes(set.image.bytes()) {}
+    ~UndoTreeDamage() { std::memcpy(m_Set.image.data(), m_Bytes.data(), m_Bytes.size()); }
+    UndoTreeDamage(const UndoTreeDamage&) = delete;
+    UndoTreeDamage& operator=(const UndoTreeDamage&) = delete;
 
 private:
     BoundSet& m_Set;
@@ -70,7 +70,7 @@ private:
 };
 
 TEST_F(QuimbelTree, MalformedRecordTreesAreRefusedBeforeAnyNodeIsMade) {
-    const Damage cases[] = {
+    const TreeDamage cases[] = {
         {"child links to itself", "linked twice", [](BoundSet& s) { s.Record(0)->child.set(s.Record(0)); }},
         {"grandchild's sibling loops back", "linked twice",
          [](BoundSet& s) {
@@ -80,10 +80,12 @@ TEST_F(QuimbelTree, MalformedRecordTreesAreRefusedBeforeAnyNodeIsMade) {
         {"list entry longer than its chain", "shorter than its count",
          [](BoundSet& s) { s.Record(0)->listTable.get()[0].count = 4; }},
         {"negative list count", "behaviour-list table", [](BoundSet& s) { s.Record(0)->listCount = -2; }},
-        {"entries without a table", "behaviour-list table", [](BoundSet& s) { s.Record(0)->listTable = nullptr; }},
+        {"entries without a table", "behaviour-list table",
+         [](BoundSet& s) { s.Record(0)->listTable = nullptr; }},
         {"pre list longer than its chain", "shorter than its count",
          [](BoundSet& s) { s.Record(0)->preList->count = 2; }},
-        {"negative post count", "negative behaviour count", [](BoundSet& s) { s.Record(0)->postList->count = -1; }},
+        {"negative post count", "negative behaviour count",
+         [](BoundSet& s) { s.Record(0)->postList->count = -1; }},
         {"references loop", "form a loop",
          [](BoundSet& s) {
              QmxMomReference* ref = s.Record(0)->postList->first.get();
@@ -93,11 +95,11 @@ TEST_F(QuimbelTree, MalformedRecordTreesAreRefusedBeforeAnyNodeIsMade) {
         {"a child's table is damaged", "shorter than its count",
          [](BoundSet& s) { s.Record(0)->child->sibling->listTable.get()[0].count = 3; }},
     };
-    for (const Damage& d : cases) {
+    for (const TreeDamage& d : cases) {
         SCOPED_TRACE(d.name);
         BoundSet set(RichTree());
         ASSERT_FALSE(set.control->IsFailed());
-        UndoDamage undo(set);
+        UndoTreeDamage undo(set);
         d.apply(set);
         testsupport::LogCapture capture;
         QdtRoot top;
@@ -110,19 +112,23 @@ TEST_F(QuimbelTree, MalformedRecordTreesAreRefusedBeforeAnyNodeIsMade) {
 
 TEST_F(QuimbelTree, TheCheckedFormRefusesLinksOutsideTheLoadedBlock) {
     BoundSet elsewhere({Logging(5)});
-    const Damage cases[] = {
+    const TreeDamage cases[] = {
         {"child in another block", "outside its data",
          [&](BoundSet& s) { s.Record(0)->child.set(elsewhere.Record(0)); }},
         {"table in another block", "outside its data",
-         [&](BoundSet& s) { s.Record(0)->listTable = reinterpret_cast<QmxMomListEntry*>(elsewhere.Record(0)); }},
+         [&](BoundSet& s) {
+             s.Record(0)->listTable = reinterpret_cast<QmxMomListEntry*>(elsewhere.Record(0));
+         }},
         {"core reference past the end", "outside its data",
-         [](BoundSet& s) { s.Record(0)->core.offset = arena::OffsetOf(s.image.data()) + s.image.size() - 4; }},
+         [](BoundSet& s) {
+             s.Record(0)->core.offset = arena::OffsetOf(s.image.data()) + s.image.size() - 4;
+         }},
         {"misaligned pre list", "outside its data", [](BoundSet& s) { s.Record(0)->preList.offset += 2; }},
     };
-    for (const Damage& d : cases) {
+    for (const TreeDamage& d : cases) {
         SCOPED_TRACE(d.name);
         BoundSet set(RichTree());
-        UndoDamage undo(set);
+        UndoTreeDamage undo(set);
         d.apply(set);
         testsupport::LogCapture capture;
         QdtRoot top;
@@ -160,8 +166,8 @@ TEST_F(QuimbelTree, SeededDamageNeverCrashes) {
         }
         QdtRoot top;
         for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
-            if (top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size()) ==
-                nullptr) {
+            if (top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(),
+                                    set.image.size()) == nullptr) {
                 ++refused;
             } else {
                 ++made;

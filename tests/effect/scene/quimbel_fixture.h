@@ -32,8 +32,9 @@ inline void CollectReport(int32_t, const char* message) {
 }
 
 inline std::vector<uint8_t> SceneSet(const std::vector<SceneNode>& nodes) {
-    return testsupport::MakeFils({{"nodes.pfn", testsupport::NodeTableFile(nodes)},
-                                  {"res.pfr", testsupport::ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+    return testsupport::MakeFils(
+        {{"nodes.pfn", testsupport::NodeTableFile(nodes)},
+         {"res.pfr", testsupport::ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
 }
 
 // A scene data set in arena memory, bound with the checked constructor.

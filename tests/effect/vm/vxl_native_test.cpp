@@ -48,7 +48,8 @@ void FromC(VxlInstBase& inst) {
 // Completes on its third call.
 void Slow(VxlInstBase& inst) {
     Record(inst, "slow");
-    if (g_Seen.calls == 3) inst.SetResult(QmVariant(g_Seen.args.empty() ? -1 : g_Seen.args[0] + g_Seen.args[1]));
+    if (g_Seen.calls == 3)
+        inst.SetResult(QmVariant(g_Seen.args.empty() ? -1 : g_Seen.args[0] + g_Seen.args[1]));
 }
 void Named(VxlInstBase& inst) {
     Record(inst, "named");
@@ -60,12 +61,9 @@ void Buffer(VxlInstBase& inst) {
 }
 
 VxlFunctionRecord g_TableA[] = {
-    {0x2000, 0, 0, FromA, "A0", nullptr},
-    {0x2001, 0, 0, FromA, "A1", nullptr},
-    {0x2005, 0, 2, Slow, "Slow", nullptr},
-    {0x2006, 0, 0, Named, "Named", nullptr},
-    {0x2007, 0, 0, Buffer, nullptr, nullptr},
-    {VXL_FUNCTION_TABLE_END, 0, 0, nullptr, nullptr, nullptr},
+    {0x2000, 0, 0, FromA, "A0", nullptr},     {0x2001, 0, 0, FromA, "A1", nullptr},
+    {0x2005, 0, 2, Slow, "Slow", nullptr},    {0x2006, 0, 0, Named, "Named", nullptr},
+    {0x2007, 0, 0, Buffer, nullptr, nullptr}, {VXL_FUNCTION_TABLE_END, 0, 0, nullptr, nullptr, nullptr},
 };
 VxlFunctionRecord g_TableB[] = {
     {0x2000, 0, 0, FromB, "B0", nullptr},
@@ -218,8 +216,9 @@ TEST_F(VxlNativeTest, ResultsArePushedByType) {
     VxlAssembler a;
     a.Module("main", 1);
     // A string result is interned once however often it comes back; a data block pushes nothing.
-    a.Code(testsupport::VxlNativeCallCode(0x2006, {}) + "; " + testsupport::VxlNativeCallCode(0x2006, {}) + "; " + testsupport::VxlNativeCallCode(0x2007, {}) +
-           "; CLEAR; PUSH_LOCAL 0; " + testsupport::VxlNativeCallCode(0x2006, {}) + "; ASSIGN; RETURN");
+    a.Code(testsupport::VxlNativeCallCode(0x2006, {}) + "; " + testsupport::VxlNativeCallCode(0x2006, {}) +
+           "; " + testsupport::VxlNativeCallCode(0x2007, {}) + "; CLEAR; PUSH_LOCAL 0; " +
+           testsupport::VxlNativeCallCode(0x2006, {}) + "; ASSIGN; RETURN");
     VxlScript& script = h.Load(a);
     ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
     EXPECT_EQ(script.GetPoolUsed(), std::strlen("a text") + 1);

@@ -20,7 +20,8 @@ LoggingNode::LoggingNode(QmxQuimbel* parent, QmxQdtDataControl* control, const Q
     Setup();
 }
 
-LoggingNode::LoggingNode(QmxQuimbel* parent, int32_t tag) : QmxQuimbel(parent, nullptr, nullptr, nullptr), m_Tag(tag) {
+LoggingNode::LoggingNode(QmxQuimbel* parent, int32_t tag)
+    : QmxQuimbel(parent, nullptr, nullptr, nullptr), m_Tag(tag) {
     Setup();
 }
 
@@ -30,7 +31,8 @@ void LoggingNode::Setup() {
         for (int i = 0; i < 4; ++i) world->m[i][i] = 1.0f;
     }
     SetWorldMatrixStorage(world);
-    SetStatus(GetStatus() & ~(QMX_ST_NO_START | QMX_ST_NO_UPDATE_POST | QMX_ST_NO_DRAW_POST | QMX_ST_NO_FINISH));
+    SetStatus(GetStatus() &
+              ~(QMX_ST_NO_START | QMX_ST_NO_UPDATE_POST | QMX_ST_NO_DRAW_POST | QMX_ST_NO_FINISH));
 }
 
 LoggingNode::~LoggingNode() {
@@ -61,7 +63,8 @@ void LoggingNode::Log(const char* hook, int32_t pass) {
     if (s_Log == nullptr) return;
     std::string line = std::string(hook) + " " + std::to_string(m_Tag);
     if (pass >= 0) line += " p" + std::to_string(pass);
-    if (s_LogVariant && GetDataControl() != nullptr) line += " v" + std::to_string(GetDataControl()->GetActiveGroup());
+    if (s_LogVariant && GetDataControl() != nullptr)
+        line += " v" + std::to_string(GetDataControl()->GetActiveGroup());
     s_Log->lines.push_back(line);
 }
 

@@ -19,7 +19,8 @@ struct Placed {
 void Place(const std::vector<SceneNode>& group, std::vector<Placed>& out, bool linkSiblings) {
     const size_t first = out.size();
     for (const SceneNode& node : group) out.push_back(Placed{&node});
-    for (size_t i = 0; linkSiblings && i + 1 < group.size(); ++i) out[first + i].sibling = static_cast<int32_t>(first + i + 1);
+    for (size_t i = 0; linkSiblings && i + 1 < group.size(); ++i)
+        out[first + i].sibling = static_cast<int32_t>(first + i + 1);
     for (size_t i = 0; i < group.size(); ++i) {
         if (group[i].children.empty()) continue;
         out[first + i].child = static_cast<int32_t>(out.size());
@@ -70,9 +71,11 @@ void AddNodeBaseTables(ChunkBody& b, const SceneNodeBase& base, size_t i) {
             b.Word(static_cast<uint32_t>(list.refs.size()));
             b.Word(0);
         }
-        for (size_t j = 0; j < base.lists.size(); ++j) AddReferences(b, base.lists[j].refs, Name("lref", i, j));
+        for (size_t j = 0; j < base.lists.size(); ++j)
+            AddReferences(b, base.lists[j].refs, Name("lref", i, j));
     }
-    const std::pair<const char*, const std::vector<SceneMomRef>*> sides[] = {{"pre", &base.pre}, {"post", &base.post}};
+    const std::pair<const char*, const std::vector<SceneMomRef>*> sides[] = {{"pre", &base.pre},
+                                                                             {"post", &base.post}};
     for (const auto& [prefix, refs] : sides) {
         if (refs->empty()) continue;
         b.Label(Name(prefix, i));
@@ -117,7 +120,8 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
         if (!base.post.empty()) b.PointerAt(at + 76, Name("post", i));
         if (!placed[i].node->essences.empty()) b.PointerAt(at + 60, Name("esc", i, 0));
         if (placed[i].child >= 0) b.PointerAt(at + 80, Name("node", static_cast<size_t>(placed[i].child)));
-        if (placed[i].sibling >= 0) b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
+        if (placed[i].sibling >= 0)
+            b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
     }
     for (size_t i = 0; i < placed.size(); ++i) AddNodeBaseTables(b, placed[i].node->base, i);
     for (size_t i = 0; i < placed.size(); ++i) {
