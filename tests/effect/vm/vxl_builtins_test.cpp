@@ -14,6 +14,7 @@
 
 using testsupport::VxlAssembler;
 using testsupport::VxlHarness;
+using testsupport::VxlNativeCallCode;
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace {
 VxlOperand CallOnce(VxlHarness& h, uint16_t id, const std::vector<std::string>& args) {
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(testsupport::VxlNativeCallCode(id, args) + "; RETURN");
+    a.Code(VxlNativeCallCode(id, args) + "; RETURN");
     h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_ENDED) << id;
     return h.Top();
@@ -39,36 +40,19 @@ TEST(VxlBuiltins, EveryFunctionInOneTable) {
         uint16_t id;
         std::vector<std::string> args;
         int32_t type;
-        float value;      // FLOAT results
-        int32_t integer;  // SINT results
+        float value;       // FLOAT results
+        int32_t integer;   // SINT results
         float tolerance;
     };
     const float exact = 0.0f;
     const Case cases[] = {
         {"end", VXL_FN_SCRIPT_END, {}, QM_VARIANT_SINT, 0, 0, exact},
         {"param get s32 missing", VXL_FN_PARAM_GET_S32, {"PUSH_IMM 40"}, QM_VARIANT_SINT, 0, -1, exact},
-        {"param get s32 default",
-         VXL_FN_PARAM_GET_S32,
-         {"PUSH_IMM 40", "PUSH_IMM 7"},
-         QM_VARIANT_SINT,
-         0,
-         7,
-         exact},
-        {"param get s32 present",
-         VXL_FN_PARAM_GET_S32,
-         {"PUSH_IMM 31", "PUSH_IMM 7"},
-         QM_VARIANT_SINT,
-         0,
-         0,
-         exact},
+        {"param get s32 default", VXL_FN_PARAM_GET_S32, {"PUSH_IMM 40", "PUSH_IMM 7"}, QM_VARIANT_SINT, 0, 7, exact},
+        {"param get s32 present", VXL_FN_PARAM_GET_S32, {"PUSH_IMM 31", "PUSH_IMM 7"}, QM_VARIANT_SINT, 0, 0, exact},
         {"param get f32 missing", VXL_FN_PARAM_GET_F32, {"PUSH_IMM 32"}, QM_VARIANT_FLOAT, -1.0f, 0, exact},
-        {"param get f32 default",
-         VXL_FN_PARAM_GET_F32,
-         {"PUSH_IMM -1", "PUSH_FLOAT f=2.5"},
-         QM_VARIANT_FLOAT,
-         2.5f,
-         0,
-         exact},
+        {"param get f32 default", VXL_FN_PARAM_GET_F32, {"PUSH_IMM -1", "PUSH_FLOAT f=2.5"}, QM_VARIANT_FLOAT, 2.5f,
+         0, exact},
         {"param get str missing", VXL_FN_PARAM_GET_STR, {"PUSH_IMM 99"}, QM_VARIANT_SINT, 0, 0, exact},
         {"param get str present", VXL_FN_PARAM_GET_STR, {"PUSH_IMM 3"}, VXL_TYPE_POOLSTR, 0, 0, exact},
         {"param init", VXL_FN_PARAM_INIT, {"PUSH_IMM 4"}, QM_VARIANT_SINT, 0, 0, exact},
@@ -129,8 +113,8 @@ TEST(VxlBuiltins, DegreesReduceOnlyAboveOneTurn) {
         int32_t angle;
     };
     const Case cases[] = {
-        {90.0f, 16384}, {450.0f, 16384},  {360.0f, 65536},   {361.0f, 182},
-        {720.5f, 91},   {-90.0f, -16384}, {-450.0f, -81920}, {0.5f, 91},
+        {90.0f, 16384},  {450.0f, 16384}, {360.0f, 65536},  {361.0f, 182},
+        {720.5f, 91},    {-90.0f, -16384}, {-450.0f, -81920}, {0.5f, 91},
     };
     for (const Case& c : cases) EXPECT_EQ(VxlDegreesToAngle(c.degrees), c.angle) << c.degrees;
 
@@ -143,8 +127,7 @@ TEST(VxlBuiltins, DegreesReduceOnlyAboveOneTurn) {
 TEST(VxlBuiltins, ArcCosComesInSteps) {
     VxlHarness h;
     for (const char* x : {"0.3", "-0.7", "0.99"}) {
-        float degrees =
-            std::bit_cast<float>(CallOnce(h, VXL_FN_ARC_COS, {std::string("PUSH_FLOAT f=") + x}).value);
+        float degrees = std::bit_cast<float>(CallOnce(h, VXL_FN_ARC_COS, {std::string("PUSH_FLOAT f=") + x}).value);
         float steps = degrees / 0.0054931640625f;
         EXPECT_EQ(steps, std::floor(steps)) << x;
         EXPECT_NEAR(degrees, std::acos(std::stof(x)) * 57.29578f, 0.006f) << x;
@@ -167,8 +150,7 @@ TEST(VxlBuiltins, MinAndMaxOfEqualArgumentsGiveTheSecond) {
         {VXL_FN_MAX, "f=-0.0", "f=0.0", false},
     };
     for (const Case& c : cases) {
-        VxlOperand top =
-            CallOnce(h, c.id, {std::string("PUSH_FLOAT ") + c.first, std::string("PUSH_FLOAT ") + c.second});
+        VxlOperand top = CallOnce(h, c.id, {std::string("PUSH_FLOAT ") + c.first, std::string("PUSH_FLOAT ") + c.second});
         EXPECT_EQ(std::signbit(std::bit_cast<float>(top.value)), c.negative) << c.id << c.first;
     }
 }
@@ -216,11 +198,11 @@ TEST(VxlBuiltins, ParametersThroughScripts) {
     VxlHarness h(2);
     VxlAssembler a;
     a.Module("main", 1);
-    a.Code(testsupport::VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_FLOAT f=7.5"}) + "; " +
-           testsupport::VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 1", "PUSH_STR s=hello"}) + "; " +
-           testsupport::VxlNativeCallCode(VXL_FN_PARAM_GET_F32, {"PUSH_IMM 0"}) + "; CLEAR; PUSH_LOCAL 0; " +
-           testsupport::VxlNativeCallCode(VXL_FN_PARAM_GET_STR, {"PUSH_IMM 1"}) + "; ASSIGN; " +
-           testsupport::VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_LOCAL 0"}) + "; RETURN");
+    a.Code(VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_FLOAT f=7.5"}) + "; " +
+           VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 1", "PUSH_STR s=hello"}) + "; " +
+           VxlNativeCallCode(VXL_FN_PARAM_GET_F32, {"PUSH_IMM 0"}) + "; CLEAR; PUSH_LOCAL 0; " +
+           VxlNativeCallCode(VXL_FN_PARAM_GET_STR, {"PUSH_IMM 1"}) + "; ASSIGN; " +
+           VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_LOCAL 0"}) + "; RETURN");
     h.Load(a);
     ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
     // A pool text passed on as an argument arrives as its text.

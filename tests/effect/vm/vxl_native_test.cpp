@@ -13,6 +13,7 @@
 
 using testsupport::VxlAssembler;
 using testsupport::VxlHarness;
+using testsupport::VxlNativeCallCode;
 
 namespace {
 
@@ -48,8 +49,7 @@ void FromC(VxlInstBase& inst) {
 // Completes on its third call.
 void Slow(VxlInstBase& inst) {
     Record(inst, "slow");
-    if (g_Seen.calls == 3)
-        inst.SetResult(QmVariant(g_Seen.args.empty() ? -1 : g_Seen.args[0] + g_Seen.args[1]));
+    if (g_Seen.calls == 3) inst.SetResult(QmVariant(g_Seen.args.empty() ? -1 : g_Seen.args[0] + g_Seen.args[1]));
 }
 void Named(VxlInstBase& inst) {
     Record(inst, "named");
@@ -61,9 +61,12 @@ void Buffer(VxlInstBase& inst) {
 }
 
 VxlFunctionRecord g_TableA[] = {
-    {0x2000, 0, 0, FromA, "A0", nullptr},     {0x2001, 0, 0, FromA, "A1", nullptr},
-    {0x2005, 0, 2, Slow, "Slow", nullptr},    {0x2006, 0, 0, Named, "Named", nullptr},
-    {0x2007, 0, 0, Buffer, nullptr, nullptr}, {VXL_FUNCTION_TABLE_END, 0, 0, nullptr, nullptr, nullptr},
+    {0x2000, 0, 0, FromA, "A0", nullptr},
+    {0x2001, 0, 0, FromA, "A1", nullptr},
+    {0x2005, 0, 2, Slow, "Slow", nullptr},
+    {0x2006, 0, 0, Named, "Named", nullptr},
+    {0x2007, 0, 0, Buffer, nullptr, nullptr},
+    {VXL_FUNCTION_TABLE_END, 0, 0, nullptr, nullptr, nullptr},
 };
 VxlFunctionRecord g_TableB[] = {
     {0x2000, 0, 0, FromB, "B0", nullptr},
@@ -166,7 +169,7 @@ TEST_F(VxlNativeTest, UnknownIdFailsTheScript) {
     VxlHarness h;
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(testsupport::VxlNativeCallCode(0x7777, {}) + "; RETURN");
+    a.Code(VxlNativeCallCode(0x7777, {}) + "; RETURN");
     VxlScript& script = h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_FAILED);
     EXPECT_TRUE(script.IsFailed());
@@ -179,7 +182,7 @@ TEST_F(VxlNativeTest, IncompleteNativeRunsAgainWithTheSameArguments) {
     h.Kernel().AddDispatch(new TestSource(g_TableA), 1);
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(testsupport::VxlNativeCallCode(0x2005, {"PUSH_IMM 5", "PUSH_IMM 6"}) + "; RETURN");
+    a.Code(VxlNativeCallCode(0x2005, {"PUSH_IMM 5", "PUSH_IMM 6"}) + "; RETURN");
     VxlScript& script = h.Load(a);
     const uint32_t nativeAt = 11;  // BEGIN, LOCALS n, 2 x (PUSH_IMM v, STORE_ARG i)
     EXPECT_EQ(h.Run(), VXL_STATE_BLOCKED);
@@ -200,7 +203,7 @@ TEST_F(VxlNativeTest, EndRequestTakesEffectAfterTheRun) {
     VxlAssembler a;
     a.Module("main", 0);
     a.Globals(1);
-    a.Code(testsupport::VxlNativeCallCode(VXL_FN_SCRIPT_END, {"PUSH_IMM 1"}) +
+    a.Code(VxlNativeCallCode(VXL_FN_SCRIPT_END, {"PUSH_IMM 1"}) +
            "; CLEAR; PUSH_GLOBAL 0; PUSH_IMM 5; ASSIGN; PUSH_IMM 1; WAIT; PUSH_IMM 6; RETURN");
     VxlScript& script = h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_WAITING);
@@ -216,9 +219,8 @@ TEST_F(VxlNativeTest, ResultsArePushedByType) {
     VxlAssembler a;
     a.Module("main", 1);
     // A string result is interned once however often it comes back; a data block pushes nothing.
-    a.Code(testsupport::VxlNativeCallCode(0x2006, {}) + "; " + testsupport::VxlNativeCallCode(0x2006, {}) +
-           "; " + testsupport::VxlNativeCallCode(0x2007, {}) + "; CLEAR; PUSH_LOCAL 0; " +
-           testsupport::VxlNativeCallCode(0x2006, {}) + "; ASSIGN; RETURN");
+    a.Code(VxlNativeCallCode(0x2006, {}) + "; " + VxlNativeCallCode(0x2006, {}) + "; " + VxlNativeCallCode(0x2007, {}) +
+           "; CLEAR; PUSH_LOCAL 0; " + VxlNativeCallCode(0x2006, {}) + "; ASSIGN; RETURN");
     VxlScript& script = h.Load(a);
     ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
     EXPECT_EQ(script.GetPoolUsed(), std::strlen("a text") + 1);

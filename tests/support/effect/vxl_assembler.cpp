@@ -12,30 +12,12 @@ namespace testsupport {
 namespace {
 
 const char* const kOpcodeNames[] = {
-    "ASSIGN",      "NOT",
-    "ADD",         "SUB",
-    "MUL",         "DIV",
-    "MOD",         "NEG",
-    "INC",         "DEC",
-    "SHL",         "SHR",
-    "BAND",        "BOR",
-    "LT",          "GT",
-    "EQ",          "NE",
-    "LE",          "GE",
-    "LAND",        "LOR",
-    "IF",          "SWITCH",
-    "WHILE",       "LOOP",
-    "LEAVE",       "RETURN",
-    "WAIT",        "CALL",
-    "NATIVE",      "PUSH_IMM",
-    "PUSH_INT",    "PUSH_FLOAT",
-    "PUSH_FIXED",  "PUSH_STR",
-    "PUSH_LOCAL",  "PUSH_LOCAL_AT",
-    "PUSH_GLOBAL", "PUSH_GLOBAL_AT",
-    "BEGIN",       "END",
-    "LOCALS",      "STORE_ARG",
-    "CLEAR",       "BREAK",
-    "LINE",
+    "ASSIGN", "NOT",        "ADD",         "SUB",         "MUL",    "DIV",       "MOD",          "NEG",
+    "INC",    "DEC",        "SHL",         "SHR",         "BAND",   "BOR",       "LT",           "GT",
+    "EQ",     "NE",         "LE",          "GE",          "LAND",   "LOR",       "IF",           "SWITCH",
+    "WHILE",  "LOOP",       "LEAVE",       "RETURN",      "WAIT",   "CALL",      "NATIVE",       "PUSH_IMM",
+    "PUSH_INT", "PUSH_FLOAT", "PUSH_FIXED", "PUSH_STR",   "PUSH_LOCAL", "PUSH_LOCAL_AT", "PUSH_GLOBAL",
+    "PUSH_GLOBAL_AT", "BEGIN", "END",       "LOCALS",      "STORE_ARG", "CLEAR",  "BREAK",        "LINE",
 };
 static_assert(sizeof(kOpcodeNames) / sizeof(kOpcodeNames[0]) == 47);
 
@@ -163,19 +145,12 @@ uint16_t VxlAssembler::Operand(const std::string& token) {
     if (token.size() > 2 && token[1] == '=') {
         std::string value = token.substr(2);
         switch (token[0]) {
-            case 'i':
-                return IntConstant(static_cast<int32_t>(std::stoll(value, nullptr, 0)));
-            case 'f':
-                return FloatConstant(std::stof(value));
-            case 'x':
-                return FixedConstant(static_cast<int32_t>(std::stoll(value, nullptr, 0)));
-            case 's':
-                return String(value);
-            case 'm':
-                m_ModuleRefs.push_back(Pending{m_Code.size(), value});
-                return 0;
-            default:
-                break;
+            case 'i': return IntConstant(static_cast<int32_t>(std::stoll(value, nullptr, 0)));
+            case 'f': return FloatConstant(std::stof(value));
+            case 'x': return FixedConstant(static_cast<int32_t>(std::stoll(value, nullptr, 0)));
+            case 's': return String(value);
+            case 'm': m_ModuleRefs.push_back(Pending{m_Code.size(), value}); return 0;
+            default: break;
         }
     }
     return static_cast<uint16_t>(std::stol(token, nullptr, 0));
