@@ -18,7 +18,8 @@ uint8_t QmxQuimbelParityByte() {
     return g_QuimbelParity;
 }
 
-QmxTextureState::QmxTextureState() : m_Values{0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
+QmxTextureState::QmxTextureState()
+    : m_Values{0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
 
 QmxQuimbel::QmxQuimbel() {
     Init(nullptr, nullptr, nullptr, nullptr);
@@ -29,12 +30,14 @@ QmxQuimbel::QmxQuimbel(QmxQuimbel* parent, QmxQdtDataControl* control, const Qmx
     Init(parent, control, record, parameters);
 }
 
-QmxQuimbel::QmxQuimbel(QmxQuimbel* parent, QmxQdtDataControl* control, int32_t indexValue, int32_t essenceCount) {
+QmxQuimbel::QmxQuimbel(QmxQuimbel* parent, QmxQdtDataControl* control, int32_t indexValue,
+                       int32_t essenceCount) {
     Init(parent, control, nullptr, nullptr);
     m_Index = indexValue;
     if (QmxCoreFactory factory = QmxFindCore(5)) m_Core = factory(this, 0, 0, indexValue);
     if (essenceCount > 0) {
-        m_Essences = static_cast<QmxEssence**>(qmx::BufferAllocZero(uint64_t{sizeof(QmxEssence*)} * uint64_t(essenceCount)));
+        m_Essences = static_cast<QmxEssence**>(
+            qmx::BufferAllocZero(uint64_t{sizeof(QmxEssence*)} * uint64_t(essenceCount)));
         m_EssenceCount = m_Essences != nullptr ? essenceCount : 0;
     }
 }
@@ -185,7 +188,8 @@ void QmxQuimbel::CreateEssences() {
         int32_t count = m_EssenceCount;
         m_EssenceCount = 0;
         if (count > 0) {
-            m_Essences = static_cast<QmxEssence**>(qmx::BufferAllocZero(uint64_t{sizeof(QmxEssence*)} * uint64_t(count)));
+            m_Essences = static_cast<QmxEssence**>(
+                qmx::BufferAllocZero(uint64_t{sizeof(QmxEssence*)} * uint64_t(count)));
             if (m_Essences != nullptr) m_EssenceCount = count;
         }
         return;
@@ -241,13 +245,15 @@ void QmxQuimbel::RefreshPriority() {
 void QmxQuimbel::SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive) {
     m_RenderFlags = bits | (m_RenderFlags & mask);
     if (recursive == 0) return;
-    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetRenderFlagsTree(mask, bits, 1);
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling)
+        c->SetRenderFlagsTree(mask, bits, 1);
 }
 
 void QmxQuimbel::SetStatusBitsTree(uint32_t mask, uint32_t bits, int32_t recursive) {
     m_Status = bits | (m_Status & mask);
     if (recursive == 0) return;
-    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetStatusBitsTree(mask, bits, 1);
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling)
+        c->SetStatusBitsTree(mask, bits, 1);
 }
 
 void QmxQuimbel::SetDrawDisabledTree(int32_t flag) {
@@ -276,7 +282,8 @@ QmxQuimbel* QmxQuimbel::MakeChildrenSelf(int32_t id, int32_t multiplier, int32_t
 
 QmxQuimbel* QmxQuimbel::MakeChildren(int32_t id, int32_t multiplier, int32_t immediate, int32_t selector,
                                      int32_t index) {
-    QmxQuimbel* result = m_Core != nullptr ? m_Core->MakeChildren(id, multiplier, immediate, selector, index) : nullptr;
+    QmxQuimbel* result =
+        m_Core != nullptr ? m_Core->MakeChildren(id, multiplier, immediate, selector, index) : nullptr;
     for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) {
         if ((c->m_Status & QMX_ST_JUST_MADE) == 0) {
             QmxQuimbel* made = c->MakeChildren(id, multiplier, immediate, selector, index);

@@ -146,12 +146,17 @@ public:
     // The only place nodes are deleted. The chain's first node, when dead, is deleted last.
     static void SweepPass(QmxQuimbel* node, QmxQuimbel* parent);
     // One node's draw: fog switch, variant, Draw.
-    static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode);
+    static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
+                         int32_t passCode);
 
     // Builds the top-level record `index` of the control under this node (make parameters of a
     // tree, selector given). The record and everything it links to are checked first; null for
     // a bad index, a malformed record tree, no dispatcher or no factory for its type.
     QmxQuimbel* MakeTree(QmxQdtDataControl* control, int32_t index, int32_t selector);
+    // The same for data from outside: every record, table and reference the tree reaches must lie
+    // inside [data, data + size) (the loaded block the control was bound from).
+    QmxQuimbel* MakeTreeChecked(QmxQdtDataControl* control, int32_t index, int32_t selector, const void* data,
+                                uint64_t size);
 
     // --- World matrix ---
     void ComputeWorldMatrix();
@@ -194,7 +199,9 @@ public:
     const char* GetTreeName();
     int32_t IsTranslucent() const;
     int32_t GetBlendMode() const { return m_Record != nullptr ? m_Record->blendMode : 0; }
-    uint32_t IsBatchRecord() const { return m_Record != nullptr ? (m_Record->flags & QMX_NODE_FLAG_BATCH) : 0; }
+    uint32_t IsBatchRecord() const {
+        return m_Record != nullptr ? (m_Record->flags & QMX_NODE_FLAG_BATCH) : 0;
+    }
     void EraseAncestor(int32_t key, int32_t index);
 
     // --- Setters ---
@@ -276,7 +283,9 @@ public:
     uint8_t GetParity() const { return m_Parity; }
 
 protected:
-    void SetStatusBit(uint32_t bit, int32_t flag) { m_Status = flag != 0 ? (m_Status | bit) : (m_Status & ~bit); }
+    void SetStatusBit(uint32_t bit, int32_t flag) {
+        m_Status = flag != 0 ? (m_Status | bit) : (m_Status & ~bit);
+    }
     // Owned by node types that are placed in space: they allocate and free it.
     void SetWorldMatrixStorage(QmxMatrix* matrix) { m_WorldMatrix = matrix; }
     void SetTinyDataStorage(QmVariant* values, int32_t count) { m_TinyData = values, m_TinyCount = count; }

@@ -28,7 +28,8 @@ template <class Visit>
 void ForEachInTree(QmxQuimbel* node, Visit visit) {
     if (node == nullptr) return;
     visit(node);
-    for (QmxQuimbel* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) ForEachInTree(c, visit);
+    for (QmxQuimbel* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
+        ForEachInTree(c, visit);
 }
 
 }  // namespace qmx::scene

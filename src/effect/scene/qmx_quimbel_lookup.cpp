@@ -63,7 +63,8 @@ QmxMatrix* QmxQuimbel::GetPartOrWorldMatrix(int32_t n) {
 }
 
 QmxQuimbel* QmxQuimbel::FindByIdInTree(int32_t key) {
-    return FindLive(this, [key](QmxQuimbel* n) { return n->GetRecord() != nullptr && n->GetRecord()->dataId == key; });
+    return FindLive(
+        this, [key](QmxQuimbel* n) { return n->GetRecord() != nullptr && n->GetRecord()->dataId == key; });
 }
 
 QmxQuimbel* QmxQuimbel::FindByIdAndIndex(int32_t key, int32_t index) {
@@ -113,7 +114,8 @@ int32_t QmxQuimbel::CountDescendants(int32_t key, int32_t depth) {
     int32_t count = CountChildren(key);
     if (depth == 0 || depth == 1) return count;
     int32_t next = depth > 1 ? depth - 1 : depth;
-    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) count += c->CountDescendants(key, next);
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling)
+        count += c->CountDescendants(key, next);
     return count;
 }
 

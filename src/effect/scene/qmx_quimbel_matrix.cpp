@@ -85,7 +85,8 @@ void QmxQuimbel::SetOffsetTranslation(float x, float y, float z) {
 void QmxQuimbel::SetOffsetById(int32_t key, int32_t index, float x, float y, float z) {
     for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) {
         if (!n->IsLive()) continue;
-        if (n->m_Record != nullptr && (key == -1 || n->m_Record->dataId == key) && (index == -1 || n->m_Index == index)) {
+        if (n->m_Record != nullptr && (key == -1 || n->m_Record->dataId == key) &&
+            (index == -1 || n->m_Index == index)) {
             n->SetOffsetTranslation(x, y, z);
         }
         if (n->m_FirstChild != nullptr) n->m_FirstChild->SetOffsetById(key, index, x, y, z);

@@ -64,7 +64,8 @@ void QmxQuimbel::BuildMomList(QmxMomEntry** list, int32_t* count, const QmxMomLi
     *count = 0;
     if (m_Record != nullptr && (m_Record->flags & QMX_NODE_FLAG_LIST_DRAWS) != 0) m_Status &= ~QMX_ST_NO_DRAW;
     if (references == nullptr || references->count <= 0) return;
-    auto* entries = static_cast<QmxMomEntry*>(qmx::BufferAlloc(uint64_t{sizeof(QmxMomEntry)} * uint64_t(references->count)));
+    auto* entries = static_cast<QmxMomEntry*>(
+        qmx::BufferAlloc(uint64_t{sizeof(QmxMomEntry)} * uint64_t(references->count)));
     if (entries == nullptr) return;
     int32_t made = 0;
     for (auto r = references->first; r && made < references->count; r = r->next) {
@@ -106,9 +107,11 @@ int32_t QmxQuimbel::FindMomList(int32_t listId) {
     const int32_t count = m_Record->listCount;
     const QmxMomListEntry* current = m_ListIndex >= 0 && m_ListIndex < count ? &table[m_ListIndex] : nullptr;
     auto qualifies = [&](const QmxMomListEntry& e) {
-        return e.requiredPrevious == -1 || (m_ListIndex > 0 && current != nullptr && current->listId == e.requiredPrevious);
+        return e.requiredPrevious == -1 ||
+               (m_ListIndex > 0 && current != nullptr && current->listId == e.requiredPrevious);
     };
-    if (listId >= 0 && listId < count && table[listId].listId == listId && qualifies(table[listId])) return listId;
+    if (listId >= 0 && listId < count && table[listId].listId == listId && qualifies(table[listId]))
+        return listId;
     int32_t last = -1;
     for (int32_t i = 0; i < count; ++i) {
         if (table[i].listId != listId) continue;
@@ -192,7 +195,8 @@ void QmxQuimbel::SelectMomListById(int32_t listId) {
     SelectMomList(r, 0);
 }
 
-void QmxQuimbel::QueueMessage(QmxQuimbel* target, int32_t dataId, int32_t listId, int32_t subtree, int32_t index) {
+void QmxQuimbel::QueueMessage(QmxQuimbel* target, int32_t dataId, int32_t listId, int32_t subtree,
+                              int32_t index) {
     auto* message = qmx::BufferNewRecord<Message>();
     if (message == nullptr) return;
     *message = Message{target, dataId, index, listId, subtree, nullptr};
@@ -255,7 +259,8 @@ void QmxQuimbel::ChangeMomListInTree(QmxQuimbel* start, int32_t dataId, int32_t 
                 }
             }
         }
-        if (n->m_FirstChild != nullptr && n->m_FirstChild->IsLive()) ChangeMomListInTree(n->m_FirstChild, dataId, listId, index);
+        if (n->m_FirstChild != nullptr && n->m_FirstChild->IsLive())
+            ChangeMomListInTree(n->m_FirstChild, dataId, listId, index);
     }
 }
 
@@ -274,7 +279,8 @@ void QmxQuimbel::ChangeMomListInSubtree(int32_t dataId, int32_t listId) {
         if (r >= 0) SelectMomList(r, 0);
     }
     if (m_FirstChild == nullptr || !m_FirstChild->IsLive()) return;
-    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->ChangeMomListInSubtree(dataId, listId);
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling)
+        c->ChangeMomListInSubtree(dataId, listId);
 }
 
 void QmxQuimbel::ApplyMomentums() {
@@ -285,7 +291,8 @@ void QmxQuimbel::ApplyMomentums() {
             qmx::scene::SetIdentity(&scratch);
             int32_t flag = 0;
             list[i].instance->ApplyIfValid(this, &scratch, &flag);
-            if (main && m_WorldMatrix != nullptr && flag != 0) qmx::scene::PreMultiply(&m_LocalMatrix, &scratch);
+            if (main && m_WorldMatrix != nullptr && flag != 0)
+                qmx::scene::PreMultiply(&m_LocalMatrix, &scratch);
         }
     };
     m_Status |= QMX_ST_MOMENTUMS_RUNNING;
@@ -306,7 +313,8 @@ void QmxQuimbel::CreatePendingMomentums() {
     auto fill = [this](QmxMomEntry* list, int32_t count, const QmxMomReference* first) {
         int32_t i = 0;
         for (const QmxMomReference* r = first; r != nullptr && i < count; r = r->next.get(), ++i) {
-            if (list != nullptr && list[i].instance == nullptr && (list[i].flags & QMX_MOM_ENTRY_EXPIRED) == 0) {
+            if (list != nullptr && list[i].instance == nullptr &&
+                (list[i].flags & QMX_MOM_ENTRY_EXPIRED) == 0) {
                 CreateMomentum(&list[i], r);
             }
         }
@@ -336,7 +344,8 @@ void QmxQuimbel::ExpireMomentums() {
 }
 
 int32_t QmxQuimbel::GetCurrentMomListId() const {
-    if (m_Record == nullptr || !m_Record->listTable || m_ListIndex < 0 || m_ListIndex >= m_Record->listCount) return -1;
+    if (m_Record == nullptr || !m_Record->listTable || m_ListIndex < 0 || m_ListIndex >= m_Record->listCount)
+        return -1;
     return m_Record->listTable.get()[m_ListIndex].listId;
 }
 

@@ -18,7 +18,9 @@ void QmxQuimbel::LeaveVariant() {
 bool QmxQuimbel::IsHalfRateSkipped() const {
     if (m_Record == nullptr || (m_Record->flags & QMX_NODE_FLAG_HALF_RATE) == 0) return false;
     if ((m_Status & QMX_ST_UPDATED) == 0) return false;
-    return g_QmxEnv != nullptr && g_QmxEnv->GetToggle() == m_Parity;
+    // The environment inverts its whole byte each frame (0x00, 0xFF) while node parities are 0 and
+    // 1: comparing the low bit gives every half-rate node its every-other frame.
+    return g_QmxEnv != nullptr && (g_QmxEnv->GetToggle() & 1) == m_Parity;
 }
 
 void QmxQuimbel::StartPass(QmxQuimbel* node, QmxQuimbel* parent) {
@@ -74,7 +76,8 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
     if ((m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_DRAW_TREE)) == 0) {
         const bool hidden = m_Record != nullptr && (m_Record->flags & QMX_NODE_FLAG_HIDDEN) != 0;
         const bool updated = (m_Status & QMX_ST_UPDATED) != 0;
-        if ((m_Status & (QMX_ST_NO_DRAW | QMX_ST_CULLED_DRAW | QMX_ST_SKIP_DRAW_ONCE)) == 0 && updated && !hidden) {
+        if ((m_Status & (QMX_ST_NO_DRAW | QMX_ST_CULLED_DRAW | QMX_ST_SKIP_DRAW_ONCE)) == 0 && updated &&
+            !hidden) {
             if (sorter != nullptr) {
                 sorter->Add(this, parent, g_QmxEnv != nullptr ? g_QmxEnv->GetCamera() : nullptr);
             } else {
@@ -83,8 +86,9 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
         }
         m_Status &= ~QMX_ST_SKIP_DRAW_ONCE;
         if (m_FirstChild != nullptr) m_FirstChild->DrawTree(this, sorter, passCode);
-        if (sorter == nullptr && (m_Status & (QMX_ST_NO_DRAW | QMX_ST_NO_DRAW_POST | QMX_ST_CULLED_DRAW)) == 0 &&
-            updated && !hidden && !IsFailed()) {
+        if (sorter == nullptr &&
+            (m_Status & (QMX_ST_NO_DRAW | QMX_ST_NO_DRAW_POST | QMX_ST_CULLED_DRAW)) == 0 && updated &&
+            !hidden && !IsFailed()) {
             DrawPost(parent, nullptr, passCode);
         }
     }
@@ -92,13 +96,18 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
     LeaveVariant();
 }
 
-void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
+                          int32_t passCode) {
     const int32_t savedFog = g_QmxEnv != nullptr ? g_QmxEnv->GetFogEnabled() : 0;
-    node->EnterVariant();
+    // Called inside DrawTree's visit of the same node: the node's saved-variant field is taken,
+    // so this draw keeps its own.
+    QmxQdtDataControl* control = node->m_DataControl;
+    const int32_t savedVariant = control != nullptr ? control->GetActiveGroup() : -1;
+    if (control != nullptr) control->SetActiveGroup(node->m_Variant);
     const int32_t fogMode = node->m_Record != nullptr ? node->m_Record->fogMode : 0;
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(fogMode == 1 ? 0 : 1);
     if (!node->IsFailed()) node->Draw(parent, sorter, passCode);
-    node->LeaveVariant();
+    if (control != nullptr) control->SetActiveGroup(savedVariant);
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(savedFog);
 }
 
@@ -137,7 +146,8 @@ void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
         QmxQuimbel* next = n->m_NextSibling;
         if (n->IsLive()) {
             SweepPass(n->m_FirstChild, n);
-        } else if (n != node && n->CanDestroy() != 0 && CanDestroyTree(n->m_FirstChild) && CanDestroyTree(next)) {
+        } else if (n != node && n->CanDestroy() != 0 && CanDestroyTree(n->m_FirstChild) &&
+                   CanDestroyTree(next)) {
             delete n;
         }
         n = next;

@@ -40,71 +40,71 @@ inline constexpr uint32_t QMX_MOM_LIST_RESET_TIME = 0x1;
 inline constexpr uint32_t QMX_MOM_LIST_REPLACE_MATRIX = 0x2;
 
 struct QmxMomReference {
-    uint32_t typeId;                 // 0x00
-    int32_t momentumId;              // 0x04
-    float start;                     // 0x08
-    float startBound;                // 0x0c
-    float duration;                  // 0x10
-    float durationBound;             // 0x14
-    uint32_t word18;                 // 0x18
-    int32_t essenceHint;             // 0x1c
-    Ptr32<QmxMomReference> next;     // 0x20
-    Ptr32<uint8_t> parameters;       // 0x24
+    uint32_t typeId;              // 0x00
+    int32_t momentumId;           // 0x04
+    float start;                  // 0x08
+    float startBound;             // 0x0c
+    float duration;               // 0x10
+    float durationBound;          // 0x14
+    uint32_t word18;              // 0x18
+    int32_t essenceHint;          // 0x1c
+    Ptr32<QmxMomReference> next;  // 0x20
+    Ptr32<uint8_t> parameters;    // 0x24
 };
 static_assert(sizeof(QmxMomReference) == 40);
 static_assert(offsetof(QmxMomReference, next) == 0x20);
 
 struct QmxMomListEntry {
-    int32_t listId;                  // 0x00
-    uint32_t flags;                  // 0x04
-    int32_t matrixMode;              // 0x08
-    int32_t requiredPrevious;        // 0x0c
-    int32_t nextListId;              // 0x10
-    Ptr32<QmxMomReference> first;    // 0x14
-    int32_t count;                   // 0x18
-    uint32_t word1c;                 // 0x1c
+    int32_t listId;                // 0x00
+    uint32_t flags;                // 0x04
+    int32_t matrixMode;            // 0x08
+    int32_t requiredPrevious;      // 0x0c
+    int32_t nextListId;            // 0x10
+    Ptr32<QmxMomReference> first;  // 0x14
+    int32_t count;                 // 0x18
+    uint32_t word1c;               // 0x1c
 };
 static_assert(sizeof(QmxMomListEntry) == 32);
 
 struct QmxMomListRef {
-    Ptr32<QmxMomReference> first;    // 0x00
-    int32_t count;                   // 0x04
+    Ptr32<QmxMomReference> first;  // 0x00
+    int32_t count;                 // 0x04
 };
 static_assert(sizeof(QmxMomListRef) == 8);
 
 struct QmxCoreReference {
-    uint32_t coreType;               // 0x00
-    Ptr32<uint8_t> parameters;       // 0x04
+    uint32_t coreType;          // 0x00
+    Ptr32<uint8_t> parameters;  // 0x04
 };
 static_assert(sizeof(QmxCoreReference) == 8);
 
 struct QmxQdtEssenceRecord;
 
 struct QmxNodeRecord {
-    uint32_t typeId;                         // 0x00
-    int32_t dataId;                          // 0x04
-    uint32_t flags;                          // 0x08
-    uint32_t word0c;                         // 0x0c
-    int32_t blendMode;                       // 0x10
-    int32_t linkMode;                        // 0x14
-    int32_t linkTranslationOnly;             // 0x18
-    int32_t linkPartIndex;                   // 0x1c
-    int32_t linkPartId;                      // 0x20
-    int32_t anchorArgument;                  // 0x24
-    int32_t priority;                        // 0x28 (low byte, signed)
-    int32_t subPriority;                     // 0x2c (low byte, signed)
-    int32_t fogMode;                         // 0x30
-    int32_t defaultListId;                   // 0x34
-    Ptr32<QmxCoreReference> core;            // 0x38
-    Ptr32<QmxQdtEssenceRecord> essences;     // 0x3c
-    Ptr32<QmxMomListEntry> listTable;        // 0x40
-    int32_t listCount;                       // 0x44
-    Ptr32<QmxMomListRef> preList;            // 0x48
-    Ptr32<QmxMomListRef> postList;           // 0x4c
-    Ptr32<QmxNodeRecord> child;              // 0x50
-    Ptr32<QmxNodeRecord> sibling;            // 0x54
-    uint32_t word58;                         // 0x58
-    Ptr32<uint8_t> typeData;                 // 0x5c
+    uint32_t typeId;                      // 0x00
+    int32_t dataId;                       // 0x04
+    uint32_t flags;                       // 0x08
+    uint32_t word0c;                      // 0x0c
+    int32_t blendMode;                    // 0x10
+    int32_t linkMode;                     // 0x14
+    int32_t linkTranslationOnly;          // 0x18
+    int32_t linkPartIndex;                // 0x1c
+    int32_t linkPartId;                   // 0x20
+    int32_t anchorArgument;               // 0x24
+    int32_t priority;                     // 0x28 (low byte, signed)
+    int32_t subPriority;                  // 0x2c (low byte, signed)
+    int32_t fogMode;                      // 0x30
+    int32_t defaultListId;                // 0x34
+    Ptr32<QmxCoreReference> core;         // 0x38
+    Ptr32<QmxQdtEssenceRecord> essences;  // 0x3c
+    Ptr32<QmxMomListEntry> listTable;     // 0x40
+    int32_t listCount;                    // 0x44
+    Ptr32<QmxMomListRef> preList;         // 0x48
+    Ptr32<QmxMomListRef> postList;        // 0x4c
+    Ptr32<QmxNodeRecord> child;           // 0x50
+    Ptr32<QmxNodeRecord> sibling;         // 0x54
+    uint32_t word58;                      // 0x58
+    Ptr32<uint8_t> typeData;              // 0x5c
 
     int8_t PriorityByte() const { return static_cast<int8_t>(priority & 0xFF); }
     int8_t SubPriorityByte() const { return static_cast<int8_t>(subPriority & 0xFF); }

@@ -5,7 +5,8 @@
 
 QmxQuimbelServer* QmxQuimbelServer_Create(int32_t sortCapacity) {
     auto* server = new QmxQuimbelServer(sortCapacity);
-    if (server == nullptr) VoPrintWarning("QmxQuimbelServer: no memory for a server (sort capacity %d)", sortCapacity);
+    if (server == nullptr)
+        VoPrintWarning("QmxQuimbelServer: no memory for a server (sort capacity %d)", sortCapacity);
     return server;
 }
 

@@ -53,7 +53,8 @@ int32_t QmxQuimbelSortManager::GetLayerCount(int32_t layer) const {
     return layer >= 0 && layer < QMX_SORT_LAYERS ? m_LayerCounts[layer] : 0;
 }
 
-void QmxQuimbelSortManager::FillItem(Item* item, QmxQuimbel* node, QmxQuimbel* parent, const QmxCameraRecord* camera) {
+void QmxQuimbelSortManager::FillItem(Item* item, QmxQuimbel* node, QmxQuimbel* parent,
+                                     const QmxCameraRecord* camera) {
     *item = Item{};
     item->node = node;
     item->parent = parent;
@@ -66,7 +67,8 @@ void QmxQuimbelSortManager::FillItem(Item* item, QmxQuimbel* node, QmxQuimbel* p
 int32_t QmxQuimbelSortManager::Add(QmxQuimbel* node, QmxQuimbel* parent, const QmxCameraRecord* camera) {
     if (IsFailed() || node == nullptr || m_ItemCount >= m_Capacity) return 0;
     if (node->IsEnvironmentNode() != 0) {
-        const int32_t layer = node->GetPriority() < QMX_SORT_LAYERS ? node->GetPriority() : QMX_SORT_LAYERS - 1;
+        const int32_t layer =
+            node->GetPriority() < QMX_SORT_LAYERS ? node->GetPriority() : QMX_SORT_LAYERS - 1;
         auto* entry = qmx::BufferNewRecord<EnvEntry>();
         if (entry == nullptr) return 0;
         *entry = EnvEntry{node, parent, camera, -1.0f, 0, nullptr, nullptr, 0};
@@ -85,7 +87,8 @@ int32_t QmxQuimbelSortManager::Add(QmxQuimbel* node, QmxQuimbel* parent, const Q
     return 1;
 }
 
-int32_t QmxQuimbelSortManager::AddDeferred(QmxQuimbel* node, QmxQuimbel* parent, const QmxCameraRecord* camera) {
+int32_t QmxQuimbelSortManager::AddDeferred(QmxQuimbel* node, QmxQuimbel* parent,
+                                           const QmxCameraRecord* camera) {
     if (IsFailed() || node == nullptr || m_DeferredCount >= m_Capacity) return 0;
     FillItem(&m_Deferred[m_DeferredCount++], node, parent, camera);
     return 1;
@@ -94,7 +97,8 @@ int32_t QmxQuimbelSortManager::AddDeferred(QmxQuimbel* node, QmxQuimbel* parent,
 void QmxQuimbelSortManager::PrepareItem(Item* item) {
     if (item->node == nullptr) return;
     QmxQuimbel* node = item->node;
-    item->depth = m_DepthMode == 0 ? node->GetCameraDistanceSq(item->camera) : node->GetCameraDepthSq(item->camera);
+    item->depth =
+        m_DepthMode == 0 ? node->GetCameraDistanceSq(item->camera) : node->GetCameraDepthSq(item->camera);
     item->sortKey = int32_t{node->GetPriority()} * 1000 + node->GetSubPriority() + 128;
     item->keyLow = item->sortKey;
     item->keyHigh = item->group + (item->sortKey < 0 ? -1 : 0);
@@ -112,7 +116,10 @@ void QmxQuimbelSortManager::SortLayerList(int32_t layer) {
     for (EnvEntry* e : entries) {
         e->previous = previous;
         e->next = nullptr;
-        if (previous != nullptr) previous->next = e; else m_LayerLists[layer] = e;
+        if (previous != nullptr)
+            previous->next = e;
+        else
+            m_LayerLists[layer] = e;
         previous = e;
     }
 }
@@ -165,9 +172,12 @@ void QmxQuimbelSortManager::DrawPass(float depthLimit, int32_t direction, int32_
     for (int32_t p = 0; p < m_ItemCount; ++p) {
         const int32_t index = direction == 1 ? p : m_ItemCount - p - 1;
         Item& item = m_Items[index];
-        if (item.node == nullptr || (item.passFlags & passFlag) != 0 || item.sortKey / 1000 != layer) continue;
+        if (item.node == nullptr || (item.passFlags & passFlag) != 0 || item.sortKey / 1000 != layer)
+            continue;
         if (PassFilter(item.node, filterCode, &split) == 0) continue;
-        if (m_DepthLimitEnabled != 0 && (direction == 1 ? depthLimit >= item.depth : depthLimit <= item.depth)) return;
+        if (m_DepthLimitEnabled != 0 &&
+            (direction == 1 ? depthLimit >= item.depth : depthLimit <= item.depth))
+            return;
         const QmxNodeRecord* record = item.node->GetRecord();
         if (record != nullptr && (record->flags & QMX_NODE_FLAG_BATCH) != 0) {
             m_BatchActive = 1;
@@ -203,7 +213,8 @@ void QmxQuimbelSortManager::DrawEnvironmentPost(int32_t layer) {
     while (last != nullptr && last->next != nullptr) last = last->next;
     for (EnvEntry* e = last; e != nullptr; e = e->previous) {
         const uint32_t status = e->node->GetStatus();
-        if ((status & (QMX_ST_NO_DRAW | QMX_ST_NO_DRAW_POST | QMX_ST_CULLED_DRAW)) == 0 && !e->node->IsFailed()) {
+        if ((status & (QMX_ST_NO_DRAW | QMX_ST_NO_DRAW_POST | QMX_ST_CULLED_DRAW)) == 0 &&
+            !e->node->IsFailed()) {
             e->node->DrawPost(e->parent, this, 0);
         }
     }
@@ -229,7 +240,8 @@ float QmxQuimbelSortManager::FirstOpaqueDepth(int32_t direction) {
     if (IsFailed()) return -1.0f;
     for (int32_t p = 0; p < m_ItemCount; ++p) {
         const Item& item = m_Items[direction == 1 ? m_ItemCount - p - 1 : p];
-        if (item.node != nullptr && (item.passFlags & 0x1) == 0 && item.node->IsTranslucent() == 0) return item.depth;
+        if (item.node != nullptr && (item.passFlags & 0x1) == 0 && item.node->IsTranslucent() == 0)
+            return item.depth;
     }
     return -1.0f;
 }
@@ -238,7 +250,8 @@ float QmxQuimbelSortManager::FirstTranslucentDepth(int32_t direction) {
     if (IsFailed()) return -1.0f;
     for (int32_t p = 0; p < m_ItemCount; ++p) {
         const Item& item = m_Items[direction == 1 ? m_ItemCount - p - 1 : p];
-        if (item.node != nullptr && (item.passFlags & 0x2) == 0 && item.node->IsTranslucent() != 0) return item.depth;
+        if (item.node != nullptr && (item.passFlags & 0x2) == 0 && item.node->IsTranslucent() != 0)
+            return item.depth;
     }
     return -1.0f;
 }

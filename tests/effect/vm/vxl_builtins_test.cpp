@@ -14,20 +14,15 @@
 
 using testsupport::VxlAssembler;
 using testsupport::VxlHarness;
+using testsupport::VxlNativeCallCode;
 
 namespace {
-
-std::string CallCode(uint16_t id, const std::vector<std::string>& args) {
-    std::string code = "BEGIN; LOCALS " + std::to_string(args.size()) + "; ";
-    for (size_t i = 0; i < args.size(); ++i) code += args[i] + "; STORE_ARG " + std::to_string(i) + "; ";
-    return code + "NATIVE " + std::to_string(id);
-}
 
 // Runs one call in "main" of a kernel with 32 parameters and returns its pushed result.
 VxlOperand CallOnce(VxlHarness& h, uint16_t id, const std::vector<std::string>& args) {
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(CallCode(id, args) + "; RETURN");
+    a.Code(VxlNativeCallCode(id, args) + "; RETURN");
     h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_ENDED) << id;
     return h.Top();
@@ -203,11 +198,11 @@ TEST(VxlBuiltins, ParametersThroughScripts) {
     VxlHarness h(2);
     VxlAssembler a;
     a.Module("main", 1);
-    a.Code(CallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_FLOAT f=7.5"}) + "; " +
-           CallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 1", "PUSH_STR s=hello"}) + "; " +
-           CallCode(VXL_FN_PARAM_GET_F32, {"PUSH_IMM 0"}) + "; CLEAR; PUSH_LOCAL 0; " +
-           CallCode(VXL_FN_PARAM_GET_STR, {"PUSH_IMM 1"}) + "; ASSIGN; " +
-           CallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_LOCAL 0"}) + "; RETURN");
+    a.Code(VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_FLOAT f=7.5"}) + "; " +
+           VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 1", "PUSH_STR s=hello"}) + "; " +
+           VxlNativeCallCode(VXL_FN_PARAM_GET_F32, {"PUSH_IMM 0"}) + "; CLEAR; PUSH_LOCAL 0; " +
+           VxlNativeCallCode(VXL_FN_PARAM_GET_STR, {"PUSH_IMM 1"}) + "; ASSIGN; " +
+           VxlNativeCallCode(VXL_FN_PARAM_SET, {"PUSH_IMM 0", "PUSH_LOCAL 0"}) + "; RETURN");
     h.Load(a);
     ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
     // A pool text passed on as an argument arrives as its text.

@@ -13,15 +13,9 @@
 
 using testsupport::VxlAssembler;
 using testsupport::VxlHarness;
+using testsupport::VxlNativeCallCode;
 
 namespace {
-
-// "BEGIN; LOCALS n; <arg>; STORE_ARG i ...; NATIVE id"
-std::string CallCode(uint16_t id, const std::vector<std::string>& args) {
-    std::string code = "BEGIN; LOCALS " + std::to_string(args.size()) + "; ";
-    for (size_t i = 0; i < args.size(); ++i) code += args[i] + "; STORE_ARG " + std::to_string(i) + "; ";
-    return code + "NATIVE " + std::to_string(id);
-}
 
 // A source of test functions; each table's functions record what they saw.
 struct Seen {
@@ -175,7 +169,7 @@ TEST_F(VxlNativeTest, UnknownIdFailsTheScript) {
     VxlHarness h;
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(CallCode(0x7777, {}) + "; RETURN");
+    a.Code(VxlNativeCallCode(0x7777, {}) + "; RETURN");
     VxlScript& script = h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_FAILED);
     EXPECT_TRUE(script.IsFailed());
@@ -188,7 +182,7 @@ TEST_F(VxlNativeTest, IncompleteNativeRunsAgainWithTheSameArguments) {
     h.Kernel().AddDispatch(new TestSource(g_TableA), 1);
     VxlAssembler a;
     a.Module("main", 0);
-    a.Code(CallCode(0x2005, {"PUSH_IMM 5", "PUSH_IMM 6"}) + "; RETURN");
+    a.Code(VxlNativeCallCode(0x2005, {"PUSH_IMM 5", "PUSH_IMM 6"}) + "; RETURN");
     VxlScript& script = h.Load(a);
     const uint32_t nativeAt = 11;  // BEGIN, LOCALS n, 2 x (PUSH_IMM v, STORE_ARG i)
     EXPECT_EQ(h.Run(), VXL_STATE_BLOCKED);
@@ -209,7 +203,7 @@ TEST_F(VxlNativeTest, EndRequestTakesEffectAfterTheRun) {
     VxlAssembler a;
     a.Module("main", 0);
     a.Globals(1);
-    a.Code(CallCode(VXL_FN_SCRIPT_END, {"PUSH_IMM 1"}) +
+    a.Code(VxlNativeCallCode(VXL_FN_SCRIPT_END, {"PUSH_IMM 1"}) +
            "; CLEAR; PUSH_GLOBAL 0; PUSH_IMM 5; ASSIGN; PUSH_IMM 1; WAIT; PUSH_IMM 6; RETURN");
     VxlScript& script = h.Load(a);
     EXPECT_EQ(h.Run(), VXL_STATE_WAITING);
@@ -225,8 +219,8 @@ TEST_F(VxlNativeTest, ResultsArePushedByType) {
     VxlAssembler a;
     a.Module("main", 1);
     // A string result is interned once however often it comes back; a data block pushes nothing.
-    a.Code(CallCode(0x2006, {}) + "; " + CallCode(0x2006, {}) + "; " + CallCode(0x2007, {}) +
-           "; CLEAR; PUSH_LOCAL 0; " + CallCode(0x2006, {}) + "; ASSIGN; RETURN");
+    a.Code(VxlNativeCallCode(0x2006, {}) + "; " + VxlNativeCallCode(0x2006, {}) + "; " + VxlNativeCallCode(0x2007, {}) +
+           "; CLEAR; PUSH_LOCAL 0; " + VxlNativeCallCode(0x2006, {}) + "; ASSIGN; RETURN");
     VxlScript& script = h.Load(a);
     ASSERT_EQ(h.Run(), VXL_STATE_ENDED);
     EXPECT_EQ(script.GetPoolUsed(), std::strlen("a text") + 1);

@@ -1,5 +1,8 @@
 #include "support/effect/scene_data_writer.h"
 
+#include <string>
+#include <utility>
+
 namespace testsupport {
 
 namespace {
@@ -16,7 +19,8 @@ struct Placed {
 void Place(const std::vector<SceneNode>& group, std::vector<Placed>& out, bool linkSiblings) {
     const size_t first = out.size();
     for (const SceneNode& node : group) out.push_back(Placed{&node});
-    for (size_t i = 0; linkSiblings && i + 1 < group.size(); ++i) out[first + i].sibling = static_cast<int32_t>(first + i + 1);
+    for (size_t i = 0; linkSiblings && i + 1 < group.size(); ++i)
+        out[first + i].sibling = static_cast<int32_t>(first + i + 1);
     for (size_t i = 0; i < group.size(); ++i) {
         if (group[i].children.empty()) continue;
         out[first + i].child = static_cast<int32_t>(out.size());
@@ -28,6 +32,57 @@ std::string Name(const char* prefix, size_t a, size_t b = ~size_t{0}) {
     std::string name = prefix + std::to_string(a);
     if (b != ~size_t{0}) name += "_" + std::to_string(b);
     return name;
+}
+
+// Behaviour references chained through their word at 0x20; labels "<prefix>_<k>".
+void AddReferences(ChunkBody& b, const std::vector<SceneMomRef>& refs, const std::string& prefix) {
+    for (size_t k = 0; k < refs.size(); ++k) {
+        const SceneMomRef& r = refs[k];
+        b.Label(prefix + "_" + std::to_string(k));
+        b.Word(r.type);
+        b.Word(static_cast<uint32_t>(r.id));
+        b.Float(r.start);
+        b.Float(r.startBound);
+        b.Float(r.duration);
+        b.Float(r.durationBound);
+        b.Word(0);
+        b.Word(0xFFFFFFFFu);
+        b.Pointer(k + 1 < refs.size() ? prefix + "_" + std::to_string(k + 1) : "");
+        b.Word(0);
+    }
+}
+
+void AddNodeBaseTables(ChunkBody& b, const SceneNodeBase& base, size_t i) {
+    if (base.coreType >= 0) {
+        b.Label(Name("core", i));
+        b.Word(static_cast<uint32_t>(base.coreType));
+        b.Word(0);
+    }
+    if (!base.lists.empty()) {
+        b.Label(Name("lists", i));
+        for (size_t j = 0; j < base.lists.size(); ++j) {
+            const SceneMomList& list = base.lists[j];
+            b.Word(static_cast<uint32_t>(list.listId));
+            b.Word(list.flags);
+            b.Word(static_cast<uint32_t>(list.matrixMode));
+            b.Word(static_cast<uint32_t>(list.requiredPrevious));
+            b.Word(static_cast<uint32_t>(list.nextListId));
+            b.Pointer(list.refs.empty() ? "" : Name("lref", i, j) + "_0");
+            b.Word(static_cast<uint32_t>(list.refs.size()));
+            b.Word(0);
+        }
+        for (size_t j = 0; j < base.lists.size(); ++j)
+            AddReferences(b, base.lists[j].refs, Name("lref", i, j));
+    }
+    const std::pair<const char*, const std::vector<SceneMomRef>*> sides[] = {{"pre", &base.pre},
+                                                                             {"post", &base.post}};
+    for (const auto& [prefix, refs] : sides) {
+        if (refs->empty()) continue;
+        b.Label(Name(prefix, i));
+        b.Pointer(Name(prefix, i) + "r_0");
+        b.Word(static_cast<uint32_t>(refs->size()));
+        AddReferences(b, *refs, Name(prefix, i) + "r");
+    }
 }
 
 }  // namespace
@@ -45,12 +100,30 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
     for (size_t i = 0; i < placed.size(); ++i) {
         b.Label(Name("node", i));
         const uint32_t at = b.Zeros(96);
+        const SceneNodeBase& base = placed[i].node->base;
         b.SetWord(at, placed[i].node->type);
-        b.SetWord(at + 40, 0xFFFFFFFFu);
+        b.SetWord(at + 4, static_cast<uint32_t>(base.dataId));
+        b.SetWord(at + 8, base.flags);
+        b.SetWord(at + 16, static_cast<uint32_t>(base.blendMode));
+        b.SetWord(at + 20, static_cast<uint32_t>(base.linkMode));
+        b.SetWord(at + 24, static_cast<uint32_t>(base.translationOnly));
+        b.SetWord(at + 28, static_cast<uint32_t>(base.linkPartIndex));
+        b.SetWord(at + 32, static_cast<uint32_t>(base.linkPartId));
+        b.SetWord(at + 40, static_cast<uint32_t>(base.priority));
+        b.SetWord(at + 44, static_cast<uint32_t>(base.subPriority));
+        b.SetWord(at + 48, static_cast<uint32_t>(base.fogMode));
+        b.SetWord(at + 52, static_cast<uint32_t>(base.defaultList));
+        if (base.coreType >= 0) b.PointerAt(at + 56, Name("core", i));
+        if (!base.lists.empty()) b.PointerAt(at + 64, Name("lists", i));
+        b.SetWord(at + 68, static_cast<uint32_t>(base.lists.size()));
+        if (!base.pre.empty()) b.PointerAt(at + 72, Name("pre", i));
+        if (!base.post.empty()) b.PointerAt(at + 76, Name("post", i));
         if (!placed[i].node->essences.empty()) b.PointerAt(at + 60, Name("esc", i, 0));
         if (placed[i].child >= 0) b.PointerAt(at + 80, Name("node", static_cast<size_t>(placed[i].child)));
-        if (placed[i].sibling >= 0) b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
+        if (placed[i].sibling >= 0)
+            b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
     }
+    for (size_t i = 0; i < placed.size(); ++i) AddNodeBaseTables(b, placed[i].node->base, i);
     for (size_t i = 0; i < placed.size(); ++i) {
         const std::vector<SceneEssence>& essences = placed[i].node->essences;
         for (size_t j = 0; j < essences.size(); ++j) {

@@ -23,10 +23,51 @@ struct SceneEssence {
     std::vector<SceneItem> items;
 };
 
+// A behaviour reference (the 40-byte behaviour record header; no parameter block).
+struct SceneMomRef {
+    uint32_t type = 0;
+    int32_t id = 0;
+    float start = 0.0f;
+    float startBound = 0.0f;
+    float duration = -1.0f;
+    float durationBound = 0.0f;
+};
+
+// One entry of a node's behaviour-list table.
+struct SceneMomList {
+    int32_t listId = 0;
+    uint32_t flags = 0;
+    int32_t matrixMode = 0;
+    int32_t requiredPrevious = -1;
+    int32_t nextListId = -1;
+    std::vector<SceneMomRef> refs;
+};
+
+// The node-base words of a record beyond its type, essences and links; the defaults write the
+// same bytes as a record without them (priority -1, everything else 0, no tables).
+struct SceneNodeBase {
+    int32_t dataId = 0;
+    uint32_t flags = 0;
+    int32_t blendMode = 0;
+    int32_t linkMode = 0;
+    int32_t translationOnly = 0;
+    int32_t linkPartIndex = 0;
+    int32_t linkPartId = 0;
+    int32_t priority = -1;
+    int32_t subPriority = 0;
+    int32_t fogMode = 0;
+    int32_t defaultList = 0;
+    int32_t coreType = -1;  // < 0: no core reference
+    std::vector<SceneMomList> lists;
+    std::vector<SceneMomRef> pre;
+    std::vector<SceneMomRef> post;
+};
+
 struct SceneNode {
     uint32_t type = 2;
     std::vector<SceneEssence> essences;
     std::vector<SceneNode> children;
+    SceneNodeBase base;
 };
 
 struct SceneResource {

@@ -329,4 +329,10 @@ VxlImagePlacement VxlAssembler::Place() const {
     return place;
 }
 
+std::string VxlNativeCallCode(uint16_t id, const std::vector<std::string>& args) {
+    std::string code = "BEGIN; LOCALS " + std::to_string(args.size()) + "; ";
+    for (size_t i = 0; i < args.size(); ++i) code += args[i] + "; STORE_ARG " + std::to_string(i) + "; ";
+    return code + "NATIVE " + std::to_string(id);
+}
+
 }  // namespace testsupport

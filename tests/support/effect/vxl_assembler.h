@@ -123,4 +123,7 @@ void VxlPut16(std::vector<uint8_t>& image, size_t offset, uint16_t value);
 void VxlPut32(std::vector<uint8_t>& image, size_t offset, uint32_t value);
 uint32_t VxlGet32(const std::vector<uint8_t>& image, size_t offset);
 
+// Source of one native call: "BEGIN; LOCALS n; <arg>; STORE_ARG i ...; NATIVE id".
+std::string VxlNativeCallCode(uint16_t id, const std::vector<std::string>& args);
+
 }  // namespace testsupport

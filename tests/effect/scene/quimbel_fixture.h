@@ -1,0 +1,100 @@
+// Shared set-up of the scene-graph tests: a runtime heap, the started runtime with the root and
+// the logging node type registered, and scene data sets bound by a data control.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/core/qmx_chunk.h"
+#include "effect/core/qmx_env.h"
+#include "effect/core/qmx_qdt_data_control.h"
+#include "effect/scene/qdt_root.h"
+#include "effect/scene/qmx_effect_system.h"
+#include "effect/scene/qmx_qdt_dispatcher.h"
+#include "framework/memory/arena.h"
+#include "support/effect/chunk_writer.h"
+#include "support/effect/effect_heap.h"
+#include "support/effect/logging_node.h"
+#include "support/effect/scene_data_writer.h"
+
+namespace scenetest {
+
+using testsupport::LoggingNode;
+using testsupport::SceneNode;
+
+// Reports of the environment (missing types), collected while a fixture runs.
+inline std::vector<std::string> g_Reports;
+inline void CollectReport(int32_t, const char* message) {
+    g_Reports.emplace_back(message);
+}
+
+inline std::vector<uint8_t> SceneSet(const std::vector<SceneNode>& nodes) {
+    return testsupport::MakeFils(
+        {{"nodes.pfn", testsupport::NodeTableFile(nodes)},
+         {"res.pfr", testsupport::ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+}
+
+// A scene data set in arena memory, bound with the checked constructor.
+struct BoundSet {
+    explicit BoundSet(const std::vector<uint8_t>& bytes)
+        : image(bytes),
+          control(new QmxQdtDataControl(image.at<QmxChunkHeader>(0), image.size(), nullptr, 0)) {}
+    explicit BoundSet(const std::vector<SceneNode>& nodes) : BoundSet(SceneSet(nodes)) {}
+    ~BoundSet() { delete control; }
+    BoundSet(const BoundSet&) = delete;
+    BoundSet& operator=(const BoundSet&) = delete;
+
+    // The record of top-level item i, writable for tests that damage it in place.
+    QmxNodeRecord* Record(uint32_t i) const {
+        return const_cast<QmxNodeRecord*>(reinterpret_cast<const QmxNodeRecord*>(control->GetNode(i)));
+    }
+
+    testsupport::ArenaImage image;
+    QmxQdtDataControl* control;
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(arena::Init());
+        heap = std::make_unique<testsupport::EffectHeap>(16u << 20);
+        QmxEffectSystem_Start();
+        ASSERT_NE(g_QmxEnv, nullptr);
+        g_Reports.clear();
+        g_QmxEnv->SetMessageCallback(CollectReport);
+        ASSERT_EQ(QmxRegisterNodeTypes(), 1);
+        ASSERT_EQ(QmxQdtDispatcher::Register(&LoggingNode::Create, &LoggingNode::TypeId), 1);
+        LoggingNode::s_Log = &log;
+        LoggingNode::s_LogVariant = false;
+    }
+    void TearDown() override {
+        LoggingNode::s_Log = nullptr;
+        QmxEffectSystem_End();
+        heap.reset();
+    }
+
+    // One frame of the passes over a tree, drawing directly.
+    static void Frame(QmxQuimbel* top) {
+        QmxQuimbel::StartPass(top, nullptr);
+        QmxQuimbel::UpdatePass(top, nullptr);
+        top->DrawTree(nullptr, nullptr, 1);
+        QmxQuimbel::FinishPass(top, nullptr);
+        QmxQuimbel::SweepPass(top, nullptr);
+        if (g_QmxEnv != nullptr) g_QmxEnv->ReadRemoteInput(0);  // the frame's parity flip
+    }
+
+    std::unique_ptr<testsupport::EffectHeap> heap;
+    testsupport::NodeLog log;
+};
+
+inline SceneNode Logging(int32_t dataId) {
+    SceneNode node;
+    node.type = testsupport::kLoggingNodeType;
+    node.base.dataId = dataId;
+    return node;
+}
+
+}  // namespace scenetest
