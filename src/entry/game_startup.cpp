@@ -25,7 +25,7 @@
 #include "game/game_setting.h"
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
-#include "game/mode_ctrl_services.h"
+#include "game/mode_ctrl.h"
 #include "game/config_scripts.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
