@@ -35,6 +35,24 @@ const char* const kBankNames[BANK_COUNT] = {
     "EvilZephyrkin", "EvilValorin", "EvilCragwheel", "Flag", "Parachute",  // 145
 };
 
+const int32_t kBankResidency[BANK_COUNT] = {
+    1, 1, 1, 0, 5, 1, 1, 1, 3, 3,  // 0
+    3, 1, 1, 1, 1, 5, 1, 1, 1, 3,  // 10
+    1, 1, 1, 3, 1, 3, 1, 3, 1, 1,  // 20
+    1, 3, 3, 1, 1, 3, 1, 1, 3, 3,  // 30
+    3, 3, 3, 1, 3, 1, 3, 3, 3, 3,  // 40
+    3, 3, 3, 1, 1, 3, 3, 3, 1, 3,  // 50
+    3, 1, 1, 3, 3, 1, 3, 3, 1, 1,  // 60
+    1, 3, 1, 1, 3, 3, 3, 3, 1, 3,  // 70
+    3, 3, 1, 1, 4, 3, 3, 3, 4, 1,  // 80
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 3,  // 90
+    1, 3, 3, 1, 1, 1, 1, 1, 1, 1,  // 100
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 110
+    1, 3, 1, 1, 1, 1, 5, 5, 1, 1,  // 120
+    1, 3, 3, 3, 3, 1, 1, 1, 1, 1,  // 130
+    1, 3, 3, 3, 3, 3, 3, 3, 1, 3,  // 140
+};
+
 const char* Bank_GetName(int32_t bank) {
     return bank >= 0 && bank < BANK_COUNT ? kBankNames[bank] : nullptr;
 }
@@ -45,4 +63,17 @@ int32_t Bank_FindByName(const char* name) {
         if (strcmp(kBankNames[bank], name) == 0) return bank;
     }
     return -1;
+}
+
+int32_t Bank_GetResidency(int32_t bank) {
+    return bank >= 0 && bank < BANK_COUNT ? kBankResidency[bank] : -1;
+}
+
+int32_t Bank_GetShaderOptions(int32_t bank) {
+    if (bank < 0 || bank >= BANK_COUNT) return -1;
+    return bank == 3 ? 0 : 1;
+}
+
+int32_t Bank_GetLoadFlag(int32_t bank) {
+    return bank >= 0 && bank < BANK_COUNT ? 1 : 0;
 }

@@ -18,3 +18,42 @@ int32_t ShaderMgr_GetShadowMap0Size() {
     static const int32_t size = static_cast<int32_t>(GetPrivateProfileIntA("ShadowMap", "SHADOW_MAP0_SIZE", 2048, nullptr));
     return size;
 }
+
+namespace {
+constexpr int32_t kRenderFinalChannels = 74;
+float g_RenderFinalOffset[kRenderFinalChannels][2] = {};
+}  // namespace
+
+RenderEnv* RenderChannel_GetEnv(int32_t) { return nullptr; }
+QmxEnv* RenderEnv_GetEffectEnv(RenderEnv*) { return nullptr; }
+void RenderEnv_SetAmbientLight(RenderEnv*, KaLight*) {}
+void RenderEnv_SetParallelLight(RenderEnv*, int32_t, KaLight*) {}
+int32_t RenderEnv_GetParamCount(RenderEnv*) { return 0; }
+void RenderEnv_SetParam(RenderEnv*, int32_t, float, float, float, float) {}
+
+void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy) {
+    if (channel < 0 || channel >= kRenderFinalChannels) return;
+    g_RenderFinalOffset[channel][0] += dx;
+    g_RenderFinalOffset[channel][1] += dy;
+}
+
+void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
+    const bool valid = channel >= 0 && channel < kRenderFinalChannels;
+    *dx = valid ? g_RenderFinalOffset[channel][0] : 0.0f;
+    *dy = valid ? g_RenderFinalOffset[channel][1] : 0.0f;
+}
+
+MlTask* CompositorMgr_Create(MlTask*) { return nullptr; }
+bool CompositorMgr_Exists() { return false; }
+void CompositorManager_AddTechnique(int32_t, int32_t) {}
+void CompositorManager_Reset() {}
+
+bool ShaderMgr_GetPrepareProgress(float* fraction) {
+    if (fraction != nullptr) *fraction = 1.0f;
+    return true;
+}
+void ShaderMgr_PrepareVariants() {}
+
+MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }
+MlTask* Ocean_Create(MlTask*) { return nullptr; }
+MlTask* WaterReflection_Create(MlTask*) { return nullptr; }

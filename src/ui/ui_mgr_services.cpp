@@ -7,3 +7,8 @@ int32_t UIMgr_IsPlayMovieBG() {
 int32_t UIMgr_GetPlayMovieCnt() {
     return 0;
 }
+
+MlTask* UIMgr_Create(MlTask*) { return nullptr; }
+void UIMgr_ClearAll() {}
+MlTask* UIMgr_CreateStaffRoll(MlTask*, int32_t) { return nullptr; }
+MlTask* UIMgr_CreateNameEntry(MlTask*, int32_t) { return nullptr; }

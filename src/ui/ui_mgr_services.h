@@ -5,3 +5,10 @@
 
 int32_t UIMgr_IsPlayMovieBG();    // 0 without the UI manager
 int32_t UIMgr_GetPlayMovieCnt();  // 0 without the UI manager
+
+class MlTask;
+// The UI manager task and its screens under the parent; null without the manager.
+MlTask* UIMgr_Create(MlTask* parent);
+void UIMgr_ClearAll();
+MlTask* UIMgr_CreateStaffRoll(MlTask* parent, int32_t argument);
+MlTask* UIMgr_CreateNameEntry(MlTask* parent, int32_t type);

@@ -8,6 +8,7 @@
 #include "app/pause_mgr.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
 #include "headless_game.h"
 
@@ -113,18 +114,21 @@ TEST_F(GameFrameTest, ModeControllerComesInTheSecondFrameWhileEarlierTasksRunFro
     GameFrame();
     EXPECT_EQ(log, (std::vector<std::string>{"Pre", "Main", "Draw", "Post"}));
     EXPECT_EQ(GetRunTaskPhasesCount(), 2);
-    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 0u) << "not in the first frame";
+    EXPECT_FALSE(ModeCtrl_Exists()) << "not in the first frame";
 
     GameFrame();
     EXPECT_EQ(GetRunTaskPhasesCount(), 4);
-    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 1u) << "asked for once, in the second frame";
+    ASSERT_TRUE(ModeCtrl_Exists()) << "made in the second frame";
+    const CModeCtrl* made = g_ModeCtrl;
+    EXPECT_EQ(made->GetMode(), MODE_BOOT);
     // Without the script manager the threshold is nil: each frame reports.
     EXPECT_EQ(Count(m_Print.Text(), "*** LONG TIME CONSUMING WARNING BEGIN ***"), 2u);
 
     GameFrame();
     EXPECT_EQ(GetRunTaskPhasesCount(), 4);
-    EXPECT_EQ(Count(m_Print.Text(), "[ModeCtrl]"), 1u);
+    EXPECT_EQ(g_ModeCtrl, made) << "made once";
     TaskTerm();
+    EXPECT_FALSE(ModeCtrl_Exists());
 }
 
 TEST_F(GameFrameTest, SlowFrameAutoPauseFollowsTheScriptGlobals) {

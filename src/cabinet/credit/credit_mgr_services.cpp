@@ -8,3 +8,5 @@ void CreditMgr_Service() {}
 void CreditMgr_SetPlayerActive(int32_t, int32_t) {}
 void CreditMgr_SetDisplayVisible(int32_t) {}
 void CreditMgr_ClearEventQueue() {}
+
+MlTask* CreditMgr_Create(MlTask*) { return nullptr; }

@@ -11,3 +11,7 @@ void CreditMgr_SetPlayerActive(int32_t player, int32_t flag);
 // Shows or hides the attract credit panel.
 void CreditMgr_SetDisplayVisible(int32_t flag);
 void CreditMgr_ClearEventQueue();
+
+class MlTask;
+// The credit manager task under the parent; null without the manager.
+MlTask* CreditMgr_Create(MlTask* parent);

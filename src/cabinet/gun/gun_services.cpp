@@ -4,3 +4,6 @@
 void GunJoystick_Create(HWND) {}
 void GunJoystick_Destroy() {}
 void GunMgr_ReportRecoil() {}
+
+MlTask* GunMgr_Create(MlTask*) { return nullptr; }
+void GunMgr_SetInputMode(int32_t) {}

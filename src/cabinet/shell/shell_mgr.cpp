@@ -10,7 +10,7 @@
 #include "cabinet/sysdata/sys_data.h"
 #include "framework/base/vo_debug.h"
 #include "framework/timer/vo_timer.h"
-#include "game/mode_ctrl_services.h"
+#include "game/mode_ctrl.h"
 
 using namespace winsock;
 

@@ -11,3 +11,4 @@ void SprMgr_SetDefaultLayer(int32_t layer) {
 int32_t SprMgr_GetDefaultLayer() {
     return g_DefaultLayer;
 }
+void SprMgr_UpdateScreenSize() {}

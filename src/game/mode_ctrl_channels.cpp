@@ -1,0 +1,81 @@
+// The render channels' camera bindings and lights, set up when the mode controller is made.
+#include "effect/core/qmx_env.h"
+#include "game/mode_ctrl.h"
+#include "render/render_channel_services.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/math/ka_math_scalar.h"
+
+namespace {
+
+constexpr int32_t kModeCtrlChannelCount = 74;
+
+// Camera slot of each render channel 0..71.
+constexpr int8_t kModeCtrlChannelSlots[72] = {
+    0,  1,  2,  3,  4,  5,  6,  62, 62, 65,  // 0
+    8,  9,  10, 11, 9,  9,  9,  12, 13, 14,  // 10
+    15, 16, 17, 18, 19, 20, 21, 22, 23, 24,  // 20
+    25, 26, 27, 28, 29, 30, 31, 32, 33, 34,  // 30
+    35, 36, 37, 38, 39, 40, 41, 42, 43, 44,  // 40
+    45, 46, 47, 48, 49, 9,  51, 52, 53, 54,  // 50
+    55, 56, 57, 58, 59, 60, 61, 62, 62, 64,  // 60
+    62, 62,                                  // 70
+};
+
+// Channels that take the shared ambient and parallel lights, then those whose effect
+// environment gets the standard effect light.
+constexpr int32_t kModeCtrlLitChannels[] = {7, 67, 68, 69, 9, 70};
+constexpr int32_t kModeCtrlEffectLitChannels[] = {7, 8, 11, 67, 68, 70, 69, 9};
+
+}  // namespace
+
+void ModeCtrl_SetupChannels(CModeCtrl* ctrl) {
+    for (int32_t channel = 0; channel < 72; ++channel)
+        CameraTable_BindChannel(RenderChannel_GetEnv(channel), kModeCtrlChannelSlots[channel]);
+
+    // Channel 66: its own ambient and parallel light.
+    ctrl->GetLight(0)->SetAmbient(0.7f, 0.7f, 0.7f, 1.0f);
+    ctrl->GetLight(1)->SetParallel(0.3f, 0.3f, 0.3f, 1.0f, 0.3f, 0.3f, 0.3f);
+    if (RenderEnv* env = RenderChannel_GetEnv(66)) {
+        RenderEnv_SetAmbientLight(env, ctrl->GetLight(0));
+        RenderEnv_SetParallelLight(env, 0, ctrl->GetLight(1));
+    }
+
+    constexpr int32_t kLightAngle = 55040;
+    ctrl->GetLight(2)->SetAmbient(0.7f, 0.7f, 0.7f, 1.0f);
+    ctrl->GetLight(3)->SetParallel(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, KaMathCosAng(kLightAngle), -KaMathSinAng(kLightAngle));
+    ModeCtrl_ApplyLights();
+
+    for (int32_t channel = 0; channel < kModeCtrlChannelCount; ++channel) {
+        RenderEnv* env = RenderChannel_GetEnv(channel);
+        if (env == nullptr) continue;
+        const int32_t params = RenderEnv_GetParamCount(env);
+        if (params >= 1) RenderEnv_SetParam(env, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+        if (params >= 2) RenderEnv_SetParam(env, 1, 1.0f, 1.0f, 1.0f, 4.0f);
+    }
+}
+
+void ModeCtrl_ApplyLights() {
+    if (g_ModeCtrl == nullptr) return;
+    for (int32_t channel : kModeCtrlLitChannels) {
+        RenderEnv* env = RenderChannel_GetEnv(channel);
+        if (env == nullptr) break;
+        RenderEnv_SetAmbientLight(env, g_ModeCtrl->GetLight(2));
+        RenderEnv_SetParallelLight(env, 0, g_ModeCtrl->GetLight(3));
+    }
+    for (int32_t channel : kModeCtrlEffectLitChannels) ModeCtrl_SetChannelEffectLight(channel);
+}
+
+void ModeCtrl_SetChannelEffectLight(int32_t channel) {
+    QmxEnv* env = RenderEnv_GetEffectEnv(RenderChannel_GetEnv(channel));
+    if (env == nullptr) env = g_QmxEnv;
+    if (env == nullptr) return;
+    env->SetAmbient(0.2f, 0.2f, 0.2f, 0.0f);
+    QmxLight* light = env->GetLight(0);
+    if (light == nullptr) return;
+    light->enabled = 1;
+    light->type = QMX_LIGHT_DIRECTIONAL;
+    light->direction = {0.0f, -1.0f, -1.0f, 0.0f};
+    light->color[0] = light->color[1] = light->color[2] = light->color[3] = 1.0f;
+    light->secondColor[0] = light->secondColor[1] = light->secondColor[2] = light->secondColor[3] = 0.2f;
+    QmxApplyLight(light);
+}

@@ -1,0 +1,10 @@
+// The visual-effect managers and pools the mode controller and the boot create; without them
+// nothing is made.
+#pragma once
+
+class MlTask;
+
+MlTask* SmokeMgr_Create(MlTask* parent);  // null without the smoke manager
+MlTask* TrackMgr_Create(MlTask* parent);  // null without the track-mark manager
+void EffectUnitPools_Create();
+void BulletMarkPools_Create();
