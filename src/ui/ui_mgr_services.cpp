@@ -7,3 +7,15 @@ int32_t UIMgr_IsPlayMovieBG() {
 int32_t UIMgr_GetPlayMovieCnt() {
     return 0;
 }
+
+namespace {
+UIMgrAimPointCollector g_UIMgrAimPointCollector = nullptr;
+}  // namespace
+
+void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector) {
+    g_UIMgrAimPointCollector = collector;
+}
+
+void UIMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list) {
+    if (g_UIMgrAimPointCollector != nullptr && list != nullptr) g_UIMgrAimPointCollector(list);
+}

@@ -42,3 +42,7 @@ void KaDebugTextClearStack() {
 void KaDebugTextFlush() {
     if (g_debugText.stackDepth != 0) KaReportError(3, 86);
 }
+
+int32_t KaDebugPrintf(int32_t, int32_t, const char*, ...) {
+    return 0;
+}
