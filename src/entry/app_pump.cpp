@@ -1,6 +1,6 @@
 #include "entry/app_pump.h"
 
-#include "cabinet/credit/credit_mgr.h"
+#include "cabinet/credit/credit_mgr_services.h"
 #include "cabinet/sysdata/sys_data.h"
 #include "framework/cri/vo_adx.h"
 #include "framework/file/vo_file_server.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/frame_timer.h"
-#include "cabinet/gun/gun_joystick.h"
+#include "cabinet/gun/gun_services.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "entry/game_frame.h"
 #include "entry/game_startup.h"

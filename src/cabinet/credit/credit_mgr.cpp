@@ -123,7 +123,7 @@ void CCreditMgr::Tick() {
     m_StartLampRequests[0] = m_StartLampRequests[1] = 0;
 }
 
-CCreditMgr* CreditMgr_Create(MlTask* parent) {
+MlTask* CreditMgr_Create(MlTask* parent) {
     return new CCreditMgr(parent);
 }
 

@@ -75,7 +75,7 @@ private:
     char m_Text[CREDIT_TEXT_SIZE] = {};
 };
 
-CCreditMgr* CreditMgr_Create(MlTask* parent);
+MlTask* CreditMgr_Create(MlTask* parent);
 void CreditMgr_Kill();
 CCreditMgr* CreditMgr_Get();
 

@@ -153,7 +153,7 @@ void CGunMgr::ReportStatistics(const GunRecord& record, int32_t player, int32_t 
     if (record.Swing) SysData_OnSwing(player);
 }
 
-CGunMgr* GunMgr_Create(MlTask* parent) {
+MlTask* GunMgr_Create(MlTask* parent) {
     return new CGunMgr(parent);
 }
 
@@ -185,15 +185,4 @@ void GunMgr_SetAimBytes(uint8_t x, uint8_t y, uint8_t player) {
 
 void GunMgr_ClearAimOverride() {
     if (g_CGunMgr != nullptr) g_CGunMgr->m_AimOverride = 0;
-}
-
-void GunMgr_SetInputMode(int32_t source) {
-    if (g_CGunMgr == nullptr) return;
-    int32_t first = source;
-    int32_t second = source == GUN_SOURCE_MOUSE ? GUN_SOURCE_NONE : source;
-    if (source != GUN_SOURCE_MOUSE && source != GUN_SOURCE_JOYSTICK) first = second = GUN_SOURCE_NONE;
-    for (auto& bank : g_CGunMgr->m_Records) {
-        bank[0].source = first;
-        bank[1].source = second;
-    }
 }

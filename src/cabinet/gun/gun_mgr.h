@@ -104,7 +104,7 @@ private:
 
 extern int32_t g_GunFrameCounter;
 
-CGunMgr* GunMgr_Create(MlTask* parent);
+MlTask* GunMgr_Create(MlTask* parent);
 void GunMgr_Kill();
 CGunMgr* GunMgr_Get();
 
@@ -133,11 +133,11 @@ const GunRecord* GunMgr_GetRecord(uint8_t player, int32_t bank);
 void GunMgr_ResetPlayer(uint8_t player);
 void GunMgr_SetAimBytes(uint8_t x, uint8_t y, uint8_t player);
 void GunMgr_ClearAimOverride();
-// Sets both players' sources: 1 the mouse for the first player (the second gets none), 5 the gun
-// joystick for both, any other value no device for both.
-void GunMgr_SetInputMode(int32_t source);
-
 void GunMgr_RequestDemoMode(int32_t mode);
+// The mode controller's name for the demo-mode request it makes at its creation (mode 0).
+inline void GunMgr_SetInputMode(int32_t mode) {
+    GunMgr_RequestDemoMode(mode);
+}
 int32_t GunMgr_GetDemoMode();  // -1 without the manager
 // The demo to play; -1 (none) unless a caller chose one with GunMgr_SetDemoId.
 int32_t GunMgr_GetDemoId();

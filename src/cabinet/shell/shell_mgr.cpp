@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/app_exit.h"
-#include "cabinet/credit/credit_mgr.h"
+#include "cabinet/credit/credit_mgr_services.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/sys_data.h"
 #include "framework/base/vo_debug.h"
