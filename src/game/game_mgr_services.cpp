@@ -36,6 +36,22 @@ int32_t GmMgr_GetStageNo() {
     return g_queries != nullptr ? g_queries->GetStageNo() : -1;
 }
 
+int32_t GmMgr_GetAutoPlayType(int32_t player) {
+    return g_queries != nullptr ? g_queries->GetAutoPlayType(player) : 0;
+}
+
+bool GmMgr_IsAutoPlay() {
+    for (int32_t player = 0; player < 2; ++player) {
+        int32_t type = GmMgr_GetAutoPlayType(player);
+        if (type >= 1 && type <= 3) return true;
+    }
+    return false;
+}
+
+void GmMgr_Request(int32_t request) {
+    if (g_queries != nullptr) g_queries->Request(request);
+}
+
 const char* GetStageNumberString(int32_t stage) {
     static const char* const kNumbers[] = {"1", "2", "3", "4"};
     return stage >= 0 && stage < 4 ? kNumbers[stage] : "";

@@ -12,6 +12,9 @@ public:
     virtual int32_t GetSceneNo() = 0;
     // Stage index 0-3 of the current chapter, -1 when the chapter is out of range.
     virtual int32_t GetStageNo() = 0;
+    // 0 none, 1 normal, 2 smart, 3 custom.
+    virtual int32_t GetAutoPlayType(int32_t /*player*/) { return 0; }
+    virtual void Request(int32_t /*request*/) {}
 };
 
 void GmMgr_SetQueries(GmMgrQueries* queries);
@@ -20,6 +23,13 @@ bool GmMgr_Exists();           // false without a game manager
 int32_t GmMgr_GetChapterNo();  // -1 without a game manager
 int32_t GmMgr_GetSceneNo();    // 0 without a game manager
 int32_t GmMgr_GetStageNo();    // -1 without a game manager
+
+// The player's auto-play type; 0 without a game manager.
+int32_t GmMgr_GetAutoPlayType(int32_t player);
+// Either player has auto-play type 1 to 3.
+bool GmMgr_IsAutoPlay();
+// Request 2 restarts the continue countdown; nothing without a game manager.
+void GmMgr_Request(int32_t request);
 
 // "1" to "4" for the stage indexes 0 to 3; "" for any other index.
 const char* GetStageNumberString(int32_t stage);

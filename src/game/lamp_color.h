@@ -10,5 +10,9 @@ inline void SetOuterLightColor(uint32_t value) {
     LampColorReport(value);
 }
 
+// The start-lamp output hook (first and second player's lamp on); it drives nothing on this
+// cabinet.
+inline void SetStartLamps(int32_t, int32_t) {}
+
 // Test only: forgets the last value, as at program start.
 void ResetLampColorReportForTest();

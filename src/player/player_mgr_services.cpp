@@ -16,6 +16,18 @@ int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option) {
     return g_queries != nullptr ? g_queries->GetPlayingSide(flag, option) : -1;
 }
 
+int32_t PlayerMgr_IsAutoTriggerOn(int32_t player) {
+    return g_queries != nullptr ? g_queries->IsAutoTriggerOn(player) : 0;
+}
+
+int32_t PlayerMgr_IsStageSelectMode() {
+    return g_queries != nullptr ? g_queries->IsStageSelectMode() : 0;
+}
+
+void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId) {
+    if (g_queries != nullptr) g_queries->Command(player, command, value, unused, typeId);
+}
+
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
     if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
 }

@@ -10,6 +10,10 @@ public:
     virtual int32_t IsPlaying(int32_t player, int32_t flag) = 0;
     virtual int32_t GetPlayingSide(int32_t flag, int32_t option) = 0;
     virtual void SetDamageReduction(int32_t /*player*/, int32_t /*value*/) {}
+    virtual int32_t IsAutoTriggerOn(int32_t /*player*/) { return 0; }
+    virtual int32_t IsStageSelectMode() { return 0; }
+    virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*unused*/,
+                         int32_t /*typeId*/) {}
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -18,5 +22,11 @@ void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
 int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag);
 // 0 only the first player plays, 1 only the second, 2 both, -1 none (and without the manager).
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option);
+// The player's automatic trigger is active; 0 without the manager.
+int32_t PlayerMgr_IsAutoTriggerOn(int32_t player);
+// The stage-select flag; 0 without the manager.
+int32_t PlayerMgr_IsStageSelectMode();
+// A player command (player 0, 1 or 2 for both); nothing without the manager.
+void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId);
 // Sets the damage reduction of a player (2 for both); nothing without the manager.
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);

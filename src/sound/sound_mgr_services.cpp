@@ -1,5 +1,25 @@
 #include "sound/sound_mgr_services.h"
 
+namespace {
+SoundMgrCalls* g_SoundMgrCalls = nullptr;
+}  // namespace
+
+void SoundMgr_SetCalls(SoundMgrCalls* calls) {
+    g_SoundMgrCalls = calls;
+}
+
+int32_t SoundMgr_GetReservedSEPort(int32_t owner) {
+    return g_SoundMgrCalls != nullptr ? g_SoundMgrCalls->GetReservedSEPort(owner) : 0;
+}
+
+void SoundMgr_PlaySEOnPort(int32_t port, int32_t soundId, float volume) {
+    if (g_SoundMgrCalls != nullptr) g_SoundMgrCalls->PlaySEOnPort(port, soundId, volume);
+}
+
+void SoundMgr_PlayEntrySE() {
+    if (g_SoundMgrCalls != nullptr) g_SoundMgrCalls->PlayEntrySE();
+}
+
 void SoundMgr_Init() {}
 void SoundMgr_Update() {}
 void SoundMgr_Shutdown() {}

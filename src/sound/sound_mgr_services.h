@@ -9,6 +9,22 @@ void SoundMgr_Init();
 void SoundMgr_Update();
 void SoundMgr_Shutdown();
 
+// The sound manager's play calls, answered by the manager once it registers itself; without it
+// nothing plays and the reserved port of every owner is 0.
+class SoundMgrCalls {
+public:
+    virtual ~SoundMgrCalls() = default;
+    virtual int32_t GetReservedSEPort(int32_t owner) = 0;
+    virtual void PlaySEOnPort(int32_t port, int32_t soundId, float volume) = 0;
+    virtual void PlayEntrySE() = 0;
+};
+
+void SoundMgr_SetCalls(SoundMgrCalls* calls);
+int32_t SoundMgr_GetReservedSEPort(int32_t owner);
+void SoundMgr_PlaySEOnPort(int32_t port, int32_t soundId, float volume);
+// The entry sound of a player who paid a start.
+void SoundMgr_PlayEntrySE();
+
 bool MlSfdServer_Create(float rate, int32_t cycle);  // false: no movie server
 void MlSfdServer_Frame();
 void MlSfdServer_Destroy();

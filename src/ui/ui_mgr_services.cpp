@@ -12,3 +12,14 @@ MlTask* UIMgr_Create(MlTask*) { return nullptr; }
 void UIMgr_ClearAll() {}
 MlTask* UIMgr_CreateStaffRoll(MlTask*, int32_t) { return nullptr; }
 MlTask* UIMgr_CreateNameEntry(MlTask*, int32_t) { return nullptr; }
+namespace {
+UIMgrAimPointCollector g_UIMgrAimPointCollector = nullptr;
+}  // namespace
+
+void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector) {
+    g_UIMgrAimPointCollector = collector;
+}
+
+void UIMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list) {
+    if (g_UIMgrAimPointCollector != nullptr && list != nullptr) g_UIMgrAimPointCollector(list);
+}

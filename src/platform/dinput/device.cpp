@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dinput/action_map.h"
+#include "platform/dinput/joystick_state.h"
 
 namespace dinput {
 
@@ -83,6 +84,7 @@ public:
     }
 
     HRESULT SetProperty(DIPROPGUID property, const DIPROPHEADER* header) override {
+        if (property == DIPROP_RANGE) return SetRange(header);
         if (header == nullptr || header->dwHeaderSize != sizeof(DIPROPHEADER) ||
             header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE) {
             return DIERR_INVALIDPARAM;
@@ -103,10 +105,15 @@ public:
     }
 
     HRESULT Acquire() override {
-        const HubDevice* device = Hub().Find(m_Id);
+        HubDevice* device = Hub().Find(m_Id);
         if (device == nullptr || !device->attached) return DIERR_UNPLUGGED;
+        ++device->acquireCalls;
         if (m_Format == Format::None) return DIERR_INVALIDPARAM;
         if (device->acquireBlocked) return DIERR_OTHERAPPHASPRIO;
+        if (device->acquireLost != 0) {
+            if (device->acquireLost > 0) --device->acquireLost;
+            return DIERR_INPUTLOST;
+        }
         if (m_Acquired) return DI_NOEFFECT;
         m_Acquired = true;
         // Buffered data starts at the moment of acquisition: no records for the state already held.
@@ -128,6 +135,13 @@ public:
         HRESULT status = ReadStatus();
         if (FAILED(status)) return status;
         const HubDevice* device = Hub().Find(m_Id);
+        if (device != nullptr && FAILED(device->readFailure)) return device->readFailure;
+        if (m_Format == Format::Joystick && size == sizeof(DIJOYSTATE)) {
+            DIJOYSTATE state;
+            FillJoystickState(*device, m_Ranges, m_DeadZone, &state);
+            std::memcpy(data, &state, sizeof(state));
+            return DI_OK;
+        }
         if (m_Format == Format::Keyboard && size == 256) {
             std::memcpy(data, device->keys, 256);
             return DI_OK;
@@ -181,6 +195,12 @@ public:
             m_Format = Format::Mouse;
             return DI_OK;
         }
+        if (format == &c_dfDIJoystick && device != nullptr &&
+            (device->kind == DeviceKind::Joystick || device->kind == DeviceKind::Gamepad)) {
+            m_Format = Format::Joystick;
+            m_Ranges.assign(device->axes.size(), AxisRange{});
+            return DI_OK;
+        }
         return DIERR_INVALIDPARAM;
     }
 
@@ -197,6 +217,8 @@ public:
 
     HRESULT Poll() override {
         if (!m_Acquired) return DIERR_NOTACQUIRED;
+        const HubDevice* device = Hub().Find(m_Id);
+        if (device != nullptr && device->pollFails) return DIERR_INPUTLOST;
         return DI_NOEFFECT;  // changes arrive as they happen; nothing to poll
     }
 
@@ -237,6 +259,15 @@ public:
         return DI_OK;
     }
 
+    HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, void* reference, DWORD flags) override {
+        const HubDevice* device = Hub().Find(m_Id);
+        if (device == nullptr) return DIERR_UNPLUGGED;
+        if (device->kind != DeviceKind::Joystick && device->kind != DeviceKind::Gamepad) {
+            return callback != nullptr ? DI_OK : DIERR_INVALIDPARAM;
+        }
+        return EnumerateJoystickObjects(*device, callback, reference, flags);
+    }
+
     void OnDeviceEvent(const DeviceEvent& event) override {
         if (!m_Acquired) return;
         if (m_Format == Format::Mouse && event.type == ObjectType::RelativeAxis && event.index < 3) {
@@ -262,7 +293,29 @@ public:
     }
 
 private:
-    enum class Format { None, Keyboard, Mouse, Actions };
+    enum class Format { None, Keyboard, Mouse, Joystick, Actions };
+
+    // DIPROP_RANGE of one axis (DIPH_BYID) or of every axis (DIPH_DEVICE) of the joystick format.
+    HRESULT SetRange(const DIPROPHEADER* header) {
+        if (header == nullptr || header->dwHeaderSize != sizeof(DIPROPHEADER) ||
+            header->dwSize != sizeof(DIPROPRANGE)) {
+            return DIERR_INVALIDPARAM;
+        }
+        const auto* range = reinterpret_cast<const DIPROPRANGE*>(header);
+        const HubDevice* device = Hub().Find(m_Id);
+        if (device == nullptr) return DIERR_UNPLUGGED;
+        if (m_Format != Format::Joystick || range->lMin >= range->lMax) return DIERR_INVALIDPARAM;
+        if (m_Acquired) return DIERR_ACQUIRED;
+        if (header->dwHow == DIPH_DEVICE) {
+            for (AxisRange& axis : m_Ranges) axis = AxisRange{range->lMin, range->lMax};
+            return DI_OK;
+        }
+        if (header->dwHow != DIPH_BYID) return DIERR_INVALIDPARAM;
+        int index = AxisIndexFromObjectId(*device, header->dwObj);
+        if (index < 0 || static_cast<size_t>(index) >= m_Ranges.size()) return DIERR_INVALIDPARAM;
+        m_Ranges[index] = AxisRange{range->lMin, range->lMax};
+        return DI_OK;
+    }
 
     ~Device() override { Hub().Unlisten(m_Id, this); }
 
@@ -319,6 +372,7 @@ private:
     bool m_Overflow = false;
     Format m_Format = Format::None;
     std::vector<Mapped> m_Map;
+    std::vector<AxisRange> m_Ranges;
     std::deque<DIDEVICEOBJECTDATA> m_Buffer;
     DWORD m_BufferSize = 0;
     DWORD m_DeadZone = 0;

@@ -16,6 +16,11 @@ bool operator==(const GUID& a, const GUID& b);
 extern const GUID IID_IDirectInput8A;
 extern const GUID GUID_SysKeyboard;
 extern const GUID GUID_SysMouse;
+// The joystick that carries the light guns: the first attached plain joystick (never a game
+// controller) whose name is listed in VO_GUN_JOYSTICKS (names separated by commas). Without the
+// variable no device answers to it, and the game falls back to the mouse.
+extern const GUID GUID_Joystick;
+inline constexpr const char* kGunJoystickVariable = "VO_GUN_JOYSTICKS";
 
 inline constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
 
@@ -72,7 +77,25 @@ inline constexpr DWORD DIMOUSE_GENRE = 0x82000000;
 // Properties are small integers passed in place of a GUID reference.
 using DIPROPGUID = uintptr_t;
 inline constexpr DIPROPGUID DIPROP_BUFFERSIZE = 1;
+inline constexpr DIPROPGUID DIPROP_RANGE = 4;
 inline constexpr DIPROPGUID DIPROP_DEADZONE = 5;
+inline constexpr DWORD DIPH_BYOFFSET = 1;
+inline constexpr DWORD DIPH_BYID = 2;
+
+// Object type bits of an enumerated object (dwType) and of EnumObjects' filter.
+inline constexpr DWORD DIDFT_ALL = 0x0;
+inline constexpr DWORD DIDFT_ABSAXIS = 0x1;
+inline constexpr DWORD DIDFT_RELAXIS = 0x2;
+inline constexpr DWORD DIDFT_AXIS = 0x3;
+inline constexpr DWORD DIDFT_PSHBUTTON = 0x4;
+inline constexpr DWORD DIDFT_BUTTON = 0xC;
+inline constexpr DWORD DIDFT_POV = 0x10;
+constexpr DWORD DIDFT_MAKEINSTANCE(DWORD n) {
+    return (n & 0xFFFF) << 8;
+}
+constexpr DWORD DIDFT_GETINSTANCE(DWORD type) {
+    return (type >> 8) & 0xFFFF;
+}
 
 struct DIPROPHEADER {
     DWORD dwSize;
@@ -85,6 +108,13 @@ struct DIPROPDWORD {
     DIPROPHEADER diph;
     DWORD dwData;
 };
+
+struct DIPROPRANGE {
+    DIPROPHEADER diph;
+    LONG lMin;
+    LONG lMax;
+};
+static_assert(sizeof(DIPROPRANGE) == 24);
 
 struct DIACTIONA {
     uintptr_t uAppData;
@@ -156,6 +186,42 @@ struct DIMOUSESTATE {
 };
 static_assert(sizeof(DIMOUSESTATE) == 16);
 
+// The immediate state of c_dfDIJoystick: absolute axes in their DIPROP_RANGE (0..65535 until
+// set), POVs in hundredths of a degree (0xFFFFFFFF centred), buttons with bit 7 set while down.
+struct DIJOYSTATE {
+    LONG lX;  // 0
+    LONG lY;  // 4
+    LONG lZ;  // 8
+    LONG lRx;  // 12
+    LONG lRy;  // 16
+    LONG lRz;  // 20
+    LONG rglSlider[2];  // 24
+    DWORD rgdwPOV[4];  // 32
+    BYTE rgbButtons[32];  // 48
+};
+static_assert(sizeof(DIJOYSTATE) == 80);
+
+struct DIDEVICEOBJECTINSTANCEA {
+    DWORD dwSize;
+    GUID guidType;
+    DWORD dwOfs;  // the object's offset in the data format's state
+    DWORD dwType;  // DIDFT_* type bits and DIDFT_MAKEINSTANCE(index): the id of DIPH_BYID
+    DWORD dwFlags;
+    CHAR tszName[MAX_PATH];
+    DWORD dwFFMaxForce;
+    DWORD dwFFForceResolution;
+    WORD wCollectionNumber;
+    WORD wDesignatorIndex;
+    WORD wUsagePage;
+    WORD wUsage;
+    DWORD dwDimension;
+    WORD wExponent;
+    WORD wReportId;
+};
+static_assert(sizeof(DIDEVICEOBJECTINSTANCEA) == 316);
+
+using LPDIENUMDEVICEOBJECTSCALLBACKA = BOOL (*)(const DIDEVICEOBJECTINSTANCEA* object, void* reference);
+
 struct DIDATAFORMAT {
     DWORD dwSize;
     DWORD dwObjSize;
@@ -166,6 +232,7 @@ struct DIDATAFORMAT {
 };
 extern const DIDATAFORMAT c_dfDIKeyboard;  // 256 key bytes
 extern const DIDATAFORMAT c_dfDIMouse;     // DIMOUSESTATE
+extern const DIDATAFORMAT c_dfDIJoystick;  // DIJOYSTATE
 
 struct DICOLORSET {
     DWORD dwSize;
@@ -201,6 +268,9 @@ public:
     virtual HRESULT Poll() = 0;
     virtual HRESULT BuildActionMap(DIACTIONFORMATA* format, LPCSTR userName, DWORD flags) = 0;
     virtual HRESULT SetActionMap(DIACTIONFORMATA* format, LPCSTR userName, DWORD flags) = 0;
+    // The device's objects of the DIDFT_* kinds in flags (DIDFT_ALL: every object): axes, then
+    // buttons, then POVs, each in index order; stops when the callback returns DIENUM_STOP.
+    virtual HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, void* reference, DWORD flags) = 0;
 
 protected:
     virtual ~IDirectInputDevice8A() = default;

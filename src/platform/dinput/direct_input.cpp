@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dinput/device.h"
@@ -9,9 +10,11 @@ const GUID IID_IDirectInput8A = {
     0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const GUID GUID_Joystick = {0x6F1D2B70, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 const DIDATAFORMAT c_dfDIKeyboard = {24, 16, 0x2, 256, 256, nullptr};
 const DIDATAFORMAT c_dfDIMouse = {24, 16, 0x2, 16, 7, nullptr};
+const DIDATAFORMAT c_dfDIJoystick = {24, 16, 0x1, 80, 44, nullptr};
 
 bool operator==(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof(GUID)) == 0;
@@ -40,6 +43,9 @@ public:
             id = hub.FirstOfKind(dinput::DeviceKind::Keyboard);
         } else if (guid == GUID_SysMouse) {
             id = hub.FirstOfKind(dinput::DeviceKind::Mouse);
+        } else if (guid == GUID_Joystick) {
+            const char* names = std::getenv(kGunJoystickVariable);
+            id = names != nullptr ? hub.FirstJoystickNamed(names) : 0;
         } else {
             for (uint32_t candidate : hub.EnumerationOrder()) {
                 if (dinput::InstanceGuid(candidate) == guid) id = candidate;

@@ -144,6 +144,18 @@ void InputHub::SetCooperativeLevelFails(uint32_t id, bool fails) {
     if (HubDevice* device = Find(id)) device->cooperativeLevelFails = fails;
 }
 
+void InputHub::SetPollFails(uint32_t id, bool fails) {
+    if (HubDevice* device = Find(id)) device->pollFails = fails;
+}
+
+void InputHub::SetAcquireLost(uint32_t id, int32_t count) {
+    if (HubDevice* device = Find(id)) device->acquireLost = count;
+}
+
+void InputHub::SetReadFailure(uint32_t id, HRESULT result) {
+    if (HubDevice* device = Find(id)) device->readFailure = result;
+}
+
 void InputHub::Reset() {
     for (HubDevice& device : m_Devices) {
         device.attached = false;
@@ -170,6 +182,24 @@ std::vector<uint32_t> InputHub::EnumerationOrder() const {
 uint32_t InputHub::FirstOfKind(DeviceKind kind) const {
     for (const HubDevice& device : m_Devices) {
         if (device.attached && device.kind == kind) return device.id;
+    }
+    return 0;
+}
+
+uint32_t InputHub::FirstJoystickNamed(const std::string& names) const {
+    std::vector<std::string> wanted;
+    size_t start = 0;
+    for (;;) {
+        size_t end = std::min(names.find(',', start), names.size());
+        std::string piece = names.substr(start, end - start);
+        size_t first = piece.find_first_not_of(' ');
+        if (first != std::string::npos) wanted.push_back(piece.substr(first, piece.find_last_not_of(' ') - first + 1));
+        if (end == names.size()) break;
+        start = end + 1;
+    }
+    for (const HubDevice& device : m_Devices) {
+        if (!device.attached || device.kind != DeviceKind::Joystick) continue;
+        if (std::find(wanted.begin(), wanted.end(), device.name) != wanted.end()) return device.id;
     }
     return 0;
 }

@@ -61,6 +61,13 @@ struct HubDevice {
     bool attached = true;
     bool acquireBlocked = false;
     bool cooperativeLevelFails = false;
+    // Scripted failures of the immediate-state path: Poll fails with DIERR_INPUTLOST while set,
+    // the next `acquireLost` Acquire calls report DIERR_INPUTLOST (a negative count: every call),
+    // GetDeviceState returns readFailure while it is a failure code.
+    bool pollFails = false;
+    int32_t acquireLost = 0;
+    HRESULT readFailure = 0;
+    int32_t acquireCalls = 0;  // every Acquire on any object of the device
     std::vector<int32_t> buttons;
     std::vector<int32_t> axes;
     std::vector<int32_t> hats;
@@ -91,6 +98,9 @@ public:
     // While blocked, Acquire fails with DIERR_OTHERAPPHASPRIO (the window is in the background).
     void SetAcquireBlocked(uint32_t id, bool blocked);
     void SetCooperativeLevelFails(uint32_t id, bool fails);
+    void SetPollFails(uint32_t id, bool fails);
+    void SetAcquireLost(uint32_t id, int32_t count);
+    void SetReadFailure(uint32_t id, HRESULT result);
 
     // Failures of the interface itself.
     void SetCreateResult(HRESULT result) { m_CreateResult = result; }
@@ -107,6 +117,9 @@ public:
     std::vector<uint32_t> EnumerationOrder() const;
     // The first attached device of the kind, or 0.
     uint32_t FirstOfKind(DeviceKind kind) const;
+    // The first attached joystick (not a gamepad) whose name is one of the comma-separated names
+    // (surrounding spaces ignored), or 0.
+    uint32_t FirstJoystickNamed(const std::string& names) const;
     HubDevice* Find(uint32_t id);
     void Listen(uint32_t id, DeviceListener* listener);
     void Unlisten(uint32_t id, DeviceListener* listener);

@@ -195,3 +195,7 @@ void KaDebugTextFlush() {
     }
     if (g_debugText.printerUp) xwDebugPrintFlush();
 }
+
+int32_t KaDebugPrintf(int32_t, int32_t, const char*, ...) {
+    return 0;
+}

@@ -41,3 +41,6 @@ int32_t KaDebugTextStackDepth();
 void KaDebugTextClearStack();
 // Reports (3, 86) when the state stack is not empty, then draws the queued characters.
 void KaDebugTextFlush();
+// Debug text at pixel (x, y). The text queue is not built yet, so debug text is off and nothing
+// is printed; returns the number of characters queued (0).
+int32_t KaDebugPrintf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));

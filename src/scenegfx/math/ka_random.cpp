@@ -1,29 +1,17 @@
 #include "scenegfx/math/ka_random.h"
 
+#include "framework/base/vo_random.h"
 #include "platform/win32/msvc_rand.h"
 
 namespace {
 
-constexpr uint64_t kMultiplier = 6364136223846793005ull;
-
 uint64_t g_floatState = 0;
 uint64_t g_intState = 0;
-
-uint32_t Step(uint64_t* state) {
-    *state = *state * kMultiplier + 1;
-    return static_cast<uint32_t>(*state >> 32) & 0x7FFFFFFFu;
-}
-
-uint64_t Replace(uint64_t* state, uint32_t low, uint32_t high) {
-    uint64_t old = *state;
-    *state = (static_cast<uint64_t>(high) << 32) | low;
-    return old;
-}
 
 }  // namespace
 
 float KaMathRandFloat(float max) {
-    float f = static_cast<float>(static_cast<int32_t>(Step(&g_floatState)));
+    float f = static_cast<float>(static_cast<int32_t>(VoRandomStep(&g_floatState)));
     float r = f * max;
     r = r * 0x1p-31f;
     // Rounding can reach max itself; halve it to stay below.
@@ -31,13 +19,13 @@ float KaMathRandFloat(float max) {
 }
 
 int32_t KaMathRandInt(int32_t n) {
-    uint32_t v = Step(&g_intState);
+    uint32_t v = VoRandomStep(&g_intState);
     if (n == 0) return 0;
     return static_cast<int32_t>(v % static_cast<uint32_t>(n));
 }
 
-uint64_t KaMathSetFloatSeed(uint32_t low, uint32_t high) { return Replace(&g_floatState, low, high); }
-uint64_t KaMathSetIntSeed(uint32_t low, uint32_t high) { return Replace(&g_intState, low, high); }
+uint64_t KaMathSetFloatSeed(uint32_t low, uint32_t high) { return VoRandomReplace(&g_floatState, low, high); }
+uint64_t KaMathSetIntSeed(uint32_t low, uint32_t high) { return VoRandomReplace(&g_intState, low, high); }
 
 float KaMathRandFloatCrt(float max) {
     return static_cast<float>(msvc::rand() % 30000) * max / 30000.0f;

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/mouse_input.h"
+#include "cabinet/credit/credit_mgr.h"
+#include "cabinet/gun/gun_mgr.h"
+#include "cabinet/led/panel_mgr_services.h"
+#include "cabinet/shell/shell_messages.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "framework/task/ml_task_system.h"
+#include "sound/sound_ids.h"
+#include "support/cabinet/cabinet_fakes.h"
+#include "support/cabinet/fake_shell.h"
+#include "support/cabinet/gun_rig.h"
+#include "support/framework/print_capture.h"
+
+using testsupport::FakeAutoPlayGame;
+using testsupport::FakeCabinetPlayers;
+using testsupport::FakeModeView;
+using testsupport::FakeShell;
+using testsupport::FakeSlots;
+using testsupport::FakeSound;
+using testsupport::GunRig;
+using testsupport::LedPatternRecorder;
+using testsupport::ShellPacket;
+
+namespace {
+
+// The credit manager beside a gun manager on the mouse (start = button 2), with a fake shell.
+class CreditTest : public testing::Test {
+protected:
+    explicit CreditTest(const std::string& shellDataIni = "") : m_Rig(false, shellDataIni) {}
+    void SetUp() override {
+        ShellMgr_Create(m_Shell.Port());
+        ASSERT_TRUE(m_Shell.Accept());
+        ShellPacket launched;
+        ASSERT_TRUE(m_Shell.Read(&launched));
+        m_Root = new MlTask(&m_Tasks);
+        CreditMgr_Create(m_Root);
+        m_Mgr = CreditMgr_Get();
+        ASSERT_NE(m_Mgr, nullptr);
+        m_Mgr->Main();  // the first Main only marks the manager started
+    }
+    void TearDown() override {
+        m_Tasks.KillRoots();
+        m_Tasks.RunCleanUp();
+        ShellMgr_Destroy();
+    }
+    // One frame as the game runs it: the 8 ms tick, the gun manager, the credit manager.
+    void Frame() {
+        CreditMgr_Tick();
+        m_Rig.Frame();
+        m_Mgr->Main();
+    }
+    std::vector<int32_t> SoundIds() const {
+        std::vector<int32_t> ids;
+        for (const auto& played : m_Sound.played) ids.push_back(played.id);
+        return ids;
+    }
+    std::vector<ShellPacket> Sent() {
+        std::vector<ShellPacket> packets;
+        ShellPacket packet;
+        while (m_Shell.Read(&packet, 50)) packets.push_back(packet);
+        return packets;
+    }
+
+    GunRig m_Rig;
+    FakeShell m_Shell;
+    FakeModeView m_Modes{1};
+    FakeSound m_Sound;
+    FakeSlots m_Slots;
+    LedPatternRecorder m_Lamps;
+    FakeAutoPlayGame m_Game;
+    FakeCabinetPlayers m_Players;
+    MlTaskSystem m_Tasks;
+    MlTask* m_Root = nullptr;
+    CCreditMgr* m_Mgr = nullptr;
+};
+
+TEST_F(CreditTest, RisingAndFallingCountsGiveTheirEventsSoundsTextsAndLamps) {
+    struct Step {
+        int32_t count;
+        std::vector<int32_t> sounds;
+        std::vector<int32_t> lamps;
+        const char* text;
+    };
+    const Step steps[] = {
+        {3, {}, {LED_PATTERN_INSERT_COIN}, "3 "},  // the first count after start-up: no event
+        {5, {SND_SE_SYSTEM_CREDIT}, {LED_PATTERN_INSERT_COIN}, "5 "},
+        {5, {}, {}, "5 "},
+        {3, {}, {LED_PATTERN_PUSH_START}, "3 "},
+        {12, {SND_SE_SYSTEM_CREDIT}, {LED_PATTERN_INSERT_COIN}, "12 "},
+    };
+    for (const Step& step : steps) {
+        m_Sound.played.clear();
+        LedPatternRecorder::Patterns().clear();
+        CreditMgr_SetCredit(step.count);
+        CreditMgr_Tick();
+        EXPECT_EQ(SoundIds(), step.sounds) << step.count;
+        EXPECT_EQ(LedPatternRecorder::Patterns(), step.lamps) << step.count;
+        EXPECT_STREQ(CreditMgr_GetCreditText(0), step.text);
+        EXPECT_EQ(CreditMgr_GetCreditCount(0), step.count);
+        EXPECT_EQ(CreditMgr_IsCreditChanged(), step.lamps.empty() ? 0 : 1);
+    }
+    ASSERT_FALSE(m_Sound.played.empty());
+    EXPECT_EQ(m_Sound.played[0].port, m_Sound.reservedPort);
+    EXPECT_EQ(m_Sound.played[0].volume, 1.0f);
+    testsupport::PrintCapture print;
+    CreditMgr_SetCredit(256);
+    CreditMgr_SetCredit(-1);
+    EXPECT_EQ(CreditMgr_GetCreditCount(0), 12);
+    EXPECT_NE(print.Text().find("refused"), std::string::npos);
+}
+
+TEST_F(CreditTest, TextsAndCountsOfPartialCoins) {
+    struct Case {
+        uint8_t credits, coins, perCredit;
+        const char* text;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {255, 0, 1, "0 ", 0},     {0, 0, 1, "0 ", 0},     {12, 0, 1, "12 ", 12},   {123, 0, 1, "123 ", 123},
+        {0, 1, 2, "1/2", 0},      {255, 0, 2, "0/2", 0},  {3, 0, 2, "3 ", 3},      {3, 1, 2, "3 1/2", 0},
+    };
+    for (const Case& c : cases) {
+        m_Mgr->m_Accounts[0] = {c.credits, c.coins};
+        m_Mgr->m_Settings.coinsPerCredit = c.perCredit;
+        EXPECT_STREQ(CreditMgr_GetCreditText(0), c.text) << int(c.credits) << " " << int(c.coins);
+        EXPECT_EQ(CreditMgr_GetCreditCount(0), c.count) << c.text;
+    }
+    EXPECT_EQ(CreditMgr_GetCreditText(4), nullptr);
+}
+
+TEST_F(CreditTest, StatesAndPaymentFromTheSharedPoolAndFromOwnAccounts) {
+    struct Case {
+        uint8_t perPlayer;
+        uint8_t credits[2];
+        int32_t price;
+        int32_t player;
+        int32_t state;
+        uint8_t left[2];
+        std::vector<uint8_t> report;  // START_PRESSED payload, none when the start fails
+    };
+    const Case cases[] = {
+        {0, {0, 0}, 1, 0, 0, {0, 0}, {}},
+        {0, {1, 0}, 2, 1, 1, {1, 0}, {}},
+        {0, {3, 0}, 2, 1, 2, {1, 0}, {1}},
+        {1, {1, 4}, 1, 1, 2, {1, 3}, {2}},
+        {1, {2, 0}, 1, 1, 0, {2, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        m_Mgr->m_Settings.perPlayerCredits = c.perPlayer;
+        m_Mgr->m_Settings.price[CREDIT_USE_CONTINUE] = c.price;
+        m_Mgr->m_Accounts[0] = {c.credits[0], 0};
+        m_Mgr->m_Accounts[1] = {c.credits[1], 0};
+        EXPECT_EQ(CreditMgr_GetCreditState(c.player, CREDIT_USE_CONTINUE), c.state) << c.player;
+        EXPECT_EQ(CreditMgr_PayForStart(c.player, CREDIT_USE_CONTINUE), c.report.empty() ? 0 : 1);
+        EXPECT_EQ(m_Mgr->m_Accounts[0].credits, c.left[0]);
+        EXPECT_EQ(m_Mgr->m_Accounts[1].credits, c.left[1]);
+        std::vector<ShellPacket> sent = Sent();
+        ASSERT_EQ(sent.size(), c.report.empty() ? 0u : 1u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].code, GAME_MSG_START_PRESSED);
+            EXPECT_EQ(sent[0].payload, c.report);
+        }
+    }
+    // Auto-play: a start always succeeds, takes nothing and reports nothing.
+    m_Game.types[1] = 2;
+    m_Mgr->m_Accounts[0] = {0, 0};
+    EXPECT_EQ(CreditMgr_PayForStart(0, CREDIT_USE_START), 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CreditTest, TheEventRingHoldsFifteenEventsAndTheTickPlaysTwoAFrame) {
+    CreditMgr_SetCredit(0);
+    for (int32_t count = 1; count <= 20; ++count) CreditMgr_SetCredit(count);
+    CreditMgr_Tick();
+    EXPECT_EQ(m_Sound.played.size(), 2u);
+    for (int i = 0; i < 10; ++i) CreditMgr_Tick();
+    EXPECT_EQ(m_Sound.played.size(), 15u);
+    // A hidden display leaves one event per tick; a cleared queue none.
+    for (int32_t count = 21; count <= 24; ++count) CreditMgr_SetCredit(count);
+    CreditMgr_SetDisplayVisible(0);
+    CreditMgr_Tick();
+    EXPECT_EQ(m_Sound.played.size(), 16u);
+    CreditMgr_ClearEventQueue();
+    CreditMgr_Tick();
+    EXPECT_EQ(m_Sound.played.size(), 16u);
+}
+
+TEST_F(CreditTest, ACreditOnAnAttractScreenBringsUpTheTitle) {
+    struct Case {
+        int32_t mode;
+        bool pending;
+        std::vector<int32_t> requests;
+        int32_t creditEntry;
+    };
+    const Case cases[] = {
+        {1, false, {2}, 1}, {5, false, {2}, 1}, {2, false, {}, 1}, {1, true, {}, 0}, {6, false, {}, 0},
+    };
+    int32_t count = 0;
+    for (const Case& c : cases) {
+        m_Modes.mode = c.mode;
+        m_Modes.pending = c.pending;
+        m_Modes.requests.clear();
+        m_Modes.creditEntry = 0;
+        m_Game.requests.clear();
+        m_Players.commands.clear();
+        m_Mgr->m_AttractStyle = 0;
+        CreditMgr_SetCredit(++count);
+        CreditMgr_Tick();
+        m_Mgr->Main();
+        EXPECT_EQ(m_Modes.requests, c.requests) << c.mode;
+        EXPECT_EQ(m_Modes.creditEntry, c.creditEntry) << c.mode;
+        EXPECT_EQ(m_Game.requests, std::vector<int32_t>{2}) << c.mode;
+        ASSERT_EQ(m_Players.commands.size(), 2u);
+        EXPECT_EQ(m_Players.commands[0].command, CREDIT_PLAYER_COMMAND);
+        EXPECT_EQ(m_Players.commands[1].player, 1);
+        // Without a change nothing more happens.
+        m_Modes.requests.clear();
+        CreditMgr_Tick();
+        m_Mgr->Main();
+        EXPECT_TRUE(m_Modes.requests.empty());
+    }
+}
+
+TEST_F(CreditTest, AHeldStartWithEnoughCreditsPaysAndAsksForTheGame) {
+    CreditMgr_SetCredit(0);
+    Frame();  // the first count is a change: the title is asked for
+    m_Modes.requests.clear();
+    g_MouseInput.held = 0x4;
+    Frame();
+    EXPECT_TRUE(m_Modes.requests.empty());
+    EXPECT_EQ(m_Mgr->m_StartLampRequests[0], 0);  // nothing to pay with: no start lamp
+    EXPECT_EQ(m_Sound.entries, 0);
+    EXPECT_TRUE(Sent().empty());
+    CreditMgr_SetCredit(2);
+    CreditMgr_Tick();
+    m_Mgr->Main();  // the change asks for the title; the start is taken in the same Main
+    EXPECT_EQ(m_Modes.requests, (std::vector<int32_t>{2, 6}));
+    m_Modes.requests.clear();
+    LedPatternRecorder::Patterns().clear();
+    EXPECT_EQ(CreditMgr_IsStartRequested(0), 1);
+    m_Rig.Frame();
+    m_Mgr->Main();
+    EXPECT_EQ(CreditMgr_IsStartRequested(0), 1);
+    EXPECT_EQ(CreditMgr_IsStartRequested(1), 0);
+    EXPECT_EQ(m_Mgr->m_Accounts[0].credits, 1);
+    EXPECT_EQ(m_Sound.entries, 1);
+    EXPECT_EQ(m_Modes.requests.back(), 6);
+    std::vector<ShellPacket> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, GAME_MSG_START_PRESSED);
+    // The request is repeated every frame until the mode changes; the player pays once. The tick
+    // sees the fallen count: push start, and the title is asked for again.
+    Frame();
+    EXPECT_EQ(LedPatternRecorder::Patterns(), std::vector<int32_t>{LED_PATTERN_PUSH_START});
+    EXPECT_EQ(m_Modes.requests.back(), 6);
+    EXPECT_EQ(m_Mgr->m_Accounts[0].credits, 1);
+    // In the game the player-active flags are cleared only outside it.
+    m_Modes.mode = 6;
+    CreditMgr_SetPlayerActive(0, 1);
+    Frame();
+    EXPECT_EQ(m_Mgr->m_PlayerActive[0], 1);
+    m_Modes.mode = 5;
+    Frame();
+    EXPECT_EQ(m_Mgr->m_PlayerActive[0], 0);
+}
+
+TEST_F(CreditTest, OwnAccountsLightInsertCoinForTheAccountThatChanged) {
+    m_Mgr->m_Settings.perPlayerCredits = 1;
+    CreditMgr_Tick();
+    LedPatternRecorder::Patterns().clear();
+    m_Mgr->m_Accounts[1].credits = 4;
+    CreditMgr_Tick();
+    EXPECT_EQ(CreditMgr_GetChangedAccount(), 1);
+    EXPECT_EQ(LedPatternRecorder::Patterns(), std::vector<int32_t>{LED_PATTERN_INSERT_COIN});
+    m_Mgr->m_Accounts[1].credits = 2;  // fewer: still insert coin with own accounts
+    CreditMgr_Tick();
+    EXPECT_EQ(LedPatternRecorder::Patterns().back(), LED_PATTERN_INSERT_COIN);
+}
+
+TEST_F(CreditTest, TheShellsSetCreditReachesTheManager) {
+    m_Shell.SendPacket(SHELL_MSG_SETCREDIT, {7});
+    for (int i = 0; i < 200 && CreditMgr_GetCreditCount(0) != 7; ++i) ShellMgr_Update();
+    EXPECT_EQ(CreditMgr_GetCreditCount(0), 7);
+    EXPECT_STREQ(CreditMgr_GetCreditText(0), "7 ");
+}
+
+TEST_F(CreditTest, TheAttractDisplayShowsThePanelDigitsAndOnePrompt) {
+    m_Mgr->Main();
+    EXPECT_EQ(m_Mgr->m_Layout, 1);
+    EXPECT_EQ(m_Mgr->m_AttractStyle, 1);
+    for (const char* call : {"create 3 v0", "create 6 v0", "create 7 v0", "create 8 v0", "create 25 v0"}) {
+        EXPECT_TRUE(m_Slots.Has(call)) << call;
+    }
+    CreditMgr_SetCredit(1);
+    m_Mgr->Main();
+    EXPECT_TRUE(m_Slots.Has("release 25"));
+    EXPECT_TRUE(m_Slots.Has("create 26 v0"));
+    m_Mgr->Draw();
+    EXPECT_FALSE(m_Slots.hidden[3]);
+    EXPECT_FALSE(m_Slots.hidden[26]);
+    EXPECT_FALSE(m_Slots.hidden[6]);
+    EXPECT_TRUE(m_Slots.Has("playto 6 210"));
+    CreditMgr_SetDisplayVisible(0);
+    m_Mgr->Draw();
+    for (int slot = 3; slot <= 37; ++slot) EXPECT_TRUE(m_Slots.hidden[slot]) << slot;
+}
+
+class FreePlayCreditTest : public CreditTest {
+protected:
+    FreePlayCreditTest() : CreditTest("[Credit]\nFreeplay=3\n") {}
+};
+
+TEST_F(FreePlayCreditTest, EverythingIsFreeAndTheTextsAreNull) {
+    EXPECT_EQ(CreditMgr_IsFreePlay(), 1);
+    EXPECT_EQ(CreditMgr_GetCreditText(0), nullptr);
+    EXPECT_EQ(CreditMgr_GetCreditCount(0), -1);
+    EXPECT_EQ(CreditMgr_GetCreditState(1, CREDIT_USE_START), 2);
+    CreditMgr_SetCredit(0);
+    CreditMgr_SetCredit(4);
+    CreditMgr_Tick();
+    EXPECT_TRUE(m_Sound.played.empty());
+    EXPECT_EQ(CreditMgr_IsCreditChanged(), 0);
+    EXPECT_EQ(CreditMgr_PayForStart(1, CREDIT_USE_START), 1);
+    EXPECT_EQ(m_Mgr->m_Accounts[0].credits, 4);
+    std::vector<ShellPacket> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, std::vector<uint8_t>{1});
+    // The panel comes back in its second variant without digits.
+    m_Mgr->Main();
+    EXPECT_TRUE(m_Slots.Has("create 3 v1"));
+    EXPECT_FALSE(m_Slots.Has("create 6 v0"));
+}
+
+TEST(CreditMgrAbsent, TheFreeFunctionsAnswerTheirNoManagerValues) {
+    ASSERT_EQ(CreditMgr_Get(), nullptr);
+    EXPECT_EQ(CreditMgr_IsFreePlay(), 1);
+    EXPECT_EQ(CreditMgr_GetPrice(0), 1);
+    EXPECT_EQ(CreditMgr_GetCreditState(0, 0), 0);
+    EXPECT_EQ(CreditMgr_PayForStart(0, 0), 0);
+    EXPECT_EQ(CreditMgr_GetCreditText(0), nullptr);
+    CreditMgr_SetCredit(3);
+    CreditMgr_Tick();
+    EXPECT_EQ(CreditMgr_IsStartRequested(0), 0);
+}
+
+}  // namespace

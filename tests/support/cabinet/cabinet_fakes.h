@@ -1,0 +1,146 @@
+// Recording stand-ins for the neighbours of the gun and credit managers, each installed for the
+// lifetime of the object: the mode controller as the cabinet sees it, the sound manager, the 2D
+// slots, the lamp patterns, the game and player managers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cabinet/led/panel_mgr_services.h"
+#include "cabinet/mode/cabinet_mode_view.h"
+#include "game/game_mgr_services.h"
+#include "player/player_mgr_services.h"
+#include "sound/sound_mgr_services.h"
+#include "ui2d/anim/a2d_services.h"
+
+namespace testsupport {
+
+class FakeModeView : public CabinetModeView {
+public:
+    explicit FakeModeView(int32_t start = 1) : mode(start) { CabinetMode_Install(this); }
+    ~FakeModeView() override { CabinetMode_Install(nullptr); }
+    int32_t GetMode() override { return mode; }
+    bool IsGameMode() override { return mode == 6 || mode == 7; }
+    bool IsAttractMode(int32_t includeTitle) override {
+        return mode == 1 || (mode >= 3 && mode <= 5) || (mode == 2 && includeTitle != 0);
+    }
+    bool IsChangePending() override { return pending; }
+    void RequestMode(int32_t wanted) override { requests.push_back(wanted); }
+    void SetCreditEntry(int32_t flag) override { creditEntry = flag; }
+
+    int32_t mode;
+    bool pending = false;
+    int32_t creditEntry = 0;
+    std::vector<int32_t> requests;
+};
+
+struct PlayedSound {
+    int32_t port;
+    int32_t id;
+    float volume;
+};
+
+class FakeSound : public SoundMgrCalls {
+public:
+    FakeSound() { SoundMgr_SetCalls(this); }
+    ~FakeSound() override { SoundMgr_SetCalls(nullptr); }
+    int32_t GetReservedSEPort(int32_t owner) override { return owner == 0 ? reservedPort : -1; }
+    void PlaySEOnPort(int32_t port, int32_t id, float volume) override { played.push_back({port, id, volume}); }
+    void PlayEntrySE() override { ++entries; }
+
+    int32_t reservedPort = 3;
+    std::vector<PlayedSound> played;
+    int32_t entries = 0;
+};
+
+// Slot calls as text ("create 3 v0", "release 24", "hide 6 1", "playto 6 210", ...).
+class FakeSlots : public A2dSlotCalls {
+public:
+    FakeSlots() { A2dMgr_SetSlotCalls(this); }
+    ~FakeSlots() override { A2dMgr_SetSlotCalls(nullptr); }
+    void CreateSlot(int32_t slot, int32_t, int32_t variant, const char*) override {
+        Log("create " + std::to_string(slot) + " v" + std::to_string(variant));
+        if (slot >= 0 && slot < 64) used[slot] = true;
+    }
+    void ReleaseSlot(int32_t slot) override {
+        if (slot >= 0 && slot < 64 && used[slot]) Log("release " + std::to_string(slot));
+        if (slot >= 0 && slot < 64) used[slot] = false;
+    }
+    void SetHidden(int32_t slot, int32_t hidden) override {
+        if (slot >= 0 && slot < 64) this->hidden[slot] = hidden != 0;
+    }
+    void PlayFrames(int32_t slot, float start, float end) override {
+        Log("play " + std::to_string(slot) + " " + std::to_string(static_cast<int>(start)) + "-" +
+            std::to_string(static_cast<int>(end)));
+    }
+    void PlayTo(int32_t slot, float frame) override {
+        Log("playto " + std::to_string(slot) + " " + std::to_string(static_cast<int>(frame)));
+    }
+    void SetLoop(int32_t, int32_t) override {}
+    bool IsSlotUsed(int32_t slot) override { return slot >= 0 && slot < 64 && used[slot]; }
+    float GetEndFrame(int32_t) override { return endFrame; }
+    void Log(const std::string& line) { calls.push_back(line); }
+    bool Has(const std::string& line) const {
+        for (const std::string& call : calls) {
+            if (call == line) return true;
+        }
+        return false;
+    }
+
+    bool used[64] = {};
+    bool hidden[64] = {};
+    float endFrame = 0.0f;
+    std::vector<std::string> calls;
+};
+
+class LedPatternRecorder {
+public:
+    LedPatternRecorder() {
+        Patterns().clear();
+        PanelMgr_SetPatternPlayer([](int32_t pattern) { Patterns().push_back(pattern); });
+    }
+    ~LedPatternRecorder() { PanelMgr_SetPatternPlayer(nullptr); }
+    static std::vector<int32_t>& Patterns() {
+        static std::vector<int32_t> patterns;
+        return patterns;
+    }
+};
+
+class FakeAutoPlayGame : public GmMgrQueries {
+public:
+    FakeAutoPlayGame() { GmMgr_SetQueries(this); }
+    ~FakeAutoPlayGame() override { GmMgr_SetQueries(nullptr); }
+    int32_t GetChapterNo() override { return 0; }
+    int32_t GetSceneNo() override { return 0; }
+    int32_t GetStageNo() override { return 0; }
+    int32_t GetAutoPlayType(int32_t player) override { return player == 0 || player == 1 ? types[player] : 0; }
+    void Request(int32_t request) override { requests.push_back(request); }
+
+    int32_t types[2] = {0, 0};
+    std::vector<int32_t> requests;
+};
+
+struct PlayerCommand {
+    int32_t player;
+    int32_t command;
+};
+
+class FakeCabinetPlayers : public PlayerMgrQueries {
+public:
+    FakeCabinetPlayers() { PlayerMgr_SetQueries(this); }
+    ~FakeCabinetPlayers() override { PlayerMgr_SetQueries(nullptr); }
+    int32_t IsPlaying(int32_t, int32_t) override { return 0; }
+    int32_t GetPlayingSide(int32_t, int32_t) override { return -1; }
+    int32_t IsAutoTriggerOn(int32_t player) override { return player == autoTriggerPlayer; }
+    int32_t IsStageSelectMode() override { return stageSelect; }
+    void Command(int32_t player, int32_t command, int32_t, int32_t, int32_t) override {
+        commands.push_back({player, command});
+    }
+
+    int32_t autoTriggerPlayer = -1;
+    int32_t stageSelect = 0;
+    std::vector<PlayerCommand> commands;
+};
+
+}  // namespace testsupport
