@@ -33,6 +33,23 @@ void Near3(const float* got, float x, float y, float z, float tolerance = 1e-4f)
     EXPECT_NEAR(got[2], z, tolerance);
 }
 
+// One channel of the given target with float keys (0, a), (10, b), clamped over frames 0 to 10.
+void OneFloatChannel(testsupport::XwContainerWriter& w, uint32_t target, float a, float b) {
+    w.U32(target);
+    w.U32(kClampLinear);
+    w.I32(0);
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("keys");
+    w.Label("keys");
+    w.Key(testsupport::kKeyFloat, {0.0, a});
+    w.Key(testsupport::kKeyFloat, {10.0, b});
+}
+
 // A container with one camera of the given type (data words after the 32 common bytes) and,
 // when channelTarget is nonzero, a camera motion of one channel with float keys (0, a), (10, b).
 std::vector<uint8_t> CameraContainer(uint32_t type, std::initializer_list<float> position,
@@ -58,21 +75,7 @@ std::vector<uint8_t> CameraContainer(uint32_t type, std::initializer_list<float>
     w.I32(channelTarget != 0 ? 1 : 0);
     w.Ptr("channels");
     w.Label("channels");
-    if (channelTarget != 0) {
-        w.U32(channelTarget);
-        w.U32(kClampLinear);
-        w.I32(0);
-        w.F32(0.0f);
-        w.F32(10.0f);
-        w.F32(0.0f);
-        w.F32(10.0f);
-        w.U32(2);
-        w.U32(0);
-        w.Ptr("keys");
-        w.Label("keys");
-        w.Key(testsupport::kKeyFloat, {0.0, a});
-        w.Key(testsupport::kKeyFloat, {10.0, b});
-    }
+    if (channelTarget != 0) OneFloatChannel(w, channelTarget, a, b);
     w.EndChunk();
     return w.Build();
 }
@@ -371,19 +374,7 @@ std::vector<uint8_t> LightContainer(uint32_t type, uint32_t channelTarget, float
     w.I32(1);
     w.Ptr("channels");
     w.Label("channels");
-    w.U32(channelTarget);
-    w.U32(kClampLinear);
-    w.I32(0);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.U32(2);
-    w.U32(0);
-    w.Ptr("keys");
-    w.Label("keys");
-    w.Key(testsupport::kKeyFloat, {0.0, a});
-    w.Key(testsupport::kKeyFloat, {10.0, b});
+    OneFloatChannel(w, channelTarget, a, b);
     w.EndChunk();
     return w.Build();
 }
