@@ -14,7 +14,7 @@
 #include "game/screen_layout.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
-#include "scenegfx/font/ka_debug_print_services.h"
+#include "scenegfx/font/ka_debug_text.h"
 #include "sound/sound_mgr_services.h"
 #include "ui2d/anim/a2d_services.h"
 #include "ui2d/file/file_manager.h"
@@ -82,8 +82,9 @@ void BootSetUp() {
     g_Boot.rows = SysData_GetScreenAspect() == 1 ? 30 : 24;
     g_Boot.cellWidth = static_cast<int32_t>(width / BOOT_TEXT_COLUMNS);
     g_Boot.cellHeight = static_cast<int32_t>(height / static_cast<uint32_t>(g_Boot.rows));
-    KaDebugTextSetCellSize(g_Boot.cellWidth, g_Boot.cellHeight);
-    KaDebugTextSetColor(-1);
+    KaDebugTextSetCharWidth(g_Boot.cellWidth);
+    KaDebugTextSetCharHeight(g_Boot.cellHeight);
+    KaDebugTextSetColor(0xFFFFFFFFu);
 }
 
 void BootStartResidentLoads() {
@@ -100,10 +101,10 @@ void BootStartResidentLoads() {
 
 void BootDisplay(int32_t result) {
     FileManager_Step();
-    const float x = static_cast<float>((BOOT_TEXT_COLUMNS - 22) / 2 * g_Boot.cellWidth);
-    const float y = static_cast<float>((g_Boot.rows / 2 - 2) * g_Boot.cellHeight);
+    const int32_t x = (BOOT_TEXT_COLUMNS - 22) / 2 * g_Boot.cellWidth;
+    const int32_t y = (g_Boot.rows / 2 - 2) * g_Boot.cellHeight;
     KaDebugPrintf(x, y, "SYSTEM INITIALIZING...");
-    const float second = y + static_cast<float>(2 * g_Boot.cellHeight);
+    const int32_t second = y + 2 * g_Boot.cellHeight;
     if (result < 5) {
         KaDebugPrintf(x, second, "PROGRESS...%d/100", g_Boot.progress);
         return;

@@ -14,6 +14,7 @@
 #include "game/data_mgr.h"
 #include "game/data_mgr_internal.h"
 #include "game/job_mgr.h"
+#include "scenegfx/camera/ka_camera_motion.h"
 #include "scenegfx/ka_bank_services.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "sound/sound_mgr_services.h"

@@ -11,9 +11,10 @@
 #include "framework/timer/vo_timer.h"
 #include "game/diff_mgr.h"
 #include "game/job_mgr.h"
+#include "game/game_mgr_services.h"
 #include "game/mode_task_services.h"
 #include "render/render_channel_services.h"
-#include "scenegfx/font/ka_debug_print_services.h"
+#include "scenegfx/font/ka_debug_text.h"
 #include "scenegfx/math/ka_math_scalar.h"
 #include "scenegfx/system/ka_system.h"
 #include "sound/sound_mgr_services.h"
@@ -107,8 +108,8 @@ void CModeCtrl::OnModeStart() {
     SoundMgr_SetNeedWeakenSound(0, 0, 0, 0);
     g_CPauseMgr.SetLevel(0);
     FrameTimer_SetPace(5, 20);
-    KaDebugTextSetScale(8);
-    KaDebugTextSetColor(-1);
+    KaDebugTextSetCharSize(8);
+    KaDebugTextSetColor(0xFFFFFFFFu);
 }
 
 void CModeCtrl::ShiftScreen() {

@@ -57,7 +57,7 @@ public:
     int32_t GetCreditEntry() const { return m_CreditEntry; }
     void SetCreditEntry(int32_t flag) { m_CreditEntry = flag; }
     void SetStopMusic(int32_t flag) { m_StopMusic = flag; }
-    KaLight* GetLight(int32_t i) { return i >= 0 && i < 6 ? &m_Lights[i] : nullptr; }
+    KaLightSetting* GetLight(int32_t i) { return i >= 0 && i < 6 ? &m_Lights[i] : nullptr; }
 
 private:
     void CreateManagers();
@@ -77,7 +77,7 @@ private:
     int32_t m_ShiftCount = 0;
     int32_t m_BlinkCounter = 0;
     // 0, 1 channel 66; 2, 3 the channels of ModeCtrl_ApplyLights; 4, 5 spare.
-    KaLight m_Lights[6];
+    KaLightSetting m_Lights[6];
 };
 
 extern CModeCtrl* g_ModeCtrl;

@@ -9,4 +9,3 @@ MlTask* CRanking_Create(MlTask*, int32_t, int32_t) { return nullptr; }
 MlTask* CGameMgr_Create(MlTask*) { return nullptr; }
 MlTask* CGamePreLoad_Create(MlTask*) { return nullptr; }
 void Ranking_ClearFinished() {}
-bool GmMgr_IsAutoPlay() { return false; }

@@ -16,5 +16,3 @@ MlTask* CGameMgr_Create(MlTask* parent);
 MlTask* CGamePreLoad_Create(MlTask* parent);
 // Clears the ranking task's finished flag; nothing without the ranking.
 void Ranking_ClearFinished();
-// Whether the game manager plays by itself; false without it.
-bool GmMgr_IsAutoPlay();

@@ -26,8 +26,8 @@ float g_RenderFinalOffset[kRenderFinalChannels][2] = {};
 
 RenderEnv* RenderChannel_GetEnv(int32_t) { return nullptr; }
 QmxEnv* RenderEnv_GetEffectEnv(RenderEnv*) { return nullptr; }
-void RenderEnv_SetAmbientLight(RenderEnv*, KaLight*) {}
-void RenderEnv_SetParallelLight(RenderEnv*, int32_t, KaLight*) {}
+void RenderEnv_SetAmbientLight(RenderEnv*, KaLightSetting*) {}
+void RenderEnv_SetParallelLight(RenderEnv*, int32_t, KaLightSetting*) {}
 int32_t RenderEnv_GetParamCount(RenderEnv*) { return 0; }
 void RenderEnv_SetParam(RenderEnv*, int32_t, float, float, float, float) {}
 

@@ -18,15 +18,15 @@ int32_t ShaderMgr_GetShadowMap0Size();
 
 class MlTask;
 class QmxEnv;
-class KaLight;
+class KaLightSetting;
 // A render channel's draw environment (opaque here); null without channels.
 struct RenderEnv;
 
 RenderEnv* RenderChannel_GetEnv(int32_t channel);
 // The effect environment a draw environment carries; null without one.
 QmxEnv* RenderEnv_GetEffectEnv(RenderEnv* env);
-void RenderEnv_SetAmbientLight(RenderEnv* env, KaLight* light);
-void RenderEnv_SetParallelLight(RenderEnv* env, int32_t index, KaLight* light);
+void RenderEnv_SetAmbientLight(RenderEnv* env, KaLightSetting* light);
+void RenderEnv_SetParallelLight(RenderEnv* env, int32_t index, KaLightSetting* light);
 int32_t RenderEnv_GetParamCount(RenderEnv* env);
 void RenderEnv_SetParam(RenderEnv* env, int32_t index, float x, float y, float z, float w);
 // Moves both corners of a channel's final rectangle. The total is kept, so channels created

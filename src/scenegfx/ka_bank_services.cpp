@@ -34,10 +34,6 @@ KaModel::KaModel(const void* data, uint32_t size, int32_t flag)
 
 KaMotion::KaMotion(const void* data, uint32_t size) : KaDataCopy(data, size) { m_Tag = KA_TAG_MOTION; }
 
-KaCameraMotion::KaCameraMotion(const void* data, uint32_t size) : KaDataCopy(data, size) {
-    m_Tag = KA_TAG_CAMERA_MOTION;
-}
-
 KaObject3D::KaObject3D(KaModel* model, KaTexture* textureTable)
     : KaContainer(nullptr), m_Model(model), m_TextureTable(textureTable) {
     m_Tag = KA_TAG_OBJECT3D;
@@ -46,12 +42,12 @@ KaObject3D::KaObject3D(KaModel* model, KaTexture* textureTable)
 
 KaObject3D::KaObject3D(const KaObject3D& source) : KaObject3D(source.m_Model, source.m_TextureTable) {}
 
-void KaLight::SetAmbient(float r, float g, float b, float a) {
+void KaLightSetting::SetAmbient(float r, float g, float b, float a) {
     m_Parallel = false;
     m_Color[0] = r, m_Color[1] = g, m_Color[2] = b, m_Color[3] = a;
 }
 
-void KaLight::SetParallel(float r, float g, float b, float a, float dx, float dy, float dz) {
+void KaLightSetting::SetParallel(float r, float g, float b, float a, float dx, float dy, float dz) {
     m_Parallel = true;
     m_Color[0] = r, m_Color[1] = g, m_Color[2] = b, m_Color[3] = a;
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -1,6 +1,5 @@
-// The scene layer's data classes that resource banks build (models, motions, camera motions, 3D
-// objects) and the lights the mode controller sets up, as far as the banks and the mode
-// controller reach them. Until their own builders exist each keeps a checked copy of its data
+// The scene layer's data classes that resource banks build (models, motions, 3D objects) and the
+// lights the mode controller sets up, as far as the banks and the mode controller reach them. Until their own builders exist each keeps a checked copy of its data
 // and nothing more; the texture system's deferral and ready switches live here too.
 #pragma once
 
@@ -12,7 +11,6 @@ class KaTexture;
 
 inline constexpr uint32_t KA_TAG_MODEL = VoMakeTag("KMDL");
 inline constexpr uint32_t KA_TAG_MOTION = VoMakeTag("KMOT");
-inline constexpr uint32_t KA_TAG_CAMERA_MOTION = VoMakeTag("KCAM");
 inline constexpr uint32_t KA_TAG_OBJECT3D = VoMakeTag("KOBJ");
 
 // One of the three fixed shader-option sets (0..2); null for any other number.
@@ -47,11 +45,6 @@ public:
     KaMotion(const void* data, uint32_t size);
 };
 
-class KaCameraMotion : public KaDataCopy {
-public:
-    KaCameraMotion(const void* data, uint32_t size);
-};
-
 // A drawable object over a model and an optional texture table.
 class KaObject3D : public KaContainer {
 public:
@@ -68,8 +61,9 @@ private:
     KaTexture* m_TextureTable;
 };
 
-// An ambient or parallel light.
-class KaLight {
+// An ambient or parallel light as the mode controller sets its channels up: plain values until
+// the render channels take the layer's light containers.
+class KaLightSetting {
 public:
     void SetAmbient(float r, float g, float b, float a);
     // direction is normalised here.

@@ -15,18 +15,18 @@
 #include "framework/task/ml_task_system.h"
 #include "game/job_mgr.h"
 #include "game/mode_ctrl.h"
-#include "scenegfx/font/ka_debug_print_services.h"
+#include "scenegfx/font/ka_debug_text.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/framework/print_capture.h"
 
 namespace {
 
 struct PrintedLine {
-    float x, y;
+    int32_t x, y;
     std::string text;
 };
 std::vector<PrintedLine> g_Printed;
-void RecordPrint(float x, float y, const char* text) { g_Printed.push_back({x, y, text}); }
+void RecordPrint(int32_t x, int32_t y, const char* text) { g_Printed.push_back({x, y, text}); }
 
 class FakeBootHooks : public BootLoadingHooks {
 public:
@@ -62,13 +62,13 @@ class BootLoadingTest : public testing::Test {
 protected:
     void SetUp() override {
         g_Printed.clear();
-        KaDebugPrintSetSink(RecordPrint);
+        KaDebugTextSetObserver(RecordPrint);
         BootLoading_SetHooks(&m_Hooks);
         SysData_Create(1920, 1080);
     }
     void TearDown() override {
         BootLoading_SetHooks(nullptr);
-        KaDebugPrintSetSink(nullptr);
+        KaDebugTextSetObserver(nullptr);
         SysData_Destroy();
         GameSetting_Unload();
         JobMgr_Shutdown();
@@ -100,15 +100,13 @@ TEST_F(BootLoadingTest, ScreenTextsAndPositions) {
     ASSERT_EQ(g_Printed.size(), 2u);
     // 1920 x 1080 over 80 x 24 cells of 24 x 45: x = 29 cells, y = 10 cells, the status 2 rows lower.
     EXPECT_EQ(g_Printed[0].text, "SYSTEM INITIALIZING...");
-    EXPECT_FLOAT_EQ(g_Printed[0].x, 29 * 24);
-    EXPECT_FLOAT_EQ(g_Printed[0].y, 10 * 45);
+    EXPECT_EQ(g_Printed[0].x, 29 * 24);
+    EXPECT_EQ(g_Printed[0].y, 10 * 45);
     EXPECT_EQ(g_Printed[1].text, "PROGRESS...0/100");
-    EXPECT_FLOAT_EQ(g_Printed[1].y, 12 * 45);
-    int32_t w, h;
-    KaDebugTextGetCellSize(&w, &h);
-    EXPECT_EQ(w, 24);
-    EXPECT_EQ(h, 45);
-    EXPECT_EQ(KaDebugTextGetColor(), -1);
+    EXPECT_EQ(g_Printed[1].y, 12 * 45);
+    EXPECT_EQ(KaDebugTextGetCharWidth(), 24);
+    EXPECT_EQ(KaDebugTextGetCharHeight(), 45);
+    EXPECT_EQ(KaDebugTextGetColor(), 0xFFFFFFFFu);
     EXPECT_EQ(BootLoading_GetTextRows(), 24);
     EXPECT_EQ(BootLoadingStep(1), 3);
 
@@ -118,8 +116,8 @@ TEST_F(BootLoadingTest, ScreenTextsAndPositions) {
     g_Printed.clear();
     BootLoadingStep(0);
     EXPECT_EQ(BootLoading_GetTextRows(), 30);
-    EXPECT_FLOAT_EQ(g_Printed[0].x, 29 * 12);  // 1024 / 80 = 12
-    EXPECT_FLOAT_EQ(g_Printed[0].y, 13 * 25);  // 768 / 30 = 25, 30 / 2 - 2 = 13
+    EXPECT_EQ(g_Printed[0].x, 29 * 12);  // 1024 / 80 = 12
+    EXPECT_EQ(g_Printed[0].y, 13 * 25);  // 768 / 30 = 25, 30 / 2 - 2 = 13
 }
 
 TEST_F(BootLoadingTest, ShaderVariantsAreRequestedPerFrameThenTheCompositorIsBuilt) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3dx_math.h"
 
 struct D3DXMACRO {
     LPCSTR Name;
@@ -83,10 +84,6 @@ struct D3DXCONSTANTTABLE_DESC {
     LPCSTR Creator;
     DWORD Version;
     UINT Constants;
-};
-
-struct D3DXVECTOR4 {
-    float x, y, z, w;
 };
 
 class ID3DXConstantTable {

@@ -95,8 +95,24 @@ int32_t KaDebugTextIsEnabled() {
     return g_debugText.enabled;
 }
 
+namespace {
+KaDebugTextObserver g_debugTextObserver = nullptr;
+}  // namespace
+
+void KaDebugTextSetObserver(KaDebugTextObserver observer) {
+    g_debugTextObserver = observer;
+}
+
 int32_t KaDebugPrintf(int32_t x, int32_t y, const char* format, ...) {
     DebugTextState& s = g_debugText;
+    if (g_debugTextObserver != nullptr && format != nullptr) {
+        char observed[512];
+        va_list observedArgs;
+        va_start(observedArgs, format);
+        std::vsnprintf(observed, sizeof observed, format, observedArgs);
+        va_end(observedArgs);
+        g_debugTextObserver(x, y, observed);
+    }
     if (s.enabled == 0 || format == nullptr || s.formatBuffer == nullptr || s.formatBufferSize <= 0) return 0;
     va_list args;
     va_start(args, format);
@@ -194,8 +210,4 @@ void KaDebugTextFlush() {
         KaDebugTextClearStack();
     }
     if (g_debugText.printerUp) xwDebugPrintFlush();
-}
-
-int32_t KaDebugPrintf(int32_t, int32_t, const char*, ...) {
-    return 0;
 }

@@ -19,6 +19,9 @@ int32_t KaDebugTextIsEnabled();
 
 // Queues the text at cell (x / character width, y / character height). Returns 0.
 int32_t KaDebugPrintf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Test seam: sees every KaDebugPrintf text with its pixel position, printed or not (null: none).
+using KaDebugTextObserver = void (*)(int32_t x, int32_t y, const char* text);
+void KaDebugTextSetObserver(KaDebugTextObserver observer);
 // Writes the text (at most 4095 characters) to the debugger output.
 void KaDebugOutputf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -41,6 +44,3 @@ int32_t KaDebugTextStackDepth();
 void KaDebugTextClearStack();
 // Reports (3, 86) when the state stack is not empty, then draws the queued characters.
 void KaDebugTextFlush();
-// Debug text at pixel (x, y). The text queue is not built yet, so debug text is off and nothing
-// is printed; returns the number of characters queued (0).
-int32_t KaDebugPrintf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
