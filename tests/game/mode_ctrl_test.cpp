@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/exec_options.h"
+#include "cabinet/mode/cabinet_mode_view.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "framework/task/ml_task_system.h"
@@ -42,14 +43,24 @@ const ModeTableRow kPlainTable[MODE_COUNT] = {
     {StartNothing, 0, {-1, -1, -1, -1}}, {StartNothing, 0, {-1, -1, -1, -1}},
 };
 
+// The credit manager the controller creates is served by the 8 ms pump that bank waits run, so
+// whether it sees a first credit text (and asks for the title) depends on timing: its requests
+// are dropped here, and the tests drive the controller themselves.
+class IgnoreCreditRequests : public CabinetModeView {
+public:
+    void RequestMode(int32_t) override {}
+};
+
 class ModeCtrlTest : public testing::Test {
 protected:
     void SetUp() override {
         g_Created.clear();
         g_Started.clear();
         ModeCtrl_SetCreateObserver(RecordCreate);
+        CabinetMode_Install(&m_ModeView);
     }
     void TearDown() override {
+        CabinetMode_Install(nullptr);
         ModeCtrl_SetCreateObserver(nullptr);
         delete m_System;  // deletes the controller with its tree
         ParseExecOptions(0, nullptr);
@@ -71,6 +82,7 @@ protected:
     }
 
     BankFolder m_Banks;
+    IgnoreCreditRequests m_ModeView;
     MlTaskSystem* m_System = nullptr;
 };
 

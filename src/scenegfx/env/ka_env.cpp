@@ -61,6 +61,8 @@ KaEnv::~KaEnv() {
     if (m_Next != nullptr) m_Next->m_Prev = m_Prev;
     if (g_currentEnv == this) g_currentEnv = nullptr;
     if (g_drawingEnv == this) g_drawingEnv = nullptr;
+    // The draw pass made it the runtime's current environment: never leave that pointing at it.
+    if (g_QmxEnv == m_RuntimeEnv) g_QmxEnv = nullptr;
     delete m_RuntimeEnv;
     for (KaShadowStageRecord* stage : m_ShadowStages) delete stage;
     ReleaseBuffers();

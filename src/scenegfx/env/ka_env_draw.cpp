@@ -69,6 +69,8 @@ int32_t KaEnv::DrawTo(KaFBOFrameBuffer* frameBuffer, int32_t clearDepth, int32_t
 }
 
 int32_t KaEnv::DrawPass(int32_t clearDepth, int32_t clearMode) {
+    // The runtime's environment is this one's for the pass only: the runtime keeps owning its own.
+    QmxEnv* const runtimeEnvBefore = g_QmxEnv;
     if (m_RuntimeEnv != nullptr) {
         g_QmxEnv = m_RuntimeEnv;
         if (m_Screen != nullptr)
@@ -169,6 +171,7 @@ int32_t KaEnv::DrawPass(int32_t clearDepth, int32_t clearMode) {
         device->SetViewport(&savedViewport);
     }
     xwSetRenderState(D3DRS_STENCILENABLE, 0);
+    g_QmxEnv = runtimeEnvBefore;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../xw/device/xw_device_fixture.h"
+#include "effect/core/qmx_env.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_layer_draw_state.h"
@@ -230,6 +231,17 @@ TEST_F(KaEnvDraw, EmptyEnvironmentDrawsOnceUnlessForced) {
     EXPECT_EQ(m_Sorter->Count('S'), 4);
     EXPECT_EQ(env.Draw(1), 1);
     EXPECT_EQ(m_Sorter->Count('S'), 4);
+}
+
+TEST_F(KaEnvDraw, TheRuntimeEnvironmentIsOnlyLentForThePass) {
+    QmxEnv* const before = g_QmxEnv;
+    {
+        KaEnv env(4);
+        ASSERT_NE(env.GetRuntimeEnv(), nullptr);
+        EXPECT_EQ(env.Draw(1), 1);
+        EXPECT_EQ(g_QmxEnv, before);
+    }
+    EXPECT_EQ(g_QmxEnv, before);  // never left pointing at a destroyed environment's runtime
 }
 
 TEST_F(KaEnvDraw, ClearFlagsAndColourFollowTheArguments) {

@@ -296,6 +296,8 @@ TEST(KaSystem, GameBlocksFreedAfterShutdownAreIgnored) {
 }
 
 TEST(KaSystem, DrawStateWords) {
+    uint32_t savedA = 0, savedB = 0;
+    KaGetTextureSelectors(&savedA, &savedB);
     EXPECT_EQ(KaGetDrawFlags(), 0x000F0000u);
     KaModifyDrawFlags(~0x00010000u, 0xFFFFFFFFu, 0, 2);
     EXPECT_EQ(KaGetDrawFlags(), 0x00000002000E0000ull);
@@ -307,6 +309,13 @@ TEST(KaSystem, DrawStateWords) {
     KaGetTextureSelectors(&a, &b);
     EXPECT_EQ(a, 2u);
     EXPECT_EQ(b, 1u);
+
+    // The words are process-wide: later tests of the binary start from the defaults.
+    KaModifyDrawFlags(~0u, ~2u, 0x00010000u, 0);
+    KaModifyDrawGroupMask(0x307, 0);
+    KaSetTextureSelectors(savedA, savedB);
+    EXPECT_EQ(KaGetDrawFlags(), 0x000F0000u);
+    EXPECT_EQ(KaGetDrawGroupMask(), 0x307u);
 }
 
 }  // namespace
