@@ -7,7 +7,7 @@
 #include "framework/task/ml_task.h"
 
 class CModeCtrl;
-struct RenderEnv;
+class KaEnv;
 
 inline constexpr int32_t BOOT_DONE = -1;
 inline constexpr int32_t BOOT_TEXT_COLUMNS = 80;
@@ -72,5 +72,5 @@ public:
 
 private:
     float m_Elapsed = 0.0f;
-    RenderEnv* m_Env = nullptr;
+    KaEnv* m_Env = nullptr;
 };

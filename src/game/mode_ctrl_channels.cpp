@@ -35,7 +35,7 @@ void ModeCtrl_SetupChannels(CModeCtrl* ctrl) {
     // Channel 66: its own ambient and parallel light.
     ctrl->GetLight(0)->SetAmbient(0.7f, 0.7f, 0.7f, 1.0f);
     ctrl->GetLight(1)->SetParallel(0.3f, 0.3f, 0.3f, 1.0f, 0.3f, 0.3f, 0.3f);
-    if (RenderEnv* env = RenderChannel_GetEnv(66)) {
+    if (KaEnv* env = RenderChannel_GetEnv(66)) {
         RenderEnv_SetAmbientLight(env, ctrl->GetLight(0));
         RenderEnv_SetParallelLight(env, 0, ctrl->GetLight(1));
     }
@@ -46,7 +46,7 @@ void ModeCtrl_SetupChannels(CModeCtrl* ctrl) {
     ModeCtrl_ApplyLights();
 
     for (int32_t channel = 0; channel < kModeCtrlChannelCount; ++channel) {
-        RenderEnv* env = RenderChannel_GetEnv(channel);
+        KaEnv* env = RenderChannel_GetEnv(channel);
         if (env == nullptr) continue;
         const int32_t params = RenderEnv_GetParamCount(env);
         if (params >= 1) RenderEnv_SetParam(env, 0, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -57,7 +57,7 @@ void ModeCtrl_SetupChannels(CModeCtrl* ctrl) {
 void ModeCtrl_ApplyLights() {
     if (g_ModeCtrl == nullptr) return;
     for (int32_t channel : kModeCtrlLitChannels) {
-        RenderEnv* env = RenderChannel_GetEnv(channel);
+        KaEnv* env = RenderChannel_GetEnv(channel);
         if (env == nullptr) break;
         RenderEnv_SetAmbientLight(env, g_ModeCtrl->GetLight(2));
         RenderEnv_SetParallelLight(env, 0, g_ModeCtrl->GetLight(3));

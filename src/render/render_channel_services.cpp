@@ -1,6 +1,7 @@
 #include "render/render_channel_services.h"
 
 #include "platform/win32/ini.h"
+#include "scenegfx/env/ka_env.h"
 
 bool RenderChannels_Create() {
     return false;
@@ -20,16 +21,38 @@ int32_t ShaderMgr_GetShadowMap0Size() {
 }
 
 namespace {
-constexpr int32_t kRenderFinalChannels = 74;
+constexpr int32_t kRenderFinalChannels = kRenderChannelCount;
 float g_RenderFinalOffset[kRenderFinalChannels][2] = {};
+KaEnv* g_RenderChannelEnvs[kRenderChannelCount] = {};
+int32_t g_RenderCurrentChannel = 0;
+
+bool RenderChannelInRange(int32_t channel) { return channel >= 0 && channel < kRenderChannelCount; }
 }  // namespace
 
-RenderEnv* RenderChannel_GetEnv(int32_t) { return nullptr; }
-QmxEnv* RenderEnv_GetEffectEnv(RenderEnv*) { return nullptr; }
-void RenderEnv_SetAmbientLight(RenderEnv*, KaLightSetting*) {}
-void RenderEnv_SetParallelLight(RenderEnv*, int32_t, KaLightSetting*) {}
-int32_t RenderEnv_GetParamCount(RenderEnv*) { return 0; }
-void RenderEnv_SetParam(RenderEnv*, int32_t, float, float, float, float) {}
+KaEnv* RenderChannel_GetEnv(int32_t channel) {
+    if (channel < 0) channel = g_RenderCurrentChannel;
+    return RenderChannelInRange(channel) ? g_RenderChannelEnvs[channel] : nullptr;
+}
+
+KaEnv* RenderChannel_Select(int32_t channel) {
+    if (!RenderChannelInRange(channel)) return nullptr;
+    g_RenderCurrentChannel = channel;
+    KaEnv* env = g_RenderChannelEnvs[channel];
+    KaSetCurrentEnv(env);
+    return env;
+}
+
+int32_t RenderChannel_GetCurrentIndex() { return g_RenderCurrentChannel; }
+
+void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env) {
+    if (RenderChannelInRange(channel)) g_RenderChannelEnvs[channel] = env;
+}
+
+QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env) { return env != nullptr ? env->GetRuntimeEnv() : nullptr; }
+void RenderEnv_SetAmbientLight(KaEnv*, KaLightSetting*) {}
+void RenderEnv_SetParallelLight(KaEnv*, int32_t, KaLightSetting*) {}
+int32_t RenderEnv_GetParamCount(KaEnv*) { return 0; }
+void RenderEnv_SetParam(KaEnv*, int32_t, float, float, float, float) {}
 
 void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy) {
     if (channel < 0 || channel >= kRenderFinalChannels) return;

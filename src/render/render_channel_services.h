@@ -19,16 +19,25 @@ int32_t ShaderMgr_GetShadowMap0Size();
 class MlTask;
 class QmxEnv;
 class KaLightSetting;
-// A render channel's draw environment (opaque here); null without channels.
-struct RenderEnv;
+class KaEnv;
 
-RenderEnv* RenderChannel_GetEnv(int32_t channel);
+constexpr int32_t kRenderChannelCount = 74;
+// A channel's draw environment: a negative channel gives the current one, past 73 null. Null for
+// a channel no environment was registered on.
+KaEnv* RenderChannel_GetEnv(int32_t channel);
+// Makes a channel current: its environment becomes the graphics layer's current one. Returns that
+// environment (null for a channel out of range, which leaves the current channel).
+KaEnv* RenderChannel_Select(int32_t channel);
+int32_t RenderChannel_GetCurrentIndex();
+// Until the channel manager creates channel environments, callers (and tests) register them here;
+// null unregisters. Out-of-range channels are ignored.
+void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env);
 // The effect environment a draw environment carries; null without one.
-QmxEnv* RenderEnv_GetEffectEnv(RenderEnv* env);
-void RenderEnv_SetAmbientLight(RenderEnv* env, KaLightSetting* light);
-void RenderEnv_SetParallelLight(RenderEnv* env, int32_t index, KaLightSetting* light);
-int32_t RenderEnv_GetParamCount(RenderEnv* env);
-void RenderEnv_SetParam(RenderEnv* env, int32_t index, float x, float y, float z, float w);
+QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env);
+void RenderEnv_SetAmbientLight(KaEnv* env, KaLightSetting* light);
+void RenderEnv_SetParallelLight(KaEnv* env, int32_t index, KaLightSetting* light);
+int32_t RenderEnv_GetParamCount(KaEnv* env);
+void RenderEnv_SetParam(KaEnv* env, int32_t index, float x, float y, float z, float w);
 // Moves both corners of a channel's final rectangle. The total is kept, so channels created
 // later start from it.
 void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy);

@@ -6,7 +6,7 @@ bool CamScreenTable_Create() {
 
 void CamScreenTable_Destroy() {}
 
-void CameraTable_BindChannel(RenderEnv*, int32_t) {}
+void CameraTable_BindChannel(KaEnv*, int32_t) {}
 KaCamera* CameraTable_GetCamera(int32_t) { return nullptr; }
 void RegisterCameraMotions() {}
 namespace {

@@ -9,11 +9,11 @@
 bool CamScreenTable_Create();  // false: no table
 void CamScreenTable_Destroy();
 
-struct RenderEnv;
+class KaEnv;
 class KaCamera;
 
 // Binds a render channel's environment to a camera slot; nothing without the table.
-void CameraTable_BindChannel(RenderEnv* env, int32_t slot);
+void CameraTable_BindChannel(KaEnv* env, int32_t slot);
 // The camera of a slot; null without the table.
 KaCamera* CameraTable_GetCamera(int32_t slot);
 // Registers the game's camera motions; nothing without the table.
