@@ -30,7 +30,7 @@ bool Refuse(const char* what, uint32_t offset) {
     return false;
 }
 
-bool CheckEssences(const QmxQdtNodeRecord* node, const QdtBlock& block, uint64_t* essenceBudget) {
+bool CheckEssences(const QmxNodeRecord* node, const QdtBlock& block, uint64_t* essenceBudget) {
     for (Ptr32<QmxQdtEssenceRecord> e = node->essences; e; e = e->next) {
         if (!block.HoldsRecord(e.offset, sizeof(QmxQdtEssenceRecord))) return Refuse("essence record", e.offset);
         if ((*essenceBudget)-- == 0) {
@@ -55,27 +55,27 @@ bool CheckNodeTable(const QmxQdtNodeTable* table, uint64_t bodySize, const QdtBl
         return false;
     }
     if (table->magic != QMX_QDT_MAGIC) return true;  // dropped by the caller, not damage
-    const uint64_t topBytes = uint64_t{table->nodeCount} * sizeof(QmxQdtNodeRecord);
+    const uint64_t topBytes = uint64_t{table->nodeCount} * sizeof(QmxNodeRecord);
     if (table->nodeCount != 0 && !block.HoldsRecord(table->nodes.offset, topBytes)) {
         QmxLogPrintf("QmxQdtDataControl: %u node records run past the block\n", table->nodeCount);
         return false;
     }
     // A tree visits each record once: more visits than records fit means a loop or sharing.
-    uint64_t nodeBudget = block.length / sizeof(QmxQdtNodeRecord);
+    uint64_t nodeBudget = block.length / sizeof(QmxNodeRecord);
     uint64_t essenceBudget = block.length / sizeof(QmxQdtEssenceRecord);
     std::vector<uint32_t> pending;
     for (uint32_t i = table->nodeCount; i-- > 0;) {
-        pending.push_back(table->nodes.offset + i * static_cast<uint32_t>(sizeof(QmxQdtNodeRecord)));
+        pending.push_back(table->nodes.offset + i * static_cast<uint32_t>(sizeof(QmxNodeRecord)));
     }
     while (!pending.empty()) {
         const uint32_t offset = pending.back();
         pending.pop_back();
-        if (!block.HoldsRecord(offset, sizeof(QmxQdtNodeRecord))) return Refuse("node record", offset);
+        if (!block.HoldsRecord(offset, sizeof(QmxNodeRecord))) return Refuse("node record", offset);
         if (nodeBudget-- == 0) {
             QmxLogPrintf("QmxQdtDataControl: node records form a loop\n");
             return false;
         }
-        const auto* node = static_cast<const QmxQdtNodeRecord*>(arena::AtOffset(offset));
+        const auto* node = static_cast<const QmxNodeRecord*>(arena::AtOffset(offset));
         if (!CheckEssences(node, block, &essenceBudget)) return false;
         if (node->sibling) pending.push_back(node->sibling.offset);
         if (node->child) pending.push_back(node->child.offset);

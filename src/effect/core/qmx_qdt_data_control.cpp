@@ -183,7 +183,7 @@ uint32_t QmxQdtDataControl::GetNodeCount() const {
     return m_NodeTable == nullptr ? 0 : m_NodeTable->nodeCount;
 }
 
-const QmxQdtNodeRecord* QmxQdtDataControl::GetNode(uint32_t index) const {
+const QmxNodeRecord* QmxQdtDataControl::GetNode(uint32_t index) const {
     if (index >= GetNodeCount()) return nullptr;
     return m_NodeTable->nodes.get() + index;
 }
@@ -271,11 +271,11 @@ const char* QmxQdtDataControl::GetItemFileName(const QmxQdtEssenceRecord* record
 }
 
 template <class Visit>
-bool QmxQdtDataControl::WalkTree(const QmxQdtNodeRecord* top, Visit visit) const {
-    std::vector<const QmxQdtNodeRecord*> pending;
+bool QmxQdtDataControl::WalkTree(const QmxNodeRecord* top, Visit visit) const {
+    std::vector<const QmxNodeRecord*> pending;
     if (top != nullptr) pending.push_back(top);
     while (!pending.empty()) {
-        const QmxQdtNodeRecord* node = pending.back();
+        const QmxNodeRecord* node = pending.back();
         pending.pop_back();
         for (const QmxQdtEssenceRecord* e = node->essences.get(); e != nullptr; e = e->next.get()) {
             for (uint32_t i = 0; i < e->itemCount; ++i) {
@@ -288,7 +288,7 @@ bool QmxQdtDataControl::WalkTree(const QmxQdtNodeRecord* top, Visit visit) const
     return true;
 }
 
-void QmxQdtDataControl::BindNode(const QmxQdtNodeRecord* node) {
+void QmxQdtDataControl::BindNode(const QmxNodeRecord* node) {
     if (m_States == nullptr) return;
     WalkTree(node, [&](const QmxQdtEssenceRecord& record, const QmxQdtItem& item) {
         if (item.resourceIndex >= GetResourceCount()) return true;
@@ -309,7 +309,7 @@ void QmxQdtDataControl::BindNode(const QmxQdtNodeRecord* node) {
     });
 }
 
-void QmxQdtDataControl::UnbindNode(const QmxQdtNodeRecord* node) {
+void QmxQdtDataControl::UnbindNode(const QmxNodeRecord* node) {
     if (m_States == nullptr) return;
     WalkTree(node, [&](const QmxQdtEssenceRecord&, const QmxQdtItem& item) {
         if (item.resourceIndex >= GetResourceCount()) return true;

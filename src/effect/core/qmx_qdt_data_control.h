@@ -19,7 +19,7 @@ class QmxResourceServer;
 struct QmxChunkHeader;
 struct QmxQdtEssenceRecord;
 struct QmxQdtItem;
-struct QmxQdtNodeRecord;
+struct QmxNodeRecord;
 struct QmxQdtNodeTable;
 struct QmxQdtResourceEntry;
 struct QmxQdtResourceTable;
@@ -79,7 +79,7 @@ public:
     const ResourceState* GetState(uint32_t index) const;
 
     uint32_t GetNodeCount() const;
-    const QmxQdtNodeRecord* GetNode(uint32_t index) const;
+    const QmxNodeRecord* GetNode(uint32_t index) const;
     uint32_t GetResourceCount() const;
     int32_t GetResourceId(uint32_t index) const;
     int32_t HasResourceId(uint32_t index) const;
@@ -91,8 +91,8 @@ public:
     uint32_t GetItemSize(const QmxQdtEssenceRecord* record, uint32_t item) const;
     const char* GetItemFileName(const QmxQdtEssenceRecord* record, uint32_t item) const;
 
-    void BindNode(const QmxQdtNodeRecord* node);
-    void UnbindNode(const QmxQdtNodeRecord* node);
+    void BindNode(const QmxNodeRecord* node);
+    void UnbindNode(const QmxNodeRecord* node);
 
     int32_t LoadFromServer(QmxResourceServer* server);
     int32_t LoadGroup(int32_t groupId, QmxResourceServer* server);
@@ -120,7 +120,7 @@ private:
     // Visits every item of every node record depth first (node, child subtree, sibling subtree)
     // until the visitor returns false.
     template <class Visit>
-    bool WalkTree(const QmxQdtNodeRecord* top, Visit visit) const;
+    bool WalkTree(const QmxNodeRecord* top, Visit visit) const;
     const QmxQdtItem* ItemAt(const QmxQdtEssenceRecord* record, uint32_t item, uint32_t* index) const;
     const GroupVariant* ActiveVariant(const ResourceState& state, int kind) const;
     const QmxQdtResourceEntry* Entry(uint32_t index) const;

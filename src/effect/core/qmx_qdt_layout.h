@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effect/core/qmx_node_record.h"
 #include "framework/memory/ptr32.h"
 
 inline constexpr uint32_t QMX_QDT_MAGIC = 0x77CE54B1u;
@@ -33,40 +34,9 @@ struct QmxQdtEssenceRecord {
 };
 static_assert(sizeof(QmxQdtEssenceRecord) == 24);
 
-struct QmxQdtNodeRecord {
-    uint32_t typeId;                       // 0
-    uint32_t word4;                        // 4
-    uint32_t options;                      // 8
-    uint32_t kindValue;                    // 12
-    uint8_t bytes16[4];                    // 16
-    uint32_t linkMode;                     // 20
-    uint32_t linkValue;                    // 24
-    int32_t parentPart;                    // 28
-    Ptr32<char> parentPartName;            // 32
-    int32_t layerKey;                      // 36
-    uint32_t priority;                     // 40
-    uint8_t nodeFlags;                     // 44
-    uint8_t bytes45[7];                    // 45
-    uint32_t word52;                       // 52
-    Ptr32<uint8_t> kindRecord;             // 56
-    Ptr32<QmxQdtEssenceRecord> essences;   // 60
-    Ptr32<uint8_t> states;                 // 64
-    int32_t nodeValue;                     // 68
-    Ptr32<uint8_t> behaviours;             // 72
-    Ptr32<uint8_t> behaviours2;            // 76
-    Ptr32<QmxQdtNodeRecord> child;         // 80
-    Ptr32<QmxQdtNodeRecord> sibling;       // 84
-    uint32_t word88;                       // 88
-    Ptr32<uint8_t> kindParameters;         // 92
-};
-static_assert(sizeof(QmxQdtNodeRecord) == 96);
-static_assert(offsetof(QmxQdtNodeRecord, essences) == 60);
-static_assert(offsetof(QmxQdtNodeRecord, child) == 80);
-static_assert(offsetof(QmxQdtNodeRecord, kindParameters) == 92);
-
 struct QmxQdtNodeTable {
     uint32_t magic;                   // 0
-    Ptr32<QmxQdtNodeRecord> nodes;    // 4
+    Ptr32<QmxNodeRecord> nodes;       // 4
     uint32_t word8;                   // 8
     uint32_t nodeCount;               // 12
 };

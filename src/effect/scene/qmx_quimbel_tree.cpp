@@ -94,8 +94,7 @@ QmxQuimbel* MakeCheckedTree(QmxQuimbel* parent, QmxQdtDataControl* control, int3
         QmxLogPrintf("QmxQuimbel: tree %d is not in a node table of %u\n", index, control->GetNodeCount());
         return nullptr;
     }
-    const auto* record =
-        reinterpret_cast<const QmxNodeRecord*>(control->GetNode(static_cast<uint32_t>(index)));
+    const QmxNodeRecord* record = control->GetNode(static_cast<uint32_t>(index));
     if (record == nullptr || !RecordTreeCheck(block).Check(record)) return nullptr;
     QmxQdtFactory factory = QmxQdtDispatcher_Lookup(record->typeId);
     if (factory == nullptr) return nullptr;
@@ -104,8 +103,6 @@ QmxQuimbel* MakeCheckedTree(QmxQuimbel* parent, QmxQdtDataControl* control, int3
 }
 
 }  // namespace
-
-static_assert(sizeof(QmxNodeRecord) == sizeof(QmxQdtNodeRecord));
 
 QmxQuimbel* QmxQuimbel::MakeTree(QmxQdtDataControl* control, int32_t index, int32_t selector) {
     return MakeCheckedTree(this, control, index, selector, nullptr);

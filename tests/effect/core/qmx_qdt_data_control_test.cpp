@@ -118,7 +118,7 @@ QmxChunkHeader* Root(const ArenaImage& image) {
 }
 
 // The essence record of node `node` (top level first, then children), essence 0.
-const QmxQdtEssenceRecord* Essence(const QmxQdtDataControl&, const QmxQdtNodeRecord* node) {
+const QmxQdtEssenceRecord* Essence(const QmxQdtDataControl&, const QmxNodeRecord* node) {
     return node->essences.get();
 }
 
@@ -203,8 +203,8 @@ TEST(QmxQdtDataControl, SharedResourcesGetOneObjectAndAUseCount) {
     EXPECT_EQ(control->GetResourceId(2), 12);
     EXPECT_EQ(control->GetState(2)->type, kModel);
     EXPECT_EQ(f.Live(), 3u);
-    const QmxQdtNodeRecord* first = control->GetNode(0);
-    const QmxQdtNodeRecord* child = first->child.get();
+    const QmxNodeRecord* first = control->GetNode(0);
+    const QmxNodeRecord* child = first->child.get();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(control->GetItemObject(Essence(*control, child), 0),
               control->GetItemObject(Essence(*control, first), 1));
