@@ -51,19 +51,16 @@ struct PatternCase {
 // Both channels at frame 45, after showing white: lists at their step for frame 45 (40-frame
 // lists at step 1, 20-frame lists at step 2, 30-frame lists at step 1, 60-frame lists at step 0).
 const PatternCase kPatternCases[] = {
-    {0, kOff, kOff},           {1, kBlue, kBlue},         {2, kRed, kRed},
-    {3, kMagenta, kMagenta},   {4, kGreen, kGreen},       {5, kCyan, kCyan},
-    {6, kYellow, kYellow},     {7, kWhite, kWhite},       {8, kOrange, kOrange},
-    {9, kPurple, kPurple},     {10, kYellow, kYellow},    {11, kOff, kOff},
-    {12, kYellow, kYellow},    {13, kPulse5, kOff},       {14, kOff, kCyan},
-    {15, kOff, kGreen},        {16, kOff, kCyan},         {17, kOff, kBlue},
-    {18, kOff, kYellow},       {19, kOff, kRed},          {20, kBlue, kBlue},
-    {21, kRed, kRed},          {22, kRed, kRed},          {23, kOff, kOff},
-    {24, kCyan, kCyan},        {25, kMagenta, kMagenta},  {26, kYellow, kYellow},
-    {27, kOff, kRed},          {28, kOff, kMagenta},      {29, kOff, kOff},
-    {30, kOff, kRed},          {31, kOff, kGreen},        {32, kOff, kBlue},
-    {33, kOrange, kOrange},    {34, kOff, kOff},          {35, kOff, kPulse5},
-    {36, kRed, kRed},          {37, kOff, kOff},          {0xFFFFFFFFu, kOff, kOff},
+    {0, kOff, kOff},        {1, kBlue, kBlue},        {2, kRed, kRed},           {3, kMagenta, kMagenta},
+    {4, kGreen, kGreen},    {5, kCyan, kCyan},        {6, kYellow, kYellow},     {7, kWhite, kWhite},
+    {8, kOrange, kOrange},  {9, kPurple, kPurple},    {10, kYellow, kYellow},    {11, kOff, kOff},
+    {12, kYellow, kYellow}, {13, kPulse5, kOff},      {14, kOff, kCyan},         {15, kOff, kGreen},
+    {16, kOff, kCyan},      {17, kOff, kBlue},        {18, kOff, kYellow},       {19, kOff, kRed},
+    {20, kBlue, kBlue},     {21, kRed, kRed},         {22, kRed, kRed},          {23, kOff, kOff},
+    {24, kCyan, kCyan},     {25, kMagenta, kMagenta}, {26, kYellow, kYellow},    {27, kOff, kRed},
+    {28, kOff, kMagenta},   {29, kOff, kOff},         {30, kOff, kRed},          {31, kOff, kGreen},
+    {32, kOff, kBlue},      {33, kOrange, kOrange},   {34, kOff, kOff},          {35, kOff, kPulse5},
+    {36, kRed, kRed},       {37, kOff, kOff},         {0xFFFFFFFFu, kOff, kOff},
 };
 
 uint32_t PackedFrameColour(const LedFrame& frame, int channel) {
@@ -96,7 +93,7 @@ TEST_F(LedBoardColours, ListsStepWithTheFrameCounter) {
         uint32_t colour;
     };
     // Pattern 10: red, yellow, white, cyan, blue, magenta, 40 frames each.
-    const Step steps[] = {{0, kRed},    {39, kRed},     {40, kYellow}, {79, kYellow},
+    const Step steps[] = {{0, kRed},    {39, kRed},      {40, kYellow},   {79, kYellow},
                           {80, kWhite}, {200, kMagenta}, {239, kMagenta}, {240, kRed}};
     m_Board.SetChannel1Pattern(10);
     m_Board.SetChannel2Pattern(10);
@@ -104,7 +101,8 @@ TEST_F(LedBoardColours, ListsStepWithTheFrameCounter) {
         RunTo(step.counter);
         m_Board.Update();
         EXPECT_EQ(m_Board.GetColor(1), step.colour) << "frame " << step.counter;
-        EXPECT_EQ(m_Board.GetColor(2), step.colour) << "frame " << step.counter << ": the channels run in step";
+        EXPECT_EQ(m_Board.GetColor(2), step.colour)
+            << "frame " << step.counter << ": the channels run in step";
     }
     // A list set again keeps its place: the position comes from the counter, not the call.
     m_Board.m_FrameCounter = 100;
@@ -118,8 +116,8 @@ TEST_F(LedBoardColours, PulseRisesOverTwentyFramesThenStaysDark) {
         uint32_t counter;
         uint8_t value;
     };
-    const Step steps[] = {{0, 0},    {1, 12},    {2, 25},   {4, 51}, {10, 127}, {19, 242},
-                          {20, 255}, {21, 0},    {39, 0},   {40, 0}, {41, 12},  {60, 255}};
+    const Step steps[] = {{0, 0},    {1, 12}, {2, 25}, {4, 51}, {10, 127}, {19, 242},
+                          {20, 255}, {21, 0}, {39, 0}, {40, 0}, {41, 12},  {60, 255}};
     m_Board.SetChannel1Pattern(13);
     m_Board.SetChannel2Pattern(35);
     for (const Step& step : steps) {
@@ -172,8 +170,8 @@ TEST_F(LedBoardColours, OfferedSetters) {
         int32_t level;
         int32_t pattern;
     };
-    const LevelCase levels[] = {{-5, 5}, {0, 5}, {29, 5}, {30, 4}, {49, 4}, {50, 6}, {70, 3}, {89, 3}, {90, 10},
-                                {100, 10}};
+    const LevelCase levels[] = {{-5, 5}, {0, 5},  {29, 5}, {30, 4},  {49, 4},
+                                {50, 6}, {70, 3}, {89, 3}, {90, 10}, {100, 10}};
     for (const LevelCase& c : levels) {
         m_Board.SetLevelPattern(c.level, true);
         EXPECT_EQ(m_Board.m_Remembered1, c.pattern) << "level " << c.level;
@@ -223,7 +221,8 @@ TEST(LedBoardWire, SendsColoursEveryEighthFrameAndThePeriodicCommandBetween) {
     ASSERT_TRUE(board.m_Port->IsOpen());
     board.Update();
     // The first write: the start-up frame and the colour frame of frame 0.
-    EXPECT_EQ(rig.Board().Read(14), (Bytes{0xE0, 0x02, 0xA0, 0x5D, 0xE0, 0x08, 0x63, 0, 0, 0, 0, 0, 0, 0x94}));
+    EXPECT_EQ(rig.Board().Read(14),
+              (Bytes{0xE0, 0x02, 0xA0, 0x5D, 0xE0, 0x08, 0x63, 0, 0, 0, 0, 0, 0, 0x94}));
     std::string perFrame;
     for (uint32_t frame = 1; frame <= 16; ++frame) {
         if (frame == 6) {

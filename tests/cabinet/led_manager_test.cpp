@@ -17,10 +17,11 @@
 #include "support/cabinet/fake_shell.h"
 #include "support/cabinet/led_rig.h"
 #include "support/framework/print_capture.h"
+#include "support/game/fake_managers.h"
 
+using testsupport::FakeGameMgr;
 using testsupport::FakeModeView;
 using testsupport::FakeShell;
-using testsupport::FakeStageGame;
 using testsupport::LedCommands;
 using testsupport::LedFrame;
 using testsupport::LedRig;
@@ -29,11 +30,11 @@ using testsupport::ShellPacket;
 
 namespace {
 
-constexpr int32_t S = LED_OP_SET;
-constexpr int32_t W = LED_OP_WAIT;
-constexpr int32_t L = LED_OP_LOOP;
-constexpr int32_t E = LED_OP_END;
-constexpr int32_t F = LED_WAIT_FOREVER;
+constexpr int32_t kSet = LED_OP_SET;
+constexpr int32_t kWait = LED_OP_WAIT;
+constexpr int32_t kLoop = LED_OP_LOOP;
+constexpr int32_t kEnd = LED_OP_END;
+constexpr int32_t kForever = LED_WAIT_FOREVER;
 
 // Output values of a group over `frames` frames of one real-time frame each.
 std::vector<int32_t> Outputs(CLEDBase& group, int frames) {
@@ -89,11 +90,17 @@ TEST_F(LedLamps, ProgramInstructions) {
         std::vector<int32_t> outputs;
     };
     const std::vector<Case> cases = {
-        {"set then wait for good", {S, 3, W, 2, S, 5, W, F}, 0, {3, 5, 5, 5}},
-        {"a wait counts the frame it starts in", {S, 1, W, 3, S, 2, W, 2, L}, 0, {1, 1, 2, 1, 1, 2, 1}},
-        {"a one-frame wait ends in the frame it starts", {S, 1, W, 2, S, 2, W, 1, L}, 0, {1, 1, 1, 1}},
-        {"end keeps the last value", {S, 4, E}, 0, {4, 4, 4}},
-        {"several steps in one frame", {S, 1, S, 2, S, 6, W, F}, 0, {6, 6}},
+        {"set then wait for good", {kSet, 3, kWait, 2, kSet, 5, kWait, kForever}, 0, {3, 5, 5, 5}},
+        {"a wait counts the frame it starts in",
+         {kSet, 1, kWait, 3, kSet, 2, kWait, 2, kLoop},
+         0,
+         {1, 1, 2, 1, 1, 2, 1}},
+        {"a one-frame wait ends in the frame it starts",
+         {kSet, 1, kWait, 2, kSet, 2, kWait, 1, kLoop},
+         0,
+         {1, 1, 1, 1}},
+        {"end keeps the last value", {kSet, 4, kEnd}, 0, {4, 4, 4}},
+        {"several steps in one frame", {kSet, 1, kSet, 2, kSet, 6, kWait, kForever}, 0, {6, 6}},
         {"blink: first half", {LED_OP_BLINK, 2, 1, 180}, 89, {2}},
         {"blink: second half", {LED_OP_BLINK, 2, 1, 180}, 90, {1}},
         {"blink codes 5 to 11 alike", {11, 2, 1, 180}, 179.5f, {1}},
@@ -111,7 +118,7 @@ TEST_F(LedLamps, ProgramInstructions) {
         timer = c.timer;
         EXPECT_EQ(Outputs(group, static_cast<int>(c.outputs.size())), c.outputs) << c.what;
     }
-    const int32_t unknown[] = {S, 2, 99, 0};
+    const int32_t unknown[] = {kSet, 2, 99, 0};
     CLEDBase group(LED_GROUP_ID_OUTER_LIGHT, nullptr, nullptr);
     group.Request(3, unknown, false, "BROKEN");
     PrintCapture capture;
@@ -121,8 +128,8 @@ TEST_F(LedLamps, ProgramInstructions) {
 }
 
 TEST_F(LedLamps, InterruptsRunBeforeTheBackgroundWhichThenRestarts) {
-    const int32_t background[] = {S, 1, W, 5, S, 2, W, F};
-    const int32_t interrupt[] = {S, 7, W, 3, E};
+    const int32_t background[] = {kSet, 1, kWait, 5, kSet, 2, kWait, kForever};
+    const int32_t interrupt[] = {kSet, 7, kWait, 3, kEnd};
     CLEDBase group(LED_GROUP_ID_OUTER_LIGHT, nullptr, nullptr);
     group.Request(3, background, false, "BG");
     EXPECT_EQ(Outputs(group, 3), (std::vector<int32_t>{1, 1, 1}));
@@ -172,7 +179,8 @@ TEST_F(LedLamps, ANewBackgroundRestartsTheBlinkPeriod) {
     RunFrames(lamps, lamps.m_GunBaseSupport, 130);
     lamps.PlayPattern(LED_PATTERN_STAGE2);
     EXPECT_EQ(lamps.m_BlinkTimer, 0.0f);
-    EXPECT_EQ(RunFrames(lamps, lamps.m_GunBaseSupport, 181), Join({Repeat(2, 90), Repeat(7, 90), Repeat(2, 1)}));
+    EXPECT_EQ(RunFrames(lamps, lamps.m_GunBaseSupport, 181),
+              Join({Repeat(2, 90), Repeat(7, 90), Repeat(2, 1)}));
     EXPECT_EQ(lamps.m_Lever.m_Output, 7);
 }
 
@@ -184,13 +192,14 @@ TEST_F(LedLamps, StagePatternFollowsTheStageAndScene) {
         int32_t pattern;
     };
     const Case cases[] = {
-        {false, 0, 0, LED_PATTERN_STAGE1}, {true, 0, 9, LED_PATTERN_STAGE1},  {true, 1, 0, LED_PATTERN_STAGE2},
-        {true, 2, 7, LED_PATTERN_STAGE3},  {true, 3, 3, LED_PATTERN_STAGE4},  {true, 3, 4, LED_PATTERN_STAGE4_BOSS},
+        {false, 0, 0, LED_PATTERN_STAGE1}, {true, 0, 9, LED_PATTERN_STAGE1},
+        {true, 1, 0, LED_PATTERN_STAGE2},  {true, 2, 7, LED_PATTERN_STAGE3},
+        {true, 3, 3, LED_PATTERN_STAGE4},  {true, 3, 4, LED_PATTERN_STAGE4_BOSS},
         {true, -1, 4, LED_PATTERN_STAGE1}, {true, 7, 0, LED_PATTERN_STAGE1},
     };
     for (const Case& c : cases) {
         CLEDManager lamps;
-        std::optional<FakeStageGame> game;
+        std::optional<FakeGameMgr> game;
         if (c.game) {
             game.emplace();
             game->stage = c.stage;
@@ -242,9 +251,9 @@ TEST_F(LedLamps, LampValuesOnTheBoardAndTheOuterLights) {
         int64_t outerMask;     // -1: no change
     };
     const Case cases[] = {
-        {0, 0, 0},       {1, 1, 0x800},   {2, 2, 0x2000},  {3, 3, 0x2800},  {4, 4, 0x1000},
-        {5, 5, 0x1800},  {6, 6, 0x3000},  {7, 7, 0x3800},  {8, -1, -1},     {9, 9, 0x2800},
-        {10, -1, -1},    {11, 10, -1},    {12, 11, -1},    {13, -1, -1},    {-1, -1, -1},
+        {0, 0, 0},      {1, 1, 0x800},  {2, 2, 0x2000}, {3, 3, 0x2800}, {4, 4, 0x1000},
+        {5, 5, 0x1800}, {6, 6, 0x3000}, {7, 7, 0x3800}, {8, -1, -1},    {9, 9, 0x2800},
+        {10, -1, -1},   {11, 10, -1},   {12, 11, -1},   {13, -1, -1},   {-1, -1, -1},
     };
     CLEDManager lamps;
     for (const Case& c : cases) {
@@ -263,14 +272,15 @@ TEST_F(LedLamps, LampValuesOnTheBoardAndTheOuterLights) {
 }
 
 TEST_F(LedLamps, StartLampsFollowTriggersModeAndPlayState) {
-    FakeStageGame game;
+    FakeGameMgr game;
     CLEDManager lamps;
     struct Case {
         int32_t mode;
         int32_t state;
         int32_t lamps;
     };
-    for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 1}, Case{6, 5, 0}, Case{6, 16, 0}, Case{6, 14, 1}, Case{6, 7, 0}}) {
+    for (const Case& c :
+         {Case{1, 0, 0}, Case{2, 0, 1}, Case{6, 5, 0}, Case{6, 16, 0}, Case{6, 14, 1}, Case{6, 7, 0}}) {
         m_Mode.mode = c.mode;
         game.state = c.state;
         lamps.UpdateStartLamps();
@@ -305,7 +315,8 @@ TEST(LedOuterLights, OneShellMessagePerColourChange) {
     auto collect = [&] {
         ShellMgr_Update();
         while (shell.Read(&packet, 20)) {
-            if (packet.code == GAME_MSG_OUTER_LIGHT_COLOR && packet.payload.size() == 1) codes.push_back(packet.payload[0]);
+            if (packet.code == GAME_MSG_OUTER_LIGHT_COLOR && packet.payload.size() == 1)
+                codes.push_back(packet.payload[0]);
         }
     };
     {
@@ -465,7 +476,8 @@ TEST(LedPatternTable, NamesKindsAndFirstValues) {
             float timer = 0.0f;
             CLEDBase lamps(group + 1, nullptr, group == LED_GROUP_OUTER_LIGHT ? nullptr : &timer);
             lamps.m_Output = -1;
-            if (pattern->programs[group] != nullptr) lamps.Request(static_cast<int32_t>(id), pattern->programs[group], false, pattern->name);
+            if (pattern->programs[group] != nullptr)
+                lamps.Request(static_cast<int32_t>(id), pattern->programs[group], false, pattern->name);
             lamps.RunProgram();
             EXPECT_EQ(lamps.m_Output, rows[id].first[group]) << rows[id].name << " group " << group;
         }

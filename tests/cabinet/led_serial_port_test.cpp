@@ -38,7 +38,9 @@ const FrameCase kFrameCases[] = {
     {"data 0xD0", {0, 0x63, 0xD0, 0, 0, 0, 0, 0}, {0xE0, 0x08, 0x63, 0xD0, 0xCF, 0, 0, 0, 0, 0, 0xC3}},
     {"checksum 0xE0", {0, 0xA6, 0x75}, {0xE0, 0x03, 0xA6, 0x75, 0xD0, 0xDF}},
     {"checksum 0xD0", {0, 0xA6, 0x85}, {0xE0, 0x03, 0xA6, 0x85, 0xD0, 0xCF}},
-    {"only low bytes count", {0x1234, 0x163, 0x1FF, 0, 0, 0, 0, 0x100}, {0xE0, 0x08, 0x63, 0xFF, 0, 0, 0, 0, 0, 0x94}},
+    {"only low bytes count",
+     {0x1234, 0x163, 0x1FF, 0, 0, 0, 0, 0x100},
+     {0xE0, 0x08, 0x63, 0xFF, 0, 0, 0, 0, 0, 0x94}},
 };
 
 }  // namespace
@@ -138,7 +140,8 @@ TEST(LedSerialInput, DrainedOnlyWhenThereIsInput) {
     Bytes reply(100);
     for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(i + 1);
     ASSERT_TRUE(rig.Board().Write(reply));
-    for (int i = 0; i < 200 && rig.Board().InputWaiting() != static_cast<int>(reply.size()); ++i) rig.Board().Quiet(1);
+    for (int i = 0; i < 200 && rig.Board().InputWaiting() != static_cast<int>(reply.size()); ++i)
+        rig.Board().Quiet(1);
     port.Poll();
     EXPECT_EQ(Bytes(port.m_InputBuffer, port.m_InputBuffer + 64), Bytes(reply.begin(), reply.begin() + 64));
     EXPECT_EQ(rig.Board().InputWaiting(), 36);

@@ -5,8 +5,8 @@
 namespace {
 
 constexpr uint8_t kLedPalette[10][3] = {
-    {0, 0, 0},     {0, 0, 255},   {255, 0, 0},     {255, 0, 255},   {0, 255, 0},
-    {0, 255, 255}, {255, 255, 0}, {255, 255, 255}, {255, 150, 0},   {128, 0, 128},
+    {0, 0, 0},     {0, 0, 255},   {255, 0, 0},     {255, 0, 255}, {0, 255, 0},
+    {0, 255, 255}, {255, 255, 0}, {255, 255, 255}, {255, 150, 0}, {128, 0, 128},
 };
 
 struct LedColorList {
@@ -45,8 +45,8 @@ enum class LedPatternKind { Off, Static, List, Pulse, Flash };
 
 LedPatternKind LedChannel1Kind(uint32_t pattern) {
     if (pattern >= 1 && pattern <= 9) return LedPatternKind::Static;
-    if ((pattern >= 10 && pattern <= 12) || (pattern >= 20 && pattern <= 22) || (pattern >= 24 && pattern <= 26) ||
-        pattern == 33) {
+    if ((pattern >= 10 && pattern <= 12) || (pattern >= 20 && pattern <= 22) ||
+        (pattern >= 24 && pattern <= 26) || pattern == 33) {
         return LedPatternKind::List;
     }
     if (pattern == 13) return LedPatternKind::Pulse;
@@ -56,7 +56,8 @@ LedPatternKind LedChannel1Kind(uint32_t pattern) {
 
 LedPatternKind LedChannel2Kind(uint32_t pattern) {
     if (pattern >= 1 && pattern <= 9) return LedPatternKind::Static;
-    if ((pattern >= 10 && pattern <= 12) || (pattern >= 14 && pattern <= 22) || (pattern >= 24 && pattern <= 33)) {
+    if ((pattern >= 10 && pattern <= 12) || (pattern >= 14 && pattern <= 22) ||
+        (pattern >= 24 && pattern <= 33)) {
         return LedPatternKind::List;
     }
     if (pattern == 35) return LedPatternKind::Pulse;
@@ -78,8 +79,8 @@ void LedFillList(CLEDChannel& channel, uint32_t pattern) {
     channel.m_Blend = 1.0f;
 }
 
-void LedFlash(CLEDBoard& board, CLEDChannel& channel, int32_t* countdown, void (CLEDBoard::*setPattern)(uint32_t),
-              int32_t remembered) {
+void LedFlash(CLEDBoard& board, CLEDChannel& channel, int32_t* countdown,
+              void (CLEDBoard::*setPattern)(uint32_t), int32_t remembered) {
     const int32_t phase = static_cast<int32_t>(board.FrameTime() * 0.05f);
     const uint8_t* color = kLedPalette[phase % 2 == 0 ? 2 : 0];
     LedSetRgb(channel.m_Current, color);
@@ -128,16 +129,16 @@ void LedFlash2(CLEDBoard& board) {
 }
 
 const CLEDStateMachine::State kLedBoardStates[LED_BOARD_STATE_COUNT] = {
-    {nullptr, nullptr, nullptr},               // 0 off
-    {nullptr, LedNormal1, LedLeaveColor1},     // 1 channel 1 driver, normal
-    {nullptr, LedNormal2, LedLeaveColor2},     // 2 channel 2 driver, normal
-    {nullptr, nullptr, nullptr},               // 3 static colour
-    {nullptr, LedPulse1, nullptr},             // 4 channel 1 pulse
-    {LedEnterFlash1, LedFlash1, nullptr},      // 5 channel 1 driver, flash
-    {nullptr, LedList1, nullptr},              // 6 channel 1 colour list
-    {nullptr, LedList2, nullptr},              // 7 channel 2 colour list
-    {LedEnterFlash2, LedFlash2, nullptr},      // 8 channel 2 driver, flash
-    {nullptr, LedPulse2, nullptr},             // 9 channel 2 pulse
+    {nullptr, nullptr, nullptr},            // 0 off
+    {nullptr, LedNormal1, LedLeaveColor1},  // 1 channel 1 driver, normal
+    {nullptr, LedNormal2, LedLeaveColor2},  // 2 channel 2 driver, normal
+    {nullptr, nullptr, nullptr},            // 3 static colour
+    {nullptr, LedPulse1, nullptr},          // 4 channel 1 pulse
+    {LedEnterFlash1, LedFlash1, nullptr},   // 5 channel 1 driver, flash
+    {nullptr, LedList1, nullptr},           // 6 channel 1 colour list
+    {nullptr, LedList2, nullptr},           // 7 channel 2 colour list
+    {LedEnterFlash2, LedFlash2, nullptr},   // 8 channel 2 driver, flash
+    {nullptr, LedPulse2, nullptr},          // 9 channel 2 pulse
 };
 
 struct LedChannelSlots {
@@ -201,7 +202,8 @@ void LedChannelListColor(CLEDBoard& board, CLEDChannel& channel) {
 
 void LedChannelPulse(CLEDBoard& board, CLEDChannel& channel) {
     const int32_t m = static_cast<int32_t>(board.m_FrameCounter % 40u);
-    const float v = m <= 20 ? static_cast<float>(static_cast<int32_t>(static_cast<float>(m) * 12.75f) & 0xFF) : 0.0f;
+    const float v =
+        m <= 20 ? static_cast<float>(static_cast<int32_t>(static_cast<float>(m) * 12.75f) & 0xFF) : 0.0f;
     channel.m_Current[0] = channel.m_Target[0] = 0.0f;
     channel.m_Current[1] = channel.m_Target[1] = v;
     channel.m_Current[2] = channel.m_Target[2] = v;
@@ -238,11 +240,13 @@ CLEDBoard::~CLEDBoard() {
 }
 
 void CLEDBoard::SetChannel1Pattern(uint32_t pattern) {
-    LedSetPattern({m_Channel1, m_Color1, m_Driver1, m_Remembered1, 6, 4, 5, 1}, LedChannel1Kind(pattern), pattern);
+    LedSetPattern({m_Channel1, m_Color1, m_Driver1, m_Remembered1, 6, 4, 5, 1}, LedChannel1Kind(pattern),
+                  pattern);
 }
 
 void CLEDBoard::SetChannel2Pattern(uint32_t pattern) {
-    LedSetPattern({m_Channel2, m_Color2, m_Driver2, m_Remembered2, 7, 9, 8, 2}, LedChannel2Kind(pattern), pattern);
+    LedSetPattern({m_Channel2, m_Color2, m_Driver2, m_Remembered2, 7, 9, 8, 2}, LedChannel2Kind(pattern),
+                  pattern);
 }
 
 void CLEDBoard::Update() {
@@ -309,7 +313,8 @@ void CLEDBoard::SetColor(int32_t channel, uint32_t packed) {
 uint32_t CLEDBoard::GetColor(int32_t channel) const {
     const CLEDChannel& source = channel == 2 ? m_Channel2 : m_Channel1;
     uint32_t packed = 0;
-    for (int i = 0; i < 3; ++i) packed = packed << 8 | (static_cast<uint32_t>(static_cast<int32_t>(source.m_Current[i])) & 0xFF);
+    for (int i = 0; i < 3; ++i)
+        packed = packed << 8 | (static_cast<uint32_t>(static_cast<int32_t>(source.m_Current[i])) & 0xFF);
     return packed;
 }
 

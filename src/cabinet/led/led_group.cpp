@@ -56,7 +56,11 @@ void CLEDBase::RunProgram() {
                 const int32_t period = word[6];
                 const int32_t r = period > 0 ? t % period : 0;
                 const int32_t q = period / 5;
-                m_Output = r < q ? word[1] : r < 2 * q ? word[2] : r < 3 * q ? word[3] : r < 4 * q ? word[4] : word[5];
+                m_Output = r < q       ? word[1]
+                           : r < 2 * q ? word[2]
+                           : r < 3 * q ? word[3]
+                           : r < 4 * q ? word[4]
+                                       : word[5];
                 return;
             }
             case LED_OP_END:
@@ -67,7 +71,8 @@ void CLEDBase::RunProgram() {
                 }
                 break;
             default:
-                VoPrintError("LED: pattern %s has the unknown operation %d; request dropped\n", request.m_Name, word[0]);
+                VoPrintError("LED: pattern %s has the unknown operation %d; request dropped\n",
+                             request.m_Name, word[0]);
                 slot.reset();
                 break;
         }
@@ -94,6 +99,7 @@ int32_t LedBoardPatternOfValue(int32_t value) {
 }
 
 int64_t LedOuterMaskOfValue(int32_t value) {
-    static constexpr int64_t kMasks[] = {0, 0x800, 0x2000, 0x2800, 0x1000, 0x1800, 0x3000, 0x3800, -1, 0x2800};
+    static constexpr int64_t kMasks[] = {0,      0x800,  0x2000, 0x2800, 0x1000,
+                                         0x1800, 0x3000, 0x3800, -1,     0x2800};
     return value >= 0 && value <= 9 ? kMasks[value] : -1;
 }

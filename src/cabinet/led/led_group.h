@@ -45,7 +45,8 @@ public:
 
 class CLEDGunBaseSupport : public CLEDBase {
 public:
-    CLEDGunBaseSupport(CLEDBoard* owner, float* sharedTimer) : CLEDBase(LED_GROUP_ID_GUN_BASE, owner, sharedTimer) {}
+    CLEDGunBaseSupport(CLEDBoard* owner, float* sharedTimer)
+        : CLEDBase(LED_GROUP_ID_GUN_BASE, owner, sharedTimer) {}
 };
 
 class CLEDLever : public CLEDBase {

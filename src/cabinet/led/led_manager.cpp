@@ -22,10 +22,14 @@ void LedAdvanceTimer(float* timer) {
 
 uint32_t LedStagePattern(int32_t stageNo, int32_t sceneNo) {
     switch (stageNo) {
-        case 1: return LED_PATTERN_STAGE2;
-        case 2: return LED_PATTERN_STAGE3;
-        case 3: return sceneNo >= 4 ? LED_PATTERN_STAGE4_BOSS : LED_PATTERN_STAGE4;
-        default: return LED_PATTERN_STAGE1;
+        case 1:
+            return LED_PATTERN_STAGE2;
+        case 2:
+            return LED_PATTERN_STAGE3;
+        case 3:
+            return sceneNo >= 4 ? LED_PATTERN_STAGE4_BOSS : LED_PATTERN_STAGE4;
+        default:
+            return LED_PATTERN_STAGE1;
     }
 }
 
@@ -38,7 +42,8 @@ CLEDManager::~CLEDManager() {
 }
 
 void CLEDManager::PlayPattern(uint32_t patternId) {
-    if (patternId == static_cast<uint32_t>(LED_PATTERN_STAGE)) patternId = LedStagePattern(GmMgr_GetStageNo(), GmMgr_GetSceneNo());
+    if (patternId == static_cast<uint32_t>(LED_PATTERN_STAGE))
+        patternId = LedStagePattern(GmMgr_GetStageNo(), GmMgr_GetSceneNo());
     const LedPattern* pattern = LedPattern_Find(patternId);
     if (pattern == nullptr) {
         VoPrintWarning("LED: no lamp pattern %u\n", patternId);
@@ -47,7 +52,9 @@ void CLEDManager::PlayPattern(uint32_t patternId) {
     CLEDBase* groups[3] = {&m_GunBaseSupport, &m_Lever, &m_OuterLight};
     for (int32_t group = 0; group < 3; ++group) {
         const int32_t* program = pattern->programs[group];
-        if (program != nullptr) groups[group]->Request(static_cast<int32_t>(patternId), program, pattern->interrupt, pattern->name);
+        if (program != nullptr)
+            groups[group]->Request(static_cast<int32_t>(patternId), program, pattern->interrupt,
+                                   pattern->name);
     }
 }
 
@@ -72,14 +79,21 @@ void CLEDManager::UpdateStartLamps() {
     } else if (mode == 6) {
         switch (GmMgr_GetState()) {
             case 5:
-            case 16: m_StartLamps[0] = m_StartLamps[1] = 0; break;
-            case 8: m_StartLampTimer = 0.0f; break;
+            case 16:
+                m_StartLamps[0] = m_StartLamps[1] = 0;
+                break;
+            case 8:
+                m_StartLampTimer = 0.0f;
+                break;
             case 9:
                 m_StartLamps[0] = m_StartLamps[1] = static_cast<int32_t>(m_StartLampTimer) % 20 >= 10 ? 1 : 0;
                 LedAdvanceTimer(&m_StartLampTimer);
                 break;
-            case 14: m_StartLamps[0] = m_StartLamps[1] = 1; break;
-            default: break;
+            case 14:
+                m_StartLamps[0] = m_StartLamps[1] = 1;
+                break;
+            default:
+                break;
         }
     }
     SetStartLamps(m_StartLamps[0], m_StartLamps[1]);

@@ -11,294 +11,171 @@ constexpr int32_t kLedEnd = LED_OP_END;
 constexpr int32_t kLedForever = LED_WAIT_FOREVER;
 
 // INSERT_COIN
-const int32_t kLedGunBase0[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedGunBase0[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                                kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // INSERT_COIN
-const int32_t kLedOuter0[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedOuter0[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                              kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // PUSH_START
-const int32_t kLedGunBase2[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedEnd
-};
+const int32_t kLedGunBase2[] = {kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedEnd};
 // PUSH_START
-const int32_t kLedOuter2[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 2, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 2, kLedWait,
-    10, kLedSet, 2, kLedEnd
-};
+const int32_t kLedOuter2[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  2,  kLedWait, 10, kLedSet, 0,
+                              kLedWait, 10, kLedSet,  2,  kLedWait, 10, kLedSet,  2,  kLedEnd};
 // ADV_LOGO
-const int32_t kLedGunBase4[] = {
-    kLedSet, 2, kLedWait, 120, kLedSet, 4, kLedWait, 120, kLedSet, 1, kLedWait, 120, kLedLoop
-};
+const int32_t kLedGunBase4[] = {kLedSet, 2,       kLedWait, 120,      kLedSet, 4,       kLedWait,
+                                120,     kLedSet, 1,        kLedWait, 120,     kLedLoop};
 // ADV_LOGO
-const int32_t kLedOuter4[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 1, kLedWait, 10, kLedLoop
-};
+const int32_t kLedOuter4[] = {kLedSet, 0, kLedWait, 10, kLedSet, 1, kLedWait, 10, kLedLoop};
 // ADV_TITLE
-const int32_t kLedGunBase5[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 1, kLedWait, 10, kLedLoop
-};
+const int32_t kLedGunBase5[] = {kLedSet, 0, kLedWait, 10, kLedSet, 1, kLedWait, 10, kLedLoop};
 // ADV_TITLE
-const int32_t kLedOuter5[] = {
-    kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait,
-    40, kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 0, kLedWait, 40, kLedSet, 2,
-    kLedWait, 40, kLedWait, kLedForever
-};
+const int32_t kLedOuter5[] = {kLedSet,  0,  kLedWait, 40,         kLedSet,  2,  kLedWait, 40, kLedSet,  0,
+                              kLedWait, 40, kLedSet,  2,          kLedWait, 40, kLedSet,  0,  kLedWait, 40,
+                              kLedSet,  2,  kLedWait, 40,         kLedSet,  0,  kLedWait, 40, kLedSet,  2,
+                              kLedWait, 40, kLedWait, kLedForever};
 // ADV_MOVIE
-const int32_t kLedGunBase6[] = {
-    kLedSet, 12, kLedWait, kLedForever
-};
+const int32_t kLedGunBase6[] = {kLedSet, 12, kLedWait, kLedForever};
 // ADV_MOVIE
 const int32_t kLedOuter6[] = {
-    kLedSet, 0, kLedWait, 20, kLedSet, 2, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 2, kLedWait,
-    20, kLedSet, 0, kLedWait, 20, kLedSet, 6, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 6,
-    kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 7, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet,
-    7, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 5, kLedWait, 20, kLedSet, 0, kLedWait, 20,
-    kLedSet, 5, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 1, kLedWait, 20, kLedSet, 0, kLedWait,
-    20, kLedSet, 1, kLedWait, 20, kLedSet, 0, kLedWait, 20, kLedSet, 3, kLedWait, 20, kLedSet, 0,
-    kLedWait, 20, kLedSet, 3, kLedWait, 20, kLedLoop
-};
+    kLedSet,  0,  kLedWait, 20, kLedSet,  2,  kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  2,
+    kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  6,  kLedWait, 20, kLedSet,  0,  kLedWait, 20,
+    kLedSet,  6,  kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  7,  kLedWait, 20, kLedSet,  0,
+    kLedWait, 20, kLedSet,  7,  kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  5,  kLedWait, 20,
+    kLedSet,  0,  kLedWait, 20, kLedSet,  5,  kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  1,
+    kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  1,  kLedWait, 20, kLedSet,  0,  kLedWait, 20,
+    kLedSet,  3,  kLedWait, 20, kLedSet,  0,  kLedWait, 20, kLedSet,  3,  kLedWait, 20, kLedLoop};
 // LOADING
-const int32_t kLedGunBase7[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase7[] = {kLedSet, 11, kLedWait, kLedForever};
 // LOADING
-const int32_t kLedOuter7[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 2, kLedWait, 10, kLedLoop
-};
+const int32_t kLedOuter7[] = {kLedSet, 0, kLedWait, 10, kLedSet, 2, kLedWait, 10, kLedLoop};
 // STAGE1
-const int32_t kLedGunBase9[] = {
-    kLedBlink, 2, 1, 180
-};
+const int32_t kLedGunBase9[] = {kLedBlink, 2, 1, 180};
 // STAGE1
-const int32_t kLedLever9[] = {
-    kLedSet, 1, kLedWait, kLedForever
-};
+const int32_t kLedLever9[] = {kLedSet, 1, kLedWait, kLedForever};
 // STAGE2
-const int32_t kLedGunBase10[] = {
-    kLedBlink, 2, 7, 180
-};
+const int32_t kLedGunBase10[] = {kLedBlink, 2, 7, 180};
 // STAGE2
-const int32_t kLedLever10[] = {
-    kLedSet, 7, kLedWait, kLedForever
-};
+const int32_t kLedLever10[] = {kLedSet, 7, kLedWait, kLedForever};
 // STAGE3
-const int32_t kLedGunBase11[] = {
-    kLedBlink, 0, 6, 180
-};
+const int32_t kLedGunBase11[] = {kLedBlink, 0, 6, 180};
 // STAGE3
-const int32_t kLedLever11[] = {
-    kLedSet, 6, kLedWait, kLedForever
-};
+const int32_t kLedLever11[] = {kLedSet, 6, kLedWait, kLedForever};
 // STAGE3
-const int32_t kLedOuter11[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter11[] = {kLedSet, 2, kLedWait, kLedForever};
 // STAGE4
-const int32_t kLedGunBase12[] = {
-    kLedCycle, 1, 6, 2, 1, 7, 540
-};
+const int32_t kLedGunBase12[] = {kLedCycle, 1, 6, 2, 1, 7, 540};
 // STAGE4
-const int32_t kLedLever12[] = {
-    kLedSet, 9, kLedWait, kLedForever
-};
+const int32_t kLedLever12[] = {kLedSet, 9, kLedWait, kLedForever};
 // STAGE4
-const int32_t kLedOuter12[] = {
-    kLedSet, 1, kLedWait, 108, kLedSet, 6, kLedWait, 108, kLedSet, 2, kLedWait, 108, kLedSet, 1,
-    kLedWait, 108, kLedSet, 7, kLedWait, 108, kLedLoop
-};
+const int32_t kLedOuter12[] = {kLedSet,  1,       kLedWait, 108,      kLedSet,  6,       kLedWait,
+                               108,      kLedSet, 2,        kLedWait, 108,      kLedSet, 1,
+                               kLedWait, 108,     kLedSet,  7,        kLedWait, 108,     kLedLoop};
 // STAGE4_BOSS
-const int32_t kLedGunBase13[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase13[] = {kLedSet, 11, kLedWait, kLedForever};
 // STAGE4_BOSS
-const int32_t kLedLever13[] = {
-    kLedSet, 9, kLedWait, kLedForever
-};
+const int32_t kLedLever13[] = {kLedSet, 9, kLedWait, kLedForever};
 // STAGE4_BOSS
-const int32_t kLedOuter13[] = {
-    kLedSet, 9, kLedWait, kLedForever
-};
+const int32_t kLedOuter13[] = {kLedSet, 9, kLedWait, kLedForever};
 // STAGE_SELECT
-const int32_t kLedGunBase14[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase14[] = {kLedSet, 11, kLedWait, kLedForever};
 // STAGE_SELECT
-const int32_t kLedOuter14[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter14[] = {kLedSet, 2, kLedWait, kLedForever};
 // STAGE_SELECT_DECIDED
-const int32_t kLedGunBase15[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedGunBase15[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                                 kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // STAGE_SELECT_DECIDED
-const int32_t kLedOuter15[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedSet, 7, kLedWait, kLedForever
-};
+const int32_t kLedOuter15[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet,  0,
+                               kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet,  7,  kLedWait, kLedForever};
 // STAGE_RESULT
-const int32_t kLedGunBase16[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase16[] = {kLedSet, 11, kLedWait, kLedForever};
 // STAGE_RESULT
-const int32_t kLedOuter16[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter16[] = {kLedSet, 2, kLedWait, kLedForever};
 // STAGE_RESULT_DECIDED
-const int32_t kLedOuter17[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedOuter17[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                               kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // STAGE_RESULT_AFFINITY
-const int32_t kLedOuter18[] = {
-    kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait,
-    40, kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 9,
-    kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40, kLedEnd
-};
+const int32_t kLedOuter18[] = {kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40, kLedSet, 2, kLedWait, 40,
+                               kLedSet, 9, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40,
+                               kLedSet, 2, kLedWait, 40, kLedSet, 9, kLedWait, 40, kLedSet, 2, kLedWait, 40,
+                               kLedSet, 9, kLedWait, 40, kLedEnd};
 // CONTINUE
-const int32_t kLedGunBase19[] = {
-    kLedBlink, 2, 0, 120
-};
+const int32_t kLedGunBase19[] = {kLedBlink, 2, 0, 120};
 // CONTINUE
-const int32_t kLedOuter19[] = {
-    kLedSet, 2, kLedWait, 60, kLedSet, 0, kLedWait, 60, kLedLoop
-};
+const int32_t kLedOuter19[] = {kLedSet, 2, kLedWait, 60, kLedSet, 0, kLedWait, 60, kLedLoop};
 // CONTINUE_FINISHED
-const int32_t kLedGunBase20[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedGunBase20[] = {kLedSet, 2, kLedWait, kLedForever};
 // CONTINUE_FINISHED
-const int32_t kLedOuter20[] = {
-    kLedSet, 9, kLedWait, kLedForever
-};
+const int32_t kLedOuter20[] = {kLedSet, 9, kLedWait, kLedForever};
 // BOSS_MARKER_START
-const int32_t kLedGunBase21[] = {
-    kLedBlink, 0, 9, 40
-};
+const int32_t kLedGunBase21[] = {kLedBlink, 0, 9, 40};
 // BOSS_MARKER_START
-const int32_t kLedOuter21[] = {
-    kLedSet, 3, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop
-};
+const int32_t kLedOuter21[] = {kLedSet, 3, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop};
 // BOSS_MARKER_ALL_DESTROYED
-const int32_t kLedGunBase22[] = {
-    kLedSet, 2, kLedWait, 90, kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedGunBase22[] = {kLedSet, 2, kLedWait, 90, kLedSet, 2, kLedWait, kLedForever};
 // BOSS_MARKER_ALL_DESTROYED
-const int32_t kLedOuter22[] = {
-    kLedSet, 2, kLedWait, 90, kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter22[] = {kLedSet, 2, kLedWait, 90, kLedSet, 2, kLedWait, kLedForever};
 // ACT_START
-const int32_t kLedGunBase23[] = {
-    kLedSet, 9, kLedWait, 90, kLedSet, 0, kLedWait, 90, kLedLoop
-};
+const int32_t kLedGunBase23[] = {kLedSet, 9, kLedWait, 90, kLedSet, 0, kLedWait, 90, kLedLoop};
 // ACT_START
-const int32_t kLedOuter23[] = {
-    kLedSet, 9, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 9, kLedWait, 40, kLedSet, 0, kLedWait,
-    40, kLedLoop
-};
+const int32_t kLedOuter23[] = {kLedSet,  9,  kLedWait, 10, kLedSet,  0,  kLedWait, 10, kLedSet, 9,
+                               kLedWait, 40, kLedSet,  0,  kLedWait, 40, kLedLoop};
 // ACT_ICON
-const int32_t kLedGunBase24[] = {
-    kLedSet, 9, kLedWait, 90, kLedSet, 0, kLedWait, 90, kLedLoop
-};
+const int32_t kLedGunBase24[] = {kLedSet, 9, kLedWait, 90, kLedSet, 0, kLedWait, 90, kLedLoop};
 // ACT_ICON
-const int32_t kLedOuter24[] = {
-    kLedSet, 9, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop
-};
+const int32_t kLedOuter24[] = {kLedSet, 9, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop};
 // ACT_ICON_AFTER
-const int32_t kLedGunBase25[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedGunBase25[] = {kLedSet, 2, kLedWait, kLedForever};
 // ACT_EVENT_FAILED
-const int32_t kLedGunBase26[] = {
-    kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, kLedForever
-};
+const int32_t kLedGunBase26[] = {kLedSet,  7,  kLedWait, 10, kLedSet,  0,
+                                 kLedWait, 10, kLedSet,  7,  kLedWait, kLedForever};
 // ACT_EVENT_FAILED
-const int32_t kLedOuter26[] = {
-    kLedSet, 1, kLedWait, 30, kLedSet, 0, kLedWait, 30, kLedLoop
-};
+const int32_t kLedOuter26[] = {kLedSet, 1, kLedWait, 30, kLedSet, 0, kLedWait, 30, kLedLoop};
 // ACT_EVENT_SUCCEEDED
-const int32_t kLedGunBase27[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase27[] = {kLedSet, 11, kLedWait, kLedForever};
 // ACT_EVENT_SUCCEEDED
-const int32_t kLedOuter27[] = {
-    kLedSet, 2, kLedWait, 60, kLedSet, 6, kLedWait, 60, kLedSet, 7, kLedWait, 60, kLedSet, 5, kLedWait,
-    60, kLedSet, 1, kLedWait, 60, kLedSet, 3, kLedWait, 60, kLedLoop
-};
+const int32_t kLedOuter27[] = {kLedSet,  2,  kLedWait, 60, kLedSet,  6,  kLedWait, 60, kLedSet,  7,
+                               kLedWait, 60, kLedSet,  5,  kLedWait, 60, kLedSet,  1,  kLedWait, 60,
+                               kLedSet,  3,  kLedWait, 60, kLedLoop};
 // LEVER_INTRODUCE
-const int32_t kLedGunBase28[] = {
-    kLedBlink, 9, 0, 180
-};
+const int32_t kLedGunBase28[] = {kLedBlink, 9, 0, 180};
 // LEVER_INTRODUCE
-const int32_t kLedLever28[] = {
-    kLedSet, 2, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop
-};
+const int32_t kLedLever28[] = {kLedSet, 2, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedLoop};
 // LEVER_ITEM_SHOCKWAVE
-const int32_t kLedGunBase30[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase30[] = {kLedSet, 11, kLedWait, kLedForever};
 // LEVER_NO_ITEM
-const int32_t kLedLever32[] = {
-    kLedSet, 6, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedEnd
-};
+const int32_t kLedLever32[] = {kLedSet, 6, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedEnd};
 // NAME_ENTRY
-const int32_t kLedGunBase33[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase33[] = {kLedSet, 11, kLedWait, kLedForever};
 // NAME_ENTRY
-const int32_t kLedOuter33[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter33[] = {kLedSet, 2, kLedWait, kLedForever};
 // NAME_ENTRY_FINISHED
-const int32_t kLedGunBase34[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedSet, 0, kLedWait, kLedForever
-};
+const int32_t kLedGunBase34[] = {kLedSet,  0,       kLedWait, 10,       kLedSet,  7,          kLedWait,
+                                 10,       kLedSet, 0,        kLedWait, 10,       kLedSet,    7,
+                                 kLedWait, 10,      kLedSet,  0,        kLedWait, kLedForever};
 // NAME_ENTRY_FINISHED
-const int32_t kLedOuter34[] = {
-    kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait,
-    10, kLedSet, 7, kLedWait, kLedForever
-};
+const int32_t kLedOuter34[] = {kLedSet,  7,  kLedWait, 10, kLedSet,  0,  kLedWait, 10, kLedSet,  7,
+                               kLedWait, 10, kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, kLedForever};
 // RANKING
-const int32_t kLedGunBase35[] = {
-    kLedSet, 11, kLedWait, kLedForever
-};
+const int32_t kLedGunBase35[] = {kLedSet, 11, kLedWait, kLedForever};
 // RANKING
-const int32_t kLedOuter35[] = {
-    kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter35[] = {kLedSet, 2, kLedWait, kLedForever};
 // GAMEOVER
-const int32_t kLedGunBase36[] = {
-    kLedSet, 1, kLedWait, kLedForever
-};
+const int32_t kLedGunBase36[] = {kLedSet, 1, kLedWait, kLedForever};
 // GAMEOVER
-const int32_t kLedOuter36[] = {
-    kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait,
-    40, kLedSet, 0, kLedWait, 40, kLedSet, 2, kLedWait, 40, kLedSet, 0, kLedWait, 40, kLedSet, 2,
-    kLedWait, 40, kLedSet, 2, kLedWait, kLedForever
-};
+const int32_t kLedOuter36[] = {kLedSet,  0,  kLedWait, 40, kLedSet,  2,          kLedWait, 40, kLedSet,  0,
+                               kLedWait, 40, kLedSet,  2,  kLedWait, 40,         kLedSet,  0,  kLedWait, 40,
+                               kLedSet,  2,  kLedWait, 40, kLedSet,  0,          kLedWait, 40, kLedSet,  2,
+                               kLedWait, 40, kLedSet,  2,  kLedWait, kLedForever};
 // PLAYER_DAMAGE
-const int32_t kLedGunBase37[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedGunBase37[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                                 kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // PLAYER_DAMAGE
-const int32_t kLedOuter37[] = {
-    kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait, 10, kLedSet, 0, kLedWait, 10, kLedSet, 7, kLedWait,
-    10, kLedEnd
-};
+const int32_t kLedOuter37[] = {kLedSet,  0,  kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedSet, 0,
+                               kLedWait, 10, kLedSet,  7,  kLedWait, 10, kLedEnd};
 // STAFF_ROLL
-const int32_t kLedGunBase38[] = {
-    kLedSet, 0, kLedWait, kLedForever
-};
+const int32_t kLedGunBase38[] = {kLedSet, 0, kLedWait, kLedForever};
 // STAFF_ROLL
-const int32_t kLedOuter38[] = {
-    kLedSet, 0, kLedWait, kLedForever
-};
+const int32_t kLedOuter38[] = {kLedSet, 0, kLedWait, kLedForever};
 
 const LedPattern kLedPatterns[LED_PATTERN_COUNT] = {
     {"INSERT_COIN", true, {kLedGunBase0, nullptr, kLedOuter0}},

@@ -12,10 +12,14 @@ constexpr uint8_t kLedEscape = 0xD0;
 
 const char* LedComDeviceName(int32_t portNumber) {
     switch (portNumber) {
-        case 1: return "COM1";
-        case 2: return "COM2";
-        case 3: return "COM3";
-        default: return "COM5";
+        case 1:
+            return "COM1";
+        case 2:
+            return "COM2";
+        case 3:
+            return "COM3";
+        default:
+            return "COM5";
     }
 }
 
@@ -90,7 +94,8 @@ void CLEDSerialPort::PutFrame(int32_t* items, int32_t count) {
     // Worst case: the sync byte and every value plus the checksum escaped.
     const uint64_t worst = 1 + 2 * (static_cast<uint64_t>(count) + 1);
     if (m_OutputLength + worst > LED_SERIAL_BUFFER_SIZE) {
-        if (!m_OverflowReported) VoPrintError("LED board: frame of %d values does not fit the output buffer\n", count);
+        if (!m_OverflowReported)
+            VoPrintError("LED board: frame of %d values does not fit the output buffer\n", count);
         m_OverflowReported = true;
         return;
     }

@@ -15,7 +15,7 @@
 #include "platform/serial/serial_port.h"
 
 inline constexpr int32_t LED_SERIAL_OPENED = 0;
-inline constexpr int32_t LED_SERIAL_ERROR_OPEN = -3;      // device, queue sizes or purge
+inline constexpr int32_t LED_SERIAL_ERROR_OPEN = -3;  // device, queue sizes or purge
 inline constexpr int32_t LED_SERIAL_ERROR_TIMEOUTS = -4;
 inline constexpr int32_t LED_SERIAL_ERROR_SETTINGS = -5;  // reading or applying the line settings
 

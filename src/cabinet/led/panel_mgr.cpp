@@ -45,7 +45,8 @@ void PanelMgr_SetPatternPlayer(PanelMgrPatternPlayer player) {
 
 void PanelMgr_PlayLedPattern(int32_t pattern) {
     if (g_PanelMgrPatternPlayer != nullptr) g_PanelMgrPatternPlayer(pattern);
-    if (g_CPanelMgr != nullptr && g_CPanelMgr->m_LedManager) g_CPanelMgr->m_LedManager->PlayPattern(static_cast<uint32_t>(pattern));
+    if (g_CPanelMgr != nullptr && g_CPanelMgr->m_LedManager)
+        g_CPanelMgr->m_LedManager->PlayPattern(static_cast<uint32_t>(pattern));
 }
 
 void PanelMgr_ActionEventFailed() {

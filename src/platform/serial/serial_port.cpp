@@ -56,9 +56,8 @@ struct SerialSpeed {
 };
 
 constexpr SerialSpeed kSerialSpeeds[] = {
-    {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200},
-    {230400, B230400},
+    {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+    {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 };
 
 bool SpeedOfBaud(uint32_t baud, speed_t* speed) {
@@ -180,12 +179,22 @@ bool GetCommState(ComHandle port, DCB* state) {
     state->fInX = (line.c_iflag & IXOFF) != 0 ? 1 : 0;
     state->fRtsControl = (line.c_cflag & CRTSCTS) != 0 ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
     switch (line.c_cflag & CSIZE) {
-        case CS5: state->ByteSize = 5; break;
-        case CS6: state->ByteSize = 6; break;
-        case CS7: state->ByteSize = 7; break;
-        default: state->ByteSize = 8; break;
+        case CS5:
+            state->ByteSize = 5;
+            break;
+        case CS6:
+            state->ByteSize = 6;
+            break;
+        case CS7:
+            state->ByteSize = 7;
+            break;
+        default:
+            state->ByteSize = 8;
+            break;
     }
-    state->Parity = (line.c_cflag & PARENB) == 0 ? NOPARITY : (line.c_cflag & PARODD) != 0 ? ODDPARITY : EVENPARITY;
+    state->Parity = (line.c_cflag & PARENB) == 0   ? NOPARITY
+                    : (line.c_cflag & PARODD) != 0 ? ODDPARITY
+                                                   : EVENPARITY;
     state->StopBits = (line.c_cflag & CSTOPB) != 0 ? TWOSTOPBITS : ONESTOPBIT;
     return true;
 }
@@ -207,8 +216,8 @@ bool SetCommState(ComHandle port, const DCB& state) {
     line.c_cc[VTIME] = readTime;
     if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0) return false;
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    line.c_cflag = (line.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS)) | kSizes[state.ByteSize - 5] |
-                   CREAD | CLOCAL;
+    line.c_cflag = (line.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS)) |
+                   kSizes[state.ByteSize - 5] | CREAD | CLOCAL;
     if (state.Parity != NOPARITY) line.c_cflag |= PARENB;
     if (state.Parity == ODDPARITY) line.c_cflag |= PARODD;
     if (state.StopBits == TWOSTOPBITS) line.c_cflag |= CSTOPB;

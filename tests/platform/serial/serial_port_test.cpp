@@ -30,7 +30,8 @@ ComHandle OpenConfigured(const char* name = "COM1") {
     ComHandle port = OpenComPort(name);
     if (port == nullptr) return nullptr;
     if (!SetupComm(port, 4096, 4096) || !PurgeComm(port) ||
-        !SetCommTimeouts(port, COMMTIMEOUTS{0xFFFFFFFFu, 0, 500, 0, 500}) || !SetCommState(port, BoardSettings())) {
+        !SetCommTimeouts(port, COMMTIMEOUTS{0xFFFFFFFFu, 0, 500, 0, 500}) ||
+        !SetCommState(port, BoardSettings())) {
         CloseComPort(port);
         return nullptr;
     }

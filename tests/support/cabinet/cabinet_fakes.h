@@ -121,21 +121,6 @@ public:
     std::vector<int32_t> requests;
 };
 
-// The game manager as the lamps see it: stage, scene and play state.
-class FakeStageGame : public GmMgrQueries {
-public:
-    FakeStageGame() { GmMgr_SetQueries(this); }
-    ~FakeStageGame() override { GmMgr_SetQueries(nullptr); }
-    int32_t GetChapterNo() override { return stage; }
-    int32_t GetSceneNo() override { return scene; }
-    int32_t GetStageNo() override { return stage; }
-    int32_t GetState() override { return state; }
-
-    int32_t stage = 0;
-    int32_t scene = 0;
-    int32_t state = 0;
-};
-
 struct PlayerCommand {
     int32_t player;
     int32_t command;
