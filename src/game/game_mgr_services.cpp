@@ -36,6 +36,10 @@ int32_t GmMgr_GetStageNo() {
     return g_queries != nullptr ? g_queries->GetStageNo() : -1;
 }
 
+int32_t GmMgr_GetState() {
+    return g_queries != nullptr ? g_queries->GetState() : 0;
+}
+
 int32_t GmMgr_GetAutoPlayType(int32_t player) {
     return g_queries != nullptr ? g_queries->GetAutoPlayType(player) : 0;
 }

@@ -12,6 +12,7 @@ public:
     virtual int32_t GetSceneNo() = 0;
     // Stage index 0-3 of the current chapter, -1 when the chapter is out of range.
     virtual int32_t GetStageNo() = 0;
+    virtual int32_t GetState() { return 0; }
     // 0 none, 1 normal, 2 smart, 3 custom.
     virtual int32_t GetAutoPlayType(int32_t /*player*/) { return 0; }
     virtual void Request(int32_t /*request*/) {}
@@ -23,6 +24,7 @@ bool GmMgr_Exists();           // false without a game manager
 int32_t GmMgr_GetChapterNo();  // -1 without a game manager
 int32_t GmMgr_GetSceneNo();    // 0 without a game manager
 int32_t GmMgr_GetStageNo();    // -1 without a game manager
+int32_t GmMgr_GetState();      // the play state; 0 without a game manager
 
 // The player's auto-play type; 0 without a game manager.
 int32_t GmMgr_GetAutoPlayType(int32_t player);

@@ -16,10 +16,12 @@ public:
     int32_t GetChapterNo() override { return chapter; }
     int32_t GetSceneNo() override { return scene; }
     int32_t GetStageNo() override { return stage; }
+    int32_t GetState() override { return state; }
 
     int32_t chapter = 0;
     int32_t scene = 0;
     int32_t stage = 0;
+    int32_t state = 0;
 };
 
 class FakePlayerMgr : public PlayerMgrQueries {
