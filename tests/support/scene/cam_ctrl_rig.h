@@ -1,0 +1,53 @@
+// A running camera control manager for tests: a bank folder with camera motions, the camera
+// table on a 1920 x 1080 display mode, the script manager, the pause manager and the frame
+// timer on a stepping counter, and the manager under a root task.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scenegfx/math/ka_math_types.h"
+#include "support/framework/stepping_counter.h"
+#include "support/game/bank_fixture.h"
+
+class CCamCtrlMgr;
+class KaCamera;
+class MlTask;
+class MlTaskSystem;
+
+namespace testsupport {
+
+class CamCtrlRig {
+public:
+    CamCtrlRig();
+    ~CamCtrlRig();
+    CamCtrlRig(const CamCtrlRig&) = delete;
+    CamCtrlRig& operator=(const CamCtrlRig&) = delete;
+
+    // Writes the bank with one "KCAM" entry per motion image and loads it (freeing it first when
+    // it is loaded).
+    void LoadBank(int32_t bank, const std::vector<std::vector<uint8_t>>& motions);
+    // Writes and loads a bank of ready-made entries.
+    void LoadEntries(int32_t bank, const BankLists& lists);
+    // One game frame: the frame timer ticks (one 60 Hz frame, times GameSpeed for the game-speed
+    // delta), the camera motion advances, then the manager's Main runs.
+    void Frame();
+    // The timer tick and the advance alone.
+    void Tick();
+
+    CCamCtrlMgr* Mgr() const { return m_Mgr; }
+    KaCamera* Camera() const;
+    KaVector Position() const;
+    KaVector Target() const;
+    KaVector Up() const;
+
+private:
+    SteppingCounter m_Counter{1000};
+    BankFolder m_Folder;
+    std::unique_ptr<MlTaskSystem> m_Tasks;
+    MlTask* m_Root = nullptr;
+    CCamCtrlMgr* m_Mgr = nullptr;
+};
+
+}  // namespace testsupport
