@@ -26,10 +26,16 @@ constexpr int32_t kCamCtrlSecondSlot = 8;
 constexpr int32_t kCamCtrlGameChannel = 11;
 constexpr float kCamCtrlDegreesToAngle = 182.04445f;
 
-const XwMatrix* CamCtrlXw(const KaMatrix* m) { return reinterpret_cast<const XwMatrix*>(m); }
+const XwMatrix* CamCtrlXw(const KaMatrix* m) {
+    return reinterpret_cast<const XwMatrix*>(m);
+}
 
-XwVector3 CamCtrlXyz(const KaVector& v) { return {v.x, v.y, v.z}; }
-KaVector CamCtrlPoint(const XwVector3& v) { return {v.x, v.y, v.z, 1.0f}; }
+XwVector3 CamCtrlXyz(const KaVector& v) {
+    return {v.x, v.y, v.z};
+}
+KaVector CamCtrlPoint(const XwVector3& v) {
+    return {v.x, v.y, v.z, 1.0f};
+}
 
 int32_t CamCtrlDegrees(const char* global) {
     return xwmath::TruncToInt32(GetScriptGlobalNumber(global) * kCamCtrlDegreesToAngle);
@@ -37,7 +43,9 @@ int32_t CamCtrlDegrees(const char* global) {
 
 }  // namespace
 
-CamCtrlContext::CamCtrlContext() { xwMatrixIdentity(reinterpret_cast<XwMatrix*>(&motionMatrix)); }
+CamCtrlContext::CamCtrlContext() {
+    xwMatrixIdentity(reinterpret_cast<XwMatrix*>(&motionMatrix));
+}
 
 CCamCtrlMgr::CCamCtrlMgr(MlTask* parent) : MlTask(parent) {
     m_Context = &m_GameContext;
@@ -56,7 +64,9 @@ CCamCtrlMgr::~CCamCtrlMgr() {
     if (g_CamCtrlMgr == this) g_CamCtrlMgr = nullptr;
 }
 
-void CCamCtrlMgr::StorePauseTime() { m_Context->trace.last = VoTimerGetElapsedTicks(1); }
+void CCamCtrlMgr::StorePauseTime() {
+    m_Context->trace.last = VoTimerGetElapsedTicks(1);
+}
 
 void CCamCtrlMgr::Main() {
     if (!g_CPauseMgr.IsRunning(3)) {
@@ -133,7 +143,8 @@ void CCamCtrlMgr::Update() {
 void CCamCtrlMgr::ApplyEntireOffset() {
     if (m_GameCamera == nullptr) return;
     KaMatrix shift;
-    xwMatrixTranslation(reinterpret_cast<XwMatrix*>(&shift), m_EntireOffset[0], m_EntireOffset[1], m_EntireOffset[2]);
+    xwMatrixTranslation(reinterpret_cast<XwMatrix*>(&shift), m_EntireOffset[0], m_EntireOffset[1],
+                        m_EntireOffset[2]);
     ApplyMatrixToCamera(m_GameCamera, &shift);
 }
 
@@ -177,7 +188,8 @@ void CCamCtrlMgr::EvaluateMotion() {
 
 void CCamCtrlMgr::ApplyCornerOffsetRotate() {
     if (m_Camera == nullptr) return;
-    m_Camera->RotateView(CamCtrlDegrees("CAMERA_CORNER_OFFSET_ROTATE_X"), CamCtrlDegrees("CAMERA_CORNER_OFFSET_ROTATE_Y"),
+    m_Camera->RotateView(CamCtrlDegrees("CAMERA_CORNER_OFFSET_ROTATE_X"),
+                         CamCtrlDegrees("CAMERA_CORNER_OFFSET_ROTATE_Y"),
                          CamCtrlDegrees("CAMERA_CORNER_OFFSET_ROTATE_Z"));
 }
 

@@ -17,16 +17,24 @@ namespace {
 constexpr float kCamCtrlPoseDistance = 50.0f;
 constexpr int32_t kCamCtrlKickFrames = 6;
 
-// A bank entry is taken as a camera motion only when the bank loaded it as one.
+// A bank entry is taken as a camera motion only when the bank loaded it as one and its data
+// passed the motion's checks; a damaged one counts as missing.
 KaCameraMotion* CamCtrlLookUpMotion(int32_t bank, int32_t data) {
     if (DataMgr_GetEntryKind(bank, data) != BANK_ENTRY_CAMERA_MOTION) return nullptr;
-    return static_cast<KaCameraMotion*>(DataMgr_GetCameraMotion(bank, data));
+    auto* motion = static_cast<KaCameraMotion*>(DataMgr_GetCameraMotion(bank, data));
+    return motion != nullptr && motion->IsReady() ? motion : nullptr;
 }
 
-void CamCtrlIdentity(KaMatrix* m) { xwMatrixIdentity(reinterpret_cast<XwMatrix*>(m)); }
+void CamCtrlIdentity(KaMatrix* m) {
+    xwMatrixIdentity(reinterpret_cast<XwMatrix*>(m));
+}
 
-XwQuaternion* CamCtrlXq(KaQuaternion* q) { return reinterpret_cast<XwQuaternion*>(q); }
-const XwQuaternion* CamCtrlXq(const KaQuaternion* q) { return reinterpret_cast<const XwQuaternion*>(q); }
+XwQuaternion* CamCtrlXq(KaQuaternion* q) {
+    return reinterpret_cast<XwQuaternion*>(q);
+}
+const XwQuaternion* CamCtrlXq(const KaQuaternion* q) {
+    return reinterpret_cast<const XwQuaternion*>(q);
+}
 
 // 0 to 1: the first half of the length follows 1 - cos over a quarter turn, the second half
 // sin over the next quarter, so both halves meet at 0.5.
@@ -43,7 +51,8 @@ int32_t CCamCtrlMgr::SetControlMode(int32_t mode, int32_t blend, float frames) {
     c.motionSpeed = 1.0f;
     if (mode == c.mode) return 0;
     if (mode == kCamCtrlModeFree) c.offsetMotion = nullptr;
-    if (c.mode == kCamCtrlModeMotion || mode == kCamCtrlModeFixed) CaptureCameraPose(&c.fixedPosition, &c.fixedRotation);
+    if (c.mode == kCamCtrlModeMotion || mode == kCamCtrlModeFixed)
+        CaptureCameraPose(&c.fixedPosition, &c.fixedRotation);
     c.previousMode = c.mode;
     c.mode = mode;
     if (blend) {
@@ -54,7 +63,8 @@ int32_t CCamCtrlMgr::SetControlMode(int32_t mode, int32_t blend, float frames) {
     return 1;
 }
 
-int32_t CCamCtrlMgr::SetMotion(int32_t bank, int32_t data, int32_t blend, float frames, const KaMatrix* matrix) {
+int32_t CCamCtrlMgr::SetMotion(int32_t bank, int32_t data, int32_t blend, float frames,
+                               const KaMatrix* matrix) {
     CamCtrlContext& c = *m_Context;
     if (!DataMgr_IsBankLoaded(bank)) return 0;
     c.motion = CamCtrlLookUpMotion(bank, data);
@@ -144,7 +154,8 @@ void CCamCtrlMgr::AdvanceMotion() {
         }
     }
     if (KaCameraMotion* offset = c.offsetMotion) {
-        const float delta = c.offsetMotionIgnoresGameSpeed ? FrameTimer_GetDeltaNOGS() : FrameTimer_GetDeltaGS();
+        const float delta =
+            c.offsetMotionIgnoresGameSpeed ? FrameTimer_GetDeltaNOGS() : FrameTimer_GetDeltaGS();
         offset->AddFrame(delta * c.offsetMotionSpeed);
         const float start = offset->GetStartFrame(), end = offset->GetEndFrame();
         if (offset->GetFrame() >= end) {

@@ -10,8 +10,12 @@
 
 namespace {
 
-CamCtrlContext* CamCtrlCurrent() { return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->GetContext() : nullptr; }
-KaCamera* CamCtrlCamera() { return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->GetCamera() : nullptr; }
+CamCtrlContext* CamCtrlCurrent() {
+    return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->GetContext() : nullptr;
+}
+KaCamera* CamCtrlCamera() {
+    return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->GetCamera() : nullptr;
+}
 KaCameraMotion* CamCtrlMotion() {
     CamCtrlContext* c = CamCtrlCurrent();
     return c != nullptr ? c->motion : nullptr;
@@ -23,7 +27,9 @@ KaCameraMotion* CamCtrlOffsetMotion() {
 
 }  // namespace
 
-void CamCtrlMgr_Create(MlTask* parent) { new (std::nothrow) CCamCtrlMgr(parent); }
+void CamCtrlMgr_Create(MlTask* parent) {
+    new (std::nothrow) CCamCtrlMgr(parent);
+}
 
 int32_t CamCtrlMgr_SetControlMode(int32_t mode, int32_t blend, float frames) {
     return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->SetControlMode(mode, blend, frames) : 0;
@@ -39,7 +45,8 @@ int32_t CamCtrlMgr_GetControlMode() {
     return c != nullptr ? c->mode : 0;
 }
 
-int32_t CamCtrlMgr_SetMotion(int32_t bank, int32_t data, int32_t blend, float frames, const KaMatrix* matrix) {
+int32_t CamCtrlMgr_SetMotion(int32_t bank, int32_t data, int32_t blend, float frames,
+                             const KaMatrix* matrix) {
     return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->SetMotion(bank, data, blend, frames, matrix) : 0;
 }
 
@@ -134,7 +141,9 @@ int32_t CamCtrlMgr_ResetOffsetMotionIgnoreGameSpeed() {
     return 1;
 }
 
-KaCameraMotion* CamCtrlMgr_GetOffsetMotion() { return CamCtrlOffsetMotion(); }
+KaCameraMotion* CamCtrlMgr_GetOffsetMotion() {
+    return CamCtrlOffsetMotion();
+}
 
 float CamCtrlMgr_GetOffsetMotionFrame() {
     KaCameraMotion* offset = CamCtrlOffsetMotion();
@@ -156,8 +165,12 @@ void CamCtrlMgr_SetFixedNearPlane(float value) {
 void CamCtrlMgr_SetFixedFarPlane(float value) {
     if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->m_FixedFar = value;
 }
-void CamCtrlMgr_ResetFixedNearPlane() { CamCtrlMgr_SetFixedNearPlane(0.0f); }
-void CamCtrlMgr_ResetFixedFarPlane() { CamCtrlMgr_SetFixedFarPlane(0.0f); }
+void CamCtrlMgr_ResetFixedNearPlane() {
+    CamCtrlMgr_SetFixedNearPlane(0.0f);
+}
+void CamCtrlMgr_ResetFixedFarPlane() {
+    CamCtrlMgr_SetFixedFarPlane(0.0f);
+}
 
 int32_t CamCtrlMgr_GetCameraPos(KaVector* out) {
     KaCamera* camera = CamCtrlCamera();

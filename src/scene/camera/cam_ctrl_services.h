@@ -18,7 +18,9 @@ int32_t CamCtrlMgr_GetControlMode();
 int32_t CamCtrlMgr_SetMotion(int32_t bank, int32_t data, int32_t blend, float frames, const KaMatrix* matrix);
 // 1, or 0 for null (which only drops the motion).
 int32_t CamCtrlMgr_SetMotionInstance(KaCameraMotion* motion);
-inline int32_t CamCtrlMgr_PlayMotion(KaCameraMotion* motion) { return CamCtrlMgr_SetMotionInstance(motion); }
+inline int32_t CamCtrlMgr_PlayMotion(KaCameraMotion* motion) {
+    return CamCtrlMgr_SetMotionInstance(motion);
+}
 int32_t CamCtrlMgr_SetMotionFrame(float frame, int32_t blend, float frames);
 int32_t CamCtrlMgr_SetMotionSpeed(float speed);
 float CamCtrlMgr_GetMotionSpeed();
@@ -47,7 +49,9 @@ float CamCtrlMgr_GetOffsetMotionLastFrame();
 
 int32_t CamCtrlMgr_SetFixedCamera(const KaVector* position, const KaVector* target, const KaVector* up);
 void CamCtrlMgr_SetFixedNearPlane(float value);
-inline void CamCtrlMgr_SetParam(float value) { CamCtrlMgr_SetFixedNearPlane(value); }
+inline void CamCtrlMgr_SetParam(float value) {
+    CamCtrlMgr_SetFixedNearPlane(value);
+}
 void CamCtrlMgr_SetFixedFarPlane(float value);
 void CamCtrlMgr_ResetFixedNearPlane();
 void CamCtrlMgr_ResetFixedFarPlane();

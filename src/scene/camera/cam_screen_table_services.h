@@ -25,8 +25,12 @@ KaScreen* CameraTable_GetScreen(int32_t slot);
 // Stores the slot's camera and screen in the environment: 1, or 0 for a null environment or a
 // slot outside 0..66.
 int32_t CameraTable_FillEnv(KaEnv* env, int32_t slot);
-inline int32_t CameraTable_BindChannel(KaEnv* env, int32_t slot) { return CameraTable_FillEnv(env, slot); }
-inline int32_t CameraTable_BindEnv(KaEnv* env, int32_t slot) { return CameraTable_FillEnv(env, slot); }
+inline int32_t CameraTable_BindChannel(KaEnv* env, int32_t slot) {
+    return CameraTable_FillEnv(env, slot);
+}
+inline int32_t CameraTable_BindEnv(KaEnv* env, int32_t slot) {
+    return CameraTable_FillEnv(env, slot);
+}
 // The slot camera's projection of a world point as fractions of the screen's width (x) and
 // height (y), z = 0: 1, or 0 without table, camera or screen or when the point falls outside.
 int32_t CameraTable_WorldToScreenRatio(KaVector* out, const KaVector* world, int32_t slot);

@@ -52,7 +52,9 @@ const char* CameraIndex_GetCurrentDataName() {
     return info != nullptr ? info->DataName : "";
 }
 
-int32_t CameraIndex_GetCount() { return static_cast<int32_t>(CameraIndexRecords().size()); }
+int32_t CameraIndex_GetCount() {
+    return static_cast<int32_t>(CameraIndexRecords().size());
+}
 
 const CameraIndexInfo* CameraIndex_GetRecord(int32_t index) {
     const std::vector<CameraIndexInfo>& records = CameraIndexRecords();

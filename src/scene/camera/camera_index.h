@@ -14,7 +14,9 @@ struct CameraIndexInfo {
 
 // Empties the registry and appends every record, each with the next running number.
 void CameraIndex_RegisterAll();
-inline void RegisterCameraMotions() { CameraIndex_RegisterAll(); }
+inline void RegisterCameraMotions() {
+    CameraIndex_RegisterAll();
+}
 // The first record of the current camera motion's bank and data number; null without a camera
 // manager, with an empty registry or when none matches.
 const CameraIndexInfo* CameraIndex_FindCurrent();

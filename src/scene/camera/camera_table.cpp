@@ -21,7 +21,9 @@ constexpr int32_t kCameraTableFovy = 8191;
 constexpr int32_t kCameraTableLayoutSlots[] = {61, 62, 63};
 
 // Compared unsigned, so negative slots fall outside as well.
-bool CameraTableSlotValid(int32_t slot) { return static_cast<uint32_t>(slot) < kCameraTableSlotCount; }
+bool CameraTableSlotValid(int32_t slot) {
+    return static_cast<uint32_t>(slot) < kCameraTableSlotCount;
+}
 
 void CameraTableSetupCamera(KaCamera* camera, uint32_t w, uint32_t h) {
     if (camera == nullptr) return;
@@ -95,7 +97,9 @@ void CameraTable_Destroy() {
     if (g_CameraTableProjector == CameraTableProject) g_CameraTableProjector = nullptr;
 }
 
-bool CameraTable_Exists() { return g_CameraTable != nullptr; }
+bool CameraTable_Exists() {
+    return g_CameraTable != nullptr;
+}
 
 KaCamera* CameraTable_GetCamera(int32_t slot) {
     if (g_CameraTable == nullptr || !CameraTableSlotValid(slot)) return nullptr;
@@ -126,7 +130,9 @@ int32_t CameraTable_WorldToScreenRatio(KaVector* out, const KaVector* world, int
     return 1;
 }
 
-void CameraTable_SetProjector(CameraTableProjector projector) { g_CameraTableProjector = projector; }
+void CameraTable_SetProjector(CameraTableProjector projector) {
+    g_CameraTableProjector = projector;
+}
 
 bool CameraTable_ProjectPoint(int32_t slot, const D3DXVECTOR4& world, D3DXVECTOR4* screen, int32_t* width,
                               int32_t* height) {

@@ -14,6 +14,7 @@
 namespace {
 
 using testsupport::CamChannel;
+using testsupport::ExpectNear3;
 using testsupport::MakeCameraMotion;
 using testsupport::MakeSlidingCameraMotion;
 
@@ -21,17 +22,12 @@ constexpr int32_t kStageBank = 54;
 constexpr int32_t kOtherBank = 62;
 constexpr int32_t kEmptyBank = 72;  // never loaded
 
-void ExpectNear3(const KaVector& got, float x, float y, float z, const std::string& label, float tol = 1e-3f) {
-    EXPECT_NEAR(got.x, x, tol) << label;
-    EXPECT_NEAR(got.y, y, tol) << label;
-    EXPECT_NEAR(got.z, z, tol) << label;
-}
-
 class CamCtrlMotionTest : public testing::Test {
 protected:
     void SetUp() override {
         // Motion 0 slides x from 0 to 30 over 30 frames; motion 1 from 100 to 110 over 10.
-        rig.LoadBank(kStageBank, {MakeSlidingCameraMotion(30.0f, 0.0f, 30.0f), MakeSlidingCameraMotion(10.0f, 100.0f, 110.0f)});
+        rig.LoadBank(kStageBank, {MakeSlidingCameraMotion(30.0f, 0.0f, 30.0f),
+                                  MakeSlidingCameraMotion(10.0f, 100.0f, 110.0f)});
         rig.LoadBank(kOtherBank, {MakeSlidingCameraMotion(10.0f, -10.0f, -20.0f)});
     }
     CamCtrlContext* Context() { return rig.Mgr()->GetContext(); }
@@ -222,8 +218,8 @@ TEST_F(CamCtrlMotionTest, CutFramesHoldThePoseOneFrameBeforeTheCut) {
     struct Case {
         float frame, x;
     };
-    const Case cases[] = {{3.5f, 3.5f}, {4.0f, 4.0f}, {4.5f, 4.0f}, {4.99f, 4.0f}, {5.0f, 5.0f},
-                          {11.25f, 11.0f}, {12.5f, 12.5f}};
+    const Case cases[] = {{3.5f, 3.5f}, {4.0f, 4.0f},    {4.5f, 4.0f},  {4.99f, 4.0f},
+                          {5.0f, 5.0f}, {11.25f, 11.0f}, {12.5f, 12.5f}};
     for (const Case& c : cases) {
         CamCtrlMgr_SetMotionFrame(c.frame, 0, 0.0f);
         rig.Mgr()->Main();
@@ -239,10 +235,13 @@ TEST_F(CamCtrlMotionTest, CutFramesHoldThePoseOneFrameBeforeTheCut) {
 
 TEST_F(CamCtrlMotionTest, UpFlipAfterTheFirstFrameIsUndone) {
     // The up vector turns over between frames 2 and 3, and between 0 and 1 in the second motion.
-    const CamChannel lateFlip = {testsupport::kCamChannelUpY, {{0.0f, 1.0f}, {2.0f, 1.0f}, {3.0f, -1.0f}, {10.0f, -1.0f}}};
-    const CamChannel earlyFlip = {testsupport::kCamChannelUpY, {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, -1.0f}, {10.0f, -1.0f}}};
+    const CamChannel lateFlip = {testsupport::kCamChannelUpY,
+                                 {{0.0f, 1.0f}, {2.0f, 1.0f}, {3.0f, -1.0f}, {10.0f, -1.0f}}};
+    const CamChannel earlyFlip = {testsupport::kCamChannelUpY,
+                                  {{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, -1.0f}, {10.0f, -1.0f}}};
     const CamChannel slide = {testsupport::kCamChannelPositionX, {{0.0f, 0.0f}, {10.0f, 10.0f}}};
-    rig.LoadBank(kEmptyBank, {MakeCameraMotion(10.0f, {slide, lateFlip}), MakeCameraMotion(10.0f, {slide, earlyFlip})});
+    rig.LoadBank(kEmptyBank,
+                 {MakeCameraMotion(10.0f, {slide, lateFlip}), MakeCameraMotion(10.0f, {slide, earlyFlip})});
 
     struct Case {
         int32_t motion;
@@ -270,7 +269,8 @@ TEST_F(CamCtrlMotionTest, BlendEasesFromTheStartPoseToTheHeldMotion) {
     ASSERT_EQ(CamCtrlMgr_SetMotion(kStageBank, 1, 1, 8.0f, nullptr), 1);
     EXPECT_EQ(CamCtrlMgr_IsBlending(), 1);
     ExpectNear3(rig.Position(), 0, 0, 0, "start pose at once");
-    const float eased[] = {0.0f, 0.0380602f, 0.1464466f, 0.3086583f, 0.5f, 0.6913417f, 0.8535534f, 0.9619398f};
+    const float eased[] = {0.0f, 0.0380602f, 0.1464466f, 0.3086583f,
+                           0.5f, 0.6913417f, 0.8535534f, 0.9619398f};
     for (int t = 0; t < 8; ++t) {
         const std::string label = "blend frame " + std::to_string(t);
         EXPECT_EQ(CamCtrlMgr_IsBlending(), 1) << label;
@@ -323,7 +323,8 @@ TEST_F(CamCtrlMotionTest, EmptyBlendPosesTheTargetAtOnce) {
         EXPECT_EQ(CamCtrlMgr_IsBlending(), 0) << label;
         ExpectNear3(rig.Position(), 100, 0, 10, label);
         // The pose puts the target 50 units ahead, towards the motion's target at the origin.
-        ExpectNear3(rig.Target(), 100.0f - 50.0f * 0.99503719f, 0, 10.0f - 50.0f * 0.099503719f, label, 2e-3f);
+        ExpectNear3(rig.Target(), 100.0f - 50.0f * 0.99503719f, 0, 10.0f - 50.0f * 0.099503719f, label,
+                    2e-3f);
         CamCtrlMgr_SetControlMode(kCamCtrlModeFree, 0, 0.0f);
     }
 }

@@ -23,6 +23,12 @@ namespace {
 constexpr int64_t kCamRigFrameTicks = 166667;  // one 60 Hz frame at 10 MHz
 }
 
+void ExpectNear3(const KaVector& got, float x, float y, float z, const std::string& label, float tol) {
+    EXPECT_NEAR(got.x, x, tol) << label;
+    EXPECT_NEAR(got.y, y, tol) << label;
+    EXPECT_NEAR(got.z, z, tol) << label;
+}
+
 CamCtrlRig::CamCtrlRig() {
     const char* argv[] = {"RI2_Dir"};
     App_ResetDisplayModeForTest();
@@ -78,7 +84,9 @@ void CamCtrlRig::Frame() {
     m_Mgr->Main();
 }
 
-KaCamera* CamCtrlRig::Camera() const { return CameraTable_GetCamera(9); }
+KaCamera* CamCtrlRig::Camera() const {
+    return CameraTable_GetCamera(9);
+}
 
 KaVector CamCtrlRig::Position() const {
     KaVector v;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "scenegfx/math/ka_math_types.h"
@@ -18,6 +19,9 @@ class MlTaskSystem;
 
 namespace testsupport {
 
+// x, y and z of a vector within tol.
+void ExpectNear3(const KaVector& got, float x, float y, float z, const std::string& label, float tol = 1e-3f);
+
 class CamCtrlRig {
 public:
     CamCtrlRig();
@@ -25,8 +29,8 @@ public:
     CamCtrlRig(const CamCtrlRig&) = delete;
     CamCtrlRig& operator=(const CamCtrlRig&) = delete;
 
-    // Writes the bank with one "KCAM" entry per motion image and loads it (freeing it first when
-    // it is loaded).
+    // Writes the bank with one "KCAM" entry per motion image and loads it. A loaded bank is freed
+    // first, which resident banks refuse: reload only banks of the non-resident classes.
     void LoadBank(int32_t bank, const std::vector<std::vector<uint8_t>>& motions);
     // Writes and loads a bank of ready-made entries.
     void LoadEntries(int32_t bank, const BankLists& lists);

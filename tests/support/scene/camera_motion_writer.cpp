@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-std::vector<uint8_t> MakeCameraMotion(float endFrame, const std::vector<CamChannel>& channels, const CamPose& pose,
-                                      float startFrame) {
+std::vector<uint8_t> MakeCameraMotion(float endFrame, const std::vector<CamChannel>& channels,
+                                      const CamPose& pose, float startFrame) {
     XwContainerWriter w;
     w.BeginChunk("XZCA");
     w.U32(XW_CAMERA_TARGET_UP);
