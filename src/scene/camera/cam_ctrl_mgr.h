@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/task/ml_task.h"
 #include "scenegfx/math/ka_math_types.h"
@@ -30,15 +31,42 @@ struct CamCtrlKick {
 struct CamCtrlShake {
     int32_t active = 0;
     int32_t enabled = 1;
+    int32_t kind = 0;  // waveform 0..8
+    KaVector amplitude{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t parameter = 0;  // roll amplitude in 16-bit angle units
+    float elapsed = 0.0f;
+    float duration = 0.0f;  // frames; -1 endless
+    float delay = 0.0f;
+    float scheduleAmplitude[3] = {};
+    uint32_t scheduleDuration = 0;
+    std::vector<int32_t> schedule;  // start frames of scheduled shakes, ascending
+    int32_t frameCounter = 0;
+};
+
+struct CameraTarget {
+    float x, y, z, w;
+    int32_t priority;
+};
+
+struct TimedCameraTarget {
+    CameraTarget target;
+    float life;  // frames
 };
 
 struct CamCtrlTrace {
+    std::vector<CameraTarget> targets;  // named this frame
+    int32_t enabled = 0;
+    int32_t moving = 0;  // the spring has not settled yet
+    KaVector look{0.0f, 0.0f, 0.0f, 1.0f};
+    KaVector velocity{0.0f, 0.0f, 0.0f, 1.0f};
+    KaVector desired{0.0f, 0.0f, 0.0f, 1.0f};
     float stiffness = 25.0f;
     float damping = 16.0f;
     float tolerance = 0.1f;
     float verticalFactor = 0.5625f;
     uint64_t now = 0;  // timer channel 1 ticks
     uint64_t last = 0;
+    std::vector<TimedCameraTarget> timed;
 };
 
 struct CamCtrlContext {
@@ -124,6 +152,20 @@ public:
     void StartSecondContext();
     void StopSecondContext() { m_DriveSecondContext = 0; }
 
+    // Duration 0 stops the running shake; otherwise a start while shakes are enabled.
+    int32_t StartShake(const KaVector& amplitude, float duration, int32_t parameter, int32_t kind,
+                       float delay);
+    // n kind-5 shakes of d frames at random, non-overlapping starts within a window of w frames.
+    void ScheduleRandomShakes(float x, float y, float z, int32_t d, int32_t n, int32_t w);
+    void StartKick(float strength);
+    // Only while the vibrate is enabled; reads its tuning globals and keeps the camera's pose.
+    void StartVibrate();
+    void SetTraceParams(int32_t enable, int32_t reset, float stiffness, float damping, float tolerance,
+                        float verticalFactor);
+    // Targets of negative priority are dropped.
+    void AddTarget(const CameraTarget& target);
+    void AddTimedTarget(const CameraTarget& target, float life);
+
     void UpdateKick();
     void UpdateTrace();
     void UpdateShake();
@@ -150,6 +192,14 @@ private:
     void ApplyMotionToCamera(CamCtrlContext* context);
     void ApplyEntireOffset();
     void StorePauseTime();
+    void RestoreShakePose();
+    void RunShakeSchedule();
+    void EndShakeFrame();
+    void ApplyShakeWave(float fade);
+    void ShakeRandom(float strength);
+    void DrawShakePhases(float fade);
+    void ShakeWobble(float fade);
+    void ShakePush(float fade);
 
     CamCtrlContext* m_Context = nullptr;
     CamCtrlContext m_GameContext;

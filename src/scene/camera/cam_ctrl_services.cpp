@@ -232,3 +232,64 @@ int32_t CamCtrlMgr_StopSecondContext() {
     g_CamCtrlMgr->StopSecondContext();
     return 1;
 }
+
+int32_t CamCtrlMgr_SetShake(const KaVector* amplitude, float duration, int32_t parameter, int32_t kind,
+                            float delay) {
+    if (g_CamCtrlMgr == nullptr || amplitude == nullptr) return 0;
+    return g_CamCtrlMgr->StartShake(*amplitude, duration, parameter, kind, delay);
+}
+
+int32_t CamCtrlMgr_GetShake(KaVector* amplitude, float* duration, int32_t* parameter, int32_t* kind) {
+    CamCtrlContext* c = CamCtrlCurrent();
+    if (c == nullptr) return 0;
+    if (amplitude != nullptr) *amplitude = c->shake.amplitude;
+    if (duration != nullptr) *duration = c->shake.duration;
+    if (parameter != nullptr) *parameter = c->shake.parameter;
+    if (kind != nullptr) *kind = c->shake.kind;
+    return c->shake.active;
+}
+
+int32_t CamCtrlMgr_IsTimedShakeActive() {
+    CamCtrlContext* c = CamCtrlCurrent();
+    if (c == nullptr || c->shake.duration == -1.0f) return 0;
+    return c->shake.active;
+}
+
+int32_t CamCtrlMgr_StartKick(float strength) {
+    if (g_CamCtrlMgr == nullptr) return 0;
+    g_CamCtrlMgr->StartKick(strength);
+    return 1;
+}
+
+void CamCtrlMgr_SetShakeIgnoreGameSpeed() {
+    if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->m_ShakeIgnoresGameSpeed = 1;
+}
+
+void CamCtrlMgr_ResetShakeIgnoreGameSpeed() {
+    if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->m_ShakeIgnoresGameSpeed = 0;
+}
+
+void CamCtrlMgr_StartVibrate() {
+    if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->StartVibrate();
+}
+
+void CamCtrlMgr_AddTarget(float x, float y, float z, float w, int32_t priority) {
+    if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->AddTarget({x, y, z, w, priority});
+}
+
+int32_t CamCtrlMgr_AddTimedTarget(float x, float y, float z, float w, float life, int32_t priority) {
+    if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->AddTimedTarget({x, y, z, w, priority}, life);
+    return 0;
+}
+
+void CamCtrlMgr_SetTraceParams(bool enable, bool reset, float stiffness, float damping, float tolerance,
+                               float verticalFactor) {
+    if (g_CamCtrlMgr != nullptr)
+        g_CamCtrlMgr->SetTraceParams(enable ? 1 : 0, reset ? 1 : 0, stiffness, damping, tolerance,
+                                     verticalFactor);
+}
+
+int32_t CamCtrlMgr_IsTraceEnabled() {
+    CamCtrlContext* c = CamCtrlCurrent();
+    return c != nullptr ? c->trace.enabled : 0;
+}

@@ -68,3 +68,32 @@ int32_t CamCtrlMgr_GetYawToPoint(const KaVector* point);
 int32_t CamCtrlMgr_SelectContext(int32_t game);
 int32_t CamCtrlMgr_StartSecondContext();
 int32_t CamCtrlMgr_StopSecondContext();
+
+// Shakes, kick and vibrate.
+int32_t CamCtrlMgr_SetShake(const KaVector* amplitude, float duration, int32_t parameter, int32_t kind,
+                            float delay);
+// The current shake's settings (each output may be null); the result is the active flag.
+int32_t CamCtrlMgr_GetShake(KaVector* amplitude, float* duration, int32_t* parameter, int32_t* kind);
+// 0 for an endless shake, else the active flag.
+int32_t CamCtrlMgr_IsTimedShakeActive();
+inline int32_t CamCtrlMgr_IsShaking() {
+    return CamCtrlMgr_IsTimedShakeActive();
+}
+int32_t CamCtrlMgr_StartKick(float strength);
+void CamCtrlMgr_SetShakeIgnoreGameSpeed();
+void CamCtrlMgr_ResetShakeIgnoreGameSpeed();
+// Nothing while the vibrate is disabled; a new start restarts a running vibrate.
+void CamCtrlMgr_StartVibrate();
+inline void CamCtrlMgr_StartDamageVibration() {
+    CamCtrlMgr_StartVibrate();
+}
+inline void CamCtrlMgr_RestartSnipeVibration() {
+    CamCtrlMgr_StartVibrate();
+}
+
+// Target tracing. Targets last one trace step: callers name them again every frame.
+void CamCtrlMgr_AddTarget(float x, float y, float z, float w, int32_t priority);
+int32_t CamCtrlMgr_AddTimedTarget(float x, float y, float z, float w, float life, int32_t priority);
+void CamCtrlMgr_SetTraceParams(bool enable, bool reset, float stiffness, float damping, float tolerance,
+                               float verticalFactor);
+int32_t CamCtrlMgr_IsTraceEnabled();
