@@ -6,11 +6,13 @@
 #include "app/exec_options.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
+#include "cabinet/mode/cabinet_mode_view.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
 #include "framework/timer/vo_timer.h"
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
+#include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -20,8 +22,17 @@
 namespace testsupport {
 
 namespace {
-constexpr int64_t kCamRigFrameTicks = 166667;  // one 60 Hz frame at 10 MHz
-}
+
+constexpr int64_t kCamRigFrameTicks = 166650;  // five timer units: one 60 Hz frame exactly
+const ModeTableRow kCamRigModes[MODE_COUNT] = {};
+
+// The controller's credit manager asks for modes on its own timing; the tests hold the mode.
+class CamRigModeView : public CabinetModeView {
+public:
+    void RequestMode(int32_t) override {}
+};
+
+}  // namespace
 
 void ExpectNear3(const KaVector& got, float x, float y, float z, const std::string& label, float tol) {
     EXPECT_NEAR(got.x, x, tol) << label;
@@ -51,6 +62,8 @@ CamCtrlRig::CamCtrlRig() {
 
 CamCtrlRig::~CamCtrlRig() {
     m_Tasks.reset();
+    m_ModeTasks.reset();
+    if (m_ModeView != nullptr) CabinetMode_Install(nullptr);
     FrameTimer_Term();
     GameSpeed = 1.0f;
     ScriptMgr_Release();
@@ -71,6 +84,14 @@ void CamCtrlRig::LoadEntries(int32_t bank, const BankLists& lists) {
     m_Folder.Write(bank, lists);
     JobMgr_RequestLoadBank(bank, 0, 1);
     m_Folder.RunUntilIdle();
+}
+
+void CamCtrlRig::EnterGameMode() {
+    m_ModeView = std::make_unique<CamRigModeView>();
+    CabinetMode_Install(m_ModeView.get());
+    m_ModeTasks = std::make_unique<MlTaskSystem>();
+    new CModeCtrl(m_ModeTasks.get(), kCamRigModes, MODE_GAME);
+    EXPECT_EQ(ModeCtrl_GetMode(), MODE_GAME);
 }
 
 void CamCtrlRig::Tick() {

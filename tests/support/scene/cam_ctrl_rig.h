@@ -13,6 +13,7 @@
 #include "support/game/bank_fixture.h"
 
 class CCamCtrlMgr;
+class CabinetModeView;
 class KaCamera;
 class MlTask;
 class MlTaskSystem;
@@ -34,11 +35,15 @@ public:
     void LoadBank(int32_t bank, const std::vector<std::vector<uint8_t>>& motions);
     // Writes and loads a bank of ready-made entries.
     void LoadEntries(int32_t bank, const BankLists& lists);
-    // One game frame: the frame timer ticks (one 60 Hz frame, times GameSpeed for the game-speed
-    // delta), the camera motion advances, then the manager's Main runs.
+    // One game frame: the clock moves on by 1/60 s and the frame timer ticks (delta 1.0, times
+    // GameSpeed for the game-speed delta), the camera motion advances, then the manager's Main runs.
     void Frame();
     // The timer tick and the advance alone.
     void Tick();
+
+    // A mode controller in the game mode (no mode task), for what runs only there.
+    void EnterGameMode();
+    SteppingCounter& Counter() { return m_Counter; }
 
     CCamCtrlMgr* Mgr() const { return m_Mgr; }
     KaCamera* Camera() const;
@@ -47,9 +52,12 @@ public:
     KaVector Up() const;
 
 private:
-    SteppingCounter m_Counter{1000};
+    // Reads do not move the clock: each frame lasts exactly its advance.
+    SteppingCounter m_Counter{0};
     BankFolder m_Folder;
     std::unique_ptr<MlTaskSystem> m_Tasks;
+    std::unique_ptr<MlTaskSystem> m_ModeTasks;
+    std::unique_ptr<CabinetModeView> m_ModeView;
     MlTask* m_Root = nullptr;
     CCamCtrlMgr* m_Mgr = nullptr;
 };
