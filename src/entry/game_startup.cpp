@@ -135,7 +135,7 @@ void App_SystemInit(HWND window) {
     PlixEffectSystem_Start();
     PlixomenForester_CreateGlobal();
     RenderChannels_Create();
-    CamScreenTable_Create();
+    CameraTable_Create();
 }
 
 int32_t App_Init(HWND window) {
@@ -233,7 +233,7 @@ int32_t GameShutdown() {
 }
 
 void App_SystemTerm() {
-    CamScreenTable_Destroy();
+    CameraTable_Destroy();
     RenderChannels_Destroy();
     PlixomenForester_DestroyGlobal();
     PlixEffectSystem_Stop();

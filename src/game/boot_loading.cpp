@@ -13,7 +13,7 @@
 #include "game/mode_ctrl.h"
 #include "game/screen_layout.h"
 #include "render/render_channel_services.h"
-#include "scene/camera/cam_screen_table_services.h"
+#include "scene/camera/camera_index.h"
 #include "scenegfx/font/ka_debug_text.h"
 #include "sound/sound_mgr_services.h"
 #include "ui2d/anim/a2d_services.h"

@@ -31,3 +31,9 @@ void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t u
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
     if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
 }
+
+void PlayerMgr_UpdateShotRays() {
+    if (g_queries != nullptr) g_queries->UpdateShotRays();
+}
+
+void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, const KaMatrix*) {}

@@ -14,6 +14,7 @@ public:
     virtual int32_t IsStageSelectMode() { return 0; }
     virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*unused*/,
                          int32_t /*typeId*/) {}
+    virtual void UpdateShotRays() {}
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -30,3 +31,12 @@ int32_t PlayerMgr_IsStageSelectMode();
 void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId);
 // Sets the damage reduction of a player (2 for both); nothing without the manager.
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);
+// Both players recompute their shot rays from render channel 11 and camera slot 9; nothing
+// without the manager.
+void PlayerMgr_UpdateShotRays();
+
+struct KaVector;
+struct KaMatrix;
+// Hands the game camera to the player's energy shield; nothing while no shield exists.
+void EnergyShield_SetCamera(const KaVector* position, const KaVector* target, const KaVector* up,
+                            const KaMatrix* view);

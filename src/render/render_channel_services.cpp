@@ -80,3 +80,6 @@ void ShaderMgr_PrepareVariants() {}
 MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }
 MlTask* Ocean_Create(MlTask*) { return nullptr; }
 MlTask* WaterReflection_Create(MlTask*) { return nullptr; }
+
+void Ocean_SetCamera(const KaVector*, const KaMatrix*) {}
+void SkyCamera_Update(KaCameraMotion*, float) {}

@@ -57,3 +57,12 @@ void ShaderMgr_PrepareVariants();
 MlTask* InfiniteOcean_Create(MlTask* parent);
 MlTask* Ocean_Create(MlTask* parent);
 MlTask* WaterReflection_Create(MlTask* parent);
+
+struct KaVector;
+struct KaMatrix;
+class KaCameraMotion;
+// Hands the game camera to the ocean; nothing while no ocean exists.
+void Ocean_SetCamera(const KaVector* position, const KaMatrix* view);
+// The sky camera of channel 10 follows channel 11's camera and takes the offset motion (null:
+// none) with its translation scale; nothing without the sky camera.
+void SkyCamera_Update(KaCameraMotion* offsetMotion, float scale);

@@ -1,0 +1,3 @@
+#include "enemy/boss/sand_tyrannus_services.h"
+
+void SandTyrannus_UpdateCameraTarget() {}
