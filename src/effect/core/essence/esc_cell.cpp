@@ -56,7 +56,7 @@ EscCellCrop::EscCellCrop(QmxQdtDataControl* control, const QmxQdtEssenceRecord* 
 }
 
 uint8_t* EscCellCrop::GetCrop(int32_t index) const {
-    return m_Block == nullptr ? nullptr : EscCellElement(*this, m_Block->elements, m_Block->count, index, 24);
+    return m_Block == nullptr ? nullptr : EscCellElement(*this, m_Block->elements, m_Block->count, index, sizeof(EscCellCropElement));
 }
 
 void* EscCellCrop::GetElement(uint32_t id, uint32_t index) {
@@ -105,10 +105,10 @@ void* EscCellUnitList::GetElement(uint32_t id, uint32_t index) {
 }
 
 EscCellUnitFlat::EscCellUnitFlat(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record)
-    : EscCellUnitList(control, record, kCellTagFlat, 3, 52) {}
+    : EscCellUnitList(control, record, kCellTagFlat, 3, sizeof(EscCellFlatElement)) {}
 
 EscCellUnitGouraud::EscCellUnitGouraud(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record)
-    : EscCellUnitList(control, record, kCellTagGouraud, 5, 64) {}
+    : EscCellUnitList(control, record, kCellTagGouraud, 5, sizeof(EscCellGouraudElement)) {}
 
 EscCellArrange::EscCellArrange(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record)
     : QmxEssence(control, record), m_Block(CellBlock<EscCellArrangeBlock>(*this, record)) {

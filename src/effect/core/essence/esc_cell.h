@@ -19,6 +19,7 @@
 //   1020 coordinates:   0 i32 count    4 -> elements (28 bytes)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "effect/core/qmx_essence.h"
@@ -35,6 +36,39 @@ struct EscCellListFirst {
     int32_t count;            // 4
 };
 static_assert(sizeof(EscCellListFirst) == 8);
+
+struct EscCellCropElement {
+    uint32_t id;        // 0
+    uint32_t unread4;   // 4
+    float uv[4];        // 8 UV_U0, UV_V0, UV_U1, UV_V1
+};
+static_assert(sizeof(EscCellCropElement) == 24);
+
+// The fields of a flat or Gouraud unit element that subsystem 14 names.
+struct EscCellUnitElementHead {
+    uint32_t id;             // 0
+    uint32_t refHandle;      // 4
+    uint32_t refIndex;       // 8
+    uint32_t unread12[3];    // 12
+    float size[2];           // 24 _fSizeW, _fSizeH
+    float pivot[2];          // 32 _fPivotX, _fPivotY
+    uint32_t unread40;       // 40
+    Ptr32<uint8_t> link;     // 44 state a node attached to the element
+};
+static_assert(sizeof(EscCellUnitElementHead) == 48);
+
+struct EscCellFlatElement {
+    EscCellUnitElementHead head;  // 0
+    uint32_t color;               // 48 _uCol
+};
+static_assert(sizeof(EscCellFlatElement) == 52);
+
+struct EscCellGouraudElement {
+    EscCellUnitElementHead head;  // 0
+    uint32_t colors[4];           // 48 _uColLT, _uColLB, _uColRT, _uColRB
+};
+static_assert(sizeof(EscCellGouraudElement) == 64);
+static_assert(offsetof(EscCellGouraudElement, colors) == 48);
 
 struct EscCellUnit {
     uint32_t unread;          // 0

@@ -17,6 +17,7 @@
 #include "support/effect/effect_heap.h"
 #include "support/effect/essence_scene.h"
 #include "support/effect/log_capture.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace fs = std::filesystem;
 using testsupport::ChunkBody;
@@ -212,6 +213,38 @@ TEST(QmxQdtArbiterDataCtrl, FailedLoadsAreRetriedEveryInterval) {
         f.Updates(30);
         EXPECT_EQ(f.control->Find(f.essences[c.essence]->GetCutFileName(0)), nullptr);
     }
+}
+
+TEST(QmxQdtArbiterDataCtrl, DamagedCutFilesAreRetriedNeverKept) {
+    LoadFixture f;
+    const std::string valid(f.nested.begin(), f.nested.end());
+    testsupport::SeededMutator mutator(5527);
+    int refused = 0;
+    for (int round = 0; round < 40; ++round) {
+        f.Write("Cut_A.pfc", mutator.Damage(valid, 6, 0, round % 4 == 0));
+        f.log.Clear();
+        f.control->Acquire(f.essences[0], 0);
+        Entry* entry = f.control->GetFirst();
+        ASSERT_NE(entry, nullptr);
+        for (int i = 0; i < 5000 && entry->state != QmxQdtArbiterDataCtrl::kLoaded &&
+                        entry->state != QmxQdtArbiterDataCtrl::kFailed;
+             ++i) {
+            f.control->Update();
+            Sleep(1);
+        }
+        if (entry->state == QmxQdtArbiterDataCtrl::kLoaded) {
+            ASSERT_NE(entry->control, nullptr);
+            EXPECT_FALSE(entry->control->IsFailed());
+        } else {
+            ASSERT_EQ(entry->state, QmxQdtArbiterDataCtrl::kFailed);
+            EXPECT_EQ(f.ArbiterLines(), std::vector<std::string>{"[Arbiter][LoadFile] Error: 2.Read File Error: Cut_A.pfc.\n"});
+            ++refused;
+        }
+        f.control->ReleaseItems(f.essences[0]);
+        f.Updates(30);
+        ASSERT_EQ(f.control->GetFirst(), nullptr);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST(QmxQdtArbiterDataCtrl, FolderSeparatorsAreAppendedByThePathsOwnKind) {
