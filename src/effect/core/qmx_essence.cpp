@@ -55,3 +55,12 @@ void QmxEssence::SetValueFloat(uint32_t index, float value) {
 void QmxEssence::SetValueInt(uint32_t index, int32_t value) {
     if (m_Values != nullptr && index < m_ValueCount) m_Values[index].SetInt(value);
 }
+
+bool QmxEssence::HoldsData(uint32_t offset, uint64_t bytes) const {
+    return m_Control != nullptr && m_Control->HoldsNodeData(offset, bytes);
+}
+
+uint8_t* QmxEssence::ParameterBlock(uint64_t bytes) const {
+    if (m_Record == nullptr || !HoldsData(m_Record->parameters.offset, bytes)) return nullptr;
+    return m_Record->parameters.get();
+}

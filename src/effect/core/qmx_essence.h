@@ -43,6 +43,15 @@ public:
 
 protected:
     uint32_t ResolveIndex(int32_t index) const;
+    // [offset, offset + bytes) (an arena offset) lies inside the node data the control bound; the
+    // essences check every count and pointer of their parameter blocks this way before use.
+    bool HoldsData(uint32_t offset, uint64_t bytes) const;
+    // The record's parameter block when its first `bytes` lie inside that data, else null.
+    uint8_t* ParameterBlock(uint64_t bytes) const;
+    template <class T>
+    T* Block() const {
+        return reinterpret_cast<T*>(ParameterBlock(sizeof(T)));
+    }
 
     QmxQuimbel* m_Owner = nullptr;
     QmxQdtDataControl* m_Control;

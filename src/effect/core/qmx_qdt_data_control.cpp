@@ -66,6 +66,7 @@ void QmxQdtDataControl::Reset() {
     m_NodeTable = nullptr;
     m_ResourceTable = nullptr;
     m_ActiveGroup = -1;
+    m_NodeBlock = qmx::QdtBlock{0, 0};
 }
 
 bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked) {
@@ -86,6 +87,8 @@ bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, boo
     }
     if (tag == kPfnc) {
         m_NodeTable = static_cast<QmxQdtNodeTable*>(body);
+        const uint64_t chunkBytes = uint64_t{chunk->headerSize} + chunk->size;
+        m_NodeBlock = qmx::BlockFrom(chunk, chunkBytes < available ? chunkBytes : available);
     } else {
         m_ResourceTable = static_cast<QmxQdtResourceTable*>(body);
     }
@@ -126,6 +129,7 @@ void QmxQdtDataControl::Unrelocate() {
     m_Undo.clear();
     m_NodeTable = nullptr;
     m_ResourceTable = nullptr;
+    m_NodeBlock = qmx::QdtBlock{0, 0};
 }
 
 void QmxQdtDataControl::Bind(QmxChunkHeader* root, uint64_t rootAvailable, QmxChunkHeader* second,
@@ -153,6 +157,7 @@ void QmxQdtDataControl::Bind(QmxChunkHeader* root, uint64_t rootAvailable, QmxCh
         if (checked) Unrelocate();
         m_NodeTable = nullptr;
         m_ResourceTable = nullptr;
+        m_NodeBlock = qmx::QdtBlock{0, 0};
         AddFlags(QMX_FLAG_FAILED);
         return;
     }

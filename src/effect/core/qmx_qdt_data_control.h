@@ -14,6 +14,7 @@
 
 #include "effect/core/qmx_base.h"
 #include "effect/core/qmx_esc_dispatcher.h"
+#include "effect/core/qmx_qdt_check.h"
 
 class QmxResourceServer;
 struct QmxChunkHeader;
@@ -86,6 +87,11 @@ public:
     const char* GetResourceName(uint32_t index) const;
     const char* GetFileName(uint32_t index) const;
 
+    // [offset, offset + bytes) (an arena offset) lies inside the node table chunk that was bound,
+    // the chunk that holds the essence records and their parameter blocks; word aligned.
+    bool HoldsNodeData(uint32_t offset, uint64_t bytes) const { return m_NodeBlock.HoldsRecord(offset, bytes); }
+    uint64_t GetNodeDataLength() const { return m_NodeBlock.length; }
+
     void* GetItemObject(const QmxQdtEssenceRecord* record, uint32_t item) const;
     void* GetItemData(const QmxQdtEssenceRecord* record, uint32_t item) const;
     uint32_t GetItemSize(const QmxQdtEssenceRecord* record, uint32_t item) const;
@@ -136,6 +142,7 @@ private:
     QmxQdtResourceTable* m_ResourceTable = nullptr;
     ResourceState* m_States = nullptr;
     int32_t m_ActiveGroup = -1;
+    qmx::QdtBlock m_NodeBlock{0, 0};
     // Chunks relocated during a checked binding with their flags words as they came, so that
     // refused data is handed back unchanged.
     std::vector<std::pair<QmxChunkHeader*, uint32_t>> m_Undo;

@@ -133,7 +133,7 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
             b.Pointer(essences[j].items.empty() ? "" : Name("items", i, j));
             b.Word(static_cast<uint32_t>(essences[j].items.size()));
             b.Pointer(j + 1 < essences.size() ? Name("esc", i, j + 1) : "");
-            b.Word(0);
+            b.Pointer(essences[j].parameters);
         }
     }
     for (size_t i = 0; i < placed.size(); ++i) {

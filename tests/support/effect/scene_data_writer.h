@@ -21,6 +21,9 @@ struct SceneItem {
 struct SceneEssence {
     uint32_t type;
     std::vector<SceneItem> items;
+    // Label of the essence's parameter block in the node table's body ("" for none); the test
+    // appends the labelled block to the body that AddNodeTable returns.
+    std::string parameters = {};
 };
 
 // A behaviour reference (the 40-byte behaviour record header; no parameter block).
