@@ -4,6 +4,7 @@
 #include "entry/layout_screen.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/container/ka_container.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/screen/ka_screen.h"
 
@@ -23,6 +24,19 @@ constexpr int32_t kCameraTableLayoutSlots[] = {61, 62, 63};
 // Compared unsigned, so negative slots fall outside as well.
 bool CameraTableSlotValid(int32_t slot) {
     return static_cast<uint32_t>(slot) < kCameraTableSlotCount;
+}
+
+// A camera or screen the layer could not make (no object manager, no memory) leaves its slot
+// null instead of an object without its record.
+template <typename T>
+T* CameraTableKeepUsable(T* object) {
+    if (object == nullptr || object->IsReady()) return object;
+    if (KaGetObjectManager() != nullptr) {
+        object->Release();
+    } else {
+        delete object;
+    }
+    return nullptr;
 }
 
 void CameraTableSetupCamera(KaCamera* camera, uint32_t w, uint32_t h) {
@@ -65,8 +79,8 @@ void CameraTable_Create() {
     CameraTable* table = new (std::nothrow) CameraTable{};
     if (table == nullptr) return;
     for (int32_t slot = 0; slot < kCameraTableSlotCount; ++slot) {
-        table->cameras[slot] = new (std::nothrow) KaCamera();
-        table->screens[slot] = new (std::nothrow) KaScreen();
+        table->cameras[slot] = CameraTableKeepUsable(new (std::nothrow) KaCamera());
+        table->screens[slot] = CameraTableKeepUsable(new (std::nothrow) KaScreen());
     }
     uint32_t w = 0, h = 0;
     App_GetDisplayModeSize(&w, &h);

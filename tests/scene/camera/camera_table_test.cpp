@@ -28,6 +28,11 @@ void UseDisplayMode(const char* option) {
 
 class CameraTableTest : public testsupport::LayerTest {
 protected:
+    // Each test may run alone: the display mode is chosen here, not left from another test.
+    void SetUp() override {
+        LayerTest::SetUp();
+        UseDisplayMode(nullptr);
+    }
     void TearDown() override {
         CameraTable_Destroy();
         SysData_Destroy();
