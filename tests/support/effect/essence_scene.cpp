@@ -72,7 +72,7 @@ EssenceScene::~EssenceScene() {
 }
 
 const QmxQdtEssenceRecord* EssenceScene::Record(size_t i) const {
-    const QmxQdtNodeRecord* node = m_Control->GetNode(0);
+    const QmxNodeRecord* node = m_Control->GetNode(0);
     if (node == nullptr) return nullptr;
     const QmxQdtEssenceRecord* record = node->essences.get();
     for (; record != nullptr && i > 0; --i) record = record->next.get();
