@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "effect/core/draw/qmx_directx_device.h"
-#include "effect/core/qm_string.h"
 #include "effect/core/qmx_ext_texture.h"
-#include "effect/core/qmx_file_name.h"
 #include "effect/core/qmx_heap.h"
 #include "effect/scene/qmx_texture_state.h"
 #include "framework/base/vo_debug.h"
@@ -23,12 +21,13 @@ char* TextureListCopyName(const char* name) {
     return copy;
 }
 
-// The lower-case extension of a name, at most 7 characters (longer ones match nothing).
+// The lower-case extension of a name (what follows its last dot, as QmxFileName::GetExtension
+// gives it, without needing the string heap), at most 7 characters; longer ones match nothing.
 void TextureListExtension(const char* name, char out[8]) {
     out[0] = 0;
-    const QmString extension = QmxFileName::GetExtension(name);
-    const char* text = extension.CStr();
-    if (text == nullptr) return;
+    const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
+    if (dot == nullptr) return;
+    const char* text = dot + 1;
     size_t i = 0;
     for (; text[i] != 0 && i < 7; ++i) out[i] = static_cast<char>(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + 32 : text[i]);
     out[i] = 0;
