@@ -37,7 +37,7 @@ XwMatrix UvOffsetMatrix(float u, float v) {
     return m;
 }
 
-XwMatrix XwOf(const D3DXMATRIX& m) {
+XwMatrix PrimitiveXwOf(const D3DXMATRIX& m) {
     XwMatrix out;
     std::memcpy(out.m, &m, sizeof out.m);
     return out;
@@ -125,7 +125,7 @@ void DrawLibrary(const D3DXMATRIX* world, uint32_t kind, const QmxVertexBatch& b
     xwSetViewMatrix(nullptr);
     XwMatrix worldMatrix;
     if (world != nullptr) {
-        worldMatrix = XwOf(*world);
+        worldMatrix = PrimitiveXwOf(*world);
     } else {
         xwMatrixIdentity(&worldMatrix);
     }

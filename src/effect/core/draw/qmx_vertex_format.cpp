@@ -11,11 +11,11 @@ constexpr QmxVertexFormatInfo kVertexFormats[QMX_VERTEX_FORMAT_COUNT] = {
 };
 constexpr QmxVertexFormatInfo kVertexFormatUnknown = {0, 24, 4};
 
-void PutFloat(float* vertex, uint32_t word, float value) {
+void VertexPutFloat(float* vertex, uint32_t word, float value) {
     vertex[word] = value;
 }
 
-void PutWord(float* vertex, uint32_t word, uint32_t value) {
+void VertexPutWord(float* vertex, uint32_t word, uint32_t value) {
     std::memcpy(vertex + word, &value, sizeof value);
 }
 
@@ -36,7 +36,7 @@ float* QmxVertexAccessorDxBase::Vertex(uint32_t i) const {
 
 void QmxVertexAccessorDxBase::WriteColorWord(uint32_t word, uint32_t colour) const {
     if (m_Data == nullptr) return;
-    for (uint32_t i = 0; i < m_Batch->capacity; ++i) PutWord(Vertex(i), word, colour);
+    for (uint32_t i = 0; i < m_Batch->capacity; ++i) VertexPutWord(Vertex(i), word, colour);
 }
 
 void QmxVertexAccessorDxBase::PutTriple(uint32_t i, uint32_t word, float a, float b, float c) const {
@@ -65,15 +65,15 @@ void QmxVertexAccessorPT_DX::SetVertex(uint32_t i, float x, float y, float z, fl
 float QmxVertexAccessorPT_DX::GetX(uint32_t i) { return Vertex(i)[0]; }
 float QmxVertexAccessorPT_DX::GetY(uint32_t i) { return Vertex(i)[1]; }
 float QmxVertexAccessorPT_DX::GetZ(uint32_t i) { return Vertex(i)[2]; }
-void QmxVertexAccessorPT_DX::SetX(uint32_t i, float x) { PutFloat(Vertex(i), 0, x); }
-void QmxVertexAccessorPT_DX::SetY(uint32_t i, float y) { PutFloat(Vertex(i), 1, y); }
-void QmxVertexAccessorPT_DX::SetZ(uint32_t i, float z) { PutFloat(Vertex(i), 2, z); }
+void QmxVertexAccessorPT_DX::SetX(uint32_t i, float x) { VertexPutFloat(Vertex(i), 0, x); }
+void QmxVertexAccessorPT_DX::SetY(uint32_t i, float y) { VertexPutFloat(Vertex(i), 1, y); }
+void QmxVertexAccessorPT_DX::SetZ(uint32_t i, float z) { VertexPutFloat(Vertex(i), 2, z); }
 void QmxVertexAccessorPT_DX::CopyVertex(uint32_t destination, uint32_t source) { CopyStride(destination, source); }
 
 // PCT: as PT with a per-vertex colour.
 void QmxVertexAccessorPCT_DX::SetPosition(uint32_t i, const QmxVector* v) { SetPosition(i, v->x, v->y, v->z); }
 void QmxVertexAccessorPCT_DX::SetPosition(uint32_t i, float x, float y, float z) { PutTriple(i, 0, x, y, z); }
-void QmxVertexAccessorPCT_DX::SetColor(uint32_t i, uint32_t colour) { PutWord(Vertex(i), 3, colour); }
+void QmxVertexAccessorPCT_DX::SetColor(uint32_t i, uint32_t colour) { VertexPutWord(Vertex(i), 3, colour); }
 void QmxVertexAccessorPCT_DX::SetTexCoord(uint32_t i, float u, float v) { PutPair(i, 4, u, v); }
 void QmxVertexAccessorPCT_DX::SetVertex(uint32_t i, float x, float y, float z, uint32_t colour, float u, float v) {
     SetPosition(i, x, y, z);
@@ -108,7 +108,7 @@ void QmxVertexAccessorPNCT_DX::SetPosition(uint32_t i, const QmxVector* v) { Set
 void QmxVertexAccessorPNCT_DX::SetPosition(uint32_t i, float x, float y, float z) { PutTriple(i, 0, x, y, z); }
 void QmxVertexAccessorPNCT_DX::SetNormal(uint32_t i, const QmxVector* v) { SetNormal(i, v->x, v->y, v->z); }
 void QmxVertexAccessorPNCT_DX::SetNormal(uint32_t i, float nx, float ny, float nz) { PutTriple(i, 3, nx, ny, nz); }
-void QmxVertexAccessorPNCT_DX::SetColor(uint32_t i, uint32_t colour) { PutWord(Vertex(i), 6, colour); }
+void QmxVertexAccessorPNCT_DX::SetColor(uint32_t i, uint32_t colour) { VertexPutWord(Vertex(i), 6, colour); }
 void QmxVertexAccessorPNCT_DX::SetTexCoord(uint32_t i, float u, float v) { PutPair(i, 7, u, v); }
 float QmxVertexAccessorPNCT_DX::GetX(uint32_t i) { return Vertex(i)[0]; }
 float QmxVertexAccessorPNCT_DX::GetY(uint32_t i) { return Vertex(i)[1]; }
