@@ -7,7 +7,7 @@
 #include "app/mouse_input.h"
 #include "app/pause_mgr.h"
 #include "cabinet/sysdata/sys_data.h"
-#include "effect/core/qmx_device_services.h"
+#include "effect/core/draw/qmx_directx_device.h"
 #include "entry/app_pump.h"
 #include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"

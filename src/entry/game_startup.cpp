@@ -5,7 +5,7 @@
 #include "app/frame_timer.h"
 #include "app/mouse_input.h"
 #include "app/pause_mgr.h"
-#include "effect/core/qmx_device_services.h"
+#include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_file.h"
 #include "effect/scene/qmx_draw_services.h"

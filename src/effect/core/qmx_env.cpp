@@ -13,7 +13,7 @@
 #include "effect/core/qmx_math.h"
 #include "effect/core/qmx_message_buffer.h"
 #include "effect/core/qmx_polynomial.h"
-#include "effect/core/qmx_runtime_device.h"
+#include "effect/core/draw/qmx_directx_device.h"
 #include "xw/shader/xw_lights.h"
 
 QmxEnv* g_QmxEnv = nullptr;

@@ -5,7 +5,7 @@
 #include "effect/core/qmx_camera.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_math.h"
-#include "effect/core/qmx_runtime_device.h"
+#include "effect/core/draw/qmx_directx_device.h"
 
 namespace {
 

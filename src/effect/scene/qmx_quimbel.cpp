@@ -19,7 +19,7 @@ uint8_t QmxQuimbelParityByte() {
 }
 
 QmxTextureState::QmxTextureState()
-    : m_Values{0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
+    : m_Values{0, 0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
 
 QmxQuimbel::QmxQuimbel() {
     Init(nullptr, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "effect/core/qmx_base.h"
+#include "effect/scene/qmx_texture_state.h"
 #include "effect/core/qmx_vector.h"
 #include "effect/scene/qmx_quimbel_record.h"
 
@@ -74,14 +75,6 @@ struct QmxMomEntry {
 inline constexpr uint32_t QMX_MOM_ENTRY_FILLED = 0x1;
 inline constexpr uint32_t QMX_MOM_ENTRY_EXPIRED = 0x2;
 
-// Fifteen 32-bit values with the defaults the draw code expects.
-class QmxTextureState : public QmxBase {
-public:
-    QmxTextureState();
-    int32_t m_Values[12];
-    float m_Floats[2];
-    int32_t m_Last;
-};
 
 class QmxQuimbel : public QmxBase {
 public:

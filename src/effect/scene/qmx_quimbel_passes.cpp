@@ -1,3 +1,4 @@
+#include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/qmx_core.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_qdt_data_control.h"
@@ -106,7 +107,17 @@ void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortMa
     if (control != nullptr) control->SetActiveGroup(node->m_Variant);
     const int32_t fogMode = node->m_Record != nullptr ? node->m_Record->fogMode : 0;
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(fogMode == 1 ? 0 : 1);
+    QmxDirectXDevice* device = QmxGetDirectXDevice();
+    if (device != nullptr) device->SuspendEffect();
     if (!node->IsFailed()) node->Draw(parent, sorter, passCode);
+    // Every node starts from the same device state: no lighting or culling, colour from the
+    // vertices, depth test on with writes off, alpha test on, no separate alpha, no shaders.
+    if (device != nullptr) {
+        device->ResetFixedFunction();
+        device->ResetDepthAndAlpha();
+        device->ResetShaders();
+        device->ResumeEffect();
+    }
     if (control != nullptr) control->SetActiveGroup(savedVariant);
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(savedFog);
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 #include "platform/d3d9/d3d9_formats.h"
+#include "platform/d3d9/d3d9_image_decode.h"
 #include "platform/d3d9/d3d9_resources.h"
 
 namespace {
@@ -132,10 +134,23 @@ HRESULT ParseTga(const uint8_t* d, UINT size, ParsedImage* out) {
     return D3D_OK;
 }
 
+HRESULT ParseDecoded(const uint8_t* d, UINT size, bool jpeg, ParsedImage* out) {
+    d3d9::DecodedImage image;
+    const char* why = nullptr;
+    if (!(jpeg ? d3d9::DecodeJpeg(d, size, &image, &why) : d3d9::DecodeBmp(d, size, &image, &why)))
+        return Invalid(why);
+    out->info = {image.width, image.height, 1, 1, image.format, D3DRTYPE_TEXTURE, jpeg ? D3DXIFF_JPG : D3DXIFF_BMP};
+    out->converted = std::move(image.pixels);
+    out->pixels = out->converted.data();
+    return D3D_OK;
+}
+
 HRESULT Parse(const void* data, UINT size, ParsedImage* out) {
     if (data == nullptr) return D3DERR_INVALIDCALL;
     const uint8_t* d = static_cast<const uint8_t*>(data);
     if (size >= 4 && Le32(d) == 0x20534444) return ParseDds(d, size, out);
+    if (d3d9::LooksLikeBmp(d, size)) return ParseDecoded(d, size, false, out);
+    if (d3d9::LooksLikeJpeg(d, size)) return ParseDecoded(d, size, true, out);
     return ParseTga(d, size, out);
 }
 

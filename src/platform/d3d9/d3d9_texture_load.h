@@ -1,5 +1,6 @@
 // D3DX texture creation from file data in memory: DDS (DXT1 to DXT5 kept compressed, mip chains
-// as stored, any size) and uncompressed TGA (24- and 32-bit true colour, 8-bit grey).
+// as stored, any size), uncompressed TGA (24- and 32-bit true colour, 8-bit grey), uncompressed
+// 24- and 32-bit BMP and JPEG (d3d9_image_decode.h). Other files (PNG among them) are refused.
 //
 // DDS: "DDS ", then the 124-byte header (le32): 4 size 124, 8 flags, 12 height, 16 width,
 // 20 pitch or linear size, 28 mip count (flag 0x20000), 76 pixel format block (80 flags: 0x4
@@ -34,8 +35,8 @@ struct D3DXIMAGE_INFO {
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
 
-// D3DXERR_INVALIDDATA (with a logged reason) for data that is neither a well-formed DDS of a
-// supported format nor an uncompressed TGA.
+// D3DXERR_INVALIDDATA (with a logged reason) for data that is not a well-formed image of a
+// supported kind.
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
 
 // Width and height: D3DX_DEFAULT_NONPOW2 or D3DX_FROM_FILE keep the file's size, D3DX_DEFAULT

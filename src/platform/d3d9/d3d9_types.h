@@ -408,10 +408,18 @@ inline constexpr DWORD D3DTA_CONSTANT = 0x00000006;
 inline constexpr DWORD D3DTA_COMPLEMENT = 0x00000010;
 inline constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 
+// Texture transform flags and material colour sources.
+inline constexpr DWORD D3DTTFF_DISABLE = 0;
+inline constexpr DWORD D3DTTFF_COUNT2 = 2;
+inline constexpr DWORD D3DMCS_MATERIAL = 0;
+inline constexpr DWORD D3DMCS_COLOR1 = 1;
+
 enum D3DTRANSFORMSTATETYPE : DWORD {
     D3DTS_VIEW = 2,
     D3DTS_PROJECTION = 3,
     D3DTS_TEXTURE0 = 16,
+    D3DTS_TEXTURE1 = 17,
+    D3DTS_TEXTURE2 = 18,
     D3DTS_TEXTURE7 = 23,
     D3DTS_WORLD = 256,
 };

@@ -311,6 +311,13 @@ uniform vec2 xw_PixelOffset;
 
 const char* const kPixelPrelude = R"(layout(location = 0) out vec4 xw_Color0;
 void xw_ApplyAlphaTest(float alpha);
+// Point sprites (D3DRS_POINTSPRITEENABLE on a point list): texture coordinates run across the
+// point from (0, 0) at its upper-left corner (GL's point coordinates run the other way up under
+// the upper-left clip origin).
+uniform int xw_PointSprite;
+vec4 xw_SpriteCoord(vec4 coord) {
+    return xw_PointSprite != 0 ? vec4(gl_PointCoord.x, 1.0 - gl_PointCoord.y, 0.0, 1.0) : coord;
+}
 )";
 
 }  // namespace

@@ -30,6 +30,7 @@
     X(PFNGLCULLFACEPROC, CullFace)                                                                     \
     X(PFNGLFRONTFACEPROC, FrontFace)                                                                   \
     X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                               \
+    X(PFNGLPOINTSIZEPROC, PointSize)                                                                   \
     X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                                           \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                               \
     X(PFNGLCREATETEXTURESPROC, CreateTextures)                                                         \

@@ -30,6 +30,11 @@ int AttributeLocation(BYTE usage, BYTE usageIndex) {
 }
 
 namespace gl {
+bool DepthSurfaceHasStencil(IDirect3DSurface9* surface) {
+    GlFormat format;
+    return ToGlFormat(surface->Desc().Format, &format) && format.stencil;
+}
+
 bool FramebufferKey::operator==(const FramebufferKey& other) const {
     return std::memcmp(color, other.color, sizeof color) == 0 &&
            std::memcmp(colorLevel, other.colorLevel, sizeof colorLevel) == 0 && depth == other.depth;
@@ -285,7 +290,8 @@ GLuint GlBackend::FramebufferFor(const FramebufferKey& key) {
     }
     m_Gl.NamedFramebufferDrawBuffers(fbo, kRenderTargets, buffers);
     if (key.depth) {
-        m_Gl.NamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, key.depth, 0);
+        m_Gl.NamedFramebufferTexture(fbo, key.depthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                     key.depth, 0);
     }
     if (m_Gl.CheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         LogOnce("fbo-incomplete", "a render-target combination is incomplete on GL");
@@ -302,6 +308,7 @@ GLuint GlBackend::SurfaceFramebuffer(IDirect3DSurface9* surface) {
     SurfaceTexture(surface, &texture, &level);
     if (IsDepthFormat(surface->Desc().Format)) {
         key.depth = texture;
+        key.depthStencil = DepthSurfaceHasStencil(surface);
     } else {
         key.color[0] = texture;
         key.colorLevel[0] = level;

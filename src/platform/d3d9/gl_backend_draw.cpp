@@ -172,6 +172,7 @@ void GlBackend::ApplyFramebuffer(DeviceState& state) {
     if (state.depthStencil) {
         GLint level = 0;
         SurfaceTexture(state.depthStencil, &key.depth, &level);
+        key.depthStencil = DepthSurfaceHasStencil(state.depthStencil);
     }
     m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferFor(key));
     m_BoundKey = key;
@@ -340,6 +341,11 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
                                static_cast<GLint>(rs[D3DRS_ALPHAREF] & 0xFF)};
         if (program.alphaTestSent.Changes(test, sizeof test))
             m_Gl.ProgramUniform2iv(program.program, program.alphaTest, 1, test);
+    }
+    if (program.pointSprite >= 0) {
+        const GLint sprite = m_DrawingPoints && state.renderStates[D3DRS_POINTSPRITEENABLE] != 0 ? 1 : 0;
+        if (program.pointSpriteSent.Changes(&sprite, sizeof sprite))
+            m_Gl.ProgramUniform1i(program.program, program.pointSprite, sprite);
     }
 }
 
@@ -583,6 +589,10 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     if (dirty & kDirtyTextures) ApplyTextures(state);
     if (dirty & kDirtySamplers) ApplySamplers(state);
     state.dirty = 0;
+    m_DrawingPoints = call.type == D3DPT_POINTLIST;
+    // Points are D3DRS_POINTSIZE pixels wide (GL takes the size from here while shaders leave
+    // gl_PointSize alone).
+    if (m_DrawingPoints) m_Gl.PointSize(std::max(1.0f, BitsFloat(state.renderStates[D3DRS_POINTSIZE])));
     bool pretransformed = false;
     if (!ApplyVertexInput(state, call, &pretransformed) || !ApplyPrograms(state, pretransformed)) {
         return;

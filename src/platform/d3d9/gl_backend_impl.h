@@ -60,6 +60,8 @@ struct ProgramInfo {
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
     UniformSent alphaTestSent;
     UniformSent pixelOffsetSent;
+    GLint pointSprite = -1;  // pixel programs: int, point-sprite coordinates on
+    UniformSent pointSpriteSent;
     uint64_t constantsUploaded = 0;  // constant generation of the last register upload
 };
 
@@ -74,8 +76,14 @@ struct FramebufferKey {
     GLuint color[kRenderTargets] = {};
     GLint colorLevel[kRenderTargets] = {};
     GLuint depth = 0;
+    // Depth-only formats attach as the depth attachment; a GL name has one format, so this
+    // takes no part in the comparison.
+    bool depthStencil = true;
     bool operator==(const FramebufferKey& other) const;
 };
+
+// Whether a depth surface's format carries stencil bits.
+bool DepthSurfaceHasStencil(IDirect3DSurface9* surface);
 
 class GlBackend final : public Backend {
 public:
@@ -187,6 +195,7 @@ private:
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
     const ProgramInfo* m_BoundVertex = nullptr;
     const ProgramInfo* m_BoundPixel = nullptr;
+    bool m_DrawingPoints = false;  // the draw in progress is a point list
     uint32_t m_Forced = kDirtyAll;  // groups a clear or copy disturbed
     FramebufferKey m_BoundKey{};
     std::chrono::steady_clock::time_point m_NextPresent{};

@@ -189,6 +189,7 @@ HRESULT GlBackend::CreateShader(Shader* shader) {
     }
     info.alphaTest = m_Gl.GetUniformLocation(program, "xw_AlphaTest");
     info.pixelOffset = m_Gl.GetUniformLocation(program, "xw_PixelOffset");
+    info.pointSprite = m_Gl.GetUniformLocation(program, "xw_PointSprite");
     m_Programs[shader] = std::move(info);
     shader->m_BackendName = program;
     return D3D_OK;

@@ -269,12 +269,19 @@ void xwPrimSetupEffectShader(int32_t type, int32_t textured, int32_t lighting, i
 }
 
 void xwPrimDrawVertexType(int32_t primitive, const void* vertices, int32_t count) {
-    if (g_State.type < 1 || g_State.type > 6 || (primitive != 0 && primitive != 1)) return;
+    if (g_State.type < 1 || g_State.type > 6 || primitive < 0 || primitive > 4) return;
     const UINT stride = kTypes[g_State.type].size;
     const auto* in = static_cast<const uint8_t*>(vertices);
-    xwprim::DrawTriangles(primitive == 1, count, stride, [&](void* out, int32_t first, int32_t n) {
+    const xwprim::VertexWriter copy = [&](void* out, int32_t first, int32_t n) {
         std::memcpy(out, in + size_t(first) * stride, size_t(n) * stride);
-    });
+    };
+    switch (primitive) {
+        case 0:
+        case 1: xwprim::DrawTriangles(primitive == 1, count, stride, copy); break;
+        case 2:
+        case 3: xwprim::DrawLines(primitive == 3, count, stride, copy); break;
+        default: xwprim::DrawPoints(count, stride, copy); break;
+    }
 }
 
 void xwPrimEnd() {

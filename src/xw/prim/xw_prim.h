@@ -52,11 +52,20 @@ void xwPrimBeginAgain(int32_t mode, int32_t blend);
 void xwPrimDraw(int32_t primitive, const void* vertices, int32_t count, float depth);
 void xwPrimBeginVertexType(int32_t type, int32_t blend, int32_t lighting, int32_t cull);
 void xwPrimBeginVertexTypeAgain(int32_t type, int32_t blend, int32_t lighting, int32_t cull);
+// primitive: 0 triangle list, 1 triangle strip, 2 line list, 3 line strip, 4 point list; other
+// values draw nothing.
 void xwPrimDrawVertexType(int32_t primitive, const void* vertices, int32_t count);
 // For the effect runtime: the declaration of type 0..6 and the primitive variant for it (normal
 // for types 1, 3, 5; colour for 2, 4, 5) with the primitive fog switch.
 void xwPrimSetupEffectShader(int32_t type, int32_t textured, int32_t lighting, int32_t coordMode, int32_t userTexture);
 void xwPrimEnd();
+
+// The names the effect runtime calls these by.
+inline void xwPrimSetVertexKind(int32_t type) { xwPrimSetVertexType(type); }
+inline void xwPrimApplyAlphaTest() { xwPrimApplyAlphaTest3D(); }
+inline void xwPrimSelectShader(int32_t type, int32_t textured, int32_t lighting, int32_t coordMode, int32_t userTexture) {
+    xwPrimSetupEffectShader(type, textured, lighting, coordMode, userTexture);
+}
 
 // Read-back for the layers above and tests.
 int32_t xwPrimGetMode();

@@ -28,6 +28,9 @@ void DrawPiece(D3DPRIMITIVETYPE type, int32_t first, int32_t count, UINT stride,
         case D3DPT_LINESTRIP:
             primitives = count - 1;
             break;
+        case D3DPT_POINTLIST:
+            primitives = count;
+            break;
         default:
             break;
     }
@@ -92,6 +95,12 @@ void DrawLines(bool strip, int32_t count, UINT stride, const VertexWriter& write
         at += n - 1;
     }
     if (count > at) DrawPiece(D3DPT_LINESTRIP, at - 1, count - at + 1, stride, write);
+}
+
+void DrawPoints(int32_t count, UINT stride, const VertexWriter& write) {
+    const int32_t n = static_cast<int32_t>(xwGetDynamicVertexBufferSize() / stride);
+    if (n < 1) return;
+    for (int32_t at = 0; at < count; at += n) DrawPiece(D3DPT_POINTLIST, at, count - at < n ? count - at : n, stride, write);
 }
 
 }  // namespace xwprim

@@ -19,5 +19,7 @@ void DrawPiece(D3DPRIMITIVETYPE type, int32_t first, int32_t count, UINT stride,
 void DrawTriangles(bool strip, int32_t count, UINT stride, const VertexWriter& write);
 // Line lists and strips (strip pieces share one vertex).
 void DrawLines(bool strip, int32_t count, UINT stride, const VertexWriter& write);
+// Point lists.
+void DrawPoints(int32_t count, UINT stride, const VertexWriter& write);
 
 }  // namespace xwprim

@@ -77,8 +77,8 @@ TEST_F(QuimbelBase, FreshNodesCarryTheirInitialWordsAndAlternatingParity) {
     EXPECT_EQ(plain.GetTimingSlot(), -1);
     EXPECT_EQ(plain.GetTag(), VoMakeTag("QMSB"));
     EXPECT_EQ(plain.GetFlags() & (QMX_FLAG_READY | QMX_FLAG_ACTIVE), QMX_FLAG_READY | QMX_FLAG_ACTIVE);
-    const int32_t defaults[12] = {0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(plain.GetTextureState()->m_Values[i], defaults[i]) << i;
+    const int32_t defaults[13] = {0, 0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(plain.GetTextureState()->m_Values[i], defaults[i]) << i;
 
     EXPECT_NE(a.GetParity(), plain.GetParity());
     EXPECT_NE(top.GetParity(), a.GetParity());

@@ -1,4 +1,4 @@
-// Writers of small DDS and TGA files for texture-loading tests.
+// Writers of small DDS, TGA, BMP and JPEG files and "DDM " texture packs for texture-loading tests.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +28,21 @@ std::vector<uint8_t> WriteDds(const DdsOptions& options, const DdsMasks& masks =
 // them bottom row first (the default TGA origin).
 std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits,
                               const std::vector<uint8_t>& pixels, bool bottomUp = true);
+
+// Uncompressed BMP of 24 or 32 bits: pixels are B, G, R(, A) per pixel, rows top-down as given;
+// topDown stores them with a negative height instead of bottom row first.
+std::vector<uint8_t> WriteBmp(uint32_t width, uint32_t height, uint32_t bits, const std::vector<uint8_t>& pixels,
+                              bool topDown = false);
+
+// Baseline JPEG of R, G, B pixels, rows top-down.
+std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality = 95);
+
+// A "DDM " pack: names after the 32-byte header, then one sub-chunk per entry: an image
+// ("DSCK", image size at 8, the bytes at 16) or, with a tag other than "DSCK", opaque bytes.
+struct DdmEntry {
+    char tag[5] = "DSCK";
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> WriteDdm(const std::vector<const char*>& names, const std::vector<DdmEntry>& entries);
 
 }  // namespace imagefile

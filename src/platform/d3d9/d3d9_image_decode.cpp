@@ -1,0 +1,124 @@
+#include "platform/d3d9/d3d9_image_decode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace d3d9 {
+
+namespace {
+
+constexpr uint32_t kDecodeMaxSide = 16384;
+
+uint32_t DecodeLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t DecodeLe16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+struct JpegErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
+}
+
+void JpegNoMessage(j_common_ptr) {}
+
+}  // namespace
+
+bool LooksLikeBmp(const uint8_t* data, UINT size) {
+    return data != nullptr && size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+bool LooksLikeJpeg(const uint8_t* data, UINT size) {
+    return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool DecodeBmp(const uint8_t* d, UINT size, DecodedImage* out, const char** why) {
+    if (size < 54) return *why = "BMP shorter than its headers", false;
+    const uint32_t offset = DecodeLe32(d + 10), infoSize = DecodeLe32(d + 14);
+    const int32_t width = static_cast<int32_t>(DecodeLe32(d + 18));
+    const int32_t rawHeight = static_cast<int32_t>(DecodeLe32(d + 22));
+    const uint32_t planes = DecodeLe16(d + 26), bits = DecodeLe16(d + 28), compression = DecodeLe32(d + 30);
+    if (infoSize < 40 || uint64_t(14) + infoSize > size) return *why = "BMP info header malformed", false;
+    if (planes != 1 || (bits != 24 && bits != 32) || compression != 0)
+        return *why = "BMP not an uncompressed 24- or 32-bit image", false;
+    const bool topDown = rawHeight < 0;
+    const int64_t height = topDown ? -int64_t(rawHeight) : int64_t(rawHeight);
+    if (width <= 0 || height <= 0 || uint32_t(width) > kDecodeMaxSide || height > kDecodeMaxSide)
+        return *why = "BMP size out of range", false;
+    const uint64_t pixelBytes = bits / 8;
+    const uint64_t rowBytes = (uint64_t(width) * pixelBytes + 3) & ~uint64_t(3);
+    if (uint64_t(offset) + rowBytes * uint64_t(height) > size) return *why = "BMP data shorter than its image", false;
+    out->width = static_cast<UINT>(width);
+    out->height = static_cast<UINT>(height);
+    out->format = bits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    out->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t* row = d + offset + rowBytes * uint64_t(topDown ? y : height - 1 - y);
+        uint8_t* dst = out->pixels.data() + size_t(y) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x) {
+            std::memcpy(dst + x * 4, row + x * pixelBytes, 3);
+            dst[x * 4 + 3] = bits == 32 ? row[x * pixelBytes + 3] : 0xFF;
+        }
+    }
+    return true;
+}
+
+bool DecodeJpeg(const uint8_t* d, UINT size, DecodedImage* out, const char** why) {
+    jpeg_decompress_struct info;
+    JpegErrorTrap trap;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = JpegErrorExit;
+    trap.manager.output_message = JpegNoMessage;
+    // Nothing with a destructor is made between here and the last decoder call.
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        out->pixels.clear();
+        *why = "JPEG data malformed or truncated";
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, d, size);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return *why = "JPEG header missing", false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_width == 0 || info.output_height == 0 || info.output_width > kDecodeMaxSide ||
+        info.output_height > kDecodeMaxSide || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return *why = "JPEG size or components out of range", false;
+    }
+    out->width = info.output_width;
+    out->height = info.output_height;
+    out->format = D3DFMT_X8R8G8B8;
+    out->pixels.assign(size_t(out->width) * out->height * 4, 0);
+    // The row comes from the decoder's own pool, so an error jump leaks nothing.
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, out->width * 3, 1);
+    const JSAMPROW row = rows[0];
+    while (info.output_scanline < info.output_height) {
+        const size_t y = info.output_scanline;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        uint8_t* dst = out->pixels.data() + y * out->width * 4;
+        for (UINT x = 0; x < out->width; ++x) {
+            dst[x * 4 + 0] = row[x * 3 + 2];
+            dst[x * 4 + 1] = row[x * 3 + 1];
+            dst[x * 4 + 2] = row[x * 3 + 0];
+            dst[x * 4 + 3] = 0xFF;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace d3d9

@@ -1,0 +1,30 @@
+// Decoding of the image files that textures may come from beside DDS and TGA: uncompressed BMP
+// and baseline or progressive JPEG. Both give level 0 as 32-bit pixels (B, G, R, A bytes), rows
+// top-down.
+//
+// BMP: 14-byte file header ("BM"; 10 le32 pixel data offset), then the info header (14 le32 its
+// size, at least 40; 18 le32 width; 22 le32 height, negative for top-down rows; 26 le16 planes 1;
+// 28 le16 bits 24 or 32; 30 le32 compression 0). Rows are padded to 4 bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/d3d9_types.h"
+
+namespace d3d9 {
+
+struct DecodedImage {
+    UINT width = 0;
+    UINT height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;  // X8R8G8B8, or A8R8G8B8 for 32-bit BMP
+    std::vector<uint8_t> pixels;
+};
+
+bool LooksLikeBmp(const uint8_t* data, UINT size);
+bool LooksLikeJpeg(const uint8_t* data, UINT size);
+// false with *why set for data that is not a well-formed image of the kind.
+bool DecodeBmp(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
+bool DecodeJpeg(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
+
+}  // namespace d3d9

@@ -1,0 +1,90 @@
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "support/platform/d3d9/image_file_writer.h"
+
+namespace imagefile {
+namespace {
+
+void PutLe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBmp(uint32_t width, uint32_t height, uint32_t bits, const std::vector<uint8_t>& pixels,
+                              bool topDown) {
+    const uint32_t pixelBytes = bits / 8;
+    const uint32_t rowBytes = (width * pixelBytes + 3) & ~3u;
+    std::vector<uint8_t> b(54 + size_t(rowBytes) * height, 0);
+    b[0] = 'B', b[1] = 'M';
+    PutLe(b, 2, uint32_t(b.size()), 4);
+    PutLe(b, 10, 54, 4);
+    PutLe(b, 14, 40, 4);
+    PutLe(b, 18, width, 4);
+    PutLe(b, 22, topDown ? uint32_t(-int32_t(height)) : height, 4);
+    PutLe(b, 26, 1, 2);
+    PutLe(b, 28, bits, 2);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t stored = topDown ? y : height - 1 - y;
+        std::memcpy(b.data() + 54 + size_t(stored) * rowBytes, pixels.data() + size_t(y) * width * pixelBytes,
+                    size_t(width) * pixelBytes);
+    }
+    return b;
+}
+
+std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * width * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> WriteDdm(const std::vector<const char*>& names, const std::vector<DdmEntry>& entries) {
+    std::vector<uint8_t> b(32, 0);
+    std::memcpy(b.data(), "DDM ", 4);
+    uint32_t textures = 0;
+    for (const DdmEntry& e : entries) textures += std::memcmp(e.tag, "DSCK", 4) == 0 ? 1 : 0;
+    PutLe(b, 10, textures, 2);
+    for (const char* name : names) b.insert(b.end(), name, name + std::strlen(name) + 1);
+    while (b.size() % 4 != 0) b.push_back(0);
+    PutLe(b, 4, uint32_t(b.size() - 8), 4);
+    for (const DdmEntry& e : entries) {
+        const bool image = std::memcmp(e.tag, "DSCK", 4) == 0;
+        const size_t at = b.size();
+        const size_t data = image ? 8 + e.bytes.size() : e.bytes.size();
+        b.resize(at + 8 + data, 0);
+        std::memcpy(b.data() + at, e.tag, 4);
+        PutLe(b, at + 4, uint32_t(data), 4);
+        if (image) {
+            PutLe(b, at + 8, uint32_t(e.bytes.size()), 4);
+            std::memcpy(b.data() + at + 16, e.bytes.data(), e.bytes.size());
+        } else {
+            std::memcpy(b.data() + at + 8, e.bytes.data(), e.bytes.size());
+        }
+    }
+    return b;
+}
+
+}  // namespace imagefile
