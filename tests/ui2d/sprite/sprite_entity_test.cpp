@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/screen_layout.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "sprite_draw_fixture.h"
 #include "ui2d/sprite/spr_draw_common.h"

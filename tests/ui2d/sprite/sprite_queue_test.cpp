@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/screen_layout.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/texture/ka_texture.h"
