@@ -67,6 +67,7 @@ TEST_F(SpritePixelTest, SpriteCoversItsSquareOfTheTarget) {
     p.layout = kSprLayoutScreen;
     p.translation = {-0.5f, -0.5f, 0.0f};
     p.scale = {1.0f / 16, 1.0f / 16, 1.0f};
+    p.colour = {255, 0, 0, 255};  // red vertices tint the grey texels
     SprMgr_DrawSpriteFromEntry(&p, 0, 0, 0);
     SprMgr_DrawLayer(0);
     ASSERT_EQ(m_Env->GetEntryCount(), 1);
@@ -80,11 +81,12 @@ TEST_F(SpritePixelTest, SpriteCoversItsSquareOfTheTarget) {
 
     const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
     ASSERT_EQ(pixels.size(), size_t{kSize} * kSize);
-    // Inside: the texel (0xF0 in each channel, white vertices, opaque); outside: the clear colour.
-    // The edge rows and columns are left to the rasteriser.
-    auto channelsNear = [](D3DCOLOR c, int value) {
-        for (int shift : {0, 8, 16}) {
-            if (std::abs(static_cast<int>((c >> shift) & 0xFF) - value) > 2) return false;
+    // Inside: the texel (0xF0 in each channel) times the red vertices, opaque; outside: the clear
+    // colour. The edge rows and columns are left to the rasteriser.
+    auto channelsNear = [](D3DCOLOR c, int red) {
+        const int expected[3] = {0, 0, red};  // blue, green, red
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(static_cast<int>((c >> (8 * i)) & 0xFF) - expected[i]) > 2) return false;
         }
         return true;
     };
