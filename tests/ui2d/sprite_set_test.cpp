@@ -7,7 +7,6 @@
 #include "platform/cri/cri_kit.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/d3d9/image_file_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/farc_writer.h"
 #include "support/ui2d/scene_texture_env.h"
@@ -18,6 +17,7 @@
 using testsupport::BuildFarc;
 using testsupport::BuildSpriteBin;
 using testsupport::BuildSpriteSetArchive;
+using testsupport::DdsMember;
 using testsupport::FarcMember;
 using testsupport::SprDbSet;
 
@@ -25,14 +25,6 @@ namespace {
 
 constexpr uint32_t Id(uint32_t set, uint32_t local) {
     return (set << 17) | local;
-}
-
-std::string Image(uint32_t width, uint32_t height) {
-    imagefile::DdsOptions options;
-    options.width = width;
-    options.height = height;
-    const std::vector<uint8_t> dds = imagefile::WriteDds(options);
-    return std::string(dds.begin(), dds.end());
 }
 
 // Set 7 lists three sprites and two textures; set 2 one of each; set 9 no sprite at all.
@@ -62,9 +54,9 @@ protected:
         ADXPC_SetupFileSystem(nullptr);  // set archives after the first step come through the kit
         TextureCache_Create();
         m_Dir.Write("fs/sprite/sprdb.bin", testsupport::BuildSpriteDatabase(Sets()));
-        WriteHud(BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8)}}));
+        WriteHud(BuildFarc({{"a.dds", DdsMember(16, 16)}, {"b.dds", DdsMember(32, 8)}}));
         m_Dir.Write("fs/sprite/spr_logo.farc", BuildSpriteSetArchive(BuildSpriteBin({{0, 0, 0, 4, 4}}),
-                                                                     BuildFarc({{"logo.dds", Image(4, 4)}})));
+                                                                     BuildFarc({{"logo.dds", DdsMember(4, 4)}})));
     }
     void TearDown() override {
         SprMgr_UnloadAll();
@@ -158,7 +150,7 @@ TEST_F(SpriteSetTest, SetsLoadByReferenceAndReleaseOnTheLast) {
 }
 
 TEST_F(SpriteSetTest, TheNthListedSpriteTakesTheNthRecord) {
-    WriteHud(BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8)}}),
+    WriteHud(BuildFarc({{"a.dds", DdsMember(16, 16)}, {"b.dds", DdsMember(32, 8)}}),
              BuildSpriteBin({{1, 0, 0, 16, 8}, {0, 4, 4, 8, 8}}));  // one record short of the list
     SprMgr_LoadDatabase();
     SprMgr_RequestSet(7);
@@ -214,11 +206,11 @@ TEST_F(SpriteSetTest, CompressedOrMiscountedTexturesGiveNullEntries) {
         bool secondNull;
     };
     const std::vector<Case> cases = {
-        {"second image compressed", BuildFarc({{"a.dds", Image(16, 16)}, {"b.dds", Image(32, 8), true}}),
+        {"second image compressed", BuildFarc({{"a.dds", DdsMember(16, 16)}, {"b.dds", DdsMember(32, 8), true}}),
          false, true},
-        {"one image for two textures", BuildFarc({{"a.dds", Image(16, 16)}}), true, true},
+        {"one image for two textures", BuildFarc({{"a.dds", DdsMember(16, 16)}}), true, true},
         {"three images for two textures",
-         BuildFarc({{"a", Image(4, 4)}, {"b", Image(4, 4)}, {"c", Image(4, 4)}}), true, true},
+         BuildFarc({{"a", DdsMember(4, 4)}, {"b", DdsMember(4, 4)}, {"c", DdsMember(4, 4)}}), true, true},
         {"texture.farc not an archive", "garbage bytes", true, true},
     };
     for (const Case& c : cases) {
@@ -256,7 +248,7 @@ TEST_F(SpriteSetTest, SetsWithNothingToLoadCountAsLoadedAndEmpty) {
 
 TEST_F(SpriteSetTest, SeededMutationsOfASetArchiveEndLoadedWithinBounds) {
     const std::string valid =
-        BuildSpriteSetArchive(HudSprites(), BuildFarc({{"a.dds", Image(8, 8)}, {"b.dds", Image(4, 4)}}));
+        BuildSpriteSetArchive(HudSprites(), BuildFarc({{"a.dds", DdsMember(8, 8)}, {"b.dds", DdsMember(4, 4)}}));
     testsupport::PrintCapture quiet;
     testsupport::SeededMutator mutator(2024);
     SprMgr_LoadDatabase();

@@ -51,4 +51,3 @@ float A2dMgr_GetEndFrame(int32_t slot) {
 
 void A2dMgr_InitSlots() {}
 void A2dMgr_Step() {}
-void SprMgr_DrawLayer(int32_t) {}

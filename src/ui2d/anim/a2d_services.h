@@ -45,5 +45,3 @@ void A2dMgr_PlayTo(int32_t slot, float frame);
 void A2dMgr_SetLoop(int32_t slot, int32_t on);
 bool A2dMgr_IsSlotUsed(int32_t slot);
 float A2dMgr_GetEndFrame(int32_t slot);
-// Draws one sprite layer's queue; nothing while the draw queue is not built.
-void SprMgr_DrawLayer(int32_t layer);

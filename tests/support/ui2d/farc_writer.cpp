@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/platform/d3d9/image_file_writer.h"
 #include "util/gzip/gzip.h"
 
 namespace testsupport {
@@ -158,6 +159,14 @@ std::string BuildSpriteDatabase(const std::vector<SprDbSet>& sets, const SprDbOp
 
 std::string BuildSpriteSetArchive(const std::string& spriteBin, const std::string& textureFarc) {
     return BuildFarc({{"sprite.bin", spriteBin}, {"texture.farc", textureFarc}});
+}
+
+std::string DdsMember(uint32_t width, uint32_t height) {
+    imagefile::DdsOptions options;
+    options.width = width;
+    options.height = height;
+    const std::vector<uint8_t> dds = imagefile::WriteDds(options);
+    return std::string(dds.begin(), dds.end());
 }
 
 }  // namespace testsupport

@@ -74,6 +74,9 @@ struct SprDbOptions {
 
 std::string BuildSpriteDatabase(const std::vector<SprDbSet>& sets, const SprDbOptions& options = {});
 
+// A w x h A8R8G8B8 DDS image as member bytes.
+std::string DdsMember(uint32_t width, uint32_t height);
+
 // A set archive with the members "sprite.bin" and "texture.farc".
 std::string BuildSpriteSetArchive(const std::string& spriteBin, const std::string& textureFarc);
 

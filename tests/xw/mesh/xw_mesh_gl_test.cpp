@@ -28,16 +28,8 @@ protected:
     void SetUp() override {
         GlLibraryTest::SetUp();
         if (IsSkipped() || !m_Device) return;
-        m_Vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-        m_Ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-        ASSERT_FALSE(m_Vs.empty());
-        m_Table = std::make_unique<xwtest::ShaderTable>(64);
-        xwSetStdShaderSources(1, m_Vs.data(), uint32_t(m_Vs.size()), m_Ps.data(), uint32_t(m_Ps.size()));
-        xwInitLights();
-        xwResetFog();
-        xwResetTransformState();
-        xwForgetVertexDeclaration();
-        xwResetMaterialCache();
+        m_Shaders = std::make_unique<xwtest::StdShaderSession>();
+        ASSERT_TRUE(m_Shaders->Loaded());
 
         XwTextureListChunk* chunk = nullptr;
         ASSERT_EQ(KaXwFindObjectChecked(&m_Object, &chunk, m_Image.data(), m_Image.size()), 1);
@@ -74,7 +66,7 @@ protected:
             xwReleaseTexture(m_List->m_Entries.get());
             arena::FreePages(m_ListMemory);
         }
-        m_Table.reset();
+        m_Shaders.reset();
         GlLibraryTest::TearDown();
     }
     // The cube without its vertex colours, so the material colour shows: the texture coordinates
@@ -87,8 +79,7 @@ protected:
     }
     D3DCOLOR Pixel(int x, int y) { return ReadBackBuffer()[y * kSize + x]; }
 
-    std::string m_Vs, m_Ps;
-    std::unique_ptr<xwtest::ShaderTable> m_Table;
+    std::unique_ptr<xwtest::StdShaderSession> m_Shaders;
     XwImage m_Image{testsupport::MakeCubeModel()};
     XwObject* m_Object = nullptr;
     void* m_ListMemory = nullptr;

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "xw/fog/xw_fog.h"
+#include "xw/material/xw_material.h"
+#include "xw/mesh/xw_vertex_declaration.h"
+#include "xw/shader/xw_lights.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms.h"
+#include "xw/transform/xw_transform.h"
 
 namespace xwtest {
 
@@ -42,6 +47,27 @@ public:
 
 private:
     std::vector<uint64_t> m_Buffer;
+};
+
+// The standard shaders from the data folder over a table of 64 programs, with the lights, fog,
+// transforms, vertex declaration and material cache reset: what world-space draws on the GL
+// device need.
+class StdShaderSession {
+public:
+    StdShaderSession()
+        : m_Vs(ReadDataFile("shader/xwstdshader.vs")), m_Ps(ReadDataFile("shader/xwstdshader.ps")), m_Table(64) {
+        xwSetStdShaderSources(1, m_Vs.data(), uint32_t(m_Vs.size()), m_Ps.data(), uint32_t(m_Ps.size()));
+        xwInitLights();
+        xwResetFog();
+        xwResetTransformState();
+        xwForgetVertexDeclaration();
+        xwResetMaterialCache();
+    }
+    bool Loaded() const { return !m_Vs.empty() && !m_Ps.empty(); }
+
+private:
+    std::string m_Vs, m_Ps;
+    ShaderTable m_Table;
 };
 
 inline XwShaderKey KeyOf(const XwShaderFeatures& f) {
