@@ -6,6 +6,7 @@
 
 #include "effect/atre/atr_def_analyzer.h"
 #include "effect/atre/atr_node.h"
+#include "effect/atre/atr_path.h"
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_heap.h"
 
@@ -34,7 +35,8 @@ int32_t AtrParser::LoadDefinitions(const char* path) {
 
 AtrNode* AtrParser::LoadText(const char* path) {
     m_LastSize = 0;
-    QmxFile file(path);
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
     for (int32_t nap = 0; nap < kAtrParserBusyNaps && file.IsBusy(); ++nap)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint32_t size = file.IsFailed() || file.IsBusy() ? 0 : file.GetSize();
@@ -62,7 +64,8 @@ int32_t AtrParser::SaveText(AtrNode* node, const char* path, int32_t xml) {
     m_LastSize = 0;
     QmString text;
     ToText(text, node, xml);
-    QmxFile file(path);
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
     for (int32_t nap = 0; nap < kAtrParserBusyNaps && file.IsBusy(); ++nap)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (file.IsFailed() || file.IsBusy()) return 0;
