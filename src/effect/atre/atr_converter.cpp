@@ -8,6 +8,7 @@
 
 #include "effect/atre/atr_converter_lists.h"
 #include "effect/atre/atr_node.h"
+#include "effect/atre/atr_path.h"
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_heap.h"
 
@@ -143,7 +144,8 @@ uint32_t AtrConverter::GetBinarySize(AtrNode* node) const {
 }
 
 AtrNode* AtrConverter::FromFile(const char* path) {
-    QmxFile file(path);
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
     for (int32_t nap = 0; nap < kAtrFileBusyNaps && file.IsBusy(); ++nap)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (file.IsFailed() || file.IsBusy()) return nullptr;

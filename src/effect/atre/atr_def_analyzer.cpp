@@ -7,6 +7,7 @@
 
 #include "effect/atre/atr_data.h"
 #include "effect/atre/atr_node.h"
+#include "effect/atre/atr_path.h"
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_heap.h"
 #include "effect/core/qmx_text_parse.h"
@@ -354,7 +355,8 @@ int32_t AtrDefAnalyzer::LoadDefinitionsFromText(const char* text) {
 }
 
 int32_t AtrDefAnalyzer::LoadDefinitions(const char* path) {
-    QmxFile file(path);
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
     for (int32_t nap = 0; nap < kAtrDefBusyNaps && file.IsBusy(); ++nap)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const uint32_t size = file.IsFailed() || file.IsBusy() ? 0 : file.GetSize();

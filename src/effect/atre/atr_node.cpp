@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "effect/atre/atr_history.h"
+
 AtrNode::AtrNode(AtrNode* parent, const char* name) {
     SetTag(ATR_TAG_NODE);
     m_Name.Assign(name);
@@ -52,7 +54,7 @@ AtrNode::~AtrNode() {
     m_Name.Clear();
 }
 
-void AtrNode::Renumber() {
+void AtrNode::RenumberChildren() {
     uint32_t count = 0;
     for (AtrNode* child = m_FirstChild; child != nullptr; child = child->m_Next) {
         child->m_Index = static_cast<int32_t>(count++);
@@ -66,7 +68,7 @@ void AtrNode::Detach() {
     if (m_Next != nullptr) m_Next->m_Prev = m_Prev;
     if (m_Parent != nullptr) {
         if (m_Parent->m_FirstChild == this) m_Parent->m_FirstChild = m_Next;
-        m_Parent->Renumber();
+        m_Parent->RenumberChildren();
     }
     m_Parent = nullptr;
     m_Prev = nullptr;
@@ -74,7 +76,7 @@ void AtrNode::Detach() {
 }
 
 AtrNode* AtrNode::ReleaseChildren() {
-    Detach();
+    Cut();
     AtrNode* first = m_FirstChild;
     for (AtrNode* child = first; child != nullptr; child = child->m_Next) child->m_Parent = nullptr;
     m_FirstChild = nullptr;
@@ -88,8 +90,12 @@ void AtrNode::DeleteChild(const char* name, int32_t n) {
 }
 
 uint32_t AtrNode::SetFlags(uint32_t mask, uint32_t bits, const char* label) {
-    (void)label;  // the edit history's label for the change
+    const uint32_t old = m_NodeFlags;
     m_NodeFlags = bits | (m_NodeFlags & mask);
+    // Only changes of bits 8 and up are edits; the low bits are the library's own state.
+    constexpr uint32_t kAtrEditedFlags = 0xFFFFFF00u;
+    if (m_History != nullptr && (m_NodeFlags & ATR_NODE_RECORDED) != 0 && ((old ^ m_NodeFlags) & kAtrEditedFlags) != 0)
+        m_History->RecordFlags(this, old, label);
     return m_NodeFlags;
 }
 
@@ -175,8 +181,10 @@ AtrNode* AtrNode::FindById(int32_t historyId) {
 }
 
 AtrNode* AtrNewNode(AtrNode* parent, const char* name) {
-    // The edit history records the addition ("ADD NEW NORD") once it exists.
-    return new AtrNode(parent, name);
+    AtrNode* node = new AtrNode(parent, name);
+    if (node != nullptr && parent != nullptr && parent->IsRecording())
+        parent->GetHistoryManager()->RecordAddNode(node, "ADD NEW NORD");
+    return node;
 }
 
 bool AtrPrepareDeletion(AtrNode* node) {
@@ -189,8 +197,7 @@ bool AtrPrepareDeletion(AtrNode* node) {
 
 void AtrDeleteNode(AtrNode* node, const char* label) {
     if (node == nullptr) return;
-    (void)label;  // names the recorded deletion
-    AtrPrepareDeletion(node);
+    if (AtrPrepareDeletion(node)) node->GetHistoryManager()->RecordDeleteNode(node, label);
     delete node;
 }
 

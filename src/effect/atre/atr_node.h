@@ -22,6 +22,13 @@ inline constexpr uint32_t ATR_NODE_CHILDREN_ONLY = 0x200;
 inline constexpr uint32_t ATR_NODE_WRITTEN_INLINE = 0x400;
 inline constexpr uint32_t ATR_NODE_NO_FILES = 0x800;
 
+// Options of MergeAttributes and Conform.
+inline constexpr uint32_t ATR_MERGE_SAME_NAME = 0x1;      // only when the names are equal
+inline constexpr uint32_t ATR_MERGE_TEMPLATE_VALUES = 0x2;  // take every value from the template
+// Source flags a clone takes over: instruction, comment, excluded, children only, no files and
+// all bits from 16 up.
+inline constexpr uint32_t ATR_CLONE_FLAG_MASK = 0xFFFF0B18;
+
 // Conversion kinds of the FromText adders.
 inline constexpr int32_t ATR_TEXT_INT = 0;
 inline constexpr int32_t ATR_TEXT_UNSIGNED = 1;
@@ -138,13 +145,75 @@ public:
     // Whether an edit of this node is recorded: the recording bit and a history manager.
     bool IsRecording() const { return (m_NodeFlags & ATR_NODE_RECORDED) != 0 && m_History != nullptr; }
 
-private:
+    // Moving and linking. A chain is a node with the siblings after it; its first node has no
+    // previous sibling. A chain that still belongs to a parent is detached from it first.
+    // Position: negative appends, 0 heads, p goes before the child at index p. 0 when the chain is
+    // null or does not start a list.
+    int32_t InsertChild(AtrNode* chain, int32_t position);
+    int32_t InsertAfter(AtrNode* chain);
+    int32_t InsertBefore(AtrNode* chain);
+    // A new node linked in right after this one; null when it cannot be had.
+    AtrNode* AddNextNode(const char* name);
+    // Unlinks this node from its parent and siblings; it keeps its children.
+    void Cut();
+    // The child and every sibling after it leave the list as an unparented chain (returned).
+    AtrNode* DetachChain(AtrNode* child);
+    // The other node takes this node's place and children; this node ends alone.
+    void ReplaceWith(AtrNode* other);
+
+    // A deep copy appended under the new parent (or unparented); null when it cannot be had.
+    AtrNode* Clone(AtrNode* newParent);
+    // Rebuilds the attribute list in the template's order (not recorded); 1 when a template value
+    // was taken or an attribute dropped.
+    int32_t MergeAttributes(AtrNode* pattern, uint32_t options);
+    // Brings the subtree into the template's shape: children matched by name in order, missing
+    // ones created, the rest deleted, every attribute list merged. 1 when an attribute changed.
+    int32_t Conform(AtrNode* pattern, uint32_t options);
+    // Replaces the list head (the old list is not deleted) and recounts.
+    void SetAttributeList(AtrAttribute* first);
+
+    // Value setters on the first attribute of the name; 0 (nothing changed) when it is missing.
+    int32_t SetAttribute(const char* name, const QmVariant& value);
+    int32_t SetAttributeText(const char* name, const char* text);
+    int32_t SetAttributeText(const char* name, const char* text, int32_t length);
+    int32_t SetAttributeInt(const char* name, int32_t value);
+    int32_t SetAttributeUnsigned(const char* name, uint32_t value);
+    int32_t SetAttributeFloat(const char* name, float value);
+    int32_t SetAttributeBlock(const char* name, const void* bytes, uint32_t size);
+    // On the data item at the index (negative: the last); 0 when it is missing.
+    int32_t SetData(int32_t index, const QmVariant& value);
+    int32_t SetDataInt(int32_t index, int32_t value);
+    int32_t SetDataUnsigned(int32_t index, uint32_t value);
+    int32_t SetDataFloat(int32_t index, float value);
+    int32_t SetDataText(int32_t index, const char* text);
+
+    // History support. AttachHistory only acts on a node without a manager: it takes the manager,
+    // a new id and the recording bit as asked; children follow (those with a manager are left).
+    int32_t AttachHistory(AtrHistoryManager* manager, bool recording);
+    // The id into an integer "ATR_HISTORY_ID" on the node and every descendant, unrecorded.
+    void WriteHistoryIds();
+    // The ids back from those attributes, which are removed (unrecorded).
+    void ReadHistoryIds();
+    void SetHistoryId(int32_t id) { m_HistoryId = id; }
+    void SetHistoryManager(AtrHistoryManager* manager) { m_History = manager; }
     // Rewrites every child's index and parent link and the child count from the list.
-    void Renumber();
+    void RenumberChildren();
+    // Changes the parent link only.
+    void SetParentLink(AtrNode* parent) { m_Parent = parent; }
+    // Replaces the flags without recording anything.
+    void ReplaceFlagsQuietly(uint32_t flags) { m_NodeFlags = flags; }
+    // Clears the matched bit in the whole subtree.
+    void ClearMatched();
+
+private:
     // Unlinks this node from its parent and siblings (the parent is renumbered).
     void Detach();
     AtrAttribute* NewAttribute(const char* name);
     void LinkAttribute(AtrAttribute* attribute, int32_t position);
+    // Links a detached chain in between prev and next (either may be null) under the parent.
+    void LinkChain(AtrNode* chain, AtrNode* prev, AtrNode* next);
+    int32_t ConformWalk(AtrNode* pattern, uint32_t options);
+    int32_t IndexOfData(const AtrData* item) const;
     AtrAttribute* AttributeByName(const char* name) const;
 
     QmString m_Name;

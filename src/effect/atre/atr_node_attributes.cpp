@@ -1,6 +1,7 @@
 // The attribute list of a node: adding, reading and deleting.
 #include "effect/atre/atr_node.h"
 
+#include "effect/atre/atr_history.h"
 #include "effect/core/qmx_text_parse.h"
 
 AtrAttribute* AtrNode::NewAttribute(const char* name) {
@@ -23,7 +24,7 @@ void AtrNode::LinkAttribute(AtrAttribute* attribute, int32_t position) {
         after->SetNext(attribute);
     }
     ++m_AttributeCount;
-    // The edit history records "ADD ATTRIBUTE" here once it exists.
+    if (IsRecording()) m_History->RecordAddAttribute(this, attribute, "ADD ATTRIBUTE");
 }
 
 AtrAttribute* AtrNode::AddAttributeText(const char* name, const char* text) {
@@ -235,8 +236,8 @@ void AtrNode::DeleteAttributeAt(int32_t index) {
         attribute = attribute->GetNext();
     }
     if (attribute == nullptr) return;
-    // The edit history records "DELETE ATTRIBUTE" with a copy here once it exists.
     AtrUnlinkAttribute(&m_FirstAttribute, previous, attribute);
+    if (IsRecording()) m_History->RecordDeleteAttribute(this, attribute, "DELETE ATTRIBUTE");
     delete attribute;
     --m_AttributeCount;
 }
@@ -246,6 +247,7 @@ void AtrNode::DeleteAttribute(const char* name) {
     for (AtrAttribute* attribute = m_FirstAttribute; attribute != nullptr; attribute = attribute->GetNext()) {
         if (atr::NamesEqual(attribute->GetName(), name)) {
             AtrUnlinkAttribute(&m_FirstAttribute, previous, attribute);
+            if (IsRecording()) m_History->RecordDeleteAttribute(this, attribute, "DELETE ATTRIBUTE");
             delete attribute;
             --m_AttributeCount;
             return;

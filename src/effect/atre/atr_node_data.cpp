@@ -1,7 +1,18 @@
 // The data list of a node: unnamed values in order, linked through AtrData's next link.
 #include "effect/atre/atr_node.h"
 
+#include "effect/atre/atr_history.h"
 #include "effect/core/qmx_text_parse.h"
+
+namespace {
+
+// Records the addition of a ready item.
+AtrData* AtrRecordAddedData(AtrNode* node, AtrData* item) {
+    if (item != nullptr && node->IsRecording()) node->GetHistoryManager()->RecordAddData(node, item, "ADD DATA");
+    return item;
+}
+
+}  // namespace
 
 AtrData* AtrNode::NewData(int32_t index) {
     AtrData* item = new AtrData();
@@ -25,41 +36,40 @@ AtrData* AtrNode::NewData(int32_t index) {
     return item;
 }
 
-// The edit history records "ADD DATA" with the item's index in each adder once it exists.
 AtrData* AtrNode::AddDataAt(const QmVariant& value, int32_t index) {
     AtrData* item = NewData(index);
     if (item != nullptr) item->CopyFrom(value);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataInt(int32_t value) {
     AtrData* item = NewData(-1);
     if (item != nullptr) item->SetInt(value);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataUnsigned(uint32_t value) {
     AtrData* item = NewData(-1);
     if (item != nullptr) item->SetUnsigned(value);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataFloat(float value) {
     AtrData* item = NewData(-1);
     if (item != nullptr) item->SetFloat(value);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataString(const char* text, int32_t length) {
     AtrData* item = NewData(-1);
     if (item != nullptr) item->SetStringN(text, length > 0 ? length : 0);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataBlock(const void* bytes, uint32_t size) {
     AtrData* item = NewData(-1);
     if (item != nullptr) item->SetData(bytes, size);
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::AddDataFromText(const QmString& text, int32_t kind, int32_t index) {
@@ -81,7 +91,7 @@ AtrData* AtrNode::AddDataFromText(const QmString& text, int32_t kind, int32_t in
         default:
             break;
     }
-    return item;
+    return AtrRecordAddedData(this, item);
 }
 
 AtrData* AtrNode::GetData(int32_t index) const {
@@ -125,11 +135,19 @@ void AtrNode::DeleteDataAt(int32_t index) {
         }
         if (item == nullptr) return;
     }
-    // The edit history records "DELETE DATA" with a copy and the former index here once it exists.
+    const int32_t formerIndex = IndexOfData(item);
     if (previous == nullptr)
         m_FirstData = item->GetNext();
     else
         previous->SetNext(item->GetNext());
+    if (IsRecording()) m_History->RecordDeleteData(this, *item, formerIndex, "DELETE DATA");
     delete item;
     --m_DataCount;
+}
+
+int32_t AtrNode::IndexOfData(const AtrData* item) const {
+    int32_t index = 0;
+    for (const AtrData* at = m_FirstData; at != nullptr; at = at->GetNext(), ++index)
+        if (at == item) return index;
+    return -1;
 }
