@@ -30,6 +30,8 @@ public:
     int32_t Resolve();
 
     KaTextureSurface* GetColourSurface() const { return m_Colour; }
+    KaTextureSurface* GetDepthSurface() const { return m_Depth; }
+    KaTextureSurface* GetResolveSurface() const { return m_ResolveSurface; }
 
 private:
     KaTextureSurface* m_Colour;
