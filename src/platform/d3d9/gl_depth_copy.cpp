@@ -71,7 +71,8 @@ HRESULT GlBackend::CopyDepthToColour(IDirect3DSurface9* source, const RECT& s, I
     GLuint depthTexture = 0;
     GLint level = 0;
     SurfaceTexture(source, &depthTexture, &level);
-    const float width = static_cast<float>(source->Desc().Width), height = static_cast<float>(source->Desc().Height);
+    const float width = static_cast<float>(source->Desc().Width),
+                height = static_cast<float>(source->Desc().Height);
     if (depthTexture == 0 || width <= 0 || height <= 0) {
         return D3DERR_INVALIDCALL;
     }
@@ -97,8 +98,8 @@ HRESULT GlBackend::CopyDepthToColour(IDirect3DSurface9* source, const RECT& s, I
     m_Gl.BindVertexArray(m_Vao);
     m_Gl.BindProgramPipeline(m_Pipeline);
     m_Gl.BindSampler(0, m_Samplers[0]);
-    m_Forced |= kDirtyFramebuffer | kDirtyViewport | kDirtyScissor | kDirtyBlend | kDirtyDepthStencil | kDirtyRaster |
-                kDirtyTextures | kDirtySamplers;
+    m_Forced |= kDirtyFramebuffer | kDirtyViewport | kDirtyScissor | kDirtyBlend | kDirtyDepthStencil |
+                kDirtyRaster | kDirtyTextures | kDirtySamplers;
     return D3D_OK;
 }
 

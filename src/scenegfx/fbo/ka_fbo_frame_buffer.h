@@ -45,6 +45,9 @@ private:
 };
 
 KaFBOFrameBuffer* KaFBOGetCurrent();
+// Level 0 of the surface's texture with a reference of its own; null (after (3, 108)) without a
+// texture. A null surface gives null without a report.
+IDirect3DSurface9* KaTextureSurfaceLevelZero(KaTextureSurface* surface);
 
 // The frame route: binds the installed frame buffer and clears it (KaBeginFrame), and unbinds it
 // and draws its colour texture over the whole screen (KaEndFrame).

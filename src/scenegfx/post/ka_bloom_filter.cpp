@@ -36,7 +36,8 @@ void BloomPointSampling() {
 }
 
 void BloomExtractionPass(KaFBOFrameBuffer* target, KaTextureSurface* source, const KaBloomParameters& p) {
-    const KaPostShader* record = KaGetPostShader(p.extractionMode == 0 ? kBloomBrightShader : kBloomDarkShader);
+    const KaPostShader* record =
+        KaGetPostShader(p.extractionMode == 0 ? kBloomBrightShader : kBloomDarkShader);
     const kapost::PassState saved = kapost::BeginPass(record, source, 1, 0);
     {
         const float tw = float(kapost::SurfaceWidth(target->GetColourSurface()));
@@ -67,7 +68,8 @@ void BloomTapPass(KaFBOFrameBuffer* target, KaTextureSurface* source, const Bloo
         }
         kapost::SetPixelFloats(record, 0, offsets, 8);
         kapost::SetPixelFloats(record, 1, block.weight, 4);
-        const float hu = 0.5f / float(kapost::SurfaceWidth(source)), hv = 0.5f / float(kapost::SurfaceHeight(source));
+        const float hu = 0.5f / float(kapost::SurfaceWidth(source)),
+                    hv = 0.5f / float(kapost::SurfaceHeight(source));
         kapost::DrawQuad(0, 0, tw, th, hu, hv, 1 + hu, 1 + hv);
     }
     kapost::EndPass(saved);
@@ -119,8 +121,8 @@ void BloomPasses(const KaBloomParameters& p, KaFBOFrameBuffer* remembered) {
                    p.tapScales[0], true);
     if (!BloomBind(p.targets[2])) return;
     p.targets[1]->Resolve();
-    BloomTapPasses(p.targets[2], p.targets[1]->GetResolveSurface(), p.verticalCount, p.verticalTaps, p.tapScales[1],
-                   false);
+    BloomTapPasses(p.targets[2], p.targets[1]->GetResolveSurface(), p.verticalCount, p.verticalTaps,
+                   p.tapScales[1], false);
     if (p.reservedSwitch != 0) {
         KaReportError(3, 119);
         return;
@@ -190,8 +192,8 @@ void KaDestroyBloomTargets(KaFBOFrameBuffer** targets) {
 
 int32_t bxoCreateBloomTexture(KaFBOFrameBuffer** targets, int32_t width, int32_t height, uint32_t format) {
     const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-    const int32_t sizes[3][2] = {{int32_t(w / 2), int32_t(h / 2)}, {int32_t(w / 4), int32_t(h / 2)},
-                                 {int32_t(w / 4), int32_t(h / 4)}};
+    const int32_t sizes[3][2] = {
+        {int32_t(w / 2), int32_t(h / 2)}, {int32_t(w / 4), int32_t(h / 2)}, {int32_t(w / 4), int32_t(h / 4)}};
     bool complete = true;
     for (int32_t i = 0; i < 3; ++i) {
         targets[i] = kapost::CreateTarget(sizes[i][0], sizes[i][1], format);
@@ -221,7 +223,8 @@ KaBloomFilterXWGL::KaBloomFilterXWGL(int32_t flag) {
     int32_t made = 0;
     if (KaFBOFrameBuffer* frame = KaGetFrameBuffer()) {
         const KaTextureSurface* colour = frame->GetColourSurface();
-        made = CreateTargets(kapost::SurfaceWidth(colour), kapost::SurfaceHeight(colour), kapost::SurfaceKind(colour));
+        made = CreateTargets(kapost::SurfaceWidth(colour), kapost::SurfaceHeight(colour),
+                             kapost::SurfaceKind(colour));
     }
     m_Parameters.next = g_BloomFilters;
     if (g_BloomFilters != nullptr) g_BloomFilters->m_Parameters.prev = this;

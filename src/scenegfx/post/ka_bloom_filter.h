@@ -34,9 +34,9 @@ struct KaBloomParameters {
     int32_t composeBlendMode;      // 4 additive, else normal alpha blending
     int32_t reservedSwitch;        // nonzero: reported as not implemented, compose skipped
     int32_t unused;
-    float tapScales[2];            // horizontal, vertical
-    float sourceRect[4];           // texture coordinates: left, top, right, bottom
-    float destRect[4];             // fractions of the screen: x0, y0, x1, y1
+    float tapScales[2];   // horizontal, vertical
+    float sourceRect[4];  // texture coordinates: left, top, right, bottom
+    float destRect[4];    // fractions of the screen: x0, y0, x1, y1
 };
 
 // The first seven fields of the record, as callers pass them to Queue.

@@ -22,15 +22,24 @@ bool IsTwelveWordFilter(int32_t type) {
 // The post-shader record a single-pass filter draws with; -1 for other types.
 int32_t PostFilterRecord(int32_t type) {
     switch (type) {
-        case 0: return 2;
-        case 1: return 3;
-        case 5: return 8;
-        case 6: return 9;
-        case 7: return 10;
-        case 8: return 11;
-        case 27: return 30;
-        case 29: return 32;
-        default: return type >= 18 && type <= 26 ? type + 3 : -1;
+        case 0:
+            return 2;
+        case 1:
+            return 3;
+        case 5:
+            return 8;
+        case 6:
+            return 9;
+        case 7:
+            return 10;
+        case 8:
+            return 11;
+        case 27:
+            return 30;
+        case 29:
+            return 32;
+        default:
+            return type >= 18 && type <= 26 ? type + 3 : -1;
     }
 }
 
@@ -80,8 +89,8 @@ bool CopyPostFilterParameters(KaPostFilterRecord* record, const void* parameters
     return true;
 }
 
-void DrawDistortion(const KaPostShader* record, const KaDistortionParameters* p, KaFBOFrameBuffer* frameBuffer,
-                    KaTextureSurface* scene) {
+void DrawDistortion(const KaPostShader* record, const KaDistortionParameters* p,
+                    KaFBOFrameBuffer* frameBuffer, KaTextureSurface* scene) {
     const kapost::PassState saved = kapost::BeginPass(record, scene, 1, 0);
     kapost::SetPixelFloat(record, 1, p->scaleU);
     kapost::SetPixelFloat(record, 2, p->scaleV);
@@ -90,7 +99,8 @@ void DrawDistortion(const KaPostShader* record, const KaDistortionParameters* p,
     kapost::SetPixelFloats(record, 3, map, 6);
     kapost::BindStage(1, p->surface, D3DTEXF_LINEAR, true);
     KaTextureSurface* target = frameBuffer->GetColourSurface();
-    kapost::DrawQuad(0, 0, float(kapost::SurfaceWidth(target)), float(kapost::SurfaceHeight(target)), 0, 0, 1, 1);
+    kapost::DrawQuad(0, 0, float(kapost::SurfaceWidth(target)), float(kapost::SurfaceHeight(target)), 0, 0, 1,
+                     1);
     kapost::EndPass(saved);
 }
 
@@ -129,7 +139,8 @@ void KaDrawSinglePassFilter(int32_t type, const void* parameters) {
     }
     // The quad covers the bound target, which need not be the screen's size.
     KaTextureSurface* target = frameBuffer->GetColourSurface();
-    kapost::DrawQuad(0, 0, float(kapost::SurfaceWidth(target)), float(kapost::SurfaceHeight(target)), 0, 0, 1, 1);
+    kapost::DrawQuad(0, 0, float(kapost::SurfaceWidth(target)), float(kapost::SurfaceHeight(target)), 0, 0, 1,
+                     1);
     kapost::EndPass(saved);
 }
 
@@ -139,7 +150,8 @@ int32_t KaAddPostFilterEntry(KaEnv* env, int32_t type, const void* parameters) {
     if (record == nullptr) return 0;
     KaQmxEnvEntry* entry = env->AddEntry(kPostFilterGroup, kPostFilterSubgroup, KA_ENTRY_CALLBACK);
     if (entry == nullptr) return 0;
-    if (type == 4 && parameters != nullptr && static_cast<const KaBloomParameters*>(parameters)->reservedSwitch != 0)
+    if (type == 4 && parameters != nullptr &&
+        static_cast<const KaBloomParameters*>(parameters)->reservedSwitch != 0)
         KaReportError(3, 119);
     record->type = type;
     if (!CopyPostFilterParameters(record, parameters)) return 0;

@@ -13,8 +13,8 @@ class KaTextureSurface;
 struct KaDistortionParameters {
     float scaleU;
     float scaleV;
-    uint32_t words[2];       // not read (the copy sets the first to 1.0 and clears the second's low byte)
-    float corners[8];        // four (u, v) points: top left, top right, bottom left, bottom right
+    uint32_t words[2];  // not read (the copy sets the first to 1.0 and clears the second's low byte)
+    float corners[8];   // four (u, v) points: top left, top right, bottom left, bottom right
     KaTextureSurface* surface;
 };
 

@@ -4,10 +4,13 @@
 
 #include "platform/d3d9/d3d9_device.h"
 #include "scenegfx/draw/ka_clear_target.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/post/ka_post_shader.h"
 #include "scenegfx/prim/ka_prim_texture.h"
+#include "scenegfx/system/ka_system.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "xw/device/xw_device.h"
@@ -45,7 +48,8 @@ void EndPass(const PassState& saved) {
 }
 
 void SetPixelFloats(const KaPostShader* record, int32_t slot, const float* values, uint32_t count) {
-    if (record == nullptr || record->pixelConstants == nullptr || slot < 0 || slot >= KA_POST_SHADER_SLOTS) return;
+    if (record == nullptr || record->pixelConstants == nullptr || slot < 0 || slot >= KA_POST_SHADER_SLOTS)
+        return;
     if (record->pixelHandles[slot] == nullptr) return;
     record->pixelConstants->SetFloatArray(xwGetDevice(), record->pixelHandles[slot], values, count);
 }
@@ -55,19 +59,23 @@ void SetPixelFloat(const KaPostShader* record, int32_t slot, float value) {
 }
 
 void SetVertexFloat(const KaPostShader* record, int32_t slot, float value) {
-    if (record == nullptr || record->vertexConstants == nullptr || slot < 0 || slot >= KA_POST_SHADER_SLOTS) return;
+    if (record == nullptr || record->vertexConstants == nullptr || slot < 0 || slot >= KA_POST_SHADER_SLOTS)
+        return;
     if (record->vertexHandles[slot] == nullptr) return;
     record->vertexConstants->SetFloat(xwGetDevice(), record->vertexHandles[slot], value);
 }
 
-void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, uint32_t colour) {
+void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+              uint32_t colour) {
     struct QuadVertex {
         float x, y;
         uint32_t colour;
         float u, v;
     };
-    const QuadVertex quad[4] = {
-        {x0, y0, colour, u0, v0}, {x1, y0, colour, u1, v0}, {x0, y1, colour, u0, v1}, {x1, y1, colour, u1, v1}};
+    const QuadVertex quad[4] = {{x0, y0, colour, u0, v0},
+                                {x1, y0, colour, u1, v0},
+                                {x0, y1, colour, u0, v1},
+                                {x1, y1, colour, u1, v1}};
     xwPrimDraw(1, quad, 4, -1.0f);
 }
 
@@ -134,6 +142,23 @@ TargetArea::~TargetArea() {
         device->SetScissorRect(&m_Scissor);
         device->SetViewport(&m_Viewport);
     }
+}
+
+int32_t AddEffectEntry(KaEnv* env, const void* parameters, int32_t size,
+                       int32_t (*callback)(KaQmxEnvEntry*, KaEnv*, int32_t)) {
+    constexpr int32_t kEffectEntryGroup = 8, kEffectEntrySubgroup = 1;
+    if (env == nullptr || parameters == nullptr) return 0;
+    void* copy = KaEntryAlloc(size);
+    if (copy == nullptr) return 0;
+    KaQmxEnvEntry* entry = env->AddEntry(kEffectEntryGroup, kEffectEntrySubgroup, KA_ENTRY_CALLBACK);
+    if (entry == nullptr) return 0;
+    std::memcpy(copy, parameters, static_cast<size_t>(size));
+    entry->SetCallback(callback, copy);
+    return 1;
+}
+
+void ClearBoundDepth() {
+    if (IDirect3DDevice9* device = xwGetDevice()) device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
 }
 
 float ScreenWidth() {

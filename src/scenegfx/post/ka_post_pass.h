@@ -8,7 +8,9 @@
 #include "platform/d3d9/d3d9_types.h"
 
 struct KaPostShader;
+class KaEnv;
 class KaFBOFrameBuffer;
+class KaQmxEnvEntry;
 class KaTextureSurface;
 struct XwTexture;
 
@@ -78,6 +80,13 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     RECT m_Scissor{};
 };
+
+// Queues a post-effect entry (group 8, subgroup 1) whose data is a frame-memory copy of the
+// parameters: 1, or 0 when an allocation fails or either pointer is null.
+int32_t AddEffectEntry(KaEnv* env, const void* parameters, int32_t size,
+                       int32_t (*callback)(KaQmxEnvEntry*, KaEnv*, int32_t));
+// After a post effect: the bound target's depth cleared to 1.
+void ClearBoundDepth();
 
 // Screen width and height of the graphics library, as floats.
 float ScreenWidth();

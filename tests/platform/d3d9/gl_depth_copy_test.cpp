@@ -21,16 +21,17 @@ TEST_F(GlDepthCopy, DepthLandsInRedAndGreenTheRightWayUp) {
     IDirect3DTexture9* colour = nullptr;
     IDirect3DTexture9* depth = nullptr;
     IDirect3DTexture9* copy = nullptr;
-    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                      &colour, nullptr),
+    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &colour, nullptr),
               D3D_OK);
-    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &depth,
-                                      nullptr),
+    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT,
+                                      &depth, nullptr),
               D3D_OK);
-    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_G16R16F, D3DPOOL_DEFAULT, &copy,
-                                      nullptr),
+    ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_G16R16F, D3DPOOL_DEFAULT,
+                                      &copy, nullptr),
               D3D_OK);
-    IDirect3DSurface9 *colourLevel = nullptr, *depthLevel = nullptr, *copyLevel = nullptr, *readBack = nullptr;
+    IDirect3DSurface9 *colourLevel = nullptr, *depthLevel = nullptr, *copyLevel = nullptr,
+                      *readBack = nullptr;
     colour->GetSurfaceLevel(0, &colourLevel);
     depth->GetSurfaceLevel(0, &depthLevel);
     copy->GetSurfaceLevel(0, &copyLevel);
@@ -45,14 +46,16 @@ TEST_F(GlDepthCopy, DepthLandsInRedAndGreenTheRightWayUp) {
     // Colour into depth stays refused.
     EXPECT_EQ(m_Device->StretchRect(colourLevel, &all, depthLevel, &all, D3DTEXF_POINT), D3DERR_INVALIDCALL);
 
-    ASSERT_EQ(m_Device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_G16R16F, D3DPOOL_SYSTEMMEM, &readBack, nullptr),
+    ASSERT_EQ(m_Device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_G16R16F, D3DPOOL_SYSTEMMEM,
+                                                    &readBack, nullptr),
               D3D_OK);
     ASSERT_EQ(m_Device->GetRenderTargetData(copyLevel, readBack), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(readBack->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     auto texel = [&](int x, int y, int channel) {
         uint16_t h;
-        std::memcpy(&h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4 + channel * 2, 2);
+        std::memcpy(&h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4 + channel * 2,
+                    2);
         return HalfToFloat(h);
     };
     EXPECT_NEAR(texel(3, 3, 0), 0.25f, 1e-3f);

@@ -19,9 +19,11 @@ TEST(BloomArithmetic, TapShiftsRoundHalvesAwayFromZeroUnlessTheScaleIsOne) {
     struct Case {
         float offset, scale, shift;
     };
-    const Case cases[] = {{1.5f, 2.0f, 3.0f},   {1.5f, 1.0f, 1.5f},  {-1.5f, 1.0f, -1.5f}, {1.25f, 2.0f, 3.0f},
-                          {-1.25f, 2.0f, -3.0f}, {1.2f, 2.0f, 2.0f}, {-0.2f, 2.0f, 0.0f},  {0.0f, 3.0f, 0.0f}};
-    for (const Case& c : cases) EXPECT_EQ(KaBloomTapShift(c.offset, c.scale), c.shift) << c.offset << " x " << c.scale;
+    const Case cases[] = {{1.5f, 2.0f, 3.0f},  {1.5f, 1.0f, 1.5f},    {-1.5f, 1.0f, -1.5f},
+                          {1.25f, 2.0f, 3.0f}, {-1.25f, 2.0f, -3.0f}, {1.2f, 2.0f, 2.0f},
+                          {-0.2f, 2.0f, 0.0f}, {0.0f, 3.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KaBloomTapShift(c.offset, c.scale), c.shift) << c.offset << " x " << c.scale;
 }
 
 TEST(BloomArithmetic, ComposeAlphaIsLimitedTo96AndTheColourKept) {
@@ -108,12 +110,12 @@ TEST_F(Bloom, BrightensAroundABrightSquare) {
     EXPECT_EQ(KaFBOGetCurrent(), m_Frame);
     const std::vector<D3DCOLOR> after = FramePixels();
     EXPECT_EQ(Channel(At(before, 22, 24), 1), 0);
-    EXPECT_GT(Channel(At(after, 22, 24), 1), 8);   // left of the square
-    EXPECT_GT(Channel(At(after, 32, 14), 1), 8);   // just above it
-    EXPECT_GT(Channel(At(after, 32, 34), 1), 8);   // just below it
+    EXPECT_GT(Channel(At(after, 22, 24), 1), 8);  // left of the square
+    EXPECT_GT(Channel(At(after, 32, 14), 1), 8);  // just above it
+    EXPECT_GT(Channel(At(after, 32, 34), 1), 8);  // just below it
     EXPECT_EQ(Channel(At(after, 2, 2), 1), 0);
     EXPECT_EQ(Channel(At(after, 60, 60), 1), 0);
-    EXPECT_EQ(Channel(At(after, 32, 56), 1), 0);   // far below: the light stayed at the top
+    EXPECT_EQ(Channel(At(after, 32, 56), 1), 0);  // far below: the light stayed at the top
     EXPECT_EQ(At(after, 32, 24) & 0xFFFFFF, 0xFFFFFFu);
 }
 

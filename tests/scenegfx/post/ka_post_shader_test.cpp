@@ -71,11 +71,12 @@ TEST_F(PostShaderLoad, OurSourcesLoadEveryRecordWithTheConstantsTheFiltersSet) {
     struct Slot {
         int32_t record, slot;
     };
-    const Slot slots[] = {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 0}, {3, 1}, {3, 2}, {3, 3},
-                          {5, 0}, {6, 0}, {7, 0}, {7, 1}, {8, 0}, {9, 0}, {12, 0}, {12, 2}, {12, 4},
+    const Slot slots[] = {{0, 0},  {1, 1},  {1, 2},  {1, 3},  {1, 4},  {2, 0},  {3, 1},  {3, 2},  {3, 3},
+                          {5, 0},  {6, 0},  {7, 0},  {7, 1},  {8, 0},  {9, 0},  {12, 0}, {12, 2}, {12, 4},
                           {13, 1}, {13, 3}, {13, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 5}, {21, 0}, {21, 1},
                           {34, 0}, {35, 3}, {35, 4}, {35, 5}, {35, 6}, {35, 7}};
-    for (const Slot& s : slots) EXPECT_NE(KaGetPostShader(s.record)->pixelHandles[s.slot], nullptr) << s.record;
+    for (const Slot& s : slots)
+        EXPECT_NE(KaGetPostShader(s.record)->pixelHandles[s.slot], nullptr) << s.record;
     EXPECT_NE(KaGetPostShader(12)->vertexHandles[0], nullptr);
     EXPECT_NE(KaGetPostShader(13)->vertexHandles[1], nullptr);
     // The Gaussian records start with the screen's steps: 2/W and 16/W of the 64-pixel screen.
@@ -122,7 +123,8 @@ TEST_F(PostShaderLoad, DamagedAndTruncatedSourcesAreRefusedWithAMessage) {
         if (trial % 2 == 0) {
             damaged.resize(random() % valid.size());
         } else {
-            for (int32_t k = 0; k < 4; ++k) damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+            for (int32_t k = 0; k < 4; ++k)
+                damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
         }
         dir.Write("cut.ps", damaged);
         testsupport::PrintCapture capture;
@@ -204,15 +206,15 @@ TEST_F(PostFilterEntries, InverseBrightnessWithoutParametersUsesRatioOne) {
 TEST_F(PostFilterEntries, MonochromeGreysAColouredTargetTheRightWayUp) {
     LoadOurShaders();
     ASSERT_NE(MakeFrame(), nullptr);
-    Fill(0, 0, kSize, kSize / 2, 0xFFFF0000);  // red on top
+    Fill(0, 0, kSize, kSize / 2, 0xFFFF0000);      // red on top
     Fill(0, kSize / 2, kSize, kSize, 0xFF0000FF);  // blue below
     KaFilterParameters p{};
     p.values[0] = 1.0f;
     KaDrawSinglePassFilter(5, &p);
     const std::vector<D3DCOLOR> pixels = FramePixels();
     for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(Channel(At(pixels, 10, 4), c), 76, 2) << c;            // 0.299 x 255
-        EXPECT_NEAR(Channel(At(pixels, 10, kSize - 4), c), 29, 2) << c;    // 0.114 x 255
+        EXPECT_NEAR(Channel(At(pixels, 10, 4), c), 76, 2) << c;          // 0.299 x 255
+        EXPECT_NEAR(Channel(At(pixels, 10, kSize - 4), c), 29, 2) << c;  // 0.114 x 255
     }
 }
 

@@ -24,6 +24,12 @@ protected:
     void LoadOurShaders();
     // A frame buffer of size x size over new render-target surfaces, bound.
     KaFBOFrameBuffer* MakeFrame(int32_t size = kSize);
+    // The same with a depth texture surface (D24S8), bound.
+    KaFBOFrameBuffer* MakeDepthFrame();
+    // Fills a rectangle of the bound depth buffer.
+    void FillDepth(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float z);
+    // A perspective projection with that near distance and far 100.
+    void SetProjectionNear(float zNear);
     // Fills a rectangle of the bound target.
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, D3DCOLOR colour);
     // The pixels of the frame's colour surface, row by row from the top.
@@ -35,6 +41,7 @@ protected:
     std::unique_ptr<testsupport::LayerSession> m_Layer;
     IDirect3DVertexBuffer9* m_Ring = nullptr;
     KaFBOFrameBuffer* m_Frame = nullptr;
+    KaTextureSurface* m_Depth = nullptr;
     bool m_Ready = false;
 };
 
