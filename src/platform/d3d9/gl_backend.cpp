@@ -351,6 +351,9 @@ HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect
                                D3DTEXTUREFILTERTYPE filter) {
     DriverAllocations driver;
     const bool depth = IsDepthFormat(source->Desc().Format);
+    if (depth && !IsDepthFormat(dest->Desc().Format)) {
+        return CopyDepthToColour(source, s, dest, d);
+    }
     if (depth != IsDepthFormat(dest->Desc().Format)) {
         return D3DERR_INVALIDCALL;
     }

@@ -131,6 +131,10 @@ private:
     bool ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed);
     void ApplyFixedFunctionUniforms(const DeviceState& state);
 
+    // Copies a sampleable depth surface into a colour target through a shader
+    // (gl_depth_copy.cpp): the depth lands in red and green.
+    HRESULT CopyDepthToColour(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
+                              const RECT& destRect);
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
     void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const;
@@ -199,6 +203,12 @@ private:
     uint32_t m_Forced = kDirtyAll;  // groups a clear or copy disturbed
     FramebufferKey m_BoundKey{};
     std::chrono::steady_clock::time_point m_NextPresent{};
+    // The depth copy's programs, made on first use (they live as long as the context).
+    GLuint m_DepthCopyPipeline = 0;
+    GLuint m_DepthCopyVertex = 0;
+    GLuint m_DepthCopyVao = 0;
+    GLuint m_DepthCopySampler = 0;
+    GLint m_DepthCopySource = -1;
 };
 
 

@@ -17,7 +17,15 @@ KaFBOFrameBuffer* g_current = nullptr;
 IDirect3DSurface9* g_savedTarget = nullptr;
 IDirect3DSurface9* g_savedDepth = nullptr;
 
-IDirect3DSurface9* LevelZero(KaTextureSurface* surface) {
+void ReleaseSurface(IDirect3DSurface9*& surface) {
+    if (surface != nullptr) surface->Release();
+    surface = nullptr;
+}
+
+constexpr DWORD kColorWriteEnable1 = 190;
+}  // namespace
+
+IDirect3DSurface9* KaTextureSurfaceLevelZero(KaTextureSurface* surface) {
     if (surface == nullptr) return nullptr;
     IDirect3DTexture9* texture = xwGetRecordTexture(surface->GetRecord());
     IDirect3DSurface9* level = nullptr;
@@ -28,21 +36,13 @@ IDirect3DSurface9* LevelZero(KaTextureSurface* surface) {
     return level;
 }
 
-void ReleaseSurface(IDirect3DSurface9*& surface) {
-    if (surface != nullptr) surface->Release();
-    surface = nullptr;
-}
-
-constexpr DWORD kColorWriteEnable1 = 190;
-}  // namespace
-
 KaFBOFrameBuffer::KaFBOFrameBuffer(KaTextureSurface* colour, KaTextureSurface* depth, int32_t value,
                                    KaTextureSurface* resolve)
     : m_Colour(colour), m_Depth(depth), m_Value(value), m_ResolveSurface(resolve) {
     m_Tag = VO_TAG_BASE;
-    m_ColourLevel = LevelZero(colour);
-    m_DepthLevel = LevelZero(depth);
-    m_ResolveLevel = LevelZero(resolve);
+    m_ColourLevel = KaTextureSurfaceLevelZero(colour);
+    m_DepthLevel = KaTextureSurfaceLevelZero(depth);
+    m_ResolveLevel = KaTextureSurfaceLevelZero(resolve);
 }
 
 KaFBOFrameBuffer::~KaFBOFrameBuffer() {

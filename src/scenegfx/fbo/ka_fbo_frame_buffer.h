@@ -30,6 +30,8 @@ public:
     int32_t Resolve();
 
     KaTextureSurface* GetColourSurface() const { return m_Colour; }
+    KaTextureSurface* GetDepthSurface() const { return m_Depth; }
+    KaTextureSurface* GetResolveSurface() const { return m_ResolveSurface; }
 
 private:
     KaTextureSurface* m_Colour;
@@ -43,6 +45,9 @@ private:
 };
 
 KaFBOFrameBuffer* KaFBOGetCurrent();
+// Level 0 of the surface's texture with a reference of its own; null (after (3, 108)) without a
+// texture. A null surface gives null without a report.
+IDirect3DSurface9* KaTextureSurfaceLevelZero(KaTextureSurface* surface);
 
 // The frame route: binds the installed frame buffer and clears it (KaBeginFrame), and unbinds it
 // and draws its colour texture over the whole screen (KaEndFrame).

@@ -25,3 +25,16 @@ struct KaPostShader {
     uint32_t pixelReserved[KA_POST_SHADER_SLOTS];
     float pixelValues[KA_POST_SHADER_SLOTS];
 };
+
+inline constexpr int32_t KA_POST_SHADER_COUNT = 36;
+
+// Assigns "kaxw_shader+" to the host folder and loads every record that has sources. Returns
+// the result of the last load.
+int32_t KaLoadPostShaders(const char* folder);
+// Releases the shaders and constant tables of every record and sets them to null.
+void KaReleasePostShaders();
+// 1 when the file compiled into a shader stored in the record, else 0 after a message.
+int32_t KaLoadPostVertexShader(KaPostShader* record, const char* fileName, const char* entry);
+int32_t KaLoadPostPixelShader(KaPostShader* record, const char* fileName, const char* entry);
+// Record n of the table; null outside 0..35.
+KaPostShader* KaGetPostShader(int32_t n);

@@ -10,4 +10,5 @@ struct XwSubMesh;
 // Vertex normals, tangents and binormals as lines (draw mode 0x300).
 void xwDebugDrawVectors(const XwSubMesh* subMesh, const XwListEntry* primitiveSet, XwDrawState* draw);
 // The flat colourings (draw mode 0x1000..0x7000, passed in mode).
-void xwDebugDrawColoured(uint32_t mode, const XwSubMesh* subMesh, const XwListEntry* primitiveSet, XwDrawState* draw);
+void xwDebugDrawColoured(uint32_t mode, const XwSubMesh* subMesh, const XwListEntry* primitiveSet,
+                         XwDrawState* draw);
