@@ -46,7 +46,7 @@ KaModel::KaModel(const void* file, size_t size, int32_t prepare)
         VoPrintf("KaModel: the model image is not a container of %zu bytes\n", size);
         return;
     }
-    Load(true, DataBlockSize(GetDataBlock()), prepare);
+    Load(true, ModelCheckedBlockSize(file, size), prepare);
 }
 
 KaModel::KaModel(KaModel* other) : KaContainer(nullptr) {
@@ -157,7 +157,7 @@ KaMotion::KaMotion(const void* file, size_t size)
         return;
     }
     void* motion = nullptr;
-    if (KaXwFindMotionChecked(&motion, GetDataBlock(), DataBlockSize(GetDataBlock())) != 1) return;
+    if (KaXwFindMotionChecked(&motion, GetDataBlock(), ModelCheckedBlockSize(file, size)) != 1) return;
     Wrap(static_cast<XwMotion*>(motion), true);
 }
 
@@ -198,7 +198,7 @@ KaLightMotion::KaLightMotion(const void* file, size_t size)
         VoPrintf("KaLightMotion: the light image is not a container of %zu bytes\n", size);
         return;
     }
-    Find(true, DataBlockSize(GetDataBlock()));
+    Find(true, ModelCheckedBlockSize(file, size));
 }
 
 void KaLightMotion::Find(bool checked, size_t size) {

@@ -208,7 +208,7 @@ void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
 
 }  // namespace
 
-void WriteCubeChunks(XwContainerWriter& w) {
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags) {
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -245,7 +245,7 @@ void WriteCubeChunks(XwContainerWriter& w) {
     w.I32(2);
     w.Ptr("ob.groups");
     w.I32(1);
-    w.U32(0);
+    w.U32(objectFlags);
     w.I32(3);
     w.Zeros(12);
 
@@ -374,9 +374,9 @@ void WriteCubeChunks(XwContainerWriter& w) {
     w.EndChunk();
 }
 
-std::vector<uint8_t> MakeCubeModel() {
+std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags) {
     XwContainerWriter w;
-    WriteCubeChunks(w);
+    WriteCubeChunks(w, objectFlags);
     return w.Build();
 }
 

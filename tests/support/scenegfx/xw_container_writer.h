@@ -118,9 +118,11 @@ inline constexpr int32_t kCubeStride = 28;
 inline constexpr int32_t kCubeVertices = 8;
 inline constexpr int32_t kCubeIndices = 14;
 extern const uint16_t kCubeStrip[14];
-std::vector<uint8_t> MakeCubeModel();
+// objectFlags goes into the object's flags word (its low three bits are the material kinds the
+// model entries draw by pass).
+std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0);
 // The cube's chunks without the container, written into w (for containers with more chunks).
-void WriteCubeChunks(XwContainerWriter& w);
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0);
 
 // A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
 // translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float
