@@ -394,10 +394,10 @@ std::vector<uint8_t> MakeNodeMotion() {
         const char* keys;
     };
     const Channel channels[3] = {
-        {0x1, 2, "mo.translation"}, {0x10 | 0x4000, 2, "mo.rotation"}, {0x80000, 32, "mo.scale"}};
+        {0x700, 2, "mo.translation"}, {0x10 | 0x3800, 2, "mo.rotation"}, {0x38000, 32, "mo.scale"}};
     for (const Channel& c : channels) {
         w.U32(c.target);
-        w.U32(c.keyWord);
+        w.U32(c.keyWord | 0x40000);  // the channel's own wrap: repeat
         w.I32(1);
         w.F32(0);
         w.F32(30);
