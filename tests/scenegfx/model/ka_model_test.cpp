@@ -253,3 +253,56 @@ TEST_F(KaModelTest, PoseBlocksFollowTheirSizeRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KaModelTest, SkinnedTablesBeyondTheWorkBuffersRefuseTheModel) {
+    testsupport::SkinnedModelOptions o;
+    o.vertices = {{{1, 0, 0}, {1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1}}};
+    const struct {
+        const char* name;
+        std::vector<uint32_t> table;
+        bool indices;
+        uint8_t indexByte;
+        bool ready;
+    } cases[] = {
+        {"sound", {0, 1}, true, 1, true},
+        {"entry beyond the palette", {0, 2}, true, 0, false},
+        {"index byte beyond the table", {0, 1}, true, 2, false},
+        {"five entries without indices", {0, 1, 0, 1, 0}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        o.table = c.table;
+        o.blendIndices = c.indices;
+        o.vertices[0].indices[1] = c.indexByte;
+        XwImage image(testsupport::MakeSkinnedModel(o));
+        auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+        EXPECT_EQ(model->GetReadiness() == KA_CONTAINER_USABLE, c.ready) << c.name;
+        auto* object = new KaObject3D(model);
+        EXPECT_EQ(object->GetDrawBlock().instance, nullptr) << "a 3D object never makes an instance";
+        object->Release();
+        model->Release();
+        KaObjectManagerFrame();
+        KaObjectManagerFrame();
+    }
+}
+
+TEST_F(KaModelTest, PrivateCopyDrawsItsOwnObject) {
+    KaModel* model = Cube();
+    auto* copy = new KaModel(model);
+    ASSERT_EQ(copy->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_NE(copy->GetObject(), model->GetObject());
+    EXPECT_EQ(copy->GetObject()->m_NodeCount, 3);
+    EXPECT_NE(copy->GetWrapper()->textureList, model->GetWrapper()->textureList);
+    EXPECT_EQ(copy->GetWrapper()->textureList->m_Entries.get()[0].m_User1, 0x11u);
+    // Changing the copy leaves the source alone.
+    copy->GetObject()->m_Nodes.get()[1].m_Translation[0] = 9.0f;
+    EXPECT_FLOAT_EQ(model->GetObject()->m_Nodes.get()[1].m_Translation[0], 2.0f);
+    auto* empty = new KaModel(static_cast<KaModel*>(nullptr));
+    EXPECT_NE(empty->GetReadiness(), KA_CONTAINER_USABLE);
+    empty->Release();
+    copy->Release();
+    model->Release();
+}
+
+}  // namespace
