@@ -32,7 +32,7 @@ constexpr int32_t kEntryCullBindPose = 17;
 void EntryApplyTextures(const KaModelDrawEntry& r) {
     KaTexture* list = r.block.texture;
     if (list != nullptr && list->GetList() != nullptr) {
-        xwSetCurrentTextureList(list->GetList());
+        list->Apply();
     } else {
         KaModelWrapper* w = r.block.model->GetWrapper();
         if (w != nullptr && w->textureList != nullptr) xwSetCurrentTextureList(w->textureList);
