@@ -44,6 +44,7 @@ KaModel::KaModel(const void* file, size_t size, int32_t prepare)
     SetReleaseCountdown(1);
     if (GetDataBlock() == nullptr) {
         VoPrintf("KaModel: the model image is not a container of %zu bytes\n", size);
+        AddFlags(VO_FLAG_FAILED);
         return;
     }
     Load(true, ModelCheckedBlockSize(file, size), prepare);
@@ -154,6 +155,7 @@ KaMotion::KaMotion(const void* file, size_t size)
     : KaContainer(file, file != nullptr ? ModelCheckedBlockSize(file, size) : 0) {
     if (GetDataBlock() == nullptr) {
         VoPrintf("KaMotion: the motion image is not a container of %zu bytes\n", size);
+        AddFlags(VO_FLAG_FAILED);
         return;
     }
     void* motion = nullptr;
@@ -196,6 +198,7 @@ KaLightMotion::KaLightMotion(const void* file, size_t size)
     : KaContainer(file, file != nullptr ? ModelCheckedBlockSize(file, size) : 0) {
     if (GetDataBlock() == nullptr) {
         VoPrintf("KaLightMotion: the light image is not a container of %zu bytes\n", size);
+        AddFlags(VO_FLAG_FAILED);
         return;
     }
     Find(true, ModelCheckedBlockSize(file, size));
