@@ -42,7 +42,7 @@ KaModel::KaModel(const void* file, size_t size, int32_t prepare)
       m_ShaderOptions(KaGetCurrentModelShaderOptions()) {
     m_Tag = KA_TAG_MODEL;
     SetReleaseCountdown(1);
-    if (GetDataBlock() == nullptr) {
+    if (GetDataBlock() == nullptr || ModelCheckedBlockSize(file, size) == 0) {
         VoPrintf("KaModel: the model image is not a container of %zu bytes\n", size);
         AddFlags(VO_FLAG_FAILED);
         return;
@@ -153,7 +153,7 @@ KaMotion::KaMotion(const void* file) : KaContainer(file) {
 
 KaMotion::KaMotion(const void* file, size_t size)
     : KaContainer(file, file != nullptr ? ModelCheckedBlockSize(file, size) : 0) {
-    if (GetDataBlock() == nullptr) {
+    if (GetDataBlock() == nullptr || ModelCheckedBlockSize(file, size) == 0) {
         VoPrintf("KaMotion: the motion image is not a container of %zu bytes\n", size);
         AddFlags(VO_FLAG_FAILED);
         return;
@@ -196,7 +196,7 @@ KaLightMotion::KaLightMotion(const void* file) : KaContainer(file) { Find(false,
 
 KaLightMotion::KaLightMotion(const void* file, size_t size)
     : KaContainer(file, file != nullptr ? ModelCheckedBlockSize(file, size) : 0) {
-    if (GetDataBlock() == nullptr) {
+    if (GetDataBlock() == nullptr || ModelCheckedBlockSize(file, size) == 0) {
         VoPrintf("KaLightMotion: the light image is not a container of %zu bytes\n", size);
         AddFlags(VO_FLAG_FAILED);
         return;
