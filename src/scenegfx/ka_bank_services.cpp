@@ -27,21 +27,6 @@ KaDataCopy::KaDataCopy(const void* data, uint32_t size)
     else SetReadiness(KA_CONTAINER_USABLE);
 }
 
-KaModel::KaModel(const void* data, uint32_t size, int32_t flag)
-    : KaDataCopy(data, size), m_LoadFlag(flag), m_ShaderOptions(g_KaCurrentShaderOptions) {
-    m_Tag = KA_TAG_MODEL;
-}
-
-KaMotion::KaMotion(const void* data, uint32_t size) : KaDataCopy(data, size) { m_Tag = KA_TAG_MOTION; }
-
-KaObject3D::KaObject3D(KaModel* model, KaTexture* textureTable)
-    : KaContainer(nullptr), m_Model(model), m_TextureTable(textureTable) {
-    m_Tag = KA_TAG_OBJECT3D;
-    if (model == nullptr) AddFlags(VO_FLAG_FAILED);
-}
-
-KaObject3D::KaObject3D(const KaObject3D& source) : KaObject3D(source.m_Model, source.m_TextureTable) {}
-
 void KaLightSetting::SetAmbient(float r, float g, float b, float a) {
     m_Parallel = false;
     m_Color[0] = r, m_Color[1] = g, m_Color[2] = b, m_Color[3] = a;

@@ -234,6 +234,8 @@ int32_t KaSetShaderFeatureTable(const KaShaderFeaturePair* table) {
     return 1;
 }
 
+const KaShaderFeaturePair* KaGetDefaultShaderFeatureTable() { return g_Std.defaultTable.data(); }
+
 int32_t KaSetShaderCompileMode(int32_t on) {
     g_Std.compileMode = on;
     return 1;

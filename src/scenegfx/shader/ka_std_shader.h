@@ -22,6 +22,8 @@ void KaSetShaderCachePaths(const char* sourceFolder, const char* cacheFolder, co
                            const char* vertexExtension, const char* pixelExtension);
 // 1, or 0 keeping the old table for null.
 int32_t KaSetShaderFeatureTable(const KaShaderFeaturePair* table);
+// The table in use before any KaSetShaderFeatureTable.
+const KaShaderFeaturePair* KaGetDefaultShaderFeatureTable();
 int32_t KaSetShaderCompileMode(int32_t on);
 int32_t KaSetShaderCacheMode(int32_t on);
 void KaSetShaderDeferBuild(int32_t on);

@@ -34,6 +34,16 @@ public:
     XwTextureList* GetList() const { return m_List; }
     bool IsUsable() const { return GetReadiness() == KA_CONTAINER_USABLE; }
 
+    // Points slot index at the surface's unit: 1, or 0 for an index outside the list and, after
+    // (3, 49), for a surface without unit (the list is then marked failed).
+    int32_t SetSurface(KaTextureSurface* surface, int32_t index);
+    // Record index of the list's graphics-library texture list.
+    XwTexture* GetRecord(int32_t index) const;
+    // Refreshes the records from the units that hold a texture and makes the list current; 1, or 0
+    // after (3, 48) without units.
+    int32_t Apply();
+    bool RecordsCurrent() const { return m_RecordsCurrent != 0; }
+
 private:
     bool Allocate(int32_t count);
     void Adopt(int32_t i, KaTextureUnit* unit);
@@ -42,7 +52,12 @@ private:
     int32_t m_Count = 0;
     KaTextureUnit** m_Units = nullptr;
     XwTextureList* m_List = nullptr;
+    int32_t m_RecordsCurrent = 0;
 };
+
+// Plain forms: the list's Apply, and a unit's Prepare.
+int32_t KaTextureApply(KaTexture* texture);
+int32_t KaTextureUnitPrepare(KaTextureUnit* unit);
 
 class KaTextureSurface : public KaContainer {
 public:

@@ -176,7 +176,7 @@ bool SolveVariantAt(NodeSource& src, int32_t h, XwMatrix* world, std::vector<cha
     return true;
 }
 
-void Iterate(NodeSource& src, XwMatrix* world) {
+void Iterate(NodeSource& src, XwMatrix* world, XwNodeMatrixVisitor visit = nullptr, void* context = nullptr) {
     const XwNode* nodes = src.m_Nodes;
     const int32_t count = src.m_Object->m_NodeCount;
     std::vector<char> done(count > 0 ? count : 0, 0);
@@ -187,6 +187,7 @@ void Iterate(NodeSource& src, XwMatrix* world) {
         if (!src.SolvesChains() || i == 0 || !(f & XW_NODE_CHAIN_ANY)) {
             world[i] = start;
             src.Local(i, &world[i]);
+            if (visit) visit(i, &world[i], context);
         } else if (xwNodeIsVariantHandle(f)) {
             world[i] = start;
             src.Local(i, &world[i]);
@@ -203,6 +204,7 @@ void Iterate(NodeSource& src, XwMatrix* world) {
         } else {
             world[i] = start;
             src.Local(i, &world[i]);
+            if (visit) visit(i, &world[i], context);
         }
     }
 }
@@ -284,6 +286,12 @@ void xwCalcNodeMatricesFromPoses(XwMatrix* world, const XwObject* object, const 
                                  const XwMatrix* base) {
     PoseSource src(object, base, poses);
     Iterate(src, world);
+}
+
+void xwCalcNodeMatricesFromPosesVisit(XwMatrix* world, const XwObject* object, const XwNodePose* poses,
+                                      const XwMatrix* base, XwNodeMatrixVisitor visit, void* context) {
+    PoseSource src(object, base, poses);
+    Iterate(src, world, visit, context);
 }
 
 void xwCalcPalette(XwMatrix* palette, const XwObject* object, const XwMatrix* world, const XwMatrix* base) {

@@ -17,6 +17,11 @@ void xwCalcNodeMatricesMotion(XwMatrix* world, const XwObject* object, const XwM
                               const XwMatrix* base);
 void xwCalcNodeMatricesFromPoses(XwMatrix* world, const XwObject* object, const XwNodePose* poses,
                                  const XwMatrix* base);
+// The same, calling visit(node, its world matrix, context) right after each node that is not a
+// chain member is built, before its children read it.
+using XwNodeMatrixVisitor = void (*)(int32_t node, XwMatrix* world, void* context);
+void xwCalcNodeMatricesFromPosesVisit(XwMatrix* world, const XwObject* object, const XwNodePose* poses,
+                                      const XwMatrix* base, XwNodeMatrixVisitor visit, void* context);
 void xwCalcPalette(XwMatrix* palette, const XwObject* object, const XwMatrix* world, const XwMatrix* base);
 // Recovers each node's world matrix from the palette and runs the node culling test (scale 1).
 void xwCullNodesFromPalette(uint32_t* flags, const XwMatrix* palette, const XwObject* object, int32_t mode);

@@ -5,6 +5,7 @@
 #include "framework/base/vo_debug.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_object.h"
+#include "xw/instance/xw_skin.h"
 #include "xw/object/xw_device_buffers.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_vertex_components.h"
@@ -115,7 +116,13 @@ int32_t xwInitObjectInstance(XwObjectInstance* instance, const XwObject* object,
         copy->m_Declaration = 0;
         copy->m_Runtime36 = 0;
         copy->m_Ownership = 0;
-        if (xwFormatIsSkinned(src->m_Format)) MakeDeformable(copy, *src);
+        if (!xwFormatIsSkinned(src->m_Format)) continue;
+        // A table that would overrun the skinning work buffers leaves the copy without data.
+        if (xwCheckSkinnedArray(src, object->m_PaletteSize, i) != 1) {
+            *copy = XwVertexArray{};
+            continue;
+        }
+        MakeDeformable(copy, *src);
     }
     return int32_t(size);
 }

@@ -469,3 +469,68 @@ TEST_F(SceneTextures, SeededDamageOfImageContainers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneTextures, SlotsTakeSurfacesAndApplyRefreshesTheRecords) {
+    const uint32_t target = KaTextureKind(KA_KIND_RENDER_TARGET);
+    auto* a = new KaTextureSurface(8, 8, target, nullptr, 0);
+    auto* b = new KaTextureSurface(4, 4, KaTextureKind(KA_KIND_EXTERNAL), nullptr, 0);
+    KaTextureSurface* both[2] = {a, b};
+    auto* list = new KaTexture(both, 2);
+    ASSERT_EQ(list->GetCount(), 2);
+    const int32_t units = KaTextureSystemGetTextureCount();
+
+    // Applying copies the units that hold a texture; b's has none, so the records stay stale.
+    EXPECT_EQ(list->Apply(), 1);
+    EXPECT_FALSE(list->RecordsCurrent());
+    XwTextureList* current = nullptr;
+    xwGetCurrentTextureList(&current);
+    EXPECT_EQ(current, list->GetList());
+    EXPECT_EQ(xwGetRecordTexture(list->GetRecord(0)), xwGetRecordTexture(a->GetRecord()));
+
+    // The unit a slot already holds changes nothing.
+    EXPECT_EQ(list->SetSurface(a, 0), 1);
+    EXPECT_EQ(list->SetSurface(a, 2), 0);
+    EXPECT_EQ(list->SetSurface(a, -1), 0);
+
+    // Slot 1 takes a unit with a texture: the records are complete on the next Apply.
+    auto* c = new KaTextureSurface(2, 2, target, nullptr, 0);
+    EXPECT_EQ(list->SetSurface(c, 1), 1);
+    EXPECT_EQ(list->GetUnit(1), c->GetUnit());
+    EXPECT_EQ(list->Apply(), 1);
+    EXPECT_TRUE(list->RecordsCurrent());
+    EXPECT_EQ(xwGetRecordTexture(list->GetRecord(1)), xwGetRecordTexture(c->GetRecord()));
+
+    // c's unit lives while the slot holds it; replacing it deletes it.
+    Drop(c);
+    EXPECT_EQ(KaTextureSystemGetTextureCount(), units + 1);
+    EXPECT_EQ(list->SetSurface(b, 1), 1);
+    EXPECT_FALSE(list->RecordsCurrent());
+    EXPECT_EQ(KaTextureSystemGetTextureCount(), units);
+
+    // A surface without a unit fails the list.
+    testsupport::ReportRecorder reports;
+    auto* empty = new KaTextureSurface(list, 5);
+    EXPECT_EQ(list->SetSurface(empty, 0), 0);
+    EXPECT_TRUE(reports.Has(3, 49));
+    EXPECT_TRUE(list->IsFailed());
+    Drop(empty);
+    Drop(list);
+    Drop(a);
+    Drop(b);
+    xwSetCurrentTextureList(nullptr);
+    EXPECT_EQ(KaTextureSystemGetTextureCount(), 0);
+}
+
+TEST_F(SceneTextures, ApplyingAListWithoutUnitsReports) {
+    const Bytes none = Join({Container("DDM ", 0)});
+    auto* list = new KaTexture(none.data(), static_cast<uint32_t>(none.size()));
+    testsupport::ReportRecorder reports;
+    EXPECT_EQ(list->Apply(), 0);
+    EXPECT_TRUE(reports.Has(3, 48));
+    EXPECT_EQ(KaTextureApply(list), 0);
+    Drop(list);
+}
+
+}  // namespace

@@ -208,7 +208,7 @@ void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
 
 }  // namespace
 
-void WriteCubeChunks(XwContainerWriter& w) {
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags) {
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -245,7 +245,7 @@ void WriteCubeChunks(XwContainerWriter& w) {
     w.I32(2);
     w.Ptr("ob.groups");
     w.I32(1);
-    w.U32(0);
+    w.U32(objectFlags);
     w.I32(3);
     w.Zeros(12);
 
@@ -374,9 +374,122 @@ void WriteCubeChunks(XwContainerWriter& w) {
     w.EndChunk();
 }
 
-std::vector<uint8_t> MakeCubeModel() {
+std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags) {
     XwContainerWriter w;
-    WriteCubeChunks(w);
+    WriteCubeChunks(w, objectFlags);
+    return w.Build();
+}
+
+uint32_t SkinnedFormat(const SkinnedModelOptions& o) {
+    return 0x1u | 0x7000u | 0x2u | (o.packedWeights ? 0x800u : 0u) | (o.blendIndices ? 0x400u : 0u);
+}
+
+std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& o) {
+    XwContainerWriter w;
+    const int32_t count = static_cast<int32_t>(o.vertices.size());
+    const int32_t stride = 12 + (o.packedWeights ? 4 : 12) + (o.blendIndices ? 4 : 0) + 12;
+    // Three strip indices per vertex triple (at least one strip of three).
+    std::vector<uint16_t> strip;
+    for (int32_t i = 0; i < 3; ++i) strip.push_back(static_cast<uint16_t>(count > 0 ? i % count : 0));
+    w.BeginChunk("XZOB");
+    for (int i = 0; i < 3; ++i) w.F32(0);
+    w.F32(2.0f);
+    w.I32(1);
+    w.Ptr("sk.materials");
+    w.I32(1);
+    w.Ptr("sk.arrays");
+    w.I32(1);
+    w.Ptr("sk.sets");
+    w.I32(3);
+    w.U32(0);
+    w.Ptr("sk.nodes");
+    w.I32(o.paletteSize);
+    w.I32(1);
+    w.Ptr("sk.groups");
+    w.I32(1);
+    w.U32(o.objectFlags);
+    w.I32(3);
+    w.Zeros(12);
+
+    w.Label("sk.materials");
+    w.U32(0x10000000);
+    w.Ptr("sk.material0");
+    w.Label("sk.arrays");
+    w.U32(0x1);
+    w.Ptr("sk.array0");
+    w.Label("sk.sets");
+    w.U32(0x1);
+    w.Ptr("sk.set0");
+    w.Label("sk.material0");
+    w.U32(0);
+    w.U32(0);
+    w.Ptr("sk.colors");
+    w.Null();
+    w.U32(0);
+    w.I32(0);
+    w.Null();
+    w.Label("sk.colors");
+    w.Zeros(4);
+    for (int i = 0; i < 16; ++i) w.F32(1.0f);
+    w.F32(0);
+    w.F32(0);
+
+    w.Label("sk.array0");
+    w.U32(SkinnedFormat(o));
+    w.U32(0);
+    w.I32(stride);
+    w.I32(count);
+    w.Ptr("sk.vertices");
+    w.I32(static_cast<int32_t>(o.table.size()));
+    w.Ptr("sk.table");
+    w.Zeros(20);
+    w.Label("sk.table");
+    for (uint32_t t : o.table) w.U32(t);
+    if (o.table.empty()) w.U32(0);
+    w.Label("sk.vertices");
+    for (const SkinnedVertex& v : o.vertices) {
+        for (float f : v.position) w.F32(f);
+        if (o.packedWeights) {
+            uint32_t packed = 0;
+            for (int k = 0; k < 3; ++k)
+                packed |= (static_cast<uint32_t>(static_cast<int32_t>(v.weights[k] * 511.0f + 0.5f)) & 0x3FFu) << (10 * k);
+            w.U32(packed);
+        } else {
+            for (float f : v.weights) w.F32(f);
+        }
+        if (o.blendIndices)
+            for (uint8_t b : v.indices) w.U8(b);
+        for (float f : v.normal) w.F32(f);
+    }
+
+    w.Label("sk.set0");
+    w.U32(0);
+    w.I32(static_cast<int32_t>(strip.size()));
+    w.I32(1);
+    w.Ptr("sk.lengths");
+    w.Ptr("sk.indices");
+    w.Zeros(12);
+    w.Label("sk.lengths");
+    w.U16(static_cast<uint16_t>(strip.size()));
+    w.Align(4);
+    w.Label("sk.indices");
+    for (uint16_t i : strip) w.U16(i);
+    w.Align(4);
+
+    w.Label("sk.nodes");
+    WriteNode(w, -1, -1, 1, -1, 0);
+    WriteNode(w, 0, 0, -1, 2, 2);
+    WriteNode(w, 1, 0, -1, -1, -2);
+
+    w.Label("sk.groups");
+    w.U32(0x201);
+    w.I32(1);
+    w.Ptr("sk.sub0");
+    w.I32(0);
+    w.Null();
+    w.Label("sk.sub0");
+    WriteSubMesh(w, 1, -1);
+    w.EndChunk();
     return w.Build();
 }
 
@@ -394,10 +507,10 @@ std::vector<uint8_t> MakeNodeMotion() {
         const char* keys;
     };
     const Channel channels[3] = {
-        {0x1, 2, "mo.translation"}, {0x10 | 0x4000, 2, "mo.rotation"}, {0x80000, 32, "mo.scale"}};
+        {0x700, 2, "mo.translation"}, {0x10 | 0x3800, 2, "mo.rotation"}, {0x38000, 32, "mo.scale"}};
     for (const Channel& c : channels) {
         w.U32(c.target);
-        w.U32(c.keyWord);
+        w.U32(c.keyWord | 0x40000);  // the channel's own wrap: repeat
         w.I32(1);
         w.F32(0);
         w.F32(30);

@@ -118,9 +118,32 @@ inline constexpr int32_t kCubeStride = 28;
 inline constexpr int32_t kCubeVertices = 8;
 inline constexpr int32_t kCubeIndices = 14;
 extern const uint16_t kCubeStrip[14];
-std::vector<uint8_t> MakeCubeModel();
+// objectFlags goes into the object's flags word (its low three bits are the material kinds the
+// model entries draw by pass).
+std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0);
 // The cube's chunks without the container, written into w (for containers with more chunks).
-void WriteCubeChunks(XwContainerWriter& w);
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0);
+
+// A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
+// position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes
+// with 0x400) and a float normal; the palette table and the cube's three nodes (palette size 2);
+// one instance mesh group (flags 0x201) whose sub-mesh sits on node 1. Fields give each vertex.
+struct SkinnedVertex {
+    float position[3];
+    float weights[3];         // packed as round(w x 511) with packedWeights
+    uint8_t indices[4];       // written only with blendIndices
+    float normal[3];
+};
+struct SkinnedModelOptions {
+    bool packedWeights = false;
+    bool blendIndices = true;
+    std::vector<uint32_t> table = {0, 1};
+    std::vector<SkinnedVertex> vertices;
+    uint32_t objectFlags = 0x11;
+    int32_t paletteSize = 2;
+};
+uint32_t SkinnedFormat(const SkinnedModelOptions& options);
+std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& options);
 
 // A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
 // translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float

@@ -1,0 +1,308 @@
+// Models, motions and 3D objects over the fixture cube: readiness and texture lists, release
+// countdowns, damaged images, node overrides, blending, pose caching and pose-block sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "scenegfx/container/ka_object_manager.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
+#include "scenegfx/model/ka_pose.h"
+#include "support/scenegfx/layer_fixture.h"
+#include "support/scenegfx/report_recorder.h"
+#include "support/scenegfx/xw_container_writer.h"
+#include "support/ui2d/seeded_mutator.h"
+#include "xw/object/xw_object.h"
+#include "xw/texture/xw_texture_record.h"
+
+namespace {
+
+using testsupport::XwImage;
+
+class KaModelTest : public testsupport::LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        m_Env = new KaEnv(8);
+        KaSetCurrentEnv(m_Env);
+    }
+    void TearDown() override {
+        delete m_Env;
+        LayerTest::TearDown();
+    }
+    KaModel* Cube(uint32_t flags = 0x3) {
+        m_Image = std::make_unique<XwImage>(testsupport::MakeCubeModel(flags));
+        return new KaModel(m_Image->data(), size_t(m_Image->size()), 0);
+    }
+    std::unique_ptr<XwImage> m_Image;
+    KaEnv* m_Env = nullptr;
+};
+
+TEST_F(KaModelTest, CubeBecomesReadyWithItsRuntimeTextureList) {
+    KaModel* model = Cube();
+    ASSERT_EQ(model->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_EQ(model->GetTag(), KA_TAG_MODEL);
+    EXPECT_EQ(model->GetNodeCount(), 3);
+    const XwTextureList* list = model->GetWrapper()->textureList;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_Count, 2);
+    const XwTexture* r = list->m_Entries.get();
+    // Entry 0 has 0x400 and 0x800: both user values and its own modes.
+    EXPECT_EQ(r[0].m_User1, 0x11u);
+    EXPECT_EQ(r[0].m_User2, 0x22u);
+    EXPECT_EQ(r[0].m_MinMode, 5);
+    // Entry 1 has only 0x200: modes (0, 0) whatever it stores, no user values.
+    EXPECT_EQ(r[1].m_MinMode, 0);
+    EXPECT_EQ(r[1].m_MagMode, 0);
+    EXPECT_EQ(r[1].m_User1, 0u);
+    EXPECT_EQ(r[1].m_User2, 0u);
+    model->Release();
+}
+
+TEST_F(KaModelTest, ReleasedModelsLastTwoFrameEndsAndMotionsOne) {
+    KaModel* model = Cube();
+    XwImage motionImage(testsupport::MakeNodeMotion());
+    auto* motion = new KaMotion(motionImage.data(), size_t(motionImage.size()));
+    ASSERT_EQ(motion->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_FLOAT_EQ(motion->GetEndFrame(), 30.0f);
+    const int32_t live = KaObjectManagerCountLive();
+    model->Release();
+    motion->Release();
+    EXPECT_EQ(KaObjectManagerCountReleased(), 2);
+    KaObjectManagerFrame();
+    EXPECT_EQ(KaObjectManagerCountReleased(), 1) << "the motion goes at the first frame end";
+    KaObjectManagerFrame();
+    EXPECT_EQ(KaObjectManagerCountReleased(), 0) << "the model at the second";
+    EXPECT_EQ(KaObjectManagerCountLive(), live - 2);
+}
+
+TEST_F(KaModelTest, DamagedModelImagesAreRefusedWithoutHarm) {
+    const std::vector<uint8_t> valid = testsupport::MakeCubeModel(0x3);
+    const std::string bytes(valid.begin(), valid.end());
+    testsupport::SeededMutator mutator(37);
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string damaged = mutator.Damage(bytes, 6, 0, i % 3 == 0);
+        if (damaged.size() < 16) continue;
+        XwImage image(std::vector<uint8_t>(damaged.begin(), damaged.end()));
+        auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+        if (model->GetReadiness() != KA_CONTAINER_USABLE) ++refused;
+        auto* object = new KaObject3D(model);
+        object->Draw();
+        object->Release();
+        model->Release();
+        KaObjectManagerFrame();
+        KaObjectManagerFrame();
+        m_Env->ResetFrame();
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(KaModelTest, ModelNotReadyQueuesNothing) {
+    const uint8_t garbage[64] = {'X', 'Z', 'I', 'F'};
+    XwImage image(std::vector<uint8_t>(garbage, garbage + sizeof garbage));
+    auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+    EXPECT_NE(model->GetReadiness(), KA_CONTAINER_USABLE);
+    auto* object = new KaObject3D(model);
+    EXPECT_EQ(object->Draw(), 0);
+    EXPECT_EQ(m_Env->GetEntryCount(), 0);
+    object->Release();
+    model->Release();
+}
+
+TEST(KaNodeOverride, TypesChangeTheMatrixAsTabled) {
+    KaMatrix m0;
+    for (int i = 0; i < 16; ++i) m0.m[i] = float(i + 1);
+    KaMatrix r;
+    for (int i = 0; i < 16; ++i) r.m[i] = float(100 + i);
+    const struct {
+        int type;
+        int changed[16];  // 1 where the result differs from m0
+    } cases[] = {
+        {-1, {}},
+        {12, {}},
+        {2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
+        {3, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0}},
+        {4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {6, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0}},
+        {7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
+        {9, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        KaMatrix m = m0;
+        KaApplyNodeOverride(c.type, &m, &r);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i] != m0.m[i], c.changed[i] != 0) << c.type << " word " << i;
+    }
+    KaMatrix m = m0;
+    KaApplyNodeOverride(1, &m, &r);
+    EXPECT_EQ(std::memcmp(&m, &r, sizeof m), 0);
+    m = m0;
+    KaApplyNodeOverride(5, &m, &r);
+    EXPECT_EQ(m.m[0], 1.0f);
+    EXPECT_EQ(m.m[1], 0.0f);
+    EXPECT_EQ(m.m[12], 13.0f) << "type 5 keeps the translation";
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    m = m0;
+    KaApplyNodeOverride(0, &m, &identity);
+    EXPECT_EQ(std::memcmp(&m, &m0, sizeof m), 0) << "type 0 multiplies by R";
+}
+
+TEST_F(KaModelTest, OverridesPoseOnceAndClearTheBindingFlagAfterwards) {
+    KaModel* model = Cube();
+    auto* object = new KaObject3D(model);
+    KaMatrix* r = object->GetNodeOverrideMatrix(1, 1, 1);
+    ASSERT_NE(r, nullptr);
+    KaMatrixIdentity(r);
+    r->m[12] = 7.0f;
+    EXPECT_TRUE(object->IsPoseDirty());
+    object->Draw();
+    EXPECT_FALSE(object->IsPoseDirty());
+    KaMatrix node;
+    ASSERT_EQ(object->GetNodeMatrix(&node, 1), 1);
+    EXPECT_FLOAT_EQ(node.m[12], 7.0f) << "type 1 replaced the node's matrix";
+    EXPECT_EQ(object->GetDrawBlock().bindings[1].flags & KA_BINDING_OVERRIDE, 0u);
+    // Nothing changed: the next draw keeps the cached pose; the same frame keeps it clean.
+    object->SetFrame(0.0f);
+    EXPECT_FALSE(object->IsPoseDirty());
+    object->SetFrame(2.0f);
+    EXPECT_TRUE(object->IsPoseDirty());
+    object->Release();
+    model->Release();
+}
+
+TEST_F(KaModelTest, BlendLastsForOneQueuedDraw) {
+    KaModel* model = Cube();
+    XwImage motionImage(testsupport::MakeNodeMotion());
+    auto* motion = new KaMotion(motionImage.data(), size_t(motionImage.size()));
+    auto* object = new KaObject3D(model, motion);
+    object->SetBlend(motion, 10.0f, 1.5f);
+    EXPECT_FLOAT_EQ(object->GetDrawBlock().blendWeight, 1.0f) << "clamped";
+    object->Draw();
+    EXPECT_EQ(object->GetSecondConsumed(), 1);
+    EXPECT_EQ(object->GetSecondMotion(), nullptr);
+    object->Draw();
+    ASSERT_EQ(m_Env->GetEntryCount(), 2);
+    const auto* first = static_cast<const KaModelDrawEntry*>(m_Env->GetEntry(0)->GetData());
+    const auto* second = static_cast<const KaModelDrawEntry*>(m_Env->GetEntry(1)->GetData());
+    EXPECT_EQ(first->block.second, motion);
+    EXPECT_EQ(second->block.second, nullptr);
+    EXPECT_EQ(object->GetSecondConsumed(), 0);
+    object->Release();
+    motion->Release();
+    model->Release();
+}
+
+TEST_F(KaModelTest, NodeMatricesUserValuesAndFlags) {
+    KaModel* model = Cube();
+    auto* object = new KaObject3D(model);
+    KaMatrix m;
+    m.m[0] = 5.0f;
+    EXPECT_EQ(object->GetNodeMatrix(&m, -1), 0);
+    EXPECT_EQ(m.m[0], 1.0f);
+    EXPECT_EQ(object->GetNodeMatrix(&m, 3), 0);
+    ASSERT_EQ(object->GetNodeMatrix(&m, 2), 1);
+    EXPECT_FLOAT_EQ(m.m[12], -2.0f) << "node 2 rests at x -2";
+
+    object->SetUserValues(0, 0.25f, 0.5f);
+    float a0, b0, a1, b1;
+    object->GetUserValues(0, &a0, &b0);
+    object->GetUserValues(1, &a1, &b1);
+    EXPECT_EQ(a0, a1);
+    EXPECT_EQ(b0, b1);
+    object->AddUserValues(0, 1.0f, 1.0f);
+    object->GetUserValues(2, &a1, &b1);
+    EXPECT_FLOAT_EQ(a1, 1.0f) << "index 0 adds to pairs 0 and 1";
+
+    testsupport::ReportRecorder reports;
+    EXPECT_EQ(object->SetNodeFlag4(3, 1), 0);
+    EXPECT_TRUE(reports.Has(3, 108));
+    EXPECT_EQ(object->SetNodeFlag4(1, 1), 1);
+    EXPECT_EQ(object->GetNodeFlags()[1], 0x4);
+
+    auto* without = new KaObject3D();
+    EXPECT_EQ(without->GetNodeCount(), 0);
+    EXPECT_EQ(without->GetNodeMatrix(&m, 0), 0);
+    without->Release();
+    object->Release();
+    model->Release();
+}
+
+TEST_F(KaModelTest, PoseBlocksFollowTheirSizeRules) {
+    KaModel* model = Cube();
+    // Three nodes, two palette entries.
+    EXPECT_EQ(KaPoseResultGetSize(model), (64 * 2 + 70 * 3 + 39) & ~15);
+    EXPECT_EQ(KaPoseArrayGetSize(model), (50 * 3 + 31) & ~15);
+    std::vector<uint8_t> block(size_t(KaPoseResultGetSize(model)) + 64);
+    auto* result = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
+    ASSERT_NE(result, nullptr);
+    KaPoseResultInit(result, model);
+    const auto* base = reinterpret_cast<const uint8_t*>(result);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(result->nodeMatrices.get()) - base, 24);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(result->nodeFlagCopies.get() + 3) - base,
+              24 + 64 * 3 + 64 * 2 + 4 * 3 + 2 * 3);
+    EXPECT_LE(24 + 64 * 3 + 64 * 2 + 4 * 3 + 2 * 3, KaPoseResultGetSize(model));
+    KaFree(result);
+    model->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KaModelTest, SkinnedTablesBeyondTheWorkBuffersRefuseTheModel) {
+    testsupport::SkinnedModelOptions o;
+    o.vertices = {{{1, 0, 0}, {1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1}}};
+    const struct {
+        const char* name;
+        std::vector<uint32_t> table;
+        bool indices;
+        uint8_t indexByte;
+        bool ready;
+    } cases[] = {
+        {"sound", {0, 1}, true, 1, true},
+        {"entry beyond the palette", {0, 2}, true, 0, false},
+        {"index byte beyond the table", {0, 1}, true, 2, false},
+        {"five entries without indices", {0, 1, 0, 1, 0}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        o.table = c.table;
+        o.blendIndices = c.indices;
+        o.vertices[0].indices[1] = c.indexByte;
+        XwImage image(testsupport::MakeSkinnedModel(o));
+        auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+        EXPECT_EQ(model->GetReadiness() == KA_CONTAINER_USABLE, c.ready) << c.name;
+        auto* object = new KaObject3D(model);
+        EXPECT_EQ(object->GetDrawBlock().instance, nullptr) << "a 3D object never makes an instance";
+        object->Release();
+        model->Release();
+        KaObjectManagerFrame();
+        KaObjectManagerFrame();
+    }
+}
+
+TEST_F(KaModelTest, PrivateCopyDrawsItsOwnObject) {
+    KaModel* model = Cube();
+    auto* copy = new KaModel(model);
+    ASSERT_EQ(copy->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_NE(copy->GetObject(), model->GetObject());
+    EXPECT_EQ(copy->GetObject()->m_NodeCount, 3);
+    EXPECT_NE(copy->GetWrapper()->textureList, model->GetWrapper()->textureList);
+    EXPECT_EQ(copy->GetWrapper()->textureList->m_Entries.get()[0].m_User1, 0x11u);
+    // Changing the copy leaves the source alone.
+    copy->GetObject()->m_Nodes.get()[1].m_Translation[0] = 9.0f;
+    EXPECT_FLOAT_EQ(model->GetObject()->m_Nodes.get()[1].m_Translation[0], 2.0f);
+    auto* empty = new KaModel(static_cast<KaModel*>(nullptr));
+    EXPECT_NE(empty->GetReadiness(), KA_CONTAINER_USABLE);
+    empty->Release();
+    copy->Release();
+    model->Release();
+}
+
+}  // namespace
