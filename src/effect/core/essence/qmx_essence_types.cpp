@@ -7,6 +7,7 @@
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/essence/esc_matrix.h"
 #include "effect/core/essence/esc_script_data.h"
+#include "effect/core/draw/esc_texture.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 
 namespace {
@@ -28,12 +29,13 @@ constexpr EssenceRegistration WithResource(QmxEscCreator creator, QmxEscRelease 
     return {EscMakeEssence<T>, EscTypeIdOf<T>, creator, release};
 }
 
-// The classes of models, textures, sounds, motions and cameras (200, 300, 500, 400, 401, 402,
-// 600) take their places between EscVertex and EscCollision when they are built.
+// The classes of models, sounds, motions and cameras (200 before EscTexture; 500, 400, 401, 402
+// and 600 after it) take their places before EscCollision when they are built.
 const EssenceRegistration kEssenceRegistrations[] = {
     Plain<EscMatrix>(),
     Plain<EscMaterial>(),
     Plain<EscVertex>(),
+    {EscTexture_Create, EscTexture_GetTypeId, EscTexture_CreateData, EscTexture_ReleaseData},
     Plain<EscCollision>(),
     WithResource<EscChunk>(EscChunkCreate, EscChunkRelease),
     WithResource<EscArbiterChunk>(EscArbiterChunkCreate, EscArbiterChunkRelease),
