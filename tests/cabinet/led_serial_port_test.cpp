@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,7 +141,9 @@ TEST(LedSerialInput, DrainedOnlyWhenThereIsInput) {
     Bytes reply(100);
     for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(i + 1);
     ASSERT_TRUE(rig.Board().Write(reply));
-    for (int i = 0; i < 200 && rig.Board().InputWaiting() != static_cast<int>(reply.size()); ++i)
+    // Bounded by time, not by rounds: a round returns at once while the game's frames are waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (rig.Board().InputWaiting() != static_cast<int>(reply.size()) && std::chrono::steady_clock::now() < deadline)
         rig.Board().Quiet(1);
     port.Poll();
     EXPECT_EQ(Bytes(port.m_InputBuffer, port.m_InputBuffer + 64), Bytes(reply.begin(), reply.begin() + 64));

@@ -58,7 +58,9 @@ KaContainer::KaContainer(const void* data, uint32_t blockSize) {
     }
     m_Manager = manager;
     manager->Register(this);
-    if (data == nullptr) return;
+    // A size of 0 is what the checked size gives a damaged image: keep no data block, so the
+    // derived class finds nothing instead of measuring an empty copy.
+    if (data == nullptr || blockSize == 0) return;
     m_DataBlock = KaObjAlloc(static_cast<int32_t>(blockSize));
     if (m_DataBlock == nullptr) {
         KaReportError(3, 21);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -130,9 +131,12 @@ TEST(SerialPortTraffic, WritesReadsAndDrainsTheInput) {
     for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i * 7 + 1);
     ASSERT_TRUE(board.Write(input));
     uint32_t queued = 0;
-    for (int i = 0; i < 200 && queued < input.size(); ++i) {
+    // Bounded by time, not by rounds: a round returns at once while written frames are waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
         ASSERT_TRUE(ClearCommError(port, &queued));
-        if (queued < input.size()) board.Quiet(1);
+        if (queued >= input.size() || std::chrono::steady_clock::now() >= deadline) break;
+        board.Quiet(1);
     }
     ASSERT_EQ(queued, input.size());
     std::vector<uint8_t> got;

@@ -104,6 +104,29 @@ TEST_F(KaObjectManagerTest, ReleaseMovesOnceAndCountdownsRunPerFrameEnd) {
     EXPECT_EQ(KaObjectManagerCountReleased(), 0);
 }
 
+class SizedContainer : public KaContainer {
+public:
+    SizedContainer(const void* data, uint32_t size) : KaContainer(data, size) {}
+    void OnRelocateQuery(void*, void*) override {}
+    void OnRelocated(void*, void*) override {}
+};
+
+TEST_F(KaObjectManagerTest, ARefusedImageSizeKeepsNoDataBlock) {
+    // A damaged image's checked size is 0: an empty copy would leave the reader measuring
+    // whatever follows it in the heap.
+    const auto truncated = Words({kXzif, 8, 0, 0, VoMakeTag("XOBJ"), 4});
+    const uint32_t size = KaContainer::DataBlockSizeChecked(truncated.data(), static_cast<uint32_t>(truncated.size()));
+    ASSERT_EQ(size, 0u);
+    auto* refused = new SizedContainer(truncated.data(), size);
+    EXPECT_EQ(refused->GetDataBlock(), nullptr);
+    const auto list = Words({VoMakeTag("XLIF"), 4, 8});
+    auto* kept = new SizedContainer(list.data(), 12);
+    ASSERT_NE(kept->GetDataBlock(), nullptr);
+    EXPECT_EQ(std::memcmp(kept->GetDataBlock(), list.data(), 12), 0);
+    refused->Release();
+    kept->Release();
+}
+
 TEST_F(KaObjectManagerTest, DestroyWithOnlyReleasedDeletesSilently) {
     testsupport::ReportRecorder reports;
     for (int32_t countdown : {0, 3, 100}) (new TestContainer(nullptr, countdown, &moves_))->Release();

@@ -48,8 +48,12 @@ protected:
         m_Device->ClearCallLog();
         m_Culling = KaGetCullingEnable();
         KaSetCullingEnable(0);
+        // An environment draw leaves its last pass's group in the mask: start from the default.
+        m_GroupMask = KaGetDrawGroupMask();
+        KaModifyDrawGroupMask(0u, 0x307u);
     }
     void TearDown() override {
+        KaModifyDrawGroupMask(0u, m_GroupMask);
         KaSetCullingEnable(m_Culling);
         KaRenderStateSetAfterDrawHook(nullptr);
         for (KaContainer* c : m_Release) c->Release();
@@ -90,6 +94,7 @@ protected:
     std::vector<std::unique_ptr<XwImage>> m_Images;
     std::vector<KaContainer*> m_Release;
     int32_t m_Culling = 0;
+    uint32_t m_GroupMask = 0;
 };
 
 TEST_F(KaModelEntries, PassesDrawTheMaterialKindsTheAttributeFlagsAllow) {
