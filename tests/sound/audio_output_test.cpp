@@ -154,6 +154,9 @@ TEST(AudioOutputThread, KeepsFourBuffersQueued) {
     for (int wait = 0; wait < 1000; ++wait) {
         xaudio->GetSourceVoice()->GetState(&state);
         if (state.BuffersQueued == 4 && g_Calls >= 3) break;
+        // The thread may have filled the queue with silence before the callback was set: play a
+        // buffer so that it has to render the next one.
+        if (state.BuffersQueued == 4) DeviceHarness::Pull(512);
         Sleep(5);
     }
     EXPECT_EQ(state.BuffersQueued, 4u);
