@@ -21,8 +21,7 @@ int32_t ShaderMgr_GetShadowMap0Size() {
 }
 
 namespace {
-constexpr int32_t kRenderFinalChannels = kRenderChannelCount;
-float g_RenderFinalOffset[kRenderFinalChannels][2] = {};
+float g_RenderFinalOffset[kRenderChannelCount][2] = {};
 KaEnv* g_RenderChannelEnvs[kRenderChannelCount] = {};
 int32_t g_RenderCurrentChannel = 0;
 
@@ -55,13 +54,13 @@ int32_t RenderEnv_GetParamCount(KaEnv*) { return 0; }
 void RenderEnv_SetParam(KaEnv*, int32_t, float, float, float, float) {}
 
 void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy) {
-    if (channel < 0 || channel >= kRenderFinalChannels) return;
+    if (!RenderChannelInRange(channel)) return;
     g_RenderFinalOffset[channel][0] += dx;
     g_RenderFinalOffset[channel][1] += dy;
 }
 
 void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
-    const bool valid = channel >= 0 && channel < kRenderFinalChannels;
+    const bool valid = RenderChannelInRange(channel);
     *dx = valid ? g_RenderFinalOffset[channel][0] : 0.0f;
     *dy = valid ? g_RenderFinalOffset[channel][1] : 0.0f;
 }

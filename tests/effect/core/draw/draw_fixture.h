@@ -18,19 +18,9 @@
 #include "xw/device/xw_dynamic_ring.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/prim/xw_prim.h"
+#include "../../../xw/device/xw_device_fixture.h"
 
 namespace drawtest {
-
-inline D3DPRESENT_PARAMETERS Parameters(UINT width = 640, UINT height = 480) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return pp;
-}
 
 inline float FloatOf(DWORD bits) {
     float f;
@@ -55,7 +45,7 @@ inline std::vector<std::string> LogLines(IDirect3DDevice9* device, const std::st
 class DrawDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const D3DPRESENT_PARAMETERS pp = Parameters();
+        const D3DPRESENT_PARAMETERS pp = xwtest::PresentParameters();
         ASSERT_EQ(xwtest::CreateCaptureDevice(pp, &m_Draws, &m_Device), D3D_OK);
         xwResetSaveSet();
         ASSERT_EQ(XwDeviceInit(m_Device, &pp, 4, 4), 0);
