@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "framework/timer/vo_timer.h"
+
 namespace {
 
 GmMgrQueries* g_queries = nullptr;
@@ -38,6 +40,13 @@ int32_t GmMgr_GetStageNo() {
 
 int32_t GmMgr_GetState() {
     return g_queries != nullptr ? g_queries->GetState() : 0;
+}
+
+uint64_t GmMgr_GetFrameCount() {
+    if (g_queries != nullptr) return g_queries->GetFrameCount();
+    const uint64_t frequency = VoTimer0GetFrequency();
+    const unsigned __int128 frames = static_cast<unsigned __int128>(VoTimer0GetElapsedTicks()) * 60u;
+    return frequency != 0 ? static_cast<uint64_t>(frames / frequency) : 0;
 }
 
 int32_t GmMgr_GetAutoPlayType(int32_t player) {

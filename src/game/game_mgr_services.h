@@ -13,6 +13,8 @@ public:
     // Stage index 0-3 of the current chapter, -1 when the chapter is out of range.
     virtual int32_t GetStageNo() = 0;
     virtual int32_t GetState() { return 0; }
+    // The 64-bit count of game frames.
+    virtual uint64_t GetFrameCount() { return 0; }
     // 0 none, 1 normal, 2 smart, 3 custom.
     virtual int32_t GetAutoPlayType(int32_t /*player*/) { return 0; }
     virtual void Request(int32_t /*request*/) {}
@@ -25,6 +27,8 @@ int32_t GmMgr_GetChapterNo();  // -1 without a game manager
 int32_t GmMgr_GetSceneNo();    // 0 without a game manager
 int32_t GmMgr_GetStageNo();    // -1 without a game manager
 int32_t GmMgr_GetState();      // the play state; 0 without a game manager
+// Game frames; without a game manager the running time of timer channel 0 in 60 Hz frames.
+uint64_t GmMgr_GetFrameCount();
 
 // The player's auto-play type; 0 without a game manager.
 int32_t GmMgr_GetAutoPlayType(int32_t player);

@@ -401,6 +401,18 @@ float SysData_GetGameVolume() {
     return 1.0f;
 }
 
+float SysData_GetBGMVolume() {
+    return 1.0f;
+}
+
+float SysData_GetJingleVolume() {
+    return 1.0f;
+}
+
+float SysData_GetSEVolume() {
+    return 1.0f;
+}
+
 const uint8_t* SysData_GetGunCalibration(int32_t player) {
     if (g_CSysData == nullptr || !ValidPlayer(player)) return nullptr;
     return g_CSysData->m_Settings.gunCalibration[player];

@@ -57,6 +57,10 @@ int32_t SysData_GetLastChapter();
 float SysData_GetPortVolume01();
 float SysData_GetPortVolume23();
 float SysData_GetGameVolume();
+// The operator volume factors of the sound manager; always 1.0.
+float SysData_GetBGMVolume();
+float SysData_GetJingleVolume();
+float SysData_GetSEVolume();
 const uint8_t* SysData_GetGunCalibration(int32_t player);
 const SysDataStatistics* SysData_GetStatistics();
 RankEntry* SysData_GetRankData();

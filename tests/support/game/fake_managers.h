@@ -17,11 +17,13 @@ public:
     int32_t GetSceneNo() override { return scene; }
     int32_t GetStageNo() override { return stage; }
     int32_t GetState() override { return state; }
+    uint64_t GetFrameCount() override { return frames; }
 
     int32_t chapter = 0;
     int32_t scene = 0;
     int32_t stage = 0;
     int32_t state = 0;
+    uint64_t frames = 0;
 };
 
 class FakePlayerMgr : public PlayerMgrQueries {

@@ -1,0 +1,5 @@
+#include "sound/throttle_timer.h"
+
+#include "sound/sound_mgr.h"
+
+void SoundMgr_StartThrottleTimer() {}
