@@ -6,3 +6,6 @@ void EffectUnitPools_Create() {}
 void BulletMarkPools_Create() {}
 
 void SmokeMgr_SetViewMatrix(const KaMatrix*) {}
+
+// No track-mark manager is ever made (TrackMgr_Create answers null), so there is nothing to clear.
+void TrackMgr_Clear() {}

@@ -12,3 +12,6 @@ void BulletMarkPools_Create();
 struct KaMatrix;
 // Hands the game camera's view matrix to the smoke renderer; nothing without the smoke manager.
 void SmokeMgr_SetViewMatrix(const KaMatrix* view);
+
+// Deletes every track-mark list; nothing without the track-mark manager.
+void TrackMgr_Clear();

@@ -1,9 +1,9 @@
-// Factories of the scene's camera objects, with their answers while the classes are not built.
+// Factories of the scene's camera objects.
 #pragma once
 
 class CameraObj;
 class UICameraObj;
 
-// Null when the object cannot be made (always, until the camera objects exist).
+// A new object holding the caller's reference; null when the allocation fails.
 CameraObj* CameraObj_Create();
 UICameraObj* UICameraObj_Create();

@@ -1,0 +1,237 @@
+#include "scene/node/scene_node.h"
+
+#include <cstring>
+
+#include "enemy/troop/geometry_helpers.h"
+#include "game/screen_layout.h"
+#include "platform/d3d9/d3dx_math.h"
+#include "scene/node/scene_obj.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "xw/math/xw_matrix.h"
+
+SceneNode::SceneNode(SceneNode* parent, const KaMatrix& local)
+    : m_PositionStale(1), m_RotationStale(1), m_Local(local), m_Parent(parent) {
+    KaMatrixIdentity(&m_World);
+    if (parent != nullptr) parent->AddChild(this);
+    UpdateWorldMatrix();
+}
+
+SceneNode::SceneNode(SceneNode* parent, const KaVector& position, const SceneNodeRotation& rotation)
+    : m_Position(position), m_Rotation(rotation), m_LocalRebuild(1), m_Parent(parent) {
+    KaMatrixIdentity(&m_Local);
+    KaMatrixIdentity(&m_World);
+    if (parent != nullptr) parent->AddChild(this);
+    UpdateWorldMatrix();
+}
+
+SceneNode::~SceneNode() {
+    for (Link& link : m_Links) {
+        // A child that outlives this node must not keep pointing at it; one moved under another
+        // parent keeps that parent.
+        if (link.child->m_Parent == this) link.child->m_Parent = nullptr;
+        link.child->Release();
+    }
+    m_Links.clear();
+    m_ChildCount = 0;
+    Detach();
+    m_DestroySignal.Emit();
+}
+
+void SceneNode::Pre() {
+    if (m_Object != nullptr) m_Object->Pre();
+    for (Link& link : m_Links) {
+        if (!link.removed && !link.child->IsDead()) link.child->Pre();
+    }
+}
+
+void SceneNode::Main() {
+    if (!IsDead()) {
+        if (m_Object != nullptr) m_Object->PreMain();
+        if (m_Object != nullptr) m_Object->Main();
+        UpdateWorldMatrix();
+    }
+    for (auto it = m_Links.begin(); it != m_Links.end();) {
+        SceneNode* child = it->child;
+        if (IsDead()) child->SetDead();
+        if (!it->removed) child->Main();
+        // The child's own Main may just have marked it dead.
+        if (it->removed || child->IsDead()) {
+            it = m_Links.erase(it);
+            --m_ChildCount;
+            child->Release();
+        } else {
+            ++it;
+        }
+    }
+    if (!IsDead() && m_Object != nullptr) m_Object->PostMain();
+}
+
+void SceneNode::LateMain() {
+    UpdateWorldMatrix();
+    if (m_Object != nullptr) m_Object->LateMain();
+    for (Link& link : m_Links) {
+        if (!link.removed && !link.child->IsDead()) link.child->LateMain();
+    }
+}
+
+void SceneNode::Draw() {
+    if (!IsEnabled()) return;
+    UpdateWorldMatrix();
+    if (m_Object != nullptr) m_Object->PreDraw();
+    if (m_Object != nullptr) m_Object->Draw();
+    for (Link& link : m_Links) {
+        if (!link.removed && !link.child->IsDead()) link.child->Draw();
+    }
+    if (m_Object != nullptr) m_Object->PostDraw();
+}
+
+void SceneNode::Post() {
+    if (m_Object != nullptr) m_Object->Post();
+    for (Link& link : m_Links) {
+        if (!link.removed && !link.child->IsDead()) link.child->Post();
+    }
+}
+
+void SceneNode::GetParentWorldMatrix(KaMatrix* out) const {
+    if (m_Parent != nullptr) {
+        *out = m_Parent->m_World;
+    } else {
+        KaMatrixIdentity(out);
+    }
+}
+
+void SceneNode::UpdateWorldMatrix() {
+    RebuildLocalMatrix();
+    if (!m_WorldDirty) return;
+    KaMatrix parentWorld;
+    GetParentWorldMatrix(&parentWorld);
+    // Local first, then the parent's world.
+    xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&m_World), reinterpret_cast<const XwMatrix*>(&parentWorld),
+                     reinterpret_cast<const XwMatrix*>(&m_Local));
+    m_WorldDirty = 0;
+    MarkLinkedChildrenDirty();
+    m_TransformChanged.Emit();
+}
+
+void SceneNode::MarkLinkedChildrenDirty() {
+    for (Link& link : m_Links) {
+        if (!link.removed) link.child->SetWorldDirty();
+    }
+}
+
+void SceneNode::AddChild(SceneNode* child) {
+    if (child == nullptr) return;
+    child->Grab();
+    m_Links.push_back(Link{child, 0});
+    ++m_ChildCount;
+    child->SetWorldDirty();
+    child->SetParent(this);
+}
+
+void SceneNode::RemoveChild(SceneNode* child) {
+    for (Link& link : m_Links) {
+        if (link.child == child) {
+            child->SetParent(nullptr);
+            link.removed = 1;
+            return;
+        }
+    }
+}
+
+void SceneNode::Attach(SceneObj* object) {
+    Detach();
+    if (object == nullptr) return;
+    object->Grab();
+    m_Object = object;
+    object->SetNode(this);
+}
+
+void SceneNode::Detach() {
+    SceneObj* object = m_Object;
+    if (object == nullptr) return;
+    if (object->GetNode() == this) object->SetNode(nullptr);
+    m_Object = nullptr;
+    object->Release();
+}
+
+SceneNode* SceneNode::FindByObjectName(const char* name) {
+    if (name == nullptr) return nullptr;
+    if (m_Object != nullptr && m_Object->GetObjectName() == name) return this;
+    for (Link& link : m_Links) {
+        if (SceneNode* found = link.child->FindByObjectName(name)) return found;
+    }
+    return nullptr;
+}
+
+int32_t SceneNode::CountSubtree() const {
+    int32_t count = m_ChildCount + 1;
+    for (const Link& link : m_Links) count += link.child->CountSubtree();
+    return count;
+}
+
+void SceneNode::SetLocalMatrix(const KaMatrix& matrix) {
+    m_Local = matrix;
+    m_PositionStale = 1;
+    m_RotationStale = 1;
+    m_LocalRebuild = 0;
+    m_WorldDirty = 1;
+}
+
+void SceneNode::SetPosition(const KaVector& position) {
+    // Read before the stale flags are cleared, so a rotation held only in the matrix survives.
+    GetRotation();
+    m_Position = position;
+    MarkLocalPartsCurrent();
+}
+
+void SceneNode::SetRotation(const SceneNodeRotation& rotation) {
+    GetPosition();
+    m_Rotation = rotation;
+    MarkLocalPartsCurrent();
+}
+
+void SceneNode::MarkLocalPartsCurrent() {
+    m_PositionStale = 0;
+    m_RotationStale = 0;
+    m_LocalRebuild = 1;
+    m_WorldDirty = 1;
+}
+
+const KaVector& SceneNode::GetPosition() {
+    if (m_PositionStale) {
+        m_Position = KaVector{m_Local.m[12], m_Local.m[13], m_Local.m[14], 1.0f};
+        m_PositionStale = 0;
+    }
+    return m_Position;
+}
+
+const SceneNodeRotation& SceneNode::GetRotation() {
+    if (m_RotationStale) {
+        D3DXMATRIX local;
+        std::memcpy(&local, &m_Local, sizeof(local));
+        D3DXVECTOR3 euler;
+        MatrixGetYawPitchRoll(&euler, &local);
+        Angle16 units;
+        RadiansToAngle16(&units, euler.x, euler.y, euler.z);
+        m_Rotation = SceneNodeRotation{units.x, units.y, units.z};
+        m_RotationStale = 0;
+    }
+    return m_Rotation;
+}
+
+const KaMatrix& SceneNode::GetLocalMatrix() {
+    RebuildLocalMatrix();
+    return m_Local;
+}
+
+void SceneNode::RebuildLocalMatrix() {
+    if (!m_LocalRebuild) return;
+    KaMatrixIdentity(&m_Local);
+    m_Local.m[12] = m_Position.x;
+    m_Local.m[13] = m_Position.y;
+    m_Local.m[14] = m_Position.z;
+    // Turned about Z, then X, then Y, then moved.
+    KaMatrixRotateZXYAng(&m_Local, &m_Local, m_Rotation.x, m_Rotation.y, m_Rotation.z);
+    m_LocalRebuild = 0;
+    m_WorldDirty = 1;
+}

@@ -1,0 +1,115 @@
+// SceneNode: a node of the scene's transform hierarchy. It holds a local transform (a matrix, or
+// a position and a rotation, converted lazily), a world matrix computed from its parent's, at
+// most one attached SceneObj and its children in insertion order. The scene manager walks the
+// tree once per frame (Pre, Main, LateMain, Draw, Post). Removal is deferred: a node is marked
+// dead and its parent's next Main pass unlinks and releases it.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "app/delegate.h"
+#include "app/grabable.h"
+#include "scenegfx/math/ka_math_types.h"
+
+class SceneObj;
+
+// Local rotation in 16-bit angle units: x pitch, y yaw, z roll.
+struct SceneNodeRotation {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+};
+
+class SceneNode : public Grabable {
+public:
+    // The local matrix is taken as given; position and rotation are derived from it when read.
+    SceneNode(SceneNode* parent, const KaMatrix& local);
+    // The local matrix is built from position and rotation when first needed.
+    SceneNode(SceneNode* parent, const KaVector& position, const SceneNodeRotation& rotation);
+    // Releases every child, detaches the object, then emits the destroy signal.
+    ~SceneNode() override;
+
+    virtual void Pre();
+    virtual void Main();
+    virtual void LateMain();
+    virtual void Draw();
+    virtual void Post();
+    // The matrix that this node's local matrix is placed in: the parent's world matrix as stored,
+    // identity for a root.
+    virtual void GetParentWorldMatrix(KaMatrix* out) const;
+    virtual void UpdateWorldMatrix();
+
+    // Takes a reference on the child and appends it. The child is not taken from a previous
+    // parent: RemoveChild it there first.
+    void AddChild(SceneNode* child);
+    // Marks the first link holding the child removed and clears the child's parent; the link is
+    // dropped by this node's next Main. Nothing for a node that is not a child.
+    void RemoveChild(SceneNode* child);
+    void SetParent(SceneNode* parent) { m_Parent = parent; }
+    SceneNode* GetParent() const { return m_Parent; }
+
+    void Attach(SceneObj* object);
+    void Detach();
+    SceneObj* GetObject() const { return m_Object; }
+
+    // Depth-first pre-order over the whole subtree, removed and dead branches included.
+    SceneNode* FindByObjectName(const char* name);
+    int32_t CountSubtree() const;
+    int32_t GetChildCount() const { return m_ChildCount; }
+
+    bool IsEnabled() const { return m_Enabled != 0; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled ? 1 : 0; }
+    bool IsDead() const { return m_Dead != 0; }
+    void SetDead() { m_Dead = 1; }
+    bool IsWorldDirty() const { return m_WorldDirty != 0; }
+    void SetWorldDirty() { m_WorldDirty = 1; }
+
+    void SetLocalMatrix(const KaMatrix& matrix);
+    void SetPosition(const KaVector& position);
+    void SetRotation(const SceneNodeRotation& rotation);
+    const KaVector& GetPosition();
+    const SceneNodeRotation& GetRotation();
+    const KaMatrix& GetLocalMatrix();
+    void RebuildLocalMatrix();
+    // As last computed; no refresh.
+    const KaMatrix& GetWorldMatrix() const { return m_World; }
+
+    K::UTILITY::Signal0& GetDestroySignal() { return m_DestroySignal; }
+    K::UTILITY::Signal0& GetTransformChangedSignal() { return m_TransformChanged; }
+
+    // Calls f(child) for every child whose link is not removed, in list order.
+    template <typename F>
+    void ForEachLinkedChild(F&& f) const {
+        for (const Link& link : m_Links) {
+            if (!link.removed) f(link.child);
+        }
+    }
+
+private:
+    struct Link {
+        SceneNode* child;
+        uint8_t removed;
+    };
+
+    void MarkLinkedChildrenDirty();
+    // Position and rotation hold the transform; the matrix is rebuilt from them when next needed.
+    void MarkLocalPartsCurrent();
+
+    K::UTILITY::Signal0 m_DestroySignal;
+    int32_t m_Enabled = 1;
+    int32_t m_Dead = 0;
+    K::UTILITY::Signal0 m_TransformChanged;
+    KaVector m_Position{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_PositionStale = 0;
+    SceneNodeRotation m_Rotation;
+    int32_t m_RotationStale = 0;
+    KaMatrix m_Local;
+    int32_t m_LocalRebuild = 0;
+    KaMatrix m_World;
+    int32_t m_WorldDirty = 1;
+    SceneObj* m_Object = nullptr;
+    std::list<Link> m_Links;
+    int32_t m_ChildCount = 0;
+    SceneNode* m_Parent = nullptr;
+};

@@ -1,0 +1,15 @@
+#include "scene/node/scene_obj.h"
+
+#include "scene/node/scene_node.h"
+
+SceneObj::SceneObj(const char* name) : m_Name(name != nullptr ? name : "") {}
+
+SceneObj::~SceneObj() {
+    m_OnDestroy.Emit();
+    m_Name.clear();
+    m_Name.shrink_to_fit();
+}
+
+void SceneObj::RemoveFromScene() {
+    if (m_Node != nullptr) m_Node->SetDead();
+}

@@ -1,0 +1,181 @@
+// The phase walk of the scene tree: hook order, deferred removal, teardown of dead subtrees and
+// the lifetime of attached objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "support/scene/recording_scene_obj.h"
+
+using testsupport::HooksNamed;
+using testsupport::RecordingSceneObj;
+using testsupport::SceneHookLog;
+
+namespace {
+
+KaMatrix WalkIdentity() {
+    KaMatrix m;
+    KaMatrixIdentity(&m);
+    return m;
+}
+
+// A node under parent with a recording object; the node's reference stays with the parent's
+// link and the object's with the node.
+SceneNode* AddRecorded(SceneNode* parent, const char* name, SceneHookLog* log, RecordingSceneObj** object = nullptr) {
+    SceneNode* node = new SceneNode(parent, WalkIdentity());
+    RecordingSceneObj* obj = new RecordingSceneObj(name, log);
+    node->Attach(obj);
+    obj->Release();
+    node->Release();
+    if (object != nullptr) *object = obj;
+    return node;
+}
+
+void RunFrame(SceneNode* root) {
+    root->Pre();
+    root->Main();
+    root->LateMain();
+    root->Draw();
+    root->Post();
+}
+
+class SceneWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_Root = new SceneNode(nullptr, WalkIdentity()); }
+    void TearDown() override {
+        if (m_Root != nullptr) m_Root->Release();
+    }
+    SceneNode* m_Root = nullptr;
+    SceneHookLog m_Log;
+};
+
+TEST_F(SceneWalkTest, OneFrameVisitsHooksInPhaseAndChildOrder) {
+    SceneNode* a = AddRecorded(m_Root, "a", &m_Log);
+    AddRecorded(a, "a1", &m_Log);
+    AddRecorded(m_Root, "b", &m_Log);
+    RunFrame(m_Root);
+    const std::vector<std::string> expected = {
+        "a.Pre",      "a1.Pre",      "b.Pre",                                                  //
+        "a.PreMain",  "a.Main",      "a1.PreMain", "a1.Main", "a1.PostMain", "a.PostMain",     //
+        "b.PreMain",  "b.Main",      "b.PostMain",                                             //
+        "a.LateMain", "a1.LateMain", "b.LateMain",                                             //
+        "a.PreDraw",  "a.Draw",      "a1.PreDraw", "a1.Draw", "a1.PostDraw", "a.PostDraw",     //
+        "b.PreDraw",  "b.Draw",      "b.PostDraw",                                             //
+        "a.Post",     "a1.Post",     "b.Post"};
+    EXPECT_EQ(m_Log, expected);
+}
+
+TEST_F(SceneWalkTest, RemovedFromMainIsReleasedInTheSameParentPass) {
+    RecordingSceneObj* a = nullptr;
+    AddRecorded(m_Root, "a", &m_Log, &a);
+    AddRecorded(m_Root, "b", &m_Log);
+    a->RemoveOnHook("Main");
+    m_Root->Main();
+    const std::vector<std::string> expected = {"a.PreMain", "a.Main", "a.destroyed", "b.PreMain", "b.Main",
+                                               "b.PostMain"};
+    EXPECT_EQ(m_Log, expected);
+    EXPECT_EQ(m_Root->GetChildCount(), 1);
+}
+
+TEST_F(SceneWalkTest, RemovedFromDrawFinishesItsDrawAndIsReleasedNextMain) {
+    RecordingSceneObj* a = nullptr;
+    SceneNode* aNode = AddRecorded(m_Root, "a", &m_Log, &a);
+    AddRecorded(aNode, "a1", &m_Log);
+    a->RemoveOnHook("Draw");
+    m_Root->Draw();
+    m_Root->Post();
+    m_Root->Pre();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"a.PreDraw", "a.Draw", "a1.PreDraw", "a1.Draw", "a1.PostDraw",
+                                               "a.PostDraw"}));
+    m_Log.clear();
+    m_Root->Main();
+    // No Main hook for the dead node or its subtree; the leaf goes first.
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"a1.destroyed", "a.destroyed"}));
+    EXPECT_EQ(m_Root->GetChildCount(), 0);
+}
+
+TEST_F(SceneWalkTest, DeadSubtreeGetsNoHooksAndIsTornDownFromTheLeaves) {
+    RecordingSceneObj* a = nullptr;
+    SceneNode* aNode = AddRecorded(m_Root, "a", &m_Log, &a);
+    SceneNode* a1 = AddRecorded(aNode, "a1", &m_Log);
+    AddRecorded(a1, "a11", &m_Log);
+    AddRecorded(aNode, "a2", &m_Log);
+    a->RemoveFromScene();
+    m_Root->Pre();
+    m_Root->LateMain();
+    m_Root->Draw();
+    m_Root->Post();
+    EXPECT_TRUE(m_Log.empty());
+    m_Root->Main();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"a11.destroyed", "a1.destroyed", "a2.destroyed", "a.destroyed"}));
+}
+
+TEST_F(SceneWalkTest, RemovingTwiceIsHarmlessAndDetachedRemovalDoesNothing) {
+    RecordingSceneObj* a = nullptr;
+    AddRecorded(m_Root, "a", &m_Log, &a);
+    a->RemoveFromScene();
+    a->RemoveFromScene();
+    m_Root->Main();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"a.destroyed"}));
+
+    RecordingSceneObj loose("loose", nullptr);
+    loose.RemoveFromScene();
+    EXPECT_EQ(loose.GetNode(), nullptr);
+}
+
+TEST_F(SceneWalkTest, DisabledSubtreeIsNotDrawnWhileOtherPhasesRun) {
+    SceneNode* a = AddRecorded(m_Root, "a", &m_Log);
+    AddRecorded(a, "a1", &m_Log);
+    a->SetEnabled(false);
+    RunFrame(m_Root);
+    EXPECT_TRUE(HooksNamed(m_Log, "Draw").empty());
+    EXPECT_TRUE(HooksNamed(m_Log, "PreDraw").empty());
+    EXPECT_EQ(HooksNamed(m_Log, "Main"), (std::vector<std::string>{"a.Main", "a1.Main"}));
+    EXPECT_EQ(HooksNamed(m_Log, "LateMain"), (std::vector<std::string>{"a.LateMain", "a1.LateMain"}));
+    EXPECT_EQ(HooksNamed(m_Log, "Pre"), (std::vector<std::string>{"a.Pre", "a1.Pre"}));
+    EXPECT_EQ(HooksNamed(m_Log, "Post"), (std::vector<std::string>{"a.Post", "a1.Post"}));
+}
+
+TEST_F(SceneWalkTest, ObjectDiesWithItsNodeAndListenersRunOnceBeforeTheNameIsFreed) {
+    static std::vector<std::string>* names;
+    static SceneObj* watched;
+    std::vector<std::string> seen;
+    names = &seen;
+    RecordingSceneObj* a = nullptr;
+    AddRecorded(m_Root, "a", &m_Log, &a);
+    watched = a;
+    a->GetOnDestroySignal().Connect(K::UTILITY::Delegate0<void>(+[] { names->push_back(watched->GetObjectName()); }));
+    EXPECT_EQ(a->GetRefCount(), 1);
+    a->RemoveFromScene();
+    m_Root->Main();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(SceneWalkTest, OwnerReferenceKeepsTheObjectAfterItsNodeIsGone) {
+    SceneNode* node = new SceneNode(m_Root, WalkIdentity());
+    node->Release();
+    RecordingSceneObj* obj = new RecordingSceneObj("kept", &m_Log);
+    node->Attach(obj);
+    EXPECT_EQ(obj->GetNode(), node);
+    obj->RemoveFromScene();
+    m_Root->Main();
+    EXPECT_TRUE(m_Log.empty());
+    EXPECT_EQ(obj->GetNode(), nullptr);
+    EXPECT_EQ(obj->GetRefCount(), 1);
+    obj->Release();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"kept.destroyed"}));
+}
+
+TEST_F(SceneWalkTest, AttachReplacesAndDetachesThePreviousObject) {
+    SceneNode* node = AddRecorded(m_Root, "first", &m_Log);
+    RecordingSceneObj* second = new RecordingSceneObj("second", &m_Log);
+    node->Attach(second);
+    second->Release();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"first.destroyed"}));
+    EXPECT_EQ(node->GetObject(), second);
+    EXPECT_EQ(second->GetNode(), node);
+}
+
+}  // namespace
