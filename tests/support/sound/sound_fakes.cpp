@@ -56,7 +56,8 @@ int32_t FakePackageManager::StopAll() {
 
 int32_t FakePackageManager::GetStatus(const ZoSePlayRequest* request, int32_t* outStatus) {
     if (request->port < 0 || request->port >= 16) return 0;
-    *outStatus = status[request->port];
+    const auto byCue = cueStatus.find(request->cueNumber);
+    *outStatus = byCue != cueStatus.end() ? byCue->second : status[request->port];
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     std::vector<int32_t> stops;  // sound object per stop
     int32_t stopAlls = 0;
     int32_t status[16] = {};     // reported per sound object
+    std::map<int32_t, int32_t> cueStatus;  // by cue number, before the object's status
     std::vector<int32_t> releasedSheets;
     int32_t nextSheetId = 256;
     int32_t liveBlocks = 0;
