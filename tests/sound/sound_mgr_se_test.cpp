@@ -10,7 +10,9 @@
 #include "game/mode_ctrl.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_mgr_services.h"
+#include "framework/task/ml_task_system.h"
 #include "sound_mgr_fixture.h"
+#include "support/game/bank_fixture.h"
 
 using soundtest::SoundMgrTest;
 using Lines = std::vector<std::string>;
@@ -275,5 +277,59 @@ TEST_P(SoundMgrAttractTest, SEVolumeTakesTheAttractFactorExceptTheSystemCues) {
 INSTANTIATE_TEST_SUITE_P(Settings, SoundMgrAttractTest,
                          testing::Values(std::pair{"NORMAL", 1.0f}, std::pair{"3/4", 0.75f}, std::pair{"1/2", 0.5f},
                                          std::pair{"1/4", 0.25f}, std::pair{"OFF", 0.0f}));
+
+}  // namespace
+
+namespace {
+
+// A mode controller in a game mode, its modes started by nobody.
+class SoundMgrGameModeTest : public SoundMgrAttractTest {
+protected:
+    void SetUp() override {
+        SoundMgrAttractTest::SetUp();
+        for (int32_t mode = 0; mode < MODE_COUNT; ++mode) {
+            m_Table[mode] = kModeTable[mode];
+            m_Table[mode].start = nullptr;
+        }
+    }
+    void TearDown() override {
+        delete m_System;
+        SoundMgrAttractTest::TearDown();
+    }
+    void Enter(int32_t mode) {
+        delete m_System;
+        m_System = new MlTaskSystem();
+        new CModeCtrl(m_System, m_Table, mode);
+    }
+
+    testsupport::BankFolder m_Banks;
+    ModeTableRow m_Table[MODE_COUNT];
+    MlTaskSystem* m_System = nullptr;
+};
+
+TEST_P(SoundMgrGameModeTest, GameModesIgnoreTheAttractSetting) {
+    struct Case {
+        int32_t mode;
+        bool game;
+        const char* jingleStart;  // after stop-all: trim 0.84 x jingle level 0.9 x the stream factor
+    };
+    for (const Case& c : {Case{MODE_GAME, true, "vol 2 0.76"}, Case{MODE_GAME_PRELOAD, true, "vol 2 0.76"},
+                          Case{MODE_LOGO, false, "vol 2 0.00"}}) {
+        Enter(c.mode);
+        m_Package.plays.clear();
+        SoundMgr_PlaySE(0x60005, 1.0f);
+        ASSERT_EQ(m_Package.plays.size(), 1u);
+        EXPECT_FLOAT_EQ(m_Package.plays[0].volume, 0.45f * 0.86f * (c.game ? 1.0f : GetParam().second) * 0.84f)
+            << c.mode;
+        // With a mode controller stop-all leaves each stream at its start volume.
+        SoundMgr_Update();
+        m_Ports.Take();
+        SoundMgr_StopAll(0);
+        EXPECT_EQ(m_Ports.Take()[1], c.jingleStart) << c.mode;
+    }
+}
+
+// ADVERTISE SOUND OFF silences everything outside the game modes.
+INSTANTIATE_TEST_SUITE_P(Settings, SoundMgrGameModeTest, testing::Values(std::pair{"OFF", 0.0f}));
 
 }  // namespace
