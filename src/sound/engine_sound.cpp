@@ -19,9 +19,11 @@ struct EngineSoundTypeSetting {
     bool slowInStage2;  // minimum speed 32 in stage index 2
 };
 
-constexpr EngineSoundTypeSetting kEngineSoundTypes[] = {
-    {2, 0x600C2, 2.0f, true},    {44, 0x600C2, 2.0f, true}, {51, 0x52328, 0.2f, false},
-    {54, 0x52328, 0.2f, false}, {53, 0x5232A, 0.2f, false}};
+constexpr EngineSoundTypeSetting kEngineSoundTypes[] = {{2, 0x600C2, 2.0f, true},
+                                                        {44, 0x600C2, 2.0f, true},
+                                                        {51, 0x52328, 0.2f, false},
+                                                        {54, 0x52328, 0.2f, false},
+                                                        {53, 0x5232A, 0.2f, false}};
 
 float EngineSoundLength(const KaVector& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -53,7 +55,8 @@ float EngineSound::ComputeControl() {
     float speed = EngineSoundLength(velocity);
     if (minimumSpeed > 0.0f && speed < minimumSpeed) speed = minimumSpeed;
     const float value = std::clamp(speed / speedScale, 0.0f, 1.0f);
-    control = control >= 0.0f && controlStep != 0.0f ? EngineSound_MoveToward(control, value, controlStep) : value;
+    control =
+        control >= 0.0f && controlStep != 0.0f ? EngineSound_MoveToward(control, value, controlStep) : value;
     return control;
 }
 

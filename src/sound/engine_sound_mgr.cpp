@@ -31,12 +31,15 @@ float EngineSoundDistance(const KaVector& a, const KaVector& b) {
 KaVector EngineSoundEnemyPosition(const EngineSound& sound) {
     KaMatrix world;
     KaMatrixIdentity(&world);
-    if (sound.owner != nullptr && sound.owner->GetEnemy() != nullptr) sound.owner->GetEnemy()->GetWorldMatrix(&world);
+    if (sound.owner != nullptr && sound.owner->GetEnemy() != nullptr)
+        sound.owner->GetEnemy()->GetWorldMatrix(&world);
     return KaVector{world.m[12], world.m[13], world.m[14], 1.0f};
 }
 
 int32_t EngineSoundEnemyId(const EngineSound& sound) {
-    return sound.owner != nullptr && sound.owner->GetEnemy() != nullptr ? sound.owner->GetEnemy()->GetScriptId() : -1;
+    return sound.owner != nullptr && sound.owner->GetEnemy() != nullptr
+               ? sound.owner->GetEnemy()->GetScriptId()
+               : -1;
 }
 
 // The first port-based engine of an enemy with that id, in type order.
@@ -74,7 +77,12 @@ void EngineSoundRemove(std::map<int32_t, std::list<Sound*>>& sounds, EnemyForm* 
 
 int32_t EngineSound_GroupOf(int32_t type) {
     switch (type) {
-        case 2: case 43: case 44: case 45: case 48: case 49:
+        case 2:
+        case 43:
+        case 44:
+        case 45:
+        case 48:
+        case 49:
             return 2;
         default:
             return 1;
@@ -128,7 +136,8 @@ void EngineSoundMgr::AddOwner(EnemyForm* form) {
 }
 
 void EngineSoundMgr::RemoveOwner(EnemyForm* form) {
-    EngineSoundRemove<EngineSound>(m_EngineSounds, form, [](EngineSound& last) { SoundMgr_StopSEPort(last.port); });
+    EngineSoundRemove<EngineSound>(m_EngineSounds, form,
+                                   [](EngineSound& last) { SoundMgr_StopSEPort(last.port); });
     EngineSoundRemove<SEEngineSound>(m_SEEngineSounds, form, nullptr);
 }
 
@@ -266,9 +275,11 @@ void EngineSoundMgr_RemoveOwner(EnemyForm* form) {
 }
 
 void EngineSoundMgr_EnableEngine(int32_t enemyId) {
-    if (g_EngineSoundMgr != nullptr && !CheckStageScriptMgr_IsEnabled()) g_EngineSoundMgr->EnableEngine(enemyId);
+    if (g_EngineSoundMgr != nullptr && !CheckStageScriptMgr_IsEnabled())
+        g_EngineSoundMgr->EnableEngine(enemyId);
 }
 
 void EngineSoundMgr_DisableEngine(int32_t enemyId) {
-    if (g_EngineSoundMgr != nullptr && !CheckStageScriptMgr_IsEnabled()) g_EngineSoundMgr->DisableEngine(enemyId);
+    if (g_EngineSoundMgr != nullptr && !CheckStageScriptMgr_IsEnabled())
+        g_EngineSoundMgr->DisableEngine(enemyId);
 }

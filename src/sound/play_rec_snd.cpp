@@ -55,8 +55,9 @@ bool CPlayRecSndBase::Load(const char* fileName, uint32_t recordSize) {
     const int32_t lastFrame = PlayRecRead<int32_t>(m_Buffer.data() + 8);
     const uint64_t frames = lastFrame >= 0 ? static_cast<uint64_t>(lastFrame) + 1 : 0;
     if (offset > size || frames * recordSize > size - offset) {
-        VoPrintWarning("[SoundMgr] play record \"%s\": records (offset %llu, last frame %d) pass the file end", name,
-                       static_cast<unsigned long long>(offset), lastFrame);
+        VoPrintWarning(
+            "[SoundMgr] play record \"%s\": records (offset %llu, last frame %d) pass the file end", name,
+            static_cast<unsigned long long>(offset), lastFrame);
         m_Buffer.clear();
         return false;
     }
@@ -86,8 +87,8 @@ void CVoicePlayRecSnd::PlayFrame(int32_t frame) {
     if (record == nullptr) return;
     const int32_t count = PlayRecEventCount(record + 20);
     for (int32_t i = 0; i < count; ++i) {
-        SoundMgr_PlayBGM(static_cast<int8_t>(record[16 + i]), static_cast<float>(PlayRecRead<int32_t>(record + 4 * i)),
-                         -1.0f, 1.0f, false);
+        SoundMgr_PlayBGM(static_cast<int8_t>(record[16 + i]),
+                         static_cast<float>(PlayRecRead<int32_t>(record + 4 * i)), -1.0f, 1.0f, false);
     }
 }
 
@@ -106,6 +107,7 @@ void CPlayRecSndHolder::PlayFrame(int32_t frame) {
 }
 
 CPlayRecSndBase* CPlayRecSndHolder::GetPlayer(int32_t index) const {
-    return index >= 0 && index < static_cast<int32_t>(m_Players.size()) ? m_Players[static_cast<size_t>(index)].get()
-                                                                          : nullptr;
+    return index >= 0 && index < static_cast<int32_t>(m_Players.size())
+               ? m_Players[static_cast<size_t>(index)].get()
+               : nullptr;
 }

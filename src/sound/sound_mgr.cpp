@@ -42,7 +42,8 @@ void SoundMgrReleaseHeld(SoundMgr& mgr) {
         delete partition;
         partition = nullptr;
     }
-    for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package) soundmgr::ReleaseBank(mgr, package);
+    for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package)
+        soundmgr::ReleaseBank(mgr, package);
     for (SoundMgrPort& port : mgr.ports) port.used = 0;
 }
 
@@ -61,7 +62,8 @@ void SoundMgrInitialise(SoundMgr& mgr) {
     mgr.pitch = 0;
     for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package) {
         mgr.packages[package] = SoundMgrPackage{};
-        mgr.packages[package].currentVolume = mgr.packages[package].baseVolume = kSoundMgrDefaultPackageVolumes[package];
+        mgr.packages[package].currentVolume = mgr.packages[package].baseVolume =
+            kSoundMgrDefaultPackageVolumes[package];
     }
     for (int32_t port = 0; port < SOUND_MGR_PORT_COUNT; ++port) {
         mgr.ports[port] = SoundMgrPort{};
@@ -87,7 +89,8 @@ bool SoundMgrCueListed(const SoundMgr& mgr, const ZoSePlayRequest& request) {
     for (int32_t cue : mgr.continuePauseCues) {
         const int32_t package = soundmgr::PackageOf(cue);
         if (!soundmgr::IsPackage(package)) continue;
-        if (request.cueSheetId == mgr.packages[package].cueSheetId && request.cueNumber == (cue & 0xFFFF)) return true;
+        if (request.cueSheetId == mgr.packages[package].cueSheetId && request.cueNumber == (cue & 0xFFFF))
+            return true;
     }
     return false;
 }
@@ -99,7 +102,8 @@ void SoundMgrContinuePause(SoundMgr& mgr) {
     for (int32_t index = kSoundMgrFirstAllocPort; index <= kSoundMgrLastAllocPort; ++index) {
         SoundMgrPort& port = mgr.ports[index];
         if (continuing) {
-            if (port.paused != 0 || !SoundMgrCueListed(mgr, port.lastRequest) || port.player == nullptr) continue;
+            if (port.paused != 0 || !SoundMgrCueListed(mgr, port.lastRequest) || port.player == nullptr)
+                continue;
             SoundMgr_Ports().PausePlayer(port.player, true);
             port.paused = 1;
         } else if (port.paused != 0) {
@@ -179,7 +183,8 @@ void SoundMgr_PlaySEOnPort(int32_t port, int32_t cueId, float volume) {
     }
     if (cueId == -1) return;
     if (port < -1 || port >= SOUND_MGR_PORT_COUNT) {
-        VoPrintWarning("[SoundMgr] SE port %d does not exist; cue 0x%X not played", port, static_cast<unsigned>(cueId));
+        VoPrintWarning("[SoundMgr] SE port %d does not exist; cue 0x%X not played", port,
+                       static_cast<unsigned>(cueId));
         return;
     }
     if (!soundmgr::PassFilter(*mgr, cueId)) return;
@@ -206,7 +211,8 @@ void SoundMgr_PlaySEOnPort(int32_t port, int32_t cueId, float volume) {
 
 void SoundMgr_PlaySEThrottled(int32_t group, int32_t cueId, float volume) {
     SoundMgr* mgr = g_SoundMgr;
-    if (mgr == nullptr || group < 0 || group > 3 || mgr->throttleCounts[group] >= kSoundMgrThrottleLimit) return;
+    if (mgr == nullptr || group < 0 || group > 3 || mgr->throttleCounts[group] >= kSoundMgrThrottleLimit)
+        return;
     ++mgr->throttleCounts[group];
     SoundMgr_PlaySEOnPort(-1, cueId, volume);
     SoundMgr_StartThrottleTimer();
@@ -240,7 +246,8 @@ void SoundMgr_PlayEntrySE() {
 }
 
 int32_t SoundMgr_GetReservedSEPort(int32_t owner) {
-    if (g_SoundMgr == nullptr) return g_SoundMgrCalls != nullptr ? g_SoundMgrCalls->GetReservedSEPort(owner) : 0;
+    if (g_SoundMgr == nullptr)
+        return g_SoundMgrCalls != nullptr ? g_SoundMgrCalls->GetReservedSEPort(owner) : 0;
     return owner == 0 ? SOUND_MGR_SYSTEM_PORT : -1;
 }
 
@@ -294,7 +301,8 @@ void SoundMgr_StopAll(int32_t includeBgm) {
     if (mgr == nullptr) return;
     for (int32_t index = includeBgm != 0 ? 0 : 2; index < SOUND_MGR_STREAM_COUNT; ++index) {
         SoundMgr_Ports().StopStream(index);
-        SoundMgr_Ports().SetStreamVolume(index, ModeCtrl_Exists() ? soundmgr::StartVolume(*mgr, index) : 0.0f);
+        SoundMgr_Ports().SetStreamVolume(index,
+                                         ModeCtrl_Exists() ? soundmgr::StartVolume(*mgr, index) : 0.0f);
     }
     for (int32_t port = 0; port < SOUND_MGR_PORT_COUNT; ++port) {
         if (port == SOUND_MGR_SYSTEM_PORT || port == SOUND_MGR_KEPT_PORT) continue;

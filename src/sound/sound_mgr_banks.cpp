@@ -33,7 +33,8 @@ void* SoundMgrReadBankFile(const std::string& name, int32_t* outSize) {
     } else if (file->GetByteSize() <= 0) {
         VoPrintWarning("[SoundMgr] sound bank \"%s\" is empty", name.c_str());
     } else if ((buffer = ZoSe_Alloc(static_cast<uint32_t>(file->GetByteSize()))) == nullptr) {
-        VoPrintWarning("[SoundMgr] no memory for sound bank \"%s\" (%d bytes)", name.c_str(), file->GetByteSize());
+        VoPrintWarning("[SoundMgr] no memory for sound bank \"%s\" (%d bytes)", name.c_str(),
+                       file->GetByteSize());
     } else if (file->ReadSynch(buffer, 0, file->GetByteSize()) == 0 || file->IsError() != 0) {
         VoPrintWarning("[SoundMgr] sound bank \"%s\" cannot be read", name.c_str());
         ZoSe_Free(buffer);
@@ -63,7 +64,8 @@ int32_t SoundMgrRegisterSheet(const std::string& name, void* buffer, int32_t siz
         VoPrintWarning("[SoundMgr] sound bank \"%s\": sheet block lies outside the file", name.c_str());
         return 0;
     }
-    const int32_t id = ZoSe_LoadCueSheetChecked(base + blockOffset, static_cast<uint64_t>(size) - blockOffset);
+    const int32_t id =
+        ZoSe_LoadCueSheetChecked(base + blockOffset, static_cast<uint64_t>(size) - blockOffset);
     if (id == 0) VoPrintWarning("[SoundMgr] sound bank \"%s\": cue sheet refused", name.c_str());
     return id;
 }
@@ -128,5 +130,6 @@ void SoundMgr_UnloadBank(int32_t bank, int32_t flag) {
 }
 
 int32_t SoundMgr_GetCueSheetId(int32_t package) {
-    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].cueSheetId : 0;
+    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].cueSheetId
+                                                                 : 0;
 }

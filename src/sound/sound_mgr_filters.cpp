@@ -10,9 +10,9 @@ struct SoundMgrDefaultFilter {
 };
 
 constexpr SoundMgrDefaultFilter kSoundMgrDefaultFilters[] = {
-    {0xB0003, 5, 1},  {0xB0000, 5, 1},  {0xB0001, 5, 1},  {0xB0004, 5, 1},  {0xB0005, 5, 1},
-    {0x60000, 5, 1},  {0x60002, 30, 1}, {0x60007, 10, 1}, {0x6001A, 20, 1}, {0x6000A, 30, 1},
-    {0x30002, 5, 1},  {0xA0018, 5, 1},  {0x6001E, 15, 3}, {0x60001, 130, 2}, {0x60009, 5, 2}};
+    {0xB0003, 5, 1}, {0xB0000, 5, 1},  {0xB0001, 5, 1},  {0xB0004, 5, 1},   {0xB0005, 5, 1},
+    {0x60000, 5, 1}, {0x60002, 30, 1}, {0x60007, 10, 1}, {0x6001A, 20, 1},  {0x6000A, 30, 1},
+    {0x30002, 5, 1}, {0xA0018, 5, 1},  {0x6001E, 15, 3}, {0x60001, 130, 2}, {0x60009, 5, 2}};
 
 constexpr int32_t kSoundMgrContinuePauseCues[] = {0x60016, 0x60017, 0x60019, 0x60018};
 
@@ -35,7 +35,8 @@ void InstallDefaultFilters(SoundMgr& mgr) {
 }
 
 void FillContinuePauseCues(SoundMgr& mgr) {
-    mgr.continuePauseCues.assign(std::begin(kSoundMgrContinuePauseCues), std::end(kSoundMgrContinuePauseCues));
+    mgr.continuePauseCues.assign(std::begin(kSoundMgrContinuePauseCues),
+                                 std::end(kSoundMgrContinuePauseCues));
 }
 
 bool PassFilter(SoundMgr& mgr, int32_t cueId) {

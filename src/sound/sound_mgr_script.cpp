@@ -51,7 +51,8 @@ void SoundMgr_ScriptSetEntireVolume(float volume) {
 }
 
 void SoundMgr_ScriptSetNeedWeakenSound(bool enable, float downFrames, float restoreFrames, float percent) {
-    if (!SoundScriptSkipped()) SoundMgr_SetNeedWeakenSound(enable ? 1 : 0, downFrames, restoreFrames, percent);
+    if (!SoundScriptSkipped())
+        SoundMgr_SetNeedWeakenSound(enable ? 1 : 0, downFrames, restoreFrames, percent);
 }
 
 void SoundMgr_ScriptPlayVoice(int32_t cueId, float volume) {

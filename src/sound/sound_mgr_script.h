@@ -15,10 +15,10 @@ void SoundMgr_ScriptSetSEBankVolume(int32_t package, float volume);
 void SoundMgr_ScriptWeakenSEUnless(int32_t package, float factor = 1.0f);
 void SoundMgr_ScriptSetEntireVolume(float volume);
 void SoundMgr_ScriptSetNeedWeakenSound(bool enable, float downFrames = 0.0f, float restoreFrames = 0.0f,
-                                      float percent = 0.0f);
+                                       float percent = 0.0f);
 void SoundMgr_ScriptPlayVoice(int32_t cueId, float volume = 1.0f);
-void SoundMgr_ScriptPlayBGM(int32_t streamId, float fadeIn = -1.0f, float fadeOut = -1.0f, float ignored = 1.0f,
-                            bool keepDuration = false);
+void SoundMgr_ScriptPlayBGM(int32_t streamId, float fadeIn = -1.0f, float fadeOut = -1.0f,
+                            float ignored = 1.0f, bool keepDuration = false);
 void SoundMgr_ScriptStopBGM(float frames = 1.0f);
 void SoundMgr_ScriptSetBGMVolumeByLinear(float level, int32_t milliseconds = 3000);
 void SoundMgr_ScriptStreamAutoFade(float frames, float volume);

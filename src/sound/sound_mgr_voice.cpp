@@ -19,7 +19,8 @@ void SoundMgrStepDuckedVolumes(SoundMgr& mgr, float perFrameOfBase) {
 
 void SoundMgrSetDuckedVolumes(SoundMgr& mgr, float ofBase) {
     for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package)
-        if (SoundMgrIsDucked(package)) mgr.packages[package].currentVolume = ofBase * mgr.packages[package].baseVolume;
+        if (SoundMgrIsDucked(package))
+            mgr.packages[package].currentVolume = ofBase * mgr.packages[package].baseVolume;
 }
 
 }  // namespace

@@ -87,15 +87,18 @@ bool IsBGMEnabled() {
 }  // namespace soundmgr
 
 void SoundMgr_SetPackageVolume(int32_t package, float volume) {
-    if (g_SoundMgr != nullptr && soundmgr::IsPackage(package)) g_SoundMgr->packages[package].currentVolume = volume;
+    if (g_SoundMgr != nullptr && soundmgr::IsPackage(package))
+        g_SoundMgr->packages[package].currentVolume = volume;
 }
 
 float SoundMgr_GetPackageVolume(int32_t package) {
-    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].currentVolume : 0.0f;
+    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].currentVolume
+                                                                 : 0.0f;
 }
 
 float SoundMgr_GetPackageBaseVolume(int32_t package) {
-    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].baseVolume : 0.0f;
+    return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].baseVolume
+                                                                 : 0.0f;
 }
 
 void SoundMgr_WeakenPackagesExcept(int32_t keptPackage, float factor) {

@@ -10,8 +10,8 @@ constexpr float kThrottleTimerFrames = 30.0f;
 
 void SoundMgr_StartThrottleTimer() {
     TimerObj* timer = nullptr;
-    CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(SoundMgr_LowerThrottleCounts), kThrottleTimerFrames, 1.0f,
-                   SpeederNOGS::GetInstance());
+    CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(SoundMgr_LowerThrottleCounts), kThrottleTimerFrames,
+                   1.0f, SpeederNOGS::GetInstance());
     // The scene keeps the timer until it has fired.
     if (timer != nullptr) timer->Release();
 }

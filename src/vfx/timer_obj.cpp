@@ -6,7 +6,8 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 
-TimerObj::TimerObj(const K::UTILITY::Delegate0<void>& delegate, float delay, float rate, const Speeder* speeder)
+TimerObj::TimerObj(const K::UTILITY::Delegate0<void>& delegate, float delay, float rate,
+                   const Speeder* speeder)
     : SceneObj(""), m_Delegate(delegate), m_Remaining(delay), m_Rate(rate), m_Speeder(speeder) {}
 
 void TimerObj::Main() {
@@ -16,8 +17,8 @@ void TimerObj::Main() {
     RemoveFromScene();
 }
 
-TimerObj** CreateTimerObj(TimerObj** out, const K::UTILITY::Delegate0<void>& delegate, float delay, float rate,
-                          const Speeder* speeder) {
+TimerObj** CreateTimerObj(TimerObj** out, const K::UTILITY::Delegate0<void>& delegate, float delay,
+                          float rate, const Speeder* speeder) {
     if (out == nullptr) return out;
     *out = nullptr;
     SceneNode* root = SceneMgr_GetRootNode();

@@ -27,5 +27,5 @@ private:
 // Makes a timer on a new node under the scene root and stores a counted reference to it in *out
 // (the caller releases it); returns out. Without a scene root there is nothing to run a timer:
 // *out is null and nothing is made.
-TimerObj** CreateTimerObj(TimerObj** out, const K::UTILITY::Delegate0<void>& delegate, float delay, float rate,
-                          const Speeder* speeder);
+TimerObj** CreateTimerObj(TimerObj** out, const K::UTILITY::Delegate0<void>& delegate, float delay,
+                          float rate, const Speeder* speeder);

@@ -81,8 +81,8 @@ TEST_F(EngineSoundTest, DistanceFactorControlAndMinimumSpeed) {
         float control;  // first control value
     };
     const Case cases[] = {
-        {51, 0, -25.0f, 17.5f, 0.0f, 0.5f},     // out of earshot: volume 0
-        {51, 0, -10.0f, 70.0f, 0.5f, 1.0f},     // clamped to 1
+        {51, 0, -25.0f, 17.5f, 0.0f, 0.5f},         // out of earshot: volume 0
+        {51, 0, -10.0f, 70.0f, 0.5f, 1.0f},         // clamped to 1
         {2, 2, -5.0f, 3.0f, 0.75f, 32.0f / 35.0f},  // stage index 2: never below 32
         {2, 1, -5.0f, 3.0f, 0.75f, 3.0f / 35.0f},
     };
@@ -99,7 +99,8 @@ TEST_F(EngineSoundTest, DistanceFactorControlAndMinimumSpeed) {
         EXPECT_FLOAT_EQ(sound->control, c.control) << c.type << " " << c.speed;
         ASSERT_FALSE(m_Package.plays.empty());
         EXPECT_NEAR(m_Package.plays.front().volume,
-                    SoundMgr_GetPackageVolume(sound->cue >> 16) * c.factor * sound->gain * 0.86f * 0.84f, 1e-6f);
+                    SoundMgr_GetPackageVolume(sound->cue >> 16) * c.factor * sound->gain * 0.86f * 0.84f,
+                    1e-6f);
 
         // The control moves at most 0.02 per update toward a new speed.
         form.enemy.velocity = KaVector{0.0f, 0.0f, 0.0f, 0.0f};

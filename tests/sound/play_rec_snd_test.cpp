@@ -40,7 +40,8 @@ Bytes SeRecordFile(const std::vector<std::vector<SeEvent>>& frames, int8_t force
             PlayRecPut(out, at + 16 + 4 * i, frames[f][i].volume);
             out[at + 32 + i] = static_cast<uint8_t>(frames[f][i].port);
         }
-        out[at + 36] = static_cast<uint8_t>(forcedCount != -100 ? forcedCount : static_cast<int8_t>(frames[f].size()));
+        out[at + 36] =
+            static_cast<uint8_t>(forcedCount != -100 ? forcedCount : static_cast<int8_t>(frames[f].size()));
     }
     return out;
 }

@@ -42,9 +42,13 @@ TEST_F(SoundFilterTest, DefaultFiltersOfBothKinds) {
          {214, 0x6001F, false},
          {215, 0x60020, true}});
     // At most 2 per 130 frames.
-    Run({{300, 0x60001, true}, {310, 0x60001, true}, {429, 0x60001, false}, {430, 0x60001, true},
-         {439, 0x60001, false}, {440, 0x60001, true}});
-    Run({{0, 0x60005, true}, {0, 0x60005, true}}) ;
+    Run({{300, 0x60001, true},
+         {310, 0x60001, true},
+         {429, 0x60001, false},
+         {430, 0x60001, true},
+         {439, 0x60001, false},
+         {440, 0x60001, true}});
+    Run({{0, 0x60005, true}, {0, 0x60005, true}});
 }
 
 TEST_F(SoundFilterTest, ANeverPlayedFilterAllowsAtFrameZero) {
@@ -55,8 +59,13 @@ TEST_F(SoundFilterTest, ANeverPlayedFilterAllowsAtFrameZero) {
 
 TEST_F(SoundFilterTest, SettingAndClearingUseTheCueItselfAndCountZeroRemoves) {
     SoundMgr_ScriptSetSoundFilter(0x30000, 30, 5);
-    Run({{10, 0x30000, true}, {10, 0x30000, true}, {10, 0x30000, true}, {10, 0x30000, true}, {10, 0x30000, true},
-         {10, 0x30000, false}, {40, 0x30000, true}});
+    Run({{10, 0x30000, true},
+         {10, 0x30000, true},
+         {10, 0x30000, true},
+         {10, 0x30000, true},
+         {10, 0x30000, true},
+         {10, 0x30000, false},
+         {40, 0x30000, true}});
     for (int32_t count : {0, -4}) {
         SoundMgr_ScriptSetSoundFilter(0x30000, 30, count);
         EXPECT_FALSE(SoundMgr_HasSoundFilter(0x30000)) << count;

@@ -42,8 +42,8 @@ std::string LayersTone(uint32_t samples) {
 }
 
 std::vector<uint8_t> LayersBankFile() {
-    const auto block =
-        testsupport::BuildCueBlock(testsupport::BuildCueSheet(testsupport::ConstantCueSheet(0, 8000, 4800, true)));
+    const auto block = testsupport::BuildCueBlock(
+        testsupport::BuildCueSheet(testsupport::ConstantCueSheet(0, 8000, 4800, true)));
     return testsupport::BankImage(testsupport::CueSheetBankLists(block)).bytes();
 }
 
@@ -83,13 +83,15 @@ protected:
         std::filesystem::current_path(m_SavedDir);
     }
     void WriteBank(const std::vector<uint8_t>& bytes) {
-        m_Dir.Write(std::string("data/") + kBankNames[kLayersBank] + ".bnk", std::string(bytes.begin(), bytes.end()));
+        m_Dir.Write(std::string("data/") + kBankNames[kLayersBank] + ".bnk",
+                    std::string(bytes.begin(), bytes.end()));
     }
     static double MixEnergy(int32_t frames) {
         double sum = 0.0;
         std::vector<float> chunk(2 * 512);
         auto* manager = dynamic_cast<ZoSePackageManager30Win*>(ZoSe_GetInstance());
-        auto* output = manager != nullptr ? dynamic_cast<CriSmpSoundOutputXAudio2*>(manager->GetOutput()) : nullptr;
+        auto* output =
+            manager != nullptr ? dynamic_cast<CriSmpSoundOutputXAudio2*>(manager->GetOutput()) : nullptr;
         for (int32_t done = 0; done < frames; done += 512) {
             VoAdxService();
             ZoSound_Server();

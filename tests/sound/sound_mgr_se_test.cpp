@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/task/ml_task_system.h"
 #include "game/game_setting.h"
 #include "game/mode_ctrl.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_mgr_services.h"
-#include "framework/task/ml_task_system.h"
 #include "sound_mgr_fixture.h"
 #include "support/game/bank_fixture.h"
 
@@ -51,8 +51,9 @@ TEST_F(SoundMgrTest, AllocationUsedFlagsAndTheKeptPortsOfStopAll) {
     SoundMgr_StopAll(0);
     Lines expectedStops;
     for (int32_t port = 0; port < 16; ++port)
-        if (port != 0 && port != 11) EXPECT_NE(std::find(m_Package.stops.begin(), m_Package.stops.end(), port),
-                                               m_Package.stops.end()) << port;
+        if (port != 0 && port != 11)
+            EXPECT_NE(std::find(m_Package.stops.begin(), m_Package.stops.end(), port), m_Package.stops.end())
+                << port;
     EXPECT_EQ(std::count(m_Package.stops.begin(), m_Package.stops.end(), 0), 0);
     EXPECT_EQ(std::count(m_Package.stops.begin(), m_Package.stops.end(), 11), 0);
     EXPECT_EQ(m_Package.stops.size(), 14u);
@@ -61,7 +62,8 @@ TEST_F(SoundMgrTest, AllocationUsedFlagsAndTheKeptPortsOfStopAll) {
     EXPECT_EQ(SoundMgr_AllocSEPort(), 1);
 
     // Without the BGM flag only the jingle group is stopped; no mode controller: volume 0.
-    EXPECT_EQ(m_Ports.Take(), (Lines{"stop 2", "vol 2 0.00", "stop 3", "vol 3 0.00", "stop 4", "vol 4 0.00"}));
+    EXPECT_EQ(m_Ports.Take(),
+              (Lines{"stop 2", "vol 2 0.00", "stop 3", "vol 3 0.00", "stop 4", "vol 4 0.00"}));
     SoundMgr_StopAll(1);
     EXPECT_EQ(m_Ports.Take().front(), "stop 0");
 
@@ -88,7 +90,8 @@ TEST_F(SoundMgrTest, PortPlayingStatusComesFromTheLastRequestOfAUsedPort) {
 TEST_F(SoundMgrTest, BadPortsAndPackagesAreRefusedOrIgnored) {
     for (int32_t port : {-2, 16, 255, -100}) {
         SoundMgr_PlaySEOnPort(port, 0x60005, 1.0f);
-        EXPECT_NE(m_Print.Text().find("SE port " + std::to_string(port) + " does not exist"), std::string::npos);
+        EXPECT_NE(m_Print.Text().find("SE port " + std::to_string(port) + " does not exist"),
+                  std::string::npos);
         SoundMgr_ReleaseSEPort(port);
         EXPECT_EQ(SoundMgr_IsSEPortUsed(port), 0);
         SoundMgr_SetPortVolume(port, 0x60005, 1.0f);
@@ -184,9 +187,9 @@ TEST_F(SoundMgrTest, UpdateRunsLevelJingleBgmAndMasterStepsInOrder) {
     SoundMgr_SetMasterVolume(0.5f);
     SoundMgr_Update();
     // 0.84 x 0.86 x 0.9 = 0.65 until the master step; then 0.84 x 0.5 x 0.9 = 0.38.
-    EXPECT_EQ(m_Ports.Take(), (Lines{"vol 0 0.65", "vol 2 0.65", "vol 3 0.65", "vol 4 0.65", "vol 0 0.65",
-                                     "vol 1 0.65", "vol 0 0.38", "vol 1 0.38", "vol 2 0.38", "vol 3 0.38",
-                                     "vol 4 0.38"}));
+    EXPECT_EQ(m_Ports.Take(),
+              (Lines{"vol 0 0.65", "vol 2 0.65", "vol 3 0.65", "vol 4 0.65", "vol 0 0.65", "vol 1 0.65",
+                     "vol 0 0.38", "vol 1 0.38", "vol 2 0.38", "vol 3 0.38", "vol 4 0.38"}));
     SoundMgr_Update();
     EXPECT_TRUE(m_Ports.Take().empty()) << "nothing changed";
     // SE plays take the applied master at once.
@@ -216,7 +219,9 @@ TEST(SoundMgrAbsent, AnswersTheNoManagerValuesAndHandsPlaysToTheCallHook) {
 
     struct Calls : SoundMgrCalls {
         int32_t GetReservedSEPort(int32_t owner) override { return owner == 0 ? 7 : -1; }
-        void PlaySEOnPort(int32_t port, int32_t id, float) override { played.push_back(port * 1000 + (id & 0xFFF)); }
+        void PlaySEOnPort(int32_t port, int32_t id, float) override {
+            played.push_back(port * 1000 + (id & 0xFFF));
+        }
         void PlayEntrySE() override { ++entries; }
         std::vector<int32_t> played;
         int32_t entries = 0;
@@ -246,13 +251,14 @@ TEST(SoundMgrAbsent, AnswersTheNoManagerValuesAndHandsPlaysToTheCallHook) {
 }
 
 // ADVERTISE SOUND outside the game modes, from the operator settings file.
-class SoundMgrAttractTest : public SoundMgrTest, public testing::WithParamInterface<std::pair<const char*, float>> {
+class SoundMgrAttractTest : public SoundMgrTest,
+                            public testing::WithParamInterface<std::pair<const char*, float>> {
 protected:
     void SetUp() override {
         SoundMgrTest::SetUp();
         // One file per case: the cases run in parallel processes.
-        m_Path = testing::TempDir() + "sound_attract_" + std::to_string(static_cast<int>(GetParam().second * 100)) +
-                 ".ini";
+        m_Path = testing::TempDir() + "sound_attract_" +
+                 std::to_string(static_cast<int>(GetParam().second * 100)) + ".ini";
         std::ofstream(m_Path) << "[GameSettings]\nADVERTISE SOUND=" << GetParam().first << "\n";
         GameSetting_LoadFrom(m_Path.c_str());
     }
@@ -275,8 +281,9 @@ TEST_P(SoundMgrAttractTest, SEVolumeTakesTheAttractFactorExceptTheSystemCues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SoundMgrAttractTest,
-                         testing::Values(std::pair{"NORMAL", 1.0f}, std::pair{"3/4", 0.75f}, std::pair{"1/2", 0.5f},
-                                         std::pair{"1/4", 0.25f}, std::pair{"OFF", 0.0f}));
+                         testing::Values(std::pair{"NORMAL", 1.0f}, std::pair{"3/4", 0.75f},
+                                         std::pair{"1/2", 0.5f}, std::pair{"1/4", 0.25f},
+                                         std::pair{"OFF", 0.0f}));
 
 }  // namespace
 
@@ -319,7 +326,8 @@ TEST_P(SoundMgrGameModeTest, GameModesIgnoreTheAttractSetting) {
         m_Package.plays.clear();
         SoundMgr_PlaySE(0x60005, 1.0f);
         ASSERT_EQ(m_Package.plays.size(), 1u);
-        EXPECT_FLOAT_EQ(m_Package.plays[0].volume, 0.45f * 0.86f * (c.game ? 1.0f : GetParam().second) * 0.84f)
+        EXPECT_FLOAT_EQ(m_Package.plays[0].volume,
+                        0.45f * 0.86f * (c.game ? 1.0f : GetParam().second) * 0.84f)
             << c.mode;
         // With a mode controller stop-all leaves each stream at its start volume.
         SoundMgr_Update();

@@ -90,8 +90,8 @@ TEST_F(SoundMgrStreamTest, LevelFadeFollowsTheTimerOneUpdateBehind) {
         const char* written;  // null: nothing written
     };
     // The level is taken from the elapsed time stored by the previous update.
-    const Step steps[] = {{0, "vol 0 0.65"}, {500, nullptr}, {0, "vol 0 0.51"}, {600, nullptr}, {0, "vol 0 0.36"},
-                          {0, nullptr}};
+    const Step steps[] = {{0, "vol 0 0.65"}, {500, nullptr},    {0, "vol 0 0.51"},
+                          {600, nullptr},    {0, "vol 0 0.36"}, {0, nullptr}};
     for (const Step& step : steps) {
         counter.AdvanceUs(step.advanceMs * 1000);
         SoundMgr_Update();

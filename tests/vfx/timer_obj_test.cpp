@@ -49,8 +49,9 @@ TEST_F(TimerObjTest, FiresOnceWhenTheScaledDelayRunsOutAndLeavesTheScene) {
         g_TimerCalls = 0;
         const int32_t before = m_Root->GetChildCount();
         TimerObj* timer = nullptr;
-        EXPECT_EQ(CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(CountTimerCall), c.delay, c.rate, &m_Speeder),
-                  &timer);
+        EXPECT_EQ(
+            CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(CountTimerCall), c.delay, c.rate, &m_Speeder),
+            &timer);
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->GetRefCount(), 2) << "the node's and the caller's";
         EXPECT_EQ(m_Root->GetChildCount(), before + 1);
@@ -78,7 +79,8 @@ TEST_F(TimerObjTest, ATimerWhoseNodeIsRemovedNeverFires) {
 TEST(TimerObjNoScene, NothingIsMadeWithoutAScene) {
     testsupport::PrintCapture print;
     TimerObj* timer = reinterpret_cast<TimerObj*>(&print);
-    CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(CountTimerCall), 1.0f, 1.0f, SpeederNOGS::GetInstance());
+    CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(CountTimerCall), 1.0f, 1.0f,
+                   SpeederNOGS::GetInstance());
     EXPECT_EQ(timer, nullptr);
     EXPECT_NE(print.Text().find("no scene"), std::string::npos);
 }

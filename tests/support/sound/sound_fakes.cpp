@@ -77,7 +77,8 @@ void RecordingPorts::ReleaseStream(int32_t index) {
 }
 
 void RecordingPorts::StartStreamAfs(int32_t index, int32_t partition, int32_t file) {
-    log.push_back("start " + std::to_string(index) + " " + std::to_string(partition) + ":" + std::to_string(file));
+    log.push_back("start " + std::to_string(index) + " " + std::to_string(partition) + ":" +
+                  std::to_string(file));
 }
 
 void RecordingPorts::StopStream(int32_t index) {
@@ -91,8 +92,8 @@ void RecordingPorts::SetStreamVolume(int32_t index, float value) {
 
 void RecordingPorts::FadeStream(int32_t index, uint32_t frames, float target, bool stopAtEnd) {
     if (index >= 0 && index < 5) volume[index] = target;
-    log.push_back("fade " + std::to_string(index) + " " + std::to_string(frames) + " " + SoundVolumeText(target) +
-                  (stopAtEnd ? " stop" : ""));
+    log.push_back("fade " + std::to_string(index) + " " + std::to_string(frames) + " " +
+                  SoundVolumeText(target) + (stopAtEnd ? " stop" : ""));
 }
 
 void RecordingPorts::PausePlayer(CriAuPlayerHn player, bool paused) {
@@ -105,7 +106,8 @@ void RecordingPorts::SetPlayerControl(CriAuPlayerHn player, const char* name, fl
 }
 
 void RecordingPorts::SetPlayerVolume(CriAuPlayerHn player, float value) {
-    log.push_back("pvol " + std::to_string(FakePackageManager::IndexOf(player)) + " " + SoundVolumeText(value));
+    log.push_back("pvol " + std::to_string(FakePackageManager::IndexOf(player)) + " " +
+                  SoundVolumeText(value));
 }
 
 void RecordingPorts::UpdatePlayer(CriAuPlayerHn player) {

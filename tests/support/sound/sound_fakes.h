@@ -49,12 +49,14 @@ public:
     void Unprovided25() override {}
     int32_t GetMaxCueSheets() override { return 32; }
     int32_t GetObjectCount() override { return 16; }
-    CriAuPlayerHn GetPlayer(int32_t index) override { return index >= 0 && index < 16 ? PlayerOf(index) : nullptr; }
+    CriAuPlayerHn GetPlayer(int32_t index) override {
+        return index >= 0 && index < 16 ? PlayerOf(index) : nullptr;
+    }
 
     std::vector<ZoSePlayRequest> plays;
     std::vector<int32_t> stops;  // sound object per stop
     int32_t stopAlls = 0;
-    int32_t status[16] = {};     // reported per sound object
+    int32_t status[16] = {};               // reported per sound object
     std::map<int32_t, int32_t> cueStatus;  // by cue number, before the object's status
     std::vector<int32_t> releasedSheets;
     int32_t nextSheetId = 256;
