@@ -35,36 +35,23 @@ void DuckingStep(SoundMgr& mgr) {
     SoundMgrDucking& duck = mgr.ducking;
     if (duck.enabled == 0) return;
     const bool voice = SoundMgr_IsVoicePlaying() != 0;
-    if (duck.ducked == 0) {
-        if (voice && duck.remaining <= 0.0f) {
-            duck.ducked = 1;
-            duck.inTransition = 1;
-            duck.remaining = duck.downTime;
-        } else if (duck.inTransition != 0) {
-            const float delta = FrameTimer_GetDeltaGS();
-            duck.remaining -= delta;
-            if (duck.remaining > 0.0f) {
-                SoundMgrStepDuckedVolumes(mgr, delta * (duck.ratio / duck.restoreTime));
-            } else {
-                SoundMgrSetDuckedVolumes(mgr, 1.0f);
-                duck.inTransition = 0;
-            }
-        }
+    const bool ducked = duck.ducked != 0;
+    // A voice starting, or the last one ending, turns the packages toward the other level.
+    if (voice != ducked && duck.remaining <= 0.0f) {
+        duck.ducked = voice ? 1 : 0;
+        duck.inTransition = 1;
+        duck.remaining = voice ? duck.downTime : duck.restoreTime;
         return;
     }
-    if (!voice && duck.remaining <= 0.0f) {
-        duck.ducked = 0;
-        duck.inTransition = 1;
-        duck.remaining = duck.restoreTime;
-    } else if (duck.inTransition != 0) {
-        const float delta = FrameTimer_GetDeltaGS();
-        duck.remaining -= delta;
-        if (duck.remaining > 0.0f) {
-            SoundMgrStepDuckedVolumes(mgr, -delta * (duck.ratio / duck.downTime));
-        } else {
-            SoundMgrSetDuckedVolumes(mgr, 1.0f - duck.ratio);
-            duck.inTransition = 0;
-        }
+    if (duck.inTransition == 0) return;
+    const float delta = FrameTimer_GetDeltaGS();
+    duck.remaining -= delta;
+    if (duck.remaining > 0.0f) {
+        SoundMgrStepDuckedVolumes(
+            mgr, ducked ? -delta * (duck.ratio / duck.downTime) : delta * (duck.ratio / duck.restoreTime));
+    } else {
+        SoundMgrSetDuckedVolumes(mgr, ducked ? 1.0f - duck.ratio : 1.0f);
+        duck.inTransition = 0;
     }
 }
 
