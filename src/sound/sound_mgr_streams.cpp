@@ -1,7 +1,5 @@
 // The stream side of the sound manager: the AFS partitions, the alternating BGM pair, the BGM
 // level fade, the interrupting BGM and the jingle stream.
-#include <cmath>
-
 #include "framework/base/vo_debug.h"
 #include "framework/cri/vo_afs_manager.h"
 #include "framework/timer/vo_timer.h"

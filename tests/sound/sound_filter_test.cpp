@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/timer/vo_timer.h"
+#include "game/game_mgr_services.h"
 #include "sound/sound_filter.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_mgr_script.h"
 #include "sound_mgr_fixture.h"
+#include "support/framework/stepping_counter.h"
 
 using soundtest::SoundMgrTest;
 
@@ -48,7 +51,7 @@ TEST_F(SoundFilterTest, DefaultFiltersOfBothKinds) {
          {430, 0x60001, true},
          {439, 0x60001, false},
          {440, 0x60001, true}});
-    Run({{0, 0x60005, true}, {0, 0x60005, true}});
+    Run({{0, 0x60005, true}, {0, 0x60005, true}});  // unfiltered
 }
 
 TEST_F(SoundFilterTest, ANeverPlayedFilterAllowsAtFrameZero) {
@@ -94,12 +97,21 @@ TEST_F(SoundFilterTest, ResetInstallsFreshFilters) {
     Run({{11, 0x60000, true}, {12, 0x60000, false}});
 }
 
-TEST(SoundFilterFrames, WithoutAGameManagerTheTimerCountsFrames) {
-    // Frames only grow; a fresh one-per-N filter allows at any frame count.
-    SoundFilter_AtMostOnePerNFrame filter(1000000);
+TEST(SoundFilterFrames, WithoutAGameManagerFramesComeFromTheTimer) {
+    testsupport::SteppingCounter counter(0);
+    ASSERT_EQ(VoTimer0Init(), 1);
+    const uint64_t start = GmMgr_GetFrameCount();
+    counter.AdvanceUs(1'000'000);
+    EXPECT_EQ(GmMgr_GetFrameCount(), start + 60);
+
+    SoundFilter_AtMostOnePerNFrame filter(5);
     EXPECT_TRUE(filter.IsAllowed());
     filter.OnPlayed();
+    counter.AdvanceUs(66'000);  // 3.96 frames
     EXPECT_FALSE(filter.IsAllowed());
+    counter.AdvanceUs(18'000);  // 5.04 frames
+    EXPECT_TRUE(filter.IsAllowed());
+    filter.OnPlayed();
     filter.Reset();
     EXPECT_TRUE(filter.IsAllowed());
 }

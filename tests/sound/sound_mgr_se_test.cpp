@@ -49,11 +49,10 @@ TEST_F(SoundMgrTest, AllocationUsedFlagsAndTheKeptPortsOfStopAll) {
     SoundMgr_PlayVoice(0xC0001, 1.0f);
     EXPECT_EQ(SoundMgr_GetVoiceCount(), 1);
     SoundMgr_StopAll(0);
-    Lines expectedStops;
-    for (int32_t port = 0; port < 16; ++port)
-        if (port != 0 && port != 11)
-            EXPECT_NE(std::find(m_Package.stops.begin(), m_Package.stops.end(), port), m_Package.stops.end())
-                << port;
+    for (int32_t port = 1; port < 16; ++port) {
+        if (port == 11) continue;
+        EXPECT_EQ(std::count(m_Package.stops.begin(), m_Package.stops.end(), port), 1) << port;
+    }
     EXPECT_EQ(std::count(m_Package.stops.begin(), m_Package.stops.end(), 0), 0);
     EXPECT_EQ(std::count(m_Package.stops.begin(), m_Package.stops.end(), 11), 0);
     EXPECT_EQ(m_Package.stops.size(), 14u);
