@@ -49,7 +49,8 @@ void EntityNodeBinder::UpdateWorldMatrix() {
         m_Entity->GetNodeMatrix(&bone, m_NodeIndex, 1);
         KaMatrix candidate;
         // The bone first, then the parent's world.
-        xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&candidate), reinterpret_cast<const XwMatrix*>(&parent->GetWorldMatrix()),
+        xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&candidate),
+                         reinterpret_cast<const XwMatrix*>(&parent->GetWorldMatrix()),
                          reinterpret_cast<const XwMatrix*>(&bone));
         // Word by word, so an unchanged bone leaves the subtree alone.
         if (std::memcmp(&candidate, &m_PreviousParentMatrix, sizeof(candidate)) != 0) {

@@ -13,7 +13,8 @@ class EntityNodeBinder : public SceneNode {
 public:
     // Under the entity's node.
     EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const KaMatrix& local);
-    EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const KaVector& position, const SceneNodeRotation& rotation);
+    EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const KaVector& position,
+                     const SceneNodeRotation& rotation);
 
     void GetParentWorldMatrix(KaMatrix* out) const override;
     // Takes the bone's matrix; the subtree is dirtied only when one of its 16 words changed.

@@ -11,7 +11,8 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Roll, then pitch, then yaw; rows scaled by (sx, sy, sz); translation kept.
-D3DXMATRIX RollPitchYaw(float pitch, float yaw, float roll, float sx = 1.0f, float sy = 1.0f, float sz = 1.0f) {
+D3DXMATRIX RollPitchYaw(float pitch, float yaw, float roll, float sx = 1.0f, float sy = 1.0f,
+                        float sz = 1.0f) {
     D3DXMATRIX m;
     D3DXMatrixRotationYawPitchRoll(&m, yaw, pitch, roll);
     const float scale[3] = {sx, sy, sz};
@@ -30,9 +31,11 @@ TEST(MatrixGetYawPitchRoll, InvertsRollPitchYawRotations) {
     };
     const Case cases[] = {
         // Yaw just below pi: the range is (-pi, pi].
-        {0.0f, 0.0f, 0.0f, 1, 1, 1},          {0.5f, 0.0f, 0.0f, 1, 1, 1},     {0.0f, 1.2f, 0.0f, 1, 1, 1},
-        {0.0f, 0.0f, -2.0f, 1, 1, 1},         {-1.1f, 2.9f, 0.7f, 1, 1, 1},    {1.4f, -3.0f, -1.5f, 1, 1, 1},
-        {0.3f, 3.1415925f, 0.2f, 1, 1, 1},           {0.25f, -0.75f, 1.25f, 2, 3, 4}, {-0.6f, 2.0f, -2.5f, 0.5f, 8, 0.5f},
+        {0.0f, 0.0f, 0.0f, 1, 1, 1},         {0.5f, 0.0f, 0.0f, 1, 1, 1},
+        {0.0f, 1.2f, 0.0f, 1, 1, 1},         {0.0f, 0.0f, -2.0f, 1, 1, 1},
+        {-1.1f, 2.9f, 0.7f, 1, 1, 1},        {1.4f, -3.0f, -1.5f, 1, 1, 1},
+        {0.3f, 3.1415925f, 0.2f, 1, 1, 1},   {0.25f, -0.75f, 1.25f, 2, 3, 4},
+        {-0.6f, 2.0f, -2.5f, 0.5f, 8, 0.5f},
     };
     for (const Case& c : cases) {
         const D3DXMATRIX m = RollPitchYaw(c.pitch, c.yaw, c.roll, c.sx, c.sy, c.sz);

@@ -66,7 +66,8 @@ protected:
     EntityNodeBinder* Bind(int32_t nodeIndex, const KaMatrix& local) {
         auto* binder = new EntityNodeBinder(m_Entity, nodeIndex, local);
         binder->Release();
-        binder->GetTransformChangedSignal().Connect(K::UTILITY::Delegate0<void>(&m_Changes, &CountingListener::Fire));
+        binder->GetTransformChangedSignal().Connect(
+            K::UTILITY::Delegate0<void>(&m_Changes, &CountingListener::Fire));
         return binder;
     }
 

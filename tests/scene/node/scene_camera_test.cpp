@@ -71,7 +71,6 @@ TEST_F(SceneCameraTest, AChildOfTheCameraNodeSitsAtTheCameraPosition) {
     ASSERT_EQ(CamCtrlMgr_GetCameraPos(&position), 1);
     ExpectAt(hung, position, "game camera");
     EXPECT_NEAR(position.x, 3.0f, 1e-3f);
-
 }
 
 TEST_F(SceneCameraTest, PausedFramesKeepTheLastPose) {
@@ -108,7 +107,8 @@ TEST(SceneCameraAbsent, WithoutCamerasTheNodesKeepTheirMatrix) {
     ASSERT_NE(SceneMgr_Create(new MlTask(&tasks)), nullptr);
     KaMatrix placed = CameraTestIdentity();
     placed.m[12] = 42.0f;
-    for (SceneNode* node : {SceneMgr_GetCameraNode(), SceneMgr_GetUICameraNode()}) node->SetLocalMatrix(placed);
+    for (SceneNode* node : {SceneMgr_GetCameraNode(), SceneMgr_GetUICameraNode()})
+        node->SetLocalMatrix(placed);
     tasks.RunMain();
     for (SceneNode* node : {SceneMgr_GetCameraNode(), SceneMgr_GetUICameraNode()})
         EXPECT_EQ(node->GetWorldMatrix().m[12], 42.0f);

@@ -2,20 +2,20 @@
 // and draw flags, kept banks, scene resets and the stage script.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <set>
-#include <vector>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "app/pause_mgr.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
-#include "game/script_mgr.h"
 #include "game/script_globals.h"
+#include "game/script_mgr.h"
 #include "scene/mgr/scene_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -64,7 +64,8 @@ protected:
     }
     // A recording object on a new node under parent (the root when null).
     SceneNode* Recorded(const char* name, SceneNode* parent = nullptr) {
-        SceneNode* node = new SceneNode(parent != nullptr ? parent : SceneMgr_GetRootNode(), MgrTestIdentity());
+        SceneNode* node =
+            new SceneNode(parent != nullptr ? parent : SceneMgr_GetRootNode(), MgrTestIdentity());
         auto* obj = new RecordingSceneObj(name, &m_Log);
         node->Attach(obj);
         obj->Release();
@@ -91,10 +92,11 @@ TEST_F(SceneMgrTest, LateMainRunsAfterTheChildManagersMain) {
     SceneNode* moved = Recorded("moved");
     child->action = [moved] { moved->SetPosition(KaVector{3.0f, 0.0f, 0.0f, 1.0f}); };
     Frame();
-    const SceneHookLog expected = {"a.Pre",      "moved.Pre",      "a.PreMain",  "a.Main",      "a.PostMain",
-                                   "moved.PreMain", "moved.Main",  "moved.PostMain", "childtask.Main",
-                                   "a.LateMain", "moved.LateMain", "a.PreDraw",  "a.Draw",      "a.PostDraw",
-                                   "moved.PreDraw", "moved.Draw",  "moved.PostDraw", "a.Post",  "moved.Post"};
+    const SceneHookLog expected = {"a.Pre",          "moved.Pre",     "a.PreMain",      "a.Main",
+                                   "a.PostMain",     "moved.PreMain", "moved.Main",     "moved.PostMain",
+                                   "childtask.Main", "a.LateMain",    "moved.LateMain", "a.PreDraw",
+                                   "a.Draw",         "a.PostDraw",    "moved.PreDraw",  "moved.Draw",
+                                   "moved.PostDraw", "a.Post",        "moved.Post"};
     EXPECT_EQ(m_Log, expected);
     // LateMain refreshed what the child manager moved.
     EXPECT_EQ(moved->GetWorldMatrix().m[12], 3.0f);
@@ -161,8 +163,11 @@ TEST_F(SceneMgrTest, PaletteColoursAndDrawFlags) {
     EXPECT_EQ(SceneMgr_GetDrawFlag(3), -1);
 }
 
+int32_t s_RootsDestroyed = 0;
+
 TEST_F(SceneMgrTest, ResetGivesANewTreeAndReleasesWhatHungOnTheOldOne) {
-    SceneNode* oldRoot = SceneMgr_GetRootNode();
+    s_RootsDestroyed = 0;
+    SceneMgr_GetRootNode()->GetDestroySignal().Connect(K::UTILITY::Delegate0<void>(+[] { ++s_RootsDestroyed; }));
     SceneNode* oldCamera = SceneMgr_GetCameraNode();
     Recorded("onRoot");
     Recorded("onCamera", oldCamera);
@@ -172,7 +177,11 @@ TEST_F(SceneMgrTest, ResetGivesANewTreeAndReleasesWhatHungOnTheOldOne) {
     SceneMgr_ResetScene();
     EXPECT_EQ(m_Log, (SceneHookLog{"onCamera.destroyed", "onRoot.destroyed"}));
     ASSERT_NE(SceneMgr_GetRootNode(), nullptr);
-    EXPECT_NE(SceneMgr_GetRootNode(), oldRoot);
+    // The allocator may hand the old address out again: the old root's destruction and the new
+    // root's content tell the trees apart.
+    EXPECT_EQ(s_RootsDestroyed, 1);
+    EXPECT_EQ(SceneMgr_GetRootNode()->FindByObjectName("onRoot"), nullptr);
+    EXPECT_EQ(SceneMgr_GetRootNode()->GetChildCount(), 2);
     EXPECT_EQ(SceneMgr_GetCameraNode()->GetParent(), SceneMgr_GetRootNode());
     EXPECT_EQ(SceneMgr_GetUICameraNode()->GetParent(), SceneMgr_GetRootNode());
     EXPECT_NE(SceneMgr_GetCameraNode()->GetObject(), nullptr);

@@ -86,7 +86,8 @@ TEST(SceneNodeLocal, PositionSetAfterAMatrixKeepsTheMatrixRotation) {
     SceneNode node(nullptr, RotatedAndMoved(rotation, 1.0f, 2.0f, 3.0f));
     node.SetPosition(KaVector{7.0f, 8.0f, 9.0f, 1.0f});
     // The angles went through whole units, so the rebuilt rotation is close, not exact.
-    ExpectMatrixNear(node.GetLocalMatrix(), RotatedAndMoved(rotation, 7.0f, 8.0f, 9.0f), 5e-4f, "position set");
+    ExpectMatrixNear(node.GetLocalMatrix(), RotatedAndMoved(rotation, 7.0f, 8.0f, 9.0f), 5e-4f,
+                     "position set");
     EXPECT_EQ(node.GetLocalMatrix().m[12], 7.0f);
     EXPECT_EQ(node.GetLocalMatrix().m[14], 9.0f);
 }
@@ -95,7 +96,8 @@ TEST(SceneNodeLocal, RotationSetAfterAMatrixKeepsTheMatrixPosition) {
     SceneNode node(nullptr, RotatedAndMoved(SceneNodeRotation{0x300, 0, 0}, -4.5f, 6.25f, 100.0f));
     const SceneNodeRotation rotation{0, 0x4000, 0};
     node.SetRotation(rotation);
-    ExpectMatrixNear(node.GetLocalMatrix(), RotatedAndMoved(rotation, -4.5f, 6.25f, 100.0f), 1e-6f, "rotation set");
+    ExpectMatrixNear(node.GetLocalMatrix(), RotatedAndMoved(rotation, -4.5f, 6.25f, 100.0f), 1e-6f,
+                     "rotation set");
     const KaVector& p = node.GetPosition();
     EXPECT_EQ(p.x, -4.5f);
     EXPECT_EQ(p.z, 100.0f);
@@ -104,8 +106,13 @@ TEST(SceneNodeLocal, RotationSetAfterAMatrixKeepsTheMatrixPosition) {
 
 TEST(SceneNodeLocal, RotationReadFromAMatrixRoundTrips) {
     const SceneNodeRotation cases[] = {
-        {0, 0, 0},        {0x1000, 0, 0},      {0, 0x2000, 0},      {0, 0, 0x3000},
-        {0x0C00, 0x5000, 0x9000}, {0xF000, 0x8800, 0x0100}, {0x3000, 0xC000, 0xE000},
+        {0, 0, 0},
+        {0x1000, 0, 0},
+        {0, 0x2000, 0},
+        {0, 0, 0x3000},
+        {0x0C00, 0x5000, 0x9000},
+        {0xF000, 0x8800, 0x0100},
+        {0x3000, 0xC000, 0xE000},
     };
     for (const SceneNodeRotation& r : cases) {
         SceneNode node(nullptr, RotatedAndMoved(r, 0.0f, 0.0f, 0.0f));
@@ -114,7 +121,7 @@ TEST(SceneNodeLocal, RotationReadFromAMatrixRoundTrips) {
         EXPECT_LE(AngleDistance(got.x, r.x), 2) << label;
         EXPECT_LE(AngleDistance(got.y, r.y), 2) << label;
         EXPECT_LE(AngleDistance(got.z, r.z), 2) << label;
-        }
+    }
 }
 
 TEST(SceneNodeLocal, PositionAndRotationConstructorBuildsTheMatrixOnDemand) {

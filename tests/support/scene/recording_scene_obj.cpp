@@ -16,7 +16,8 @@ std::vector<std::string> HooksNamed(const SceneHookLog& log, const std::string& 
     std::vector<std::string> out;
     const std::string suffix = "." + hook;
     for (const std::string& entry : log) {
-        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (entry.size() > suffix.size() &&
+            entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(entry);
     }
     return out;
