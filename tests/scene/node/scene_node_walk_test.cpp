@@ -53,10 +53,12 @@ protected:
 };
 
 TEST_F(SceneWalkTest, OneFrameVisitsHooksInPhaseAndChildOrder) {
-    SceneNode* a = AddRecorded(m_Root, "a", &m_Log);
+    RecordingSceneObj* aObj = nullptr;
+    SceneNode* a = AddRecorded(m_Root, "a", &m_Log, &aObj);
     AddRecorded(a, "a1", &m_Log);
     AddRecorded(m_Root, "b", &m_Log);
     RunFrame(m_Root);
+    EXPECT_EQ(aObj->HookNodes(), std::vector<SceneNode*>(9, a)) << "every hook of a came with its node";
     const std::vector<std::string> expected = {
         "a.Pre",      "a1.Pre",      "b.Pre",                                               //
         "a.PreMain",  "a.Main",      "a1.PreMain", "a1.Main", "a1.PostMain", "a.PostMain",  //

@@ -8,6 +8,7 @@ RecordingSceneObj::~RecordingSceneObj() {
 
 void RecordingSceneObj::Hook(const char* hook) {
     if (m_Log != nullptr) m_Log->push_back(GetObjectName() + "." + hook);
+    m_HookNodes.push_back(GetNode());
     if (m_RemoveOn == hook) RemoveFromScene();
     if (m_Action && m_ActionHook == hook) m_Action();
 }
