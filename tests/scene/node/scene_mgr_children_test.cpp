@@ -37,8 +37,9 @@ TEST_F(SceneMgrChildrenTest, ChildManagersAreCreatedInOrderUnderTheSceneManager)
     EXPECT_EQ(g_SceneMgr, mgr);
     std::vector<MlTask*> children;
     for (MlTask* t = mgr->GetFirstChild(); t != nullptr; t = t->GetNextSibling()) children.push_back(t);
-    const std::vector<MlTask*> expected = {g_EnemyMgr,         g_CBackgroundMgr,   g_BreakableObjMgr, g_FragmentMgr,
-                                           g_ArticleObjectMgr, g_EngineSoundMgr,   g_PlixEffectMgr};
+    const std::vector<MlTask*> expected = {g_EnemyMgr,     g_CBackgroundMgr,   g_BreakableObjMgr,
+                                           g_FragmentMgr,  g_ArticleObjectMgr, g_EngineSoundMgr,
+                                           g_PlixEffectMgr};
     EXPECT_EQ(children, expected);
     for (MlTask* child : children) EXPECT_NE(child, nullptr);
 

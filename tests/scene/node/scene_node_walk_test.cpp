@@ -23,7 +23,8 @@ KaMatrix WalkIdentity() {
 
 // A node under parent with a recording object; the node's reference stays with the parent's
 // link and the object's with the node.
-SceneNode* AddRecorded(SceneNode* parent, const char* name, SceneHookLog* log, RecordingSceneObj** object = nullptr) {
+SceneNode* AddRecorded(SceneNode* parent, const char* name, SceneHookLog* log,
+                       RecordingSceneObj** object = nullptr) {
     SceneNode* node = new SceneNode(parent, WalkIdentity());
     RecordingSceneObj* obj = new RecordingSceneObj(name, log);
     node->Attach(obj);
@@ -52,17 +53,19 @@ protected:
 };
 
 TEST_F(SceneWalkTest, OneFrameVisitsHooksInPhaseAndChildOrder) {
-    SceneNode* a = AddRecorded(m_Root, "a", &m_Log);
+    RecordingSceneObj* aObj = nullptr;
+    SceneNode* a = AddRecorded(m_Root, "a", &m_Log, &aObj);
     AddRecorded(a, "a1", &m_Log);
     AddRecorded(m_Root, "b", &m_Log);
     RunFrame(m_Root);
+    EXPECT_EQ(aObj->HookNodes(), std::vector<SceneNode*>(9, a)) << "every hook of a came with its node";
     const std::vector<std::string> expected = {
-        "a.Pre",      "a1.Pre",      "b.Pre",                                                  //
-        "a.PreMain",  "a.Main",      "a1.PreMain", "a1.Main", "a1.PostMain", "a.PostMain",     //
-        "b.PreMain",  "b.Main",      "b.PostMain",                                             //
-        "a.LateMain", "a1.LateMain", "b.LateMain",                                             //
-        "a.PreDraw",  "a.Draw",      "a1.PreDraw", "a1.Draw", "a1.PostDraw", "a.PostDraw",     //
-        "b.PreDraw",  "b.Draw",      "b.PostDraw",                                             //
+        "a.Pre",      "a1.Pre",      "b.Pre",                                               //
+        "a.PreMain",  "a.Main",      "a1.PreMain", "a1.Main", "a1.PostMain", "a.PostMain",  //
+        "b.PreMain",  "b.Main",      "b.PostMain",                                          //
+        "a.LateMain", "a1.LateMain", "b.LateMain",                                          //
+        "a.PreDraw",  "a.Draw",      "a1.PreDraw", "a1.Draw", "a1.PostDraw", "a.PostDraw",  //
+        "b.PreDraw",  "b.Draw",      "b.PostDraw",                                          //
         "a.Post",     "a1.Post",     "b.Post"};
     EXPECT_EQ(m_Log, expected);
 }
@@ -73,8 +76,8 @@ TEST_F(SceneWalkTest, RemovedFromMainIsReleasedInTheSameParentPass) {
     AddRecorded(m_Root, "b", &m_Log);
     a->RemoveOnHook("Main");
     m_Root->Main();
-    const std::vector<std::string> expected = {"a.PreMain", "a.Main", "a.destroyed", "b.PreMain", "b.Main",
-                                               "b.PostMain"};
+    const std::vector<std::string> expected = {"a.PreMain", "a.Main", "a.destroyed",
+                                               "b.PreMain", "b.Main", "b.PostMain"};
     EXPECT_EQ(m_Log, expected);
     EXPECT_EQ(m_Root->GetChildCount(), 1);
 }
@@ -109,7 +112,8 @@ TEST_F(SceneWalkTest, DeadSubtreeGetsNoHooksAndIsTornDownFromTheLeaves) {
     m_Root->Post();
     EXPECT_TRUE(m_Log.empty());
     m_Root->Main();
-    EXPECT_EQ(m_Log, (std::vector<std::string>{"a11.destroyed", "a1.destroyed", "a2.destroyed", "a.destroyed"}));
+    EXPECT_EQ(m_Log,
+              (std::vector<std::string>{"a11.destroyed", "a1.destroyed", "a2.destroyed", "a.destroyed"}));
 }
 
 TEST_F(SceneWalkTest, RemovingTwiceIsHarmlessAndDetachedRemovalDoesNothing) {
@@ -146,7 +150,8 @@ TEST_F(SceneWalkTest, ObjectDiesWithItsNodeAndListenersRunOnceBeforeTheNameIsFre
     RecordingSceneObj* a = nullptr;
     AddRecorded(m_Root, "a", &m_Log, &a);
     watched = a;
-    a->GetOnDestroySignal().Connect(K::UTILITY::Delegate0<void>(+[] { names->push_back(watched->GetObjectName()); }));
+    a->GetOnDestroySignal().Connect(
+        K::UTILITY::Delegate0<void>(+[] { names->push_back(watched->GetObjectName()); }));
     EXPECT_EQ(a->GetRefCount(), 1);
     a->RemoveFromScene();
     m_Root->Main();

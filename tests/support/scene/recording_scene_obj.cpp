@@ -8,6 +8,7 @@ RecordingSceneObj::~RecordingSceneObj() {
 
 void RecordingSceneObj::Hook(const char* hook) {
     if (m_Log != nullptr) m_Log->push_back(GetObjectName() + "." + hook);
+    m_HookNodes.push_back(GetNode());
     if (m_RemoveOn == hook) RemoveFromScene();
     if (m_Action && m_ActionHook == hook) m_Action();
 }
@@ -16,7 +17,8 @@ std::vector<std::string> HooksNamed(const SceneHookLog& log, const std::string& 
     std::vector<std::string> out;
     const std::string suffix = "." + hook;
     for (const std::string& entry : log) {
-        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (entry.size() > suffix.size() &&
+            entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(entry);
     }
     return out;

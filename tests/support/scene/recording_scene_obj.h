@@ -1,5 +1,6 @@
-// A scene object that appends every hook it receives, with its name, to a shared log, and can be
-// told to leave the scene from one of its hooks.
+// A scene object that appends every hook it receives, with its name, to a shared log and keeps
+// the node it was attached to at each hook; it can be told to leave the scene, or run an action,
+// from one of its hooks.
 #pragma once
 
 #include <functional>
@@ -35,9 +36,13 @@ public:
         m_Action = std::move(action);
     }
 
+    // The object's node at each logged hook, in order.
+    const std::vector<SceneNode*>& HookNodes() const { return m_HookNodes; }
+
 private:
     void Hook(const char* hook);
 
+    std::vector<SceneNode*> m_HookNodes;
     SceneHookLog* m_Log;
     std::string m_RemoveOn;
     std::string m_ActionHook;

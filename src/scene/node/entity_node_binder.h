@@ -1,0 +1,35 @@
+// EntityNodeBinder: a scene node hung on one model node (bone) of an entity. Its parent transform
+// is the bone's current pose matrix, then the parent node's world matrix, so weapons, effects and
+// parts follow the bone.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/node/scene_node.h"
+
+class EntityObj;
+
+class EntityNodeBinder : public SceneNode {
+public:
+    // Under the entity's node.
+    EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const KaMatrix& local);
+    EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const KaVector& position,
+                     const SceneNodeRotation& rotation);
+
+    void GetParentWorldMatrix(KaMatrix* out) const override;
+    // Takes the bone's matrix; the subtree is dirtied only when one of its 16 words changed.
+    // Without a parent or an entity the previous parent matrix stays.
+    void UpdateWorldMatrix() override;
+
+    // Effective from the next update.
+    void SetEntity(EntityObj* entity) { m_Entity = entity; }
+    void SetNodeIndex(int32_t nodeIndex) { m_NodeIndex = nodeIndex; }
+    EntityObj* GetEntity() const { return m_Entity; }
+    int32_t GetNodeIndex() const { return m_NodeIndex; }
+
+private:
+    EntityObj* m_Entity;
+    int32_t m_NodeIndex;
+    KaMatrix m_ParentMatrix;
+    KaMatrix m_PreviousParentMatrix;
+};
