@@ -118,6 +118,16 @@ TEST_F(SoundMgrLayersTest, MusicAndABankedSoundEffectReachTheMix) {
     MixEnergy(8192);  // what the outputs had queued
     EXPECT_LT(MixEnergy(2048), 1e-9);
 
+    // The jingle's default stop of one frame mutes the stream and leaves it running.
+    SoundMgr_ScriptPlayJingle(0x20000);
+    EXPECT_GT(MixEnergy(4096), 1.0);
+    SoundMgr_ScriptStopJingle();
+    MixEnergy(1024);
+    EXPECT_EQ(ZoAdxPort_GetVolume(SOUND_MGR_JINGLE_STREAM, -1), 0.0f);
+    EXPECT_EQ(ZoAdxPort_GetStatus(SOUND_MGR_JINGLE_STREAM), ZO_ADX_STATUS_PLAYING);
+    SoundMgr_StopStream(SOUND_MGR_JINGLE_STREAM);
+    MixEnergy(8192);
+
     ASSERT_EQ(SoundMgr_LoadBank(kLayersBank, nullptr, 0, 0), 1);
     const int32_t sheet = SoundMgr_GetCueSheetId(2);
     EXPECT_NE(sheet, 0);
