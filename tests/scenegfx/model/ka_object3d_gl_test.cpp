@@ -56,6 +56,8 @@ protected:
         KaEnvSetSortManager(m_Sorter.get());
         m_Env = new KaEnv(8);
         KaSetCurrentEnv(m_Env);
+        // The environment's attribute block decides culling and lighting when its entries draw.
+        m_Env->CopyAttrOnWrite()->flags0 |= KA_ATTR_CULL_OFF | KA_ATTR_UNLIT;
         m_Culling = KaGetCullingEnable();
         KaSetCullingEnable(0);
         m_Flags = KaGetDrawFlags();
