@@ -203,25 +203,9 @@ std::vector<uint8_t> LightMotionContainer(uint32_t type, const std::vector<uint3
     w.Zeros(68 - 24 - 4 * static_cast<uint32_t>(fields.size()));
     w.EndChunk();
     w.BeginChunk("XZML");
-    w.U32(XW_MOTION_LIGHT | XW_WRAP_CLAMP);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.I32(intensityChannel != 0 ? 1 : 0);
-    w.Ptr("channels");
-    w.Label("channels");
-    if (intensityChannel != 0) {
-        // Intensity keys (0, 2) and (10, 4), linear and clamped.
-        w.U32(intensityChannel);
-        w.U32(XW_KEY_LINEAR | XW_WRAP_CLAMP);
-        w.I32(0);
-        for (float f : {0.0f, 10.0f, 0.0f, 10.0f}) w.F32(f);
-        w.U32(2);
-        w.U32(0);
-        w.Ptr("keys");
-        w.Label("keys");
-        w.Key(testsupport::kKeyFloat, {0.0, 2.0});
-        w.Key(testsupport::kKeyFloat, {10.0, 4.0});
-    }
+    testsupport::WriteClampedMotionHeader(w, XW_MOTION_LIGHT, intensityChannel != 0 ? 1 : 0);
+    // Intensity keys (0, 2) and (10, 4).
+    if (intensityChannel != 0) testsupport::WriteFloatChannel(w, intensityChannel, 2.0f, 4.0f);
     w.EndChunk();
     return w.Build();
 }

@@ -533,4 +533,26 @@ std::vector<uint8_t> MakeNodeMotion() {
     return w.Build();
 }
 
+void WriteClampedMotionHeader(XwContainerWriter& w, uint32_t kind, int32_t channels) {
+    w.U32(kind | 0x20000u);  // clamped wrap
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.I32(channels);
+    w.Ptr("channels");
+    w.Label("channels");
+}
+
+void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b) {
+    w.U32(target);
+    w.U32(2u | 0x20000u);  // linear keys, clamped
+    w.I32(0);
+    for (float f : {0.0f, 10.0f, 0.0f, 10.0f}) w.F32(f);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("keys");
+    w.Label("keys");
+    w.Key(kKeyFloat, {0.0, a});
+    w.Key(kKeyFloat, {10.0, b});
+}
+
 }  // namespace testsupport

@@ -145,6 +145,13 @@ struct SkinnedModelOptions {
 uint32_t SkinnedFormat(const SkinnedModelOptions& options);
 std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& options);
 
+// A camera or light motion chunk's header: the motion word kind | clamp over frames 0 to 10 and
+// the channel count, its channels to follow at the label "channels".
+void WriteClampedMotionHeader(XwContainerWriter& w, uint32_t kind, int32_t channels);
+// One channel of the given target with float keys (0, a), (10, b), linear, clamped over frames
+// 0 to 10; its keys at the label "keys".
+void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b);
+
 // A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
 // translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float
 // keys, Hermite), each with two keys at frames 0 and 30.
