@@ -394,15 +394,8 @@ TEST_F(KaCameraTest, DamagedAndTruncatedContainersAreRefused) {
     std::mt19937 random(35);
     testsupport::PrintCapture quiet;
     for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> bytes = good;
         const bool truncate = round % 3 == 0;
-        if (truncate) {
-            bytes.resize(random() % good.size());
-        } else {
-            const int damages = 1 + static_cast<int>(random() % 4);
-            for (int d = 0; d < damages; ++d)
-                bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
-        }
+        const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
         testsupport::ReportRecorder reports;
         KaCamera* c = new KaCamera(bytes.data(), bytes.size());
         KaCameraMotion* m = new KaCameraMotion(bytes.data(), bytes.size());

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "scenegfx/math/ka_math_types.h"
@@ -315,6 +316,36 @@ TEST_F(KaLightTest, ApplyMotionNeedsAReadyMotion) {
     EXPECT_EQ(light->ApplyMotion(motion), 0);
     EXPECT_EQ(light->ApplyMotion(nullptr), 0);
     EXPECT_EQ(std::memcmp(&before, light->GetRecord(), sizeof before), 0);
+}
+
+// Damaged and truncated light motions are refused when they are made, or give a light that
+// stays usable; nothing reads outside the container.
+TEST_F(KaLightTest, DamagedLightMotionsAreRefusedOrHarmless) {
+    std::vector<uint32_t> spot = Floats({1.0f, 2.0f, 3.0f, 0.0f, -1.0f, 0.0f});
+    spot.push_back(300);
+    spot.push_back(600);
+    const std::vector<uint8_t> good = LightMotionContainer(4, spot, 0x2000000u);
+    std::mt19937 random(38);
+    testsupport::PrintCapture quiet;
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const bool truncate = round % 4 == 0;
+        const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
+        auto* motion = new KaLightMotion(bytes.data(), bytes.size());
+        m_Release.push_back(motion);
+        if (truncate) EXPECT_FALSE(motion->IsReady()) << round;
+        if (!motion->IsReady()) {
+            ++refused;
+            continue;
+        }
+        KaLight* light = NewLight();
+        for (float frame : {0.0f, 5.0f, 20.0f}) {
+            motion->SetFrame(frame);
+            const int32_t result = light->ApplyMotion(motion);
+            EXPECT_TRUE(result == 0 || result == 1) << round;
+        }
+    }
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace

@@ -555,4 +555,16 @@ void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b) 
     w.Key(kKeyFloat, {10.0, b});
 }
 
+std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate) {
+    std::vector<uint8_t> bytes = good;
+    if (truncate) {
+        bytes.resize(random() % good.size());
+    } else {
+        const int damages = 1 + static_cast<int>(random() % 4);
+        for (int d = 0; d < damages; ++d)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
+    }
+    return bytes;
+}
+
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,10 @@ struct SkinnedModelOptions {
 };
 uint32_t SkinnedFormat(const SkinnedModelOptions& options);
 std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& options);
+
+// A copy of a valid image for the seeded mutation tests: cut to a random length when truncate is
+// set, else with one to four bytes overwritten (a third of them with 0xFF).
+std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate);
 
 // A camera or light motion chunk's header: the motion word kind | clamp over frames 0 to 10 and
 // the channel count, its channels to follow at the label "channels".
