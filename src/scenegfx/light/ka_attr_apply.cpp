@@ -13,9 +13,6 @@
 
 namespace {
 
-// The graphics library's depth functions (its own coding).
-constexpr DWORD kAttrDepthLessEqual = 515;
-constexpr DWORD kAttrDepthAlways = 519;
 // Pass kinds of the draw-group mask's low three bits.
 constexpr uint32_t kAttrOpaquePass = 5;
 constexpr uint32_t kAttrTranslucentPass = 2;
@@ -51,7 +48,7 @@ void AttrApplyDepth(const KaAttr& a) {
     const bool translucent = pass == kAttrTranslucentPass;
     const bool writeOff = (translucent && a.depthWriteOff[2] != 0) || (opaque && a.depthWriteOff[0] != 0);
     const bool always = (translucent && a.depthTestOn[2] == 0) || (opaque && a.depthTestOn[0] == 0);
-    xwSetDepthTest(1, always ? kAttrDepthAlways : kAttrDepthLessEqual, writeOff ? 0 : 1);
+    xwSetDepthTest(1, always ? XW_COMPARE_ALWAYS : XW_COMPARE_LEQUAL, writeOff ? 0 : 1);
     xwPrimSetDepthEnable(always ? 0 : 1);
     KaModifyDrawFlags(~kAttrDrawDepthWriteOff, ~0u, writeOff ? kAttrDrawDepthWriteOff : 0u, 0u);
 }

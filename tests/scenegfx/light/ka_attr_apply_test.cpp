@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/env/ka_layer_draw_state.h"
 #include "scenegfx/env/ka_shadow_stage.h"
 #include "scenegfx/light/ka_attr.h"
 #include "scenegfx/render/ka_render_state.h"
@@ -127,6 +128,18 @@ TEST_F(KaAttrApplyTest, DepthStatesFollowThePass) {
             EXPECT_EQ(r->plainSwitches[i], c.testOn[i]) << c.name << i;
         }
     }
+}
+
+TEST_F(KaAttrApplyTest, LayerResetBringsBackLessEqualDepthWithWrites) {
+    SetPass(kOpaquePass);
+    KaAttr a;
+    a.depthWriteOff[0] = 1;
+    a.depthTestOn[0] = 0;
+    a.Apply();
+    ASSERT_EQ(DeviceState(D3DRS_ZFUNC), DWORD(D3DCMP_ALWAYS));
+    KaResetLayerGraphicsState();
+    EXPECT_EQ(DeviceState(D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(DeviceState(D3DRS_ZWRITEENABLE), DWORD(TRUE));
 }
 
 TEST_F(KaAttrApplyTest, StencilWordsGoToTheRecord) {
