@@ -32,13 +32,12 @@ public:
     // As Load, without loading the records or the view matrix.
     void Enable(uint32_t mask) const;
 
-private:
-    void Apply(const KaMatrix* view, uint32_t mask, bool load) const;
-
-public:
     uint32_t lightMask;
     KaLight* ambient;
     uint32_t unusedWord;
     KaLight* lights[KA_ENV_LIGHT_SLOTS];
     int32_t shaderSlots[KA_ENV_LIGHT_SLOTS];
+
+private:
+    void Apply(const KaMatrix* view, uint32_t mask, bool load) const;
 };
