@@ -231,7 +231,7 @@ TEST_F(KaAttrApplyTest, FlagBitsReachTheDrawFlags) {
         const uint64_t flags = KaGetDrawFlags();
         const uint32_t low = uint32_t(flags), high = uint32_t(flags >> 32);
         EXPECT_EQ(low & kDriven, c.wantLow) << std::hex << c.flags0;
-        EXPECT_EQ(low & ~kDriven & ~0x4u, 0x0C00F31Fu & ~0x4u | 0xF0000u) << std::hex << c.flags0;
+        EXPECT_EQ(low & ~kDriven & ~0x4u, (0x0C00F31Fu & ~0x4u) | 0xF0000u) << std::hex << c.flags0;
         EXPECT_EQ(high, 0xF3FFFFFFu | c.wantHigh) << std::hex << c.flags1;
     }
 

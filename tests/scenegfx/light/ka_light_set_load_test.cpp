@@ -80,10 +80,18 @@ TEST_F(KaLightSetLoadTest, LoadEnablesTheMaskedLightsInTheirShaderSlots) {
         set.Load(&view, c.mask);
         const std::vector<int32_t>& want = c.enables;  // word 0 is never touched
         EXPECT_EQ(Enables(), want) << c.name;
-        if (want[3] == 1) EXPECT_FLOAT_EQ(RecordX(3), 1.0f) << c.name;
-        if (want[4] == 1) EXPECT_FLOAT_EQ(RecordX(4), 4.0f) << c.name;
-        if (want[5] == 1) EXPECT_FLOAT_EQ(RecordX(5), 6.0f) << c.name;
-        if (want[1] == 1) EXPECT_FLOAT_EQ(KaGetRenderLightBlock()->records[1].colour[2], 0.4f) << c.name;
+        if (want[3] == 1) {
+            EXPECT_FLOAT_EQ(RecordX(3), 1.0f) << c.name;
+        }
+        if (want[4] == 1) {
+            EXPECT_FLOAT_EQ(RecordX(4), 4.0f) << c.name;
+        }
+        if (want[5] == 1) {
+            EXPECT_FLOAT_EQ(RecordX(5), 6.0f) << c.name;
+        }
+        if (want[1] == 1) {
+            EXPECT_FLOAT_EQ(KaGetRenderLightBlock()->records[1].colour[2], 0.4f) << c.name;
+        }
         EXPECT_EQ(std::memcmp(&xwGetEyeLights()->m_View, &view, sizeof view), 0) << c.name;
     }
 }

@@ -333,7 +333,9 @@ TEST_F(KaLightTest, DamagedLightMotionsAreRefusedOrHarmless) {
         const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
         auto* motion = new KaLightMotion(bytes.data(), bytes.size());
         m_Release.push_back(motion);
-        if (truncate) EXPECT_FALSE(motion->IsReady()) << round;
+        if (truncate) {
+            EXPECT_FALSE(motion->IsReady()) << round;
+        }
         if (!motion->IsReady()) {
             ++refused;
             continue;
