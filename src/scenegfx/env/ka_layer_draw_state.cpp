@@ -26,7 +26,7 @@ void KaResetLayerGraphicsState() {
         xwSetStageUVOffsetOverride(i, 0, 0.0f, 0.0f);
         xwSetKindLodBiasOverride(i, 0, 0.0f);
     }
-    xwSetDepthTest(1, D3DCMP_LESSEQUAL, 1);
+    xwSetDepthTest(1, XW_COMPARE_LEQUAL, 1);
     xwSetRenderState(D3DRS_COLORWRITEENABLE, kLayerColourWritesRGB);
 }
 

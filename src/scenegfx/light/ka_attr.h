@@ -13,13 +13,16 @@ inline constexpr uint32_t KA_ATTR_DIFFUSE_OVERRIDE_1 = 0x1u;
 inline constexpr uint32_t KA_ATTR_DIFFUSE_OVERRIDE_2 = 0x2u;
 inline constexpr uint32_t KA_ATTR_FORCED_BLEND = 0x4u;
 inline constexpr uint32_t KA_ATTR_ALPHA_OVERRIDE = 0x8u;
+inline constexpr uint32_t KA_ATTR_UNLIT = 0x10u;  // draw flag 0x80
 inline constexpr uint32_t KA_ATTR_FOG = 0x40u;
 inline constexpr uint32_t KA_ATTR_CULL_OFF = 0x10000u;
 inline constexpr uint32_t KA_ATTR_ALL_FEATURES = 0x200000u;
 
+struct XwTexture;
+
 // One projector stage: texture, its matrix and the sampler states it is drawn with.
 struct KaAttrProjector {
-    const void* texture;
+    const XwTexture* texture;
     int32_t pad[3];
     alignas(16) float matrix[16];
     XwSamplerBlock sampler;

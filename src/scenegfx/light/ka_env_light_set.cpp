@@ -1,6 +1,18 @@
 #include "scenegfx/light/ka_env_light_set.h"
 
 #include "scenegfx/light/ka_light.h"
+#include "scenegfx/math/ka_math_types.h"
+#include "scenegfx/render/ka_render_state.h"
+#include "xw/shader/xw_lights.h"
+
+namespace {
+
+// Layer light slots the light sets switch: 1 the ambient light, 3 to 10 the renumbered lights.
+constexpr int32_t kLightSetFirstLayerSlot = 1;
+constexpr int32_t kLightSetLastLayerSlot = 10;
+constexpr uint32_t kLightSetAmbientBit = 1u;
+
+}  // namespace
 
 KaEnvLightSet::KaEnvLightSet()
     : lightMask(KA_ENV_LIGHT_MASK_ALL), ambient(nullptr), unusedWord(0), lights{}, shaderSlots{} {}
@@ -32,3 +44,22 @@ void KaEnvLightSet::Renumber() {
         shaderSlots[i] = next++;
     }
 }
+
+void KaEnvLightSet::Apply(const KaMatrix* view, uint32_t mask, bool load) const {
+    const uint32_t b = mask & lightMask;
+    for (int32_t i = kLightSetFirstLayerSlot; i <= kLightSetLastLayerSlot; ++i) KaRenderStateSetLightEnable(i, 0);
+    if (load && view != nullptr) xwSetLightViewMatrix(reinterpret_cast<const XwMatrix*>(view));
+    if (ambient != nullptr && (b & kLightSetAmbientBit) != 0) {
+        KaRenderStateSetLightEnable(KA_RS_LIGHT_AMBIENT, 1);
+        if (load) KaRenderStateSetLight(KA_RS_LIGHT_AMBIENT, ambient->GetRecord());
+    }
+    for (int32_t i = 0; i < KA_ENV_LIGHT_SLOTS; ++i) {
+        if (lights[i] == nullptr || (b & (1u << (i + 2))) == 0) continue;
+        KaRenderStateSetLightEnable(shaderSlots[i], 1);
+        if (load) KaRenderStateSetLight(shaderSlots[i], lights[i]->GetRecord());
+    }
+}
+
+void KaEnvLightSet::Load(const KaMatrix* view, uint32_t mask) const { Apply(view, mask, true); }
+
+void KaEnvLightSet::Enable(uint32_t mask) const { Apply(nullptr, mask, false); }

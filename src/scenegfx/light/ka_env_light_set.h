@@ -25,9 +25,11 @@ public:
     // Gives the lights of kinds 2 to 7 consecutive shader slots from 3 in slot order.
     void Renumber();
 
-    // Draw-time application into the layer's light slots with the view matrix for lighting.
+    // Draw-time application into the layer's light slots with the view matrix for lighting:
+    // slots 1-10 off, then the ambient light (mask bit 0) into slot 1 and light i (bit i + 2) into
+    // its shader slot, for the bits also set in the light mask.
     void Load(const KaMatrix* view, uint32_t mask) const;
-    // As Load, without loading the records.
+    // As Load, without loading the records or the view matrix.
     void Enable(uint32_t mask) const;
 
     uint32_t lightMask;
@@ -35,4 +37,7 @@ public:
     uint32_t unusedWord;
     KaLight* lights[KA_ENV_LIGHT_SLOTS];
     int32_t shaderSlots[KA_ENV_LIGHT_SLOTS];
+
+private:
+    void Apply(const KaMatrix* view, uint32_t mask, bool load) const;
 };

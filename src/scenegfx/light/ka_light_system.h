@@ -1,4 +1,5 @@
-// The light system's module operations used by the system start and shutdown.
+// The light system's module operations used by the system start and shutdown: both empty the
+// layer's light slots.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include "scenegfx/container/ka_xw_container.h"
 #include "scenegfx/ka_bank_services.h"
 #include "scenegfx/shader/ka_std_shader.h"
+#include "xw/camera/xw_camera_motion.h"
+#include "xw/camera/xw_camera_motion_check.h"
 #include "xw/instance/xw_node_matrices.h"
 #include "xw/instance/xw_skin.h"
 #include "xw/motion/xw_motion_data.h"
@@ -19,6 +21,18 @@ namespace {
 
 uint32_t ModelCheckedBlockSize(const void* file, size_t size) {
     return size <= UINT32_MAX ? KaContainer::DataBlockSizeChecked(file, static_cast<uint32_t>(size)) : 0;
+}
+
+// The light record and the data its type reads lie inside the block.
+bool LightRecordInBlock(const void* record, const void* block, size_t blockSize) {
+    const auto* start = static_cast<const uint8_t*>(block);
+    const auto* at = static_cast<const uint8_t*>(record);
+    if (record == nullptr || at < start || static_cast<uint64_t>(at - start) + sizeof(XwLightRecord) > blockSize)
+        return false;
+    const auto* light = static_cast<const XwLightRecord*>(record);
+    const uint8_t* data = light->m_Data.get();
+    return data != nullptr && data >= start &&
+           static_cast<uint64_t>(data - start) + xwLightDataSize(light->m_Type) <= blockSize;
 }
 
 uint32_t ContainerTag(const void* block) {
@@ -210,6 +224,14 @@ void KaLightMotion::Find(bool checked, size_t size) {
     if (block == nullptr) return;
     if (checked) {
         if (KaXwFindLightChecked(&m_Record[0], &m_Record[1], block, size) != 1) return;
+        if ((m_Record[0] != nullptr && !LightRecordInBlock(m_Record[0], block, size)) ||
+            (m_Record[1] != nullptr &&
+             !xwValidateCameraMotion(static_cast<const XwMotion*>(m_Record[1]), block, size, true))) {
+            VoPrintf("KaLightMotion: the light or its motion leaves the container\n");
+            m_Record[0] = m_Record[1] = nullptr;
+            AddFlags(VO_FLAG_FAILED);
+            return;
+        }
     } else {
         KaXwFindLight(&m_Record[0], &m_Record[1], block);
     }

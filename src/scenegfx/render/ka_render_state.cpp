@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "scenegfx/render/ka_render_state_lights.h"
 #include "scenegfx/system/ka_system.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/fog/xw_fog.h"
@@ -109,13 +110,13 @@ uint32_t KaStencilPassOpForCode(int32_t operationCode) {
 
 void KaFlushRenderState() {
     if (!(g_valid & KA_RS_RENDER_VALID)) ApplyRenderGroup();
-    // The light group is applied with the light system; until then it has nothing to load.
-    g_valid |= KA_RS_LIGHT_VALID;
+    if (!(g_valid & KA_RS_LIGHT_VALID)) KaApplyRenderLightGroup();
 }
 
 void KaResetRenderState() {
     g_valid = 0;
     std::memset(&g_render, 0, sizeof g_render);
+    KaRenderStateClearLights();
     SetDefaults();
 }
 

@@ -16,7 +16,15 @@ inline constexpr uint32_t KA_DRAW_FEATURE_LOW_MASK = 0x800u;
 inline constexpr uint32_t KA_DRAW_FEATURE_HIGH_MASK = 0x3FFFC00u;
 inline constexpr uint32_t KA_DRAW_FEATURE_VALUE_MASK = 0x3FCu;  // bits 2-9 of the high word
 
+#include "scenegfx/light/ka_light_record.h"
 #include "xw/transform/xw_transform.h"
+
+// The light block: record 1 is the first ambient colour, record 2 the second, records 3-10 the
+// graphics library's light slots 0-7; record 0 is not flushed.
+inline constexpr int32_t KA_RS_LIGHT_RECORDS = 11;
+inline constexpr int32_t KA_RS_LIGHT_AMBIENT = 1;
+inline constexpr int32_t KA_RS_LIGHT_AMBIENT2 = 2;
+inline constexpr int32_t KA_RS_LIGHT_FIRST_SLOT = 3;
 
 struct KaRenderBlock {
     float uvOffsets[KA_RS_UV_SLOTS][2];
@@ -39,6 +47,11 @@ struct KaRenderBlock {
     int32_t featureValue;
 };
 
+struct KaRenderLightBlock {
+    KaLightRecord records[KA_RS_LIGHT_RECORDS];
+    int32_t enable[KA_RS_LIGHT_RECORDS];
+};
+
 void KaFlushRenderState();
 // Zeroes the record and sets the defaults (the render group is then invalid).
 void KaResetRenderState();
@@ -49,6 +62,15 @@ int32_t KaTestRenderStateBits(uint32_t bits);
 void KaSetRenderStateBits(uint32_t bits);
 void KaClearRenderStateBits(uint32_t bits);
 const KaRenderBlock* KaGetRenderBlock();
+const KaRenderLightBlock* KaGetRenderLightBlock();
+
+// Light-group operations; each clears the light group's validity bit. Indices outside 0-10 are
+// ignored (the read gives 0).
+void KaRenderStateSetLight(int32_t index, const KaLightRecord* record);
+void KaRenderStateSetLightEnable(int32_t index, int32_t enable);
+int32_t KaRenderStateGetLightEnable(int32_t index);
+// Zeroes the light records and enable words (the next flush switches every slot off).
+void KaRenderStateClearLights();
 
 // Render-group setters.
 void KaRenderStateFogOn();

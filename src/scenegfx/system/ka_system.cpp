@@ -436,5 +436,6 @@ void KaSetFrameWaitCount(int32_t count) { g_sys.frameWaitCount = count; }
 int32_t KaGetFrameWaitCount() { return g_sys.frameWaitCount; }
 void KaSetDisplaySpare(float value) { g_display.spare = value; }
 float KaGetDisplaySpare() { return g_display.spare; }
+void KaSetDisplayFogMark(int32_t on) { g_display.fogMark = on; }
 void KaToggleFullScreenFlag() { g_display.fullScreen = g_display.fullScreen ? 0 : 1; }
 int32_t KaGetFullScreenFlag() { return g_display.fullScreen; }

@@ -52,7 +52,7 @@ struct KaDisplayInfo {
     int32_t displayValue4;
     int32_t displayValue5;
     int32_t fullScreen;
-    int32_t zero;
+    int32_t fogMark;  // 1 while the attribute block being applied has fog on (0 after KaInit)
     int32_t userParamCount;
 };
 static_assert(sizeof(KaDisplayInfo) == 52);
@@ -110,6 +110,7 @@ void KaSetFrameWaitCount(int32_t count);
 int32_t KaGetFrameWaitCount();
 void KaSetDisplaySpare(float value);
 float KaGetDisplaySpare();
+void KaSetDisplayFogMark(int32_t on);
 void KaToggleFullScreenFlag();
 int32_t KaGetFullScreenFlag();
 // Waits until the frame-wait count of sixtieths of a second passed since the previous wait.

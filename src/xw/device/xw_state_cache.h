@@ -39,6 +39,9 @@ void xwRestoreRenderStates();
 void xwResetSaveSet();
 
 // GL-style enumerants mapped to Direct3D values.
+// Compare functions: 0x200 never, 0x201 less, ... 0x207 always.
+inline constexpr DWORD XW_COMPARE_LEQUAL = 0x203;
+inline constexpr DWORD XW_COMPARE_ALWAYS = 0x207;
 void xwSetBlend(DWORD enable, DWORD sourceFactor, DWORD destinationFactor, DWORD equation);
 void xwSetAlphaTest(DWORD enable, DWORD function, DWORD reference);
 void xwSetDepthTest(DWORD enable, DWORD function, DWORD write);

@@ -25,29 +25,10 @@
 
 namespace {
 
-constexpr uint32_t kClampLinear = XW_KEY_LINEAR | XW_WRAP_CLAMP;
-
 void Near3(const float* got, float x, float y, float z, float tolerance = 1e-4f) {
     EXPECT_NEAR(got[0], x, tolerance);
     EXPECT_NEAR(got[1], y, tolerance);
     EXPECT_NEAR(got[2], z, tolerance);
-}
-
-// One channel of the given target with float keys (0, a), (10, b), clamped over frames 0 to 10.
-void OneFloatChannel(testsupport::XwContainerWriter& w, uint32_t target, float a, float b) {
-    w.U32(target);
-    w.U32(kClampLinear);
-    w.I32(0);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.U32(2);
-    w.U32(0);
-    w.Ptr("keys");
-    w.Label("keys");
-    w.Key(testsupport::kKeyFloat, {0.0, a});
-    w.Key(testsupport::kKeyFloat, {10.0, b});
 }
 
 // A container with one camera of the given type (data words after the 32 common bytes) and,
@@ -69,13 +50,8 @@ std::vector<uint8_t> CameraContainer(uint32_t type, std::initializer_list<float>
     for (uint32_t word : tail) w.U32(word);
     w.EndChunk();
     w.BeginChunk("XZMC");
-    w.U32(XW_MOTION_CAMERA | XW_WRAP_CLAMP);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.I32(channelTarget != 0 ? 1 : 0);
-    w.Ptr("channels");
-    w.Label("channels");
-    if (channelTarget != 0) OneFloatChannel(w, channelTarget, a, b);
+    testsupport::WriteClampedMotionHeader(w, XW_MOTION_CAMERA, channelTarget != 0 ? 1 : 0);
+    if (channelTarget != 0) testsupport::WriteFloatChannel(w, channelTarget, a, b);
     w.EndChunk();
     return w.Build();
 }
@@ -368,13 +344,8 @@ std::vector<uint8_t> LightContainer(uint32_t type, uint32_t channelTarget, float
     w.Zeros(68 - 44);
     w.EndChunk();
     w.BeginChunk("XZML");
-    w.U32(XW_MOTION_LIGHT | XW_WRAP_CLAMP);
-    w.F32(0.0f);
-    w.F32(10.0f);
-    w.I32(1);
-    w.Ptr("channels");
-    w.Label("channels");
-    OneFloatChannel(w, channelTarget, a, b);
+    testsupport::WriteClampedMotionHeader(w, XW_MOTION_LIGHT, 1);
+    testsupport::WriteFloatChannel(w, channelTarget, a, b);
     w.EndChunk();
     return w.Build();
 }
@@ -423,15 +394,8 @@ TEST_F(KaCameraTest, DamagedAndTruncatedContainersAreRefused) {
     std::mt19937 random(35);
     testsupport::PrintCapture quiet;
     for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> bytes = good;
         const bool truncate = round % 3 == 0;
-        if (truncate) {
-            bytes.resize(random() % good.size());
-        } else {
-            const int damages = 1 + static_cast<int>(random() % 4);
-            for (int d = 0; d < damages; ++d)
-                bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
-        }
+        const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
         testsupport::ReportRecorder reports;
         KaCamera* c = new KaCamera(bytes.data(), bytes.size());
         KaCameraMotion* m = new KaCameraMotion(bytes.data(), bytes.size());

@@ -533,4 +533,38 @@ std::vector<uint8_t> MakeNodeMotion() {
     return w.Build();
 }
 
+void WriteClampedMotionHeader(XwContainerWriter& w, uint32_t kind, int32_t channels) {
+    w.U32(kind | 0x20000u);  // clamped wrap
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.I32(channels);
+    w.Ptr("channels");
+    w.Label("channels");
+}
+
+void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b) {
+    w.U32(target);
+    w.U32(2u | 0x20000u);  // linear keys, clamped
+    w.I32(0);
+    for (float f : {0.0f, 10.0f, 0.0f, 10.0f}) w.F32(f);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("keys");
+    w.Label("keys");
+    w.Key(kKeyFloat, {0.0, a});
+    w.Key(kKeyFloat, {10.0, b});
+}
+
+std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate) {
+    std::vector<uint8_t> bytes = good;
+    if (truncate) {
+        bytes.resize(random() % good.size());
+    } else {
+        const int damages = 1 + static_cast<int>(random() % 4);
+        for (int d = 0; d < damages; ++d)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
+    }
+    return bytes;
+}
+
 }  // namespace testsupport

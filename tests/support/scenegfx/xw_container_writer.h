@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,17 @@ struct SkinnedModelOptions {
 };
 uint32_t SkinnedFormat(const SkinnedModelOptions& options);
 std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& options);
+
+// A copy of a valid image for the seeded mutation tests: cut to a random length when truncate is
+// set, else with one to four bytes overwritten (a third of them with 0xFF).
+std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate);
+
+// A camera or light motion chunk's header: the motion word kind | clamp over frames 0 to 10 and
+// the channel count, its channels to follow at the label "channels".
+void WriteClampedMotionHeader(XwContainerWriter& w, uint32_t kind, int32_t channels);
+// One channel of the given target with float keys (0, a), (10, b), linear, clamped over frames
+// 0 to 10; its keys at the label "keys".
+void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b);
 
 // A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
 // translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float
