@@ -34,15 +34,7 @@ using testsupport::XwImage;
 std::vector<std::pair<int32_t, int32_t>> g_MorphStored;
 void MorphStore(int32_t module, int32_t code) { g_MorphStored.emplace_back(module, code); }
 
-// Two targets over the cube's one vertex array: a position delta of (1, 0, 0) on every vertex,
-// and a colour target without data for the array.
-std::vector<uint8_t> CubeTargets(const std::string& info = "XLIF") {
-    std::vector<float> delta;
-    for (int v = 0; v < testsupport::kCubeVertices; ++v) delta.insert(delta.end(), {1.0f, 0.0f, 0.0f});
-    return testsupport::MakeMorphTargets({{{MorphArraySpec{0x2, testsupport::kCubeVertices, FloatWords(delta)}}},
-                                          {{MorphArraySpec{}}}},
-                                         info);
-}
+std::vector<uint8_t> MorphCubeTargets(const std::string& info = "XLIF") { return testsupport::MakeCubeMorphTargets(info); }
 
 class KaMorphTest : public testsupport::LayerDrawTest {
 protected:
@@ -73,7 +65,7 @@ protected:
         return Keep(new KaModel(image->data(), size_t(image->size()), 1));
     }
     KaMorphTarget* Targets() {
-        XwImage* image = Image(CubeTargets());
+        XwImage* image = Image(MorphCubeTargets());
         return Keep(new KaMorphTarget(image->data(), size_t(image->size())));
     }
 
@@ -84,7 +76,7 @@ protected:
 TEST_F(KaMorphTest, TargetSetsAndMorphMotionsComeFromLightListsOnly) {
     testsupport::ReportRecorder reports;
     testsupport::PrintCapture capture;
-    XwImage* list = Image(CubeTargets());
+    XwImage* list = Image(MorphCubeTargets());
     for (KaMorphTarget* t : {Keep(new KaMorphTarget(list->data())), Targets()}) {
         EXPECT_EQ(t->GetTag(), KA_TAG_MORPH_TARGET);
         EXPECT_EQ(t->GetReadiness(), KA_MORPH_READY);
@@ -92,7 +84,7 @@ TEST_F(KaMorphTest, TargetSetsAndMorphMotionsComeFromLightListsOnly) {
         EXPECT_EQ(t->GetTargets()->m_TargetCount, 2);
     }
     EXPECT_TRUE(reports.Reports().empty());
-    XwImage* model = Image(CubeTargets("XZIF"));
+    XwImage* model = Image(MorphCubeTargets("XZIF"));
     KaMorphTarget* wrong = Keep(new KaMorphTarget(model->data(), size_t(model->size())));
     EXPECT_EQ(wrong->GetTargets(), nullptr);
     EXPECT_TRUE(wrong->GetFlags() & VO_FLAG_FAILED);
@@ -122,7 +114,7 @@ TEST_F(KaMorphTest, DamagedMorphDataIsRefusedWithoutHarm) {
     const struct {
         std::vector<uint8_t> valid;
         bool motion;
-    } files[] = {{CubeTargets(), false}, {testsupport::MakeMorphMotion({{0, {{0, 0}, {10, 1}}}, {1, {{5, 1}}}}), true}};
+    } files[] = {{MorphCubeTargets(), false}, {testsupport::MakeMorphMotion({{0, {{0, 0}, {10, 1}}}, {1, {{5, 1}}}}), true}};
     for (const auto& f : files) {
         const std::string bytes(f.valid.begin(), f.valid.end());
         testsupport::SeededMutator mutator(f.motion ? 91 : 53);
@@ -137,7 +129,7 @@ TEST_F(KaMorphTest, DamagedMorphDataIsRefusedWithoutHarm) {
                 auto* mm = new KaMorphMotion(image.data(), size_t(image.size()));
                 refused += mm->GetMotion() == nullptr;
                 holder = mm;
-                target = new KaMorphTarget(m_Images.emplace_back(std::make_unique<XwImage>(CubeTargets()))->data());
+                target = new KaMorphTarget(m_Images.emplace_back(std::make_unique<XwImage>(MorphCubeTargets()))->data());
             } else {
                 target = new KaMorphTarget(image.data(), size_t(image.size()));
                 refused += target->GetTargets() == nullptr;

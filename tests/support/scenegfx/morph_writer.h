@@ -34,6 +34,10 @@ struct MorphChannelSpec {
 std::vector<uint8_t> MakeMorphMotion(const std::vector<MorphChannelSpec>& channels, uint32_t wrap = 0x10000,
                                      float end = 10.0f, const std::string& info = "XLIF");
 
+// Two targets over the one-cube model's vertex array: a position delta of (1, 0, 0) on every
+// vertex, and a target with no data for the array.
+std::vector<uint8_t> MakeCubeMorphTargets(const std::string& info = "XLIF");
+
 // Words of floats, for target data.
 std::vector<uint32_t> FloatWords(const std::vector<float>& values);
 
