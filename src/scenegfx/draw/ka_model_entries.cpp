@@ -138,9 +138,9 @@ void EntryMorphPosedDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
     }
     KaModelUpdateInstance(model, pose, holder->GetInstance());
     EntryNodeFlagReset(model, pose);
-    // The plain morph culls at the bind pose whatever the culling switch; the morph motion only
-    // with culling on.
-    const bool cull = r.block.morphMotion == nullptr || KaGetCullingEnable() != 0;
+    // Both rows cull at the bind pose only with culling on: culling a morph with culling off
+    // would hide it wherever the bind pose lies outside the current screen.
+    const bool cull = KaGetCullingEnable() != 0;
     if (a == nullptr && cull) xwCullObjectBindPose(pose->nodeFlags.get(), model->GetObject(), view, kEntryCullNodes);
     if (r.block.morphMotion != nullptr) {
         KaModelDrawMorphMotion(r.block.morphMotion, pose, holder->GetInstance());

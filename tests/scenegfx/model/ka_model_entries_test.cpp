@@ -324,6 +324,22 @@ TEST_F(KaModelEntries, MorphRowsBlendAndDrawTheWorkingCopy) {
         g_EntrySeen.clear();
     }
 
+    // Without a motion the morph culls at the bind pose, with culling on only.
+    KaMatrix behind;
+    KaMatrixIdentity(&behind);
+    behind.m[14] = 50.0f;
+    KaObject3D* culled = Object(model);
+    culled->SetMorph(morph);
+    ASSERT_EQ(morph->SetTarget(targets), 1);
+    culled->Draw();
+    KaSetCullingEnable(1);
+    DrawEntry(entry, 1, &behind);
+    EXPECT_TRUE(g_EntrySeen.empty()) << "culled behind the camera";
+    KaSetCullingEnable(0);
+    DrawEntry(entry++, 1, &behind);
+    EXPECT_FALSE(g_EntrySeen.empty()) << "culling off";
+    g_EntrySeen.clear();
+
     // A plain morph with a pose result has no drawing path.
     testsupport::ReportRecorder reports;
     KaObject3D* object = Object(model);
