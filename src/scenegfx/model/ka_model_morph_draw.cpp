@@ -35,7 +35,8 @@ void KaModelBlendMorph(const KaMorphHolder* morph, const KaPoseResult*) {
 }
 
 void KaModelEvalMorphMotion(KaMorphMotion* morphMotion, float frame, const KaPoseResult* pose) {
-    if (morphMotion == nullptr || morphMotion->GetWork() == nullptr || morphMotion->GetMotion() == nullptr) return;
+    if (morphMotion == nullptr || morphMotion->GetWork() == nullptr || morphMotion->GetMotion() == nullptr)
+        return;
     xwEvalMorphMotion(morphMotion->GetWeights(), morphMotion->GetTargets(), morphMotion->GetMotion(), frame);
     KaModelBlendMorph(morphMotion, pose);
 }

@@ -65,7 +65,8 @@ KaMorphTarget::KaMorphTarget(const void* file) : KaContainer(file, MorphBlockSiz
     AddFlags(VO_FLAG_READY);
 }
 
-KaMorphTarget::KaMorphTarget(const void* file, size_t size) : KaContainer(file, MorphBlockSizeChecked(file, size)) {
+KaMorphTarget::KaMorphTarget(const void* file, size_t size)
+    : KaContainer(file, MorphBlockSizeChecked(file, size)) {
     m_Tag = KA_TAG_MORPH_TARGET;
     void* block = GetDataBlock();
     if (block == nullptr) {
@@ -100,7 +101,9 @@ KaMorphHolder::KaMorphHolder(const void* file) : KaContainer(file, MorphBlockSiz
 
 KaMorphHolder::KaMorphHolder(const void* file, uint32_t blockSize) : KaContainer(file, blockSize) {}
 
-KaMorphHolder::~KaMorphHolder() { FreeWork(); }
+KaMorphHolder::~KaMorphHolder() {
+    FreeWork();
+}
 
 void KaMorphHolder::OnRelocated(void*, void*) {
     if (GetDataBlock() != nullptr || m_Record.work != nullptr) KaReportError(3, kMorphNotImplemented);
@@ -137,7 +140,8 @@ int32_t KaMorphHolder::SetTarget(KaMorphTarget* target) {
     void* work = VoMemAllocAligned(size_t(size), 16);
     const int32_t count = set->m_TargetCount;
     auto* weights = static_cast<float*>(VoMemAlloc(size_t(count > 0 ? count : 1) * sizeof(float)));
-    if (work == nullptr || weights == nullptr || xwCreateMorphWork(work, m_Object, set, XW_MORPH_REQUEST_ALL) <= 0) {
+    if (work == nullptr || weights == nullptr ||
+        xwCreateMorphWork(work, m_Object, set, XW_MORPH_REQUEST_ALL) <= 0) {
         VoMemFree(weights);
         VoMemFree(work);
         KaReportError(3, kMorphFailed);
@@ -181,11 +185,14 @@ int32_t KaMorph::SetWeight(int32_t target, float weight) {
 }
 
 int32_t KaMorph::SetAllWeights(float weight) {
-    for (int32_t i = 0; m_Record.weights != nullptr && i < m_Record.targetCount; ++i) m_Record.weights[i] = weight;
+    for (int32_t i = 0; m_Record.weights != nullptr && i < m_Record.targetCount; ++i)
+        m_Record.weights[i] = weight;
     return 1;
 }
 
-float KaMorph::GetWeight(int32_t target) const { return KaMorphRecordGetWeight(&m_Record, target); }
+float KaMorph::GetWeight(int32_t target) const {
+    return KaMorphRecordGetWeight(&m_Record, target);
+}
 
 // --- Morphs driven by a morph motion ---
 
@@ -199,7 +206,8 @@ KaMorphMotion::KaMorphMotion(const void* file) : KaMorphHolder(file) {
     AddFlags(VO_FLAG_READY);
 }
 
-KaMorphMotion::KaMorphMotion(const void* file, size_t size) : KaMorphHolder(file, MorphBlockSizeChecked(file, size)) {
+KaMorphMotion::KaMorphMotion(const void* file, size_t size)
+    : KaMorphHolder(file, MorphBlockSizeChecked(file, size)) {
     m_Tag = KA_TAG_MORPH_MOTION;
     void* block = GetDataBlock();
     if (block == nullptr) {

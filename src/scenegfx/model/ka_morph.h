@@ -58,7 +58,9 @@ public:
     XwObject* GetWork() const { return static_cast<XwObject*>(m_Record.work); }
     // The model object the work was built from (the base of every blend).
     const XwObject* GetWorkSource() const { return m_WorkSource; }
-    const XwMorphTargetSet* GetTargets() const { return static_cast<const XwMorphTargetSet*>(m_Record.targets); }
+    const XwMorphTargetSet* GetTargets() const {
+        return static_cast<const XwMorphTargetSet*>(m_Record.targets);
+    }
     float* GetWeights() const { return m_Record.weights; }
     int32_t GetTargetCount() const { return m_Record.targetCount; }
     XwObjectInstance* GetInstance() const { return m_Instance; }

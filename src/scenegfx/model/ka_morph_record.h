@@ -8,10 +8,10 @@
 
 // A runtime record: native pointers.
 struct KaMorphRecord {
-    void* work;            // the morph working copy (an XwObject)
-    void* motionData;      // the morph motion (an XwMotion), null for a plain morph
-    const void* targets;   // the morph target set
-    float* weights;        // targetCount floats
+    void* work;           // the morph working copy (an XwObject)
+    void* motionData;     // the morph motion (an XwMotion), null for a plain morph
+    const void* targets;  // the morph target set
+    float* weights;       // targetCount floats
     int32_t targetCount;
 };
 

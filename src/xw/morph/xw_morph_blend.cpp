@@ -21,7 +21,9 @@ MorphVec3 LoadVec3(const uint8_t* p) {
     return r;
 }
 
-void StoreVec3(uint8_t* p, const MorphVec3& r) { std::memcpy(p, r.v, sizeof r.v); }
+void StoreVec3(uint8_t* p, const MorphVec3& r) {
+    std::memcpy(p, r.v, sizeof r.v);
+}
 
 uint32_t LoadWord(const uint8_t* p) {
     uint32_t w;
@@ -29,7 +31,9 @@ uint32_t LoadWord(const uint8_t* p) {
     return w;
 }
 
-void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+void StoreWord(uint8_t* p, uint32_t w) {
+    std::memcpy(p, &w, sizeof w);
+}
 
 // Truncation toward zero that stays defined for values a damaged target can produce.
 int32_t MorphTruncate(float v) {
@@ -50,7 +54,9 @@ MorphVec3 UnpackVector(uint32_t word) {
     return r;
 }
 
-float ClampUnit(float c) { return !(c > 0.0f) ? 0.0f : (c > 1.0f ? 1.0f : c); }
+float ClampUnit(float c) {
+    return !(c > 0.0f) ? 0.0f : (c > 1.0f ? 1.0f : c);
+}
 
 // The vertices a target walks in a work array: never past the working array's own count.
 int32_t MorphVertexCount(const XwVertexArray* work, const XwMorphTargetArray* target) {
@@ -59,9 +65,9 @@ int32_t MorphVertexCount(const XwVertexArray* work, const XwMorphTargetArray* ta
 
 // A direction component (normal, tangent or binormal): float or packed 10:10:10 in the work
 // array, always three floats in the target; the absolute bit adds (T - B) * w, the delta bit T * w.
-void BlendDirection(XwVertexArray* work, const XwVertexArray* base, const XwMorphTargetArray* target, uint8_t* w,
-                    const uint8_t* b, const uint8_t* t, float weight, uint32_t floatBit, uint32_t packedBit,
-                    uint32_t absoluteBit) {
+void BlendDirection(XwVertexArray* work, const XwVertexArray* base, const XwMorphTargetArray* target,
+                    uint8_t* w, const uint8_t* b, const uint8_t* t, float weight, uint32_t floatBit,
+                    uint32_t packedBit, uint32_t absoluteBit) {
     const uint32_t format = work->m_Format;
     const bool absolute = (target->m_Flags & absoluteBit) != 0;
     const int32_t n = MorphVertexCount(work, target);
@@ -179,7 +185,8 @@ void UploadWorkArray(const XwVertexArray* W) {
 // A work array the blend may rewrite: a plain copy of the base array with its own data, and a
 // stride that holds every component its format names.
 bool BlendableArray(const XwVertexArray* W, const XwVertexArray* B) {
-    if (W == nullptr || B == nullptr || W->m_Data.get() == nullptr || B->m_Data.get() == nullptr) return false;
+    if (W == nullptr || B == nullptr || W->m_Data.get() == nullptr || B->m_Data.get() == nullptr)
+        return false;
     if (W->m_Format != B->m_Format || W->m_Stride != B->m_Stride || W->m_Count != B->m_Count) return false;
     return W->m_Count > 0 && W->m_Stride > 0 && xwGetVertexSize(W->m_Format) <= uint32_t(W->m_Stride);
 }
@@ -207,12 +214,14 @@ void xwBlendMorphNormals(XwVertexArray* work, const XwVertexArray* base, const X
 
 void xwBlendMorphTangents(XwVertexArray* work, const XwVertexArray* base, const XwMorphTargetArray* target,
                           uint8_t* w, const uint8_t* b, const uint8_t* t, float weight) {
-    BlendDirection(work, base, target, w, b, t, weight, XW_FORMAT_TANGENT, XW_FORMAT_TANGENT_PACKED, 0x100000);
+    BlendDirection(work, base, target, w, b, t, weight, XW_FORMAT_TANGENT, XW_FORMAT_TANGENT_PACKED,
+                   0x100000);
 }
 
 void xwBlendMorphBinormals(XwVertexArray* work, const XwVertexArray* base, const XwMorphTargetArray* target,
                            uint8_t* w, const uint8_t* b, const uint8_t* t, float weight) {
-    BlendDirection(work, base, target, w, b, t, weight, XW_FORMAT_BINORMAL, XW_FORMAT_BINORMAL_PACKED, 0x400000);
+    BlendDirection(work, base, target, w, b, t, weight, XW_FORMAT_BINORMAL, XW_FORMAT_BINORMAL_PACKED,
+                   0x400000);
 }
 
 void xwBlendMorphColor0(XwVertexArray* work, const XwVertexArray* base, const XwMorphTargetArray* target,
@@ -243,11 +252,13 @@ void xwRenormalizeMorphNormals(XwVertexArray* work) {
 }
 
 void xwRenormalizeMorphTangents(XwVertexArray* work) {
-    RenormalizeDirection(work, xwGetTangentOffset(work->m_Format), XW_FORMAT_TANGENT, XW_FORMAT_TANGENT_PACKED);
+    RenormalizeDirection(work, xwGetTangentOffset(work->m_Format), XW_FORMAT_TANGENT,
+                         XW_FORMAT_TANGENT_PACKED);
 }
 
 void xwRenormalizeMorphBinormals(XwVertexArray* work) {
-    RenormalizeDirection(work, xwGetBinormalOffset(work->m_Format), XW_FORMAT_BINORMAL, XW_FORMAT_BINORMAL_PACKED);
+    RenormalizeDirection(work, xwGetBinormalOffset(work->m_Format), XW_FORMAT_BINORMAL,
+                         XW_FORMAT_BINORMAL_PACKED);
 }
 
 int32_t xwBlendMorphTargets(XwObject* work, const XwObject* base, const XwMorphTargetSet* targets,
@@ -260,7 +271,8 @@ int32_t xwBlendMorphTargets(XwObject* work, const XwObject* base, const XwMorphT
     for (int32_t i = 0; i < arrays; ++i) {
         // A shared entry is the base object's own array: no target touches it.
         if (workList[i].m_Item == baseList[i].m_Item) continue;
-        if (!(workList[i].m_Kind & XW_VERTEX_ARRAY_PLAIN) || !(baseList[i].m_Kind & XW_VERTEX_ARRAY_PLAIN)) continue;
+        if (!(workList[i].m_Kind & XW_VERTEX_ARRAY_PLAIN) || !(baseList[i].m_Kind & XW_VERTEX_ARRAY_PLAIN))
+            continue;
         XwVertexArray* W = workList[i].As<XwVertexArray>();
         const XwVertexArray* B = baseList[i].As<const XwVertexArray>();
         if (!BlendableArray(W, B)) continue;

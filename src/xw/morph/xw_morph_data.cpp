@@ -33,7 +33,8 @@ const XwMorphTargetArray* xwMorphTargetArray(const XwMorphTargetSet* set, int32_
 }
 
 int32_t xwValidateMorphTargets(const XwMorphTargetSet* set, const void* image, size_t size) {
-    if (!MorphSpanInside(set, sizeof(XwMorphTargetSet), image, size)) return MorphReject("the set lies outside", -1, -1);
+    if (!MorphSpanInside(set, sizeof(XwMorphTargetSet), image, size))
+        return MorphReject("the set lies outside", -1, -1);
     if (set->m_TargetCount < 0) return MorphReject("negative target count", -1, -1);
     const XwMorphTarget* targets = set->m_Targets.get();
     if (set->m_TargetCount > 0 &&
@@ -51,7 +52,8 @@ int32_t xwValidateMorphTargets(const XwMorphTargetSet* set, const void* image, s
             const XwMorphTargetArray* array = entries[a].m_Array.get();
             if (!MorphSpanInside(array, sizeof(XwMorphTargetArray), image, size))
                 return MorphReject("the target array lies outside", t, a);
-            if (array->m_Count < 0 || array->m_Stride < 0) return MorphReject("negative count or stride", t, a);
+            if (array->m_Count < 0 || array->m_Stride < 0)
+                return MorphReject("negative count or stride", t, a);
             if (uint32_t(array->m_Stride) < xwGetMorphVertexSize(array->m_Flags))
                 return MorphReject("the stride is smaller than the components", t, a);
             const uint64_t bytes = uint64_t(uint32_t(array->m_Count)) * uint32_t(array->m_Stride);

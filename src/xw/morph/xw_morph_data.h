@@ -34,20 +34,20 @@ static_assert(sizeof(XwMorphTargetArray) == 20);
 static_assert(offsetof(XwMorphTargetArray, m_Data) == 16);
 
 struct XwMorphArrayEntry {
-    uint32_t m_Kind;                   // 0
-    Ptr32<XwMorphTargetArray> m_Array; // 4
+    uint32_t m_Kind;                    // 0
+    Ptr32<XwMorphTargetArray> m_Array;  // 4
 };
 static_assert(sizeof(XwMorphArrayEntry) == 8);
 
 struct XwMorphTarget {
-    int32_t m_ArrayCount;                // 0
-    Ptr32<XwMorphArrayEntry> m_Arrays;   // 4
+    int32_t m_ArrayCount;               // 0
+    Ptr32<XwMorphArrayEntry> m_Arrays;  // 4
 };
 static_assert(sizeof(XwMorphTarget) == 8);
 
 struct XwMorphTargetSet {
-    int32_t m_TargetCount;          // 0
-    Ptr32<XwMorphTarget> m_Targets; // 4
+    int32_t m_TargetCount;           // 0
+    Ptr32<XwMorphTarget> m_Targets;  // 4
 };
 static_assert(sizeof(XwMorphTargetSet) == 8);
 

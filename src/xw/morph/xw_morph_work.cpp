@@ -12,8 +12,8 @@
 namespace {
 
 constexpr uint32_t kMorphRequestTable[10] = {
-    XW_MORPH_POSITION, XW_MORPH_NORMAL,  XW_MORPH_TANGENT, XW_MORPH_BINORMAL, XW_MORPH_COLOR0,
-    XW_MORPH_COLOR1,   0x10000,          0x20000,          0x40000,           0x80000,
+    XW_MORPH_POSITION, XW_MORPH_NORMAL, XW_MORPH_TANGENT, XW_MORPH_BINORMAL, XW_MORPH_COLOR0,
+    XW_MORPH_COLOR1,   0x10000,         0x20000,          0x40000,           0x80000,
 };
 constexpr uint32_t kMorphArrayOwnership = XW_OWNS_BUFFER | XW_MORPH_OWNS_ARRAY | 0x1;  // 0x91
 
@@ -48,7 +48,8 @@ uint32_t xwMorphRequestFlags(uint32_t request) {
     return flags;
 }
 
-int32_t xwIsMorphedArray(const XwObject* object, const XwMorphTargetSet* targets, int32_t array, uint32_t request) {
+int32_t xwIsMorphedArray(const XwObject* object, const XwMorphTargetSet* targets, int32_t array,
+                         uint32_t request) {
     if (object == nullptr || targets == nullptr) return 0;
     const uint32_t wanted = xwMorphRequestFlags(request);
     for (int32_t j = 0; j < targets->m_TargetCount; ++j) {
@@ -71,7 +72,8 @@ int32_t xwGetMorphWorkSize(const XwObject* object, const XwMorphTargetSet* targe
     return size <= INT32_MAX ? int32_t(size) : -1;
 }
 
-int32_t xwCreateMorphWork(void* work, const XwObject* object, const XwMorphTargetSet* targets, uint32_t request) {
+int32_t xwCreateMorphWork(void* work, const XwObject* object, const XwMorphTargetSet* targets,
+                          uint32_t request) {
     if (work == nullptr || object == nullptr) return 0;
     if (request & XW_MORPH_REQUEST_FULL_COPY) return CreateFullWork(work, object);
     auto* header = static_cast<XwObject*>(work);
@@ -97,7 +99,8 @@ int32_t xwCreateMorphWork(void* work, const XwObject* object, const XwMorphTarge
         cursor = data + bytes;
         copy->m_Data.set(data);
         const int32_t skinning = xwFormatIsSkinned(a->m_Format) ? 1 : 0;
-        if (!xwAttachVertexBuffer(copy, uint32_t(bytes), data, skinning, a->m_Ownership | kMorphArrayOwnership, true)) {
+        if (!xwAttachVertexBuffer(copy, uint32_t(bytes), data, skinning,
+                                  a->m_Ownership | kMorphArrayOwnership, true)) {
             VoPrintf("xwCreateMorphWork: no vertex buffer for vertex array %d; it stays unmorphed\n", i);
             continue;
         }

@@ -23,7 +23,8 @@ inline constexpr uint32_t XW_MORPH_OWNS_SET = 0x20;
 // The morph-target component flags a request selects.
 uint32_t xwMorphRequestFlags(uint32_t request);
 // 1 when some target changes vertex array `array` in a component the request selects.
-int32_t xwIsMorphedArray(const XwObject* object, const XwMorphTargetSet* targets, int32_t array, uint32_t request);
+int32_t xwIsMorphedArray(const XwObject* object, const XwMorphTargetSet* targets, int32_t array,
+                         uint32_t request);
 
 // Bytes of the working copy; -1 when the object is missing or the size does not fit 32 bits.
 int32_t xwGetMorphWorkSize(const XwObject* object, const XwMorphTargetSet* targets, uint32_t request);
@@ -31,6 +32,7 @@ int32_t xwGetMorphWorkSize(const XwObject* object, const XwMorphTargetSet* targe
 // 16-byte boundary for the full copy) and returns the bytes used; 0 with a message when it cannot.
 // A morphed array whose vertex buffer cannot be created keeps the source's shared entry: it draws
 // unmorphed from the source's own buffer and the blend leaves it alone.
-int32_t xwCreateMorphWork(void* work, const XwObject* object, const XwMorphTargetSet* targets, uint32_t request);
+int32_t xwCreateMorphWork(void* work, const XwObject* object, const XwMorphTargetSet* targets,
+                          uint32_t request);
 // Releases the device objects the working copy owns; nothing for an object without flag 0x100.
 void xwReleaseMorphWork(XwObject* work);

@@ -23,9 +23,12 @@ constexpr uint32_t kMatTextureParam = 0x400000;
 constexpr uint32_t kMatUVOffset = 0x1800000;
 constexpr uint32_t kMatUVOffsetU = 0x800000;
 constexpr uint32_t kMatStageTargets = 0x1E00000;
-constexpr uint32_t kMatDataBytes = XW_MATERIAL_BASE_SIZE + sizeof(XwMaterialColors) + sizeof(XwBlendState);  // 132
+constexpr uint32_t kMatDataBytes =
+    XW_MATERIAL_BASE_SIZE + sizeof(XwMaterialColors) + sizeof(XwBlendState);  // 132
 
-uint32_t MatKind(const XwMotionChannel& c) { return c.m_KeyWord & XW_KEY_KIND_MASK; }
+uint32_t MatKind(const XwMotionChannel& c) {
+    return c.m_KeyWord & XW_KEY_KIND_MASK;
+}
 
 // The material index a channel addresses: the low 16 bits for texture-stage targets.
 uint32_t MatSubject(const XwMotionChannel& c) {
@@ -33,7 +36,9 @@ uint32_t MatSubject(const XwMotionChannel& c) {
     return (c.m_Target & kMatStageTargets) ? (word & 0xFFFF) : word;
 }
 
-uint32_t MatStage(const XwMotionChannel& c) { return static_cast<uint32_t>(c.m_Subject) >> 16; }
+uint32_t MatStage(const XwMotionChannel& c) {
+    return static_cast<uint32_t>(c.m_Subject) >> 16;
+}
 
 uint32_t MatFloatStride(uint32_t kind) {
     switch (kind) {
@@ -54,9 +59,13 @@ uint32_t MatColorStride(uint32_t bits, uint32_t all, uint32_t kind) {
     return (kind == XW_KEY_LINEAR || kind == XW_KEY_CONSTANT) ? sizeof(XwKeyVector) : 0;
 }
 
-int32_t MatStageCount(const XwMaterial* m) { return m->m_StageCount > 0 ? m->m_StageCount : 0; }
+int32_t MatStageCount(const XwMaterial* m) {
+    return m->m_StageCount > 0 ? m->m_StageCount : 0;
+}
 
-bool MatHasUserProfile(const XwListEntry& e) { return (e.m_Kind & XW_MATERIAL_USER_PROFILE) != 0; }
+bool MatHasUserProfile(const XwListEntry& e) {
+    return (e.m_Kind & XW_MATERIAL_USER_PROFILE) != 0;
+}
 
 // Whether the copy holds material i of its own (animated materials of a copy, every material of a
 // full copy). A material that is still the base's is never written: the base is shared.
@@ -81,7 +90,8 @@ void MatRestore(XwMaterial* mine, const XwMaterial* theirs) {
 }
 
 // One of r, g, b (x, y, z bits) from float keys, or all three from vector keys.
-void MatWriteColor(const XwMotionChannel& c, float frame, float rgb[3], uint32_t all, uint32_t r, uint32_t g) {
+void MatWriteColor(const XwMotionChannel& c, float frame, float rgb[3], uint32_t all, uint32_t r,
+                   uint32_t g) {
     const uint32_t bits = c.m_Target & all;
     if (bits == all) {
         const auto* keys = static_cast<const XwKeyVector*>(xwChannelKeys(&c));
@@ -107,7 +117,8 @@ void MatWriteUVOffset(const XwMotionChannel& c, float frame, XwTextureStage* sta
         const void* keys = xwChannelKeys(&c);
         if (keys == nullptr) return;
         if (MatKind(c) == XW_KEY_LINEAR) {
-            xwEvalTwoFloatsLinear(static_cast<const XwKeyTwoFloats*>(keys), c.m_KeyCount, frame, stage->m_UVOffset);
+            xwEvalTwoFloatsLinear(static_cast<const XwKeyTwoFloats*>(keys), c.m_KeyCount, frame,
+                                  stage->m_UVOffset);
         } else if (MatKind(c) == XW_KEY_CONSTANT) {
             uint32_t words[2];
             if (xwEvalTwoWordsConstant(static_cast<const XwKeyTwoWords*>(keys), c.m_KeyCount, frame, words))
@@ -148,7 +159,8 @@ void MatApplyChannel(const XwMotionChannel& c, float frame, XwMaterial* m) {
         if (MatKind(c) != XW_KEY_CONSTANT) return;
         const auto* keys = static_cast<const XwKeyInt*>(xwChannelKeys(&c));
         int32_t index;
-        if (keys != nullptr && xwEvalIntConstant(keys, c.m_KeyCount, frame, &index)) stage->m_TextureIndex = index;
+        if (keys != nullptr && xwEvalIntConstant(keys, c.m_KeyCount, frame, &index))
+            stage->m_TextureIndex = index;
     } else if (t & kMatTextureParam) {
         xwEvalFloatChannel(&c, frame, &stage->m_Param);
     } else {
@@ -193,7 +205,8 @@ int32_t xwGetAnimatedMaterialsSize(const XwObject* object, const XwMotion* motio
     for (int32_t i = 0; i < n; ++i) {
         const XwMaterial* m = xwObjectMaterial(object, i);
         if (m == nullptr || (motion != nullptr && !xwIsMaterialAnimated(i, motion))) continue;
-        size += kMatDataBytes + (MatHasUserProfile(list[i]) ? 4 : 0) + uint64_t(MatStageCount(m)) * sizeof(XwTextureStage);
+        size += kMatDataBytes + (MatHasUserProfile(list[i]) ? 4 : 0) +
+                uint64_t(MatStageCount(m)) * sizeof(XwTextureStage);
     }
     return size <= INT32_MAX ? int32_t(size) : 0;
 }
@@ -239,7 +252,8 @@ void xwCopyAnimatedMaterials(void* destination, const XwObject* object, const Xw
 }
 
 void xwApplyMaterialMotion(XwObject* copy, const XwObject* base, const XwMotion* motion, float frame) {
-    if (copy == nullptr || base == nullptr || motion == nullptr || !(motion->m_Word & XW_MOTION_MATERIAL)) return;
+    if (copy == nullptr || base == nullptr || motion == nullptr || !(motion->m_Word & XW_MOTION_MATERIAL))
+        return;
     float local;
     if (!xwWrapMotionFrame(&local, motion->m_Word, motion->m_Start, motion->m_End, frame)) return;
     const int32_t n = std::min(copy->m_MaterialCount, base->m_MaterialCount);

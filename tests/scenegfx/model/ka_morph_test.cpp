@@ -32,9 +32,13 @@ using testsupport::MorphArraySpec;
 using testsupport::XwImage;
 
 std::vector<std::pair<int32_t, int32_t>> g_MorphStored;
-void MorphStore(int32_t module, int32_t code) { g_MorphStored.emplace_back(module, code); }
+void MorphStore(int32_t module, int32_t code) {
+    g_MorphStored.emplace_back(module, code);
+}
 
-std::vector<uint8_t> MorphCubeTargets(const std::string& info = "XLIF") { return testsupport::MakeCubeMorphTargets(info); }
+std::vector<uint8_t> MorphCubeTargets(const std::string& info = "XLIF") {
+    return testsupport::MakeCubeMorphTargets(info);
+}
 
 class KaMorphTest : public testsupport::LayerDrawTest {
 protected:
@@ -114,7 +118,8 @@ TEST_F(KaMorphTest, DamagedMorphDataIsRefusedWithoutHarm) {
     const struct {
         std::vector<uint8_t> valid;
         bool motion;
-    } files[] = {{MorphCubeTargets(), false}, {testsupport::MakeMorphMotion({{0, {{0, 0}, {10, 1}}}, {1, {{5, 1}}}}), true}};
+    } files[] = {{MorphCubeTargets(), false},
+                 {testsupport::MakeMorphMotion({{0, {{0, 0}, {10, 1}}}, {1, {{5, 1}}}}), true}};
     for (const auto& f : files) {
         const std::string bytes(f.valid.begin(), f.valid.end());
         testsupport::SeededMutator mutator(f.motion ? 91 : 53);
@@ -129,7 +134,8 @@ TEST_F(KaMorphTest, DamagedMorphDataIsRefusedWithoutHarm) {
                 auto* mm = new KaMorphMotion(image.data(), size_t(image.size()));
                 refused += mm->GetMotion() == nullptr;
                 holder = mm;
-                target = new KaMorphTarget(m_Images.emplace_back(std::make_unique<XwImage>(MorphCubeTargets()))->data());
+                target = new KaMorphTarget(
+                    m_Images.emplace_back(std::make_unique<XwImage>(MorphCubeTargets()))->data());
             } else {
                 target = new KaMorphTarget(image.data(), size_t(image.size()));
                 refused += target->GetTargets() == nullptr;

@@ -90,7 +90,8 @@ std::vector<uint8_t> MakeMorphMotion(const std::vector<MorphChannelSpec>& channe
 std::vector<uint8_t> MakeCubeMorphTargets(const std::string& info) {
     std::vector<float> delta;
     for (int v = 0; v < kCubeVertices; ++v) delta.insert(delta.end(), {1.0f, 0.0f, 0.0f});
-    return MakeMorphTargets({{{MorphArraySpec{0x2, kCubeVertices, FloatWords(delta)}}}, {{MorphArraySpec{}}}}, info);
+    return MakeMorphTargets({{{MorphArraySpec{0x2, kCubeVertices, FloatWords(delta)}}}, {{MorphArraySpec{}}}},
+                            info);
 }
 
 }  // namespace testsupport

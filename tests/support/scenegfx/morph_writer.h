@@ -23,7 +23,8 @@ struct MorphTargetSpec {
 };
 
 // The target set as the first data chunk ("XMRT") of a light-list container.
-std::vector<uint8_t> MakeMorphTargets(const std::vector<MorphTargetSpec>& targets, const std::string& info = "XLIF");
+std::vector<uint8_t> MakeMorphTargets(const std::vector<MorphTargetSpec>& targets,
+                                      const std::string& info = "XLIF");
 
 // A morph motion (motion word 0x8 | wrap, frames 0 to end) as the first data chunk ("XZMM") of a
 // light-list container: one channel per entry, enabling target `target` with linear float keys.

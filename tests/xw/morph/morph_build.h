@@ -33,7 +33,8 @@ public:
     explicit MorphBuild(size_t size = 1 << 20) : m_Arena(size) {}
 
     // A vertex array of `count` vertices whose data is `words` (count x stride / 4 of them).
-    XwVertexArray* Array(uint32_t format, int32_t count, const std::vector<uint32_t>& words, uint32_t ownership = 0) {
+    XwVertexArray* Array(uint32_t format, int32_t count, const std::vector<uint32_t>& words,
+                         uint32_t ownership = 0) {
         const auto stride = int32_t(xwGetVertexSize(format));
         auto* a = m_Arena.Reserve<XwVertexArray>(1);
         *a = XwVertexArray{};

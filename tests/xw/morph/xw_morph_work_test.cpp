@@ -35,10 +35,10 @@ TEST(MorphWorkRequests, RequestBitsSelectTheComponentsThatMorph) {
         uint32_t flags, request;
         bool morphed;
     } cases[] = {
-        {0x1, 0x1, true},          {0x2, 0x1, true},          {0x100, 0x1, false},      {0x100, 0x10, true},
-        {0x200, 0x10, false},      {0x200, 0x20, true},       {0x4, 0x2, true},         {0x100000, 0x4, true},
-        {0x800000, 0x8, true},     {0x800000, 0x4, false},    {0x20000, 0x40, false},   {0x20000, 0x80, true},
-        {0x80000, 0x200, true},    {0x3, 0x3FE, false},
+        {0x1, 0x1, true},       {0x2, 0x1, true},       {0x100, 0x1, false},    {0x100, 0x10, true},
+        {0x200, 0x10, false},   {0x200, 0x20, true},    {0x4, 0x2, true},       {0x100000, 0x4, true},
+        {0x800000, 0x8, true},  {0x800000, 0x4, false}, {0x20000, 0x40, false}, {0x20000, 0x80, true},
+        {0x80000, 0x200, true}, {0x3, 0x3FE, false},
     };
     for (const auto& c : cases) {
         MorphBuild b;
@@ -62,7 +62,8 @@ TEST(MorphWorkRequests, RequestBitsSelectTheComponentsThatMorph) {
 TEST_F(MorphWork, SelectiveCopySharesUntouchedArraysAndOwnsDynamicBuffers) {
     MorphBuild b;
     XwVertexArray* a0 = b.Array(0x1, 2, {}, 0x11);
-    XwVertexArray* a1 = b.Array(0x9, 3, {F1, 0, 0, 0xFF000000, 0, F1, 0, 0xFF00FF00, 0, 0, F1, 0xFFFF0000}, 0x11);
+    XwVertexArray* a1 =
+        b.Array(0x9, 3, {F1, 0, 0, 0xFF000000, 0, F1, 0, 0xFF00FF00, 0, 0, F1, 0xFFFF0000}, 0x11);
     XwVertexArray* a2 = b.Array(0x1, 4, {}, 0x11);
     XwObject* object = b.Object({a0, a1, a2});
     object->m_Flags = 0x3;
@@ -75,7 +76,8 @@ TEST_F(MorphWork, SelectiveCopySharesUntouchedArraysAndOwnsDynamicBuffers) {
 
     auto* work = reinterpret_cast<XwObject*>(buffer);
     EXPECT_EQ(work->m_Flags, 0x103u);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(work->m_VertexArrays.get()), buffer + 88) << "the list follows the header";
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(work->m_VertexArrays.get()), buffer + 88)
+        << "the list follows the header";
     EXPECT_EQ(xwObjectVertexArray(work, 0), a0);
     EXPECT_EQ(xwObjectVertexArray(work, 2), a2);
     XwVertexArray* copy = xwObjectVertexArray(work, 1);
@@ -151,7 +153,8 @@ TEST(MorphWorkNoDevice, AnArrayWithoutABufferStaysSharedAndUnmorphed) {
     EXPECT_EQ(xwObjectVertexArray(work, 0), a) << "no device: the source's own entry";
     const float weights[] = {1.0f};
     xwBlendMorphTargets(work, object, targets, weights, 1023);
-    EXPECT_EQ(Words(a->m_Data.get(), 12), (std::vector<uint32_t>{0, 0, 0})) << "the base is never blended into";
+    EXPECT_EQ(Words(a->m_Data.get(), 12), (std::vector<uint32_t>{0, 0, 0}))
+        << "the base is never blended into";
     xwReleaseMorphWork(work);
     EXPECT_EQ(a->m_Ownership, 0x11u);
 }

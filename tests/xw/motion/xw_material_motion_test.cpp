@@ -64,7 +64,8 @@ struct ChannelSpec {
     float last = 100.0f;
 };
 
-XwMotion* MatMotion(ArenaBuffer& a, const std::vector<ChannelSpec>& specs, uint32_t word = XW_MOTION_MATERIAL | 0x40) {
+XwMotion* MatMotion(ArenaBuffer& a, const std::vector<ChannelSpec>& specs,
+                    uint32_t word = XW_MOTION_MATERIAL | 0x40) {
     auto* m = a.Reserve<XwMotion>(1);
     auto* channels = a.Reserve<XwMotionChannel>(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -111,29 +112,53 @@ TEST(MaterialMotion, CopyOwnsOnlyTheAnimatedMaterials) {
     EXPECT_NE(own->m_Colors.get(), theirs->m_Colors.get());
     EXPECT_NE(own->m_Blend.get(), theirs->m_Blend.get());
     EXPECT_NE(own->m_Stages.get(), theirs->m_Stages.get());
-    EXPECT_EQ(own->m_Stages.get()[0].m_Filter.get(), theirs->m_Stages.get()[0].m_Filter.get()) << "filters stay shared";
+    EXPECT_EQ(own->m_Stages.get()[0].m_Filter.get(), theirs->m_Stages.get()[0].m_Filter.get())
+        << "filters stay shared";
     EXPECT_EQ(own->m_UserProfile, 0x55u);
     EXPECT_EQ(xwIsMaterialAnimated(2, motion), 1);
     EXPECT_EQ(xwIsMaterialAnimated(1, motion), 0);
 }
 
-enum class MatField { DiffuseR, DiffuseG, DiffuseB, Alpha, SpecularG, Shininess, AmbientB, Param, U, V, TextureIndex };
+enum class MatField {
+    DiffuseR,
+    DiffuseG,
+    DiffuseB,
+    Alpha,
+    SpecularG,
+    Shininess,
+    AmbientB,
+    Param,
+    U,
+    V,
+    TextureIndex
+};
 
 float MatRead(const XwMaterial* m, MatField f) {
     const XwMaterialColors* c = m->m_Colors.get();
     const XwTextureStage* s = m->m_Stages.get();
     switch (f) {
-        case MatField::DiffuseR: return c->m_Diffuse[0];
-        case MatField::DiffuseG: return c->m_Diffuse[1];
-        case MatField::DiffuseB: return c->m_Diffuse[2];
-        case MatField::Alpha: return c->m_Diffuse[3];
-        case MatField::SpecularG: return c->m_Specular[1];
-        case MatField::Shininess: return c->m_Shininess;
-        case MatField::AmbientB: return c->m_Ambient[2];
-        case MatField::Param: return s->m_Param;
-        case MatField::U: return s->m_UVOffset[0];
-        case MatField::V: return s->m_UVOffset[1];
-        case MatField::TextureIndex: return float(s->m_TextureIndex);
+        case MatField::DiffuseR:
+            return c->m_Diffuse[0];
+        case MatField::DiffuseG:
+            return c->m_Diffuse[1];
+        case MatField::DiffuseB:
+            return c->m_Diffuse[2];
+        case MatField::Alpha:
+            return c->m_Diffuse[3];
+        case MatField::SpecularG:
+            return c->m_Specular[1];
+        case MatField::Shininess:
+            return c->m_Shininess;
+        case MatField::AmbientB:
+            return c->m_Ambient[2];
+        case MatField::Param:
+            return s->m_Param;
+        case MatField::U:
+            return s->m_UVOffset[0];
+        case MatField::V:
+            return s->m_UVOffset[1];
+        case MatField::TextureIndex:
+            return float(s->m_TextureIndex);
     }
     return 0.0f;
 }
@@ -156,7 +181,10 @@ TEST(MaterialMotion, EachTargetWritesItsField) {
     } cases[] = {
         {0x200, XW_KEY_LINEAR, floats, {{MatField::DiffuseR, 5}, {MatField::DiffuseG, 0.25f}}},
         {0x400, XW_KEY_LINEAR, floats, {{MatField::DiffuseG, 5}, {MatField::DiffuseR, 0.25f}}},
-        {0xE00, XW_KEY_LINEAR, vectors, {{MatField::DiffuseR, 5}, {MatField::DiffuseG, 10}, {MatField::DiffuseB, 15}}},
+        {0xE00,
+         XW_KEY_LINEAR,
+         vectors,
+         {{MatField::DiffuseR, 5}, {MatField::DiffuseG, 10}, {MatField::DiffuseB, 15}}},
         {0xE00, XW_KEY_HERMITE, vectors, {{MatField::DiffuseR, 0.25f}}},
         {0x1000, XW_KEY_CONSTANT, floats, {{MatField::Alpha, 0}}},
         {0x4000, XW_KEY_LINEAR, floats, {{MatField::SpecularG, 5}}},
@@ -179,7 +207,8 @@ TEST(MaterialMotion, EachTargetWritesItsField) {
         for (const auto& [field, value] : c.expect)
             EXPECT_FLOAT_EQ(MatRead(xwObjectMaterial(copy, 1), field), value)
                 << std::hex << c.target << " kind " << std::dec << c.kind << " field " << int(field);
-        EXPECT_FLOAT_EQ(MatRead(xwObjectMaterial(base.object, 1), MatField::DiffuseR), 0.25f) << "the base is kept";
+        EXPECT_FLOAT_EQ(MatRead(xwObjectMaterial(base.object, 1), MatField::DiffuseR), 0.25f)
+            << "the base is kept";
     }
 }
 
@@ -197,7 +226,8 @@ TEST(MaterialMotion, TheScanComparesTheMaterialPartOfStageSubjects) {
     EXPECT_FLOAT_EQ(stages0[1].m_UVOffset[0], 5.0f);
     EXPECT_FLOAT_EQ(stages0[0].m_UVOffset[0], 0.0f);
     EXPECT_EQ(stages0[1].m_Flags & XW_STAGE_NO_UV_OFFSET, 0u) << "a UV-offset channel turns the offset on";
-    EXPECT_FLOAT_EQ(xwObjectMaterial(copy, 1)->m_Stages.get()[0].m_Param, 0.0f) << "stage 5 is beyond the stages";
+    EXPECT_FLOAT_EQ(xwObjectMaterial(copy, 1)->m_Stages.get()[0].m_Param, 0.0f)
+        << "stage 5 is beyond the stages";
     EXPECT_FLOAT_EQ(xwObjectMaterial(copy, 1)->m_Colors.get()->m_Diffuse[0], 5.0f)
         << "the stage-1 channel of material 0 must not end the scan";
     EXPECT_EQ(xwIsMaterialAnimated(0, motion), 1);
@@ -209,7 +239,8 @@ TEST(MaterialMotion, RestoreComesFirstAndOutOfRangeFramesLeaveTheCopy) {
     XwObject* copy = CopyAll(a, base.object);
     const auto* floats = a.Add<XwKeyFloat>({{0.0f, 0.0f}, {10.0f, 10.0f}});
     // Once over frames 0..10; the channel is active on frames 0..3 only.
-    XwMotion* motion = MatMotion(a, {{0x200, XW_KEY_LINEAR, 0, floats, 2, 0.0f, 3.0f}}, XW_MOTION_MATERIAL | XW_WRAP_ONCE);
+    XwMotion* motion =
+        MatMotion(a, {{0x200, XW_KEY_LINEAR, 0, floats, 2, 0.0f, 3.0f}}, XW_MOTION_MATERIAL | XW_WRAP_ONCE);
     float& red = xwObjectMaterial(copy, 0)->m_Colors.get()->m_Diffuse[0];
     xwApplyMaterialMotion(copy, base.object, motion, 2.0f);
     EXPECT_FLOAT_EQ(red, 2.0f);
@@ -230,15 +261,16 @@ TEST(MaterialMotion, TheMotionCheckKnowsMaterialKeyLayouts) {
     const struct {
         uint32_t target, kind, stride;
     } cases[] = {
-        {0x200, XW_KEY_HERMITE, 16}, {0xE00, XW_KEY_LINEAR, 16}, {0xE00, XW_KEY_HERMITE, 0},
+        {0x200, XW_KEY_HERMITE, 16},    {0xE00, XW_KEY_LINEAR, 16},       {0xE00, XW_KEY_HERMITE, 0},
         {0x1800000, XW_KEY_LINEAR, 12}, {0x1800000, XW_KEY_CONSTANT, 12}, {0x800000, XW_KEY_BEZIER, 24},
-        {0x200000, XW_KEY_CONSTANT, 8}, {0x200000, XW_KEY_LINEAR, 0}, {0x100, XW_KEY_LINEAR, 0},
+        {0x200000, XW_KEY_CONSTANT, 8}, {0x200000, XW_KEY_LINEAR, 0},     {0x100, XW_KEY_LINEAR, 0},
     };
     for (const auto& c : cases) {
         XwMotionChannel ch{};
         ch.m_Target = c.target;
         ch.m_KeyWord = c.kind;
-        EXPECT_EQ(xwChannelKeyStride(&ch, XW_MOTION_MATERIAL), c.stride) << std::hex << c.target << " " << c.kind;
+        EXPECT_EQ(xwChannelKeyStride(&ch, XW_MOTION_MATERIAL), c.stride)
+            << std::hex << c.target << " " << c.kind;
     }
     ArenaBuffer a;
     // The motion, its channel, then its two pair keys: an image that ends inside the keys is refused.
