@@ -11,6 +11,8 @@
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_model_draw.h"
 #include "scenegfx/model/ka_model_draw_entry.h"
+#include "scenegfx/model/ka_model_morph_draw.h"
+#include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_pose.h"
 #include "scenegfx/render/ka_render_state.h"
 #include "scenegfx/system/ka_system.h"
@@ -19,6 +21,8 @@
 #include "xw/instance/xw_node_matrices.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_mesh_draw.h"
+#include "xw/morph/xw_morph_blend.h"
+#include "xw/motion/xw_motion_channels.h"
 #include "xw/motion/xw_pose_object.h"
 #include "xw/object/xw_object.h"
 #include "xw/texture/xw_texture.h"
@@ -76,7 +80,8 @@ void EntryStaticDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
     KaModelDrawWorld(model, pose, view);
 }
 
-void EntryPaletteDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
+// drawObject: the object whose meshes are drawn (the model's, or a morph working copy of it).
+void EntryPaletteDraw(const KaModelDrawEntry& r, const XwMatrix* view, const XwObject* drawObject = nullptr) {
     KaModel* model = r.block.model;
     const XwObject* o = model->GetObject();
     KaPoseResult* pose = r.poseResult;
@@ -91,8 +96,75 @@ void EntryPaletteDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
         if (w->singleNode >= 0 && w->singleNode < pose->nodeCount) flags[w->singleNode] = 1;
     }
     const uint64_t f = KaGetDrawFlags();
-    xwDrawObjectMeshes(o, pose->palette.get(), pose->nodeFlags.get(), KaGetDrawGroupMask(), uint32_t(f),
-                       uint32_t(f >> 32));
+    xwDrawObjectMeshes(drawObject != nullptr ? drawObject : o, pose->palette.get(), pose->nodeFlags.get(),
+                       KaGetDrawGroupMask(), uint32_t(f), uint32_t(f >> 32));
+}
+
+// A morph motion with a pose result: weights at the morph frame, the blend into the morph
+// motion's work, and the palette draw of that work.
+void EntryMorphMotionPaletteDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
+    KaMorphMotion* mm = r.block.morphMotion;
+    XwObject* work = mm->GetWork();
+    if (work == nullptr || mm->GetMotion() == nullptr) return;
+    xwEvalMorphMotion(mm->GetWeights(), mm->GetTargets(), mm->GetMotion(), r.block.morphFrame);
+    xwBlendMorphTargets(work, mm->GetWorkSource(), mm->GetTargets(), mm->GetWeights(), XW_BLEND_ALL_COMPONENTS);
+    EntryPaletteDraw(r, view, work);
+}
+
+// A morph or morph motion without other references: pose the model (rest, one motion or a blend
+// of two), morph, update the morph's instance, reset the node flags, cull at the bind pose when
+// there is no motion, and draw the work.
+void EntryMorphPosedDraw(const KaModelDrawEntry& r, const XwMatrix* view) {
+    KaModel* model = r.block.model;
+    KaMotion* a = r.block.motion;
+    KaMotion* b = r.block.second;
+    KaPoseResult* pose = r.block.poseWork;
+    KaMorphHolder* holder = r.block.morphMotion != nullptr ? static_cast<KaMorphHolder*>(r.block.morphMotion)
+                                                           : static_cast<KaMorphHolder*>(r.block.morph);
+    if (pose == nullptr || holder->GetWork() == nullptr) return;
+    EntryApplyTextures(r);
+    if (a == nullptr) {
+        KaModelCalcPoseRest(model, view, nullptr, pose);
+    } else if (b != nullptr) {
+        KaModelCalcPoseBlend(model, view, nullptr, b, r.block.secondFrame, a, r.block.frame, r.block.blendWeight,
+                             pose);
+    } else {
+        KaModelCalcPoseMotion(model, view, nullptr, a, r.block.frame, pose);
+    }
+    if (r.block.morphMotion != nullptr) {
+        KaModelEvalMorphMotion(r.block.morphMotion, r.block.morphFrame, pose);
+    } else {
+        KaModelBlendMorph(r.block.morph, pose);
+    }
+    KaModelUpdateInstance(model, pose, holder->GetInstance());
+    EntryNodeFlagReset(model, pose);
+    // Both rows cull at the bind pose only with culling on: culling a morph with culling off
+    // would hide it wherever the bind pose lies outside the current screen.
+    const bool cull = KaGetCullingEnable() != 0;
+    if (a == nullptr && cull) xwCullObjectBindPose(pose->nodeFlags.get(), model->GetObject(), view, kEntryCullNodes);
+    if (r.block.morphMotion != nullptr) {
+        KaModelDrawMorphMotion(r.block.morphMotion, pose, holder->GetInstance());
+    } else {
+        KaModelDrawMorph(r.block.morph, pose, holder->GetInstance());
+    }
+}
+
+// The morph rows: the morph motion wins over the morph; a morph with a pose result is not drawn.
+void EntryDrawMorphRecord(const KaModelDrawEntry& r, const XwMatrix* view) {
+    const bool otherReference = r.prePosed != nullptr || r.instanceMotions != nullptr || r.instanceMatrices != nullptr;
+    if (r.block.morphMotion != nullptr) {
+        if (r.poseResult != nullptr) {
+            EntryMorphMotionPaletteDraw(r, view);
+        } else if (!otherReference) {
+            EntryMorphPosedDraw(r, view);
+        }
+        return;
+    }
+    if (r.poseResult != nullptr) {
+        KaReportError(3, 119);
+        return;
+    }
+    if (!otherReference) EntryMorphPosedDraw(r, view);
 }
 
 struct EntryInstance {
@@ -145,6 +217,10 @@ void EntryDrawRecord(const KaModelDrawEntry& r, const XwMatrix* view) {
     KaModel* model = r.block.model;
     KaMotion* a = r.block.motion;
     KaMotion* b = r.block.second;
+    if (r.block.morph != nullptr || r.block.morphMotion != nullptr) {
+        EntryDrawMorphRecord(r, view);
+        return;
+    }
     if (r.prePosed != nullptr) {
         KaReportError(3, 119);
         return;
@@ -192,8 +268,6 @@ int32_t KaDrawModelEntries(KaQmxEnvEntry* entry, KaEnv*, int32_t pass) {
         KaModel* model = r->block.model;
         const XwObject* o = model != nullptr ? model->GetObject() : nullptr;
         if (o == nullptr || view == nullptr) continue;
-        // Morph records are drawn by the morph classes' rows, which this draw does not hold yet.
-        if (r->block.morph != nullptr || r->block.morphMotion != nullptr) continue;
         const int32_t c = KaModelPassMask(attrFlags, pass, o->m_Flags & 7u);
         if (c == 0) continue;
         KaModifyDrawGroupMask(~7u, uint32_t(c));

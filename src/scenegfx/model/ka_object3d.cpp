@@ -6,6 +6,7 @@
 #include "scenegfx/ka_report_error.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_pose.h"
 #include "scenegfx/system/ka_system.h"
 #include "xw/instance/xw_node_matrices.h"
@@ -146,11 +147,14 @@ void KaObject3D::SetTexture(KaTexture* texture) {
 void KaObject3D::SetMorph(KaMorph* morph) {
     m_Block.morph = morph;
     m_Block.morphMotion = nullptr;
+    if (morph != nullptr) morph->SetObject(m_Block.model != nullptr ? m_Block.model->GetObject() : nullptr);
 }
 
 void KaObject3D::SetMorphMotion(KaMorphMotion* morphMotion) {
     m_Block.morphMotion = morphMotion;
     m_Block.morph = nullptr;
+    if (morphMotion != nullptr)
+        morphMotion->SetObject(m_Block.model != nullptr ? m_Block.model->GetObject() : nullptr);
 }
 
 void KaObject3D::SetBlend(KaMotion* second, float frame, float weight) {

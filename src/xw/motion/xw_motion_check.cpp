@@ -1,6 +1,7 @@
 #include "xw/motion/xw_motion_check.h"
 
 #include "framework/base/vo_debug.h"
+#include "xw/motion/xw_material_motion.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ bool Inside(const void* p, uint64_t bytes, const void* image, size_t size) {
 uint32_t xwChannelKeyStride(const XwMotionChannel* c, uint32_t motionWord) {
     const uint32_t kind = c->m_KeyWord & XW_KEY_KIND_MASK;
     const uint32_t t = c->m_Target;
+    if (motionWord & XW_MOTION_MATERIAL) return xwMaterialChannelKeyStride(c);
     if (motionWord & XW_MOTION_MORPH) return (t & XW_TARGET_MORPH_ENABLE) ? FloatStride(kind) : 0;
     if (t & XW_TARGET_ROTATION_MASK) return RotationStride(t, kind);
     if (t & XW_TARGET_TRANSLATION_MASK)

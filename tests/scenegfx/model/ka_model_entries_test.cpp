@@ -2,6 +2,7 @@
 // flags, the draw paths each record's references choose, and the draw-flag handling.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "scenegfx/render/ka_render_state.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/scenegfx/draw_fixture.h"
+#include "support/scenegfx/morph_writer.h"
 #include "support/scenegfx/report_recorder.h"
 #include "support/scenegfx/xw_container_writer.h"
 #include "xw/mesh/xw_draw_state.h"
@@ -28,13 +31,14 @@ struct EntrySeen {
     int32_t group;
     float x, z;     // translation x and z of the (last) matrix the sub-mesh drew with
     bool skipFlag;  // draw-flag bit 33 during the draw
+    const XwObject* object;  // the object whose sub-mesh drew
 };
 std::vector<EntrySeen> g_EntrySeen;
 
 int32_t EntryAfterHook(XwDrawState* d) {
     const float x = d->m_Palette != nullptr ? d->m_Palette->m[12] : 0.0f;
     const float z = d->m_Palette != nullptr ? d->m_Palette->m[14] : 0.0f;
-    g_EntrySeen.push_back({d->m_Group, x, z, ((KaGetDrawFlags() >> 33) & 1) != 0});
+    g_EntrySeen.push_back({d->m_Group, x, z, ((KaGetDrawFlags() >> 33) & 1) != 0, d->m_Object});
     return 1;
 }
 
@@ -262,6 +266,90 @@ TEST_F(KaModelEntries, MotionRecordsPoseAtTheirFrame) {
     DrawEntry(1, 1);
     ASSERT_EQ(g_EntrySeen.size(), 2u);
     EXPECT_NEAR(g_EntrySeen[1].x - g_EntrySeen[0].x, 1.5f, 1e-4f) << "the motion moves the node between its keys";
+}
+
+// The x of the working copy's first vertex.
+float EntryWorkX(const KaMorphHolder* holder) {
+    float x = 0.0f;
+    std::memcpy(&x, xwObjectVertexArray(holder->GetWork(), 0)->m_Data.get(), sizeof x);
+    return x;
+}
+
+TEST_F(KaModelEntries, MorphRowsBlendAndDrawTheWorkingCopy) {
+    KaModel* model = Cube();
+    KaMotion* motion = Motion();
+    m_Images.push_back(std::make_unique<XwImage>(testsupport::MakeCubeMorphTargets()));
+    auto* targets = new KaMorphTarget(m_Images.back()->data(), size_t(m_Images.back()->size()));
+    m_Release.push_back(targets);
+    m_Images.push_back(std::make_unique<XwImage>(testsupport::MakeMorphMotion({{0, {{0, 0}, {10, 1}}}})));
+    auto* mm = new KaMorphMotion(m_Images.back()->data(), size_t(m_Images.back()->size()));
+    auto* morph = new KaMorph();
+    m_Release.push_back(mm);
+    m_Release.push_back(morph);
+    const float baseX = -1.0f;  // the cube's first vertex
+
+    const struct {
+        const char* what;
+        bool byMotion;
+        KaMotion* motion;
+        bool poseResult;
+        float expectX;
+    } cases[] = {
+        {"a morph at rest", false, nullptr, false, baseX + 0.25f},
+        {"a morph posed by a motion", false, motion, false, baseX + 0.25f},
+        {"a morph motion at its frame", true, nullptr, false, baseX + 0.4f},
+        {"a morph motion posed by a motion", true, motion, false, baseX + 0.4f},
+        {"a morph motion with a pose result", true, nullptr, true, baseX + 0.4f},
+    };
+    int32_t entry = 0;
+    for (const auto& c : cases) {
+        KaObject3D* object = Object(model, c.motion);
+        KaMorphHolder* holder = nullptr;
+        if (c.byMotion) {
+            object->SetMorphMotion(mm);
+            object->SetMorphFrame(4.0f);
+            holder = mm;
+        } else {
+            object->SetMorph(morph);
+            holder = morph;
+        }
+        ASSERT_EQ(holder->SetTarget(targets), 1) << c.what;
+        morph->SetWeight(0, 0.25f);
+        if (c.poseResult) object->SetNodeOverride(0, 4);
+        object->Draw();
+        DrawEntry(entry++, 1);
+        ASSERT_FALSE(g_EntrySeen.empty()) << c.what;
+        EXPECT_EQ(g_EntrySeen[0].object, holder->GetWork()) << c.what << ": the working copy draws";
+        EXPECT_FLOAT_EQ(EntryWorkX(holder), c.expectX) << c.what;
+        g_EntrySeen.clear();
+    }
+
+    // Without a motion the morph culls at the bind pose, with culling on only.
+    KaMatrix behind;
+    KaMatrixIdentity(&behind);
+    behind.m[14] = 50.0f;
+    KaObject3D* culled = Object(model);
+    culled->SetMorph(morph);
+    ASSERT_EQ(morph->SetTarget(targets), 1);
+    culled->Draw();
+    KaSetCullingEnable(1);
+    DrawEntry(entry, 1, &behind);
+    EXPECT_TRUE(g_EntrySeen.empty()) << "culled behind the camera";
+    KaSetCullingEnable(0);
+    DrawEntry(entry++, 1, &behind);
+    EXPECT_FALSE(g_EntrySeen.empty()) << "culling off";
+    g_EntrySeen.clear();
+
+    // A plain morph with a pose result has no drawing path.
+    testsupport::ReportRecorder reports;
+    KaObject3D* object = Object(model);
+    object->SetMorph(morph);
+    ASSERT_EQ(morph->SetTarget(targets), 1);
+    object->SetNodeOverride(0, 4);
+    object->Draw();
+    DrawEntry(entry, 1);
+    EXPECT_TRUE(reports.Has(3, 119));
+    EXPECT_TRUE(g_EntrySeen.empty());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // device: the fixture cube shows in the middle of the target in its material colour times its
 // base map from the model's runtime texture list.
 #include "../env/ka_env_gl_fixture.h"
+#include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "support/scenegfx/morph_writer.h"
 #include "xw/texture/xw_texture.h"
 
 namespace {
@@ -70,6 +72,40 @@ TEST_F(KaObject3DGl, HiddenNodeLeavesTheTargetClear) {
     object->DrawWithMatrix(&m);
     ASSERT_EQ(m_Env->Draw(1), 1);
     EXPECT_EQ(Pixel(32, 32) & 0xFFFFFF, 0x000080u);
+}
+
+TEST_F(KaObject3DGl, MorphTargetsVisiblyDeformTheCube) {
+    if (IsSkipped()) return;
+    KaModel* model = Cube();
+    testsupport::XwImage targetsImage(testsupport::MakeCubeMorphTargets());
+    auto* targets = new KaMorphTarget(targetsImage.data(), size_t(targetsImage.size()));
+    auto* morph = new KaMorph();
+    auto* object = new KaObject3D(model);
+    m_Release.insert(m_Release.end(), {object, morph, targets});
+    object->SetMorph(morph);
+    ASSERT_EQ(morph->SetTarget(targets), 1);
+    XwMatrix t, s;
+    KaMatrix m;
+    xwMatrixTranslation(&t, -1.0f, 0.0f, 0.5f);
+    xwMatrixScaling(&s, 0.5f, 0.5f, 0.25f);
+    xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&m), &t, &s);
+    const uint32_t clear = 0x000080u;
+
+    // At weight 0 the cube covers the middle half of the target.
+    object->DrawWithMatrix(&m);
+    ASSERT_EQ(m_Env->Draw(1), 1);
+    EXPECT_NE(Pixel(20, 32) & 0xFFFFFF, clear);
+    EXPECT_EQ(Pixel(56, 32) & 0xFFFFFF, clear);
+
+    // At weight 1 every vertex moves by the target's delta: a quarter of the target to the right.
+    m_Env->ResetFrame();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+    morph->SetWeight(0, 1.0f);
+    object->DrawWithMatrix(&m);
+    ASSERT_EQ(m_Env->Draw(1), 1);
+    EXPECT_EQ(Pixel(20, 32) & 0xFFFFFF, clear) << "the left part is left behind";
+    EXPECT_NE(Pixel(56, 32) & 0xFFFFFF, clear) << "the cube reaches the right quarter";
+    EXPECT_NE(Pixel(40, 32) & 0xFFFFFF, clear);
 }
 
 }  // namespace
