@@ -23,9 +23,9 @@
 namespace {
 
 constexpr float kBoundsAlpha = 0.3f;
-constexpr float kBoundsColours[7][4] = {{0, 1, 0, kBoundsAlpha}, {1, 0, 1, kBoundsAlpha}, {1, 1, 0, kBoundsAlpha},
-                                        {1, 1, 1, kBoundsAlpha}, {0, 1, 1, kBoundsAlpha}, {1, 0, 0, kBoundsAlpha},
-                                        {0, 0, 0, kBoundsAlpha}};
+constexpr float kBoundsColours[7][4] = {
+    {0, 1, 0, kBoundsAlpha}, {1, 0, 1, kBoundsAlpha}, {1, 1, 0, kBoundsAlpha}, {1, 1, 1, kBoundsAlpha},
+    {0, 1, 1, kBoundsAlpha}, {1, 0, 0, kBoundsAlpha}, {0, 0, 0, kBoundsAlpha}};
 constexpr float kSubMeshBoundsColours[7][4] = {
     {0, 1, 0, kBoundsAlpha}, {1, 0, 1, kBoundsAlpha}, {1, 1, 0, kBoundsAlpha}, {1, 1, 1, kBoundsAlpha},
     {0, 1, 1, kBoundsAlpha}, {1, 0, 0, kBoundsAlpha}, {0, 0, 0, kBoundsAlpha}};
@@ -47,14 +47,16 @@ class BoundsWalk final : public xwwalk::PoseWalk {
 public:
     BoundsWalk(XwMatrix* palette, uint32_t* flags, const XwObject* object, const XwMatrix* base,
                XwMatrixStack* stack, int32_t mode, const BoundsSource& source, XwMatrix* nodeMatrices)
-        : PoseWalk(palette, flags, object, base, stack, mode), m_Source(source), m_NodeMatrices(nodeMatrices) {}
+        : PoseWalk(palette, flags, object, base, stack, mode),
+          m_Source(source),
+          m_NodeMatrices(nodeMatrices) {}
 
 protected:
     bool SolvesChains() const override { return false; }
     void NodeMatrix(int32_t n, XwMatrix* m, int32_t* hidden) override {
         if (m_Source.motion) {
-            m_Cursor = xwEvalNodeMotion(m, hidden, &m_Base, &m_Nodes[n], n, m_Object, m_Source.motion, m_Cursor,
-                                        m_Source.frame);
+            m_Cursor = xwEvalNodeMotion(m, hidden, &m_Base, &m_Nodes[n], n, m_Object, m_Source.motion,
+                                        m_Cursor, m_Source.frame);
         } else if (m_Source.poses) {
             xwpose::LocalMatrix(m, m_Nodes[n].m_Flags, m_Source.poses[n], &m_Base);
         } else {
@@ -112,8 +114,8 @@ bool BoundsShown(uint32_t result, uint32_t flags) {
     return (flags & kXwDebugBoundsOutside) || !(result & uint32_t(XW_CULL_OUTSIDE));
 }
 
-void DrawNodeVolumes(const XwObject* o, const std::vector<XwMatrix>& nodes, const std::vector<uint32_t>& results,
-                     uint32_t flags) {
+void DrawNodeVolumes(const XwObject* o, const std::vector<XwMatrix>& nodes,
+                     const std::vector<uint32_t>& results, uint32_t flags) {
     const XwNode* n = o->m_Nodes.get();
     for (int32_t i = 0; i < o->m_NodeCount; ++i) {
         if (!BoundsShown(results[size_t(i)], flags)) continue;
@@ -130,8 +132,8 @@ void DrawNodeVolumes(const XwObject* o, const std::vector<XwMatrix>& nodes, cons
 
 // Sub-mesh spheres in the space the sub-mesh draws in (its palette entry, identity for -1),
 // coloured by their node's result.
-void DrawSubMeshSpheres(const XwObject* o, const std::vector<XwMatrix>& palette, const std::vector<uint32_t>& results,
-                        uint32_t flags) {
+void DrawSubMeshSpheres(const XwObject* o, const std::vector<XwMatrix>& palette,
+                        const std::vector<uint32_t>& results, uint32_t flags) {
     const XwMeshGroup* groups = o->m_MeshGroups.get();
     XwMatrix identity;
     xwMatrixIdentity(&identity);
@@ -144,7 +146,8 @@ void DrawSubMeshSpheres(const XwObject* o, const std::vector<XwMatrix>& palette,
             if (!BoundsShown(result, flags)) continue;
             const bool inPalette = sub.m_Matrix >= 0 && size_t(sub.m_Matrix) < palette.size();
             DrawBoundsSphere(xwDebugSubMeshBoundsColour(xwDebugBoundsColourIndex(result)),
-                             inPalette ? palette[size_t(sub.m_Matrix)] : identity, sub.m_Sphere, sub.m_Sphere[3]);
+                             inPalette ? palette[size_t(sub.m_Matrix)] : identity, sub.m_Sphere,
+                             sub.m_Sphere[3]);
         }
     }
 }
@@ -171,7 +174,8 @@ void DrawBounds(const XwObject* o, const XwMatrix* matrix, uint32_t flags, const
 
     xwSetViewMatrix(nullptr);
     xwSetWorldMatrix(nullptr);
-    if (flags & kXwDebugBoundsObject) DrawBoundsSphere(kObjectBoundsColour, nodeMatrices[0], o->m_Centre, o->m_Radius);
+    if (flags & kXwDebugBoundsObject)
+        DrawBoundsSphere(kObjectBoundsColour, nodeMatrices[0], o->m_Centre, o->m_Radius);
     if (flags & kXwDebugBoundsNodes) DrawNodeVolumes(o, nodeMatrices, results, flags);
     if (flags & kXwDebugBoundsSubMeshes) DrawSubMeshSpheres(o, palette, results, flags);
 }
@@ -182,15 +186,17 @@ void xwDebugDrawObjectBounds(const XwObject* object, const XwMatrix* matrix, uin
     DrawBounds(object, matrix, flags, {});
 }
 
-void xwDebugDrawMotionBounds(const XwObject* object, const XwMotion* motion, float frame, const XwMatrix* matrix,
-                             uint32_t flags) {
+void xwDebugDrawMotionBounds(const XwObject* object, const XwMotion* motion, float frame,
+                             const XwMatrix* matrix, uint32_t flags) {
     if (!motion || !(motion->m_Word & XW_MOTION_NODE)) return;
     BoundsSource source;
-    if (xwWrapMotionFrame(&source.frame, motion->m_Word, motion->m_Start, motion->m_End, frame)) source.motion = motion;
+    if (xwWrapMotionFrame(&source.frame, motion->m_Word, motion->m_Start, motion->m_End, frame))
+        source.motion = motion;
     DrawBounds(object, matrix, flags, source);
 }
 
-void xwDebugDrawPoseBounds(const XwObject* object, const XwNodePose* poses, const XwMatrix* matrix, uint32_t flags) {
+void xwDebugDrawPoseBounds(const XwObject* object, const XwNodePose* poses, const XwMatrix* matrix,
+                           uint32_t flags) {
     if (!poses) return;
     BoundsSource source;
     source.poses = poses;
@@ -199,14 +205,21 @@ void xwDebugDrawPoseBounds(const XwObject* object, const XwNodePose* poses, cons
 
 int32_t xwDebugBoundsColourIndex(uint32_t result) {
     switch (result) {
-        case 0: return 0;
-        case 1: return 1;
-        case 17: return 2;
+        case 0:
+            return 0;
+        case 1:
+            return 1;
+        case 17:
+            return 2;
         case 2:
-        case 34: return 3;
-        case 32: return 4;
-        case 4: return 5;
-        default: return 6;
+        case 34:
+            return 3;
+        case 32:
+            return 4;
+        case 4:
+            return 5;
+        default:
+            return 6;
     }
 }
 

@@ -22,10 +22,11 @@ inline constexpr uint32_t kXwDebugBoundsOutside = 0x10000;  // also volumes outs
 // Posed without motion.
 void xwDebugDrawObjectBounds(const XwObject* object, const XwMatrix* matrix, uint32_t flags);
 // Posed by a node motion at a frame (wrapped as the motion says); nothing for another kind.
-void xwDebugDrawMotionBounds(const XwObject* object, const XwMotion* motion, float frame, const XwMatrix* matrix,
-                             uint32_t flags);
+void xwDebugDrawMotionBounds(const XwObject* object, const XwMotion* motion, float frame,
+                             const XwMatrix* matrix, uint32_t flags);
 // Posed from one 48-byte pose per node.
-void xwDebugDrawPoseBounds(const XwObject* object, const XwNodePose* poses, const XwMatrix* matrix, uint32_t flags);
+void xwDebugDrawPoseBounds(const XwObject* object, const XwNodePose* poses, const XwMatrix* matrix,
+                           uint32_t flags);
 
 // The colour index of a node's flags word after its culling test: 0 -> 0, 1 -> 1, 17 -> 2,
 // 2 or 34 -> 3, 32 -> 4, 4 -> 5, any other -> 6.

@@ -25,8 +25,8 @@ const XwMaterial* DebugStandardMaterial(const XwDrawState* draw) {
 // The key words of the variant the sub-mesh draws with normally; false when it is not available.
 bool DebugNormalVariantKey(const XwDrawState* draw, uint32_t format, uint32_t words[4]) {
     XwShaderFeatures features;
-    if (xwBuildShaderFeatures(&features, draw->m_MaterialEntry, draw->m_DrawMode & ~0x7000u, draw->m_DrawOptions,
-                              xwDebugDrawGroupFlags(draw), format) < 0)
+    if (xwBuildShaderFeatures(&features, draw->m_MaterialEntry, draw->m_DrawMode & ~0x7000u,
+                              draw->m_DrawOptions, xwDebugDrawGroupFlags(draw), format) < 0)
         return false;
     XwShaderKey key;
     xwPackShaderKey(&key, &features);
@@ -76,8 +76,7 @@ void DebugDrawStripMode(const XwListEntry* primitiveSet, const XwDrawState* draw
     const uint32_t format = array->m_Format;
     const int32_t kind = xwDebugSkinningKind(xwDebugDrawGroupFlags(draw), format);
     const uint32_t size = xwDebugVertexSize(kind);
-    // Every component copied must lie inside the source vertex.
-    if (xwGetVertexSize(format) > uint32_t(array->m_Stride)) return;
+    if (!xwDebugArrayFits(array)) return;
     IDirect3DVertexDeclaration9* declaration = xwDebugGetDeclaration(kind);
     if (!declaration) return;
     xwSetVertexDeclaration(declaration);
@@ -95,8 +94,8 @@ void DebugDrawStripMode(const XwListEntry* primitiveSet, const XwDrawState* draw
         xwprim::DrawTriangles(true, strip.length, size, [&](void* out, int32_t first, int32_t count) {
             auto* o = static_cast<uint8_t*>(out);
             for (int32_t i = 0; i < count; ++i)
-                DebugWriteStripVertex(o + size_t(i) * size, vertices.Vertex(strip.indices[first + i]), format, kind,
-                                      colours[(first + i) & 1]);
+                DebugWriteStripVertex(o + size_t(i) * size, vertices.Vertex(strip.indices[first + i]), format,
+                                      kind, colours[(first + i) & 1]);
         });
     }
 }
@@ -112,8 +111,9 @@ void xwDebugDrawColoured(uint32_t mode, const XwSubMesh*, const XwListEntry* pri
     const XwVertexArray* array = xwDebugDrawArray(draw);
     if (!array) return;
     const XwMaterial* material = DebugStandardMaterial(draw);
-    const XwDebugSubject subject{draw->m_Group, draw->m_SubMesh, draw->m_Material,
-                                 material ? material->m_StageCount : -1, array->m_Format, nullptr};
+    const XwDebugSubject subject{draw->m_Group,    draw->m_SubMesh,
+                                 draw->m_Material, material ? material->m_StageCount : -1,
+                                 array->m_Format,  nullptr};
     const XwDebugColour colour = DebugColourOf(mode, draw, subject);
     const int32_t kind = material ? xwDebugSkinningKind(xwDebugDrawGroupFlags(draw), array->m_Format) : 0;
     xwSetDrawVertexDeclaration(draw->m_VertexArrayEntry);

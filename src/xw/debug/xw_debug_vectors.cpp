@@ -27,9 +27,12 @@ DebugVectorSource DebugSourceOf(int32_t vector, uint32_t format) {
     if (format & XW_FORMAT_OBJECT_SPACE_NORMALS) {
         const float s = (format & XW_FORMAT_REVERSED_TANGENT) ? -1.0f : 1.0f;
         switch (vector) {
-            case kXwDebugNormal: return {true, {0, 0, 1}, 0, false};
-            case kXwDebugTangent: return {true, {s, 0, 0}, 0, false};
-            default: return {true, {0, 1, 0}, 0, false};
+            case kXwDebugNormal:
+                return {true, {0, 0, 1}, 0, false};
+            case kXwDebugTangent:
+                return {true, {s, 0, 0}, 0, false};
+            default:
+                return {true, {0, 1, 0}, 0, false};
         }
     }
     switch (vector) {
@@ -73,8 +76,7 @@ void xwDebugDrawVectors(const XwSubMesh*, const XwListEntry* primitiveSet, XwDra
     bool wanted[3];
     DebugWantedVectors(draw->m_DrawMode, format, wanted);
     if (!wanted[0] && !wanted[1] && !wanted[2]) return;
-    // Every component read must lie inside the vertex.
-    if (xwGetVertexSize(format) > uint32_t(array->m_Stride)) return;
+    if (!xwDebugArrayFits(array)) return;
     XwDebugStripSource strips(primitiveSet);
     XwDebugVertexSource vertices(array);
     std::vector<const uint8_t*> points;
@@ -94,20 +96,21 @@ void xwDebugDrawVectors(const XwSubMesh*, const XwListEntry* primitiveSet, XwDra
         const DebugVectorSource source = DebugSourceOf(vector, format);
         const float length = xwDebugGetVectorLength(vector);
         // Line vertex 2i is vertex i itself, 2i + 1 its copy moved along the vector.
-        xwprim::DrawLines(false, int32_t(points.size() * 2), stride, [&](void* out, int32_t first, int32_t count) {
-            auto* o = static_cast<uint8_t*>(out);
-            for (int32_t j = 0; j < count; ++j) {
-                const int32_t line = first + j;
-                const uint8_t* vertex = points[size_t(line / 2)];
-                uint8_t* copy = o + size_t(j) * stride;
-                std::memcpy(copy, vertex, stride);
-                if (!(line & 1)) continue;
-                float position[3], direction[3];
-                std::memcpy(position, vertex, 12);
-                DebugDirection(source, vertex, direction);
-                for (int32_t c = 0; c < 3; ++c) position[c] += direction[c] * length;
-                std::memcpy(copy, position, 12);
-            }
-        });
+        xwprim::DrawLines(false, int32_t(points.size() * 2), stride,
+                          [&](void* out, int32_t first, int32_t count) {
+                              auto* o = static_cast<uint8_t*>(out);
+                              for (int32_t j = 0; j < count; ++j) {
+                                  const int32_t line = first + j;
+                                  const uint8_t* vertex = points[size_t(line / 2)];
+                                  uint8_t* copy = o + size_t(j) * stride;
+                                  std::memcpy(copy, vertex, stride);
+                                  if (!(line & 1)) continue;
+                                  float position[3], direction[3];
+                                  std::memcpy(position, vertex, 12);
+                                  DebugDirection(source, vertex, direction);
+                                  for (int32_t c = 0; c < 3; ++c) position[c] += direction[c] * length;
+                                  std::memcpy(copy, position, 12);
+                              }
+                          });
     }
 }

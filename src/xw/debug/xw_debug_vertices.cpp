@@ -1,18 +1,38 @@
 #include "xw/debug/xw_debug_vertices.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
+#include "framework/base/vo_debug.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_object.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "xw/mesh/xw_draw_state.h"
 #include "xw/object/xw_object.h"
+#include "xw/object/xw_vertex_components.h"
 
 namespace {
 
 template <class Buffer>
 Buffer* DebugBufferFromId(uint32_t id) {
     return id != 0 ? dynamic_cast<Buffer*>(d3d9::ObjectFromHandle(id)) : nullptr;
+}
+
+// Damaged records are reported when met, once until another record is met damaged (the debug
+// draws repeat every frame).
+const void* g_DebugLastDamaged = nullptr;
+
+void DebugReportDamage(const void* record, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DebugReportDamage(const void* record, const char* format, ...) {
+    if (record == g_DebugLastDamaged) return;
+    g_DebugLastDamaged = record;
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    VoPrintf("%s", text);
 }
 
 uint32_t DebugChannel(float v) {
@@ -46,7 +66,13 @@ XwDebugVertexSource::~XwDebugVertexSource() {
 }
 
 const uint8_t* XwDebugVertexSource::Vertex(uint32_t index) const {
-    return m_Data && index < m_Count ? m_Data + uint64_t(index) * m_Stride : nullptr;
+    if (!m_Data) return nullptr;
+    if (index >= m_Count) {
+        DebugReportDamage(m_Data, "xwDebugDraw: vertex %u is outside the %u vertices of its array; skipped\n",
+                          index, m_Count);
+        return nullptr;
+    }
+    return m_Data + uint64_t(index) * m_Stride;
 }
 
 XwDebugStripSource::XwDebugStripSource(const XwListEntry* primitiveSet) {
@@ -71,7 +97,14 @@ XwDebugStripSource::XwDebugStripSource(const XwListEntry* primitiveSet) {
     uint64_t start = 0;
     for (int32_t i = 0; i < m_Set->m_StripCount; ++i) {
         const uint64_t length = lengths[i];
-        if (start + length > available) break;
+        if (start + length > available) {
+            DebugReportDamage(
+                m_Set,
+                "xwDebugDraw: strip %d of %d reaches past the %llu indices of its set; the rest is "
+                "not drawn\n",
+                i, m_Set->m_StripCount, static_cast<unsigned long long>(available));
+            break;
+        }
         m_Strips.push_back({indices + start, int32_t(length)});
         start += length;
     }
@@ -94,4 +127,13 @@ uint32_t xwDebugDrawGroupFlags(const XwDrawState* draw) {
     const XwObject* object = draw->m_Object;
     if (!object || draw->m_Group < 0 || draw->m_Group >= object->m_MeshGroupCount) return 0;
     return object->m_MeshGroups.get()[draw->m_Group].m_Flags;
+}
+
+bool xwDebugArrayFits(const XwVertexArray* array) {
+    const uint32_t needed = xwGetVertexSize(array->m_Format);
+    if (array->m_Stride >= 0 && needed <= uint32_t(array->m_Stride)) return true;
+    DebugReportDamage(array,
+                      "xwDebugDraw: vertex format 0x%x needs %u bytes, its array's stride is %d; not drawn\n",
+                      array->m_Format, needed, array->m_Stride);
+    return false;
 }

@@ -1,6 +1,7 @@
 // Reading a sub-mesh's vertices and strip indices for the debug draws: from the processor copies
 // the model keeps, or from the device buffers (locked read-only for the draw) when the arrays
-// of per-instance copies keep none.
+// of per-instance copies keep none. Damaged records (indices past their set or array, a stride
+// short of the format) are reported through the debug printer and their damaged part skipped.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ private:
 // The plain vertex array of the sub-mesh being drawn, or null; the flags of its mesh group.
 const XwVertexArray* xwDebugDrawArray(const XwDrawState* draw);
 uint32_t xwDebugDrawGroupFlags(const XwDrawState* draw);
+
+// Whether every component of the array's format fits in its stride (reported when not).
+bool xwDebugArrayFits(const XwVertexArray* array);
 
 // A D3DCOLOR (A8R8G8B8) from float channels, each clamped to 0..1.
 uint32_t xwDebugPackColour(float r, float g, float b, float a);
