@@ -36,10 +36,10 @@ protected:
         xwDebugResetSettings();
         CubeGlTest::TearDown();
     }
-    void Draw(uint32_t drawMode) {
+    void Draw(uint32_t drawMode, uint32_t drawOptions = 0) {
         xwResetMaterialCache();
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kDrawTestClear, 1.0f, 0);
-        xwDrawObjectMeshes(m_Object, m_Palette, nullptr, 0x101, drawMode, 0);
+        xwDrawObjectMeshes(m_Object, m_Palette, nullptr, 0x101, drawMode, drawOptions);
         m_Pixels = ReadBackBuffer();
     }
     D3DCOLOR At(int x, int y) const { return m_Pixels[size_t(y) * kSize + size_t(x)]; }
@@ -132,6 +132,17 @@ TEST_F(DebugDrawGlTest, MissingDebugVariantUnbindsBothShadersAndDrawsNothing) {
         if (vs) vs->Release();
         if (ps) ps->Release();
     }
+}
+
+TEST_F(DebugDrawGlTest, KeyModeDrawsBlackWhenTheNormalVariantIsNotAvailable) {
+    if (!Ready()) return;
+    // The debug variant compiles on demand (with the pending defaults); then compiling stops.
+    // With a user profile for the draw the sub-mesh's normal variant is none of the defaults.
+    Draw(0x6000);
+    xwSetStdShaderSources(0, nullptr, 0, nullptr, 0);
+    Draw(0x7000, 0x4);
+    EXPECT_EQ(At(32, 32), 0xFF000000u);
+    EXPECT_EQ(At(2, 2), kDrawTestClear);
 }
 
 TEST_F(DebugDrawGlTest, StripModeColoursAlternateVerticesThroughTheRing) {
