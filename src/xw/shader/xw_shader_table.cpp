@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "xw/debug/xw_debug_shaders.h"
 #include "xw/shader/xw_shader_uniforms.h"
 
 namespace {
@@ -189,14 +190,8 @@ void xwRequestDefaultShaders() {
             for (const auto& s : kSwitches) xwRequestShaderSwitches(lighting, normal, s[0], s[1], s[2]);
         }
     }
-    static constexpr int32_t kVertexModes[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}};
-    for (const auto& m : kVertexModes) {
-        XwShaderFeatures f;
-        xwClearShaderFeatures(&f);
-        f[XW_SF_VTX_COLOR] = m[0];
-        f[XW_SF_VTX_TFM_MODE] = m[1];
-        xwRequestShaderFeatures(&f);
-    }
+    // The six (vertex colour, skinning) variants, which the mesh debug draws bind.
+    xwRequestDebugShaders();
     // A cleared record does not pack to zeros (the coordinate fields' base is -3), so the
     // fallback key gets an entry of its own.
     xwRequestShaderKey(&g_Table.fallbackKey);
