@@ -72,6 +72,8 @@ const GdiFaceFile& GdiJapaneseFaceFile(DWORD pitch) {
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);
+        // The answer is kept per pitch; fontconfig's caches need not outlive the question.
+        FcFini();
     }
     if (!file.found) OutputDebugStringA("GDI: no Japanese font face found; text is measured, not drawn\n");
     return s_Files.emplace(pitch, file).first->second;
