@@ -32,7 +32,8 @@ bool BasicIsPrintable(uint8_t byte) {
 
 }  // namespace
 
-QmxBasicFont::QmxBasicFont(QmTextureList* const lists[QMX_BASIC_FONT_PAGES], const QmxChunkHeader* widthChunk) {
+QmxBasicFont::QmxBasicFont(QmTextureList* const lists[QMX_BASIC_FONT_PAGES], const QmxChunkHeader* widthChunk,
+                           uint64_t available) {
     SetTag(QMX_TAG_BASIC_FONT);
     for (int32_t page = 0; page < QMX_BASIC_FONT_PAGES; ++page) {
         m_Lists[page] = lists[page];
@@ -50,8 +51,15 @@ QmxBasicFont::QmxBasicFont(QmTextureList* const lists[QMX_BASIC_FONT_PAGES], con
         m_Primitives[page]->SetTexture(0, lists[page], s);
     }
     if (widthChunk == nullptr) return;
-    if (widthChunk->GetHeaderSize() < QMX_CHUNK_HEADER_SIZE || widthChunk->GetSize() < QMX_BASIC_FONT_WIDTH_TABLE) {
-        QmxLogPrintf("QmxBasicFont: width chunk of %u bytes is too short, no width table\n", widthChunk->GetSize());
+    if (available < QMX_CHUNK_HEADER_SIZE) {
+        QmxLogPrintf("QmxBasicFont: width chunk header cut short, no width table\n");
+        return;
+    }
+    const uint64_t headerSize = widthChunk->GetHeaderSize();
+    if (headerSize < QMX_CHUNK_HEADER_SIZE || widthChunk->GetSize() < QMX_BASIC_FONT_WIDTH_TABLE ||
+        headerSize + QMX_BASIC_FONT_WIDTH_TABLE > available) {
+        QmxLogPrintf("QmxBasicFont: width chunk (header %u, body %u bytes) holds no width table\n",
+                     widthChunk->GetHeaderSize(), widthChunk->GetSize());
         return;
     }
     m_WidthTable = static_cast<uint8_t*>(QmxWorkAlloc(QMX_BASIC_FONT_WIDTH_TABLE, 0, __FILE__, __LINE__));
@@ -211,9 +219,14 @@ void QmxBasicFont::DrawBox(float x, float y, float width, float height, const ch
 
 int32_t QmxCreateBasicFont(QmTextureList* page0, QmTextureList* page1, QmTextureList* page2, QmTextureList* page3,
                            const QmxChunkHeader* widthChunk) {
+    return QmxCreateBasicFontChecked(page0, page1, page2, page3, widthChunk, UINT64_MAX);
+}
+
+int32_t QmxCreateBasicFontChecked(QmTextureList* page0, QmTextureList* page1, QmTextureList* page2,
+                                  QmTextureList* page3, const QmxChunkHeader* widthChunk, uint64_t available) {
     if (g_BasicFont != nullptr) return 0;
     QmTextureList* const lists[QMX_BASIC_FONT_PAGES] = {page0, page1, page2, page3};
-    g_BasicFont = new QmxBasicFont(lists, widthChunk);
+    g_BasicFont = new QmxBasicFont(lists, widthChunk, available);
     if (g_BasicFont != nullptr && g_BasicFont->IsFailed()) {
         delete g_BasicFont;
         g_BasicFont = nullptr;

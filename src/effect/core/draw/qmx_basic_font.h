@@ -20,9 +20,11 @@ inline constexpr uint32_t QMX_BASIC_FONT_WIDTH_TABLE = 96;
 
 class QmxBasicFont : public QmxBase {
 public:
-    // The lists are not owned. With a width chunk (its body at least 96 bytes), the ASCII glyph
-    // widths come from it; a shorter chunk is refused with a message and no table is kept.
-    QmxBasicFont(QmTextureList* const lists[QMX_BASIC_FONT_PAGES], const QmxChunkHeader* widthChunk);
+    // The lists are not owned. With a width chunk (its body at least 96 bytes, inside the
+    // `available` bytes from the chunk on), the ASCII glyph widths come from it; any other chunk
+    // is refused with a message and no table is kept.
+    QmxBasicFont(QmTextureList* const lists[QMX_BASIC_FONT_PAGES], const QmxChunkHeader* widthChunk,
+                 uint64_t available = UINT64_MAX);
     ~QmxBasicFont() override;
     QmxBasicFont(const QmxBasicFont&) = delete;
     QmxBasicFont& operator=(const QmxBasicFont&) = delete;
@@ -75,6 +77,9 @@ private:
 // 0 when a basic font exists; otherwise makes it and answers whether that succeeded.
 int32_t QmxCreateBasicFont(QmTextureList* page0, QmTextureList* page1, QmTextureList* page2, QmTextureList* page3,
                            const QmxChunkHeader* widthChunk);
+// The same for a width chunk from outside data: `available` bytes from the chunk on.
+int32_t QmxCreateBasicFontChecked(QmTextureList* page0, QmTextureList* page1, QmTextureList* page2,
+                                  QmTextureList* page3, const QmxChunkHeader* widthChunk, uint64_t available);
 // 1, or 0 when there was none.
 int32_t QmxDestroyBasicFont();
 QmxBasicFont* QmxGetBasicFont();

@@ -14,6 +14,8 @@
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_message_buffer.h"
 #include "effect/core/qmx_pontel_print.h"
+#include "support/effect/log_capture.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -147,6 +149,39 @@ TEST_F(BasicFontTest, AShortWidthChunkIsRefusedAndNoFontDrawsNothing) {
     QmxDebugPrint(0, 0, "nothing");
     QmxBasicFontPrintBox(0, 0, 0, 100, 100, nullptr, "nothing");
     EXPECT_TRUE(m_Draws.empty());
+}
+
+TEST_F(BasicFontTest, DamagedWidthChunksAreRefusedWithAMessageAndNeverReadPastTheirBytes) {
+    std::string valid(QMX_CHUNK_HEADER_SIZE + QMX_BASIC_FONT_WIDTH_TABLE, '\x06');
+    auto* header = reinterpret_cast<QmxChunkHeader*>(valid.data());
+    header->Init();
+    header->size = QMX_BASIC_FONT_WIDTH_TABLE;
+    header->headerSize = QMX_CHUNK_HEADER_SIZE;
+    testsupport::SeededMutator mutator(5605);
+    testsupport::LogCapture log;
+    int kept = 0, refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string damaged = mutator.Damage(valid, 4, QMX_CHUNK_HEADER_SIZE, round % 3 == 0);
+        // An exact-size copy: a read past its end is the sanitizer's to see.
+        std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+        log.Clear();
+        ASSERT_EQ(QmxCreateBasicFontChecked(&m_Pages[0].list, nullptr, nullptr, nullptr,
+                                            reinterpret_cast<const QmxChunkHeader*>(bytes.data()), bytes.size()),
+                  1);
+        const uint8_t* table = QmxGetBasicFont()->GetWidthTable();
+        if (table != nullptr) {
+            ++kept;
+            const uint32_t at = reinterpret_cast<const QmxChunkHeader*>(bytes.data())->GetHeaderSize();
+            EXPECT_EQ(std::memcmp(table, bytes.data() + at, QMX_BASIC_FONT_WIDTH_TABLE), 0);
+        } else if (!bytes.empty()) {  // an empty copy is no chunk at all
+            ++refused;
+            EXPECT_NE(log.Text().find("QmxBasicFont"), std::string::npos) << "refused with a message";
+        }
+        QmxDebugPrint(0, 0, "ok");
+        ASSERT_EQ(QmxDestroyBasicFont(), 1);
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(BasicFontTest, BoxBreaksLinesToTheWidthAndStopsAtTheHeight) {
