@@ -56,7 +56,9 @@ TEST_F(TextTest, LinesGlyphsAndLeadBytesOfTheLayout) {
             const QmxFontLine* line = font.GetLine(int32_t(l));
             EXPECT_EQ(line->glyphCount, c.lineGlyphs[l]) << "line " << l;
             EXPECT_EQ(line->width, GlyphSum(font, first, line->glyphCount)) << "line " << l;
-            if (line->glyphCount == 0) EXPECT_EQ(line->height, 36.0f) << "an empty line takes the font height";
+            if (line->glyphCount == 0) {
+                EXPECT_EQ(line->height, 36.0f) << "an empty line takes the font height";
+            }
             EXPECT_GT(line->height, 0.0f);
             first += line->glyphCount;
             height += int32_t(line->height);
