@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libjpeg-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
 )
 
 missing=()

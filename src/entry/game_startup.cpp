@@ -6,6 +6,7 @@
 #include "app/mouse_input.h"
 #include "app/pause_mgr.h"
 #include "effect/core/draw/qmx_directx_device.h"
+#include "effect/core/draw/qmx_font.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_file.h"
 #include "effect/scene/qmx_draw_services.h"
@@ -71,6 +72,7 @@ void InstallEffectFileHandlers() {
     }
     files->SetDefaultProtocol(QmxOpenFileAccessor, QmxMatchAnyPath);
     files->AddProtocol(QmxOpenPontelAccessor, QmxMatchPontelPath);
+    if (QmxRegisterGameFont() == 0) VoPrintWarning("GameStartup: no effect font server");
 }
 
 void MountGameFolders() {

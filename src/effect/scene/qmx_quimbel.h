@@ -58,6 +58,12 @@ inline constexpr uint8_t QMX_PASS_NOT_OPAQUE = 0x8;
 inline constexpr uint8_t QMX_PASS_THIRD = 0x10;
 inline constexpr uint8_t QMX_PASS_NONE = 0x20;
 
+// Node (render) flag bits the node primitives read.
+inline constexpr uint32_t QMX_RF_DEPTH_ON = 0x1;
+inline constexpr uint32_t QMX_RF_DEPTH_ALWAYS = 0x2;
+inline constexpr uint32_t QMX_RF_SEPARATE_ALPHA = 0x4;
+inline constexpr uint32_t QMX_RF_DRAWN_IN_BATCH = 0x800000;
+
 inline constexpr uint8_t QMX_PRIORITY_DEFAULT = 5;
 inline constexpr uint8_t QMX_PRIORITY_MAX = 31;
 
@@ -195,6 +201,11 @@ public:
     uint32_t IsBatchRecord() const {
         return m_Record != nullptr ? (m_Record->flags & QMX_NODE_FLAG_BATCH) : 0;
     }
+    // The name the node primitives use.
+    uint32_t IsSiblingBatch() const { return IsBatchRecord(); }
+    void SetDrawnInBatch(int32_t on) {
+        m_RenderFlags = on != 0 ? (m_RenderFlags | QMX_RF_DRAWN_IN_BATCH) : (m_RenderFlags & ~QMX_RF_DRAWN_IN_BATCH);
+    }
     void EraseAncestor(int32_t key, int32_t index);
 
     // --- Setters ---
@@ -223,6 +234,10 @@ public:
     uint32_t GetRenderFlags() const { return m_RenderFlags; }
     void SetRenderFlags(uint32_t flags) { m_RenderFlags = flags; }
     QmTextureList* GetTextureList() const { return m_TextureList; }
+    void SetTextureList(QmTextureList* list) { m_TextureList = list; }
+    // The first node of the sibling group this node was made in; null when it heads none.
+    QmxQuimbel* GetGroupHead() const { return m_GroupHead; }
+    void SetGroupHead(QmxQuimbel* head) { m_GroupHead = head; }
     QmxTextureState* GetTextureState() { return &m_TextureState; }
     QmxCore* GetCore() const { return m_Core; }
     QmxEssence** GetEssences() const { return m_Essences; }
@@ -335,6 +350,7 @@ private:
     QmxQuimbel** m_FoundList = nullptr;
     uint32_t m_FoundCount = 0;
     QmxQuimbelAnchor* m_Anchor = nullptr;
+    QmxQuimbel* m_GroupHead = nullptr;
     QmxMatrix m_LocalMatrix;
     QmxMatrix* m_ScriptMatrix = nullptr;
     QmxMatrix* m_ListMatrix = nullptr;

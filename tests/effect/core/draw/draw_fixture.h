@@ -34,6 +34,27 @@ inline uint32_t WordOf(const void* base, size_t byteOffset) {
     return w;
 }
 
+// A captured vertex: position and colour lead every stride; u, v follow at 16 when the stride has them.
+struct CapturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+inline CapturedVertex VertexOf(const xwtest::CapturedDraw& draw, size_t i) {
+    CapturedVertex out{};
+    const uint8_t* p = draw.vertices.data() + i * draw.stride;
+    std::memcpy(&out, p, 16);
+    if (draw.stride >= 24) std::memcpy(&out.u, p + 16, 8);
+    return out;
+}
+
+inline std::vector<CapturedVertex> VerticesOf(const xwtest::CapturedDraw& draw) {
+    std::vector<CapturedVertex> out;
+    for (size_t i = 0; i < draw.vertexCount; ++i) out.push_back(VertexOf(draw, i));
+    return out;
+}
+
 // Lines of the device's call log that begin with prefix.
 inline std::vector<std::string> LogLines(IDirect3DDevice9* device, const std::string& prefix) {
     std::vector<std::string> out;

@@ -8,13 +8,17 @@
 #include "../../../xw/prim/xw_gl_library_fixture.h"
 #include "../../../xw/shader/xw_shader_test_support.h"
 #include "effect/core/draw/qm_texture_list.h"
+#include "effect/core/draw/qmx_basic_font.h"
+#include "effect/core/draw/qmx_debug_text_services.h"
 #include "effect/core/draw/qmx_directx_device.h"
+#include "effect/core/draw/qmx_font.h"
 #include "effect/core/draw/qmx_primitive.h"
 #include "effect/core/draw/qmx_render_target.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_ext_texture.h"
 #include "effect/scene/qmx_texture_state.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/win32/gdi.h"
 #include "support/effect/effect_heap.h"
 #include "support/platform/d3d9/image_file_writer.h"
 #include "xw/device/xw_projection.h"
@@ -189,6 +193,27 @@ TEST_F(DrawGlTest, TexturedPointsAreSpritesOfThePointSize) {
     EXPECT_EQ(at(40, 46), 0xFF000000u) << "eight pixels wide, no more";
     EXPECT_EQ(at(33, 40), 0xFF000000u);
     texture->Release();
+}
+
+// The glyph sheet of the debug text rendered by the machine's Japanese face and drawn through
+// the basic font: a letter lights pixels inside its cell and nowhere else.
+TEST_F(DrawGlTest, DebugTextDrawsAGlyphInsideItsCell) {
+    if (IsSkipped()) return;
+    if (!win32::HasJapaneseFace(FIXED_PITCH)) GTEST_SKIP() << "no fixed-pitch Japanese font face on this machine";
+    ASSERT_EQ(QmxRegisterGameFont(), 1);
+    ASSERT_EQ(QmxDebugTextOpen(), 1);
+    QmxDebugPrint(2, 2, "H");  // the cell of pixels [16, 24) x [24, 36), one row lower by the offset
+    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    QmxDebugTextClose();
+    int inside = 0, outside = 0;
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            const bool lit = (pixels[y * kSize + x] & 0xFFFFFFu) != 0;
+            const bool inCell = x >= 16 && x < 24 && y >= 24 && y < 38;
+            (inCell ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_GT(inside, 6) << "the letter's strokes";
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(DrawGlTest, RenderTargetHoldsOpaqueBlackAndServesItsKindTwoState) {
