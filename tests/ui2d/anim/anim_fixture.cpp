@@ -16,6 +16,22 @@ namespace animtest {
 
 using namespace testsupport;
 
+void LoadAnimSprites(const TempDir& dir) {
+    std::vector<SprDbItem> sprites;
+    std::vector<SpriteRecordSpec> records;
+    for (uint32_t i = 0; i < kSpriteCount; ++i) {
+        sprites.push_back({i, "SPR_" + std::to_string(i)});
+        records.push_back({0, 10.0f * static_cast<float>(i), 0, 8, 8});
+    }
+    dir.Write("fs/sprite/sprdb.bin",
+              BuildSpriteDatabase({{kSpriteSet, "SET_ANIM", "spr_anim.farc", sprites, {{0x10000, "TEX"}}}}));
+    dir.Write("fs/sprite/spr_anim.farc",
+              BuildSpriteSetArchive(BuildSpriteBin(records), BuildFarc({{"t.dds", DdsMember(64, 16)}})));
+    SprMgr_LoadDatabase();
+    SprMgr_RequestSet(kSpriteSet);
+    for (int i = 0; i < 1000 && SprMgr_UpdateSetLoad(kSpriteSet); ++i) FileManager_Step();
+}
+
 void AnimTest::SetUp() {
     ASSERT_TRUE(arena::Init());
     ASSERT_TRUE(m_Env.Ok());
@@ -24,19 +40,7 @@ void AnimTest::SetUp() {
     FileManager_RestartForTest();
     ADXPC_SetupFileSystem(nullptr);
     TextureCache_Create();
-    std::vector<SprDbItem> sprites;
-    std::vector<SpriteRecordSpec> records;
-    for (uint32_t i = 0; i < kSpriteCount; ++i) {
-        sprites.push_back({i, "SPR_" + std::to_string(i)});
-        records.push_back({0, 10.0f * static_cast<float>(i), 0, 8, 8});
-    }
-    m_Dir.Write("fs/sprite/sprdb.bin",
-                BuildSpriteDatabase({{kSpriteSet, "SET_ANIM", "spr_anim.farc", sprites, {{0x10000, "TEX"}}}}));
-    m_Dir.Write("fs/sprite/spr_anim.farc",
-                BuildSpriteSetArchive(BuildSpriteBin(records), BuildFarc({{"t.dds", DdsMember(64, 16)}})));
-    SprMgr_LoadDatabase();
-    SprMgr_RequestSet(kSpriteSet);
-    for (int i = 0; i < 1000 && SprMgr_UpdateSetLoad(kSpriteSet); ++i) FileManager_Step();
+    LoadAnimSprites(m_Dir);
     ASSERT_TRUE(SprMgr_IsSetLoaded(kSpriteSet));
     FrameTimer_Init({0, 1, 5, 20, 5});
     FrameTimer_SetInvariableRate(60);

@@ -26,6 +26,9 @@ inline constexpr uint32_t Sprite(uint32_t local) {
 inline constexpr uint32_t kSceneSet = 1;
 inline constexpr int32_t kSceneId = (1 << 16) | 1;
 
+// Writes and loads sprite set 7 below the folder (the file layer and texture cache running).
+void LoadAnimSprites(const testsupport::TempDir& dir);
+
 class AnimTest : public testing::Test {
 protected:
     void SetUp() override;
