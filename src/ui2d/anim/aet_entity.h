@@ -32,6 +32,22 @@ struct AetEntityParam {
                    int32_t queuePriority)
         : sceneId(scene), layerId(layer), startMarker(startMarkerId), endMarker(endMarkerId), flags(entityFlags),
           priority(queuePriority) {}
+    AetEntityParam(int32_t scene, int32_t layer, int32_t startMarkerId, int32_t endMarkerId, uint32_t entityFlags,
+                   int32_t queuePriority, const ui2d::Vec3& at)
+        : AetEntityParam(scene, layer, startMarkerId, endMarkerId, entityFlags, queuePriority) {
+        position = at;
+    }
+    AetEntityParam(int32_t scene, int32_t layer, int32_t startMarkerId, int32_t endMarkerId, uint32_t entityFlags,
+                   int32_t queuePriority, const ui2d::Vec4& rgba)
+        : AetEntityParam(scene, layer, startMarkerId, endMarkerId, entityFlags, queuePriority) {
+        SetColour(rgba);
+    }
+    AetEntityParam(int32_t scene, int32_t layer, int32_t startMarkerId, int32_t endMarkerId, uint32_t entityFlags,
+                   int32_t queuePriority, const ui2d::Vec3& at, const ui2d::Vec4& rgba)
+        : AetEntityParam(scene, layer, startMarkerId, endMarkerId, entityFlags, queuePriority, at) {
+        SetColour(rgba);
+    }
+    void SetColour(const ui2d::Vec4& rgba) { colour[0] = rgba.x, colour[1] = rgba.y, colour[2] = rgba.z, colour[3] = rgba.w; }
 
     uint32_t handle = 0;
     int32_t sceneId = -1;
