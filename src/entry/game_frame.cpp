@@ -24,7 +24,7 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "scenegfx/system/ka_system.h"
 #include "sound/sound_mgr_services.h"
-#include "ui2d/anim/a2d_services.h"
+#include "ui2d/anim/a2d_slots.h"
 #include "ui2d/sprite/spr_draw_queue_services.h"
 
 namespace {

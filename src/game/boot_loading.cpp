@@ -16,7 +16,7 @@
 #include "scene/camera/camera_index.h"
 #include "scenegfx/font/ka_debug_text.h"
 #include "sound/sound_mgr_services.h"
-#include "ui2d/anim/a2d_services.h"
+#include "ui2d/anim/aet_database.h"
 #include "ui2d/file/file_manager.h"
 #include "ui2d/sprite/spr_draw_queue_services.h"
 #include "ui2d/sprite/spr_mgr.h"
@@ -253,7 +253,7 @@ void BootLoadingHooks::CreateCompositor(MlTask* parent) { CompositorMgr_Create(p
 void BootLoadingHooks::AddTechnique(int32_t technique) { CompositorManager_AddTechnique(technique, -1); }
 void BootLoadingHooks::ResetTechniques() { CompositorManager_Reset(); }
 void BootLoadingHooks::LoadScene(uint32_t scene) { a2d::LoadSet(scene); }
-bool BootLoadingHooks::IsSceneLoading(uint32_t scene) { return a2d::IsSetLoading(scene); }
+bool BootLoadingHooks::IsSceneLoading(uint32_t scene) { return a2d::UpdateSetLoad(scene); }
 void BootLoadingHooks::RequestSpriteSet(uint32_t set) { SprMgr_RequestSet(set); }
 bool BootLoadingHooks::IsSpriteSetLoading(uint32_t set) { return SprMgr_UpdateSetLoad(set); }
 void BootLoadingHooks::SwapSpriteImage(uint32_t target, uint32_t source) {

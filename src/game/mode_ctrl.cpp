@@ -19,7 +19,7 @@
 #include "scenegfx/system/ka_system.h"
 #include "sound/sound_mgr_services.h"
 #include "ui/ui_mgr_services.h"
-#include "ui2d/anim/a2d_services.h"
+#include "ui2d/anim/a2d_manager.h"
 #include "vfx/vfx_mgr_services.h"
 
 CModeCtrl* g_ModeCtrl = nullptr;

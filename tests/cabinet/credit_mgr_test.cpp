@@ -21,7 +21,7 @@ using testsupport::FakeAutoPlayGame;
 using testsupport::FakeCabinetPlayers;
 using testsupport::FakeModeView;
 using testsupport::FakeShell;
-using testsupport::FakeSlots;
+using testsupport::SlotView;
 using testsupport::FakeSound;
 using testsupport::GunRig;
 using testsupport::LedPatternRecorder;
@@ -71,7 +71,7 @@ protected:
     FakeShell m_Shell;
     FakeModeView m_Modes{1};
     FakeSound m_Sound;
-    FakeSlots m_Slots;
+    SlotView m_Slots;
     LedPatternRecorder m_Lamps;
     FakeAutoPlayGame m_Game;
     FakeCabinetPlayers m_Players;
@@ -294,21 +294,19 @@ TEST_F(CreditTest, TheAttractDisplayShowsThePanelDigitsAndOnePrompt) {
     m_Mgr->Main();
     EXPECT_EQ(m_Mgr->m_Layout, 1);
     EXPECT_EQ(m_Mgr->m_AttractStyle, 1);
-    for (const char* call : {"create 3 v0", "create 6 v0", "create 7 v0", "create 8 v0", "create 25 v0"}) {
-        EXPECT_TRUE(m_Slots.Has(call)) << call;
-    }
+    for (int32_t slot : {3, 6, 7, 8, 25}) EXPECT_TRUE(SlotView::Created(slot, 0)) << slot;
     CreditMgr_SetCredit(1);
     m_Mgr->Main();
-    EXPECT_TRUE(m_Slots.Has("release 25"));
-    EXPECT_TRUE(m_Slots.Has("create 26 v0"));
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(25));
+    EXPECT_TRUE(SlotView::Created(26, 0));
     m_Mgr->Draw();
-    EXPECT_FALSE(m_Slots.hidden[3]);
-    EXPECT_FALSE(m_Slots.hidden[26]);
-    EXPECT_FALSE(m_Slots.hidden[6]);
-    EXPECT_TRUE(m_Slots.Has("playto 6 210"));
+    EXPECT_TRUE(SlotView::Shown(3));
+    EXPECT_TRUE(SlotView::Shown(26));
+    EXPECT_TRUE(SlotView::Shown(6));
+    EXPECT_EQ(A2dMgr_GetEndFrame(6), 210.0f);
     CreditMgr_SetDisplayVisible(0);
     m_Mgr->Draw();
-    for (int slot = 3; slot <= 37; ++slot) EXPECT_TRUE(m_Slots.hidden[slot]) << slot;
+    for (int slot = 3; slot <= 37; ++slot) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
 }
 
 class FreePlayCreditTest : public CreditTest {
@@ -333,8 +331,8 @@ TEST_F(FreePlayCreditTest, EverythingIsFreeAndTheTextsAreNull) {
     EXPECT_EQ(sent[0].payload, std::vector<uint8_t>{1});
     // The panel comes back in its second variant without digits.
     m_Mgr->Main();
-    EXPECT_TRUE(m_Slots.Has("create 3 v1"));
-    EXPECT_FALSE(m_Slots.Has("create 6 v0"));
+    EXPECT_TRUE(SlotView::Created(3, 1));
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(6));
 }
 
 TEST(CreditMgrAbsent, TheFreeFunctionsAnswerTheirNoManagerValues) {

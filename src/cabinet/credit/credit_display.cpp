@@ -10,7 +10,7 @@
 #include "game/game_setting.h"
 #include "player/player_mgr_services.h"
 #include "sound/sound_mgr_services.h"
-#include "ui2d/anim/a2d_services.h"
+#include "ui2d/anim/a2d_slots.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void CreateOnly(int32_t slot, int32_t first, int32_t last) {
     for (int32_t other = first; other <= last; ++other) {
         if (other != slot) A2dMgr_ReleaseSlot(other);
     }
-    A2dMgr_CreateSlot(slot, 0, 0, nullptr);
+    A2dMgr_CreateSlot(slot, 0, 0, 0);
 }
 
 }  // namespace
@@ -136,12 +136,12 @@ void CCreditMgr::DrawLayout(int32_t layout) {
         if (panels[i] < 0) continue;
         if (freePlay) {
             A2dMgr_ReleaseSlot(panels[i]);
-            A2dMgr_CreateSlot(panels[i], 0, 1, nullptr);
+            A2dMgr_CreateSlot(panels[i], 0, 1, 0);
             for (int32_t d = 0; d < 3; ++d) A2dMgr_ReleaseSlot(digits[i] + shift + d);
             continue;
         }
-        A2dMgr_CreateSlot(panels[i], 0, 0, nullptr);
-        for (int32_t d = 0; d < 3; ++d) A2dMgr_CreateSlot(digits[i] + shift + d, 0, 0, nullptr);
+        A2dMgr_CreateSlot(panels[i], 0, 0, 0);
+        for (int32_t d = 0; d < 3; ++d) A2dMgr_CreateSlot(digits[i] + shift + d, 0, 0, 0);
     }
     int32_t prompt = CreditMgr_GetCreditState(0, CREDIT_USE_START) == 2 ? kCreditPromptEnough : kCreditPromptMissing;
     if (prompt == kCreditPromptMissing && game && m_PlayerActive[0] == 0 && m_PlayerActive[1] == 0) {
@@ -160,14 +160,14 @@ void CCreditMgr::DrawLayout(int32_t layout) {
 
 void CCreditMgr::Draw() {
     if (!CreditDisplayRuns(CabinetMode().GetMode())) return;
-    for (int32_t slot = kCreditFirstSlot; slot <= kCreditLastSlot; ++slot) A2dMgr_SetHidden(slot, 1);
+    for (int32_t slot = kCreditFirstSlot; slot <= kCreditLastSlot; ++slot) A2dMgr_SetHidden(slot, true);
     if (m_DisplaySuspended != 0) return;
     if (m_Started != 0 && m_AttractStyle != 0) {
-        for (int32_t slot = kCreditPromptNobody; slot <= kCreditLastSlot; ++slot) A2dMgr_SetHidden(slot, 0);
+        for (int32_t slot = kCreditPromptNobody; slot <= kCreditLastSlot; ++slot) A2dMgr_SetHidden(slot, false);
     }
-    for (int32_t slot = kCreditSharedDigitSlot; slot <= 23; ++slot) A2dMgr_SetHidden(slot, 0);
+    for (int32_t slot = kCreditSharedDigitSlot; slot <= 23; ++slot) A2dMgr_SetHidden(slot, false);
     if (m_AttractStyle != 0) {
-        for (int32_t slot = kCreditSharedPanelSlot; slot <= 5; ++slot) A2dMgr_SetHidden(slot, 0);
+        for (int32_t slot = kCreditSharedPanelSlot; slot <= 5; ++slot) A2dMgr_SetHidden(slot, false);
         for (int32_t slot = kCreditSharedDigitSlot; slot <= 23; ++slot) A2dMgr_PlayTo(slot, kCreditHoldFrame);
         return;
     }

@@ -1,6 +1,6 @@
 // Recording stand-ins for the neighbours of the gun and credit managers, each installed for the
 // lifetime of the object: the mode controller as the cabinet sees it, the sound manager, the 2D
-// slots, the lamp patterns, the game and player managers.
+// slots' view, the lamp patterns, the game and player managers.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 #include "game/game_mgr_services.h"
 #include "player/player_mgr_services.h"
 #include "sound/sound_mgr_services.h"
-#include "ui2d/anim/a2d_services.h"
+#include "ui2d/anim/a2d_manager.h"
+#include "ui2d/anim/a2d_slots.h"
 
 namespace testsupport {
 
@@ -54,44 +55,19 @@ public:
     int32_t entries = 0;
 };
 
-// Slot calls as text ("create 3 v0", "release 24", "hide 6 1", "playto 6 210", ...).
-class FakeSlots : public A2dSlotCalls {
+// The real 2D animation slots as the credit display's tests read them: emptied around each test.
+// Without the animation data every created slot holds an entity without a scene.
+class SlotView {
 public:
-    FakeSlots() { A2dMgr_SetSlotCalls(this); }
-    ~FakeSlots() override { A2dMgr_SetSlotCalls(nullptr); }
-    void CreateSlot(int32_t slot, int32_t, int32_t variant, const char*) override {
-        Log("create " + std::to_string(slot) + " v" + std::to_string(variant));
-        if (slot >= 0 && slot < 64) used[slot] = true;
-    }
-    void ReleaseSlot(int32_t slot) override {
-        if (slot >= 0 && slot < 64 && used[slot]) Log("release " + std::to_string(slot));
-        if (slot >= 0 && slot < 64) used[slot] = false;
-    }
-    void SetHidden(int32_t slot, int32_t hidden) override {
-        if (slot >= 0 && slot < 64) this->hidden[slot] = hidden != 0;
-    }
-    void PlayFrames(int32_t slot, float start, float end) override {
-        Log("play " + std::to_string(slot) + " " + std::to_string(static_cast<int>(start)) + "-" +
-            std::to_string(static_cast<int>(end)));
-    }
-    void PlayTo(int32_t slot, float frame) override {
-        Log("playto " + std::to_string(slot) + " " + std::to_string(static_cast<int>(frame)));
-    }
-    void SetLoop(int32_t, int32_t) override {}
-    bool IsSlotUsed(int32_t slot) override { return slot >= 0 && slot < 64 && used[slot]; }
-    float GetEndFrame(int32_t) override { return endFrame; }
-    void Log(const std::string& line) { calls.push_back(line); }
-    bool Has(const std::string& line) const {
-        for (const std::string& call : calls) {
-            if (call == line) return true;
-        }
-        return false;
-    }
+    SlotView() { A2dMgr_ResetAllSlots(); }
+    ~SlotView() { A2dMgr_ResetAllSlots(); }
+    SlotView(const SlotView&) = delete;
+    SlotView& operator=(const SlotView&) = delete;
 
-    bool used[64] = {};
-    bool hidden[64] = {};
-    float endFrame = 0.0f;
-    std::vector<std::string> calls;
+    static bool Created(int32_t slot, int32_t priority) {
+        return A2dMgr_IsSlotUsed(slot) && A2dMgr_GetPriority(slot) == priority;
+    }
+    static bool Shown(int32_t slot) { return A2dMgr_IsSlotUsed(slot) && !a2d::EntityIsHidden(static_cast<uint32_t>(slot)); }
 };
 
 class LedPatternRecorder {

@@ -1,0 +1,170 @@
+#include "ui2d/anim/a2d_manager.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/pause_mgr.h"
+
+namespace a2d {
+
+namespace {
+
+TaskA2dManager* g_TaskA2dManager = nullptr;
+std::map<uint32_t, std::unique_ptr<Interface>> g_A2dEntities;
+std::vector<uint32_t> g_A2dDestroyList;
+
+aet::Entity* A2dEntity(uint32_t handle) {
+    return dynamic_cast<aet::Entity*>(FindEntity(handle));
+}
+
+}  // namespace
+
+TaskA2dManager::~TaskA2dManager() {
+    g_A2dEntities.clear();
+    if (g_TaskA2dManager == this) g_TaskA2dManager = nullptr;
+}
+
+void TaskA2dManager::Main() {
+    FlushDestroyRequests();
+    for (auto& [handle, entity] : g_A2dEntities) entity->Step();
+}
+
+void TaskA2dManager::Draw() {
+    for (auto& [handle, entity] : g_A2dEntities) entity->Draw();
+}
+
+void TaskA2dManager::Post() {
+    if (!g_CPauseMgr.IsRunning(3)) return;
+    FlushDestroyRequests();
+    const bool running = g_CPauseMgr.IsRunning(2);
+    for (auto& [handle, entity] : g_A2dEntities) {
+        if (running || handle <= kA2dLastPauseProofHandle) entity->Update();
+    }
+}
+
+TaskA2dManager* GetManager() {
+    return g_TaskA2dManager;
+}
+
+uint32_t CreateEntity(const AetEntityParam& param) {
+    return RegisterEntity(param.handle, new aet::Entity(param));
+}
+
+uint32_t RegisterEntity(uint32_t handle, Interface* entity) {
+    std::unique_ptr<Interface> owned(entity);
+    g_A2dEntities.try_emplace(handle, std::move(owned));  // a used handle keeps its entity
+    return handle;
+}
+
+Interface* FindEntity(uint32_t handle) {
+    auto it = g_A2dEntities.find(handle);
+    return it != g_A2dEntities.end() ? it->second.get() : nullptr;
+}
+
+void DestroyEntity(uint32_t handle) {
+    g_A2dEntities.erase(handle);
+}
+
+void RequestDestroyAll() {
+    for (const auto& entry : g_A2dEntities) g_A2dDestroyList.push_back(entry.first);
+}
+
+void FlushDestroyRequests() {
+    for (uint32_t handle : g_A2dDestroyList) g_A2dEntities.erase(handle);
+    g_A2dDestroyList.clear();
+}
+
+void DestroyAllEntities() {
+    g_A2dEntities.clear();
+    g_A2dDestroyList.clear();
+}
+
+size_t GetEntityCount() {
+    return g_A2dEntities.size();
+}
+
+void DrawSceneOnce(const AetEntityParam& param) {
+    aet::Entity entity(param);
+    entity.Draw();
+}
+
+void CollectLayoutOnce(const AetEntityParam& param, AetLayoutMap* owner) {
+    aet::Layout layout(param, owner);
+    layout.Draw();
+}
+
+#define A2D_ENTITY_GET(name, type, absent)        \
+    type Entity##name(uint32_t handle) {          \
+        aet::Entity* entity = A2dEntity(handle);  \
+        return entity != nullptr ? entity->name() : absent; \
+    }
+A2D_ENTITY_GET(GetPosition, float*, nullptr)
+A2D_ENTITY_GET(GetScale, float*, nullptr)
+A2D_ENTITY_GET(GetRotation, float*, nullptr)
+A2D_ENTITY_GET(GetColor, float*, nullptr)
+A2D_ENTITY_GET(GetSpeed, float*, nullptr)
+A2D_ENTITY_GET(GetFrame, float*, nullptr)
+A2D_ENTITY_GET(GetStartFrame, float*, nullptr)
+A2D_ENTITY_GET(GetEndFrame, float*, nullptr)
+A2D_ENTITY_GET(GetPriority, int32_t, 32)
+A2D_ENTITY_GET(IsEnded, bool, false)
+A2D_ENTITY_GET(IsHidden, bool, false)
+A2D_ENTITY_GET(IsLoop, bool, false)
+A2D_ENTITY_GET(IsPaused, bool, false)
+A2D_ENTITY_GET(GetPauseFlag, bool, false)
+A2D_ENTITY_GET(IsReverse, bool, false)
+#undef A2D_ENTITY_GET
+
+#define A2D_ENTITY_SET(name, type)                  \
+    void Entity##name(uint32_t handle, type value) { \
+        if (aet::Entity* entity = A2dEntity(handle)) entity->name(value); \
+    }
+A2D_ENTITY_SET(SetPosition, const float*)
+A2D_ENTITY_SET(SetScale, const float*)
+A2D_ENTITY_SET(SetRotation, const float*)
+A2D_ENTITY_SET(SetColor, const float*)
+A2D_ENTITY_SET(SetSpeed, const float*)
+A2D_ENTITY_SET(SetFrame, const float*)
+A2D_ENTITY_SET(SetStartFrame, const float*)
+A2D_ENTITY_SET(SetEndFrame, const float*)
+A2D_ENTITY_SET(SetPriority, int32_t)
+A2D_ENTITY_SET(SetPause, bool)
+A2D_ENTITY_SET(SetHidden, bool)
+A2D_ENTITY_SET(SetLoop, bool)
+A2D_ENTITY_SET(PlayTo, const float*)
+A2D_ENTITY_SET(PlayToMarker, int32_t)
+#undef A2D_ENTITY_SET
+
+using A2dSpriteMap = std::map<int32_t, int32_t>;
+void EntitySetSpriteMap(uint32_t handle, const A2dSpriteMap& map) {
+    if (aet::Entity* entity = A2dEntity(handle)) entity->SetSpriteMap(map);
+}
+
+AetMarker* EntityFindMarker(uint32_t handle, int32_t markerId) {
+    aet::Entity* entity = A2dEntity(handle);
+    return entity != nullptr ? entity->FindMarker(markerId) : nullptr;
+}
+
+bool EntityGetLayerPlacement(uint32_t handle, AetPlacement* out) {
+    aet::Entity* entity = A2dEntity(handle);
+    if (entity == nullptr) return false;
+    entity->GetLayerPlacement(out);
+    return out != nullptr;
+}
+
+void EntitySetRangeByMarkers(uint32_t handle, int32_t startMarker, int32_t endMarker) {
+    if (aet::Entity* entity = A2dEntity(handle)) entity->SetRangeByMarkers(startMarker, endMarker);
+}
+
+void EntityRewind(uint32_t handle) {
+    if (aet::Entity* entity = A2dEntity(handle)) entity->Rewind();
+}
+
+}  // namespace a2d
+
+MlTask* TaskA2dManager_Create(MlTask* parent) {
+    auto* manager = new a2d::TaskA2dManager(parent);
+    a2d::g_TaskA2dManager = manager;
+    return manager;
+}
