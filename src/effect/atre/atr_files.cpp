@@ -1,5 +1,6 @@
 #include "effect/atre/atr_files.h"
 
+#include "effect/atre/atr_compiler.h"
 #include "effect/atre/atr_converter.h"
 #include "effect/atre/atr_file_wait.h"
 #include "effect/atre/atr_node.h"
@@ -42,6 +43,26 @@ int32_t AtrSaveBinaryFile(AtrNode* node, const char* path, int32_t scramble, voi
     QmxFile file(AtrExpandPath(expanded, path).CStr());
     if (!atr::WaitUntilIdle(file)) return 0;
     const int32_t written = file.Write(converter.GetOutput(), converter.GetOutputSize());
+    return written > 0 && !file.IsFailed() ? written : 0;
+}
+
+int32_t AtrCompileFile(AtrNode* node, AtrNode* definitions, const char* path, const uint32_t* tag, QmString* errors,
+                       int32_t scramble) {
+    if (node == nullptr || definitions == nullptr || path == nullptr) return 0;
+    AtrCompiler compiler;
+    if (compiler.IsFailed() && compiler.GetFileList() == nullptr) return 0;
+    if (compiler.Compile(node, definitions, scramble, 32) == 0 || compiler.GetOutput() == nullptr) {
+        if (errors != nullptr) errors->AssignString(compiler.GetErrorText());
+        return 0;
+    }
+    auto* output = static_cast<uint8_t*>(compiler.GetOutput());
+    if (tag != nullptr) {
+        for (int i = 0; i < 4; ++i) output[i] = static_cast<uint8_t>(*tag >> (24 - 8 * i));
+    }
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
+    if (!atr::WaitUntilIdle(file)) return 0;
+    const int32_t written = file.Write(output, compiler.GetOutputSize());
     return written > 0 && !file.IsFailed() ? written : 0;
 }
 

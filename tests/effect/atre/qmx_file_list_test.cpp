@@ -9,11 +9,10 @@
 
 #include "effect/atre/qmx_file_list.h"
 #include "effect/core/qmx_chunk.h"
-#include "effect/core/qmx_env.h"
-#include "effect/core/qmx_file.h"
 #include "support/effect/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/log_capture.h"
+#include "support/effect/scratch_files.h"
 #include "support/ui2d/seeded_mutator.h"
 
 using testsupport::EffectHeap;
@@ -28,28 +27,11 @@ namespace fs = std::filesystem;
 
 class QmxFileListTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_Env = new QmxEnv();
-        g_QmxEnv = m_Env;
-        m_Env->GetFileServer()->SetDefaultProtocol(QmxOpenFileAccessor, QmxMatchAnyPath);
-        m_Dir = fs::absolute("qmx_file_list_scratch");
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override {
-        g_QmxEnv = nullptr;
-        m_Env->DeleteThis(1);
-        fs::remove_all(m_Dir);
-    }
-    std::string Write(const char* name, const std::string& contents) {
-        const std::string path = (m_Dir / name).string();
-        std::ofstream(path, std::ios::binary) << contents;
-        return path;
-    }
+    std::string Write(const char* name, const std::string& contents) { return m_Files.Write(name, contents); }
 
     EffectHeap m_Heap{4u << 20};
-    QmxEnv* m_Env = nullptr;
-    fs::path m_Dir;
+    testsupport::ScratchFiles m_Files{"qmx_file_list_scratch"};
+    const fs::path& m_Dir = m_Files.Dir();
 };
 
 Bytes ImageOf(const QmxFileList& list) {
