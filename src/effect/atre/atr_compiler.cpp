@@ -55,12 +55,12 @@ uint32_t AtrCompiler::GetFileListImageSize() const {
 
 void AtrCompiler::FreeEntries() {
     while (m_Strings != nullptr) {
-        StringEntry* next = m_Strings->next;
+        stStringList* next = m_Strings->next;
         delete m_Strings;
         m_Strings = next;
     }
     while (m_Files != nullptr) {
-        FileEntry* next = m_Files->next;
+        stFileList* next = m_Files->next;
         delete m_Files;
         m_Files = next;
     }

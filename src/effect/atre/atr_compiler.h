@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "effect/core/qm_string.h"
 #include "effect/core/qmx_base.h"
@@ -83,17 +84,17 @@ public:
     };
 
 private:
-    struct StringEntry {
+    struct stStringList {
         QmString text;
         uint32_t length;
         int64_t offset;  // -1 until written
-        StringEntry* next;
+        stStringList* next;
     };
-    struct FileEntry {
+    struct stFileList {
         QmString name;
         uint32_t size;  // rounded up to the alignment
         int64_t offset;
-        FileEntry* next;
+        stFileList* next;
     };
 
     void ResetRun();
@@ -118,8 +119,7 @@ private:
     // The text of a STRING member's element (its default, or "", when there is none).
     bool ChooseText(AtrNode* node, const Member& member, int32_t element, QmString* text);
     // The nodes whose ATRC_FILE names the files of a FILE pointer; false when one is missing.
-    bool FileNodes(AtrNode* node, const Member& member, AtrNode** out, uint32_t capacity, uint32_t* count,
-                   bool report);
+    bool FileNodes(AtrNode* node, const Member& member, uint32_t capacity, std::vector<AtrNode*>* out);
     AtrNode* FindEmbedded(const AtrNode* node, const Member& member) const;
     AtrNode* EmbeddedArrayNode(AtrNode* node, const Member& member) const;
     int32_t EmbeddedCount(const AtrNode* arrayNode, const Member& member) const;
@@ -131,9 +131,9 @@ private:
     // The record's bytes with its embedded records; -1 on failure. With registerAreas the texts,
     // blocks and files are registered and the embedded and value-array children marked.
     int64_t MeasureNode(AtrNode* node, bool registerAreas);
-    void RegisterString(const QmString& text);
+    bool RegisterString(const QmString& text);
     bool RegisterFile(const char* name);
-    FileEntry* FindFileEntry(const char* name) const;
+    stFileList* FindFileEntry(const char* name) const;
 
     // Writing.
     bool WriteTree(uint32_t* address, AtrNode* node);
@@ -143,6 +143,8 @@ private:
     void WriteScalar(uint8_t* out, const QmVariant* value, const Member& member, const char* castType,
                      int32_t elementSize);
     int64_t WriteStringOnce(const QmString& text);
+    // The block's offset in the data area (advanced by its size rounded up to the alignment).
+    int64_t CopyDataBlock(const void* data, uint32_t length);
     int64_t WriteFileOnce(const char* name);
     uint32_t FileSizeOf(const char* name) const;
     uint8_t* Bytes(uint64_t offset, uint64_t count, uint64_t limit);
@@ -159,8 +161,8 @@ private:
     AtrNode* m_Definitions = nullptr;
     AtrNode* m_Instance = nullptr;
     QmxPofControl* m_Pof = nullptr;
-    StringEntry* m_Strings = nullptr;
-    FileEntry* m_Files = nullptr;
+    stStringList* m_Strings = nullptr;
+    stFileList* m_Files = nullptr;
     QmxFileList* m_FileList = nullptr;
     uint8_t* m_Output = nullptr;
     uint32_t m_OutputSize = 0;

@@ -1,6 +1,7 @@
 // Reading member definitions, member sizes and the measuring walk of the structure compiler.
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "effect/atre/atr_compiler.h"
 #include "effect/atre/atr_file_wait.h"
@@ -136,25 +137,22 @@ bool AtrCompiler::ChooseText(AtrNode* node, const Member& member, int32_t elemen
     return true;
 }
 
-bool AtrCompiler::FileNodes(AtrNode* node, const Member& member, AtrNode** out, uint32_t capacity, uint32_t* count,
-                            bool report) {
-    *count = 0;
+bool AtrCompiler::FileNodes(AtrNode* node, const Member& member, uint32_t capacity, std::vector<AtrNode*>* out) {
+    out->clear();
     AtrNode* child = node->FindChild(member.name);
-    if (child == nullptr) return report ? (ReportError(ATR_COMPILE_NOT_FOUND, member.name), false) : false;
+    if (child == nullptr) return ReportError(ATR_COMPILE_NOT_FOUND, member.name), false;
     if (member.array == 1) {
-        out[(*count)++] = child;
+        out->push_back(child);
     } else if (member.array < 1) {
         for (AtrNode* n = child; n != nullptr; n = n->FindNextSibling(member.name)) {
-            if (*count == capacity)
-                return report ? (ReportError(ATR_COMPILE_POINTER_OVERFLOW, member.name), false) : false;
-            out[(*count)++] = n;
+            if (out->size() == capacity) return ReportError(ATR_COMPILE_POINTER_OVERFLOW, member.name), false;
+            out->push_back(n);
         }
     } else {
-        for (AtrNode* n = child->GetChild(0); n != nullptr && *count < capacity; n = n->GetNext()) out[(*count)++] = n;
+        for (AtrNode* n = child->GetChild(0); n != nullptr && out->size() < capacity; n = n->GetNext()) out->push_back(n);
     }
-    for (uint32_t i = 0; i < *count; ++i) {
-        if (!out[i]->HasAttribute("ATRC_FILE"))
-            return report ? (ReportError(ATR_COMPILE_NOT_FOUND, nullptr), false) : false;
+    for (AtrNode* n : *out) {
+        if (!n->HasAttribute("ATRC_FILE")) return ReportError(ATR_COMPILE_NOT_FOUND, nullptr), false;
     }
     return true;
 }
@@ -183,17 +181,20 @@ void AtrCompiler::MarkInline(AtrNode* node) {
     node->ReplaceFlagsQuietly(node->GetFlags() | ATR_NODE_WRITTEN_INLINE);
 }
 
-void AtrCompiler::RegisterString(const QmString& text) {
-    for (StringEntry* entry = m_Strings; entry != nullptr; entry = entry->next) {
-        if (entry->text.Length() == text.Length() && std::memcmp(entry->text.Data(), text.Data(), text.Length()) == 0) return;
+bool AtrCompiler::RegisterString(const QmString& text) {
+    for (stStringList* entry = m_Strings; entry != nullptr; entry = entry->next) {
+        if (entry->text.Length() == text.Length() && std::memcmp(entry->text.Data(), text.Data(), text.Length()) == 0)
+            return true;
     }
-    auto* entry = new StringEntry{text, static_cast<uint32_t>(text.Length()), -1, m_Strings};
+    auto* entry = new (std::nothrow) stStringList{text, static_cast<uint32_t>(text.Length()), -1, m_Strings};
+    if (entry == nullptr) return ReportError(ATR_COMPILE_NO_MEMORY, nullptr), false;
     m_Strings = entry;
     m_StringBytes += uint64_t{entry->length} + 1;
+    return true;
 }
 
-AtrCompiler::FileEntry* AtrCompiler::FindFileEntry(const char* name) const {
-    for (FileEntry* entry = m_Files; entry != nullptr; entry = entry->next) {
+AtrCompiler::stFileList* AtrCompiler::FindFileEntry(const char* name) const {
+    for (stFileList* entry = m_Files; entry != nullptr; entry = entry->next) {
         if (std::strcmp(entry->name.CStr(), name) == 0) return entry;
     }
     return nullptr;
@@ -210,7 +211,9 @@ bool AtrCompiler::RegisterFile(const char* name) {
         if (size == 0) return ReportError(ATR_COMPILE_FILE_NOT_OPENED, name), false;
     }
     const uint64_t rounded = (size + m_Alignment - 1) / m_Alignment * m_Alignment;
-    m_Files = new FileEntry{QmString(name), static_cast<uint32_t>(rounded), -1, m_Files};
+    auto* entry = new (std::nothrow) stFileList{QmString(name), static_cast<uint32_t>(rounded), -1, m_Files};
+    if (entry == nullptr) return ReportError(ATR_COMPILE_NO_MEMORY, nullptr), false;
+    m_Files = entry;
     m_FileBytes += rounded;
     return true;
 }
@@ -248,8 +251,7 @@ int64_t AtrCompiler::MeasureNode(AtrNode* node, bool registerAreas) {
         if (registerAreas && MeasureIs(type, "STRING")) {
             QmString text;
             for (int32_t i = 0; i < ElementCount(member); ++i) {
-                if (!ChooseText(node, member, i, &text)) return -1;
-                RegisterString(text);
+                if (!ChooseText(node, member, i, &text) || !RegisterString(text)) return -1;
             }
         } else if (registerAreas && pointer && MeasureIs(member.link, "DATA") && member.array == 1) {
             AtrAttribute* block = node->FindAttribute(member.name);
@@ -257,13 +259,11 @@ int64_t AtrCompiler::MeasureNode(AtrNode* node, bool registerAreas) {
                 m_DataBytes += (uint64_t{block->GetDataSize()} + m_Alignment - 1) / m_Alignment * m_Alignment;
         } else if (registerAreas && pointer && MeasureIs(member.link, "FILE") &&
                    node->TestFlags(ATR_NODE_NO_FILES) == 0) {
-            const uint32_t slots = PointerSlots(node, member);
-            AtrNode** files = new AtrNode*[slots == 0 ? 1 : slots];
-            uint32_t count = 0;
-            bool ok = FileNodes(node, member, files, slots, &count, true);
-            for (uint32_t i = 0; ok && i < count; ++i) ok = RegisterFile(files[i]->FindAttribute("ATRC_FILE")->GetString());
-            delete[] files;
-            if (!ok) return -1;
+            std::vector<AtrNode*> files;
+            if (!FileNodes(node, member, PointerSlots(node, member), &files)) return -1;
+            for (AtrNode* file : files) {
+                if (!RegisterFile(file->FindAttribute("ATRC_FILE")->GetString())) return -1;
+            }
         } else if (registerAreas && IsValueArray(member)) {
             // A value array's child gives its items, not a record (the write walk marks it too).
             if (AtrNode* child = node->FindChild(member.name)) MarkInline(child);

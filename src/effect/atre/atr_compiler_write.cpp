@@ -152,29 +152,21 @@ int64_t AtrCompiler::WriteMember(uint32_t at, AtrNode* node, const Member& membe
     } else if (WriteIs(type, "POINTER") && WriteIs(member.link, "DATA")) {
         AtrAttribute* block = member.array == 1 ? node->FindAttribute(member.name) : nullptr;
         if (block != nullptr && block->GetType() == QM_VARIANT_BUF) {
-            const uint64_t offset = m_DataAreaOffset + m_DataCursor;
-            const uint32_t length = block->GetDataSize();
-            uint8_t* area = Bytes(offset, length, m_DataAreaOffset + m_DataBytes);
-            if (area == nullptr) return -1;
-            if (length != 0) std::memcpy(area, block->GetDataPtr(), length);
-            m_DataCursor += (uint64_t{length} + m_Alignment - 1) / m_Alignment * m_Alignment;
+            const int64_t offset = CopyDataBlock(block->GetDataPtr(), block->GetDataSize());
+            if (offset < 0) return -1;
             PutWord(at, static_cast<uint32_t>(offset));
         }
     } else if (WriteIs(type, "POINTER") && WriteIs(member.link, "FILE")) {
         if (node->TestFlags(ATR_NODE_NO_FILES) == 0) {
-            const uint32_t slots = PointerSlots(node, member);
-            AtrNode** files = new AtrNode*[slots == 0 ? 1 : slots];
-            uint32_t count = 0;
-            bool ok = FileNodes(node, member, files, slots, &count, true);
-            for (uint32_t i = 0; ok && i < count; ++i) {
+            std::vector<AtrNode*> files;
+            if (!FileNodes(node, member, PointerSlots(node, member), &files)) return -1;
+            for (uint32_t i = 0; i < files.size(); ++i) {
                 const char* name = files[i]->FindAttribute("ATRC_FILE")->GetString();
                 const int64_t offset = WriteFileOnce(name);
                 PutWord(at + 4 * i, offset < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
                 *lastFile = name;
-                ok = offset >= 0;
+                if (offset < 0) return -1;
             }
-            delete[] files;
-            if (!ok) return -1;
         }
     } else if (WriteIs(type, "DATA_SIZE")) {
         AtrAttribute* block = node->FindAttribute(member.target);
@@ -239,7 +231,7 @@ void AtrCompiler::WriteScalar(uint8_t* out, const QmVariant* value, const Member
 }
 
 int64_t AtrCompiler::WriteStringOnce(const QmString& text) {
-    for (StringEntry* entry = m_Strings; entry != nullptr; entry = entry->next) {
+    for (stStringList* entry = m_Strings; entry != nullptr; entry = entry->next) {
         if (entry->text.Length() != text.Length() || std::memcmp(entry->text.Data(), text.Data(), text.Length()) != 0)
             continue;
         if (entry->offset < 0) {
@@ -257,8 +249,17 @@ int64_t AtrCompiler::WriteStringOnce(const QmString& text) {
     return Fail(), -1;
 }
 
+int64_t AtrCompiler::CopyDataBlock(const void* data, uint32_t length) {
+    const uint64_t offset = m_DataAreaOffset + m_DataCursor;
+    uint8_t* area = Bytes(offset, length, m_DataAreaOffset + m_DataBytes);
+    if (area == nullptr) return -1;
+    if (length != 0) std::memcpy(area, data, length);
+    m_DataCursor += (uint64_t{length} + m_Alignment - 1) / m_Alignment * m_Alignment;
+    return static_cast<int64_t>(offset);
+}
+
 int64_t AtrCompiler::WriteFileOnce(const char* name) {
-    FileEntry* entry = FindFileEntry(name);
+    stFileList* entry = FindFileEntry(name);
     if (entry == nullptr) return Fail(), -1;
     if (entry->offset >= 0) return entry->offset;
     const uint64_t offset = m_FileAreaOffset + m_FileCursor;
@@ -273,7 +274,7 @@ int64_t AtrCompiler::WriteFileOnce(const char* name) {
 }
 
 uint32_t AtrCompiler::FileSizeOf(const char* name) const {
-    if (const FileEntry* entry = FindFileEntry(name)) return entry->size;
+    if (const stFileList* entry = FindFileEntry(name)) return entry->size;
     const int32_t index = m_FileList->FindFile(name, QMX_FILE_LIST_MEASURED);
     if (index < 0) return 0;
     const uint64_t size = m_FileList->GetSize(index);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -171,12 +172,13 @@ TEST_F(AtrCompilerTest, ScalarValuesConvertAndNarrow) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "v" + std::to_string(n++);
-        AtrNode* def = Def(name.c_str(), {{"type", c.type, "name", "x", "default", "5"}});
+        char name[16];
+        std::snprintf(name, sizeof name, "v%d", n++);
+        AtrNode* def = Def(name, {{"type", c.type, "name", "x", "default", "5"}});
         AtrNode* member = def->GetChild(0);
         if (c.size != nullptr) member->AddAttributeText("size", c.size);
         if (c.convert != nullptr) member->AddAttributeText("convert", c.convert);
-        AtrNode* node = Root(name.c_str());
+        AtrNode* node = Root(name);
         if (c.kind == 0) node->AddAttributeInt("x", static_cast<int32_t>(c.value));
         if (c.kind == 1) node->AddAttributeUnsigned("x", static_cast<uint32_t>(c.value));
         if (c.kind == 2) node->AddAttributeFloat("x", static_cast<float>(c.value));
@@ -463,9 +465,10 @@ TEST_F(AtrCompilerFilesTest, FailuresReportTheirMessages) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string name = "e" + std::to_string(n++);
-        Def(name.c_str(), {c.member});
-        const Compiled r = Run(Root(name.c_str()));
+        char name[16];
+        std::snprintf(name, sizeof name, "e%d", n++);
+        Def(name, {c.member});
+        const Compiled r = Run(Root(name));
         EXPECT_FALSE(r.ok) << c.what;
         if (c.message == nullptr) {
             EXPECT_EQ(r.errors, "") << c.what;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -274,7 +275,7 @@ TEST_F(QmxFileListTest, DamagedImagesAreRefused) {
     }
     // The last name's terminator replaced: it would run into the end chunk.
     Bytes unterminated = good;
-    std::memset(unterminated.data() + 192 + 40, 'x', 8);
+    std::fill(unterminated.begin() + 192 + 40, unterminated.begin() + 192 + 48, 'x');
     const ExactImage exact(unterminated);
     EXPECT_TRUE(QmxFileList(exact.Chunk(), exact.size).IsFailed());
     for (size_t size : {size_t{0}, size_t{31}, size_t{100}, good.size() - 1}) {
