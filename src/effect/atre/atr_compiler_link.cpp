@@ -4,6 +4,7 @@
 
 #include "effect/atre/atr_compiler.h"
 #include "effect/atre/atr_node.h"
+#include "effect/core/qmx_log.h"
 #include "effect/core/qmx_pof_control.h"
 
 namespace {
@@ -30,6 +31,12 @@ int64_t AtrCompiler::RecordOffset(const AtrNode* node) const {
 }
 
 bool AtrCompiler::Register(uint32_t at) {
+    // The fix-up table counts in words: a slot off the word grid cannot be listed, and listing the
+    // word it falls in would relocate the wrong bytes.
+    if (at % 4 != 0) {
+        QmxLogPrintf("AtrCompiler: pointer slot at %u is not on a 4-byte boundary; the layout cannot be relocated\n", at);
+        return Fail();
+    }
     uint8_t* slot = m_Image + at;
     if (m_Pof->Contains(slot) != 0 || m_Pof->AddSlot(slot) != 0) return true;
     ReportError(ATR_COMPILE_NO_MEMORY, nullptr);

@@ -20,6 +20,7 @@
 #include "support/effect/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/scratch_files.h"
+#include "support/ui2d/seeded_mutator.h"
 
 using testsupport::ArenaImage;
 using testsupport::EffectHeap;
@@ -222,10 +223,10 @@ TEST_F(AtrCompilerTest, ValuesComeFromAttributesChildrenCastsAndArrays) {
 }
 
 TEST_F(AtrCompilerTest, BigEndianOutputSwapsValuesButNotPointers) {
-    Def("n", {{"type", "SINT", "name", "a", "size", "2"},
+    Def("n", {{"type", "STRING", "name", "s"},
+              {"type", "SINT", "name", "a", "size", "2"},
               {"type", "UINT", "name", "b", "size", "4"},
-              {"type", "FLOAT", "name", "c"},
-              {"type", "STRING", "name", "s"}});
+              {"type", "FLOAT", "name", "c"}});
     AtrNode* n = Root("n");
     n->AddAttributeInt("a", -2);
     n->AddAttributeUnsigned("b", 0x12345678);
@@ -237,9 +238,9 @@ TEST_F(AtrCompilerTest, BigEndianOutputSwapsValuesButNotPointers) {
     qmx::SetByteOrderOverride(-1);
     EXPECT_EQ(QmxGetByteOrder(), 0);
     ASSERT_TRUE(r.ok);
-    const uint8_t expected[14] = {0xFF, 0xFE, 0x12, 0x34, 0x56, 0x78, 0x3F, 0xC0, 0, 0, 32, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(r.out.data() + r.h, expected, 10), 0);
-    EXPECT_EQ(ReadWord(r.out, r.h + 10), 64u);  // 14 bytes of records, strings at 64
+    const uint8_t expected[14] = {64, 0, 0, 0, 0xFF, 0xFE, 0x12, 0x34, 0x56, 0x78, 0x3F, 0xC0, 0, 0};
+    // The text slot stays little-endian: 14 bytes of records, strings at 64.
+    EXPECT_EQ(std::memcmp(r.out.data() + r.h, expected, sizeof expected), 0);
     EXPECT_EQ(AtrSwap32IfBigEndian(0x11223344), 0x11223344u);
     float f = 1.0f;
     AtrSwapFloat(&f);
@@ -335,6 +336,10 @@ TEST_F(AtrCompilerTest, PointerArraysBelowOneStayInTheirReservedSlots) {
     const Compiled over = Run(parent);
     EXPECT_FALSE(over.ok);
     EXPECT_NE(over.errors.find("\x83|\x83" "C\x83\x93\x83^\x82\xcc\x94z\x97\xf1"), std::string::npos);
+
+    // A pointer slot off the word grid cannot be listed for fix-up: the run is refused.
+    Def("odd", {{"type", "SINT", "name", "v", "size", "2"}, {"type", "STRING", "name", "s"}});
+    EXPECT_FALSE(Run(Root("odd")).ok);
 }
 
 TEST_F(AtrCompilerTest, ExcludedNodesAndSubtreesGetNoRecords) {
@@ -549,6 +554,66 @@ TEST_F(AtrCompilerFilesTest, CompileFileWritesTheTaggedOutput) {
     Def("bad", {{"type", "SINT", "name", "v"}});
     EXPECT_EQ(AtrCompileFile(Root("bad"), m_Defs, path.c_str(), nullptr, &errors, 0), 0);
     EXPECT_NE(std::string(errors.CStr()).find(" size "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Random definitions and instance trees with random flags, arrays and links: a compile either
+// fails with result 0 or gives an image whose fix-ups the checked loader accepts; nothing is
+// written outside the work image (the sanitizers watch).
+TEST_F(AtrCompilerTest, RandomTreesCompileOrFailCleanly) {
+    testsupport::SeededMutator random(71103);
+    const char* const kinds[] = {"POINTER", "STRING", "SINT", "UINT", "FLOAT", "COLOR_ARGB", "ARRAY_SIZE", "s0", "s1", "s2"};
+    const char* const links[] = {"PREV", "NEXT", "CHILD", "LAST", "NAME"};
+    const char* const names[] = {"s0", "s1", "s2", "v", "w"};
+    const char* const arrays[] = {"1", "1", "2", "0", "-1", "3"};
+    int compiled = 0;
+    for (int round = 0; round < 300; ++round) {
+        AtrDeleteNode(m_Defs, nullptr);
+        m_Defs = AtrNewNode(nullptr, "definitions");
+        for (int d = 0; d < 3; ++d) {
+            AtrNode* def = AtrNewNode(m_Defs, names[d]);
+            const uint32_t members = random.Next() % 4;
+            for (uint32_t m = 0; m < members; ++m) {
+                AtrNode* member = AtrNewNode(def, "Member");
+                // Embedded types only point at later definitions, so nesting ends.
+                const char* type = kinds[random.Next() % 10];
+                if (type[0] == 's' && type[1] - '0' <= d) type = "SINT";
+                member->AddAttributeText("type", type);
+                member->AddAttributeText("name", names[random.Next() % 5]);
+                member->AddAttributeText("link", links[random.Next() % 5]);
+                member->AddAttributeText("size", random.Next() % 2 ? "2" : "4");
+                member->AddAttributeText("array", arrays[random.Next() % 6]);
+                if (random.Next() % 2) member->AddAttributeText("default", "d");
+            }
+        }
+        AtrNode* root = AtrNewNode(nullptr, "s0");
+        std::vector<AtrNode*> nodes{root};
+        for (int i = 0; i < 12; ++i) {
+            AtrNode* node = AtrNewNode(nodes[random.Next() % nodes.size()], names[random.Next() % 5]);
+            const uint32_t roll = random.Next() % 8;
+            if (roll == 0) node->SetFlags(0xFFFFFFFF, ATR_NODE_EXCLUDED);
+            if (roll == 1) node->SetFlags(0xFFFFFFFF, ATR_NODE_CHILDREN_ONLY);
+            if (random.Next() % 3 == 0) node->AddAttributeText("ATRC_NAME", names[random.Next() % 5]);
+            if (random.Next() % 3 == 0) node->AddDataInt(static_cast<int32_t>(random.Next() % 100));
+            if (random.Next() % 3 == 0) node->AddAttributeText("v", "text");
+            nodes.push_back(node);
+        }
+        AtrCompiler compiler;
+        if (compiler.Compile(root, m_Defs, 0, random.Next() % 2 ? 4 : 32) == 1) {
+            ++compiled;
+            Compiled r;
+            const auto* out = static_cast<const uint8_t*>(compiler.GetOutput());
+            r.out.assign(out, out + compiler.GetOutputSize());
+            EXPECT_TRUE(Relocated(r).ok) << round;
+        } else {
+            EXPECT_EQ(compiler.GetOutput(), nullptr) << round;
+        }
+        AtrDeleteNode(root, nullptr);
+    }
+    EXPECT_GT(compiled, 30);
 }
 
 }  // namespace
