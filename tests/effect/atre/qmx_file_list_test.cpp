@@ -306,14 +306,21 @@ TEST_F(QmxFileListTest, SeededMutationsNeverCrashOrReadPastTheImage) {
             EXPECT_FALSE(log.Text().empty()) << round;
             continue;
         }
-        // Whatever was accepted can be read whole.
-        uint32_t sum = 0;
+        // Whatever was accepted lies inside the list's own image and can be read whole.
+        const auto* begin = static_cast<const uint8_t*>(loaded.GetImage());
+        const uint8_t* end = begin + loaded.GetImageSize();
         for (int32_t i = 0; i <= loaded.GetCount(); ++i) {
             const auto* data = static_cast<const uint8_t*>(loaded.GetData(i));
-            for (uint32_t k = 0; data != nullptr && k < loaded.GetSize(i); ++k) sum += data[k];
-            if (const char* name = loaded.GetName(i)) sum += static_cast<uint32_t>(std::strlen(name));
+            if (data != nullptr) {
+                EXPECT_TRUE(data >= begin && loaded.GetSize(i) <= static_cast<size_t>(end - data)) << round;
+                const Bytes copy(data, data + loaded.GetSize(i));  // read whole under the sanitizers
+            }
+            if (const char* name = loaded.GetName(i)) {
+                const auto* text = reinterpret_cast<const uint8_t*>(name);
+                EXPECT_TRUE(text >= begin && std::strlen(name) < static_cast<size_t>(end - text)) << round;
+            }
         }
-        EXPECT_GE(sum, 0u);
+        EXPECT_EQ(loaded.GetData(loaded.GetCount()), nullptr) << round;
     }
     EXPECT_GT(refused, 100);
 }
