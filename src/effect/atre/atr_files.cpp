@@ -1,9 +1,8 @@
 #include "effect/atre/atr_files.h"
 
-#include <chrono>
-#include <thread>
-
+#include "effect/atre/atr_compiler.h"
 #include "effect/atre/atr_converter.h"
+#include "effect/atre/atr_file_wait.h"
 #include "effect/atre/atr_node.h"
 #include "effect/atre/atr_parser.h"
 #include "effect/atre/atr_path.h"
@@ -13,13 +12,6 @@
 namespace {
 
 constexpr char kAtrFilesSource[] = "atr_files";
-// Waiting for a busy file gives up after this many 1 ms naps.
-constexpr int32_t kAtrFilesBusyNaps = 10000;
-
-void AtrWaitWhileBusy(QmxFile& file) {
-    for (int32_t nap = 0; nap < kAtrFilesBusyNaps && file.IsBusy(); ++nap)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 }  // namespace
 
@@ -27,8 +19,7 @@ AtrNode* AtrLoadBinaryFile(const char* path, uint32_t* size) {
     if (size != nullptr) *size = 0;
     QmString expanded;
     QmxFile file(AtrExpandPath(expanded, path).CStr());
-    AtrWaitWhileBusy(file);
-    const uint32_t length = file.IsFailed() || file.IsBusy() ? 0 : file.GetSize();
+    const uint32_t length = atr::WaitUntilIdle(file) ? file.GetSize() : 0;
     const uint64_t bytes = uint64_t{length} + 1;
     if (length == 0 || bytes > UINT32_MAX) return nullptr;
     void* buffer = QmxWorkAlloc(static_cast<uint32_t>(bytes), 16, kAtrFilesSource, __LINE__);
@@ -50,9 +41,28 @@ int32_t AtrSaveBinaryFile(AtrNode* node, const char* path, int32_t scramble, voi
     if (converter.ToBinary(node, scramble, buffer, capacity) == 0 || converter.GetOutput() == nullptr) return 0;
     QmString expanded;
     QmxFile file(AtrExpandPath(expanded, path).CStr());
-    AtrWaitWhileBusy(file);
-    if (file.IsFailed() || file.IsBusy()) return 0;
+    if (!atr::WaitUntilIdle(file)) return 0;
     const int32_t written = file.Write(converter.GetOutput(), converter.GetOutputSize());
+    return written > 0 && !file.IsFailed() ? written : 0;
+}
+
+int32_t AtrCompileFile(AtrNode* node, AtrNode* definitions, const char* path, const uint32_t* tag, QmString* errors,
+                       int32_t scramble) {
+    if (node == nullptr || definitions == nullptr || path == nullptr) return 0;
+    AtrCompiler compiler;
+    if (compiler.IsFailed() && compiler.GetFileList() == nullptr) return 0;
+    if (compiler.Compile(node, definitions, scramble, 32) == 0 || compiler.GetOutput() == nullptr) {
+        if (errors != nullptr) errors->AssignString(compiler.GetErrorText());
+        return 0;
+    }
+    auto* output = static_cast<uint8_t*>(compiler.GetOutput());
+    if (tag != nullptr) {
+        for (int i = 0; i < 4; ++i) output[i] = static_cast<uint8_t>(*tag >> (24 - 8 * i));
+    }
+    QmString expanded;
+    QmxFile file(AtrExpandPath(expanded, path).CStr());
+    if (!atr::WaitUntilIdle(file)) return 0;
+    const int32_t written = file.Write(output, compiler.GetOutputSize());
     return written > 0 && !file.IsFailed() ? written : 0;
 }
 

@@ -26,6 +26,12 @@ AtrNode* AtrParseText(const char* text, const char* definitions);
 // The plain form; 0 for a null node or path.
 int32_t AtrSaveTextFile(AtrNode* node, const char* path);
 
+// Compiles with alignment 32 and writes the output to the file; a given tag replaces the first
+// four bytes (its most significant byte first). Without output the compiler's messages go to the
+// error text. The file write's result, or 0.
+int32_t AtrCompileFile(AtrNode* node, AtrNode* definitions, const char* path, const uint32_t* tag, QmString* errors,
+                       int32_t scramble);
+
 // 1 when some member could not be represented.
 int32_t AtrBuildTemplate(AtrNode* definition, AtrNode* instance);
 int32_t AtrMemberKind(const char* type);

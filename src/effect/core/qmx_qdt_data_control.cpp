@@ -4,6 +4,7 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_chunk.h"
+#include "effect/core/qmx_fils.h"
 #include "effect/core/qmx_log.h"
 #include "effect/core/qmx_qdt_check.h"
 #include "effect/core/qmx_qdt_layout.h"
@@ -96,29 +97,16 @@ bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, boo
 }
 
 bool QmxQdtDataControl::TakeFils(QmxChunkHeader* root, uint64_t available, bool checked) {
-    if (root->childOffset == 0) return true;
+    QmxFilsWalk walk = checked ? QmxFilsWalk(root, available, "QmxQdtDataControl") : QmxFilsWalk(root);
     auto* start = reinterpret_cast<uint8_t*>(root);
-    for (uint64_t at = root->childOffset;;) {
-        auto* file = reinterpret_cast<QmxChunkHeader*>(start + at);
-        if (checked && (at % 4 != 0 || at > available)) {
-            QmxLogPrintf("QmxQdtDataControl: file list runs past the end of the block\n");
-            return false;
-        }
-        if (checked && (available - at < QMX_CHUNK_HEADER_SIZE ||
-                        (file->GetTag() != QMX_CHUNK_EOFC && !QmxChunkCheckOne(file, available - at, "QmxQdtDataControl")))) {
-            if (available - at < QMX_CHUNK_HEADER_SIZE) QmxLogPrintf("QmxQdtDataControl: chunk header past the end of the block\n");
-            return false;
-        }
-        const uint32_t fileTag = file->GetTag();
-        if (fileTag == QMX_CHUNK_FLNM || fileTag == QMX_CHUNK_EOFC) return true;
+    while (QmxChunkHeader* file = walk.NextFile()) {
         auto* first = static_cast<QmxChunkHeader*>(file->GetData());
-        if (!file->IsFixup() && first != nullptr && (!checked || file->size >= QMX_CHUNK_HEADER_SIZE)) {
-            const uint32_t tag = first->GetTag();
-            const uint64_t firstAt = at + file->headerSize;
-            if ((tag == kPfnc || tag == kPfrc) && !TakeTable(first, available - firstAt, checked)) return false;
-        }
-        at += uint64_t{file->headerSize} + file->size;
+        if (file->IsFixup() || first == nullptr || (checked && file->size < QMX_CHUNK_HEADER_SIZE)) continue;
+        const uint32_t tag = first->GetTag();
+        const uint64_t firstAt = static_cast<uint64_t>(reinterpret_cast<uint8_t*>(first) - start);
+        if ((tag == kPfnc || tag == kPfrc) && !TakeTable(first, available - firstAt, checked)) return false;
     }
+    return !walk.Damaged();
 }
 
 void QmxQdtDataControl::Unrelocate() {
