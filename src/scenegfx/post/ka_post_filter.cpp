@@ -9,6 +9,7 @@
 #include "scenegfx/post/ka_bloom_filter.h"
 #include "scenegfx/post/ka_post_pass.h"
 #include "scenegfx/post/ka_post_shader.h"
+#include "scenegfx/system/ka_system.h"
 #include "xw/texture/xw_texture.h"
 
 namespace {
