@@ -3,6 +3,7 @@
 // target serves a kind-2 texture state.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "../../../xw/prim/xw_gl_library_fixture.h"
