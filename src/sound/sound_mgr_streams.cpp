@@ -8,7 +8,7 @@
 
 namespace {
 
-struct SoundMgrPartitionSpec {
+struct SoundMgrPartitionSetup {
     int32_t slot;
     int32_t partitionId;
     const char* archive;
@@ -16,7 +16,7 @@ struct SoundMgrPartitionSpec {
 };
 
 // Load order: the BGM archive twice, the voice archive, the jingle archive.
-constexpr SoundMgrPartitionSpec kSoundMgrPartitions[SOUND_MGR_PARTITION_COUNT] = {
+constexpr SoundMgrPartitionSetup kSoundMgrPartitions[SOUND_MGR_PARTITION_COUNT] = {
     {0, 0, "bgm.afs", 25}, {1, 1, "bgm.afs", 25}, {2, 3, "voice_en.afs", 1}, {3, 2, "jingle.afs", 4}};
 
 bool SoundMgrIsStream(int32_t index) {
@@ -28,12 +28,12 @@ uint32_t SoundMgrFrames(float frames) {
     return frames > 0.0f ? static_cast<uint32_t>(frames) : 0u;
 }
 
-void SoundMgrLoadPartition(SoundMgr& mgr, const SoundMgrPartitionSpec& spec) {
-    const VoAfsPartitionRecord record = {spec.partitionId, spec.fileCount, nullptr};
-    auto* partition = new VoAfsManager("afs+", spec.archive, &record);
-    mgr.partitions[spec.slot] = partition;
+void SoundMgrLoadPartition(SoundMgr& mgr, const SoundMgrPartitionSetup& setup) {
+    const VoAfsPartitionRecord record = {setup.partitionId, setup.fileCount, nullptr};
+    auto* partition = new VoAfsManager("afs+", setup.archive, &record);
+    mgr.partitions[setup.slot] = partition;
     if (partition->IsFailed()) {
-        VoPrintWarning("[SoundMgr] partition %d (\"%s\") cannot be set up", spec.partitionId, spec.archive);
+        VoPrintWarning("[SoundMgr] partition %d (\"%s\") cannot be set up", setup.partitionId, setup.archive);
         return;
     }
     // Bounded: a load that does not end counts as failed.
@@ -65,13 +65,13 @@ void SoundMgrFadeIn(SoundMgr& mgr, int32_t index, float fadeIn) {
 namespace soundmgr {
 
 void CreatePartitions(SoundMgr& mgr, bool bgm, bool voice, bool jingle) {
-    for (const SoundMgrPartitionSpec& spec : kSoundMgrPartitions) {
-        const bool wanted = spec.slot <= 1 ? bgm : spec.slot == 2 ? voice : jingle;
+    for (const SoundMgrPartitionSetup& setup : kSoundMgrPartitions) {
+        const bool wanted = setup.slot <= 1 ? bgm : setup.slot == 2 ? voice : jingle;
         if (!wanted) continue;
         // Loading again replaces the slot's manager rather than leaking it.
-        delete mgr.partitions[spec.slot];
-        mgr.partitions[spec.slot] = nullptr;
-        SoundMgrLoadPartition(mgr, spec);
+        delete mgr.partitions[setup.slot];
+        mgr.partitions[setup.slot] = nullptr;
+        SoundMgrLoadPartition(mgr, setup);
     }
 }
 
