@@ -1,6 +1,7 @@
 // Delegates: a value that owns one heap proxy calling either a plain function or a member
 // function of an object. Signal0 is an ordered set of Delegate0<void> listeners, all called on
-// Emit in the order of their (object, function) key, not in the order of connection.
+// Emit in the order of their (object, function) key, not in the order of connection. HitSignal is
+// the same scheme over the three-argument hit listeners of collision objects.
 #pragma once
 
 #include <cstdint>
@@ -170,6 +171,24 @@ public:
 
 private:
     Listeners m_Listeners;
+};
+
+// Ordered hit listeners (ray-cast kind, hit record, shooter's data); the kind and record types
+// are the caller's, so the set is generic over them.
+template <typename Kind, typename Record>
+class HitSignalN {
+public:
+    using Listener = Delegate3<Kind, const Record&, void*>;
+    using Listeners = std::set<Listener>;
+
+    static std::pair<typename Listeners::iterator, bool> Connect(Listeners& set, const Listener& listener) {
+        return set.insert(listener);
+    }
+    static void Emit(const Listeners& set, Kind kind, const Record& record, void* data) {
+        for (const Listener& listener : set) {
+            if (!listener.IsEmpty()) listener(kind, record, data);
+        }
+    }
 };
 
 }  // namespace K::UTILITY

@@ -100,3 +100,7 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime) {
 const char* GmMgr_GetCurrentCameraEntry() {
     return "";
 }
+
+bool GmMgr_GetSpeedAffectsHurtDeadMotion() {
+    return false;
+}

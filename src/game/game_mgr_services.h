@@ -51,3 +51,6 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime);
 
 // Name of the current camera motion; "" without a game manager.
 const char* GmMgr_GetCurrentCameraEntry();
+
+// The flag that makes the physics step use the game-speed delta; false without a game manager.
+bool GmMgr_GetSpeedAffectsHurtDeadMotion();

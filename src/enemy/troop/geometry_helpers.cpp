@@ -44,3 +44,17 @@ D3DXVECTOR3* MatrixGetYawPitchRoll(D3DXVECTOR3* out, const D3DXMATRIX* m) {
     out->z = GeomAtan2(m->_12 * l1, m->_22 * l0);
     return out;
 }
+
+D3DXMATRIX* MatrixSetRotationYawPitchRoll(D3DXMATRIX* m, float x, float y, float z) {
+    float lengths[3];
+    for (int row = 0; row < 3; ++row) {
+        const float* r = m->m[row];
+        lengths[row] = GeomSqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    }
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationYawPitchRoll(&rotation, y, x, z);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) m->m[row][column] = rotation.m[row][column] * lengths[row];
+    }
+    return m;
+}
