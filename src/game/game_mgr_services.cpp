@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/frame_timer.h"
 #include "framework/timer/vo_timer.h"
 
 namespace {
@@ -99,4 +100,8 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime) {
 
 const char* GmMgr_GetCurrentCameraEntry() {
     return "";
+}
+
+float GmMgr_GetGameSpeed() {
+    return GmMgr_Exists() ? GameSpeed : 1.0f;
 }

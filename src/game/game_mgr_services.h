@@ -51,3 +51,6 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime);
 
 // Name of the current camera motion; "" without a game manager.
 const char* GmMgr_GetCurrentCameraEntry();
+
+// The game speed scaling game-time motion; 1.0 without a game manager.
+float GmMgr_GetGameSpeed();
