@@ -45,10 +45,15 @@ void EntityTest::SetUp() {
     SetFrameDelta(1.0f);
 }
 
-void EntityTest::TearDown() {
+void EntityTest::ReleaseResources() {
     for (KaMotion* motion : m_Motions) motion->Release();
     m_Motions.clear();
-    m_Model->Release();
+    if (m_Model != nullptr) m_Model->Release();
+    m_Model = nullptr;
+}
+
+void EntityTest::TearDown() {
+    ReleaseResources();
     delete m_Env;
     FrameTimer_Term();
     GameSpeed = 1.0f;

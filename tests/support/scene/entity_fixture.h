@@ -25,6 +25,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Each later frame steps one 60 Hz frame of real time; the game speed scales game time.
+    // Releases the model and the motions (once).
+    void ReleaseResources();
     static void SetFrameDelta(float gameSpeed);
     KaMotion* LoadMotion(int32_t node, float length, float distance);
     // Node n's blended translation x (n within the model).
