@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/frame_timer.h"
 #include "framework/timer/vo_timer.h"
 
 namespace {
@@ -103,4 +104,8 @@ const char* GmMgr_GetCurrentCameraEntry() {
 
 bool GmMgr_GetSpeedAffectsHurtDeadMotion() {
     return false;
+}
+
+float GmMgr_GetGameSpeed() {
+    return GmMgr_Exists() ? GameSpeed : 1.0f;
 }

@@ -54,3 +54,6 @@ const char* GmMgr_GetCurrentCameraEntry();
 
 // The flag that makes the physics step use the game-speed delta; false without a game manager.
 bool GmMgr_GetSpeedAffectsHurtDeadMotion();
+
+// The game speed scaling game-time motion; 1.0 without a game manager.
+float GmMgr_GetGameSpeed();

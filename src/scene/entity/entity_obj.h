@@ -1,27 +1,199 @@
-// EntityObj: the scene object that shows a model (a KaObject3D) on its node. So far it holds the
-// object and answers the pose matrices of the model's nodes.
+// EntityObj: the scene object that shows a model (a KaObject3D) on its node. The node gives the
+// transform, the entity adds a local offset, plays and blends motions through twelve slots, lets
+// callers override single node matrices and keeps the per-entity drawing options. Named entities
+// are found through a global name table.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "scene/entity/motion_slot.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
 
+class KaEnv;
+class KaModel;
+class KaMotion;
 class KaObject3D;
+class KaTexture;
+class KaTextureSurface;
+struct KaNodeOverride;
+struct KaPoseArray;
+struct KaPoseResult;
+
+// A texture surface to put into an entity's texture list, owned or borrowed.
+struct SurfaceRef {
+    // A new surface sharing texture `index` of the list; owned.
+    SurfaceRef(KaTexture* textures, int32_t index);
+    // An existing surface; not owned.
+    explicit SurfaceRef(KaTextureSurface* surface);
+    // Releases an owned surface and clears the pointer.
+    void Release();
+
+    KaTextureSurface* surface = nullptr;
+    int32_t owned = 0;
+};
 
 class EntityObj : public SceneObj {
 public:
-    // With ownsObject set the entity releases the object when it dies.
+    static constexpr int32_t kSlotCount = 4;
+
+    // With ownsObject set the entity releases the object when it dies or the object is replaced.
     EntityObj(KaObject3D* object, int32_t ownsObject, const char* name);
     ~EntityObj() override;
 
+    void Main() override;
+    void SetNode(SceneNode* node) override;
+    // The node's parent world matrix; entities are drawn through a node.
+    virtual void GetParentMatrix(KaMatrix* out) const;
+
+    // Life cycle and link.
+    void SetModel(KaObject3D* object, int32_t ownsObject);
     KaObject3D* GetObject3D() const { return m_Object; }
+    void OnNodeMoved();
+    void SetScale(float x, float y, float z, float w = 1.0f);
+    const KaMatrix& GetEntityMatrix() const { return m_EntityMatrix; }
+    const KaMatrix& GetOffsetMatrix() const { return m_OffsetMatrix; }
+
+    // Model nodes.
+    int32_t GetNodeCount() const;
     // From the pose (fromPose set): the object's current matrix of the node, identity for an index
-    // outside the model or without object. Otherwise the node's override matrix: identity while
-    // the entity keeps no overrides.
+    // outside the model or without object. Otherwise the node's override matrix: identity without
+    // overrides, for a removed override or an index outside.
     void GetNodeMatrix(KaMatrix* out, int32_t node, int32_t fromPose) const;
+    // Mode -1 removes the override; an index outside the model is ignored.
+    void SetNodeMatrix(int32_t node, const KaMatrix* matrix, int32_t mode);
+    const KaNodeOverride* GetNodeOverrides() const { return m_Overrides; }
+    void UpdateNodeMatrices();
+
+    // Appearance.
+    void SetColor(float r, float g, float b);
+    const float* GetColor() const { return m_Color; }
+    void SetAlpha(float alpha) { m_Alpha = alpha; }
+    float GetAlpha() const { return m_Alpha; }
+    void AdjustHighlight(int32_t on);
+    int32_t GetHighlightCount() const { return m_HighlightCount; }
+    const float* GetHighlightColor() const { return m_HighlightColor; }
+    void SetHighlightColor(float x, float y, float z, float w);
+    void SetTextureSurface(int32_t surfaceIndex, const SurfaceRef& surface);
+    KaTexture* GetPrivateTextures() const { return m_PrivateTextures; }
+    KaEnv* GetRenderEnv() const;
+
+    // Drawing options (their passes belong to the drawing code).
+    void SetRenderChannel(int32_t channel) { m_RenderChannel = channel; }
+    int32_t GetRenderChannel() const { return m_RenderChannel; }
+    void SetVisible(int32_t visible) { m_Visible = visible; }
+    int32_t IsVisible() const { return m_Visible; }
+    void SetCastShadowWhenInvisible(int32_t on) { m_CastShadowWhenInvisible = on; }
+    int32_t GetCastShadowWhenInvisible() const { return m_CastShadowWhenInvisible; }
+    int32_t GetCastShadowList0() const { return m_CastShadowList0; }
+    int32_t GetCastShadowList1() const { return m_CastShadowList1; }
+    void SetLightScene(int32_t scene) { m_LightScene = scene; }
+    int32_t GetLightScene() const { return m_LightScene; }
+    void SetLightParamsFlag(int32_t on) { m_LightParamsFlag = on; }
+    int32_t GetLightParamsFlag() const { return m_LightParamsFlag; }
+    void SetViewTest(int32_t on, float nearDistance, float farDistance);
+    int32_t GetViewTestEnabled() const { return m_ViewTestEnabled; }
+    int32_t GetDrawFlags() const { return m_DrawFlags; }
+    int32_t GetPaletteEnable() const { return m_PaletteEnable; }
+    int32_t GetPaletteIndex() const { return m_PaletteIndex; }
+    void SetChannel14Pass(int32_t on) { m_Channel14Pass = on; }
+    void SetChannel15Pass(int32_t on) { m_Channel15Pass = on; }
+    int32_t GetChannel14Pass() const { return m_Channel14Pass; }
+    int32_t GetChannel15Pass() const { return m_Channel15Pass; }
+
+    // Base slots.
+    void PlayMotion(KaMotion* motion);
+    void PlayMotionLoop(KaMotion* motion);
+    void StartCrossFade(int32_t freeze);
+    void SetBlendFrames(float frames);
+    float GetCrossFadeElapsed() const { return m_CrossFadeElapsed; }
+    float GetCrossFadeLength() const { return m_CrossFadeLength; }
+    void SetSlotMotion(int32_t slot, KaMotion* motion);
+    void SetSlotFrame(int32_t slot, float frame);
+    void SetSlotSpeed(int32_t slot, float speed);
+    void SetSlotSpeeder(int32_t slot, Speeder* speeder);
+    void SetSlotLoop(int32_t slot, int32_t loop);
+    void SetSlotWeight(int32_t slot, float weight);
+    void SetSlotFilter(int32_t slot, MotionSlotFilter filter);
+    const MotionSlot& GetBaseSlot(int32_t slot) const { return m_Base[ClampSlot(slot)]; }
+    void SetMotionFrame(float frame) { SetSlotFrame(0, frame); }
+    void SetMotionSpeed(float speed) { SetSlotSpeed(0, speed); }
+    void SetMotionSpeeder(Speeder* speeder) { SetSlotSpeeder(0, speeder); }
+    KaMotion* GetMotion() const { return m_Base[0].motion; }
+    float GetMotionFrame() const { return m_Base[0].frame; }
+    float GetMotionSpeed() const { return m_Base[0].speed; }
+    bool IsMotionFinished() const { return m_Base[0].motion != nullptr && m_Base[0].IsFinished(); }
+    bool IsSlotFinished(int32_t slot) const;
+    bool IsLayerFinished(int32_t slot) const;
+    float GetMotionLastFrame() const;
+    void StopAllMotions();
+
+    // Layer and overlay slots.
+    void SetLayerSlot(int32_t index, const MotionSlot& record);
+    void StopLayerMotion(int32_t index);
+    const MotionSlot& GetLayerSlot(int32_t slot) const { return m_Layer[ClampSlot(slot)]; }
+    void PlayOverlayMotion(const MotionSlot& record);
+    void StopOverlayMotions();
+    const MotionSlot& GetOverlaySlot(int32_t slot) const { return m_Overlay[ClampSlot(slot)]; }
+
+    // Motion queries.
+    void GetMotionNodeMatrix(KaMatrix* out, KaMotion* motion, float frame, int32_t node) const;
+    void GetMotionNodeVelocity(KaVector* out, int32_t node) const;
+    void CalcMotionNodeVelocity(KaVector* out, KaMotion* motion, float frame, int32_t node) const;
+
+    // Per frame, in this order from Main.
+    void AdvanceMotions();
+    void BlendMotions();
+    const KaPoseArray* GetBlendedPose() const { return m_PoseA; }
+
+    // The registered entity of that name (exact bytes), or null.
+    static EntityObj* FindByName(const std::string& name);
+    std::string GetName() const { return GetObjectName(); }
 
 private:
+    static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
+    static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+    KaModel* CurrentModel() const;
+    void FreeWorkBuffers();
+    bool EnsureWorkBuffers();
+    void BlendNode(const MotionSlot& slot, int32_t node, float t);
+    void BlendLayered(const MotionSlot& slot, bool layer);
+    K::UTILITY::Delegate0<void> NodeMovedDelegate();
+
+    int32_t m_HighlightCount = 0;
     KaObject3D* m_Object;
     int32_t m_OwnsObject;
+    KaTexture* m_PrivateTextures = nullptr;
+    int32_t m_RenderChannel = 11;
+    int32_t m_Visible = 1;
+    KaMatrix m_OffsetMatrix{};
+    KaMatrix m_EntityMatrix{};
+    int32_t m_CastShadowWhenInvisible = 0;
+    int32_t m_CastShadowList1 = 0;
+    int32_t m_CastShadowList0 = 0;
+    float m_Color[3] = {0.0f, 0.0f, 0.0f};
+    float m_Alpha = 1.0f;
+    MotionSlot m_Base[kSlotCount];
+    MotionSlot m_Layer[kSlotCount];
+    MotionSlot m_Overlay[kSlotCount];
+    KaPoseArray* m_PoseA = nullptr;
+    KaPoseArray* m_PoseB = nullptr;
+    KaPoseResult* m_MatrixBuffer = nullptr;
+    KaNodeOverride* m_Overrides = nullptr;
+    float* m_NodeWeights = nullptr;
+    int32_t m_BufferNodeCount = 0;  // node count the work buffers were built for
+    float m_CrossFadeElapsed = 0.0f;
+    float m_CrossFadeLength = 0.0f;
+    float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_LightScene = 4;
+    int32_t m_ViewTestEnabled = 0;
+    float m_NearDistance = 0.1f;
+    float m_FarDistance = 10000.0f;
+    int32_t m_LightParamsFlag = 0;
+    int32_t m_DrawFlags = -1;
+    int32_t m_PaletteEnable = -1;
+    int32_t m_PaletteIndex = -1;
+    int32_t m_Channel14Pass = 0;
+    int32_t m_Channel15Pass = 0;
 };

@@ -47,3 +47,13 @@ void LocalMatrix(XwMatrix* m, uint32_t flags, const XwNodePose& pose, const XwMa
 void MemberLocal(XwMatrix* m, const XwNodePose& pose, bool end);
 
 }  // namespace xwpose
+
+// The layered evaluation of a motion on top of given poses, under the caller's mode word.
+inline void xwEvalMotionLayered(XwNodePose* out, const XwNodePose* in, const XwObject* object,
+                                const XwMotion* motion, float frame, int32_t mode) {
+    xwApplyMotionToPoses(out, in, object, motion, frame, mode);
+}
+// One node's pose record interpolated towards another's.
+inline void xwMorphLerpVertices(XwNodePose* out, const XwNodePose* a, const XwNodePose* b, float t) {
+    xwLerpNodePoses(out, a, b, 1, t);
+}

@@ -1,0 +1,314 @@
+// The entity's twelve motion slots: base slots with their cross-fade, layer and overlay slots on
+// top, advanced each frame and blended into one pose.
+#include <algorithm>
+#include <cstring>
+
+#include "app/frame_timer.h"
+#include "game/game_mgr_services.h"
+#include "scene/entity/entity_obj.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
+#include "scenegfx/model/ka_pose.h"
+#include "scenegfx/system/ka_system.h"
+#include "xw/instance/xw_node_pose.h"
+#include "xw/math/xw_quat.h"
+
+MotionSlot::MotionSlot(KaMotion* slotMotion, int32_t slotMode)
+    : motion(slotMotion),
+      frame(slotMotion != nullptr ? slotMotion->GetStartFrame() : 0.0f),
+      timeSource(SpeederGS::Instance()),
+      mode(slotMode) {}
+
+float MotionSlot::StartFrame() const {
+    return motion != nullptr ? motion->GetStartFrame() : 0.0f;
+}
+
+float MotionSlot::EndFrame() const {
+    return motion != nullptr ? motion->GetEndFrame() : 0.0f;
+}
+
+bool MotionSlot::IsFinished() const {
+    if (motion == nullptr || loop != 0) return false;
+    return speed >= 0.0f ? frame >= EndFrame() : frame <= StartFrame();
+}
+
+float MotionSlot::Step() const {
+    const Speeder* source = timeSource != nullptr ? timeSource : SpeederGS::Instance();
+    return source->Scale(speed);
+}
+
+float GetMotionLength(const KaMotion* motion) {
+    return motion != nullptr ? motion->GetEndFrame() - motion->GetStartFrame() : 0.0f;
+}
+
+void EntityObj::PlayMotion(KaMotion* motion) {
+    const MotionSlot& current = m_Base[0];
+    float carry = 0.0f;
+    if (current.motion != nullptr && current.loop == 0 && current.speed >= 0.0f && current.frame >= current.EndFrame())
+        carry = current.frame - current.EndFrame();
+    StartCrossFade(0);
+    m_Base[1].motion = nullptr;
+    m_Base[0] = MotionSlot();
+    m_Base[0].motion = motion;
+    m_Base[0].frame = (motion != nullptr ? motion->GetStartFrame() : 0.0f) + carry;
+    m_Base[0].timeSource = SpeederGS::Instance();
+}
+
+void EntityObj::PlayMotionLoop(KaMotion* motion) {
+    PlayMotion(motion);
+    m_Base[0].loop = 1;
+}
+
+void EntityObj::StartCrossFade(int32_t freeze) {
+    // A cross-fade less than half done is not restarted.
+    if (m_CrossFadeLength != 0.0f && m_CrossFadeLength * 0.5f > m_CrossFadeElapsed) return;
+    m_Base[2] = m_Base[0];
+    m_Base[3] = m_Base[1];
+    if (freeze != 0) m_Base[2].speed = m_Base[3].speed = 0.0f;
+    for (int32_t i = 0; i < 2; ++i) {
+        m_Base[i].motion = nullptr;
+        m_Base[i].allChannelsFilter = nullptr;
+    }
+}
+
+void EntityObj::SetBlendFrames(float frames) {
+    m_CrossFadeElapsed = 0.0f;
+    m_CrossFadeLength = frames;
+}
+
+void EntityObj::SetSlotMotion(int32_t slot, KaMotion* motion) {
+    if (!ValidSlot(slot)) return;
+    m_Base[slot].motion = motion;
+    m_Base[slot].allChannelsFilter = nullptr;
+}
+
+void EntityObj::SetSlotFrame(int32_t slot, float frame) {
+    if (ValidSlot(slot)) m_Base[slot].frame = frame;
+}
+
+void EntityObj::SetSlotSpeed(int32_t slot, float speed) {
+    if (ValidSlot(slot)) m_Base[slot].speed = speed;
+}
+
+void EntityObj::SetSlotSpeeder(int32_t slot, Speeder* speeder) {
+    if (ValidSlot(slot)) m_Base[slot].timeSource = speeder;
+}
+
+void EntityObj::SetSlotLoop(int32_t slot, int32_t loop) {
+    if (ValidSlot(slot)) m_Base[slot].loop = loop;
+}
+
+void EntityObj::SetSlotWeight(int32_t slot, float weight) {
+    if (ValidSlot(slot)) m_Base[slot].weight = weight;
+}
+
+void EntityObj::SetSlotFilter(int32_t slot, MotionSlotFilter filter) {
+    if (ValidSlot(slot)) m_Base[slot].allChannelsFilter = filter;
+}
+
+bool EntityObj::IsSlotFinished(int32_t slot) const {
+    return ValidSlot(slot) && m_Base[slot].IsFinished();
+}
+
+bool EntityObj::IsLayerFinished(int32_t slot) const {
+    return ValidSlot(slot) && m_Layer[slot].IsFinished();
+}
+
+float EntityObj::GetMotionLastFrame() const {
+    return m_Base[0].EndFrame();
+}
+
+void EntityObj::StopAllMotions() {
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        m_Base[i].motion = nullptr;
+        m_Overlay[i].motion = nullptr;
+        m_Layer[i].motion = nullptr;
+    }
+    m_CrossFadeElapsed = 0.0f;
+    m_CrossFadeLength = 0.0f;
+}
+
+void EntityObj::SetLayerSlot(int32_t index, const MotionSlot& record) {
+    if (ValidSlot(index)) m_Layer[index] = record;
+}
+
+void EntityObj::StopLayerMotion(int32_t index) {
+    if (ValidSlot(index)) m_Layer[index].motion = nullptr;
+}
+
+void EntityObj::PlayOverlayMotion(const MotionSlot& record) {
+    for (MotionSlot& slot : m_Overlay) {
+        if (slot.motion == nullptr) {
+            slot = record;
+            return;
+        }
+    }
+    // All busy: replace the one nearest the end of its motion plus fade-out; ties keep the lower
+    // slot, and slot 0 is used when none has progressed.
+    int32_t chosen = 0;
+    float best = 0.0f;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        const MotionSlot& slot = m_Overlay[i];
+        const float span = slot.EndFrame() + slot.fadeOut - slot.StartFrame();
+        const float progress = span != 0.0f ? (slot.frame - slot.StartFrame()) / span : 0.0f;
+        if (progress > best) {
+            best = progress;
+            chosen = i;
+        }
+    }
+    m_Overlay[chosen] = record;
+}
+
+void EntityObj::StopOverlayMotions() {
+    for (MotionSlot& slot : m_Overlay) slot.motion = nullptr;
+}
+
+void EntityObj::GetMotionNodeMatrix(KaMatrix* out, KaMotion* motion, float frame, int32_t node) const {
+    if (out == nullptr) return;
+    KaMatrixIdentity(out);
+    if (motion != nullptr && CurrentModel() != nullptr) motion->CalcNodeMatrix(out, CurrentModel(), frame, node);
+}
+
+void EntityObj::GetMotionNodeVelocity(KaVector* out, int32_t node) const {
+    if (out == nullptr) return;
+    const MotionSlot* slot = nullptr;
+    for (const MotionSlot& s : m_Base) {
+        if (s.motion != nullptr) {
+            slot = &s;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        *out = KaVector{0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    CalcMotionNodeVelocity(out, slot->motion, slot->frame, node);
+    float scale = slot->speed;
+    if (slot->timeSource != SpeederNOGS::GetInstance()) scale *= GmMgr_GetGameSpeed();
+    out->x *= scale;
+    out->y *= scale;
+    out->z *= scale;
+}
+
+void EntityObj::CalcMotionNodeVelocity(KaVector* out, KaMotion* motion, float /*frame*/, int32_t node) const {
+    if (out == nullptr) return;
+    // Sampled around base slot 0's frame, one frame apart.
+    const float f = m_Base[0].frame;
+    const float start = motion != nullptr ? motion->GetStartFrame() : 0.0f;
+    const float f0 = f <= start + 1.0f ? f : f - 1.0f;
+    KaMatrix m0;
+    KaMatrix m1;
+    GetMotionNodeMatrix(&m0, motion, f0, node);
+    GetMotionNodeMatrix(&m1, motion, f0 + 1.0f, node);
+    *out = KaVector{(m1.m[12] - m0.m[12]) * 60.0f, (m1.m[13] - m0.m[13]) * 60.0f, (m1.m[14] - m0.m[14]) * 60.0f, 1.0f};
+}
+
+void EntityObj::AdvanceMotions() {
+    for (MotionSlot& slot : m_Base) {
+        if (slot.motion == nullptr || slot.IsFinished()) continue;
+        slot.frame += slot.Step();
+        // A looping slot playing backwards is not wrapped at its start.
+        if (slot.loop != 0 && slot.frame >= slot.EndFrame()) slot.frame -= slot.EndFrame() - slot.StartFrame();
+    }
+    if (m_CrossFadeLength != 0.0f) {
+        m_CrossFadeElapsed += FrameTimer_GetDeltaGS();
+        if (m_CrossFadeElapsed >= m_CrossFadeLength) m_CrossFadeElapsed = m_CrossFadeLength = 0.0f;
+    }
+    for (MotionSlot& slot : m_Overlay) {
+        if (slot.motion == nullptr) continue;
+        slot.frame += slot.Step();
+        if (slot.loop == 0 && slot.frame >= slot.EndFrame() + slot.fadeOut) slot.motion = nullptr;
+    }
+    for (MotionSlot& slot : m_Layer) {
+        if (slot.motion == nullptr) continue;
+        slot.frame += slot.Step();
+        if (slot.loop != 0 && slot.frame >= slot.EndFrame()) slot.frame -= slot.EndFrame() - slot.StartFrame();
+    }
+}
+
+bool EntityObj::EnsureWorkBuffers() {
+    KaModel* model = CurrentModel();
+    const int32_t n = GetNodeCount();
+    if (model == nullptr || model->GetObject() == nullptr || n <= 0) return false;
+    if (m_BufferNodeCount != 0 && m_BufferNodeCount != n) FreeWorkBuffers();
+    m_BufferNodeCount = n;
+    const int32_t poseSize = KaPoseArrayGetSize(model);
+    if (poseSize <= 0) return false;
+    for (KaPoseArray** pose : {&m_PoseA, &m_PoseB}) {
+        if (*pose != nullptr) continue;
+        *pose = static_cast<KaPoseArray*>(KaAlloc(poseSize));
+        if (*pose == nullptr) return false;
+        std::memset(static_cast<void*>(*pose), 0, size_t(poseSize));
+        KaPoseArrayInit(*pose, model);
+    }
+    if (m_NodeWeights == nullptr) {
+        m_NodeWeights = static_cast<float*>(KaAlloc(int32_t(int64_t(n) * int64_t(sizeof(float)))));
+        if (m_NodeWeights == nullptr) return false;
+    }
+    return true;
+}
+
+void EntityObj::BlendNode(const MotionSlot& slot, int32_t n, float t) {
+    XwNodePose& a = m_PoseA->poses.get()[n];
+    const XwNodePose& b = m_PoseB->poses.get()[n];
+    if (slot.allChannelsFilter != nullptr) {
+        if (slot.allChannelsFilter(n) != 0) xwMorphLerpVertices(&a, &a, &b, t);
+        return;
+    }
+    const bool position = slot.positionFilter == nullptr || slot.positionFilter(n) != 0;
+    const bool rotation = slot.rotationFilter == nullptr || slot.rotationFilter(n) != 0;
+    if (position)
+        for (int32_t k = 0; k < 3; ++k) a.m_Translation[k] += (b.m_Translation[k] - a.m_Translation[k]) * t;
+    if (rotation) {
+        const XwQuaternion from = a.m_Rotation;
+        xwQuatSlerp(&a.m_Rotation, &from, &b.m_Rotation, t);
+    }
+    // The scale goes with the rotation, or alone when only the position was taken.
+    if (rotation || position)
+        for (int32_t k = 0; k < 3; ++k) a.m_Scale[k] += (b.m_Scale[k] - a.m_Scale[k]) * t;
+}
+
+void EntityObj::BlendLayered(const MotionSlot& slot, bool layer) {
+    const float start = slot.StartFrame();
+    const float end = slot.EndFrame();
+    if (slot.frame < start) return;
+    float t = 1.0f;
+    const bool fadeInRule = slot.frame <= end || (layer && slot.fadeOut == 0.0f);
+    if (fadeInRule) {
+        if (slot.fadeIn > 0.0f && slot.fadeIn > slot.frame - start) t = (slot.frame - start) / slot.fadeIn;
+    } else {
+        if (slot.fadeOut <= 0.0f) return;
+        const float s = slot.fadeIn > 0.0f ? std::min((end - start) / slot.fadeIn, 1.0f) : 1.0f;
+        t = (1.0f - (slot.frame - end) / slot.fadeOut) * s;
+    }
+    const XwObject* object = CurrentModel()->GetObject();
+    if (object == nullptr || slot.motion->GetMotion() == nullptr) return;
+    xwEvalMotionLayered(m_PoseB->poses.get(), m_PoseA->poses.get(), object, slot.motion->GetMotion(), slot.frame,
+                        slot.mode);
+    for (int32_t n = 0; n < m_BufferNodeCount; ++n) BlendNode(slot, n, t);
+}
+
+void EntityObj::BlendMotions() {
+    if (!EnsureWorkBuffers()) return;
+    KaModel* model = CurrentModel();
+    KaPoseArrayFromRest(m_PoseA, model);
+    for (int32_t n = 0; n < m_BufferNodeCount; ++n) m_NodeWeights[n] = 0.0f;
+    const float share = m_CrossFadeLength == 0.0f ? 1.0f : m_CrossFadeElapsed / m_CrossFadeLength;
+    const float pairFactor[2] = {share, m_CrossFadeLength == 0.0f ? 0.0f : 1.0f - share};
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        const MotionSlot& slot = m_Base[i];
+        const float w = pairFactor[i / 2] * slot.weight;
+        if (slot.motion == nullptr || !(w > 0.0f) || slot.frame < slot.StartFrame()) continue;
+        KaPoseArrayFromMotion(m_PoseB, model, slot.motion, slot.frame);
+        // Each node becomes the weight-normalised average of every slot that reached it.
+        for (int32_t n = 0; n < m_BufferNodeCount; ++n) {
+            BlendNode(slot, n, w / (m_NodeWeights[n] + w));
+            m_NodeWeights[n] += w;
+        }
+    }
+    for (const MotionSlot& slot : m_Overlay)
+        if (slot.motion != nullptr) BlendLayered(slot, false);
+    for (const MotionSlot& slot : m_Layer)
+        if (slot.motion != nullptr) BlendLayered(slot, true);
+}
