@@ -5,6 +5,8 @@
 
 #include "effect/core/input/qmx_input.h"
 #include "effect/core/input/qmx_input_backend.h"
+#include "effect/core/qmx_env.h"
+#include "effect/core/qmx_message_buffer.h"
 #include "support/effect/effect_heap.h"
 #include "platform/dinput/action_map.h"
 #include "platform/dinput/dinput.h"
@@ -352,6 +354,60 @@ TEST_F(InputBackend, LostDevicesAreAcquiredAgainAndSkipTheFrame) {
     EXPECT_EQ(QmxGetPad(0)->IsButtonOn(8, 0), 1);
     QmxInputDevicesUpdate();
     EXPECT_EQ(QmxGetKeyboard(0)->IsKeyReleased(QMX_KEY_A), 1);
+}
+
+}  // namespace
+
+namespace {
+
+void PostRemote(QmxPontel& link, int32_t code, int32_t v1, int32_t v2 = 0) {
+    QmVariant zero(0);
+    ASSERT_EQ(link.GetReceiveBuffer()->Post(QMX_MSG_CLASS_TOOL_INPUT, code, 0, QmVariant(v1), QmVariant(v2), zero,
+                                            zero, zero),
+              1);
+}
+
+// In remote mode the mouse and the keyboard come from the environment's remote fields, also while
+// the window is in the background; the pads keep their records there.
+TEST_F(InputBackend, RemoteModeTakesMouseAndKeysFromTheEnvironment) {
+    uint32_t keyboard = hub.AddDevice(dinput::DeviceKind::Keyboard, "keyboard");
+    uint32_t mouse = hub.AddDevice(dinput::DeviceKind::Mouse, "mouse");
+    hub.AddDevice(dinput::DeviceKind::Gamepad, "pad");
+    QmxEnv* env = new QmxEnv();
+    g_QmxEnv = env;
+    QmxPontel link(4, 16);
+    env->SetLink(&link);
+    Start();
+    PostRemote(link, QMX_MSG_REMOTE_INPUT, 1);
+    PostRemote(link, QMX_MSG_REMOTE_MOVE, 40, 30);
+    PostRemote(link, QMX_MSG_REMOTE_MIDDLE, 1);
+    PostRemote(link, QMX_MSG_REMOTE_KEY, QMX_KEY_A, 1);
+    env->ReadRemoteInput(0);
+    hub.SetKey(keyboard, DIK_B, true);  // the DirectInput keyboard is not read in remote mode
+    hub.SetButton(mouse, 0, true);      // a real press still counts
+    win32::NoteForegroundWindow(nullptr);
+    QmxInputDevicesUpdate();
+    QmxKeyboard* keys = QmxGetKeyboard(0);
+    const QmxMouseState* state = QmxGetMouse(0)->GetState();
+    EXPECT_EQ(keys->GetKey(QMX_KEY_A, 0), 1);
+    EXPECT_EQ(keys->GetKey(QMX_KEY_A + 1, 0), 0);
+    EXPECT_EQ(state->x, 40);
+    EXPECT_EQ(state->y, 30);
+    EXPECT_EQ(state->buttons, 4);  // middle from the environment; the real left not read yet
+
+    win32::NoteForegroundWindow(kInputWindow);
+    PostRemote(link, QMX_MSG_REMOTE_KEY, QMX_KEY_A, 0);
+    env->ReadRemoteInput(0);
+    QmxInputDevicesUpdate();
+    EXPECT_EQ(keys->IsKeyReleased(QMX_KEY_A), 1);
+    EXPECT_EQ(keys->GetKey(QMX_KEY_A + 1, 0), 0);
+    EXPECT_EQ(QmxGetMouse(0)->GetState()->buttons, 5);  // the real left adds to the remote middle
+    QmxInputDevicesUpdate();  // no key event pending: the record keeps its bytes
+    EXPECT_EQ(keys->GetKey(QMX_KEY_A, 0), 0);
+    QmxInputDevicesTerm();
+    env->SetLink(nullptr);
+    g_QmxEnv = nullptr;
+    env->DeleteThis(1);
 }
 
 }  // namespace
