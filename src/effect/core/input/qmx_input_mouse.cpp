@@ -246,6 +246,7 @@ int32_t QmxMouse::GetFieldHoverCount(int32_t id) const {
 }
 
 int32_t QmxMouse::FindHoveredField(int32_t first, int32_t last) const {
+    if (!HasRecords()) return -1;
     for (QmxMouseRect* field = m_Fields; field != nullptr; field = field->m_Next) {
         const int32_t id = field->GetId();
         if (id >= first && (last < 0 || id <= last) && field->GetRawHoverCount() > 0) return id;
@@ -254,6 +255,7 @@ int32_t QmxMouse::FindHoveredField(int32_t first, int32_t last) const {
 }
 
 int32_t QmxMouse::GetFreeFieldId(int32_t start, int32_t limit) const {
+    if (!HasRecords()) return -1;
     int64_t id = start;
     while (FindField(static_cast<int32_t>(id)) != nullptr) {
         ++id;

@@ -229,7 +229,8 @@ TEST(QmxInputDevice, FailedRecordAllocationAnswersZero) {
     mouse.SetState(&state);
     EXPECT_EQ(mouse.GetState(), nullptr);
     EXPECT_EQ(mouse.IsButtonOn(0, 0), 0);
-    EXPECT_EQ(mouse.GetFreeFieldId(0, -1), 0);
+    EXPECT_EQ(mouse.GetFreeFieldId(0, -1), -1);
+    EXPECT_EQ(mouse.FindHoveredField(0, -1), -1);
 }
 
 TEST(QmxInputDevice, RecordsAreAtLeastTwoAndHistoryAges) {
