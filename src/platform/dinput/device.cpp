@@ -6,6 +6,7 @@
 
 #include "platform/dinput/action_map.h"
 #include "platform/dinput/joystick_state.h"
+#include "platform/win32/synch.h"
 
 namespace dinput {
 
@@ -98,6 +99,11 @@ public:
             case DIPROP_BUFFERSIZE:
                 if (m_Acquired) return DIERR_ACQUIRED;
                 m_BufferSize = value;
+                return DI_OK;
+            case DIPROP_AXISMODE:
+                if (m_Acquired) return DIERR_ACQUIRED;
+                if (value != DIPROPAXISMODE_ABS && value != DIPROPAXISMODE_REL) return DIERR_INVALIDPARAM;
+                m_AxisMode = value;
                 return DI_OK;
             default:
                 return DIERR_INVALIDPARAM;
@@ -268,10 +274,42 @@ public:
         return EnumerateJoystickObjects(*device, callback, reference, flags);
     }
 
+    HRESULT GetCapabilities(DIDEVCAPS* caps) override {
+        if (caps == nullptr || caps->dwSize != sizeof(DIDEVCAPS)) return DIERR_INVALIDPARAM;
+        const HubDevice* device = Hub().Find(m_Id);
+        if (device == nullptr || !device->attached) return DIERR_UNPLUGGED;
+        DIDEVICEINSTANCEA instance;
+        FillDeviceInstance(*device, &instance);
+        std::memset(caps, 0, sizeof(*caps));
+        caps->dwSize = sizeof(DIDEVCAPS);
+        caps->dwFlags = DIDC_ATTACHED;
+        caps->dwDevType = instance.dwDevType;
+        if (device->kind == DeviceKind::Keyboard) {
+            caps->dwButtons = 128;
+        } else {
+            caps->dwAxes = static_cast<DWORD>(device->axes.size());
+            caps->dwButtons = static_cast<DWORD>(device->buttons.size());
+            caps->dwPOVs = static_cast<DWORD>(device->hats.size());
+        }
+        return DI_OK;
+    }
+
+    HRESULT SetEventNotification(HANDLE event) override {
+        if (m_Acquired) return DIERR_ACQUIRED;
+        m_Event = event;
+        return DI_OK;
+    }
+
     void OnDeviceEvent(const DeviceEvent& event) override {
         if (!m_Acquired) return;
-        if (m_Format == Format::Mouse && event.type == ObjectType::RelativeAxis && event.index < 3) {
-            m_Motion[event.index] += event.value;
+        if (m_Event != nullptr) SetEvent(m_Event);
+        if (m_Format == Format::Mouse) {
+            if (event.type == ObjectType::RelativeAxis && event.index < 3) {
+                m_Motion[event.index] += event.value;
+                BufferMouseData(DIMOFS_X + 4u * event.index, static_cast<DWORD>(event.value));
+            } else if (event.type == ObjectType::Button && event.index < kMouseButtons) {
+                BufferMouseData(DIMOFS_BUTTON0 + event.index, event.value != 0 ? 0x80u : 0u);
+            }
             return;
         }
         if (m_Format != Format::Actions) return;
@@ -351,6 +389,20 @@ private:
         return (static_cast<DWORD>(object.type) + 1) << 16 | object.index;
     }
 
+    // Buffered data of the standard mouse format, by DIMOFS_* offset; kept only with a buffer size.
+    void BufferMouseData(DWORD offset, DWORD value) {
+        if (m_BufferSize == 0) return;
+        if (m_Buffer.size() >= m_BufferSize) {
+            m_Overflow = true;
+            return;
+        }
+        DIDEVICEOBJECTDATA record{};
+        record.dwOfs = offset;
+        record.dwData = value;
+        record.dwSequence = ++m_Sequence;
+        m_Buffer.push_back(record);
+    }
+
     void Record(const Mapped& mapped, DWORD value) {
         if (m_Buffer.size() >= m_BufferSize) {
             m_Overflow = true;  // the newest data is lost, as DirectInput does
@@ -380,6 +432,8 @@ private:
     LONG m_AxisMax = 0xFFFF;
     DWORD m_Sequence = 0;
     LONG m_Motion[3] = {};
+    DWORD m_AxisMode = DIPROPAXISMODE_ABS;
+    HANDLE m_Event = nullptr;
 };
 
 void CopyName(CHAR (&out)[MAX_PATH], const std::string& name) {

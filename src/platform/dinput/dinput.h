@@ -42,6 +42,7 @@ inline constexpr DWORD DISCL_EXCLUSIVE = 0x1;
 inline constexpr DWORD DISCL_NONEXCLUSIVE = 0x2;
 inline constexpr DWORD DISCL_FOREGROUND = 0x4;
 inline constexpr DWORD DISCL_BACKGROUND = 0x8;
+inline constexpr DWORD DISCL_NOWINKEY = 0x10;
 
 // Device types (low byte of dwDevType).
 inline constexpr DWORD DI8DEVTYPE_DEVICE = 0x11;
@@ -53,6 +54,14 @@ inline constexpr DWORD DI8DEVTYPE_DRIVING = 0x16;
 inline constexpr DWORD DI8DEVTYPE_FLIGHT = 0x17;
 inline constexpr DWORD DI8DEVTYPE_1STPERSON = 0x18;
 inline constexpr DWORD DI8DEVTYPE_SCREENPOINTER = 0x1A;
+
+// Device classes of EnumDevices.
+inline constexpr DWORD DI8DEVCLASS_ALL = 0;
+inline constexpr DWORD DI8DEVCLASS_DEVICE = 1;
+inline constexpr DWORD DI8DEVCLASS_POINTER = 2;
+inline constexpr DWORD DI8DEVCLASS_KEYBOARD = 3;
+inline constexpr DWORD DI8DEVCLASS_GAMECTRL = 4;
+inline constexpr DWORD DIEDFL_ATTACHEDONLY = 0x1;
 
 inline constexpr BOOL DIENUM_STOP = 0;
 inline constexpr BOOL DIENUM_CONTINUE = 1;
@@ -77,6 +86,9 @@ inline constexpr DWORD DIMOUSE_GENRE = 0x82000000;
 // Properties are small integers passed in place of a GUID reference.
 using DIPROPGUID = uintptr_t;
 inline constexpr DIPROPGUID DIPROP_BUFFERSIZE = 1;
+inline constexpr DIPROPGUID DIPROP_AXISMODE = 2;
+inline constexpr DWORD DIPROPAXISMODE_ABS = 0;
+inline constexpr DWORD DIPROPAXISMODE_REL = 1;
 inline constexpr DIPROPGUID DIPROP_RANGE = 4;
 inline constexpr DIPROPGUID DIPROP_DEADZONE = 5;
 inline constexpr DWORD DIPH_BYOFFSET = 1;
@@ -185,6 +197,14 @@ struct DIMOUSESTATE {
     BYTE rgbButtons[4];
 };
 static_assert(sizeof(DIMOUSESTATE) == 16);
+// Offsets in DIMOUSESTATE: the dwOfs of the standard mouse format's buffered data.
+inline constexpr DWORD DIMOFS_X = 0;
+inline constexpr DWORD DIMOFS_Y = 4;
+inline constexpr DWORD DIMOFS_Z = 8;
+inline constexpr DWORD DIMOFS_BUTTON0 = 12;
+inline constexpr DWORD DIMOFS_BUTTON1 = 13;
+inline constexpr DWORD DIMOFS_BUTTON2 = 14;
+inline constexpr DWORD DIMOFS_BUTTON3 = 15;
 
 // The immediate state of c_dfDIJoystick: absolute axes in their DIPROP_RANGE (0..65535 until
 // set), POVs in hundredths of a degree (0xFFFFFFFF centred), buttons with bit 7 set while down.
@@ -219,6 +239,23 @@ struct DIDEVICEOBJECTINSTANCEA {
     WORD wReportId;
 };
 static_assert(sizeof(DIDEVICEOBJECTINSTANCEA) == 316);
+
+struct DIDEVCAPS {
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dwDevType;
+    DWORD dwAxes;
+    DWORD dwButtons;
+    DWORD dwPOVs;
+    DWORD dwFFSamplePeriod;
+    DWORD dwFFMinTimeResolution;
+    DWORD dwFirmwareRevision;
+    DWORD dwHardwareRevision;
+    DWORD dwFFDriverVersion;
+};
+static_assert(sizeof(DIDEVCAPS) == 44);
+inline constexpr DWORD DIDC_ATTACHED = 0x1;
+inline constexpr DWORD DIDC_POLLEDDEVICE = 0x2;
 
 using LPDIENUMDEVICEOBJECTSCALLBACKA = BOOL (*)(const DIDEVICEOBJECTINSTANCEA* object, void* reference);
 
@@ -271,6 +308,11 @@ public:
     // The device's objects of the DIDFT_* kinds in flags (DIDFT_ALL: every object): axes, then
     // buttons, then POVs, each in index order; stops when the callback returns DIENUM_STOP.
     virtual HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, void* reference, DWORD flags) = 0;
+    // dwSize must be sizeof(DIDEVCAPS); the object counts of the device (a mouse's wheel is an axis).
+    virtual HRESULT GetCapabilities(DIDEVCAPS* caps) = 0;
+    // The event is set whenever the device's state changes while it is acquired; null stops
+    // notification. Refused while acquired.
+    virtual HRESULT SetEventNotification(HANDLE event) = 0;
 
 protected:
     virtual ~IDirectInputDevice8A() = default;
@@ -279,6 +321,7 @@ protected:
 using LPDIENUMDEVICESBYSEMANTICSCBA = BOOL (*)(const DIDEVICEINSTANCEA* instance,
                                                IDirectInputDevice8A* device, DWORD flags, DWORD remaining,
                                                void* reference);
+using LPDIENUMDEVICESCALLBACKA = BOOL (*)(const DIDEVICEINSTANCEA* instance, void* reference);
 using LPDICONFIGUREDEVICESCALLBACK = BOOL (*)(void* target, void* reference);
 
 class IDirectInput8A {
@@ -286,6 +329,10 @@ public:
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
     virtual HRESULT CreateDevice(REFGUID guid, IDirectInputDevice8A** device, void* outer) = 0;
+    // Attached devices of the class (DI8DEVCLASS_*) in the hub's enumeration order; the game
+    // controller class holds gamepads and joysticks. Stops when the callback returns DIENUM_STOP.
+    virtual HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, void* reference,
+                                DWORD flags) = 0;
     virtual HRESULT EnumDevicesBySemantics(LPCSTR userName, DIACTIONFORMATA* format,
                                            LPDIENUMDEVICESBYSEMANTICSCBA callback, void* reference,
                                            DWORD flags) = 0;

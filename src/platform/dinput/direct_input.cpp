@@ -24,6 +24,19 @@ namespace {
 
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
+bool InDeviceClass(dinput::DeviceKind kind, DWORD deviceClass) {
+    switch (deviceClass) {
+        case DI8DEVCLASS_POINTER:
+            return kind == dinput::DeviceKind::Mouse;
+        case DI8DEVCLASS_KEYBOARD:
+            return kind == dinput::DeviceKind::Keyboard;
+        case DI8DEVCLASS_GAMECTRL:
+            return kind == dinput::DeviceKind::Gamepad || kind == dinput::DeviceKind::Joystick;
+        default:
+            return true;
+    }
+}
+
 class DirectInput final : public IDirectInput8A {
 public:
     ULONG AddRef() override { return ++m_References; }
@@ -53,6 +66,20 @@ public:
         }
         if (id == 0) return DIERR_DEVICENOTREG;
         *device = dinput::CreateDevice(id);
+        return DI_OK;
+    }
+
+    HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKA callback, void* reference, DWORD) override {
+        if (callback == nullptr || deviceClass > DI8DEVCLASS_GAMECTRL) return DIERR_INVALIDPARAM;
+        dinput::InputHub& hub = dinput::Hub();
+        if (FAILED(hub.GetEnumerateResult())) return hub.GetEnumerateResult();
+        for (uint32_t id : hub.EnumerationOrder()) {
+            const dinput::HubDevice* device = hub.Find(id);
+            if (device == nullptr || !InDeviceClass(device->kind, deviceClass)) continue;
+            DIDEVICEINSTANCEA instance;
+            dinput::FillDeviceInstance(*device, &instance);
+            if (callback(&instance, reference) == DIENUM_STOP) break;
+        }
         return DI_OK;
     }
 

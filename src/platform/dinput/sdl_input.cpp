@@ -180,8 +180,14 @@ int Watch(void*, SDL_Event* event) {
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetFocus(false);
-            if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetFocus(true);
+            if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                win32::NoteForegroundWindow(nullptr);
+                SetFocus(false);
+            }
+            if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                win32::NoteForegroundWindow(win32::FindWindowBySdlId(event->window.windowID, nullptr));
+                SetFocus(true);
+            }
             break;
         default:
             break;

@@ -13,6 +13,7 @@ struct Registry {
     std::unordered_map<HWND, win32::WindowPlacement> windows;
     int screenWidth = 1920;
     int screenHeight = 1080;
+    HWND foreground = nullptr;
 };
 
 Registry& Windows() {
@@ -48,6 +49,11 @@ LONG GetWindowLongA(HWND window, int index) {
     return placement.style;
 }
 
+HWND GetForegroundWindow() {
+    std::lock_guard<std::mutex> guard(Windows().lock);
+    return Windows().foreground;
+}
+
 BOOL GetWindowRect(HWND window, RECT* rect) {
     win32::WindowPlacement placement{};
     if (rect == nullptr || !win32::GetWindowPlacement(window, &placement)) return FALSE;
@@ -72,6 +78,12 @@ void SetWindowPlacement(HWND window, const WindowPlacement& placement) {
 void RemoveWindowPlacement(HWND window) {
     std::lock_guard<std::mutex> guard(Windows().lock);
     Windows().windows.erase(window);
+    if (Windows().foreground == window) Windows().foreground = nullptr;
+}
+
+void NoteForegroundWindow(HWND window) {
+    std::lock_guard<std::mutex> guard(Windows().lock);
+    Windows().foreground = window;
 }
 
 bool GetWindowPlacement(HWND window, WindowPlacement* out) {

@@ -41,6 +41,8 @@ int GetSystemMetrics(int index);
 LONG GetWindowLongA(HWND window, int index);
 // Outer rectangle in screen coordinates; FALSE (rectangle untouched) for an unknown window.
 BOOL GetWindowRect(HWND window, RECT* rect);
+// The window that has the keyboard focus, or null while none of the program's windows has it.
+HWND GetForegroundWindow();
 
 namespace win32 {
 
@@ -64,5 +66,7 @@ HWND FindWindowAtPoint(LONG x, LONG y, WindowPlacement* out);
 // Frame thickness that a style adds left of and above the client area.
 void GetFrameOffsets(LONG style, LONG* x, LONG* y);
 void SetScreenSize(int width, int height);
+// Told by the input feed when a window gains (the window) or loses (null) the focus.
+void NoteForegroundWindow(HWND window);
 
 }  // namespace win32
