@@ -133,6 +133,9 @@ enum AchievementId : int {
     COMMON_SPEAR_SHIELD,
     COMMON_3_STAR_END,
     ACHIEVMENT_MAX,
+
+    // The achievement code's name for id 40; the script interface registers the one above.
+    STAGE2_KILL_N_E06_BEFORE_VX = STAGE2_KILL_N_E06_BEFORE_SS,
 };
 
 // Game events sent to the open achievements.
