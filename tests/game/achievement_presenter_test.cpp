@@ -39,6 +39,14 @@ constexpr uint32_t kPresenterTestImages[] = {3299, 3302, 3115, 3116, 3136, 3141}
 // The presentation scene's length in frames.
 constexpr float kPresenterTestSceneFrames = 4;
 
+// prefix + n + suffix, built by appending (GCC 12 warns falsely on literal + temporary).
+std::string Numbered(const char* prefix, uint32_t n, const char* suffix = "") {
+    std::string text(prefix);
+    text += std::to_string(n);
+    text += suffix;
+    return text;
+}
+
 struct RecordedPlay {
     int32_t port;
     int32_t sound;
@@ -108,16 +116,16 @@ protected:
             {14, {std::begin(kPresenterTestImages), std::end(kPresenterTestImages)}},
         };
         for (const auto& [set, locals] : contents) {
-            SprDbSet entry{set, "SET_" + std::to_string(set), "spr_" + std::to_string(set) + ".farc", {}, {}};
+            SprDbSet entry{set, Numbered("SET_", set), Numbered("spr_", set, ".farc"), {}, {}};
             std::vector<SpriteRecordSpec> records;
             std::vector<FarcMember> textures;
             for (uint32_t i = 0; i < locals.size(); ++i) {
-                entry.sprites.push_back({locals[i], "SPR_" + std::to_string(locals[i])});
-                entry.textures.push_back({0x10000 + i, "TEX_" + std::to_string(i)});
+                entry.sprites.push_back({locals[i], Numbered("SPR_", locals[i])});
+                entry.textures.push_back({0x10000 + i, Numbered("TEX_", i)});
                 records.push_back({i, 0, 0, 4, 4});
-                textures.push_back({"t" + std::to_string(i) + ".dds", DdsMember(4, 4)});
+                textures.push_back({Numbered("t", i, ".dds"), DdsMember(4, 4)});
             }
-            m_Dir.Write("fs/sprite/" + entry.fileName, BuildSpriteSetArchive(BuildSpriteBin(records), BuildFarc(textures)));
+            m_Dir.Write(std::string("fs/sprite/").append(entry.fileName), BuildSpriteSetArchive(BuildSpriteBin(records), BuildFarc(textures)));
             sets.push_back(entry);
         }
         m_Dir.Write("fs/sprite/sprdb.bin", BuildSpriteDatabase(sets));
@@ -137,7 +145,7 @@ protected:
         layer.endFrame = kPresenterTestSceneFrames;
         scene.compositions = {{{layer}}};
         std::vector<AetDbScene> entries;
-        for (uint32_t id = 1; id <= 28; ++id) entries.push_back({id, "S" + std::to_string(id)});
+        for (uint32_t id = 1; id <= 28; ++id) entries.push_back({id, Numbered("S", id)});
         m_Dir.Write("fs/auth2d/aetdb.bin", BuildAetDatabase({{6, "SET_ACH", "aet_ach.farc", 0, entries}}));
         std::vector<AetSceneSpec> scenes(28, scene);
         m_Dir.Write("fs/auth2d/aet_ach.farc", BuildAetSetArchive(BuildAetBin(scenes).bytes));
