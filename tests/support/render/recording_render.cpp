@@ -32,7 +32,10 @@ int32_t RecordingRenderChannels::CreateTarget(int32_t channel, int32_t width, in
 
 void RecordingRenderChannels::ReleaseTarget(int32_t channel) { targetCalls.push_back({"release", channel, 0, 0, 0}); }
 
-KaTextureSurface* RecordingRenderChannels::GetTargetTexture(int32_t channel, int32_t) { return textures[channel]; }
+KaTextureSurface* RecordingRenderChannels::GetTargetTexture(int32_t channel, int32_t) {
+    textureQueries.push_back(channel);
+    return textures[channel];
+}
 
 RecordingLightMgr::RecordingLightMgr() { LightMgr_SetTarget(this); }
 RecordingLightMgr::~RecordingLightMgr() { LightMgr_SetTarget(nullptr); }

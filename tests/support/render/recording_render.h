@@ -33,6 +33,8 @@ public:
         int32_t channel, width, height, format;
     };
     std::vector<TargetCall> targetCalls;
+    // Channels whose target texture was asked for, in order.
+    std::vector<int32_t> textureQueries;
     // What GetTargetTexture hands out per channel (null by default).
     KaTextureSurface* textures[kRenderChannelCount] = {};
 
