@@ -13,6 +13,7 @@
 #include "xw/instance/xw_node_matrices.h"
 #include "xw/instance/xw_skin.h"
 #include "xw/motion/xw_material_motion.h"
+#include "xw/motion/xw_motion_check.h"
 #include "xw/motion/xw_motion_data.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"
@@ -211,7 +212,14 @@ KaMotion::KaMotion(const void* file, size_t size)
         return;
     }
     void* motion = nullptr;
-    if (KaXwFindMotionChecked(&motion, GetDataBlock(), ModelCheckedBlockSize(file, size)) != 1) return;
+    const uint32_t blockSize = ModelCheckedBlockSize(file, size);
+    if (KaXwFindMotionChecked(&motion, GetDataBlock(), blockSize) != 1) return;
+    // Channels and keys are read by every evaluation: a motion reaching outside is refused.
+    if (motion != nullptr && !xwValidateMotion(static_cast<const XwMotion*>(motion), GetDataBlock(), blockSize)) {
+        VoPrintf("KaMotion: the motion's channels or keys leave the container\n");
+        AddFlags(VO_FLAG_FAILED);
+        return;
+    }
     Wrap(static_cast<XwMotion*>(motion), true);
 }
 

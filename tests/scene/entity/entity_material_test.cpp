@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "scene/entity/entity_obj.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "support/framework/print_capture.h"
 #include "support/scene/entity_fixture.h"
 #include "xw/object/xw_object.h"
 
@@ -143,6 +145,34 @@ TEST_F(EntityMaterialTest, MotionOfAnotherKindMakesNoInstance) {
     EXPECT_EQ(m_Object->GetModel(), m_Model);
     m_Entity->AdvanceMotions();
     nodeMotion->Release();
+}
+
+// Damaged and truncated copies of a valid material motion file: refused when loaded, or posing the
+// entity's instance without harm at any frame.
+TEST_F(EntityMaterialTest, DamagedMotionFilesAreRefusedOrPoseWithoutHarm) {
+    const std::vector<uint8_t> good = MakeRedMaterialMotion(0x10 | 0x20000);
+    std::mt19937 random(51);
+    testsupport::PrintCapture quiet;
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        const bool truncate = round % 3 == 0;
+        const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
+        auto image = std::make_unique<XwImage>(bytes);
+        auto* motion = new KaMotion(image->data(), size_t(image->size()));
+        if (truncate) EXPECT_EQ(motion->GetMotion(), nullptr) << round;
+        if (motion->GetMotion() == nullptr) {
+            ++refused;
+        } else {
+            m_Entity->SetMaterialMotion(motion);
+            m_Entity->SetMaterialMotionLoop(round & 1);
+            for (float frame : {-5.0f, 0.0f, 5.0f, 10.0f, 1e9f}) m_Entity->SetMaterialMotionFrame(frame);
+            m_Entity->AdvanceMotions();
+            m_Entity->SetMaterialMotion(nullptr);
+        }
+        motion->Release();
+    }
+    EXPECT_GT(refused, 90);
+    EXPECT_EQ(m_Object->GetModel(), m_Model);
 }
 
 }  // namespace
