@@ -12,7 +12,12 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "support/render/recording_render.h"
+#include "framework/task/ml_task.h"
+#include "framework/task/ml_task_system.h"
+#include "scene/camera/cam_ctrl_services.h"
+#include "scene/camera/cam_screen_table_services.h"
 #include "support/scene/entity_fixture.h"
 
 namespace {
@@ -159,6 +164,45 @@ TEST_F(EntityDrawTest, UserVectorsMaskAndCallbacks) {
     m_Entity->SetDrawCallbacks(nullptr, nullptr);
     RunPasses();
     EXPECT_EQ(LastEntry(11)->GetAttr()->userByte, 0u);
+}
+
+// With a camera manager whose camera (the game camera of the slot table) looks along +x: world +x
+// is view -z, world +z is view +x.
+class EntityDrawCameraTest : public EntityDrawTest {
+protected:
+    void SetUp() override {
+        EntityDrawTest::SetUp();
+        CameraTable_Create();
+        m_Tasks = std::make_unique<MlTaskSystem>();
+        CamCtrlMgr_Create(new MlTask(m_Tasks.get()));
+    }
+    void TearDown() override {
+        m_Tasks.reset();
+        CameraTable_Destroy();
+        EntityDrawTest::TearDown();
+    }
+    std::unique_ptr<MlTaskSystem> m_Tasks;
+};
+
+TEST_F(EntityDrawCameraTest, LightDirectionIsTurnedIntoTheGameCameraView) {
+    KaCamera* camera = CameraTable_GetCamera(9);
+    ASSERT_NE(camera, nullptr);
+    camera->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    camera->SetTargetXYZ(1.0f, 0.0f, 0.0f);
+    camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
+    m_Entity->SetLightParamsFlag(1);
+    struct Case {
+        float d[3];
+        float v[3];
+    };
+    const Case cases[] = {{{1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {1, 0, 0}}, {{0, 1, 0}, {0, 1, 0}}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) m_Light->direction[i] = c.d[i];
+        RunPasses();
+        const float* v6 = LastEntry(11)->GetUserParams()[6];
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(v6[i], c.v[i], 1e-5f) << c.d[0] << c.d[1] << c.d[2] << " " << i;
+        EXPECT_FLOAT_EQ(v6[3], 0.0f);
+    }
 }
 
 TEST_F(EntityDrawTest, OverridesHoldForTheDrawOnly) {
