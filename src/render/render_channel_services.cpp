@@ -47,6 +47,26 @@ void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env) {
     if (RenderChannelInRange(channel)) g_RenderChannelEnvs[channel] = env;
 }
 
+namespace {
+RenderChannelTargets* g_RenderChannelTargets = nullptr;
+}  // namespace
+
+void RenderChannel_SetTargets(RenderChannelTargets* targets) { g_RenderChannelTargets = targets; }
+
+int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format) {
+    if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return 0;
+    return g_RenderChannelTargets->CreateTarget(channel, width, height, format);
+}
+
+void RenderChannel_ReleaseTarget(int32_t channel) {
+    if (g_RenderChannelTargets != nullptr && RenderChannelInRange(channel)) g_RenderChannelTargets->ReleaseTarget(channel);
+}
+
+KaTextureSurface* RenderChannel_GetTargetTexture(int32_t channel, int32_t surface) {
+    if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return nullptr;
+    return g_RenderChannelTargets->GetTargetTexture(channel, surface);
+}
+
 QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env) { return env != nullptr ? env->GetRuntimeEnv() : nullptr; }
 void RenderEnv_SetAmbientLight(KaEnv*, KaLightSetting*) {}
 void RenderEnv_SetParallelLight(KaEnv*, int32_t, KaLightSetting*) {}

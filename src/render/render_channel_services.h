@@ -32,6 +32,22 @@ int32_t RenderChannel_GetCurrentIndex();
 // Until the channel manager creates channel environments, callers (and tests) register them here;
 // null unregisters. Out-of-range channels are ignored.
 void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env);
+
+class KaTextureSurface;
+// The channels' off-screen targets. The channel manager registers itself (a test its fake) as the
+// owner; without one no target exists: creation fails, release does nothing, textures are null.
+class RenderChannelTargets {
+public:
+    virtual ~RenderChannelTargets() = default;
+    virtual int32_t CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format) = 0;
+    virtual void ReleaseTarget(int32_t channel) = 0;
+    virtual KaTextureSurface* GetTargetTexture(int32_t channel, int32_t surface) = 0;
+};
+void RenderChannel_SetTargets(RenderChannelTargets* targets);
+// 1 when the channel's target was created, 0 without a channel manager or for a channel outside.
+int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format);
+void RenderChannel_ReleaseTarget(int32_t channel);
+KaTextureSurface* RenderChannel_GetTargetTexture(int32_t channel, int32_t surface);
 // The effect environment a draw environment carries; null without one.
 QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env);
 void RenderEnv_SetAmbientLight(KaEnv* env, KaLightSetting* light);

@@ -225,6 +225,7 @@ void EntityObj::AdvanceMotions() {
         slot.frame += slot.Step();
         if (slot.loop != 0 && slot.frame >= slot.EndFrame()) slot.frame -= slot.EndFrame() - slot.StartFrame();
     }
+    AdvanceMaterialMotion();
 }
 
 bool EntityObj::EnsureWorkBuffers() {

@@ -60,6 +60,8 @@ EntityObj::~EntityObj() {
     // Either of two same-named entities dying erases the entry, whichever it points to.
     if (!GetObjectName().empty()) EntityRegistry().erase(GetObjectName());
     FreeWorkBuffers();
+    m_MaterialMotion = nullptr;
+    ReleaseMaterialModel();
     if (m_OwnsObject != 0 && m_Object != nullptr) m_Object->Release();
     m_Object = nullptr;
     if (m_PrivateTextures != nullptr) m_PrivateTextures->Release();
@@ -121,6 +123,11 @@ void EntityObj::SetScale(float x, float y, float z, float /*w*/) {
 }
 
 void EntityObj::SetModel(KaObject3D* object, int32_t ownsObject) {
+    // The material instance belongs to the object it was given to.
+    if (object != m_Object) {
+        m_MaterialMotion = nullptr;
+        ReleaseMaterialModel();
+    }
     if (m_OwnsObject != 0 && m_Object != nullptr && m_Object != object) m_Object->Release();
     if (m_PrivateTextures != nullptr) m_PrivateTextures->Release();
     m_PrivateTextures = nullptr;

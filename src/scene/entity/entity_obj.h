@@ -10,6 +10,7 @@
 #include "scene/entity/motion_slot.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
+#include "xw/transform/xw_transform.h"
 
 class KaEnv;
 class KaModel;
@@ -97,6 +98,47 @@ public:
     int32_t GetDrawFlags() const { return m_DrawFlags; }
     int32_t GetPaletteEnable() const { return m_PaletteEnable; }
     int32_t GetPaletteIndex() const { return m_PaletteIndex; }
+    void SetCastShadowList0(int32_t on) { m_CastShadowList0 = on; }
+    void SetCastShadowList1(int32_t on) { m_CastShadowList1 = on; }
+    void SetDrawFlags(int32_t flags) { m_DrawFlags = flags; }
+    void SetPalette(int32_t enable, int32_t index) {
+        m_PaletteEnable = enable;
+        m_PaletteIndex = index;
+    }
+    int32_t GetViewTestResult() const { return m_ViewTestResult; }
+    void SetChannel15Highlight(int32_t on) { m_Channel15Highlight = on; }
+    int32_t GetChannel15Highlight() const { return m_Channel15Highlight; }
+    void SetChannel55Pass(int32_t on, float x, float y, float z, float w);
+    int32_t GetChannel55Pass() const { return m_Channel55Pass; }
+    const float* GetChannel55Vector() const { return m_Channel55Vector; }
+    void SetDrawInChannel0(int32_t on) { m_DrawInChannel0 = on; }
+    void SetDrawInChannel1(int32_t on) { m_DrawInChannel1 = on; }
+    int32_t GetDrawInChannel0() const { return m_DrawInChannel0; }
+    int32_t GetDrawInChannel1() const { return m_DrawInChannel1; }
+    void SetLayerOverride(int32_t on, int32_t value) {
+        m_LayerOverride = on;
+        m_LayerOverrideValue = value;
+    }
+    int32_t GetLayerOverride() const { return m_LayerOverride; }
+    int32_t GetLayerOverrideValue() const { return m_LayerOverrideValue; }
+    void SetFloatOverride(int32_t on, float value) {
+        m_FloatOverride = on;
+        m_FloatOverrideValue = value;
+    }
+    int32_t GetFloatOverride() const { return m_FloatOverride; }
+    float GetFloatOverrideValue() const { return m_FloatOverrideValue; }
+    void SetFlagBitOverride(int32_t on) { m_FlagBitOverride = on; }
+    int32_t GetFlagBitOverride() const { return m_FlagBitOverride; }
+    using DrawCallback = void (*)(int32_t channel);
+    void SetDrawCallbacks(DrawCallback before, DrawCallback after) {
+        m_BeforeDraw = before;
+        m_AfterDraw = after;
+    }
+    // Copied into the attribute block's third and fourth hooks while preparing, when non-zero.
+    void SetAttrHooks(XwSubMeshHook hook3, XwSubMeshHook hook4) {
+        m_AttrHook3 = hook3;
+        m_AttrHook4 = hook4;
+    }
     void SetChannel14Pass(int32_t on) { m_Channel14Pass = on; }
     void SetChannel15Pass(int32_t on) { m_Channel15Pass = on; }
     int32_t GetChannel14Pass() const { return m_Channel14Pass; }
@@ -142,6 +184,34 @@ public:
     void GetMotionNodeVelocity(KaVector* out, int32_t node) const;
     void CalcMotionNodeVelocity(KaVector* out, KaMotion* motion, float frame, int32_t node) const;
 
+    // Direct writes to the attribute block of the entity's channel environment (copied first);
+    // nothing without an environment. The flag getter gives 0, 0 then.
+    void SetEnvColor(float r, float g, float b, float a);
+    // Component 0..3 (r, g, b, alpha); others are ignored.
+    void SetEnvColorComponent(int32_t component, float value);
+    void SetEnvFloatValue(float value);
+    void SetEnvHook3(XwSubMeshHook hook);
+    void SetEnvHook4(XwSubMeshHook hook);
+    void GetEnvFlags(uint32_t* flags0, uint32_t* flags1) const;
+
+    // Material motion: a per-entity model instance whose animated materials follow the motion.
+    void SetMaterialMotion(KaMotion* motion);
+    void SetMaterialMotionFrame(float frame);
+    void SetMaterialMotionLoop(int32_t loop) { m_MaterialLoop = loop; }
+    void SetMaterialMotionSpeed(float speed) { m_MaterialSpeed = speed; }
+    KaMotion* GetMaterialMotion() const { return m_MaterialMotion; }
+    KaModel* GetMaterialModel() const { return m_MaterialModel; }
+    float GetMaterialMotionFrame() const { return m_MaterialFrame; }
+    int32_t GetMaterialMotionLoop() const { return m_MaterialLoop; }
+    float GetMaterialMotionSpeed() const { return m_MaterialSpeed; }
+
+    // Drawing passes in the node's Draw phase.
+    void PreDraw() override;
+    void Draw() override;
+    void PostDraw() override;
+    // The model's bounding sphere against the game camera and channel 11's screen.
+    bool IsInView() const;
+
     // Per frame, in this order from Main.
     void AdvanceMotions();
     void BlendMotions();
@@ -160,6 +230,14 @@ private:
     void BlendNode(const MotionSlot& slot, int32_t node, float t);
     void BlendLayered(const MotionSlot& slot, bool layer);
     K::UTILITY::Delegate0<void> NodeMovedDelegate();
+    void AdvanceMaterialMotion();
+    void ReleaseMaterialModel();
+    // Drawing: slot 0 the entity's channel, 1 channel 14, 2 channel 15.
+    void PrepareChannel(int32_t channel, int32_t saveSlot);
+    void RestoreChannel(int32_t channel, int32_t saveSlot);
+    void DrawPass(int32_t channel, int32_t pass);
+    void DrawExtraChannels();
+    void CastShadows();
 
     int32_t m_HighlightCount = 0;
     KaObject3D* m_Object;
@@ -196,4 +274,28 @@ private:
     int32_t m_PaletteIndex = -1;
     int32_t m_Channel14Pass = 0;
     int32_t m_Channel15Pass = 0;
+    KaMotion* m_MaterialMotion = nullptr;
+    KaModel* m_MaterialModel = nullptr;
+    KaModel* m_MaterialBaseModel = nullptr;  // the object's model the instance was made from
+    float m_MaterialFrame = 0.0f;
+    int32_t m_MaterialLoop = 0;
+    float m_MaterialSpeed = 1.0f;
+    uint32_t m_SavedFlags[3] = {};
+    float m_SavedColor[3][4] = {};
+    int32_t m_Channel55Pass = 0;
+    float m_Channel55Vector[4] = {};
+    int32_t m_Channel15Highlight = 0;
+    int32_t m_LayerOverride = 0;
+    int32_t m_LayerOverrideValue = 127;
+    int32_t m_FloatOverride = 0;
+    float m_FloatOverrideValue = 0.0f;
+    float m_SavedFloat = 0.0f;
+    int32_t m_FlagBitOverride = 0;
+    int32_t m_ViewTestResult = 0;
+    int32_t m_DrawInChannel0 = 0;
+    int32_t m_DrawInChannel1 = 0;
+    DrawCallback m_BeforeDraw = nullptr;
+    DrawCallback m_AfterDraw = nullptr;
+    XwSubMeshHook m_AttrHook3 = nullptr;
+    XwSubMeshHook m_AttrHook4 = nullptr;
 };

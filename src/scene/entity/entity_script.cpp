@@ -70,6 +70,10 @@ void Entity_SetAlpha(const std::string& name, float alpha) {
     if (EntityObj* entity = EntityScriptTarget(name)) entity->SetAlpha(alpha);
 }
 
+void Entity_SetLightParam(const std::string& name, int32_t flag) {
+    if (EntityObj* entity = EntityScriptTarget(name)) entity->SetLightParamsFlag(flag);
+}
+
 void Entity_SetDPChange(const std::string& name, int32_t variant) {
     if (EntityObj* entity = EntityScriptTarget(name)) DPTex_Apply(entity, variant);
 }

@@ -19,3 +19,5 @@ void Entity_SetScl(const std::string& name, float x, float y, float z);
 // Texture 0 of the bank model's list into the entity's private list at the surface index; nothing
 // for a missing model or an empty list.
 void Entity_SetTexture(const std::string& name, int32_t surfaceIndex, int32_t bank, int32_t modelIndex);
+// The entity's light parameters flag (the drawing passes then pass the light manager's vectors).
+void Entity_SetLightParam(const std::string& name, int32_t flag);

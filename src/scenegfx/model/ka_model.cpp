@@ -12,6 +12,8 @@
 #include "xw/camera/xw_camera_motion_check.h"
 #include "xw/instance/xw_node_matrices.h"
 #include "xw/instance/xw_skin.h"
+#include "xw/motion/xw_material_motion.h"
+#include "xw/motion/xw_motion_check.h"
 #include "xw/motion/xw_motion_data.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"
@@ -39,6 +41,14 @@ uint32_t ContainerTag(const void* block) {
     uint32_t tag = 0;
     std::memcpy(&tag, block, sizeof tag);
     return tag;
+}
+
+// A block from the game allocator with room for `size` bytes from a 16-byte boundary, where the
+// copy's records start; null for a size of 0 or less or without memory.
+void* ModelAlignedBlock(int32_t size, void** block) {
+    *block = size > 0 ? App_Alloc(static_cast<size_t>(size) + 16) : nullptr;
+    if (*block == nullptr) return nullptr;
+    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(*block) + 15) & ~uintptr_t{15});
 }
 
 }  // namespace
@@ -69,23 +79,52 @@ KaModel::KaModel(KaModel* other) : KaContainer(nullptr) {
     SetReleaseCountdown(1);
     if (other == nullptr || other->m_Wrapper == nullptr) return;
     const XwObject* source = other->m_Wrapper->object;
-    const int32_t size = xwGetObjectCopySize(source);
-    void* copy = size > 0 ? App_Alloc(static_cast<size_t>(size) + 16) : nullptr;
-    if (copy == nullptr) return;
-    // The copy's records start on a 16-byte boundary inside the block.
-    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(copy) + 15) & ~uintptr_t{15};
-    void* destination = reinterpret_cast<void*>(aligned);
-    if (xwCopyObject(destination, source, 0) <= 0 || !MakeWrapper()) {
-        App_Free(copy);
+    void* block = nullptr;
+    void* destination = ModelAlignedBlock(xwGetObjectCopySize(source), &block);
+    if (destination == nullptr) return;
+    if (xwCopyObject(destination, source, 0) <= 0) {
+        App_Free(block);
         return;
     }
-    m_Wrapper->object = static_cast<XwObject*>(destination);
-    m_Wrapper->objectBlock = copy;
-    m_Wrapper->privateCopy = 1;
-    m_Wrapper->sourceObject = source;
+    AdoptCopy(block, destination, other, false);
+}
+
+KaModel::KaModel(KaModel* other, KaMotion* motion) : KaContainer(nullptr) {
+    m_Tag = KA_TAG_MODEL;
+    SetReleaseCountdown(1);
+    if (other == nullptr || other->m_Wrapper == nullptr || motion == nullptr || motion->GetMotion() == nullptr) return;
+    const XwMotion* data = motion->GetMotion();
+    if (!(data->m_Word & XW_MOTION_MATERIAL)) {
+        VoPrintf("KaModel: motion word 0x%x is not a material motion\n", data->m_Word);
+        return;
+    }
+    const XwObject* source = other->m_Wrapper->object;
+    void* block = nullptr;
+    void* destination = ModelAlignedBlock(xwGetAnimatedMaterialsSize(source, data), &block);
+    if (destination == nullptr) return;
+    xwCopyAnimatedMaterials(destination, source, data);
+    AdoptCopy(block, destination, other, true);
+}
+
+void KaModel::AdoptCopy(void* block, void* object, const KaModel* other, bool working) {
+    if (!MakeWrapper()) {
+        App_Free(block);
+        return;
+    }
+    m_Wrapper->object = static_cast<XwObject*>(object);
+    m_Wrapper->objectBlock = block;
+    (working ? m_Wrapper->workingObject : m_Wrapper->privateCopy) = 1;
+    m_Wrapper->sourceObject = other->m_Wrapper->object;
     m_Wrapper->textureListData = other->m_Wrapper->textureListData;
     if (!BuildTextureList(m_Wrapper->textureListData)) return;
     FinishReady();
+}
+
+int32_t KaModel::ApplyMotion(KaMotion* motion, float frame) {
+    if (m_Wrapper == nullptr || !m_Wrapper->workingObject || motion == nullptr || motion->GetMotion() == nullptr)
+        return 0;
+    xwApplyMaterialMotion(m_Wrapper->object, m_Wrapper->sourceObject, motion->GetMotion(), frame);
+    return 1;
 }
 
 KaModel::~KaModel() {
@@ -173,7 +212,14 @@ KaMotion::KaMotion(const void* file, size_t size)
         return;
     }
     void* motion = nullptr;
-    if (KaXwFindMotionChecked(&motion, GetDataBlock(), ModelCheckedBlockSize(file, size)) != 1) return;
+    const uint32_t blockSize = ModelCheckedBlockSize(file, size);
+    if (KaXwFindMotionChecked(&motion, GetDataBlock(), blockSize) != 1) return;
+    // Channels and keys are read by every evaluation: a motion reaching outside is refused.
+    if (motion != nullptr && !xwValidateMotion(static_cast<const XwMotion*>(motion), GetDataBlock(), blockSize)) {
+        VoPrintf("KaMotion: the motion's channels or keys leave the container\n");
+        AddFlags(VO_FLAG_FAILED);
+        return;
+    }
     Wrap(static_cast<XwMotion*>(motion), true);
 }
 

@@ -13,6 +13,7 @@ struct XwTextureList;
 struct XwTextureListChunk;
 struct KaMatrix;
 struct KaShaderFeaturePair;
+class KaMotion;
 
 inline constexpr uint32_t KA_TAG_MODEL = VoMakeTag("KMDL");
 inline constexpr uint32_t KA_TAG_MOTION = VoMakeTag("KMOT");
@@ -50,7 +51,15 @@ public:
     KaModel(const void* file, size_t size, int32_t prepare);
     // A private copy of another model's object with a texture list of its own.
     explicit KaModel(KaModel* other);
+    // A working object for a material motion over the other model's object: its animated
+    // materials are the working object's own, the rest is shared. The texture list is built from
+    // the other model's texture-list data. Not ready for a motion of another kind.
+    KaModel(KaModel* other, KaMotion* motion);
     ~KaModel() override;
+
+    // For a model built for a motion: the motion at the frame written into the working object, 1.
+    // Other models (and null motions) 0.
+    int32_t ApplyMotion(KaMotion* motion, float frame);
 
     void OnRelocateQuery(void*, void*) override {}
     void OnRelocated(void*, void*) override {}
@@ -66,6 +75,8 @@ public:
 private:
     void Load(bool checked, size_t size, int32_t prepare);
     bool MakeWrapper();
+    // Takes a copy of the other model's object made in the block (freed on failure).
+    void AdoptCopy(void* block, void* object, const KaModel* other, bool working);
     bool BuildTextureList(const XwTextureListChunk* data);
     void FinishReady();
 

@@ -65,6 +65,10 @@ TEST_F(EntityScriptTest, SetMotionPlaysOnceByDefaultAndFadesOverTheBlendFrames) 
     Entity_SetMotion("walker", kEntityScriptBank, 0);
     Entity_SetAlpha("walker", 0.25f);
     Entity_SetScl("walker", 2, 2, 2);
+    Entity_SetLightParam("walker", 1);
+    EXPECT_EQ(entity->GetLightParamsFlag(), 0);
+    Entity_SetLightParam("runner", 1);
+    EXPECT_EQ(entity->GetLightParamsFlag(), 1);
     Entity_SetTexture("walker", 0, kEntityScriptBank, 0);
     EXPECT_EQ(entity->GetMotion(), second);
     EXPECT_FLOAT_EQ(entity->GetAlpha(), 1.0f);

@@ -7,7 +7,7 @@
 namespace testsupport {
 
 namespace {
-KaInitBlock SmallLayerBlock() {
+KaInitBlock SmallLayerBlock(int32_t userParamCount) {
     KaInitBlock b{};
     b.frameRate = 60.0f;
     b.displayMode = 1;
@@ -15,7 +15,7 @@ KaInitBlock SmallLayerBlock() {
     b.screenHeight = 720;
     b.backBufferWidth = 1280;
     b.backBufferHeight = 720;
-    b.userParamCount = 4;
+    b.userParamCount = userParamCount;
     b.objectHeapSize = 1 << 20;
     b.textureHeapSize = 64 * 1024;
     b.entryWorkSize = 256 * 1024;
@@ -27,10 +27,10 @@ KaInitBlock SmallLayerBlock() {
 }
 }  // namespace
 
-LayerSession::LayerSession() {
+LayerSession::LayerSession(int32_t userParamCount) {
     if (!arena::Init()) return;
     m_Heap = std::make_unique<EffectHeap>(4u << 20);
-    const KaInitBlock block = SmallLayerBlock();
+    const KaInitBlock block = SmallLayerBlock(userParamCount);
     const int32_t size = KaGetWorkAreaSize(&block);
     if (size <= 0) return;
     m_Area = VoMemAllocAligned(static_cast<size_t>(size), 64);

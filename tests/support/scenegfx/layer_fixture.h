@@ -1,5 +1,5 @@
 // A started scene graphics layer over a small work area of its own (1280 x 720, four user
-// parameters), with an effect-runtime heap for the environments' runtime objects, for tests of
+// parameters unless a fixture asks for more), with an effect-runtime heap for the environments' runtime objects, for tests of
 // the objects that need the layer's heaps, frame memory and object manager.
 #pragma once
 
@@ -16,7 +16,7 @@ class EffectHeap;
 
 class LayerSession {
 public:
-    LayerSession();
+    explicit LayerSession(int32_t userParamCount = 4);
     ~LayerSession();
     LayerSession(const LayerSession&) = delete;
     LayerSession& operator=(const LayerSession&) = delete;
@@ -31,10 +31,12 @@ private:
 class LayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Session = std::make_unique<LayerSession>();
+        m_Session = std::make_unique<LayerSession>(m_LayerUserParams);
         ASSERT_TRUE(m_Session->Started());
     }
     void TearDown() override { m_Session.reset(); }
+    // Read by SetUp: a derived fixture's constructor may raise it.
+    int32_t m_LayerUserParams = 4;
 
 private:
     std::unique_ptr<LayerSession> m_Session;
