@@ -117,7 +117,9 @@ void CAttackColliMgr::BuildShapeLists() {
     }
 }
 
+// The candidates point into the lists: they go with them.
 void CAttackColliMgr::FreeShapeLists() {
+    m_Candidates.clear();
     for (CCharaCollision* c : m_Collisions) {
         if (c == nullptr || c->m_ShapeList == nullptr) continue;
         CharaColli_FreeShapeList(c->m_ShapeList, c->m_Kind);
@@ -166,6 +168,7 @@ int32_t CAttackColliMgr::PrepareVolumes() {
 
 void CAttackColliMgr::FreeVolumes() {
     if (m_VolumesBuilt == 0) return;
+    m_VolumeCandidates.clear();
     for (CCharaCollision* c : m_Volumes) {
         if (c == nullptr || c->m_VolumeShapeList == nullptr) continue;
         CharaColli_FreeShapeList(c->m_VolumeShapeList, c->m_Kind);
