@@ -36,7 +36,7 @@ KaMatrix ShapeMove(float x, float y, float z) {
     return m;
 }
 
-void ExpectPoint(const KaVector& got, const KaVector& want, const char* label) {
+void ExpectShapePoint(const KaVector& got, const KaVector& want, const char* label) {
     EXPECT_NEAR(got.x, want.x, 1e-4f) << label;
     EXPECT_NEAR(got.y, want.y, 1e-4f) << label;
     EXPECT_NEAR(got.z, want.z, 1e-4f) << label;
@@ -50,7 +50,7 @@ KaVector ShapeWorldPoint(const KaMatrix& joint, const KaMatrix& world, const KaV
     return b;
 }
 
-class Recorder : public ColliHitListener {
+class ShapeHitRecorder : public ColliHitListener {
 public:
     int32_t OnHit(ColliHitInfo* info) override {
         seen.push_back(info);
@@ -92,10 +92,10 @@ TEST_F(CharaCollisionTest, CapsuleKindsMakeOneCapsuleAroundItsMidPoint) {
             EXPECT_EQ(e.type, CHARA_COLLI_SHAPE_CAPSULE);
             EXPECT_EQ(e.params, nullptr);
             const CharaColliCapsuleShape& s = e.shape->capsule;
-            ExpectPoint(s.centre, {0, 3, 4, 1}, "centre");
+            ExpectShapePoint(s.centre, {0, 3, 4, 1}, "centre");
             EXPECT_FLOAT_EQ(s.boundingRadius, 6.5f);
-            ExpectPoint(s.axis.dir, {0, 6, 8, 0}, "axis");
-            ExpectPoint(list->reference, {0, 3, 4, 1}, "reference");
+            ExpectShapePoint(s.axis.dir, {0, 6, 8, 0}, "axis");
+            ExpectShapePoint(list->reference, {0, 3, 4, 1}, "reference");
         }
     }
 }
@@ -112,7 +112,7 @@ TEST_F(CharaCollisionTest, ATriangleCollisionsBoundingSpherePassesThroughItsCorn
     const CharaColliTriangleShape& t = list->entries[0].shape->triangle;
     for (const KaVector& corner : {p1, p2, p3})
         EXPECT_NEAR(VoDistancePointPoint(&corner, &t.centre), t.radius, 1e-4f);
-    ExpectPoint(list->reference, {8.0f / 3, 5.0f / 3, 1, 1}, "centroid");
+    ExpectShapePoint(list->reference, {8.0f / 3, 5.0f / 3, 1, 1}, "centroid");
 }
 
 TEST_F(CharaCollisionTest, AQuadCollisionIsTwoHalvesAroundTheOrigin) {
@@ -126,13 +126,13 @@ TEST_F(CharaCollisionTest, AQuadCollisionIsTwoHalvesAroundTheOrigin) {
     const KaVector first[3] = {{0, 2, 0, 1}, {3, 0, 0, 1}, {0, -2, 0, 1}};
     const KaVector second[3] = {{0, 2, 0, 1}, {-3, 0, 0, 1}, {0, -2, 0, 1}};
     for (int i = 0; i < 3; ++i) {
-        ExpectPoint(q.first[i], first[i], "first half");
-        ExpectPoint(q.second[i], second[i], "second half");
+        ExpectShapePoint(q.first[i], first[i], "first half");
+        ExpectShapePoint(q.second[i], second[i], "second half");
     }
     EXPECT_FLOAT_EQ(q.radius1, 2000.0f);
     EXPECT_FLOAT_EQ(q.radius2, 2000.0f);
     EXPECT_EQ(list->aimExcluded, 0);
-    ExpectPoint(list->reference, {0, 0, 0, 1}, "reference");
+    ExpectShapePoint(list->reference, {0, 0, 0, 1}, "reference");
 }
 
 class CharaDataShapeTest : public CharaCollisionTest {
@@ -171,7 +171,7 @@ TEST_F(CharaDataShapeTest, RecordsArePlacedByJointThenWorldMatrix) {
     std::unique_ptr<CharaColliShapeList> plain(
         CharaColli_BuildShapeList(&noObject, noObject.m_Model, m_Nodes, kShapeEnemy));
     ASSERT_NE(plain, nullptr);
-    ExpectPoint(plain->entries[1].shape->sphere.centre, {10, 1, 0, 1}, "identity joint");
+    ExpectShapePoint(plain->entries[1].shape->sphere.centre, {10, 1, 0, 1}, "identity joint");
 
     KaObject3D* model = new KaObject3D();
     CCharaCollision c(&m_World, nullptr, CharaColliModelRef::Of(model), m_Nodes, kShapeEnemy);
@@ -198,32 +198,32 @@ TEST_F(CharaDataShapeTest, NodeMatricesPlaceShapesOnTheirJoints) {
     EXPECT_EQ(list->hasModel, 1);
     KaMatrix node0;
     model->GetNodeMatrix(&node0, 0);
-    ExpectPoint(list->reference, {node0.m[12], node0.m[13], node0.m[14], 1}, "reference");
+    ExpectShapePoint(list->reference, {node0.m[12], node0.m[13], node0.m[14], 1}, "reference");
     const CharaColliSphereShape& sphere = list->entries[1].shape->sphere;
-    ExpectPoint(sphere.centre, ShapeWorldPoint(m_Nodes[1], m_World, {0, 1, 0, 1}), "sphere");
+    ExpectShapePoint(sphere.centre, ShapeWorldPoint(m_Nodes[1], m_World, {0, 1, 0, 1}), "sphere");
     EXPECT_FLOAT_EQ(sphere.radius, 2.0f);
     // Joint 1 turns a quarter about y: the record's vectors turn with it.
     const CharaColliTriangleShape& tri = list->entries[2].shape->triangle;
     const KaVector corners[3] = {{2, 0, 1, 1}, {0, 2, 1, 1}, {0, 0, 3, 1}};
-    for (int i = 0; i < 3; ++i) ExpectPoint(tri.corner[i], ShapeWorldPoint(m_Nodes[1], m_World, corners[i]), "triangle");
-    ExpectPoint(tri.centre, ShapeWorldPoint(m_Nodes[1], m_World, {1, 1, 2, 1}), "triangle centre");
+    for (int i = 0; i < 3; ++i) ExpectShapePoint(tri.corner[i], ShapeWorldPoint(m_Nodes[1], m_World, corners[i]), "triangle");
+    ExpectShapePoint(tri.centre, ShapeWorldPoint(m_Nodes[1], m_World, {1, 1, 2, 1}), "triangle centre");
     EXPECT_FLOAT_EQ(tri.radius, 3.0f);
     EXPECT_GT(std::fabs(tri.corner[0].z - 1.0f), 0.5f);
     const CharaColliQuadShape& q = list->entries[3].shape->quad;
-    ExpectPoint(q.first[0], {11, 0, -7, 1}, "quad +a on joint 2");
-    ExpectPoint(q.second[1], {10, -1, -7, 1}, "quad -b on joint 2");
+    ExpectShapePoint(q.first[0], {11, 0, -7, 1}, "quad +a on joint 2");
+    ExpectShapePoint(q.second[1], {10, -1, -7, 1}, "quad -b on joint 2");
     const CharaColliCapsuleShape& cap = list->entries[0].shape->capsule;
-    ExpectPoint(cap.end1, {11, 6, 3, 1}, "capsule on joint 0");
-    ExpectPoint(cap.centre, {11, 4, 3, 1}, "capsule centre");
+    ExpectShapePoint(cap.end1, {11, 6, 3, 1}, "capsule on joint 0");
+    ExpectShapePoint(cap.centre, {11, 4, 3, 1}, "capsule centre");
 
     // The no-model marker places every shape by the world matrix alone.
     CCharaCollision marker(&m_World, nullptr, CharaColliModelRef::NoModel(), m_Nodes, kShapeEnemy);
     std::unique_ptr<CharaColliShapeList> plain(CharaColli_BuildShapeList(&marker, marker.m_Model, m_Nodes, kShapeEnemy));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->hasModel, 0);
-    ExpectPoint(plain->entries[1].shape->sphere.centre, {10, 1, 0, 1}, "sphere by world alone");
-    ExpectPoint(plain->entries[2].shape->triangle.corner[0], {12, 0, 1, 1}, "triangle by world alone");
-    ExpectPoint(plain->entries[3].shape->quad.first[0], {11, 0, 0, 1}, "quad by world alone");
+    ExpectShapePoint(plain->entries[1].shape->sphere.centre, {10, 1, 0, 1}, "sphere by world alone");
+    ExpectShapePoint(plain->entries[2].shape->triangle.corner[0], {12, 0, 1, 1}, "triangle by world alone");
+    ExpectShapePoint(plain->entries[3].shape->quad.first[0], {11, 0, 0, 1}, "quad by world alone");
 }
 
 TEST_F(CharaDataShapeTest, JointsOutsideTheModelAndEmptyDataAreSafe) {
@@ -319,7 +319,7 @@ TEST_F(CharaCollisionTest, APartReceivesNothingUntilItHasAListener) {
     EXPECT_FALSE(CharaColli_IsActive(&part));
     ColliHitInfo info;
     EXPECT_EQ(part.OnHit(&info), 0);
-    Recorder listener;
+    ShapeHitRecorder listener;
     part.SetCapsule(&listener, CharaColliLocalCapsule{0.75f, {0, 0, 0}, {0, 2, 0}});
     EXPECT_TRUE(CharaColli_IsActive(&part));
     KaMatrix m = ShapeMove(1, 2, 3);
@@ -328,8 +328,8 @@ TEST_F(CharaCollisionTest, APartReceivesNothingUntilItHasAListener) {
     KaVector turned;
     const KaVector localEnd{0, 2, 0, 1};
     KaVecTransformCoord(&turned, &m, &localEnd);
-    ExpectPoint(part.GetWorldCapsule().end0, {1, 2, 3, 1}, "end 0");
-    ExpectPoint(part.GetWorldCapsule().end1, turned, "end 1");
+    ExpectShapePoint(part.GetWorldCapsule().end0, {1, 2, 3, 1}, "end 0");
+    ExpectShapePoint(part.GetWorldCapsule().end1, turned, "end 1");
     EXPECT_FLOAT_EQ(part.GetWorldCapsule().radius, 0.75f);
     EXPECT_NE(turned.x, 1.0f);
     CColliHitMsg& asMessage = part;
@@ -343,14 +343,14 @@ TEST_F(CharaCollisionTest, BoxesAreCentredOnTheirTurnedEdges) {
     const float extents[3] = {2, 4, 6};
     VoBox box;
     CharaColli_MakeBox(&box, &centre, extents, 0, 0, 0);
-    ExpectPoint(box.origin, {0, -1, -2, 1}, "corner");
-    ExpectPoint(box.e3, {0, 0, 6, 0}, "edge 3");
+    ExpectShapePoint(box.origin, {0, -1, -2, 1}, "corner");
+    ExpectShapePoint(box.e3, {0, 0, 6, 0}, "edge 3");
     CharaColli_MakeBox(&box, &centre, extents, 0, 0x4000, 0);
     EXPECT_NEAR(KaVecLength(&box.e1), 2.0f, 1e-4f);
     EXPECT_NEAR(box.e1.y, 0.0f, 1e-4f);
     EXPECT_NEAR(box.e1.x, 0.0f, 1e-4f);
     const KaVector mid = box.origin.Add(box.e1.Add(box.e2).Add(box.e3).MulScalar(0.5f));
-    ExpectPoint(mid, centre, "centre");
+    ExpectShapePoint(mid, centre, "centre");
 }
 
 }  // namespace
