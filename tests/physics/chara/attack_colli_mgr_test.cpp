@@ -376,6 +376,28 @@ TEST_F(AttackColliMgrTest, RequestKindsLeaveTheQueueAsTheirKindSays) {
     EXPECT_FLOAT_EQ(m_Attack->GetRange(), 20.0f);
 }
 
+TEST_F(AttackColliMgrTest, AQuadIsHitWhereTheLongRayReachesItsHalfsDepth) {
+    const CharaColliQuad quad{{5, 0, 0, 1}, {0, 5, 0, 1}};
+    ProbeCollision wall(&quad, CHARA_COLLI_QUAD);
+    Prepare();
+    ASSERT_EQ(m_Attack->GetCandidates().size(), 1u);
+    EXPECT_NEAR(m_Attack->GetCandidates().begin()->first, 25.0f / 9.0f, 1e-4f);
+    AttackRequest r{};
+    r.InitRay(0, AttackRay{{1, 0, -10, 1}, {0, 0.2f, 1, 0}});
+    EXPECT_EQ(m_Attack->ProcessRay(r), 11);
+    r.InitRay(0, AttackRay{{-2, 1, -10, 1}, {0, 0, 1, 0}});
+    EXPECT_EQ(m_Attack->ProcessRay(r), 11);
+    r.InitRay(0, AttackRay{{9, 0, -10, 1}, {0, 0, 1, 0}});
+    EXPECT_EQ(m_Attack->ProcessRay(r), ATTACK_COLLI_NO_HIT);
+    Finish();
+    ASSERT_EQ(wall.seen.size(), 2u);
+    EXPECT_NEAR(wall.seen[0].hitPoint[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(wall.seen[0].hitPoint[1], 2.0f, 1e-4f);
+    EXPECT_NEAR(wall.seen[0].hitPoint[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(wall.seen[1].hitPoint[0], -2.0f, 1e-4f);
+    EXPECT_EQ(wall.seen[1].noPoint, 1);
+}
+
 TEST_F(AttackColliMgrTest, RangeBoundsRaysOfKindsZeroAndFour) {
     ProbeCollision* capsule = Capsule(100);
     AttackColliMgr_SetRange(50.0f);
