@@ -1,4 +1,6 @@
 // Segment and swept-sphere queries over the background sets.
+#include <cstring>
+
 #include "framework/geometry/vo_geometry.h"
 #include "physics/chara/bg_colli_internal.h"
 #include "scenegfx/math/ka_vector.h"
@@ -129,10 +131,14 @@ void BgToWorld(const BgColliSet& set, BgHit* hit) {
 }
 
 KaMatrix BgInverse(const KaMatrix& m) {
+    XwMatrix in;
+    std::memcpy(in.m, m.m, sizeof in.m);
     XwMatrix out;
     xwMatrixIdentity(&out);
-    xwMatrixInverse(&out, reinterpret_cast<const XwMatrix*>(&m));
-    return reinterpret_cast<const KaMatrix&>(out);
+    xwMatrixInverse(&out, &in);
+    KaMatrix result;
+    std::memcpy(result.m, out.m, sizeof result.m);
+    return result;
 }
 
 void BgKeep(const BgHit& hit, int32_t attribute, ColliHitListener* owner) {

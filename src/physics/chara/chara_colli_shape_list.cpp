@@ -1,5 +1,7 @@
 #include "physics/chara/chara_colli_shape_list.h"
 
+#include <cstring>
+
 #include "framework/base/vo_error_trap.h"
 #include "physics/chara/chara_collision.h"
 #include "physics/chara/enemy_colli_data.h"
@@ -117,9 +119,12 @@ KaMatrix ShapeListJoint(const CharaColliModelRef& model, const KaMatrix* nodeMat
 void ShapeListFromRecord(const EnemyColliShape& r, const KaMatrix& world, const CharaColliModelRef& model,
                          const KaMatrix* nodeMatrices, CharaColliShapeData* out) {
     const KaMatrix joint = ShapeListJoint(model, nodeMatrices, r.joint);
+    XwMatrix w, j, combined;
+    std::memcpy(w.m, world.m, sizeof w.m);
+    std::memcpy(j.m, joint.m, sizeof j.m);
+    xwMatrixMultiply(&combined, &w, &j);
     KaMatrix m;
-    xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&m), reinterpret_cast<const XwMatrix*>(&world),
-                     reinterpret_cast<const XwMatrix*>(&joint));
+    std::memcpy(m.m, combined.m, sizeof m.m);
     const KaVector offset{r.offset[0], r.offset[1], r.offset[2], 0.0f};
     KaMatrixTranslate(&m, &m, &offset);
     KaVector p;

@@ -200,7 +200,9 @@ TEST_F(BgColliTest, RayFractionsHaveToleranceAtBothEnds) {
     };
     for (const auto& row : rows) {
         ASSERT_EQ(Ray(1, row.startY, 1, 0, row.dy, 0), row.hit) << row.name;
-        if (row.hit != 0) EXPECT_NEAR(BgColli_GetHitFraction(), row.fraction, 1e-4f) << row.name;
+        if (row.hit != 0) {
+            EXPECT_NEAR(BgColli_GetHitFraction(), row.fraction, 1e-4f) << row.name;
+        }
     }
     // Every component below 0.001: no ray at all, even on the floor.
     EXPECT_EQ(Ray(1, 0.0004f, 1, 0.0009f, -0.0009f, 0.0009f), 0);
