@@ -71,6 +71,12 @@ int32_t AttackRequest::GetSphereFrames() const {
     return AttackLoadWord(&direction[1]);
 }
 
+bool AttackRequest::LowerSphereFrames(int32_t n) {
+    const int32_t frames = static_cast<int32_t>(static_cast<uint32_t>(GetSphereFrames()) - static_cast<uint32_t>(n));
+    AttackStoreWord(&direction[1], frames);
+    return frames <= 0;
+}
+
 int32_t AttackRequest::GetSegmentCallerWord() const {
     return AttackLoadWord(&origin[1]);
 }

@@ -66,6 +66,8 @@ struct AttackRequest {
     // Word views of the kind-specific layout.
     float GetSphereRadius() const { return direction[0]; }
     int32_t GetSphereFrames() const;
+    // Lowers the sphere's frame count by n; true when it reached 0 or below.
+    bool LowerSphereFrames(int32_t n);
     int32_t GetSegmentCallerWord() const;
     int32_t GetSegmentId() const;
     float GetBgSphereRadius() const { return origin[2]; }
