@@ -15,8 +15,8 @@
 
 namespace {
 
-using testsupport::ColFileSpec;
-using testsupport::ColGroupSpec;
+using testsupport::ColFileDesc;
+using testsupport::ColGroupDesc;
 using testsupport::ColTri;
 using testsupport::kColFloorA;
 using testsupport::kColFloorB;
@@ -31,7 +31,7 @@ protected:
     ColFileTest() : m_Cwd(m_Dir.Path()) {}
 
     // Writes the file as fs/collision/test.col and loads it into `mesh`.
-    bool Load(const ColFileSpec& layout, MyTriangleMesh& mesh, uint32_t mask = kStageMask) {
+    bool Load(const ColFileDesc& layout, MyTriangleMesh& mesh, uint32_t mask = kStageMask) {
         m_Dir.Write("fs/collision/test.col", testsupport::BuildColFile(layout));
         return mesh.LoadColFile("fs/collision/test.col", mask);
     }
@@ -46,15 +46,15 @@ protected:
 };
 
 TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
-    const ColFileSpec valid{{{0x8000, {kColFloorA}}}};
+    const ColFileDesc valid{{{0x8000, {kColFloorA}}}};
     struct Case {
         const char* name;
-        ColFileSpec layout;
+        ColFileDesc layout;
         bool loads;
         int32_t parts;
     } cases[] = {
         {"valid", valid, true, 1},
-        {"no groups", ColFileSpec{}, true, 0},
+        {"no groups", ColFileDesc{}, true, 0},
         {"wrong magic", [&] { auto s = valid; s.wrongMagic = true; return s; }(), false, 0},
         {"wrong version", [&] { auto s = valid; s.wrongVersion = true; return s; }(), false, 0},
         {"signature only", [&] { auto s = valid; s.truncateTo = 8; return s; }(), true, 0},
@@ -74,7 +74,7 @@ TEST_F(ColFileTest, SignatureDecidesTheResultWhateverFollows) {
 }
 
 TEST_F(ColFileTest, KeepsGroupsMeetingTheMaskInFileOrder) {
-    const ColFileSpec layout{{
+    const ColFileDesc layout{{
         {0x00008000, {kColFloorA}},
         {0x00000001, {kOther, kOther}},  // neither stage bit: skipped
         {0x00800004, {kColFloorA, kColFloorB}},
@@ -128,7 +128,7 @@ TEST_F(ColFileTest, SharedEdgeWeldsWithinAGroupOnly) {
 }
 
 TEST_F(ColFileTest, SkippedAndEmptyGroupsAreReadPast) {
-    const ColFileSpec layout{{
+    const ColFileDesc layout{{
         {0x00000002, {kOther, kColFloorB}},                  // skipped by the mask
         {0x00008000, {}, -1},                              // nothing follows its count
         {0x00800000, {}, 0},
@@ -205,7 +205,7 @@ TEST_F(ColFileTest, TriangleWithNaNIsLeftOutOfItsGroup) {
 }
 
 TEST_F(ColFileTest, FileEndingInsideATriangleReadsZeros) {
-    ColFileSpec layout{{{0x8000, {kOther, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}};
+    ColFileDesc layout{{{0x8000, {kOther, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}};
     // Keep the second record's tool bytes and first vertex's x and y only.
     layout.truncateTo = 44 + 4 + 36 + 52 + 16 + 8;
     MyTriangleMesh mesh;
@@ -222,7 +222,7 @@ TEST_F(ColFileTest, CountsBeyondTheFileAreCappedWithAMessage) {
     for (int32_t claimed : {3, 0x55555556, 0x7fffffff}) {
         SCOPED_TRACE(claimed);
         m_Print.Clear();
-        ColFileSpec layout{{{0x8000, {kColFloorA, kColFloorB}, claimed}}};
+        ColFileDesc layout{{{0x8000, {kColFloorA, kColFloorB}, claimed}}};
         layout.claimedGroupCount = 0x7fffffff;
         MyTriangleMesh mesh;
         ASSERT_TRUE(Load(layout, mesh));

@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::ColFileSpec;
+using testsupport::ColFileDesc;
 using testsupport::ColTri;
 using testsupport::kColFloorA;
 using testsupport::kColFloorB;
@@ -28,7 +28,7 @@ class PolygonsShapeTest : public ::testing::Test {
 protected:
     PolygonsShapeTest() : m_Cwd(m_Dir.Path()) {}
 
-    PolygonsRef Build(const ColFileSpec& layout, uint32_t mask = 0x00808000) {
+    PolygonsRef Build(const ColFileDesc& layout, uint32_t mask = 0x00808000) {
         m_Dir.Write("fs/collision/p.col", testsupport::BuildColFile(layout));
         return PolygonsRef(NewPolygonsShape("fs/collision/p.col", mask));
     }
@@ -82,13 +82,13 @@ TEST_F(PolygonsShapeTest, FloorBuildsATriangleMeshWithInternalEdges) {
 TEST_F(PolygonsShapeTest, NoKeptGroupMeansNoLibraryShape) {
     struct Case {
         const char* name;
-        ColFileSpec layout;
+        ColFileDesc layout;
         bool write;
     } cases[] = {
         {"missing file", {}, false},
-        {"wrong magic", [] { ColFileSpec s{{{0x8000, {kColFloorA}}}}; s.wrongMagic = true; return s; }(), true},
-        {"no group meets the mask", ColFileSpec{{{0x1, {kColFloorA}}, {0x10000, {kColFloorB}}}}, true},
-        {"only empty groups", ColFileSpec{{{0x8000, {}, -1}, {0x8000, {}, 0}}}, true},
+        {"wrong magic", [] { ColFileDesc s{{{0x8000, {kColFloorA}}}}; s.wrongMagic = true; return s; }(), true},
+        {"no group meets the mask", ColFileDesc{{{0x1, {kColFloorA}}, {0x10000, {kColFloorB}}}}, true},
+        {"only empty groups", ColFileDesc{{{0x8000, {}, -1}, {0x8000, {}, 0}}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

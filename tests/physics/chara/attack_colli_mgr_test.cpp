@@ -76,13 +76,13 @@ protected:
         m_Rig->Frame();
         // A wall across +z at 50 facing the camera.
         const std::vector<testsupport::ColliVertex> wall = {{-10, -10, 50}, {-10, 10, 50}, {10, -10, 50}, {10, 10, 50}};
-        testsupport::EnemyItemSpec sphere;
+        testsupport::EnemyItemDesc sphere;
         sphere.records = {testsupport::EnemySphereRecord(1, {0, 0, 0}, 1.0f)};
         sphere.jointCount = 2;
         sphere.paramWords = {600, 601};
-        testsupport::EnemyItemSpec volume;
+        testsupport::EnemyItemDesc volume;
         volume.records = {testsupport::EnemySphereRecord(0, {0, 0, 0}, 2.0f)};
-        testsupport::EnemyItemSpec broken;
+        testsupport::EnemyItemDesc broken;
         broken.records = {testsupport::EnemySphereRecord(0, {0, 0, 0}, 1.0f), testsupport::EnemyColliRecord(7, 0, {0, 0, 0}, {})};
         testsupport::BankLists lists(1);
         lists[0] = {BankEntry("KBCL", testsupport::BgColliItem(testsupport::BgSingleStrip(wall, 0))),

@@ -17,8 +17,8 @@
 #include "support/ui2d/seeded_mutator.h"
 
 using testsupport::BankEntry;
-using testsupport::BgGroupSpec;
-using testsupport::BgItemSpec;
+using testsupport::BgGroupDesc;
+using testsupport::BgItemDesc;
 using testsupport::Bytes;
 using testsupport::ColliVertex;
 
@@ -90,12 +90,12 @@ TEST_F(BgColliTest, StripsMakeTrianglesWithThePreviousTwoVerticesCarriedAcross) 
     int32_t item = 0;
     std::vector<Bytes> items;
     for (const Case& c : cases) {
-        BgGroupSpec group;
+        BgGroupDesc group;
         group.radius = 100;
         group.strips = c.strips;
-        BgItemSpec spec;
-        spec.blocks.push_back({group});
-        items.push_back(testsupport::BgColliItem(spec));
+        BgItemDesc desc;
+        desc.blocks.push_back({group});
+        items.push_back(testsupport::BgColliItem(desc));
     }
     LoadItems(items);
     for (const Case& c : cases) {
@@ -111,18 +111,18 @@ TEST_F(BgColliTest, StripsMakeTrianglesWithThePreviousTwoVerticesCarriedAcross) 
 
 TEST_F(BgColliTest, TheCarriedVerticesCrossGroupsAndSets) {
     const ColliVertex v1{0, 0, 0}, v2{4, 0, 0}, v3{0, 0, 4}, v4{4, 0, 4};
-    BgGroupSpec ends;  // leaves v1, v2 as the previous two
+    BgGroupDesc ends;  // leaves v1, v2 as the previous two
     ends.radius = 100;
     ends.strips = {{{v1}, {v2}}};
-    BgGroupSpec uses;
+    BgGroupDesc uses;
     uses.radius = 100;
     uses.strips = {{{}, {}, {v3}}};
-    BgItemSpec groups;
+    BgItemDesc groups;
     groups.blocks = {{ends}, {uses}};
-    BgItemSpec first;
+    BgItemDesc first;
     first.blocks = {{ends}};
-    BgItemSpec second;
-    BgGroupSpec carry = uses;
+    BgItemDesc second;
+    BgGroupDesc carry = uses;
     carry.strips = {{{}, {}, {}, {v4}}};
     second.blocks = {{carry}};
     LoadItems({testsupport::BgColliItem(groups), testsupport::BgColliItem(first), testsupport::BgColliItem(second)});
@@ -372,11 +372,11 @@ TEST_F(BgColliTest, PlacementAndGroundHeight) {
 }
 
 TEST_F(BgColliTest, SetsWithoutBoundsTestEveryGroup) {
-    BgItemSpec spec = testsupport::BgSingleStrip(BgFloor(0), 1);
-    spec.bounds = false;
-    spec.blocks[0][0].radius = 0.0f;  // not written
-    spec.radius = 100.0f;
-    LoadItems({testsupport::BgColliItem(spec)});
+    BgItemDesc desc = testsupport::BgSingleStrip(BgFloor(0), 1);
+    desc.bounds = false;
+    desc.blocks[0][0].radius = 0.0f;  // not written
+    desc.radius = 100.0f;
+    LoadItems({testsupport::BgColliItem(desc)});
     BgColli_CreateSet(kBgBank, 0, nullptr, 0, nullptr);
     const BgColliSet* set = BgColli_FindSet(Key(0));
     ASSERT_NE(set, nullptr);
@@ -386,11 +386,11 @@ TEST_F(BgColliTest, SetsWithoutBoundsTestEveryGroup) {
 }
 
 TEST_F(BgColliTest, DamagedItemsAreRefusedWithAMessageAndLoadNothing) {
-    BgItemSpec spec = testsupport::BgSingleStrip(BgFloor(0), 4);
-    BgGroupSpec second = spec.blocks[0][0];
+    BgItemDesc desc = testsupport::BgSingleStrip(BgFloor(0), 4);
+    BgGroupDesc second = desc.blocks[0][0];
     second.strips.push_back({{{1, 1, 1}, {2, 2, 2}}, {}, {{3, 3, 3}}});
-    spec.blocks.push_back({second, second});
-    const Bytes valid = testsupport::BgColliItem(spec);
+    desc.blocks.push_back({second, second});
+    const Bytes valid = testsupport::BgColliItem(desc);
     std::vector<Bytes> items;
     // Every truncation, followed in the bank by more data that must not be read.
     for (size_t length = 0; length < valid.size(); length += 4) items.emplace_back(valid.begin(), valid.begin() + length);

@@ -138,19 +138,19 @@ TEST_F(CharaCollisionTest, AQuadCollisionIsTwoHalvesAroundTheOrigin) {
 class CharaDataShapeTest : public CharaCollisionTest {
 protected:
     void SetUp() override {
-        testsupport::EnemyItemSpec spec;
-        spec.records = {
+        testsupport::EnemyItemDesc desc;
+        desc.records = {
             testsupport::EnemyCapsuleRecord(0, {1, 2, 3}, {0, 0, 0}, {0, 4, 0}, 0.5f),
             testsupport::EnemySphereRecord(1, {0, 1, 0}, 2.0f),
             testsupport::EnemyTriangleRecord(1, {0, 0, 1}, {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}}, 3.0f, {1, 1, 1}),
             testsupport::EnemyQuadRecord(2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
             testsupport::EnemyColliRecord(9, 1, {0, 0, 0}, {}),
         };
-        spec.jointCount = 3;
-        spec.paramWords = {500, 501, 502};
-        testsupport::EnemyItemSpec empty;
+        desc.jointCount = 3;
+        desc.paramWords = {500, 501, 502};
+        testsupport::EnemyItemDesc empty;
         testsupport::BankLists lists(1);
-        lists[0] = {BankEntry("KCCL", testsupport::EnemyColliItem(spec)), BankEntry("KCCL", testsupport::EnemyColliItem(empty)),
+        lists[0] = {BankEntry("KCCL", testsupport::EnemyColliItem(desc)), BankEntry("KCCL", testsupport::EnemyColliItem(empty)),
                     BankEntry("KMDL", testsupport::MakeCubeModel())};
         ASSERT_TRUE(m_Bank.Load(kShapeBank, lists));
         ASSERT_EQ(EnemyColliData_Load(kShapeBank, 0, kShapeEnemy), 1);

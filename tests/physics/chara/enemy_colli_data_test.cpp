@@ -13,15 +13,15 @@
 
 using testsupport::BankEntry;
 using testsupport::Bytes;
-using testsupport::EnemyItemSpec;
+using testsupport::EnemyItemDesc;
 
 namespace {
 
 constexpr int32_t kEnemyBank = 8;
 
-EnemyItemSpec EnemyEveryType() {
-    EnemyItemSpec spec;
-    spec.records = {
+EnemyItemDesc EnemyEveryType() {
+    EnemyItemDesc desc;
+    desc.records = {
         testsupport::EnemyCapsuleRecord(0, {1, 2, 3}, {0, 0, 0}, {0, 4, 0}, 0.5f),
         testsupport::EnemyColliRecord(9, 1, {0, 0, 0}, {}),
         testsupport::EnemySphereRecord(2, {0, 1, 0}, 1.25f),
@@ -29,10 +29,10 @@ EnemyItemSpec EnemyEveryType() {
         testsupport::EnemyQuadRecord(0, {5, 0, 0}, {1, 0, 0}, {0, 0, 2}),
         testsupport::EnemyColliRecord(0, 2, {0, 0, 0}, {}),
     };
-    spec.jointCount = 3;
-    spec.paramWords = {41, 42, 43};
-    spec.gap = 8;
-    return spec;
+    desc.jointCount = 3;
+    desc.paramWords = {41, 42, 43};
+    desc.gap = 8;
+    return desc;
 }
 
 class EnemyColliDataTest : public testing::Test {
@@ -100,7 +100,7 @@ TEST_F(EnemyColliDataTest, RecordsOfEveryTypeAreReadAtTheirOwnSizes) {
 }
 
 TEST_F(EnemyColliDataTest, ASecondLoadKeepsTheFirstDataAndMinusOneIsIgnored) {
-    EnemyItemSpec other;
+    EnemyItemDesc other;
     other.records = {testsupport::EnemySphereRecord(0, {0, 0, 0}, 9.0f)};
     LoadItems({testsupport::EnemyColliItem(EnemyEveryType()), testsupport::EnemyColliItem(other)});
     ASSERT_EQ(EnemyColliData_Load(kEnemyBank, 0, 3), 1);
@@ -115,10 +115,10 @@ TEST_F(EnemyColliDataTest, ASecondLoadKeepsTheFirstDataAndMinusOneIsIgnored) {
 }
 
 TEST_F(EnemyColliDataTest, WithoutJointsTheTablesAreNull) {
-    EnemyItemSpec spec;
-    spec.records = {testsupport::EnemySphereRecord(0, {0, 0, 0}, 1.0f),
+    EnemyItemDesc desc;
+    desc.records = {testsupport::EnemySphereRecord(0, {0, 0, 0}, 1.0f),
                     testsupport::EnemySphereRecord(1, {0, 0, 0}, 2.0f)};
-    LoadItems({testsupport::EnemyColliItem(spec)});
+    LoadItems({testsupport::EnemyColliItem(desc)});
     ASSERT_EQ(EnemyColliData_Load(kEnemyBank, 0, 7), 1);
     int32_t count = -1;
     EXPECT_NE(EnemyColliData_GetShapes(7, &count), nullptr);

@@ -15,14 +15,14 @@ void PutInt32(std::string* out, int32_t value) { Put(out, &value, sizeof(value))
 
 }  // namespace
 
-std::string BuildColFile(const ColFileSpec& layout) {
+std::string BuildColFile(const ColFileDesc& layout) {
     std::string out;
     out += layout.wrongMagic ? "COL1" : "COL0";
     Put(&out, layout.wrongVersion ? "002" : "001", 4);
     // Tool bytes of the header: a recognisable pattern that the loader must not interpret.
     for (int i = 0; i < 36; ++i) out.push_back(static_cast<char>(0xA0 + i));
     PutInt32(&out, layout.claimedGroupCount.value_or(static_cast<int32_t>(layout.groups.size())));
-    for (const ColGroupSpec& group : layout.groups) {
+    for (const ColGroupDesc& group : layout.groups) {
         PutInt32(&out, 0x7E7E7E7E);
         Put(&out, &group.attribute, sizeof(group.attribute));
         out.append(24, '\x5A');

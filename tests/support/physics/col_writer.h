@@ -17,8 +17,8 @@ using ColTri = std::array<float, 9>;  // three vertices of x, y, z
 inline constexpr ColTri kColFloorA = {0, 0, 0, 1, 0, 0, 0, 0, 1};
 inline constexpr ColTri kColFloorB = {1, 0, 0, 1, 0, 1, 0, 0, 1};
 
-struct ColGroupSpec {
-    ColGroupSpec(uint32_t attr, std::vector<ColTri> tris, std::optional<int32_t> claimed = std::nullopt)
+struct ColGroupDesc {
+    ColGroupDesc(uint32_t attr, std::vector<ColTri> tris, std::optional<int32_t> claimed = std::nullopt)
         : attribute(attr), triangles(std::move(tris)), claimedCount(claimed) {}
 
     uint32_t attribute = 0;
@@ -26,18 +26,18 @@ struct ColGroupSpec {
     std::optional<int32_t> claimedCount;  // written in place of the real triangle count
 };
 
-struct ColFileSpec {
-    ColFileSpec() = default;
-    ColFileSpec(std::vector<ColGroupSpec> groupList) : groups(std::move(groupList)) {}
+struct ColFileDesc {
+    ColFileDesc() = default;
+    ColFileDesc(std::vector<ColGroupDesc> groupList) : groups(std::move(groupList)) {}
 
-    std::vector<ColGroupSpec> groups;
+    std::vector<ColGroupDesc> groups;
     std::optional<int32_t> claimedGroupCount;  // written in place of the real group count
     bool wrongMagic = false;
     bool wrongVersion = false;
     std::optional<size_t> truncateTo;  // cut the file at this many bytes
 };
 
-std::string BuildColFile(const ColFileSpec& layout);
+std::string BuildColFile(const ColFileDesc& layout);
 
 // Changes the current directory for its lifetime.
 class CurrentDirScope {

@@ -26,17 +26,17 @@ void ColliPushVector(std::vector<float>& out, const ColliVertex& v) {
 
 }  // namespace
 
-Bytes BgColliItem(const BgItemSpec& spec) {
+Bytes BgColliItem(const BgItemDesc& desc) {
     Bytes out;
-    if (spec.bounds) ColliPutInt(out, -1);
-    ColliPutVertex(out, spec.origin);
-    ColliPutFloat(out, spec.radius);
-    ColliPutInt(out, static_cast<int32_t>(spec.blocks.size()));
-    for (const auto& block : spec.blocks) {
+    if (desc.bounds) ColliPutInt(out, -1);
+    ColliPutVertex(out, desc.origin);
+    ColliPutFloat(out, desc.radius);
+    ColliPutInt(out, static_cast<int32_t>(desc.blocks.size()));
+    for (const auto& block : desc.blocks) {
         ColliPutInt(out, static_cast<int32_t>(block.size()));
-        for (const BgGroupSpec& group : block) {
+        for (const BgGroupDesc& group : block) {
             ColliPutInt(out, group.attribute);
-            if (spec.bounds) {
+            if (desc.bounds) {
                 ColliPutVertex(out, group.centre);
                 ColliPutFloat(out, group.radius);
             }
@@ -59,8 +59,8 @@ BgStrip BgStripOfVertices(const std::vector<ColliVertex>& vertices) {
     return strip;
 }
 
-BgItemSpec BgSingleStrip(const std::vector<ColliVertex>& vertices, int32_t attribute) {
-    BgGroupSpec group;
+BgItemDesc BgSingleStrip(const std::vector<ColliVertex>& vertices, int32_t attribute) {
+    BgGroupDesc group;
     group.attribute = attribute;
     ColliVertex centre{0, 0, 0};
     for (const ColliVertex& v : vertices)
@@ -74,11 +74,11 @@ BgItemSpec BgSingleStrip(const std::vector<ColliVertex>& vertices, int32_t attri
     group.centre = centre;
     group.radius = radius + 1.0f;
     group.strips.push_back(BgStripOfVertices(vertices));
-    BgItemSpec spec;
-    spec.origin = centre;
-    spec.radius = radius + 1.0f;
-    spec.blocks.push_back({group});
-    return spec;
+    BgItemDesc desc;
+    desc.origin = centre;
+    desc.radius = radius + 1.0f;
+    desc.blocks.push_back({group});
+    return desc;
 }
 
 Bytes EnemyColliRecord(int32_t type, int32_t joint, const ColliVertex& offset, const std::vector<float>& part) {
@@ -135,26 +135,26 @@ Bytes EnemyQuadRecord(int32_t joint, const ColliVertex& offset, const ColliVerte
 uint8_t EnemyJointByte(int32_t joint, int32_t j) { return static_cast<uint8_t>(0x10 + joint * 16 + j); }
 uint8_t EnemyRagByte(int32_t joint, int32_t j) { return static_cast<uint8_t>(0x80 + joint * 12 + j); }
 
-Bytes EnemyColliItem(const EnemyItemSpec& spec) {
+Bytes EnemyColliItem(const EnemyItemDesc& desc) {
     Bytes records;
-    for (const Bytes& r : spec.records) records.insert(records.end(), r.begin(), r.end());
-    records.resize(records.size() + spec.gap, 0xEE);
+    for (const Bytes& r : desc.records) records.insert(records.end(), r.begin(), r.end());
+    records.resize(records.size() + desc.gap, 0xEE);
     Bytes out;
     ColliPutInt(out, 0x11111111);
     ColliPutInt(out, static_cast<int32_t>(records.size()));
-    ColliPutInt(out, spec.jointCount);
+    ColliPutInt(out, desc.jointCount);
     const uint16_t reserved = 0x2222;
-    const uint16_t count = static_cast<uint16_t>(spec.records.size());
+    const uint16_t count = static_cast<uint16_t>(desc.records.size());
     ColliPut(out, &reserved, 2);
     ColliPut(out, &count, 2);
     out.insert(out.end(), records.begin(), records.end());
-    for (int32_t i = 0; i < spec.jointCount; ++i)
+    for (int32_t i = 0; i < desc.jointCount; ++i)
         for (int32_t j = 0; j < 16; ++j) out.push_back(EnemyJointByte(i, j));
-    for (int32_t i = 0; i < spec.jointCount; ++i)
+    for (int32_t i = 0; i < desc.jointCount; ++i)
         for (int32_t j = 0; j < 12; ++j) out.push_back(EnemyRagByte(i, j));
-    for (int32_t i = 0; i < spec.jointCount; ++i) {
+    for (int32_t i = 0; i < desc.jointCount; ++i) {
         const size_t at = static_cast<size_t>(i);
-        ColliPutInt(out, at < spec.paramWords.size() ? spec.paramWords[at] : 1000 + i);
+        ColliPutInt(out, at < desc.paramWords.size() ? desc.paramWords[at] : 1000 + i);
         ColliPutInt(out, 7);
         ColliPutInt(out, 8);
     }

@@ -16,25 +16,25 @@ using ColliVertex = std::array<float, 3>;
 using BgList = std::vector<ColliVertex>;
 using BgStrip = std::vector<BgList>;
 
-struct BgGroupSpec {
+struct BgGroupDesc {
     int32_t attribute = 0;
     ColliVertex centre{0, 0, 0};
     float radius = 0.0f;
     std::vector<BgStrip> strips;
 };
 
-struct BgItemSpec {
+struct BgItemDesc {
     bool bounds = true;
     ColliVertex origin{0, 0, 0};
     float radius = 1000.0f;
-    std::vector<std::vector<BgGroupSpec>> blocks;
+    std::vector<std::vector<BgGroupDesc>> blocks;
 };
 
-Bytes BgColliItem(const BgItemSpec& spec);
+Bytes BgColliItem(const BgItemDesc& desc);
 // A strip of one-vertex lists.
 BgStrip BgStripOfVertices(const std::vector<ColliVertex>& vertices);
 // A bounded item of one group holding the strip, its sphere around the vertices.
-BgItemSpec BgSingleStrip(const std::vector<ColliVertex>& vertices, int32_t attribute);
+BgItemDesc BgSingleStrip(const std::vector<ColliVertex>& vertices, int32_t attribute);
 
 // One enemy shape record: the header and the type's floats (vectors as four floats).
 Bytes EnemyColliRecord(int32_t type, int32_t joint, const ColliVertex& offset, const std::vector<float>& part);
@@ -45,7 +45,7 @@ Bytes EnemyTriangleRecord(int32_t joint, const ColliVertex& offset, const std::a
                           float boundingRadius, const ColliVertex& centre);
 Bytes EnemyQuadRecord(int32_t joint, const ColliVertex& offset, const ColliVertex& a, const ColliVertex& b);
 
-struct EnemyItemSpec {
+struct EnemyItemDesc {
     std::vector<Bytes> records;
     int32_t jointCount = 0;
     // First word of each joint parameter entry (joint i gets paramWords[i], or 1000 + i).
@@ -54,7 +54,7 @@ struct EnemyItemSpec {
     uint32_t gap = 0;
 };
 
-Bytes EnemyColliItem(const EnemyItemSpec& spec);
+Bytes EnemyColliItem(const EnemyItemDesc& desc);
 // Byte j of joint i's table entry, of its ragdoll entry.
 uint8_t EnemyJointByte(int32_t joint, int32_t j);
 uint8_t EnemyRagByte(int32_t joint, int32_t j);

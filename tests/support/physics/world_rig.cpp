@@ -78,9 +78,9 @@ GhostObject* WorldRig::GhostBox(float half, const D3DXVECTOR3& at, uint32_t grou
 RigidBody* WorldRig::StageFloor(uint32_t firstAttribute, uint32_t secondAttribute) {
     const ColTri a = {-10, 0, -10, 10, 0, -10, -10, 0, 10};
     const ColTri b = {10, 0, -10, 10, 0, 10, -10, 0, 10};
-    const ColFileSpec layout = firstAttribute == secondAttribute
-                                   ? ColFileSpec({{firstAttribute, {a, b}}})
-                                   : ColFileSpec({{firstAttribute, {a}}, {secondAttribute, {b}}});
+    const ColFileDesc layout = firstAttribute == secondAttribute
+                                   ? ColFileDesc({{firstAttribute, {a, b}}})
+                                   : ColFileDesc({{firstAttribute, {a}}, {secondAttribute, {b}}});
     std::filesystem::create_directories("fs/collision");
     std::ofstream("fs/collision/stage.col", std::ios::binary) << BuildColFile(layout);
     PolygonsShape* shape = NewPolygonsShape("fs/collision/stage.col", 0x00808000);
