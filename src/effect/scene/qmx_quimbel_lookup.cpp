@@ -2,6 +2,7 @@
 
 #include "effect/behaviour/qmx_momentum.h"
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/core/qmx_core.h"
 #include "effect/core/qmx_essence.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_quimbel.h"
@@ -192,7 +193,7 @@ void QmxQuimbel::SendParamById(int32_t key, uint32_t a, uint32_t b, uint32_t c, 
 void QmxQuimbel::FlushMakersTree() {
     for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) {
         if (!n->IsLive()) return;
-        // The makers' flush is a core operation of the cores still to come.
+        if (n->m_Core != nullptr) n->m_Core->Stop();
         if (n->m_FirstChild != nullptr) n->m_FirstChild->FlushMakersTree();
     }
 }
