@@ -91,9 +91,7 @@ int32_t QmxQuimbel::IsInTree(const QmxQuimbel* pointer) {
 }
 
 int32_t QmxQuimbel::CollectById(int32_t key) {
-    qmx::BufferFree(m_FoundList);
-    m_FoundList = nullptr;
-    m_FoundCount = 0;
+    FreeFoundList();
     uint32_t count = 0;
     VisitLiveRecords(this, key, [&count](QmxQuimbel*) { ++count; });
     if (count == 0) return 0;
@@ -101,6 +99,12 @@ int32_t QmxQuimbel::CollectById(int32_t key) {
     if (m_FoundList == nullptr) return 0;
     VisitLiveRecords(this, key, [this](QmxQuimbel* n) { m_FoundList[m_FoundCount++] = n; });
     return 1;
+}
+
+void QmxQuimbel::FreeFoundList() {
+    qmx::BufferFree(m_FoundList);
+    m_FoundList = nullptr;
+    m_FoundCount = 0;
 }
 
 int32_t QmxQuimbel::CountChildren(int32_t key) {
