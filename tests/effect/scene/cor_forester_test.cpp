@@ -12,22 +12,11 @@ namespace {
 
 using scenetest::BoundSet;
 using scenetest::Logging;
+using scenetest::Scheduled;
+using scenetest::WithCore;
 using testsupport::LoggingNode;
 using testsupport::SceneCoreParams;
 using testsupport::SceneNode;
-
-SceneNode WithCore(SceneNode node, const SceneCoreParams& params, int32_t coreType = 2) {
-    node.base.coreType = coreType;
-    node.base.coreParams = params.Words();
-    return node;
-}
-
-// A child record the parent's core schedules by itself.
-SceneNode Scheduled(int32_t dataId, const SceneCoreParams& params) {
-    SceneNode node = WithCore(Logging(dataId), params);
-    node.base.flags |= QMX_NODE_FLAG_SCHEDULED;
-    return node;
-}
 
 SceneNode Parent(std::vector<SceneNode> children, const SceneCoreParams& own = {}) {
     SceneNode node = WithCore(Logging(1), own);
