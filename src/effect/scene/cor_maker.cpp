@@ -1,7 +1,10 @@
 // The makers of CorForester: scheduling one child record's emissions and making its nodes. The
 // order of the random draws is part of the behaviour: every schedule draws from the runtime's one
 // generator in the order below.
+#include <climits>
+
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/core/qmx_log.h"
 #include "effect/core/qmx_math.h"
 #include "effect/core/qmx_random.h"
 #include "effect/scene/qmx_cores.h"
@@ -23,6 +26,10 @@ int32_t CoreRandomInt(int32_t value, int32_t bound) {
 }  // namespace qmx
 
 namespace {
+
+// Counts, intervals and multipliers come from data: one make of a maker is bounded, so that a
+// damaged record cannot keep the frame making nodes for ever.
+constexpr int64_t kMakerNodeLimit = 4096;
 
 // now + the randomised interval, the floor taken of the sum when the interval is a range.
 float MakerIntervalAfter(const QmxCoreParams* params, float now) {
@@ -142,12 +149,19 @@ QmxQuimbel* CorForester::MakeFromMaker(QmxCoreMaker* maker, int32_t emissions, i
     if (factory == nullptr) return nullptr;
     const QmxCoreParams* params = maker->params;
     QmxQuimbel* first = nullptr;
+    int64_t budget = kMakerNodeLimit;
     for (int32_t e = 0; e < emissions; ++e) {
-        int32_t nodes = qmx::CoreRandomInt(params->perEmission, params->perEmissionBound);
-        if (nodes <= 0) nodes = 1;
-        if (maker->multiplier > 1) nodes *= maker->multiplier;
+        int64_t wide = qmx::CoreRandomInt(params->perEmission, params->perEmissionBound);
+        if (wide <= 0) wide = 1;
+        if (maker->multiplier > 1) wide *= maker->multiplier;
+        const int32_t nodes = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
         maker->count = nodes;
         for (int32_t j = 0; j < nodes; ++j) {
+            if (budget-- <= 0) {
+                QmxLogPrintf("CorForester: one make is limited to %d nodes; the rest is not made\n",
+                             static_cast<int32_t>(kMakerNodeLimit));
+                return first;
+            }
             const QmxMakeParams made{maker->index, maker->emissionTime, maker->end, nodes, j, 0,
                                      maker->serial, maker->selector};
             QmxQuimbel* node = factory(m_Node, m_Node->GetDataControl(), maker->childRecord, &made);
