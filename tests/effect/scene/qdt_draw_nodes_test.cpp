@@ -23,7 +23,6 @@ namespace {
 using drawtest::VerticesOf;
 using scenetest::BoundSet;
 using scenetest::Logging;
-using testsupport::FloatWord;
 using testsupport::LoggingNode;
 using testsupport::SceneNode;
 
@@ -49,12 +48,7 @@ protected:
 };
 
 SceneNode MaskWithChild(uint32_t flags) {
-    SceneNode node;
-    node.type = QMX_NODE_TYPE_MASK;
-    node.base.dataId = 8;
-    node.base.flags = flags;
-    node.typeData = {0, FloatWord(10), FloatWord(20), FloatWord(10), FloatWord(60), FloatWord(50), FloatWord(20),
-                     FloatWord(40), FloatWord(30)};
+    SceneNode node = scenetest::MaskRecord(flags);
     node.children = {scenetest::WithCore(Logging(3), {})};
     node.children[0].base.flags = QMX_NODE_FLAG_SCHEDULED;
     node.base.coreType = 2;

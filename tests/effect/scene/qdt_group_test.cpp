@@ -14,9 +14,9 @@ namespace {
 
 using scenetest::BoundSet;
 using scenetest::Logging;
+using scenetest::MaskRecord;
 using scenetest::Scheduled;
 using scenetest::WithCore;
-using testsupport::FloatWord;
 using testsupport::LoggingNode;
 using testsupport::SceneCoreParams;
 using testsupport::SceneNode;
@@ -27,16 +27,6 @@ SceneNode NullRecord(int32_t preroll) {
     node.base.dataId = 9;
     node.typeData = {static_cast<uint32_t>(preroll)};
     node.children = {Scheduled(5, {})};
-    return node;
-}
-
-SceneNode MaskRecord(uint32_t flags) {
-    SceneNode node;
-    node.type = QMX_NODE_TYPE_MASK;
-    node.base.dataId = 8;
-    node.base.flags = flags;
-    node.typeData = {0, FloatWord(10), FloatWord(20), FloatWord(10), FloatWord(60), FloatWord(50), FloatWord(20),
-                     FloatWord(40), FloatWord(30)};
     return node;
 }
 
