@@ -7,6 +7,7 @@
 #include "effect/core/qmx_random.h"
 #include "effect/scene/qmx_cores.h"
 #include "quimbel_fixture.h"
+#include "support/effect/log_capture.h"
 
 namespace {
 
@@ -346,6 +347,25 @@ TEST_F(CorForesterTest, KillChildrenMatchDataIdAndIndexUnlessTheChildsIndexIsAny
     EXPECT_EQ(live, (std::vector<bool>{false, true, false})) << "index -1 matches any index";
     parent->GetCore()->KillChildren(2);
     EXPECT_FALSE(parent->GetFirstChild()->GetNextSibling()->IsLive());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CorForesterTest, ACoreParameterRecordRunningPastTheDataIsRefusedByTheCheckedMake) {
+    BoundSet set({Parent({Scheduled(2, {})})});
+    QmxNodeRecord* record = set.Record(0);
+    ASSERT_TRUE(record->core);
+    auto* reference = const_cast<QmxCoreReference*>(record->core.get());
+    const uint32_t original = reference->parameters.offset;
+    reference->parameters.offset = arena::OffsetOf(set.image.data() + set.image.size() - 8);
+    testsupport::LogCapture capture;
+    LoggingNode top(nullptr, 0);
+    EXPECT_EQ(top.MakeTreeChecked(set.control, 0, 0, set.image.data(), set.image.size()), nullptr);
+    EXPECT_NE(capture.Text().find("core parameter record outside its data"), std::string::npos);
+    reference->parameters.offset = original;
+    EXPECT_NE(top.MakeTreeChecked(set.control, 0, 0, set.image.data(), set.image.size()), nullptr);
 }
 
 }  // namespace

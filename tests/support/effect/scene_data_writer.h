@@ -62,7 +62,7 @@ struct SceneNodeBase {
     int32_t defaultList = 0;
     int32_t coreType = -1;  // < 0: no core reference
     // The core parameter record's words (padded with zeros to its 25 words); empty: none.
-    std::vector<uint32_t> coreParams;
+    std::vector<uint32_t> coreParams = {};
     std::vector<SceneMomList> lists;
     std::vector<SceneMomRef> pre;
     std::vector<SceneMomRef> post;
@@ -74,7 +74,7 @@ struct SceneNode {
     std::vector<SceneNode> children;
     SceneNodeBase base;
     // The node type's own record (offset 0x5c); empty: none.
-    std::vector<uint32_t> typeData;
+    std::vector<uint32_t> typeData = {};
 };
 
 // Core parameter records by field, for SceneNodeBase::coreParams.
