@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_mask.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -82,5 +84,19 @@ void QdtRoot::FreeTinyEntries() {
 }
 
 int32_t QmxRegisterNodeTypes() {
-    return QmxQdtDispatcher::Register(&QdtRoot::Create, &QdtRoot::TypeId);
+    struct NodeType {
+        QmxQdtFactory factory;
+        QmxTypeIdFunction typeId;
+    };
+    // The feel window is registered after the feel root under the same id and replaces it.
+    const NodeType types[] = {
+        {&QdtRoot::Create, &QdtRoot::TypeId},
+        {&QdtNull::Create, &QdtNull::TypeId},
+        {&QdtMask::Create, &QdtMask::TypeId},
+        {&QdtFeelRoot::Create, &QdtFeelRoot::TypeId},
+        {&QdtFeelWindow::Create, &QdtFeelWindow::TypeId},
+    };
+    int32_t ok = 1;
+    for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);
+    return ok;
 }

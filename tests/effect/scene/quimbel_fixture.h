@@ -11,6 +11,7 @@
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_qdt_data_control.h"
+#include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_effect_system.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
@@ -94,6 +95,32 @@ inline SceneNode Logging(int32_t dataId) {
     SceneNode node;
     node.type = testsupport::kLoggingNodeType;
     node.base.dataId = dataId;
+    return node;
+}
+
+// The node with a core of the type and a core parameter record.
+inline SceneNode WithCore(SceneNode node, const testsupport::SceneCoreParams& params, int32_t coreType = 2) {
+    node.base.coreType = coreType;
+    node.base.coreParams = params.Words();
+    return node;
+}
+
+// A logging child record with a forester core that its parent's core schedules by itself.
+inline SceneNode Scheduled(int32_t dataId, const testsupport::SceneCoreParams& params) {
+    SceneNode node = WithCore(Logging(dataId), params);
+    node.base.flags |= QMX_NODE_FLAG_SCHEDULED;
+    return node;
+}
+
+// A mask record (data id 8) with corners (10, 20), (10, 60), (50, 20), (40, 30).
+inline SceneNode MaskRecord(uint32_t flags) {
+    using testsupport::FloatWord;
+    SceneNode node;
+    node.type = QMX_NODE_TYPE_MASK;
+    node.base.dataId = 8;
+    node.base.flags = flags;
+    node.typeData = {0, FloatWord(10), FloatWord(20), FloatWord(10), FloatWord(60), FloatWord(50), FloatWord(20),
+                     FloatWord(40), FloatWord(30)};
     return node;
 }
 
