@@ -191,36 +191,38 @@ void mwPlyDestroy(MWPLY ply) {
     delete ply;
 }
 
-void mwPlyStartFname(MWPLY ply, const char* path) {
-    if (!IsLivePlayer(ply) || path == nullptr) return;
+namespace {
+
+MovieEntry FileEntry(const char* path) {
     MovieEntry e;
     e.path = path;
-    crimovie::PlayerBegin(ply, {e}, false);
+    return e;
+}
+
+MovieEntry AfsEntry(int32_t partitionId, int32_t fileNumber) {
+    MovieEntry e;
+    e.kind = MovieEntry::kAfs;
+    e.partitionId = partitionId;
+    e.fileNumber = fileNumber;
+    return e;
+}
+
+}  // namespace
+
+void mwPlyStartFname(MWPLY ply, const char* path) {
+    if (IsLivePlayer(ply) && path != nullptr) crimovie::PlayerBegin(ply, {FileEntry(path)}, false);
 }
 
 void mwPlyStartFnameLp(MWPLY ply, const char* path) {
-    if (!IsLivePlayer(ply) || path == nullptr) return;
-    MovieEntry e;
-    e.path = path;
-    crimovie::PlayerBegin(ply, {e}, true);
+    if (IsLivePlayer(ply) && path != nullptr) crimovie::PlayerBegin(ply, {FileEntry(path)}, true);
 }
 
 void mwPlyStartAfs(MWPLY ply, int32_t partitionId, int32_t fileNumber) {
-    if (!IsLivePlayer(ply)) return;
-    MovieEntry e;
-    e.kind = MovieEntry::kAfs;
-    e.partitionId = partitionId;
-    e.fileNumber = fileNumber;
-    crimovie::PlayerBegin(ply, {e}, false);
+    if (IsLivePlayer(ply)) crimovie::PlayerBegin(ply, {AfsEntry(partitionId, fileNumber)}, false);
 }
 
 void mwPlyStartAfsLp(MWPLY ply, int32_t partitionId, int32_t fileNumber) {
-    if (!IsLivePlayer(ply)) return;
-    MovieEntry e;
-    e.kind = MovieEntry::kAfs;
-    e.partitionId = partitionId;
-    e.fileNumber = fileNumber;
-    crimovie::PlayerBegin(ply, {e}, true);
+    if (IsLivePlayer(ply)) crimovie::PlayerBegin(ply, {AfsEntry(partitionId, fileNumber)}, true);
 }
 
 void mwPlyStartMem(MWPLY ply, const void* address, int32_t size) {
@@ -233,19 +235,11 @@ void mwPlyStartMem(MWPLY ply, const void* address, int32_t size) {
 }
 
 void mwPlyEntryFname(MWPLY ply, const char* path) {
-    if (!IsLivePlayer(ply) || path == nullptr) return;
-    MovieEntry e;
-    e.path = path;
-    ply->chain.push_back(e);
+    if (IsLivePlayer(ply) && path != nullptr) ply->chain.push_back(FileEntry(path));
 }
 
 void mwPlyEntryAfs(MWPLY ply, int32_t partitionId, int32_t fileNumber) {
-    if (!IsLivePlayer(ply)) return;
-    MovieEntry e;
-    e.kind = MovieEntry::kAfs;
-    e.partitionId = partitionId;
-    e.fileNumber = fileNumber;
-    ply->chain.push_back(e);
+    if (IsLivePlayer(ply)) ply->chain.push_back(AfsEntry(partitionId, fileNumber));
 }
 
 void mwPlySetLpFlg(MWPLY ply, int32_t loop) {
