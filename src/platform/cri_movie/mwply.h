@@ -118,7 +118,8 @@ void mwPlySetupSound(IXAudio2* engine);
 void mwPlyGetHdrInf(const uint8_t* buffer, int32_t size, MwsfdHdrInf* out);
 
 int32_t mwPlyCalcWorkCprmSfd(const MwsfdCrePrm* prm);
-// Installed callbacks give the work of a player created without a work block.
+// Installed callbacks give the work of a player created without a work block; a player keeps
+// the callbacks it was created with for the free at its destruction.
 void mwPlySetMallocFunc(MwsfdAllocFn alloc, MwsfdFreeFn free, void* user);
 MWPLY mwPlyCreateSofdec(const MwsfdCrePrm* prm);
 void mwPlyDestroy(MWPLY ply);
@@ -154,6 +155,12 @@ int32_t mwPlyIsPause(MWPLY ply);
 void mwPlySetOutVol(MWPLY ply, int32_t volume);
 int32_t mwPlyGetOutVol(MWPLY ply);
 void mwPlySetLumiKey(MWPLY ply, int32_t in, int32_t out, int32_t key);
+
+// The AHX decoder: its work size, and attaching it with the audio track it plays.
+int32_t mwPlyGetAhxWorkSize();
+void mwPlyAttachAhx(MWPLY ply, void* work, int32_t size, int32_t channel);
+void mwPlyDetachAhx(MWPLY ply);
+void mwPlySetAhxAudioCh(MWPLY ply, int32_t channel);
 
 // The RGB conversion's output: bytes per row and rows.
 void mwPlyFxSetOutBufPitchHeight(MWPLY ply, int32_t pitch, int32_t height);

@@ -47,6 +47,9 @@ void StepPlayer(MwsfdPly* ply);
 struct MwsfdPly {
     MwsfdCrePrm prm{};
     void* kitWork = nullptr;  // taken through the allocation callbacks
+    MwsfdFreeFn kitFree = nullptr;
+    void* kitUser = nullptr;
+    void* ahxWork = nullptr;
     int32_t status = MWE_PLY_STAT_STOP;
 
     std::vector<crimovie::MovieEntry> entries;

@@ -172,6 +172,8 @@ MWPLY mwPlyCreateSofdec(const MwsfdCrePrm* prm) {
             delete ply;
             return nullptr;
         }
+        ply->kitFree = Kit().free;
+        ply->kitUser = Kit().allocUser;
     } else if (prm->wksize < mwPlyCalcWorkCprmSfd(prm)) {
         cri::ReportError("MWSFD: work of %d bytes is too small.", prm->wksize);
         delete ply;
@@ -187,7 +189,7 @@ void mwPlyDestroy(MWPLY ply) {
     auto& players = Kit().players;
     players.erase(std::find(players.begin(), players.end(), ply));
     sws_freeContext(ply->converter);
-    if (ply->kitWork != nullptr && Kit().free != nullptr) Kit().free(Kit().allocUser, ply->kitWork);
+    if (ply->kitWork != nullptr && ply->kitFree != nullptr) ply->kitFree(ply->kitUser, ply->kitWork);
     delete ply;
 }
 
@@ -398,4 +400,22 @@ void mwPlyCalcYuvPlanes(const uint8_t* buffer, int32_t width, int32_t height, Mw
     out->uv_pitch = width / 2;
     out->u = buffer + size_t(width) * size_t(height);
     out->v = out->u + size_t(width / 2) * size_t(height / 2);
+}
+
+int32_t mwPlyGetAhxWorkSize() {
+    return 16 * 1024;
+}
+
+void mwPlyAttachAhx(MWPLY ply, void* work, int32_t size, int32_t channel) {
+    if (!IsLivePlayer(ply) || work == nullptr || size < mwPlyGetAhxWorkSize()) return;
+    ply->ahxWork = work;
+    mwPlySetAudioCh(ply, channel);
+}
+
+void mwPlyDetachAhx(MWPLY ply) {
+    if (IsLivePlayer(ply)) ply->ahxWork = nullptr;
+}
+
+void mwPlySetAhxAudioCh(MWPLY ply, int32_t channel) {
+    mwPlySetAudioCh(ply, channel);
 }
