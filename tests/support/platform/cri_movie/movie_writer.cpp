@@ -96,10 +96,13 @@ bool MovieEncodeAll(MovieEncoders& e, const MovieSpec& spec) {
         e.frame->height = spec.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return false;
         const MovieColour c = spec.colours.empty() ? MovieColour{128, 128, 128} : spec.colours[size_t(i) % spec.colours.size()];
-        for (int y = 0; y < spec.height; ++y) std::memset(e.frame->data[0] + y * e.frame->linesize[0], c.y, size_t(spec.width));
+        auto rowColour = [&](int y, int rows) { return spec.splitHalves && y >= rows / 2 ? spec.lowerHalf : c; };
+        for (int y = 0; y < spec.height; ++y)
+            std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, spec.height).y, size_t(spec.width));
         for (int y = 0; y < spec.height / 2; ++y) {
-            std::memset(e.frame->data[1] + y * e.frame->linesize[1], c.u, size_t(spec.width / 2));
-            std::memset(e.frame->data[2] + y * e.frame->linesize[2], c.v, size_t(spec.width / 2));
+            const MovieColour rc = rowColour(y, spec.height / 2);
+            std::memset(e.frame->data[1] + y * e.frame->linesize[1], rc.u, size_t(spec.width / 2));
+            std::memset(e.frame->data[2] + y * e.frame->linesize[2], rc.v, size_t(spec.width / 2));
         }
         e.frame->pts = i;
         if (!MovieDrain(e, e.video, 0, e.frame)) return false;

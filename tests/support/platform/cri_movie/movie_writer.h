@@ -20,6 +20,9 @@ struct MovieSpec {
     int32_t frames = 4;
     // Colour of frame i: colours[i % size]; mid grey when empty.
     std::vector<MovieColour> colours;
+    // The lower half of every picture in this colour instead (as alpha-full movies carry it).
+    bool splitHalves = false;
+    MovieColour lowerHalf{128, 128, 128};
     // One sine tone per audio track, in Hz; no tracks makes a video-only movie.
     std::vector<double> tones;
     int32_t audioRate = 44100;
