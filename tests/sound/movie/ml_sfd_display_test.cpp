@@ -41,18 +41,12 @@ Level0 ReadTexture(KaTextureSurface* surface) {
     return out;
 }
 
-class MlSfdDisplayTest : public testsupport::LayerDrawTest {
+class MlSfdDisplayTest : public movietest::LayerServerTest {
 protected:
-    void SetUp() override {
-        LayerDrawTest::SetUp();
-        testsupport::PrintCapture banner;
-        ASSERT_EQ(MlSfdServer_Create(60.0f, 1), 1);
-    }
     void TearDown() override {
         if (m_Movie != nullptr) m_Movie->Release();
         MlSfdServer_Frame();
-        MlSfdServer_Destroy();
-        LayerDrawTest::TearDown();
+        LayerServerTest::TearDown();
     }
     MlSfdSimple* Open(const MovieSpec& spec) {
         m_Bytes = MakeMovie(spec);

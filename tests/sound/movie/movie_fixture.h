@@ -13,6 +13,7 @@
 #include "sound/movie/ml_sfd_control.h"
 #include "sound/movie/ml_sfd_server.h"
 #include "support/framework/print_capture.h"
+#include "support/scenegfx/draw_fixture.h"
 
 namespace movietest {
 
@@ -35,6 +36,20 @@ protected:
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) MlSfdServer_Frame();
+    }
+};
+
+// A movie server over the scene layer's drawing fixture, for the tests that need textures.
+class LayerServerTest : public testsupport::LayerDrawTest {
+protected:
+    void SetUp() override {
+        LayerDrawTest::SetUp();
+        testsupport::PrintCapture banner;
+        ASSERT_EQ(MlSfdServer_Create(60.0f, 1), 1);
+    }
+    void TearDown() override {
+        MlSfdServer_Destroy();
+        LayerDrawTest::TearDown();
     }
 };
 
