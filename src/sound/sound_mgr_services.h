@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "sound/movie/ml_sfd_server.h"
 #include "sound/sound_mgr.h"
 
 // Takes the play calls while no sound manager exists (tests of the callers watch them here);
@@ -18,9 +19,6 @@ public:
 
 void SoundMgr_SetCalls(SoundMgrCalls* calls);
 
-bool MlSfdServer_Create(float rate, int32_t cycle);  // false: no movie server
-void MlSfdServer_Frame();
-void MlSfdServer_Destroy();
 
 class MlTask;
 

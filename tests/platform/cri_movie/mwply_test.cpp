@@ -1,0 +1,411 @@
+// The kit's movie player over the codec libraries: header information, the stepped clock, the
+// planes and the RGB conversion, loops and chains, refused and damaged movies, audio to the mixer.
+#include "platform/cri_movie/mwply.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/cri/cri_kit.h"
+#include "platform/xaudio2/xaudio2.h"
+#include "support/platform/cri_movie/movie_writer.h"
+#include "support/platform/win32/temp_dir.h"
+#include "support/ui2d/seeded_mutator.h"
+
+namespace {
+
+using testsupport::MakeMovie;
+using testsupport::MovieColour;
+using testsupport::MovieSpec;
+
+std::vector<std::string> g_KitErrors;
+void KitErrorSink(void*, const char* message) {
+    g_KitErrors.emplace_back(message);
+}
+
+class MwPlyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_KitErrors.clear();
+        ADXERR_SetCallback(&KitErrorSink, nullptr);
+        MwsfdInitPrm init{};
+        init.vhz = 60.0f;
+        init.disp_cycle = 1;
+        init.disp_latency = 2;
+        mwPlyInitSfdFx(&init);
+    }
+    void TearDown() override {
+        mwPlyFinishSfdFx();
+        mwPlySetMallocFunc(nullptr, nullptr, nullptr);
+        mwPlySetupSound(nullptr);
+        ADXERR_SetCallback(nullptr, nullptr);
+    }
+    MWPLY Create(int32_t width = 32, int32_t height = 32, int32_t bufFmt = MWD_BUFFMT_YCC420_PLANE) {
+        MwsfdCrePrm prm{};
+        prm.ftype = 1;
+        prm.max_width = width;
+        prm.max_height = height;
+        prm.nfrm_pool_wk = 2;
+        prm.max_stm = 1;
+        prm.buf_fmt = bufFmt;
+        prm.wksize = mwPlyCalcWorkCprmSfd(&prm);
+        m_Work.assign(size_t(prm.wksize), 0);
+        prm.work = m_Work.data();
+        return mwPlyCreateSofdec(&prm);
+    }
+    std::vector<uint8_t> m_Work;
+};
+
+MovieSpec ColourSpec() {
+    MovieSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.frames = 3;
+    spec.colours = {{200, 60, 160}, {40, 180, 90}, {120, 128, 128}};
+    return spec;
+}
+
+TEST_F(MwPlyTest, HeaderInformationComesFromTheHeaderBlock) {
+    MovieSpec spec = ColourSpec();
+    spec.tones = {440.0, 880.0};
+    spec.audioRate = 48000;
+    const std::vector<uint8_t> movie = MakeMovie(spec);
+    ASSERT_FALSE(movie.empty());
+    MwsfdHdrInf info{};
+    mwPlyGetHdrInf(movie.data(), MWD_HDR_READ_SIZE, &info);
+    EXPECT_EQ(info.playable, 1);
+    EXPECT_EQ(info.ftype, 1);
+    EXPECT_EQ(info.width, 32);
+    EXPECT_EQ(info.height, 16);
+    EXPECT_EQ(info.fps, 30000);
+    EXPECT_EQ(info.frmnum, 3);
+    EXPECT_EQ(info.a_sfreq, 48000);
+    EXPECT_EQ(info.a_nch, 2);
+    EXPECT_EQ(info.num_vstm, 1);
+    EXPECT_EQ(info.num_astm, 2);
+    EXPECT_TRUE(g_KitErrors.empty());
+}
+
+TEST_F(MwPlyTest, BadOrTruncatedHeaderBlocksAreNotPlayable) {
+    const std::vector<uint8_t> valid = MakeMovie(ColourSpec());
+    auto patched = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> copy = valid;
+        copy[at] = value;
+        return copy;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t size;
+    } cases[] = {
+        {"truncated", valid, 63},
+        {"magic", patched(0, 'X'), 64},
+        {"block size", patched(4, 65), 64},
+        {"playable flag", patched(8, 0), 64},
+        {"file type", patched(12, 4), 64},
+        {"width", patched(18, 0x10), 64},
+        {"negative frame count", patched(31, 0x80), 64},
+        {"no video track", patched(40, 0), 64},
+        {"audio tracks without format", patched(44, 1), 64},
+        {"stream offset inside the block", patched(49, 0), 64},
+        {"reserved word", patched(60, 1), 64},
+    };
+    for (const Case& c : cases) {
+        g_KitErrors.clear();
+        MwsfdHdrInf info{};
+        info.width = 99;
+        mwPlyGetHdrInf(c.bytes.data(), c.size, &info);
+        EXPECT_EQ(info.playable, 0) << c.name;
+        EXPECT_EQ(info.width, 0) << c.name;
+        EXPECT_EQ(g_KitErrors.size(), 1u) << c.name;
+    }
+    MwsfdHdrInf info{};
+    mwPlyGetHdrInf(nullptr, 64, &info);
+    EXPECT_EQ(info.playable, 0);
+}
+
+TEST_F(MwPlyTest, TheClockMovesOneVSyncPerStepAndPicturesFollowTheFrameRate) {
+    const std::vector<uint8_t> movie = MakeMovie(ColourSpec());
+    MWPLY ply = Create();
+    ASSERT_NE(ply, nullptr);
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_STOP);
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PREP);
+    MwsfdFrmObj frame{};
+    mwPlyGetCurFrm(ply, &frame);
+    EXPECT_EQ(frame.bufadr, nullptr);
+
+    std::vector<int32_t> frameNumbers;
+    int32_t steps = 0;
+    while (mwPlyGetStat(ply) != MWE_PLY_STAT_PLAYEND && steps < 50) {
+        mwPlyExecStep();
+        ++steps;
+        mwPlyGetCurFrm(ply, &frame);
+        if (frame.bufadr != nullptr) {
+            frameNumbers.push_back(frame.fno);
+            EXPECT_EQ(frame.width, 32);
+            EXPECT_EQ(frame.height, 16);
+            EXPECT_EQ(frame.buf_fmt, MWD_BUFFMT_YCC420_PLANE);
+            mwPlyRelCurFrm(ply);
+        }
+    }
+    // 30 pictures a second at 60 steps a second: a new picture every second step, and the end
+    // once the last one has had its time.
+    EXPECT_EQ(frameNumbers, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(steps, 7);
+    int32_t time = 0, scale = 0;
+    mwPlyGetTime(ply, &time, &scale);
+    EXPECT_EQ(scale, MWD_TIME_SCALE);
+    EXPECT_EQ(time, 100);
+    EXPECT_EQ(mwPlyGetTotalFrmNum(ply), 3);
+    mwPlyDestroy(ply);
+    EXPECT_LT(mwPlyGetStat(ply), 0);
+}
+
+TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
+    const MovieSpec spec = ColourSpec();
+    const std::vector<uint8_t> movie = MakeMovie(spec);
+    MWPLY ply = Create();
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    for (int32_t i = 0; i < spec.frames; ++i) {
+        mwPlyExecStep();
+        if (i > 0) mwPlyExecStep();
+        MwsfdFrmObj frame{};
+        mwPlyGetCurFrm(ply, &frame);
+        ASSERT_NE(frame.bufadr, nullptr) << i;
+        MwsfdYuvPlanes planes{};
+        mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+        EXPECT_EQ(planes.y_pitch, 32);
+        EXPECT_EQ(planes.uv_pitch, 16);
+        const MovieColour c = spec.colours[size_t(i)];
+        for (int32_t y = 0; y < frame.height; y += 5)
+            for (int32_t x = 0; x < frame.width; x += 7) EXPECT_NEAR(planes.y[y * 32 + x], c.y, 4) << i;
+        EXPECT_NEAR(planes.u[3 * 16 + 5], c.u, 4) << i;
+        EXPECT_NEAR(planes.v[7 * 16 + 15], c.v, 4) << i;
+
+        // Four bytes per pixel, B G R A; a pitch short of that is refused.
+        std::vector<uint8_t> rgb(size_t(frame.width) * 4 * size_t(frame.height), 0);
+        mwPlyFxSetOutBufPitchHeight(ply, frame.width * 4, frame.height);
+        mwPlyFxCnvFrmARGB8888(ply, &frame, rgb.data());
+        const double yv = 1.164 * (planes.y[0] - 16);
+        const double r = yv + 1.596 * (planes.v[0] - 128);
+        const double g = yv - 0.392 * (planes.u[0] - 128) - 0.813 * (planes.v[0] - 128);
+        const double b = yv + 2.017 * (planes.u[0] - 128);
+        auto clampByte = [](double v) { return v < 0 ? 0.0 : (v > 255 ? 255.0 : v); };
+        const size_t px = size_t(5 * frame.width + 9) * 4;
+        EXPECT_NEAR(rgb[px + 0], clampByte(b), 6) << i;
+        EXPECT_NEAR(rgb[px + 1], clampByte(g), 6) << i;
+        EXPECT_NEAR(rgb[px + 2], clampByte(r), 6) << i;
+        EXPECT_EQ(rgb[px + 3], 255) << i;
+        mwPlyRelCurFrm(ply);
+    }
+    std::vector<uint8_t> untouched(32 * 3 * 16, 0x5A);
+    mwPlyExecStep();
+    mwPlyExecStep();
+    mwPlyFxSetOutBufPitchHeight(ply, 32 * 3, 16);
+    MwsfdFrmObj frame{};
+    frame.bufadr = untouched.data();
+    frame.width = 32;
+    frame.height = 16;
+    g_KitErrors.clear();
+    mwPlyFxCnvFrmARGB8888(ply, &frame, untouched.data());
+    EXPECT_EQ(untouched[0], 0x5A);
+    EXPECT_EQ(g_KitErrors.size(), 1u);
+    mwPlyDestroy(ply);
+}
+
+TEST_F(MwPlyTest, LoopsAndChainsRestartWithoutLeavingPlay) {
+    testsupport::TempDir dir;
+    MovieSpec a = ColourSpec();
+    a.frames = 2;
+    MovieSpec b = ColourSpec();
+    b.frames = 2;
+    b.colours = {{30, 128, 128}};
+    const std::string pathA = dir.Path() + "/a.sfd", pathB = dir.Path() + "/B.SFD";
+    ASSERT_TRUE(testsupport::WriteMovieFile(pathA, MakeMovie(a)));
+    ASSERT_TRUE(testsupport::WriteMovieFile(pathB, MakeMovie(b)));
+
+    MWPLY ply = Create();
+    mwPlyStartFnameLp(ply, pathA.c_str());
+    MwsfdFrmObj frame{};
+    int32_t lastConcat = 0;
+    for (int i = 0; i < 20; ++i) {
+        mwPlyExecStep();
+        EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PLAYING) << i;
+        mwPlyGetCurFrm(ply, &frame);
+        if (frame.bufadr != nullptr) lastConcat = frame.concat_cnt;
+        mwPlyRelCurFrm(ply);
+    }
+    EXPECT_EQ(lastConcat, 4);  // 20 steps of 4-step files
+    mwPlyReleaseLp(ply);
+    for (int i = 0; i < 8 && mwPlyGetStat(ply) == MWE_PLY_STAT_PLAYING; ++i) mwPlyExecStep();
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PLAYEND);
+
+    // A chain plays its entries in order, the second found by a case-insensitive path.
+    const std::string lower = dir.Path() + "/b.sfd";
+    mwPlyEntryFname(ply, pathA.c_str());
+    mwPlyEntryFname(ply, lower.c_str());
+    mwPlySetLpFlg(ply, 0);
+    mwPlyStartSeamless(ply);
+    std::vector<int> lumas;
+    for (int i = 0; i < 12 && mwPlyGetStat(ply) != MWE_PLY_STAT_PLAYEND; ++i) {
+        mwPlyExecStep();
+        mwPlyGetCurFrm(ply, &frame);
+        if (frame.bufadr != nullptr) lumas.push_back(frame.bufadr[0] / 10);
+        mwPlyRelCurFrm(ply);
+    }
+    EXPECT_EQ(lumas, (std::vector<int>{20, 4, 3, 3}));
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PLAYEND);
+    mwPlyDestroy(ply);
+}
+
+TEST_F(MwPlyTest, PausedPlayersHoldTheirClock) {
+    const std::vector<uint8_t> movie = MakeMovie(ColourSpec());
+    MWPLY ply = Create();
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    mwPlyExecStep();
+    mwPlyPause(ply, 1);
+    EXPECT_EQ(mwPlyIsPause(ply), 1);
+    for (int i = 0; i < 10; ++i) mwPlyExecStep();
+    int32_t time = -1;
+    mwPlyGetTime(ply, &time, nullptr);
+    EXPECT_EQ(time, 0);
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PLAYING);
+    mwPlyPause(ply, 0);
+    mwPlyExecStep();
+    mwPlyGetTime(ply, &time, nullptr);
+    EXPECT_EQ(time, 17);
+    mwPlyDestroy(ply);
+}
+
+TEST_F(MwPlyTest, WorkComesFromTheCallerOrTheAllocationCallbacks) {
+    struct Calls {
+        int allocs = 0, frees = 0;
+        uint32_t size = 0;
+        std::vector<uint8_t> block;
+    } calls;
+    mwPlySetMallocFunc(
+        [](void* user, uint32_t size) -> void* {
+            auto* c = static_cast<Calls*>(user);
+            ++c->allocs;
+            c->size = size;
+            c->block.assign(size, 0);
+            return c->block.data();
+        },
+        [](void* user, void*) { ++static_cast<Calls*>(user)->frees; }, &calls);
+    MwsfdCrePrm prm{};
+    prm.max_width = 64;
+    prm.max_height = 32;
+    MWPLY ply = mwPlyCreateSofdec(&prm);
+    ASSERT_NE(ply, nullptr);
+    EXPECT_EQ(calls.allocs, 1);
+    EXPECT_EQ(int32_t(calls.size), mwPlyCalcWorkCprmSfd(&prm));
+    mwPlyDestroy(ply);
+    EXPECT_EQ(calls.frees, 1);
+
+    mwPlySetMallocFunc(nullptr, nullptr, nullptr);
+    EXPECT_EQ(mwPlyCreateSofdec(&prm), nullptr);  // neither work nor callbacks
+    std::vector<uint8_t> small(16);
+    prm.work = small.data();
+    prm.wksize = 16;
+    EXPECT_EQ(mwPlyCreateSofdec(&prm), nullptr);  // too little work
+}
+
+TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
+    MovieSpec past = ColourSpec();
+    past.streamPastEnd = true;
+    MovieSpec magic = ColourSpec();
+    magic.badMagic = true;
+    const std::vector<uint8_t> pastEnd = MakeMovie(past), badMagic = MakeMovie(magic);
+    std::vector<uint8_t> noStream = MakeMovie(ColourSpec());
+    for (size_t i = 64; i < noStream.size(); ++i) noStream[i] = 0;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+    } cases[] = {{"stream past the end", &pastEnd}, {"bad magic", &badMagic}, {"stream zeroed", &noStream}};
+    MWPLY ply = Create();
+    for (const Case& c : cases) {
+        g_KitErrors.clear();
+        mwPlyStartMem(ply, c.bytes->data(), int32_t(c.bytes->size()));
+        for (int i = 0; i < 4; ++i) mwPlyExecStep();
+        EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR) << c.name;
+        EXPECT_FALSE(g_KitErrors.empty()) << c.name;
+    }
+    mwPlyStartFname(ply, "/nonexistent/movie.sfd");
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR);
+    mwPlyDestroy(ply);
+}
+
+TEST_F(MwPlyTest, DamagedMoviesNeverCrashOrHang) {
+    MovieSpec spec = ColourSpec();
+    spec.tones = {500.0};
+    const std::vector<uint8_t> valid = MakeMovie(spec);
+    const std::string text(valid.begin(), valid.end());
+    testsupport::SeededMutator mutator(1970);
+    MWPLY ply = Create();
+    for (int i = 0; i < 40; ++i) {
+        const bool header = i % 2 == 0;
+        const std::string damaged = mutator.Damage(text, header ? 4 : 24, header ? 64 : 0, i % 5 == 0);
+        std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+        MwsfdHdrInf info{};
+        mwPlyGetHdrInf(bytes.data(), int32_t(bytes.size()), &info);
+        mwPlyStartMem(ply, bytes.data(), int32_t(bytes.size()));
+        for (int s = 0; s < 12; ++s) {
+            mwPlyExecStep();
+            MwsfdFrmObj frame{};
+            mwPlyGetCurFrm(ply, &frame);
+            mwPlyRelCurFrm(ply);
+        }
+        const int32_t stat = mwPlyGetStat(ply);
+        EXPECT_TRUE(stat == MWE_PLY_STAT_PLAYING || stat == MWE_PLY_STAT_PLAYEND || stat == MWE_PLY_STAT_ERROR) << i;
+        mwPlyStop(ply);
+    }
+    mwPlyDestroy(ply);
+}
+
+double MixPeak(IXAudio2MasteringVoice* master, int frames) {
+    std::vector<float> mix(size_t(frames) * 2);
+    xaudio2::RenderMix(master, mix.data(), UINT32(frames));
+    double peak = 0.0;
+    for (float s : mix) peak = std::max(peak, double(std::fabs(s)));
+    return peak;
+}
+
+TEST_F(MwPlyTest, TheChosenAudioTrackReachesTheMixerAndTheLowestVolumeIsSilent) {
+    xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Manual, 2, 48000);
+    IXAudio2* engine = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
+                               reinterpret_cast<void**>(&engine)),
+              0);
+    ASSERT_EQ(engine->Initialize(), 0);
+    IXAudio2MasteringVoice* master = nullptr;
+    ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000), 0);
+    mwPlySetupSound(engine);
+
+    MovieSpec spec = ColourSpec();
+    spec.frames = 12;
+    spec.tones = {440.0, 1000.0};
+    const std::vector<uint8_t> movie = MakeMovie(spec);
+    MWPLY ply = Create();
+    mwPlySetAudioCh(ply, 1);
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    EXPECT_EQ(mwPlyGetNumAudioCh(ply), 2);
+    for (int i = 0; i < 12; ++i) mwPlyExecStep();
+    EXPECT_GT(MixPeak(master, 4800), 0.2);
+
+    mwPlySetOutVol(ply, -2000);
+    EXPECT_EQ(mwPlyGetOutVol(ply), MWD_OUTVOL_MIN);
+    MixPeak(master, 48000);  // what was queued at full volume plays out
+    for (int i = 0; i < 8; ++i) mwPlyExecStep();
+    EXPECT_EQ(MixPeak(master, 2400), 0.0);
+    mwPlyDestroy(ply);
+    mwPlySetupSound(nullptr);
+    master->DestroyVoice();
+    engine->Release();
+    xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Sdl);
+}
+
+}  // namespace
