@@ -21,13 +21,13 @@
 
 namespace {
 
-using testsupport::LipTrackSpec;
+using testsupport::LipTrackRecipe;
 using testsupport::MakeLipData;
 
 std::vector<uint8_t> LipThreeTracks() {
-    return MakeLipData(10.0f, {LipTrackSpec{{{0, 0.0f}, {10, 1.0f}}},
-                               LipTrackSpec{{{0, 2.0f}, {4, 6.0f}, {8, 2.0f}}},
-                               LipTrackSpec{{{3, 7.0f}}}});
+    return MakeLipData(10.0f, {LipTrackRecipe{{{0, 0.0f}, {10, 1.0f}}},
+                               LipTrackRecipe{{{0, 2.0f}, {4, 6.0f}, {8, 2.0f}}},
+                               LipTrackRecipe{{{3, 7.0f}}}});
 }
 
 TEST(LipDataTest, EvaluatesTracksBetweenAndAtKeysAndClampsToTheLastFrame) {
@@ -148,7 +148,7 @@ TEST_F(MorphObjTest, WritesTheLipValuesIntoTheBoundMorph) {
     EXPECT_EQ(kaMorph->GetTargetCount(), 2);
 
     const std::vector<uint8_t> image =
-        MakeLipData(20.0f, {LipTrackSpec{{{0, 0.0f}, {10, 1.0f}}}, LipTrackSpec{{{0, 1.0f}, {10, 0.0f}}}});
+        MakeLipData(20.0f, {LipTrackRecipe{{{0, 0.0f}, {10, 1.0f}}}, LipTrackRecipe{{{0, 1.0f}, {10, 0.0f}}}});
     Mv7LipData lip(image.data(), image.size());
     morph->SetLipData(&lip);
     morph->SetWeight(4, 0.75f);

@@ -19,7 +19,7 @@ namespace {
 
 using testsupport::MakeMovie;
 using testsupport::MovieColour;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 std::vector<std::string> g_KitErrors;
 void KitErrorSink(void*, const char* message) {
@@ -59,20 +59,20 @@ protected:
     std::vector<uint8_t> m_Work;
 };
 
-MovieSpec ColourSpec() {
-    MovieSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.frames = 3;
-    spec.colours = {{200, 60, 160}, {40, 180, 90}, {120, 128, 128}};
-    return spec;
+MovieRecipe ColourRecipe() {
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    recipe.frames = 3;
+    recipe.colours = {{200, 60, 160}, {40, 180, 90}, {120, 128, 128}};
+    return recipe;
 }
 
 TEST_F(MwPlyTest, HeaderInformationComesFromTheHeaderBlock) {
-    MovieSpec spec = ColourSpec();
-    spec.tones = {440.0, 880.0};
-    spec.audioRate = 48000;
-    const std::vector<uint8_t> movie = MakeMovie(spec);
+    MovieRecipe recipe = ColourRecipe();
+    recipe.tones = {440.0, 880.0};
+    recipe.audioRate = 48000;
+    const std::vector<uint8_t> movie = MakeMovie(recipe);
     ASSERT_FALSE(movie.empty());
     MwsfdHdrInf info{};
     mwPlyGetHdrInf(movie.data(), MWD_HDR_READ_SIZE, &info);
@@ -90,7 +90,7 @@ TEST_F(MwPlyTest, HeaderInformationComesFromTheHeaderBlock) {
 }
 
 TEST_F(MwPlyTest, BadOrTruncatedHeaderBlocksAreNotPlayable) {
-    const std::vector<uint8_t> valid = MakeMovie(ColourSpec());
+    const std::vector<uint8_t> valid = MakeMovie(ColourRecipe());
     auto patched = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> copy = valid;
         copy[at] = value;
@@ -128,7 +128,7 @@ TEST_F(MwPlyTest, BadOrTruncatedHeaderBlocksAreNotPlayable) {
 }
 
 TEST_F(MwPlyTest, TheClockMovesOneVSyncPerStepAndPicturesFollowTheFrameRate) {
-    const std::vector<uint8_t> movie = MakeMovie(ColourSpec());
+    const std::vector<uint8_t> movie = MakeMovie(ColourRecipe());
     MWPLY ply = Create();
     ASSERT_NE(ply, nullptr);
     EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_STOP);
@@ -166,11 +166,11 @@ TEST_F(MwPlyTest, TheClockMovesOneVSyncPerStepAndPicturesFollowTheFrameRate) {
 }
 
 TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
-    const MovieSpec spec = ColourSpec();
-    const std::vector<uint8_t> movie = MakeMovie(spec);
+    const MovieRecipe recipe = ColourRecipe();
+    const std::vector<uint8_t> movie = MakeMovie(recipe);
     MWPLY ply = Create();
     mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
-    for (int32_t i = 0; i < spec.frames; ++i) {
+    for (int32_t i = 0; i < recipe.frames; ++i) {
         mwPlyExecStep();
         if (i > 0) mwPlyExecStep();
         MwsfdFrmObj frame{};
@@ -180,7 +180,7 @@ TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
         mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
         EXPECT_EQ(planes.y_pitch, 32);
         EXPECT_EQ(planes.uv_pitch, 16);
-        const MovieColour c = spec.colours[size_t(i)];
+        const MovieColour c = recipe.colours[size_t(i)];
         for (int32_t y = 0; y < frame.height; y += 5)
             for (int32_t x = 0; x < frame.width; x += 7) EXPECT_NEAR(planes.y[y * 32 + x], c.y, 4) << i;
         EXPECT_NEAR(planes.u[3 * 16 + 5], c.u, 4) << i;
@@ -219,9 +219,9 @@ TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
 
 TEST_F(MwPlyTest, LoopsAndChainsRestartWithoutLeavingPlay) {
     testsupport::TempDir dir;
-    MovieSpec a = ColourSpec();
+    MovieRecipe a = ColourRecipe();
     a.frames = 2;
-    MovieSpec b = ColourSpec();
+    MovieRecipe b = ColourRecipe();
     b.frames = 2;
     b.colours = {{30, 128, 128}};
     const std::string pathA = dir.Path() + "/a.sfd", pathB = dir.Path() + "/B.SFD";
@@ -263,7 +263,7 @@ TEST_F(MwPlyTest, LoopsAndChainsRestartWithoutLeavingPlay) {
 }
 
 TEST_F(MwPlyTest, PausedPlayersHoldTheirClock) {
-    const std::vector<uint8_t> movie = MakeMovie(ColourSpec());
+    const std::vector<uint8_t> movie = MakeMovie(ColourRecipe());
     MWPLY ply = Create();
     mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
     mwPlyExecStep();
@@ -315,12 +315,12 @@ TEST_F(MwPlyTest, WorkComesFromTheCallerOrTheAllocationCallbacks) {
 }
 
 TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
-    MovieSpec past = ColourSpec();
+    MovieRecipe past = ColourRecipe();
     past.streamPastEnd = true;
-    MovieSpec magic = ColourSpec();
+    MovieRecipe magic = ColourRecipe();
     magic.badMagic = true;
     const std::vector<uint8_t> pastEnd = MakeMovie(past), badMagic = MakeMovie(magic);
-    std::vector<uint8_t> noStream = MakeMovie(ColourSpec());
+    std::vector<uint8_t> noStream = MakeMovie(ColourRecipe());
     for (size_t i = 64; i < noStream.size(); ++i) noStream[i] = 0;
     struct Case {
         const char* name;
@@ -340,9 +340,9 @@ TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
 }
 
 TEST_F(MwPlyTest, DamagedMoviesNeverCrashOrHang) {
-    MovieSpec spec = ColourSpec();
-    spec.tones = {500.0};
-    const std::vector<uint8_t> valid = MakeMovie(spec);
+    MovieRecipe recipe = ColourRecipe();
+    recipe.tones = {500.0};
+    const std::vector<uint8_t> valid = MakeMovie(recipe);
     const std::string text(valid.begin(), valid.end());
     testsupport::SeededMutator mutator(1970);
     MWPLY ply = Create();
@@ -385,10 +385,10 @@ TEST_F(MwPlyTest, TheChosenAudioTrackReachesTheMixerAndTheLowestVolumeIsSilent) 
     ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000), 0);
     mwPlySetupSound(engine);
 
-    MovieSpec spec = ColourSpec();
-    spec.frames = 12;
-    spec.tones = {440.0, 1000.0};
-    const std::vector<uint8_t> movie = MakeMovie(spec);
+    MovieRecipe recipe = ColourRecipe();
+    recipe.frames = 12;
+    recipe.tones = {440.0, 1000.0};
+    const std::vector<uint8_t> movie = MakeMovie(recipe);
     MWPLY ply = Create();
     mwPlySetAudioCh(ply, 1);
     mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));

@@ -19,17 +19,17 @@ namespace {
 using movietest::PlaneParams;
 using movietest::RecordingControl;
 using testsupport::MakeMovie;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 constexpr uint32_t kBusy = VO_FLAG_BUSY, kReady = VO_FLAG_READY, kFailed = VO_FLAG_FAILED;
 
-MovieSpec ControlSpec(uint8_t luma = 200, int32_t frames = 3) {
-    MovieSpec spec;
-    spec.width = 48;
-    spec.height = 32;
-    spec.frames = frames;
-    spec.colours = {{luma, 100, 150}};
-    return spec;
+MovieRecipe ControlRecipe(uint8_t luma = 200, int32_t frames = 3) {
+    MovieRecipe recipe;
+    recipe.width = 48;
+    recipe.height = 32;
+    recipe.frames = frames;
+    recipe.colours = {{luma, 100, 150}};
+    return recipe;
 }
 
 std::string MovieBytes(const std::vector<uint8_t>& v) {
@@ -69,7 +69,7 @@ protected:
         m_Controls.push_back(new RecordingControl());
         return static_cast<RecordingControl*>(m_Controls.back());
     }
-    void WriteMovie(const char* name, const MovieSpec& spec) { m_Dir.Write(std::string("sfd/") + name, MovieBytes(MakeMovie(spec))); }
+    void WriteMovie(const char* name, const MovieRecipe& recipe) { m_Dir.Write(std::string("sfd/") + name, MovieBytes(MakeMovie(recipe))); }
     // Frames until the control is no longer busy; false when it stays busy.
     static bool Settle(MlSfdControl* c, int limit = 20) {
         for (int i = 0; i < limit && c->IsBusy(); ++i) Frame();
@@ -116,16 +116,16 @@ TEST_F(MlSfdControlTest, PlaylistRefusalsAndAnUnresolvablePath) {
 }
 
 TEST_F(MlSfdControlTest, TheHeaderComesFromAFileAnEntryOrMemoryAndDecidesTheStart) {
-    MovieSpec spec = ControlSpec();
-    spec.tones = {300.0, 600.0};
-    spec.audioRate = 32000;
-    WriteMovie("Movie.SFD", spec);
-    m_Dir.Write("sfd/movies.afs", testsupport::BuildAfs({{"a.sfd", MovieBytes(MakeMovie(ControlSpec(90)))},
-                                                         {"b.sfd", MovieBytes(MakeMovie(spec))}}));
+    MovieRecipe recipe = ControlRecipe();
+    recipe.tones = {300.0, 600.0};
+    recipe.audioRate = 32000;
+    WriteMovie("Movie.SFD", recipe);
+    m_Dir.Write("sfd/movies.afs", testsupport::BuildAfs({{"a.sfd", MovieBytes(MakeMovie(ControlRecipe(90)))},
+                                                         {"b.sfd", MovieBytes(MakeMovie(recipe))}}));
     VoAfsPartitionRecord record{3, 2, nullptr};
     m_Afs = std::make_unique<VoAfsManager>("sfd+", "movies.afs", &record);
     ASSERT_EQ(m_Afs->LoadSynch(), 1);
-    m_Memory = MakeMovie(spec);
+    m_Memory = MakeMovie(recipe);
 
     RecordingControl* fromFile = Control();
     RecordingControl* fromAfs = Control();
@@ -177,16 +177,16 @@ TEST_F(MlSfdControlTest, AFailedReadStartsOverUntilTheFileCanBeRead) {
     ASSERT_EQ(c->Prepare(), 1);
     EXPECT_FALSE(Settle(c, 6));
     EXPECT_FALSE(c->IsFailed());
-    WriteMovie("late.sfd", ControlSpec());
+    WriteMovie("late.sfd", ControlRecipe());
     ASSERT_TRUE(Settle(c));
     ASSERT_NE(c->GetAnalyzer()->GetResult(), nullptr);
     EXPECT_EQ(c->GetAnalyzer()->GetResult()->playable, 1);
 }
 
 TEST_F(MlSfdControlTest, ABadHeaderIsNotPlayableAndItsStartFailsCleanly) {
-    MovieSpec magic = ControlSpec();
+    MovieRecipe magic = ControlRecipe();
     magic.badMagic = true;
-    std::vector<uint8_t> truncated = MakeMovie(ControlSpec());
+    std::vector<uint8_t> truncated = MakeMovie(ControlRecipe());
     truncated.resize(MLSFD_HEADER_SIZE);
     for (size_t i = 40; i < truncated.size(); ++i) truncated[i] = 0;
     const std::vector<uint8_t> bad = MakeMovie(magic);
@@ -208,7 +208,7 @@ TEST_F(MlSfdControlTest, ABadHeaderIsNotPlayableAndItsStartFailsCleanly) {
 }
 
 TEST_F(MlSfdControlTest, StatusesBecomeFlagsAndTheFirstFrameMakesItReady) {
-    m_Memory = MakeMovie(ControlSpec(150, 3));
+    m_Memory = MakeMovie(ControlRecipe(150, 3));
     RecordingControl* c = Control();
     ASSERT_EQ(c->AddMemory(m_Memory.data(), int32_t(m_Memory.size())), 1);
     MlSfdStartParam p = PlaneParams();
@@ -253,8 +253,8 @@ TEST_F(MlSfdControlTest, StatusesBecomeFlagsAndTheFirstFrameMakesItReady) {
 }
 
 TEST_F(MlSfdControlTest, SingleAndChainedStartsLoopUntilReleased) {
-    WriteMovie("one.sfd", ControlSpec(200, 2));
-    WriteMovie("two.sfd", ControlSpec(60, 2));
+    WriteMovie("one.sfd", ControlRecipe(200, 2));
+    WriteMovie("two.sfd", ControlRecipe(60, 2));
     MlSfdStartParam p = PlaneParams();
     p.maxWidth = 48;
     p.maxHeight = 32;
@@ -292,9 +292,9 @@ TEST_F(MlSfdControlTest, SingleAndChainedStartsLoopUntilReleased) {
 }
 
 TEST_F(MlSfdControlTest, ChannelsVolumeAndLuminanceKeyFollowTheirRules) {
-    MovieSpec spec = ControlSpec(120, 6);
-    spec.tones = {300.0, 600.0};
-    m_Memory = MakeMovie(spec);
+    MovieRecipe recipe = ControlRecipe(120, 6);
+    recipe.tones = {300.0, 600.0};
+    m_Memory = MakeMovie(recipe);
     RecordingControl* c = Control();
     ASSERT_EQ(c->AddMemory(m_Memory.data(), int32_t(m_Memory.size())), 1);
     EXPECT_EQ(c->SetAudioChannel(2), 1);  // nothing to check against yet: stored
@@ -343,7 +343,7 @@ TEST_F(MlSfdControlTest, ChannelsVolumeAndLuminanceKeyFollowTheirRules) {
 }
 
 TEST_F(MlSfdControlTest, WorkBeyondTheSourcesComesThroughTheKitsCallbacks) {
-    m_Memory = MakeMovie(ControlSpec());
+    m_Memory = MakeMovie(ControlRecipe());
     RecordingControl* c = Control();
     c->kitAllocator = 1;
     ASSERT_EQ(c->AddMemory(m_Memory.data(), int32_t(m_Memory.size())), 1);

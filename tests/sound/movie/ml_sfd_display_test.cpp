@@ -17,7 +17,7 @@
 namespace {
 
 using testsupport::MakeMovie;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 struct Level0 {
     int32_t width = 0, height = 0, pitch = 0;
@@ -48,8 +48,8 @@ protected:
         MlSfdServer_Frame();
         LayerServerTest::TearDown();
     }
-    MlSfdSimple* Open(const MovieSpec& spec) {
-        m_Bytes = MakeMovie(spec);
+    MlSfdSimple* Open(const MovieRecipe& recipe) {
+        m_Bytes = MakeMovie(recipe);
         m_Movie = new MlSfdSimple(m_Bytes.data(), int32_t(m_Bytes.size()));
         return m_Movie;
     }
@@ -66,8 +66,8 @@ protected:
 };
 
 TEST_F(MlSfdDisplayTest, PlaneTexturesTakeTheMovieSizeAndHalveForAlphaFull) {
-    MovieSpec spec;
-    MlSfdSimple* movie = Open(spec);
+    MovieRecipe recipe;
+    MlSfdSimple* movie = Open(recipe);
     EXPECT_EQ(movie->GetTag(), MLSFD_TAG_WORK);
     movie->m_PlaneFlag = 1;
     struct Case {
@@ -98,14 +98,14 @@ TEST_F(MlSfdDisplayTest, PlaneTexturesTakeTheMovieSizeAndHalveForAlphaFull) {
 }
 
 TEST_F(MlSfdDisplayTest, PlanesCarryTheFixtureColoursAndTheAlphaHalf) {
-    MovieSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.frames = 2;
-    spec.colours = {{180, 90, 200}};
-    spec.splitHalves = true;
-    spec.lowerHalf = {60, 128, 128};
-    MlSfdSimple* movie = Open(spec);
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 32;
+    recipe.frames = 2;
+    recipe.colours = {{180, 90, 200}};
+    recipe.splitHalves = true;
+    recipe.lowerHalf = {60, 128, 128};
+    MlSfdSimple* movie = Open(recipe);
     movie->m_PlaneFlag = 1;
     MlSfdStartParam p = Params(MWD_COMPO_ALPHFULL, MWD_BUFFMT_YCC420_PLANE, 32, 32);
     ASSERT_EQ(movie->Start(&p, 0), 1);
@@ -127,12 +127,12 @@ TEST_F(MlSfdDisplayTest, PlanesCarryTheFixtureColoursAndTheAlphaHalf) {
 }
 
 TEST_F(MlSfdDisplayTest, TheRgbPathFillsAFourBytePixelTexture) {
-    MovieSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.frames = 2;
-    spec.colours = {{81, 90, 240}};  // about pure red
-    MlSfdSimple* movie = Open(spec);
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    recipe.frames = 2;
+    recipe.colours = {{81, 90, 240}};  // about pure red
+    MlSfdSimple* movie = Open(recipe);
     MlSfdStartParam p = Params(MWD_COMPO_OPAQ, MWD_BUFFMT_YCC420_PLANE, 32, 16);  // no plane flag
     ASSERT_EQ(movie->Start(&p, 0), 1);
     ASSERT_NE(movie->m_RgbBuffer, nullptr);
@@ -151,10 +151,10 @@ TEST_F(MlSfdDisplayTest, TheRgbPathFillsAFourBytePixelTexture) {
 }
 
 TEST_F(MlSfdDisplayTest, TheQuadDrawsOnlyOnceReadyInItsPassAndRestoresTheEnvironment) {
-    MovieSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    MlSfdSimple* movie = Open(spec);
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    MlSfdSimple* movie = Open(recipe);
     EXPECT_EQ(movie->GetVertexColor(4), -1);
     movie->SetVertexColor(0x11223344u, 4);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(uint32_t(movie->GetVertexColor(i)), 0xFFFFFFFFu);

@@ -13,13 +13,13 @@
 namespace {
 
 using testsupport::MakeMovie;
-using testsupport::MovieSpec;
+using testsupport::MovieRecipe;
 
 class MovieTexturePlayerTest : public movietest::LayerServerTest {
 protected:
-    std::string Write(const char* name, const MovieSpec& spec) {
+    std::string Write(const char* name, const MovieRecipe& recipe) {
         const std::string path = m_Dir.Path() + "/" + name;
-        EXPECT_TRUE(testsupport::WriteMovieFile(path, MakeMovie(spec)));
+        EXPECT_TRUE(testsupport::WriteMovieFile(path, MakeMovie(recipe)));
         return path;
     }
     static void Frame(MovieTexturePlayer& player, int n = 1) {
@@ -41,13 +41,13 @@ protected:
     testsupport::TempDir m_Dir;
 };
 
-MovieSpec PlayerSpec(int32_t frames = 3) {
-    MovieSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.frames = frames;
-    spec.colours = {{81, 90, 240}, {145, 54, 34}};  // about red, then about green
-    return spec;
+MovieRecipe PlayerRecipe(int32_t frames = 3) {
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    recipe.frames = frames;
+    recipe.colours = {{81, 90, 240}, {145, 54, 34}};  // about red, then about green
+    return recipe;
 }
 
 TEST_F(MovieTexturePlayerTest, OpenTakesTheHeaderOrTheDefaultSize) {
@@ -59,7 +59,7 @@ TEST_F(MovieTexturePlayerTest, OpenTakesTheHeaderOrTheDefaultSize) {
     EXPECT_EQ(player.GetState(), MOVIE_TEXTURE_IDLE);
     EXPECT_EQ(player.GetDecoder(), nullptr);
 
-    ASSERT_TRUE(player.Open(Write("Movie.sfd", PlayerSpec(45)).c_str(), nullptr));
+    ASSERT_TRUE(player.Open(Write("Movie.sfd", PlayerRecipe(45)).c_str(), nullptr));
     EXPECT_EQ(player.GetState(), MOVIE_TEXTURE_OPENED);
     EXPECT_FLOAT_EQ(player.GetDuration(), 1500.0f);
     EXPECT_EQ(player.GetCreateParams().max_width, 32);
@@ -70,7 +70,7 @@ TEST_F(MovieTexturePlayerTest, OpenTakesTheHeaderOrTheDefaultSize) {
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(desc.Usage & D3DUSAGE_DYNAMIC, D3DUSAGE_DYNAMIC);
 
-    MovieSpec unsized = PlayerSpec();
+    MovieRecipe unsized = PlayerRecipe();
     unsized.headerWidth = 0;
     unsized.headerHeight = 0;
     ASSERT_TRUE(player.Open(Write("unsized.sfd", unsized).c_str(), nullptr));
@@ -92,7 +92,7 @@ TEST_F(MovieTexturePlayerTest, OpenTakesTheHeaderOrTheDefaultSize) {
 
 TEST_F(MovieTexturePlayerTest, VolumeMapsToTenthsOfADecibel) {
     MovieTexturePlayer player;
-    ASSERT_TRUE(player.Open(Write("v.sfd", PlayerSpec()).c_str(), nullptr));
+    ASSERT_TRUE(player.Open(Write("v.sfd", PlayerRecipe()).c_str(), nullptr));
     struct Case {
         float asked, volume;
         int32_t decoder;
@@ -108,7 +108,7 @@ TEST_F(MovieTexturePlayerTest, VolumeMapsToTenthsOfADecibel) {
 
 TEST_F(MovieTexturePlayerTest, PlaysFramesIntoTheTextureAndEnds) {
     MovieTexturePlayer player;
-    ASSERT_TRUE(player.Open(Write("p.sfd", PlayerSpec(4)).c_str(), nullptr));
+    ASSERT_TRUE(player.Open(Write("p.sfd", PlayerRecipe(4)).c_str(), nullptr));
     ASSERT_TRUE(player.Play(0));
     EXPECT_EQ(player.GetState(), MOVIE_TEXTURE_PLAYING);
     Frame(player);
@@ -143,14 +143,14 @@ TEST_F(MovieTexturePlayerTest, PlaysFramesIntoTheTextureAndEnds) {
 
 TEST_F(MovieTexturePlayerTest, ALoopingMovieStaysInPlayAndABrokenOneFails) {
     MovieTexturePlayer player;
-    ASSERT_TRUE(player.Open(Write("l.sfd", PlayerSpec(2)).c_str(), nullptr));
+    ASSERT_TRUE(player.Open(Write("l.sfd", PlayerRecipe(2)).c_str(), nullptr));
     ASSERT_TRUE(player.Play(MOVIE_TEXTURE_LOOP));
     for (int i = 0; i < 20; ++i) {
         Frame(player);
         EXPECT_EQ(player.GetState(), MOVIE_TEXTURE_PLAYING) << i;
     }
 
-    std::vector<uint8_t> broken = MakeMovie(PlayerSpec());
+    std::vector<uint8_t> broken = MakeMovie(PlayerRecipe());
     for (size_t i = 64; i < broken.size(); ++i) broken[i] = 0x47;
     const std::string path = m_Dir.Path() + "/broken.sfd";
     ASSERT_TRUE(testsupport::WriteMovieFile(path, broken));

@@ -12,10 +12,10 @@ void LipPut(std::vector<uint8_t>& out, size_t at, const void* value) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeLipData(float lastFrame, const std::vector<LipTrackSpec>& tracks) {
+std::vector<uint8_t> MakeLipData(float lastFrame, const std::vector<LipTrackRecipe>& tracks) {
     const size_t table = 24 + tracks.size() * 8;
     size_t total = table;
-    for (const LipTrackSpec& t : tracks) total += t.keys.size() * 8;
+    for (const LipTrackRecipe& t : tracks) total += t.keys.size() * 8;
     std::vector<uint8_t> out(total, 0);
     const int32_t a = int32_t(table);
     const int32_t b = int32_t(total - table);

@@ -7,11 +7,11 @@
 
 namespace testsupport {
 
-struct LipTrackSpec {
+struct LipTrackRecipe {
     std::vector<std::pair<int32_t, float>> keys;  // frame, value
 };
 
 // The image with A = its header and table size and B = the rest, so A + B is the whole image.
-std::vector<uint8_t> MakeLipData(float lastFrame, const std::vector<LipTrackSpec>& tracks);
+std::vector<uint8_t> MakeLipData(float lastFrame, const std::vector<LipTrackRecipe>& tracks);
 
 }  // namespace testsupport

@@ -51,14 +51,14 @@ bool MovieDrain(MovieEncoders& e, AVCodecContext* codec, int streamIndex, const 
     return true;
 }
 
-AVCodecContext* MovieOpenVideo(const MovieSpec& spec) {
+AVCodecContext* MovieOpenVideo(const MovieRecipe& recipe) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = AVRational{1, spec.fps};
-    c->framerate = AVRational{spec.fps, 1};
+    c->width = recipe.width;
+    c->height = recipe.height;
+    c->time_base = AVRational{1, recipe.fps};
+    c->framerate = AVRational{recipe.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = 4;
     c->max_b_frames = 0;
@@ -68,41 +68,41 @@ AVCodecContext* MovieOpenVideo(const MovieSpec& spec) {
     return c;
 }
 
-AVCodecContext* MovieOpenAudio(const MovieSpec& spec) {
+AVCodecContext* MovieOpenAudio(const MovieRecipe& recipe) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->sample_fmt = AV_SAMPLE_FMT_S16;
-    c->sample_rate = spec.audioRate;
-    av_channel_layout_default(&c->ch_layout, spec.audioChannels);
+    c->sample_rate = recipe.audioRate;
+    av_channel_layout_default(&c->ch_layout, recipe.audioChannels);
     c->bit_rate = 128000;
-    c->time_base = AVRational{1, spec.audioRate};
+    c->time_base = AVRational{1, recipe.audioRate};
     if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
     return c;
 }
 
-bool MovieEncodeAudio(MovieEncoders& e, const MovieSpec& spec, size_t track, int64_t& at, int64_t until);
+bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track, int64_t& at, int64_t until);
 
 // Each picture follows the audio of its own period, so the stream stays interleaved.
-bool MovieEncodeAll(MovieEncoders& e, const MovieSpec& spec) {
+bool MovieEncodeAll(MovieEncoders& e, const MovieRecipe& recipe) {
     std::vector<int64_t> audioAt(e.audio.size(), 0);
-    for (int32_t i = 0; i < spec.frames; ++i) {
-        const int64_t until = int64_t(i + 1) * spec.audioRate / spec.fps;
+    for (int32_t i = 0; i < recipe.frames; ++i) {
+        const int64_t until = int64_t(i + 1) * recipe.audioRate / recipe.fps;
         for (size_t t = 0; t < e.audio.size(); ++t)
-            if (!MovieEncodeAudio(e, spec, t, audioAt[t], until)) return false;
+            if (!MovieEncodeAudio(e, recipe, t, audioAt[t], until)) return false;
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
-        e.frame->width = spec.width;
-        e.frame->height = spec.height;
+        e.frame->width = recipe.width;
+        e.frame->height = recipe.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return false;
-        const MovieColour c = spec.colours.empty() ? MovieColour{128, 128, 128} : spec.colours[size_t(i) % spec.colours.size()];
-        auto rowColour = [&](int y, int rows) { return spec.splitHalves && y >= rows / 2 ? spec.lowerHalf : c; };
-        for (int y = 0; y < spec.height; ++y)
-            std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, spec.height).y, size_t(spec.width));
-        for (int y = 0; y < spec.height / 2; ++y) {
-            const MovieColour rc = rowColour(y, spec.height / 2);
-            std::memset(e.frame->data[1] + y * e.frame->linesize[1], rc.u, size_t(spec.width / 2));
-            std::memset(e.frame->data[2] + y * e.frame->linesize[2], rc.v, size_t(spec.width / 2));
+        const MovieColour c = recipe.colours.empty() ? MovieColour{128, 128, 128} : recipe.colours[size_t(i) % recipe.colours.size()];
+        auto rowColour = [&](int y, int rows) { return recipe.splitHalves && y >= rows / 2 ? recipe.lowerHalf : c; };
+        for (int y = 0; y < recipe.height; ++y)
+            std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, recipe.height).y, size_t(recipe.width));
+        for (int y = 0; y < recipe.height / 2; ++y) {
+            const MovieColour rc = rowColour(y, recipe.height / 2);
+            std::memset(e.frame->data[1] + y * e.frame->linesize[1], rc.u, size_t(recipe.width / 2));
+            std::memset(e.frame->data[2] + y * e.frame->linesize[2], rc.v, size_t(recipe.width / 2));
         }
         e.frame->pts = i;
         if (!MovieDrain(e, e.video, 0, e.frame)) return false;
@@ -113,7 +113,7 @@ bool MovieEncodeAll(MovieEncoders& e, const MovieSpec& spec) {
 }
 
 // Encodes the track's samples from `at` up to `until`; returns the new position.
-bool MovieEncodeAudio(MovieEncoders& e, const MovieSpec& spec, size_t track, int64_t& at, int64_t until) {
+bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track, int64_t& at, int64_t until) {
     AVCodecContext* c = e.audio[track];
     for (; at < until; at += c->frame_size) {
         av_frame_unref(e.frame);
@@ -124,9 +124,9 @@ bool MovieEncodeAudio(MovieEncoders& e, const MovieSpec& spec, size_t track, int
         if (av_frame_get_buffer(e.frame, 0) < 0) return false;
         auto* samples = reinterpret_cast<int16_t*>(e.frame->data[0]);
         for (int s = 0; s < c->frame_size; ++s) {
-            const double t = double(at + s) / spec.audioRate;
-            const auto v = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * spec.tones[track] * t)));
-            for (int ch = 0; ch < spec.audioChannels; ++ch) samples[s * spec.audioChannels + ch] = v;
+            const double t = double(at + s) / recipe.audioRate;
+            const auto v = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * recipe.tones[track] * t)));
+            for (int ch = 0; ch < recipe.audioChannels; ++ch) samples[s * recipe.audioChannels + ch] = v;
         }
         e.frame->pts = at;
         if (!MovieDrain(e, c, int(track) + 1, e.frame)) return false;
@@ -136,7 +136,7 @@ bool MovieEncodeAudio(MovieEncoders& e, const MovieSpec& spec, size_t track, int
 
 }  // namespace
 
-std::vector<uint8_t> MakeMovie(const MovieSpec& spec, std::string* why) {
+std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why) {
     auto fail = [&](const char* reason) {
         if (why != nullptr) *why = reason;
         return std::vector<uint8_t>{};
@@ -145,14 +145,14 @@ std::vector<uint8_t> MakeMovie(const MovieSpec& spec, std::string* why) {
     MovieEncoders e;
     if (avformat_alloc_output_context2(&e.out, nullptr, "mpeg", nullptr) < 0) return fail("no mpeg muxer");
     if (avio_open_dyn_buf(&e.out->pb) < 0) return fail("no memory output");
-    e.video = MovieOpenVideo(spec);
-    if (e.video == nullptr) return fail("video encoder refused the spec");
+    e.video = MovieOpenVideo(recipe);
+    if (e.video == nullptr) return fail("video encoder refused the recipe");
     AVStream* vs = avformat_new_stream(e.out, nullptr);
     avcodec_parameters_from_context(vs->codecpar, e.video);
     vs->time_base = e.video->time_base;
-    for (size_t t = 0; t < spec.tones.size(); ++t) {
-        AVCodecContext* a = MovieOpenAudio(spec);
-        if (a == nullptr) return fail("audio encoder refused the spec");
+    for (size_t t = 0; t < recipe.tones.size(); ++t) {
+        AVCodecContext* a = MovieOpenAudio(recipe);
+        if (a == nullptr) return fail("audio encoder refused the recipe");
         e.audio.push_back(a);
         AVStream* as = avformat_new_stream(e.out, nullptr);
         avcodec_parameters_from_context(as->codecpar, a);
@@ -161,14 +161,14 @@ std::vector<uint8_t> MakeMovie(const MovieSpec& spec, std::string* why) {
     e.frame = av_frame_alloc();
     e.packet = av_packet_alloc();
     if (avformat_write_header(e.out, nullptr) < 0) return fail("muxer refused the streams");
-    if (!MovieEncodeAll(e, spec)) return fail("encoding failed");
+    if (!MovieEncodeAll(e, recipe)) return fail("encoding failed");
     if (av_write_trailer(e.out) < 0) return fail("trailer refused");
     uint8_t* stream = nullptr;
     const int streamSize = avio_close_dyn_buf(e.out->pb, &stream);
     e.out->pb = nullptr;
 
     size_t offset = crimovie::kSfdBlockSize;
-    if (spec.padToHeaderRead && offset + size_t(streamSize) < kMovieHeaderRead)
+    if (recipe.padToHeaderRead && offset + size_t(streamSize) < kMovieHeaderRead)
         offset = kMovieHeaderRead - size_t(streamSize);
     std::vector<uint8_t> file(offset + size_t(streamSize), 0);
     std::memcpy(file.data() + offset, stream, size_t(streamSize));
@@ -177,20 +177,20 @@ std::vector<uint8_t> MakeMovie(const MovieSpec& spec, std::string* why) {
     file.resize((file.size() + kMovieSector - 1) / kMovieSector * kMovieSector, 0);
 
     crimovie::SfdHeader h;
-    h.fileType = spec.headerFileType >= 0 ? spec.headerFileType : (spec.tones.empty() ? 2 : 1);
-    h.width = spec.headerWidth >= 0 ? spec.headerWidth : spec.width;
-    h.height = spec.headerHeight >= 0 ? spec.headerHeight : spec.height;
-    h.frameRate1000 = spec.fps * 1000;
-    h.frameCount = spec.frames;
-    h.audioRate = spec.tones.empty() ? 0 : spec.audioRate;
-    h.audioChannels = spec.tones.empty() ? 0 : spec.audioChannels;
+    h.fileType = recipe.headerFileType >= 0 ? recipe.headerFileType : (recipe.tones.empty() ? 2 : 1);
+    h.width = recipe.headerWidth >= 0 ? recipe.headerWidth : recipe.width;
+    h.height = recipe.headerHeight >= 0 ? recipe.headerHeight : recipe.height;
+    h.frameRate1000 = recipe.fps * 1000;
+    h.frameCount = recipe.frames;
+    h.audioRate = recipe.tones.empty() ? 0 : recipe.audioRate;
+    h.audioChannels = recipe.tones.empty() ? 0 : recipe.audioChannels;
     h.videoTracks = 1;
-    h.audioTracks = int32_t(spec.tones.size());
+    h.audioTracks = int32_t(recipe.tones.size());
     h.streamOffset = uint32_t(offset);
-    h.streamSize = uint32_t(streamSize) + (spec.streamPastEnd ? uint32_t(file.size()) : 0u);
+    h.streamSize = uint32_t(streamSize) + (recipe.streamPastEnd ? uint32_t(file.size()) : 0u);
     crimovie::WriteSfdHeader(h, file.data());
-    if (spec.badMagic) file[0] = 'X';
-    if (spec.notPlayable) file[8] = 0;
+    if (recipe.badMagic) file[0] = 'X';
+    if (recipe.notPlayable) file[8] = 0;
     return file;
 }
 

@@ -13,7 +13,7 @@ struct MovieColour {
     uint8_t y, u, v;
 };
 
-struct MovieSpec {
+struct MovieRecipe {
     int32_t width = 32;
     int32_t height = 32;
     int32_t fps = 30;  // whole frames per second (an MPEG-1 rate: 24, 25, 30, 50 or 60)
@@ -39,8 +39,8 @@ struct MovieSpec {
     bool padToHeaderRead = true;
 };
 
-// The file's bytes; empty (with the reason in `why`) when the libraries refuse the spec.
-std::vector<uint8_t> MakeMovie(const MovieSpec& spec, std::string* why = nullptr);
+// The file's bytes; empty (with the reason in `why`) when the libraries refuse the recipe.
+std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why = nullptr);
 
 // Writes the bytes to a file; false on failure.
 bool WriteMovieFile(const std::string& path, const std::vector<uint8_t>& bytes);
