@@ -7,6 +7,3 @@ bool MlSfdServer_Create(float, int32_t) {
 void MlSfdServer_Frame() {}
 void MlSfdServer_Destroy() {}
 
-MlTask* SofdecMgr_Create(MlTask*) { return nullptr; }
-void SofdecMgr_Kill() {}
-void SofdecMgr_StopLayer(int32_t) {}

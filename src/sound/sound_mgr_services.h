@@ -32,8 +32,3 @@ public:
     virtual void OnUnloadBank(int32_t bank, int32_t flag) = 0;
 };
 void SoundMgr_SetBankObserver(SoundMgrBankObserver* observer);
-
-// The movie manager task: null without it.
-MlTask* SofdecMgr_Create(MlTask* parent);
-void SofdecMgr_Kill();
-void SofdecMgr_StopLayer(int32_t layer);
