@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/app_alloc.h"
 #include "framework/base/vo_debug.h"
@@ -109,7 +110,15 @@ int32_t CFont::GetStringCount() const { return m_StringTable != nullptr ? MlBund
 
 void CFont::SetText(int32_t index) {
     if (m_Text == nullptr || index < 0 || index >= GetStringCount()) return;
-    m_Text->SetString(MlBundleEntry(m_StringTable, index));
+    // Entries may sit at odd offsets: the grid reads an aligned copy.
+    const auto* units = reinterpret_cast<const uint8_t*>(MlBundleEntry(m_StringTable, index));
+    std::u16string text;
+    for (char16_t unit = 0;; units += sizeof unit) {
+        std::memcpy(&unit, units, sizeof unit);
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    m_Text->SetString(text.c_str());
     uint32_t width = 0, height = 0;
     App_GetLayoutScreenSize(&width, &height);
     m_Text->Center(static_cast<int32_t>(static_cast<float>(width) - 2.0f * m_Left));

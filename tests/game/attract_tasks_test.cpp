@@ -16,6 +16,7 @@
 #include "game/game_mgr_services.h"
 #include "game/game_setting.h"
 #include "game/mode_ctrl.h"
+#include "game/ranking.h"
 #include "game/sprite_image_swap.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
@@ -340,6 +341,20 @@ TEST_F(AttractTasksTest, TitleEnteredByACreditShowsNoMovieAndClearsTheFlag) {
     Frame();
     EXPECT_EQ(title->GetState(), 2);
     EXPECT_EQ(m_Movies.calls, (std::vector<std::string>{"open 0 8", "start 0", "close 0"}));
+}
+
+TEST_F(AttractTasksTest, RankingInTheAttractLoopEndsItsModeAfterItsTime) {
+    CModeCtrl* ctrl = Controller(MODE_RANKING);
+    auto* ranking = new CRanking(ctrl, 1, 1);
+    EXPECT_EQ(LedPatternRecorder::Patterns(), std::vector<int32_t>{LED_PATTERN_ADV_LOGO});
+    for (int i = 0; i < 659; ++i) Frame();
+    EXPECT_FALSE(ctrl->IsChangePending());
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(685));  // no highlight in the attract loop
+    Frame();
+    EXPECT_TRUE(ctrl->IsChangePending());
+    EXPECT_EQ(ctrl->GetTargetMode(), MODE_LOGO);
+    EXPECT_EQ(ranking->GetRemaining(), 0.0f);
+    EXPECT_FALSE(GmMgr_IsRankingDone());
 }
 
 TEST_F(AttractTasksTest, EndingScreenAsksTheGameManagerOnceFinished) {
