@@ -18,6 +18,7 @@
 #include "game/sprite_image_swap.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/platform/win32/temp_dir.h"
+#include "support/ui2d/seeded_mutator.h"
 #include "ui2d/anim/a2d_slots.h"
 
 using testsupport::FakeSound;
@@ -76,6 +77,41 @@ void FillRankingSprites() {
             for (uint32_t i = 0; i < kRankingShownScoreDigits; ++i) s.scoreDigits[i] = base + 0x50 + i;
         }
     }
+}
+
+// Rows full of random values (as a damaged ranking file gives them) only ever show table images,
+// the blank or the two marks.
+TEST(RankingRows, RandomRowValuesOnlyShowKnownImages) {
+    g_RankingSwaps.clear();
+    SpriteImageSwap_SetObserver(RecordRankingSwap);
+    FillRankingSprites();
+    const RankingSpriteData& data = Ranking_SpriteData();
+    testsupport::SeededMutator random(0x72);
+    auto value = [&random]() {
+        const uint32_t pick = random.Next() % 4;
+        const uint32_t raw = random.Next() << 8 | (random.Next() & 0xFF);
+        return pick == 0 ? static_cast<int32_t>(raw) : static_cast<int32_t>(raw % 120) - 20;
+    };
+    for (int32_t round = 0; round < 500; ++round) {
+        RankEntryBoth both{value(), {value(), value(), value(), value()}, {value(), value(), value(), value()},
+                           value(), value(), value()};
+        RankEntry single{value(), {value(), value(), value(), value()}, value(), value()};
+        RankingRowBoth bothRow;
+        RankingRowSingle singleRow;
+        Ranking_BuildRow(both, &bothRow);
+        Ranking_BuildRow(single, &singleRow);
+        Ranking_ShowRow(bothRow, data.bothRows[round % kRankingRowCount], data);
+        Ranking_ShowRow(singleRow, data.singleRows[round % kRankingRowCount], data);
+    }
+    for (const auto& [target, source] : g_RankingSwaps) {
+        const bool known = (source >= 0xA000 && source < 0xA000u + kRankingTableASize) ||
+                           (source >= 0xB000 && source < 0xB000u + kRankingTableBSize) ||
+                           source == kRankingBlankSprite || source == kRankingAchievementMarkHigh ||
+                           source == kRankingAchievementMarkLow;
+        EXPECT_TRUE(known) << std::hex << target << " <- " << source;
+    }
+    SpriteImageSwap_SetObserver(nullptr);
+    Ranking_SpriteData() = {};
 }
 
 class RankingTest : public testing::Test {

@@ -16,6 +16,8 @@
 #include "game/layout_screen.h"
 #include "game/subtitle_mgr_services.h"
 #include "game/subtitle_window.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/env/ka_env.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/framework/bank_writer.h"
@@ -224,6 +226,21 @@ TEST_F(SubtitleTest, DamagedTablesAreRefusedAndTheEarlierTableKept) {
         for (int32_t i = 0; i < window->GetStringCount(); ++i) window->SetText(i);
     }
     EXPECT_GT(refused, 0);
+}
+
+TEST_F(SubtitleTest, WindowsDrawOnlyIntoAReadyChannel) {
+    SubTitle_InitTextWindow(0, 20, 2, 0.25f, 0.5f);
+    SubTitleMgr_EntryText(0, 0, 0, 5.0f, -1, 0.0f);
+    CFont* window = m_Mgr->GetWindow(0);
+    window->Draw();
+    EXPECT_EQ(window->GetText()->m_OriginX, 0.0f);  // no channel 70 yet: nothing placed or drawn
+    KaEnv env(8);
+    RenderChannel_RegisterEnv(kSubtitleChannel, &env);
+    window->Draw();
+    RenderChannel_RegisterEnv(kSubtitleChannel, nullptr);
+    EXPECT_EQ(window->GetText()->m_OriginX, window->GetLeft());
+    EXPECT_EQ(window->GetText()->m_OriginY, window->GetTop());
+    EXPECT_EQ(window->GetText()->m_Z, kSubtitleDepth);
 }
 
 TEST(SubtitleBanks, UnloadedBanksChangeNothingAndLoadedOnesBindAtCreation) {
