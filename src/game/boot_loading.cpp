@@ -12,6 +12,7 @@
 #include "game/job_mgr.h"
 #include "game/mode_ctrl.h"
 #include "game/screen_layout.h"
+#include "game/sprite_image_swap.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/camera_index.h"
 #include "scenegfx/font/ka_debug_text.h"
@@ -256,10 +257,7 @@ void BootLoadingHooks::LoadScene(uint32_t scene) { a2d::LoadSet(scene); }
 bool BootLoadingHooks::IsSceneLoading(uint32_t scene) { return a2d::UpdateSetLoad(scene); }
 void BootLoadingHooks::RequestSpriteSet(uint32_t set) { SprMgr_RequestSet(set); }
 bool BootLoadingHooks::IsSpriteSetLoading(uint32_t set) { return SprMgr_UpdateSetLoad(set); }
-void BootLoadingHooks::SwapSpriteImage(uint32_t target, uint32_t source) {
-    TextureEntry* image = SprMgr_GetSprite(source);
-    SprMgr_SetSpriteImage(target, image != nullptr ? image->texture : nullptr);
-}
+void BootLoadingHooks::SwapSpriteImage(uint32_t target, uint32_t source) { SpriteImageSwap(target, source); }
 
 void BootLoading_SetHooks(BootLoadingHooks* hooks) { g_BootHooks = hooks != nullptr ? hooks : &g_BootDefaultHooks; }
 

@@ -109,3 +109,13 @@ bool GmMgr_GetSpeedAffectsHurtDeadMotion() {
 float GmMgr_GetGameSpeed() {
     return GmMgr_Exists() ? GameSpeed : 1.0f;
 }
+
+namespace {
+int32_t g_GmMgrRankingHighlight = -1;
+bool g_GmMgrRankingDone = false;
+}  // namespace
+
+int32_t GmMgr_GetRankingHighlight() { return g_GmMgrRankingHighlight; }
+void GmMgr_SetRankingHighlight(int32_t row) { g_GmMgrRankingHighlight = row; }
+bool GmMgr_IsRankingDone() { return g_GmMgrRankingDone; }
+void GmMgr_SetRankingDone(bool done) { g_GmMgrRankingDone = done; }

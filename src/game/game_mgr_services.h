@@ -57,3 +57,11 @@ bool GmMgr_GetSpeedAffectsHurtDeadMotion();
 
 // The game speed scaling game-time motion; 1.0 without a game manager.
 float GmMgr_GetGameSpeed();
+
+// The ranking row of the result the game manager entered last (-1: none); the ranking screen
+// highlights it and resets it when it goes.
+int32_t GmMgr_GetRankingHighlight();
+void GmMgr_SetRankingHighlight(int32_t row);
+// Set by the ranking screen shown after a game when it has ended; the game manager waits for it.
+bool GmMgr_IsRankingDone();
+void GmMgr_SetRankingDone(bool done);

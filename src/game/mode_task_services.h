@@ -1,5 +1,6 @@
 // The mode tasks the mode controller starts: the attract tasks, the ranking, the game manager and
-// the post-game task. Not built yet: each creates nothing and returns null.
+// the post-game task. The game manager and the post-game task are not built yet: their functions
+// create nothing and return null.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@ MlTask* CTitle_Create(MlTask* parent);
 MlTask* CTrailer_Create(MlTask* parent, int32_t argument);
 MlTask* CTutorial_Create(MlTask* parent);
 MlTask* CDemo_Create(MlTask* parent);
-MlTask* CRanking_Create(MlTask* parent, int32_t demoShown, int32_t argument);
+MlTask* CRanking_Create(MlTask* parent, int32_t twoPlayer, int32_t attract);
 MlTask* CGameMgr_Create(MlTask* parent);
 MlTask* CGamePreLoad_Create(MlTask* parent);
-// Clears the ranking task's finished flag; nothing without the ranking.
+// Clears the ranking-done flag that the game manager waits for.
 void Ranking_ClearFinished();

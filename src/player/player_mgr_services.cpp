@@ -12,6 +12,10 @@ int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag) {
     return g_queries != nullptr ? g_queries->IsPlaying(player, flag) : 0;
 }
 
+int32_t PlayerMgr_GetStat(int32_t player, int32_t kind, int32_t index, int32_t) {
+    return g_queries != nullptr ? g_queries->GetStat(player, kind, index) : 0;
+}
+
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option) {
     return g_queries != nullptr ? g_queries->GetPlayingSide(flag, option) : -1;
 }

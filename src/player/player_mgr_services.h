@@ -15,6 +15,7 @@ public:
     virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*unused*/,
                          int32_t /*typeId*/) {}
     virtual void UpdateShotRays() {}
+    virtual int32_t GetStat(int32_t /*player*/, int32_t /*kind*/, int32_t /*index*/) { return 0; }
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -23,6 +24,9 @@ void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
 int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag);
 // 0 only the first player plays, 1 only the second, 2 both, -1 none (and without the manager).
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option);
+// A player statistic: kind 5 the continues, kind 6 the score of chapter `index`, kind 14 the
+// statistic of the stage bonus; 0 without the manager.
+int32_t PlayerMgr_GetStat(int32_t player, int32_t kind, int32_t index, int32_t unused);
 // The player's automatic trigger is active; 0 without the manager.
 int32_t PlayerMgr_IsAutoTriggerOn(int32_t player);
 // The stage-select flag; 0 without the manager.

@@ -38,3 +38,5 @@ int32_t LightMgr_GetLightParamB(float out[3]) {
 void LightMgr_Finish() {
     if (g_LightMgrTarget != nullptr) g_LightMgrTarget->Finish();
 }
+
+MlTask* LightMgr_Create(MlTask*) { return nullptr; }

@@ -32,3 +32,7 @@ int32_t LightMgr_GetLightParamB(float out[3]);
 void LightMgr_Finish();
 // The game modes' name for the same release.
 inline void LightMgr_ResetAll() { LightMgr_Finish(); }
+
+class MlTask;
+// The light manager task under parent; null while the manager is not built.
+MlTask* LightMgr_Create(MlTask* parent);

@@ -43,6 +43,10 @@ KaEnv* RenderChannel_Select(int32_t channel) {
 
 int32_t RenderChannel_GetCurrentIndex() { return g_RenderCurrentChannel; }
 
+bool RenderChannel_IsReady(int32_t channel) {
+    return RenderChannelInRange(channel) && g_RenderChannelEnvs[channel] != nullptr;
+}
+
 void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env) {
     if (RenderChannelInRange(channel)) g_RenderChannelEnvs[channel] = env;
 }

@@ -29,6 +29,9 @@ KaEnv* RenderChannel_GetEnv(int32_t channel);
 // environment (null for a channel out of range, which leaves the current channel).
 KaEnv* RenderChannel_Select(int32_t channel);
 int32_t RenderChannel_GetCurrentIndex();
+// The channel can be drawn into: until the channel manager exists, when an environment is
+// registered on it.
+bool RenderChannel_IsReady(int32_t channel);
 // Until the channel manager creates channel environments, callers (and tests) register them here;
 // null unregisters. Out-of-range channels are ignored.
 void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env);

@@ -19,7 +19,6 @@ public:
 
 void SoundMgr_SetCalls(SoundMgrCalls* calls);
 
-
 class MlTask;
 
 // Receives the bank hand-overs while no sound manager takes them (tests watch them here).
@@ -30,8 +29,3 @@ public:
     virtual void OnUnloadBank(int32_t bank, int32_t flag) = 0;
 };
 void SoundMgr_SetBankObserver(SoundMgrBankObserver* observer);
-
-// The movie manager task: null without it.
-MlTask* SofdecMgr_Create(MlTask* parent);
-void SofdecMgr_Kill();
-void SofdecMgr_StopLayer(int32_t layer);

@@ -1,7 +1,7 @@
 #include <new>
 
 #include "app/display_mode.h"
-#include "entry/layout_screen.h"
+#include "game/layout_screen.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/container/ka_container.h"

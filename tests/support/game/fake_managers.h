@@ -37,3 +37,28 @@ public:
 };
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// Players with chosen playing flags and statistics (kind 6 by chapter, kind 14 one value).
+class FakeStatPlayers : public PlayerMgrQueries {
+public:
+    FakeStatPlayers() { PlayerMgr_SetQueries(this); }
+    ~FakeStatPlayers() override { PlayerMgr_SetQueries(nullptr); }
+    int32_t IsPlaying(int32_t player, int32_t) override {
+        if (player == 2) return playing[0] && playing[1] ? 1 : 0;
+        return player == 0 || player == 1 ? (playing[player] ? 1 : 0) : 0;
+    }
+    int32_t GetPlayingSide(int32_t, int32_t) override { return -1; }
+    int32_t GetStat(int32_t player, int32_t kind, int32_t index) override {
+        if (player < 0 || player > 1) return 0;
+        if (kind == 6 && index >= 0 && index < 4) return chapterScore[player][index];
+        return kind == 14 ? bonusStat[player] : 0;
+    }
+
+    bool playing[2] = {true, true};
+    int32_t chapterScore[2][4] = {};
+    int32_t bonusStat[2] = {};
+};
+
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "entry/layout_screen.h"
+#include "game/layout_screen.h"
 
 #include "app/display_mode.h"
 #include "cabinet/sysdata/sys_data.h"

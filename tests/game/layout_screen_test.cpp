@@ -3,7 +3,7 @@
 #include "app/display_mode.h"
 #include "app/exec_options.h"
 #include "cabinet/sysdata/sys_data.h"
-#include "entry/layout_screen.h"
+#include "game/layout_screen.h"
 
 TEST(LayoutScreen, SizeFollowsTheScreenAspect) {
     const char* argv[] = {"RI2_Dir"};

@@ -1,5 +1,0 @@
-#include "game/subtitle_mgr_services.h"
-
-CSubTitleMgr* SubTitleMgr_Create(MlTask*) {
-    return nullptr;
-}

@@ -1,0 +1,151 @@
+#include "game/subtitle_window.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/app_alloc.h"
+#include "framework/base/vo_debug.h"
+#include "framework/chunk/vo_chunk.h"
+#include "framework/text/ml_bundle.h"
+#include "framework/text/ml_text.h"
+#include "game/layout_screen.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/font/ka_font.h"
+#include "scenegfx/math/ka_matrix.h"
+
+namespace {
+
+constexpr uint32_t kSubtitleGlyphHeader = 0;
+constexpr uint32_t kSubtitleGlyphData = 1;
+constexpr uint32_t kSubtitleStrings = 2;
+constexpr int32_t kSubtitleWhite = 7;
+
+// The payload of a relocated entry and its bytes.
+KaFontBlob SubtitleEntryBlob(const void* copy, uint32_t index) {
+    const VoChunk* chunk = VoChunkArrayGetEntry(copy, 0, index);
+    if (chunk == nullptr) return {};
+    return {reinterpret_cast<const uint8_t*>(chunk) + chunk->headerSize, chunk->dataSize};
+}
+
+void SubtitleLoadTranslation(KaEnv* env, float x, float y, float z) {
+    KaMatrix matrix;
+    KaMatrixIdentity(&matrix);
+    const KaVector at{x, y, z, 1.0f};
+    KaMatrixSetTranslation(&matrix, &at);
+    env->LoadMatrix(&matrix);
+}
+
+}  // namespace
+
+CFont::CFont(MlTask* parent, int32_t style) : MlTask(parent), m_Style(style) {
+    m_Font = new (std::nothrow) KaFont({}, {}, {}, {});
+}
+
+CFont::~CFont() {
+    FreeTable();
+    delete m_Text;
+    delete m_Font;
+}
+
+bool CFont::BindTable(const void* table, uint64_t size) {
+    if (table == nullptr || size < 16 || size > UINT32_MAX) {
+        VoPrintError("CFont: text table of %llu bytes refused", static_cast<unsigned long long>(size));
+        return false;
+    }
+    void* copy = App_Alloc(static_cast<size_t>(size));
+    if (copy == nullptr) {
+        VoPrintError("CFont: no memory for a text table of %llu bytes", static_cast<unsigned long long>(size));
+        return false;
+    }
+    std::memcpy(copy, table, static_cast<size_t>(size));
+    bool ok = VoChunkArrayRelocateChecked(copy, static_cast<size_t>(size), nullptr) != 0;
+    KaFontBlob strings, header, glyphs;
+    if (ok) {
+        header = SubtitleEntryBlob(copy, kSubtitleGlyphHeader);
+        glyphs = SubtitleEntryBlob(copy, kSubtitleGlyphData);
+        strings = SubtitleEntryBlob(copy, kSubtitleStrings);
+        ok = strings.data != nullptr && MlBundleCheck(strings.data, strings.size);
+    }
+    if (ok && m_Font != nullptr) ok = m_Font->SetGlyphSource(header, glyphs);
+    if (!ok) {
+        VoPrintError("CFont: damaged text table refused; the window keeps its earlier table");
+        App_Free(copy);
+        return false;
+    }
+    // The grid may hold text of the earlier table.
+    ClearText();
+    FreeTable();
+    m_Copy = copy;
+    m_StringTable = strings.data;
+    return true;
+}
+
+void CFont::FreeTable() {
+    App_Free(m_Copy);
+    m_Copy = nullptr;
+    m_StringTable = nullptr;
+}
+
+void CFont::Setup(int32_t columns, int32_t rows, float xFactor, float yFactor) {
+    delete m_Text;
+    m_Text = nullptr;
+    if (columns <= 0 || rows <= 0 || columns > INT16_MAX || rows > INT16_MAX) {
+        VoPrintError("CFont: a text window of %d x %d cells refused", columns, rows);
+        return;
+    }
+    m_Text = new (std::nothrow) MlText(columns, rows, m_Font);
+    if (m_Text == nullptr) return;
+    m_Text->SetRowOffset(0, 30);
+    m_Text->SetCharSize(32, 32);
+    m_Text->SetColorIndex(kSubtitleWhite);
+    uint32_t width = 0, height = 0;
+    App_GetLayoutScreenSize(&width, &height);
+    m_Left = static_cast<float>(width) * xFactor;
+    m_Top = static_cast<float>(height) * yFactor;
+}
+
+int32_t CFont::GetStringCount() const { return m_StringTable != nullptr ? MlBundleCount(m_StringTable) : 0; }
+
+void CFont::SetText(int32_t index) {
+    if (m_Text == nullptr || index < 0 || index >= GetStringCount()) return;
+    // Entries may sit at odd offsets: the grid reads an aligned copy.
+    const auto* units = reinterpret_cast<const uint8_t*>(MlBundleEntry(m_StringTable, index));
+    std::u16string text;
+    for (char16_t unit = 0;; units += sizeof unit) {
+        std::memcpy(&unit, units, sizeof unit);
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    m_Text->SetString(text.c_str());
+    uint32_t width = 0, height = 0;
+    App_GetLayoutScreenSize(&width, &height);
+    m_Text->Center(static_cast<int32_t>(static_cast<float>(width) - 2.0f * m_Left));
+    m_OffsetY = 0.0f;
+}
+
+void CFont::ClearText() {
+    if (m_Text != nullptr) m_Text->Clear();
+}
+
+void CFont::Draw() {
+    if (m_Text == nullptr || !RenderChannel_IsReady(kSubtitleChannel)) return;
+    KaEnv* env = RenderChannel_Select(kSubtitleChannel);
+    if (env == nullptr) return;
+    SubtitleLoadTranslation(env, 0.0f, 0.0f, kSubtitleDepth);
+    m_Text->m_OriginX = m_Left;
+    m_Text->m_OriginY = m_Top + m_OffsetY;
+    m_Text->m_Z = kSubtitleDepth;
+    m_Text->RegisterGlyphs();
+    m_Text->Draw();
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    env->LoadMatrix(&identity);
+}
+
+void CFont::DrawAfterChildren() {
+    if (m_Font == nullptr) return;
+    m_Font->UploadGlyphs();
+    m_Font->EndFrame();
+}

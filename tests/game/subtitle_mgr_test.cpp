@@ -1,0 +1,280 @@
+#include "game/subtitle_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "app/pause_mgr.h"
+#include "framework/task/ml_task_system.h"
+#include "framework/text/ml_text.h"
+#include "framework/timer/vo_timer.h"
+#include "game/game_setting.h"
+#include "game/job_mgr.h"
+#include "game/layout_screen.h"
+#include "game/subtitle_mgr_services.h"
+#include "game/subtitle_window.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/env/ka_env.h"
+#include "script/check/check_stage_script_mgr.h"
+#include "support/cabinet/cabinet_fakes.h"
+#include "support/framework/bank_writer.h"
+#include "support/framework/mbun_writer.h"
+#include "support/framework/print_capture.h"
+#include "support/game/bank_fixture.h"
+#include "support/platform/win32/temp_dir.h"
+#include "support/scenegfx/font_writer.h"
+#include "support/ui2d/seeded_mutator.h"
+
+using testsupport::BankImage;
+using testsupport::FakeSound;
+using testsupport::MakeChunk;
+
+namespace {
+
+// A text table: glyph header and glyph data of a 16 x 16 hashed source, and the strings.
+std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings) {
+    const auto glyph = testsupport::MakeGlyph(16, 16, 8, [](int32_t x, int32_t y) { return (x + y) & 15; });
+    const testsupport::HashedSource source = testsupport::MakeHashedSource(16, 16, 8, 4, {{u'A', glyph}, {u'B', glyph}});
+    BankImage image({{MakeChunk("GLHD", source.header), MakeChunk("GLDT", source.table),
+                      MakeChunk("MBUN", testsupport::MakeMbun(strings))}});
+    return image.bytes();
+}
+
+bool SubtitleShown(const CFont* window) {
+    const MlText* text = window->GetText();
+    return text != nullptr && (text->m_CursorColumn != 0 || text->m_CursorRow != 0);
+}
+
+class SubtitleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(VoTimerInit(1), 1);
+        FrameTimer_Init({0, 1, 5, 20, 5});
+        FrameTimer_Get()->m_DeltaFrames = 1.0f;
+        g_CPauseMgr.SetLevel(0);
+        m_Root = new MlTask(&m_Tasks);
+        m_Mgr = SubTitleMgr_Create(m_Root);
+        ASSERT_EQ(SubTitleMgr_Get(), m_Mgr);
+        m_Table = SubtitleTable({u"AB", u"BA", u"A"});
+        for (int32_t kind = 0; kind < kSubtitleKindCount; ++kind) {
+            ASSERT_TRUE(m_Mgr->GetWindow(kind)->BindTable(m_Table.data(), m_Table.size()));
+            m_Mgr->SetupWindow(kind, 80, 6, 0.0f, 0.75f);
+        }
+    }
+    void TearDown() override {
+        delete m_Root;
+        FrameTimer_Term();
+        GameSetting_Unload();
+    }
+    void Frame() { m_Tasks.RunMain(); }
+    std::vector<int32_t> Voices() const {
+        std::vector<int32_t> cues;
+        for (const auto& played : m_Sound.played) {
+            if (played.port == 12) cues.push_back(played.id);
+        }
+        return cues;
+    }
+
+    MlTaskSystem m_Tasks;
+    MlTask* m_Root = nullptr;
+    CSubTitleMgr* m_Mgr = nullptr;
+    std::vector<uint8_t> m_Table;
+    FakeSound m_Sound;
+};
+
+TEST_F(SubtitleTest, ALineWithoutDelayShowsAtOnceThenRunsItsTimeAndHidesInItsLastFrame) {
+    CFont* window = m_Mgr->GetWindow(1);
+    SubTitleMgr_EntryText(1, 0, 0, 3.0f, 0x30005, 0.0f);
+    EXPECT_TRUE(SubtitleShown(window));
+    EXPECT_EQ(Voices(), std::vector<int32_t>{0x30005});
+    EXPECT_TRUE(SubTitle_IsEntryText());
+    Frame();  // 2 left
+    EXPECT_TRUE(SubtitleShown(window));
+    Frame();  // 1 left: the last frame hides the text
+    EXPECT_FALSE(SubtitleShown(window));
+    EXPECT_EQ(m_Mgr->GetRecord(0).hidden, 1);
+    EXPECT_TRUE(SubTitleMgr_IsActive());
+    Frame();
+    EXPECT_FALSE(SubTitleMgr_IsActive());
+}
+
+TEST_F(SubtitleTest, DelayedLinesWaitThenTheQueueShiftsToTheNext) {
+    CFont* window = m_Mgr->GetWindow(0);
+    SubTitleMgr_EntryText(0, 0, 0, 2.0f, -1, 2.0f);
+    SubTitleMgr_EntryText(0, 0, 1, 5.0f, 0x30001, 0.0f);
+    EXPECT_FALSE(SubtitleShown(window));
+    Frame();
+    EXPECT_FALSE(SubtitleShown(window));
+    Frame();  // the delay runs out: shown, and nothing else this frame
+    EXPECT_TRUE(SubtitleShown(window));
+    EXPECT_EQ(m_Mgr->GetRecord(0).displayTime, 2.0f);
+    Frame();
+    Frame();  // the first line ends; the second has no delay and shows at once
+    EXPECT_EQ(m_Mgr->GetRecord(0).textIndex, 1);
+    EXPECT_TRUE(SubtitleShown(window));
+    EXPECT_EQ(Voices(), std::vector<int32_t>{0x30001});
+    EXPECT_EQ(m_Mgr->GetRecord(kSubtitleQueueSize - 1).active, 0);
+}
+
+TEST_F(SubtitleTest, TheEleventhLineIsDroppedAndClearingEmptiesTheQueue) {
+    for (int32_t i = 0; i < 11; ++i) SubTitleMgr_EntryText(2, 0, i % 3, 10.0f, -1, 5.0f);
+    for (int32_t i = 0; i < kSubtitleQueueSize; ++i) EXPECT_EQ(m_Mgr->GetRecord(i).active, 1) << i;
+    EXPECT_EQ(m_Mgr->GetRecord(9).textIndex, 0);  // line 9 (9 % 3), not line 10
+    SubTitleMgr_Clear();
+    EXPECT_FALSE(SubTitleMgr_IsActive());
+}
+
+TEST_F(SubtitleTest, SubtitlesOffOrDisabledPlayOnlyTheVoice) {
+    testsupport::TempDir dir;
+    GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nENGLISH SUBTITLES=OFF\n").c_str());
+    ASSERT_FALSE(GameSetting_IsEnglishSubtitlesOn());
+    SubTitleMgr_EntryText(3, 0, 0, 2.0f, 0x30002, 0.0f);
+    EXPECT_FALSE(SubtitleShown(m_Mgr->GetWindow(3)));
+    EXPECT_EQ(Voices(), std::vector<int32_t>{0x30002});
+    Frame();
+    Frame();
+    EXPECT_FALSE(SubTitleMgr_IsActive());
+    GameSetting_Unload();
+
+    SubTitleMgr_SetDisp(0);
+    SubTitleMgr_EntryText(3, 0, 0, 2.0f, -1, 0.0f);
+    EXPECT_FALSE(SubtitleShown(m_Mgr->GetWindow(3)));
+    SubTitleMgr_SetEnable(1);
+}
+
+TEST_F(SubtitleTest, AnIndexPastTheTableShowsNothingButRunsItsTime) {
+    SubTitleMgr_EntryText(4, 0, 0, 9.0f, -1, 0.0f);
+    SubTitleMgr_EntryText(4, 0, 3, 2.0f, -1, 0.0f);
+    for (int i = 0; i < 9; ++i) Frame();
+    EXPECT_EQ(m_Mgr->GetRecord(0).textIndex, 3);
+    EXPECT_FALSE(SubtitleShown(m_Mgr->GetWindow(4)));  // the earlier line is cleared
+    Frame();
+    Frame();
+    EXPECT_FALSE(SubTitleMgr_IsActive());
+}
+
+TEST_F(SubtitleTest, PauseStopsTheQueueAndScriptCallsDoNothingUnderTheChecker) {
+    SubTitleMgr_EntryText(0, 0, 0, 1.5f, -1, 0.0f);
+    g_CPauseMgr.SetLevel(1);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(m_Mgr->GetRecord(0).displayTime, 1.5f);
+    g_CPauseMgr.SetLevel(0);
+
+    CheckStageScriptMgr_SetEnabled(true);
+    SubTitle_EntryText(1, 5.0f, 0x30009, 0);
+    SubTitle_Clear();
+    EXPECT_FALSE(SubTitle_IsEntryText());
+    CheckStageScriptMgr_SetEnabled(false);
+    EXPECT_TRUE(Voices().empty());
+    EXPECT_TRUE(SubTitle_IsEntryText());
+    SubTitle_Clear();
+    EXPECT_FALSE(SubTitle_IsEntryText());
+}
+
+TEST_F(SubtitleTest, WindowGeometryFollowsTheLayoutSize) {
+    uint32_t width = 0, height = 0;
+    App_GetLayoutScreenSize(&width, &height);
+    SubTitle_InitTextWindow(2, 40, 3, 0.25f, 0.5f);
+    CFont* window = m_Mgr->GetWindow(2);
+    ASSERT_NE(window->GetText(), nullptr);
+    EXPECT_EQ(window->GetText()->m_Columns, 40);
+    EXPECT_EQ(window->GetText()->m_RowCount, 3);
+    EXPECT_EQ(window->GetLeft(), static_cast<float>(width) * 0.25f);
+    EXPECT_EQ(window->GetTop(), static_cast<float>(height) * 0.5f);
+    SubTitle_InitTextWindow(5, 40, 3, 0.25f, 0.5f);  // no such kind: nothing happens
+    EXPECT_EQ(window->GetStyle(), 0);
+}
+
+TEST_F(SubtitleTest, RestoreClearsAllAndFreesTheTableOfOneKind) {
+    SubTitleMgr_EntryText(1, 0, 0, 5.0f, -1, 0.0f);
+    SubTitle_Restore(1);
+    EXPECT_FALSE(SubTitleMgr_IsActive());
+    EXPECT_FALSE(m_Mgr->GetWindow(1)->HasTable());
+    EXPECT_TRUE(m_Mgr->GetWindow(0)->HasTable());
+    SubTitleMgr_EntryText(1, 0, 0, 5.0f, -1, 0.0f);
+    EXPECT_FALSE(SubtitleShown(m_Mgr->GetWindow(1)));
+}
+
+TEST_F(SubtitleTest, DamagedTablesAreRefusedAndTheEarlierTableKept) {
+    CFont* window = m_Mgr->GetWindow(0);
+    const void* before = window->GetStringTable();
+    testsupport::PrintCapture capture;
+    // A string table whose count runs past its entry.
+    std::vector<uint8_t> bad = SubtitleTable({u"AB"});
+    const std::vector<uint8_t> mbun = testsupport::MakeMbun({u"AB"});
+    size_t at = 0;
+    while (at + 4 <= bad.size() && std::memcmp(bad.data() + at, mbun.data(), mbun.size()) != 0) ++at;
+    ASSERT_LT(at + 20, bad.size());
+    bad[at + 16] = 0x40;
+    EXPECT_FALSE(window->BindTable(bad.data(), bad.size()));
+    EXPECT_EQ(window->GetStringTable(), before);
+    EXPECT_NE(capture.Text().find("refused"), std::string::npos);
+
+    testsupport::SeededMutator mutator(72);
+    const std::string valid(m_Table.begin(), m_Table.end());
+    int32_t refused = 0;
+    for (int32_t round = 0; round < 400; ++round) {
+        const std::string damaged = mutator.Damage(valid, 4, 0, round % 3 == 0);
+        if (!window->BindTable(damaged.data(), damaged.size())) {
+            ++refused;
+            continue;
+        }
+        // An accepted table is used in full.
+        for (int32_t i = 0; i < window->GetStringCount(); ++i) window->SetText(i);
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(SubtitleTest, WindowsDrawOnlyIntoAReadyChannel) {
+    SubTitle_InitTextWindow(0, 20, 2, 0.25f, 0.5f);
+    SubTitleMgr_EntryText(0, 0, 0, 5.0f, -1, 0.0f);
+    CFont* window = m_Mgr->GetWindow(0);
+    window->Draw();
+    EXPECT_EQ(window->GetText()->m_OriginX, 0.0f);  // no channel 70 yet: nothing placed or drawn
+    KaEnv env(8);
+    RenderChannel_RegisterEnv(kSubtitleChannel, &env);
+    window->Draw();
+    RenderChannel_RegisterEnv(kSubtitleChannel, nullptr);
+    EXPECT_EQ(window->GetText()->m_OriginX, window->GetLeft());
+    EXPECT_EQ(window->GetText()->m_OriginY, window->GetTop());
+    EXPECT_EQ(window->GetText()->m_Z, kSubtitleDepth);
+}
+
+TEST(SubtitleBanks, UnloadedBanksChangeNothingAndLoadedOnesBindAtCreation) {
+    MlTaskSystem tasks;
+    auto* root = new MlTask(&tasks);
+    testsupport::BankFolder folder;
+    const std::vector<uint8_t> table = SubtitleTable({u"AB"});
+    folder.Write(kSubtitleFirstBank, {{testsupport::BankEntry("KNFN", table)}});
+    JobMgr_RequestLoadBank(kSubtitleFirstBank, 0, 1);
+    folder.RunUntilIdle();
+    CSubTitleMgr* mgr = SubTitleMgr_Create(root);
+    EXPECT_TRUE(mgr->GetWindow(0)->HasTable());
+    EXPECT_EQ(mgr->GetWindow(0)->GetStringCount(), 1);
+    ASSERT_NE(mgr->GetWindow(0)->GetText(), nullptr);
+    EXPECT_EQ(mgr->GetWindow(0)->GetText()->m_Columns, 80);
+    EXPECT_FALSE(mgr->GetWindow(1)->HasTable());  // bank 136 is not loaded
+
+    // Binding an unloaded bank keeps the earlier table.
+    const void* before = mgr->GetWindow(0)->GetStringTable();
+    SubTitle_Setup(kSubtitleFirstBank + 3, 0, 0);
+    EXPECT_EQ(mgr->GetWindow(0)->GetStringTable(), before);
+    SubTitle_Setup(kSubtitleFirstBank, 0, 1);
+    EXPECT_TRUE(mgr->GetWindow(1)->HasTable());
+    (void)root;
+}
+
+TEST(SubtitleLanguage, ChineseIsTheSettingsChineseValue) {
+    EXPECT_FALSE(SubTitle_IsLanguageChinese());
+    testsupport::TempDir dir;
+    GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=CHINESE\n").c_str());
+    EXPECT_TRUE(SubTitle_IsLanguageChinese());
+    GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=ITALIAN\n").c_str());
+    EXPECT_FALSE(SubTitle_IsLanguageChinese());
+    GameSetting_Unload();
+}
+
+}  // namespace
