@@ -19,8 +19,6 @@ public:
 
 void SoundMgr_SetCalls(SoundMgrCalls* calls);
 
-class MlTask;
-
 // Receives the bank hand-overs while no sound manager takes them (tests watch them here).
 class SoundMgrBankObserver {
 public:
