@@ -19,6 +19,9 @@ void CLEDBase::Request(int32_t patternId, const int32_t* program, bool interrupt
 
 void CLEDBase::RunProgram() {
     const float delta = FrameTimer_GetDeltaNOGS();
+    // Each wait adds the whole frame delta, so a loop whose waits all end within one frame would
+    // go round for ever: a program loops back at most twice per frame.
+    int32_t loopsThisFrame = 0;
     for (;;) {
         const bool interrupt = m_Interrupt.has_value();
         std::optional<CLEDRequest>& slot = interrupt ? m_Interrupt : m_Background;
@@ -41,6 +44,7 @@ void CLEDBase::RunProgram() {
             case LED_OP_LOOP:
                 request.m_Step = 0;
                 request.m_Elapsed = 0.0f;
+                if (++loopsThisFrame >= 2) return;
                 break;
             case 4:
             case 5:

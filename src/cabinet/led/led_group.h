@@ -29,8 +29,8 @@ public:
     // INSERT_COIN replaces); a background request replaces the background and restarts the
     // shared timer.
     void Request(int32_t patternId, const int32_t* program, bool interrupt, const char* name);
-    // Runs operations until one stops for this frame; the interrupt request runs before the
-    // background one.
+    // Runs operations until one stops for this frame (or a program has looped back twice); the
+    // interrupt request runs before the background one.
     void RunProgram();
     void ApplyOutput();
 
