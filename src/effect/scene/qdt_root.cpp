@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_drawable.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -82,5 +83,7 @@ void QdtRoot::FreeTinyEntries() {
 }
 
 int32_t QmxRegisterNodeTypes() {
-    return QmxQdtDispatcher::Register(&QdtRoot::Create, &QdtRoot::TypeId);
+    const int32_t root = QmxQdtDispatcher::Register(&QdtRoot::Create, &QdtRoot::TypeId);
+    const int32_t drawable = QdtRegisterDrawableNodeTypes();
+    return root != 0 && drawable != 0 ? 1 : 0;
 }

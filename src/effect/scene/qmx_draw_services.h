@@ -1,11 +1,12 @@
 // The effect player's draw manager, node creators and performance analyser as the game start-up
-// and shutdown reach them. They are not built yet: creation makes nothing (with a message),
-// registrations are refused and the releases have nothing to free.
+// and shutdown reach them. The node creators and the analyser are not built yet: their
+// registrations are refused and their releases have nothing to free.
 #pragma once
 
 #include <cstdint>
 
-// Makes a draw manager for the batch capacity the global one; false without a draw manager.
+// Makes a draw manager of the batch capacity and publishes it; false (and none published) when it
+// cannot be made. Destroy deletes the published one.
 bool QmxQuimbelDrawManager_CreateGlobal(int32_t batchCapacity);
 void QmxQuimbelDrawManager_DestroyGlobal();
 
@@ -19,3 +20,6 @@ bool QmxRegisterGameNodeCreators();
 bool QmxPerformanceAnalyzer_CreateGlobal();
 // Resets and deletes the global analyser; nothing without one.
 void QmxPerformanceAnalyzer_DestroyGlobal();
+
+// The frame's end of the effect drawing: draws the queued batches and empties the queues.
+void QmxQuimbelDrawManager_FlushGlobal();
