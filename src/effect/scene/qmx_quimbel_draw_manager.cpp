@@ -102,8 +102,10 @@ void QmxQuimbelDrawManager::QueueShadedQuads(QmxQuimbel* node, QmxParticleQuad* 
     item->quads = quads;
     item->quadCount = count;
     DrawManagerCopyMatrix(&item->matrix, matrix);
-    const float defaultLight[4] = {-1.0f, 1.0f, 1.0f, 0.0f};
-    std::memcpy(item->light, light != nullptr ? light : defaultLight, sizeof item->light);
+    // Callers hand x, y and z; the fourth word is padding.
+    const float defaultLight[3] = {-1.0f, 1.0f, 1.0f};
+    std::memcpy(item->light, light != nullptr ? light : defaultLight, 3 * sizeof(float));
+    item->light[3] = 0.0f;
     item->state = QMX_DRAW_ITEM_QUEUED;
     if (m_ShadedQuadHead == nullptr) m_ShadedQuadHead = item;
     ++m_ShadedQuadCount;

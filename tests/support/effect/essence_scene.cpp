@@ -19,10 +19,11 @@ struct Written {
 };
 
 Written WriteScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
-                   const std::vector<SceneResource>& resources) {
+                   const std::vector<SceneResource>& resources, const SceneNodeBase& base = {}) {
     ChunkFileWriter nodes(16);
     SceneNode node;
     node.essences = essences;
+    node.base = base;
     ChunkSpec& table = AddNodeTable(nodes, {node});
     const uint32_t before = table.body.Size();
     if (blocks) blocks(table.body);
@@ -53,6 +54,14 @@ std::vector<uint8_t> EssenceSceneBytes(const std::vector<SceneEssence>& essences
 EssenceScene::EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
                            const std::vector<SceneResource>& resources) {
     Written w = WriteScene(essences, blocks, resources);
+    m_Body = std::make_unique<ChunkBody>(w.body);
+    m_BodyAt = w.bodyAt;
+    Bind(w.bytes);
+}
+
+EssenceScene::EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
+                           const SceneNodeBase& base) {
+    Written w = WriteScene(essences, blocks, {}, base);
     m_Body = std::make_unique<ChunkBody>(w.body);
     m_BodyAt = w.bodyAt;
     Bind(w.bytes);

@@ -35,6 +35,8 @@ class EssenceScene {
 public:
     EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
                  const std::vector<SceneResource>& resources = {});
+    // The node also carries the given node-base words (behaviour lists among them).
+    EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks, const SceneNodeBase& base);
     // Binds given bytes (damaged copies, for instance).
     explicit EssenceScene(const std::vector<uint8_t>& bytes);
     ~EssenceScene();
