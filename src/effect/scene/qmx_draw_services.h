@@ -15,7 +15,3 @@ inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
 // Registers the game's node creators (model node, render texture), then the built-in data
 // handlers, momentum creators and node creators; false while node creation is not built.
 bool QmxRegisterGameNodeCreators();
-
-bool QmxPerformanceAnalyzer_CreateGlobal();
-// Resets and deletes the global analyser; nothing without one.
-void QmxPerformanceAnalyzer_DestroyGlobal();
