@@ -33,9 +33,3 @@ bool QmxRegisterGameNodeCreators() {
                    QMX_NODE_TYPE_RENDER_TEXTURE);
     return false;
 }
-
-bool QmxPerformanceAnalyzer_CreateGlobal() {
-    return false;
-}
-
-void QmxPerformanceAnalyzer_DestroyGlobal() {}

@@ -1,6 +1,5 @@
-// The effect player's draw manager, node creators and performance analyser as the game start-up
-// and shutdown reach them. The node creators and the analyser are not built yet: their
-// registrations are refused and their releases have nothing to free.
+// The effect player's draw manager and node creators as the game start-up and shutdown reach
+// them. The game's node creators are not built yet: their registration is refused.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +15,6 @@ inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
 // Registers the game's node creators (model node, render texture), then the built-in data
 // handlers, momentum creators and node creators; false while node creation is not built.
 bool QmxRegisterGameNodeCreators();
-
-bool QmxPerformanceAnalyzer_CreateGlobal();
-// Resets and deletes the global analyser; nothing without one.
-void QmxPerformanceAnalyzer_DestroyGlobal();
 
 // The frame's end of the effect drawing: draws the queued batches and empties the queues.
 void QmxQuimbelDrawManager_FlushGlobal();
