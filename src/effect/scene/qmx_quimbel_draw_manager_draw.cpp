@@ -7,9 +7,11 @@
 #include "effect/core/draw/qmx_primitive.h"
 #include "effect/core/draw/qmx_qdt_primitive.h"
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/core/qmx_clock.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_math.h"
 #include "effect/scene/qmx_matrix_inverse_affine.h"
+#include "effect/scene/qmx_performance_analyzer.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "effect/scene/qmx_quimbel_internal.h"
@@ -69,21 +71,25 @@ void FlushQueue(Item* items, int32_t count, CountOf countOf, BeginGroup beginGro
         if (!haveKey) return;
         QmxQdtDynamicPrimitive* batch = nullptr;
         bool began = false;
-        QmxQuimbel* lastNode = nullptr;
+        // The group's time is reported for the queue's last node, as the analyser's logs expect.
+        QmxPerformanceAnalyzer* analyzer = QmxGetActivePerformanceAnalyzer();
+        int64_t groupStart = 0;
         for (int32_t i = 0; i < count; ++i) {
             Item& item = items[i];
             if (item.state != QMX_DRAW_ITEM_CHOSEN) continue;
             item.state = QMX_DRAW_ITEM_DRAWN;
             ++handled;
-            lastNode = item.node;
             if (batch == nullptr) {
                 batch = new QmxQdtDynamicPrimitive(item.node);
                 began = batch != nullptr && beginGroup(batch, item, sum) != 0;
+                if (analyzer != nullptr) groupStart = QmxGetMicroseconds();
             }
             if (began) emitItem(batch->GetPrimitive(), item);
         }
         if (began) batch->End();
-        (void)lastNode;
+        if (analyzer != nullptr)
+            analyzer->AddNodeTime(items[count - 1].node, 0,
+                                  static_cast<int32_t>(static_cast<uint32_t>(QmxGetMicroseconds() - groupStart)), 0);
         delete batch;
     }
 }
