@@ -352,7 +352,8 @@ void QdtParticle::BuildDrawData() {
                 QmxParticlePoint& pt = m_Points[m_EntriesWritten];
                 pt.x = at.x, pt.y = at.y, pt.z = at.z;
                 pt.colour = p->colour;
-                pt.size = p->width * size[0];
+                // Companions carry position and colour only; the batch has one point size.
+                if (i < 0) pt.size = p->width * size[0];
             }
             ++m_EntriesWritten;
         }
