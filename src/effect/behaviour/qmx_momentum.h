@@ -35,6 +35,12 @@ public:
 
     const void* GetRecord() const { return m_Record; }
 
+    // Steer a live behaviour from outside: 0 when the parameter variant was set; an index at or
+    // past the variant count changes nothing and comes back.
+    int32_t SetParamInt(int32_t index, int32_t value);
+    int32_t SetParamFloat(int32_t index, float value);
+    int32_t GetParamCount() const { return m_VariantCount; }
+
 protected:
     const void* m_Record;
     QmxEssence** m_Essences;

@@ -3,10 +3,6 @@
 #include "effect/core/draw/esc_texture.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qmx_buffer_heap.h"
-#include "effect/scene/qdt_2d_particle.h"
-#include "effect/scene/qdt_particle.h"
-#include "effect/scene/qdt_primitive.h"
-#include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
 QdtDrawable::QdtDrawable(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
@@ -36,12 +32,4 @@ EscMaterial* QdtDrawable::FindMaterial(int32_t n) {
 
 EscTexture* QdtDrawable::FindTexture(int32_t n) {
     return static_cast<EscTexture*>(FindEssence(QMX_ESSENCE_TEXTURE, n));
-}
-
-int32_t QdtRegisterDrawableNodeTypes() {
-    int32_t all = 1;
-    if (QmxQdtDispatcher::Register(&QdtCreateNode<QdtPrimitive>, &QdtPrimitive::TypeId) == 0) all = 0;
-    if (QmxQdtDispatcher::Register(&QdtCreateNode<QdtParticle>, &QdtParticle::TypeId) == 0) all = 0;
-    if (QmxQdtDispatcher::Register(&QdtCreateNode<Qdt2DParticle>, &Qdt2DParticle::TypeId) == 0) all = 0;
-    return all;
 }

@@ -41,5 +41,3 @@ QmxQuimbel* QdtCreateNode(QmxQuimbel* parent, QmxQdtDataControl* control, const 
     return new Node(parent, control, static_cast<const QmxNodeRecord*>(record),
                     static_cast<const QmxMakeParams*>(parameters));
 }
-
-int32_t QdtRegisterDrawableNodeTypes();

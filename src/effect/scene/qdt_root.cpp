@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
-#include "effect/scene/qdt_drawable.h"
+#include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_mask.h"
+#include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -83,7 +87,22 @@ void QdtRoot::FreeTinyEntries() {
 }
 
 int32_t QmxRegisterNodeTypes() {
-    const int32_t root = QmxQdtDispatcher::Register(&QdtRoot::Create, &QdtRoot::TypeId);
-    const int32_t drawable = QdtRegisterDrawableNodeTypes();
-    return root != 0 && drawable != 0 ? 1 : 0;
+    struct NodeType {
+        QmxQdtFactory factory;
+        QmxTypeIdFunction typeId;
+    };
+    // The feel window is registered after the feel root under the same id and replaces it.
+    const NodeType types[] = {
+        {&QdtRoot::Create, &QdtRoot::TypeId},
+        {&QdtNull::Create, &QdtNull::TypeId},
+        {&QdtMask::Create, &QdtMask::TypeId},
+        {&QdtFeelRoot::Create, &QdtFeelRoot::TypeId},
+        {&QdtFeelWindow::Create, &QdtFeelWindow::TypeId},
+        {&QdtPrimitive::Create, &QdtPrimitive::TypeId},
+        {&QdtParticle::Create, &QdtParticle::TypeId},
+        {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
+    };
+    int32_t ok = 1;
+    for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);
+    return ok;
 }

@@ -2,30 +2,6 @@
 
 #include "effect/core/qmx_kernel.h"
 
-QmxBuiltinCore::QmxBuiltinCore(QmxQuimbel* owner, int32_t topLevel, uint32_t typeId, uint32_t tag)
-    : QmxCore(owner, topLevel, 0, 0), m_Owner(owner), m_TypeId(typeId) {
-    SetTag(tag);
-    if (owner == nullptr) AddFlags(QMX_FLAG_FAILED);
-}
-
-CorForester::CorForester(QmxQuimbel* owner, int32_t topLevel, int32_t, int32_t, uint32_t typeId, uint32_t tag)
-    : QmxBuiltinCore(owner, topLevel, typeId, tag) {}
-
-CorArbiter::CorArbiter(QmxQuimbel* owner, int32_t topLevel, int32_t, int32_t)
-    : QmxBuiltinCore(owner, topLevel, TypeId(), QMX_TAG_COR_FORESTER) {}
-
-CorForesterRoot::CorForesterRoot(QmxQuimbel* owner, int32_t topLevel, int32_t selector, int32_t index)
-    : CorForester(owner, topLevel, selector, index, TypeId(), QMX_TAG_COR_FORESTER_ROOT) {}
-
-CorCoding::CorCoding(QmxQuimbel* owner, int32_t topLevel, int32_t selector, int32_t index)
-    : CorForester(owner, topLevel, selector, index, TypeId(), QMX_TAG_COR_CODING) {}
-
-CorFeel::CorFeel(QmxQuimbel* owner, int32_t topLevel, int32_t, int32_t, uint32_t typeId, uint32_t tag)
-    : QmxBuiltinCore(owner, topLevel, typeId, tag) {}
-
-CorFeelRoot::CorFeelRoot(QmxQuimbel* owner, int32_t topLevel, int32_t selector, int32_t index)
-    : CorFeel(owner, topLevel, selector, index, TypeId(), QMX_TAG_COR_FEEL_ROOT) {}
-
 QmxCore* CorForester_Create(QmxQuimbel* owner, int32_t topLevel, int32_t selector, int32_t index) {
     return new CorForester(owner, topLevel, selector, index);
 }

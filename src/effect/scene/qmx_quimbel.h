@@ -19,6 +19,7 @@ class QmxQdtDataControl;
 class QmxQuimbelAnchor;
 class QmxQuimbelSortManager;
 class QmTextureList;
+struct QmxNodeCommand;
 
 inline constexpr uint32_t QMX_TAG_QUIMBEL = VoMakeTag("QMSB");
 
@@ -148,6 +149,10 @@ public:
     static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
                          int32_t passCode);
 
+    // Carries out one node command on the node or the nodes it names; index is the node index
+    // the erase command matches (-1 unless a script gives one). Nothing for a null node or command.
+    static void ExecuteCommand(QmxQuimbel* node, QmxNodeCommand* command, int32_t index);
+
     // Builds the top-level record `index` of the control under this node (make parameters of a
     // tree, selector given). The record and everything it links to are checked first; null for
     // a bad index, a malformed record tree, no dispatcher or no factory for its type.
@@ -191,6 +196,7 @@ public:
     int32_t ContainsDataId(int32_t key);
     int32_t IsInTree(const QmxQuimbel* pointer);
     int32_t CollectById(int32_t key);
+    void FreeFoundList();
     int32_t CountChildren(int32_t key);
     int32_t CountDescendants(int32_t key, int32_t depth);
     QmxQuimbel* GetRoot();

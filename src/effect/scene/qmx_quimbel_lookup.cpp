@@ -2,6 +2,7 @@
 
 #include "effect/behaviour/qmx_momentum.h"
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/core/qmx_core.h"
 #include "effect/core/qmx_essence.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_quimbel.h"
@@ -90,9 +91,7 @@ int32_t QmxQuimbel::IsInTree(const QmxQuimbel* pointer) {
 }
 
 int32_t QmxQuimbel::CollectById(int32_t key) {
-    qmx::BufferFree(m_FoundList);
-    m_FoundList = nullptr;
-    m_FoundCount = 0;
+    FreeFoundList();
     uint32_t count = 0;
     VisitLiveRecords(this, key, [&count](QmxQuimbel*) { ++count; });
     if (count == 0) return 0;
@@ -100,6 +99,12 @@ int32_t QmxQuimbel::CollectById(int32_t key) {
     if (m_FoundList == nullptr) return 0;
     VisitLiveRecords(this, key, [this](QmxQuimbel* n) { m_FoundList[m_FoundCount++] = n; });
     return 1;
+}
+
+void QmxQuimbel::FreeFoundList() {
+    qmx::BufferFree(m_FoundList);
+    m_FoundList = nullptr;
+    m_FoundCount = 0;
 }
 
 int32_t QmxQuimbel::CountChildren(int32_t key) {
@@ -192,7 +197,7 @@ void QmxQuimbel::SendParamById(int32_t key, uint32_t a, uint32_t b, uint32_t c, 
 void QmxQuimbel::FlushMakersTree() {
     for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) {
         if (!n->IsLive()) return;
-        // The makers' flush is a core operation of the cores still to come.
+        if (n->m_Core != nullptr) n->m_Core->Stop();
         if (n->m_FirstChild != nullptr) n->m_FirstChild->FlushMakersTree();
     }
 }

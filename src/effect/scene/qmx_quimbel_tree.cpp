@@ -5,6 +5,7 @@
 #include "effect/core/qmx_qdt_check.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
+#include "effect/scene/qmx_core_params.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
 
@@ -67,6 +68,10 @@ private:
         const uint32_t offset = arena::OffsetOf(&record);
         if (record.core && !Inside(record.core.offset, sizeof(QmxCoreReference))) {
             return Refuse("core reference outside its data", record.core.offset);
+        }
+        if (record.core && record.core->parameters &&
+            !Inside(record.core->parameters.offset, sizeof(QmxCoreParams))) {
+            return Refuse("core parameter record outside its data", record.core->parameters.offset);
         }
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);

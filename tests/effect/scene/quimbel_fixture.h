@@ -97,4 +97,18 @@ inline SceneNode Logging(int32_t dataId) {
     return node;
 }
 
+// The node with a core of the type and a core parameter record.
+inline SceneNode WithCore(SceneNode node, const testsupport::SceneCoreParams& params, int32_t coreType = 2) {
+    node.base.coreType = coreType;
+    node.base.coreParams = params.Words();
+    return node;
+}
+
+// A logging child record with a forester core that its parent's core schedules by itself.
+inline SceneNode Scheduled(int32_t dataId, const testsupport::SceneCoreParams& params) {
+    SceneNode node = WithCore(Logging(dataId), params);
+    node.base.flags |= QMX_NODE_FLAG_SCHEDULED;
+    return node;
+}
+
 }  // namespace scenetest

@@ -1,5 +1,6 @@
 #include "support/effect/scene_data_writer.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -52,11 +53,22 @@ void AddReferences(ChunkBody& b, const std::vector<SceneMomRef>& refs, const std
     }
 }
 
-void AddNodeBaseTables(ChunkBody& b, const SceneNodeBase& base, size_t i) {
+constexpr uint32_t kCoreParamWords = 25;
+
+void AddNodeBaseTables(ChunkBody& b, const SceneNode& node, size_t i) {
+    const SceneNodeBase& base = node.base;
     if (base.coreType >= 0) {
         b.Label(Name("core", i));
         b.Word(static_cast<uint32_t>(base.coreType));
-        b.Word(0);
+        b.Pointer(base.coreParams.empty() ? "" : Name("cpar", i));
+    }
+    if (!base.coreParams.empty()) {
+        b.Label(Name("cpar", i));
+        for (uint32_t k = 0; k < kCoreParamWords; ++k) b.Word(k < base.coreParams.size() ? base.coreParams[k] : 0);
+    }
+    if (!node.typeData.empty()) {
+        b.Label(Name("tdata", i));
+        for (uint32_t word : node.typeData) b.Word(word);
     }
     if (!base.lists.empty()) {
         b.Label(Name("lists", i));
@@ -86,6 +98,41 @@ void AddNodeBaseTables(ChunkBody& b, const SceneNodeBase& base, size_t i) {
 }
 
 }  // namespace
+
+uint32_t FloatWord(float value) {
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+std::vector<uint32_t> SceneCoreParams::Words() const {
+    const auto i = [](int32_t v) { return static_cast<uint32_t>(v); };
+    return {0,
+            flags,
+            useEndMode ? i(endMode) : FloatWord(startDelay),
+            FloatWord(startDelayBound),
+            FloatWord(life),
+            FloatWord(lifeBound),
+            FloatWord(makerEnd),
+            FloatWord(makerEndBound),
+            i(perEmission),
+            i(perEmissionBound),
+            FloatWord(interval),
+            FloatWord(intervalBound),
+            probability,
+            i(emissions),
+            i(emissionsBound),
+            FloatWord(stopTime),
+            FloatWord(stopTimeBound),
+            FloatWord(cullRadius[0]),
+            FloatWord(cullRadius[1]),
+            FloatWord(farDistance[0]),
+            FloatWord(farDistance[1]),
+            i(notice),
+            i(noticeValues[0]),
+            i(noticeValues[1]),
+            i(noticeValues[2])};
+}
 
 ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& topLevel) {
     ChunkSpec& table = writer.Add("PFNC");
@@ -122,8 +169,9 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
         if (placed[i].child >= 0) b.PointerAt(at + 80, Name("node", static_cast<size_t>(placed[i].child)));
         if (placed[i].sibling >= 0)
             b.PointerAt(at + 84, Name("node", static_cast<size_t>(placed[i].sibling)));
+        if (!placed[i].node->typeData.empty()) b.PointerAt(at + 92, Name("tdata", i));
     }
-    for (size_t i = 0; i < placed.size(); ++i) AddNodeBaseTables(b, placed[i].node->base, i);
+    for (size_t i = 0; i < placed.size(); ++i) AddNodeBaseTables(b, *placed[i].node, i);
     for (size_t i = 0; i < placed.size(); ++i) {
         const std::vector<SceneEssence>& essences = placed[i].node->essences;
         for (size_t j = 0; j < essences.size(); ++j) {

@@ -61,6 +61,8 @@ struct SceneNodeBase {
     int32_t fogMode = 0;
     int32_t defaultList = 0;
     int32_t coreType = -1;  // < 0: no core reference
+    // The core parameter record's words (padded with zeros to its 25 words); empty: none.
+    std::vector<uint32_t> coreParams;
     std::vector<SceneMomList> lists;
     std::vector<SceneMomRef> pre;
     std::vector<SceneMomRef> post;
@@ -71,7 +73,45 @@ struct SceneNode {
     std::vector<SceneEssence> essences;
     std::vector<SceneNode> children;
     SceneNodeBase base;
+    // The node type's own record (offset 0x5c); empty: none.
+    std::vector<uint32_t> typeData;
 };
+
+// Core parameter records by field, for SceneNodeBase::coreParams.
+struct SceneCoreParams {
+    uint32_t flags = 0;
+    float startDelay = 0.0f;  // or, as an integer, a root's end mode (SetEndMode)
+    float startDelayBound = 0.0f;
+    float life = -1.0f;
+    float lifeBound = 0.0f;
+    float makerEnd = -1.0f;
+    float makerEndBound = 0.0f;
+    int32_t perEmission = 1;
+    int32_t perEmissionBound = 0;
+    float interval = -1.0f;
+    float intervalBound = 0.0f;
+    uint32_t probability = 100;
+    int32_t emissions = 1;
+    int32_t emissionsBound = 0;
+    float stopTime = 0.0f;
+    float stopTimeBound = 0.0f;
+    float cullRadius[2] = {0.0f, 0.0f};
+    float farDistance[2] = {0.0f, 0.0f};
+    int32_t notice = 0;
+    int32_t noticeValues[3] = {0, 0, 0};
+    int32_t endMode = 0;
+    bool useEndMode = false;
+
+    SceneCoreParams& SetEndMode(int32_t mode) {
+        endMode = mode;
+        useEndMode = true;
+        return *this;
+    }
+    std::vector<uint32_t> Words() const;
+};
+
+// Little-endian words of a float, for type records written as words.
+uint32_t FloatWord(float value);
 
 struct SceneResource {
     std::string name;
