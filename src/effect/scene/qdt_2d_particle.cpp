@@ -61,7 +61,7 @@ Qdt2DParticle::~Qdt2DParticle() {
 }
 
 bool Qdt2DParticle::IsEnded() const {
-    if (m_Info->endMode == 1) return m_EmittedCount >= static_cast<int32_t>(m_Info->endLimit);
+    if (m_Info->endMode == 1) return m_EmittedCount >= qmxparticle::Truncate(m_Info->endLimit);
     if (m_Info->endMode == 2) return m_Elapsed >= m_Info->endLimit;
     return false;
 }
@@ -147,7 +147,7 @@ void Qdt2DParticle::StepOne(_qdt2DParticleItem* p, float dt) {
         p->velocity = next;
         p->position = qmx::AddScaled(p->position, p->velocity, dt);
     }
-    if (m_Info->velocityAligned == 0) p->angle += static_cast<int32_t>(static_cast<float>(p->spin) * dt);
+    if (m_Info->velocityAligned == 0) p->angle = qmxparticle::TurnAngle(p->angle, qmxparticle::Truncate(static_cast<float>(p->spin) * dt));
     p->age += dt;
     p->secondAge += dt;
 }

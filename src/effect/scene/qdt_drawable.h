@@ -41,3 +41,7 @@ QmxQuimbel* QdtCreateNode(QmxQuimbel* parent, QmxQdtDataControl* control, const 
     return new Node(parent, control, static_cast<const QmxNodeRecord*>(record),
                     static_cast<const QmxMakeParams*>(parameters));
 }
+
+// Bytes of the node-type record that a drawable node type reads in place; 0 for other types. The
+// checked tree walk holds such a record inside the loaded data before a node is made from it.
+uint32_t QdtTypeRecordSize(uint32_t typeId);

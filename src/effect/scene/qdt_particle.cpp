@@ -150,7 +150,7 @@ void QdtParticle::StepParticles(float dt) {
         if (m_DragEnabled != 0) dv = qmx::Sub(dv, qmx::Scale(p->velocity, dt * m_Info->drag));
         p->velocity = qmx::Add(p->velocity, dv);
         p->position = qmx::AddScaled(p->position, p->velocity, dt);
-        if (m_Info->velocityAligned == 0) p->angle += static_cast<int32_t>(static_cast<float>(p->spin) * dt);
+        if (m_Info->velocityAligned == 0) p->angle = qmxparticle::TurnAngle(p->angle, qmxparticle::Truncate(static_cast<float>(p->spin) * dt));
         p->age += dt;
         p->secondAge += dt;
     }
@@ -161,7 +161,7 @@ void QdtParticle::SweepDead() {
 }
 
 bool QdtParticle::EndAllows() const {
-    if (m_Info->endMode == 1) return m_EmittedCount < static_cast<int32_t>(m_Info->endLimit);
+    if (m_Info->endMode == 1) return m_EmittedCount < qmxparticle::Truncate(m_Info->endLimit);
     if (m_Info->endMode == 2) return m_Elapsed < m_Info->endLimit;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "effect/scene/qdt_particle_shared.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,11 @@
 #include "effect/scene/qmx_quimbel.h"
 
 namespace qmxparticle {
+
+int32_t Truncate(float value) {
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 
 _qdtParticleItem* AllocPool(int64_t count) {
     if (count < 0) return nullptr;
@@ -74,8 +80,8 @@ bool TestDeath(const _qdtParticleItem& p, int32_t mode, bool hasZ) {
     if (!hasZ && mode >= 8) mode += 2;
     switch (mode) {
     case 1: return p.age >= limit;
-    case 2: return alpha >= static_cast<int32_t>(limit);
-    case 3: return alpha <= static_cast<int32_t>(limit);
+    case 2: return alpha >= Truncate(limit);
+    case 3: return alpha <= Truncate(limit);
     case 4: return p.position.x >= limit;
     case 5: return p.position.x <= limit;
     case 6: return p.position.y >= limit;
@@ -168,9 +174,9 @@ float NextInterval(float interval, float start) {
 }
 
 int32_t BurstSize(int32_t burst, float dt, float* accumulator) {
-    if (dt >= 1.0f) return static_cast<int32_t>(static_cast<float>(burst) * dt);
+    if (dt >= 1.0f) return Truncate(static_cast<float>(burst) * dt);
     if (*accumulator >= 1.0f) {
-        const int32_t n = static_cast<int32_t>(static_cast<float>(burst) * *accumulator);
+        const int32_t n = Truncate(static_cast<float>(burst) * *accumulator);
         *accumulator = 0.0f;
         return n;
     }

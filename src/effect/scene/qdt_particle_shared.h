@@ -11,6 +11,14 @@ class QmxQuimbel;
 
 namespace qmxparticle {
 
+// Float to integer by truncation; values outside the integer range (and NaN) give INT32_MIN, the
+// processor's own answer, without the undefined conversion.
+int32_t Truncate(float value);
+// Angles keep only their low 16 bits, so turning wraps instead of overflowing.
+inline int32_t TurnAngle(int32_t angle, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(angle) + static_cast<uint32_t>(delta));
+}
+
 // Work-heap pool of count cleared particles; null for a negative count, too many bytes or no memory.
 _qdtParticleItem* AllocPool(int64_t count);
 // Chains the pool into a free list in array order; returns its head.

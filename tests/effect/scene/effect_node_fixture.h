@@ -78,21 +78,13 @@ protected:
     // A node record of the given type whose node-type record is a copy of info.
     template <class Info>
     QmxNodeRecord* NodeRecord(uint32_t type, const Info& info, const NodeOptions& o = {}) {
-        std::vector<testsupport::SceneEssence> essences;
-        if (o.withMaterial) essences.push_back({101, {}, "mat"});
-        if (o.withTexture) essences.push_back({300, {}, "tex"});
-        testsupport::SceneNodeBase base;
-        if (o.withList) base.lists.push_back({0, 0, 0, -1, -1, {{QMX_MOMENTUM_PARTICLE_ASSIST, 1}}});
         const uint32_t colour = o.colour;
-        auto scene = std::make_unique<testsupport::EssenceScene>(
-            essences,
-            [colour](testsupport::ChunkBody& b) {
-                b.Label("mat");
-                b.Word(colour);
-                b.Label("tex");
-                for (int i = 0; i < 13; ++i) b.Word(0);
-            },
-            base);
+        auto scene = std::make_unique<testsupport::EssenceScene>(SceneNodeOf(type, info, o), [colour](testsupport::ChunkBody& b) {
+            b.Label("mat");
+            b.Word(colour);
+            b.Label("tex");
+            for (int i = 0; i < 13; ++i) b.Word(0);
+        });
         EXPECT_FALSE(scene->Control()->IsFailed());
         auto* record = static_cast<QmxNodeRecord*>(Block(sizeof(QmxNodeRecord)));
         std::memcpy(record, scene->Control()->GetNode(0), sizeof(QmxNodeRecord));
@@ -104,6 +96,20 @@ protected:
         m_Control = scene->Control();
         m_Scenes.push_back(std::move(scene));
         return record;
+    }
+
+    // The node as the data set holds it: the essences, the behaviour list and the type record.
+    template <class Info>
+    static testsupport::SceneNode SceneNodeOf(uint32_t type, const Info& info, const NodeOptions& o) {
+        testsupport::SceneNode node;
+        node.type = type;
+        node.base.flags = o.flags;
+        if (o.withMaterial) node.essences.push_back({101, {}, "mat"});
+        if (o.withTexture) node.essences.push_back({300, {}, "tex"});
+        if (o.withList) node.base.lists.push_back({0, 0, 0, -1, -1, {{QMX_MOMENTUM_PARTICLE_ASSIST, 1}}});
+        node.typeData.resize(sizeof(Info) / 4);
+        std::memcpy(node.typeData.data(), &info, sizeof(Info));
+        return node;
     }
 
     template <class Node>
