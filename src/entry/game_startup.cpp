@@ -10,6 +10,7 @@
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_file.h"
 #include "effect/scene/qmx_draw_services.h"
+#include "effect/scene/qmx_performance_analyzer.h"
 #include "entry/app_pump.h"
 #include "entry/game_frame.h"
 #include "entry/std_shader_sources.h"

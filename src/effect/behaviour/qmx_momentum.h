@@ -10,6 +10,9 @@
 class QmVariant;
 class QmxEssence;
 class QmxQuimbel;
+struct _qdtParticleItem;
+
+inline constexpr uint32_t QMX_MOMENTUM_PARTICLE_ASSIST = 800;
 
 class QmxMomentum : public QmxBase {
 public:
@@ -23,6 +26,9 @@ public:
     // The caller hands an identity matrix and a zero flag; a type that moves the node writes the
     // transform it applied and sets the flag to 1.
     virtual void Apply(QmxQuimbel* node, QmxMatrix* matrix, int32_t* flag);
+    // Particle-assist behaviours (type 800) shape each particle an emitter draws: they may change
+    // its colour, the two size factors and the texture rectangle (uLeft, vTop, uRight, vBottom).
+    virtual void ApplyToParticle(_qdtParticleItem*, float* /*sizeFactors*/, float* /*rectangle*/) {}
 
     // Apply unless the construction failed.
     void ApplyIfValid(QmxQuimbel* node, QmxMatrix* matrix, int32_t* flag);

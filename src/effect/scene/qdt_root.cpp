@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_group.h"
 #include "effect/scene/qdt_mask.h"
+#include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -95,6 +98,9 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtMask::Create, &QdtMask::TypeId},
         {&QdtFeelRoot::Create, &QdtFeelRoot::TypeId},
         {&QdtFeelWindow::Create, &QdtFeelWindow::TypeId},
+        {&QdtPrimitive::Create, &QdtPrimitive::TypeId},
+        {&QdtParticle::Create, &QdtParticle::TypeId},
+        {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -1,22 +1,35 @@
 #include "effect/scene/qmx_draw_services.h"
 
+#include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "framework/base/vo_debug.h"
 
 bool QmxQuimbelDrawManager_CreateGlobal(int32_t batchCapacity) {
-    VoPrintWarning("QmxQuimbelDrawManager: no draw manager (%d items)", batchCapacity);
-    return false;
+    QmxQuimbelDrawManager_DestroyGlobal();
+    auto* manager = new QmxQuimbelDrawManager(batchCapacity);
+    if (manager == nullptr || manager->IsFailed()) {
+        VoPrintWarning("QmxQuimbelDrawManager: cannot make a draw manager of %d items", batchCapacity);
+        delete manager;
+        return false;
+    }
+    QmxSetQuimbelDrawManager(manager);
+    return true;
 }
 
-void QmxQuimbelDrawManager_DestroyGlobal() {}
+void QmxQuimbelDrawManager_DestroyGlobal() {
+    QmxQuimbelDrawManager* manager = QmxGetQuimbelDrawManager();
+    QmxSetQuimbelDrawManager(nullptr);
+    delete manager;
+}
+
+void QmxQuimbelDrawManager_FlushGlobal() {
+    QmxQuimbelDrawManager* manager = QmxGetQuimbelDrawManager();
+    if (manager == nullptr) return;
+    manager->Flush();
+    manager->Reset();
+}
 
 bool QmxRegisterGameNodeCreators() {
     VoPrintWarning("QmxQuimbel: no node creators (types %d, %d)", QMX_NODE_TYPE_XW_OBJECT,
                    QMX_NODE_TYPE_RENDER_TEXTURE);
     return false;
 }
-
-bool QmxPerformanceAnalyzer_CreateGlobal() {
-    return false;
-}
-
-void QmxPerformanceAnalyzer_DestroyGlobal() {}

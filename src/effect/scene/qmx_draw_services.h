@@ -1,11 +1,11 @@
-// The effect player's draw manager, node creators and performance analyser as the game start-up
-// and shutdown reach them. They are not built yet: creation makes nothing (with a message),
-// registrations are refused and the releases have nothing to free.
+// The effect player's draw manager and node creators as the game start-up and shutdown reach
+// them. The game's node creators are not built yet: their registration is refused.
 #pragma once
 
 #include <cstdint>
 
-// Makes a draw manager for the batch capacity the global one; false without a draw manager.
+// Makes a draw manager of the batch capacity and publishes it; false (and none published) when it
+// cannot be made. Destroy deletes the published one.
 bool QmxQuimbelDrawManager_CreateGlobal(int32_t batchCapacity);
 void QmxQuimbelDrawManager_DestroyGlobal();
 
@@ -16,6 +16,5 @@ inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
 // handlers, momentum creators and node creators; false while node creation is not built.
 bool QmxRegisterGameNodeCreators();
 
-bool QmxPerformanceAnalyzer_CreateGlobal();
-// Resets and deletes the global analyser; nothing without one.
-void QmxPerformanceAnalyzer_DestroyGlobal();
+// The frame's end of the effect drawing: draws the queued batches and empties the queues.
+void QmxQuimbelDrawManager_FlushGlobal();

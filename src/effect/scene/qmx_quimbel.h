@@ -288,7 +288,11 @@ public:
     int32_t GetTranslucentWord() const { return m_Translucent; }
     void SetTranslucentWord(int32_t value) { m_Translucent = value; }
     int32_t GetLinkMode() const { return m_LinkMode; }
+    // The performance analyser's tree number of the node; -1 until it reports the node.
     int32_t GetTimingSlot() const { return m_TimingSlot; }
+    void SetTimingSlot(int32_t number) { m_TimingSlot = number; }
+    int32_t GetUpdateTime() const { return m_UpdateTime; }
+    int32_t GetDrawTime() const { return m_DrawTime; }
     uint8_t GetPassMask() const { return m_PassMask; }
     void SetPassMask(uint8_t mask) { m_PassMask = mask; }
     uint8_t GetPriority() const { return m_Priority; }

@@ -1,9 +1,20 @@
 #include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/qmx_core.h"
+#include "effect/core/qmx_clock.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_qdt_data_control.h"
+#include "effect/scene/qmx_performance_analyzer.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
+
+namespace {
+
+// Microseconds since `start`, kept in 32 bits as the analyser stores them.
+int32_t PassMicrosecondsSince(int64_t start) {
+    return static_cast<int32_t>(static_cast<uint32_t>(QmxGetMicroseconds() - start));
+}
+
+}  // namespace
 
 // The data control's active group is the resource variant its essences read.
 void QmxQuimbel::EnterVariant() {
@@ -56,7 +67,12 @@ void QmxQuimbel::UpdatePass(QmxQuimbel* node, QmxQuimbel* parent) {
             if (!skipped) {
                 if (n->m_Core != nullptr) n->m_Core->Update();
                 if ((n->m_Status & (QMX_ST_NO_UPDATE | QMX_ST_CULLED_UPDATE)) == 0) {
-                    if (!n->IsFailed()) n->Update(parent);
+                    if (!n->IsFailed()) {
+                        const bool timed = QmxGetActivePerformanceAnalyzer() != nullptr;
+                        const int64_t start = timed ? QmxGetMicroseconds() : 0;
+                        n->Update(parent);
+                        if (timed) n->m_UpdateTime = PassMicrosecondsSince(start);
+                    }
                     n->m_Status |= QMX_ST_UPDATED;
                 }
                 UpdatePass(n->m_FirstChild, n);
@@ -82,7 +98,10 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
             if (sorter != nullptr) {
                 sorter->Add(this, parent, g_QmxEnv != nullptr ? g_QmxEnv->GetCamera() : nullptr);
             } else {
+                const bool timed = QmxGetActivePerformanceAnalyzer() != nullptr;
+                const int64_t start = timed ? QmxGetMicroseconds() : 0;
                 DrawNode(this, parent, nullptr, passCode);
+                if (timed) m_DrawTime = PassMicrosecondsSince(start);
             }
         }
         m_Status &= ~QMX_ST_SKIP_DRAW_ONCE;
@@ -109,7 +128,13 @@ void QmxQuimbel::DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortMa
     if (fogMode != 0 && g_QmxEnv != nullptr) g_QmxEnv->SetFogEnabled(fogMode == 1 ? 0 : 1);
     QmxDirectXDevice* device = QmxGetDirectXDevice();
     if (device != nullptr) device->SuspendEffect();
-    if (!node->IsFailed()) node->Draw(parent, sorter, passCode);
+    if (!node->IsFailed()) {
+        QmxPerformanceAnalyzer* analyzer = QmxGetActivePerformanceAnalyzer();
+        const int64_t start = analyzer != nullptr ? QmxGetMicroseconds() : 0;
+        node->Draw(parent, sorter, passCode);
+        if (analyzer != nullptr && node->m_Record != nullptr)
+            analyzer->AddNodeTime(node, 0, PassMicrosecondsSince(start), 0);
+    }
     // Every node starts from the same device state: no lighting or culling, colour from the
     // vertices, depth test on with writes off, alpha test on, no separate alpha, no shaders.
     if (device != nullptr) {
@@ -132,7 +157,12 @@ void QmxQuimbel::FinishPass(QmxQuimbel* node, QmxQuimbel* parent) {
                 if (n->m_Core != nullptr) n->m_Core->AdvanceTime();
                 if ((n->m_Status & QMX_ST_NO_FINISH) == 0 && !n->IsFailed()) n->Finish(parent);
             }
-            if (n->m_Record != nullptr) n->m_TimingSlot = -1;
+            if (n->m_Record != nullptr) {
+                if (QmxPerformanceAnalyzer* analyzer = QmxGetActivePerformanceAnalyzer())
+                    analyzer->AddNodeTime(n, n->m_UpdateTime, n->m_DrawTime, 1);
+                else
+                    n->m_TimingSlot = -1;
+            }
             if (walk) FinishPass(n->m_FirstChild, n);
         }
         n->LeaveVariant();

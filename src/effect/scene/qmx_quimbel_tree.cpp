@@ -6,6 +6,7 @@
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_core_params.h"
+#include "effect/scene/qdt_drawable.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
 
@@ -73,6 +74,9 @@ private:
             !Inside(record.core->parameters.offset, sizeof(QmxCoreParams))) {
             return Refuse("core parameter record outside its data", record.core->parameters.offset);
         }
+        const uint32_t typeBytes = QdtTypeRecordSize(record.typeId);
+        if (typeBytes > 0 && record.typeData && !Inside(record.typeData.offset, typeBytes))
+            return Refuse("node-type record outside its data", offset);
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);
         }

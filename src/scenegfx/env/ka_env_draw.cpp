@@ -4,6 +4,7 @@
 
 #include "effect/core/qmx_camera.h"
 #include "effect/core/qmx_env.h"
+#include "effect/scene/qmx_draw_services.h"
 #include "effect/scene/qmx_quimbel_server.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "scenegfx/camera/ka_camera.h"
@@ -161,10 +162,10 @@ int32_t KaEnv::DrawPass(int32_t clearDepth, int32_t clearMode) {
     if (sorter != nullptr)
         for (int32_t layer = 0; layer < KA_ENV_LAYERS; ++layer) sorter->DrawPassB(nearZ, 0, layer);
 
-    if (sorter != nullptr) {
+    if (sorter != nullptr)
         for (int32_t layer = 0; layer < KA_ENV_LAYERS; ++layer) sorter->DrawEnvironmentPost(layer);
-        sorter->Clear();
-    }
+    QmxQuimbelDrawManager_FlushGlobal();
+    if (sorter != nullptr) sorter->Clear();
 
     if (m_Screen != nullptr && device != nullptr) {
         device->SetScissorRect(&savedScissor);

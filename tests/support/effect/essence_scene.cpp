@@ -18,11 +18,9 @@ struct Written {
     uint32_t blocksEnd = 0;
 };
 
-Written WriteScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
-                   const std::vector<SceneResource>& resources) {
+Written WriteNodeScene(const SceneNode& node, const BlockWriter& blocks,
+                       const std::vector<SceneResource>& resources) {
     ChunkFileWriter nodes(16);
-    SceneNode node;
-    node.essences = essences;
     ChunkSpec& table = AddNodeTable(nodes, {node});
     const uint32_t before = table.body.Size();
     if (blocks) blocks(table.body);
@@ -39,7 +37,18 @@ Written WriteScene(const std::vector<SceneEssence>& essences, const BlockWriter&
     return w;
 }
 
+Written WriteScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
+                   const std::vector<SceneResource>& resources) {
+    SceneNode node;
+    node.essences = essences;
+    return WriteNodeScene(node, blocks, resources);
+}
+
 }  // namespace
+
+std::vector<uint8_t> NodeSceneBytes(const SceneNode& node, const BlockWriter& blocks) {
+    return WriteNodeScene(node, blocks, {}).bytes;
+}
 
 std::vector<uint8_t> EssenceSceneBytes(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
                                        const std::vector<SceneResource>& resources, uint32_t* blocksAt,
@@ -53,6 +62,13 @@ std::vector<uint8_t> EssenceSceneBytes(const std::vector<SceneEssence>& essences
 EssenceScene::EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
                            const std::vector<SceneResource>& resources) {
     Written w = WriteScene(essences, blocks, resources);
+    m_Body = std::make_unique<ChunkBody>(w.body);
+    m_BodyAt = w.bodyAt;
+    Bind(w.bytes);
+}
+
+EssenceScene::EssenceScene(const SceneNode& node, const BlockWriter& blocks) {
+    Written w = WriteNodeScene(node, blocks, {});
     m_Body = std::make_unique<ChunkBody>(w.body);
     m_BodyAt = w.bodyAt;
     Bind(w.bytes);

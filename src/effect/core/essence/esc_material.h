@@ -36,6 +36,8 @@ public:
     void SetColor(uint32_t color);
     int32_t IsChanged() const { return m_Changed; }
     int32_t IsColorDirty() const { return m_ColorDirty; }
+    // The reader that took the new colour clears the mark.
+    void ClearColorDirty() { m_ColorDirty = 0; }
 
 private:
     int32_t m_Changed = 0;

@@ -1,0 +1,47 @@
+#include "effect/scene/qdt_drawable.h"
+
+#include "effect/core/draw/esc_texture.h"
+#include "effect/core/essence/esc_material.h"
+#include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qmx_quimbel_internal.h"
+
+QdtDrawable::QdtDrawable(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
+                         const QmxMakeParams* parameters)
+    : QmxQuimbel(parent, control, record, parameters) {
+    auto* world = static_cast<QmxMatrix*>(qmx::BufferAlloc(sizeof(QmxMatrix)));
+    if (world == nullptr) {
+        Fail();
+        return;
+    }
+    qmx::scene::SetIdentity(world);
+    SetWorldMatrixStorage(world);
+}
+
+QdtDrawable::~QdtDrawable() {
+    FreeWorldMatrix();
+}
+
+void QdtDrawable::FreeWorldMatrix() {
+    qmx::BufferFree(GetWorldMatrix());
+    SetWorldMatrixStorage(nullptr);
+}
+
+EscMaterial* QdtDrawable::FindMaterial(int32_t n) {
+    return static_cast<EscMaterial*>(FindEssence(EscMaterial::kTypeId, n));
+}
+
+EscTexture* QdtDrawable::FindTexture(int32_t n) {
+    return static_cast<EscTexture*>(FindEssence(QMX_ESSENCE_TEXTURE, n));
+}
+
+uint32_t QdtTypeRecordSize(uint32_t typeId) {
+    switch (typeId) {
+    case QMX_NODE_TYPE_PRIMITIVE: return sizeof(_qdtPrimitiveInfo);
+    case QMX_NODE_TYPE_PARTICLE: return sizeof(_qdtParticleInfo);
+    case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
+    default: return 0;
+    }
+}

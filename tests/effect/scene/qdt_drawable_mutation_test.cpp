@@ -1,0 +1,178 @@
+// Damaged and truncated copies of data sets holding each drawable node type: the checked tree
+// walk refuses type records cut off by the end of the data, and nodes made from damaged records
+// either fail or run a few frames without reading or writing outside their buffers.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "effect_node_fixture.h"
+#include "effect/core/qmx_log.h"
+#include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_root.h"
+#include "effect/scene/qmx_qdt_dispatcher.h"
+
+namespace {
+
+struct MutationCase {
+    const char* what;
+    uint32_t type;
+    std::vector<uint32_t> words;
+    // Words left as they are: a step count is honoured as given, so a damaged one would only
+    // cost time (the emitter's prewarm runs that many steps).
+    std::vector<size_t> kept;
+};
+
+template <class Info>
+std::vector<uint32_t> WordsOf(const Info& info) {
+    std::vector<uint32_t> words(sizeof(Info) / 4);
+    std::memcpy(words.data(), &info, sizeof(Info));
+    return words;
+}
+
+std::vector<MutationCase> MutationCases() {
+    _qdtPrimitiveInfo primitive{2, 5.0f, 1.0f, 4, 2.0f, 1.0f, 2.0f, -1.0f, 0, 100, 0, 0.0f, 1};
+    _qdtPrimitiveInfo fixed = primitive;
+    fixed.useDrawManager = 0;
+    _qdtParticleInfo particle{};
+    particle.maximumParticles = 16;
+    particle.initialEmission = 1;
+    particle.burstCount = 3;
+    particle.burstCountStart = -1;
+    particle.intervalStart = -1.0f;
+    particle.width = 1.0f;
+    particle.height = -1.0f;
+    particle.deathMode = 1;
+    particle.limit = 5.0f;
+    particle.limitStart = -200000.0f;
+    particle.companionCount = 1;
+    particle.prewarmSteps = 2;
+    _qdt2DParticleInfo flat{};
+    flat.maximumParticles = 16;
+    flat.burstCount = 3;
+    flat.burstCountStart = -1;
+    flat.intervalStart = -1.0f;
+    flat.width = 4.0f;
+    flat.height = -1.0f;
+    flat.deathMode = 1;
+    flat.limit = 5.0f;
+    flat.limitStart = -200000.0f;
+    flat.prewarmSteps = 2;
+    return {
+        {"primitive, draw manager", QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), {}},
+        {"primitive, static", QMX_NODE_TYPE_PRIMITIVE, WordsOf(fixed), {}},
+        {"particle", QMX_NODE_TYPE_PARTICLE, WordsOf(particle), {168 / 4}},
+        {"2D particle", QMX_NODE_TYPE_2D_PARTICLE, WordsOf(flat), {60 / 4}},
+    };
+}
+
+class DrawableMutationTest : public nodetest::EffectNodeTest {
+protected:
+    void SetUp() override {
+        EffectNodeTest::SetUp();
+        ASSERT_NE(QmxQdtDispatcher_Create(), nullptr);
+        ASSERT_EQ(QmxRegisterNodeTypes(), 1);
+    }
+    void TearDown() override {
+        QmxQdtDispatcher_Destroy();
+        EffectNodeTest::TearDown();
+    }
+    static std::vector<uint8_t> Bytes(const MutationCase& c) {
+        testsupport::SceneNode node;
+        node.type = c.type;
+        node.essences = {{101, {}, "mat"}, {300, {}, "tex"}};
+        node.typeData = c.words;
+        return testsupport::NodeSceneBytes(node, [](testsupport::ChunkBody& b) {
+            b.Label("mat");
+            b.Word(0xFFFFFFFFu);
+            b.Label("tex");
+            for (int i = 0; i < 13; ++i) b.Word(0);
+        });
+    }
+    // The checked walk first; what it accepts is made as a child node (top-level nodes get their
+    // essences later, from their cores) and run a few frames. Null when refused.
+    static QmxQuimbel* MakeChecked(testsupport::EssenceScene& scene, QdtRoot* root) {
+        QmxQuimbel* checked =
+            root->MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size());
+        if (checked == nullptr) return nullptr;
+        delete checked;
+        const QmxNodeRecord* record = scene.Control()->GetNode(0);
+        const QmxMakeParams child{-1, -1.0f, -1.0f, 1, 0, 0, 0, 0};
+        return QmxQdtDispatcher_Lookup(record->typeId)(root, scene.Control(), record, &child);
+    }
+    bool RunTree(testsupport::EssenceScene& scene) {
+        QdtRoot root;
+        QmxQuimbel* node = MakeChecked(scene, &root);
+        if (node == nullptr) return false;
+        for (int frame = 0; frame < 3; ++frame) {
+            node->Update(nullptr);
+            node->Draw(nullptr, nullptr, 1);
+        }
+        QmxQuimbelDrawManager_FlushGlobal();
+        return true;
+    }
+};
+
+TEST_F(DrawableMutationTest, ValidSetsMakeWorkingNodes) {
+    for (const MutationCase& c : MutationCases()) {
+        SCOPED_TRACE(c.what);
+        testsupport::EssenceScene scene(Bytes(c));
+        ASSERT_FALSE(scene.Control()->IsFailed());
+        QdtRoot root;
+        QmxQuimbel* node = MakeChecked(scene, &root);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetType(), c.type);
+        EXPECT_FALSE(node->IsFailed());
+    }
+}
+
+TEST_F(DrawableMutationTest, TypeRecordCutOffByTheDataEndIsRefused) {
+    for (const MutationCase& c : MutationCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = Bytes(c);
+        testsupport::EssenceScene whole(bytes);
+        const auto* record = whole.Control()->GetNode(0);
+        ASSERT_NE(record, nullptr);
+        const uint64_t typeAt = uint64_t(reinterpret_cast<const uint8_t*>(record->typeData.get()) -
+                                         static_cast<const uint8_t*>(whole.Image()->data()));
+        // The node table as bound, with the check told the data ends inside the type record.
+        QdtRoot root;
+        const uint64_t cut = typeAt + 4 * c.words.size() - 4;
+        EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), cut), nullptr);
+    }
+}
+
+TEST_F(DrawableMutationTest, DamagedAndTruncatedCopiesNeverCrash) {
+    std::mt19937 random(20261215u);
+    for (const MutationCase& c : MutationCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = Bytes(c);
+        int made = 0;
+        for (int round = 0; round < 120; ++round) {
+            SCOPED_TRACE(round);
+            if (round % 3 == 2) {
+                // Truncated: the data control or the tree walk refuses what is cut off.
+                const size_t length = random() % bytes.size();
+                testsupport::EssenceScene scene(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
+                if (!scene.Control()->IsFailed()) made += RunTree(scene) ? 1 : 0;
+                continue;
+            }
+            testsupport::EssenceScene scene(bytes);
+            ASSERT_FALSE(scene.Control()->IsFailed());
+            auto* words = const_cast<uint32_t*>(
+                reinterpret_cast<const uint32_t*>(scene.Control()->GetNode(0)->typeData.get()));
+            for (int k = 0; k < 3; ++k) {
+                const size_t w = random() % c.words.size();
+                bool kept = false;
+                for (size_t keep : c.kept) kept |= keep == w;
+                if (kept) continue;
+                words[w] = round % 3 == 0 ? uint32_t(random()) : words[w] ^ (1u << (random() % 32));
+            }
+            made += RunTree(scene) ? 1 : 0;
+        }
+        EXPECT_GT(made, 0);
+    }
+}
+
+}  // namespace
