@@ -317,6 +317,38 @@ TEST_F(QuimbelAnchor, ScaleAndAxisDragsFollowTheMouse) {
     EXPECT_EQ(node->GetWorldMatrix()->m[0][0], 0.0f) << "with the X scale of 0";
 }
 
+TEST_F(QuimbelAnchor, HandlesAreGrabbedWithinTheirScreenRadius) {
+    BoundSet set({AnchoredNode(1, true)});
+    LoggingNode top(nullptr, 90);
+    auto* node = new LoggingNode(&top, set.control, set.Record(0), nullptr);
+    struct Case {
+        const char* name;
+        uint8_t modeKey;
+        float x, y;
+        uint32_t grabbed;
+    };
+    // Ring handles and the centre take 15 pixels, axis tips and scale handles 20. On screen the
+    // X handle is at (356, 240), the Y one at (320, 204), the Z one and the centre at (320, 240).
+    const Case cases[] = {
+        {"Z ring, 14 px off", DIK_8, 334, 240, QMX_ANCHOR_GRAB_RING_Z},
+        {"Z ring, 16 px off", DIK_8, 336, 240, 0},
+        {"Y ring", DIK_8, 320, 204, QMX_ANCHOR_GRAB_RING_Y},
+        {"X scale handle, 19 px off", DIK_9, 356, 259, QMX_ANCHOR_GRAB_X},
+        {"X scale handle, 21 px off", DIK_9, 356, 261, 0},
+        {"X tip", DIK_7, 375, 240, QMX_ANCHOR_GRAB_X},
+        {"centre and Z tip", DIK_7, 320, 226, QMX_ANCHOR_GRAB_CENTRE | QMX_ANCHOR_GRAB_Z},
+        {"Z tip only", DIK_7, 320, 258, QMX_ANCHOR_GRAB_Z},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame(&top, 0, 0, false, c.modeKey);
+        Frame(&top, c.x, c.y, true);
+        EXPECT_EQ(node->GetAnchor()->GetGrabbed(), c.grabbed);
+        Frame(&top, c.x, c.y, false);
+        TakeSent();
+    }
+}
+
 TEST_F(QuimbelAnchor, OneAnchorPerFrameTakesTheMouse) {
     BoundSet set({AnchoredNode(1, true), AnchoredNode(2, true)});
     LoggingNode top(nullptr, 90);

@@ -247,6 +247,14 @@ TEST_F(ShaderCache, AFailedCompileEndsTheLoadAndWritesTheErrorLog) {
     }
 }
 
+TEST_F(ShaderCache, ACacheFileThatCannotBeWrittenEndsTheLoad) {
+    ShaderCacheWrite(m_Cache, "a file where the folder should be");
+    EXPECT_EQ(Load(m_Vs, m_Ps), -1);
+    EXPECT_EQ(xwGetCompiledShaderCount(), 0);
+    EXPECT_EQ(Pending(), 31);
+    EXPECT_FALSE(fs::exists("error.log")) << "nothing failed to compile";
+}
+
 TEST_F(ShaderCache, CompileToFileResultsAndErrorLogTexts) {
     const XwShaderKey zero{};
     XwShaderFeatures f;
