@@ -144,16 +144,16 @@ public:
     static void FinishPass(QmxQuimbel* node, QmxQuimbel* parent);
     // The only place nodes are deleted. The chain's first node, when dead, is deleted last.
     static void SweepPass(QmxQuimbel* node, QmxQuimbel* parent);
-    // One node's draw: fog switch, variant, Draw.
-    static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
-                         int32_t passCode);
-
     // The player's pause mode: every node reached gets an anchor (active with record flag bit
     // 30); an active anchor edits and places its node, and its matrix becomes the children's
     // parent matrix; an inactive one puts the node at its rest matrix on the parent matrix.
     static void AnchorMatrixPass(QmxQuimbel* node, QmxQuimbel* parent, const QmxMatrix* parentMatrix,
                                  float gizmoScale);
     static void AnchorDrawPass(QmxQuimbel* node, QmxQuimbel* parent);
+
+    // One node's draw: fog switch, variant, Draw.
+    static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
+                         int32_t passCode);
 
     // Builds the top-level record `index` of the control under this node (make parameters of a
     // tree, selector given). The record and everything it links to are checked first; null for
