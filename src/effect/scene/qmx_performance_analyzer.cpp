@@ -151,6 +151,7 @@ QmxPerformanceAnalyzer* QmxGetActivePerformanceAnalyzer() {
 }
 
 bool QmxPerformanceAnalyzer_CreateGlobal() {
+    if (g_QmxPerformanceAnalyzer != nullptr) return true;
     auto* analyzer = new QmxPerformanceAnalyzer();
     QmxSetPerformanceAnalyzer(analyzer);
     return analyzer != nullptr;

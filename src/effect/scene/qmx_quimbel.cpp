@@ -8,6 +8,7 @@
 #include "effect/core/qmx_essence.h"
 #include "effect/core/qmx_kernel.h"
 #include "effect/core/qmx_qdt_layout.h"
+#include "effect/scene/qmx_quimbel_anchor.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
 namespace {
@@ -178,6 +179,8 @@ QmxQuimbel::~QmxQuimbel() {
     qmx::BufferFree(m_ListMatrix);
     qmx::BufferFree(m_OffsetMatrix);
     qmx::BufferFree(m_FrozenMatrix);
+    delete m_Anchor;
+    m_Anchor = nullptr;
 }
 
 void QmxQuimbel::CreateEssences() {

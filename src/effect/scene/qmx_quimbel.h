@@ -145,6 +145,13 @@ public:
     static void FinishPass(QmxQuimbel* node, QmxQuimbel* parent);
     // The only place nodes are deleted. The chain's first node, when dead, is deleted last.
     static void SweepPass(QmxQuimbel* node, QmxQuimbel* parent);
+    // The player's pause mode: every node reached gets an anchor (active with record flag bit
+    // 30); an active anchor edits and places its node, and its matrix becomes the children's
+    // parent matrix; an inactive one puts the node at its rest matrix on the parent matrix.
+    static void AnchorMatrixPass(QmxQuimbel* node, QmxQuimbel* parent, const QmxMatrix* parentMatrix,
+                                 float gizmoScale);
+    static void AnchorDrawPass(QmxQuimbel* node, QmxQuimbel* parent);
+
     // One node's draw: fog switch, variant, Draw.
     static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
                          int32_t passCode);
@@ -200,6 +207,9 @@ public:
     int32_t CountChildren(int32_t key);
     int32_t CountDescendants(int32_t key, int32_t depth);
     QmxQuimbel* GetRoot();
+    // Mode 0 the first child with the data id, 1 another child of the parent with it, 2 the node
+    // with it anywhere in the tree, 3 the node itself, 4 its parent; null otherwise.
+    static QmxQuimbel* FindRelative(QmxQuimbel* node, int32_t mode, int32_t dataId);
     QmxQuimbel* FindRootRecordNode();
     const char* GetTreeName();
     int32_t IsTranslucent() const;

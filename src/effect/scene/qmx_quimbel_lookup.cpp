@@ -130,6 +130,29 @@ QmxQuimbel* QmxQuimbel::GetRoot() {
     return n;
 }
 
+QmxQuimbel* QmxQuimbel::FindRelative(QmxQuimbel* node, int32_t mode, int32_t dataId) {
+    if (node == nullptr) return nullptr;
+    switch (mode) {
+        case 0:
+            for (QmxQuimbel* c = node->m_FirstChild; c != nullptr; c = c->m_NextSibling)
+                if (c->GetDataId() == dataId) return c;
+            return nullptr;
+        case 1:
+            if (node->m_Parent == nullptr) return nullptr;
+            for (QmxQuimbel* c = node->m_Parent->m_FirstChild; c != nullptr; c = c->m_NextSibling)
+                if (c != node && c->GetDataId() == dataId) return c;
+            return nullptr;
+        case 2:
+            return node->GetRoot()->FindByIdInTree(dataId);
+        case 3:
+            return node;
+        case 4:
+            return node->m_Parent;
+        default:
+            return nullptr;
+    }
+}
+
 QmxQuimbel* QmxQuimbel::FindRootRecordNode() {
     for (QmxQuimbel* n = this; n != nullptr; n = n->m_Parent) {
         if (n->m_Record != nullptr && n->m_Record->typeId == 2) return n;

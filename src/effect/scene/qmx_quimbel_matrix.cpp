@@ -4,6 +4,7 @@
 #include "effect/core/qmx_camera.h"
 #include "effect/core/qmx_env.h"
 #include "effect/scene/qmx_quimbel.h"
+#include "effect/scene/qmx_quimbel_anchor.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 #include "scenegfx/math/ka_matrix_affine.h"
 
@@ -58,7 +59,7 @@ void QmxQuimbel::ComputeWorldMatrix() {
     } else if (mp != nullptr && mp->m_WorldMatrix != nullptr) {
         *world = *mp->m_WorldMatrix;
     }
-    // The anchor's delta comes with the anchor; offset and list matrices apply in this order.
+    if (m_Anchor != nullptr) qmx::scene::PreMultiply(world, m_Anchor->GetDeltaMatrix());
     if (m_OffsetMatrix != nullptr) qmx::scene::PreMultiply(world, m_OffsetMatrix);
     if (m_ListMatrix != nullptr) qmx::scene::PreMultiply(world, m_ListMatrix);
 }

@@ -9,7 +9,10 @@
 
 IDirect3DDevice9::IDirect3DDevice9(std::unique_ptr<d3d9::Backend> backend, const D3DPRESENT_PARAMETERS& parameters,
                                    const D3DCAPS9& caps)
-    : m_Backend(std::move(backend)), m_Parameters(parameters), m_Caps(caps) {
+    : m_Backend(std::move(backend)),
+      m_Parameters(parameters),
+      m_Caps(caps),
+      m_Creation{0, D3DDEVTYPE_HAL, parameters.hDeviceWindow, 0} {
     if (m_Parameters.BackBufferWidth == 0) {
         m_Parameters.BackBufferWidth = 640;
     }
@@ -147,6 +150,19 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps) const {
     }
     *caps = m_Caps;
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) const {
+    if (!parameters) {
+        return D3DERR_INVALIDCALL;
+    }
+    *parameters = m_Creation;
+    return D3D_OK;
+}
+
+void IDirect3DDevice9::NoteCreation(D3DDEVTYPE type, DWORD behaviorFlags) {
+    m_Creation.DeviceType = type;
+    m_Creation.BehaviorFlags = behaviorFlags;
 }
 
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {

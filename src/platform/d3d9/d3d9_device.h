@@ -49,6 +49,10 @@ public:
 
     HRESULT TestCooperativeLevel() const { return D3D_OK; }
     HRESULT GetDeviceCaps(D3DCAPS9* caps) const;
+    // The focus window is the presentation's device window: the stand-in's CreateDevice is
+    // handed the SDL window, while callers ask for the window handle the device was made for.
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) const;
+    void NoteCreation(D3DDEVTYPE type, DWORD behaviorFlags);
     UINT GetAvailableTextureMem() const { return 512u * 1024u * 1024u; }
     HRESULT EvictManagedResources() { return D3D_OK; }
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<d3d9::Backend> m_Backend;
     D3DPRESENT_PARAMETERS m_Parameters;
     D3DCAPS9 m_Caps;
+    D3DDEVICE_CREATION_PARAMETERS m_Creation;
     d3d9::DeviceState m_State;
     IDirect3DSurface9* m_BackBuffer = nullptr;
     IDirect3DSurface9* m_AutoDepthStencil = nullptr;

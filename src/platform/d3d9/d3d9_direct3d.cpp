@@ -83,16 +83,20 @@ HRESULT IDirect3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE, D3DFORMAT displayF
     return ok ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE, void* window, DWORD, D3DPRESENT_PARAMETERS* parameters,
-                                 IDirect3DDevice9** device) {
+HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, void* window, DWORD flags,
+                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
     if (adapter != 0 || !parameters || !device) {
         return D3DERR_INVALIDCALL;
     }
-    if (SUCCEEDED(d3d9::CreateGlDevice(*parameters, window, device))) {
-        return D3D_OK;
+    HRESULT hr = d3d9::CreateGlDevice(*parameters, window, device);
+    if (FAILED(hr)) {
+        d3d9::Log("drawing is off: the device records calls only");
+        hr = d3d9::CreateRecordingDevice(*parameters, nullptr, device);
     }
-    d3d9::Log("drawing is off: the device records calls only");
-    return d3d9::CreateRecordingDevice(*parameters, nullptr, device);
+    if (SUCCEEDED(hr)) {
+        (*device)->NoteCreation(type, flags);
+    }
+    return hr;
 }
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {

@@ -584,6 +584,13 @@ struct D3DPRESENT_PARAMETERS {
     UINT PresentationInterval;
 };
 
+struct D3DDEVICE_CREATION_PARAMETERS {
+    UINT AdapterOrdinal;
+    D3DDEVTYPE DeviceType;
+    void* hFocusWindow;
+    DWORD BehaviorFlags;
+};
+
 struct D3DDISPLAYMODE {
     UINT Width;
     UINT Height;

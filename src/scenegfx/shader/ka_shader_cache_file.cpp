@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/base/vo_debug.h"
+
 namespace kashader {
 namespace {
 
@@ -82,6 +84,28 @@ bool ParseCacheFile(const uint8_t* data, size_t size, const XwShaderKey& key, bo
         return false;
     }
     code->assign(body, body + codeSize);
+    return true;
+}
+
+bool LoadCacheFile(const std::string& path, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
+                   std::vector<uint8_t>& buffer, std::vector<uint8_t>* code) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(f) : -1;
+    ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    const size_t size = ok ? size_t(length) : 0;
+    if (ok) {
+        if (buffer.size() < size) buffer.resize(size);
+        ok = std::fread(buffer.data(), 1, size, f) == size;
+    }
+    std::fclose(f);
+    if (!ok) return false;
+    std::string why;
+    if (!ParseCacheFile(buffer.data(), size, key, pixel, sourceHash, code, &why)) {
+        VoPrintf("shader cache: %s is %s\n", path.c_str(), why.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -28,5 +28,9 @@ std::vector<uint8_t> BuildCacheFile(const XwShaderKey& key, bool pixel, uint64_t
 // The code of a cache file image, checked against what it must hold; false with the reason.
 bool ParseCacheFile(const uint8_t* data, size_t size, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
                     std::vector<uint8_t>* code, std::string* why);
+// Reads the whole file into buffer (grown when smaller, so one buffer serves many files) and
+// takes its code; false when it cannot be read or does not belong (the reason is printed).
+bool LoadCacheFile(const std::string& path, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
+                   std::vector<uint8_t>& buffer, std::vector<uint8_t>* code);
 
 }  // namespace kashader

@@ -77,35 +77,11 @@ bool CopySource(Source& s, const char* text, uint32_t size) {
 
 const Source& SourceOf(bool pixel) { return pixel ? g_Std.ps : g_Std.vs; }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>* buffer, size_t* size) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long length = ok ? std::ftell(f) : -1;
-    ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        if (buffer->size() < size_t(length)) buffer->resize(size_t(length));
-        ok = std::fread(buffer->data(), 1, size_t(length), f) == size_t(length);
-        *size = size_t(length);
-    }
-    std::fclose(f);
-    return ok;
-}
-
 // The checked code of a cache file, or false when it is missing or does not belong.
 bool LoadCacheCode(const std::string& path, const XwShaderKey& key, bool pixel, std::vector<uint8_t>& buffer,
                    std::vector<uint8_t>* code) {
-    size_t size = 0;
-    if (!ReadFile(path, &buffer, &size)) return false;
     const Source& source = SourceOf(pixel);
-    std::string why;
-    if (!kashader::ParseCacheFile(buffer.data(), size, key, pixel, kashader::SourceHash(source.text, source.size),
-                                  code, &why)) {
-        VoPrintf("shader cache: %s is %s\n", path.c_str(), why.c_str());
-        return false;
-    }
-    return true;
+    return kashader::LoadCacheFile(path, key, pixel, kashader::SourceHash(source.text, source.size), buffer, code);
 }
 
 enum class StageLoad { kLoaded, kMissing, kFailed };

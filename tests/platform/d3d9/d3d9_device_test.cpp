@@ -250,3 +250,37 @@ TEST(Direct3D9, ChecksFormatsAndCreatesDevices) {
 }
 
 }  // namespace
+
+// The stand-in is handed the SDL window; the focus window it reports is the device window the
+// presentation names, with the type and behaviour flags of the creating call.
+TEST(Direct3D9, DevicesKeepTheirCreationParameters) {
+    void* const window = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5180));
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 32;
+    pp.BackBufferHeight = 32;
+    pp.Windowed = TRUE;
+    pp.hDeviceWindow = window;
+
+    IDirect3DDevice9* recording = nullptr;
+    ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &recording), D3D_OK);
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    ASSERT_EQ(recording->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.hFocusWindow, window);
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(creation.AdapterOrdinal, 0u);
+    EXPECT_EQ(recording->GetCreationParameters(nullptr), D3DERR_INVALIDCALL);
+    recording->Release();
+
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    IDirect3DDevice9* device = nullptr;
+    const DWORD flags = 0x40;  // software vertex processing
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, flags, &pp, &device), D3D_OK);
+    creation = {};
+    ASSERT_EQ(device->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.hFocusWindow, window);
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_REF);
+    EXPECT_EQ(creation.BehaviorFlags, flags);
+    device->Release();
+    d3d->Release();
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "effect/core/draw/qmx_shader_cache.h"
 #include "effect/core/input/qmx_input_property.h"
 #include "platform/dinput/dinput.h"
 #include "platform/dinput/dinput_dik.h"
@@ -80,7 +81,8 @@ QmxPadRecord* QmxGetPadRecord(int32_t index) {
     return &g_PadRecords[index];
 }
 
-HRESULT QmxInputInit(HWND window) {
+HRESULT QmxInputInit() {
+    HWND window = QmxShaderCacheGetWindow();
     std::memset(&g_PadRecords[1], 0, sizeof(QmxPadRecord) * 2);
     QmxInputTerm();
     void* created = nullptr;

@@ -23,8 +23,9 @@ inline constexpr uint32_t QMX_KEYPAD_MOUSE_EVENTS = 16;
 
 QmxPadRecord* QmxGetPadRecord(int32_t index);
 
-// Creates the keyboard and mouse devices cooperating with the window; returns a DirectInput result.
-HRESULT QmxInputInit(HWND window);
+// Creates the keyboard and mouse devices cooperating with the shader loader's window
+// (QmxShaderCacheInit); returns a DirectInput result.
+HRESULT QmxInputInit();
 void QmxInputTerm();
 // Reads the keys (mapping them into pad record 1 when that works) and the mouse events for the
 // next mapping.

@@ -130,7 +130,7 @@ TEST_F(KeyboardPad, PollMapsIntoRecordOneThroughDirectInput) {
     uint32_t mouse = hub.AddDevice(dinput::DeviceKind::Mouse, "mouse");
     QmxGetPadRecord(1)->held = 0xFFFF;
     QmxGetPadRecord(2)->stick1X = 5;
-    ASSERT_EQ(QmxInputInit(nullptr), DI_OK);
+    ASSERT_EQ(QmxInputInit(), DI_OK);
     EXPECT_EQ(QmxGetPadRecord(1)->held, 0u);
     EXPECT_EQ(QmxGetPadRecord(2)->stick1X, 0);
     EXPECT_EQ(QmxGetPadRecord(QMX_PAD_RECORDS), nullptr);
@@ -151,7 +151,7 @@ TEST_F(KeyboardPad, LostKeyboardLeavesThePadAndRetriesBoundedly) {
     dinput::InputHub& hub = dinput::Hub();
     uint32_t keyboard = hub.AddDevice(dinput::DeviceKind::Keyboard, "keyboard");
     hub.AddDevice(dinput::DeviceKind::Mouse, "mouse");
-    ASSERT_EQ(QmxInputInit(nullptr), DI_OK);
+    ASSERT_EQ(QmxInputInit(), DI_OK);
     hub.SetKey(keyboard, DIK_Z, true);
     QmxInputPoll();
     ASSERT_EQ(QmxGetPadRecord(1)->held, 0x1u);
@@ -174,12 +174,12 @@ TEST_F(KeyboardPad, LostKeyboardLeavesThePadAndRetriesBoundedly) {
 TEST_F(KeyboardPad, InitReportsMouseFailures) {
     dinput::InputHub& hub = dinput::Hub();
     hub.AddDevice(dinput::DeviceKind::Keyboard, "keyboard");
-    EXPECT_EQ(QmxInputInit(nullptr), DIERR_DEVICENOTREG);  // no mouse
+    EXPECT_EQ(QmxInputInit(), DIERR_DEVICENOTREG);  // no mouse
     QmxInputTerm();
     uint32_t mouse = hub.AddDevice(dinput::DeviceKind::Mouse, "mouse");
     hub.SetCooperativeLevelFails(mouse, true);  // not one of the fatal kinds
     hub.SetAcquireBlocked(mouse, true);
-    EXPECT_EQ(QmxInputInit(nullptr), DIERR_OTHERAPPHASPRIO);  // the last acquisition's result
+    EXPECT_EQ(QmxInputInit(), DIERR_OTHERAPPHASPRIO);  // the last acquisition's result
 }
 
 }  // namespace
