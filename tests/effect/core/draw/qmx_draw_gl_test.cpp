@@ -8,6 +8,7 @@
 
 #include "../../../xw/prim/xw_gl_library_fixture.h"
 #include "../../../xw/shader/xw_shader_test_support.h"
+#include "std_shader_setup.h"
 #include "effect/core/draw/qm_texture_list.h"
 #include "effect/core/draw/qmx_basic_font.h"
 #include "effect/core/draw/qmx_debug_text_services.h"
@@ -36,40 +37,8 @@ protected:
     void SetUp() override {
         GlLibraryTest::SetUp();
         if (IsSkipped() || m_Device == nullptr) return;
-        const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-        const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-        ASSERT_FALSE(vs.empty()) << "the build copies data/fs beside the tests";
-        XwShaderProfile profile;
-        xwInitStdShaderProfile(&profile);
-        m_Table = std::make_unique<xwtest::ShaderTable>(16, &profile);
-        // Only the variants these draws select: untextured and textured vertex colour.
-        std::vector<XwShaderKey> keys;
-        for (int32_t textured = 0; textured < 2; ++textured) {
-            XwShaderFeatures wanted;
-            xwShaderFeaturesFromSwitches(&wanted, 0, 0, 1, textured, 0);
-            xwRequestShaderFeatures(&wanted);
-            keys.push_back(xwtest::KeyOf(wanted));
-        }
-        XwShaderFeatures f;
-        while (xwPreparePendingShader(&f) > 0) {
-            XwShaderCompileResult r{};
-            // GL compiles are slow under the sanitizers: the other pending variants are filed
-            // as failed.
-            if (std::find(keys.begin(), keys.end(), xwtest::KeyOf(f)) == keys.end()) {
-                xwStoreCompiledShader(&r, &f);
-                continue;
-            }
-            ID3DXBuffer* vsCode = nullptr;
-            ID3DXBuffer* psCode = nullptr;
-            ASSERT_EQ(xwCompileStdShader(vs.data(), uint32_t(vs.size()), 0, &f, &vsCode, &r.m_VertexConstants), 0);
-            ASSERT_EQ(xwCompileStdShader(ps.data(), uint32_t(ps.size()), 1, &f, &psCode, &r.m_PixelConstants), 0);
-            ASSERT_EQ(m_Device->CreateVertexShader(static_cast<const DWORD*>(vsCode->GetBufferPointer()), &r.m_VertexShader), D3D_OK);
-            ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(psCode->GetBufferPointer()), &r.m_PixelShader), D3D_OK);
-            vsCode->Release();
-            psCode->Release();
-            r.m_Success = 1;
-            xwStoreCompiledShader(&r, &f);
-        }
+        drawtest::CompileVertexColourShaders(m_Device, &m_Table);
+        if (HasFatalFailure()) return;
         g_QmxEnv = m_Env = new QmxEnv();
         QmxCreateExtTextureManager();
         ASSERT_EQ(QmxCreateDirectXDevice(m_Device, kSize, kSize), 1);
