@@ -2,12 +2,26 @@
 
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_file.h"
 
 namespace testsupport {
 
-ScratchFiles::ScratchFiles(const char* folder) : m_Env(new QmxEnv()), m_Dir(std::filesystem::absolute(folder)) {
+namespace {
+
+// Tests of one fixture run in parallel, so each gets its own folder inside the named one.
+std::filesystem::path FolderOfThisTest(const char* folder) {
+    std::filesystem::path dir = std::filesystem::absolute(folder);
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        dir /= std::string(test->test_suite_name()) + "." + test->name();
+    return dir;
+}
+
+}  // namespace
+
+ScratchFiles::ScratchFiles(const char* folder) : m_Env(new QmxEnv()), m_Dir(FolderOfThisTest(folder)) {
     g_QmxEnv = m_Env;
     m_Env->GetFileServer()->SetDefaultProtocol(QmxOpenFileAccessor, QmxMatchAnyPath);
     std::filesystem::remove_all(m_Dir);
@@ -18,6 +32,8 @@ ScratchFiles::~ScratchFiles() {
     g_QmxEnv = nullptr;
     m_Env->DeleteThis(1);
     std::filesystem::remove_all(m_Dir);
+    std::error_code stillInUse;
+    std::filesystem::remove(m_Dir.parent_path(), stillInUse);  // only when no other test uses it
 }
 
 std::string ScratchFiles::Write(const char* name, const std::string& contents) const {

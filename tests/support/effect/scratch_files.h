@@ -11,7 +11,8 @@ namespace testsupport {
 
 class ScratchFiles {
 public:
-    // The folder (relative to the working directory) is emptied first and removed afterwards.
+    // A folder of the running test inside `folder` (relative to the working directory), emptied
+    // first and removed afterwards.
     explicit ScratchFiles(const char* folder);
     ~ScratchFiles();
     ScratchFiles(const ScratchFiles&) = delete;
