@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -81,9 +84,12 @@ RigidBody* WorldRig::StageFloor(uint32_t firstAttribute, uint32_t secondAttribut
     const ColFileDesc layout = firstAttribute == secondAttribute
                                    ? ColFileDesc({{firstAttribute, {a, b}}})
                                    : ColFileDesc({{firstAttribute, {a}}, {secondAttribute, {b}}});
+    // One file per test: tests run in parallel from the same folder.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = std::string("fs/collision/") + (test ? test->name() : "stage") + ".col";
     std::filesystem::create_directories("fs/collision");
-    std::ofstream("fs/collision/stage.col", std::ios::binary) << BuildColFile(layout);
-    PolygonsShape* shape = NewPolygonsShape("fs/collision/stage.col", 0x00808000);
+    std::ofstream(path, std::ios::binary) << BuildColFile(layout);
+    PolygonsShape* shape = NewPolygonsShape(path.c_str(), 0x00808000);
     if (shape->GetLibraryShape() == nullptr) {
         shape->Release();
         return nullptr;
