@@ -20,6 +20,7 @@
 #include "game/achievement/achievement_system.h"
 #include "game/diff_mgr.h"
 #include "game/game_mgr_banks.h"
+#include "game/game_mgr_camera.h"
 #include "game/job_mgr.h"
 #include "game/game_mgr_rules.h"
 #include "game/game_setting.h"
@@ -38,6 +39,7 @@
 #include "render/sofdec_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "scenegfx/math/ka_math_types.h"
 #include "sound/sound_mgr.h"
 #include "ui/ui_game_calls.h"
 
@@ -155,7 +157,12 @@ void CGameMgr::Draw() {
     const float unit = 3.14159265358979f * 2.0f / 65536.0f;
     const float e = static_cast<float>(m_LightElevation * 65536 / 360) * unit;
     const float a = static_cast<float>(m_LightAzimuth * 65536 / 360) * unit;
-    const float direction[3] = {std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
+    // Turned into view space as a normal (w = 0) through the inverse of the camera's view.
+    const float world[4] = {std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a), 0.0f};
+    KaMatrix inverseView;
+    GmMgr_GetViewMatrix(&inverseView, true);
+    float direction[3];
+    GmMgr_TransformPoint(inverseView, world, direction);
     const float colour[4] = {m_LightColour[0] / 255.0f, m_LightColour[1] / 255.0f, m_LightColour[2] / 255.0f,
                              m_LightColour[3] / 255.0f};
     LightMgr_SetDirectionalLight(0, 2, colour, direction, 60.0f, -1, -1);
