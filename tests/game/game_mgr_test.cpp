@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "app/exec_options.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "cabinet/sysdata/sys_data.h"
@@ -289,6 +291,79 @@ TEST(GameMgrSceneEnd, SelectStageOnMarksOnlyThePlayedStage) {
     rig.Frames(5);
     EXPECT_EQ(game->GetState(), GM_STATE_SELECT_SETUP);
     EXPECT_FALSE(rig.Contains("EnterSelectMode"));
+}
+
+// Exec options for the length of a test.
+class ScopedOptions {
+public:
+    explicit ScopedOptions(std::initializer_list<ExecOption> options) {
+        std::vector<std::string> words;
+        for (ExecOption option : options) words.push_back(std::string("-") + GetExecOptionName(option));
+        std::vector<const char*> argv = {"game"};
+        for (const std::string& word : words) argv.push_back(word.c_str());
+        testing::internal::CaptureStderr();
+        ParseExecOptions(static_cast<int32_t>(argv.size()), argv.data());
+        testing::internal::GetCapturedStderr();
+    }
+    ~ScopedOptions() { ParseExecOptions(0, nullptr); }
+};
+
+TEST(GameMgrAutoPlay, TypesFromTheOptions) {
+    struct Case {
+        std::initializer_list<ExecOption> options;
+        int32_t first, second;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_NORMAL}, 1, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_SMART, EXEC_OPT_AUTOPLAY_AI_1P_CUSTOM}, 2, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_2P_CUSTOM}, 0, 3},
+        {{EXEC_OPT_AUTOPLAY_AI_2P_CUSTOM, EXEC_OPT_FPS_MAX_300}, 0, 2},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_NORMAL, EXEC_OPT_FPS_MAX_300}, 2, 0},
+        {{EXEC_OPT_FPS_MAX_300}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScopedOptions options(c.options);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(0), c.first);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(1), c.second);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(2), 0);
+        EXPECT_EQ(GmMgr_IsAutoPlay(), c.first != 0 || c.second != 0);
+    }
+}
+
+TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {
+    ScopedOptions options({EXEC_OPT_AUTOPLAY_AI_1P_NORMAL});
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    game->Main();
+    // State 2 went straight to the stage start: no select screen, no loading.
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    EXPECT_FALSE(rig.Contains("EnterSelectMode"));
+    const std::vector<ShellPacket> messages = rig.Messages();
+    EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
+    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_LOADING), 0u);
+    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
+
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_FALSE(game->IsStageCleared(0));
+    EXPECT_EQ(GmMgr_GetChapterNo(), 1);
+    game->Main();
+    EXPECT_EQ(GmMgr_GetStageNo(), 1);  // the chapter's own stage
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    // Chapter 3 holds stage index 3: loading through the bank list.
+    EXPECT_EQ(GmMgr_GetChapterNo(), 3);
+    game->Main();
+    EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
+    EXPECT_EQ(game->GetSubState(), 8);  // 7 passed on the first loading frame
+    rig.Frames(3);
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    EXPECT_EQ(PayloadOf(rig.Messages(), GAME_MSG_STAGE_LOADING, 1), (std::vector<uint8_t>{4, 1}));
+    // The boss of the last chapter takes the game out of play.
+    GmMgr_Request(11);
+    EXPECT_TRUE(GmMgr_IsFinalBossDefeated());
+    EXPECT_FALSE(GmMgr_IsInPlayState());
 }
 
 TEST(GameMgrHover, OpenRectanglesAndTheLastStage) {
