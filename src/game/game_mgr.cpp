@@ -32,9 +32,12 @@
 #include "game/stage_result.h"
 #include "game/subtitle_mgr.h"
 #include "game/subtitle_mgr_services.h"
+#include "physics/physics_world.h"
 #include "player/player_game_calls.h"
+#include "player/weapon_mgr_services.h"
 #include "player/player_mgr_services.h"
 #include "render/render_channel_services.h"
+#include "render/light_mgr.h"
 #include "render/render_game_calls.h"
 #include "render/sofdec_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -65,15 +68,18 @@ void GameMgrCreateCamCtrl(MlTask* parent) { CamCtrlMgr_Create(parent); }
 void GameMgrCreateSceneMgr(MlTask* parent) { SceneMgr_Create(parent); }
 void GameMgrCreateStageResult(MlTask* parent) { StageResult_Create(parent); }
 void GameMgrCreateSubTitle(MlTask* parent) { SubTitleMgr_Create(parent); }
+void GameMgrCreateDynamicsWorld(MlTask* parent) { DynamicsWorldProxy_Create(parent); }
+void GameMgrCreateLightMgr(MlTask* parent) { LightMgr_Create(parent); }
+void GameMgrCreateWeaponMgr(MlTask* parent) { WeaponMgr_Create(parent); }
 
 // In creation order; managers not built yet have no creator.
 const GameMgrCreator kGameMgrBuiltInCreators[] = {
     {"PlayerMgr", GameMgrCreatePlayerMgr},   {"CamCtrlMgr", GameMgrCreateCamCtrl},
-    {"SceneMgr", GameMgrCreateSceneMgr},     {"DynamicsWorld", nullptr},
-    {"LightMgr", nullptr},                   {"FogMgr", nullptr},
+    {"SceneMgr", GameMgrCreateSceneMgr},     {"DynamicsWorld", GameMgrCreateDynamicsWorld},
+    {"LightMgr", GameMgrCreateLightMgr},                   {"FogMgr", nullptr},
     {"ShadowMgr", nullptr},                  {"StageResult", GameMgrCreateStageResult},
-    {"SubTitleMgr", GameMgrCreateSubTitle},  {"PlayerWeaponMgr", nullptr},
-    {"LeverEvent", nullptr},                 {"AchievementSystem", nullptr},
+    {"SubTitleMgr", GameMgrCreateSubTitle},  {"PlayerWeaponMgr", GameMgrCreateWeaponMgr},
+    {"LeverEvent", nullptr},                 {"AchievementSystem", CreateAchievementSystem},
     {"ComboEvent", nullptr},
 };
 
@@ -495,6 +501,8 @@ void CGameMgr::OnSceneEnded() {
     HandleRequest(4);
     StageResult_RemoveScreen();
     SceneMgr_ResetScene();
+    DynamicsWorld_ClearBodies();
+    CamCtrlMgr_SetControlMode(0, 0, 10.0f);
     CompositorManager_Reset();
     PlayerMgr_EndScene(2);
     PlayerMgr_ResetForNextStage(2);
