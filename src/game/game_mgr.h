@@ -75,11 +75,17 @@ public:
     int32_t GetSelectCursor() const { return m_SelectCursor; }
     double GetGameTimeGS() const { return static_cast<double>(m_TimeGSFrames) + m_TimeGSFraction; }
     double GetGameTimeNOGS() const { return static_cast<double>(m_TimeNOGSFrames) + m_TimeNOGSFraction; }
-    int32_t m_FinalFlag = 0;
-    uint8_t m_PlayerDelayEnter = 0;
-    uint8_t m_DefaultPickedItem = 0;
-    int32_t m_PlayerEntered[2] = {};
-    int32_t m_CanKill = 1;
+    void SetFinalFlag(int32_t flag) { m_FinalFlag = flag; }
+    int32_t GetPlayerDelayEnter() const { return m_PlayerDelayEnter; }
+    void SetPlayerDelayEnter(int32_t flag) { m_PlayerDelayEnter = flag != 0 ? 1 : 0; }
+    int32_t GetDefaultPickedItem() const { return m_DefaultPickedItem; }
+    void SetDefaultPickedItem(int32_t flag) { m_DefaultPickedItem = flag != 0 ? 1 : 0; }
+    int32_t GetCanKill() const { return m_CanKill; }
+    void SetCanKill(int32_t flag) { m_CanKill = flag != 0 ? 1 : 0; }
+    // The player joined during the scene and enters at the next scene start.
+    void MarkPlayerEntered(int32_t player) {
+        if (player == 0 || player == 1) m_PlayerEntered[player] = 1;
+    }
 
 private:
     int32_t RunState();
@@ -104,6 +110,11 @@ private:
     void SendStageLoading(int32_t done);
 
     int32_t m_State = 0;
+    int32_t m_FinalFlag = 0;
+    uint8_t m_PlayerDelayEnter = 0;
+    uint8_t m_DefaultPickedItem = 0;
+    int32_t m_PlayerEntered[2] = {};
+    int32_t m_CanKill = 1;
     int32_t m_SelectCursor = 0;
     int32_t m_StageCleared[4] = {};
     int32_t m_ChapterStage[4] = {-1, -1, -1, -1};

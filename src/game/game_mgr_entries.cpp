@@ -58,27 +58,27 @@ void GmMgr_SetSceneNo(int32_t scene) {
 int32_t GmMgr_GetStartSceneNo() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetStartSceneNo() : 0; }
 int32_t GmMgr_GetLastChapterNo() { return 3; }
 bool GmMgr_IsFinalBossDefeated() { return GmMgr_Get() != nullptr && GmMgr_Get()->IsFinalBossDefeated(); }
-int32_t GmMgr_GetCanKill() { return GmMgr_Get() != nullptr ? GmMgr_Get()->m_CanKill : 0; }
+int32_t GmMgr_GetCanKill() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetCanKill() : 0; }
 
 void GmMgr_SetCanKill(int32_t flag) {
-    if (GmMgr_Get() != nullptr) GmMgr_Get()->m_CanKill = flag != 0 ? 1 : 0;
+    if (GmMgr_Get() != nullptr) GmMgr_Get()->SetCanKill(flag);
 }
 
-int32_t GmMgr_GetPlayerDelayEnter() { return GmMgr_Get() != nullptr ? GmMgr_Get()->m_PlayerDelayEnter : 0; }
+int32_t GmMgr_GetPlayerDelayEnter() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetPlayerDelayEnter() : 0; }
 
 void GmMgr_SetPlayerDelayEnter(int32_t flag) {
-    if (GmMgr_Get() != nullptr) GmMgr_Get()->m_PlayerDelayEnter = flag != 0 ? 1 : 0;
+    if (GmMgr_Get() != nullptr) GmMgr_Get()->SetPlayerDelayEnter(flag);
 }
 
-int32_t GmMgr_GetDefaultPickedItem() { return GmMgr_Get() != nullptr ? GmMgr_Get()->m_DefaultPickedItem : 0; }
+int32_t GmMgr_GetDefaultPickedItem() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetDefaultPickedItem() : 0; }
 
 void GmMgr_SetDefaultPickedItem(int32_t flag) {
-    if (GmMgr_Get() != nullptr) GmMgr_Get()->m_DefaultPickedItem = flag != 0 ? 1 : 0;
+    if (GmMgr_Get() != nullptr) GmMgr_Get()->SetDefaultPickedItem(flag);
 }
 
 int32_t GmMgr_SetFinalFlag(int32_t flag) {
     if (GmMgr_Get() == nullptr) return 0;
-    GmMgr_Get()->m_FinalFlag = flag;
+    GmMgr_Get()->SetFinalFlag(flag);
     return 1;
 }
 
@@ -87,7 +87,7 @@ int32_t GmMgr_OnPlayerEntered(int32_t player) {
     if (game == nullptr) return 0;
     PlayerMgr_PrepareEntry(player);
     PlayerMgr_RefreshHPGauge(player);
-    if (player == 0 || player == 1) game->m_PlayerEntered[player] = 1;
+    game->MarkPlayerEntered(player);
     return 1;
 }
 
