@@ -5,6 +5,8 @@
 
 #include "app/frame_timer.h"
 #include "framework/timer/vo_timer.h"
+#include "game/game_mgr_rules.h"
+#include "scene/camera/camera_index.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ uint64_t GmMgr_GetFrameCount() {
 }
 
 int32_t GmMgr_GetAutoPlayType(int32_t player) {
-    return g_queries != nullptr ? g_queries->GetAutoPlayType(player) : 0;
+    return g_queries != nullptr ? g_queries->GetAutoPlayType(player) : GmMgr_AutoPlayTypeFromOptions(player);
 }
 
 bool GmMgr_IsAutoPlay() {
@@ -99,11 +101,19 @@ std::string GmMgr_FormatTimeText(int64_t calendarTime) {
 }
 
 const char* GmMgr_GetCurrentCameraEntry() {
-    return "";
+    return CameraIndex_GetCurrentDataName();
+}
+
+namespace {
+bool g_GmMgrSpeedAffectsHurtDeadMotion = false;
+}  // namespace
+
+void GmMgr_SetSpeedAffectsHurtDeadMotion(bool flag) {
+    g_GmMgrSpeedAffectsHurtDeadMotion = flag;
 }
 
 bool GmMgr_GetSpeedAffectsHurtDeadMotion() {
-    return false;
+    return g_GmMgrSpeedAffectsHurtDeadMotion;
 }
 
 float GmMgr_GetGameSpeed() {

@@ -30,7 +30,7 @@ int32_t GmMgr_GetState();      // the play state; 0 without a game manager
 // Game frames; without a game manager the running time of timer channel 0 in 60 Hz frames.
 uint64_t GmMgr_GetFrameCount();
 
-// The player's auto-play type; 0 without a game manager.
+// The player's auto-play type 0-3 from the exec options (a registered fake may answer instead).
 int32_t GmMgr_GetAutoPlayType(int32_t player);
 // Either player has auto-play type 1 to 3.
 bool GmMgr_IsAutoPlay();
@@ -49,11 +49,12 @@ std::string GmMgr_GetTimeText();
 std::string GmMgr_FormatDateText(int64_t calendarTime);
 std::string GmMgr_FormatTimeText(int64_t calendarTime);
 
-// Name of the current camera motion; "" without a game manager.
+// Name of the camera-index entry of the current camera motion; "" when none.
 const char* GmMgr_GetCurrentCameraEntry();
 
-// The flag that makes the physics step use the game-speed delta; false without a game manager.
+// The flag that makes enemy hurt and death motions and the physics step use the game-speed delta.
 bool GmMgr_GetSpeedAffectsHurtDeadMotion();
+void GmMgr_SetSpeedAffectsHurtDeadMotion(bool flag);
 
 // The game speed scaling game-time motion; 1.0 without a game manager.
 float GmMgr_GetGameSpeed();

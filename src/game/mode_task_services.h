@@ -1,6 +1,5 @@
 // The mode tasks the mode controller starts: the attract tasks, the ranking, the game manager and
-// the post-game task. The game manager and the post-game task are not built yet: their functions
-// create nothing and return null.
+// the post-game task.
 #pragma once
 
 #include <cstdint>

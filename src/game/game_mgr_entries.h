@@ -1,0 +1,41 @@
+// Entry functions of the game manager used by the stage scripts and other areas; each answers
+// its neutral value without a game manager.
+#pragma once
+
+#include <cstdint>
+
+class MlTask;
+
+// The game manager (or the post-game task) as the mode controller's current mode task.
+MlTask* GmMgr_Create();
+MlTask* GamePreLoad_Create();
+
+bool GmMgr_IsInPlayState();  // final boss not defeated and state 1-5 or 7-9
+bool GmMgr_IsInStage();      // state 7
+bool GmMgr_IsLoading();      // state 4 or 5
+// Stage index of a chapter (-1: the current one); -1 without a manager or out of range.
+int32_t GmMgr_GetChapterStage(int32_t chapter);
+void GmMgr_SetSceneNo(int32_t scene);
+int32_t GmMgr_GetStartSceneNo();
+int32_t GmMgr_GetLastChapterNo();
+bool GmMgr_IsFinalBossDefeated();
+int32_t GmMgr_GetCanKill();
+void GmMgr_SetCanKill(int32_t flag);
+int32_t GmMgr_GetPlayerDelayEnter();
+void GmMgr_SetPlayerDelayEnter(int32_t flag);
+int32_t GmMgr_GetDefaultPickedItem();
+void GmMgr_SetDefaultPickedItem(int32_t flag);
+int32_t GmMgr_SetFinalFlag(int32_t flag);
+int32_t GmMgr_OnPlayerEntered(int32_t player);
+double GmMgr_GetGameTimeGS();
+double GmMgr_GetGameTimeNOGS();
+void GmMgr_SetGameSpeed(float speed);
+bool GmMgr_IsAutomatedTestMode();
+int32_t GmMgr_GetCurrentCameraGlobalIndex();
+
+// Adds the boss-defeat bonus of the enemy type to every playing player's score.
+void GmMgr_AddBossDefeatBonus(int32_t enemyType);
+// The auto-play loop countdown for `id`; false without auto play.
+bool GmMgr_CheckAutoPlaySkipLoop(int32_t id);
+// Stores the scene number and prints the scene's start (or skip) line.
+void GmMgr_SceneInit(int32_t scene);

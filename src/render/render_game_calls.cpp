@@ -1,0 +1,28 @@
+#include "render/render_game_calls.h"
+
+namespace {
+RenderGameCalls g_RenderGameNoManager;
+RenderGameCalls* g_RenderGameCalls = &g_RenderGameNoManager;
+}  // namespace
+
+void RenderGame_SetCalls(RenderGameCalls* calls) {
+    g_RenderGameCalls = calls != nullptr ? calls : &g_RenderGameNoManager;
+}
+
+void LightMgr_SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
+                               float strength, int32_t a, int32_t b) {
+    g_RenderGameCalls->SetParallelLight(group, index, colour, direction, strength, a, b);
+}
+void LightMgr_ResetLight(int32_t type, int32_t entry) { g_RenderGameCalls->ResetLight(type, entry); }
+void ShadowMgr_SetShadowColor(float r, float g, float b) { g_RenderGameCalls->SetShadowColor(r, g, b); }
+void ShadowMgr_SetMapProjection(int32_t map, float size, float depth) {
+    g_RenderGameCalls->SetShadowMapProjection(map, size, depth);
+}
+void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option) {
+    g_RenderGameCalls->SetShadowOrthoProjection(size, depth, option);
+}
+void FogMgr_SetEnabled(int32_t flag) { g_RenderGameCalls->SetFogEnabled(flag); }
+void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag) {
+    g_RenderGameCalls->EnableTechnique(technique, flag);
+}
+void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }

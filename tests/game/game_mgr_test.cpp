@@ -1,0 +1,445 @@
+#include "game/game_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/exec_options.h"
+#include "cabinet/led/panel_mgr_services.h"
+#include "cabinet/sysdata/rank_data.h"
+#include "cabinet/sysdata/sys_data.h"
+#include "game/game_mgr_entries.h"
+#include "game/game_mgr_rules.h"
+#include "game/game_mgr_services.h"
+#include "game/mode_task_services.h"
+#include "game/script_mgr.h"
+#include "support/game/game_mgr_rig.h"
+
+using testsupport::GameMgrRig;
+using testsupport::LedPatternRecorder;
+using testsupport::ShellPacket;
+
+namespace {
+
+// Stage 2 (index 1) counts as cleared from the start; short select waits.
+const char* const kGameGlobals =
+    "STAGE1_CLEAR_STATE = 0\nSTAGE2_CLEAR_STATE = 1\nSTAGE3_CLEAR_STATE = 0\n"
+    "AUTO_SELECT_STAGE1_WAIT_TIME = 2\nAUTO_SELECT_STAGE2_WAIT_TIME = 3\n"
+    "AUTO_SELECT_STAGE3_WAIT_TIME = 4\nAUTO_SELECT_STAGE4_WAIT_TIME = 5\nSELECT_STAGE_WAIT_TIME = 10\n";
+
+std::vector<uint8_t> PayloadOf(const std::vector<ShellPacket>& packets, int32_t code, size_t nth = 0) {
+    for (const ShellPacket& packet : packets) {
+        if (packet.code == code && nth-- == 0) return packet.payload;
+    }
+    return {0xEE};
+}
+
+size_t CountOf(const std::vector<ShellPacket>& packets, int32_t code) {
+    size_t count = 0;
+    for (const ShellPacket& packet : packets) count += packet.code == code ? 1 : 0;
+    return count;
+}
+
+// From state 2 to state 7 with SELECT STAGE off: the countdown picks the cursor.
+void PlayToStage(GameMgrRig& rig) {
+    ASSERT_TRUE(rig.RunUntilState(GM_STATE_IN_STAGE));
+}
+
+TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersInOrder) {
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(GmMgr_Get(), game);
+    EXPECT_TRUE(GmMgr_Exists());
+    EXPECT_EQ(GmMgr_GetStageNo(), -1);  // chapter stages start at -1
+    EXPECT_FALSE(game->IsStageCleared(0));
+    EXPECT_TRUE(game->IsStageCleared(1));
+    EXPECT_EQ(CGameMgr_Create(nullptr), nullptr);  // one game manager at a time
+    EXPECT_TRUE(rig.Contains("SetPipCounterValue 1"));
+
+    game->Main();
+    EXPECT_EQ(GameMgrRig::Created(), (std::vector<std::string>{"PlayerMgr", "CamCtrlMgr", "SceneMgr", "DynamicsWorld"}));
+    EXPECT_EQ(GmMgr_GetStageNo(), 0);
+    for (int32_t chapter = 0; chapter < 4; ++chapter) EXPECT_EQ(GmMgr_GetChapterStage(chapter), chapter);
+    const int32_t pips = rig.IndexOf("CreatePipCounter");
+    const int32_t records = rig.IndexOf("ResetPlayerRecords");
+    EXPECT_GE(pips, 0);
+    EXPECT_GT(records, pips);
+    EXPECT_GT(rig.IndexOf("EnableDisp 0 1", records), records);
+    EXPECT_EQ(game->GetState(), GM_STATE_SELECT);  // state 2 ran on into the select screen
+    EXPECT_EQ(rig.MessageCodes().front(), GAME_MSG_GAME_START);
+
+    rig.log.clear();
+    rig.Finish();
+    EXPECT_FALSE(GmMgr_Exists());
+    EXPECT_EQ(GmMgr_Get(), nullptr);
+    const int32_t first = rig.IndexOf("ResetScreenValues");
+    const int32_t clear = rig.IndexOf("UIClear");
+    const int32_t attract = rig.IndexOf("ResetForAttract");
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(clear, rig.IndexOf("RemoveContinueCount"));
+    EXPECT_GT(attract, rig.IndexOf("EnableDisp 8 1"));
+    EXPECT_GT(rig.IndexOf("EnableDisp 8 1"), clear);
+}
+
+TEST(GameMgrScriptedGame, FromTheStartPressToTheRankingEntry) {
+    GameMgrRig rig(kGameGlobals);
+    rig.stats.playing[1] = false;
+    rig.stats.chapterScore[0][0] = 1000;
+    rig.stats.chapterScore[0][1] = 2000;
+    rig.stats.chapterScore[0][2] = 3000;
+    rig.stats.chapterScore[0][3] = 4000;
+    RankData* ranks = SysData_GetRankBlock();
+    ASSERT_NE(ranks, nullptr);
+    for (int32_t i = 0; i < kRankEntryCount; ++i) ranks->m_RankData[i] = RankEntry{10000 - i * 500, {0, 0, 0, 0}, 0, 50};
+    CGameMgr* game = rig.Start();
+
+    // Chapter 0: SELECT STAGE off, the countdown of stage 1 (2 s) picks the cursor, stage index 0.
+    PlayToStage(rig);
+    std::vector<ShellPacket> messages = rig.Messages();
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), (std::vector<uint8_t>{1, 3}));
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_STAGE_LOADING, 0), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_STAGE_LOADING, 1), (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
+    EXPECT_TRUE(GmMgr_IsStageSelectFinished());
+    const std::vector<int32_t>& leds = LedPatternRecorder::Patterns();
+    const std::vector<int32_t> wanted = {LED_PATTERN_STAGE_SELECT, LED_PATTERN_STAGE_SELECT_DECIDED,
+                                         LED_PATTERN_LOADING, LED_PATTERN_STAGE};
+    EXPECT_EQ(std::vector<int32_t>(leds.end() - 4, leds.end()), wanted);
+    EXPECT_TRUE(rig.Contains("SetShadowMapProjection 1 128"));
+
+    // A player who joined during the scene enters at the next scene start.
+    EXPECT_EQ(GmMgr_OnPlayerEntered(0), 1);
+    ScriptMgr_SendSignal(SIGNAL_SCENE_STARTED);
+    EXPECT_TRUE(rig.Contains("SetEntering 0 1"));
+    EXPECT_TRUE(rig.Contains("ResetGun 0 -1"));
+    EXPECT_FALSE(rig.Contains("SetEntering 1 1"));
+
+    // Scene end: stage index 0 cleared, chapter 1 picks index 2 (index 1 was cleared already).
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_TRUE(game->IsStageCleared(0));
+    EXPECT_EQ(GmMgr_GetChapterNo(), 1);
+    EXPECT_EQ(game->GetState(), GM_STATE_SELECT_SETUP);
+    PlayToStage(rig);
+    EXPECT_EQ(GmMgr_GetStageNo(), 2);
+    EXPECT_TRUE(rig.Contains("SetShadowOrthoProjection 64"));
+    messages = rig.Messages();
+    // AUTO_SELECT_STAGE3_WAIT_TIME: 4 s.
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), (std::vector<uint8_t>{3, 5}));
+
+    // Chapter 2: all of 0-2 cleared, so the last stage is the only choice.
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_EQ(GmMgr_GetChapterNo(), 2);
+    PlayToStage(rig);
+    EXPECT_EQ(GmMgr_GetStageNo(), 3);
+    EXPECT_EQ(PayloadOf(rig.Messages(), GAME_MSG_MISSION_SELECT_CHOSEN), (std::vector<uint8_t>{4, 6}));
+
+    // Stage index 3 ends the game even in chapter 2: the final result, then the ranking entry.
+    rig.ui.finalPercentage = 60;
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_EQ(game->GetState(), GM_STATE_FINAL_RESULT_START);
+    rig.ui.finalResultDone = false;
+    rig.ui.nameEntryDone = false;
+    rig.Frames(3);
+    EXPECT_EQ(game->GetState(), GM_STATE_FINAL_RESULT);
+    EXPECT_TRUE(rig.Contains("CreateFinalResult 0 5"));
+    EXPECT_EQ(GmMgr_GetQuitType(), 3);
+    rig.ui.finalResultDone = true;
+    rig.Frames(2);
+    EXPECT_EQ(game->GetState(), GM_STATE_NAME_ENTRY);
+    // Chapters 0-2 count: 1000 + 2000 + 3000.
+    EXPECT_EQ(GmMgr_GetGameScore(), 6000);
+    messages = rig.Messages();
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_HIGHSCORE_ACHIEVED), (std::vector<uint8_t>{1, 0, 0, 0x17, 0x70}));
+    EXPECT_EQ(CountOf(messages, GAME_MSG_HIGHSCORE_ENTRY), 1u);
+
+    rig.ui.nameEntryDone = true;
+    rig.Frames(1);
+    EXPECT_EQ(game->GetState(), GM_STATE_RANKING);
+    EXPECT_TRUE(rig.Contains("RemoveNameEntry"));
+    rig.Frames(1);
+    EXPECT_EQ(game->GetState(), GM_STATE_RANKING_WAIT);
+    // Rows 10000 - i x 500: the new 6000 beats row 10 (5500) and, with the achievement
+    // percentage 0 (no achievement system), stands behind the stored 6000 of 50 %.
+    EXPECT_EQ(GmMgr_GetLastRankingPlace(), 9);
+    EXPECT_EQ(ranks->m_RankData[9].score, 6000);
+    EXPECT_EQ(ranks->m_RankData[9].name[0], 1);
+    EXPECT_EQ(ranks->m_RankData[9].name[2], 3);
+    EXPECT_EQ(GmMgr_GetRankingHighlight(), 9);
+
+    rig.Frames(5);
+    EXPECT_EQ(game->GetState(), GM_STATE_RANKING_WAIT);
+    GmMgr_SetRankingDone(true);
+    ASSERT_TRUE(rig.RunUntilState(GM_STATE_RETURN_TO_ATTRACT, 400));
+    EXPECT_FALSE(GmMgr_IsRankingDone());
+    rig.Frames(2);
+    messages = rig.Messages();
+    EXPECT_GE(CountOf(messages, GAME_MSG_PLAYERS_IN_GAME), 2u);
+    EXPECT_TRUE(rig.Contains("SetFogEnabled 0"));
+}
+
+TEST(GameMgrScriptedGame, ALowScoreSkipsTheNameEntry) {
+    GameMgrRig rig(kGameGlobals);
+    rig.stats.playing[1] = false;
+    RankData* ranks = SysData_GetRankBlock();
+    ASSERT_NE(ranks, nullptr);
+    for (int32_t i = 0; i < kRankEntryCount; ++i) ranks->m_RankData[i] = RankEntry{5000, {0, 0, 0, 0}, 0, 50};
+    rig.stats.chapterScore[0][0] = 5000;
+    CGameMgr* game = rig.Start();
+    for (int32_t chapter = 0; chapter < 3; ++chapter) {
+        PlayToStage(rig);
+        // The boss outside the last chapter leaves the game in play.
+        GmMgr_Request(11);
+        EXPECT_FALSE(GmMgr_IsFinalBossDefeated());
+        ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    }
+    EXPECT_TRUE(rig.Contains("OnBossDefeated 2"));
+    ASSERT_EQ(game->GetState(), GM_STATE_FINAL_RESULT_START);
+    rig.Messages();
+    rig.ui.finalPercentage = 49;  // equal score, lower percentage than row 10: no place
+    rig.Frames(2);
+    EXPECT_EQ(game->GetState(), GM_STATE_GAME_OVER);
+    const std::vector<ShellPacket> messages = rig.Messages();
+    EXPECT_EQ(CountOf(messages, GAME_MSG_HIGHSCORE_ACHIEVED), 0u);
+    EXPECT_FALSE(rig.Contains("CreateNameEntry 0"));
+    EXPECT_EQ(ranks->m_RankData[9].achievements, 50);
+}
+
+class GameMgrContinue : public testing::Test {
+protected:
+    void SetUp() override {
+        game = rig.Start();
+        ASSERT_TRUE(rig.RunUntilState(GM_STATE_IN_STAGE));
+        rig.Messages();
+    }
+    GameMgrRig rig{kGameGlobals};
+    CGameMgr* game = nullptr;
+};
+
+TEST_F(GameMgrContinue, RequestsAreTakenOnlyInTheirStates) {
+    // In stage: 1, 2, 3 and 8 change nothing.
+    for (int32_t request : {1, 2, 3, 8, 5, 99}) {
+        EXPECT_EQ(game->HandleRequest(request), 1) << request;
+        EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE) << request;
+    }
+    EXPECT_FALSE(rig.Contains("RemoveContinueCount"));
+    EXPECT_EQ(game->HandleRequest(0), 1);
+    EXPECT_EQ(game->GetState(), GM_STATE_CONTINUE_OFFER);
+    EXPECT_EQ(game->HandleRequest(0), 1);  // not again outside state 7
+    EXPECT_EQ(game->GetState(), GM_STATE_CONTINUE_OFFER);
+    // A continue before the first countdown frame goes straight back.
+    game->HandleRequest(3);
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    EXPECT_TRUE(rig.Contains("RemoveContinueCount"));
+    EXPECT_EQ(LedPatternRecorder::Patterns().back(), LED_PATTERN_STAGE);
+}
+
+TEST_F(GameMgrContinue, CountdownShownValueTriggerSnapAndCreditRestart) {
+    game->HandleRequest(0);
+    rig.Frames(1);  // state 8 sets the countdown, state 9 starts next frame
+    EXPECT_EQ(game->GetState(), GM_STATE_CONTINUE_COUNTDOWN);
+    EXPECT_EQ(game->GetCountdown(), 1680.0f);
+    EXPECT_TRUE(rig.Contains("CreateContinueCount 2"));
+    rig.Frames(1);
+    ASSERT_FALSE(rig.ui.shown.empty());
+    EXPECT_EQ(rig.ui.shown.back(), 1199.0f);
+
+    game->HandleRequest(1);  // fewer than 360 frames gone: no snap
+    EXPECT_EQ(game->GetCountdown(), 1679.0f);
+    rig.Frames(400);
+    game->HandleRequest(1);
+    EXPECT_EQ(game->GetCountdown(), 1200.0f);  // 1279 snapped down
+
+    game->HandleRequest(2);  // a credit restarts the countdown
+    EXPECT_EQ(game->GetCountdown(), 1680.0f);
+    EXPECT_TRUE(rig.Contains("RestartContinueCount 14"));
+
+    rig.Frames(1680);
+    EXPECT_EQ(game->GetState(), GM_STATE_GAME_OVER);
+    EXPECT_EQ(GmMgr_GetQuitType(), 2);
+    const std::vector<ShellPacket> messages = rig.Messages();
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_CONTINUE_CHOSEN, 0), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(PayloadOf(messages, GAME_MSG_CONTINUE_CHOSEN, 1), (std::vector<uint8_t>{2, 0, 0, 0}));
+    // The last countdown value shown, then the game-over form in the same frame as the time-out.
+    ASSERT_GE(rig.ui.shown.size(), 2u);
+    EXPECT_EQ(rig.ui.shown[rig.ui.shown.size() - 2], 0.5f);
+    EXPECT_EQ(rig.ui.shown.back(), -1.0f);
+    rig.Frames(300);
+    EXPECT_EQ(rig.ui.shown.back(), -1.0f);
+    rig.Frames(1);
+    EXPECT_EQ(game->GetState(), GM_STATE_RETURN_TO_ATTRACT);
+}
+
+TEST_F(GameMgrContinue, SceneEndMarksClearedStagesBySelectSetting) {
+    // SELECT STAGE off: finishing index 2 in chapter 0 marks 0, 1 and 2.
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_TRUE(game->IsStageCleared(0));
+    EXPECT_FALSE(game->IsStageCleared(2));
+    EXPECT_TRUE(rig.Contains("ResetInStagePlayers"));
+    EXPECT_TRUE(rig.Contains("EndScene 2"));
+    EXPECT_TRUE(rig.Contains("ResetForNextStage 2"));
+}
+
+TEST(GameMgrSceneEnd, SelectStageOnMarksOnlyThePlayedStage) {
+    GameMgrRig rig("STAGE1_CLEAR_STATE = 0\nSTAGE2_CLEAR_STATE = 0\nSTAGE3_CLEAR_STATE = 0\nSELECT_STAGE_WAIT_TIME = 1\n",
+                   "SELECT STAGE=ON\n");
+    rig.stats.playing[0] = rig.stats.playing[1] = false;  // nobody hovers: the countdown picks the cursor
+    CGameMgr* game = rig.Start();
+    // Without the select bank loaded the set-up waits in chapter 0.
+    rig.Frames(5);
+    EXPECT_EQ(game->GetState(), GM_STATE_SELECT_SETUP);
+    EXPECT_FALSE(rig.Contains("EnterSelectMode"));
+}
+
+// Exec options for the length of a test.
+class ScopedOptions {
+public:
+    explicit ScopedOptions(std::initializer_list<ExecOption> options) {
+        std::vector<std::string> words;
+        for (ExecOption option : options) words.push_back(std::string("-") + GetExecOptionName(option));
+        std::vector<const char*> argv = {"game"};
+        for (const std::string& word : words) argv.push_back(word.c_str());
+        testing::internal::CaptureStderr();
+        ParseExecOptions(static_cast<int32_t>(argv.size()), argv.data());
+        testing::internal::GetCapturedStderr();
+    }
+    ~ScopedOptions() { ParseExecOptions(0, nullptr); }
+};
+
+TEST(GameMgrAutoPlay, TypesFromTheOptions) {
+    struct Case {
+        std::initializer_list<ExecOption> options;
+        int32_t first, second;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_NORMAL}, 1, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_SMART, EXEC_OPT_AUTOPLAY_AI_1P_CUSTOM}, 2, 0},
+        {{EXEC_OPT_AUTOPLAY_AI_2P_CUSTOM}, 0, 3},
+        {{EXEC_OPT_AUTOPLAY_AI_2P_CUSTOM, EXEC_OPT_FPS_MAX_300}, 0, 2},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_NORMAL, EXEC_OPT_FPS_MAX_300}, 2, 0},
+        {{EXEC_OPT_FPS_MAX_300}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScopedOptions options(c.options);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(0), c.first);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(1), c.second);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(2), 0);
+        EXPECT_EQ(GmMgr_IsAutoPlay(), c.first != 0 || c.second != 0);
+    }
+}
+
+TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {
+    ScopedOptions options({EXEC_OPT_AUTOPLAY_AI_1P_NORMAL});
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    game->Main();
+    // State 2 went straight to the stage start: no select screen, no loading.
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    EXPECT_FALSE(rig.Contains("EnterSelectMode"));
+    const std::vector<ShellPacket> messages = rig.Messages();
+    EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
+    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_LOADING), 0u);
+    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
+
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    EXPECT_FALSE(game->IsStageCleared(0));
+    EXPECT_EQ(GmMgr_GetChapterNo(), 1);
+    game->Main();
+    EXPECT_EQ(GmMgr_GetStageNo(), 1);  // the chapter's own stage
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    // Chapter 3 holds stage index 3: loading through the bank list.
+    EXPECT_EQ(GmMgr_GetChapterNo(), 3);
+    game->Main();
+    EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
+    EXPECT_EQ(game->GetSubState(), 8);  // 7 passed on the first loading frame
+    rig.Frames(3);
+    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    EXPECT_EQ(PayloadOf(rig.Messages(), GAME_MSG_STAGE_LOADING, 1), (std::vector<uint8_t>{4, 1}));
+    // The boss of the last chapter takes the game out of play.
+    GmMgr_Request(11);
+    EXPECT_TRUE(GmMgr_IsFinalBossDefeated());
+    EXPECT_FALSE(GmMgr_IsInPlayState());
+}
+
+TEST(GameMgrHover, OpenRectanglesAndTheLastStage) {
+    const bool none[4] = {false, false, false, false};
+    const bool three[4] = {true, true, true, false};
+    const bool first[4] = {true, false, false, false};
+    struct Case {
+        float x, y;
+        const bool* cleared;
+        int32_t stage;
+    };
+    const Case cases[] = {
+        {600, 800, none, 0},   {460, 800, none, -1}, {461, 621, none, 0},  {200, 500, none, 1},
+        {900, 400, none, 2},   {1060, 400, none, -1}, {600, 800, first, -1}, {500, 500, three, 3},
+        {292, 500, three, -1}, {200, 500, three, -1}, {0, 0, none, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GmMgr_HoverStage(c.x, c.y, c.cleared), c.stage) << c.x << " " << c.y;
+}
+
+TEST(GameMgrEntries, NoManagerAnswers) {
+    EXPECT_FALSE(GmMgr_Exists());
+    EXPECT_EQ(GmMgr_GetState(), 0);
+    EXPECT_FALSE(GmMgr_IsInPlayState());
+    EXPECT_FALSE(GmMgr_IsInStage());
+    EXPECT_FALSE(GmMgr_IsLoading());
+    EXPECT_EQ(GmMgr_GetChapterNo(), -1);
+    EXPECT_EQ(GmMgr_GetStageNo(), -1);
+    EXPECT_EQ(GmMgr_GetChapterStage(-1), -1);
+    EXPECT_EQ(GmMgr_GetSceneNo(), 0);
+    EXPECT_EQ(GmMgr_GetStartSceneNo(), 0);
+    EXPECT_EQ(GmMgr_GetLastChapterNo(), 3);
+    EXPECT_FALSE(GmMgr_IsFinalBossDefeated());
+    EXPECT_EQ(GmMgr_GetCanKill(), 0);
+    EXPECT_EQ(GmMgr_GetPlayerDelayEnter(), 0);
+    EXPECT_EQ(GmMgr_GetDefaultPickedItem(), 0);
+    EXPECT_EQ(GmMgr_SetFinalFlag(1), 0);
+    EXPECT_EQ(GmMgr_OnPlayerEntered(0), 0);
+    EXPECT_EQ(GmMgr_GetGameScore(), 0);
+    EXPECT_EQ(GmMgr_GetPlayerGameScore(0), 0);
+    EXPECT_FALSE(GmMgr_CheckAutoPlaySkipLoop(1));
+    EXPECT_EQ(GmMgr_GetCurrentCameraGlobalIndex(), -1);
+    EXPECT_STREQ(GmMgr_GetCurrentCameraEntry(), "");
+    EXPECT_EQ(GmMgr_Create(), nullptr);  // no mode controller
+}
+
+TEST(GameMgrEntries, SettersAndPlayStatePredicates) {
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    EXPECT_EQ(GmMgr_GetCanKill(), 1);
+    GmMgr_SetCanKill(5);
+    EXPECT_EQ(GmMgr_GetCanKill(), 1);
+    GmMgr_SetCanKill(0);
+    EXPECT_EQ(GmMgr_GetCanKill(), 0);
+    GmMgr_SetPlayerDelayEnter(7);
+    EXPECT_EQ(GmMgr_GetPlayerDelayEnter(), 1);
+    GmMgr_SetDefaultPickedItem(1);
+    EXPECT_EQ(GmMgr_GetDefaultPickedItem(), 1);
+    EXPECT_EQ(GmMgr_SetFinalFlag(1), 1);
+    EXPECT_FALSE(GmMgr_IsInPlayState());  // state 0
+    ASSERT_TRUE(rig.RunUntilState(GM_STATE_LOADING));
+    EXPECT_TRUE(GmMgr_IsLoading());
+    EXPECT_TRUE(GmMgr_IsInPlayState());
+    ASSERT_TRUE(rig.RunUntilState(GM_STATE_IN_STAGE));
+    EXPECT_TRUE(GmMgr_IsInStage());
+    EXPECT_GT(GmMgr_GetFrameCount(), 100u);
+    EXPECT_EQ(GmMgr_GetGameTimeNOGS(), static_cast<double>(GmMgr_GetFrameCount()));
+
+    // The Draw light of stage index 0: elevation and azimuth 0, colour 0, strength 60.
+    game->Draw();
+    EXPECT_EQ(rig.render.lights, 1);
+    EXPECT_FLOAT_EQ(rig.render.lightDirection[0], 1.0f);
+    EXPECT_FLOAT_EQ(rig.render.lightDirection[1], 0.0f);
+    EXPECT_TRUE(rig.Contains("SetParallelLight 0 2 60"));
+    game->HandleRequest(0);
+    game->Draw();  // only in state 7
+    EXPECT_EQ(rig.render.lights, 1);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "support/game/game_mgr_rig.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/delegate.h"
+#include "app/frame_timer.h"
+#include "app/pause_mgr.h"
+#include "cabinet/shell/shell_mgr.h"
+#include "cabinet/sysdata/sys_data.h"
+#include "framework/task/ml_task_system.h"
+#include "game/config_scripts.h"
+#include "game/game_setting.h"
+#include "game/mode_task_services.h"
+#include "game/script_mgr.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string GameRigCall(const char* name, int32_t a, int32_t b) {
+    std::string text = name;
+    if (a != INT32_MIN) text += " " + std::to_string(a);
+    if (b != INT32_MIN) text += " " + std::to_string(b);
+    return text;
+}
+
+void GameRigCreate(const char* name) { GameMgrRig::Created().push_back(name); }
+
+const GameMgrCreator kGameRigCreators[] = {
+    {"PlayerMgr", [](MlTask*) { GameRigCreate("PlayerMgr"); }},
+    {"CamCtrlMgr", [](MlTask*) { GameRigCreate("CamCtrlMgr"); }},
+    {"SceneMgr", [](MlTask*) { GameRigCreate("SceneMgr"); }},
+    {"DynamicsWorld", [](MlTask*) { GameRigCreate("DynamicsWorld"); }},
+    {"LightMgr", nullptr},
+};
+
+}  // namespace
+
+void RecordingGamePlayers::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
+void RecordingGameUI::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
+
+void RecordingGameRender::SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
+                                           float strength, int32_t, int32_t) {
+    ++lights;
+    std::copy(colour, colour + 4, lightColour);
+    std::copy(direction, direction + 3, lightDirection);
+    m_Log->push_back(GameRigCall("SetParallelLight", group, index) + " " + std::to_string(static_cast<int>(strength)));
+}
+void RecordingGameRender::SetShadowColor(float r, float g, float b) {
+    m_Log->push_back(GameRigCall("SetShadowColor", static_cast<int32_t>(r * 255.0f + 0.5f),
+                                 static_cast<int32_t>(g * 255.0f + 0.5f)) +
+                     " " + std::to_string(static_cast<int32_t>(b * 255.0f + 0.5f)));
+}
+void RecordingGameRender::SetShadowMapProjection(int32_t map, float size, float) {
+    m_Log->push_back(GameRigCall("SetShadowMapProjection", map, static_cast<int32_t>(size)));
+}
+void RecordingGameRender::SetShadowOrthoProjection(float size, float, int32_t) {
+    m_Log->push_back(GameRigCall("SetShadowOrthoProjection", static_cast<int32_t>(size), INT32_MIN));
+}
+void RecordingGameRender::SetFogEnabled(int32_t flag) { m_Log->push_back(GameRigCall("SetFogEnabled", flag, INT32_MIN)); }
+void RecordingGameRender::EnableTechnique(int32_t technique, int32_t flag) {
+    m_Log->push_back(GameRigCall("EnableTechnique", technique, flag));
+}
+
+std::vector<std::string>& GameMgrRig::Created() {
+    static std::vector<std::string> created;
+    return created;
+}
+
+GameMgrRig::GameMgrRig(const std::string& extraGlobals, const std::string& settings) {
+    folder.Write("fs/script/event.lua", ConfigScriptsFixture::Script("event.lua") + "\n" + extraGlobals);
+    if (!settings.empty()) {
+        m_SettingsPath = folder.Write("GameSettings.ini", "[GameSettings]\n" + settings);
+        GameSetting_LoadFrom(m_SettingsPath.c_str());
+    }
+    FrameTimer_Init(FrameTimerConfig{0, 1, 5, 20, 5});
+    FrameTimer_SetInvariableRate(60);
+    ScriptMgr_Init();
+    ScriptMgr_GetInitSignal().Connect(K::UTILITY::Delegate0<void>(&RunConfigScripts));
+    ShellMgr_Create(shell.Port());
+    shell.Accept();
+    SysData_Create(1920, 1080);
+    SysData_Init();
+    Created().clear();
+    GmMgr_SetManagerCreators(kGameRigCreators, static_cast<int32_t>(std::size(kGameRigCreators)));
+    m_Tasks = new MlTaskSystem();
+    m_Root = new MlTask(m_Tasks);
+    PlayerMgr_SetQueries(&stats);
+}
+
+GameMgrRig::~GameMgrRig() {
+    Finish();
+    delete m_Root;
+    delete m_Tasks;
+    PlayerMgr_SetQueries(nullptr);
+    GmMgr_SetManagerCreators(nullptr, 0);
+    SysData_Destroy();
+    ShellMgr_Destroy();
+    ScriptMgr_GetInitSignal().Disconnect(K::UTILITY::Delegate0<void>(&RunConfigScripts));
+    ScriptMgr_Release();
+    FrameTimer_Term();
+    GameSetting_Unload();
+    g_CPauseMgr.Init();
+}
+
+CGameMgr* GameMgrRig::Start() {
+    game = static_cast<CGameMgr*>(CGameMgr_Create(m_Root));
+    return game;
+}
+
+void GameMgrRig::Finish() {
+    delete game;
+    game = nullptr;
+}
+
+void GameMgrRig::Frames(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) game->Main();
+}
+
+bool GameMgrRig::RunUntilState(int32_t state, int32_t limit) {
+    for (int32_t i = 0; i < limit && game->GetState() != state; ++i) game->Main();
+    return game->GetState() == state;
+}
+
+std::vector<ShellPacket> GameMgrRig::Messages() {
+    std::vector<ShellPacket> out;
+    ShellPacket packet;
+    while (shell.Read(&packet, 50)) {
+        if (packet.code != GAME_MSG_KEEPALIVE && packet.code != GAME_MSG_LAUNCHED_OK) out.push_back(packet);
+    }
+    return out;
+}
+
+std::vector<int32_t> GameMgrRig::MessageCodes() {
+    std::vector<int32_t> codes;
+    for (const ShellPacket& packet : Messages()) codes.push_back(packet.code);
+    return codes;
+}
+
+bool GameMgrRig::Contains(const std::string& call) const { return IndexOf(call) >= 0; }
+
+int32_t GameMgrRig::IndexOf(const std::string& call, int32_t from) const {
+    for (int32_t i = std::max(from, 0); i < static_cast<int32_t>(log.size()); ++i) {
+        if (log[i] == call) return i;
+    }
+    return -1;
+}
+
+}  // namespace testsupport
