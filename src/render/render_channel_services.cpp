@@ -1,18 +1,14 @@
 #include "render/render_channel_services.h"
 
-#include "platform/win32/ini.h"
 #include "effect/core/qmx_env.h"
+#include "render/light/shadow_map_size.h"
 #include "scenegfx/env/ka_env.h"
 
 void ShaderMgrInit() {}
 void ShaderMgr_Step() {}
 void ShaderMgr_Release() {}
 
-int32_t ShaderMgr_GetShadowMap0Size() {
-    // Development keys are read with no file, so the default applies.
-    static const int32_t size = static_cast<int32_t>(GetPrivateProfileIntA("ShadowMap", "SHADOW_MAP0_SIZE", 2048, nullptr));
-    return size;
-}
+int32_t ShaderMgr_GetShadowMap0Size() { return ShadowMgr_GetMapSize(0); }
 
 namespace {
 float g_RenderFinalOffset[kRenderChannelCount][2] = {};

@@ -240,15 +240,13 @@ TEST_F(SubtitleTest, WindowsDrawOnlyIntoAReadyChannel) {
     RenderChannel_RegisterEnv(kSubtitleChannel, &env);
     window->Draw();
     EXPECT_EQ(window->GetText()->m_OriginX, 0.0f);  // an environment without camera and screen
-    auto* camera = new KaCamera();
-    auto* screen = new KaScreen();
-    env.SetCamera(camera);
-    env.SetScreen(screen);
+    KaCamera camera;
+    KaScreen screen;
+    env.SetCamera(&camera);
+    env.SetScreen(&screen);
     window->Draw();
     env.SetCamera(nullptr);
     env.SetScreen(nullptr);
-    camera->Release();
-    screen->Release();
     RenderChannel_RegisterEnv(kSubtitleChannel, nullptr);
     EXPECT_EQ(window->GetText()->m_OriginX, window->GetLeft());
     EXPECT_EQ(window->GetText()->m_OriginY, window->GetTop());

@@ -6,6 +6,7 @@
 #include "effect/core/qmx_env.h"
 #include "render/channels/render_channel_layout.h"
 #include "render/channels/render_channel_table.h"
+#include "render/light/shadow_map_size.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
@@ -200,6 +201,19 @@ TEST_F(RenderChannelTableTest, OffsetScreenMovesChannel72sViewportOnly) {
     EXPECT_EQ(viewport[0], 11.0f);
     RenderChannel_GetEnv(72)->SetScreen(nullptr);
     screen->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The development keys are read with no file, so their defaults hold.
+TEST(ShadowMapSize, KeysKeepTheirDefaultsAndOtherMapsTakeMap0s) {
+    const struct {
+        int32_t map, size;
+    } cases[] = {{0, 2048}, {1, 1024}, {5, 2048}, {-1, 2048}};
+    for (const auto& c : cases) EXPECT_EQ(ShadowMgr_GetMapSize(c.map), c.size) << c.map;
+    EXPECT_EQ(ShaderMgr_GetShadowMap0Size(), ShadowMgr_GetMapSize(0));
 }
 
 }  // namespace

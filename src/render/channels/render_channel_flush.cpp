@@ -24,8 +24,6 @@ constexpr int32_t kFlushEntityMaskChannel = 14;
 constexpr int32_t kFlushOffsetChannel = 72;
 constexpr uint32_t kFlushEntityQueuedBit = 0x40u;
 
-bool FlushInRange(int32_t channel) { return channel >= 0 && channel < kRenderChannelCount; }
-
 // Draws the channel's colour surface over the whole display into the bound target, alpha-blended.
 void CompositeChannel(int32_t channel) {
     KaEnv* env = RenderChannel_GetEnv(channel);
