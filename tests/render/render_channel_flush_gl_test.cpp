@@ -250,4 +250,20 @@ TEST_F(RenderChannelFlushGl, TargetsTakeTheChannelsSurfacePairAndASecondCreation
     EXPECT_EQ(RenderChannel_GetFrameBuffer(11), nullptr);
 }
 
+TEST_F(RenderChannelFlushGl, ReadyChannelsDropTheEntityBitExceptChannel14AndSpriteLayersDrawWithoutDepthTest) {
+    if (IsSkipped()) return;
+    for (int32_t channel : {6, 9, 14}) {
+        Prepare(channel);
+        RenderChannel_GetEnv(channel)->CopyAttrOnWrite()->userByte = 0x41u;
+    }
+    RenderChannel_GetEnv(20)->CopyAttrOnWrite()->userByte = 0x41u;  // not ready: untouched
+    xwPrimSetDepthEnable3D(1);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(RenderChannel_GetEnv(6)->GetAttr()->userByte, 0x01u);
+    EXPECT_EQ(RenderChannel_GetEnv(9)->GetAttr()->userByte, 0x01u);
+    EXPECT_EQ(RenderChannel_GetEnv(14)->GetAttr()->userByte, 0x41u);
+    EXPECT_EQ(RenderChannel_GetEnv(20)->GetAttr()->userByte, 0x41u);
+    EXPECT_EQ(xwPrimGetDepthEnable3D(), 1u) << "the sprite layers' switch is put back";
+}
+
 }  // namespace
