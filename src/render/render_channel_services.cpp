@@ -1,6 +1,7 @@
 #include "render/render_channel_services.h"
 
 #include "effect/core/qmx_env.h"
+#include "render/compositor/compositor_query.h"
 #include "render/light/shadow_map_size.h"
 #include "scenegfx/env/ka_env.h"
 
@@ -100,7 +101,7 @@ void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
 }
 
 MlTask* CompositorMgr_Create(MlTask*) { return nullptr; }
-bool CompositorMgr_Exists() { return false; }
+bool CompositorMgr_Exists() { return CompositorMgr_Get() != nullptr; }
 void CompositorManager_AddTechnique(int32_t, int32_t) {}
 void CompositorManager_Reset() {}
 
