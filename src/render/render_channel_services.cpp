@@ -1,31 +1,23 @@
 #include "render/render_channel_services.h"
 
-#include "platform/win32/ini.h"
+#include "effect/core/qmx_env.h"
+#include "render/compositor/compositor_query.h"
+#include "render/light/shadow_map_size.h"
 #include "scenegfx/env/ka_env.h"
 
-bool RenderChannels_Create() {
-    return false;
-}
-
-void RenderChannels_Destroy() {}
-void RenderChannel_FrameBeginAll() {}
-void RenderChannel_FrameEndAll() {}
 void ShaderMgrInit() {}
 void ShaderMgr_Step() {}
 void ShaderMgr_Release() {}
 
-int32_t ShaderMgr_GetShadowMap0Size() {
-    // Development keys are read with no file, so the default applies.
-    static const int32_t size = static_cast<int32_t>(GetPrivateProfileIntA("ShadowMap", "SHADOW_MAP0_SIZE", 2048, nullptr));
-    return size;
-}
+int32_t ShaderMgr_GetShadowMap0Size() { return ShadowMgr_GetMapSize(0); }
 
 namespace {
 float g_RenderFinalOffset[kRenderChannelCount][2] = {};
 KaEnv* g_RenderChannelEnvs[kRenderChannelCount] = {};
-int32_t g_RenderCurrentChannel = 0;
+int32_t g_RenderCurrentChannel = -1;
+RenderChannelTargets* g_RenderChannelTargets = nullptr;
 
-bool RenderChannelInRange(int32_t channel) { return channel >= 0 && channel < kRenderChannelCount; }
+bool RenderChannelInRange(int64_t channel) { return channel >= 0 && channel < kRenderChannelCount; }
 }  // namespace
 
 KaEnv* RenderChannel_GetEnv(int32_t channel) {
@@ -34,41 +26,60 @@ KaEnv* RenderChannel_GetEnv(int32_t channel) {
 }
 
 KaEnv* RenderChannel_Select(int32_t channel) {
-    if (!RenderChannelInRange(channel)) return nullptr;
-    g_RenderCurrentChannel = channel;
+    if (!RenderChannelInRange(channel) || g_RenderChannelEnvs[channel] == nullptr) return nullptr;
     KaEnv* env = g_RenderChannelEnvs[channel];
+    g_RenderCurrentChannel = channel;
     KaSetCurrentEnv(env);
+    if (QmxEnv* runtimeEnv = env->GetRuntimeEnv()) g_QmxEnv = runtimeEnv;
     return env;
 }
 
 int32_t RenderChannel_GetCurrentIndex() { return g_RenderCurrentChannel; }
 
 bool RenderChannel_IsReady(int32_t channel) {
-    return RenderChannelInRange(channel) && g_RenderChannelEnvs[channel] != nullptr;
+    const KaEnv* env = RenderChannelInRange(channel) ? g_RenderChannelEnvs[channel] : nullptr;
+    return env != nullptr && env->GetCamera() != nullptr && env->GetScreen() != nullptr;
+}
+
+int32_t RenderChannel_FindIndex(const KaEnv* env) {
+    if (env == nullptr) return -1;
+    for (int32_t channel = 0; channel < kRenderChannelCount; ++channel)
+        if (g_RenderChannelEnvs[channel] == env) return channel;
+    return -1;
 }
 
 void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env) {
-    if (RenderChannelInRange(channel)) g_RenderChannelEnvs[channel] = env;
+    if (!RenderChannelInRange(channel)) return;
+    g_RenderChannelEnvs[channel] = env;
+    if (env == nullptr && channel == g_RenderCurrentChannel) g_RenderCurrentChannel = -1;
 }
-
-namespace {
-RenderChannelTargets* g_RenderChannelTargets = nullptr;
-}  // namespace
 
 void RenderChannel_SetTargets(RenderChannelTargets* targets) { g_RenderChannelTargets = targets; }
 
-int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format) {
+int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t unused) {
     if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return 0;
-    return g_RenderChannelTargets->CreateTarget(channel, width, height, format);
+    return g_RenderChannelTargets->CreateTarget(channel, width, height, unused);
 }
 
-void RenderChannel_ReleaseTarget(int32_t channel) {
-    if (g_RenderChannelTargets != nullptr && RenderChannelInRange(channel)) g_RenderChannelTargets->ReleaseTarget(channel);
+int32_t RenderChannel_DestroyTarget(int32_t channel) {
+    if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return 0;
+    return g_RenderChannelTargets->DestroyTarget(channel);
 }
 
-KaTextureSurface* RenderChannel_GetTargetTexture(int32_t channel, int32_t surface) {
+KaTextureSurface* RenderChannel_GetTexture(int32_t index, int32_t offset) {
+    const int64_t channel = int64_t(index) + offset;
     if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return nullptr;
-    return g_RenderChannelTargets->GetTargetTexture(channel, surface);
+    return g_RenderChannelTargets->GetTexture(int32_t(channel));
+}
+
+KaTextureSurface* RenderChannel_GetDepthTexture(int32_t channel) {
+    if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return nullptr;
+    return g_RenderChannelTargets->GetDepthTexture(channel);
+}
+
+KaFBOFrameBuffer* RenderChannel_GetFrameBuffer(int32_t channel) {
+    if (g_RenderChannelTargets == nullptr || !RenderChannelInRange(channel)) return nullptr;
+    return g_RenderChannelTargets->GetFrameBuffer(channel);
 }
 
 QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env) { return env != nullptr ? env->GetRuntimeEnv() : nullptr; }
@@ -90,7 +101,7 @@ void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
 }
 
 MlTask* CompositorMgr_Create(MlTask*) { return nullptr; }
-bool CompositorMgr_Exists() { return false; }
+bool CompositorMgr_Exists() { return CompositorMgr_Get() != nullptr; }
 void CompositorManager_AddTechnique(int32_t, int32_t) {}
 void CompositorManager_Reset() {}
 

@@ -1,13 +1,13 @@
-// The render-target channels and the shader manager as the start-up, the frame and the shutdown
-// reach them. Not built yet: without channels or a shader manager each step does nothing.
+// The render channels, the shader manager and the stage-rendering managers as the start-up, the
+// frame and the shutdown reach them. Managers not built yet answer "none" and do nothing.
 #pragma once
 
 #include <cstdint>
 
-bool RenderChannels_Create();  // false: no channels
+// The channel table (render/channels/): created once at start-up after the effect runtime host,
+// destroyed at shutdown. Creating again while it exists does nothing; true.
+bool RenderChannels_Create();
 void RenderChannels_Destroy();
-void RenderChannel_FrameBeginAll();
-void RenderChannel_FrameEndAll();
 
 void ShaderMgrInit();
 void ShaderMgr_Step();
@@ -20,37 +20,65 @@ class MlTask;
 class QmxEnv;
 class KaLightSetting;
 class KaEnv;
+class KaTextureSurface;
+class KaFBOFrameBuffer;
 
 constexpr int32_t kRenderChannelCount = 74;
 // A channel's draw environment: a negative channel gives the current one, past 73 null. Null for
 // a channel no environment was registered on.
 KaEnv* RenderChannel_GetEnv(int32_t channel);
-// Makes a channel current: its environment becomes the graphics layer's current one. Returns that
-// environment (null for a channel out of range, which leaves the current channel).
+// Makes a channel current: its environment becomes the graphics layer's current one, and its
+// effect environment (when it has one) the effect runtime's. Returns that environment; null for a
+// channel out of range or without environment, which changes nothing.
 KaEnv* RenderChannel_Select(int32_t channel);
+// -1 while no channel is current (no table).
 int32_t RenderChannel_GetCurrentIndex();
-// The channel can be drawn into: until the channel manager exists, when an environment is
-// registered on it.
+// The channel's environment exists and has both a camera and a screen.
 bool RenderChannel_IsReady(int32_t channel);
-// Until the channel manager creates channel environments, callers (and tests) register them here;
-// null unregisters. Out-of-range channels are ignored.
+// -1 for null or an environment that is no channel's.
+int32_t RenderChannel_FindIndex(const KaEnv* env);
+// The table registers its environments here (tests their own); null unregisters, and
+// unregistering the current channel leaves no channel current. Out-of-range channels are ignored.
 void RenderChannel_RegisterEnv(int32_t channel, KaEnv* env);
 
-class KaTextureSurface;
-// The channels' off-screen targets. The channel manager registers itself (a test its fake) as the
-// owner; without one no target exists: creation fails, release does nothing, textures are null.
+// The channels' off-screen targets. The channel table registers itself (a test its fake) as the
+// owner; the calls reach it only for channels 0..73.
 class RenderChannelTargets {
 public:
     virtual ~RenderChannelTargets() = default;
-    virtual int32_t CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format) = 0;
-    virtual void ReleaseTarget(int32_t channel) = 0;
-    virtual KaTextureSurface* GetTargetTexture(int32_t channel, int32_t surface) = 0;
+    virtual int32_t CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t unused) = 0;
+    virtual int32_t DestroyTarget(int32_t channel) = 0;
+    virtual KaTextureSurface* GetTexture(int32_t channel) = 0;
+    virtual KaTextureSurface* GetDepthTexture(int32_t channel) = 0;
+    virtual KaFBOFrameBuffer* GetFrameBuffer(int32_t channel) = 0;
 };
 void RenderChannel_SetTargets(RenderChannelTargets* targets);
-// 1 when the channel's target was created, 0 without a channel manager or for a channel outside.
-int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format);
-void RenderChannel_ReleaseTarget(int32_t channel);
-KaTextureSurface* RenderChannel_GetTargetTexture(int32_t channel, int32_t surface);
+// Without an owner, or for a channel outside 0..73, these change nothing and answer 0 or null.
+// CreateTarget replaces the channel's target (1); the fourth argument is ignored.
+int32_t RenderChannel_CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t unused);
+int32_t RenderChannel_DestroyTarget(int32_t channel);
+// Colour surface of channel index + offset (passes step through runs of channels).
+KaTextureSurface* RenderChannel_GetTexture(int32_t index, int32_t offset);
+KaTextureSurface* RenderChannel_GetDepthTexture(int32_t channel);
+KaFBOFrameBuffer* RenderChannel_GetFrameBuffer(int32_t channel);
+inline int32_t RenderChannel_ReleaseTarget(int32_t channel) { return RenderChannel_DestroyTarget(channel); }
+inline KaTextureSurface* RenderChannel_GetTargetTexture(int32_t index, int32_t offset) {
+    return RenderChannel_GetTexture(index, offset);
+}
+
+// Stored only while the table exists; while set, channel 11 draws into the bound target.
+void RenderChannel_SetSceneOverride(void* p);
+// Hands the channel's camera to its effect environment; -1 every channel in order (1), past 73 0.
+int32_t RenderChannel_SyncEffectCamera(int32_t channel);
+// Draws the channel's queued entries into its target; -1 every channel 0..73 in order, and the
+// final channel reaches the back buffer. Past 73 nothing. 1.
+int32_t RenderChannel_Flush(int32_t channel);
+// Moves channel 72's screen rectangle by (dx, dy) into its second rectangle: 1, 0 without screen.
+int32_t RenderChannel_OffsetScreen(float dx, float dy);
+// The frame's two calls around the sprite layers and the movie server.
+inline void RenderChannel_FrameBeginAll() { RenderChannel_SyncEffectCamera(-1); }
+inline void RenderChannel_FrameEndAll() { RenderChannel_Flush(-1); }
+
 // The effect environment a draw environment carries; null without one.
 QmxEnv* RenderEnv_GetEffectEnv(KaEnv* env);
 void RenderEnv_SetAmbientLight(KaEnv* env, KaLightSetting* light);

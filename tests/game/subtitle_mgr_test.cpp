@@ -17,7 +17,9 @@
 #include "game/subtitle_mgr_services.h"
 #include "game/subtitle_window.h"
 #include "render/render_channel_services.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/screen/ka_screen.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/framework/bank_writer.h"
@@ -237,6 +239,14 @@ TEST_F(SubtitleTest, WindowsDrawOnlyIntoAReadyChannel) {
     KaEnv env(8);
     RenderChannel_RegisterEnv(kSubtitleChannel, &env);
     window->Draw();
+    EXPECT_EQ(window->GetText()->m_OriginX, 0.0f);  // an environment without camera and screen
+    KaCamera camera;
+    KaScreen screen;
+    env.SetCamera(&camera);
+    env.SetScreen(&screen);
+    window->Draw();
+    env.SetCamera(nullptr);
+    env.SetScreen(nullptr);
     RenderChannel_RegisterEnv(kSubtitleChannel, nullptr);
     EXPECT_EQ(window->GetText()->m_OriginX, window->GetLeft());
     EXPECT_EQ(window->GetText()->m_OriginY, window->GetTop());

@@ -42,9 +42,13 @@ TEST_F(RenderChannelRegistry, SelectMakesTheChannelAndItsEnvironmentCurrent) {
     EXPECT_EQ(RenderChannel_GetCurrentIndex(), 55);
     EXPECT_EQ(KaGetCurrentEnv(), &env);
 
-    EXPECT_EQ(RenderChannel_Select(3), nullptr);  // nothing registered there
-    EXPECT_EQ(RenderChannel_GetCurrentIndex(), 3);
-    EXPECT_EQ(KaGetCurrentEnv(), nullptr);
+    EXPECT_EQ(RenderChannel_Select(3), nullptr);  // nothing registered there: nothing changes
+    EXPECT_EQ(RenderChannel_GetCurrentIndex(), 55);
+    EXPECT_EQ(KaGetCurrentEnv(), &env);
+
+    RenderChannel_RegisterEnv(55, nullptr);  // the current channel goes: none is current
+    EXPECT_EQ(RenderChannel_GetCurrentIndex(), -1);
+    EXPECT_EQ(RenderChannel_GetEnv(-1), nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ RecordingRenderChannels::RecordingRenderChannels(int32_t entryCapacity) {
 RecordingRenderChannels::~RecordingRenderChannels() {
     RenderChannel_SetTargets(nullptr);
     for (int32_t channel = 0; channel < kRenderChannelCount; ++channel) RenderChannel_RegisterEnv(channel, nullptr);
-    RenderChannel_Select(0);
     KaSetCurrentEnv(nullptr);
 }
 
@@ -30,9 +29,12 @@ int32_t RecordingRenderChannels::CreateTarget(int32_t channel, int32_t width, in
     return 1;
 }
 
-void RecordingRenderChannels::ReleaseTarget(int32_t channel) { targetCalls.push_back({"release", channel, 0, 0, 0}); }
+int32_t RecordingRenderChannels::DestroyTarget(int32_t channel) {
+    targetCalls.push_back({"release", channel, 0, 0, 0});
+    return 1;
+}
 
-KaTextureSurface* RecordingRenderChannels::GetTargetTexture(int32_t channel, int32_t) {
+KaTextureSurface* RecordingRenderChannels::GetTexture(int32_t channel) {
     textureQueries.push_back(channel);
     return textures[channel];
 }

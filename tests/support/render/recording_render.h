@@ -25,17 +25,20 @@ public:
     int32_t ChannelOf(const KaEnv* env) const;
 
     int32_t CreateTarget(int32_t channel, int32_t width, int32_t height, int32_t format) override;
-    void ReleaseTarget(int32_t channel) override;
-    KaTextureSurface* GetTargetTexture(int32_t channel, int32_t surface) override;
+    int32_t DestroyTarget(int32_t channel) override;
+    KaTextureSurface* GetTexture(int32_t channel) override;
+    // No surfaces or frame buffers: the flush draws every channel into the bound target.
+    KaTextureSurface* GetDepthTexture(int32_t) override { return nullptr; }
+    KaFBOFrameBuffer* GetFrameBuffer(int32_t) override { return nullptr; }
 
     struct TargetCall {
         std::string op;  // "create" or "release"
         int32_t channel, width, height, format;
     };
     std::vector<TargetCall> targetCalls;
-    // Channels whose target texture was asked for, in order.
+    // Channels whose colour surface was asked for (index + offset), in order.
     std::vector<int32_t> textureQueries;
-    // What GetTargetTexture hands out per channel (null by default).
+    // What GetTexture hands out per channel (null by default).
     KaTextureSurface* textures[kRenderChannelCount] = {};
 
 private:

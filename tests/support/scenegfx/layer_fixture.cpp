@@ -7,7 +7,7 @@
 namespace testsupport {
 
 namespace {
-KaInitBlock SmallLayerBlock(int32_t userParamCount) {
+KaInitBlock SmallLayerBlock(int32_t userParamCount, uint32_t heapScale) {
     KaInitBlock b{};
     b.frameRate = 60.0f;
     b.displayMode = 1;
@@ -16,10 +16,10 @@ KaInitBlock SmallLayerBlock(int32_t userParamCount) {
     b.backBufferWidth = 1280;
     b.backBufferHeight = 720;
     b.userParamCount = userParamCount;
-    b.objectHeapSize = 1 << 20;
+    b.objectHeapSize = (1u << 20) * heapScale;
     b.textureHeapSize = 64 * 1024;
     b.entryWorkSize = 256 * 1024;
-    b.generalHeapSize = 4 << 20;
+    b.generalHeapSize = (4u << 20) * heapScale;
     b.debugTextCharCapacity = 16;
     b.debugTextFormatSize = 64;
     b.tempAreaSize = 1024;
@@ -27,10 +27,11 @@ KaInitBlock SmallLayerBlock(int32_t userParamCount) {
 }
 }  // namespace
 
-LayerSession::LayerSession(int32_t userParamCount) {
+LayerSession::LayerSession(int32_t userParamCount, int32_t heapScale) {
     if (!arena::Init()) return;
-    m_Heap = std::make_unique<EffectHeap>(4u << 20);
-    const KaInitBlock block = SmallLayerBlock(userParamCount);
+    const uint32_t scale = heapScale > 1 ? uint32_t(heapScale) : 1u;
+    m_Heap = std::make_unique<EffectHeap>((4u << 20) * scale);
+    const KaInitBlock block = SmallLayerBlock(userParamCount, scale);
     const int32_t size = KaGetWorkAreaSize(&block);
     if (size <= 0) return;
     m_Area = VoMemAllocAligned(static_cast<size_t>(size), 64);

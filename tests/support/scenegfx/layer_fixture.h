@@ -16,7 +16,9 @@ class EffectHeap;
 
 class LayerSession {
 public:
-    explicit LayerSession(int32_t userParamCount = 4);
+    // heapScale multiplies the object, general and effect-runtime heaps (for fixtures that build
+    // many large environments).
+    explicit LayerSession(int32_t userParamCount = 4, int32_t heapScale = 1);
     ~LayerSession();
     LayerSession(const LayerSession&) = delete;
     LayerSession& operator=(const LayerSession&) = delete;
@@ -31,12 +33,13 @@ private:
 class LayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Session = std::make_unique<LayerSession>(m_LayerUserParams);
+        m_Session = std::make_unique<LayerSession>(m_LayerUserParams, m_LayerHeapScale);
         ASSERT_TRUE(m_Session->Started());
     }
     void TearDown() override { m_Session.reset(); }
     // Read by SetUp: a derived fixture's constructor may raise it.
     int32_t m_LayerUserParams = 4;
+    int32_t m_LayerHeapScale = 1;
 
 private:
     std::unique_ptr<LayerSession> m_Session;

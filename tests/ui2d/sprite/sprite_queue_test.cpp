@@ -107,8 +107,11 @@ TEST_F(SpriteQueueTest, LayersDrawInTheirChannelAndRestoreTheCurrentOne) {
     const struct {
         int32_t layer, channel;
     } cases[] = {{1, 9}, {0, 69}, {2, 69}};
+    // Only a channel with an environment can be made current.
+    KaEnv restored(4);
+    RenderChannel_RegisterEnv(5, &restored);
     for (const auto& c : cases) {
-        RenderChannel_Select(5);
+        ASSERT_EQ(RenderChannel_Select(5), &restored);
         int32_t channel = -1;
         KaEnv* env = nullptr;
         SprMgr_Enqueue(new ProbeEntity(&m_Deleted,
@@ -133,7 +136,7 @@ TEST_F(SpriteQueueTest, LayersDrawInTheirChannelAndRestoreTheCurrentOne) {
     SprMgr_DrawLayer(1);
     EXPECT_TRUE(m_Log.empty());
     EXPECT_EQ(m_Deleted, 4);
-    EXPECT_EQ(RenderChannel_GetCurrentIndex(), 5);
+    EXPECT_EQ(RenderChannel_GetCurrentIndex(), 5);    RenderChannel_RegisterEnv(5, nullptr);
 }
 
 TEST_F(SpriteQueueTest, LayerStepSetsTheSortGroupAndTheDrawFlagPair) {

@@ -1,0 +1,137 @@
+// The per-frame hand-over of the channels' cameras and the flush that draws every channel into
+// its target, copies channel 10 under channel 11 and presents the final channel.
+#include "app/display_mode.h"
+#include "render/channels/render_channel_layout.h"
+#include "render/channels/render_channel_table.h"
+#include "render/compositor/compositor_query.h"
+#include "render/render_channel_services.h"
+#include "render/water/water_hooks.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/fbo/ka_fbo_frame_buffer.h"
+#include "scenegfx/ka_report_error.h"
+#include "scenegfx/prim/ka_prim_texture.h"
+#include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/texture/ka_texture.h"
+#include "xw/device/xw_device.h"
+#include "xw/prim/xw_prim.h"
+
+namespace {
+
+constexpr int32_t kFlushBackground = 10;
+constexpr int32_t kFlushMainScene = 11;
+constexpr int32_t kFlushOverlay = 7;
+constexpr int32_t kFlushEntityMaskChannel = 14;
+constexpr int32_t kFlushOffsetChannel = 72;
+constexpr uint32_t kFlushEntityQueuedBit = 0x40u;
+
+// Draws the channel's colour surface over the whole display into the bound target, alpha-blended.
+void CompositeChannel(int32_t channel) {
+    KaEnv* env = RenderChannel_GetEnv(channel);
+    if (env == nullptr || env->GetEntryCount() == 0) return;
+    KaTextureSurface* colour = RenderChannel_GetTexture(channel, 0);
+    if (colour == nullptr) return;  // nothing to show: an untextured quad would cover the target
+    uint32_t width = 0, height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    struct CompositeVertex {
+        float x, y;
+        uint32_t colour;
+        float u, v;
+    };
+    const float w = float(width), h = float(height);
+    const CompositeVertex strip[4] = {{0, 0, 0xFFFFFFFFu, 0, 0},
+                                      {w, 0, 0xFFFFFFFFu, 1, 0},
+                                      {0, h, 0xFFFFFFFFu, 0, 1},
+                                      {w, h, 0xFFFFFFFFu, 1, 1}};
+    KaPrimSelectUnitTexture(colour->GetUnit());
+    xwPrimSetTextureMode(0, 0, 0, 0);
+    xwPrimSetAlphaBlend(1);
+    if (channel == kFlushOverlay) xwPrimSetDepthEnable(0);
+    xwPrimBegin(kXwPrimModeTextured, 1);
+    xwPrimDraw(1, strip, 4, -1.0f);
+    xwPrimEnd();
+    if (channel == kFlushOverlay) xwPrimSetDepthEnable(1);
+}
+
+// Composites `source` into the target of `target`; (3, 94) and nothing when it cannot be bound.
+void CompositeInto(int32_t target, int32_t source, bool clearFirst) {
+    KaFBOFrameBuffer* frameBuffer = RenderChannel_GetFrameBuffer(target);
+    if (frameBuffer == nullptr) return;
+    if (frameBuffer->Bind() == 0) {
+        KaReportError(3, 94);
+        return;
+    }
+    if (clearFirst) {
+        if (IDirect3DDevice9* device = xwGetDevice())
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    }
+    CompositeChannel(source);
+    frameBuffer->Unbind();
+}
+
+void DrawReadyChannel(int32_t channel, KaEnv* env) {
+    if (channel != kFlushEntityMaskChannel) env->CopyAttrOnWrite()->userByte &= ~kFlushEntityQueuedBit;
+    const bool spriteLayer = channel == 9 || channel == 69;
+    const DWORD depthTest = xwPrimGetDepthEnable3D();
+    if (spriteLayer) xwPrimSetDepthEnable3D(0);
+
+    const RenderChannelTable* table = RenderChannels_Get();
+    const bool overridden = table != nullptr && table->GetSceneOverride() != nullptr && channel == kFlushMainScene;
+    KaFBOFrameBuffer* frameBuffer = RenderChannel_GetFrameBuffer(channel);
+    const bool noSurfaces =
+        RenderChannel_GetTexture(channel, 0) == nullptr && RenderChannel_GetDepthTexture(channel) == nullptr;
+    if (overridden || noSurfaces || frameBuffer == nullptr) {
+        env->Draw(env->GetClearDepth());
+    } else {
+        env->DrawTo(frameBuffer, env->GetClearDepth(), env->GetClearTarget(), RenderChannel_IsForcedClear(channel) ? 1 : 0);
+    }
+    if (spriteLayer) xwPrimSetDepthEnable3D(depthTest);
+}
+
+void FlushChannel(int32_t channel) {
+    if (channel == 0) {
+        Ocean_UpdateWaterReflection();
+        InfiniteOcean_UpdateWaterReflection();
+    }
+    if (RenderChannel_IsReady(channel)) DrawReadyChannel(channel, RenderChannel_GetEnv(channel));
+    if (channel == kFlushBackground) CompositeInto(kFlushMainScene, kFlushBackground, true);
+
+    CompositorChannels compositor{};
+    if (!Compositor_QueryChannels(&compositor)) return;
+    if (compositor.smaaInputChannel >= 0 && channel == compositor.smaaInputChannel)
+        CompositeInto(channel, kFlushOverlay, false);
+    if (channel == compositor.finalChannel) {
+        Ocean_DrawDistortion(channel);
+        CompositeChannel(channel);
+    }
+}
+
+}  // namespace
+
+int32_t RenderChannel_SyncEffectCamera(int32_t channel) {
+    if (channel >= kRenderChannelCount) return 0;
+    const int32_t first = channel < 0 ? 0 : channel;
+    const int32_t last = channel < 0 ? kRenderChannelCount - 1 : channel;
+    for (int32_t i = first; i <= last; ++i)
+        if (KaEnv* env = RenderChannel_GetEnv(i)) env->PushCameraToEffect();
+    return 1;
+}
+
+int32_t RenderChannel_Flush(int32_t channel) {
+    if (channel >= kRenderChannelCount) return 0;
+    if (channel >= 0) {
+        FlushChannel(channel);
+        return 1;
+    }
+    for (int32_t i = 0; i < kRenderChannelCount; ++i) FlushChannel(i);
+    return 1;
+}
+
+int32_t RenderChannel_OffsetScreen(float dx, float dy) {
+    KaEnv* env = RenderChannel_GetEnv(kFlushOffsetChannel);
+    KaScreen* screen = env != nullptr ? env->GetScreen() : nullptr;
+    if (screen == nullptr) return 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    screen->GetRect(&left, &top, &right, &bottom);
+    screen->SetRect2(left + dx, top + dy, right + dx, bottom + dy);
+    return 1;
+}

@@ -1,0 +1,21 @@
+// What the channel flush needs of the compositor manager: whether it exists, the channel it
+// presents and the anti-aliasing input channel.
+#pragma once
+
+#include <cstdint>
+
+class CompositorManager;
+
+// The manager while it exists; null until it is created (it is not built yet).
+CompositorManager* CompositorMgr_Get();
+
+struct CompositorChannels {
+    int32_t finalChannel;      // output of the last enabled technique's last pass, else 11
+    int32_t smaaInputChannel;  // input of the SMAA technique, -1 when the manager has none
+};
+
+// False without a compositor manager; else fills `out`.
+using CompositorChannelQuery = bool (*)(CompositorChannels* out);
+bool Compositor_QueryChannels(CompositorChannels* out);
+// Replaces the query (tests); null goes back to the manager's.
+void Compositor_SetChannelQuery(CompositorChannelQuery query);

@@ -1,0 +1,5 @@
+#include "render/water/water_hooks.h"
+
+void Ocean_UpdateWaterReflection() {}
+void InfiniteOcean_UpdateWaterReflection() {}
+void Ocean_DrawDistortion(int32_t) {}

@@ -1,0 +1,269 @@
+// The channel flush on the GL device: 64 x 64 back buffer, targets of the display size (the back
+// buffer shows their top-left 64 x 64 texels one to one), coloured screen quads queued into the
+// channels, the compositor answered by a fake channel query.
+#include <memory>
+#include <vector>
+
+#include "../xw/prim/xw_gl_library_fixture.h"
+#include "app/display_mode.h"
+#include "effect/scene/qmx_quimbel_sort_manager.h"
+#include "render/channels/render_channel_table.h"
+#include "render/compositor/compositor_query.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/container/ka_container.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/fbo/ka_fbo_frame_buffer.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_prim_batch.h"
+#include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/texture/ka_texture.h"
+#include "support/scenegfx/layer_fixture.h"
+#include "support/scenegfx/report_recorder.h"
+
+namespace {
+
+constexpr D3DCOLOR kFlushGlBackground = 0xFF000080u;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+
+CompositorChannels g_FakeCompositor{11, -1};
+bool FakeCompositorQuery(CompositorChannels* out) {
+    *out = g_FakeCompositor;
+    return true;
+}
+
+class RenderChannelFlushGl : public xwtest::GlLibraryTest {
+protected:
+    void SetUp() override {
+        GlLibraryTest::SetUp();
+        if (IsSkipped() || !m_Device) return;
+        App_ResetDisplayModeForTest();
+        App_GetDisplayModeSize(&m_Width, &m_Height);
+        ASSERT_GE(m_Width, kSize);
+        ASSERT_GE(m_Height, kSize);
+        m_Session = std::make_unique<testsupport::LayerSession>(4, 16);
+        ASSERT_TRUE(m_Session->Started());
+        m_Sorter = std::make_unique<QmxQuimbelSortManager>(16);
+        KaEnvSetSortManager(m_Sorter.get());
+        RenderChannels_Create();
+        m_Camera = new KaCamera();
+        m_Camera->SetNear(0.1f);
+        m_Camera->SetFar(100.0f);
+        m_Screen = new KaScreen();
+        m_Screen->SetRect(0.0f, 0.0f, float(m_Width), float(m_Height));
+        g_FakeCompositor = {11, -1};
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFlushGlBackground, 1.0f, 0);
+    }
+    void TearDown() override {
+        if (m_Session) {
+            Compositor_SetChannelQuery(nullptr);
+            for (int32_t channel = 0; channel < kRenderChannelCount; ++channel) {
+                RenderChannel_GetEnv(channel)->SetCamera(nullptr);
+                RenderChannel_GetEnv(channel)->SetScreen(nullptr);
+            }
+            RenderChannels_Destroy();
+            m_Camera->Release();
+            m_Screen->Release();
+            KaEnvSetSortManager(nullptr);
+            m_Sorter.reset();
+            m_Session.reset();
+        }
+        GlLibraryTest::TearDown();
+    }
+
+    // Camera, screen and a target of the display size.
+    void Prepare(int32_t channel) {
+        RenderChannel_GetEnv(channel)->SetCamera(m_Camera);
+        RenderChannel_GetEnv(channel)->SetScreen(m_Screen);
+        ASSERT_EQ(RenderChannel_CreateTarget(channel, int32_t(m_Width), int32_t(m_Height), 0), 1);
+    }
+    // An opaque quad over x in [left, right) of the back buffer's part of the screen.
+    static void Queue(int32_t channel, uint32_t colour, float left = 0.0f, float right = float(kSize)) {
+        ASSERT_NE(RenderChannel_Select(channel), nullptr);
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        const float bottom = float(kSize);
+        const KaPrimVertexPC quad[4] = {{left, 0.0f, -1.0f, colour},
+                                        {right, 0.0f, -1.0f, colour},
+                                        {left, bottom, -1.0f, colour},
+                                        {right, bottom, -1.0f, colour}};
+        ASSERT_EQ(KaPrimBegin(), 1);
+        KaPrimSetType(4, 0);
+        KaPrimAddVerticesPC(quad, 4, 4, &identity);
+        KaPrimEnd();
+    }
+    static void NextFrame() { KaEnvResetAllFrames(); }
+    D3DCOLOR Pixel(int x, int y) { return ReadBackBuffer()[size_t(y) * kSize + size_t(x)]; }
+    D3DCOLOR TargetPixel(int32_t channel, int x, int y) {
+        IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
+        if (level == nullptr) return 0xDEADBEEFu;
+        const std::vector<D3DCOLOR> pixels = ReadPixels(level);
+        level->Release();
+        return pixels.empty() ? 0xDEADBEEFu : pixels[size_t(y) * m_Width + size_t(x)];
+    }
+    void FillTarget(int32_t channel, D3DCOLOR colour) {
+        KaFBOFrameBuffer* frameBuffer = RenderChannel_GetFrameBuffer(channel);
+        ASSERT_EQ(frameBuffer->Bind(), 1);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        frameBuffer->Unbind();
+    }
+
+    uint32_t m_Width = 0, m_Height = 0;
+    std::unique_ptr<testsupport::LayerSession> m_Session;
+    std::unique_ptr<QmxQuimbelSortManager> m_Sorter;
+    KaCamera* m_Camera = nullptr;
+    KaScreen* m_Screen = nullptr;
+};
+
+TEST_F(RenderChannelFlushGl, BackgroundReachesChannel11AndTheBackBufferOnlyWithACompositor) {
+    if (IsSkipped()) return;
+    Prepare(10);
+    Prepare(11);
+    RenderChannel_GetEnv(11)->SetClearTarget(0);
+    Queue(10, kRed);
+    Queue(11, kGreen, 0.0f, 32.0f);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(Pixel(48, 20), kFlushGlBackground) << "no compositor manager: nothing is presented";
+
+    Compositor_SetChannelQuery(FakeCompositorQuery);
+    NextFrame();
+    Queue(10, kRed);
+    Queue(11, kGreen, 0.0f, 32.0f);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << "channel 11's own draw on top";
+    EXPECT_EQ(Pixel(48, 20) & 0xFFFFFF, kRed & 0xFFFFFF) << "channel 10's image under it";
+
+    // Channel 10 queues nothing: channel 11 starts cleared (colour 0), so the back buffer shows
+    // through where channel 11 draws nothing.
+    NextFrame();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kFlushGlBackground, 1.0f, 0);
+    Queue(11, kGreen, 0.0f, 32.0f);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, kGreen & 0xFFFFFF);
+    EXPECT_EQ(Pixel(48, 20), kFlushGlBackground);
+}
+
+TEST_F(RenderChannelFlushGl, AnUnreadyChannelIsStillCopiedOverlaidAndPresented) {
+    if (IsSkipped()) return;
+    Compositor_SetChannelQuery(FakeCompositorQuery);
+    g_FakeCompositor = {11, 11};
+    Prepare(10);
+    ASSERT_EQ(RenderChannel_CreateTarget(11, int32_t(m_Width), int32_t(m_Height), 0), 1);  // no camera
+    Prepare(7);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the overlay's own clear colour
+    RenderChannel_GetEnv(7)->SetClearColorOverride(1, transparent);
+    Queue(10, kRed);
+    Queue(11, kGreen, 0.0f, 32.0f);  // queued, never drawn: channel 11 is not ready
+    Queue(7, kGreen, 0.0f, 16.0f);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(Pixel(8, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << "channel 7 over the anti-aliasing input";
+    EXPECT_EQ(Pixel(24, 20) & 0xFFFFFF, kRed & 0xFFFFFF) << "channel 11 is only channel 10's copy";
+    EXPECT_EQ(Pixel(48, 20) & 0xFFFFFF, kRed & 0xFFFFFF);
+
+    // Without the anti-aliasing technique channel 7 is not composited.
+    g_FakeCompositor = {11, -1};
+    NextFrame();
+    Queue(10, kRed);
+    Queue(11, kGreen, 0.0f, 32.0f);
+    Queue(7, kGreen, 0.0f, 16.0f);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(Pixel(8, 20) & 0xFFFFFF, kRed & 0xFFFFFF);
+}
+
+TEST_F(RenderChannelFlushGl, EmptyChannelsClearOnceUnlessForced) {
+    if (IsSkipped()) return;
+    for (int32_t channel : {3, 6, 13}) Prepare(channel);
+    const D3DCOLOR painted = 0xFF123456u;
+    struct {
+        int32_t channel;
+        bool forced;
+    } cases[] = {{3, true}, {6, false}, {13, true}};
+    for (const auto& c : cases) FillTarget(c.channel, painted);
+    RenderChannel_Flush(-1);  // first empty frame: every channel is cleared
+    const D3DCOLOR cleared = TargetPixel(6, 5, 5);
+    EXPECT_NE(cleared, painted);
+    for (const auto& c : cases) {
+        EXPECT_EQ(TargetPixel(c.channel, 5, 5), cleared) << c.channel;
+        FillTarget(c.channel, painted);
+    }
+    NextFrame();
+    RenderChannel_Flush(-1);
+    for (const auto& c : cases) EXPECT_EQ(TargetPixel(c.channel, 5, 5), c.forced ? cleared : painted) << c.channel;
+
+    // Queued entries draw again (and clear first).
+    NextFrame();
+    Queue(6, kRed);
+    RenderChannel_Flush(6);
+    EXPECT_EQ(TargetPixel(6, 5, 5), kRed);
+}
+
+TEST_F(RenderChannelFlushGl, AFrameBufferThatCannotBeBoundReports94AndTheFrameGoesOn) {
+    if (IsSkipped()) return;
+    Compositor_SetChannelQuery(FakeCompositorQuery);
+    Prepare(10);
+    // A target of no size: its surfaces have no texture, so binding it fails.
+    ASSERT_EQ(RenderChannel_CreateTarget(11, 0, 0, 0), 1);
+    Queue(10, kRed);
+    testsupport::ReportRecorder reports;
+    EXPECT_EQ(RenderChannel_Flush(-1), 1);
+    EXPECT_TRUE(reports.Has(3, 94));
+    EXPECT_EQ(Pixel(48, 20), kFlushGlBackground);
+}
+
+TEST_F(RenderChannelFlushGl, TargetsTakeTheChannelsSurfacePairAndASecondCreationReplacesTheFirst) {
+    if (IsSkipped()) return;
+    const struct {
+        int32_t channel;
+        D3DFORMAT colour;
+        bool d24s8Depth;
+    } cases[] = {{3, D3DFMT_A8R8G8B8, true}, {11, D3DFMT_A16B16G16R16F, false}, {20, D3DFMT_A8R8G8B8, false},
+                 {47, D3DFMT_A16B16G16R16F, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(RenderChannel_CreateTarget(c.channel, 32, 16, 7), 1) << c.channel;
+        IDirect3DSurface9* colour = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(c.channel, 0));
+        IDirect3DSurface9* depth = KaTextureSurfaceLevelZero(RenderChannel_GetDepthTexture(c.channel));
+        ASSERT_NE(colour, nullptr) << c.channel;
+        ASSERT_NE(depth, nullptr) << c.channel;
+        EXPECT_EQ(colour->Desc().Format, c.colour) << c.channel;
+        EXPECT_EQ(colour->Desc().Width, 32u) << c.channel;
+        if (c.d24s8Depth) {
+            EXPECT_EQ(depth->Desc().Format, D3DFMT_D24S8) << c.channel;
+        } else {
+            EXPECT_TRUE(depth->Desc().Format == D3DFMT_INTZ || depth->Desc().Format == D3DFMT_D24S8) << c.channel;
+        }
+        colour->Release();
+        depth->Release();
+        EXPECT_NE(RenderChannel_GetFrameBuffer(c.channel), nullptr);
+    }
+    KaTextureSurface* firstColour = RenderChannel_GetTexture(11, 0);
+    KaTextureSurface* firstDepth = RenderChannel_GetDepthTexture(11);
+    ASSERT_EQ(firstColour->GetListState(), KA_LIST_LIVE);
+    ASSERT_EQ(RenderChannel_CreateTarget(11, 8, 8, 0), 1);
+    EXPECT_NE(RenderChannel_GetTexture(11, 0), firstColour);
+    // Released surfaces wait on the object manager's list until the frame-end sweep.
+    EXPECT_EQ(firstColour->GetListState(), KA_LIST_RELEASED) << "the table let go of the first target";
+    EXPECT_EQ(firstDepth->GetListState(), KA_LIST_RELEASED);
+    EXPECT_EQ(RenderChannel_GetTexture(10, 1), RenderChannel_GetTexture(11, 0)) << "index plus offset";
+    EXPECT_EQ(RenderChannel_DestroyTarget(11), 1);
+    EXPECT_EQ(RenderChannel_GetTexture(11, 0), nullptr);
+    EXPECT_EQ(RenderChannel_GetDepthTexture(11), nullptr);
+    EXPECT_EQ(RenderChannel_GetFrameBuffer(11), nullptr);
+}
+
+TEST_F(RenderChannelFlushGl, ReadyChannelsDropTheEntityBitExceptChannel14AndSpriteLayersDrawWithoutDepthTest) {
+    if (IsSkipped()) return;
+    for (int32_t channel : {6, 9, 14}) {
+        Prepare(channel);
+        RenderChannel_GetEnv(channel)->CopyAttrOnWrite()->userByte = 0x41u;
+    }
+    RenderChannel_GetEnv(20)->CopyAttrOnWrite()->userByte = 0x41u;  // not ready: untouched
+    xwPrimSetDepthEnable3D(1);
+    RenderChannel_Flush(-1);
+    EXPECT_EQ(RenderChannel_GetEnv(6)->GetAttr()->userByte, 0x01u);
+    EXPECT_EQ(RenderChannel_GetEnv(9)->GetAttr()->userByte, 0x01u);
+    EXPECT_EQ(RenderChannel_GetEnv(14)->GetAttr()->userByte, 0x41u);
+    EXPECT_EQ(RenderChannel_GetEnv(20)->GetAttr()->userByte, 0x41u);
+    EXPECT_EQ(xwPrimGetDepthEnable3D(), 1u) << "the sprite layers' switch is put back";
+}
+
+}  // namespace
