@@ -22,6 +22,11 @@ uint8_t QmxQuimbelParityByte() {
 QmxTextureState::QmxTextureState()
     : m_Values{0, 0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
 
+uint32_t QmxQuimbel::NextGeneration() {
+    static uint32_t s_LastGeneration = 0;
+    return ++s_LastGeneration;
+}
+
 QmxQuimbel::QmxQuimbel() {
     Init(nullptr, nullptr, nullptr, nullptr);
 }

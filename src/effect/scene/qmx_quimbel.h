@@ -175,6 +175,8 @@ public:
     void FreezeMatrix();
     void SetWorldMatrix(const QmxMatrix* matrix);
     void SetOffsetTranslation(float x, float y, float z);
+    // Copies the matrix into the offset matrix, allocating it on first use; nothing for null.
+    void SetOffsetMatrix(const QmxMatrix* matrix);
     void SetOffsetById(int32_t key, int32_t index, float x, float y, float z);
     void SetLinkMode(int32_t mode, int32_t translationOnly, int32_t partIndex);
     void SetMatrixParent(QmxQuimbel* node);
@@ -265,6 +267,9 @@ public:
     QmxMomEntry* GetPostList() const { return m_PostList; }
     int32_t GetPostCount() const { return m_PostCount; }
     int32_t GetVariant() const { return m_Variant; }
+    void SetVariant(int32_t variant) { m_Variant = variant; }
+    // Distinct for every node made in the process: tells a node from a later one at the same address.
+    uint32_t GetGeneration() const { return m_Generation; }
     QmxQuimbel* GetFirstChild() const { return m_FirstChild; }
     QmxQuimbel* GetPrevSibling() const { return m_PrevSibling; }
     QmxQuimbel* GetNextSibling() const { return m_NextSibling; }
@@ -340,6 +345,9 @@ private:
     static bool CanDestroyTree(QmxQuimbel* node);
     static void FreeMomList(QmxMomEntry* list, int32_t count);
 
+    static uint32_t NextGeneration();
+
+    uint32_t m_Generation = NextGeneration();
     int32_t m_Index = -1;
     int32_t m_Reserved = -1;
     QmxQdtDataControl* m_DataControl = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/core/qmx_core.h"
 #include "effect/core/qmx_random.h"
 #include "effect/scene/qdt_group.h"
 #include "effect/scene/qdt_mask.h"
