@@ -11,6 +11,7 @@
 #include "effect/core/qm_string.h"
 #include "effect/core/qmx_base.h"
 
+class IDirect3DTexture9;
 class QdtRoot;
 class QmxQdtDataControl;
 class QmxQuimbel;
@@ -95,6 +96,8 @@ public:
     int32_t EraseChildrenAll(int32_t nodeDataId);
     int32_t ChangeMomListAll(int32_t nodeDataId, int32_t listId);
     void SetRenderFlags(uint32_t mask, uint32_t bits, int32_t recursive);
+    // The root and every tree root get their own list of the texture (not recursive).
+    void SetTextureList(IDirect3DTexture9* texture);
     void SetVariant(int32_t variant);
     void ResetVariant() { SetVariant(-1); }
     void SetRootMatrix(const QmxMatrix* matrix);

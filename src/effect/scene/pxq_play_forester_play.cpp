@@ -177,6 +177,12 @@ void PxqPlayForester::SetRenderFlags(uint32_t mask, uint32_t bits, int32_t recur
     ForTrees([&](QmxQuimbel* tree) { tree->SetRenderFlagsTree(mask, bits, recursive); });
 }
 
+void PxqPlayForester::SetTextureList(IDirect3DTexture9* texture) {
+    if (m_Root == nullptr) return;
+    m_Root->SetTextureListTree(texture, 0);
+    ForTrees([texture](QmxQuimbel* tree) { tree->SetTextureListTree(texture, 0); });
+}
+
 void PxqPlayForester::SetVariant(int32_t variant) {
     if (m_Root == nullptr) return;
     m_Root->SetVariant(variant);

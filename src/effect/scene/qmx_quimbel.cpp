@@ -1,6 +1,7 @@
 #include "effect/scene/qmx_quimbel.h"
 
 #include "effect/behaviour/qmx_momentum.h"
+#include "effect/core/draw/qm_texture_list.h"
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_core.h"
@@ -181,6 +182,8 @@ QmxQuimbel::~QmxQuimbel() {
     for (int32_t i = 0; i < m_EssenceCount; ++i) delete m_Essences[i];
     qmx::BufferFree(m_Essences);
     FreeMessages();
+    delete m_TextureList;
+    m_TextureList = nullptr;
     qmx::BufferFree(m_ListMatrix);
     qmx::BufferFree(m_OffsetMatrix);
     qmx::BufferFree(m_FrozenMatrix);
@@ -248,6 +251,14 @@ void QmxQuimbel::RefreshPriority() {
     } else {
         m_Priority = static_cast<uint8_t>(priority);
     }
+}
+
+void QmxQuimbel::SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive) {
+    delete m_TextureList;
+    m_TextureList = new QmTextureList();
+    if (m_TextureList != nullptr) m_TextureList->ConstructSingle(texture, nullptr);
+    if (recursive == 0) return;
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetTextureListTree(texture, 1);
 }
 
 void QmxQuimbel::SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive) {

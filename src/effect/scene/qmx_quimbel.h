@@ -10,6 +10,7 @@
 #include "effect/core/qmx_vector.h"
 #include "effect/scene/qmx_quimbel_record.h"
 
+class IDirect3DTexture9;
 class QmVariant;
 class QmxCameraRecord;
 class QmxCore;
@@ -228,6 +229,8 @@ public:
 
     // --- Setters ---
     void SetCore(QmxCore* core);
+    // The node's own texture list (deleted with the node) of the one texture; children too when recursive.
+    void SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive);
     void SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetStatusBitsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetPriority(int32_t value);
@@ -252,6 +255,7 @@ public:
     uint32_t GetRenderFlags() const { return m_RenderFlags; }
     void SetRenderFlags(uint32_t flags) { m_RenderFlags = flags; }
     QmTextureList* GetTextureList() const { return m_TextureList; }
+    // The node owns the list from then on.
     void SetTextureList(QmTextureList* list) { m_TextureList = list; }
     // The first node of the sibling group this node was made in; null when it heads none.
     QmxQuimbel* GetGroupHead() const { return m_GroupHead; }

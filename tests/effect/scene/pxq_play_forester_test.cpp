@@ -336,6 +336,51 @@ TEST_F(PlayForesterTest, RenderFlagsVariantMatrixAndNearCullReachTheRootAndTreeR
     EXPECT_EQ(root->GetNearCullDistance(), 12.5f);
 }
 
+TEST_F(PlayForesterTest, TextureListsGoToTheRootAndTreeRootsOnlyAndAreReplaced) {
+    const int32_t id = Add({TreeWithChild(1, 4, -1.0f), Logging(2)});
+    FrameOf(player);
+    QmxQuimbel* tree = player->TreeOf(SetOf(id)->trees[0]);
+    ASSERT_NE(tree, nullptr);
+    QmxQuimbel* child = tree->FindByIdInTree(4);
+    ASSERT_NE(child, nullptr);
+    player->SetTextureList(nullptr);
+    const int32_t inUse = heap->BytesInUse();
+    EXPECT_NE(player->GetRoot()->GetTextureList(), nullptr);
+    EXPECT_NE(tree->GetTextureList(), nullptr);
+    EXPECT_NE(player->TreeOf(SetOf(id)->trees[1])->GetTextureList(), nullptr);
+    EXPECT_NE(tree->GetTextureList(), player->GetRoot()->GetTextureList()) << "a list of its own";
+    EXPECT_EQ(child->GetTextureList(), nullptr) << "not recursive";
+    player->SetTextureList(nullptr);
+    EXPECT_EQ(heap->BytesInUse(), inUse) << "the old lists are deleted";
+    player->Stop(-1);
+    player->EndFrame();  // the tree roots go with their lists
+    EXPECT_LT(heap->BytesInUse(), inUse);
+}
+
+TEST_F(PlayForesterTest, ChildOperationsReachEveryTree) {
+    SceneNode coding = WithCore(Logging(1), {}, 5);
+    coding.children = {Scheduled(3, {})};
+    const int32_t a = Add({coding});
+    const int32_t b = Add({coding});
+    FrameOf(player);
+    QmxQuimbel* treeA = player->TreeOf(SetOf(a)->trees[0]);
+    QmxQuimbel* treeB = player->TreeOf(SetOf(b)->trees[0]);
+    ASSERT_NE(treeA, nullptr);
+    ASSERT_NE(treeB, nullptr);
+    // Counted between frames: the operations act at once.
+    const int32_t beforeA = treeA->CountChildren(3);
+    const int32_t beforeB = treeB->CountChildren(3);
+    EXPECT_EQ(player->MakeChildrenNow(3, -1), 1);
+    EXPECT_EQ(treeA->CountChildren(3), beforeA + 1);
+    EXPECT_EQ(treeB->CountChildren(3), beforeB + 1);
+    const int32_t keptA = treeA->CountChildren(3);
+    const int32_t keptB = treeB->CountChildren(3);
+    player->Stop(b);
+    EXPECT_EQ(player->MakeChildrenNow(3, -1), 1);
+    EXPECT_EQ(treeA->CountChildren(3), keptA + 1);
+    EXPECT_EQ(treeB->CountChildren(3), keptB) << "a stopped tree is not reached";
+}
+
 TEST_F(PlayForesterTest, RemovedSetsWaitOnThePendingListUntilEndFrame) {
     const int32_t a = Add({Logging(1)});
     const int32_t b = Add({Logging(2)});
