@@ -182,8 +182,8 @@ QmxQuimbel::~QmxQuimbel() {
     for (int32_t i = 0; i < m_EssenceCount; ++i) delete m_Essences[i];
     qmx::BufferFree(m_Essences);
     FreeMessages();
-    delete m_TextureList;
-    m_TextureList = nullptr;
+    delete m_OwnTextureList;
+    m_OwnTextureList = m_TextureList = nullptr;
     qmx::BufferFree(m_ListMatrix);
     qmx::BufferFree(m_OffsetMatrix);
     qmx::BufferFree(m_FrozenMatrix);
@@ -254,9 +254,10 @@ void QmxQuimbel::RefreshPriority() {
 }
 
 void QmxQuimbel::SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive) {
-    delete m_TextureList;
-    m_TextureList = new QmTextureList();
-    if (m_TextureList != nullptr) m_TextureList->ConstructSingle(texture, nullptr);
+    delete m_OwnTextureList;
+    m_OwnTextureList = new QmTextureList();
+    if (m_OwnTextureList != nullptr) m_OwnTextureList->ConstructSingle(texture, nullptr);
+    m_TextureList = m_OwnTextureList;
     if (recursive == 0) return;
     for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetTextureListTree(texture, 1);
 }

@@ -229,7 +229,8 @@ public:
 
     // --- Setters ---
     void SetCore(QmxCore* core);
-    // The node's own texture list (deleted with the node) of the one texture; children too when recursive.
+    // A texture list of the node's own (deleted with the node or the next such call) holding the
+    // one texture becomes the node's list; children too when recursive.
     void SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive);
     void SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetStatusBitsTree(uint32_t mask, uint32_t bits, int32_t recursive);
@@ -255,7 +256,7 @@ public:
     uint32_t GetRenderFlags() const { return m_RenderFlags; }
     void SetRenderFlags(uint32_t flags) { m_RenderFlags = flags; }
     QmTextureList* GetTextureList() const { return m_TextureList; }
-    // The node owns the list from then on.
+    // Not owned: the caller keeps the list alive.
     void SetTextureList(QmTextureList* list) { m_TextureList = list; }
     // The first node of the sibling group this node was made in; null when it heads none.
     QmxQuimbel* GetGroupHead() const { return m_GroupHead; }
@@ -358,6 +359,7 @@ private:
     const QmxNodeRecord* m_Record = nullptr;
     uint32_t m_RenderFlags = 0;
     QmTextureList* m_TextureList = nullptr;
+    QmTextureList* m_OwnTextureList = nullptr;
     QmxTextureState m_TextureState;
     QmxCore* m_Core = nullptr;
     QmxEssence** m_Essences = nullptr;
