@@ -1,6 +1,7 @@
 #include "effect/scene/qmx_quimbel.h"
 
 #include "effect/behaviour/qmx_momentum.h"
+#include "effect/core/draw/qm_texture_list.h"
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_core.h"
@@ -21,6 +22,11 @@ uint8_t QmxQuimbelParityByte() {
 
 QmxTextureState::QmxTextureState()
     : m_Values{0, 0, 6, 1, 1, 1, 1, 0, 0, -1, 0, -1, -1}, m_Floats{0.0f, 0.0f}, m_Last(0) {}
+
+uint32_t QmxQuimbel::NextGeneration() {
+    static uint32_t s_LastGeneration = 0;
+    return ++s_LastGeneration;
+}
 
 QmxQuimbel::QmxQuimbel() {
     Init(nullptr, nullptr, nullptr, nullptr);
@@ -176,6 +182,8 @@ QmxQuimbel::~QmxQuimbel() {
     for (int32_t i = 0; i < m_EssenceCount; ++i) delete m_Essences[i];
     qmx::BufferFree(m_Essences);
     FreeMessages();
+    delete m_OwnTextureList;
+    m_OwnTextureList = m_TextureList = nullptr;
     qmx::BufferFree(m_ListMatrix);
     qmx::BufferFree(m_OffsetMatrix);
     qmx::BufferFree(m_FrozenMatrix);
@@ -243,6 +251,15 @@ void QmxQuimbel::RefreshPriority() {
     } else {
         m_Priority = static_cast<uint8_t>(priority);
     }
+}
+
+void QmxQuimbel::SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive) {
+    delete m_OwnTextureList;
+    m_OwnTextureList = new QmTextureList();
+    if (m_OwnTextureList != nullptr) m_OwnTextureList->ConstructSingle(texture, nullptr);
+    m_TextureList = m_OwnTextureList;
+    if (recursive == 0) return;
+    for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetTextureListTree(texture, 1);
 }
 
 void QmxQuimbel::SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive) {

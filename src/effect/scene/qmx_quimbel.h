@@ -10,6 +10,7 @@
 #include "effect/core/qmx_vector.h"
 #include "effect/scene/qmx_quimbel_record.h"
 
+class IDirect3DTexture9;
 class QmVariant;
 class QmxCameraRecord;
 class QmxCore;
@@ -175,6 +176,8 @@ public:
     void FreezeMatrix();
     void SetWorldMatrix(const QmxMatrix* matrix);
     void SetOffsetTranslation(float x, float y, float z);
+    // Copies the matrix into the offset matrix, allocating it on first use; nothing for null.
+    void SetOffsetMatrix(const QmxMatrix* matrix);
     void SetOffsetById(int32_t key, int32_t index, float x, float y, float z);
     void SetLinkMode(int32_t mode, int32_t translationOnly, int32_t partIndex);
     void SetMatrixParent(QmxQuimbel* node);
@@ -226,6 +229,9 @@ public:
 
     // --- Setters ---
     void SetCore(QmxCore* core);
+    // A texture list of the node's own (deleted with the node or the next such call) holding the
+    // one texture becomes the node's list; children too when recursive.
+    void SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive);
     void SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetStatusBitsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetPriority(int32_t value);
@@ -250,6 +256,7 @@ public:
     uint32_t GetRenderFlags() const { return m_RenderFlags; }
     void SetRenderFlags(uint32_t flags) { m_RenderFlags = flags; }
     QmTextureList* GetTextureList() const { return m_TextureList; }
+    // Not owned: the caller keeps the list alive.
     void SetTextureList(QmTextureList* list) { m_TextureList = list; }
     // The first node of the sibling group this node was made in; null when it heads none.
     QmxQuimbel* GetGroupHead() const { return m_GroupHead; }
@@ -265,6 +272,9 @@ public:
     QmxMomEntry* GetPostList() const { return m_PostList; }
     int32_t GetPostCount() const { return m_PostCount; }
     int32_t GetVariant() const { return m_Variant; }
+    void SetVariant(int32_t variant) { m_Variant = variant; }
+    // Distinct for every node made in the process: tells a node from a later one at the same address.
+    uint32_t GetGeneration() const { return m_Generation; }
     QmxQuimbel* GetFirstChild() const { return m_FirstChild; }
     QmxQuimbel* GetPrevSibling() const { return m_PrevSibling; }
     QmxQuimbel* GetNextSibling() const { return m_NextSibling; }
@@ -340,12 +350,16 @@ private:
     static bool CanDestroyTree(QmxQuimbel* node);
     static void FreeMomList(QmxMomEntry* list, int32_t count);
 
+    static uint32_t NextGeneration();
+
+    uint32_t m_Generation = NextGeneration();
     int32_t m_Index = -1;
     int32_t m_Reserved = -1;
     QmxQdtDataControl* m_DataControl = nullptr;
     const QmxNodeRecord* m_Record = nullptr;
     uint32_t m_RenderFlags = 0;
     QmTextureList* m_TextureList = nullptr;
+    QmTextureList* m_OwnTextureList = nullptr;
     QmxTextureState m_TextureState;
     QmxCore* m_Core = nullptr;
     QmxEssence** m_Essences = nullptr;

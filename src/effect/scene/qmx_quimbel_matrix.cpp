@@ -83,6 +83,12 @@ void QmxQuimbel::SetOffsetTranslation(float x, float y, float z) {
     m_OffsetMatrix->m[3][2] = z;
 }
 
+void QmxQuimbel::SetOffsetMatrix(const QmxMatrix* matrix) {
+    if (matrix == nullptr) return;
+    if (m_OffsetMatrix == nullptr) m_OffsetMatrix = NewMatrixIdentity();
+    if (m_OffsetMatrix != nullptr) *m_OffsetMatrix = *matrix;
+}
+
 void QmxQuimbel::SetOffsetById(int32_t key, int32_t index, float x, float y, float z) {
     for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) {
         if (!n->IsLive()) continue;
