@@ -9,6 +9,8 @@
 #include "effect/core/model/qmx_sound_hooks.h"
 #include "effect/scene/qdt_sound.h"
 #include "quimbel_fixture.h"
+#include "support/effect/log_capture.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -99,6 +101,37 @@ TEST_F(SoundNodeTest, WithoutEssenceOrRecordTheNodeFailsAndStaysQuiet) {
         node->Update(nullptr);
         EXPECT_TRUE(recorder.requests.empty()) << name;
     }
+}
+
+// Damaged scene sets holding sound nodes: refused, failed or played, never read outside the data.
+TEST_F(SoundNodeTest, DamagedSetsAreRefusedOrPlayedWithoutCrashing) {
+    const std::vector<uint8_t> validBytes =
+        scenetest::SceneSet({SoundRecord(0, 3, 2.0f), SoundRecord(1, 7, 0.0f), SoundRecord(0, 0, 0.0f)});
+    const std::string valid(validBytes.begin(), validBytes.end());
+    testsupport::SeededMutator mutator(6303);
+    testsupport::LogCapture capture;
+    int refused = 0;
+    int made = 0;
+    SoundRecorder recorder;
+    for (int round = 0; round < 300; ++round) {
+        const std::string damaged = mutator.Damage(valid, 6, 0, round % 5 == 0);
+        const std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+        if (bytes.size() < 32) continue;
+        BoundSet set(bytes);
+        if (set.control->IsFailed()) {
+            ++refused;
+            continue;
+        }
+        QdtRoot top;
+        for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
+            QmxQuimbel* tree =
+                top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size());
+            tree == nullptr ? ++refused : ++made;
+        }
+        for (int f = 0; f < 5; ++f) Frame(&top);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(made, 0);
 }
 
 }  // namespace
