@@ -10,7 +10,6 @@
 #include "effect/scene/qdt_sound.h"
 #include "quimbel_fixture.h"
 #include "support/effect/log_capture.h"
-#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -107,31 +106,11 @@ TEST_F(SoundNodeTest, WithoutEssenceOrRecordTheNodeFailsAndStaysQuiet) {
 TEST_F(SoundNodeTest, DamagedSetsAreRefusedOrPlayedWithoutCrashing) {
     const std::vector<uint8_t> validBytes =
         scenetest::SceneSet({SoundRecord(0, 3, 2.0f), SoundRecord(1, 7, 0.0f), SoundRecord(0, 0, 0.0f)});
-    const std::string valid(validBytes.begin(), validBytes.end());
-    testsupport::SeededMutator mutator(6303);
     testsupport::LogCapture capture;
-    int refused = 0;
-    int made = 0;
     SoundRecorder recorder;
-    for (int round = 0; round < 300; ++round) {
-        const std::string damaged = mutator.Damage(valid, 6, 0, round % 5 == 0);
-        const std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
-        if (bytes.size() < 32) continue;
-        BoundSet set(bytes);
-        if (set.control->IsFailed()) {
-            ++refused;
-            continue;
-        }
-        QdtRoot top;
-        for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
-            QmxQuimbel* tree =
-                top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size());
-            tree == nullptr ? ++refused : ++made;
-        }
-        for (int f = 0; f < 5; ++f) Frame(&top);
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(made, 0);
+    const DamageCounts counts = PlayDamagedSets(validBytes, 6303, 300, 5);
+    EXPECT_GT(counts.refused, 0);
+    EXPECT_GT(counts.made, 0);
 }
 
 }  // namespace
