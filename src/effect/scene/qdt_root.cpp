@@ -8,6 +8,7 @@
 #include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_sound.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -101,6 +102,7 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtPrimitive::Create, &QdtPrimitive::TypeId},
         {&QdtParticle::Create, &QdtParticle::TypeId},
         {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
+        {&QdtSound::Create, &QdtSound::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

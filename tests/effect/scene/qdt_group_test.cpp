@@ -135,31 +135,11 @@ TEST_F(GroupNodeTest, DamagedSetsOfTheseNodesAreRefusedOrPlayedWithoutCrashing) 
     SceneNode null = NullRecord(2);
     null.children.push_back(Scheduled(4, many));
     const std::vector<uint8_t> validBytes = scenetest::SceneSet({null, MaskRecord(0x80000000u), FeelRecord()});
-    const std::string valid(validBytes.begin(), validBytes.end());
-    testsupport::SeededMutator mutator(5811);
     LoggingNode::s_Log = nullptr;
     testsupport::LogCapture capture;
-    int refused = 0;
-    int made = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string damaged = mutator.Damage(valid, 6, 0, round % 5 == 0);
-        const std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
-        if (bytes.size() < 32) continue;
-        BoundSet set(bytes);
-        if (set.control->IsFailed()) {
-            ++refused;
-            continue;
-        }
-        QdtRoot top;
-        for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
-            QmxQuimbel* tree =
-                top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size());
-            tree == nullptr ? ++refused : ++made;
-        }
-        for (int f = 0; f < 3; ++f) Frame(&top);
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(made, 0);
+    const DamageCounts counts = PlayDamagedSets(validBytes, 5811, 300, 3);
+    EXPECT_GT(counts.refused, 0);
+    EXPECT_GT(counts.made, 0);
 }
 
 }  // namespace

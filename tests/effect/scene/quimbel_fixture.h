@@ -20,6 +20,7 @@
 #include "support/effect/effect_heap.h"
 #include "support/effect/logging_node.h"
 #include "support/effect/scene_data_writer.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace scenetest {
 
@@ -85,6 +86,37 @@ protected:
         QmxQuimbel::FinishPass(top, nullptr);
         QmxQuimbel::SweepPass(top, nullptr);
         if (g_QmxEnv != nullptr) g_QmxEnv->ReadRemoteInput(0);  // the frame's parity flip
+    }
+
+    // Binds `rounds` damaged copies of a valid set (every fifth cut short), makes each top-level
+    // tree with the checked make and plays `frames` frames. Counts refused sets/trees and made trees.
+    struct DamageCounts {
+        int refused = 0;
+        int made = 0;
+    };
+    static DamageCounts PlayDamagedSets(const std::vector<uint8_t>& validBytes, uint32_t seed, int rounds,
+                                        int frames) {
+        const std::string valid(validBytes.begin(), validBytes.end());
+        testsupport::SeededMutator mutator(seed);
+        DamageCounts counts;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string damaged = mutator.Damage(valid, 6, 0, round % 5 == 0);
+            const std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+            if (bytes.size() < 32) continue;
+            BoundSet set(bytes);
+            if (set.control->IsFailed()) {
+                ++counts.refused;
+                continue;
+            }
+            QdtRoot top;
+            for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
+                QmxQuimbel* tree =
+                    top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size());
+                tree == nullptr ? ++counts.refused : ++counts.made;
+            }
+            for (int f = 0; f < frames; ++f) Frame(&top);
+        }
+        return counts;
     }
 
     std::unique_ptr<testsupport::EffectHeap> heap;

@@ -29,17 +29,6 @@ void SetWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     std::memcpy(&bytes[at], &value, 4);
 }
 
-// A container of small chunks with a four-byte payload each, in the given tag order.
-std::vector<uint8_t> TaggedChunks(const std::vector<std::string>& tags, const std::string& info = "XZIF") {
-    XwContainerWriter w(info);
-    uint32_t n = 0;
-    for (const std::string& tag : tags) {
-        w.BeginChunk(tag);
-        w.U32(++n);
-        w.EndChunk();
-    }
-    return w.Build();
-}
 
 uint32_t PayloadValue(const void* payload) {
     return payload ? *static_cast<const uint32_t*>(payload) : 0;
@@ -88,7 +77,7 @@ TEST(KaXwContainer, RelocationAddsTheDataBaseToListedFieldsOnce) {
     EXPECT_EQ(untouched, 0x44u);
 
     // An empty relocation table leaves the container as stored.
-    std::vector<uint8_t> plain = TaggedChunks({"XZOB"});
+    std::vector<uint8_t> plain = testsupport::MakeTaggedChunks({"XZOB"});
     XwImage plainImage(plain);
     EXPECT_EQ(PayloadValue(KaXwRelocateFirst(plainImage.data())), 1u);
     EXPECT_EQ(std::memcmp(plainImage.data(), plain.data(), plain.size()), 0);
@@ -148,7 +137,7 @@ TEST(KaXwContainer, LookupsByChunkKind) {
         {"no motion", {"XZOB", "XZCA"}, motion, 0},
     };
     for (const Case& c : cases) {
-        XwImage image(TaggedChunks(c.tags));
+        XwImage image(testsupport::MakeTaggedChunks(c.tags));
         EXPECT_EQ(c.lookup(image.data()), c.expected) << c.name;
     }
 }
@@ -186,12 +175,12 @@ TEST(KaXwContainer, WalksStopAtTheCountAndRelocateOnlyWhenAsked) {
 }
 
 TEST(KaXwContainer, LightMotionListOfLightListContainersOnly) {
-    XwImage list(TaggedChunks({"XLMT", "XZOB", "XLMT"}, "XLIF"));
+    XwImage list(testsupport::MakeTaggedChunks({"XLMT", "XZOB", "XLMT"}, "XLIF"));
     void* found = nullptr;
     KaXwFindLightMotionList(&found, list.data());
     EXPECT_EQ(PayloadValue(found), 3u);  // the last one wins
 
-    XwImage model(TaggedChunks({"XLMT"}, "XZIF"));
+    XwImage model(testsupport::MakeTaggedChunks({"XLMT"}, "XZIF"));
     found = reinterpret_cast<void*>(1);
     KaXwFindLightMotionList(&found, model.data());
     EXPECT_EQ(found, nullptr);

@@ -555,6 +555,17 @@ void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b) 
     w.Key(kKeyFloat, {10.0, b});
 }
 
+std::vector<uint8_t> MakeTaggedChunks(const std::vector<std::string>& tags, const std::string& info) {
+    XwContainerWriter w(info);
+    uint32_t n = 0;
+    for (const std::string& tag : tags) {
+        w.BeginChunk(tag);
+        w.U32(++n);
+        w.EndChunk();
+    }
+    return w.Build();
+}
+
 std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate) {
     std::vector<uint8_t> bytes = good;
     if (truncate) {

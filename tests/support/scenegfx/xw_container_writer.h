@@ -146,6 +146,9 @@ struct SkinnedModelOptions {
 uint32_t SkinnedFormat(const SkinnedModelOptions& options);
 std::vector<uint8_t> MakeSkinnedModel(const SkinnedModelOptions& options);
 
+// Small chunks in the given tag order, each with a four-byte payload numbering it (1, 2, 3, ...).
+std::vector<uint8_t> MakeTaggedChunks(const std::vector<std::string>& tags, const std::string& info = "XZIF");
+
 // A copy of a valid image for the seeded mutation tests: cut to a random length when truncate is
 // set, else with one to four bytes overwritten (a third of them with 0xFF).
 std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937& random, bool truncate);

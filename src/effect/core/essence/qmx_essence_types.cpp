@@ -8,6 +8,7 @@
 #include "effect/core/essence/esc_matrix.h"
 #include "effect/core/essence/esc_script_data.h"
 #include "effect/core/draw/esc_texture.h"
+#include "effect/core/model/esc_motion.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 
 namespace {
@@ -29,13 +30,17 @@ constexpr EssenceRegistration WithResource(QmxEscCreator creator, QmxEscRelease 
     return {EscMakeEssence<T>, EscTypeIdOf<T>, creator, release};
 }
 
-// The classes of models, sounds, motions and cameras (200 before EscTexture; 500, 400, 401, 402
-// and 600 after it) take their places before EscCollision when they are built.
+// The model class (200) takes its place before EscTexture when it is built.
 const EssenceRegistration kEssenceRegistrations[] = {
     Plain<EscMatrix>(),
     Plain<EscMaterial>(),
     Plain<EscVertex>(),
     {EscTexture_Create, EscTexture_GetTypeId, EscTexture_CreateData, EscTexture_ReleaseData},
+    WithResource<EscSound>(EscSoundCreateData, EscSoundReleaseData),
+    WithResource<EscMotion>(EscMotionCreateData, EscMotionReleaseData),
+    WithResource<EscMorphMotion>(EscMorphMotionCreateData, EscMorphMotionReleaseData),
+    WithResource<EscMaterialMotion>(EscMaterialMotionCreateData, EscMaterialMotionReleaseData),
+    WithResource<EscCamera>(EscCameraCreateData, EscCameraReleaseData),
     Plain<EscCollision>(),
     WithResource<EscChunk>(EscChunkCreate, EscChunkRelease),
     WithResource<EscArbiterChunk>(EscArbiterChunkCreate, EscArbiterChunkRelease),

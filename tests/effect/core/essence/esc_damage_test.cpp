@@ -166,7 +166,7 @@ struct Registered {
 
 TEST(QmxRegisterEssenceTypes, EveryBuiltTypeMakesItsClass) {
     Registered r;
-    EXPECT_EQ(QmxRegisterEssenceTypes(), 29);
+    EXPECT_EQ(QmxRegisterEssenceTypes(), 34);
     EssenceScene s(kAllEssences, WriteAllBlocks);
     ASSERT_FALSE(s.Control()->IsFailed());
     QmxEscDispatcher* dispatcher = QmxGetEscDispatcher();
@@ -178,10 +178,10 @@ TEST(QmxRegisterEssenceTypes, EveryBuiltTypeMakesItsClass) {
         EXPECT_TRUE(mayFail || !essence->IsFailed()) << kAllEssences[i].type;
         essence->DeleteThis(1);
     }
-    // The classes of the graphics-library models, motions, sounds and cameras are not among them.
+    // The class of the graphics-library models is not among them yet.
     testsupport::LogCapture log;
-    EssenceScene others({{200, {}}, {400, {}}, {500, {}}, {600, {}}}, nullptr);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(dispatcher->CreateEssence(nullptr, others.Control(), others.Record(i)), nullptr);
+    EssenceScene others({{200, {}}}, nullptr);
+    EXPECT_EQ(dispatcher->CreateEssence(nullptr, others.Control(), others.Record(0)), nullptr);
 }
 
 TEST(EscDamagedBlocks, SeededDamageStaysInsideTheData) {
