@@ -17,7 +17,7 @@
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/aet_writer.h"
 #include "support/ui2d/farc_writer.h"
-#include "support/ui2d/scene_texture_env.h"
+#include "support/ui2d/ui2d_data_session.h"
 #include "ui2d/anim/a2d_manager.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
@@ -67,16 +67,7 @@ class AchievementPresenterTest : public AchievementTest {
 protected:
     void SetUp() override {
         AchievementTest::SetUp();
-        ASSERT_TRUE(arena::Init());
-        ASSERT_TRUE(m_Env.Ok());
-        m_SavedFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Dir.Path());
-        FileManager_RestartForTest();
-        ADXPC_SetupFileSystem(nullptr);
-        TextureCache_Create();
-        FrameTimer_Init({0, 1, 5, 20, 5});
-        FrameTimer_SetInvariableRate(60);
-        g_CPauseMgr.Init();
+        ASSERT_TRUE(m_Session.Start(m_Dir));
         WriteSprites();
         for (uint32_t set : {6u, 14u}) {
             SprMgr_RequestSet(set);
@@ -94,18 +85,7 @@ protected:
         m_Tasks.KillRoots();
         m_Tasks.RunCleanUp();
         SoundMgr_SetCalls(nullptr);
-        A2dMgr_ResetAllSlots();
-        a2d::DestroyAllEntities();
-        a2d::FreeDatabase();
-        SprMgr_ClearQueues();
-        SprMgr_UnloadAll();
-        TextureCache_Destroy();
-        m_Env.Sweep();
-        FileManager_RestartForTest();
-        ADXPC_ShutdownFileSystem();
-        FrameTimer_Term();
-        g_CPauseMgr.Init();
-        std::filesystem::current_path(m_SavedFolder);
+        m_Session.Stop();
         AchievementTest::TearDown();
     }
 
@@ -178,9 +158,8 @@ protected:
         return frames;
     }
 
-    SceneTextureEnv m_Env;
     TempDir m_Dir;
-    std::filesystem::path m_SavedFolder;
+    Ui2dDataSession m_Session;
     RecordingSoundCalls m_Sound;
     MlTask* m_AchievementRoot = nullptr;
     bool m_SceneLoaded = false;

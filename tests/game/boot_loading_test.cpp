@@ -130,7 +130,9 @@ TEST_F(BootLoadingTest, ShaderVariantsAreRequestedPerFrameThenTheCompositorIsBui
     while (state == 3 && frames < 50) {
         state = BootLoadingStep(state);
         progress.push_back(BootLoading_GetProgress());
-        if (state == 3) EXPECT_EQ(LastStatus(), "PROGRESS..." + std::to_string(progress.back()) + "/100");
+        if (state == 3) {
+            EXPECT_EQ(LastStatus(), "PROGRESS..." + std::to_string(progress.back()) + "/100");
+        }
         ++frames;
     }
     EXPECT_EQ(m_Hooks.prepareCalls, 3);  // one batch per frame while not done

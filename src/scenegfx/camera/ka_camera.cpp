@@ -16,9 +16,7 @@
 namespace {
 
 KaVector CameraVec(const XwVector3& v) { return {v.x, v.y, v.z, 1.0f}; }
-XwVector3 CameraXw(const KaVector& v) { return {v.x, v.y, v.z}; }
 
-const XwMatrix* AsXw(const KaMatrix* m) { return reinterpret_cast<const XwMatrix*>(m); }
 XwMatrix* AsXw(KaMatrix* m) { return reinterpret_cast<XwMatrix*>(m); }
 
 }  // namespace

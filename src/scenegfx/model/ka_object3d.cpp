@@ -112,7 +112,7 @@ void KaObject3D::SetModel(KaModel* model) {
             const int32_t workSize = KaPoseResultGetSize(model);
             m_OwnPoseWork = static_cast<KaPoseResult*>(workSize > 0 ? KaAlloc(workSize) : nullptr);
             if (m_OwnPoseWork != nullptr) {
-                std::memset(m_OwnPoseWork, 0, size_t(workSize));
+                std::memset(static_cast<void*>(m_OwnPoseWork), 0, size_t(workSize));
                 KaPoseResultInit(m_OwnPoseWork, model);
             }
             const int32_t nodes = model->GetObject()->m_NodeCount;
@@ -336,7 +336,7 @@ bool KaObject3D::EnsurePoseResult() {
     if (size <= 0) return false;
     m_PoseResult = static_cast<KaPoseResult*>(KaAlloc(size));
     if (m_PoseResult == nullptr) return false;
-    std::memset(m_PoseResult, 0, size_t(size));
+    std::memset(static_cast<void*>(m_PoseResult), 0, size_t(size));
     KaPoseResultInit(m_PoseResult, m_Block.model);
     return true;
 }

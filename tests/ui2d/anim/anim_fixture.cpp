@@ -33,33 +33,13 @@ void LoadAnimSprites(const TempDir& dir) {
 }
 
 void AnimTest::SetUp() {
-    ASSERT_TRUE(arena::Init());
-    ASSERT_TRUE(m_Env.Ok());
-    m_SavedFolder = std::filesystem::current_path();
-    std::filesystem::current_path(m_Dir.Path());
-    FileManager_RestartForTest();
-    ADXPC_SetupFileSystem(nullptr);
-    TextureCache_Create();
+    ASSERT_TRUE(m_Session.Start(m_Dir));
     LoadAnimSprites(m_Dir);
     ASSERT_TRUE(SprMgr_IsSetLoaded(kSpriteSet));
-    FrameTimer_Init({0, 1, 5, 20, 5});
-    FrameTimer_SetInvariableRate(60);
-    g_CPauseMgr.Init();
 }
 
 void AnimTest::TearDown() {
-    A2dMgr_ResetAllSlots();
-    a2d::DestroyAllEntities();
-    a2d::FreeDatabase();
-    SprMgr_ClearQueues();
-    SprMgr_UnloadAll();
-    TextureCache_Destroy();
-    m_Env.Sweep();
-    FileManager_RestartForTest();
-    ADXPC_ShutdownFileSystem();
-    FrameTimer_Term();
-    g_CPauseMgr.Init();
-    std::filesystem::current_path(m_SavedFolder);
+    m_Session.Stop();
 }
 
 void AnimTest::WriteDatabase(const std::vector<AetDbSet>& sets, const AetDbOptions& options) {

@@ -12,7 +12,7 @@
 
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/aet_writer.h"
-#include "support/ui2d/scene_texture_env.h"
+#include "support/ui2d/ui2d_data_session.h"
 #include "ui2d/sprite/spr_entity.h"
 
 namespace animtest {
@@ -47,9 +47,8 @@ protected:
     // The local index of the set-7 sprite a queued sprite draws, -1 for none.
     static int32_t SpriteIndex(const spr::Sprite::Entity* sprite);
 
-    testsupport::SceneTextureEnv m_Env;
     testsupport::TempDir m_Dir;
-    std::filesystem::path m_SavedFolder;
+    testsupport::Ui2dDataSession m_Session;
 };
 
 // A scene of the full-HD layout with one video layer (id 10, sprites 0-2 of set 7) in its root.
