@@ -20,7 +20,7 @@ using testsupport::TestPassTarget;
 TestCompositionTechnique MakeTechnique(std::vector<int32_t> channels, int32_t type = 6) {
     std::vector<TestPassTarget> targets;
     int32_t id = 1;
-    for (int32_t channel : channels) targets.push_back({id++, channel, 16, 8, "Test", "main"});
+    for (int32_t channel : channels) targets.push_back({id++, channel, -1, 16, 8, "Test", "main"});
     return TestCompositionTechnique(type, targets);
 }
 

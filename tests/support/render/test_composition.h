@@ -30,6 +30,7 @@ protected:
 struct TestPassTarget {
     int32_t passId;
     int32_t channel;
+    int32_t cameraSlot;
     uint32_t width, height;
     std::string pixelFile;
     std::string pixelEntry;
@@ -46,7 +47,7 @@ protected:
     void BuildPasses() override {
         for (const TestPassTarget& target : m_Targets) {
             auto* pass = new TestCompositionPass(this, target.passId);
-            pass->SetTarget(target.channel, -1, target.width, target.height);
+            pass->SetTarget(target.channel, target.cameraSlot, target.width, target.height);
             pass->SetPixelShaderSource(target.pixelFile.c_str(), target.pixelEntry.c_str());
             AddPass(pass, -1);
         }
