@@ -1,6 +1,7 @@
 // The render channels' camera bindings and lights, set up when the mode controller is made.
 #include "effect/core/qmx_env.h"
 #include "game/mode_ctrl.h"
+#include "render/channels/render_channel_layout.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/math/ka_math_scalar.h"
@@ -8,18 +9,6 @@
 namespace {
 
 constexpr int32_t kModeCtrlChannelCount = 74;
-
-// Camera slot of each render channel 0..71.
-constexpr int8_t kModeCtrlChannelSlots[72] = {
-    0,  1,  2,  3,  4,  5,  6,  62, 62, 65,  // 0
-    8,  9,  10, 11, 9,  9,  9,  12, 13, 14,  // 10
-    15, 16, 17, 18, 19, 20, 21, 22, 23, 24,  // 20
-    25, 26, 27, 28, 29, 30, 31, 32, 33, 34,  // 30
-    35, 36, 37, 38, 39, 40, 41, 42, 43, 44,  // 40
-    45, 46, 47, 48, 49, 9,  51, 52, 53, 54,  // 50
-    55, 56, 57, 58, 59, 60, 61, 62, 62, 64,  // 60
-    62, 62,                                  // 70
-};
 
 // Channels that take the shared ambient and parallel lights, then those whose effect
 // environment gets the standard effect light.
@@ -29,8 +18,9 @@ constexpr int32_t kModeCtrlEffectLitChannels[] = {7, 8, 11, 67, 68, 70, 69, 9};
 }  // namespace
 
 void ModeCtrl_SetupChannels(CModeCtrl* ctrl) {
+    // Channels 72 and 73 have no slot of their own.
     for (int32_t channel = 0; channel < 72; ++channel)
-        CameraTable_BindChannel(RenderChannel_GetEnv(channel), kModeCtrlChannelSlots[channel]);
+        CameraTable_BindChannel(RenderChannel_GetEnv(channel), RenderChannel_GetLayout(channel)->cameraSlot);
 
     // Channel 66: its own ambient and parallel light.
     ctrl->GetLight(0)->SetAmbient(0.7f, 0.7f, 0.7f, 1.0f);

@@ -5,10 +5,6 @@
 #include "render/light/shadow_map_size.h"
 #include "scenegfx/env/ka_env.h"
 
-void ShaderMgrInit() {}
-void ShaderMgr_Step() {}
-void ShaderMgr_Release() {}
-
 int32_t ShaderMgr_GetShadowMap0Size() { return ShadowMgr_GetMapSize(0); }
 
 namespace {
@@ -105,11 +101,6 @@ bool CompositorMgr_Exists() { return CompositorMgr_Get() != nullptr; }
 void CompositorManager_AddTechnique(int32_t, int32_t) {}
 void CompositorManager_Reset() {}
 
-bool ShaderMgr_GetPrepareProgress(float* fraction) {
-    if (fraction != nullptr) *fraction = 1.0f;
-    return true;
-}
-void ShaderMgr_PrepareVariants() {}
 
 MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }
 MlTask* Ocean_Create(MlTask*) { return nullptr; }

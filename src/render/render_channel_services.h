@@ -4,14 +4,13 @@
 
 #include <cstdint>
 
+#include "render/shader/shader_mgr.h"
+
 // The channel table (render/channels/): created once at start-up after the effect runtime host,
 // destroyed at shutdown. Creating again while it exists does nothing; true.
 bool RenderChannels_Create();
 void RenderChannels_Destroy();
 
-void ShaderMgrInit();
-void ShaderMgr_Step();
-void ShaderMgr_Release();
 // The shadow-map size of development key SHADOW_MAP0_SIZE (section "ShadowMap", default 2048),
 // read once.
 int32_t ShaderMgr_GetShadowMap0Size();
@@ -95,10 +94,6 @@ MlTask* CompositorMgr_Create(MlTask* parent);
 bool CompositorMgr_Exists();
 void CompositorManager_AddTechnique(int32_t technique, int32_t position);
 void CompositorManager_Reset();
-
-// Shader variant preparation: done (true) without a shader manager.
-bool ShaderMgr_GetPrepareProgress(float* fraction);
-void ShaderMgr_PrepareVariants();
 
 // The ocean, the infinite ocean and the water reflection tasks; null without them.
 MlTask* InfiniteOcean_Create(MlTask* parent);

@@ -1,5 +1,5 @@
 // Loading and releasing the shaders of a shader-program record: the vertex shader from "<name>.vs"
-// and the pixel shader from "<name>.ps" in the shader folder, compiled at an entry point.
+// and the pixel shader from "<name>.ps" on the "shader+" mount, compiled at an entry point.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,240 @@
+#include "render/compositor/composition_pass.h"
+
+#include <cstring>
+
+#include "framework/base/vo_debug.h"
+#include "render/compositor/composition_technique.h"
+#include "render/render_channel_services.h"
+#include "render/shader/shader_program_compile.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_prim_batch.h"
+#include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/texture/ka_texture.h"
+#include "scenegfx/texture/ka_texture_unit.h"
+#include "xw/texture/xw_texture.h"
+
+namespace {
+
+constexpr CompositionPassInput kCompositionNoInput{nullptr, 3, 2};
+
+template <typename T>
+void CompositionReleaseObject(T*& object) {
+    if (object != nullptr) object->Release();
+    object = nullptr;
+}
+
+// Insert or replace; a new name beyond the program's 32 slots is refused.
+void CompositionRegister(std::map<std::string, float*>* constants, const char* name, float* location,
+                         const char* stage) {
+    if (name == nullptr || location == nullptr) return;
+    auto found = constants->find(name);
+    if (found != constants->end()) {
+        found->second = location;
+        return;
+    }
+    if (constants->size() >= static_cast<size_t>(KA_POST_SHADER_SLOTS)) {
+        VoPrintWarning("CompositionPass: more than %d %s constants, \"%s\" ignored", KA_POST_SHADER_SLOTS, stage,
+                       name);
+        return;
+    }
+    constants->emplace(name, location);
+}
+
+bool CompositionWrite(const std::map<std::string, float*>& constants, const char* name, uint32_t bits) {
+    if (name == nullptr) return false;
+    auto found = constants.find(name);
+    if (found == constants.end()) return false;
+    std::memcpy(found->second, &bits, sizeof bits);
+    return true;
+}
+
+void CompositionResolveHandles(const std::map<std::string, float*>& constants, const ID3DXConstantTable* table,
+                               D3DXHANDLE* handles) {
+    int32_t slot = 0;
+    for (const auto& [name, location] : constants) {
+        handles[slot++] = table != nullptr ? table->GetConstantByName(nullptr, name.c_str()) : nullptr;
+    }
+}
+
+void CompositionCopyValues(const std::map<std::string, float*>& constants, float* values) {
+    int32_t slot = 0;
+    for (const auto& [name, location] : constants) values[slot++] = *location;
+}
+
+void CompositionSetFilter(KaTextureSurface* texture, int32_t filter) {
+    KaTextureUnit* unit = texture != nullptr ? texture->GetUnit() : nullptr;
+    if (unit == nullptr || unit->m_Holder.record == nullptr) return;
+    xwSetTextureFilterModes(unit->m_Holder.record, static_cast<uint32_t>(filter), static_cast<uint32_t>(filter));
+}
+
+}  // namespace
+
+CompositionPass::CompositionPass(CompositionTechnique* technique, int32_t passId)
+    : m_Technique(technique), m_PassId(passId) {}
+
+CompositionPass::~CompositionPass() { ReleaseShaders(); }
+
+void CompositionPass::DeleteThis(bool free) {
+    Release();
+    m_Defines.clear();
+    m_VertexConstants.clear();
+    m_PixelConstants.clear();
+    m_Inputs.clear();
+    if (free) delete this;
+}
+
+void CompositionPass::SetTarget(int32_t outputChannel, int32_t cameraSlot, uint32_t width, uint32_t height) {
+    m_OutputChannel = outputChannel;
+    m_CameraSlot = cameraSlot;
+    m_Width = width;
+    m_Height = height;
+}
+
+void CompositionPass::SetVertexShaderSource(const char* file, const char* entry) {
+    m_VertexShaderFile = file != nullptr ? file : "";
+    m_VertexShaderEntry = entry != nullptr ? entry : "";
+}
+
+void CompositionPass::SetPixelShaderSource(const char* file, const char* entry) {
+    m_PixelShaderFile = file != nullptr ? file : "";
+    m_PixelShaderEntry = entry != nullptr ? entry : "";
+}
+
+void CompositionPass::SetDefine(const char* name, const char* value) {
+    if (name == nullptr) return;
+    m_Defines[name] = value != nullptr ? value : "";
+}
+
+void CompositionPass::ClearDefines() { m_Defines.clear(); }
+
+void CompositionPass::RegisterVertexConstant(const char* name, float* location) {
+    CompositionRegister(&m_VertexConstants, name, location, "vertex");
+}
+
+void CompositionPass::RegisterPixelConstant(const char* name, float* location) {
+    CompositionRegister(&m_PixelConstants, name, location, "pixel");
+}
+
+bool CompositionPass::SetVertexConstant(const char* name, uint32_t bits) {
+    return CompositionWrite(m_VertexConstants, name, bits);
+}
+
+bool CompositionPass::SetPixelConstant(const char* name, uint32_t bits) {
+    return CompositionWrite(m_PixelConstants, name, bits);
+}
+
+void CompositionPass::AddInput(KaTextureSurface* texture) { m_Inputs.push_back({texture, 3, 2}); }
+
+void CompositionPass::AddInput(const CompositionPassInput& input) { m_Inputs.push_back(input); }
+
+CompositionPassInput CompositionPass::GetInput(int32_t i) const {
+    return i >= 0 && i < GetInputCount() ? m_Inputs[static_cast<size_t>(i)] : kCompositionNoInput;
+}
+
+int32_t CompositionPass::GetInputChannel() const {
+    const CompositionTechnique* previous = m_Technique != nullptr ? m_Technique->GetPrevious() : nullptr;
+    const CompositionPass* last = previous != nullptr ? previous->GetLastPass() : nullptr;
+    return last != nullptr ? last->GetOutputChannel() : kCompositionDefaultInputChannel;
+}
+
+void CompositionPass::Init() {
+    RenderChannel_CreateTarget(m_OutputChannel, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height), 0);
+    const float width = static_cast<float>(m_Width), height = static_cast<float>(m_Height);
+    KaEnv* env = RenderChannel_GetEnv(m_OutputChannel);
+    if (KaScreen* screen = env != nullptr ? env->GetScreen() : nullptr) {
+        screen->SetRect(0.0f, 0.0f, width, height);
+        screen->SetOffset(width * 0.5f, height * 0.5f);
+    }
+    // A target of height 0 has no aspect; the camera keeps its own.
+    if (KaCamera* camera = CameraTable_GetCamera(m_CameraSlot); camera != nullptr && m_Height != 0)
+        camera->SetAspect(width / height * 0.5f);
+    BuildShaders();
+    OnInitialized();
+}
+
+void CompositionPass::ReleaseShaders() {
+    CompositionReleaseObject(m_Program.vertexShader);
+    CompositionReleaseObject(m_Program.vertexConstants);
+    CompositionReleaseObject(m_Program.pixelShader);
+    CompositionReleaseObject(m_Program.pixelConstants);
+}
+
+void CompositionPass::BuildShaders() {
+    ReleaseShaders();
+    std::vector<D3DXMACRO> defines;
+    defines.reserve(m_Defines.size() + 1);
+    for (const auto& [name, value] : m_Defines) defines.push_back({name.c_str(), value.c_str()});
+    defines.push_back({nullptr, nullptr});
+    ShaderProgram_LoadVertexShader(&m_Program, m_VertexShaderFile.c_str(), m_VertexShaderEntry.c_str(),
+                                   defines.data());
+    ShaderProgram_LoadPixelShader(&m_Program, m_PixelShaderFile.c_str(), m_PixelShaderEntry.c_str(), defines.data());
+    std::memset(m_Program.vertexHandles, 0, sizeof m_Program.vertexHandles);
+    std::memset(m_Program.pixelHandles, 0, sizeof m_Program.pixelHandles);
+    CompositionResolveHandles(m_VertexConstants, m_Program.vertexConstants, m_Program.vertexHandles);
+    CompositionResolveHandles(m_PixelConstants, m_Program.pixelConstants, m_Program.pixelHandles);
+}
+
+void CompositionPass::UpdateConstants() {
+    CompositionCopyValues(m_VertexConstants, m_Program.vertexValues);
+    CompositionCopyValues(m_PixelConstants, m_Program.pixelValues);
+}
+
+void CompositionPass::Draw() {
+    m_Inputs.clear();
+    SetupInputs();
+    KaEnv* env = RenderChannel_Select(m_OutputChannel);
+    if (env == nullptr) {
+        VoPrintWarning("CompositionPass %d: channel %d has no environment", m_PassId, m_OutputChannel);
+        return;
+    }
+    if (m_Inputs.empty()) {
+        VoPrintWarning("CompositionPass %d: no input", m_PassId);
+        return;
+    }
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    env->PushMatrix();
+    env->LoadMatrix(&identity);
+    if (KaAttr* attr = env->CopyAttrOnWrite()) {
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            attr->depthTestOn[kind] = 0;
+            attr->depthWriteOff[kind] = 1;
+        }
+    }
+    KaPrimBegin();
+    KaPrimSetShaderParam(&m_Program);
+    KaPrimSetType(21, 0);
+    const CompositionPassInput& first = m_Inputs.front();
+    KaPrimSetTexture(first.texture);
+    KaPrimSetTexAddress(first.addressing);
+    CompositionSetFilter(first.texture, first.filter);
+    const int32_t count = GetInputCount() < kCompositionPassMaxInputs ? GetInputCount() : kCompositionPassMaxInputs;
+    if (count > 1) {
+        KaPrimSetStageCount(count - 1);
+        for (int32_t k = 1; k < count; ++k) {
+            CompositionSetFilter(m_Inputs[static_cast<size_t>(k)].texture, m_Inputs[static_cast<size_t>(k)].filter);
+            KaPrimSetStageTexture(m_Inputs[static_cast<size_t>(k)].texture, k - 1);
+        }
+    }
+    KaPrimVertexPCT quad[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        const bool right = (i & 1) != 0, bottom = (i & 2) != 0;
+        quad[i] = {right ? static_cast<float>(m_Width) : 0.0f,
+                   bottom ? static_cast<float>(m_Height) : 0.0f,
+                   -1.0f,
+                   right ? 1.0f : 0.0f,
+                   bottom ? 1.0f : 0.0f,
+                   0xFFFFFFFFu};
+    }
+    KaPrimAddVerticesPCT(quad, 4, 4, &identity);
+    KaPrimEnd();
+    env->PopMatrix();
+}
+
+void CompositionPass::Release() {
+    ReleaseShaders();
+    RenderChannel_DestroyTarget(m_OutputChannel);
+}

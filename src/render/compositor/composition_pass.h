@@ -1,0 +1,93 @@
+// One full-screen shader step of the post-processing compositor: a target-sized quad drawn into
+// the pass's own render channel with a run-time built vertex and pixel shader, up to eight input
+// textures and named scalar constants whose values live in the pass or its technique.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scenegfx/post/ka_post_shader.h"
+
+class CompositionTechnique;
+class KaTextureSurface;
+
+struct CompositionPassInput {
+    KaTextureSurface* texture;
+    int32_t addressing;  // batch addressing bits: bit 1 clamps U, bit 0 clamps V
+    int32_t filter;      // minification and magnification filter of the texture
+};
+
+inline constexpr int32_t kCompositionPassMaxInputs = 8;
+inline constexpr int32_t kCompositionDefaultInputChannel = 11;
+
+class CompositionPass {
+public:
+    CompositionPass(CompositionTechnique* technique, int32_t passId);
+    virtual ~CompositionPass();
+    CompositionPass(const CompositionPass&) = delete;
+    CompositionPass& operator=(const CompositionPass&) = delete;
+
+    // Releases, then deletes itself when `free` is set.
+    virtual void DeleteThis(bool free);
+    virtual void Init();
+    virtual void UpdateConstants();
+    virtual void Draw();
+    virtual void Release();
+
+    void SetTarget(int32_t outputChannel, int32_t cameraSlot, uint32_t width, uint32_t height);
+    void SetVertexShaderSource(const char* file, const char* entry);
+    void SetPixelShaderSource(const char* file, const char* entry);
+    void SetDefine(const char* name, const char* value);
+    void ClearDefines();
+    // Insert or replace; handles are resolved by the next BuildShaders (Init).
+    void RegisterVertexConstant(const char* name, float* location);
+    void RegisterPixelConstant(const char* name, float* location);
+    // Writes the 32-bit pattern into the registered location: true, or false for an unknown name.
+    bool SetVertexConstant(const char* name, uint32_t bits);
+    bool SetPixelConstant(const char* name, uint32_t bits);
+    void AddInput(KaTextureSurface* texture);
+    void AddInput(const CompositionPassInput& input);
+    // A copy of input i, or {null, 3, 2} out of range.
+    CompositionPassInput GetInput(int32_t i) const;
+    int32_t GetInputCount() const { return static_cast<int32_t>(m_Inputs.size()); }
+    // The previous technique's last pass's output channel, or 11 without one.
+    int32_t GetInputChannel() const;
+    CompositionTechnique* GetTechnique() const { return m_Technique; }
+    void BuildShaders();
+
+    bool IsEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    int32_t GetPassId() const { return m_PassId; }
+    int32_t GetOutputChannel() const { return m_OutputChannel; }
+    int32_t GetCameraSlot() const { return m_CameraSlot; }
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    const KaPostShader& GetProgram() const { return m_Program; }
+
+protected:
+    // Appends this frame's inputs (at least one) and refreshes constant values.
+    virtual void SetupInputs() = 0;
+    virtual void OnInitialized() {}
+
+private:
+    void ReleaseShaders();
+
+    CompositionTechnique* m_Technique;
+    bool m_Enabled = true;
+    int32_t m_PassId;
+    int32_t m_OutputChannel = -1;
+    int32_t m_CameraSlot = -1;
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
+    std::string m_VertexShaderFile = "PostProcessing";
+    std::string m_VertexShaderEntry = "main";
+    std::string m_PixelShaderFile;
+    std::string m_PixelShaderEntry;
+    std::map<std::string, std::string> m_Defines;
+    KaPostShader m_Program{};
+    std::map<std::string, float*> m_VertexConstants;
+    std::map<std::string, float*> m_PixelConstants;
+    std::vector<CompositionPassInput> m_Inputs;
+};
