@@ -9,7 +9,6 @@
 #include "effect/core/qmx_material.h"
 #include "effect/core/qmx_math.h"
 #include "effect/core/qmx_random.h"
-#include "effect/scene/qdt_particle_shared.h"
 #include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qmx_matrix_inverse_affine.h"
 
@@ -30,16 +29,6 @@ QmxVector LineRandomVector(const float* lo, const float* hi) {
     v.y = LineRandomAxis(lo[1], hi[1]);
     v.x = LineRandomAxis(lo[0], hi[0]);
     return v;
-}
-
-uint32_t LineBlendChannels(uint32_t a, uint32_t b, float f) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float ca = float((a >> shift) & 0xFFu);
-        const float cb = float((b >> shift) & 0xFFu);
-        out |= (uint32_t(qmxparticle::Truncate(ca + (cb - ca) * f)) & 0xFFu) << shift;
-    }
-    return out;
 }
 
 }  // namespace
@@ -128,7 +117,7 @@ QmxVector QdtLine::StartPoint(const QmxVector& o) const {
         const int32_t face = in.emitterShape == 3 ? QmxRandInt(5) : -1;
         float* axis[3] = {&s.x, &s.y, &s.z};
         for (int a = 0; a < 3; ++a) {
-            if (face / 2 == a) {
+            if (face >= 0 && face / 2 == a) {
                 *axis[a] += (face % 2 == 0 ? 0.5f : -0.5f) * in.box[a];
                 continue;
             }
@@ -241,7 +230,7 @@ uint32_t QdtLine::EvalColor(float t) const {
         for (uint32_t i = 0; i + 1 < count; ++i) {
             const float d = m_Keys[i + 1].duration;
             if (t < d) {
-                colour = LineBlendChannels(m_Keys[i].colour, m_Keys[i + 1].colour, t / d);
+                colour = QmxLerpColor(m_Keys[i].colour, m_Keys[i + 1].colour, t / d);
                 break;
             }
             t -= d;

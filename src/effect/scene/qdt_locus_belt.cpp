@@ -52,7 +52,7 @@ bool QdtLocusBelt::Build() {
     // Interpolation values other than 1 resample linearly.
     if (in.interpolation != 1 && m_Length <= m_Segments) m_Segments = m_Length - 1;
     // A history of fewer than two entries or no segment has no ribbon (and no step to divide by).
-    if (m_Length < 2 || m_Segments < 1) return false;
+    if (m_Length < 2 || m_Segments < 1 || m_Segments >= (1 << 28)) return false;
     m_RingCount = m_Segments + 1;
     m_LargestVertexCount = m_VertexCount = 2 * m_Segments + 2;
     m_History = qmxstrand::NewPoints(m_Length);

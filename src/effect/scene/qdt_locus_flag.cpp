@@ -9,6 +9,7 @@
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_interpolation.h"
+#include "effect/core/qmx_material.h"
 #include "effect/core/qmx_math.h"
 #include "effect/scene/qdt_locus_belt.h"
 #include "effect/scene/qdt_particle_shared.h"
@@ -57,7 +58,7 @@ bool QdtLocusFlag::Build() {
     m_Segments = in.segments;
     // Interpolation values other than 1 resample linearly.
     if (in.interpolation != 1 && m_Segments >= m_Length) m_Segments = m_Length - 1;
-    if (m_Length < 2 || m_Segments < 1) return false;
+    if (m_Length < 2 || m_Segments < 1 || m_Segments >= (1 << 28)) return false;
     m_RingCount = m_Segments + 1;
     m_HistoryA = qmxstrand::NewPoints(m_Length);
     m_HistoryB = qmxstrand::NewPoints(m_Length);
@@ -188,8 +189,8 @@ void QdtLocusFlag::Update(QmxQuimbel*) {
     if (m_Material->IsColorDirty() != 0) {
         const uint32_t material = m_Material->GetColor();
         for (int32_t i = 0; i < m_RingCount; ++i) {
-            m_Edges[i].colourA = qmxstrand::MultiplyChannels(m_Edges[i].baseA, material);
-            m_Edges[i].colourB = qmxstrand::MultiplyChannels(m_Edges[i].baseB, material);
+            m_Edges[i].colourA = QmxBlendColor(m_Edges[i].baseA, material, 4);
+            m_Edges[i].colourB = QmxBlendColor(m_Edges[i].baseB, material, 4);
         }
     }
     SetTextureCoordinates();

@@ -152,13 +152,6 @@ void DeletePoints(QmxVector* points) {
     if (points != nullptr) QmxAllocator::operator delete[](points);
 }
 
-uint32_t MultiplyChannels(uint32_t colour, uint32_t by) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= (((colour >> shift) & 0xFFu) * ((by >> shift) & 0xFFu) / 255u) << shift;
-    return out;
-}
-
 bool KeyArrayOf(uint32_t typeId, const void* typeRecord, uint32_t* offset, uint64_t* bytes) {
     if (typeRecord == nullptr) return false;
     if (typeId == QMX_NODE_TYPE_LINE) {

@@ -61,9 +61,6 @@ inline bool SampleTick(float before, float after) {
     return after - std::floor(before) >= 1.0f;
 }
 
-// Each channel c * m / 255 (integer division).
-uint32_t MultiplyChannels(uint32_t colour, uint32_t by);
-
 // A node-type record's key array (line colour keys, thunder keys): its data offset and bytes,
 // sized in 64 bits. False when the type has no key array or its count is negative.
 bool KeyArrayOf(uint32_t typeId, const void* typeRecord, uint32_t* offset, uint64_t* bytes);

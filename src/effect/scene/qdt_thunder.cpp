@@ -191,7 +191,7 @@ void QdtThunder::UpdateColors() {
         }
         const float r = f - float(k);
         const uint32_t colour = r <= 0.0f ? previous : r >= 1.0f ? next : QmxLerpColor(previous, next, r);
-        m_Points[i].colour = qmxstrand::MultiplyChannels(colour, material);
+        m_Points[i].colour = QmxBlendColor(colour, material, 4);
     }
     m_Material->ClearColorDirty();
 }
