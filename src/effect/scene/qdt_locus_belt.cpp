@@ -64,7 +64,7 @@ bool QdtLocusBelt::Build() {
 
     m_HeadHalfWidth = in.headWidth * 0.5f;
     if (!(m_HeadHalfWidth >= kBeltEpsilon)) m_HeadHalfWidth = kBeltEpsilon;
-    m_AlphaStep = float(in.tailAlpha - in.headAlpha) / float(m_Segments);
+    m_AlphaStep = (float(in.tailAlpha) - float(in.headAlpha)) / float(m_Segments);
     const uint32_t material = m_Material->GetColor();
     for (int32_t i = 0; i < m_RingCount; ++i) {
         m_Edges[i].colour = BeltColour(material, float(in.headAlpha) + float(i) * m_AlphaStep);
@@ -152,7 +152,7 @@ void QdtLocusBelt::BuildEdges(float dt) {
         for (int32_t i = 0; i < n; ++i) m_Ring[i] = m_History[i];
         m_VertexCount = 2 * m_Valid;
         m_HalfWidthStep = (in.tailWidth - in.headWidth) * 0.5f / float(m_Valid - 1);
-        m_AlphaStep = float(in.tailAlpha - in.headAlpha) / float(m_Valid - 1);
+        m_AlphaStep = (float(in.tailAlpha) - float(in.headAlpha)) / float(m_Valid - 1);
         m_VertexCountChanged = m_LargestVertexCount != m_VertexCount;
     } else {
         qmxstrand::ResampleLinear(m_History, m_Valid, m_Ring, n, stretch, !stretched);

@@ -23,7 +23,7 @@ constexpr float kFlagDegreesToAngle = 182.04445f;
 
 uint32_t FlagAlphaColour(uint32_t edge, int32_t head, int32_t tail, int32_t i, int32_t segments) {
     const float a = float(edge >> 24);
-    const float alpha = a * float(head) / 255.0f + float(i) * a * float(tail - head) / (255.0f * float(segments));
+    const float alpha = a * float(head) / 255.0f + float(i) * a * (float(tail) - float(head)) / (255.0f * float(segments));
     return uint32_t(qmxparticle::Truncate(alpha)) << 24 | (edge & 0x00FFFFFFu);
 }
 
