@@ -293,10 +293,12 @@ TEST_F(LineNodeTest, CameraRelativeOriginAndCoordinateModes) {
         EXPECT_NEAR(s->velocity.y, c.velocity.y, 1e-5);
         n->Draw(nullptr, nullptr, 1);
         ASSERT_EQ(m_Draws.size(), 1u);
-        // World-space strands are drawn without the matrix: the vertices sit where the strand is.
+        // The vertices sit where the strand is, in the strand's own space.
         const auto v = LastStrip();
         ASSERT_EQ(v.size(), 8u);
         EXPECT_NEAR((v[0].x + v[2].x) / 2.0f, s->history[0].x, 1e-3);
+        // World-space strands (modes 2 and 3) are drawn without the node's matrix.
+        EXPECT_EQ(m_Qmx->GetWorldMatrix()->_41, c.mode >= 2 ? 0.0f : 100.0f);
     }
 }
 

@@ -293,7 +293,22 @@ TEST_F(LocusBeltTest, SpaceModeOneDrawsWithTheDrawMatrix) {
     EXPECT_EQ(belt->GetDrawMatrix()->m[3][0], 9.0f);
     EXPECT_EQ(belt->GetWorldMatrix()->m[3][0], 0.0f);
     EXPECT_EQ(belt->GetHistory()[0].x, 0.0f);
-    EXPECT_EQ(MakeBelt(BeltInfo())->GetDrawMatrix(), nullptr);
+    MoveTo(11.0f);
+    belt->Update(nullptr);
+    belt->Draw(nullptr, nullptr, 1);
+    ASSERT_EQ(m_Draws.size(), 1u);
+    EXPECT_EQ(m_Qmx->GetWorldMatrix()->_41, 11.0f);
+    // Other space modes draw the positions as they are, without a matrix.
+    QdtLocusBelt* plain = MakeBelt(BeltInfo());
+    EXPECT_EQ(plain->GetDrawMatrix(), nullptr);
+    for (int f = 1; f <= 2; ++f) {
+        MoveTo(float(f));
+        plain->Update(nullptr);
+    }
+    plain->Draw(nullptr, nullptr, 1);
+    ASSERT_EQ(m_Draws.size(), 2u);
+    EXPECT_EQ(m_Qmx->GetWorldMatrix()->_41, 0.0f);
+    EXPECT_NEAR(LastStrip()[0].x, 2.0f, 1e-5);
 }
 
 TEST_F(LocusBeltTest, StripAndBatchCopyWithJoiningVertices) {
