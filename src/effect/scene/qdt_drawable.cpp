@@ -4,8 +4,12 @@
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_line.h"
+#include "effect/scene/qdt_locus_belt.h"
+#include "effect/scene/qdt_locus_flag.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
 QdtDrawable::QdtDrawable(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
@@ -42,6 +46,10 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_PRIMITIVE: return sizeof(_qdtPrimitiveInfo);
     case QMX_NODE_TYPE_PARTICLE: return sizeof(_qdtParticleInfo);
     case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
+    case QMX_NODE_TYPE_LOCUS_FLAG: return sizeof(_qdtLocusFlagInfo);
+    case QMX_NODE_TYPE_LOCUS_BELT: return sizeof(_qdtLocusBeltInfo);
+    case QMX_NODE_TYPE_THUNDER: return sizeof(_qdtThunderInfo);
+    case QMX_NODE_TYPE_LINE: return sizeof(_qdtLineInfo);
     default: return 0;
     }
 }

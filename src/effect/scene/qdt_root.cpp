@@ -5,10 +5,14 @@
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_line.h"
+#include "effect/scene/qdt_locus_belt.h"
+#include "effect/scene/qdt_locus_flag.h"
 #include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_sound.h"
+#include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -102,6 +106,10 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtPrimitive::Create, &QdtPrimitive::TypeId},
         {&QdtParticle::Create, &QdtParticle::TypeId},
         {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
+        {&QdtLocusFlag::Create, &QdtLocusFlag::TypeId},
+        {&QdtLocusBelt::Create, &QdtLocusBelt::TypeId},
+        {&QdtThunder::Create, &QdtThunder::TypeId},
+        {&QdtLine::Create, &QdtLine::TypeId},
         {&QdtSound::Create, &QdtSound::TypeId},
     };
     int32_t ok = 1;

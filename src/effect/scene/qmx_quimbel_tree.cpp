@@ -7,6 +7,7 @@
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_core_params.h"
 #include "effect/scene/qdt_drawable.h"
+#include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
 
@@ -77,6 +78,12 @@ private:
         const uint32_t typeBytes = QdtTypeRecordSize(record.typeId);
         if (typeBytes > 0 && record.typeData && !Inside(record.typeData.offset, typeBytes))
             return Refuse("node-type record outside its data", offset);
+        uint32_t keysAt = 0;
+        uint64_t keyBytes = 0;
+        if (typeBytes > 0 && record.typeData &&
+            qmxstrand::KeyArrayOf(record.typeId, record.typeData.get(), &keysAt, &keyBytes) && keyBytes > 0 &&
+            (keysAt == 0 || !Inside(keysAt, keyBytes)))
+            return Refuse("node-type key array outside its data", offset);
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);
         }
