@@ -333,8 +333,13 @@ TEST_F(CameraNodeTest, TheDebugBitDrawsTheFrustumInTheMaterialColourAndNeverInst
     camera->DrawPost(nullptr, nullptr, 1);
     EXPECT_EQ(Position(g_QmxEnv->GetCamera()).z, before.z);
     ASSERT_FALSE(m_Draws.empty());
+    // The outline and frustum rectangles take the material colour (the joining lines the
+    // environment's debug colour).
+    int coloured = 0;
     for (const auto& draw : m_Draws)
-        for (const auto& v : drawtest::VerticesOf(draw)) EXPECT_EQ(v.colour, 0xFF00FF00u);
+        for (const auto& v : drawtest::VerticesOf(draw)) coloured += v.colour == 0xFF00FF00u ? 1 : 0;
+    EXPECT_GT(coloured, 0);
+    for (const auto& v : drawtest::VerticesOf(m_Draws[0])) EXPECT_EQ(v.colour, 0xFF00FF00u);
     EXPECT_EQ(camera->GetDebugViewMatrix()->m[3][2], -40.0f) << "the view matrix of the eye at z 40";
 }
 

@@ -28,7 +28,7 @@ std::vector<uint8_t> EnvironmentSet() {
     const std::vector<SceneEssence> cameraEssences = {{100, {}}, {100, {}}, {100, {}}, {600, {}}, {400, {}},
                                                       {101, {}, "colour1"}};
     const std::vector<SceneEssence> colours = {{101, {}, "colour1"}, {101, {}, "colour2"}, {100, {}}, {100, {}}, {100, {}}};
-    const std::vector<SceneNode> nodes = {
+    std::vector<SceneNode> children = {
         EnvNodeRecord(3, uint32_t{0}, {}, 0, 7),
         EnvNodeRecord(QMX_NODE_TYPE_CAMERA, camera, cameraEssences, QMX_NODE_FLAG_DEBUG),
         EnvNodeRecord(QMX_NODE_TYPE_CAMERA, camera, cameraEssences),
@@ -39,6 +39,14 @@ std::vector<uint8_t> EnvironmentSet() {
         EnvNodeRecord(QMX_NODE_TYPE_FOG, _qdtFogInfo{1, {1, 2, 3, 4}, 1, 0, 1}, {{101, {}, "colour1"}}),
         EnvNodeRecord(QMX_NODE_TYPE_RENDER_TEXTURE, _qdtRenderTextureInfo{3, 16, 16}, {}),
     };
+    // Children made by their parent's core when the tree starts (top-level nodes hold no essences).
+    for (SceneNode& child : children) {
+        child = scenetest::WithCore(child, {});
+        child.base.flags |= QMX_NODE_FLAG_SCHEDULED;
+    }
+    SceneNode parent = scenetest::WithCore(EnvNodeRecord(3, uint32_t{0}, {}), {});
+    parent.children = children;
+    const std::vector<SceneNode> nodes = {parent};
     testsupport::ChunkFileWriter writer(16);
     testsupport::ChunkSpec& table = testsupport::AddNodeTable(writer, nodes);
     table.body.Label("colour1");
@@ -62,16 +70,19 @@ TEST_F(EnvNodesMutationTest, TheValidSetMakesEveryNode) {
     scenetest::BoundSet set(EnvironmentSet());
     ASSERT_FALSE(set.control->IsFailed());
     QdtRoot top;
-    int made = 0;
-    for (uint32_t i = 0; i < set.control->GetNodeCount(); ++i) {
-        QmxQuimbel* tree = top.MakeTreeChecked(set.control, static_cast<int32_t>(i), -1, set.image.data(), set.image.size());
-        ASSERT_NE(tree, nullptr) << i;
-        // Only the render texture fails here: there is no drawing device to make its target on.
-        EXPECT_EQ(tree->IsFailed(), tree->GetType() == QMX_NODE_TYPE_RENDER_TEXTURE) << tree->GetName();
-        ++made;
-    }
-    EXPECT_EQ(made, 9);
+    ASSERT_NE(top.MakeTreeChecked(set.control, 0, -1, set.image.data(), set.image.size()), nullptr);
     for (int f = 0; f < 3; ++f) Frame(&top);
+    std::vector<uint32_t> types;
+    qmx::scene::ForEachInTree(&top, [&](QmxQuimbel* node) {
+        const uint32_t type = node->GetType();
+        if (type != QMX_NODE_TYPE_CAMERA && type != QMX_NODE_TYPE_LIGHT && type != QMX_NODE_TYPE_FOG &&
+            type != QMX_NODE_TYPE_RENDER_TEXTURE)
+            return;
+        types.push_back(type);
+        // Only the render texture fails here: there is no drawing device to make its target on.
+        EXPECT_EQ(node->IsFailed(), type == QMX_NODE_TYPE_RENDER_TEXTURE) << node->GetName();
+    });
+    EXPECT_EQ(types, (std::vector<uint32_t>{300, 300, 400, 400, 400, 400, 450, 1007}));
 }
 
 TEST_F(EnvNodesMutationTest, DamagedSetsAreRefusedOrPlayedWithoutCrashing) {

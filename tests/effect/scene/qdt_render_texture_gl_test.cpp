@@ -31,6 +31,9 @@ constexpr D3DCOLOR kRtBlue = 0xFF0000FFu;
 constexpr D3DCOLOR kRtGreen = 0xFF00FF00u;
 constexpr D3DCOLOR kRtOpaqueBlack = 0xFF000000u;
 constexpr int32_t kRtTargetId = 7;
+// Two triangles over pixels [0, 32) x [0, 32): x, y, u, v.
+constexpr float kRtQuadCorners[6][4] = {{0, 0, 0, 0}, {32, 0, 1, 0}, {0, 32, 0, 1},
+                                        {32, 0, 1, 0}, {32, 32, 1, 1}, {0, 32, 0, 1}};
 
 // Draws a screen quad over pixels [0, 32) x [0, 32) with the texture list and state it is given.
 class RtQuadNode : public QmxQuimbel {
@@ -43,9 +46,7 @@ public:
         QmxDynamicPrimitive quad;
         quad.SetTexture(0, m_List, m_State);
         if (quad.Begin(2, 6, 1, QMX_DRAW_SCREEN, QMX_KIND_TRIANGLE_LIST, nullptr, 0) != 1) return;
-        const float corners[6][4] = {{0, 0, 0, 0}, {32, 0, 1, 0}, {0, 32, 0, 1},
-                                     {32, 0, 1, 0}, {32, 32, 1, 1}, {0, 32, 0, 1}};
-        for (const auto& c : corners) quad.AddPixelPCT(c[0], c[1], -1.0f, 0xFFFFFFFFu, c[2], c[3]);
+        for (const auto& c : kRtQuadCorners) quad.AddPixelPCT(c[0], c[1], -1.0f, 0xFFFFFFFFu, c[2], c[3]);
         quad.Draw();
     }
 
@@ -106,6 +107,11 @@ protected:
         if (!m_Top) m_Top = std::make_unique<QdtRoot>();
         return new QdtRenderTexture(m_Top.get(), control, control->GetNode(0), nullptr);
     }
+    // The update pass marks the nodes updated; only updated nodes are drawn.
+    void Frame() {
+        QmxQuimbel::UpdatePass(m_Top.get(), nullptr);
+        m_Top->DrawTree(nullptr, nullptr, 1);
+    }
     void ClearScreen() { m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRtBlue, 1.0f, 0); }
     std::vector<D3DCOLOR> TexturePixels(QdtRenderTexture* node) {
         IDirect3DSurface9* level = nullptr;
@@ -134,7 +140,7 @@ TEST_F(RenderTextureGlTest, TheSubtreeLandsInTheTextureAndTheScreenComesBackAfte
     EXPECT_EQ(node->IsEnvironmentNode(), 1);
     auto* child = new RtQuadNode(node, &m_Green, &m_GreenState);
     ClearScreen();
-    m_Top->DrawTree(nullptr, nullptr, 1);
+    Frame();
     const std::vector<D3DCOLOR> texture = TexturePixels(node);
     EXPECT_EQ(At(texture, 10, 10), kRtGreen) << "the child drew into the texture";
     EXPECT_EQ(At(texture, 50, 50), kRtOpaqueBlack) << "the rest is the opaque black clear";
@@ -146,7 +152,7 @@ TEST_F(RenderTextureGlTest, TheSubtreeLandsInTheTextureAndTheScreenComesBackAfte
 
     // Without children the texture is still cleared every frame.
     delete child;
-    m_Top->DrawTree(nullptr, nullptr, 1);
+    Frame();
     for (D3DCOLOR p : TexturePixels(node)) ASSERT_EQ(p, kRtOpaqueBlack);
 }
 
@@ -154,14 +160,23 @@ TEST_F(RenderTextureGlTest, OtherNodesDrawWithTheTextureThroughItsIdAsAKindTwoSt
     if (IsSkipped()) return;
     QdtRenderTexture* node = MakeNode(kSize, kSize);
     new RtQuadNode(node, &m_Green, &m_GreenState);
-    m_Top->DrawTree(nullptr, nullptr, 1);
+    Frame();
     QmxTextureState external;
     external.m_Values[QMX_TS_SOURCE] = 2;
     external.m_Values[QMX_TS_EXTERNAL_ID] = kRtTargetId;
+    external.m_Values[QMX_TS_MIN_FILTER] = external.m_Values[QMX_TS_MAG_FILTER] = 0;
     QmTextureList empty;
-    RtQuadNode reader(nullptr, &empty, &external);
+    QmxPrimitive reader(2, 6, 1, QMX_KIND_TRIANGLE_LIST, QMX_DRAW_SCREEN);
+    reader.SetTexture(0, &empty, &external);
+    QmxVertexAccessorPCT* a = reader.GetAccessorPCT();
+    ASSERT_NE(a, nullptr);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const float* c = kRtQuadCorners[i];
+        a->SetVertex(i, c[0] - 0.5f, c[1] - 0.5f, -1.0f, 0xFFFFFFFFu, c[2], c[3]);
+    }
     ClearScreen();
-    reader.Draw(nullptr, nullptr, 1);
+    reader.Prepare();
+    reader.DrawScreen(nullptr, 0);
     const std::vector<D3DCOLOR> screen = ReadBackBuffer();
     // The reader maps the whole 64 x 64 texture onto 32 x 32 pixels: its green quarter lands in
     // the top-left 16 x 16, the black rest around it.
@@ -176,7 +191,7 @@ TEST_F(RenderTextureGlTest, ANodeWhoseTargetCannotBeMadeFailsAndItsChildrenDrawO
     EXPECT_TRUE(node->IsFailed());
     new RtQuadNode(node, &m_Green, &m_GreenState);
     ClearScreen();
-    m_Top->DrawTree(nullptr, nullptr, 1);
+    Frame();
     const std::vector<D3DCOLOR> screen = ReadBackBuffer();
     EXPECT_EQ(At(screen, 10, 10) | 0xFF000000u, kRtGreen);
     EXPECT_EQ(At(screen, 50, 50), kRtBlue);
