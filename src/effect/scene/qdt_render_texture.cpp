@@ -2,6 +2,7 @@
 
 #include "effect/core/draw/qmx_render_target.h"
 #include "effect/scene/qdt_group.h"
+#include "framework/base/vo_debug.h"
 
 QdtRenderTexture::QdtRenderTexture(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
                                    const QmxMakeParams* parameters)
@@ -9,6 +10,13 @@ QdtRenderTexture::QdtRenderTexture(QmxQuimbel* parent, QmxQdtDataControl* contro
     SetStatus(GetStatus() & ~QMX_ST_NO_DRAW_POST);
     m_Info = reinterpret_cast<const _qdtRenderTextureInfo*>(QmxQdtTypeRecord(this, sizeof(_qdtRenderTextureInfo)));
     if (m_Info == nullptr) {
+        AddFlags(QMX_FLAG_FAILED);
+        return;
+    }
+    // Sizes are texel counts: a negative one would reach the device as a huge unsigned size.
+    if (m_Info->width <= 0 || m_Info->height <= 0) {
+        VoPrintWarning("QdtRenderTexture: target %d of %d x %d texels refused", m_Info->targetId, m_Info->width,
+                       m_Info->height);
         AddFlags(QMX_FLAG_FAILED);
         return;
     }

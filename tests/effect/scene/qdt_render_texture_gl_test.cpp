@@ -187,14 +187,20 @@ TEST_F(RenderTextureGlTest, OtherNodesDrawWithTheTextureThroughItsIdAsAKindTwoSt
 
 TEST_F(RenderTextureGlTest, ANodeWhoseTargetCannotBeMadeFailsAndItsChildrenDrawOnScreen) {
     if (IsSkipped()) return;
-    QdtRenderTexture* node = MakeNode(0, 0);
-    EXPECT_TRUE(node->IsFailed());
-    new RtQuadNode(node, &m_Green, &m_GreenState);
-    ClearScreen();
-    Frame();
-    const std::vector<D3DCOLOR> screen = ReadBackBuffer();
-    EXPECT_EQ(At(screen, 10, 10) | 0xFF000000u, kRtGreen);
-    EXPECT_EQ(At(screen, 50, 50), kRtBlue);
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{0, 0}, {-64, 64}, {64, -1}};
+    for (const auto& size : sizes) {
+        m_Top.reset();
+        QdtRenderTexture* node = MakeNode(size.width, size.height);
+        EXPECT_TRUE(node->IsFailed()) << size.width << " x " << size.height;
+        new RtQuadNode(node, &m_Green, &m_GreenState);
+        ClearScreen();
+        Frame();
+        const std::vector<D3DCOLOR> screen = ReadBackBuffer();
+        EXPECT_EQ(At(screen, 10, 10) | 0xFF000000u, kRtGreen) << size.width << " x " << size.height;
+        EXPECT_EQ(At(screen, 50, 50), kRtBlue);
+    }
 }
 
 }  // namespace
