@@ -92,4 +92,13 @@ TEST_F(EnvNodesMutationTest, DamagedSetsAreRefusedOrPlayedWithoutCrashing) {
     EXPECT_GT(counts.made, 0);
 }
 
+class GameNodeCreatorsTest : public scenetest::SceneTest {};
+
+TEST_F(GameNodeCreatorsTest, TheGameStartUpRegistersTheRenderTextureNode) {
+    ASSERT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_RENDER_TEXTURE), nullptr) << "not a built-in type";
+    testsupport::LogCapture capture;
+    EXPECT_FALSE(QmxRegisterGameNodeCreators()) << "the model node is not built yet";
+    EXPECT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_RENDER_TEXTURE), &QdtRenderTexture::Create);
+}
+
 }  // namespace
