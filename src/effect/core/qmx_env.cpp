@@ -162,6 +162,10 @@ QmxLight* QmxEnv::FindFreeLight() {
     return nullptr;
 }
 
+void QmxEnv::ReleaseLight(QmxLight* light, int32_t value) {
+    QmxEnableLight(light, value);
+}
+
 int32_t QmxEnv::CountDirectionalLights() const {
     int32_t count = 0;
     for (int32_t i = 0; m_Lights != nullptr && i < m_LightCount; ++i)

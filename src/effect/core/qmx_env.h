@@ -111,6 +111,9 @@ public:
     void ResetLightsPublic();
     QmxLight* GetLight(int32_t index);
     QmxLight* FindFreeLight();
+    // Stores the value in the record's enabled word (0 gives the record back) and passes the
+    // record to the device.
+    void ReleaseLight(QmxLight* light, int32_t value);
     int32_t CountDirectionalLights() const;
     int32_t CountPointLights() const;
     int32_t GetLightCount() const { return m_LightCount; }
@@ -128,6 +131,14 @@ public:
     uint32_t GetFogColor() const { return m_FogColor; }
     float GetFogNear() const { return m_FogNear; }
     float GetFogFar() const { return m_FogFar; }
+    float GetFogValue3() const { return m_FogValue3; }
+    float GetFogValue4() const { return m_FogValue4; }
+    // ARGB colour the frame is cleared with; fog nodes may set it to their fog colour.
+    uint32_t GetClearColor() const { return m_ClearColor; }
+    void SetClearColor(uint32_t argb) { m_ClearColor = argb; }
+    // Nonzero: camera nodes neither install, push nor pop cameras.
+    int32_t GetCameraLock() const { return m_CameraLock; }
+    void SetCameraLock(int32_t lock) { m_CameraLock = lock; }
     void SetDebugColor(uint32_t argb);
     uint32_t GetDebugColor() const { return m_DebugColor; }
 
@@ -171,6 +182,8 @@ private:
     float m_FogFar = 1000.0f;
     float m_FogValue3 = 0.0f;
     float m_FogValue4 = 1.0f;
+    uint32_t m_ClearColor = 0;
+    int32_t m_CameraLock = 0;
     int32_t m_Reserved1 = 0;
     uint32_t m_ScreenWidth = 1024;
     uint32_t m_ScreenHeight = 768;
@@ -204,6 +217,10 @@ void QmxEnableLight(QmxLight* light, int32_t enabled);
 void QmxApplyLight(QmxLight* light);
 void QmxApplyPointLight(QmxLight* light);
 void QmxSetDeviceLight(QmxLight* light);
+// A light with only a position and an aim point goes to the device as it stands.
+inline void QmxApplyAimedLight(QmxLight* light) {
+    QmxSetDeviceLight(light);
+}
 
 // Runtime opening and closing: heap roles settled and the environment made (default depth, 4
 // lights) / the environment deleted, the pointer cleared and the heap roles released. Each runs

@@ -4,7 +4,10 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_camera.h"
+#include "effect/scene/qdt_fog.h"
 #include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_light.h"
 #include "effect/scene/qdt_line.h"
 #include "effect/scene/qdt_locus_belt.h"
 #include "effect/scene/qdt_locus_flag.h"
@@ -111,6 +114,9 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtThunder::Create, &QdtThunder::TypeId},
         {&QdtLine::Create, &QdtLine::TypeId},
         {&QdtSound::Create, &QdtSound::TypeId},
+        {&QdtCamera::Create, &QdtCamera::TypeId},
+        {&QdtLight::Create, &QdtLight::TypeId},
+        {&QdtFog::Create, &QdtFog::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -1,5 +1,7 @@
 #include "effect/scene/qmx_draw_services.h"
 
+#include "effect/scene/qdt_render_texture.h"
+#include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "framework/base/vo_debug.h"
 
@@ -29,7 +31,8 @@ void QmxQuimbelDrawManager_FlushGlobal() {
 }
 
 bool QmxRegisterGameNodeCreators() {
-    VoPrintWarning("QmxQuimbel: no node creators (types %d, %d)", QMX_NODE_TYPE_XW_OBJECT,
-                   QMX_NODE_TYPE_RENDER_TEXTURE);
+    const bool renderTexture = QmxQdtDispatcher::Register(&QdtRenderTexture::Create, &QdtRenderTexture::TypeId) != 0;
+    if (!renderTexture) VoPrintWarning("QmxQuimbel: node type %d not registered", QMX_NODE_TYPE_RENDER_TEXTURE);
+    VoPrintWarning("QmxQuimbel: no node creator for type %d", QMX_NODE_TYPE_XW_OBJECT);
     return false;
 }

@@ -1,5 +1,5 @@
 // The effect player's draw manager and node creators as the game start-up and shutdown reach
-// them. The game's node creators are not built yet: their registration is refused.
+// them.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@ void QmxQuimbelDrawManager_DestroyGlobal();
 // The game's own node types.
 inline constexpr int32_t QMX_NODE_TYPE_XW_OBJECT = 2000;
 inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
-// Registers the game's node creators (model node, render texture), then the built-in data
-// handlers, momentum creators and node creators; false while node creation is not built.
+// Registers the game's node creators: the render texture; the model node is not built yet, so
+// the answer stays false.
 bool QmxRegisterGameNodeCreators();
 
 // The frame's end of the effect drawing: draws the queued batches and empties the queues.

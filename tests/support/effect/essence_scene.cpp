@@ -46,8 +46,9 @@ Written WriteScene(const std::vector<SceneEssence>& essences, const BlockWriter&
 
 }  // namespace
 
-std::vector<uint8_t> NodeSceneBytes(const SceneNode& node, const BlockWriter& blocks) {
-    return WriteNodeScene(node, blocks, {}).bytes;
+std::vector<uint8_t> NodeSceneBytes(const SceneNode& node, const BlockWriter& blocks,
+                                    const std::vector<SceneResource>& resources) {
+    return WriteNodeScene(node, blocks, resources).bytes;
 }
 
 std::vector<uint8_t> EssenceSceneBytes(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
@@ -67,8 +68,9 @@ EssenceScene::EssenceScene(const std::vector<SceneEssence>& essences, const Bloc
     Bind(w.bytes);
 }
 
-EssenceScene::EssenceScene(const SceneNode& node, const BlockWriter& blocks) {
-    Written w = WriteNodeScene(node, blocks, {});
+EssenceScene::EssenceScene(const SceneNode& node, const BlockWriter& blocks,
+                           const std::vector<SceneResource>& resources) {
+    Written w = WriteNodeScene(node, blocks, resources);
     m_Body = std::make_unique<ChunkBody>(w.body);
     m_BodyAt = w.bodyAt;
     Bind(w.bytes);

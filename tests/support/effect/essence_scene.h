@@ -32,14 +32,15 @@ std::vector<uint8_t> EssenceSceneBytes(const std::vector<SceneEssence>& essences
                                        uint32_t* blocksEnd = nullptr);
 
 // The same for a whole node (its essences, node-base words and type record).
-std::vector<uint8_t> NodeSceneBytes(const SceneNode& node, const BlockWriter& blocks);
+std::vector<uint8_t> NodeSceneBytes(const SceneNode& node, const BlockWriter& blocks,
+                                    const std::vector<SceneResource>& resources = {});
 
 class EssenceScene {
 public:
     EssenceScene(const std::vector<SceneEssence>& essences, const BlockWriter& blocks,
                  const std::vector<SceneResource>& resources = {});
     // A whole node: its essences, node-base words (behaviour lists among them) and type record.
-    EssenceScene(const SceneNode& node, const BlockWriter& blocks);
+    EssenceScene(const SceneNode& node, const BlockWriter& blocks, const std::vector<SceneResource>& resources = {});
     // Binds given bytes (damaged copies, for instance).
     explicit EssenceScene(const std::vector<uint8_t>& bytes);
     ~EssenceScene();
