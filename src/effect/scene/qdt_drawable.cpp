@@ -5,6 +5,7 @@
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -42,6 +43,8 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_PRIMITIVE: return sizeof(_qdtPrimitiveInfo);
     case QMX_NODE_TYPE_PARTICLE: return sizeof(_qdtParticleInfo);
     case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
+    case QMX_NODE_TYPE_PARTICLE2: return sizeof(_qdtParticle2Info);
+    case QMX_NODE_TYPE_2D_PARTICLE2: return sizeof(_qdt2DParticle2Info);
     default: return 0;
     }
 }

@@ -4,9 +4,11 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_particle2.h"
 #include "effect/scene/qdt_group.h"
 #include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_sound.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
@@ -102,6 +104,8 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtPrimitive::Create, &QdtPrimitive::TypeId},
         {&QdtParticle::Create, &QdtParticle::TypeId},
         {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
+        {&QdtParticle2::Create, &QdtParticle2::TypeId},
+        {&Qdt2DParticle2::Create, &Qdt2DParticle2::TypeId},
         {&QdtSound::Create, &QdtSound::TypeId},
     };
     int32_t ok = 1;
