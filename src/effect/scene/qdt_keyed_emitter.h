@@ -122,6 +122,7 @@ public:
     }
 
     const _qdtParticle2Item* GetLiveHead() const { return m_LiveHead; }
+    const _qdtParticle2Item* GetPool() const { return m_Pool; }
     int32_t GetLiveCount() const;
     int32_t GetPoolSize() const { return m_PoolSize; }
     int32_t GetEmittedCount() const { return m_EmittedCount; }

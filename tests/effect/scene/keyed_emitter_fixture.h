@@ -32,11 +32,11 @@ inline _qdtParticle2Channel Channel(int32_t mode, QmxInfoVector value, float sta
     return _qdtParticle2Channel{value, value, mode, startTime, 0, subMode, period};
 }
 
-// One particle per update at the origin (no shape), 2 x 2, living 30 frames, drawn as quads.
-inline _qdtParticle2Info Info3D() {
-    _qdtParticle2Info i{};
+// One particle per update at the origin (no shape), living 30 frames.
+template <class Info>
+Info OneParticleInfo(float width, float height) {
+    Info i{};
     i.emissionShape = 99;
-    i.drawMode = 5;
     i.maximumParticles = 10;
     i.initialEmission = 1;
     i.intervalStart = -1.0f;
@@ -44,31 +44,25 @@ inline _qdtParticle2Info Info3D() {
     i.burstCountStart = -1;
     i.deathMode = 1;
     i.deathLimit = 30.0f;
-    i.width = 2.0f;
+    i.width = width;
     i.widthStart = -1.0f;
-    i.height = -1.0f;
+    i.height = height;
     i.heightStart = -1.0f;
-    i.localSpace = 1;
     i.cellColumns = 1;
     return i;
 }
 
-inline _qdt2DParticle2Info Info2D() {
-    _qdt2DParticle2Info i{};
-    i.emissionShape = 99;
-    i.maximumParticles = 10;
-    i.initialEmission = 1;
-    i.intervalStart = -1.0f;
-    i.burstCount = 1;
-    i.burstCountStart = -1;
-    i.deathMode = 1;
-    i.deathLimit = 30.0f;
-    i.width = 20.0f;
-    i.widthStart = -1.0f;
-    i.height = 10.0f;
-    i.heightStart = -1.0f;
-    i.cellColumns = 1;
+// 2 x 2 quads of the world matrix.
+inline _qdtParticle2Info Keyed3DInfo() {
+    _qdtParticle2Info i = OneParticleInfo<_qdtParticle2Info>(2.0f, -1.0f);
+    i.drawMode = 5;
+    i.localSpace = 1;
     return i;
+}
+
+// 20 x 10 pixel rectangles.
+inline _qdt2DParticle2Info Keyed2DInfo() {
+    return OneParticleInfo<_qdt2DParticle2Info>(20.0f, 10.0f);
 }
 
 class KeyedEmitterTest : public nodetest::EffectNodeTest {
@@ -127,6 +121,8 @@ protected:
         for (const _qdtParticle2Item* p = node->GetLiveHead(); p != nullptr; p = p->next) out.push_back(p);
         return out;
     }
+    // The pool entries in pool order (the live list is newest first).
+    static const _qdtParticle2Item* PoolOf(const QdtKeyedEmitter* node) { return node->GetPool(); }
     static uint32_t Switch(QmxQuimbel* node) { return node->GetTinyData()[0].GetUnsigned(); }
 
     QmxNodeRecord* m_LastRecord = nullptr;

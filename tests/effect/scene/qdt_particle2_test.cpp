@@ -14,7 +14,7 @@
 namespace {
 
 using keyedtest::Channel;
-using keyedtest::Info3D;
+using keyedtest::Keyed3DInfo;
 using keyedtest::KeyLists;
 using keyedtest::Vec;
 
@@ -53,7 +53,7 @@ TEST_F(Particle2Test, SeededModesRepeatTheirParticles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         info.randomMode = c.mode;
         info.emissionShape = 0;
         info.shape1 = 5.0f, info.shape2 = 1.0f;
@@ -77,7 +77,7 @@ TEST_F(Particle2Test, SeededModesRepeatTheirParticles) {
 }
 
 TEST_F(Particle2Test, SeedOffsetsPerValue) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.randomMode = 1;
     info.emissionShape = 2;
     info.shape1 = 4.0f, info.shape2 = 6.0f, info.shape3 = 8.0f;
@@ -147,7 +147,7 @@ TEST_F(Particle2Test, ColourKeysFadeHoldLoopAndBlend) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         info.endMode = 1, info.endLimit = 1.0f;
         info.deathLimit = 100.0f;
         info.colourKeysLoop = c.loop;
@@ -165,7 +165,7 @@ TEST_F(Particle2Test, ColourKeysFadeHoldLoopAndBlend) {
 }
 
 TEST_F(Particle2Test, RandomOnEntryAndWaveColourKeys) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.endMode = 1, info.endLimit = 1.0f;
     info.deathLimit = 100.0f;
     info.colourKeysLoop = 1;
@@ -200,7 +200,7 @@ TEST_F(Particle2Test, RandomOnEntryAndWaveColourKeys) {
 }
 
 TEST_F(Particle2Test, SizeKeysScaleTheParticle) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.endMode = 1, info.endLimit = 1.0f;
     info.deathLimit = 100.0f;
     KeyLists l;
@@ -251,7 +251,7 @@ TEST_F(Particle2Test, ChannelModesMoveTheParticle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         info.endMode = 1, info.endLimit = 1.0f;
         KeyLists l;
         l.channels = {c.channel};
@@ -265,7 +265,7 @@ TEST_F(Particle2Test, ChannelModesMoveTheParticle) {
 }
 
 TEST_F(Particle2Test, RadialChannelsAndWavePhasesFromTheSeed) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.randomMode = 1;
     info.emissionShape = 0;
     info.shape1 = info.shape2 = 5.0f;
@@ -301,7 +301,7 @@ TEST_F(Particle2Test, SpeedKeysScaleTheMotion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         info.endMode = 1, info.endLimit = 1.0f;
         info.deathLimit = 100.0f;
         info.speedKeysLoop = c.loop;
@@ -315,7 +315,7 @@ TEST_F(Particle2Test, SpeedKeysScaleTheMotion) {
 }
 
 TEST_F(Particle2Test, DriftPathWithPausingKeys) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.endMode = 1, info.endLimit = 1.0f;
     KeyLists l;
     l.paths = {{Vec(1, 0, 0), Vec(1, 0, 0), 5.0f, 0}, {Vec(7, 7, 7), Vec(9, 9, 9), 5.0f, 1}};
@@ -340,7 +340,7 @@ TEST_F(Particle2Test, DriftPathWithPausingKeys) {
 }
 
 TEST_F(Particle2Test, TextureCells) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.cellColumns = 4, info.cellRows = 0;
     info.lastCell = -1, info.framesPerCell = -1.0f;
     info.deathLimit = 60.0f;
@@ -400,7 +400,7 @@ TEST_F(Particle2Test, TextureCells) {
 }
 
 TEST_F(Particle2Test, AlongThePathBurstsScaleWithDistanceAndBulge) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.emissionShape = 6;
     info.pathStep = 10.0f;
     info.burstCount = 4;
@@ -439,7 +439,7 @@ TEST_F(Particle2Test, AlongThePathBurstsScaleWithDistanceAndBulge) {
 }
 
 TEST_F(Particle2Test, BetweenPartPointsByPair) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.emissionShape = 7;
     info.burstCount = 4;
     KeyLists l;
@@ -479,7 +479,7 @@ TEST_F(Particle2Test, DepthSortAscendingStableAndOnlyInLocalSpace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         info.emissionShape = 2;
         info.shape1 = 4.0f, info.shape2 = 0.0f, info.shape3 = c.depthRange;
         info.depthSort = 1;
@@ -505,7 +505,7 @@ TEST_F(Particle2Test, DepthSortAscendingStableAndOnlyInLocalSpace) {
 }
 
 TEST_F(Particle2Test, DeadParticlesAreDrawnOnceMore) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.deathLimit = 3.0f;
     info.endMode = 1, info.endLimit = 1.0f;
     QdtParticle2* node = Make3D(info);
@@ -519,7 +519,7 @@ TEST_F(Particle2Test, DeadParticlesAreDrawnOnceMore) {
 }
 
 TEST_F(Particle2Test, EndLimitsSwitchEmissionOff) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.burstCount = 2;
     info.endMode = 1, info.endLimit = 3.0f;
     QdtParticle2* counted = Make3D(info);
@@ -550,7 +550,7 @@ TEST_F(Particle2Test, EndLimitsSwitchEmissionOff) {
 }
 
 TEST_F(Particle2Test, PointSpritesFollowedByTheirCompanions) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     info.drawMode = 7;
     info.width = 3.0f;
     info.emissionShape = 2;
@@ -580,7 +580,7 @@ TEST_F(Particle2Test, PointSpritesFollowedByTheirCompanions) {
 }
 
 TEST_F(Particle2Test, DrawBuffersLiveUntilTheNextUpdate) {
-    _qdtParticle2Info info = Info3D();
+    _qdtParticle2Info info = Keyed3DInfo();
     QdtParticle2* node = Make3D(info);
     node->Update(nullptr);
     EXPECT_EQ(node->GetQuads(), nullptr);
@@ -596,8 +596,8 @@ TEST_F(Particle2Test, DrawBuffersLiveUntilTheNextUpdate) {
 TEST_F(Particle2Test, HalfRateDoublesThePool) {
     nodetest::NodeOptions o;
     o.flags = QMX_NODE_FLAG_HALF_RATE;
-    EXPECT_EQ(Make3D(Info3D(), {}, o)->GetPoolSize(), 20);
-    EXPECT_EQ(Make3D(Info3D())->GetPoolSize(), 10);
+    EXPECT_EQ(Make3D(Keyed3DInfo(), {}, o)->GetPoolSize(), 20);
+    EXPECT_EQ(Make3D(Keyed3DInfo())->GetPoolSize(), 10);
 }
 
 TEST_F(Particle2Test, FailedEmittersDoNothing) {
@@ -617,7 +617,7 @@ TEST_F(Particle2Test, FailedEmittersDoNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_Draws.clear();
-        _qdtParticle2Info info = Info3D();
+        _qdtParticle2Info info = Keyed3DInfo();
         if (c.negativeCount != 0) info.keys.channelCount = -1;
         QdtParticle2* node = Make3D(info, {}, c.options);
         EXPECT_TRUE(node->IsFailed());
