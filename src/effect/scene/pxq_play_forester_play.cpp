@@ -8,6 +8,7 @@
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/scene/pxq_play_forester.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_keyed_emitter.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_cores.h"
@@ -118,6 +119,10 @@ int32_t PxqPlayForester::SetEmission(int32_t nodeDataId, int32_t on, int32_t dat
                 break;
             case QMX_NODE_TYPE_PARTICLE:
                 static_cast<QdtParticle*>(node)->SetEmission(static_cast<uint32_t>(flag), -1);
+                break;
+            case QMX_NODE_TYPE_PARTICLE2:
+            case QMX_NODE_TYPE_2D_PARTICLE2:
+                static_cast<QdtKeyedEmitter*>(node)->SetEmission(static_cast<uint32_t>(flag), -1);
                 break;
             default:
                 break;

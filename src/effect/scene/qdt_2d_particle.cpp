@@ -184,10 +184,7 @@ void Qdt2DParticle::BuildDrawData() {
         float size[2] = {sx, sy};
         float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         qmxparticle::ApplyAssists(this, p, size, rect);
-        if (m_Info->velocityAligned != 0) {
-            const QmxVector v = qmx::NormalizedUnlessZeroOrUnit(p->velocity);
-            p->angle = v.x > 0.0f ? QmxAcosAngle(-v.y) : QmxAcosAngle(v.y) + 32768;
-        }
+        if (m_Info->velocityAligned != 0) p->angle = qmxparticle::FlatVelocityAngle(p->velocity.x, p->velocity.y);
         QmxParticleQuad& q = m_Quads[m_EntriesWritten++];
         q.x = p->position.x;
         q.y = p->position.y;
@@ -219,17 +216,7 @@ void Qdt2DParticle::WriteVertices() {
         tx = world->m[3][0], ty = world->m[3][1], tz = world->m[3][2];
     for (int32_t i = 0; i < m_EntriesWritten; ++i) {
         const QmxParticleQuad& q = m_Quads[i];
-        const float hw = q.width * 0.5f;
-        const float hh = q.height * 0.5f;
-        float e, f, g, h;
-        qmxdm::QuadCorners(static_cast<int32_t>(q.angle), hw, hh, &e, &f, &g, &h);
-        const float x = q.x + tx, y = q.y + ty, z = q.z + tz;
-        batch->AddPixelVertexColorUV(x - e, y - f, z, q.colour, q.uLeft, q.vTop);
-        batch->AddPixelVertexColorUV(x - g, y + h, z, q.colour, q.uLeft, q.vBottom);
-        batch->AddPixelVertexColorUV(x + g, y - h, z, q.colour, q.uRight, q.vTop);
-        batch->AddPixelVertexColorUV(x - g, y + h, z, q.colour, q.uLeft, q.vBottom);
-        batch->AddPixelVertexColorUV(x + e, y + f, z, q.colour, q.uRight, q.vBottom);
-        batch->AddPixelVertexColorUV(x + g, y - h, z, q.colour, q.uRight, q.vTop);
+        qmxparticle::AddPixelQuad(batch, q, q.x + tx, q.y + ty, q.z + tz);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "effect/scene/qdt_locus_belt.h"
 #include "effect/scene/qdt_locus_flag.h"
 #include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_quimbel_internal.h"
@@ -50,6 +51,8 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_LOCUS_BELT: return sizeof(_qdtLocusBeltInfo);
     case QMX_NODE_TYPE_THUNDER: return sizeof(_qdtThunderInfo);
     case QMX_NODE_TYPE_LINE: return sizeof(_qdtLineInfo);
+    case QMX_NODE_TYPE_PARTICLE2: return sizeof(_qdtParticle2Info);
+    case QMX_NODE_TYPE_2D_PARTICLE2: return sizeof(_qdt2DParticle2Info);
     default: return 0;
     }
 }

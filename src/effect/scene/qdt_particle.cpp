@@ -306,20 +306,7 @@ void QdtParticle::Update(QmxQuimbel*) {
 }
 
 int32_t QdtParticle::ScreenVelocityAngle(const _qdtParticleItem& p) const {
-    if (g_QmxEnv == nullptr) return 0;
-    QmxVector position = p.position;
-    QmxVector velocity = p.velocity;
-    const QmxMatrix* world = GetWorldMatrix();
-    if (m_Info->coordinateMode <= 1 && world != nullptr) {
-        position = qmxparticle::Transform(position, *world, true);
-        velocity = qmxparticle::Transform(velocity, *world, false);
-    }
-    const QmxVector behind = qmx::Sub(position, velocity);
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    if (g_QmxEnv->WorldToScreen(&position, 0.0f, &ax, &ay) == 0) return 0;
-    if (g_QmxEnv->WorldToScreen(&behind, 0.0f, &bx, &by) == 0) return 0;
-    const QmxVector d = qmx::NormalizedUnlessZeroOrUnit(QmxVector{ax - bx, ay - by, 0.0f, 0.0f});
-    return d.x > 0.0f ? QmxAcosAngle(d.y) + 32768 : QmxAcosAngle(-d.y);
+    return qmxparticle::ScreenVelocityAngle(p.position, p.velocity, m_Info->coordinateMode <= 1 ? GetWorldMatrix() : nullptr);
 }
 
 void QdtParticle::BuildDrawData() {

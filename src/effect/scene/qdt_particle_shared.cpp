@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "effect/behaviour/qmx_momentum.h"
+#include "effect/core/draw/qmx_primitive.h"
+#include "effect/core/qmx_env.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_math.h"
 #include "effect/core/qmx_random.h"
@@ -173,15 +175,49 @@ float NextInterval(float interval, float start) {
     return start < 0.0f ? interval : QmxRandFloatRange(start, interval);
 }
 
-int32_t BurstSize(int32_t burst, float dt, float* accumulator) {
-    if (dt >= 1.0f) return Truncate(static_cast<float>(burst) * dt);
+int32_t BurstSize(float burst, float dt, float* accumulator) {
+    if (dt >= 1.0f) return Truncate(burst * dt);
     if (*accumulator >= 1.0f) {
-        const int32_t n = Truncate(static_cast<float>(burst) * *accumulator);
+        const int32_t n = Truncate(burst * *accumulator);
         *accumulator = 0.0f;
         return n;
     }
     *accumulator += dt;
     return 0;
+}
+
+}  // namespace qmxparticle
+
+namespace qmxparticle {
+
+int32_t ScreenVelocityAngle(QmxVector position, QmxVector velocity, const QmxMatrix* world) {
+    if (g_QmxEnv == nullptr) return 0;
+    if (world != nullptr) {
+        position = Transform(position, *world, true);
+        velocity = Transform(velocity, *world, false);
+    }
+    const QmxVector behind = qmx::Sub(position, velocity);
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    if (g_QmxEnv->WorldToScreen(&position, 0.0f, &ax, &ay) == 0) return 0;
+    if (g_QmxEnv->WorldToScreen(&behind, 0.0f, &bx, &by) == 0) return 0;
+    const QmxVector d = qmx::NormalizedUnlessZeroOrUnit(QmxVector{ax - bx, ay - by, 0.0f, 0.0f});
+    return d.x > 0.0f ? QmxAcosAngle(d.y) + 32768 : QmxAcosAngle(-d.y);
+}
+
+int32_t FlatVelocityAngle(float x, float y) {
+    const QmxVector v = qmx::NormalizedUnlessZeroOrUnit(QmxVector{x, y, 0.0f, 0.0f});
+    return v.x > 0.0f ? QmxAcosAngle(-v.y) : QmxAcosAngle(v.y) + 32768;
+}
+
+void AddPixelQuad(QmxDynamicPrimitive* batch, const QmxParticleQuad& q, float x, float y, float z) {
+    float e, f, g, h;
+    qmxdm::QuadCorners(static_cast<int32_t>(q.angle), q.width * 0.5f, q.height * 0.5f, &e, &f, &g, &h);
+    batch->AddPixelVertexColorUV(x - e, y - f, z, q.colour, q.uLeft, q.vTop);
+    batch->AddPixelVertexColorUV(x - g, y + h, z, q.colour, q.uLeft, q.vBottom);
+    batch->AddPixelVertexColorUV(x + g, y - h, z, q.colour, q.uRight, q.vTop);
+    batch->AddPixelVertexColorUV(x - g, y + h, z, q.colour, q.uLeft, q.vBottom);
+    batch->AddPixelVertexColorUV(x + e, y + f, z, q.colour, q.uRight, q.vBottom);
+    batch->AddPixelVertexColorUV(x + g, y - h, z, q.colour, q.uRight, q.vTop);
 }
 
 }  // namespace qmxparticle

@@ -7,7 +7,9 @@
 #include "effect/core/qmx_vector.h"
 #include "effect/scene/qmx_particle_records.h"
 
+class QmxDynamicPrimitive;
 class QmxQuimbel;
+struct QmxParticleQuad;
 
 namespace qmxparticle {
 
@@ -51,7 +53,12 @@ void DrawLife(const LifeRanges& ranges, _qdtParticleItem* particle);
 void ResetParticle(_qdtParticleItem* particle);
 // Particles of a burst of the given size at time step dt: below one frame per step the burst
 // waits until the accumulator has reached 1, then comes scaled by it.
-int32_t BurstSize(int32_t burst, float dt, float* accumulator);
+int32_t BurstSize(float burst, float dt, float* accumulator);
+// The screen angle (16-bit units) of motion at a point: both ends through the world matrix when
+// one is given, then to the screen; 0 without an environment or off screen.
+int32_t ScreenVelocityAngle(QmxVector position, QmxVector velocity, const QmxMatrix* world);
+// The angle of a screen-plane motion (y downwards), normalised unless its squared length is 0 or 1.
+int32_t FlatVelocityAngle(float x, float y);
 
 // The record's burst count, or a random one from its start when the start is not negative.
 int32_t RecordBurst(int32_t count, int32_t start);
@@ -63,5 +70,8 @@ LifeRanges LifeRangesOf(const Info& i) {
     return {i.width, i.widthStart, i.height, i.heightStart, i.limit, i.limitStart,
             i.angleEnd, i.angleStart, i.spinEnd, i.spinStart};
 }
+
+// The six pixel vertices of a rotated quad around the centre (x, y, z).
+void AddPixelQuad(QmxDynamicPrimitive* batch, const QmxParticleQuad& q, float x, float y, float z);
 
 }  // namespace qmxparticle

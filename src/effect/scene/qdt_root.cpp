@@ -4,6 +4,7 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_particle2.h"
 #include "effect/scene/qdt_camera.h"
 #include "effect/scene/qdt_fog.h"
 #include "effect/scene/qdt_group.h"
@@ -13,6 +14,7 @@
 #include "effect/scene/qdt_locus_flag.h"
 #include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_sound.h"
 #include "effect/scene/qdt_thunder.h"
@@ -113,6 +115,8 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtLocusBelt::Create, &QdtLocusBelt::TypeId},
         {&QdtThunder::Create, &QdtThunder::TypeId},
         {&QdtLine::Create, &QdtLine::TypeId},
+        {&QdtParticle2::Create, &QdtParticle2::TypeId},
+        {&Qdt2DParticle2::Create, &Qdt2DParticle2::TypeId},
         {&QdtSound::Create, &QdtSound::TypeId},
         {&QdtCamera::Create, &QdtCamera::TypeId},
         {&QdtLight::Create, &QdtLight::TypeId},

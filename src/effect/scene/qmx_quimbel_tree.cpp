@@ -7,6 +7,7 @@
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_core_params.h"
 #include "effect/scene/qdt_drawable.h"
+#include "effect/scene/qdt_keyed_emitter.h"
 #include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
@@ -39,6 +40,10 @@ public:
 private:
     bool Inside(uint32_t offset, uint64_t bytes) const {
         return m_Block == nullptr || m_Block->HoldsRecord(offset, bytes);
+    }
+
+    static bool HeldBy(void* check, uint32_t offset, uint64_t bytes) {
+        return static_cast<RecordTreeCheck*>(check)->Inside(offset, bytes);
     }
 
     static bool Refuse(const char* what, uint32_t offset) {
@@ -84,6 +89,8 @@ private:
             qmxstrand::KeyArrayOf(record.typeId, record.typeData.get(), &keysAt, &keyBytes) && keyBytes > 0 &&
             (keysAt == 0 || !Inside(keysAt, keyBytes)))
             return Refuse("node-type key array outside its data", offset);
+        if (typeBytes > 0 && record.typeData && !QdtKeyedArraysHeld(record.typeId, record.typeData.get(), &HeldBy, this))
+            return Refuse("key list of a node-type record outside its data", offset);
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);
         }

@@ -15,6 +15,12 @@
 #include "effect/core/qmx_message_buffer.h"
 #include "effect/core/qmx_random.h"
 #include "effect/scene/pxq_play_forester.h"
+#include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_particle2.h"
+#include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2.h"
+#include "effect/scene/qmx_draw_services.h"
+#include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "effect/scene/qmx_cores.h"
 #include "quimbel_fixture.h"
 
@@ -40,6 +46,8 @@ std::vector<uint8_t> PlaySet(const std::vector<SceneNode>& nodes) {
     testsupport::ChunkSpec& table = testsupport::AddNodeTable(writer, nodes);
     table.body.Label("mat");
     table.body.Word(kPlayMaterialColour);
+    table.body.Label("tex");
+    for (int i = 0; i < 13; ++i) table.body.Word(0);
     return testsupport::MakeFils({{"nodes.pfn", writer.Bytes()},
                                   {"res.pfr", testsupport::ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
 }
@@ -292,6 +300,83 @@ TEST_F(PlayForesterTest, EmissionOnSetsWithoutEmittersChangesNothing) {
     EXPECT_EQ(player->IsPlaying(id), 1);
     FrameOf(player);
     EXPECT_EQ(player->IsPlaying(id), 1);
+}
+
+// An emitter child record of the type (material and texture essences) emitting one particle per
+// frame for 100 frames.
+template <class Info>
+SceneNode EmitterChild(uint32_t type, int32_t dataId, Info info) {
+    info.maximumParticles = 100;
+    info.burstCount = 1;
+    info.burstCountStart = -1;
+    info.intervalStart = -1.0f;
+    info.width = 1.0f;
+    info.height = -1.0f;
+    info.deathMode = 1;
+    SceneNode node = Scheduled(dataId, {});
+    node.type = type;
+    node.essences = {{EscMaterial::kTypeId, {}, "mat"}, {300, {}, "tex"}};
+    node.typeData.resize(sizeof(Info) / 4);
+    std::memcpy(node.typeData.data(), &info, sizeof(Info));
+    return node;
+}
+
+TEST_F(PlayForesterTest, EmissionSwitchesReachEveryEmitterType) {
+    _qdtParticleInfo particle{};
+    particle.initialEmission = 1;
+    particle.limit = 100.0f;
+    particle.limitStart = -200000.0f;
+    _qdt2DParticleInfo flat{};
+    flat.limit = 100.0f;
+    flat.limitStart = -200000.0f;
+    _qdtParticle2Info keyed{};
+    keyed.initialEmission = 1;
+    keyed.drawMode = 5;
+    keyed.deathLimit = 100.0f;
+    _qdt2DParticle2Info keyedFlat{};
+    keyedFlat.initialEmission = 1;
+    keyedFlat.deathLimit = 100.0f;
+    // The 3D emitter takes its draw buffer from the draw manager when it is made.
+    const bool ownManager = QmxGetQuimbelDrawManager() == nullptr;
+    if (ownManager) {
+        ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(64));
+    }
+    SceneNode root = WithCore(Logging(1), {}, 4);
+    root.children = {EmitterChild(QMX_NODE_TYPE_PARTICLE, 11, particle),
+                     EmitterChild(QMX_NODE_TYPE_2D_PARTICLE, 12, flat),
+                     EmitterChild(QMX_NODE_TYPE_PARTICLE2, 13, keyed),
+                     EmitterChild(QMX_NODE_TYPE_2D_PARTICLE2, 14, keyedFlat)};
+    const int32_t id = Add({root});
+    FrameOf(player);
+    FrameOf(player);
+    QmxQuimbel* tree = player->TreeOf(SetOf(id)->trees[0]);
+    ASSERT_NE(tree, nullptr);
+    const auto emitted = [tree](int32_t dataId) -> int32_t {
+        QmxQuimbel* n = tree->FindByIdInTree(dataId);
+        if (n == nullptr) return -1;
+        switch (n->GetType()) {
+            case QMX_NODE_TYPE_PARTICLE: return static_cast<QdtParticle*>(n)->GetEmittedCount();
+            case QMX_NODE_TYPE_2D_PARTICLE: return static_cast<Qdt2DParticle*>(n)->GetEmittedCount();
+            default: return static_cast<QdtKeyedEmitter*>(n)->GetEmittedCount();
+        }
+    };
+    std::vector<int32_t> before;
+    for (int32_t dataId = 11; dataId <= 14; ++dataId) {
+        SCOPED_TRACE(dataId);
+        before.push_back(emitted(dataId));
+        EXPECT_GT(before.back(), 0) << "emitting before the switch";
+    }
+    EXPECT_EQ(player->SetEmission(-1, 0, id), id);
+    FrameOf(player);
+    FrameOf(player);
+    for (int32_t dataId = 11; dataId <= 14; ++dataId) EXPECT_EQ(emitted(dataId), before[size_t(dataId - 11)]) << dataId;
+    player->SetEmission(13, 1, id);
+    FrameOf(player);
+    EXPECT_GT(emitted(13), before[2]) << "switched on again by its data id";
+    EXPECT_EQ(emitted(14), before[3]);
+    player->StopAll();
+    FrameOf(player);
+    if (ownManager) QmxQuimbelDrawManager_DestroyGlobal();
 }
 
 TEST_F(PlayForesterTest, RenderFlagsVariantMatrixAndNearCullReachTheRootAndTreeRoots) {

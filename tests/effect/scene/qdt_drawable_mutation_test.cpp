@@ -2,13 +2,18 @@
 // walk refuses type records cut off by the end of the data, and nodes made from damaged records
 // either fail or run a few frames without reading or writing outside their buffers.
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 #include <random>
 #include <vector>
 
 #include "effect_node_fixture.h"
+#include "keyed_emitter_fixture.h"
 #include "effect/core/qmx_log.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_particle.h"
+#include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
@@ -19,10 +24,48 @@ struct MutationCase {
     const char* what;
     uint32_t type;
     std::vector<uint32_t> words;
-    // Words left as they are: a step count is honoured as given, so a damaged one would only
-    // cost time (the emitter's prewarm runs that many steps).
+    // Words left as they are: a step count or pool size is honoured as given, so a damaged one
+    // would only cost time (the emitter's prewarm runs that many steps).
     std::vector<size_t> kept;
+    // Pointer words of the type record and the blocks they name.
+    std::vector<std::pair<size_t, std::string>> pointers = {};
+    std::function<void(testsupport::ChunkBody&)> lists = {};
 };
+
+// The key lists of a keyed emitter's record: two colour keys, a size key, two channels, two
+// path keys, two speed keys and one part pair, each block labelled for the record's pointers.
+void KeyedListBlocks(testsupport::ChunkBody& b) {
+    b.Label("ck");
+    for (const float t : {5.0f, 10.0f}) {
+        b.Word(4), b.Word(0xFFFF0000u), b.Word(0xFF00FF00u), b.Word(1), b.Float(t), b.Float(20.0f), b.Float(0.0f);
+    }
+    b.Label("sk");
+    b.Word(4), b.Float(2), b.Float(2), b.Float(0), b.Float(0), b.Float(8), b.Float(16), b.Float(0);
+    b.Label("ch");
+    for (const uint32_t mode : {0u, 3u}) {
+        for (int i = 0; i < 8; ++i) b.Float(i < 3 || (i >= 4 && i < 7) ? 1.0f : 0.0f);
+        b.Word(mode), b.Float(0), b.Word(0), b.Word(2), b.Float(12);
+    }
+    b.Label("pk");
+    for (const uint32_t pause : {0u, 1u}) {
+        for (int i = 0; i < 8; ++i) b.Float(i % 4 == 3 ? 0.0f : 0.5f);
+        b.Float(3), b.Word(pause);
+    }
+    b.Label("spk");
+    b.Float(1), b.Float(0), b.Float(0.5f), b.Float(10);
+    b.Label("pp");
+    b.Word(0);
+    for (int i = 0; i < 4; ++i) b.Float(i == 3 ? 0.0f : 1.0f);
+    b.Word(uint32_t(-1));
+    for (int i = 0; i < 4; ++i) b.Float(i == 3 ? 0.0f : 4.0f);
+    b.Float(0.5f);
+}
+
+std::vector<std::pair<size_t, std::string>> KeyedPointers(bool pairs) {
+    std::vector<std::pair<size_t, std::string>> p = {{1, "ck"}, {3, "sk"}, {5, "ch"}, {7, "pk"}, {9, "spk"}};
+    if (pairs) p.push_back({11, "pp"});
+    return p;
+}
 
 template <class Info>
 std::vector<uint32_t> WordsOf(const Info& info) {
@@ -59,7 +102,34 @@ std::vector<MutationCase> MutationCases() {
     flat.limit = 5.0f;
     flat.limitStart = -200000.0f;
     flat.prewarmSteps = 2;
+    _qdtParticle2Info keyed = keyedtest::OneParticleInfo<_qdtParticle2Info>(1.0f, -1.0f);
+    keyed.keys = {2, {}, 1, {}, 2, {}, 2, {}, 2, {}};
+    keyed.partPairCount = 1;
+    keyed.emissionShape = 7;
+    keyed.shape1 = 0.5f;
+    keyed.drawMode = 5;
+    keyed.localSpace = 1;
+    keyed.depthSort = 1;
+    keyed.cellMode = 10;
+    _qdt2DParticle2Info keyedFlat = keyedtest::OneParticleInfo<_qdt2DParticle2Info>(4.0f, -1.0f);
+    keyedFlat.keys = keyed.keys;
+    keyedFlat.emissionShape = 3;
+    keyedFlat.shape1 = 4.0f;
+    // Both: 16 particles, prewarmed, bursts of 3 living 5 frames, cells 2 x 2, one companion.
+    const auto common = [](auto& i) {
+        i.maximumParticles = 16;
+        i.prewarmUpdates = 2;
+        i.burstCount = 3;
+        i.deathLimit = 5.0f;
+        i.cellColumns = 2, i.lastCell = -1, i.framesPerCell = -1.0f;
+        i.companionCount = 1;
+    };
+    common(keyed);
+    common(keyedFlat);
     return {
+        {"keyed particle", QMX_NODE_TYPE_PARTICLE2, WordsOf(keyed), {84 / 4, 92 / 4}, KeyedPointers(true), KeyedListBlocks},
+        {"keyed 2D particle", QMX_NODE_TYPE_2D_PARTICLE2, WordsOf(keyedFlat), {68 / 4, 76 / 4}, KeyedPointers(false),
+         KeyedListBlocks},
         {"primitive, draw manager", QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), {}},
         {"primitive, static", QMX_NODE_TYPE_PRIMITIVE, WordsOf(fixed), {}},
         {"particle", QMX_NODE_TYPE_PARTICLE, WordsOf(particle), {168 / 4}},
@@ -83,11 +153,13 @@ protected:
         node.type = c.type;
         node.essences = {{101, {}, "mat"}, {300, {}, "tex"}};
         node.typeData = c.words;
-        return testsupport::NodeSceneBytes(node, [](testsupport::ChunkBody& b) {
+        node.typePointers = c.pointers;
+        return testsupport::NodeSceneBytes(node, [&c](testsupport::ChunkBody& b) {
             b.Label("mat");
             b.Word(0xFFFFFFFFu);
             b.Label("tex");
             for (int i = 0; i < 13; ++i) b.Word(0);
+            if (c.lists) c.lists(b);
         });
     }
     // The checked walk first; what it accepts is made as a child node (top-level nodes get their
@@ -140,6 +212,29 @@ TEST_F(DrawableMutationTest, TypeRecordCutOffByTheDataEndIsRefused) {
         QdtRoot root;
         const uint64_t cut = typeAt + 4 * c.words.size() - 4;
         EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), cut), nullptr);
+    }
+}
+
+TEST_F(DrawableMutationTest, KeyListsRunningPastTheDataAreRefused) {
+    for (const MutationCase& c : MutationCases()) {
+        if (c.pointers.empty()) continue;
+        SCOPED_TRACE(c.what);
+        for (const auto& [word, label] : c.pointers) {
+            SCOPED_TRACE(label);
+            testsupport::EssenceScene scene(Bytes(c));
+            auto* words = const_cast<uint32_t*>(
+                reinterpret_cast<const uint32_t*>(scene.Control()->GetNode(0)->typeData.get()));
+            QdtRoot root;
+            const uint32_t count = words[word - 1];
+            words[word - 1] = 100000;  // the count before the pointer
+            EXPECT_EQ(root.MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size()), nullptr);
+            words[word - 1] = uint32_t(-1);
+            EXPECT_EQ(root.MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size()), nullptr);
+            words[word - 1] = count;
+            QmxQuimbel* made = root.MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size());
+            EXPECT_NE(made, nullptr);
+            delete made;
+        }
     }
 }
 

@@ -68,7 +68,13 @@ void AddNodeBaseTables(ChunkBody& b, const SceneNode& node, size_t i) {
     }
     if (!node.typeData.empty()) {
         b.Label(Name("tdata", i));
-        for (uint32_t word : node.typeData) b.Word(word);
+        for (size_t w = 0; w < node.typeData.size(); ++w) {
+            const std::string* label = nullptr;
+            for (const auto& [index, name] : node.typePointers)
+                if (index == w) label = &name;
+            if (label != nullptr) b.Pointer(*label);
+            else b.Word(node.typeData[w]);
+        }
     }
     if (!base.lists.empty()) {
         b.Label(Name("lists", i));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/effect/chunk_writer.h"
@@ -75,6 +76,9 @@ struct SceneNode {
     SceneNodeBase base;
     // The node type's own record (offset 0x5c); empty: none.
     std::vector<uint32_t> typeData = {};
+    // Words of the type record written as pointer slots instead: (word index, label of a block
+    // the scene's block writer appends).
+    std::vector<std::pair<size_t, std::string>> typePointers = {};
 };
 
 // Core parameter records by field, for SceneNodeBase::coreParams.
