@@ -4,8 +4,10 @@
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
 QdtDrawable::QdtDrawable(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
@@ -42,6 +44,8 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_PRIMITIVE: return sizeof(_qdtPrimitiveInfo);
     case QMX_NODE_TYPE_PARTICLE: return sizeof(_qdtParticleInfo);
     case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
+    case QMX_NODE_TYPE_SOLID: return sizeof(_qdtSolidInfo);
+    case QMX_NODE_TYPE_2D_PRIMITIVE: return sizeof(_qdt2DPrimitiveInfo);
     default: return 0;
     }
 }

@@ -4,10 +4,12 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_group.h"
 #include "effect/scene/qdt_mask.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qdt_sound.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
@@ -103,6 +105,8 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtParticle::Create, &QdtParticle::TypeId},
         {&Qdt2DParticle::Create, &Qdt2DParticle::TypeId},
         {&QdtSound::Create, &QdtSound::TypeId},
+        {&QdtSolid::Create, &QdtSolid::TypeId},
+        {&Qdt2DPrimitive::Create, &Qdt2DPrimitive::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -8,9 +8,11 @@
 #include "effect_node_fixture.h"
 #include "effect/core/qmx_log.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 
 namespace {
@@ -59,11 +61,21 @@ std::vector<MutationCase> MutationCases() {
     flat.limit = 5.0f;
     flat.limitStart = -200000.0f;
     flat.prewarmSteps = 2;
+    _qdtSolidInfo cylinder{6, QDT_SOLID_CYLINDER, 1.0f, {2.0f}, {5.0f}, 0, 0, 128, 32, 0, 0, 1, 2};
+    _qdtSolidInfo ring{0, QDT_SOLID_RING, 1.0f, {2.0f}, {.i = 6}, 3, 0, 0, 0, 1, 0, 0, 0};
+    _qdtSolidInfo shard{6, QDT_SOLID_SHARD, 2.0f, {1.0f}, {2.0f}, 0, 0, 0, 0, 0, -1, 0, 0};
+    _qdtSolidInfo sphere{0, QDT_SOLID_SPHERE, 1.0f, {.i = 4}, {.i = 5}, 0, 0, 0, 0, 0, 0, 0, 0};
+    _qdt2DPrimitiveInfo quad{3, 10, 20, -5.0f, 40, 30, 0.0f, 0.0f, 1.0f, 1.0f, 50, 60, 70, 80, 0x10, 1, 1};
     return {
         {"primitive, draw manager", QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), {}},
         {"primitive, static", QMX_NODE_TYPE_PRIMITIVE, WordsOf(fixed), {}},
         {"particle", QMX_NODE_TYPE_PARTICLE, WordsOf(particle), {168 / 4}},
         {"2D particle", QMX_NODE_TYPE_2D_PARTICLE, WordsOf(flat), {60 / 4}},
+        {"solid cylinder", QMX_NODE_TYPE_SOLID, WordsOf(cylinder), {}},
+        {"solid ring", QMX_NODE_TYPE_SOLID, WordsOf(ring), {}},
+        {"solid shard", QMX_NODE_TYPE_SOLID, WordsOf(shard), {}},
+        {"solid sphere", QMX_NODE_TYPE_SOLID, WordsOf(sphere), {}},
+        {"2D primitive", QMX_NODE_TYPE_2D_PRIMITIVE, WordsOf(quad), {}},
     };
 }
 
