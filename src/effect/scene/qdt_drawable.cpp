@@ -5,6 +5,8 @@
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_lens_flare.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_solid.h"
@@ -46,6 +48,8 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
     case QMX_NODE_TYPE_SOLID: return sizeof(_qdtSolidInfo);
     case QMX_NODE_TYPE_2D_PRIMITIVE: return sizeof(_qdt2DPrimitiveInfo);
+    case QMX_NODE_TYPE_LENS_FLARE: return sizeof(_qdtLensFlareInfo);
+    case QMX_NODE_TYPE_MULTI_PRIMITIVE: return sizeof(_qdtMultiPrimitiveInfo);
     default: return 0;
     }
 }

@@ -6,7 +6,9 @@
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_mask.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_solid.h"
@@ -107,6 +109,8 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtSound::Create, &QdtSound::TypeId},
         {&QdtSolid::Create, &QdtSolid::TypeId},
         {&Qdt2DPrimitive::Create, &Qdt2DPrimitive::TypeId},
+        {&QdtLensFlare::Create, &QdtLensFlare::TypeId},
+        {&QdtMultiPrimitive::Create, &QdtMultiPrimitive::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -7,6 +7,7 @@
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_core_params.h"
 #include "effect/scene/qdt_drawable.h"
+#include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
 
@@ -77,6 +78,13 @@ private:
         const uint32_t typeBytes = QdtTypeRecordSize(record.typeId);
         if (typeBytes > 0 && record.typeData && !Inside(record.typeData.offset, typeBytes))
             return Refuse("node-type record outside its data", offset);
+        if (record.typeId == QMX_NODE_TYPE_LENS_FLARE && record.typeData) {
+            const auto* flare = reinterpret_cast<const _qdtLensFlareInfo*>(record.typeData.get());
+            uint64_t bytes = 0;
+            if (!QdtLensFlareElementBytes(*flare, &bytes)) return Refuse("negative lens flare element count", offset);
+            if (bytes > 0 && !Inside(flare->elements.offset, bytes))
+                return Refuse("lens flare elements outside their data", offset);
+        }
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);
         }

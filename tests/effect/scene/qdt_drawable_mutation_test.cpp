@@ -2,6 +2,7 @@
 // walk refuses type records cut off by the end of the data, and nodes made from damaged records
 // either fail or run a few frames without reading or writing outside their buffers.
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "effect/core/qmx_log.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_lens_flare.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
@@ -24,7 +27,27 @@ struct MutationCase {
     // Words left as they are: a step count is honoured as given, so a damaged one would only
     // cost time (the emitter's prewarm runs that many steps).
     std::vector<size_t> kept;
+    // Type-record words that point into the extra blocks, further essences, and those blocks.
+    std::vector<std::pair<uint32_t, std::string>> pointers = {};
+    std::vector<testsupport::SceneEssence> essences = {};
+    std::function<void(testsupport::ChunkBody&)> blocks = {};
 };
+
+void WriteFlareElements(testsupport::ChunkBody& b) {
+    b.Label("flare_el");
+    for (int e = 0; e < 2; ++e) {
+        b.Float(0.5f * float(e)), b.Float(16.0f), b.Word(0xFF8040C0u);
+        b.Float(0.0f), b.Float(0.0f), b.Float(1.0f), b.Float(1.0f);
+    }
+}
+
+void WriteMultiVertices(testsupport::ChunkBody& b) {
+    b.Label("verts");
+    b.Word(4);
+    b.Pointer("verts_v");
+    b.Label("verts_v");
+    for (int i = 0; i < 4; ++i) b.Float(0.0f), b.Float(1.0f), b.Word(0xFFFFFFFFu), b.Float(float(i)), b.Float(2.0f), b.Float(0.0f);
+}
 
 template <class Info>
 std::vector<uint32_t> WordsOf(const Info& info) {
@@ -66,7 +89,19 @@ std::vector<MutationCase> MutationCases() {
     _qdtSolidInfo shard{6, QDT_SOLID_SHARD, 2.0f, {1.0f}, {2.0f}, 0, 0, 0, 0, 0, -1, 0, 0};
     _qdtSolidInfo sphere{0, QDT_SOLID_SPHERE, 1.0f, {.i = 4}, {.i = 5}, 0, 0, 0, 0, 0, 0, 0, 0};
     _qdt2DPrimitiveInfo quad{3, 10, 20, -5.0f, 40, 30, 0.0f, 0.0f, 1.0f, 1.0f, 50, 60, 70, 80, 0x10, 1, 1};
+    _qdtLensFlareInfo flare{};
+    flare.elementCount = 2;
+    flare.highestAlpha = 255;
+    flare.lowestAlpha = 100;
+    flare.margin = 30.0f;
+    flare.innerRadius = 100.0f;
+    flare.innerAlpha = 255;
+    flare.outerRadius = 200.0f;
+    flare.outerAlpha = 10;
+    const std::vector<uint32_t> multi = {2, 0};
     return {
+        {"lens flare", QMX_NODE_TYPE_LENS_FLARE, WordsOf(flare), {}, {{1, "flare_el"}}, {}, WriteFlareElements},
+        {"multi primitive", QMX_NODE_TYPE_MULTI_PRIMITIVE, multi, {}, {}, {{102, {}, "verts"}}, WriteMultiVertices},
         {"primitive, draw manager", QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), {}},
         {"primitive, static", QMX_NODE_TYPE_PRIMITIVE, WordsOf(fixed), {}},
         {"particle", QMX_NODE_TYPE_PARTICLE, WordsOf(particle), {168 / 4}},
@@ -94,12 +129,15 @@ protected:
         testsupport::SceneNode node;
         node.type = c.type;
         node.essences = {{101, {}, "mat"}, {300, {}, "tex"}};
+        node.essences.insert(node.essences.end(), c.essences.begin(), c.essences.end());
         node.typeData = c.words;
-        return testsupport::NodeSceneBytes(node, [](testsupport::ChunkBody& b) {
+        node.typePointers = c.pointers;
+        return testsupport::NodeSceneBytes(node, [&c](testsupport::ChunkBody& b) {
             b.Label("mat");
             b.Word(0xFFFFFFFFu);
             b.Label("tex");
             for (int i = 0; i < 13; ++i) b.Word(0);
+            if (c.blocks) c.blocks(b);
         });
     }
     // The checked walk first; what it accepts is made as a child node (top-level nodes get their
@@ -152,6 +190,29 @@ TEST_F(DrawableMutationTest, TypeRecordCutOffByTheDataEndIsRefused) {
         QdtRoot root;
         const uint64_t cut = typeAt + 4 * c.words.size() - 4;
         EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), cut), nullptr);
+    }
+}
+
+TEST_F(DrawableMutationTest, LensFlareElementsMustLieInsideTheData) {
+    const MutationCase c = MutationCases()[0];
+    ASSERT_EQ(c.type, QMX_NODE_TYPE_LENS_FLARE);
+    testsupport::EssenceScene whole(Bytes(c));
+    ASSERT_FALSE(whole.Control()->IsFailed());
+    auto* flare = const_cast<_qdtLensFlareInfo*>(
+        reinterpret_cast<const _qdtLensFlareInfo*>(whole.Control()->GetNode(0)->typeData.get()));
+    const auto* base = static_cast<const uint8_t*>(whole.Image()->data());
+    const uint64_t elementsAt = uint64_t(reinterpret_cast<const uint8_t*>(flare->elements.get()) - base);
+    const uint64_t end = elementsAt + 2 * sizeof(_qdtLensFlareElement);
+    ASSERT_LE(end, whole.Image()->size());
+    QdtRoot root;
+    QmxQuimbel* fits = root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), end);
+    EXPECT_NE(fits, nullptr);
+    delete fits;
+    EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), end - 4), nullptr);
+    // A count whose bytes pass 32 bits, and a negative one.
+    for (int32_t count : {0x7FFFFFFF, -1}) {
+        flare->elementCount = count;
+        EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), whole.Image()->size()), nullptr);
     }
 }
 

@@ -68,7 +68,13 @@ void AddNodeBaseTables(ChunkBody& b, const SceneNode& node, size_t i) {
     }
     if (!node.typeData.empty()) {
         b.Label(Name("tdata", i));
-        for (uint32_t word : node.typeData) b.Word(word);
+        for (uint32_t w = 0; w < node.typeData.size(); ++w) {
+            const std::string* target = nullptr;
+            for (const auto& [index, label] : node.typePointers)
+                if (index == w) target = &label;
+            if (target != nullptr) b.Pointer(*target);
+            else b.Word(node.typeData[w]);
+        }
     }
     if (!base.lists.empty()) {
         b.Label(Name("lists", i));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/effect/chunk_writer.h"
@@ -75,6 +76,8 @@ struct SceneNode {
     SceneNodeBase base;
     // The node type's own record (offset 0x5c); empty: none.
     std::vector<uint32_t> typeData = {};
+    // Words of the type record that point at a label of the extra blocks (word index, label).
+    std::vector<std::pair<uint32_t, std::string>> typePointers = {};
 };
 
 // Core parameter records by field, for SceneNodeBase::coreParams.
