@@ -3,6 +3,7 @@
 #include "effect/core/draw/esc_texture.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_lens_flare.h"
@@ -48,6 +49,7 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_2D_PARTICLE: return sizeof(_qdt2DParticleInfo);
     case QMX_NODE_TYPE_SOLID: return sizeof(_qdtSolidInfo);
     case QMX_NODE_TYPE_2D_PRIMITIVE: return sizeof(_qdt2DPrimitiveInfo);
+    case QMX_NODE_TYPE_2D_LOCUS_BELT: return sizeof(_qdt2DLocusBeltInfo);
     case QMX_NODE_TYPE_LENS_FLARE: return sizeof(_qdtLensFlareInfo);
     case QMX_NODE_TYPE_MULTI_PRIMITIVE: return sizeof(_qdtMultiPrimitiveInfo);
     default: return 0;

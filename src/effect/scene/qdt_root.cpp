@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_group.h"
@@ -109,6 +110,7 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtSound::Create, &QdtSound::TypeId},
         {&QdtSolid::Create, &QdtSolid::TypeId},
         {&Qdt2DPrimitive::Create, &Qdt2DPrimitive::TypeId},
+        {&Qdt2DLocusBelt::Create, &Qdt2DLocusBelt::TypeId},
         {&QdtLensFlare::Create, &QdtLensFlare::TypeId},
         {&QdtMultiPrimitive::Create, &QdtMultiPrimitive::TypeId},
     };

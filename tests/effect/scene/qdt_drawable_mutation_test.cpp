@@ -8,6 +8,7 @@
 
 #include "effect_node_fixture.h"
 #include "effect/core/qmx_log.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_lens_flare.h"
@@ -99,6 +100,8 @@ std::vector<MutationCase> MutationCases() {
     flare.outerRadius = 200.0f;
     flare.outerAlpha = 10;
     const std::vector<uint32_t> multi = {2, 0};
+    _qdt2DLocusBeltInfo belt{0, 6, 3, 8.0f, 2.0f, 255, 10, 2.0f, -0.5f};
+    _qdt2DLocusBeltInfo spline{1, 6, 4, 8.0f, 2.0f, 255, 10, 1.0f, -0.5f};
     return {
         {"lens flare", QMX_NODE_TYPE_LENS_FLARE, WordsOf(flare), {}, {{1, "flare_el"}}, {}, WriteFlareElements},
         {"multi primitive", QMX_NODE_TYPE_MULTI_PRIMITIVE, multi, {}, {}, {{102, {}, "verts"}}, WriteMultiVertices},
@@ -111,6 +114,8 @@ std::vector<MutationCase> MutationCases() {
         {"solid shard", QMX_NODE_TYPE_SOLID, WordsOf(shard), {}},
         {"solid sphere", QMX_NODE_TYPE_SOLID, WordsOf(sphere), {}},
         {"2D primitive", QMX_NODE_TYPE_2D_PRIMITIVE, WordsOf(quad), {}},
+        {"2D locus belt", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(belt), {}},
+        {"2D locus belt, spline", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(spline), {}},
     };
 }
 
