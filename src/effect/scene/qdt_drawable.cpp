@@ -3,13 +3,18 @@
 #include "effect/core/draw/esc_texture.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_line.h"
 #include "effect/scene/qdt_locus_belt.h"
 #include "effect/scene/qdt_locus_flag.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -53,6 +58,11 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_LINE: return sizeof(_qdtLineInfo);
     case QMX_NODE_TYPE_PARTICLE2: return sizeof(_qdtParticle2Info);
     case QMX_NODE_TYPE_2D_PARTICLE2: return sizeof(_qdt2DParticle2Info);
+    case QMX_NODE_TYPE_SOLID: return sizeof(_qdtSolidInfo);
+    case QMX_NODE_TYPE_2D_PRIMITIVE: return sizeof(_qdt2DPrimitiveInfo);
+    case QMX_NODE_TYPE_2D_LOCUS_BELT: return sizeof(_qdt2DLocusBeltInfo);
+    case QMX_NODE_TYPE_LENS_FLARE: return sizeof(_qdtLensFlareInfo);
+    case QMX_NODE_TYPE_MULTI_PRIMITIVE: return sizeof(_qdtMultiPrimitiveInfo);
     default: return 0;
     }
 }

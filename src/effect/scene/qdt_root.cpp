@@ -3,19 +3,24 @@
 #include <cstring>
 
 #include "effect/core/qmx_buffer_heap.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_particle2.h"
+#include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_camera.h"
 #include "effect/scene/qdt_fog.h"
 #include "effect/scene/qdt_group.h"
+#include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_light.h"
 #include "effect/scene/qdt_line.h"
 #include "effect/scene/qdt_locus_belt.h"
 #include "effect/scene/qdt_locus_flag.h"
 #include "effect/scene/qdt_mask.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_particle2.h"
 #include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qdt_sound.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
@@ -121,6 +126,11 @@ int32_t QmxRegisterNodeTypes() {
         {&QdtCamera::Create, &QdtCamera::TypeId},
         {&QdtLight::Create, &QdtLight::TypeId},
         {&QdtFog::Create, &QdtFog::TypeId},
+        {&QdtSolid::Create, &QdtSolid::TypeId},
+        {&Qdt2DPrimitive::Create, &Qdt2DPrimitive::TypeId},
+        {&Qdt2DLocusBelt::Create, &Qdt2DLocusBelt::TypeId},
+        {&QdtLensFlare::Create, &QdtLensFlare::TypeId},
+        {&QdtMultiPrimitive::Create, &QdtMultiPrimitive::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -3,19 +3,24 @@
 // either fail or run a few frames without reading or writing outside their buffers.
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
-#include <random>
 #include <vector>
 
 #include "effect_node_fixture.h"
 #include "keyed_emitter_fixture.h"
 #include "effect/core/qmx_log.h"
+#include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_lens_flare.h"
+#include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
 #include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
+#include "effect/scene/qdt_solid.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 
 namespace {
@@ -27,10 +32,6 @@ struct MutationCase {
     // Words left as they are: a step count or pool size is honoured as given, so a damaged one
     // would only cost time (the emitter's prewarm runs that many steps).
     std::vector<size_t> kept;
-    // Pointer words of the type record and the blocks they name.
-    std::vector<std::pair<size_t, std::string>> pointers = {};
-    std::function<void(testsupport::ChunkBody&)> lists = {};
-};
 
 // The key lists of a keyed emitter's record: two colour keys, a size key, two channels, two
 // path keys, two speed keys and one part pair, each block labelled for the record's pointers.
@@ -65,6 +66,26 @@ std::vector<std::pair<size_t, std::string>> KeyedPointers(bool pairs) {
     std::vector<std::pair<size_t, std::string>> p = {{1, "ck"}, {3, "sk"}, {5, "ch"}, {7, "pk"}, {9, "spk"}};
     if (pairs) p.push_back({11, "pp"});
     return p;
+    // Type-record words that point into the extra blocks, further essences, and those blocks.
+    std::vector<std::pair<size_t, std::string>> pointers = {};
+    std::vector<testsupport::SceneEssence> essences = {};
+    std::function<void(testsupport::ChunkBody&)> blocks = {};
+};
+
+void WriteFlareElements(testsupport::ChunkBody& b) {
+    b.Label("flare_el");
+    for (int e = 0; e < 2; ++e) {
+        b.Float(0.5f * float(e)), b.Float(16.0f), b.Word(0xFF8040C0u);
+        b.Float(0.0f), b.Float(0.0f), b.Float(1.0f), b.Float(1.0f);
+    }
+}
+
+void WriteMultiVertices(testsupport::ChunkBody& b) {
+    b.Label("verts");
+    b.Word(4);
+    b.Pointer("verts_v");
+    b.Label("verts_v");
+    for (int i = 0; i < 4; ++i) b.Float(0.0f), b.Float(1.0f), b.Word(0xFFFFFFFFu), b.Float(float(i)), b.Float(2.0f), b.Float(0.0f);
 }
 
 template <class Info>
@@ -126,14 +147,41 @@ std::vector<MutationCase> MutationCases() {
     };
     common(keyed);
     common(keyedFlat);
+    _qdtSolidInfo cylinder{6, QDT_SOLID_CYLINDER, 1.0f, {2.0f}, {5.0f}, 0, 0, 128, 32, 0, 0, 1, 2};
+    _qdtSolidInfo ring{0, QDT_SOLID_RING, 1.0f, {2.0f}, {.i = 6}, 3, 0, 0, 0, 1, 0, 0, 0};
+    _qdtSolidInfo shard{6, QDT_SOLID_SHARD, 2.0f, {1.0f}, {2.0f}, 0, 0, 0, 0, 0, -1, 0, 0};
+    _qdtSolidInfo sphere{0, QDT_SOLID_SPHERE, 1.0f, {.i = 4}, {.i = 5}, 0, 0, 0, 0, 0, 0, 0, 0};
+    _qdt2DPrimitiveInfo quad{3, 10, 20, -5.0f, 40, 30, 0.0f, 0.0f, 1.0f, 1.0f, 50, 60, 70, 80, 0x10, 1, 1};
+    _qdtLensFlareInfo flare{};
+    flare.elementCount = 2;
+    flare.highestAlpha = 255;
+    flare.lowestAlpha = 100;
+    flare.margin = 30.0f;
+    flare.innerRadius = 100.0f;
+    flare.innerAlpha = 255;
+    flare.outerRadius = 200.0f;
+    flare.outerAlpha = 10;
+    const std::vector<uint32_t> multi = {2, 0};
+    _qdt2DLocusBeltInfo belt{0, 6, 3, 8.0f, 2.0f, 255, 10, 2.0f, -0.5f};
+    _qdt2DLocusBeltInfo spline{1, 6, 4, 8.0f, 2.0f, 255, 10, 1.0f, -0.5f};
     return {
-        {"keyed particle", QMX_NODE_TYPE_PARTICLE2, WordsOf(keyed), {84 / 4, 92 / 4}, KeyedPointers(true), KeyedListBlocks},
-        {"keyed 2D particle", QMX_NODE_TYPE_2D_PARTICLE2, WordsOf(keyedFlat), {68 / 4, 76 / 4}, KeyedPointers(false),
+        {"lens flare", QMX_NODE_TYPE_LENS_FLARE, WordsOf(flare), {}, {{1, "flare_el"}}, {}, WriteFlareElements},
+        {"multi primitive", QMX_NODE_TYPE_MULTI_PRIMITIVE, multi, {}, {}, {{102, {}, "verts"}}, WriteMultiVertices},
+        {"keyed particle", QMX_NODE_TYPE_PARTICLE2, WordsOf(keyed), {84 / 4, 92 / 4}, KeyedPointers(true), {},
+         KeyedListBlocks},
+        {"keyed 2D particle", QMX_NODE_TYPE_2D_PARTICLE2, WordsOf(keyedFlat), {68 / 4, 76 / 4}, KeyedPointers(false), {},
          KeyedListBlocks},
         {"primitive, draw manager", QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), {}},
         {"primitive, static", QMX_NODE_TYPE_PRIMITIVE, WordsOf(fixed), {}},
         {"particle", QMX_NODE_TYPE_PARTICLE, WordsOf(particle), {168 / 4}},
         {"2D particle", QMX_NODE_TYPE_2D_PARTICLE, WordsOf(flat), {60 / 4}},
+        {"solid cylinder", QMX_NODE_TYPE_SOLID, WordsOf(cylinder), {}},
+        {"solid ring", QMX_NODE_TYPE_SOLID, WordsOf(ring), {}},
+        {"solid shard", QMX_NODE_TYPE_SOLID, WordsOf(shard), {}},
+        {"solid sphere", QMX_NODE_TYPE_SOLID, WordsOf(sphere), {}},
+        {"2D primitive", QMX_NODE_TYPE_2D_PRIMITIVE, WordsOf(quad), {}},
+        {"2D locus belt", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(belt), {}},
+        {"2D locus belt, spline", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(spline), {}},
     };
 }
 
@@ -152,6 +200,7 @@ protected:
         testsupport::SceneNode node;
         node.type = c.type;
         node.essences = {{101, {}, "mat"}, {300, {}, "tex"}};
+        node.essences.insert(node.essences.end(), c.essences.begin(), c.essences.end());
         node.typeData = c.words;
         node.typePointers = c.pointers;
         return testsupport::NodeSceneBytes(node, [&c](testsupport::ChunkBody& b) {
@@ -159,7 +208,7 @@ protected:
             b.Word(0xFFFFFFFFu);
             b.Label("tex");
             for (int i = 0; i < 13; ++i) b.Word(0);
-            if (c.lists) c.lists(b);
+            if (c.blocks) c.blocks(b);
         });
     }
     // The checked walk first; what it accepts is made as a child node (top-level nodes get their
@@ -235,6 +284,29 @@ TEST_F(DrawableMutationTest, KeyListsRunningPastTheDataAreRefused) {
             EXPECT_NE(made, nullptr);
             delete made;
         }
+    }
+}
+
+TEST_F(DrawableMutationTest, LensFlareElementsMustLieInsideTheData) {
+    const MutationCase c = MutationCases()[0];
+    ASSERT_EQ(c.type, QMX_NODE_TYPE_LENS_FLARE);
+    testsupport::EssenceScene whole(Bytes(c));
+    ASSERT_FALSE(whole.Control()->IsFailed());
+    auto* flare = const_cast<_qdtLensFlareInfo*>(
+        reinterpret_cast<const _qdtLensFlareInfo*>(whole.Control()->GetNode(0)->typeData.get()));
+    const auto* base = static_cast<const uint8_t*>(whole.Image()->data());
+    const uint64_t elementsAt = uint64_t(reinterpret_cast<const uint8_t*>(flare->elements.get()) - base);
+    const uint64_t end = elementsAt + 2 * sizeof(_qdtLensFlareElement);
+    ASSERT_LE(end, whole.Image()->size());
+    QdtRoot root;
+    QmxQuimbel* fits = root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), end);
+    EXPECT_NE(fits, nullptr);
+    delete fits;
+    EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), end - 4), nullptr);
+    // A count whose bytes pass 32 bits, and a negative one.
+    for (int32_t count : {0x7FFFFFFF, -1}) {
+        flare->elementCount = count;
+        EXPECT_EQ(root.MakeTreeChecked(whole.Control(), 0, 0, whole.Image()->data(), whole.Image()->size()), nullptr);
     }
 }
 

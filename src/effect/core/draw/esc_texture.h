@@ -28,6 +28,7 @@ public:
     const uint8_t* GetParameters() const { return m_Parameters; }
     int32_t IsChanged() const { return m_Changed; }
     void ClearChanged() { m_Changed = 0; }
+    void MarkChanged() { m_Changed = 1; }
     uint32_t GetOffsetCount() const { return m_OffsetCount; }
     // u, v of one item; null outside the per-item offsets.
     const float* GetItemOffset(uint32_t item) const;
