@@ -17,6 +17,9 @@
 #include "effect/core/model/qm_object_g20.h"
 #include "effect/core/qmx_data_transfer.h"
 #include "effect/core/qmx_esc_dispatcher.h"
+#include "effect/core/qmx_camera.h"
+#include "effect/core/qmx_env.h"
+#include "effect/core/qmx_ext_texture.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_vector.h"
 #include "support/effect/effect_heap.h"
@@ -28,6 +31,9 @@
 #include "xw/material/xw_texture_values.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_draw_state.h"
+#include "xw/morph/xw_morph_data.h"
+#include "xw/motion/xw_material_motion.h"
+#include "xw/motion/xw_motion_data.h"
 #include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/transform/xw_transform.h"
 #include "xw/object/xw_object.h"
@@ -424,6 +430,153 @@ TEST_F(QmModelTest, NodeMotionMovesTheNodesAndSetMotionFrameClearsTheNodeWords) 
     xwCalcNodeWorldMatrix(&expected, model.GetObject(), 1, motion.GetMotion(), 15.0f, nullptr);
     EXPECT_EQ(std::memcmp(&a, &expected, sizeof expected), 0);
     EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes with the first occurrence of one four-byte tag replaced by another.
+std::vector<uint8_t> QmRetagged(std::vector<uint8_t> bytes, const char* from, const char* to) {
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (std::memcmp(&bytes[i], from, 4) == 0) {
+            std::memcpy(&bytes[i], to, 4);
+            break;
+        }
+    }
+    return bytes;
+}
+
+float QmFirstX(const XwObject* object) {
+    float x;
+    std::memcpy(&x, xwObjectVertexArray(object, 0)->m_Data.get(), 4);
+    return x;
+}
+
+TEST_F(QmModelTest, MorphFramesBlendTheTargetsByTheMotionsWeights) {
+    QmLoadedModel loaded(testsupport::MakeCubeModel());
+    QmModelG20Base& model = loaded.model;
+    ASSERT_FALSE(model.IsFailed());
+    XwImage targets(QmRetagged(testsupport::MakeCubeMorphTargets("XZIF"), "XMRT", "XZMT"));
+    XwImage otherTargets(QmRetagged(testsupport::MakeCubeMorphTargets("XZIF"), "XMRT", "XZMT"));
+    ASSERT_EQ(model.SetMorphTargets(targets.data(), targets.size()), 1);
+    const XwMorphTargetSet* kept = model.GetMorphTargets();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(model.SetMorphTargets(otherTargets.data(), otherTargets.size()), 0);
+    EXPECT_EQ(model.GetMorphTargets(), kept);
+
+    XwImage motionImage(testsupport::MakeMorphMotion({{0, {{0.0f, 0.0f}, {10.0f, 1.0f}}}}, 0x10000, 10.0f, "XZIF"));
+    QmMorphMotion morph;
+    ASSERT_EQ(morph.LoadFromData(motionImage.data(), motionImage.size()), 1);
+    QmObjectG20Base copy(&model, nullptr, nullptr, &morph, nullptr);
+    ASSERT_FALSE(copy.IsFailed());
+    ASSERT_NE(copy.GetMorphWork(), nullptr);
+    ASSERT_NE(copy.GetMorphWeights(), nullptr);
+    const float baseX = QmFirstX(model.GetObject());
+    for (const float frame : {5.0f, 7.5f, 0.0f}) {
+        copy.SetMorphFrame(frame);
+        EXPECT_FLOAT_EQ(copy.GetMorphWeights()[0], frame / 10.0f) << frame;
+        EXPECT_FLOAT_EQ(QmFirstX(copy.GetMorphWork()), baseX + frame / 10.0f) << frame;
+    }
+    EXPECT_FLOAT_EQ(QmFirstX(model.GetObject()), baseX);  // the model's own arrays stay
+    LogDraws();
+    copy.Draw(nullptr, nullptr, 0);
+    EXPECT_EQ(Draws(), 2);
+}
+
+// A material motion of one channel: material 0's diffuse red from 0 to 1 over frames 0 to 10.
+std::vector<uint8_t> QmMaterialMotionBytes() {
+    XwContainerWriter w;
+    w.BeginChunk("XZMA");
+    w.U32(XW_MOTION_MATERIAL | 0x40);
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.I32(1);
+    w.Ptr("channels");
+    w.Label("channels");
+    w.U32(0x200);
+    w.U32(XW_KEY_LINEAR | XW_WRAP_CLAMP);
+    w.I32(0);
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.F32(0.0f);
+    w.F32(10.0f);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("keys");
+    w.Label("keys");
+    w.Key(testsupport::kKeyFloat, {0, 0});
+    w.Key(testsupport::kKeyFloat, {10, 1});
+    w.EndChunk();
+    return w.Build();
+}
+
+TEST_F(QmModelTest, MaterialFramesAnimateTheCopysOwnMaterials) {
+    QmLoadedModel loaded(testsupport::MakeCubeModel());
+    QmModelG20Base& model = loaded.model;
+    ASSERT_FALSE(model.IsFailed());
+    XwImage motionImage(QmMaterialMotionBytes());
+    QmMaterialMotion material;
+    ASSERT_EQ(material.LoadFromData(motionImage.data(), motionImage.size()), 1);
+    QmObjectG20Base copy(&model, nullptr, nullptr, nullptr, &material);
+    ASSERT_FALSE(copy.IsFailed());
+    XwObject* work = copy.GetMaterialMotionWork();
+    ASSERT_NE(work, nullptr);
+    const float baseRed = xwObjectMaterial(model.GetObject(), 0)->m_Colors.get()->m_Diffuse[0];
+    for (const float frame : {2.5f, 7.5f}) {
+        copy.SetMaterialFrame(frame);
+        EXPECT_FLOAT_EQ(xwObjectMaterial(work, 0)->m_Colors.get()->m_Diffuse[0], frame / 10.0f) << frame;
+    }
+    EXPECT_FLOAT_EQ(xwObjectMaterial(model.GetObject(), 0)->m_Colors.get()->m_Diffuse[0], baseRed);
+    LogDraws();
+    copy.Draw(nullptr, nullptr, 0);
+    EXPECT_EQ(Draws(), 2);
+}
+
+TEST_F(QmModelTest, TheShadowOptionProjectsTextureZeroOfTheKindFiveList) {
+    QmLoadedModel loaded(testsupport::MakeCubeModel());
+    QmModelG20Base& model = loaded.model;
+    ASSERT_FALSE(model.IsFailed());
+    QmObjectG20Base copy(&model, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(copy.IsFailed());
+    copy.SetOptions(QM_OBJECT_SHADOW_PROJECTION);
+    g_QmxEnv = new QmxEnv();
+    // A camera at the origin looking down -z: its view matrix is the identity.
+    if (QmxCameraRecord* camera = g_QmxEnv->GetCamera()) {
+        camera->SetPosition(0.0f, 0.0f, 0.0f);
+        camera->SetTarget(0.0f, 0.0f, -1.0f);
+        camera->SetUp(0.0f, 1.0f, 0.0f);
+    }
+    ASSERT_EQ(QmxCreateExtTextureManager(), 1);
+
+    // Without a kind-5 list nothing is bound, but the pass still asks for the projection.
+    copy.Draw(nullptr, nullptr, 0);
+    EXPECT_EQ(copy.GetPassFlags() & 0x20000000u, 0x20000000u);
+    EXPECT_EQ(xwGetProjectedTexture(0)->m_Texture, nullptr);
+
+    IDirect3DTexture9* shadowMap = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &shadowMap, nullptr), D3D_OK);
+    QmTextureList shadow;
+    shadow.Allocate(1);
+    shadow.SetItem(0, shadowMap, nullptr);
+    QmxSetExtTexture5(&shadow, 4, 4);
+    copy.Draw(nullptr, nullptr, 0);
+    const XwProjectedTexture* slot = xwGetProjectedTexture(0);
+    EXPECT_EQ(slot->m_Texture, shadowMap);
+    for (const float c : slot->m_Colour) EXPECT_FLOAT_EQ(c, 0.3f);
+    for (const uint32_t s : slot->m_Sampler) EXPECT_EQ(s, 3u);
+    // No device and an identity view: every matrix is the identity, leaving the scale and the bias.
+    const float* m = slot->m_Matrix.m;
+    EXPECT_FLOAT_EQ(m[0], 0.5f);
+    EXPECT_FLOAT_EQ(m[5], -0.5f);
+    EXPECT_FLOAT_EQ(m[10], 1.0006f);
+    EXPECT_FLOAT_EQ(m[12], 0.5f);
+    EXPECT_FLOAT_EQ(m[13], 0.5f);
+    EXPECT_FLOAT_EQ(m[14], -0.0006f);
+    QmxDestroyExtTextureManager();
+    delete g_QmxEnv;
+    g_QmxEnv = nullptr;
+    shadowMap->Release();
 }
 
 }  // namespace
