@@ -4,12 +4,12 @@
 
 #include "effect/core/model/esc_motion.h"
 #include "effect/core/model/esc_resource_object.h"
+#include "effect/core/model/qmx_data_files.h"
 #include "effect/core/model/qmx_xz_container.h"
 #include "effect/core/qmx_data_transfer.h"
 #include "effect/core/qmx_heap.h"
 #include "entry/std_shader_sources.h"
 #include "framework/base/vo_debug.h"
-#include "framework/memory/arena.h"
 #include "xw/instance/xw_object_instance.h"
 #include "xw/morph/xw_morph_data.h"
 #include "xw/object/xw_object.h"
@@ -101,13 +101,8 @@ int32_t QmModelG20Base::GetTextureCount() const {
 }
 
 const char* QmModelG20Base::GetTextureName(int32_t index) const {
-    if (index < 0 || index >= GetTextureCount() || !arena::Contains(m_Data)) return nullptr;
-    const uint32_t reference = m_TextureList->m_Entries.get()[index].m_Reference;
-    const uint32_t start = arena::OffsetOf(m_Data);
-    if (reference < start || uint64_t(reference) >= uint64_t(start) + m_Size) return nullptr;
-    const auto* text = static_cast<const char*>(arena::AtOffset(reference));
-    const size_t room = static_cast<size_t>(uint64_t(start) + m_Size - reference);
-    return std::memchr(text, 0, room) != nullptr ? text : nullptr;
+    if (index < 0 || index >= GetTextureCount()) return nullptr;
+    return QmxTextureEntryName(&m_TextureList->m_Entries.get()[index], m_Data, m_Size);
 }
 
 int32_t QmModelG20Base::SetMorphTargets(void* data, uint32_t size) {
