@@ -311,7 +311,11 @@ int32_t QmObjectG20Base::Draw(void*, const QmxMatrix* world, int32_t passMode) {
     xwSetMaterialWork(m_MaterialWork);
     if (m_PerTextureValues && m_ValueCount > 0) {
         m_PassFlags |= kQmObjectTextureValuesFlag;
-        for (int32_t i = 0; i < m_ValueCount; ++i) xwSetTextureValue(i, 1, m_ValuesA[i], *reinterpret_cast<const uint32_t*>(&m_ValuesB[i]));
+        for (int32_t i = 0; i < m_ValueCount; ++i) {
+            uint32_t word;
+            std::memcpy(&word, &m_ValuesB[i], 4);
+            xwSetTextureValue(i, 1, m_ValuesA[i], word);
+        }
     } else {
         m_PassFlags &= ~kQmObjectTextureValuesFlag;
     }
