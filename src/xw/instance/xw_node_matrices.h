@@ -15,6 +15,8 @@ void xwCalcNodeMatrices(XwMatrix* world, const XwObject* object, const XwMatrix*
 // Nothing for a motion of another kind; xwCalcNodeMatrices when the wrap does not apply.
 void xwCalcNodeMatricesMotion(XwMatrix* world, const XwObject* object, const XwMotion* motion, float frame,
                               const XwMatrix* base);
+inline void xwCalcNodeMatricesWithMotion(XwMatrix* world, const XwObject* object, const XwMotion* motion, float frame,
+                                         const XwMatrix* base) { xwCalcNodeMatricesMotion(world, object, motion, frame, base); }
 void xwCalcNodeMatricesFromPoses(XwMatrix* world, const XwObject* object, const XwNodePose* poses,
                                  const XwMatrix* base);
 // The same, calling visit(node, its world matrix, context) right after each node that is not a
@@ -30,6 +32,8 @@ void xwCalcNodeMatrix(XwMatrix* out, const XwObject* object, int32_t node, const
 // Writes nothing for a motion of another kind; xwCalcNodeMatrix when the wrap does not apply.
 void xwCalcNodeWorldMatrix(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion,
                            float frame, const XwMatrix* base);
+inline void xwCalcObjectMatrices(XwMatrix* out, const XwObject* object, int32_t node, const XwMotion* motion, float frame,
+                                 const XwMatrix* base) { xwCalcNodeWorldMatrix(out, object, node, motion, frame, base); }
 void xwCalcNodeMatrixFromPoses(XwMatrix* out, const XwObject* object, int32_t node, const XwNodePose* poses,
                                const XwMatrix* base);
 

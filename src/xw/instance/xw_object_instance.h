@@ -33,5 +33,6 @@ void xwReleaseObjectInstances(XwObjectInstance* const* instances, int32_t n);
 // Requests the standard shader variants of the instance's own vertex arrays (as the object's
 // request does for its list); 0 when the instance has no list, -1 when a request fails.
 int32_t xwRequestInstanceShaders(const XwObjectInstance* instance, uint32_t drawMode, uint32_t drawOptions);
+inline int32_t xwRequestInstanceShaderVariants(const XwObjectInstance* instance, uint32_t drawMode, uint32_t drawOptions) { return xwRequestInstanceShaders(instance, drawMode, drawOptions); }
 // The vertex-array-to-node table of the area (n words after the list), or null.
 int32_t* xwGetObjectInstanceNodeTable(const XwObjectInstance* instance);

@@ -55,6 +55,9 @@ void xwGetMaterialColors(int32_t side, XwMaterialColors* out);
 void xwSetAmbientOverride(int32_t mode, float r, float g, float b);
 void xwSetDiffuseOverride(int32_t mode, float r, float g, float b);
 void xwSetAlphaOverride(int32_t mode, float alpha);
+inline void xwSetOverrideColorA(int32_t mode, float r, float g, float b) { xwSetDiffuseOverride(mode, r, g, b); }
+inline void xwSetOverrideColorB(int32_t mode, float r, float g, float b) { xwSetAmbientOverride(mode, r, g, b); }
+inline void xwSetOverrideAlpha(int32_t mode, float alpha) { xwSetAlphaOverride(mode, alpha); }
 void xwSetSpecularOverride(int32_t mode, float r, float g, float b);
 // Blending under draw-mode bit 0x2000000: 0 alpha, 1 additive, 2 subtractive, other keeps factors.
 void xwSetForcedBlendMode(int32_t mode);

@@ -26,10 +26,14 @@ int32_t xwGetAnimatedMaterialsSize(const XwObject* object, const XwMotion* motio
 // stages for the animated materials; the rest stays the base object's. Nothing for a null pointer.
 // The destination must lie in the arena.
 void xwCopyAnimatedMaterials(void* destination, const XwObject* object, const XwMotion* motion);
+// The effect runtime's material-motion work is the object copy with its own animated materials.
+inline int32_t xwGetMaterialMotionWorkSize(const XwObject* object, const XwMotion* motion) { return xwGetAnimatedMaterialsSize(object, motion); }
+inline void xwInitMaterialMotionWork(void* block, const XwObject* object, const XwMotion* motion) { xwCopyAnimatedMaterials(block, object, motion); }
 // 1 when some channel's material part equals the index.
 int32_t xwIsMaterialAnimated(int32_t material, const XwMotion* motion);
 // Nothing unless the motion has the material kind and its wrap applies at the frame; otherwise
 // restores the animated materials from the base and applies the channels at the wrapped frame.
 void xwApplyMaterialMotion(XwObject* copy, const XwObject* base, const XwMotion* motion, float frame);
+inline void xwEvalMaterialMotion(XwObject* work, const XwObject* base, const XwMotion* motion, float frame) { xwApplyMaterialMotion(work, base, motion, frame); }
 // Bytes per key the material evaluators read for this channel (0 when none are read).
 uint32_t xwMaterialChannelKeyStride(const XwMotionChannel* channel);

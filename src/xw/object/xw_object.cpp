@@ -98,8 +98,30 @@ bool CheckVertexArray(const ImageBounds& b, const XwListEntry& entry, int32_t pa
     return true;
 }
 
+// The index-run record of kinds 0x30000 (read only by the object copies): flags, vertex count,
+// run count, run lengths and count x the lengths' sum indices.
+bool CheckIndexRuns(const ImageBounds& b, const XwListEntry& entry) {
+    if (!b.Holds(entry.m_Item.offset, 1, 20, 4, "index runs")) return false;
+    const auto* words = entry.As<const uint32_t>();
+    if (words == nullptr) return ImageBounds::Fail("index runs", "are null");
+    const int32_t count = static_cast<int32_t>(words[1]);
+    const int32_t runs = static_cast<int32_t>(words[2]);
+    Ptr32<uint16_t> lengths;
+    lengths.offset = words[3];
+    Ptr32<uint16_t> data;
+    data.offset = words[4];
+    const int32_t runCount = lengths && runs > 0 ? runs : 0;
+    if (!b.HoldsArray(lengths, runCount, "index run lengths")) return false;
+    uint64_t sum = 0;
+    for (int32_t k = 0; k < runCount; ++k) sum += lengths.get()[k];
+    const uint64_t indices = data ? sum * uint64_t(count > 0 ? count : 0) : 0;
+    if (indices > 0x7FFFFFFF) return ImageBounds::Fail("index runs", "hold too many indices");
+    return b.HoldsArray(data, int64_t(indices), "index run data");
+}
+
 bool CheckPrimitiveSet(const ImageBounds& b, const XwListEntry& entry) {
-    if ((entry.m_Kind & XW_PRIMITIVE_STRIPS) == 0) return true;
+    if ((entry.m_Kind & XW_PRIMITIVE_STRIPS) == 0)
+        return (entry.m_Kind & 0x30000u) == 0 || CheckIndexRuns(b, entry);
     if (!b.Holds(entry.m_Item.offset, 1, sizeof(XwPrimitiveSet), 4, "primitive set")) return false;
     const auto* p = entry.As<const XwPrimitiveSet>();
     if (p == nullptr) return ImageBounds::Fail("primitive set", "is null");

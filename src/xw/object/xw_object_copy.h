@@ -22,6 +22,9 @@ int32_t xwGetObjectCopySize(const XwObject* object);
 // them in place and returns 0.
 int32_t xwCopyObjectWithBuffers(void* destination, const XwObject* object, uint32_t options);
 int32_t xwGetObjectBufferCopySize(const XwObject* object, uint32_t options);
+// The effect runtime's names: the model object is the buffered copy of the container's object.
+inline int32_t xwGetModelObjectSize(const XwObject* object, uint32_t options) { return xwGetObjectBufferCopySize(object, options); }
+inline int32_t xwBuildModelObject(void* block, const XwObject* object, uint32_t options) { return xwCopyObjectWithBuffers(block, object, options); }
 int32_t xwCreateVertexBuffers(XwListEntry* vertexArrays, int32_t count, uint32_t options);
 int32_t xwCreateIndexBuffers(XwListEntry* primitiveSets, int32_t count);
 // Releases every buffer the object's arrays and sets own (a second call finds nothing).

@@ -88,6 +88,8 @@ void xwSetLightSpotHalfAngles(int32_t slot, int32_t inner, int32_t outer);
 void xwSetSceneAmbient(float r, float g, float b);
 void xwSetLightViewMatrix(const XwMatrix* matrix);
 void xwUpdateLights();
+inline void xwSetEyeMatrix(const XwMatrix* matrix) { xwSetLightViewMatrix(matrix); }
+inline void xwPrepareLights() { xwUpdateLights(); }
 
 // Description initialisers (colour RGBA, vectors of 3 floats, angles in 16-bit units).
 void xwInitParallelLight(void* desc, const float* colour, float intensity, const float* direction);

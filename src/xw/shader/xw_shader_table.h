@@ -77,6 +77,7 @@ int32_t xwBuildShaderFeatures(XwShaderFeatures* features, const XwListEntry* mat
 int32_t xwRequestObjectShaders(const XwObject* object, const XwListEntry* vertexArrayList, uint32_t drawMode,
                                uint32_t drawOptions);
 int32_t xwRequestModelShaders(const XwObject* object, uint32_t drawMode, uint32_t drawOptions);
+inline int32_t xwRequestShaderVariants(const XwObject* object, uint32_t drawMode, uint32_t drawOptions) { return xwRequestModelShaders(object, drawMode, drawOptions); }
 
 // The bound variant of the uniform code: the key (all bits set = none) and its program.
 const XwShaderKey* xwGetBoundShaderKey();

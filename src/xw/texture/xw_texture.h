@@ -34,7 +34,11 @@ uint32_t xwGetTextureListSize(int32_t count);
 // Lays the list out at memory (which must lie in the arena): zeroed entries, the first entry's
 // U1 := -1.
 void xwInitTextureList(XwTextureList** out, int32_t count, void* memory);
+// The effect runtime's material work is a texture list of one record per model texture.
+inline uint32_t xwGetMaterialWorkSize(int32_t count) { return xwGetTextureListSize(count); }
+inline void xwInitMaterialWork(XwTextureList** out, int32_t count, void* memory) { xwInitTextureList(out, count, memory); }
 int32_t xwSetCurrentTextureList(XwTextureList* list);
+inline int32_t xwSetMaterialWork(XwTextureList* list) { return xwSetCurrentTextureList(list); }
 int32_t xwGetCurrentTextureList(XwTextureList** out);
 
 // -1 for a stage above 15, else 1; null unbinds the stage.

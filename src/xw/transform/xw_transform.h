@@ -65,6 +65,8 @@ void xwSetAfterDrawHook(XwAfterDrawHook hook);
 XwAfterDrawHook xwGetAfterDrawHook();
 void xwSetBeginHook(XwSubMeshHook hook);
 XwSubMeshHook xwGetBeginHook();
+// The per-mesh callback of the effect runtime is the begin hook.
+inline void xwSetMeshCallback(XwSubMeshHook hook) { xwSetBeginHook(hook); }
 void xwSetPassHook(XwSubMeshHook hook);
 XwSubMeshHook xwGetPassHook();
 // Callers: without a hook, the material hook's result is xwApplyMaterial's, the after-draw and

@@ -4,6 +4,8 @@
 
 #include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/qmx_ext_texture.h"
+#include "effect/core/qm_string.h"
+#include "effect/core/qmx_file_name.h"
 #include "effect/core/qmx_heap.h"
 #include "effect/scene/qmx_texture_state.h"
 #include "framework/base/vo_debug.h"
@@ -157,6 +159,16 @@ IDirect3DTexture9* QmTextureList::GetItem(uint32_t index) const {
 
 const char* QmTextureList::GetItemName(uint32_t index) const {
     return m_Slots != nullptr && index < m_Count ? m_Slots[index].name : nullptr;
+}
+
+IDirect3DTexture9* QmTextureList::FindByName(const char* name) const {
+    if (name == nullptr || m_Slots == nullptr) return nullptr;
+    for (uint32_t i = 0; i < m_Count; ++i) {
+        if (m_Slots[i].name == nullptr) continue;
+        const QmString fileName = QmxFileName::GetFileName(m_Slots[i].name);
+        if (std::strcmp(fileName.CStr(), name) == 0) return m_Slots[i].texture;
+    }
+    return nullptr;
 }
 
 bool QmTextureList::IsUsable() const {

@@ -64,6 +64,8 @@ public:
     int32_t SetItemOwned(uint32_t index, IDirect3DTexture9* texture, const char* name, uint32_t owned);
     IDirect3DTexture9* GetItem(uint32_t index) const;
     const char* GetItemName(uint32_t index) const;
+    // The texture of the first slot whose name's file-name part equals name; null when none.
+    IDirect3DTexture9* FindByName(const char* name) const;
     // Releases what the list owns and empties it.
     void Reset();
     uint32_t IsMulti() const { return m_Multi; }

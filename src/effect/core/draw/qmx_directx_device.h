@@ -165,6 +165,8 @@ public:
     // Read-back for the primitives and tests.
     const D3DXMATRIX* GetWorldMatrix() const { return &m_WorldMatrix; }
     const D3DXMATRIX* GetViewMatrix() const { return &m_ViewMatrix; }
+    // The top of the view stack (the view matrix, or the identity inside PushIdentityView).
+    const D3DXMATRIX* GetViewTop() const;
     const D3DXMATRIX* GetCurrentProjection() const { return m_CurrentProjection; }
     const D3DXMATRIX* GetPerspectiveMatrix() const { return &m_PerspectiveMatrix; }
     const D3DXMATRIX* GetScreenMatrix() const { return &m_ScreenMatrix; }

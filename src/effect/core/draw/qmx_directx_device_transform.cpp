@@ -50,6 +50,10 @@ void QmxDirectXDevice::PushIdentityView() {
     if (m_Device != nullptr) m_Device->SetTransform(D3DTS_VIEW, m_ViewStack->GetTop());
 }
 
+const D3DXMATRIX* QmxDirectXDevice::GetViewTop() const {
+    return m_ViewStack != nullptr ? m_ViewStack->GetTop() : &m_ViewMatrix;
+}
+
 void QmxDirectXDevice::PopView() {
     if (IsFailed()) return;
     m_ViewStack->Pop();

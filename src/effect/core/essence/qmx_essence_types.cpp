@@ -9,6 +9,7 @@
 #include "effect/core/essence/esc_script_data.h"
 #include "effect/core/draw/esc_texture.h"
 #include "effect/core/model/esc_motion.h"
+#include "effect/core/model/qm_model.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 
 namespace {
@@ -30,11 +31,11 @@ constexpr EssenceRegistration WithResource(QmxEscCreator creator, QmxEscRelease 
     return {EscMakeEssence<T>, EscTypeIdOf<T>, creator, release};
 }
 
-// The model class (200) takes its place before EscTexture when it is built.
 const EssenceRegistration kEssenceRegistrations[] = {
     Plain<EscMatrix>(),
     Plain<EscMaterial>(),
     Plain<EscVertex>(),
+    WithResource<EscModel>(EscModelCreateData, EscModelReleaseData),
     {EscTexture_Create, EscTexture_GetTypeId, EscTexture_CreateData, EscTexture_ReleaseData},
     WithResource<EscSound>(EscSoundCreateData, EscSoundReleaseData),
     WithResource<EscMotion>(EscMotionCreateData, EscMotionReleaseData),

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/core/model/esc_resource_object.h"
 #include "effect/core/model/qm_motion.h"
 #include "effect/core/model/qmx_sound_hooks.h"
 #include "effect/core/qmx_heap.h"
@@ -10,26 +11,6 @@ namespace {
 
 bool EscStartsWith(const void* data, uint32_t size, const char* tag) {
     return data != nullptr && size >= 4 && std::memcmp(data, tag, 4) == 0;
-}
-
-template <class T>
-void* EscMakeMotionObject(void* data, uint32_t size, bool (*accepts)(const void*, uint32_t)) {
-    if (!accepts(data, size)) return nullptr;
-    T* object = new T();
-    if (object == nullptr) return nullptr;
-    object->LoadFromData(data, size);
-    if (object->IsFailed()) {
-        delete object;
-        return nullptr;
-    }
-    return object;
-}
-
-template <class T>
-int32_t EscDropMotionObject(void* object, void* data, uint32_t size, bool (*accepts)(const void*, uint32_t)) {
-    if (!accepts(data, size)) return 0;
-    delete static_cast<T*>(object);
-    return 1;
 }
 
 }  // namespace
@@ -133,28 +114,28 @@ EscSound::EscSound(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record
 }
 
 void* EscMotionCreateData(void* data, uint32_t size, const char*) {
-    return EscMakeMotionObject<QmMotion>(data, size, QmxIsModelContainer);
+    return EscMakeResourceObject<QmMotion>(data, size, QmxIsModelContainer);
 }
 int32_t EscMotionReleaseData(void* object, void* data, uint32_t size, const char*) {
-    return EscDropMotionObject<QmMotion>(object, data, size, QmxIsModelContainer);
+    return EscDropResourceObject<QmMotion>(object, data, size, QmxIsModelContainer);
 }
 void* EscMorphMotionCreateData(void* data, uint32_t size, const char*) {
-    return EscMakeMotionObject<QmMorphMotion>(data, size, QmxIsModelContainer);
+    return EscMakeResourceObject<QmMorphMotion>(data, size, QmxIsModelContainer);
 }
 int32_t EscMorphMotionReleaseData(void* object, void* data, uint32_t size, const char*) {
-    return EscDropMotionObject<QmMorphMotion>(object, data, size, QmxIsModelContainer);
+    return EscDropResourceObject<QmMorphMotion>(object, data, size, QmxIsModelContainer);
 }
 void* EscMaterialMotionCreateData(void* data, uint32_t size, const char*) {
-    return EscMakeMotionObject<QmMaterialMotion>(data, size, QmxIsModelContainer);
+    return EscMakeResourceObject<QmMaterialMotion>(data, size, QmxIsModelContainer);
 }
 int32_t EscMaterialMotionReleaseData(void* object, void* data, uint32_t size, const char*) {
-    return EscDropMotionObject<QmMaterialMotion>(object, data, size, QmxIsModelContainer);
+    return EscDropResourceObject<QmMaterialMotion>(object, data, size, QmxIsModelContainer);
 }
 void* EscCameraCreateData(void* data, uint32_t size, const char*) {
-    return EscMakeMotionObject<QmCameraMotion>(data, size, QmxIsMotionContainer);
+    return EscMakeResourceObject<QmCameraMotion>(data, size, QmxIsMotionContainer);
 }
 int32_t EscCameraReleaseData(void* object, void* data, uint32_t size, const char*) {
-    return EscDropMotionObject<QmCameraMotion>(object, data, size, QmxIsMotionContainer);
+    return EscDropResourceObject<QmCameraMotion>(object, data, size, QmxIsMotionContainer);
 }
 
 void* EscSoundCreateData(void* data, uint32_t size, const char*) {

@@ -1,6 +1,7 @@
 #include "effect/core/model/qmx_xz_container.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "framework/base/vo_debug.h"
 #include "framework/memory/arena.h"

@@ -15,6 +15,7 @@
 #include "effect/core/essence/esc_script_data.h"
 #include "effect/core/essence/qmx_essence_types.h"
 #include "effect/core/essence/qmx_ref_id.h"
+#include "effect/core/model/qm_model.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
@@ -166,7 +167,7 @@ struct Registered {
 
 TEST(QmxRegisterEssenceTypes, EveryBuiltTypeMakesItsClass) {
     Registered r;
-    EXPECT_EQ(QmxRegisterEssenceTypes(), 34);
+    EXPECT_EQ(QmxRegisterEssenceTypes(), 35);
     EssenceScene s(kAllEssences, WriteAllBlocks);
     ASSERT_FALSE(s.Control()->IsFailed());
     QmxEscDispatcher* dispatcher = QmxGetEscDispatcher();
@@ -178,10 +179,13 @@ TEST(QmxRegisterEssenceTypes, EveryBuiltTypeMakesItsClass) {
         EXPECT_TRUE(mayFail || !essence->IsFailed()) << kAllEssences[i].type;
         essence->DeleteThis(1);
     }
-    // The class of the graphics-library models is not among them yet.
-    testsupport::LogCapture log;
-    EssenceScene others({{200, {}}}, nullptr);
-    EXPECT_EQ(dispatcher->CreateEssence(nullptr, others.Control(), others.Record(0)), nullptr);
+    // The model class: a record without items still makes it, with no model to give.
+    EssenceScene models({{200, {}}}, nullptr);
+    QmxEssence* model = dispatcher->CreateEssence(nullptr, models.Control(), models.Record(0));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetType(), 200u);
+    EXPECT_EQ(static_cast<EscModel*>(model)->GetModel(-1), nullptr);
+    model->DeleteThis(1);
 }
 
 TEST(EscDamagedBlocks, SeededDamageStaysInsideTheData) {
