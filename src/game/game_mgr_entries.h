@@ -39,3 +39,6 @@ void GmMgr_AddBossDefeatBonus(int32_t enemyType);
 bool GmMgr_CheckAutoPlaySkipLoop(int32_t id);
 // Stores the scene number and prints the scene's start (or skip) line.
 void GmMgr_SceneInit(int32_t scene);
+// Render channel 11's user parameter 3 = (r1, g1, b1, 0) and 4 = (r2, g2, b2, 0), each only
+// when the channel has that many parameters.
+void GmMgr_SetGIShadowColor(float r1, float g1, float b1, float r2, float g2, float b2);
