@@ -137,3 +137,7 @@ void GmMgr_SetGIShadowColor(float r1, float g1, float b1, float r2, float g2, fl
     if (params > 3) RenderEnv_SetParam(env, 3, r1, g1, b1, 0.0f);
     if (params > 4) RenderEnv_SetParam(env, 4, r2, g2, b2, 0.0f);
 }
+
+bool GmMgr_IsSetupDefaultPickedItem() { return GmMgr_GetDefaultPickedItem() == 1; }
+
+void GmMgr_NotifyBossDefeated() { GmMgr_Request(11); }
