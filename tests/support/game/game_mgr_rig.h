@@ -143,6 +143,8 @@ public:
     ~GameMgrRig();
 
     CGameMgr* Start();
+    // One game frame: the game manager's Main, then the 2D animations advance.
+    void Frame();
     // Runs frames until the state is reached (false after `limit` frames).
     bool RunUntilState(int32_t state, int32_t limit = 2000);
     void Frames(int32_t count);
@@ -171,6 +173,7 @@ private:
     std::string m_SettingsPath;
     MlTaskSystem* m_Tasks = nullptr;
     MlTask* m_Root = nullptr;
+    MlTask* m_Anim2D = nullptr;  // plays the 2D slots' animations between game frames
 };
 
 }  // namespace testsupport
