@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/app_exit.h"
+#include "app/display_mode.h"
 #include "app/exec_options.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -19,6 +20,8 @@
 #include "cabinet/sysdata/rank_data.h"
 #include "game/achievement/achievement_system.h"
 #include "game/diff_mgr.h"
+#include "game/game_log.h"
+#include "game/game_mgr_entries.h"
 #include "game/game_mgr_banks.h"
 #include "game/game_mgr_camera.h"
 #include "game/job_mgr.h"
@@ -32,6 +35,7 @@
 #include "game/stage_result.h"
 #include "game/subtitle_mgr.h"
 #include "game/subtitle_mgr_services.h"
+#include "objects/article_game_calls.h"
 #include "physics/physics_world.h"
 #include "player/player_game_calls.h"
 #include "player/weapon_mgr_services.h"
@@ -42,22 +46,25 @@
 #include "render/sofdec_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "sound/sound_mgr.h"
 #include "ui/ui_game_calls.h"
+#include "ui2d/anim/a2d_slots.h"
 
 namespace {
 
 CGameMgr* g_GameMgr = nullptr;
-int32_t g_GameMgrQuitType = 0;
-int32_t g_GameMgrGameCount = 0;
-int64_t g_GameMgrFirstGameTime = 0;
-int64_t g_GameMgrGameTime = 0;
+// Quit type, game count and start times of the run's games (printed at each game's end).
+GameAgingRecord g_GameMgrAging;
 int32_t g_GameMgrLastRankingPlace = -1;
 const GameMgrCreator* g_GameMgrCreators = nullptr;
 int32_t g_GameMgrCreatorCount = 0;
 
 constexpr int32_t kGameMgrLastChapter = 3;
+// 2D slots 1 to this one hold the game's screens; all are released with the game manager.
+constexpr int32_t kGameMgrLastGameSlot = 626;
+constexpr int32_t kGameMgrGameTargetChannel = 7;
 
 void GameMgrPlaySE(int32_t package, int32_t cue, float volume = 1.0f) {
     SoundMgr_PlaySE(package << 16 | cue, volume);
@@ -90,10 +97,9 @@ bool GameMgrAutomatedTest() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE)
 CGameMgr::CGameMgr(MlTask* parent) : MlTask(parent) {
     g_GameMgr = this;
     GmMgr_SetQueries(this);
-    g_GameMgrGameTime = static_cast<int64_t>(std::time(nullptr));
-    if (g_GameMgrFirstGameTime == 0) g_GameMgrFirstGameTime = g_GameMgrGameTime;
-    ++g_GameMgrGameCount;
-    g_GameMgrQuitType = 0;
+    g_GameMgrAging.gameStartTime = static_cast<int64_t>(std::time(nullptr));
+    if (g_GameMgrAging.firstGameStartTime == 0) g_GameMgrAging.firstGameStartTime = g_GameMgrAging.gameStartTime;
+    g_GameMgrAging.quitType = 0;
     ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &CGameMgr::OnSignal));
     RunConfigScripts();
     m_StageCleared[0] = GetScriptGlobalInt("STAGE1_CLEAR_STATE");
@@ -108,26 +114,39 @@ CGameMgr::CGameMgr(MlTask* parent) : MlTask(parent) {
     SoundMgr_StopAll(1);
     DiffMgr_Update(0);
     App_SetExtraPumpCount(0);
+    GmMgr_SetGIShadowColor(1.0f, 1.0f, 1.0f, 0.01f, 0.01f, 0.01f);
+    EnemyTexVariant_Create();
 }
 
 CGameMgr::~CGameMgr() {
+    ArticleGlobals_ClearBoostFlag();
     UIScreens_ResetValues();
     RenderLayer_ClearStageEnv();
     CreditMgr_ClearEventQueue();
+    StageEffects_RemoveAll();
+    InfiniteOcean_SetEnabled(0);
+    EnemyTexVariant_Destroy();
     for (int32_t player = 0; player < 2; ++player) CreditMgr_SetPlayerActive(player, 0);
     UIMgr_RemoveContinueCount();
     UIMgr_Clear();
     GameStatistics_Destroy();
     m_CanKill = 1;
-    for (int32_t player = 0; player < 2; ++player) PlayerGun_Reset(player, 0);
+    for (int32_t slot = 1; slot <= kGameMgrLastGameSlot; ++slot) A2dMgr_ReleaseSlot(slot);
+    for (int32_t player = 0; player < 2; ++player) {
+        PlayerGun_Reset(player, 0);
+        PlayerGun_ResetCobot(player);
+    }
     SceneMgr_ResetScene();
     ScriptMgr_RemoveSignalListener(ScriptMgr::SignalListener(this, &CGameMgr::OnSignal));
     ScriptMgr_Reset();
     for (int32_t display : {7, 2, 3, 4, 5, 8}) UIMgr_EnableDisp(display, 1);
     UIMgr_ResetForAttract();
     if (GameMgrAutomatedTest()) GmMgr_AdvanceAutoTestStage(GetStageNo());
+    A2dMgr_ResetAllSlots();
+    LightMgr_ResetAll();
     GmMgr_SetQueries(nullptr);
     g_GameMgr = nullptr;
+    GameLog_PrintAgingReport(&g_GameMgrAging, static_cast<int64_t>(std::time(nullptr)));
 }
 
 int32_t CGameMgr::GetAutoPlayType(int32_t player) {
@@ -196,6 +215,11 @@ int32_t CGameMgr::RunState() {
             ShellMgr_Send(GAME_MSG_PLAYERS_IN_GAME, &none, 1);
             return 0;
         }
+        case GM_STATE_DEVELOPMENT_SELECT: return StateDevelopmentSelect();
+        case GM_STATE_COMING_SOON: return StateComingSoon();
+        case GM_STATE_COMING_SOON_WAIT: return StateComingSoonWait();
+        case GM_STATE_ENDING_START: return StateEndingStart();
+        case GM_STATE_ENDING: return StateEnding();
         case 19:
             CreditMgr_SetDisplayVisible(0);
             m_State = m_FinalFlag != 0 ? GM_STATE_FINAL_RESULT_START : 20;
@@ -206,7 +230,7 @@ int32_t CGameMgr::RunState() {
             m_State = GM_STATE_FINAL_RESULT;
             UIMgr_CreateFinalResult(PlayerMgr_GetPlayingSide(1, 0), GameSetting_IsSelectStageOn() ? 4 : 5);
             PlayerMgr_SetHoldMode(1);
-            g_GameMgrQuitType = 3;
+            g_GameMgrAging.quitType = 3;
             return 1;
         case GM_STATE_FINAL_RESULT: return StateFinalResult();
         case GM_STATE_NAME_ENTRY_START:
@@ -235,7 +259,15 @@ int32_t CGameMgr::StateGameStart() {
     SysData_StampGameStart();
     ShellMgr_Send(GAME_MSG_GAME_START, nullptr, 0);
     ModeCtrl_ApplyLights();
-    CompositorManager_Reset();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    RenderChannel_CreateTarget(kGameMgrGameTargetChannel, static_cast<int32_t>(width), static_cast<int32_t>(height), 0);
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t channel : {kGameMgrGameTargetChannel, 67}) {
+        if (KaEnv* env = RenderChannel_GetEnv(channel)) env->SetClearColorOverride(1, clear);
+    }
+    if (CompositorMgr_Exists()) CompositorManager_Reset();
     const GameMgrCreator* creators = g_GameMgrCreators != nullptr ? g_GameMgrCreators : kGameMgrBuiltInCreators;
     const int32_t count = g_GameMgrCreators != nullptr ? g_GameMgrCreatorCount
                                                        : static_cast<int32_t>(std::size(kGameMgrBuiltInCreators));
@@ -243,6 +275,7 @@ int32_t CGameMgr::StateGameStart() {
         if (creators[i].create != nullptr) creators[i].create(this);
     }
     UIMgr_CreatePipCounter();
+    ArticleGlobals_Reset();
     for (int32_t chapter = 0; chapter < 4; ++chapter) m_ChapterStage[chapter] = chapter;
     m_Chapter = 0;
     m_Scene = 0;
@@ -366,7 +399,7 @@ int32_t CGameMgr::StateContinueCountdown() {
         }
         SysData_StopNonPlayTime(6, -1, 1);
         PanelMgr_PlayLedPattern(20);
-        g_GameMgrQuitType = 2;
+        g_GameMgrAging.quitType = 2;
         EnterGameOver();
         return 1;
     }
@@ -462,7 +495,7 @@ int32_t CGameMgr::HandleRequest(int32_t request) {
             PlayerMgr_ClearSceneRecords();
             break;
         case 8:
-            if (m_State == 18) m_State = 19;
+            if (m_State == GM_STATE_ENDING_SCREEN) m_State = 19;
             break;
         case 11:
             if (m_Chapter == kGameMgrLastChapter) {
@@ -488,6 +521,7 @@ void CGameMgr::OnSignal(int32_t signal) {
 }
 
 void CGameMgr::OnSceneStarted() {
+    ArticleGlobals_ClearBoostFlag();
     for (int32_t player = 0; player < 2; ++player) {
         if (m_PlayerEntered[player] == 0) continue;
         PlayerMgr_SetEntering(player, 1);
@@ -495,6 +529,7 @@ void CGameMgr::OnSceneStarted() {
     }
     PlayerMgr_BeginScene(2);
     CamCtrlMgr_SetParam(0.1f);
+    AddFlags(VO_FLAG_READY);
 }
 
 void CGameMgr::OnSceneEnded() {
@@ -605,7 +640,8 @@ int32_t GmMgr_GetGameScore() {
     return GmMgr_GetPlayerGameScore(side == 1 ? 1 : 0);
 }
 
-int32_t GmMgr_GetQuitType() { return g_GameMgrQuitType; }
+int32_t GmMgr_GetQuitType() { return g_GameMgrAging.quitType; }
+void GmMgr_SetQuitType(int32_t type) { g_GameMgrAging.quitType = type; }
 int32_t GmMgr_GetLastRankingPlace() { return g_GameMgrLastRankingPlace; }
 
 MlTask* CGameMgr_Create(MlTask* parent) {

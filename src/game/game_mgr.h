@@ -12,6 +12,7 @@
 // Play states (the numbers are public: other areas read them).
 enum GameMgrState : int32_t {
     GM_STATE_GAME_START = 0,
+    GM_STATE_DEVELOPMENT_SELECT = 1,
     GM_STATE_SELECT_SETUP = 2,
     GM_STATE_SELECT = 3,
     GM_STATE_LOADING_START = 4,
@@ -20,9 +21,15 @@ enum GameMgrState : int32_t {
     GM_STATE_IN_STAGE = 7,
     GM_STATE_CONTINUE_OFFER = 8,
     GM_STATE_CONTINUE_COUNTDOWN = 9,
+    GM_STATE_COMING_SOON = 10,
+    GM_STATE_COMING_SOON_WAIT = 11,
     GM_STATE_GAME_OVER = 12,
     GM_STATE_GAME_OVER_FINISH = 13,
     GM_STATE_RETURN_TO_ATTRACT = 14,
+    GM_STATE_ENDING_START = 15,
+    GM_STATE_ENDING_WAIT = 16,
+    GM_STATE_ENDING = 17,
+    GM_STATE_ENDING_SCREEN = 18,
     GM_STATE_FINAL_RESULT_START = 21,
     GM_STATE_FINAL_RESULT = 22,
     GM_STATE_NAME_ENTRY_START = 23,
@@ -62,6 +69,8 @@ public:
     int32_t GetAutoPlayType(int32_t player) override;
     void Request(int32_t request) override { HandleRequest(request); }
 
+    // Jumps to a state; the states no transition enters are reached this way.
+    void SetState(int32_t state) { m_State = state; }
     int32_t HandleRequest(int32_t request);
     void OnSignal(int32_t signal);
 
@@ -101,6 +110,11 @@ private:
     int32_t StateGameOverFinish();
     int32_t StateFinalResult();
     int32_t StateNameEntry();
+    int32_t StateDevelopmentSelect();
+    int32_t StateComingSoon();
+    int32_t StateComingSoonWait();
+    int32_t StateEndingStart();
+    int32_t StateEnding();
     void EnterGameOver();
     void OnSceneStarted();
     void OnSceneEnded();
@@ -150,6 +164,8 @@ int32_t GmMgr_GetGameScore();
 int32_t GmMgr_GetPlayerGameScore(int32_t player);
 // The quit type of the last game (0-4) and the ranking place of the last entry (-1: none).
 int32_t GmMgr_GetQuitType();
+// Kept for the aging report printed when the game manager ends.
+void GmMgr_SetQuitType(int32_t type);
 // Set when the stage-select screen has closed; read by the UI screens.
 bool GmMgr_IsStageSelectFinished();
 float GmMgr_GetInitialSelectCountdown();

@@ -9,6 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "enemy/rotation_helpers.h"
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -77,4 +78,15 @@ void GmMgr_CameraSpaceToWorldSpace(float x, float y, float z, float w) {
 
 void GmMgr_WorldSpaceToCameraSpace(float x, float y, float z, float w) {
     GameCameraConvert(false, x, y, z, w);
+}
+
+void GmMgr_GetRotBy2Vector(float x1, float y1, float z1, float x2, float y2, float z2) {
+    const float from[3] = {x1, y1, z1};
+    const float to[3] = {x2, y2, z2};
+    RotationMatrix rotation;
+    RotationMatrixFromVectors(&rotation, from, to);
+    float angles[3];
+    RotationMatrixToEuler(rotation, angles);
+    for (float& angle : angles) angle *= 57.29578f;
+    GmMgr_SetReturnValues(ScriptMgr_GetLuaState(), angles);
 }

@@ -18,3 +18,6 @@ void GmMgr_SetReturnValues(lua_State* state, const float values[3]);
 
 void GmMgr_CameraSpaceToWorldSpace(float x, float y, float z, float w);
 void GmMgr_WorldSpaceToCameraSpace(float x, float y, float z, float w);
+// The rotation that turns (x1, y1, z1) onto (x2, y2, z2) as Euler angles in degrees, handed back
+// in RETURN_VALUE1-3.
+void GmMgr_GetRotBy2Vector(float x1, float y1, float z1, float x2, float y2, float z2);

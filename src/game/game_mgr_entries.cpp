@@ -13,6 +13,7 @@
 #include "game/script_globals.h"
 #include "player/player_game_calls.h"
 #include "player/player_mgr_services.h"
+#include "render/render_channel_services.h"
 #include "scene/camera/camera_index.h"
 
 namespace {
@@ -128,3 +129,15 @@ void GmMgr_SceneInit(int32_t scene) {
     GmMgr_SetSceneNo(scene);
     VoPrintf("%s", GmMgr_SceneInitLine(GmMgr_GetStageNo(), scene, GmMgr_GetStartSceneNo()).c_str());
 }
+
+void GmMgr_SetGIShadowColor(float r1, float g1, float b1, float r2, float g2, float b2) {
+    KaEnv* env = RenderChannel_GetEnv(11);
+    if (env == nullptr) return;
+    const int32_t params = RenderEnv_GetParamCount(env);
+    if (params > 3) RenderEnv_SetParam(env, 3, r1, g1, b1, 0.0f);
+    if (params > 4) RenderEnv_SetParam(env, 4, r2, g2, b2, 0.0f);
+}
+
+bool GmMgr_IsSetupDefaultPickedItem() { return GmMgr_GetDefaultPickedItem() == 1; }
+
+void GmMgr_NotifyBossDefeated() { GmMgr_Request(11); }

@@ -39,3 +39,23 @@ void GmMgr_AddBossDefeatBonus(int32_t enemyType);
 bool GmMgr_CheckAutoPlaySkipLoop(int32_t id);
 // Stores the scene number and prints the scene's start (or skip) line.
 void GmMgr_SceneInit(int32_t scene);
+// Render channel 11's user parameter 3 = (r1, g1, b1, 0) and 4 = (r2, g2, b2, 0), each only
+// when the channel has that many parameters.
+void GmMgr_SetGIShadowColor(float r1, float g1, float b1, float r2, float g2, float b2);
+
+// Script-facing flags of a development build that this system never sets.
+inline bool GmMgr_IsDebugMode() { return false; }
+inline bool GmMgr_IsRecordAdvMovie() { return false; }
+inline bool GmMgr_IsRecordDemo() { return false; }
+inline bool GmMgr_IsRecordMovie() { return false; }
+inline bool GmMgr_IsSequenceTillJumpSea() { return false; }
+// Development timers and the camera teleport check: nothing to do.
+inline void GmMgr_StartCameraTeleportCheck() {}
+inline void GmMgr_StopCameraTeleportCheck() {}
+inline void GmMgr_StartDebugTimer() {}
+inline void GmMgr_StopDebugTimer() {}
+
+// The default picked item flag is 1.
+bool GmMgr_IsSetupDefaultPickedItem();
+// Request 11: the stage script reports its boss defeated.
+void GmMgr_NotifyBossDefeated();

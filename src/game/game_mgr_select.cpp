@@ -11,6 +11,7 @@
 #include "game/data_mgr.h"
 #include "game/game_mgr.h"
 #include "game/game_mgr_banks.h"
+#include "game/game_mgr_select_screen.h"
 #include "game/game_setting.h"
 #include "game/job_mgr.h"
 #include "game/script_globals.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int32_t kSelectBank = 124;
 constexpr int32_t kSelectZoomSlot = 84;
 constexpr int32_t kSelectWipeSlot = 626;
+// Frames from the choice after which the closing wipe starts even when the zoom has not ended.
+constexpr float kSelectZoomTimeLimit = 300.0f;
 
 float g_SelectInitialCountdown = 0.0f;
 bool g_SelectFinished = false;
@@ -117,6 +120,9 @@ int32_t CGameMgr::StateSelectSetup() {
         m_SelectCursor = 0;
         while (m_SelectCursor < 3 && IsStageCleared(m_SelectCursor)) ++m_SelectCursor;
     }
+    bool cleared[4];
+    for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);
+    GmMgr_SelectCreateScreen(cleared, selectOn, m_SelectCursor);
 
     m_LastShownSecond = -1;
     if (!selectOn) {
@@ -139,6 +145,7 @@ int32_t CGameMgr::StateSelectSetup() {
         } else {
             m_Countdown = GetScriptGlobalNumber("SELECT_STAGE_WAIT_TIME") * 60.0f;
             m_LastShownSecond = static_cast<int32_t>(m_Countdown / 60.0f);  // the countdown panel is up
+            GmMgr_SelectCreateCountdownPanel();
         }
     }
     g_SelectInitialCountdown = m_Countdown;
@@ -156,7 +163,11 @@ void CGameMgr::ChooseStage(int32_t stage) {
     ShellMgr_Send(GAME_MSG_MISSION_SELECT_CHOSEN, payload, 2);
     SoundMgr_StopBGM(-1.0f);
     static const int32_t kVoices[4][2] = {{15, 34}, {14, 318}, {14, 430}, {15, 173}};
-    SelectPlaySE(kVoices[stage][0], kVoices[stage][1]);
+    if (stage == 3) SelectPlaySE(kVoices[stage][0], kVoices[stage][1]);
+    A2dMgr_PlayFrames(kSelectButtonSlot + stage, 120.0f, 149.0f);
+    A2dMgr_SetLoop(kSelectButtonSlot + stage, true);
+    A2dMgr_SetSpeed(kSelectButtonSlot + stage, 3.0f);
+    if (stage != 3) SelectPlaySE(kVoices[stage][0], kVoices[stage][1]);
     UIMgr_EnableDisp(0, 0);
     UIMgr_EnableDisp(1, 0);
     m_SubState = 4;
@@ -180,20 +191,27 @@ int32_t CGameMgr::StateSelect() {
         case 4:
             if (m_SelectAnimTime == 0.0f) PanelMgr_PlayLedPattern(LED_PATTERN_STAGE_SELECT_DECIDED);
             m_SelectAnimTime += delta;
+            GmMgr_SelectAnimateChoice(m_SelectCursor, m_SelectAnimTime, 60.0f);
             if (m_SelectAnimTime >= 150.0f) {
                 m_SubState = 5;
+                A2dMgr_PlayFrames(kSelectFrameSlot, 210.0f, 239.0f);
+                for (int32_t i = 0; i < 4; ++i) A2dMgr_PlayFrames(GmMgr_SelectLabelSlot() + i, 210.0f, 239.0f);
                 A2dMgr_PlayFrames(kSelectZoomSlot + m_SelectCursor, 225.0f, 299.0f);
             }
             return 0;
         case 5:
             m_SelectAnimTime += delta;
-            if (SelectSlotEnded(kSelectZoomSlot + m_SelectCursor)) {
+            GmMgr_SelectAnimateChoice(m_SelectCursor, m_SelectAnimTime, 180.0f);
+            // A zoom whose animation cannot play (no 2D data) must not hold the screen: past the
+            // time the zoom takes, the wipe starts anyway.
+            if (SelectSlotEnded(kSelectZoomSlot + m_SelectCursor) || m_SelectAnimTime > kSelectZoomTimeLimit) {
                 A2dMgr_PlayFrames(kSelectWipeSlot, 29.0f, 0.0f);
                 m_SubState = 6;
             }
             return 0;
         case 6:
             m_SelectAnimTime += delta;
+            GmMgr_SelectAnimateChoice(m_SelectCursor, m_SelectAnimTime, 0.0f);
             if (!SelectSlotEnded(kSelectWipeSlot) && m_SelectAnimTime <= 240.0f) return 0;
             GmMgr_RequestStageBanks(GetStageNo(), m_StartScene);
             SysData_StopNonPlayTime(3, -1, 0);
@@ -218,6 +236,7 @@ int32_t CGameMgr::StateSelect() {
         GunMgr_GetShotPosition(&x, &y, static_cast<uint8_t>(player), 0);
         m_Hover[player] = GmMgr_HoverStage(x, y, cleared);
         UIMgr_SetShootPointState(player, 0);
+        GmMgr_SelectUpdateCursor(player, m_Hover[player] >= 0);
     }
     m_SelectTime += delta;
     for (int32_t stage = 0; stage < 4; ++stage) {
@@ -235,6 +254,8 @@ int32_t CGameMgr::StateSelect() {
         if (second != m_LastShownSecond) {
             m_LastShownSecond = second;
             SelectPlaySE(10, 43);
+            A2dMgr_PlayFrames(kSelectPanelSlot + 1, 0.0f, 30.0f);
+            A2dMgr_PlayFrames(kSelectPanelSlot + 2, 0.0f, 30.0f);
         }
     }
     if (m_Countdown > 0.0f) {

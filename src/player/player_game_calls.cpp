@@ -26,3 +26,5 @@ void PlayerMgr_PrepareEntry(int32_t player) { g_PlayerGameCalls->PrepareEntry(pl
 void PlayerMgr_RefreshHPGauge(int32_t player) { g_PlayerGameCalls->RefreshHPGauge(player); }
 void PlayerMgr_EnterSelectMode() { g_PlayerGameCalls->EnterSelectMode(); }
 void PlayerGun_Reset(int32_t player, int32_t mode) { g_PlayerGameCalls->ResetGun(player, mode); }
+void PlayerMgr_EnterEndingState() { g_PlayerGameCalls->EnterEndingState(); }
+void PlayerGun_ResetCobot(int32_t player) { g_PlayerGameCalls->ResetCobot(player); }

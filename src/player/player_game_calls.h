@@ -25,6 +25,8 @@ public:
     virtual void RefreshHPGauge(int32_t /*player*/) {}
     virtual void EnterSelectMode() {}
     virtual void ResetGun(int32_t /*player*/, int32_t /*mode*/) {}
+    virtual void EnterEndingState() {}
+    virtual void ResetCobot(int32_t /*player*/) {}
 };
 
 void PlayerMgr_SetGameCalls(PlayerGameCalls* calls);
@@ -54,3 +56,7 @@ void PlayerMgr_EnterSelectMode();
 // Resets the player's gun object; mode -1 also clears its special mode unless the weapon
 // manager reports a special weapon.
 void PlayerGun_Reset(int32_t player, int32_t mode);
+// Both players move to their ending state (the ending sequence).
+void PlayerMgr_EnterEndingState();
+// The partner-robot weapons of a player back to their start.
+void PlayerGun_ResetCobot(int32_t player);

@@ -26,3 +26,7 @@ void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag) {
     g_RenderGameCalls->EnableTechnique(technique, flag);
 }
 void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }
+void EnemyTexVariant_Create() { g_RenderGameCalls->CreateEnemyTexVariants(); }
+void EnemyTexVariant_Destroy() { g_RenderGameCalls->DestroyEnemyTexVariants(); }
+void StageEffects_RemoveAll() { g_RenderGameCalls->RemoveStageEffects(); }
+void InfiniteOcean_SetEnabled(int32_t flag) { g_RenderGameCalls->SetInfiniteOceanEnabled(flag); }

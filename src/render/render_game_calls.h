@@ -18,6 +18,12 @@ public:
     virtual void SetFogEnabled(int32_t /*flag*/) {}
     virtual void EnableTechnique(int32_t /*technique*/, int32_t /*flag*/) {}
     virtual void ClearStageEnv() {}
+    virtual void CreateEnemyTexVariants() {}
+    virtual void DestroyEnemyTexVariants() {}
+    // The stage effect singletons: paper, fly dust, volume-light mask, jump-sea, light updater,
+    // sea light and battlefield explosion.
+    virtual void RemoveStageEffects() {}
+    virtual void SetInfiniteOceanEnabled(int32_t /*flag*/) {}
 };
 
 void RenderGame_SetCalls(RenderGameCalls* calls);
@@ -38,3 +44,8 @@ void FogMgr_SetEnabled(int32_t flag);
 void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag);
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();
+// The enemy texture-variant table, built with the game manager and freed with it.
+void EnemyTexVariant_Create();
+void EnemyTexVariant_Destroy();
+void StageEffects_RemoveAll();
+void InfiniteOcean_SetEnabled(int32_t flag);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,12 +11,18 @@
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "game/game_mgr_banks.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_rules.h"
 #include "game/game_mgr_services.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/system/ka_system.h"
 #include "support/game/game_mgr_rig.h"
+#include "support/render/recording_render.h"
+#include "ui2d/anim/a2d_slots.h"
+#include "app/display_mode.h"
 
 using testsupport::GameMgrRig;
 using testsupport::LedPatternRecorder;
@@ -48,6 +55,8 @@ void PlayToStage(GameMgrRig& rig) {
 }
 
 TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersInOrder) {
+    testsupport::RecordingRenderChannels channels;
+    testsupport::RecordingLightMgr lights;
     GameMgrRig rig(kGameGlobals);
     CGameMgr* game = rig.Start();
     ASSERT_NE(game, nullptr);
@@ -58,15 +67,26 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_TRUE(game->IsStageCleared(1));
     EXPECT_EQ(CGameMgr_Create(nullptr), nullptr);  // one game manager at a time
     EXPECT_TRUE(rig.Contains("SetPipCounterValue 1"));
+    EXPECT_GT(rig.IndexOf("CreateEnemyTexVariants"), rig.IndexOf("SetPipCounterValue 1"));
 
     game->Main();
+    // The game's own target on channel 7 at the display size.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    ASSERT_EQ(channels.targetCalls.size(), 1u);
+    EXPECT_EQ(channels.targetCalls[0].op, "create");
+    EXPECT_EQ(channels.targetCalls[0].channel, 7);
+    EXPECT_EQ(channels.targetCalls[0].width, static_cast<int32_t>(width));
+    EXPECT_EQ(channels.targetCalls[0].height, static_cast<int32_t>(height));
     EXPECT_EQ(GameMgrRig::Created(), (std::vector<std::string>{"PlayerMgr", "CamCtrlMgr", "SceneMgr", "DynamicsWorld"}));
     EXPECT_EQ(GmMgr_GetStageNo(), 0);
     for (int32_t chapter = 0; chapter < 4; ++chapter) EXPECT_EQ(GmMgr_GetChapterStage(chapter), chapter);
     const int32_t pips = rig.IndexOf("CreatePipCounter");
     const int32_t records = rig.IndexOf("ResetPlayerRecords");
     EXPECT_GE(pips, 0);
-    EXPECT_GT(records, pips);
+    EXPECT_GT(rig.IndexOf("ResetArticleGlobals"), pips);
+    EXPECT_GT(records, rig.IndexOf("ResetArticleGlobals"));
     EXPECT_GT(rig.IndexOf("EnableDisp 0 1", records), records);
     EXPECT_EQ(game->GetState(), GM_STATE_SELECT);  // state 2 ran on into the select screen
     EXPECT_EQ(rig.MessageCodes().front(), GAME_MSG_GAME_START);
@@ -75,13 +95,26 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     rig.Finish();
     EXPECT_FALSE(GmMgr_Exists());
     EXPECT_EQ(GmMgr_Get(), nullptr);
-    const int32_t first = rig.IndexOf("ResetScreenValues");
     const int32_t clear = rig.IndexOf("UIClear");
     const int32_t attract = rig.IndexOf("ResetForAttract");
-    EXPECT_EQ(first, 0);
+    EXPECT_EQ(rig.IndexOf("ClearBoostFlag"), 0);
+    EXPECT_EQ(rig.IndexOf("ResetScreenValues"), 1);
+    // The stage's render leftovers go before the UI is cleared.
+    const std::vector<std::string> renderOrder = {"RemoveStageEffects", "SetInfiniteOceanEnabled 0",
+                                                  "DestroyEnemyTexVariants", "RemoveContinueCount"};
+    for (size_t i = 1; i < renderOrder.size(); ++i) {
+        EXPECT_GT(rig.IndexOf(renderOrder[i]), rig.IndexOf(renderOrder[i - 1])) << renderOrder[i];
+    }
+    EXPECT_GT(rig.IndexOf("RemoveStageEffects"), rig.IndexOf("ResetScreenValues"));
     EXPECT_GT(clear, rig.IndexOf("RemoveContinueCount"));
+    // Guns and cobot weapons of both players after the UI, before the attract reset.
+    for (const char* call : {"ResetGun 0 0", "ResetCobot 0", "ResetGun 1 0", "ResetCobot 1"}) {
+        EXPECT_GT(rig.IndexOf(call), clear) << call;
+        EXPECT_LT(rig.IndexOf(call), attract) << call;
+    }
     EXPECT_GT(attract, rig.IndexOf("EnableDisp 8 1"));
     EXPECT_GT(rig.IndexOf("EnableDisp 8 1"), clear);
+    EXPECT_EQ(lights.finishCount, 1);  // the light manager is reset once, at the end
 }
 
 TEST(GameMgrScriptedGame, FromTheStartPressToTheRankingEntry) {
@@ -364,6 +397,91 @@ TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {
     GmMgr_Request(11);
     EXPECT_TRUE(GmMgr_IsFinalBossDefeated());
     EXPECT_FALSE(GmMgr_IsInPlayState());
+}
+
+// The states no transition enters, each reached by number from the stage.
+TEST(GameMgrRareStates, EachRunsItsStepsAndMovesOn) {
+    struct Case {
+        int32_t state;
+        int32_t after;  // state after one frame
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // Coming soon: waits for its 2D slot.
+        {GM_STATE_COMING_SOON, GM_STATE_COMING_SOON_WAIT, {"RemoveContinueCount"}},
+        {GM_STATE_ENDING_START, GM_STATE_ENDING_WAIT, {"EnterEndingState"}},
+        {GM_STATE_ENDING, GM_STATE_ENDING_SCREEN, {}},
+        {GM_STATE_ENDING_WAIT, GM_STATE_ENDING_WAIT, {}},
+        // Without automated-test mode the players choose on the select screen.
+        {GM_STATE_DEVELOPMENT_SELECT, GM_STATE_SELECT, {"EnterSelectMode"}},
+    };
+    for (const Case& c : cases) {
+        GameMgrRig rig(kGameGlobals);
+        CGameMgr* game = rig.Start();
+        PlayToStage(rig);
+        rig.log.clear();
+        game->SetState(c.state);
+        game->Main();
+        EXPECT_EQ(game->GetState(), c.after) << c.state;
+        int32_t last = -1;
+        for (const std::string& call : c.calls) {
+            const int32_t at = rig.IndexOf(call);
+            EXPECT_GT(at, last) << c.state << " " << call;
+            last = at;
+        }
+        if (c.state == GM_STATE_COMING_SOON) {
+            EXPECT_EQ(GmMgr_GetQuitType(), 4);
+            EXPECT_TRUE(A2dMgr_IsSlotUsed(139));
+            rig.Frames(2);
+            EXPECT_EQ(game->GetState(), GM_STATE_COMING_SOON_WAIT);
+            A2dMgr_ReleaseSlot(139);  // an empty slot reads as ended
+            game->Main();
+            EXPECT_EQ(game->GetState(), GM_STATE_RETURN_TO_ATTRACT);  // through the game-over finish
+            EXPECT_TRUE(rig.Contains("SetFogEnabled 0"));
+        }
+        if (c.state == GM_STATE_ENDING_START) EXPECT_FLOAT_EQ(KaGetClearColor()[3], 0.1f);
+    }
+}
+
+TEST(GameMgrRareStates, EndingScreenFinishLeadsToTheFinalResult) {
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    PlayToStage(rig);
+    game->SetState(GM_STATE_ENDING);
+    game->Main();
+    GmMgr_Request(8);  // accepted only while the ending screen is up
+    EXPECT_EQ(game->GetState(), 19);
+    rig.log.clear();
+    game->Main();
+    // Final flag unset: through state 20 to the final result.
+    EXPECT_TRUE(rig.Contains("CreateFinalResult 2 5"));
+    EXPECT_EQ(GmMgr_GetQuitType(), 3);
+}
+
+TEST(GameMgrRareStates, AutomatedTestPicksTheStageFromTheFile) {
+    struct Case {
+        const char* file;  // null: no file
+        int32_t after;
+        int32_t stage;
+    };
+    const Case cases[] = {
+        {"2\n", GM_STATE_LOADING, 2},
+        {"9\n", GM_STATE_LOADING, 3},  // clamped
+        {"x\n", GM_STATE_SELECT, -1},  // unreadable: as if missing
+        {nullptr, GM_STATE_SELECT, -1},
+    };
+    for (const Case& c : cases) {
+        ScopedOptions options({EXEC_OPT_JENKINS_TEST_MODE});
+        GameMgrRig rig(kGameGlobals);
+        std::remove(GmMgr_AutoTestStagePath().c_str());
+        if (c.file != nullptr) rig.folder.Write("autoteststage.txt", c.file);
+        CGameMgr* game = rig.Start();
+        game->Main();  // state 0 to the select screen
+        game->SetState(GM_STATE_DEVELOPMENT_SELECT);
+        game->Main();
+        EXPECT_EQ(game->GetState(), c.after) << (c.file != nullptr ? c.file : "none");
+        if (c.stage >= 0) EXPECT_EQ(GmMgr_GetStageNo(), c.stage);
+    }
 }
 
 TEST(GameMgrHover, OpenRectanglesAndTheLastStage) {

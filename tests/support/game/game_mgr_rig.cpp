@@ -16,6 +16,7 @@
 #include "game/game_setting.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
+#include "ui2d/anim/a2d_manager.h"
 
 namespace testsupport {
 
@@ -89,11 +90,13 @@ GameMgrRig::GameMgrRig(const std::string& extraGlobals, const std::string& setti
     GmMgr_SetManagerCreators(kGameRigCreators, static_cast<int32_t>(std::size(kGameRigCreators)));
     m_Tasks = new MlTaskSystem();
     m_Root = new MlTask(m_Tasks);
+    m_Anim2D = new a2d::TaskA2dManager(m_Root);
     PlayerMgr_SetQueries(&stats);
 }
 
 GameMgrRig::~GameMgrRig() {
     Finish();
+    delete m_Anim2D;
     delete m_Root;
     delete m_Tasks;
     PlayerMgr_SetQueries(nullptr);
@@ -117,12 +120,18 @@ void GameMgrRig::Finish() {
     game = nullptr;
 }
 
+void GameMgrRig::Frame() {
+    game->Main();
+    m_Anim2D->Main();
+    m_Anim2D->Post();
+}
+
 void GameMgrRig::Frames(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) game->Main();
+    for (int32_t i = 0; i < count; ++i) Frame();
 }
 
 bool GameMgrRig::RunUntilState(int32_t state, int32_t limit) {
-    for (int32_t i = 0; i < limit && game->GetState() != state; ++i) game->Main();
+    for (int32_t i = 0; i < limit && game->GetState() != state; ++i) Frame();
     return game->GetState() == state;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cabinet/shell/shell_messages.h"
 #include "game/game_mgr.h"
+#include "objects/article_game_calls.h"
 #include "player/player_game_calls.h"
 #include "render/render_game_calls.h"
 #include "support/cabinet/cabinet_fakes.h"
@@ -41,6 +42,8 @@ public:
     void RefreshHPGauge(int32_t player) override { Add("RefreshHPGauge", player); }
     void EnterSelectMode() override { Add("EnterSelectMode"); }
     void ResetGun(int32_t player, int32_t mode) override { Add("ResetGun", player, mode); }
+    void EnterEndingState() override { Add("EnterEndingState"); }
+    void ResetCobot(int32_t player) override { Add("ResetCobot", player); }
 
 private:
     void Add(const char* name, int32_t a = INT32_MIN, int32_t b = INT32_MIN);
@@ -97,10 +100,27 @@ public:
     void SetShadowOrthoProjection(float size, float, int32_t) override;
     void SetFogEnabled(int32_t flag) override;
     void EnableTechnique(int32_t technique, int32_t flag) override;
+    void CreateEnemyTexVariants() override { m_Log->push_back("CreateEnemyTexVariants"); }
+    void DestroyEnemyTexVariants() override { m_Log->push_back("DestroyEnemyTexVariants"); }
+    void RemoveStageEffects() override { m_Log->push_back("RemoveStageEffects"); }
+    void SetInfiniteOceanEnabled(int32_t flag) override {
+        m_Log->push_back("SetInfiniteOceanEnabled " + std::to_string(flag));
+    }
 
     float lightColour[4] = {};
     float lightDirection[3] = {};
     int32_t lights = 0;
+
+private:
+    CallLog* m_Log;
+};
+
+class RecordingGameArticles : public ArticleGameCalls {
+public:
+    explicit RecordingGameArticles(CallLog* log) : m_Log(log) { ArticleGlobals_SetGameCalls(this); }
+    ~RecordingGameArticles() override { ArticleGlobals_SetGameCalls(nullptr); }
+    void ResetGlobals() override { m_Log->push_back("ResetArticleGlobals"); }
+    void ClearBoostFlag() override { m_Log->push_back("ClearBoostFlag"); }
 
 private:
     CallLog* m_Log;
@@ -123,6 +143,8 @@ public:
     ~GameMgrRig();
 
     CGameMgr* Start();
+    // One game frame: the game manager's Main, then the 2D animations advance.
+    void Frame();
     // Runs frames until the state is reached (false after `limit` frames).
     bool RunUntilState(int32_t state, int32_t limit = 2000);
     void Frames(int32_t count);
@@ -141,6 +163,7 @@ public:
     RecordingGamePlayers players{&log};
     RecordingGameUI ui{&log};
     RecordingGameRender render{&log};
+    RecordingGameArticles articles{&log};
     GamePlayers stats;
     LedPatternRecorder leds;
     FakeShell shell;
@@ -150,6 +173,7 @@ private:
     std::string m_SettingsPath;
     MlTaskSystem* m_Tasks = nullptr;
     MlTask* m_Root = nullptr;
+    MlTask* m_Anim2D = nullptr;  // plays the 2D slots' animations between game frames
 };
 
 }  // namespace testsupport

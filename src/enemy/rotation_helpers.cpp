@@ -1,0 +1,90 @@
+#include "enemy/rotation_helpers.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kRotationEpsilon = 1e-5f;
+constexpr float kRotationPi = 3.14159265358979f;
+
+float RotationLength(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+}  // namespace
+
+void RotationMatrixIdentity(RotationMatrix* out) {
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) out->m[row][column] = row == column ? 1.0f : 0.0f;
+    }
+}
+
+void RotationMatrixFromAxisAngle(RotationMatrix* out, const float axis[3], float angle) {
+    const float length = RotationLength(axis);
+    const float x = length > 0.0f ? axis[0] / length : 0.0f;
+    const float y = length > 0.0f ? axis[1] / length : 0.0f;
+    const float z = length > 0.0f ? axis[2] / length : 0.0f;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float t = 1.0f - c;
+    out->m[0][0] = x * x * t + c;
+    out->m[0][1] = x * y * t + z * s;
+    out->m[0][2] = x * z * t - y * s;
+    out->m[1][0] = x * y * t - z * s;
+    out->m[1][1] = y * y * t + c;
+    out->m[1][2] = y * z * t + x * s;
+    out->m[2][0] = x * z * t + y * s;
+    out->m[2][1] = y * z * t - x * s;
+    out->m[2][2] = z * z * t + c;
+}
+
+void RotationMatrixFromVectors(RotationMatrix* out, const float a[3], const float b[3]) {
+    const float lengthA = RotationLength(a);
+    const float lengthB = RotationLength(b);
+    RotationMatrixIdentity(out);
+    if (lengthA <= kRotationEpsilon || lengthB <= kRotationEpsilon) return;
+    // The cosine in double: in single precision equal vectors can read a little below 1, which
+    // would turn them by a visible fraction of a degree.
+    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+    const double c = dot / (std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]) *
+                            std::sqrt(double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2]));
+    const float angle = c <= -1.0 ? kRotationPi : c >= 1.0 ? 0.0f : static_cast<float>(std::acos(c));
+    float axis[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    if (RotationLength(axis) <= kRotationEpsilon) {
+        if (std::fabs(angle) <= kRotationEpsilon) return;
+        // Opposite vectors: an axis perpendicular to them, from the first positive component.
+        const auto inXY = [&axis](const float v[3]) { axis[0] = v[1], axis[1] = -v[0], axis[2] = 0.0f; };
+        const auto inYZ = [&axis](const float v[3]) { axis[0] = 0.0f, axis[1] = v[2], axis[2] = -v[1]; };
+        if (a[0] > 0.0f) {
+            inXY(a);
+        } else if (b[0] > 0.0f) {
+            inXY(b);
+        } else if (a[1] > 0.0f) {
+            inXY(a);
+        } else if (b[1] > 0.0f) {
+            inXY(b);
+        } else if (a[2] > 0.0f) {
+            inYZ(a);
+        } else if (b[2] > 0.0f) {
+            inYZ(b);
+        } else {
+            return;
+        }
+    }
+    RotationMatrixFromAxisAngle(out, axis, angle);
+}
+
+void RotationMatrixToEuler(const RotationMatrix& m, float out[3]) {
+    const float m21 = m.m[2][1];
+    if (m21 >= 1.0f) {
+        out[0] = -kRotationPi / 2.0f;
+        out[1] = 0.0f;
+        out[2] = -std::atan2(m.m[0][2], m.m[0][0]);
+    } else if (m21 <= -1.0f) {
+        out[0] = kRotationPi / 2.0f;
+        out[1] = 0.0f;
+        out[2] = std::atan2(m.m[0][2], m.m[0][0]);
+    } else {
+        out[0] = std::asin(-m21);
+        out[1] = std::atan2(m.m[2][0], m.m[2][2]);
+        out[2] = std::atan2(m.m[0][1], m.m[1][1]);
+    }
+}
