@@ -1,5 +1,8 @@
 #include "effect/scene/qmx_draw_services.h"
 
+#include "effect/behaviour/qmx_momentum_types.h"
+#include "effect/core/essence/qmx_essence_types.h"
+#include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "framework/base/vo_debug.h"
 
@@ -29,6 +32,10 @@ void QmxQuimbelDrawManager_FlushGlobal() {
 }
 
 bool QmxRegisterGameNodeCreators() {
+    // The built-in types in the order their makers rely on: essences, behaviours, then nodes.
+    QmxRegisterEssenceTypes();
+    QmxRegisterMomentumTypes();
+    QmxRegisterNodeTypes();
     VoPrintWarning("QmxQuimbel: no node creators (types %d, %d)", QMX_NODE_TYPE_XW_OBJECT,
                    QMX_NODE_TYPE_RENDER_TEXTURE);
     return false;
