@@ -62,13 +62,7 @@ MomMatrixGoal::MomMatrixGoal(QmxQuimbel* node, const void* record, QmxEssence** 
     SetTag(VoMakeTag("MMTG"));
     SetIdentity(&m_Base);
     RecordAccess access(this, node);
-    m_Params = access.Block<MomMatrixGoalParams>("parameter block");
-    if (m_Params == nullptr) {
-        AddFlags(QMX_FLAG_FAILED);
-        return;
-    }
-    m_Entries = access.Array(m_Params->entries, m_Params->entryCount, "entry array");
-    if (access.Refused()) return;
+    if (!access.BlockWithEntries(&m_Params, &m_Entries, "entry array")) return;
     m_States = AllocateStates<EntryState>(this, m_Params->entryCount);
     if (IsFailed()) return;
     m_Count = m_Params->entryCount;

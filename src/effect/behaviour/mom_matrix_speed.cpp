@@ -37,13 +37,7 @@ MomMatrixSpeed::MomMatrixSpeed(QmxQuimbel* node, const void* record, QmxEssence*
     : QmxMomentum(node, record, essences, essenceCount) {
     SetTag(VoMakeTag("MMSD"));
     RecordAccess access(this, node);
-    m_Params = access.Block<MomMatrixSpeedParams>("parameter block");
-    if (m_Params == nullptr) {
-        AddFlags(QMX_FLAG_FAILED);
-        return;
-    }
-    m_Entries = access.Array(m_Params->entries, m_Params->entryCount, "entry array");
-    if (access.Refused()) return;
+    if (!access.BlockWithEntries(&m_Params, &m_Entries, "entry array")) return;
     m_States = AllocateStates<EntryState>(this, m_Params->entryCount);
     if (IsFailed()) return;
     m_Count = m_Params->entryCount;

@@ -31,6 +31,18 @@ public:
     const T* Array(const Ptr32<T>& slot, int32_t count, const char* field) {
         return static_cast<const T*>(CheckedArray(slot.offset, count, sizeof(T), field));
     }
+    // The parameter block and the entry array it names by its `entries` and `entryCount` fields;
+    // false (the behaviour failed) when the block is missing or either is refused.
+    template <class Params, class Entry>
+    bool BlockWithEntries(const Params** params, const Entry** entries, const char* arrayField) {
+        *params = Block<Params>("parameter block");
+        if (*params == nullptr) {
+            m_Behaviour->AddFlags(QMX_FLAG_FAILED);
+            return false;
+        }
+        *entries = Array((*params)->entries, (*params)->entryCount, arrayField);
+        return !m_Refused;
+    }
     // A zero-terminated name; null when the slot is null or the name does not end in the data.
     const char* Name(const Ptr32<char>& slot, const char* field);
 

@@ -29,13 +29,8 @@ using momtest::Vec;
 class MomMatrixGoalTest : public BehaviourTest {
 protected:
     MomPtr MakeGoal(const GoalParams& params, const std::vector<GoalEntry>& entries) {
-        MomSetSpec spec;
-        spec.essences = {{EscMatrix::kTypeId, {}}};
-        spec.behaviours = {MomRef(MomMatrixGoal::kTypeId, "g")};
-        spec.behaviours[0].start = 1e9f;
-        spec.blocks = momtest::GoalBlocks("g", params, entries);
-        EXPECT_TRUE(Play(spec));
-        return Make(0);
+        return MakeAlone(MomMatrixGoal::kTypeId, "g", momtest::GoalBlocks("g", params, entries),
+                         {{EscMatrix::kTypeId, {}}});
     }
     // The x translation of the output after each of `count` frames.
     std::vector<float> Xs(QmxMomentum* b, int count, const QmxMatrix& world = MomIdentity()) {

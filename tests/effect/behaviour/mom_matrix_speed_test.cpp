@@ -25,12 +25,7 @@ using momtest::Vec;
 class MomMatrixSpeedTest : public BehaviourTest {
 protected:
     MomPtr MakeSpeed(const SpeedParams& params, const std::vector<SpeedEntry>& entries) {
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(MomMatrixSpeed::kTypeId, "s")};
-        spec.behaviours[0].start = 1e9f;
-        spec.blocks = momtest::SpeedBlocks("s", params, entries);
-        EXPECT_TRUE(Play(spec));
-        return Make(0);
+        return MakeAlone(MomMatrixSpeed::kTypeId, "s", momtest::SpeedBlocks("s", params, entries));
     }
     static MomMatrixSpeed* Speed(const MomPtr& b) { return static_cast<MomMatrixSpeed*>(b.get()); }
     // The position's growth in each of `count` frames.

@@ -50,14 +50,8 @@ protected:
     // Plays a set whose node carries one MomMatrix of the channels (and two matrix essences)
     // and returns a fresh instance of it.
     MomPtr MakeMatrix(const std::vector<Channel>& channels, int32_t target = 0, int32_t hint = -1) {
-        MomSetSpec spec;
-        spec.anchorArgument = kAnchor;
-        spec.essences = {{EscMatrix::kTypeId, {}}, {EscMatrix::kTypeId, {}}};
-        spec.behaviours = {MomRef(MomMatrix::kTypeId, "m", 1, hint)};
-        spec.behaviours[0].start = 1e9f;  // the list never makes its own instance
-        spec.blocks = momtest::MatrixBlocks("m", channels, target);
-        EXPECT_TRUE(Play(spec));
-        return Make(0);
+        return MakeAlone(MomMatrix::kTypeId, "m", momtest::MatrixBlocks("m", channels, target),
+                         {{EscMatrix::kTypeId, {}}, {EscMatrix::kTypeId, {}}}, hint, kAnchor);
     }
     MomApplied Steps(QmxMomentum* b, int count, const QmxMatrix& world = MomIdentity()) {
         MomApplied last{};
@@ -403,12 +397,7 @@ TEST_F(MomMatrixTest, EraseFlags) {
     };
     for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{1, 0, 0, 0, 1}, Case{0, 1, 0, 0, 1}, Case{0, 0, 1, 1, 1},
                           Case{1, 1, 0, 0, 1}}) {
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(MomMatrixErase::kTypeId, "e")};
-        spec.behaviours[0].start = 1e9f;
-        spec.blocks = {MomBlock("e").Int(c.strip).Int(c.x).Int(c.y).Int(c.z)};
-        ASSERT_TRUE(Play(spec));
-        MomPtr b = Make(0);
+        MomPtr b = MakeAlone(MomMatrixErase::kTypeId, "e", {MomBlock("e").Int(c.strip).Int(c.x).Int(c.y).Int(c.z)});
         const MomApplied r = Step(b.get(), world);
         const std::string what = "strip " + std::to_string(c.strip) + " xyz " + std::to_string(c.x) +
                                  std::to_string(c.y) + std::to_string(c.z);
@@ -428,11 +417,7 @@ TEST_F(MomMatrixTest, EraseFlags) {
 
 TEST_F(MomMatrixTest, NullParameterBlockFailsEachType) {
     for (uint32_t type : {MomMatrix::kTypeId, MomTurnCamera::kTypeId, MomMatrixErase::kTypeId}) {
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(type, "")};
-        spec.behaviours[0].start = 1e9f;
-        ASSERT_TRUE(Play(spec));
-        MomPtr b = Make(0);
+        MomPtr b = MakeAlone(type, "", {});
         ASSERT_NE(b, nullptr);
         EXPECT_TRUE(b->IsFailed()) << type;
         const MomApplied r = Step(b.get());

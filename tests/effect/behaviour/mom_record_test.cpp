@@ -159,6 +159,8 @@ TEST_F(MomRecordTest, DamagedSetsNeverCrash) {
         Frames(4);
     }
     EXPECT_GT(played, 0);
+    // Some copies reach the behaviours themselves and are refused there.
+    EXPECT_NE(Logged().find("QmxMomentum: type"), std::string::npos);
 }
 
 }  // namespace

@@ -181,6 +181,18 @@ MomPtr BehaviourTest::Make(int32_t i) const {
     return MomPtr(factory(node, reference, node->GetEssences(), node->GetEssenceCount()));
 }
 
+MomPtr BehaviourTest::MakeAlone(uint32_t type, const std::string& label, const std::vector<MomBlock>& blocks,
+                                const std::vector<SceneEssence>& essences, int32_t hint, int32_t anchorArgument) {
+    MomSetSpec spec;
+    spec.anchorArgument = anchorArgument;
+    spec.essences = essences;
+    spec.behaviours = {MomRef(type, label, 1, hint)};
+    spec.behaviours[0].start = 1e9f;
+    spec.blocks = blocks;
+    if (!Play(spec)) return nullptr;
+    return Make(0);
+}
+
 MomApplied BehaviourTest::Step(QmxMomentum* behaviour, const QmxMatrix& world) const {
     LoggingNode* node = Node();
     MomApplied applied{MomIdentity(), 0, world};

@@ -102,6 +102,11 @@ protected:
     // A fresh instance made by the registered factory from main-list record i of the behaviour
     // node (null when the type has no factory); the caller owns it.
     MomPtr Make(int32_t i) const;
+    // Plays a set whose node holds one record of the type (parameters under `label`, never
+    // started by the list itself) with the blocks and essences, and makes a fresh instance of it.
+    MomPtr MakeAlone(uint32_t type, const std::string& label, const std::vector<MomBlock>& blocks,
+                     const std::vector<SceneEssence>& essences = {}, int32_t hint = -1,
+                     int32_t anchorArgument = 0);
     // One ApplyIfValid on the behaviour node, its world matrix first set to `world`.
     MomApplied Step(QmxMomentum* behaviour, const QmxMatrix& world = MomIdentity()) const;
     // The camera of the environment at eye looking at target (up +Y), view matrix copied.
