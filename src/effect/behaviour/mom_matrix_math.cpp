@@ -17,7 +17,7 @@ namespace {
 constexpr float kMomDegreesToAngle = 182.04445f;
 constexpr float kMomFaceEpsilon = 1e-7f;
 
-void MixRows(QmxMatrix* t, int a, int b, float c, float s) {
+void MomMixRows(QmxMatrix* t, int a, int b, float c, float s) {
     // row a' = c·row a + s·row b, row b' = c·row b - s·row a
     for (int k = 0; k < 3; ++k) {
         const float ra = t->m[a][k];
@@ -27,11 +27,11 @@ void MixRows(QmxMatrix* t, int a, int b, float c, float s) {
     }
 }
 
-QmxVector Row(const QmxMatrix& m, int r) {
+QmxVector MomRowOf(const QmxMatrix& m, int r) {
     return {m.m[r][0], m.m[r][1], m.m[r][2], 0.0f};
 }
 
-void SetRow(QmxMatrix* m, int r, const QmxVector& v) {
+void MomSetRow(QmxMatrix* m, int r, const QmxVector& v) {
     m->m[r][0] = v.x;
     m->m[r][1] = v.y;
     m->m[r][2] = v.z;
@@ -40,7 +40,7 @@ void SetRow(QmxMatrix* m, int r, const QmxVector& v) {
 
 // The rotation turning (0, 0, 1) onto the unit vector l, from the half-way quaternion; 180°
 // about Y when l points (nearly) opposite to Z.
-QmxMatrix TurnZOnto(const QmxVector& l) {
+QmxMatrix MomTurnZOnto(const QmxVector& l) {
     QmxMatrix r;
     SetIdentity(&r);
     const float g = std::sqrt(2.0f * (1.0f + l.z));
@@ -63,7 +63,7 @@ QmxMatrix TurnZOnto(const QmxVector& l) {
     return r;
 }
 
-int32_t AtanUnits(float y, float x, float factor) {
+int32_t MomAtanUnits(float y, float x, float factor) {
     return xwmath::TruncToInt32(std::atan2(y, x) * factor);
 }
 
@@ -108,21 +108,21 @@ void RotateX(QmxMatrix* t, int32_t angle) {
     if (angle == 0) return;
     float s, c;
     QmxSinCosAngle(angle, &s, &c);
-    MixRows(t, 1, 2, c, s);
+    MomMixRows(t, 1, 2, c, s);
 }
 
 void RotateY(QmxMatrix* t, int32_t angle) {
     if (angle == 0) return;
     float s, c;
     QmxSinCosAngle(angle, &s, &c);
-    MixRows(t, 2, 0, c, s);  // row0' = c·row0 - s·row2, row2' = s·row0 + c·row2
+    MomMixRows(t, 2, 0, c, s);  // row0' = c·row0 - s·row2, row2' = s·row0 + c·row2
 }
 
 void RotateZ(QmxMatrix* t, int32_t angle) {
     if (angle == 0) return;
     float s, c;
     QmxSinCosAngle(angle, &s, &c);
-    MixRows(t, 0, 1, c, s);
+    MomMixRows(t, 0, 1, c, s);
 }
 
 void PreMultiplyEuler(QmxMatrix* t, const QmxVector& degrees) {
@@ -161,7 +161,7 @@ QmxVector CameraPointToWorld(const QmxVector& v) {
 QmxVector CameraDirectionToWorld(const QmxVector& v) {
     const QmxMatrix* view = CurrentViewMatrix();
     if (view == nullptr) return v;
-    return {qmx::Dot(v, Row(*view, 0)), qmx::Dot(v, Row(*view, 1)), qmx::Dot(v, Row(*view, 2)), 0.0f};
+    return {qmx::Dot(v, MomRowOf(*view, 0)), qmx::Dot(v, MomRowOf(*view, 1)), qmx::Dot(v, MomRowOf(*view, 2)), 0.0f};
 }
 
 bool FaceCamera(int32_t step, QmxMatrix* target, QmxMatrix* output, float distance) {
@@ -177,7 +177,7 @@ bool FaceCamera(int32_t step, QmxMatrix* target, QmxMatrix* output, float distan
     const QmxVector l = qmx::NormalizedUnlessZeroOrUnit(TransformDirection(d, inverse));
     switch (step) {
         case 0: {
-            const QmxMatrix r = TurnZOnto(l);
+            const QmxMatrix r = MomTurnZOnto(l);
             PreMultiply(target, r);
             PreMultiply(output, r);
             break;
@@ -188,26 +188,26 @@ bool FaceCamera(int32_t step, QmxMatrix* target, QmxMatrix* output, float distan
             const QmxVector up = qmx::NormalizedUnlessZeroOrUnit({view.m[0][1], view.m[1][1], view.m[2][1], 0.0f});
             const QmxVector f = qmx::NormalizedUnlessZeroOrUnit(d);
             const QmxVector x = qmx::NormalizedUnlessZeroOrUnit(qmx::Cross(up, f));
-            SetRow(target, 0, x);
-            SetRow(target, 1, up);
-            SetRow(target, 2, f);
+            MomSetRow(target, 0, x);
+            MomSetRow(target, 1, up);
+            MomSetRow(target, 2, f);
             *output = *target;
             break;
         }
         case 2: {
-            const int32_t angle = AtanUnits(l.y, l.z, -QMX_RADIANS_TO_ANGLE);
+            const int32_t angle = MomAtanUnits(l.y, l.z, -QMX_RADIANS_TO_ANGLE);
             RotateX(target, angle);
             RotateX(output, angle);
             break;
         }
         case 3: {
-            const int32_t angle = AtanUnits(l.x, l.z, QMX_RADIANS_TO_ANGLE);
+            const int32_t angle = MomAtanUnits(l.x, l.z, QMX_RADIANS_TO_ANGLE);
             RotateY(target, angle);
             RotateY(output, angle);
             break;
         }
         default: {
-            const int32_t angle = AtanUnits(l.y, l.x, QMX_RADIANS_TO_ANGLE);
+            const int32_t angle = MomAtanUnits(l.y, l.x, QMX_RADIANS_TO_ANGLE);
             RotateZ(target, angle);
             RotateZ(output, angle);
             break;
