@@ -91,6 +91,8 @@ public:
     // the chunk that holds the essence records and their parameter blocks; word aligned.
     bool HoldsNodeData(uint32_t offset, uint64_t bytes) const { return m_NodeBlock.HoldsRecord(offset, bytes); }
     uint64_t GetNodeDataLength() const { return m_NodeBlock.length; }
+    // A zero-terminated text starting at the arena offset ends inside the node table chunk.
+    bool HoldsNodeText(uint32_t offset) const { return m_NodeBlock.HoldsText(offset); }
 
     void* GetItemObject(const QmxQdtEssenceRecord* record, uint32_t item) const;
     void* GetItemData(const QmxQdtEssenceRecord* record, uint32_t item) const;

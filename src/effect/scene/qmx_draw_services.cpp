@@ -1,6 +1,9 @@
 #include "effect/scene/qmx_draw_services.h"
 
+#include "effect/behaviour/qmx_momentum_types.h"
+#include "effect/core/essence/qmx_essence_types.h"
 #include "effect/scene/qdt_render_texture.h"
+#include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "framework/base/vo_debug.h"
@@ -31,6 +34,10 @@ void QmxQuimbelDrawManager_FlushGlobal() {
 }
 
 bool QmxRegisterGameNodeCreators() {
+    // The built-in types in the order their makers rely on: essences, behaviours, then nodes.
+    QmxRegisterEssenceTypes();
+    QmxRegisterMomentumTypes();
+    QmxRegisterNodeTypes();
     const bool renderTexture = QmxQdtDispatcher::Register(&QdtRenderTexture::Create, &QdtRenderTexture::TypeId) != 0;
     if (!renderTexture) VoPrintWarning("QmxQuimbel: node type %d not registered", QMX_NODE_TYPE_RENDER_TEXTURE);
     VoPrintWarning("QmxQuimbel: no node creator for type %d", QMX_NODE_TYPE_XW_OBJECT);

@@ -12,8 +12,8 @@ void QmxQuimbelDrawManager_DestroyGlobal();
 // The game's own node types.
 inline constexpr int32_t QMX_NODE_TYPE_XW_OBJECT = 2000;
 inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
-// Registers the game's node creators: the render texture; the model node is not built yet, so
-// the answer stays false.
+// Registers the built-in essence, behaviour and node types, then the game's node creators: the
+// render texture; the model node is not built yet, so the answer stays false.
 bool QmxRegisterGameNodeCreators();
 
 // The frame's end of the effect drawing: draws the queued batches and empties the queues.

@@ -3,6 +3,7 @@
 #include "effect/behaviour/qmx_momentum.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_core.h"
+#include "effect/core/essence/esc_matrix.h"
 #include "effect/core/qmx_essence.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_quimbel.h"
@@ -59,8 +60,8 @@ QmxEssence* QmxQuimbel::FindEssenceByKind(uint32_t kind, int32_t n) {
 
 QmxMatrix* QmxQuimbel::GetPartOrWorldMatrix(int32_t n) {
     if (n < 0) return m_WorldMatrix;
-    QmxEssence* e = FindEssence(100, n);
-    return e != nullptr ? static_cast<QmxMatrix*>(e->GetElement(0, 0)) : nullptr;
+    QmxEssence* e = FindEssence(EscMatrix::kTypeId, n);
+    return e != nullptr ? reinterpret_cast<QmxMatrix*>(static_cast<EscMatrix*>(e)->GetMatrix()) : nullptr;
 }
 
 QmxQuimbel* QmxQuimbel::FindByIdInTree(int32_t key) {

@@ -47,9 +47,9 @@ void AddReferences(ChunkBody& b, const std::vector<SceneMomRef>& refs, const std
         b.Float(r.duration);
         b.Float(r.durationBound);
         b.Word(0);
-        b.Word(0xFFFFFFFFu);
+        b.Word(static_cast<uint32_t>(r.essenceHint));
         b.Pointer(k + 1 < refs.size() ? prefix + "_" + std::to_string(k + 1) : "");
-        b.Word(0);
+        b.Pointer(r.parameters);
     }
 }
 
@@ -162,6 +162,7 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
         b.SetWord(at + 24, static_cast<uint32_t>(base.translationOnly));
         b.SetWord(at + 28, static_cast<uint32_t>(base.linkPartIndex));
         b.SetWord(at + 32, static_cast<uint32_t>(base.linkPartId));
+        b.SetWord(at + 36, static_cast<uint32_t>(base.anchorArgument));
         b.SetWord(at + 40, static_cast<uint32_t>(base.priority));
         b.SetWord(at + 44, static_cast<uint32_t>(base.subPriority));
         b.SetWord(at + 48, static_cast<uint32_t>(base.fogMode));

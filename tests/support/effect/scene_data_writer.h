@@ -27,7 +27,7 @@ struct SceneEssence {
     std::string parameters = {};
 };
 
-// A behaviour reference (the 40-byte behaviour record header; no parameter block).
+// A behaviour reference (the 40-byte behaviour record header).
 struct SceneMomRef {
     uint32_t type = 0;
     int32_t id = 0;
@@ -35,6 +35,10 @@ struct SceneMomRef {
     float startBound = 0.0f;
     float duration = -1.0f;
     float durationBound = 0.0f;
+    int32_t essenceHint = -1;
+    // Label of the parameter block in the node table's body ("" for none); the test appends the
+    // labelled block to the body that AddNodeTable returns.
+    std::string parameters = {};
 };
 
 // One entry of a node's behaviour-list table.
@@ -57,6 +61,7 @@ struct SceneNodeBase {
     int32_t translationOnly = 0;
     int32_t linkPartIndex = 0;
     int32_t linkPartId = 0;
+    int32_t anchorArgument = 0;
     int32_t priority = -1;
     int32_t subPriority = 0;
     int32_t fogMode = 0;

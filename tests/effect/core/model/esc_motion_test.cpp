@@ -7,6 +7,7 @@
 #include "effect/core/essence/qmx_essence_types.h"
 #include "effect/core/model/qm_motion.h"
 #include "effect/core/qmx_esc_dispatcher.h"
+#include "effect/core/qmx_qdt_data_control.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/essence_scene.h"
 #include "support/effect/log_capture.h"

@@ -1,0 +1,89 @@
+#include "effect/behaviour/qmx_momentum_types.h"
+
+#include "effect/behaviour/mom_matrix.h"
+#include "effect/behaviour/mom_matrix_goal.h"
+#include "effect/behaviour/mom_matrix_speed.h"
+
+namespace {
+
+template <class T>
+constexpr QmxMomTypeRow MomBuilt(uint32_t id, const char* tag, const char* name, int32_t position) {
+    return {id, tag, name, position, &QmxMomFactoryOf<T>, &QmxMomTypeIdOf<T>};
+}
+constexpr QmxMomTypeRow MomPlanned(uint32_t id, const char* tag, const char* name, int32_t position) {
+    return {id, tag, name, position, nullptr, nullptr};
+}
+
+const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
+    MomBuilt<MomMatrix>(100, "MTRA", "MomMatrix", 0),
+    MomPlanned(102, "MTRG", "MomTranslateGoal", 3),
+    MomPlanned(103, "MTIN", "MomTranslateInput", 4),
+    MomPlanned(104, "MDRG", "MomMouseDrag", 5),
+    MomBuilt<MomMatrixErase>(105, "MMER", "MomMatrixErase", 6),
+    MomBuilt<MomMatrixGoal>(106, "MMTG", "MomMatrixGoal", 1),
+    MomBuilt<MomMatrixSpeed>(107, "MMSD", "MomMatrixSpeed", 2),
+    MomPlanned(108, "MSPP", "MomScaleProportional", 8),
+    MomPlanned(110, "MCRT", "MomChangeRotate", 7),
+    MomBuilt<MomTurnCamera>(120, "MTCM", "MomTurnCamera", 9),
+    MomPlanned(121, "MTDR", "MomTurnDirection", 10),
+    MomPlanned(150, "MMBD", "MomMoveBound", 11),
+    MomPlanned(151, "MMPD", "MomMovePendulum", 12),
+    MomPlanned(200, "MPLN", "MomPlaceLinear", 13),
+    MomPlanned(201, "MPLC", "MomPlaceFanShaped", 14),
+    MomPlanned(202, "MPID", "MomPlaceIndividual", 15),
+    MomPlanned(250, "MCDS", "MomCoordinate", 16),
+    MomPlanned(251, "MDCR", "MomDimensionConvert", 17),
+    MomPlanned(300, "MMTR", "MomMaterial", 18),
+    MomPlanned(301, "MBST", "MomBlendSet", 36),
+    MomPlanned(302, "MMIL", "MomMaterialInterlocked", 19),
+    MomPlanned(401, "MTPA", "MomTexturePatternAnimation", 20),
+    MomPlanned(402, "MUST", "MomUvSet", 22),
+    MomPlanned(403, "MTRA", "MomUvScroll", 23),
+    MomPlanned(404, "MMTR", "MomVertex", 34),
+    MomPlanned(600, "MMTS", "MomMotionSet", 21),
+    MomPlanned(700, "MTRA", "MomEssenceSet", 24),
+    MomPlanned(750, "MTMR", "MomTimeRate", 25),
+    MomPlanned(751, "MCGS", "MomChangeState", 26),
+    MomPlanned(800, "MPTS", "MomParticleAssist", 27),
+    MomPlanned(900, "MSDP", "MomSendParam", 28),
+    MomPlanned(901, "MRDS", "MomRandomSeed", 29),
+    MomPlanned(1000, "MCLS", "MomCollision", 30),
+    MomPlanned(1001, "MCLS", "MomMouseCollision", 31),
+    MomPlanned(1002, "CCLS", "MomCursorCollision", 32),
+    MomPlanned(1003, "MCUV", "MomCurve", 37),
+    MomPlanned(1004, "MMCV", "MomMaterialCurve", 38),
+    MomPlanned(1005, "MSFR", "MomShotFrame", 39),
+    MomPlanned(1100, "MSCR", "MomScript", 33),
+    MomPlanned(1200, "MTAL", "MomArbiterLink", 35),
+};
+
+}  // namespace
+
+const QmxMomTypeRow* QmxMomTypeTable() {
+    return kMomTypeRows;
+}
+
+const QmxMomTypeRow* QmxFindMomTypeRow(uint32_t typeId) {
+    for (const QmxMomTypeRow& row : kMomTypeRows) {
+        if (row.typeId == typeId) return &row;
+    }
+    return nullptr;
+}
+
+void QmxMomTypesInRegistrationOrder(const QmxMomTypeRow* out[QMX_MOM_TYPE_COUNT]) {
+    for (int32_t i = 0; i < QMX_MOM_TYPE_COUNT; ++i) out[i] = nullptr;
+    for (const QmxMomTypeRow& row : kMomTypeRows) {
+        if (row.position >= 0 && row.position < QMX_MOM_TYPE_COUNT) out[row.position] = &row;
+    }
+}
+
+int32_t QmxRegisterMomentumTypes() {
+    const QmxMomTypeRow* ordered[QMX_MOM_TYPE_COUNT];
+    QmxMomTypesInRegistrationOrder(ordered);
+    int32_t registered = 0;
+    for (const QmxMomTypeRow* row : ordered) {
+        if (row == nullptr || row->factory == nullptr) continue;
+        registered += QmxRegisterMomentum(row->factory, row->typeIdFunction);
+    }
+    return registered;
+}
