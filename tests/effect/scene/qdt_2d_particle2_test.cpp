@@ -6,6 +6,7 @@
 
 #include "keyed_emitter_fixture.h"
 #include "effect/core/qmx_env.h"
+#include "effect/core/qmx_math.h"
 #include "effect/core/qmx_random.h"
 
 namespace {

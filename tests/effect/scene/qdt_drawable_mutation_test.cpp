@@ -32,6 +32,11 @@ struct MutationCase {
     // Words left as they are: a step count or pool size is honoured as given, so a damaged one
     // would only cost time (the emitter's prewarm runs that many steps).
     std::vector<size_t> kept;
+    // Type-record words that point into the extra blocks, further essences, and those blocks.
+    std::vector<std::pair<size_t, std::string>> pointers = {};
+    std::vector<testsupport::SceneEssence> essences = {};
+    std::function<void(testsupport::ChunkBody&)> blocks = {};
+};
 
 // The key lists of a keyed emitter's record: two colour keys, a size key, two channels, two
 // path keys, two speed keys and one part pair, each block labelled for the record's pointers.
@@ -66,11 +71,7 @@ std::vector<std::pair<size_t, std::string>> KeyedPointers(bool pairs) {
     std::vector<std::pair<size_t, std::string>> p = {{1, "ck"}, {3, "sk"}, {5, "ch"}, {7, "pk"}, {9, "spk"}};
     if (pairs) p.push_back({11, "pp"});
     return p;
-    // Type-record words that point into the extra blocks, further essences, and those blocks.
-    std::vector<std::pair<size_t, std::string>> pointers = {};
-    std::vector<testsupport::SceneEssence> essences = {};
-    std::function<void(testsupport::ChunkBody&)> blocks = {};
-};
+}
 
 void WriteFlareElements(testsupport::ChunkBody& b) {
     b.Label("flare_el");

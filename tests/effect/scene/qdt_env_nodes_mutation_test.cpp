@@ -9,6 +9,7 @@
 #include "effect/scene/qdt_render_texture.h"
 #include "env_node_fixture.h"
 #include "quimbel_fixture.h"
+#include "support/effect/essence_scene.h"
 #include "support/effect/log_capture.h"
 
 namespace {
