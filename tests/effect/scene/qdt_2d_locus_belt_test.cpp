@@ -27,7 +27,7 @@ _qdt2DLocusBeltInfo BeltInfo(int32_t mode, int32_t length, int32_t segments) {
     return i;
 }
 
-class LocusBeltTest : public nodetest::EffectNodeTest {
+class LocusBelt2DTest : public nodetest::EffectNodeTest {
 protected:
     Qdt2DLocusBelt* MakeBelt(const _qdt2DLocusBeltInfo& info, uint32_t colour = 0xFFFFFFFFu) {
         nodetest::NodeOptions o;
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(LocusBeltTest, RefusesRecordsWhoseCountsWouldDivideByZero) {
+TEST_F(LocusBelt2DTest, RefusesRecordsWhoseCountsWouldDivideByZero) {
     struct Case {
         const char* what;
         _qdt2DLocusBeltInfo info;
@@ -78,7 +78,7 @@ TEST_F(LocusBeltTest, RefusesRecordsWhoseCountsWouldDivideByZero) {
     EXPECT_FLOAT_EQ(clamped->GetAlphaStep(), -62.5f);
 }
 
-TEST_F(LocusBeltTest, SamplesByAccumulatedTimeAndResetsAfterStandingStill) {
+TEST_F(LocusBelt2DTest, SamplesByAccumulatedTimeAndResetsAfterStandingStill) {
     Qdt2DLocusBelt* node = MakeBelt(BeltInfo(0, 4, 3));
     node->SetTimeScale(0.5f);
     // Half time scale: a new sample every second update.
@@ -100,7 +100,7 @@ TEST_F(LocusBeltTest, SamplesByAccumulatedTimeAndResetsAfterStandingStill) {
     EXPECT_TRUE(m_Draws.empty());
 }
 
-TEST_F(LocusBeltTest, StatesDrainAndFreeze) {
+TEST_F(LocusBelt2DTest, StatesDrainAndFreeze) {
     Qdt2DLocusBelt* node = MakeBelt(BeltInfo(0, 4, 3));
     for (int u = 0; u < 4; ++u) {
         MoveTo(node, float(10 * u), 0.0f);
@@ -121,7 +121,7 @@ TEST_F(LocusBeltTest, StatesDrainAndFreeze) {
     EXPECT_EQ(node->GetHistory()[3].x, 10.0f);
 }
 
-TEST_F(LocusBeltTest, ClampedSegmentsCopyTheHistoryAndStepByTheFilledCount) {
+TEST_F(LocusBelt2DTest, ClampedSegmentsCopyTheHistoryAndStepByTheFilledCount) {
     Qdt2DLocusBelt* node = MakeBelt(BeltInfo(0, 5, 9), 0x80FFFFFFu);
     for (int u = 0; u < 3; ++u) {
         MoveTo(node, 0.0f, float(10 * u));
@@ -156,7 +156,7 @@ TEST_F(LocusBeltTest, ClampedSegmentsCopyTheHistoryAndStepByTheFilledCount) {
     EXPECT_EQ(m_Draws[0].type, D3DPT_TRIANGLESTRIP);
 }
 
-TEST_F(LocusBeltTest, LinearAndSplineResamplingOfTheHistory) {
+TEST_F(LocusBelt2DTest, LinearAndSplineResamplingOfTheHistory) {
     const float xs[5] = {0.0f, 8.0f, 20.0f, 24.0f, 40.0f};
     for (int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -189,7 +189,7 @@ TEST_F(LocusBeltTest, LinearAndSplineResamplingOfTheHistory) {
     }
 }
 
-TEST_F(LocusBeltTest, SideVectorIsKeptWhenTheHeadDoesNotMove) {
+TEST_F(LocusBelt2DTest, SideVectorIsKeptWhenTheHeadDoesNotMove) {
     Qdt2DLocusBelt* node = MakeBelt(BeltInfo(0, 3, 2));
     MoveTo(node, 0.0f, 0.0f);
     node->Update(nullptr);
@@ -209,7 +209,7 @@ TEST_F(LocusBeltTest, SideVectorIsKeptWhenTheHeadDoesNotMove) {
     EXPECT_FLOAT_EQ(Vertex(node, 1)[1], 5.0f);
 }
 
-TEST_F(LocusBeltTest, TwistCheckSwapsCrossingVerticesAndFlipsTheSign) {
+TEST_F(LocusBelt2DTest, TwistCheckSwapsCrossingVerticesAndFlipsTheSign) {
     // A hairpin: right, then straight back left. Without the check the pair at the turn would
     // cross its predecessor's edge.
     _qdt2DLocusBeltInfo info = BeltInfo(0, 4, 3);
