@@ -18,7 +18,7 @@ using testsupport::MomApplied;
 using testsupport::MomIdentity;
 using testsupport::MomPtr;
 using testsupport::MomRef;
-using testsupport::MomSetSpec;
+using testsupport::MomSetDesc;
 
 using momtest::Vec;
 

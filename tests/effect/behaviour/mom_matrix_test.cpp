@@ -25,7 +25,7 @@ using testsupport::MomBlock;
 using testsupport::MomIdentity;
 using testsupport::MomPtr;
 using testsupport::MomRef;
-using testsupport::MomSetSpec;
+using testsupport::MomSetDesc;
 
 constexpr int32_t kAnchor = 7;
 
@@ -315,12 +315,12 @@ protected:
         Channel channel;
         channel.kind = 100 + step;
         channel.a = Vec(distance, 0, 0);
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(MomMatrix::kTypeId, "m"), MomRef(MomTurnCamera::kTypeId, "t", 2)};
-        for (auto& ref : spec.behaviours) ref.start = 1e9f;
-        spec.blocks = momtest::MatrixBlocks("m", {channel});
-        spec.blocks.push_back(MomBlock("t").Int(step).Float(distance));
-        ASSERT_TRUE(Play(spec));
+        MomSetDesc desc;
+        desc.behaviours = {MomRef(MomMatrix::kTypeId, "m"), MomRef(MomTurnCamera::kTypeId, "t", 2)};
+        for (auto& ref : desc.behaviours) ref.start = 1e9f;
+        desc.blocks = momtest::MatrixBlocks("m", {channel});
+        desc.blocks.push_back(MomBlock("t").Int(step).Float(distance));
+        ASSERT_TRUE(Play(desc));
     }
 };
 

@@ -22,7 +22,7 @@ using testsupport::MomBlock;
 using testsupport::MomIdentity;
 using testsupport::MomPtr;
 using testsupport::MomRef;
-using testsupport::MomSetSpec;
+using testsupport::MomSetDesc;
 
 class MomRecordTest : public BehaviourTest {
 protected:
@@ -75,10 +75,10 @@ TEST_F(MomRecordTest, ArraysOutsideTheDataAreRefused) {
          "QmxMomentum: type 107 behaviour 1: entry array has a negative count"},
     };
     for (const Case& c : cases) {
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(c.type, "p")};
-        spec.blocks = c.blocks;
-        ASSERT_TRUE(Play(spec)) << c.name;
+        MomSetDesc desc;
+        desc.behaviours = {MomRef(c.type, "p")};
+        desc.blocks = c.blocks;
+        ASSERT_TRUE(Play(desc)) << c.name;
         // The list's own instance was refused in the first frame and stays failed in its entry.
         ASSERT_NE(Main(0), nullptr) << c.name;
         EXPECT_TRUE(Main(0)->IsFailed()) << c.name;
@@ -89,11 +89,11 @@ TEST_F(MomRecordTest, ArraysOutsideTheDataAreRefused) {
 TEST_F(MomRecordTest, ParameterBlockPastTheNodeDataIsRefused) {
     for (uint32_t type : {MomMatrix::kTypeId, MomMatrixErase::kTypeId, MomTurnCamera::kTypeId,
                           MomMatrixGoal::kTypeId, MomMatrixSpeed::kTypeId}) {
-        MomSetSpec spec;
-        spec.behaviours = {MomRef(type, "p", 9)};
-        spec.behaviours[0].start = 1e9f;
-        spec.blocks = {MomBlock("p").Int(0).Int(0).Int(0).Int(0)};
-        ASSERT_TRUE(Play(spec));
+        MomSetDesc desc;
+        desc.behaviours = {MomRef(type, "p", 9)};
+        desc.behaviours[0].start = 1e9f;
+        desc.blocks = {MomBlock("p").Int(0).Int(0).Int(0).Int(0)};
+        ASSERT_TRUE(Play(desc));
         // The last word of the image lies in the resource table, after the node table chunk.
         Reference(0)->parameters.offset = arena::OffsetOf(image->data() + image->size() - 4);
         ExpectRefused(Make(0), "QmxMomentum: type " + std::to_string(type) +
@@ -102,11 +102,11 @@ TEST_F(MomRecordTest, ParameterBlockPastTheNodeDataIsRefused) {
 }
 
 TEST_F(MomRecordTest, NamesMustEndInsideTheData) {
-    MomSetSpec spec;
-    spec.behaviours = {MomRef(MomMatrixErase::kTypeId, "p")};
-    spec.behaviours[0].start = 1e9f;
-    spec.blocks = {MomBlock("p").Int(0).Int(0).Int(0).Int(0), MomBlock("name").Text("MTRA")};
-    ASSERT_TRUE(Play(spec));
+    MomSetDesc desc;
+    desc.behaviours = {MomRef(MomMatrixErase::kTypeId, "p")};
+    desc.behaviours[0].start = 1e9f;
+    desc.blocks = {MomBlock("p").Int(0).Int(0).Int(0).Int(0), MomBlock("name").Text("MTRA")};
+    ASSERT_TRUE(Play(desc));
     MomPtr b = Make(0);
     qmx::mom::RecordAccess access(b.get(), Node());
     Ptr32<char> name;
@@ -130,17 +130,17 @@ TEST_F(MomRecordTest, DamagedSetsNeverCrash) {
     goal.goal = {3, 0, 0, 0};
     momtest::SpeedEntry speed;
     speed.velocity = {1, 0, 0, 0};
-    MomSetSpec spec;
-    spec.essences = {{EscMatrix::kTypeId, {}}};
-    spec.behaviours = {MomRef(MomMatrix::kTypeId, "m"), MomRef(MomMatrixGoal::kTypeId, "g", 2),
+    MomSetDesc desc;
+    desc.essences = {{EscMatrix::kTypeId, {}}};
+    desc.behaviours = {MomRef(MomMatrix::kTypeId, "m"), MomRef(MomMatrixGoal::kTypeId, "g", 2),
                        MomRef(MomMatrixSpeed::kTypeId, "s", 3), MomRef(MomTurnCamera::kTypeId, "t", 4),
                        MomRef(MomMatrixErase::kTypeId, "e", 5)};
-    momtest::Append(&spec.blocks, momtest::MatrixBlocks("m", {move, face}));
-    momtest::Append(&spec.blocks, momtest::GoalBlocks("g", {}, {goal, goal}));
-    momtest::Append(&spec.blocks, momtest::SpeedBlocks("s", {}, {speed, speed}));
-    spec.blocks.push_back(MomBlock("t").Int(0).Float(1));
-    spec.blocks.push_back(MomBlock("e").Int(1).Int(1).Int(0).Int(1));
-    const std::vector<uint8_t> validBytes = testsupport::MomSetBytes(spec);
+    momtest::Append(&desc.blocks, momtest::MatrixBlocks("m", {move, face}));
+    momtest::Append(&desc.blocks, momtest::GoalBlocks("g", {}, {goal, goal}));
+    momtest::Append(&desc.blocks, momtest::SpeedBlocks("s", {}, {speed, speed}));
+    desc.blocks.push_back(MomBlock("t").Int(0).Float(1));
+    desc.blocks.push_back(MomBlock("e").Int(1).Int(1).Int(0).Int(1));
+    const std::vector<uint8_t> validBytes = testsupport::MomSetBytes(desc);
     ASSERT_TRUE(PlayBytes(validBytes));
     Frames(3);
     for (int32_t i = 0; i < 5; ++i) {

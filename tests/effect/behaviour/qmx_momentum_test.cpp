@@ -22,7 +22,7 @@ namespace {
 using testsupport::BehaviourTest;
 using testsupport::MomBlock;
 using testsupport::MomRef;
-using testsupport::MomSetSpec;
+using testsupport::MomSetDesc;
 using testsupport::SceneMomRef;
 
 TEST(QmxMomTypeTable, RegistersInItsOrderWithTheTagsOfEachType) {
@@ -63,19 +63,19 @@ TEST_F(MomentumBaseTest, BuiltRowsAreRegisteredAndTheirInstancesCarryTheTag) {
     EXPECT_GE(built, 5);
 
     // Each built type, made from a zero-filled block, stores its row's tag.
-    MomSetSpec spec;
+    MomSetDesc desc;
     for (int32_t i = 0; i < QMX_MOM_TYPE_COUNT; ++i) {
         if (table[i].factory == nullptr) continue;
-        spec.behaviours.push_back(MomRef(table[i].typeId, "zeros", i));
+        desc.behaviours.push_back(MomRef(table[i].typeId, "zeros", i));
     }
     MomBlock zeros("zeros");
     for (int k = 0; k < 16; ++k) zeros.Int(0);
-    spec.blocks = {zeros};
-    ASSERT_TRUE(Play(spec));
-    for (size_t i = 0; i < spec.behaviours.size(); ++i) {
+    desc.blocks = {zeros};
+    ASSERT_TRUE(Play(desc));
+    for (size_t i = 0; i < desc.behaviours.size(); ++i) {
         QmxMomentum* b = Main(int32_t(i));
-        ASSERT_NE(b, nullptr) << spec.behaviours[i].type;
-        EXPECT_EQ(b->GetType(), spec.behaviours[i].type);
+        ASSERT_NE(b, nullptr) << desc.behaviours[i].type;
+        EXPECT_EQ(b->GetType(), desc.behaviours[i].type);
         char tag[5] = {};
         std::memcpy(tag, QmxFindMomTypeRow(b->GetType())->tag, 4);
         EXPECT_EQ(b->GetTag(), VoMakeTag(tag)) << tag;
@@ -83,9 +83,9 @@ TEST_F(MomentumBaseTest, BuiltRowsAreRegisteredAndTheirInstancesCarryTheTag) {
 }
 
 TEST_F(MomentumBaseTest, UnknownTypeIsReportedEveryStartPassAndMakesNothing) {
-    MomSetSpec spec;
-    spec.behaviours = {MomRef(555, "")};
-    ASSERT_TRUE(Play(spec));
+    MomSetDesc desc;
+    desc.behaviours = {MomRef(555, "")};
+    ASSERT_TRUE(Play(desc));
     const size_t first = reports.size();
     ASSERT_GE(first, 1u);
     EXPECT_NE(reports.back().find(" 555"), std::string::npos) << reports.back();
@@ -95,11 +95,11 @@ TEST_F(MomentumBaseTest, UnknownTypeIsReportedEveryStartPassAndMakesNothing) {
 }
 
 TEST_F(MomentumBaseTest, NodeWithoutCoreMakesNoInstance) {
-    MomSetSpec spec;
-    spec.withoutCore = true;
-    spec.behaviours = {MomRef(MomMatrixErase::kTypeId, "erase")};
-    spec.blocks = {MomBlock("erase").Int(1).Int(0).Int(0).Int(0)};
-    ASSERT_TRUE(Play(spec));
+    MomSetDesc desc;
+    desc.withoutCore = true;
+    desc.behaviours = {MomRef(MomMatrixErase::kTypeId, "erase")};
+    desc.blocks = {MomBlock("erase").Int(1).Int(0).Int(0).Int(0)};
+    ASSERT_TRUE(Play(desc));
     Frames(3);
     EXPECT_EQ(Node()->GetCore(), nullptr);
     ASSERT_EQ(Node()->GetMainCount(), 1);
@@ -124,14 +124,14 @@ TEST_F(MomentumBaseTest, StartAndDurationDrawsAndExpiry) {
         float start, startBound, duration, durationBound;
     };
     const Case cases[] = {{5, 0, 2, 0}, {5, -3, 2, -1}, {7.5f, 0, -1, 0}, {10, 12, 3, 5}, {0, 0.5f, 1, 0.25f}};
-    MomSetSpec spec;
+    MomSetDesc desc;
     for (const Case& c : cases) {
         SceneMomRef ref = MomRef(CountingMomentum::kTypeId, "");
         ref.start = c.start, ref.startBound = c.startBound, ref.duration = c.duration, ref.durationBound = c.durationBound;
-        spec.behaviours.push_back(ref);
+        desc.behaviours.push_back(ref);
     }
     ASSERT_EQ(QmxRegisterMomentum(&QmxMomFactoryOf<CountingMomentum>, &QmxMomTypeIdOf<CountingMomentum>), 1);
-    ASSERT_TRUE(Play(spec));
+    ASSERT_TRUE(Play(desc));
     const QmxMomEntry* entries = Node()->GetMainList();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -164,9 +164,9 @@ TEST_F(MomentumBaseTest, InstanceIsDeletedInTheFinishPassOfItsLastFrame) {
         SceneMomRef ref = MomRef(CountingMomentum::kTypeId, "");
         ref.start = 2;
         ref.duration = c.duration;
-        MomSetSpec spec;
-        spec.behaviours = {ref};
-        ASSERT_TRUE(Play(spec));
+        MomSetDesc desc;
+        desc.behaviours = {ref};
+        ASSERT_TRUE(Play(desc));
         int frames = 0;
         while (frames < 30 && (Main(0) != nullptr || g_CountingApplies == 0)) {
             Frame();
@@ -189,16 +189,16 @@ TEST_F(MomentumBaseTest, InstanceIsDeletedInTheFinishPassOfItsLastFrame) {
 
 TEST_F(MomentumBaseTest, MainListOutputsComposeInListOrder) {
     // First a translation by (1, 0, 0), then a turn of 90 degrees about Z.
-    MomSetSpec spec;
-    spec.behaviours = {MomRef(MomMatrix::kTypeId, "move"), MomRef(MomMatrix::kTypeId, "turn", 2)};
+    MomSetDesc desc;
+    desc.behaviours = {MomRef(MomMatrix::kTypeId, "move"), MomRef(MomMatrix::kTypeId, "turn", 2)};
     momtest::Channel move;
     move.a = {1, 0, 0, 0};
     momtest::Channel turn;
     turn.kind = 1;
     turn.a = {0, 0, 90, 0};
-    momtest::Append(&spec.blocks, momtest::MatrixBlocks("move", {move}));
-    momtest::Append(&spec.blocks, momtest::MatrixBlocks("turn", {turn}));
-    ASSERT_TRUE(Play(spec));
+    momtest::Append(&desc.blocks, momtest::MatrixBlocks("move", {move}));
+    momtest::Append(&desc.blocks, momtest::MatrixBlocks("turn", {turn}));
+    ASSERT_TRUE(Play(desc));
     Frame();
     const QmxMatrix& local = *Node()->GetLocalMatrix();
     // turn x move: the axes turned, the translation not.
@@ -275,9 +275,9 @@ TEST_F(MomentumBaseTest, SetParamBeyondTheVariantsChangesNothing) {
 }
 
 TEST_F(MomentumBaseTest, TimeAndSeedSources) {
-    MomSetSpec spec;
-    spec.anchorArgument = 1000;
-    ASSERT_TRUE(Play(spec));
+    MomSetDesc desc;
+    desc.anchorArgument = 1000;
+    ASSERT_TRUE(Play(desc));
     Frames(4);
     QmxQuimbel* node = Node();
     QmxQuimbel* tree = node->GetParent();

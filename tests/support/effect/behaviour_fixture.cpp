@@ -73,21 +73,21 @@ SceneMomRef MomRef(uint32_t type, const std::string& label, int32_t id, int32_t 
     return ref;
 }
 
-std::vector<uint8_t> MomSetBytes(const MomSetSpec& spec) {
+std::vector<uint8_t> MomSetBytes(const MomSetDesc& desc) {
     SceneNode node;
     node.type = kLoggingNodeType;
-    node.essences = spec.essences;
+    node.essences = desc.essences;
     node.base.dataId = 2;
     node.base.flags = QMX_NODE_FLAG_SCHEDULED;
-    node.base.anchorArgument = spec.anchorArgument;
+    node.base.anchorArgument = desc.anchorArgument;
     // A core type nobody registered leaves the node without a core; its parameter record still
     // lets the root's core schedule it.
-    node.base.coreType = spec.withoutCore ? 99 : 2;
+    node.base.coreType = desc.withoutCore ? 99 : 2;
     node.base.coreParams = SceneCoreParams{}.Words();
     node.base.lists = {SceneMomList{}};
-    node.base.lists[0].refs = spec.behaviours;
-    node.base.pre = spec.pre;
-    node.base.post = spec.post;
+    node.base.lists[0].refs = desc.behaviours;
+    node.base.pre = desc.pre;
+    node.base.post = desc.post;
 
     SceneNode root;
     root.type = kLoggingNodeType;
@@ -98,7 +98,7 @@ std::vector<uint8_t> MomSetBytes(const MomSetSpec& spec) {
 
     ChunkFileWriter writer(16);
     ChunkSpec& table = AddNodeTable(writer, {root});
-    for (const MomBlock& block : spec.blocks) block.WriteTo(table.body);
+    for (const MomBlock& block : desc.blocks) block.WriteTo(table.body);
     return MakeFils({{"nodes.pfn", writer.Bytes()}, {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
 }
 
@@ -129,8 +129,8 @@ void BehaviourTest::TearDown() {
     heap.reset();
 }
 
-bool BehaviourTest::Play(const MomSetSpec& spec) {
-    return PlayBytes(MomSetBytes(spec));
+bool BehaviourTest::Play(const MomSetDesc& desc) {
+    return PlayBytes(MomSetBytes(desc));
 }
 
 bool BehaviourTest::PlayBytes(const std::vector<uint8_t>& bytes) {
@@ -183,13 +183,13 @@ MomPtr BehaviourTest::Make(int32_t i) const {
 
 MomPtr BehaviourTest::MakeAlone(uint32_t type, const std::string& label, const std::vector<MomBlock>& blocks,
                                 const std::vector<SceneEssence>& essences, int32_t hint, int32_t anchorArgument) {
-    MomSetSpec spec;
-    spec.anchorArgument = anchorArgument;
-    spec.essences = essences;
-    spec.behaviours = {MomRef(type, label, 1, hint)};
-    spec.behaviours[0].start = 1e9f;
-    spec.blocks = blocks;
-    if (!Play(spec)) return nullptr;
+    MomSetDesc desc;
+    desc.anchorArgument = anchorArgument;
+    desc.essences = essences;
+    desc.behaviours = {MomRef(type, label, 1, hint)};
+    desc.behaviours[0].start = 1e9f;
+    desc.blocks = blocks;
+    if (!Play(desc)) return nullptr;
     return Make(0);
 }
 

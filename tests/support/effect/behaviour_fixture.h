@@ -46,7 +46,7 @@ private:
     std::vector<std::pair<uint32_t, std::string>> m_Pointers;
 };
 
-struct MomSetSpec {
+struct MomSetDesc {
     std::vector<SceneMomRef> behaviours;
     std::vector<SceneMomRef> pre;
     std::vector<SceneMomRef> post;
@@ -58,7 +58,7 @@ struct MomSetSpec {
 };
 
 // The data set as a "FILS" file with the node and resource tables.
-std::vector<uint8_t> MomSetBytes(const MomSetSpec& spec);
+std::vector<uint8_t> MomSetBytes(const MomSetDesc& desc);
 
 // A behaviour header of the type with parameters under `label` (starting at once, never ending).
 SceneMomRef MomRef(uint32_t type, const std::string& label, int32_t id = 1, int32_t hint = -1);
@@ -88,7 +88,7 @@ protected:
 
     // Binds the set (checked) and makes its tree; plays the first frame, in which the root's core
     // makes the behaviour node. False when the set or its tree is refused.
-    bool Play(const MomSetSpec& spec);
+    bool Play(const MomSetDesc& desc);
     bool PlayBytes(const std::vector<uint8_t>& bytes);
     // One frame of the passes.
     void Frame();
