@@ -15,6 +15,7 @@
 #include "render/shader/shader_initial_keys.h"
 #include "render/shader/shader_mgr.h"
 #include "scenegfx/shader/ka_std_shader.h"
+#include "scenegfx/system/ka_system.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
 #include "xw/device/xw_device.h"
@@ -149,6 +150,16 @@ TEST_F(ShaderMgrTest, MissingStdSourcesAreEmptyAndLogSizeZero) {
     const size_t first = text.find("STDSHADER SIZE 0");
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find("STDSHADER SIZE 0", first + 1), std::string::npos);
+}
+
+TEST_F(ShaderMgrTest, InitSetsTheFeatureModeAndTheDefaultDrawModes) {
+    xwSetFeatureMode(0);
+    KaSetDefaultDrawModes(0, 0);
+    testsupport::PrintCapture capture;
+    ShaderMgr_Init(0);
+    EXPECT_EQ(xwGetFeatureMode(), 2);
+    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0xF0000u) << "three parallel and three point lights";
+    xwSetFeatureMode(0);
 }
 
 // A fake list of 594 keys: 20 steps of 29 and one of 14.

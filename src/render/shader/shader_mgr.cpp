@@ -9,6 +9,7 @@
 #include "render/light/shadow_map_size.h"
 #include "render/shader/shader_initial_keys.h"
 #include "scenegfx/shader/ka_std_shader.h"
+#include "scenegfx/system/ka_system.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "xw/shader/xw_shader_profile.h"
 #include "xw/shader/xw_shader_table.h"
@@ -107,7 +108,9 @@ void ShaderMgr_Init(int32_t cacheMode) {
     const int32_t bytes = xwGetStdShaderBufferSize(kShaderMgrVariantCapacity);
     g_ShaderMgr.variantBuffer.assign(static_cast<size_t>(bytes) / sizeof(uint64_t) + 1, 0);
     KaInitStdShaderBuffer(g_ShaderMgr.variantBuffer.data(), bytes);
+    xwSetFeatureMode(2);
     ShaderMgr_ResetInitialBuild();
+    KaSetDefaultDrawModes(3, 3);  // three parallel and three point lights per fragment
 
     xwSetUserUniform(0, 1.0f, 1.0f, 1.0f, 1.0f);
     xwSetUserUniform(1, 1.0f, 1.0f, 1.0f, 4.0f);

@@ -32,6 +32,11 @@ void KaSetCullingEnable(int32_t enable) { g_cullingEnable = enable; }
 int32_t KaGetGroupFilterSwitch() { return g_groupFilter; }
 void KaSetGroupFilterSwitch(int32_t enable) { g_groupFilter = enable; }
 
+void KaSetDefaultDrawModes(uint32_t a, uint32_t b) {
+    constexpr uint32_t kDefaultDrawModeBits = 0xF0000u;
+    KaModifyDrawFlags(~kDefaultDrawModeBits, ~0u, (a & 3u) << 16 | (b & 3u) << 18, 0u);
+}
+
 void KaSetTextureSelectors(uint32_t a, uint32_t b) {
     g_textureSelectors = (a & 3u) << 16 | (b & 3u) << 18;
 }

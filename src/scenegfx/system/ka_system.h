@@ -131,6 +131,9 @@ int32_t KaGetCullingEnable();
 void KaSetCullingEnable(int32_t enable);
 int32_t KaGetGroupFilterSwitch();
 void KaSetGroupFilterSwitch(int32_t enable);
+// Replaces bits 16-17 (a) and 18-19 (b) of the low draw-flags word, each masked to 2 bits; a model
+// whose attribute block sets no own value takes them into its draw flags.
+void KaSetDefaultDrawModes(uint32_t a, uint32_t b);
 void KaSetTextureSelectors(uint32_t a, uint32_t b);
 void KaGetTextureSelectors(uint32_t* a, uint32_t* b);
 void KaSetTextureVariantSwitch(int32_t value);

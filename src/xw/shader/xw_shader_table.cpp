@@ -24,6 +24,7 @@ struct TableState {
     XwShaderErrorHook errorHook = nullptr;
     uint32_t compileFlags = 0;
     int32_t lightingType = 0;
+    int32_t featureMode = 0;
 
     XwShaderKey fallbackKey{};
     XwShaderKey boundKey = NoKey();
@@ -151,6 +152,8 @@ void xwSetShaderCompileFlags(uint32_t flags) { g_Table.compileFlags = flags; }
 uint32_t xwGetShaderCompileFlags() { return g_Table.compileFlags; }
 void xwSetMaterialLightingType(int32_t type) { g_Table.lightingType = type; }
 int32_t xwGetMaterialLightingType() { return g_Table.lightingType; }
+void xwSetFeatureMode(int32_t mode) { g_Table.featureMode = mode; }
+int32_t xwGetFeatureMode() { return g_Table.featureMode; }
 int32_t xwGetShaderCount() { return g_Table.listed; }
 int32_t xwGetCompiledShaderCount() { return g_Table.compiled; }
 

@@ -36,6 +36,9 @@ void xwSetShaderCompileFlags(uint32_t flags);
 uint32_t xwGetShaderCompileFlags();
 void xwSetMaterialLightingType(int32_t type);
 int32_t xwGetMaterialLightingType();
+// Held for the feature records; the key layout has no field for it yet, so keys do not depend on it.
+void xwSetFeatureMode(int32_t mode);
+int32_t xwGetFeatureMode();
 int32_t xwGetShaderCount();          // listed entries, compiled and pending
 int32_t xwGetCompiledShaderCount();  // compiled entries
 

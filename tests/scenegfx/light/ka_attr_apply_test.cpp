@@ -235,11 +235,12 @@ TEST_F(KaAttrApplyTest, FlagBitsReachTheDrawFlags) {
         EXPECT_EQ(high, 0xF3FFFFFFu | c.wantHigh) << std::hex << c.flags1;
     }
 
-    // Without 0x800000 the layer's texture selector bits carry over; with it they are dropped.
-    KaModifyDrawFlags(0u, 0u, 0x50000u, 0u);
+    // Without 0x800000 the default draw modes carry over; a block with its own setting drops them.
+    KaSetDefaultDrawModes(1, 2);
+    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0x90000u);
     KaAttr keep;
     keep.Apply();
-    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0x50000u);
+    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0x90000u);
     KaAttr drop;
     drop.flags0 = 0x800000;
     drop.Apply();

@@ -309,6 +309,12 @@ TEST(KaSystem, DrawStateWords) {
     KaGetTextureSelectors(&a, &b);
     EXPECT_EQ(a, 2u);
     EXPECT_EQ(b, 1u);
+    // The default draw modes replace bits 16-19 only, each masked to 2 bits.
+    KaSetDefaultDrawModes(6, 1);
+    EXPECT_EQ(KaGetDrawFlags(), 0x0000000200060000ull);
+    KaSetDefaultDrawModes(3, 3);
+    EXPECT_EQ(KaGetDrawFlags(), 0x00000002000F0000ull);
+    KaModifyDrawFlags(~0x00010000u, 0xFFFFFFFFu, 0, 0);
 
     // The words are process-wide: later tests of the binary start from the defaults.
     KaModifyDrawFlags(~0u, ~2u, 0x00010000u, 0);

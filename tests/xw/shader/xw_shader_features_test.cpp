@@ -115,6 +115,24 @@ TEST_F(ShaderFeatures, LightingAndTheThreeSpecularRules) {
     xwSetMaterialLightingType(0);
 }
 
+TEST_F(ShaderFeatures, FeatureModeIsHeldWithoutChangingTheRecordOrKey) {
+    Model m;
+    m.material->m_RenderFlags = XW_RENDER_LIGHTING_TYPE;
+    const XwShaderFeatures before = m.Build(0x000F0000);
+    XwShaderKey beforeKey;
+    xwPackShaderKey(&beforeKey, &before);
+    xwSetFeatureMode(2);
+    EXPECT_EQ(xwGetFeatureMode(), 2);
+    // Not the lighting type: a lighting-type material stays unlit while that type is 0.
+    EXPECT_EQ(xwGetMaterialLightingType(), 0);
+    const XwShaderFeatures after = m.Build(0x000F0000);
+    EXPECT_EQ(std::memcmp(before.m_Fields, after.m_Fields, sizeof(before.m_Fields)), 0);
+    XwShaderKey afterKey;
+    xwPackShaderKey(&afterKey, &after);
+    EXPECT_EQ(afterKey, beforeKey);
+    xwSetFeatureMode(0);
+}
+
 TEST_F(ShaderFeatures, StageWalkStopsAtEightCoordinateMapsOrTheDeviceStages) {
     Model m;
     // 0x400 takes no set; 0x3 (two kinds) and 0 are skipped but still walked.
