@@ -12,6 +12,7 @@
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_ext_texture.h"
 #include "effect/scene/qdt_2d_particle.h"
+#include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
 #include "node_builder.h"
@@ -173,6 +174,29 @@ TEST_F(EffectGlTest, SpriteCloudAndParticleBurstLightTheirPixels) {
     QmxQuimbel::DrawNode(particles, nullptr, nullptr, 1);
     const Lit lit = CountLit(37, 37, 59, 59);
     EXPECT_GT(lit.inside, 3 * 3 * 4) << "most particles show, some may overlap";
+    EXPECT_EQ(lit.outside, 0);
+    EXPECT_EQ(lit.notGreen, 0);
+}
+
+TEST_F(EffectGlTest, ScreenQuadLightsItsRectangleOnly) {
+    if (IsSkipped()) return;
+    // A 20 x 8 rectangle at pixel (10, 12), its whole texture. The screen projection keeps z from
+    // 0 down to -10000 (a positive z lies before the near plane and is clipped).
+    _qdt2DPrimitiveInfo quad{};
+    quad.x = 10;
+    quad.y = 12;
+    quad.z = -0.5f;
+    quad.width = 20;
+    quad.height = 8;
+    quad.ur = quad.vb = 1.0f;
+    auto* node = new Qdt2DPrimitive(Parent(0.0f, 0.0f), m_Control,
+                                    NodeRecord(QMX_NODE_TYPE_2D_PRIMITIVE, quad), nullptr);
+    ASSERT_FALSE(node->IsFailed());
+    GiveGreenTexture(node);
+    node->Update(nullptr);
+    QmxQuimbel::DrawNode(node, nullptr, nullptr, 1);
+    const Lit lit = CountLit(10, 12, 30, 20);
+    EXPECT_EQ(lit.inside, 20 * 8);
     EXPECT_EQ(lit.outside, 0);
     EXPECT_EQ(lit.notGreen, 0);
 }
