@@ -351,7 +351,7 @@ void xwLookupUniforms(XwShaderProgram* program, const XwShaderFeatures* features
     if (f[XW_SF_ADD_MAP]) p.m_TexAddLevel = Get(ps, "u_TexAddLevel");
     if (f[XW_SF_SHADOW_COUNT] >= 1) p.m_TexShadowColor[0] = Get(ps, "u_TexShadowColor");
     if (f[XW_SF_SHADOW_COUNT] == 2) p.m_TexShadowColor[1] = Get(ps, "u_TexShadow2Color");
-    char name[24];
+    char name[32];
     for (int32_t i = 0; i < 8; ++i) {
         if (!f[XW_SF_USER_MAP1 + i]) continue;
         std::snprintf(name, sizeof name, "u_TexUser%dParam", i + 1);
