@@ -4,81 +4,56 @@
 #include "effect/core/draw/qmx_qdt_primitive.h"
 #include "effect/core/draw/qmx_vertex_format.h"
 
-void _qdtSolidVertexAccessorPT::SetPosition(uint32_t i, float x, float y, float z) { m_Inner->SetPosition(i, x, y, z); }
-void _qdtSolidVertexAccessorPT::SetTexCoord(uint32_t i, float u, float v) { m_Inner->SetTexCoord(i, u, v); }
-void _qdtSolidVertexAccessorPT::SetPrimitiveColor(uint32_t argb) { m_Inner->FillColor(argb); }
-void _qdtSolidVertexAccessorPT::SetPositionNormal(uint32_t i, float x, float y, float z, float, float, float) {
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetPosition(uint32_t i, float x, float y, float z) {
     m_Inner->SetPosition(i, x, y, z);
-}
-void _qdtSolidVertexAccessorPT::SetPositionNormalColor(uint32_t i, float x, float y, float z, float, float, float,
-                                                       uint32_t) {
-    m_Inner->SetPosition(i, x, y, z);
-}
-void _qdtSolidVertexAccessorPT::SetPositionNormalUV(uint32_t i, float x, float y, float z, float, float, float,
-                                                    float u, float v) {
-    m_Inner->SetVertex(i, x, y, z, u, v);
 }
 
-void _qdtSolidVertexAccessorPNT::SetPosition(uint32_t i, float x, float y, float z) { m_Inner->SetPosition(i, x, y, z); }
-void _qdtSolidVertexAccessorPNT::SetTexCoord(uint32_t i, float u, float v) { m_Inner->SetTexCoord(i, u, v); }
-void _qdtSolidVertexAccessorPNT::SetNormal(uint32_t i, float nx, float ny, float nz) {
-    m_Inner->SetNormal(i, nx, ny, nz);
-}
-void _qdtSolidVertexAccessorPNT::SetPrimitiveColor(uint32_t argb) { m_Inner->FillColor(argb); }
-void _qdtSolidVertexAccessorPNT::SetPositionNormal(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                   float nz) {
-    m_Inner->SetPosition(i, x, y, z);
-    m_Inner->SetNormal(i, nx, ny, nz);
-}
-void _qdtSolidVertexAccessorPNT::SetPositionNormalColor(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                        float nz, uint32_t) {
-    SetPositionNormal(i, x, y, z, nx, ny, nz);
-}
-void _qdtSolidVertexAccessorPNT::SetPositionNormalUV(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                     float nz, float u, float v) {
-    m_Inner->SetVertex(i, x, y, z, nx, ny, nz, u, v);
-}
-
-void _qdtSolidVertexAccessorPCT::SetPosition(uint32_t i, float x, float y, float z) { m_Inner->SetPosition(i, x, y, z); }
-void _qdtSolidVertexAccessorPCT::SetTexCoord(uint32_t i, float u, float v) { m_Inner->SetTexCoord(i, u, v); }
-void _qdtSolidVertexAccessorPCT::SetColor(uint32_t i, uint32_t argb) { m_Inner->SetColor(i, argb); }
-void _qdtSolidVertexAccessorPCT::SetPositionNormal(uint32_t i, float x, float y, float z, float, float, float) {
-    m_Inner->SetPosition(i, x, y, z);
-}
-void _qdtSolidVertexAccessorPCT::SetPositionNormalColor(uint32_t i, float x, float y, float z, float, float, float,
-                                                        uint32_t argb) {
-    m_Inner->SetPosition(i, x, y, z);
-    m_Inner->SetColor(i, argb);
-}
-void _qdtSolidVertexAccessorPCT::SetPositionNormalUV(uint32_t i, float x, float y, float z, float, float, float,
-                                                     float u, float v) {
-    m_Inner->SetPosition(i, x, y, z);
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetTexCoord(uint32_t i, float u, float v) {
     m_Inner->SetTexCoord(i, u, v);
 }
 
-void _qdtSolidVertexAccessorPNCT::SetPosition(uint32_t i, float x, float y, float z) {
-    m_Inner->SetPosition(i, x, y, z);
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetNormal(uint32_t i, float nx, float ny, float nz) {
+    if constexpr (N) m_Inner->SetNormal(i, nx, ny, nz);
 }
-void _qdtSolidVertexAccessorPNCT::SetTexCoord(uint32_t i, float u, float v) { m_Inner->SetTexCoord(i, u, v); }
-void _qdtSolidVertexAccessorPNCT::SetNormal(uint32_t i, float nx, float ny, float nz) {
-    m_Inner->SetNormal(i, nx, ny, nz);
+
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetColor(uint32_t i, uint32_t argb) {
+    if constexpr (C) m_Inner->SetColor(i, argb);
 }
-void _qdtSolidVertexAccessorPNCT::SetColor(uint32_t i, uint32_t argb) { m_Inner->SetColor(i, argb); }
-void _qdtSolidVertexAccessorPNCT::SetPositionNormal(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                    float nz) {
-    m_Inner->SetPosition(i, x, y, z);
-    m_Inner->SetNormal(i, nx, ny, nz);
+
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetPrimitiveColor(uint32_t argb) {
+    if constexpr (!C) m_Inner->FillColor(argb);
 }
-void _qdtSolidVertexAccessorPNCT::SetPositionNormalColor(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                         float nz, uint32_t argb) {
+
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetPositionNormal(uint32_t i, float x, float y, float z, float nx,
+                                                             float ny, float nz) {
+    SetPosition(i, x, y, z);
+    SetNormal(i, nx, ny, nz);
+}
+
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetPositionNormalColor(uint32_t i, float x, float y, float z, float nx,
+                                                                  float ny, float nz, uint32_t argb) {
     SetPositionNormal(i, x, y, z, nx, ny, nz);
-    m_Inner->SetColor(i, argb);
+    SetColor(i, argb);
 }
-void _qdtSolidVertexAccessorPNCT::SetPositionNormalUV(uint32_t i, float x, float y, float z, float nx, float ny,
-                                                      float nz, float u, float v) {
+
+template <class Inner, bool N, bool C>
+void _qdtSolidVertexAccessor<Inner, N, C>::SetPositionNormalUV(uint32_t i, float x, float y, float z, float nx,
+                                                               float ny, float nz, float u, float v) {
     SetPositionNormal(i, x, y, z, nx, ny, nz);
-    m_Inner->SetTexCoord(i, u, v);
+    SetTexCoord(i, u, v);
 }
+
+template class _qdtSolidVertexAccessor<QmxVertexAccessorPT, false, false>;
+template class _qdtSolidVertexAccessor<QmxVertexAccessorPNT, true, false>;
+template class _qdtSolidVertexAccessor<QmxVertexAccessorPCT, false, true>;
+template class _qdtSolidVertexAccessor<QmxVertexAccessorPNCT, true, true>;
 
 _qdtSolidPrimitive::_qdtSolidPrimitive(QmxQuimbel* node, uint32_t layout, uint32_t vertexCount, uint32_t topology)
     : m_Layout(layout) {

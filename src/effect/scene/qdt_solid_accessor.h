@@ -37,73 +37,14 @@ public:
     virtual void SetIndex(int32_t slot, int32_t vertex) = 0;
 };
 
-// The inner accessors have no write brackets, query or index buffer: those operations answer
-// nothing (the static primitives of a solid are not indexed).
-class _qdtSolidVertexAccessorPT : public _qdtSolidVertexAccessorBase {
+// The accessor over one inner layout. The inner accessors have no write brackets, query or index
+// buffer: those operations answer nothing (the static primitives of a solid are not indexed).
+// Components the layout lacks are ignored; a layout without per-vertex colour takes the primitive
+// colour instead.
+template <class Inner, bool kHasNormal, bool kHasColor>
+class _qdtSolidVertexAccessor : public _qdtSolidVertexAccessorBase {
 public:
-    explicit _qdtSolidVertexAccessorPT(QmxVertexAccessorPT* inner) : m_Inner(inner) {}
-    void BeginWrite() override {}
-    void EndWrite() override {}
-    uint64_t Query() override { return 0; }
-    void SetPosition(uint32_t i, float x, float y, float z) override;
-    void SetTexCoord(uint32_t i, float u, float v) override;
-    void SetNormal(uint32_t, float, float, float) override {}
-    void SetColor(uint32_t, uint32_t) override {}
-    void SetPrimitiveColor(uint32_t argb) override;
-    void SetPositionNormal(uint32_t i, float x, float y, float z, float, float, float) override;
-    void SetPositionNormalColor(uint32_t i, float x, float y, float z, float, float, float, uint32_t) override;
-    void SetPositionNormalUV(uint32_t i, float x, float y, float z, float, float, float, float u, float v) override;
-    void SetIndex(int32_t, int32_t) override {}
-
-private:
-    QmxVertexAccessorPT* m_Inner;
-};
-
-class _qdtSolidVertexAccessorPNT : public _qdtSolidVertexAccessorBase {
-public:
-    explicit _qdtSolidVertexAccessorPNT(QmxVertexAccessorPNT* inner) : m_Inner(inner) {}
-    void BeginWrite() override {}
-    void EndWrite() override {}
-    uint64_t Query() override { return 0; }
-    void SetPosition(uint32_t i, float x, float y, float z) override;
-    void SetTexCoord(uint32_t i, float u, float v) override;
-    void SetNormal(uint32_t i, float nx, float ny, float nz) override;
-    void SetColor(uint32_t, uint32_t) override {}
-    void SetPrimitiveColor(uint32_t argb) override;
-    void SetPositionNormal(uint32_t i, float x, float y, float z, float nx, float ny, float nz) override;
-    void SetPositionNormalColor(uint32_t i, float x, float y, float z, float nx, float ny, float nz,
-                                uint32_t) override;
-    void SetPositionNormalUV(uint32_t i, float x, float y, float z, float nx, float ny, float nz, float u,
-                             float v) override;
-    void SetIndex(int32_t, int32_t) override {}
-
-private:
-    QmxVertexAccessorPNT* m_Inner;
-};
-
-class _qdtSolidVertexAccessorPCT : public _qdtSolidVertexAccessorBase {
-public:
-    explicit _qdtSolidVertexAccessorPCT(QmxVertexAccessorPCT* inner) : m_Inner(inner) {}
-    void BeginWrite() override {}
-    void EndWrite() override {}
-    uint64_t Query() override { return 0; }
-    void SetPosition(uint32_t i, float x, float y, float z) override;
-    void SetTexCoord(uint32_t i, float u, float v) override;
-    void SetNormal(uint32_t, float, float, float) override {}
-    void SetColor(uint32_t i, uint32_t argb) override;
-    void SetPrimitiveColor(uint32_t) override {}
-    void SetPositionNormal(uint32_t i, float x, float y, float z, float, float, float) override;
-    void SetPositionNormalColor(uint32_t i, float x, float y, float z, float, float, float, uint32_t argb) override;
-    void SetPositionNormalUV(uint32_t i, float x, float y, float z, float, float, float, float u, float v) override;
-    void SetIndex(int32_t, int32_t) override {}
-
-private:
-    QmxVertexAccessorPCT* m_Inner;
-};
-
-class _qdtSolidVertexAccessorPNCT : public _qdtSolidVertexAccessorBase {
-public:
-    explicit _qdtSolidVertexAccessorPNCT(QmxVertexAccessorPNCT* inner) : m_Inner(inner) {}
+    explicit _qdtSolidVertexAccessor(Inner* inner) : m_Inner(inner) {}
     void BeginWrite() override {}
     void EndWrite() override {}
     uint64_t Query() override { return 0; }
@@ -111,7 +52,7 @@ public:
     void SetTexCoord(uint32_t i, float u, float v) override;
     void SetNormal(uint32_t i, float nx, float ny, float nz) override;
     void SetColor(uint32_t i, uint32_t argb) override;
-    void SetPrimitiveColor(uint32_t) override {}
+    void SetPrimitiveColor(uint32_t argb) override;
     void SetPositionNormal(uint32_t i, float x, float y, float z, float nx, float ny, float nz) override;
     void SetPositionNormalColor(uint32_t i, float x, float y, float z, float nx, float ny, float nz,
                                 uint32_t argb) override;
@@ -120,8 +61,13 @@ public:
     void SetIndex(int32_t, int32_t) override {}
 
 private:
-    QmxVertexAccessorPNCT* m_Inner;
+    Inner* m_Inner;
 };
+
+using _qdtSolidVertexAccessorPT = _qdtSolidVertexAccessor<QmxVertexAccessorPT, false, false>;
+using _qdtSolidVertexAccessorPNT = _qdtSolidVertexAccessor<QmxVertexAccessorPNT, true, false>;
+using _qdtSolidVertexAccessorPCT = _qdtSolidVertexAccessor<QmxVertexAccessorPCT, false, true>;
+using _qdtSolidVertexAccessorPNCT = _qdtSolidVertexAccessor<QmxVertexAccessorPNCT, true, true>;
 
 // The solid's static primitive and its accessor for the layout code (1 PT, 2 PCT, 3 PNT,
 // 4 PNCT). A layout outside 1..4, a failed primitive or a missing accessor leaves it failed.

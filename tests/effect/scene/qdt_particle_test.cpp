@@ -568,7 +568,7 @@ TEST_F(ParticleNodeTest, FailedEmittersDoNothing) {
         node->Draw(nullptr, nullptr, 1);
         EXPECT_EQ(node->GetLiveCount(), 0);
         EXPECT_TRUE(m_Draws.empty());
-        if (!c.manager) ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512));
+        if (!c.manager) { ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512)); }
     }
 }
 

@@ -320,7 +320,7 @@ TEST_F(PrimitiveNodeTest, ConstructionFailures) {
         node->Update(nullptr);
         node->Draw(nullptr, nullptr, 1);
         EXPECT_TRUE(m_Draws.empty());
-        if (!c.withManager) ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512));
+        if (!c.withManager) { ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512)); }
     }
 }
 

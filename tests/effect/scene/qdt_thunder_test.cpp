@@ -201,7 +201,7 @@ TEST_F(ThunderTest, LinearAndSplinePathsBetweenKeys) {
         ASSERT_FALSE(node->IsFailed());
         ASSERT_EQ(node->GetPointCount(), int32_t(c.x.size()));
         for (size_t i = 0; i < c.x.size(); ++i)
-            if (c.x[i] >= 0.0f) EXPECT_NEAR(node->GetPoints()[i].base.x, c.x[i], 1e-4) << i;
+            if (c.x[i] >= 0.0f) { EXPECT_NEAR(node->GetPoints()[i].base.x, c.x[i], 1e-4) << i; }
     }
 }
 
