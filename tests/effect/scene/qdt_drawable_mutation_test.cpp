@@ -3,7 +3,6 @@
 // either fail or run a few frames without reading or writing outside their buffers.
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qdt_solid.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
+#include "support/effect/essence_scene.h"
 
 namespace {
 
@@ -312,33 +312,22 @@ TEST_F(DrawableMutationTest, LensFlareElementsMustLieInsideTheData) {
 }
 
 TEST_F(DrawableMutationTest, DamagedAndTruncatedCopiesNeverCrash) {
-    std::mt19937 random(20261215u);
     for (const MutationCase& c : MutationCases()) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> bytes = Bytes(c);
-        int made = 0;
-        for (int round = 0; round < 120; ++round) {
-            SCOPED_TRACE(round);
-            if (round % 3 == 2) {
-                // Truncated: the data control or the tree walk refuses what is cut off.
-                const size_t length = random() % bytes.size();
-                testsupport::EssenceScene scene(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
-                if (!scene.Control()->IsFailed()) made += RunTree(scene) ? 1 : 0;
-                continue;
-            }
-            testsupport::EssenceScene scene(bytes);
-            ASSERT_FALSE(scene.Control()->IsFailed());
+        // The type record's words, but those the case keeps intact.
+        const auto damageable = [&c](testsupport::EssenceScene& scene) {
             auto* words = const_cast<uint32_t*>(
                 reinterpret_cast<const uint32_t*>(scene.Control()->GetNode(0)->typeData.get()));
-            for (int k = 0; k < 3; ++k) {
-                const size_t w = random() % c.words.size();
+            std::vector<uint32_t*> out;
+            for (size_t w = 0; w < c.words.size(); ++w) {
                 bool kept = false;
                 for (size_t keep : c.kept) kept |= keep == w;
-                if (kept) continue;
-                words[w] = round % 3 == 0 ? uint32_t(random()) : words[w] ^ (1u << (random() % 32));
+                if (!kept) out.push_back(words + w);
             }
-            made += RunTree(scene) ? 1 : 0;
-        }
+            return out;
+        };
+        const int made = testsupport::PlayDamagedWords(Bytes(c), 20261215u, 120, damageable,
+                                                       [this](testsupport::EssenceScene& scene) { return RunTree(scene); });
         EXPECT_GT(made, 0);
     }
 }

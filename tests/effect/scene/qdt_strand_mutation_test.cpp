@@ -3,7 +3,6 @@
 // arrays outside the data, and nodes made from damaged records either fail or run a few frames
 // without reading or writing outside their buffers.
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "strand_fixture.h"
@@ -13,6 +12,7 @@
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
+#include "support/effect/essence_scene.h"
 
 namespace {
 
@@ -187,28 +187,11 @@ TEST_F(StrandMutationTest, RecordOrKeyArrayCutOffByTheDataEndIsRefused) {
 }
 
 TEST_F(StrandMutationTest, DamagedAndTruncatedCopiesNeverCrash) {
-    std::mt19937 random(20261216u);
     for (const StrandMutationCase& c : StrandMutationCases()) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> bytes = Bytes(c);
-        int made = 0;
-        for (int round = 0; round < 120; ++round) {
-            SCOPED_TRACE(round);
-            if (round % 3 == 2) {
-                const size_t length = random() % bytes.size();
-                testsupport::EssenceScene scene(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
-                if (!scene.Control()->IsFailed()) made += RunTree(scene) ? 1 : 0;
-                continue;
-            }
-            testsupport::EssenceScene scene(bytes);
-            ASSERT_FALSE(scene.Control()->IsFailed());
-            std::vector<uint32_t*> words = DamageableWords(scene, c);
-            for (int k = 0; k < 3; ++k) {
-                uint32_t* w = words[random() % words.size()];
-                *w = round % 3 == 0 ? uint32_t(random()) : *w ^ (1u << (random() % 32));
-            }
-            made += RunTree(scene) ? 1 : 0;
-        }
+        const int made = testsupport::PlayDamagedWords(
+            Bytes(c), 20261216u, 120, [&c](testsupport::EssenceScene& scene) { return DamageableWords(scene, c); },
+            [this](testsupport::EssenceScene& scene) { return RunTree(scene); });
         EXPECT_GT(made, 0);
     }
 }

@@ -1,6 +1,9 @@
 #include "support/effect/essence_scene.h"
 
+#include <random>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_qdt_data_control.h"
@@ -100,6 +103,33 @@ const QmxQdtEssenceRecord* EssenceScene::Record(size_t i) const {
 uint8_t* EssenceScene::BodyAt(const std::string& label) const {
     if (m_Body == nullptr) throw std::logic_error("no labels for bytes given as they are");
     return m_Image->data() + m_BodyAt + m_Body->LabelOffset(label);
+}
+
+int PlayDamagedWords(const std::vector<uint8_t>& bytes, uint32_t seed, int rounds,
+                     const std::function<std::vector<uint32_t*>(EssenceScene&)>& words,
+                     const std::function<bool(EssenceScene&)>& run) {
+    std::mt19937 random(seed);
+    int made = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 3 == 2) {
+            const size_t length = random() % bytes.size();
+            EssenceScene scene(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
+            if (!scene.Control()->IsFailed()) made += run(scene) ? 1 : 0;
+            continue;
+        }
+        EssenceScene scene(bytes);
+        EXPECT_FALSE(scene.Control()->IsFailed());
+        if (scene.Control()->IsFailed()) return made;
+        const std::vector<uint32_t*> targets = words(scene);
+        if (targets.empty()) return made;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t* w = targets[random() % targets.size()];
+            *w = round % 3 == 0 ? uint32_t(random()) : *w ^ (1u << (random() % 32));
+        }
+        made += run(scene) ? 1 : 0;
+    }
+    return made;
 }
 
 }  // namespace testsupport

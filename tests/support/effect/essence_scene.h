@@ -67,4 +67,12 @@ private:
     uint32_t m_BodyAt = 0;
 };
 
+// Plays damaged copies of one valid set: every third round a truncated copy (refused by the data
+// control or handed to `run`), the other rounds the whole set with three of the words `words`
+// picks out overwritten (a random word, or one bit flipped). Asserts that the valid set binds;
+// answers how many copies `run` accepted.
+int PlayDamagedWords(const std::vector<uint8_t>& bytes, uint32_t seed, int rounds,
+                     const std::function<std::vector<uint32_t*>(EssenceScene&)>& words,
+                     const std::function<bool(EssenceScene&)>& run);
+
 }  // namespace testsupport
