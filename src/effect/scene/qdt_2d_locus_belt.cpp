@@ -53,8 +53,7 @@ Qdt2DLocusBelt::~Qdt2DLocusBelt() {
     qmx::BufferFree(m_History);
     qmx::BufferFree(m_Points);
     m_History = m_Points = nullptr;
-    delete[] GetTinyData();
-    SetTinyDataStorage(nullptr, 0);
+    FreeOwnTinyData();
     delete m_Spline;
     m_Spline = nullptr;
     delete m_Strip;
@@ -72,9 +71,7 @@ void Qdt2DLocusBelt::SetState(int32_t state) {
 }
 
 bool Qdt2DLocusBelt::Build() {
-    auto* tiny = new QmVariant[1];
-    tiny[0].SetInt(QDT_BELT_RESET);
-    SetTinyDataStorage(tiny, 1);
+    MakeOwnTinyData(1)[0].SetInt(QDT_BELT_RESET);
     m_Material = FindMaterial(0);
     m_Texture = FindTexture(0);
     m_Info = TypeRecord<_qdt2DLocusBeltInfo>();

@@ -30,13 +30,7 @@ QdtLocusBelt::QdtLocusBelt(QmxQuimbel* parent, QmxQdtDataControl* control, const
                            const QmxMakeParams* parameters)
     : QdtDrawable(parent, control, record, parameters) {
     if (IsFailed()) return;
-    auto* tiny = new QmVariant[1];
-    if (tiny == nullptr) {
-        Fail();
-        return;
-    }
-    tiny[0].SetInt(QMX_BELT_RESET);
-    SetTinyDataStorage(tiny, 1);
+    MakeOwnTinyData(1)[0].SetInt(QMX_BELT_RESET);
     if (!Build()) Fail();
 }
 
@@ -89,8 +83,7 @@ bool QdtLocusBelt::Build() {
 QdtLocusBelt::~QdtLocusBelt() {
     FreeWorldMatrix();
     qmx::BufferFree(m_DrawMatrix);
-    delete[] GetTinyData();
-    SetTinyDataStorage(nullptr, 0);
+    FreeOwnTinyData();
     delete m_Spline;
     qmxstrand::DeletePoints(m_Ring);
     qmxstrand::DeletePoints(m_History);

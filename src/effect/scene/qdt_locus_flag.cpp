@@ -33,13 +33,7 @@ QdtLocusFlag::QdtLocusFlag(QmxQuimbel* parent, QmxQdtDataControl* control, const
                            const QmxMakeParams* parameters)
     : QdtDrawable(parent, control, record, parameters) {
     if (IsFailed()) return;
-    auto* tiny = new QmVariant[1];
-    if (tiny == nullptr) {
-        Fail();
-        return;
-    }
-    tiny[0].SetInt(QMX_BELT_RESET);
-    SetTinyDataStorage(tiny, 1);
+    MakeOwnTinyData(1)[0].SetInt(QMX_BELT_RESET);
     qmx::scene::SetIdentity(&m_Scratch);
     if (!Build()) {
         Release();
@@ -103,8 +97,7 @@ void QdtLocusFlag::Release() {
 
 QdtLocusFlag::~QdtLocusFlag() {
     Release();
-    delete[] GetTinyData();
-    SetTinyDataStorage(nullptr, 0);
+    FreeOwnTinyData();
     delete m_Primitive;
 }
 

@@ -283,6 +283,16 @@ void QmxQuimbel::SetDrawDisabledTree(int32_t flag) {
     }
 }
 
+QmVariant* QmxQuimbel::MakeOwnTinyData(int32_t count) {
+    SetTinyDataStorage(new QmVariant[count], count);
+    return m_TinyData;
+}
+
+void QmxQuimbel::FreeOwnTinyData() {
+    delete[] m_TinyData;
+    SetTinyDataStorage(nullptr, 0);
+}
+
 int32_t QmxQuimbel::SetTinyDataS32(int32_t index, int32_t value) {
     if (index < 0 || index >= m_TinyCount || m_TinyData == nullptr) return index;
     m_TinyData[index].SetInt(value);

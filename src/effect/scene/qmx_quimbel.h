@@ -327,6 +327,9 @@ protected:
     // Owned by node types that are placed in space: they allocate and free it.
     void SetWorldMatrixStorage(QmxMatrix* matrix) { m_WorldMatrix = matrix; }
     void SetTinyDataStorage(QmVariant* values, int32_t count) { m_TinyData = values, m_TinyCount = count; }
+    // Tiny data of `count` slots the node owns; FreeOwnTinyData in the owner's destructor releases it.
+    QmVariant* MakeOwnTinyData(int32_t count);
+    void FreeOwnTinyData();
 
 private:
     struct Message;
