@@ -6,6 +6,7 @@
 #include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_keyed_emitter.h"
 #include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_line.h"
 #include "effect/scene/qdt_locus_belt.h"
@@ -15,6 +16,7 @@
 #include "effect/scene/qdt_particle2_records.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_solid.h"
+#include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -65,4 +67,20 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_MULTI_PRIMITIVE: return sizeof(_qdtMultiPrimitiveInfo);
     default: return 0;
     }
+}
+
+const char* QdtTypeRecordArraysRefusal(uint32_t typeId, const void* record, QdtHeldCheck held, void* context) {
+    uint32_t keysAt = 0;
+    uint64_t keyBytes = 0;
+    if (qmxstrand::KeyArrayOf(typeId, record, &keysAt, &keyBytes) && keyBytes > 0 &&
+        (keysAt == 0 || !held(context, keysAt, keyBytes)))
+        return "node-type key array outside its data";
+    if (!QdtKeyedArraysHeld(typeId, record, held, context)) return "key list of a node-type record outside its data";
+    if (typeId == QMX_NODE_TYPE_LENS_FLARE) {
+        const auto* flare = static_cast<const _qdtLensFlareInfo*>(record);
+        uint64_t bytes = 0;
+        if (!QdtLensFlareElementBytes(*flare, &bytes)) return "negative lens flare element count";
+        if (bytes > 0 && !held(context, flare->elements.offset, bytes)) return "lens flare elements outside their data";
+    }
+    return nullptr;
 }

@@ -45,3 +45,9 @@ QmxQuimbel* QdtCreateNode(QmxQuimbel* parent, QmxQdtDataControl* control, const 
 // Bytes of the node-type record that a drawable node type reads in place; 0 for other types. The
 // checked tree walk holds such a record inside the loaded data before a node is made from it.
 uint32_t QdtTypeRecordSize(uint32_t typeId);
+
+// Whether the loaded data holds `bytes` at `offset`.
+using QdtHeldCheck = bool (*)(void* context, uint32_t offset, uint64_t bytes);
+// The arrays a node-type record points to (strand key arrays, keyed-emitter key lists, lens
+// flare elements), checked against the loaded data: null when all are held, else why not.
+const char* QdtTypeRecordArraysRefusal(uint32_t typeId, const void* record, QdtHeldCheck held, void* context);

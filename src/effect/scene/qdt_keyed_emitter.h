@@ -223,5 +223,4 @@ private:
 };
 
 // The arrays a keyed record points to, each as (offset, bytes); false for a negative count.
-using QdtHeldCheck = bool (*)(void* context, uint32_t offset, uint64_t bytes);
 bool QdtKeyedArraysHeld(uint32_t typeId, const void* record, QdtHeldCheck held, void* context);

@@ -6,9 +6,6 @@
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qdt_drawable.h"
-#include "effect/scene/qdt_keyed_emitter.h"
-#include "effect/scene/qdt_lens_flare.h"
-#include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qmx_core_params.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel.h"
@@ -84,20 +81,9 @@ private:
         const uint32_t typeBytes = QdtTypeRecordSize(record.typeId);
         if (typeBytes > 0 && record.typeData && !Inside(record.typeData.offset, typeBytes))
             return Refuse("node-type record outside its data", offset);
-        uint32_t keysAt = 0;
-        uint64_t keyBytes = 0;
-        if (typeBytes > 0 && record.typeData &&
-            qmxstrand::KeyArrayOf(record.typeId, record.typeData.get(), &keysAt, &keyBytes) && keyBytes > 0 &&
-            (keysAt == 0 || !Inside(keysAt, keyBytes)))
-            return Refuse("node-type key array outside its data", offset);
-        if (typeBytes > 0 && record.typeData && !QdtKeyedArraysHeld(record.typeId, record.typeData.get(), &HeldBy, this))
-            return Refuse("key list of a node-type record outside its data", offset);
-        if (record.typeId == QMX_NODE_TYPE_LENS_FLARE && record.typeData) {
-            const auto* flare = reinterpret_cast<const _qdtLensFlareInfo*>(record.typeData.get());
-            uint64_t bytes = 0;
-            if (!QdtLensFlareElementBytes(*flare, &bytes)) return Refuse("negative lens flare element count", offset);
-            if (bytes > 0 && !Inside(flare->elements.offset, bytes))
-                return Refuse("lens flare elements outside their data", offset);
+        if (typeBytes > 0 && record.typeData) {
+            if (const char* why = QdtTypeRecordArraysRefusal(record.typeId, record.typeData.get(), &HeldBy, this))
+                return Refuse(why, offset);
         }
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);
