@@ -1,51 +1,26 @@
 // Effects on the GL device (64 x 64, pixel projection): a primitive node's sprite cloud drawn by
 // the draw manager, at once or queued until the flush, and a burst of 2D particles light pixels
 // where they were placed, in their texture's colour, and nowhere else.
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "../../xw/prim/xw_gl_library_fixture.h"
-#include "../core/draw/std_shader_setup.h"
+#include "../core/draw/effect_gl_fixture.h"
 #include "effect/core/draw/qm_texture_list.h"
-#include "effect/core/draw/qmx_directx_device.h"
-#include "effect/core/qmx_env.h"
-#include "effect/core/qmx_ext_texture.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
 #include "node_builder.h"
-#include "support/effect/effect_heap.h"
-#include "support/platform/d3d9/image_file_writer.h"
-#include "xw/device/xw_projection.h"
 
 namespace {
 
 constexpr uint32_t kGreen = 0x00FF00u;
 
-class EffectGlTest : public xwtest::GlLibraryTest, protected nodetest::NodeBuilder {
+class EffectGlTest : public drawtest::EffectDeviceGlTest, protected nodetest::NodeBuilder {
 protected:
     void SetUp() override {
-        GlLibraryTest::SetUp();
-        if (IsSkipped() || m_Device == nullptr) return;
-        ASSERT_TRUE(arena::Init());
-        drawtest::CompileVertexColourShaders(m_Device, &m_Table);
-        if (HasFatalFailure()) return;
-        m_Heap = std::make_unique<testsupport::EffectHeap>(16u << 20);
-        g_QmxEnv = m_Env = new QmxEnv();
-        QmxCreateExtTextureManager();
-        ASSERT_EQ(QmxCreateDirectXDevice(m_Device, kSize, kSize), 1);
-        QmxDirectXDevice* qmx = QmxGetDirectXDevice();
-        XwMatrix screen;
-        std::memcpy(screen.m, qmx->GetScreenMatrix(), sizeof screen.m);
-        xwSetProjection(&screen, 1);
-        // The state the effect pass leaves between nodes: no culling (the library's own start
-        // state culls counter-clockwise triangles, the winding of the 2D particles on screen).
-        qmx->ResetFixedFunction();
-        qmx->ResetDepthAndAlpha();
-        QmxCreateEscDispatcher();
-        QmxRegisterEssenceTypes();
+        EffectDeviceGlTest::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512));
         QmxSetRandSeed(nodetest::kSeed);
         Clear();
@@ -56,15 +31,8 @@ protected:
             m_List.reset();
             if (m_Texture != nullptr) m_Texture->Release();
             QmxQuimbelDrawManager_DestroyGlobal();
-            QmxDestroyEscDispatcher();
-            QmxDestroyDirectXDevice();
-            QmxDestroyExtTextureManager();
-            delete m_Env;
-            g_QmxEnv = nullptr;
         }
-        m_Heap.reset();
-        m_Table.reset();
-        GlLibraryTest::TearDown();
+        EffectDeviceGlTest::TearDown();
     }
     void Clear() { m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0); }
 
@@ -80,10 +48,8 @@ protected:
     // empty stage samples black.
     void GiveGreenTexture(QmxQuimbel* node) {
         if (m_List == nullptr) {
-            std::vector<uint8_t> bgra;
-            for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {0x00, 0xFF, 0x00, 0xFF});
-            const std::vector<uint8_t> tga = imagefile::WriteTga(2, 2, 32, bgra);
-            ASSERT_EQ(QmxGetDirectXDevice()->CreateTextureFromMemory(&m_Texture, tga.data(), uint32_t(tga.size())), 1);
+            MakeGreenTexture(&m_Texture);
+            if (m_Texture == nullptr) return;
             m_List = std::make_unique<QmTextureList>();
             ASSERT_EQ(m_List->ConstructSingle(m_Texture, nullptr), 1);
         }
@@ -130,9 +96,6 @@ protected:
         EXPECT_EQ(CountLit(18, 18, 23, 23).inside, 0) << "the ring's hole stays dark";
     }
 
-    std::unique_ptr<xwtest::ShaderTable> m_Table;
-    std::unique_ptr<testsupport::EffectHeap> m_Heap;
-    QmxEnv* m_Env = nullptr;
     IDirect3DTexture9* m_Texture = nullptr;
     std::unique_ptr<QmTextureList> m_List;
 };

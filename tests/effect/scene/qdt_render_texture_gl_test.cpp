@@ -1,29 +1,19 @@
 // The render-texture node on the GL device (64 x 64): its subtree lands in its texture, cleared
 // to opaque black every frame, the screen target comes back after it, other nodes draw with the
 // texture through its id, and a node whose target cannot be made lets its subtree draw on screen.
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "../../xw/prim/xw_gl_library_fixture.h"
-#include "../core/draw/std_shader_setup.h"
+#include "../core/draw/effect_gl_fixture.h"
 #include "effect/core/draw/qm_texture_list.h"
 #include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/draw/qmx_primitive.h"
 #include "effect/core/draw/qmx_render_target.h"
-#include "effect/core/essence/qmx_essence_types.h"
-#include "effect/core/qmx_env.h"
-#include "effect/core/qmx_esc_dispatcher.h"
-#include "effect/core/qmx_ext_texture.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/scene/qdt_render_texture.h"
 #include "effect/scene/qdt_root.h"
-#include "framework/memory/arena.h"
 #include "platform/d3d9/d3d9_resources.h"
-#include "support/effect/effect_heap.h"
 #include "support/effect/essence_scene.h"
-#include "support/platform/d3d9/image_file_writer.h"
-#include "xw/device/xw_projection.h"
 
 namespace {
 
@@ -55,30 +45,13 @@ private:
     QmxTextureState* m_State;
 };
 
-class RenderTextureGlTest : public xwtest::GlLibraryTest {
+class RenderTextureGlTest : public drawtest::EffectDeviceGlTest {
 protected:
     void SetUp() override {
-        GlLibraryTest::SetUp();
-        if (IsSkipped() || m_Device == nullptr) return;
-        ASSERT_TRUE(arena::Init());
-        drawtest::CompileVertexColourShaders(m_Device, &m_Table);
-        if (HasFatalFailure()) return;
-        m_Heap = std::make_unique<testsupport::EffectHeap>(16u << 20);
-        g_QmxEnv = m_Env = new QmxEnv();
-        QmxCreateExtTextureManager();
-        ASSERT_EQ(QmxCreateDirectXDevice(m_Device, kSize, kSize), 1);
-        QmxDirectXDevice* qmx = QmxGetDirectXDevice();
-        XwMatrix screen;
-        std::memcpy(screen.m, qmx->GetScreenMatrix(), sizeof screen.m);
-        xwSetProjection(&screen, 1);
-        qmx->ResetFixedFunction();
-        qmx->ResetDepthAndAlpha();
-        QmxCreateEscDispatcher();
-        QmxRegisterEssenceTypes();
-        std::vector<uint8_t> bgra;
-        for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {0x00, 0xFF, 0x00, 0xFF});
-        const std::vector<uint8_t> tga = imagefile::WriteTga(2, 2, 32, bgra);
-        ASSERT_EQ(qmx->CreateTextureFromMemory(&m_GreenTexture, tga.data(), uint32_t(tga.size())), 1);
+        EffectDeviceGlTest::SetUp();
+        if (!Ready()) return;
+        MakeGreenTexture(&m_GreenTexture);
+        if (m_GreenTexture == nullptr) return;
         ASSERT_EQ(m_Green.ConstructSingle(m_GreenTexture, nullptr), 1);
     }
     void TearDown() override {
@@ -87,15 +60,8 @@ protected:
             m_Scenes.clear();
             m_Green.Reset();
             if (m_GreenTexture != nullptr) m_GreenTexture->Release();
-            QmxDestroyEscDispatcher();
-            QmxDestroyDirectXDevice();
-            QmxDestroyExtTextureManager();
-            delete m_Env;
-            g_QmxEnv = nullptr;
         }
-        m_Heap.reset();
-        m_Table.reset();
-        GlLibraryTest::TearDown();
+        EffectDeviceGlTest::TearDown();
     }
 
     QdtRenderTexture* MakeNode(int32_t width, int32_t height) {
@@ -122,9 +88,6 @@ protected:
     }
     static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, int x, int y) { return pixels[size_t(y) * kSize + size_t(x)]; }
 
-    std::unique_ptr<xwtest::ShaderTable> m_Table;
-    std::unique_ptr<testsupport::EffectHeap> m_Heap;
-    QmxEnv* m_Env = nullptr;
     IDirect3DTexture9* m_GreenTexture = nullptr;
     QmTextureList m_Green;
     QmxTextureState m_GreenState;
