@@ -9,6 +9,7 @@
 #include "framework/base/vo_debug.h"
 #include "framework/memory/vo_memory.h"
 #include "scenegfx/shader/ka_shader_cache_file.h"
+#include "util/fs/files.h"
 #include "xw/device/xw_device.h"
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_table.h"
@@ -272,14 +273,8 @@ int32_t KaCompileShaderToFile(const char* source, uint32_t size, int32_t pixel, 
     const std::vector<uint8_t> file = kashader::BuildCacheFile(*key, pixel != 0, kashader::SourceHash(source, size),
                                                                code->GetBufferPointer(), code->GetBufferSize());
     code->Release();
-    FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        VoPrintf("KaCompileShaderToFile: cannot create %s\n", path);
-        return -2;
-    }
-    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
+    // Through a temporary and a rename: another process loading the cache never reads half a file.
+    if (prj::fs_write_file(path, file.data(), file.size()) != 0) {
         VoPrintf("KaCompileShaderToFile: cannot write %s\n", path);
         return -2;
     }

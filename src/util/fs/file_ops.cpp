@@ -160,4 +160,12 @@ int fs_copy_file(const std::string& from, const std::string& to) {
     return fs_detail::commit_temp(fd, temp, to, ok);
 }
 
+int fs_write_file(const std::string& path, const void* data, std::size_t size) {
+    std::string temp;
+    const int fd = fs_detail::create_temp_beside(path, ".fs_write_file.", &temp);
+    if (fd < 0) return -1;
+    const bool ok = ::fchmod(fd, 0644) == 0 && fs_detail::write_all(fd, static_cast<const char*>(data), size);
+    return fs_detail::commit_temp(fd, temp, path, ok);
+}
+
 }  // namespace prj

@@ -3,6 +3,7 @@
 // prints nothing and never throws. Paths are built with "/".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -38,6 +39,8 @@ int fs_compare_files(const std::string& a, const std::string& b, int flags = FS_
 // Copies through a uniquely named temporary beside `to` that then takes its name, so `to` is
 // never seen half-written.
 int fs_copy_file(const std::string& from, const std::string& to);
+// Writes size bytes to path the same way (a temporary beside it, then one rename; mode 0644).
+int fs_write_file(const std::string& path, const void* data, std::size_t size);
 
 // The entries of dir other than "." and ".." as dir + "/" + name, in the order the directory
 // returns them (out is cleared first). 0 also for a directory that is missing or empty; -1 for an

@@ -143,6 +143,22 @@ TEST_F(FsFiles, CopiesThroughAUniqueTemporary) {
     EXPECT_EQ(read(at("dst")), bytes);
 }
 
+TEST_F(FsFiles, WritesAWholeFileThroughAUniqueTemporary) {
+    const std::string bytes("shader\0code\n", 12);
+    write(at("dst"), "old contents");
+    EXPECT_EQ(prj::fs_write_file(at("dst"), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(read(at("dst")), bytes);
+    struct stat st;
+    ASSERT_EQ(::stat(at("dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(prj::fs_write_file(at("empty"), "", 0), 0);
+    EXPECT_EQ(read(at("empty")), "");
+    EXPECT_EQ(entries(root_), (std::vector<std::string>{at("dst"), at("empty")}));  // no temporary left
+
+    EXPECT_EQ(prj::fs_write_file(at("nodir/dst"), bytes.data(), bytes.size()), -1);
+    EXPECT_EQ(entries(root_), (std::vector<std::string>{at("dst"), at("empty")}));
+}
+
 TEST_F(FsFiles, ListsEntries) {
     prj::fs_mkdir(at("d/sub"), true);
     write(at("d/a.txt"), "");
