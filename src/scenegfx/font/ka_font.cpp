@@ -56,11 +56,12 @@ KaTextureSurface* KaFontMakeSurface(const uint8_t* image, int32_t width, int32_t
 
 void KaFontDropSurface(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
-    // A surface that failed was never handed to the object manager.
-    if (surface->IsFailed()) {
-        delete surface;
-    } else {
+    // A surface the object manager lists (failed ones too) goes through its release list; only
+    // one made without a manager is deleted here.
+    if (surface->IsRegistered()) {
         surface->Release();
+    } else {
+        delete surface;
     }
     surface = nullptr;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/memory/vo_heap.h"
+#include "framework/memory/vo_memory.h"
+#include "scenegfx/container/ka_object_manager.h"
 #include "support/framework/print_capture.h"
 #include "support/scenegfx/font_writer.h"
 
@@ -236,6 +239,26 @@ TEST_F(KaFontTest, CreateKeepsOneCurrentFont) {
     KaFont* second = KaGetFont();
     EXPECT_NE(second, nullptr);
     delete font;
+}
+
+TEST_F(KaFontTest, AFailedSurfaceLeavesNoEntryInTheObjectManager) {
+    // With an object manager but no texture system the surfaces register, then fail.
+    void* area = VoMemAlloc(1 << 16);
+    auto* heap = new VoHeap(area, 1 << 16, 64);
+    ASSERT_EQ(KaObjectManagerCreate(heap), 1);
+    {
+        testsupport::PrintCapture capture;
+        Bytes cache = CacheSourceWith(2);
+        auto* font = new KaFont({}, Blob(cache), {}, {});
+        ASSERT_NE(KaGetObjectManager()->GetLiveHead(), nullptr);
+        delete font;
+        KaObjectManagerFrame();
+    }
+    EXPECT_EQ(KaGetObjectManager()->GetLiveHead(), nullptr);
+    EXPECT_EQ(KaGetObjectManager()->GetReleaseHead(), nullptr);
+    KaObjectManagerDestroy();
+    delete heap;
+    VoMemFree(area);
 }
 
 TEST_F(KaFontTest, DamagedSourcesAreRefusedWithAMessage) {
