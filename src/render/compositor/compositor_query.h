@@ -6,7 +6,7 @@
 
 class CompositorManager;
 
-// The manager while it exists; null until it is created (it is not built yet).
+// The manager while it exists, else null.
 CompositorManager* CompositorMgr_Get();
 
 struct CompositorChannels {
