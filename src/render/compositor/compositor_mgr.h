@@ -43,6 +43,8 @@ private:
     std::vector<CompositionTechnique*> m_Techniques;
 };
 
+// The manager while it exists, else null.
+CompositorManager* CompositorMgr_Get();
 // Constructs the manager under the parent when none exists; answers the instance.
 CompositorManager* CompositorMgr_Create(MlTask* parent);
 bool CompositorMgr_Exists();
