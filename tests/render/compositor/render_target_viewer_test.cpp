@@ -187,5 +187,24 @@ TEST_F(ViewerTest, DrawLabelsThumbnailsAndMakesChannel73CurrentEvenWithNothingLi
     EXPECT_EQ(g_ViewerPrinted[0].y, 240 - 16);
 }
 
+// A picked pass whose technique leaves the list is dropped like an unflagged one, without
+// following its pointer.
+TEST_F(ViewerTest, APickedPassOfARemovedTechniqueIsDropped) {
+    UseFake(1, {17});
+    UseFake(2, {18});
+    CompositorManager* manager = Create();
+    Add(manager, {1, 2});
+    manager->FindTechnique(1)->SetViewerFlag(1);
+    RenderTargetViewer* viewer = RenderTargetViewer_Get();
+    Frame(10, 10, true);
+    ASSERT_NE(viewer->GetSelectedPass(), nullptr);
+    manager->RemoveTechnique(1);
+    m_Tasks.RunDraw();
+    Frame(0, 0, false);
+    EXPECT_EQ(viewer->GetSelectedPass(), nullptr);
+    EXPECT_EQ(viewer->GetNextLevel(), 0);
+    m_Tasks.RunDraw();
+}
+
 }  // namespace
 }  // namespace compositortest
