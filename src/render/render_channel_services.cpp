@@ -96,10 +96,6 @@ void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
     *dy = valid ? g_RenderFinalOffset[channel][1] : 0.0f;
 }
 
-MlTask* CompositorMgr_Create(MlTask*) { return nullptr; }
-bool CompositorMgr_Exists() { return CompositorMgr_Get() != nullptr; }
-void CompositorManager_AddTechnique(int32_t, int32_t) {}
-void CompositorManager_Reset() {}
 
 
 MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "render/compositor/compositor_mgr.h"
 #include "render/shader/shader_mgr.h"
 
 // The channel table (render/channels/): created once at start-up after the effect runtime host,
@@ -89,11 +90,6 @@ void RenderEnv_SetParam(KaEnv* env, int32_t index, float x, float y, float z, fl
 void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy);
 void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy);
 
-// The post-processing compositor: null without it; techniques are appended at position -1.
-MlTask* CompositorMgr_Create(MlTask* parent);
-bool CompositorMgr_Exists();
-void CompositorManager_AddTechnique(int32_t technique, int32_t position);
-void CompositorManager_Reset();
 
 // The ocean, the infinite ocean and the water reflection tasks; null without them.
 MlTask* InfiniteOcean_Create(MlTask* parent);

@@ -22,9 +22,6 @@ void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option) {
     g_RenderGameCalls->SetShadowOrthoProjection(size, depth, option);
 }
 void FogMgr_SetEnabled(int32_t flag) { g_RenderGameCalls->SetFogEnabled(flag); }
-void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag) {
-    g_RenderGameCalls->EnableTechnique(technique, flag);
-}
 void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }
 void EnemyTexVariant_Create() { g_RenderGameCalls->CreateEnemyTexVariants(); }
 void EnemyTexVariant_Destroy() { g_RenderGameCalls->DestroyEnemyTexVariants(); }

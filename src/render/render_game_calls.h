@@ -1,10 +1,13 @@
 // The render-side settings the game manager makes per stage and scene: the in-stage directional
-// light, light resets, shadow colour and projections, fog, compositor techniques and the stage
+// light, light resets, shadow colour and projections, fog and the stage
 // environment. The owning managers register themselves as the target; without them every call
 // does nothing.
 #pragma once
 
 #include <cstdint>
+
+// The compositor switches the game manager calls beside these.
+#include "render/compositor/compositor_mgr.h"
 
 class RenderGameCalls {
 public:
@@ -16,7 +19,6 @@ public:
     virtual void SetShadowMapProjection(int32_t /*map*/, float /*size*/, float /*depth*/) {}
     virtual void SetShadowOrthoProjection(float /*size*/, float /*depth*/, int32_t /*option*/) {}
     virtual void SetFogEnabled(int32_t /*flag*/) {}
-    virtual void EnableTechnique(int32_t /*technique*/, int32_t /*flag*/) {}
     virtual void ClearStageEnv() {}
     virtual void CreateEnemyTexVariants() {}
     virtual void DestroyEnemyTexVariants() {}
@@ -41,7 +43,6 @@ void ShadowMgr_SetMapProjection(int32_t map, float size, float depth);
 void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option);
 // Fog on render channels 11, 10, 13 and 15.
 void FogMgr_SetEnabled(int32_t flag);
-void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag);
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();
 // The enemy texture-variant table, built with the game manager and freed with it.

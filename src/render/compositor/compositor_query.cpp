@@ -1,17 +1,32 @@
 #include "render/compositor/compositor_query.h"
 
+#include "render/compositor/composition_pass.h"
+#include "render/compositor/composition_technique.h"
+#include "render/compositor/compositor_mgr.h"
+
 namespace {
+
+constexpr int32_t kCompositorSmaaType = 5;
 
 CompositorChannelQuery g_CompositorChannelQuery = nullptr;
 
-bool CompositorManagerChannels(CompositorChannels*) {
-    // The manager answers once it exists; until then there is nothing to present.
-    return CompositorMgr_Get() != nullptr;
+bool CompositorManagerChannels(CompositorChannels* out) {
+    const CompositorManager* manager = CompositorMgr_Get();
+    if (manager == nullptr) return false;
+    const int32_t output = manager->GetOutputChannel();
+    out->finalChannel = output >= 0 ? output : kCompositionDefaultInputChannel;
+    // The anti-aliasing input is the image its technique reads: the output of the enabled
+    // technique before it, or the main scene.
+    out->smaaInputChannel = -1;
+    if (const CompositionTechnique* smaa = manager->FindTechnique(kCompositorSmaaType)) {
+        const CompositionTechnique* previous = smaa->GetPrevious();
+        const CompositionPass* last = previous != nullptr ? previous->GetLastPass() : nullptr;
+        out->smaaInputChannel = last != nullptr ? last->GetOutputChannel() : kCompositionDefaultInputChannel;
+    }
+    return true;
 }
 
 }  // namespace
-
-CompositorManager* CompositorMgr_Get() { return nullptr; }
 
 bool Compositor_QueryChannels(CompositorChannels* out) {
     CompositorChannels ignored{};

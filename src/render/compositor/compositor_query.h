@@ -4,11 +4,6 @@
 
 #include <cstdint>
 
-class CompositorManager;
-
-// The manager while it exists; null until it is created (it is not built yet).
-CompositorManager* CompositorMgr_Get();
-
 struct CompositorChannels {
     int32_t finalChannel;      // output of the last enabled technique's last pass, else 11
     int32_t smaaInputChannel;  // input of the SMAA technique, -1 when the manager has none

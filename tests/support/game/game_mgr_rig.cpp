@@ -63,9 +63,6 @@ void RecordingGameRender::SetShadowOrthoProjection(float size, float, int32_t) {
     m_Log->push_back(GameRigCall("SetShadowOrthoProjection", static_cast<int32_t>(size), INT32_MIN));
 }
 void RecordingGameRender::SetFogEnabled(int32_t flag) { m_Log->push_back(GameRigCall("SetFogEnabled", flag, INT32_MIN)); }
-void RecordingGameRender::EnableTechnique(int32_t technique, int32_t flag) {
-    m_Log->push_back(GameRigCall("EnableTechnique", technique, flag));
-}
 
 std::vector<std::string>& GameMgrRig::Created() {
     static std::vector<std::string> created;

@@ -99,7 +99,6 @@ public:
     void SetShadowMapProjection(int32_t map, float size, float) override;
     void SetShadowOrthoProjection(float size, float, int32_t) override;
     void SetFogEnabled(int32_t flag) override;
-    void EnableTechnique(int32_t technique, int32_t flag) override;
     void CreateEnemyTexVariants() override { m_Log->push_back("CreateEnemyTexVariants"); }
     void DestroyEnemyTexVariants() override { m_Log->push_back("DestroyEnemyTexVariants"); }
     void RemoveStageEffects() override { m_Log->push_back("RemoveStageEffects"); }

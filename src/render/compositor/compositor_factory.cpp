@@ -1,0 +1,45 @@
+#include "render/compositor/compositor_factory.h"
+
+#include "render/compositor/composition_technique.h"
+#include "render/compositor/single_pass_techniques.h"
+
+namespace {
+
+template <typename T>
+CompositionTechnique* CompositorFactoryMake(CompositorManager* manager) {
+    return new T(manager);
+}
+
+// One line per technique class; types without a line are skipped by the manager.
+CompositionTechniqueFactory g_CompositorFactories[kCompositionTechniqueTypes] = {
+    /* 0 HDR */ nullptr,
+    /* 1 ScarEmission */ nullptr,
+    /* 2 MaterialGlare */ nullptr,
+    /* 3 WeaponCompose */ nullptr,
+    /* 4 WaterWave */ nullptr,
+    /* 5 SMAA */ nullptr,
+    /* 6 Sepia */ CompositorFactoryMake<SepiaTechnique>,
+    /* 7 RadialBlur */ CompositorFactoryMake<RadialBlurTechnique>,
+    /* 8 ColorFilter */ CompositorFactoryMake<ColorFilterTechnique>,
+    /* 9 SoftParticles */ CompositorFactoryMake<SoftParticlesTechnique>,
+    /* 10 DepthOfField */ nullptr,
+    /* 11 Border */ CompositorFactoryMake<BorderTechnique>,
+    /* 12 VolumeLight */ nullptr,
+    /* 13 Refraction */ CompositorFactoryMake<RefractionTechnique>,
+    /* 14 Depth */ nullptr,
+};
+
+bool CompositorFactoryInRange(int32_t type) { return type >= 0 && type < kCompositionTechniqueTypes; }
+
+}  // namespace
+
+CompositionTechniqueFactory CompositorFactory_Find(int32_t type) {
+    return CompositorFactoryInRange(type) ? g_CompositorFactories[type] : nullptr;
+}
+
+CompositionTechniqueFactory CompositorFactory_Replace(int32_t type, CompositionTechniqueFactory factory) {
+    if (!CompositorFactoryInRange(type)) return nullptr;
+    const CompositionTechniqueFactory previous = g_CompositorFactories[type];
+    g_CompositorFactories[type] = factory;
+    return previous;
+}

@@ -1,0 +1,41 @@
+#include "render/compositor/compositor_script.h"
+
+#include <bit>
+
+#include "render/compositor/compositor_mgr.h"
+#include "render/compositor/single_pass_techniques.h"
+
+namespace {
+
+template <typename Pass>
+Pass* CompositorScriptFirstPass(int32_t type) {
+    CompositorManager* manager = CompositorMgr_Get();
+    CompositionTechnique* technique = manager != nullptr ? manager->FindTechnique(type) : nullptr;
+    return technique != nullptr ? dynamic_cast<Pass*>(technique->GetPass(0)) : nullptr;
+}
+
+}  // namespace
+
+void CompositorEnable(int32_t type) { CompositorMgr_EnableTechnique(type); }
+void CompositorDisable(int32_t type) { CompositorMgr_DisableTechnique(type); }
+
+void CompositorSetConstant(int32_t type, const char* name, double value) {
+    CompositorMgr_SetConstant(type, name, std::bit_cast<uint32_t>(static_cast<float>(value)));
+}
+
+void RadialBlurSetParam(float centerX, float centerY, float sampleDist, float sampleStrength) {
+    RadialBlurPass* pass = CompositorScriptFirstPass<RadialBlurPass>(7);
+    if (pass == nullptr) return;
+    pass->centerX = centerX;
+    pass->centerY = centerY;
+    pass->sampleDist = sampleDist;
+    pass->sampleStrength = sampleStrength;
+}
+
+void SepiaSetParam(float intensity, float depth, float rate) {
+    SepiaPass* pass = CompositorScriptFirstPass<SepiaPass>(6);
+    if (pass == nullptr) return;
+    pass->intensity = intensity;
+    pass->depth = depth;
+    pass->rate = rate;
+}
