@@ -73,6 +73,8 @@ KaContainer::KaContainer(const void* data, uint32_t blockSize) {
 KaContainer::~KaContainer() {
     KaObjectManager* manager = KaGetObjectManager();
     if (manager != nullptr && manager == m_Manager) {
+        // Deleted outside a sweep (a container that failed while being made): no list may keep it.
+        manager->Forget(this);
         if (m_DataBlock != nullptr) KaObjFree(m_DataBlock);
     } else {
         KaReportError(3, 19);

@@ -47,8 +47,6 @@ public:
     int32_t GetReleaseCountdown() const { return m_ReleaseCountdown; }
     int32_t GetReadiness() const { return m_Readiness; }
     KaContainer* GetNextInList() const { return m_Next; }
-    // Whether the object manager lists the container (it then deletes it after Release).
-    bool IsRegistered() const { return m_Manager != nullptr; }
 
 protected:
     // For data that was checked against its image: the container copies blockSize bytes.

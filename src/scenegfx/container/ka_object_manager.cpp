@@ -52,6 +52,13 @@ void KaObjectManager::MoveToReleased(KaContainer* c) {
     c->m_ListState = KA_LIST_RELEASED;
 }
 
+void KaObjectManager::Forget(KaContainer* c) {
+    if (c->m_ListState == KA_LIST_NONE) return;
+    Unlink(c->m_ListState == KA_LIST_LIVE ? m_LiveHead : m_ReleaseHead, c);
+    c->m_ListState = KA_LIST_NONE;
+    --m_Count;
+}
+
 void KaObjectManager::Sweep() {
     KaContainer* c = m_ReleaseHead;
     while (c != nullptr) {

@@ -14,6 +14,8 @@ public:
 
     void Register(KaContainer* container);
     void MoveToReleased(KaContainer* container);
+    // Takes a container deleted outside a sweep off whichever list holds it.
+    void Forget(KaContainer* container);
     // One frame-end sweep: deletes each released container whose countdown runs out.
     void Sweep();
     void Compact();

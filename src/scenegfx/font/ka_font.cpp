@@ -56,12 +56,12 @@ KaTextureSurface* KaFontMakeSurface(const uint8_t* image, int32_t width, int32_t
 
 void KaFontDropSurface(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
-    // A surface the object manager lists (failed ones too) goes through its release list; only
-    // one made without a manager is deleted here.
-    if (surface->IsRegistered()) {
-        surface->Release();
-    } else {
+    // A failed surface was never handed out: it is deleted at once (its container leaves the
+    // object manager's list on deletion).
+    if (surface->IsFailed()) {
         delete surface;
+    } else {
+        surface->Release();
     }
     surface = nullptr;
 }
