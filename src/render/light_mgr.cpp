@@ -14,6 +14,12 @@ LightMgrTarget* g_LightMgrTarget = nullptr;
 CLightMgr* LightScriptMgr() { return CheckStageScriptMgr_IsEnabled() ? nullptr : g_CLightMgr; }
 
 constexpr float kLightScriptFade = 60.0f;
+
+// Entity drawing writes the colours into its vectors whatever the answer, so they read black.
+int32_t LightNoEntityColour(float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    return 0;
+}
 }  // namespace
 
 void LightMgr_SetTarget(LightMgrTarget* target) { g_LightMgrTarget = target; }
@@ -109,11 +115,11 @@ void LightMgr_GetEntityVector(float out[4]) {
 }
 
 int32_t LightMgr_GetEntityColorA(float out[3]) {
-    return g_LightMgrTarget != nullptr ? g_LightMgrTarget->GetLightParamA(out) : 0;
+    return g_LightMgrTarget != nullptr ? g_LightMgrTarget->GetLightParamA(out) : LightNoEntityColour(out);
 }
 
 int32_t LightMgr_GetEntityColorB(float out[3]) {
-    return g_LightMgrTarget != nullptr ? g_LightMgrTarget->GetLightParamB(out) : 0;
+    return g_LightMgrTarget != nullptr ? g_LightMgrTarget->GetLightParamB(out) : LightNoEntityColour(out);
 }
 
 void LightMgr_GetLightDirection(float out[4]) { LightMgr_GetEntityVector(out); }

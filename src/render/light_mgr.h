@@ -72,7 +72,7 @@ inline void LightMgr_ResetAll() { LightMgr_Finish(); }
 
 // (0, 1, 0, 1) without a light manager.
 void LightMgr_GetEntityVector(float out[4]);
-// 0 with out untouched without a light manager.
+// 0 and black without a light manager.
 int32_t LightMgr_GetEntityColorA(float out[3]);
 int32_t LightMgr_GetEntityColorB(float out[3]);
 // The entity-drawing passes' names for the same constants.

@@ -14,6 +14,7 @@
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_light.h"
+#include "support/game/bank_fixture.h"
 #include "support/scenegfx/layer_fixture.h"
 
 namespace lighttest {
@@ -39,6 +40,7 @@ protected:
         delete m_Root;
         delete m_Tasks;
         EXPECT_EQ(g_CLightMgr, nullptr);
+        folder.reset();
         FrameTimer_Term();
         g_CPauseMgr.Init();
         RenderChannels_Destroy();
@@ -58,6 +60,8 @@ protected:
     static void Pause(bool on) { g_CPauseMgr.SetLevel(on ? 1 : 0); }
 
     CLightMgr* mgr = nullptr;
+    // Set by the tests that load banks; released after the manager.
+    std::unique_ptr<testsupport::BankFolder> folder;
 
 private:
     std::unique_ptr<testsupport::LayerSession> m_Session;

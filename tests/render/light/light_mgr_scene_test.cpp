@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "light_mgr_fixture.h"
 #include "scenegfx/math/ka_math_types.h"
+#include "game/data_mgr.h"
+#include "game/job_mgr.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/scenegfx/xw_container_writer.h"
 
 namespace {
 
@@ -207,6 +212,66 @@ TEST_F(LightMgrTest, ResetMotionLeavesSceneZeroOffAndTheOtherScenesOn) {
         EXPECT_FLOAT_EQ(mgr->GetRecord(scene, 2)->motionSpeed, 1.0f);
         EXPECT_EQ(mgr->GetRecord(scene, 2)->motion, nullptr);
     }
+}
+
+TEST_F(LightMgrTest, LightMotionsLoopAndReachTheFirstThreeLitChannels) {
+    constexpr int32_t kBank = 40;
+    folder = std::make_unique<testsupport::BankFolder>();
+    std::vector<uint32_t> point;
+    for (float f : {1.0f, 2.0f, 3.0f, 2.0f, 6.0f}) {
+        uint32_t word;
+        std::memcpy(&word, &f, sizeof word);
+        point.push_back(word);
+    }
+    testsupport::BankLists lists(1);
+    lists[0].push_back(testsupport::BankEntry("KLIT", testsupport::LightMotionContainer(2, point, 0x2000000u)));
+    lists[0].push_back(testsupport::BankEntry("KMMT", testsupport::PlainPayload(32)));
+    folder->Write(kBank, lists);
+    JobMgr_RequestLoadBank(kBank, 0, 1);
+    folder->RunUntilIdle();
+    ASSERT_TRUE(DataMgr_IsBankLoaded(kBank));
+    ASSERT_EQ(DataMgr_GetEntryKind(kBank, 0), BANK_ENTRY_LIGHT_MOTION);
+
+    mgr->SetLightScene(2);
+    LightMgr_SetMotion(2, 1, kBank, 0);
+    const LightRecord* record = mgr->GetRecord(2, 1);
+    ASSERT_NE(record->motion, nullptr);
+    EXPECT_EQ(record->enabled, 1);
+    EXPECT_FLOAT_EQ(LightMgr_GetMaxMotionFrame(2, 1), 10.0f);
+    EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 0.0f);
+    Frames(mgr, 1);
+    EXPECT_FLOAT_EQ(record->light->GetIntensity(), 2.2f);  // intensity keys (0, 2) to (10, 4)
+    for (int32_t channel : {10, 11, 13}) EXPECT_EQ(Slot(channel, 1), record->light) << channel;
+    for (int32_t channel : {16, 68, 0, 1}) EXPECT_EQ(Slot(channel, 1), nullptr) << channel;
+    // Frame 10 is the end: the motion starts over.
+    Frames(mgr, 8);
+    EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 9.0f);
+    Frames(mgr, 1);
+    EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 0.0f);
+    EXPECT_FLOAT_EQ(record->light->GetIntensity(), 2.0f);
+    LightMgr_SetMotionFrame(2, 1, 5.0f);
+    Pause(true);
+    Frames(mgr, 3);
+    Pause(false);
+    Frames(mgr, 1);
+    EXPECT_FLOAT_EQ(record->light->GetIntensity(), 3.2f);
+    // Scene 0's motion records go to slots 4 to 7 whatever the scene.
+    LightMgr_SetMotion(0, 3, kBank, 0);
+    Frames(mgr, 1);
+    EXPECT_EQ(Slot(11, 7), mgr->GetRecord(0, 3)->light);
+
+    // An entry that is not a light motion, or index -1, only detaches.
+    LightMgr_SetMotion(2, 1, kBank, 1);
+    EXPECT_EQ(record->motion, nullptr);
+    EXPECT_EQ(record->enabled, 1);
+    LightMgr_SetMotion(2, 2, kBank, -1);
+    EXPECT_EQ(mgr->GetRecord(2, 2)->enabled, 0);
+    EXPECT_FLOAT_EQ(LightMgr_GetMaxMotionFrame(2, 1), 0.0f);
+    // While the checker runs the call only names the bank.
+    CheckStageScriptMgr_SetEnabled(true);
+    LightMgr_SetMotion(2, 2, kBank, 0);
+    CheckStageScriptMgr_SetEnabled(false);
+    EXPECT_EQ(mgr->GetRecord(2, 2)->motion, nullptr);
 }
 
 TEST_F(LightMgrTest, ApplySceneToChannelLightsOneChannelAndKeepsTheCurrentScene) {
