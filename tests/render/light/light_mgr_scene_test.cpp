@@ -15,7 +15,7 @@ namespace {
 
 using lighttest::LightMgrTest;
 
-void ExpectColour(const KaLight* light, float r, float g, float b, const char* what, float tol = 1e-5f) {
+void ExpectLightColour(const KaLight* light, float r, float g, float b, const char* what, float tol = 1e-5f) {
     ASSERT_NE(light, nullptr) << what;
     float c[4];
     light->GetColor(c);
@@ -24,7 +24,7 @@ void ExpectColour(const KaLight* light, float r, float g, float b, const char* w
     EXPECT_NEAR(c[2], b, tol) << what;
 }
 
-void ExpectDirection(const KaLight* light, float x, float y, float z, const char* what, float tol = 1e-4f) {
+void ExpectLightDirection(const KaLight* light, float x, float y, float z, const char* what, float tol = 1e-4f) {
     ASSERT_NE(light, nullptr) << what;
     KaVector d;
     light->GetDirection(&d);
@@ -33,10 +33,10 @@ void ExpectDirection(const KaLight* light, float x, float y, float z, const char
     EXPECT_NEAR(d.z, z, tol) << what;
 }
 
-const float kDown[4] = {0.0f, -1.0f, 0.0f, 1.0f};
-const float kAlongX[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kLightDown[4] = {0.0f, -1.0f, 0.0f, 1.0f};
+const float kLightAlongX[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
-void Frames(CLightMgr* mgr, int32_t count) {
+void LightFrames(CLightMgr* mgr, int32_t count) {
     for (int32_t i = 0; i < count; ++i) mgr->Main();
 }
 
@@ -47,12 +47,12 @@ TEST_F(LightMgrTest, ConstructionStartsInSceneFourWithWhiteAmbientsAndEmptySlots
         EXPECT_EQ(Ambient(channel), mgr->GetScene(1).ambient) << channel;
         for (int32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(Slot(channel, slot), nullptr) << channel << " " << slot;
     }
-    for (int32_t scene = 1; scene < 5; ++scene) ExpectColour(mgr->GetScene(scene).ambient, 1, 1, 1, "ambient");
+    for (int32_t scene = 1; scene < 5; ++scene) ExpectLightColour(mgr->GetScene(scene).ambient, 1, 1, 1, "ambient");
     EXPECT_EQ(mgr->GetScene(0).ambient, nullptr);
 }
 
 TEST_F(LightMgrTest, SwitchingToTheCurrentSceneOrToSceneZeroLeavesEveryLightSet) {
-    mgr->SetParallelLight(2, 0, 0.5f, 0.5f, 0.5f, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(2, 0, 0.5f, 0.5f, 0.5f, kLightDown, 0.0f, -1, -1);
     mgr->SetLightScene(2);
     for (int32_t channel : kLitChannels) {
         EXPECT_EQ(Slot(channel, 0), mgr->GetRecord(2, 0)->light) << channel;
@@ -60,7 +60,7 @@ TEST_F(LightMgrTest, SwitchingToTheCurrentSceneOrToSceneZeroLeavesEveryLightSet)
         EXPECT_EQ(Ambient(channel), mgr->GetScene(2).ambient) << channel;
     }
     // Scene 3 changes behind the current scene; switching to scene 2 again does not bring it in.
-    mgr->SetParallelLight(3, 1, 1.0f, 0.0f, 0.0f, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(3, 1, 1.0f, 0.0f, 0.0f, kLightDown, 0.0f, -1, -1);
     mgr->SetLightScene(2);
     EXPECT_EQ(Slot(11, 1), nullptr);
 
@@ -80,7 +80,7 @@ TEST_F(LightMgrTest, SwitchingToTheCurrentSceneOrToSceneZeroLeavesEveryLightSet)
 
 TEST_F(LightMgrTest, SceneZeroLightsStayInSlotsFourToSeven) {
     const float at[4] = {1.0f, 2.0f, 3.0f, 1.0f};
-    mgr->SetParallelLight(0, 0, 1.0f, 1.0f, 1.0f, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(0, 0, 1.0f, 1.0f, 1.0f, kLightDown, 0.0f, -1, -1);
     EXPECT_EQ(mgr->SetPointLight(0, 3, 1.0f, 0.0f, 0.0f, at, 2.0f, 8.0f), 1);
     for (int32_t scene : {1, 2, 3, 4, 0, 2}) {
         mgr->SetLightScene(scene);
@@ -98,58 +98,58 @@ TEST_F(LightMgrTest, SceneZeroLightsStayInSlotsFourToSeven) {
 
 TEST_F(LightMgrTest, AScriptParallelLightInSceneZeroIsSetAtOnceDespiteItsFade) {
     LightMgr_SetParallelLight(0, 2, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f, 0.0f);
-    ExpectColour(mgr->GetRecord(0, 2)->light, 0.25f, 0.5f, 0.75f, "scene 0");
-    ExpectDirection(mgr->GetRecord(0, 2)->light, 1.0f, 0.0f, 0.0f, "scene 0");
+    ExpectLightColour(mgr->GetRecord(0, 2)->light, 0.25f, 0.5f, 0.75f, "scene 0");
+    ExpectLightDirection(mgr->GetRecord(0, 2)->light, 1.0f, 0.0f, 0.0f, "scene 0");
     EXPECT_EQ(mgr->GetRecord(0, 2)->fade.active, 0);
     // The same call in scene 1 starts a 60-frame fade and leaves the light as it was.
-    mgr->SetParallelLight(1, 2, 0.0f, 0.0f, 0.0f, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(1, 2, 0.0f, 0.0f, 0.0f, kLightDown, 0.0f, -1, -1);
     LightMgr_SetParallelLight(1, 2, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f, 0.0f);
     EXPECT_EQ(mgr->GetRecord(1, 2)->fade.active, 1);
     EXPECT_FLOAT_EQ(mgr->GetRecord(1, 2)->fade.duration, 60.0f);
-    ExpectColour(mgr->GetRecord(1, 2)->light, 0.0f, 0.0f, 0.0f, "scene 1 before Main");
+    ExpectLightColour(mgr->GetRecord(1, 2)->light, 0.0f, 0.0f, 0.0f, "scene 1 before Main");
 }
 
 TEST_F(LightMgrTest, AFadeEndsExactlyOnItsTargetAndStandsStillWhilePaused) {
     mgr->SetLightScene(1);
-    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.0f, kDown, 0.0f, -1, -1);
-    mgr->SetParallelLight(1, 0, 1.0f, 0.5f, 0.25f, kAlongX, 60.0f, -1, -1);
+    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.0f, kLightDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(1, 0, 1.0f, 0.5f, 0.25f, kLightAlongX, 60.0f, -1, -1);
     KaLight* light = mgr->GetRecord(1, 0)->light;
-    Frames(mgr, 30);
-    ExpectColour(light, 0.5f, 0.25f, 0.125f, "half way");
+    LightFrames(mgr, 30);
+    ExpectLightColour(light, 0.5f, 0.25f, 0.125f, "half way");
     KaVector half;
     light->GetDirection(&half);
     EXPECT_NEAR(half.x, -half.y, 1e-3f);  // half way between -y and +x
     EXPECT_NEAR(half.x * half.x + half.y * half.y + half.z * half.z, 1.0f, 1e-3f);
 
     Pause(true);
-    Frames(mgr, 10);
-    ExpectColour(light, 0.5f, 0.25f, 0.125f, "paused");
+    LightFrames(mgr, 10);
+    ExpectLightColour(light, 0.5f, 0.25f, 0.125f, "paused");
     EXPECT_FLOAT_EQ(mgr->GetRecord(1, 0)->fade.elapsed, 30.0f);
     Pause(false);
 
-    Frames(mgr, 30);
-    ExpectColour(light, 1.0f, 0.5f, 0.25f, "end", 0.0f);
-    ExpectDirection(light, 1.0f, 0.0f, 0.0f, "end", 1e-3f);
-    Frames(mgr, 1);
+    LightFrames(mgr, 30);
+    ExpectLightColour(light, 1.0f, 0.5f, 0.25f, "end", 0.0f);
+    ExpectLightDirection(light, 1.0f, 0.0f, 0.0f, "end", 1e-3f);
+    LightFrames(mgr, 1);
     EXPECT_EQ(mgr->GetRecord(1, 0)->fade.active, 0);
-    ExpectColour(light, 1.0f, 0.5f, 0.25f, "after the end", 0.0f);
+    ExpectLightColour(light, 1.0f, 0.5f, 0.25f, "after the end", 0.0f);
     // A stopped fade no longer writes the light.
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     light->SetColor(red);
-    Frames(mgr, 1);
-    ExpectColour(light, 1.0f, 0.0f, 0.0f, "stopped");
+    LightFrames(mgr, 1);
+    ExpectLightColour(light, 1.0f, 0.0f, 0.0f, "stopped");
 }
 
 TEST_F(LightMgrTest, AFadeStartsFromAnotherScenesLight) {
-    mgr->SetParallelLight(2, 1, 0.8f, 0.4f, 0.0f, kAlongX, 0.0f, -1, -1);
-    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.0f, kDown, 0.0f, -1, -1);
-    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.8f, kAlongX, 4.0f, 2, 1);
+    mgr->SetParallelLight(2, 1, 0.8f, 0.4f, 0.0f, kLightAlongX, 0.0f, -1, -1);
+    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.0f, kLightDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(1, 0, 0.0f, 0.0f, 0.8f, kLightAlongX, 4.0f, 2, 1);
     const LightFade& fade = mgr->GetRecord(1, 0)->fade;
     EXPECT_FLOAT_EQ(fade.start[0], 0.8f);
     EXPECT_FLOAT_EQ(fade.start[1], 0.4f);
     EXPECT_FLOAT_EQ(fade.startDirection[0], 1.0f);
-    Frames(mgr, 1);
-    ExpectColour(mgr->GetRecord(1, 0)->light, 0.6f, 0.3f, 0.2f, "a quarter");
+    LightFrames(mgr, 1);
+    ExpectLightColour(mgr->GetRecord(1, 0)->light, 0.6f, 0.3f, 0.2f, "a quarter");
     // Switching to the scene evaluates the fade without advancing it.
     mgr->SetLightScene(1);
     EXPECT_FLOAT_EQ(fade.elapsed, 1.0f);
@@ -159,13 +159,13 @@ TEST_F(LightMgrTest, AFadeStartsFromAnotherScenesLight) {
 TEST_F(LightMgrTest, AmbientFadesAndImmediateAmbients) {
     mgr->SetLightScene(2);
     EXPECT_EQ(mgr->SetAmbient(2, 0.2f, 0.4f, 0.6f, 0.0f), 1);
-    ExpectColour(mgr->GetScene(2).ambient, 0.2f, 0.4f, 0.6f, "at once");
+    ExpectLightColour(mgr->GetScene(2).ambient, 0.2f, 0.4f, 0.6f, "at once");
     EXPECT_EQ(Ambient(13), mgr->GetScene(2).ambient);
     LightMgr_SetGlobalAmbient(2, 0.8f, 0.4f, 0.0f);  // 60 frames
-    Frames(mgr, 15);
-    ExpectColour(mgr->GetScene(2).ambient, 0.35f, 0.4f, 0.45f, "a quarter");
-    Frames(mgr, 45);
-    ExpectColour(mgr->GetScene(2).ambient, 0.8f, 0.4f, 0.0f, "end");
+    LightFrames(mgr, 15);
+    ExpectLightColour(mgr->GetScene(2).ambient, 0.35f, 0.4f, 0.45f, "a quarter");
+    LightFrames(mgr, 45);
+    ExpectLightColour(mgr->GetScene(2).ambient, 0.8f, 0.4f, 0.0f, "end");
     EXPECT_EQ(mgr->SetAmbient(0, 1.0f, 1.0f, 1.0f, 0.0f), 0);  // scene 0 has no ambient
 }
 
@@ -183,7 +183,7 @@ TEST_F(LightMgrTest, RefusedScenesAndIndicesChangeNothing) {
         float colour[3], direction[4];
         EXPECT_EQ(mgr->GetParallelLight(c.scene, c.index, colour, direction), 0) << what;
         EXPECT_EQ(mgr->GetMotionFrame(c.scene, c.index), 0.0f) << what;
-        mgr->SetParallelLight(c.scene, c.index, 1, 1, 1, kDown, 0.0f, -1, -1);
+        mgr->SetParallelLight(c.scene, c.index, 1, 1, 1, kLightDown, 0.0f, -1, -1);
         mgr->LightOff(c.scene, c.index);
     }
     for (int32_t channel : kLitChannels) {
@@ -197,7 +197,7 @@ TEST_F(LightMgrTest, RefusedScenesAndIndicesChangeNothing) {
 TEST_F(LightMgrTest, GetParallelLightAnswersForEnabledRecordsOnly) {
     float colour[3] = {}, direction[4] = {};
     EXPECT_EQ(LightMgr_GetParallelLight(0, 1, colour, direction), 0);
-    mgr->SetParallelLight(0, 1, 0.1f, 0.2f, 0.3f, kAlongX, 0.0f, -1, -1);
+    mgr->SetParallelLight(0, 1, 0.1f, 0.2f, 0.3f, kLightAlongX, 0.0f, -1, -1);
     EXPECT_EQ(LightMgr_GetParallelLight(0, 1, colour, direction), 1);
     EXPECT_FLOAT_EQ(colour[2], 0.3f);
     EXPECT_FLOAT_EQ(direction[0], 1.0f);
@@ -239,25 +239,25 @@ TEST_F(LightMgrTest, LightMotionsLoopAndReachTheFirstThreeLitChannels) {
     EXPECT_EQ(record->enabled, 1);
     EXPECT_FLOAT_EQ(LightMgr_GetMaxMotionFrame(2, 1), 10.0f);
     EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 0.0f);
-    Frames(mgr, 1);
+    LightFrames(mgr, 1);
     EXPECT_FLOAT_EQ(record->light->GetIntensity(), 2.2f);  // intensity keys (0, 2) to (10, 4)
     for (int32_t channel : {10, 11, 13}) EXPECT_EQ(Slot(channel, 1), record->light) << channel;
     for (int32_t channel : {16, 68, 0, 1}) EXPECT_EQ(Slot(channel, 1), nullptr) << channel;
     // Frame 10 is the end: the motion starts over.
-    Frames(mgr, 8);
+    LightFrames(mgr, 8);
     EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 9.0f);
-    Frames(mgr, 1);
+    LightFrames(mgr, 1);
     EXPECT_FLOAT_EQ(LightMgr_GetMotionFrame(2, 1), 0.0f);
     EXPECT_FLOAT_EQ(record->light->GetIntensity(), 2.0f);
     LightMgr_SetMotionFrame(2, 1, 5.0f);
     Pause(true);
-    Frames(mgr, 3);
+    LightFrames(mgr, 3);
     Pause(false);
-    Frames(mgr, 1);
+    LightFrames(mgr, 1);
     EXPECT_FLOAT_EQ(record->light->GetIntensity(), 3.2f);
     // Scene 0's motion records go to slots 4 to 7 whatever the scene.
     LightMgr_SetMotion(0, 3, kBank, 0);
-    Frames(mgr, 1);
+    LightFrames(mgr, 1);
     EXPECT_EQ(Slot(11, 7), mgr->GetRecord(0, 3)->light);
 
     // An entry that is not a light motion, or index -1, only detaches.
@@ -276,9 +276,9 @@ TEST_F(LightMgrTest, LightMotionsLoopAndReachTheFirstThreeLitChannels) {
 
 TEST_F(LightMgrTest, ApplySceneToChannelLightsOneChannelAndKeepsTheCurrentScene) {
     mgr->SetLightScene(1);
-    mgr->SetParallelLight(3, 0, 1, 1, 1, kDown, 0.0f, -1, -1);
-    mgr->SetParallelLight(0, 1, 1, 1, 1, kDown, 0.0f, -1, -1);
-    mgr->SetParallelLight(0, 2, 1, 1, 1, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(3, 0, 1, 1, 1, kLightDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(0, 1, 1, 1, 1, kLightDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(0, 2, 1, 1, 1, kLightDown, 0.0f, -1, -1);
     mgr->LightOff(0, 2);
     LightMgr_ApplySceneToChannel(3, 0);
     EXPECT_EQ(mgr->GetCurrentScene(), 1);
@@ -298,8 +298,8 @@ TEST_F(LightMgrTest, ApplySceneToChannelLightsOneChannelAndKeepsTheCurrentScene)
 
 TEST_F(LightMgrTest, LightInitTurnsEveryLightOffAndFinishEmptiesTheChannels) {
     mgr->SetLightScene(2);
-    mgr->SetParallelLight(2, 0, 1, 1, 1, kDown, 0.0f, -1, -1);
-    mgr->SetParallelLight(0, 0, 1, 1, 1, kDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(2, 0, 1, 1, 1, kLightDown, 0.0f, -1, -1);
+    mgr->SetParallelLight(0, 0, 1, 1, 1, kLightDown, 0.0f, -1, -1);
     mgr->SetAmbient(3, 0.1f, 0.1f, 0.1f, 0.0f);
     LightMgr_Init();
     EXPECT_EQ(mgr->GetCurrentScene(), 2);  // kept
@@ -307,7 +307,7 @@ TEST_F(LightMgrTest, LightInitTurnsEveryLightOffAndFinishEmptiesTheChannels) {
     EXPECT_EQ(Slot(11, 0), nullptr);
     EXPECT_EQ(Slot(11, 4), nullptr);
     EXPECT_EQ(Ambient(11), mgr->GetScene(1).ambient);
-    ExpectColour(mgr->GetScene(3).ambient, 1, 1, 1, "white again");
+    ExpectLightColour(mgr->GetScene(3).ambient, 1, 1, 1, "white again");
 
     // Channel 40 is not lit, but Finish empties every channel below 66.
     Env(40)->CopyLightSetOnWrite()->SetAmbientLight(mgr->GetScene(4).ambient);
@@ -318,8 +318,8 @@ TEST_F(LightMgrTest, LightInitTurnsEveryLightOffAndFinishEmptiesTheChannels) {
     }
     EXPECT_EQ(mgr->GetRecord(1, 0)->light, nullptr);
     // Released lights are refused afterwards rather than used.
-    mgr->SetParallelLight(1, 0, 1, 1, 1, kDown, 0.0f, -1, -1);
-    Frames(mgr, 1);
+    mgr->SetParallelLight(1, 0, 1, 1, 1, kLightDown, 0.0f, -1, -1);
+    LightFrames(mgr, 1);
     mgr->SetLightScene(1);
     EXPECT_EQ(Slot(11, 0), nullptr);
 }
@@ -334,9 +334,9 @@ TEST_F(LightMgrTest, ScriptOperationsDoNothingWhileTheCheckerRuns) {
     EXPECT_EQ(mgr->GetRecord(1, 0)->enabled, 0);
     EXPECT_FLOAT_EQ(mgr->GetBGPointLight(0)->position[0], 0.0f);
     LightMgr_SetParallelLightByAngles(0, 0, 1, 1, 1, 16384, 0);  // +Z turned a quarter about X
-    ExpectDirection(mgr->GetRecord(0, 0)->light, 0.0f, -1.0f, 0.0f, "by angles");
+    ExpectLightDirection(mgr->GetRecord(0, 0)->light, 0.0f, -1.0f, 0.0f, "by angles");
     LightMgr_SetParallelLightByAngles(0, 1, 1, 1, 1, 0, 16384);  // and about Y
-    ExpectDirection(mgr->GetRecord(0, 1)->light, 1.0f, 0.0f, 0.0f, "by angles");
+    ExpectLightDirection(mgr->GetRecord(0, 1)->light, 1.0f, 0.0f, 0.0f, "by angles");
 }
 
 TEST_F(LightMgrTest, EntityConstantsAndTheirDrawingPassNames) {
