@@ -81,8 +81,19 @@ void LightSceneIntoSet(LightScene& lit, KaEnvLightSet* set) {
     set->SetAmbientLight(lit.ambient);
 }
 
+// A container the object manager never took (none existed when it was made) is deleted here, as
+// Release would leave it to nobody.
+void LightContainerRelease(KaContainer* container) {
+    if (container == nullptr) return;
+    if (container->GetListState() == KA_LIST_NONE) {
+        delete container;
+    } else {
+        container->Release();
+    }
+}
+
 void LightRelease(KaLight*& light) {
-    if (light != nullptr) light->Release();
+    LightContainerRelease(light);
     light = nullptr;
 }
 
@@ -124,7 +135,7 @@ void CLightMgr::PutRecord(KaEnv* env, int32_t slot, const LightRecord& record) {
 }
 
 void CLightMgr::DetachMotion(LightRecord& record) {
-    if (record.motion != nullptr) record.motion->Release();
+    LightContainerRelease(record.motion);
     record.motion = nullptr;
 }
 
