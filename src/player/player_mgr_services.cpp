@@ -36,6 +36,10 @@ void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
     if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
 }
 
+int32_t PlayerMgr_GetDirection(int32_t player, float out[4]) {
+    return g_queries != nullptr ? g_queries->GetDirection(player, out) : 0;
+}
+
 void PlayerMgr_UpdateShotRays() {
     if (g_queries != nullptr) g_queries->UpdateShotRays();
 }

@@ -16,6 +16,8 @@ public:
                          int32_t /*typeId*/) {}
     virtual void UpdateShotRays() {}
     virtual int32_t GetStat(int32_t /*player*/, int32_t /*kind*/, int32_t /*index*/) { return 0; }
+    // The player's gun direction in world space: 1 with out filled, 0 leaving it alone.
+    virtual int32_t GetDirection(int32_t /*player*/, float /*out*/[4]) { return 0; }
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -35,6 +37,8 @@ int32_t PlayerMgr_IsStageSelectMode();
 void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId);
 // Sets the damage reduction of a player (2 for both); nothing without the manager.
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);
+// The gun direction (x, y, z, w) of player 0 or 1: 1, or 0 with out untouched without the manager.
+int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing
 // without the manager.
 void PlayerMgr_UpdateShotRays();

@@ -9,11 +9,6 @@ void RenderGame_SetCalls(RenderGameCalls* calls) {
     g_RenderGameCalls = calls != nullptr ? calls : &g_RenderGameNoManager;
 }
 
-void LightMgr_SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
-                               float strength, int32_t a, int32_t b) {
-    g_RenderGameCalls->SetParallelLight(group, index, colour, direction, strength, a, b);
-}
-void LightMgr_ResetLight(int32_t type, int32_t entry) { g_RenderGameCalls->ResetLight(type, entry); }
 void ShadowMgr_SetShadowColor(float r, float g, float b) { g_RenderGameCalls->SetShadowColor(r, g, b); }
 void ShadowMgr_SetMapProjection(int32_t map, float size, float depth) {
     g_RenderGameCalls->SetShadowMapProjection(map, size, depth);

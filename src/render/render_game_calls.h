@@ -1,7 +1,6 @@
-// The render-side settings the game manager makes per stage and scene: the in-stage directional
-// light, light resets, shadow colour and projections, fog and the stage
-// environment. The owning managers register themselves as the target; without them every call
-// does nothing.
+// The render-side settings the game manager makes per stage and scene: shadow colour and
+// projections, fog and the stage environment. The owning managers register themselves as the
+// target; without them every call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +11,6 @@
 class RenderGameCalls {
 public:
     virtual ~RenderGameCalls() = default;
-    virtual void SetParallelLight(int32_t /*group*/, int32_t /*index*/, const float* /*colour*/,
-                                  const float* /*direction*/, float /*strength*/, int32_t /*a*/, int32_t /*b*/) {}
-    virtual void ResetLight(int32_t /*type*/, int32_t /*entry*/) {}
     virtual void SetShadowColor(float /*r*/, float /*g*/, float /*b*/) {}
     virtual void SetShadowMapProjection(int32_t /*map*/, float /*size*/, float /*depth*/) {}
     virtual void SetShadowOrthoProjection(float /*size*/, float /*depth*/, int32_t /*option*/) {}
@@ -30,14 +26,6 @@ public:
 
 void RenderGame_SetCalls(RenderGameCalls* calls);
 
-// colour: r, g, b, a on the 0-1 scale; direction: x, y, z in view space.
-void LightMgr_SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
-                               float strength, int32_t a, int32_t b);
-inline void LightMgr_SetDirectionalLight(int32_t group, int32_t index, const float* colour, const float* direction,
-                                         float strength, int32_t a, int32_t b) {
-    LightMgr_SetParallelLight(group, index, colour, direction, strength, a, b);
-}
-void LightMgr_ResetLight(int32_t type, int32_t entry);
 void ShadowMgr_SetShadowColor(float r, float g, float b);
 void ShadowMgr_SetMapProjection(int32_t map, float size, float depth);
 void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option);

@@ -555,6 +555,8 @@ TEST(GameMgrEntries, SettersAndPlayStatePredicates) {
     EXPECT_FLOAT_EQ(rig.render.lightDirection[0], 1.0f);
     EXPECT_FLOAT_EQ(rig.render.lightDirection[1], 0.0f);
     EXPECT_TRUE(rig.Contains("SetParallelLight 0 2 60"));
+    EXPECT_TRUE(rig.Contains("LightOff 0 0"));  // stage start switches the common lights 0 and 1 off
+    EXPECT_TRUE(rig.Contains("LightOff 0 1"));
     game->HandleRequest(0);
     game->Draw();  // only in state 7
     EXPECT_EQ(rig.render.lights, 1);

@@ -105,7 +105,7 @@ void AttrApplyOverrides(const KaAttr& a, uint32_t* low) {
         *low |= 0x800000u;
     }
     if ((f & KA_ATTR_UNLIT) != 0) *low |= 0x80u;
-    if ((f & 0x800000u) == 0) *low |= static_cast<uint32_t>(KaGetDrawFlags()) & kAttrTextureSelectorBits;
+    if ((f & 0x800000u) == 0) *low |= KaGetDefaultDrawModeBits() & kAttrTextureSelectorBits;
     if ((f & 0x8000u) != 0) *low |= 0x400u;
     if ((f & 0x1000000u) != 0) *low |= 0x20u;
     if ((f & 0x80000000u) != 0) *low |= 0x40u;

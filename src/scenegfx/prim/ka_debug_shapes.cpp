@@ -239,6 +239,13 @@ int32_t KaDrawSolidSphere(const KaShapeSphere* shape, int32_t blend) {
     return KaDrawSolidSphereBands(shape, blend, 0, shape->rings + 1, 0.0f);
 }
 
+int32_t KaPrimAddEllipsoid(float rx, float ry, float rz, uint32_t colour, int32_t slices, int32_t stacks,
+                           int32_t kind) {
+    const KaShapeSphere shape{rx, ry, rz, 0, colour, stacks, slices};
+    if (!ShapeSphereOk(&shape)) return 0;
+    return ShapeWithColor(colour, [&] { return kind == 1 ? KaDrawSolidSphere(&shape, 0) : KaDrawWireSphere(&shape, 0); });
+}
+
 int32_t KaDrawWireCapsule(const KaShapeCapsule* shape, int32_t blend) {
     ShapeCapsuleFrame f;
     if (!ShapeCapsuleBegin(shape, &f)) return 0;

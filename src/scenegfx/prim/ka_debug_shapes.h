@@ -55,6 +55,10 @@ int32_t KaDrawSphereRings(const KaShapeSphere* shape, int32_t blend, int32_t fir
 int32_t KaDrawSolidSphere(const KaShapeSphere* shape, int32_t blend);
 // Bands between latitudes first and end - 1.
 int32_t KaDrawSolidSphereBands(const KaShapeSphere* shape, int32_t blend, int32_t first, int32_t end, float zOffset);
+// Queues an ellipsoid of slices x stacks segments (kind 1 solid, otherwise wire) in the
+// attribute colour word colour, which is put back after the call; 0 for zero radii or counts.
+int32_t KaPrimAddEllipsoid(float rx, float ry, float rz, uint32_t colour, int32_t slices, int32_t stacks,
+                           int32_t kind);
 int32_t KaDrawWireCapsule(const KaShapeCapsule* shape, int32_t blend);
 int32_t KaDrawSolidCapsule(const KaShapeCapsule* shape, int32_t blend);
 int32_t KaDrawDisc(const KaShapeDisc* shape, int32_t blend);

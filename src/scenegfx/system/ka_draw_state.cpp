@@ -10,6 +10,8 @@ int32_t g_opaquePass = 1;
 int32_t g_cullingEnable = 1;
 int32_t g_groupFilter = 0;
 uint32_t g_textureSelectors = 0x000F0000u;
+// Kept apart from the draw flags, which every attribute block rewrites.
+uint32_t g_defaultDrawModes = 0x000F0000u;
 int32_t g_textureVariant = 0;
 }  // namespace
 
@@ -34,8 +36,11 @@ void KaSetGroupFilterSwitch(int32_t enable) { g_groupFilter = enable; }
 
 void KaSetDefaultDrawModes(uint32_t a, uint32_t b) {
     constexpr uint32_t kDefaultDrawModeBits = 0xF0000u;
-    KaModifyDrawFlags(~kDefaultDrawModeBits, ~0u, (a & 3u) << 16 | (b & 3u) << 18, 0u);
+    g_defaultDrawModes = (a & 3u) << 16 | (b & 3u) << 18;
+    KaModifyDrawFlags(~kDefaultDrawModeBits, ~0u, g_defaultDrawModes, 0u);
 }
+
+uint32_t KaGetDefaultDrawModeBits() { return g_defaultDrawModes; }
 
 void KaSetTextureSelectors(uint32_t a, uint32_t b) {
     g_textureSelectors = (a & 3u) << 16 | (b & 3u) << 18;

@@ -134,6 +134,8 @@ void KaSetGroupFilterSwitch(int32_t enable);
 // Replaces bits 16-17 (a) and 18-19 (b) of the low draw-flags word, each masked to 2 bits; a model
 // whose attribute block sets no own value takes them into its draw flags.
 void KaSetDefaultDrawModes(uint32_t a, uint32_t b);
+// The two modes as set, in their draw-flag bits 16-19.
+uint32_t KaGetDefaultDrawModeBits();
 void KaSetTextureSelectors(uint32_t a, uint32_t b);
 void KaGetTextureSelectors(uint32_t* a, uint32_t* b);
 void KaSetTextureVariantSwitch(int32_t value);

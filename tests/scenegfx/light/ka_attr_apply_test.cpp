@@ -200,6 +200,7 @@ TEST_F(KaAttrApplyTest, TextureStagesTakeFiltersAndAddressing) {
 
 TEST_F(KaAttrApplyTest, FlagBitsReachTheDrawFlags) {
     SetPass(kOpaquePass);
+    KaSetDefaultDrawModes(3, 3);
     struct Case {
         uint32_t flags0, flags1;
         uint32_t wantLow, wantHigh;  // the bits the block drives, selector bits and depth bit aside
@@ -245,6 +246,14 @@ TEST_F(KaAttrApplyTest, FlagBitsReachTheDrawFlags) {
     drop.flags0 = 0x800000;
     drop.Apply();
     EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0u);
+    // The blocks after it take the defaults again, not what the dropping block left.
+    KaAttr after;
+    after.Apply();
+    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0x90000u);
+    KaModifyDrawFlags(~0xF0000u, ~0u, 0u, 0u);
+    after.Apply();
+    EXPECT_EQ(uint32_t(KaGetDrawFlags()) & 0xF0000u, 0x90000u);
+    KaSetDefaultDrawModes(3, 3);
 }
 
 TEST_F(KaAttrApplyTest, OverrideColoursReachTheMaterial) {

@@ -189,27 +189,7 @@ TEST_F(KaLightTest, LightFromDataTakesTheDefaultsAndReportsTheUnreadData) {
 
 // --- Light motions ---
 
-// Light data of 68 bytes: word 0, colour (0.5, 0.25, 1, 0.75), intensity 2, then the type's
-// fields from byte 24.
-std::vector<uint8_t> LightMotionContainer(uint32_t type, const std::vector<uint32_t>& fields,
-                                          uint32_t intensityChannel = 0) {
-    testsupport::XwContainerWriter w;
-    w.BeginChunk("XZLI");
-    w.U32(type);
-    w.Ptr("light");
-    w.Label("light");
-    w.U32(0);
-    for (float f : {0.5f, 0.25f, 1.0f, 0.75f, 2.0f}) w.F32(f);
-    for (uint32_t word : fields) w.U32(word);
-    w.Zeros(68 - 24 - 4 * static_cast<uint32_t>(fields.size()));
-    w.EndChunk();
-    w.BeginChunk("XZML");
-    testsupport::WriteClampedMotionHeader(w, XW_MOTION_LIGHT, intensityChannel != 0 ? 1 : 0);
-    // Intensity keys (0, 2) and (10, 4).
-    if (intensityChannel != 0) testsupport::WriteFloatChannel(w, intensityChannel, 2.0f, 4.0f);
-    w.EndChunk();
-    return w.Build();
-}
+using testsupport::LightMotionContainer;
 
 uint32_t Bits(float f) {
     uint32_t u;

@@ -44,12 +44,43 @@ const GameMgrCreator kGameRigCreators[] = {
 void RecordingGamePlayers::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
 void RecordingGameUI::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
 
-void RecordingGameRender::SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
-                                           float strength, int32_t, int32_t) {
+RecordingGameRender::RecordingGameRender(CallLog* log) : m_Log(log), m_PreviousLights(LightMgr_GetTarget()) {
+    RenderGame_SetCalls(this);
+    LightMgr_SetTarget(this);
+}
+RecordingGameRender::~RecordingGameRender() {
+    RenderGame_SetCalls(nullptr);
+    LightMgr_SetTarget(m_PreviousLights);
+}
+void RecordingGameRender::SetParallelLight(int32_t scene, int32_t index, float r, float g, float b,
+                                           const float direction[4], float frames, int32_t, int32_t) {
     ++lights;
-    std::copy(colour, colour + 4, lightColour);
+    lightColour[0] = r;
+    lightColour[1] = g;
+    lightColour[2] = b;
     std::copy(direction, direction + 3, lightDirection);
-    m_Log->push_back(GameRigCall("SetParallelLight", group, index) + " " + std::to_string(static_cast<int>(strength)));
+    m_Log->push_back(GameRigCall("SetParallelLight", scene, index) + " " + std::to_string(static_cast<int>(frames)));
+}
+void RecordingGameRender::LightOff(int32_t scene, int32_t index) { m_Log->push_back(GameRigCall("LightOff", scene, index)); }
+void RecordingGameRender::SetLightScene(int32_t scene) {
+    if (m_PreviousLights != nullptr) m_PreviousLights->SetLightScene(scene);
+}
+void RecordingGameRender::GetLightDirection(float out[4]) {
+    if (m_PreviousLights != nullptr) {
+        m_PreviousLights->GetLightDirection(out);
+        return;
+    }
+    const float up[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::copy(up, up + 4, out);
+}
+int32_t RecordingGameRender::GetLightParamA(float out[3]) {
+    return m_PreviousLights != nullptr ? m_PreviousLights->GetLightParamA(out) : 0;
+}
+int32_t RecordingGameRender::GetLightParamB(float out[3]) {
+    return m_PreviousLights != nullptr ? m_PreviousLights->GetLightParamB(out) : 0;
+}
+void RecordingGameRender::Finish() {
+    if (m_PreviousLights != nullptr) m_PreviousLights->Finish();
 }
 void RecordingGameRender::SetShadowColor(float r, float g, float b) {
     m_Log->push_back(GameRigCall("SetShadowColor", static_cast<int32_t>(r * 255.0f + 0.5f),

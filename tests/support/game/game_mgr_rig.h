@@ -11,6 +11,7 @@
 #include "game/game_mgr.h"
 #include "objects/article_game_calls.h"
 #include "player/player_game_calls.h"
+#include "render/light_mgr.h"
 #include "render/render_game_calls.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
@@ -89,12 +90,20 @@ private:
     CallLog* m_Log;
 };
 
-class RecordingGameRender : public RenderGameCalls {
+// Also the light target: records the lights the game sets and hands the drawing passes' calls to
+// the target registered before it (a test's own light fake), if any.
+class RecordingGameRender : public RenderGameCalls, public LightMgrTarget {
 public:
-    explicit RecordingGameRender(CallLog* log) : m_Log(log) { RenderGame_SetCalls(this); }
-    ~RecordingGameRender() override { RenderGame_SetCalls(nullptr); }
-    void SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction, float strength,
-                          int32_t, int32_t) override;
+    explicit RecordingGameRender(CallLog* log);
+    ~RecordingGameRender() override;
+    void SetParallelLight(int32_t scene, int32_t index, float r, float g, float b, const float direction[4],
+                          float frames, int32_t, int32_t) override;
+    void LightOff(int32_t scene, int32_t index) override;
+    void SetLightScene(int32_t scene) override;
+    void GetLightDirection(float out[4]) override;
+    int32_t GetLightParamA(float out[3]) override;
+    int32_t GetLightParamB(float out[3]) override;
+    void Finish() override;
     void SetShadowColor(float r, float g, float b) override;
     void SetShadowMapProjection(int32_t map, float size, float) override;
     void SetShadowOrthoProjection(float size, float, int32_t) override;
@@ -112,6 +121,7 @@ public:
 
 private:
     CallLog* m_Log;
+    LightMgrTarget* m_PreviousLights = nullptr;
 };
 
 class RecordingGameArticles : public ArticleGameCalls {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "framework/memory/arena.h"
+#include "xw/motion/xw_motion_data.h"
 
 namespace testsupport {
 
@@ -553,6 +554,26 @@ void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b) 
     w.Label("keys");
     w.Key(kKeyFloat, {0.0, a});
     w.Key(kKeyFloat, {10.0, b});
+}
+
+std::vector<uint8_t> LightMotionContainer(uint32_t type, const std::vector<uint32_t>& fields,
+                                          uint32_t intensityChannel) {
+    XwContainerWriter w;
+    w.BeginChunk("XZLI");
+    w.U32(type);
+    w.Ptr("light");
+    w.Label("light");
+    w.U32(0);
+    for (float f : {0.5f, 0.25f, 1.0f, 0.75f, 2.0f}) w.F32(f);
+    for (uint32_t word : fields) w.U32(word);
+    w.Zeros(68 - 24 - 4 * static_cast<uint32_t>(fields.size()));
+    w.EndChunk();
+    w.BeginChunk("XZML");
+    WriteClampedMotionHeader(w, XW_MOTION_LIGHT, intensityChannel != 0 ? 1 : 0);
+    // Intensity keys (0, 2) and (10, 4).
+    if (intensityChannel != 0) WriteFloatChannel(w, intensityChannel, 2.0f, 4.0f);
+    w.EndChunk();
+    return w.Build();
 }
 
 std::vector<uint8_t> MakeTaggedChunks(const std::vector<std::string>& tags, const std::string& info) {

@@ -159,6 +159,11 @@ void WriteClampedMotionHeader(XwContainerWriter& w, uint32_t kind, int32_t chann
 // One channel of the given target with float keys (0, a), (10, b), linear, clamped over frames
 // 0 to 10; its keys at the label "keys".
 void WriteFloatChannel(XwContainerWriter& w, uint32_t target, float a, float b);
+// A light motion container ("XZLI" light of the type with its fields, "XZML" motion over frames 0
+// to 10): light data of 68 bytes, word 0, colour (0.5, 0.25, 1, 0.75), intensity 2, then the
+// type's fields from byte 24. A nonzero intensityChannel adds intensity keys (0, 2), (10, 4).
+std::vector<uint8_t> LightMotionContainer(uint32_t type, const std::vector<uint32_t>& fields,
+                                          uint32_t intensityChannel = 0);
 
 // A node motion ("XZMO", motion word 0x1 | repeat 0x40000, frames 0 to 30) with three channels:
 // translation (vector keys, linear), rotation (three 16-bit angles, linear) and scale (float

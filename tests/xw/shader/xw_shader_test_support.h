@@ -54,8 +54,8 @@ private:
 // device need.
 class StdShaderSession {
 public:
-    StdShaderSession()
-        : m_Vs(ReadDataFile("shader/xwstdshader.vs")), m_Ps(ReadDataFile("shader/xwstdshader.ps")), m_Table(64) {
+    explicit StdShaderSession(const XwShaderProfile* profile = nullptr)
+        : m_Vs(ReadDataFile("shader/xwstdshader.vs")), m_Ps(ReadDataFile("shader/xwstdshader.ps")), m_Table(64, profile) {
         xwSetStdShaderSources(1, m_Vs.data(), uint32_t(m_Vs.size()), m_Ps.data(), uint32_t(m_Ps.size()));
         xwInitLights();
         xwResetFog();
