@@ -35,6 +35,8 @@ int32_t LightMgr_GetLightParamB(float out[3]) {
     return g_LightMgrTarget != nullptr ? g_LightMgrTarget->GetLightParamB(out) : LightMgrNoParam(out);
 }
 
+int32_t LightMgr_GetParallelLight(int32_t, int32_t, float*, float*) { return 0; }
+
 void LightMgr_Finish() {
     if (g_LightMgrTarget != nullptr) g_LightMgrTarget->Finish();
 }

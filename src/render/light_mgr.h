@@ -27,6 +27,8 @@ void LightMgr_GetLightDirection(float out[4]);
 // 0 and three zeros without a light manager.
 int32_t LightMgr_GetLightParamA(float out[3]);
 int32_t LightMgr_GetLightParamB(float out[3]);
+// 1 with the colour and direction of an enabled record, else 0.
+int32_t LightMgr_GetParallelLight(int32_t scene, int32_t index, float colour[3], float direction[4]);
 // Releases the manager's light objects and empties the lights of every render channel; nothing
 // without a light manager.
 void LightMgr_Finish();

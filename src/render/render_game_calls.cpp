@@ -14,14 +14,6 @@ void LightMgr_SetParallelLight(int32_t group, int32_t index, const float* colour
     g_RenderGameCalls->SetParallelLight(group, index, colour, direction, strength, a, b);
 }
 void LightMgr_ResetLight(int32_t type, int32_t entry) { g_RenderGameCalls->ResetLight(type, entry); }
-void ShadowMgr_SetShadowColor(float r, float g, float b) { g_RenderGameCalls->SetShadowColor(r, g, b); }
-void ShadowMgr_SetMapProjection(int32_t map, float size, float depth) {
-    g_RenderGameCalls->SetShadowMapProjection(map, size, depth);
-}
-void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option) {
-    g_RenderGameCalls->SetShadowOrthoProjection(size, depth, option);
-}
-void FogMgr_SetEnabled(int32_t flag) { g_RenderGameCalls->SetFogEnabled(flag); }
 void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag) {
     g_RenderGameCalls->EnableTechnique(technique, flag);
 }

@@ -1,10 +1,14 @@
 // The render-side settings the game manager makes per stage and scene: the in-stage directional
-// light, light resets, shadow colour and projections, fog, compositor techniques and the stage
+// light, light resets, compositor techniques and the stage
 // environment. The owning managers register themselves as the target; without them every call
 // does nothing.
 #pragma once
 
 #include <cstdint>
+
+// The shadow and fog calls live with their managers.
+#include "render/light/fog_mgr.h"
+#include "render/light/shadow_mgr.h"
 
 class RenderGameCalls {
 public:
@@ -12,10 +16,6 @@ public:
     virtual void SetParallelLight(int32_t /*group*/, int32_t /*index*/, const float* /*colour*/,
                                   const float* /*direction*/, float /*strength*/, int32_t /*a*/, int32_t /*b*/) {}
     virtual void ResetLight(int32_t /*type*/, int32_t /*entry*/) {}
-    virtual void SetShadowColor(float /*r*/, float /*g*/, float /*b*/) {}
-    virtual void SetShadowMapProjection(int32_t /*map*/, float /*size*/, float /*depth*/) {}
-    virtual void SetShadowOrthoProjection(float /*size*/, float /*depth*/, int32_t /*option*/) {}
-    virtual void SetFogEnabled(int32_t /*flag*/) {}
     virtual void EnableTechnique(int32_t /*technique*/, int32_t /*flag*/) {}
     virtual void ClearStageEnv() {}
     virtual void CreateEnemyTexVariants() {}
@@ -36,11 +36,6 @@ inline void LightMgr_SetDirectionalLight(int32_t group, int32_t index, const flo
     LightMgr_SetParallelLight(group, index, colour, direction, strength, a, b);
 }
 void LightMgr_ResetLight(int32_t type, int32_t entry);
-void ShadowMgr_SetShadowColor(float r, float g, float b);
-void ShadowMgr_SetMapProjection(int32_t map, float size, float depth);
-void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option);
-// Fog on render channels 11, 10, 13 and 15.
-void FogMgr_SetEnabled(int32_t flag);
 void CompositorMgr_EnableTechnique(int32_t technique, int32_t flag);
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();

@@ -95,10 +95,6 @@ public:
     ~RecordingGameRender() override { RenderGame_SetCalls(nullptr); }
     void SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction, float strength,
                           int32_t, int32_t) override;
-    void SetShadowColor(float r, float g, float b) override;
-    void SetShadowMapProjection(int32_t map, float size, float) override;
-    void SetShadowOrthoProjection(float size, float, int32_t) override;
-    void SetFogEnabled(int32_t flag) override;
     void EnableTechnique(int32_t technique, int32_t flag) override;
     void CreateEnemyTexVariants() override { m_Log->push_back("CreateEnemyTexVariants"); }
     void DestroyEnemyTexVariants() override { m_Log->push_back("DestroyEnemyTexVariants"); }
@@ -110,6 +106,29 @@ public:
     float lightColour[4] = {};
     float lightDirection[3] = {};
     int32_t lights = 0;
+
+private:
+    CallLog* m_Log;
+};
+
+// The shadow settings the game manager makes, logged as "SetShadowColor r g b" (0-255),
+// "SetShadowMapProjection map size" and "SetShadowOrthoProjection size".
+class RecordingGameShadow : public ShadowMgrTarget {
+public:
+    explicit RecordingGameShadow(CallLog* log) : m_Log(log) { ShadowMgr_SetTarget(this); }
+    ~RecordingGameShadow() override { ShadowMgr_SetTarget(nullptr); }
+    void SetColor(float r, float g, float b) override;
+    void SetOrthoWindow(int32_t map, float window, float distance, int32_t cascade) override;
+
+private:
+    CallLog* m_Log;
+};
+
+// A fog manager in the game's task tree that logs "SetFogEnabled flag".
+class RecordingGameFog : public CFogMgr {
+public:
+    RecordingGameFog(MlTask* parent, CallLog* log) : CFogMgr(parent), m_Log(log) {}
+    void SetEnable(int32_t flag) override;
 
 private:
     CallLog* m_Log;
@@ -163,6 +182,7 @@ public:
     RecordingGamePlayers players{&log};
     RecordingGameUI ui{&log};
     RecordingGameRender render{&log};
+    RecordingGameShadow shadow{&log};
     RecordingGameArticles articles{&log};
     GamePlayers stats;
     LedPatternRecorder leds;
