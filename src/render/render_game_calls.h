@@ -1,7 +1,6 @@
 // The render-side settings the game manager makes per stage and scene: the in-stage directional
-// light, light resets, compositor techniques and the stage
-// environment. The owning managers register themselves as the target; without them every call
-// does nothing.
+// light, light resets, compositor techniques and the stage environment. The owning managers
+// register themselves as the target; without them every call does nothing.
 #pragma once
 
 #include <cstdint>
