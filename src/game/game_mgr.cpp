@@ -78,13 +78,15 @@ void GameMgrCreateSubTitle(MlTask* parent) { SubTitleMgr_Create(parent); }
 void GameMgrCreateDynamicsWorld(MlTask* parent) { DynamicsWorldProxy_Create(parent); }
 void GameMgrCreateLightMgr(MlTask* parent) { LightMgr_Create(parent); }
 void GameMgrCreateWeaponMgr(MlTask* parent) { WeaponMgr_Create(parent); }
+void GameMgrCreateFogMgr(MlTask* parent) { FogMgr_Create(parent); }
+void GameMgrCreateShadowMgr(MlTask* parent) { ShadowMgr_Create(parent); }
 
 // In creation order; managers not built yet have no creator.
 const GameMgrCreator kGameMgrBuiltInCreators[] = {
     {"PlayerMgr", GameMgrCreatePlayerMgr},   {"CamCtrlMgr", GameMgrCreateCamCtrl},
     {"SceneMgr", GameMgrCreateSceneMgr},     {"DynamicsWorld", GameMgrCreateDynamicsWorld},
-    {"LightMgr", GameMgrCreateLightMgr},                   {"FogMgr", nullptr},
-    {"ShadowMgr", nullptr},                  {"StageResult", GameMgrCreateStageResult},
+    {"LightMgr", GameMgrCreateLightMgr},                   {"FogMgr", GameMgrCreateFogMgr},
+    {"ShadowMgr", GameMgrCreateShadowMgr},                {"StageResult", GameMgrCreateStageResult},
     {"SubTitleMgr", GameMgrCreateSubTitle},  {"PlayerWeaponMgr", GameMgrCreateWeaponMgr},
     {"LeverEvent", nullptr},                 {"AchievementSystem", CreateAchievementSystem},
     {"ComboEvent", nullptr},

@@ -5,7 +5,7 @@
 #include "render/light_mgr.h"
 #include "render/render_channel_services.h"
 #include "render/shader_program_load.h"
-#include "render/shadow_mgr.h"
+#include "render/light/shadow_mgr.h"
 #include "support/render/recording_render.h"
 
 namespace {

@@ -317,6 +317,19 @@ void GlBackend::ApplySamplers(const DeviceState& state) {
     }
 }
 
+void GlBackend::ApplyDepthCompare(const DeviceState& state) {
+    for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
+        const IDirect3DBaseTexture9* texture = state.textures[slot];
+        const bool compare = texture != nullptr && SamplesWithComparison(texture->Format());
+        if (compare == m_SamplerCompares[slot]) continue;
+        m_SamplerCompares[slot] = compare;
+        const GLuint sampler = m_Samplers[slot];
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+        // Direct3D's shadow lookups pass where the reference lies at or in front of the map.
+        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+}
+
 void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) {
     // Register values are uniforms of the program: they are sent again only when registers
     // changed since this program last received them.
@@ -588,6 +601,7 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     if (dirty & kDirtyRaster) ApplyRaster(state);
     if (dirty & kDirtyTextures) ApplyTextures(state);
     if (dirty & kDirtySamplers) ApplySamplers(state);
+    if (dirty & (kDirtyTextures | kDirtySamplers)) ApplyDepthCompare(state);
     state.dirty = 0;
     m_DrawingPoints = call.type == D3DPT_POINTLIST;
     // Points are D3DRS_POINTSIZE pixels wide (GL takes the size from here while shaders leave

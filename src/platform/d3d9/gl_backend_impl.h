@@ -125,6 +125,8 @@ private:
     void ApplyRaster(const DeviceState& state);
     void ApplyTextures(const DeviceState& state);
     void ApplySamplers(const DeviceState& state);
+    // Comparison on or off per sampler slot by the format of the texture bound there.
+    void ApplyDepthCompare(const DeviceState& state);
     bool ApplyPrograms(const DeviceState& state, bool pretransformed);
     void UploadConstants(const DeviceState& state, ProgramInfo& program);
     void UploadRegisters(const DeviceState& state, const ProgramInfo& program);
@@ -153,6 +155,8 @@ private:
     GLuint m_Vao = 0;
     GLuint m_Pipeline = 0;
     GLuint m_Samplers[kSamplerSlots] = {};
+    // The comparison each sampler object was last given (new samplers do not compare).
+    bool m_SamplerCompares[kSamplerSlots] = {};
     GLuint m_UserBuffer = 0;
     UINT m_UserBufferSize = 0;
     UINT m_UserCursor = 0;

@@ -108,4 +108,6 @@ bool ToGlFormat(D3DFORMAT format, GlFormat* out) {
     }
 }
 
+bool SamplesWithComparison(D3DFORMAT format) { return format == D3DFMT_D24S8; }
+
 }  // namespace d3d9::gl

@@ -20,4 +20,9 @@ struct GlFormat {
 // False (logged once, naming the value) for formats with no GL equivalent.
 bool ToGlFormat(D3DFORMAT format, GlFormat* out);
 
+// Depth textures that a sampler reads through the hardware comparison (the result of testing the
+// lookup's reference depth against the stored one) rather than as depth values: D24S8 compares,
+// the readable INTZ returns its depth.
+bool SamplesWithComparison(D3DFORMAT format);
+
 }  // namespace d3d9::gl

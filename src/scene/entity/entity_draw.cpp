@@ -4,7 +4,7 @@
 
 #include "render/light_mgr.h"
 #include "render/render_channel_services.h"
-#include "render/shadow_mgr.h"
+#include "render/light/shadow_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/entity/entity_draw_hooks.h"
 #include "scene/entity/entity_obj.h"

@@ -82,18 +82,19 @@ int32_t RecordingGameRender::GetLightParamB(float out[3]) {
 void RecordingGameRender::Finish() {
     if (m_PreviousLights != nullptr) m_PreviousLights->Finish();
 }
-void RecordingGameRender::SetShadowColor(float r, float g, float b) {
+void RecordingGameShadow::SetColor(float r, float g, float b) {
     m_Log->push_back(GameRigCall("SetShadowColor", static_cast<int32_t>(r * 255.0f + 0.5f),
                                  static_cast<int32_t>(g * 255.0f + 0.5f)) +
                      " " + std::to_string(static_cast<int32_t>(b * 255.0f + 0.5f)));
 }
-void RecordingGameRender::SetShadowMapProjection(int32_t map, float size, float) {
-    m_Log->push_back(GameRigCall("SetShadowMapProjection", map, static_cast<int32_t>(size)));
+void RecordingGameShadow::SetOrthoWindow(int32_t map, float window, float, int32_t) {
+    if (map < 0) {
+        m_Log->push_back(GameRigCall("SetShadowOrthoProjection", static_cast<int32_t>(window), INT32_MIN));
+    } else {
+        m_Log->push_back(GameRigCall("SetShadowMapProjection", map, static_cast<int32_t>(window)));
+    }
 }
-void RecordingGameRender::SetShadowOrthoProjection(float size, float, int32_t) {
-    m_Log->push_back(GameRigCall("SetShadowOrthoProjection", static_cast<int32_t>(size), INT32_MIN));
-}
-void RecordingGameRender::SetFogEnabled(int32_t flag) { m_Log->push_back(GameRigCall("SetFogEnabled", flag, INT32_MIN)); }
+void RecordingGameFog::SetEnable(int32_t flag) { m_Log->push_back(GameRigCall("SetFogEnabled", flag, INT32_MIN)); }
 
 std::vector<std::string>& GameMgrRig::Created() {
     static std::vector<std::string> created;
@@ -118,6 +119,7 @@ GameMgrRig::GameMgrRig(const std::string& extraGlobals, const std::string& setti
     GmMgr_SetManagerCreators(kGameRigCreators, static_cast<int32_t>(std::size(kGameRigCreators)));
     m_Tasks = new MlTaskSystem();
     m_Root = new MlTask(m_Tasks);
+    new RecordingGameFog(m_Root, &log);  // the root deletes it
     m_Anim2D = new a2d::TaskA2dManager(m_Root);
     PlayerMgr_SetQueries(&stats);
 }

@@ -104,10 +104,6 @@ public:
     int32_t GetLightParamA(float out[3]) override;
     int32_t GetLightParamB(float out[3]) override;
     void Finish() override;
-    void SetShadowColor(float r, float g, float b) override;
-    void SetShadowMapProjection(int32_t map, float size, float) override;
-    void SetShadowOrthoProjection(float size, float, int32_t) override;
-    void SetFogEnabled(int32_t flag) override;
     void CreateEnemyTexVariants() override { m_Log->push_back("CreateEnemyTexVariants"); }
     void DestroyEnemyTexVariants() override { m_Log->push_back("DestroyEnemyTexVariants"); }
     void RemoveStageEffects() override { m_Log->push_back("RemoveStageEffects"); }
@@ -122,6 +118,29 @@ public:
 private:
     CallLog* m_Log;
     LightMgrTarget* m_PreviousLights = nullptr;
+};
+
+// The shadow settings the game manager makes, logged as "SetShadowColor r g b" (0-255),
+// "SetShadowMapProjection map size" and "SetShadowOrthoProjection size".
+class RecordingGameShadow : public ShadowMgrTarget {
+public:
+    explicit RecordingGameShadow(CallLog* log) : m_Log(log) { ShadowMgr_SetTarget(this); }
+    ~RecordingGameShadow() override { ShadowMgr_SetTarget(nullptr); }
+    void SetColor(float r, float g, float b) override;
+    void SetOrthoWindow(int32_t map, float window, float distance, int32_t cascade) override;
+
+private:
+    CallLog* m_Log;
+};
+
+// A fog manager in the game's task tree that logs "SetFogEnabled flag".
+class RecordingGameFog : public CFogMgr {
+public:
+    RecordingGameFog(MlTask* parent, CallLog* log) : CFogMgr(parent), m_Log(log) {}
+    void SetEnable(int32_t flag) override;
+
+private:
+    CallLog* m_Log;
 };
 
 class RecordingGameArticles : public ArticleGameCalls {
@@ -172,6 +191,7 @@ public:
     RecordingGamePlayers players{&log};
     RecordingGameUI ui{&log};
     RecordingGameRender render{&log};
+    RecordingGameShadow shadow{&log};
     RecordingGameArticles articles{&log};
     GamePlayers stats;
     LedPatternRecorder leds;

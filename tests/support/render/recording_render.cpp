@@ -64,16 +64,17 @@ void RecordingShadowMgr::ResetMap(int32_t map) {
     if (map >= 0 && map < kShadowMapCount) active[map] = 0;
 }
 
-void RecordingShadowMgr::SetMapActive(int32_t map, int32_t count) {
+int32_t RecordingShadowMgr::EnableMap(int32_t map, int32_t count) {
     calls.push_back({"SetMapActive", map, count, nullptr});
     if (map >= 0 && map < kShadowMapCount) active[map] = count != 0 ? 1 : 0;
+    return 1;
 }
 
-int32_t RecordingShadowMgr::IsMapActive(int32_t map) {
+int32_t RecordingShadowMgr::IsMapEnabled(int32_t map) {
     return map >= 0 && map < kShadowMapCount ? active[map] : 0;
 }
 
-int32_t RecordingShadowMgr::GetMapCount(int32_t map) {
+int32_t RecordingShadowMgr::GetCascadeCount(int32_t map) {
     return map >= 0 && map < kShadowMapCount ? counts[map] : 0;
 }
 
@@ -82,24 +83,24 @@ KaEnv* RecordingShadowMgr::GetCasterEnv(int32_t map, int32_t i) {
     return casters[map][i];
 }
 
-void RecordingShadowMgr::BeginCaster(KaEnv* env) {
+void RecordingShadowMgr::BeginCasterPass(KaEnv* env) {
     calls.push_back({"BeginCaster", 0, 0, env});
     env->CopyAttrOnWrite()->flags0 |= kShadowCasterBit;
 }
 
-void RecordingShadowMgr::EndCaster(KaEnv* env) {
+void RecordingShadowMgr::EndCasterPass(KaEnv* env) {
     calls.push_back({"EndCaster", 0, 0, env});
     env->CopyAttrOnWrite()->flags0 &= ~kShadowCasterBit;
 }
 
-void RecordingShadowMgr::BeginReceiver(KaEnv* env) {
+void RecordingShadowMgr::BeginReceive(KaEnv* env) {
     calls.push_back({"BeginReceiver", 0, 0, env});
     if (enabled == 0) return;
     KaAttr* attr = env->CopyAttrOnWrite();
     attr->flags0 = (attr->flags0 & ~kShadowReceiverBits) | (receiverBits & kShadowReceiverBits);
 }
 
-void RecordingShadowMgr::EndReceiver(KaEnv* env) {
+void RecordingShadowMgr::EndReceive(KaEnv* env) {
     calls.push_back({"EndReceiver", 0, 0, env});
     env->CopyAttrOnWrite()->flags0 &= ~kShadowReceiverBits;
 }

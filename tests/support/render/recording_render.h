@@ -10,7 +10,7 @@
 
 #include "render/light_mgr.h"
 #include "render/render_channel_services.h"
-#include "render/shadow_mgr.h"
+#include "render/light/shadow_mgr.h"
 
 class KaEnv;
 
@@ -66,16 +66,17 @@ class RecordingShadowMgr : public ShadowMgrTarget {
 public:
     RecordingShadowMgr();
     ~RecordingShadowMgr() override;
+    // Logged under the entity drawing's names (ResetMap, SetMapActive, GetCasterEnv, BeginCaster, ...).
     void ResetMap(int32_t map) override;
-    void SetMapActive(int32_t map, int32_t count) override;
-    int32_t IsMapActive(int32_t map) override;
-    int32_t GetMapCount(int32_t map) override;
+    int32_t EnableMap(int32_t map, int32_t count) override;
+    int32_t IsMapEnabled(int32_t map) override;
+    int32_t GetCascadeCount(int32_t map) override;
     KaEnv* GetCasterEnv(int32_t map, int32_t i) override;
     // Begin/End change the environment's flag word 0 as the manager does, and log.
-    void BeginCaster(KaEnv* env) override;
-    void EndCaster(KaEnv* env) override;
-    void BeginReceiver(KaEnv* env) override;
-    void EndReceiver(KaEnv* env) override;
+    void BeginCasterPass(KaEnv* env) override;
+    void EndCasterPass(KaEnv* env) override;
+    void BeginReceive(KaEnv* env) override;
+    void EndReceive(KaEnv* env) override;
 
     struct Call {
         std::string op;

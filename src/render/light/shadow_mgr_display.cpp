@@ -1,0 +1,95 @@
+// The shadow maps' debug view: two pixel shaders over one source and a screen-space thumbnail
+// on channel 73.
+#include <cstring>
+
+#include "app/display_mode.h"
+#include "platform/d3d9/d3dx_shader.h"
+#include "render/light/shadow_mgr_task.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_prim_batch.h"
+#include "xw/device/xw_device.h"
+
+namespace {
+
+constexpr int32_t kShadowDisplayChannel = 73;
+constexpr float kShadowThumbnail = 256.0f;
+constexpr float kShadowThumbnailPitch = 257.0f;
+
+// PS_INPUT_CT: one texture coordinate. dispTexDepthPS shows the first channel as grey;
+// dispTexPCF_PS makes the projected lookup at depth 1.0, which a comparing depth map answers
+// with the share of texels at or beyond it.
+constexpr char kShadowDisplaySource[] = R"(
+layout(location = 2) in vec4 PS_INPUT_CT_TexCoord0;
+#ifdef XW_ENTRY_dispTexPCF_PS
+layout(binding = 0) uniform sampler2DShadow s_Tex;
+void dispTexPCF_PS() {
+    float r = textureProj(s_Tex, vec4(PS_INPUT_CT_TexCoord0.xy, 1.0, 1.0));
+    xw_Color0 = vec4(r, r, r, 1.0);
+}
+#else
+layout(binding = 0) uniform sampler2D s_Tex;
+void dispTexDepthPS() {
+    float r = texture(s_Tex, PS_INPUT_CT_TexCoord0.xy).r;
+    xw_Color0 = vec4(r, r, r, 1.0);
+}
+#endif
+)";
+
+constexpr const char* kShadowDisplayEntries[2] = {"dispTexDepthPS", "dispTexPCF_PS"};
+
+}  // namespace
+
+int32_t CShadowMgr::CreateDisplayShaders() {
+    for (int32_t k = 0; k < 2; ++k) {
+        ID3DXBuffer* code = nullptr;
+        const HRESULT compiled =
+            D3DXCompileShader(kShadowDisplaySource, static_cast<UINT>(std::strlen(kShadowDisplaySource)), nullptr,
+                              nullptr, kShadowDisplayEntries[k], xwGetPixelShaderProfile(), 0, &code, nullptr, nullptr);
+        if (compiled < 0 || code == nullptr) return -2;
+        IDirect3DDevice9* device = xwGetDevice();
+        IDirect3DPixelShader9* shader = nullptr;
+        const HRESULT created =
+            device != nullptr ? device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader)
+                              : D3DERR_INVALIDCALL;
+        code->Release();
+        if (created < 0 || shader == nullptr) return -3;
+        m_Display[k].vertexShader = nullptr;
+        if (m_Display[k].pixelShader != nullptr) m_Display[k].pixelShader->Release();
+        m_Display[k].pixelShader = shader;
+    }
+    return 0;
+}
+
+void CShadowMgr::ReleaseDisplayShaders() {
+    for (KaPostShader& program : m_Display) {
+        if (program.pixelShader == nullptr) continue;
+        program.pixelShader->Release();
+        program.pixelShader = nullptr;
+    }
+}
+
+int32_t CShadowMgr::DisplayMap(int32_t row, int32_t column, KaTextureSurface* texture) {
+    uint32_t width = 0, height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    const int32_t previous = RenderChannel_GetCurrentIndex();
+    if (RenderChannel_Select(kShadowDisplayChannel) == nullptr) return 0;
+    KaPrimBegin();
+    KaPrimSetShaderParam(&m_Display[1]);
+    KaPrimSetType(21, 0);
+    KaPrimSetTexture(texture);
+    const float x = kShadowThumbnailPitch * static_cast<float>(column);
+    const float y = static_cast<float>(height) - kShadowThumbnail - kShadowThumbnailPitch * static_cast<float>(row);
+    const float s = kShadowThumbnail;
+    const KaPrimVertexPCT quad[4] = {{x, y, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                     {x + s, y, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu},
+                                     {x, y + s, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                     {x + s, y + s, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu}};
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    KaPrimAddVerticesPCT(quad, 4, 4, &identity);
+    const int32_t result = KaPrimEnd();
+    // The debug view borrows channel 73; drawing goes on where it was.
+    if (previous >= 0) RenderChannel_Select(previous);
+    return result;
+}

@@ -1,0 +1,115 @@
+// Depth textures as samplers see them: a D24S8 map answers a lookup with the hardware
+// comparison against the reference depth, a readable INTZ map with its stored depth.
+#include <cstring>
+#include <string>
+
+#include "platform/d3d9/d3dx_shader.h"
+#include "support/platform/d3d9/gl_device_fixture.h"
+
+namespace {
+
+using d3d9test::GlDeviceTest;
+using d3d9test::kScreenVertexFvf;
+using d3d9test::ScreenVertex;
+
+const char* const kDepthLookupSource = R"(
+uniform float RefDepth;
+layout(location = 2) in vec4 v_TexCoord0;
+#ifdef XW_ENTRY_CompareLookup
+layout(binding = 0) uniform sampler2DShadow s_Map;
+void CompareLookup() {
+    float r = texture(s_Map, vec3(v_TexCoord0.xy, RefDepth));
+    xw_Color0 = vec4(r, r, r, 1.0);
+}
+#else
+layout(binding = 0) uniform sampler2D s_Map;
+void DepthLookup() {
+    float r = texture(s_Map, v_TexCoord0.xy).r + RefDepth;
+    xw_Color0 = vec4(r, r, r, 1.0);
+}
+#endif
+)";
+
+IDirect3DPixelShader9* MakeLookup(IDirect3DDevice9* device, const char* entry) {
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT hr = D3DXCompileShader(kDepthLookupSource, static_cast<UINT>(std::strlen(kDepthLookupSource)),
+                                         nullptr, nullptr, entry, "ps_3_0", 0, &code, &errors, nullptr);
+    if (errors != nullptr) {
+        ADD_FAILURE() << static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    if (hr < 0 || code == nullptr) return nullptr;
+    IDirect3DPixelShader9* shader = nullptr;
+    device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
+    code->Release();
+    return shader;
+}
+
+using GlDepthCompare = GlDeviceTest;
+
+TEST_F(GlDepthCompare, D24S8ComparesAgainstTheReferenceAndIntzReturnsItsDepth) {
+    IDirect3DTexture9* maps[2] = {};
+    const D3DFORMAT formats[2] = {D3DFMT_D24S8, D3DFMT_INTZ};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(m_Device->CreateTexture(kSize, kSize, 1, D3DUSAGE_DEPTHSTENCIL, formats[i], D3DPOOL_DEFAULT,
+                                          &maps[i], nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        maps[i]->GetSurfaceLevel(0, &level);
+        m_Device->SetDepthStencilSurface(level);
+        m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+        level->Release();
+    }
+    m_Device->SetDepthStencilSurface(nullptr);
+    IDirect3DPixelShader9* compare = MakeLookup(m_Device, "CompareLookup");
+    IDirect3DPixelShader9* depth = MakeLookup(m_Device, "DepthLookup");
+    ASSERT_NE(compare, nullptr);
+    ASSERT_NE(depth, nullptr);
+
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetFVF(kScreenVertexFvf);
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    const float s = static_cast<float>(kSize);
+    const ScreenVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                  {s, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                  {0, s, 0, 1, 0xFFFFFFFF, 0, 1},
+                                  {s, s, 0, 1, 0xFFFFFFFF, 1, 1}};
+    struct Case {
+        const char* what;
+        int map;
+        IDirect3DPixelShader9* shader;
+        float ref;
+        int grey;
+    };
+    // Depth lookups add the constant, so 0 reads the stored 0.5 itself. The D24S8 map comes
+    // back after the INTZ one on the same slot: the sampler follows the texture each time.
+    const Case cases[] = {{"reference in front of the map", 0, compare, 0.25f, 255},
+                          {"reference behind the map", 0, compare, 0.75f, 0},
+                          {"INTZ depth", 1, depth, 0.0f, 128},
+                          {"INTZ depth plus a quarter", 1, depth, 0.25f, 191},
+                          {"D24S8 again", 0, compare, 0.4f, 255}};
+    for (const Case& c : cases) {
+        m_Device->SetTexture(0, maps[c.map]);
+        m_Device->SetPixelShader(c.shader);
+        const float constant[4] = {c.ref, 0.0f, 0.0f, 0.0f};
+        m_Device->SetPixelShaderConstantF(0, constant, 1);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+        ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
+        for (size_t at : {size_t(0), size_t(kSize) * 20 + 33, pixels.size() - 1}) {
+            EXPECT_NEAR(int(pixels[at] & 0xFF), c.grey, 2) << c.what;
+            EXPECT_NEAR(int((pixels[at] >> 16) & 0xFF), c.grey, 2) << c.what;
+        }
+    }
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetPixelShader(nullptr);
+    compare->Release();
+    depth->Release();
+    for (IDirect3DTexture9* map : maps) map->Release();
+}
+
+}  // namespace
