@@ -1,19 +1,21 @@
 #include "render/render_game_calls.h"
 
+#include "framework/base/neighbour_calls.h"
+
 namespace {
-RenderGameCalls g_RenderGameNoManager;
-RenderGameCalls* g_RenderGameCalls = &g_RenderGameNoManager;
+constinit NeighbourCalls<RenderGameCalls> g_RenderGameCalls;
 }  // namespace
 
-void RenderGame_SetCalls(RenderGameCalls* calls) {
-    g_RenderGameCalls = calls != nullptr ? calls : &g_RenderGameNoManager;
-}
+void RenderGame_SetCalls(RenderGameCalls* calls) { g_RenderGameCalls.Set(calls); }
 
 void LightMgr_SetParallelLight(int32_t group, int32_t index, const float* colour, const float* direction,
                                float strength, int32_t a, int32_t b) {
     g_RenderGameCalls->SetParallelLight(group, index, colour, direction, strength, a, b);
 }
 void LightMgr_ResetLight(int32_t type, int32_t entry) { g_RenderGameCalls->ResetLight(type, entry); }
+void LightMgr_SetFromBank(int32_t group, int32_t light, int32_t bank, int32_t data, float value) {
+    g_RenderGameCalls->SetLightFromBank(group, light, bank, data, value);
+}
 void ShadowMgr_SetShadowColor(float r, float g, float b) { g_RenderGameCalls->SetShadowColor(r, g, b); }
 void ShadowMgr_SetMapProjection(int32_t map, float size, float depth) {
     g_RenderGameCalls->SetShadowMapProjection(map, size, depth);

@@ -24,6 +24,8 @@ public:
     // sea light and battlefield explosion.
     virtual void RemoveStageEffects() {}
     virtual void SetInfiniteOceanEnabled(int32_t /*flag*/) {}
+    virtual void SetLightFromBank(int32_t /*group*/, int32_t /*light*/, int32_t /*bank*/, int32_t /*data*/,
+                                  float /*value*/) {}
 };
 
 void RenderGame_SetCalls(RenderGameCalls* calls);
@@ -36,6 +38,8 @@ inline void LightMgr_SetDirectionalLight(int32_t group, int32_t index, const flo
     LightMgr_SetParallelLight(group, index, colour, direction, strength, a, b);
 }
 void LightMgr_ResetLight(int32_t type, int32_t entry);
+// Light `light` of group `group` from the light data of a bank entry.
+void LightMgr_SetFromBank(int32_t group, int32_t light, int32_t bank, int32_t data, float value);
 void ShadowMgr_SetShadowColor(float r, float g, float b);
 void ShadowMgr_SetMapProjection(int32_t map, float size, float depth);
 void ShadowMgr_SetOrthoProjection(float size, float depth, int32_t option);
