@@ -97,7 +97,8 @@ void GmMgr_SelectPingPong() {
     for (int32_t slot = kSelectButtonSlot; slot < kSelectButtonSlot + 4; ++slot) {
         if (!A2dMgr_IsSlotUsed(slot)) continue;
         if (A2dMgr_GetFrame(slot) > 150.0f) {
-            A2dMgr_PlayTo(slot, 184.0f);
+            // Once: playing to a frame rewinds the button.
+            if (A2dMgr_GetEndFrame(slot) != 184.0f) A2dMgr_PlayTo(slot, 184.0f);
             continue;
         }
         float range[2];

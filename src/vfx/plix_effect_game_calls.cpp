@@ -21,9 +21,6 @@ void PlixEffect_SetPosition(PlixEffect* effect, const KaVector& position) {
 void PlixEffect_SetStrength(PlixEffect* effect, float value) {
     if (effect != nullptr) g_PlixEffectGameCalls->SetStrength(effect, value);
 }
-void PlixEffect_SetVisible(PlixEffect* effect, int32_t flag) {
-    if (effect != nullptr) g_PlixEffectGameCalls->SetVisible(effect, flag);
-}
 void PlixEffect_AttachToNode(PlixEffect* effect, SceneNode* node) {
     if (effect != nullptr) g_PlixEffectGameCalls->AttachToNode(effect, node);
 }

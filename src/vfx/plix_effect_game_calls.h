@@ -1,7 +1,7 @@
-// The effect objects the game manager places on the stage-select screen: a background effect, a
-// second effect on a node of its own and two effects on each select robot. The effect manager
-// registers itself as the target; without it no effect is made (creation answers null) and the
-// other operations do nothing, so the screen runs without its effects.
+// The effect objects the game manager places on the stage-select screen: a background effect and a
+// second effect, each on a node of its own. The effect manager registers itself as the target;
+// without it no effect is made (creation answers null) and the other operations do nothing, so
+// the screen runs without its effects.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,6 @@ public:
     virtual void SetPlayerLoop(PlixEffect* /*effect*/, int32_t /*flag*/) {}
     virtual void SetPosition(PlixEffect* /*effect*/, const KaVector& /*position*/) {}
     virtual void SetStrength(PlixEffect* /*effect*/, float /*value*/) {}
-    virtual void SetVisible(PlixEffect* /*effect*/, int32_t /*flag*/) {}
     virtual void AttachToNode(PlixEffect* /*effect*/, SceneNode* /*node*/) {}
     // Takes the effect out of the scene when it is still attached and releases it.
     virtual void Release(PlixEffect* /*effect*/) {}
@@ -37,6 +36,5 @@ void PlixEffect_Start(PlixEffect* effect);
 void PlixEffect_SetPlayerLoop(PlixEffect* effect, int32_t flag);
 void PlixEffect_SetPosition(PlixEffect* effect, const KaVector& position);
 void PlixEffect_SetStrength(PlixEffect* effect, float value);
-void PlixEffect_SetVisible(PlixEffect* effect, int32_t flag);
 void PlixEffect_AttachToNode(PlixEffect* effect, SceneNode* node);
 void PlixEffect_Release(PlixEffect* effect);
