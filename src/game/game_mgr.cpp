@@ -1,4 +1,5 @@
 #include "game/game_mgr.h"
+#include "game/game_mgr_select_scene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,7 @@ CGameMgr::~CGameMgr() {
         PlayerGun_Reset(player, 0);
         PlayerGun_ResetCobot(player);
     }
+    GmMgr_SelectRemoveScene();
     SceneMgr_ResetScene();
     ScriptMgr_RemoveSignalListener(ScriptMgr::SignalListener(this, &CGameMgr::OnSignal));
     ScriptMgr_Reset();

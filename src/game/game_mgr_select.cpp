@@ -11,6 +11,7 @@
 #include "game/data_mgr.h"
 #include "game/game_mgr.h"
 #include "game/game_mgr_banks.h"
+#include "game/game_mgr_select_scene.h"
 #include "game/game_mgr_select_screen.h"
 #include "game/game_setting.h"
 #include "game/job_mgr.h"
@@ -83,6 +84,9 @@ int32_t CGameMgr::StateSelectSetup() {
     ScriptMgr_Reset();
     SceneMgr_RegisterScriptConstants();
     SoundMgr_Reset();
+    bool cleared[4];
+    for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);
+    GmMgr_SelectCreateScene(cleared);
 
     if (autoPlay && !IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE)) {
         m_Scene = 0;
@@ -120,9 +124,8 @@ int32_t CGameMgr::StateSelectSetup() {
         m_SelectCursor = 0;
         while (m_SelectCursor < 3 && IsStageCleared(m_SelectCursor)) ++m_SelectCursor;
     }
-    bool cleared[4];
-    for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);
     GmMgr_SelectCreateScreen(cleared, selectOn, m_SelectCursor);
+    GmMgr_SelectCreatePreviews(cleared, m_SelectCursor);
 
     m_LastShownSecond = -1;
     if (!selectOn) {
@@ -146,6 +149,7 @@ int32_t CGameMgr::StateSelectSetup() {
             m_Countdown = GetScriptGlobalNumber("SELECT_STAGE_WAIT_TIME") * 60.0f;
             m_LastShownSecond = static_cast<int32_t>(m_Countdown / 60.0f);  // the countdown panel is up
             GmMgr_SelectCreateCountdownPanel();
+            GmMgr_SelectShowSeconds(m_LastShownSecond);
         }
     }
     g_SelectInitialCountdown = m_Countdown;
@@ -177,7 +181,7 @@ void CGameMgr::ChooseStage(int32_t stage) {
 }
 
 int32_t CGameMgr::StateSelect() {
-    CamCtrlMgr_AdvanceMotion();
+    GmMgr_SelectAdvanceCamera();
     if (m_SubState != 3) {
         for (int32_t player = 0; player < 2; ++player) UIMgr_SetShootPointState(player, 2);
     }
@@ -185,6 +189,9 @@ int32_t CGameMgr::StateSelect() {
     const bool selectOn = GameSetting_IsSelectStageOn();
     switch (m_SubState) {
         case 0:
+            if (A2dMgr_GetFrame(kSelectFrameSlot) <= 58.0f) return 0;
+            m_SubState = 3;
+            return 0;
         case 1:
         case 2: m_SubState = 3; return 0;
         case 3: break;
@@ -212,11 +219,15 @@ int32_t CGameMgr::StateSelect() {
         case 6:
             m_SelectAnimTime += delta;
             GmMgr_SelectAnimateChoice(m_SelectCursor, m_SelectAnimTime, 0.0f);
+            for (int32_t player = 0; player < 2; ++player) {
+                if (PlayerMgr_IsPlaying(player, 0) != 0) UIMgr_SetShootPointType(player, 4);
+            }
             if (!SelectSlotEnded(kSelectWipeSlot) && m_SelectAnimTime <= 240.0f) return 0;
             GmMgr_RequestStageBanks(GetStageNo(), m_StartScene);
             SysData_StopNonPlayTime(3, -1, 0);
             for (int32_t slot = 80; slot <= 99; ++slot) A2dMgr_ReleaseSlot(slot);
             A2dMgr_ReleaseSlot(kSelectWipeSlot);
+            GmMgr_SelectRemoveScene();
             g_SelectFinished = true;
             m_State = GM_STATE_LOADING_START;
             m_SubState = 7;
@@ -235,25 +246,35 @@ int32_t CGameMgr::StateSelect() {
         float y = 0.0f;
         GunMgr_GetShotPosition(&x, &y, static_cast<uint8_t>(player), 0);
         m_Hover[player] = GmMgr_HoverStage(x, y, cleared);
+        UIMgr_SetShootPointType(player, 6);
         UIMgr_SetShootPointState(player, 0);
         GmMgr_SelectUpdateCursor(player, m_Hover[player] >= 0);
     }
     m_SelectTime += delta;
+    if (m_SelectTime > 20.0f) GmMgr_SelectPingPong();
     for (int32_t stage = 0; stage < 4; ++stage) {
         const int32_t pointed = m_Hover[0] == stage || m_Hover[1] == stage ? 1 : 0;
         if (pointed != 0 && m_PrevPointed[stage] == 0) {
             m_SelectCursor = stage;
-            if (stage != 3) SelectPlaySE(10, 44);
+            if (stage != 3) {
+                GmMgr_SelectSetCursorScene(stage);
+                SelectPlaySE(10, 44);
+                GmMgr_SelectPointStage(stage, cleared);
+            }
+        } else if (pointed == 0 && m_PrevPointed[stage] != 0 && stage != 3) {
+            GmMgr_SelectUnpointStage(stage);
         }
         m_PrevPointed[stage] = pointed;
     }
 
+    GmMgr_SelectRefreshSecondEffect();
     m_Countdown -= delta;
     if (selectOn && m_LastShownSecond >= 0) {
         const int32_t second = m_Countdown > 0.0f ? static_cast<int32_t>(m_Countdown / 60.0f) : 0;
         if (second != m_LastShownSecond) {
             m_LastShownSecond = second;
             SelectPlaySE(10, 43);
+            GmMgr_SelectShowSeconds(second);
             A2dMgr_PlayFrames(kSelectPanelSlot + 1, 0.0f, 30.0f);
             A2dMgr_PlayFrames(kSelectPanelSlot + 2, 0.0f, 30.0f);
         }

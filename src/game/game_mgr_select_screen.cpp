@@ -1,6 +1,7 @@
 #include "game/game_mgr_select_screen.h"
 
 #include "game/game_setting.h"
+#include "game/sprite_image_swap.h"
 #include "ui2d/anim/a2d_slots.h"
 
 namespace {
@@ -75,6 +76,76 @@ void GmMgr_SelectCreateCountdownPanel() {
     }
     A2dMgr_PlayFrames(kSelectPanelSlot, 0.0f, 59.0f);
     A2dMgr_SetLoop(kSelectPanelSlot, true);
+}
+
+void GmMgr_SelectShowSeconds(int32_t seconds) {
+    const int32_t shown = seconds < 0 ? 0 : seconds > 99 ? 99 : seconds;
+    SpriteImageSwap(kSelectTensSprite, kSelectDigitSprite0 + static_cast<uint32_t>(shown / 10));
+    SpriteImageSwap(kSelectUnitsSprite, kSelectDigitSprite0 + static_cast<uint32_t>(shown % 10));
+}
+
+bool GmMgr_SelectPingPongRange(float endFrame, bool reverse, float range[2]) {
+    if (!(endFrame < 120.0f)) return false;
+    const float low = endFrame <= 118.0f ? 0.0f : 60.0f;
+    const float high = low + 59.0f;
+    range[0] = reverse ? low : high;
+    range[1] = reverse ? high : low;
+    return true;
+}
+
+void GmMgr_SelectPingPong() {
+    for (int32_t slot = kSelectButtonSlot; slot < kSelectButtonSlot + 4; ++slot) {
+        if (!A2dMgr_IsSlotUsed(slot)) continue;
+        if (A2dMgr_GetFrame(slot) > 150.0f) {
+            // Once: playing to a frame rewinds the button.
+            if (A2dMgr_GetEndFrame(slot) != 184.0f) A2dMgr_PlayTo(slot, 184.0f);
+            continue;
+        }
+        float range[2];
+        if (A2dMgr_IsEnded(slot) && GmMgr_SelectPingPongRange(A2dMgr_GetEndFrame(slot), A2dMgr_IsReverse(slot), range)) {
+            A2dMgr_PlayFrames(slot, range[0], range[1]);
+        }
+    }
+}
+
+void GmMgr_SelectShiftBand(int32_t slot, bool up) {
+    if (!A2dMgr_IsSlotUsed(slot)) return;
+    const float shift = up ? 60.0f : -60.0f;
+    const float start = A2dMgr_GetStartFrame(slot) + shift;
+    const float end = A2dMgr_GetEndFrame(slot) + shift;
+    const float frame = A2dMgr_GetFrame(slot) + shift;
+    if (A2dMgr_IsReverse(slot)) {
+        A2dMgr_PlayFrames(slot, end, start);
+    } else {
+        A2dMgr_PlayFrames(slot, start, end);
+    }
+    A2dMgr_SetFrame(slot, frame);
+}
+
+void GmMgr_SelectPointStage(int32_t stage, const bool cleared[4]) {
+    const int32_t labels = GmMgr_SelectLabelSlot();
+    for (int32_t i = 0; i < 4; ++i) {
+        if (i == stage) {
+            SelectShowLabel(labels + i);
+        } else {
+            A2dMgr_SetHidden(labels + i, true);
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t slot = kSelectButtonSlot + i;
+        if (i == stage) {
+            A2dMgr_SetSpeed(slot, 3.0f);
+            if (A2dMgr_GetEndFrame(slot) < 60.0f) GmMgr_SelectShiftBand(slot, true);
+        } else if (!cleared[i]) {
+            GmMgr_SelectUnpointStage(i);
+        }
+    }
+}
+
+void GmMgr_SelectUnpointStage(int32_t stage) {
+    const int32_t slot = kSelectButtonSlot + stage;
+    A2dMgr_SetSpeed(slot, 1.0f);
+    if (A2dMgr_GetEndFrame(slot) > 118.0f) GmMgr_SelectShiftBand(slot, false);
 }
 
 void GmMgr_SelectUpdateCursor(int32_t player, bool hovering) {

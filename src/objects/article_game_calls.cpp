@@ -1,13 +1,12 @@
 #include "objects/article_game_calls.h"
 
+#include "framework/base/neighbour_calls.h"
+
 namespace {
-ArticleGameCalls g_ArticleGameNoLayer;
-ArticleGameCalls* g_ArticleGameCalls = &g_ArticleGameNoLayer;
+constinit NeighbourCalls<ArticleGameCalls> g_ArticleGameCalls;
 }  // namespace
 
-void ArticleGlobals_SetGameCalls(ArticleGameCalls* calls) {
-    g_ArticleGameCalls = calls != nullptr ? calls : &g_ArticleGameNoLayer;
-}
+void ArticleGlobals_SetGameCalls(ArticleGameCalls* calls) { g_ArticleGameCalls.Set(calls); }
 
 void ArticleGlobals_Reset() { g_ArticleGameCalls->ResetGlobals(); }
 void ArticleGlobals_ClearBoostFlag() { g_ArticleGameCalls->ClearBoostFlag(); }

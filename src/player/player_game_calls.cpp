@@ -1,13 +1,12 @@
 #include "player/player_game_calls.h"
 
+#include "framework/base/neighbour_calls.h"
+
 namespace {
-PlayerGameCalls g_PlayerGameNoManager;
-PlayerGameCalls* g_PlayerGameCalls = &g_PlayerGameNoManager;
+constinit NeighbourCalls<PlayerGameCalls> g_PlayerGameCalls;
 }  // namespace
 
-void PlayerMgr_SetGameCalls(PlayerGameCalls* calls) {
-    g_PlayerGameCalls = calls != nullptr ? calls : &g_PlayerGameNoManager;
-}
+void PlayerMgr_SetGameCalls(PlayerGameCalls* calls) { g_PlayerGameCalls.Set(calls); }
 
 MlTask* PlayerMgr_Create(MlTask*) { return nullptr; }
 void PlayerMgr_SetHoldMode(int32_t mode) { g_PlayerGameCalls->SetHoldMode(mode); }

@@ -57,6 +57,11 @@ void LightMgr_SetAmbient(int32_t scene, float r, float g, float b, float frames)
 // operations serve the stage scripts too: while the checker runs, SetMotion only reports the bank
 // to it and the others do nothing.
 void LightMgr_SetMotion(int32_t scene, int32_t index, int32_t bank, int32_t resource);
+// The stage select's form: the light takes the light motion of a bank entry (the value is not
+// used by light motions).
+inline void LightMgr_SetFromBank(int32_t group, int32_t light, int32_t bank, int32_t data, float /*value*/) {
+    LightMgr_SetMotion(group, light, bank, data);
+}
 void LightMgr_SetMotionFrame(int32_t scene, int32_t index, float frame);
 void LightMgr_ResetMotion(int32_t scene, int32_t index);
 float LightMgr_GetMotionFrame(int32_t scene, int32_t index);

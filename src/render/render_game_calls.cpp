@@ -1,13 +1,12 @@
 #include "render/render_game_calls.h"
 
+#include "framework/base/neighbour_calls.h"
+
 namespace {
-RenderGameCalls g_RenderGameNoManager;
-RenderGameCalls* g_RenderGameCalls = &g_RenderGameNoManager;
+constinit NeighbourCalls<RenderGameCalls> g_RenderGameCalls;
 }  // namespace
 
-void RenderGame_SetCalls(RenderGameCalls* calls) {
-    g_RenderGameCalls = calls != nullptr ? calls : &g_RenderGameNoManager;
-}
+void RenderGame_SetCalls(RenderGameCalls* calls) { g_RenderGameCalls.Set(calls); }
 
 void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }
 void EnemyTexVariant_Create() { g_RenderGameCalls->CreateEnemyTexVariants(); }

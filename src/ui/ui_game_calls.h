@@ -32,6 +32,7 @@ public:
     virtual void QueueScreenFx(float /*value*/, int32_t /*kind*/) {}
     virtual void RemoveLoading() {}
     virtual void SetShootPointState(int32_t /*player*/, int32_t /*state*/) {}
+    virtual void SetShootPointType(int32_t /*player*/, int32_t /*type*/) {}
 };
 
 void UIMgr_SetGameCalls(UIGameCalls* calls);
@@ -59,3 +60,5 @@ void UIScreens_ResetValues();
 void UIMgr_QueueScreenFx(float value, int32_t kind);
 void UIMgr_RemoveLoading();
 void UIMgr_SetShootPointState(int32_t player, int32_t state);
+// The reticle's sprite set by weapon type (0-8).
+void UIMgr_SetShootPointType(int32_t player, int32_t type);

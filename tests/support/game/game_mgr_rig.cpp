@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "game/game_setting.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
+#include "scenegfx/math/ka_math_types.h"
 #include "ui2d/anim/a2d_manager.h"
 
 namespace testsupport {
@@ -41,8 +43,59 @@ const GameMgrCreator kGameRigCreators[] = {
 
 }  // namespace
 
+std::string SelectClearGlobals(int32_t one, int32_t two, int32_t three, int32_t waitSeconds) {
+    std::string text = "STAGE1_CLEAR_STATE = " + std::to_string(one) + "\nSTAGE2_CLEAR_STATE = " + std::to_string(two) +
+                       "\nSTAGE3_CLEAR_STATE = " + std::to_string(three) + "\n";
+    for (int32_t stage = 1; stage <= 4; ++stage) {
+        text += "AUTO_SELECT_STAGE" + std::to_string(stage) + "_WAIT_TIME = " + std::to_string(waitSeconds) + "\n";
+    }
+    return text;
+}
+
 void RecordingGamePlayers::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
 void RecordingGameUI::Add(const char* name, int32_t a, int32_t b) { m_Log->push_back(GameRigCall(name, a, b)); }
+
+// Handles are 1-based indexes into the names.
+PlixEffect* RecordingGameEffects::Create(int32_t bank, int32_t data) {
+    m_Names.push_back("effect " + std::to_string(bank) + "/" + std::to_string(data));
+    m_Log->push_back("CreateEffect " + m_Names.back());
+    ++live;
+    return reinterpret_cast<PlixEffect*>(static_cast<uintptr_t>(m_Names.size()));
+}
+
+void RecordingGameEffects::Add(const char* call, PlixEffect* effect, int32_t value) {
+    const size_t index = reinterpret_cast<uintptr_t>(effect) - 1;
+    std::string text = std::string(call) + " " + (index < m_Names.size() ? m_Names[index] : "?");
+    if (value != INT32_MIN) text += " " + std::to_string(value);
+    m_Log->push_back(text);
+}
+
+void RecordingGameEffects::SetPosition(PlixEffect* effect, const KaVector& position) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "SetEffectPosition %g %g %g", position.x, position.y, position.z);
+    Add(text, effect);
+}
+
+void RecordingGameEffects::SetStrength(PlixEffect* effect, float value) {
+    Add("SetEffectStrength", effect, static_cast<int32_t>(value));
+}
+
+void RecordingGameEffects::Release(PlixEffect* effect) {
+    Add("ReleaseEffect", effect);
+    --live;
+}
+
+void RecordingGameBackgrounds::AddObj(int32_t id, int32_t bank, int32_t model, const KaVector&, const KaVector&) {
+    m_Log->push_back("AddBackground " + std::to_string(id) + " " + std::to_string(bank) + " " + std::to_string(model));
+}
+int32_t RecordingGameBackgrounds::CallProc(int32_t id, int32_t procedure) {
+    m_Log->push_back(GameRigCall("BackgroundProc", id, procedure));
+    return 1;
+}
+void RecordingGameBackgrounds::SetEnableDraw(int32_t id, int32_t flag) {
+    m_Log->push_back(GameRigCall("ShowBackground", id, flag));
+}
+void RecordingGameBackgrounds::Remove(int32_t id) { m_Log->push_back(GameRigCall("RemoveBackground", id, INT32_MIN)); }
 
 RecordingGameRender::RecordingGameRender(CallLog* log) : m_Log(log), m_PreviousLights(LightMgr_GetTarget()) {
     RenderGame_SetCalls(this);

@@ -12,12 +12,14 @@
 #include "objects/article_game_calls.h"
 #include "player/player_game_calls.h"
 #include "render/light_mgr.h"
+#include "render/background_game_calls.h"
 #include "render/render_game_calls.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/config_scripts_fixture.h"
 #include "support/game/fake_managers.h"
 #include "ui/ui_game_calls.h"
+#include "vfx/plix_effect_game_calls.h"
 
 namespace testsupport {
 
@@ -78,6 +80,7 @@ public:
     void QueueScreenFx(float, int32_t kind) override { Add("QueueScreenFx", kind); }
     void RemoveLoading() override { Add("RemoveLoading"); }
     void SetShootPointState(int32_t, int32_t) override {}
+    void SetShootPointType(int32_t player, int32_t type) override { Add("SetShootPointType", player, type); }
 
     bool finalResultDone = true;
     int32_t finalPercentage = 0;
@@ -154,6 +157,41 @@ private:
     CallLog* m_Log;
 };
 
+// Effects named by their bank data ("effect 2/71"); every effect created is a live object of the
+// recorder until released.
+class RecordingGameEffects : public PlixEffectGameCalls {
+public:
+    explicit RecordingGameEffects(CallLog* log) : m_Log(log) { PlixEffect_SetGameCalls(this); }
+    ~RecordingGameEffects() override { PlixEffect_SetGameCalls(nullptr); }
+    PlixEffect* Create(int32_t bank, int32_t data) override;
+    void Start(PlixEffect* effect) override { Add("StartEffect", effect); }
+    void SetPlayerLoop(PlixEffect* effect, int32_t flag) override { Add("SetEffectLoop", effect, flag); }
+    void SetPosition(PlixEffect* effect, const KaVector& position) override;
+    void SetStrength(PlixEffect* effect, float value) override;
+    void AttachToNode(PlixEffect* effect, SceneNode* node) override { Add("AttachEffect", effect, node != nullptr); }
+    void Release(PlixEffect* effect) override;
+
+    int32_t live = 0;
+
+private:
+    void Add(const char* call, PlixEffect* effect, int32_t value = INT32_MIN);
+    CallLog* m_Log;
+    std::vector<std::string> m_Names;  // by handle - 1
+};
+
+class RecordingGameBackgrounds : public BackgroundGameCalls {
+public:
+    explicit RecordingGameBackgrounds(CallLog* log) : m_Log(log) { BackgroundGame_SetCalls(this); }
+    ~RecordingGameBackgrounds() override { BackgroundGame_SetCalls(nullptr); }
+    void AddObj(int32_t id, int32_t bank, int32_t model, const KaVector&, const KaVector&) override;
+    int32_t CallProc(int32_t id, int32_t procedure) override;
+    void SetEnableDraw(int32_t id, int32_t flag) override;
+    void Remove(int32_t id) override;
+
+private:
+    CallLog* m_Log;
+};
+
 // Players for the game score: playing flags and per-chapter scores (FakeStatPlayers) plus the side.
 class GamePlayers : public FakeStatPlayers {
 public:
@@ -163,6 +201,9 @@ public:
         return playing[1] ? 1 : -1;
     }
 };
+
+// Globals for a stage-select test: the three clear states and every automatic wait time.
+std::string SelectClearGlobals(int32_t one, int32_t two, int32_t three, int32_t waitSeconds = 2);
 
 class GameMgrRig {
 public:
@@ -193,6 +234,8 @@ public:
     RecordingGameRender render{&log};
     RecordingGameShadow shadow{&log};
     RecordingGameArticles articles{&log};
+    RecordingGameEffects effects{&log};
+    RecordingGameBackgrounds backgrounds{&log};
     GamePlayers stats;
     LedPatternRecorder leds;
     FakeShell shell;
