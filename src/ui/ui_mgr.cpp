@@ -71,8 +71,6 @@ CUIMgr::~CUIMgr() {
     if (m_EnergyStock != nullptr) m_EnergyStock->Release();
     UIMgrDeleteAndNull(m_EnergyStock);
     UIMgrDeleteAndNull(m_PointsPopup);
-    // The pop-up's slot goes with it.
-    ui::Slots().ReleaseSlot(189);
     UIMgr_SetGameCalls(nullptr);
     g_CUIMgr = nullptr;
 }

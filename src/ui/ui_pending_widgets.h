@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ui/ui_common.h"
+#include "ui/ui_slots.h"
 
 class UIShootPoint {
 public:
@@ -172,6 +173,7 @@ class UICoBattleMark : public UIPendingCoBattle {};
 
 class UIPointsPopup {
 public:
+    ~UIPointsPopup() { ui::Slots().ReleaseSlot(189); }
     void Update() {}
     void Draw() {}
     void Show(int32_t /*points*/, float /*x*/, float /*y*/) {}

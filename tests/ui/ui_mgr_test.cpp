@@ -418,3 +418,24 @@ TEST_F(UiMgrTest, TheGameManagersCallsReachTheManager) {
     EXPECT_EQ(mgr->GetCharacterInfoCount(), 1u);
     EXPECT_TRUE(m_Slots.Slot(109).used);
 }
+
+TEST_F(UiMgrTest, TheSpaceMaskNeedsNoManagerAndCoBattleKindsOutsideTheTableCreateNothing) {
+    UIMgr_ShowSpaceMask(true);
+    EXPECT_TRUE(m_Slots.Slot(629).used);
+    EXPECT_EQ(m_Slots.Slot(629).priority, 2);
+    EXPECT_EQ(m_Slots.Slot(629).flags, 0x20000u);
+    UIMgr_ShowSpaceMask(false);
+    EXPECT_FALSE(m_Slots.Slot(629).used);
+
+    CUIMgr* mgr = Manager();
+    struct Case {
+        int32_t kind;
+        size_t listed;
+    };
+    for (const Case& c : {Case{0, 1}, Case{4, 1}, Case{5, 0}, Case{-1, 0}}) {
+        UIMgr_CreateCoBattle(c.kind, false, 3, 1, 1.0f);
+        EXPECT_EQ(mgr->GetCoBattleCount(), c.listed) << c.kind;
+        Frame();  // the pending widgets finish at once
+        EXPECT_EQ(mgr->GetCoBattleCount(), 0u) << c.kind;
+    }
+}
