@@ -92,9 +92,13 @@ int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv) {
     return 1;
 }
 
+bool App_IsFullHD() {
+    static const bool fullHd = GetPrivateProfileIntA("FullHD", "ENABLE_FULLHD", 1, App_GetSettingsIniPath()) != 0;
+    return fullHd;
+}
+
 int32_t App_GetDefaultDisplayMode() {
-    static const UINT fullHd = GetPrivateProfileIntA("FullHD", "ENABLE_FULLHD", 1, App_GetSettingsIniPath());
-    return fullHd != 0 ? DISPLAY_MODE_FULLHDTV : DISPLAY_MODE_HDTV;
+    return App_IsFullHD() ? DISPLAY_MODE_FULLHDTV : DISPLAY_MODE_HDTV;
 }
 
 int32_t App_GetDisplayMode() {

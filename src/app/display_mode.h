@@ -29,6 +29,8 @@ const DisplayModeRow* App_GetDisplayModeRow(int32_t index);  // null outside 0..
 // capped by the display width. The exec options must be parsed first. Returns 1.
 int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv);
 
+// Development key ENABLE_FULLHD (default 1), read once.
+bool App_IsFullHD();
 // 15 (fullhdtv) when development key ENABLE_FULLHD is nonzero (its default), else 14 (hdtv).
 int32_t App_GetDefaultDisplayMode();
 int32_t App_GetDisplayMode();

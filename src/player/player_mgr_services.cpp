@@ -32,6 +32,10 @@ void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t u
     if (g_queries != nullptr) g_queries->Command(player, command, value, unused, typeId);
 }
 
+void PlayerMgr_CloseHPGauge(int32_t player) {
+    if (g_queries != nullptr) g_queries->CloseHPGauge(player);
+}
+
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
     if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
 }

@@ -18,6 +18,7 @@ public:
     virtual int32_t GetStat(int32_t /*player*/, int32_t /*kind*/, int32_t /*index*/) { return 0; }
     // The player's gun direction in world space: 1 with out filled, 0 leaving it alone.
     virtual int32_t GetDirection(int32_t /*player*/, float /*out*/[4]) { return 0; }
+    virtual void CloseHPGauge(int32_t /*player*/) {}
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -35,6 +36,9 @@ int32_t PlayerMgr_IsAutoTriggerOn(int32_t player);
 int32_t PlayerMgr_IsStageSelectMode();
 // A player command (player 0, 1 or 2 for both); nothing without the manager.
 void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId);
+// Puts the player's HP gauge into its closing state (5); nothing without the manager.
+void PlayerMgr_CloseHPGauge(int32_t player);
+inline void PlayerMgr_HideHPGauge(int32_t player) { PlayerMgr_CloseHPGauge(player); }
 // Sets the damage reduction of a player (2 for both); nothing without the manager.
 void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);
 // The gun direction (x, y, z, w) of player 0 or 1: 1, or 0 with out untouched without the manager.

@@ -3,3 +3,7 @@
 KV2WeaponMgr* WeaponMgr_Create(MlTask*) {
     return nullptr;
 }
+
+int32_t WeaponMgr_GetEnergyStock() {
+    return 0;
+}

@@ -1,5 +1,7 @@
 #include "ui/ui_game_calls.h"
 
+#include "ui/ui_small_panels.h"
+
 namespace {
 UIGameCalls g_UIGameNoManager;
 UIGameCalls* g_UIGameCalls = &g_UIGameNoManager;
@@ -26,7 +28,11 @@ void UIMgr_CreatePipCounter() { g_UIGameCalls->CreatePipCounter(); }
 void UIMgr_SetPipCounterValue(int32_t value) { g_UIGameCalls->SetPipCounterValue(value); }
 void UIMgr_Clear() { g_UIGameCalls->Clear(); }
 void UIMgr_ResetForAttract() { g_UIGameCalls->ResetForAttract(); }
-void UIScreens_ResetValues() { g_UIGameCalls->ResetScreenValues(); }
+void UIScreens_ResetValues() {
+    // The once-per-game globals reset even while no manager is there.
+    UI_ResetCharacterInfoShown();
+    g_UIGameCalls->ResetScreenValues();
+}
 void UIMgr_QueueScreenFx(float value, int32_t kind) { g_UIGameCalls->QueueScreenFx(value, kind); }
 void UIMgr_RemoveLoading() { g_UIGameCalls->RemoveLoading(); }
 void UIMgr_SetShootPointState(int32_t player, int32_t state) { g_UIGameCalls->SetShootPointState(player, state); }

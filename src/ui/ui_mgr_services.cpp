@@ -1,17 +1,7 @@
 #include "ui/ui_mgr_services.h"
 
-int32_t UIMgr_IsPlayMovieBG() {
-    return 0;
-}
+#include "ui/ui_mgr_entries.h"
 
-int32_t UIMgr_GetPlayMovieCnt() {
-    return 0;
-}
-
-MlTask* UIMgr_Create(MlTask*) { return nullptr; }
-void UIMgr_ClearAll() {}
-MlTask* UIMgr_CreateStaffRoll(MlTask*, int32_t) { return nullptr; }
-MlTask* UIMgr_CreateNameEntry(MlTask*, int32_t) { return nullptr; }
 namespace {
 UIMgrAimPointCollector g_UIMgrAimPointCollector = nullptr;
 }  // namespace
@@ -21,5 +11,7 @@ void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector) {
 }
 
 void UIMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list) {
-    if (g_UIMgrAimPointCollector != nullptr && list != nullptr) g_UIMgrAimPointCollector(list);
+    if (list == nullptr) return;
+    if (g_UIMgrAimPointCollector != nullptr) g_UIMgrAimPointCollector(list);
+    else UIMgr_GetAttackMarkPositions(list);
 }

@@ -10,12 +10,16 @@ int32_t UIMgr_IsPlayMovieBG();    // 0 without the UI manager
 int32_t UIMgr_GetPlayMovieCnt();  // 0 without the UI manager
 
 class MlTask;
-// The UI manager task and its screens under the parent; null without the manager.
+// The UI manager task under the parent (the one that exists, if any).
 MlTask* UIMgr_Create(MlTask* parent);
-void UIMgr_ClearAll();
+// Deletes the widgets of the current scene; 0 without the manager.
+int32_t UIMgr_ClearAll();
+// Mode tasks of the staff roll and name-entry modes: the staff roll is a UI manager screen, so no
+// task is made (null); the name-entry mode task is not built (null).
 MlTask* UIMgr_CreateStaffRoll(MlTask* parent, int32_t argument);
 MlTask* UIMgr_CreateNameEntry(MlTask* parent, int32_t type);
-// Appends the aim points offered by the UI (world positions); nothing without it. The manager installs its collector (null: none).
+// Appends the screen records of the live attack-mark widgets; a test may install its own
+// collector instead (null: the manager's).
 using UIMgrAimPointCollector = void (*)(std::vector<D3DXVECTOR4>* list);
 void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector);
 void UIMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cri/cri_kit.h"
+#include "scenegfx/env/ka_env.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "sprite_draw_fixture.h"
 #include "support/platform/win32/temp_dir.h"
