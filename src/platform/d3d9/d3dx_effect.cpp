@@ -1,5 +1,6 @@
 #include "platform/d3d9/d3dx_effect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -207,6 +208,21 @@ HRESULT ID3DXEffect::SetValue(D3DXHANDLE parameter, LPCVOID data, UINT bytes) {
 
 HRESULT ID3DXEffect::SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) {
     return Store(parameter, ValueKind::Texture, nullptr, 0, 0, texture);
+}
+
+HRESULT ID3DXEffect::GetFloatArray(D3DXHANDLE parameter, float* values, UINT count) {
+    const Parameter* p = FindParameter(parameter);
+    if (p == nullptr || values == nullptr || p->kind != ValueKind::Floats) return D3DERR_INVALIDCALL;
+    std::memcpy(values, p->floats.data(), std::min<size_t>(count, p->floats.size()) * sizeof(float));
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* matrix) {
+    const Parameter* p = FindParameter(parameter);
+    if (p == nullptr || matrix == nullptr || p->kind != ValueKind::Floats || p->floats.size() < 16)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(&matrix->_11, p->floats.data(), 16 * sizeof(float));
+    return D3D_OK;
 }
 
 void ID3DXEffect::ApplyTable(ID3DXConstantTable* table, const Parameter& p) const {

@@ -44,6 +44,9 @@ public:
     // Raw floats; a matrix parameter takes them as matrices in Direct3D's row order.
     HRESULT SetValue(D3DXHANDLE parameter, LPCVOID data, UINT bytes);
     HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture);
+    // The floats last set (count at most); D3DERR_INVALIDCALL for a parameter without floats.
+    HRESULT GetFloatArray(D3DXHANDLE parameter, float* values, UINT count);
+    HRESULT GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* matrix);
 
     HRESULT Begin(UINT* passes, DWORD flags);
     HRESULT BeginPass(UINT pass);
