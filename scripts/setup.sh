@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache lld
   liblua5.1-0-dev libtolua++5.1-dev libbullet-dev libjsoncpp-dev zlib1g-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri libjpeg-dev
+  libsdl2-dev libgl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic

@@ -17,6 +17,10 @@ public:
     virtual void GetMoveVelocity(KaVector* out) const = 0;
     // The enemy's world matrix; identity without a node.
     virtual void GetWorldMatrix(KaMatrix* out) const = 0;
+    // 0 or less: beaten. The enemy framework gives the real count.
+    virtual float GetHitPoints() const { return 0.0f; }
+    // True once the enemy has released itself; finished enemies count as gone.
+    virtual bool IsFinished() const { return false; }
 };
 
 class EnemyForm {

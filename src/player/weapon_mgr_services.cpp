@@ -1,9 +1,30 @@
 #include "player/weapon_mgr_services.h"
 
+namespace {
+WeaponMgrQueries* g_WeaponMgrQueries = nullptr;
+}  // namespace
+
 KV2WeaponMgr* WeaponMgr_Create(MlTask*) {
     return nullptr;
 }
 
 int32_t WeaponMgr_GetEnergyStock() {
     return 0;
+}
+
+D3DXVECTOR3* MiniMissileGun::GetMuzzlePosition(D3DXVECTOR3* out, int32_t) const {
+    *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
+    return out;
+}
+
+void WeaponMgr_SetQueries(WeaponMgrQueries* queries) {
+    g_WeaponMgrQueries = queries;
+}
+
+int32_t WeaponMgr_GetWeaponKind(int32_t player) {
+    return g_WeaponMgrQueries != nullptr ? g_WeaponMgrQueries->GetWeaponKind(player) : kWeaponKindNoManager;
+}
+
+KV2Weapon* WeaponMgr_GetWeapon(int32_t player) {
+    return g_WeaponMgrQueries != nullptr ? g_WeaponMgrQueries->GetWeapon(player) : nullptr;
 }

@@ -1,7 +1,10 @@
-// Creation of the player weapon manager task, with its answer while the manager is not built.
+// Creation of the player weapon manager task and the weapon queries other areas make, with their
+// answers while the manager is not built.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/d3d9/d3dx_math.h"
 
 class KV2WeaponMgr;
 class MlTask;
@@ -11,3 +14,33 @@ KV2WeaponMgr* WeaponMgr_Create(MlTask* parent);
 
 // The count of stocked energy items; 0 without the manager.
 int32_t WeaponMgr_GetEnergyStock();
+
+// Base of the player's weapon objects.
+class KV2Weapon {
+public:
+    virtual ~KV2Weapon() = default;
+};
+
+// Weapon kind 1.
+class MiniMissileGun : public KV2Weapon {
+public:
+    // The world position of launcher `index`; the zero vector for an index past the launchers
+    // (a gun without launchers has none). Returns out.
+    virtual D3DXVECTOR3* GetMuzzlePosition(D3DXVECTOR3* out, int32_t index) const;
+};
+
+// What the weapon manager answers; it installs itself while it lives (tests a fake).
+class WeaponMgrQueries {
+public:
+    virtual ~WeaponMgrQueries() = default;
+    virtual int32_t GetWeaponKind(int32_t player) = 0;
+    virtual KV2Weapon* GetWeapon(int32_t player) = 0;
+};
+void WeaponMgr_SetQueries(WeaponMgrQueries* queries);
+
+inline constexpr int32_t kWeaponKindMiniMissile = 1;
+inline constexpr int32_t kWeaponKindNoManager = 9;
+// The weapon kind of player 0 or 1; 9 without the manager.
+int32_t WeaponMgr_GetWeaponKind(int32_t player);
+// The player's current weapon; null when none or without the manager.
+KV2Weapon* WeaponMgr_GetWeapon(int32_t player);

@@ -4,8 +4,9 @@
 
 class MlTask;
 
-MlTask* SmokeMgr_Create(MlTask* parent);  // null without the smoke manager
-MlTask* TrackMgr_Create(MlTask* parent);  // null without the track-mark manager
+// Create the manager under parent once (vfx/smoke/, vfx/marks/); the existing one after that.
+MlTask* SmokeMgr_Create(MlTask* parent);
+MlTask* TrackMgr_Create(MlTask* parent);
 void EffectUnitPools_Create();
 void BulletMarkPools_Create();
 
@@ -13,5 +14,5 @@ struct KaMatrix;
 // Hands the game camera's view matrix to the smoke renderer; nothing without the smoke manager.
 void SmokeMgr_SetViewMatrix(const KaMatrix* view);
 
-// Deletes every track-mark list; nothing without the track-mark manager.
+// Deletes every track-mark list (TrackMgr_Reset by its other name); nothing without the manager.
 void TrackMgr_Clear();

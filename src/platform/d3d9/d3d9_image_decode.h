@@ -1,6 +1,6 @@
-// Decoding of the image files that textures may come from beside DDS and TGA: uncompressed BMP
-// and baseline or progressive JPEG. Both give level 0 as 32-bit pixels (B, G, R, A bytes), rows
-// top-down.
+// Decoding of the image files that textures may come from beside DDS and TGA: uncompressed BMP,
+// baseline or progressive JPEG and PNG. All give level 0 as 32-bit pixels (B, G, R, A bytes), rows
+// top-down; a PNG with an alpha channel is A8R8G8B8, one without X8R8G8B8.
 //
 // BMP: 14-byte file header ("BM"; 10 le32 pixel data offset), then the info header (14 le32 its
 // size, at least 40; 18 le32 width; 22 le32 height, negative for top-down rows; 26 le16 planes 1;
@@ -23,8 +23,10 @@ struct DecodedImage {
 
 bool LooksLikeBmp(const uint8_t* data, UINT size);
 bool LooksLikeJpeg(const uint8_t* data, UINT size);
+bool LooksLikePng(const uint8_t* data, UINT size);
 // false with *why set for data that is not a well-formed image of the kind.
 bool DecodeBmp(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
 bool DecodeJpeg(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
+bool DecodePng(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
 
 }  // namespace d3d9

@@ -134,12 +134,14 @@ HRESULT ParseTga(const uint8_t* d, UINT size, ParsedImage* out) {
     return D3D_OK;
 }
 
-HRESULT ParseDecoded(const uint8_t* d, UINT size, bool jpeg, ParsedImage* out) {
+HRESULT ParseDecoded(const uint8_t* d, UINT size, D3DXIMAGE_FILEFORMAT kind, ParsedImage* out) {
     d3d9::DecodedImage image;
     const char* why = nullptr;
-    if (!(jpeg ? d3d9::DecodeJpeg(d, size, &image, &why) : d3d9::DecodeBmp(d, size, &image, &why)))
-        return Invalid(why);
-    out->info = {image.width, image.height, 1, 1, image.format, D3DRTYPE_TEXTURE, jpeg ? D3DXIFF_JPG : D3DXIFF_BMP};
+    const bool decoded = kind == D3DXIFF_JPG   ? d3d9::DecodeJpeg(d, size, &image, &why)
+                         : kind == D3DXIFF_PNG ? d3d9::DecodePng(d, size, &image, &why)
+                                               : d3d9::DecodeBmp(d, size, &image, &why);
+    if (!decoded) return Invalid(why);
+    out->info = {image.width, image.height, 1, 1, image.format, D3DRTYPE_TEXTURE, kind};
     out->converted = std::move(image.pixels);
     out->pixels = out->converted.data();
     return D3D_OK;
@@ -149,8 +151,9 @@ HRESULT Parse(const void* data, UINT size, ParsedImage* out) {
     if (data == nullptr) return D3DERR_INVALIDCALL;
     const uint8_t* d = static_cast<const uint8_t*>(data);
     if (size >= 4 && Le32(d) == 0x20534444) return ParseDds(d, size, out);
-    if (d3d9::LooksLikeBmp(d, size)) return ParseDecoded(d, size, false, out);
-    if (d3d9::LooksLikeJpeg(d, size)) return ParseDecoded(d, size, true, out);
+    if (d3d9::LooksLikeBmp(d, size)) return ParseDecoded(d, size, D3DXIFF_BMP, out);
+    if (d3d9::LooksLikeJpeg(d, size)) return ParseDecoded(d, size, D3DXIFF_JPG, out);
+    if (d3d9::LooksLikePng(d, size)) return ParseDecoded(d, size, D3DXIFF_PNG, out);
     return ParseTga(d, size, out);
 }
 

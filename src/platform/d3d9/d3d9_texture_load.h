@@ -1,6 +1,6 @@
 // D3DX texture creation from file data in memory: DDS (DXT1 to DXT5 kept compressed, mip chains
 // as stored, any size), uncompressed TGA (24- and 32-bit true colour, 8-bit grey), uncompressed
-// 24- and 32-bit BMP and JPEG (d3d9_image_decode.h). Other files (PNG among them) are refused.
+// 24- and 32-bit BMP, JPEG and PNG (d3d9_image_decode.h). Other files are refused.
 //
 // DDS: "DDS ", then the 124-byte header (le32): 4 size 124, 8 flags, 12 height, 16 width,
 // 20 pitch or linear size, 28 mip count (flag 0x20000), 76 pixel format block (80 flags: 0x4

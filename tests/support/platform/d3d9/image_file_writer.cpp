@@ -1,6 +1,9 @@
 #include "support/platform/d3d9/image_file_writer.h"
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace imagefile {
 namespace {
@@ -89,6 +92,27 @@ std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits,
         b.insert(b.end(), pixels.begin() + src * row, pixels.begin() + (src + 1) * row);
     }
     return b;
+}
+
+std::vector<uint8_t> WritePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgra, bool withAlpha) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> pixels = bgra;
+    if (!withAlpha) {
+        image.format = PNG_FORMAT_BGR;
+        pixels.clear();
+        for (size_t i = 0; i + 3 < bgra.size(); i += 4) pixels.insert(pixels.end(), bgra.begin() + i, bgra.begin() + i + 3);
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    out.resize(size);
+    return out;
 }
 
 }  // namespace imagefile

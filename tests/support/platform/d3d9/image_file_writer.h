@@ -1,4 +1,4 @@
-// Writers of small DDS, TGA, BMP and JPEG files and "DDM " texture packs for texture-loading tests.
+// Writers of small DDS, TGA, BMP, JPEG and PNG files and "DDM " texture packs for texture-loading tests.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,9 @@ std::vector<uint8_t> WriteBmp(uint32_t width, uint32_t height, uint32_t bits, co
 
 // Baseline JPEG of R, G, B pixels, rows top-down.
 std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality = 95);
+
+// PNG of B, G, R, A pixels, rows top-down; withAlpha false drops the alpha channel (RGB file).
+std::vector<uint8_t> WritePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgra, bool withAlpha = true);
 
 // A "DDM " pack: names after the 32-byte header, then one sub-chunk per entry: an image
 // ("DSCK", image size at 8, the bytes at 16) or, with a tag other than "DSCK", opaque bytes.
