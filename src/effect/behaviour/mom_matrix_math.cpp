@@ -104,6 +104,12 @@ void PreMultiply(QmxMatrix* m, const QmxMatrix& a) {
     MatrixPreMultiplyAffine(&m->m[0][0], &a.m[0][0]);
 }
 
+void CopyAxes(QmxMatrix* to, const QmxMatrix& from) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) to->m[r][c] = from.m[r][c];
+    }
+}
+
 void RotateX(QmxMatrix* t, int32_t angle) {
     if (angle == 0) return;
     float s, c;

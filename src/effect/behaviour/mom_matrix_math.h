@@ -36,6 +36,8 @@ QmxVector TransformDirection(const QmxVector& v, const QmxMatrix& m);
 QmxVector TransformPoint(const QmxVector& v, const QmxMatrix& m);
 // m := a x m.
 void PreMultiply(QmxMatrix* m, const QmxMatrix& a);
+// Rows 0-2 (all four columns) of `from` into `to`.
+void CopyAxes(QmxMatrix* to, const QmxMatrix& from);
 
 // Rotations about one axis by 16-bit units pre-multiplied onto t; 0 units change nothing.
 void RotateX(QmxMatrix* t, int32_t angle);

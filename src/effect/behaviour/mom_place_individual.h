@@ -1,6 +1,6 @@
 // MomPlaceIndividual (behaviour type 202): a table of placements (position, angles in degrees,
-// scale), one of which places the node. Here only the table is read, for the anchor's starting
-// values.
+// scale), one of which places the node: by sibling number, by a seed, or at random (once or every
+// frame). The anchor reads the table for its starting values.
 #pragma once
 
 #include <cstdint>
@@ -31,14 +31,27 @@ static_assert(sizeof(MomPlaceIndividualParams) == 12);
 
 class MomPlaceIndividual : public QmxMomentum {
 public:
+    static constexpr uint32_t kTypeId = QMX_MOM_TYPE_PLACE_INDIVIDUAL;
     // record: the behaviour reference, whose parameter slot names the parameter block.
     MomPlaceIndividual(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount);
 
-    uint32_t GetType() override { return QMX_MOM_TYPE_PLACE_INDIVIDUAL; }
+    uint32_t GetType() override { return kTypeId; }
+    void Apply(QmxQuimbel* node, QmxMatrix* output, int32_t* flag) override;
     // Placement n of the table; null when n is negative or not below the count, or without a
     // table.
     const MomPlacement* GetPlacement(int32_t n) const;
+    // The index chosen last (-1 before the first frame).
+    int32_t GetIndex() const { return m_Index; }
 
 private:
+    int32_t ChooseIndex(QmxQuimbel* node) const;
+    void BuildMatrix();
+
     const MomPlaceIndividualParams* m_Params = nullptr;
+    const MomPlacement* m_Table = nullptr;
+    int32_t m_Count = 0;
+    int32_t m_Index = -1;
+    QmxMatrix m_Placement{};
+    bool m_Placed = false;
+    bool m_Done = false;
 };

@@ -1,8 +1,17 @@
 #include "effect/behaviour/qmx_momentum_types.h"
 
+#include "effect/behaviour/mom_change_rotate.h"
+#include "effect/behaviour/mom_coordinate.h"
 #include "effect/behaviour/mom_matrix.h"
 #include "effect/behaviour/mom_matrix_goal.h"
 #include "effect/behaviour/mom_matrix_speed.h"
+#include "effect/behaviour/mom_mouse_drag.h"
+#include "effect/behaviour/mom_move.h"
+#include "effect/behaviour/mom_place.h"
+#include "effect/behaviour/mom_place_individual.h"
+#include "effect/behaviour/mom_translate_goal.h"
+#include "effect/behaviour/mom_translate_input.h"
+#include "effect/behaviour/mom_turn_direction.h"
 
 namespace {
 
@@ -16,23 +25,23 @@ constexpr QmxMomTypeRow MomPlanned(uint32_t id, const char* tag, const char* nam
 
 const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomMatrix>(100, "MTRA", "MomMatrix", 0),
-    MomPlanned(102, "MTRG", "MomTranslateGoal", 3),
-    MomPlanned(103, "MTIN", "MomTranslateInput", 4),
-    MomPlanned(104, "MDRG", "MomMouseDrag", 5),
+    MomBuilt<MomTranslateGoal>(102, "MTRG", "MomTranslateGoal", 3),
+    MomBuilt<MomTranslateInput>(103, "MTIN", "MomTranslateInput", 4),
+    MomBuilt<MomMouseDrag>(104, "MDRG", "MomMouseDrag", 5),
     MomBuilt<MomMatrixErase>(105, "MMER", "MomMatrixErase", 6),
     MomBuilt<MomMatrixGoal>(106, "MMTG", "MomMatrixGoal", 1),
     MomBuilt<MomMatrixSpeed>(107, "MMSD", "MomMatrixSpeed", 2),
-    MomPlanned(108, "MSPP", "MomScaleProportional", 8),
-    MomPlanned(110, "MCRT", "MomChangeRotate", 7),
+    MomBuilt<MomScaleProportional>(108, "MSPP", "MomScaleProportional", 8),
+    MomBuilt<MomChangeRotate>(110, "MCRT", "MomChangeRotate", 7),
     MomBuilt<MomTurnCamera>(120, "MTCM", "MomTurnCamera", 9),
-    MomPlanned(121, "MTDR", "MomTurnDirection", 10),
-    MomPlanned(150, "MMBD", "MomMoveBound", 11),
-    MomPlanned(151, "MMPD", "MomMovePendulum", 12),
-    MomPlanned(200, "MPLN", "MomPlaceLinear", 13),
-    MomPlanned(201, "MPLC", "MomPlaceFanShaped", 14),
-    MomPlanned(202, "MPID", "MomPlaceIndividual", 15),
-    MomPlanned(250, "MCDS", "MomCoordinate", 16),
-    MomPlanned(251, "MDCR", "MomDimensionConvert", 17),
+    MomBuilt<MomTurnDirection>(121, "MTDR", "MomTurnDirection", 10),
+    MomBuilt<MomMoveBound>(150, "MMBD", "MomMoveBound", 11),
+    MomBuilt<MomMovePendulum>(151, "MMPD", "MomMovePendulum", 12),
+    MomBuilt<MomPlaceLinear>(200, "MPLN", "MomPlaceLinear", 13),
+    MomBuilt<MomPlaceFanShaped>(201, "MPLC", "MomPlaceFanShaped", 14),
+    MomBuilt<MomPlaceIndividual>(202, "MPID", "MomPlaceIndividual", 15),
+    MomBuilt<MomCoordinate>(250, "MCDS", "MomCoordinate", 16),
+    MomBuilt<MomDimensionConvert>(251, "MDCR", "MomDimensionConvert", 17),
     MomPlanned(300, "MMTR", "MomMaterial", 18),
     MomPlanned(301, "MBST", "MomBlendSet", 36),
     MomPlanned(302, "MMIL", "MomMaterialInterlocked", 19),

@@ -29,8 +29,10 @@ HWND const kAnchorWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x5190)
 // The behaviour reference the type-202 test factory hands every instance: two placements.
 testsupport::ArenaImage* g_AnchorPlacements = nullptr;
 
-QmxMomentum* MakeTestPlacement(QmxQuimbel* node, const void*, void* essences, int32_t count) {
-    return new MomPlaceIndividual(node, g_AnchorPlacements->data(), static_cast<QmxEssence**>(essences), count);
+// The placements are program-built, outside the node's effect data (whose blocks a behaviour made
+// for the node would be checked against), so the behaviour is made without the node.
+QmxMomentum* MakeTestPlacement(QmxQuimbel*, const void*, void* essences, int32_t count) {
+    return new MomPlaceIndividual(nullptr, g_AnchorPlacements->data(), static_cast<QmxEssence**>(essences), count);
 }
 uint32_t TestPlacementType() { return QMX_MOM_TYPE_PLACE_INDIVIDUAL; }
 

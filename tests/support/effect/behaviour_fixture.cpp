@@ -78,12 +78,14 @@ std::vector<uint8_t> MomSetBytes(const MomSetDesc& desc) {
     node.type = kLoggingNodeType;
     node.essences = desc.essences;
     node.base.dataId = 2;
-    node.base.flags = QMX_NODE_FLAG_SCHEDULED;
+    node.base.flags = QMX_NODE_FLAG_SCHEDULED | desc.nodeFlags;
     node.base.anchorArgument = desc.anchorArgument;
     // A core type nobody registered leaves the node without a core; its parameter record still
     // lets the root's core schedule it.
     node.base.coreType = desc.withoutCore ? 99 : 2;
-    node.base.coreParams = SceneCoreParams{}.Words();
+    SceneCoreParams making;
+    making.perEmission = desc.copies;
+    node.base.coreParams = making.Words();
     node.base.lists = {SceneMomList{}};
     node.base.lists[0].refs = desc.behaviours;
     node.base.pre = desc.pre;
@@ -162,6 +164,12 @@ LoggingNode* BehaviourTest::Node() const {
     if (top == nullptr || top->GetFirstChild() == nullptr) return nullptr;
     QmxQuimbel* tree = top->GetFirstChild();
     return static_cast<LoggingNode*>(tree->GetFirstChild());
+}
+
+LoggingNode* BehaviourTest::Copy(int32_t n) const {
+    QmxQuimbel* copy = Node();
+    for (int32_t k = 0; k < n && copy != nullptr; ++k) copy = copy->GetNextSibling();
+    return static_cast<LoggingNode*>(copy);
 }
 
 QmxMomentum* BehaviourTest::Main(int32_t i) const {

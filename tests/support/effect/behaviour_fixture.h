@@ -55,6 +55,10 @@ struct MomSetDesc {
     int32_t anchorArgument = 0;
     // No core on the behaviour node (it then makes no behaviour instances).
     bool withoutCore = false;
+    // Copies of the behaviour node made together (sibling count and numbers).
+    int32_t copies = 1;
+    // The behaviour node's record flag word besides the scheduled flag.
+    uint32_t nodeFlags = 0;
 };
 
 // The data set as a "FILS" file with the node and resource tables.
@@ -97,6 +101,8 @@ protected:
     }
     // The behaviour node (null before it is made).
     LoggingNode* Node() const;
+    // Copy n of the behaviour node in the tree's child order (null when there are fewer).
+    LoggingNode* Copy(int32_t n) const;
     // The live instance of main-list entry i; null when there is none.
     QmxMomentum* Main(int32_t i) const;
     // A fresh instance made by the registered factory from main-list record i of the behaviour
