@@ -2,16 +2,23 @@
 
 #include "effect/behaviour/mom_change_rotate.h"
 #include "effect/behaviour/mom_coordinate.h"
+#include "effect/behaviour/mom_essence_set.h"
+#include "effect/behaviour/mom_material.h"
 #include "effect/behaviour/mom_matrix.h"
 #include "effect/behaviour/mom_matrix_goal.h"
 #include "effect/behaviour/mom_matrix_speed.h"
+#include "effect/behaviour/mom_motion_set.h"
 #include "effect/behaviour/mom_mouse_drag.h"
 #include "effect/behaviour/mom_move.h"
+#include "effect/behaviour/mom_particle_assist.h"
 #include "effect/behaviour/mom_place.h"
 #include "effect/behaviour/mom_place_individual.h"
+#include "effect/behaviour/mom_texture_pattern.h"
 #include "effect/behaviour/mom_translate_goal.h"
 #include "effect/behaviour/mom_translate_input.h"
 #include "effect/behaviour/mom_turn_direction.h"
+#include "effect/behaviour/mom_uv_scroll.h"
+#include "effect/behaviour/mom_uv_set.h"
 
 namespace {
 
@@ -42,18 +49,18 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomPlaceIndividual>(202, "MPID", "MomPlaceIndividual", 15),
     MomBuilt<MomCoordinate>(250, "MCDS", "MomCoordinate", 16),
     MomBuilt<MomDimensionConvert>(251, "MDCR", "MomDimensionConvert", 17),
-    MomPlanned(300, "MMTR", "MomMaterial", 18),
+    MomBuilt<MomMaterial>(300, "MMTR", "MomMaterial", 18),
     MomPlanned(301, "MBST", "MomBlendSet", 36),
-    MomPlanned(302, "MMIL", "MomMaterialInterlocked", 19),
-    MomPlanned(401, "MTPA", "MomTexturePatternAnimation", 20),
-    MomPlanned(402, "MUST", "MomUvSet", 22),
-    MomPlanned(403, "MTRA", "MomUvScroll", 23),
+    MomBuilt<MomMaterialInterlocked>(302, "MMIL", "MomMaterialInterlocked", 19),
+    MomBuilt<MomTexturePatternAnimation>(401, "MTPA", "MomTexturePatternAnimation", 20),
+    MomBuilt<MomUvSet>(402, "MUST", "MomUvSet", 22),
+    MomBuilt<MomUvScroll>(403, "MTRA", "MomUvScroll", 23),
     MomPlanned(404, "MMTR", "MomVertex", 34),
-    MomPlanned(600, "MMTS", "MomMotionSet", 21),
-    MomPlanned(700, "MTRA", "MomEssenceSet", 24),
+    MomBuilt<MomMotionSet>(600, "MMTS", "MomMotionSet", 21),
+    MomBuilt<MomEssenceSet>(700, "MTRA", "MomEssenceSet", 24),
     MomPlanned(750, "MTMR", "MomTimeRate", 25),
     MomPlanned(751, "MCGS", "MomChangeState", 26),
-    MomPlanned(800, "MPTS", "MomParticleAssist", 27),
+    MomBuilt<MomParticleAssist>(800, "MPTS", "MomParticleAssist", 27),
     MomPlanned(900, "MSDP", "MomSendParam", 28),
     MomPlanned(901, "MRDS", "MomRandomSeed", 29),
     MomPlanned(1000, "MCLS", "MomCollision", 30),

@@ -141,6 +141,9 @@ public:
     void SetCameraLock(int32_t lock) { m_CameraLock = lock; }
     void SetDebugColor(uint32_t argb);
     uint32_t GetDebugColor() const { return m_DebugColor; }
+    // ARGB colour material behaviours publish for other runtime code to read.
+    uint32_t GetSharedColor() const { return m_SharedColor; }
+    void SetSharedColor(uint32_t argb) { m_SharedColor = argb; }
 
     // The tool link is null unless a transport attaches one.
     QmxPontel* GetLink() const { return m_Link; }
@@ -168,6 +171,7 @@ private:
     _qmxMatrixStack* m_MatrixStack = nullptr;
     QmxMatrix m_WorldMatrix;
     uint32_t m_DebugColor = 0xFFFFFFFFu;
+    uint32_t m_SharedColor = 0xFFFFFFFFu;
     _qmxCameraStack* m_CameraStack = nullptr;
     QmxCameraRecord* m_CurrentCamera = nullptr;
     QmxMatrix m_ViewMatrix;

@@ -13,6 +13,7 @@
 #include "effect/core/qmx_random.h"
 #include "effect/scene/qdt_strand_shared.h"
 #include "effect/scene/qmx_matrix_inverse_affine.h"
+#include "effect/scene/qmx_quimbel_internal.h"
 
 namespace {
 

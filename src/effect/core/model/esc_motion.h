@@ -41,6 +41,15 @@ public:
     int32_t GetSelectArgument() const { return m_SelectArgument; }
     void SetSelectArgument(int32_t value) { m_SelectArgument = value; }
 
+    // Blending into a new clip: on while the blend runs, the source word the motion behaviour
+    // hands over (its meaning lies with the motion drawing), and the weight from 0 to 1.
+    uint32_t GetBlendOn() const { return m_BlendOn; }
+    void SetBlendOn(uint32_t on) { m_BlendOn = on; }
+    uint32_t GetBlendSource() const { return m_BlendSource; }
+    void SetBlendSource(uint32_t source) { m_BlendSource = source; }
+    float GetBlendWeight() const { return m_BlendWeight; }
+    void SetBlendWeight(float weight) { m_BlendWeight = weight; }
+
 protected:
     // The end frame of one of this class's resource objects.
     virtual float EndFrameOf(const void* object) const;
@@ -50,9 +59,9 @@ private:
     float m_Frame = 0.0f;
     int32_t m_SelectArgument = -1;
     int32_t m_PreviousItem = -1;
-    uint32_t m_Reserved1 = 0;
-    float m_Reserved2 = -1.0f;
-    uint32_t m_Reserved3 = 0;
+    uint32_t m_BlendOn = 0;
+    uint32_t m_BlendSource = 0xBF800000u;  // the bits of -1.0f
+    float m_BlendWeight = 0.0f;
 };
 
 class EscMorphMotion : public EscMotion {
