@@ -36,4 +36,4 @@ void UIScreens_ResetValues() {
 void UIMgr_QueueScreenFx(float value, int32_t kind) { g_UIGameCalls->QueueScreenFx(value, kind); }
 void UIMgr_RemoveLoading() { g_UIGameCalls->RemoveLoading(); }
 void UIMgr_SetShootPointState(int32_t player, int32_t state) { g_UIGameCalls->SetShootPointState(player, state); }
-void UIMgr_SetShootPointType(int32_t player, int32_t type) { g_UIGameCalls->SetShootPointType(player, type); }
+int32_t UIMgr_SetShootPointType(int32_t player, int32_t type) { return g_UIGameCalls->SetShootPointType(player, type); }

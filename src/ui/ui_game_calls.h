@@ -32,7 +32,8 @@ public:
     virtual void QueueScreenFx(float /*value*/, int32_t /*kind*/) {}
     virtual void RemoveLoading() {}
     virtual void SetShootPointState(int32_t /*player*/, int32_t /*state*/) {}
-    virtual void SetShootPointType(int32_t /*player*/, int32_t /*type*/) {}
+    // 1 when the player has a reticle (its type set), else 0.
+    virtual int32_t SetShootPointType(int32_t /*player*/, int32_t /*type*/) { return 0; }
 };
 
 void UIMgr_SetGameCalls(UIGameCalls* calls);
@@ -60,5 +61,5 @@ void UIScreens_ResetValues();
 void UIMgr_QueueScreenFx(float value, int32_t kind);
 void UIMgr_RemoveLoading();
 void UIMgr_SetShootPointState(int32_t player, int32_t state);
-// The reticle's sprite set by weapon type (0-8).
-void UIMgr_SetShootPointType(int32_t player, int32_t type);
+// The reticle's sprite set by weapon type (0-8); 1 when the player has a reticle, else 0.
+int32_t UIMgr_SetShootPointType(int32_t player, int32_t type);

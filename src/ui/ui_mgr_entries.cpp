@@ -177,7 +177,6 @@ int32_t UIMgr_GetShootPointPos(float out[4], int32_t player) {
         shootPoint->Method(value);                              \
         return 1;                                               \
     }
-UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointType, int32_t, SetType)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointFlag, int32_t, SetFlag)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointFrame, float, SetFrame)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointTimer, float, SetTimer)

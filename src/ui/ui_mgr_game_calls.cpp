@@ -43,3 +43,10 @@ void UIMgrGameCalls::SetShootPointState(int32_t player, int32_t state) {
     UIShootPoint* shootPoint = g_CUIMgr != nullptr ? g_CUIMgr->GetShootPoint(player) : nullptr;
     if (shootPoint != nullptr) shootPoint->SetState(state);
 }
+
+int32_t UIMgrGameCalls::SetShootPointType(int32_t player, int32_t type) {
+    UIShootPoint* shootPoint = g_CUIMgr != nullptr ? g_CUIMgr->GetShootPoint(player) : nullptr;
+    if (shootPoint == nullptr) return 0;
+    shootPoint->SetType(type);
+    return 1;
+}

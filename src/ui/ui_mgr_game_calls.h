@@ -26,4 +26,5 @@ public:
     void QueueScreenFx(float value, int32_t kind) override;
     void RemoveLoading() override;
     void SetShootPointState(int32_t player, int32_t state) override;
+    int32_t SetShootPointType(int32_t player, int32_t type) override;
 };

@@ -16,7 +16,7 @@ namespace {
 SmokeRenderer* g_SmokeRenderer = nullptr;
 IDirect3DVertexDeclaration9* g_SmokeDeclaration = nullptr;
 
-constexpr int32_t kSmokeCameraSlot = 9;
+constexpr int32_t kSmokeRendererCameraSlot = 9;
 constexpr size_t kSmokeMaxVertices = 65536;
 constexpr size_t kSmokeMaxIndices = 196608;
 
@@ -86,7 +86,7 @@ void SmokeRenderer::Render() {
     const size_t m = std::min(indices.size(), kSmokeMaxIndices);
     if (n == 0) return;
     IDirect3DDevice9* device = xwGetDevice();
-    KaCamera* camera = CameraTable_GetCamera(kSmokeCameraSlot);
+    KaCamera* camera = CameraTable_GetCamera(kSmokeRendererCameraSlot);
     if (device == nullptr || m_Effect == nullptr || m_Texture == nullptr || m_VertexBuffer == nullptr ||
         m_IndexBuffer == nullptr || camera == nullptr)
         return;

@@ -80,7 +80,10 @@ public:
     void QueueScreenFx(float, int32_t kind) override { Add("QueueScreenFx", kind); }
     void RemoveLoading() override { Add("RemoveLoading"); }
     void SetShootPointState(int32_t, int32_t) override {}
-    void SetShootPointType(int32_t player, int32_t type) override { Add("SetShootPointType", player, type); }
+    int32_t SetShootPointType(int32_t player, int32_t type) override {
+        Add("SetShootPointType", player, type);
+        return 1;
+    }
 
     bool finalResultDone = true;
     int32_t finalPercentage = 0;
