@@ -116,7 +116,8 @@ function(vo_area_tests)
       endif()
     endforeach()
     target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST
+    # A loaded machine can take longer than the default five seconds to list the tests.
+    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
   endforeach()
 endfunction()
