@@ -77,7 +77,8 @@ KaFBOFrameBuffer* PostGlTest::MakeDepthFrame() {
     const uint32_t kind = KaTextureKind(KA_KIND_RENDER_TARGET);
     auto* colour = new KaTextureSurface(kSize, kSize, kind, nullptr, 0);
     auto* resolve = new KaTextureSurface(kSize, kSize, kind, nullptr, 0);
-    m_Depth = new KaTextureSurface(kSize, kSize, KaTextureKind(KA_KIND_DEPTH_D24S8), nullptr, 0);
+    // Readable depth (INTZ): a D24S8 texture samples through the depth comparison.
+    m_Depth = new KaTextureSurface(kSize, kSize, KaTextureKind(KA_KIND_DEPTH), nullptr, 0);
     m_Frame = new KaFBOFrameBuffer(colour, m_Depth, 0, resolve);
     m_Frame->Bind();
     return m_Frame;
