@@ -13,7 +13,6 @@
 #include "effect/behaviour/mom_uv_scroll.h"
 #include "effect/behaviour/mom_uv_set.h"
 #include "mom_look_blocks.h"
-#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -69,17 +68,7 @@ TEST_F(MomLookRecordTest, DamagedSetsNeverCrash) {
         EXPECT_FALSE(Main(i)->IsFailed()) << i;
     }
 
-    const std::string valid(validBytes.begin(), validBytes.end());
-    testsupport::SeededMutator mutator(0x95);
-    int played = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string damaged = mutator.Damage(valid, 8, 0, round % 5 == 0);
-        if (damaged.size() < 32) continue;
-        if (!PlayBytes(std::vector<uint8_t>(damaged.begin(), damaged.end()))) continue;
-        ++played;
-        Frames(4);
-    }
-    EXPECT_GT(played, 0);
+    EXPECT_GT(PlayDamagedCopies(validBytes, 0x95), 0);
     EXPECT_NE(Logged().find("QmxMomentum: type"), std::string::npos);
 }
 

@@ -17,7 +17,6 @@
 #include "effect/behaviour/mom_turn_direction.h"
 #include "effect/scene/qmx_node_command.h"
 #include "support/effect/behaviour_fixture.h"
-#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -102,17 +101,7 @@ TEST_F(MomMotionRecordTest, DamagedSetsNeverCrash) {
         EXPECT_FALSE(Main(i)->IsFailed()) << i << "\n" << Logged();
     }
 
-    const std::string valid(validBytes.begin(), validBytes.end());
-    testsupport::SeededMutator mutator(0x94);
-    int played = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string damaged = mutator.Damage(valid, 8, 0, round % 5 == 0);
-        if (damaged.size() < 32) continue;
-        if (!PlayBytes(std::vector<uint8_t>(damaged.begin(), damaged.end()))) continue;
-        ++played;
-        Frames(4);
-    }
-    EXPECT_GT(played, 0);
+    EXPECT_GT(PlayDamagedCopies(validBytes, 0x94), 0);
     EXPECT_NE(Logged().find("QmxMomentum: type"), std::string::npos);
 }
 

@@ -13,7 +13,6 @@
 #include "effect/core/qmx_node_record.h"
 #include "framework/memory/arena.h"
 #include "mom_blocks.h"
-#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -148,17 +147,7 @@ TEST_F(MomRecordTest, DamagedSetsNeverCrash) {
         EXPECT_FALSE(Main(i)->IsFailed()) << i;
     }
 
-    const std::string valid(validBytes.begin(), validBytes.end());
-    testsupport::SeededMutator mutator(0x93);
-    int played = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string damaged = mutator.Damage(valid, 8, 0, round % 5 == 0);
-        if (damaged.size() < 32) continue;
-        if (!PlayBytes(std::vector<uint8_t>(damaged.begin(), damaged.end()))) continue;
-        ++played;
-        Frames(4);
-    }
-    EXPECT_GT(played, 0);
+    EXPECT_GT(PlayDamagedCopies(validBytes, 0x93), 0);
     // Some copies reach the behaviours themselves and are refused there.
     EXPECT_NE(Logged().find("QmxMomentum: type"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "framework/memory/arena.h"
 #include "support/effect/log_capture.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace testsupport {
 
@@ -133,6 +134,20 @@ void BehaviourTest::TearDown() {
 
 bool BehaviourTest::Play(const MomSetDesc& desc) {
     return PlayBytes(MomSetBytes(desc));
+}
+
+int BehaviourTest::PlayDamagedCopies(const std::vector<uint8_t>& validBytes, uint32_t seed) {
+    const std::string valid(validBytes.begin(), validBytes.end());
+    testsupport::SeededMutator mutator(seed);
+    int played = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string damaged = mutator.Damage(valid, 8, 0, round % 5 == 0);
+        if (damaged.size() < 32) continue;
+        if (!PlayBytes(std::vector<uint8_t>(damaged.begin(), damaged.end()))) continue;
+        ++played;
+        Frames(4);
+    }
+    return played;
 }
 
 bool BehaviourTest::PlayBytes(const std::vector<uint8_t>& bytes) {

@@ -94,6 +94,9 @@ protected:
     // makes the behaviour node. False when the set or its tree is refused.
     bool Play(const MomSetDesc& desc);
     bool PlayBytes(const std::vector<uint8_t>& bytes);
+    // Plays 300 seeded damaged copies of a valid set (bytes overwritten, every fifth also cut),
+    // four frames each; answers how many were accepted.
+    int PlayDamagedCopies(const std::vector<uint8_t>& validBytes, uint32_t seed);
     // One frame of the passes.
     void Frame();
     void Frames(int count) {
