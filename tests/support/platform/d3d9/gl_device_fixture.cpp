@@ -1,5 +1,6 @@
 #include "support/platform/d3d9/gl_device_fixture.h"
 
+#include <SDL.h>
 #include <strings.h>
 
 #include <cstdlib>
@@ -7,6 +8,22 @@
 #include <string>
 
 namespace d3d9test {
+
+namespace {
+
+// Shuts the video subsystem down once every test has run, so that the GL driver's worker
+// threads are joined before the process exits and the leak checker stops the world.
+class VideoShutdown : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_VideoShutdown =
+    ::testing::AddGlobalTestEnvironment(new VideoShutdown);
+
+}  // namespace
 
 bool SwitchIsOn(const char* value) {
     if (value == nullptr || *value == '\0') return false;
