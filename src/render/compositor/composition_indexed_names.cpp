@@ -11,5 +11,6 @@ std::string CompositionIndexedName(const char* format, int32_t index) {
 }
 
 void CompositionRegisterPixelArray(CompositionPass* pass, const char* format, float* values, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) pass->RegisterPixelConstant(CompositionIndexedName(format, k).c_str(), &values[k]);
+    for (int32_t k = 0; k < count; ++k)
+        pass->RegisterPixelConstant(CompositionIndexedName(format, k).c_str(), &values[k]);
 }

@@ -5,7 +5,8 @@
 #include "render/compositor/composition_technique.h"
 #include "render/render_channel_services.h"
 
-void CompositionAppendPasses(CompositionTechnique* technique, std::initializer_list<CompositionPassTarget> targets) {
+void CompositionAppendPasses(CompositionTechnique* technique,
+                             std::initializer_list<CompositionPassTarget> targets) {
     for (const CompositionPassTarget& target : targets) {
         target.pass->SetTarget(target.channel, target.cameraSlot, target.width, target.height);
         technique->AddPass(target.pass, -1);

@@ -14,7 +14,8 @@ struct CompositionPassTarget {
     uint32_t width, height;
 };
 
-void CompositionAppendPasses(CompositionTechnique* technique, std::initializer_list<CompositionPassTarget> targets);
+void CompositionAppendPasses(CompositionTechnique* technique,
+                             std::initializer_list<CompositionPassTarget> targets);
 
 struct CompositionDisplaySize {
     uint32_t width, height;

@@ -25,7 +25,8 @@ constexpr HDRBloomGaussian kHDRBloomGaussianStart{0.0f, 0.2f, 1.0f};
 HDRBloomGaussian g_HDRBloomGaussian = kHDRBloomGaussianStart;
 
 int32_t HDRChannelOfPass(const CompositionPass* pass, int32_t passId) {
-    const CompositionPass* other = pass->GetTechnique() != nullptr ? pass->GetTechnique()->FindPass(passId) : nullptr;
+    const CompositionPass* other =
+        pass->GetTechnique() != nullptr ? pass->GetTechnique()->FindPass(passId) : nullptr;
     return other != nullptr ? other->GetOutputChannel() : -1;
 }
 
@@ -64,7 +65,9 @@ void BrightPassPass::UpdateConstants() {
 }
 
 // The bloom starts from the scene itself, not from the chained image.
-void BrightPassPass::SetupInputs() { CompositionAddChannelColour(this, kHDRSceneChannel, kHDRLinearFilter); }
+void BrightPassPass::SetupInputs() {
+    CompositionAddChannelColour(this, kHDRSceneChannel, kHDRLinearFilter);
+}
 
 LogPass::LogPass(CompositionTechnique* technique) : HDRSizedPass(technique, 1, "Log") {}
 
@@ -73,16 +76,21 @@ void LogPass::UpdateConstants() {
     CompositionPass::UpdateConstants();
 }
 
-void LogPass::SetupInputs() { CompositionAddChannelColour(this, GetInputChannel(), kHDRPointFilter); }
+void LogPass::SetupInputs() {
+    CompositionAddChannelColour(this, GetInputChannel(), kHDRPointFilter);
+}
 
-SmallPass::SmallPass(CompositionTechnique* technique, int32_t passId) : HDRSizedPass(technique, passId, "Small") {}
+SmallPass::SmallPass(CompositionTechnique* technique, int32_t passId)
+    : HDRSizedPass(technique, passId, "Small") {}
 
 void SmallPass::UpdateConstants() {
     SetSizeFrom(RenderChannel_GetTexture(GetOutputChannel() - 1, 0));
     CompositionPass::UpdateConstants();
 }
 
-void SmallPass::SetupInputs() { CompositionAddChannelColour(this, GetOutputChannel() - 1, kHDRPointFilter); }
+void SmallPass::SetupInputs() {
+    CompositionAddChannelColour(this, GetOutputChannel() - 1, kHDRPointFilter);
+}
 
 AdaptedPass::AdaptedPass(CompositionTechnique* technique) : CompositionPass(technique, kHDRAdaptedPassId) {
     SetPixelShaderSource("PostProcessing", "Adapted");
@@ -98,7 +106,9 @@ PrevPass::PrevPass(CompositionTechnique* technique) : CompositionPass(technique,
     SetPixelShaderSource("PostProcessing", "Through");
 }
 
-void PrevPass::SetupInputs() { CompositionAddChannelColour(this, HDRChannelOfPass(this, kHDRAdaptedPassId), kHDRPointFilter); }
+void PrevPass::SetupInputs() {
+    CompositionAddChannelColour(this, HDRChannelOfPass(this, kHDRAdaptedPassId), kHDRPointFilter);
+}
 
 DownSamplePass::DownSamplePass(CompositionTechnique* technique) : HDRSizedPass(technique, 8, "DownSample") {}
 
@@ -107,7 +117,9 @@ void DownSamplePass::UpdateConstants() {
     CompositionPass::UpdateConstants();
 }
 
-void DownSamplePass::SetupInputs() { CompositionAddChannelColour(this, HDRChannelOfPass(this, 0), kHDRLinearFilter); }
+void DownSamplePass::SetupInputs() {
+    CompositionAddChannelColour(this, HDRChannelOfPass(this, 0), kHDRLinearFilter);
+}
 
 BloomPass::BloomPass(CompositionTechnique* technique, int32_t passId, const char* entry)
     : CompositionPass(technique, passId) {
@@ -115,7 +127,9 @@ BloomPass::BloomPass(CompositionTechnique* technique, int32_t passId, const char
     CompositionRegisterPixelArray(this, "BloomWeights[%d]", weights, kHDRBloomTaps);
 }
 
-void BloomPass::SetupInputs() { CompositionAddChannelColour(this, GetOutputChannel() - 1, kHDRLinearFilter); }
+void BloomPass::SetupInputs() {
+    CompositionAddChannelColour(this, GetOutputChannel() - 1, kHDRLinearFilter);
+}
 
 void BloomPass::UpdateBloom(int32_t sourcePassId, bool horizontal) {
     HDR_ComputeBloomWeights(weights);
@@ -181,7 +195,8 @@ void HDRTechnique::BuildPasses() {
 
 bool HDRTechnique::ClearAdaptationTarget(int32_t passId) {
     const CompositionPass* pass = FindPass(passId);
-    KaFBOFrameBuffer* frameBuffer = pass != nullptr ? RenderChannel_GetFrameBuffer(pass->GetOutputChannel()) : nullptr;
+    KaFBOFrameBuffer* frameBuffer =
+        pass != nullptr ? RenderChannel_GetFrameBuffer(pass->GetOutputChannel()) : nullptr;
     IDirect3DDevice9* device = xwGetDevice();
     if (frameBuffer == nullptr || device == nullptr) return false;
     if (frameBuffer->Bind() == 0) {
@@ -191,7 +206,8 @@ bool HDRTechnique::ClearAdaptationTarget(int32_t passId) {
     // The device clears only inside the viewport.
     const D3DVIEWPORT9 whole{0, 0, pass->GetWidth(), pass->GetHeight(), 0.0f, 1.0f};
     device->SetViewport(&whole);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kHDRAdaptationClear, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kHDRAdaptationClear,
+                  1.0f, 0);
     frameBuffer->Unbind();
     return true;
 }
@@ -209,7 +225,9 @@ void HDRTechnique::SetEnabled(int32_t enabled) {
     if (haveViewport) device->SetViewport(&viewport);
 }
 
-HDRBloomGaussian HDR_GetBloomGaussian() { return g_HDRBloomGaussian; }
+HDRBloomGaussian HDR_GetBloomGaussian() {
+    return g_HDRBloomGaussian;
+}
 
 void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]) {
     const HDRBloomGaussian& g = g_HDRBloomGaussian;
@@ -223,8 +241,16 @@ void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]) {
     }
 }
 
-void HDR_ResetBloomGaussianForTest() { g_HDRBloomGaussian = kHDRBloomGaussianStart; }
+void HDR_ResetBloomGaussianForTest() {
+    g_HDRBloomGaussian = kHDRBloomGaussianStart;
+}
 
-void CompositorSetGaussMean(float mean) { g_HDRBloomGaussian.mean = mean; }
-void CompositorSetGaussMultiplier(float multiplier) { g_HDRBloomGaussian.multiplier = multiplier; }
-void CompositorSetGaussStdDev(float stdDev) { g_HDRBloomGaussian.stdDev = stdDev; }
+void CompositorSetGaussMean(float mean) {
+    g_HDRBloomGaussian.mean = mean;
+}
+void CompositorSetGaussMultiplier(float multiplier) {
+    g_HDRBloomGaussian.multiplier = multiplier;
+}
+void CompositorSetGaussStdDev(float stdDev) {
+    g_HDRBloomGaussian.stdDev = stdDev;
+}

@@ -165,6 +165,12 @@ void CompositorSetGaussMean(float mean);
 void CompositorSetGaussMultiplier(float multiplier);
 void CompositorSetGaussStdDev(float stdDev);
 
-inline void CompositorMgr_SetGaussMean(float mean) { CompositorSetGaussMean(mean); }
-inline void CompositorMgr_SetGaussMultiplier(float multiplier) { CompositorSetGaussMultiplier(multiplier); }
-inline void CompositorMgr_SetGaussStdDev(float stdDev) { CompositorSetGaussStdDev(stdDev); }
+inline void CompositorMgr_SetGaussMean(float mean) {
+    CompositorSetGaussMean(mean);
+}
+inline void CompositorMgr_SetGaussMultiplier(float multiplier) {
+    CompositorSetGaussMultiplier(multiplier);
+}
+inline void CompositorMgr_SetGaussStdDev(float stdDev) {
+    CompositorSetGaussStdDev(stdDev);
+}

@@ -23,8 +23,8 @@ float MaterialGlareGauss(float x, const MaterialGlareValues& v) {
 }
 
 // One blur pass's tap table under its own names; "…Radius" is the shared tap count.
-void MaterialGlareRegisterBlur(CompositionPass* pass, const char* weights, const char* offsets, const char* radius,
-                               float* weightValues, float* offsetValues) {
+void MaterialGlareRegisterBlur(CompositionPass* pass, const char* weights, const char* offsets,
+                               const char* radius, float* weightValues, float* offsetValues) {
     MaterialGlareValues& v = g_MaterialGlareValues;
     CompositionRegisterPixelArray(pass, weights, weightValues, kMaterialGlareTaps);
     CompositionRegisterPixelArray(pass, offsets, offsetValues, kMaterialGlareTaps);
@@ -33,9 +33,13 @@ void MaterialGlareRegisterBlur(CompositionPass* pass, const char* weights, const
 
 }  // namespace
 
-MaterialGlareValues& MaterialGlare_Values() { return g_MaterialGlareValues; }
+MaterialGlareValues& MaterialGlare_Values() {
+    return g_MaterialGlareValues;
+}
 
-void MaterialGlare_ResetValuesForTest() { g_MaterialGlareValues = kMaterialGlareStart; }
+void MaterialGlare_ResetValuesForTest() {
+    g_MaterialGlareValues = kMaterialGlareStart;
+}
 
 void MaterialGlare_ComputeTables() {
     MaterialGlareValues& v = g_MaterialGlareValues;
@@ -90,18 +94,24 @@ void MGDownSamplingPass::SetupInputs() {
 MGBlurVPass::MGBlurVPass(CompositionTechnique* technique) : CompositionPass(technique, 3) {
     SetPixelShaderSource("MGBlurV", "main");
     MaterialGlareValues& v = g_MaterialGlareValues;
-    MaterialGlareRegisterBlur(this, "VBloomWeights[%d]", "VBloomOffsets[%d]", "VBloomRadius", v.vWeights, v.vOffsets);
+    MaterialGlareRegisterBlur(this, "VBloomWeights[%d]", "VBloomOffsets[%d]", "VBloomRadius", v.vWeights,
+                              v.vOffsets);
 }
 
-void MGBlurVPass::SetupInputs() { CompositionAddChannelColour(this, 20); }
+void MGBlurVPass::SetupInputs() {
+    CompositionAddChannelColour(this, 20);
+}
 
 MGBlurHPass::MGBlurHPass(CompositionTechnique* technique) : CompositionPass(technique, 2) {
     SetPixelShaderSource("MGBlurH", "main");
     MaterialGlareValues& v = g_MaterialGlareValues;
-    MaterialGlareRegisterBlur(this, "HBloomWeights[%d]", "HBloomOffsets[%d]", "HBloomRadius", v.hWeights, v.hOffsets);
+    MaterialGlareRegisterBlur(this, "HBloomWeights[%d]", "HBloomOffsets[%d]", "HBloomRadius", v.hWeights,
+                              v.hOffsets);
 }
 
-void MGBlurHPass::SetupInputs() { CompositionAddChannelColour(this, 21); }
+void MGBlurHPass::SetupInputs() {
+    CompositionAddChannelColour(this, 21);
+}
 
 MGComposePass::MGComposePass(CompositionTechnique* technique) : CompositionPass(technique, 4) {
     SetPixelShaderSource("MGCompose", "main");

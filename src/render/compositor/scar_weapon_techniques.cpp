@@ -12,9 +12,13 @@ ScarEmissionFactors g_ScarEmissionFactors = kScarEmissionStart;
 
 }  // namespace
 
-ScarEmissionFactors& ScarEmission_Factors() { return g_ScarEmissionFactors; }
+ScarEmissionFactors& ScarEmission_Factors() {
+    return g_ScarEmissionFactors;
+}
 
-void ScarEmission_ResetFactorsForTest() { g_ScarEmissionFactors = kScarEmissionStart; }
+void ScarEmission_ResetFactorsForTest() {
+    g_ScarEmissionFactors = kScarEmissionStart;
+}
 
 SEFilterPass::SEFilterPass(CompositionTechnique* technique) : CompositionPass(technique, 0) {
     SetPixelShaderSource("SEFilter", "main");

@@ -43,9 +43,13 @@ void WaterWaveProject(WaterWaveRipple& r, KaCamera* camera) {
 
 }  // namespace
 
-WaterWaveScreen WaterWave_GetScreen() { return g_WaterWaveScreen; }
+WaterWaveScreen WaterWave_GetScreen() {
+    return g_WaterWaveScreen;
+}
 
-void WaterWave_ResetScreenForTest() { g_WaterWaveScreen = {0.0f, 0.0f}; }
+void WaterWave_ResetScreenForTest() {
+    g_WaterWaveScreen = {0.0f, 0.0f};
+}
 
 WaterWavePass::WaterWavePass(CompositionTechnique* technique) : CompositionPass(technique, 0) {
     SetPixelShaderSource("WaterWave", "main");
@@ -54,7 +58,8 @@ WaterWavePass::WaterWavePass(CompositionTechnique* technique) : CompositionPass(
     RegisterPixelConstant("ScreenWidth", &g_WaterWaveScreen.width);
     RegisterPixelConstant("ScreenHeight", &g_WaterWaveScreen.height);
     for (int32_t k = 0; k < kWaterWaveDataConstants; ++k)
-        RegisterPixelConstant(CompositionIndexedName("Data[%d]", k).c_str(), WaterWaveDataField(m_Ripples[k / 7], k % 7));
+        RegisterPixelConstant(CompositionIndexedName("Data[%d]", k).c_str(),
+                              WaterWaveDataField(m_Ripples[k / 7], k % 7));
     g_WaterWavePass = this;
 }
 
@@ -121,13 +126,13 @@ void WaterWaveTechnique::BuildPasses() {
     CompositionAppendPasses(this, {{new WaterWavePass(this), 25, 20, d.width, d.height}});
 }
 
-int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration, float paramA,
-                      float paramB) {
+int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
+                      float paramA, float paramB) {
     if (g_WaterWavePass == nullptr) return 0;
     return g_WaterWavePass->Add(x, y, z, endPhase, startSpeed, acceleration, paramA, paramB) >= 0 ? 0 : -1;
 }
 
-void WaterWaveBuild(float x, float y, float z, float endPhase, float startSpeed, float acceleration, float paramA,
-                    float paramB) {
+void WaterWaveBuild(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
+                    float paramA, float paramB) {
     WaterWave_Add(x, y, z, endPhase, startSpeed, acceleration, paramA, paramB);
 }

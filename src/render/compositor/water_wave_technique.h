@@ -68,11 +68,11 @@ WaterWaveScreen WaterWave_GetScreen();
 void WaterWave_ResetScreenForTest();
 
 // 0 when added and when there is no pass; -1 when all three slots are busy.
-int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration, float paramA,
-                      float paramB);
-void WaterWaveBuild(float x, float y, float z, float endPhase, float startSpeed, float acceleration, float paramA,
-                    float paramB);
-inline int32_t WaterWave_Build(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
-                               float paramA, float paramB) {
+int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
+                      float paramA, float paramB);
+void WaterWaveBuild(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
+                    float paramA, float paramB);
+inline int32_t WaterWave_Build(float x, float y, float z, float endPhase, float startSpeed,
+                               float acceleration, float paramA, float paramB) {
     return WaterWave_Add(x, y, z, endPhase, startSpeed, acceleration, paramA, paramB);
 }

@@ -57,7 +57,9 @@ inline bool NearRgb(D3DCOLOR colour, Rgb expected, int tolerance = 3) {
 }
 
 // Eight vertical bands of different colours: band i spans x from 40 i to 40 i + 40.
-inline Rgb BandColour(int band) { return {20 + band * 30, 230 - band * 25, 60 + (band % 3) * 70}; }
+inline Rgb BandColour(int band) {
+    return {20 + band * 30, 230 - band * 25, 60 + (band % 3) * 70};
+}
 inline D3DCOLOR ToColour(Rgb c, int alpha = 255) {
     return D3DCOLOR(uint32_t(alpha) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b));
 }

@@ -8,12 +8,12 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "compositor_gl_rig.h"
+#include "known_camera.h"
 #include "render/compositor/compositor_script.h"
 #include "render/compositor/hdr_technique.h"
 #include "render/compositor/material_glare_technique.h"
 #include "render/compositor/scar_weapon_techniques.h"
 #include "render/compositor/water_wave_technique.h"
-#include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/system/ka_system.h"
 
 namespace compositortest {
@@ -34,8 +34,9 @@ constexpr int32_t kHdrChannels[] = {43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 
 class PostTechniquesGl : public CompositorGlTest {
 protected:
     std::vector<const char*> ShaderFiles() const override {
-        return {"PostProcessing.vs", "PostProcessing.ps", "MGDepthFilter.ps", "MGDownSampling.ps", "MGBlurV.ps",
-                "MGBlurH.ps", "MGCompose.ps", "SEFilter.ps", "SECompose.ps", "WeaponCompose.ps", "WaterWave.ps"};
+        return {"PostProcessing.vs", "PostProcessing.ps", "MGDepthFilter.ps", "MGDownSampling.ps",
+                "MGBlurV.ps",        "MGBlurH.ps",        "MGCompose.ps",     "SEFilter.ps",
+                "SECompose.ps",      "WeaponCompose.ps",  "WaterWave.ps"};
     }
     std::vector<int32_t> CameraChannels() const override {
         std::vector<int32_t> channels{11, 14, 15, 16};
@@ -66,16 +67,18 @@ protected:
         const D3DSURFACE_DESC& desc = level->Desc();
         EXPECT_EQ(desc.Format, D3DFMT_A16B16G16R16F) << channel;
         IDirect3DSurface9* copy = nullptr;
-        if (m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                  nullptr) == D3D_OK) {
+        if (m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                  &copy, nullptr) == D3D_OK) {
             EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
             D3DLOCKED_RECT locked{};
             EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
             for (UINT y = 0; y < desc.Height; ++y)
                 for (UINT x = 0; x < desc.Width; ++x) {
                     uint16_t h[4];
-                    std::memcpy(h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 8, sizeof h);
-                    pixels.push_back({HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3])});
+                    std::memcpy(h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 8,
+                                sizeof h);
+                    pixels.push_back(
+                        {HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3])});
                 }
             copy->UnlockRect();
             copy->Release();
@@ -198,8 +201,9 @@ TEST_F(PostTechniquesGl, HdrSizesComeFromTheTexturesAndOverwriteANamedValue) {
         float sizeX, sizeY;
     };
     // Channel 11, the input image (11), then each source one step up the chain.
-    const Row rows[] = {{0, 1 / 320.0f, 1 / 240.0f}, {1, 1 / 320.0f, 1 / 240.0f}, {2, 1 / 256.0f, 1 / 256.0f},
-                        {3, 1 / 64.0f, 1 / 64.0f},    {4, 1 / 16.0f, 1 / 16.0f},   {5, 1 / 4.0f, 1 / 4.0f},
+    const Row rows[] = {{0, 1 / 320.0f, 1 / 240.0f},  {1, 1 / 320.0f, 1 / 240.0f},
+                        {2, 1 / 256.0f, 1 / 256.0f},  {3, 1 / 64.0f, 1 / 64.0f},
+                        {4, 1 / 16.0f, 1 / 16.0f},    {5, 1 / 4.0f, 1 / 4.0f},
                         {8, 1 / 1024.0f, 1 / 1024.0f}};
     for (const Row& row : rows) {
         auto* pass = dynamic_cast<HDRSizedPass*>(hdr->GetPass(row.index));
@@ -297,14 +301,7 @@ TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProje
 
     // The centre projects onto (160, 120); the ring has radius 0.1 screen heights (24 pixels) and
     // half a width of 36 pixels.
-    KaCamera* camera = CameraTable_GetCamera(9);
-    camera->SetPositionXYZ(0.0f, 0.0f, 10.0f);
-    camera->SetTargetXYZ(0.0f, 0.0f, 0.0f);
-    camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
-    camera->SetFovy(16384);
-    camera->SetAspect(320.0f / 240.0f);
-    camera->SetNear(1.0f);
-    camera->SetFar(101.0f);
+    SetKnownCamera(CameraTable_GetCamera(9));
     ASSERT_EQ(WaterWave_Add(0.0f, 0.0f, 0.0f, 10.0f, 0.1f, 0.0f, 3.0f, 0.05f), 0);
     RunPostFrame({25});
     ASSERT_NEAR(g_WaterWavePass->GetRipple(0).screenX, 160.0f, 1e-3);
@@ -316,7 +313,8 @@ TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProje
     }
     EXPECT_GT(displaced, 4) << "band edges move near the ring";
     for (auto [x, y] : {std::pair{20, 20}, {300, 20}, {20, 220}, {300, 220}, {60, 120}, {260, 120}})
-        EXPECT_TRUE(NearRgb(Pixel(pixels, x, y), BandColour(x / 40), 2)) << x << " " << y << " far from the ring";
+        EXPECT_TRUE(NearRgb(Pixel(pixels, x, y), BandColour(x / 40), 2))
+            << x << " " << y << " far from the ring";
 }
 
 }  // namespace

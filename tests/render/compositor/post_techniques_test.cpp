@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "compositor_test_rig.h"
+#include "known_camera.h"
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/compositor_script.h"
 #include "render/compositor/hdr_technique.h"
@@ -17,7 +18,6 @@
 #include "render/compositor/water_wave_technique.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
-#include "scenegfx/camera/ka_camera.h"
 
 namespace compositortest {
 namespace {
@@ -26,11 +26,15 @@ struct PostInput {
     KaTextureSurface* texture;
     int32_t filter;  // addressing is always clamped (3)
 };
-PostInput Colour(int32_t channel, int32_t filter = 2) { return {ColourMarker(channel), filter}; }
-PostInput Depth(int32_t channel) { return {DepthMarker(channel), 2}; }
+PostInput Colour(int32_t channel, int32_t filter = 2) {
+    return {ColourMarker(channel), filter};
+}
+PostInput Depth(int32_t channel) {
+    return {DepthMarker(channel), 2};
+}
 
-constexpr int32_t kPostOutputChannels[] = {17, 18, 19, 20, 21, 22, 23, 24, 25, 43, 44, 45, 46,
-                                           47, 48, 49, 50, 51, 52, 53, 54};
+constexpr int32_t kPostOutputChannels[] = {17, 18, 19, 20, 21, 22, 23, 24, 25, 43, 44,
+                                           45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
 
 class PostTechniqueTest : public CompositorTest {
 protected:
@@ -70,7 +74,8 @@ protected:
         CompositionTechnique* technique = manager->FindTechnique(type);
         return technique != nullptr ? dynamic_cast<T*>(technique->GetPass(index)) : nullptr;
     }
-    static void ExpectInputs(CompositionPass* pass, const std::vector<PostInput>& expected, const std::string& what) {
+    static void ExpectInputs(CompositionPass* pass, const std::vector<PostInput>& expected,
+                             const std::string& what) {
         {
             testsupport::PrintCapture quiet;
             pass->Draw();
@@ -144,28 +149,28 @@ TEST_F(PostTechniqueTest, ChainedInputsFollowTheEnabledTechniquesButFixedChannel
         int32_t hdrInput, weaponInput, waveInput;
     };
     const Case cases[] = {
-        {{1, 2, 0, 3, 4}, 23, 54, 24},
-        {{1, 3}, -1, 18, -1},
-        {{3}, -1, 11, -1},
-        {{0, 4}, 11, -1, 54},
-        {{2, 0}, 23, -1, -1},
+        {{1, 2, 0, 3, 4}, 23, 54, 24}, {{1, 3}, -1, 18, -1}, {{3}, -1, 11, -1},
+        {{0, 4}, 11, -1, 54},          {{2, 0}, 23, -1, -1},
     };
     for (const Case& c : cases) {
         manager->DisableAll();
         for (int32_t type : c.enabled) manager->FindTechnique(type)->SetEnabled(1);
         m_Tasks.RunPre();
         std::string what = "enabled";
-        for (int32_t type : c.enabled) what += " " + std::to_string(type);
+        for (int32_t type : c.enabled) what.append(" ").append(std::to_string(type));
         if (c.hdrInput >= 0) {
             CompositionTechnique* hdr = manager->FindTechnique(0);
-            ExpectInputs(hdr->GetPass(0), {Colour(11)}, "bright pass, " + what);
-            ExpectInputs(hdr->GetPass(1), {Colour(c.hdrInput, 1)}, "log pass, " + what);
-            ExpectInputs(hdr->GetPass(11), {Colour(c.hdrInput), Colour(49), Colour(53)}, "final pass, " + what);
+            ExpectInputs(hdr->GetPass(0), {Colour(11)}, std::string("bright pass, ") + what);
+            ExpectInputs(hdr->GetPass(1), {Colour(c.hdrInput, 1)}, std::string("log pass, ") + what);
+            ExpectInputs(hdr->GetPass(11), {Colour(c.hdrInput), Colour(49), Colour(53)},
+                         std::string("final pass, ") + what);
         }
         if (c.weaponInput >= 0)
-            ExpectInputs(manager->FindTechnique(3)->GetPass(0), {Colour(16), Colour(c.weaponInput)}, "weapon, " + what);
+            ExpectInputs(manager->FindTechnique(3)->GetPass(0), {Colour(16), Colour(c.weaponInput)},
+                         std::string("weapon, ") + what);
         if (c.waveInput >= 0)
-            ExpectInputs(manager->FindTechnique(4)->GetPass(0), {Colour(c.waveInput), Depth(11)}, "wave, " + what);
+            ExpectInputs(manager->FindTechnique(4)->GetPass(0), {Colour(c.waveInput), Depth(11)},
+                         std::string("wave, ") + what);
     }
 }
 
@@ -237,9 +242,12 @@ TEST_F(PostTechniqueTest, HdrNamedConstantsReachTheFirstPassThatHasTheName) {
         float start;
     };
     const Persisting persisting[] = {
-        {"fBrightPassThreshold", &bright->brightPassThreshold, 0.7f}, {"g_adapted", &adapted->adapted, 3.0f},
-        {"fExposure", &ldr->exposure, 0.27f},     {"white", &ldr->white, 4.0f},
-        {"fLuminanceUpper", &ldr->luminanceUpper, 1.5f}, {"fLuminanceLower", &ldr->luminanceLower, 0.05f},
+        {"fBrightPassThreshold", &bright->brightPassThreshold, 0.7f},
+        {"g_adapted", &adapted->adapted, 3.0f},
+        {"fExposure", &ldr->exposure, 0.27f},
+        {"white", &ldr->white, 4.0f},
+        {"fLuminanceUpper", &ldr->luminanceUpper, 1.5f},
+        {"fLuminanceLower", &ldr->luminanceLower, 0.05f},
     };
     for (const Persisting& p : persisting) {
         EXPECT_EQ(*p.field, p.start) << p.name;
@@ -249,7 +257,8 @@ TEST_F(PostTechniqueTest, HdrNamedConstantsReachTheFirstPassThatHasTheName) {
     CompositorSetConstant(0, "BloomWeights[3]", 7.0);
     EXPECT_EQ(ldr->toneMap, 1.0f);
     EXPECT_EQ(PassOf<HBloomPass>(manager, 0, 9)->weights[3], 7.0f);
-    EXPECT_NEAR(PassOf<VBloomPass>(manager, 0, 10)->weights[3], 0.077334f, 1e-6) << "only the first pass with the name";
+    EXPECT_NEAR(PassOf<VBloomPass>(manager, 0, 10)->weights[3], 0.077334f, 1e-6)
+        << "only the first pass with the name";
     hdr->Update();
     for (const Persisting& p : persisting) EXPECT_EQ(*p.field, 9.5f) << p.name;
     EXPECT_EQ(ldr->toneMap, 0.0f) << "recomputed at the update";
@@ -281,8 +290,10 @@ TEST_F(PostTechniqueTest, MaterialGlareTablesFromTheDisplaySizeAndTheScriptParam
     glare->Update();
     const float ix = 1.0f / 480.0f, iy = 1.0f / 270.0f;
     for (int32_t pair = 0; pair < 16; ++pair) {
-        EXPECT_FLOAT_EQ(v.downSamplingOffsets[2 * pair], (static_cast<float>(pair / 4 - 2) + 0.5f) * ix) << pair;
-        EXPECT_FLOAT_EQ(v.downSamplingOffsets[2 * pair + 1], (static_cast<float>(pair % 4) - 1.5f) * iy) << pair;
+        EXPECT_FLOAT_EQ(v.downSamplingOffsets[2 * pair], (static_cast<float>(pair / 4 - 2) + 0.5f) * ix)
+            << pair;
+        EXPECT_FLOAT_EQ(v.downSamplingOffsets[2 * pair + 1], (static_cast<float>(pair % 4) - 1.5f) * iy)
+            << pair;
     }
     EXPECT_FLOAT_EQ(v.downSamplingOffsets[0], -1.5f / 480.0f);
     EXPECT_FLOAT_EQ(v.downSamplingOffsets[1], -1.5f / 270.0f);
@@ -316,9 +327,12 @@ TEST_F(PostTechniqueTest, MaterialGlareTablesFromTheDisplaySizeAndTheScriptParam
         bool persists;
     };
     const Named named[] = {
-        {"GlareBright", &v.glareBright, true},          {"GaussBlurFactor", &v.gaussBlurFactor, true},
-        {"DownSamplingOffsets[5]", &v.downSamplingOffsets[5], false}, {"HBloomWeights[1]", &v.hWeights[1], false},
-        {"VBloomOffsets[4]", &v.vOffsets[4], false},   {"HBloomRadius", &v.tapCount, false},
+        {"GlareBright", &v.glareBright, true},
+        {"GaussBlurFactor", &v.gaussBlurFactor, true},
+        {"DownSamplingOffsets[5]", &v.downSamplingOffsets[5], false},
+        {"HBloomWeights[1]", &v.hWeights[1], false},
+        {"VBloomOffsets[4]", &v.vOffsets[4], false},
+        {"HBloomRadius", &v.tapCount, false},
     };
     for (const Named& n : named) {
         const float computed = *n.field;
@@ -364,15 +378,7 @@ protected:
         m_Pass = PassOf<WaterWavePass>(m_Manager, 4, 0);
         ASSERT_NE(m_Pass, nullptr);
         ASSERT_EQ(g_WaterWavePass, m_Pass);
-        // Ten units in front of the origin, 90 degrees vertically, the display's aspect.
-        KaCamera* camera = CameraTable_GetCamera(9);
-        camera->SetPositionXYZ(0.0f, 0.0f, 10.0f);
-        camera->SetTargetXYZ(0.0f, 0.0f, 0.0f);
-        camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
-        camera->SetFovy(16384);
-        camera->SetAspect(320.0f / 240.0f);
-        camera->SetNear(1.0f);
-        camera->SetFar(101.0f);
+        SetKnownCamera(CameraTable_GetCamera(9));
     }
     void Frame(float realFrames = 1.0f) {
         FrameTimer_Get()->m_DeltaFrames = realFrames;
@@ -385,7 +391,8 @@ protected:
 TEST_F(WaterWaveTest, SlotsFillInOrderRefuseAFourthAndReuseAFinishedOne) {
     EXPECT_EQ(m_Pass->GetRipple(0).free, 1);
     EXPECT_EQ(m_Pass->GetRipple(0).startSpeed, 0.03f);
-    for (float endPhase : {10.0f, 0.025f, 10.0f}) EXPECT_EQ(WaterWave_Add(0, 0, 0, endPhase, 0.02f, 0.004f, 3, 0.05f), 0);
+    for (float endPhase : {10.0f, 0.025f, 10.0f})
+        EXPECT_EQ(WaterWave_Add(0, 0, 0, endPhase, 0.02f, 0.004f, 3, 0.05f), 0);
     for (int32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(m_Pass->GetRipple(slot).free, 0) << slot;
     EXPECT_EQ(WaterWave_Build(1, 2, 3, 0.5f, 0.01f, 0.001f, 1, 0.04f), -1) << "all busy";
     EXPECT_EQ(m_Pass->GetRipple(2).worldX, 0.0f) << "nothing queued";
