@@ -8,7 +8,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "compositor_gl_rig.h"
-#include "known_camera.h"
+#include "post_technique_state.h"
 #include "render/compositor/compositor_script.h"
 #include "render/compositor/hdr_technique.h"
 #include "render/compositor/material_glare_technique.h"
@@ -46,13 +46,7 @@ protected:
     }
 
     void SetUp() override {
-        HDR_ResetBloomGaussianForTest();
-        MaterialGlare_ResetValuesForTest();
-        ScarEmission_ResetFactorsForTest();
-        WaterWave_ResetScreenForTest();
-        g_CPauseMgr.Init();
-        FrameTimer_Init({0, 1, 5, 20, 5});
-        FrameTimer_Get()->m_DeltaFrames = 1.0f;
+        ResetPostTechniqueState();
         CompositorGlTest::SetUp();
     }
     void TearDown() override {

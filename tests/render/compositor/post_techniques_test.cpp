@@ -9,7 +9,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "compositor_test_rig.h"
-#include "known_camera.h"
+#include "post_technique_state.h"
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/compositor_script.h"
 #include "render/compositor/hdr_technique.h"
@@ -40,13 +40,7 @@ class PostTechniqueTest : public CompositorTest {
 protected:
     void SetUp() override {
         CompositorTest::SetUp();
-        HDR_ResetBloomGaussianForTest();
-        MaterialGlare_ResetValuesForTest();
-        ScarEmission_ResetFactorsForTest();
-        WaterWave_ResetScreenForTest();
-        g_CPauseMgr.Init();
-        FrameTimer_Init({0, 1, 5, 20, 5});
-        FrameTimer_Get()->m_DeltaFrames = 1.0f;
+        ResetPostTechniqueState();
         CameraTable_Create();
         ASSERT_TRUE(CameraTable_Exists());
         // Without environments on the output channels a pass's Draw only gathers its inputs.
