@@ -1,7 +1,11 @@
 #include "render/compositor/compositor_factory.h"
 
 #include "render/compositor/composition_technique.h"
+#include "render/compositor/hdr_technique.h"
+#include "render/compositor/material_glare_technique.h"
+#include "render/compositor/scar_weapon_techniques.h"
 #include "render/compositor/single_pass_techniques.h"
+#include "render/compositor/water_wave_technique.h"
 
 namespace {
 
@@ -12,11 +16,11 @@ CompositionTechnique* CompositorFactoryMake(CompositorManager* manager) {
 
 // One line per technique class; types without a line are skipped by the manager.
 CompositionTechniqueFactory g_CompositorFactories[kCompositionTechniqueTypes] = {
-    /* 0 HDR */ nullptr,
-    /* 1 ScarEmission */ nullptr,
-    /* 2 MaterialGlare */ nullptr,
-    /* 3 WeaponCompose */ nullptr,
-    /* 4 WaterWave */ nullptr,
+    /* 0 HDR */ CompositorFactoryMake<HDRTechnique>,
+    /* 1 ScarEmission */ CompositorFactoryMake<ScarEmissionTechnique>,
+    /* 2 MaterialGlare */ CompositorFactoryMake<MaterialGlareTechnique>,
+    /* 3 WeaponCompose */ CompositorFactoryMake<WeaponComposeTechnique>,
+    /* 4 WaterWave */ CompositorFactoryMake<WaterWaveTechnique>,
     /* 5 SMAA */ nullptr,
     /* 6 Sepia */ CompositorFactoryMake<SepiaTechnique>,
     /* 7 RadialBlur */ CompositorFactoryMake<RadialBlurTechnique>,

@@ -1,0 +1,58 @@
+// Two layer-merging techniques. Scar emission (type 1): the glowing scars drawn into channel 14,
+// kept where the scene (channel 11) does not hide them, added to the scene with fixed colour
+// factors. Weapon compose (type 3): the weapons' layer of channel 16 over the input image.
+#pragma once
+
+#include "render/compositor/composition_pass.h"
+#include "render/compositor/composition_technique.h"
+
+// "RFactor", "GFactor", "BFactor": one set for the program.
+struct ScarEmissionFactors {
+    float r, g, b;
+};
+ScarEmissionFactors& ScarEmission_Factors();
+// Test only: 0.98, 0.38, 0.
+void ScarEmission_ResetFactorsForTest();
+
+class SEFilterPass : public CompositionPass {
+public:
+    explicit SEFilterPass(CompositionTechnique* technique);
+
+protected:
+    void SetupInputs() override;
+};
+
+// Reads the scene of channel 11 itself, not the chained image.
+class SEComposePass : public CompositionPass {
+public:
+    explicit SEComposePass(CompositionTechnique* technique);
+
+protected:
+    void SetupInputs() override;
+};
+
+class ScarEmissionTechnique : public CompositionTechnique {
+public:
+    explicit ScarEmissionTechnique(CompositorManager* manager) : CompositionTechnique(manager, 1) {}
+    ~ScarEmissionTechnique() override = default;
+
+protected:
+    void BuildPasses() override;
+};
+
+class WeaponComposePass : public CompositionPass {
+public:
+    explicit WeaponComposePass(CompositionTechnique* technique);
+
+protected:
+    void SetupInputs() override;
+};
+
+class WeaponComposeTechnique : public CompositionTechnique {
+public:
+    explicit WeaponComposeTechnique(CompositorManager* manager) : CompositionTechnique(manager, 3) {}
+    ~WeaponComposeTechnique() override = default;
+
+protected:
+    void BuildPasses() override;
+};

@@ -1,0 +1,315 @@
+// The HDR, material-glare, scar-emission, weapon-compose and water-wave passes on the GL device:
+// adaptation and its restart, the luminance chain, glare and scar composition by depth, the
+// weapon layer and the ripple displacement.
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "app/frame_timer.h"
+#include "app/pause_mgr.h"
+#include "compositor_gl_rig.h"
+#include "post_technique_state.h"
+#include "render/compositor/compositor_script.h"
+#include "render/compositor/hdr_technique.h"
+#include "render/compositor/material_glare_technique.h"
+#include "render/compositor/scar_weapon_techniques.h"
+#include "render/compositor/water_wave_technique.h"
+#include "scenegfx/system/ka_system.h"
+
+namespace compositortest {
+namespace {
+
+using Rgba = std::array<float, 4>;
+
+float HalfToFloat(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
+    if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
+    if (exponent == 31) return mantissa == 0 ? sign * INFINITY : NAN;
+    return sign * std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
+}
+
+constexpr int32_t kHdrChannels[] = {43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
+
+class PostTechniquesGl : public CompositorGlTest {
+protected:
+    std::vector<const char*> ShaderFiles() const override {
+        return {"PostProcessing.vs", "PostProcessing.ps", "MGDepthFilter.ps", "MGDownSampling.ps",
+                "MGBlurV.ps",        "MGBlurH.ps",        "MGCompose.ps",     "SEFilter.ps",
+                "SECompose.ps",      "WeaponCompose.ps",  "WaterWave.ps"};
+    }
+    std::vector<int32_t> CameraChannels() const override {
+        std::vector<int32_t> channels{11, 14, 15, 16};
+        for (int32_t channel = 17; channel <= 25; ++channel) channels.push_back(channel);
+        for (int32_t channel : kHdrChannels) channels.push_back(channel);
+        return channels;
+    }
+
+    void SetUp() override {
+        ResetPostTechniqueState();
+        CompositorGlTest::SetUp();
+    }
+    void TearDown() override {
+        CompositorGlTest::TearDown();
+        FrameTimer_Term();
+    }
+    // The float target of an HDR channel, decoded.
+    std::vector<Rgba> HalfPixels(int32_t channel) {
+        std::vector<Rgba> pixels;
+        IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
+        if (level == nullptr) return pixels;
+        const D3DSURFACE_DESC& desc = level->Desc();
+        EXPECT_EQ(desc.Format, D3DFMT_A16B16G16R16F) << channel;
+        IDirect3DSurface9* copy = nullptr;
+        if (m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                  &copy, nullptr) == D3D_OK) {
+            EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
+            D3DLOCKED_RECT locked{};
+            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (UINT y = 0; y < desc.Height; ++y)
+                for (UINT x = 0; x < desc.Width; ++x) {
+                    uint16_t h[4];
+                    std::memcpy(h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 8,
+                                sizeof h);
+                    pixels.push_back(
+                        {HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3])});
+                }
+            copy->UnlockRect();
+            copy->Release();
+        }
+        level->Release();
+        return pixels;
+    }
+    Rgba Texel(int32_t channel, size_t at = 0) {
+        const std::vector<Rgba> pixels = HalfPixels(channel);
+        return at < pixels.size() ? pixels[at] : Rgba{NAN, NAN, NAN, NAN};
+    }
+    // A compositor frame, then the end of the layer's frame, which frees its frame memory.
+    void RunPostFrame(std::initializer_list<int32_t> flushed) {
+        RunFrame(flushed);
+        KaEndFrame();
+    }
+    void RunHdrFrame() { RunPostFrame({43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}); }
+};
+
+constexpr float kAdaptationClearRed = 127.0f / 255.0f;
+
+void ExpectClearValue(const Rgba& texel, const char* what) {
+    EXPECT_NEAR(texel[0], kAdaptationClearRed, 2e-3) << what;
+    EXPECT_NEAR(texel[1], 63.0f / 255.0f, 2e-3) << what;
+    EXPECT_NEAR(texel[2], 0.0f, 1e-3) << what;
+    EXPECT_NEAR(texel[3], 1.0f, 1e-3) << what;
+}
+
+TEST_F(PostTechniquesGl, HdrSwitchingOnClearsBothAdaptationTargetsAndRebindsTheEarlierFrameBuffer) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = Use(0);
+    ASSERT_NE(hdr, nullptr);
+    ExpectClearValue(Texel(49), "49 after the first switch");
+    ExpectClearValue(Texel(50), "50 after the first switch");
+
+    Fill(49, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f);
+    Fill(50, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
+    KaFBOFrameBuffer* earlier = RenderChannel_GetFrameBuffer(10);
+    ASSERT_EQ(earlier->Bind(), 1);
+    hdr->SetEnabled(1);  // already on
+    EXPECT_EQ(KaFBOGetCurrent(), earlier);
+    earlier->Unbind();
+    ExpectClearValue(Texel(49), "49 switched on again");
+    ExpectClearValue(Texel(50), "50 switched on again");
+
+    Fill(50, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
+    hdr->SetEnabled(0);
+    EXPECT_EQ(hdr->IsEnabled(), 0);
+    EXPECT_NEAR(Texel(50)[2], 1.0f, 1e-3) << "switching off keeps the content";
+}
+
+// The rig's layer draws at most eight passes' entries per frame, so each step runs with the
+// passes it does not look at switched off.
+TEST_F(PostTechniquesGl, HdrAConstantGreyAdaptsFromTheClearValueToAStableOutput) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = Use(0);
+    ASSERT_NE(hdr, nullptr);
+    auto onlyPasses = [&](std::initializer_list<int32_t> on) {
+        for (int32_t i = 0; i < hdr->GetPassCount(); ++i) hdr->GetPass(i)->SetEnabled(false);
+        for (int32_t i : on) hdr->GetPass(i)->SetEnabled(true);
+    };
+    Fill(11, D3DCLEAR_TARGET, 0xFF202020u, 1.0f);
+    const float grey = 32.0f / 255.0f;
+    const float rate = 1.0f - std::exp(-1.0f / 3.0f);
+    onlyPasses({1, 2, 3, 4, 5, 6, 7});
+    RunHdrFrame();
+    // The chain holds log(1e-4 + L) down to one texel.
+    const float logLum = std::log(1e-4f + grey);
+    for (int32_t channel : {44, 45, 46, 47, 48}) {
+        const std::vector<Rgba> texels = HalfPixels(channel);
+        ASSERT_FALSE(texels.empty()) << channel;
+        for (const Rgba& texel : texels) ASSERT_NEAR(texel[0], logLum, 0.01f) << channel;
+    }
+    const float firstAdapted = kAdaptationClearRed + (grey - kAdaptationClearRed) * rate;
+    EXPECT_NEAR(Texel(49)[0], firstAdapted, 0.004f) << "from the clear value";
+    EXPECT_NEAR(Texel(50)[0], Texel(49)[0], 1e-6) << "kept for the next frame";
+    for (int32_t frame = 0; frame < 40; ++frame) RunHdrFrame();
+    EXPECT_NEAR(Texel(49)[0], grey, 0.003f);
+
+    // Below the bright threshold nothing blooms.
+    // (A flushed channel without entries is cleared: only the running passes' channels flush.)
+    onlyPasses({0, 8, 9, 10});
+    RunPostFrame({43, 51, 52, 53});
+    for (int32_t channel : {43, 51, 52, 53}) EXPECT_NEAR(Texel(channel, 100)[0], 0.0f, 1e-3) << channel;
+
+    // The final pass: exposure 0.27 over the adapted grey, the same frame after frame (the bloom
+    // channel holds what the bloom passes left: black).
+    onlyPasses({1, 2, 3, 4, 5, 6, 7, 11});
+    Fill(53, D3DCLEAR_TARGET, 0xFF000000u, 1.0f);
+    const std::initializer_list<int32_t> toneMapped = {44, 45, 46, 47, 48, 49, 50, 54};
+    RunPostFrame(toneMapped);
+    const std::vector<Rgba> before = HalfPixels(54);
+    RunPostFrame(toneMapped);
+    const std::vector<Rgba> after = HalfPixels(54);
+    ASSERT_EQ(after.size(), size_t(kCompositorGlWidth) * kCompositorGlHeight);
+    for (size_t at : {size_t(0), after.size() / 2 + 17, after.size() - 1}) {
+        EXPECT_NEAR(after[at][0], before[at][0], 1e-3) << at;
+        EXPECT_NEAR(after[at][0], 0.27f, 0.01f) << at;
+        EXPECT_NEAR(after[at][2], 0.27f, 0.01f) << at;
+    }
+
+    // Off and on again: the first frame starts from the clear value once more.
+    hdr->SetEnabled(0);
+    hdr->SetEnabled(1);
+    RunHdrFrame();
+    EXPECT_NEAR(Texel(49)[0], firstAdapted, 0.004f);
+}
+
+TEST_F(PostTechniquesGl, HdrSizesComeFromTheTexturesAndOverwriteANamedValue) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = Use(0);
+    ASSERT_NE(hdr, nullptr);
+    CompositorSetConstant(0, "g_size_x", 5.0);
+    auto* bright = dynamic_cast<BrightPassPass*>(hdr->GetPass(0));
+    ASSERT_NE(bright, nullptr);
+    EXPECT_EQ(bright->sizeX, 5.0f);
+    m_Tasks.RunMain();
+    struct Row {
+        int32_t index;
+        float sizeX, sizeY;
+    };
+    // Channel 11, the input image (11), then each source one step up the chain.
+    const Row rows[] = {{0, 1 / 320.0f, 1 / 240.0f},  {1, 1 / 320.0f, 1 / 240.0f},
+                        {2, 1 / 256.0f, 1 / 256.0f},  {3, 1 / 64.0f, 1 / 64.0f},
+                        {4, 1 / 16.0f, 1 / 16.0f},    {5, 1 / 4.0f, 1 / 4.0f},
+                        {8, 1 / 1024.0f, 1 / 1024.0f}};
+    for (const Row& row : rows) {
+        auto* pass = dynamic_cast<HDRSizedPass*>(hdr->GetPass(row.index));
+        ASSERT_NE(pass, nullptr) << row.index;
+        EXPECT_EQ(pass->sizeX, row.sizeX) << row.index;
+        EXPECT_EQ(pass->sizeY, row.sizeY) << row.index;
+    }
+    EXPECT_EQ(dynamic_cast<BloomPass*>(hdr->GetPass(9))->size, 1 / 256.0f);
+    EXPECT_EQ(dynamic_cast<BloomPass*>(hdr->GetPass(10))->size, 1 / 256.0f);
+}
+
+TEST_F(PostTechniquesGl, MaterialGlareLeavesAnEmptyLayerAloneAndGlowsAroundAVisibleSquare) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(2), nullptr);
+    FillBands(11);
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 0.5f);
+    Fill(15, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f);
+    RunPostFrame({19, 20, 21, 22, 23});
+    ExpectBands(Pixels(23), "nothing glares");
+
+    const RECT front{140, 100, 180, 140}, behind{20, 100, 60, 140};
+    Fill(15, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 0.2f, &front);
+    Fill(15, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 0.8f, &behind);
+    RunPostFrame({19, 20, 21, 22, 23});
+    const std::vector<D3DCOLOR> filtered = Pixels(19);
+    EXPECT_TRUE(NearRgb(Pixel(filtered, 160, 120), Rgb{255, 255, 255})) << "kept in front of the scene";
+    EXPECT_TRUE(NearRgb(Pixel(filtered, 40, 120), Rgb{0, 0, 0})) << "dropped behind it";
+    const std::vector<D3DCOLOR> pixels = Pixels(23);
+    struct Probe {
+        int x, y;
+        bool brighter;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {160, 120, true, "inside"},
+        {186, 120, true, "just outside: the glow"},
+        {100, 120, false, "beyond the glow"},
+        {300, 20, false, "far away"},
+    };
+    for (const Probe& p : probes) {
+        const Rgb in = BandColour(p.x / 40), out = ToRgb(Pixel(pixels, p.x, p.y));
+        const int gain = (out.r - in.r) + (out.g - in.g) + (out.b - in.b);
+        if (p.brighter)
+            EXPECT_GT(gain, 9) << p.what;
+        else
+            EXPECT_LE(std::abs(gain), 3) << p.what;
+    }
+}
+
+TEST_F(PostTechniquesGl, ScarComposeAddsTheEmissionWithTheFactorsWhereTheSceneDoesNotHideIt) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(1), nullptr);
+    Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020u, 0.5f);
+    Fill(14, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f);
+    RunPostFrame({17, 18});
+    EXPECT_TRUE(NearRgb(Pixel(Pixels(18), 160, 120), Rgb{32, 32, 32})) << "nothing drawn: the scene";
+
+    const RECT front{140, 100, 180, 140}, behind{20, 100, 60, 140};
+    Fill(14, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080u, 0.2f, &front);
+    Fill(14, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080u, 0.8f, &behind);
+    RunPostFrame({17, 18});
+    std::vector<D3DCOLOR> pixels = Pixels(18);
+    // 32 + 128 x (0.98, 0.38, 0).
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 160, 120), Rgb{157, 81, 32})) << std::hex << Pixel(pixels, 160, 120);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 40, 120), Rgb{32, 32, 32})) << "hidden";
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 300, 20), Rgb{32, 32, 32})) << "outside";
+
+    CompositorSetConstant(1, "BFactor", 1.0);
+    RunPostFrame({17, 18});
+    pixels = Pixels(18);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 160, 120), Rgb{157, 81, 160})) << std::hex << Pixel(pixels, 160, 120);
+}
+
+TEST_F(PostTechniquesGl, WeaponComposeLaysItsLayerOverTheInput) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(3), nullptr);
+    FillBands(11);
+    Fill(16, D3DCLEAR_TARGET, 0x00000000u, 1.0f);
+    const RECT weapon{200, 160, 280, 220};
+    Fill(16, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, &weapon);
+    RunPostFrame({24});
+    const std::vector<D3DCOLOR> pixels = Pixels(24);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 240, 190), Rgb{255, 0, 0})) << std::hex << Pixel(pixels, 240, 190);
+    for (int band : {0, 3, 7})
+        EXPECT_TRUE(NearRgb(Pixel(pixels, band * 40 + 20, 60), BandColour(band))) << "band " << band;
+}
+
+TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProjectedCentre) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(4), nullptr);
+    FillBands(11);
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 1.0f);
+    RunPostFrame({25});
+    ExpectBands(Pixels(25), "no busy slot", 2);
+
+    // The centre projects onto (160, 120); the ring has radius 0.1 screen heights (24 pixels) and
+    // half a width of 36 pixels.
+    SetKnownCamera(CameraTable_GetCamera(9));
+    ASSERT_EQ(WaterWave_Add(0.0f, 0.0f, 0.0f, 10.0f, 0.1f, 0.0f, 3.0f, 0.05f), 0);
+    RunPostFrame({25});
+    ASSERT_NEAR(g_WaterWavePass->GetRipple(0).screenX, 160.0f, 1e-3);
+    const std::vector<D3DCOLOR> pixels = Pixels(25);
+    int displaced = 0;
+    for (int x = 100; x < 220; ++x) {
+        const D3DCOLOR got = Pixel(pixels, x, 120);
+        if (!NearRgb(got, BandColour(x / 40), 2)) ++displaced;
+    }
+    EXPECT_GT(displaced, 4) << "band edges move near the ring";
+    for (auto [x, y] : {std::pair{20, 20}, {300, 20}, {20, 220}, {300, 220}, {60, 120}, {260, 120}})
+        EXPECT_TRUE(NearRgb(Pixel(pixels, x, y), BandColour(x / 40), 2))
+            << x << " " << y << " far from the ring";
+}
+
+}  // namespace
+}  // namespace compositortest
