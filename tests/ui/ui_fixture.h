@@ -56,10 +56,11 @@ public:
     ~FakeGame() override { GmMgr_SetQueries(nullptr); }
     int32_t GetChapterNo() override { return chapter; }
     int32_t GetSceneNo() override { return 0; }
-    int32_t GetStageNo() override { return 0; }
+    int32_t GetStageNo() override { return stage; }
     int32_t GetAutoPlayType(int32_t) override { return autoPlay; }
 
     int32_t chapter = 0;
+    int32_t stage = 0;
     int32_t autoPlay = 0;
 };
 
