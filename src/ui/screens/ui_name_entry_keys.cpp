@@ -15,9 +15,10 @@ constexpr float kNameGridLeft = 140.0f;
 constexpr float kNameGridTop = 110.0f;
 constexpr float kNameKeyWidth = 176.0f;
 constexpr float kNameKeyHeight = 120.0f;
-// Nine keys of 176 pixels end at 1724: that edge already belongs to no key.
+// Nine keys of 176 pixels end at 1724 and five rows of 120 at 710: those edges belong to no key
+// (the right one would otherwise wrap to the next row's first key).
 constexpr float kNameGridRight = kNameGridLeft + 9.0f * kNameKeyWidth;
-constexpr float kNameGridBottom = 710.0f;
+constexpr float kNameGridBottom = kNameGridTop + 5.0f * kNameKeyHeight;
 // Player 2's character images follow player 1's.
 constexpr uint32_t kNamePlayerImageStride = 39;
 
@@ -36,7 +37,7 @@ int32_t NameKeySlot(int32_t index) {
 }
 
 int32_t NameKeyAt(float x, float y) {
-    if (!(x >= kNameGridLeft && x < kNameGridRight && y >= kNameGridTop && y <= kNameGridBottom)) return -1;
+    if (!(x >= kNameGridLeft && x < kNameGridRight && y >= kNameGridTop && y < kNameGridBottom)) return -1;
     const auto column = static_cast<int32_t>((x - kNameGridLeft) / kNameKeyWidth);
     const auto row = static_cast<int32_t>((y - kNameGridTop) / kNameKeyHeight);
     return column + 9 * row;

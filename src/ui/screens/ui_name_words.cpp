@@ -15,8 +15,9 @@ const char* const kBlockedGeneralWords[kBlockedGeneralCount] = {
     "SBL", "SIB", "TMD", "NMB", "CNM", "MLB", "WBD",
 };
 
+// Italian (setting 2) and Spanish (setting 3) words that are harmless in the other languages.
 const char* const kBlockedLanguageWords[2][kBlockedLanguageCount] = {
-    {"CON", "NIQ", "ENC"},
+    {"CAZ", "STR", "VAF"},
     {"PTA", "PNJ", "VRG"},
 };
 
