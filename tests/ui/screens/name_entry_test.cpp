@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/display_mode.h"
+#include "cabinet/gun/gun_mgr.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "game/game_setting.h"
@@ -368,6 +370,36 @@ TEST_F(NameEntryTest, EveryKeyPressSendsOneShellByte) {
     }
     ShellMgr_Destroy();
     EXPECT_EQ(bytes, (std::vector<int32_t>{'A', 0, 1, 1, '7', 0}));
+}
+
+TEST_F(NameEntryTest, TheGunsAimInDisplayModePixelsDrivesTheKeys) {
+    const char* const argv[] = {"game"};
+    ParseDisplayModeOptions(1, argv);  // the default display mode
+    uint32_t width = 0;
+    uint32_t height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    ASSERT_EQ(width, 1920u);
+    ASSERT_EQ(height, 1080u);
+    GunMgr_Create(m_Root);
+    GunRecord& gun = GunMgr_Get()->m_Records[0][1];
+    UINameEntry* entry = Open(1);
+    // At 1920 x 1080: byte 30 is x 225.9 and byte 40 is y 169.4, key A; 170 and 150 the end key.
+    auto shoot = [&](uint8_t x, uint8_t y) {
+        gun.ShotX = x;
+        gun.ShotY = y;
+        gun.ShotPress = 1;
+        Frame();
+        gun.ShotPress = 0;
+        Frame();
+    };
+    shoot(30, 40);
+    shoot(30, 40);
+    EXPECT_EQ(std::string(entry->GetName(1)), "AA ");
+    shoot(170, 150);
+    EXPECT_EQ(entry->GetState(), UINameEntry::kClosed);  // confirmed, then closed the next frame
+    EXPECT_EQ(std::string(entry->GetName(1)), "AA ");
+    delete GunMgr_Get();
+    App_ResetDisplayModeForTest();
 }
 
 TEST_F(NameEntryTest, RandomAimAndTriggerKeepTheNameWithinItsRules) {
