@@ -6,6 +6,7 @@
 #include "game/game_pip_counter.h"
 #include "objects/attack_mark/attack_mark_clock.h"
 #include "ui/screens/ui_staffroll.h"
+#include "ui/ui_continue_count.h"
 #include "ui/ui_mgr_entries.h"
 #include "ui/ui_pending_widgets.h"
 #include "ui_fixture.h"
