@@ -18,7 +18,8 @@ namespace ui {
 
 void ShowGradeSprites(int32_t player, int32_t grade) {
     if ((player != 0 && player != 1) || grade < 0 || grade > 5) return;
-    for (int32_t i = 0; i < 3; ++i) Slots().SetSpriteImage(kGradeSprites[player][i], kGradeSpriteImages[i][grade]);
+    for (int32_t i = 0; i < 3; ++i)
+        Slots().SetSpriteImage(kGradeSprites[player][i], kGradeSpriteImages[i][grade]);
 }
 
 }  // namespace ui

@@ -18,11 +18,15 @@ bool g_CoBattleIntroShown = false;
 constexpr int32_t kCoBattleIntroFadeSlot = 626;
 constexpr uint32_t kCoBattleIntroLanguageImages[6] = {1707226, 2100442, 1969370, 2362586, 2493658, 2231514};
 
-bool CoBattleScreensRunning() { return g_CPauseMgr.IsRunning(3); }
+bool CoBattleScreensRunning() {
+    return g_CPauseMgr.IsRunning(3);
+}
 
 }  // namespace
 
-void UI_ResetCoBattleIntroShown() { g_CoBattleIntroShown = false; }
+void UI_ResetCoBattleIntroShown() {
+    g_CoBattleIntroShown = false;
+}
 
 UICoBattleIntro::UICoBattleIntro() {
     SoundMgr_SetBGMVolumeByLinear(0.8f, 500);
@@ -43,7 +47,8 @@ UICoBattleIntro::UICoBattleIntro() {
     ui::CreateStopSlot(kCoBattleIntroFadeSlot, 6);
     slots.PlayFrames(kCoBattleIntroFadeSlot, 29.0f, 15.0f);
     const int32_t language = GameSetting_GetLanguage();
-    if (language >= 1 && language <= 6) slots.SetSpriteImage(1179749, kCoBattleIntroLanguageImages[language - 1]);
+    if (language >= 1 && language <= 6)
+        slots.SetSpriteImage(1179749, kCoBattleIntroLanguageImages[language - 1]);
     SoundMgr_PlaySE(0xA0034, 1.0f);
     UIMgr_SetPlayerHudDisp(0);
     PlayerMgr_SetHoldMode(1);
@@ -86,13 +91,19 @@ UICoBattleVictory::UICoBattleVictory(float duration) : m_Duration(duration) {
     ui::Slots().SetPosition(541, 0.0f, 56.0f, 0.0f);
 }
 
-UICoBattleVictory::~UICoBattleVictory() { ui::Slots().ReleaseSlot(541); }
+UICoBattleVictory::~UICoBattleVictory() {
+    ui::Slots().ReleaseSlot(541);
+}
 
 void UICoBattleVictory::Update() {
     if (m_Elapsed > m_Duration) m_Finished = 1;
     m_Elapsed += FrameTimer_GetDeltaNOGS();
 }
 
-void UICoBattleVictory::Draw() { ui::ShowUsedSlots(541, 541); }
+void UICoBattleVictory::Draw() {
+    ui::ShowUsedSlots(541, 541);
+}
 
-void UICoBattleMark::Update() { (void)CoBattleScreensRunning(); }
+void UICoBattleMark::Update() {
+    (void)CoBattleScreensRunning();
+}

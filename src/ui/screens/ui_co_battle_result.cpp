@@ -35,9 +35,13 @@ constexpr ResultPlayerSprites kResultSprites[2] = {
 };
 
 // A rank outside 0-5 shows as no result.
-uint32_t ResultRankImage(const uint32_t* table, int32_t rank) { return table[rank >= 0 && rank <= 5 ? rank : 5]; }
+uint32_t ResultRankImage(const uint32_t* table, int32_t rank) {
+    return table[rank >= 0 && rank <= 5 ? rank : 5];
+}
 
-bool ResultHasPlayer(int32_t side, int32_t player) { return side == 2 || side == player; }
+bool ResultHasPlayer(int32_t side, int32_t player) {
+    return side == 2 || side == player;
+}
 
 }  // namespace
 
@@ -75,7 +79,8 @@ UICoBattleResult::UICoBattleResult(float duration, float speed)
         m_HitDigits[player][1] = (m_Hits[player] / 10) % 10;
         m_ResultRank[player] = ResultRankOfPoints(GameStatistics_GetGroupStars(player, m_Stage));
         if (m_Stage >= 0 && m_Stage < GS_GROUP_COUNT) {
-            for (int32_t i = 0; i < 3; ++i) m_RoundRanks[player][i] = GameStatistics_GetCBSemiRank(player, m_Stage * 3 + i);
+            for (int32_t i = 0; i < 3; ++i)
+                m_RoundRanks[player][i] = GameStatistics_GetCBSemiRank(player, m_Stage * 3 + i);
         }
     }
     const bool both = m_Side == 2;
@@ -87,14 +92,17 @@ UICoBattleResult::UICoBattleResult(float duration, float speed)
     ui::CreateStopSlotAtSpeed(539, 7, speed);
     ui::CreateStopSlotAtSpeed(542, 7, speed);
     slots.CreateSlot(540, ui::kSlotLoop, 7, 0);
-    const uint32_t* pairImages = GameSetting_GetLanguage() == 1 ? kResultPairImagesLanguage1 : kResultPairImages;
+    const uint32_t* pairImages =
+        GameSetting_GetLanguage() == 1 ? kResultPairImagesLanguage1 : kResultPairImages;
     slots.SetSpriteImage(788323, ResultRankImage(pairImages, m_PairRank));
     for (int32_t player = 0; player < 2; ++player) {
         if (ResultHasPlayer(m_Side, player)) ShowPlayer(player, speed);
     }
     if (both) {
-        if (m_Compare == 0) ui::CreateStopSlotAtSpeed(545, 7, speed);
-        else if (m_Compare == 1) ui::CreateStopSlotAtSpeed(546, 7, speed);
+        if (m_Compare == 0)
+            ui::CreateStopSlotAtSpeed(545, 7, speed);
+        else if (m_Compare == 1)
+            ui::CreateStopSlotAtSpeed(546, 7, speed);
         else {
             ui::CreateStopSlotAtSpeed(543, 7, speed);
             ui::CreateStopSlotAtSpeed(544, 7, speed);
@@ -106,7 +114,8 @@ UICoBattleResult::UICoBattleResult(float duration, float speed)
 
 void UICoBattleResult::ShowPlayer(int32_t player, float speed) {
     const ResultPlayerSprites& sprites = kResultSprites[player];
-    for (int32_t slot = sprites.firstSlot; slot < sprites.firstSlot + 8; ++slot) ui::CreateStopSlotAtSpeed(slot, 7, speed);
+    for (int32_t slot = sprites.firstSlot; slot < sprites.firstSlot + 8; ++slot)
+        ui::CreateStopSlotAtSpeed(slot, 7, speed);
     A2dSlotLayer& slots = ui::Slots();
     slots.SetSpriteImage(sprites.rankB, ResultRankImage(kResultRankImageB, m_ResultRank[player]));
     slots.SetSpriteImage(sprites.rankA, ResultRankImage(kResultRankImageA, m_ResultRank[player]));
@@ -139,4 +148,6 @@ void UICoBattleResult::Update() {
     }
 }
 
-void UICoBattleResult::Draw() { ui::ShowUsedSlots(539, 562); }
+void UICoBattleResult::Draw() {
+    ui::ShowUsedSlots(539, 562);
+}

@@ -29,7 +29,9 @@ constexpr int32_t kRoundFailEvent = 35;
 constexpr int32_t kRoundScoreType = 6;
 constexpr float kRoundCueVolume = 1.2f;
 
-bool IsRound(int32_t round) { return round >= 0 && round < kCoBattleRoundCount; }
+bool IsRound(int32_t round) {
+    return round >= 0 && round < kCoBattleRoundCount;
+}
 
 }  // namespace
 
@@ -54,12 +56,13 @@ float UICoBattleSubResult::ReductionByRatio(int32_t more, int32_t fewer) {
 
 UICoBattleSubResult::UICoBattleSubResult(int32_t round, float value, bool success, int32_t look)
     : m_Value(value), m_Success(success ? 1 : 0), m_Round(round) {
-    for (int32_t player = 0; player < 2; ++player) m_Plays[player] = PlayerMgr_IsPlaying(player, 0) != 0 ? 1 : 0;
+    for (int32_t player = 0; player < 2; ++player)
+        m_Plays[player] = PlayerMgr_IsPlaying(player, 0) != 0 ? 1 : 0;
     const int32_t statRound = GameStatistics_GetCurrentCBRound();
     if (!IsRound(m_Round) || !IsRound(statRound)) {
         // Both ranks stay 5: no points and nothing recorded.
-        VoPrintWarning("[UICoBattle] round %d (current %d) is outside 0-11; the round is not ranked\n", m_Round,
-                       statRound);
+        VoPrintWarning("[UICoBattle] round %d (current %d) is outside 0-11; the round is not ranked\n",
+                       m_Round, statRound);
         PlayerMgr_SetDamageReduction(0, 0.0f);
         PlayerMgr_SetDamageReduction(1, 0.0f);
     } else {
@@ -89,8 +92,8 @@ void UICoBattleSubResult::Rank(int32_t statRound) {
         }
         int32_t rank = base;
         if (m_TargetCount > 1) {
-            const float ratio =
-                static_cast<float>(GameStatistics_GetRoundCount(player, m_Round)) / static_cast<float>(m_TargetCount);
+            const float ratio = static_cast<float>(GameStatistics_GetRoundCount(player, m_Round)) /
+                                static_cast<float>(m_TargetCount);
             if (ratio < 0.3f) ++rank;
             if (ratio < 0.1f) ++rank;
             if (rank > 4) rank = 4;
@@ -113,10 +116,14 @@ void UICoBattleSubResult::ReduceDamage(int32_t statRound) const {
     const int32_t h1 = GameStatistics_GetRoundCount(0, statRound);
     const int32_t h2 = GameStatistics_GetRoundCount(1, statRound);
     if (h1 == h2) return;
-    if (h1 == 0) PlayerMgr_SetDamageReduction(1, 0.5f);
-    else if (h2 == 0) PlayerMgr_SetDamageReduction(0, 0.5f);
-    else if (h1 > h2) PlayerMgr_SetDamageReduction(0, ReductionByRatio(h1, h2));
-    else PlayerMgr_SetDamageReduction(1, ReductionByRatio(h2, h1));
+    if (h1 == 0)
+        PlayerMgr_SetDamageReduction(1, 0.5f);
+    else if (h2 == 0)
+        PlayerMgr_SetDamageReduction(0, 0.5f);
+    else if (h1 > h2)
+        PlayerMgr_SetDamageReduction(0, ReductionByRatio(h1, h2));
+    else
+        PlayerMgr_SetDamageReduction(1, ReductionByRatio(h2, h1));
 }
 
 void UICoBattleSubResult::Show(int32_t look) {
@@ -151,4 +158,6 @@ void UICoBattleSubResult::Update() {
     if (m_Elapsed >= m_Duration) m_Finished = 1;
 }
 
-void UICoBattleSubResult::Draw() { ui::ShowUsedSlots(528, 535); }
+void UICoBattleSubResult::Draw() {
+    ui::ShowUsedSlots(528, 535);
+}

@@ -33,7 +33,8 @@ struct FinalPlayerSprites {
     uint32_t totalGrade;
     uint32_t total;
 };
-constexpr FinalPlayerSprites kFinalSprites[2] = {{788377, 788431, 788430, 788401}, {788346, 788419, 788418, 788370}};
+constexpr FinalPlayerSprites kFinalSprites[2] = {{788377, 788431, 788430, 788401},
+                                                 {788346, 788419, 788418, 788370}};
 
 struct FinalCueStep {
     float frame;
@@ -56,9 +57,13 @@ int32_t FinalAchievementRate() {
     return static_cast<int32_t>(std::trunc(100.0 * earned / possible));
 }
 
-uint32_t FinalGradeImage(int32_t grade) { return kFinalGradeImages[grade >= 0 && grade <= 5 ? grade : 0]; }
+uint32_t FinalGradeImage(int32_t grade) {
+    return kFinalGradeImages[grade >= 0 && grade <= 5 ? grade : 0];
+}
 
-bool FinalHasPlayer(int32_t side, int32_t player) { return side == 2 || side == player; }
+bool FinalHasPlayer(int32_t side, int32_t player) {
+    return side == 2 || side == player;
+}
 
 }  // namespace
 
@@ -168,8 +173,8 @@ void UIFinalResult::ShowPlayer(int32_t player, const int32_t* scores, int32_t to
     A2dSlotLayer& slots = ui::Slots();
     for (int32_t chapter = 0; chapter < 4; ++chapter) {
         // Six digits: the millions of a chapter score are not shown.
-        ui::ShowDigitRow(sprites.chapterScores + 6u * static_cast<uint32_t>(chapter), 6, scores[chapter] % 1000000,
-                         kFinalScoreDigits, ui::kBlankImage);
+        ui::ShowDigitRow(sprites.chapterScores + 6u * static_cast<uint32_t>(chapter), 6,
+                         scores[chapter] % 1000000, kFinalScoreDigits, ui::kBlankImage);
         const int32_t stage = GmMgr_GetChapterStage(chapter);
         const int32_t grade = stage >= 0 ? GameStatistics_GetGroupValue(player, stage) : 0;
         slots.SetSpriteImage(sprites.chapterGrades + static_cast<uint32_t>(chapter), FinalGradeImage(grade));
@@ -189,7 +194,8 @@ void UIFinalResult::ShowRate(int32_t value) {
     bool leading = true;
     for (int32_t i = 0; i < count; ++i) {
         if (digits[i] != 0 || i == count - 1) leading = false;
-        if (!leading) ui::Slots().SetSpriteImage(sprites[3 - count + i], image + static_cast<uint32_t>(digits[i]));
+        if (!leading)
+            ui::Slots().SetSpriteImage(sprites[3 - count + i], image + static_cast<uint32_t>(digits[i]));
     }
 }
 
@@ -214,4 +220,6 @@ void UIFinalResult::Update() {
     }
 }
 
-int32_t UIFinalResult::IsFinished() { return ui::Slots().IsEnded(m_MainSlot) ? 1 : 0; }
+int32_t UIFinalResult::IsFinished() {
+    return ui::Slots().IsEnded(m_MainSlot) ? 1 : 0;
+}

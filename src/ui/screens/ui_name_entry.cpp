@@ -32,7 +32,9 @@ constexpr int32_t kNameNonPlayType = 5;
 constexpr uint32_t kNameLanguageImages[6] = {1707164, 2100380, 1969308, 2362524, 2493596, 2231452};
 constexpr int32_t kNameDefaults[2][3] = {{17, 15, 18}, {18, 15, 22}};
 
-int32_t NameFieldSlot(int32_t player) { return player == 0 ? 704 : 708; }
+int32_t NameFieldSlot(int32_t player) {
+    return player == 0 ? 704 : 708;
+}
 
 }  // namespace
 
@@ -44,7 +46,8 @@ UINameEntry::UINameEntry(int32_t side) : m_Side(side) {
     A2dSlotLayer& slots = ui::Slots();
     const int32_t language = GameSetting_GetLanguage();
     if (language >= 1 && language <= 6) {
-        for (uint32_t i = 0; i < 3; ++i) slots.SetSpriteImage(788334 + i, kNameLanguageImages[language - 1] + i);
+        for (uint32_t i = 0; i < 3; ++i)
+            slots.SetSpriteImage(788334 + i, kNameLanguageImages[language - 1] + i);
     }
     if (language == 1) {
         slots.SetSpriteImage(788337, 1707152);
@@ -78,7 +81,9 @@ void UINameEntry::Update() {
     m_Elapsed += FrameTimer_GetDeltaNOGS();
     if (m_Started == 0 || !g_CPauseMgr.IsRunning(3)) return;
     switch (m_State) {
-        case kOpening: UpdateOpening(); break;
+        case kOpening:
+            UpdateOpening();
+            break;
         case kInput:
             if (m_Elapsed >= static_cast<float>(m_Countdown) * 60.0f + 90.0f) {
                 for (int32_t player = 0; player < 2; ++player) {
@@ -96,11 +101,14 @@ void UINameEntry::Update() {
                 HandleKey(player, x, y, GunMgr_IsShotPressed(gun, 0) != 0);
             }
             break;
-        case kClosing: Close(); break;
+        case kClosing:
+            Close();
+            break;
         case kClosed:
             if (m_Elapsed >= 300.0f) m_Finished = 1;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -21,8 +21,12 @@ int32_t NameKeySlot(int32_t index);
 // The key index under a screen point of the display mode, or -1 off the keyboard.
 int32_t NameKeyAt(float x, float y);
 // Player 0's or 1's name sprite and cursor slot of a position 0-2.
-inline uint32_t NameSprite(int32_t player, int32_t position) { return 788328u + static_cast<uint32_t>(3 * player + position); }
-inline int32_t NameCursorSlot(int32_t player, int32_t position) { return (player == 0 ? 705 : 709) + position; }
+inline uint32_t NameSprite(int32_t player, int32_t position) {
+    return 788328u + static_cast<uint32_t>(3 * player + position);
+}
+inline int32_t NameCursorSlot(int32_t player, int32_t position) {
+    return (player == 0 ? 705 : 709) + position;
+}
 // The image of a character key's character in player 0's or 1's colours; 0 for other indices.
 uint32_t NameCharImage(int32_t player, int32_t index);
 }  // namespace ui

@@ -26,7 +26,9 @@ constexpr uint32_t kNamePlayerImageStride = 39;
 
 namespace ui {
 
-char NameKeyChar(int32_t index) { return index >= 0 && index < kNameKeyCount ? kNameKeyChars[index] : '\0'; }
+char NameKeyChar(int32_t index) {
+    return index >= 0 && index < kNameKeyCount ? kNameKeyChars[index] : '\0';
+}
 
 int32_t NameKeySlot(int32_t index) {
     if (index >= 0 && index <= 7) return 722 + index;
@@ -45,10 +47,14 @@ int32_t NameKeyAt(float x, float y) {
 
 uint32_t NameCharImage(int32_t player, int32_t index) {
     uint32_t image = 0;
-    if (index >= 0 && index <= 26 && index != 8) image = 1575830u + static_cast<uint32_t>(index < 8 ? index : index - 1);
-    else if (index >= 27 && index <= 35) image = 1575821u + static_cast<uint32_t>(index - 27);
-    else if (index == 36) image = 1575820u;
-    else if (index >= 37 && index <= 39) image = 1575856u + static_cast<uint32_t>(index - 37);
+    if (index >= 0 && index <= 26 && index != 8)
+        image = 1575830u + static_cast<uint32_t>(index < 8 ? index : index - 1);
+    else if (index >= 27 && index <= 35)
+        image = 1575821u + static_cast<uint32_t>(index - 27);
+    else if (index == 36)
+        image = 1575820u;
+    else if (index >= 37 && index <= 39)
+        image = 1575856u + static_cast<uint32_t>(index - 37);
     if (image == 0) return 0;
     return image + (player == 1 ? kNamePlayerImageStride : 0u);
 }
@@ -64,7 +70,8 @@ void UINameEntry::PlayKeyPress(int32_t slot) {
 void UINameEntry::PlayKeyHover(int32_t slot) {
     A2dSlotLayer& slots = ui::Slots();
     const float frame = slots.GetFrame(slot);
-    if (frame <= 120.0f || (frame > 148.0f && frame <= 149.0f) || frame >= 239.0f) slots.PlayFrames(slot, 120.0f, 149.0f);
+    if (frame <= 120.0f || (frame > 148.0f && frame <= 149.0f) || frame >= 239.0f)
+        slots.PlayFrames(slot, 120.0f, 149.0f);
 }
 
 void UINameEntry::LoopCursor(int32_t player, int32_t position) {
@@ -166,7 +173,8 @@ void UINameEntry::EditKey(int32_t p, int32_t index) {
         ++count;
     }
     RebuildName(p);
-    if (count < 3 && !m_CursorLooping[p][count] && ui::Slots().GetFrame(ui::NameCursorSlot(p, count)) >= 19.0f) {
+    if (count < 3 && !m_CursorLooping[p][count] &&
+        ui::Slots().GetFrame(ui::NameCursorSlot(p, count)) >= 19.0f) {
         LoopCursor(p, count);
     }
 }

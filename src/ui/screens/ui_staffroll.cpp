@@ -32,7 +32,9 @@ constexpr float kStaffrollEndFrame = 5672.0f;
 constexpr float kStaffrollFollowFrame = 4365.0f;
 constexpr float kStaffrollFastForward = 8.0f;
 
-bool StaffrollRunning() { return g_CPauseMgr.IsRunning(3); }
+bool StaffrollRunning() {
+    return g_CPauseMgr.IsRunning(3);
+}
 
 bool StaffrollStartHeld() {
     for (uint8_t player = 0; player < 2; ++player) {
@@ -83,7 +85,8 @@ void UIStaffroll::Update() {
         slots.SetFrame(kStaffrollFollower, frame);
     }
     m_Elapsed += FrameTimer_GetDeltaNOGS();
-    if (m_MovieIndex < kStaffrollMovieCount && m_Elapsed >= kStaffrollMovieTimes[m_MovieIndex]) StartNextMovie();
+    if (m_MovieIndex < kStaffrollMovieCount && m_Elapsed >= kStaffrollMovieTimes[m_MovieIndex])
+        StartNextMovie();
     StepSound(frame);
     m_Speed = frame >= 480.0f && frame < 5252.0f && StaffrollStartHeld() ? kStaffrollFastForward : 1.0f;
     slots.SetSpeed(696, m_Speed);
@@ -149,6 +152,7 @@ void UIStaffroll::StepSound(float rollFrame) {
             SoundMgr_SetBGMVolumeByLinear(0.0f, 2000);
             m_SoundStep = 6;
             break;
-        default: break;
+        default:
+            break;
     }
 }

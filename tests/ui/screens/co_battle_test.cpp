@@ -5,9 +5,13 @@
 #include <random>
 #include <string>
 
+#include "game/achievement/achievement_system.h"
+#include "game/achievement_enums.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
+#include "game/script_globals.h"
+#include "game/script_mgr.h"
 #include "ui/screens/ui_co_battle.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_game_calls.h"
@@ -46,7 +50,8 @@ protected:
         return sum;
     }
     bool CuePlayed(int32_t cue, float volume) const {
-        return std::find(m_Cues.cues.begin(), m_Cues.cues.end(), std::make_pair(cue, volume)) != m_Cues.cues.end();
+        return std::find(m_Cues.cues.begin(), m_Cues.cues.end(), std::make_pair(cue, volume)) !=
+               m_Cues.cues.end();
     }
 };
 
@@ -109,6 +114,50 @@ TEST_F(CoBattleTest, AFailedRoundRanksNobodyAndGivesNoPoints) {
     EXPECT_TRUE(m_Slots.UsedSlots().empty());
 }
 
+TEST_F(CoBattleTest, EventThirtyFiveMarksAFailedRoundOrARankBelowTheBest) {
+    ASSERT_TRUE(ScriptMgr_Init());
+    for (const char* factor :
+         {"ACHIEVEMENT_ONE_STAR_FACTOR", "ACHIEVEMENT_TWO_STAR_FACTOR", "ACHIEVEMENT_THREE_STAR_FACTOR"}) {
+        SetScriptGlobalNumber(factor, 1.0);
+    }
+    ASSERT_TRUE(RunScriptStdString("AchievementTargetNumber = {}"));
+    struct Case {
+        const char* what;
+        int32_t side;
+        bool success;
+        float value;
+        int32_t hits1, hits2;
+        bool raised;
+    };
+    // Round 0, two targets.
+    const Case cases[] = {
+        {"failed", 0, false, 100.0f, 2, 0, true},
+        {"alone at rank 0", 0, true, 100.0f, 2, 0, false},
+        {"alone at rank 1", 0, true, 200.0f, 2, 0, true},
+        {"player 2 alone at rank 0", 1, true, 100.0f, 0, 2, false},
+        {"player 2 alone at rank 1", 1, true, 200.0f, 0, 2, true},
+        {"both at rank 0", 2, true, 100.0f, 2, 2, false},
+        {"player 2 below rank 0", 2, true, 100.0f, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        GameStatistics_Destroy();
+        GameStatistics_Create();
+        CreateAchievementSystem(m_Root);
+        ASSERT_NE(g_AchievementSystem, nullptr);
+        // A zone clear whose grade the event lowers from 3 to 1.
+        OpenAchievement(game::STAGE1_ZONE6_CLEAR);
+        m_Players.side = c.side;
+        Hits(0, c.hits1, c.hits2);
+        GameStatistics_SetCurrentCBRound(0);
+        { UICoBattleSubResult result(0, c.value, c.success, 0); }
+        EXPECT_EQ(g_AchievementSystem->FindAchievement(game::STAGE1_ZONE6_CLEAR)->GetGrade(),
+                  c.raised ? 1 : 3)
+            << c.what;
+        delete g_AchievementSystem;
+    }
+    ScriptMgr_Release();
+}
+
 TEST_F(CoBattleTest, DamageReductionsFollowTheHitRatioOnlyWhenBothPlayAndBothHaveNoRank) {
     struct Case {
         int32_t side;
@@ -117,10 +166,10 @@ TEST_F(CoBattleTest, DamageReductionsFollowTheHitRatioOnlyWhenBothPlayAndBothHav
         float reduction1, reduction2;
     };
     const Case cases[] = {
-        {2, false, 9, 5, 0.4f, 0.0f},  {2, false, 8, 5, 0.35f, 0.0f}, {2, false, 5, 9, 0.0f, 0.4f},
-        {2, false, 5, 5, 0.0f, 0.0f},  {2, false, 0, 3, 0.0f, 0.5f},  {2, false, 3, 0, 0.5f, 0.0f},
-        {2, false, 4, 3, 0.3f, 0.0f},  {2, false, 6, 2, 0.45f, 0.0f}, {2, false, 7, 2, 0.5f, 0.0f},
-        {2, false, 0, 0, 0.0f, 0.0f},  {2, true, 9, 1, 0.0f, 0.0f},   {0, false, 9, 1, 0.0f, 0.0f},
+        {2, false, 9, 5, 0.4f, 0.0f}, {2, false, 8, 5, 0.35f, 0.0f}, {2, false, 5, 9, 0.0f, 0.4f},
+        {2, false, 5, 5, 0.0f, 0.0f}, {2, false, 0, 3, 0.0f, 0.5f},  {2, false, 3, 0, 0.5f, 0.0f},
+        {2, false, 4, 3, 0.3f, 0.0f}, {2, false, 6, 2, 0.45f, 0.0f}, {2, false, 7, 2, 0.5f, 0.0f},
+        {2, false, 0, 0, 0.0f, 0.0f}, {2, true, 9, 1, 0.0f, 0.0f},   {0, false, 9, 1, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         GameStatistics_Destroy();
@@ -130,8 +179,10 @@ TEST_F(CoBattleTest, DamageReductionsFollowTheHitRatioOnlyWhenBothPlayAndBothHav
         Hits(4, c.hits1, c.hits2);
         GameStatistics_SetCurrentCBRound(4);
         UICoBattleSubResult result(4, 100.0f, c.success, 0);
-        EXPECT_FLOAT_EQ(m_Players.damageReduction[0], c.reduction1) << c.hits1 << "/" << c.hits2 << " " << c.success;
-        EXPECT_FLOAT_EQ(m_Players.damageReduction[1], c.reduction2) << c.hits1 << "/" << c.hits2 << " " << c.success;
+        EXPECT_FLOAT_EQ(m_Players.damageReduction[0], c.reduction1)
+            << c.hits1 << "/" << c.hits2 << " " << c.success;
+        EXPECT_FLOAT_EQ(m_Players.damageReduction[1], c.reduction2)
+            << c.hits1 << "/" << c.hits2 << " " << c.success;
     }
 }
 
@@ -151,7 +202,8 @@ TEST_F(CoBattleTest, ARoundOutsideTheTablesIsNotRankedWithAMessage) {
         EXPECT_EQ(PointsOf(0) + PointsOf(1), 0);
         EXPECT_EQ(m_Players.damageReduction[0], 0.0f);
         EXPECT_EQ(m_Players.damageReduction[1], 0.0f);
-        for (int32_t round = 0; round < 12; ++round) EXPECT_EQ(GameStatistics_GetCBSemiRank(0, round), c.statistics ? 5 : 0);
+        for (int32_t round = 0; round < 12; ++round)
+            EXPECT_EQ(GameStatistics_GetCBSemiRank(0, round), c.statistics ? 5 : 0);
     }
 }
 
@@ -179,8 +231,9 @@ TEST_F(CoBattleTest, ResultRanksPairRanksAndTheComparisonFollowTheirRules) {
     struct Points {
         int32_t points, rank;
     };
-    for (const Points& p : {Points{0, 5}, Points{-3, 5}, Points{1, 4}, Points{4, 4}, Points{5, 3}, Points{7, 3},
-                            Points{8, 2}, Points{10, 2}, Points{11, 1}, Points{12, 1}, Points{14, 1}, Points{15, 0}}) {
+    for (const Points& p :
+         {Points{0, 5}, Points{-3, 5}, Points{1, 4}, Points{4, 4}, Points{5, 3}, Points{7, 3}, Points{8, 2},
+          Points{10, 2}, Points{11, 1}, Points{12, 1}, Points{14, 1}, Points{15, 0}}) {
         EXPECT_EQ(UICoBattleResult::ResultRankOfPoints(p.points), p.rank) << p.points;
     }
     struct Pair {
@@ -260,7 +313,8 @@ TEST_F(CoBattleTest, GaugeFlagsReturnOnlyWhenTheyWereOnAndHoldModeIsOff) {
             for (int32_t flag : {4, 5, 9}) EXPECT_EQ(UIMgr_IsDispEnabled(flag), 0) << flag;
         }
         for (int32_t flag : {4, 5, 9}) {
-            EXPECT_EQ(UIMgr_IsDispEnabled(flag) != 0, c.restored) << flag << " " << c.gaugeOn << " " << c.hold;
+            EXPECT_EQ(UIMgr_IsDispEnabled(flag) != 0, c.restored)
+                << flag << " " << c.gaugeOn << " " << c.hold;
         }
     }
 }
@@ -287,7 +341,8 @@ TEST_F(CoBattleTest, TheIntroPlaysOncePerGameAndGivesBackSpeedHoldModeAndHud) {
         UIMgr_CreateCoBattle(0, false, 0, 0, 0.0f);
         EXPECT_EQ(GmMgr_GetGameSpeed(), 0.01f);
         EXPECT_EQ(m_Players.log, (std::vector<std::string>{"hold 1"}));
-        for (int32_t slot = c.firstSlot; slot < c.firstSlot + 4; ++slot) EXPECT_TRUE(m_Slots.Slot(slot).used) << slot;
+        for (int32_t slot = c.firstSlot; slot < c.firstSlot + 4; ++slot)
+            EXPECT_TRUE(m_Slots.Slot(slot).used) << slot;
         EXPECT_EQ(m_Slots.Slot(c.firstSlot + 1).colour[0], 0.0f);
         EXPECT_EQ(m_Slots.Slot(c.firstSlot + 1).colour[1], 255.0f);
         EXPECT_TRUE(m_Slots.Slot(626).used);
@@ -331,12 +386,14 @@ TEST_F(CoBattleTest, ScriptValuesOfAnyKindGiveRanksAndReductionsFromTheirTables)
         const int32_t round = roundOf(random);
         Hits(std::clamp(round, 0, 11), hitsOf(random), hitsOf(random));
         GameStatistics_SetCurrentCBRound(roundOf(random));
-        UICoBattleSubResult result(round, valueOf(random), random() % 2 == 0, static_cast<int32_t>(random() % 5));
+        UICoBattleSubResult result(round, valueOf(random), random() % 2 == 0,
+                                   static_cast<int32_t>(random() % 5));
         for (int32_t player = 0; player < 2; ++player) {
             EXPECT_GE(result.GetRank(player), 0);
             EXPECT_LE(result.GetRank(player), 5);
-            EXPECT_NE(std::find(std::begin(reductions), std::end(reductions), m_Players.damageReduction[player]),
-                      std::end(reductions))
+            EXPECT_NE(
+                std::find(std::begin(reductions), std::end(reductions), m_Players.damageReduction[player]),
+                std::end(reductions))
                 << m_Players.damageReduction[player];
         }
     }

@@ -48,9 +48,12 @@ protected:
         std::string text;
         for (int32_t i = count - 1; i >= 0; --i) {
             const uint32_t image = m_Slots.SpriteImage(first + static_cast<uint32_t>(i));
-            if (image == kBlank) text += '.';
-            else if (image >= kScoreDigit && image < kScoreDigit + 10) text += static_cast<char>('0' + image - kScoreDigit);
-            else text += '?';
+            if (image == kBlank)
+                text += '.';
+            else if (image >= kScoreDigit && image < kScoreDigit + 10)
+                text += static_cast<char>('0' + image - kScoreDigit);
+            else
+                text += '?';
         }
         return text;
     }
@@ -72,8 +75,9 @@ TEST_F(FinalResultTest, LayoutAndHeadSlotFollowTheSideAndTheTotals) {
         int32_t side, total1, total2, main, head, band, number;
     };
     const Case cases[] = {
-        {0, 500, 0, 606, 608, 615, 618},   {1, 0, 500, 607, 609, 620, 623}, {2, 700, 500, 606, 611, 615, 618},
-        {2, 500, 500, 606, 610, 615, 618}, {2, 500, 700, 607, 612, 620, 623},
+        {0, 500, 0, 606, 608, 615, 618},   {1, 0, 500, 607, 609, 620, 623},
+        {2, 700, 500, 606, 611, 615, 618}, {2, 500, 500, 606, 610, 615, 618},
+        {2, 500, 700, 607, 612, 620, 623},
     };
     for (const Case& c : cases) {
         Scores(0, {c.total1, 0, 0, 0});
@@ -83,8 +87,8 @@ TEST_F(FinalResultTest, LayoutAndHeadSlotFollowTheSideAndTheTotals) {
         EXPECT_EQ(result->GetMainSlot(), c.main) << c.side << " " << c.total1 << "/" << c.total2;
         EXPECT_EQ(result->GetHeadSlot(), c.head) << c.side << " " << c.total1 << "/" << c.total2;
         // No ranking table: no ranking mark.
-        EXPECT_EQ(m_Slots.UsedSlots(), (std::vector<int32_t>{std::min(c.main, c.head), std::max(c.main, c.head),
-                                                              c.band, c.number}));
+        EXPECT_EQ(m_Slots.UsedSlots(), (std::vector<int32_t>{std::min(c.main, c.head),
+                                                             std::max(c.main, c.head), c.band, c.number}));
         EXPECT_EQ(m_Slots.Slot(c.main).flags, 0x20000u);
         EXPECT_EQ(m_Slots.Slot(c.main).priority, 7);
         UIMgr_DestroyFinalResult();
@@ -170,7 +174,8 @@ TEST_F(FinalResultTest, TheSoundSequencePlaysItsRankingCueOnlyWhenRanking) {
             Frame();
             if (result->GetSoundStep() != step) stepFrames.push_back(frame);
         }
-        std::vector<int32_t> expected = {0xA0040, 0xA0041, 0xA0041, 0xA0041, 0xA0041, 0xA0042, 0xA0044, 0xA003F};
+        std::vector<int32_t> expected = {0xA0040, 0xA0041, 0xA0041, 0xA0041,
+                                         0xA0041, 0xA0042, 0xA0044, 0xA003F};
         std::vector<float> expectedFrames = {0, 50, 80, 110, 140, 170, 230, 300};
         if (ranking) {
             expected.push_back(0xA0043);
@@ -190,8 +195,8 @@ TEST_F(FinalResultTest, TheRankingTestComparesTheLastEntryAndBreaksATieByTheRate
     };
     // Totals: player 1 1000, player 2 600; both 1600. The rate here is 0.
     const Case cases[] = {
-        {0, 999, 50, 1}, {0, 1000, 0, 1}, {0, 1000, 1, 0}, {0, 1001, 0, 0},
-        {1, 599, 0, 1},  {1, 600, 1, 0},  {2, 1599, 9, 1}, {2, 1600, 0, 1}, {2, 1600, 1, 0}, {2, 1000, 0, 1},
+        {0, 999, 50, 1}, {0, 1000, 0, 1}, {0, 1000, 1, 0}, {0, 1001, 0, 0}, {1, 599, 0, 1},
+        {1, 600, 1, 0},  {2, 1599, 9, 1}, {2, 1600, 0, 1}, {2, 1600, 1, 0}, {2, 1000, 0, 1},
     };
     Scores(0, {1000, 0, 0, 0});
     Scores(1, {600, 0, 0, 0});

@@ -63,7 +63,9 @@ protected:
         for (char c : text) Press(entry, player, c == ' ' ? kNameKeySpace : IndexOf(c));
     }
     void SetLanguage(const char* language) {
-        GameSetting_LoadFrom(m_Dir.Write("GameSettings.ini", std::string("[GameSettings]\nLANGUAGE=") + language + "\n").c_str());
+        GameSetting_LoadFrom(
+            m_Dir.Write("GameSettings.ini", std::string("[GameSettings]\nLANGUAGE=") + language + "\n")
+                .c_str());
     }
     int32_t CuesOf(int32_t cue) const {
         int32_t n = 0;
@@ -81,26 +83,38 @@ TEST(NameEntryKeys, TheGridMapsScreenPointsToKeysAndItsEdgesToNothing) {
         int32_t key;
     };
     const Case cases[] = {
-        {140, 110, 0},  {315.9f, 229.9f, 0}, {316, 230, 10},  {1723, 709, 44}, {140, 709.9f, 36}, {140, 710, -1},
-        {1725, 300, -1}, {139.9f, 300, -1},   {500, 109, -1},  {500, 710.5f, -1},
+        {140, 110, 0},
+        {315.9f, 229.9f, 0},
+        {316, 230, 10},
+        {1723, 709, 44},
+        {140, 709.9f, 36},
+        {140, 710, -1},
+        {1725, 300, -1},
+        {139.9f, 300, -1},
+        {500, 109, -1},
+        {500, 710.5f, -1},
         // 1724 is the right edge of the ninth key: it must not wrap to the next row's first key.
-        {1724, 110, -1}, {1724, 350, -1},
+        {1724, 110, -1},
+        {1724, 350, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::NameKeyAt(c.x, c.y), c.key) << c.x << "," << c.y;
     struct Slot {
         int32_t key, slot;
     };
-    const Slot slots[] = {{0, 722}, {7, 729}, {8, -1},  {9, 730},  {26, 747}, {27, 713}, {35, 721}, {36, 712},
-                          {37, 748}, {39, 750}, {40, 751}, {41, 752}, {42, 753}, {43, -1}, {44, -1},  {45, -1}, {-1, -1}};
+    const Slot slots[] = {{0, 722},  {7, 729},  {8, -1},   {9, 730},  {26, 747}, {27, 713},
+                          {35, 721}, {36, 712}, {37, 748}, {39, 750}, {40, 751}, {41, 752},
+                          {42, 753}, {43, -1},  {44, -1},  {45, -1},  {-1, -1}};
     for (const Slot& s : slots) EXPECT_EQ(ui::NameKeySlot(s.key), s.slot) << s.key;
     struct Image {
         int32_t player, key;
         uint32_t image;
     };
-    const Image images[] = {{0, 0, 1575830},  {0, 9, 1575838},  {0, 26, 1575855}, {0, 27, 1575821}, {0, 35, 1575829},
-                            {0, 36, 1575820}, {0, 39, 1575858}, {1, 0, 1575869},  {1, 26, 1575894}, {1, 27, 1575860},
-                            {1, 36, 1575859}, {1, 37, 1575895}, {1, 39, 1575897}, {0, 8, 0},        {0, 40, 0}};
-    for (const Image& i : images) EXPECT_EQ(ui::NameCharImage(i.player, i.key), i.image) << i.player << " " << i.key;
+    const Image images[] = {{0, 0, 1575830},  {0, 9, 1575838},  {0, 26, 1575855}, {0, 27, 1575821},
+                            {0, 35, 1575829}, {0, 36, 1575820}, {0, 39, 1575858}, {1, 0, 1575869},
+                            {1, 26, 1575894}, {1, 27, 1575860}, {1, 36, 1575859}, {1, 37, 1575895},
+                            {1, 39, 1575897}, {0, 8, 0},        {0, 40, 0}};
+    for (const Image& i : images)
+        EXPECT_EQ(ui::NameCharImage(i.player, i.key), i.image) << i.player << " " << i.key;
     EXPECT_EQ(std::string(1, ui::NameKeyChar(17)) + ui::NameKeyChar(15) + ui::NameKeyChar(18), "QOR");
 }
 
@@ -108,7 +122,8 @@ TEST(NameEntryWords, EveryBlockedWordIsThreeTypeableCharactersAndRefusedOnlyInIt
     for (const char* word : ui::kBlockedGeneralWords) {
         ASSERT_EQ(std::string(word).size(), 3u) << word;
         for (int32_t i = 0; i < 3; ++i) EXPECT_GE(IndexOf(word[i]), 0) << word;
-        for (int32_t language = 0; language <= 6; ++language) EXPECT_TRUE(ui::IsBlockedName(word, language)) << word;
+        for (int32_t language = 0; language <= 6; ++language)
+            EXPECT_TRUE(ui::IsBlockedName(word, language)) << word;
     }
     for (int32_t list = 0; list < 2; ++list) {
         for (const char* word : ui::kBlockedLanguageWords[list]) {
@@ -178,14 +193,14 @@ TEST_F(NameEntryTest, TypingBackspaceAndSpaceKeepTheirLimits) {
     EXPECT_EQ(m_Slots.SpriteImage(788328), 1575830u);
     EXPECT_EQ(m_Slots.SpriteImage(788330), 1575827u);
     EXPECT_EQ(m_Slots.Slot(705).start, 40.0f);  // the typed position's cursor
-    Type(entry, 0, "Z");                          // a fourth character does nothing
+    Type(entry, 0, "Z");                        // a fourth character does nothing
     EXPECT_EQ(std::string(entry->GetName(0)), "AB7");
     Press(entry, 0, kNameKeyBackspace);
     EXPECT_EQ(entry->GetCount(0), 2);
     EXPECT_EQ(entry->GetChar(0, 2), -1);
     EXPECT_EQ(m_Slots.SpriteImage(788330), 1313556u);
     EXPECT_EQ(m_Slots.Slot(707).start, 20.0f);  // the new position blinks
-    Press(entry, 0, kNameKeySpace);               // refused at count 2
+    Press(entry, 0, kNameKeySpace);             // refused at count 2
     EXPECT_EQ(entry->GetCount(0), 2);
     Press(entry, 0, kNameKeyBackspace);
     Press(entry, 0, kNameKeyBackspace);
@@ -222,7 +237,8 @@ TEST_F(NameEntryTest, EndWithABlankNameConfirmsTheDefaultAndHandsItOver) {
     int32_t letters[6];
     UIMgr_GetNameEntryNames(letters);
     EXPECT_EQ(std::vector<int32_t>(letters, letters + 6), (std::vector<int32_t>{17, 15, 18, -1, -1, -1}));
-    EXPECT_EQ(std::vector<int32_t>(m_Players.entryName[0], m_Players.entryName[0] + 3), (std::vector<int32_t>{17, 15, 18}));
+    EXPECT_EQ(std::vector<int32_t>(m_Players.entryName[0], m_Players.entryName[0] + 3),
+              (std::vector<int32_t>{17, 15, 18}));
     int32_t records[2][3];
     EXPECT_EQ(UIMgr_GetNameEntryResult(records[0], records[1]), 1);
     EXPECT_EQ(records[0][2], 18);
@@ -320,7 +336,8 @@ TEST_F(NameEntryTest, CountdownsFromTheScriptAndAutoPlay) {
         EXPECT_EQ(static_cast<int32_t>(m_Slots.SpriteImage(788436) - 1575955) * 10 +
                       static_cast<int32_t>(m_Slots.SpriteImage(788437) - 1575955),
                   c.shown);
-        EXPECT_EQ(FramesUntil([&] { return entry->GetState() != UINameEntry::kInput; }, 10000), c.inputFrames);
+        EXPECT_EQ(FramesUntil([&] { return entry->GetState() != UINameEntry::kInput; }, 10000),
+                  c.inputFrames);
         UIMgr_DestroyNameEntry();
     }
 }
@@ -419,7 +436,8 @@ TEST_F(NameEntryTest, RandomAimAndTriggerKeepTheNameWithinItsRules) {
                     ASSERT_TRUE(c == -1 || ui::NameKeyChar(c) != 0) << c;
                 }
                 ASSERT_EQ(std::string(entry->GetName(p)).size(), 3u);
-                if (entry->IsActive(p) == 0) ASSERT_FALSE(ui::IsBlockedName(entry->GetName(p), 0)) << entry->GetName(p);
+                if (entry->IsActive(p) == 0)
+                    ASSERT_FALSE(ui::IsBlockedName(entry->GetName(p), 0)) << entry->GetName(p);
             }
         }
         UIMgr_DestroyNameEntry();

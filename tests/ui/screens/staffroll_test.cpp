@@ -75,7 +75,8 @@ TEST_F(StaffrollTest, MoviesSwitchOnRealTimeAndAMissingMovieLeavesTheRollRunning
         float elapsed;
         int32_t movie;
     };
-    for (const Step& step : {Step{679, 0}, Step{680, 1}, Step{1859, 1}, Step{1860, 2}, Step{3119, 2}, Step{3120, 3}}) {
+    for (const Step& step :
+         {Step{679, 0}, Step{680, 1}, Step{1859, 1}, Step{1860, 2}, Step{3119, 2}, Step{3120, 3}}) {
         RunTo(roll, step.elapsed);
         EXPECT_EQ(roll->GetMovieIndex(), step.movie) << step.elapsed;
         // No movie opens here: the sprite keeps its own image and the roll goes on.
