@@ -114,7 +114,7 @@ UIFinalResult::UIFinalResult(int32_t side, int32_t) : m_Side(side) {
 
     if (FinalHasPlayer(m_Side, 0)) ShowPlayer(0, m_StageScore1, m_Total1);
     if (FinalHasPlayer(m_Side, 1)) ShowPlayer(1, m_StageScore2, m_Total2);
-    // Each total stays below ten million, their sum need not: it shows the largest seven digits.
+    // Each total stays below ten million, their sum need not: a larger sum shows 9999999.
     const int64_t combined = static_cast<int64_t>(m_Total1) + m_Total2;
     ui::ShowDigitRow(788339, 7, combined > kFinalDisplayMax ? kFinalDisplayMax : combined, kFinalScoreDigits,
                      ui::kBlankImage);
