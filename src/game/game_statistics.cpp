@@ -122,13 +122,13 @@ int32_t GameStatistics_Record(int32_t kind, int32_t a, int32_t b, int32_t c) {
 void GameStatistics_SetCurrentCBRound(int32_t round) {
     if (g_statistics == nullptr) return;
     g_statistics->currentCBRound = round;
-    if (round == -1) PlayerMgr_SetDamageReduction(2, 0);
+    if (round == -1) PlayerMgr_SetDamageReduction(2, 0.0f);
 }
 
 void GameStatistics_SetCurrentQTERound(int32_t round) {
     if (g_statistics == nullptr) return;
     g_statistics->currentQTERound = round;
-    if (round == -1) PlayerMgr_SetDamageReduction(2, 0);
+    if (round == -1) PlayerMgr_SetDamageReduction(2, 0.0f);
 }
 
 int32_t GameStatistics_GetCurrentCBRound() {

@@ -36,9 +36,19 @@ void PlayerMgr_CloseHPGauge(int32_t player) {
     if (g_queries != nullptr) g_queries->CloseHPGauge(player);
 }
 
-void PlayerMgr_SetDamageReduction(int32_t player, int32_t value) {
-    if (g_queries != nullptr) g_queries->SetDamageReduction(player, value);
+void PlayerMgr_SetDamageReduction(int32_t player, float rate) {
+    if (g_queries != nullptr) g_queries->SetDamageReduction(player, rate);
 }
+
+void PlayerMgr_SetFinalScore(int32_t total, int32_t player) {
+    if (g_queries != nullptr) g_queries->SetFinalScore(total, player);
+}
+
+void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player) {
+    if (g_queries != nullptr) g_queries->SetEntryName(chars, player);
+}
+
+int32_t PlayerMgr_IsHoldMode() { return g_queries != nullptr ? g_queries->IsHoldMode() : 0; }
 
 int32_t PlayerMgr_GetDirection(int32_t player, float out[4]) {
     return g_queries != nullptr ? g_queries->GetDirection(player, out) : 0;

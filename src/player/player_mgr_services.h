@@ -9,7 +9,7 @@ public:
     virtual ~PlayerMgrQueries() = default;
     virtual int32_t IsPlaying(int32_t player, int32_t flag) = 0;
     virtual int32_t GetPlayingSide(int32_t flag, int32_t option) = 0;
-    virtual void SetDamageReduction(int32_t /*player*/, int32_t /*value*/) {}
+    virtual void SetDamageReduction(int32_t /*player*/, float /*rate*/) {}
     virtual int32_t IsAutoTriggerOn(int32_t /*player*/) { return 0; }
     virtual int32_t IsStageSelectMode() { return 0; }
     virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*unused*/,
@@ -19,6 +19,9 @@ public:
     // The player's gun direction in world space: 1 with out filled, 0 leaving it alone.
     virtual int32_t GetDirection(int32_t /*player*/, float /*out*/[4]) { return 0; }
     virtual void CloseHPGauge(int32_t /*player*/) {}
+    virtual void SetFinalScore(int32_t /*total*/, int32_t /*player*/) {}
+    virtual void SetEntryName(const int32_t /*chars*/[3], int32_t /*player*/) {}
+    virtual int32_t IsHoldMode() { return 0; }
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -39,8 +42,15 @@ void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t u
 // Puts the player's HP gauge into its closing state (5); nothing without the manager.
 void PlayerMgr_CloseHPGauge(int32_t player);
 inline void PlayerMgr_HideHPGauge(int32_t player) { PlayerMgr_CloseHPGauge(player); }
-// Sets the damage reduction of a player (2 for both); nothing without the manager.
-void PlayerMgr_SetDamageReduction(int32_t player, int32_t value);
+// Sets the damage reduction rate of a player (2 for both): damage x (1 - rate); nothing without
+// the manager.
+void PlayerMgr_SetDamageReduction(int32_t player, float rate);
+// The player's final total of the game; nothing without the manager.
+void PlayerMgr_SetFinalScore(int32_t total, int32_t player);
+// The three character indices of the player's ranking name (-1 a space); nothing without the manager.
+void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player);
+// The players are held (no shooting) while a screen is up; 0 without the manager.
+int32_t PlayerMgr_IsHoldMode();
 // The gun direction (x, y, z, w) of player 0 or 1: 1, or 0 with out untouched without the manager.
 int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing

@@ -3,6 +3,7 @@
 #include "app/frame_timer.h"
 #include "player/player_mgr_services.h"
 #include "sound/sound_mgr.h"
+#include "ui/ui_grade_sprites.h"
 #include "ui/ui_slots.h"
 
 namespace {
@@ -12,14 +13,6 @@ constexpr int32_t kAutoPanelFadeSlot = 626;
 constexpr int32_t kAutoPanelWhiteSlot = 625;
 constexpr int32_t kAutoPanelClosingSlot = 628;
 constexpr int32_t kAutoPanelGradeScoreType = 7;
-
-// Grade images by grade 0-5 for the three grade sprites of a player.
-constexpr uint32_t kAutoPanelGradeImages[3][6] = {
-    {1576183, 1576178, 1576179, 1576180, 1576181, 1576182},
-    {1576195, 1576184, 1576185, 1576186, 1576187, 1576188},
-    {1576194, 1576189, 1576190, 1576191, 1576192, 1576193},
-};
-constexpr uint32_t kAutoPanelGradeSprites[2][3] = {{788423, 788425, 788426}, {788424, 788429, 788427}};
 
 // Main slot offset 0 (grade below 2), 1 (2-4) or 2 (5): 530/529/531 and 675/674/676.
 int32_t AutoPanelMainSlot(int32_t kind, int32_t grade) {
@@ -34,9 +27,7 @@ void AutoPanelGivePlayer(int32_t player, int32_t grade, int32_t firstSlot, float
         ui::CreateStopSlot(slot, 25);
         ui::Slots().SetSpeed(slot, speed);
     }
-    for (int32_t i = 0; i < 3; ++i) {
-        ui::Slots().SetSpriteImage(kAutoPanelGradeSprites[player][i], kAutoPanelGradeImages[i][grade]);
-    }
+    ui::ShowGradeSprites(player, grade);
     PlayerMgr_Command(player, 0, (5 - grade) * 1000, 0, kAutoPanelGradeScoreType);
 }
 

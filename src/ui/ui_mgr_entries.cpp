@@ -7,6 +7,9 @@
 #include "player/player_game_calls.h"
 #include "player/player_mgr_services.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "ui/screens/ui_final_result.h"
+#include "ui/screens/ui_name_entry.h"
+#include "ui/screens/ui_staffroll.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_mgr.h"
 #include "ui/ui_pending_widgets.h"
@@ -227,7 +230,7 @@ int32_t UIMgr_IsNameEntryEnd() {
 
 int32_t UIMgr_GetNameEntryResult(void* player1, void* player2) {
     UINameEntry* entry = g_CUIMgr != nullptr ? g_CUIMgr->GetNameEntry() : nullptr;
-    return entry != nullptr ? entry->GetResult(player1, player2) : 0;
+    return entry != nullptr ? entry->GetNames(static_cast<int32_t*>(player1), static_cast<int32_t*>(player2)) : 0;
 }
 
 int32_t UIMgr_CreateFinalResult(int32_t side) {

@@ -65,6 +65,7 @@ int32_t UIMgr_DestroyContinueCount();
 int32_t UIMgr_CreateNameEntry(int32_t side);
 int32_t UIMgr_DestroyNameEntry();
 int32_t UIMgr_IsNameEntryEnd();
+// Each record (null to skip) receives three int32_t character indices, -1 for a space.
 int32_t UIMgr_GetNameEntryResult(void* player1, void* player2);
 int32_t UIMgr_CreateFinalResult(int32_t side);
 int32_t UIMgr_DestroyFinalResult();

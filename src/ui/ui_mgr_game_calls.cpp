@@ -1,5 +1,7 @@
 #include "ui/ui_mgr_game_calls.h"
 
+#include "ui/screens/ui_final_result.h"
+#include "ui/screens/ui_name_entry.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_mgr.h"
 #include "ui/ui_mgr_entries.h"
@@ -27,9 +29,16 @@ void UIMgrGameCalls::RestartContinueCount(int32_t) {
 void UIMgrGameCalls::RemoveContinueCount() { UIMgr_DestroyContinueCount(); }
 void UIMgrGameCalls::CreateFinalResult(int32_t side, int32_t) { UIMgr_CreateFinalResult(side); }
 int32_t UIMgrGameCalls::IsFinalResultDone() { return UIMgr_IsFinalResultEnd(); }
+int32_t UIMgrGameCalls::GetFinalResultPercentage() { return g_finalAchievementRate; }
 void UIMgrGameCalls::RemoveFinalResult() { UIMgr_DestroyFinalResult(); }
 void UIMgrGameCalls::CreateNameEntry(int32_t side) { UIMgr_CreateNameEntry(side); }
 int32_t UIMgrGameCalls::IsNameEntryDone() { return UIMgr_IsNameEntryEnd(); }
+
+void UIMgrGameCalls::GetNameEntryNames(int32_t letters[6]) {
+    UINameEntry* entry = g_CUIMgr != nullptr ? g_CUIMgr->GetNameEntry() : nullptr;
+    if (entry != nullptr) entry->GetNames(letters, letters + 3);
+    else UIGameCalls::GetNameEntryNames(letters);
+}
 void UIMgrGameCalls::RemoveNameEntry() { UIMgr_DestroyNameEntry(); }
 void UIMgrGameCalls::CreatePipCounter() { UIMgr_CreateEnergyStock(); }
 void UIMgrGameCalls::SetPipCounterValue(int32_t value) { UIMgr_SetEnergyStockVisible(value); }

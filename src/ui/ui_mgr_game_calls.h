@@ -13,9 +13,11 @@ public:
     // The final result takes only the side; the kind is the game manager's own.
     void CreateFinalResult(int32_t side, int32_t kind) override;
     int32_t IsFinalResultDone() override;
+    int32_t GetFinalResultPercentage() override;
     void RemoveFinalResult() override;
     void CreateNameEntry(int32_t side) override;
     int32_t IsNameEntryDone() override;
+    void GetNameEntryNames(int32_t letters[6]) override;
     void RemoveNameEntry() override;
     void CreatePipCounter() override;
     void SetPipCounterValue(int32_t value) override;

@@ -6,6 +6,10 @@
 #include "game/game_mgr_services.h"
 #include "game/game_pip_counter.h"
 #include "player/weapon_mgr_services.h"
+#include "ui/screens/ui_co_battle.h"
+#include "ui/screens/ui_final_result.h"
+#include "ui/screens/ui_name_entry.h"
+#include "ui/screens/ui_staffroll.h"
 #include "ui/ui_auto_panel.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_mgr.h"
@@ -120,7 +124,7 @@ void CUIMgr::CreateCoBattle(int32_t kind, bool flag, int32_t a, int32_t b, float
     switch (kind) {
         case 0: AddCoBattle(new UICoBattleIntro()); break;
         case 1: AddCoBattle(new UICoBattleSubResult(a, x, flag, b)); break;
-        case 2: AddCoBattle(new UICoBattleResult(b, x)); break;
+        case 2: AddCoBattle(new UICoBattleResult(static_cast<float>(b), x)); break;
         case 3: AddCoBattle(new UICoBattleVictory(x)); break;
         case 4: AddCoBattle(new UICoBattleMark()); break;
         default: break;

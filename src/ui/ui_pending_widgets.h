@@ -83,43 +83,6 @@ UI_PENDING_ATTACK_MARK(UIAttackMark_Guage_Three);
 UI_PENDING_ATTACK_MARK(UIAttackMark_FadeIn_One);
 #undef UI_PENDING_ATTACK_MARK
 
-// A finished-at-once screen of the IUICommon family.
-class UIPendingScreen : public IUICommon {
-public:
-    void Update() override {}
-    void Draw() override {}
-    int32_t IsFinished() override { return 1; }
-};
-
-class UINameEntry : public UIPendingScreen {
-public:
-    explicit UINameEntry(int32_t side) : m_Side(side) {}
-    // Fills both records with the entered names; 0 while nothing was entered.
-    int32_t GetResult(void* /*player1*/, void* /*player2*/) { return 0; }
-    int32_t GetSide() const { return m_Side; }
-
-private:
-    int32_t m_Side;
-};
-
-class UIFinalResult : public UIPendingScreen {
-public:
-    explicit UIFinalResult(int32_t side) : m_Side(side) {}
-    int32_t GetSide() const { return m_Side; }
-
-private:
-    int32_t m_Side;
-};
-
-class UIStaffroll : public UIPendingScreen {
-public:
-    explicit UIStaffroll(int32_t flag) : m_Flag(flag) {}
-    int32_t GetFlag() const { return m_Flag; }
-
-private:
-    int32_t m_Flag;
-};
-
 class UIPendingIntro : public UIIntroBase {
 public:
     explicit UIPendingIntro(int32_t type) : m_Type(type) {}
@@ -148,28 +111,6 @@ class UIComboEventIntro : public UIPendingIntro {
 public:
     UIComboEventIntro() : UIPendingIntro(3) {}
 };
-
-class UIPendingCoBattle : public UICoBattleBase {
-public:
-    void Update() override {}
-    void Draw() override {}
-    int32_t IsFinished() override { return 1; }
-};
-
-class UICoBattleIntro : public UIPendingCoBattle {};
-class UICoBattleSubResult : public UIPendingCoBattle {
-public:
-    UICoBattleSubResult(int32_t /*a*/, float /*x*/, bool /*flag*/, int32_t /*b*/) {}
-};
-class UICoBattleResult : public UIPendingCoBattle {
-public:
-    UICoBattleResult(int32_t /*b*/, float /*x*/) {}
-};
-class UICoBattleVictory : public UIPendingCoBattle {
-public:
-    explicit UICoBattleVictory(float /*x*/) {}
-};
-class UICoBattleMark : public UIPendingCoBattle {};
 
 class UIPointsPopup {
 public:

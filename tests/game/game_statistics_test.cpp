@@ -11,10 +11,10 @@ class FakePlayers : public PlayerMgrQueries {
 public:
     int32_t IsPlaying(int32_t, int32_t) override { return 0; }
     int32_t GetPlayingSide(int32_t, int32_t) override { return -1; }
-    void SetDamageReduction(int32_t player, int32_t value) override {
+    void SetDamageReduction(int32_t player, float value) override {
         ++m_Calls;
         m_Player = player;
-        m_Value = value;
+        m_Value = static_cast<int32_t>(value);
     }
     int32_t m_Calls = 0, m_Player = -9, m_Value = -9;
 };

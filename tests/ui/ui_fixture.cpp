@@ -27,6 +27,24 @@ void FakePlayers::Command(int32_t player, int32_t command, int32_t value, int32_
                   " type " + std::to_string(typeId));
 }
 
+int32_t FakePlayers::GetStat(int32_t player, int32_t kind, int32_t index) {
+    if (kind != 6 || (player != 0 && player != 1) || index < 0 || index > 3) return 0;
+    return chapterScores[player][index];
+}
+
+void FakePlayers::SetDamageReduction(int32_t player, float rate) {
+    if (player == 0 || player == 1) damageReduction[player] = rate;
+}
+
+void FakePlayers::SetFinalScore(int32_t total, int32_t player) {
+    if (player == 0 || player == 1) finalScore[player] = total;
+}
+
+void FakePlayers::SetEntryName(const int32_t chars[3], int32_t player) {
+    if (player != 0 && player != 1) return;
+    for (int32_t i = 0; i < 3; ++i) entryName[player][i] = chars[i];
+}
+
 void UiTest::SetUp() {
     FrameTimer_Init({0, 1, 5, 20, 5});
     FrameTimer_SetInvariableRate(60);

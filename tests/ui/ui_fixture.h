@@ -31,9 +31,22 @@ public:
     void Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t typeId) override;
     void CloseHPGauge(int32_t player) override { log.push_back("close " + std::to_string(player)); }
     void RefreshHPGauge(int32_t player) override { log.push_back("refresh " + std::to_string(player)); }
+    int32_t GetStat(int32_t player, int32_t kind, int32_t index) override;
+    void SetDamageReduction(int32_t player, float rate) override;
+    void SetFinalScore(int32_t total, int32_t player) override;
+    void SetEntryName(const int32_t chars[3], int32_t player) override;
+    int32_t IsHoldMode() override { return holdMode; }
+    void SetHoldMode(int32_t mode) override { log.push_back("hold " + std::to_string(mode)); }
+    void ResetHoldMode(int32_t player) override { log.push_back("release " + std::to_string(player)); }
 
     // -1 none, 0 player 1, 1 player 2, 2 both.
     int32_t side = 2;
+    // Kind-6 statistics: the chapter scores of each player.
+    int32_t chapterScores[2][4] = {};
+    float damageReduction[2] = {-1.0f, -1.0f};
+    int32_t finalScore[2] = {-1, -1};
+    int32_t entryName[2][3] = {{-9, -9, -9}, {-9, -9, -9}};
+    int32_t holdMode = 0;
     std::vector<std::string> log;
 };
 
@@ -43,10 +56,11 @@ public:
     ~FakeGame() override { GmMgr_SetQueries(nullptr); }
     int32_t GetChapterNo() override { return chapter; }
     int32_t GetSceneNo() override { return 0; }
-    int32_t GetStageNo() override { return 0; }
+    int32_t GetStageNo() override { return stage; }
     int32_t GetAutoPlayType(int32_t) override { return autoPlay; }
 
     int32_t chapter = 0;
+    int32_t stage = 0;
     int32_t autoPlay = 0;
 };
 

@@ -5,6 +5,8 @@
 #include "app/frame_timer.h"
 #include "game/game_pip_counter.h"
 #include "objects/attack_mark/attack_mark_clock.h"
+#include "ui/screens/ui_staffroll.h"
+#include "ui/ui_continue_count.h"
 #include "ui/ui_mgr_entries.h"
 #include "ui/ui_pending_widgets.h"
 #include "ui_fixture.h"
@@ -277,15 +279,16 @@ TEST_F(UiMgrTest, StaffRollStartsAndEndsOnlyOutsideAutomaticPlay) {
     UIMgr_StartStaffroll(true);
     UIStaffroll* first = mgr->GetStaffroll();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetFlag(), 1);
-    // The running screen reports finished; the manager answers from it.
-    EXPECT_TRUE(UIMgr_IsStaffrollUIEnd());
+    EXPECT_EQ(first->HasMusic(), 1);
+    // The running screen is not finished; the manager answers from it.
+    EXPECT_FALSE(UIMgr_IsStaffrollUIEnd());
     // A second start replaces the first (the sanitizer build sees a leak otherwise).
     UIMgr_StartStaffroll(false);
     ASSERT_NE(mgr->GetStaffroll(), nullptr);
-    EXPECT_EQ(mgr->GetStaffroll()->GetFlag(), 0);
+    EXPECT_EQ(mgr->GetStaffroll()->HasMusic(), 0);
     Frame();
-    EXPECT_EQ(mgr->GetStaffroll(), nullptr);
+    ASSERT_NE(mgr->GetStaffroll(), nullptr);
+    EXPECT_EQ(mgr->GetStaffroll()->IsStarted(), 1);
 }
 
 TEST_F(UiMgrTest, IntrosAreListedByTypeAndTheirEndHandsTheAttackMarksTheRealClock) {
@@ -435,7 +438,9 @@ TEST_F(UiMgrTest, TheSpaceMaskNeedsNoManagerAndCoBattleKindsOutsideTheTableCreat
     for (const Case& c : {Case{0, 1}, Case{4, 1}, Case{5, 0}, Case{-1, 0}}) {
         UIMgr_CreateCoBattle(c.kind, false, 3, 1, 1.0f);
         EXPECT_EQ(mgr->GetCoBattleCount(), c.listed) << c.kind;
-        Frame();  // the pending widgets finish at once
+        Frame();  // the intro runs on, the marker never finishes
+        EXPECT_EQ(mgr->GetCoBattleCount(), c.listed) << c.kind;
+        UIMgr_ClearAll();
         EXPECT_EQ(mgr->GetCoBattleCount(), 0u) << c.kind;
     }
 }
