@@ -17,11 +17,11 @@ constexpr uint32_t kShotFrameTransitionKind = 11;
 constexpr int32_t kShotFrameLinkedRow = 9;
 constexpr int32_t kShotFrameLinkedAction = 2;
 
-bool SameItemRef(const QmxItemRef& a, const QmxItemRef& b) {
+bool ShotFrameSameRef(const QmxItemRef& a, const QmxItemRef& b) {
     return a.id == b.id && a.index == b.index;
 }
 
-bool IsParameterKind(uint32_t id) {
+bool ShotFrameIsParameterKind(uint32_t id) {
     const uint32_t kind = QmxRefKindOf(id);
     return kind >= 8 && kind <= 10;
 }
@@ -79,7 +79,7 @@ void MomShotFrame::BindTrack(QmxKeyTrack* track) {
     const QmxKeyTrackRecord* record = track->record;
     const QmxMomReference* header = GetReference();
 
-    if (!IsParameterKind(record->parameters.id)) return;
+    if (!ShotFrameIsParameterKind(record->parameters.id)) return;
     auto* parameters =
         static_cast<const QmxKeyParamRecord*>(QmxResolveItemReference(&record->parameters, m_Node, header));
     if (!QmxHoldsItemData(m_Set.control, parameters, sizeof(QmxKeyParamRecord))) return;
@@ -92,6 +92,9 @@ void MomShotFrame::BindTrack(QmxKeyTrack* track) {
 
     void* item = QmxResolveItemReference(&record->target, m_Node, header);
     if (item == nullptr) return;
+    // An element that calls itself a cell unit must be one in size before its state word is read.
+    if (QmxAsCellUnitElement(item) != nullptr && !QmxHoldsItemData(m_Set.control, item, sizeof(EscCellUnitElementHead)))
+        return;
     void* state = QmxItemGetAttachedState(item);
     if (state != nullptr && !QmxHoldsItemData(m_Set.control, state, sizeof(QmxAttachedState))) return;
     track->targetItem = item;
@@ -124,7 +127,7 @@ void MomShotFrame::Prepare() {
 
 QmxKeyTrack* MomShotFrame::FindTrack(const QmxItemRef& target, const QmxItemRef& parameters) {
     for (QmxKeyTrack& track : m_Tracks) {
-        if (SameItemRef(track.record->target, target) && SameItemRef(track.record->parameters, parameters))
+        if (ShotFrameSameRef(track.record->target, target) && ShotFrameSameRef(track.record->parameters, parameters))
             return &track;
     }
     return nullptr;

@@ -6,8 +6,6 @@
 namespace {
 
 using KI = QmxKeyInterpolator;
-using qmx::key::Bits;
-using qmx::key::F32;
 
 // Rows: value kinds 0-9; columns: modes 0 step, 1 linear, 2 quadratic, 3 none, 4 smoothstep,
 // 5 eased.
@@ -25,29 +23,29 @@ constexpr QmxKeyInterpolator kKeyInterpolators[QMX_VALUE_KIND_COUNT][6] = {
 };
 
 // Arithmetic shift of a 32-bit word taken as signed.
-uint32_t SignedShift12(uint32_t v) {
+uint32_t KeySignedShift12(uint32_t v) {
     return static_cast<uint32_t>(static_cast<int32_t>(v) >> 12);
 }
 
-uint32_t FixedLinear(uint32_t a, uint32_t b, uint32_t p) {
+uint32_t KeyFixedLinear(uint32_t a, uint32_t b, uint32_t p) {
     const uint32_t q = 4096u - p;
     return q * a + p * b;
 }
 
-uint32_t FixedQuadratic(uint32_t a, uint32_t b, uint32_t c, uint32_t p) {
+uint32_t KeyFixedQuadratic(uint32_t a, uint32_t b, uint32_t c, uint32_t p) {
     const uint32_t q = 4096u - p;
-    const uint32_t sum = SignedShift12(q * q) * a + SignedShift12(2u * q * p) * c + SignedShift12(p * p) * b + 2048u;
-    return SignedShift12(sum);
+    const uint32_t sum = KeySignedShift12(q * q) * a + KeySignedShift12(2u * q * p) * c + KeySignedShift12(p * p) * b + 2048u;
+    return KeySignedShift12(sum);
 }
 
-uint32_t FixedSmoothstepSum(uint32_t a, uint32_t b, uint32_t p) {
+uint32_t KeyFixedSmoothstepSum(uint32_t a, uint32_t b, uint32_t p) {
     const uint32_t s = (p * p) >> 12;
     const uint32_t t = ((s * p) >> 12) * 2u;
     const uint32_t w = 3u * s;
     return (t - w + 4096u) * a + (w - t) * b;
 }
 
-float FloatEased(float a, float b, float k, float x) {
+float KeyFloatEased(float a, float b, float k, float x) {
     const float d = b - a;
     if (k <= 1.0f) return a + (k * d) * x + (d - k * d) * x * x;
     const float e = (2.0f - k) * d;
@@ -55,7 +53,7 @@ float FloatEased(float a, float b, float k, float x) {
 }
 
 template <class PerByte>
-uint32_t PerColorByte(uint32_t a, uint32_t b, uint32_t c, PerByte f) {
+uint32_t KeyPerColorByte(uint32_t a, uint32_t b, uint32_t c, PerByte f) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t v = f((a >> shift) & 0xFFu, (b >> shift) & 0xFFu, (c >> shift) & 0xFFu);
@@ -74,45 +72,45 @@ QmxKeyInterpolator QmxKeyGetInterpolator(uint32_t kind, uint16_t mode) {
 uint32_t QmxKeyRunInterpolator(QmxKeyInterpolator interpolator, uint32_t a, uint32_t b, uint32_t c,
                                uint32_t position) {
     const uint32_t p = position;
-    const float x = F32(position);
-    const float fa = F32(a);
-    const float fb = F32(b);
-    const float fc = F32(c);
+    const float x = qmx::key::F32(position);
+    const float fa = qmx::key::F32(a);
+    const float fb = qmx::key::F32(b);
+    const float fc = qmx::key::F32(c);
     switch (interpolator) {
         case KI::Step:
             return p >= 4096u ? b : a;
         case KI::FloatStep:
             return x >= 1.0f ? b : a;
         case KI::FloatLinear:
-            return Bits((1.0f - x) * fa + x * fb);
+            return qmx::key::Bits((1.0f - x) * fa + x * fb);
         case KI::FloatQuadratic:
-            return Bits((1.0f - x) * 2.0f * x * fc + (1.0f - x) * (1.0f - x) * fa + x * x * fb);
+            return qmx::key::Bits((1.0f - x) * 2.0f * x * fc + (1.0f - x) * (1.0f - x) * fa + x * x * fb);
         case KI::FloatSmoothstep: {
             const float x2 = x * x;
             const float x3 = x2 * x;
-            return Bits((2.0f * x3 - 3.0f * x2 + 1.0f) * fa + (3.0f * x2 - 2.0f * x3) * fb);
+            return qmx::key::Bits((2.0f * x3 - 3.0f * x2 + 1.0f) * fa + (3.0f * x2 - 2.0f * x3) * fb);
         }
         case KI::FloatEased:
-            return Bits(FloatEased(fa, fb, fc, x));
+            return qmx::key::Bits(KeyFloatEased(fa, fb, fc, x));
         case KI::SignedLinear:
-            return SignedShift12(FixedLinear(a, b, p));
+            return KeySignedShift12(KeyFixedLinear(a, b, p));
         case KI::UnsignedLinear:
-            return FixedLinear(a, b, p) >> 12;
+            return KeyFixedLinear(a, b, p) >> 12;
         case KI::SignedQuadratic:
-            return FixedQuadratic(a, b, c, p);
+            return KeyFixedQuadratic(a, b, c, p);
         case KI::SignedSmoothstep:
-            return SignedShift12(FixedSmoothstepSum(a, b, p));
+            return KeySignedShift12(KeyFixedSmoothstepSum(a, b, p));
         case KI::ColorLinear:
-            return PerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t) {
-                return SignedShift12(FixedLinear(ca, cb, p));
+            return KeyPerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t) {
+                return KeySignedShift12(KeyFixedLinear(ca, cb, p));
             });
         case KI::ColorQuadratic:
-            return PerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t cc) {
-                return FixedQuadratic(ca, cb, cc, p);
+            return KeyPerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t cc) {
+                return KeyFixedQuadratic(ca, cb, cc, p);
             });
         case KI::ColorSmoothstep:
-            return PerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t) {
-                return SignedShift12(FixedSmoothstepSum(ca, cb, p));
+            return KeyPerColorByte(a, b, c, [p](uint32_t ca, uint32_t cb, uint32_t) {
+                return KeySignedShift12(KeyFixedSmoothstepSum(ca, cb, p));
             });
         case KI::None:
             break;
@@ -138,12 +136,12 @@ uint32_t QmxKeyPositionFixed(uint32_t aTime, uint32_t bTime, uint32_t time) {
 }
 
 uint32_t QmxKeyPosition(const QmxKeyRecord* a, const QmxKeyRecord* b, uint32_t time, uint32_t kind) {
-    if (qmx::key::IsFloatKind(kind)) return Bits(QmxKeyPositionF32(F32(a->time), F32(b->time), F32(time)));
+    if (qmx::key::IsFloatKind(kind)) return qmx::key::Bits(QmxKeyPositionF32(qmx::key::F32(a->time), qmx::key::F32(b->time), qmx::key::F32(time)));
     return QmxKeyPositionFixed(a->time, b->time, time);
 }
 
 uint32_t QmxValueAdd(uint32_t a, uint32_t b, uint32_t kind) {
-    if (qmx::key::IsFloatKind(kind)) return Bits(F32(a) + F32(b));
+    if (qmx::key::IsFloatKind(kind)) return qmx::key::Bits(qmx::key::F32(a) + qmx::key::F32(b));
     return a + b;
 }
 
@@ -154,9 +152,9 @@ uint32_t QmxValueAddByKind(uint32_t a, uint32_t b, uint32_t kind) {
         case 6:
             return a + b;
         case 2:
-            return Bits(F32(a) + F32(b));
+            return qmx::key::Bits(qmx::key::F32(a) + qmx::key::F32(b));
         case 3:
-            return PerColorByte(a, b, 0, [](uint32_t ca, uint32_t cb, uint32_t) {
+            return KeyPerColorByte(a, b, 0, [](uint32_t ca, uint32_t cb, uint32_t) {
                 return ca + cb > 255u ? 255u : ca + cb;
             });
         case 7:
@@ -174,9 +172,9 @@ uint32_t QmxValueSubtractByKind(uint32_t a, uint32_t b, uint32_t kind) {
         case 6:
             return a - b;
         case 2:
-            return Bits(F32(a) - F32(b));
+            return qmx::key::Bits(qmx::key::F32(a) - qmx::key::F32(b));
         case 3:
-            return PerColorByte(a, b, 0, [](uint32_t ca, uint32_t cb, uint32_t) { return ca > cb ? ca - cb : 0u; });
+            return KeyPerColorByte(a, b, 0, [](uint32_t ca, uint32_t cb, uint32_t) { return ca > cb ? ca - cb : 0u; });
         case 7:
         case 8:
             return a;

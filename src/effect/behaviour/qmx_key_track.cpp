@@ -5,8 +5,6 @@
 #include "effect/core/essence/qmx_ref_id.h"
 #include "effect/core/qmx_item_value.h"
 
-using qmx::key::F32;
-
 int32_t QmxKeyLayoutOf(const QmxKeyParamRecord* parameters) {
     if (parameters == nullptr) return -1;
     switch (QmxRefKindOf(parameters->id)) {

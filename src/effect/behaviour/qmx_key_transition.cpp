@@ -25,18 +25,18 @@ namespace {
 // The finished bit of a node's base flag word.
 constexpr uint16_t kTransitionNodeFinished = 0x10;
 
-const QmxQdtDataControl* TransitionControl(const QmxKeyFrameContext* context) {
+const QmxQdtDataControl* KeyTransitionControl(const QmxKeyFrameContext* context) {
     return context->instance != nullptr ? context->instance->control : nullptr;
 }
 
 template <class T>
-const T* TransitionArray(const QmxKeyFrameContext* context, const Ptr32<T>& slot, int32_t count) {
+const T* KeyTransitionArray(const QmxKeyFrameContext* context, const Ptr32<T>& slot, int32_t count) {
     if (count <= 0 || !slot) return nullptr;
     const T* first = slot.get();
-    return QmxHoldsItemData(TransitionControl(context), first, uint64_t(count) * sizeof(T)) ? first : nullptr;
+    return QmxHoldsItemData(KeyTransitionControl(context), first, uint64_t(count) * sizeof(T)) ? first : nullptr;
 }
 
-bool RowModeAllows(const QmxKeyTrack* track, int32_t mode, uint32_t flags) {
+bool KeyRowModeAllows(const QmxKeyTrack* track, int32_t mode, uint32_t flags) {
     switch (mode) {
         case 0:
             return true;
@@ -49,7 +49,7 @@ bool RowModeAllows(const QmxKeyTrack* track, int32_t mode, uint32_t flags) {
     }
 }
 
-bool MouseEventHolds(QmxMouse* mouse, int32_t event) {
+bool KeyMouseEventHolds(QmxMouse* mouse, int32_t event) {
     if (event < 0 || event > 5) return false;
     const int32_t button = event / 2;
     return (event % 2 == 0 ? mouse->IsButtonRepeat(button) : mouse->IsButtonReleased(button)) != 0;
@@ -57,7 +57,7 @@ bool MouseEventHolds(QmxMouse* mouse, int32_t event) {
 
 // Condition 3's item test: the node's cell record (an arena offset from GetCellData slot 22)
 // must name the item, and the item must be a cell arrangement node.
-bool MouseItemHolds(QmxKeyFrameContext* context, const QmxConditionRow* row) {
+bool KeyMouseItemHolds(QmxKeyFrameContext* context, const QmxConditionRow* row) {
     auto* item = static_cast<const uint32_t*>(QmxResolveItemReference(&row->item, context->node, context->header));
     if (item == nullptr) return true;
     const auto offset = static_cast<uint32_t>(context->node->GetCellData(22));
@@ -66,7 +66,7 @@ bool MouseItemHolds(QmxKeyFrameContext* context, const QmxConditionRow* row) {
     return *static_cast<const uint32_t*>(record) == *item && QmxRefKindOf(*item) == 7;
 }
 
-bool ScriptParamEquals(int32_t index, int32_t value) {
+bool KeyScriptParamEquals(int32_t index, int32_t value) {
     if (QmxScriptSystem::Get() == nullptr) return false;
     VxlKernel* kernel = QmxScriptSystem::GetKernel();
     if (kernel == nullptr) return false;
@@ -74,7 +74,7 @@ bool ScriptParamEquals(int32_t index, int32_t value) {
     return param != nullptr && param->GetInt() == value;
 }
 
-bool TinyEntryEquals(QmxQuimbel* node, int32_t key, int32_t value) {
+bool KeyTinyEntryEquals(QmxQuimbel* node, int32_t key, int32_t value) {
     QmxQuimbel* root = node->GetRoot();
     if (root == nullptr || root->GetType() != QMX_NODE_TYPE_ROOT) return false;
     int32_t found = 0;
@@ -83,17 +83,17 @@ bool TinyEntryEquals(QmxQuimbel* node, int32_t key, int32_t value) {
     return static_cast<QdtRoot*>(root)->FindTinyEntryS32(key, &found, &word2, &word3) == 1 && found == value;
 }
 
-QmxWorkItem* ResolveWorkItem(const QmxItemRef* reference, QmxKeyFrameContext* context) {
+QmxWorkItem* KeyResolveWorkItem(const QmxItemRef* reference, QmxKeyFrameContext* context) {
     return static_cast<QmxWorkItem*>(QmxIsHandleRef(QmxResolveItemReference(reference, context->node, context->header)));
 }
 
 // The track's own key at its current index.
-const QmxKeyRecord* CurrentKeyOf(const QmxKeyTrack* track) {
+const QmxKeyRecord* KeyCurrentOf(const QmxKeyTrack* track) {
     if (track->parameters == nullptr) return nullptr;
     return QmxKeyTrackGetKey(track->parameters->keys.get(), track->current, track->parameters);
 }
 
-int32_t JumpTarget(const QmxKeyTrack* track, const QmxTransitionAction* action, int32_t count, bool loop) {
+int32_t KeyJumpTarget(const QmxKeyTrack* track, const QmxTransitionAction* action, int32_t count, bool loop) {
     int64_t n = action->c;
     if (action->b == 1) {
         n = int64_t(track->current) + action->c;
@@ -149,17 +149,17 @@ int32_t QmxTransitionTest(QmxKeyFrameContext* context, const QmxConditionRow* ro
         }
         case 3: {
             QmxMouse* mouse = QmxGetMouse(0);
-            if (mouse == nullptr || node == nullptr || !MouseEventHolds(mouse, row->a)) return 0;
-            return MouseItemHolds(context, row) ? 1 : 0;
+            if (mouse == nullptr || node == nullptr || !KeyMouseEventHolds(mouse, row->a)) return 0;
+            return KeyMouseItemHolds(context, row) ? 1 : 0;
         }
         case 4:
             return 1;
         case 5:
             return node != nullptr && (node->GetFlags() & kTransitionNodeFinished) != 0 ? 1 : 0;
         case 6:
-            return ScriptParamEquals(row->a, row->b) ? 1 : 0;
+            return KeyScriptParamEquals(row->a, row->b) ? 1 : 0;
         case 7:
-            return node != nullptr && TinyEntryEquals(node, row->a, row->b) ? 1 : 0;
+            return node != nullptr && KeyTinyEntryEquals(node, row->a, row->b) ? 1 : 0;
         case 8: {
             const QmxSrpa* srpa = QmxGetSrpa();
             return srpa != nullptr &&
@@ -172,7 +172,7 @@ int32_t QmxTransitionTest(QmxKeyFrameContext* context, const QmxConditionRow* ro
             return linked != nullptr ? QmxTransitionCompare(row->a, row->b, linked->current) : 0;
         }
         case 10: {
-            const QmxWorkItem* work = ResolveWorkItem(&row->item, context);
+            const QmxWorkItem* work = KeyResolveWorkItem(&row->item, context);
             if (work == nullptr) return 0;
             return QmxTransitionCompare(row->b, row->c, row->a == 0 ? work->valueA : work->valueB);
         }
@@ -184,12 +184,12 @@ int32_t QmxTransitionTest(QmxKeyFrameContext* context, const QmxConditionRow* ro
 uint32_t QmxTransitionEvaluate(QmxKeyTrack* track, const QmxTransitionItem* item, QmxKeyFrameContext* context,
                                uint32_t* flags) {
     if (item == nullptr) return *flags;
-    const QmxConditionRow* rows = TransitionArray(context, item->rows, item->rowCount);
+    const QmxConditionRow* rows = KeyTransitionArray(context, item->rows, item->rowCount);
     if (rows == nullptr) return *flags;
     for (int32_t r = 0; r < item->rowCount; ++r) {
         const QmxConditionRow* row = &rows[r];
-        if (!RowModeAllows(track, row->mode, *flags) || QmxTransitionTest(context, row) != 1) continue;
-        const QmxTransitionAction* actions = TransitionArray(context, row->actions, row->actionCount);
+        if (!KeyRowModeAllows(track, row->mode, *flags) || QmxTransitionTest(context, row) != 1) continue;
+        const QmxTransitionAction* actions = KeyTransitionArray(context, row->actions, row->actionCount);
         for (int32_t a = 0; actions != nullptr && a < row->actionCount; ++a)
             QmxTransitionRunAction(track, &actions[a], context, flags);
         break;
@@ -198,7 +198,7 @@ uint32_t QmxTransitionEvaluate(QmxKeyTrack* track, const QmxTransitionItem* item
 }
 
 QmxWorkItem* QmxTransitionSetWorkValue(const QmxTransitionAction* action, QmxKeyFrameContext* context) {
-    QmxWorkItem* work = ResolveWorkItem(&action->item, context);
+    QmxWorkItem* work = KeyResolveWorkItem(&action->item, context);
     if (work != nullptr) work->valueB = action->a;
     return work;
 }
@@ -250,7 +250,7 @@ uint32_t QmxTransitionRunAction(QmxKeyTrack* track, const QmxTransitionAction* a
         }
     }
     if ((r & QMX_STEP_JUMPED) != 0 && (r & QMX_STEP_REWOUND_HOLD) == 0) {
-        const QmxKeyRecord* key = CurrentKeyOf(track);
+        const QmxKeyRecord* key = KeyCurrentOf(track);
         if (key != nullptr && key->mode == QMX_KEY_MODE_WAIT)
             track->flags |= QMX_TRACK_HOLD;
         else
@@ -272,7 +272,7 @@ uint32_t QmxKeyTrackJump(QmxKeyTrack* track, const QmxTransitionAction* action, 
             track->flags |= QMX_TRACK_RELEASE;
             break;
         case 2: {
-            track->current = JumpTarget(track, action, count, loop);
+            track->current = KeyJumpTarget(track, action, count, loop);
             const QmxKeyRecord* key = QmxKeyTrackGetKey(p->keys.get(), track->current, p);
             if (key != nullptr) track->time = key->time;
             r = QMX_STEP_JUMPED;

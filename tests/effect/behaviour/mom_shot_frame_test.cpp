@@ -14,22 +14,21 @@
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/essence/esc_matrix.h"
 #include "effect/core/essence/qmx_ref_id.h"
+#include "effect/core/qmx_item_value.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "support/effect/behaviour_fixture.h"
 
 namespace {
 
-using qmx::key::Bits;
-using qmx::key::F32;
 using testsupport::MomBlock;
 using testsupport::MomPtr;
 using testsupport::SceneEssence;
 
-constexpr uint32_t Id(uint32_t kind) {
+constexpr uint32_t ShotItemId(uint32_t kind) {
     return kind << 18;
 }
 // Flat unit 0, element e.
-constexpr int32_t kFlat0 = 65536;
+constexpr int32_t kShotFlat0 = 65536;
 
 struct KeyDesc {
     uint32_t time;
@@ -86,8 +85,8 @@ struct ShotFrameSet {
         for (const TrackDesc& d : tracks) {
             t.Int(int32_t(d.kind));
             for (int w = 0; w < 13; ++w) t.Int(0);
-            t.Int(int32_t(Id(3))).Int(d.element < 0 ? kFlat0 + 50 : kFlat0 + d.element);
-            t.Int(int32_t(Id(9))).Int(d.param);
+            t.Int(int32_t(ShotItemId(3))).Int(d.element < 0 ? kShotFlat0 + 50 : kShotFlat0 + d.element);
+            t.Int(int32_t(ShotItemId(9))).Int(d.param);
         }
         b.push_back(t);
 
@@ -97,7 +96,7 @@ struct ShotFrameSet {
         MomBlock p("p9");
         for (size_t i = 0; i < params.size(); ++i) {
             const ParamDesc& d = params[i];
-            p.Int(int32_t(Id(9))).Int(0).Int(0).Int(int32_t(d.field)).Int(0).Int(int32_t(d.flags)).Int(d.mode);
+            p.Int(int32_t(ShotItemId(9))).Int(0).Int(0).Int(int32_t(d.field)).Int(0).Int(int32_t(d.flags)).Int(d.mode);
             p.Int(0).Int(0).Ptr(d.keys.empty() ? "" : "k" + std::to_string(i)).Int(int32_t(d.keys.size()));
         }
         b.push_back(p);
@@ -106,7 +105,7 @@ struct ShotFrameSet {
             MomBlock k("k" + std::to_string(i));
             for (const KeyDesc& key : params[i].keys) {
                 k.Int(int32_t(key.time)).Int(int32_t(key.value)).Int(key.mode);
-                k.Int(key.event < 0 ? 0 : int32_t(Id(11))).Int(key.event < 0 ? 0 : key.event).Int(0).Int(0);
+                k.Int(key.event < 0 ? 0 : int32_t(ShotItemId(11))).Int(key.event < 0 ? 0 : key.event).Int(0).Int(0);
             }
             b.push_back(k);
         }
@@ -119,7 +118,7 @@ struct ShotFrameSet {
         b.push_back(units);
         MomBlock elems("elems");
         for (int e = 0; e < 2; ++e) {
-            elems.Int(int32_t(Id(3))).Int(10 + e).Int(20 + e).Int(0).Int(0).Int(0);
+            elems.Int(int32_t(ShotItemId(3))).Int(10 + e).Int(20 + e).Int(0).Int(0).Int(0);
             elems.Float(1.0f).Float(2.0f).Float(0.5f).Float(0.5f).Int(0);
             elems.Ptr(attachedState && e == 0 ? "state" : "").Int(int32_t(0x11223344u));
         }
@@ -136,7 +135,7 @@ struct ShotFrameSet {
         b.push_back(trans);
         MomBlock items("titems");
         for (size_t i = 0; i < transitions.size(); ++i)
-            items.Int(int32_t(Id(11) + i)).Ptr("rows" + std::to_string(i)).Int(int32_t(transitions[i].size()));
+            items.Int(int32_t(ShotItemId(11) + i)).Ptr("rows" + std::to_string(i)).Int(int32_t(transitions[i].size()));
         b.push_back(items);
         for (size_t i = 0; i < transitions.size(); ++i) {
             MomBlock rows("rows" + std::to_string(i));
@@ -165,13 +164,13 @@ struct ShotFrameSet {
         handle.Int(1).Ptr("helems");
         b.push_back(handle);
         MomBlock helems("helems");
-        helems.Int(int32_t(Id(14))).Int(3).Int(0);
+        helems.Int(int32_t(ShotItemId(14))).Int(3).Int(0);
         b.push_back(helems);
         MomBlock workBlock("work");
         workBlock.Int(0).Ptr("wrec");
         b.push_back(workBlock);
         MomBlock wrec("wrec");
-        wrec.Int(int32_t(Id(13))).Int(0).Int(0).Int(int32_t(0x80FF0000u));
+        wrec.Int(int32_t(ShotItemId(13))).Int(0).Int(0).Int(int32_t(0x80FF0000u));
         wrec.Float(1.0f).Float(2.0f).Float(3.0f).Int(0);
         wrec.Float(2.0f).Float(2.0f).Float(2.0f).Int(0);
         wrec.Float(0.0f).Float(0.0f).Float(450.0f);
@@ -197,7 +196,7 @@ protected:
     // Flat element e of the node (null when the essence has none).
     uint8_t* Element(int32_t e) const {
         QmxEssence* flat = Node()->FindEssence(1011, 0);
-        return flat == nullptr ? nullptr : static_cast<uint8_t*>(flat->GetElement(Id(3), uint32_t(kFlat0 + e)));
+        return flat == nullptr ? nullptr : static_cast<uint8_t*>(flat->GetElement(ShotItemId(3), uint32_t(kShotFlat0 + e)));
     }
     template <class T>
     T Field(int32_t e, uint32_t offset) const {
@@ -206,7 +205,7 @@ protected:
         return value;
     }
     QmxWorkItem* WorkItem() const {
-        return static_cast<QmxWorkItem*>(Node()->FindEssence(1019, 0)->GetElement(Id(14), 0));
+        return static_cast<QmxWorkItem*>(Node()->FindEssence(1019, 0)->GetElement(ShotItemId(14), 0));
     }
     bool RootEntry(int32_t key, int32_t* value = nullptr) const {
         int32_t v = 0;
@@ -221,7 +220,7 @@ protected:
 ShotFrameSet TwoTracksAndTheUnbound() {
     ShotFrameSet s;
     s.params = {
-        {0, 0, 1, {{Bits(0.0f), Bits(0.0f)}, {Bits(4.0f), Bits(2.0f)}}},  // additive float size
+        {0, 0, 1, {{qmx::key::Bits(0.0f), qmx::key::Bits(0.0f)}, {qmx::key::Bits(4.0f), qmx::key::Bits(2.0f)}}},  // additive float size
         {4, 0, 1, {{0, 0x000000FFu}, {4, 0x00FF0000u}}},                    // colour
         {1, 0, 1, {}},                                                      // no keys
         {1, 0, 1, {{0, 7}, {4, 9}}},
@@ -246,7 +245,7 @@ TEST_F(MomShotFrameTest, BindsRunsFromTheFirstKeyAndRestoresTheFieldsWhenDeleted
     Step(b.get());
     EXPECT_FLOAT_EQ(Field<float>(0, 24), 1.0f);
     EXPECT_EQ(Field<uint32_t>(0, 48), 0x000000FFu);
-    EXPECT_EQ(F32(frame->GetTrack(0)->time), 0.0f);
+    EXPECT_EQ(qmx::key::F32(frame->GetTrack(0)->time), 0.0f);
     EXPECT_EQ(frame->GetTrack(1)->time, 0u);
     Step(b.get());
     Step(b.get());
@@ -273,10 +272,10 @@ TEST_F(MomShotFrameTest, TwoLiveInstancesOfOneRecordKeepTheirOwnTimesAndRestoreT
     Step(first.get());
     auto* a = static_cast<MomShotFrame*>(first.get());
     auto* s = static_cast<MomShotFrame*>(second.get());
-    EXPECT_FLOAT_EQ(F32(a->GetTrack(0)->time), 3.0f);
-    EXPECT_FLOAT_EQ(F32(s->GetTrack(0)->time), 0.0f);
-    EXPECT_EQ(a->GetTrack(0)->saved, Bits(1.0f));
-    EXPECT_EQ(s->GetTrack(0)->saved, Bits(afterFirst));
+    EXPECT_FLOAT_EQ(qmx::key::F32(a->GetTrack(0)->time), 3.0f);
+    EXPECT_FLOAT_EQ(qmx::key::F32(s->GetTrack(0)->time), 0.0f);
+    EXPECT_EQ(a->GetTrack(0)->saved, qmx::key::Bits(1.0f));
+    EXPECT_EQ(s->GetTrack(0)->saved, qmx::key::Bits(afterFirst));
     // The records were never written: the reserved words of the track are still zero.
     for (uint32_t w : a->GetTrack(0)->record->reserved) EXPECT_EQ(w, 0u);
 
@@ -312,8 +311,8 @@ TEST_F(MomShotFrameTest, AttachedStateChoosesTheResetHandlerAndIsClearedOnKeyCha
 
 TEST_F(MomShotFrameTest, EventListsSetWorkValuesRunSubListsAndDriveLinkedTracks) {
     ShotFrameSet s;
-    const QmxItemRef track1Target{Id(3), kFlat0 + 1};
-    const QmxItemRef track1Params{Id(9), 1};
+    const QmxItemRef track1Target{ShotItemId(3), kShotFlat0 + 1};
+    const QmxItemRef track1Params{ShotItemId(9), 1};
     s.params = {
         {4, QMX_KEY_PARAM_EVENTS, 0, {{0, 1, 0, 0}, {10, 2, 0, 2}}},
         {4, 0, 0, {{0, 10}, {5, 50}, {10, 100}}},
@@ -321,13 +320,13 @@ TEST_F(MomShotFrameTest, EventListsSetWorkValuesRunSubListsAndDriveLinkedTracks)
     s.tracks = {{1, 0, 0}, {1, 1, 1}};
     s.transitions = {
         // Item 0: while work value B is 0, set it to 5, jump track 1 to key 2, run item 1.
-        {{10, 0, 1, 0, 0, {Id(14), 0}, {}, {ActionOf(16, 5, 0, 0, 0, {Id(14), 0}),
+        {{10, 0, 1, 0, 0, {ShotItemId(14), 0}, {}, {ActionOf(16, 5, 0, 0, 0, {ShotItemId(14), 0}),
                                               ActionOf(2, 2, 0, 2, 0, track1Target, track1Params),
-                                              ActionOf(17, 0, 0, 0, 0, {Id(11), 1})}}},
+                                              ActionOf(17, 0, 0, 0, 0, {ShotItemId(11), 1})}}},
         // Item 1: when track 1 stands at key 2, put root entry 900.
         {{9, 0, 0, 2, 0, track1Target, track1Params, {ActionOf(13, 900, 1)}}},
         // Item 2 names itself as its own sub-list.
-        {{4, 0, 0, 0, 0, {}, {}, {ActionOf(13, 901, 1), ActionOf(17, 0, 0, 0, 0, {Id(11), 2})}}},
+        {{4, 0, 0, 0, 0, {}, {}, {ActionOf(13, 901, 1), ActionOf(17, 0, 0, 0, 0, {ShotItemId(11), 2})}}},
     };
     MomPtr b = MakeSet(s);
     ASSERT_NE(b, nullptr);
@@ -403,10 +402,10 @@ TEST_F(MomShotFrameTest, DamagedCopiesOfTheSetAreRefusedOrPlayedSafely) {
                 {0, 0, 2, {{0, 0}, {3, 0}, {6, 0}}}};
     s.tracks = {{1, 0, 0}, {2, 1, 1}, {3, 0, 1}};
     s.transitions = {
-        {{4, 0, 0, 0, 0, {}, {}, {ActionOf(1, 2, 1, -1), ActionOf(16, 2, 0, 0, 0, {Id(14), 0})}},
-         {9, 1, 0, 1, 0, {Id(3), kFlat0 + 1}, {Id(9), 1}, {ActionOf(1, 1)}}},
-        {{10, 0, 0, 3, 0, {Id(14), 0}, {}, {ActionOf(2, 3, 0, 0, 0, {Id(3), kFlat0 + 1}, {Id(9), 1}),
-                                              ActionOf(17, 0, 0, 0, 0, {Id(11), 0})}}},
+        {{4, 0, 0, 0, 0, {}, {}, {ActionOf(1, 2, 1, -1), ActionOf(16, 2, 0, 0, 0, {ShotItemId(14), 0})}},
+         {9, 1, 0, 1, 0, {ShotItemId(3), kShotFlat0 + 1}, {ShotItemId(9), 1}, {ActionOf(1, 1)}}},
+        {{10, 0, 0, 3, 0, {ShotItemId(14), 0}, {}, {ActionOf(2, 3, 0, 0, 0, {ShotItemId(3), kShotFlat0 + 1}, {ShotItemId(9), 1}),
+                                              ActionOf(17, 0, 0, 0, 0, {ShotItemId(11), 0})}}},
     };
     testsupport::MomSetDesc desc;
     desc.behaviours = {testsupport::MomRef(MomShotFrame::kTypeId, "sf")};

@@ -4,6 +4,7 @@
 // refusals and damaged copies of the set.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 using testsupport::MomBlock;
 using testsupport::MomPtr;
 
-struct VKey {
+struct VertexKeyDesc {
     float x, y, z;
     uint32_t w = 0;
     float ux = 0, uy = 0, uz = 0;
@@ -28,13 +29,17 @@ struct VKey {
     float duration = 1.0f;
 };
 
+// The count word of the record: the number of keys given, unless told otherwise.
+constexpr int32_t kVertexAllKeys = INT32_MIN;
+
 class MomVertexTest : public testsupport::BehaviourTest {
 protected:
-    static std::vector<MomBlock> Blocks(const std::vector<VKey>& keys, uint32_t loop, int32_t count = -1) {
+    static std::vector<MomBlock> Blocks(const std::vector<VertexKeyDesc>& keys, uint32_t loop,
+                                        int32_t count = kVertexAllKeys) {
         MomBlock record("mv");
-        record.Int(count < 0 ? int32_t(keys.size()) : count).Ptr(keys.empty() ? "" : "vkeys").Int(1).Int(int32_t(loop));
+        record.Int(count == kVertexAllKeys ? int32_t(keys.size()) : count).Ptr(keys.empty() ? "" : "vkeys").Int(1).Int(int32_t(loop));
         MomBlock k("vkeys");
-        for (const VKey& key : keys) {
+        for (const VertexKeyDesc& key : keys) {
             k.Float(key.x).Float(key.y).Float(key.z).Int(int32_t(key.w));
             k.Float(key.ux).Float(key.uy).Float(key.uz).Int(0);
             k.Int(int32_t(key.kind)).Int(key.approach).Float(key.duration);
@@ -49,7 +54,7 @@ protected:
         static const std::vector<testsupport::SceneEssence> e = {{102, {}, "vlist"}};
         return e;
     }
-    MomPtr MakeVertex(const std::vector<VKey>& keys, uint32_t loop, int32_t count = -1) {
+    MomPtr MakeVertex(const std::vector<VertexKeyDesc>& keys, uint32_t loop, int32_t count = kVertexAllKeys) {
         return MakeAlone(MomVertex::kTypeId, "mv", Blocks(keys, loop, count), Essences());
     }
     // x of the written entry after each of `frames` applies.
@@ -83,9 +88,9 @@ TEST_F(MomVertexTest, HoldThenLinearApproachesWrapWithTheLoop) {
 }
 
 TEST_F(MomVertexTest, WithoutLoopTheLastKeyHoldsAndJumpKeysShowTheirValue) {
-    VKey first{1, 2, 3, 0x3F800000u};
+    VertexKeyDesc first{1, 2, 3, 0x3F800000u};
     first.duration = 2.0f;
-    VKey second{4, 5, 6, 0x40000000u};
+    VertexKeyDesc second{4, 5, 6, 0x40000000u};
     second.approach = 1;
     second.duration = 2.0f;
     MomPtr b = MakeVertex({first, second}, 0);
@@ -102,8 +107,8 @@ TEST_F(MomVertexTest, WithoutLoopTheLastKeyHoldsAndJumpKeysShowTheirValue) {
 }
 
 TEST_F(MomVertexTest, ALinearValueTakesTheWOfTheKeyItApproaches) {
-    VKey first{0, 0, 0, 0x11111111u};
-    VKey second{8, 0, 0, 0x22222222u};
+    VertexKeyDesc first{0, 0, 0, 0x11111111u};
+    VertexKeyDesc second{8, 0, 0, 0x22222222u};
     second.approach = 1;
     second.duration = 4.0f;
     MomPtr b = MakeVertex({first, second}, 1);
@@ -120,7 +125,7 @@ TEST_F(MomVertexTest, ALinearValueTakesTheWOfTheKeyItApproaches) {
 
 TEST_F(MomVertexTest, KindsDrawSeededOnceOrEveryFrame) {
     // Kind 1 is seeded by seed A: the same noise-table value every frame.
-    VKey seeded{0, 10, 20, 0, 100, 110, 120, 1, 2, 5.0f};
+    VertexKeyDesc seeded{0, 10, 20, 0, 100, 110, 120, 1, 2, 5.0f};
     MomPtr one = MakeVertex({seeded}, 0);
     ASSERT_NE(one, nullptr);
     const int32_t s = QmxMomGetSeedA(Node()) & 0xFF;
@@ -140,8 +145,8 @@ TEST_F(MomVertexTest, KindsDrawSeededOnceOrEveryFrame) {
     EXPECT_EQ(QmxGetRandState(), state);
 
     // Kind 3 draws when its key becomes current, kind 4 every frame.
-    VKey once{0, 0, 0, 0, 1000, 1000, 1000, 3, 2, 3.0f};
-    VKey fixed{-1, -1, -1, 0, 0, 0, 0, 0, 2, 3.0f};
+    VertexKeyDesc once{0, 0, 0, 0, 1000, 1000, 1000, 3, 2, 3.0f};
+    VertexKeyDesc fixed{-1, -1, -1, 0, 0, 0, 0, 0, 2, 3.0f};
     MomPtr b = MakeVertex({once, fixed}, 1);
     ASSERT_NE(b, nullptr);
     std::vector<bool> drew;
@@ -151,7 +156,7 @@ TEST_F(MomVertexTest, KindsDrawSeededOnceOrEveryFrame) {
         drew.push_back(QmxGetRandState() != before);
     }
     EXPECT_EQ(drew, (std::vector<bool>{true, false, false, false, false, false, true, false, false}));
-    VKey every{0, 0, 0, 0, 1000, 1000, 1000, 4, 2, 3.0f};
+    VertexKeyDesc every{0, 0, 0, 0, 1000, 1000, 1000, 4, 2, 3.0f};
     MomPtr e = MakeVertex({every, fixed}, 1);
     ASSERT_NE(e, nullptr);
     for (int i = 0; i < 3; ++i) {
@@ -164,9 +169,9 @@ TEST_F(MomVertexTest, KindsDrawSeededOnceOrEveryFrame) {
 }
 
 TEST_F(MomVertexTest, ShortDurationsAreRaisedInTheRecordAndTimeIgnoresTheScale) {
-    VKey zero{5, 0, 0, 0, 0, 0, 0, 0, 2, 0.0f};
-    VKey negative{6, 0, 0, 0, 0, 0, 0, 0, 2, -3.0f};
-    VKey later{7, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
+    VertexKeyDesc zero{5, 0, 0, 0, 0, 0, 0, 0, 2, 0.0f};
+    VertexKeyDesc negative{6, 0, 0, 0, 0, 0, 0, 0, 2, -3.0f};
+    VertexKeyDesc later{7, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
     MomPtr b = MakeVertex({zero, negative, later}, 0);
     ASSERT_NE(b, nullptr);
     const MomVertexKey* keys = KeysOf(b.get());
@@ -178,8 +183,8 @@ TEST_F(MomVertexTest, ShortDurationsAreRaisedInTheRecordAndTimeIgnoresTheScale) 
     EXPECT_EQ(Xs(b.get(), 4), (std::vector<float>{7, 7, 7, 7}));
     Node()->SetTimeScale(1.0f);
 
-    VKey a{1, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
-    VKey c{2, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
+    VertexKeyDesc a{1, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
+    VertexKeyDesc c{2, 0, 0, 0, 0, 0, 0, 0, 2, 2.0f};
     MomPtr scaled = MakeVertex({a, c}, 1);
     ASSERT_NE(scaled, nullptr);
     Node()->SetTimeScale(3.0f);

@@ -8,11 +8,9 @@
 
 namespace {
 
-using qmx::key::Bits;
-using qmx::key::F32;
 using KI = QmxKeyInterpolator;
 
-uint32_t S(int32_t v) {
+uint32_t KeyWordOf(int32_t v) {
     return static_cast<uint32_t>(v);
 }
 
@@ -59,7 +57,7 @@ TEST(QmxKeyInterpolator, FloatFormsAtKnownPositions) {
     };
     for (const Case& k : cases) {
         const float got =
-            F32(QmxKeyRunInterpolator(k.interpolator, Bits(k.a), Bits(k.b), Bits(k.c), Bits(k.x)));
+            qmx::key::F32(QmxKeyRunInterpolator(k.interpolator, qmx::key::Bits(k.a), qmx::key::Bits(k.b), qmx::key::Bits(k.c), qmx::key::Bits(k.x)));
         EXPECT_FLOAT_EQ(got, k.expected) << int(k.interpolator) << " at " << k.x;
     }
 }
@@ -72,11 +70,11 @@ TEST(QmxKeyInterpolator, FixedFormsWithTheirShiftsAndRounding) {
     const Case cases[] = {
         {KI::Step, 7, 9, 0, 4095, 7},
         {KI::Step, 7, 9, 0, 4096, 9},
-        {KI::SignedLinear, S(-100), 100, 0, 2048, 0},
+        {KI::SignedLinear, KeyWordOf(-100), 100, 0, 2048, 0},
         // (q a + p b) >> 12 keeps the sign: (3072 x -100 + 1024 x 100) >> 12 = -50.
-        {KI::SignedLinear, S(-100), 100, 0, 1024, S(-50)},
+        {KI::SignedLinear, KeyWordOf(-100), 100, 0, 1024, KeyWordOf(-50)},
         // Signed shift floors: -1 at a quarter of the way from -1 to 0 is -0.75, floored to -1.
-        {KI::SignedLinear, S(-1), 0, 0, 1024, S(-1)},
+        {KI::SignedLinear, KeyWordOf(-1), 0, 0, 1024, KeyWordOf(-1)},
         // A sum with its top bit set (32-bit wrapping): unsigned keeps it, signed takes the sign.
         {KI::UnsignedLinear, 0x80000u, 0x80000u, 0, 2048, 0x80000u},
         {KI::SignedLinear, 0x80000u, 0x80000u, 0, 2048, 0xFFF80000u},
@@ -84,10 +82,10 @@ TEST(QmxKeyInterpolator, FixedFormsWithTheirShiftsAndRounding) {
         // Quadratic at p = 2048: (1024 a + 2048 c + 1024 b + 2048) >> 12.
         {KI::SignedQuadratic, 0, 0, 1, 2048, 1},
         {KI::SignedQuadratic, 100, 300, 1000, 2048, 600},
-        {KI::SignedQuadratic, S(-400), S(-400), S(-400), 1024, S(-400)},
+        {KI::SignedQuadratic, KeyWordOf(-400), KeyWordOf(-400), KeyWordOf(-400), 1024, KeyWordOf(-400)},
         // Smoothstep at p = 1024: s = 256, t = 128, w = 768 -> (3456 a + 640 b) >> 12.
         {KI::SignedSmoothstep, 0, 4096, 0, 1024, 640},
-        {KI::SignedSmoothstep, S(-4096), 0, 0, 1024, S(-3456)},
+        {KI::SignedSmoothstep, KeyWordOf(-4096), 0, 0, 1024, KeyWordOf(-3456)},
     };
     for (const Case& k : cases)
         EXPECT_EQ(QmxKeyRunInterpolator(k.interpolator, k.a, k.b, k.c, k.p), k.expected)
@@ -109,9 +107,9 @@ TEST(QmxKeyInterpolator, ColoursWorkPerByteWithRoundingOnlyInTheQuadraticForm) {
 TEST(QmxKeyPosition, FloatAndFixedFormsBetweenTwoKeys) {
     QmxKeyRecord a{};
     QmxKeyRecord b{};
-    a.time = Bits(10.0f);
-    b.time = Bits(20.0f);
-    EXPECT_FLOAT_EQ(F32(QmxKeyPosition(&a, &b, Bits(12.5f), 2)), 0.25f);
+    a.time = qmx::key::Bits(10.0f);
+    b.time = qmx::key::Bits(20.0f);
+    EXPECT_FLOAT_EQ(qmx::key::F32(QmxKeyPosition(&a, &b, qmx::key::Bits(12.5f), 2)), 0.25f);
     a.time = 10;
     b.time = 20;
     EXPECT_EQ(QmxKeyPosition(&a, &b, 15, 0), 2048u);
@@ -123,18 +121,18 @@ TEST(QmxKeyPosition, FloatAndFixedFormsBetweenTwoKeys) {
 }
 
 TEST(QmxValueArithmetic, AddAndSubtractByKind) {
-    EXPECT_EQ(QmxValueAdd(S(-3), 5, 0), 2u);
-    EXPECT_FLOAT_EQ(F32(QmxValueAdd(Bits(10.0f), Bits(2.5f), 2)), 12.5f);
-    EXPECT_FLOAT_EQ(F32(QmxValueAdd(Bits(1.0f), Bits(2.0f), 0x102)), 3.0f);  // the low byte decides
+    EXPECT_EQ(QmxValueAdd(KeyWordOf(-3), 5, 0), 2u);
+    EXPECT_FLOAT_EQ(qmx::key::F32(QmxValueAdd(qmx::key::Bits(10.0f), qmx::key::Bits(2.5f), 2)), 12.5f);
+    EXPECT_FLOAT_EQ(qmx::key::F32(QmxValueAdd(qmx::key::Bits(1.0f), qmx::key::Bits(2.0f), 0x102)), 3.0f);  // the low byte decides
     struct Case {
         uint32_t kind;
         uint32_t a, b, sum, difference;
     };
     const Case cases[] = {
-        {0, 7, 9, 16, S(-2)},
+        {0, 7, 9, 16, KeyWordOf(-2)},
         {1, 0xFFFFFFFFu, 2, 1, 0xFFFFFFFDu},
-        {6, S(-5), 5, 0, S(-10)},
-        {2, Bits(1.5f), Bits(0.25f), Bits(1.75f), Bits(1.25f)},
+        {6, KeyWordOf(-5), 5, 0, KeyWordOf(-10)},
+        {2, qmx::key::Bits(1.5f), qmx::key::Bits(0.25f), qmx::key::Bits(1.75f), qmx::key::Bits(1.25f)},
         // Colours saturate per byte: at 255 for the sum, at 0 for the difference.
         {3, 0x80F00110u, 0x90200220u, 0xFFFF0330u, 0x00D00000u},
         {7, 11, 22, 11, 11},

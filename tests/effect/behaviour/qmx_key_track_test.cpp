@@ -6,6 +6,7 @@
 
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_chunk.h"
+#include "effect/core/qmx_item_value.h"
 #include "effect/core/qmx_srpa.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "effect/vm/qmx_script_system.h"
@@ -22,8 +23,13 @@ using keytest::KeyRig;
 using keytest::RefId;
 using keytest::Row;
 using keytest::TrackSpec;
-using qmx::key::Bits;
-using qmx::key::F32;
+
+// The node's tiny-data storage is the node type's to give; the test lends the node some.
+struct TinyStorage : QmxQuimbel {
+    static void Lend(QmxQuimbel* node, QmVariant* values, int32_t count) {
+        (node->*(&TinyStorage::SetTinyDataStorage))(values, count);
+    }
+};
 
 class KeyTrackTest : public testsupport::BehaviourTest {
 protected:
@@ -85,13 +91,13 @@ TEST_F(KeyTrackTest, LoopingTrackShowsTheLastKeyOneFrameThenRestarts) {
 }
 
 TEST_F(KeyTrackTest, AdditiveKindsAddTheSavedValueAndEmptyCellsShowTheCurrentKey) {
-    QmxKeyTrack& f = rig.Track({.kind = 2, .keys = {{Bits(0.0f), Bits(0.0f)}, {Bits(4.0f), Bits(5.0f)}},
-                                .saved = Bits(10.0f)});
+    QmxKeyTrack& f = rig.Track({.kind = 2, .keys = {{qmx::key::Bits(0.0f), qmx::key::Bits(0.0f)}, {qmx::key::Bits(4.0f), qmx::key::Bits(5.0f)}},
+                                .saved = qmx::key::Bits(10.0f)});
     rig.Step(f, Node());
     rig.Step(f, Node());
-    EXPECT_FLOAT_EQ(F32(f.time), 2.0f);
+    EXPECT_FLOAT_EQ(qmx::key::F32(f.time), 2.0f);
     rig.Step(f, Node());
-    EXPECT_FLOAT_EQ(F32(*f.target), 12.5f);
+    EXPECT_FLOAT_EQ(qmx::key::F32(*f.target), 12.5f);
 
     struct Case {
         uint32_t kind;
@@ -222,10 +228,15 @@ TEST_F(KeyTrackTest, JumpsRelativeAndAbsoluteWithAndWithoutLoop) {
         QmxKeyFrameContext context{Node(), nullptr, nullptr, nullptr, &rig.set, 0};
         EXPECT_EQ(QmxKeyTrackJump(&t, &action, &context), k.result) << k.a << " " << k.b << " " << k.c;
         EXPECT_EQ(t.current, k.key) << k.a << " " << k.b << " " << k.c << " loop " << k.loop;
-        if (k.a == 2) EXPECT_EQ(t.time, uint32_t(k.key) * 10u);
-        if (k.a == 3) EXPECT_EQ(t.flags, QMX_TRACK_HOLD);
-        if (k.a == 4) EXPECT_EQ(t.flags, 0u);
-        if (k.a == 1) EXPECT_EQ(t.flags, QMX_TRACK_HOLD | QMX_TRACK_RELEASE);
+        if (k.a == 2) {
+            EXPECT_EQ(t.time, uint32_t(k.key) * 10u);
+        } else if (k.a == 3) {
+            EXPECT_EQ(t.flags, QMX_TRACK_HOLD);
+        } else if (k.a == 4) {
+            EXPECT_EQ(t.flags, 0u);
+        } else if (k.a == 1) {
+            EXPECT_EQ(t.flags, QMX_TRACK_HOLD | QMX_TRACK_RELEASE);
+        }
     }
 }
 
@@ -418,7 +429,7 @@ TEST_F(KeyTrackTest, ActionsCarryOutNodeCommandsAndDriveLinkedTracks) {
     QmVariant tiny[2];
     QmVariant* const held = Node()->GetTinyData();
     const int32_t heldCount = Node()->GetTinyCount();
-    Node()->SetTinyDataStorage(tiny, 2);
+    TinyStorage::Lend(Node(), tiny, 2);
     const QmxTransitionAction tinyInt = Action(7, 0, 0, 41, 3);
     QmxTransitionAction tinyFloat = Action(15, 0, 1, 0, 3);
     tinyFloat.value = 2.5f;
@@ -426,7 +437,7 @@ TEST_F(KeyTrackTest, ActionsCarryOutNodeCommandsAndDriveLinkedTracks) {
     QmxTransitionRunAction(&t, &tinyFloat, &context, &flags);
     EXPECT_EQ(tiny[0].GetInt(), 41);
     EXPECT_FLOAT_EQ(tiny[1].GetFloat(), 2.5f);
-    Node()->SetTinyDataStorage(held, heldCount);
+    TinyStorage::Lend(Node(), held, heldCount);
 
     // Type 2 jumps the linked track; without a link it does nothing.
     const QmxTransitionAction drive = Action(2, 2, 0, 2);
@@ -456,7 +467,7 @@ TEST_F(KeyTrackInputTest, DeviceConditionsNeedTheirDeviceAndEvent) {
     const QmxConditionRow mouseRight = Row(3, 0, 2);
     const QmxConditionRow mouseBadEvent = Row(3, 0, 6);
     // No devices yet.
-    for (const QmxConditionRow* row : {&padRow, &key, &mouseLeft}) EXPECT_EQ(QmxTransitionTest(&context, row), 0);
+    for (const QmxConditionRow* row : {static_cast<const QmxConditionRow*>(&padRow), &key, &mouseLeft}) EXPECT_EQ(QmxTransitionTest(&context, row), 0);
 
     StartDevices(true);
     Keys({60});
