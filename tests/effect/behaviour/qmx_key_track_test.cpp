@@ -439,6 +439,22 @@ TEST_F(KeyTrackTest, ActionsCarryOutNodeCommandsAndDriveLinkedTracks) {
     EXPECT_FLOAT_EQ(tiny[1].GetFloat(), 2.5f);
     TinyStorage::Lend(Node(), held, heldCount);
 
+    // Type 12 is command 9 (priority: b 0 sets c) and type 14 command 11 (parameter set a, word
+    // b := c).
+    const QmxTransitionAction priority = Action(12, 0, 0, 7);
+    QmxTransitionRunAction(&t, &priority, &context, &flags);
+    EXPECT_EQ(Node()->GetPriority(), 7);
+    testsupport::ChunkFileWriter w;
+    testsupport::ChunkSpec& table = w.Add("SRPA");
+    table.fixups = testsupport::Fixups::Never;
+    for (uint32_t word : {0u, 1u, 12u, 3u, 10u, 20u, 30u}) table.body.Word(word);
+    testsupport::ArenaImage image(w.Bytes());
+    ASSERT_EQ(QmxLoadSrpa(image.at<QmxChunkHeader>(0), image.size()), 1);
+    const QmxTransitionAction shared = Action(14, 0, 2, 99);
+    QmxTransitionRunAction(&t, &shared, &context, &flags);
+    EXPECT_EQ(QmxGetSrpa()->GetInt(0, 2, 0), 99);
+    QmxFreeSrpa();
+
     // Type 2 jumps the linked track; without a link it does nothing.
     const QmxTransitionAction drive = Action(2, 2, 0, 2);
     EXPECT_EQ(QmxTransitionRunAction(&t, &drive, &context, &flags), 0u);
