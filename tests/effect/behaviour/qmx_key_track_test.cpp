@@ -4,6 +4,8 @@
 // data set. Tracks are program-built (key_track_rig.h) and stepped on the fixture's node.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_item_value.h"
@@ -41,7 +43,18 @@ protected:
     }
     void TearDown() override {
         rig.tracks.clear();
+        QmxFreeSrpa();
+        parameterSet.reset();
         testsupport::BehaviourTest::TearDown();
+    }
+    // The global parameter set with array 0 = {10, 20, 30}.
+    bool LoadParameterSet() {
+        testsupport::ChunkFileWriter w;
+        testsupport::ChunkSpec& table = w.Add("SRPA");
+        table.fixups = testsupport::Fixups::Never;
+        for (uint32_t word : {0u, 1u, 12u, 3u, 10u, 20u, 30u}) table.body.Word(word);
+        parameterSet = std::make_unique<testsupport::ArenaImage>(w.Bytes());
+        return QmxLoadSrpa(parameterSet->at<QmxChunkHeader>(0), parameterSet->size()) == 1;
     }
     // One frame of every rig track on the fixture's node; the target of track 0 afterwards.
     uint32_t Frame() {
@@ -50,6 +63,7 @@ protected:
     }
 
     KeyRig rig;
+    std::unique_ptr<testsupport::ArenaImage> parameterSet;
 };
 
 TEST_F(KeyTrackTest, BeforeTheFirstKeyTheSavedValueShowsWhileTimeAdvances) {
@@ -397,12 +411,7 @@ TEST_F(KeyTrackTest, ConditionsOnNodeRootScriptParametersSrpaAndLinkedTracks) {
     QmxScriptSystem::Destroy();
 
     EXPECT_EQ(QmxTransitionTest(&context, &srpa), 0);  // no parameter set
-    testsupport::ChunkFileWriter w;
-    testsupport::ChunkSpec& table = w.Add("SRPA");
-    table.fixups = testsupport::Fixups::Never;
-    for (uint32_t word : {0u, 1u, 12u, 3u, 10u, 20u, 30u}) table.body.Word(word);
-    testsupport::ArenaImage image(w.Bytes());
-    ASSERT_EQ(QmxLoadSrpa(image.at<QmxChunkHeader>(0), image.size()), 1);
+    ASSERT_TRUE(LoadParameterSet());
     EXPECT_EQ(QmxTransitionTest(&context, &srpa), 1);
     const QmxConditionRow srpaOther = Row(8, 0, 0, 2, 20);
     EXPECT_EQ(QmxTransitionTest(&context, &srpaOther), 0);
@@ -444,12 +453,7 @@ TEST_F(KeyTrackTest, ActionsCarryOutNodeCommandsAndDriveLinkedTracks) {
     const QmxTransitionAction priority = Action(12, 0, 0, 7);
     QmxTransitionRunAction(&t, &priority, &context, &flags);
     EXPECT_EQ(Node()->GetPriority(), 7);
-    testsupport::ChunkFileWriter w;
-    testsupport::ChunkSpec& table = w.Add("SRPA");
-    table.fixups = testsupport::Fixups::Never;
-    for (uint32_t word : {0u, 1u, 12u, 3u, 10u, 20u, 30u}) table.body.Word(word);
-    testsupport::ArenaImage image(w.Bytes());
-    ASSERT_EQ(QmxLoadSrpa(image.at<QmxChunkHeader>(0), image.size()), 1);
+    ASSERT_TRUE(LoadParameterSet());
     const QmxTransitionAction shared = Action(14, 0, 2, 99);
     QmxTransitionRunAction(&t, &shared, &context, &flags);
     EXPECT_EQ(QmxGetSrpa()->GetInt(0, 2, 0), 99);
