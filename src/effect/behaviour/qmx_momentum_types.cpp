@@ -13,12 +13,14 @@
 #include "effect/behaviour/mom_particle_assist.h"
 #include "effect/behaviour/mom_place.h"
 #include "effect/behaviour/mom_place_individual.h"
+#include "effect/behaviour/mom_shot_frame.h"
 #include "effect/behaviour/mom_texture_pattern.h"
 #include "effect/behaviour/mom_translate_goal.h"
 #include "effect/behaviour/mom_translate_input.h"
 #include "effect/behaviour/mom_turn_direction.h"
 #include "effect/behaviour/mom_uv_scroll.h"
 #include "effect/behaviour/mom_uv_set.h"
+#include "effect/behaviour/mom_vertex.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomTexturePatternAnimation>(401, "MTPA", "MomTexturePatternAnimation", 20),
     MomBuilt<MomUvSet>(402, "MUST", "MomUvSet", 22),
     MomBuilt<MomUvScroll>(403, "MTRA", "MomUvScroll", 23),
-    MomPlanned(404, "MMTR", "MomVertex", 34),
+    MomBuilt<MomVertex>(404, "MMTR", "MomVertex", 34),
     MomBuilt<MomMotionSet>(600, "MMTS", "MomMotionSet", 21),
     MomBuilt<MomEssenceSet>(700, "MTRA", "MomEssenceSet", 24),
     MomPlanned(750, "MTMR", "MomTimeRate", 25),
@@ -68,7 +70,7 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomPlanned(1002, "CCLS", "MomCursorCollision", 32),
     MomPlanned(1003, "MCUV", "MomCurve", 37),
     MomPlanned(1004, "MMCV", "MomMaterialCurve", 38),
-    MomPlanned(1005, "MSFR", "MomShotFrame", 39),
+    MomBuilt<MomShotFrame>(1005, "MSFR", "MomShotFrame", 39),
     MomPlanned(1100, "MSCR", "MomScript", 33),
     MomPlanned(1200, "MTAL", "MomArbiterLink", 35),
 };

@@ -25,6 +25,8 @@
 #include "effect/core/qmx_essence.h"
 #include "framework/memory/ptr32.h"
 
+class EscMaterial;
+
 struct EscCellCountFirst {
     int32_t count;            // 0
     Ptr32<uint8_t> elements;  // 4
@@ -185,6 +187,7 @@ public:
     EscShotFrame(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record);
     uint32_t GetType() const override { return kTypeId; }
     void* GetElement(uint32_t id, uint32_t index) override;
+    bool HasLists() const { return m_Block != nullptr; }
 
 private:
     const EscShotFrameBlock* m_Block;
@@ -249,6 +252,10 @@ public:
 
     // Working words of the nodes.
     int32_t m_Work[2] = {};
+    // Given by the shot-frame behaviour: the material that takes the work colour and the matrix
+    // the work transform goes into (none: the node's world matrix).
+    EscMaterial* m_Material = nullptr;
+    float* m_Matrix = nullptr;
 
 private:
     const EscQdtWorkBlock* m_Block;
