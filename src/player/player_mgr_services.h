@@ -19,6 +19,8 @@ public:
     // The player's gun direction in world space: 1 with out filled, 0 leaving it alone.
     virtual int32_t GetDirection(int32_t /*player*/, float /*out*/[4]) { return 0; }
     virtual void CloseHPGauge(int32_t /*player*/) {}
+    virtual int32_t GetPlayerState(int32_t /*player*/) { return -1; }
+    virtual int32_t IsHoldMode() { return 0; }
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -46,6 +48,10 @@ int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing
 // without the manager.
 void PlayerMgr_UpdateShotRays();
+// The player's state (3 while playing); -1 without the manager.
+int32_t PlayerMgr_GetPlayerState(int32_t player);
+// The players are held (no shooting) while a screen is up; 0 without the manager.
+int32_t PlayerMgr_IsHoldMode();
 
 struct KaVector;
 struct KaMatrix;

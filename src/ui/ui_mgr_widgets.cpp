@@ -6,6 +6,7 @@
 #include "game/game_mgr_services.h"
 #include "game/game_pip_counter.h"
 #include "player/weapon_mgr_services.h"
+#include "ui/intro/ui_intros.h"
 #include "ui/ui_auto_panel.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_mgr.h"

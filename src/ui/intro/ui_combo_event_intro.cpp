@@ -1,0 +1,62 @@
+#include "app/frame_timer.h"
+#include "game/game_mgr_entries.h"
+#include "sound/sound_mgr.h"
+#include "ui/event/event_host.h"
+#include "ui/intro/ui_intros.h"
+#include "ui/ui_slots.h"
+
+namespace {
+constexpr int32_t kPanelSlot = 666;
+constexpr int32_t kFirstNumberSlot = 667;
+constexpr int32_t kNumberSlot = 671;
+constexpr int32_t kLastSlot = 672;
+constexpr uint32_t kFirstDigitImage = 1313568;
+constexpr uint32_t kBlankImage = 1313556;
+}  // namespace
+
+UIComboEventIntro::UIComboEventIntro() : UIIntroBase(220.0f) {
+    GmMgr_SetGameSpeed(0.02f);
+    m_Type = 3;
+    SoundMgr_SetBGMVolumeByLinear(0.8f, 500);
+    ui::CreateStopSlot(kPanelSlot, 20);
+    ui::CreateStopSlot(kLastSlot, 20);
+    ShowLocalised(656930, 1707230);
+    PlayCue(0xA0062, 1.25f);
+    UIEvent_Host().PlayLedPattern(23);
+    EnterEvent();
+}
+
+UIComboEventIntro::~UIComboEventIntro() {
+    ui::ReleaseSlots(kPanelSlot, kLastSlot);
+    UIEvent_Host().PlayLedPattern(8);
+}
+
+void UIComboEventIntro::Draw() {
+    A2dSlotLayer& slots = ui::Slots();
+    const float f = slots.GetFrame(kPanelSlot);
+    if (f >= 277.0f) slots.ReleaseSlot(626);
+    if (!slots.IsSlotUsed(kFirstNumberSlot) && f >= 55.0f && f < 235.0f) {
+        for (int32_t slot = kFirstNumberSlot; slot <= kNumberSlot; ++slot) ui::CreateStopSlot(slot, 20);
+        slots.PlayFrames(kNumberSlot, 0.0f, 24.0f);
+        for (int32_t slot = kFirstNumberSlot; slot < kNumberSlot; ++slot) slots.SetSpeed(slot, 1.008f);
+        m_NumberLooping = false;
+    }
+    if (slots.IsSlotUsed(kFirstNumberSlot)) {
+        const float b = 300.0f - (f - 55.0f);
+        if (b >= 0.0f && b <= 300.0f) {
+            const auto c = static_cast<int32_t>(b * 600.0f / 60.0f * 1000.0f / 300.0f);
+            slots.SetSpriteImage(656921, kFirstDigitImage + static_cast<uint32_t>((c / 1000) % 10));
+            slots.SetSpriteImage(656923, kFirstDigitImage + static_cast<uint32_t>((c / 100) % 10));
+            slots.SetSpriteImage(656924, kFirstDigitImage + static_cast<uint32_t>((c / 10) % 10));
+            slots.SetSpriteImage(656925, kBlankImage);
+            slots.SetPosition(kNumberSlot, c > 9999 ? 0.0f : -16.0f, 0.0f, 0.0f);
+        }
+        if (!m_NumberLooping && slots.GetFrame(kNumberSlot) >= 24.0f) {
+            slots.SetLoop(kNumberSlot, true);
+            slots.PlayFrames(kNumberSlot, 25.0f, 54.0f);
+            m_NumberLooping = true;
+        }
+        for (int32_t slot = kFirstNumberSlot; slot < kNumberSlot; ++slot) slots.SetHidden(slot, false);
+    }
+    if (f >= 235.0f) ui::ReleaseSlots(kFirstNumberSlot, kNumberSlot);
+}
