@@ -14,39 +14,39 @@ ComboEvent* g_ComboEvent = nullptr;
 
 namespace {
 
-constexpr int32_t kFirstSlot = 630;
-constexpr int32_t kLastSlot = 662;
-constexpr int32_t kFrameSlot = 650;
-constexpr int32_t kTitleSlot = 651;
-constexpr int32_t kNumberSlot = 660;
-constexpr int32_t kFullSlot = 661;
-constexpr int32_t kAccentSlot = 662;
-constexpr int32_t kPressEffects[2] = {630, 640};
-constexpr uint32_t kSecondsSprite = 656921;
-constexpr uint32_t kTenthsSprite = 656923;
-constexpr uint32_t kHundredthsSprite = 656924;
-constexpr uint32_t kTenSecondsSprite = 656925;
-constexpr uint32_t kFirstDigitImage = 1444662;
-constexpr uint32_t kBlankImage = 1313556;
+constexpr int32_t kComboFirstSlot = 630;
+constexpr int32_t kComboLastSlot = 662;
+constexpr int32_t kComboFrameSlot = 650;
+constexpr int32_t kComboTitleSlot = 651;
+constexpr int32_t kComboNumberSlot = 660;
+constexpr int32_t kComboFullSlot = 661;
+constexpr int32_t kComboAccentSlot = 662;
+constexpr int32_t kComboPressEffects[2] = {630, 640};
+constexpr uint32_t kComboSecondsSprite = 656921;
+constexpr uint32_t kComboTenthsSprite = 656923;
+constexpr uint32_t kComboHundredthsSprite = 656924;
+constexpr uint32_t kComboTenSecondsSprite = 656925;
+constexpr uint32_t kComboFirstDigitImage = 1444662;
+constexpr uint32_t kComboBlankImage = 1313556;
 
-void CreateSlot(int32_t slot, bool loop) {
+void ComboCreateSlot(int32_t slot, bool loop) {
     ui::Slots().CreateSlot(slot, loop ? ui::kSlotLoop : ui::kSlotStopAtEnd, 7, 0);
 }
 
-void ShowDigits(int32_t ms) {
+void ComboShowDigits(int32_t ms) {
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetSpriteImage(kSecondsSprite, kFirstDigitImage + static_cast<uint32_t>((ms / 1000) % 10));
-    slots.SetSpriteImage(kTenthsSprite, kFirstDigitImage + static_cast<uint32_t>((ms / 100) % 10));
-    slots.SetSpriteImage(kHundredthsSprite, kFirstDigitImage + static_cast<uint32_t>((ms / 10) % 10));
+    slots.SetSpriteImage(kComboSecondsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 1000) % 10));
+    slots.SetSpriteImage(kComboTenthsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 100) % 10));
+    slots.SetSpriteImage(kComboHundredthsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 10) % 10));
 }
 
 // Number and accent stop looping; the accent rests on its first frame.
-void StopCountdownLoops() {
+void ComboStopCountdownLoops() {
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetLoop(kNumberSlot, false);
-    slots.SetLoop(kAccentSlot, false);
-    slots.SetFrame(kAccentSlot, 0.0f);
-    slots.SetPause(kAccentSlot, true);
+    slots.SetLoop(kComboNumberSlot, false);
+    slots.SetLoop(kComboAccentSlot, false);
+    slots.SetFrame(kComboAccentSlot, 0.0f);
+    slots.SetPause(kComboAccentSlot, true);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ ComboEvent::ComboEvent(MlTask* parent) : MlTask(parent) {
 }
 
 ComboEvent::~ComboEvent() {
-    ui::ReleaseSlots(kFirstSlot, kLastSlot);
+    ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
     if (g_ComboEvent == this) g_ComboEvent = nullptr;
     SoundMgr_StopSEPort(m_SoundPort);
     SoundMgr_ReleaseSEPort(m_SoundPort);
@@ -75,7 +75,7 @@ void ComboEvent::Reset() {
     m_SpeedUp = GetScriptGlobalNumber("COMBO_EVENT_ENERGY_BAR_SPEED_UP");
     m_SpeedDown = GetScriptGlobalNumber("COMBO_EVENT_ENERGY_BAR_SPEED_DOWN");
     SoundMgr_StopSEPort(m_SoundPort);
-    ui::ReleaseSlots(kFirstSlot, kLastSlot);
+    ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
     m_TitleLooping = false;
 }
 
@@ -117,10 +117,10 @@ void ComboEvent::Main() {
 
 void ComboEvent::UpdateStarting() {
     A2dSlotLayer& slots = ui::Slots();
-    CreateSlot(kFrameSlot, false);
-    CreateSlot(kTitleSlot, false);
-    slots.PlayFrames(kFrameSlot, 60.0f, 221.0f);
-    slots.PlayFrames(kTitleSlot, 60.0f, 73.0f);
+    ComboCreateSlot(kComboFrameSlot, false);
+    ComboCreateSlot(kComboTitleSlot, false);
+    slots.PlayFrames(kComboFrameSlot, 60.0f, 221.0f);
+    slots.PlayFrames(kComboTitleSlot, 60.0f, 73.0f);
     m_TitleLooping = false;
     if (m_PlayerMode == -1) m_PlayerMode = 2;
     m_State = 2;
@@ -139,8 +139,8 @@ void ComboEvent::UpdateRunning(float delta) {
     m_Remaining -= delta;
     if (m_Remaining <= 0.0f) {
         m_Remaining = 0.0f;
-        StopCountdownLoops();
-        ShowDigits(0);
+        ComboStopCountdownLoops();
+        ComboShowDigits(0);
         EndRunning(-1);
         return;
     }
@@ -148,24 +148,24 @@ void ComboEvent::UpdateRunning(float delta) {
         int32_t result = 4;
         if (m_PlayerMode == 2) result = m_Energy[0] > m_Energy[1] ? 1 : (m_Energy[0] < m_Energy[1] ? 2 : 3);
         SoundMgr_PlaySE(SND_SE_BOSSATTACK_ZEZ2_ST3_BOS_06_PUSHGAME_SUC, 1.0f);
-        StopCountdownLoops();
-        CreateSlot(kFullSlot, false);
-        slots.SetSpeed(kFullSlot, 3.0f);
-        slots.PlayFrames(kFullSlot, 0.0f, 59.0f);
+        ComboStopCountdownLoops();
+        ComboCreateSlot(kComboFullSlot, false);
+        slots.SetSpeed(kComboFullSlot, 3.0f);
+        slots.PlayFrames(kComboFullSlot, 0.0f, 59.0f);
         EndRunning(result);
         return;
     }
-    if (!slots.IsSlotUsed(kNumberSlot)) {
-        if (slots.GetFrame(kTitleSlot) < 73.0f) return;
-        slots.SetLoop(kTitleSlot, true);
-        slots.PlayFrames(kTitleSlot, 74.0f, 224.0f);
+    if (!slots.IsSlotUsed(kComboNumberSlot)) {
+        if (slots.GetFrame(kComboTitleSlot) < 73.0f) return;
+        slots.SetLoop(kComboTitleSlot, true);
+        slots.PlayFrames(kComboTitleSlot, 74.0f, 224.0f);
         m_TitleLooping = true;
-        CreateSlot(kAccentSlot, true);
-        slots.PlayFrames(kAccentSlot, 0.0f, 8.0f);
-        CreateSlot(kNumberSlot, true);
-        slots.PlayFrames(kNumberSlot, 0.0f, 59.0f);
-        slots.SetFrame(kNumberSlot, GetScriptGlobalNumber("COMBO_EVENT_NUMBER_FRAME"));
-        slots.SetSpeed(kNumberSlot, m_MaxTime != 0.0f ? m_DisplayTime / m_MaxTime : 0.0f);
+        ComboCreateSlot(kComboAccentSlot, true);
+        slots.PlayFrames(kComboAccentSlot, 0.0f, 8.0f);
+        ComboCreateSlot(kComboNumberSlot, true);
+        slots.PlayFrames(kComboNumberSlot, 0.0f, 59.0f);
+        slots.SetFrame(kComboNumberSlot, GetScriptGlobalNumber("COMBO_EVENT_NUMBER_FRAME"));
+        slots.SetSpeed(kComboNumberSlot, m_MaxTime != 0.0f ? m_DisplayTime / m_MaxTime : 0.0f);
     }
     ShowCountdown();
     Leak(delta);
@@ -192,16 +192,16 @@ void ComboEvent::ShowCountdown() {
     float scale = 1.0f;
     if (ms <= 3000) {
         scale = 1.15f;
-        slots.SetColor(kNumberSlot, 1.0f, 0.0f, 0.0f, 1.0f);
+        slots.SetColor(kComboNumberSlot, 1.0f, 0.0f, 0.0f, 1.0f);
         x = -164.0f;
         y = -101.0f;
     } else {
-        slots.SetColor(kNumberSlot, 1.0f, 1.0f, 0.0f, 1.0f);
-        slots.SetSpriteImage(kTenSecondsSprite, ms >= 10000 ? kTenSecondsSprite : kBlankImage);
+        slots.SetColor(kComboNumberSlot, 1.0f, 1.0f, 0.0f, 1.0f);
+        slots.SetSpriteImage(kComboTenSecondsSprite, ms >= 10000 ? kComboTenSecondsSprite : kComboBlankImage);
     }
-    ShowDigits(ms);
-    slots.SetScale(kNumberSlot, scale, scale, 1.0f);
-    slots.SetPosition(kNumberSlot, x, y, 0.0f);
+    ComboShowDigits(ms);
+    slots.SetScale(kComboNumberSlot, scale, scale, 1.0f);
+    slots.SetPosition(kComboNumberSlot, x, y, 0.0f);
 }
 
 void ComboEvent::Leak(float delta) {
@@ -232,7 +232,7 @@ void ComboEvent::PressAlone(int32_t own, float step) {
         bar = m_Energy[own];
     }
     if (bar * 2.0f >= m_MaxEnergy) bar -= (bar * 2.0f - m_MaxEnergy) * 0.5f;
-    StartPressEffect(kPressEffects[own]);
+    StartPressEffect(kComboPressEffects[own]);
 }
 
 void ComboEvent::PressShared(int32_t own, float step) {
@@ -245,7 +245,7 @@ void ComboEvent::PressShared(int32_t own, float step) {
         bar = m_Energy[own];
     }
     if (bar + m_Bar[other] >= m_MaxEnergy) bar = m_MaxEnergy - m_Bar[other];
-    StartPressEffect(kPressEffects[own]);
+    StartPressEffect(kComboPressEffects[own]);
 }
 
 void ComboEvent::StartPressEffect(int32_t firstSlot) {
@@ -253,7 +253,7 @@ void ComboEvent::StartPressEffect(int32_t firstSlot) {
     for (int32_t slot = firstSlot; slot < firstSlot + 10; ++slot) {
         if (slots.IsSlotUsed(slot) && slots.GetFrame(slot) < 20.0f && !slots.IsEnded(slot)) continue;
         slots.ReleaseSlot(slot);
-        CreateSlot(slot, false);
+        ComboCreateSlot(slot, false);
         slots.PlayFrames(slot, 0.0f, 20.0f);
         return;
     }
@@ -263,13 +263,13 @@ void ComboEvent::FollowBar(int32_t player, int32_t a, int32_t b, int32_t c, int3
     A2dSlotLayer& slots = ui::Slots();
     const bool four = c != 0;
     if (!slots.IsSlotUsed(a)) {
-        CreateSlot(a, false);
-        CreateSlot(b, false);
+        ComboCreateSlot(a, false);
+        ComboCreateSlot(b, false);
         slots.SetFrame(a, 20.0f);
         slots.SetFrame(b, 19.0f);
         if (four) {
-            CreateSlot(c, false);
-            CreateSlot(d, false);
+            ComboCreateSlot(c, false);
+            ComboCreateSlot(d, false);
             slots.SetFrame(c, 20.0f);
             slots.SetFrame(d, 19.0f);
         }
@@ -310,15 +310,15 @@ void ComboEvent::UpdateResult(float delta) {
     m_ResultCountdown -= delta;
     if (m_ResultCountdown <= 30.0f && m_TitleLooping) {
         ui::ReleaseSlots(652, 659);
-        slots.ReleaseSlot(kNumberSlot);
-        slots.ReleaseSlot(kAccentSlot);
-        slots.SetLoop(kTitleSlot, false);
-        slots.PlayFrames(kTitleSlot, 225.0f, 240.0f);
+        slots.ReleaseSlot(kComboNumberSlot);
+        slots.ReleaseSlot(kComboAccentSlot);
+        slots.SetLoop(kComboTitleSlot, false);
+        slots.PlayFrames(kComboTitleSlot, 225.0f, 240.0f);
         m_TitleLooping = false;
-        slots.PlayFrames(kFrameSlot, 222.0f, 240.0f);
+        slots.PlayFrames(kComboFrameSlot, 222.0f, 240.0f);
     }
     if (m_ResultCountdown <= 0.0f) {
-        ui::ReleaseSlots(kFirstSlot, kLastSlot);
+        ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
         m_Over = 1;
         m_State = 0;
     }
@@ -337,7 +337,7 @@ void ComboEvent_Show(float maxTime, float displayTime, float maxEnergy, float en
 }
 
 void ComboEvent_Hide() {
-    if (g_ComboEvent != nullptr) ui::ReleaseSlots(kFirstSlot, kLastSlot);
+    if (g_ComboEvent != nullptr) ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
 }
 
 int32_t ComboEvent_GetResult() { return g_ComboEvent != nullptr ? g_ComboEvent->GetResult() : 0; }

@@ -6,8 +6,8 @@
 #include "render/render_channel_services.h"
 
 namespace {
-UIEventHost g_ForwardingHost;
-UIEventHost* g_Host = nullptr;
+UIEventHost g_ForwardingEventHost;
+UIEventHost* g_InstalledEventHost = nullptr;
 }  // namespace
 
 bool UIEventHost::IsLeverPressed(int32_t player, int32_t lever) {
@@ -23,6 +23,6 @@ bool UIEventHost::IsRenderChannelReady(int32_t channel) { return RenderChannel_I
 
 void UIEventHost::RaiseAchievementEvent(int32_t event, int32_t argument) { ::RaiseAchievementEvent(event, argument); }
 
-UIEventHost& UIEvent_Host() { return g_Host != nullptr ? *g_Host : g_ForwardingHost; }
+UIEventHost& UIEvent_Host() { return g_InstalledEventHost != nullptr ? *g_InstalledEventHost : g_ForwardingEventHost; }
 
-void UIEvent_SetHost(UIEventHost* host) { g_Host = host; }
+void UIEvent_SetHost(UIEventHost* host) { g_InstalledEventHost = host; }

@@ -21,30 +21,30 @@ LeverEvent* g_LeverEvent = nullptr;
 
 namespace {
 
-constexpr int32_t kBackdropSlot = 364;
-constexpr int32_t kMarkSlot = 449;
-constexpr int32_t kFirstTailSlot = 369;
-constexpr int32_t kFirstSecondaryTailSlot = 419;
-constexpr int32_t kLastTailSlot = 448;
-constexpr int32_t kMaxTail = 50;
-constexpr int32_t kSecondaryTailCount = 27;
-constexpr int32_t kCueStart = 0xA0060;
-constexpr int32_t kCueMiss = 0xA0061;
-constexpr int32_t kCueGood = 0xA005F;
-constexpr int32_t kCueFair = 0xA005E;
-constexpr float kSecondaryTailFrames[kSecondaryTailCount] = {10, 14, 19, 25, 32, 40, 49, 57, 64, 70, 76, 81, 85, 88,
+constexpr int32_t kLeverBackdropSlot = 364;
+constexpr int32_t kLeverMarkSlot = 449;
+constexpr int32_t kLeverFirstTailSlot = 369;
+constexpr int32_t kLeverFirstSecondaryTailSlot = 419;
+constexpr int32_t kLeverLastTailSlot = 448;
+constexpr int32_t kLeverMaxTail = 50;
+constexpr int32_t kLeverSecondaryTailCount = 27;
+constexpr int32_t kLeverCueStart = 0xA0060;
+constexpr int32_t kLeverCueMiss = 0xA0061;
+constexpr int32_t kLeverCueGood = 0xA005F;
+constexpr int32_t kLeverCueFair = 0xA005E;
+constexpr float kLeverSecondaryTailFrames[kLeverSecondaryTailCount] = {10, 14, 19, 25, 32, 40, 49, 57, 64, 70, 76, 81, 85, 88,
                                                               90, 91, 92, 93, 94, 95, 96, 97, 97, 98, 98, 99, 99};
 
-void SeedIntRandomFromTimer() {
+void LeverSeedIntRandomFromTimer() {
     const uint64_t ticks = VoTimer1GetElapsedTicks();
     KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
 }
 
 // The primary tail ends at slot 418: a larger count would run into the secondary tail.
-int32_t TailCount() { return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kMaxTail); }
+int32_t LeverTailCount() { return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail); }
 
 // Under automatic play the players' types choose the grade; -1 keeps the judged one.
-int32_t AutoPlayGrade() {
+int32_t LeverAutoPlayGrade() {
     const int32_t first = GmMgr_GetAutoPlayType(0);
     const int32_t second = GmMgr_GetAutoPlayType(1);
     const int32_t type = second == 2 ? second : (first != 0 ? first : second);
@@ -53,7 +53,7 @@ int32_t AutoPlayGrade() {
         case 2: return 0;
         case 1:
         case 3: {
-            SeedIntRandomFromTimer();
+            LeverSeedIntRandomFromTimer();
             static constexpr int32_t kUpTo[6] = {15, 30, 50, 70, 85, 100};
             const int32_t draw = KaMathRandInt(100);
             int32_t grade = 0;
@@ -70,8 +70,8 @@ LeverEvent::LeverEvent(MlTask* parent) : MlTask(parent) {
     g_LeverEvent = this;
     m_SuccessFrames = GetScriptGlobalNumber("LEVER_GAME_SUCCESS_ANIMATION_FRAME");
     LoadTuning(-1);
-    ui::CreateStopSlot(kBackdropSlot, 7);
-    ui::Slots().SetHidden(kBackdropSlot, true);
+    ui::CreateStopSlot(kLeverBackdropSlot, 7);
+    ui::Slots().SetHidden(kLeverBackdropSlot, true);
     m_SePort = SoundMgr_AllocSEPort();
     CreateParts();
 }
@@ -81,7 +81,7 @@ LeverEvent::~LeverEvent() {
     SoundMgr_StopSEPort(m_SePort);
     SoundMgr_ReleaseSEPort(m_SePort);
     Reset();
-    ui::ReleaseSlots(kBackdropSlot, 455);
+    ui::ReleaseSlots(kLeverBackdropSlot, 455);
 }
 
 void LeverEvent::CreateParts() {
@@ -106,34 +106,34 @@ void LeverEvent::Reset() {
     m_Grade = 5;
     m_EndTimer = m_SuccessFrames;
     m_CoolDown = 0.0f;
-    ui::Slots().SetHidden(kBackdropSlot, true);
+    ui::Slots().SetHidden(kLeverBackdropSlot, true);
     // The tail goes too, so a hide while the mark runs leaves nothing of it on the screen.
-    ui::ReleaseSlots(kFirstTailSlot, 455);
+    ui::ReleaseSlots(kLeverFirstTailSlot, 455);
     SoundMgr_StopSEPort(m_SePort);
     UIMgr_EnableDisp(4);
     UIMgr_EnableDisp(5);
 }
 
 namespace {
-int32_t g_SpeedOverride = -1;
-int32_t g_PatternOverride = -1;
-int32_t g_VerticalMoveOverride = -1;
+int32_t g_LeverSpeedOverride = -1;
+int32_t g_LeverPatternOverride = -1;
+int32_t g_LeverVerticalMoveOverride = -1;
 }  // namespace
 
-int32_t LeverEvent::GetVerticalMoveOverride() { return g_VerticalMoveOverride; }
+int32_t LeverEvent::GetVerticalMoveOverride() { return g_LeverVerticalMoveOverride; }
 
 void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMoves) {
     Reset();
-    g_SpeedOverride = speedLevel;
-    g_PatternOverride = patternNo;
-    g_VerticalMoveOverride = verticalMoves;
+    g_LeverSpeedOverride = speedLevel;
+    g_LeverPatternOverride = patternNo;
+    g_LeverVerticalMoveOverride = verticalMoves;
     m_Active = 1;
-    LoadTuning(g_SpeedOverride < 0 ? 3 : g_SpeedOverride);
+    LoadTuning(g_LeverSpeedOverride < 0 ? 3 : g_LeverSpeedOverride);
     Reset();
     CreateParts();
-    SeedIntRandomFromTimer();
-    const int32_t type = g_PatternOverride - 1 >= 0 && g_PatternOverride - 1 <= 8 ? g_PatternOverride - 1 : KaMathRandInt(9);
-    m_Block->SetPattern(CreatePattern(type, -1, g_VerticalMoveOverride));
+    LeverSeedIntRandomFromTimer();
+    const int32_t type = g_LeverPatternOverride - 1 >= 0 && g_LeverPatternOverride - 1 <= 8 ? g_LeverPatternOverride - 1 : KaMathRandInt(9);
+    m_Block->SetPattern(CreatePattern(type, -1, g_LeverVerticalMoveOverride));
     m_Block->distance = 0.0f;
     m_Block->result = 5;
     m_State = 1;
@@ -141,12 +141,12 @@ void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMo
     m_Block->blinking = 1;
     UIMgr_SetEnergyStockVisible(0);
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetHidden(kBackdropSlot, false);
-    slots.CreateSlot(kMarkSlot, ui::kSlotLoop, 20, 0);
-    slots.PlayFrames(kMarkSlot, 0.0f, 29.0f);
-    slots.SetSpeed(kMarkSlot, 1.0f);
+    slots.SetHidden(kLeverBackdropSlot, false);
+    slots.CreateSlot(kLeverMarkSlot, ui::kSlotLoop, 20, 0);
+    slots.PlayFrames(kLeverMarkSlot, 0.0f, 29.0f);
+    slots.SetSpeed(kLeverMarkSlot, 1.0f);
     SoundMgr_StopSEPort(m_SePort);
-    SoundMgr_PlaySEOnPort(m_SePort, kCueStart, 1.0f);
+    SoundMgr_PlaySEOnPort(m_SePort, kLeverCueStart, 1.0f);
     UIMgr_DisableDisp(4);
     UIMgr_DisableDisp(5);
     UIEvent_Host().PlayLedPattern(24);
@@ -163,17 +163,17 @@ void LeverEvent::StartTail() {
     const float alpha = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_HEAD_ALPHA");
     const float scale1 = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_SCALE1");
     const float scale2 = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_SCALE2");
-    const int32_t m = TailCount();
+    const int32_t m = LeverTailCount();
     for (int32_t i = 0; i < m; ++i) {
-        const int32_t primary = kFirstTailSlot + i;
+        const int32_t primary = kLeverFirstTailSlot + i;
         ui::CreateStopSlot(primary, 19);
         slots.SetFrame(primary, 100.0f - static_cast<float>((m - i) * 100 / m) * alpha);
         slots.SetPause(primary, true);
         slots.SetScale(primary, scale1, scale1, 1.0f);
-        if (i < kSecondaryTailCount) {
-            const int32_t secondary = kFirstSecondaryTailSlot + i;
+        if (i < kLeverSecondaryTailCount) {
+            const int32_t secondary = kLeverFirstSecondaryTailSlot + i;
             ui::CreateStopSlot(secondary, 19);
-            slots.SetFrame(secondary, kSecondaryTailFrames[i]);
+            slots.SetFrame(secondary, kLeverSecondaryTailFrames[i]);
             slots.SetPause(secondary, true);
             slots.SetScale(secondary, scale2, scale2, 1.0f);
         }
@@ -202,13 +202,13 @@ void LeverEvent::CheckMissAtEnd() {
     const Pattern* pattern = m_Block->GetPattern();
     if (pattern == nullptr || pattern->IsOnLastSegment(m_Block->distance) == 0 || m_Block->Judge(-1) != 5) return;
     m_MissedAtEnd = 1;
-    SoundMgr_PlaySE(kCueMiss, 0.75f);
+    SoundMgr_PlaySE(kLeverCueMiss, 0.75f);
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetLoop(kMarkSlot, false);
-    slots.PlayFrames(kMarkSlot, 30.0f, 89.0f);
-    slots.SetSpeed(kMarkSlot, 2.0f);
+    slots.SetLoop(kLeverMarkSlot, false);
+    slots.PlayFrames(kLeverMarkSlot, 30.0f, 89.0f);
+    slots.SetSpeed(kLeverMarkSlot, 2.0f);
     const float fadeSpeed = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_FADEOUT_SPEED");
-    for (int32_t slot = kFirstTailSlot; slot <= kLastTailSlot; ++slot) {
+    for (int32_t slot = kLeverFirstTailSlot; slot <= kLeverLastTailSlot; ++slot) {
         if (!slots.IsSlotUsed(slot)) continue;
         slots.SetPause(slot, false);
         slots.PlayTo(slot, 100.0f);
@@ -222,7 +222,7 @@ int32_t LeverEvent::TakeGrade() {
     m_MissedAtEnd = 0;
     int32_t grade = m_Block->result;
     if (GmMgr_IsAutoPlay()) {
-        const int32_t automatic = AutoPlayGrade();
+        const int32_t automatic = LeverAutoPlayGrade();
         if (automatic >= 0) grade = automatic;
     }
     return grade;
@@ -233,20 +233,20 @@ void LeverEvent::ShowGrade(int32_t grade) {
     if (grade != 0) UIEvent_Host().RaiseAchievementEvent(36, 0);
     A2dSlotLayer& slots = ui::Slots();
     if (grade == 5) {
-        SoundMgr_PlaySE(kCueMiss, 0.75f);
-        slots.SetLoop(kMarkSlot, false);
-        slots.PlayFrames(kMarkSlot, 30.0f, 89.0f);
-        slots.SetSpeed(kMarkSlot, 2.0f);
-        ui::ReleaseSlots(kFirstTailSlot, kLastTailSlot);
+        SoundMgr_PlaySE(kLeverCueMiss, 0.75f);
+        slots.SetLoop(kLeverMarkSlot, false);
+        slots.PlayFrames(kLeverMarkSlot, 30.0f, 89.0f);
+        slots.SetSpeed(kLeverMarkSlot, 2.0f);
+        ui::ReleaseSlots(kLeverFirstTailSlot, kLeverLastTailSlot);
     } else {
         m_EndTimer = 30.0f;
         const Pattern* pattern = m_Block->GetPattern();
         const int32_t lower = pattern != nullptr ? pattern->IsLowerSide() : 0;
         const bool good = grade <= 1;
-        SoundMgr_PlaySE(good ? kCueGood : kCueFair, 1.0f);
+        SoundMgr_PlaySE(good ? kLeverCueGood : kLeverCueFair, 1.0f);
         ui::CreateStopSlot((good ? 454 : 452) + lower, 7);
-        slots.ReleaseSlot(kMarkSlot);
-        ui::ReleaseSlots(kFirstTailSlot, kLastTailSlot);
+        slots.ReleaseSlot(kLeverMarkSlot);
+        ui::ReleaseSlots(kLeverFirstTailSlot, kLeverLastTailSlot);
     }
     SoundMgr_StopSEPort(m_SePort);
     m_State = 4;
@@ -310,18 +310,18 @@ void LeverEvent::Draw() {
 void LeverEvent::DrawBlock() {
     if (m_Block == nullptr) return;
     A2dSlotLayer& slots = ui::Slots();
-    if (!slots.IsSlotUsed(kMarkSlot)) return;
+    if (!slots.IsSlotUsed(kLeverMarkSlot)) return;
     const Point at = m_Block->GetDrawPosition();
-    slots.SetPosition(kMarkSlot, at.x, at.y, 0.0f);
-    const int32_t m = TailCount();
+    slots.SetPosition(kLeverMarkSlot, at.x, at.y, 0.0f);
+    const int32_t m = LeverTailCount();
     const float step = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_STEP");
     const float offset = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET");
     const float offsetX = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET_X");
     const float offsetY = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET_Y");
     for (int32_t i = 0; i < m; ++i) {
         const Point p = m_Block->GetPathPosition(m_Block->distance - static_cast<float>(i) * step - offset);
-        for (const int32_t slot : {kFirstTailSlot + i, kFirstSecondaryTailSlot + i}) {
-            if (slot <= kLastTailSlot && (slot < kFirstSecondaryTailSlot || i < kSecondaryTailCount) &&
+        for (const int32_t slot : {kLeverFirstTailSlot + i, kLeverFirstSecondaryTailSlot + i}) {
+            if (slot <= kLeverLastTailSlot && (slot < kLeverFirstSecondaryTailSlot || i < kLeverSecondaryTailCount) &&
                 slots.IsSlotUsed(slot))
                 slots.SetPosition(slot, p.x + offsetX, p.y + offsetY, 0.0f);
         }

@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/base/vo_debug.h"
 #include "game/script_globals.h"
 #include "platform/win32/msvc_rand.h"
 #include "ui/event/lever_event_pattern.h"
 #include "ui/ui_slots.h"
 
 namespace {
-constexpr LeverEvent::Point kNoPath{-1000.0f, -1000.0f};
+constexpr LeverEvent::Point kBlockNoPath{-1000.0f, -1000.0f};
+constexpr int32_t kBlockMaxBlinkCount = 1000;
 }  // namespace
 
 LeverEvent::Block::Block() {
     blinkInterval = GetScriptGlobalNumber("LEVER_GAME_MARK_FLASH_INTERVAL");
-    blinkCount = std::max(GetScriptGlobalInt("LEVER_GAME_MARK_FLASH_COUNT"), 0);
+    const int32_t count = GetScriptGlobalInt("LEVER_GAME_MARK_FLASH_COUNT");
+    // The count sizes a list; a damaged script must not make it unbounded.
+    blinkCount = std::clamp(count, 0, kBlockMaxBlinkCount);
+    if (count != blinkCount) VoPrintWarning("LeverEvent: blink count %d outside 0-%d\n", count, kBlockMaxBlinkCount);
 }
 
 LeverEvent::Block::~Block() { delete m_Pattern; }
@@ -25,7 +30,7 @@ void LeverEvent::Block::SetPattern(Pattern* pattern) {
 }
 
 LeverEvent::Point LeverEvent::Block::GetPathStart() const {
-    return m_Pattern != nullptr ? m_Pattern->GetPoint(0) : kNoPath;
+    return m_Pattern != nullptr ? m_Pattern->GetPoint(0) : kBlockNoPath;
 }
 
 void LeverEvent::Block::BuildBlinkPositions() {
@@ -65,11 +70,11 @@ int32_t LeverEvent::Block::Judge(int32_t direction) {
 }
 
 LeverEvent::Point LeverEvent::Block::GetPathPosition(float at) const {
-    return m_Pattern != nullptr ? m_Pattern->GetPosition(at) : kNoPath;
+    return m_Pattern != nullptr ? m_Pattern->GetPosition(at) : kBlockNoPath;
 }
 
 LeverEvent::Point LeverEvent::Block::GetDrawPosition() const {
-    if (m_Pattern == nullptr) return kNoPath;
+    if (m_Pattern == nullptr) return kBlockNoPath;
     return blinking != 0 ? blinkPosition : m_Pattern->GetPosition(distance);
 }
 

@@ -9,33 +9,33 @@
 
 namespace {
 
-constexpr float kCentreX = 960.0f;
-constexpr float kMiddleRow = 540.0f;
-constexpr float kLeftOut = -80.0f;
-constexpr float kRightOut = 2000.0f;
-constexpr float kTopOut = -80.0f;
-constexpr float kBottomOut = 1160.0f;
-const LeverEvent::Point kPastTheEnd{-1000.0f, -1000.0f};
+constexpr float kPathCentreX = 960.0f;
+constexpr float kPathMiddleRow = 540.0f;
+constexpr float kPathLeftOut = -80.0f;
+constexpr float kPathRightOut = 2000.0f;
+constexpr float kPathTopOut = -80.0f;
+constexpr float kPathBottomOut = 1160.0f;
+const LeverEvent::Point kPathPastTheEnd{-1000.0f, -1000.0f};
 
-void SeedFromTimer() {
+void PathSeedFromTimer() {
     const uint64_t ticks = VoTimer1GetElapsedTicks();
     KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
 }
 
 // A draw in [0, range) with the range cut towards zero; a range below 1 (a margin of 800 or
 // more) draws from [0, 1) so the corners stay put instead of wrapping.
-float Rand(float range) {
+float PathRand(float range) {
     const int32_t cut = static_cast<int32_t>(range);
     return static_cast<float>(KaMathRandInt(std::max(cut, 1)));
 }
 
-float MarginD() { return LeverEvent::GetTuning().marginD; }
-float RandomLeft() { return 80.0f + Rand(800.0f - MarginD()); }
-float RandomRight() { return 1040.0f + MarginD() + Rand(800.0f - MarginD()); }
-float RandomY() { return 80.0f + Rand(920.0f); }
+float PathMarginD() { return LeverEvent::GetTuning().marginD; }
+float PathRandomLeft() { return 80.0f + PathRand(800.0f - PathMarginD()); }
+float PathRandomRight() { return 1040.0f + PathMarginD() + PathRand(800.0f - PathMarginD()); }
+float PathRandomY() { return 80.0f + PathRand(920.0f); }
 
 // Four-variant types take the lower target on variants 2 and 3, eight-variant ones on 4 to 7.
-int32_t LowerOf(uint32_t variant, uint32_t variantCount) { return variant >= variantCount / 2 ? 1 : 0; }
+int32_t PathLowerOf(uint32_t variant, uint32_t variantCount) { return variant >= variantCount / 2 ? 1 : 0; }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ LeverEvent::Point LeverEvent::Pattern::GetPosition(float distance) const {
         }
         left -= length;
     }
-    return kPastTheEnd;
+    return kPathPastTheEnd;
 }
 
 int32_t LeverEvent::Pattern::IsOnPath(float distance) const {
@@ -92,7 +92,7 @@ int32_t LeverEvent::Pattern::Judge(int32_t direction, float distance) const {
     const float centreY = side != 0 ? 810.0f : 270.0f;
     const float* half = LeverEvent::GetTuning().judgeHalfSize;
     for (int32_t i = 0; i < 5; ++i) {
-        if (std::fabs(p.x - kCentreX) <= half[i] && std::fabs(p.y - centreY) <= half[i]) return i;
+        if (std::fabs(p.x - kPathCentreX) <= half[i] && std::fabs(p.y - centreY) <= half[i]) return i;
     }
     return 5;
 }
@@ -101,76 +101,76 @@ namespace {
 
 // The zigzag of C1, C2 and M: a vertical move to a random height, then a horizontal move that
 // stays on the path's half and keeps the grade-D margin off the centre.
-void ZigzagStep(float& x, float& y, bool fromLeft) {
-    y = RandomY();
-    if (fromLeft) x = x + Rand(880.0f - MarginD() - x);
-    else x = 1040.0f + MarginD() + Rand(x - 1040.0f - MarginD());
+void PathZigzagStep(float& x, float& y, bool fromLeft) {
+    y = PathRandomY();
+    if (fromLeft) x = x + PathRand(880.0f - PathMarginD() - x);
+    else x = 1040.0f + PathMarginD() + PathRand(x - 1040.0f - PathMarginD());
 }
 
 }  // namespace
 
 // --- A: straight along the target row ---
 LeverEvent::PatternA::PatternA(uint32_t variant, int32_t) : Pattern(variant) { PatternA::BuildPath(); }
-int32_t LeverEvent::PatternA::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternA::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternA::GetPointCount() const { return 3; }
 void LeverEvent::PatternA::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
     Add(fromLeft ? 80.0f : 1840.0f, row);
-    Add(kCentreX, row);
-    Add(fromLeft ? kRightOut : kLeftOut, row);
+    Add(kPathCentreX, row);
+    Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
 }
 
 // --- B1: in at the middle row, turn towards the target ---
 LeverEvent::PatternB1::PatternB1(uint32_t variant, int32_t) : Pattern(variant) { PatternB1::BuildPath(); }
-int32_t LeverEvent::PatternB1::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternB1::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternB1::GetPointCount() const { return 5; }
 void LeverEvent::PatternB1::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    const float turn = fromLeft ? RandomLeft() : RandomRight();
-    Add(fromLeft ? kLeftOut : kRightOut, kMiddleRow);
-    Add(turn, kMiddleRow);
+    const float turn = fromLeft ? PathRandomLeft() : PathRandomRight();
+    Add(fromLeft ? kPathLeftOut : kPathRightOut, kPathMiddleRow);
+    Add(turn, kPathMiddleRow);
     Add(turn, row);
-    Add(kCentreX, row);
-    Add(fromLeft ? kRightOut : kLeftOut, row);
+    Add(kPathCentreX, row);
+    Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
 }
 
 // --- B2: in from the top or bottom edge (fixed; the generator is left alone) ---
 LeverEvent::PatternB2::PatternB2(uint32_t variant, int32_t) : Pattern(variant) { PatternB2::BuildPath(); }
-int32_t LeverEvent::PatternB2::IsLowerSide() const { return LowerOf(m_Variant, 8); }
+int32_t LeverEvent::PatternB2::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
 int32_t LeverEvent::PatternB2::GetPointCount() const { return 4; }
 void LeverEvent::PatternB2::BuildPath() {
     m_Count = 0;
     const float row = Row();
     const bool even = m_Variant % 2 == 0;
     const float startX = even ? 480.0f : 1440.0f;
-    const float startY = (m_Variant % 4) < 2 ? kTopOut : kBottomOut;
+    const float startY = (m_Variant % 4) < 2 ? kPathTopOut : kPathBottomOut;
     Add(startX, startY);
     Add(startX, row);
-    Add(kCentreX, row);
-    Add(even ? kRightOut : kLeftOut, row);
+    Add(kPathCentreX, row);
+    Add(even ? kPathRightOut : kPathLeftOut, row);
 }
 
 // --- Back: overshoot the centre, come back and leave on the entry side ---
 LeverEvent::PatternBack::PatternBack(uint32_t variant, int32_t) : Pattern(variant) { PatternBack::BuildPath(); }
-int32_t LeverEvent::PatternBack::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternBack::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternBack::GetPointCount() const { return 5; }
 void LeverEvent::PatternBack::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    const float turn = fromLeft ? RandomRight() : RandomLeft();
-    const float side = fromLeft ? kLeftOut : kRightOut;
-    Add(side, kMiddleRow);
-    Add(turn, kMiddleRow);
+    const float turn = fromLeft ? PathRandomRight() : PathRandomLeft();
+    const float side = fromLeft ? kPathLeftOut : kPathRightOut;
+    Add(side, kPathMiddleRow);
+    Add(turn, kPathMiddleRow);
     Add(turn, row);
-    Add(kCentreX, row);
+    Add(kPathCentreX, row);
     Add(side, row);
 }
 
@@ -179,26 +179,26 @@ LeverEvent::PatternC1::PatternC1(uint32_t variant, int32_t verticalMoves) : Patt
     m_VerticalMoves = std::clamp(verticalMoves, 1, kMaxVerticalMoves);
     PatternC1::BuildPath();
 }
-int32_t LeverEvent::PatternC1::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternC1::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternC1::GetPointCount() const { return 2 * m_VerticalMoves + 3; }
 void LeverEvent::PatternC1::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    float y = RandomY();
-    float x = fromLeft ? RandomLeft() : RandomRight();
-    Add(fromLeft ? kLeftOut : kRightOut, y);
+    float y = PathRandomY();
+    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
+    Add(fromLeft ? kPathLeftOut : kPathRightOut, y);
     Add(x, y);
     for (int32_t i = 1; i < m_VerticalMoves; ++i) {
         const float fromX = x;
-        ZigzagStep(x, y, fromLeft);
+        PathZigzagStep(x, y, fromLeft);
         Add(fromX, y);
         Add(x, y);
     }
     Add(x, row);
-    Add(kCentreX, row);
-    Add(fromLeft ? kRightOut : kLeftOut, row);
+    Add(kPathCentreX, row);
+    Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
 }
 
 // --- C2: zigzag in from the top or bottom edge ---
@@ -206,25 +206,25 @@ LeverEvent::PatternC2::PatternC2(uint32_t variant, int32_t verticalMoves) : Patt
     m_VerticalMoves = std::clamp(verticalMoves, 0, kMaxVerticalMoves);
     PatternC2::BuildPath();
 }
-int32_t LeverEvent::PatternC2::IsLowerSide() const { return LowerOf(m_Variant, 8); }
+int32_t LeverEvent::PatternC2::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
 int32_t LeverEvent::PatternC2::GetPointCount() const { return 2 * m_VerticalMoves + 4; }
 void LeverEvent::PatternC2::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    float x = fromLeft ? RandomLeft() : RandomRight();
-    float y = (m_Variant % 4) < 2 ? kTopOut : kBottomOut;
+    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
+    float y = (m_Variant % 4) < 2 ? kPathTopOut : kPathBottomOut;
     Add(x, y);
     for (int32_t i = 0; i < m_VerticalMoves; ++i) {
         const float fromX = x;
-        ZigzagStep(x, y, fromLeft);
+        PathZigzagStep(x, y, fromLeft);
         Add(fromX, y);
         Add(x, y);
     }
     Add(x, row);
-    Add(kCentreX, row);
-    Add(fromLeft ? kRightOut : kLeftOut, row);
+    Add(kPathCentreX, row);
+    Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
 }
 
 // --- M: zigzag, then straight through the target vertically ---
@@ -232,64 +232,64 @@ LeverEvent::PatternM::PatternM(uint32_t variant, int32_t verticalMoves) : Patter
     m_VerticalMoves = std::clamp(verticalMoves, 1, kMaxVerticalMoves);
     PatternM::BuildPath();
 }
-int32_t LeverEvent::PatternM::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternM::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternM::GetPointCount() const { return 2 * m_VerticalMoves + 4; }
 void LeverEvent::PatternM::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    float y = RandomY();
-    float x = fromLeft ? RandomLeft() : RandomRight();
-    Add(fromLeft ? kLeftOut : kRightOut, y);
+    float y = PathRandomY();
+    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
+    Add(fromLeft ? kPathLeftOut : kPathRightOut, y);
     Add(x, y);
     for (int32_t i = 1; i < m_VerticalMoves; ++i) {
         const float fromX = x;
-        ZigzagStep(x, y, fromLeft);
+        PathZigzagStep(x, y, fromLeft);
         Add(fromX, y);
         Add(x, y);
     }
-    Add(x, kMiddleRow);
-    Add(kCentreX, kMiddleRow);
-    Add(kCentreX, row);
-    Add(kCentreX, IsLowerSide() != 0 ? kBottomOut : kTopOut);
+    Add(x, kPathMiddleRow);
+    Add(kPathCentreX, kPathMiddleRow);
+    Add(kPathCentreX, row);
+    Add(kPathCentreX, IsLowerSide() != 0 ? kPathBottomOut : kPathTopOut);
 }
 
 // --- N: in from an edge, across the middle row, out through the target vertically ---
 LeverEvent::PatternN::PatternN(uint32_t variant, int32_t) : Pattern(variant) { PatternN::BuildPath(); }
-int32_t LeverEvent::PatternN::IsLowerSide() const { return LowerOf(m_Variant, 8); }
+int32_t LeverEvent::PatternN::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
 int32_t LeverEvent::PatternN::GetPointCount() const { return 5; }
 void LeverEvent::PatternN::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
-    const float x = m_Variant % 2 == 0 ? RandomLeft() : RandomRight();
-    Add(x, (m_Variant % 4) < 2 ? kTopOut : kBottomOut);
-    Add(x, kMiddleRow);
-    Add(kCentreX, kMiddleRow);
-    Add(kCentreX, row);
-    Add(kCentreX, IsLowerSide() != 0 ? kBottomOut : kTopOut);
+    const float x = m_Variant % 2 == 0 ? PathRandomLeft() : PathRandomRight();
+    Add(x, (m_Variant % 4) < 2 ? kPathTopOut : kPathBottomOut);
+    Add(x, kPathMiddleRow);
+    Add(kPathCentreX, kPathMiddleRow);
+    Add(kPathCentreX, row);
+    Add(kPathCentreX, IsLowerSide() != 0 ? kPathBottomOut : kPathTopOut);
 }
 
 // --- U: across the middle row to the far half, then back through the target ---
 LeverEvent::PatternU::PatternU(uint32_t variant, int32_t) : Pattern(variant) { PatternU::BuildPath(); }
-int32_t LeverEvent::PatternU::IsLowerSide() const { return LowerOf(m_Variant, 4); }
+int32_t LeverEvent::PatternU::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
 int32_t LeverEvent::PatternU::GetPointCount() const { return 7; }
 void LeverEvent::PatternU::BuildPath() {
-    SeedFromTimer();
+    PathSeedFromTimer();
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    const float y = RandomY();
-    const float first = fromLeft ? RandomLeft() : RandomRight();
-    const float second = fromLeft ? RandomRight() : RandomLeft();
-    const float side = fromLeft ? kLeftOut : kRightOut;
+    const float y = PathRandomY();
+    const float first = fromLeft ? PathRandomLeft() : PathRandomRight();
+    const float second = fromLeft ? PathRandomRight() : PathRandomLeft();
+    const float side = fromLeft ? kPathLeftOut : kPathRightOut;
     Add(side, y);
     Add(first, y);
-    Add(first, kMiddleRow);
-    Add(second, kMiddleRow);
+    Add(first, kPathMiddleRow);
+    Add(second, kPathMiddleRow);
     Add(second, row);
-    Add(kCentreX, row);
+    Add(kPathCentreX, row);
     Add(side, row);
 }
 

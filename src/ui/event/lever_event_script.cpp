@@ -1,12 +1,14 @@
 // The lever event's tuning, its creation and the script functions.
+#include "framework/base/vo_debug.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "ui/event/lever_event.h"
 
 namespace {
-LeverEvent::Tuning g_Tuning;
+constexpr const char* kLeverEventScript = "fs/script/event.lua";
+LeverEvent::Tuning g_LeverScriptTuning;
 
-const char* BlockSpeedKey(int32_t speedLevel) {
+const char* LeverScriptBlockSpeedKey(int32_t speedLevel) {
     switch (speedLevel) {
         case 1: return "LEVER_EVENT_BLOCK_MOVE_SPEED_SLOWEST";
         case 2: return "LEVER_EVENT_BLOCK_MOVE_SPEED_SLOW";
@@ -18,18 +20,19 @@ const char* BlockSpeedKey(int32_t speedLevel) {
 }  // namespace
 
 void LeverEvent::LoadTuning(int32_t speedLevel) {
-    ScriptMgr_RunFile("fs/script/event.lua");
-    g_Tuning.blockSpeed = GetScriptGlobalNumber(BlockSpeedKey(speedLevel));
-    g_Tuning.inputCoolDown = GetScriptGlobalNumber("LEVER_EVENT_INPUT_COOL_DOWN_FRAME");
+    // A broken script leaves the globals it did not reach undefined; they read as 0.
+    if (!ScriptMgr_RunFile(kLeverEventScript)) VoPrintWarning("LeverEvent: \"%s\" did not run\n", kLeverEventScript);
+    g_LeverScriptTuning.blockSpeed = GetScriptGlobalNumber(LeverScriptBlockSpeedKey(speedLevel));
+    g_LeverScriptTuning.inputCoolDown = GetScriptGlobalNumber("LEVER_EVENT_INPUT_COOL_DOWN_FRAME");
     static const char* const kJudgeKeys[5] = {
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_S", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_A",
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_B", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_C",
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_D"};
-    for (int32_t i = 0; i < 5; ++i) g_Tuning.judgeHalfSize[i] = GetScriptGlobalNumber(kJudgeKeys[i]);
-    g_Tuning.marginD = g_Tuning.judgeHalfSize[4];
+    for (int32_t i = 0; i < 5; ++i) g_LeverScriptTuning.judgeHalfSize[i] = GetScriptGlobalNumber(kJudgeKeys[i]);
+    g_LeverScriptTuning.marginD = g_LeverScriptTuning.judgeHalfSize[4];
 }
 
-const LeverEvent::Tuning& LeverEvent::GetTuning() { return g_Tuning; }
+const LeverEvent::Tuning& LeverEvent::GetTuning() { return g_LeverScriptTuning; }
 
 LeverEvent* CreateLeverEvent(MlTask* parent) {
     delete g_LeverEvent;

@@ -15,17 +15,17 @@
 #include "ui/ui_slots.h"
 
 namespace {
-constexpr int32_t kLeftSlot = 125;
-constexpr int32_t kMainSlot = 126;
-constexpr int32_t kRightSlot = 127;
-constexpr int32_t kFadeSlot = 626;
-constexpr uint32_t kEnergySprite = 1179740;
+constexpr int32_t kEnergyLeftSlot = 125;
+constexpr int32_t kEnergyMainSlot = 126;
+constexpr int32_t kEnergyRightSlot = 127;
+constexpr int32_t kEnergyFadeSlot = 626;
+constexpr uint32_t kEnergyEnergySprite = 1179740;
 
-struct LocalisedSprite {
+struct EnergyLocalisedSprite {
     uint32_t sprite;
     uint32_t language1Image;
 };
-constexpr LocalisedSprite kCaptionSprites[] = {
+constexpr EnergyLocalisedSprite kEnergyCaptionSprites[] = {
     {1182457, 1707227}, {1179739, 1707137}, {1179741, 1707139}, {1179742, 1707140}};
 }  // namespace
 
@@ -34,10 +34,10 @@ UIEnergyIntro::UIEnergyIntro(float duration, int32_t mode) : UIIntroBase(duratio
     UIIntroState& state = UIIntro_State();
     state.energyIntroActive = 1;
     if (GameSetting_GetLanguage() == 0) {
-        ui::Slots().SetSpriteImage(kEnergySprite, 1838210);
+        ui::Slots().SetSpriteImage(kEnergyEnergySprite, 1838210);
     } else {
-        ShowLocalised(kEnergySprite, 1707138);
-        for (const LocalisedSprite& caption : kCaptionSprites) ShowLocalised(caption.sprite, caption.language1Image);
+        ShowLocalised(kEnergyEnergySprite, 1707138);
+        for (const EnergyLocalisedSprite& caption : kEnergyCaptionSprites) ShowLocalised(caption.sprite, caption.language1Image);
     }
     if (mode == 1) {
         if (state.shockWaveState != 1) {
@@ -75,9 +75,9 @@ UIEnergyIntro::UIEnergyIntro(float duration, int32_t mode) : UIIntroBase(duratio
 void UIEnergyIntro::StartShortForm() {
     // The short form leaves the game speed as it finds it.
     m_RestoreSpeed = 0;
-    ui::CreateStopSlot(kMainSlot, 20);
-    ui::Slots().PlayFrames(kMainSlot, 300.0f, 599.0f);
-    ui::Slots().ReleaseSlot(kFadeSlot);
+    ui::CreateStopSlot(kEnergyMainSlot, 20);
+    ui::Slots().PlayFrames(kEnergyMainSlot, 300.0f, 599.0f);
+    ui::Slots().ReleaseSlot(kEnergyFadeSlot);
 }
 
 void UIEnergyIntro::StartLongForm() {
@@ -85,9 +85,9 @@ void UIEnergyIntro::StartLongForm() {
     GmMgr_SetGameSpeed(0.02f);
     SubTitleMgr_SetDisp(0);
     SoundMgr_SetBGMVolumeByLinear(0.8f, 500);
-    ui::CreateStopSlot(kLeftSlot, 20);
-    ui::CreateStopSlot(kMainSlot, 20);
-    ui::CreateStopSlot(kRightSlot, 20);
+    ui::CreateStopSlot(kEnergyLeftSlot, 20);
+    ui::CreateStopSlot(kEnergyMainSlot, 20);
+    ui::CreateStopSlot(kEnergyRightSlot, 20);
     PlayCue(0xA0078);
     UIEvent_Host().PlayLedPattern(28);
     EnterEvent();
@@ -95,19 +95,19 @@ void UIEnergyIntro::StartLongForm() {
 
 UIEnergyIntro::~UIEnergyIntro() {
     UIIntro_State().energyIntroActive = 0;
-    ui::ReleaseSlots(kLeftSlot, kRightSlot);
+    ui::ReleaseSlots(kEnergyLeftSlot, kEnergyRightSlot);
     UIEvent_Host().PlayLedPattern(8);
     SubTitleMgr_SetDisp(1);
 }
 
 void UIEnergyIntro::Draw() {
     A2dSlotLayer& slots = ui::Slots();
-    for (const int32_t slot : {kLeftSlot, kMainSlot, kRightSlot, kFadeSlot}) slots.SetHidden(slot, false);
-    const float x = slots.GetFrame(kMainSlot);
+    for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot, kEnergyFadeSlot}) slots.SetHidden(slot, false);
+    const float x = slots.GetFrame(kEnergyMainSlot);
     if (x >= 599.0f) m_Finished = 1;
-    if (slots.IsSlotUsed(kFadeSlot) && x >= 293.0f) {
+    if (slots.IsSlotUsed(kEnergyFadeSlot) && x >= 293.0f) {
         SoundMgr_SetBGMVolumeByLinear(0.9f, 500);
-        slots.ReleaseSlot(kFadeSlot);
+        slots.ReleaseSlot(kEnergyFadeSlot);
     }
     if (x < 300.0f) {
         AttackMark_SetClock(SpeederGS::Instance());
@@ -122,9 +122,9 @@ void UIEnergyIntro::Draw() {
         }
         SubTitleMgr_SetDisp(1);
         UIMgr_SetPlayerHudDisp(1);
-        slots.ReleaseSlot(kFadeSlot);
+        slots.ReleaseSlot(kEnergyFadeSlot);
     }
     if (GmMgr_GetState() != 7) {
-        for (const int32_t slot : {kLeftSlot, kMainSlot, kRightSlot}) slots.SetHidden(slot, true);
+        for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot}) slots.SetHidden(slot, true);
     }
 }

@@ -12,7 +12,7 @@
 #include "ui/ui_slots.h"
 
 namespace {
-constexpr int32_t kFadeSlot = 626;
+constexpr int32_t kIntroFadeSlot = 626;
 }  // namespace
 
 UIIntroBase::UIIntroBase(float duration)
@@ -21,8 +21,8 @@ UIIntroBase::UIIntroBase(float duration)
       m_HoldAtStart(PlayerMgr_IsHoldMode()),
       m_SavedLook(UI_GetContinueTypeFlag()) {
     UI_SetContinueTypeFlag(0);
-    ui::CreateStopSlot(kFadeSlot, 6);
-    ui::Slots().PlayFrames(kFadeSlot, 29.0f, 15.0f);
+    ui::CreateStopSlot(kIntroFadeSlot, 6);
+    ui::Slots().PlayFrames(kIntroFadeSlot, 29.0f, 15.0f);
 }
 
 UIIntroBase::~UIIntroBase() {
@@ -30,7 +30,7 @@ UIIntroBase::~UIIntroBase() {
     if (m_HoldAtStart == 0) PlayerMgr_ResetHoldMode(-1);
     UIMgr_SetPlayerHudDisp(1);
     UI_SetContinueTypeFlag(m_SavedLook);
-    ui::Slots().ReleaseSlot(kFadeSlot);
+    ui::Slots().ReleaseSlot(kIntroFadeSlot);
     SoundMgr_SetBGMVolumeByLinear(0.9f, 500);
 }
 

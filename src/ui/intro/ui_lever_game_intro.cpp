@@ -6,16 +6,16 @@
 #include "ui/ui_slots.h"
 
 namespace {
-constexpr int32_t kFirstSlot = 362;
-constexpr int32_t kLaterSlot = 363;
+constexpr int32_t kLeverIntroFirstSlot = 362;
+constexpr int32_t kLeverIntroLaterSlot = 363;
 
-struct LeverCue {
+struct LeverIntroLeverCue {
     float frame;
     int32_t cue;
 };
 // The cues of each form, in the order they play.
-constexpr LeverCue kFirstCues[] = {{263.0f, 0xA005D}, {420.0f, 0xA005D}, {490.0f, 0xA005C}};
-constexpr LeverCue kLaterCues[] = {{263.0f, 0xA005D}, {309.0f, 0xA005C}};
+constexpr LeverIntroLeverCue kLeverIntroFirstCues[] = {{263.0f, 0xA005D}, {420.0f, 0xA005D}, {490.0f, 0xA005C}};
+constexpr LeverIntroLeverCue kLeverIntroLaterCues[] = {{263.0f, 0xA005D}, {309.0f, 0xA005C}};
 }  // namespace
 
 UILeverGameIntro::UILeverGameIntro(float) : UIIntroBase(0.0f) {
@@ -26,7 +26,7 @@ UILeverGameIntro::UILeverGameIntro(float) : UIIntroBase(0.0f) {
     ShowLocalised(656929, 1707229);
     UIIntroState& state = UIIntro_State();
     const bool first = state.leverIntroCount == 0;
-    m_Slot = first ? kFirstSlot : kLaterSlot;
+    m_Slot = first ? kLeverIntroFirstSlot : kLeverIntroLaterSlot;
     m_Duration = first ? 512.0f : 330.0f;
     ui::CreateStopSlot(m_Slot, 20);
     PlayCue(first ? 0xA005A : 0xA005B);
@@ -43,8 +43,8 @@ UILeverGameIntro::~UILeverGameIntro() {
 
 void UILeverGameIntro::Draw() {
     const float f = ui::Slots().GetFrame(m_Slot);
-    const LeverCue* cues = m_Slot == kFirstSlot ? kFirstCues : kLaterCues;
-    const int32_t count = m_Slot == kFirstSlot ? 3 : 2;
+    const LeverIntroLeverCue* cues = m_Slot == kLeverIntroFirstSlot ? kLeverIntroFirstCues : kLeverIntroLaterCues;
+    const int32_t count = m_Slot == kLeverIntroFirstSlot ? 3 : 2;
     if (m_CueCount < count && f >= cues[m_CueCount].frame) {
         PlayCue(cues[m_CueCount].cue);
         ++m_CueCount;

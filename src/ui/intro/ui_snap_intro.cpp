@@ -8,7 +8,7 @@
 #include "ui/ui_slots.h"
 
 namespace {
-constexpr int32_t kPanelSlot = 128;
+constexpr int32_t kSnapPanelSlot = 128;
 }  // namespace
 
 UISnapIntro::UISnapIntro(float duration) : UIIntroBase(duration) {
@@ -23,7 +23,7 @@ UISnapIntro::UISnapIntro(float duration) : UIIntroBase(duration) {
     GmMgr_SetGameSpeed(0.02f);
     SoundMgr_SetBGMVolumeByLinear(0.8f, 500);
     m_Type = 2;
-    ui::CreateStopSlot(kPanelSlot, 20);
+    ui::CreateStopSlot(kSnapPanelSlot, 20);
     ShowLocalised(1182461, 1707233);
     ShowLocalised(1182460, 1707234);
     PlayCue(0xA006E);
@@ -32,15 +32,15 @@ UISnapIntro::UISnapIntro(float duration) : UIIntroBase(duration) {
 }
 
 UISnapIntro::~UISnapIntro() {
-    ui::Slots().ReleaseSlot(kPanelSlot);
+    ui::Slots().ReleaseSlot(kSnapPanelSlot);
     UIEvent_Host().PlayLedPattern(8);
     SubTitleMgr_SetDisp(1);
 }
 
 void UISnapIntro::Draw() {
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetHidden(kPanelSlot, true);
+    slots.SetHidden(kSnapPanelSlot, true);
     if (GmMgr_GetState() != 7) return;
-    slots.SetHidden(kPanelSlot, false);
-    if (slots.GetFrame(kPanelSlot) >= 233.0f) slots.ReleaseSlot(626);
+    slots.SetHidden(kSnapPanelSlot, false);
+    if (slots.GetFrame(kSnapPanelSlot) >= 233.0f) slots.ReleaseSlot(626);
 }

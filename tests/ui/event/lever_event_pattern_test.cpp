@@ -193,7 +193,9 @@ TEST_F(LeverPatternTest, JudgeGradesBySquareAndSide) {
 
 TEST_F(LeverPatternTest, FactoryDrawsNegativeVariantsAndRefusesOthers) {
     std::set<uint32_t> drawn[2];
+    // Each draw follows the previous path's timer seeding, so the clock moves between them.
     for (int32_t i = 0; i < 40; ++i) {
+        SetElapsedTicks(i * 7919);
         PatternPtr four = Make(1, -1);
         PatternPtr eight = Make(7, -1);
         ASSERT_NE(four, nullptr);

@@ -8,6 +8,9 @@
 
 #include "event_fixture.h"
 #include "scenegfx/math/ka_random.h"
+#include "support/framework/print_capture.h"
+#include "support/ui2d/seeded_mutator.h"
+#include "ui/event/combo_event.h"
 #include "ui/event/lever_event.h"
 #include "ui/event/lever_event_block.h"
 #include "ui/event/lever_event_pattern.h"
@@ -356,6 +359,46 @@ TEST_F(LeverEventTest, CreatingAgainReplacesTheLiveEvent) {
     m_Event = second;
     StartMoving();
     EXPECT_EQ(g_LeverEvent->GetState(), 2);
+}
+
+}  // namespace
+}  // namespace eventtest
+
+namespace eventtest {
+namespace {
+
+// Damaged and cut copies of the event script: a script that does not run is reported, and
+// whatever values the damaged script leaves (garbage, huge, negative, missing) the events run a
+// bounded number of frames without crashing and keep their results in range.
+TEST_F(EventTest, DamagedEventScriptIsReportedAndTheEventsSurviveIt) {
+    const std::string valid = DefaultTuning();
+    testsupport::SeededMutator mutator(107);
+    LeverEvent* lever = CreateLeverEvent(m_Root);
+    ComboEvent* combo = ComboEvent_Create(m_Root);
+    int32_t reported = 0;
+    for (int32_t round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const std::string damaged = mutator.Damage(valid, 6, 0, round % 3 == 0);
+        m_Dir.Write("fs/script/event.lua", damaged);
+        testsupport::PrintCapture capture;
+        LeverEvent_Show(0, 3, round % 7, round % 11 - 1, round % 5 == 0 ? 200 : -1);
+        if (capture.Text().find("did not run") != std::string::npos) ++reported;
+        m_Host.leverPressed = {{0, 1 + round % 2}};
+        ComboEvent_Show(0.2f, 0.2f, 10.0f, 3.0f, 0.5f, 0.5f);
+        for (int32_t frame = 0; frame < 120; ++frame) {
+            lever->Main();
+            lever->Draw();
+            combo->Main();
+            m_Slots.Advance();
+        }
+        EXPECT_GE(LeverEvent_GetScore(), 0);
+        EXPECT_LE(LeverEvent_GetScore(), 5);
+        const int32_t result = ComboEvent_GetResult();
+        EXPECT_TRUE(result >= -1 && result <= 4) << result;
+        LeverEvent_Hide();
+    }
+    // Syntax damage in most rounds; the Lua reader refused those scripts.
+    EXPECT_GT(reported, 10);
 }
 
 }  // namespace
