@@ -5,7 +5,6 @@
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
-#include "framework/timer/vo_timer.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
 #include "player/player_mgr_services.h"
@@ -35,11 +34,6 @@ constexpr int32_t kLeverCueFair = 0xA005E;
 constexpr float kLeverSecondaryTailFrames[kLeverSecondaryTailCount] = {10, 14, 19, 25, 32, 40, 49, 57, 64, 70, 76, 81, 85, 88,
                                                               90, 91, 92, 93, 94, 95, 96, 97, 97, 98, 98, 99, 99};
 
-void LeverSeedIntRandomFromTimer() {
-    const uint64_t ticks = VoTimer1GetElapsedTicks();
-    KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
-}
-
 // The primary tail ends at slot 418: a larger count would run into the secondary tail.
 int32_t LeverTailCount() { return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail); }
 
@@ -53,7 +47,7 @@ int32_t LeverAutoPlayGrade() {
         case 2: return 0;
         case 1:
         case 3: {
-            LeverSeedIntRandomFromTimer();
+            LeverEvent::SeedRandomFromTimer();
             static constexpr int32_t kUpTo[6] = {15, 30, 50, 70, 85, 100};
             const int32_t draw = KaMathRandInt(100);
             int32_t grade = 0;
@@ -131,7 +125,7 @@ void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMo
     LoadTuning(g_LeverSpeedOverride < 0 ? 3 : g_LeverSpeedOverride);
     Reset();
     CreateParts();
-    LeverSeedIntRandomFromTimer();
+    SeedRandomFromTimer();
     const int32_t type = g_LeverPatternOverride - 1 >= 0 && g_LeverPatternOverride - 1 <= 8 ? g_LeverPatternOverride - 1 : KaMathRandInt(9);
     m_Block->SetPattern(CreatePattern(type, -1, g_LeverVerticalMoveOverride));
     m_Block->distance = 0.0f;

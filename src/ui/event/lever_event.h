@@ -44,6 +44,8 @@ public:
     // Runs the event script, then reads the tuning for the speed level (1-5, else normal).
     static void LoadTuning(int32_t speedLevel);
     static const Tuning& GetTuning();
+    // Seeds the integer generator with the elapsed ticks of timer channel 1.
+    static void SeedRandomFromTimer();
     // Type 0-8 and variant (negative: a random one); null for another type or too large a variant.
     // verticalMoves: the C1, C2 and M count (-1: the script's).
     static Pattern* CreatePattern(int32_t type, int32_t variant, int32_t verticalMoves = -1);

@@ -17,10 +17,7 @@ constexpr float kPathTopOut = -80.0f;
 constexpr float kPathBottomOut = 1160.0f;
 const LeverEvent::Point kPathPastTheEnd{-1000.0f, -1000.0f};
 
-void PathSeedFromTimer() {
-    const uint64_t ticks = VoTimer1GetElapsedTicks();
-    KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
-}
+void PathSeedFromTimer() { LeverEvent::SeedRandomFromTimer(); }
 
 // A draw in [0, range) with the range cut towards zero; a range below 1 (a margin of 800 or
 // more) draws from [0, 1) so the corners stay put instead of wrapping.
@@ -38,6 +35,11 @@ float PathRandomY() { return 80.0f + PathRand(920.0f); }
 int32_t PathLowerOf(uint32_t variant, uint32_t variantCount) { return variant >= variantCount / 2 ? 1 : 0; }
 
 }  // namespace
+
+void LeverEvent::SeedRandomFromTimer() {
+    const uint64_t ticks = VoTimer1GetElapsedTicks();
+    KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
+}
 
 float LeverEvent::Pattern::SegmentLength(int32_t index) const {
     const float dx = m_Points[index + 1].x - m_Points[index].x;
@@ -101,10 +103,28 @@ namespace {
 
 // The zigzag of C1, C2 and M: a vertical move to a random height, then a horizontal move that
 // stays on the path's half and keeps the grade-D margin off the centre.
-void PathZigzagStep(float& x, float& y, bool fromLeft) {
-    y = PathRandomY();
-    if (fromLeft) x = x + PathRand(880.0f - PathMarginD() - x);
-    else x = 1040.0f + PathMarginD() + PathRand(x - 1040.0f - PathMarginD());
+template <typename AddPoint>
+void PathZigzagSteps(float& x, float& y, bool fromLeft, int32_t steps, AddPoint add) {
+    for (int32_t i = 0; i < steps; ++i) {
+        const float fromX = x;
+        y = PathRandomY();
+        if (fromLeft) x = x + PathRand(880.0f - PathMarginD() - x);
+        else x = 1040.0f + PathMarginD() + PathRand(x - 1040.0f - PathMarginD());
+        add(fromX, y);
+        add(x, y);
+    }
+}
+
+// The side entry of C1 and M at a random height, its first corner, then moves - 1 zigzag steps.
+// Leaves x at the last corner.
+template <typename AddPoint>
+float PathSideZigzag(bool fromLeft, int32_t moves, AddPoint add) {
+    float y = PathRandomY();
+    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
+    add(fromLeft ? kPathLeftOut : kPathRightOut, y);
+    add(x, y);
+    PathZigzagSteps(x, y, fromLeft, moves - 1, add);
+    return x;
 }
 
 }  // namespace
@@ -186,16 +206,7 @@ void LeverEvent::PatternC1::BuildPath() {
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    float y = PathRandomY();
-    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
-    Add(fromLeft ? kPathLeftOut : kPathRightOut, y);
-    Add(x, y);
-    for (int32_t i = 1; i < m_VerticalMoves; ++i) {
-        const float fromX = x;
-        PathZigzagStep(x, y, fromLeft);
-        Add(fromX, y);
-        Add(x, y);
-    }
+    const float x = PathSideZigzag(fromLeft, m_VerticalMoves, [this](float px, float py) { Add(px, py); });
     Add(x, row);
     Add(kPathCentreX, row);
     Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
@@ -216,12 +227,7 @@ void LeverEvent::PatternC2::BuildPath() {
     float x = fromLeft ? PathRandomLeft() : PathRandomRight();
     float y = (m_Variant % 4) < 2 ? kPathTopOut : kPathBottomOut;
     Add(x, y);
-    for (int32_t i = 0; i < m_VerticalMoves; ++i) {
-        const float fromX = x;
-        PathZigzagStep(x, y, fromLeft);
-        Add(fromX, y);
-        Add(x, y);
-    }
+    PathZigzagSteps(x, y, fromLeft, m_VerticalMoves, [this](float px, float py) { Add(px, py); });
     Add(x, row);
     Add(kPathCentreX, row);
     Add(fromLeft ? kPathRightOut : kPathLeftOut, row);
@@ -239,16 +245,7 @@ void LeverEvent::PatternM::BuildPath() {
     m_Count = 0;
     const float row = Row();
     const bool fromLeft = m_Variant % 2 == 0;
-    float y = PathRandomY();
-    float x = fromLeft ? PathRandomLeft() : PathRandomRight();
-    Add(fromLeft ? kPathLeftOut : kPathRightOut, y);
-    Add(x, y);
-    for (int32_t i = 1; i < m_VerticalMoves; ++i) {
-        const float fromX = x;
-        PathZigzagStep(x, y, fromLeft);
-        Add(fromX, y);
-        Add(x, y);
-    }
+    const float x = PathSideZigzag(fromLeft, m_VerticalMoves, [this](float px, float py) { Add(px, py); });
     Add(x, kPathMiddleRow);
     Add(kPathCentreX, kPathMiddleRow);
     Add(kPathCentreX, row);
