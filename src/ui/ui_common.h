@@ -1,5 +1,5 @@
-// The widget interfaces the UI manager drives: IUICommon for most screens and panels, and the
-// four-operation interfaces of the intro panels and the co-operative battle widgets.
+// The widget interfaces the UI manager drives: IUICommon for most screens and panels, the intro
+// panels' base (declared here, defined with the panels) and the co-operative battle widgets.
 #pragma once
 
 #include <cstdint>

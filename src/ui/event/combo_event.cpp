@@ -35,9 +35,11 @@ void ComboCreateSlot(int32_t slot, bool loop) {
 
 void ComboShowDigits(int32_t ms) {
     A2dSlotLayer& slots = ui::Slots();
-    slots.SetSpriteImage(kComboSecondsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 1000) % 10));
+    slots.SetSpriteImage(kComboSecondsSprite,
+                         kComboFirstDigitImage + static_cast<uint32_t>((ms / 1000) % 10));
     slots.SetSpriteImage(kComboTenthsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 100) % 10));
-    slots.SetSpriteImage(kComboHundredthsSprite, kComboFirstDigitImage + static_cast<uint32_t>((ms / 10) % 10));
+    slots.SetSpriteImage(kComboHundredthsSprite,
+                         kComboFirstDigitImage + static_cast<uint32_t>((ms / 10) % 10));
 }
 
 // Number and accent stop looping; the accent rests on its first frame.
@@ -94,8 +96,10 @@ void ComboEvent::Begin(int32_t mode, float maxTime, float displayTime, float max
     m_State = 1;
     SoundMgr_StopSEPort(m_SoundPort);
     const int32_t stage = GmMgr_GetStageNo();
-    if (stage == 2) SoundMgr_PlaySEOnPort(m_SoundPort, SND_SE_BOSSATTACK_ZEZ2_ST3_BOS_06_PUSHGAME, 0.8f);
-    else if (stage == 3) SoundMgr_PlaySEOnPort(m_SoundPort, SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_PUSHGAME, 0.8f);
+    if (stage == 2)
+        SoundMgr_PlaySEOnPort(m_SoundPort, SND_SE_BOSSATTACK_ZEZ2_ST3_BOS_06_PUSHGAME, 0.8f);
+    else if (stage == 3)
+        SoundMgr_PlaySEOnPort(m_SoundPort, SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_PUSHGAME, 0.8f);
     UIEvent_Host().PlayLedPattern(24);
 }
 
@@ -108,10 +112,17 @@ void ComboEvent::Main() {
     if (!g_CPauseMgr.IsRunning(2) || m_Active == 0) return;
     const float delta = FrameTimer_GetDeltaNOGS();
     switch (m_State) {
-        case 1: UpdateStarting(); break;
-        case 2: UpdateRunning(delta); break;
-        case 3: UpdateResult(delta); break;
-        default: break;
+        case 1:
+            UpdateStarting();
+            break;
+        case 2:
+            UpdateRunning(delta);
+            break;
+        case 3:
+            UpdateResult(delta);
+            break;
+        default:
+            break;
     }
 }
 
@@ -173,8 +184,10 @@ void ComboEvent::UpdateRunning(float delta) {
     if (m_PlayerMode == 0 || m_PlayerMode == 1) {
         const int32_t own = m_PlayerMode;
         if (IsPressed(own)) PressAlone(own, step);
-        if (own == 0) FollowBar(0, 652, 653, 654, 655);
-        else FollowBar(1, 656, 657, 658, 659);
+        if (own == 0)
+            FollowBar(0, 652, 653, 654, 655);
+        else
+            FollowBar(1, 656, 657, 658, 659);
     } else {
         if (IsPressed(0)) PressShared(0, step);
         FollowBar(0, 652, 653, 0, 0);
@@ -185,8 +198,9 @@ void ComboEvent::UpdateRunning(float delta) {
 
 void ComboEvent::ShowCountdown() {
     A2dSlotLayer& slots = ui::Slots();
-    const int32_t ms =
-        m_MaxTime != 0.0f ? static_cast<int32_t>(m_DisplayTime * m_Remaining / 60.0f * 1000.0f / m_MaxTime) : 0;
+    const int32_t ms = m_MaxTime != 0.0f
+                           ? static_cast<int32_t>(m_DisplayTime * m_Remaining / 60.0f * 1000.0f / m_MaxTime)
+                           : 0;
     float x = ms >= 10000 ? 0.0f : -16.0f;
     float y = 0.0f;
     float scale = 1.0f;
@@ -274,7 +288,9 @@ void ComboEvent::FollowBar(int32_t player, int32_t a, int32_t b, int32_t c, int3
             slots.SetFrame(d, 19.0f);
         }
     }
-    auto target = [this](float bar) { return m_MaxEnergy != 0.0f ? bar / m_MaxEnergy * 320.0f + 20.0f : 20.0f; };
+    auto target = [this](float bar) {
+        return m_MaxEnergy != 0.0f ? bar / m_MaxEnergy * 320.0f + 20.0f : 20.0f;
+    };
     float t = target(m_Bar[player]);
     const float current = slots.GetFrame(a);
     if (current >= t) {
@@ -340,10 +356,18 @@ void ComboEvent_Hide() {
     if (g_ComboEvent != nullptr) ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
 }
 
-int32_t ComboEvent_GetResult() { return g_ComboEvent != nullptr ? g_ComboEvent->GetResult() : 0; }
+int32_t ComboEvent_GetResult() {
+    return g_ComboEvent != nullptr ? g_ComboEvent->GetResult() : 0;
+}
 
-bool ComboEvent_IsOver() { return g_ComboEvent != nullptr && g_ComboEvent->IsOver() != 0; }
+bool ComboEvent_IsOver() {
+    return g_ComboEvent != nullptr && g_ComboEvent->IsOver() != 0;
+}
 
-float ComboEvent_GetOverplusTime() { return g_ComboEvent != nullptr ? g_ComboEvent->GetOverplusTime() : 0.0f; }
+float ComboEvent_GetOverplusTime() {
+    return g_ComboEvent != nullptr ? g_ComboEvent->GetOverplusTime() : 0.0f;
+}
 
-float ComboEvent_GetPlayerScore(int32_t player) { return g_ComboEvent != nullptr ? g_ComboEvent->GetEnergy(player) : 0.0f; }
+float ComboEvent_GetPlayerScore(int32_t player) {
+    return g_ComboEvent != nullptr ? g_ComboEvent->GetEnergy(player) : 0.0f;
+}

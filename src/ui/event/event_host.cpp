@@ -15,14 +15,26 @@ bool UIEventHost::IsLeverPressed(int32_t player, int32_t lever) {
     return (lever == 1 ? GunMgr_IsLever1Pressed(gun, 0) : GunMgr_IsLever2Pressed(gun, 0)) != 0;
 }
 
-bool UIEventHost::IsStartPressed(int32_t player) { return GunMgr_IsStartPressed(static_cast<uint8_t>(player), 0) != 0; }
+bool UIEventHost::IsStartPressed(int32_t player) {
+    return GunMgr_IsStartPressed(static_cast<uint8_t>(player), 0) != 0;
+}
 
-void UIEventHost::PlayLedPattern(int32_t pattern) { PanelMgr_PlayLedPattern(pattern); }
+void UIEventHost::PlayLedPattern(int32_t pattern) {
+    PanelMgr_PlayLedPattern(pattern);
+}
 
-bool UIEventHost::IsRenderChannelReady(int32_t channel) { return RenderChannel_IsReady(channel); }
+bool UIEventHost::IsRenderChannelReady(int32_t channel) {
+    return RenderChannel_IsReady(channel);
+}
 
-void UIEventHost::RaiseAchievementEvent(int32_t event, int32_t argument) { ::RaiseAchievementEvent(event, argument); }
+void UIEventHost::RaiseAchievementEvent(int32_t event, int32_t argument) {
+    ::RaiseAchievementEvent(event, argument);
+}
 
-UIEventHost& UIEvent_Host() { return g_InstalledEventHost != nullptr ? *g_InstalledEventHost : g_ForwardingEventHost; }
+UIEventHost& UIEvent_Host() {
+    return g_InstalledEventHost != nullptr ? *g_InstalledEventHost : g_ForwardingEventHost;
+}
 
-void UIEvent_SetHost(UIEventHost* host) { g_InstalledEventHost = host; }
+void UIEvent_SetHost(UIEventHost* host) {
+    g_InstalledEventHost = host;
+}

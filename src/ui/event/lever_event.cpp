@@ -31,11 +31,14 @@ constexpr int32_t kLeverCueStart = 0xA0060;
 constexpr int32_t kLeverCueMiss = 0xA0061;
 constexpr int32_t kLeverCueGood = 0xA005F;
 constexpr int32_t kLeverCueFair = 0xA005E;
-constexpr float kLeverSecondaryTailFrames[kLeverSecondaryTailCount] = {10, 14, 19, 25, 32, 40, 49, 57, 64, 70, 76, 81, 85, 88,
-                                                              90, 91, 92, 93, 94, 95, 96, 97, 97, 98, 98, 99, 99};
+constexpr float kLeverSecondaryTailFrames[kLeverSecondaryTailCount] = {10, 14, 19, 25, 32, 40, 49, 57, 64,
+                                                                       70, 76, 81, 85, 88, 90, 91, 92, 93,
+                                                                       94, 95, 96, 97, 97, 98, 98, 99, 99};
 
 // The primary tail ends at slot 418: a larger count would run into the secondary tail.
-int32_t LeverTailCount() { return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail); }
+int32_t LeverTailCount() {
+    return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail);
+}
 
 // Under automatic play the players' types choose the grade; -1 keeps the judged one.
 int32_t LeverAutoPlayGrade() {
@@ -43,8 +46,10 @@ int32_t LeverAutoPlayGrade() {
     const int32_t second = GmMgr_GetAutoPlayType(1);
     const int32_t type = second == 2 ? second : (first != 0 ? first : second);
     switch (type) {
-        case 0: return 5;
-        case 2: return 0;
+        case 0:
+            return 5;
+        case 2:
+            return 0;
         case 1:
         case 3: {
             LeverEvent::SeedRandomFromTimer();
@@ -54,7 +59,8 @@ int32_t LeverAutoPlayGrade() {
             while (grade < 5 && draw >= kUpTo[grade]) ++grade;
             return grade;
         }
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -114,7 +120,9 @@ int32_t g_LeverPatternOverride = -1;
 int32_t g_LeverVerticalMoveOverride = -1;
 }  // namespace
 
-int32_t LeverEvent::GetVerticalMoveOverride() { return g_LeverVerticalMoveOverride; }
+int32_t LeverEvent::GetVerticalMoveOverride() {
+    return g_LeverVerticalMoveOverride;
+}
 
 void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMoves) {
     Reset();
@@ -126,7 +134,9 @@ void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMo
     Reset();
     CreateParts();
     SeedRandomFromTimer();
-    const int32_t type = g_LeverPatternOverride - 1 >= 0 && g_LeverPatternOverride - 1 <= 8 ? g_LeverPatternOverride - 1 : KaMathRandInt(9);
+    const int32_t type = g_LeverPatternOverride - 1 >= 0 && g_LeverPatternOverride - 1 <= 8
+                             ? g_LeverPatternOverride - 1
+                             : KaMathRandInt(9);
     m_Block->SetPattern(CreatePattern(type, -1, g_LeverVerticalMoveOverride));
     m_Block->distance = 0.0f;
     m_Block->result = 5;
@@ -186,15 +196,21 @@ void LeverEvent::Main() {
                 StartTail();
             }
             break;
-        case 2: UpdateMoving(delta); break;
-        case 4: UpdateEnding(delta); break;
-        default: break;
+        case 2:
+            UpdateMoving(delta);
+            break;
+        case 4:
+            UpdateEnding(delta);
+            break;
+        default:
+            break;
     }
 }
 
 void LeverEvent::CheckMissAtEnd() {
     const Pattern* pattern = m_Block->GetPattern();
-    if (pattern == nullptr || pattern->IsOnLastSegment(m_Block->distance) == 0 || m_Block->Judge(-1) != 5) return;
+    if (pattern == nullptr || pattern->IsOnLastSegment(m_Block->distance) == 0 || m_Block->Judge(-1) != 5)
+        return;
     m_MissedAtEnd = 1;
     SoundMgr_PlaySE(kLeverCueMiss, 0.75f);
     A2dSlotLayer& slots = ui::Slots();
@@ -261,8 +277,10 @@ void LeverEvent::ReadLever(float delta) {
     if (m_InputEnabled != 0) {
         const int32_t player = PlayerMgr_GetPlayerState(0) == 3 ? 0 : 1;
         int32_t direction = -1;
-        if (UIEvent_Host().IsLeverPressed(player, 1)) direction = 0;
-        else if (UIEvent_Host().IsLeverPressed(player, 2)) direction = 1;
+        if (UIEvent_Host().IsLeverPressed(player, 1))
+            direction = 0;
+        else if (UIEvent_Host().IsLeverPressed(player, 2))
+            direction = 1;
         if (direction >= 0) {
             m_Block->Judge(direction);
             UIEvent_Host().PlayLedPattern(25);
@@ -315,7 +333,8 @@ void LeverEvent::DrawBlock() {
     for (int32_t i = 0; i < m; ++i) {
         const Point p = m_Block->GetPathPosition(m_Block->distance - static_cast<float>(i) * step - offset);
         for (const int32_t slot : {kLeverFirstTailSlot + i, kLeverFirstSecondaryTailSlot + i}) {
-            if (slot <= kLeverLastTailSlot && (slot < kLeverFirstSecondaryTailSlot || i < kLeverSecondaryTailCount) &&
+            if (slot <= kLeverLastTailSlot &&
+                (slot < kLeverFirstSecondaryTailSlot || i < kLeverSecondaryTailCount) &&
                 slots.IsSlotUsed(slot))
                 slots.SetPosition(slot, p.x + offsetX, p.y + offsetY, 0.0f);
         }

@@ -19,10 +19,13 @@ LeverEvent::Block::Block() {
     const int32_t count = GetScriptGlobalInt("LEVER_GAME_MARK_FLASH_COUNT");
     // The count sizes a list; a damaged script must not make it unbounded.
     blinkCount = std::clamp(count, 0, kBlockMaxBlinkCount);
-    if (count != blinkCount) VoPrintWarning("LeverEvent: blink count %d outside 0-%d\n", count, kBlockMaxBlinkCount);
+    if (count != blinkCount)
+        VoPrintWarning("LeverEvent: blink count %d outside 0-%d\n", count, kBlockMaxBlinkCount);
 }
 
-LeverEvent::Block::~Block() { delete m_Pattern; }
+LeverEvent::Block::~Block() {
+    delete m_Pattern;
+}
 
 void LeverEvent::Block::SetPattern(Pattern* pattern) {
     delete m_Pattern;
@@ -39,10 +42,12 @@ void LeverEvent::Block::BuildBlinkPositions() {
     if (n > 0) {
         const float step = (920.0f / static_cast<float>(n)) * 2.0f;
         const int32_t half = n / 2;
-        for (int32_t k = 0; k < half; ++k) blinkPositions.push_back({80.0f, 80.0f + static_cast<float>(k) * step});
+        for (int32_t k = 0; k < half; ++k)
+            blinkPositions.push_back({80.0f, 80.0f + static_cast<float>(k) * step});
         for (int32_t k = half; k < n; ++k)
             blinkPositions.push_back({1840.0f, 80.0f + static_cast<float>(k - half) * step});
-        for (int32_t i = n - 1; i > 0; --i) std::swap(blinkPositions[i], blinkPositions[msvc::rand() % (i + 1)]);
+        for (int32_t i = n - 1; i > 0; --i)
+            std::swap(blinkPositions[i], blinkPositions[msvc::rand() % (i + 1)]);
     }
     blinkIndex = 0;
     // Without edge points the mark waits at the path's start.
@@ -56,7 +61,8 @@ void LeverEvent::Block::Update(float delta) {
     if (blinkTimer > 0.0f) return;
     ++blinkIndex;
     blinkTimer = blinkInterval;
-    blinkPosition = blinkIndex < static_cast<int32_t>(blinkPositions.size()) ? blinkPositions[blinkIndex] : GetPathStart();
+    blinkPosition = blinkIndex < static_cast<int32_t>(blinkPositions.size()) ? blinkPositions[blinkIndex]
+                                                                             : GetPathStart();
 }
 
 int32_t LeverEvent::Block::Judge(int32_t direction) {

@@ -17,7 +17,9 @@ constexpr float kPathTopOut = -80.0f;
 constexpr float kPathBottomOut = 1160.0f;
 const LeverEvent::Point kPathPastTheEnd{-1000.0f, -1000.0f};
 
-void PathSeedFromTimer() { LeverEvent::SeedRandomFromTimer(); }
+void PathSeedFromTimer() {
+    LeverEvent::SeedRandomFromTimer();
+}
 
 // A draw in [0, range) with the range cut towards zero; a range below 1 (a margin of 800 or
 // more) draws from [0, 1) so the corners stay put instead of wrapping.
@@ -26,13 +28,23 @@ float PathRand(float range) {
     return static_cast<float>(KaMathRandInt(std::max(cut, 1)));
 }
 
-float PathMarginD() { return LeverEvent::GetTuning().marginD; }
-float PathRandomLeft() { return 80.0f + PathRand(800.0f - PathMarginD()); }
-float PathRandomRight() { return 1040.0f + PathMarginD() + PathRand(800.0f - PathMarginD()); }
-float PathRandomY() { return 80.0f + PathRand(920.0f); }
+float PathMarginD() {
+    return LeverEvent::GetTuning().marginD;
+}
+float PathRandomLeft() {
+    return 80.0f + PathRand(800.0f - PathMarginD());
+}
+float PathRandomRight() {
+    return 1040.0f + PathMarginD() + PathRand(800.0f - PathMarginD());
+}
+float PathRandomY() {
+    return 80.0f + PathRand(920.0f);
+}
 
 // Four-variant types take the lower target on variants 2 and 3, eight-variant ones on 4 to 7.
-int32_t PathLowerOf(uint32_t variant, uint32_t variantCount) { return variant >= variantCount / 2 ? 1 : 0; }
+int32_t PathLowerOf(uint32_t variant, uint32_t variantCount) {
+    return variant >= variantCount / 2 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -108,8 +120,10 @@ void PathZigzagSteps(float& x, float& y, bool fromLeft, int32_t steps, AddPoint 
     for (int32_t i = 0; i < steps; ++i) {
         const float fromX = x;
         y = PathRandomY();
-        if (fromLeft) x = x + PathRand(880.0f - PathMarginD() - x);
-        else x = 1040.0f + PathMarginD() + PathRand(x - 1040.0f - PathMarginD());
+        if (fromLeft)
+            x = x + PathRand(880.0f - PathMarginD() - x);
+        else
+            x = 1040.0f + PathMarginD() + PathRand(x - 1040.0f - PathMarginD());
         add(fromX, y);
         add(x, y);
     }
@@ -130,9 +144,15 @@ float PathSideZigzag(bool fromLeft, int32_t moves, AddPoint add) {
 }  // namespace
 
 // --- A: straight along the target row ---
-LeverEvent::PatternA::PatternA(uint32_t variant, int32_t) : Pattern(variant) { PatternA::BuildPath(); }
-int32_t LeverEvent::PatternA::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternA::GetPointCount() const { return 3; }
+LeverEvent::PatternA::PatternA(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternA::BuildPath();
+}
+int32_t LeverEvent::PatternA::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternA::GetPointCount() const {
+    return 3;
+}
 void LeverEvent::PatternA::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -144,9 +164,15 @@ void LeverEvent::PatternA::BuildPath() {
 }
 
 // --- B1: in at the middle row, turn towards the target ---
-LeverEvent::PatternB1::PatternB1(uint32_t variant, int32_t) : Pattern(variant) { PatternB1::BuildPath(); }
-int32_t LeverEvent::PatternB1::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternB1::GetPointCount() const { return 5; }
+LeverEvent::PatternB1::PatternB1(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternB1::BuildPath();
+}
+int32_t LeverEvent::PatternB1::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternB1::GetPointCount() const {
+    return 5;
+}
 void LeverEvent::PatternB1::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -161,9 +187,15 @@ void LeverEvent::PatternB1::BuildPath() {
 }
 
 // --- B2: in from the top or bottom edge (fixed; the generator is left alone) ---
-LeverEvent::PatternB2::PatternB2(uint32_t variant, int32_t) : Pattern(variant) { PatternB2::BuildPath(); }
-int32_t LeverEvent::PatternB2::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
-int32_t LeverEvent::PatternB2::GetPointCount() const { return 4; }
+LeverEvent::PatternB2::PatternB2(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternB2::BuildPath();
+}
+int32_t LeverEvent::PatternB2::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 8);
+}
+int32_t LeverEvent::PatternB2::GetPointCount() const {
+    return 4;
+}
 void LeverEvent::PatternB2::BuildPath() {
     m_Count = 0;
     const float row = Row();
@@ -177,9 +209,15 @@ void LeverEvent::PatternB2::BuildPath() {
 }
 
 // --- Back: overshoot the centre, come back and leave on the entry side ---
-LeverEvent::PatternBack::PatternBack(uint32_t variant, int32_t) : Pattern(variant) { PatternBack::BuildPath(); }
-int32_t LeverEvent::PatternBack::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternBack::GetPointCount() const { return 5; }
+LeverEvent::PatternBack::PatternBack(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternBack::BuildPath();
+}
+int32_t LeverEvent::PatternBack::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternBack::GetPointCount() const {
+    return 5;
+}
 void LeverEvent::PatternBack::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -199,8 +237,12 @@ LeverEvent::PatternC1::PatternC1(uint32_t variant, int32_t verticalMoves) : Patt
     m_VerticalMoves = std::clamp(verticalMoves, 1, kMaxVerticalMoves);
     PatternC1::BuildPath();
 }
-int32_t LeverEvent::PatternC1::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternC1::GetPointCount() const { return 2 * m_VerticalMoves + 3; }
+int32_t LeverEvent::PatternC1::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternC1::GetPointCount() const {
+    return 2 * m_VerticalMoves + 3;
+}
 void LeverEvent::PatternC1::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -217,8 +259,12 @@ LeverEvent::PatternC2::PatternC2(uint32_t variant, int32_t verticalMoves) : Patt
     m_VerticalMoves = std::clamp(verticalMoves, 0, kMaxVerticalMoves);
     PatternC2::BuildPath();
 }
-int32_t LeverEvent::PatternC2::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
-int32_t LeverEvent::PatternC2::GetPointCount() const { return 2 * m_VerticalMoves + 4; }
+int32_t LeverEvent::PatternC2::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 8);
+}
+int32_t LeverEvent::PatternC2::GetPointCount() const {
+    return 2 * m_VerticalMoves + 4;
+}
 void LeverEvent::PatternC2::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -238,8 +284,12 @@ LeverEvent::PatternM::PatternM(uint32_t variant, int32_t verticalMoves) : Patter
     m_VerticalMoves = std::clamp(verticalMoves, 1, kMaxVerticalMoves);
     PatternM::BuildPath();
 }
-int32_t LeverEvent::PatternM::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternM::GetPointCount() const { return 2 * m_VerticalMoves + 4; }
+int32_t LeverEvent::PatternM::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternM::GetPointCount() const {
+    return 2 * m_VerticalMoves + 4;
+}
 void LeverEvent::PatternM::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -253,9 +303,15 @@ void LeverEvent::PatternM::BuildPath() {
 }
 
 // --- N: in from an edge, across the middle row, out through the target vertically ---
-LeverEvent::PatternN::PatternN(uint32_t variant, int32_t) : Pattern(variant) { PatternN::BuildPath(); }
-int32_t LeverEvent::PatternN::IsLowerSide() const { return PathLowerOf(m_Variant, 8); }
-int32_t LeverEvent::PatternN::GetPointCount() const { return 5; }
+LeverEvent::PatternN::PatternN(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternN::BuildPath();
+}
+int32_t LeverEvent::PatternN::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 8);
+}
+int32_t LeverEvent::PatternN::GetPointCount() const {
+    return 5;
+}
 void LeverEvent::PatternN::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -269,9 +325,15 @@ void LeverEvent::PatternN::BuildPath() {
 }
 
 // --- U: across the middle row to the far half, then back through the target ---
-LeverEvent::PatternU::PatternU(uint32_t variant, int32_t) : Pattern(variant) { PatternU::BuildPath(); }
-int32_t LeverEvent::PatternU::IsLowerSide() const { return PathLowerOf(m_Variant, 4); }
-int32_t LeverEvent::PatternU::GetPointCount() const { return 7; }
+LeverEvent::PatternU::PatternU(uint32_t variant, int32_t) : Pattern(variant) {
+    PatternU::BuildPath();
+}
+int32_t LeverEvent::PatternU::IsLowerSide() const {
+    return PathLowerOf(m_Variant, 4);
+}
+int32_t LeverEvent::PatternU::GetPointCount() const {
+    return 7;
+}
 void LeverEvent::PatternU::BuildPath() {
     PathSeedFromTimer();
     m_Count = 0;
@@ -301,10 +363,13 @@ LeverEvent::Pattern* LeverEvent::CreatePattern(int32_t type, int32_t variant, in
         {4, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternA(v, n); }},
         {4, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternB1(v, n); }},
         {8, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternB2(v, n); }},
-        {4, "LEVER_EVENT_PATTERN_C1_VERTICAL_MOVE_COUNT", [](uint32_t v, int32_t n) -> Pattern* { return new PatternC1(v, n); }},
-        {8, "LEVER_EVENT_PATTERN_C2_VERTICAL_MOVE_COUNT", [](uint32_t v, int32_t n) -> Pattern* { return new PatternC2(v, n); }},
+        {4, "LEVER_EVENT_PATTERN_C1_VERTICAL_MOVE_COUNT",
+         [](uint32_t v, int32_t n) -> Pattern* { return new PatternC1(v, n); }},
+        {8, "LEVER_EVENT_PATTERN_C2_VERTICAL_MOVE_COUNT",
+         [](uint32_t v, int32_t n) -> Pattern* { return new PatternC2(v, n); }},
         {4, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternU(v, n); }},
-        {4, "LEVER_EVENT_PATTERN_M_VERTICAL_MOVE_COUNT", [](uint32_t v, int32_t n) -> Pattern* { return new PatternM(v, n); }},
+        {4, "LEVER_EVENT_PATTERN_M_VERTICAL_MOVE_COUNT",
+         [](uint32_t v, int32_t n) -> Pattern* { return new PatternM(v, n); }},
         {8, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternN(v, n); }},
         {4, nullptr, [](uint32_t v, int32_t n) -> Pattern* { return new PatternBack(v, n); }},
     };
@@ -313,6 +378,7 @@ LeverEvent::Pattern* LeverEvent::CreatePattern(int32_t type, int32_t variant, in
     if (variant < 0) variant = KaMathRandInt(entry.variants);
     if (variant >= entry.variants) return nullptr;
     int32_t moves = 0;
-    if (entry.movesKey != nullptr) moves = verticalMoves >= 0 ? verticalMoves : GetScriptGlobalInt(entry.movesKey);
+    if (entry.movesKey != nullptr)
+        moves = verticalMoves >= 0 ? verticalMoves : GetScriptGlobalInt(entry.movesKey);
     return entry.make(static_cast<uint32_t>(variant), moves);
 }

@@ -49,13 +49,13 @@ protected:
 };
 
 // The nine path types; verticalMoves is used by C1, C2 and M only.
-#define LEVER_EVENT_PATTERN(Name)                                   \
-    class LeverEvent::Name final : public LeverEvent::Pattern {     \
-    public:                                                         \
-        Name(uint32_t variant, int32_t verticalMoves);              \
-        void BuildPath() override;                                  \
-        int32_t IsLowerSide() const override;                       \
-        int32_t GetPointCount() const override;                     \
+#define LEVER_EVENT_PATTERN(Name)                               \
+    class LeverEvent::Name final : public LeverEvent::Pattern { \
+    public:                                                     \
+        Name(uint32_t variant, int32_t verticalMoves);          \
+        void BuildPath() override;                              \
+        int32_t IsLowerSide() const override;                   \
+        int32_t GetPointCount() const override;                 \
     }
 LEVER_EVENT_PATTERN(PatternA);
 LEVER_EVENT_PATTERN(PatternB1);

@@ -36,9 +36,11 @@ void UIComboEventIntro::Draw() {
     const float f = slots.GetFrame(kComboIntroPanelSlot);
     if (f >= 277.0f) slots.ReleaseSlot(626);
     if (!slots.IsSlotUsed(kComboIntroFirstNumberSlot) && f >= 55.0f && f < 235.0f) {
-        for (int32_t slot = kComboIntroFirstNumberSlot; slot <= kComboIntroNumberSlot; ++slot) ui::CreateStopSlot(slot, 20);
+        for (int32_t slot = kComboIntroFirstNumberSlot; slot <= kComboIntroNumberSlot; ++slot)
+            ui::CreateStopSlot(slot, 20);
         slots.PlayFrames(kComboIntroNumberSlot, 0.0f, 24.0f);
-        for (int32_t slot = kComboIntroFirstNumberSlot; slot < kComboIntroNumberSlot; ++slot) slots.SetSpeed(slot, 1.008f);
+        for (int32_t slot = kComboIntroFirstNumberSlot; slot < kComboIntroNumberSlot; ++slot)
+            slots.SetSpeed(slot, 1.008f);
         m_NumberLooping = false;
     }
     if (slots.IsSlotUsed(kComboIntroFirstNumberSlot)) {
@@ -56,7 +58,8 @@ void UIComboEventIntro::Draw() {
             slots.PlayFrames(kComboIntroNumberSlot, 25.0f, 54.0f);
             m_NumberLooping = true;
         }
-        for (int32_t slot = kComboIntroFirstNumberSlot; slot < kComboIntroNumberSlot; ++slot) slots.SetHidden(slot, false);
+        for (int32_t slot = kComboIntroFirstNumberSlot; slot < kComboIntroNumberSlot; ++slot)
+            slots.SetHidden(slot, false);
     }
     if (f >= 235.0f) ui::ReleaseSlots(kComboIntroFirstNumberSlot, kComboIntroNumberSlot);
 }

@@ -37,7 +37,8 @@ UIEnergyIntro::UIEnergyIntro(float duration, int32_t mode) : UIIntroBase(duratio
         ui::Slots().SetSpriteImage(kEnergyEnergySprite, 1838210);
     } else {
         ShowLocalised(kEnergyEnergySprite, 1707138);
-        for (const EnergyLocalisedSprite& caption : kEnergyCaptionSprites) ShowLocalised(caption.sprite, caption.language1Image);
+        for (const EnergyLocalisedSprite& caption : kEnergyCaptionSprites)
+            ShowLocalised(caption.sprite, caption.language1Image);
     }
     if (mode == 1) {
         if (state.shockWaveState != 1) {
@@ -53,8 +54,10 @@ UIEnergyIntro::UIEnergyIntro(float duration, int32_t mode) : UIIntroBase(duratio
             m_Finished = 1;
             return;
         }
-        if (state.energyLongFormShown == 0) StartLongForm();
-        else StartShortForm();
+        if (state.energyLongFormShown == 0)
+            StartLongForm();
+        else
+            StartShortForm();
         ++state.energyIntroCount;
         return;
     }
@@ -102,7 +105,8 @@ UIEnergyIntro::~UIEnergyIntro() {
 
 void UIEnergyIntro::Draw() {
     A2dSlotLayer& slots = ui::Slots();
-    for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot, kEnergyFadeSlot}) slots.SetHidden(slot, false);
+    for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot, kEnergyFadeSlot})
+        slots.SetHidden(slot, false);
     const float x = slots.GetFrame(kEnergyMainSlot);
     if (x >= 599.0f) m_Finished = 1;
     if (slots.IsSlotUsed(kEnergyFadeSlot) && x >= 293.0f) {
@@ -125,6 +129,7 @@ void UIEnergyIntro::Draw() {
         slots.ReleaseSlot(kEnergyFadeSlot);
     }
     if (GmMgr_GetState() != 7) {
-        for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot}) slots.SetHidden(slot, true);
+        for (const int32_t slot : {kEnergyLeftSlot, kEnergyMainSlot, kEnergyRightSlot})
+            slots.SetHidden(slot, true);
     }
 }

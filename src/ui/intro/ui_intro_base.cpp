@@ -44,7 +44,9 @@ void UIIntroBase::EnterEvent() {
     PlayerMgr_SetHoldMode(0);
 }
 
-void UIIntroBase::PlayCue(int32_t cue, float volume) { SoundMgr_PlaySE(cue, volume); }
+void UIIntroBase::PlayCue(int32_t cue, float volume) {
+    SoundMgr_PlaySE(cue, volume);
+}
 
 void UIIntroBase::ShowLocalised(uint32_t sprite, uint32_t language1Image) {
     const uint32_t image = UIIntro_LocalisedImage(language1Image, GameSetting_GetLanguage());

@@ -6,9 +6,13 @@ constexpr uint32_t kIntroStateSpriteSetSize = 131072;
 constexpr uint32_t kIntroStateLanguageSets[6] = {13, 16, 15, 18, 19, 17};
 }  // namespace
 
-UIIntroState& UIIntro_State() { return g_IntroStateState; }
+UIIntroState& UIIntro_State() {
+    return g_IntroStateState;
+}
 
-void UIIntro_ResetValues() { g_IntroStateState = UIIntroState{}; }
+void UIIntro_ResetValues() {
+    g_IntroStateState = UIIntroState{};
+}
 
 void UI_RequestShockWaveIntro() {
     if (g_IntroStateState.shockWaveState == 0) g_IntroStateState.shockWaveState = 1;

@@ -14,7 +14,8 @@ struct LeverIntroLeverCue {
     int32_t cue;
 };
 // The cues of each form, in the order they play.
-constexpr LeverIntroLeverCue kLeverIntroFirstCues[] = {{263.0f, 0xA005D}, {420.0f, 0xA005D}, {490.0f, 0xA005C}};
+constexpr LeverIntroLeverCue kLeverIntroFirstCues[] = {
+    {263.0f, 0xA005D}, {420.0f, 0xA005D}, {490.0f, 0xA005C}};
 constexpr LeverIntroLeverCue kLeverIntroLaterCues[] = {{263.0f, 0xA005D}, {309.0f, 0xA005C}};
 }  // namespace
 
@@ -43,7 +44,8 @@ UILeverGameIntro::~UILeverGameIntro() {
 
 void UILeverGameIntro::Draw() {
     const float f = ui::Slots().GetFrame(m_Slot);
-    const LeverIntroLeverCue* cues = m_Slot == kLeverIntroFirstSlot ? kLeverIntroFirstCues : kLeverIntroLaterCues;
+    const LeverIntroLeverCue* cues =
+        m_Slot == kLeverIntroFirstSlot ? kLeverIntroFirstCues : kLeverIntroLaterCues;
     const int32_t count = m_Slot == kLeverIntroFirstSlot ? 3 : 2;
     if (m_CueCount < count && f >= cues[m_CueCount].frame) {
         PlayCue(cues[m_CueCount].cue);

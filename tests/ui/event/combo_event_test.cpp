@@ -24,7 +24,8 @@ protected:
     void StartRunning(int32_t side, float maxTime, float maxEnergy, float step, float decline1 = 0.0f,
                       float decline2 = 0.0f, float displayTime = -1.0f) {
         m_Players.side = side;
-        ComboEvent_Show(maxTime, displayTime < 0.0f ? maxTime : displayTime, maxEnergy, step, decline1, decline2);
+        ComboEvent_Show(maxTime, displayTime < 0.0f ? maxTime : displayTime, maxEnergy, step, decline1,
+                        decline2);
         for (int32_t i = 0; i < 100 && !m_Slots.Slot(660).used; ++i) Frame();
         ASSERT_TRUE(m_Slots.Slot(660).used);
         ASSERT_EQ(m_Event->GetState(), 2);
@@ -87,14 +88,17 @@ TEST_F(ComboEventTest, ResultsByModeAndFill) {
         int32_t result;
     };
     const std::vector<Case> kCases = {
-        {2, {2, 2}, 3}, {2, {0, 0, 0, 1}, 1}, {2, {1, 1, 1, 0}, 2}, {0, {0, 0}, 4}, {1, {1, 1}, 4}, {2, {}, -1},
+        {2, {2, 2}, 3}, {2, {0, 0, 0, 1}, 1}, {2, {1, 1, 1, 0}, 2},
+        {0, {0, 0}, 4}, {1, {1, 1}, 4},       {2, {}, -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " result " << c.result);
         StartRunning(c.side, 1.0f, 8.0f, 4.0f);
         for (const int32_t press : c.presses) {
-            if (press == 2) Press({0, 1});
-            else Press({press});
+            if (press == 2)
+                Press({0, 1});
+            else
+                Press({press});
         }
         FramesUntilResult();
         EXPECT_EQ(ComboEvent_GetResult(), c.result);
@@ -147,10 +151,8 @@ TEST_F(ComboEventTest, CountdownDigitsColourAndScale) {
         uint32_t tenSeconds;
     };
     const Shown kShown[] = {
-        {537.0f, 8, 9, 5, false, -16.0f, 1313556u},
-        {240.0f, 4, 0, 0, false, -16.0f, 1313556u},
-        {181.0f, 3, 0, 1, false, -16.0f, 1313556u},
-        {180.0f, 3, 0, 0, true, -164.0f, 1313556u},
+        {537.0f, 8, 9, 5, false, -16.0f, 1313556u}, {240.0f, 4, 0, 0, false, -16.0f, 1313556u},
+        {181.0f, 3, 0, 1, false, -16.0f, 1313556u}, {180.0f, 3, 0, 0, true, -164.0f, 1313556u},
         {60.0f, 1, 0, 0, true, -164.0f, 1313556u},
     };
     for (const Shown& s : kShown) {

@@ -34,9 +34,13 @@ FakePlayers::~FakePlayers() {
     PlayerMgr_SetGameCalls(nullptr);
 }
 
-void FakePlayers::SetHoldMode(int32_t mode) { log.push_back("hold " + std::to_string(mode)); }
+void FakePlayers::SetHoldMode(int32_t mode) {
+    log.push_back("hold " + std::to_string(mode));
+}
 
-void FakePlayers::ResetHoldMode(int32_t player) { log.push_back("release " + std::to_string(player)); }
+void FakePlayers::ResetHoldMode(int32_t player) {
+    log.push_back("release " + std::to_string(player));
+}
 
 std::vector<int32_t> RecordingCues::Ids() const {
     std::vector<int32_t> ids;
@@ -107,7 +111,9 @@ void EventTest::TearDown() {
     if (chdir(m_PreviousFolder.c_str()) != 0) std::perror("chdir");
 }
 
-void EventTest::RunLua(const std::string& text) { ASSERT_TRUE(RunScriptString(text.c_str())); }
+void EventTest::RunLua(const std::string& text) {
+    ASSERT_TRUE(RunScriptString(text.c_str()));
+}
 
 void EventTest::SetElapsedTicks(int64_t ticks) {
     win32::SetPerformanceCounterOverride(kCounterBase);
@@ -115,6 +121,8 @@ void EventTest::SetElapsedTicks(int64_t ticks) {
     win32::SetPerformanceCounterOverride(kCounterBase + ticks);
 }
 
-void EventTest::SetPauseLevel(uint16_t level) { g_CPauseMgr.SetLevel(level); }
+void EventTest::SetPauseLevel(uint16_t level) {
+    g_CPauseMgr.SetLevel(level);
+}
 
 }  // namespace eventtest

@@ -32,7 +32,9 @@ public:
     bool IsStartPressed(int32_t player) override { return startPressed.count(player) != 0; }
     void PlayLedPattern(int32_t pattern) override { lamps.push_back(pattern); }
     bool IsRenderChannelReady(int32_t channel) override { return channel == 68 && channelReady; }
-    void RaiseAchievementEvent(int32_t event, int32_t argument) override { achievements.emplace_back(event, argument); }
+    void RaiseAchievementEvent(int32_t event, int32_t argument) override {
+        achievements.emplace_back(event, argument);
+    }
 
     // Lever contacts (1 or 2) pressed this frame, by player; the players the event asked about.
     std::set<std::pair<int32_t, int32_t>> leverPressed;

@@ -40,7 +40,7 @@ TEST_F(LeverPatternTest, EveryTypeAndVariantBuildsItsPath) {
         int32_t variants;
         int32_t points;  // with the script's vertical moves: C1 3, C2 2, M 4
     };
-    const TypeCase kTypes[] = {{0, 4, 3}, {1, 4, 5}, {2, 8, 4}, {3, 4, 9}, {4, 8, 8},
+    const TypeCase kTypes[] = {{0, 4, 3}, {1, 4, 5},  {2, 8, 4}, {3, 4, 9}, {4, 8, 8},
                                {5, 4, 7}, {6, 4, 12}, {7, 8, 5}, {8, 4, 5}};
     for (const TypeCase& c : kTypes) {
         for (int32_t variant = 0; variant < c.variants; ++variant) {
@@ -61,7 +61,8 @@ TEST_F(LeverPatternTest, EveryTypeAndVariantBuildsItsPath) {
             for (size_t i = 1; i + 1 < points.size(); ++i) {
                 const float x = points[i].x;
                 if (x == 960.0f) continue;
-                EXPECT_TRUE((x >= 80.0f && x <= 879.0f - kD) || (x >= 1040.0f + kD && x <= 1839.0f)) << "corner " << i;
+                EXPECT_TRUE((x >= 80.0f && x <= 879.0f - kD) || (x >= 1040.0f + kD && x <= 1839.0f))
+                    << "corner " << i;
             }
         }
     }
@@ -114,14 +115,16 @@ TEST_F(LeverPatternTest, VerticalMovesSetThePointCountAndAreClamped) {
         int32_t points;
     };
     const MovesCase kCases[] = {
-        {3, 1, -1, 5},   {6, 1, -1, 6},   {4, 0, -1, 4},   {3, 9, 5, 13},   {4, 9, 5, 14},  {6, 9, 5, 14},
-        {3, 60, -1, 99}, {4, 9, 60, 100}, {6, 60, -1, 100}, {3, 9, 0, 5},   {6, -3, -1, 6}, {4, -3, -1, 4},
+        {3, 1, -1, 5},   {6, 1, -1, 6},   {4, 0, -1, 4},    {3, 9, 5, 13}, {4, 9, 5, 14},  {6, 9, 5, 14},
+        {3, 60, -1, 99}, {4, 9, 60, 100}, {6, 60, -1, 100}, {3, 9, 0, 5},  {6, -3, -1, 6}, {4, -3, -1, 4},
     };
     for (const MovesCase& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " script " << c.script << " override " << c.override);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " script " << c.script << " override " << c.override);
         const std::string value = std::to_string(c.script);
-        RunLua("LEVER_EVENT_PATTERN_C1_VERTICAL_MOVE_COUNT = " + value + " LEVER_EVENT_PATTERN_C2_VERTICAL_MOVE_COUNT = " +
-               value + " LEVER_EVENT_PATTERN_M_VERTICAL_MOVE_COUNT = " + value);
+        RunLua("LEVER_EVENT_PATTERN_C1_VERTICAL_MOVE_COUNT = " + value +
+               " LEVER_EVENT_PATTERN_C2_VERTICAL_MOVE_COUNT = " + value +
+               " LEVER_EVENT_PATTERN_M_VERTICAL_MOVE_COUNT = " + value);
         PatternPtr pattern = Make(c.type, 0, c.override);
         ASSERT_NE(pattern, nullptr);
         EXPECT_EQ(pattern->GetPointCount(), c.points);
@@ -140,8 +143,8 @@ TEST_F(LeverPatternTest, PositionAtBeforeAndPastTheEnds) {
         float x;
         float y;
     };
-    const At kAt[] = {{0.0f, 1840.0f, 270.0f},    {-100.0f, 1940.0f, 270.0f}, {440.0f, 1400.0f, 270.0f},
-                      {880.0f, 960.0f, 270.0f},   {1920.0f, -80.0f, 270.0f},  {1920.5f, -1000.0f, -1000.0f}};
+    const At kAt[] = {{0.0f, 1840.0f, 270.0f},  {-100.0f, 1940.0f, 270.0f}, {440.0f, 1400.0f, 270.0f},
+                      {880.0f, 960.0f, 270.0f}, {1920.0f, -80.0f, 270.0f},  {1920.5f, -1000.0f, -1000.0f}};
     for (const At& at : kAt) {
         const LeverEvent::Point p = a->GetPosition(at.distance);
         EXPECT_FLOAT_EQ(p.x, at.x) << at.distance;
@@ -161,7 +164,8 @@ TEST_F(LeverPatternTest, OnPathAndOnLastSegment) {
         int32_t onPath;
         int32_t last;
     };
-    const Case kCases[] = {{-0.5f, 0, 0}, {0.0f, 1, 0}, {879.5f, 1, 0}, {880.0f, 1, 1}, {1919.5f, 1, 1}, {1920.0f, 0, 0}};
+    const Case kCases[] = {{-0.5f, 0, 0},  {0.0f, 1, 0},    {879.5f, 1, 0},
+                           {880.0f, 1, 1}, {1919.5f, 1, 1}, {1920.0f, 0, 0}};
     for (const Case& c : kCases) {
         EXPECT_EQ(a->IsOnPath(c.distance), c.onPath) << c.distance;
         EXPECT_EQ(a->IsOnLastSegment(c.distance), c.last) << c.distance;
@@ -175,7 +179,8 @@ TEST_F(LeverPatternTest, JudgeGradesBySquareAndSide) {
         float offset;
         int32_t grade;
     };
-    const Case kCases[] = {{0, 0}, {20, 0}, {30, 1}, {60, 1}, {90, 2}, {130, 3}, {170, 4}, {180, 4}, {181, 5}, {-30, 1}};
+    const Case kCases[] = {{0, 0},   {20, 0},  {30, 1},  {60, 1},  {90, 2},
+                           {130, 3}, {170, 4}, {180, 4}, {181, 5}, {-30, 1}};
     for (const Case& c : kCases) {
         EXPECT_EQ(upper->Judge(0, 880.0f + c.offset), c.grade) << c.offset;
         EXPECT_EQ(upper->Judge(-1, 880.0f + c.offset), c.grade) << c.offset;
@@ -213,7 +218,8 @@ TEST_F(LeverPatternTest, FactoryDrawsNegativeVariantsAndRefusesOthers) {
 // A D of 800 or more leaves no room on either half: the random corners stand at the inner edge
 // of the range instead of drawing from an empty one.
 TEST_F(LeverPatternTest, HugeMarginKeepsCornersOnTheEdgeOfTheirRange) {
-    m_Dir.Write("fs/script/event.lua", DefaultTuning() + "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_D = 900\n");
+    m_Dir.Write("fs/script/event.lua",
+                DefaultTuning() + "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_D = 900\n");
     LeverEvent::LoadTuning(3);
     ASSERT_EQ(LeverEvent::GetTuning().marginD, 900.0f);
     for (int32_t type = 0; type < 9; ++type) {

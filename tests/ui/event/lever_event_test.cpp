@@ -67,7 +67,8 @@ TEST_F(LeverEventTest, BlinkPositionsSplitBetweenTheEdgesThenThePathStart) {
     // Count 5: two points on the left edge and three on the right, 368 pixels apart.
     std::multiset<std::pair<float, float>> points;
     for (const auto& p : block.blinkPositions) points.insert({p.x, p.y});
-    const std::multiset<std::pair<float, float>> expected = {{80, 80}, {80, 448}, {1840, 80}, {1840, 448}, {1840, 816}};
+    const std::multiset<std::pair<float, float>> expected = {
+        {80, 80}, {80, 448}, {1840, 80}, {1840, 448}, {1840, 816}};
     EXPECT_EQ(points, expected);
     std::vector<std::pair<float, float>> shown;
     int32_t frames = 0;
@@ -80,7 +81,8 @@ TEST_F(LeverEventTest, BlinkPositionsSplitBetweenTheEdgesThenThePathStart) {
     // One interval (4 frames) at each of the five edge points and one at the path's start.
     EXPECT_EQ(frames, 24);
     ASSERT_EQ(shown.size(), 6u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(shown[i], std::make_pair(block.blinkPositions[i].x, block.blinkPositions[i].y));
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(shown[i], std::make_pair(block.blinkPositions[i].x, block.blinkPositions[i].y));
     const LeverEvent::Point start = block.GetPattern()->GetPoint(0);
     EXPECT_EQ(shown[5], std::make_pair(start.x, start.y));
     EXPECT_EQ(m_Event->GetState(), 2);

@@ -20,8 +20,9 @@ TEST_F(EventTest, StageScriptsDriveTheEventsThroughTheirLuaNames) {
     EXPECT_EQ(lever->GetBlock()->GetPattern()->GetPointCount(), 4);
     RunLua("LeverEvent_Show(7)");
     EXPECT_EQ(lever->GetState(), 1);
-    RunLua("R1 = LeverEvent_IsOver() R2 = LeverEvent_IsPlayingSuccessAnimation() R3 = LeverEvent_IsPressed() "
-           "R4 = LeverEvent_GetScore()");
+    RunLua(
+        "R1 = LeverEvent_IsOver() R2 = LeverEvent_IsPlayingSuccessAnimation() R3 = LeverEvent_IsPressed() "
+        "R4 = LeverEvent_GetScore()");
     EXPECT_EQ(GetScriptGlobalInt("R4"), 5);
     RunLua("R1 = (R1 == false) and 1 or 0 R2 = (R2 == true) and 1 or 0 R3 = (R3 == false) and 1 or 0");
     EXPECT_EQ(GetScriptGlobalInt("R1"), 1);

@@ -247,7 +247,10 @@ TEST_F(IntroTest, ComboIntroShowsItsCountdownFromFrame55To235) {
         uint32_t tenths;
         float x;
     };
-    const At kAt[] = {{54, false, 0, 0, 0}, {55, true, 0, 0, 0.0f}, {155, true, 6, 6, -16.0f}, {234, true, 4, 0, -16.0f},
+    const At kAt[] = {{54, false, 0, 0, 0},
+                      {55, true, 0, 0, 0.0f},
+                      {155, true, 6, 6, -16.0f},
+                      {234, true, 4, 0, -16.0f},
                       {235, false, 0, 0, 0}};
     for (const At& at : kAt) {
         SCOPED_TRACE(at.frame);
