@@ -142,10 +142,14 @@ TEST_F(LeverEventTest, GradesBySquareAndTheWrongLeverMisses) {
         EXPECT_EQ(m_Event->GetState(), 4);
         EXPECT_EQ(LeverEvent_GetScore(), c.grade);
         EXPECT_EQ(m_Cues.Ids().back(), c.cue);
-        if (c.resultSlot >= 0) EXPECT_TRUE(m_Slots.Slot(c.resultSlot + Lower()).used);
+        if (c.resultSlot >= 0) {
+            EXPECT_TRUE(m_Slots.Slot(c.resultSlot + Lower()).used);
+        }
         // Every grade but S raises the achievement event.
         EXPECT_EQ(m_Host.achievements.size(), c.grade != 0 ? 1u : 0u);
-        if (!m_Host.achievements.empty()) EXPECT_EQ(m_Host.achievements[0], std::make_pair(36, 0));
+        if (!m_Host.achievements.empty()) {
+            EXPECT_EQ(m_Host.achievements[0], std::make_pair(36, 0));
+        }
         // A miss by pull ends after the success-animation frames, a hit after 30.
         EXPECT_EQ(FramesUntilIdle(), c.grade == 5 ? 45 : 30);
     }
