@@ -227,6 +227,7 @@ TEST_F(ComboEventTest, NoUpSpeedPutsTheBarOnItsTargetAtOnce) {
     Press({0});
     const auto& lead = m_Slots.Slot(652);
     EXPECT_EQ(lead.frame, lead.end);
+    EXPECT_EQ(lead.speed, 1.0f);
     EXPECT_EQ(m_Slots.Slot(654).frame, m_Slots.Slot(654).end);
     EXPECT_EQ(m_Slots.Slot(653).frame, lead.frame - 1.0f);
     // A bar standing on its target (current = target) is no division by zero either.
