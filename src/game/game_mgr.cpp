@@ -50,6 +50,8 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "sound/sound_mgr.h"
+#include "ui/event/combo_event.h"
+#include "ui/event/lever_event.h"
 #include "ui/ui_game_calls.h"
 #include "ui2d/anim/a2d_slots.h"
 
@@ -81,6 +83,8 @@ void GameMgrCreateLightMgr(MlTask* parent) { LightMgr_Create(parent); }
 void GameMgrCreateWeaponMgr(MlTask* parent) { WeaponMgr_Create(parent); }
 void GameMgrCreateFogMgr(MlTask* parent) { FogMgr_Create(parent); }
 void GameMgrCreateShadowMgr(MlTask* parent) { ShadowMgr_Create(parent); }
+void GameMgrCreateLeverEvent(MlTask* parent) { CreateLeverEvent(parent); }
+void GameMgrCreateComboEvent(MlTask* parent) { ComboEvent_Create(parent); }
 
 // In creation order; managers not built yet have no creator.
 const GameMgrCreator kGameMgrBuiltInCreators[] = {
@@ -89,8 +93,8 @@ const GameMgrCreator kGameMgrBuiltInCreators[] = {
     {"LightMgr", GameMgrCreateLightMgr},                   {"FogMgr", GameMgrCreateFogMgr},
     {"ShadowMgr", GameMgrCreateShadowMgr},                {"StageResult", GameMgrCreateStageResult},
     {"SubTitleMgr", GameMgrCreateSubTitle},  {"PlayerWeaponMgr", GameMgrCreateWeaponMgr},
-    {"LeverEvent", nullptr},                 {"AchievementSystem", CreateAchievementSystem},
-    {"ComboEvent", nullptr},
+    {"LeverEvent", GameMgrCreateLeverEvent}, {"AchievementSystem", CreateAchievementSystem},
+    {"ComboEvent", GameMgrCreateComboEvent},
 };
 
 bool GameMgrAutomatedTest() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE); }

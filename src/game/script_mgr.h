@@ -67,6 +67,7 @@ lua_State* ScriptMgr_GetLuaState();
 
 // Run and report; false on any load or run failure and without a manager.
 bool RunScriptFile(const char* path);
+inline bool ScriptMgr_RunFile(const char* path) { return RunScriptFile(path); }
 bool RunScriptString(const char* text);
 bool RunScriptStdString(const std::string& text);
 

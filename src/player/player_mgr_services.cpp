@@ -59,3 +59,11 @@ void PlayerMgr_UpdateShotRays() {
 }
 
 void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, const KaMatrix*) {}
+
+int32_t PlayerMgr_GetPlayerState(int32_t player) {
+    return g_queries != nullptr ? g_queries->GetPlayerState(player) : -1;
+}
+
+int32_t PlayerMgr_IsHoldMode() {
+    return g_queries != nullptr ? g_queries->IsHoldMode() : 0;
+}

@@ -21,6 +21,7 @@ public:
     virtual void CloseHPGauge(int32_t /*player*/) {}
     virtual void SetFinalScore(int32_t /*total*/, int32_t /*player*/) {}
     virtual void SetEntryName(const int32_t /*chars*/[3], int32_t /*player*/) {}
+    virtual int32_t GetPlayerState(int32_t /*player*/) { return -1; }
     virtual int32_t IsHoldMode() { return 0; }
 };
 
@@ -56,6 +57,10 @@ int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing
 // without the manager.
 void PlayerMgr_UpdateShotRays();
+// The player's state (3 while playing); -1 without the manager.
+int32_t PlayerMgr_GetPlayerState(int32_t player);
+// The players are held (no shooting) while a screen is up; 0 without the manager.
+int32_t PlayerMgr_IsHoldMode();
 
 struct KaVector;
 struct KaMatrix;

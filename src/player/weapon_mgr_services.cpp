@@ -28,3 +28,7 @@ int32_t WeaponMgr_GetWeaponKind(int32_t player) {
 KV2Weapon* WeaponMgr_GetWeapon(int32_t player) {
     return g_WeaponMgrQueries != nullptr ? g_WeaponMgrQueries->GetWeapon(player) : nullptr;
 }
+
+void WeaponMgr_SetIntroFlag(int32_t flag) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->SetIntroFlag(flag);
+}

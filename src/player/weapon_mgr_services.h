@@ -35,6 +35,7 @@ public:
     virtual ~WeaponMgrQueries() = default;
     virtual int32_t GetWeaponKind(int32_t player) = 0;
     virtual KV2Weapon* GetWeapon(int32_t player) = 0;
+    virtual void SetIntroFlag(int32_t /*flag*/) {}
 };
 void WeaponMgr_SetQueries(WeaponMgrQueries* queries);
 
@@ -44,3 +45,5 @@ inline constexpr int32_t kWeaponKindNoManager = 9;
 int32_t WeaponMgr_GetWeaponKind(int32_t player);
 // The player's current weapon; null when none or without the manager.
 KV2Weapon* WeaponMgr_GetWeapon(int32_t player);
+// Marks that the energy weapon's intro was shown; nothing without the manager.
+void WeaponMgr_SetIntroFlag(int32_t flag);

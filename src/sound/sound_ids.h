@@ -11,3 +11,9 @@ inline constexpr int32_t SOUND_PACKAGE_SYSTEM = 10;
 // The credit manager's cues on the reserved port and the entry sound.
 inline constexpr int32_t SND_SE_SYSTEM_COIN = SoundId(SOUND_PACKAGE_SYSTEM, 5);
 inline constexpr int32_t SND_SE_SYSTEM_CREDIT = SoundId(SOUND_PACKAGE_SYSTEM, 7);
+
+inline constexpr int32_t SOUND_PACKAGE_BOSS_ATTACK = 1;
+// The combo event's loops and its success cue in the boss-attack package.
+inline constexpr int32_t SND_SE_BOSSATTACK_ZEZ2_ST3_BOS_06_PUSHGAME = SoundId(SOUND_PACKAGE_BOSS_ATTACK, 0x60);
+inline constexpr int32_t SND_SE_BOSSATTACK_ZEZ2_ST3_BOS_06_PUSHGAME_SUC = SoundId(SOUND_PACKAGE_BOSS_ATTACK, 0x61);
+inline constexpr int32_t SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_PUSHGAME = SoundId(SOUND_PACKAGE_BOSS_ATTACK, 0x62);

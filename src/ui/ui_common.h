@@ -1,5 +1,5 @@
-// The widget interfaces the UI manager drives: IUICommon for most screens and panels, and the
-// four-operation interfaces of the intro panels and the co-operative battle widgets.
+// The widget interfaces the UI manager drives: IUICommon for most screens and panels, the intro
+// panels' base (declared here, defined with the panels) and the co-operative battle widgets.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +14,8 @@ public:
     virtual int32_t IsFinished() = 0;
 };
 
-class UIIntroBase {
-public:
-    virtual ~UIIntroBase() = default;
-    virtual void Update() = 0;
-    virtual void Draw() = 0;
-    virtual int32_t IsFinished() = 0;
-    // Energy 0, lever game 1, snap 2, combo event 3.
-    virtual int32_t GetIntroType() const = 0;
-};
+// The intro panels' base (ui/intro/ui_intro_base.h).
+class UIIntroBase;
 
 class UICoBattleBase {
 public:

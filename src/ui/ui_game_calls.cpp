@@ -1,5 +1,6 @@
 #include "ui/ui_game_calls.h"
 
+#include "ui/intro/ui_intro_state.h"
 #include "ui/screens/ui_co_battle.h"
 #include "ui/ui_small_panels.h"
 
@@ -33,6 +34,7 @@ void UIScreens_ResetValues() {
     // The once-per-game globals reset even while no manager is there.
     UI_ResetCharacterInfoShown();
     UI_ResetCoBattleIntroShown();
+    UIIntro_ResetValues();
     g_UIGameCalls->ResetScreenValues();
 }
 void UIMgr_QueueScreenFx(float value, int32_t kind) { g_UIGameCalls->QueueScreenFx(value, kind); }

@@ -17,6 +17,7 @@
 #include "ui/screens/ui_staffroll.h"
 #include "ui/ui_auto_panel.h"
 #include "ui/ui_continue_count.h"
+#include "ui/intro/ui_intro_base.h"
 #include "ui/ui_game_calls.h"
 #include "ui/ui_mgr_game_calls.h"
 #include "ui/ui_pending_widgets.h"

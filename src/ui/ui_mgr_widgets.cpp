@@ -6,6 +6,7 @@
 #include "game/game_mgr_services.h"
 #include "game/game_pip_counter.h"
 #include "player/weapon_mgr_services.h"
+#include "ui/intro/ui_intros.h"
 #include "ui/screens/ui_co_battle.h"
 #include "ui/screens/ui_final_result.h"
 #include "ui/screens/ui_name_entry.h"

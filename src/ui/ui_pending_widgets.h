@@ -83,35 +83,6 @@ UI_PENDING_ATTACK_MARK(UIAttackMark_Guage_Three);
 UI_PENDING_ATTACK_MARK(UIAttackMark_FadeIn_One);
 #undef UI_PENDING_ATTACK_MARK
 
-class UIPendingIntro : public UIIntroBase {
-public:
-    explicit UIPendingIntro(int32_t type) : m_Type(type) {}
-    void Update() override {}
-    void Draw() override {}
-    int32_t IsFinished() override { return 1; }
-    int32_t GetIntroType() const override { return m_Type; }
-
-private:
-    int32_t m_Type;
-};
-
-class UIEnergyIntro : public UIPendingIntro {
-public:
-    UIEnergyIntro(float /*time*/, int32_t /*variant*/) : UIPendingIntro(0) {}
-};
-class UILeverGameIntro : public UIPendingIntro {
-public:
-    explicit UILeverGameIntro(float /*time*/) : UIPendingIntro(1) {}
-};
-class UISnapIntro : public UIPendingIntro {
-public:
-    explicit UISnapIntro(float /*time*/) : UIPendingIntro(2) {}
-};
-class UIComboEventIntro : public UIPendingIntro {
-public:
-    UIComboEventIntro() : UIPendingIntro(3) {}
-};
-
 class UIPointsPopup {
 public:
     ~UIPointsPopup() { ui::Slots().ReleaseSlot(189); }

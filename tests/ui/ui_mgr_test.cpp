@@ -5,6 +5,8 @@
 #include "app/frame_timer.h"
 #include "game/game_pip_counter.h"
 #include "objects/attack_mark/attack_mark_clock.h"
+#include "ui/intro/ui_intro_base.h"
+#include "ui/intro/ui_intro_state.h"
 #include "ui/screens/ui_staffroll.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_mgr_entries.h"
@@ -40,15 +42,11 @@ private:
 
 class ProbeIntro final : public UIIntroBase {
 public:
-    explicit ProbeIntro(int32_t type) : m_Type(type) {}
+    explicit ProbeIntro(int32_t type) : UIIntroBase(0.0f) { m_Type = type; }
     void Update() override {}
     void Draw() override {}
     int32_t IsFinished() override { return finished ? 1 : 0; }
-    int32_t GetIntroType() const override { return m_Type; }
     bool finished = false;
-
-private:
-    int32_t m_Type;
 };
 
 int32_t CountOf(const std::vector<std::string>& log, const std::string& line) {
@@ -294,7 +292,9 @@ TEST_F(UiMgrTest, StaffRollStartsAndEndsOnlyOutsideAutomaticPlay) {
 TEST_F(UiMgrTest, IntrosAreListedByTypeAndTheirEndHandsTheAttackMarksTheRealClock) {
     CUIMgr* mgr = Manager();
     UIMgr_CreateIntro(0, 300.0f);  // no energy stocked
-    UIMgr_CreateIntro(1, 300.0f);  // finishes at once: never listed
+    UIIntro_State().snapIntroShown = 1;
+    UIMgr_CreateIntro(2, 300.0f);  // shown this game already: finishes at once, never listed
+    UIIntro_ResetValues();
     EXPECT_EQ(mgr->GetIntroCount(), 0u);
     EXPECT_FALSE(UIMgr_IntroIsShow(0));
 

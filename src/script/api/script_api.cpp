@@ -6,5 +6,6 @@ int RegisterScriptApi(lua_State* state) {
     // A fixed order: within a name, a later registration replaces an earlier one.
     tolua_constants_open(state);
     tolua_game_flow_open(state);
+    tolua_mini_events_open(state);
     return 1;
 }

@@ -7,3 +7,4 @@ struct lua_State;
 
 int tolua_constants_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
+int tolua_mini_events_open(lua_State* state);
