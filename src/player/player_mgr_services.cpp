@@ -63,7 +63,3 @@ void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, c
 int32_t PlayerMgr_GetPlayerState(int32_t player) {
     return g_queries != nullptr ? g_queries->GetPlayerState(player) : -1;
 }
-
-int32_t PlayerMgr_IsHoldMode() {
-    return g_queries != nullptr ? g_queries->IsHoldMode() : 0;
-}

@@ -59,8 +59,6 @@ int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 void PlayerMgr_UpdateShotRays();
 // The player's state (3 while playing); -1 without the manager.
 int32_t PlayerMgr_GetPlayerState(int32_t player);
-// The players are held (no shooting) while a screen is up; 0 without the manager.
-int32_t PlayerMgr_IsHoldMode();
 
 struct KaVector;
 struct KaMatrix;
