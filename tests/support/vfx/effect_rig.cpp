@@ -84,13 +84,14 @@ EffectRig::EffectRig() {
 
 EffectRig::~EffectRig() {
     m_Tasks.reset();
+    // Released containers are swept by the folder's teardown, so they go before it.
+    CameraTable_Destroy();
+    RenderChannels_Destroy();
     m_Folder.reset();
     FrameTimer_Term();
     GameSpeed = 1.0f;
     g_CPauseMgr.Init();
     ScriptMgr_Release();
-    CameraTable_Destroy();
-    RenderChannels_Destroy();
     LoggingNode::s_Log = nullptr;
     QmxEffectSystem_End();
     m_Layer.reset();

@@ -72,9 +72,9 @@ TEST_F(PlixEffectMgrTest, AFinishedNumberedEffectIsRemovedOnceWhicheverSideNotic
 
     // A life that runs out: the manager drops it in the same frame the effect stops.
     const int32_t timed = SceneCreateEffect(2, kEndless, 0, 0, 0, 3.0f);
-    rig->Frames(3);
-    EXPECT_NE(g_PlixEffectMgr->Find(timed), nullptr);
     rig->Frames(2);
+    EXPECT_NE(g_PlixEffectMgr->Find(timed), nullptr);
+    rig->Frame();
     EXPECT_EQ(g_PlixEffectMgr->Find(timed), nullptr);
 }
 

@@ -95,6 +95,7 @@ TEST_F(PlixEffectTest, LayerThirteenFallsBackToElevenWithoutAnEnabledSoftParticl
     ASSERT_NE(compositor, nullptr);
     CompositionTechnique* technique = compositor->AddTechnique(9, -1);
     ASSERT_NE(technique, nullptr);
+    technique->SetEnabled(0);
     effect->SetDrawLayer(13);
     EXPECT_EQ(effect->GetDrawLayer(), 11) << "technique present but disabled";
 
@@ -108,7 +109,8 @@ TEST_F(PlixEffectTest, LayerThirteenFallsBackToElevenWithoutAnEnabledSoftParticl
     camera->SetNear(2.0f);
     camera->SetFar(500.0f);
     effect->m_SoftParticleScale = 4.0f;
-    rig->Frame();
+    effect->Draw();
+    EXPECT_NE(LastEffectEntry(13), nullptr) << "queued on channel 13";
     const float* param = RenderChannel_GetEnv(13)->GetUserParams()[2];
     EXPECT_FLOAT_EQ(param[0], 500.0f);
     EXPECT_FLOAT_EQ(param[1], 2.0f);
@@ -127,6 +129,7 @@ TEST_F(PlixEffectTest, BlastLightGrowsInItsFirstTenthThenFallsLinearlyAndIsRemov
     SceneNode* node = nullptr;
     PlixEffect* effect = Place(kEndless, 11, 0.0f, &node);
     node->SetPosition(KaVector{1.0f, 2.0f, 3.0f, 1.0f});
+    rig->Frame();  // the light sits where the node's world matrix was last computed
     EXPECT_EQ(effect->SetBlastLight(1, 30.0f, 0xFF8000u, 10.0f, 20.0f), 0);
     CLightMgr* lights = g_CLightMgr;
     ASSERT_NE(lights, nullptr);
