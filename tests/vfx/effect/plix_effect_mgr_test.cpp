@@ -11,6 +11,7 @@
 #include "script/check/check_stage_script_mgr.h"
 #include "support/framework/print_capture.h"
 #include "vfx/effect/plix_effect_mgr.h"
+#include "vfx/plix_effect_game_calls.h"
 #include "vfx/effect/plix_effect_script.h"
 #include "vfx/effect/plixomen_forester.h"
 
@@ -241,6 +242,25 @@ TEST_F(PlixEffectMgrTest, ScaleByCameraDistanceGrowsThroughNearAndFarAndIsZeroWi
     env->SetCamera(nullptr);
     EXPECT_EQ(CalcScaleByCameraDistance(KaVector{0.0f, 50.0f, 0.0f, 1.0f}, 11, 300.0f, 100.0f, 1.0f), 0.0f);
     EXPECT_EQ(CalcScaleByCameraDistance(KaVector{0.0f, 50.0f, 0.0f, 1.0f}, 80, 300.0f, 100.0f, 1.0f), 0.0f);
+}
+
+TEST_F(PlixEffectMgrTest, TheGameManagersEffectCallsReachRealEffectsWhileTheManagerLives) {
+    PlixEffect* effect = PlixEffect_CreateFromBank(2, kEndless);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(PlixEffect_CreateFromBank(2, 999), nullptr) << "no such entry";
+    SceneNode* node = NewNode();
+    PlixEffect_AttachToNode(effect, node);
+    PlixEffect_Start(effect);
+    PlixEffect_SetPlayerLoop(effect, 1);
+    PlixEffect_SetPosition(effect, KaVector{1.0f, 2.0f, 3.0f, 1.0f});
+    PlixEffect_SetStrength(effect, 0.5f);
+    EXPECT_EQ(effect->GetNode(), node);
+    EXPECT_EQ(effect->GetForester()->IsPlaying(-1), 1);
+    EXPECT_FLOAT_EQ(node->GetPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(effect->m_TimeScale, 0.5f);
+    PlixEffect_Release(effect);
+    EXPECT_TRUE(node->IsDead());
+    node->Release();
 }
 
 TEST(PlixEffectHeapLog, GroupsDigitsInThreesAndGivesMebibytes) {
