@@ -27,7 +27,6 @@ TEST_F(PlixVariantTest, FadeStaysOpaqueForItsDelayThenReachesAlphaZeroInRealTime
         EXPECT_EQ(fade->GetFadeColor() & 0x00FFFFFFu, 0x336699u) << "only the alpha byte fades";
     }
     for (int32_t frame = 1; frame <= 16; ++frame) EXPECT_EQ(alpha[size_t(frame - 1)], 255u) << frame;
-    EXPECT_FALSE(alpha[14] != 255u);
     EXPECT_EQ(alpha[16], uint32_t((1.0f - 1.0f / 15.0f) * 255.0f));
     for (int32_t frame = 17; frame <= 31; ++frame) EXPECT_LT(alpha[size_t(frame - 1)], alpha[size_t(frame - 2)]) << frame;
     EXPECT_EQ(alpha[30], 0u) << "alpha 0 after 30 frames";
