@@ -5,11 +5,14 @@
 
 namespace {
 
-float Length(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(const D3DXVECTOR3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // Any unit vector perpendicular to the unit vector v.
 D3DXVECTOR3 Perpendicular(const D3DXVECTOR3& v) {
-    const D3DXVECTOR3 axis = std::fabs(v.x) < 0.9f ? D3DXVECTOR3(1.0f, 0.0f, 0.0f) : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+    const D3DXVECTOR3 axis =
+        std::fabs(v.x) < 0.9f ? D3DXVECTOR3(1.0f, 0.0f, 0.0f) : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     D3DXVECTOR3 out;
     D3DXVec3Cross(&out, &v, &axis);
     D3DXVec3Normalize(&out, &out);
@@ -21,7 +24,8 @@ D3DXVECTOR3 Perpendicular(const D3DXVECTOR3& v) {
 void MatrixSetRotationFromTo(D3DXMATRIX* matrix, const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
     if (matrix == nullptr) return;
     float rowLength[3];
-    for (int r = 0; r < 3; ++r) rowLength[r] = Length(D3DXVECTOR3(matrix->m[r][0], matrix->m[r][1], matrix->m[r][2]));
+    for (int r = 0; r < 3; ++r)
+        rowLength[r] = Length(D3DXVECTOR3(matrix->m[r][0], matrix->m[r][1], matrix->m[r][2]));
     D3DXMATRIX rotation;
     D3DXMatrixIdentity(&rotation);
     const float fromLength = Length(from), toLength = Length(to);

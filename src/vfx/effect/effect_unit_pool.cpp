@@ -14,7 +14,9 @@ EffectUnit::EffectUnit(const PlixEffectData* data) : m_Data(data) {
     if (m_Forester != nullptr) PlixEffectData_AddTo(m_Forester, data);
 }
 
-EffectUnit::~EffectUnit() { delete m_Forester; }
+EffectUnit::~EffectUnit() {
+    delete m_Forester;
+}
 
 void EffectUnitReturn::operator()(EffectUnit* unit) const {
     if (unit == nullptr) return;
@@ -25,7 +27,9 @@ void EffectUnitReturn::operator()(EffectUnit* unit) const {
     }
 }
 
-EffectUnitPool::EffectUnitPool() { g_EffectUnitPool = this; }
+EffectUnitPool::EffectUnitPool() {
+    g_EffectUnitPool = this;
+}
 
 EffectUnitPool::~EffectUnitPool() {
     m_Units.clear();

@@ -30,19 +30,28 @@ inline constexpr float kSecondsPerFrame = 1.0f / 60.0f;
 
 float g_NearCullDistance = kPlixDefaultNearCull;
 
-const D3DXMATRIX* AsD3DX(const KaMatrix* m) { return reinterpret_cast<const D3DXMATRIX*>(m); }
-D3DXMATRIX* AsD3DX(KaMatrix* m) { return reinterpret_cast<D3DXMATRIX*>(m); }
+const D3DXMATRIX* AsD3DX(const KaMatrix* m) {
+    return reinterpret_cast<const D3DXMATRIX*>(m);
+}
+D3DXMATRIX* AsD3DX(KaMatrix* m) {
+    return reinterpret_cast<D3DXMATRIX*>(m);
+}
 
 bool SoftParticlesEnabled() {
     CompositorManager* compositor = CompositorMgr_Get();
-    CompositionTechnique* technique = compositor != nullptr ? compositor->FindTechnique(kSoftParticleTechnique) : nullptr;
+    CompositionTechnique* technique =
+        compositor != nullptr ? compositor->FindTechnique(kSoftParticleTechnique) : nullptr;
     return technique != nullptr && technique->IsEnabled() != 0;
 }
 
 }  // namespace
 
-void PlixEffect_SetNearCullDistance(float distance) { g_NearCullDistance = distance; }
-float PlixEffect_GetNearCullDistance() { return g_NearCullDistance; }
+void PlixEffect_SetNearCullDistance(float distance) {
+    g_NearCullDistance = distance;
+}
+float PlixEffect_GetNearCullDistance() {
+    return g_NearCullDistance;
+}
 
 PlixEffect::PlixEffect(int32_t /*tag*/, const PlixEffectData* data)
     : SceneObj(""), m_TimeScaler(SpeederGS::Instance()), m_Unit(EffectUnitPool_Take(data)) {
@@ -70,7 +79,8 @@ PlixEffect::~PlixEffect() {
         }
         m_Forester = nullptr;
     }
-    if (m_ListenedNode != nullptr) m_ListenedNode->GetTransformChangedSignal().Disconnect(WorldMatrixListener());
+    if (m_ListenedNode != nullptr)
+        m_ListenedNode->GetTransformChangedSignal().Disconnect(WorldMatrixListener());
     m_ListenedNode = nullptr;
     m_Unit.reset();
 }
@@ -83,7 +93,9 @@ void PlixEffect::Pre() {
     if (m_Forester != nullptr) m_Forester->EraseFinished();
 }
 
-void PlixEffect::Main() { MainUpdate(); }
+void PlixEffect::Main() {
+    MainUpdate();
+}
 
 void PlixEffect::MainUpdate() {
     UpdateLifeTimer();
@@ -163,7 +175,8 @@ void PlixEffect::Draw() {
     if (m_DrawLayer == kPlixSoftParticleLayer) {
         KaEnv* channel = RenderChannel_Select(kPlixSoftParticleLayer);
         KaCamera* camera = CameraTable_GetCamera(kSoftParticleCameraSlot);
-        if (channel != nullptr && camera != nullptr && channel->GetUserParamCount() > kSoftParticleUserParam) {
+        if (channel != nullptr && camera != nullptr &&
+            channel->GetUserParamCount() > kSoftParticleUserParam) {
             float(*params)[4] = channel->CopyUserParamsOnWrite();
             params[kSoftParticleUserParam][0] = camera->GetFar();
             params[kSoftParticleUserParam][1] = camera->GetNear();
@@ -206,7 +219,8 @@ void PlixEffect::Post() {
 
 void PlixEffect::SetNode(SceneNode* node) {
     if (node == GetNode()) return;
-    if (m_ListenedNode != nullptr) m_ListenedNode->GetTransformChangedSignal().Disconnect(WorldMatrixListener());
+    if (m_ListenedNode != nullptr)
+        m_ListenedNode->GetTransformChangedSignal().Disconnect(WorldMatrixListener());
     m_ListenedNode = nullptr;
     SceneObj::SetNode(node);
     if (node == nullptr) return;
@@ -228,9 +242,13 @@ void PlixEffect::StopEmission() {
     if (m_Forester != nullptr) m_Forester->SetEmission(-1, 0, -1);
 }
 
-bool PlixEffect::IsFinished() { return m_Forester == nullptr || m_Forester->IsFinished(-1) != 0; }
+bool PlixEffect::IsFinished() {
+    return m_Forester == nullptr || m_Forester->IsFinished(-1) != 0;
+}
 
-bool PlixEffect::IsLifeOver() { return m_LifeElapsed >= m_LifeTime; }
+bool PlixEffect::IsLifeOver() {
+    return m_LifeElapsed >= m_LifeTime;
+}
 
 void PlixEffect::UpdateWorldMatrix() {
     SceneNode* node = GetNode();
@@ -264,7 +282,8 @@ void PlixEffect::SetColor(int32_t nodeSelector, uint32_t argb) {
     if (m_Forester != nullptr) m_Forester->SetNodeColor(nodeSelector, argb, -1);
 }
 
-int32_t PlixEffect::SetBlastLight(int32_t type, float lifeFrames, uint32_t rgb, float falloffStart, float falloffEnd) {
+int32_t PlixEffect::SetBlastLight(int32_t type, float lifeFrames, uint32_t rgb, float falloffStart,
+                                  float falloffEnd) {
     m_BlastLight.type = type;
     m_BlastLight.remaining = lifeFrames;
     m_BlastLight.total = lifeFrames;

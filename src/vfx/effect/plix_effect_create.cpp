@@ -25,7 +25,8 @@ inline constexpr float kAngleUnitsPerDegree = 182.04443f;
 class PlixStartTimer : public TimerObj {
 public:
     PlixStartTimer(PlixEffect* effect, float delay)
-        : TimerObj(K::UTILITY::Delegate0<void>(this, &PlixStartTimer::Fire), delay, 1.0f, SpeederNOGS::GetInstance()),
+        : TimerObj(K::UTILITY::Delegate0<void>(this, &PlixStartTimer::Fire), delay, 1.0f,
+                   SpeederNOGS::GetInstance()),
           m_Effect(effect) {
         m_Effect->Grab();
     }
@@ -78,16 +79,19 @@ E* Place(E* effect, E** out, SceneNode* parent, int32_t layer, const KaVector& s
 
 }  // namespace
 
-int32_t PlixEffect_DegreesToAngle(float degrees) { return static_cast<int32_t>(degrees * kAngleUnitsPerDegree); }
+int32_t PlixEffect_DegreesToAngle(float degrees) {
+    return static_cast<int32_t>(degrees * kAngleUnitsPerDegree);
+}
 
 PlixEffect* PlixEffect_Create(PlixEffect** out, int32_t tag, const PlixEffectData* data, SceneNode* parent,
                               int32_t layer, const KaVector& scale, float startDelay) {
     return Place(new PlixEffect(tag, data), out, parent, layer, scale, startDelay);
 }
 
-PlixEffectWithFade* PlixEffectWithFade_Create(PlixEffectWithFade** out, int32_t tag, const PlixEffectData* data,
-                                              SceneNode* parent, float totalTime, float delay, int32_t layer,
-                                              const KaVector& scale, float startDelay) {
+PlixEffectWithFade* PlixEffectWithFade_Create(PlixEffectWithFade** out, int32_t tag,
+                                              const PlixEffectData* data, SceneNode* parent, float totalTime,
+                                              float delay, int32_t layer, const KaVector& scale,
+                                              float startDelay) {
     return Place(new PlixEffectWithFade(tag, data, totalTime, delay), out, parent, layer, scale, startDelay);
 }
 
@@ -105,8 +109,8 @@ PlixFollow* PlixFollow_Create(int32_t tag, const PlixEffectData* data, SceneNode
     return effect;
 }
 
-void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                               float life) {
+void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                               float rz, float life) {
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_CheckBankLoaded(bank);
         return;
@@ -118,8 +122,8 @@ void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, fl
                                      PlixEffect_DegreesToAngle(rz)};
     auto* node = new SceneNode(cameraNode, position, rotation);
     PlixEffect* effect = nullptr;
-    PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(bank, index), node, 11, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
-                      0.0f);
+    PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(bank, index), node, 11,
+                      KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     effect->m_TimeScaler = SpeederNOGS::GetInstance();
     effect->m_AutoRemove = 1;
     effect->SetLifeTime(life);
@@ -131,8 +135,8 @@ void CameraCreateEffect(int32_t bank, int32_t index, float x, float y, float z, 
     PlixEffect_CreateAtCamera(bank, index, x, y, z, 0.0f, 0.0f, 0.0f, life);
 }
 
-float CalcScaleByCameraDistance(const KaVector& position, int32_t channel, float farDistance, float nearDistance,
-                                float base) {
+float CalcScaleByCameraDistance(const KaVector& position, int32_t channel, float farDistance,
+                                float nearDistance, float base) {
     KaEnv* env = RenderChannel_GetEnv(channel);
     if (env == nullptr || env->GetCamera() == nullptr || env->GetScreen() == nullptr) return 0.0f;
     KaVector eye{};

@@ -19,9 +19,10 @@ class SceneNode;
 // caller releases; the result is the effect. Without a parent the effect is not attached.
 PlixEffect* PlixEffect_Create(PlixEffect** out, int32_t tag, const PlixEffectData* data, SceneNode* parent,
                               int32_t layer, const KaVector& scale, float startDelay);
-PlixEffectWithFade* PlixEffectWithFade_Create(PlixEffectWithFade** out, int32_t tag, const PlixEffectData* data,
-                                              SceneNode* parent, float totalTime, float delay, int32_t layer,
-                                              const KaVector& scale, float startDelay);
+PlixEffectWithFade* PlixEffectWithFade_Create(PlixEffectWithFade** out, int32_t tag,
+                                              const PlixEffectData* data, SceneNode* parent, float totalTime,
+                                              float delay, int32_t layer, const KaVector& scale,
+                                              float startDelay);
 // lingerTime: frames the trees stay after the emitter stopped or lost its node.
 PlixEmitter* PlixEmitter_Create(PlixEmitter** out, int32_t tag, const PlixEffectData* data, float lingerTime,
                                 SceneNode* parent, int32_t layer, const KaVector& scale, float startDelay);
@@ -31,18 +32,18 @@ PlixFollow* PlixFollow_Create(int32_t tag, const PlixEffectData* data, SceneNode
 
 // An effect of resource (bank, index) in camera space, in real time, for `life` frames. Checker
 // mode only checks the bank.
-void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                               float life);
-inline void PlixEffect_CreateAtCameraPos(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
-                                         float rz, float life) {
+void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                               float rz, float life);
+inline void PlixEffect_CreateAtCameraPos(int32_t bank, int32_t index, float x, float y, float z, float rx,
+                                         float ry, float rz, float life) {
     PlixEffect_CreateAtCamera(bank, index, x, y, z, rx, ry, rz, life);
 }
 void CameraCreateEffect(int32_t bank, int32_t index, float x, float y, float z, float life);
 
 // base x d / near nearer than near, base at near, growing to 2 x base at far, 2 x base beyond;
 // 0 when the channel has no camera or no screen.
-float CalcScaleByCameraDistance(const KaVector& position, int32_t channel, float farDistance, float nearDistance,
-                                float base);
+float CalcScaleByCameraDistance(const KaVector& position, int32_t channel, float farDistance,
+                                float nearDistance, float base);
 
 // Degrees to 16-bit angle units.
 int32_t PlixEffect_DegreesToAngle(float degrees);

@@ -10,7 +10,9 @@ PlixEffect* PlixEffectGameTarget::Create(int32_t bank, int32_t data) {
     return set != nullptr ? new PlixEffect(0, set) : nullptr;
 }
 
-void PlixEffectGameTarget::Start(PlixEffect* effect) { effect->Start(); }
+void PlixEffectGameTarget::Start(PlixEffect* effect) {
+    effect->Start();
+}
 
 void PlixEffectGameTarget::SetPlayerLoop(PlixEffect* effect, int32_t flag) {
     if (effect->GetForester() != nullptr) effect->GetForester()->SetLoopMode(flag);
@@ -20,7 +22,9 @@ void PlixEffectGameTarget::SetPosition(PlixEffect* effect, const KaVector& posit
     if (SceneNode* node = effect->GetNode()) node->SetPosition(position);
 }
 
-void PlixEffectGameTarget::SetStrength(PlixEffect* effect, float value) { effect->m_TimeScale = value; }
+void PlixEffectGameTarget::SetStrength(PlixEffect* effect, float value) {
+    effect->m_TimeScale = value;
+}
 
 void PlixEffectGameTarget::AttachToNode(PlixEffect* effect, SceneNode* node) {
     if (node != nullptr) node->Attach(effect);

@@ -29,7 +29,8 @@ void PlixEffectMgr::Main() {
     MlTask::Main();
     for (auto it = m_Effects.begin(); it != m_Effects.end();) {
         PlixEffect* effect = it->second;
-        if (effect == nullptr || !(effect->IsLifeOver() || (effect->IsFinished() && effect->m_AutoRemove != 0))) {
+        if (effect == nullptr ||
+            !(effect->IsLifeOver() || (effect->IsFinished() && effect->m_AutoRemove != 0))) {
             ++it;
             continue;
         }

@@ -16,16 +16,19 @@
 
 namespace {
 
-PlixEffect* Numbered(int32_t number) { return g_PlixEffectMgr != nullptr ? g_PlixEffectMgr->Find(number) : nullptr; }
+PlixEffect* Numbered(int32_t number) {
+    return g_PlixEffectMgr != nullptr ? g_PlixEffectMgr->Find(number) : nullptr;
+}
 
 // A started effect on a new node under the scene root; null without a scene.
-PlixEffect* CreateUnderRoot(int32_t bank, int32_t index, const KaVector& position, const SceneNodeRotation& rotation) {
+PlixEffect* CreateUnderRoot(int32_t bank, int32_t index, const KaVector& position,
+                            const SceneNodeRotation& rotation) {
     SceneNode* root = SceneMgr_GetRootNode();
     if (root == nullptr) return nullptr;
     auto* node = new SceneNode(root, position, rotation);
     PlixEffect* effect = nullptr;
-    PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(bank, index), node, 11, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
-                      0.0f);
+    PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(bank, index), node, 11,
+                      KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     node->Release();
     return effect;
 }
@@ -55,20 +58,21 @@ int32_t SceneCreateEffect(int32_t bank, int32_t index, float x, float y, float z
     return CreateNumbered(bank, index, x, y, z, 0.0f, 0.0f, 0.0f, nullptr, life, speed);
 }
 
-int32_t SceneCreateEffectRot(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                             float life, float speed) {
+int32_t SceneCreateEffectRot(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                             float rz, float life, float speed) {
     return CreateNumbered(bank, index, x, y, z, rx, ry, rz, nullptr, life, speed);
 }
 
-int32_t SceneCreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                                  float sx, float sy, float sz, float life, float speed) {
+int32_t SceneCreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                                  float rz, float sx, float sy, float sz, float life, float speed) {
     const KaVector scale{sx, sy, sz, 1.0f};
     return CreateNumbered(bank, index, x, y, z, rx, ry, rz, &scale, life, speed);
 }
 
 void SceneCreateTeleportEffect(float x, float y, float z, float speed) {
     if (CheckStageScriptMgr_IsEnabled()) return;
-    PlixEffect* effect = CreateUnderRoot(kCommonEffectBank, kTeleportCommonEffect, KaVector{x, y, z, 1.0f}, {});
+    PlixEffect* effect =
+        CreateUnderRoot(kCommonEffectBank, kTeleportCommonEffect, KaVector{x, y, z, 1.0f}, {});
     if (effect == nullptr) return;
     if (GetScriptExParamNum() > 2)
         effect->SetScale(KaVector{GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3), 1.0f});
@@ -77,7 +81,9 @@ void SceneCreateTeleportEffect(float x, float y, float z, float speed) {
     effect->Release();
 }
 
-void SceneEffectIgnoreGameSpeed(int32_t number, bool ignore) { PlixEffectMgr_SetIgnoreGameSpeed(number, ignore); }
+void SceneEffectIgnoreGameSpeed(int32_t number, bool ignore) {
+    PlixEffectMgr_SetIgnoreGameSpeed(number, ignore);
+}
 
 void SceneSetEffectSpeed(int32_t number, float speed) {
     if (PlixEffect* effect = Numbered(number)) effect->m_TimeScale = speed;
@@ -106,9 +112,13 @@ void SceneRemoveEffectAll() {
     if (g_PlixEffectMgr != nullptr) g_PlixEffectMgr->RemoveAll();
 }
 
-void PlixEffect_ChangeZNearClip(float distance) { PlixEffect_SetNearCullDistance(distance); }
+void PlixEffect_ChangeZNearClip(float distance) {
+    PlixEffect_SetNearCullDistance(distance);
+}
 
-void PlixEffect_ResetZNearClip() { PlixEffect_SetNearCullDistance(kPlixDefaultNearCull); }
+void PlixEffect_ResetZNearClip() {
+    PlixEffect_SetNearCullDistance(kPlixDefaultNearCull);
+}
 
 std::string PlixEffect_FormatHeapSize(uint32_t bytes) {
     char text[96];

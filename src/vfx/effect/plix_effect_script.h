@@ -11,12 +11,12 @@ inline constexpr int32_t kTeleportCommonEffect = 335;
 
 // The effect of resource (bank, index) under the scene root, numbered by the manager; -1 in
 // checker mode, 0 when there is no manager to number it (the effect still plays).
-int32_t SceneCreateEffect(int32_t bank, int32_t index, float x, float y, float z, float life = kPlixScriptDefaultLife,
-                          float speed = 1.0f);
-int32_t SceneCreateEffectRot(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                             float life = kPlixScriptDefaultLife, float speed = 1.0f);
-int32_t SceneCreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz,
-                                  float sx, float sy, float sz, float life = kPlixScriptDefaultLife,
+int32_t SceneCreateEffect(int32_t bank, int32_t index, float x, float y, float z,
+                          float life = kPlixScriptDefaultLife, float speed = 1.0f);
+int32_t SceneCreateEffectRot(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                             float rz, float life = kPlixScriptDefaultLife, float speed = 1.0f);
+int32_t SceneCreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                                  float rz, float sx, float sy, float sz, float life = kPlixScriptDefaultLife,
                                   float speed = 1.0f);
 // Not numbered; scaled by EX_PARAM1..3 when the script passed more than two extra parameters.
 void SceneCreateTeleportEffect(float x, float y, float z, float speed = 1.0f);
@@ -43,20 +43,38 @@ inline int32_t PlixEffectMgr_CreateEffectRot(int32_t bank, int32_t index, float 
                                              float ry, float rz, float life, float speed) {
     return SceneCreateEffectRot(bank, index, x, y, z, rx, ry, rz, life, speed);
 }
-inline int32_t PlixEffectMgr_CreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z, float rx,
-                                                  float ry, float rz, float sx, float sy, float sz, float life,
-                                                  float speed) {
+inline int32_t PlixEffectMgr_CreateEffectRotScale(int32_t bank, int32_t index, float x, float y, float z,
+                                                  float rx, float ry, float rz, float sx, float sy, float sz,
+                                                  float life, float speed) {
     return SceneCreateEffectRotScale(bank, index, x, y, z, rx, ry, rz, sx, sy, sz, life, speed);
 }
 inline void PlixEffectMgr_CreateTeleportEffect(float x, float y, float z, float speed) {
     SceneCreateTeleportEffect(x, y, z, speed);
 }
-inline void PlixEffectMgr_RemoveEffect(int32_t number) { SceneRemoveEffect(number); }
-inline void PlixEffectMgr_RemoveEffectAll() { SceneRemoveEffectAll(); }
-inline void PlixEffectMgr_SetEffectSpeed(int32_t number, float speed) { SceneSetEffectSpeed(number, speed); }
-inline void PlixEffectMgr_PauseEffect(int32_t number) { PlixEffect_PauseEffect(number); }
-inline void PlixEffectMgr_SetSortGroup(int32_t number, int32_t group) { PlixEffect_SetSortGroup(number, group); }
-inline void PlixEffectMgr_StopEmission(int32_t number) { PlixEffect_StopCreateParticle(number); }
-inline void PlixEffectMgr_ChangeZNearClip(float distance) { PlixEffect_ChangeZNearClip(distance); }
-inline void PlixEffectMgr_ResetZNearClip() { PlixEffect_ResetZNearClip(); }
-inline void PlixEffectMgr_LogHeapUseSize() { PlixEffect_LogCurPlixHeapSize(); }
+inline void PlixEffectMgr_RemoveEffect(int32_t number) {
+    SceneRemoveEffect(number);
+}
+inline void PlixEffectMgr_RemoveEffectAll() {
+    SceneRemoveEffectAll();
+}
+inline void PlixEffectMgr_SetEffectSpeed(int32_t number, float speed) {
+    SceneSetEffectSpeed(number, speed);
+}
+inline void PlixEffectMgr_PauseEffect(int32_t number) {
+    PlixEffect_PauseEffect(number);
+}
+inline void PlixEffectMgr_SetSortGroup(int32_t number, int32_t group) {
+    PlixEffect_SetSortGroup(number, group);
+}
+inline void PlixEffectMgr_StopEmission(int32_t number) {
+    PlixEffect_StopCreateParticle(number);
+}
+inline void PlixEffectMgr_ChangeZNearClip(float distance) {
+    PlixEffect_ChangeZNearClip(distance);
+}
+inline void PlixEffectMgr_ResetZNearClip() {
+    PlixEffect_ResetZNearClip();
+}
+inline void PlixEffectMgr_LogHeapUseSize() {
+    PlixEffect_LogCurPlixHeapSize();
+}

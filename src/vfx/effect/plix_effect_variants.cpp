@@ -58,7 +58,9 @@ void PlixEmitter::Stop() {
     m_State = PLIX_EMITTER_STOPPING;
 }
 
-bool PlixEmitter::IsFinished() { return PlixEffect::IsFinished(); }
+bool PlixEmitter::IsFinished() {
+    return PlixEffect::IsFinished();
+}
 
 void PlixEmitter::CountDownLinger(bool alwaysRemove) {
     m_LingerRemaining -= m_TimeScaler->Scale(m_TimeScale);
@@ -114,7 +116,9 @@ void PlixFollow::SetEndPosition(const KaVector& position) {
     m_End[0] = position.x, m_End[1] = position.y, m_End[2] = position.z;
 }
 
-void PlixFollow::SetFollowTime(float frames) { m_FollowTime = frames; }
+void PlixFollow::SetFollowTime(float frames) {
+    m_FollowTime = frames;
+}
 
 void PlixFollow::Main() {
     MainUpdate();

@@ -13,7 +13,9 @@ namespace {
 
 inline constexpr int32_t kEffectLightScene = 4;
 
-bool EffectsHidden() { return SceneEditor_IsDrawHidden() != 0 || SceneEditor_IsEffectHidden() != 0; }
+bool EffectsHidden() {
+    return SceneEditor_IsDrawHidden() != 0 || SceneEditor_IsEffectHidden() != 0;
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ PlixomenForester::PlixomenForester(int32_t jointIndex)
     KaMatrixIdentity(&m_BaseMatrix);
 }
 
-PlixomenForester::~PlixomenForester() { KaForgetForesterEntry(this); }
+PlixomenForester::~PlixomenForester() {
+    KaForgetForesterEntry(this);
+}
 
 void PlixomenForester::EraseFinished() {
     if (!EffectsHidden()) PxqPlayForester::EraseFinished();
@@ -55,4 +59,6 @@ void PlixomenForester::SetRootTimeStep(float step) {
     if (GetRoot() != nullptr) GetRoot()->SetTimeScale(step);
 }
 
-float PlixomenForester::GetRootTimeStep() const { return GetRoot() != nullptr ? GetRoot()->GetTimeScale() : 0.0f; }
+float PlixomenForester::GetRootTimeStep() const {
+    return GetRoot() != nullptr ? GetRoot()->GetTimeScale() : 0.0f;
+}

@@ -47,7 +47,9 @@ void SeaLightEffect::Main() {
     if (m_HideTimer <= 0.0f) m_Visible = 1;
 }
 
-SeaLightEffect* SeaLight_Get() { return g_SeaLight; }
+SeaLightEffect* SeaLight_Get() {
+    return g_SeaLight;
+}
 
 void SeaLight_Create() {
     if (g_SeaLight != nullptr) return;

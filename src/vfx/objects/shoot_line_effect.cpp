@@ -26,12 +26,13 @@ ShootLineEffect::ShootLineEffect(int32_t player)
     : PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kShootLineCommonEffect[player == 0 ? 0 : 1])),
       m_Player(player) {}
 
-D3DXMATRIX ShootLine_AimMatrix(const ShootLineView& view, float reticleX, float reticleY, const D3DXVECTOR3& origin) {
+D3DXMATRIX ShootLine_AimMatrix(const ShootLineView& view, float reticleX, float reticleY,
+                               const D3DXVECTOR3& origin) {
     D3DXMATRIX projection, inverse;
     D3DXMatrixPerspectiveFovRH(&projection, view.fovy, view.aspect, view.nearZ, view.farZ);
     D3DXMatrixInverse(&inverse, nullptr, &projection);
-    const D3DXVECTOR4 device((reticleX / view.width - 0.5f) * 2.0f, ((view.height - reticleY) / view.height - 0.5f) * 2.0f,
-                             1.0f, 1.0f);
+    const D3DXVECTOR4 device((reticleX / view.width - 0.5f) * 2.0f,
+                             ((view.height - reticleY) / view.height - 0.5f) * 2.0f, 1.0f, 1.0f);
     D3DXVECTOR4 point;
     D3DXVec4Transform(&point, &device, &inverse);
     const D3DXVECTOR3 farPoint(point.x / point.w, point.y / point.w, point.z / point.w);
@@ -52,8 +53,11 @@ void ShootLineEffect::Main() {
     if (node != nullptr && camera != nullptr && width != 0 && height != 0) {
         float reticle[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         UIMgr_GetShootPointPos(reticle, m_Player);
-        const ShootLineView view{static_cast<float>(camera->GetFovy()) * kRadiansPerAngleUnit, camera->GetAspect(),
-                                 camera->GetNear(), camera->GetFar(), static_cast<float>(width),
+        const ShootLineView view{static_cast<float>(camera->GetFovy()) * kRadiansPerAngleUnit,
+                                 camera->GetAspect(),
+                                 camera->GetNear(),
+                                 camera->GetFar(),
+                                 static_cast<float>(width),
                                  static_cast<float>(height)};
         D3DXVECTOR3 origin(GetScriptGlobalNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_X"),
                            GetScriptGlobalNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_Y"),

@@ -21,7 +21,8 @@ struct ShootLineView {
 };
 // The line's local matrix: +Z turned towards the point where the reticle's view ray meets the far
 // plane, placed at the origin.
-D3DXMATRIX ShootLine_AimMatrix(const ShootLineView& view, float reticleX, float reticleY, const D3DXVECTOR3& origin);
+D3DXMATRIX ShootLine_AimMatrix(const ShootLineView& view, float reticleX, float reticleY,
+                               const D3DXVECTOR3& origin);
 
 class ShootLineEffect : public PlixEffect {
 public:

@@ -9,8 +9,11 @@ TEST(MatrixRotationFromTo, TurnsOneDirectionOntoAnotherKeepingRowLengths) {
     struct Case {
         D3DXVECTOR3 from, to;
     };
-    const Case cases[] = {{{0, 0, 1}, {1, 0, 0}}, {{0, 0, 1}, {0, 0, -1}}, {{0, 1, 0}, {0, 3, 0}},
-                          {{1, 2, 3}, {-3, 0.5f, 2}}, {{0, 0, 1}, {0, 0, 0}}};
+    const Case cases[] = {{{0, 0, 1}, {1, 0, 0}},
+                          {{0, 0, 1}, {0, 0, -1}},
+                          {{0, 1, 0}, {0, 3, 0}},
+                          {{1, 2, 3}, {-3, 0.5f, 2}},
+                          {{0, 0, 1}, {0, 0, 0}}};
     for (const Case& c : cases) {
         D3DXMATRIX m;
         D3DXMatrixScaling(&m, 2.0f, 2.0f, 2.0f);

@@ -38,7 +38,8 @@ SceneNode LoggingRecord(int32_t id) {
 }
 
 std::vector<uint8_t> SetOf(const std::vector<SceneNode>& nodes) {
-    return MakeFils({{"nodes.pfn", NodeTableFile(nodes)}, {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+    return MakeFils({{"nodes.pfn", NodeTableFile(nodes)},
+                     {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
 }
 
 }  // namespace
@@ -59,7 +60,9 @@ std::vector<uint8_t> FinishingEffectSet(int32_t id, float childLife) {
     return SetOf({root});
 }
 
-std::vector<uint8_t> EndlessEffectSet(int32_t id) { return FinishingEffectSet(id, -1.0f); }
+std::vector<uint8_t> EndlessEffectSet(int32_t id) {
+    return FinishingEffectSet(id, -1.0f);
+}
 
 EffectRig::EffectRig() {
     m_Layer = std::make_unique<LayerSession>(4, 16);
@@ -136,7 +139,9 @@ bool EffectRig::LoadCommonBank(const std::map<int32_t, std::vector<uint8_t>>& se
     return DataMgr_IsBankLoaded(2);
 }
 
-KaContainer* EffectRig::Data(int32_t index) const { return DataMgr_GetCameraMotion(2, index); }
+KaContainer* EffectRig::Data(int32_t index) const {
+    return DataMgr_GetCameraMotion(2, index);
+}
 
 void EffectRig::Frame() {
     m_Tasks->RunPre();
@@ -157,6 +162,8 @@ void EffectRig::ShutDownScene() {
     m_Root = nullptr;
 }
 
-void EffectRig::SetDelta(float frames) { FrameTimer_Get()->m_DeltaFrames = frames; }
+void EffectRig::SetDelta(float frames) {
+    FrameTimer_Get()->m_DeltaFrames = frames;
+}
 
 }  // namespace testsupport

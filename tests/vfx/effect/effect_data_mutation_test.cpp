@@ -2,8 +2,8 @@
 // read past their copy.
 #include "game/data_container.h"
 #include "game/data_mgr.h"
-#include "support/effect/chunk_writer.h"
 #include "plix_effect_fixture.h"
+#include "support/effect/chunk_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/game/bank_fixture.h"
 #include "support/ui2d/seeded_mutator.h"

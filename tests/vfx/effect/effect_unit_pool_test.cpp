@@ -13,8 +13,9 @@ namespace {
 
 // The pool's rows: common effect entry and units.
 const std::vector<std::pair<int32_t, size_t>> kRows = {
-    {165, 240}, {170, 12}, {155, 40}, {166, 4}, {149, 4}, {150, 2}, {140, 12}, {139, 12}, {396, 24}, {182, 6},
-    {254, 10},  {202, 20}, {112, 30}, {47, 5},  {210, 15}, {251, 10}, {231, 10}, {250, 5}, {200, 5},
+    {165, 240}, {170, 12}, {155, 40}, {166, 4},  {149, 4},  {150, 2},  {140, 12},
+    {139, 12},  {396, 24}, {182, 6},  {254, 10}, {202, 20}, {112, 30}, {47, 5},
+    {210, 15},  {251, 10}, {231, 10}, {250, 5},  {200, 5},
 };
 
 class EffectUnitPoolTest : public EffectTest {
@@ -112,7 +113,8 @@ TEST_F(EffectUnitPoolTest, APooledEffectDestroyedBeforeItStartedReturnsItsUnit) 
 
 TEST(EffectUnitPoolAlone, EveryUnitLentGivesAnEmptyHandleAndOneMessage) {
     testsupport::EffectRig rig;
-    ASSERT_TRUE(rig.LoadCommonBank({{1, testsupport::EndlessEffectSet(1)}, {2, testsupport::EndlessEffectSet(2)}}));
+    ASSERT_TRUE(
+        rig.LoadCommonBank({{1, testsupport::EndlessEffectSet(1)}, {2, testsupport::EndlessEffectSet(2)}}));
     EXPECT_EQ(EffectUnitPool_Take(rig.Data(1)).get(), nullptr) << "no pool";
     EXPECT_EQ(EffectUnitPool_Destroy(), 0);
     auto* pool = new EffectUnitPool();

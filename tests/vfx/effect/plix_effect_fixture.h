@@ -18,8 +18,8 @@
 namespace vfxtest {
 
 // Entries of bank 2 the fixtures load.
-inline constexpr int32_t kEndless = 5;        // one logging root (data id 5) that plays on
-inline constexpr int32_t kShortLived = 6;     // root 6 finishing after its child 106 lived 2 frames
+inline constexpr int32_t kEndless = 5;          // one logging root (data id 5) that plays on
+inline constexpr int32_t kShortLived = 6;       // root 6 finishing after its child 106 lived 2 frames
 inline constexpr int32_t kPooledGatling = 165;  // a pooled row of the effect unit pool
 
 inline const KaVector kUnitScale{1.0f, 1.0f, 1.0f, 1.0f};
@@ -41,7 +41,8 @@ protected:
         return new SceneNode(SceneMgr_GetRootNode(), KaVector{x, y, z, 1.0f}, SceneNodeRotation{});
     }
     // An effect of the entry, started, on a node of its own; the caller releases the effect.
-    PlixEffect* Place(int32_t entry, int32_t layer = 11, float startDelay = 0.0f, SceneNode** nodeOut = nullptr) {
+    PlixEffect* Place(int32_t entry, int32_t layer = 11, float startDelay = 0.0f,
+                      SceneNode** nodeOut = nullptr) {
         SceneNode* node = NewNode();
         PlixEffect* effect = nullptr;
         PlixEffect_Create(&effect, 0, rig->Data(entry), node, layer, kUnitScale, startDelay);

@@ -1,5 +1,6 @@
 // The numbered script effects, the creation functions and their start delay, the distance scale
 // and the heap log.
+#include "vfx/effect/plix_effect_mgr.h"
 #include "app/frame_timer.h"
 #include "effect/scene/qdt_root.h"
 #include "game/script_globals.h"
@@ -10,10 +11,9 @@
 #include "scenegfx/env/ka_env.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/framework/print_capture.h"
-#include "vfx/effect/plix_effect_mgr.h"
-#include "vfx/plix_effect_game_calls.h"
 #include "vfx/effect/plix_effect_script.h"
 #include "vfx/effect/plixomen_forester.h"
+#include "vfx/plix_effect_game_calls.h"
 
 namespace vfxtest {
 namespace {
@@ -24,7 +24,9 @@ protected:
 };
 
 int32_t g_DestroyCount = 0;
-void CountDestroy() { ++g_DestroyCount; }
+void CountDestroy() {
+    ++g_DestroyCount;
+}
 
 TEST_F(PlixEffectMgrTest, NumbersAreUniqueOverARunAndUnknownNumbersAreIgnored) {
     ASSERT_NE(g_PlixEffectMgr, nullptr);
@@ -183,7 +185,8 @@ TEST_F(PlixEffectMgrTest, CameraEffectsRunInRealTimeUnderTheCameraNode) {
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     ASSERT_EQ(cameraNode->GetChildCount(), 1);
     PlixEffect* effect = nullptr;
-    cameraNode->ForEachLinkedChild([&](SceneNode* child) { effect = static_cast<PlixEffect*>(child->GetObject()); });
+    cameraNode->ForEachLinkedChild(
+        [&](SceneNode* child) { effect = static_cast<PlixEffect*>(child->GetObject()); });
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->m_TimeScaler, SpeederNOGS::GetInstance());
     EXPECT_FLOAT_EQ(effect->GetLifeTime(), 50.0f);
@@ -229,13 +232,16 @@ TEST_F(PlixEffectMgrTest, ScaleByCameraDistanceGrowsThroughNearAndFarAndIsZeroWi
         float distance;
         float scale;
     };
-    const Case cases[] = {{0.0f, 0.0f}, {50.0f, 0.5f}, {100.0f, 1.0f}, {200.0f, 1.5f}, {300.0f, 2.0f}, {301.0f, 2.0f}};
+    const Case cases[] = {{0.0f, 0.0f},   {50.0f, 0.5f},  {100.0f, 1.0f},
+                          {200.0f, 1.5f}, {300.0f, 2.0f}, {301.0f, 2.0f}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(CalcScaleByCameraDistance(KaVector{0.0f, c.distance, 0.0f, 1.0f}, 11, 300.0f, 100.0f, 1.0f),
-                    c.scale, 1e-5f)
+        EXPECT_NEAR(
+            CalcScaleByCameraDistance(KaVector{0.0f, c.distance, 0.0f, 1.0f}, 11, 300.0f, 100.0f, 1.0f),
+            c.scale, 1e-5f)
             << c.distance;
     }
-    EXPECT_NEAR(CalcScaleByCameraDistance(KaVector{0.0f, 0.0f, 200.0f, 1.0f}, 11, 300.0f, 100.0f, 3.0f), 4.5f, 1e-4f);
+    EXPECT_NEAR(CalcScaleByCameraDistance(KaVector{0.0f, 0.0f, 200.0f, 1.0f}, 11, 300.0f, 100.0f, 3.0f), 4.5f,
+                1e-4f);
     env->SetScreen(nullptr);
     EXPECT_EQ(CalcScaleByCameraDistance(KaVector{0.0f, 50.0f, 0.0f, 1.0f}, 11, 300.0f, 100.0f, 1.0f), 0.0f);
     env->SetScreen(screen);

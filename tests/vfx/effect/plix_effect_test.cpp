@@ -37,7 +37,8 @@ KaQmxEnvEntry* LastEffectEntry(int32_t channel) {
 int32_t EffectEntries(int32_t channel) {
     KaEnv* env = RenderChannel_GetEnv(channel);
     int32_t n = 0;
-    for (int32_t i = 0; i < env->GetEntryCount(); ++i) n += env->GetEntry(i)->GetKind() == KA_ENTRY_FORESTER ? 1 : 0;
+    for (int32_t i = 0; i < env->GetEntryCount(); ++i)
+        n += env->GetEntry(i)->GetKind() == KA_ENTRY_FORESTER ? 1 : 0;
     return n;
 }
 
@@ -102,7 +103,8 @@ TEST_F(PlixEffectTest, LayerThirteenFallsBackToElevenWithoutAnEnabledSoftParticl
     technique->SetEnabled(1);
     effect->SetDrawLayer(13);
     EXPECT_EQ(effect->GetDrawLayer(), 13);
-    EXPECT_EQ(effect->GetForester()->GetRoot()->GetRenderFlags() & kPlixSoftParticleFlag, kPlixSoftParticleFlag);
+    EXPECT_EQ(effect->GetForester()->GetRoot()->GetRenderFlags() & kPlixSoftParticleFlag,
+              kPlixSoftParticleFlag);
 
     KaCamera* camera = CameraTable_GetCamera(9);
     ASSERT_NE(camera, nullptr);
@@ -121,7 +123,8 @@ TEST_F(PlixEffectTest, LayerThirteenFallsBackToElevenWithoutAnEnabledSoftParticl
     technique->SetEnabled(0);
     effect->SetDrawLayer(13);
     EXPECT_EQ(effect->GetDrawLayer(), 11);
-    EXPECT_EQ(effect->GetForester()->GetRoot()->GetRenderFlags() & kPlixSoftParticleFlag, 0u) << "flag cleared";
+    EXPECT_EQ(effect->GetForester()->GetRoot()->GetRenderFlags() & kPlixSoftParticleFlag, 0u)
+        << "flag cleared";
     effect->Release();
 }
 

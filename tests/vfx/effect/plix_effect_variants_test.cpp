@@ -1,7 +1,7 @@
 // The fading, emitting and following variants of the effect object.
+#include "vfx/effect/plix_effect_variants.h"
 #include "app/frame_timer.h"
 #include "plix_effect_fixture.h"
-#include "vfx/effect/plix_effect_variants.h"
 #include "vfx/effect/plixomen_forester.h"
 
 namespace vfxtest {
@@ -10,7 +10,9 @@ namespace {
 class PlixVariantTest : public EffectTest {};
 
 bool g_Destroyed = false;
-void MarkDestroyed() { g_Destroyed = true; }
+void MarkDestroyed() {
+    g_Destroyed = true;
+}
 
 TEST_F(PlixVariantTest, FadeStaysOpaqueForItsDelayThenReachesAlphaZeroInRealTime) {
     SceneNode* node = NewNode();
@@ -28,7 +30,8 @@ TEST_F(PlixVariantTest, FadeStaysOpaqueForItsDelayThenReachesAlphaZeroInRealTime
     }
     for (int32_t frame = 1; frame <= 16; ++frame) EXPECT_EQ(alpha[size_t(frame - 1)], 255u) << frame;
     EXPECT_EQ(alpha[16], uint32_t((1.0f - 1.0f / 15.0f) * 255.0f));
-    for (int32_t frame = 17; frame <= 31; ++frame) EXPECT_LT(alpha[size_t(frame - 1)], alpha[size_t(frame - 2)]) << frame;
+    for (int32_t frame = 17; frame <= 31; ++frame)
+        EXPECT_LT(alpha[size_t(frame - 1)], alpha[size_t(frame - 2)]) << frame;
     EXPECT_EQ(alpha[30], 0u) << "alpha 0 after 30 frames";
     EXPECT_EQ(alpha[31], 0u) << "the fade stays at its end";
     fade->Release();

@@ -1,11 +1,11 @@
 // The sea light in front of the game camera and the snipe gun's aiming line.
 #include <cmath>
 
+#include "../effect/plix_effect_fixture.h"
 #include "app/frame_timer.h"
 #include "game/script_globals.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
-#include "../effect/plix_effect_fixture.h"
 #include "vfx/objects/sea_light_effect.h"
 #include "vfx/objects/shoot_line_effect.h"
 
@@ -90,12 +90,15 @@ TEST(ShootLineAim, TheLinePointsFromItsOriginThroughTheReticlesFarPoint) {
         float x, y;
         D3DXVECTOR3 origin;
     };
-    const Case cases[] = {{640.0f, 360.0f, {0.0f, 0.0f, 0.0f}}, {640.0f, 360.0f, {2.0f, -1.0f, 0.5f}},
-                          {0.0f, 0.0f, {-2.0f, -1.0f, 0.5f}}, {1280.0f, 720.0f, {0.0f, 0.0f, 0.0f}}};
+    const Case cases[] = {{640.0f, 360.0f, {0.0f, 0.0f, 0.0f}},
+                          {640.0f, 360.0f, {2.0f, -1.0f, 0.5f}},
+                          {0.0f, 0.0f, {-2.0f, -1.0f, 0.5f}},
+                          {1280.0f, 720.0f, {0.0f, 0.0f, 0.0f}}};
     const float halfHeight = 100.0f * std::tan(0.5f);
     for (const Case& c : cases) {
         // The far-plane point under the pixel, computed from the frustum's shape.
-        const float nx = (c.x / view.width - 0.5f) * 2.0f, ny = ((view.height - c.y) / view.height - 0.5f) * 2.0f;
+        const float nx = (c.x / view.width - 0.5f) * 2.0f,
+                    ny = ((view.height - c.y) / view.height - 0.5f) * 2.0f;
         D3DXVECTOR3 farPoint(nx * halfHeight * view.aspect, ny * halfHeight, -100.0f);
         D3DXVECTOR3 want = farPoint - c.origin;
         D3DXVec3Normalize(&want, &want);
