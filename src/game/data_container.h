@@ -14,4 +14,9 @@ public:
     void OnRelocateQuery(void*, void*) override {}
     void OnRelocated(void*, void*) override {}
     int32_t QueryState() override { return 0; }
+    // Bytes of the copy (0 when no block was kept).
+    uint32_t GetBlockSize() const { return GetDataBlock() != nullptr ? m_BlockSize : 0; }
+
+private:
+    uint32_t m_BlockSize;
 };

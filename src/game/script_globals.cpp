@@ -1,5 +1,6 @@
 #include "game/script_globals.h"
 
+#include <cstdio>
 #include <string>
 
 extern "C" {
@@ -69,6 +70,12 @@ bool IsScriptGlobalNil(const char* name) {
 
 int32_t GetScriptExParamNum() {
     return IsScriptGlobalNil("EX_PARAM_NUM") ? 0 : GetScriptGlobalInt("EX_PARAM_NUM");
+}
+
+float GetExParamNumber(int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "EX_PARAM%d", n);
+    return GetScriptGlobalNumber(name);
 }
 
 int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue) {

@@ -14,6 +14,8 @@ bool GetScriptGlobalBool(const char* name);
 bool IsScriptGlobalNil(const char* name);
 // EX_PARAM_NUM, 0 when nil.
 int32_t GetScriptExParamNum();
+// The global EX_PARAM<n> as a number.
+float GetExParamNumber(int32_t n);
 
 // Runs "RETURN_VALUE = <expression>" and reads RETURN_VALUE as an integer. RETURN_VALUE is
 // cleared first, so a failed statement yields the default; so do an expression too long for

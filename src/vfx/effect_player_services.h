@@ -1,5 +1,5 @@
 // The game's global effect player and the effect pools that live outside the task tree, as the
-// start-up and shutdown reach them. Not built yet: nothing is made and nothing is freed.
+// start-up and shutdown reach them. The global player is not built yet: nothing is made.
 #pragma once
 
 bool PlixomenForester_CreateGlobal();  // false: no effect player

@@ -1,5 +1,5 @@
 // The effect objects the game manager places on the stage-select screen: a background effect and a
-// second effect, each on a node of its own. The effect manager registers itself as the target;
+// second effect, each on a node of its own. The effect manager registers its target (vfx/effect/);
 // without it no effect is made (creation answers null) and the other operations do nothing, so
 // the screen runs without its effects.
 #pragma once

@@ -1,4 +1,6 @@
 #include "vfx/vfx_mgr_services.h"
 
-void EffectUnitPools_Create() {}
+#include "vfx/effect/effect_unit_pool.h"
+
+void EffectUnitPools_Create() { EffectUnitPool_Create(); }
 void BulletMarkPools_Create() {}

@@ -76,6 +76,33 @@ TEST_F(TimerObjTest, ATimerWhoseNodeIsRemovedNeverFires) {
     EXPECT_EQ(g_TimerCalls, 0);
 }
 
+TEST_F(TimerObjTest, GameSpeedTimersStandStillAtSpeedZeroAndRealTimeTimersRunOn) {
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    FrameTimer_Get()->m_DeltaFrames = 1.0f;
+    GameSpeed = 0.0f;
+    struct Case {
+        const char* what;
+        const Speeder* speeder;
+        int callsAfterThreeFrames;
+    };
+    const Case cases[] = {{"game speed", SpeederGS::Instance(), 0}, {"real time", SpeederNOGS::GetInstance(), 1}};
+    for (const Case& c : cases) {
+        g_TimerCalls = 0;
+        TimerObj* timer = nullptr;
+        CreateTimerObj(&timer, K::UTILITY::Delegate0<void>(CountTimerCall), 3.0f, 1.0f, c.speeder);
+        ASSERT_NE(timer, nullptr);
+        timer->Release();
+        for (int frame = 0; frame < 3; ++frame) m_Root->Main();
+        EXPECT_EQ(g_TimerCalls, c.callsAfterThreeFrames) << c.what;
+        GameSpeed = 1.0f;
+        for (int frame = 0; frame < 3; ++frame) m_Root->Main();
+        EXPECT_EQ(g_TimerCalls, 1) << c.what << ": once, when its time has run";
+        GameSpeed = 0.0f;
+    }
+    GameSpeed = 1.0f;
+    FrameTimer_Term();
+}
+
 TEST(TimerObjNoScene, NothingIsMadeWithoutAScene) {
     testsupport::PrintCapture print;
     TimerObj* timer = reinterpret_cast<TimerObj*>(&print);

@@ -12,7 +12,9 @@
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "support/vfx/vfx_rig.h"
 #include "vfx/marks/track_mgr.h"
+#include "vfx/marks/track_renderer.h"
 #include "vfx/smoke/smoke_mgr.h"
+#include "vfx/smoke/smoke_renderer.h"
 #include "vfx/smoke/smoke_weapon.h"
 #include "vfx/vfx_mgr_services.h"
 

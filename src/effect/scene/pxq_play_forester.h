@@ -83,12 +83,16 @@ public:
     void StopAll();
     int32_t IsPlaying(int32_t dataSetId);
     int32_t IsTimeUp(int32_t dataSetId);
+    int32_t IsFinished(int32_t dataSetId) { return IsTimeUp(dataSetId); }
     void Prewarm(int32_t frames);
 
     // --- Operations on the nodes of the trees ---
     int32_t SetMakeEnable(int32_t nodeDataId, int32_t enable, int32_t dataSetId);
     int32_t SetEmission(int32_t nodeDataId, int32_t on, int32_t dataSetId);
     void SetColor(int32_t nodeDataId, uint32_t color, int32_t dataSetId);
+    void SetNodeColor(int32_t nodeDataId, uint32_t color, int32_t dataSetId) {
+        SetColor(nodeDataId, color, dataSetId);
+    }
     void ApplyColor();
     void ResetColor();
     int32_t MakeChildrenNow(int32_t nodeDataId, int32_t selector);
@@ -96,6 +100,9 @@ public:
     int32_t EraseChildrenAll(int32_t nodeDataId);
     int32_t ChangeMomListAll(int32_t nodeDataId, int32_t listId);
     void SetRenderFlags(uint32_t mask, uint32_t bits, int32_t recursive);
+    void SetNodeFlags(uint32_t keepMask, uint32_t bits, int32_t recursive) {
+        SetRenderFlags(keepMask, bits, recursive);
+    }
     // The root and every tree root get their own list of the texture (not recursive).
     void SetTextureList(IDirect3DTexture9* texture);
     void SetVariant(int32_t variant);

@@ -12,7 +12,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "sound/engine_sound_mgr.h"
 #include "vfx/fragment_mgr.h"
-#include "vfx/plix_effect_mgr.h"
+#include "vfx/effect/plix_effect_mgr.h"
 #include "vfx/vfx_mgr_services.h"
 
 SceneMgr* g_SceneMgr = nullptr;
@@ -61,7 +61,7 @@ SceneMgr::SceneMgr(MlTask* parent) : MlTask(parent) {
     FragmentMgr_Create(this);
     new ArticleObjectMgr(this);
     new EngineSoundMgr(this);
-    new PlixEffectMgr(this);
+    PlixEffectMgr_Create(this);
 }
 
 SceneMgr::~SceneMgr() {

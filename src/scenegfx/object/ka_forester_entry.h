@@ -15,6 +15,7 @@ struct KaForesterRecord {
 
 // The record (frame memory) the forester keeps; null when the entry or the record cannot be had.
 KaForesterRecord* KaQueueForester(PxqPlayForester* forester);
+inline KaForesterRecord* KaEnv_QueueEffectDraw(PxqPlayForester* forester) { return KaQueueForester(forester); }
 // Draws the entry's forester, when still named, with the sort manager; clears the forester's
 // link to its record. 1.
 int32_t KaDrawForesterEntry(KaQmxEnvEntry* entry, QmxQuimbelSortManager* sorter);

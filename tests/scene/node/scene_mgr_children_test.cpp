@@ -15,7 +15,7 @@
 #include "scene/node/scene_node.h"
 #include "sound/engine_sound_mgr.h"
 #include "vfx/fragment_mgr.h"
-#include "vfx/plix_effect_mgr.h"
+#include "vfx/effect/plix_effect_mgr.h"
 
 namespace {
 

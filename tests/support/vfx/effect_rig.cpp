@@ -1,0 +1,169 @@
+#include "support/vfx/effect_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/frame_timer.h"
+#include "app/pause_mgr.h"
+#include "effect/core/qmx_node_record.h"
+#include "effect/scene/qdt_root.h"
+#include "effect/scene/qmx_effect_system.h"
+#include "effect/scene/qmx_qdt_dispatcher.h"
+#include "framework/task/ml_task.h"
+#include "framework/task/ml_task_system.h"
+#include "game/data_mgr.h"
+#include "game/job_mgr.h"
+#include "game/script_mgr.h"
+#include "render/light_mgr.h"
+#include "render/render_channel_services.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scene/mgr/scene_mgr_services.h"
+#include "scenegfx/env/ka_env.h"
+#include "support/effect/chunk_writer.h"
+#include "support/framework/bank_writer.h"
+#include "support/game/bank_fixture.h"
+#include "support/scenegfx/layer_fixture.h"
+
+namespace testsupport {
+
+namespace {
+
+SceneNode LoggingRecord(int32_t id) {
+    SceneNode node;
+    node.type = kLoggingNodeType;
+    node.base.dataId = id;
+    return node;
+}
+
+std::vector<uint8_t> SetOf(const std::vector<SceneNode>& nodes) {
+    return MakeFils({{"nodes.pfn", NodeTableFile(nodes)},
+                     {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+}
+
+}  // namespace
+
+std::vector<uint8_t> FinishingEffectSet(int32_t id, float childLife) {
+    SceneCoreParams rootParams;
+    rootParams.SetEndMode(childLife > 0 ? 2 : 0);
+    SceneNode root = LoggingRecord(id);
+    root.base.coreType = 4;
+    root.base.coreParams = rootParams.Words();
+    SceneCoreParams childParams;
+    childParams.life = childLife;
+    SceneNode child = LoggingRecord(id + 100);
+    child.base.coreType = 2;
+    child.base.coreParams = childParams.Words();
+    child.base.flags |= QMX_NODE_FLAG_SCHEDULED;
+    root.children = {child};
+    return SetOf({root});
+}
+
+std::vector<uint8_t> EndlessEffectSet(int32_t id) {
+    return FinishingEffectSet(id, -1.0f);
+}
+
+EffectRig::EffectRig() {
+    m_Layer = std::make_unique<LayerSession>(4, 16);
+    EXPECT_TRUE(m_Layer->Started());
+    QmxEffectSystem_Start();
+    EXPECT_EQ(QmxRegisterNodeTypes(), 1);
+    QmxQdtDispatcher::Register(&LoggingNode::Create, &LoggingNode::TypeId);
+    LoggingNode::s_Log = &m_Log;
+    EXPECT_TRUE(RenderChannels_Create());
+    CameraTable_Create();
+    EXPECT_TRUE(ScriptMgr_Init());
+    g_CPauseMgr.Init();
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    FrameTimer_Get()->m_DeltaFrames = 1.0f;
+    GameSpeed = 1.0f;
+    m_Folder = std::make_unique<BankFolder>();
+    m_Tasks = std::make_unique<MlTaskSystem>();
+    m_Root = new MlTask(m_Tasks.get());
+    EXPECT_NE(LightMgr_Create(m_Root), nullptr);
+    EXPECT_NE(SceneMgr_Create(m_Root), nullptr);
+}
+
+EffectRig::~EffectRig() {
+    m_Tasks.reset();
+    // Released containers are swept by the folder's teardown, so they go before it.
+    CameraTable_Destroy();
+    RenderChannels_Destroy();
+    m_Folder.reset();
+    FrameTimer_Term();
+    GameSpeed = 1.0f;
+    g_CPauseMgr.Init();
+    ScriptMgr_Release();
+    LoggingNode::s_Log = nullptr;
+    QmxEffectSystem_End();
+    m_Layer.reset();
+}
+
+bool EffectRig::LoadCommonBank(const std::map<int32_t, std::vector<uint8_t>>& sets) {
+    // A bank lists the file list chunk of a set; its name list and end chunk follow it in the image
+    // unlisted, and the bank's raised size takes them into the copy. The writer copies listed
+    // chunks only, so each set is written whole under a size word that is put back afterwards.
+    struct Patch {
+        std::vector<uint8_t> prefix;
+        uint32_t sizeWord;
+    };
+    std::vector<Patch> patches;
+    const int32_t last = sets.empty() ? 0 : sets.rbegin()->first;
+    std::vector<std::vector<uint8_t>> entries;
+    for (int32_t i = 0; i <= last; ++i) {
+        auto it = sets.find(i);
+        if (it == sets.end()) {
+            entries.push_back(BankEntry("KHSL", PlainPayload(16)));
+            continue;
+        }
+        std::vector<uint8_t> entry = it->second;
+        if (entry.size() >= 64 && std::memcmp(entry.data(), "FILS", 4) == 0) {
+            const uint32_t headerSize = ReadWord(entry, 8);
+            patches.push_back({{}, ReadWord(entry, 4)});
+            WriteWord(entry, 4, static_cast<uint32_t>(entry.size()) - headerSize);
+            patches.back().prefix.assign(entry.begin(), entry.begin() + 64);
+        }
+        entries.push_back(entry);
+    }
+    BankImage image({entries});
+    std::vector<uint8_t> bytes = image.bytes();
+    for (const Patch& patch : patches) {
+        auto at = std::search(bytes.begin(), bytes.end(), patch.prefix.begin(), patch.prefix.end());
+        if (at == bytes.end()) return false;
+        WriteWord(bytes, size_t(at - bytes.begin()) + 4, patch.sizeWord);
+    }
+    m_Folder->WriteRaw(2, bytes);
+    JobMgr_RequestLoadBank(2, 0, 1);
+    m_Folder->RunUntilIdle();
+    return DataMgr_IsBankLoaded(2);
+}
+
+KaContainer* EffectRig::Data(int32_t index) const {
+    return DataMgr_GetCameraMotion(2, index);
+}
+
+void EffectRig::Frame() {
+    m_Tasks->RunPre();
+    m_Tasks->RunMain();
+    m_Tasks->RunDraw();
+    m_Tasks->RunPost();
+    for (int32_t c = 0; c < kRenderChannelCount; ++c) {
+        if (KaEnv* env = RenderChannel_GetEnv(c)) env->ResetFrame();
+    }
+}
+
+void EffectRig::Frames(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Frame();
+}
+
+void EffectRig::ShutDownScene() {
+    m_Tasks.reset();
+    m_Root = nullptr;
+}
+
+void EffectRig::SetDelta(float frames) {
+    FrameTimer_Get()->m_DeltaFrames = frames;
+}
+
+}  // namespace testsupport
