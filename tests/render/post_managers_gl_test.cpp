@@ -60,8 +60,9 @@ TEST_F(PostManagersGl, SyntheticYuvFrameComposesToItsColourAndAHalfWayFadeHalves
     player->SetFrameReady(true);
     SofdecMgr_Start(0);
     manager->GetSlot().noBackdrop = 1;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // the flush clears the target to it
+    RenderChannel_GetEnv(kSofdecMovieChannel)->SetClearColorOverride(1, black);
 
-    Fill(kSofdecMovieChannel, 0xFF000000u);
     RunFrame({kSofdecMovieChannel});
     const PostRgba expected = ExpectedYuv(planes[0], planes[1], planes[2]);
     std::vector<D3DCOLOR> pixels = Pixels(kSofdecMovieChannel);
@@ -74,10 +75,8 @@ TEST_F(PostManagersGl, SyntheticYuvFrameComposesToItsColourAndAHalfWayFadeHalves
 
     // Fade out over two movie frames: the first update computes 0.5, the next one hands it over.
     SofdecMgr_SetFade(0, 2, 0.0f, 2.0f);
-    Fill(kSofdecMovieChannel, 0xFF000000u);
     RunFrame({kSofdecMovieChannel});
     EXPECT_EQ(manager->GetSlot().alpha, 0.5f);
-    Fill(kSofdecMovieChannel, 0xFF000000u);
     RunFrame({kSofdecMovieChannel});
     pixels = Pixels(kSofdecMovieChannel);
     const PostRgba half = ToRgba(Pixel(pixels, 160, 120));

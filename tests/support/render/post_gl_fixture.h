@@ -64,6 +64,7 @@ protected:
         for (int32_t channel = 0; channel < kRenderChannelCount; ++channel)
             if (RenderChannel_GetLayout(channel)->cameraSlot >= 0)
                 CameraTable_FillEnv(RenderChannel_GetEnv(channel), RenderChannel_GetLayout(channel)->cameraSlot);
+        ASSERT_EQ(RenderChannel_CreateTarget(11, kPostGlWidth, kPostGlHeight, 0), 1);
         m_Root = new MlTask(&m_Tasks);
     }
     void TearDown() override {
@@ -99,7 +100,9 @@ protected:
         for (const std::string& n : names) files.push_back(n.c_str());
         return files;
     }
+    // One frame from a fresh start: last frame's queued entries are dropped first.
     void RunFrame(std::initializer_list<int32_t> flushed) {
+        KaEnvResetAllFrames();
         m_Tasks.RunPre();
         m_Tasks.RunMain();
         m_Tasks.RunDraw();
