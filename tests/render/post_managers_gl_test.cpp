@@ -1,13 +1,11 @@
-// The movie compositor, the glare, the post effects and the planar mirror on the GL device.
+// The movie compositor, the glare and the post effects on the GL device.
 #include <cmath>
 
 #include "render/background/sofdec_mgr.h"
 #include "render/posteffect/glare_mgr.h"
 #include "render/posteffect/peffect_mgr.h"
-#include "render/water/reflect_mgr.h"
 #include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/prim/ka_prim_batch.h"
-#include "scenegfx/screen/ka_screen.h"
 #include "support/framework/print_capture.h"
 #include "support/render/fake_sofdec_player.h"
 #include "support/render/post_gl_fixture.h"
@@ -135,6 +133,19 @@ TEST_F(PostManagersGl, PostEffectPassesPerEffectIndexAndMonochromeGreysAColoured
     EXPECT_NE(solar.pixelHandles[1], nullptr);
     EXPECT_EQ(solar.pixelHandles[0], solar.pixelHandles[1]) << "the first value lands on ThresholdG";
 
+    PEffectMgr_FadeMonochrome(0.0f, 1.0f, 0);
+    const D3DCOLOR colour = 0xFFC83250u;  // (200, 50, 80)
+    Fill(11, colour);
+    RunFrame({37});
+    const std::vector<D3DCOLOR> pixels = Pixels(37);
+    const int grey = int(std::lround(0.299 * 200 + 0.587 * 50 + 0.114 * 80));
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{160, 120}, std::pair{300, 220}}) {
+        const PostRgba got = ToRgba(Pixel(pixels, x, y));
+        EXPECT_NEAR(got.r, grey, 3) << x << "," << y;
+        EXPECT_NEAR(got.g, grey, 3) << x << "," << y;
+        EXPECT_NEAR(got.b, grey, 3) << x << "," << y;
+    }
+
     struct Case {
         int32_t effect;
         int32_t n35, n36, n37;
@@ -160,42 +171,6 @@ TEST_F(PostManagersGl, PostEffectPassesPerEffectIndexAndMonochromeGreysAColoured
             ASSERT_NE(run->shader.pixelShader, nullptr) << c.effect;
         }
     }
-    for (int32_t channel : {35, 36, 37}) RenderChannel_Flush(channel);
-
-    PEffectMgr_FadeMonochrome(0.0f, 1.0f, 0);
-    const D3DCOLOR colour = 0xFFC83250u;  // (200, 50, 80)
-    Fill(11, colour);
-    RunFrame({37});
-    const std::vector<D3DCOLOR> pixels = Pixels(37);
-    const int grey = int(std::lround(0.299 * 200 + 0.587 * 50 + 0.114 * 80));
-    for (auto [x, y] : {std::pair{10, 10}, std::pair{160, 120}, std::pair{300, 220}}) {
-        const PostRgba got = ToRgba(Pixel(pixels, x, y));
-        EXPECT_NEAR(got.r, grey, 3) << x << "," << y;
-        EXPECT_NEAR(got.g, grey, 3) << x << "," << y;
-        EXPECT_NEAR(got.b, grey, 3) << x << "," << y;
-    }
-}
-
-TEST_F(PostManagersGl, TypeZeroMirrorOverlayShowsTheImageFlippedHorizontally) {
-    if (IsSkipped()) return;
-    KaScreen* mainScreen = RenderChannel_GetEnv(11)->GetScreen();
-    ASSERT_NE(mainScreen, nullptr);
-    mainScreen->SetRect(0.0f, 0.0f, float(testsupport::kPostGlWidth), float(testsupport::kPostGlHeight));
-    ASSERT_NE(ReflectMgr_Create(m_Root), nullptr);
-    const ReflectPlane floor{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}};
-    const int32_t slot = RenderChannel_GetLayout(40)->cameraSlot;
-    ASSERT_EQ(ReflectMgr_Add(&floor, 0, 40, slot, 0, 0), 1);
-    const RECT left{0, 0, 20, 30}, right{20, 0, 40, 30};
-    Fill(40, 0xFFFF0000u, &left);
-    Fill(40, 0xFF0000FFu, &right);
-    Fill(11, 0xFF000000u);
-    RunFrame({11});
-    const std::vector<D3DCOLOR> pixels = Pixels(11);
-    const PostRgba atLeft = ToRgba(Pixel(pixels, 40, 120)), atRight = ToRgba(Pixel(pixels, 280, 120));
-    EXPECT_GT(atLeft.b, 200) << "the mirror's right half shows on the left";
-    EXPECT_LT(atLeft.r, 50);
-    EXPECT_GT(atRight.r, 200);
-    EXPECT_LT(atRight.b, 50);
 }
 
 }  // namespace

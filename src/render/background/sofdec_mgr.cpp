@@ -1,7 +1,6 @@
 #include "render/background/sofdec_mgr.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "app/display_mode.h"
 #include "app/frame_timer.h"
