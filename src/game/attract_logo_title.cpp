@@ -11,7 +11,7 @@
 #include "game/mode_task_services.h"
 #include "game/sprite_image_swap.h"
 #include "render/light_mgr.h"
-#include "render/sofdec_mgr.h"
+#include "render/background/sofdec_mgr.h"
 #include "scenegfx/system/ka_system.h"
 #include "sound/sound_mgr.h"
 #include "ui2d/anim/a2d_slots.h"

@@ -44,7 +44,7 @@
 #include "render/render_channel_services.h"
 #include "render/light_mgr.h"
 #include "render/render_game_calls.h"
-#include "render/sofdec_mgr.h"
+#include "render/background/sofdec_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scenegfx/env/ka_env.h"

@@ -14,7 +14,7 @@
 #include "game/game_mgr_services.h"
 #include "game/mode_task_services.h"
 #include "render/render_channel_services.h"
-#include "render/sofdec_mgr.h"
+#include "render/background/sofdec_mgr.h"
 #include "scenegfx/font/ka_debug_text.h"
 #include "scenegfx/math/ka_math_scalar.h"
 #include "scenegfx/system/ka_system.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/sofdec_mgr.h"
+#include "render/background/sofdec_mgr.h"
 
 namespace testsupport {
 
