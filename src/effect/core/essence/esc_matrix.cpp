@@ -151,3 +151,21 @@ void EscPlacement::ApplyPlacement(uint32_t index, float* m) const {
     scale[15] = 1.0f;
     MatrixPreMultiplyAffine(m, scale);
 }
+
+int32_t EscPlacement::GetRowCount() const {
+    return m_List != nullptr ? m_List->count : 0;
+}
+
+bool EscPlacement::HoldsRows() const {
+    if (m_List == nullptr || m_List->count < 0) return false;
+    return m_List->count == 0 || HoldsData(m_List->first.offset, uint64_t(m_List->count) * sizeof(EscPlacementRecord));
+}
+
+float EscPlacement::GetRowValue(uint32_t row, uint32_t column) const {
+    constexpr uint32_t kColumns = sizeof(EscPlacementRecord) / sizeof(float);
+    if (column >= kColumns || !HoldsRows() || row >= static_cast<uint32_t>(m_List->count)) return 0.0f;
+    float value = 0.0f;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&m_List->first.get()[row]) + column * sizeof(float),
+                sizeof(float));
+    return value;
+}
