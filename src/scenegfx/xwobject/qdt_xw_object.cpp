@@ -46,9 +46,9 @@ QdtXWObject::QdtXWObject(QmxQuimbel* parent, QmxQdtDataControl* control, const Q
         return;
     }
     if (auto* morphs = static_cast<EscChunk*>(FindEssence(EscChunk::kTypeId, 0)); morphs != nullptr) {
-        if (void* data = morphs->GetItemData(0); data != nullptr) model->SetMorphTargets(data, morphs->GetItemSize(0));
+        if (void* data = morphs->GetItemResource(0); data != nullptr) model->SetMorphTargets(data, morphs->GetItemSize(0));
     }
-    auto* essenceList = static_cast<QmTextureList*>(m_TextureEssence->GetItemResource(-1));
+    auto* essenceList = static_cast<QmTextureList*>(m_TextureEssence->GetItemData(-1));
     if (!BuildOrderedTextures(model, essenceList)) {
         Fail();
         return;
@@ -103,7 +103,7 @@ bool QdtXWObject::BuildOrderedTextures(QmModelG20Base* model, QmTextureList* lis
         for (uint32_t j = 0; j < items && !found; ++j) {
             const char* itemName = m_TextureEssence->GetItemFileName(int32_t(j));
             if (itemName == nullptr || std::strcmp(itemName, name) != 0) continue;
-            const auto* itemList = static_cast<QmTextureList*>(m_TextureEssence->GetItemResource(int32_t(j)));
+            const auto* itemList = static_cast<QmTextureList*>(m_TextureEssence->GetItemData(int32_t(j)));
             m_OrderedTextures->SetItem(uint32_t(i), itemList != nullptr ? itemList->GetItem(0) : nullptr, name);
             found = true;
         }

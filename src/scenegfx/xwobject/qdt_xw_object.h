@@ -29,6 +29,7 @@ class QmModelG20Base;
 class QmObjectG20Base;
 class QmTextureList;
 class xwMultiObjectData;
+
 struct QdtXWObjectParams {
     int32_t copyCount;                // 0
     Ptr32<xwMultiDrawParam> copies;   // 4
