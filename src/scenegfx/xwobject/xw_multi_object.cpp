@@ -1,5 +1,6 @@
 #include "scenegfx/xwobject/xw_multi_object.h"
 
+#include "effect/core/essence/esc_matrix.h"
 #include "effect/core/model/qm_object_g20.h"
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/core/qmx_heap.h"
@@ -18,19 +19,12 @@
 
 namespace {
 
-constexpr float kDegreesToAngle = 182.04445f;
 constexpr uint32_t kPoseAlignment = 16;
 
 xwMultiObject::DrawFunction g_DrawFunction = &xwDrawObjectPalettes;
 
 uint64_t AtLeastOne(int32_t n) {
     return n > 0 ? uint64_t(n) : 1;
-}
-
-// Degrees to angle units: above 360 the whole turns come off first (negative angles are kept).
-int32_t CopyAngle(float degrees) {
-    if (degrees > 360.0f) degrees -= 360.0f * static_cast<float>(xwmath::TruncToInt32(degrees / 360.0f));
-    return xwmath::TruncToInt32(degrees * kDegreesToAngle);
 }
 
 // The frame a motion loops at: its end frame for a repeating motion, one less otherwise.
@@ -151,7 +145,8 @@ void xwMultiObject::BuildLocalMatrix(const xwMultiDrawParam& param, const XwMatr
     if (extraLast && extra != nullptr) *local = *extra;
     else MatrixSetIdentity(m);
     MatrixPreTranslate(m, param.position);
-    MatrixPreRotateXYZ(m, CopyAngle(param.rotation[0]), CopyAngle(param.rotation[1]), CopyAngle(param.rotation[2]));
+    MatrixPreRotateXYZ(m, EscPlacementAngle(param.rotation[0]), EscPlacementAngle(param.rotation[1]),
+                       EscPlacementAngle(param.rotation[2]));
     MatrixPreScale(m, param.scale);
     if (!extraLast && extra != nullptr) MatrixPreMultiplyAffine(m, extra->m);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/core/draw/esc_texture.h"
+#include "effect/core/input/qmx_input_backend.h"
 #include "effect/core/draw/qm_texture_list.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/model/esc_motion.h"
@@ -20,6 +21,9 @@
 #include "scenegfx/xwobject/xw_multi_draw_param.h"
 #include "scenegfx/xwobject/xw_multi_object_data.h"
 #include "support/effect/log_capture.h"
+#include "platform/dinput/dinput_dik.h"
+#include "platform/dinput/input_hub.h"
+#include "platform/win32/window_metrics.h"
 #include "xw/math/xw_matrix.h"
 #include "xw_object_fixture.h"
 
@@ -402,13 +406,18 @@ TEST_F(XwObjectNodeTest, PartsFollowTheAnimatedModelAndAFailedNodeAnswersIdentit
     }
 }
 
-TEST_F(XwObjectNodeTest, DebugModeWithoutAKeyboardKeepsTheDepthValues) {
+// Debug mode (node-data flag bit 31) with a depth override of the given scale and offset.
+NodeSpec DebugSpec(float scale, float offset) {
     NodeSpec spec;
     spec.nodeFlags = 0x80000000u;
     spec.depthOverride = 1;
-    spec.depthScale = 2.0f;
-    spec.depthOffset = 0.5f;
-    QdtXWObject* node = Make(spec);
+    spec.depthScale = scale;
+    spec.depthOffset = offset;
+    return spec;
+}
+
+TEST_F(XwObjectNodeTest, DebugModeWithoutAKeyboardKeepsTheDepthValues) {
+    QdtXWObject* node = Make(DebugSpec(2.0f, 0.5f));
     ASSERT_FALSE(node->IsFailed());
     EXPECT_EQ(node->IsDebugEnabled(), 1u);
     node->Update(nullptr);
@@ -416,6 +425,61 @@ TEST_F(XwObjectNodeTest, DebugModeWithoutAKeyboardKeepsTheDepthValues) {
     EXPECT_EQ(node->GetObject()->GetShadowScale(), 2.0f);
     EXPECT_EQ(node->GetObject()->GetShadowBias(), 0.5f);
     EXPECT_EQ(Make({})->IsDebugEnabled(), 0u);
+}
+
+TEST_F(XwObjectNodeTest, DebugKeysStepTheDepthOffsetAndScale) {
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x6420));
+    dinput::UseScriptedInput(true);
+    dinput::InputHub& hub = dinput::Hub();
+    hub.Reset();
+    const uint32_t keyboard = hub.AddDevice(dinput::DeviceKind::Keyboard, "keyboard");
+    win32::NoteForegroundWindow(window);
+    ASSERT_EQ(QmxInputDevicesInit(window), 1);
+    QdtXWObject* node = Make(DebugSpec(1.0f, 0.0f));
+    ASSERT_FALSE(node->IsFailed());
+    struct Step {
+        uint8_t key;
+        float offset, scale;
+    };
+    const Step steps[] = {{DIK_UP, 1e-4f, 1.0f}, {DIK_UP, 2e-4f, 1.0f}, {DIK_DOWN, 1e-4f, 1.0f},
+                          {DIK_RIGHT, 1e-4f, 1.0001f}, {DIK_LEFT, 1e-4f, 1.0f}, {0, 1e-4f, 1.0f}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(int(step.key));
+        if (step.key != 0) hub.SetKey(keyboard, step.key, true);
+        QmxInputDevicesUpdate();
+        node->Draw(nullptr, nullptr, 1);
+        if (step.key != 0) hub.SetKey(keyboard, step.key, false);
+        QmxInputDevicesUpdate();
+        node->Draw(nullptr, nullptr, 1);  // a held or released key is not a press
+        EXPECT_NEAR(node->GetObject()->GetShadowBias(), step.offset, 1e-7f);
+        EXPECT_NEAR(node->GetObject()->GetShadowScale(), step.scale, 1e-6f);
+    }
+    QmxInputDevicesTerm();
+    hub.Reset();
+    win32::NoteForegroundWindow(nullptr);
+}
+
+TEST_F(XwObjectNodeTest, ANodeInLinkModeTwoFollowsTheAnimatedPart) {
+    NodeSpec spec;
+    spec.nodeMotion = true;
+    QdtXWObject* model = Make(spec);
+    QdtXWObject* follower = Make({});
+    ASSERT_FALSE(model->IsFailed());
+    ASSERT_FALSE(follower->IsFailed());
+    follower->SetMatrixParent(model);
+    follower->SetLinkMode(2, 0, 1);
+    auto* motion = static_cast<EscMotion*>(model->FindEssence(EscMotion::kTypeId, 0));
+    std::vector<QmxMatrix> seen;
+    for (const float frame : {0.0f, 15.0f}) {
+        motion->SetFrame(frame);
+        model->Update(nullptr);
+        follower->Update(nullptr);
+        QmxMatrix expected{};
+        ASSERT_EQ(model->GetObject()->GetNodeWorldMatrix(&expected, model->GetWorldMatrix(), 1), 1);
+        EXPECT_EQ(std::memcmp(follower->GetWorldMatrix(), &expected, sizeof(QmxMatrix)), 0);
+        seen.push_back(*follower->GetWorldMatrix());
+    }
+    EXPECT_NE(std::memcmp(&seen[0], &seen[1], sizeof(QmxMatrix)), 0);
 }
 
 TEST_F(XwObjectNodeTest, DamagedNodeDataIsRefusedOrPlayedWithoutCrashing) {
