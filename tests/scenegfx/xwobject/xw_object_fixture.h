@@ -25,6 +25,7 @@
 #include "xw/math/xw_math_types.h"
 #include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/shader/xw_shader_table.h"
+#include "xw/texture/xw_texture.h"
 
 namespace xwobjtest {
 
@@ -119,6 +120,8 @@ protected:
         m_PreviousDraw = xwMultiObject::SetDrawFunction(&RecordDraw);
     }
     void TearDown() override {
+        // The drawable leaves its material work as the library's current texture list.
+        xwSetMaterialWork(nullptr);
         xwMultiObject::SetDrawFunction(m_PreviousDraw);
         m_Scenes.clear();
         QmxDestroyDirectXDevice();
