@@ -35,7 +35,7 @@ using testsupport::FloatWord;
 using testsupport::SceneNode;
 
 // What a node data set holds; the defaults make a node that builds.
-struct NodeSpec {
+struct NodeLayout {
     std::vector<uint32_t> essenceTypes = {200, 300, 101, 400, 401, 402};
     bool modelItem = true;
     std::vector<std::string> textureFiles = {"a.dds", "b.dds"};
@@ -55,22 +55,22 @@ struct NodeSpec {
     bool nodeMotion = false;    // the animated node motion as the first 400 item
 };
 
-std::vector<testsupport::SceneResource> Resources(const NodeSpec& spec) {
+std::vector<testsupport::SceneResource> Resources(const NodeLayout& layout) {
     std::vector<testsupport::SceneResource> r = {{"cube", "cube.zxo", NamedTextureCube()}};
-    for (const std::string& file : spec.textureFiles) r.push_back({file, file, SmallDds()});
-    r.push_back({"rep", "rep.zxm", spec.nodeMotion ? testsupport::MakeNodeMotion() : BareMotion(kRepeatWord, 10.0f)});
+    for (const std::string& file : layout.textureFiles) r.push_back({file, file, SmallDds()});
+    r.push_back({"rep", "rep.zxm", layout.nodeMotion ? testsupport::MakeNodeMotion() : BareMotion(kRepeatWord, 10.0f)});
     r.push_back({"once", "once.zxm", BareMotion(kOnceWord, 10.0f)});
     return r;
 }
 
-SceneNode NodeOf(const NodeSpec& spec) {
+SceneNode NodeOf(const NodeLayout& layout) {
     SceneNode node;
     node.type = 2000;
-    node.base.flags = spec.nodeFlags;
-    const uint32_t textures = uint32_t(spec.textureFiles.size());
-    for (const uint32_t type : spec.essenceTypes) {
+    node.base.flags = layout.nodeFlags;
+    const uint32_t textures = uint32_t(layout.textureFiles.size());
+    for (const uint32_t type : layout.essenceTypes) {
         testsupport::SceneEssence e{type, {}, ""};
-        if (type == 200 && spec.modelItem) e.items = {{0, 1}};
+        if (type == 200 && layout.modelItem) e.items = {{0, 1}};
         if (type == 300) {
             for (uint32_t i = 0; i < textures; ++i) e.items.push_back({1 + i, int32_t(2 + i)});
             e.parameters = "tex";
@@ -79,23 +79,23 @@ SceneNode NodeOf(const NodeSpec& spec) {
         if (type == 400) e.items = {{1 + textures, 10}, {2 + textures, 11}};
         node.essences.push_back(e);
     }
-    if (spec.table) node.essences.push_back({1007, {}, "table"});
-    if (spec.typeData) {
-        node.typeData = {uint32_t(spec.copyCount), 0, 0, uint32_t(spec.worldFlag), uint32_t(spec.copyMode), 0,
-                         uint32_t(spec.thirdPass), uint32_t(spec.depthOverride), FloatWord(spec.depthScale),
-                         FloatWord(spec.depthOffset)};
+    if (layout.table) node.essences.push_back({1007, {}, "table"});
+    if (layout.typeData) {
+        node.typeData = {uint32_t(layout.copyCount), 0, 0, uint32_t(layout.worldFlag), uint32_t(layout.copyMode), 0,
+                         uint32_t(layout.thirdPass), uint32_t(layout.depthOverride), FloatWord(layout.depthScale),
+                         FloatWord(layout.depthOffset)};
         node.typePointers = {{1, "copies"}};
     }
     return node;
 }
 
-void WriteBlocks(const NodeSpec& spec, ChunkBody& b) {
+void WriteBlocks(const NodeLayout& layout, ChunkBody& b) {
     b.Label("mat");
     b.Word(0xFF808080u);
     b.Label("tex");
     for (int i = 0; i < 13; ++i) b.Word(0);
     b.Label("copies");
-    for (int32_t i = 0; i < spec.recordsWritten; ++i) {
+    for (int32_t i = 0; i < layout.recordsWritten; ++i) {
         xwMultiDrawParam p;
         p.position[0] = float(i);
         for (float& s : p.scale) s = 1.0f;
@@ -105,7 +105,7 @@ void WriteBlocks(const NodeSpec& spec, ChunkBody& b) {
         b.Bytes(&p, sizeof(p));
     }
     b.Label("table");
-    b.Word(uint32_t(spec.tableCount));
+    b.Word(uint32_t(layout.tableCount));
     b.Pointer("rows");
     b.Label("rows");
     for (int32_t i = 0; i < 3; ++i) {
@@ -116,13 +116,13 @@ void WriteBlocks(const NodeSpec& spec, ChunkBody& b) {
 
 class XwObjectNodeTest : public XwObjectTest {
 protected:
-    QdtXWObject* Make(const NodeSpec& spec) {
+    QdtXWObject* Make(const NodeLayout& layout) {
         m_Scenes.push_back(std::make_unique<testsupport::EssenceScene>(
-            NodeOf(spec), [&](ChunkBody& b) { WriteBlocks(spec, b); }, Resources(spec)));
+            NodeOf(layout), [&](ChunkBody& b) { WriteBlocks(layout, b); }, Resources(layout)));
         EXPECT_FALSE(m_Scenes.back()->Control()->IsFailed());
         // The word after the flags is not written by the scene writer.
         const_cast<QmxNodeRecord*>(reinterpret_cast<const QmxNodeRecord*>(m_Scenes.back()->Control()->GetNode(0)))
-            ->word0c = spec.cullMode;
+            ->word0c = layout.cullMode;
         return Keep(m_Scenes.back()->Control());
     }
     QdtXWObject* Keep(QmxQdtDataControl* control) {
@@ -137,39 +137,39 @@ protected:
     std::vector<std::unique_ptr<QdtXWObject>> m_Nodes;
 };
 
-TEST_F(XwObjectNodeTest, EachMissingPieceFailsTheNodeAndEssence402IsOptional) {
+TEST_F(XwObjectNodeTest, EachMissingBlockEssenceOrItemFailsTheNodeAndEssence402IsOptional) {
     struct Case {
         const char* name;
-        std::function<void(NodeSpec&)> change;
+        std::function<void(NodeLayout&)> change;
         bool failed;
     };
     auto without = [](uint32_t type) {
-        return [type](NodeSpec& s) { std::erase(s.essenceTypes, type); };
+        return [type](NodeLayout& s) { std::erase(s.essenceTypes, type); };
     };
     const Case cases[] = {
-        {"complete", [](NodeSpec&) {}, false},
+        {"complete", [](NodeLayout&) {}, false},
         {"no 402", without(402), false},
-        {"no parameter block", [](NodeSpec& s) { s.typeData = false; }, true},
+        {"no parameter block", [](NodeLayout& s) { s.typeData = false; }, true},
         {"no 200", without(200), true},
         {"no 300", without(300), true},
         {"no 101", without(101), true},
         {"no 400", without(400), true},
         {"no 401", without(401), true},
-        {"no model item", [](NodeSpec& s) { s.modelItem = false; }, true},
-        {"a texture name without a match", [](NodeSpec& s) { s.textureFiles = {"a.dds", "B.dds"}; }, true},
-        {"no texture items: no list to order", [](NodeSpec& s) { s.textureFiles = {}; }, false},
-        {"negative copy count", [](NodeSpec& s) { s.copyCount = -1; }, true},
-        {"records past the data", [](NodeSpec& s) { s.copyCount = 0x10000; }, true},
-        {"negative table rows", [](NodeSpec& s) { s.table = true, s.tableCount = -2; }, true},
-        {"table rows past the data", [](NodeSpec& s) { s.table = true, s.tableCount = 0x100000; }, true},
-        {"copy mode 0 ignores the records", [](NodeSpec& s) { s.copyMode = 0, s.copyCount = -1; }, false},
+        {"no model item", [](NodeLayout& s) { s.modelItem = false; }, true},
+        {"a texture name without a match", [](NodeLayout& s) { s.textureFiles = {"a.dds", "B.dds"}; }, true},
+        {"no texture items: no list to order", [](NodeLayout& s) { s.textureFiles = {}; }, false},
+        {"negative copy count", [](NodeLayout& s) { s.copyCount = -1; }, true},
+        {"records past the data", [](NodeLayout& s) { s.copyCount = 0x10000; }, true},
+        {"negative table rows", [](NodeLayout& s) { s.table = true, s.tableCount = -2; }, true},
+        {"table rows past the data", [](NodeLayout& s) { s.table = true, s.tableCount = 0x100000; }, true},
+        {"copy mode 0 ignores the records", [](NodeLayout& s) { s.copyMode = 0, s.copyCount = -1; }, false},
     };
     testsupport::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeSpec spec;
-        c.change(spec);
-        QdtXWObject* node = Make(spec);
+        NodeLayout layout;
+        c.change(layout);
+        QdtXWObject* node = Make(layout);
         EXPECT_EQ(node->IsFailed(), c.failed);
         EXPECT_EQ(node->GetType(), 2000u);
         EXPECT_STREQ(node->GetName(), "XW Object");
@@ -218,14 +218,14 @@ TEST_F(XwObjectNodeTest, TheDrawableIsSetUpFromTheParameterWordsAndNodeFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeSpec spec;
-        spec.nodeFlags = c.nodeFlags;
-        spec.worldFlag = c.worldFlag;
-        spec.thirdPass = c.thirdPass;
-        spec.depthOverride = c.depthOverride;
-        spec.depthScale = 1.25f;
-        spec.depthOffset = -0.5f;
-        QdtXWObject* node = Make(spec);
+        NodeLayout layout;
+        layout.nodeFlags = c.nodeFlags;
+        layout.worldFlag = c.worldFlag;
+        layout.thirdPass = c.thirdPass;
+        layout.depthOverride = c.depthOverride;
+        layout.depthScale = 1.25f;
+        layout.depthOffset = -0.5f;
+        QdtXWObject* node = Make(layout);
         ASSERT_FALSE(node->IsFailed());
         QmObjectG20Base* object = node->GetObject();
         EXPECT_EQ(object->GetOptions(), c.options);
@@ -239,7 +239,7 @@ TEST_F(XwObjectNodeTest, TheDrawableIsSetUpFromTheParameterWordsAndNodeFlags) {
 }
 
 TEST_F(XwObjectNodeTest, CopyRecordsComeFromTheTableOrTheParameterWords) {
-    NodeSpec fromWords;
+    NodeLayout fromWords;
     QdtXWObject* words = Make(fromWords);
     ASSERT_FALSE(words->IsFailed());
     EXPECT_EQ(words->GetMultiObject().GetCount(), 2u);
@@ -248,7 +248,7 @@ TEST_F(XwObjectNodeTest, CopyRecordsComeFromTheTableOrTheParameterWords) {
         << "node-data records are used in place";
     EXPECT_EQ(words->GetMultiObject().GetFrame(1), 1.0f);
 
-    NodeSpec fromTable;
+    NodeLayout fromTable;
     fromTable.table = true;
     QdtXWObject* table = Make(fromTable);
     ASSERT_FALSE(table->IsFailed());
@@ -275,9 +275,9 @@ TEST_F(XwObjectNodeTest, CopyModesChooseWhatIsDrawn) {
     };
     for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 2, 1, 0}, Case{2, 2, 1, 1}}) {
         SCOPED_TRACE(c.mode);
-        NodeSpec spec;
-        spec.copyMode = c.mode;
-        QdtXWObject* node = Make(spec);
+        NodeLayout layout;
+        layout.copyMode = c.mode;
+        QdtXWObject* node = Make(layout);
         ASSERT_FALSE(node->IsFailed());
         EXPECT_EQ(node->GetMultiObject().GetCount(), c.copies);
         g_Draws.clear();
@@ -304,9 +304,9 @@ TEST_F(XwObjectNodeTest, CopiesTakeTheViewMatrixUnlessWordThreeIsSet) {
     view->m[3][2] = 100.0f;
     float z[2] = {};
     for (int32_t world = 0; world < 2; ++world) {
-        NodeSpec spec;
-        spec.worldFlag = world;
-        QdtXWObject* node = Make(spec);
+        NodeLayout layout;
+        layout.worldFlag = world;
+        QdtXWObject* node = Make(layout);
         ASSERT_FALSE(node->IsFailed());
         g_Draws.clear();
         node->Update(nullptr);
@@ -319,10 +319,10 @@ TEST_F(XwObjectNodeTest, CopiesTakeTheViewMatrixUnlessWordThreeIsSet) {
 
 TEST_F(XwObjectNodeTest, AFailedCopySetStillDrawsTheModel) {
     // More copies than the runtime heap has room for: the copy set's buffers run out.
-    NodeSpec spec;
-    spec.copyCount = 100000;
-    spec.recordsWritten = 100000;
-    QdtXWObject* node = Make(spec);
+    NodeLayout layout;
+    layout.copyCount = 100000;
+    layout.recordsWritten = 100000;
+    QdtXWObject* node = Make(layout);
     ASSERT_FALSE(node->IsFailed());
     ASSERT_TRUE(node->GetMultiObject().IsFailed());
     LogDrawsOnDevice();
@@ -364,9 +364,9 @@ TEST_F(XwObjectNodeTest, UpdateHandsTheEffectStateToTheDrawable) {
 }
 
 TEST_F(XwObjectNodeTest, PartsFollowTheAnimatedModelAndAFailedNodeAnswersIdentity) {
-    NodeSpec spec;
-    spec.nodeMotion = true;
-    QdtXWObject* node = Make(spec);
+    NodeLayout layout;
+    layout.nodeMotion = true;
+    QdtXWObject* node = Make(layout);
     ASSERT_FALSE(node->IsFailed());
     auto* motion = static_cast<EscMotion*>(node->FindEssence(EscMotion::kTypeId, 0));
     QmxMatrix parent{};
@@ -391,7 +391,7 @@ TEST_F(XwObjectNodeTest, PartsFollowTheAnimatedModelAndAFailedNodeAnswersIdentit
     EXPECT_EQ(node->GetPartMatrix(&out, &parent, 1), 0);
     EXPECT_EQ(node->GetPartMatrix(&out, nullptr, 1), 0);
 
-    NodeSpec broken;
+    NodeLayout broken;
     broken.typeData = false;
     QdtXWObject* failed = Make(broken);
     ASSERT_TRUE(failed->IsFailed());
@@ -407,17 +407,17 @@ TEST_F(XwObjectNodeTest, PartsFollowTheAnimatedModelAndAFailedNodeAnswersIdentit
 }
 
 // Debug mode (node-data flag bit 31) with a depth override of the given scale and offset.
-NodeSpec DebugSpec(float scale, float offset) {
-    NodeSpec spec;
-    spec.nodeFlags = 0x80000000u;
-    spec.depthOverride = 1;
-    spec.depthScale = scale;
-    spec.depthOffset = offset;
-    return spec;
+NodeLayout DebugLayout(float scale, float offset) {
+    NodeLayout layout;
+    layout.nodeFlags = 0x80000000u;
+    layout.depthOverride = 1;
+    layout.depthScale = scale;
+    layout.depthOffset = offset;
+    return layout;
 }
 
 TEST_F(XwObjectNodeTest, DebugModeWithoutAKeyboardKeepsTheDepthValues) {
-    QdtXWObject* node = Make(DebugSpec(2.0f, 0.5f));
+    QdtXWObject* node = Make(DebugLayout(2.0f, 0.5f));
     ASSERT_FALSE(node->IsFailed());
     EXPECT_EQ(node->IsDebugEnabled(), 1u);
     node->Update(nullptr);
@@ -435,7 +435,7 @@ TEST_F(XwObjectNodeTest, DebugKeysStepTheDepthOffsetAndScale) {
     const uint32_t keyboard = hub.AddDevice(dinput::DeviceKind::Keyboard, "keyboard");
     win32::NoteForegroundWindow(window);
     ASSERT_EQ(QmxInputDevicesInit(window), 1);
-    QdtXWObject* node = Make(DebugSpec(1.0f, 0.0f));
+    QdtXWObject* node = Make(DebugLayout(1.0f, 0.0f));
     ASSERT_FALSE(node->IsFailed());
     struct Step {
         uint8_t key;
@@ -460,9 +460,9 @@ TEST_F(XwObjectNodeTest, DebugKeysStepTheDepthOffsetAndScale) {
 }
 
 TEST_F(XwObjectNodeTest, ANodeInLinkModeTwoFollowsTheAnimatedPart) {
-    NodeSpec spec;
-    spec.nodeMotion = true;
-    QdtXWObject* model = Make(spec);
+    NodeLayout layout;
+    layout.nodeMotion = true;
+    QdtXWObject* model = Make(layout);
     QdtXWObject* follower = Make({});
     ASSERT_FALSE(model->IsFailed());
     ASSERT_FALSE(follower->IsFailed());
@@ -484,12 +484,12 @@ TEST_F(XwObjectNodeTest, ANodeInLinkModeTwoFollowsTheAnimatedPart) {
 
 TEST_F(XwObjectNodeTest, DamagedNodeDataIsRefusedOrPlayedWithoutCrashing) {
     testsupport::LogCapture log;
-    NodeSpec spec;
-    spec.table = true;
+    NodeLayout layout;
+    layout.table = true;
     const std::vector<uint8_t> bytes = testsupport::NodeSceneBytes(
-        NodeOf(spec), [&](ChunkBody& b) { WriteBlocks(spec, b); }, Resources(spec));
+        NodeOf(layout), [&](ChunkBody& b) { WriteBlocks(layout, b); }, Resources(layout));
     // Damaged copies carry no labels: the blocks' places come from a labelled copy of the set.
-    testsupport::EssenceScene labelled(NodeOf(spec), [&](ChunkBody& b) { WriteBlocks(spec, b); }, Resources(spec));
+    testsupport::EssenceScene labelled(NodeOf(layout), [&](ChunkBody& b) { WriteBlocks(layout, b); }, Resources(layout));
     const auto offsetOf = [&](const char* label) { return size_t(labelled.At<uint8_t>(label) - labelled.Image()->data()); };
     const size_t copiesAt = offsetOf("copies");
     const size_t tableAt = offsetOf("table");

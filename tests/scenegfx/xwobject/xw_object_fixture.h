@@ -99,7 +99,7 @@ inline void RecordDraw(const XwObject* object, const XwMatrix* const* palettes, 
     g_Draws.push_back(d);
 }
 
-// The runtime pieces a model-object needs: heaps, the essence dispatcher, the matrix stack the
+// The runtime services a model-object needs: heaps, the essence dispatcher, the matrix stack the
 // drawable looks up, the recording device and the recording multi-copy draw.
 class XwObjectTest : public xwtest::RecordingDeviceTest {
 protected:
