@@ -7,6 +7,7 @@
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "framework/base/vo_debug.h"
+#include "scenegfx/xwobject/qdt_xw_object.h"
 
 bool QmxQuimbelDrawManager_CreateGlobal(int32_t batchCapacity) {
     QmxQuimbelDrawManager_DestroyGlobal();
@@ -40,6 +41,7 @@ bool QmxRegisterGameNodeCreators() {
     QmxRegisterNodeTypes();
     const bool renderTexture = QmxQdtDispatcher::Register(&QdtRenderTexture::Create, &QdtRenderTexture::TypeId) != 0;
     if (!renderTexture) VoPrintWarning("QmxQuimbel: node type %d not registered", QMX_NODE_TYPE_RENDER_TEXTURE);
-    VoPrintWarning("QmxQuimbel: no node creator for type %d", QMX_NODE_TYPE_XW_OBJECT);
-    return false;
+    const bool model = QmxQdtDispatcher::Register(&QdtXWObject::Create, &QdtXWObject::TypeId) != 0;
+    if (!model) VoPrintWarning("QmxQuimbel: node type %d not registered", QMX_NODE_TYPE_XW_OBJECT);
+    return renderTexture && model;
 }

@@ -13,7 +13,7 @@ void QmxQuimbelDrawManager_DestroyGlobal();
 inline constexpr int32_t QMX_NODE_TYPE_XW_OBJECT = 2000;
 inline constexpr int32_t QMX_NODE_TYPE_RENDER_TEXTURE = 1007;
 // Registers the built-in essence, behaviour and node types, then the game's node creators: the
-// render texture; the model node is not built yet, so the answer stays false.
+// render texture and the model object; false when one of them could not be registered.
 bool QmxRegisterGameNodeCreators();
 
 // The frame's end of the effect drawing: draws the queued batches and empties the queues.

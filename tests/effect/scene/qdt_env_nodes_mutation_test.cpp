@@ -7,6 +7,7 @@
 #include "effect/scene/qdt_fog.h"
 #include "effect/scene/qdt_light.h"
 #include "effect/scene/qdt_render_texture.h"
+#include "scenegfx/xwobject/qdt_xw_object.h"
 #include "env_node_fixture.h"
 #include "quimbel_fixture.h"
 #include "support/effect/essence_scene.h"
@@ -95,11 +96,13 @@ TEST_F(EnvNodesMutationTest, DamagedSetsAreRefusedOrPlayedWithoutCrashing) {
 
 class GameNodeCreatorsTest : public scenetest::SceneTest {};
 
-TEST_F(GameNodeCreatorsTest, TheGameStartUpRegistersTheRenderTextureNode) {
+TEST_F(GameNodeCreatorsTest, TheGameStartUpRegistersTheRenderTextureAndModelNodes) {
     ASSERT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_RENDER_TEXTURE), nullptr) << "not a built-in type";
+    ASSERT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_XW_OBJECT), nullptr) << "not a built-in type";
     testsupport::LogCapture capture;
-    EXPECT_FALSE(QmxRegisterGameNodeCreators()) << "the model node is not built yet";
+    EXPECT_TRUE(QmxRegisterGameNodeCreators());
     EXPECT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_RENDER_TEXTURE), &QdtRenderTexture::Create);
+    EXPECT_EQ(QmxQdtDispatcher_Lookup(QMX_NODE_TYPE_XW_OBJECT), &QdtXWObject::Create);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "effect/core/qmx_heap.h"
 #include "effect/core/qmx_material.h"
-#include "effect/core/qmx_math.h"
-#include "scenegfx/math/ka_matrix_affine.h"
+#include "scenegfx/math/ka_matrix_pre.h"
+#include "xw/math/xw_math_types.h"
 
 namespace {
 
@@ -102,23 +102,9 @@ EscPlacement::EscPlacement(QmxQdtDataControl* control, const QmxQdtEssenceRecord
 }
 
 int32_t EscPlacementAngle(float degrees) {
-    if (degrees > 360.0f) degrees -= 360.0f * static_cast<float>(static_cast<int32_t>(degrees) / 360);
-    return static_cast<int32_t>(degrees * 182.04445f);
+    if (degrees > 360.0f) degrees -= 360.0f * static_cast<float>(xwmath::TruncToInt32(degrees) / 360);
+    return xwmath::TruncToInt32(degrees * 182.04445f);
 }
-
-namespace {
-
-// rows a, b := c a + s b, c b - s a (four words each).
-void EscTurnRows(float* a, float* b, float s, float c) {
-    for (int i = 0; i < 4; ++i) {
-        const float oldA = a[i];
-        const float oldB = b[i];
-        a[i] = c * oldA + s * oldB;
-        b[i] = c * oldB - s * oldA;
-    }
-}
-
-}  // namespace
 
 void EscPlacement::ApplyPlacement(uint32_t index, float* m) const {
     const bool inRange = m_List != nullptr && m_List->count > 0 && index < static_cast<uint32_t>(m_List->count) &&
@@ -128,26 +114,26 @@ void EscPlacement::ApplyPlacement(uint32_t index, float* m) const {
         return;
     }
     const EscPlacementRecord& p = m_List->first.get()[index];
-    m[15] = 1.0f;
-    for (int i = 0; i < 3; ++i) m[12 + i] += p.position[0] * m[i] + p.position[1] * m[4 + i] + p.position[2] * m[8 + i];
-    float s = 0.0f;
-    float c = 0.0f;
-    if (const int32_t z = EscPlacementAngle(p.rotation[2]); z != 0) {
-        QmxSinCosAngle(z, &s, &c);
-        EscTurnRows(&m[0], &m[4], s, c);
-    }
-    if (const int32_t y = EscPlacementAngle(p.rotation[1]); y != 0) {
-        QmxSinCosAngle(y, &s, &c);
-        EscTurnRows(&m[0], &m[8], -s, c);
-    }
-    if (const int32_t x = EscPlacementAngle(p.rotation[0]); x != 0) {
-        QmxSinCosAngle(x, &s, &c);
-        EscTurnRows(&m[4], &m[8], s, c);
-    }
-    float scale[16] = {};
-    scale[0] = p.scale[0];
-    scale[5] = p.scale[1];
-    scale[10] = p.scale[2];
-    scale[15] = 1.0f;
-    MatrixPreMultiplyAffine(m, scale);
+    MatrixPreTranslate(m, p.position);
+    MatrixPreRotateXYZ(m, EscPlacementAngle(p.rotation[0]), EscPlacementAngle(p.rotation[1]),
+                       EscPlacementAngle(p.rotation[2]));
+    MatrixPreScale(m, p.scale);
+}
+
+int32_t EscPlacement::GetRowCount() const {
+    return m_List != nullptr ? m_List->count : 0;
+}
+
+bool EscPlacement::HoldsRows() const {
+    if (m_List == nullptr || m_List->count < 0) return false;
+    return m_List->count == 0 || HoldsData(m_List->first.offset, uint64_t(m_List->count) * sizeof(EscPlacementRecord));
+}
+
+float EscPlacement::GetRowValue(uint32_t row, uint32_t column) const {
+    constexpr uint32_t kColumns = sizeof(EscPlacementRecord) / sizeof(float);
+    if (column >= kColumns || !HoldsRows() || row >= static_cast<uint32_t>(m_List->count)) return 0.0f;
+    float value = 0.0f;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&m_List->first.get()[row]) + column * sizeof(float),
+                sizeof(float));
+    return value;
 }

@@ -102,6 +102,15 @@ public:
     // of range (or records outside the data).
     void ApplyPlacement(uint32_t index, float* matrix) const;
 
+    // The list read as an instance table of 13-float rows (the record's last 16 bytes hold
+    // columns 9 to 12): the row count as stored, 0 without a list.
+    int32_t GetRowCount() const;
+    // A non-negative count whose rows lie inside the data.
+    bool HoldsRows() const;
+    // Column 0..12 of a row; 0 for a row not below the count, rows outside the data or a column
+    // past 12.
+    float GetRowValue(uint32_t row, uint32_t column) const;
+
 private:
     EscPlacementList* m_List = nullptr;
 };

@@ -75,6 +75,24 @@ public:
     void SetColourOverride(int32_t on, uint32_t colour) { m_ColourOverride = on; m_Colour = colour; }
     void SetSkipMeshes(int32_t skip) { m_SkipMeshes = skip; }
     void SetOptions(uint32_t options) { m_Options = options; }
+    uint32_t GetOptions() const { return m_Options; }
+    int32_t GetSkipMeshes() const { return m_SkipMeshes; }
+    uint32_t GetNodeFlags() const { return m_NodeFlags; }
+    int32_t GetCullMode() const { return m_CullMode; }
+    // Depth scale and offset of the shadow projection (options bit 4).
+    float GetShadowScale() const { return m_ShadowScale; }
+    float GetShadowBias() const { return m_ShadowBias; }
+    void SetShadowScale(float scale) { m_ShadowScale = scale; }
+    void SetShadowBias(float bias) { m_ShadowBias = bias; }
+    // Kept for the owner; the draw does not read it.
+    void SetWorldFlag(int32_t on) { m_WorldFlag = on; }
+    int32_t GetWorldFlag() const { return m_WorldFlag; }
+    int32_t GetColourOverride() const { return m_ColourOverride; }
+    uint32_t GetColour() const { return m_Colour; }
+    int32_t GetPerTextureValues() const { return m_PerTextureValues; }
+    QmMotion* GetMotion() const { return m_Motion; }
+    float GetMorphFrame() const { return m_MorphFrame; }
+    float GetMaterialFrame() const { return m_MaterialFrame; }
     void SetPerTextureValues(int32_t on) { m_PerTextureValues = on; }
     float* GetValuesA() const { return m_ValuesA; }
     float* GetValuesB() const { return m_ValuesB; }
@@ -123,4 +141,5 @@ private:
     XwObject* m_MaterialMotionWork = nullptr;
     float m_ShadowScale = 1.0006f;
     float m_ShadowBias = -0.0006f;
+    int32_t m_WorldFlag = 0;
 };
