@@ -52,18 +52,24 @@ float PlanesDistance(const QmxPlane& a, const QmxPlane& b) {
     return QmxPointPlaneDistance(&a.point, &b, nullptr);
 }
 
-// kNotMeasured for the pairs without a distance.
-float ShapesDistance(const QmxCollisionShapeEntry* a, const QmxCollisionShapeEntry* b) {
-    if (a->type == QMX_SHAPE_PLANE && b->type == QMX_SHAPE_PLANE) return PlanesDistance(PlaneOf(a), PlaneOf(b));
-    if (a->type == QMX_SHAPE_PLANE && b->type == QMX_SHAPE_SPHERE)
-        return CentreToPlane(SphereOf(b), PlaneOf(a)) - SphereOf(b).radius;
-    if (a->type == QMX_SHAPE_SPHERE && b->type == QMX_SHAPE_PLANE)
-        return CentreToPlane(SphereOf(a), PlaneOf(b)) - SphereOf(a).radius;
-    if (a->type == QMX_SHAPE_SPHERE && b->type == QMX_SHAPE_SPHERE)
-        return QmxDistance(&SphereOf(a).centre, &SphereOf(b).centre) - SphereOf(a).radius - SphereOf(b).radius;
-    if (a->type == QMX_SHAPE_RECT && b->type == QMX_SHAPE_RECT) return QmxRectsDistance(&RectOf(a), &RectOf(b));
-    if (a->type == QMX_SHAPE_QUAD && b->type == QMX_SHAPE_QUAD) return QmxQuadsDistance(&QuadOf(a), &QuadOf(b));
-    return kNotMeasured;
+// False for the pairs without a distance.
+bool ShapesDistance(const QmxCollisionShapeEntry* a, const QmxCollisionShapeEntry* b, float* d) {
+    if (a->type == QMX_SHAPE_PLANE && b->type == QMX_SHAPE_PLANE) {
+        *d = PlanesDistance(PlaneOf(a), PlaneOf(b));
+    } else if (a->type == QMX_SHAPE_PLANE && b->type == QMX_SHAPE_SPHERE) {
+        *d = CentreToPlane(SphereOf(b), PlaneOf(a)) - SphereOf(b).radius;
+    } else if (a->type == QMX_SHAPE_SPHERE && b->type == QMX_SHAPE_PLANE) {
+        *d = CentreToPlane(SphereOf(a), PlaneOf(b)) - SphereOf(a).radius;
+    } else if (a->type == QMX_SHAPE_SPHERE && b->type == QMX_SHAPE_SPHERE) {
+        *d = QmxDistance(&SphereOf(a).centre, &SphereOf(b).centre) - SphereOf(a).radius - SphereOf(b).radius;
+    } else if (a->type == QMX_SHAPE_RECT && b->type == QMX_SHAPE_RECT) {
+        *d = QmxRectsDistance(&RectOf(a), &RectOf(b));
+    } else if (a->type == QMX_SHAPE_QUAD && b->type == QMX_SHAPE_QUAD) {
+        *d = QmxQuadsDistance(&QuadOf(a), &QuadOf(b));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool Candidate(const QmxCollisionShapeEntry* self, const QmxCollisionShapeEntry* other, uint32_t groupMask) {
@@ -91,12 +97,13 @@ uint32_t QmxCollisionSystem::HitTest(QmxCollisionShapeEntry* entry, uint32_t gro
 float QmxCollisionSystem::Distance(const QmxCollisionShapeEntry* entry, uint32_t groupMask) {
     if (entry == nullptr || entry->shape == nullptr) return kNotMeasured;
     float nearest = kNotMeasured;
+    bool measured = false;
     for (Node* node = m_Head; node != nullptr; node = node->next) {
-        if (!Candidate(entry, node->entry, groupMask)) continue;
-        float d = ShapesDistance(entry, node->entry);
-        if (d == kNotMeasured) continue;
+        float d = 0.0f;
+        if (!Candidate(entry, node->entry, groupMask) || !ShapesDistance(entry, node->entry, &d)) continue;
         if (d < 0.0f) d = 0.0f;
-        if (nearest == kNotMeasured || d < nearest) nearest = d;
+        if (!measured || d < nearest) nearest = d;
+        measured = true;
     }
     return nearest;
 }

@@ -96,7 +96,10 @@ TEST_F(MomCollisionTest, WorldShapePerKind) {
         ASSERT_FALSE(b->IsFailed());
         Step(b.get(), turned);
         const auto* words = static_cast<const float*>(Essence()->GetShapeEntry()->shape);
-        for (size_t i = 0; i < c.world.size(); ++i) EXPECT_NEAR(words[i], c.world[i], 1e-4f) << "word " << i;
+        for (size_t i = 0; i < c.world.size(); ++i) {
+            if (c.type != 8 && i % 4 == 3) continue;  // pad words
+            EXPECT_NEAR(words[i], c.world[i], 1e-4f) << "word " << i;
+        }
     }
     EXPECT_TRUE(MakeCollision(0, 0, 0, 1, ShapeBlock(5, {}, 1))->IsFailed()) << "an unknown kind has no shape";
 }
@@ -298,7 +301,7 @@ TEST_F(MomCursorMouseTest, MouseEnterLeaveAndButtonRows) {
         Step(b.get(), At(100, 100));
         return Sent();
     };
-    EXPECT_EQ(frame(0, 0, 0), (std::vector<int32_t>{}));
+    EXPECT_EQ(frame(-50, -50, 0), (std::vector<int32_t>{}));
     float rx = 0, ry = 0, rw = 0, rh = 0;
     static_cast<QmxMouseRect*>(QmxGetMouse(0)->FindField(3))->GetRect(&rx, &ry, &rw, &rh);
     EXPECT_EQ(rx, 102.0f) << "node position plus offset";

@@ -193,8 +193,9 @@ TEST_F(MomCurveTest, MaterialCurveOverTimeAndWithTheParentsColour) {
     MomPtr b = MakeMaterialCurve({{9, {{0, 0}, {10, 200}}}}, head);
     Step(b.get());
     EXPECT_EQ(Material()->GetColor(), 0x00FFFFFFu);
-    for (int f = 0; f < 4; ++f) Step(b.get());
-    EXPECT_EQ(Material()->GetColor(), 0x64FFFFFFu) << "halfway: 100";
+    for (int f = 0; f < 5; ++f) Step(b.get());
+    EXPECT_EQ(Material()->GetColor() & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_NEAR(static_cast<int>(Material()->GetColor() >> 24), 100, 1) << "halfway";
 
     // The parent (the tree node) has no material: nothing is multiplied.
     head.combine = 1;

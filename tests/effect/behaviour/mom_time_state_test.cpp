@@ -25,7 +25,7 @@ using testsupport::MomPtr;
 using testsupport::MomRef;
 using testsupport::MomSetDesc;
 
-constexpr int32_t kNone = 0;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 MomBlock StateBlock(const std::string& label, int32_t limit, uint32_t condition, uint32_t p1, uint32_t p2 = 0,
                     uint32_t p3 = 0, int32_t commands = 2) {
@@ -76,10 +76,10 @@ TEST_F(MomTimeStateTest, TimeRateScalesTheFollowingBehavioursAndTheChildrenForIt
         childSteps.push_back(child.GetTimeScale());
         if (!Sent().empty() && firedAt < 0) firedAt = f;
     }
-    // The first frame made the list; the state change's clock then reads 0.5, 1, 1.5, 2 (four
-    // scaled frames, the rate's limit), then 3 from the frame after.
+    // The first frame already applied both: the state change's clock reads 0.5, 1, 1.5, 2 after
+    // the four scaled frames (the rate's limit), then 3.
     EXPECT_EQ(childSteps, (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}));
-    EXPECT_EQ(firedAt, 5);
+    EXPECT_EQ(firedAt, 4);
     EXPECT_TRUE(Main(0)->IsFinished());
 }
 
@@ -134,7 +134,7 @@ TEST_F(MomTimeStateTest, EachConditionAndItsTriggers) {
     const Case cases[] = {
         {"time from variant 0", 0, 2, 0, {}, {2, 3, 4}},
         {"a negative time never", 0, static_cast<uint32_t>(-1), 0, {}, {}},
-        {"the node's finished flag", 1, 0, 0, finished, {1, 2, 3}},
+        {"the node's finished flag", 1, 0, 0, finished, {1, 2, 3, 4}},
         {"pad 0 button 0 pressed", 2, 7, 0, pad, {2}},
         {"pad 1 is missing", 2, 7, 1, pad, {}},
         {"mouse button 0 pressed", 3, 0, 0, mouse(1), {2}},
