@@ -21,6 +21,7 @@ set(vo_unity_alone
   src/util/text/scan_input.cpp              # Length, Args
   src/xw/transform/xw_transform.cpp         # kIdentity
   tests/app/exec_options_test.cpp           # Parse
+  tests/effect/behaviour/mom_particle_assist_test.cpp # kRed, kBlue (as mom_material_test.cpp)
   tests/effect/vm/vxl_native_test.cpp       # CallCode
   tests/framework/chunk/chunk_mutation_test.cpp   # Fixture
   tests/framework/geometry/vo_geom_triangle_test.cpp # V

@@ -9,10 +9,10 @@ QmxCollisionSystem* g_CollisionWorlds[QMX_COLLISION_WORLD_COUNT] = {};
 }  // namespace
 
 QmxCollisionSystem::~QmxCollisionSystem() {
-    while (m_Head != nullptr) Unlink(m_Head);
+    Clear();
 }
 
-int32_t QmxCollisionSystem::AddShape(QmxCollisionShapeEntry* entry) {
+int32_t QmxCollisionSystem::Add(QmxCollisionShapeEntry* entry) {
     if (entry == nullptr) return 0;
     auto* node = static_cast<Node*>(QmxWorkAlloc(sizeof(Node), 0, __FILE__, __LINE__));
     if (node == nullptr) {
@@ -37,7 +37,7 @@ void QmxCollisionSystem::Unlink(Node* node) {
     QmxWorkFree(node, __FILE__, __LINE__);
 }
 
-int32_t QmxCollisionSystem::RemoveShape(QmxCollisionShapeEntry* entry, uint32_t groupMask) {
+int32_t QmxCollisionSystem::Remove(QmxCollisionShapeEntry* entry, uint32_t groupMask) {
     int32_t removed = 0;
     for (Node* node = m_Head; node != nullptr;) {
         Node* next = node->next;
@@ -52,19 +52,23 @@ int32_t QmxCollisionSystem::RemoveShape(QmxCollisionShapeEntry* entry, uint32_t 
     return removed;
 }
 
+void QmxCollisionSystem::Clear() {
+    while (m_Head != nullptr) Unlink(m_Head);
+}
+
 QmxCollisionShapeEntry* QmxCollisionSystem::GetEntry(uint32_t position) const {
     Node* node = m_Head;
     for (uint32_t i = 0; node != nullptr && i < position; ++i) node = node->next;
     return node == nullptr ? nullptr : node->entry;
 }
 
-int32_t QmxCreateCollisionWorld(int32_t index) {
+int32_t QmxCollisionWorldCreate(int32_t index) {
     if (index < 0 || static_cast<uint32_t>(index) >= QMX_COLLISION_WORLD_COUNT) return 0;
     if (g_CollisionWorlds[index] == nullptr) g_CollisionWorlds[index] = new QmxCollisionSystem();
     return 1;
 }
 
-QmxCollisionSystem* QmxGetCollisionWorld(int32_t index) {
+QmxCollisionSystem* QmxCollisionWorldGet(int32_t index) {
     if (index < 0 || static_cast<uint32_t>(index) >= QMX_COLLISION_WORLD_COUNT) return nullptr;
     return g_CollisionWorlds[index];
 }
@@ -75,5 +79,13 @@ void QmxCollisionWorldDestroy(int32_t index) {
         if (index >= 0 && i != static_cast<uint32_t>(index)) continue;
         if (g_CollisionWorlds[i] != nullptr) g_CollisionWorlds[i]->DeleteThis(1);
         g_CollisionWorlds[i] = nullptr;
+    }
+}
+
+void QmxCollisionWorldClear(int32_t index) {
+    if (index >= static_cast<int32_t>(QMX_COLLISION_WORLD_COUNT)) return;
+    for (uint32_t i = 0; i < QMX_COLLISION_WORLD_COUNT; ++i) {
+        if (index >= 0 && i != static_cast<uint32_t>(index)) continue;
+        if (g_CollisionWorlds[i] != nullptr) g_CollisionWorlds[i]->Clear();
     }
 }

@@ -1,7 +1,9 @@
 #include "effect/behaviour/qmx_momentum_types.h"
 
 #include "effect/behaviour/mom_change_rotate.h"
+#include "effect/behaviour/mom_collision.h"
 #include "effect/behaviour/mom_coordinate.h"
+#include "effect/behaviour/mom_curve.h"
 #include "effect/behaviour/mom_essence_set.h"
 #include "effect/behaviour/mom_material.h"
 #include "effect/behaviour/mom_matrix.h"
@@ -13,8 +15,10 @@
 #include "effect/behaviour/mom_particle_assist.h"
 #include "effect/behaviour/mom_place.h"
 #include "effect/behaviour/mom_place_individual.h"
+#include "effect/behaviour/mom_send_param.h"
 #include "effect/behaviour/mom_shot_frame.h"
 #include "effect/behaviour/mom_texture_pattern.h"
+#include "effect/behaviour/mom_time_state.h"
 #include "effect/behaviour/mom_translate_goal.h"
 #include "effect/behaviour/mom_translate_input.h"
 #include "effect/behaviour/mom_turn_direction.h"
@@ -52,7 +56,7 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomCoordinate>(250, "MCDS", "MomCoordinate", 16),
     MomBuilt<MomDimensionConvert>(251, "MDCR", "MomDimensionConvert", 17),
     MomBuilt<MomMaterial>(300, "MMTR", "MomMaterial", 18),
-    MomPlanned(301, "MBST", "MomBlendSet", 36),
+    MomBuilt<MomBlendSet>(301, "MBST", "MomBlendSet", 36),
     MomBuilt<MomMaterialInterlocked>(302, "MMIL", "MomMaterialInterlocked", 19),
     MomBuilt<MomTexturePatternAnimation>(401, "MTPA", "MomTexturePatternAnimation", 20),
     MomBuilt<MomUvSet>(402, "MUST", "MomUvSet", 22),
@@ -60,16 +64,16 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomVertex>(404, "MMTR", "MomVertex", 34),
     MomBuilt<MomMotionSet>(600, "MMTS", "MomMotionSet", 21),
     MomBuilt<MomEssenceSet>(700, "MTRA", "MomEssenceSet", 24),
-    MomPlanned(750, "MTMR", "MomTimeRate", 25),
-    MomPlanned(751, "MCGS", "MomChangeState", 26),
+    MomBuilt<MomTimeRate>(750, "MTMR", "MomTimeRate", 25),
+    MomBuilt<MomChangeState>(751, "MCGS", "MomChangeState", 26),
     MomBuilt<MomParticleAssist>(800, "MPTS", "MomParticleAssist", 27),
-    MomPlanned(900, "MSDP", "MomSendParam", 28),
-    MomPlanned(901, "MRDS", "MomRandomSeed", 29),
-    MomPlanned(1000, "MCLS", "MomCollision", 30),
-    MomPlanned(1001, "MCLS", "MomMouseCollision", 31),
-    MomPlanned(1002, "CCLS", "MomCursorCollision", 32),
-    MomPlanned(1003, "MCUV", "MomCurve", 37),
-    MomPlanned(1004, "MMCV", "MomMaterialCurve", 38),
+    MomBuilt<MomSendParam>(900, "MSDP", "MomSendParam", 28),
+    MomBuilt<MomRandomSeed>(901, "MRDS", "MomRandomSeed", 29),
+    MomBuilt<MomCollision>(1000, "MCLS", "MomCollision", 30),
+    MomBuilt<MomMouseCollision>(1001, "MCLS", "MomMouseCollision", 31),
+    MomBuilt<MomCursorCollision>(1002, "CCLS", "MomCursorCollision", 32),
+    MomBuilt<MomCurve>(1003, "MCUV", "MomCurve", 37),
+    MomBuilt<MomMaterialCurve>(1004, "MMCV", "MomMaterialCurve", 38),
     MomBuilt<MomShotFrame>(1005, "MSFR", "MomShotFrame", 39),
     MomPlanned(1100, "MSCR", "MomScript", 33),
     MomPlanned(1200, "MTAL", "MomArbiterLink", 35),

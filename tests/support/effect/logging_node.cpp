@@ -7,6 +7,7 @@ namespace testsupport {
 
 NodeLog* LoggingNode::s_Log = nullptr;
 bool LoggingNode::s_LogVariant = false;
+int32_t LoggingNode::s_TinySlots = 0;
 
 std::string NodeLog::Joined() const {
     std::string text;
@@ -31,6 +32,7 @@ void LoggingNode::Setup() {
         for (int i = 0; i < 4; ++i) world->m[i][i] = 1.0f;
     }
     SetWorldMatrixStorage(world);
+    if (s_TinySlots > 0) m_OwnsTinyData = MakeOwnTinyData(s_TinySlots) != nullptr;
     SetStatus(GetStatus() &
               ~(QMX_ST_NO_START | QMX_ST_NO_UPDATE_POST | QMX_ST_NO_DRAW_POST | QMX_ST_NO_FINISH));
 }
@@ -39,6 +41,7 @@ LoggingNode::~LoggingNode() {
     if (s_Log != nullptr) s_Log->lines.push_back("delete " + std::to_string(m_Tag));
     qmx::BufferFree(GetWorldMatrix());
     SetWorldMatrixStorage(nullptr);
+    if (m_OwnsTinyData) FreeOwnTinyData();
 }
 
 QmxQuimbel* LoggingNode::Create(QmxQuimbel* parent, QmxQdtDataControl* control, const void* record,

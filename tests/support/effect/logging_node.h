@@ -52,6 +52,8 @@ public:
 
     // Where every LoggingNode logs; null logs nothing. Deletions log "delete <tag>".
     static NodeLog* s_Log;
+    // Tiny-data slots every LoggingNode made from now on owns (0: none).
+    static int32_t s_TinySlots;
     // When set, each line also carries the data control's active group ("update 7 v3").
     static bool s_LogVariant;
 
@@ -60,6 +62,7 @@ private:
     void Log(const char* hook, int32_t pass = -1);
 
     int32_t m_Tag;
+    bool m_OwnsTinyData = false;
     int32_t m_Environment = 0;
     std::function<void(LoggingNode*)> m_OnUpdate;
 };
