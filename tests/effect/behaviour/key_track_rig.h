@@ -12,19 +12,19 @@
 
 namespace keytest {
 
-struct KeySpec {
+struct KeyDef {
     uint32_t time;
     uint32_t value;
     uint8_t mode = 0;
     uint32_t control = 0;
 };
 
-struct TrackSpec {
+struct TrackDef {
     uint32_t kind = 1;
     uint32_t paramKind = 9;  // 28-byte keys
     uint32_t flags = 0;
     uint16_t mode = 1;
-    std::vector<KeySpec> keys;
+    std::vector<KeyDef> keys;
     uint32_t saved = 0;
     QmxItemRef target = {0, 0};
     uint32_t fieldIndex = 0;
@@ -49,29 +49,29 @@ public:
         return p;
     }
 
-    QmxKeyTrack& Track(const TrackSpec& spec) {
+    QmxKeyTrack& Track(const TrackDef& def) {
         auto* record = Alloc<QmxKeyTrackRecord>();
-        record->valueKind = spec.kind;
-        record->target = spec.target;
-        record->parameters = {RefId(spec.paramKind), 0};
+        record->valueKind = def.kind;
+        record->target = def.target;
+        record->parameters = {RefId(def.paramKind), 0};
         auto* p = Alloc<QmxKeyParamRecord>();
-        p->id = RefId(spec.paramKind);
-        p->fieldIndex = spec.fieldIndex;
-        p->flags = spec.flags;
-        p->mode = spec.mode;
-        p->keyCount = static_cast<int32_t>(spec.keys.size());
+        p->id = RefId(def.paramKind);
+        p->fieldIndex = def.fieldIndex;
+        p->flags = def.flags;
+        p->mode = def.mode;
+        p->keyCount = static_cast<int32_t>(def.keys.size());
         const int32_t layout = QmxKeyLayoutOf(p);
-        auto* keys = Alloc<uint8_t>(QmxKeyStride(layout) * spec.keys.size() + 4);
+        auto* keys = Alloc<uint8_t>(QmxKeyStride(layout) * def.keys.size() + 4);
         p->keys.set(keys);
-        for (size_t k = 0; k < spec.keys.size(); ++k) {
+        for (size_t k = 0; k < def.keys.size(); ++k) {
             auto* key = const_cast<QmxKeyRecord*>(QmxKeyTrackKeyAt(keys, static_cast<int32_t>(k), layout));
-            key->time = spec.keys[k].time;
-            key->value = spec.keys[k].value;
-            key->mode = spec.keys[k].mode;
-            if (layout >= 1) reinterpret_cast<QmxKeyOneRecord*>(key)->control = spec.keys[k].control;
+            key->time = def.keys[k].time;
+            key->value = def.keys[k].value;
+            key->mode = def.keys[k].mode;
+            if (layout >= 1) reinterpret_cast<QmxKeyOneRecord*>(key)->control = def.keys[k].control;
         }
         auto* target = Alloc<uint32_t>();
-        *target = spec.saved;
+        *target = def.saved;
 
         QmxKeyTrack& track = tracks.emplace_back();
         if (tracks.size() > 1) tracks[tracks.size() - 2].next = &track;
@@ -80,11 +80,11 @@ public:
         track.parameters = p;
         track.target = target;
         track.saved = *target;
-        track.floatStep = qmx::key::IsFloatKind(spec.kind);
+        track.floatStep = qmx::key::IsFloatKind(def.kind);
         QmxKeyTrackSetRange(&track);
         track.handler = QmxKeyTrackSelectHandler(&track);
-        track.interpolator = QmxKeyGetInterpolator(spec.kind, spec.mode);
-        track.events.assign(spec.keys.size(), nullptr);
+        track.interpolator = QmxKeyGetInterpolator(def.kind, def.mode);
+        track.events.assign(def.keys.size(), nullptr);
         return track;
     }
 

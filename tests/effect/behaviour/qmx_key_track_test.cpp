@@ -24,7 +24,7 @@ using keytest::Action;
 using keytest::KeyRig;
 using keytest::RefId;
 using keytest::Row;
-using keytest::TrackSpec;
+using keytest::TrackDef;
 
 // The node's tiny-data storage is the node type's to give; the test lends the node some.
 struct TinyStorage : QmxQuimbel {
@@ -257,7 +257,7 @@ TEST_F(KeyTrackTest, JumpsRelativeAndAbsoluteWithAndWithoutLoop) {
 TEST_F(KeyTrackTest, JumpChainsToTheNextTrackOnlyForALinkedFieldAndOnlyWhenOneFollows) {
     const QmxKeyFrameContext base{Node(), nullptr, nullptr, nullptr, &rig.set, 0};
     const QmxTransitionAction action = Action(1, 2, 0, 2);
-    const std::vector<keytest::KeySpec> keys = {{0, 0}, {10, 1}, {20, 2}};
+    const std::vector<keytest::KeyDef> keys = {{0, 0}, {10, 1}, {20, 2}};
     // Flat unit fields: 5 "ref_handle" moves with the next track, 0 "_fSizeW" does not.
     QmxKeyTrack& handle = rig.Track({.kind = 7, .keys = keys, .target = {RefId(3), 65536}, .fieldIndex = 5});
     QmxKeyTrack& index = rig.Track({.kind = 8, .keys = keys, .target = {RefId(3), 65536}, .fieldIndex = 6});
