@@ -352,7 +352,8 @@ TEST_F(UiMgrTest, ClearAllDeletesTheSceneWidgetsInOrderAndKeepsTheRest) {
     EXPECT_EQ(mgr->GetPressStartToSkip(), nullptr);
     EXPECT_EQ(UIMgr_IsPlayMovieBG(), 0);
     EXPECT_EQ(UIMgr_GetPlayMovieCnt(), 0);
-    EXPECT_EQ(m_Players.log, (std::vector<std::string>{"close 0", "close 1"}));
+    // The intro, made while the players were not held, lets them go when it is deleted.
+    EXPECT_EQ(m_Players.log, (std::vector<std::string>{"close 0", "close 1", "release -1"}));
     EXPECT_EQ(log, (std::vector<std::string>{"a deleted", "b deleted"}));
     // Auto panels, damage marks, markers, character infos, then the skip prompt.
     const std::vector<std::string>& slots = m_Slots.Log();

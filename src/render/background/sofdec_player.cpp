@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "framework/base/vo_debug.h"
+#include "sound/movie/ml_sfd_server.h"
 #include "sound/movie/ml_sfd_simple.h"
 
 namespace {
@@ -23,7 +24,15 @@ public:
         m_Movie->m_PlaneFlag = 1;
         if (!m_Movie->IsFailed()) m_Movie->Prepare();
     }
-    ~SofdecKitPlayer() override { m_Movie->Release(); }
+    ~SofdecKitPlayer() override {
+        m_Movie->Release();
+        // The movie server deletes a registered movie once its countdown has run; one it never
+        // took (no server was up) is left to nobody, so it goes here.
+        if (MlSfdServer_IsIdRegistered(m_Movie->GetId()) == 0) {
+            m_Movie->SetTtl(-1);
+            delete m_Movie;
+        }
+    }
     void Release() override { delete this; }
     uint32_t LoadFlags() const override { return m_Movie->LoadFlagsAcquire(); }
     void SetDisplay(KaEnv* env, int32_t sortGroup, const float* position) override {
