@@ -22,7 +22,8 @@ KaInitBlock SmallLayerBlock(int32_t userParamCount, uint32_t heapScale) {
     b.generalHeapSize = (4u << 20) * heapScale;
     b.debugTextCharCapacity = 16;
     b.debugTextFormatSize = 64;
-    b.tempAreaSize = 1024;
+    // Each primitive run takes at least 64 bytes of it per frame: room for a frame of many passes.
+    b.tempAreaSize = 64 * 1024;
     return b;
 }
 }  // namespace
