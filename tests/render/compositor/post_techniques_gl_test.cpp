@@ -124,8 +124,7 @@ TEST_F(PostTechniquesGl, HdrSwitchingOnClearsBothAdaptationTargetsAndRebindsTheE
     EXPECT_NEAR(Texel(50)[2], 1.0f, 1e-3) << "switching off keeps the content";
 }
 
-// The rig's layer draws at most eight passes' entries per frame, so each step runs with the
-// passes it does not look at switched off.
+// Each step runs with the passes it does not look at switched off.
 TEST_F(PostTechniquesGl, HdrAConstantGreyAdaptsFromTheClearValueToAStableOutput) {
     if (IsSkipped()) return;
     CompositionTechnique* hdr = Use(0);
@@ -181,6 +180,22 @@ TEST_F(PostTechniquesGl, HdrAConstantGreyAdaptsFromTheClearValueToAStableOutput)
     EXPECT_NEAR(Texel(49)[0], firstAdapted, 0.004f);
 }
 
+// All twelve passes in one frame: the last ones draw too.
+TEST_F(PostTechniquesGl, HdrTwelvePassesInOneFrameAllDraw) {
+    if (IsSkipped()) return;
+    CompositionTechnique* hdr = Use(0);
+    ASSERT_NE(hdr, nullptr);
+    ASSERT_EQ(hdr->GetPassCount(), 12);
+    Fill(11, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f);
+    RunHdrFrame();
+    // White blooms grey; a pass that did not draw leaves the bluish clear colour.
+    for (int32_t channel : {43, 51, 52, 53, 54}) {
+        const Rgba texel = Texel(channel, 100);
+        EXPECT_GT(texel[0], 0.01f) << channel;
+        EXPECT_NEAR(texel[0], texel[2], 0.02f) << channel;
+    }
+}
+
 TEST_F(PostTechniquesGl, HdrSizesComeFromTheTexturesAndOverwriteANamedValue) {
     if (IsSkipped()) return;
     CompositionTechnique* hdr = Use(0);
@@ -226,6 +241,7 @@ TEST_F(PostTechniquesGl, MaterialGlareLeavesAnEmptyLayerAloneAndGlowsAroundAVisi
     EXPECT_TRUE(NearRgb(Pixel(filtered, 160, 120), Rgb{255, 255, 255})) << "kept in front of the scene";
     EXPECT_TRUE(NearRgb(Pixel(filtered, 40, 120), Rgb{0, 0, 0})) << "dropped behind it";
     const std::vector<D3DCOLOR> pixels = Pixels(23);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 30, 120), BandColour(0))) << "hidden glare: " << std::hex << Pixel(pixels, 30, 120);
     struct Probe {
         int x, y;
         bool brighter;

@@ -22,7 +22,8 @@ KaInitBlock SmallLayerBlock(int32_t userParamCount, uint32_t heapScale) {
     b.generalHeapSize = (4u << 20) * heapScale;
     b.debugTextCharCapacity = 16;
     b.debugTextFormatSize = 64;
-    b.tempAreaSize = 1024;
+    // A four-vertex primitive run takes 128 bytes of it per frame: 8 runs at scale 1.
+    b.tempAreaSize = 1024 * static_cast<int32_t>(heapScale);
     return b;
 }
 }  // namespace

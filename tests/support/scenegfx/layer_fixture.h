@@ -16,8 +16,8 @@ class EffectHeap;
 
 class LayerSession {
 public:
-    // heapScale multiplies the object, general and effect-runtime heaps (for fixtures that build
-    // many large environments).
+    // heapScale multiplies the object, general and effect-runtime heaps and the temp area (for
+    // fixtures that build many large environments or draw many primitive runs a frame).
     explicit LayerSession(int32_t userParamCount = 4, int32_t heapScale = 1);
     ~LayerSession();
     LayerSession(const LayerSession&) = delete;
