@@ -3,7 +3,9 @@
 // bound to its layout's camera slot, a task tree, and helpers to fill and read channel targets.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -108,11 +110,46 @@ protected:
         m_Tasks.RunDraw();
         for (int32_t channel : flushed) RenderChannel_Flush(channel);
     }
+    // The channel's colour target as 8-bit colours; half-float targets (channel 11) are clamped.
     std::vector<D3DCOLOR> Pixels(int32_t channel) {
         IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
         if (level == nullptr) return {};
-        std::vector<D3DCOLOR> pixels = ReadPixels(level);
+        std::vector<D3DCOLOR> pixels =
+            level->Desc().Format == D3DFMT_A16B16G16R16F ? ReadHalfFloatPixels(level) : ReadPixels(level);
         level->Release();
+        return pixels;
+    }
+    static float HalfToFloat(uint16_t h) {
+        const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+        const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
+        if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+        if (exponent == 31) return sign * INFINITY;
+        return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
+    }
+    std::vector<D3DCOLOR> ReadHalfFloatPixels(IDirect3DSurface9* level) {
+        const D3DSURFACE_DESC& desc = level->Desc();
+        std::vector<D3DCOLOR> pixels;
+        IDirect3DSurface9* copy = nullptr;
+        if (FAILED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                         nullptr))) {
+            ADD_FAILURE() << "no system-memory surface";
+            return pixels;
+        }
+        EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        auto byte = [](uint16_t h) {
+            return uint32_t(std::lround(std::fmin(std::fmax(HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
+        };
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                uint16_t rgba[4];
+                std::memcpy(rgba, static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch) + x * 8u,
+                            sizeof rgba);
+                pixels.push_back(byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]));
+            }
+        copy->UnlockRect();
+        copy->Release();
         return pixels;
     }
     static D3DCOLOR Pixel(const std::vector<D3DCOLOR>& pixels, int x, int y, int width = kPostGlWidth) {
