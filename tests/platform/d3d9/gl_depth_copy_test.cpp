@@ -7,13 +7,7 @@
 namespace {
 
 using d3d9test::GlDeviceTest;
-
-float HalfToFloat(uint16_t h) {
-    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-    const float sign = (h & 0x8000) ? -1.0f : 1.0f;
-    if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
-    return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
-}
+using d3d9test::HalfToFloat;
 
 using GlDepthCopy = GlDeviceTest;
 

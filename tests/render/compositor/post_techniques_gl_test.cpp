@@ -21,13 +21,7 @@ namespace {
 
 using Rgba = std::array<float, 4>;
 
-float HalfToFloat(uint16_t h) {
-    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-    const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
-    if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
-    if (exponent == 31) return mantissa == 0 ? sign * INFINITY : NAN;
-    return sign * std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
-}
+using d3d9test::HalfToFloat;
 
 constexpr int32_t kHdrChannels[] = {43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
 

@@ -119,13 +119,6 @@ protected:
         level->Release();
         return pixels;
     }
-    static float HalfToFloat(uint16_t h) {
-        const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-        const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
-        if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
-        if (exponent == 31) return sign * INFINITY;
-        return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
-    }
     std::vector<D3DCOLOR> ReadHalfFloatPixels(IDirect3DSurface9* level) {
         const D3DSURFACE_DESC& desc = level->Desc();
         std::vector<D3DCOLOR> pixels;
@@ -139,7 +132,7 @@ protected:
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         auto byte = [](uint16_t h) {
-            return uint32_t(std::lround(std::fmin(std::fmax(HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
+            return uint32_t(std::lround(std::fmin(std::fmax(d3d9test::HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
         };
         for (UINT y = 0; y < desc.Height; ++y)
             for (UINT x = 0; x < desc.Width; ++x) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <strings.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,14 @@ bool SwitchIsOn(const char* value) {
     for (const char* off : {"0", "false", "no", "off"})
         if (strcasecmp(value, off) == 0) return false;
     return true;
+}
+
+float HalfToFloat(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
+    if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
+    if (exponent == 31) return mantissa == 0 ? sign * INFINITY : NAN;
+    return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
 }
 
 bool GlContextRequired() {

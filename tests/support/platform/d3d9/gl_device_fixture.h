@@ -15,6 +15,9 @@ namespace d3d9test {
 // "no" or "off" (in any case).
 bool SwitchIsOn(const char* value);
 
+// The value of an IEEE half-precision float (the channels of D3DFMT_A16B16G16R16F targets).
+float HalfToFloat(uint16_t h);
+
 // True when a missing GL context must fail the GL tests: under CI (`CI`) or when the test
 // presets ask for it (`VO_REQUIRE_GL`).
 bool GlContextRequired();
