@@ -439,7 +439,9 @@ TEST(GameMgrRareStates, EachRunsItsStepsAndMovesOn) {
             EXPECT_EQ(game->GetState(), GM_STATE_RETURN_TO_ATTRACT);  // through the game-over finish
             EXPECT_TRUE(rig.Contains("SetFogEnabled 0"));
         }
-        if (c.state == GM_STATE_ENDING_START) EXPECT_FLOAT_EQ(KaGetClearColor()[3], 0.1f);
+        if (c.state == GM_STATE_ENDING_START) {
+            EXPECT_FLOAT_EQ(KaGetClearColor()[3], 0.1f);
+        }
     }
 }
 
@@ -480,7 +482,9 @@ TEST(GameMgrRareStates, AutomatedTestPicksTheStageFromTheFile) {
         game->SetState(GM_STATE_DEVELOPMENT_SELECT);
         game->Main();
         EXPECT_EQ(game->GetState(), c.after) << (c.file != nullptr ? c.file : "none");
-        if (c.stage >= 0) EXPECT_EQ(GmMgr_GetStageNo(), c.stage);
+        if (c.stage >= 0) {
+            EXPECT_EQ(GmMgr_GetStageNo(), c.stage);
+        }
     }
 }
 

@@ -309,12 +309,10 @@ int32_t QmxEnv::TakeRemoteKey(int32_t* code, int32_t* state) {
 void QmxEnv::Report(int32_t type, const char* p1, const char* p2, const char* p3, const char* p4) {
     if (m_MessageCallback == nullptr || type < QMX_REPORT_QUIMBEL || type > QMX_REPORT_ESSENCE) return;
     QmString message(kReportTemplates[type - 1]);
+    static const char* const kPlaceholders[4] = {"{Param1}", "{Param2}", "{Param3}", "{Param4}"};
     const char* parameters[4] = {p1, p2, p3, p4};
-    char placeholder[16];
     for (int32_t i = 0; i < 4; ++i) {
-        if (parameters[i] == nullptr) continue;
-        std::snprintf(placeholder, sizeof placeholder, "{Param%d}", i + 1);
-        message.Replace(placeholder, parameters[i]);
+        if (parameters[i] != nullptr) message.Replace(kPlaceholders[i], parameters[i]);
     }
     m_MessageCallback(type, message.CStr());
 }

@@ -107,7 +107,9 @@ TEST_F(ImageDecode, DamagedAndTruncatedImagesAreRefusedSafely) {
             std::vector<uint8_t> copy(file.begin(), file.begin() + cut);
             IDirect3DTexture9* texture = nullptr;
             const HRESULT hr = Load(copy, &texture);
-            if (file[0] == 'B') EXPECT_NE(hr, D3D_OK) << "a cut BMP at " << cut;
+            if (file[0] == 'B') {
+                EXPECT_NE(hr, D3D_OK) << "a cut BMP at " << cut;
+            }
             if (texture != nullptr) texture->Release();
         }
         for (int round = 0; round < 150; ++round) {

@@ -204,7 +204,9 @@ TEST_F(JoystickTest, DamagedNameListsAreHarmless) {
     for (int i = 0; i < 300; ++i) {
         std::string damaged = mutator.Damage(valid, 4, 0, i % 3 == 0);
         uint32_t found = Hub().FirstJoystickNamed(damaged);
-        if (found != 0) EXPECT_NE(damaged.find("Gun Board"), std::string::npos) << damaged;
+        if (found != 0) {
+            EXPECT_NE(damaged.find("Gun Board"), std::string::npos) << damaged;
+        }
     }
 }
 

@@ -106,7 +106,9 @@ TEST_F(EntityHookMaterialTest, DepthWriteRoutineActsOnKindNineOnly) {
             log += line + "; ";
         }
         EXPECT_EQ(depthOn, c.depthOn) << c.kind << ": " << log;
-        if (!c.depthOn) EXPECT_TRUE(device->CallLog().empty()) << "nothing applied";
+        if (!c.depthOn) {
+            EXPECT_TRUE(device->CallLog().empty()) << "nothing applied";
+        }
     }
     EXPECT_EQ(EntityReturnOneHook(&m_Draw), 1);
     xwResetSaveSet();

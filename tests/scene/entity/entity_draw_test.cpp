@@ -257,7 +257,9 @@ TEST_F(EntityDrawTest, Channel14And15PassesOnlyForChannel11Entities) {
         const int32_t n14 = Entries(14);
         const int32_t n15 = Entries(15);
         m_Entity->PreDraw();
-        if (c.passes) EXPECT_EQ(Env(15)->GetAttr()->materialHook, &EntityDepthWriteHook);
+        if (c.passes) {
+            EXPECT_EQ(Env(15)->GetAttr()->materialHook, &EntityDepthWriteHook);
+        }
         m_Entity->Draw();
         m_Entity->PostDraw();
         EXPECT_EQ(Entries(14) > n14, c.passes) << c.channel;

@@ -159,7 +159,9 @@ TEST_F(EntityMaterialTest, DamagedMotionFilesAreRefusedOrPoseWithoutHarm) {
         const std::vector<uint8_t> bytes = testsupport::DamagedImage(good, random, truncate);
         auto image = std::make_unique<XwImage>(bytes);
         auto* motion = new KaMotion(image->data(), size_t(image->size()));
-        if (truncate) EXPECT_EQ(motion->GetMotion(), nullptr) << round;
+        if (truncate) {
+            EXPECT_EQ(motion->GetMotion(), nullptr) << round;
+        }
         if (motion->GetMotion() == nullptr) {
             ++refused;
         } else {

@@ -51,7 +51,9 @@ VfxRig::VfxRig(IDirect3DDevice9* device) {
 
 VfxRig::~VfxRig() {
     m_Tasks.reset();
-    if (!m_SavedFolder.empty()) EXPECT_EQ(chdir(m_SavedFolder.c_str()), 0);
+    if (!m_SavedFolder.empty()) {
+        EXPECT_EQ(chdir(m_SavedFolder.c_str()), 0);
+    }
     xwDeviceRelease();
     if (m_Device) m_Device->Release();
     FrameTimer_Term();

@@ -436,8 +436,9 @@ TEST_F(NameEntryTest, RandomAimAndTriggerKeepTheNameWithinItsRules) {
                     ASSERT_TRUE(c == -1 || ui::NameKeyChar(c) != 0) << c;
                 }
                 ASSERT_EQ(std::string(entry->GetName(p)).size(), 3u);
-                if (entry->IsActive(p) == 0)
+                if (entry->IsActive(p) == 0) {
                     ASSERT_FALSE(ui::IsBlockedName(entry->GetName(p), 0)) << entry->GetName(p);
+                }
             }
         }
         UIMgr_DestroyNameEntry();

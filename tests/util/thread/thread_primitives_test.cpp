@@ -93,7 +93,9 @@ int TryLockFromOtherThread(MutexRecord& mutex) {
     int rc = -2;
     std::thread([&] {
         rc = MutexTryLock(&mutex);
-        if (rc == 0) EXPECT_EQ(MutexUnlock(&mutex), 0);
+        if (rc == 0) {
+            EXPECT_EQ(MutexUnlock(&mutex), 0);
+        }
     }).join();
     return rc;
 }
@@ -157,12 +159,16 @@ TEST(ThreadPrimitives, MutexExcludesOtherThreadsUnderContention) {
             } else {
                 ASSERT_EQ(MutexLock(&mutex), 0);
             }
-            if (nested) ASSERT_EQ(MutexLock(&mutex), 0);
+            if (nested) {
+                ASSERT_EQ(MutexLock(&mutex), 0);
+            }
             if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
             counter = counter + 1;
             ++entered;
             inside.fetch_sub(1);
-            if (nested) ASSERT_EQ(MutexUnlock(&mutex), 0);
+            if (nested) {
+                ASSERT_EQ(MutexUnlock(&mutex), 0);
+            }
             ASSERT_EQ(MutexUnlock(&mutex), 0);
         }
         entries.fetch_add(entered);
