@@ -31,7 +31,9 @@ TEST_F(LightUpdaterTest, ANodeMountedUpdaterMovesItsLightWithTheNode) {
     rig->Frame();
     ExpectAt(Light(3), 10, 5, 0, "at the node");
     carrier->SetPosition(KaVector{-4, 2, 7, 1});
-    rig->Frame();
+    // The mount's world matrix is refreshed after its object's Main: the light follows a frame
+    // later.
+    rig->Frames(2);
     ExpectAt(Light(3), -4, 7, 7, "moved with the carrier");
     ExpectAt(Light(2), 0, 0, 0, "other lights untouched");
     updater->RemoveFromScene();
