@@ -47,8 +47,8 @@ void VolumeLightMask::StartFade(int32_t state, float duration) {
 void VolumeLightMask::Main() {
     if (m_State == VOLUME_LIGHT_MASK_IDLE) return;
     m_Elapsed += FrameTimer_GetDeltaGS();
-    const float alpha =
-        VolumeLightMask_FadeAlpha(m_State, m_Elapsed, m_Duration, GetScriptGlobalNumber("VOLUME_LIGHT_MASK_MAX_ALPHA"));
+    const float alpha = VolumeLightMask_FadeAlpha(m_State, m_Elapsed, m_Duration,
+                                                  GetScriptGlobalNumber("VOLUME_LIGHT_MASK_MAX_ALPHA"));
     A2dSlotLayer_Get()->SetColor(kVolumeLightMaskSlot, 1.0f, 1.0f, 1.0f, alpha);
     if (m_Elapsed > m_Duration) {
         m_Elapsed = 0.0f;

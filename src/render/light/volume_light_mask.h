@@ -43,8 +43,16 @@ void VolumeLightMask_Create();
 void VolumeLightMask_Remove();
 void VolumeLightMask_FadeIn(float duration);
 void VolumeLightMask_FadeOut(float duration);
-inline void VolumeLightMask_Destroy() { VolumeLightMask_Remove(); }
+inline void VolumeLightMask_Destroy() {
+    VolumeLightMask_Remove();
+}
 
-inline void VolumeLightMask_Add() { VolumeLightMask_Create(); }
-inline void VolumeLightMask_StartFadeIn(float frames) { VolumeLightMask_FadeIn(frames); }
-inline void VolumeLightMask_StartFadeOut(float frames) { VolumeLightMask_FadeOut(frames); }
+inline void VolumeLightMask_Add() {
+    VolumeLightMask_Create();
+}
+inline void VolumeLightMask_StartFadeIn(float frames) {
+    VolumeLightMask_FadeIn(frames);
+}
+inline void VolumeLightMask_StartFadeOut(float frames) {
+    VolumeLightMask_FadeOut(frames);
+}

@@ -27,7 +27,8 @@ float BattleFieldSignedAngle(const char* minName, const char* maxName) {
 }
 
 float BattleFieldDelay() {
-    return BattleFieldRandomBetween("BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MIN", "BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MAX");
+    return BattleFieldRandomBetween("BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MIN",
+                                    "BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MAX");
 }
 
 }  // namespace
@@ -47,9 +48,12 @@ void BattleFieldExplosionObj::Main() {
 }
 
 void BattleFieldExplosionObj::Spawn() {
-    const float h = BattleFieldSignedAngle("BATTLE_FIELD_EXPLOSION_H_ANGLE_MIN", "BATTLE_FIELD_EXPLOSION_H_ANGLE_MAX");
-    const float v = BattleFieldSignedAngle("BATTLE_FIELD_EXPLOSION_V_ANGLE_MIN", "BATTLE_FIELD_EXPLOSION_V_ANGLE_MAX");
-    const float d = BattleFieldRandomBetween("BATTLE_FIELD_EXPLOSION_DISTANCE_MIN", "BATTLE_FIELD_EXPLOSION_DISTANCE_MAX");
+    const float h =
+        BattleFieldSignedAngle("BATTLE_FIELD_EXPLOSION_H_ANGLE_MIN", "BATTLE_FIELD_EXPLOSION_H_ANGLE_MAX");
+    const float v =
+        BattleFieldSignedAngle("BATTLE_FIELD_EXPLOSION_V_ANGLE_MIN", "BATTLE_FIELD_EXPLOSION_V_ANGLE_MAX");
+    const float d = BattleFieldRandomBetween("BATTLE_FIELD_EXPLOSION_DISTANCE_MIN",
+                                             "BATTLE_FIELD_EXPLOSION_DISTANCE_MAX");
     D3DXMATRIX aboutX, aboutY, turn;
     D3DXMatrixRotationX(&aboutX, v * kBattleFieldDegrees);
     D3DXMatrixRotationY(&aboutY, h * kBattleFieldDegrees);
@@ -85,7 +89,8 @@ void ExplosionEffect::Main() {
         m_Velocity = KaVector{0.0f, 0.0f, 0.0f, 0.0f};
         if (KaCamera* camera = SceneEffect_GameCamera()) {
             D3DXMATRIX toWorld;
-            D3DXMatrixInverse(&toWorld, nullptr, reinterpret_cast<const D3DXMATRIX*>(camera->GetViewMatrixPtr()));
+            D3DXMatrixInverse(&toWorld, nullptr,
+                              reinterpret_cast<const D3DXMATRIX*>(camera->GetViewMatrixPtr()));
             const D3DXVECTOR3 start(m_StartInCamera.x, m_StartInCamera.y, m_StartInCamera.z);
             const D3DXVECTOR3 ahead(0.0f, 0.0f, -1.0f);
             D3DXVECTOR3 at, along;

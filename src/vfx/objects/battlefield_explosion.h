@@ -55,7 +55,15 @@ void BattleFieldExplosionPause();
 void BattleFieldExplosionContinue();
 void BattleFieldExplosionDestroy();
 
-inline void BattleFieldExplosion_Add() { BattleFieldExplosionCreate(); }
-inline void BattleFieldExplosion_Pause() { BattleFieldExplosionPause(); }
-inline void BattleFieldExplosion_Resume() { BattleFieldExplosionContinue(); }
-inline void BattleFieldExplosion_Remove() { BattleFieldExplosionDestroy(); }
+inline void BattleFieldExplosion_Add() {
+    BattleFieldExplosionCreate();
+}
+inline void BattleFieldExplosion_Pause() {
+    BattleFieldExplosionPause();
+}
+inline void BattleFieldExplosion_Resume() {
+    BattleFieldExplosionContinue();
+}
+inline void BattleFieldExplosion_Remove() {
+    BattleFieldExplosionDestroy();
+}

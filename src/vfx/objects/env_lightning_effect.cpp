@@ -6,7 +6,8 @@
 #include "vfx/objects/scene_effect_helpers.h"
 
 EnvLightningEffect::EnvLightningEffect() : SceneObj("") {
-    for (int32_t i = 0; i < kEnvLightningEffectCount; ++i) m_Effects[i] = SceneEffect_StartCommon(kEnvLightningEffects[i], 1.0f);
+    for (int32_t i = 0; i < kEnvLightningEffectCount; ++i)
+        m_Effects[i] = SceneEffect_StartCommon(kEnvLightningEffects[i], 1.0f);
 }
 
 EnvLightningEffect::~EnvLightningEffect() {

@@ -26,4 +26,6 @@ private:
 };
 
 void EnvLightningEffect_Create();
-inline void EnvLightningEffect_Add() { EnvLightningEffect_Create(); }
+inline void EnvLightningEffect_Add() {
+    EnvLightningEffect_Create();
+}

@@ -12,7 +12,8 @@ FlyDustEffect* g_FlyDust = nullptr;
 
 }  // namespace
 
-FlyDustEffect::FlyDustEffect() : PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kFlyDustCommonEffect)) {}
+FlyDustEffect::FlyDustEffect()
+    : PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kFlyDustCommonEffect)) {}
 
 FlyDustEffect::~FlyDustEffect() {
     if (g_FlyDust == this) g_FlyDust = nullptr;

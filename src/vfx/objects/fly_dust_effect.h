@@ -34,7 +34,15 @@ void FlyDustEffect_Destroy();
 void FlyDustEffect_EnableFixPos(float x, float y, float z);
 void FlyDustEffect_SetEnableDraw(int32_t flag);
 
-inline void FlyDustEffect_Add() { FlyDustEffect_Create(); }
-inline void FlyDustEffect_Remove() { FlyDustEffect_Destroy(); }
-inline void FlyDustEffect_SetFixPos(float x, float y, float z) { FlyDustEffect_EnableFixPos(x, y, z); }
-inline void FlyDustEffect_SetDraw(int32_t flag) { FlyDustEffect_SetEnableDraw(flag); }
+inline void FlyDustEffect_Add() {
+    FlyDustEffect_Create();
+}
+inline void FlyDustEffect_Remove() {
+    FlyDustEffect_Destroy();
+}
+inline void FlyDustEffect_SetFixPos(float x, float y, float z) {
+    FlyDustEffect_EnableFixPos(x, y, z);
+}
+inline void FlyDustEffect_SetDraw(int32_t flag) {
+    FlyDustEffect_SetEnableDraw(flag);
+}

@@ -21,7 +21,8 @@ void JumpSeaPlace(PlixEffect* effect, const KaVector& at) {
 }  // namespace
 
 JumpSeaEffect::JumpSeaEffect() : SceneObj("") {
-    for (int32_t i = 0; i < 3; ++i) m_Front[i] = SceneEffect_StartCommon(kJumpSeaFrontEffect, kJumpSeaFrontTimeScale);
+    for (int32_t i = 0; i < 3; ++i)
+        m_Front[i] = SceneEffect_StartCommon(kJumpSeaFrontEffect, kJumpSeaFrontTimeScale);
     m_Eye1 = SceneEffect_StartCommon(kJumpSeaEyeEffect, 1.0f);
 }
 
@@ -38,7 +39,8 @@ void JumpSeaEffect::Main() {
     m_Elapsed += FrameTimer_GetDeltaGS();
     if (m_Elapsed >= GetScriptGlobalNumber("JUMP_SEA_EFFECT_DELTA_01")) {
         for (int32_t i = 3; i < 5; ++i) {
-            if (m_Front[i] == nullptr) m_Front[i] = SceneEffect_StartCommon(kJumpSeaFrontEffect, kJumpSeaFrontTimeScale);
+            if (m_Front[i] == nullptr)
+                m_Front[i] = SceneEffect_StartCommon(kJumpSeaFrontEffect, kJumpSeaFrontTimeScale);
         }
     }
     if (m_Elapsed >= GetScriptGlobalNumber("JUMP_SEA_EFFECT_DELTA_02") && m_Eye2 == nullptr) {

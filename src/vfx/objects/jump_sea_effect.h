@@ -37,7 +37,13 @@ private:
 JumpSeaEffect* JumpSeaEffect_Get();
 void JumpSeaCreate();
 void JumpSeaEffect_Remove();
-inline void JumpSeaDestroy() { JumpSeaEffect_Remove(); }
+inline void JumpSeaDestroy() {
+    JumpSeaEffect_Remove();
+}
 
-inline void JumpSea_Create() { JumpSeaCreate(); }
-inline void JumpSea_Destroy() { JumpSeaEffect_Remove(); }
+inline void JumpSea_Create() {
+    JumpSeaCreate();
+}
+inline void JumpSea_Destroy() {
+    JumpSeaEffect_Remove();
+}

@@ -10,8 +10,8 @@ inline constexpr int32_t kLensFlareFirstSlot = 686;
 inline constexpr int32_t kLensFlareElementCount = 10;
 inline constexpr uint32_t kLensFlareSlotFlags = 0x20000;
 // Distances from the light point along the flare line, in hundreds of screen units.
-inline constexpr float kLensFlareElementDistances[kLensFlareElementCount] = {-0.33f, -0.17f, -1.5f, 0.0f,  0.0f,
-                                                                             4.21f,  7.14f,  11.6f, 15.31f, 17.38f};
+inline constexpr float kLensFlareElementDistances[kLensFlareElementCount] = {
+    -0.33f, -0.17f, -1.5f, 0.0f, 0.0f, 4.21f, 7.14f, 11.6f, 15.31f, 17.38f};
 
 struct LensFlarePoint {
     float x, y;
@@ -36,7 +36,13 @@ private:
 LensFlareEffect* LensFlareEffect_Get();
 void LensFlareCreate();
 void LensFlareEffect_Remove();
-inline void LensFlareDestroy() { LensFlareEffect_Remove(); }
+inline void LensFlareDestroy() {
+    LensFlareEffect_Remove();
+}
 
-inline void LensFlare_Create() { LensFlareCreate(); }
-inline void LensFlare_Destroy() { LensFlareEffect_Remove(); }
+inline void LensFlare_Create() {
+    LensFlareCreate();
+}
+inline void LensFlare_Destroy() {
+    LensFlareEffect_Remove();
+}

@@ -23,7 +23,8 @@ bool LightUpdater_CheckIndex(int32_t lightIndex, const char* caller) {
     return false;
 }
 
-LightUpdaterObj::LightUpdaterObj(int32_t lightIndex) : EntityObj(LightUpdaterModel(), 1, ""), m_LightIndex(lightIndex) {
+LightUpdaterObj::LightUpdaterObj(int32_t lightIndex)
+    : EntityObj(LightUpdaterModel(), 1, ""), m_LightIndex(lightIndex) {
     SetVisible(0);
 }
 

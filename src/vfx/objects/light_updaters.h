@@ -49,9 +49,13 @@ FollowCameraLightUpdaterObj* FollowCameraLightUpdaterObj_Get();
 // Nothing while one exists, without a scene, or (with a message) for an index outside 0 to 7.
 void LightCreateFollowCamera(int32_t lightIndex, float sideOffset, float upOffset, float forwardOffset);
 void FollowCameraLightUpdaterObj_Remove();
-inline void LightDestroyFollowCamera() { FollowCameraLightUpdaterObj_Remove(); }
+inline void LightDestroyFollowCamera() {
+    FollowCameraLightUpdaterObj_Remove();
+}
 
 inline void FollowCameraLight_Create(int32_t lightIndex, float right, float up, float forward) {
     LightCreateFollowCamera(lightIndex, right, up, forward);
 }
-inline void FollowCameraLight_Destroy() { FollowCameraLightUpdaterObj_Remove(); }
+inline void FollowCameraLight_Destroy() {
+    FollowCameraLightUpdaterObj_Remove();
+}

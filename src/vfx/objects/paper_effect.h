@@ -28,5 +28,9 @@ private:
 PaperEffect* PaperEffect_Get();
 void PaperEffect_Create();
 void PaperEffect_Remove();
-inline void PaperEffect_Destroy() { PaperEffect_Remove(); }
-inline void PaperEffect_Add() { PaperEffect_Create(); }
+inline void PaperEffect_Destroy() {
+    PaperEffect_Remove();
+}
+inline void PaperEffect_Add() {
+    PaperEffect_Create();
+}

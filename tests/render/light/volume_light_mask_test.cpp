@@ -102,10 +102,14 @@ TEST(VolumeLightMaskAlpha, StaysWithinZeroAndTheMaximumAndAZeroLengthFadeEndsAtO
         float elapsed, duration, expected;
     };
     const Case cases[] = {
-        {VOLUME_LIGHT_MASK_FADING_IN, 61.0f, 60.0f, 0.8f},  {VOLUME_LIGHT_MASK_FADING_OUT, 61.0f, 60.0f, 0.0f},
-        {VOLUME_LIGHT_MASK_FADING_IN, 1.0f, 0.0f, 0.8f},    {VOLUME_LIGHT_MASK_FADING_OUT, 1.0f, 0.0f, 0.0f},
-        {VOLUME_LIGHT_MASK_FADING_IN, 0.0f, 0.0f, 0.8f},    {VOLUME_LIGHT_MASK_FADING_IN, 15.0f, 60.0f, 0.2f},
-        {VOLUME_LIGHT_MASK_FADING_OUT, 15.0f, 60.0f, 0.6f}, {VOLUME_LIGHT_MASK_FADING_IN, 5.0f, -2.0f, 0.8f},
+        {VOLUME_LIGHT_MASK_FADING_IN, 61.0f, 60.0f, 0.8f},
+        {VOLUME_LIGHT_MASK_FADING_OUT, 61.0f, 60.0f, 0.0f},
+        {VOLUME_LIGHT_MASK_FADING_IN, 1.0f, 0.0f, 0.8f},
+        {VOLUME_LIGHT_MASK_FADING_OUT, 1.0f, 0.0f, 0.0f},
+        {VOLUME_LIGHT_MASK_FADING_IN, 0.0f, 0.0f, 0.8f},
+        {VOLUME_LIGHT_MASK_FADING_IN, 15.0f, 60.0f, 0.2f},
+        {VOLUME_LIGHT_MASK_FADING_OUT, 15.0f, 60.0f, 0.6f},
+        {VOLUME_LIGHT_MASK_FADING_IN, 5.0f, -2.0f, 0.8f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(VolumeLightMask_FadeAlpha(c.state, c.elapsed, c.duration, 0.8f), c.expected, 1e-6f)

@@ -4,9 +4,9 @@
 #include "app/frame_timer.h"
 #include "game/script_globals.h"
 #include "render/render_channel_services.h"
+#include "scene_effect_fixture.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/env/ka_qmx_env_entry.h"
-#include "scene_effect_fixture.h"
 #include "vfx/objects/battlefield_explosion.h"
 #include "vfx/objects/fly_dust_effect.h"
 
@@ -25,8 +25,8 @@ protected:
         BattleFieldExplosionDestroy();
         SceneEffectTest::TearDown();
     }
-    static void Tune(float deltaMin, float deltaMax, float hMin, float hMax, float vMin, float vMax, float dMin,
-                     float dMax, float speed) {
+    static void Tune(float deltaMin, float deltaMax, float hMin, float hMax, float vMin, float vMax,
+                     float dMin, float dMax, float speed) {
         SetScriptGlobalNumber("BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MIN", deltaMin);
         SetScriptGlobalNumber("BATTLE_FIELD_EXPLOSION_BUILD_DELTA_MAX", deltaMax);
         SetScriptGlobalNumber("BATTLE_FIELD_EXPLOSION_H_ANGLE_MIN", hMin);
@@ -165,7 +165,8 @@ protected:
     static int32_t EffectEntries() {
         KaEnv* env = RenderChannel_GetEnv(kFlyDustLayer);
         int32_t n = 0;
-        for (int32_t i = 0; i < env->GetEntryCount(); ++i) n += env->GetEntry(i)->GetKind() == KA_ENTRY_FORESTER;
+        for (int32_t i = 0; i < env->GetEntryCount(); ++i)
+            n += env->GetEntry(i)->GetKind() == KA_ENTRY_FORESTER;
         return n;
     }
 };

@@ -126,7 +126,8 @@ TEST_F(EnvEffectsTest, PaperSitsAtTheEyeLoweredByItsOffsetAndScaledBySize) {
     EXPECT_FLOAT_EQ(world.m[5], 2.0f);
     EXPECT_FLOAT_EQ(world.m[10], 2.0f);
     EXPECT_FLOAT_EQ(world.m[1], 0.0f);
-    ExpectAt(KaVector{world.m[12], world.m[13], world.m[14], 1}, 0, -4, 0, "the origin without a camera manager");
+    ExpectAt(KaVector{world.m[12], world.m[13], world.m[14], 1}, 0, -4, 0,
+             "the origin without a camera manager");
 
     // A camera manager on the game camera, its own Main never run, so the pose stays as set.
     auto* cameras = new CCamCtrlMgr(nullptr);
@@ -186,7 +187,8 @@ TEST_F(EnvEffectsTest, TheLensFlareDrivesItsTenSlotsAndReleasesThem) {
     LensFlareDestroy();
     EXPECT_EQ(LensFlareEffect_Get(), nullptr);
     rig->Frame();
-    for (int32_t i = 0; i < kLensFlareElementCount; ++i) EXPECT_FALSE(slots.Slot(kLensFlareFirstSlot + i).used) << i;
+    for (int32_t i = 0; i < kLensFlareElementCount; ++i)
+        EXPECT_FALSE(slots.Slot(kLensFlareFirstSlot + i).used) << i;
 }
 
 TEST_F(EnvEffectsTest, AnEyeEffectMovingFasterThanItsThresholdGetsItsExtraStepsOnce) {

@@ -1,8 +1,8 @@
 // The light updaters: a light riding on a node, and the single follow-camera light.
+#include "vfx/objects/light_updaters.h"
 #include "game/script_globals.h"
 #include "render/light/light_mgr.h"
 #include "scene_effect_fixture.h"
-#include "vfx/objects/light_updaters.h"
 
 namespace vfxtest {
 namespace {
@@ -61,7 +61,14 @@ TEST_F(LightUpdaterTest, TheFollowCameraLightKeepsItsOffsetsAlongTheCameraAxes) 
         const char* what;
     };
     const Case cases[] = {
-        {{1, 2, 3, 1}, {1, 2, -7, 1}, {0, 1, 0, 0}, 2, 3, 4, {-1, 5, -1, 1}, "side points to the screen's left"},
+        {{1, 2, 3, 1},
+         {1, 2, -7, 1},
+         {0, 1, 0, 0},
+         2,
+         3,
+         4,
+         {-1, 5, -1, 1},
+         "side points to the screen's left"},
         {{1, 2, 3, 1}, {11, 2, 3, 1}, {0, 2, 0, 0}, 2, 3, 4, {5, 5, 1, 1}, "looking along +x, up normalised"},
         {{1, 2, 3, 1}, {4, 6, 3, 1}, {0, 1, 0, 0}, 0, 0, 0, {1, 2, 3, 1}, "zero offsets: the eye"},
         {{1, 2, 3, 1}, {1, 2, -7, 1}, {0, 0, 1, 0}, 5, 1, 0, {1, 2, 4, 1}, "up along the view: no side"},

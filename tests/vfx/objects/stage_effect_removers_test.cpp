@@ -1,4 +1,5 @@
 // The game's end removes every stage effect singleton.
+#include "vfx/objects/stage_effect_removers.h"
 #include "game/script_globals.h"
 #include "render/light/volume_light_mask.h"
 #include "scene_effect_fixture.h"
@@ -9,14 +10,14 @@
 #include "vfx/objects/light_updaters.h"
 #include "vfx/objects/paper_effect.h"
 #include "vfx/objects/sea_light_effect.h"
-#include "vfx/objects/stage_effect_removers.h"
 
 namespace vfxtest {
 namespace {
 
 class StageEffectRemoversTest : public SceneEffectTest {
 protected:
-    StageEffectRemoversTest() : SceneEffectTest({11, 12, 13, kSeaLightCommonEffect, kFlyDustCommonEffect, 141}) {}
+    StageEffectRemoversTest()
+        : SceneEffectTest({11, 12, 13, kSeaLightCommonEffect, kFlyDustCommonEffect, 141}) {}
 };
 
 TEST_F(StageEffectRemoversTest, RemoveAllTakesEverySingletonOffTheScene) {
@@ -32,9 +33,9 @@ TEST_F(StageEffectRemoversTest, RemoveAllTakesEverySingletonOffTheScene) {
     SeaLight_Create();
     BattleFieldExplosionCreate();
     std::vector<SceneNode*> nodes;
-    for (SceneObj* o : std::initializer_list<SceneObj*>{PaperEffect_Get(), FlyDustEffect_Get(), VolumeLightMask_Get(),
-                                                       JumpSeaEffect_Get(), FollowCameraLightUpdaterObj_Get(),
-                                                       SeaLight_Get(), BattleFieldExplosion_Get()}) {
+    for (SceneObj* o : std::initializer_list<SceneObj*>{
+             PaperEffect_Get(), FlyDustEffect_Get(), VolumeLightMask_Get(), JumpSeaEffect_Get(),
+             FollowCameraLightUpdaterObj_Get(), SeaLight_Get(), BattleFieldExplosion_Get()}) {
         ASSERT_NE(o, nullptr);
         nodes.push_back(o->GetNode());
         nodes.back()->Grab();
