@@ -54,6 +54,7 @@
 #include "ui/event/lever_event.h"
 #include "ui/ui_game_calls.h"
 #include "ui2d/anim/a2d_slots.h"
+#include "vfx/objects/stage_effect_removers.h"
 
 namespace {
 

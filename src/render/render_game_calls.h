@@ -1,6 +1,6 @@
 // The render-side settings the game manager makes per stage and scene beside the light, shadow,
 // fog and compositor calls (which live with their managers): the stage environment, the enemy
-// texture variants, the stage effects and the infinite ocean. The owning managers register
+// texture variants and the infinite ocean. The owning managers register
 // themselves as the target; without them every call does nothing.
 #pragma once
 
@@ -17,9 +17,6 @@ public:
     virtual void ClearStageEnv() {}
     virtual void CreateEnemyTexVariants() {}
     virtual void DestroyEnemyTexVariants() {}
-    // The stage effect singletons: paper, fly dust, volume-light mask, jump-sea, light updater,
-    // sea light and battlefield explosion.
-    virtual void RemoveStageEffects() {}
     virtual void SetInfiniteOceanEnabled(int32_t /*flag*/) {}
 };
 
@@ -30,5 +27,4 @@ void RenderLayer_ClearStageEnv();
 // The enemy texture-variant table, built with the game manager and freed with it.
 void EnemyTexVariant_Create();
 void EnemyTexVariant_Destroy();
-void StageEffects_RemoveAll();
 void InfiniteOcean_SetEnabled(int32_t flag);

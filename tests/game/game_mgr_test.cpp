@@ -100,12 +100,12 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_EQ(rig.IndexOf("ClearBoostFlag"), 0);
     EXPECT_EQ(rig.IndexOf("ResetScreenValues"), 1);
     // The stage's render leftovers go before the UI is cleared.
-    const std::vector<std::string> renderOrder = {"RemoveStageEffects", "SetInfiniteOceanEnabled 0",
-                                                  "DestroyEnemyTexVariants", "RemoveContinueCount"};
+    const std::vector<std::string> renderOrder = {"SetInfiniteOceanEnabled 0", "DestroyEnemyTexVariants",
+                                                  "RemoveContinueCount"};
     for (size_t i = 1; i < renderOrder.size(); ++i) {
         EXPECT_GT(rig.IndexOf(renderOrder[i]), rig.IndexOf(renderOrder[i - 1])) << renderOrder[i];
     }
-    EXPECT_GT(rig.IndexOf("RemoveStageEffects"), rig.IndexOf("ResetScreenValues"));
+    EXPECT_GT(rig.IndexOf("SetInfiniteOceanEnabled 0"), rig.IndexOf("ResetScreenValues"));
     EXPECT_GT(clear, rig.IndexOf("RemoveContinueCount"));
     // Guns and cobot weapons of both players after the UI, before the attract reset.
     for (const char* call : {"ResetGun 0 0", "ResetCobot 0", "ResetGun 1 0", "ResetCobot 1"}) {

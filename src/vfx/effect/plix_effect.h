@@ -89,6 +89,8 @@ protected:
     void MainUpdate();
     // Makes the draw layer's environment current for the effect runtime (the channel index stays).
     void MakeLayerCurrent() const;
+    // For variants that place the effect themselves; the node's next move overwrites it.
+    void SetWorldMatrix(const KaMatrix& world) { m_WorldMatrix = world; }
 
     PlixomenForester* m_Forester = nullptr;
 
