@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compositor_test_rig.h"
+#include "post_technique_inputs.h"
 #include "post_technique_state.h"
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/compositor_script.h"
@@ -26,11 +27,6 @@ namespace compositortest {
 namespace {
 
 constexpr int32_t kPostIIOutputs[] = {26, 27, 28, 29, 39, 40, 41, 42, 58, 63, 64, 65};
-
-struct PostIIInput {
-    KaTextureSurface* texture;
-    int32_t filter;  // addressing is always clamped (3)
-};
 
 class PostTechniquesIITest : public CompositorTest {
 protected:
@@ -71,17 +67,8 @@ protected:
         ASSERT_NE(m_Channels->Env(11)->GetCamera(), nullptr);
         SetKnownCamera(m_Channels->Env(11)->GetCamera());
     }
-    static void ExpectInputs(CompositionPass* pass, const std::vector<PostIIInput>& expected, const std::string& what) {
-        {
-            testsupport::PrintCapture quiet;
-            pass->Draw();
-        }
-        ASSERT_EQ(pass->GetInputCount(), static_cast<int32_t>(expected.size())) << what;
-        for (int32_t i = 0; i < pass->GetInputCount(); ++i) {
-            EXPECT_EQ(pass->GetInput(i).texture, expected[size_t(i)].texture) << what << " input " << i;
-            EXPECT_EQ(pass->GetInput(i).addressing, 3) << what << " input " << i;
-            EXPECT_EQ(pass->GetInput(i).filter, expected[size_t(i)].filter) << what << " input " << i;
-        }
+    static void ExpectInputs(CompositionPass* pass, const std::vector<PostInput>& expected, const std::string& what) {
+        ExpectPassInputs(pass, expected, what);
     }
     // Passes that size themselves from a texture find none; the markers are never dereferenced.
     void WithoutColourTexturesII() {
@@ -96,13 +83,6 @@ protected:
     std::vector<KaTextureSurface*> m_Surfaces;
 };
 
-PostIIInput ColourII(int32_t channel, int32_t filter = 2) {
-    return {ColourMarker(channel), filter};
-}
-PostIIInput DepthII(int32_t channel) {
-    return {DepthMarker(channel), 2};
-}
-
 // Sepia (type 6, output 59) first so the chained input image is told apart from channel 11.
 TEST_F(PostTechniquesIITest, PassTablesWithShadersTargetsAndInputsInSamplerOrder) {
     CompositorManager* manager = Create();
@@ -115,26 +95,26 @@ TEST_F(PostTechniquesIITest, PassTablesWithShadersTargetsAndInputsInSamplerOrder
         const char *vsFile, *vsEntry, *psFile, *psEntry;
         int32_t channel, cameraSlot;
         uint32_t width, height;
-        std::vector<PostIIInput> inputs;
+        std::vector<PostInput> inputs;
     };
     const char* pp = "PostProcessing";
     const Row rows[] = {
-        {10, 0, pp, "main", "DOFSelect", "main", 26, 21, 320, 240, {ColourII(59), DepthII(11)}},
-        {10, 1, pp, "main", pp, "DOFHBloom", 27, 22, 320, 240, {ColourII(26)}},
-        {10, 2, pp, "main", pp, "DOFVBloom", 28, 23, 320, 240, {ColourII(27)}},
-        {10, 3, "DOFCompose", "main", "DOFCompose", "main", 29, 24, 320, 240, {ColourII(59), DepthII(11), ColourII(28)}},
-        {14, 0, pp, "main", "Depth", "main", 58, 53, 320, 240, {DepthII(11)}},
+        {10, 0, pp, "main", "DOFSelect", "main", 26, 21, 320, 240, {Colour(59), Depth(11)}},
+        {10, 1, pp, "main", pp, "DOFHBloom", 27, 22, 320, 240, {Colour(26)}},
+        {10, 2, pp, "main", pp, "DOFVBloom", 28, 23, 320, 240, {Colour(27)}},
+        {10, 3, "DOFCompose", "main", "DOFCompose", "main", 29, 24, 320, 240, {Colour(59), Depth(11), Colour(28)}},
+        {14, 0, pp, "main", "Depth", "main", 58, 53, 320, 240, {Depth(11)}},
         {12, 0, pp, "main", "VLDrawLight", "main", 39, 34, 160, 120, {{nullptr, 2}}},
-        {12, 1, pp, "main", "VolumeLight", "main", 40, 35, 320, 240, {ColourII(39)}},
-        {12, 2, pp, "main", "VolumeLight", "main", 41, 36, 320, 240, {ColourII(39)}},
-        {12, 3, pp, "main", "VLCompose", "main", 42, 37, 320, 240, {ColourII(40), ColourII(41), ColourII(58)}},
-        {5, 0, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAALumaEdgeDetectionPS", 63, 58, 320, 240, {ColourII(42)}},
-        {5, 1, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAAColorEdgeDetectionPS", 63, 58, 320, 240, {ColourII(42)}},
-        {5, 2, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAADepthEdgeDetectionPS", 63, 58, 320, 240, {DepthII(11)}},
+        {12, 1, pp, "main", "VolumeLight", "main", 40, 35, 320, 240, {Colour(39)}},
+        {12, 2, pp, "main", "VolumeLight", "main", 41, 36, 320, 240, {Colour(39)}},
+        {12, 3, pp, "main", "VLCompose", "main", 42, 37, 320, 240, {Colour(40), Colour(41), Colour(58)}},
+        {5, 0, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAALumaEdgeDetectionPS", 63, 58, 320, 240, {Colour(42)}},
+        {5, 1, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAAColorEdgeDetectionPS", 63, 58, 320, 240, {Colour(42)}},
+        {5, 2, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAADepthEdgeDetectionPS", 63, 58, 320, 240, {Depth(11)}},
         {5, 3, "SMAA", "SMAABlendingWeightCalculationVS", "SMAA", "SMAABlendingWeightCalculationPS", 64, 59, 320,
-         240, {ColourII(63), {smaa->GetAreaTexture(), 2}, {smaa->GetSearchTexture(), 1}}},
+         240, {Colour(63), {smaa->GetAreaTexture(), 2}, {smaa->GetSearchTexture(), 1}}},
         {5, 4, "SMAA", "SMAANeighborhoodBlendingVS", "SMAA", "SMAANeighborhoodBlendingPS", 65, 60, 320, 240,
-         {ColourII(42), ColourII(64)}},
+         {Colour(42), Colour(64)}},
     };
     for (int32_t type : {10, 14, 12, 5})
         EXPECT_EQ(manager->FindTechnique(type)->GetPassCount(), type == 5 ? 5 : type == 14 ? 1 : 4) << type;
@@ -144,15 +124,11 @@ TEST_F(PostTechniquesIITest, PassTablesWithShadersTargetsAndInputsInSamplerOrder
         const std::string what = std::string(technique->GetName()) + " pass " + std::to_string(index[row.type]);
         CompositionPass* pass = technique->GetPass(index[row.type]++);
         ASSERT_NE(pass, nullptr) << what;
-        EXPECT_EQ(pass->GetPassId(), row.passId) << what;
+        ExpectPassTarget(pass, {row.passId, row.channel, row.cameraSlot, row.width, row.height}, what);
         EXPECT_EQ(pass->GetVertexShaderFile(), row.vsFile) << what;
         EXPECT_EQ(pass->GetVertexShaderEntry(), row.vsEntry) << what;
         EXPECT_EQ(pass->GetPixelShaderFile(), row.psFile) << what;
         EXPECT_EQ(pass->GetPixelShaderEntry(), row.psEntry) << what;
-        EXPECT_EQ(pass->GetOutputChannel(), row.channel) << what;
-        EXPECT_EQ(pass->GetCameraSlot(), row.cameraSlot) << what;
-        EXPECT_EQ(pass->GetWidth(), row.width) << what;
-        EXPECT_EQ(pass->GetHeight(), row.height) << what;
         ExpectInputs(pass, row.inputs, what);
     }
 }
@@ -162,7 +138,7 @@ TEST_F(PostTechniquesIITest, BlendWeightPassUnderAnotherTechniqueBindsTheEdgesOn
     auto* pass = new BlendWeightCalculationPass(&other);
     pass->SetTarget(64, 59, 16, 16);
     other.AddPass(pass, -1);
-    ExpectInputs(pass, {ColourII(63)}, "blend weights under another technique");
+    ExpectInputs(pass, {Colour(63)}, "blend weights under another technique");
 }
 
 // The half-size light image truncates odd sizes; the pixel size follows the display mode, not
@@ -441,7 +417,7 @@ TEST_F(PostTechniquesIITest, ASwitchedOffBeamDrawsWithRadiusZeroUntilSwitchedOn)
     // Frame 2.
     vl->Update();
     EXPECT_EQ(uploadedRadius(), 0.0f);
-    ExpectInputs(beam, {ColourII(39)}, "switched-off beam");
+    ExpectInputs(beam, {Colour(39)}, "switched-off beam");
     EXPECT_EQ(beam->maxRadius, 0.0f);
     EXPECT_EQ(VolumeLight_GetBeamPass(0)->maxRadius, 0.0f) << "never fed";
 
@@ -450,7 +426,7 @@ TEST_F(PostTechniquesIITest, ASwitchedOffBeamDrawsWithRadiusZeroUntilSwitchedOn)
     VolumeLight_SetMaxRadius(1, 250.0f);
     vl->Update();
     EXPECT_EQ(uploadedRadius(), 250.0f);
-    ExpectInputs(beam, {ColourII(39)}, "switched-on beam");
+    ExpectInputs(beam, {Colour(39)}, "switched-on beam");
     EXPECT_EQ(beam->maxRadius, 250.0f);
 }
 
