@@ -65,6 +65,11 @@ public:
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     const KaPostShader& GetProgram() const { return m_Program; }
+    const std::string& GetVertexShaderFile() const { return m_VertexShaderFile; }
+    const std::string& GetVertexShaderEntry() const { return m_VertexShaderEntry; }
+    const std::string& GetPixelShaderFile() const { return m_PixelShaderFile; }
+    const std::string& GetPixelShaderEntry() const { return m_PixelShaderEntry; }
+    const std::map<std::string, std::string>& GetDefines() const { return m_Defines; }
 
 protected:
     // Appends this frame's inputs (at least one) and refreshes constant values.

@@ -229,8 +229,7 @@ HDRBloomGaussian HDR_GetBloomGaussian() {
     return g_HDRBloomGaussian;
 }
 
-void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]) {
-    const HDRBloomGaussian& g = g_HDRBloomGaussian;
+void HDR_GaussianWeights(const HDRBloomGaussian& g, float weights[kHDRBloomTaps]) {
     const float variance = g.stdDev * g.stdDev;
     for (int32_t i = 0; i < kHDRBloomTaps; ++i) {
         const float x = static_cast<float>(i - 4) * 0.25f;
@@ -239,6 +238,10 @@ void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]) {
         const float root = static_cast<float>(std::sqrt(static_cast<double>(6.2831855f * variance)));
         weights[i] = g.multiplier * e / root;
     }
+}
+
+void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]) {
+    HDR_GaussianWeights(g_HDRBloomGaussian, weights);
 }
 
 void HDR_ResetBloomGaussianForTest() {

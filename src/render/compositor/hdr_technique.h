@@ -157,6 +157,8 @@ struct HDRBloomGaussian {
 };
 HDRBloomGaussian HDR_GetBloomGaussian();
 // weight[i] = multiplier exp(-(x - mean)^2 / (2 sd^2)) / sqrt(2 pi sd^2), x = (i - 4) / 4.
+void HDR_GaussianWeights(const HDRBloomGaussian& gaussian, float weights[kHDRBloomTaps]);
+// The same with the process-wide bloom Gaussian.
 void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]);
 // Test only: mean 0, multiplier 0.2, deviation 1.
 void HDR_ResetBloomGaussianForTest();

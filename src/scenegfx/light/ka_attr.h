@@ -16,6 +16,8 @@ inline constexpr uint32_t KA_ATTR_ALPHA_OVERRIDE = 0x8u;
 inline constexpr uint32_t KA_ATTR_UNLIT = 0x10u;  // draw flag 0x80
 inline constexpr uint32_t KA_ATTR_FOG = 0x40u;
 inline constexpr uint32_t KA_ATTR_CULL_OFF = 0x10000u;
+// Anti-aliasing passes: their full-screen quads are drawn with culling off, like KA_ATTR_CULL_OFF.
+inline constexpr uint32_t KA_ATTR_POST_AA = 0x4000000u;
 inline constexpr uint32_t KA_ATTR_ALL_FEATURES = 0x200000u;
 
 struct XwTexture;

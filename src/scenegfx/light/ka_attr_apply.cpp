@@ -160,7 +160,7 @@ void KaAttr::Apply() const {
     if ((flags0 & 0x400000u) != 0) low |= 0x80000000u;
     AttrApplyProjectors(*this, &high);
     KaModifyDrawFlags(kAttrKeepLow, kAttrKeepHigh, low, high);
-    KaSetCullingEnable((flags0 & KA_ATTR_CULL_OFF) != 0 ? 0 : 1);
+    KaSetCullingEnable((flags0 & (KA_ATTR_CULL_OFF | KA_ATTR_POST_AA)) != 0 ? 0 : 1);
 
     KaRenderStateSetMaterialHook(materialHook);
     KaRenderStateSetAfterDrawHook(afterDrawHook);

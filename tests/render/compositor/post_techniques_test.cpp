@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "compositor_test_rig.h"
+#include "post_technique_inputs.h"
 #include "post_technique_state.h"
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/compositor_script.h"
@@ -21,17 +22,6 @@
 
 namespace compositortest {
 namespace {
-
-struct PostInput {
-    KaTextureSurface* texture;
-    int32_t filter;  // addressing is always clamped (3)
-};
-PostInput Colour(int32_t channel, int32_t filter = 2) {
-    return {ColourMarker(channel), filter};
-}
-PostInput Depth(int32_t channel) {
-    return {DepthMarker(channel), 2};
-}
 
 constexpr int32_t kPostOutputChannels[] = {17, 18, 19, 20, 21, 22, 23, 24, 25, 43, 44,
                                            45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
@@ -70,16 +60,7 @@ protected:
     }
     static void ExpectInputs(CompositionPass* pass, const std::vector<PostInput>& expected,
                              const std::string& what) {
-        {
-            testsupport::PrintCapture quiet;
-            pass->Draw();
-        }
-        ASSERT_EQ(pass->GetInputCount(), static_cast<int32_t>(expected.size())) << what;
-        for (int32_t i = 0; i < pass->GetInputCount(); ++i) {
-            EXPECT_EQ(pass->GetInput(i).texture, expected[size_t(i)].texture) << what << " input " << i;
-            EXPECT_EQ(pass->GetInput(i).addressing, 3) << what << " input " << i;
-            EXPECT_EQ(pass->GetInput(i).filter, expected[size_t(i)].filter) << what << " input " << i;
-        }
+        ExpectPassInputs(pass, expected, what);
     }
 };
 
@@ -125,11 +106,7 @@ TEST_F(PostTechniqueTest, PassTablesWithTheirInputsInSamplerOrder) {
                                  std::to_string(index[row.type]);
         CompositionPass* pass = manager->FindTechnique(row.type)->GetPass(index[row.type]++);
         ASSERT_NE(pass, nullptr) << what;
-        EXPECT_EQ(pass->GetPassId(), row.passId) << what;
-        EXPECT_EQ(pass->GetOutputChannel(), row.channel) << what;
-        EXPECT_EQ(pass->GetCameraSlot(), row.cameraSlot) << what;
-        EXPECT_EQ(pass->GetWidth(), row.width) << what;
-        EXPECT_EQ(pass->GetHeight(), row.height) << what;
+        ExpectPassTarget(pass, {row.passId, row.channel, row.cameraSlot, row.width, row.height}, what);
         ExpectInputs(pass, row.inputs, what);
     }
 }

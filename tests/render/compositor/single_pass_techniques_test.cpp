@@ -305,12 +305,9 @@ TEST_F(SinglePassTest, BootOrderAndStageStartRunAgainstTheRegisteredClasses) {
     {
         testsupport::PrintCapture capture;
         for (int32_t type : bootOrder) CompositorManager_AddTechnique(type, -1);
-        for (int32_t type : {10, 12, 5, 14})
-            EXPECT_NE(capture.Text().find("technique type " + std::to_string(type) + " has no class"),
-                      std::string::npos)
-                << type;
+        EXPECT_EQ(capture.Text().find("has no class"), std::string::npos) << "every type has its class";
     }
-    EXPECT_EQ(Types(manager), (std::vector<int32_t>{1, 2, 9, 13, 0, 11, 3, 4, 8, 7}));
+    EXPECT_EQ(Types(manager), (std::vector<int32_t>(std::begin(bootOrder), std::end(bootOrder))));
     CompositorManager_Reset();
     for (int32_t i = 0; i < manager->GetTechniqueCount(); ++i) EXPECT_EQ(manager->GetTechniqueAt(i)->IsEnabled(), 0);
     EXPECT_EQ(manager->GetOutputChannel(), -1);
@@ -321,10 +318,12 @@ TEST_F(SinglePassTest, BootOrderAndStageStartRunAgainstTheRegisteredClasses) {
         int32_t type, enabled;
     };
     for (const Expect& e : {Expect{1, 1}, Expect{2, 1}, Expect{9, 1}, Expect{13, 0}, Expect{0, 1}, Expect{11, 1},
-                            Expect{3, 1}, Expect{4, 1}, Expect{8, 1}, Expect{7, 0}})
+                            Expect{3, 1}, Expect{4, 1}, Expect{8, 1}, Expect{7, 0}, Expect{10, 0}, Expect{12, 0},
+                            Expect{5, 1}, Expect{14, 0}})
         EXPECT_EQ(manager->FindTechnique(e.type)->IsEnabled(), e.enabled) << e.type;
     m_Tasks.RunPre();
-    EXPECT_EQ(manager->GetOutputChannel(), 57) << "the colour filter is the last enabled";
+    EXPECT_EQ(manager->GetOutputChannel(), 65) << "the anti-aliasing is the last enabled";
+    EXPECT_EQ(FirstPass(5)->GetInputChannel(), 57) << "after the colour filter";
     EXPECT_EQ(FirstPass(8)->GetInputChannel(), 25) << "after the water wave";
     EXPECT_EQ(FirstPass(11)->GetInputChannel(), 54) << "after the HDR tone mapping";
     EXPECT_EQ(FirstPass(9)->GetInputChannel(), 23) << "after the material glare";

@@ -1,0 +1,99 @@
+// SMAA anti-aliasing (technique type 5): edge detection by luma, colour and depth into channel 63,
+// blending weights from the edges and the area and search tables into 64, and neighbourhood
+// blending of the input into 65. The shaders take everything from preprocessor definitions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "render/compositor/composition_pass.h"
+#include "render/compositor/composition_technique.h"
+
+class KaTextureSurface;
+
+inline constexpr const char* kSMAAPresets[] = {"SMAA_PRESET_LOW", "SMAA_PRESET_MEDIUM", "SMAA_PRESET_HIGH",
+                                               "SMAA_PRESET_ULTRA", "SMAA_PRESET_CUSTOM"};
+
+// The passes' common input set-up: their channel's attributes, then the inputs.
+class SMAAPass : public CompositionPass {
+public:
+    SMAAPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry, const char* pixelEntry);
+
+protected:
+    void SetupInputs() override;
+    virtual void AddInputs() = 0;
+};
+
+class LumaEdgeDetectionPass : public SMAAPass {
+public:
+    explicit LumaEdgeDetectionPass(CompositionTechnique* technique);
+
+protected:
+    void AddInputs() override;
+};
+
+class ColorEdgeDetectionPass : public SMAAPass {
+public:
+    explicit ColorEdgeDetectionPass(CompositionTechnique* technique);
+
+protected:
+    void AddInputs() override;
+};
+
+class DepthEdgeDetectionPass : public SMAAPass {
+public:
+    explicit DepthEdgeDetectionPass(CompositionTechnique* technique);
+
+protected:
+    void AddInputs() override;
+};
+
+// Edges, then the area and search tables of an SMAATechnique (edges only under another technique).
+class BlendWeightCalculationPass : public SMAAPass {
+public:
+    explicit BlendWeightCalculationPass(CompositionTechnique* technique);
+
+protected:
+    void AddInputs() override;
+};
+
+class NeighborhoodBlendingPass : public SMAAPass {
+public:
+    explicit NeighborhoodBlendingPass(CompositionTechnique* technique);
+
+protected:
+    void AddInputs() override;
+};
+
+class SMAATechnique : public CompositionTechnique {
+public:
+    explicit SMAATechnique(CompositorManager* manager) : CompositionTechnique(manager, 5) {}
+    ~SMAATechnique() override;
+    // New lookup textures (an earlier Init's are released first), then the base's Init.
+    void Init() override;
+
+    KaTextureSurface* GetAreaTexture() const { return m_AreaTexture; }
+    KaTextureSurface* GetSearchTexture() const { return m_SearchTexture; }
+    const std::map<std::string, std::string>& GetDefines() const { return m_Defines; }
+    int32_t GetPresetIndex() const { return m_PresetIndex; }
+
+protected:
+    // The five passes, then the definitions applied to each.
+    void BuildPasses() override;
+
+private:
+    void ReleaseLookupTextures();
+    void ApplyDefines();
+
+    int32_t m_PresetIndex = 2;
+    // Kept as given; nothing reads them.
+    int32_t m_SettingA = 2;
+    int32_t m_SettingB = 1;
+    KaTextureSurface* m_AreaTexture = nullptr;
+    KaTextureSurface* m_SearchTexture = nullptr;
+    std::map<std::string, std::string> m_Defines;
+};
+
+// "float2(1.0 / W, 1.0 / H)".
+std::string SMAA_PixelSizeText(uint32_t width, uint32_t height);

@@ -1,0 +1,187 @@
+// Anti-aliasing, depth of field, depth view and volume light on the GL device: what each chain
+// makes of a flat image, an aliased edge, a depth ramp and a fed beam.
+#include <algorithm>
+#include <cstdlib>
+
+#include "compositor_gl_rig.h"
+#include "post_technique_state.h"
+#include "render/compositor/depth_of_field_technique.h"
+#include "render/compositor/smaa_technique.h"
+#include "render/compositor/volume_light_technique.h"
+#include "scenegfx/light/ka_attr.h"
+#include "scenegfx/system/ka_system.h"
+
+namespace compositortest {
+namespace {
+
+class PostTechniquesIIGl : public CompositorGlTest {
+protected:
+    std::vector<const char*> ShaderFiles() const override {
+        return {"PostProcessing.vs", "PostProcessing.ps", "DOFSelect.ps", "DOFCompose.vs", "DOFCompose.ps",
+                "Depth.ps",          "SMAA.vs",           "SMAA.ps",      "VLDrawLight.ps", "VolumeLight.ps",
+                "VLCompose.ps"};
+    }
+    std::vector<int32_t> CameraChannels() const override {
+        return {11, 26, 27, 28, 29, 39, 40, 41, 42, 58, 63, 64, 65};
+    }
+    void SetUp() override {
+        ResetPostTechniqueState();
+        DepthOfField_ResetParamsForTest();
+        CompositorGlTest::SetUp();
+    }
+    void TearDown() override {
+        CompositorGlTest::TearDown();
+        DepthOfField_ResetParamsForTest();
+        FrameTimer_Term();
+    }
+    void RunPostFrame(std::initializer_list<int32_t> flushed) {
+        RunFrame(flushed);
+        KaEndFrame();
+    }
+    static int Grey(D3DCOLOR colour) { return ToRgb(colour).g; }
+};
+
+constexpr D3DCOLOR kIIDark = 0xFF202020u;
+constexpr D3DCOLOR kIILight = 0xFFE0E0E0u;
+
+TEST_F(PostTechniquesIIGl, DepthViewMapsNearToBlackAndFarToWhite) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(14), nullptr);
+    const RECT nearHalf{0, 0, 160, 240}, band{160, 0, 240, 240}, farPart{240, 0, 320, 240};
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 0.0f, &nearHalf);
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 0.97f, &band);
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 1.0f, &farPart);
+    RunPostFrame({58});
+    const std::vector<D3DCOLOR> pixels = Pixels(58);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 80, 120), {0, 0, 0}, 2)) << std::hex << Pixel(pixels, 80, 120);
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 280, 120), {255, 255, 255}, 2)) << std::hex << Pixel(pixels, 280, 120);
+    const int expected = int(std::pow(0.97, 64.0) * 255.0 + 0.5);
+    EXPECT_NEAR(Grey(Pixel(pixels, 200, 120)), expected, 4) << "depth 0.97 to the power 64";
+
+    CompositorSetConstant(14, "Exponent", 1.0);
+    RunPostFrame({58});
+    EXPECT_NEAR(Grey(Pixel(Pixels(58), 200, 120)), int(0.97 * 255.0 + 0.5), 3) << "a persisting exponent";
+}
+
+// Depth 0.5 (distance about 2 with near 1 and far 101) lies in the focus range 1..5, depth 1.0
+// beyond the far-blur distance 6.
+TEST_F(PostTechniquesIIGl, DepthOfFieldKeepsTheFocusBandSharpAndBlursBeyondIt) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(10), nullptr);
+    SetKnownCamera(CameraTable_GetCamera(9));
+    DepthOfFiledSetParam(0.01f, 1.0f, 5.0f, 6.0f, 0.3f);
+    FillBands(11);
+    const RECT top{0, 0, 320, 120}, bottom{0, 120, 320, 240};
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 0.5f, &top);
+    Fill(11, D3DCLEAR_ZBUFFER, 0, 1.0f, &bottom);
+    RunPostFrame({26, 27, 28, 29});
+    const std::vector<D3DCOLOR> pixels = Pixels(29);
+    int sharpChanged = 0, blurred = 0;
+    for (int band = 1; band < 8; ++band)
+        for (int dx : {-2, -1, 1, 2}) {
+            const int x = band * 40 + dx;
+            const Rgb own = BandColour(x / 40);
+            if (!NearRgb(Pixel(pixels, x, 60), own, 2)) {
+                ++sharpChanged;
+                ADD_FAILURE() << "sharp " << x << " " << std::hex << Pixel(pixels, x, 60);
+            }
+            if (!NearRgb(Pixel(pixels, x, 180), own, 6)) ++blurred;
+        }
+    EXPECT_EQ(sharpChanged, 0) << "the focus band keeps its edges";
+    EXPECT_GT(blurred, 14) << "the far part mixes across the band edges";
+    for (int band = 0; band < 8; ++band)
+        EXPECT_TRUE(NearRgb(Pixel(pixels, band * 40 + 20, 180), BandColour(band), 3))
+            << "band centre " << band << " got " << std::hex << Pixel(pixels, band * 40 + 20, 180);
+}
+
+TEST_F(PostTechniquesIIGl, SmaaLeavesAFlatImageAndSoftensAnAliasedEdge) {
+    if (IsSkipped()) return;
+    CompositionTechnique* smaa = Use(5);
+    ASSERT_NE(smaa, nullptr);
+    const auto* technique = dynamic_cast<SMAATechnique*>(smaa);
+    ASSERT_NE(technique->GetAreaTexture(), nullptr);
+    ASSERT_NE(technique->GetSearchTexture(), nullptr);
+    Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF608040u, 1.0f);
+    RunPostFrame({63, 64, 65});
+    const std::vector<D3DCOLOR> flat = Pixels(65);
+    int changed = 0;
+    for (size_t i = 0; i < flat.size(); i += 7)
+        if (!NearRgb(flat[i], {0x60, 0x80, 0x40}, 1)) ++changed;
+    EXPECT_EQ(changed, 0) << "a flat image stays as it is";
+    const KaAttr* attr = RenderChannel_GetEnv(63)->GetAttr();
+    ASSERT_NE(attr, nullptr);
+    EXPECT_NE(attr->flags0 & KA_ATTR_POST_AA, 0u);
+
+    // Dark left of x = 100 + y / 4, light right of it: steps of four rows.
+    Fill(11, D3DCLEAR_TARGET, kIILight, 1.0f);
+    for (int y = 0; y < 240; ++y) {
+        const RECT row{0, y, 100 + y / 4, y + 1};
+        Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &row);
+    }
+    RunPostFrame({63, 64, 65});
+    const std::vector<D3DCOLOR> pixels = Pixels(65);
+    int intermediate = 0, farChanged = 0;
+    for (int y = 8; y < 232; ++y) {
+        const int edge = 100 + y / 4;
+        for (int x = edge - 2; x <= edge + 1; ++x) {
+            const int g = Grey(Pixel(pixels, x, y));
+            if (g > 0x30 && g < 0xD0) ++intermediate;
+        }
+        if (!NearRgb(Pixel(pixels, edge - 10, y), {0x20, 0x20, 0x20}, 1)) ++farChanged;
+        if (!NearRgb(Pixel(pixels, edge + 10, y), {0xE0, 0xE0, 0xE0}, 1)) ++farChanged;
+    }
+    EXPECT_GT(intermediate, 100) << "intermediate colours along the edge";
+    EXPECT_EQ(farChanged, 0) << "away from the edge nothing changes";
+}
+
+TEST_F(PostTechniquesIIGl, VolumeLightAddsAFedBeamInFrontOfTheSourceOnly) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(12), nullptr);
+    FillBands(11);
+    {
+        testsupport::PrintCapture quiet;  // bank 12 is not loaded: the light is drawn untextured
+        RunPostFrame({39, 40, 41, 42});
+    }
+    ExpectBands(Pixels(42), "no beam", 1);
+
+    // The light image gets a white spot at the source; player 1's beam points right.
+    VolumeLight_SetPlayerPoint(0, 0.25f, 0.5f);
+    VolumeLight_SetPlayerDirection(0, 1.0f, 0.0f);
+    VolumeLight_SetPlayerLength(0, 150.0f);
+    RunFrame({39});
+    const RECT spot{36, 56, 44, 64};
+    Fill(39, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, &spot);
+    for (int32_t channel : {40, 41, 42}) RenderChannel_Flush(channel);
+    KaEndFrame();
+    std::vector<D3DCOLOR> pixels = Pixels(42);
+    auto brighter = [&](int x, int y) {
+        const Rgb got = ToRgb(Pixel(pixels, x, y)), own = BandColour(x / 40);
+        return got.r + got.g + got.b > own.r + own.g + own.b + 30;
+    };
+    for (int x : {100, 140, 180}) EXPECT_TRUE(brighter(x, 120)) << "in front at " << x;
+    for (int x : {20, 60}) EXPECT_FALSE(brighter(x, 120)) << "behind the source at " << x;
+    EXPECT_FALSE(brighter(260, 120)) << "beyond the radius";
+    EXPECT_TRUE(brighter(140, 20)) << "no angle limit at 0";
+
+    // With a maximum angle of 0.2 radians only a narrow cone is lit.
+    CompositorSetConstant(12, "gSpotLightMaxAngle", 0.2);
+    RunFrame({39});
+    Fill(39, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, &spot);
+    for (int32_t channel : {40, 41, 42}) RenderChannel_Flush(channel);
+    KaEndFrame();
+    pixels = Pixels(42);
+    EXPECT_TRUE(brighter(140, 120)) << "on the axis";
+    EXPECT_TRUE(NearRgb(Pixel(pixels, 140, 20), BandColour(3), 1)) << "outside the cone";
+
+    // Switched off: the radius is 0 again whatever is fed.
+    VolumeLight_SetPlayerOn(0, 0);
+    VolumeLight_SetPlayerLength(0, 150.0f);
+    RunFrame({39});
+    Fill(39, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, &spot);
+    for (int32_t channel : {40, 41, 42}) RenderChannel_Flush(channel);
+    KaEndFrame();
+    ExpectBands(Pixels(42), "beam switched off", 1);
+}
+
+}  // namespace
+}  // namespace compositortest

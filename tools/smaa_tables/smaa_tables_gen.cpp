@@ -1,0 +1,121 @@
+// Writes the anti-aliasing lookup tables as a C++ source of constant byte arrays.
+//
+//   c++ -std=c++17 -O2 -o /tmp/smaa_tables_gen tools/smaa_tables/smaa_tables_gen.cpp
+//   /tmp/smaa_tables_gen > src/render/compositor/smaa_tables.cpp
+//
+// Area table (160 x 560 texels, two bytes each): seven stacked 160 x 80 sub-tables (one per
+// sub-sample offset; all seven hold the offset-0 values). Columns 0-79 hold the orthogonal patterns;
+// columns 80-159 are reserved for diagonal patterns and stay 0. The orthogonal part is a 5 x 5 grid
+// of 16 x 16 blocks: block (p1, p2) is the crossing-edge pattern at the left (p1) and right (p2)
+// end of an edge run, p = round(4 e) for the fetched crossing value e in {0, 0.25, 0.75, 1}
+// (1: crossing edge below, 3: above, 4: both; 2 never occurs). Texel (i, j) of a block is the
+// pixel i^2 pixels from the left end and j^2 from the right end (distances are stored on a square
+// root scale so that 16 texels reach 225 pixels). Its two bytes are the pixel's coverage above and
+// below the edge by the revectorised silhouette, times 255.
+//
+// Search table (66 x 33 bytes): row 0, columns 0-15 decode one two-pixel step of the search along
+// an edge run. Column c has bit 0 / bit 1 set when the first / second pixel of the step has the
+// edge, and bit 2 / bit 3 set when a crossing edge separates that pixel from the run; the byte is
+// 127 times the number of pixels the run advances in the step (0, 1 or 2). The rest is 0.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kAreaWidth = 160;
+constexpr int kAreaHeight = 560;
+constexpr int kSubTableHeight = 80;
+constexpr int kBlock = 16;
+constexpr int kSearchWidth = 66;
+constexpr int kSearchHeight = 33;
+
+// Height of the silhouette at an end with that crossing pattern: above (+), below (-) or none.
+double EndHeight(int pattern) {
+    switch (pattern) {
+        case 1: return -0.5;
+        case 3: return 0.5;
+        default: return 0.0;  // none, or crossing both ways
+    }
+}
+
+// The silhouette over a run from x = 0 to x = length: one line between the end heights, or, when
+// both ends rise or fall the same way, two lines that meet the edge in the middle.
+double Silhouette(double x, double length, double left, double right) {
+    if (left * right > 0.0) {
+        const double half = length * 0.5;
+        return x < half ? left * (1.0 - x / half) : right * ((x - half) / half);
+    }
+    return left + (right - left) * (x / length);
+}
+
+// Coverage of the pixel [d1, d1 + 1] above and below the edge.
+void Coverage(int p1, int p2, double d1, double d2, double* above, double* below) {
+    const double length = d1 + d2 + 1.0;
+    const double left = EndHeight(p1), right = EndHeight(p2);
+    constexpr int kSamples = 256;
+    double up = 0.0, down = 0.0;
+    for (int s = 0; s < kSamples; ++s) {
+        const double h = Silhouette(d1 + (s + 0.5) / kSamples, length, left, right);
+        if (h > 0.0) up += h;
+        else down -= h;
+    }
+    *above = up / kSamples;
+    *below = down / kSamples;
+}
+
+uint8_t ToByte(double v) {
+    const double scaled = std::floor(v * 255.0 + 0.5);
+    return static_cast<uint8_t>(scaled < 0.0 ? 0.0 : scaled > 255.0 ? 255.0 : scaled);
+}
+
+std::vector<uint8_t> AreaTable() {
+    std::vector<uint8_t> table(size_t(kAreaWidth) * kAreaHeight * 2, 0);
+    for (int sub = 0; sub < kAreaHeight / kSubTableHeight; ++sub)
+        for (int p1 = 0; p1 < 5; ++p1)
+            for (int p2 = 0; p2 < 5; ++p2)
+                for (int i = 0; i < kBlock; ++i)
+                    for (int j = 0; j < kBlock; ++j) {
+                        double above = 0.0, below = 0.0;
+                        if (p1 != 2 && p2 != 2) Coverage(p1, p2, double(i * i), double(j * j), &above, &below);
+                        const int x = p1 * kBlock + i, y = sub * kSubTableHeight + p2 * kBlock + j;
+                        const size_t at = (size_t(y) * kAreaWidth + size_t(x)) * 2;
+                        table[at] = ToByte(above);
+                        table[at + 1] = ToByte(below);
+                    }
+    return table;
+}
+
+std::vector<uint8_t> SearchTable() {
+    std::vector<uint8_t> table(size_t(kSearchWidth) * kSearchHeight, 0);
+    for (int code = 0; code < 16; ++code) {
+        int advance = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((code & (1 << k)) == 0 || (code & (4 << k)) != 0) break;
+            ++advance;
+        }
+        table[size_t(code)] = static_cast<uint8_t>(advance * 127);
+    }
+    return table;
+}
+
+void Emit(const char* name, const char* size, const std::vector<uint8_t>& bytes) {
+    std::printf("const uint8_t %s[%s] = {\n", name, size);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::printf("%s%u,", i % 24 == 0 ? "    " : "", bytes[i]);
+        if (i % 24 == 23 || i + 1 == bytes.size()) std::printf("\n");
+    }
+    std::printf("};\n");
+}
+
+}  // namespace
+
+int main() {
+    std::printf("// Generated by tools/smaa_tables/smaa_tables_gen.cpp; do not edit.\n");
+    std::printf("#include \"render/compositor/smaa_tables.h\"\n\n");
+    Emit("kSMAAAreaTable", "kSMAAAreaPitch * kSMAAAreaHeight", AreaTable());
+    std::printf("\n");
+    Emit("kSMAASearchTable", "kSMAASearchWidth * kSMAASearchHeight", SearchTable());
+    return 0;
+}
