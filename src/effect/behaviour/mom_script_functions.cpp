@@ -409,30 +409,28 @@ void SetTinyData(VxlInstBase& inst) {
     root->AddTinyEntryF32(key, bits, second.GetFloat(), 0);
 }
 
-void GetTinyDataS32(VxlInstBase& inst) {
+// The root's entry of the key in argument 0: argument 1 (0 by default) picks its value (0) or its
+// second word; false without root or entry.
+bool FindTinyWord(VxlInstBase& inst, uint32_t* word) {
     const int32_t key = IntArg(inst, 0);
     const int32_t which = IntOr(inst, 1, 0);
     QdtRoot* root = RootOf(NodeOf(inst));
     int32_t value = 0;
     uint32_t second = 0;
-    if (root == nullptr || root->FindTinyEntryS32(key, &value, &second, nullptr) == 0) {
-        ResultInt(inst, 0);
-        return;
-    }
-    ResultInt(inst, which == 0 ? value : static_cast<int32_t>(second));
+    if (root == nullptr || root->FindTinyEntryS32(key, &value, &second, nullptr) == 0) return false;
+    *word = which == 0 ? static_cast<uint32_t>(value) : second;
+    return true;
+}
+
+void GetTinyDataS32(VxlInstBase& inst) {
+    uint32_t word = 0;
+    ResultInt(inst, FindTinyWord(inst, &word) ? static_cast<int32_t>(word) : 0);
 }
 
 void GetTinyDataF32(VxlInstBase& inst) {
-    const int32_t key = IntArg(inst, 0);
-    const int32_t which = IntOr(inst, 1, 0);
-    QdtRoot* root = RootOf(NodeOf(inst));
+    uint32_t word = 0;
     float value = 0.0f;
-    uint32_t second = 0;
-    if (root == nullptr || root->FindTinyEntryF32(key, &value, &second, nullptr) == 0) {
-        ResultFloat(inst, 0.0f);
-        return;
-    }
-    if (which != 0) std::memcpy(&value, &second, sizeof value);
+    if (FindTinyWord(inst, &word)) std::memcpy(&value, &word, sizeof value);
     ResultFloat(inst, value);
 }
 

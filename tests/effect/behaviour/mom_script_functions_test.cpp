@@ -15,6 +15,7 @@
 #include "effect/scene/qmx_cores.h"
 #include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_script.h"
+#include "support/effect/node_test_doubles.h"
 #include "support/effect/vxl_assembler.h"
 
 namespace {
@@ -23,9 +24,11 @@ using scenetest::BoundSet;
 using scenetest::Logging;
 using scenetest::WithCore;
 using testsupport::LoggingNode;
+using testsupport::ParamMomentum;
 using testsupport::SceneMomList;
 using testsupport::SceneMomRef;
 using testsupport::SceneNode;
+using testsupport::SignalTarget;
 using testsupport::VxlAssembler;
 using testsupport::VxlNativeCallCode;
 
@@ -64,22 +67,6 @@ private:
         return text;
     }
     void Note(const std::string& what) { g_FnCalls.push_back(std::to_string(GetDataId()) + " " + what); }
-};
-
-// A behaviour with two parameter variants.
-class ParamBehaviour : public QmxMomentum {
-public:
-    ParamBehaviour(QmxQuimbel* node, const void* record) : QmxMomentum(node, record, nullptr, 0) {
-        m_Variants = new QmVariant[2];
-        m_VariantCount = m_Variants != nullptr ? 2 : 0;
-    }
-    ~ParamBehaviour() override { delete[] m_Variants; }
-    uint32_t GetType() override { return 901; }
-    const QmVariant& Variant(int i) const { return m_Variants[i]; }
-    static QmxMomentum* Create(QmxQuimbel* node, const void* record, void*, int32_t) {
-        return new ParamBehaviour(node, record);
-    }
-    static uint32_t TypeId() { return 901; }
 };
 
 // Essences with fixed item counts and clip length, for a node without a record.
@@ -139,7 +126,7 @@ std::vector<SceneNode> FnRecords() {
     return {p, q};
 }
 
-struct Result {
+struct CallResult {
     int32_t type;
     uint32_t raw;
     int32_t Int() const { return static_cast<int32_t>(raw); }
@@ -152,7 +139,7 @@ protected:
         SceneTest::SetUp();
         LoggingNode::s_Log = nullptr;
         ASSERT_EQ(QmxQdtDispatcher::Register(&FnNode::Create, &LoggingNode::TypeId), 1);
-        ASSERT_EQ(QmxRegisterMomentum(&ParamBehaviour::Create, &ParamBehaviour::TypeId), 1);
+        ASSERT_EQ(QmxRegisterMomentum(&ParamMomentum::Create, &ParamMomentum::TypeId), 1);
         kernel = std::make_unique<VxlKernel>(8);
         auto* functions = new MomScriptDispatch;
         ASSERT_NE(kernel->AddDispatch(functions, 1), 0);
@@ -164,7 +151,7 @@ protected:
     }
     // Runs one call of the function on the node (none: a script without node) and answers what
     // the call pushed.
-    Result Call(QmxQuimbel* node, uint16_t id, const std::vector<std::string>& args, int32_t nativeId = -1) {
+    CallResult Call(QmxQuimbel* node, uint16_t id, const std::vector<std::string>& args, int32_t nativeId = -1) {
         VxlAssembler a;
         a.Module("main", 0);
         a.Code(VxlNativeCallCode(id, args) + "; RETURN");
@@ -233,7 +220,7 @@ TEST_F(MomScriptFunctionsTest, TargetModesReachChildSiblingTreeSelfAndParent) {
     };
     auto node = [&t](char c) -> QmxQuimbel* { return c == 'a' ? t.a : c == 'p' ? t.p : t.q; };
     for (const Case& c : cases) {
-        const Result r = Call(node(c.from), QDT_FN_GET_CHILD_NUM, c.args);
+        const CallResult r = Call(node(c.from), QDT_FN_GET_CHILD_NUM, c.args);
         EXPECT_EQ(r.type, QM_VARIANT_SINT);
         EXPECT_EQ(r.Int(), c.children) << c.what;
     }
@@ -454,7 +441,7 @@ TEST_F(MomScriptFunctionsTest, PositionTimeRateAndNativeIds) {
 TEST_F(MomScriptFunctionsTest, TinyDataThroughTheRootAndParametersByTarget) {
     FnTree t(FnRecords());
     Call(t.a, QDT_FN_SET_TINY_DATA, {I(5), F(2.5f)});
-    const Result bits = Call(t.b, QDT_FN_GET_TINY_DATA_S32, {I(5)});
+    const CallResult bits = Call(t.b, QDT_FN_GET_TINY_DATA_S32, {I(5)});
     EXPECT_EQ(bits.type, QM_VARIANT_SINT);
     EXPECT_EQ(bits.raw, std::bit_cast<uint32_t>(2.5f)) << "an integer read of a float entry gives its bits";
     EXPECT_EQ(Call(t.q, QDT_FN_GET_TINY_DATA_F32, {I(5)}).Float(), 2.5f);
@@ -465,7 +452,7 @@ TEST_F(MomScriptFunctionsTest, TinyDataThroughTheRootAndParametersByTarget) {
     Call(t.a, QDT_FN_SET_TINY_DATA, {I(7), F(1.0f), F(-2.0f)});
     EXPECT_EQ(Call(t.a, QDT_FN_GET_TINY_DATA_F32, {I(7), I(1)}).Float(), -2.0f);
     EXPECT_EQ(Call(t.a, QDT_FN_GET_TINY_DATA_S32, {I(99)}).Int(), 0);
-    const Result none = Call(t.a, QDT_FN_GET_TINY_DATA_F32, {I(99)});
+    const CallResult none = Call(t.a, QDT_FN_GET_TINY_DATA_F32, {I(99)});
     EXPECT_EQ(none.type, QM_VARIANT_FLOAT);
     EXPECT_EQ(none.Float(), 0.0f);
     int32_t stored = 0;
@@ -479,7 +466,7 @@ TEST_F(MomScriptFunctionsTest, TinyDataThroughTheRootAndParametersByTarget) {
     EXPECT_EQ(g_FnCalls, (std::vector<std::string>{"3 tiny 1 9", "2 tinyf 2 25", "2 tiny 3 4"}));
 
     QmxQuimbel::StartPass(t.q, &t.root);  // behaviours are made in the start pass
-    auto* behaviour = static_cast<ParamBehaviour*>(t.q->FindMomentumById(44));
+    auto* behaviour = static_cast<ParamMomentum*>(t.q->FindMomentumById(44));
     ASSERT_NE(behaviour, nullptr);
     Call(t.q, QDT_FN_SEND_PARAM_2_MOM, {I(44), I(1), I(9)});
     EXPECT_EQ(behaviour->Variant(1).GetInt(), 9);
@@ -510,7 +497,7 @@ TEST_F(MomScriptFunctionsTest, TextureItemAndRectangleAndTheMotionFrameWrappedOn
         float in, out;
     };
     for (const Frame f : {Frame{-10.0f, 90.0f}, Frame{250.0f, 150.0f}, Frame{40.0f, 40.0f}, Frame{100.0f, 100.0f}}) {
-        const Result r = Call(&node, QDT_FN_SET_MOTION_FRAME, {F(f.in)});
+        const CallResult r = Call(&node, QDT_FN_SET_MOTION_FRAME, {F(f.in)});
         EXPECT_EQ(r.type, QM_VARIANT_FLOAT);
         EXPECT_EQ(r.Float(), f.out) << f.in;
         EXPECT_EQ(node.motion->GetFrame(), f.out) << f.in;
@@ -518,22 +505,8 @@ TEST_F(MomScriptFunctionsTest, TextureItemAndRectangleAndTheMotionFrameWrappedOn
     EXPECT_EQ(Call(t.a, QDT_FN_SET_MOTION_FRAME, {F(5)}).Float(), 0.0f) << "no motion essence";
 }
 
-class Listener : public QmxKernelEventTarget {
-public:
-    explicit Listener(uint32_t flags) : m_Flags(flags) {}
-    uint32_t GetKernelStateFlags() const override { return m_Flags; }
-    int32_t PostKernelEvent(int32_t value) override {
-        received.push_back(value);
-        return 1;
-    }
-    std::vector<int32_t> received;
-
-private:
-    uint32_t m_Flags;
-};
-
 TEST_F(MomScriptFunctionsTest, SignalsReachTheOpenArbiterRootsWithoutANode) {
-    Listener open(0), closed(QMX_KERNEL_SKIP_EVENTS);
+    SignalTarget open(0), closed(QMX_KERNEL_SKIP_EVENTS);
     ASSERT_NE(g_QmxScriptKernelEnv, nullptr);
     g_QmxScriptKernelEnv->Register(&open);
     g_QmxScriptKernelEnv->Register(&closed);
@@ -569,7 +542,7 @@ TEST_F(MomScriptFunctionsTest, WithoutANodeEveryFunctionAnswersItsFixedResult) {
         {QDT_FN_RESET_NATIVE_ID, QM_VARIANT_SINT, 0},
     };
     for (const Case& c : cases) {
-        const Result r = Call(nullptr, c.id, {I(1), I(2), I(3)});
+        const CallResult r = Call(nullptr, c.id, {I(1), I(2), I(3)});
         EXPECT_EQ(r.type, c.type) << c.id;
         EXPECT_EQ(r.raw, c.raw) << c.id;
     }

@@ -12,6 +12,7 @@
 #include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_script.h"
 #include "support/effect/behaviour_fixture.h"
+#include "support/effect/node_test_doubles.h"
 #include "support/effect/vxl_assembler.h"
 
 namespace {
@@ -51,16 +52,6 @@ MomBlock Commands(const std::vector<EndCommand>& commands) {
         block.Int(c.code).Int(c.mode).Int(c.valueType).Int(c.id).Int(c.value1).Int(c.value2).Float(c.floatValue);
     return block;
 }
-
-class SignalCounter : public QmxKernelEventTarget {
-public:
-    uint32_t GetKernelStateFlags() const override { return 0; }
-    int32_t PostKernelEvent(int32_t value) override {
-        received.push_back(value);
-        return 1;
-    }
-    std::vector<int32_t> received;
-};
 
 class MomScriptTest : public BehaviourTest {
 protected:
@@ -129,7 +120,7 @@ TEST_F(MomScriptTest, TheBehaviourPassMovesTheLocalMatrixOnlyInThatFrame) {
 }
 
 TEST_F(MomScriptTest, EndCommandsRunOnceInTheEndingRun) {
-    SignalCounter counter;
+    testsupport::SignalTarget counter;
     ASSERT_NE(g_QmxKernelEnv, nullptr);
     g_QmxKernelEnv->Register(&counter);
     struct Case {

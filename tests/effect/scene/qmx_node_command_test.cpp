@@ -16,6 +16,7 @@
 #include "effect/vm/qmx_script_system.h"
 #include "effect/vm/vxl_kernel.h"
 #include "quimbel_fixture.h"
+#include "support/effect/node_test_doubles.h"
 
 namespace {
 
@@ -23,9 +24,11 @@ using scenetest::BoundSet;
 using scenetest::Logging;
 using scenetest::WithCore;
 using testsupport::LoggingNode;
+using testsupport::ParamMomentum;
 using testsupport::SceneMomList;
 using testsupport::SceneMomRef;
 using testsupport::SceneNode;
+using testsupport::SignalTarget;
 
 std::vector<std::string> g_CommandCalls;
 
@@ -57,22 +60,6 @@ public:
 
 private:
     void Note(const std::string& what) { g_CommandCalls.push_back(std::to_string(GetDataId()) + " " + what); }
-};
-
-// A behaviour with two parameter variants that outside code can steer.
-class ParamMomentum : public QmxMomentum {
-public:
-    ParamMomentum(QmxQuimbel* node, const void* record) : QmxMomentum(node, record, nullptr, 0) {
-        m_Variants = new QmVariant[2];
-        m_VariantCount = m_Variants != nullptr ? 2 : 0;
-    }
-    ~ParamMomentum() override { delete[] m_Variants; }
-    uint32_t GetType() override { return 901; }
-    const QmVariant& Variant(int i) const { return m_Variants[i]; }
-    static QmxMomentum* Create(QmxQuimbel* node, const void* record, void*, int32_t) {
-        return new ParamMomentum(node, record);
-    }
-    static uint32_t TypeId() { return 901; }
 };
 
 // The tree: root, p (1) with children a (2, index 5), b (3, 6), c (2, 7), d (2, 5); q (4).
@@ -247,20 +234,6 @@ TEST_F(NodeCommandTest, ScriptVariablesNeedTheSharedScriptSystem) {
     QmxScriptSystem::Destroy();
     EXPECT_EQ(QmxScriptSystem::GetKernel(), nullptr);
 }
-
-class SignalTarget : public QmxKernelEventTarget {
-public:
-    explicit SignalTarget(uint32_t flags) : m_Flags(flags) {}
-    uint32_t GetKernelStateFlags() const override { return m_Flags; }
-    int32_t PostKernelEvent(int32_t value) override {
-        received.push_back(value);
-        return 1;
-    }
-    std::vector<int32_t> received;
-
-private:
-    uint32_t m_Flags;
-};
 
 TEST_F(NodeCommandTest, NoticesAndSignalsLeaveTheTree) {
     CommandTree t(TreeRecords());

@@ -44,8 +44,8 @@ VxlAssembler StepperScript(const std::string& name = kName) {
 }
 
 // A script loaded with the checked form from an exact-size copy of its image.
-struct Loaded {
-    explicit Loaded(const VxlAssembler& a) : image(a.Build()) {
+struct LoadedScript {
+    explicit LoadedScript(const VxlAssembler& a) : image(a.Build()) {
         script = std::make_unique<VxlScript>(image.data(), image.size(), "instance", nullptr, 0);
     }
     std::vector<uint8_t> image;
@@ -80,7 +80,7 @@ protected:
         heap.reset();
     }
     VxlScript& Load(const VxlAssembler& a) {
-        loaded.push_back(std::make_unique<Loaded>(a));
+        loaded.push_back(std::make_unique<LoadedScript>(a));
         return *loaded.back()->script;
     }
     int32_t Run(VxlScript& script) { return kernel->Run(&script); }
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<testsupport::EffectHeap> heap;
     std::unique_ptr<ToolLinkRig> link;
     std::unique_ptr<VxlKernel> kernel;
-    std::vector<std::unique_ptr<Loaded>> loaded;
+    std::vector<std::unique_ptr<LoadedScript>> loaded;
     QmxScriptDebugServer* server = nullptr;
 };
 
@@ -335,6 +335,38 @@ TEST_F(ScriptDebugTest, TheWriteQueueIsBounded) {
     EXPECT_EQ(server->TakeWrite("flood", &taken), 1);
     EXPECT_EQ(taken.index, QMX_SCRIPT_DEBUG_MAX_WRITES - 1) << "the newest first";
     EXPECT_EQ(server->TakeWrite("nobody", &taken), 0);
+}
+
+TEST_F(ScriptDebugTest, SeededRandomToolMessagesNeverHarmTheScripts) {
+    const int32_t codes[] = {1202, 1204, 1206, 1207, 1208, 1209, 1211, 1212, 1214, 1205, 2100, 7};
+    const char* names[] = {kName, "", "other", "stepperx"};
+    uint32_t seed = 0x98u;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    VxlScript* script = &Load(StepperScript());
+    for (int round = 0; round < 600; ++round) {
+        std::vector<QmVariant> values = {QmVariant(names[next(4)])};
+        for (int v = 0; v < 4; ++v) {
+            switch (next(3)) {
+                case 0: values.emplace_back(static_cast<int32_t>(next(40)) - 20); break;
+                case 1: values.emplace_back(static_cast<int32_t>(seed)); break;
+                default: values.emplace_back(round % 2 == 0 ? "12" : "x\x01"); break;
+            }
+        }
+        link->Post(QMX_SDBG_TO_RUNTIME, codes[next(12)], values);
+        if (next(3) == 0) QmxScriptDebugServer::Update();
+        const int32_t state = Run(*script);
+        ASSERT_TRUE(state == VXL_STATE_STOPPED || state == VXL_STATE_ENDED || state == VXL_STATE_FAILED) << round;
+        if (state != VXL_STATE_STOPPED) {
+            loaded.clear();
+            script = &Load(StepperScript());
+        }
+        if (round % 50 == 0) link->TakeSent();
+        ASSERT_LE(server->CountWrites(), QMX_SCRIPT_DEBUG_MAX_WRITES);
+    }
+    EXPECT_FALSE(server->IsFailed());
 }
 
 TEST_F(ScriptDebugTest, WithoutAServerTheHooksDoNothing) {
