@@ -15,6 +15,7 @@
 #include "effect/scene/qmx_cores.h"
 #include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_script.h"
+#include "support/effect/behaviour_fixture.h"
 #include "support/effect/node_test_doubles.h"
 #include "support/effect/vxl_assembler.h"
 
