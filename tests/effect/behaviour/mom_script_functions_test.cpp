@@ -24,6 +24,7 @@ namespace {
 using scenetest::BoundSet;
 using scenetest::Logging;
 using scenetest::WithCore;
+using testsupport::CallLogNode;
 using testsupport::LoggingNode;
 using testsupport::ParamMomentum;
 using testsupport::SceneMomList;
@@ -34,41 +35,6 @@ using testsupport::VxlAssembler;
 using testsupport::VxlNativeCallCode;
 
 std::vector<std::string> g_FnCalls;
-
-// Logs the virtual operations the node functions reach.
-class FnNode : public LoggingNode {
-public:
-    using LoggingNode::LoggingNode;
-    static QmxQuimbel* Create(QmxQuimbel* parent, QmxQdtDataControl* control, const void* record,
-                              const void* parameters) {
-        return new FnNode(parent, control, static_cast<const QmxNodeRecord*>(record),
-                          static_cast<const QmxMakeParams*>(parameters));
-    }
-    QmxQuimbel* MakeChildren(int32_t id, int32_t multiplier, int32_t immediate, int32_t selector,
-                             int32_t index) override {
-        Note("make " + Words({id, multiplier, immediate, selector, index}));
-        return nullptr;
-    }
-    void ChangeMomListSiblings(QmxQuimbel* target, int32_t dataId, int32_t listId, int32_t index) override {
-        Note("siblings " + Words({target == this ? 1 : 0, dataId, listId, index}));
-    }
-    int32_t SetTinyDataS32(int32_t index, int32_t value) override {
-        Note("tiny " + Words({index, value}));
-        return 0;
-    }
-    int32_t SetTinyDataF32(int32_t index, float value) override {
-        Note("tinyf " + Words({index, static_cast<int32_t>(value * 10)}));
-        return 0;
-    }
-
-private:
-    static std::string Words(const std::vector<int32_t>& words) {
-        std::string text;
-        for (int32_t w : words) text += (text.empty() ? "" : " ") + std::to_string(w);
-        return text;
-    }
-    void Note(const std::string& what) { g_FnCalls.push_back(std::to_string(GetDataId()) + " " + what); }
-};
 
 // Essences with fixed item counts and clip length, for a node without a record.
 class FakeTexture : public EscTexture {
@@ -96,8 +62,8 @@ public:
 // lists 0 and 5; q's list 0 holds behaviour 44.
 struct FnTree {
     explicit FnTree(const std::vector<SceneNode>& records) : set(records) {
-        p = new FnNode(&root, set.control, set.Record(0), nullptr);
-        q = new FnNode(&root, set.control, set.Record(1), nullptr);
+        p = new CallLogNode(&root, set.control, set.Record(0), nullptr);
+        q = new CallLogNode(&root, set.control, set.Record(1), nullptr);
         for (QmxQuimbel* top : {p, q}) top->SetStatus(top->GetStatus() & ~QMX_ST_JUST_MADE);
         a = Make(2, 5);
         b = Make(3, 6);
@@ -139,14 +105,18 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         LoggingNode::s_Log = nullptr;
-        ASSERT_EQ(QmxQdtDispatcher::Register(&FnNode::Create, &LoggingNode::TypeId), 1);
+        ASSERT_EQ(QmxQdtDispatcher::Register(&CallLogNode::Create, &LoggingNode::TypeId), 1);
         ASSERT_EQ(QmxRegisterMomentum(&ParamMomentum::Create, &ParamMomentum::TypeId), 1);
         kernel = std::make_unique<VxlKernel>(8);
         auto* functions = new MomScriptDispatch;
         ASSERT_NE(kernel->AddDispatch(functions, 1), 0);
         g_FnCalls.clear();
+        CallLogNode::s_Calls = &g_FnCalls;
+        CallLogNode::s_LogMakes = true;
     }
     void TearDown() override {
+        CallLogNode::s_LogMakes = false;
+        CallLogNode::s_Calls = nullptr;
         kernel.reset();
         SceneTest::TearDown();
     }
@@ -464,7 +434,7 @@ TEST_F(MomScriptFunctionsTest, TinyDataThroughTheRootAndParametersByTarget) {
     Call(t.p, QDT_FN_SEND_PARAM_2_QDT, {I(1), I(9), I(0), I(3)});
     Call(t.p, QDT_FN_SEND_PARAM_2_QDT, {I(2), F(2.5f), I(0), I(2)});
     Call(t.a, QDT_FN_SEND_PARAM_2_QDT, {I(3), I(4)});
-    EXPECT_EQ(g_FnCalls, (std::vector<std::string>{"3 tiny 1 9", "2 tinyf 2 25", "2 tiny 3 4"}));
+    EXPECT_EQ(g_FnCalls, (std::vector<std::string>{"3 tiny 1=9", "2 tinyf 2=25", "2 tiny 3=4"}));
 
     QmxQuimbel::StartPass(t.q, &t.root);  // behaviours are made in the start pass
     auto* behaviour = static_cast<ParamMomentum*>(t.q->FindMomentumById(44));
