@@ -15,6 +15,7 @@
 #include "effect/behaviour/mom_particle_assist.h"
 #include "effect/behaviour/mom_place.h"
 #include "effect/behaviour/mom_place_individual.h"
+#include "effect/behaviour/mom_script.h"
 #include "effect/behaviour/mom_send_param.h"
 #include "effect/behaviour/mom_shot_frame.h"
 #include "effect/behaviour/mom_texture_pattern.h"
@@ -75,7 +76,7 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomCurve>(1003, "MCUV", "MomCurve", 37),
     MomBuilt<MomMaterialCurve>(1004, "MMCV", "MomMaterialCurve", 38),
     MomBuilt<MomShotFrame>(1005, "MSFR", "MomShotFrame", 39),
-    MomPlanned(1100, "MSCR", "MomScript", 33),
+    MomBuilt<MomScript>(1100, "MSCR", "MomScript", 33),
     MomPlanned(1200, "MTAL", "MomArbiterLink", 35),
 };
 

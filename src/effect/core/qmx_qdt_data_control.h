@@ -91,6 +91,10 @@ public:
     // the chunk that holds the essence records and their parameter blocks; word aligned.
     bool HoldsNodeData(uint32_t offset, uint64_t bytes) const { return m_NodeBlock.HoldsRecord(offset, bytes); }
     uint64_t GetNodeDataLength() const { return m_NodeBlock.length; }
+    // Bytes of the node data from an arena offset to its end; 0 outside it.
+    uint64_t NodeBytesFrom(uint32_t offset) const {
+        return m_NodeBlock.Holds(offset, 0) ? m_NodeBlock.length - (offset - m_NodeBlock.start) : 0;
+    }
     // A zero-terminated text starting at the arena offset ends inside the node table chunk.
     bool HoldsNodeText(uint32_t offset) const { return m_NodeBlock.HoldsText(offset); }
 

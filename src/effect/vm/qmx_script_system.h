@@ -12,6 +12,15 @@ class VxlScript;
 
 inline constexpr int32_t QMX_SCRIPT_SYSTEM_PARAMS = 32;
 
+// Where the debug displays draw: the debug text and rectangles of the screen unless replaced.
+struct QmxScriptDisplayOutput {
+    void (*setFontSize)(float width, float height);
+    void (*drawRect)(float x, float y, float width, float height, uint32_t colour);
+    void (*print)(int32_t column, int32_t row, const char* text);
+};
+// Null restores the screen.
+void QmxScriptSetDisplayOutput(const QmxScriptDisplayOutput* output);
+
 class QmxScriptSystem : public QmxBase {
 public:
     QmxScriptSystem();
@@ -28,6 +37,9 @@ public:
     static VxlKernel* GetKernel();
     // The script's state after a run on the shared kernel; 0 when nothing runs.
     static int32_t RunScript(VxlScript* script);
+    // Debug displays: the shared kernel's parameters, and a script's globals and current locals.
+    static void DrawKernelParams(int32_t column, int32_t row);
+    static void DrawScriptParams(VxlScript* script, int32_t column, int32_t row);
 
     VxlKernel* Kernel() const { return m_Kernel; }
 

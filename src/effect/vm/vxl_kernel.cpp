@@ -35,6 +35,7 @@ int32_t VxlKernel::Run(VxlScript* script) {
     script->SetKernel(this);
     if (script->IsRunFlagSet(VXL_RUN_ENDED) != 0) return VXL_STATE_ENDED;
     if (script->IsFailed()) return VXL_STATE_FAILED;
+    if (script->HoldForDebugger()) return VXL_STATE_STOPPED;
     return script->Execute(this);
 }
 

@@ -5,6 +5,7 @@
 
 #include "effect/core/qmx_heap.h"
 #include "effect/core/qmx_log.h"
+#include "effect/vm/qmx_script_debug_server.h"
 #include "effect/vm/vxl_dispatch.h"
 #include "effect/vm/vxl_opcodes.h"
 #include "effect/vm/vxl_script_frames.h"
@@ -60,6 +61,7 @@ void VxlScript::Construct(const void* image, uint64_t size, const char* name, Vx
 }
 
 VxlScript::~VxlScript() {
+    if (m_DebugRegistered && QmxScriptDebugServer::Get() != nullptr) QmxScriptDebugServer::Get()->Unregister(m_DebugName);
     if (m_DebugText != nullptr) QmxWorkFree(m_DebugText, kScriptSource, __LINE__);
     if (m_Pending != nullptr) delete m_Pending;
     if (m_Control != nullptr) QmxWorkFree(m_Control, kScriptSource, __LINE__);
@@ -203,6 +205,7 @@ bool VxlScript::LoadDebug() {
         Module& module = m_Modules[i];
         if (!ReadNameTable(position, &module.names, &module.nameCount, &position)) return false;
     }
+    RegisterDebugName();
     return true;
 }
 

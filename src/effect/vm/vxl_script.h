@@ -108,6 +108,18 @@ public:
     const VxlVariableName* GetVariableNames(int32_t module) const;
     uint32_t GetBreakpointCount() const;
     uint32_t GetBreakpoint(uint32_t i) const;
+    // Size of the current local frame.
+    uint32_t GetLocalCount() const;
+    int32_t GetDebugState() const { return m_DebugState; }
+
+    // The debug server's side of the machine (nothing without a server or debug information).
+    // True when the server holds the script paused: the run stops at once with state 5.
+    bool HoldForDebugger();
+    // At each LINE instruction: the current line, queued writes, breakpoints and steps.
+    void DebugLine(uint32_t line);
+    void ApplyDebugWrites();
+    // Every global and then every local of the current module to the tool.
+    void SendVariables();
 
 private:
     struct OperandFrame;
@@ -127,6 +139,8 @@ private:
     void Construct(const void* image, uint64_t size, const char* name, VxlTraceCallback trace, int32_t level);
     int32_t Load(uint64_t size);
     bool LoadDebug();
+    void RegisterDebugName();
+    bool SendVariable(const char* name, int32_t element, int32_t elements, QmVariant* variable);
     bool ReadNameTable(uint32_t position, VxlVariableName** names, uint16_t* count, uint32_t* end);
     void ReleaseLoad();
     void ApplyInitialisers();
@@ -206,4 +220,6 @@ private:
     int32_t m_DebugState = 0;
     uint16_t m_StepModule = 0;
     uint32_t m_CurrentLine = 0;
+    // The debug name was registered with the server that existed at load.
+    bool m_DebugRegistered = false;
 };

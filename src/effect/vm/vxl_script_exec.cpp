@@ -336,8 +336,7 @@ void VxlScript::ExecuteVariable(uint16_t op) {
             if (m_OperandFrame != nullptr) m_OperandFrame->count = 0;
             return;
         case VXL_OP_LINE:
-            m_CurrentLine = operand;
-            return;
+            return DebugLine(operand);
         default:
             return;
     }

@@ -16,70 +16,28 @@
 #include "effect/vm/qmx_script_system.h"
 #include "effect/vm/vxl_kernel.h"
 #include "quimbel_fixture.h"
+#include "support/effect/node_test_doubles.h"
 
 namespace {
 
 using scenetest::BoundSet;
 using scenetest::Logging;
 using scenetest::WithCore;
+using testsupport::CallLogNode;
 using testsupport::LoggingNode;
+using testsupport::ParamMomentum;
 using testsupport::SceneMomList;
 using testsupport::SceneMomRef;
 using testsupport::SceneNode;
+using testsupport::SignalTarget;
 
 std::vector<std::string> g_CommandCalls;
-
-// Logs the virtual operations the commands reach.
-class CommandNode : public LoggingNode {
-public:
-    using LoggingNode::LoggingNode;
-    static QmxQuimbel* Create(QmxQuimbel* parent, QmxQdtDataControl* control, const void* record,
-                              const void* parameters) {
-        return new CommandNode(parent, control, static_cast<const QmxNodeRecord*>(record),
-                               static_cast<const QmxMakeParams*>(parameters));
-    }
-    int32_t SetTinyDataS32(int32_t index, int32_t value) override {
-        Note("tiny " + std::to_string(index) + "=" + std::to_string(value));
-        return 0;
-    }
-    int32_t SetTinyDataF32(int32_t index, float value) override {
-        Note("tinyf " + std::to_string(index) + "=" + std::to_string(static_cast<int>(value * 10)));
-        return 0;
-    }
-    void ChangeMomListSiblings(QmxQuimbel* target, int32_t dataId, int32_t listId, int32_t index) override {
-        Note("siblings " + std::to_string(target == this) + " " + std::to_string(dataId) + " " +
-             std::to_string(listId) + " " + std::to_string(index));
-    }
-    void ChangeMomListSubtree(QmxQuimbel* target, int32_t dataId, int32_t listId, int32_t index) override {
-        Note("subtree " + std::to_string(target == this) + " " + std::to_string(dataId) + " " +
-             std::to_string(listId) + " " + std::to_string(index));
-    }
-
-private:
-    void Note(const std::string& what) { g_CommandCalls.push_back(std::to_string(GetDataId()) + " " + what); }
-};
-
-// A behaviour with two parameter variants that outside code can steer.
-class ParamMomentum : public QmxMomentum {
-public:
-    ParamMomentum(QmxQuimbel* node, const void* record) : QmxMomentum(node, record, nullptr, 0) {
-        m_Variants = new QmVariant[2];
-        m_VariantCount = m_Variants != nullptr ? 2 : 0;
-    }
-    ~ParamMomentum() override { delete[] m_Variants; }
-    uint32_t GetType() override { return 901; }
-    const QmVariant& Variant(int i) const { return m_Variants[i]; }
-    static QmxMomentum* Create(QmxQuimbel* node, const void* record, void*, int32_t) {
-        return new ParamMomentum(node, record);
-    }
-    static uint32_t TypeId() { return 901; }
-};
 
 // The tree: root, p (1) with children a (2, index 5), b (3, 6), c (2, 7), d (2, 5); q (4).
 struct CommandTree {
     explicit CommandTree(const std::vector<SceneNode>& records) : set(records) {
-        p = new CommandNode(&root, set.control, set.Record(0), nullptr);
-        q = new CommandNode(&root, set.control, set.Record(1), nullptr);
+        p = new CallLogNode(&root, set.control, set.Record(0), nullptr);
+        q = new CallLogNode(&root, set.control, set.Record(1), nullptr);
         a = Make(2, 5);
         b = Make(3, 6);
         c = Make(2, 7);
@@ -111,9 +69,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         LoggingNode::s_Log = nullptr;
-        ASSERT_EQ(QmxQdtDispatcher::Register(&CommandNode::Create, &LoggingNode::TypeId), 1);
+        ASSERT_EQ(QmxQdtDispatcher::Register(&CallLogNode::Create, &LoggingNode::TypeId), 1);
         ASSERT_EQ(QmxRegisterMomentum(&ParamMomentum::Create, &ParamMomentum::TypeId), 1);
         g_CommandCalls.clear();
+        CallLogNode::s_Calls = &g_CommandCalls;
         QmxSetRandSeed(3);
     }
     static void Run(QmxQuimbel* node, QmxNodeCommand command, int32_t index = -1) {
@@ -247,20 +206,6 @@ TEST_F(NodeCommandTest, ScriptVariablesNeedTheSharedScriptSystem) {
     QmxScriptSystem::Destroy();
     EXPECT_EQ(QmxScriptSystem::GetKernel(), nullptr);
 }
-
-class SignalTarget : public QmxKernelEventTarget {
-public:
-    explicit SignalTarget(uint32_t flags) : m_Flags(flags) {}
-    uint32_t GetKernelStateFlags() const override { return m_Flags; }
-    int32_t PostKernelEvent(int32_t value) override {
-        received.push_back(value);
-        return 1;
-    }
-    std::vector<int32_t> received;
-
-private:
-    uint32_t m_Flags;
-};
 
 TEST_F(NodeCommandTest, NoticesAndSignalsLeaveTheTree) {
     CommandTree t(TreeRecords());

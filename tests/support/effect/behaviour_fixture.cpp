@@ -49,6 +49,12 @@ MomBlock& MomBlock::Ptr(const std::string& label) {
     return Int(0);
 }
 
+MomBlock& MomBlock::Bytes(const std::vector<uint8_t>& bytes) {
+    m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+    while (m_Bytes.size() % 4 != 0) m_Bytes.push_back(0);
+    return *this;
+}
+
 MomBlock& MomBlock::Text(const std::string& text) {
     m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
     m_Bytes.push_back(0);
@@ -102,7 +108,9 @@ std::vector<uint8_t> MomSetBytes(const MomSetDesc& desc) {
     ChunkFileWriter writer(16);
     ChunkSpec& table = AddNodeTable(writer, {root});
     for (const MomBlock& block : desc.blocks) block.WriteTo(table.body);
-    return MakeFils({{"nodes.pfn", writer.Bytes()}, {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+    const std::vector<SceneResource> resources =
+        desc.resources.empty() ? std::vector<SceneResource>{{"r", "r.dds", {1, 2, 3, 4}}} : desc.resources;
+    return MakeFils({{"nodes.pfn", writer.Bytes()}, {"res.pfr", ResourceTableFile(resources)}});
 }
 
 void BehaviourTest::SetUp() {

@@ -36,6 +36,8 @@ public:
     MomBlock& Ptr(const std::string& label);
     // Raw text with its terminating zero, padded to a word.
     MomBlock& Text(const std::string& text);
+    // Raw bytes, padded to a word.
+    MomBlock& Bytes(const std::vector<uint8_t>& bytes);
     const std::string& Label() const { return m_Label; }
     void WriteTo(ChunkBody& body) const;
     uint32_t Size() const { return static_cast<uint32_t>(m_Bytes.size()); }
@@ -59,6 +61,8 @@ struct MomSetDesc {
     int32_t copies = 1;
     // The behaviour node's record flag word besides the scheduled flag.
     uint32_t nodeFlags = 0;
+    // The resource table; empty: one small texture-named resource.
+    std::vector<SceneResource> resources;
 };
 
 // The data set as a "FILS" file with the node and resource tables.

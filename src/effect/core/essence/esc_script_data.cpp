@@ -5,6 +5,7 @@
 #include "effect/core/qm_variant.h"
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_heap.h"
+#include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/core/qmx_stpa.h"
 
@@ -16,6 +17,7 @@ EscScript::EscScript(QmxQdtDataControl* control, const QmxQdtEssenceRecord* reco
         return;
     }
     m_Script = m_Block->target.get();
+    if (m_Script != nullptr && m_Control != nullptr) m_ScriptSize = m_Control->NodeBytesFrom(m_Block->target.offset);
 }
 
 EscAtre::EscAtre(QmxQdtDataControl* control, const QmxQdtEssenceRecord* record) : QmxEssence(control, record) {

@@ -44,10 +44,13 @@ public:
     uint32_t GetType() const override { return kTypeId; }
     // The compiled script the cut node builds its script from; this essence does not read it.
     uint8_t* GetScript() const { return m_Script; }
+    // Bytes of node data from the script to the end of that data (0 when it lies outside).
+    uint64_t GetScriptSize() const { return m_ScriptSize; }
 
 private:
     const EscPointerBlock* m_Block = nullptr;
     uint8_t* m_Script = nullptr;
+    uint64_t m_ScriptSize = 0;
 };
 
 class EscAtre : public QmxEssence {
