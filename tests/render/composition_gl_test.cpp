@@ -250,8 +250,9 @@ TEST_F(CompositionGl, DamagedAndTruncatedSourcesAreRefusedWithAMessage) {
         testsupport::PrintCapture capture;
         KaPostShader program{};
         EXPECT_EQ(ShaderProgram_LoadPixelShader(&program, "Damaged", "Swap", nullptr), 1);
-        if (program.pixelShader == nullptr)
+        if (program.pixelShader == nullptr) {
             EXPECT_NE(capture.Text().find("--Error PIXEL SHADER COMPILE ---"), std::string::npos) << trial;
+        }
         ReleaseProgram(&program);
     }
 }
