@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "app/frame_timer.h"
@@ -461,6 +462,95 @@ TEST_F(SpecialWeaponModuleTest, PulseOverFramesAndPauseStopsIt) {
     module.Update();
     EXPECT_EQ(module.GetPhase(), phase);
     EXPECT_FLOAT_EQ(module.GetCarryTime(), 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnemyCoreTest, OneConstructorServesThreeTypes) {
+    for (int32_t type : {10, 21, 34}) RegisterTestForm(type);
+    std::vector<EnemyForm*> forms;
+    for (int32_t type : {10, 21, 34}) forms.push_back(Make(type)->GetForm());
+    const int32_t types[] = {10, 21, 34};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_EQ(typeid(*forms[i]), typeid(TestForm));
+        EXPECT_EQ(forms[i]->GetTypeId(), types[i]);
+    }
+    for (int32_t type : {10, 21, 34}) UnregisterTestForm(type);
+}
+
+TEST_F(EnemyCoreTest, WaveDeathDropsTheCarriedItemForPlayerZero) {
+    RecordingSpawner spawner;
+    RecordingWeapon weapon;
+    Enemy* enemy = Make(2);
+    enemy->SetPosition(KaVector{6, 0, 0, 1});
+    enemy->GetPlaceholder()->GetNode()->UpdateWorldMatrix();
+    TestForm* form = FormOf(enemy);
+    form->SetWeapon(&weapon);
+    enemy->SetSpecialWeaponTag(3, 100.0f, 1.0f);
+    enemy->SetFixSpeed(1, KaVector{1, 2, 3, 1});
+    const float dir[3] = {1, 0, 0};
+    enemy->HitByExplosionWave(1, dir, 2, 500, 8, 1, true);
+    EXPECT_EQ(form->defeated, 1) << "the wave death runs the form's own OnDefeated first";
+    EXPECT_EQ(form->defeatedByWave, 1);
+    EXPECT_EQ(weapon.feignStops, 1);
+    EXPECT_EQ(spawner.spawned, (std::vector<int32_t>{316}));
+    KaVector v;
+    enemy->GetMoveVelocity(&v);
+    EXPECT_FLOAT_EQ(v.x, 0.0f) << "the fixed speed is switched off";
+}
+
+TEST_F(EnemyCoreTest, PlaceWithoutAPathMotion) {
+    Enemy* enemy = Make(2);
+    enemy->SetPosition(KaVector{1, 2, 3, 1});
+    enemy->SetRotation(SceneNodeRotation{0, 0x4000, 0});
+    KaVector p;
+    enemy->GetPathPosition(&p);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    SceneNodeRotation r;
+    enemy->GetPathAngles(&r);
+    EXPECT_EQ(r.y, 0x4000);
+    enemy->GetPlaceholder()->GetNode()->UpdateWorldMatrix();
+    KaVector world;
+    enemy->GetWorldPosition(&world);
+    EXPECT_FLOAT_EQ(world.x, 1.0f);
+    EXPECT_FLOAT_EQ(world.z, 3.0f);
+}
+
+TEST_F(EnemyCoreTest, MoveVelocityAndPose) {
+    Enemy* enemy = Make(2);
+    EXPECT_EQ(enemy->GetPose(), ENEMY_POSE_SLANT_STAND) << "standing still";
+    enemy->SetNewStandPose(1);
+    EXPECT_EQ(enemy->GetPose(), ENEMY_POSE_NEW_SLANT_STAND);
+    enemy->SetFixSpeed(1, KaVector{0, 0, 2, 1});
+    KaVector v;
+    enemy->GetMoveVelocity(&v);
+    EXPECT_FLOAT_EQ(v.z, 2.0f) << "the fixed speed wins over the path";
+    EXPECT_EQ(enemy->GetPose(), ENEMY_POSE_UNKNOWN) << "moving";
+    enemy->SetPose(ENEMY_POSE_CROUCH);
+    EXPECT_EQ(enemy->GetPose(), ENEMY_POSE_CROUCH);
+}
+
+TEST_F(EnemyCoreTest, TransformedE01CounterNeverGoesNegative) {
+    Enemy::SetTransformedE01Count(3);
+    Enemy* first = Enemy::Create(1, 1, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    Enemy* second = Enemy::Create(2, 1, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    {
+        SceneNode* node = first->GetNode();
+        first->Grabable::Release();
+        node->Release();
+    }
+    EXPECT_EQ(Enemy::GetTransformedE01Count(), 2);
+    Enemy::SetTransformedE01Count(0);
+    first = Enemy::Create(1, 1, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    for (Enemy* enemy : {first, second}) {
+        SceneNode* node = enemy->GetNode();
+        enemy->Grabable::Release();
+        node->Release();
+    }
+    EXPECT_EQ(Enemy::GetTransformedE01Count(), 0);
 }
 
 }  // namespace

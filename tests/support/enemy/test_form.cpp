@@ -17,8 +17,11 @@ EnemyForm* MakeTestForm(Enemy* owner) {
 
 TestForm::TestForm(Enemy* owner, int32_t type) : EntityObj(nullptr, 0, "TestForm"), EnemyForm(owner), type(type) {
     g_LastTestForm = this;
-    // Like a real form, it lives on a node of its own under the enemy's node.
-    SceneNode* parent = owner != nullptr ? owner->GetNode() : nullptr;
+    SetSpecialWeaponModule(&module);
+    // Like a real form, it lives on a node of its own, here under the placeholder so that it
+    // follows the enemy's place.
+    SceneNode* parent = owner != nullptr && owner->GetPlaceholder() != nullptr ? owner->GetPlaceholder()->GetNode()
+                                                                               : nullptr;
     if (parent == nullptr) return;
     KaMatrix identity;
     KaMatrixIdentity(&identity);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "enemy/enemy_form.h"
+#include "enemy/special_weapon_module.h"
 #include "enemy/weapon/weapon.h"
 #include "scene/entity/entity_obj.h"
 
@@ -37,6 +38,8 @@ public:
     int32_t explodedKind = -1;
     int32_t collision = -1;
     std::function<void(float)> onDamaged;
+    // Carried items show on the form's own entity.
+    SpecialWeaponModule module{this};
 };
 
 // Registers TestForm for `type`; the last created form is kept for the test.
