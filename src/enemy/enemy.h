@@ -1,8 +1,8 @@
 // Enemy: one script-created enemy. A scene object on its own node that owns the hit points and the
 // damage rule, an undrawn placeholder entity whose path motion places the enemy, the current form
 // (and the previous one while a transformation plays out) and the explosion waves still pushing
-// it. Transformation, following, mounts by kind, the B2C gauge, aim and decals are declared here
-// and built with the transformation code.
+// it. Transformation, following, mounts by kind, the B2C gauge, aim and the camera tests are
+// declared here and built with the transformation code.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +112,27 @@ public:
     void SetTrackYOffset(float offset);
     void SetUseSpecialExplosionEffect(int32_t on);
     void SetEnableDraw(int32_t on);
+
+    // Built with the transformation code (declared here, not defined yet).
+    void Transform(int32_t newType, int32_t pose);
+    void TransformDead(int32_t newType);
+    void FollowEnemy(Enemy* enemy);
+    void FollowCancel();
+    void SetFollowPosOffset(const KaVector& offset);
+    void SetFollowRotOffset(const SceneNodeRotation& offset);
+    int32_t MountEffect(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
+                        const SceneNodeRotation& angles, float scale, int32_t realTime, float speed, int32_t sortGroup,
+                        int32_t bulletMode, int32_t eye);
+    int32_t MountLight(int32_t light, int32_t bodyPart, float x, float y, float z, const SceneNodeRotation& angles);
+    int32_t MountModel(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
+                       const SceneNodeRotation& angles, const KaVector& scale);
+    void SetAimAtPlayer(int32_t on);
+    void SetAimAtEnemy(int32_t on, int32_t enemyId, int32_t bodyPart);
+    void CreateB2CHpGauge();
+    void RemoveB2CHpGauge();
+    void DrawHpGauge();
+    bool IsInCameraView() const;
+    bool IsVisibleFromCamera() const;
 
     // Fields the forms and scripts switch.
     int32_t GetId() const { return m_Id; }

@@ -16,6 +16,8 @@
 #include "enemy/weapon/weapon_none_object.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "game/game_statistics.h"
+#include "game/script_mgr.h"
 #include "player/enemy_hit_services.h"
 #include "player/player_mgr_services.h"
 #include "scene/mgr/scene_mgr.h"
@@ -245,16 +247,22 @@ public:
     void ShockWaveNotifyHit() override { ++shockHits; }
     int32_t IsPlaying(int32_t, int32_t) override { return 1; }
     int32_t GetPlayingSide(int32_t, int32_t) override { return 0; }
-    void Command(int32_t player, int32_t command, int32_t, int32_t, int32_t type) override {
+    void Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t type) override {
         commands.push_back(player * 1000 + command * 100 + type);
+        values.push_back(value);
     }
     std::vector<int32_t> combos;
     std::vector<int32_t> commands;
+    std::vector<int32_t> values;
     int32_t shockHits = 0;
 };
 
 TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
     RecordingHits hits;
+    ASSERT_TRUE(ScriptMgr_Init());
+    ASSERT_TRUE(RunScriptString("ENEMY_E02_SCORE = 250"));
+    GameStatistics_Create();
+    int32_t kills = 0;
     const float dir[3] = {1, 0, 0};
     struct Case {
         int32_t kind;
@@ -264,6 +272,7 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
         Enemy* enemy = Make(2);
         hits.combos.clear();
         hits.commands.clear();
+        hits.values.clear();
         hits.shockHits = 0;
         enemy->SetHitPoints(100);
         enemy->HitByExplosionWave(1, dir, c.kind, 60, 8, 7, true);
@@ -273,6 +282,8 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
         enemy->HitByExplosionWave(1, dir, c.kind, 60, 8, 8, false);
         EXPECT_EQ(FormOf(enemy)->GetWaveReaction(), 0);
         EXPECT_EQ(hits.commands, (std::vector<int32_t>{1002})) << c.kind;
+        EXPECT_EQ(hits.values, (std::vector<int32_t>{250}));
+        EXPECT_EQ(GameStatistics_GetBlock()->player[1][2], ++kills) << "defeat statistic of the player";
         EXPECT_EQ(static_cast<int32_t>(hits.combos.size()), c.combos);
         EXPECT_EQ(hits.shockHits, 1);
         EXPECT_EQ(FormOf(enemy)->defeatedByWave, 1) << "death during a push takes the wave path";
@@ -282,6 +293,8 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
     guarded->SetKillable(0);
     guarded->HitByExplosionWave(0, dir, 1, 500, 8, 9, true);
     EXPECT_FALSE(guarded->HasExplosionHits()) << "not killable nor wave-damageable: skipped";
+    GameStatistics_Destroy();
+    ScriptMgr_Release();
 }
 
 TEST_F(EnemyCoreTest, ExplodeAfterAWaveChainsAHarmlessWave) {
