@@ -154,8 +154,8 @@ bool Enemy::RegisterExplosionHit(const float direction[3], int32_t kind, float e
     return true;
 }
 
-void Enemy::HitByExplosionWave(int32_t player, const float direction[3], int32_t kind, float damage, float energy,
-                               int32_t waveId, bool reaction) {
+void Enemy::HitByExplosionWave(int32_t player, const float direction[3], int32_t kind, float damage,
+                               float energy, int32_t waveId, bool reaction) {
     if (m_Form == nullptr) return;
     m_Form->OnExplosionWaveHit(player, direction[0], direction[1], direction[2], kind, damage, energy, waveId,
                                reaction ? 1 : 0);
@@ -227,5 +227,6 @@ void Enemy::Update() {
 
 void Enemy::SetSpecialWeaponTag(int32_t kind, float carryTime, float extra) {
     if (m_Form == nullptr) return;
-    if (SpecialWeaponModule* module = m_Form->GetSpecialWeaponModule()) module->SetItem(1, kind, carryTime, extra);
+    if (SpecialWeaponModule* module = m_Form->GetSpecialWeaponModule())
+        module->SetItem(1, kind, carryTime, extra);
 }

@@ -59,8 +59,8 @@ public:
     bool RegisterExplosionHit(const float direction[3], int32_t kind, float energy, int32_t waveId);
     bool HasExplosionHits() const { return !m_ExplosionHits.empty(); }
     std::vector<ExplosionHit>& GetExplosionHits() { return m_ExplosionHits; }
-    void HitByExplosionWave(int32_t player, const float direction[3], int32_t kind, float damage, float energy,
-                            int32_t waveId, bool reaction);
+    void HitByExplosionWave(int32_t player, const float direction[3], int32_t kind, float damage,
+                            float energy, int32_t waveId, bool reaction);
     void Explode(int32_t kind);
     int32_t GetKillScore() const;
     void PurgeExplosionHits();
@@ -121,9 +121,10 @@ public:
     void SetFollowPosOffset(const KaVector& offset);
     void SetFollowRotOffset(const SceneNodeRotation& offset);
     int32_t MountEffect(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
-                        const SceneNodeRotation& angles, float scale, int32_t realTime, float speed, int32_t sortGroup,
-                        int32_t bulletMode, int32_t eye);
-    int32_t MountLight(int32_t light, int32_t bodyPart, float x, float y, float z, const SceneNodeRotation& angles);
+                        const SceneNodeRotation& angles, float scale, int32_t realTime, float speed,
+                        int32_t sortGroup, int32_t bulletMode, int32_t eye);
+    int32_t MountLight(int32_t light, int32_t bodyPart, float x, float y, float z,
+                       const SceneNodeRotation& angles);
     int32_t MountModel(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
                        const SceneNodeRotation& angles, const KaVector& scale);
     void SetAimAtPlayer(int32_t on);
@@ -172,8 +173,8 @@ protected:
     Enemy();
 
 private:
-    Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& position, const SceneNodeRotation& rotation,
-          int32_t specialId);
+    Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
+          const SceneNodeRotation& rotation, int32_t specialId);
     void RunDamageHooks(float damage);
     void ReleasePreviousForm();
     bool HasPathMotion() const;

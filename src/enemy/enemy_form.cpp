@@ -17,14 +17,18 @@
 using namespace enemy;
 
 EnemyForm::EnemyForm(Enemy* owner) : m_Owner(owner) {
-    if (m_Owner != nullptr) m_Owner->GetOnDestroySignal().Connect(K::UTILITY::Delegate0<void>(this, &EnemyForm::OnOwnerDestroyed));
+    if (m_Owner != nullptr)
+        m_Owner->GetOnDestroySignal().Connect(
+            K::UTILITY::Delegate0<void>(this, &EnemyForm::OnOwnerDestroyed));
 }
 
 EnemyForm::~EnemyForm() {
-    for (auto& [id, object] : m_Mounts) object->Release();
+    for (auto& [id, object] : m_Mounts)
+        if (object != nullptr) object->Release();
     m_Mounts.clear();
     if (m_Owner != nullptr)
-        m_Owner->GetOnDestroySignal().Disconnect(K::UTILITY::Delegate0<void>(this, &EnemyForm::OnOwnerDestroyed));
+        m_Owner->GetOnDestroySignal().Disconnect(
+            K::UTILITY::Delegate0<void>(this, &EnemyForm::OnOwnerDestroyed));
 }
 
 void EnemyForm::OnOwnerDestroyed() {
@@ -86,8 +90,8 @@ void EnemyForm::OnDefeatedByExplosionWave() {
     }
 }
 
-void EnemyForm::OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind, float damage,
-                                   float energy, int32_t waveId, int32_t reaction) {
+void EnemyForm::OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind,
+                                   float damage, float energy, int32_t waveId, int32_t reaction) {
     if (m_Owner == nullptr) return;
     if (!m_Owner->IsKillable() && !m_Owner->IsEnergyWaveDamageable()) return;
     const float direction[3] = {dirX, dirY, dirZ};

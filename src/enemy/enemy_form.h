@@ -94,8 +94,8 @@ public:
     // Default death by wave: OnDefeated, stop, thrown state, drop of the carried item.
     virtual void OnDefeatedByExplosionWave();
     // Default wave hit: one damage per wave, the kill credited to the player by wave kind.
-    virtual void OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind, float damage,
-                                    float energy, int32_t waveId, int32_t reaction);
+    virtual void OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind,
+                                    float damage, float energy, int32_t waveId, int32_t reaction);
     virtual void SetEnableCollision(int32_t /*flag*/) {}
     // Hangs the object on the part's node; ids count up from 0 and are never reused.
     virtual int32_t Mount(SceneObj* object, int32_t bodyPart, const KaMatrix& matrix);

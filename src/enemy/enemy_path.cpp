@@ -3,12 +3,12 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
+#include "enemy/troop/geometry_helpers.h"
 #include "game/screen_layout.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_vector.h"
-#include "enemy/troop/geometry_helpers.h"
 
 bool Enemy::HasPathMotion() const {
     return m_Placeholder != nullptr && m_Placeholder->GetMotion() != nullptr;

@@ -25,5 +25,9 @@ float ExplosionWave_GetEnergyLoss(int32_t kind) {
 }
 
 ExplosionWave::ExplosionWave(int32_t source, int32_t kind, float damage, float maxRadius, float growth)
-    : SceneObj("ExplosionWave"), m_Source(source), m_Kind(kind), m_Damage(damage), m_MaxRadius(maxRadius),
+    : SceneObj("ExplosionWave"),
+      m_Source(source),
+      m_Kind(kind),
+      m_Damage(damage),
+      m_MaxRadius(maxRadius),
       m_Growth(growth) {}

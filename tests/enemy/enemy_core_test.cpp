@@ -66,15 +66,63 @@ protected:
 };
 
 TEST(EnemyTypeTable, AllNamesAndNoneOutside) {
-    const char* expected[57] = {
-        "COMMON", "E01", "E02", "E03", "E05", "E06", "E07", "E08", "E09", "E09_SPECIAL", "VOIDSHRIEK",
-        "VOIDSHRIEK_CHAINSAW", "THUDD", "THUDD_TANK", "SANDTYRANNUS", "MOTHERSHIP", "TYRANTOR", "TYRANTOR_ROBOT",
-        "TOWER", "ECHOPULSE", "JOLTCREST", "AEROLIS", "AEROLIS_CHAINSAW", "TUSKFANG", "EVILZEPHYRKIN",
-        "EVILZEPHYRKIN_DECOY", "EVILCRAGWHEEL", "EVILCRAGWHEEL_CHAIN", "EVILVALORIN", "B2R", "ELEVATORDOOR",
-        "OFFICEDOOR", "CONTAINER", "TRANSPORTER", "TEMPESTCRASHER", "TEMPESTCRASHER_CHAINSAW", "E08P", "PTERANODON",
-        "SOLDIER", "ZEPHYRKIN", "CRAGWHEEL", "VALORIN", "MARK", "C01", "C02", "C03", "C04", "F04", "C11",
-        "CAR_ECHOPULSE", "CAR_VASK", "CAR_ZEPHYRKIN", "CAR_VALORIN", "CAR_CRAGWHEEL", "CAR_EVILZEPHYRKIN",
-        "CAR_EVILCRAGWHEEL", "B2C"};
+    const char* expected[57] = {"COMMON",
+                                "E01",
+                                "E02",
+                                "E03",
+                                "E05",
+                                "E06",
+                                "E07",
+                                "E08",
+                                "E09",
+                                "E09_SPECIAL",
+                                "VOIDSHRIEK",
+                                "VOIDSHRIEK_CHAINSAW",
+                                "THUDD",
+                                "THUDD_TANK",
+                                "SANDTYRANNUS",
+                                "MOTHERSHIP",
+                                "TYRANTOR",
+                                "TYRANTOR_ROBOT",
+                                "TOWER",
+                                "ECHOPULSE",
+                                "JOLTCREST",
+                                "AEROLIS",
+                                "AEROLIS_CHAINSAW",
+                                "TUSKFANG",
+                                "EVILZEPHYRKIN",
+                                "EVILZEPHYRKIN_DECOY",
+                                "EVILCRAGWHEEL",
+                                "EVILCRAGWHEEL_CHAIN",
+                                "EVILVALORIN",
+                                "B2R",
+                                "ELEVATORDOOR",
+                                "OFFICEDOOR",
+                                "CONTAINER",
+                                "TRANSPORTER",
+                                "TEMPESTCRASHER",
+                                "TEMPESTCRASHER_CHAINSAW",
+                                "E08P",
+                                "PTERANODON",
+                                "SOLDIER",
+                                "ZEPHYRKIN",
+                                "CRAGWHEEL",
+                                "VALORIN",
+                                "MARK",
+                                "C01",
+                                "C02",
+                                "C03",
+                                "C04",
+                                "F04",
+                                "C11",
+                                "CAR_ECHOPULSE",
+                                "CAR_VASK",
+                                "CAR_ZEPHYRKIN",
+                                "CAR_VALORIN",
+                                "CAR_CRAGWHEEL",
+                                "CAR_EVILZEPHYRKIN",
+                                "CAR_EVILCRAGWHEEL",
+                                "B2C"};
     for (int32_t id = 0; id < 57; ++id) EXPECT_STREQ(EnemyTypeName(id), expected[id]) << id;
     EXPECT_STREQ(EnemyTypeName(-1), "NONE");
     EXPECT_STREQ(EnemyTypeName(57), "NONE");
@@ -101,7 +149,8 @@ TEST_F(EnemyCoreTest, FactoryAnswersNullForUnknownAndUnregisteredIds) {
     const int32_t children = m_Root->GetChildCount();
     for (int32_t type : {-1, 57, 1000, 4}) {
         EXPECT_EQ(factory->Create(type, nullptr), nullptr) << type;
-        EXPECT_EQ(Enemy::Create(3, type, m_Root, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1), nullptr) << type;
+        EXPECT_EQ(Enemy::Create(3, type, m_Root, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1), nullptr)
+            << type;
     }
     EXPECT_EQ(m_Root->GetChildCount(), children) << "a refused creation makes no node";
     Enemy* enemy = Make(2);
@@ -144,8 +193,9 @@ TEST_F(EnemyCoreTest, DamageRuleTable) {
         int32_t deaths;
     };
     const Case cases[] = {
-        {1, 0, 10, 50, 1, 0, 0},   {1, 0, 10, 5, 5, 0, 0},  {1, 1, 10, 50, -40, 1, 1}, {1, 1, 0, 5, 0, 0, 0},
-        {2, 0, 10, 50, 10, 0, 0},  {2, 1, 5, 10, -5, 1, 1}, {2, 1, 20, 10, 10, 1, 0},  {2, 1, -1, 10, -1, 0, 0},
+        {1, 0, 10, 50, 1, 0, 0},  {1, 0, 10, 5, 5, 0, 0},   {1, 1, 10, 50, -40, 1, 1},
+        {1, 1, 0, 5, 0, 0, 0},    {2, 0, 10, 50, 10, 0, 0}, {2, 1, 5, 10, -5, 1, 1},
+        {2, 1, 20, 10, 10, 1, 0}, {2, 1, -1, 10, -1, 0, 0},
     };
     for (const Case& c : cases) {
         Enemy* enemy = Make(c.type);
@@ -182,7 +232,7 @@ TEST_F(EnemyCoreTest, ExplosionDamageClampsUnlessEnergyWaveDamageable) {
         float hpAfter;
         int32_t deaths;
     };
-    const Case cases[] = {{1, 0, 0, 1, 0}, {3, 0, 0, 1, 0}, {5, 0, 0, 1, 0}, {3, 0, 1, -40, 1},
+    const Case cases[] = {{1, 0, 0, 1, 0},   {3, 0, 0, 1, 0},  {5, 0, 0, 1, 0},   {3, 0, 1, -40, 1},
                           {5, 0, 1, -40, 1}, {2, 0, 1, 10, 0}, {2, 1, 0, -40, 1}, {3, 1, 0, -40, 1}};
     for (const Case& c : cases) {
         Enemy* enemy = Make(c.type);
@@ -419,7 +469,9 @@ public:
     void Spawn(int32_t kind, const KaVector& position, float, float extra) override {
         spawned.push_back(kind * 100 + static_cast<int32_t>(extra) * 10 + static_cast<int32_t>(position.x));
     }
-    void GiveDirect(int32_t player, const KaVector&, int32_t kind) override { given.push_back(player * 10 + kind); }
+    void GiveDirect(int32_t player, const KaVector&, int32_t kind) override {
+        given.push_back(player * 10 + kind);
+    }
     std::vector<int32_t> spawned, given;
 };
 

@@ -54,7 +54,7 @@ TEST_F(EnemyPathTest, APathMotionMovesTheEnemyAndOverridesSetPlace) {
     for (int i = 0; i < 4; ++i) Frame();
     KaVector v;
     m_Enemy->GetMoveVelocity(&v);
-    EXPECT_NEAR(v.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(v.x, 30.0f, 1e-3f) << "half a unit a frame, in units a second";
     EXPECT_EQ(m_Enemy->GetPose(), enemy::ENEMY_POSE_UNKNOWN);
     KaVector at;
     m_Enemy->GetWorldPosition(&at);

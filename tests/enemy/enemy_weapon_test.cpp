@@ -11,10 +11,10 @@
 #include "scene/mgr/scene_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "support/enemy/test_form.h"
 #include "support/vfx/effect_rig.h"
 #include "vfx/effect/plix_effect.h"
-#include "scenegfx/math/ka_matrix.h"
 
 using testsupport::RegisterTestForm;
 using testsupport::UnregisterTestForm;
@@ -33,15 +33,16 @@ private:
 
 TEST(WeaponAttackPower, StoredPowerElseThePerTypeDamageKey) {
     ASSERT_TRUE(ScriptMgr_Init());
-    ASSERT_TRUE(RunScriptString("ENEMY_E01_DAMAGE = 11 ENEMY_E09_SPECIAL_DAMAGE = 12 "
-                                "ENEMY_EVILZEPHYRKIN_DECOY_DAMAGE = 13 ENEMY_C03_DAMAGE = 14 "
-                                "ENEMY_SOLDIER_DAMAGE = 99 ENEMY_DAMAGE_DEFAULT = 7"));
+    ASSERT_TRUE(
+        RunScriptString("ENEMY_E01_DAMAGE = 11 ENEMY_E09_SPECIAL_DAMAGE = 12 "
+                        "ENEMY_EVILZEPHYRKIN_DECOY_DAMAGE = 13 ENEMY_C03_DAMAGE = 14 "
+                        "ENEMY_SOLDIER_DAMAGE = 99 ENEMY_DAMAGE_DEFAULT = 7"));
     struct Case {
         int32_t type;
         float stored;
         float power;
     };
-    const Case cases[] = {{1, -1, 11}, {9, -1, 12}, {25, -1, 13}, {45, -1, 14}, {38, -1, 7},
+    const Case cases[] = {{1, -1, 11}, {9, -1, 12}, {25, -1, 13},    {45, -1, 14}, {38, -1, 7},
                           {0, -1, 7},  {2, -1, 0},  {1, 3.5f, 3.5f}, {38, 0, 0}};
     for (const Case& c : cases) {
         TypedForm form(c.type);

@@ -15,13 +15,14 @@ EnemyForm* MakeTestForm(Enemy* owner) {
 }
 }  // namespace
 
-TestForm::TestForm(Enemy* owner, int32_t type) : EntityObj(nullptr, 0, "TestForm"), EnemyForm(owner), type(type) {
+TestForm::TestForm(Enemy* owner, int32_t type)
+    : EntityObj(nullptr, 0, "TestForm"), EnemyForm(owner), type(type) {
     g_LastTestForm = this;
     SetSpecialWeaponModule(&module);
     // Like a real form, it lives on a node of its own, here under the placeholder so that it
     // follows the enemy's place.
-    SceneNode* parent = owner != nullptr && owner->GetPlaceholder() != nullptr ? owner->GetPlaceholder()->GetNode()
-                                                                               : nullptr;
+    SceneNode* parent =
+        owner != nullptr && owner->GetPlaceholder() != nullptr ? owner->GetPlaceholder()->GetNode() : nullptr;
     if (parent == nullptr) return;
     KaMatrix identity;
     KaMatrixIdentity(&identity);
