@@ -4,6 +4,7 @@
 
 #include "game/script_globals.h"
 #include "player/player_mgr_services.h"
+#include "scenegfx/math/ka_random.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const char* const kEnemyTypeNames[ENEMY_FORM_TYPE_COUNT] = {
 }  // namespace
 
 const char* EnemyTypeName(int32_t type) {
-    return type >= 0 && type < ENEMY_FORM_TYPE_COUNT ? kEnemyTypeNames[type] : "";
+    return type >= 0 && type < ENEMY_FORM_TYPE_COUNT ? kEnemyTypeNames[type] : "NONE";
 }
 
 float GetEnemyTypeHp(int32_t type) {
@@ -33,4 +34,24 @@ float GetEnemyTypeHp(int32_t type) {
     float hp = GetScriptGlobalNumber(key.c_str());
     if (PlayerMgr_GetPlayingSide(0, 0) == 2) hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
     return hp;
+}
+
+int32_t GetTransformSoundId(int32_t type) {
+    constexpr int32_t kPackage = 11 << 16;
+    switch (type) {
+    case 1:
+    case 3:
+        return kPackage + 3;
+    case 2:
+        return kPackage + 6;
+    case 43:
+    case 45: {
+        if (KaMathRandInt(2) == 0) return kPackage + 0;
+        return kPackage + (KaMathRandInt(2) == 0 ? 1 : 2);
+    }
+    case 44:
+        return kPackage + (KaMathRandInt(2) == 0 ? 4 : 5);
+    default:
+        return -1;
+    }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "enemy/enemy_form.h"
-#include "enemy/enemy_weapon.h"
+#include "enemy/weapon/weapon.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -224,7 +224,7 @@ void EngineSoundMgr::UpdateLoudestEngines() {
             sound->Update(type, eye, view);
             if (sound->active != 0) volumes.push_back(sound->volume);
             if (weaponStage && type == ENGINE_SOUND_LOUDEST_TYPE)
-                if (EnemyWeapon* weapon = sound->owner->GetWeapon()) weapon->SetActive(sound->active != 0);
+                if (Weapon* weapon = sound->owner->GetWeapon()) weapon->SetFeignAttackSeEnabled(sound->active != 0);
         }
         const auto capFound = m_MaxEngines.find(type);
         const int32_t cap = capFound != m_MaxEngines.end() ? capFound->second : kEngineSoundDefaultMaxEngines;

@@ -18,7 +18,7 @@ TEST(EnemyTypeName, FixedNamesById) {
     };
     const Case cases[] = {{0, "COMMON"}, {3, "E03"}, {4, "E05"}, {9, "E09_SPECIAL"}, {25, "EVILZEPHYRKIN_DECOY"},
                           {38, "SOLDIER"}, {46, "C04"}, {47, "F04"}, {48, "C11"}, {56, "B2C"},
-                          {-1, ""}, {57, ""}};
+                          {-1, "NONE"}, {57, "NONE"}};
     for (const Case& c : cases) EXPECT_STREQ(EnemyTypeName(c.type), c.name) << c.type;
     std::set<std::string> names;
     for (int32_t type = 0; type < ENEMY_FORM_TYPE_COUNT; ++type) names.insert(EnemyTypeName(type));

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "enemy/enemy_form.h"
-#include "enemy/enemy_weapon.h"
+#include "enemy/weapon/weapon.h"
 
 namespace testsupport {
 
@@ -20,9 +20,17 @@ public:
     KaVector velocity{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class FakeWeapon : public EnemyWeapon {
+class FakeWeapon : public Weapon {
 public:
-    void SetActive(bool value) override {
+    void Release() override {}
+    void StartFeignAttack() override {}
+    void StopFeignAttack() override {}
+    void Attack(int32_t) override {}
+    void SetTargetPlayer(int32_t) override {}
+    void SetAttackPower(float) override {}
+    void SetTargetPoint(float, float) override {}
+    void SpareHook(int32_t) override {}
+    void SetFeignAttackSeEnabled(bool value) override {
         active = value;
         ++calls;
     }
@@ -30,21 +38,24 @@ public:
     int32_t calls = 0;
 };
 
-class FakeEnemyForm : public EnemyForm {
+// Holds the enemy so that it exists before the form part connects to it.
+struct FakeEnemyHolder {
+    FakeEnemy enemy;
+};
+
+class FakeEnemyForm : public FakeEnemyHolder, public EnemyForm {
 public:
-    FakeEnemyForm(int32_t type, int32_t id, float z) : type(type) {
+    FakeEnemyForm(int32_t type, int32_t id, float z) : EnemyForm(&enemy), type(type) {
         enemy.id = id;
         enemy.position.z = z;
         bodyPart = enemy.position;
     }
-    Enemy* GetEnemy() const override { return const_cast<FakeEnemy*>(&enemy); }
-    EnemyWeapon* GetWeapon() override { return &weapon; }
+    Weapon* GetWeapon() override { return &weapon; }
     int32_t GetTypeId() const override { return type; }
     // Body part 1 sits where the test puts it; others at the enemy.
     void GetBodyPartWorldMatrix(int32_t part, KaMatrix* out) override;
 
     int32_t type;
-    FakeEnemy enemy;
     FakeWeapon weapon;
     KaVector bodyPart;
 };

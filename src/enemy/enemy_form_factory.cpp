@@ -1,0 +1,33 @@
+#include "enemy/enemy_form_factory.h"
+
+#include <new>
+
+#include "enemy/enemy_type.h"
+
+namespace {
+bool InRange(int32_t type) {
+    return static_cast<uint32_t>(type) < static_cast<uint32_t>(ENEMY_FORM_TYPE_COUNT);
+}
+}  // namespace
+
+EnemyFormFactory* EnemyFormFactory::GetInstance() {
+    static EnemyFormFactory* const instance = new EnemyFormFactory();
+    return instance;
+}
+
+void EnemyFormFactory::Register(int32_t type, Constructor constructor) {
+    if (InRange(type)) m_Constructors[type] = constructor;
+}
+
+bool EnemyFormFactory::IsRegistered(int32_t type) const {
+    return InRange(type) && m_Constructors[type] != nullptr;
+}
+
+EnemyForm* EnemyFormFactory::Create(int32_t type, Enemy* owner) const {
+    if (!IsRegistered(type)) return nullptr;
+    try {
+        return m_Constructors[type](owner);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,47 @@
+// Player-side services that enemies call when a kill is credited or a wave pushes them, and the
+// explosion wave a dying enemy sets off. Until the player manager and the weapons install their
+// handler (null: none), the calls do nothing and the energy loss follows the wave kind.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/node/scene_obj.h"
+
+class EnemyHitHandler {
+public:
+    virtual ~EnemyHitHandler() = default;
+    virtual void AddComboHit(int32_t /*player*/) {}
+    virtual void ShockWaveNotifyHit() {}
+};
+
+void PlayerMgr_SetEnemyHitHandler(EnemyHitHandler* handler);
+// Adds one hit to the player's combo; nothing without the manager.
+void PlayerMgr_AddComboHit(int32_t player);
+// Counts a hit of the current shock wave; nothing without one.
+void ShockWave_NotifyHit();
+
+// Push energy lost per frame: 5 for kinds 0 and 1, SHOCKWAVE_ENERGE_LOSE for kind 2, else 0.
+float ExplosionWave_GetEnergyLoss(int32_t kind);
+
+// The expanding sphere of an explosion. Its growth and its hand-over to the object managers
+// belong to the weapons; here it keeps what it was made with.
+class ExplosionWave : public SceneObj {
+public:
+    ExplosionWave(int32_t source, int32_t kind, float damage, float maxRadius, float growth);
+    void SetHitBudget(int32_t budget) { m_HitBudget = budget; }
+
+    int32_t GetSource() const { return m_Source; }
+    int32_t GetKind() const { return m_Kind; }
+    float GetDamage() const { return m_Damage; }
+    float GetMaxRadius() const { return m_MaxRadius; }
+    float GetGrowth() const { return m_Growth; }
+    int32_t GetHitBudget() const { return m_HitBudget; }
+
+private:
+    int32_t m_Source;
+    int32_t m_Kind;
+    float m_Damage;
+    float m_MaxRadius;
+    float m_Growth;
+    int32_t m_HitBudget = 0;
+};

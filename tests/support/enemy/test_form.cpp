@@ -1,0 +1,63 @@
+#include "support/enemy/test_form.h"
+
+#include "enemy/enemy_form_factory.h"
+#include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_matrix.h"
+
+namespace testsupport {
+
+namespace {
+TestForm* g_LastTestForm = nullptr;
+
+// The form takes its owner's type, so one constructor serves every registered id.
+EnemyForm* MakeTestForm(Enemy* owner) {
+    return new TestForm(owner, owner != nullptr ? owner->GetTypeId() : 0);
+}
+}  // namespace
+
+TestForm::TestForm(Enemy* owner, int32_t type)
+    : EntityObj(nullptr, 0, "TestForm"), EnemyForm(owner), type(type) {
+    g_LastTestForm = this;
+    SetSpecialWeaponModule(&module);
+    // Like a real form, it lives on a node of its own, here under the placeholder so that it
+    // follows the enemy's place.
+    SceneNode* parent =
+        owner != nullptr && owner->GetPlaceholder() != nullptr ? owner->GetPlaceholder()->GetNode() : nullptr;
+    if (parent == nullptr) return;
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    auto* node = new SceneNode(parent, identity);
+    node->Attach(this);
+    node->Release();
+    Grabable::Release();
+}
+
+void TestForm::Release() {
+    ++released;
+    RemoveFromScene();
+}
+
+void TestForm::OnDamaged(float damage) {
+    ++damagedCalls;
+    lastDamage = damage;
+    if (onDamaged) onDamaged(damage);
+}
+
+void TestForm::OnDefeatedByExplosionWave() {
+    ++defeatedByWave;
+    EnemyForm::OnDefeatedByExplosionWave();
+}
+
+void RegisterTestForm(int32_t type) {
+    EnemyFormFactory::GetInstance()->Register(type, &MakeTestForm);
+}
+
+void UnregisterTestForm(int32_t type) {
+    EnemyFormFactory::GetInstance()->Register(type, nullptr);
+}
+
+TestForm* LastTestForm() {
+    return g_LastTestForm;
+}
+
+}  // namespace testsupport

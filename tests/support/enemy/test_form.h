@@ -1,0 +1,76 @@
+// A form for tests: an entity (no model) with an EnemyForm part that records the hooks it gets,
+// answers with settable fields and can run a callback from OnDamaged. RegisterTestForm puts its
+// constructor into the factory for one type id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "enemy/enemy_form.h"
+#include "enemy/special_weapon_module.h"
+#include "enemy/weapon/weapon.h"
+#include "scene/entity/entity_obj.h"
+
+namespace testsupport {
+
+class TestForm : public EntityObj, public EnemyForm {
+public:
+    TestForm(Enemy* owner, int32_t type);
+
+    int32_t GetTypeId() const override { return type; }
+    void Initialize() override { ++initialized; }
+    // Counts and leaves the scene.
+    void Release() override;
+    EntityObj* GetEntity(int32_t) override { return this; }
+    void OnDamaged(float damage) override;
+    void OnDefeated() override { ++defeated; }
+    void OnDefeatedByExplosionWave() override;
+    void Explode(int32_t kind) override { explodedKind = kind; }
+    void SetEnableCollision(int32_t flag) override { collision = flag; }
+
+    int32_t type;
+    int32_t initialized = 0;
+    int32_t released = 0;
+    int32_t damagedCalls = 0;
+    float lastDamage = 0.0f;
+    int32_t defeated = 0;
+    int32_t defeatedByWave = 0;
+    int32_t explodedKind = -1;
+    int32_t collision = -1;
+    std::function<void(float)> onDamaged;
+    // Carried items show on the form's own entity.
+    SpecialWeaponModule module{this};
+};
+
+// Registers TestForm for `type`; the last created form is kept for the test.
+void RegisterTestForm(int32_t type);
+void UnregisterTestForm(int32_t type);
+TestForm* LastTestForm();
+
+// A weapon that counts its commands.
+class RecordingWeapon : public Weapon {
+public:
+    void Release() override { ++releases; }
+    void StartFeignAttack() override { ++feignStarts; }
+    void StopFeignAttack() override { ++feignStops; }
+    void Attack(int32_t kind) override {
+        ++attacks;
+        lastKind = kind;
+    }
+    void SetTargetPlayer(int32_t player) override { targetPlayer = player; }
+    void SetAttackPower(float value) override { power = value; }
+    void SetTargetPoint(float x, float) override { pointX = x; }
+    void SpareHook(int32_t value) override { spare = value; }
+
+    int32_t releases = 0;
+    int32_t feignStarts = 0;
+    int32_t feignStops = 0;
+    int32_t attacks = 0;
+    int32_t lastKind = -1;
+    int32_t targetPlayer = -9;
+    float power = 0.0f;
+    float pointX = 0.0f;
+    int32_t spare = 0;
+};
+
+}  // namespace testsupport
