@@ -73,10 +73,15 @@ float Cross(float ux, float uy, float vx, float vy) {
     return ux * vy - uy * vx;
 }
 
-bool StrictlyInside(const QmxVector& q, const QmxVector& a, const QmxVector& b, const QmxVector& c) {
-    return Cross(q.x - a.x, q.y - a.y, q.x - b.x, q.y - b.y) > 0.0f &&
-           Cross(q.x - b.x, q.y - b.y, q.x - c.x, q.y - c.y) > 0.0f &&
-           Cross(q.x - c.x, q.y - c.y, q.x - a.x, q.y - a.y) > 0.0f;
+// q lies strictly inside the quad p0 p1 p2 p3 (corners in order): on the inner side of every
+// edge. Edges do not hit; the diagonal between the quad's two triangles does.
+bool StrictlyInside(const QmxVector& q, const QmxVector (&p)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const QmxVector& a = p[i];
+        const QmxVector& b = p[(i + 1) % 4];
+        if (!(Cross(q.x - a.x, q.y - a.y, q.x - b.x, q.y - b.y) > 0.0f)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,7 +135,8 @@ bool QdtCellFrame::Build() {
     if (m_Info == nullptr || m_Texture == nullptr || m_Material == nullptr || m_Crop == nullptr ||
         m_Arrange == nullptr)
         return false;
-    if (m_Crop->GetItemCount() == 0 || m_Crop->GetCrop(0) == nullptr) return false;
+    // The crop table is the crop essence's list: it must hold crop 0.
+    if (m_Crop->GetCrop(0) == nullptr) return false;
     if (!BuildCells()) return false;
     m_Ready = true;
     BuildAnimationStates();
@@ -439,12 +445,13 @@ bool QdtCellFrame::Hits(const Cell& cell, float x, float y) {
     const auto* r = static_cast<const _qdtCellHitRect*>(
         m_Rects->GetElement(cell.record->kindCode, uint32_t(cell.record->index)));
     if (r == nullptr) return false;
-    const QmxVector p0 = Transform(cell.world, r->x0, r->y0, 0.0f);
-    const QmxVector p1 = Transform(cell.world, r->x1, r->y0, p0.z);
-    const QmxVector p2 = Transform(cell.world, r->x1, r->y1, p1.z);
-    const QmxVector p3 = Transform(cell.world, r->x0, r->y1, p2.z);
+    QmxVector p[4];
+    p[0] = Transform(cell.world, r->x0, r->y0, 0.0f);
+    p[1] = Transform(cell.world, r->x1, r->y0, p[0].z);
+    p[2] = Transform(cell.world, r->x1, r->y1, p[1].z);
+    p[3] = Transform(cell.world, r->x0, r->y1, p[2].z);
     const QmxVector q{x, y, 0.0f, 1.0f};
-    return StrictlyInside(q, p0, p1, p2) || StrictlyInside(q, p0, p2, p3);
+    return StrictlyInside(q, p);
 }
 
 void QdtCellFrame::HitTest() {

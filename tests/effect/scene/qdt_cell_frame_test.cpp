@@ -11,6 +11,7 @@
 #include "effect/core/input/qmx_input_backend.h"
 #include "effect/core/qmx_camera.h"
 #include "effect/core/qmx_material.h"
+#include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qdt_root.h"
 #include "platform/dinput/input_hub.h"
 #include "platform/win32/window_metrics.h"
@@ -364,7 +365,7 @@ TEST_F(CellHitTest, TheTopmostCellUnderTheRepeatingButtonIsHit) {
     };
     const Case cases[] = {
         {20, 20, 0, 0},        // no button
-        {20, 20, 1, back},     // pressed: repeats
+        {20, 20, 1, back},     // pressed: repeats (on the diagonal between the rectangle's triangles)
         {20, 20, 1, back},     // held: no repeat, the hit stays
         {65, 65, 4, inner},    // another button pressed: the child of the later cell first
         {80, 80, 0, inner},
@@ -373,6 +374,8 @@ TEST_F(CellHitTest, TheTopmostCellUnderTheRepeatingButtonIsHit) {
         {0, 0, 1, 0},          // on a corner, edges do not hit: cleared
         {100, 20, 0, 0},
         {100, 20, 1, 0},       // on the right edge of back
+        {30, 10, 0, 0},
+        {30, 10, 1, back},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& k = cases[i];
@@ -430,11 +433,14 @@ TEST_F(CellFrameTest, DamagedCellDataIsRefusedOrDrawnWithoutReadingPastIt) {
     const int accepted = testsupport::PlayDamagedWords(
         bytes, 0x208u, 120,
         [](testsupport::EssenceScene& s) {
+            // The words from the crop block on: crops, arrangement, cells, units, elements,
+            // animations and frames.
             std::vector<uint32_t*> words;
-            for (const char* label : {"cell0", "cell1", "flatunits", "flat0", "gour0", "anims", "frames0", "arr", "crops"}) {
-                auto* w = s.At<uint32_t>(label);
-                for (int i = 0; i < 13; ++i) words.push_back(w + i);
-            }
+            const QmxQdtEssenceRecord* crop = s.Record(2);
+            if (crop == nullptr) return words;
+            auto* w = reinterpret_cast<uint32_t*>(crop->parameters.get());
+            const uint8_t* end = s.Image()->data() + s.Image()->size();
+            for (int i = 0; i < 160 && reinterpret_cast<uint8_t*>(w + i + 1) <= end; ++i) words.push_back(w + i);
             return words;
         },
         [this](testsupport::EssenceScene& s) {

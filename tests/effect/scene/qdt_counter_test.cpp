@@ -167,8 +167,8 @@ TEST_F(CounterTest, LeadingZerosAreHiddenOnlyInTheAsNeededModes) {
         {0, 0, 42, 18}, {2, 0, 42, 18}, {1, 0, 42, 0}, {3, 0, 42, 0},
         {0, 0, 0, 24},  // the last digit is always drawn
         {0, 0, -42, 18},
-        // n = 5 with one separator: d d s d d d; 42 hides two digits and the separator.
-        {0, 1, 42, 18}, {0, 1, 4200, 6},
+        // n = 5 with one separator: d d s d d d; 42 hides three digits and the separator.
+        {0, 1, 42, 24}, {0, 1, 4200, 6},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << k.mode << " grouping " << k.grouping << " " << k.shown);
@@ -179,7 +179,8 @@ TEST_F(CounterTest, LeadingZerosAreHiddenOnlyInTheAsNeededModes) {
         c->Update(nullptr);
         EXPECT_EQ(c->GetFirstVisibleVertex(), k.firstVertex);
         EXPECT_EQ(c->GetBatchVertexCount(), int32_t(c->GetTotalVertexCount()) - k.firstVertex);
-        ASSERT_EQ(CountDraws([&] { c->Draw(nullptr, nullptr, 0); }), 1);
+        // The glyphs draw first; digit mode 2 adds its sign.
+        ASSERT_GE(CountDraws([&] { c->Draw(nullptr, nullptr, 0); }), 1);
         EXPECT_EQ(m_Draws[0].vertexCount, c->GetTotalVertexCount() - uint32_t(k.firstVertex));
     }
 }

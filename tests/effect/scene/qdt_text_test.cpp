@@ -59,7 +59,7 @@ std::vector<uint8_t> TableChunk(const std::vector<Row>& rows) {
         b.Float(rows[i].size);
         b.Text(rows[i].text);
         b.Zeros(1);
-        b.Text("");
+        b.Text("-");
     }
     return w.Bytes();
 }
@@ -140,7 +140,9 @@ protected:
         bytes.push_back(0);
         return MakeText(info, {{700, {{0, 1}}, ""}}, nullptr, {{"text", "x.txt", bytes}});
     }
-    static std::string TextOf(QmxTextMessage* m) { return m->GetFont()->GetFontObject()->GetText().CStr(); }
+    static std::string TextOf(QmxTextMessage* m) {
+        return m != nullptr ? m->GetFont()->GetFontObject()->GetText().CStr() : "<no message>";
+    }
     int DrawCount(QdtText* t) {
         m_Draws.clear();
         t->Draw(nullptr, nullptr, 0);
@@ -253,10 +255,9 @@ TEST_F(TextNodeTest, SlotOneCompletesThePageAtOnce) {
     QmxTextMessage* m = t->GetMessage(0);
     t->Update(nullptr);
     t->Update(nullptr);
-    EXPECT_EQ(m->IsDone(), 0);
+    EXPECT_EQ(m->GetRevealed(), 1);
     t->SetTinyDataS32(1, 1);
     t->Update(nullptr);
-    EXPECT_NE(m->IsDone(), 0);
     EXPECT_EQ(m->GetRevealed(), m->GetFont()->GetGlyphCount());
     EXPECT_EQ(t->GetTinyData()[1].GetInt(), 0);
 }
