@@ -167,6 +167,42 @@ TEST_F(CellFrameTest, CoordinateSystemsAnchorCellsToTheCameraOrANode) {
     delete anchor;
 }
 
+TEST_F(CellFrameTest, ANodeAnchorCanBeProjectedToTheScreen) {
+    // The camera at z = 100 looking down -z: a point right of and above the centre shows right of
+    // and above the screen centre.
+    g_QmxEnv->SetScreenSize(640, 480);
+    g_QmxEnv->GetCamera()->m_FieldOfView = 16384;
+    QmxMatrix* view = g_QmxEnv->GetViewMatrix();
+    *view = nodetest::Identity();
+    view->m[3][2] = -100.0f;
+    QdtRoot top;
+    QmxNodeRecord* marker = NodeRecord(QMX_NODE_TYPE_ROOT, int32_t{0});
+    marker->dataId = 42;
+    auto* anchor = new QdtRoot(&top, m_Control, marker, nullptr);
+    QmxMatrix moved = nodetest::Identity();
+    moved.m[3][0] = 50, moved.m[3][1] = 25;
+    anchor->SetWorldMatrix(&moved);
+    FrameData d;
+    CellSpec c;
+    c.kind = 16;
+    c.x = 10;
+    d.cells = {c};
+    d.coordinates = {{-4, 0, 42, 0, -1, 0, 1}};
+    QdtCellFrame* f = MakeFrame(d, &top);
+    f->Update(nullptr);
+    const QmxMatrix* w = f->GetCellWorld(0);
+    const QmxVector at{50, 25, 0, 1};
+    float sx = 0, sy = 0;
+    g_QmxEnv->WorldToScreen(&at, 0.0f, &sx, &sy);
+    ASSERT_GT(sx, 320.0f);
+    ASSERT_LT(sy, 240.0f);
+    EXPECT_NEAR(w->m[3][0], sx + 10.0f, 1e-2f);
+    EXPECT_NEAR(w->m[3][1], sy, 1e-2f);
+    EXPECT_NEAR(w->m[3][2], -1.0f, 1e-4f);
+    delete f;
+    delete anchor;
+}
+
 TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     // Colour modes over element 0xFF445566-ish colours and the material 0xFF808080.
     struct ColourCase {
