@@ -135,6 +135,7 @@ public:
     int32_t MatrixIndexOf(const void* cell) const;
     const QmxMatrix* GetCellWorld(int32_t index) const;
     int32_t GetAnimationStateCount() const { return m_StateCount; }
+    QmxQdtDynamicPrimitive* GetPrimitive() const { return m_Primitive; }
     // The frame an element shows; 0 without an animation state.
     int32_t AnimationFrameOf(const void* element) const;
 

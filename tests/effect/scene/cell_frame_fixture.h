@@ -63,6 +63,7 @@ struct FrameData {
     std::vector<_qdtCellCoordinates> coordinates;
     bool shootable = false;
     int32_t dataId = 0;
+    int32_t blendMode = 0;
 };
 
 // Writes the cells depth first with labels cell0, cell1, ... in that order.
@@ -162,7 +163,7 @@ inline testsupport::SceneNode FrameNode(const FrameData& d) {
     testsupport::SceneNode node;
     node.type = QMX_NODE_TYPE_CELL_FRAME;
     node.base.dataId = d.dataId;
-    node.base.blendMode = 0;
+    node.base.blendMode = d.blendMode;
     node.essences = {{300, {}, "tex"}, {101, {}, "mat"}, {1008, {}, "crop"}, {1009, {}, "arr"},
                      {1011, {}, "flat"}, {1012, {}, "gour"}, {1014, {}, "anim"}};
     if (d.shootable) {

@@ -7,6 +7,8 @@
 
 #include "cell_frame_fixture.h"
 #include "effect/core/draw/esc_texture.h"
+#include "effect/core/draw/qmx_primitive.h"
+#include "effect/core/draw/qmx_qdt_primitive.h"
 #include "effect/core/input/qmx_input.h"
 #include "effect/core/input/qmx_input_backend.h"
 #include "effect/core/qmx_camera.h"
@@ -271,6 +273,17 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
         EXPECT_FLOAT_EQ(v[0].u, k.u0);
         EXPECT_FLOAT_EQ(v[0].v, k.v0);
         EXPECT_FLOAT_EQ(v[3].u, k.flip == 1 || k.flip == 3 ? 0.1f : 0.3f);
+    }
+    // Each element's render-state value becomes the blend mode when the node's blend mode is 0.
+    for (int32_t nodeBlend : {0, 3}) {
+        SCOPED_TRACE(nodeBlend);
+        ElementSpec e;
+        e.renderState = 7;
+        FrameData d = OneQuad(e);
+        d.blendMode = nodeBlend;
+        QdtCellFrame* f = MakeFrame(d);
+        ASSERT_EQ(Drawn(f).size(), 4u);
+        EXPECT_EQ(f->GetPrimitive()->GetPrimitive()->GetRenderState().blendMode, nodeBlend == 0 ? 7u : 3u);
     }
     // A crop index outside the table, or an unknown reference kind: not drawn.
     for (uint32_t ref : {Code(1), Code(4)}) {
