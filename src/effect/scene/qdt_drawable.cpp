@@ -6,6 +6,8 @@
 #include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_cell_frame.h"
+#include "effect/scene/qdt_counter.h"
 #include "effect/scene/qdt_keyed_emitter.h"
 #include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_line.h"
@@ -17,6 +19,7 @@
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_solid.h"
 #include "effect/scene/qdt_strand_shared.h"
+#include "effect/scene/qdt_text.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_quimbel_internal.h"
 
@@ -65,6 +68,9 @@ uint32_t QdtTypeRecordSize(uint32_t typeId) {
     case QMX_NODE_TYPE_2D_LOCUS_BELT: return sizeof(_qdt2DLocusBeltInfo);
     case QMX_NODE_TYPE_LENS_FLARE: return sizeof(_qdtLensFlareInfo);
     case QMX_NODE_TYPE_MULTI_PRIMITIVE: return sizeof(_qdtMultiPrimitiveInfo);
+    case QMX_NODE_TYPE_COUNTER: return sizeof(_qdtCounterInfo);
+    case QMX_NODE_TYPE_TEXT: return sizeof(_qdtTextInfo);
+    case QMX_NODE_TYPE_CELL_FRAME: return sizeof(_qdtCellFrameInfo);
     default: return 0;
     }
 }

@@ -8,6 +8,8 @@
 #include "effect/scene/qdt_2d_particle2.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_camera.h"
+#include "effect/scene/qdt_cell_frame.h"
+#include "effect/scene/qdt_counter.h"
 #include "effect/scene/qdt_fog.h"
 #include "effect/scene/qdt_group.h"
 #include "effect/scene/qdt_lens_flare.h"
@@ -22,6 +24,7 @@
 #include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_solid.h"
 #include "effect/scene/qdt_sound.h"
+#include "effect/scene/qdt_text.h"
 #include "effect/scene/qdt_thunder.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "effect/scene/qmx_quimbel_internal.h"
@@ -131,6 +134,9 @@ int32_t QmxRegisterNodeTypes() {
         {&Qdt2DLocusBelt::Create, &Qdt2DLocusBelt::TypeId},
         {&QdtLensFlare::Create, &QdtLensFlare::TypeId},
         {&QdtMultiPrimitive::Create, &QdtMultiPrimitive::TypeId},
+        {&QdtCounter::Create, &QdtCounter::TypeId},
+        {&QdtText::Create, &QdtText::TypeId},
+        {&QdtCellFrame::Create, &QdtCellFrame::TypeId},
     };
     int32_t ok = 1;
     for (const NodeType& type : types) ok &= QmxQdtDispatcher::Register(type.factory, type.typeId);

@@ -13,6 +13,7 @@
 #include "effect/scene/qdt_2d_locus_belt.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
+#include "effect/scene/qdt_counter.h"
 #include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
@@ -163,6 +164,15 @@ std::vector<MutationCase> MutationCases() {
     flare.outerRadius = 200.0f;
     flare.outerAlpha = 10;
     const std::vector<uint32_t> multi = {2, 0};
+    _qdtCounterInfo counter{};
+    counter.source = 0;
+    counter.initial = 12.5f, counter.maximum = 1000.0f, counter.minimum = -1000.0f, counter.speed = 37.25f;
+    counter.decimals = 2;
+    counter.glyphWidth = 8.0f, counter.glyphHeight = 12.0f, counter.decimalScale = 0.5f;
+    counter.digitMode = 2;
+    counter.grouping = 1;
+    counter.over = {2, 3, 4, 1, {1, 2, 3}};
+    counter.under = {1, -1, -1, 0, {0, 0, 0}};
     _qdt2DLocusBeltInfo belt{0, 6, 3, 8.0f, 2.0f, 255, 10, 2.0f, -0.5f};
     _qdt2DLocusBeltInfo spline{1, 6, 4, 8.0f, 2.0f, 255, 10, 1.0f, -0.5f};
     return {
@@ -181,6 +191,7 @@ std::vector<MutationCase> MutationCases() {
         {"solid shard", QMX_NODE_TYPE_SOLID, WordsOf(shard), {}},
         {"solid sphere", QMX_NODE_TYPE_SOLID, WordsOf(sphere), {}},
         {"2D primitive", QMX_NODE_TYPE_2D_PRIMITIVE, WordsOf(quad), {}},
+        {"counter", QMX_NODE_TYPE_COUNTER, WordsOf(counter), {}},
         {"2D locus belt", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(belt), {}},
         {"2D locus belt, spline", QMX_NODE_TYPE_2D_LOCUS_BELT, WordsOf(spline), {}},
     };

@@ -196,3 +196,19 @@ void QmxTextMessage::SetRevealed(int32_t n) {
     const int32_t count = m_Font->GetGlyphCount();
     m_Revealed = n >= 0 && n <= count ? n : count;
 }
+
+void QmxTextMessage::SetSize(int32_t height) {
+    if (m_Font != nullptr && m_Font->GetFontObject() != nullptr) m_Font->GetFontObject()->SetHeight(height);
+}
+
+void QmxTextMessage::SetLayout(int32_t pitch) {
+    if (m_Font != nullptr && m_Font->GetFontObject() != nullptr) m_Font->GetFontObject()->SetPitch(pitch);
+}
+
+float QmxTextMessage::GetLineHeight() const {
+    return m_Font != nullptr ? float(m_Font->GetHeight()) + m_LineSpacing : m_LineSpacing;
+}
+
+int32_t QmxTextMessage::GetLineCount() const {
+    return m_Font != nullptr ? m_Font->GetLineCount() : 0;
+}

@@ -45,6 +45,14 @@ public:
     void SetPosition(float x, float y, float z) { m_Position[0] = x, m_Position[1] = y, m_Position[2] = z; }
     void SetPosition4(float x, float y, float z, float w) { SetPosition(x, y, z), m_Position[3] = w; }
     void SetInterval(float interval) { m_Interval = interval; }
+    // Font height in pixels and pitch (0 default, 1 fixed, 2 variable) for the next SetText.
+    void SetSize(int32_t height);
+    void SetLayout(int32_t pitch);
+    // A render state shared with other messages, used instead of the message's own; not owned.
+    void SetTextureState(QmxTextureState* state) { m_ExternalState = state; }
+    // Font height plus line spacing: the distance from one line's top to the next.
+    float GetLineHeight() const;
+    int32_t GetLineCount() const;
     int32_t IsDone() const { return m_Done; }
 
     int32_t GetMode() const { return m_Mode; }

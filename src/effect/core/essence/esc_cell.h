@@ -171,6 +171,7 @@ public:
     uint32_t GetType() const override { return kTypeId; }
     void* GetElement(uint32_t id, uint32_t index) override;
     uint8_t* GetRoot() const;
+    int32_t GetNodeCount() const { return m_Block != nullptr ? m_Block->nodeCount : 0; }
     // Depth-first pre-order from node and its siblings: the node at which *counter reaches
     // target. The walk visits at most the block's node count of nodes, so linked cycles end.
     uint8_t* FindNode(uint8_t* node, int32_t* counter, int32_t target) const;
