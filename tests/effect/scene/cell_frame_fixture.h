@@ -19,14 +19,14 @@ inline uint32_t Code(uint32_t kind, uint32_t n = 0) {
     return (kind << QMX_REF_KIND_SHIFT) | n;
 }
 
-struct CellSpec {
+struct CellDef {
     uint32_t kind = 3;
     int32_t index = 0;
     float x = 0, y = 0, z = 0, rotation = 0, scaleX = 1, scaleY = 1;
-    std::vector<CellSpec> children;
+    std::vector<CellDef> children;
 };
 
-struct ElementSpec {
+struct ElementDef {
     uint32_t kind = 3;  // 3 flat, 5 Gouraud
     uint32_t textureRef = 0;
     int32_t textureIndex = 0;
@@ -38,27 +38,27 @@ struct ElementSpec {
     uint32_t colours[4] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
 };
 
-struct CropSpec {
+struct CropDef {
     int32_t textureItem = 0;
     float ul = 0, vt = 0, ur = 1, vb = 1;
 };
 
-struct FrameSpec {
+struct FrameDef {
     int32_t crop;
     int32_t duration;
 };
 
-struct AnimSpec {
-    std::vector<FrameSpec> frames;
+struct AnimDef {
+    std::vector<FrameDef> frames;
     bool loop = false;
 };
 
 struct FrameData {
     _qdtCellFrameInfo info{0.0f, 8};
-    std::vector<CellSpec> cells;  // top level
-    std::vector<std::vector<ElementSpec>> flat, gouraud;
-    std::vector<CropSpec> crops{CropSpec{}};
-    std::vector<AnimSpec> anims;
+    std::vector<CellDef> cells;  // top level
+    std::vector<std::vector<ElementDef>> flat, gouraud;
+    std::vector<CropDef> crops{CropDef{}};
+    std::vector<AnimDef> anims;
     std::vector<_qdtCellHitRect> rects;
     std::vector<_qdtCellCoordinates> coordinates;
     bool shootable = false;
@@ -69,33 +69,33 @@ struct FrameData {
 // Writes the cells depth first with labels cell0, cell1, ... in that order.
 class CellWriter {
 public:
-    explicit CellWriter(const std::vector<CellSpec>& top) { Number(top); }
-    void Write(ChunkBody& b, const std::vector<CellSpec>& top) {
+    explicit CellWriter(const std::vector<CellDef>& top) { Number(top); }
+    void Write(ChunkBody& b, const std::vector<CellDef>& top) {
         m_Next = 0;
         WriteChain(b, top);
     }
     int Count() const { return m_Count; }
 
 private:
-    void Number(const std::vector<CellSpec>& chain) {
-        for (const CellSpec& c : chain) {
+    void Number(const std::vector<CellDef>& chain) {
+        for (const CellDef& c : chain) {
             ++m_Count;
             Number(c.children);
         }
     }
     // Labels of a chain's cells given the first one's number.
-    std::vector<int> Labels(const std::vector<CellSpec>& chain, int first) const {
+    std::vector<int> Labels(const std::vector<CellDef>& chain, int first) const {
         std::vector<int> out;
         int n = first;
-        for (const CellSpec& c : chain) {
+        for (const CellDef& c : chain) {
             out.push_back(n);
             n += 1 + Size(c.children);
         }
         return out;
     }
-    static int Size(const std::vector<CellSpec>& chain) {
+    static int Size(const std::vector<CellDef>& chain) {
         int n = 0;
-        for (const CellSpec& c : chain) n += 1 + Size(c.children);
+        for (const CellDef& c : chain) n += 1 + Size(c.children);
         return n;
     }
     static void Slot(ChunkBody& b, int label) {
@@ -104,10 +104,10 @@ private:
         else
             b.Pointer("cell" + std::to_string(label));
     }
-    void WriteChain(ChunkBody& b, const std::vector<CellSpec>& chain) {
+    void WriteChain(ChunkBody& b, const std::vector<CellDef>& chain) {
         const std::vector<int> labels = Labels(chain, m_Next);
         for (size_t i = 0; i < chain.size(); ++i) {
-            const CellSpec& c = chain[i];
+            const CellDef& c = chain[i];
             const int self = m_Next++;
             const std::vector<int> kids = Labels(c.children, self + 1);
             b.Label("cell" + std::to_string(self));
@@ -128,7 +128,7 @@ private:
     int m_Next = 0;
 };
 
-inline void WriteElements(ChunkBody& b, const std::string& prefix, const std::vector<std::vector<ElementSpec>>& units) {
+inline void WriteElements(ChunkBody& b, const std::string& prefix, const std::vector<std::vector<ElementDef>>& units) {
     b.Label(prefix);
     b.Pointer(prefix + "units");
     b.Word(uint32_t(units.size()));
@@ -143,7 +143,7 @@ inline void WriteElements(ChunkBody& b, const std::string& prefix, const std::ve
     }
     for (size_t u = 0; u < units.size(); ++u) {
         b.Label(prefix + std::to_string(u));
-        for (const ElementSpec& e : units[u]) {
+        for (const ElementDef& e : units[u]) {
             b.Word(Code(e.kind));
             b.Word(e.textureRef);
             b.Word(uint32_t(e.textureIndex));
@@ -214,7 +214,7 @@ inline void FrameBlocks(ChunkBody& b, const FrameData& d) {
     }
     for (size_t i = 0; i < d.anims.size(); ++i) {
         b.Label("frames" + std::to_string(i));
-        for (const FrameSpec& f : d.anims[i].frames) {
+        for (const FrameDef& f : d.anims[i].frames) {
             b.Word(0);
             b.Word(uint32_t(f.crop));
             b.Word(uint32_t(f.duration));

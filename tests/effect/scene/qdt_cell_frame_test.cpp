@@ -52,9 +52,9 @@ protected:
             for (const auto& v : drawtest::VerticesOf(d)) all.push_back(v);
         return all;
     }
-    static FrameData OneQuad(const ElementSpec& e, float cellZ = -2.0f) {
+    static FrameData OneQuad(const ElementDef& e, float cellZ = -2.0f) {
         FrameData d;
-        CellSpec c;
+        CellDef c;
         c.z = cellZ;
         d.cells = {c};
         d.flat = {{e}};
@@ -67,9 +67,9 @@ protected:
 
 TEST_F(CellFrameTest, CellsArePlacedThroughScaleRotationTranslationAndTheirParents) {
     FrameData d;
-    CellSpec parent;
+    CellDef parent;
     parent.x = 100, parent.y = 50, parent.z = 7, parent.rotation = 450.0f, parent.scaleX = parent.scaleY = 2.0f;
-    CellSpec child;
+    CellDef child;
     child.x = 10;
     parent.children = {child};
     d.cells = {parent};
@@ -104,13 +104,13 @@ TEST_F(CellFrameTest, CellsArePlacedThroughScaleRotationTranslationAndTheirParen
 
 TEST_F(CellFrameTest, MatrixIndicesAreDepthFirstAndInactiveCellsHideTheirSubtree) {
     FrameData d;
-    CellSpec a, b, c, hidden, under;
+    CellDef a, b, c, hidden, under;
     hidden.kind = 15;
     under.x = 5;
     hidden.children = {under};
     a.children = {b, c};
     d.cells = {a, hidden};
-    d.flat = {{ElementSpec{}}};
+    d.flat = {{ElementDef{}}};
     QdtCellFrame* f = MakeFrame(d);
     ASSERT_FALSE(f->IsFailed());
     // Written order is a, b, c, hidden, under.
@@ -152,7 +152,7 @@ TEST_F(CellFrameTest, CoordinateSystemsAnchorCellsToTheCameraOrANode) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "type " << k.cs.type << " only " << k.cs.translationOnly);
         FrameData d;
-        CellSpec c;
+        CellDef c;
         c.kind = 16;
         c.x = 10;
         d.cells = {c};
@@ -185,7 +185,7 @@ TEST_F(CellFrameTest, ANodeAnchorCanBeProjectedToTheScreen) {
     moved.m[3][0] = 50, moved.m[3][1] = 25;
     anchor->SetWorldMatrix(&moved);
     FrameData d;
-    CellSpec c;
+    CellDef c;
     c.kind = 16;
     c.x = 10;
     d.cells = {c};
@@ -217,7 +217,7 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     };
     for (const ColourCase& k : colours) {
         SCOPED_TRACE(k.mode);
-        ElementSpec e;
+        ElementDef e;
         e.colourMode = k.mode;
         e.colours[0] = 0xFFFFFFFFu;
         QdtCellFrame* f = MakeFrame(OneQuad(e));
@@ -232,7 +232,7 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     };
     for (const ZCase& z : {ZCase{-0.5f, -1.0f}, ZCase{3.0f, -1.0f}, ZCase{-3.0f, -3.0f}}) {
         SCOPED_TRACE(z.cellZ);
-        ElementSpec e;
+        ElementDef e;
         e.kind = 5;
         e.x = 2, e.y = 4, e.width = 6, e.height = 8;
         FrameData d = OneQuad(e, z.cellZ);
@@ -261,7 +261,7 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     for (const FlipCase& k : {FlipCase{0, 0.1f, 0.2f}, FlipCase{1, 0.3f, 0.2f}, FlipCase{2, 0.1f, 0.4f},
                               FlipCase{3, 0.3f, 0.4f}}) {
         SCOPED_TRACE(k.flip);
-        ElementSpec e;
+        ElementDef e;
         e.textureRef = Code(1);
         e.textureIndex = 1;
         e.flip = k.flip;
@@ -277,7 +277,7 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     // Each element's render-state value becomes the blend mode when the node's blend mode is 0.
     for (int32_t nodeBlend : {0, 3}) {
         SCOPED_TRACE(nodeBlend);
-        ElementSpec e;
+        ElementDef e;
         e.renderState = 7;
         FrameData d = OneQuad(e);
         d.blendMode = nodeBlend;
@@ -287,7 +287,7 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     }
     // A crop index outside the table, or an unknown reference kind: not drawn.
     for (uint32_t ref : {Code(1), Code(4)}) {
-        ElementSpec e;
+        ElementDef e;
         e.textureRef = ref;
         e.textureIndex = 9;
         EXPECT_TRUE(Drawn(MakeFrame(OneQuad(e))).empty());
@@ -297,11 +297,11 @@ TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
 TEST_F(CellFrameTest, CropAnimationsHoldOrLoopAndStatesAreLimitedByTheCapacity) {
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop);
-        ElementSpec e;
+        ElementDef e;
         e.textureRef = Code(2);
         e.flags = 1;
         FrameData d = OneQuad(e);
-        d.crops = {CropSpec{0, 0, 0, 0.1f, 0.1f}, CropSpec{0, 0.1f, 0, 0.2f, 0.1f}, CropSpec{0, 0.2f, 0, 0.3f, 0.1f}};
+        d.crops = {CropDef{0, 0, 0, 0.1f, 0.1f}, CropDef{0, 0.1f, 0, 0.2f, 0.1f}, CropDef{0, 0.2f, 0, 0.3f, 0.1f}};
         d.anims = {{{{0, 2}, {1, 2}, {2, 2}}, loop}};
         QdtCellFrame* f = MakeFrame(d);
         ASSERT_EQ(f->GetAnimationStateCount(), 1);
@@ -318,7 +318,7 @@ TEST_F(CellFrameTest, CropAnimationsHoldOrLoopAndStatesAreLimitedByTheCapacity) 
         EXPECT_FLOAT_EQ(Drawn(f)[0].u, loop ? 0.0f : 0.2f);
     }
     // Two animated elements and room for one: the second keeps frame 0.
-    ElementSpec e;
+    ElementDef e;
     e.textureRef = Code(2);
     e.flags = 1;
     FrameData d = OneQuad(e);
@@ -336,7 +336,7 @@ TEST_F(CellFrameTest, CropAnimationsHoldOrLoopAndStatesAreLimitedByTheCapacity) 
 }
 
 TEST_F(CellFrameTest, TheEffectDataIsNeverWritten) {
-    ElementSpec e;
+    ElementDef e;
     e.textureRef = Code(2);
     e.flags = 1;
     FrameData d = OneQuad(e);
@@ -386,7 +386,7 @@ protected:
         FrameData d;
         d.shootable = true;
         d.rects = {{0, 0, 0, 0, 100, 100}, {0, 0, 50, 50, 150, 150}, {0, 0, 60, 60, 70, 70}};
-        CellSpec back, front, inner, hidden, hiddenChild;
+        CellDef back, front, inner, hidden, hiddenChild;
         back.kind = front.kind = inner.kind = hiddenChild.kind = 12;
         back.index = 0, front.index = 1, inner.index = 2, hiddenChild.index = 0;
         front.children = {inner};
@@ -448,13 +448,13 @@ TEST_F(CellFrameTest, RequiredDataAndDamagedTreesAreRefusedOrBounded) {
     FrameData none;
     EXPECT_TRUE(MakeFrame(none)->IsFailed()) << "no cell";
     FrameData noCrop;
-    noCrop.cells = {CellSpec{}};
+    noCrop.cells = {CellDef{}};
     noCrop.crops.clear();
     EXPECT_TRUE(MakeFrame(noCrop)->IsFailed());
     // A sibling link back to the first cell: the walk ends at the cycle.
     FrameData d;
-    d.cells = {CellSpec{}, CellSpec{}};
-    d.flat = {{ElementSpec{}}};
+    d.cells = {CellDef{}, CellDef{}};
+    d.flat = {{ElementDef{}}};
     MakeFrame(d);
     auto* second = m_Last->At<_qdtCellRecord>("cell1");
     second->nextSibling.offset = arena::OffsetOf(m_Last->At<void>("cell0"));
@@ -469,14 +469,14 @@ TEST_F(CellFrameTest, RequiredDataAndDamagedTreesAreRefusedOrBounded) {
 }
 
 TEST_F(CellFrameTest, DamagedCellDataIsRefusedOrDrawnWithoutReadingPastIt) {
-    ElementSpec e;
+    ElementDef e;
     e.textureRef = Code(2);
     e.flags = 1;
     FrameData d = OneQuad(e);
-    CellSpec child;
+    CellDef child;
     child.kind = 5;
     d.cells[0].children = {child, child};
-    d.gouraud = {{ElementSpec{5}}};
+    d.gouraud = {{ElementDef{5}}};
     d.anims = {{{{0, 1}, {0, 2}}, true}};
     const std::vector<uint8_t> bytes = testsupport::NodeSceneBytes(FrameNode(d), [&d](ChunkBody& b) { FrameBlocks(b, d); });
     const int accepted = testsupport::PlayDamagedWords(
