@@ -14,6 +14,7 @@
 #include "ui/attackmark/ui_attack_mark_flash.h"
 #include "ui/attackmark/ui_attack_mark_guage.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_slots.h"
 
 namespace uitest {
 
