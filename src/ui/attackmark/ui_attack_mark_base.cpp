@@ -283,6 +283,40 @@ void UIAttackMarkBase::Finish(int32_t state) {
     m_Finished = 1;
 }
 
+void UIAttackMarkBase::StepHolds() {
+    if (m_State == ATTACK_MARK_UI_TIMED_OUT) {
+        if (m_EndHold <= m_StateTimer - m_FadeInDuration - m_RunningTime) {
+            ReportTimeUp();
+            Finish();
+        }
+    } else if (m_State == ATTACK_MARK_UI_DEFEATED && m_StateTimer > m_DefeatHold) {
+        Finish();
+    }
+}
+
+void UIAttackMarkBase::PlayTimeOutRings() {
+    const float ends[3] = {147.0f, 148.0f, 149.0f};
+    for (int32_t ring = MARK_RING0; ring <= MARK_RING2; ++ring) {
+        const int32_t slot = m_Slots[ring];
+        if (slot == 0) continue;
+        if (ring == MARK_RING0 || SlotFrame(slot) <= 140.0f) ui::Slots().PlayFrames(slot, 140.0f, ends[ring]);
+    }
+}
+
+void UIAttackMarkBase::BreakIntactRings(const float (&ends)[3], bool (*intact)(float frame)) {
+    for (int32_t ring = MARK_RING2; ring >= MARK_RING0; --ring) {
+        const int32_t slot = m_Slots[ring];
+        if (slot == 0 || (ring != MARK_RING0 && !intact(SlotFrame(slot)))) continue;
+        SetSlotColour(slot, m_CurrentColour, 1.0f);
+        PlayBreak(ring, 153.0f, ends[ring]);
+    }
+}
+
+void UIAttackMarkBase::EndUpdate() {
+    m_StateTimer += FrameTimer_GetDeltaNOGS();
+    UIAttackMarkBase::Update();
+}
+
 void UIAttackMarkBase::DetachOwnerAndFinish() {
     m_Owner = nullptr;
     if (!IsDefeatedOrFinished()) Finish();

@@ -93,6 +93,16 @@ public:
 
 protected:
     void Finish(int32_t state = ATTACK_MARK_UI_FINISHED);
+    // The timed-out and defeated states: finished after the end hold (with time up) or the
+    // defeat hold.
+    void StepHolds();
+    // Ring 0 plays 140-147, and rings 1 and 2 still at most at frame 140 play 140-148 and 140-149.
+    void PlayTimeOutRings();
+    // Each existing ring intact by the test plays its break frames 153-end[ring] at speed 1 in the
+    // current colour at full alpha; ring 0 always breaks.
+    void BreakIntactRings(const float (&ends)[3], bool (*intact)(float frame));
+    // State timer forward by the frame, then the base update.
+    void EndUpdate();
     // Owner = null; finished unless defeated or finished already.
     void DetachOwnerAndFinish();
     bool IsDefeatedOrFinished() const {

@@ -52,8 +52,7 @@ void UIAttackMark_FadeIn_One::Update() {
         if (m_Hold <= 0.0f) Finish();
         else m_Hold -= FrameTimer_GetDeltaNOGS();
     }
-    m_StateTimer += FrameTimer_GetDeltaNOGS();
-    UIAttackMarkBase::Update();
+    EndUpdate();
 }
 
 void UIAttackMark_FadeIn_One::Draw() {

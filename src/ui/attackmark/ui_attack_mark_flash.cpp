@@ -1,6 +1,5 @@
 #include "ui/attackmark/ui_attack_mark_flash.h"
 
-#include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "objects/attack_mark/attack_mark_updater.h"
 #include "sound/sound_mgr.h"
@@ -47,30 +46,15 @@ void UIAttackMark_Flash::Update() {
             if (m_RunningTime <= m_StateTimer - m_FadeInDuration) {
                 m_CurrentColour = kAttackMarkRed;
                 m_State = ATTACK_MARK_UI_TIMED_OUT;
-                const float ends[3] = {147.0f, 148.0f, 149.0f};
-                for (int32_t ring = MARK_RING0; ring <= MARK_RING2; ++ring) {
-                    const int32_t slot = m_Slots[ring];
-                    if (slot == 0) continue;
-                    if (ring == MARK_RING0 || SlotFrame(slot) <= 140.0f) ui::Slots().PlayFrames(slot, 140.0f, ends[ring]);
-                }
+                PlayTimeOutRings();
             } else {
                 UpdateFlashColour();
                 PaintRings();
             }
             break;
-        case ATTACK_MARK_UI_TIMED_OUT:
-            if (m_EndHold <= m_StateTimer - m_FadeInDuration - m_RunningTime) {
-                ReportTimeUp();
-                Finish();
-            }
-            break;
-        case ATTACK_MARK_UI_DEFEATED:
-            if (m_StateTimer > m_DefeatHold) Finish();
-            break;
-        default: break;
+        default: StepHolds(); break;
     }
-    m_StateTimer += FrameTimer_GetDeltaNOGS();
-    UIAttackMarkBase::Update();
+    EndUpdate();
 }
 
 void UIAttackMark_Flash::UpdateFlashColour() {
@@ -143,16 +127,7 @@ void UIAttackMark_Flash::OnDefeated() {
         SpawnBreakEffect(nullptr, 1);
         m_State = ATTACK_MARK_UI_DEFEATED;
         m_StateTimer = 0.0f;
-        const struct {
-            int32_t ring;
-            float end;
-        } rings[] = {{MARK_RING2, 183.0f}, {MARK_RING1, 184.0f}, {MARK_RING0, 178.0f}};
-        for (const auto& ring : rings) {
-            const int32_t slot = m_Slots[ring.ring];
-            if (slot == 0 || (ring.ring != MARK_RING0 && SlotFrame(slot) >= 139.0f)) continue;
-            SetSlotColour(slot, m_CurrentColour, 1.0f);
-            PlayBreak(ring.ring, 153.0f, ring.end);
-        }
+        BreakIntactRings({178.0f, 184.0f, 183.0f}, [](float frame) { return frame < 139.0f; });
     }
     SetDefeated(1);
 }

@@ -1,6 +1,5 @@
 #include "ui/attackmark/ui_attack_mark_guage.h"
 
-#include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark_updater.h"
@@ -90,14 +89,11 @@ void UIAttackMark_Guage::Update() {
                 m_State = ATTACK_MARK_UI_TIMED_OUT;
                 if (bar != 0) slots.ReleaseSlot(bar);
                 m_Slots[MARK_TIME_BAR] = 0;
-                const float ends[3] = {147.0f, 148.0f, 149.0f};
                 for (int32_t ring = MARK_RING0; ring <= MARK_RING2; ++ring) {
-                    const int32_t slot = m_Slots[ring];
-                    if (slot == 0) continue;
-                    SetSlotColour(slot, kAttackMarkRed, m_Transparency);
-                    slots.SetSpeed(slot, 1.0f);
-                    if (ring == MARK_RING0 || SlotFrame(slot) <= 140.0f) slots.PlayFrames(slot, 140.0f, ends[ring]);
+                    SetSlotColour(m_Slots[ring], kAttackMarkRed, m_Transparency);
+                    if (m_Slots[ring] != 0) slots.SetSpeed(m_Slots[ring], 1.0f);
                 }
+                PlayTimeOutRings();
             } else {
                 const float green = Green(m_State);
                 UpdateGaugeColour(Remaining(), green, m_LastRedTime, m_FlashTime);
@@ -107,19 +103,9 @@ void UIAttackMark_Guage::Update() {
                 }
             }
             break;
-        case ATTACK_MARK_UI_TIMED_OUT:
-            if (m_EndHold <= m_StateTimer - m_FadeInDuration - m_RunningTime) {
-                ReportTimeUp();
-                Finish();
-            }
-            break;
-        case ATTACK_MARK_UI_DEFEATED:
-            if (m_StateTimer > m_DefeatHold) Finish();
-            break;
-        default: break;
+        default: StepHolds(); break;
     }
-    m_StateTimer += FrameTimer_GetDeltaNOGS();
-    UIAttackMarkBase::Update();
+    EndUpdate();
 }
 
 void UIAttackMark_Guage::UpdateGaugeColour(float remaining, float green, float redTime, float flashTime) {
@@ -247,16 +233,7 @@ void UIAttackMark_Guage::OnDefeated() {
         m_StateTimer = 0.0f;
         if (m_Slots[MARK_TIME_BAR] != 0) ui::Slots().ReleaseSlot(m_Slots[MARK_TIME_BAR]);
         m_Slots[MARK_TIME_BAR] = 0;
-        const struct {
-            int32_t ring;
-            float end;
-        } rings[] = {{MARK_RING2, 184.0f}, {MARK_RING1, 183.0f}, {MARK_RING0, 177.0f}};
-        for (const auto& ring : rings) {
-            const int32_t slot = m_Slots[ring.ring];
-            if (slot == 0 || (ring.ring != MARK_RING0 && SlotFrame(slot) > 140.0f)) continue;
-            SetSlotColour(slot, m_CurrentColour, 1.0f);
-            PlayBreak(ring.ring, 153.0f, ring.end);
-        }
+        BreakIntactRings({177.0f, 183.0f, 184.0f}, [](float frame) { return frame <= 140.0f; });
     }
     SetDefeated(1);
     UIAttackMarkBase::OnDefeated();
