@@ -50,6 +50,14 @@ void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player) {
 
 int32_t PlayerMgr_IsHoldMode() { return g_queries != nullptr ? g_queries->IsHoldMode() : 0; }
 
+int32_t PlayerMgr_IsQTEMode() { return g_queries != nullptr ? g_queries->IsQTEMode() : 0; }
+
+int32_t PlayerMgr_GetGatlingValue() { return g_queries != nullptr ? g_queries->GetGatlingValue() : 0; }
+
+void PlayerMgr_SetWeaponIcon(int32_t player, int32_t type) {
+    if (g_queries != nullptr) g_queries->SetWeaponIcon(player, type);
+}
+
 int32_t PlayerMgr_GetDirection(int32_t player, float out[4]) {
     return g_queries != nullptr ? g_queries->GetDirection(player, out) : 0;
 }

@@ -23,6 +23,9 @@ public:
     virtual void SetEntryName(const int32_t /*chars*/[3], int32_t /*player*/) {}
     virtual int32_t GetPlayerState(int32_t /*player*/) { return -1; }
     virtual int32_t IsHoldMode() { return 0; }
+    virtual int32_t IsQTEMode() { return 0; }
+    virtual int32_t GetGatlingValue() { return 0; }
+    virtual void SetWeaponIcon(int32_t /*player*/, int32_t /*type*/) {}
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -52,6 +55,12 @@ void PlayerMgr_SetFinalScore(int32_t total, int32_t player);
 void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player);
 // The players are held (no shooting) while a screen is up; 0 without the manager.
 int32_t PlayerMgr_IsHoldMode();
+// A quick-time event runs; 0 without the manager.
+int32_t PlayerMgr_IsQTEMode();
+// The allied cannons' gatling value; 0 without the manager.
+int32_t PlayerMgr_GetGatlingValue();
+// The player's HP gauge shows the icon of weapon type `type`; nothing without the manager.
+void PlayerMgr_SetWeaponIcon(int32_t player, int32_t type);
 // The gun direction (x, y, z, w) of player 0 or 1: 1, or 0 with out untouched without the manager.
 int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing

@@ -168,7 +168,8 @@ int32_t UIMgr_DestroyShootPoint(int32_t player) {
 int32_t UIMgr_GetShootPointPos(float out[4], int32_t player) {
     UIShootPoint* shootPoint = UIMgrShootPoint(player);
     if (shootPoint == nullptr || out == nullptr) return 0;
-    for (int32_t i = 0; i < 4; ++i) out[i] = shootPoint->GetPosition().value[i];
+    const UIShootPoint::Position position = shootPoint->GetPosition();
+    for (int32_t i = 0; i < 4; ++i) out[i] = position.value[i];
     return 1;
 }
 
@@ -353,12 +354,25 @@ int32_t UIMgr_CreateAttackMarkFadeIn(AttackMarkUpdater* updater) {
 
 int32_t UIMgr_CreateAttackMarkNone(AttackMarkUpdater*) { return g_CUIMgr != nullptr ? 1 : 0; }
 
-void UIMgr_GetAttackMarkPositions(std::vector<D3DXVECTOR4>* positions) {
-    if (g_CUIMgr == nullptr || positions == nullptr) return;
+namespace {
+
+// Appends one record of every attack-mark widget that is neither finished nor defeated.
+void UIMgrAppendLiveAttackMarks(std::vector<D3DXVECTOR4>* out, const float* (UIAttackMarkBase::*record)() const) {
+    if (g_CUIMgr == nullptr || out == nullptr) return;
     for (UIAttackMarkBase* widget : g_CUIMgr->GetAttackMarks()) {
         if (widget->IsFinished() != 0 || widget->IsDefeated() != 0) continue;
-        positions->emplace_back(widget->GetScreenRecord());
+        out->emplace_back((widget->*record)());
     }
+}
+
+}  // namespace
+
+void UIMgr_GetAttackMarkPositions(std::vector<D3DXVECTOR4>* positions) {
+    UIMgrAppendLiveAttackMarks(positions, &UIAttackMarkBase::GetScreenRecord);
+}
+
+void UIMgr_GetAttackMarkWorldPositions(std::vector<D3DXVECTOR4>* positions) {
+    UIMgrAppendLiveAttackMarks(positions, &UIAttackMarkBase::GetWorldPosition);
 }
 
 int32_t UIMgr_IsSelectPanelState1() { return 1; }

@@ -99,6 +99,8 @@ UIAttackMarkBase* UIMgr_CreateAttackMarkGauge(AttackMarkUpdater* updater, int32_
 int32_t UIMgr_CreateAttackMarkFadeIn(AttackMarkUpdater* updater);
 int32_t UIMgr_CreateAttackMarkNone(AttackMarkUpdater* updater);
 void UIMgr_GetAttackMarkPositions(std::vector<D3DXVECTOR4>* positions);
+// The world positions (x, y, z, 1) of the same widgets, for aiming at them in 3D.
+void UIMgr_GetAttackMarkWorldPositions(std::vector<D3DXVECTOR4>* positions);
 
 // The selection panel that nothing fills.
 int32_t UIMgr_IsSelectPanelState1();

@@ -13,5 +13,5 @@ void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector) {
 void UIMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list) {
     if (list == nullptr) return;
     if (g_UIMgrAimPointCollector != nullptr) g_UIMgrAimPointCollector(list);
-    else UIMgr_GetAttackMarkPositions(list);
+    else UIMgr_GetAttackMarkWorldPositions(list);
 }

@@ -18,7 +18,7 @@ int32_t UIMgr_ClearAll();
 // task is made (null); the name-entry mode task is not built (null).
 MlTask* UIMgr_CreateStaffRoll(MlTask* parent, int32_t argument);
 MlTask* UIMgr_CreateNameEntry(MlTask* parent, int32_t type);
-// Appends the screen records of the live attack-mark widgets; a test may install its own
+// Appends the world positions of the live attack-mark widgets; a test may install its own
 // collector instead (null: the manager's).
 using UIMgrAimPointCollector = void (*)(std::vector<D3DXVECTOR4>* list);
 void UIMgr_SetAimPointCollector(UIMgrAimPointCollector collector);

@@ -38,6 +38,11 @@ public:
     int32_t IsHoldMode() override { return holdMode; }
     void SetHoldMode(int32_t mode) override { log.push_back("hold " + std::to_string(mode)); }
     void ResetHoldMode(int32_t player) override { log.push_back("release " + std::to_string(player)); }
+    int32_t IsQTEMode() override { return qteMode; }
+    int32_t GetGatlingValue() override { return gatling; }
+    void SetWeaponIcon(int32_t player, int32_t type) override {
+        log.push_back("icon " + std::to_string(player) + " " + std::to_string(type));
+    }
 
     // -1 none, 0 player 1, 1 player 2, 2 both.
     int32_t side = 2;
@@ -47,6 +52,8 @@ public:
     int32_t finalScore[2] = {-1, -1};
     int32_t entryName[2][3] = {{-9, -9, -9}, {-9, -9, -9}};
     int32_t holdMode = 0;
+    int32_t qteMode = 0;
+    int32_t gatling = 0;
     std::vector<std::string> log;
 };
 
@@ -55,12 +62,15 @@ public:
     FakeGame() { GmMgr_SetQueries(this); }
     ~FakeGame() override { GmMgr_SetQueries(nullptr); }
     int32_t GetChapterNo() override { return chapter; }
-    int32_t GetSceneNo() override { return 0; }
+    int32_t GetSceneNo() override { return scene; }
     int32_t GetStageNo() override { return stage; }
+    int32_t GetState() override { return state; }
     int32_t GetAutoPlayType(int32_t) override { return autoPlay; }
 
     int32_t chapter = 0;
     int32_t stage = 0;
+    int32_t scene = 0;
+    int32_t state = 0;
     int32_t autoPlay = 0;
 };
 

@@ -21,9 +21,9 @@ namespace {
 class ProbeAttackMark final : public UIAttackMarkBase {
 public:
     ProbeAttackMark(std::vector<std::string>* log, std::string name, float key)
-        : UIAttackMarkBase(nullptr), m_Log(log), m_Name(std::move(name)) {
+        : UIAttackMarkBase(nullptr, 14.0f), m_Log(log), m_Name(std::move(name)) {
         SetSortKey(key);
-        m_Screen[0] = key;
+        m_ScreenPosition[0] = key;
     }
     ~ProbeAttackMark() override { m_Log->push_back(m_Name + " deleted"); }
     void Update() override { m_Log->push_back(m_Name + " update"); }
