@@ -17,6 +17,7 @@
 #include "game/game_mgr_services.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
+#include "render/background/dp_tex_registry.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/game/game_mgr_rig.h"
@@ -67,7 +68,8 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_TRUE(game->IsStageCleared(1));
     EXPECT_EQ(CGameMgr_Create(nullptr), nullptr);  // one game manager at a time
     EXPECT_TRUE(rig.Contains("SetPipCounterValue 1"));
-    EXPECT_GT(rig.IndexOf("CreateEnemyTexVariants"), rig.IndexOf("SetPipCounterValue 1"));
+    EXPECT_NE(DPTex_Get(), nullptr);  // the texture-variant registry lives with the game manager
+    EXPECT_TRUE(DPTex_TablesBuilt());
 
     game->Main();
     // The game's own target on channel 7 at the display size.
@@ -101,7 +103,8 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_EQ(rig.IndexOf("ResetScreenValues"), 1);
     // The stage's render leftovers go before the UI is cleared.
     const std::vector<std::string> renderOrder = {"RemoveStageEffects", "SetInfiniteOceanEnabled 0",
-                                                  "DestroyEnemyTexVariants", "RemoveContinueCount"};
+                                                  "RemoveContinueCount"};
+    EXPECT_EQ(DPTex_Get(), nullptr);
     for (size_t i = 1; i < renderOrder.size(); ++i) {
         EXPECT_GT(rig.IndexOf(renderOrder[i]), rig.IndexOf(renderOrder[i - 1])) << renderOrder[i];
     }
