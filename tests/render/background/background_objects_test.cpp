@@ -2,6 +2,8 @@
 // and the movie that procedure 0 starts into one of its texture surfaces.
 #include <unistd.h>
 
+#include <cfloat>
+
 #include <string>
 
 extern "C" {
@@ -17,6 +19,9 @@ extern "C" {
 #include "render/background/movie_cri_proxy.h"
 #include "render/background/sky.h"
 #include "render/background_game_calls.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/env/ka_env.h"
 #include "scene/node/entity_node_binder.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_object3d.h"
@@ -290,6 +295,51 @@ TEST_F(BackgroundMovieTest, AMissingMovieLeavesAnUnopenedPlayerAndTheTexture) {
     BackgroundCallProc(10, 1);
     BackgroundCallProc(10, 2);
     EXPECT_EQ(screen->GetMovie()->GetPlayer()->GetState(), MOVIE_TEXTURE_IDLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackgroundObjectTest, TheSkyCameraFollowsTheGameCameraOnTheVerticalAxis) {
+    KaEnv* skyEnv = RenderChannel_GetEnv(10);
+    KaEnv* gameEnv = RenderChannel_GetEnv(11);
+    ASSERT_NE(skyEnv, nullptr);
+    ASSERT_NE(gameEnv, nullptr);
+    KaCamera* savedSky = skyEnv->GetCamera();
+    KaCamera* savedGame = gameEnv->GetCamera();
+    auto* sky = new KaCamera();
+    auto* game = new KaCamera();
+    skyEnv->SetCamera(sky);
+    gameEnv->SetCamera(nullptr);
+    SkyCamera_Update(nullptr, 1.0f);
+    EXPECT_NE(sky->GetFar(), FLT_MAX) << "nothing without the game camera";
+
+    gameEnv->SetCamera(game);
+    const KaVector eye{5.0f, 7.0f, -3.0f, 1.0f};
+    const KaVector look{6.0f, 8.0f, 0.0f, 1.0f};
+    game->SetPositionTarget(&eye, &look);
+    game->SetFovy(5000);
+    game->SetFar(900.0f);
+    SkyCamera_Sync(nullptr, 1.0f);
+    KaVector position;
+    KaVector target;
+    sky->GetPosition(&position);
+    sky->GetTarget(&target);
+    EXPECT_FLOAT_EQ(position.x, 0.0f);
+    EXPECT_FLOAT_EQ(position.y, 7.0f);
+    EXPECT_FLOAT_EQ(position.z, 0.0f);
+    EXPECT_FLOAT_EQ(target.x, 1.0f);
+    EXPECT_FLOAT_EQ(target.y, 8.0f);
+    EXPECT_FLOAT_EQ(target.z, 3.0f);
+    EXPECT_EQ(sky->GetFovy(), 5000);
+    EXPECT_EQ(sky->GetFar(), FLT_MAX);
+    EXPECT_FLOAT_EQ(game->GetFar(), 900.0f);
+
+    skyEnv->SetCamera(savedSky);
+    gameEnv->SetCamera(savedGame);
+    sky->Release();
+    game->Release();
 }
 
 }  // namespace
