@@ -9,6 +9,7 @@
 #include "game/script_globals.h"
 #include "render/background/background_script.h"
 #include "render/background/sky.h"
+#include "render/compositor/compositor_mgr.h"
 #include "render/water/water_hooks.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -89,6 +90,15 @@ TEST_F(BackgroundMgrTest, EachAddMakesItsKindOfBackground) {
     EXPECT_EQ(Count(), 5u);
     // Objects without a model run and draw nothing.
     rig->Frames(2);
+
+    // With a compositor skies draw into its background channel.
+    CompositorManager* compositor = CompositorMgr_Create(rig->Root());
+    ASSERT_NE(compositor, nullptr);
+    BackgroundAddSky(13, kBgBank, 0);
+    BackgroundAdd(14, kBgBank, 0);
+    EXPECT_EQ(Only(13)->GetRenderChannel(), 10);
+    EXPECT_EQ(Only(14)->GetRenderChannel(), 11);
+    delete compositor;
 }
 
 TEST_F(BackgroundMgrTest, ExtraParameterOneHangsTheBackgroundUnderTheCamera) {
