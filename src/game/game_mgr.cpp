@@ -38,6 +38,7 @@
 #include "game/subtitle_mgr_services.h"
 #include "objects/article_game_calls.h"
 #include "physics/physics_world.h"
+#include "render/background/dp_tex.h"
 #include "player/player_game_calls.h"
 #include "player/weapon_mgr_services.h"
 #include "player/player_mgr_services.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -50,6 +51,23 @@ float GetScriptGlobalNumber(const char* name) {
     const lua_Number value = lua_tonumber(state, -1);
     lua_pop(state, 1);
     return static_cast<float>(value);
+}
+
+bool GetScriptGlobalString(const char* name, std::string* out) {
+    lua_State* state = PushGlobal(name);
+    if (state == nullptr) return false;
+    if (lua_isstring(state, -1)) {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, -1, &length);
+        out->assign(text, length);
+        lua_pop(state, 1);
+        return true;
+    }
+    // Raising outside a protected call would end the program; this frame holds nothing to unwind.
+    if (ScriptMgr_IsInProtectedCall()) luaL_checklstring(state, -1, nullptr);
+    VoPrintf("[ScriptMgr]Error: bad argument %s (string expected, got %s)\n", name, luaL_typename(state, -1));
+    lua_pop(state, 1);
+    return false;
 }
 
 bool GetScriptGlobalBool(const char* name) {

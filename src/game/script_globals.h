@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 // lua_tointeger: a fraction is cut toward zero (2.5 reads 2, -2.7 reads -2); nil, a table, a
@@ -12,6 +13,10 @@ float GetScriptGlobalNumber(const char* name);
 // Only nil and false are false.
 bool GetScriptGlobalBool(const char* name);
 bool IsScriptGlobalNil(const char* name);
+// The global as a string (a number converted, as luaL_checklstring converts it). Any other value
+// raises the Lua argument error while a script call of the manager is running (the error unwinds
+// to that call); outside one the error is printed instead and false returned.
+bool GetScriptGlobalString(const char* name, std::string* out);
 // EX_PARAM_NUM, 0 when nil.
 int32_t GetScriptExParamNum();
 // The global EX_PARAM<n> as a number.

@@ -98,11 +98,18 @@ void ScriptMgr::SetBankGlobals() {
 }
 
 bool ScriptMgr::RunLoaded(int32_t status, int32_t top) {
-    if (status == 0) status = lua_pcall(m_State, 0, LUA_MULTRET, 0);
+    if (status == 0) status = Protected([](lua_State* l, int32_t) { return lua_pcall(l, 0, LUA_MULTRET, 0); }, 0);
     const bool ok = CheckError(status);
     // Results of the chunk are not used; dropping them keeps the stack from growing.
     lua_settop(m_State, top);
     return ok;
+}
+
+int32_t ScriptMgr::Protected(int32_t (*call)(lua_State*, int32_t), int32_t argument) {
+    ++m_ProtectedDepth;
+    const int32_t status = call(m_State, argument);
+    --m_ProtectedDepth;
+    return status;
 }
 
 bool ScriptMgr::DoFile(const char* path) {
@@ -161,7 +168,7 @@ bool ScriptMgr::StartCoroutine(const char* path) {
     int32_t status = luaL_loadfile(m_State, path);
     if (status == 0) {
         m_CoroutineBase = top;
-        status = lua_resume(m_State, 0);
+        status = Protected(lua_resume, 0);
         if (status == 0) lua_settop(m_State, top);
     }
     return CheckError(status);
@@ -173,7 +180,7 @@ bool ScriptMgr::UpdateCoroutine() {
     int32_t status = lua_status(m_State);
     const bool resumed = status == LUA_YIELD;
     if (resumed) {
-        status = lua_resume(m_State, 0);
+        status = Protected(lua_resume, 0);
         if (status == 0) lua_settop(m_State, m_CoroutineBase);
     }
     DoString("TraversalCoroutine()");
@@ -218,6 +225,10 @@ ScriptMgr* ScriptMgr_Get() {
 
 lua_State* ScriptMgr_GetLuaState() {
     return g_ScriptMgr != nullptr ? g_ScriptMgr->GetState() : nullptr;
+}
+
+bool ScriptMgr_IsInProtectedCall() {
+    return g_ScriptMgr != nullptr && g_ScriptMgr->IsInProtectedCall();
 }
 
 bool RunScriptFile(const char* path) {

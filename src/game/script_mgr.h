@@ -40,8 +40,13 @@ public:
     void RemoveSignalListener(const SignalListener& listener) { m_SignalListeners.erase(listener); }
 
     lua_State* GetState() const { return m_State; }
+    // Whether a chunk or the stage script is running under the manager's pcall or resume, so a
+    // Lua error raised now is caught.
+    bool IsInProtectedCall() const { return m_ProtectedDepth > 0; }
 
 private:
+    int32_t Protected(int32_t (*call)(lua_State*, int32_t), int32_t argument);
+
     // Calls a loaded chunk (when the load succeeded), reports, and restores the stack to top.
     bool RunLoaded(int32_t status, int32_t top);
 
@@ -51,6 +56,7 @@ private:
     int32_t m_CoroutineBase = 0;
     // Set while the traceback statement runs, so that its own failure prints no second traceback.
     bool m_InTraceback = false;
+    int32_t m_ProtectedDepth = 0;
 };
 
 // Emitted each time a state has been set up; the start-up connects the configuration scripts.
@@ -64,6 +70,8 @@ void ScriptMgr_Reset();
 ScriptMgr* ScriptMgr_Get();
 // The current state for the script interface; null without a manager.
 lua_State* ScriptMgr_GetLuaState();
+// False without a manager.
+bool ScriptMgr_IsInProtectedCall();
 
 // Run and report; false on any load or run failure and without a manager.
 bool RunScriptFile(const char* path);

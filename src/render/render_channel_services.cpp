@@ -103,4 +103,3 @@ MlTask* Ocean_Create(MlTask*) { return nullptr; }
 MlTask* WaterReflection_Create(MlTask*) { return nullptr; }
 
 void Ocean_SetCamera(const KaVector*, const KaMatrix*) {}
-void SkyCamera_Update(KaCameraMotion*, float) {}

@@ -101,6 +101,3 @@ struct KaMatrix;
 class KaCameraMotion;
 // Hands the game camera to the ocean; nothing while no ocean exists.
 void Ocean_SetCamera(const KaVector* position, const KaMatrix* view);
-// The sky camera of channel 10 follows channel 11's camera and takes the offset motion (null:
-// none) with its translation scale; nothing without the sky camera.
-void SkyCamera_Update(KaCameraMotion* offsetMotion, float scale);

@@ -9,6 +9,4 @@ constinit NeighbourCalls<RenderGameCalls> g_RenderGameCalls;
 void RenderGame_SetCalls(RenderGameCalls* calls) { g_RenderGameCalls.Set(calls); }
 
 void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }
-void EnemyTexVariant_Create() { g_RenderGameCalls->CreateEnemyTexVariants(); }
-void EnemyTexVariant_Destroy() { g_RenderGameCalls->DestroyEnemyTexVariants(); }
 void InfiniteOcean_SetEnabled(int32_t flag) { g_RenderGameCalls->SetInfiniteOceanEnabled(flag); }

@@ -1,7 +1,7 @@
 // The render-side settings the game manager makes per stage and scene beside the light, shadow,
-// fog and compositor calls (which live with their managers): the stage environment, the enemy
-// texture variants and the infinite ocean. The owning managers register
-// themselves as the target; without them every call does nothing.
+// fog and compositor calls (which live with their managers): the stage environment and the
+// infinite ocean. The owning managers register themselves as the target; without them every call
+// does nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ class RenderGameCalls {
 public:
     virtual ~RenderGameCalls() = default;
     virtual void ClearStageEnv() {}
-    virtual void CreateEnemyTexVariants() {}
-    virtual void DestroyEnemyTexVariants() {}
     virtual void SetInfiniteOceanEnabled(int32_t /*flag*/) {}
 };
 
@@ -24,7 +22,4 @@ void RenderGame_SetCalls(RenderGameCalls* calls);
 
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();
-// The enemy texture-variant table, built with the game manager and freed with it.
-void EnemyTexVariant_Create();
-void EnemyTexVariant_Destroy();
 void InfiniteOcean_SetEnabled(int32_t flag);

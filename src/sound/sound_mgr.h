@@ -58,6 +58,7 @@ int32_t SoundMgr_GetThrottleCount(int32_t group);  // -1 outside 0..3
 void SoundMgr_SetPackageVolume(int32_t package, float volume);
 float SoundMgr_GetPackageVolume(int32_t package);      // current volume; 0 outside 0..16
 float SoundMgr_GetPackageBaseVolume(int32_t package);  // 0 outside 0..16
+float SoundMgr_GetVolumeScale();                        // 1.0; 0.0 without a manager
 void SoundMgr_WeakenPackagesExcept(int32_t keptPackage, float factor);
 void SoundMgr_WeakenVoicePackages(float factor);
 void SoundMgr_RestoreVoicePackages();

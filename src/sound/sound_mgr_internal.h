@@ -51,6 +51,8 @@ struct SoundMgrDucking {
 class SoundMgr {
 public:
     int32_t initialised = 0;
+    // The volume background movies play at; nothing changes it.
+    float volumeScale = 1.0f;
     float masterVolume = 0.86f;
     float masterVolumeApplied = 0.86f;
     float streamTrim = 0.84f;

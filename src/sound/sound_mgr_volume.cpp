@@ -96,6 +96,10 @@ float SoundMgr_GetPackageVolume(int32_t package) {
                                                                  : 0.0f;
 }
 
+float SoundMgr_GetVolumeScale() {
+    return g_SoundMgr != nullptr ? g_SoundMgr->volumeScale : 0.0f;
+}
+
 float SoundMgr_GetPackageBaseVolume(int32_t package) {
     return g_SoundMgr != nullptr && soundmgr::IsPackage(package) ? g_SoundMgr->packages[package].baseVolume
                                                                  : 0.0f;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_mode.h"
 #include "app/exec_options.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -17,12 +18,12 @@
 #include "game/game_mgr_services.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
+#include "render/background/dp_tex_registry.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/game/game_mgr_rig.h"
 #include "support/render/recording_render.h"
 #include "ui2d/anim/a2d_slots.h"
-#include "app/display_mode.h"
 
 using testsupport::GameMgrRig;
 using testsupport::LedPatternRecorder;
@@ -67,7 +68,8 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_TRUE(game->IsStageCleared(1));
     EXPECT_EQ(CGameMgr_Create(nullptr), nullptr);  // one game manager at a time
     EXPECT_TRUE(rig.Contains("SetPipCounterValue 1"));
-    EXPECT_GT(rig.IndexOf("CreateEnemyTexVariants"), rig.IndexOf("SetPipCounterValue 1"));
+    EXPECT_NE(DPTex_Get(), nullptr);  // the texture-variant registry lives with the game manager
+    EXPECT_TRUE(DPTex_TablesBuilt());
 
     game->Main();
     // The game's own target on channel 7 at the display size.
@@ -100,8 +102,8 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_EQ(rig.IndexOf("ClearBoostFlag"), 0);
     EXPECT_EQ(rig.IndexOf("ResetScreenValues"), 1);
     // The stage's render leftovers go before the UI is cleared.
-    const std::vector<std::string> renderOrder = {"SetInfiniteOceanEnabled 0", "DestroyEnemyTexVariants",
-                                                  "RemoveContinueCount"};
+    const std::vector<std::string> renderOrder = {"SetInfiniteOceanEnabled 0", "RemoveContinueCount"};
+    EXPECT_EQ(DPTex_Get(), nullptr);
     for (size_t i = 1; i < renderOrder.size(); ++i) {
         EXPECT_GT(rig.IndexOf(renderOrder[i]), rig.IndexOf(renderOrder[i - 1])) << renderOrder[i];
     }

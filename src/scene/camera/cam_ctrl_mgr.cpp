@@ -7,6 +7,7 @@
 #include "framework/timer/vo_timer.h"
 #include "game/script_globals.h"
 #include "player/player_mgr_services.h"
+#include "render/background/sky.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"

@@ -70,6 +70,11 @@ float CamCtrlMgr_GetMotionSpeed() {
     return c != nullptr ? c->motionSpeed : 0.0f;
 }
 
+bool CamCtrlMgr_IsPlayingMotion() {
+    const CamCtrlContext* c = CamCtrlCurrent();
+    return c != nullptr && c->mode == kCamCtrlModeMotion && c->motion != nullptr;
+}
+
 float CamCtrlMgr_GetMotionFrame() {
     CamCtrlContext* c = CamCtrlCurrent();
     if (c == nullptr || c->motion == nullptr || !DataMgr_IsBankLoaded(c->bankNo)) return 0.0f;

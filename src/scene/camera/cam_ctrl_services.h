@@ -26,6 +26,8 @@ int32_t CamCtrlMgr_SetMotionSpeed(float speed);
 float CamCtrlMgr_GetMotionSpeed();
 // 0 without motion or while the bank of the stored bank number is not loaded.
 float CamCtrlMgr_GetMotionFrame();
+// Whether the current context plays a camera motion; false without a manager.
+bool CamCtrlMgr_IsPlayingMotion();
 float CamCtrlMgr_GetMotionLastFrame();
 // Bank and data number of the current motion (0, 0 for one set as an object): 1 with a manager,
 // 0 (nothing written) without.

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/frame_timer.h"
-#include "render/dp_tex.h"
+#include "render/background/dp_tex.h"
 #include "render/render_channel_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"

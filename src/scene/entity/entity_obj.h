@@ -95,6 +95,8 @@ public:
     int32_t GetLightParamsFlag() const { return m_LightParamsFlag; }
     void SetViewTest(int32_t on, float nearDistance, float farDistance);
     int32_t GetViewTestEnabled() const { return m_ViewTestEnabled; }
+    float GetViewTestNear() const { return m_NearDistance; }
+    float GetViewTestFar() const { return m_FarDistance; }
     int32_t GetDrawFlags() const { return m_DrawFlags; }
     int32_t GetPaletteEnable() const { return m_PaletteEnable; }
     int32_t GetPaletteIndex() const { return m_PaletteIndex; }

@@ -1,7 +1,7 @@
 #include "scene/entity/entity_script.h"
 
 #include "game/data_mgr.h"
-#include "render/dp_tex.h"
+#include "render/background/dp_tex.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"

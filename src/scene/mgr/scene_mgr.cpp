@@ -5,7 +5,7 @@
 #include "game/job_mgr.h"
 #include "objects/article_object_mgr.h"
 #include "objects/breakable_obj_mgr.h"
-#include "render/background_mgr.h"
+#include "render/background/background_mgr.h"
 #include "scene/camera/camera_obj_services.h"
 #include "scene/mgr/scene_camera_obj.h"
 #include "scene/node/scene_node.h"
@@ -56,7 +56,7 @@ SceneMgr::SceneMgr(MlTask* parent) : MlTask(parent) {
     RegisterScriptConstants();
     BuildTree();
     new EnemyMgr(this);
-    new CBackgroundMgr(this);
+    NewBackgroundMgr(this);
     new BreakableObjMgr(this);
     FragmentMgr_Create(this);
     new ArticleObjectMgr(this);

@@ -110,8 +110,6 @@ public:
     int32_t GetLightParamA(float out[3]) override;
     int32_t GetLightParamB(float out[3]) override;
     void Finish() override;
-    void CreateEnemyTexVariants() override { m_Log->push_back("CreateEnemyTexVariants"); }
-    void DestroyEnemyTexVariants() override { m_Log->push_back("DestroyEnemyTexVariants"); }
     void SetInfiniteOceanEnabled(int32_t flag) override {
         m_Log->push_back("SetInfiniteOceanEnabled " + std::to_string(flag));
     }
