@@ -16,6 +16,8 @@
 #include "enemy/weapon/weapon_none_object.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "game/achievement/achievement_system.h"
+#include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
 #include "game/script_mgr.h"
 #include "player/enemy_hit_services.h"
@@ -345,6 +347,53 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
     EXPECT_FALSE(guarded->HasExplosionHits()) << "not killable nor wave-damageable: skipped";
     GameStatistics_Destroy();
     ScriptMgr_Release();
+}
+
+namespace {
+
+std::vector<int32_t> g_RaisedEvents;
+
+void RecordEvent(int32_t msg, int32_t /*arg*/) { g_RaisedEvents.push_back(msg); }
+
+class StageQueries : public GmMgrQueries {
+public:
+    int32_t GetChapterNo() override { return 0; }
+    int32_t GetSceneNo() override { return 0; }
+    int32_t GetStageNo() override { return stage; }
+    int32_t stage = 0;
+};
+
+}  // namespace
+
+TEST_F(EnemyCoreTest, AWaveKillRaisesTheAchievementEventOfItsKind) {
+    RecordingHits hits;
+    StageQueries stage;
+    GmMgr_SetQueries(&stage);
+    SetAchievementEventObserver(&RecordEvent);
+    const float dir[3] = {1, 0, 0};
+    struct Case {
+        int32_t type, kind, stage;
+        std::vector<int32_t> events;
+    };
+    const Case cases[] = {
+        {2, 0, 1, {44}},      {2, 1, 1, {38}}, {2, 2, 1, {39}}, {2, 3, 1, {}},
+        {2, 1, 3, {}},        // the kind-1 event is not counted in stage index 3
+        {2, 2, 3, {39}},      {5, 0, 1, {44, 26}},  // E06 adds its own event
+        {5, 1, 3, {26}},
+    };
+    int32_t wave = 100;
+    for (const Case& c : cases) {
+        stage.stage = c.stage;
+        Enemy* enemy = Make(c.type);
+        enemy->SetHitPoints(50);
+        g_RaisedEvents.clear();
+        enemy->HitByExplosionWave(0, dir, c.kind, 20, 8, ++wave, true);
+        EXPECT_TRUE(g_RaisedEvents.empty()) << "no event before the kill";
+        enemy->HitByExplosionWave(0, dir, c.kind, 60, 8, ++wave, true);
+        EXPECT_EQ(g_RaisedEvents, c.events) << "type " << c.type << " kind " << c.kind << " stage " << c.stage;
+    }
+    SetAchievementEventObserver(nullptr);
+    GmMgr_SetQueries(nullptr);
 }
 
 TEST_F(EnemyCoreTest, ExplodeAfterAWaveChainsAHarmlessWave) {

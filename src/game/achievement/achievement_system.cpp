@@ -131,7 +131,16 @@ void CloseAchievement(int32_t id) {
     if (g_AchievementSystem != nullptr) g_AchievementSystem->Close(id);
 }
 
+namespace {
+void (*g_EventObserver)(int32_t, int32_t) = nullptr;
+}  // namespace
+
+void SetAchievementEventObserver(void (*observer)(int32_t msg, int32_t arg)) {
+    g_EventObserver = observer;
+}
+
 void RaiseAchievementEvent(int32_t msg, int32_t arg) {
+    if (g_EventObserver != nullptr) g_EventObserver(msg, arg);
     if (g_AchievementSystem != nullptr) g_AchievementSystem->Dispatch(msg, arg);
 }
 

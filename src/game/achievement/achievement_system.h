@@ -62,6 +62,8 @@ void CreateAchievementSystem(MlTask* parent);
 void OpenAchievement(int32_t id);
 void CloseAchievement(int32_t id);
 void RaiseAchievementEvent(int32_t msg, int32_t arg);
+// Also told of every raised event, with or without a system (null: none); for tests.
+void SetAchievementEventObserver(void (*observer)(int32_t msg, int32_t arg));
 void SendAchievementMsg(int32_t msg);
 int32_t GetAchievementStageMaxScore(int32_t stageIndex);
 int32_t GetAchievementStageScore(int32_t stageIndex);
