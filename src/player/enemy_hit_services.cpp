@@ -18,6 +18,14 @@ void ShockWave_NotifyHit() {
     if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->ShockWaveNotifyHit();
 }
 
+void ShockWave_SetAvailable(int32_t value) {
+    if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->ShockWaveSetAvailable(value);
+}
+
+void JumpBullet_Spawn(const JumpBulletSpawn& record) {
+    if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->SpawnJumpBullet(record);
+}
+
 float ExplosionWave_GetEnergyLoss(int32_t kind) {
     if (kind == 0 || kind == 1) return 5.0f;
     if (kind == 2) return GetScriptGlobalNumber("SHOCKWAVE_ENERGE_LOSE");

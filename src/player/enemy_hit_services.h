@@ -7,11 +7,22 @@
 
 #include "scene/node/scene_obj.h"
 
+// What an enemy hands to a bouncing bullet: the player (unused by the bullet), the hit point,
+// the shot direction and the contact normal.
+struct JumpBulletSpawn {
+    int32_t player;
+    float point[4];
+    float direction[4];
+    float normal[4];
+};
+
 class EnemyHitHandler {
 public:
     virtual ~EnemyHitHandler() = default;
     virtual void AddComboHit(int32_t /*player*/) {}
     virtual void ShockWaveNotifyHit() {}
+    virtual void ShockWaveSetAvailable(int32_t /*value*/) {}
+    virtual void SpawnJumpBullet(const JumpBulletSpawn& /*record*/) {}
 };
 
 void PlayerMgr_SetEnemyHitHandler(EnemyHitHandler* handler);
@@ -19,6 +30,10 @@ void PlayerMgr_SetEnemyHitHandler(EnemyHitHandler* handler);
 void PlayerMgr_AddComboHit(int32_t player);
 // Counts a hit of the current shock wave; nothing without one.
 void ShockWave_NotifyHit();
+// Sets the shock-wave weapon's mark-broken value; nothing without the weapon.
+void ShockWave_SetAvailable(int32_t value);
+// Starts a bouncing bullet from a shield hit; nothing without the weapons.
+void JumpBullet_Spawn(const JumpBulletSpawn& record);
 
 // Push energy lost per frame: 5 for kinds 0 and 1, SHOCKWAVE_ENERGE_LOSE for kind 2, else 0.
 float ExplosionWave_GetEnergyLoss(int32_t kind);

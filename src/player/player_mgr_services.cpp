@@ -71,3 +71,23 @@ void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, c
 int32_t PlayerMgr_GetPlayerState(int32_t player) {
     return g_queries != nullptr ? g_queries->GetPlayerState(player) : -1;
 }
+
+int32_t PlayerMgr_GetPowerUpWeapon(int32_t player) {
+    return g_queries != nullptr ? g_queries->GetPowerUpWeapon(player) : -1;
+}
+
+bool PlayerMgr_HasPowerUpWeapon(int32_t player, int32_t kind) {
+    return g_queries != nullptr && g_queries->GetPowerUpWeapon(player) == kind;
+}
+
+int32_t PlayerMgr_GetAllyCannonPlayer() {
+    return g_queries != nullptr ? g_queries->GetAllyCannonPlayer() : 2;
+}
+
+int32_t PlayerMgr_DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage,
+                               int32_t randomPosition, const float position[4], int32_t effectValue,
+                               float effectScale) {
+    if (g_queries == nullptr) return 0;
+    return g_queries->DamagePlayer(player, attacker, source, damage, randomPosition, position, effectValue,
+                                   effectScale);
+}

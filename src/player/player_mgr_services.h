@@ -26,6 +26,13 @@ public:
     virtual int32_t IsQTEMode() { return 0; }
     virtual int32_t GetGatlingValue() { return 0; }
     virtual void SetWeaponIcon(int32_t /*player*/, int32_t /*type*/) {}
+    virtual int32_t GetPowerUpWeapon(int32_t /*player*/) { return -1; }
+    virtual int32_t GetAllyCannonPlayer() { return 2; }
+    virtual int32_t DamagePlayer(int32_t /*player*/, int32_t /*attacker*/, int32_t /*source*/,
+                                 int32_t /*damage*/, int32_t /*randomPosition*/, const float /*position*/[4],
+                                 int32_t /*effectValue*/, float /*effectScale*/) {
+        return 0;
+    }
 };
 
 void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
@@ -68,6 +75,18 @@ int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 void PlayerMgr_UpdateShotRays();
 // The player's state (3 while playing); -1 without the manager.
 int32_t PlayerMgr_GetPlayerState(int32_t player);
+// The kind of the player's power-up weapon (4 one-shot kills, 5 power hits); -1 none and without
+// the manager.
+int32_t PlayerMgr_GetPowerUpWeapon(int32_t player);
+// The player's power-up weapon is of `kind`; false without the manager.
+bool PlayerMgr_HasPowerUpWeapon(int32_t player, int32_t kind);
+// The player controlling the partner cannon, 2 for both; 2 without the manager.
+int32_t PlayerMgr_GetAllyCannonPlayer();
+// Damages player 0, 1 (the other one when that one does not play) or 2 (both) with a PDS_ source
+// kind, shown at `position` unless randomPosition; 1 when taken, 0 not and without the manager.
+int32_t PlayerMgr_DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage,
+                               int32_t randomPosition, const float position[4], int32_t effectValue,
+                               float effectScale);
 
 struct KaVector;
 struct KaMatrix;
