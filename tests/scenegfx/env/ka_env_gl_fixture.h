@@ -95,8 +95,9 @@ protected:
         xwCopyObjectWithBuffers(o, o, 0);
         return model;
     }
-    // The cube with a white 2 x 2 base map as texture 0 of its runtime list (one such cube).
-    KaModel* WhiteCube() {
+    // The cube with a 2 x 2 base map of one colour as texture 0 of its runtime list (one such
+    // cube per test).
+    KaModel* TexturedCube(uint32_t texel) {
         KaModel* model = Cube();
         m_Texel = model->GetWrapper()->textureList->m_Entries.get();
         EXPECT_EQ(xwCreateTexture(m_Texel, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, 0, 0, 0, 0, 0), 1);
@@ -105,11 +106,12 @@ protected:
         if (texture != nullptr && texture->LockRect(0, &rect, nullptr, 0) == D3D_OK) {
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 2; ++x)
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch)[x] = 0xFFFFFFFFu;
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch)[x] = texel;
             texture->UnlockRect(0);
         }
         return model;
     }
+    KaModel* WhiteCube() { return TexturedCube(0xFFFFFFFFu); }
     // Node 1 (which carries the opaque group) sits at x 2: this moves it back to the middle, at
     // half size, with its depth inside 0..1.
     static KaMatrix CentredNodeMatrix() {
