@@ -21,6 +21,7 @@
 #include "xw/math/xw_matrix.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"
+#include "xw/texture/xw_texture.h"
 
 namespace kaenvtest {
 
@@ -60,6 +61,10 @@ protected:
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
     }
     void TearDown() override {
+        if (m_Texel != nullptr) {
+            xwSetCurrentTextureList(nullptr);
+            xwReleaseTexture(m_Texel);
+        }
         if (m_Session) {
             for (KaContainer* c : m_Release) c->Release();
             KaModifyDrawFlags(0u, 0u, uint32_t(m_Flags), uint32_t(m_Flags >> 32));
@@ -90,6 +95,23 @@ protected:
         xwCopyObjectWithBuffers(o, o, 0);
         return model;
     }
+    // The cube with a 2 x 2 base map of one colour as texture 0 of its runtime list (one such
+    // cube per test).
+    KaModel* TexturedCube(uint32_t texel) {
+        KaModel* model = Cube();
+        m_Texel = model->GetWrapper()->textureList->m_Entries.get();
+        EXPECT_EQ(xwCreateTexture(m_Texel, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, 0, 0, 0, 0, 0), 1);
+        IDirect3DTexture9* texture = xwGetRecordTexture(m_Texel);
+        D3DLOCKED_RECT rect{};
+        if (texture != nullptr && texture->LockRect(0, &rect, nullptr, 0) == D3D_OK) {
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch)[x] = texel;
+            texture->UnlockRect(0);
+        }
+        return model;
+    }
+    KaModel* WhiteCube() { return TexturedCube(0xFFFFFFFFu); }
     // Node 1 (which carries the opaque group) sits at x 2: this moves it back to the middle, at
     // half size, with its depth inside 0..1.
     static KaMatrix CentredNodeMatrix() {
@@ -109,6 +131,7 @@ protected:
     KaEnv* m_Env = nullptr;
     testsupport::XwImage m_Image{testsupport::MakeCubeModel(0x1)};
     std::vector<KaContainer*> m_Release;
+    XwTexture* m_Texel = nullptr;
     int32_t m_Culling = 0;
     uint64_t m_Flags = 0;
 };

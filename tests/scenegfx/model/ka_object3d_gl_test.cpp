@@ -5,7 +5,6 @@
 #include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/scenegfx/morph_writer.h"
-#include "xw/texture/xw_texture.h"
 
 namespace {
 
@@ -16,31 +15,8 @@ protected:
         if (IsSkipped() || !m_Device) return;
         m_Env->CopyAttrOnWrite()->flags0 |= KA_ATTR_UNLIT;
     }
-    void TearDown() override {
-        if (m_Texel != nullptr) {
-            xwSetCurrentTextureList(nullptr);
-            xwReleaseTexture(m_Texel);
-        }
-        EnvGlTest::TearDown();
-    }
-    // The cube with its base map: texture 0 of the model's runtime list, a 2 x 2 texture of
-    // (0.5, 1, 1).
-    KaModel* TexturedCube() {
-        KaModel* model = Cube();
-        m_Texel = model->GetWrapper()->textureList->m_Entries.get();
-        EXPECT_EQ(xwCreateTexture(m_Texel, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, 0, 0, 0, 0, 0), 1);
-        IDirect3DTexture9* texture = xwGetRecordTexture(m_Texel);
-        D3DLOCKED_RECT rect{};
-        if (texture != nullptr && texture->LockRect(0, &rect, nullptr, 0) == D3D_OK) {
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 2; ++x)
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch)[x] = 0xFF80FFFFu;
-            texture->UnlockRect(0);
-        }
-        return model;
-    }
-
-    XwTexture* m_Texel = nullptr;
+    // The cube with its base map of (0.5, 1, 1).
+    KaModel* TexturedCube() { return EnvGlTest::TexturedCube(0xFF80FFFFu); }
 };
 
 TEST_F(KaObject3DGl, QueuedCubeDrawsInTheEnvironmentPass) {
