@@ -83,6 +83,11 @@ protected:
         if (!m_Folder) m_Folder = std::make_unique<testsupport::BankFolder>();
         LoadVolumeLightBank(*m_Folder, textured, 0x40);
     }
+    // The volume light under a new manager; its draw-light pass.
+    VLDrawLightPass* VolumeLightDrawPass() {
+        Add(Create(), {12});
+        return VolumeLight_GetDrawLightPass();
+    }
     std::unique_ptr<testsupport::BankFolder> m_Folder;
     template <typename T>
     static T* PassOf(int32_t type, int32_t index) {
@@ -441,9 +446,7 @@ TEST_F(PostTechniquesIITest, ASwitchedOffBeamDrawsWithRadiusZeroUntilSwitchedOn)
 }
 
 TEST_F(PostTechniquesIITest, MissingLightTextureBindsNullLogsOnceAndTriesAgain) {
-    CompositorManager* manager = Create();
-    Add(manager, {12});
-    auto* draw = VolumeLight_GetDrawLightPass();
+    VLDrawLightPass* draw = VolumeLightDrawPass();
     ASSERT_NE(draw, nullptr);
     testsupport::PrintCapture capture;
     for (int32_t frame = 0; frame < 3; ++frame) {
@@ -461,9 +464,7 @@ TEST_F(PostTechniquesIITest, MissingLightTextureBindsNullLogsOnceAndTriesAgain) 
 TEST_F(PostTechniquesIITest, LightTextureIsTextureZeroOfTheBankedModel) {
     LoadLightBank(true);
     ASSERT_NE(LightModelUnit(), nullptr);
-    CompositorManager* manager = Create();
-    Add(manager, {12});
-    auto* draw = VolumeLight_GetDrawLightPass();
+    VLDrawLightPass* draw = VolumeLightDrawPass();
     ASSERT_NE(draw, nullptr);
     testsupport::PrintCapture capture;
     draw->Draw();
@@ -482,9 +483,7 @@ TEST_F(PostTechniquesIITest, LightTextureIsTextureZeroOfTheBankedModel) {
 TEST_F(PostTechniquesIITest, LightTextureOfATexturelessModelCountsAsMissing) {
     LoadLightBank(false);
     ASSERT_NE(DataMgr_GetModel(kVolumeLightBank, kVolumeLightModel), nullptr);
-    CompositorManager* manager = Create();
-    Add(manager, {12});
-    auto* draw = VolumeLight_GetDrawLightPass();
+    VLDrawLightPass* draw = VolumeLightDrawPass();
     ASSERT_NE(draw, nullptr);
     testsupport::PrintCapture capture;
     draw->Draw();
@@ -495,9 +494,7 @@ TEST_F(PostTechniquesIITest, LightTextureOfATexturelessModelCountsAsMissing) {
 }
 
 TEST_F(PostTechniquesIITest, ALightBankLoadedLaterIsFoundOnTheNextFrame) {
-    CompositorManager* manager = Create();
-    Add(manager, {12});
-    auto* draw = VolumeLight_GetDrawLightPass();
+    VLDrawLightPass* draw = VolumeLightDrawPass();
     ASSERT_NE(draw, nullptr);
     {
         testsupport::PrintCapture quiet;
