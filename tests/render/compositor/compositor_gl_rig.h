@@ -27,6 +27,7 @@
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "support/framework/print_capture.h"
+#include "support/game/bank_fixture.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/scenegfx/layer_fixture.h"
 
@@ -101,8 +102,13 @@ protected:
                 RenderChannel_GetEnv(channel)->SetScreen(nullptr);
             }
             CameraTable_Destroy();
+            if (m_Folder) {
+                testsupport::PrintCapture quiet;  // the folder takes the file server with it
+                m_Folder.reset();
+            } else {
+                VoFileServerDestroy();
+            }
             RenderChannels_Destroy();
-            VoFileServerDestroy();
             KaEnvSetSortManager(nullptr);
             m_Sorter.reset();
             m_Session.reset();
@@ -164,6 +170,8 @@ protected:
 
     testsupport::TempDir m_Dir;
     std::unique_ptr<testsupport::LayerSession> m_Session;
+    // Set by the tests that load banks; goes after the cameras, before the session.
+    std::unique_ptr<testsupport::BankFolder> m_Folder;
     std::unique_ptr<QmxQuimbelSortManager> m_Sorter;
     MlTaskSystem m_Tasks;
     MlTask* m_Root = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "compositor_gl_rig.h"
+#include "light_bank_fixture.h"
 #include "post_technique_state.h"
 #include "render/compositor/depth_of_field_technique.h"
 #include "render/compositor/smaa_technique.h"
@@ -181,6 +182,29 @@ TEST_F(PostTechniquesIIGl, VolumeLightAddsAFedBeamInFrontOfTheSourceOnly) {
     for (int32_t channel : {40, 41, 42}) RenderChannel_Flush(channel);
     KaEndFrame();
     ExpectBands(Pixels(42), "beam switched off", 1);
+}
+
+// The light image shows the banked texture's colour in a spot around each source, black elsewhere.
+TEST_F(PostTechniquesIIGl, VolumeLightDrawsTheBankedTextureAtTheSource) {
+    if (IsSkipped()) return;
+    {
+        testsupport::PrintCapture quiet;  // the file server exists already
+        m_Folder = std::make_unique<testsupport::BankFolder>();
+    }
+    LoadVolumeLightBank(*m_Folder, true, 0x60);
+    ASSERT_NE(LightModelUnit(), nullptr);
+    ASSERT_NE(Use(12), nullptr);
+    FillBands(11);
+    VolumeLight_SetPlayerPoint(0, 0.25f, 0.5f);
+    VolumeLight_SetPlayerPoint(1, 0.75f, 0.5f);
+    RunPostFrame({39});
+    const std::vector<D3DCOLOR> pixels = Pixels(39);
+    ASSERT_FALSE(pixels.empty());
+    const int width = 160;  // the half-size light image
+    for (int x : {40, 120})
+        EXPECT_TRUE(NearRgb(Pixel(pixels, x, 60, width), {0x60, 0x60, 0x60}, 3)) << std::hex << Pixel(pixels, x, 60, width);
+    for (int x : {5, 80, 155})
+        EXPECT_TRUE(NearRgb(Pixel(pixels, x, 60, width), {0, 0, 0}, 1)) << x << " " << std::hex << Pixel(pixels, x, 60, width);
 }
 
 }  // namespace

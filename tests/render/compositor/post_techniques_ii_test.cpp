@@ -2,6 +2,7 @@
 // pass tables and inputs, the anti-aliasing definitions and lookup tables, the depth-of-field
 // ordering and depth conversion, and what the volume light's feeding functions reach.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "render/compositor/smaa_tables.h"
 #include "render/compositor/smaa_technique.h"
 #include "render/compositor/volume_light_technique.h"
+#include "game/data_mgr.h"
+#include "game/job_mgr.h"
+#include "light_bank_fixture.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
@@ -43,6 +47,7 @@ protected:
         m_Channels->Env(11)->SetCamera(nullptr);
         for (KaTextureSurface* surface : m_Surfaces) surface->Release();
         CameraTable_Destroy();
+        m_Folder.reset();  // after the cameras, whose release its object manager sweeps
         DepthOfField_ResetParamsForTest();
         CompositorTest::TearDown();
     }
@@ -74,6 +79,16 @@ protected:
     void WithoutColourTexturesII() {
         for (KaTextureSurface*& texture : m_Channels->textures) texture = nullptr;
     }
+    void LoadLightBank(bool textured) {
+        if (!m_Folder) m_Folder = std::make_unique<testsupport::BankFolder>();
+        LoadVolumeLightBank(*m_Folder, textured, 0x40);
+    }
+    // The volume light under a new manager; its draw-light pass.
+    VLDrawLightPass* VolumeLightDrawPass() {
+        Add(Create(), {12});
+        return VolumeLight_GetDrawLightPass();
+    }
+    std::unique_ptr<testsupport::BankFolder> m_Folder;
     template <typename T>
     static T* PassOf(int32_t type, int32_t index) {
         CompositionTechnique* technique = CompositorMgr_Get()->FindTechnique(type);
@@ -431,9 +446,7 @@ TEST_F(PostTechniquesIITest, ASwitchedOffBeamDrawsWithRadiusZeroUntilSwitchedOn)
 }
 
 TEST_F(PostTechniquesIITest, MissingLightTextureBindsNullLogsOnceAndTriesAgain) {
-    CompositorManager* manager = Create();
-    Add(manager, {12});
-    auto* draw = VolumeLight_GetDrawLightPass();
+    VLDrawLightPass* draw = VolumeLightDrawPass();
     ASSERT_NE(draw, nullptr);
     testsupport::PrintCapture capture;
     for (int32_t frame = 0; frame < 3; ++frame) {
@@ -446,6 +459,53 @@ TEST_F(PostTechniquesIITest, MissingLightTextureBindsNullLogsOnceAndTriesAgain) 
     ASSERT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once: " << text;
     EXPECT_EQ(draw->GetLightTexture(), nullptr);
+}
+
+TEST_F(PostTechniquesIITest, LightTextureIsTextureZeroOfTheBankedModel) {
+    LoadLightBank(true);
+    ASSERT_NE(LightModelUnit(), nullptr);
+    VLDrawLightPass* draw = VolumeLightDrawPass();
+    ASSERT_NE(draw, nullptr);
+    testsupport::PrintCapture capture;
+    draw->Draw();
+    KaTextureSurface* light = draw->GetLightTexture();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetUnit(), LightModelUnit());
+    ASSERT_EQ(draw->GetInputCount(), 1);
+    EXPECT_EQ(draw->GetInput(0).texture, light);
+    EXPECT_EQ(draw->GetInput(0).addressing, 3);
+    EXPECT_EQ(draw->GetInput(0).filter, 2);
+    draw->Draw();
+    EXPECT_EQ(draw->GetLightTexture(), light) << "taken once and kept";
+    EXPECT_EQ(capture.Text().find("no texture 0"), std::string::npos) << capture.Text();
+}
+
+TEST_F(PostTechniquesIITest, LightTextureOfATexturelessModelCountsAsMissing) {
+    LoadLightBank(false);
+    ASSERT_NE(DataMgr_GetModel(kVolumeLightBank, kVolumeLightModel), nullptr);
+    VLDrawLightPass* draw = VolumeLightDrawPass();
+    ASSERT_NE(draw, nullptr);
+    testsupport::PrintCapture capture;
+    draw->Draw();
+    EXPECT_EQ(draw->GetLightTexture(), nullptr);
+    ASSERT_EQ(draw->GetInputCount(), 1);
+    EXPECT_EQ(draw->GetInput(0).texture, nullptr);
+    EXPECT_NE(capture.Text().find("no texture 0 in model 5 of bank 12"), std::string::npos) << capture.Text();
+}
+
+TEST_F(PostTechniquesIITest, ALightBankLoadedLaterIsFoundOnTheNextFrame) {
+    VLDrawLightPass* draw = VolumeLightDrawPass();
+    ASSERT_NE(draw, nullptr);
+    {
+        testsupport::PrintCapture quiet;
+        draw->Draw();
+    }
+    EXPECT_EQ(draw->GetInput(0).texture, nullptr);
+    LoadLightBank(true);
+    draw->Draw();
+    ASSERT_NE(draw->GetLightTexture(), nullptr);
+    EXPECT_EQ(draw->GetLightTexture()->GetUnit(), LightModelUnit());
+    EXPECT_EQ(draw->GetInput(0).texture, draw->GetLightTexture());
 }
 
 }  // namespace
