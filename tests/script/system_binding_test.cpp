@@ -3,12 +3,17 @@
 // without a panel manager, the staff roll without a UI manager and the fixed debug answers.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
+
+extern "C" {
+#include <lua.h>
+}
 
 #include "cabinet/led/panel_mgr_services.h"
 #include "framework/task/ml_task.h"
@@ -31,6 +36,41 @@ namespace {
 
 using testsupport::ScriptRun;
 using testsupport::ScriptTestState;
+
+// Every function of the game-flow, system and sound packages, by its script name.
+TEST(SystemBinding, EveryPackageFunctionIsRegistered) {
+    const char* const names[] = {
+        // game flow
+        "DifficultyGetEnemyParam", "DifficultyGetLevel", "DifficultyIsTwoPlayers", "FrameRateReset",
+        "FrameRateSetInvariableRate", "GS_GetCBFinalEval", "GS_GetCBSemiRank", "GameBossDefeatedBonus",
+        "GameCameraSpaceToWorldSpace", "GameCheckAutoPlaySkipLoop", "GameGetCurrentCameraGlobalIndex",
+        "GameGetFrameCnt", "GameGetRotBy2Vector", "GameGetSceneNo", "GameGetSpeed", "GameGetStageNo",
+        "GameGetStartSceneNo", "GameGetTime", "GameGetTimeNOGS", "GameIsDebugMode", "GameIsEnableSelectStage",
+        "GameIsJenkinsTest", "GameIsRecordAdvMovie", "GameIsRecordDemo", "GameIsRecordMovie",
+        "GameIsSequenceTillJumpSea", "GameIsSetupDefaultPickedItem", "GameLogRecordScriptLog",
+        "GameNotifyBossDefeated", "GameSceneInit", "GameSetCanKillFlag", "GameSetGIShadowColor",
+        "GameSetPlayerDelayEnterFlag", "GameSetSpeed", "GameSetupDefaultPickedItem", "GameSpeedAffectHurtDeadMotion",
+        "GameStartCameraTeleportCheck", "GameStartDebugTimer", "GameStatisticsAddBossBattleFriendship",
+        "GameStatisticsSetCurrentCBRound", "GameStatisticsSetCurrentQTERound", "GameStopCameraTeleportCheck",
+        "GameStopDebugTimer", "GameWorldSpaceToCameraSpace", "StageResultIsUIEnd", "StageResultStart",
+        // system
+        "AchievementCloseAchievement", "AchievementOpenAchievement", "AchievementSendAchievementMsg", "BankFlush",
+        "BankIsLoaded", "BankIsPreLoadEnable", "BankReqLoad", "BankReqUnload", "CheckDebugFlag",
+        "CheckJoltCrestIntro", "CheckStageScriptIsEnabled", "DebugCameraResetMotion", "DebugCameraSetMotion",
+        "DebugClearMotion", "DebugClearPath", "DebugEnemySetMotion", "DebugEnemySetPath", "DynamicWorldSetGravity",
+        "LEDActionEventFailed", "LEDActionEventSuccess", "LEDEndBossMarker", "LEDStartBossMarker", "LEDStartStage",
+        "SendSignal", "SetJoltCrestIntroDamagedByBossState", "StaffrollIsUIEnd", "StaffrollStart",
+        // sound
+        "SoundClearSoundFilter", "SoundIsSEPortUsing", "SoundPlayBGM", "SoundPlayEngineSE", "SoundPlayJingle",
+        "SoundPlaySE", "SoundPlaySEWithGetPlayHandle", "SoundPlayVoice", "SoundSetBGMVolumeByLinear",
+        "SoundSetEntireVolume", "SoundSetNeedWeakenSound", "SoundSetSEBankVolume", "SoundSetSoundFilter",
+        "SoundStopAllSE", "SoundStopBGM", "SoundStopEngineSE", "SoundStopJingle", "SoundStopSE",
+        "SoundStreamAutoFadeStart", "SoundWeakenSEUnless",
+    };
+    EXPECT_EQ(std::size(names), 46u + 27u + 20u);
+    ScriptTestState lua;
+    for (const char* name : names) EXPECT_EQ(lua.GlobalType(name), LUA_TFUNCTION) << name;
+}
 
 // Runs code that must not fail.
 void Call(ScriptTestState& lua, const std::string& code) {
