@@ -23,6 +23,8 @@ template <typename... Args>
 void GameLog_Aging(const Args&...) {}
 template <typename... Args>
 void GameLog_Script(const Args&...) {}
+// The scripts' log line: a hook like the others.
+inline void GameLog_LogScriptText(const char* text) { GameLog_Script(text); }
 inline void GameLog_StageClear(int32_t /*kind*/) {}
 inline void GameLog_BootStep() {}
 

@@ -71,7 +71,9 @@ int32_t GmMgr_GetStageNoClamped() {
 
 std::string GmMgr_SceneInitLine(int32_t stage, int32_t scene, int32_t startScene) {
     char text[64];
-    std::snprintf(text, sizeof(text), "Stage%s - Scene%d%s", GetStageNumberString(stage), scene,
+    // Without a stage (or outside the four) the line names none.
+    const char* stageText = stage >= 0 && stage < 4 ? GetStageNumberString(stage) : "?";
+    std::snprintf(text, sizeof(text), "Stage%s - Scene%d%s", stageText, scene,
                   scene < startScene ? " SKIPPED\n" : " START\n");
     return text;
 }

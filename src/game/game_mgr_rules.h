@@ -32,7 +32,8 @@ bool GmMgr_MatchStageType2(int32_t stage, int32_t type);
 // The stage index as the scripts read it: limited to 0-4.
 int32_t GmMgr_GetStageNoClamped();
 
-// "Stage%s - Scene%d" and " SKIPPED\n" below the start scene, else " START\n".
+// "Stage%s - Scene%d" ("?" for a stage outside 0-3) and " SKIPPED\n" below the start scene, else
+// " START\n".
 std::string GmMgr_SceneInitLine(int32_t stage, int32_t scene, int32_t startScene);
 
 // 100 x scores / max scores, truncated; 0 when the max scores sum to 0 or less.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/base/vo_debug.h"
+#include "game/game_mgr_services.h"
 #include "player/player_mgr_services.h"
 
 namespace {
@@ -215,4 +216,11 @@ void GameStatistics_AddBossBattleFriendship(int32_t stageIndex, int32_t type, in
     } else if (stageIndex == 2 && type >= 1 && type <= 3) {
         GameStatistics_Record(kBossBattleKind, 0, static_cast<int32_t>(rating * 8.0f), 0);
     }
+}
+
+void GameStatistics_ScriptAddBossBattleFriendship(int32_t type, float time, int32_t /*unused*/) {
+    // A time beyond the int range (or NaN) is slower than any threshold.
+    const bool inRange = time > -2147483520.0f && time < 2147483520.0f;
+    const int32_t frames = inRange ? static_cast<int32_t>(time) : INT32_MAX;
+    GameStatistics_AddBossBattleFriendship(GmMgr_GetStageNo(), type, frames);
 }

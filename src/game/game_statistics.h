@@ -61,3 +61,6 @@ float GameStatistics_GetBossFriendshipRating(int32_t stageIndex, int32_t type, i
 // Records the rating (x 10 for both players in stage index 1, x 8 for player 1 in stage index 2)
 // as record kind 9.
 void GameStatistics_AddBossBattleFriendship(int32_t stageIndex, int32_t type, int32_t time);
+// The scripts' form: the current stage, the time truncated to whole frames; the third argument
+// of the script function is not used.
+void GameStatistics_ScriptAddBossBattleFriendship(int32_t type, float time, int32_t unused);

@@ -84,6 +84,8 @@ bool ScriptMgr_StartStageScript(const char* path);
 // The frame's script phase: nothing while paused; else one resume of a suspended stage script
 // and one call of TraversalCoroutine().
 bool ScriptMgr_Update();
+// The debug switch of a development build; never set here.
+inline bool ScriptMgr_CheckDebugFlag() { return false; }
 
 // Calls every listener with the signal, in the set's order; nothing without a manager.
 void ScriptMgr_SendSignal(int32_t signal);

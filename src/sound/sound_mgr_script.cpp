@@ -1,5 +1,6 @@
 #include "sound/sound_mgr_script.h"
 
+#include "framework/base/vo_debug.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "sound/sound_mgr.h"
 
@@ -27,7 +28,12 @@ int32_t SoundMgr_ScriptPlaySEWithHandle(int32_t cueId, float volume) {
 }
 
 void SoundMgr_ScriptStopSE(int32_t port) {
-    if (!SoundScriptSkipped()) SoundMgr_StopAndReleaseSEPort(&port);
+    if (SoundScriptSkipped()) return;
+    if (port != -1 && (port < 0 || port >= SOUND_MGR_PORT_COUNT)) {
+        VoPrintf("[SoundMgr]SoundStopSE: no port %d\n", port);
+        return;
+    }
+    SoundMgr_StopAndReleaseSEPort(&port);
 }
 
 bool SoundMgr_ScriptIsSEPortUsing(int32_t port) {

@@ -8,6 +8,7 @@
 void SoundMgr_ScriptPlaySE(int32_t cueId, float volume = 1.0f);
 // The allocated port, or -1 when none was free (nothing plays then).
 int32_t SoundMgr_ScriptPlaySEWithHandle(int32_t cueId, float volume = 1.0f);
+// Nothing for -1; a port outside 0-15 is refused with a message.
 void SoundMgr_ScriptStopSE(int32_t port);
 bool SoundMgr_ScriptIsSEPortUsing(int32_t port);
 void SoundMgr_ScriptStopAllSE();

@@ -81,7 +81,9 @@ TEST(GameMgrRules, StageTypeMatchesAndClampedStage) {
 TEST(GameMgrRules, SceneInitLine) {
     EXPECT_EQ(GmMgr_SceneInitLine(1, 3, 4), "Stage2 - Scene3 SKIPPED\n");
     EXPECT_EQ(GmMgr_SceneInitLine(1, 4, 4), "Stage2 - Scene4 START\n");
-    EXPECT_EQ(GmMgr_SceneInitLine(-1, 0, 0), "Stage - Scene0 START\n");
+    EXPECT_EQ(GmMgr_SceneInitLine(-1, 0, 0), "Stage? - Scene0 START\n");
+    EXPECT_EQ(GmMgr_SceneInitLine(4, 1, 0), "Stage? - Scene1 START\n");
+    EXPECT_EQ(GmMgr_SceneInitLine(3, 1, 0), "Stage4 - Scene1 START\n");
 }
 
 TEST(GameMgrRules, SkipLoopCountdownRestartsPerId) {

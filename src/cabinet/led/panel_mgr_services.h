@@ -59,6 +59,12 @@ void PanelMgr_ActionEventSucceeded();  // ACT_EVENT_SUCCEEDED
 void PanelMgr_EndBossMarker();         // BOSS_MARKER_ALL_DESTROYED
 void PanelMgr_StartBossMarker();       // BOSS_MARKER_START
 void PanelMgr_StartStage();            // STAGE
+// The names the stage scripts' LED functions call.
+inline void PanelMgr_LedActionEventFailed() { PanelMgr_ActionEventFailed(); }
+inline void PanelMgr_LedActionEventSuccess() { PanelMgr_ActionEventSucceeded(); }
+inline void PanelMgr_LedEndBossMarker() { PanelMgr_EndBossMarker(); }
+inline void PanelMgr_LedStartBossMarker() { PanelMgr_StartBossMarker(); }
+inline void PanelMgr_LedStartStage() { PanelMgr_StartStage(); }
 
 // Test observer: sees every requested pattern, with or without the manager (null: none).
 using PanelMgrPatternPlayer = void (*)(int32_t pattern);

@@ -7,5 +7,7 @@ int RegisterScriptApi(lua_State* state) {
     tolua_constants_open(state);
     tolua_game_flow_open(state);
     tolua_mini_events_open(state);
+    tolua_system_open(state);
+    tolua_sound_open(state);
     return 1;
 }

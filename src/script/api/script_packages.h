@@ -1,4 +1,5 @@
-// The open functions of the binding packages, generated from the .pkg files of this folder.
+// The open functions of the binding packages, generated from the .pkg files of this folder and
+// of script/bindings/.
 // Packages declare functions and constants only: a variable would make the generator put a
 // metatable on the globals table.
 #pragma once
@@ -8,3 +9,5 @@ struct lua_State;
 int tolua_constants_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
 int tolua_mini_events_open(lua_State* state);
+int tolua_sound_open(lua_State* state);
+int tolua_system_open(lua_State* state);

@@ -29,7 +29,7 @@ ScriptTestState::ScriptTestState() : m_State(luaL_newstate()) {
 }
 
 ScriptTestState::~ScriptTestState() {
-    lua_close(m_State);
+    if (m_Owned) lua_close(m_State);
 }
 
 ScriptRun ScriptTestState::Run(const std::string& code, const char* chunkName) {

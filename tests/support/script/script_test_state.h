@@ -18,6 +18,8 @@ class ScriptTestState {
 public:
     // Clears the recorded calls.
     ScriptTestState();
+    // Works on a state someone else made and closes (the script manager's), as it is.
+    explicit ScriptTestState(lua_State* borrowed) : m_State(borrowed), m_Owned(false) {}
     ~ScriptTestState();
     ScriptTestState(const ScriptTestState&) = delete;
     ScriptTestState& operator=(const ScriptTestState&) = delete;
@@ -39,6 +41,7 @@ private:
     void PushGlobal(const char* name) const;
 
     lua_State* m_State = nullptr;
+    bool m_Owned = true;
 };
 
 }  // namespace testsupport
