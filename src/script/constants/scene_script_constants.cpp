@@ -35,21 +35,20 @@ const char* AssetKindPrefix(ScriptAssetKind kind) {
     return "";
 }
 
-void SetPrefixedInts(const char* prefix, const ScriptNamedValues& list) {
-    std::string name;
-    for (size_t i = 0; i < list.count; ++i) {
-        name = prefix;
-        name += list.values[i].name;
-        SetScriptGlobalInt(name.c_str(), list.values[i].value);
-    }
-}
+// Asset ids and the first three groups go through the integer setter, the rest as numbers; Lua
+// holds both alike.
+enum class Setter { Int, Number };
 
-void SetPrefixedNumbers(const char* prefix, const ScriptNamedValues& list) {
+void SetPrefixed(Setter setter, const char* prefix, const ScriptNamedValues& list) {
     std::string name;
     for (size_t i = 0; i < list.count; ++i) {
         name = prefix;
         name += list.values[i].name;
-        SetScriptGlobalNumber(name.c_str(), list.values[i].value);
+        if (setter == Setter::Int) {
+            SetScriptGlobalInt(name.c_str(), list.values[i].value);
+        } else {
+            SetScriptGlobalNumber(name.c_str(), list.values[i].value);
+        }
     }
 }
 
@@ -166,18 +165,18 @@ void InstallScriptConstants(const ScriptConstantManifest* manifest) {
         name += EnemyTypeName(type);
         SetScriptGlobalInt(name.c_str(), type);
     }
-    SetPrefixedInts("PDS_", kScriptDamageSources);
-    SetPrefixedInts("ARTICLE_TYPE_", kScriptArticleTypes);
+    SetPrefixed(Setter::Int, "PDS_", kScriptDamageSources);
+    SetPrefixed(Setter::Int, "ARTICLE_TYPE_", kScriptArticleTypes);
     if (manifest != nullptr) {
         for (const ScriptManifestBank& bank : manifest->banks) InstallBankAssets(bank);
         InstallSoundEffects(manifest->packages);
     }
-    SetPrefixedNumbers("", kScriptStreamIds);
-    SetPrefixedNumbers("sndpkg_", kScriptSoundPackages);
+    SetPrefixed(Setter::Number, "", kScriptStreamIds);
+    SetPrefixed(Setter::Number, "sndpkg_", kScriptSoundPackages);
     if (manifest != nullptr) InstallSubtitleLines(manifest->sets);
-    SetPrefixedNumbers("", kScriptSharedBodyParts);
+    SetPrefixed(Setter::Number, "", kScriptSharedBodyParts);
     if (manifest != nullptr) InstallBodyPartRuns(manifest->runs);
-    SetPrefixedNumbers("", kScriptJointsCameraModesLightScenes);
+    SetPrefixed(Setter::Number, "", kScriptJointsCameraModesLightScenes);
 }
 
 void SceneMgr::RegisterScriptConstants() {
