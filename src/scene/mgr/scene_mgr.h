@@ -29,9 +29,9 @@ public:
     void Draw() override;
     void Post() override;
 
-    // Installs the script interface's named constants in the current Lua state. The object is
-    // not used.
-    void RegisterScriptConstants();
+    // Installs the script interface's named constants in the current Lua state (nothing without
+    // one). Needs no scene manager object.
+    static void RegisterScriptConstants();
 
     SceneNode* GetRootNode() const { return m_Root; }
     SceneNode* GetCameraNode() const { return m_CameraNode; }

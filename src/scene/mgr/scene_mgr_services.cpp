@@ -63,7 +63,7 @@ bool SceneMgr_StartStageScript(const char* name) {
 }
 
 void SceneMgr_RegisterScriptConstants() {
-    if (g_SceneMgr != nullptr) g_SceneMgr->RegisterScriptConstants();
+    SceneMgr::RegisterScriptConstants();
 }
 
 void SceneMgr_ResetScene() {
