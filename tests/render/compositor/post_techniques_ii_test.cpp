@@ -1,11 +1,13 @@
 // Anti-aliasing, depth of field, depth view and volume light under the manager without a device:
 // pass tables and inputs, the anti-aliasing definitions and lookup tables, the depth-of-field
 // ordering and depth conversion, and what the volume light's feeding functions reach.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../xw/device/xw_device_fixture.h"
 #include "compositor_test_rig.h"
 #include "post_technique_inputs.h"
 #include "post_technique_state.h"
@@ -26,6 +28,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "support/render/test_composition.h"
+#include "xw/texture/xw_texture.h"
 
 namespace compositortest {
 namespace {
@@ -209,6 +212,63 @@ TEST_F(PostTechniquesIITest, LookupTablesHoldTheOrthogonalCoverage) {
     // Search steps: the run goes on while the pixels have the edge and nothing crosses it.
     const int advances[16] = {0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
     for (int32_t code = 0; code < 16; ++code) EXPECT_EQ(kSMAASearchTable[code], advances[code] * 127) << code;
+}
+
+// A recording device under the graphics library, so that the lookup textures are really made.
+class RecordingDeviceScope {
+public:
+    RecordingDeviceScope() {
+        m_Parameters = xwtest::PresentParameters();
+        const D3DCAPS9 caps = d3d9::DefaultCaps();
+        EXPECT_EQ(d3d9::CreateRecordingDevice(m_Parameters, &caps, &m_Device), D3D_OK);
+        xwResetSaveSet();
+        XwDeviceInit(m_Device, &m_Parameters, 4, 4);
+    }
+    ~RecordingDeviceScope() {
+        xwResetSaveSet();
+        xwDeviceRelease();
+        if (m_Device != nullptr) m_Device->Release();
+    }
+
+private:
+    D3DPRESENT_PARAMETERS m_Parameters{};
+    IDirect3DDevice9* m_Device = nullptr;
+};
+
+// The bytes of level 0 as written through the lock.
+std::vector<uint8_t> TextureBytes(const KaTextureSurface* surface) {
+    XwTexture* record = surface != nullptr && surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit())
+                                                                            : nullptr;
+    IDirect3DTexture9* texture = xwGetRecordTexture(record);
+    if (texture == nullptr) return {};
+    return texture->LevelShadow(0);
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+// Every byte of both textures as the technique makes them. The area digest is that of the
+// 160 x 560 table of seven identical 80-row bands.
+TEST_F(PostTechniquesIITest, LookupTexturesHoldEveryByteOfTheTables) {
+    RecordingDeviceScope device;
+    CompositorManager* manager = Create();
+    Add(manager, {5});
+    const auto* smaa = dynamic_cast<SMAATechnique*>(manager->FindTechnique(5));
+    ASSERT_NE(smaa, nullptr);
+    const std::vector<uint8_t> area = TextureBytes(smaa->GetAreaTexture());
+    EXPECT_EQ(area.size(), size_t(kSMAAAreaPitch) * size_t(kSMAAAreaHeight));
+    EXPECT_EQ(Fnv1a(area), 0xcb5ee707f9aae50full);
+    const size_t band = size_t(kSMAAAreaPitch) * 80;
+    if (area.size() == band * 7)
+        for (size_t sub = 1; sub < 7; ++sub)
+            EXPECT_TRUE(std::equal(area.begin(), area.begin() + ptrdiff_t(band), area.begin() + ptrdiff_t(sub * band)))
+                << "band " << sub;
+    const std::vector<uint8_t> search = TextureBytes(smaa->GetSearchTexture());
+    EXPECT_EQ(search, std::vector<uint8_t>(kSMAASearchTable, kSMAASearchTable + sizeof kSMAASearchTable));
+    delete manager;  // the textures go before the device
 }
 
 TEST_F(PostTechniquesIITest, DepthOfFieldOrdersTheDistancesAndWritesThemBack) {
