@@ -4,12 +4,15 @@
 #include <cstdint>
 
 inline constexpr int32_t kSMAAAreaWidth = 160;
-inline constexpr int32_t kSMAAAreaHeight = 560;
+// The area texture stacks this many copies of the one stored sub-table.
+inline constexpr int32_t kSMAAAreaSubTableHeight = 80;
+inline constexpr int32_t kSMAAAreaSubTables = 7;
+inline constexpr int32_t kSMAAAreaHeight = kSMAAAreaSubTableHeight * kSMAAAreaSubTables;
 inline constexpr int32_t kSMAAAreaPitch = kSMAAAreaWidth * 2;  // two bytes a texel
 inline constexpr int32_t kSMAASearchWidth = 66;
 inline constexpr int32_t kSMAASearchHeight = 33;
 
-// Rows of kSMAAAreaPitch bytes, each texel (area above, area below) of the edge.
-extern const uint8_t kSMAAAreaTable[kSMAAAreaPitch * kSMAAAreaHeight];
+// The sub-table: rows of kSMAAAreaPitch bytes, each texel (area above, area below) of the edge.
+extern const uint8_t kSMAAAreaTable[kSMAAAreaPitch * kSMAAAreaSubTableHeight];
 // Rows of kSMAASearchWidth bytes.
 extern const uint8_t kSMAASearchTable[kSMAASearchWidth * kSMAASearchHeight];

@@ -26,10 +26,10 @@ void SMAADropTexture(KaTextureSurface*& surface) {
     surface = nullptr;
 }
 
-// A dynamic texture filled row by row through the locked pitch; null (logged) when the device
-// refuses it.
+// A dynamic texture filled row by row through the locked pitch, the source's rowCount rows
+// repeated down its height; null (logged) when the device refuses it.
 KaTextureSurface* SMAAMakeTable(int32_t width, int32_t height, D3DFORMAT format, const uint8_t* rows,
-                                int32_t rowBytes, const char* what) {
+                                int32_t rowBytes, int32_t rowCount, const char* what) {
     auto* surface = new KaTextureSurface(width, height, KaTextureKind(KA_KIND_EXTERNAL), nullptr, 0);
     XwTexture* record = surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit()) : nullptr;
     if (record == nullptr || xwCreateTexture(record, uint32_t(width), uint32_t(height), 1, D3DUSAGE_DYNAMIC, format,
@@ -48,7 +48,7 @@ KaTextureSurface* SMAAMakeTable(int32_t width, int32_t height, D3DFORMAT format,
     auto* dest = static_cast<uint8_t*>(locked.pBits);
     const size_t copy = size_t(rowBytes < locked.Pitch ? rowBytes : locked.Pitch);
     for (int32_t y = 0; y < height; ++y)
-        std::memcpy(dest + size_t(y) * size_t(locked.Pitch), rows + size_t(y) * size_t(rowBytes), copy);
+        std::memcpy(dest + size_t(y) * size_t(locked.Pitch), rows + size_t(y % rowCount) * size_t(rowBytes), copy);
     texture->UnlockRect(0);
     return surface;
 }
@@ -130,9 +130,9 @@ void SMAATechnique::ReleaseLookupTextures() {
 void SMAATechnique::Init() {
     ReleaseLookupTextures();
     m_AreaTexture = SMAAMakeTable(kSMAAAreaWidth, kSMAAAreaHeight, D3DFMT_A8L8, kSMAAAreaTable, kSMAAAreaPitch,
-                                  "area");
+                                  kSMAAAreaSubTableHeight, "area");
     m_SearchTexture = SMAAMakeTable(kSMAASearchWidth, kSMAASearchHeight, D3DFMT_L8, kSMAASearchTable,
-                                    kSMAASearchWidth, "search");
+                                    kSMAASearchWidth, kSMAASearchHeight, "search");
     CompositionTechnique::Init();
 }
 

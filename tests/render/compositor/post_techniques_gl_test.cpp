@@ -3,7 +3,6 @@
 // weapon layer and the ripple displacement.
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -20,8 +19,6 @@ namespace compositortest {
 namespace {
 
 using Rgba = std::array<float, 4>;
-
-using d3d9test::HalfToFloat;
 
 constexpr int32_t kHdrChannels[] = {43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
 
@@ -49,28 +46,10 @@ protected:
     }
     // The float target of an HDR channel, decoded.
     std::vector<Rgba> HalfPixels(int32_t channel) {
-        std::vector<Rgba> pixels;
         IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
-        if (level == nullptr) return pixels;
-        const D3DSURFACE_DESC& desc = level->Desc();
-        EXPECT_EQ(desc.Format, D3DFMT_A16B16G16R16F) << channel;
-        IDirect3DSurface9* copy = nullptr;
-        if (m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                  &copy, nullptr) == D3D_OK) {
-            EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
-            D3DLOCKED_RECT locked{};
-            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            for (UINT y = 0; y < desc.Height; ++y)
-                for (UINT x = 0; x < desc.Width; ++x) {
-                    uint16_t h[4];
-                    std::memcpy(h, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 8,
-                                sizeof h);
-                    pixels.push_back(
-                        {HalfToFloat(h[0]), HalfToFloat(h[1]), HalfToFloat(h[2]), HalfToFloat(h[3])});
-                }
-            copy->UnlockRect();
-            copy->Release();
-        }
+        if (level == nullptr) return {};
+        EXPECT_EQ(level->Desc().Format, D3DFMT_A16B16G16R16F) << channel;
+        std::vector<Rgba> pixels = ReadHalfTexels(level);
         level->Release();
         return pixels;
     }

@@ -1,11 +1,13 @@
 // Anti-aliasing, depth of field, depth view and volume light under the manager without a device:
 // pass tables and inputs, the anti-aliasing definitions and lookup tables, the depth-of-field
 // ordering and depth conversion, and what the volume light's feeding functions reach.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../xw/device/xw_device_fixture.h"
 #include "compositor_test_rig.h"
 #include "post_technique_inputs.h"
 #include "post_technique_state.h"
@@ -26,11 +28,42 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "support/render/test_composition.h"
+#include "xw/texture/xw_texture.h"
 
 namespace compositortest {
 namespace {
 
 constexpr int32_t kPostIIOutputs[] = {26, 27, 28, 29, 39, 40, 41, 42, 58, 63, 64, 65};
+
+// A recording device under the graphics library, so that the lookup textures are really made.
+class RecordingDeviceScope {
+public:
+    RecordingDeviceScope() {
+        m_Parameters = xwtest::PresentParameters();
+        const D3DCAPS9 caps = d3d9::DefaultCaps();
+        EXPECT_EQ(d3d9::CreateRecordingDevice(m_Parameters, &caps, &m_Device), D3D_OK);
+        xwResetSaveSet();
+        XwDeviceInit(m_Device, &m_Parameters, 4, 4);
+    }
+    ~RecordingDeviceScope() {
+        xwResetSaveSet();
+        xwDeviceRelease();
+        if (m_Device != nullptr) m_Device->Release();
+    }
+
+private:
+    D3DPRESENT_PARAMETERS m_Parameters{};
+    IDirect3DDevice9* m_Device = nullptr;
+};
+
+// The bytes of level 0 as written through the lock.
+std::vector<uint8_t> TextureBytes(const KaTextureSurface* surface) {
+    XwTexture* record = surface != nullptr && surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit())
+                                                                            : nullptr;
+    IDirect3DTexture9* texture = xwGetRecordTexture(record);
+    if (texture == nullptr) return {};
+    return texture->LevelShadow(0);
+}
 
 class PostTechniquesIITest : public CompositorTest {
 protected:
@@ -93,6 +126,23 @@ protected:
     static T* PassOf(int32_t type, int32_t index) {
         CompositionTechnique* technique = CompositorMgr_Get()->FindTechnique(type);
         return technique != nullptr ? dynamic_cast<T*>(technique->GetPass(index)) : nullptr;
+    }
+
+    // Level 0 of both lookup textures as the technique makes them on a recording device.
+    struct LookupTextureBytes {
+        std::vector<uint8_t> area, search;
+    };
+    LookupTextureBytes MadeLookupTextures() {
+        RecordingDeviceScope device;
+        CompositorManager* manager = Create();
+        Add(manager, {5});
+        LookupTextureBytes bytes;
+        if (const auto* smaa = dynamic_cast<SMAATechnique*>(manager->FindTechnique(5))) {
+            bytes.area = TextureBytes(smaa->GetAreaTexture());
+            bytes.search = TextureBytes(smaa->GetSearchTexture());
+        }
+        delete manager;  // the textures go before the device
+        return bytes;
     }
 
     std::vector<KaTextureSurface*> m_Surfaces;
@@ -177,7 +227,15 @@ TEST_F(PostTechniquesIITest, SizesAndThePixelSizeDefinitionFollowTheDisplayMode)
     EXPECT_EQ(std::string(kSMAAPresets[smaa->GetPresetIndex()]), "SMAA_PRESET_HIGH");
 }
 
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
 TEST_F(PostTechniquesIITest, LookupTablesHoldTheOrthogonalCoverage) {
+    const std::vector<uint8_t> area = MadeLookupTextures().area;
+    ASSERT_EQ(area.size(), size_t(kSMAAAreaPitch) * size_t(kSMAAAreaHeight));
     // Texel (x, y) of sub-table s: bytes (above, below) at ((s * 80 + y) * 160 + x) * 2.
     auto at = [](int32_t sub, int32_t p1, int32_t p2, int32_t i, int32_t j) {
         return (size_t(sub * 80 + p2 * 16 + j) * size_t(kSMAAAreaWidth) + size_t(p1 * 16 + i)) * 2;
@@ -199,16 +257,32 @@ TEST_F(PostTechniquesIITest, LookupTablesHoldTheOrthogonalCoverage) {
     for (const Case& c : cases)
         for (int32_t sub : {0, 6}) {
             const size_t a = at(sub, c.p1, c.p2, c.i, c.j);
-            EXPECT_NEAR(kSMAAAreaTable[a], c.above, 1) << c.what << " sub-table " << sub;
-            EXPECT_NEAR(kSMAAAreaTable[a + 1], c.below, 1) << c.what << " sub-table " << sub;
+            EXPECT_NEAR(area[a], c.above, 1) << c.what << " sub-table " << sub;
+            EXPECT_NEAR(area[a + 1], c.below, 1) << c.what << " sub-table " << sub;
         }
     // Mirror symmetry: swapping the ends and the distances gives the same coverage.
     for (int32_t i = 0; i < 16; i += 5)
         for (int32_t j = 0; j < 16; j += 3)
-            EXPECT_EQ(kSMAAAreaTable[at(0, 1, 0, i, j) + 1], kSMAAAreaTable[at(0, 0, 1, j, i) + 1]) << i << " " << j;
+            EXPECT_EQ(area[at(0, 1, 0, i, j) + 1], area[at(0, 0, 1, j, i) + 1]) << i << " " << j;
     // Search steps: the run goes on while the pixels have the edge and nothing crosses it.
     const int advances[16] = {0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
     for (int32_t code = 0; code < 16; ++code) EXPECT_EQ(kSMAASearchTable[code], advances[code] * 127) << code;
+}
+
+// Every byte of both textures as the technique makes them. The area digest is that of the
+// 160 x 560 table of seven identical 80-row bands.
+TEST_F(PostTechniquesIITest, LookupTexturesHoldEveryByteOfTheTables) {
+    const LookupTextureBytes made = MadeLookupTextures();
+    const std::vector<uint8_t>& area = made.area;
+    EXPECT_EQ(area.size(), size_t(kSMAAAreaPitch) * size_t(kSMAAAreaHeight));
+    EXPECT_EQ(Fnv1a(area), 0xcb5ee707f9aae50full);
+    const size_t band = size_t(kSMAAAreaPitch) * 80;
+    if (area.size() == band * 7) {
+        for (size_t sub = 1; sub < 7; ++sub)
+            EXPECT_TRUE(std::equal(area.begin(), area.begin() + ptrdiff_t(band), area.begin() + ptrdiff_t(sub * band)))
+                << "band " << sub;
+    }
+    EXPECT_EQ(made.search, std::vector<uint8_t>(kSMAASearchTable, kSMAASearchTable + sizeof kSMAASearchTable));
 }
 
 TEST_F(PostTechniquesIITest, DepthOfFieldOrdersTheDistancesAndWritesThemBack) {
