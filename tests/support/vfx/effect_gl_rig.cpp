@@ -188,6 +188,12 @@ D3DCOLOR EffectGlRig::ChannelPixel(int x, int y) const {
     return at < pixels.size() ? pixels[at] : 0xDEADBEEFu;
 }
 
+int32_t EffectGlRig::CountPixels(uint32_t rgb, const std::vector<D3DCOLOR>& pixels) {
+    int32_t n = 0;
+    for (D3DCOLOR c : pixels) n += (c & 0xFFFFFFu) == rgb ? 1 : 0;
+    return n;
+}
+
 void EffectGlRig::PixelOf(float x, float y, float z, int* px, int* py) const {
     KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
     D3DXMATRIX view, projection, viewProjection;

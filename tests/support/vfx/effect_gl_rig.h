@@ -49,6 +49,8 @@ public:
     // Channel 11's target as 8-bit colours (its half floats clamped to 0..1).
     std::vector<D3DCOLOR> ChannelPixels() const;
     D3DCOLOR ChannelPixel(int x, int y) const;
+    // How many of the pixels have the colour rgb (alpha ignored).
+    static int32_t CountPixels(uint32_t rgb, const std::vector<D3DCOLOR>& pixels);
     // The pixel of a world point under the game camera.
     void PixelOf(float x, float y, float z, int* px, int* py) const;
 

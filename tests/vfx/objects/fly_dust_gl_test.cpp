@@ -2,36 +2,34 @@
 // draws in channel 11 at the tuned distance ahead of the game camera and the tuned height, after
 // the render-channel flush, wherever its node was put.
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
-#include "../../xw/prim/xw_gl_library_fixture.h"
 #include "game/script_globals.h"
 #include "scene/node/scene_node.h"
-#include "support/vfx/effect_gl_rig.h"
+#include "support/vfx/effect_gl_test.h"
 #include "vfx/objects/fly_dust_effect.h"
 
 namespace {
 
-constexpr uint32_t kGreen = 0x00FF00u;
+constexpr uint32_t kDustGreen = 0x00FF00u;
 
-class FlyDustGl : public xwtest::GlLibraryTest {
+class FlyDustGl : public testsupport::EffectGlTest {
 protected:
+    std::map<int32_t, std::vector<uint8_t>> CommonSets() const override {
+        return {{kFlyDustCommonEffect, testsupport::OneQuadEffectSet(2.0f)}};
+    }
     void SetUp() override {
-        GlLibraryTest::SetUp();
-        if (IsSkipped() || !m_Device) return;
-        m_Rig = std::make_unique<testsupport::EffectGlRig>(m_Device, int32_t(kSize));
-        ASSERT_TRUE(m_Rig->Ready());
-        ASSERT_TRUE(m_Rig->Effects().LoadCommonBank({{kFlyDustCommonEffect, testsupport::OneQuadEffectSet(2.0f)}}));
+        EffectGlTest::SetUp();
+        if (!m_Rig || HasFatalFailure()) return;
         SetScriptGlobalNumber("FLYDUST_EFFECT_OFFSET_FROM_PLAYER", 6.0);
         SetScriptGlobalNumber("FLYDUST_EFFECT_HEIGHT_OFFSET", 1.0);
     }
     void TearDown() override {
         if (m_Rig) FlyDustEffect_Destroy();
-        m_Rig.reset();
-        GlLibraryTest::TearDown();
+        EffectGlTest::TearDown();
     }
-    std::unique_ptr<testsupport::EffectGlRig> m_Rig;
 };
 
 TEST_F(FlyDustGl, TheDustsQuadDrawsAheadOfTheCameraInChannel11AfterTheFlush) {
@@ -42,7 +40,7 @@ TEST_F(FlyDustGl, TheDustsQuadDrawsAheadOfTheCameraInChannel11AfterTheFlush) {
     ASSERT_NE(dust, nullptr);
     dust->GetNode()->SetPosition(KaVector{40.0f, -30.0f, -20.0f, 1.0f});  // not where it draws
     m_Rig->Frame();
-    m_Rig->GiveTexture(dust->GetForester(), kGreen);
+    m_Rig->GiveTexture(dust->GetForester(), kDustGreen);
     m_Rig->Frame();
 
     // Six units along the view from the eye, one unit up.
@@ -56,14 +54,12 @@ TEST_F(FlyDustGl, TheDustsQuadDrawsAheadOfTheCameraInChannel11AfterTheFlush) {
     const std::vector<D3DCOLOR> pixels = m_Rig->ChannelPixels();
     ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
     auto at = [&](int x, int y) { return pixels[size_t(y) * kSize + size_t(x)] & 0xFFFFFFu; };
-    EXPECT_EQ(at(qx, qy), kGreen) << std::hex << at(qx, qy);
-    EXPECT_EQ(at(qx - half + 1, qy + half - 1), kGreen) << "inside a corner of the quad";
-    EXPECT_NE(at(bx, by), kGreen) << "nothing at the height below the view";
-    EXPECT_NE(at(qx + half + 3, qy), kGreen) << "beside the quad";
-    int green = 0;
-    for (D3DCOLOR c : pixels) green += (c & 0xFFFFFFu) == kGreen;
+    EXPECT_EQ(at(qx, qy), kDustGreen) << std::hex << at(qx, qy);
+    EXPECT_EQ(at(qx - half + 1, qy + half - 1), kDustGreen) << "inside a corner of the quad";
+    EXPECT_NE(at(bx, by), kDustGreen) << "nothing at the height below the view";
+    EXPECT_NE(at(qx + half + 3, qy), kDustGreen) << "beside the quad";
     const int side = 2 * half;
-    EXPECT_NEAR(green, side * side, 4 * side) << "one quad of its size";
+    EXPECT_NEAR(testsupport::EffectGlRig::CountPixels(kDustGreen, pixels), side * side, 4 * side) << "one quad of its size";
 }
 
 }  // namespace
