@@ -84,8 +84,10 @@ protected:
     // The cube without its vertex colours (texture coordinates move into their place), with
     // device buffers made after the change. Its vertex normals point along +x on its right half
     // and -x on its left half.
-    KaModel* Cube() {
-        auto* model = new KaModel(m_Image.data(), size_t(m_Image.size()), 0);
+    KaModel* Cube() { return Cube(m_Image); }
+    // The same for another image of the cube (the fixture releases the model).
+    KaModel* Cube(const testsupport::XwImage& image) {
+        auto* model = new KaModel(image.data(), size_t(image.size()), 0);
         m_Release.push_back(model);
         XwObject* o = model->GetObject();
         XwVertexArray* a = xwObjectVertexArray(o, 0);

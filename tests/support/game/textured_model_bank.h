@@ -18,9 +18,10 @@
 namespace testsupport {
 
 // A 4x4 texture image (every pixel byte `fill`) as a bank's texture entry.
-inline Bytes BankTextureEntry(uint8_t fill = 0x80) {
+inline Bytes BankTextureEntry(uint8_t fill = 0x80, D3DFORMAT format = D3DFMT_A8R8G8B8) {
     imagefile::DdsOptions options;
     options.fill = fill;
+    options.format = format;
     return BankEntry("KTEX", imagefile::WriteDds(options));
 }
 
@@ -46,9 +47,9 @@ inline Bytes TextureListModel(int32_t count) {
 }
 
 // A list holding one model whose texture list is the list's one image (count 1) or empty (0).
-inline std::vector<Bytes> TexturedModelList(int32_t count, uint8_t fill = 0x80) {
+inline std::vector<Bytes> TexturedModelList(int32_t count, uint8_t fill = 0x80, D3DFORMAT format = D3DFMT_A8R8G8B8) {
     const std::vector<uint32_t> refs(static_cast<size_t>(count), 0);
-    return {BankTextureEntry(fill), BankEntry("KMDL", TextureListModel(count)), BankEntry("KTTB", TablePayload(refs))};
+    return {BankTextureEntry(fill, format), BankEntry("KMDL", TextureListModel(count)), BankEntry("KTTB", TablePayload(refs))};
 }
 
 // Writes the bank into the folder and loads it; texture entries wait for their textures, which the

@@ -209,7 +209,7 @@ void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
 
 }  // namespace
 
-void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags) {
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture) {
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -291,7 +291,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags) {
     w.Zeros(3);
     w.Label("ob.stages");
     w.U32(0x2);
-    w.I32(0);
+    w.I32(baseMapTexture);
     w.I32(0);
     w.F32(1);
     w.F32(0);
@@ -375,9 +375,9 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags) {
     w.EndChunk();
 }
 
-std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags) {
+std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags, int32_t baseMapTexture) {
     XwContainerWriter w;
-    WriteCubeChunks(w, objectFlags);
+    WriteCubeChunks(w, objectFlags, baseMapTexture);
     return w.Build();
 }
 

@@ -144,10 +144,18 @@ KaContainer* EffectRig::Data(int32_t index) const {
 }
 
 void EffectRig::Frame() {
+    RunTaskPhases();
+    DropChannelEntries();
+}
+
+void EffectRig::RunTaskPhases() {
     m_Tasks->RunPre();
     m_Tasks->RunMain();
     m_Tasks->RunDraw();
     m_Tasks->RunPost();
+}
+
+void EffectRig::DropChannelEntries() {
     for (int32_t c = 0; c < kRenderChannelCount; ++c) {
         if (KaEnv* env = RenderChannel_GetEnv(c)) env->ResetFrame();
     }

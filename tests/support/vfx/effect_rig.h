@@ -41,6 +41,9 @@ public:
 
     // Pre, Main, Draw and Post of the task tree (the scene walk), then channel entries dropped.
     void Frame();
+    // The two halves of Frame, for rigs that flush the channels between them.
+    void RunTaskPhases();
+    void DropChannelEntries();
     void Frames(int32_t count);
     void SetDelta(float frames);
     // Deletes the task tree (and with it the scene and its effects) ahead of the rest, for tests

@@ -1,0 +1,210 @@
+#include "support/vfx/effect_gl_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "../../effect/core/draw/std_shader_setup.h"
+#include "effect/core/draw/qmx_directx_device.h"
+#include "effect/core/essence/qmx_essence_types.h"
+#include "effect/core/qmx_node_record.h"
+#include "effect/scene/qdt_primitive.h"
+#include "effect/scene/qdt_root.h"
+#include "effect/scene/qmx_draw_services.h"
+#include "effect/scene/qmx_quimbel_sort_manager.h"
+#include "game/game_camera_matrix.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "render/render_channel_services.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/fbo/ka_fbo_frame_buffer.h"
+#include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/texture/ka_texture.h"
+#include "support/effect/essence_scene.h"
+#include "support/platform/d3d9/gl_device_fixture.h"
+#include "support/platform/d3d9/image_file_writer.h"
+#include "vfx/effect/plixomen_forester.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr int32_t kMainChannel = 11;
+constexpr int32_t kGameCameraSlot = 9;
+constexpr uint32_t kMaterialEssence = 101;
+constexpr uint32_t kTextureEssence = 300;
+constexpr int32_t kAlphaBlend = 3;
+constexpr int32_t kRootCore = 4;
+constexpr int32_t kChildCore = 2;
+
+}  // namespace
+
+std::vector<uint8_t> OneQuadEffectSet(float size, uint32_t colour) {
+    _qdtPrimitiveInfo quad{};
+    quad.spriteCount = 1;
+    quad.width = size;
+    quad.widthMin = -1.0f;
+    quad.height = size;
+    quad.heightMin = -1.0f;
+    quad.useDrawManager = 1;
+    // Tree roots make no essences: the quad is the child the root's core makes at once.
+    SceneNode node;
+    node.type = QMX_NODE_TYPE_PRIMITIVE;
+    node.base.blendMode = kAlphaBlend;
+    node.base.coreType = kChildCore;
+    node.base.coreParams = SceneCoreParams().Words();
+    node.base.flags |= QMX_NODE_FLAG_SCHEDULED;
+    node.essences = {{kMaterialEssence, {}, "mat"}, {kTextureEssence, {}, "tex"}};
+    node.typeData.resize(sizeof quad / 4);
+    std::memcpy(node.typeData.data(), &quad, sizeof quad);
+    SceneNode root;
+    root.base.coreType = kRootCore;
+    root.base.coreParams = SceneCoreParams().SetEndMode(0).Words();
+    root.children = {node};
+    return NodeSceneBytes(root, [colour](ChunkBody& b) {
+        b.Label("mat");
+        b.Word(colour);
+        b.Label("tex");
+        for (int i = 0; i < 13; ++i) b.Word(0);
+    });
+}
+
+EffectGlRig::EffectGlRig(IDirect3DDevice9* device, int32_t size) : m_Device(device), m_Size(size) {
+    m_Effects = std::make_unique<EffectRig>();
+    drawtest::CompileVertexColourShaders(m_Device, &m_Shaders);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(QmxCreateDirectXDevice(m_Device, uint32_t(size), uint32_t(size)), 1);
+    EXPECT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512));
+    // The game registers the essence types with its node creators; the effect rig only the nodes.
+    QmxRegisterEssenceTypes();
+    m_Sorter = std::make_unique<QmxQuimbelSortManager>(16);
+    KaEnvSetSortManager(m_Sorter.get());
+    KaEnv* env = RenderChannel_GetEnv(kMainChannel);
+    KaScreen* screen = CameraTable_GetScreen(kGameCameraSlot);
+    if (env == nullptr || screen == nullptr) {
+        ADD_FAILURE() << "no channel 11 or game screen";
+        return;
+    }
+    screen->SetRect(0.0f, 0.0f, float(size), float(size));
+    screen->SetOffset(float(size) * 0.5f, float(size) * 0.5f);
+    PlaceCamera(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10.0f);
+    CameraTable_FillEnv(env, kGameCameraSlot);
+    EXPECT_EQ(RenderChannel_CreateTarget(kMainChannel, size, size, 0), 1);
+    m_Ready = QmxGetDirectXDevice() != nullptr && !::testing::Test::HasFailure();
+}
+
+EffectGlRig::~EffectGlRig() {
+    // Effects and their trees go with the scene, ahead of the device they draw with.
+    m_Effects->ShutDownScene();
+    if (KaEnv* env = RenderChannel_GetEnv(kMainChannel)) {
+        env->SetCamera(nullptr);
+        env->SetScreen(nullptr);
+    }
+    KaEnvSetSortManager(nullptr);
+    m_Sorter.reset();
+    QmxQuimbelDrawManager_DestroyGlobal();
+    QmxDestroyDirectXDevice();
+    for (IDirect3DTexture9* texture : m_Textures) texture->Release();
+    m_Effects.reset();
+    m_Shaders.reset();
+}
+
+void EffectGlRig::PlaceCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
+    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
+    if (camera == nullptr) return;
+    camera->SetPositionXYZ(ex, ey, ez);
+    camera->SetTargetXYZ(tx, ty, tz);
+    camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
+    camera->SetFovy(16384);
+    camera->SetAspect(1.0f);
+    camera->SetNear(0.1f);
+    camera->SetFar(100.0f);
+}
+
+void EffectGlRig::Frame() {
+    RenderChannel_SyncEffectCamera(kMainChannel);
+    m_Effects->RunTaskPhases();
+    RenderChannel_Flush(kMainChannel);
+    m_Effects->DropChannelEntries();
+}
+
+void EffectGlRig::GiveTexture(PlixomenForester* forester, uint32_t rgb) {
+    std::vector<uint8_t> bgra;
+    for (int i = 0; i < 4; ++i)
+        bgra.insert(bgra.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0xFF});
+    const std::vector<uint8_t> tga = imagefile::WriteTga(2, 2, 32, bgra);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(QmxGetDirectXDevice()->CreateTextureFromMemory(&texture, tga.data(), uint32_t(tga.size())), 1);
+    m_Textures.push_back(texture);
+    ASSERT_NE(forester, nullptr);
+    // Every node made so far: the forester's root, its trees and their children.
+    if (forester->GetRoot() != nullptr) forester->GetRoot()->SetTextureListTree(texture, 1);
+}
+
+std::vector<D3DCOLOR> EffectGlRig::ChannelPixels() const {
+    std::vector<D3DCOLOR> pixels;
+    IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(kMainChannel, 0));
+    if (level == nullptr) return pixels;
+    const D3DSURFACE_DESC desc = level->Desc();
+    IDirect3DSurface9* copy = nullptr;
+    if (FAILED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                     nullptr))) {
+        level->Release();
+        return pixels;
+    }
+    EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
+    level->Release();
+    D3DLOCKED_RECT locked{};
+    if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        const bool half = desc.Format == D3DFMT_A16B16G16R16F;
+        auto byte = [](uint16_t h) {
+            return uint32_t(std::lround(std::fmin(std::fmax(d3d9test::HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
+        };
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+            for (UINT x = 0; x < desc.Width; ++x) {
+                if (!half) {
+                    D3DCOLOR c;
+                    std::memcpy(&c, row + x * 4u, sizeof c);
+                    pixels.push_back(c);
+                    continue;
+                }
+                uint16_t rgba[4];
+                std::memcpy(rgba, row + x * 8u, sizeof rgba);
+                pixels.push_back(byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]));
+            }
+        }
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return pixels;
+}
+
+D3DCOLOR EffectGlRig::ChannelPixel(int x, int y) const {
+    const std::vector<D3DCOLOR> pixels = ChannelPixels();
+    const size_t at = size_t(y) * size_t(m_Size) + size_t(x);
+    return at < pixels.size() ? pixels[at] : 0xDEADBEEFu;
+}
+
+int32_t EffectGlRig::CountPixels(uint32_t rgb, const std::vector<D3DCOLOR>& pixels) {
+    int32_t n = 0;
+    for (D3DCOLOR c : pixels) n += (c & 0xFFFFFFu) == rgb ? 1 : 0;
+    return n;
+}
+
+void EffectGlRig::PixelOf(float x, float y, float z, int* px, int* py) const {
+    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
+    D3DXMATRIX view, projection, viewProjection;
+    GetCameraViewMatrix(&view, camera);
+    MakeCameraProjectionMatrix(&projection, camera);
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    const D3DXVECTOR3 world{x, y, z};
+    D3DXVECTOR3 ndc;
+    D3DXVec3TransformCoord(&ndc, &world, &viewProjection);
+    *px = int((ndc.x + 1.0f) * 0.5f * float(m_Size));
+    *py = int((1.0f - ndc.y) * 0.5f * float(m_Size));
+}
+
+}  // namespace testsupport
