@@ -14,7 +14,7 @@
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/fake_managers.h"
-#include "ui/ui_stage_result.h"
+#include "ui/screens/ui_stage_result.h"
 
 using testsupport::FakeGameMgr;
 using testsupport::FakeShell;
