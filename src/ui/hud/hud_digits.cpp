@@ -28,7 +28,7 @@ void SplitBonusCells(int64_t value, int32_t count, bool zeroAllBlank, int32_t* d
     SplitDigitsBlank(value, count, digits, zeroAllBlank);
     const int32_t first = FirstSetDigit(digits, count);
     for (int32_t i = 0; i < count; ++i)
-        cells[i] = digits[i] >= 0 ? HudCell::Digit : i + 1 == first ? HudCell::Plus : HudCell::Blank;
+        cells[i] = digits[i] >= 0 ? HudCell::Digit : i + 1 == first && first < count ? HudCell::Plus : HudCell::Blank;
 }
 
 bool HudCounterShown(int32_t player, int32_t state) {

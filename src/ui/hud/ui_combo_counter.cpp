@@ -92,7 +92,7 @@ void UIComboCounter::Redraw() {
         slots.PlayFrames(m_ComboSlotBase + i, bigPop ? 65.0f : 30.0f, bigPop ? 110.0f : 60.0f);
     }
 
-    ui::HudCell cells[6];
+    ui::HudCell* cells = m_BonusCells;
     ui::SplitBonusCells(m_Bonus, 6, false, m_BonusDigits, cells);
     for (int32_t i = 0; i < 6; ++i) {
         const int32_t slot = m_BonusSlotBase + i;
@@ -116,9 +116,8 @@ void UIComboCounter::PlayOut() {
         else
             slots.PlayFrames(m_ComboSlotBase + i, 0.0f, 1.0f);
     }
-    const int32_t first = ui::FirstSetDigit(m_BonusDigits, 6);
     for (int32_t i = 0; i < 6; ++i) {
-        if (m_BonusDigits[i] >= 0 || i + 1 == first)
+        if (m_BonusCells[i] != ui::HudCell::Blank)
             slots.PlayFrames(m_BonusSlotBase + i, 69.0f, 0.0f);
         else
             slots.PlayFrames(m_BonusSlotBase + i, 0.0f, 1.0f);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "ui/hud/hud_digits.h"
+
 class UIComboCounter {
 public:
     explicit UIComboCounter(int32_t player);
@@ -29,6 +31,8 @@ private:
     float m_Timer = 0.0f;
     int32_t m_ComboDigits[3] = {-1, -1, -1};
     int32_t m_BonusDigits[6] = {-1, -1, -1, -1, -1, -1};
+    ui::HudCell m_BonusCells[6] = {ui::HudCell::Blank, ui::HudCell::Blank, ui::HudCell::Blank,
+                                   ui::HudCell::Blank, ui::HudCell::Blank, ui::HudCell::Blank};
     int32_t m_FirstSlot;
     int32_t m_BonusSlotBase;
     int32_t m_ComboSlotBase;

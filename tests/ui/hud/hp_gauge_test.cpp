@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr uint32_t kFront1 = 393577;
-constexpr uint32_t kTrail1 = 393576;
-constexpr uint32_t kBossFront = 393570;
-constexpr uint32_t kBossTrail = 393571;
+constexpr uint32_t kGaugeFront1 = 393577;
+constexpr uint32_t kGaugeTrail1 = 393576;
+constexpr uint32_t kGaugeBossFront = 393570;
+constexpr uint32_t kGaugeBossTrail = 393571;
 
 class HpGaugeTest : public hudtest::HudTest {
 protected:
@@ -64,7 +64,7 @@ TEST_F(HpGaugeTest, WidthsTruncateByKind) {
         UIHPGauge* gauge = Make(c.kind, c.max, c.max);
         gauge->ResetHp(c.value);
         EXPECT_EQ(gauge->GetTargetWidth(), static_cast<int32_t>(c.width)) << c.kind << " " << c.max << " " << c.value;
-        const uint32_t front = c.kind == 2 ? kBossFront : c.kind == 0 ? kFront1 : 393579;
+        const uint32_t front = c.kind == 2 ? kGaugeBossFront : c.kind == 0 ? kGaugeFront1 : 393579;
         EXPECT_EQ(WidthOf(front), c.width);
         EXPECT_EQ(HeightOf(front), c.kind == 2 ? 107u : 75u);
     }
@@ -74,11 +74,11 @@ TEST_F(HpGaugeTest, AZeroMaximumGivesEmptyBarsInsteadOfDividingByZero) {
     UIHPGauge* player = Make(0, 0, 0);
     EXPECT_EQ(player->GetTargetWidth(), 0);
     player->SetHp(5);
-    EXPECT_EQ(WidthOf(kFront1), 0u);
+    EXPECT_EQ(WidthOf(kGaugeFront1), 0u);
     UIHPGauge* boss = Make(2, 0, 0);
     boss->ResetHp(3);
-    EXPECT_EQ(WidthOf(kBossFront), 28u);
-    EXPECT_EQ(WidthOf(kBossTrail), 28u);
+    EXPECT_EQ(WidthOf(kGaugeBossFront), 28u);
+    EXPECT_EQ(WidthOf(kGaugeBossTrail), 28u);
 }
 
 TEST_F(HpGaugeTest, AFallDropsTheFrontBarAndTheTrailingBarFollowsAfterTheDelay) {
@@ -99,21 +99,21 @@ TEST_F(HpGaugeTest, AFallDropsTheFrontBarAndTheTrailingBarFollowsAfterTheDelay) 
         FrameLength(c.frameLength);
         UIHPGauge* gauge = Make(0, 100, 100);
         gauge->SetHp(c.value);
-        EXPECT_EQ(WidthOf(kFront1), c.target);
-        EXPECT_EQ(WidthOf(kTrail1), 404u);
+        EXPECT_EQ(WidthOf(kGaugeFront1), c.target);
+        EXPECT_EQ(WidthOf(kGaugeTrail1), 404u);
         EXPECT_EQ(gauge->GetState(), 3);
         Step(c.delayFrames - 1);
         EXPECT_EQ(gauge->GetState(), 3);
-        EXPECT_EQ(WidthOf(kTrail1), 404u);
+        EXPECT_EQ(WidthOf(kGaugeTrail1), 404u);
         Step();
         EXPECT_EQ(gauge->GetState(), 2);
-        const uint32_t afterDelay = WidthOf(kTrail1);
+        const uint32_t afterDelay = WidthOf(kGaugeTrail1);
         Step();
-        EXPECT_EQ(afterDelay - WidthOf(kTrail1), c.frameLength == 4 ? 2u : 1u) << "first step after the delay";
-        const int32_t frames = StepUntilIdle(kTrail1, c.target, true);
+        EXPECT_EQ(afterDelay - WidthOf(kGaugeTrail1), c.frameLength == 4 ? 2u : 1u) << "first step after the delay";
+        const int32_t frames = StepUntilIdle(kGaugeTrail1, c.target, true);
         EXPECT_EQ(frames + c.delayFrames + 1, c.frames) << c.frameLength << " " << c.value;
-        EXPECT_EQ(WidthOf(kTrail1), c.target);
-        EXPECT_EQ(WidthOf(kFront1), c.target);
+        EXPECT_EQ(WidthOf(kGaugeTrail1), c.target);
+        EXPECT_EQ(WidthOf(kGaugeFront1), c.target);
         EXPECT_EQ(gauge->GetShownHp(), c.value);
     }
 }
@@ -124,7 +124,7 @@ TEST_F(HpGaugeTest, AStepTimeOfZeroOrLessReachesTheTargetAtOnce) {
         UIHPGauge* gauge = Make(0, 100, 100);
         gauge->SetHp(10);
         Step(6);
-        EXPECT_EQ(WidthOf(kTrail1), 40u) << tune;
+        EXPECT_EQ(WidthOf(kGaugeTrail1), 40u) << tune;
         Step();
         EXPECT_EQ(gauge->GetState(), 0) << tune;
     }
@@ -133,13 +133,13 @@ TEST_F(HpGaugeTest, AStepTimeOfZeroOrLessReachesTheTargetAtOnce) {
 TEST_F(HpGaugeTest, ARiseGrowsBothBarsAndFlashesOnArrivalOnlyWhenTheFlashSlotIsFree) {
     UIHPGauge* gauge = Make(0, 100, 50);
     gauge->SetHp(52);  // 202 -> 210
-    EXPECT_EQ(WidthOf(kFront1), 202u) << "a rise does not move the front bar at once";
+    EXPECT_EQ(WidthOf(kGaugeFront1), 202u) << "a rise does not move the front bar at once";
     Step(6 + 2);
-    EXPECT_EQ(WidthOf(kFront1), 203u);
-    EXPECT_EQ(WidthOf(kTrail1), 203u);
+    EXPECT_EQ(WidthOf(kGaugeFront1), 203u);
+    EXPECT_EQ(WidthOf(kGaugeTrail1), 203u);
     EXPECT_FALSE(m_Slots.Slot(315).used);
-    StepUntilIdle(kTrail1, 210, false);
-    EXPECT_EQ(WidthOf(kFront1), 210u);
+    StepUntilIdle(kGaugeTrail1, 210, false);
+    EXPECT_EQ(WidthOf(kGaugeFront1), 210u);
     ASSERT_TRUE(m_Slots.Slot(315).used);
     EXPECT_EQ(m_Slots.Slot(315).start, 45.0f);
     EXPECT_EQ(m_Slots.Slot(315).end, 89.0f);
@@ -147,7 +147,7 @@ TEST_F(HpGaugeTest, ARiseGrowsBothBarsAndFlashesOnArrivalOnlyWhenTheFlashSlotIsF
     // A second arrival while the flash still plays does not restart it.
     const float flashFrame = m_Slots.Slot(315).frame;
     gauge->SetHp(53);
-    StepUntilIdle(kTrail1, 214, false);
+    StepUntilIdle(kGaugeTrail1, 214, false);
     EXPECT_EQ(m_Slots.Calls("create 315").size(), 1u);
     EXPECT_GT(m_Slots.Slot(315).frame, flashFrame);
     EXPECT_EQ(WidthOf(393575), 210u);
@@ -159,18 +159,18 @@ TEST_F(HpGaugeTest, ABossGaugeFillsFromEmptyWithoutDelayThreePixelsAStep) {
     EXPECT_EQ(boss->GetKind(), 2);
     EXPECT_EQ(boss->GetTargetWidth(), 95) << "10 of 100: 67 + 28";
     EXPECT_EQ(boss->GetState(), 2);
-    EXPECT_EQ(WidthOf(kBossFront), 28u);
+    EXPECT_EQ(WidthOf(kGaugeBossFront), 28u);
     Step(2);
-    EXPECT_EQ(WidthOf(kBossFront), 31u);
-    EXPECT_EQ(WidthOf(kBossTrail), 31u);
+    EXPECT_EQ(WidthOf(kGaugeBossFront), 31u);
+    EXPECT_EQ(WidthOf(kGaugeBossTrail), 31u);
     Step(2);
-    EXPECT_EQ(WidthOf(kBossTrail), 34u);
+    EXPECT_EQ(WidthOf(kGaugeBossTrail), 34u);
     for (int32_t i = 0; i < 200 && boss->GetState() != 0; ++i) {
         EXPECT_NE(boss->GetState(), 3);
         Step();
     }
     EXPECT_EQ(boss->GetState(), 0);
-    EXPECT_EQ(WidthOf(kBossTrail), 95u);
+    EXPECT_EQ(WidthOf(kGaugeBossTrail), 95u);
     EXPECT_TRUE(m_Slots.Calls("create 31").size() == 3u) << "no flash for a boss";
 }
 
@@ -228,8 +228,8 @@ TEST_F(HpGaugeTest, StatesFourAndFiveShowHideAndResynchronise) {
     }
     gauge->Main();
     EXPECT_EQ(gauge->GetState(), 0);
-    EXPECT_EQ(WidthOf(kFront1), 101u);
-    EXPECT_EQ(WidthOf(kTrail1), 101u);
+    EXPECT_EQ(WidthOf(kGaugeFront1), 101u);
+    EXPECT_EQ(WidthOf(kGaugeTrail1), 101u);
 
     UIHPGauge* boss = Make(2, 100, 100);
     boss->SetState(5);
@@ -350,7 +350,7 @@ TEST_F(HpGaugeTest, DrawHidesTheGaugeInStateOneAtPauseTwoOrWithItsFlagOff) {
     gauge->SetHp(90);
     Step(10);
     EXPECT_TRUE(m_Slots.Slot(299).hidden);
-    EXPECT_LT(WidthOf(kTrail1), 404u);
+    EXPECT_LT(WidthOf(kGaugeTrail1), 404u);
 }
 
 }  // namespace

@@ -186,16 +186,16 @@ TEST_F(StageResultScreenTest, TheRateCountsUpByBandAndTheNumberMovesLeft) {
         uint32_t images[3];  // hundreds (788304), tens, units; 0 unchecked
         float x;
     };
-    constexpr uint32_t kLow = 1313534, kHigh = 1313544, kBlank = 1313556;
+    constexpr uint32_t kRateLow = 1313534, kRateHigh = 1313544, kRateBlank = 1313556;
     const Case cases[] = {
-        {0, 597, 600, 239, {0, kBlank, kLow + 0}, -20},
-        {40, 597, 600, 179 + 12, {0, kBlank, kLow + 8}, -20},
-        {40, 597, 600, 239, {0, kLow + 4, kLow + 0}, 0},
-        {65, 598, 601, 179 + 6, {kBlank, kBlank, kHigh + 6}, -40},
-        {65, 598, 601, 239, {kBlank, kHigh + 6, kHigh + 5}, -20},
-        {100, 599, 601, 179 + 6, {kBlank, kHigh + 1, kHigh + 0}, -20},
-        {100, 599, 601, 179 + 3, {kBlank, kHigh + 0, kHigh + 5}, -40},
-        {100, 599, 601, 239, {kHigh + 1, kHigh + 0, kHigh + 0}, 0},
+        {0, 597, 600, 239, {0, kRateBlank, kRateLow + 0}, -20},
+        {40, 597, 600, 179 + 12, {0, kRateBlank, kRateLow + 8}, -20},
+        {40, 597, 600, 239, {0, kRateLow + 4, kRateLow + 0}, 0},
+        {65, 598, 601, 179 + 6, {kRateBlank, kRateBlank, kRateHigh + 6}, -40},
+        {65, 598, 601, 239, {kRateBlank, kRateHigh + 6, kRateHigh + 5}, -20},
+        {100, 599, 601, 179 + 6, {kRateBlank, kRateHigh + 1, kRateHigh + 0}, -20},
+        {100, 599, 601, 179 + 3, {kRateBlank, kRateHigh + 0, kRateHigh + 5}, -40},
+        {100, 599, 601, 239, {kRateHigh + 1, kRateHigh + 0, kRateHigh + 0}, 0},
     };
     for (const Case& c : cases) {
         ui::ReleaseSlots(597, 601);
