@@ -15,6 +15,7 @@
 #include "sound/sound_mgr.h"
 #include "ui/hud/hud_digits.h"
 #include "ui/ui_continue_count.h"
+#include "ui/ui_grade_sprites.h"
 #include "ui/ui_mgr_entries.h"
 #include "ui/ui_slots.h"
 
@@ -35,7 +36,6 @@ constexpr StageResultRow kStageResultRows[2] = {
 };
 
 constexpr uint32_t kStageResultGradeLabels[6] = {1576209, 1576204, 1576205, 1576206, 1576207, 1576208};
-constexpr uint32_t kStageResultGradeLetters[6] = {1576201, 1576196, 1576197, 1576198, 1576199, 1576200};
 constexpr uint32_t kStageResultTeamImages[6] = {1838260, 1838255, 1838256, 1838257, 1838258, 1838259};
 constexpr uint32_t kStageResultTeamImagesLanguage1[6] = {1707188, 1707183, 1707184, 1707185, 1707186, 1707187};
 constexpr uint32_t kStageResultTeamSprite = 788458;
@@ -120,7 +120,7 @@ UIStageResult::UIStageResult(int32_t gradePlayer1, int32_t gradePlayer2, int32_t
         const StageResultRow& row = kStageResultRows[p];
         for (int32_t slot = row.firstSlot; slot <= row.lastSlot; ++slot) StageResultCreate(slot, 7);
         slots.SetSpriteImage(row.labelSprite, kStageResultGradeLabels[m_Grade[p]]);
-        slots.SetSpriteImage(row.letterSprite, kStageResultGradeLetters[m_Grade[p]]);
+        slots.SetSpriteImage(row.letterSprite, ui::kGradeLetterImages[m_Grade[p]]);
         for (int32_t i = 0; i < 7; ++i) {
             const int32_t slot = row.firstDigitSlot + i;
             const int32_t digit = m_ScoreDigits[p][i];
