@@ -8,7 +8,7 @@
 #include "game/game_statistics.h"
 #include "player/player_mgr_services.h"
 #include "script/check/check_stage_script_mgr.h"
-#include "ui/ui_stage_result.h"
+#include "ui/screens/ui_stage_result.h"
 
 namespace {
 

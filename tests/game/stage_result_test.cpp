@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/shell/shell_messages.h"
@@ -14,7 +15,7 @@
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/fake_managers.h"
-#include "ui/ui_stage_result.h"
+#include "ui/screens/ui_stage_result.h"
 
 using testsupport::FakeGameMgr;
 using testsupport::FakeShell;
@@ -116,14 +117,19 @@ TEST_F(StageResultTest, GradesReportsAndRecordsEachPlayingPlayer) {
     EXPECT_EQ(messages[1].payload, (std::vector<uint8_t>{1, 0, 'S', 1, 2, 3, 4}));
     EXPECT_EQ(messages[2].payload, (std::vector<uint8_t>{2, 0, 'B', 0x00, 0x02, 0x49, 0xF0}));
 
-    // The screen ends at its first update; the pause holds it.
+    // The screen runs 640 real frames, here 160 frames of 4; the pause holds it.
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    FrameTimer_SetInvariableRate(15);
     EXPECT_FALSE(StageResult_IsUIEnd());
     g_CPauseMgr.SetLevel(3);
-    m_Tasks.RunMain();
+    for (int32_t i = 0; i < 200; ++i) m_Tasks.RunMain();
     EXPECT_FALSE(StageResult_IsUIEnd());
     g_CPauseMgr.SetLevel(0);
+    for (int32_t i = 0; i < 159; ++i) m_Tasks.RunMain();
+    EXPECT_FALSE(StageResult_IsUIEnd());
     m_Tasks.RunMain();
     EXPECT_TRUE(StageResult_IsUIEnd());
+    FrameTimer_Term();
     StageResult_RemoveScreen();
     EXPECT_EQ(result->GetScreen(), nullptr);
 }

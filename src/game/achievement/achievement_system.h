@@ -70,6 +70,11 @@ int32_t GetAchievementStageScore(int32_t stageIndex);
 int32_t GetAchievementTotalMaxScore();
 int32_t GetAchievementTotalScore();
 bool IsAchievementPresenting();
+// The stage result's names for the sums: over the recorded stages, and of one stage.
+inline int32_t Achievement_GetEarnedRecorded() { return GetAchievementTotalScore(); }
+inline int32_t Achievement_GetPossibleRecorded() { return GetAchievementTotalMaxScore(); }
+inline int32_t Achievement_GetEarned(int32_t stageIndex) { return GetAchievementStageScore(stageIndex); }
+inline int32_t Achievement_GetPossible(int32_t stageIndex) { return GetAchievementStageMaxScore(stageIndex); }
 
 // The script interface's names for the same calls.
 inline void AchievementSystem_OpenAchievement(int32_t id) { OpenAchievement(id); }

@@ -12,6 +12,7 @@
 #include "sound/sound_mgr.h"
 #include "ui/screens/screen_digits.h"
 #include "ui/ui_digits.h"
+#include "ui/ui_grade_sprites.h"
 #include "ui/ui_mgr_entries.h"
 #include "ui/ui_slots.h"
 
@@ -23,7 +24,6 @@ constexpr int32_t kFinalPriority = 7;
 constexpr uint32_t kFinalScoreDigits = 1575810;
 constexpr uint32_t kFinalRateDigitsLow = 1313534;
 constexpr uint32_t kFinalRateDigitsHigh = 1313544;
-constexpr uint32_t kFinalGradeImages[6] = {1576201, 1576196, 1576197, 1576198, 1576199, 1576200};
 constexpr int32_t kFinalDisplayMax = 9999999;
 constexpr int32_t kFinalAchievementStages[5] = {3, 2, 1, -1, 0};
 
@@ -58,7 +58,7 @@ int32_t FinalAchievementRate() {
 }
 
 uint32_t FinalGradeImage(int32_t grade) {
-    return kFinalGradeImages[grade >= 0 && grade <= 5 ? grade : 0];
+    return ui::kGradeLetterImages[grade >= 0 && grade <= 5 ? grade : 0];
 }
 
 bool FinalHasPlayer(int32_t side, int32_t player) {

@@ -29,6 +29,14 @@ public:
         TextureEntry* image = SprMgr_GetSprite(imageId);
         SprMgr_SetSpriteImage(spriteId, image != nullptr ? image->texture : nullptr);
     }
+    bool IsLoop(int32_t slot) override { return A2dMgr_IsLoop(slot); }
+    float GetEndFrame(int32_t slot) override { return A2dMgr_GetEndFrame(slot); }
+    void GetSpriteSize(uint32_t spriteId, uint32_t* width, uint32_t* height) override {
+        SprMgr_GetSpriteSize(spriteId, width, height);
+    }
+    void SetSpriteSize(uint32_t spriteId, uint32_t width, uint32_t height) override {
+        SprMgr_SetSpriteSize(spriteId, width, height);
+    }
 };
 
 A2dRealSlotLayer g_A2dRealSlotLayer;

@@ -26,6 +26,12 @@ public:
     virtual void SetScale(int32_t slot, float x, float y, float z) = 0;
     // Sprite `spriteId` draws with the image of sprite or texture `imageId`.
     virtual void SetSpriteImage(uint32_t spriteId, uint32_t imageId) = 0;
+    virtual bool IsLoop(int32_t slot) = 0;
+    // The last frame of the slot's play range; the empty-slot value for an empty slot.
+    virtual float GetEndFrame(int32_t slot) = 0;
+    // A sprite's displayed size in pixels; an unknown sprite leaves width and height alone.
+    virtual void GetSpriteSize(uint32_t spriteId, uint32_t* width, uint32_t* height) = 0;
+    virtual void SetSpriteSize(uint32_t spriteId, uint32_t width, uint32_t height) = 0;
 };
 
 // The installed layer; the real one when none (or null) was installed.

@@ -200,4 +200,31 @@ void SlotRecorder::SetSpriteImage(uint32_t spriteId, uint32_t imageId) {
     m_SpriteImages[spriteId] = imageId;
 }
 
+bool SlotRecorder::IsLoop(int32_t slot) {
+    const RecordedSlot* s = Used(slot);
+    return s != nullptr && (s->flags & kRecorderLoop) != 0;
+}
+
+float SlotRecorder::GetEndFrame(int32_t slot) {
+    const RecordedSlot* s = Used(slot);
+    if (s == nullptr) return kRecorderEmptyFrame;
+    return s->reverse ? s->start : s->end;
+}
+
+void SlotRecorder::GetSpriteSize(uint32_t spriteId, uint32_t* width, uint32_t* height) {
+    const std::pair<uint32_t, uint32_t> size = SpriteSize(spriteId);
+    if (width != nullptr) *width = size.first;
+    if (height != nullptr) *height = size.second;
+}
+
+void SlotRecorder::SetSpriteSize(uint32_t spriteId, uint32_t width, uint32_t height) {
+    Record("size " + std::to_string(spriteId) + " " + std::to_string(width) + " " + std::to_string(height));
+    m_SpriteSizes[spriteId] = {width, height};
+}
+
+std::pair<uint32_t, uint32_t> SlotRecorder::SpriteSize(uint32_t sprite) const {
+    auto it = m_SpriteSizes.find(sprite);
+    return it != m_SpriteSizes.end() ? it->second : std::pair<uint32_t, uint32_t>{0, 0};
+}
+
 }  // namespace testsupport

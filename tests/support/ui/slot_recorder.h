@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ public:
     void SetPosition(int32_t slot, float x, float y, float z) override;
     void SetScale(int32_t slot, float x, float y, float z) override;
     void SetSpriteImage(uint32_t spriteId, uint32_t imageId) override;
+    bool IsLoop(int32_t slot) override;
+    float GetEndFrame(int32_t slot) override;
+    void GetSpriteSize(uint32_t spriteId, uint32_t* width, uint32_t* height) override;
+    void SetSpriteSize(uint32_t spriteId, uint32_t width, uint32_t height) override;
+    // A sprite's width and height as last set; 0, 0 when never set.
+    std::pair<uint32_t, uint32_t> SpriteSize(uint32_t sprite) const;
 
 private:
     RecordedSlot* Used(int32_t slot);
@@ -83,6 +90,7 @@ private:
     RecordedSlot m_Slots[kSlotCount];
     std::map<int32_t, std::pair<float, float>> m_SceneRanges;
     std::map<uint32_t, uint32_t> m_SpriteImages;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> m_SpriteSizes;
     std::vector<std::string> m_Log;
 };
 
