@@ -45,7 +45,8 @@ bool Enemy::IsVisibleFromCamera() const {
     const D3DXVECTOR3 direction(placed.m[12] - eye.x, placed.m[13] - eye.y, placed.m[14] - eye.z);
     ContactFilterNotMe filter(kVisibilityMask, nullptr);
     Contact hit{};
-    if (!PhysicsWorld_RayTest(start, direction, &filter, &hit) || hit.firstBody == nullptr) return false;
-    const auto* collision = dynamic_cast<const EnemyCollision*>(GetGrabableOwner(hit.firstBody));
+    // A query reports the body it met as the second body.
+    if (!PhysicsWorld_RayTest(start, direction, &filter, &hit) || hit.secondBody == nullptr) return false;
+    const auto* collision = dynamic_cast<const EnemyCollision*>(GetGrabableOwner(hit.secondBody));
     return collision != nullptr && collision->GetEnemy() == this;
 }

@@ -31,7 +31,7 @@ private:
 
 // Restitution 0.7, a kinematic EnemyCollision whose hits go to Enemy::OnShot, on a binder node at
 // the body part's model node with the given offset. The binder keeps the collision object, which
-// keeps the body.
+// keeps the body; the caller's own reference of the body stays the caller's.
 void AttachBodyPartCollision(Enemy* enemy, int32_t bodyPart, RigidBody* body, const float position[4],
                              const SceneNodeRotation& rotation);
 // The object that owns the body; null for a null body.
