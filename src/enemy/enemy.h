@@ -14,8 +14,10 @@
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
 
+enum E_RAYCAST_TYPE : int32_t;
 class EnemyForm;
 class EntityObj;
+struct Contact;
 class KaMotion;
 class KaObject3D;
 
@@ -47,6 +49,8 @@ public:
     virtual void GetWorldMatrix(KaMatrix* out) const;
     virtual float GetHitPoints() const { return m_Hp; }
     virtual bool IsFinished() const { return m_Finished != 0; }
+    // The manager marks an enemy it removes.
+    void SetFinished() { m_Finished = 1; }
 
     // Damage and life.
     void ApplyDamage(float damage);
@@ -112,6 +116,8 @@ public:
     void SetTrackYOffset(float offset);
     void SetUseSpecialExplosionEffect(int32_t on);
     void SetEnableDraw(int32_t on);
+    // The hit listener of the enemy's collision bodies: hands the hit to the current form.
+    void OnShot(E_RAYCAST_TYPE type, const Contact& contact, void* shot);
 
     // Built with the transformation code (declared here, not defined yet).
     void Transform(int32_t newType, int32_t pose);

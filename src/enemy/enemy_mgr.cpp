@@ -1,11 +1,146 @@
 #include "enemy/enemy_mgr.h"
 
+#include "enemy/enemy.h"
+#include "enemy/enemy_enums.h"
+#include "enemy/enemy_form.h"
+#include "game/diff_mgr.h"
+#include "game/script_globals.h"
+#include "game/script_mgr.h"
+#include "objects/attack_mark/attack_mark.h"
+#include "player/player_mgr_services.h"
+
 EnemyMgr* g_EnemyMgr = nullptr;
 
 EnemyMgr::EnemyMgr(MlTask* parent) : MlTask(parent) {
+    m_FocusFall = GetScriptGlobalBool("ENEMY_FOCUS_FALL") ? 1 : 0;
     g_EnemyMgr = this;
+    ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &EnemyMgr::OnScriptSignal));
+    m_ShockWaveMarkDelay = static_cast<float>(GetScriptGlobalInt("SHOCK_WAVE_MARK_DELAY"));
 }
 
 EnemyMgr::~EnemyMgr() {
+    ScriptMgr_RemoveSignalListener(ScriptMgr::SignalListener(this, &EnemyMgr::OnScriptSignal));
+    for (auto& entry : m_LinkMarks) entry.second->Grabable::Release();
+    m_LinkMarks.clear();
+    for (std::list<Enemy*>& list : m_Lists) {
+        for (Enemy* enemy : list) enemy->Grabable::Release();
+        list.clear();
+    }
     if (g_EnemyMgr == this) g_EnemyMgr = nullptr;
+}
+
+bool EnemyMgr::IsDeadState(int32_t state) {
+    return state == 6 || state == 7 || state == 10 || state == 11 || state == 14;
+}
+
+void EnemyMgr::Register(Enemy* enemy) {
+    if (enemy == nullptr) return;
+    const int32_t id = enemy->GetScriptId();
+    if (!InRange(id)) return;
+    enemy->Grab();
+    m_Lists[id].push_back(enemy);
+}
+
+Enemy* EnemyMgr::Find(int32_t id) const {
+    if (!InRange(id)) return nullptr;
+    for (Enemy* enemy : m_Lists[id]) {
+        if (enemy->GetScriptId() == id && !enemy->IsFinished()) return enemy;
+    }
+    return nullptr;
+}
+
+std::vector<Enemy*> EnemyMgr::FindAllLive(int32_t id) const {
+    std::vector<Enemy*> out;
+    if (!InRange(id)) return out;
+    for (Enemy* enemy : m_Lists[id]) {
+        if (enemy->GetScriptId() == id && !enemy->IsFinished()) out.push_back(enemy);
+    }
+    return out;
+}
+
+std::vector<Enemy*> EnemyMgr::FindAllActive(int32_t id) const {
+    std::vector<Enemy*> out;
+    for (Enemy* enemy : FindAllLive(id)) {
+        if (!IsDeadState(enemy->GetState())) out.push_back(enemy);
+    }
+    return out;
+}
+
+Enemy* EnemyMgr::FindFirstActive(int32_t id) const {
+    if (!InRange(id)) return nullptr;
+    for (Enemy* enemy : m_Lists[id]) {
+        if (enemy->GetScriptId() == id && !enemy->IsFinished() && !IsDeadState(enemy->GetState())) return enemy;
+    }
+    return nullptr;
+}
+
+void EnemyMgr::RemoveList(std::list<Enemy*>& list) {
+    // Taken out first: a removal reached from an enemy's own teardown finds an empty list.
+    std::list<Enemy*> taken;
+    taken.swap(list);
+    for (Enemy* enemy : taken) {
+        enemy->SetFinished();
+        enemy->RemoveFromScene();
+        enemy->Grabable::Release();
+    }
+}
+
+void EnemyMgr::RemoveById(int32_t id) {
+    if (InRange(id)) RemoveList(m_Lists[id]);
+}
+
+void EnemyMgr::RemoveAll() {
+    for (std::list<Enemy*>& list : m_Lists) RemoveList(list);
+}
+
+void EnemyMgr::OnScriptSignal(int32_t signal) {
+    if (signal == 6) RemoveAll();
+}
+
+void EnemyMgr::Main() {
+    for (std::list<Enemy*>& list : m_Lists) {
+        for (auto it = list.begin(); it != list.end();) {
+            if ((*it)->IsFinished()) {
+                Enemy* enemy = *it;
+                it = list.erase(it);
+                enemy->Grabable::Release();
+            } else {
+                ++it;
+            }
+        }
+    }
+    const uint8_t both = PlayerMgr_GetPlayingSide(0, 0) == 2 ? 1 : 0;
+    if (both != m_TwoPlayer) {
+        RescaleHitPoints();
+        m_TwoPlayer = both;
+    }
+}
+
+void EnemyMgr::RescaleHitPoints() {
+    for (std::list<Enemy*>& list : m_Lists) {
+        for (Enemy* enemy : list) {
+            const float hp = enemy->GetHitPoints();
+            const float max = enemy->GetMaxHitPoints();
+            if (!(hp > 0.0f) || !(max > 0.0f)) continue;
+            const float newMax = DiffMgr_GetEnemyParam("Hp", enemy->GetSpecialId(), enemy->GetTypeId());
+            enemy->SetHitPoints(hp / max * newMax);
+            enemy->SetMaxHitPoints(newMax);
+        }
+    }
+}
+
+std::vector<Enemy*> EnemyMgr::CollectEnemies() const {
+    std::vector<Enemy*> out;
+    for (const std::list<Enemy*>& list : m_Lists) out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+std::vector<Enemy*> EnemyMgr::CollectEnemiesOfType(int32_t type) const {
+    std::vector<Enemy*> out;
+    for (const std::list<Enemy*>& list : m_Lists) {
+        for (Enemy* enemy : list) {
+            if (enemy->GetTypeId() == type) out.push_back(enemy);
+        }
+    }
+    return out;
 }

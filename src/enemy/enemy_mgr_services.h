@@ -1,4 +1,5 @@
-// The enemy manager's services used by other areas, with their answers without it.
+// The enemy manager's free functions. Without a manager each does nothing and returns its
+// default: null, empty vectors, false.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +8,21 @@
 #include "platform/d3d9/d3dx_math.h"
 
 class Enemy;
+class KaMotion;
 
-// Appends the positions of the live enemies within PLAYER_RANGE_OF_FIRE; nothing without it. The manager installs its collector (null: none).
-using EnemyMgrAimPointCollector = void (*)(std::vector<D3DXVECTOR4>* list);
-void EnemyMgr_SetAimPointCollector(EnemyMgrAimPointCollector collector);
-void EnemyMgr_CollectAimPoints(std::vector<D3DXVECTOR4>* list);
-
-// The live enemy with a script id, or null; null without the manager. The manager installs its
-// finder (null: none).
-using EnemyMgrFinder = Enemy* (*)(int32_t id);
-void EnemyMgr_SetFinder(EnemyMgrFinder finder);
+// Creates through the checked form factory (a refused type leaves nothing behind) under the
+// camera node when EX_PARAM1 is 1 (with extra parameters), else under the root; then registers.
+void EnemyMgr_SpawnEnemy(int32_t id, int32_t type, KaMotion* path, float qx, float qy, float qz, float qw, float x,
+                         float y, float z, float w, int32_t specialId);
 Enemy* EnemyMgr_FindEnemy(int32_t id);
+// The manager's copy of the type-name table; callers pass the type id of an existing enemy.
+const char* EnemyMgr_GetTypeName(int32_t type);
+void EnemyMgr_RemoveAllEnemies();
+void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
+                               float energy, int32_t waveId, int32_t* hitBudget);
+std::vector<Enemy*> EnemyMgr_CollectEnemies();
+// Aim points of the soldier types within PLAYER_RANGE_OF_FIRE of the camera, attacking ones first.
+void EnemyMgr_CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points);
+std::vector<Enemy*> EnemyMgr_CollectEnemiesOfType(int32_t type);
+void EnemyMgr_MarkWaveTargets(float x, float y, float z, float radius, int32_t tag);
+bool EnemyMgr_IsFocusFall();

@@ -35,7 +35,7 @@ bool ProjectFlat(int32_t slot, const D3DXVECTOR4& world, D3DXVECTOR4* screen, in
 }
 
 struct AimSources {
-    std::vector<D3DXVECTOR4> special, ui, articles, enemies;
+    std::vector<D3DXVECTOR4> special, ui, articles;
 };
 AimSources& Sources() {
     static AimSources sources;
@@ -53,7 +53,6 @@ protected:
         SpecialItem_SetAimPointCollector([](std::vector<D3DXVECTOR4>* l) { Append(l, Sources().special); });
         UIMgr_SetAimPointCollector([](std::vector<D3DXVECTOR4>* l) { Append(l, Sources().ui); });
         ArticleMgr_SetAimPointCollector([](std::vector<D3DXVECTOR4>* l) { Append(l, Sources().articles); });
-        EnemyMgr_SetAimPointCollector([](std::vector<D3DXVECTOR4>* l) { Append(l, Sources().enemies); });
         ASSERT_TRUE(ScriptMgr_Init());
         g_CPauseMgr.Init();
         ASSERT_EQ(VoTimerInit(1), 1);
@@ -70,7 +69,6 @@ protected:
         SpecialItem_SetAimPointCollector(nullptr);
         UIMgr_SetAimPointCollector(nullptr);
         ArticleMgr_SetAimPointCollector(nullptr);
-        EnemyMgr_SetAimPointCollector(nullptr);
     }
     static void Tuning(const char* prefix, int32_t speed, int32_t cycle, int32_t accuracy, int32_t offset) {
         const std::string p = prefix;
@@ -92,7 +90,7 @@ TEST_F(AutoAimTest, TheChaserFollowsTheVisibleTargetOneRefreshLate) {
     // Speed 192 px on a 1920-wide display: 25.5 gun units a frame; full accuracy, no jitter.
     Tuning("AUTOPLAY_NORMAL", 192, 100, 100, 0);
     Sources().special = {{100, 100, -1, 1}};  // behind the camera: not counted
-    Sources().enemies = {{320, 240, 5, 1}};    // gun (128, 128)
+    Sources().ui = {{320, 240, 5, 1}};         // gun (128, 128)
     const uint8_t expectedX[] = {64, 90, 115, 128, 128};
     for (uint8_t x : expectedX) {
         m_Rig.Frame();
@@ -119,8 +117,8 @@ TEST_F(AutoAimTest, WithoutAVisibleTargetTheChaserHeadsForTheCentreAndTheMarksma
 
 TEST_F(AutoAimTest, TheMarksmanTakesTheVisibleTargetsInListOrderEveryFiveFrames) {
     m_Game.types[1] = 2;
-    Sources().articles = {{80, 120, 1, 1}, {0, 0, -3, 1}};  // gun (32, 64) and a hidden one
-    Sources().enemies = {{500, 200, 1, 1}};                   // gun (200, 106.67)
+    // Gun (32, 64), a hidden one and gun (200, 106.67).
+    Sources().articles = {{80, 120, 1, 1}, {0, 0, -3, 1}, {500, 200, 1, 1}};
     struct Frame {
         int32_t counter;  // the frame counter this frame
         uint8_t x, y;
@@ -140,7 +138,7 @@ TEST_F(AutoAimTest, CustomPlayersReadTheirOwnKeys) {
     Tuning("AUTOPLAY_NORMAL", 0, 100, 100, 0);
     Tuning("AUTOPLAY_1P_CUSTOM", 192, 100, 100, 0);
     Tuning("AUTOPLAY_2P_CUSTOM", 384, 100, 100, 0);
-    Sources().enemies = {{0, 240, 1, 1}};  // gun (0, 128)
+    Sources().articles = {{0, 240, 1, 1}};  // gun (0, 128)
     m_Rig.Frame();
     m_Rig.Frame();
     EXPECT_EQ(First().ShotX, 64 - 25);   // 38.5 + 0.5

@@ -60,7 +60,7 @@ std::vector<D3DXVECTOR4> CollectAutoAimTargets() {
     CollectSpecialItemAimPoints(&targets);
     UIMgr_CollectAimPoints(&targets);
     ArticleMgr_CollectAimPoints(&targets);
-    EnemyMgr_CollectAimPoints(&targets);
+    EnemyMgr_CollectAutoAimPoints(&targets);
     return targets;
 }
 

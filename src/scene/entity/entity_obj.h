@@ -213,6 +213,8 @@ public:
     void PostDraw() override;
     // The model's bounding sphere against the game camera and channel 11's screen.
     bool IsInView() const;
+    // The model's bounding sphere in model space; false without a model.
+    bool GetBoundingSphere(KaVector* centre, float* radius) const;
 
     // Per frame, in this order from Main.
     void AdvanceMotions();
@@ -301,3 +303,7 @@ private:
     XwSubMeshHook m_AttrHook3 = nullptr;
     XwSubMeshHook m_AttrHook4 = nullptr;
 };
+
+// A world-space sphere against the game camera's view volume (camera slot 9, channel 11's screen)
+// between the near and far distances; false without a camera or screen.
+bool EntityView_IsSphereInView(const KaVector& centre, float radius, float nearDistance, float farDistance);

@@ -21,8 +21,7 @@ constexpr int32_t kEntityViewChannel = 11;
 bool EntityObj::IsInView() const {
     const KaModel* model = CurrentModel();
     const XwObject* object = model != nullptr ? model->GetObject() : nullptr;
-    KaCamera* camera = CameraTable_GetCamera(kEntityViewCameraSlot);
-    if (object == nullptr || camera == nullptr) return false;
+    if (object == nullptr) return false;
     KaMatrix world;
     if (SceneNode* node = SceneObj::GetNode()) {
         world = node->GetWorldMatrix();
@@ -32,12 +31,26 @@ bool EntityObj::IsInView() const {
     const KaVector centre{object->m_Centre[0], object->m_Centre[1], object->m_Centre[2], 1.0f};
     KaVector inWorld{};
     KaVecTransformCoord(&inWorld, &world, &centre);
+    return EntityView_IsSphereInView(inWorld, object->m_Radius, m_NearDistance, m_FarDistance);
+}
+
+bool EntityObj::GetBoundingSphere(KaVector* centre, float* radius) const {
+    const KaModel* model = CurrentModel();
+    const XwObject* object = model != nullptr ? model->GetObject() : nullptr;
+    if (object == nullptr) return false;
+    *centre = KaVector{object->m_Centre[0], object->m_Centre[1], object->m_Centre[2], 1.0f};
+    *radius = object->m_Radius;
+    return true;
+}
+
+bool EntityView_IsSphereInView(const KaVector& inWorld, float r, float nearDistance, float farDistance) {
+    KaCamera* camera = CameraTable_GetCamera(kEntityViewCameraSlot);
+    if (camera == nullptr) return false;
     KaMatrix view;
     camera->GetViewMatrix(&view);
     KaVector c{};
     KaVecTransformCoord(&c, &view, &inWorld);
-    const float r = object->m_Radius;
-    if (c.z - r > -m_NearDistance || -m_FarDistance > c.z + r) return false;
+    if (c.z - r > -nearDistance || -farDistance > c.z + r) return false;
     const KaEnv* env = RenderChannel_GetEnv(kEntityViewChannel);
     const KaScreen* screen = env != nullptr ? env->GetScreen() : nullptr;
     if (screen == nullptr) return false;

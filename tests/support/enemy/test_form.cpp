@@ -48,6 +48,25 @@ void TestForm::OnDefeatedByExplosionWave() {
     EnemyForm::OnDefeatedByExplosionWave();
 }
 
+void TestForm::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) {
+    anchorParts.push_back(bodyPart);
+    *entity = this;
+    *node = anchorNode;
+    KaMatrixIdentity(matrix);
+    matrix->m[12] = anchorOffset[0];
+    matrix->m[13] = anchorOffset[1];
+    matrix->m[14] = anchorOffset[2];
+}
+
+void TestForm::OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind, float damage,
+                                  float energy, int32_t waveId, int32_t reaction) {
+    if (!recordWaves) {
+        EnemyForm::OnExplosionWaveHit(player, dirX, dirY, dirZ, kind, damage, energy, waveId, reaction);
+        return;
+    }
+    waves.push_back(WaveHit{player, {dirX, dirY, dirZ}, kind, waveId, reaction});
+}
+
 void RegisterTestForm(int32_t type) {
     EnemyFormFactory::GetInstance()->Register(type, &MakeTestForm);
 }

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "physics/contact.h"
+#include "scenegfx/math/ka_matrix.h"
 
 #include "enemy/enemy_form.h"
 #include "enemy/special_weapon_module.h"
@@ -27,6 +31,32 @@ public:
     void OnDefeatedByExplosionWave() override;
     void Explode(int32_t kind) override { explodedKind = kind; }
     void SetEnableCollision(int32_t flag) override { collision = flag; }
+    int32_t GetBodyPartNode(int32_t) override { return bodyPartNode; }
+    void OnShot(int32_t rayType, const Contact& contact, void* shot) override {
+        shots.push_back(Shot{rayType, contact, shot});
+    }
+    // The anchor is this entity (node anchorNode) at anchorOffset.
+    void GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) override;
+    void ConnectAttackMark(AttackMark* mark) override { connected.push_back(mark); }
+    // Recorded when recordWaves is set (the default wave hit otherwise).
+    void OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind, float damage,
+                            float energy, int32_t waveId, int32_t reaction) override;
+
+    struct WaveHit {
+        int32_t player;
+        float direction[3];
+        int32_t kind;
+        int32_t waveId;
+        int32_t reaction;
+    };
+    bool recordWaves = false;
+    std::vector<WaveHit> waves;
+
+    struct Shot {
+        int32_t rayType;
+        Contact contact;
+        void* data;
+    };
 
     int32_t type;
     int32_t initialized = 0;
@@ -38,6 +68,12 @@ public:
     int32_t explodedKind = -1;
     int32_t collision = -1;
     std::function<void(float)> onDamaged;
+    int32_t bodyPartNode = 0;
+    std::vector<Shot> shots;
+    int32_t anchorNode = -1;
+    float anchorOffset[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<int32_t> anchorParts;
+    std::vector<AttackMark*> connected;
     // Carried items show on the form's own entity.
     SpecialWeaponModule module{this};
 };

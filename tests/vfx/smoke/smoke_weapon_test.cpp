@@ -7,7 +7,7 @@
 
 #include "app/frame_timer.h"
 #include "enemy/enemy_form.h"
-#include "enemy/enemy_mgr_services.h"
+#include "enemy/enemy_mgr.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
 #include "player/weapon_mgr_services.h"
@@ -235,15 +235,11 @@ public:
     float hitPoints = 10.0f;
     bool finished = false;
 };
-FakeTarget* g_FakeTarget = nullptr;
-Enemy* FindFakeTarget(int32_t id) {
-    return id == 7 ? g_FakeTarget : nullptr;
-}
 
 TEST_F(SmokeWeaponTest, TraceMissilePuffsKeepTheirFractionOfTheCameraSpaceLine) {
     FakeTarget target;
-    g_FakeTarget = &target;
-    EnemyMgr_SetFinder(FindFakeTarget);
+    auto* enemies = new EnemyMgr(rig.Root());
+    enemies->Register(&target);
     SetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_X", 0.0);
     SetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_Y", -1.0);
     SetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_Z", 0.0);
@@ -275,15 +271,13 @@ TEST_F(SmokeWeaponTest, TraceMissilePuffsKeepTheirFractionOfTheCameraSpaceLine) 
                           Gone{"not found", 5.0f, false, false}}) {
         target.hitPoints = g.hitPoints;
         target.finished = g.finished;
-        g_FakeTarget = g.found ? &target : nullptr;
+        if (!g.found) enemies->RemoveById(7);
         target.position = {-30, 0, 10};
         rig.Frame();
         ExpectAt(LastParticle().v, before.x, before.y, before.z, g.name);
         EXPECT_FLOAT_EQ(LastParticle().v.size, before.size) << g.name << ": no growth";
     }
     EXPECT_LT(LastParticle().v.alpha, before.alpha) << "still fading";
-    EnemyMgr_SetFinder(nullptr);
-    g_FakeTarget = nullptr;
 }
 
 TEST_F(SmokeWeaponTest, UnderWaterPuffsMoveInCameraSpaceAndFollowTheCamera) {

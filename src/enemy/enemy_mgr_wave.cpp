@@ -1,0 +1,170 @@
+// The enemy manager's explosion-wave step, wave target marking and automatic-play aim points.
+#include <cmath>
+
+#include "enemy/enemy.h"
+#include "enemy/enemy_form.h"
+#include "enemy/enemy_mgr.h"
+#include "game/script_globals.h"
+#include "objects/attack_mark/attack_mark.h"
+#include "player/enemy_hit_services.h"
+#include "scene/camera/cam_ctrl_services.h"
+#include "scene/entity/entity_obj.h"
+#include "scenegfx/math/ka_matrix.h"
+
+namespace {
+
+float WaveLength(float x, float y, float z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// The world position of model node `node` of the enemy's main entity.
+KaVector WaveNodePosition(const EntityObj* main, int32_t node, const KaMatrix& enemyWorld) {
+    KaMatrix pose;
+    main->GetNodeMatrix(&pose, node, 1);
+    KaMatrix world;
+    KaMatrixMultiplyAffine(&world, &pose, &enemyWorld);
+    return KaVector{world.m[12], world.m[13], world.m[14], 1.0f};
+}
+
+const char* WavePercentGlobal(int32_t ownerType) {
+    switch (ownerType) {
+        case 23:
+            return "ENEMY_TUSKFANG_HIT_BY_ENERGY_WAVE_PERCENT";
+        case 24:
+            return "ENEMY_EVILZEPHYRKIN_HIT_BY_ENERGY_WAVE_PERCENT";
+        case 26:
+            return "ENEMY_EVILCRAGWHEEL_HIT_BY_ENERGY_WAVE_PERCENT";
+        case 33:
+            return "ENEMY_TRANSPORTER_HIT_BY_ENERGY_WAVE_PERCENT";
+        default:
+            return nullptr;
+    }
+}
+
+bool IsSoldierType(int32_t type) {
+    return (type >= 1 && type <= 10) || type == 56;
+}
+
+bool IsAttackingState(int32_t state) {
+    return state == 3 || state == 4 || state == 5;
+}
+
+}  // namespace
+
+void EnemyMgr::ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
+                                float energy, int32_t waveId, int32_t* hitBudget) {
+    for (std::list<Enemy*>& list : m_Lists) {
+        // A hit may end an enemy; the walk keeps the entries it started with.
+        const std::vector<Enemy*> enemies(list.begin(), list.end());
+        for (Enemy* enemy : enemies) {
+            if (enemy->IsFinished() || !enemy->IsEnergyWaveDamageable()) continue;
+            if (kind == 2 && enemy->GetViewCheck() != 0 && !enemy->IsInCameraView()) continue;
+            EnemyForm* form = enemy->GetForm();
+            const EntityObj* main = form != nullptr ? form->GetEntity(-1) : nullptr;
+            if (main == nullptr) continue;
+            KaMatrix enemyWorld;
+            enemy->GetWorldMatrix(&enemyWorld);
+            const int32_t count = main->GetNodeCount();
+            for (int32_t i = 0; i < count; ++i) {
+                const KaVector p = WaveNodePosition(main, i, enemyWorld);
+                float d[3] = {p.x - x, p.y - y, p.z - z};
+                if (kind == 2) d[1] = 0.0f;
+                const float length = WaveLength(d[0], d[1], d[2]);
+                if (!(radius > length)) continue;
+                bool flagged = false;
+                if (hitBudget != nullptr && *hitBudget >= 0) {
+                    --*hitBudget;
+                    flagged = true;
+                }
+                float direction[3] = {0.0f, 0.0f, 0.0f};
+                if (length > 0.0f) {
+                    for (int k = 0; k < 3; ++k) direction[k] = d[k] / length;
+                }
+                enemy->HitByExplosionWave(player, direction, kind, damage, energy, waveId, flagged);
+                break;
+            }
+        }
+    }
+    bool defeated = false;
+    for (auto& entry : m_LinkMarks) {
+        AttackMark* mark = entry.second;
+        const Enemy* owner = Find(mark->m_OwnerEnemyId);
+        if (owner == nullptr) continue;
+        KaVector at;
+        mark->GetWorldPosition(&at);
+        if (!(radius >= WaveLength(at.x - x, at.y - y, at.z - z))) continue;
+        const char* global = WavePercentGlobal(owner->GetTypeId());
+        if (global == nullptr) continue;
+        mark->ApplyDamagePercent(GetScriptGlobalNumber(global));
+        if (mark->IsDefeated()) defeated = true;
+    }
+    if (defeated) ShockWave_SetAvailable(1);
+}
+
+void EnemyMgr::MarkWaveTargets(float x, float y, float z, float radius, int32_t tag) {
+    // The enemies' notification hook is empty: what remains is the total delay, one step per enemy
+    // inside the radius.
+    int32_t targets = 0;
+    for (const std::list<Enemy*>& list : m_Lists) {
+        for (Enemy* enemy : list) {
+            if (enemy->IsFinished() || !enemy->IsEnergyWaveDamageable()) continue;
+            EnemyForm* form = enemy->GetForm();
+            const EntityObj* main = form != nullptr ? form->GetEntity(-1) : nullptr;
+            if (main == nullptr) continue;
+            KaMatrix enemyWorld;
+            enemy->GetWorldMatrix(&enemyWorld);
+            for (int32_t i = 0; i < main->GetNodeCount(); ++i) {
+                const KaVector p = WaveNodePosition(main, i, enemyWorld);
+                const float length = WaveLength(p.x - x, p.y - y, p.z - z);
+                if (radius > length) {
+                    ++targets;
+                    break;
+                }
+            }
+        }
+    }
+    const float delay = m_ShockWaveMarkDelay * static_cast<float>(targets);
+    for (auto& entry : m_LinkMarks) {
+        AttackMark* mark = entry.second;
+        if (mark->IsDefeated() || mark->IsTimeUp() || mark->GetInfo().flags[0] == 0) continue;
+        mark->OnWaveTargetMarked(delay, tag);
+    }
+}
+
+void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
+    if (points == nullptr) return;
+    const float range = GetScriptGlobalNumber("PLAYER_RANGE_OF_FIRE");
+    KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
+    CamCtrlMgr_GetCameraPos(&eye);
+    auto append = [&](const Enemy* enemy, const KaMatrix& world) {
+        if (!enemy->IsKillable() || !(enemy->GetHitPoints() > 0.0f)) return;
+        const float d = WaveLength(world.m[12] - eye.x, world.m[13] - eye.y, world.m[14] - eye.z);
+        if (d <= range) points->push_back(D3DXVECTOR4(world.m[12], world.m[13], world.m[14], 1.0f));
+    };
+    auto anchorWorld = [](Enemy* enemy, KaMatrix* out) {
+        EntityObj* entity = nullptr;
+        int32_t node = -1;
+        KaMatrix local;
+        KaMatrixIdentity(&local);
+        enemy->GetForm()->GetAttackMarkAnchor(-1, &entity, &node, &local);
+        AttackMarkAnchorWorldMatrix(entity, node, local, out);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::list<Enemy*>& list : m_Lists) {
+            for (Enemy* enemy : list) {
+                if (enemy->IsFinished() || !IsSoldierType(enemy->GetTypeId()) || enemy->GetForm() == nullptr) continue;
+                if (pass == 0 && !IsAttackingState(enemy->GetState())) continue;
+                KaMatrix world;
+                if (pass == 0 && enemy->GetTypeId() == 1) {
+                    KaMatrix enemyWorld, part;
+                    enemy->GetWorldMatrix(&enemyWorld);
+                    enemy->GetForm()->GetBodyPartWorldMatrix(2, &part);
+                    KaMatrixMultiplyAffine(&world, &enemyWorld, &part);
+                } else {
+                    anchorWorld(enemy, &world);
+                }
+                append(enemy, world);
+            }
+        }
+    }
+}
