@@ -5,7 +5,7 @@
 #include "effect/core/input/qmx_input_backend.h"
 #include "effect/scene/qdt_arbiter.h"
 
-namespace {
+namespace arbiter_link {
 
 bool IsCutNode(const QmxQuimbel* node) {
     return node != nullptr && node->GetRecord() != nullptr && node->GetRecord()->typeId == QMX_NODE_TYPE_ARBITER_CUT;
@@ -21,15 +21,18 @@ bool MouseSelector(int32_t selector) {
     return mouse->IsButtonOn(button, 0) != 0 || mouse->IsButtonRepeat(button) != 0;
 }
 
-}  // namespace
+}  // namespace arbiter_link
+
+using arbiter_link::IsCutNode;
+using arbiter_link::MouseSelector;
 
 MomArbiterLink::MomArbiterLink(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount)
     : QmxMomentum(node, record, essences, essenceCount) {
     SetTag(VoMakeTag("MTAL"));
     qmx::mom::RecordAccess access(this, node);
     m_Params = access.Block<MomArbiterLinkParams>("parameter block");
-    if (m_Params == nullptr || node == nullptr || node->GetIndex() != QDT_ARBITER_CUT_INDEX ||
-        node->GetType() != QMX_NODE_TYPE_ARBITER_CUT) {
+    // Behaviours are made while their node is still being built: only its fields are read here.
+    if (m_Params == nullptr || node == nullptr || node->GetIndex() != QDT_ARBITER_CUT_INDEX) {
         AddFlags(QMX_FLAG_FAILED);
         return;
     }
@@ -111,7 +114,9 @@ void MomArbiterLink::SwitchNow() {
 }
 
 void MomArbiterLink::Apply(QmxQuimbel* node, QmxMatrix*, int32_t*) {
-    if (IsFailed() || m_Cut == nullptr || node != m_Cut || !IsCutNode(node)) return;
+    if (IsFailed() || m_Cut == nullptr || node != m_Cut || !IsCutNode(node) ||
+        node->GetType() != QMX_NODE_TYPE_ARBITER_CUT)
+        return;
     if (!IsFinished()) {
         if (m_Cut->IsPlaying() != 0) {
             if (m_NextCut == nullptr) m_NextCut = m_Cut->Preload(m_Params->nextCut);

@@ -282,5 +282,8 @@ private:
     QdtArbiterCut* m_PreviousCut = nullptr;
 };
 
+// The control as an arbiter data control; null for another kind.
+QmxQdtArbiterDataCtrl* QdtArbiterControlOf(QmxQdtDataControl* control);
+
 // A script step: on the private kernel when one is set, else on the script system's kernel.
 void QdtArbiterRunScript(VxlScript* script, VxlKernel* kernel);

@@ -16,9 +16,7 @@
 #include "effect/scene/qmx_quimbel_internal.h"
 #include "effect/vm/vxl_script.h"
 
-QmxQdtArbiterDataCtrl* QdtArbiterControlOf(QmxQdtDataControl* control);
-
-namespace {
+namespace arbiter_cut {
 
 constexpr int32_t kScriptTraceLevel = 4;
 constexpr uint32_t kTreeCoreType = 4;
@@ -28,7 +26,9 @@ bool IsPlainData(const char* name) {
            QmxFileName::SamePath(QmxFileName::GetExtension(name).CStr(), QDT_ARBITER_PLAIN_DATA_EXTENSION) != 0;
 }
 
-}  // namespace
+}  // namespace arbiter_cut
+
+using arbiter_cut::IsPlainData;
 
 QdtArbiterCut::QdtArbiterCut(QmxQuimbel* parent, QmxQdtDataControl* control, const QmxNodeRecord* record,
                              const QmxMakeParams* parameters)
@@ -57,13 +57,13 @@ QdtArbiterCut::QdtArbiterCut(QmxQuimbel* parent, QmxQdtDataControl* control, con
     QmxLogPrintf("[Arbiter][Cut] Play %d PFC data.\n", stored);
     if (auto* script = static_cast<EscScript*>(FindEssence(EscScript::kTypeId, 0)); script && script->GetScript()) {
         m_Script1 = new VxlScript(script->GetScript(), script->GetScriptSize(), GetTreeName(), nullptr,
-                                  kScriptTraceLevel);
+                                  arbiter_cut::kScriptTraceLevel);
         if (m_Script1 != nullptr) m_Script1->SetNode(this);
     }
     if (auto* chunk = static_cast<EscChunk*>(FindEssence(EscChunk::kTypeId, 0)); chunk && chunk->GetItemCount() > 0) {
         void* image = chunk->GetItemResource(0);
         if (image != nullptr) {
-            m_Script2 = new VxlScript(image, chunk->GetItemSize(0), nullptr, nullptr, kScriptTraceLevel);
+            m_Script2 = new VxlScript(image, chunk->GetItemSize(0), nullptr, nullptr, arbiter_cut::kScriptTraceLevel);
             if (m_Script2 != nullptr) m_Script2->SetNode(this);
         }
     }
@@ -420,7 +420,7 @@ QmxQuimbel* QdtArbiterCut::MakeSubTree(int32_t i, QmxQdtArbiterDataCtrl* control
     root = new QdtRoot(nullptr, control);
     if (root == nullptr) return nullptr;
     root->SetWorldMatrix(m_Matrices[i]);
-    if (QmxCoreFactory factory = QmxFindCore(kTreeCoreType)) root->SetCore(factory(root, 1, 0, 0));
+    if (QmxCoreFactory factory = QmxFindCore(arbiter_cut::kTreeCoreType)) root->SetCore(factory(root, 1, 0, 0));
     for (uint32_t n = 0; n < control->GetNodeCount(); ++n) {
         QmxQuimbel* tree = root->MakeTree(control, static_cast<int32_t>(n), -1);
         if (tree != nullptr) tree->FlushMakersTree();

@@ -7,10 +7,10 @@
 #include "effect/core/qmx_log.h"
 #include "effect/scene/qdt_arbiter.h"
 
-namespace {
+namespace arbiter_ops {
 
 template <class Node>
-bool Append(Node** head, Node** tail, Node* node) {
+bool AppendNode(Node** head, Node** tail, Node* node) {
     if (node == nullptr) return false;
     node->previous = *tail;
     node->next = nullptr;
@@ -41,7 +41,11 @@ QdtArbiterCut* AsCut(QmxQuimbel* node) {
                                                                            : nullptr;
 }
 
-}  // namespace
+}  // namespace arbiter_ops
+
+using arbiter_ops::AsCut;
+using arbiter_ops::FreeAll;
+using arbiter_ops::UnlinkNode;
 
 int32_t QdtArbiterCut::RequestSwitch(int32_t target, int32_t waitFrames) {
     if (IsFailed() || m_SwitchTarget != -1) return 0;
@@ -105,7 +109,7 @@ QdtArbiterCut* QdtArbiterCut::FindCutUnderRoot(int32_t dataId) {
 int32_t QdtArbiterCut::AddPreloaded(QdtArbiterCut* cut) {
     if (IsFailed() || cut == nullptr || cut->GetIndex() != QDT_ARBITER_CUT_INDEX) return 0;
     auto* node = qmx::BufferNewRecord<PreloadedNode>();
-    if (!Append(&m_Preloaded, &m_PreloadedTail, node)) {
+    if (!arbiter_ops::AppendNode(&m_Preloaded, &m_PreloadedTail, node)) {
         AddFlags(QMX_FLAG_FAILED);
         return 0;
     }
@@ -161,7 +165,7 @@ int32_t QdtArbiterCut::ClearPreloaded() {
 int32_t QdtArbiterCut::AddBehaviourChange(int32_t kind, int32_t a, int32_t b, int32_t c) {
     if (IsFailed() || kind < 0 || kind > 2 || a < 0 || b < 0 || c < 0) return 0;
     auto* node = qmx::BufferNewRecord<ChangeNode>();
-    if (!Append(&m_Changes, &m_ChangesTail, node)) {
+    if (!arbiter_ops::AppendNode(&m_Changes, &m_ChangesTail, node)) {
         AddFlags(QMX_FLAG_FAILED);
         return 0;
     }
@@ -175,7 +179,7 @@ int32_t QdtArbiterCut::AddBehaviourChange(int32_t kind, int32_t a, int32_t b, in
 int32_t QdtArbiterCut::AddSignal(int32_t signal) {
     if (IsFailed()) return 0;
     auto* node = qmx::BufferNewRecord<SignalNode>();
-    if (!Append(&m_Signals, &m_SignalsTail, node)) {
+    if (!arbiter_ops::AppendNode(&m_Signals, &m_SignalsTail, node)) {
         AddFlags(QMX_FLAG_FAILED);
         return 0;
     }

@@ -11,9 +11,9 @@
 #include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_script.h"
 
-namespace {
+namespace arbiter_root {
 constexpr int32_t kScriptTraceLevel = 4;
-}
+}  // namespace arbiter_root
 
 void QdtArbiterRunScript(VxlScript* script, VxlKernel* kernel) {
     if (script == nullptr) return;
@@ -48,7 +48,7 @@ QdtArbiterRoot::QdtArbiterRoot(QmxQuimbel* parent, QmxQdtDataControl* control, c
     m_ScriptEssence = static_cast<EscScript*>(FindEssence(EscScript::kTypeId, 0));
     if (m_ScriptEssence != nullptr && m_ScriptEssence->GetScript() != nullptr) {
         m_Script = new VxlScript(m_ScriptEssence->GetScript(), m_ScriptEssence->GetScriptSize(), GetTreeName(),
-                                 nullptr, kScriptTraceLevel);
+                                 nullptr, arbiter_root::kScriptTraceLevel);
         if (m_Script != nullptr) {
             m_Script->SetNode(this);
             StepScript();
@@ -174,7 +174,7 @@ int32_t QdtArbiterRoot::IsCutAllowed(int32_t dataId) {
     return 0;
 }
 
-namespace {
+namespace arbiter_root {
 
 // The cut record of a child record of the root's node record, or null.
 const _qdtArbiterCutInfo* ChildCutInfo(const QmxQdtDataControl* control, const QmxNodeRecord* child) {
@@ -183,13 +183,13 @@ const _qdtArbiterCutInfo* ChildCutInfo(const QmxQdtDataControl* control, const Q
     return reinterpret_cast<const _qdtArbiterCutInfo*>(child->typeData.get());
 }
 
-}  // namespace
+}  // namespace arbiter_root
 
 int32_t QdtArbiterRoot::GetCutNumber(int32_t dataId) {
     if (GetRecord() == nullptr) return -1;
     for (auto child = GetRecord()->child; child; child = child->sibling) {
         if (child->dataId != dataId) continue;
-        const _qdtArbiterCutInfo* info = ChildCutInfo(GetDataControl(), child.get());
+        const _qdtArbiterCutInfo* info = arbiter_root::ChildCutInfo(GetDataControl(), child.get());
         return info != nullptr ? info->cutNumber : -1;
     }
     return -1;
@@ -198,29 +198,29 @@ int32_t QdtArbiterRoot::GetCutNumber(int32_t dataId) {
 int32_t QdtArbiterRoot::GetDataIdOfCut(int32_t number) {
     if (GetRecord() == nullptr) return -1;
     for (auto child = GetRecord()->child; child; child = child->sibling) {
-        const _qdtArbiterCutInfo* info = ChildCutInfo(GetDataControl(), child.get());
+        const _qdtArbiterCutInfo* info = arbiter_root::ChildCutInfo(GetDataControl(), child.get());
         if (info != nullptr && info->cutNumber == number) return child->dataId;
     }
     return -1;
 }
 
-namespace {
+namespace arbiter_root {
 bool LoadedAndEnabled(const QmxQuimbel* node) {
     return (node->GetFlags() & QDT_CUT_LOADED) != 0 && (node->GetStatus() & QMX_ST_DISABLED) == 0;
 }
-}  // namespace
+}  // namespace arbiter_root
 
 void QdtArbiterRoot::SwitchCutsByKey(int32_t key, int32_t dataId) {
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         QdtArbiterCut* cut = ChildCut(c);
-        if (cut != nullptr && LoadedAndEnabled(cut) && cut->GetGroupKey() == key) cut->RequestSwitch(dataId, 0);
+        if (cut != nullptr && arbiter_root::LoadedAndEnabled(cut) && cut->GetGroupKey() == key) cut->RequestSwitch(dataId, 0);
     }
 }
 
 void QdtArbiterRoot::SendSignal(int32_t signal) {
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         QdtArbiterCut* cut = ChildCut(c);
-        if (cut != nullptr && LoadedAndEnabled(cut)) cut->AddSignal(signal);
+        if (cut != nullptr && arbiter_root::LoadedAndEnabled(cut)) cut->AddSignal(signal);
     }
     m_LastSignal = signal;
 }
@@ -230,7 +230,7 @@ void QdtArbiterRoot::EraseNodeInCuts(int32_t dataId) {
     if (node == nullptr) return;
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         QdtArbiterCut* cut = ChildCut(c);
-        if (cut != nullptr && LoadedAndEnabled(cut)) cut->RemovePreloaded(ChildCut(node));
+        if (cut != nullptr && arbiter_root::LoadedAndEnabled(cut)) cut->RemovePreloaded(ChildCut(node));
     }
     node->Erase();
 }

@@ -14,7 +14,7 @@
 #include "support/effect/essence_scene.h"
 #include "support/effect/log_capture.h"
 
-namespace {
+namespace arbiter_test {
 
 using testsupport::ChunkBody;
 using testsupport::LoggingNode;
@@ -607,4 +607,4 @@ TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
     EXPECT_GT(bound, 0);
 }
 
-}  // namespace
+}  // namespace arbiter_test
