@@ -39,7 +39,7 @@ MomArbiterLink::MomArbiterLink(QmxQuimbel* node, const void* record, QmxEssence*
     m_Conditions = access.Array(m_Params->conditions, m_Params->conditionCount, "conditions");
     m_Actions = access.Array(m_Params->actions, m_Params->actionCount, "actions");
     if (access.Refused()) return;
-    m_Cut = static_cast<QdtArbiterCut*>(node);
+    m_Node = node;
 }
 
 bool MomArbiterLink::Holds(const MomArbiterCondition& c, int32_t* delay) const {
@@ -104,7 +104,7 @@ void MomArbiterLink::Fire(int32_t delay) {
 }
 
 void MomArbiterLink::SwitchNow() {
-    if (!IsCutNode(m_Cut)) return;
+    if (m_Cut == nullptr || !IsCutNode(m_Cut)) return;
     m_Cut->KeepPreloaded(m_Params->nextCut);
     m_Cut->RequestSwitch(m_Params->nextCut, m_WaitFrames);
     m_NextCut = nullptr;
@@ -114,9 +114,10 @@ void MomArbiterLink::SwitchNow() {
 }
 
 void MomArbiterLink::Apply(QmxQuimbel* node, QmxMatrix*, int32_t*) {
-    if (IsFailed() || m_Cut == nullptr || node != m_Cut || !IsCutNode(node) ||
+    if (IsFailed() || m_Node == nullptr || node != m_Node || !IsCutNode(node) ||
         node->GetType() != QMX_NODE_TYPE_ARBITER_CUT)
         return;
+    m_Cut = static_cast<QdtArbiterCut*>(node);
     if (!IsFinished()) {
         if (m_Cut->IsPlaying() != 0) {
             if (m_NextCut == nullptr) m_NextCut = m_Cut->Preload(m_Params->nextCut);

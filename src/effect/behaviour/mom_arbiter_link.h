@@ -71,7 +71,8 @@ private:
     const MomArbiterLinkParams* m_Params = nullptr;
     const MomArbiterCondition* m_Conditions = nullptr;
     const MomArbiterAction* m_Actions = nullptr;
-    QdtArbiterCut* m_Cut = nullptr;
+    QmxQuimbel* m_Node = nullptr;
+    QdtArbiterCut* m_Cut = nullptr;  // the node once it is a built cut
     QdtArbiterCut* m_NextCut = nullptr;
     int32_t m_FrameCount = 0;
     int32_t m_Countdown = 0;

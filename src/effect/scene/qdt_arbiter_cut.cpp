@@ -391,8 +391,8 @@ void QdtArbiterCut::ReleaseEntry(int32_t i) {
         QmxQuimbel::SweepPass(m_SubTrees[i], nullptr);
         m_SubTrees[i] = nullptr;
     }
-    qmx::BufferFree(m_Matrices[i]);
-    m_Matrices[i] = nullptr;
+    // The offset matrix stays for a sub-tree made again when the cut plays again; the
+    // destructor frees it.
 }
 
 void QdtArbiterCut::MakeDueSubTrees() {

@@ -41,6 +41,7 @@ QdtArbiterRoot::QdtArbiterRoot(QmxQuimbel* parent, QmxQdtDataControl* control, c
         g_QmxKernelEnv->Register(this);
         m_Registered = true;
     }
+    if (GetTopLevel() != 0) CreateEssences();
     for (int32_t i = 0; i < GetEssenceCount(); ++i) {
         QmxEssence* essence = GetEssences()[i];
         if (essence != nullptr && essence->GetType() == QDT_ARBITER_ROUTE_ESSENCE) ++m_RouteCount;

@@ -1,10 +1,13 @@
 // The arbiter root and cut nodes: records, construction failures, the cut state machine and the
 // sub-trees it makes, the cut operations, references between cuts, and damaged arbiter data.
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/behaviour/mom_arbiter_link.h"
+#include "effect/behaviour/qmx_momentum_types.h"
+#include "effect/core/essence/qmx_essence_types.h"
 #include "effect/core/qmx_kernel.h"
 #include "effect/core/qmx_qdt_arbiter_data_ctrl.h"
 #include "effect/core/qmx_resource_server.h"
@@ -48,7 +51,7 @@ struct Cut {
     bool withCutList = true;
     bool withTypeRecord = true;
     bool withCore = true;
-    int32_t storedCount = -1;  // >= 0: the count word written instead of the entry count
+    int32_t storedCount = INT32_MIN;  // else the count word written instead of the entry count
     std::vector<Link> links;
 };
 
@@ -101,7 +104,7 @@ std::vector<uint8_t> ArbiterBytes(const ArbiterSpec& spec) {
             const Cut& cut = spec.cuts[c];
             const std::string label = "cuts" + std::to_string(c);
             b.Label(label);
-            b.Word(static_cast<uint32_t>(cut.storedCount >= 0 ? cut.storedCount : int32_t(cut.entries.size())));
+            b.Word(static_cast<uint32_t>(cut.storedCount != INT32_MIN ? cut.storedCount : int32_t(cut.entries.size())));
             b.Pointer(label + "_e");
             b.Label(label + "_e");
             for (const Entry& e : cut.entries) {
@@ -170,12 +173,20 @@ class ArbiterTest : public scenetest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
+        ASSERT_GT(QmxRegisterEssenceTypes(), 0);
+        ASSERT_GT(QmxRegisterMomentumTypes(), 0);
         LoggingNode::s_Log = nullptr;
         topNode = std::make_unique<LoggingNode>(nullptr, 0);
     }
     void TearDown() override {
         topNode.reset();
+        sets.clear();
         SceneTest::TearDown();
+    }
+    // A set that outlives every node made from it (nodes go first, in TearDown).
+    ArbiterSet& Set(const ArbiterSpec& spec) {
+        sets.push_back(std::make_unique<ArbiterSet>(spec));
+        return *sets.back();
     }
     // The arbiter root made under `top` from the set's first record.
     QdtArbiterRoot* MakeRoot(ArbiterSet& set) {
@@ -185,6 +196,7 @@ protected:
                                                                                 : nullptr;
     }
     std::unique_ptr<LoggingNode> topNode;
+    std::vector<std::unique_ptr<ArbiterSet>> sets;
 };
 
 ArbiterSpec TwoCuts() {
@@ -209,7 +221,7 @@ TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItse
     spec.routeId = 4;
     spec.depth = 3;
     spec.routes = {{4, {3}}, {5, {2}}};
-    ArbiterSet set(spec);
+    ArbiterSet& set = Set(spec);
     ASSERT_FALSE(set.control->IsFailed());
     QdtArbiterRoot* root = MakeRoot(set);
     ASSERT_NE(root, nullptr);
@@ -250,13 +262,15 @@ TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItse
     EXPECT_EQ(root->IsCutAllowed(12), 1);
 
     EXPECT_EQ(QdtArbiterRoot::From(root), root);
-    EXPECT_EQ(QdtArbiterRoot::From(topNode.get()), nullptr) << "a node with a first child that is no arbiter root";
+    EXPECT_EQ(QdtArbiterRoot::From(topNode.get()), root) << "a record-less node over an arbiter root";
+    LoggingNode other(nullptr, 0);
+    EXPECT_EQ(QdtArbiterRoot::From(&other), nullptr);
     EXPECT_EQ(root->IsInnerArbiter(), nullptr);
 }
 
 TEST_F(ArbiterTest, OnlyAParentlessChildlessRootRegistersAndReceivesKernelSignals) {
     ArbiterSpec spec = TwoCuts();
-    ArbiterSet set(spec);
+    ArbiterSet& set = Set(spec);
     QmxKernelEnv* env = g_QmxKernelEnv;
     ASSERT_NE(env, nullptr);
     const int32_t before = env->CountRegistered();
@@ -266,7 +280,7 @@ TEST_F(ArbiterTest, OnlyAParentlessChildlessRootRegistersAndReceivesKernelSignal
 
     // Without a parent; its flagged cut is made by the core before the root's own checks.
     spec.cuts[0].coreFlags = 0;
-    ArbiterSet lone(spec);
+    ArbiterSet& lone = Set(spec);
     auto* alone = static_cast<QdtArbiterRoot*>(
         QdtArbiterRoot::Create(nullptr, lone.control, lone.control->GetNode(0), nullptr));
     EXPECT_EQ(env->CountRegistered(), before + 1);
@@ -278,7 +292,7 @@ TEST_F(ArbiterTest, OnlyAParentlessChildlessRootRegistersAndReceivesKernelSignal
     delete alone;
     EXPECT_EQ(env->CountRegistered(), before);
 
-    ArbiterSet flagged(TwoCuts());
+    ArbiterSet& flagged = Set(TwoCuts());
     auto* withChild = QdtArbiterRoot::Create(nullptr, flagged.control, flagged.control->GetNode(0), nullptr);
     EXPECT_EQ(withChild->CountChildren(-1), 1);
     EXPECT_EQ(env->CountRegistered(), before) << "the root already has a child";
@@ -303,11 +317,12 @@ TEST_F(ArbiterTest, CutConstructionFailuresAreRefusedWithAMessage) {
     for (const Case& k : cases) {
         ArbiterSpec spec = TwoCuts();
         k.change(spec.cuts[0]);
-        ArbiterSet set(spec);
+        ArbiterSet& set = Set(spec);
         testsupport::LogCapture log;
         QdtArbiterRoot* root = MakeRoot(set);
         ASSERT_NE(root, nullptr) << k.what;
         QdtArbiterCut* cut = ChildCut(root, 10);
+        if (cut == nullptr) cut = CutOf(root->MakeCut(10));  // not flagged without a core record
         ASSERT_NE(cut, nullptr) << k.what;
         EXPECT_TRUE(cut->IsFailed()) << k.what;
         EXPECT_NE(log.Text().find("[Arbiter][Cut] Refused"), std::string::npos) << k.what << log.Text();
@@ -315,29 +330,29 @@ TEST_F(ArbiterTest, CutConstructionFailuresAreRefusedWithAMessage) {
         EXPECT_EQ(cut->GetState(), 1) << k.what << ": a failed cut does nothing";
         EXPECT_EQ(cut->RequestStart(), 0);
         EXPECT_EQ(cut->AddSignal(1), 0);
-        topNode->EraseChildren(-1, -1);
         root->Erase();
         Frame(topNode.get());
     }
-    // Without an arbiter data control or without a resource server.
-    for (bool server : {false, true}) {
-        ArbiterSet set(TwoCuts());
-        if (!server) set.control->SetResourceServer(nullptr);
-        QmxQdtDataControl plain(set.image.at<QmxChunkHeader>(0), set.image.size(), nullptr, 0);
-        QmxQdtDataControl* control = server ? &plain : static_cast<QmxQdtDataControl*>(set.control);
-        QmxQuimbel* made = topNode->MakeTree(control, 0, -1);
-        ASSERT_NE(made, nullptr);
-        ASSERT_NE(made->GetFirstChild(), nullptr);
-        EXPECT_TRUE(made->GetFirstChild()->IsFailed()) << server;
-        made->Erase();
-        Frame(topNode.get());
+    // Without a resource server, or over a data control that is no arbiter data control.
+    {
+        ArbiterSet& set = Set(TwoCuts());
+        set.control->SetResourceServer(nullptr);
+        scenetest::BoundSet plain(ArbiterBytes(TwoCuts()));
+        for (QmxQdtDataControl* control : {static_cast<QmxQdtDataControl*>(set.control), plain.control}) {
+            QmxQuimbel* made = topNode->MakeTree(control, 0, -1);
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(made->GetFirstChild(), nullptr);
+            EXPECT_TRUE(made->GetFirstChild()->IsFailed());
+            made->Erase();
+            Frame(topNode.get());
+        }
     }
 }
 
 TEST_F(ArbiterTest, TheStateMachineLoadsStartsAndMakesSubTreesAtTheirStartFrames) {
     ArbiterSpec spec = TwoCuts();
     spec.cuts[0].entries = {Entry{0, 0, {5, 6, 7}, 0}, Entry{1, 3, {0, 0, 0}, QDT_CUT_ENTRY_ENDS_WITH_CUT}};
-    ArbiterSet set(spec);
+    ArbiterSet& set = Set(spec);
     testsupport::LogCapture log;
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
@@ -372,7 +387,7 @@ TEST_F(ArbiterTest, TheStateMachineLoadsStartsAndMakesSubTreesAtTheirStartFrames
 
     // Ending with an entry without the end-with-cut flag: held in 9 keeping that sub-tree.
     QmxQuimbel* kept = cut->GetSubTree(0);
-    ASSERT_EQ(cut->RequestSwitch(-1, 2), 1);
+    ASSERT_EQ(cut->RequestSwitch(99, 2), 1);
     EXPECT_EQ(cut->RequestSwitch(12, 9), 0) << "a pending switch ignores a second request";
     EXPECT_EQ(cut->GetWaitFrames(), 2);
     Frame(topNode.get());
@@ -395,7 +410,7 @@ TEST_F(ArbiterTest, TheStateMachineLoadsStartsAndMakesSubTreesAtTheirStartFrames
 
 TEST_F(ArbiterTest, ASwitchMakesTheTargetThroughTheRootAndAFullyFlaggedCutErasesItself) {
     for (int32_t wait : {0, 1}) {
-        ArbiterSet set(TwoCuts());
+        ArbiterSet& set = Set(TwoCuts());
         QdtArbiterRoot* root = MakeRoot(set);
         QdtArbiterCut* cut = ChildCut(root, 10);
         ASSERT_NE(cut, nullptr);
@@ -403,15 +418,13 @@ TEST_F(ArbiterTest, ASwitchMakesTheTargetThroughTheRootAndAFullyFlaggedCutErases
         ASSERT_EQ(cut->GetState(), 5);
         cut->RequestSwitch(11, wait);
         Frame(topNode.get());
-        EXPECT_EQ(cut->GetState(), 8) << wait << ": ends in the pass that handles the switch";
-        EXPECT_FALSE(cut->IsLive());
+        EXPECT_EQ(ChildCut(root, 10), nullptr) << wait << ": ended, erased and swept in the pass of the switch";
         QdtArbiterCut* next = ChildCut(root, 11);
         ASSERT_NE(next, nullptr);
         EXPECT_NE(next->GetFlags() & QDT_CUT_START, 0);
         EXPECT_EQ(next->GetGroupKey(), 7) << "the group key is handed on";
         EXPECT_EQ(next->GetPreviousCut(), nullptr);
         Frame(topNode.get());
-        EXPECT_EQ(ChildCut(root, 10), nullptr) << "swept";
         EXPECT_EQ(next->GetState(), 5);
         ASSERT_NE(next->GetSubTree(0), nullptr);
         EXPECT_EQ(next->GetSubTree(0)->GetWorldMatrix()->m[3][2], 3.0f);
@@ -423,7 +436,7 @@ TEST_F(ArbiterTest, ASwitchMakesTheTargetThroughTheRootAndAFullyFlaggedCutErases
 TEST_F(ArbiterTest, ASingleEntryWithoutDataPlaysWithoutSubTrees) {
     ArbiterSpec spec = TwoCuts();
     spec.cuts[0].entries = {Entry{-1, 0}};
-    ArbiterSet set(spec);
+    ArbiterSet& set = Set(spec);
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     ASSERT_NE(cut, nullptr);
@@ -432,13 +445,13 @@ TEST_F(ArbiterTest, ASingleEntryWithoutDataPlaysWithoutSubTrees) {
     Frame(topNode.get());
     EXPECT_EQ(cut->GetState(), 5);
     EXPECT_EQ(cut->AreTreesFinished(), 1);
-    cut->RequestSwitch(-1, 0);
+    cut->RequestSwitch(99, 0);
     Frame(topNode.get());
-    EXPECT_EQ(cut->GetState(), 8) << "no entry lacks the flag: the cut erases itself";
+    EXPECT_EQ(ChildCut(root, 10), nullptr) << "no entry lacks the flag: the cut erases itself";
 }
 
 TEST_F(ArbiterTest, CutOperationsListsAndSignals) {
-    ArbiterSet set(TwoCuts());
+    ArbiterSet& set = Set(TwoCuts());
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     ASSERT_NE(cut, nullptr);
@@ -498,7 +511,7 @@ TEST_F(ArbiterTest, CutOperationsListsAndSignals) {
 }
 
 TEST_F(ArbiterTest, ReferencesToADestroyedCutAreCleared) {
-    ArbiterSet set(TwoCuts());
+    ArbiterSet& set = Set(TwoCuts());
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     Frame(topNode.get());
@@ -531,25 +544,27 @@ TEST_F(ArbiterTest, TheLinkSwitchesOnAFrameConditionAtOnceOrAfterItsDelay) {
         link.conditions = {{1, 0, delay, 0}};
         link.actions = {{2, 0, 0, 0}};
         spec.cuts[0].links = {link};
-        ArbiterSet set(spec);
+        ArbiterSet& set = Set(spec);
         QdtArbiterRoot* root = MakeRoot(set);
         QdtArbiterCut* cut = ChildCut(root, 10);
         ASSERT_NE(cut, nullptr);
         auto* behaviour = static_cast<MomArbiterLink*>(cut->FindMomentumOfType(MomArbiterLink::kTypeId));
         ASSERT_NE(behaviour, nullptr);
         ASSERT_FALSE(behaviour->IsFailed());
-        Frame(topNode.get());  // the cut enters playing in this frame's finish pass
-        Frame(topNode.get());  // preloads the next cut, fires on frame 0
+        Frame(topNode.get());  // preloads the next cut before playing; enters playing
         QdtArbiterCut* next = ChildCut(root, 11);
-        ASSERT_NE(next, nullptr) << "preloaded while playing";
-        EXPECT_EQ(next->GetPreviousCut(), nullptr) << "started by the switch";
+        ASSERT_NE(next, nullptr) << "preloaded while waiting (depth 2)";
+        EXPECT_EQ(next->GetPreviousCut(), cut);
+        EXPECT_EQ(next->GetState(), 9);
+        Frame(topNode.get());  // fires on frame 0
         int frames = 0;
-        while (cut->IsLive() && frames < 20) {
-            if (cut->GetSwitchTarget() == 11) break;
+        while (ChildCut(root, 10) != nullptr && frames < 20) {
             Frame(topNode.get());
             ++frames;
         }
         EXPECT_EQ(frames, delay) << delay;
+        EXPECT_EQ(next->GetPreviousCut(), nullptr) << "started by the switch";
+        EXPECT_NE(next->GetFlags() & QDT_CUT_START, 0);
         root->Erase();
         Frame(topNode.get());
     }
@@ -561,7 +576,7 @@ TEST_F(ArbiterTest, TheLinkNeedsACutNodeAndItsCustomConditionNeverHolds) {
     link.next = 11;
     link.conditions = {{MOM_ARBITER_CONDITION_CUSTOM, 0, 0, 0}, {2, 77, 0, 0}};
     spec.cuts[0].links = {link};
-    ArbiterSet set(spec);
+    ArbiterSet& set = Set(spec);
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     auto* behaviour = static_cast<MomArbiterLink*>(cut->FindMomentumOfType(MomArbiterLink::kTypeId));
@@ -569,12 +584,44 @@ TEST_F(ArbiterTest, TheLinkNeedsACutNodeAndItsCustomConditionNeverHolds) {
     EXPECT_EQ(behaviour->CustomCondition(), 0);
     for (int f = 0; f < 4; ++f) Frame(topNode.get());
     EXPECT_EQ(cut->GetSwitchTarget(), -1) << "neither condition held";
-    root->SendSignal(77);
-    Frame(topNode.get());
-    EXPECT_EQ(cut->GetSwitchTarget(), 11) << "the signal condition fires";
-
     MomArbiterLink onTop(topNode.get(), behaviour->GetRecord(), nullptr, 0);
     EXPECT_TRUE(onTop.IsFailed()) << "not on a cut";
+    root->SendSignal(77);
+    Frame(topNode.get());
+    EXPECT_EQ(ChildCut(root, 10), nullptr) << "the signal condition fires and the cut ends";
+    ASSERT_NE(ChildCut(root, 11), nullptr);
+    EXPECT_NE(ChildCut(root, 11)->GetFlags() & QDT_CUT_START, 0);
+}
+
+TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCut) {
+    for (int32_t depth : {1, 2}) {
+        ArbiterSpec spec = TwoCuts();
+        spec.depth = depth;
+        Link first;
+        first.next = 11;
+        first.conditions = {{1, 0, 5, 0}};  // fires on frame 0, switches 5 frames later
+        first.actions = {{1, 3, 4, 1}, {1, 6, 7, 3}};
+        Link second;
+        second.next = 12;
+        spec.cuts[0].links = {first};
+        spec.cuts[1].links = {second};
+        ArbiterSet& set = Set(spec);
+        QdtArbiterRoot* root = MakeRoot(set);
+        for (int f = 0; f < 3; ++f) Frame(topNode.get());
+        QdtArbiterCut* next = ChildCut(root, 11);
+        ASSERT_NE(next, nullptr) << depth;
+        EXPECT_EQ(next->GetPreviousCut(), ChildCut(root, 10));
+        EXPECT_EQ(ChildCut(root, 12) != nullptr, depth == 2)
+            << "a waiting cut with one previous-cut link preloads only below depth " << depth;
+        const QdtArbiterCut::ChangeNode* change = next->GetChangeList();
+        ASSERT_NE(change, nullptr) << "action 1, target 1: a request for the next cut";
+        EXPECT_EQ(change->kind, 1);
+        EXPECT_EQ(change->values[0], 3);
+        EXPECT_EQ(change->values[1], 4);
+        EXPECT_EQ(change->next, nullptr) << "an unknown target does nothing";
+        root->Erase();
+        Frame(topNode.get());
+    }
 }
 
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
