@@ -17,11 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effect/core/essence/esc_arbiter.h"
 #include "effect/core/qmx_kernel.h"
 #include "effect/scene/qmx_quimbel.h"
-#include "framework/memory/ptr32.h"
 
-class EscArbiterChunk;
 class EscScript;
 class QmxQdtArbiterDataCtrl;
 class QmxResourceServer;
@@ -65,18 +64,9 @@ struct QdtArbiterCutEntry {
 static_assert(sizeof(QdtArbiterCutEntry) == 24);
 static_assert(offsetof(QdtArbiterCutEntry, flags) == 20);
 
-struct QdtArbiterCutList {
-    int32_t count;                       // 0x00
-    Ptr32<QdtArbiterCutEntry> entries;   // 0x04
-};
-static_assert(sizeof(QdtArbiterCutList) == 8);
-
-struct QdtArbiterRouteData {
-    int32_t count;         // 0x00
-    Ptr32<int32_t> cuts;   // 0x04
-    int32_t routeId;       // 0x08
-};
-static_assert(sizeof(QdtArbiterRouteData) == 12);
+// The cut list and route blocks are read through their essences (`EscCutTable` and
+// `EscRouteRecord`, esc_arbiter.h, the same layouts); the entries as laid out above.
+static_assert(sizeof(QdtArbiterCutEntry) == sizeof(EscCutRecord));
 
 class QdtArbiterCut;
 
