@@ -61,6 +61,8 @@ struct ArbiterSpec {
     std::vector<Cut> cuts;
     // Routes of the root: (route id, allowed cut numbers).
     std::vector<std::pair<int32_t, std::vector<int32_t>>> routes;
+    // Item 1 names a cut-data file outside the set instead of data inside it.
+    bool secondIsFile = false;
 };
 
 // A plain data set holding one logging node (data id 50): what an entry's sub-tree is made from.
@@ -141,7 +143,9 @@ std::vector<uint8_t> ArbiterBytes(const ArbiterSpec& spec) {
             for (int32_t n : spec.routes[r].second) b.Word(static_cast<uint32_t>(n));
         }
     };
-    return testsupport::NodeSceneBytes(root, blocks, {{"sub", "sub.pfd", PlainSet()}, {"other", "other.pfd", PlainSet()}});
+    const SceneResource second =
+        spec.secondIsFile ? SceneResource{"cutfile", "cutfile.pfc", {}} : SceneResource{"other", "other.pfd", PlainSet()};
+    return testsupport::NodeSceneBytes(root, blocks, {{"sub", "sub.pfd", PlainSet()}, second});
 }
 
 // An arbiter data set bound by an arbiter data control with a resource server.
@@ -622,6 +626,30 @@ TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCu
         root->Erase();
         Frame(topNode.get());
     }
+}
+
+TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroyed) {
+    ArbiterSpec spec = TwoCuts();
+    spec.secondIsFile = true;
+    spec.cuts[0].entries = {Entry{0, 0}, Entry{1, 0}};
+    ArbiterSet& set = Set(spec);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_FALSE(cut->IsFailed());
+    QmxQdtArbiterDataCtrl::LoadResList* load = set.control->Find("cutfile.pfc");
+    ASSERT_NE(load, nullptr) << "the file was handed to the load list";
+    EXPECT_EQ(load->useCount, 1);
+    for (int f = 0; f < 4; ++f) Frame(topNode.get());
+    EXPECT_EQ(cut->GetState(), 2) << "not every entry has a data control yet";
+    EXPECT_EQ(cut->GetFlags() & QDT_CUT_LOADED, 0);
+    EXPECT_EQ(cut->GetSubTree(0), nullptr);
+    root->Erase();
+    Frame(topNode.get());
+    load = set.control->Find("cutfile.pfc");
+    ASSERT_NE(load, nullptr) << "released after a delay, by the loader";
+    EXPECT_EQ(load->useCount, 0) << "the destroyed cut let go of its file";
+    EXPECT_EQ(load->state, QmxQdtArbiterDataCtrl::kReleasing);
 }
 
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
