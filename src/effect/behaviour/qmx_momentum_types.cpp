@@ -1,5 +1,6 @@
 #include "effect/behaviour/qmx_momentum_types.h"
 
+#include "effect/behaviour/mom_arbiter_link.h"
 #include "effect/behaviour/mom_change_rotate.h"
 #include "effect/behaviour/mom_collision.h"
 #include "effect/behaviour/mom_coordinate.h"
@@ -77,7 +78,7 @@ const QmxMomTypeRow kMomTypeRows[QMX_MOM_TYPE_COUNT] = {
     MomBuilt<MomMaterialCurve>(1004, "MMCV", "MomMaterialCurve", 38),
     MomBuilt<MomShotFrame>(1005, "MSFR", "MomShotFrame", 39),
     MomBuilt<MomScript>(1100, "MSCR", "MomScript", 33),
-    MomPlanned(1200, "MTAL", "MomArbiterLink", 35),
+    MomBuilt<MomArbiterLink>(1200, "MTAL", "MomArbiterLink", 35),
 };
 
 }  // namespace

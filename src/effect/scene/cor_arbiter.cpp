@@ -6,6 +6,8 @@
 
 namespace {
 constexpr uint32_t kArbiterCutNodeType = 6;
+// A cut's "start requested" base flag.
+constexpr uint16_t kCutStart = 0x08;
 }
 
 CorArbiter::CorArbiter(QmxQuimbel* node, int32_t topLevel, int32_t, int32_t)
@@ -19,7 +21,8 @@ CorArbiter::CorArbiter(QmxQuimbel* node, int32_t topLevel, int32_t, int32_t)
     }
     for (auto child = m_Record->child; child; child = child->sibling) {
         const QmxCoreParams* params = QmxCoreParamsOf(child.get());
-        if (params != nullptr && params->flags != 0) MakeCut(child->dataId);
+        if (params == nullptr || params->flags == 0) continue;
+        if (QmxQuimbel* cut = MakeCut(child->dataId)) cut->AddFlags(kCutStart);
     }
 }
 

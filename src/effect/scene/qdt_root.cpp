@@ -4,6 +4,7 @@
 
 #include "effect/core/qmx_buffer_heap.h"
 #include "effect/scene/qdt_2d_locus_belt.h"
+#include "effect/scene/qdt_arbiter.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_particle2.h"
 #include "effect/scene/qdt_2d_primitive.h"
@@ -113,6 +114,8 @@ int32_t QmxRegisterNodeTypes() {
     const NodeType types[] = {
         {&QdtRoot::Create, &QdtRoot::TypeId},
         {&QdtNull::Create, &QdtNull::TypeId},
+        {&QdtArbiterRoot::Create, &QdtArbiterRoot::TypeId},
+        {&QdtArbiterCut::Create, &QdtArbiterCut::TypeId},
         {&QdtMask::Create, &QdtMask::TypeId},
         {&QdtFeelRoot::Create, &QdtFeelRoot::TypeId},
         {&QdtFeelWindow::Create, &QdtFeelWindow::TypeId},

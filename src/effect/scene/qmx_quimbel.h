@@ -330,6 +330,8 @@ protected:
     // Tiny data of `count` slots the node owns; FreeOwnTinyData in the owner's destructor releases it.
     QmVariant* MakeOwnTinyData(int32_t count);
     void FreeOwnTinyData();
+    // (Re)makes the essences of the record; a top-level node is built without them.
+    void CreateEssences();
 
 private:
     struct Message;
@@ -339,7 +341,6 @@ private:
     void LinkAsLastChild(QmxQuimbel* parent);
     void Unlink();
     void ReleaseMatrixParent();
-    void CreateEssences();
     void BuildMomList(QmxMomEntry** list, int32_t* count, const QmxMomListRef* references);
     void CreateMomentum(QmxMomEntry* entry, const QmxMomReference* reference);
     void RetireMainList();

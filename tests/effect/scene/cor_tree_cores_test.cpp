@@ -84,10 +84,12 @@ TEST_F(TreeCoresTest, AnArbiterMakesFlaggedCutsAtOnceThroughTheCutFactoryOnly) {
     BoundSet set({arbiter});
     LoggingNode top(nullptr, 0);
 
-    auto* without = new LoggingNode(&top, set.control, set.Record(0), nullptr);
-    EXPECT_FALSE(without->GetCore()->IsFailed());
-    EXPECT_EQ(without->CountChildren(-1), 0) << "no cut factory yet: nothing is made";
-    EXPECT_EQ(without->GetCore()->MakeChildren(8, 1, 1, -1, -1), nullptr);
+    auto* builtIn = new LoggingNode(&top, set.control, set.Record(0), nullptr);
+    EXPECT_FALSE(builtIn->GetCore()->IsFailed());
+    ASSERT_EQ(builtIn->CountChildren(-1), 1) << "the built-in cut factory makes the flagged record";
+    EXPECT_STREQ(builtIn->GetFirstChild()->GetName(), "Arbiter Cut");
+    EXPECT_TRUE(builtIn->GetFirstChild()->IsFailed()) << "a logging record has no cut record";
+    EXPECT_NE(builtIn->GetFirstChild()->GetFlags() & 0x08, 0) << "flagged cuts are started";
 
     ASSERT_EQ(QmxQdtDispatcher::Register(&LoggingNode::Create, &ArbiterCutTypeId), 1);
     auto* with = new LoggingNode(&top, set.control, set.Record(0), nullptr);

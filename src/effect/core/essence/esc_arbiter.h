@@ -58,6 +58,8 @@ public:
 
     // 0 without a table or when its records do not all lie inside the data.
     int32_t GetCutCount() const;
+    // The table as stored (its count unchecked); null without one.
+    const EscCutTable* GetTable() const { return m_Cuts; }
     const EscCutRecord* GetCut(int32_t cut) const;
     int32_t IsCutEnabled(int32_t cut) const;
     int32_t HasEnabledCut() const;
