@@ -55,7 +55,7 @@ struct Cut {
     std::vector<Link> links;
 };
 
-struct ArbiterSpec {
+struct ArbiterDef {
     int32_t routeId = -1;
     int32_t depth = 1;
     std::vector<Cut> cuts;
@@ -70,16 +70,16 @@ std::vector<uint8_t> PlainSet() {
     return scenetest::SceneSet({scenetest::Logging(50)});
 }
 
-std::vector<uint8_t> ArbiterBytes(const ArbiterSpec& spec) {
+std::vector<uint8_t> ArbiterBytes(const ArbiterDef& def) {
     SceneNode root;
     root.type = QMX_NODE_TYPE_ARBITER_ROOT;
     root.base.dataId = 1;
     root.base.coreType = 3;
     root.base.coreParams = SceneCoreParams{}.Words();
-    root.typeData = {static_cast<uint32_t>(spec.routeId), static_cast<uint32_t>(spec.depth)};
-    for (size_t r = 0; r < spec.routes.size(); ++r) root.essences.push_back({QDT_ARBITER_ROUTE_ESSENCE, {}, "route" + std::to_string(r)});
-    for (size_t c = 0; c < spec.cuts.size(); ++c) {
-        const Cut& cut = spec.cuts[c];
+    root.typeData = {static_cast<uint32_t>(def.routeId), static_cast<uint32_t>(def.depth)};
+    for (size_t r = 0; r < def.routes.size(); ++r) root.essences.push_back({QDT_ARBITER_ROUTE_ESSENCE, {}, "route" + std::to_string(r)});
+    for (size_t c = 0; c < def.cuts.size(); ++c) {
+        const Cut& cut = def.cuts[c];
         SceneNode node;
         node.type = QMX_NODE_TYPE_ARBITER_CUT;
         node.base.dataId = cut.dataId;
@@ -101,9 +101,9 @@ std::vector<uint8_t> ArbiterBytes(const ArbiterSpec& spec) {
         }
         root.children.push_back(node);
     }
-    const auto blocks = [&spec](ChunkBody& b) {
-        for (size_t c = 0; c < spec.cuts.size(); ++c) {
-            const Cut& cut = spec.cuts[c];
+    const auto blocks = [&def](ChunkBody& b) {
+        for (size_t c = 0; c < def.cuts.size(); ++c) {
+            const Cut& cut = def.cuts[c];
             const std::string label = "cuts" + std::to_string(c);
             b.Label(label);
             b.Word(static_cast<uint32_t>(cut.storedCount != INT32_MIN ? cut.storedCount : int32_t(cut.entries.size())));
@@ -133,18 +133,18 @@ std::vector<uint8_t> ArbiterBytes(const ArbiterSpec& spec) {
                     for (uint32_t w : {a.kind, uint32_t(a.a), uint32_t(a.b), a.target}) b.Word(w);
             }
         }
-        for (size_t r = 0; r < spec.routes.size(); ++r) {
+        for (size_t r = 0; r < def.routes.size(); ++r) {
             const std::string label = "route" + std::to_string(r);
             b.Label(label);
-            b.Word(static_cast<uint32_t>(spec.routes[r].second.size()));
+            b.Word(static_cast<uint32_t>(def.routes[r].second.size()));
             b.Pointer(label + "_t");
-            b.Word(static_cast<uint32_t>(spec.routes[r].first));
+            b.Word(static_cast<uint32_t>(def.routes[r].first));
             b.Label(label + "_t");
-            for (int32_t n : spec.routes[r].second) b.Word(static_cast<uint32_t>(n));
+            for (int32_t n : def.routes[r].second) b.Word(static_cast<uint32_t>(n));
         }
     };
     const SceneResource second =
-        spec.secondIsFile ? SceneResource{"cutfile", "cutfile.pfc", {}} : SceneResource{"other", "other.pfd", PlainSet()};
+        def.secondIsFile ? SceneResource{"cutfile", "cutfile.pfc", {}} : SceneResource{"other", "other.pfd", PlainSet()};
     return testsupport::NodeSceneBytes(root, blocks, {{"sub", "sub.pfd", PlainSet()}, second});
 }
 
@@ -155,7 +155,7 @@ struct ArbiterSet {
           control(new QmxQdtArbiterDataCtrl(image.at<QmxChunkHeader>(0), image.size(), nullptr, 0, 32)) {
         control->SetResourceServer(&server);
     }
-    explicit ArbiterSet(const ArbiterSpec& spec) : ArbiterSet(ArbiterBytes(spec)) {}
+    explicit ArbiterSet(const ArbiterDef& def) : ArbiterSet(ArbiterBytes(def)) {}
     ~ArbiterSet() { control->DeleteThis(1); }
 
     testsupport::ArenaImage image;
@@ -188,8 +188,8 @@ protected:
         SceneTest::TearDown();
     }
     // A set that outlives every node made from it (nodes go first, in TearDown).
-    ArbiterSet& Set(const ArbiterSpec& spec) {
-        sets.push_back(std::make_unique<ArbiterSet>(spec));
+    ArbiterSet& Set(const ArbiterDef& def) {
+        sets.push_back(std::make_unique<ArbiterSet>(def));
         return *sets.back();
     }
     // The arbiter root made under `top` from the set's first record.
@@ -203,9 +203,9 @@ protected:
     std::vector<std::unique_ptr<ArbiterSet>> sets;
 };
 
-ArbiterSpec TwoCuts() {
-    ArbiterSpec spec;
-    spec.depth = 2;
+ArbiterDef TwoCuts() {
+    ArbiterDef def;
+    def.depth = 2;
     Cut first;
     first.coreFlags = 1;
     first.key = 7;
@@ -216,16 +216,16 @@ ArbiterSpec TwoCuts() {
     Cut third;
     third.dataId = 12;
     third.number = 3;
-    spec.cuts = {first, second, third};
-    return spec;
+    def.cuts = {first, second, third};
+    return def;
 }
 
 TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItself) {
-    ArbiterSpec spec = TwoCuts();
-    spec.routeId = 4;
-    spec.depth = 3;
-    spec.routes = {{4, {3}}, {5, {2}}};
-    ArbiterSet& set = Set(spec);
+    ArbiterDef def = TwoCuts();
+    def.routeId = 4;
+    def.depth = 3;
+    def.routes = {{4, {3}}, {5, {2}}};
+    ArbiterSet& set = Set(def);
     ASSERT_FALSE(set.control->IsFailed());
     QdtArbiterRoot* root = MakeRoot(set);
     ASSERT_NE(root, nullptr);
@@ -273,8 +273,8 @@ TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItse
 }
 
 TEST_F(ArbiterTest, OnlyAParentlessChildlessRootRegistersAndReceivesKernelSignals) {
-    ArbiterSpec spec = TwoCuts();
-    ArbiterSet& set = Set(spec);
+    ArbiterDef def = TwoCuts();
+    ArbiterSet& set = Set(def);
     QmxKernelEnv* env = g_QmxKernelEnv;
     ASSERT_NE(env, nullptr);
     const int32_t before = env->CountRegistered();
@@ -283,8 +283,8 @@ TEST_F(ArbiterTest, OnlyAParentlessChildlessRootRegistersAndReceivesKernelSignal
     EXPECT_EQ(env->CountRegistered(), before) << "a root with a parent is not registered";
 
     // Without a parent; its flagged cut is made by the core before the root's own checks.
-    spec.cuts[0].coreFlags = 0;
-    ArbiterSet& lone = Set(spec);
+    def.cuts[0].coreFlags = 0;
+    ArbiterSet& lone = Set(def);
     auto* alone = static_cast<QdtArbiterRoot*>(
         QdtArbiterRoot::Create(nullptr, lone.control, lone.control->GetNode(0), nullptr));
     EXPECT_EQ(env->CountRegistered(), before + 1);
@@ -319,9 +319,9 @@ TEST_F(ArbiterTest, CutConstructionFailuresAreRefusedWithAMessage) {
         {"negative item", [](Cut& c) { c.entries = {Entry{}, Entry{-1, 0}}; }},
     };
     for (const Case& k : cases) {
-        ArbiterSpec spec = TwoCuts();
-        k.change(spec.cuts[0]);
-        ArbiterSet& set = Set(spec);
+        ArbiterDef def = TwoCuts();
+        k.change(def.cuts[0]);
+        ArbiterSet& set = Set(def);
         testsupport::LogCapture log;
         QdtArbiterRoot* root = MakeRoot(set);
         ASSERT_NE(root, nullptr) << k.what;
@@ -354,9 +354,9 @@ TEST_F(ArbiterTest, CutConstructionFailuresAreRefusedWithAMessage) {
 }
 
 TEST_F(ArbiterTest, TheStateMachineLoadsStartsAndMakesSubTreesAtTheirStartFrames) {
-    ArbiterSpec spec = TwoCuts();
-    spec.cuts[0].entries = {Entry{0, 0, {5, 6, 7}, 0}, Entry{1, 3, {0, 0, 0}, QDT_CUT_ENTRY_ENDS_WITH_CUT}};
-    ArbiterSet& set = Set(spec);
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].entries = {Entry{0, 0, {5, 6, 7}, 0}, Entry{1, 3, {0, 0, 0}, QDT_CUT_ENTRY_ENDS_WITH_CUT}};
+    ArbiterSet& set = Set(def);
     testsupport::LogCapture log;
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
@@ -438,9 +438,9 @@ TEST_F(ArbiterTest, ASwitchMakesTheTargetThroughTheRootAndAFullyFlaggedCutErases
 }
 
 TEST_F(ArbiterTest, ASingleEntryWithoutDataPlaysWithoutSubTrees) {
-    ArbiterSpec spec = TwoCuts();
-    spec.cuts[0].entries = {Entry{-1, 0}};
-    ArbiterSet& set = Set(spec);
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].entries = {Entry{-1, 0}};
+    ArbiterSet& set = Set(def);
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     ASSERT_NE(cut, nullptr);
@@ -542,13 +542,13 @@ TEST_F(ArbiterTest, ReferencesToADestroyedCutAreCleared) {
 
 TEST_F(ArbiterTest, TheLinkSwitchesOnAFrameConditionAtOnceOrAfterItsDelay) {
     for (int32_t delay : {0, 10}) {
-        ArbiterSpec spec = TwoCuts();
+        ArbiterDef def = TwoCuts();
         Link link;
         link.next = 11;
         link.conditions = {{1, 0, delay, 0}};
         link.actions = {{2, 0, 0, 0}};
-        spec.cuts[0].links = {link};
-        ArbiterSet& set = Set(spec);
+        def.cuts[0].links = {link};
+        ArbiterSet& set = Set(def);
         QdtArbiterRoot* root = MakeRoot(set);
         QdtArbiterCut* cut = ChildCut(root, 10);
         ASSERT_NE(cut, nullptr);
@@ -575,12 +575,12 @@ TEST_F(ArbiterTest, TheLinkSwitchesOnAFrameConditionAtOnceOrAfterItsDelay) {
 }
 
 TEST_F(ArbiterTest, TheLinkNeedsACutNodeAndItsCustomConditionNeverHolds) {
-    ArbiterSpec spec = TwoCuts();
+    ArbiterDef def = TwoCuts();
     Link link;
     link.next = 11;
     link.conditions = {{MOM_ARBITER_CONDITION_CUSTOM, 0, 0, 0}, {2, 77, 0, 0}};
-    spec.cuts[0].links = {link};
-    ArbiterSet& set = Set(spec);
+    def.cuts[0].links = {link};
+    ArbiterSet& set = Set(def);
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     auto* behaviour = static_cast<MomArbiterLink*>(cut->FindMomentumOfType(MomArbiterLink::kTypeId));
@@ -599,17 +599,17 @@ TEST_F(ArbiterTest, TheLinkNeedsACutNodeAndItsCustomConditionNeverHolds) {
 
 TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCut) {
     for (int32_t depth : {1, 2}) {
-        ArbiterSpec spec = TwoCuts();
-        spec.depth = depth;
+        ArbiterDef def = TwoCuts();
+        def.depth = depth;
         Link first;
         first.next = 11;
         first.conditions = {{1, 0, 5, 0}};  // fires on frame 0, switches 5 frames later
         first.actions = {{1, 3, 4, 1}, {1, 6, 7, 3}};
         Link second;
         second.next = 12;
-        spec.cuts[0].links = {first};
-        spec.cuts[1].links = {second};
-        ArbiterSet& set = Set(spec);
+        def.cuts[0].links = {first};
+        def.cuts[1].links = {second};
+        ArbiterSet& set = Set(def);
         QdtArbiterRoot* root = MakeRoot(set);
         for (int f = 0; f < 3; ++f) Frame(topNode.get());
         QdtArbiterCut* next = ChildCut(root, 11);
@@ -629,10 +629,10 @@ TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCu
 }
 
 TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroyed) {
-    ArbiterSpec spec = TwoCuts();
-    spec.secondIsFile = true;
-    spec.cuts[0].entries = {Entry{0, 0}, Entry{1, 0}};
-    ArbiterSet& set = Set(spec);
+    ArbiterDef def = TwoCuts();
+    def.secondIsFile = true;
+    def.cuts[0].entries = {Entry{0, 0}, Entry{1, 0}};
+    ArbiterSet& set = Set(def);
     QdtArbiterRoot* root = MakeRoot(set);
     QdtArbiterCut* cut = ChildCut(root, 10);
     ASSERT_NE(cut, nullptr);
@@ -653,14 +653,14 @@ TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroy
 }
 
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
-    ArbiterSpec spec = TwoCuts();
+    ArbiterDef def = TwoCuts();
     Link link;
     link.next = 11;
     link.conditions = {{1, 2, 0, 0}, {5, 0, 0, 0}};
     link.actions = {{1, 1, 1, 1}, {2, 1, 0, 0}};
-    spec.cuts[0].links = {link};
-    spec.routes = {{4, {2, 3}}};
-    const std::vector<uint8_t> valid = ArbiterBytes(spec);
+    def.cuts[0].links = {link};
+    def.routes = {{4, {2, 3}}};
+    const std::vector<uint8_t> valid = ArbiterBytes(def);
     const std::string text(valid.begin(), valid.end());
     testsupport::SeededMutator mutator(1234);
     int bound = 0;
