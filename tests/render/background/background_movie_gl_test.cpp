@@ -47,7 +47,9 @@ protected:
         delete m_Manager;
         m_Tasks.reset();
         MlSfdServer_Destroy();
-        if (!m_Saved.empty()) EXPECT_EQ(chdir(m_Saved.c_str()), 0);
+        if (!m_Saved.empty()) {
+            EXPECT_EQ(chdir(m_Saved.c_str()), 0);
+        }
         ScriptMgr_Release();
     }
 

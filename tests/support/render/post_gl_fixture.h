@@ -116,14 +116,7 @@ protected:
     std::vector<D3DCOLOR> Pixels(int32_t channel) {
         IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
         if (level == nullptr) return {};
-        std::vector<D3DCOLOR> pixels;
-        if (level->Desc().Format == D3DFMT_A16B16G16R16F) {
-            auto byte = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-            for (const HalfTexel& t : ReadHalfTexels(level))
-                pixels.push_back(byte(t[3]) << 24 | byte(t[0]) << 16 | byte(t[1]) << 8 | byte(t[2]));
-        } else {
-            pixels = ReadPixels(level);
-        }
+        std::vector<D3DCOLOR> pixels = ReadPixels(level);
         level->Release();
         return pixels;
     }

@@ -144,41 +144,10 @@ void EffectGlRig::GiveTexture(PlixomenForester* forester, uint32_t rgb) {
 }
 
 std::vector<D3DCOLOR> EffectGlRig::ChannelPixels() const {
-    std::vector<D3DCOLOR> pixels;
     IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(kMainChannel, 0));
-    if (level == nullptr) return pixels;
-    const D3DSURFACE_DESC desc = level->Desc();
-    IDirect3DSurface9* copy = nullptr;
-    if (FAILED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                     nullptr))) {
-        level->Release();
-        return pixels;
-    }
-    EXPECT_EQ(m_Device->GetRenderTargetData(level, copy), D3D_OK);
+    if (level == nullptr) return {};
+    std::vector<D3DCOLOR> pixels = d3d9test::ReadTargetColours(m_Device, level);
     level->Release();
-    D3DLOCKED_RECT locked{};
-    if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-        const bool half = desc.Format == D3DFMT_A16B16G16R16F;
-        auto byte = [](uint16_t h) {
-            return uint32_t(std::lround(std::fmin(std::fmax(d3d9test::HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
-        };
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
-            for (UINT x = 0; x < desc.Width; ++x) {
-                if (!half) {
-                    D3DCOLOR c;
-                    std::memcpy(&c, row + x * 4u, sizeof c);
-                    pixels.push_back(c);
-                    continue;
-                }
-                uint16_t rgba[4];
-                std::memcpy(rgba, row + x * 8u, sizeof rgba);
-                pixels.push_back(byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]));
-            }
-        }
-        copy->UnlockRect();
-    }
-    copy->Release();
     return pixels;
 }
 

@@ -75,27 +75,42 @@ void GlDeviceTest::TearDown() {
     }
 }
 
-std::vector<D3DCOLOR> GlDeviceTest::ReadPixels(IDirect3DSurface9* target) {
+std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurface9* target) {
     const D3DSURFACE_DESC& desc = target->Desc();
     IDirect3DSurface9* copy = nullptr;
     std::vector<D3DCOLOR> pixels;
-    if (FAILED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                     nullptr))) {
+    if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                   nullptr))) {
         ADD_FAILURE() << "no system-memory surface";
         return pixels;
     }
-    EXPECT_EQ(m_Device->GetRenderTargetData(target, copy), D3D_OK);
+    EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const bool half = desc.Format == D3DFMT_A16B16G16R16F;
+    auto byte = [](uint16_t h) {
+        return uint32_t(std::lround(std::fmin(std::fmax(HalfToFloat(h), 0.0f), 1.0f) * 255.0f));
+    };
     pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
     for (UINT y = 0; y < desc.Height; ++y) {
-        std::memcpy(&pixels[y * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
-                    desc.Width * 4);
+        const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+        D3DCOLOR* out = &pixels[size_t(y) * desc.Width];
+        if (!half) {
+            std::memcpy(out, row, desc.Width * 4u);
+            continue;
+        }
+        for (UINT x = 0; x < desc.Width; ++x) {
+            uint16_t rgba[4];
+            std::memcpy(rgba, row + x * 8u, sizeof rgba);
+            out[x] = byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
+        }
     }
     copy->UnlockRect();
     copy->Release();
     return pixels;
 }
+
+std::vector<D3DCOLOR> GlDeviceTest::ReadPixels(IDirect3DSurface9* target) { return ReadTargetColours(m_Device, target); }
 
 std::vector<D3DCOLOR> GlDeviceTest::ReadBackBuffer() { return ReadPixels(m_BackBuffer); }
 

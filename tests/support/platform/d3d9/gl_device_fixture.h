@@ -22,6 +22,10 @@ float HalfToFloat(uint16_t h);
 // presets ask for it (`VO_REQUIRE_GL`).
 bool GlContextRequired();
 
+// The pixels of a render target as D3DCOLOR words, row by row from the top; the channels of a
+// half-float target are clamped to 0..1.
+std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurface9* target);
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 64;
@@ -29,7 +33,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The pixels of a render target as D3DCOLOR words, row by row from the top.
+    // ReadTargetColours on this device.
     std::vector<D3DCOLOR> ReadPixels(IDirect3DSurface9* target);
     std::vector<D3DCOLOR> ReadBackBuffer();
 
