@@ -41,7 +41,7 @@ using testsupport::ScriptTestState;
 // Bank 40: two textured models. Bank 41: motions of 10 and 24 frames. Bank 2: effect 5 plays on.
 constexpr int32_t kModelBank = 40;
 constexpr int32_t kMotionBank = 41;
-constexpr int32_t kEffect = 5;
+constexpr int32_t kSceneEffect = 5;
 
 TEST(EntitySceneBinding, EveryEntityAndSceneFunctionIsRegistered) {
     const std::vector<const char*> names = {
@@ -58,7 +58,7 @@ class EntitySceneBindingTest : public testing::Test {
 protected:
     void SetUp() override {
         rig = std::make_unique<testsupport::EffectRig>();
-        ASSERT_TRUE(rig->LoadCommonBank({{kEffect, testsupport::EndlessEffectSet(kEffect)},
+        ASSERT_TRUE(rig->LoadCommonBank({{kSceneEffect, testsupport::EndlessEffectSet(kSceneEffect)},
                                          {335, testsupport::EndlessEffectSet(335)}}));
         testsupport::LoadBankNow(rig->Folder(), kModelBank,
                                  {testsupport::TexturedModelList(1, 0x80), testsupport::TexturedModelList(1, 0x10)});
