@@ -103,6 +103,7 @@ TEST_F(EntitySceneBindingTest, AnEntityIsReachedByItsRegisteredName) {
     Run("EntitySetMotion('E01_5', 41, 0)");
     EXPECT_EQ(entity->GetMotion(), Motion(0));
     EXPECT_EQ(entity->GetBaseSlot(0).loop, 0) << "plays once by default";
+    EXPECT_EQ(entity->GetCrossFadeLength(), 0.0f) << "no blend frames by default";
     Run("EntitySetMotion('E01_5', 41, 1, true, 6)");
     EXPECT_EQ(entity->GetMotion(), Motion(1));
     EXPECT_EQ(entity->GetBaseSlot(0).loop, 1);
@@ -110,6 +111,9 @@ TEST_F(EntitySceneBindingTest, AnEntityIsReachedByItsRegisteredName) {
     Run("EntitySetMotion('E01_5', 41, 0, false, 0)");
     EXPECT_EQ(entity->GetMotion(), Motion(0));
     EXPECT_EQ(entity->GetCrossFadeLength(), 6.0f) << "blend frames 0 keep the current cross-fade";
+    Run("EntitySetMotion('E01_5', 41, 1)");
+    EXPECT_EQ(entity->GetMotion(), Motion(1));
+    EXPECT_EQ(entity->GetCrossFadeLength(), 6.0f);
 
     Run("EntitySetScl('E01_5', 2, 3, 4)\nEntitySetAlpha('E01_5', 0.25)");
     EXPECT_EQ(entity->GetOffsetMatrix().m[0], 2.0f);
@@ -180,6 +184,8 @@ TEST_F(EntitySceneBindingTest, HandlesCountUpAcrossRemoveEffectAll) {
     EXPECT_EQ(g_PlixEffectMgr->Count(), 0u);
     EXPECT_EQ(Number("SceneCreateEffect(2, 5, 0, 0, 0)"), 3) << "not 1 again";
     Run("SceneRemoveEffect(3)\nSceneRemoveEffect(3)\nSceneRemoveEffect(77)");
+    EXPECT_EQ(g_PlixEffectMgr->Count(), 0u);
+    EXPECT_EQ(Number("SceneCreateTeleportEffect(1, 2, 3, 0.5)"), -999) << "no result, no handle";
     EXPECT_EQ(g_PlixEffectMgr->Count(), 0u);
     EXPECT_EQ(Number("SceneCreateEffect(2, 5, 0, 0, 0)"), 4);
     Run("SceneSetEffectSpeed(4, 2.5)\nSceneSetEffectSpeed(99, 3)\nSceneEffectIgnoreGameSpeed(4, true)");
