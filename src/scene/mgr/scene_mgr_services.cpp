@@ -7,6 +7,7 @@
 #include "game/job_mgr.h"
 #include "game/script_mgr.h"
 #include "scene/mgr/scene_mgr.h"
+#include "script/check/check_stage_script_mgr.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int32_t SceneMgr_GetDrawFlag(int32_t index) {
 }
 
 void SceneMgr_SetDrawFlag(int32_t index, int32_t value) {
-    if (g_SceneMgr != nullptr) g_SceneMgr->SetDrawFlag(index, value);
+    if (g_SceneMgr != nullptr && !CheckStageScriptMgr_IsEnabled()) g_SceneMgr->SetDrawFlag(index, value);
 }
 
 void SceneMgr_GetPaletteColor(KaVector* out, int32_t index) {
@@ -52,6 +53,10 @@ void SceneMgr_GetPaletteColor(KaVector* out, int32_t index) {
 
 void SceneMgr_SetPaletteColor(int32_t index, uint32_t rgb) {
     if (g_SceneMgr != nullptr) g_SceneMgr->SetPaletteColor(index, rgb);
+}
+
+void SceneMgr_SetMaterialPalette(int32_t index, uint32_t rgb) {
+    if (!CheckStageScriptMgr_IsEnabled()) SceneMgr_SetPaletteColor(index, rgb);
 }
 
 bool SceneMgr_StartStageScript(const char* name) {

@@ -18,14 +18,14 @@ SceneNode* SceneMgr_GetUICameraNode();
 
 // -1 without manager or for an index outside 0..2.
 int32_t SceneMgr_GetDrawFlag(int32_t index);
+// A script entry: nothing while the stage-script checker runs.
 void SceneMgr_SetDrawFlag(int32_t index, int32_t value);
 // (0, 0, 0, 0) without manager or for an index outside 0..15.
 void SceneMgr_GetPaletteColor(KaVector* out, int32_t index);
 // Palette colour from 0xRRGGBB with alpha 1; an index outside 0..15 is ignored.
 void SceneMgr_SetPaletteColor(int32_t index, uint32_t rgb);
-inline void SceneMgr_SetMaterialPalette(int32_t index, uint32_t rgb) {
-    SceneMgr_SetPaletteColor(index, rgb);
-}
+// The script entry: SceneMgr_SetPaletteColor, nothing while the stage-script checker runs.
+void SceneMgr_SetMaterialPalette(int32_t index, uint32_t rgb);
 
 // Starts "fs/script/" + name + ".lua" as the stage script coroutine; the script manager's result
 // (false without a scene or script manager).

@@ -9,5 +9,8 @@ int RegisterScriptApi(lua_State* state) {
     tolua_mini_events_open(state);
     tolua_system_open(state);
     tolua_sound_open(state);
+    tolua_entity_scene_open(state);
+    tolua_camera_open(state);
+    tolua_effect_open(state);
     return 1;
 }

@@ -6,7 +6,10 @@
 
 struct lua_State;
 
+int tolua_camera_open(lua_State* state);
 int tolua_constants_open(lua_State* state);
+int tolua_effect_open(lua_State* state);
+int tolua_entity_scene_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
 int tolua_mini_events_open(lua_State* state);
 int tolua_sound_open(lua_State* state);

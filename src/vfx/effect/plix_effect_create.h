@@ -34,11 +34,11 @@ PlixFollow* PlixFollow_Create(int32_t tag, const PlixEffectData* data, SceneNode
 // mode only checks the bank.
 void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
                                float rz, float life);
-inline void PlixEffect_CreateAtCameraPos(int32_t bank, int32_t index, float x, float y, float z, float rx,
-                                         float ry, float rz, float life) {
-    PlixEffect_CreateAtCamera(bank, index, x, y, z, rx, ry, rz, life);
-}
+// PlixEffect_CreateAtCamera without a turn.
 void CameraCreateEffect(int32_t bank, int32_t index, float x, float y, float z, float life);
+inline void PlixEffect_CreateAtCameraPos(int32_t bank, int32_t index, float x, float y, float z, float life) {
+    CameraCreateEffect(bank, index, x, y, z, life);
+}
 
 // base x d / near nearer than near, base at near, growing to 2 x base at far, 2 x base beyond;
 // 0 when the channel has no camera or no screen.

@@ -1,5 +1,7 @@
 #include "vfx/effect/plix_effect_script.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "effect/core/qmx_heap.h"
@@ -39,17 +41,24 @@ int32_t CreateNumbered(int32_t bank, int32_t index, float x, float y, float z, f
         CheckStageScriptMgr_CheckBankLoaded(bank);
         return -1;
     }
+    // Without the manager no handle could reach the effect again: nothing is created.
+    if (g_PlixEffectMgr == nullptr) return -1;
     const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx), PlixEffect_DegreesToAngle(ry),
                                      PlixEffect_DegreesToAngle(rz)};
     PlixEffect* effect = CreateUnderRoot(bank, index, KaVector{x, y, z, 1.0f}, rotation);
-    if (effect == nullptr) return 0;
+    if (effect == nullptr) return -1;
     effect->m_AutoRemove = 1;
     if (scale != nullptr) effect->SetScale(*scale);
     effect->SetLifeTime(life);
     effect->m_TimeScale = speed;
-    const int32_t number = g_PlixEffectMgr != nullptr ? g_PlixEffectMgr->Register(effect) : 0;
+    const int32_t number = g_PlixEffectMgr->Register(effect);
     effect->Release();
     return number;
+}
+
+// Each field is an int before it meets its %d: the size itself is wider than int on 64-bit.
+int HeapSizeField(uint64_t value) {
+    return static_cast<int>(std::min<uint64_t>(value, static_cast<uint64_t>(INT32_MAX)));
 }
 
 }  // namespace
@@ -120,16 +129,16 @@ void PlixEffect_ResetZNearClip() {
     PlixEffect_SetNearCullDistance(kPlixDefaultNearCull);
 }
 
-std::string PlixEffect_FormatHeapSize(uint32_t bytes) {
+std::string PlixEffect_FormatHeapSize(uint64_t bytes) {
     char text[96];
     std::snprintf(text, sizeof text, "Stage2-Scene3-PlixomenHeapCurUseSize : %3d,%03d,%03d(%3dM)",
-                  static_cast<int32_t>(bytes / 1000000u), static_cast<int32_t>((bytes % 1000000u) / 1000u),
-                  static_cast<int32_t>(bytes % 1000u), static_cast<int32_t>(bytes / 1048576u));
+                  HeapSizeField(bytes / 1000000u), HeapSizeField(bytes / 1000u % 1000u),
+                  HeapSizeField(bytes % 1000u), HeapSizeField(bytes / 1048576u));
     return text;
 }
 
 void PlixEffect_LogCurPlixHeapSize() {
     QmxHeap* heap = QmxGetMainHeap();
-    const uint32_t bytes = heap != nullptr ? static_cast<uint32_t>(heap->GetBytesInUse()) : 0u;
-    VoPrintInfo("%s", PlixEffect_FormatHeapSize(bytes).c_str());
+    const int64_t inUse = heap != nullptr ? heap->GetBytesInUse() : 0;
+    VoPrintInfo("%s", PlixEffect_FormatHeapSize(static_cast<uint64_t>(std::max<int64_t>(inUse, 0))).c_str());
 }

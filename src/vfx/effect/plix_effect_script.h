@@ -9,8 +9,8 @@
 inline constexpr float kPlixScriptDefaultLife = 1e10f;
 inline constexpr int32_t kTeleportCommonEffect = 335;
 
-// The effect of resource (bank, index) under the scene root, numbered by the manager; -1 in
-// checker mode, 0 when there is no manager to number it (the effect still plays).
+// The effect of resource (bank, index) under the scene root, numbered by the manager; -1, with
+// nothing created, in checker mode and without the effect manager or the scene root.
 int32_t SceneCreateEffect(int32_t bank, int32_t index, float x, float y, float z,
                           float life = kPlixScriptDefaultLife, float speed = 1.0f);
 int32_t SceneCreateEffectRot(int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
@@ -32,7 +32,7 @@ void PlixEffect_ChangeZNearClip(float distance);
 void PlixEffect_ResetZNearClip();
 // "Stage2-Scene3-PlixomenHeapCurUseSize : %3d,%03d,%03d(%3dM)" of the runtime main heap's use.
 void PlixEffect_LogCurPlixHeapSize();
-std::string PlixEffect_FormatHeapSize(uint32_t bytes);
+std::string PlixEffect_FormatHeapSize(uint64_t bytes);
 
 // The same functions under the names the scene tree's callers use.
 inline int32_t PlixEffectMgr_CreateEffect(int32_t bank, int32_t index, float x, float y, float z, float life,

@@ -168,7 +168,7 @@ public:
     void SetPlayerLoop(PlixEffect* effect, int32_t flag) override { Add("SetEffectLoop", effect, flag); }
     void SetPosition(PlixEffect* effect, const KaVector& position) override;
     void SetStrength(PlixEffect* effect, float value) override;
-    void AttachToNode(PlixEffect* effect, SceneNode* node) override { Add("AttachEffect", effect, node != nullptr); }
+    void AttachToNode(PlixEffect* effect, ::SceneNode* node) override { Add("AttachEffect", effect, node != nullptr); }
     void Release(PlixEffect* effect) override;
 
     int32_t live = 0;
