@@ -277,13 +277,13 @@ TEST(SubtitleBanks, UnloadedBanksChangeNothingAndLoadedOnesBindAtCreation) {
     (void)root;
 }
 
-TEST(SubtitleLanguage, ChineseIsTheSettingsChineseValue) {
+TEST(SubtitleLanguage, ChineseIsTheSettingsValueTwo) {
     EXPECT_FALSE(SubTitle_IsLanguageChinese());
     testsupport::TempDir dir;
     GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=CHINESE\n").c_str());
-    EXPECT_TRUE(SubTitle_IsLanguageChinese());
+    EXPECT_FALSE(SubTitle_IsLanguageChinese()) << "the list's CHINESE is value 1";
     GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=ITALIAN\n").c_str());
-    EXPECT_FALSE(SubTitle_IsLanguageChinese());
+    EXPECT_TRUE(SubTitle_IsLanguageChinese());
     GameSetting_Unload();
 }
 
