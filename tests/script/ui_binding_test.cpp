@@ -11,6 +11,7 @@
 #include "app/display_mode.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "screen_script_fixture.h"
+#include "ui/intro/ui_intros.h"
 #include "ui/ui_continue_count.h"
 #include "ui/ui_game_calls.h"
 #include "ui/ui_mgr.h"
@@ -199,6 +200,12 @@ TEST_F(UiBindingTest, TheIntroQueryKindFourIsNeverShownAndOtherKindsMeanAnyIntro
     for (size_t i = 0; i < std::size(kinds); ++i) {
         EXPECT_EQ(Eval(std::string("UIIntroIsShow(") + kinds[i] + ")"), expected[i]) << kinds[i];
     }
+
+    // The second (shock-wave) energy form records kind 0, so kind 4 stays false while it shows.
+    Call("SetJoltCrestIntroDamagedByBossState()");
+    m_Mgr->AddIntro(new UIEnergyIntro(300.0f, 1));
+    ASSERT_EQ(m_Mgr->GetIntroCount(), 2u);
+    EXPECT_EQ(Eval("UIIntroIsShow(4)"), 0);
 }
 
 TEST_F(UiBindingTest, DecisionMarkersPlayAtTheCentreWhateverTheValue) {
