@@ -11,6 +11,7 @@
 
 #include "framework/task/ml_task_system.h"
 #include "player/snipe/scope_mask.h"
+#include "support/framework/task_frame.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/script/script_test_state.h"
 #include "support/ui2d/aet_writer.h"
@@ -69,13 +70,7 @@ protected:
         for (int i = 0; i < 1000 && a2d::UpdateSetLoad(set); ++i) FileManager_Step();
         ASSERT_TRUE(a2d::IsSetLoaded(set));
     }
-    void Frame() {
-        m_Tasks.RunPre();
-        m_Tasks.RunMain();
-        m_Tasks.RunDraw();
-        m_Tasks.RunPost();
-        m_Tasks.RunCleanUp();
-    }
+    void Frame() { RunTaskFrame(m_Tasks); }
     void Call(ScriptTestState& lua, const std::string& code) {
         const ScriptRun run = lua.Run(code);
         ASSERT_EQ(run.status, 0) << code << ": " << run.message;

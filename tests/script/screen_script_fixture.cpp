@@ -13,6 +13,7 @@
 #include "game/subtitle_mgr_services.h"
 #include "platform/win32/perf_counter.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/framework/task_frame.h"
 #include "support/ui/event_tuning.h"
 #include "ui/event/combo_event.h"
 #include "ui/event/lever_event.h"
@@ -109,11 +110,7 @@ void ScreenScriptTest::CreateSubtitles() {
 }
 
 void ScreenScriptTest::Frame() {
-    m_Tasks->RunPre();
-    m_Tasks->RunMain();
-    m_Tasks->RunDraw();
-    m_Tasks->RunPost();
-    m_Tasks->RunCleanUp();
+    testsupport::RunTaskFrame(*m_Tasks);
     m_Slots.Advance();
 }
 
