@@ -21,7 +21,8 @@ constexpr int32_t kSubtitleDefaultColumns = 80;
 constexpr int32_t kSubtitleDefaultRows = 6;
 constexpr float kSubtitleDefaultX = 0.0f;
 constexpr float kSubtitleDefaultY = 0.75f;
-constexpr int32_t kSubtitleChineseLanguage = 1;
+// The value stage scripts were written against (the setting's list names it ITALIAN).
+constexpr int32_t kSubtitleChineseLanguage = 2;
 
 bool SubtitleKindValid(int32_t kind) { return kind >= 0 && kind < kSubtitleKindCount; }
 
@@ -169,7 +170,10 @@ void SubTitle_InitTextWindow(int32_t kind, int32_t columns, int32_t rows, float 
 }
 
 void SubTitle_EntryText(int32_t textIndex, float displayTime, int32_t voiceCue, int32_t kind) {
-    if (!CheckStageScriptMgr_IsEnabled()) SubTitleMgr_EntryText(kind, 0, textIndex, displayTime, voiceCue, 0.0f);
+    if (CheckStageScriptMgr_IsEnabled()) return;
+    // Windows 1-4 are the stages' sets; any other number means the common one.
+    const int32_t window = kind >= 1 && kind <= 4 ? kind : 0;
+    SubTitleMgr_EntryText(window, 0, textIndex, displayTime, voiceCue, 0.0f);
 }
 
 bool SubTitle_IsEntryText() { return !CheckStageScriptMgr_IsEnabled() && SubTitleMgr_IsActive(); }

@@ -75,5 +75,5 @@ bool SubTitle_IsEntryText();
 void SubTitle_Clear();
 void SubTitle_Restore(int32_t kind);
 void SubTitle_SetEnable(int32_t on);
-// True for the LANGUAGE setting's CHINESE value.
+// True for the LANGUAGE setting's value 2.
 bool SubTitle_IsLanguageChinese();

@@ -273,7 +273,8 @@ void UIMgr_DestroyCharacterInfo() {
 }
 
 void UIMgr_CreateDecMarker(int32_t kind, float x) {
-    if (g_CUIMgr != nullptr) g_CUIMgr->AddMarker(new UIDecMarker(kind, x));
+    // Only kinds 0 and 1 have an animation; another would never finish and stay listed.
+    if (g_CUIMgr != nullptr && (kind == 0 || kind == 1)) g_CUIMgr->AddMarker(new UIDecMarker(kind, x));
 }
 
 int32_t UIMgr_CreateRollout(float hold) {
@@ -382,17 +383,11 @@ int32_t UIMgr_DestroySelectPanel2() { return UIMgr_DestroySelectPanel(); }
 int32_t UIMgr_UpdateSelectPanel() { return 0; }
 
 void UI_CreateCharacterInfo(int32_t index, float x, float y, float hold) {
-    if (!CheckStageScriptMgr_IsEnabled()) UIMgr_CreateCharacterInfo(index, x, y, hold);
+    UIMgr_CreateCharacterInfo(index, x, y, hold);
 }
 
-void UI_DestroyCharacterInfo() {
-    if (!CheckStageScriptMgr_IsEnabled()) UIMgr_DestroyCharacterInfo();
-}
+void UI_DestroyCharacterInfo() { UIMgr_DestroyCharacterInfo(); }
 
-void UI_CreateDecMarker(int32_t kind, float x) {
-    if (!CheckStageScriptMgr_IsEnabled()) UIMgr_CreateDecMarker(kind, x);
-}
+void UI_CreateDecMarker(int32_t kind, float x) { UIMgr_CreateDecMarker(kind, x); }
 
-void UI_EnablePressStartToSkip(int32_t flag) {
-    if (!CheckStageScriptMgr_IsEnabled()) UIMgr_EnablePressStartToSkip(flag != 0 ? 1 : 0);
-}
+void UI_EnablePressStartToSkip(int32_t flag) { UIMgr_EnablePressStartToSkip(flag != 0 ? 1 : 0); }

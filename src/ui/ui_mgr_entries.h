@@ -75,6 +75,7 @@ int32_t UIMgr_IsStaffrollEnd();
 int32_t UIMgr_EnablePressStartToSkip(int32_t flag);
 void UIMgr_CreateCharacterInfo(int32_t index, float x, float y, float hold);
 void UIMgr_DestroyCharacterInfo();
+// Kinds other than 0 and 1 add nothing.
 void UIMgr_CreateDecMarker(int32_t kind, float x);
 int32_t UIMgr_CreateRollout(float hold);
 int32_t UIMgr_CreateDamageMark(int32_t kind, float x, float y, float angle, float scale);
@@ -109,7 +110,8 @@ int32_t UIMgr_DestroySelectPanel();
 int32_t UIMgr_DestroySelectPanel2();
 int32_t UIMgr_UpdateSelectPanel();
 
-// The small panels' script entry points.
+// The small panels' script entry points; unlike the other script-facing ones they work while the
+// stage-script checker runs.
 void UI_CreateCharacterInfo(int32_t index, float x, float y, float hold);
 void UI_DestroyCharacterInfo();
 void UI_CreateDecMarker(int32_t kind, float x);

@@ -26,24 +26,16 @@
 #include "support/framework/mbun_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/game/bank_fixture.h"
+#include "support/game/subtitle_table.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/scenegfx/font_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
-using testsupport::BankImage;
 using testsupport::FakeSound;
-using testsupport::MakeChunk;
 
 namespace {
 
-// A text table: glyph header and glyph data of a 16 x 16 hashed source, and the strings.
-std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings) {
-    const auto glyph = testsupport::MakeGlyph(16, 16, 8, [](int32_t x, int32_t y) { return (x + y) & 15; });
-    const testsupport::HashedSource source = testsupport::MakeHashedSource(16, 16, 8, 4, {{u'A', glyph}, {u'B', glyph}});
-    BankImage image({{MakeChunk("GLHD", source.header), MakeChunk("GLDT", source.table),
-                      MakeChunk("MBUN", testsupport::MakeMbun(strings))}});
-    return image.bytes();
-}
+using testsupport::SubtitleTable;
 
 bool SubtitleShown(const CFont* window) {
     const MlText* text = window->GetText();
@@ -277,13 +269,13 @@ TEST(SubtitleBanks, UnloadedBanksChangeNothingAndLoadedOnesBindAtCreation) {
     (void)root;
 }
 
-TEST(SubtitleLanguage, ChineseIsTheSettingsChineseValue) {
+TEST(SubtitleLanguage, ChineseIsTheSettingsValueTwo) {
     EXPECT_FALSE(SubTitle_IsLanguageChinese());
     testsupport::TempDir dir;
     GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=CHINESE\n").c_str());
-    EXPECT_TRUE(SubTitle_IsLanguageChinese());
+    EXPECT_FALSE(SubTitle_IsLanguageChinese()) << "the list's CHINESE is value 1";
     GameSetting_LoadFrom(dir.Write("GameSettings.ini", "[GameSettings]\nLANGUAGE=ITALIAN\n").c_str());
-    EXPECT_FALSE(SubTitle_IsLanguageChinese());
+    EXPECT_TRUE(SubTitle_IsLanguageChinese());
     GameSetting_Unload();
 }
 

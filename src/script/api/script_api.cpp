@@ -6,11 +6,12 @@ int RegisterScriptApi(lua_State* state) {
     // A fixed order: within a name, a later registration replaces an earlier one.
     tolua_constants_open(state);
     tolua_game_flow_open(state);
-    tolua_mini_events_open(state);
     tolua_system_open(state);
     tolua_sound_open(state);
     tolua_entity_scene_open(state);
     tolua_camera_open(state);
     tolua_effect_open(state);
+    tolua_ui_open(state);
+    tolua_event_subtitle_open(state);
     return 1;
 }

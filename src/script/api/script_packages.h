@@ -11,6 +11,7 @@ int tolua_constants_open(lua_State* state);
 int tolua_effect_open(lua_State* state);
 int tolua_entity_scene_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
-int tolua_mini_events_open(lua_State* state);
+int tolua_event_subtitle_open(lua_State* state);
 int tolua_sound_open(lua_State* state);
 int tolua_system_open(lua_State* state);
+int tolua_ui_open(lua_State* state);

@@ -361,7 +361,8 @@ int32_t ComboEvent_GetResult() {
 }
 
 bool ComboEvent_IsOver() {
-    return g_ComboEvent != nullptr && g_ComboEvent->IsOver() != 0;
+    // A script waits on this: without the event there is nothing to wait for.
+    return g_ComboEvent == nullptr || g_ComboEvent->IsOver() != 0;
 }
 
 float ComboEvent_GetOverplusTime() {

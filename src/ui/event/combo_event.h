@@ -70,7 +70,8 @@ extern ComboEvent* g_ComboEvent;
 // Creates the instance under the parent unless one exists.
 ComboEvent* ComboEvent_Create(MlTask* parent);
 
-// Script functions; each does nothing, or answers 0, without the instance.
+// Script functions; each does nothing, or answers 0, without the instance, except that IsOver
+// answers true then.
 void ComboEvent_Show(float maxTime, float displayTime, float maxEnergy, float energyStep, float decline1,
                      float decline2);
 void ComboEvent_Hide();

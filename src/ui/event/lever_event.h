@@ -99,7 +99,8 @@ extern LeverEvent* g_LeverEvent;
 LeverEvent* CreateLeverEvent(MlTask* parent);
 inline LeverEvent* LeverEvent_Create(MlTask* parent) { return CreateLeverEvent(parent); }
 
-// Script functions; each does nothing, or answers 0 or false, without an event.
+// Script functions; each does nothing, or answers 0 or false, without an event, except that IsOver
+// answers true then.
 void LeverEvent_Show(int32_t a, int32_t b = 3, int32_t speedLevel = -1, int32_t patternNo = -1,
                      int32_t verticalMoves = -1);
 void LeverEvent_Hide();

@@ -59,7 +59,8 @@ void LeverEvent_Hide() {
 }
 
 bool LeverEvent_IsOver() {
-    return g_LeverEvent != nullptr && g_LeverEvent->IsOver() == 1;
+    // A script waits on this: without the event there is nothing to wait for.
+    return g_LeverEvent == nullptr || g_LeverEvent->IsOver() == 1;
 }
 
 bool LeverEvent_IsPlayingSuccessAnimation() {

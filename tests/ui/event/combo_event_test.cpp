@@ -336,7 +336,7 @@ TEST(ComboEventNoInstanceTest, ScriptFunctionsAnswerZero) {
     ComboEvent_Show(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
     ComboEvent_Hide();
     EXPECT_EQ(ComboEvent_GetResult(), 0);
-    EXPECT_FALSE(ComboEvent_IsOver());
+    EXPECT_TRUE(ComboEvent_IsOver()) << "a script waiting for the end must not wait for ever";
     EXPECT_EQ(ComboEvent_GetOverplusTime(), 0.0f);
     EXPECT_EQ(ComboEvent_GetPlayerScore(0), 0.0f);
 }

@@ -11,6 +11,7 @@
 #include "framework/timer/vo_timer.h"
 #include "game/script_mgr.h"
 #include "platform/win32/perf_counter.h"
+#include "support/ui/event_tuning.h"
 #include "ui/intro/ui_intro_state.h"
 
 namespace eventtest {
@@ -48,39 +49,7 @@ std::vector<int32_t> RecordingCues::Ids() const {
     return ids;
 }
 
-std::string EventTest::DefaultTuning() {
-    return "LEVER_GAME_SUCCESS_ANIMATION_FRAME = 45\n"
-           "LEVER_EVENT_BLOCK_MOVE_SPEED_SLOWEST = 2\n"
-           "LEVER_EVENT_BLOCK_MOVE_SPEED_SLOW = 5\n"
-           "LEVER_EVENT_BLOCK_MOVE_SPEED_NORMAL = 10\n"
-           "LEVER_EVENT_BLOCK_MOVE_SPEED_FAST = 15\n"
-           "LEVER_EVENT_BLOCK_MOVE_SPEED_FASTEST = 20\n"
-           "LEVER_EVENT_INPUT_COOL_DOWN_FRAME = 5\n"
-           "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_S = 20\n"
-           "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_A = 60\n"
-           "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_B = 100\n"
-           "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_C = 140\n"
-           "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_D = 180\n"
-           "LEVER_EVENT_PATTERN_C1_VERTICAL_MOVE_COUNT = 3\n"
-           "LEVER_EVENT_PATTERN_C2_VERTICAL_MOVE_COUNT = 2\n"
-           "LEVER_EVENT_PATTERN_M_VERTICAL_MOVE_COUNT = 4\n"
-           "LEVER_GAME_MARK_FLASH_INTERVAL = 4\n"
-           "LEVER_GAME_MARK_FLASH_COUNT = 5\n"
-           "LEVER_GAME_MARK_TAIL_MAX_COUNT = 10\n"
-           "LEVER_GAME_MARK_TAIL_HEAD_ALPHA = 0.5\n"
-           "LEVER_GAME_MARK_TAIL_SCALE1 = 0.75\n"
-           "LEVER_GAME_MARK_TAIL_SCALE2 = 0.5\n"
-           "LEVER_GAME_MARK_TAIL_STEP = 6\n"
-           "LEVER_GAME_MARK_TAIL_OFFSET = 2\n"
-           "LEVER_GAME_MARK_TAIL_OFFSET_X = 1\n"
-           "LEVER_GAME_MARK_TAIL_OFFSET_Y = -1\n"
-           "LEVER_GAME_MARK_TAIL_FADEOUT_SPEED = 3\n"
-           "COMBO_EVENT_ENERGY_BAR_OVERFULL = 2\n"
-           "COMBO_EVENT_ENERGY_BAR_SPEED_UP = 4\n"
-           "COMBO_EVENT_ENERGY_BAR_SPEED_DOWN = 8\n"
-           "COMBO_EVENT_NUMBER_FRAME = 0\n"
-           "COMBO_EVENT_RESULT_FRAMES = 40\n";
-}
+std::string EventTest::DefaultTuning() { return testsupport::EventTuning(); }
 
 void EventTest::SetUp() {
     char folder[PATH_MAX];

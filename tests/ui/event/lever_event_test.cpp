@@ -349,11 +349,11 @@ TEST_F(LeverEventTest, PauseStopsTheEvent) {
     EXPECT_EQ(Block().blinkIndex, 0);
 }
 
-TEST(LeverEventNoEventTest, ScriptFunctionsAnswerZero) {
+TEST(LeverEventNoEventTest, ScriptFunctionsAnswerZeroAndTheWaitedOnQuestionTrue) {
     ASSERT_EQ(g_LeverEvent, nullptr);
     LeverEvent_Show(0);
     LeverEvent_Hide();
-    EXPECT_FALSE(LeverEvent_IsOver());
+    EXPECT_TRUE(LeverEvent_IsOver()) << "a script waiting for the end must not wait for ever";
     EXPECT_FALSE(LeverEvent_IsPlayingSuccessAnimation());
     EXPECT_FALSE(LeverEvent_IsPressed());
     EXPECT_EQ(LeverEvent_GetScore(), 0);
