@@ -143,8 +143,13 @@ float SmoothStepBlend(const float* p, const float* q, float t) {
 bool ScreenPointToViewDir(int32_t cameraSlot, const float point[2], float out[3]) {
     KaCamera* camera = CameraTable_GetCamera(cameraSlot);
     if (camera == nullptr) return false;
+    ViewDirThroughScreenPoint(camera->GetFovy(), CameraTable_GetScreen(cameraSlot), point, out);
+    return true;
+}
+
+void ViewDirThroughScreenPoint(int32_t fovy, const KaScreen* screen, const float point[2], float out[3]) {
     float cx = 0.0f, cy = 0.0f, height = 0.0f;
-    if (const KaScreen* screen = CameraTable_GetScreen(cameraSlot)) {
+    if (screen != nullptr) {
         screen->GetOffset(&cx, &cy);
         height = static_cast<float>(static_cast<int32_t>(screen->GetHeight()));
     } else {
@@ -154,8 +159,7 @@ bool ScreenPointToViewDir(int32_t cameraSlot, const float point[2], float out[3]
         cy = static_cast<float>(modeHeight / 2);
         height = static_cast<float>(modeHeight);
     }
-    float v[3] = {point[0] - cx, cy - point[1], -height / (2.0f * KaMathTanAng(camera->GetFovy() / 2))};
+    float v[3] = {point[0] - cx, cy - point[1], -height / (2.0f * KaMathTanAng(fovy / 2))};
     const float length = RotationLength(v);
     for (int i = 0; i < 3; ++i) out[i] = length > 0.0f ? v[i] / length : 0.0f;
-    return true;
 }

@@ -35,3 +35,6 @@ float SmoothStepBlend(const float* p, const float* q, float t);
 // (pixels). Without the slot's screen the display mode gives the centre and height. Nothing is
 // written without the slot's camera; returns whether out was written.
 bool ScreenPointToViewDir(int32_t cameraSlot, const float point[2], float out[3]);
+class KaScreen;
+// The same for a field of view in 16-bit angle units and a screen (null: the display mode).
+void ViewDirThroughScreenPoint(int32_t fovy, const KaScreen* screen, const float point[2], float out[3]);
