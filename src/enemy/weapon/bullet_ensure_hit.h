@@ -43,6 +43,8 @@ public:
     float GetLife() const { return m_Life; }
     bool HasHit() const { return m_Hit; }
     int32_t GetDamage() const { return m_Damage; }
+    int32_t GetPlayer() const { return m_Player; }
+    const KaVector& GetTarget() const { return m_Target; }
 
 protected:
     // Flight time in seconds from the Lua global `flightTimeKey`.
