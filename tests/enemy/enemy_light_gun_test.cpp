@@ -16,17 +16,12 @@
 #include "support/enemy/gun_fixture.h"
 
 using testsupport::GunFixture;
+using testsupport::IdentityMatrix;
 using testsupport::MuzzleTowardsPlusZ;
 using testsupport::SureHitBullets;
 using testsupport::Tracers;
 
 namespace {
-
-KaMatrix Identity() {
-    KaMatrix m;
-    KaMatrixIdentity(&m);
-    return m;
-}
 
 // Frames (1-based, after the start) in which the gun fired, over `frames` frames.
 std::vector<int32_t> ShotFrames(GunFixture& f, WeaponEnemyLightGun* gun, int32_t frames) {
@@ -40,7 +35,7 @@ std::vector<int32_t> ShotFrames(GunFixture& f, WeaponEnemyLightGun* gun, int32_t
 
 TEST(EnemyLightGun, BurstCycleOverFrames) {
     GunFixture f;
-    auto* gun = new WeaponEnemyLightGun(f.form, 0, Identity());
+    auto* gun = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
     gun->m_BurstInterval = 6.0f;
     EXPECT_EQ(gun->GetShotsLeft(), 3);
     gun->StartFeignAttack();
@@ -60,7 +55,7 @@ TEST(EnemyLightGun, BurstCycleOverFrames) {
 
 TEST(EnemyLightGun, ARestartContinuesTheInterruptedBurst) {
     GunFixture f;
-    auto* gun = new WeaponEnemyLightGun(f.form, 0, Identity());
+    auto* gun = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
     gun->m_BurstInterval = 6.0f;
     gun->StartFeignAttack();
     EXPECT_EQ(ShotFrames(f, gun, 2), std::vector<int32_t>{1});
@@ -78,7 +73,7 @@ TEST(EnemyLightGun, ARestartContinuesTheInterruptedBurst) {
 
 TEST(EnemyLightGun, AZeroIntervalRestartsTwoFramesAfterTheLastShot) {
     GunFixture f;
-    auto* gun = new WeaponEnemyLightGun(f.form, 0, Identity());
+    auto* gun = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
     gun->StartFeignAttack();
     const std::vector<int32_t> expected = {1, 5, 9, 11, 15, 19, 21};
     EXPECT_EQ(ShotFrames(f, gun, 21), expected);
@@ -139,7 +134,7 @@ TEST(EnemyLightGun, TracerKindByAim) {
     };
     const Case cases[] = {{"camera", true, AimTargetCamera::GetInstance()}, {"entity", true, &other}, {"none", false, nullptr}};
     for (const Case& c : cases) {
-        auto* gun = new WeaponEnemyLightGun(f.form, 0, Identity());
+        auto* gun = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
         f.form->aimEnabled = c.aim;
         f.form->aimTarget = c.target;
         gun->m_FacingCheck = 0;
@@ -207,7 +202,7 @@ TEST(EnemyLightGun, MissOffsetRegionsInFrontOfAndBehindTheCamera) {
 
 TEST(EnemyLightGun, RealShotAimPointVictimAndDamage) {
     GunFixture f;
-    auto* gun = new WeaponEnemyLightGun(f.form, 0, Identity());
+    auto* gun = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
     struct Case {
         const char* name;
         float targetX, targetY;  // -1000 keeps the random point
@@ -250,8 +245,8 @@ TEST(EnemyLightGun, RealShotAimPointVictimAndDamage) {
 
 TEST(EnemyLightGun, RandomAimPointsNeverThreeInARowOnOneSide) {
     GunFixture f;
-    auto* first = new WeaponEnemyLightGun(f.form, 0, Identity());
-    auto* second = new WeaponEnemyLightGun(f.form, 0, Identity());
+    auto* first = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
+    auto* second = new WeaponEnemyLightGun(f.form, 0, IdentityMatrix());
     std::string sides;
     const float h = -3.0f * std::tan(30.0f * 3.14159265f / 180.0f);
     for (int32_t i = 0; i < 60; ++i) {

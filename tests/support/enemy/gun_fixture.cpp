@@ -33,6 +33,12 @@ GunFixture::~GunFixture() {
     UnregisterTestForm(kGunFormType);
 }
 
+KaMatrix IdentityMatrix() {
+    KaMatrix m;
+    KaMatrixIdentity(&m);
+    return m;
+}
+
 KaMatrix MuzzleTowardsPlusZ(float degrees) {
     const float a = degrees * 3.14159265f / 180.0f;
     KaMatrix m;

@@ -30,6 +30,7 @@ public:
     TestForm* form = nullptr;
 };
 
+KaMatrix IdentityMatrix();
 // A matrix whose +Y axis is turned `degrees` from +z towards +y (x stays).
 KaMatrix MuzzleTowardsPlusZ(float degrees);
 
