@@ -112,3 +112,41 @@ TEST(EnemyUtilities, ScreenPointToViewDirWithAndWithoutAScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t CountLines(const testsupport::NodeLog& log, const std::string& line) {
+    int32_t count = 0;
+    for (const std::string& l : log.lines) count += l == line ? 1 : 0;
+    return count;
+}
+
+TEST(EnemyEyeEffect, ExtraStepsAboveTheSpeedThreshold) {
+    testsupport::WeaponRig rig;
+    // 216 km/h is 1 unit per 60 Hz frame.
+    rig.Script("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED = 216");
+    EyeEffect* eye = NewEyeEffect(0, DataMgr_GetCameraMotion(2, 400));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->GetExtraSteps(), 3);
+    auto* node = new SceneNode(SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{});
+    node->Attach(eye);
+    node->Release();
+    eye->Start();
+    rig.Frame();
+    struct Step {
+        float move;
+        int32_t updates;
+    };
+    const Step steps[] = {{0.5f, 1}, {0.99f, 1}, {1.01f, 4}, {3.0f, 4}, {0.0f, 1}};
+    float x = 0.0f;
+    for (const Step& step : steps) {
+        x += step.move;
+        node->SetPosition(KaVector{x, 0, 0, 1});
+        rig.Effects().Log().lines.clear();
+        rig.Frame();
+        EXPECT_EQ(CountLines(rig.Effects().Log(), "update 400"), step.updates) << "moved " << step.move;
+    }
+    eye->Release();
+}
+
+}  // namespace
