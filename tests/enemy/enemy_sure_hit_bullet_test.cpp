@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/weapon/bullet_ensure_hit.h"
 #include "enemy/weapon/bullet_light_gun.h"
@@ -116,7 +118,9 @@ TEST(SureHitBullet, EdgeCasesOfTheFlight) {
         const int32_t hit = FramesToHit(f, bullet, 70);
         EXPECT_EQ(hit, c.hitFrame) << c.name;
         EXPECT_EQ(f.rig.damage.calls.size(), c.hitFrame > 0 ? 1u : 0u) << c.name;
-        if (c.hitFrame > 0) EXPECT_EQ(f.rig.damage.calls[0].damage, c.damage) << c.name;
+        if (c.hitFrame > 0) {
+            EXPECT_EQ(f.rig.damage.calls[0].damage, c.damage) << c.name;
+        }
         EXPECT_EQ(f.rig.sounds.Count(kEnsureHitImpactSound), c.hitFrame > 0 ? 1 : 0) << c.name;
         f.rig.Frames(3);
     }
@@ -207,6 +211,84 @@ TEST(LightGunTracers, StayAtTheMuzzleForTheirLife) {
     f.rig.Frame();
     EXPECT_TRUE(Tracers().empty()) << "removed after 30 frames";
     EXPECT_TRUE(f.rig.damage.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+bool Logged(testsupport::WeaponRig& rig, const std::string& line) {
+    for (const std::string& l : rig.Effects().Log().lines)
+        if (l == line) return true;
+    return false;
+}
+
+TEST(LightGunTracers, EachVariantTakesItsEffectKeysAndRate) {
+    GunFixture f;
+    f.rig.Script(
+        "WEAPON_LIGHT_GUN_BULLET_LENGTH_E08 = 9 WEAPON_LIGHT_GUN_BULLET_THICKNESS_E08 = 0.3 "
+        "WEAPON_LIGHT_GUN_BULLET_VELOCITY_E08 = 50 WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED_E08 = 3 "
+        "EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_LENGTH = 11 EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_THICKNESS = 0.7 "
+        "EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_VELOCITY = 80 EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED = 4 "
+        "ENEMY_B2C_FEIGN_ATTACK_BULLET_LENGTH = 13 ENEMY_B2C_FEIGN_ATTACK_BULLET_THICKNESS = 0.9 "
+        "ENEMY_B2C_FEIGN_ATTACK_BULLET_SPEED = 5");
+    const KaVector at{0, 0, -20, 1}, up{0, 1, 0, 0}, target{0, 0, 0, 1}, still{0, 0, 0, 0}, offset{0.5f, 0, 0, 1};
+    const PlixEffectData* given = DataMgr_GetCameraMotion(2, 375);
+    struct Case {
+        const char* name;
+        std::function<LightGunTracer*()> make;
+        int32_t effect;
+        float thickness, length, speed, rate;
+    };
+    const Case cases[] = {
+        {"forward", [&] { return new BulletLightGunForward(at, up, still, given, 0.0f, 1.5f); }, 375, 0.5f, 6, 100, 1.5f},
+        {"forward, own length", [&] { return new BulletLightGunForward(at, up, still, given, 2.0f, 1.0f); }, 375, 0.5f, 2, 100, 1},
+        {"forward B2C", [&] { return new BulletLightGunForwardB2C(at, up); }, 370, 0.9f, 13, 100, 5},
+        {"forward E08", [&] { return new BulletLightGunForwardE08(at, up); }, 131, 0.3f, 9, 50, 1},
+        {"forward EvilValorin", [&] { return new BulletLightGunForwardEvilValorin(at, up, given); }, 375, 0.7f, 11, 80, 4},
+        {"target", [&] { return new BulletLightGunTarget(at, up, target); }, 370, 0.5f, 6, 100, 2},
+        {"target E08", [&] { return new BulletLightGunTargetE08(at, up, target); }, 131, 0.3f, 9, 50, 1},
+        {"target EvilValorin", [&] { return new BulletLightGunTargetEvilValorin(at, up, target); }, 120, 0.7f, 11, 80, 1},
+        {"to camera", [&] { return new BulletLightGunToCamera(at, up, still, offset); }, 370, 0.5f, 6, 100, 2},
+        {"to camera E08 near", [&] { return new BulletLightGunToCameraE08(at, up, still, offset, false); }, 131, 0.3f, 9, 50, 3},
+        {"to camera E08 far", [&] { return new BulletLightGunToCameraE08(at, up, still, offset, true); }, 120, 0.3f, 9, 50, 3},
+        {"to camera EvilZephyrkin", [&] { return new BulletLightGunToCameraEvilZephyrkin(at, up, still, offset); }, 370, 0.5f, 6, 100, 1},
+    };
+    for (const Case& c : cases) {
+        f.rig.Effects().Log().lines.clear();
+        LightGunTracer* tracer = c.make();
+        const KaMatrix& scale = tracer->GetLocalMatrix();
+        EXPECT_FLOAT_EQ(scale.m[0], c.thickness) << c.name;
+        EXPECT_FLOAT_EQ(scale.m[5], c.thickness) << c.name;
+        EXPECT_FLOAT_EQ(scale.m[10], c.length) << c.name;
+        const KaVector& v = tracer->GetVelocity();
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.speed, 1e-3f) << c.name;
+        EXPECT_FLOAT_EQ(tracer->m_TimeScale, c.rate) << c.name;
+        EXPECT_EQ(tracer->m_TimeScaler, SpeederNOGS::GetInstance()) << c.name << ": real time";
+        EXPECT_EQ(tracer->m_AutoRemove, 1) << c.name;
+        auto* node = new SceneNode(SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{});
+        node->Attach(tracer);
+        tracer->Release();
+        node->Release();
+        f.rig.Frame();
+        EXPECT_TRUE(Logged(f.rig, "update " + std::to_string(c.effect))) << c.name << ": plays its effect";
+    }
+}
+
+TEST(LightGunTracers, TheCameraTracerAimsAtTheOffsetInTheCameraPlaneLedByItsVelocity) {
+    GunFixture f;
+    f.rig.PoseCamera(KaVector{5, 0, 0, 1}, KaVector{5, 0, -10, 1});
+    // The offset (1, 0) in camera space is the world point (6, 0, 0); a carried velocity of
+    // (0, 60, 0) per second leads it by k = 10 / 100 seconds and moves the start one frame.
+    auto* tracer = new BulletLightGunToCamera(KaVector{6, 0, -20, 1}, KaVector{0, 1, 0, 0}, KaVector{0, 60, 0, 0},
+                                              KaVector{1, 0, 0, 1});
+    const KaVector d = tracer->GetDirection();
+    const float length = std::sqrt(6.0f * 6.0f + 20.0f * 20.0f);
+    EXPECT_NEAR(d.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(d.y, 6.0f / length, 1e-4f);
+    EXPECT_NEAR(d.z, 20.0f / length, 1e-4f);
+    testsupport::ExpectNear3(tracer->GetPosition(), 6, 1, -20, "one frame along the carried velocity");
+    tracer->Release();
 }
 
 }  // namespace
