@@ -184,7 +184,8 @@ TEST(SureHitBullet, WeakShootersDealNoDamageOnceGone) {
             f.enemy = nullptr;
             f.form = nullptr;
         }
-        f.rig.Frames(30);
+        // It arrives in its 31st frame and rests two more.
+        f.rig.Frames(27);
         EXPECT_TRUE(bullet->HasHit()) << c.name;
         EXPECT_EQ(f.rig.damage.calls.size(), c.damages ? 1u : 0u) << c.name;
         if (c.damages) {
