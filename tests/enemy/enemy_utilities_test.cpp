@@ -6,6 +6,8 @@
 
 #include "app/display_mode.h"
 #include "enemy/enemy_alloc.h"
+#include "enemy/enemy_energy_shield_effect.h"
+#include "scene/entity/entity_obj.h"
 #include "enemy/eye_effect.h"
 #include "enemy/rotation_helpers.h"
 #include "game/data_mgr.h"
@@ -147,6 +149,51 @@ TEST(EnemyEyeEffect, ExtraStepsAboveTheSpeedThreshold) {
         EXPECT_EQ(CountLines(rig.Effects().Log(), "update 400"), step.updates) << "moved " << step.move;
     }
     eye->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnemyEnergyShield, LayersFadeInOneAfterAnotherThenOutTogether) {
+    testsupport::WeaponRig rig;
+    rig.Script("ENEMY_ENERGY_SHIELD_OFFSET_X = 0 ENEMY_ENERGY_SHIELD_OFFSET_Y = 0 ENEMY_ENERGY_SHIELD_OFFSET_Z = 0");
+    EnemyEnergyShieldEffect shield;
+    shield.Create(KaVector{0, 0, -30, 1}, 100.0f, 0.2f, 0.5f, 0.8f, 2.0f);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(shield.GetLayer(i), nullptr);
+        EXPECT_EQ(shield.GetLayer(i)->GetAlpha(), 0.0f);
+        EXPECT_EQ(shield.GetLayer(i)->GetChannel15Highlight(), 1);
+        EXPECT_EQ(shield.GetLayer(i)->GetHighlightColor()[2], 10.0f);
+        EXPECT_NEAR(shield.GetLayer(i)->GetNode()->GetLocalMatrix().m[14], -30.0f, 1e-3f);
+    }
+    struct Step {
+        int32_t frames;  // updates so far
+        float alpha[3];
+    };
+    // Each update reads the time before counting the frame; a layer keeps its last value.
+    const Step steps[] = {
+        {11, {std::sin(1.570795f / 20.0f * 10.0f), 0, 0}},
+        {31, {std::sin(1.570795f / 20.0f * 19.0f), 0.4f * std::sin(1.570795f / 30.0f * 10.0f), 0}},
+        {61, {std::sin(1.570795f / 20.0f * 19.0f), 0.4f * std::sin(1.570795f / 30.0f * 29.0f),
+              0.2f * std::sin(1.570795f / 30.0f * 10.0f)}},
+        {91, {0.4f * std::sin(1.570795f / 20.0f * 10.0f) * -1.0f + 0.4f, 0, 0}},
+    };
+    int32_t done = 0;
+    for (const Step& step : steps) {
+        for (; done < step.frames; ++done) shield.Update();
+        if (step.frames < 91) {
+            for (int i = 0; i < 3; ++i) {
+                if (step.alpha[i] == 0.0f) continue;
+                EXPECT_NEAR(shield.GetLayer(i)->GetAlpha(), step.alpha[i], 2e-3f) << step.frames << " layer " << i;
+            }
+        } else {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(shield.GetLayer(i)->GetAlpha(), step.alpha[0], 2e-3f) << "fading together, layer " << i;
+        }
+    }
+    for (; done < 101; ++done) shield.Update();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shield.GetLayer(i), nullptr) << "destroyed after the duration";
 }
 
 }  // namespace
