@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+#include "app/display_mode.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/math/ka_math_scalar.h"
+#include "scenegfx/screen/ka_screen.h"
+
 namespace {
 
 constexpr float kRotationEpsilon = 1e-5f;
@@ -87,4 +93,73 @@ void RotationMatrixToEuler(const RotationMatrix& m, float out[3]) {
         out[1] = std::atan2(m.m[2][0], m.m[2][2]);
         out[2] = std::atan2(m.m[0][1], m.m[1][1]);
     }
+}
+
+void RotationMatrixToEulerXYZ(const RotationMatrix& m, float out[3]) {
+    const float m02 = m.m[0][2];
+    if (m02 >= 1.0f) {
+        out[0] = -std::atan2(m.m[1][0], m.m[1][1]);
+        out[1] = -kRotationPi / 2.0f;
+        out[2] = 0.0f;
+    } else if (m02 <= -1.0f) {
+        out[0] = std::atan2(m.m[1][0], m.m[1][1]);
+        out[1] = kRotationPi / 2.0f;
+        out[2] = 0.0f;
+    } else {
+        out[0] = std::atan2(m.m[1][2], m.m[2][2]);
+        out[1] = ClampedAsin(-m02);
+        out[2] = std::atan2(m.m[0][1], m.m[0][0]);
+    }
+}
+
+float ClampedAsin(float v) {
+    return std::asin(v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v);
+}
+
+float Asinf(float v) { return std::asin(v); }
+
+float Atan2f(float y, float x) { return std::atan2(y, x); }
+
+float EaseSine(float from, float to, float duration, float t) {
+    const float d = std::fabs(duration) < 0.001f ? 1.0f : duration;
+    return from + (to - from) * std::sin(1.570795f / d * t);
+}
+
+float Clamp01(float v) {
+    if (!(v < 1.0f)) return 1.0f;
+    return v > 0.0f ? v : 0.0f;
+}
+
+float SmoothStepBlend(const float* p, const float* q, float t) {
+    if (!(t < 1.0f)) {
+        t = 1.0f;
+    } else if (!(t > 0.0f)) {
+        t = 0.0f;
+    }
+    const float a = 3.0f * t * t - 2.0f * t * t * t;
+    return (1.0f - a) * *p + a * *q;
+}
+
+bool ScreenPointToViewDir(int32_t cameraSlot, const float point[2], float out[3]) {
+    KaCamera* camera = CameraTable_GetCamera(cameraSlot);
+    if (camera == nullptr) return false;
+    ViewDirThroughScreenPoint(camera->GetFovy(), CameraTable_GetScreen(cameraSlot), point, out);
+    return true;
+}
+
+void ViewDirThroughScreenPoint(int32_t fovy, const KaScreen* screen, const float point[2], float out[3]) {
+    float cx = 0.0f, cy = 0.0f, height = 0.0f;
+    if (screen != nullptr) {
+        screen->GetOffset(&cx, &cy);
+        height = static_cast<float>(static_cast<int32_t>(screen->GetHeight()));
+    } else {
+        uint32_t width = 0, modeHeight = 0;
+        App_GetDisplayModeSize(&width, &modeHeight);
+        cx = static_cast<float>(width / 2);
+        cy = static_cast<float>(modeHeight / 2);
+        height = static_cast<float>(modeHeight);
+    }
+    float v[3] = {point[0] - cx, cy - point[1], -height / (2.0f * KaMathTanAng(fovy / 2))};
+    const float length = RotationLength(v);
+    for (int i = 0; i < 3; ++i) out[i] = length > 0.0f ? v[i] / length : 0.0f;
 }

@@ -21,12 +21,12 @@ TestForm::TestForm(Enemy* owner, int32_t type)
     SetSpecialWeaponModule(&module);
     // Like a real form, it lives on a node of its own, here under the placeholder so that it
     // follows the enemy's place.
-    SceneNode* parent =
+    ::SceneNode* parent =
         owner != nullptr && owner->GetPlaceholder() != nullptr ? owner->GetPlaceholder()->GetNode() : nullptr;
     if (parent == nullptr) return;
     KaMatrix identity;
     KaMatrixIdentity(&identity);
-    auto* node = new SceneNode(parent, identity);
+    auto* node = new ::SceneNode(parent, identity);
     node->Attach(this);
     node->Release();
     Grabable::Release();

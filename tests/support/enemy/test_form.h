@@ -32,6 +32,8 @@ public:
     void Explode(int32_t kind) override { explodedKind = kind; }
     void SetEnableCollision(int32_t flag) override { collision = flag; }
     int32_t GetBodyPartNode(int32_t) override { return bodyPartNode; }
+    bool IsAimEnabled() override { return aimEnabled; }
+    AimTarget* GetAimTarget() override { return aimTarget; }
     void OnShot(int32_t rayType, const Contact& contact, void* shot) override {
         shots.push_back(Shot{rayType, contact, shot});
     }
@@ -69,6 +71,8 @@ public:
     int32_t collision = -1;
     std::function<void(float)> onDamaged;
     int32_t bodyPartNode = 0;
+    bool aimEnabled = false;
+    AimTarget* aimTarget = nullptr;
     std::vector<Shot> shots;
     int32_t anchorNode = -1;
     float anchorOffset[3] = {0.0f, 0.0f, 0.0f};

@@ -1,0 +1,36 @@
+#include "enemy/boss/tower_services.h"
+
+#include "enemy/weapon/tower_thunder_bullet.h"
+#include "game/data_mgr.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/scene_node.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/math/ka_vector.h"
+#include "vfx/effect/effect_unit_pool.h"
+
+namespace {
+constexpr int32_t kTowerCameraSlot = 9;
+}  // namespace
+
+void Tower_FireThunderBullet(float x, float y, float z, float duration, float damage) {
+    SceneNode* cameraNode = SceneMgr_GetCameraNode();
+    if (cameraNode == nullptr) return;
+    KaMatrix view;
+    KaMatrixIdentity(&view);
+    if (KaCamera* camera = CameraTable_GetCamera(kTowerCameraSlot)) camera->GetViewMatrix(&view);
+    const KaVector world{x, y, z, 1.0f};
+    KaVector start;
+    KaVecTransformCoord(&start, &view, &world);
+    start.w = 1.0f;
+    auto* bullet = new TowerThunderBullet(DataMgr_GetCameraMotion(kCommonEffectBank, kTowerThunderEffect), start,
+                                          duration, damage);
+    bullet->Start();
+    // Once stopped and played out, the ball leaves the scene.
+    bullet->m_AutoRemove = 1;
+    auto* node = new SceneNode(cameraNode, start, SceneNodeRotation{});
+    node->Attach(bullet);
+    bullet->Release();
+    node->Release();
+}
