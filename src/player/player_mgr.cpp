@@ -20,7 +20,7 @@
 #include "scenegfx/math/ka_random.h"
 #include "ui/hud/ui_hp_gauge.h"
 #include "ui/ui_mgr_entries.h"
-#include "ui2d/anim/a2d_slots.h"
+#include "ui2d/anim/a2d_slot_layer.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void CPlayerMgr::Main() {
         m_PlayingFrames[p] = each != nullptr && each->IsPlaying(false, false) ? m_PlayingFrames[p] + 1 : 0;
         if (each != nullptr && each->GetState() != PLAYER_STATE_PLAY) m_Players[p]->StopPowerUpWarning();
     }
-    m_DamageCooldown -= FrameTimer_GetDeltaNOGS();
+    m_DamageCooldown = std::max(m_DamageCooldown - FrameTimer_GetDeltaNOGS(), 0.0f);
 }
 
 int32_t CPlayerMgr::IsPlaying(int32_t player, int32_t flag) {
@@ -219,9 +219,10 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
 
     const bool bothPlay = m_Players[0]->IsPlaying(false, false) && m_Players[1]->IsPlaying(false, false);
     const int32_t flash = bothPlay ? kDamageFlashSlots[player] : kDamageFlashSlots[2];
-    A2dMgr_ReleaseSlot(flash);
-    A2dMgr_CreateSlot(flash, kDamageFlashFlags, 0, kDamageFlashLayer);
-    A2dMgr_SetSpeed(flash, m_DamageUISpeed);
+    A2dSlotLayer* slots = A2dSlotLayer_Get();
+    slots->ReleaseSlot(flash);
+    slots->CreateSlot(flash, kDamageFlashFlags, 0, kDamageFlashLayer);
+    slots->SetSpeed(flash, m_DamageUISpeed);
 
     const int32_t boost = GameSetting_GetEnemyBoost();
     if ((boost == 1 || boost == 2) && damage < kBoostCap) damage = std::min(damage + (boost == 1 ? 3 : 5), kBoostCap);
@@ -229,7 +230,10 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
     if (ValidPlayer(player)) {
         if (m_Players[player]->Damage(source, 0, damage) == 0) return 0;
     } else {
-        if (!m_Players[0]->CanBeDamaged() && !m_Players[1]->CanBeDamaged()) return 0;
+        // An immune player is left out of a hit on both.
+        const bool open[2] = {m_Players[0]->CanBeDamaged() && m_Players[0]->IsDamageImmune() == 0,
+                              m_Players[1]->CanBeDamaged() && m_Players[1]->IsDamageImmune() == 0};
+        if (!open[0] && !open[1]) return 0;
         int32_t each[2] = {damage, damage};
         const int32_t life0 = m_Players[0]->GetLife();
         const int32_t life1 = m_Players[1]->GetLife();
@@ -245,8 +249,9 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
             const int32_t life = m_Players[spared]->GetLife();
             each[spared] = life - std::min(GetScriptGlobalInt("PLAYER_REVIVAL_LIFE"), life);
         }
-        m_Players[0]->Damage(source, 1, each[0]);
-        m_Players[1]->Damage(source, 1, each[1]);
+        for (int32_t p = 0; p < 2; ++p) {
+            if (m_Players[p]->IsDamageImmune() == 0) m_Players[p]->Damage(source, 1, each[p]);
+        }
     }
     if (source != 0) {
         ComputeDamagePosition(player, randomPosition, position, spot);
