@@ -340,6 +340,7 @@ void CPlayer::UpdatePowerUp() {
         return;
     }
     if (before >= kPowerUpWarningFrames && m_PowerUpTime < kPowerUpWarningFrames && m_PowerUpWarningPort < 0) {
-        SoundMgr_PlaySEOnNewPort(&m_PowerUpWarningPort, player::kPowerUpWarningCue, 0.75f);
+        m_PowerUpWarningPort = SoundMgr_AllocSEPort();
+        if (m_PowerUpWarningPort >= 0) SoundMgr_PlaySEOnPort(m_PowerUpWarningPort, player::kPowerUpWarningCue, 0.75f);
     }
 }
