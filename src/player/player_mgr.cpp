@@ -498,6 +498,16 @@ bool PlayerMgr_IsSkipMovie() {
     return false;
 }
 
+int32_t PlayerMgr_ComputeAimRay(int32_t, int32_t, float*, float*, float*, float*, float*, int32_t) { return 0; }
+
+int32_t PlayerMgr_GetAimRayVectors(float*, float*, float*, float*, int32_t) { return 0; }
+
+int32_t PlayerMgr_GetRawAimDirection(float*, int32_t) { return 0; }
+
+void PlayerMgr_GetViewDirection(int32_t, float*) {}
+
+void PlayerMgr_GetViewDirectionWithOffset(int32_t, float*) {}
+
 float PlayerMgr_GetFireOffsetX(int32_t player) {
     const CPlayer* one = PlayerOf(player);
     return one != nullptr ? one->GetFireOffsetX() : 0.0f;

@@ -169,6 +169,15 @@ void PlayerMgr_StartAutoShotTest(int32_t player);
 int32_t PlayerMgr_StopAutoShotTest(int32_t player);
 // Not in automatic play, and a player who has played for more than one frame newly presses start.
 bool PlayerMgr_IsSkipMovie();
+// The aim rays belong to the firing side, which is not built: no output is filled and the
+// results are 0.
+int32_t PlayerMgr_ComputeAimRay(int32_t channel, int32_t camera, float cameraPosition[4], float world[4],
+                                float mirrored[4], float doubled[4], float view[4], int32_t player);
+int32_t PlayerMgr_GetAimRayVectors(float world[4], float mirrored[4], float doubled[4], float view[4],
+                                   int32_t player);
+int32_t PlayerMgr_GetRawAimDirection(float out[4], int32_t player);
+void PlayerMgr_GetViewDirection(int32_t player, float out[4]);
+void PlayerMgr_GetViewDirectionWithOffset(int32_t player, float out[4]);
 float PlayerMgr_GetFireOffsetX(int32_t player);  // 0 without the manager or for another player
 float PlayerMgr_GetFireOffsetY(int32_t player);
 // The name of a damage source kind into out (at least 16 bytes); "" for an unknown kind. Returns out.
