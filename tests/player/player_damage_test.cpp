@@ -462,6 +462,30 @@ TEST_F(PlayerDamageTest, TheShieldTakesTheHitWhileItExists) {
     EXPECT_EQ(m_Mgr->GetDamageCooldown(), 0.0f);
 }
 
+TEST_F(PlayerDamageTest, ANonFatalHitRequestsOneHurtVoiceForTheNextFrame) {
+    struct Case {
+        int32_t player;
+        int32_t state;
+        int32_t firstVoice;  // 0: none
+    };
+    for (const Case& c : {Case{0, PLAYER_STATE_PLAY, 0xE005C}, Case{1, PLAYER_STATE_HOLD, 0xE000D},
+                          Case{0, PLAYER_STATE_QTE, 0}}) {
+        SCOPED_TRACE(c.state);
+        TearDown();
+        SetUp();
+        TwoInPlay();
+        P(c.player)->SetState(c.state);
+        ASSERT_EQ(Hit(c.player, 1, 10), 1);
+        EXPECT_EQ(P(c.player)->IsHurtVoiceRequested(), c.firstVoice != 0 ? 1 : 0);
+        m_Sounds.cues.clear();
+        Frame();
+        EXPECT_EQ(P(c.player)->IsHurtVoiceRequested(), 0);
+        if (c.firstVoice == 0) continue;
+        const int32_t third = c.player == 0 ? 0xE008C : 0xE0011;
+        EXPECT_EQ(m_Sounds.Count(c.firstVoice) + m_Sounds.Count(c.firstVoice + 2) + m_Sounds.Count(third), 1);
+    }
+}
+
 TEST_F(PlayerDamageTest, ASnipeGunHolderTellsTheWeaponManager) {
     m_Weapons.kind[1] = 5;
     TwoInPlay();
