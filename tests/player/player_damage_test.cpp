@@ -4,15 +4,20 @@
 #include <string>
 
 #include "app/display_mode.h"
+#include "cabinet/led/panel_mgr_services.h"
 #include "game/script_globals.h"
 #include "player/player_fixture.h"
 #include "player/player_mgr.h"
 #include "scenegfx/math/ka_random.h"
+#include "ui/ui_mgr.h"
 
 namespace playertest {
 namespace {
 
 constexpr const char* kPlainSettings = "1ST MIN GAME PLAY=OFF\nREVIVAL=OFF\n";
+
+std::vector<int32_t> g_Patterns;
+void RecordPattern(int32_t pattern) { g_Patterns.push_back(pattern); }
 
 class PlayerDamageTest : public PlayerTest {
 protected:
@@ -484,6 +489,30 @@ TEST_F(PlayerDamageTest, ANonFatalHitRequestsOneHurtVoiceForTheNextFrame) {
         const int32_t third = c.player == 0 ? 0xE008C : 0xE0011;
         EXPECT_EQ(m_Sounds.Count(c.firstVoice) + m_Sounds.Count(c.firstVoice + 2) + m_Sounds.Count(third), 1);
     }
+}
+
+TEST_F(PlayerDamageTest, KindZeroShowsNoMarkButLightsThePanel) {
+    const char* const argv[] = {"game"};
+    ParseDisplayModeOptions(1, argv);
+    TwoInPlay();
+    ASSERT_NE(g_CUIMgr, nullptr);
+    g_Patterns.clear();
+    PanelMgr_SetPatternPlayer(RecordPattern);
+    struct Case {
+        int32_t source;
+        size_t marks;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 2}}) {
+        Cool();
+        ASSERT_EQ(Hit(0, c.source, 1), 1);
+        EXPECT_EQ(g_CUIMgr->GetDamageMarkCount(), c.marks) << c.source;
+    }
+    // A refused hit lights nothing.
+    Cool();
+    PlayerMgr_SetDamageImmune(0, 1);
+    Hit(0, 1, 1);
+    PanelMgr_SetPatternPlayer(nullptr);
+    EXPECT_EQ(g_Patterns, (std::vector<int32_t>{37, 37, 37}));
 }
 
 TEST_F(PlayerDamageTest, ASnipeGunHolderTellsTheWeaponManager) {
