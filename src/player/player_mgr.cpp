@@ -9,6 +9,7 @@
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/game_setting.h"
 #include "game/mode_ctrl.h"
@@ -57,6 +58,7 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
             if (CreditMgr_IsStartRequested(p) == 0) continue;
             m_Players[p]->SetState(PLAYER_STATE_ENTRY);
             SysData_StartPlay(p);
+            GmMgr_OnPlayerEntered(p);
         }
         CreditMgr_ClearEventQueue();
     }
