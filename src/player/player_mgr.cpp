@@ -215,7 +215,7 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
         return 0;
     }
     if (ValidPlayer(player) && WeaponMgr_GetWeaponKind(player) == kSnipeWeaponKind) WeaponMgr_NotifyPlayerHit(player);
-    CamCtrlMgr_StartDamageVibration();
+    CamCtrlMgr_RestartSnipeVibration();
     if (m_DamageCooldown > 0.0f) return 0;
     m_DamageCooldown = GetScriptGlobalNumber("PLAYER_DAMAGE_INVINCIBLE_FRAME");
 
