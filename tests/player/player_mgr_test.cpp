@@ -142,6 +142,37 @@ TEST_F(PlayerTest, TheManagerAnswersTheQueriesAndLeavesThemWithItsEnd) {
     EXPECT_EQ(PlayerMgr_GetLife(0), 0);
 }
 
+TEST_F(PlayerTest, PlayerArgumentsOutsideTheTwoPlayersGetTheNeutralAnswer) {
+    Create();
+    Join(0);
+    Join(1);
+    for (const int32_t bad : {-1, 3, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(PlayerMgr_IsPlaying(bad, 1), 0);
+        EXPECT_EQ(PlayerMgr_GetState(bad), -1);
+        EXPECT_EQ(PlayerMgr_GetStat(bad, 6, 4, 0), 0);
+        EXPECT_EQ(PlayerMgr_GetLife(bad), 0);
+        EXPECT_EQ(PlayerMgr_GetPowerUpWeapon(bad), -1);
+        EXPECT_FALSE(PlayerMgr_IsFiring(bad));
+        PlayerMgr_Command(bad, 0, 500, 0, 0);
+        PlayerMgr_SetLife(bad, 1, false);
+        PlayerMgr_SetDamageImmune(bad, 1);
+        PlayerMgr_EndCombo(bad);
+        PlayerMgr_ClearPowerUpWeapon(bad);
+    }
+    // 2 has no meaning for a state, a power-up or the fire offset.
+    EXPECT_EQ(PlayerMgr_GetState(2), -1);
+    EXPECT_EQ(PlayerMgr_GetPowerUpWeapon(2), -1);
+    EXPECT_EQ(PlayerMgr_GetStat(2, 6, 4, 0), 0);
+    for (int32_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(P(p)->GetEntry(player::stat::kScore), 0);
+        EXPECT_EQ(P(p)->GetLife(), 100);
+        EXPECT_EQ(P(p)->IsDamageImmune(), 0);
+    }
+    PlayerMgr_Command(2, 0, 500, 0, 0);
+    EXPECT_EQ(PlayerMgr_GetStat(0, 6, 4, 0) + PlayerMgr_GetStat(1, 6, 4, 0), 1000);
+}
+
 TEST_F(PlayerTest, ScriptEntriesIdleWhileTheCheckerRuns) {
     Create();
     Join(0);
