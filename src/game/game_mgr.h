@@ -89,7 +89,7 @@ public:
     void SetPlayerDelayEnter(int32_t flag) { m_PlayerDelayEnter = flag != 0 ? 1 : 0; }
     int32_t GetDefaultPickedItem() const { return m_DefaultPickedItem; }
     void SetDefaultPickedItem(int32_t flag) { m_DefaultPickedItem = flag != 0 ? 1 : 0; }
-    int32_t GetCanKill() const { return m_CanKill; }
+    int32_t GetCanKill() override { return m_CanKill; }
     void SetCanKill(int32_t flag) { m_CanKill = flag != 0 ? 1 : 0; }
     // The player joined during the scene and enters at the next scene start.
     void MarkPlayerEntered(int32_t player) {

@@ -59,7 +59,7 @@ void GmMgr_SetSceneNo(int32_t scene) {
 int32_t GmMgr_GetStartSceneNo() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetStartSceneNo() : 0; }
 int32_t GmMgr_GetLastChapterNo() { return 3; }
 bool GmMgr_IsFinalBossDefeated() { return GmMgr_Get() != nullptr && GmMgr_Get()->IsFinalBossDefeated(); }
-int32_t GmMgr_GetCanKill() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetCanKill() : 0; }
+int32_t GmMgr_GetCanKill() { return GmMgr_QueryCanKill(); }
 
 void GmMgr_SetCanKill(int32_t flag) {
     if (GmMgr_Get() != nullptr) GmMgr_Get()->SetCanKill(flag);

@@ -33,6 +33,10 @@ int32_t GmMgr_GetChapterNo() {
     return g_queries != nullptr ? g_queries->GetChapterNo() : -1;
 }
 
+int32_t GmMgr_QueryCanKill() {
+    return g_queries != nullptr ? g_queries->GetCanKill() : 0;
+}
+
 int32_t GmMgr_GetSceneNo() {
     return g_queries != nullptr ? g_queries->GetSceneNo() : 0;
 }

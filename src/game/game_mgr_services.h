@@ -18,11 +18,14 @@ public:
     // 0 none, 1 normal, 2 smart, 3 custom.
     virtual int32_t GetAutoPlayType(int32_t /*player*/) { return 0; }
     virtual void Request(int32_t /*request*/) {}
+    // The flag that lets a hit take a player's last hit point.
+    virtual int32_t GetCanKill() { return 0; }
 };
 
 void GmMgr_SetQueries(GmMgrQueries* queries);
 
 bool GmMgr_Exists();           // false without a game manager
+int32_t GmMgr_QueryCanKill();  // 0 without a game manager
 int32_t GmMgr_GetChapterNo();  // -1 without a game manager
 int32_t GmMgr_GetSceneNo();    // 0 without a game manager
 int32_t GmMgr_GetStageNo();    // -1 without a game manager

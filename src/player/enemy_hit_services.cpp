@@ -1,6 +1,7 @@
 #include "player/enemy_hit_services.h"
 
 #include "game/script_globals.h"
+#include "player/player_mgr.h"
 
 namespace {
 EnemyHitHandler* g_EnemyHitHandler = nullptr;
@@ -11,7 +12,11 @@ void PlayerMgr_SetEnemyHitHandler(EnemyHitHandler* handler) {
 }
 
 void PlayerMgr_AddComboHit(int32_t player) {
-    if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->AddComboHit(player);
+    if (g_EnemyHitHandler != nullptr) {
+        g_EnemyHitHandler->AddComboHit(player);
+    } else {
+        PlayerMgr_AddComboHitDirect(player);
+    }
 }
 
 void ShockWave_NotifyHit() {

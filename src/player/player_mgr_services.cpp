@@ -20,19 +20,19 @@ int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option) {
     return g_queries != nullptr ? g_queries->GetPlayingSide(flag, option) : -1;
 }
 
-int32_t PlayerMgr_IsAutoTriggerOn(int32_t player) {
+int32_t PlayerMgr_IsAutoPulling(int32_t player) {
     return g_queries != nullptr ? g_queries->IsAutoTriggerOn(player) : 0;
 }
 
-int32_t PlayerMgr_IsStageSelectMode() {
+int32_t PlayerMgr_IsEventModeA() {
     return g_queries != nullptr ? g_queries->IsStageSelectMode() : 0;
 }
 
-void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId) {
-    if (g_queries != nullptr) g_queries->Command(player, command, value, unused, typeId);
+void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t index) {
+    if (g_queries != nullptr) g_queries->Command(player, command, value, type, index);
 }
 
-void PlayerMgr_CloseHPGauge(int32_t player) {
+void PlayerMgr_HideHPGauge(int32_t player) {
     if (g_queries != nullptr) g_queries->CloseHPGauge(player);
 }
 
@@ -40,12 +40,17 @@ void PlayerMgr_SetDamageReduction(int32_t player, float rate) {
     if (g_queries != nullptr) g_queries->SetDamageReduction(player, rate);
 }
 
-void PlayerMgr_SetFinalScore(int32_t total, int32_t player) {
-    if (g_queries != nullptr) g_queries->SetFinalScore(total, player);
+int32_t PlayerMgr_SetPartnerValue(int32_t value, int32_t player) {
+    if (g_queries == nullptr) return 0;
+    g_queries->SetFinalScore(value, player);
+    return 1;
 }
 
-void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player) {
-    if (g_queries != nullptr) g_queries->SetEntryName(chars, player);
+int32_t PlayerMgr_SetPartnerIds(int32_t a, int32_t b, int32_t c, int32_t player) {
+    if (g_queries == nullptr) return 0;
+    const int32_t chars[3] = {a, b, c};
+    g_queries->SetEntryName(chars, player);
+    return 1;
 }
 
 int32_t PlayerMgr_IsHoldMode() { return g_queries != nullptr ? g_queries->IsHoldMode() : 0; }
@@ -62,13 +67,13 @@ int32_t PlayerMgr_GetDirection(int32_t player, float out[4]) {
     return g_queries != nullptr ? g_queries->GetDirection(player, out) : 0;
 }
 
-void PlayerMgr_UpdateShotRays() {
+void PlayerMgr_UpdateAimAll() {
     if (g_queries != nullptr) g_queries->UpdateShotRays();
 }
 
 void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, const KaMatrix*) {}
 
-int32_t PlayerMgr_GetPlayerState(int32_t player) {
+int32_t PlayerMgr_GetState(int32_t player) {
     return g_queries != nullptr ? g_queries->GetPlayerState(player) : -1;
 }
 

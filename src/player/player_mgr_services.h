@@ -12,8 +12,8 @@ public:
     virtual void SetDamageReduction(int32_t /*player*/, float /*rate*/) {}
     virtual int32_t IsAutoTriggerOn(int32_t /*player*/) { return 0; }
     virtual int32_t IsStageSelectMode() { return 0; }
-    virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*unused*/,
-                         int32_t /*typeId*/) {}
+    virtual void Command(int32_t /*player*/, int32_t /*command*/, int32_t /*value*/, int32_t /*type*/,
+                         int32_t /*index*/) {}
     virtual void UpdateShotRays() {}
     virtual int32_t GetStat(int32_t /*player*/, int32_t /*kind*/, int32_t /*index*/) { return 0; }
     // The player's gun direction in world space: 1 with out filled, 0 leaving it alone.
@@ -41,25 +41,34 @@ void PlayerMgr_SetQueries(PlayerMgrQueries* queries);
 int32_t PlayerMgr_IsPlaying(int32_t player, int32_t flag);
 // 0 only the first player plays, 1 only the second, 2 both, -1 none (and without the manager).
 int32_t PlayerMgr_GetPlayingSide(int32_t flag, int32_t option);
-// A player statistic: kind 5 the continues, kind 6 the score of chapter `index`, kind 14 the
-// statistic of the stage bonus; 0 without the manager.
+// A player statistic by the kinds of player::StatKind (kind 6 reads the statistics entry `index`:
+// 0-3 the chapter scores); other kinds, player 2 and a player not in the game read 0, as does no
+// manager.
 int32_t PlayerMgr_GetStat(int32_t player, int32_t kind, int32_t index, int32_t unused);
-// The player's automatic trigger is active; 0 without the manager.
-int32_t PlayerMgr_IsAutoTriggerOn(int32_t player);
-// The stage-select flag; 0 without the manager.
-int32_t PlayerMgr_IsStageSelectMode();
-// A player command (player 0, 1 or 2 for both); nothing without the manager.
-void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t unused, int32_t typeId);
-// Puts the player's HP gauge into its closing state (5); nothing without the manager.
-void PlayerMgr_CloseHPGauge(int32_t player);
-inline void PlayerMgr_HideHPGauge(int32_t player) { PlayerMgr_CloseHPGauge(player); }
+// The player's automatic trigger holds the trigger; 0 without the manager.
+int32_t PlayerMgr_IsAutoPulling(int32_t player);
+inline int32_t PlayerMgr_IsAutoTriggerOn(int32_t player) { return PlayerMgr_IsAutoPulling(player); }
+// Event mode A (the stage select holds the players in state 6); 0 without the manager.
+int32_t PlayerMgr_IsEventModeA();
+inline int32_t PlayerMgr_IsStageSelectMode() { return PlayerMgr_IsEventModeA(); }
+// A player command (kind, amount, score type, index; player 0, 1 or 2 for both); nothing without
+// the manager.
+void PlayerMgr_Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t index);
+// Puts the player's HP gauge into its hidden state (5; 2: each); nothing without the manager.
+void PlayerMgr_HideHPGauge(int32_t player);
+inline void PlayerMgr_CloseHPGauge(int32_t player) { PlayerMgr_HideHPGauge(player); }
 // Sets the damage reduction rate of a player (2 for both): damage x (1 - rate); nothing without
 // the manager.
 void PlayerMgr_SetDamageReduction(int32_t player, float rate);
-// The player's final total of the game; nothing without the manager.
-void PlayerMgr_SetFinalScore(int32_t total, int32_t player);
-// The three character indices of the player's ranking name (-1 a space); nothing without the manager.
-void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player);
+// One further partner value of the player (the final total of the game); 1, 0 without the manager.
+int32_t PlayerMgr_SetPartnerValue(int32_t value, int32_t player);
+inline void PlayerMgr_SetFinalScore(int32_t total, int32_t player) { PlayerMgr_SetPartnerValue(total, player); }
+// Three partner values of the player (the ranking name's character indices, -1 a space); 1, 0
+// without the manager.
+int32_t PlayerMgr_SetPartnerIds(int32_t a, int32_t b, int32_t c, int32_t player);
+inline void PlayerMgr_SetEntryName(const int32_t chars[3], int32_t player) {
+    PlayerMgr_SetPartnerIds(chars[0], chars[1], chars[2], player);
+}
 // The players are held (no shooting) while a screen is up; 0 without the manager.
 int32_t PlayerMgr_IsHoldMode();
 // A quick-time event runs; 0 without the manager.
@@ -72,9 +81,11 @@ void PlayerMgr_SetWeaponIcon(int32_t player, int32_t type);
 int32_t PlayerMgr_GetDirection(int32_t player, float out[4]);
 // Both players recompute their shot rays from render channel 11 and camera slot 9; nothing
 // without the manager.
-void PlayerMgr_UpdateShotRays();
-// The player's state (3 while playing); -1 without the manager.
-int32_t PlayerMgr_GetPlayerState(int32_t player);
+void PlayerMgr_UpdateAimAll();
+inline void PlayerMgr_UpdateShotRays() { PlayerMgr_UpdateAimAll(); }
+// The player's state (3 while playing); -1 without the manager and for a player outside 0-1.
+int32_t PlayerMgr_GetState(int32_t player);
+inline int32_t PlayerMgr_GetPlayerState(int32_t player) { return PlayerMgr_GetState(player); }
 // The kind of the player's power-up weapon (4 one-shot kills, 5 power hits); -1 none and without
 // the manager.
 int32_t PlayerMgr_GetPowerUpWeapon(int32_t player);

@@ -32,3 +32,19 @@ KV2Weapon* WeaponMgr_GetWeapon(int32_t player) {
 void WeaponMgr_SetIntroFlag(int32_t flag) {
     if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->SetIntroFlag(flag);
 }
+
+int32_t WeaponMgr_HasWeapon(int32_t player) {
+    return g_WeaponMgrQueries != nullptr ? g_WeaponMgrQueries->HasWeapon(player) : 0;
+}
+
+void WeaponMgr_SetWeaponNow(int32_t player, int32_t kind, float time) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->SetWeaponNow(player, kind, time);
+}
+
+void WeaponMgr_ActivateTimed(int32_t player, int32_t kind, float time) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->ActivateTimed(player, kind, time);
+}
+
+void WeaponMgr_NotifyPlayerHit(int32_t player) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->NotifyPlayerHit(player);
+}

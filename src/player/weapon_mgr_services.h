@@ -36,6 +36,10 @@ public:
     virtual int32_t GetWeaponKind(int32_t player) = 0;
     virtual KV2Weapon* GetWeapon(int32_t player) = 0;
     virtual void SetIntroFlag(int32_t /*flag*/) {}
+    virtual int32_t HasWeapon(int32_t player) { return GetWeapon(player) != nullptr ? 1 : 0; }
+    virtual void SetWeaponNow(int32_t /*player*/, int32_t /*kind*/, float /*time*/) {}
+    virtual void ActivateTimed(int32_t /*player*/, int32_t /*kind*/, float /*time*/) {}
+    virtual void NotifyPlayerHit(int32_t /*player*/) {}
 };
 void WeaponMgr_SetQueries(WeaponMgrQueries* queries);
 
@@ -47,3 +51,11 @@ int32_t WeaponMgr_GetWeaponKind(int32_t player);
 KV2Weapon* WeaponMgr_GetWeapon(int32_t player);
 // Marks that the energy weapon's intro was shown; nothing without the manager.
 void WeaponMgr_SetIntroFlag(int32_t flag);
+// The player holds a weapon object of the manager; 0 without the manager.
+int32_t WeaponMgr_HasWeapon(int32_t player);
+// Gives the player weapon `kind` at once (4 the own gun); nothing without the manager.
+void WeaponMgr_SetWeaponNow(int32_t player, int32_t kind, float time);
+// Gives the player weapon `kind` for `time` frames (0: untimed); nothing without the manager.
+void WeaponMgr_ActivateTimed(int32_t player, int32_t kind, float time);
+// The player was hit while holding the snipe gun; nothing without the manager.
+void WeaponMgr_NotifyPlayerHit(int32_t player);

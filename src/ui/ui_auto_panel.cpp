@@ -28,7 +28,7 @@ void AutoPanelGivePlayer(int32_t player, int32_t grade, int32_t firstSlot, float
         ui::Slots().SetSpeed(slot, speed);
     }
     ui::ShowGradeSprites(player, grade);
-    PlayerMgr_Command(player, 0, (5 - grade) * 1000, 0, kAutoPanelGradeScoreType);
+    PlayerMgr_Command(player, 0, (5 - grade) * 1000, kAutoPanelGradeScoreType, 0);
 }
 
 }  // namespace

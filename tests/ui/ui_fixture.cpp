@@ -22,9 +22,9 @@ int32_t FakePlayers::IsPlaying(int32_t player, int32_t) {
     return side == 2 || side == player ? 1 : 0;
 }
 
-void FakePlayers::Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t typeId) {
+void FakePlayers::Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t) {
     log.push_back("command " + std::to_string(player) + " " + std::to_string(command) + " " + std::to_string(value) +
-                  " type " + std::to_string(typeId));
+                  " type " + std::to_string(type));
 }
 
 int32_t FakePlayers::GetStat(int32_t player, int32_t kind, int32_t index) {

@@ -71,8 +71,8 @@ UICoBattleSubResult::UICoBattleSubResult(int32_t round, float value, bool succes
         ReduceDamage(statRound);
         for (int32_t player = 0; player < 2; ++player) {
             if (m_Rank[player] >= kCoBattleNoRank) continue;
-            PlayerMgr_Command(player, 0, 5000, 0, kRoundScoreType);
-            PlayerMgr_Command(player, 0, 5000 - 1000 * m_Rank[player], 0, kRoundScoreType);
+            PlayerMgr_Command(player, 0, 5000, kRoundScoreType, 0);
+            PlayerMgr_Command(player, 0, 5000 - 1000 * m_Rank[player], kRoundScoreType, 0);
         }
     }
     Show(look);
