@@ -39,9 +39,9 @@ ScriptPlayers::~ScriptPlayers() {
     PlayerMgr_SetGameCalls(nullptr);
 }
 
-void ScriptPlayers::Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t typeId) {
+void ScriptPlayers::Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t) {
     log.push_back("command " + std::to_string(player) + " " + std::to_string(command) + " " + std::to_string(value) +
-                  " type " + std::to_string(typeId));
+                  " type " + std::to_string(type));
 }
 
 void ScreenScriptTest::SetUp() {

@@ -33,7 +33,7 @@ public:
     ~ScriptPlayers() override;
     int32_t IsPlaying(int32_t player, int32_t) override { return side == 2 || side == player ? 1 : 0; }
     int32_t GetPlayingSide(int32_t, int32_t) override { return side; }
-    void Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t typeId) override;
+    void Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t) override;
     void CloseHPGauge(int32_t player) override { log.push_back("close " + std::to_string(player)); }
     void RefreshHPGauge(int32_t player) override { log.push_back("refresh " + std::to_string(player)); }
 
