@@ -36,6 +36,7 @@
 #include "ui/hud/ui_score_display.h"
 #include "ui/ui_game_calls.h"
 #include "ui/ui_mgr_entries.h"
+#include "vfx/objects/sea_light_effect.h"
 #include "vfx/timer_obj.h"
 
 namespace {
@@ -317,6 +318,7 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
                          ReadFloat("ENEMY_COMMON_SHAKE_AMPLITUDE"), ReadFloat("ENEMY_COMMON_SHAKE_ATTENUATION"), 0.5f};
     const float shakeFrames = ReadFloat("ENEMY_COMMON_SHAKE_FRAME");
     CamCtrlMgr_SetShake(&shake, shakeFrames, 512, 6, 0.0f);
+    if (IsSeaScene()) SeaLight_Shake(shakeFrames);
     DiffMgr_Update(3);
 
     if (m_Life > 0) {

@@ -37,3 +37,5 @@ void SeaLight_Create();
 void SeaLight_Destroy();
 void SeaLight_Set(float distance, float height);
 void SeaLight_HideFor(float frames);
+// The player's damage shake in the sea-light scene hides the light for the shake's frames.
+inline void SeaLight_Shake(float frames) { SeaLight_HideFor(frames); }
