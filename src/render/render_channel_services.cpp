@@ -98,8 +98,4 @@ void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
 
 
 
-MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }
-MlTask* Ocean_Create(MlTask*) { return nullptr; }
-MlTask* WaterReflection_Create(MlTask*) { return nullptr; }
 
-void Ocean_SetCamera(const KaVector*, const KaMatrix*) {}

@@ -91,10 +91,12 @@ void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy);
 void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy);
 
 
-// The ocean, the infinite ocean and the water reflection tasks; null without them.
+// The ocean and the infinite ocean tasks (render/water/), created once; the water reflection
+// controller is no task (null), destroyed by the mode controller's destructor.
 MlTask* InfiniteOcean_Create(MlTask* parent);
 MlTask* Ocean_Create(MlTask* parent);
 MlTask* WaterReflection_Create(MlTask* parent);
+void WaterReflection_Destroy();
 
 struct KaVector;
 struct KaMatrix;
