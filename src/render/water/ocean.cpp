@@ -93,6 +93,9 @@ Ocean::Ocean(MlTask* parent) : MlTask(parent) {
     D3DXMatrixIdentity(&m_View);
     D3DXMatrixIdentity(&m_Projection);
     m_Projector = new CausticsProjector();
+    // The first update measures from a reading of 0 (one ocean per process: the same as keeping
+    // the reading across oceans).
+    g_OceanPreviousCounter = 0;
     LoadResources();
     m_ScaleHeights = D3DXVECTOR2(1.0f, 4.5f);
 }

@@ -55,10 +55,11 @@ void Ocean::SetSurfaceParameters() {
     e->SetFloatArray(WaterParameter(e, "gWaterColor"), m_WaterColor, 4);
     e->SetFloat(WaterParameter(e, "gOceanAltitude"), m_Altitude);
     e->SetFloatArray(WaterParameter(e, "gWaterXZPlaneCenter"), m_PlaneCenter, 2);
+    // The switches are the shader's float uniforms, 1 for true.
     if (WaterReflection* reflection = WaterReflection_Get())
-        e->SetInt(WaterParameter(e, "gUnderWater"), reflection->IsCameraBelowWater() != 0 ? 1 : 0);
-    e->SetInt(WaterParameter(e, "gAvoidBlackBoarder"), m_AvoidBlackBorder == 1 ? 1 : 0);
-    e->SetInt(WaterParameter(e, "gSpecialOcean"), m_SpecialOcean == 1 ? 1 : 0);
+        e->SetFloat(WaterParameter(e, "gUnderWater"), reflection->IsCameraBelowWater() != 0 ? 1.0f : 0.0f);
+    e->SetFloat(WaterParameter(e, "gAvoidBlackBoarder"), m_AvoidBlackBorder == 1 ? 1.0f : 0.0f);
+    e->SetFloat(WaterParameter(e, "gSpecialOcean"), m_SpecialOcean == 1 ? 1.0f : 0.0f);
     e->SetFloatArray(WaterParameter(e, "gScaleHeights"), m_ScaleHeights, 2);
     WaterSetFogParameters(e, WaterParameter(e, "gFogFar"), WaterParameter(e, "gFogScale"),
                           WaterParameter(e, "gFogColor"));
