@@ -114,7 +114,7 @@ vec3 Surface(float side) {
     vec3 sunDir = normalize(vec3(0.0, 1.0, -1.0));
     float highlight = pow(clamp(dot(reflect(-sunDir, n), toEye), 0.0, 1.0), gShiness);
     vec3 colour = mix(water, sky, fresnel) + gSunColor * highlight * 0.01;
-    float fog = clamp((gFogFar - v_ViewDepth) * gFogScale, 0.0, 1.0);
+    float fog = gFogScale > 0.0 ? clamp((gFogFar - v_ViewDepth) * gFogScale, 0.0, 1.0) : 1.0;
     return mix(gFogColor, colour, fog);
 }
 

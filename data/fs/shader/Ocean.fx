@@ -89,7 +89,7 @@ void OceanPS() {
     vec3 colour = mix(water, reflection, fresnel);
     float specular = pow(clamp(dot(reflect(lightDirW, normal), toEye), 0.0, 1.0), 64.0);
     colour += vec3(specular);
-    float fog = clamp((gFogFar - v_ViewDepth) * gFogScale, 0.0, 1.0);
+    float fog = gFogScale > 0.0 ? clamp((gFogFar - v_ViewDepth) * gFogScale, 0.0, 1.0) : 1.0;
     xw_Color0 = vec4(mix(gFogColor, colour, fog), 1.0);
 }
 #endif

@@ -23,12 +23,15 @@ void QuadVS() {
 #ifdef XW_PIXEL_SHADER
 layout(location = 0) in vec2 v_Uv;
 
+// Direct3D 9 puts pixel centres half a texel off the quad's texture coordinates.
+vec2 TexelCentre(sampler2D image) { return v_Uv + 0.5 / vec2(textureSize(image, 0)); }
+
 void DistortPS() {
     vec2 shift = texture(gNormalTex, v_Uv + gDistortNUVOffset).xy * 2.0 - 1.0;
-    xw_Color0 = texture(gGameTex, v_Uv + shift * gDistortionFactor);
+    xw_Color0 = texture(gGameTex, TexelCentre(gGameTex) + shift * gDistortionFactor);
 }
 
-void CopyPS() { xw_Color0 = texture(gDistortTex, v_Uv); }
+void CopyPS() { xw_Color0 = texture(gDistortTex, TexelCentre(gDistortTex)); }
 #endif
 %technique WaterDistortTech
 %pass Distort

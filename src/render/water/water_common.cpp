@@ -103,7 +103,9 @@ void WaterSetFogParameters(ID3DXEffect* effect, D3DXHANDLE fogFar, D3DXHANDLE fo
     if (effect == nullptr || env == nullptr || env->GetAttr() == nullptr) return;
     const KaAttr* attr = env->GetAttr();
     effect->SetFloat(fogFar, attr->fogEnd);
-    effect->SetFloat(fogScale, 1.0f / (attr->fogEnd - attr->fogStart));
+    // An empty fog range gives no scale rather than an infinite one.
+    const float range = attr->fogEnd - attr->fogStart;
+    effect->SetFloat(fogScale, range != 0.0f ? 1.0f / range : 0.0f);
     const float colour[3] = {float((attr->fogColour >> 16) & 0xff) / 255.0f,
                              float((attr->fogColour >> 8) & 0xff) / 255.0f, float(attr->fogColour & 0xff) / 255.0f};
     effect->SetFloatArray(fogColor, colour, 3);

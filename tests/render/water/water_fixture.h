@@ -34,6 +34,38 @@ namespace watertest {
 
 inline std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The water effect files and small textures below fs/ of the folder; fresnel is the value of
+// the (flat) Fresnel lookup, 255 for a surface that reflects only.
+inline void WriteWaterData(const testsupport::TempDir& dir, uint8_t fresnel) {
+    for (const char* name : {"Ocean.fx", "InfiniteOcean.fx", "WaterDistort.fx"}) {
+        std::ifstream in(std::string(VO_DATA_FS_DIR) + "/shader/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << name;
+        dir.Write(std::string("fs/shader/") + name, text.str());
+    }
+    std::vector<float> heights(16);
+    for (size_t i = 0; i < heights.size(); ++i) heights[i] = float(i) / 16.0f;
+    dir.Write("fs/texture/waterdmap0.dds", Bytes(imagefile::WriteR32fDds(4, 4, heights)));
+    dir.Write("fs/texture/waterdmap1.dds", Bytes(imagefile::WriteR32fDds(4, 4, heights)));
+    imagefile::DdsOptions flatNormal;
+    flatNormal.fill = 0x80;
+    dir.Write("fs/texture/wave0.dds", Bytes(imagefile::WriteDds(flatNormal)));
+    dir.Write("fs/texture/wave1.dds", Bytes(imagefile::WriteDds(flatNormal)));
+    dir.Write("fs/texture/distort.dds", Bytes(imagefile::WriteDds(flatNormal)));
+    std::vector<uint8_t> ramp;
+    for (int x = 0; x < 4; ++x) ramp.insert(ramp.end(), 3, fresnel);
+    dir.Write("fs/texture/fresnel_water_linear.bmp", Bytes(imagefile::WriteBmp(4, 1, 24, ramp)));
+    std::vector<uint8_t> noise;
+    for (int i = 0; i < 16; ++i) noise.insert(noise.end(), 3, uint8_t((i * 97) & 0xff));
+    dir.Write("fs/texture/whitenoise.bmp", Bytes(imagefile::WriteBmp(4, 4, 24, noise)));
+    const uint32_t sky[6] = {0xff8080ffu, 0xff8080ffu, 0xffa0c0ffu, 0xff102040u, 0xff8080ffu, 0xff8080ffu};
+    dir.Write("fs/texture/cubemap-evul.dds", Bytes(imagefile::WriteCubeDds(4, sky)));
+    const std::vector<uint8_t> light(4 * 4 * 3, 0xe0);
+    dir.Write("fs/texture/caustics00.jpg", Bytes(imagefile::WriteJpeg(4, 4, light)));
+    dir.Write("fs/texture/caustics02.jpg", Bytes(imagefile::WriteJpeg(4, 4, light)));
+}
+
 class WaterTest : public ::testing::Test {
 protected:
     static constexpr int32_t kEffectA = 0;
@@ -81,37 +113,7 @@ protected:
         g_CPauseMgr.Init();
     }
 
-    void CopyEffect(const char* name) {
-        std::ifstream in(std::string(VO_DATA_FS_DIR) + "/shader/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        ASSERT_FALSE(text.str().empty()) << name;
-        dir.Write(std::string("fs/shader/") + name, text.str());
-    }
-
-    void WriteData() {
-        for (const char* name : {"Ocean.fx", "InfiniteOcean.fx", "WaterDistort.fx"}) CopyEffect(name);
-        std::vector<float> heights(16);
-        for (size_t i = 0; i < heights.size(); ++i) heights[i] = float(i) / 16.0f;
-        dir.Write("fs/texture/waterdmap0.dds", Bytes(imagefile::WriteR32fDds(4, 4, heights)));
-        dir.Write("fs/texture/waterdmap1.dds", Bytes(imagefile::WriteR32fDds(4, 4, heights)));
-        imagefile::DdsOptions flatNormal;
-        flatNormal.fill = 0x80;
-        dir.Write("fs/texture/wave0.dds", Bytes(imagefile::WriteDds(flatNormal)));
-        dir.Write("fs/texture/wave1.dds", Bytes(imagefile::WriteDds(flatNormal)));
-        dir.Write("fs/texture/distort.dds", Bytes(imagefile::WriteDds(flatNormal)));
-        std::vector<uint8_t> ramp;
-        for (int x = 0; x < 4; ++x) ramp.insert(ramp.end(), 3, uint8_t(x * 85));
-        dir.Write("fs/texture/fresnel_water_linear.bmp", Bytes(imagefile::WriteBmp(4, 1, 24, ramp)));
-        std::vector<uint8_t> noise;
-        for (int i = 0; i < 16; ++i) noise.insert(noise.end(), 3, uint8_t((i * 97) & 0xff));
-        dir.Write("fs/texture/whitenoise.bmp", Bytes(imagefile::WriteBmp(4, 4, 24, noise)));
-        const uint32_t sky[6] = {0xff8080ffu, 0xff8080ffu, 0xffa0c0ffu, 0xff102040u, 0xff8080ffu, 0xff8080ffu};
-        dir.Write("fs/texture/cubemap-evul.dds", Bytes(imagefile::WriteCubeDds(4, sky)));
-        const std::vector<uint8_t> light(4 * 4 * 3, 0xe0);
-        dir.Write("fs/texture/caustics00.jpg", Bytes(imagefile::WriteJpeg(4, 4, light)));
-        dir.Write("fs/texture/caustics02.jpg", Bytes(imagefile::WriteJpeg(4, 4, light)));
-    }
+    void WriteData() { WriteWaterData(dir, 0x80); }
 
     // Seconds since the counter's start.
     static void SetClock(double seconds) {
