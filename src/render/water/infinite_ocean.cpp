@@ -179,7 +179,7 @@ void InfiniteOcean::Main() {
 void InfiniteOcean::Draw() {
     if (m_Enabled == 0 || m_Visible == 0 || m_VertexBuffer == nullptr || m_IndexBuffer == nullptr) return;
     if (KaEnv* env = RenderChannel_GetEnv(kInfiniteOceanChannel)) env->CopyAttrOnWrite()->layer = kInfiniteOceanSortGroup;
-    WaterSubmitCallbackBatch(1, InfiniteOcean_DrawCallback);
+    RenderChannel_QueueCallbackBatch(kInfiniteOceanChannel, 1, InfiniteOcean_DrawCallback);
 }
 
 void InfiniteOcean::DrawWavePass(IDirect3DDevice9* device, IDirect3DTexture9* target, UINT pass) {

@@ -33,7 +33,7 @@ void SetCausticsState(KaEnv* env, uint32_t set1, const float vector[4]) {
 
 void Ocean::Draw() {
     if (m_Enabled == 0 || m_VertexBuffer == nullptr || m_IndexBuffer == nullptr) return;
-    WaterSubmitCallbackBatch(0, Ocean_DrawCallback);
+    RenderChannel_QueueCallbackBatch(kOceanChannel, 0, Ocean_DrawCallback);
 }
 
 void Ocean::SetSurfaceParameters() {

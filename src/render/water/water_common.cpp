@@ -5,18 +5,15 @@
 #include "platform/d3d9/d3dx_effect.h"
 #include "platform/d3d9/d3dx_mesh.h"
 #include "render/render_channel_services.h"
-#include "scene/shader/shader_program.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_attr.h"
-#include "scenegfx/prim/ka_prim_batch.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "xw/texture/xw_texture.h"
 
 namespace {
 
 constexpr int32_t kWaterSurfaceChannel = 11;
-constexpr int32_t kWaterCallbackProgram = 23;
 
 const D3DVERTEXELEMENT9 kOceanElements[] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -78,24 +75,6 @@ ID3DXMesh* OceanCreateQuadMesh(IDirect3DDevice9* device) {
     mesh->GenerateAdjacency(0.001f, adjacency);
     mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE, adjacency, nullptr, nullptr, nullptr);
     return mesh;
-}
-
-void WaterSubmitCallbackBatch(int32_t pass, void (*callback)()) {
-    const int32_t previous = RenderChannel_GetCurrentIndex();
-    if (RenderChannel_Select(kWaterSurfaceChannel) == nullptr) return;
-    KaPrimBegin();
-    KaPrimSetType(kWaterCallbackProgram, pass);
-    KaPostShader shader;
-    ShaderProgram::Clear(&shader);
-    shader.drawCallback = callback;
-    KaPrimSetShaderParam(&shader);
-    KaMatrix identity;
-    D3DXMatrixIdentity(reinterpret_cast<D3DXMATRIX*>(&identity));
-    // Program 23 does not draw it; a batch needs a run to be drawn at all.
-    const KaPrimVertexPCT placeholder{};
-    KaPrimAddVerticesPCT(&placeholder, 1, 1, &identity);
-    KaPrimEnd();
-    RenderChannel_Select(previous);
 }
 
 void WaterSetFogParameters(ID3DXEffect* effect, D3DXHANDLE fogFar, D3DXHANDLE fogScale, D3DXHANDLE fogColor) {

@@ -41,10 +41,6 @@ void OceanCreateDeclaration(IDirect3DDevice9* device, IDirect3DVertexDeclaration
 // vertices (x, z, 1, u, v), adjacency generated and optimised in place. Null without a device.
 ID3DXMesh* OceanCreateQuadMesh(IDirect3DDevice9* device);
 
-// Queues on channel 11 a program-23 batch (pass 0 opaque, 1 translucent) whose callback draws the
-// surface, then makes the previous channel current again.
-void WaterSubmitCallbackBatch(int32_t pass, void (*callback)());
-
 // "gFogFar", "gFogScale" and "gFogColor" from channel 11's attribute block.
 void WaterSetFogParameters(ID3DXEffect* effect, D3DXHANDLE fogFar, D3DXHANDLE fogScale, D3DXHANDLE fogColor);
 

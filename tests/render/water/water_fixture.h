@@ -109,7 +109,9 @@ protected:
         rig.reset();
         xwDeviceRelease();
         if (device != nullptr) device->Release();
-        if (!savedFolder.empty()) EXPECT_EQ(chdir(savedFolder.c_str()), 0);
+        if (!savedFolder.empty()) {
+            EXPECT_EQ(chdir(savedFolder.c_str()), 0);
+        }
         g_CPauseMgr.Init();
     }
 

@@ -64,7 +64,9 @@ protected:
             m_Tasks.RunCleanUp();
             WaterReflection_Destroy();
         }
-        if (!m_SavedFolder.empty()) EXPECT_EQ(chdir(m_SavedFolder.c_str()), 0);
+        if (!m_SavedFolder.empty()) {
+            EXPECT_EQ(chdir(m_SavedFolder.c_str()), 0);
+        }
         ChannelGlTest::TearDown();
     }
     // A red wall standing on the water at z = -10, drawn like an entity of the channel: through
