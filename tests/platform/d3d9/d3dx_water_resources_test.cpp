@@ -68,12 +68,18 @@ TEST_F(WaterResources, FloatMapsLoadAtTheForcedSizeFromFloatAndEightBitFiles) {
     }
 }
 
-TEST_F(WaterResources, FloatConversionRefusesCompressedImages) {
+TEST_F(WaterResources, CompressedAndDamagedFloatMapsAreRefused) {
     imagefile::DdsOptions dxt;
     dxt.format = D3DFMT_DXT1;
     IDirect3DTexture9* texture = nullptr;
     EXPECT_EQ(LoadR32F(imagefile::WriteDds(dxt), 4, &texture), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(texture, nullptr);
+    const std::vector<uint8_t> valid = imagefile::WriteR32fDds(4, 4, std::vector<float>(16, 0.5f));
+    for (size_t cut = 1; cut <= 64; cut += 9) {
+        const std::vector<uint8_t> truncated(valid.begin(), valid.end() - std::ptrdiff_t(cut));
+        EXPECT_EQ(LoadR32F(truncated, 8, &texture), D3DXERR_INVALIDDATA) << cut;
+        EXPECT_EQ(texture, nullptr);
+    }
 }
 
 TEST_F(WaterResources, CubeMapsLoadSixFacesInOrder) {
