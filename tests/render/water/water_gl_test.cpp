@@ -9,7 +9,6 @@
 #include "game/game_camera_matrix.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3dx_effect.h"
-#include "scene/shader/shader_program.h"
 #include "render/water/ocean_distortion.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/prim/ka_prim_batch.h"
@@ -99,20 +98,7 @@ protected:
     }
     static void QueueWall(int32_t channel) {
         s_WallChannel = channel;
-        const int32_t previous = RenderChannel_GetCurrentIndex();
-        ASSERT_NE(RenderChannel_Select(channel), nullptr);
-        ASSERT_EQ(KaPrimBegin(), 1);
-        KaPrimSetType(23, 0);
-        KaPostShader shader;
-        ShaderProgram::Clear(&shader);
-        shader.drawCallback = &DrawWall;
-        KaPrimSetShaderParam(&shader);
-        KaMatrix identity;
-        KaMatrixIdentity(&identity);
-        const KaPrimVertexPCT placeholder{};
-        KaPrimAddVerticesPCT(&placeholder, 1, 1, &identity);
-        KaPrimEnd();
-        RenderChannel_Select(previous);
+        RenderChannel_QueueCallbackBatch(channel, 0, &DrawWall);
     }
     void LoadWallEffect() {
         static const char kWall[] =
