@@ -134,6 +134,7 @@ CGameMgr::~CGameMgr() {
     CreditMgr_ClearEventQueue();
     StageEffects_RemoveAll();
     InfiniteOcean_SetEnabled(0);
+    RenderGame_DestroyOceanMesh();
     EnemyTexVariant_Destroy();
     for (int32_t player = 0; player < 2; ++player) CreditMgr_SetPlayerActive(player, 0);
     UIMgr_RemoveContinueCount();

@@ -70,6 +70,7 @@ CModeCtrl::CModeCtrl(MlTaskSystem* system, const ModeTableRow* table, int32_t fi
 }
 
 CModeCtrl::~CModeCtrl() {
+    WaterReflection_Destroy();
     if (g_ModeCtrl == this) g_ModeCtrl = nullptr;
 }
 

@@ -3,7 +3,10 @@
 #include "effect/core/qmx_env.h"
 #include "render/compositor/compositor_query.h"
 #include "render/light/shadow_map_size.h"
+#include "scene/shader/shader_program.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_prim_batch.h"
 
 int32_t ShaderMgr_GetShadowMap0Size() { return ShadowMgr_GetMapSize(0); }
 
@@ -96,10 +99,20 @@ void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy) {
     *dy = valid ? g_RenderFinalOffset[channel][1] : 0.0f;
 }
 
-
-
-MlTask* InfiniteOcean_Create(MlTask*) { return nullptr; }
-MlTask* Ocean_Create(MlTask*) { return nullptr; }
-MlTask* WaterReflection_Create(MlTask*) { return nullptr; }
-
-void Ocean_SetCamera(const KaVector*, const KaMatrix*) {}
+void RenderChannel_QueueCallbackBatch(int32_t channel, int32_t pass, void (*callback)()) {
+    const int32_t previous = RenderChannel_GetCurrentIndex();
+    if (RenderChannel_Select(channel) == nullptr) return;
+    KaPrimBegin();
+    KaPrimSetType(23, pass);
+    KaPostShader shader;
+    ShaderProgram::Clear(&shader);
+    shader.drawCallback = callback;
+    KaPrimSetShaderParam(&shader);
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    // Program 23 does not draw it; a batch needs a run to be drawn at all.
+    const KaPrimVertexPCT placeholder{};
+    KaPrimAddVerticesPCT(&placeholder, 1, 1, &identity);
+    KaPrimEnd();
+    RenderChannel_Select(previous);
+}

@@ -66,6 +66,11 @@ inline KaTextureSurface* RenderChannel_GetTargetTexture(int32_t index, int32_t o
     return RenderChannel_GetTexture(index, offset);
 }
 
+// Queues on the channel a batch of draw program 23 (pass 0 opaque, 1 translucent) that calls the
+// callback when the channel draws it, then makes the previous channel current again. Nothing for
+// a channel without environment.
+void RenderChannel_QueueCallbackBatch(int32_t channel, int32_t pass, void (*callback)());
+
 // Stored only while the table exists; while set, channel 11 draws into the bound target.
 void RenderChannel_SetSceneOverride(void* p);
 // Hands the channel's camera to its effect environment; -1 every channel in order (1), past 73 0.
@@ -91,10 +96,12 @@ void RenderChannels_OffsetFinal(int32_t channel, float dx, float dy);
 void RenderChannels_GetFinalOffset(int32_t channel, float* dx, float* dy);
 
 
-// The ocean, the infinite ocean and the water reflection tasks; null without them.
+// The ocean and the infinite ocean tasks (render/water/), created once; the water reflection
+// controller is no task (null), destroyed by the mode controller's destructor.
 MlTask* InfiniteOcean_Create(MlTask* parent);
 MlTask* Ocean_Create(MlTask* parent);
 MlTask* WaterReflection_Create(MlTask* parent);
+void WaterReflection_Destroy();
 
 struct KaVector;
 struct KaMatrix;

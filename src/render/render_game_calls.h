@@ -15,7 +15,9 @@ class RenderGameCalls {
 public:
     virtual ~RenderGameCalls() = default;
     virtual void ClearStageEnv() {}
-    virtual void SetInfiniteOceanEnabled(int32_t /*flag*/) {}
+    // Without an owner the calls reach the infinite ocean and the ocean themselves.
+    virtual void SetInfiniteOceanEnabled(int32_t flag);
+    virtual void DestroyOceanMesh();
 };
 
 void RenderGame_SetCalls(RenderGameCalls* calls);
@@ -23,3 +25,5 @@ void RenderGame_SetCalls(RenderGameCalls* calls);
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();
 void InfiniteOcean_SetEnabled(int32_t flag);
+// The game manager's call at game end.
+void RenderGame_DestroyOceanMesh();

@@ -33,6 +33,8 @@ public:
     // Fills the level's shadow from the device image (locks of render-target textures).
     virtual void ReadTextureLevel(IDirect3DTexture9* texture, UINT level) = 0;
     virtual void GenerateMips(IDirect3DBaseTexture9* texture) = 0;
+    virtual HRESULT CreateCubeTexture(IDirect3DCubeTexture9* texture) = 0;
+    virtual void UploadCubeFace(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level) = 0;
     virtual HRESULT CreateSurface(IDirect3DSurface9* surface) = 0;
     virtual HRESULT CreateShader(Shader* shader) = 0;
     virtual void DestroyObject(Object* object) = 0;

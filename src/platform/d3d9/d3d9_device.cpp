@@ -247,6 +247,32 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
     return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DCubeTexture9** texture, HANDLE*) {
+    Note(d3d9::Call::CreateTexture, edge, edge, format);
+    if (!texture) {
+        return D3DERR_INVALIDCALL;
+    }
+    *texture = nullptr;
+    d3d9::FormatInfo info;
+    if (edge == 0 || edge > m_Caps.MaxTextureWidth || !d3d9::GetFormatInfo(format, &info) || info.depth ||
+        (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))) {
+        return D3DERR_INVALIDCALL;
+    }
+    const UINT full = d3d9::FullMipCount(edge, edge);
+    if (levels == 0 || levels > full) {
+        levels = full;
+    }
+    auto* result = new IDirect3DCubeTexture9(this, edge, levels, usage, format, pool);
+    const HRESULT hr = m_Backend->CreateCubeTexture(result);
+    if (FAILED(hr)) {
+        result->Release();
+        return hr;
+    }
+    *texture = result;
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** buffer, HANDLE*) {
     Note(d3d9::Call::CreateVertexBuffer, length, usage);

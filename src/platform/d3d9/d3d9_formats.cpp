@@ -91,6 +91,7 @@ bool IsRenderTargetFormat(D3DFORMAT format) {
     switch (format) {
         case D3DFMT_A8R8G8B8:
         case D3DFMT_X8R8G8B8:
+        case D3DFMT_A8B8G8R8:
         case D3DFMT_A16B16G16R16F:
         case D3DFMT_A32B32G32R32F:
         case D3DFMT_G16R16F:

@@ -17,6 +17,8 @@ public:
     void UploadTextureLevel(IDirect3DTexture9*, UINT) override {}
     void ReadTextureLevel(IDirect3DTexture9*, UINT) override {}
     void GenerateMips(IDirect3DBaseTexture9*) override {}
+    HRESULT CreateCubeTexture(IDirect3DCubeTexture9*) override { return D3D_OK; }
+    void UploadCubeFace(IDirect3DCubeTexture9*, D3DCUBEMAP_FACES, UINT) override {}
     HRESULT CreateSurface(IDirect3DSurface9*) override { return D3D_OK; }
     HRESULT CreateShader(Shader*) override { return D3D_OK; }
     void DestroyObject(Object*) override {}

@@ -268,3 +268,34 @@ bool IDirect3DVertexDeclaration9::HasPositionT() const {
     }
     return false;
 }
+
+IDirect3DCubeTexture9::IDirect3DCubeTexture9(IDirect3DDevice9* owner, UINT edge, UINT levels, DWORD usage,
+                                             D3DFORMAT format, D3DPOOL pool)
+    : IDirect3DBaseTexture9(owner, levels, usage, format, pool), m_Edge(edge), m_Shadows(size_t(levels) * 6) {}
+
+UINT IDirect3DCubeTexture9::Edge(UINT level) const {
+    const UINT e = m_Edge >> level;
+    return e ? e : 1;
+}
+
+HRESULT IDirect3DCubeTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const {
+    if (!desc || level >= m_Levels) {
+        return D3DERR_INVALIDCALL;
+    }
+    *desc = {};
+    desc->Format = m_Format;
+    desc->Type = D3DRTYPE_SURFACE;
+    desc->Usage = m_Usage;
+    desc->Pool = m_Pool;
+    desc->Width = Edge(level);
+    desc->Height = Edge(level);
+    return D3D_OK;
+}
+
+std::vector<uint8_t>& IDirect3DCubeTexture9::FaceShadow(D3DCUBEMAP_FACES face, UINT level) {
+    std::vector<uint8_t>& shadow = m_Shadows.at(size_t(face) * m_Levels + level);
+    if (shadow.empty()) {
+        shadow.assign(d3d9::FormatLevelSize(m_Format, Edge(level), Edge(level)), 0);
+    }
+    return shadow;
+}

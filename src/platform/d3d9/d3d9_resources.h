@@ -144,6 +144,33 @@ private:
     std::vector<RECT> m_LockRects;
 };
 
+enum D3DCUBEMAP_FACES : DWORD {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5
+};
+
+// Six square faces of one mip chain each; the shadows are written by the loader and uploaded
+// face by face.
+class IDirect3DCubeTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DCubeTexture9(IDirect3DDevice9* owner, UINT edge, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool);
+
+    D3DRESOURCETYPE GetType() const override { return D3DRTYPE_CUBETEXTURE; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const;
+    UINT Edge(UINT level = 0) const;
+    // CPU copy of a face's level (allocated on first use).
+    std::vector<uint8_t>& FaceShadow(D3DCUBEMAP_FACES face, UINT level);
+
+private:
+    UINT m_Edge;
+    std::vector<std::vector<uint8_t>> m_Shadows;  // face x levels + level
+};
+
 class IDirect3DVertexDeclaration9 final : public d3d9::Object {
 public:
     IDirect3DVertexDeclaration9(IDirect3DDevice9* owner, std::vector<D3DVERTEXELEMENT9> elements)

@@ -71,6 +71,10 @@ HRESULT ParseDds(const uint8_t* d, UINT size, ParsedImage* out) {
             case D3DFMT_DXT3:
             case D3DFMT_DXT4:
             case D3DFMT_DXT5:
+            case D3DFMT_A16B16G16R16F:
+            case D3DFMT_R32F:
+            case D3DFMT_G32R32F:
+            case D3DFMT_A32B32G32R32F:
                 info.Format = static_cast<D3DFORMAT>(fourCC);
                 break;
             default:
@@ -157,6 +161,31 @@ HRESULT Parse(const void* data, UINT size, ParsedImage* out) {
     return ParseTga(d, size, out);
 }
 
+// Single-channel float copy of an 8-bit image: luminance, or the red channel of a colour format.
+bool ConvertToR32F(ParsedImage* image) {
+    const D3DXIMAGE_INFO& info = image->info;
+    UINT bytes = 0, red = 0;
+    switch (info.Format) {
+        case D3DFMT_L8: bytes = 1; break;
+        case D3DFMT_A8L8: bytes = 2; break;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: bytes = 4, red = 2; break;
+        case D3DFMT_A8B8G8R8: bytes = 4; break;
+        default: return false;
+    }
+    const size_t count = size_t(info.Width) * info.Height;
+    std::vector<uint8_t> out(count * sizeof(float));
+    for (size_t i = 0; i < count; ++i) {
+        const float value = float(image->pixels[i * bytes + red]) / 255.0f;
+        std::memcpy(out.data() + i * sizeof(float), &value, sizeof value);
+    }
+    image->converted = std::move(out);
+    image->pixels = image->converted.data();
+    image->info.Format = D3DFMT_R32F;
+    image->info.MipLevels = 1;
+    return true;
+}
+
 UINT PowerOfTwoAtLeast(UINT v) {
     UINT p = 1;
     while (p < v) p <<= 1;
@@ -198,6 +227,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     ParsedImage image;
     HRESULT hr = Parse(data, size, &image);
     if (hr != D3D_OK) return hr;
+    const D3DXIMAGE_INFO fileInfo = image.info;
+    if (format == D3DFMT_R32F && image.info.Format != D3DFMT_R32F) ConvertToR32F(&image);
     const D3DXIMAGE_INFO& info = image.info;
     if (format != D3DFMT_FROM_FILE && format != D3DFMT_UNKNOWN && format != info.Format) {
         d3d9::Log("D3DX texture load: conversion to format %u not supported", static_cast<unsigned>(format));
@@ -241,7 +272,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         if (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)
             device->Backend().UploadTextureLevel(created, level);
     }
-    if (srcInfo != nullptr) *srcInfo = info;
+    if (srcInfo != nullptr) *srcInfo = fileInfo;
     *texture = created;
     return D3D_OK;
 }
@@ -251,4 +282,41 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* 
     return D3DXCreateTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
                                                0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
                                                0, nullptr, nullptr, texture);
+}
+
+HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                              IDirect3DCubeTexture9** texture) {
+    if (device == nullptr || texture == nullptr || data == nullptr) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    if (size < 128 || Le32(d) != 0x20534444) return Invalid("cube texture: not a DDS file");
+    ParsedImage image;
+    HRESULT hr = ParseDds(d, size, &image);
+    if (hr != D3D_OK) return hr;
+    const D3DXIMAGE_INFO& info = image.info;
+    constexpr uint32_t kCubeMap = 0x200, kAllFaces = 0xfc00;
+    if ((Le32(d + 112) & (kCubeMap | kAllFaces)) != (kCubeMap | kAllFaces))
+        return Invalid("cube texture: the DDS file is not a cube map with six faces");
+    if (info.Width != info.Height) return Invalid("cube texture: faces are not square");
+    uint64_t chain = 0;
+    for (UINT i = 0; i < info.MipLevels; ++i)
+        chain += d3d9::FormatLevelSize(info.Format, std::max(1u, info.Width >> i), std::max(1u, info.Width >> i));
+    if (128 + chain * 6 > size) return Invalid("cube texture: DDS data shorter than its six faces");
+    IDirect3DCubeTexture9* created = nullptr;
+    hr = device->CreateCubeTexture(info.Width, info.MipLevels, 0, info.Format, D3DPOOL_MANAGED, &created, nullptr);
+    if (hr != D3D_OK) return hr;
+    const uint8_t* stored = d + 128;
+    for (DWORD face = 0; face < 6; ++face) {
+        for (UINT level = 0; level < created->GetLevelCount(); ++level) {
+            const auto f = static_cast<D3DCUBEMAP_FACES>(face);
+            std::vector<uint8_t>& shadow = created->FaceShadow(f, level);
+            const UINT edge = created->Edge(level);
+            const size_t bytes = d3d9::FormatLevelSize(info.Format, edge, edge);
+            std::memcpy(shadow.data(), stored, std::min(bytes, shadow.size()));
+            stored += bytes;
+            device->Backend().UploadCubeFace(created, f, level);
+        }
+    }
+    *texture = created;
+    return D3D_OK;
 }

@@ -1,5 +1,5 @@
 // D3DX texture creation from file data in memory: DDS (DXT1 to DXT5 kept compressed, mip chains
-// as stored, any size), uncompressed TGA (24- and 32-bit true colour, 8-bit grey), uncompressed
+// as stored, any size; the float FourCCs 113 to 116 as stored), uncompressed TGA (24- and 32-bit true colour, 8-bit grey), uncompressed
 // 24- and 32-bit BMP, JPEG and PNG (d3d9_image_decode.h). Other files are refused.
 //
 // DDS: "DDS ", then the 124-byte header (le32): 4 size 124, 8 flags, 12 height, 16 width,
@@ -44,7 +44,9 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_
 // point-resampled to another size; a compressed one fails with D3DERR_NOTAVAILABLE. mipLevels 0
 // or D3DX_DEFAULT makes a full chain, D3DX_FROM_FILE the file's count; levels the file lacks are
 // made from level 0. Format D3DFMT_FROM_FILE / D3DFMT_UNKNOWN takes the file's; another format
-// fails unless it is the file's. Filters, colour key and palette are ignored.
+// fails unless it is the file's, except D3DFMT_R32F, to which an 8-bit image (L8, A8L8, the 32-bit
+// colour formats) is converted from its luminance or red channel (0..255 to 0..1). Filters,
+// colour key and palette are ignored; srcInfo describes the file.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
@@ -52,3 +54,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
                                           IDirect3DTexture9** texture);
+// A DDS cube map (caps2 at byte 112 with the cube flag 0x200 and all six face bits 0xfc00): the
+// faces +x, -x, +y, -y, +z, -z one after another, each with its mip chain; managed pool, the
+// file's format and levels. Other files are refused with D3DXERR_INVALIDDATA.
+HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                              IDirect3DCubeTexture9** texture);

@@ -36,6 +36,8 @@
     X(PFNGLCREATETEXTURESPROC, CreateTextures)                                                         \
     X(PFNGLTEXTURESTORAGE2DPROC, TextureStorage2D)                                                     \
     X(PFNGLTEXTURESUBIMAGE2DPROC, TextureSubImage2D)                                                   \
+    X(PFNGLTEXTURESUBIMAGE3DPROC, TextureSubImage3D)                                                   \
+    X(PFNGLCOMPRESSEDTEXTURESUBIMAGE3DPROC, CompressedTextureSubImage3D)                               \
     X(PFNGLCOMPRESSEDTEXTURESUBIMAGE2DPROC, CompressedTextureSubImage2D)                               \
     X(PFNGLTEXTUREPARAMETERIPROC, TextureParameteri)                                                   \
     X(PFNGLTEXTUREPARAMETERIVPROC, TextureParameteriv)                                                 \

@@ -206,6 +206,42 @@ void GlBackend::GenerateMips(IDirect3DBaseTexture9* texture) {
     m_Gl.GenerateTextureMipmap(texture->m_BackendName);
 }
 
+HRESULT GlBackend::CreateCubeTexture(IDirect3DCubeTexture9* texture) {
+    DriverAllocations driver;
+    GlFormat f;
+    if (!ToGlFormat(texture->Format(), &f) || f.depth) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto levels = static_cast<GLsizei>(texture->GetLevelCount());
+    const auto edge = static_cast<GLsizei>(texture->Edge());
+    GLuint name = 0;
+    m_Gl.CreateTextures(GL_TEXTURE_CUBE_MAP, 1, &name);
+    m_Gl.TextureStorage2D(name, levels, f.internalFormat, edge, edge);
+    m_Gl.TextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    m_Gl.TextureParameteri(name, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    texture->m_BackendName = name;
+    return D3D_OK;
+}
+
+void GlBackend::UploadCubeFace(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level) {
+    DriverAllocations driver;
+    GlFormat f;
+    if (!ToGlFormat(texture->Format(), &f) || f.depth) {
+        return;
+    }
+    // The faces are the layers of a cube map in Direct3D's face order (+x, -x, +y, -y, +z, -z).
+    const std::vector<uint8_t>& data = texture->FaceShadow(face, level);
+    const auto edge = static_cast<GLsizei>(texture->Edge(level));
+    if (f.compressed) {
+        m_Gl.CompressedTextureSubImage3D(texture->m_BackendName, static_cast<GLint>(level), 0, 0,
+                                         static_cast<GLint>(face), edge, edge, 1, f.internalFormat,
+                                         static_cast<GLsizei>(data.size()), data.data());
+    } else {
+        m_Gl.TextureSubImage3D(texture->m_BackendName, static_cast<GLint>(level), 0, 0, static_cast<GLint>(face),
+                               edge, edge, 1, f.format, f.type, data.data());
+    }
+}
+
 HRESULT GlBackend::CreateSurface(IDirect3DSurface9* surface) {
     DriverAllocations driver;
     const D3DSURFACE_DESC& desc = surface->Desc();

@@ -98,6 +98,8 @@ public:
     void UploadTextureLevel(IDirect3DTexture9* texture, UINT level) override;
     void ReadTextureLevel(IDirect3DTexture9* texture, UINT level) override;
     void GenerateMips(IDirect3DBaseTexture9* texture) override;
+    HRESULT CreateCubeTexture(IDirect3DCubeTexture9* texture) override;
+    void UploadCubeFace(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level) override;
     HRESULT CreateSurface(IDirect3DSurface9* surface) override;
     HRESULT CreateShader(Shader* shader) override;
     void DestroyObject(Object* object) override;

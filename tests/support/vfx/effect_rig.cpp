@@ -64,8 +64,8 @@ std::vector<uint8_t> EndlessEffectSet(int32_t id) {
     return FinishingEffectSet(id, -1.0f);
 }
 
-EffectRig::EffectRig() {
-    m_Layer = std::make_unique<LayerSession>(4, 16);
+EffectRig::EffectRig(int32_t userParamCount) {
+    m_Layer = std::make_unique<LayerSession>(userParamCount, 16);
     EXPECT_TRUE(m_Layer->Started());
     QmxEffectSystem_Start();
     EXPECT_EQ(QmxRegisterNodeTypes(), 1);

@@ -29,7 +29,8 @@ std::vector<uint8_t> EndlessEffectSet(int32_t id);
 
 class EffectRig {
 public:
-    EffectRig();
+    // userParamCount: the user parameter vectors of every environment.
+    explicit EffectRig(int32_t userParamCount = 4);
     ~EffectRig();
     EffectRig(const EffectRig&) = delete;
     EffectRig& operator=(const EffectRig&) = delete;

@@ -21,6 +21,8 @@ public:
     void UploadTextureLevel(IDirect3DTexture9* t, UINT l) override { m_Inner->UploadTextureLevel(t, l); }
     void ReadTextureLevel(IDirect3DTexture9* t, UINT l) override { m_Inner->ReadTextureLevel(t, l); }
     void GenerateMips(IDirect3DBaseTexture9* t) override { m_Inner->GenerateMips(t); }
+    HRESULT CreateCubeTexture(IDirect3DCubeTexture9* t) override { return m_Inner->CreateCubeTexture(t); }
+    void UploadCubeFace(IDirect3DCubeTexture9* t, D3DCUBEMAP_FACES f, UINT l) override { m_Inner->UploadCubeFace(t, f, l); }
     HRESULT CreateSurface(IDirect3DSurface9* s) override { return m_Inner->CreateSurface(s); }
     HRESULT CreateShader(d3d9::Shader* s) override { return m_Inner->CreateShader(s); }
     void DestroyObject(d3d9::Object* o) override { m_Inner->DestroyObject(o); }

@@ -40,6 +40,14 @@ std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vecto
 // PNG of B, G, R, A pixels, rows top-down; withAlpha false drops the alpha channel (RGB file).
 std::vector<uint8_t> WritePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgra, bool withAlpha = true);
 
+// A single-channel float DDS (FourCC 114, D3DFMT_R32F), values row-major.
+std::vector<uint8_t> WriteR32fDds(uint32_t width, uint32_t height, const std::vector<float>& values);
+
+// A cube-map DDS of A8R8G8B8 faces filled with one colour each (+x, -x, +y, -y, +z, -z), one
+// level. caps2 0xfe00 is a complete cube; other values make damaged cases, as truncateBy does.
+std::vector<uint8_t> WriteCubeDds(uint32_t edge, const uint32_t faceColours[6], uint32_t caps2 = 0xfe00,
+                                  int32_t truncateBy = 0);
+
 // A "DDM " pack: names after the 32-byte header, then one sub-chunk per entry: an image
 // ("DSCK", image size at 8, the bytes at 16) or, with a tag other than "DSCK", opaque bytes.
 struct DdmEntry {

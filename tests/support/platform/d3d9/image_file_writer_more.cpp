@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +85,64 @@ std::vector<uint8_t> WriteDdm(const std::vector<const char*>& names, const std::
             std::memcpy(b.data() + at + 8, e.bytes.data(), e.bytes.size());
         }
     }
+    return b;
+}
+
+}  // namespace imagefile
+
+namespace imagefile {
+
+namespace {
+
+// A DDS header of one level: FourCC (pixel-format flag 0x4) or 32-bit A8R8G8B8 masks (0x41).
+std::vector<uint8_t> DdsHeader(uint32_t width, uint32_t height, uint32_t fourCC, uint32_t caps, uint32_t caps2) {
+    std::vector<uint8_t> b(128, 0);
+    PutLe(b, 0, 0x20534444, 4);
+    PutLe(b, 4, 124, 4);
+    PutLe(b, 8, 0x1007, 4);
+    PutLe(b, 12, height, 4);
+    PutLe(b, 16, width, 4);
+    PutLe(b, 28, 1, 4);
+    PutLe(b, 76, 32, 4);
+    if (fourCC != 0) {
+        PutLe(b, 80, 0x4, 4);
+        PutLe(b, 84, fourCC, 4);
+    } else {
+        PutLe(b, 80, 0x41, 4);
+        PutLe(b, 88, 32, 4);
+        PutLe(b, 92, 0xff0000, 4);
+        PutLe(b, 96, 0xff00, 4);
+        PutLe(b, 100, 0xff, 4);
+        PutLe(b, 104, 0xff000000u, 4);
+    }
+    PutLe(b, 108, caps, 4);
+    PutLe(b, 112, caps2, 4);
+    return b;
+}
+
+void Append32(std::vector<uint8_t>& b, uint32_t v) {
+    b.resize(b.size() + 4);
+    PutLe(b, b.size() - 4, v, 4);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteR32fDds(uint32_t width, uint32_t height, const std::vector<float>& values) {
+    std::vector<uint8_t> b = DdsHeader(width, height, 114, 0x1000, 0);  // FourCC 114: D3DFMT_R32F
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        uint32_t bits = 0;
+        const float v = i < values.size() ? values[i] : 0.0f;
+        std::memcpy(&bits, &v, sizeof bits);
+        Append32(b, bits);
+    }
+    return b;
+}
+
+std::vector<uint8_t> WriteCubeDds(uint32_t edge, const uint32_t faceColours[6], uint32_t caps2, int32_t truncateBy) {
+    std::vector<uint8_t> b = DdsHeader(edge, edge, 0, 0x1008, caps2);
+    for (int face = 0; face < 6; ++face)
+        for (uint32_t i = 0; i < edge * edge; ++i) Append32(b, faceColours[face]);
+    b.resize(b.size() - std::min<size_t>(b.size(), size_t(std::max(0, truncateBy))));
     return b;
 }
 
