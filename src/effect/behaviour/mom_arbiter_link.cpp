@@ -11,14 +11,13 @@ bool IsCutNode(const QmxQuimbel* node) {
     return node != nullptr && node->GetRecord() != nullptr && node->GetRecord()->typeId == QMX_NODE_TYPE_ARBITER_CUT;
 }
 
-// Mouse 0 by selector: 0 button 0 pressed or repeating, 1 button 0 released, 2 and 3 button 1,
-// 4 and 5 button 2.
+// Mouse 0 by selector: even values pressed in this frame or repeating, odd values released in
+// this frame, of buttons 0, 1, 2 for selectors 0-1, 2-3, 4-5; other selectors never hold.
 bool MouseSelector(int32_t selector) {
     QmxMouse* mouse = QmxGetMouse(0);
     if (mouse == nullptr || selector < 0 || selector > 5) return false;
     const int32_t button = selector / 2;
-    if (selector % 2 == 1) return mouse->IsButtonReleased(button) != 0;
-    return mouse->IsButtonOn(button, 0) != 0 || mouse->IsButtonRepeat(button) != 0;
+    return (selector % 2 == 0 ? mouse->IsButtonRepeat(button) : mouse->IsButtonReleased(button)) != 0;
 }
 
 }  // namespace arbiter_link

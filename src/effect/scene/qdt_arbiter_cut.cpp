@@ -409,6 +409,9 @@ QmxQuimbel* QdtArbiterCut::MakeSubTree(int32_t i, QmxQdtArbiterDataCtrl* control
     const char* name = m_CutList->GetCutFileName(m_Entries[i].resourceIndex);
     QmxQuimbel* root = nullptr;
     if (!IsPlainData(name)) {
+        // Nothing else gives the control of inner arbiter data a resource server, and its cuts
+        // need one: they share this cut's.
+        if (control->GetResourceServer() == nullptr) control->SetResourceServer(m_SharedServer);
         root = new QdtArbiterRoot(nullptr, control, nullptr, nullptr);
         if (root == nullptr) return nullptr;
         for (uint32_t n = 0; n < control->GetNodeCount(); ++n) {

@@ -1,224 +1,19 @@
 // The arbiter root and cut nodes: records, construction failures, the cut state machine and the
 // sub-trees it makes, the cut operations, references between cuts, and damaged arbiter data.
-#include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "effect/behaviour/mom_arbiter_link.h"
-#include "effect/behaviour/qmx_momentum_types.h"
-#include "effect/core/essence/qmx_essence_types.h"
+#include "arbiter_fixture.h"
 #include "effect/core/qmx_kernel.h"
-#include "effect/core/qmx_qdt_arbiter_data_ctrl.h"
-#include "effect/core/qmx_resource_server.h"
-#include "effect/scene/qdt_arbiter.h"
 #include "effect/scene/qmx_cores.h"
-#include "quimbel_fixture.h"
-#include "support/effect/essence_scene.h"
+#include "effect/vm/qmx_script_system.h"
+#include "effect/vm/vxl_kernel.h"
 #include "support/effect/log_capture.h"
 
 namespace arbiter_test {
 
-using testsupport::ChunkBody;
+using namespace arbitertest;
 using testsupport::LoggingNode;
-using testsupport::FloatWord;
-using testsupport::SceneCoreParams;
-using testsupport::SceneEssence;
-using testsupport::SceneMomRef;
-using testsupport::SceneNode;
-using testsupport::SceneResource;
-
-struct Entry {
-    int32_t item = 0;
-    int32_t start = 0;
-    float offset[3] = {0, 0, 0};
-    uint32_t flags = QDT_CUT_ENTRY_ENDS_WITH_CUT;
-};
-
-struct Link {
-    int32_t next = -1;
-    std::vector<MomArbiterCondition> conditions;
-    std::vector<MomArbiterAction> actions;
-};
-
-struct Cut {
-    int32_t dataId = 10;
-    int32_t number = 1;
-    int32_t key = -1;
-    int32_t finish = 0;
-    uint32_t coreFlags = 0;  // nonzero: made when the root is made, and started
-    std::vector<Entry> entries = {Entry{}};
-    bool withCutList = true;
-    bool withTypeRecord = true;
-    bool withCore = true;
-    int32_t storedCount = INT32_MIN;  // else the count word written instead of the entry count
-    std::vector<Link> links;
-};
-
-struct ArbiterDef {
-    int32_t routeId = -1;
-    int32_t depth = 1;
-    std::vector<Cut> cuts;
-    // Routes of the root: (route id, allowed cut numbers).
-    std::vector<std::pair<int32_t, std::vector<int32_t>>> routes;
-    // Item 1 names a cut-data file outside the set instead of data inside it.
-    bool secondIsFile = false;
-};
-
-// A plain data set holding one logging node (data id 50): what an entry's sub-tree is made from.
-std::vector<uint8_t> PlainSet() {
-    return scenetest::SceneSet({scenetest::Logging(50)});
-}
-
-std::vector<uint8_t> ArbiterBytes(const ArbiterDef& def) {
-    SceneNode root;
-    root.type = QMX_NODE_TYPE_ARBITER_ROOT;
-    root.base.dataId = 1;
-    root.base.coreType = 3;
-    root.base.coreParams = SceneCoreParams{}.Words();
-    root.typeData = {static_cast<uint32_t>(def.routeId), static_cast<uint32_t>(def.depth)};
-    for (size_t r = 0; r < def.routes.size(); ++r) root.essences.push_back({QDT_ARBITER_ROUTE_ESSENCE, {}, "route" + std::to_string(r)});
-    for (size_t c = 0; c < def.cuts.size(); ++c) {
-        const Cut& cut = def.cuts[c];
-        SceneNode node;
-        node.type = QMX_NODE_TYPE_ARBITER_CUT;
-        node.base.dataId = cut.dataId;
-        if (cut.withCore) {
-            SceneCoreParams params;
-            params.flags = cut.coreFlags;
-            node.base.coreType = 5;
-            node.base.coreParams = params.Words();
-        }
-        if (cut.withTypeRecord)
-            node.typeData = {static_cast<uint32_t>(cut.number), static_cast<uint32_t>(cut.key),
-                             static_cast<uint32_t>(cut.finish)};
-        if (cut.withCutList) node.essences.push_back({800, {{0, 100}, {1, 101}}, "cuts" + std::to_string(c)});
-        for (size_t l = 0; l < cut.links.size(); ++l) {
-            SceneMomRef ref;
-            ref.type = MomArbiterLink::kTypeId;
-            ref.parameters = "link" + std::to_string(c) + "_" + std::to_string(l);
-            node.base.post.push_back(ref);
-        }
-        root.children.push_back(node);
-    }
-    const auto blocks = [&def](ChunkBody& b) {
-        for (size_t c = 0; c < def.cuts.size(); ++c) {
-            const Cut& cut = def.cuts[c];
-            const std::string label = "cuts" + std::to_string(c);
-            b.Label(label);
-            b.Word(static_cast<uint32_t>(cut.storedCount != INT32_MIN ? cut.storedCount : int32_t(cut.entries.size())));
-            b.Pointer(label + "_e");
-            b.Label(label + "_e");
-            for (const Entry& e : cut.entries) {
-                b.Word(static_cast<uint32_t>(e.item));
-                b.Word(static_cast<uint32_t>(e.start));
-                for (float f : e.offset) b.Float(f);
-                b.Word(e.flags);
-            }
-            for (size_t l = 0; l < cut.links.size(); ++l) {
-                const Link& link = cut.links[l];
-                const std::string name = "link" + std::to_string(c) + "_" + std::to_string(l);
-                b.Label(name);
-                b.Word(0);
-                b.Word(static_cast<uint32_t>(link.next));
-                b.Word(static_cast<uint32_t>(link.conditions.size()));
-                b.Pointer(link.conditions.empty() ? "" : name + "_c");
-                b.Word(static_cast<uint32_t>(link.actions.size()));
-                b.Pointer(link.actions.empty() ? "" : name + "_a");
-                b.Label(name + "_c");
-                for (const MomArbiterCondition& k : link.conditions)
-                    for (uint32_t w : {k.kind, uint32_t(k.a), uint32_t(k.b), 0u}) b.Word(w);
-                b.Label(name + "_a");
-                for (const MomArbiterAction& a : link.actions)
-                    for (uint32_t w : {a.kind, uint32_t(a.a), uint32_t(a.b), a.target}) b.Word(w);
-            }
-        }
-        for (size_t r = 0; r < def.routes.size(); ++r) {
-            const std::string label = "route" + std::to_string(r);
-            b.Label(label);
-            b.Word(static_cast<uint32_t>(def.routes[r].second.size()));
-            b.Pointer(label + "_t");
-            b.Word(static_cast<uint32_t>(def.routes[r].first));
-            b.Label(label + "_t");
-            for (int32_t n : def.routes[r].second) b.Word(static_cast<uint32_t>(n));
-        }
-    };
-    const SceneResource second =
-        def.secondIsFile ? SceneResource{"cutfile", "cutfile.pfc", {}} : SceneResource{"other", "other.pfd", PlainSet()};
-    return testsupport::NodeSceneBytes(root, blocks, {{"sub", "sub.pfd", PlainSet()}, second});
-}
-
-// An arbiter data set bound by an arbiter data control with a resource server.
-struct ArbiterSet {
-    explicit ArbiterSet(const std::vector<uint8_t>& bytes)
-        : image(bytes),
-          control(new QmxQdtArbiterDataCtrl(image.at<QmxChunkHeader>(0), image.size(), nullptr, 0, 32)) {
-        control->SetResourceServer(&server);
-    }
-    explicit ArbiterSet(const ArbiterDef& def) : ArbiterSet(ArbiterBytes(def)) {}
-    ~ArbiterSet() { control->DeleteThis(1); }
-
-    testsupport::ArenaImage image;
-    QmxResourceServer server;
-    QmxQdtArbiterDataCtrl* control;
-};
-
-QdtArbiterCut* CutOf(QmxQuimbel* node) {
-    return node != nullptr && node->GetType() == QMX_NODE_TYPE_ARBITER_CUT ? static_cast<QdtArbiterCut*>(node) : nullptr;
-}
-
-QdtArbiterCut* ChildCut(QmxQuimbel* root, int32_t dataId) {
-    for (QmxQuimbel* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
-        if (c->GetDataId() == dataId && c->IsLive()) return CutOf(c);
-    return nullptr;
-}
-
-class ArbiterTest : public scenetest::SceneTest {
-protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        ASSERT_GT(QmxRegisterEssenceTypes(), 0);
-        ASSERT_GT(QmxRegisterMomentumTypes(), 0);
-        LoggingNode::s_Log = nullptr;
-        topNode = std::make_unique<LoggingNode>(nullptr, 0);
-    }
-    void TearDown() override {
-        topNode.reset();
-        sets.clear();
-        SceneTest::TearDown();
-    }
-    // A set that outlives every node made from it (nodes go first, in TearDown).
-    ArbiterSet& Set(const ArbiterDef& def) {
-        sets.push_back(std::make_unique<ArbiterSet>(def));
-        return *sets.back();
-    }
-    // The arbiter root made under `top` from the set's first record.
-    QdtArbiterRoot* MakeRoot(ArbiterSet& set) {
-        QmxQuimbel* made = topNode->MakeTree(set.control, 0, -1);
-        EXPECT_NE(made, nullptr);
-        return made != nullptr && made->GetType() == QMX_NODE_TYPE_ARBITER_ROOT ? static_cast<QdtArbiterRoot*>(made)
-                                                                                : nullptr;
-    }
-    std::unique_ptr<LoggingNode> topNode;
-    std::vector<std::unique_ptr<ArbiterSet>> sets;
-};
-
-ArbiterDef TwoCuts() {
-    ArbiterDef def;
-    def.depth = 2;
-    Cut first;
-    first.coreFlags = 1;
-    first.key = 7;
-    Cut second;
-    second.dataId = 11;
-    second.number = 2;
-    second.entries = {Entry{1, 0, {1, 2, 3}, QDT_CUT_ENTRY_ENDS_WITH_CUT}, Entry{0, 3, {0, 0, 0}, 0}};
-    Cut third;
-    third.dataId = 12;
-    third.number = 3;
-    def.cuts = {first, second, third};
-    return def;
-}
 
 TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItself) {
     ArbiterDef def = TwoCuts();
@@ -630,7 +425,7 @@ TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCu
 
 TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroyed) {
     ArbiterDef def = TwoCuts();
-    def.secondIsFile = true;
+    def.second = Second::File;
     def.cuts[0].entries = {Entry{0, 0}, Entry{1, 0}};
     ArbiterSet& set = Set(def);
     QdtArbiterRoot* root = MakeRoot(set);
