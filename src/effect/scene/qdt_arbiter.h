@@ -236,6 +236,7 @@ public:
 
 private:
     bool Fail(const char* why);
+    void FreeLists();
     bool BuildEntries();
     bool IsLoaded();
     void BindEntries();

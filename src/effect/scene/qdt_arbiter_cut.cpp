@@ -153,19 +153,12 @@ QdtArbiterCut::~QdtArbiterCut() {
     m_SubTrees = nullptr;
     m_Matrices = nullptr;
     if (m_Control != nullptr && m_CutList != nullptr && m_Entries != nullptr) m_Control->ReleaseItems(m_CutList);
-    ClearSignals();
-    ClearPreloaded();
+    FreeLists();  // also for a cut that failed after its lists were filled
     if (m_PrivateServer != nullptr) {
         m_PrivateServer->Clear();
         delete m_PrivateServer;
         m_PrivateServer = nullptr;
     }
-    while (m_Changes != nullptr) {
-        ChangeNode* next = m_Changes->next;
-        qmx::BufferFree(m_Changes);
-        m_Changes = next;
-    }
-    m_ChangesTail = nullptr;
     if (GetParent() != nullptr && (GetStatus() & QMX_ST_PARENT_DELETING) == 0) {
         for (QmxQuimbel* c = GetParent()->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
             if (c != this && c->GetType() == QMX_NODE_TYPE_ARBITER_CUT) static_cast<QdtArbiterCut*>(c)->ForgetCut(this);

@@ -1,5 +1,6 @@
 // The arbiter root and cut nodes: records, construction failures, the cut state machine and the
 // sub-trees it makes, the cut operations, references between cuts, and damaged arbiter data.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,153 @@ TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroy
     ASSERT_NE(load, nullptr) << "released after a delay, by the loader";
     EXPECT_EQ(load->useCount, 0) << "the destroyed cut let go of its file";
     EXPECT_EQ(load->state, QmxQdtArbiterDataCtrl::kReleasing);
+}
+
+TEST_F(ArbiterTest, AFailedCutIgnoresEveryCutOperation) {
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].withCutList = false;
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(cut->IsFailed());
+    QdtArbiterCut* other = CutOf(root->MakeCut(11));
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(other->IsFailed());
+    struct Operation {
+        const char* what;
+        std::function<bool(QdtArbiterCut*)> answersNothing;
+    };
+    const Operation operations[] = {
+        {"RequestSwitch", [](QdtArbiterCut* c) { return c->RequestSwitch(11, 0) == 0; }},
+        {"RequestStart", [](QdtArbiterCut* c) { return c->RequestStart() == 0; }},
+        {"MarkPreloaded", [](QdtArbiterCut* c) { return c->MarkPreloaded() == 0; }},
+        {"Preload", [](QdtArbiterCut* c) { return c->Preload(12) == nullptr; }},
+        {"FindExistingCut", [](QdtArbiterCut* c) { return c->FindExistingCut(11) == nullptr; }},
+        {"FindCutUnderRoot", [](QdtArbiterCut* c) { return c->FindCutUnderRoot(11) == nullptr; }},
+        {"AddPreloaded", [other](QdtArbiterCut* c) { return c->AddPreloaded(other) == 0; }},
+        {"RemovePreloaded", [other](QdtArbiterCut* c) { return c->RemovePreloaded(other) == 0; }},
+        {"FindPreloaded", [](QdtArbiterCut* c) { return c->FindPreloaded(11) == nullptr; }},
+        {"KeepOnlyPreloaded", [](QdtArbiterCut* c) { return c->KeepOnlyPreloaded(nullptr) == 0; }},
+        {"KeepPreloaded", [](QdtArbiterCut* c) { return c->KeepPreloaded(11) == 0; }},
+        {"ClearPreloaded", [](QdtArbiterCut* c) { return c->ClearPreloaded() == 0; }},
+        {"AddBehaviourChange", [](QdtArbiterCut* c) { return c->AddBehaviourChange(1, 0, 0, 0) == 0; }},
+        {"AddSignal", [](QdtArbiterCut* c) { return c->AddSignal(3) == 0; }},
+        {"HasSignal", [](QdtArbiterCut* c) { return c->HasSignal(3) == 0; }},
+        {"FindNodeInTrees", [](QdtArbiterCut* c) { return c->FindNodeInTrees(50) == nullptr; }},
+        {"MakeChildren", [](QdtArbiterCut* c) { return c->MakeChildren(50, 1, 1, -1, -1) == nullptr; }},
+    };
+    for (const Operation& op : operations) {
+        EXPECT_TRUE(op.answersNothing(cut)) << op.what;
+        EXPECT_EQ(cut->GetState(), 1) << op.what;
+        EXPECT_EQ(cut->GetSwitchTarget(), -1) << op.what;
+    }
+    EXPECT_EQ(cut->GetChangeList(), nullptr);
+    EXPECT_EQ(cut->GetPreloadedList(), nullptr);
+    EXPECT_EQ(root->CountChildren(12), 0) << "nothing was preloaded";
+    EXPECT_EQ(other->GetFlags() & QDT_CUT_START, 0);
+    // The same operations on the sound cut do answer, so the table tells something.
+    EXPECT_EQ(other->AddSignal(3), 1);
+    EXPECT_EQ(other->HasSignal(3), 1);
+    EXPECT_EQ(other->RequestStart(), 1);
+}
+
+TEST_F(ArbiterTest, SignalsAndSwitchesByKeyReachOnlyLoadedEnabledCuts) {
+    ArbiterSet& set = Set(TwoCuts());
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* other = CutOf(root->MakeCut(11));
+    ASSERT_NE(other, nullptr);
+    other->SetGroupKey(7);
+    EXPECT_EQ(other->GetGroupKey(), 7) << "set while it was -1";
+    other->SetGroupKey(8);
+    EXPECT_EQ(other->GetGroupKey(), 7) << "kept once set";
+    root->SendSignal(5);
+    root->SwitchCutsByKey(7, 12);
+    EXPECT_EQ(other->HasSignal(5), 0) << "not loaded yet";
+    EXPECT_EQ(other->GetSwitchTarget(), -1);
+    Frame(topNode.get());
+    ASSERT_NE(other->GetFlags() & QDT_CUT_LOADED, 0) << "loaded, waiting to be started";
+    root->SendSignal(6);
+    EXPECT_EQ(other->HasSignal(6), 1);
+    EXPECT_EQ(root->GetLastSignal(), 6);
+    root->SwitchCutsByKey(7, 12);
+    EXPECT_EQ(other->GetSwitchTarget(), 12);
+    EXPECT_EQ(other->GetWaitFrames(), 0);
+    // Lists still filled when the cuts go: the sanitizer build sees every node freed.
+    ASSERT_EQ(other->AddBehaviourChange(1, 1, 1, 1), 1);
+    root->Erase();
+    Frame(topNode.get());
+}
+
+TEST_F(ArbiterTest, ThePreloadOfACutOffTheRouteIsRefused) {
+    ArbiterDef def = TwoCuts();
+    def.routeId = 9;
+    def.routes = {{4, {2}}};
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    Frame(topNode.get());
+    testsupport::LogCapture log;
+    EXPECT_EQ(cut->Preload(11), nullptr) << "no route 9";
+    EXPECT_EQ(root->CountChildren(11), 0);
+    root->SetRouteId(4);
+    EXPECT_EQ(cut->Preload(12), nullptr) << "route 4 does not lead to cut 3";
+    EXPECT_EQ(root->CountChildren(12), 0);
+    EXPECT_EQ(log.Text().find("[Arbiter][LoadFile]"), std::string::npos) << log.Text();
+    EXPECT_NE(cut->Preload(11), nullptr) << "route 4 leads to cut 2";
+}
+
+TEST_F(ArbiterTest, SubTreesPassOnlyWhileTheirCutPlays) {
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].entries = {Entry{0, 0, {0, 0, 0}, 0}};
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    Frame(topNode.get());
+    ASSERT_NE(cut->GetSubTree(0), nullptr);
+    LoggingNode::s_Log = &log;
+    const auto passesOf50 = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.lines)
+            if (line.find(" 50") != std::string::npos) lines.push_back(line.substr(0, line.find(' ')));
+        return lines;
+    };
+    log.Clear();
+    Frame(topNode.get());
+    EXPECT_EQ(passesOf50(), (std::vector<std::string>{"start", "update", "updatepost", "draw", "drawpost", "finish"}))
+        << log.Joined();
+    cut->MarkPreloaded();
+    Frame(topNode.get());
+    log.Clear();
+    Frame(topNode.get());
+    EXPECT_TRUE(passesOf50().empty()) << "held: neither started, updated, drawn nor finished: " << log.Joined();
+    EXPECT_NE(cut->GetSubTree(0), nullptr);
+    LoggingNode::s_Log = nullptr;
+}
+
+TEST_F(ArbiterTest, ARootUnderAnArbiterRootIsAnInnerArbiter) {
+    ArbiterSet& set = Set(TwoCuts());
+    QdtArbiterRoot* root = MakeRoot(set);
+    ASSERT_NE(root, nullptr);
+    const int32_t registered = g_QmxKernelEnv->CountRegistered();
+    auto* recordLess = new QdtArbiterRoot(root, set.control, nullptr, nullptr);
+    auto* withRecord = static_cast<QdtArbiterRoot*>(QdtArbiterRoot::Create(root, set.control, root->GetRecord(), nullptr));
+    EXPECT_EQ(recordLess->IsInnerArbiter(), recordLess);
+    EXPECT_EQ(withRecord->IsInnerArbiter(), withRecord);
+    EXPECT_EQ(root->IsInnerArbiter(), nullptr) << "its parent has no arbiter record";
+    EXPECT_EQ(g_QmxKernelEnv->CountRegistered(), registered) << "neither is parentless";
+    // Operations on a record-less root without an arbiter root under it do nothing.
+    recordLess->SetRouteId(5);
+    recordLess->AddAllowedCut(3);
+    EXPECT_EQ(recordLess->GetRouteId(), -1);
+    EXPECT_EQ(recordLess->IsCutAllowed(10), 0);
+    EXPECT_EQ(recordLess->GetCutNumber(10), -1);
+
+    // A parentless root registers only with the make word 0.
+    QmxMakeParams params{-1, -1.0f, -1.0f, 2, 1, 1, 0, 0};
+    QmxQuimbel* second = QdtArbiterRoot::Create(nullptr, set.control, nullptr, &params);
+    EXPECT_EQ(g_QmxKernelEnv->CountRegistered(), registered) << "sibling number 1";
+    delete second;
 }
 
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
