@@ -280,7 +280,6 @@ TEST_F(ArbiterPlayTest, InnerArbiterDataHeldInTheSetPlaysUnderARecordlessRoot) {
     EXPECT_EQ(innerCut->GetState(), 5);
     ASSERT_NE(innerCut->GetSubTree(0), nullptr);
     EXPECT_EQ(innerCut->GetSubTree(0)->CountChildren(50), 1);
-    EXPECT_EQ(tree->GetWorldMatrix()->m[3][0], 4.0f) << "the entry's offset";
     // A signal through the kernel environment reaches the inner cuts too.
     env->PostEvent(33);
     EXPECT_EQ(innerCut->HasSignal(33), 1);

@@ -595,6 +595,29 @@ TEST_F(ArbiterTest, ARootUnderAnArbiterRootIsAnInnerArbiter) {
     delete second;
 }
 
+TEST_F(ArbiterTest, AFinishedSubTreeFinishesACutWithTheFinishFlagAndThenTheRoot) {
+    for (int32_t finish : {0, 1}) {
+        SCOPED_TRACE(finish);
+        ArbiterDef def = TwoCuts();
+        def.cuts[0].finish = finish;
+        def.cuts[0].entries = {Entry{0, 0, {0, 0, 0}, 0}, Entry{1, 0, {0, 0, 0}, 0}};
+        ArbiterSet& set = Set(def);
+        QdtArbiterRoot* root = MakeRoot(set);
+        QdtArbiterCut* cut = ChildCut(root, 10);
+        Frame(topNode.get());
+        ASSERT_NE(cut->GetSubTree(1), nullptr);
+        Frame(topNode.get());
+        EXPECT_EQ(cut->GetFlags() & QDT_CUT_FINISHED, 0);
+        cut->GetSubTree(1)->GetFirstChild()->AddFlags(QDT_CUT_FINISHED);  // one sub-tree is enough
+        Frame(topNode.get());
+        EXPECT_EQ((cut->GetFlags() & QDT_CUT_FINISHED) != 0, finish == 1) << "seen by the start pass";
+        Frame(topNode.get());
+        EXPECT_EQ((root->GetFlags() & QDT_CUT_FINISHED) != 0, finish == 1) << "the root follows its cut";
+        root->Erase();
+        Frame(topNode.get());
+    }
+}
+
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {
     ArbiterDef def = TwoCuts();
     Link link;
