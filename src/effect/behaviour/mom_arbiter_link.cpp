@@ -11,19 +11,9 @@ bool IsCutNode(const QmxQuimbel* node) {
     return node != nullptr && node->GetRecord() != nullptr && node->GetRecord()->typeId == QMX_NODE_TYPE_ARBITER_CUT;
 }
 
-// Mouse 0 by selector: even values pressed in this frame or repeating, odd values released in
-// this frame, of buttons 0, 1, 2 for selectors 0-1, 2-3, 4-5; other selectors never hold.
-bool MouseSelector(int32_t selector) {
-    QmxMouse* mouse = QmxGetMouse(0);
-    if (mouse == nullptr || selector < 0 || selector > 5) return false;
-    const int32_t button = selector / 2;
-    return (selector % 2 == 0 ? mouse->IsButtonRepeat(button) : mouse->IsButtonReleased(button)) != 0;
-}
-
 }  // namespace arbiter_link
 
 using arbiter_link::IsCutNode;
-using arbiter_link::MouseSelector;
 
 MomArbiterLink::MomArbiterLink(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount)
     : QmxMomentum(node, record, essences, essenceCount) {
@@ -52,8 +42,10 @@ bool MomArbiterLink::Holds(const MomArbiterCondition& c, int32_t* delay) const {
             return m_FrameCount == c.a;
         case 2:
             return m_Cut->HasSignal(c.a) != 0;
-        case 3:
-            return MouseSelector(c.a);
+        case 3: {
+            QmxMouse* mouse = QmxGetMouse(0);
+            return mouse != nullptr && mouse->IsSelectorEvent(c.a) != 0;
+        }
         case 4: {
             QmxKeyboard* keyboard = QmxGetKeyboard(0);
             return keyboard != nullptr && keyboard->IsKeyReleased(c.a) != 0;
