@@ -11,20 +11,9 @@ bool IsCutNode(const QmxQuimbel* node) {
     return node != nullptr && node->GetRecord() != nullptr && node->GetRecord()->typeId == QMX_NODE_TYPE_ARBITER_CUT;
 }
 
-// Mouse 0 by selector: 0 button 0 pressed or repeating, 1 button 0 released, 2 and 3 button 1,
-// 4 and 5 button 2.
-bool MouseSelector(int32_t selector) {
-    QmxMouse* mouse = QmxGetMouse(0);
-    if (mouse == nullptr || selector < 0 || selector > 5) return false;
-    const int32_t button = selector / 2;
-    if (selector % 2 == 1) return mouse->IsButtonReleased(button) != 0;
-    return mouse->IsButtonOn(button, 0) != 0 || mouse->IsButtonRepeat(button) != 0;
-}
-
 }  // namespace arbiter_link
 
 using arbiter_link::IsCutNode;
-using arbiter_link::MouseSelector;
 
 MomArbiterLink::MomArbiterLink(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount)
     : QmxMomentum(node, record, essences, essenceCount) {
@@ -53,8 +42,10 @@ bool MomArbiterLink::Holds(const MomArbiterCondition& c, int32_t* delay) const {
             return m_FrameCount == c.a;
         case 2:
             return m_Cut->HasSignal(c.a) != 0;
-        case 3:
-            return MouseSelector(c.a);
+        case 3: {
+            QmxMouse* mouse = QmxGetMouse(0);
+            return mouse != nullptr && mouse->IsSelectorEvent(c.a) != 0;
+        }
         case 4: {
             QmxKeyboard* keyboard = QmxGetKeyboard(0);
             return keyboard != nullptr && keyboard->IsKeyReleased(c.a) != 0;

@@ -11,19 +11,6 @@
 #include "effect/vm/qmx_script_system.h"
 #include "effect/vm/vxl_kernel.h"
 
-namespace {
-
-// Mouse 0 by selector: even values pressed or repeating, odd values released in this frame, of
-// buttons 0, 1, 2 for selectors 0-1, 2-3, 4-5; other selectors never hold.
-bool MouseSelectorHolds(uint32_t selector) {
-    QmxMouse* mouse = QmxGetMouse(0);
-    if (mouse == nullptr || selector > 5) return false;
-    const auto button = static_cast<int32_t>(selector / 2);
-    return (selector % 2 == 0 ? mouse->IsButtonRepeat(button) : mouse->IsButtonReleased(button)) != 0;
-}
-
-}  // namespace
-
 MomChangeState::MomChangeState(QmxQuimbel* node, const void* record, QmxEssence** essences, int32_t essenceCount)
     : QmxMomentum(node, record, essences, essenceCount) {
     SetTag(VoMakeTag("MCGS"));
@@ -70,7 +57,7 @@ bool MomChangeState::Holds(QmxQuimbel* node) {
             return pad != nullptr && pad->IsButtonRepeat(static_cast<int32_t>(p.p1)) != 0;
         }
         case MOM_STATE_MOUSE:
-            return MouseSelectorHolds(p.p1);
+            return QmxGetMouse(0) != nullptr && QmxGetMouse(0)->IsSelectorEvent(static_cast<int32_t>(p.p1)) != 0;
         case MOM_STATE_KEY_DOWN: {
             QmxKeyboard* keyboard = QmxGetKeyboard(0);
             return keyboard != nullptr && keyboard->IsKeyTriggered(static_cast<int32_t>(p.p1)) != 0;

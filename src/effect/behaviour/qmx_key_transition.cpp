@@ -49,12 +49,6 @@ bool KeyRowModeAllows(const QmxKeyTrack* track, int32_t mode, uint32_t flags) {
     }
 }
 
-bool KeyMouseEventHolds(QmxMouse* mouse, int32_t event) {
-    if (event < 0 || event > 5) return false;
-    const int32_t button = event / 2;
-    return (event % 2 == 0 ? mouse->IsButtonRepeat(button) : mouse->IsButtonReleased(button)) != 0;
-}
-
 // Condition 3's item test: the node's cell record (an arena offset from GetCellData slot 22)
 // must name the item, and the item must be a cell arrangement node.
 bool KeyMouseItemHolds(QmxKeyFrameContext* context, const QmxConditionRow* row) {
@@ -149,7 +143,7 @@ int32_t QmxTransitionTest(QmxKeyFrameContext* context, const QmxConditionRow* ro
         }
         case 3: {
             QmxMouse* mouse = QmxGetMouse(0);
-            if (mouse == nullptr || node == nullptr || !KeyMouseEventHolds(mouse, row->a)) return 0;
+            if (mouse == nullptr || node == nullptr || mouse->IsSelectorEvent(row->a) == 0) return 0;
             return KeyMouseItemHolds(context, row) ? 1 : 0;
         }
         case 4:

@@ -79,7 +79,9 @@ public:
     static uint32_t TypeId() { return QMX_NODE_TYPE_ARBITER_ROOT; }
     static QmxQuimbel* Create(QmxQuimbel* parent, QmxQdtDataControl* control, const void* record,
                               const void* parameters);
-    // The root itself, or the arbiter root under a record-less node made for inner arbiter data.
+    // The root an operation acts on: the node itself when it is an arbiter root with a record;
+    // for a node without a record (the root made for inner arbiter data), its first child when
+    // that is an arbiter root; else none. The operations below act on it (nothing without one).
     static QdtArbiterRoot* From(QmxQuimbel* node);
 
     uint32_t GetType() override { return QMX_NODE_TYPE_ARBITER_ROOT; }
@@ -106,9 +108,9 @@ public:
     void EraseNodeInCuts(int32_t dataId);
     void EraseChildrenInCuts(int32_t dataId);
     void MakeChildrenInCuts(int32_t dataId, int32_t selector);
-    void SetDebugDisplay(int32_t on) { m_DebugDisplay = on; }
-    void SetDebugPosition(int32_t column, int32_t row) { m_DebugColumn = column, m_DebugRow = row; }
-    void SetRouteId(int32_t id) { m_RouteId = id; }
+    void SetDebugDisplay(int32_t on);
+    void SetDebugPosition(int32_t column, int32_t row);
+    void SetRouteId(int32_t id);
     QmxQuimbel* IsInnerArbiter();
 
     int32_t GetRouteId() const { return m_RouteId; }
@@ -234,6 +236,7 @@ public:
 
 private:
     bool Fail(const char* why);
+    void FreeLists();
     bool BuildEntries();
     bool IsLoaded();
     void BindEntries();

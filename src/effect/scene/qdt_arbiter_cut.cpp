@@ -153,19 +153,12 @@ QdtArbiterCut::~QdtArbiterCut() {
     m_SubTrees = nullptr;
     m_Matrices = nullptr;
     if (m_Control != nullptr && m_CutList != nullptr && m_Entries != nullptr) m_Control->ReleaseItems(m_CutList);
-    ClearSignals();
-    ClearPreloaded();
+    FreeLists();  // also for a cut that failed after its lists were filled
     if (m_PrivateServer != nullptr) {
         m_PrivateServer->Clear();
         delete m_PrivateServer;
         m_PrivateServer = nullptr;
     }
-    while (m_Changes != nullptr) {
-        ChangeNode* next = m_Changes->next;
-        qmx::BufferFree(m_Changes);
-        m_Changes = next;
-    }
-    m_ChangesTail = nullptr;
     if (GetParent() != nullptr && (GetStatus() & QMX_ST_PARENT_DELETING) == 0) {
         for (QmxQuimbel* c = GetParent()->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
             if (c != this && c->GetType() == QMX_NODE_TYPE_ARBITER_CUT) static_cast<QdtArbiterCut*>(c)->ForgetCut(this);
@@ -409,6 +402,9 @@ QmxQuimbel* QdtArbiterCut::MakeSubTree(int32_t i, QmxQdtArbiterDataCtrl* control
     const char* name = m_CutList->GetCutFileName(m_Entries[i].resourceIndex);
     QmxQuimbel* root = nullptr;
     if (!IsPlainData(name)) {
+        // Nothing else gives the control of inner arbiter data a resource server, and its cuts
+        // need one: they share this cut's.
+        if (control->GetResourceServer() == nullptr) control->SetResourceServer(m_SharedServer);
         root = new QdtArbiterRoot(nullptr, control, nullptr, nullptr);
         if (root == nullptr) return nullptr;
         for (uint32_t n = 0; n < control->GetNodeCount(); ++n) {

@@ -158,6 +158,7 @@ int32_t QdtArbiterCut::KeepPreloaded(int32_t dataId) {
 }
 
 int32_t QdtArbiterCut::ClearPreloaded() {
+    if (IsFailed()) return 0;
     FreeAll(&m_Preloaded, &m_PreloadedTail);
     return 1;
 }
@@ -195,6 +196,12 @@ int32_t QdtArbiterCut::HasSignal(int32_t signal) const {
 }
 
 void QdtArbiterCut::ClearSignals() {
+    if (!IsFailed()) FreeAll(&m_Signals, &m_SignalsTail);
+}
+
+void QdtArbiterCut::FreeLists() {
+    FreeAll(&m_Preloaded, &m_PreloadedTail);
+    FreeAll(&m_Changes, &m_ChangesTail);
     FreeAll(&m_Signals, &m_SignalsTail);
 }
 

@@ -73,11 +73,12 @@ QmxQuimbel* QdtArbiterRoot::Create(QmxQuimbel* parent, QmxQdtDataControl* contro
 
 QdtArbiterRoot* QdtArbiterRoot::From(QmxQuimbel* node) {
     if (node == nullptr) return nullptr;
-    if (node->GetType() == QMX_NODE_TYPE_ARBITER_ROOT) return static_cast<QdtArbiterRoot*>(node);
-    QmxQuimbel* first = node->GetFirstChild();
-    if (node->GetRecord() == nullptr && first != nullptr && first->GetType() == QMX_NODE_TYPE_ARBITER_ROOT)
-        return static_cast<QdtArbiterRoot*>(first);
-    return nullptr;
+    if (node->GetRecord() == nullptr) {
+        QmxQuimbel* first = node->GetFirstChild();
+        return first != nullptr && first->GetType() == QMX_NODE_TYPE_ARBITER_ROOT ? static_cast<QdtArbiterRoot*>(first)
+                                                                                  : nullptr;
+    }
+    return node->GetType() == QMX_NODE_TYPE_ARBITER_ROOT ? static_cast<QdtArbiterRoot*>(node) : nullptr;
 }
 
 void QdtArbiterRoot::StepScript() {
@@ -134,6 +135,10 @@ int32_t QdtArbiterRoot::PostKernelEvent(int32_t value) {
 }
 
 void QdtArbiterRoot::AddAllowedCut(int32_t number) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->AddAllowedCut(number);
+        return;
+    }
     if (number <= 0) return;
     if (m_AllowedCount == m_AllowedCapacity) {
         const int32_t capacity = m_AllowedCapacity == 0 ? 8 : m_AllowedCapacity * 2;
@@ -151,10 +156,16 @@ void QdtArbiterRoot::AddAllowedCut(int32_t number) {
 }
 
 void QdtArbiterRoot::ClearAllowedCuts() {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->ClearAllowedCuts();
+        return;
+    }
     m_AllowedCount = 0;
 }
 
 int32_t QdtArbiterRoot::IsInAllowedList(int32_t number) const {
+    if (const QdtArbiterRoot* target = From(const_cast<QdtArbiterRoot*>(this)); target != this)
+        return target != nullptr ? target->IsInAllowedList(number) : 0;
     if (m_AllowedCount == 0) return 1;
     for (int32_t i = 0; i < m_AllowedCount; ++i)
         if (m_Allowed[i] == number) return 1;
@@ -162,6 +173,7 @@ int32_t QdtArbiterRoot::IsInAllowedList(int32_t number) const {
 }
 
 int32_t QdtArbiterRoot::IsCutAllowed(int32_t dataId) {
+    if (QdtArbiterRoot* target = From(this); target != this) return target != nullptr ? target->IsCutAllowed(dataId) : 0;
     const int32_t number = GetCutNumber(dataId);
     if (m_RouteId == -1) return IsInAllowedList(number);
     for (int32_t i = 0; i < m_AllowedCount; ++i)
@@ -187,6 +199,7 @@ const _qdtArbiterCutInfo* ChildCutInfo(const QmxQdtDataControl* control, const Q
 }  // namespace arbiter_root
 
 int32_t QdtArbiterRoot::GetCutNumber(int32_t dataId) {
+    if (QdtArbiterRoot* target = From(this); target != this) return target != nullptr ? target->GetCutNumber(dataId) : -1;
     if (GetRecord() == nullptr) return -1;
     for (auto child = GetRecord()->child; child; child = child->sibling) {
         if (child->dataId != dataId) continue;
@@ -197,6 +210,7 @@ int32_t QdtArbiterRoot::GetCutNumber(int32_t dataId) {
 }
 
 int32_t QdtArbiterRoot::GetDataIdOfCut(int32_t number) {
+    if (QdtArbiterRoot* target = From(this); target != this) return target != nullptr ? target->GetDataIdOfCut(number) : -1;
     if (GetRecord() == nullptr) return -1;
     for (auto child = GetRecord()->child; child; child = child->sibling) {
         const _qdtArbiterCutInfo* info = arbiter_root::ChildCutInfo(GetDataControl(), child.get());
@@ -212,6 +226,10 @@ bool LoadedAndEnabled(const QmxQuimbel* node) {
 }  // namespace arbiter_root
 
 void QdtArbiterRoot::SwitchCutsByKey(int32_t key, int32_t dataId) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->SwitchCutsByKey(key, dataId);
+        return;
+    }
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         QdtArbiterCut* cut = ChildCut(c);
         if (cut != nullptr && arbiter_root::LoadedAndEnabled(cut) && cut->GetGroupKey() == key) cut->RequestSwitch(dataId, 0);
@@ -219,6 +237,10 @@ void QdtArbiterRoot::SwitchCutsByKey(int32_t key, int32_t dataId) {
 }
 
 void QdtArbiterRoot::SendSignal(int32_t signal) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->SendSignal(signal);
+        return;
+    }
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
         QdtArbiterCut* cut = ChildCut(c);
         if (cut != nullptr && arbiter_root::LoadedAndEnabled(cut)) cut->AddSignal(signal);
@@ -227,6 +249,10 @@ void QdtArbiterRoot::SendSignal(int32_t signal) {
 }
 
 void QdtArbiterRoot::EraseNodeInCuts(int32_t dataId) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->EraseNodeInCuts(dataId);
+        return;
+    }
     QmxQuimbel* node = FindByIdInTree(dataId);
     if (node == nullptr) return;
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
@@ -237,12 +263,35 @@ void QdtArbiterRoot::EraseNodeInCuts(int32_t dataId) {
 }
 
 void QdtArbiterRoot::EraseChildrenInCuts(int32_t dataId) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->EraseChildrenInCuts(dataId);
+        return;
+    }
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling()) c->EraseChildren(dataId, -1);
 }
 
 void QdtArbiterRoot::MakeChildrenInCuts(int32_t dataId, int32_t selector) {
+    if (QdtArbiterRoot* target = From(this); target != this) {
+        if (target != nullptr) target->MakeChildrenInCuts(dataId, selector);
+        return;
+    }
     for (QmxQuimbel* c = GetFirstChild(); c != nullptr; c = c->GetNextSibling())
         c->MakeChildren(dataId, 1, 0, selector, -1);
+}
+
+void QdtArbiterRoot::SetDebugDisplay(int32_t on) {
+    if (QdtArbiterRoot* target = From(this)) target->m_DebugDisplay = on;
+}
+
+void QdtArbiterRoot::SetDebugPosition(int32_t column, int32_t row) {
+    if (QdtArbiterRoot* target = From(this)) {
+        target->m_DebugColumn = column;
+        target->m_DebugRow = row;
+    }
+}
+
+void QdtArbiterRoot::SetRouteId(int32_t id) {
+    if (QdtArbiterRoot* target = From(this)) target->m_RouteId = id;
 }
 
 QmxQuimbel* QdtArbiterRoot::IsInnerArbiter() {

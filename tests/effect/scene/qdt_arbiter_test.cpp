@@ -1,224 +1,20 @@
 // The arbiter root and cut nodes: records, construction failures, the cut state machine and the
 // sub-trees it makes, the cut operations, references between cuts, and damaged arbiter data.
-#include <climits>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "effect/behaviour/mom_arbiter_link.h"
-#include "effect/behaviour/qmx_momentum_types.h"
-#include "effect/core/essence/qmx_essence_types.h"
+#include "arbiter_fixture.h"
 #include "effect/core/qmx_kernel.h"
-#include "effect/core/qmx_qdt_arbiter_data_ctrl.h"
-#include "effect/core/qmx_resource_server.h"
-#include "effect/scene/qdt_arbiter.h"
 #include "effect/scene/qmx_cores.h"
-#include "quimbel_fixture.h"
-#include "support/effect/essence_scene.h"
+#include "effect/vm/qmx_script_system.h"
+#include "effect/vm/vxl_kernel.h"
 #include "support/effect/log_capture.h"
 
 namespace arbiter_test {
 
-using testsupport::ChunkBody;
+using namespace arbitertest;
 using testsupport::LoggingNode;
-using testsupport::FloatWord;
-using testsupport::SceneCoreParams;
-using testsupport::SceneEssence;
-using testsupport::SceneMomRef;
-using testsupport::SceneNode;
-using testsupport::SceneResource;
-
-struct Entry {
-    int32_t item = 0;
-    int32_t start = 0;
-    float offset[3] = {0, 0, 0};
-    uint32_t flags = QDT_CUT_ENTRY_ENDS_WITH_CUT;
-};
-
-struct Link {
-    int32_t next = -1;
-    std::vector<MomArbiterCondition> conditions;
-    std::vector<MomArbiterAction> actions;
-};
-
-struct Cut {
-    int32_t dataId = 10;
-    int32_t number = 1;
-    int32_t key = -1;
-    int32_t finish = 0;
-    uint32_t coreFlags = 0;  // nonzero: made when the root is made, and started
-    std::vector<Entry> entries = {Entry{}};
-    bool withCutList = true;
-    bool withTypeRecord = true;
-    bool withCore = true;
-    int32_t storedCount = INT32_MIN;  // else the count word written instead of the entry count
-    std::vector<Link> links;
-};
-
-struct ArbiterDef {
-    int32_t routeId = -1;
-    int32_t depth = 1;
-    std::vector<Cut> cuts;
-    // Routes of the root: (route id, allowed cut numbers).
-    std::vector<std::pair<int32_t, std::vector<int32_t>>> routes;
-    // Item 1 names a cut-data file outside the set instead of data inside it.
-    bool secondIsFile = false;
-};
-
-// A plain data set holding one logging node (data id 50): what an entry's sub-tree is made from.
-std::vector<uint8_t> PlainSet() {
-    return scenetest::SceneSet({scenetest::Logging(50)});
-}
-
-std::vector<uint8_t> ArbiterBytes(const ArbiterDef& def) {
-    SceneNode root;
-    root.type = QMX_NODE_TYPE_ARBITER_ROOT;
-    root.base.dataId = 1;
-    root.base.coreType = 3;
-    root.base.coreParams = SceneCoreParams{}.Words();
-    root.typeData = {static_cast<uint32_t>(def.routeId), static_cast<uint32_t>(def.depth)};
-    for (size_t r = 0; r < def.routes.size(); ++r) root.essences.push_back({QDT_ARBITER_ROUTE_ESSENCE, {}, "route" + std::to_string(r)});
-    for (size_t c = 0; c < def.cuts.size(); ++c) {
-        const Cut& cut = def.cuts[c];
-        SceneNode node;
-        node.type = QMX_NODE_TYPE_ARBITER_CUT;
-        node.base.dataId = cut.dataId;
-        if (cut.withCore) {
-            SceneCoreParams params;
-            params.flags = cut.coreFlags;
-            node.base.coreType = 5;
-            node.base.coreParams = params.Words();
-        }
-        if (cut.withTypeRecord)
-            node.typeData = {static_cast<uint32_t>(cut.number), static_cast<uint32_t>(cut.key),
-                             static_cast<uint32_t>(cut.finish)};
-        if (cut.withCutList) node.essences.push_back({800, {{0, 100}, {1, 101}}, "cuts" + std::to_string(c)});
-        for (size_t l = 0; l < cut.links.size(); ++l) {
-            SceneMomRef ref;
-            ref.type = MomArbiterLink::kTypeId;
-            ref.parameters = "link" + std::to_string(c) + "_" + std::to_string(l);
-            node.base.post.push_back(ref);
-        }
-        root.children.push_back(node);
-    }
-    const auto blocks = [&def](ChunkBody& b) {
-        for (size_t c = 0; c < def.cuts.size(); ++c) {
-            const Cut& cut = def.cuts[c];
-            const std::string label = "cuts" + std::to_string(c);
-            b.Label(label);
-            b.Word(static_cast<uint32_t>(cut.storedCount != INT32_MIN ? cut.storedCount : int32_t(cut.entries.size())));
-            b.Pointer(label + "_e");
-            b.Label(label + "_e");
-            for (const Entry& e : cut.entries) {
-                b.Word(static_cast<uint32_t>(e.item));
-                b.Word(static_cast<uint32_t>(e.start));
-                for (float f : e.offset) b.Float(f);
-                b.Word(e.flags);
-            }
-            for (size_t l = 0; l < cut.links.size(); ++l) {
-                const Link& link = cut.links[l];
-                const std::string name = "link" + std::to_string(c) + "_" + std::to_string(l);
-                b.Label(name);
-                b.Word(0);
-                b.Word(static_cast<uint32_t>(link.next));
-                b.Word(static_cast<uint32_t>(link.conditions.size()));
-                b.Pointer(link.conditions.empty() ? "" : name + "_c");
-                b.Word(static_cast<uint32_t>(link.actions.size()));
-                b.Pointer(link.actions.empty() ? "" : name + "_a");
-                b.Label(name + "_c");
-                for (const MomArbiterCondition& k : link.conditions)
-                    for (uint32_t w : {k.kind, uint32_t(k.a), uint32_t(k.b), 0u}) b.Word(w);
-                b.Label(name + "_a");
-                for (const MomArbiterAction& a : link.actions)
-                    for (uint32_t w : {a.kind, uint32_t(a.a), uint32_t(a.b), a.target}) b.Word(w);
-            }
-        }
-        for (size_t r = 0; r < def.routes.size(); ++r) {
-            const std::string label = "route" + std::to_string(r);
-            b.Label(label);
-            b.Word(static_cast<uint32_t>(def.routes[r].second.size()));
-            b.Pointer(label + "_t");
-            b.Word(static_cast<uint32_t>(def.routes[r].first));
-            b.Label(label + "_t");
-            for (int32_t n : def.routes[r].second) b.Word(static_cast<uint32_t>(n));
-        }
-    };
-    const SceneResource second =
-        def.secondIsFile ? SceneResource{"cutfile", "cutfile.pfc", {}} : SceneResource{"other", "other.pfd", PlainSet()};
-    return testsupport::NodeSceneBytes(root, blocks, {{"sub", "sub.pfd", PlainSet()}, second});
-}
-
-// An arbiter data set bound by an arbiter data control with a resource server.
-struct ArbiterSet {
-    explicit ArbiterSet(const std::vector<uint8_t>& bytes)
-        : image(bytes),
-          control(new QmxQdtArbiterDataCtrl(image.at<QmxChunkHeader>(0), image.size(), nullptr, 0, 32)) {
-        control->SetResourceServer(&server);
-    }
-    explicit ArbiterSet(const ArbiterDef& def) : ArbiterSet(ArbiterBytes(def)) {}
-    ~ArbiterSet() { control->DeleteThis(1); }
-
-    testsupport::ArenaImage image;
-    QmxResourceServer server;
-    QmxQdtArbiterDataCtrl* control;
-};
-
-QdtArbiterCut* CutOf(QmxQuimbel* node) {
-    return node != nullptr && node->GetType() == QMX_NODE_TYPE_ARBITER_CUT ? static_cast<QdtArbiterCut*>(node) : nullptr;
-}
-
-QdtArbiterCut* ChildCut(QmxQuimbel* root, int32_t dataId) {
-    for (QmxQuimbel* c = root->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
-        if (c->GetDataId() == dataId && c->IsLive()) return CutOf(c);
-    return nullptr;
-}
-
-class ArbiterTest : public scenetest::SceneTest {
-protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        ASSERT_GT(QmxRegisterEssenceTypes(), 0);
-        ASSERT_GT(QmxRegisterMomentumTypes(), 0);
-        LoggingNode::s_Log = nullptr;
-        topNode = std::make_unique<LoggingNode>(nullptr, 0);
-    }
-    void TearDown() override {
-        topNode.reset();
-        sets.clear();
-        SceneTest::TearDown();
-    }
-    // A set that outlives every node made from it (nodes go first, in TearDown).
-    ArbiterSet& Set(const ArbiterDef& def) {
-        sets.push_back(std::make_unique<ArbiterSet>(def));
-        return *sets.back();
-    }
-    // The arbiter root made under `top` from the set's first record.
-    QdtArbiterRoot* MakeRoot(ArbiterSet& set) {
-        QmxQuimbel* made = topNode->MakeTree(set.control, 0, -1);
-        EXPECT_NE(made, nullptr);
-        return made != nullptr && made->GetType() == QMX_NODE_TYPE_ARBITER_ROOT ? static_cast<QdtArbiterRoot*>(made)
-                                                                                : nullptr;
-    }
-    std::unique_ptr<LoggingNode> topNode;
-    std::vector<std::unique_ptr<ArbiterSet>> sets;
-};
-
-ArbiterDef TwoCuts() {
-    ArbiterDef def;
-    def.depth = 2;
-    Cut first;
-    first.coreFlags = 1;
-    first.key = 7;
-    Cut second;
-    second.dataId = 11;
-    second.number = 2;
-    second.entries = {Entry{1, 0, {1, 2, 3}, QDT_CUT_ENTRY_ENDS_WITH_CUT}, Entry{0, 3, {0, 0, 0}, 0}};
-    Cut third;
-    third.dataId = 12;
-    third.number = 3;
-    def.cuts = {first, second, third};
-    return def;
-}
 
 TEST_F(ArbiterTest, RootReadsItsRecordAnswersCutQueriesAndNeverMakesChildrenItself) {
     ArbiterDef def = TwoCuts();
@@ -630,7 +426,7 @@ TEST_F(ArbiterTest, TheLinkPreloadsUpToTheRootsDepthAndQueuesChangesForTheNextCu
 
 TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroyed) {
     ArbiterDef def = TwoCuts();
-    def.secondIsFile = true;
+    def.second = Second::File;
     def.cuts[0].entries = {Entry{0, 0}, Entry{1, 0}};
     ArbiterSet& set = Set(def);
     QdtArbiterRoot* root = MakeRoot(set);
@@ -650,6 +446,176 @@ TEST_F(ArbiterTest, ACutWaitsInStateTwoForItsCutDataFileAndReleasesItWhenDestroy
     ASSERT_NE(load, nullptr) << "released after a delay, by the loader";
     EXPECT_EQ(load->useCount, 0) << "the destroyed cut let go of its file";
     EXPECT_EQ(load->state, QmxQdtArbiterDataCtrl::kReleasing);
+}
+
+TEST_F(ArbiterTest, AFailedCutIgnoresEveryCutOperation) {
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].withCutList = false;
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(cut->IsFailed());
+    QdtArbiterCut* other = CutOf(root->MakeCut(11));
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(other->IsFailed());
+    struct Operation {
+        const char* what;
+        std::function<bool(QdtArbiterCut*)> answersNothing;
+    };
+    const Operation operations[] = {
+        {"RequestSwitch", [](QdtArbiterCut* c) { return c->RequestSwitch(11, 0) == 0; }},
+        {"RequestStart", [](QdtArbiterCut* c) { return c->RequestStart() == 0; }},
+        {"MarkPreloaded", [](QdtArbiterCut* c) { return c->MarkPreloaded() == 0; }},
+        {"Preload", [](QdtArbiterCut* c) { return c->Preload(12) == nullptr; }},
+        {"FindExistingCut", [](QdtArbiterCut* c) { return c->FindExistingCut(11) == nullptr; }},
+        {"FindCutUnderRoot", [](QdtArbiterCut* c) { return c->FindCutUnderRoot(11) == nullptr; }},
+        {"AddPreloaded", [other](QdtArbiterCut* c) { return c->AddPreloaded(other) == 0; }},
+        {"RemovePreloaded", [other](QdtArbiterCut* c) { return c->RemovePreloaded(other) == 0; }},
+        {"FindPreloaded", [](QdtArbiterCut* c) { return c->FindPreloaded(11) == nullptr; }},
+        {"KeepOnlyPreloaded", [](QdtArbiterCut* c) { return c->KeepOnlyPreloaded(nullptr) == 0; }},
+        {"KeepPreloaded", [](QdtArbiterCut* c) { return c->KeepPreloaded(11) == 0; }},
+        {"ClearPreloaded", [](QdtArbiterCut* c) { return c->ClearPreloaded() == 0; }},
+        {"AddBehaviourChange", [](QdtArbiterCut* c) { return c->AddBehaviourChange(1, 0, 0, 0) == 0; }},
+        {"AddSignal", [](QdtArbiterCut* c) { return c->AddSignal(3) == 0; }},
+        {"HasSignal", [](QdtArbiterCut* c) { return c->HasSignal(3) == 0; }},
+        {"FindNodeInTrees", [](QdtArbiterCut* c) { return c->FindNodeInTrees(50) == nullptr; }},
+        {"MakeChildren", [](QdtArbiterCut* c) { return c->MakeChildren(50, 1, 1, -1, -1) == nullptr; }},
+    };
+    for (const Operation& op : operations) {
+        EXPECT_TRUE(op.answersNothing(cut)) << op.what;
+        EXPECT_EQ(cut->GetState(), 1) << op.what;
+        EXPECT_EQ(cut->GetSwitchTarget(), -1) << op.what;
+    }
+    EXPECT_EQ(cut->GetChangeList(), nullptr);
+    EXPECT_EQ(cut->GetPreloadedList(), nullptr);
+    EXPECT_EQ(root->CountChildren(12), 0) << "nothing was preloaded";
+    EXPECT_EQ(other->GetFlags() & QDT_CUT_START, 0);
+    // The same operations on the sound cut do answer, so the table tells something.
+    EXPECT_EQ(other->AddSignal(3), 1);
+    EXPECT_EQ(other->HasSignal(3), 1);
+    EXPECT_EQ(other->RequestStart(), 1);
+}
+
+TEST_F(ArbiterTest, SignalsAndSwitchesByKeyReachOnlyLoadedEnabledCuts) {
+    ArbiterSet& set = Set(TwoCuts());
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* other = CutOf(root->MakeCut(11));
+    ASSERT_NE(other, nullptr);
+    other->SetGroupKey(7);
+    EXPECT_EQ(other->GetGroupKey(), 7) << "set while it was -1";
+    other->SetGroupKey(8);
+    EXPECT_EQ(other->GetGroupKey(), 7) << "kept once set";
+    root->SendSignal(5);
+    root->SwitchCutsByKey(7, 12);
+    EXPECT_EQ(other->HasSignal(5), 0) << "not loaded yet";
+    EXPECT_EQ(other->GetSwitchTarget(), -1);
+    Frame(topNode.get());
+    ASSERT_NE(other->GetFlags() & QDT_CUT_LOADED, 0) << "loaded, waiting to be started";
+    root->SendSignal(6);
+    EXPECT_EQ(other->HasSignal(6), 1);
+    EXPECT_EQ(root->GetLastSignal(), 6);
+    root->SwitchCutsByKey(7, 12);
+    EXPECT_EQ(other->GetSwitchTarget(), 12);
+    EXPECT_EQ(other->GetWaitFrames(), 0);
+    // Lists still filled when the cuts go: the sanitizer build sees every node freed.
+    ASSERT_EQ(other->AddBehaviourChange(1, 1, 1, 1), 1);
+    root->Erase();
+    Frame(topNode.get());
+}
+
+TEST_F(ArbiterTest, ThePreloadOfACutOffTheRouteIsRefused) {
+    ArbiterDef def = TwoCuts();
+    def.routeId = 9;
+    def.routes = {{4, {2}}};
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    Frame(topNode.get());
+    testsupport::LogCapture log;
+    EXPECT_EQ(cut->Preload(11), nullptr) << "no route 9";
+    EXPECT_EQ(root->CountChildren(11), 0);
+    root->SetRouteId(4);
+    EXPECT_EQ(cut->Preload(12), nullptr) << "route 4 does not lead to cut 3";
+    EXPECT_EQ(root->CountChildren(12), 0);
+    EXPECT_EQ(log.Text().find("[Arbiter][LoadFile]"), std::string::npos) << log.Text();
+    EXPECT_NE(cut->Preload(11), nullptr) << "route 4 leads to cut 2";
+}
+
+TEST_F(ArbiterTest, SubTreesPassOnlyWhileTheirCutPlays) {
+    ArbiterDef def = TwoCuts();
+    def.cuts[0].entries = {Entry{0, 0, {0, 0, 0}, 0}};
+    ArbiterSet& set = Set(def);
+    QdtArbiterRoot* root = MakeRoot(set);
+    QdtArbiterCut* cut = ChildCut(root, 10);
+    Frame(topNode.get());
+    ASSERT_NE(cut->GetSubTree(0), nullptr);
+    LoggingNode::s_Log = &log;
+    const auto passesOf50 = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.lines)
+            if (line.find(" 50") != std::string::npos) lines.push_back(line.substr(0, line.find(' ')));
+        return lines;
+    };
+    log.Clear();
+    Frame(topNode.get());
+    EXPECT_EQ(passesOf50(), (std::vector<std::string>{"start", "update", "updatepost", "draw", "drawpost", "finish"}))
+        << log.Joined();
+    cut->MarkPreloaded();
+    Frame(topNode.get());
+    log.Clear();
+    Frame(topNode.get());
+    EXPECT_TRUE(passesOf50().empty()) << "held: neither started, updated, drawn nor finished: " << log.Joined();
+    EXPECT_NE(cut->GetSubTree(0), nullptr);
+    LoggingNode::s_Log = nullptr;
+}
+
+TEST_F(ArbiterTest, ARootUnderAnArbiterRootIsAnInnerArbiter) {
+    ArbiterSet& set = Set(TwoCuts());
+    QdtArbiterRoot* root = MakeRoot(set);
+    ASSERT_NE(root, nullptr);
+    const int32_t registered = g_QmxKernelEnv->CountRegistered();
+    auto* recordLess = new QdtArbiterRoot(root, set.control, nullptr, nullptr);
+    auto* withRecord = static_cast<QdtArbiterRoot*>(QdtArbiterRoot::Create(root, set.control, root->GetRecord(), nullptr));
+    EXPECT_EQ(recordLess->IsInnerArbiter(), recordLess);
+    EXPECT_EQ(withRecord->IsInnerArbiter(), withRecord);
+    EXPECT_EQ(root->IsInnerArbiter(), nullptr) << "its parent has no arbiter record";
+    EXPECT_EQ(g_QmxKernelEnv->CountRegistered(), registered) << "neither is parentless";
+    // Operations on a record-less root without an arbiter root under it do nothing.
+    recordLess->SetRouteId(5);
+    recordLess->AddAllowedCut(3);
+    EXPECT_EQ(recordLess->GetRouteId(), -1);
+    EXPECT_EQ(recordLess->IsCutAllowed(10), 0);
+    EXPECT_EQ(recordLess->GetCutNumber(10), -1);
+
+    // A parentless root registers only with the make word 0.
+    QmxMakeParams params{-1, -1.0f, -1.0f, 2, 1, 1, 0, 0};
+    QmxQuimbel* second = QdtArbiterRoot::Create(nullptr, set.control, nullptr, &params);
+    EXPECT_EQ(g_QmxKernelEnv->CountRegistered(), registered) << "sibling number 1";
+    delete second;
+}
+
+TEST_F(ArbiterTest, AFinishedSubTreeFinishesACutWithTheFinishFlagAndThenTheRoot) {
+    for (int32_t finish : {0, 1}) {
+        SCOPED_TRACE(finish);
+        ArbiterDef def = TwoCuts();
+        def.cuts[0].finish = finish;
+        def.cuts[0].entries = {Entry{0, 0, {0, 0, 0}, 0}, Entry{1, 0, {0, 0, 0}, 0}};
+        ArbiterSet& set = Set(def);
+        QdtArbiterRoot* root = MakeRoot(set);
+        QdtArbiterCut* cut = ChildCut(root, 10);
+        Frame(topNode.get());
+        ASSERT_NE(cut->GetSubTree(1), nullptr);
+        Frame(topNode.get());
+        EXPECT_EQ(cut->GetFlags() & QDT_CUT_FINISHED, 0);
+        cut->GetSubTree(1)->GetFirstChild()->AddFlags(QDT_CUT_FINISHED);  // one sub-tree is enough
+        Frame(topNode.get());
+        EXPECT_EQ((cut->GetFlags() & QDT_CUT_FINISHED) != 0, finish == 1) << "seen by the start pass";
+        Frame(topNode.get());
+        EXPECT_EQ((root->GetFlags() & QDT_CUT_FINISHED) != 0, finish == 1) << "the root follows its cut";
+        root->Erase();
+        Frame(topNode.get());
+    }
 }
 
 TEST_F(ArbiterTest, DamagedArbiterDataIsRefusedWithoutCrashing) {

@@ -195,6 +195,9 @@ public:
     int32_t IsButtonOn(int32_t button, int32_t frame) const;
     int32_t IsButtonReleased(int32_t button) const;
     int32_t IsButtonRepeat(int32_t button) const;
+    // The event a selector names: even values button selector / 2 pressed with repeat, odd values
+    // that button released in this frame, for buttons 0 to 2 (selectors 0 to 5); others never.
+    int32_t IsSelectorEvent(int32_t selector) const;
     void SetPosition(const QmxVector* position);
     void SetState(const QmxMouseState* state);
 

@@ -160,6 +160,12 @@ int32_t QmxMouse::IsButtonRepeat(int32_t button) const {
     return hold > m_RepeatDelay && hold % m_RepeatInterval == 0 ? 1 : 0;
 }
 
+int32_t QmxMouse::IsSelectorEvent(int32_t selector) const {
+    if (selector < 0 || selector > 5) return 0;
+    const int32_t button = selector / 2;
+    return (selector % 2 == 0 ? IsButtonRepeat(button) : IsButtonReleased(button)) != 0 ? 1 : 0;
+}
+
 int32_t QmxMouse::IsDecide() {
     return IsButtonRepeat(0);
 }
