@@ -219,6 +219,7 @@ TEST_F(BulletMarkTest, TheMarkSitsOnTheHitBodyTurnedOntoTheNormalAndMovesWithIt)
     auto* node = new SceneNode(SceneMgr_GetRootNode(), KaVector{1, 0.5f, 0, 1}, SceneNodeRotation{0, 16384, 0});
     node->Attach(collision);
     collision->Release();
+    node->Release();  // the root holds it
     rig->Frames(1);
 
     const Contact hit = HitFromEye(1.5f, 0.5f, -0.5f);
