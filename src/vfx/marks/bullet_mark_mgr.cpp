@@ -1,9 +1,9 @@
 #include "vfx/marks/bullet_mark_mgr.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "game/data_mgr.h"
+#include "game/game_math.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
 #include "objects/math/object_matrix.h"
@@ -119,13 +119,6 @@ D3DXMATRIX RotationTo(const D3DXVECTOR3& from, const D3DXVECTOR3& to) {
     return m;
 }
 
-KaMatrix ToKaMatrix(const D3DXMATRIX& m) {
-    KaMatrix out;
-    static_assert(sizeof(out) == sizeof(m));
-    std::memcpy(&out, &m, sizeof(out));
-    return out;
-}
-
 // The decal's local matrix in the frame of the hit body: turned about its axis at random, its
 // axis onto the surface normal, at the hit point, lifted along the axis by the push-off.
 D3DXMATRIX MarkMatrixInBody(const BulletMarkTypeInfo& info, const BulletMarkChoice& choice, const Contact& contact,
@@ -218,7 +211,7 @@ BulletMark* BulletMarkMgr::AddMark(int32_t kind, const Contact& contact, float s
     KaObject3D* object = TakeObject(model, &owns);
     if (object == nullptr) return nullptr;
 
-    SceneNode* node = NewSceneNodeWithMatrix(ownerNode, ToKaMatrix(local));
+    SceneNode* node = NewSceneNodeWithMatrix(ownerNode, KaMatrixOf(local));
     auto* mark = new BulletMark(object, owns, showDelay);
     node->Attach(mark);
     node->Release();

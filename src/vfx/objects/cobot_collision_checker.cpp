@@ -1,12 +1,11 @@
 #include "vfx/objects/cobot_collision_checker.h"
 
-#include <cstring>
-
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/vehicle/vehicle_node_helpers.h"
 #include "game/data_mgr.h"
+#include "game/game_math.h"
 #include "game/script_globals.h"
 #include "objects/math/object_matrix.h"
 #include "physics/collision_shape.h"
@@ -23,22 +22,10 @@ namespace {
 constexpr uint32_t kCheckerGroup = 0x10000000u;
 constexpr uint32_t kCheckerMask = 0x01000000u;
 
-D3DXMATRIX ToD3D(const KaMatrix& m) {
-    D3DXMATRIX out;
-    std::memcpy(&out, &m, sizeof(out));
-    return out;
-}
-
-KaMatrix ToKa(const D3DXMATRIX& m) {
-    KaMatrix out;
-    std::memcpy(&out, &m, sizeof(out));
-    return out;
-}
-
 KaMatrix Translation(const D3DXVECTOR3& v) {
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, v.x, v.y, v.z);
-    return ToKa(m);
+    return KaMatrixOf(m);
 }
 
 }  // namespace
@@ -93,13 +80,13 @@ void CobotCollisionChecker::Main() {
     KaMatrix enemy;
     m_Enemy->GetBodyPartWorldMatrix(0, &part);
     m_Enemy->GetWorldMatrix(&enemy);
-    const D3DXMATRIX offset = ToD3D(Translation(m_Offset));
-    const D3DXMATRIX partD3D = ToD3D(part);
-    const D3DXMATRIX enemyD3D = ToD3D(enemy);
+    const D3DXMATRIX offset = D3DXMatrixOf(Translation(m_Offset));
+    const D3DXMATRIX partD3D = D3DXMatrixOf(part);
+    const D3DXMATRIX enemyD3D = D3DXMatrixOf(enemy);
     D3DXMATRIX placed;
     D3DXMatrixMultiply(&placed, &partD3D, &enemyD3D);
     D3DXMatrixMultiply(&placed, &offset, &placed);
-    node->SetLocalMatrix(ToKa(placed));
+    node->SetLocalMatrix(KaMatrixOf(placed));
     // This frame's position, not the one the node had before the move.
     node->UpdateWorldMatrix();
     const KaMatrix& world = node->GetWorldMatrix();
