@@ -1,5 +1,7 @@
 #include "game/game_math.h"
 
+#include <cstring>
+
 #include <cstddef>
 
 static_assert(sizeof(XwMatrix) == sizeof(D3DXMATRIX));
@@ -78,5 +80,18 @@ D3DXMATRIX* MakeBasisFromDirections(D3DXMATRIX* out, const D3DXVECTOR3* forward,
                       trueUp.x, trueUp.y, trueUp.z, 0.0f,  //
                       forward->x, forward->y, forward->z, 0.0f,  //
                       0.0f, 0.0f, 0.0f, 1.0f);
+    return out;
+}
+
+KaMatrix KaMatrixOf(const D3DXMATRIX& m) {
+    static_assert(sizeof(KaMatrix) == sizeof(D3DXMATRIX));
+    KaMatrix out;
+    std::memcpy(&out, &m, sizeof(out));
+    return out;
+}
+
+D3DXMATRIX D3DXMatrixOf(const KaMatrix& m) {
+    D3DXMATRIX out;
+    std::memcpy(&out, &m, sizeof(out));
     return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3d9/d3dx_math.h"
+#include "scenegfx/math/ka_math_types.h"
 #include "xw/math/xw_math_types.h"
 
 // (x, y, z, 1).
@@ -17,6 +18,9 @@ const D3DXMATRIX* FromXwMatrix(const XwMatrix* m);
 // The device's plain matrix record as the game's matrix.
 D3DXMATRIX* FromD3DXMatrix(D3DMATRIX* m);
 const D3DXMATRIX* FromD3DXMatrix(const D3DMATRIX* m);
+// The scene layer's matrix record by value (the same sixteen floats in the same order).
+KaMatrix KaMatrixOf(const D3DXMATRIX& m);
+D3DXMATRIX D3DXMatrixOf(const KaMatrix& m);
 XwVector4* ToXwVector4(D3DXVECTOR4* v);
 const XwVector4* ToXwVector4(const D3DXVECTOR4* v);
 D3DXVECTOR3* ToVector3(XwVector3* v);

@@ -27,6 +27,10 @@ void ShockWave_SetAvailable(int32_t value) {
     if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->ShockWaveSetAvailable(value);
 }
 
+bool ShockWave_Exists() {
+    return g_EnemyHitHandler != nullptr && g_EnemyHitHandler->ShockWaveExists();
+}
+
 void JumpBullet_Spawn(const JumpBulletSpawn& record) {
     if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->SpawnJumpBullet(record);
 }

@@ -22,6 +22,7 @@ public:
     virtual void AddComboHit(int32_t /*player*/) {}
     virtual void ShockWaveNotifyHit() {}
     virtual void ShockWaveSetAvailable(int32_t /*value*/) {}
+    virtual bool ShockWaveExists() { return false; }
     virtual void SpawnJumpBullet(const JumpBulletSpawn& /*record*/) {}
 };
 
@@ -32,6 +33,8 @@ void PlayerMgr_AddComboHit(int32_t player);
 void ShockWave_NotifyHit();
 // Sets the shock-wave weapon's mark-broken value; nothing without the weapon.
 void ShockWave_SetAvailable(int32_t value);
+// The player's shock-wave object exists; false without one.
+bool ShockWave_Exists();
 // Starts a bouncing bullet from a shield hit; nothing without the weapons.
 void JumpBullet_Spawn(const JumpBulletSpawn& record);
 

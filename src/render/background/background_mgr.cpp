@@ -2,6 +2,7 @@
 
 #include "game/game_mgr_entries.h"
 #include "platform/win32/ini.h"
+#include "render/background/background_collision.h"
 #include "render/background/background_script.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_vector.h"
@@ -19,7 +20,7 @@ CBackgroundMgr::~CBackgroundMgr() {
         background->RemoveFromScene();
         background->Release();
     }
-    for (auto& [id, collision] : m_Collisions) collision->Release();
+    for (BackgroundCollision* collision : m_Collisions) collision->Release();
     if (g_CBackgroundMgr == this) {
         g_CBackgroundMgr = nullptr;
         BackgroundGame_SetCalls(nullptr);
@@ -34,10 +35,10 @@ void CBackgroundMgr::AddBackground(CBackground* background) {
     m_Backgrounds.push_back(background);
 }
 
-void CBackgroundMgr::AddCollisionObject(int32_t id, SceneObj* collision) {
-    if (collision == nullptr) return;
-    collision->Grab();
-    m_Collisions.emplace_back(id, collision);
+void CBackgroundMgr::AddCollision(int32_t id, const char* meshName, const D3DXMATRIX& matrix) {
+    BackgroundCollision* collision = BackgroundCollision_Build(id, meshName, matrix);
+    // The list keeps the construction reference.
+    if (collision != nullptr) m_Collisions.push_back(collision);
 }
 
 void CBackgroundMgr::Remove(int32_t id) {
@@ -55,11 +56,11 @@ void CBackgroundMgr::Remove(int32_t id) {
 
 void CBackgroundMgr::RemoveCollision(int32_t id) {
     for (auto it = m_Collisions.begin(); it != m_Collisions.end();) {
-        if (it->first != id) {
+        BackgroundCollision* collision = *it;
+        if (collision->GetId() != id) {
             ++it;
             continue;
         }
-        SceneObj* collision = it->second;
         it = m_Collisions.erase(it);
         collision->RemoveFromScene();
         collision->Release();

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <list>
-#include <utility>
 
 #include "framework/task/ml_task.h"
+#include "platform/d3d9/d3dx_math.h"
 #include "render/background/background.h"
 #include "render/background_game_calls.h"
 
-class SceneObj;
+class BackgroundCollision;
 
 class CBackgroundMgr : public MlTask, public BackgroundGameCalls {
 public:
@@ -25,8 +25,9 @@ public:
 
     // Takes a reference.
     void AddBackground(CBackground* background);
-    // A collision body under the id; the list takes a reference.
-    void AddCollisionObject(int32_t id, SceneObj* collision);
+    // A background collision of the mesh at the matrix, appended to the collision list; nothing
+    // for a refused mesh name.
+    void AddCollision(int32_t id, const char* meshName, const D3DXMATRIX& matrix);
     void Remove(int32_t id) override;
     void RemoveCollision(int32_t id);
     // The last result; 0 when no background has the id.
@@ -42,14 +43,14 @@ public:
     // The first background with the id, or null.
     CBackground* Find(int32_t id) const;
     const std::list<CBackground*>& GetBackgrounds() const { return m_Backgrounds; }
-    size_t GetCollisionCount() const { return m_Collisions.size(); }
+    const std::list<BackgroundCollision*>& GetCollisions() const { return m_Collisions; }
 
     int32_t IsDrawEnabled() const { return m_DrawFlag; }
     int32_t IsSkyDrawEnabled() const { return m_SkyFlag; }
 
 private:
     std::list<CBackground*> m_Backgrounds;
-    std::list<std::pair<int32_t, SceneObj*>> m_Collisions;
+    std::list<BackgroundCollision*> m_Collisions;
     int32_t m_DrawFlag = 1;
     int32_t m_SkyFlag = 1;
 };

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr float kAngleUnitsPerDegree = 182.04443f;
+constexpr float kRadiansPerDegree = 0.017453292f;
 
 SceneNodeRotation DegreesToRotation(float rx, float ry, float rz) {
     return {static_cast<int32_t>(rx * kAngleUnitsPerDegree), static_cast<int32_t>(ry * kAngleUnitsPerDegree),
@@ -79,8 +80,23 @@ void BackgroundAddSky(int32_t id, int32_t bank, int32_t index, float x, float y,
     AddToManager(NewSky(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz)));
 }
 
+void BackgroundAddCollision(int32_t id, const char* meshName, float x, float y, float z, float rx, float ry,
+                            float rz) {
+    if (g_CBackgroundMgr == nullptr) return;
+    D3DXMATRIX matrix;
+    D3DXMatrixRotationYawPitchRoll(&matrix, ry * kRadiansPerDegree, rx * kRadiansPerDegree, rz * kRadiansPerDegree);
+    matrix._41 = x;
+    matrix._42 = y;
+    matrix._43 = z;
+    g_CBackgroundMgr->AddCollision(id, meshName, matrix);
+}
+
 void BackgroundRemove(int32_t id) {
     if (g_CBackgroundMgr != nullptr) g_CBackgroundMgr->Remove(id);
+}
+
+void BackgroundRemoveCollision(int32_t id) {
+    if (g_CBackgroundMgr != nullptr) g_CBackgroundMgr->RemoveCollision(id);
 }
 
 void BackgroundCallProc(int32_t id, int32_t procedure) {

@@ -20,7 +20,12 @@ void BackgroundAddShadowCaster(int32_t id, int32_t bank, int32_t index, float x 
 // A sky (same unchecked model lookup), always under the scene root.
 void BackgroundAddSky(int32_t id, int32_t bank, int32_t index, float x = 0, float y = 0, float z = 0, float rx = 0,
                       float ry = 0, float rz = 0);
+// A static collision mesh "fs/collision/<name>" turned by the angles (yaw ry, pitch rx, roll rz)
+// and moved to (x, y, z). A name that is not a plain relative one is refused with a message.
+void BackgroundAddCollision(int32_t id, const char* meshName, float x = 0, float y = 0, float z = 0, float rx = 0,
+                            float ry = 0, float rz = 0);
 void BackgroundRemove(int32_t id);
+void BackgroundRemoveCollision(int32_t id);
 void BackgroundCallProc(int32_t id, int32_t procedure);
 // The spare argument is not read. The handle, -1 when no background has the id.
 int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t spare, float x = 0, float y = 0,

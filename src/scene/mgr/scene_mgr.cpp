@@ -11,7 +11,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "sound/engine_sound_mgr.h"
-#include "vfx/fragment_mgr.h"
+#include "vfx/objects/fragment_mgr.h"
 #include "vfx/effect/plix_effect_mgr.h"
 #include "vfx/vfx_mgr_services.h"
 

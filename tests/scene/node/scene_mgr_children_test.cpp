@@ -14,7 +14,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "sound/engine_sound_mgr.h"
-#include "vfx/fragment_mgr.h"
+#include "vfx/objects/fragment_mgr.h"
 #include "vfx/effect/plix_effect_mgr.h"
 
 namespace {

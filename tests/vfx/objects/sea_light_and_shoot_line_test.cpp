@@ -6,6 +6,7 @@
 #include "game/script_globals.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "vfx/effect/plixomen_forester.h"
 #include "vfx/objects/sea_light_effect.h"
 #include "vfx/objects/shoot_line_effect.h"
 

@@ -1,0 +1,8 @@
+// Scene-node helpers of the vehicle forms.
+#pragma once
+
+#include "scene/node/scene_node.h"
+
+// A new child of the parent at the position (x, y, z, w) and rotation (16-bit angles); the caller
+// holds the construction reference.
+SceneNode* NewSceneNodeWithPosRot(SceneNode* parent, const KaVector& position, const SceneNodeRotation& rotation);
