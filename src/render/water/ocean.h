@@ -9,6 +9,7 @@
 
 #include "framework/task/ml_task.h"
 #include "platform/d3d9/d3dx_math.h"
+#include "platform/d3d9/d3dx_shader.h"
 #include "render/water/water_hooks.h"
 #include "xw/texture/xw_texture_record.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3dx_math.h"
+#include "platform/d3d9/d3dx_shader.h"
 
 class ID3DXEffect;
 class ID3DXMesh;
