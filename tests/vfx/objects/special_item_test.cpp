@@ -48,6 +48,17 @@ TEST_F(SpecialItemObjTest, TheItemStandsRaisedWithAStaticBoxInGroup28AndAModelOf
     EXPECT_NE(item->GetLightEffect(), nullptr);
 }
 
+TEST_F(SpecialItemObjTest, TheScriptPlacesAnItemOfItsKindLifeAndValue) {
+    ASSERT_TRUE(RunScriptString("SpecialItemCreate(4.7, 1, 2, 3, 240, 25)"));
+    SpecialItem* item = OnlyItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetKind(), 4);
+    EXPECT_FLOAT_EQ(item->GetLife(), 240.0f);
+    EXPECT_FLOAT_EQ(item->GetValue(), 25.0f);
+    ExpectNear(item->GetNode()->GetPosition(), 1, 3, 3);
+    EXPECT_EQ(item->GetObject3D()->GetModel(), ModelOf(10));
+}
+
 TEST_F(SpecialItemObjTest, OnlyAPlayersShotAfterTheInvincibleTimeCollectsAndOnlyOnce) {
     SpecialItem* item = Drop(2);
     ASSERT_NE(item, nullptr);
