@@ -223,7 +223,7 @@ TEST_F(SpecialItemObjTest, AShotSendsTheCopyFromWhereTheHitShowedOnTheScreen) {
     ASSERT_NE(flight, nullptr);
     EXPECT_NEAR(flight->GetPosition().z, -50.0f, 1e-3f);
     EXPECT_NEAR(flight->GetPosition().x, 0.0f, 0.05f) << "the screen centre";
-    const KaVector& screen = item->GetScreenPoint();
+    const KaVector screen = item->GetScreenPoint();  // the item is gone after its reward
     EXPECT_GT(screen.x, 0.0f);
     EXPECT_GT(screen.y, 0.0f);
     rig->Frames(25);
