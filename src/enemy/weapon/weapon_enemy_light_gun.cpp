@@ -23,8 +23,6 @@
 
 namespace {
 
-int32_t LightGunBurstLength() { return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER")); }
-
 void LightGunMuzzleOf(SceneNode* node, KaVector* position, KaVector* direction) {
     KaMatrix world;
     KaMatrixIdentity(&world);
@@ -69,9 +67,15 @@ KaVector ChooseLightGunMissOffset(float gunZ) {
 }
 
 WeaponEnemyLightGun::WeaponEnemyLightGun(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
-    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(LightGunBurstLength()) {
+    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"))) {
     AttachWeaponToBodyPart(this, form, bodyPart, offset);
 }
+
+int32_t WeaponEnemyLightGun::BurstLength() {
+    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"));
+}
+
+float WeaponEnemyLightGun::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
 
 void WeaponEnemyLightGun::StartFeignAttack() {
     m_BurstState = kFiring;
@@ -92,17 +96,17 @@ void WeaponEnemyLightGun::Main() {
         EmitFeignBullet();
         m_ShotsLeft -= 1;
         if (m_ShotsLeft > 0) {
-            m_ShotTimer = GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME");
+            m_ShotTimer = ShotCooldown();
         } else {
             m_BurstState = kPausing;
-            m_PauseTimer = m_BurstInterval;
+            m_PauseTimer = PauseAfterBurst();
         }
     } else if (m_BurstState == kPausing) {
         m_PauseTimer -= FrameTimer_GetDeltaGS();
         if (m_PauseTimer > 0.0f) return;
         m_BurstState = kFiring;
         ChooseMissOffset();
-        m_ShotsLeft = LightGunBurstLength();
+        m_ShotsLeft = BurstLength();
         m_BurstSoundFlag = 0;
     }
 }
@@ -175,6 +179,11 @@ void WeaponEnemyLightGun::ChooseMissOffset() {
 }
 
 void WeaponEnemyLightGun::Attack(int32_t /*kind*/) {
+    FireRealShot();
+    SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
+}
+
+void WeaponEnemyLightGun::FireRealShot() {
     RealShot shot = PrepareRealShot(GetNode(), m_Form, m_TargetPoint, m_TargetPlayer, m_AttackPower,
                                     LightGunSideCounters());
     const KaVector muzzle{0.0f, 0.2f, 0.0f, 1.0f};
@@ -182,5 +191,4 @@ void WeaponEnemyLightGun::Attack(int32_t /*kind*/) {
     KaVecTransformCoord(&start, &shot.cameraFrame, &muzzle);
     LaunchRealShot(shot, new BulletEnsureHit(start, shot.aim, shot.player, shot.damage,
                                              m_Form != nullptr ? m_Form->GetTypeId() : 0));
-    SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
 }
