@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@
 #include "enemy/weapon/weapon_light_gun_void_shriek.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "physics/collision_shape.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
 #include "support/enemy/gun_fixture.h"
+#include "support/physics/world_rig.h"
 
 using testsupport::GunFixture;
 using testsupport::IdentityMatrix;
@@ -632,6 +637,90 @@ TEST(LightGunVariants, SweepWithoutAStageReportsNoImpact) {
     const size_t before = testsupport::EffectsUnder(SceneMgr_GetRootNode()).size();
     WeaponEnemyLightGun::SpawnImpactSpark(KaVector{0, 0, 0, 1}, KaVector{0, 0, -1, 0}, 30.0f, 30, 50.0f);
     EXPECT_EQ(testsupport::EffectsUnder(SceneMgr_GetRootNode()).size(), before) << "no spark at the origin";
+}
+
+}  // namespace
+
+namespace {
+
+// A static box of the given category 20 units in front of the camera, in a physics world of its own.
+class StageWall {
+public:
+    explicit StageWall(uint32_t category, float z = -20.0f) : m_World(new PhysicsWorld()) {
+        auto* shape = new BoxShape(5.0f, 5.0f, 1.0f);
+        m_Body = new RigidBody(0.0f, shape, testsupport::TranslationMatrix(0.0f, 0.0f, z));
+        shape->Release();
+        m_Body->SetCollisionCategories(category, 0xFFFFFFFFu);
+        PhysicsWorld_AddBody(m_Body);
+    }
+    ~StageWall() {
+        PhysicsWorld_RemoveBody(m_Body);
+        m_Body->Release();
+        delete m_World;
+    }
+
+private:
+    PhysicsWorld* m_World;
+    RigidBody* m_Body;
+};
+
+TEST(LightGunVariants, SweepAndSparkAtAStagePolygon) {
+    struct Case {
+        const char* name;
+        uint32_t category;
+        float reach;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"stage ground in reach", COLLISION_CATEGORY_STAGE_GROUND, 30.0f, true},
+        {"beyond the reach", COLLISION_CATEGORY_STAGE_GROUND, 10.0f, false},
+        {"another stage polygon kind", COLLISION_CATEGORY_STAGE_POLYGON, 30.0f, false},
+        {"an enemy body", COLLISION_CATEGORY_ENEMY, 30.0f, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::WeaponRig rig;
+        StageWall wall(c.category);
+        KaVector hit{0, 0, 0, 1};
+        EXPECT_EQ(WeaponEnemyLightGun::SweepForImpact(KaVector{0, 0, 0, 1}, KaVector{0, 0, -1, 0}, c.reach, &hit), c.hits)
+            << c.name;
+        if (c.hits) EXPECT_NEAR(hit.z, -19.0f, 0.1f) << c.name << ": the wall's near face";
+        const size_t before = testsupport::EffectsUnder(SceneMgr_GetRootNode()).size();
+        WeaponEnemyLightGun::SpawnImpactSpark(KaVector{0, 0, 0, 1}, KaVector{0, 0, -1, 0}, c.reach, 30, 50.0f);
+        const std::vector<PlixEffect*> effects = testsupport::EffectsUnder(SceneMgr_GetRootNode());
+        ASSERT_EQ(effects.size(), before + (c.hits ? 1 : 0)) << c.name;
+        if (!c.hits) continue;
+        PlixEffect* spark = effects.back();
+        EXPECT_NEAR(spark->GetNode()->GetWorldMatrix().m[14], -19.0f, 0.1f) << c.name;
+        EXPECT_FLOAT_EQ(spark->GetLifeTime(), 50.0f) << c.name;
+    }
+}
+
+// The cannon draws a volley's tracers only when the shot lands beyond the range from the camera.
+TEST(LightGunVariants, ThuddCannonRangeTest) {
+    struct Case {
+        const char* name;
+        bool wall;
+        float enemyZ, wallZ;
+        int32_t tracers;
+    };
+    // The barrels' +Z points back at the camera; the wall stands between.
+    const Case cases[] = {
+        {"no stage: far enough", false, -6.0f, 0.0f, 2},
+        {"stage far beyond the range", true, -30.0f, -20.0f, 2},
+        {"stage within the range", true, -6.0f, -3.0f, 0},
+    };
+    for (const Case& c : cases) {
+        VariantFixture f;
+        f.enemy->SetPosition(KaVector{0, 0, c.enemyZ, 1});
+        f.rig.Frame();
+        std::unique_ptr<StageWall> wall;
+        if (c.wall) wall = std::make_unique<StageWall>(COLLISION_CATEGORY_STAGE_GROUND, c.wallZ);
+        auto* cannon = new Cannon_Thudd(f.form, 0, IdentityMatrix());
+        cannon->StartFeignAttack();
+        const std::vector<int32_t> counts = TracersPerFrame(f, 1);
+        EXPECT_EQ(counts[0], c.tracers) << c.name;
+        EXPECT_EQ(CountCues(f.rig.sounds, 0x10004, 0x10007), 1) << c.name << ": the sound plays either way";
+    }
 }
 
 }  // namespace
