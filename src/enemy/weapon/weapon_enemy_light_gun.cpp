@@ -9,6 +9,7 @@
 #include "enemy/weapon/bullet_ensure_hit.h"
 #include "enemy/weapon/bullet_light_gun.h"
 #include "enemy/weapon/light_gun_aim.h"
+#include "enemy/weapon/light_gun_variant_effects.h"
 #include "enemy/weapon/weapon_real_shot.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
@@ -114,16 +115,7 @@ void WeaponEnemyLightGun::Main() {
 void WeaponEnemyLightGun::EmitFeignBullet() {
     if (IsHeld()) return;
     SceneNode* gunNode = GetNode();
-    if (gunNode != nullptr) {
-        auto* flashNode = new SceneNode(gunNode, KaVector{0.0f, 0.3f, 0.0f, 1.0f}, SceneNodeRotation{});
-        auto* flash = new PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kMuzzleFlashEffect));
-        flash->Start();
-        flash->m_TimeScaler = SpeederNOGS::GetInstance();
-        flash->m_AutoRemove = 1;
-        flashNode->Attach(flash);
-        flash->Release();
-        flashNode->Release();
-    }
+    StartRealTimeFlash(gunNode, kMuzzleFlashEffect, KaVector{0.0f, 0.3f, 0.0f, 1.0f}, 1.0f);
     LightGunMuzzleOf(gunNode, &m_MuzzlePosition, &m_MuzzleDirection);
     PlixEffect* bullet = nullptr;
     AimTarget* target = m_Form != nullptr ? m_Form->GetAimTarget() : nullptr;
@@ -139,14 +131,7 @@ void WeaponEnemyLightGun::EmitFeignBullet() {
                                            DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect), 0.0f,
                                            GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
     }
-    if (SceneNode* root = SceneMgr_GetRootNode()) {
-        KaMatrix identity;
-        KaMatrixIdentity(&identity);
-        auto* node = new SceneNode(root, identity);
-        node->Attach(bullet);
-        node->Release();
-    }
-    bullet->Release();
+    LaunchTracer(bullet);
     SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
     m_BurstSoundFlag = 1;
     m_ShotFlag = 1;
@@ -186,9 +171,6 @@ void WeaponEnemyLightGun::Attack(int32_t /*kind*/) {
 void WeaponEnemyLightGun::FireRealShot() {
     RealShot shot = PrepareRealShot(GetNode(), m_Form, m_TargetPoint, m_TargetPlayer, m_AttackPower,
                                     LightGunSideCounters());
-    const KaVector muzzle{0.0f, 0.2f, 0.0f, 1.0f};
-    KaVector start;
-    KaVecTransformCoord(&start, &shot.cameraFrame, &muzzle);
-    LaunchRealShot(shot, new BulletEnsureHit(start, shot.aim, shot.player, shot.damage,
+    LaunchRealShot(shot, new BulletEnsureHit(RealShotStart(shot.cameraFrame), shot.aim, shot.player, shot.damage,
                                              m_Form != nullptr ? m_Form->GetTypeId() : 0));
 }

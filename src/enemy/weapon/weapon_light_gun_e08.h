@@ -42,6 +42,8 @@ public:
     void ChooseMissOffset() override;
     void Attack(int32_t kind) override;
     void SetFeignSound(bool on) { m_FeignSound = on; }
+    // The engine-sound manager's switch reaches the gun through the E08 compound.
+    void SetFeignAttackSeEnabled(bool enabled) override { SetFeignSound(enabled); }
 
     // The shared offset (process-wide); tests reset it.
     static KaVector& SharedMissOffset();

@@ -18,6 +18,7 @@
 #include "enemy/weapon/bullet_light_gun.h"
 #include "enemy/weapon/cannon_thudd.h"
 #include "enemy/weapon/weapon_cannon.h"
+#include "enemy/weapon/weapon_compound.h"
 #include "enemy/weapon/weapon_light_gun_core.h"
 #include "enemy/weapon/weapon_light_gun_e08.h"
 #include "enemy/weapon/weapon_light_gun_evil_zephyrkin.h"
@@ -28,6 +29,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "support/enemy/gun_fixture.h"
+#include "support/game/fake_managers.h"
 #include "support/physics/world_rig.h"
 
 using testsupport::GunFixture;
@@ -187,7 +189,9 @@ TEST(LightGunVariants, ShotSoundsByVariant) {
         f.rig.Frames(c.frames);
         EXPECT_EQ(CountCues(f.rig.sounds, c.firstCue, c.lastCue), c.expectedPlays) << c.name;
         for (const auto& play : f.rig.sounds.plays) {
-            if (play.first >= c.firstCue && play.first <= c.lastCue) EXPECT_FLOAT_EQ(play.second, c.volume) << c.name;
+            if (play.first >= c.firstCue && play.first <= c.lastCue) {
+                EXPECT_FLOAT_EQ(play.second, c.volume) << c.name;
+            }
         }
         EXPECT_EQ(f.rig.sounds.Count(kLightGunShotSound), c.firstCue == kLightGunShotSound ? c.expectedPlays : 0)
             << c.name << ": no base shot sound";
@@ -207,7 +211,9 @@ TEST(LightGunVariants, E08FeignVolumeFallsWithDistance) {
     f.rig.Frames(15);
     ASSERT_EQ(CountCues(f.rig.sounds, 0x20014, 0x20017), 1);
     for (const auto& play : f.rig.sounds.plays) {
-        if (play.first >= 0x20014 && play.first <= 0x20017) EXPECT_NEAR(play.second, 0.8f, 1e-4f);
+        if (play.first >= 0x20014 && play.first <= 0x20017) {
+            EXPECT_NEAR(play.second, 0.8f, 1e-4f);
+        }
     }
     // Switched off by the form: silent tracers.
     gun->SetFeignSound(false);
@@ -579,7 +585,9 @@ TEST(LightGunVariants, ThuddCannonGroundBlastTenFramesAfterTheVolley) {
         EXPECT_EQ(blastFrame, 11);
         EXPECT_FALSE(cannon->IsBlastPending());
         for (const auto& play : f.rig.sounds.plays) {
-            if (play.first == kCannonThuddGroundBlastSound) EXPECT_FLOAT_EQ(play.second, 0.6f);
+            if (play.first == kCannonThuddGroundBlastSound) {
+                EXPECT_FLOAT_EQ(play.second, 0.6f);
+            }
         }
         // No stage below: the blast stands 8..12 units in front of the camera node, 1..3 to a side.
         bool found = false;
@@ -683,7 +691,9 @@ TEST(LightGunVariants, SweepAndSparkAtAStagePolygon) {
         KaVector hit{0, 0, 0, 1};
         EXPECT_EQ(WeaponEnemyLightGun::SweepForImpact(KaVector{0, 0, 0, 1}, KaVector{0, 0, -1, 0}, c.reach, &hit), c.hits)
             << c.name;
-        if (c.hits) EXPECT_NEAR(hit.z, -19.0f, 0.1f) << c.name << ": the wall's near face";
+        if (c.hits) {
+            EXPECT_NEAR(hit.z, -19.0f, 0.1f) << c.name << ": the wall's near face";
+        }
         const size_t before = testsupport::EffectsUnder(SceneMgr_GetRootNode()).size();
         WeaponEnemyLightGun::SpawnImpactSpark(KaVector{0, 0, 0, 1}, KaVector{0, 0, -1, 0}, c.reach, 30, 50.0f);
         const std::vector<PlixEffect*> effects = testsupport::EffectsUnder(SceneMgr_GetRootNode());
@@ -721,6 +731,74 @@ TEST(LightGunVariants, ThuddCannonRangeTest) {
         EXPECT_EQ(counts[0], c.tracers) << c.name;
         EXPECT_EQ(CountCues(f.rig.sounds, 0x10004, 0x10007), 1) << c.name << ": the sound plays either way";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// On stage number 3 a distant E08 gun holds its tracers; elsewhere, or near enough, it fires.
+TEST(LightGunVariants, E08StageFourDistanceLimit) {
+    struct Case {
+        const char* name;
+        int32_t stage;
+        float enemyZ;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"stage 3 beyond the limit", 3, -50.0f, false},
+        {"stage 3 within the limit", 3, -20.0f, true},
+        {"another stage beyond the limit", 2, -50.0f, true},
+    };
+    for (const Case& c : cases) {
+        VariantFixture f;
+        testsupport::FakeGameMgr game;
+        game.stage = c.stage;
+        f.rig.Script("E08_FEIGN_ATTACK_DISTANCE_FOR_STAGE4 = 30");
+        f.enemy->SetPosition(KaVector{0, 0, c.enemyZ, 1});
+        f.rig.Frame();
+        auto* gun = new WeaponEnemyLightGunE08(f.form, kE08LeadGunBodyPart, IdentityMatrix());
+        gun->StartFeignAttack();
+        const std::vector<int32_t> counts = TracersPerFrame(f, 15);
+        EXPECT_EQ(counts.back(), c.fires ? 1 : 0) << c.name;
+        EXPECT_EQ(CountCues(f.rig.sounds, 0x20014, 0x20017), c.fires ? 1 : 0) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The E08 form's compound: two E08 guns (lead first) with a 45-frame interval and no facing check;
+// both fire tracer bursts, each attack comes from one of them.
+TEST(LightGunVariants, E08CompoundMembersAsTheFormUsesThem) {
+    VariantFixture f;
+    f.form->aimEnabled = true;
+    f.form->aimTarget = AimTargetCamera::GetInstance();
+    f.form->SetState(1);
+    auto* compound = new WeaponCompound(f.form->GetNode(), true);
+    WeaponEnemyLightGunE08* guns[2] = {new WeaponEnemyLightGunE08(f.form, kE08LeadGunBodyPart, IdentityMatrix()),
+                                       new WeaponEnemyLightGunE08(f.form, kE08SecondBarrelBodyPart, IdentityMatrix())};
+    for (WeaponEnemyLightGunE08* gun : guns) {
+        gun->m_BurstInterval = 45.0f;
+        gun->m_FacingCheck = 0;
+        compound->AddWeapon(gun);
+    }
+    compound->StartFeignAttack();
+    EXPECT_EQ(guns[1]->GetMissOffset().y, guns[0]->GetMissOffset().y) << "the follower derives from the lead";
+    const std::vector<int32_t> counts = TracersPerFrame(f, 15);
+    EXPECT_EQ(counts.back(), 2) << "both guns fire";
+    for (LightGunTracer* t : Tracers()) EXPECT_NE(dynamic_cast<BulletLightGunToCameraE08*>(t), nullptr);
+    EXPECT_EQ(CountCues(f.rig.sounds, 0x20014, 0x20017), 2);
+    compound->SetFeignAttackSeEnabled(false);
+    f.rig.sounds.plays.clear();
+    f.rig.Frames(3);
+    EXPECT_EQ(CountCues(f.rig.sounds, 0x20014, 0x20017), 0) << "the engine-sound switch reaches both";
+    for (int32_t i = 0; i < 6; ++i) compound->Attack(0);
+    const std::vector<BulletEnsureHit*> bullets = SureHitBullets();
+    EXPECT_EQ(bullets.size(), 6u) << "one real shot per attack";
+    for (BulletEnsureHit* b : bullets) EXPECT_NE(dynamic_cast<BulletEnsureHitE08*>(b), nullptr);
+    compound->Release();
 }
 
 }  // namespace
