@@ -475,6 +475,21 @@ TEST(LightGunVariants, EvilValorinFiresOnlyInStateNoneAndStartsWithoutANewOffset
     f.rig.Frames(3);
     EXPECT_TRUE(Tracers().empty());
     f.form->SetState(0);
+    f.rig.Script("EVILVALORIN_FEIGN_ATTACK_TARGET_Y = -2 EVILVALORIN_FEIGN_ATTACK_TARGET_OFFSET_Z = 1 "
+                 "EVILVALORIN_FEIGN_ATTACK_TARGET_Z = -40");
+    f.rig.Frames(2);
+    std::vector<LightGunTracer*> aside = Tracers();
+    ASSERT_EQ(aside.size(), 1u) << "not aiming: at the fixed world target";
+    auto* toTarget = dynamic_cast<BulletLightGunTargetEvilValorin*>(aside.front());
+    ASSERT_NE(toTarget, nullptr);
+    EXPECT_FLOAT_EQ(toTarget->GetTargetPoint().x, 5.0f);
+    EXPECT_FLOAT_EQ(toTarget->GetTargetPoint().y, -2.0f);
+    EXPECT_GE(toTarget->GetTargetPoint().z, -40.0f);
+    EXPECT_LT(toTarget->GetTargetPoint().z, -39.0f);
+    gun->StopFeignAttack();
+    f.rig.Frames(40);
+    ASSERT_TRUE(Tracers().empty());
+    gun->StartFeignAttack();
     f.form->aimEnabled = true;
     f.form->aimTarget = AimTargetCamera::GetInstance();
     gun->m_FacingCheck = 0;
