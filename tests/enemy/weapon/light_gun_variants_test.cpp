@@ -23,7 +23,10 @@
 #include "enemy/weapon/weapon_light_gun_e08.h"
 #include "enemy/weapon/weapon_light_gun_evil_zephyrkin.h"
 #include "enemy/weapon/weapon_light_gun_void_shriek.h"
+#include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/env/ka_env.h"
 #include "scene/node/scene_node.h"
 #include "physics/collision_shape.h"
 #include "physics/physics_world.h"
@@ -814,6 +817,40 @@ TEST(LightGunVariants, E08CompoundMembersAsTheFormUsesThem) {
     EXPECT_EQ(bullets.size(), 6u) << "one real shot per attack";
     for (BulletEnsureHit* b : bullets) EXPECT_NE(dynamic_cast<BulletEnsureHitE08*>(b), nullptr);
     compound->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The VoidShriek flash grows with the distance from the camera: below the near distance in
+// proportion, then towards twice the base at the far distance, never more.
+TEST(LightGunVariants, VoidShriekFlashSizedByDistance) {
+    struct Case {
+        float distance;
+        float size;
+    };
+    const Case cases[] = {{5.0f, 0.5f}, {10.0f, 1.0f}, {55.0f, 1.5f}, {100.0f, 2.0f}, {150.0f, 2.0f}};
+    for (const Case& c : cases) {
+        VariantFixture f;
+        KaEnv* env = RenderChannel_GetEnv(11);
+        ASSERT_NE(env, nullptr);
+        env->SetCamera(CameraTable_GetCamera(9));
+        env->SetScreen(CameraTable_GetScreen(9));
+        f.enemy->SetPosition(KaVector{0, 0, -c.distance, 1});
+        f.rig.Frame();
+        auto* gun = new WeaponEnemyLightGunVoidShriek(f.form, 0, IdentityMatrix());
+        gun->StartFeignAttack();
+        f.rig.Frame();
+        PlixEffect* flash = gun->GetMuzzleFlash();
+        ASSERT_NE(flash, nullptr) << c.distance;
+        EXPECT_NEAR(flash->GetLocalMatrix().m[0], c.size, 1e-3f) << c.distance;
+        EXPECT_NEAR(flash->GetLocalMatrix().m[5], c.size, 1e-3f) << c.distance;
+        gun->StopFeignAttack();
+        f.rig.Frame();
+        env->SetCamera(nullptr);
+        env->SetScreen(nullptr);
+    }
 }
 
 }  // namespace
