@@ -107,11 +107,7 @@ void Cannon_Thudd::Main() {
             if (m_VolleyBlastEnabled) EndVolley();
         }
     } else if (m_BurstState == kPausing) {
-        m_PauseTimer -= FrameTimer_GetDeltaGS();
-        if (m_PauseTimer > 0.0f) return;
-        m_BurstState = kFiring;
-        m_ShotsLeft = static_cast<int32_t>(GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_NUMBER"));
-        m_BurstSoundFlag = 0;
+        EndPause(static_cast<int32_t>(GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_NUMBER")));
     }
 }
 

@@ -103,13 +103,17 @@ void WeaponEnemyLightGun::Main() {
             m_PauseTimer = PauseAfterBurst();
         }
     } else if (m_BurstState == kPausing) {
-        m_PauseTimer -= FrameTimer_GetDeltaGS();
-        if (m_PauseTimer > 0.0f) return;
-        m_BurstState = kFiring;
-        ChooseMissOffset();
-        m_ShotsLeft = BurstLength();
-        m_BurstSoundFlag = 0;
+        if (EndPause(BurstLength())) ChooseMissOffset();
     }
+}
+
+bool WeaponEnemyLightGun::EndPause(int32_t shots) {
+    m_PauseTimer -= FrameTimer_GetDeltaGS();
+    if (m_PauseTimer > 0.0f) return false;
+    m_BurstState = kFiring;
+    m_ShotsLeft = shots;
+    m_BurstSoundFlag = 0;
+    return true;
 }
 
 void WeaponEnemyLightGun::EmitFeignBullet() {

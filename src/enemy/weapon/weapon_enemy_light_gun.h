@@ -75,6 +75,8 @@ protected:
     virtual float PauseAfterBurst() { return m_BurstInterval; }
     // The real shot without its sound.
     void FireRealShot();
+    // Counts the pause down; once it has run out, a new burst of `shots` begins (true).
+    bool EndPause(int32_t shots);
     EnemyForm* GetForm() const { return m_Form; }
 
     EnemyForm* m_Form;

@@ -73,11 +73,7 @@ void WeaponEnemyLightGunVoidShriek::Main() {
             m_ShotTimer = ShotCooldown();
         }
     } else if (m_BurstState == kPausing) {
-        m_PauseTimer -= FrameTimer_GetDeltaGS();
-        if (m_PauseTimer > 0.0f) return;
-        m_BurstState = kFiring;
-        m_ShotsLeft = BurstLength();
-        m_BurstSoundFlag = 0;
+        EndPause(BurstLength());
     }
 }
 
@@ -145,11 +141,7 @@ void WeaponLightGunPatterned::Main() {
             m_PauseTimer = cooldown;
         }
     } else if (m_BurstState == kPausing) {
-        m_PauseTimer -= FrameTimer_GetDeltaGS();
-        if (m_PauseTimer > 0.0f) return;
-        m_BurstState = kFiring;
-        m_ShotsLeft = static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD"));
-        m_BurstSoundFlag = 0;
+        EndPause(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD")));
     }
 }
 
