@@ -854,3 +854,26 @@ TEST(LightGunVariants, VoidShriekFlashSizedByDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glow that has played out before the charge is full ends the charge without a shot.
+TEST(LightGunVariants, EvilZephyrkinGlowEndingFirstCancelsTheShot) {
+    VariantFixture f;
+    f.form->type = kEvilZephyrkinTypeId;
+    auto* gun = new WeaponEnemyLightGunEvilZephyrkin(f.form, 0, IdentityMatrix());
+    gun->Attack(0);
+    ASSERT_NE(gun->GetChargeEffect(), nullptr);
+    // One long frame: the glow (1000 frames at rate 4) runs out while the charge is still empty.
+    f.rig.SetDelta(300.0f);
+    f.rig.Frame();
+    f.rig.SetDelta(1.0f);
+    for (int32_t i = 0; i < 20 && gun->IsCharging(); ++i) f.rig.Frame();
+    EXPECT_FALSE(gun->IsCharging());
+    EXPECT_EQ(gun->GetChargeEffect(), nullptr);
+    EXPECT_FALSE(gun->HasFired());
+    EXPECT_TRUE(SureHitBullets().empty());
+    EXPECT_TRUE(f.rig.damage.calls.empty());
+}
+
+}  // namespace
