@@ -169,10 +169,7 @@ int32_t MomMouseCollision::ResolveId(const QmxQuimbel* node) const {
     if (id == -2) return m_Params->idBase + node->GetSiblingNumber();
     if (id != -1) return id;
     QmxMouse* mouse = QmxGetMouse(0);
-    for (int32_t free = m_Params->idBase < 0 ? 0 : m_Params->idBase; free <= kLastFreeId; ++free) {
-        if (mouse->FindField(free) == nullptr) return free;
-    }
-    return -1;
+    return mouse->LowestFreeFieldId(m_Params->idBase < 0 ? 0 : m_Params->idBase, kLastFreeId);
 }
 
 MomMouseCollision::~MomMouseCollision() {

@@ -209,6 +209,8 @@ public:
     void RemoveField(int32_t handle) { RemoveRect(handle); }
     void RemoveFields(int32_t id);
     QmxMouseField* FindField(int32_t id) const;
+    // The lowest id in first..last that no field uses; -1 when all are taken.
+    int32_t LowestFreeFieldId(int32_t first, int32_t last) const;
     int32_t IsFieldEntered(int32_t id) const;
     int32_t IsFieldLeft(int32_t id) const;
     int32_t GetFieldHoverCount(int32_t id) const;

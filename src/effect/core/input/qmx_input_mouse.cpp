@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "effect/core/input/qmx_input.h"
 #include "effect/core/input/qmx_input_backend.h"
@@ -234,6 +236,22 @@ QmxMouseField* QmxMouse::FindField(int32_t id) const {
     return nullptr;
 }
 
+int32_t QmxMouse::LowestFreeFieldId(int32_t first, int32_t last) const {
+    // One pass over the fields and a sort: a probe per id would cost ids x fields.
+    std::vector<int32_t> used;
+    for (QmxMouseRect* field = m_Fields; field != nullptr; field = field->m_Next) {
+        const int32_t id = field->GetId();
+        if (id >= first && id <= last) used.push_back(id);
+    }
+    std::sort(used.begin(), used.end());
+    int64_t candidate = first;
+    for (const int32_t id : used) {
+        if (id > candidate) break;
+        if (id == candidate) ++candidate;
+    }
+    return candidate <= last ? static_cast<int32_t>(candidate) : -1;
+}
+
 int32_t QmxMouse::IsFieldEntered(int32_t id) const {
     const QmxMouseField* field = FindField(id);
     return field != nullptr ? field->IsEntered() : 0;
@@ -262,11 +280,7 @@ int32_t QmxMouse::FindHoveredField(int32_t first, int32_t last) const {
 
 int32_t QmxMouse::GetFreeFieldId(int32_t start, int32_t limit) const {
     if (!HasRecords()) return -1;
-    int64_t id = start;
-    while (FindField(static_cast<int32_t>(id)) != nullptr) {
-        ++id;
-        if (id > INT32_MAX) return -1;
-    }
+    const int32_t id = LowestFreeFieldId(start, INT32_MAX);
     if (limit >= 0 && id > limit) return -1;
-    return static_cast<int32_t>(id);
+    return id;
 }

@@ -87,6 +87,19 @@ TEST(QmxMouseField, HoverCountSaturatesBothWays) {
     EXPECT_EQ(field->GetRawHoverCount(), -100000);
 }
 
+TEST(QmxMouseField, FreeIdIsTheLowestUnusedOneInTheRange) {
+    MouseFixture f;
+    EXPECT_EQ(f.mouse->LowestFreeFieldId(0, 10), 0);
+    for (const int32_t id : {3, 0, 1, 1, 12}) f.mouse->AddRect(id, 0, 0, 5, 5, 0);
+    struct Case {
+        int32_t first, last, expected;
+    };
+    for (const Case& c : {Case{0, 10, 2}, Case{2, 10, 2}, Case{3, 10, 4}, Case{12, 12, -1}, Case{0, 1, -1},
+                          Case{11, 20, 11}}) {
+        EXPECT_EQ(f.mouse->LowestFreeFieldId(c.first, c.last), c.expected) << c.first << ".." << c.last;
+    }
+}
+
 TEST(QmxMouseField, RectangleEditsMoveTheHitArea) {
     MouseFixture f;
     f.mouse->AddRect(1, 0, 0, 10, 10, 1);
