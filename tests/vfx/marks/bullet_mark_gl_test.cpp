@@ -115,6 +115,8 @@ protected:
             for (int v = 0; v < a->m_Count; ++v)
                 std::memmove(data + v * a->m_Stride + 16, data + v * a->m_Stride + 20, 8);
             a->m_Format &= ~0x8u;
+            // The load made device buffers of the old layout: they go before the new ones come.
+            xwReleaseObjectBuffers(o);
             xwCopyObjectWithBuffers(o, o, 0);
         }
     }
