@@ -26,8 +26,8 @@ inline Bytes BankTextureEntry(uint8_t fill = 0x80, D3DFORMAT format = D3DFMT_A8R
 }
 
 // The cube model with a texture list of `count` entries ahead of the cube's own (the first list
-// is the model's).
-inline Bytes TextureListModel(int32_t count) {
+// is the model's); objectFlags and childOffset as WriteCubeChunks takes them.
+inline Bytes TextureListModel(int32_t count, uint32_t objectFlags = 0x3, float childOffset = 2.0f) {
     XwContainerWriter w;
     w.BeginChunk("XZTL");
     w.I32(count);
@@ -42,7 +42,7 @@ inline Bytes TextureListModel(int32_t count) {
         w.U32(0);
     }
     w.EndChunk();
-    WriteCubeChunks(w, 0x3);
+    WriteCubeChunks(w, objectFlags, 0, childOffset);
     return w.Build();
 }
 

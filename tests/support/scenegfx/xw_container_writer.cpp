@@ -209,7 +209,7 @@ void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
 
 }  // namespace
 
-void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture) {
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset) {
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -352,8 +352,8 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 
     w.Label("ob.nodes");
     WriteNode(w, -1, -1, 1, -1, 0);
-    WriteNode(w, 0, 0, -1, 2, 2);
-    WriteNode(w, 1, 0, -1, -1, -2);
+    WriteNode(w, 0, 0, -1, 2, childOffset);
+    WriteNode(w, 1, 0, -1, -1, -childOffset);
 
     w.Label("ob.groups");
     w.U32(0x101);

@@ -122,8 +122,10 @@ extern const uint16_t kCubeStrip[14];
 // objectFlags goes into the object's flags word (its low three bits are the material kinds the
 // model entries draw by pass); baseMapTexture is the texture-list index the base-map stage samples.
 std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0, int32_t baseMapTexture = 0);
-// The cube's chunks without the container, written into w (for containers with more chunks).
-void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t baseMapTexture = 0);
+// The cube's chunks without the container, written into w (for containers with more chunks);
+// childOffset: how far along x the two child nodes sit (+ for node 1, - for node 2).
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t baseMapTexture = 0,
+                     float childOffset = 2.0f);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

@@ -71,9 +71,10 @@ std::vector<uint8_t> OneQuadEffectSet(float size, uint32_t colour) {
     });
 }
 
-EffectGlRig::EffectGlRig(IDirect3DDevice9* device, int32_t size) : m_Device(device), m_Size(size) {
+EffectGlRig::EffectGlRig(IDirect3DDevice9* device, int32_t size, int32_t shaderCapacity)
+    : m_Device(device), m_Size(size) {
     m_Effects = std::make_unique<EffectRig>();
-    drawtest::CompileVertexColourShaders(m_Device, &m_Shaders);
+    drawtest::CompileVertexColourShaders(m_Device, &m_Shaders, shaderCapacity);
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(QmxCreateDirectXDevice(m_Device, uint32_t(size), uint32_t(size)), 1);
     EXPECT_TRUE(QmxQuimbelDrawManager_CreateGlobal(512));

@@ -31,8 +31,9 @@ std::vector<uint8_t> OneQuadEffectSet(float size, uint32_t colour = 0xFFFFFFFFu)
 
 class EffectGlRig {
 public:
-    // `size`: the square target's and screen's side in pixels.
-    EffectGlRig(IDirect3DDevice9* device, int32_t size);
+    // `size`: the square target's and screen's side in pixels; `shaderCapacity`: the shader
+    // table's programs (the vertex-colour set fills 16; models loaded later request more).
+    EffectGlRig(IDirect3DDevice9* device, int32_t size, int32_t shaderCapacity = 16);
     ~EffectGlRig();
     EffectGlRig(const EffectGlRig&) = delete;
     EffectGlRig& operator=(const EffectGlRig&) = delete;

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         GlLibraryTest::SetUp();
         if (IsSkipped() || !m_Device) return;
-        m_Rig = std::make_unique<EffectGlRig>(m_Device, int32_t(kSize));
+        m_Rig = std::make_unique<EffectGlRig>(m_Device, int32_t(kSize), ShaderCapacity());
         ASSERT_TRUE(m_Rig->Ready());
         ASSERT_TRUE(m_Rig->Effects().LoadCommonBank(CommonSets()));
     }
@@ -25,6 +25,8 @@ protected:
         m_Rig.reset();
         GlLibraryTest::TearDown();
     }
+    // The rig's shader table: fixtures that draw models need room for their variants.
+    virtual int32_t ShaderCapacity() const { return 16; }
     // Bank 2's data sets by entry.
     virtual std::map<int32_t, std::vector<uint8_t>> CommonSets() const = 0;
 

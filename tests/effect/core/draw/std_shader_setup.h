@@ -14,15 +14,18 @@
 
 namespace drawtest {
 
-// Fills *table with a shader table holding the two variants; the other pending variants are filed
-// as failed, as GL compiles are slow under the sanitizers. Fatal failures mark a broken set-up.
-inline void CompileVertexColourShaders(IDirect3DDevice9* device, std::unique_ptr<xwtest::ShaderTable>* table) {
+// Fills *table with a shader table of `capacity` programs holding the two variants; the other
+// pending variants are filed as failed, as GL compiles are slow under the sanitizers, and take
+// their places in the table: variants requested later need room beyond the 16 the standard
+// profile requests at once. Fatal failures mark a broken set-up.
+inline void CompileVertexColourShaders(IDirect3DDevice9* device, std::unique_ptr<xwtest::ShaderTable>* table,
+                                       int32_t capacity = 16) {
     const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
     const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
     ASSERT_FALSE(vs.empty()) << "the build copies data/fs beside the tests";
     XwShaderProfile profile;
     xwInitStdShaderProfile(&profile);
-    *table = std::make_unique<xwtest::ShaderTable>(16, &profile);
+    *table = std::make_unique<xwtest::ShaderTable>(capacity, &profile);
     std::vector<XwShaderKey> keys;
     for (int32_t textured = 0; textured < 2; ++textured) {
         XwShaderFeatures wanted;
