@@ -76,6 +76,7 @@ AttackMark::AttackMark(const AttackMarkDesc& desc, EntityObj* owner, int32_t nod
       m_Desc(desc),
       m_Owner(owner),
       m_NodeIndex(nodeIndex),
+      m_AnchorMatrix(local),
       m_ShowScore(showScore),
       m_ProtectTime(protectTime),
       m_Score(desc.score),
@@ -284,10 +285,8 @@ void AttackMark::GetWorldPosition(KaVector* out) const {
         return;
     }
     KaMatrix world;
-    KaMatrix local;
-    KaMatrixIdentity(&local);
     if (m_Owner != nullptr) {
-        AttackMarkAnchorWorldMatrix(m_Owner, m_NodeIndex, local, &world);
+        AttackMarkAnchorWorldMatrix(m_Owner, m_NodeIndex, m_AnchorMatrix, &world);
     } else if (const SceneNode* own = GetNode()) {
         world = own->GetWorldMatrix();
     } else {

@@ -82,6 +82,7 @@ public:
     const AttackMarkDesc& GetInfo() const { return m_Desc; }
     EntityObj* GetAnchorEntity() const { return m_Owner; }
     int32_t GetAnchorNode() const { return m_NodeIndex; }
+    const KaMatrix& GetAnchorMatrix() const { return m_AnchorMatrix; }
     bool GetFlag() const { return m_ShowScore; }
     float GetProtectTime() const { return m_ProtectTime; }
     float GetExtra() const { return m_ProtectTime; }
@@ -129,6 +130,7 @@ private:
     AttackMarkDesc m_Desc;
     EntityObj* m_Owner;
     int32_t m_NodeIndex;
+    KaMatrix m_AnchorMatrix;
     AttackMarkUpdater* m_Updater = nullptr;
     UIAttackMarkBase* m_Marker = nullptr;
     bool m_ShowScore;
