@@ -11,6 +11,11 @@
 #include "game/achievement/achievement_system.h"
 #include "game/game_statistics.h"
 #include "game/script_globals.h"
+#include "app/hit_signal.h"
+#include "objects/common/hit_spark.h"
+#include "physics/collision_shape.h"
+#include "physics/rigid_body.h"
+#include "scene/collision_obj.h"
 #include "objects/attack_mark/attack_mark_companions.h"
 #include "objects/attack_mark/attack_mark_updater.h"
 #include "objects/common/object_math.h"
@@ -39,6 +44,9 @@ constexpr int32_t kScoreWithMarkStatistics = 2;
 constexpr int32_t kBothPlayers = 2;
 constexpr int32_t kMinimumScore = 100;
 constexpr int32_t kAchievementBonusMarkDown = 52;
+constexpr uint32_t kOwnCollisionGroup = 0x8000000;
+
+using HitListener3 = HitSignal::Listener;
 
 float HpRatio(float hp, float maxHp) {
     return std::clamp(maxHp != 0.0f ? hp / maxHp : 0.0f, 0.0f, 1.0f);
@@ -106,6 +114,7 @@ AttackMark::~AttackMark() {
     m_Updater->GetTimeUpSignal().Disconnect(Delegate0<void>(this, &AttackMark::OnUpdaterTimeUp));
     m_Updater->RemoveFromScene();
     GrabablePtr_Reset(&m_Updater);
+    ReleaseCollision();
     for (HighlightBorderMark* border : m_BorderMarks) {
         border->RemoveFromScene();
         border->Release();
@@ -157,7 +166,8 @@ void AttackMark::CreateMarker() {
 }
 
 void AttackMark::BindUpdater(EntityObj* entity, int32_t nodeIndex, const KaMatrix& local) {
-    if (entity == nullptr) return;
+    // A binder hangs under the entity's node: an entity outside the scene has nowhere to hold it.
+    if (entity == nullptr || entity->GetNode() == nullptr) return;
     SceneNode* previous = m_Updater->GetNode();
     auto* binder = new EntityNodeBinder(entity, nodeIndex, local);
     if (previous != nullptr) {
@@ -165,7 +175,44 @@ void AttackMark::BindUpdater(EntityObj* entity, int32_t nodeIndex, const KaMatri
         if (SceneNode* parent = previous->GetParent()) parent->RemoveChild(previous);
     }
     binder->Attach(m_Updater);
+    if (m_Desc.ownCollision != 0) CreateCollision(binder, m_Radius);
     binder->Release();  // the entity's node keeps it
+}
+
+void AttackMark::ReleaseCollision() {
+    if (m_Collision == nullptr) return;
+    m_Collision->GetHitListeners().erase(HitListener3(this, &AttackMark::OnOwnHit));
+    m_Collision->RemoveFromScene();
+    GrabablePtr_Reset(&m_Collision);
+}
+
+void AttackMark::CreateCollision(SceneNode* node, float radius) {
+    ReleaseCollision();
+    SphereShape* shape = NewSphereShape(radius);
+    D3DXMATRIX start;
+    D3DXMatrixIdentity(&start);
+    auto* body = new GhostObject(shape, start);
+    shape->Release();  // the body keeps it
+    body->SetCollisionCategories(kOwnCollisionGroup, 0);
+    body->SetOwner(this);
+    m_Collision = new CollisionObj(body, 1);
+    body->Release();  // the collision keeps it
+    SceneNode* collisionNode = NewSceneNode(node);
+    collisionNode->Attach(m_Collision);
+    collisionNode->Release();  // the parent keeps it
+    HitSignal::Connect(m_Collision->GetHitListeners(), HitListener3(this, &AttackMark::OnOwnHit));
+}
+
+void AttackMark::DisableCollision() {
+    if (m_Collision != nullptr && m_Collision->GetBody() != nullptr) m_Collision->GetBody()->DisableContacts();
+}
+
+void AttackMark::OnOwnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* shot) {
+    if (m_Updater->m_Shootable == 0 || IsTimeUp() || shot == nullptr) return;
+    if (kind == RAYCAST_TYPE_PLAYER && m_NoHitEffect == 0 && m_Collision != nullptr) {
+        SpawnHitSpark(m_Collision->GetNode(), m_Collision->GetBody()->GetWorldMatrix(), contact);
+    }
+    HitByShot(kind, contact, *static_cast<const ShotHitInfo*>(shot));
 }
 
 float AttackMark::ScaledDelta() const {
@@ -180,6 +227,7 @@ void AttackMark::OnUpdaterRelay(int32_t value) {
 }
 
 void AttackMark::OnUpdaterTimeUp() {
+    DisableCollision();
     m_TimeUpSignal.Emit();
 }
 
@@ -274,6 +322,7 @@ void AttackMark::ApplyDamagePercent(float percent) {
 void AttackMark::SetDefeated() {
     if (m_Defeated != 0) return;
     m_Defeated = 1;
+    DisableCollision();
     m_Updater->Freeze();
     m_RemainingAtDefeat = m_Desc.timeLimit - m_Elapsed;
 }
@@ -407,6 +456,14 @@ void AttackMark::UpdateSweep() {
     }
     m_Radius += m_RadiusStep;
     m_Updater->SetRadius(m_Radius);
+    if (m_Collision != nullptr && m_Collision->GetBody() != nullptr) {
+        if (CollisionShape* shape = m_Collision->GetBody()->GetShape()) {
+            D3DXVECTOR3 scaling = shape->GetLocalScaling();
+            scaling.x += m_ScaleStep;
+            scaling.y += m_ScaleStep;
+            shape->SetLocalScaling(scaling);
+        }
+    }
     SceneNode* node = m_Updater->GetNode();
     if (m_Owner == nullptr) return;
     auto* target = new EntityNodeBinder(m_Owner, point.anchorNode, point.anchorMatrix);
@@ -431,6 +488,7 @@ void AttackMark::UpdateSweep() {
         node->Detach();
         if (SceneNode* parent = node->GetParent()) parent->RemoveChild(node);
         target->Attach(m_Updater);
+        if (m_Desc.ownCollision != 0) CreateCollision(target, m_Radius);
         ++m_LinkIndex;
         const auto count2 = static_cast<int32_t>(m_LinkPoints.size());
         if (m_Desc.move == 3 && m_LinkIndex >= count2) m_LinkIndex = 0;

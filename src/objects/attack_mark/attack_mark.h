@@ -15,7 +15,9 @@
 #include "scenegfx/math/ka_math_types.h"
 
 class AttackMarkUpdater;
+class CollisionObj;
 class EntityObj;
+class SceneNode;
 class HighlightBorderMark;
 class UIAttackMarkBase;
 struct ShotHitInfo;
@@ -75,6 +77,14 @@ public:
                       int32_t refillHp, int32_t nodeIndex, const KaMatrix& local);
     const std::vector<AttackMarkLinkPoint>& GetLinkPoints() const { return m_LinkPoints; }
     void SetMarkPosition(float x, float y, float z, float w);
+    // A sphere ghost of the radius on a new node under `node` (group 0x8000000, mask 0), replacing
+    // the previous one; its hits reach OnOwnHit.
+    void CreateCollision(SceneNode* node, float radius);
+    void DisableCollision();
+    CollisionObj* GetCollision() const { return m_Collision; }
+    // The own collision's hit handler: ignored while unshootable or timed out; sparks for a
+    // player's shot unless suppressed, then HitByShot.
+    void OnOwnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* shot);
     void ReduceBorderTime(float frames);
     void SetBorderTimeOverFlag(int32_t value);
     int32_t GetUpdaterTimeOverFlag() const;
@@ -122,6 +132,7 @@ private:
     void OnUpdaterTimeUp();
     void PayDefeat(int32_t player, int32_t statisticsPlayerMask);
     void BindUpdater(EntityObj* entity, int32_t nodeIndex, const KaMatrix& local);
+    void ReleaseCollision();
     void UpdateJump();
     void UpdateSweep();
     void StartSweepSegment(const AttackMarkLinkPoint& target);
@@ -133,6 +144,7 @@ private:
     KaMatrix m_AnchorMatrix;
     AttackMarkUpdater* m_Updater = nullptr;
     UIAttackMarkBase* m_Marker = nullptr;
+    CollisionObj* m_Collision = nullptr;
     bool m_ShowScore;
     float m_ProtectTime;
     float m_SweepStep = 0.0f;

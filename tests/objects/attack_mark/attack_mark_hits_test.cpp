@@ -10,6 +10,11 @@
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark/attack_mark_updater.h"
+#include "objects/common/hit_spark.h"
+#include "physics/rigid_body.h"
+#include "scene/collision_obj.h"
+#include "scene/entity/entity_obj.h"
+#include "scene/node/scene_node.h"
 #include "player/shot_hit_info.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "support/objects/attack_mark_fakes.h"
@@ -259,6 +264,114 @@ TEST_F(AttackMarkHitTest, ControllableMarkWaitsForItsTimerToReachTheThreshold) {
     held->m_Enabled = 0;
     EXPECT_FALSE(held->CanBeDefeated());
     held->Release();
+}
+
+}  // namespace
+
+namespace {
+
+class AttackMarkOwnCollisionTest : public AttackMarkHitTest {
+protected:
+    void SetUp() override {
+        AttackMarkHitTest::SetUp();
+        m_Entity = new EntityObj(nullptr, 0, "owner");
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        m_EntityNode = new SceneNode(nullptr, identity);
+        m_EntityNode->Attach(m_Entity);
+    }
+    void TearDown() override {
+        m_EntityNode->Release();
+        m_Entity->Release();
+        AttackMarkHitTest::TearDown();
+    }
+    AttackMark* MakeOnEntity(float hp) {
+        AttackMarkDesc desc;
+        desc.type = 0;
+        desc.hp = hp;
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        auto* mark = new AttackMark(desc, m_Entity, 0, identity, false, 0.0f);
+        m_Recorder.mark = mark;
+        return mark;
+    }
+    static void OwnHit(AttackMark* mark, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER) {
+        Contact contact{};
+        contact.normal = D3DXVECTOR3(0, 0, 1);
+        ShotHitInfo shot;
+        shot.player = 0;
+        shot.damage = damage;
+        mark->GetCollision()->CallHitDelegates(kind, contact, &shot);
+    }
+    EntityObj* m_Entity = nullptr;
+    SceneNode* m_EntityNode = nullptr;
+};
+
+TEST_F(AttackMarkOwnCollisionTest, OwnSphereTakesShotsOnlyWhileShootableAndNotTimedOut) {
+    AttackMark* mark = MakeOnEntity(100.0f);
+    ASSERT_NE(mark->GetCollision(), nullptr);
+    RigidBody* body = mark->GetCollision()->GetBody();
+    EXPECT_EQ(body->GetGroup(), 0x8000000u);
+    EXPECT_EQ(body->GetMask(), 0u);
+    SceneNode* collisionNode = mark->GetCollision()->GetNode();
+    ASSERT_NE(collisionNode, nullptr);
+
+    mark->GetUpdater()->m_Shootable = 0;
+    OwnHit(mark, 10.0f);
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 100.0f) << "unshootable: ignored";
+    EXPECT_EQ(collisionNode->GetChildCount(), 0) << "and no spark";
+    mark->GetUpdater()->m_Shootable = 1;
+    OwnHit(mark, 10.0f);
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 90.0f);
+    EXPECT_EQ(collisionNode->GetChildCount(), 1) << "a spark node for a player's shot";
+    mark->m_NoHitEffect = 1;
+    OwnHit(mark, 10.0f);
+    EXPECT_EQ(collisionNode->GetChildCount(), 1) << "sparks suppressed";
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 80.0f);
+
+    mark->TimeUp();
+    EXPECT_EQ(body->GetGroup(), 0u) << "time-up disables the sphere";
+    OwnHit(mark, 10.0f);
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 80.0f) << "timed out: the sphere's hits are ignored";
+    Shoot(mark, 0, 10.0f);
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 70.0f) << "hits passed on by an article still count";
+    mark->Release();
+}
+
+TEST_F(AttackMarkOwnCollisionTest, DefeatDisablesTheSphere) {
+    AttackMark* mark = MakeOnEntity(5.0f);
+    ASSERT_NE(mark->GetCollision(), nullptr);
+    mark->m_NoHitEffect = 1;
+    OwnHit(mark, 10.0f, RAYCAST_TYPE_ALLY_CANNON);
+    EXPECT_TRUE(mark->IsDefeated());
+    EXPECT_EQ(mark->GetCollision()->GetBody()->GetGroup(), 0u);
+    EXPECT_EQ(mark->GetCollision()->GetBody()->GetMask(), 0u);
+    mark->Release();
+}
+
+TEST(HitSpark, EffectByDistanceAndDraw) {
+    const struct {
+        float distance;
+        int32_t draw, item;
+    } cases[] = {{0.0f, 99, 251}, {6.49f, 0, 251}, {6.5f, 0, 244}, {20, 33, 244}, {20, 34, 250},
+                 {20, 66, 250}, {20, 67, 252}, {100, 99, 252}};
+    for (const auto& c : cases) EXPECT_EQ(HitSparkEffectItem(c.distance, c.draw), c.item) << c.distance << "/" << c.draw;
+}
+
+TEST(HitSpark, LocalMatrixTurnsUpOntoTheLocalNormalAtTheLocalPoint) {
+    D3DXMATRIX body;
+    D3DXMatrixTranslation(&body, 10, 0, 0);
+    Contact contact{};
+    contact.point = D3DXVECTOR3(11, 2, 0);
+    contact.normal = D3DXVECTOR3(1, 0, 0);
+    D3DXMATRIX local;
+    HitSparkLocalMatrix(body, contact, &local);
+    EXPECT_NEAR(local.m[3][0], 1.0f, 1e-5f);
+    EXPECT_NEAR(local.m[3][1], 2.0f, 1e-5f);
+    D3DXVECTOR3 up(0, 1, 0), turned;
+    D3DXVec3TransformNormal(&turned, &up, &local);
+    EXPECT_NEAR(turned.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
 }
 
 }  // namespace
