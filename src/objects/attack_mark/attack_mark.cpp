@@ -27,7 +27,10 @@
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "ui/attackmark/ui_attack_mark_base.h"
+#include "ui2d/anim/a2d_slots.h"
 #include "ui/ui_mgr_entries.h"
 
 namespace {
@@ -389,6 +392,39 @@ void AttackMark::Update() {
     }
     if (m_Desc.move == 2 || m_Desc.move == 3) UpdateSweep();
     if (m_Desc.move == 1) UpdateJump();
+}
+
+void AttackMark::SetScreenSprite(int32_t slot, float delay, float lifetime) {
+    m_SpriteSlot = slot;
+    m_SpriteDelay = delay;
+    m_SpriteLifetime = lifetime;
+}
+
+void AttackMark::UpdateScreenSprite() {
+    if (m_SpriteSlot <= 0) return;
+    if (m_SpriteDelay > 0.0f) {
+        m_SpriteDelay -= FrameTimer_GetDeltaGS();
+    } else {
+        A2dMgr_SetPause(m_SpriteSlot, false);
+    }
+    if (const SceneNode* node = m_Updater->GetNode()) {
+        KaCamera* camera = CameraTable_GetCamera(9);
+        KaScreen* screen = CameraTable_GetScreen(9);
+        if (camera != nullptr && screen != nullptr) {
+            const KaMatrix& world = node->GetWorldMatrix();
+            const KaVector at{world.m[12], world.m[13], world.m[14], 1.0f};
+            KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
+            camera->WorldToScreen(&at, &projected, screen);
+            A2dMgr_SetPosition(m_SpriteSlot, projected.x, projected.y, 0.0f);
+        }
+    }
+    if (m_SpriteLifetime > 0.0f) {
+        m_SpriteLifetime -= FrameTimer_GetDeltaGS();
+        if (m_SpriteLifetime <= 0.0f) {
+            A2dMgr_ReleaseSlot(m_SpriteSlot);
+            m_SpriteSlot = -1;
+        }
+    }
 }
 
 void AttackMark::SwitchEnemy(const AttackMarkLinkPoint& point, bool connect) {

@@ -48,7 +48,13 @@ public:
     ~AttackMark() override;
 
     void Main() override { Update(); }
+    void Draw() override { UpdateScreenSprite(); }
     virtual void Update();
+    // Follows the mark with an optional 2D sprite slot (none unless SetScreenSprite gave one).
+    void UpdateScreenSprite();
+    // A 2D animation slot that starts after `delay` game frames and is released after `lifetime`.
+    void SetScreenSprite(int32_t slot, float delay, float lifetime);
+    int32_t GetScreenSpriteSlot() const { return m_SpriteSlot; }
     virtual bool CanBeDefeated() const;
     virtual bool IsControllable() const { return false; }
 
@@ -165,6 +171,9 @@ private:
     int32_t m_LinkIndex = -1;
     int32_t m_CurrentEnemyId = -1;
     std::list<HighlightBorderMark*> m_BorderMarks;
+    int32_t m_SpriteSlot = -1;
+    float m_SpriteDelay = 0.0f;
+    float m_SpriteLifetime = 0.0f;
     HitListeners m_HitListeners;
     HitListeners m_DefeatedListeners;
     std::set<RelayListener> m_RelayListeners;

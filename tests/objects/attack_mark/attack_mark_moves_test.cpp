@@ -147,4 +147,31 @@ TEST_F(AttackMarkMoveTest, SweepStepsTowardTheNextEnemyAndGrowsItsRadius) {
     }
 }
 
+struct SegmentCounter {
+    int32_t calls = 0;
+    void On() { ++calls; }
+};
+
+TEST_F(AttackMarkMoveTest, SweepLoopWrapsToTheFirstPointAndStartsASegmentOnce) {
+    AttackMark* mark = Make(3);
+    SegmentCounter started;
+    mark->GetUpdater()->GetSegmentStartedSignal().Connect(K::UTILITY::Delegate0<void>(&started, &SegmentCounter::On));
+    const KaMatrix at = Offset(0, 0, 0);
+    mark->AddLinkPoint(1, 3, 0.0f, 5.0f, 1.0f, 0, 0, at);
+    mark->AddLinkPoint(2, 4, 2.0f, 2.0f, 1.0f, 0, 0, at);
+    Step(mark);  // on point 0, heading for point 1 at 5 per frame
+    EXPECT_EQ(mark->GetUpdater()->m_Shootable, 1) << "point 0 has no delay";
+    Step(mark);
+    EXPECT_EQ(started.calls, 1);
+    EXPECT_NEAR(mark->GetUpdater()->GetWorldPosition()[0], 5.0f, 1e-3f);
+    Step(mark);  // arrives on point 1, wraps to point 0 on the first enemy
+    EXPECT_NEAR(mark->GetUpdater()->GetWorldPosition()[0], 10.0f, 1e-3f);
+    EXPECT_EQ(mark->m_PartId, 3);
+    Step(mark);
+    EXPECT_NEAR(mark->GetUpdater()->GetWorldPosition()[0], 8.0f, 1e-3f) << "back toward the first enemy";
+    for (int frame = 0; frame < 20; ++frame) Step(mark);
+    EXPECT_EQ(started.calls, 1) << "a point's segment starts once";
+    mark->Release();
+}
+
 }  // namespace
