@@ -27,8 +27,6 @@
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "scene/camera/cam_screen_table_services.h"
-#include "scenegfx/camera/ka_camera.h"
 #include "ui/attackmark/ui_attack_mark_base.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui/ui_mgr_entries.h"
@@ -63,6 +61,11 @@ int32_t PackedScreenPosition(const float* screen) {
     const auto x = static_cast<int32_t>(screen[0]);
     const auto y = static_cast<int32_t>(screen[1]);
     return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu));
+}
+
+// From the translation of `from` to that of `to`.
+D3DXVECTOR3 WorldOffset(const KaMatrix& from, const KaMatrix& to) {
+    return D3DXVECTOR3(to.m[12] - from.m[12], to.m[13] - from.m[13], to.m[14] - from.m[14]);
 }
 
 // The entity the enemy's form anchors a part's mark on; null for a missing enemy or form.
@@ -408,13 +411,9 @@ void AttackMark::UpdateScreenSprite() {
         A2dMgr_SetPause(m_SpriteSlot, false);
     }
     if (const SceneNode* node = m_Updater->GetNode()) {
-        KaCamera* camera = CameraTable_GetCamera(9);
-        KaScreen* screen = CameraTable_GetScreen(9);
-        if (camera != nullptr && screen != nullptr) {
-            const KaMatrix& world = node->GetWorldMatrix();
-            const KaVector at{world.m[12], world.m[13], world.m[14], 1.0f};
-            KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
-            camera->WorldToScreen(&at, &projected, screen);
+        const KaMatrix& world = node->GetWorldMatrix();
+        KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
+        if (AttackMark_ProjectToGameScreen(world.m[12], world.m[13], world.m[14], &projected)) {
             A2dMgr_SetPosition(m_SpriteSlot, projected.x, projected.y, 0.0f);
         }
     }
@@ -449,10 +448,7 @@ void AttackMark::StartSweepSegment(const AttackMarkLinkPoint& target) {
     float distance = 0.0f;
     if (m_Owner != nullptr && m_Updater->GetNode() != nullptr) {
         auto* probe = new EntityNodeBinder(m_Owner, target.anchorNode, target.anchorMatrix);
-        const KaMatrix& from = m_Updater->GetNode()->GetWorldMatrix();
-        const KaMatrix& to = probe->GetWorldMatrix();
-        const float dx = to.m[12] - from.m[12], dy = to.m[13] - from.m[13], dz = to.m[14] - from.m[14];
-        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        distance = VectorLength(WorldOffset(m_Updater->GetNode()->GetWorldMatrix(), probe->GetWorldMatrix()));
         if (SceneNode* parent = probe->GetParent()) parent->RemoveChild(probe);
         probe->Release();
     }
@@ -503,10 +499,8 @@ void AttackMark::UpdateSweep() {
     SceneNode* node = m_Updater->GetNode();
     if (m_Owner == nullptr) return;
     auto* target = new EntityNodeBinder(m_Owner, point.anchorNode, point.anchorMatrix);
-    const KaMatrix& from = node->GetWorldMatrix();
-    const KaMatrix& to = target->GetWorldMatrix();
-    const float dx = to.m[12] - from.m[12], dy = to.m[13] - from.m[13], dz = to.m[14] - from.m[14];
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const D3DXVECTOR3 offset = WorldOffset(node->GetWorldMatrix(), target->GetWorldMatrix());
+    const float length = VectorLength(offset);
     if (length > m_SweepStep) {
         // Step toward the target in the parent node's frame.
         KaMatrix parentWorld;
@@ -515,7 +509,7 @@ void AttackMark::UpdateSweep() {
         std::memcpy(parent.m, parentWorld.m, sizeof parent.m);
         MatrixInverse(&inverse, parent);
         const float k = m_SweepStep / length;
-        const D3DXVECTOR3 worldStep(dx * k, dy * k, dz * k);
+        const D3DXVECTOR3 worldStep(offset.x * k, offset.y * k, offset.z * k);
         D3DXVECTOR3 step;
         D3DXVec3TransformNormal(&step, &worldStep, &inverse);
         const KaVector local = node->GetPosition();

@@ -13,6 +13,17 @@ constexpr int32_t kGameCameraSlot = 9;
 
 }  // namespace
 
+bool AttackMark_ProjectToGameScreen(float x, float y, float z, KaVector* out) {
+    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
+    KaScreen* screen = CameraTable_GetScreen(kGameCameraSlot);
+    if (camera == nullptr || screen == nullptr) return false;
+    const KaVector world{x, y, z, 1.0f};
+    KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
+    if (camera->WorldToScreen(&world, &projected, screen) == 0) return false;
+    *out = projected;
+    return true;
+}
+
 AttackMarkUpdater::AttackMarkUpdater(float timeLimit, float radius, int32_t showScore)
     : SceneObj("AttackMarkUpdater"), m_TimeLimit(timeLimit), m_Radius(radius), m_ShowScore(showScore) {}
 
@@ -39,17 +50,12 @@ void AttackMarkUpdater::Project() {
     m_ScreenPosition[1] = -1000.0f;
     m_ScreenPosition[2] = 0.0f;
     m_ScreenPosition[3] = 1.0f;
-    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
-    KaScreen* screen = CameraTable_GetScreen(kGameCameraSlot);
-    if (camera != nullptr && screen != nullptr) {
-        const KaVector world{m_WorldPosition[0], m_WorldPosition[1], m_WorldPosition[2], 1.0f};
-        KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
-        if (camera->WorldToScreen(&world, &projected, screen) != 0) {
-            m_ScreenPosition[0] = projected.x;
-            m_ScreenPosition[1] = projected.y;
-            m_ScreenPosition[2] = projected.z;
-            m_ScreenPosition[3] = projected.w;
-        }
+    KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
+    if (AttackMark_ProjectToGameScreen(m_WorldPosition[0], m_WorldPosition[1], m_WorldPosition[2], &projected)) {
+        m_ScreenPosition[0] = projected.x;
+        m_ScreenPosition[1] = projected.y;
+        m_ScreenPosition[2] = projected.z;
+        m_ScreenPosition[3] = projected.w;
     }
     m_OnPositionUpdated.Emit();
 }

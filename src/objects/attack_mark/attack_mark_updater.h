@@ -10,6 +10,12 @@
 #include "app/delegate.h"
 #include "scene/node/scene_obj.h"
 
+struct KaVector;
+
+// Projects a world point through the game camera (slot 9) onto its screen: false, with *out
+// untouched, without camera or screen or when the point does not project.
+bool AttackMark_ProjectToGameScreen(float x, float y, float z, KaVector* out);
+
 class AttackMarkUpdater : public SceneObj {
 public:
     // HP listener: damage, remaining HP ratio (0-1), 1 for scripted percentage damage, 0 for a shot.
