@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "objects/attack_mark/attack_mark.h"
+#include "objects/attack_mark/attack_mark_companions.h"
+#include "scene/node/scene_node.h"
 #include "player/shot_hit_info.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "ui/attackmark/attack_mark_fixture.h"
@@ -106,6 +108,50 @@ TEST_F(AttackMarkTest, AMarkForgetsTheMarkerTheManagerDeleted) {
     EXPECT_TRUE(mark->IsTimeUp()) << "the marker reported the end of its bar";
     EXPECT_TRUE(mark->CanBeDefeated()) << "no marker: defeat allowed";
     mark->Release();
+}
+
+TEST_F(AttackMarkTest, UpdaterProjectsThroughTheGameCameraOrStaysOffScreen) {
+    struct Case {
+        float z;
+        bool onScreen;
+    };
+    for (const Case& c : {Case{-10.0f, true}, Case{10.0f, false}}) {
+        auto* updater = new AttackMarkUpdater(130.0f, 1.0f, 0);
+        KaMatrix at;
+        KaMatrixIdentity(&at);
+        at.m[14] = c.z;
+        auto* node = new SceneNode(nullptr, at);
+        node->Attach(updater);
+        const float* screen = updater->GetScreenPosition();
+        EXPECT_EQ(screen[0] != -1000.0f && screen[1] != -1000.0f, c.onScreen) << c.z;
+        if (c.onScreen) {
+            EXPECT_NEAR(screen[0], 960.0f, 1.0f);
+            EXPECT_NEAR(screen[1], 540.0f, 1.0f);
+        }
+        node->Release();
+        updater->Release();
+    }
+}
+
+TEST_F(AttackMarkTest, CompanionsKeepTheCameraOnTheMark) {
+    auto* updater = new AttackMarkUpdater(5.0f, 1.0f, 0);
+    auto* invisible = new InvisibleMark(updater);
+    const size_t before = CameraTargets();
+    for (int frame = 0; frame < 8; ++frame) invisible->Update();
+    EXPECT_EQ(CameraTargets() - before, 4u) << "one target per frame while time remains";
+    EXPECT_EQ(updater->m_TimeUp, 1);
+    invisible->Release();
+
+    SetTuning("ATTACK_MARK_FADEIN_FRAME", 2.0);
+    auto* border = new HighlightBorderMark(updater, nullptr, false);
+    border->SetBorderFlag(1);
+    const size_t start = CameraTargets();
+    for (int frame = 0; frame < 8; ++frame) border->Update();
+    // Frames 2 to 4 lie inside the time bar after the fade-in, frames 5 to 8 after its end.
+    EXPECT_EQ(CameraTargets() - start, 7u);
+    EXPECT_EQ(updater->m_TimeOver, 1);
+    border->Release();
+    updater->Release();
 }
 
 }  // namespace
