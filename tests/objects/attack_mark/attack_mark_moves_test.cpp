@@ -13,6 +13,7 @@
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark/attack_mark_updater.h"
+#include "objects/attack_mark/attack_mark_companions.h"
 #include "physics/collision_shape.h"
 #include "physics/rigid_body.h"
 #include "scene/collision_obj.h"
@@ -172,6 +173,37 @@ TEST_F(AttackMarkMoveTest, SweepLoopWrapsToTheFirstPointAndStartsASegmentOnce) {
     for (int frame = 0; frame < 20; ++frame) Step(mark);
     EXPECT_EQ(started.calls, 1) << "a point's segment starts once";
     mark->Release();
+}
+
+TEST_F(AttackMarkMoveTest, BorderAndInvisibleTypesPutTheirCompanionUnderTheSceneRoot) {
+    SceneNode* root = SceneMgr_GetRootNode();
+    struct Case {
+        int32_t type;
+        size_t borders;
+        const char* companion;
+    };
+    for (const Case& c : {Case{6, 1, "HighlightBorderMark"}, Case{12, 1, "HighlightBorderMark"},
+                          Case{11, 0, "InvisibleMark"}}) {
+        AttackMarkDesc desc;
+        desc.type = c.type;
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        auto* mark = new AttackMark(desc, nullptr, -1, identity, false, 0.0f);
+        EXPECT_EQ(mark->GetBorderMarks().size(), c.borders) << c.type;
+        SceneNode* node = root->FindByObjectName(c.companion);
+        ASSERT_NE(node, nullptr) << c.type;
+        EXPECT_FALSE(node->IsDead()) << c.type;
+        if (c.type == 12) {
+            mark->ReduceBorderTime(200.0f);
+            EXPECT_EQ(mark->GetBorderMarks().front()->GetRemaining(), 0.0f) << "not below 0";
+        }
+        if (c.borders > 0) {
+            mark->SetBorderTimeOverFlag(1);
+        }
+        mark->Release();
+        EXPECT_TRUE(node->IsDead()) << c.type << ": leaves with the mark";
+        root->Main();  // drops the dead branch
+    }
 }
 
 }  // namespace
