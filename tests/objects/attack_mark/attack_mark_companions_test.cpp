@@ -163,4 +163,22 @@ TEST_F(AttackMarkCompanionTest, BorderLeavesTenGameFramesAfterDefeat) {
     owner->Release();
 }
 
+TEST_F(AttackMarkCompanionTest, BorderTimeRunsOnTheAttackMarkClock) {
+    SetFrameDelta(0.5f);  // game time at half speed
+    struct Case {
+        Speeder* clock;
+        float remaining;
+    };
+    for (const Case& c : {Case{SpeederNOGS::GetInstance(), 110.0f}, Case{SpeederGS::Instance(), 120.0f}}) {
+        AttackMark_SetClock(c.clock);
+        auto* updater = new AttackMarkUpdater(130.0f, 0.7f, 0);
+        auto* border = new HighlightBorderMark(updater, nullptr, false);
+        for (int frame = 0; frame < 20; ++frame) border->Update();
+        EXPECT_FLOAT_EQ(border->GetRemaining(), c.remaining);
+        border->Release();
+        updater->Release();
+    }
+    SetFrameDelta(1.0f);
+}
+
 }  // namespace
