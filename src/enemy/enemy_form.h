@@ -18,7 +18,8 @@ class EntityObj;
 class SceneObj;
 class SpecialWeaponModule;
 class Weapon;
-struct AttackMarkInfo;
+struct AttackMarkDesc;
+using AttackMarkInfo = AttackMarkDesc;
 struct Contact;
 
 class EnemyForm {

@@ -14,7 +14,8 @@
 
 class AttackMark;
 class Enemy;
-struct AttackMarkInfo;
+struct AttackMarkDesc;
+using AttackMarkInfo = AttackMarkDesc;
 
 class EnemyMgr : public MlTask {
 public:

@@ -126,7 +126,7 @@ void EnemyMgr::MarkWaveTargets(float x, float y, float z, float radius, int32_t 
     const float delay = m_ShockWaveMarkDelay * static_cast<float>(targets);
     for (auto& entry : m_LinkMarks) {
         AttackMark* mark = entry.second;
-        if (mark->IsDefeated() || mark->IsTimeUp() || mark->GetInfo().flags[0] == 0) continue;
+        if (mark->IsDefeated() || mark->IsTimeUp() || mark->GetInfo().ownCollision == 0) continue;
         mark->OnWaveTargetMarked(delay, tag);
     }
 }

@@ -90,10 +90,21 @@ int32_t GetScriptExParamNum() {
     return IsScriptGlobalNil("EX_PARAM_NUM") ? 0 : GetScriptGlobalInt("EX_PARAM_NUM");
 }
 
+namespace {
+
+// Built as a string: no fixed buffer to outgrow, whatever the number.
+std::string ExParamName(int32_t n) {
+    return "EX_PARAM" + std::to_string(n);
+}
+
+}  // namespace
+
 float GetExParamNumber(int32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "EX_PARAM%d", n);
-    return GetScriptGlobalNumber(name);
+    return GetScriptGlobalNumber(ExParamName(n).c_str());
+}
+
+bool GetExParamBool(int32_t n) {
+    return GetScriptGlobalBool(ExParamName(n).c_str());
 }
 
 int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue) {

@@ -9,6 +9,9 @@
 // lua_tointeger: a fraction is cut toward zero (2.5 reads 2, -2.7 reads -2); nil, a table, a
 // function or a non-numeric string read 0; a numeric string reads its value.
 int32_t GetScriptGlobalInt(const char* name);
+inline int32_t GetScriptGlobalInteger(const char* name) {
+    return GetScriptGlobalInt(name);
+}
 float GetScriptGlobalNumber(const char* name);
 // Only nil and false are false.
 bool GetScriptGlobalBool(const char* name);
@@ -19,8 +22,9 @@ bool IsScriptGlobalNil(const char* name);
 bool GetScriptGlobalString(const char* name, std::string* out);
 // EX_PARAM_NUM, 0 when nil.
 int32_t GetScriptExParamNum();
-// The global EX_PARAM<n> as a number.
+// The global EX_PARAM<n> as a number, and as a truth value (only nil and false are false).
 float GetExParamNumber(int32_t n);
+bool GetExParamBool(int32_t n);
 
 // Runs "RETURN_VALUE = <expression>" and reads RETURN_VALUE as an integer. RETURN_VALUE is
 // cleared first, so a failed statement yields the default; so do an expression too long for

@@ -1,13 +1,42 @@
 #include "objects/object_helpers.h"
 
+#include "physics/collision_shape.h"
+#include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "sound/sound_mgr.h"
+
+SceneNode* NewSceneNode(SceneNode* parent) {
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    return new SceneNode(parent, identity);
+}
 
 SceneNode* NewSceneNodeWithMatrix(SceneNode* parent, const KaMatrix& matrix) {
     return new SceneNode(parent, matrix);
 }
 
+SphereShape* NewSphereShape(float radius) {
+    return new SphereShape(radius);
+}
+
+EntityNodeBinder* NewEntityNodeBinder(EntityObj* entity, int32_t nodeIndex) {
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    return new EntityNodeBinder(entity, nodeIndex, identity);
+}
+
+EntityNodeBinder* NewEntityNodeBinderWithOffset(EntityObj* entity, int32_t nodeIndex, const KaVector& position,
+                                                const SceneNodeRotation& rotation) {
+    return new EntityNodeBinder(entity, nodeIndex, position, rotation);
+}
+
+void PlayRandomSE(const int32_t* cues, int32_t count, float volume) {
+    if (cues == nullptr || count < 1) return;
+    SoundMgr_PlaySE(cues[KaMathRandInt(count)], volume);
+}
+
 void PlaySoundRandomOf4(const int32_t cues[4], float volume) {
-    SoundMgr_PlaySE(cues[KaMathRandInt(4)], volume);
+    PlayRandomSE(cues, 4, volume);
 }

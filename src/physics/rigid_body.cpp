@@ -86,6 +86,19 @@ void RigidBody::AddToWorld() {
     }
 }
 
+void RigidBody::DisableContacts() {
+    SetCollisionCategories(0, 0);
+    if (m_Body == nullptr) return;
+    if (btBroadphaseProxy* proxy = m_Body->getBroadphaseHandle()) {
+        proxy->m_collisionFilterGroup = 0;
+        proxy->m_collisionFilterMask = 0;
+    }
+    const int flags = (m_Body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                       btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT) &
+                      ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    m_Body->setCollisionFlags(flags);
+}
+
 void RigidBody::RemoveFromWorld() {
     if (btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld(); world != nullptr) world->removeRigidBody(m_Body);
 }

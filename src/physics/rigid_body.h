@@ -49,6 +49,9 @@ public:
     }
     uint32_t GetGroup() const { return m_Group; }
     uint32_t GetMask() const { return m_Mask; }
+    // Group and mask 0; the library body gives no contact response, is not drawn by the debug
+    // view and calls no material callback.
+    void DisableContacts();
 
     int32_t GetState() const { return m_State; }
     void SetState(int32_t state) { m_State = state; }

@@ -222,7 +222,7 @@ TEST_F(EnemyMgrTest, SceneEndedSignalRemovesEveryEnemyAndKeepsLinkMarks) {
     Enemy* a = Spawn(1, 2);
     Enemy* b = Spawn(700, 11);
     AttackMarkInfo info{};
-    info.hitPoints = 10;
+    info.hp = 10;
     g_EnemyMgr->CreateLinkMark(3, 1, info, 0.0f);
     ScriptMgr_SendSignal(5);
     EXPECT_EQ(EnemyMgr_FindEnemy(1), a) << "other signals are ignored";
@@ -313,7 +313,7 @@ TEST_F(EnemyMgrTest, LinkMarksTakeTheOwnersPercentFromAnyWaveKindInThreeDimensio
     };
     const Case cases[] = {{23, 90}, {24, 80}, {26, 70}, {33, 60}, {1, 100}, {2, 100}};
     AttackMarkInfo info{};
-    info.hitPoints = 50;
+    info.hp = 50;
     for (uint32_t i = 0; i < 6; ++i) {
         Enemy* owner = Spawn(int32_t(i), cases[i].type, 0, 0, 0);
         owner->SetEnergyWaveDamage(0);  // not consulted for marks
@@ -377,8 +377,8 @@ TEST_F(EnemyMgrTest, CollectionsRunInIdThenListOrder) {
 TEST_F(EnemyMgrTest, WaveTargetMarkingChangesNoState) {
     Enemy* enemy = SpawnModel(1, 33, 0, 0, 1);
     AttackMarkInfo info{};
-    info.hitPoints = 20;
-    info.flags[0] = 1;
+    info.hp = 20;
+    info.ownCollision = 1;
     g_EnemyMgr->CreateLinkMark(1, 1, info, 0.0f);
     const float hp = enemy->GetHitPoints();
     EnemyMgr_MarkWaveTargets(0, 0, 0, 100, 3);
@@ -399,7 +399,7 @@ TEST_F(EnemyMgrTest, LinkMarksAreCreatedReplacedQueriedAndRemoved) {
     for (const Case& c : {Case{0, false}, Case{12, false}, Case{13, true}, Case{16, true}, Case{17, false}}) {
         AttackMarkInfo info{};
         info.type = c.type;
-        info.hitPoints = 5;
+        info.hp = 5;
         g_EnemyMgr->CreateLinkMark(77, 4, info, 2.0f);
         AttackMark* mark = g_EnemyMgr->GetLinkMark(77);
         ASSERT_NE(mark, nullptr);

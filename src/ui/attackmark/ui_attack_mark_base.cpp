@@ -82,6 +82,7 @@ UIAttackMarkBase::UIAttackMarkBase(AttackMarkUpdater* owner, float appearEnd, bo
 }
 
 UIAttackMarkBase::~UIAttackMarkBase() {
+    m_OnDestroyed.Emit();
     for (int32_t slot : m_Slots) {
         if (slot != 0) ui::Slots().ReleaseSlot(slot);
     }

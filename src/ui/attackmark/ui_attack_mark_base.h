@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/delegate.h"
 #include "sound/sound_ids.h"
 #include "ui/ui_common.h"
 
@@ -88,6 +89,10 @@ public:
     float GetPulseScale() const { return m_PulseScale; }
     float GetFadeInDuration() const { return m_FadeInDuration; }
     float GetRunningTime() const { return m_RunningTime; }
+    // Frames the widget holds after its time bar ended: a protected last mark may fall this early.
+    float GetLeadTime() const { return m_EndHold; }
+    // Emitted when the widget is deleted; holders of a pointer to it forget it then.
+    K::UTILITY::Signal0& GetDestroyedSignal() { return m_OnDestroyed; }
     float GetStartOffset() const { return m_StartOffset; }
     float GetCameraDistance() const { return m_CameraDistance; }
 
@@ -139,6 +144,7 @@ protected:
     float m_StartOffset = 0.0f;
     float m_FadeInDuration = 0.0f;
     float m_EndHold = 10.0f;
+    K::UTILITY::Signal0 m_OnDestroyed;
     float m_RunningTime = 0.0f;
     float m_StateTimer = 0.0f;
     float m_TimeLimit = 0.0f;

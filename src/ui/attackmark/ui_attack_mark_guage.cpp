@@ -56,7 +56,7 @@ void UIAttackMark_Guage::PaintRings() {
 void UIAttackMark_Guage::Update() {
     if (!g_CPauseMgr.IsRunning(2)) return;
     A2dSlotLayer& slots = ui::Slots();
-    const bool waiting = m_Owner != nullptr && m_Owner->m_Waiting != 0;
+    const bool waiting = m_Owner != nullptr && m_Owner->m_Shootable == 0;
     for (int32_t index = MARK_RING0; index <= MARK_TIME_BAR; ++index) {
         if (m_Slots[index] != 0) slots.SetPause(m_Slots[index], waiting);
     }
@@ -136,7 +136,7 @@ void UIAttackMark_Guage::Draw() {
     if (m_SharedMarker != 0) return;
     A2dSlotLayer& slots = ui::Slots();
     ShowSlot(m_Slots[MARK_TIME_BAR], false);
-    const bool ownerHidden = m_Owner != nullptr && (m_Owner->m_Visible == 0 || m_Owner->m_Waiting != 0);
+    const bool ownerHidden = m_Owner != nullptr && (m_Owner->m_Hidden != 0 || m_Owner->m_Shootable == 0);
     if (ownerHidden || (m_ScreenPosition[0] < 1.0f && m_ScreenPosition[1] < 1.0f)) {
         for (int32_t ring = MARK_RING0; ring <= MARK_RING2; ++ring) ShowSlot(m_Slots[ring], false);
         return;

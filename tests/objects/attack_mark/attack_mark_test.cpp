@@ -17,7 +17,7 @@ KaMatrix Translation(float x, float y, float z) {
 AttackMarkInfo Info(int32_t type, float hp) {
     AttackMarkInfo info{};
     info.type = type;
-    info.hitPoints = hp;
+    info.hp = hp;
     return info;
 }
 
@@ -40,15 +40,15 @@ TEST(AttackMarkTest, PercentDamageDefeatsAtZeroAndDefeatActsOnce) {
     mark->Release();
 }
 
-TEST(AttackMarkTest, TimeUpSwitchesTheBodyOffThenSignalsOnce) {
+TEST(AttackMarkTest, TimeUpIsFlaggedBeforeTheSignalWhichFiresOnce) {
     auto* mark = new AttackMark(Info(4, 10), nullptr, -1, Translation(0, 0, 0), false, 0.0f);
     struct Listener {
         AttackMark* mark;
         int calls = 0;
-        bool bodyWasOff = false;
+        bool flaggedFirst = false;
         void On() {
             ++calls;
-            bodyWasOff = !mark->m_BodyEnabled;
+            flaggedFirst = mark->IsTimeUp();
         }
     } listener{mark};
     mark->GetTimeUpSignal().Connect(K::UTILITY::Delegate0<void>(&listener, &Listener::On));
@@ -57,7 +57,7 @@ TEST(AttackMarkTest, TimeUpSwitchesTheBodyOffThenSignalsOnce) {
     mark->TimeUp();
     EXPECT_TRUE(mark->IsTimeUp());
     EXPECT_EQ(listener.calls, 1);
-    EXPECT_TRUE(listener.bodyWasOff);
+    EXPECT_TRUE(listener.flaggedFirst);
     mark->Release();
 }
 

@@ -1,5 +1,5 @@
 // The rotation that turns one direction onto another.
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 
 #include <gtest/gtest.h>
 
