@@ -19,6 +19,8 @@ int32_t WeaponMgr_GetEnergyStock();
 class KV2Weapon {
 public:
     virtual ~KV2Weapon() = default;
+    // An enemy shot with this weapon died; the own gun counts its kills (others ignore it).
+    virtual void AddKillCount() {}
 };
 
 // Weapon kind 1.

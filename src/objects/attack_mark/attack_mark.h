@@ -72,6 +72,9 @@ public:
     KaVector m_LastHitPoint{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_LastMark = false;
     bool m_BodyEnabled = true;
+    // Times the owner form was shot while this mark was on it (for the mark's widget).
+    int32_t m_OwnerShotCount = 0;
+    void OnOwnerShot() { ++m_OwnerShotCount; }
 
     HitListeners& GetHitListeners() { return m_HitListeners; }
     HitListeners& GetDefeatedListeners() { return m_DefeatedListeners; }
