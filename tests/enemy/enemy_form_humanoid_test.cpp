@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frame_timer.h"
+#include "enemy/aim_target.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
@@ -27,6 +28,7 @@
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
 #include "physics/rigid_body.h"
+#include "vfx/effect/plix_effect.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/collision_obj.h"
@@ -527,6 +529,73 @@ TEST_F(HumanoidFormTest, ExplosionPushAccumulatesOverBodiesAndSpendsEnergy) {
     EXPECT_NEAR(second.y(), 0.06f * 10.0f * speed, 1e-4f) << "the lift grows from body to body";
     EXPECT_NEAR(enemy->GetExplosionHits()[0].energy, 10.0f - energyLoss * FrameTimer_GetDeltaGS(), 1e-4f);
     for (RigidBody* body : owned) body->Release();
+}
+
+TEST_F(HumanoidFormTest, SpawnExplosionDriftsSlowsAndSizesByDistance) {
+    rig.Script("BLAST_SPEED_REDUCTION_FRAME = 30 ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 "
+               "ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 50 BLAST_LIGHT_FRAME = 12");
+    // The form stands still: the drift is drawn at random, within (-4, 4) x [0, 2) x (-4, 4).
+    form->SpawnExplosion(2.0f, KaVector{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_EQ(form->effects.size(), 1u);
+    EXPECT_EQ(form->effects[0].index, 155);
+    PlixEffect* effect = form->effects[0].effect;
+    ASSERT_NE(effect, nullptr);
+    const KaVector v = effect->m_Velocity;  // half the drawn velocity
+    EXPECT_LT(std::fabs(v.x), 2.0f);
+    EXPECT_GE(v.y, 0.0f);
+    EXPECT_LT(v.y, 1.0f);
+    EXPECT_GT(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 0.0f);
+    // Slowed to a stop over the reduction frames: a = -v_drawn x 60 / 30.
+    EXPECT_NEAR(effect->m_Acceleration.x, -2.0f * v.x * 2.0f, 1e-4f);
+    EXPECT_NEAR(effect->m_Acceleration.y, -2.0f * v.y * 2.0f, 1e-4f);
+    EXPECT_NEAR(effect->m_Acceleration.z, -2.0f * v.z * 2.0f, 1e-4f);
+    EXPECT_EQ(effect->GetBlastLight().type, 1);
+    EXPECT_FLOAT_EQ(effect->GetBlastLight().total, 12.0f);
+
+    // A reduction of 0 frames counts as one.
+    rig.Script("BLAST_SPEED_REDUCTION_FRAME = 0");
+    form->SpawnExplosion(1.0f, KaVector{0.0f, 0.0f, 0.0f, 1.0f});
+    ASSERT_EQ(form->effects.size(), 2u);
+    PlixEffect* second = form->effects[1].effect;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->m_Acceleration.x, -2.0f * second->m_Velocity.x * 60.0f, 1e-3f);
+}
+
+TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {
+    ASSERT_NE(form->GetFormNode(), nullptr);
+    EXPECT_EQ(form->GetFormNode()->GetEntity(), enemy->GetPlaceholder());
+    EXPECT_EQ(form->GetFormNode()->GetNodeIndex(), 0);
+    enemy->SetPath(nullptr, nullptr, 4);
+    EXPECT_EQ(form->GetFormNode()->GetNodeIndex(), 4);
+    EXPECT_EQ(form->GetFormNode()->GetEntity(), enemy->GetPlaceholder());
+}
+
+class CountingAimTarget : public AimTarget {
+public:
+    void Release() override { ++released; }
+    bool IsValid() const override { return true; }
+    float* GetPosition(float out[3]) override { return out; }
+    void SetJitter(float) override {}
+    int32_t released = 0;
+};
+
+TEST_F(HumanoidFormTest, AimTargetsAreOwnedUntilReplacedClearedOrForgotten) {
+    CountingAimTarget first, second, third;
+    form->SetAimTarget(1, &first);
+    EXPECT_TRUE(form->IsAimEnabled());
+    EXPECT_EQ(form->GetAimTarget(), &first);
+    form->SetAimTarget(1, &first);
+    EXPECT_EQ(first.released, 0) << "giving the held target again keeps it";
+    form->SetAimTarget(3, &second);
+    EXPECT_EQ(first.released, 1);
+    form->ForgetAimTarget();
+    EXPECT_FALSE(form->IsAimEnabled());
+    EXPECT_EQ(form->GetAimTarget(), nullptr);
+    EXPECT_EQ(second.released, 0) << "forgetting releases nothing";
+    form->SetAimTarget(1, &third);
+    form->ClearAimTarget();
+    EXPECT_EQ(third.released, 1);
+    EXPECT_EQ(form->GetAimTarget(), nullptr);
 }
 
 TEST(HumanoidIgnoreDamage, StatementIsBoundedLocaleFreeAndFinite) {

@@ -72,8 +72,9 @@ void TestHumanoidForm::CreateBodyPartCollisions() {
 }
 
 PlixEffect* TestHumanoidForm::CreateCommonEffect(int32_t index, ::SceneNode* node, float delay) {
-    effects.push_back(EffectCall{index, delay});
-    return EnemyForm_Humanoid::CreateCommonEffect(index, node, delay);
+    PlixEffect* effect = EnemyForm_Humanoid::CreateCommonEffect(index, node, delay);
+    effects.push_back(EffectCall{index, delay, effect});
+    return effect;
 }
 
 void RegisterTestHumanoidForm(int32_t type) { EnemyFormFactory::GetInstance()->Register(type, &MakeForm); }

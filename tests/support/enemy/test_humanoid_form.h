@@ -50,6 +50,7 @@ public:
     struct EffectCall {
         int32_t index;
         float delay;
+        PlixEffect* effect;  // not held
     };
     std::vector<EffectCall> effects;
     std::vector<int32_t> procs;
