@@ -128,15 +128,19 @@ TEST_F(HumanoidFormTest, DamageByPartPlacementAndPowerUp) {
         int32_t powerUp;
         float expectedHp;
         bool critical;
+        int32_t state = 0;
     };
     const Case cases[] = {
         {"head centre is critical", 0.0f, 2.0f, -1, 85.0f, true},
         {"head 0.22 off the line", 0.22f, 2.0f, -1, 90.0f, false},
         {"chest is never critical", 0.0f, 1.0f, -1, 90.0f, false},
         {"power-up 4 kills anywhere", 0.0f, 1.0f, 4, -100.0f, false},
+        {"no critical while transforming in", 0.0f, 2.0f, -1, 90.0f, false, enemy::EFS_TRANSFORM_IN},
+        {"nor while transforming out", 0.0f, 2.0f, -1, 90.0f, false, enemy::EFS_TRANSFORM_DEAD_END},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        form->ForceState(c.state);
         enemy->SetHitPoints(100.0f);
         side.powerUp[0] = c.powerUp;
         events.events.clear();
@@ -148,6 +152,7 @@ TEST_F(HumanoidFormTest, DamageByPartPlacementAndPowerUp) {
         EXPECT_EQ(side.CountCommands(0, 3), 0) << "a great shot only for a critical kill";
     }
     side.powerUp[0] = -1;
+    form->ForceState(0);
     enemy->SetHitPoints(10.0f);
     ASSERT_TRUE(Fire(0.0f, 2.0f, Shot(0, 10.0f)));
     EXPECT_EQ(events.Count(17), 1) << "critical kill event";
