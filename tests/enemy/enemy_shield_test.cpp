@@ -72,7 +72,10 @@ TEST_F(EnemyShieldTest, HitsCostShieldHpAndInvincibleHitsStillRingAndWobble) {
     EXPECT_FALSE(shield->IsShaking());
 
     shield->SetInvincible(1);
+    ::SceneNode* partNode = dynamic_cast<CollisionObj*>(GetGrabableOwner(shield->GetBody()))->GetNode();
+    const size_t sparks = testsupport::EffectsUnder(partNode).size();
     EXPECT_EQ(Hit(10.0f), 1);
+    EXPECT_EQ(testsupport::EffectsUnder(partNode).size(), sparks + 1) << "an invincible hit still sparks";
     EXPECT_TRUE(LastCueIsHit());
     EXPECT_FLOAT_EQ(shield->GetHitPoints(), 25.0f);
     EXPECT_TRUE(shield->IsShaking());
