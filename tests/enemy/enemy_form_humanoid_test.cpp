@@ -252,9 +252,13 @@ TEST_F(HumanoidFormTest, HitEffectByDistanceStageAndScene) {
     struct Case {
         float cameraZ;  // the chest is hit at z 0.3
         int32_t stage, scene;
-        std::vector<int32_t> allowed;
+        std::vector<int32_t> allowed;  // empty: no effect
+        int32_t type = kType;
     };
     const Case cases[] = {
+        {30.3f, 2, 6, {244}, 27},  // the chain's spark beyond its distance
+        {3.3f, 2, 6, {}, 27},      // nearer, the chain makes no spark
+        {3.3f, 2, 5, {244}, 27},
         {3.3f, 0, 0, {244}},
         {3.3f, 3, 2, {251}},
         {1.1f, 1, 6, {251}},
@@ -268,7 +272,12 @@ TEST_F(HumanoidFormTest, HitEffectByDistanceStageAndScene) {
         game.stage = c.stage;
         game.scene = c.scene;
         form->effects.clear();
+        form->type = c.type;
         ASSERT_TRUE(Fire(0.0f, 1.0f, Shot(0, 1.0f)));
+        if (c.allowed.empty()) {
+            EXPECT_TRUE(form->effects.empty());
+            continue;
+        }
         ASSERT_EQ(form->effects.size(), 1u);
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), form->effects[0].index), c.allowed.end())
             << form->effects[0].index;
