@@ -86,6 +86,7 @@ uint64_t Player_GetTick() { return g_TickSource(); }
 CPlayer::CPlayer(MlTask* parent, int32_t index) : MlTask(parent), m_Index(static_cast<int8_t>(index)) {
     m_LifeMax = ReadInt("PLAYER_LIFE_MAX");
     m_Life = std::min(ReadInt("PLAYER_LIFE"), m_LifeMax);
+    GunMgr_ResetAutoPull(static_cast<uint8_t>(index));
     m_ReloadEnable = 1;
     m_FreshGame = 1;
     m_ComboDisplay = std::make_unique<UIComboCounter>(index);
@@ -400,6 +401,8 @@ void CPlayer::CreateGauge() {
     node->Attach(gauge);
     gauge->GetOnDestroySignal().Connect(K::UTILITY::Delegate0<void>(this, &CPlayer::OnGaugeDestroyed));
     m_Gauge = gauge;
+    // The node holds the only references: removing it destroys the gauge.
+    gauge->Release();
     node->Release();
 }
 

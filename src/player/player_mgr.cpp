@@ -232,6 +232,7 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
     if (ValidPlayer(player)) {
         if (m_Players[player]->Damage(source, 0, damage) == 0) return 0;
     } else {
+        if (CamCtrlMgr_IsBusy() != 0) return 0;
         // An immune player is left out of a hit on both.
         const bool open[2] = {m_Players[0]->CanBeDamaged() && m_Players[0]->IsDamageImmune() == 0,
                               m_Players[1]->CanBeDamaged() && m_Players[1]->IsDamageImmune() == 0};

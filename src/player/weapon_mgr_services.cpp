@@ -48,3 +48,11 @@ void WeaponMgr_ActivateTimed(int32_t player, int32_t kind, float time) {
 void WeaponMgr_NotifyPlayerHit(int32_t player) {
     if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->NotifyPlayerHit(player);
 }
+
+void WeaponMgr_RequestWeapon(int32_t player, int32_t kind, float amount) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->RequestWeapon(player, kind, amount);
+}
+
+void WeaponMgr_PickEnergyItem(int32_t show) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->PickEnergyItem(show);
+}

@@ -21,6 +21,8 @@ public:
     virtual ~KV2Weapon() = default;
     // An enemy shot with this weapon died; the own gun counts its kills (others ignore it).
     virtual void AddKillCount() {}
+    // A count the weapon keeps (the gatling counts its kills); 0 for weapons without one.
+    virtual int32_t GetCounterValue() const { return 0; }
 };
 
 // Weapon kind 1.
@@ -42,6 +44,8 @@ public:
     virtual void SetWeaponNow(int32_t /*player*/, int32_t /*kind*/, float /*time*/) {}
     virtual void ActivateTimed(int32_t /*player*/, int32_t /*kind*/, float /*time*/) {}
     virtual void NotifyPlayerHit(int32_t /*player*/) {}
+    virtual void RequestWeapon(int32_t /*player*/, int32_t /*kind*/, float /*amount*/) {}
+    virtual void PickEnergyItem(int32_t /*show*/) {}
 };
 void WeaponMgr_SetQueries(WeaponMgrQueries* queries);
 
@@ -61,3 +65,8 @@ void WeaponMgr_SetWeaponNow(int32_t player, int32_t kind, float time);
 void WeaponMgr_ActivateTimed(int32_t player, int32_t kind, float time);
 // The player was hit while holding the snipe gun; nothing without the manager.
 void WeaponMgr_NotifyPlayerHit(int32_t player);
+// Switches the player to weapon `kind` with `amount` at the manager's next update (ignored while
+// the player holds that kind); nothing without the manager.
+void WeaponMgr_RequestWeapon(int32_t player, int32_t kind, float amount);
+// Adds a picked energy item to the stock (show: also the intro panel); nothing without the manager.
+void WeaponMgr_PickEnergyItem(int32_t show);

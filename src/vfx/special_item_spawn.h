@@ -1,6 +1,6 @@
-// Hand-over of a special item (a temporary player weapon) when its carrier is destroyed: spawned
-// at a place, or given straight to a player. The special-item objects install their spawner
-// (null: none); without it nothing is made.
+// Hand-over of a special item when its carrier is destroyed: spawned at a place, or given
+// straight to a player. By default the items are placed in the scene; a spawner installed in its
+// stead (tests) receives the requests instead, and null restores the default.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "game/script_globals.h"
 #include "player/player_fixture.h"
 #include "player/player_mgr.h"
+#include "scene/camera/cam_ctrl_mgr.h"
 #include "scenegfx/math/ka_random.h"
 #include "ui/ui_mgr.h"
 
@@ -45,6 +46,26 @@ TEST_F(PlayerDamageTest, TheCooldownIsSharedByBothPlayers) {
     EXPECT_EQ(Hit(1, 1, 10), 1);
     EXPECT_EQ(P(0)->GetLife(), 90);
     EXPECT_EQ(P(1)->GetLife(), 90);
+}
+
+TEST_F(PlayerDamageTest, AHitOnBothIsIgnoredWhileTheCameraIsBusy) {
+    TwoInPlay();
+    auto* camera = new CCamCtrlMgr(m_Root);
+    camera->GetContext()->busy = 1;
+    EXPECT_EQ(Hit(2, 1, 10), 0);
+    EXPECT_EQ(P(0)->GetLife(), 100);
+    EXPECT_EQ(P(1)->GetLife(), 100);
+    EXPECT_EQ(P(0)->GetStat(13, 0), 0) << "no hit was counted";
+    // A hit on one player is not affected.
+    Cool();
+    EXPECT_EQ(Hit(1, 1, 10), 1);
+    EXPECT_EQ(P(1)->GetLife(), 90);
+
+    camera->GetContext()->busy = 0;
+    Cool();
+    EXPECT_EQ(Hit(2, 1, 10), 1);
+    EXPECT_EQ(P(0)->GetLife(), 90);
+    EXPECT_EQ(P(1)->GetLife(), 80);
 }
 
 TEST_F(PlayerDamageTest, AHitOnAPlayerOutOfTheGameGoesToThePlayingOne) {

@@ -13,6 +13,7 @@
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
+#include "scene/mgr/scene_mgr_services.h"
 
 namespace playertest {
 
@@ -85,6 +86,8 @@ void PlayerTest::SetUp() {
     g_Tick = 1000;
     Player_SetTickSource(TestTick);
     m_Tasks = std::make_unique<MlTaskSystem>();
+    // The scene walks ahead of the players each frame: timers and gauges hang under its root.
+    ASSERT_NE(SceneMgr_Create(new MlTask(m_Tasks.get())), nullptr);
     m_Root = new MlTask(m_Tasks.get());
 }
 

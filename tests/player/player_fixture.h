@@ -1,8 +1,8 @@
-// A player manager over recording neighbours: the game manager's queries (stage, scene, chapter,
-// can-kill), the sound cues, the 2D slots, the achievement events, the weapon manager, the gun
-// objects and the energy shield; the Lua tuning values of a small game, the frame timer at one
-// real frame per update, a settable millisecond tick, and a mode controller when a test needs
-// the play mode.
+// A player manager over recording neighbours, beside a scene manager (the scene root for timers
+// and gauges): the game manager's queries (stage, scene, chapter, can-kill), the sound cues, the
+// 2D slots, the achievement events, the weapon manager, the gun objects and the energy shield;
+// the Lua tuning values of a small game, the frame timer at one real frame per update, a settable
+// millisecond tick, and a mode controller when a test needs the play mode.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -48,6 +48,7 @@ TEST(EffectBinding, EveryEffectFunctionIsRegistered) {
         "FlyDustEffect_EnableFixPos", "FlyDustEffect_SetEnableDraw", "PaperEffect_Create", "PaperEffect_Destroy",
         "PlixEffect_ChangeZNearClip", "PlixEffect_LogCurPlixHeapSize", "PlixEffect_PauseEffect",
         "PlixEffect_ResetZNearClip", "PlixEffect_SetSortGroup", "PlixEffect_StopCreateParticle",
+        "SpecialItemCreate",
     };
     ScriptTestState lua;
     bindingtest::ExpectFunctions(lua, names);

@@ -176,6 +176,8 @@ void GunMgr_ResetPlayer(uint8_t player) {
     GunRecord_Clear(&g_CGunMgr->m_Records[1][player]);
 }
 
+void GunMgr_ResetAutoPull(uint8_t) {}
+
 void GunMgr_SetAimBytes(uint8_t x, uint8_t y, uint8_t player) {
     if (g_CGunMgr == nullptr || player > 1) return;
     g_CGunMgr->m_Records[0][player].ShotX = x;

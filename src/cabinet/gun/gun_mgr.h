@@ -131,6 +131,9 @@ float GunMgr_GetSwingRate(uint8_t player, int32_t bank);
 const GunRecord* GunMgr_GetRecord(uint8_t player, int32_t bank);
 
 void GunMgr_ResetPlayer(uint8_t player);
+// Clears the layer's automatic-trigger state of the player. The layer keeps none of its own (the
+// automatic pull is asked of the player's automatic trigger in GunMgr_IsShotOn), so nothing changes.
+void GunMgr_ResetAutoPull(uint8_t player);
 void GunMgr_SetAimBytes(uint8_t x, uint8_t y, uint8_t player);
 void GunMgr_ClearAimOverride();
 void GunMgr_RequestDemoMode(int32_t mode);

@@ -9,6 +9,7 @@
 #include "enemy/weapon/bullet_ensure_hit.h"
 #include "enemy/weapon/bullet_light_gun.h"
 #include "enemy/weapon/light_gun_aim.h"
+#include "enemy/weapon/light_gun_variant_effects.h"
 #include "enemy/weapon/weapon_real_shot.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
@@ -22,8 +23,6 @@
 #include "vfx/effect/effect_unit_pool.h"
 
 namespace {
-
-int32_t LightGunBurstLength() { return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER")); }
 
 void LightGunMuzzleOf(SceneNode* node, KaVector* position, KaVector* direction) {
     KaMatrix world;
@@ -69,9 +68,15 @@ KaVector ChooseLightGunMissOffset(float gunZ) {
 }
 
 WeaponEnemyLightGun::WeaponEnemyLightGun(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
-    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(LightGunBurstLength()) {
+    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"))) {
     AttachWeaponToBodyPart(this, form, bodyPart, offset);
 }
+
+int32_t WeaponEnemyLightGun::BurstLength() {
+    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"));
+}
+
+float WeaponEnemyLightGun::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
 
 void WeaponEnemyLightGun::StartFeignAttack() {
     m_BurstState = kFiring;
@@ -92,34 +97,29 @@ void WeaponEnemyLightGun::Main() {
         EmitFeignBullet();
         m_ShotsLeft -= 1;
         if (m_ShotsLeft > 0) {
-            m_ShotTimer = GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME");
+            m_ShotTimer = ShotCooldown();
         } else {
             m_BurstState = kPausing;
-            m_PauseTimer = m_BurstInterval;
+            m_PauseTimer = PauseAfterBurst();
         }
     } else if (m_BurstState == kPausing) {
-        m_PauseTimer -= FrameTimer_GetDeltaGS();
-        if (m_PauseTimer > 0.0f) return;
-        m_BurstState = kFiring;
-        ChooseMissOffset();
-        m_ShotsLeft = LightGunBurstLength();
-        m_BurstSoundFlag = 0;
+        if (EndPause(BurstLength())) ChooseMissOffset();
     }
+}
+
+bool WeaponEnemyLightGun::EndPause(int32_t shots) {
+    m_PauseTimer -= FrameTimer_GetDeltaGS();
+    if (m_PauseTimer > 0.0f) return false;
+    m_BurstState = kFiring;
+    m_ShotsLeft = shots;
+    m_BurstSoundFlag = 0;
+    return true;
 }
 
 void WeaponEnemyLightGun::EmitFeignBullet() {
     if (IsHeld()) return;
     SceneNode* gunNode = GetNode();
-    if (gunNode != nullptr) {
-        auto* flashNode = new SceneNode(gunNode, KaVector{0.0f, 0.3f, 0.0f, 1.0f}, SceneNodeRotation{});
-        auto* flash = new PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kMuzzleFlashEffect));
-        flash->Start();
-        flash->m_TimeScaler = SpeederNOGS::GetInstance();
-        flash->m_AutoRemove = 1;
-        flashNode->Attach(flash);
-        flash->Release();
-        flashNode->Release();
-    }
+    StartRealTimeFlash(gunNode, kMuzzleFlashEffect, KaVector{0.0f, 0.3f, 0.0f, 1.0f}, 1.0f);
     LightGunMuzzleOf(gunNode, &m_MuzzlePosition, &m_MuzzleDirection);
     PlixEffect* bullet = nullptr;
     AimTarget* target = m_Form != nullptr ? m_Form->GetAimTarget() : nullptr;
@@ -135,14 +135,7 @@ void WeaponEnemyLightGun::EmitFeignBullet() {
                                            DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect), 0.0f,
                                            GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
     }
-    if (SceneNode* root = SceneMgr_GetRootNode()) {
-        KaMatrix identity;
-        KaMatrixIdentity(&identity);
-        auto* node = new SceneNode(root, identity);
-        node->Attach(bullet);
-        node->Release();
-    }
-    bullet->Release();
+    LaunchTracer(bullet);
     SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
     m_BurstSoundFlag = 1;
     m_ShotFlag = 1;
@@ -175,12 +168,13 @@ void WeaponEnemyLightGun::ChooseMissOffset() {
 }
 
 void WeaponEnemyLightGun::Attack(int32_t /*kind*/) {
+    FireRealShot();
+    SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
+}
+
+void WeaponEnemyLightGun::FireRealShot() {
     RealShot shot = PrepareRealShot(GetNode(), m_Form, m_TargetPoint, m_TargetPlayer, m_AttackPower,
                                     LightGunSideCounters());
-    const KaVector muzzle{0.0f, 0.2f, 0.0f, 1.0f};
-    KaVector start;
-    KaVecTransformCoord(&start, &shot.cameraFrame, &muzzle);
-    LaunchRealShot(shot, new BulletEnsureHit(start, shot.aim, shot.player, shot.damage,
+    LaunchRealShot(shot, new BulletEnsureHit(RealShotStart(shot.cameraFrame), shot.aim, shot.player, shot.damage,
                                              m_Form != nullptr ? m_Form->GetTypeId() : 0));
-    SoundMgr_PlaySE(kLightGunShotSound, 1.0f);
 }

@@ -40,6 +40,14 @@ public:
     bool IsFacingTarget();
     bool HasShotThisFrame() const { return m_ShotFlag != 0; }
 
+    // A 0.05 sphere swept from the origin along direction x reach; true with the point when it meets
+    // a stage polygon. Without one there is no impact point.
+    static bool SweepForImpact(const KaVector& origin, const KaVector& direction, float reach, KaVector* hit);
+    // A spark of the common effect at the sweep's impact point for `life` real-time frames; nothing
+    // when the sweep meets no stage polygon.
+    static void SpawnImpactSpark(const KaVector& origin, const KaVector& direction, float reach, int32_t effect,
+                                 float life);
+
     int32_t GetBurstState() const { return m_BurstState; }
     float GetShotTimer() const { return m_ShotTimer; }
     int32_t GetShotsLeft() const { return m_ShotsLeft; }
@@ -60,7 +68,15 @@ public:
 protected:
     // The gun waits: the form is in a state other than EFS_NONE, aims, and does not face its target.
     bool IsHeld();
-    void EmitFeignBullet();
+    virtual void EmitFeignBullet();
+    // The burst's tuning: shots per burst, frames between its shots, and the pause after it.
+    virtual int32_t BurstLength();
+    virtual float ShotCooldown();
+    virtual float PauseAfterBurst() { return m_BurstInterval; }
+    // The real shot without its sound.
+    void FireRealShot();
+    // Counts the pause down; once it has run out, a new burst of `shots` begins (true).
+    bool EndPause(int32_t shots);
     EnemyForm* GetForm() const { return m_Form; }
 
     EnemyForm* m_Form;

@@ -25,8 +25,15 @@ void AttachWeaponToBodyPart(SceneObj* weapon, EnemyForm* form, int32_t bodyPart,
 
 RealShot PrepareRealShot(SceneNode* weaponNode, EnemyForm* form, const KaVector& targetPoint, int32_t targetPlayer,
                          float power, SideCounters& counters) {
+    const KaVector aim = IsTargetPointSet(targetPoint) ? targetPoint : PickRandomTargetPoint(counters);
+    const Enemy* enemy = form != nullptr ? form->GetEnemy() : nullptr;
+    return PrepareFixedRealShot(weaponNode, aim, VictimForAimPoint(targetPlayer, aim),
+                                static_cast<int32_t>(GetWeaponAttackPower(power, enemy, form)));
+}
+
+RealShot PrepareFixedRealShot(SceneNode* weaponNode, const KaVector& aim, int32_t player, int32_t damage) {
     RealShot shot{};
-    shot.aim = IsTargetPointSet(targetPoint) ? targetPoint : PickRandomTargetPoint(counters);
+    shot.aim = aim;
     KaMatrix world, view;
     KaMatrixIdentity(&world);
     KaMatrixIdentity(&view);
@@ -35,9 +42,8 @@ RealShot PrepareRealShot(SceneNode* weaponNode, EnemyForm* form, const KaVector&
     KaMatrixMultiplyAffine(&shot.cameraFrame, &world, &view);
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     shot.node = cameraNode != nullptr ? new SceneNode(cameraNode, shot.cameraFrame) : nullptr;
-    shot.player = VictimForAimPoint(targetPlayer, shot.aim);
-    const Enemy* enemy = form != nullptr ? form->GetEnemy() : nullptr;
-    shot.damage = static_cast<int32_t>(GetWeaponAttackPower(power, enemy, form));
+    shot.player = player;
+    shot.damage = damage;
     return shot;
 }
 

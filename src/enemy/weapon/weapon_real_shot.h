@@ -28,5 +28,7 @@ struct RealShot {
 // the aim point; the stored power, else the per-stage "Pow".
 RealShot PrepareRealShot(SceneNode* weaponNode, EnemyForm* form, const KaVector& targetPoint, int32_t targetPlayer,
                          float power, SideCounters& counters);
+// The camera-space frame and node of a shot whose aim point, victim and damage are already known.
+RealShot PrepareFixedRealShot(SceneNode* weaponNode, const KaVector& aim, int32_t player, int32_t damage);
 // Puts the bullet on the shot's node and drops the creating references of both.
 void LaunchRealShot(RealShot& shot, SceneObj* bullet);

@@ -108,6 +108,8 @@ struct CamCtrlContext {
     int32_t offsetMotionLoop = 0;
     float offsetMotionScale = 1.0f;
     CamCtrlTrace trace;
+    // While non-zero a hit aimed at both players is ignored. Nothing in the game sets it yet.
+    int32_t busy = 0;
 };
 
 struct CamCtrlVibrate {

@@ -254,6 +254,11 @@ int32_t CamCtrlMgr_GetShake(KaVector* amplitude, float* duration, int32_t* param
     return c->shake.active;
 }
 
+int32_t CamCtrlMgr_IsBusy() {
+    CamCtrlContext* c = CamCtrlCurrent();
+    return c != nullptr ? c->busy : 0;
+}
+
 int32_t CamCtrlMgr_IsTimedShakeActive() {
     CamCtrlContext* c = CamCtrlCurrent();
     if (c == nullptr || c->shake.duration == -1.0f) return 0;

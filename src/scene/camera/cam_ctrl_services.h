@@ -78,6 +78,8 @@ int32_t CamCtrlMgr_SetShake(const KaVector* amplitude, float duration, int32_t p
 int32_t CamCtrlMgr_GetShake(KaVector* amplitude, float* duration, int32_t* parameter, int32_t* kind);
 // 0 for an endless shake, else the active flag.
 int32_t CamCtrlMgr_IsTimedShakeActive();
+// The current context's busy word (0 without a manager).
+int32_t CamCtrlMgr_IsBusy();
 inline int32_t CamCtrlMgr_IsShaking() {
     return CamCtrlMgr_IsTimedShakeActive();
 }

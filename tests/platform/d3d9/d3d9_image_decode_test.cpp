@@ -7,18 +7,12 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "support/platform/d3d9/image_file_writer.h"
+#include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
 
-class ImageDecode : public ::testing::Test {
+class ImageDecode : public d3d9test::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
-    }
-    void TearDown() override { m_Device->Release(); }
 
     // The file's own size, levels and format, as the runtime device asks for them.
     HRESULT Load(const std::vector<uint8_t>& file, IDirect3DTexture9** texture) {
@@ -43,7 +37,6 @@ protected:
         return out;
     }
 
-    IDirect3DDevice9* m_Device = nullptr;
 };
 
 TEST_F(ImageDecode, BmpRowsOrderAndDepths) {

@@ -7,20 +7,14 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "support/platform/d3d9/image_file_writer.h"
+#include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
 
 using imagefile::DdsOptions;
 
-class TextureLoad : public ::testing::Test {
+class TextureLoad : public d3d9test::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
-    }
-    void TearDown() override { m_Device->Release(); }
 
     HRESULT Load(const std::vector<uint8_t>& file, UINT w = D3DX_DEFAULT_NONPOW2,
                  UINT h = D3DX_DEFAULT_NONPOW2, UINT levels = D3DX_FROM_FILE) {
@@ -36,7 +30,6 @@ protected:
         return b;
     }
 
-    IDirect3DDevice9* m_Device = nullptr;
     IDirect3DTexture9* m_Texture = nullptr;
 };
 

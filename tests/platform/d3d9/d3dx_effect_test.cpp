@@ -12,6 +12,7 @@
 #include "support/platform/d3d9/effect_file_writer.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "support/platform/d3d9/image_file_writer.h"
+#include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
 
@@ -28,17 +29,11 @@ std::string TwoTechniqueFile() {
     return effectfile::Write(effectfile::SimpleSource(), {{"Two", {blend, red}}, {"One", {red}}});
 }
 
-class EffectRecording : public ::testing::Test {
+class EffectRecording : public d3d9test::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
-    }
     void TearDown() override {
         if (m_Effect) m_Effect->Release();
-        m_Device->Release();
+        RecordingDeviceTest::TearDown();
     }
     HRESULT Create(const std::string& text, std::string* errors = nullptr) {
         ID3DXBuffer* buffer = nullptr;
@@ -49,7 +44,6 @@ protected:
         return hr;
     }
 
-    IDirect3DDevice9* m_Device = nullptr;
     ID3DXEffect* m_Effect = nullptr;
 };
 

@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_texture_load.h"
+#include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
 
-class SurfaceLoad : public ::testing::Test {
+class SurfaceLoad : public d3d9test::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
-    }
     void TearDown() override {
         if (m_Surface) m_Surface->Release();
         if (m_Texture) m_Texture->Release();
-        m_Device->Release();
+        RecordingDeviceTest::TearDown();
     }
 
     void MakeTexture(UINT w, UINT h, D3DFORMAT format, D3DPOOL pool) {
@@ -30,7 +25,6 @@ protected:
 
     std::vector<uint8_t>& Level() { return m_Texture->LevelShadow(0); }
 
-    IDirect3DDevice9* m_Device = nullptr;
     IDirect3DTexture9* m_Texture = nullptr;
     IDirect3DSurface9* m_Surface = nullptr;
 };

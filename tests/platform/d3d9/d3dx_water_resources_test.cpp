@@ -9,18 +9,12 @@
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "platform/d3d9/d3dx_mesh.h"
 #include "support/platform/d3d9/image_file_writer.h"
+#include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
 
-class WaterResources : public ::testing::Test {
+class WaterResources : public d3d9test::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &m_Device), D3D_OK);
-    }
-    void TearDown() override { m_Device->Release(); }
 
     HRESULT LoadR32F(const std::vector<uint8_t>& file, UINT side, IDirect3DTexture9** texture,
                      D3DXIMAGE_INFO* info = nullptr) {
@@ -35,7 +29,6 @@ protected:
         return v;
     }
 
-    IDirect3DDevice9* m_Device = nullptr;
 };
 
 TEST_F(WaterResources, FloatMapsLoadAtTheForcedSizeFromFloatAndEightBitFiles) {

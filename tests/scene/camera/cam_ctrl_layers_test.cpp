@@ -303,6 +303,7 @@ TEST(CamCtrlWithoutManager, EntryPointsAnswerTheirDefaults) {
     EXPECT_FLOAT_EQ(CamCtrlMgr_GetOffsetMotionLastFrame(), 1.0f);
     EXPECT_EQ(CamCtrlMgr_GetOffsetMotion(), nullptr);
     EXPECT_EQ(CamCtrlMgr_IsBlending(), 0);
+    EXPECT_EQ(CamCtrlMgr_IsBusy(), 0);
     EXPECT_EQ(CamCtrlMgr_StartSecondContext(), 0);
     CamCtrlMgr_AdvanceMotion();
     CamCtrlMgr_ClearNextOffsetFrame();
@@ -327,6 +328,12 @@ TEST(CamCtrlWithoutCamera, PoseCaptureFailsAndLeavesTheOutputs) {
     EXPECT_EQ(CamCtrlMgr_SetFixedCamera(&position, nullptr, nullptr), 0);
     EXPECT_EQ(CamCtrlMgr_GetUpVector(&position), 0);
     g_CamCtrlMgr->Update();
+    // The busy word is the current context's.
+    EXPECT_EQ(CamCtrlMgr_IsBusy(), 0);
+    g_CamCtrlMgr->GetSecondContext()->busy = 1;
+    EXPECT_EQ(CamCtrlMgr_IsBusy(), 0);
+    g_CamCtrlMgr->GetContext()->busy = 1;
+    EXPECT_EQ(CamCtrlMgr_IsBusy(), 1);
     delete root;
     EXPECT_EQ(g_CamCtrlMgr, nullptr);
 }
