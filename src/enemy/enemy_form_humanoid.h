@@ -13,6 +13,7 @@
 
 #include "app/delegate.h"
 #include "enemy/enemy_form.h"
+#include "enemy/shot_record.h"
 #include "scene/entity/entity_obj.h"
 
 class AllyShieldMark;
@@ -21,7 +22,6 @@ class KaMotion;
 class PlixEffect;
 class RigidBody;
 class SceneNode;
-struct ShotRecord;
 
 inline constexpr int32_t kHumanoidKeyNodeCount = 10;
 inline constexpr uint32_t kHumanoidPartGroup = 0x01000000u;

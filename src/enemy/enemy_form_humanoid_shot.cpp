@@ -328,7 +328,7 @@ void EnemyForm_Humanoid::OnShot(int32_t rayType, const Contact& contact, void* s
             }
             CreditKill(record.player);
         }
-        if (record.soundMode == 0) SoundMgr_PlaySE(kFirstRandomHitCue + NextHitSoundIndex(), 1.0f);
+        if (record.mode == 0) SoundMgr_PlaySE(kFirstRandomHitCue + NextHitSoundIndex(), 1.0f);
     }
     if (wasAlive && enemy->GetHitPoints() <= 0.0f) {
         PlayerMgr_AddComboHit(record.player);

@@ -1,14 +1,8 @@
-// ShotRecord: what a ray-cast hit carries to the hit listeners of a collision object. The player's
-// hit test fills it; enemy forms, shields and attack marks read it through the listeners' data
-// pointer.
+// The shot record that a ray-cast hit carries to the hit listeners of a collision object: the
+// player side's typed record. Enemy forms, shields and attack marks read its direction, player,
+// damage and mode (0, the snipe bullet's, asks the hit form for its random hit sound).
 #pragma once
 
-#include <cstdint>
+#include "player/shot_hit_info.h"
 
-struct ShotRecord {
-    float direction[3];  // unit length
-    int32_t player;
-    float damage;
-    // 0 asks the hit form for its random hit sound.
-    int32_t soundMode;
-};
+using ShotRecord = ShotHitInfo;

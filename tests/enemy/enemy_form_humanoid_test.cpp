@@ -50,8 +50,14 @@ constexpr int32_t kType = kHumanoidSceneType;
 constexpr int32_t kScore = kHumanoidSceneScore;
 constexpr int32_t kFirstHitCue = 0x8008D;
 
-ShotRecord Shot(int32_t player, float damage, int32_t soundMode = 1) {
-    return ShotRecord{{0.0f, 0.0f, -1.0f}, player, damage, soundMode};
+// Mode 0 (the snipe bullet's) asks for the random hit sound; ordinary shots have mode 2.
+ShotRecord Shot(int32_t player, float damage, int32_t mode = kShotModeOrdinary) {
+    ShotRecord shot;
+    shot.direction[2] = -1.0f;
+    shot.player = player;
+    shot.damage = damage;
+    shot.mode = mode;
+    return shot;
 }
 
 class HumanoidFormTest : public ::testing::Test, public HumanoidScene {
@@ -244,7 +250,7 @@ TEST_F(HumanoidFormTest, RandomHitSoundNeverRepeatsItsIndex) {
     ASSERT_EQ(cues.size(), 60u);
     for (size_t i = 1; i < cues.size(); ++i) EXPECT_NE(cues[i], cues[i - 1]) << i;
     rig.sounds.plays.clear();
-    ASSERT_TRUE(Fire(0.0f, 1.0f, Shot(0, 1.0f, 1)));
+    ASSERT_TRUE(Fire(0.0f, 1.0f, Shot(0, 1.0f, kShotModeOrdinary)));
     for (const auto& play : rig.sounds.plays) EXPECT_FALSE(play.first >= kFirstHitCue && play.first < kFirstHitCue + 4);
 }
 

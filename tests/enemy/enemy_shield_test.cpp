@@ -47,7 +47,10 @@ protected:
         contact.point = D3DXVECTOR3(0.0f, 0.0f, 10.0f - distance);
         contact.normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
         contact.secondBody = shield->GetBody();
-        ShotRecord shot{{0.0f, 0.0f, -1.0f}, player, 10.0f, 0};
+        ShotRecord shot;
+        shot.direction[2] = -1.0f;
+        shot.player = player;
+        shot.damage = 10.0f;
         rig.sounds.plays.clear();
         collision->CallHitDelegates(RAYCAST_TYPE_PLAYER, contact, &shot);
         return static_cast<int32_t>(rig.sounds.plays.size());
