@@ -19,6 +19,8 @@ int32_t WeaponMgr_GetEnergyStock();
 class KV2Weapon {
 public:
     virtual ~KV2Weapon() = default;
+    // An enemy shot with this weapon died; the own gun counts its kills (others ignore it).
+    virtual void AddKillCount() {}
     // A count the weapon keeps (the gatling counts its kills); 0 for weapons without one.
     virtual int32_t GetCounterValue() const { return 0; }
 };

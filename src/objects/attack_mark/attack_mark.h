@@ -121,6 +121,13 @@ public:
     KaVector m_LastHitPoint{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_LastMark = false;
     int32_t m_NoHitEffect = 0;
+    // Times the owner form was shot while this mark was on it.
+    int32_t m_OwnerShotCount = 0;
+    // The owner form was shot: the mark's widget hears of it.
+    void OnOwnerShot() {
+        ++m_OwnerShotCount;
+        NotifyOwnerDamaged();
+    }
 
     HitListeners& GetHitListeners() { return m_HitListeners; }
     HitListeners& GetDefeatedListeners() { return m_DefeatedListeners; }
