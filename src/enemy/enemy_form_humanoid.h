@@ -93,9 +93,10 @@ public:
     void SetEnableCollision(int32_t on) override;
 
     // Hooks of the humanoid forms.
-    virtual void OnAttackMarkHit(int32_t /*part*/, E_RAYCAST_TYPE /*type*/, const Contact& /*contact*/, void* /*data*/) {}
+    virtual void OnAttackMarkHit(int32_t /*part*/, E_RAYCAST_TYPE /*type*/, const Contact& /*contact*/,
+                                 const ShotHitInfo& /*shot*/) {}
     virtual void OnAttackMarkDefeated(int32_t /*part*/, E_RAYCAST_TYPE /*type*/, const Contact& /*contact*/,
-                                      void* /*data*/) {}
+                                      const ShotHitInfo& /*shot*/) {}
     virtual void SpawnBodyPartExplosion(int32_t part);
     virtual void SpawnExplosion(float scale, const KaVector& offset);
     // Runs the script statement that tells the stage script the enemy ignores this damage.

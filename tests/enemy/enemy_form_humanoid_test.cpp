@@ -392,7 +392,7 @@ TEST_F(HumanoidFormTest, DefeatVoiceCuesAndVolumeByType) {
 TEST_F(HumanoidFormTest, DefeatCreditGoesThroughTheLastMarksLastHitter) {
     AttackMarkInfo info;
     info.type = 1;
-    info.hitPoints = 10.0f;
+    info.hp = 10.0f;
     form->CreateAttackMark(0, info, 0.0f);
     form->CreateAttackMark(2, info, 0.0f);
     ASSERT_EQ(form->GetAttackMarks().size(), 2u);
@@ -424,7 +424,7 @@ TEST_F(HumanoidFormTest, DefeatCreditGoesThroughTheLastMarksLastHitter) {
 TEST_F(HumanoidFormTest, KillingShotOnAMarkedFormCreditsTwiceAndDropsTwice) {
     AttackMarkInfo info;
     info.type = 1;
-    info.hitPoints = 10.0f;
+    info.hp = 10.0f;
     form->CreateAttackMark(2, info, 0.0f);
     form->GetAttackMark(2)->m_LastHitPlayer = 1;
     form->GetSpecialWeaponModule()->SetItem(1, 3, 0.0f, 0.0f);
@@ -440,7 +440,7 @@ TEST_F(HumanoidFormTest, KillingShotOnAMarkedFormCreditsTwiceAndDropsTwice) {
 TEST_F(HumanoidFormTest, AttackMarksReplaceRemoveAndSwitchTheHurtMode) {
     AttackMarkInfo info;
     info.type = 1;
-    info.hitPoints = 10.0f;
+    info.hp = 10.0f;
     EXPECT_FALSE(form->IsAttackMarkExist(-1));
     form->CreateAttackMark(1, info, 0.0f);
     AttackMark* first = form->GetAttackMark(1);
