@@ -82,26 +82,33 @@ EffectGlRig::EffectGlRig(IDirect3DDevice9* device, int32_t size, int32_t shaderC
     QmxRegisterEssenceTypes();
     m_Sorter = std::make_unique<QmxQuimbelSortManager>(16);
     KaEnvSetSortManager(m_Sorter.get());
-    KaEnv* env = RenderChannel_GetEnv(kMainChannel);
-    KaScreen* screen = CameraTable_GetScreen(kGameCameraSlot);
+    AddChannel(kMainChannel, kGameCameraSlot);
+    m_Ready = QmxGetDirectXDevice() != nullptr && !::testing::Test::HasFailure();
+}
+
+void EffectGlRig::AddChannel(int32_t channel, int32_t slot) {
+    KaEnv* env = RenderChannel_GetEnv(channel);
+    KaScreen* screen = CameraTable_GetScreen(slot);
     if (env == nullptr || screen == nullptr) {
-        ADD_FAILURE() << "no channel 11 or game screen";
+        ADD_FAILURE() << "no channel " << channel << " or screen " << slot;
         return;
     }
-    screen->SetRect(0.0f, 0.0f, float(size), float(size));
-    screen->SetOffset(float(size) * 0.5f, float(size) * 0.5f);
-    PlaceCamera(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10.0f);
-    CameraTable_FillEnv(env, kGameCameraSlot);
-    EXPECT_EQ(RenderChannel_CreateTarget(kMainChannel, size, size, 0), 1);
-    m_Ready = QmxGetDirectXDevice() != nullptr && !::testing::Test::HasFailure();
+    screen->SetRect(0.0f, 0.0f, float(m_Size), float(m_Size));
+    screen->SetOffset(float(m_Size) * 0.5f, float(m_Size) * 0.5f);
+    PlaceSlotCamera(slot, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10.0f);
+    CameraTable_FillEnv(env, slot);
+    EXPECT_EQ(RenderChannel_CreateTarget(channel, m_Size, m_Size, 0), 1);
+    m_Channels.push_back(channel);
 }
 
 EffectGlRig::~EffectGlRig() {
     // Effects and their trees go with the scene, ahead of the device they draw with.
     m_Effects->ShutDownScene();
-    if (KaEnv* env = RenderChannel_GetEnv(kMainChannel)) {
-        env->SetCamera(nullptr);
-        env->SetScreen(nullptr);
+    for (int32_t channel : m_Channels) {
+        if (KaEnv* env = RenderChannel_GetEnv(channel)) {
+            env->SetCamera(nullptr);
+            env->SetScreen(nullptr);
+        }
     }
     KaEnvSetSortManager(nullptr);
     m_Sorter.reset();
@@ -113,7 +120,11 @@ EffectGlRig::~EffectGlRig() {
 }
 
 void EffectGlRig::PlaceCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
-    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
+    PlaceSlotCamera(kGameCameraSlot, ex, ey, ez, tx, ty, tz);
+}
+
+void EffectGlRig::PlaceSlotCamera(int32_t slot, float ex, float ey, float ez, float tx, float ty, float tz) {
+    KaCamera* camera = CameraTable_GetCamera(slot);
     if (camera == nullptr) return;
     camera->SetPositionXYZ(ex, ey, ez);
     camera->SetTargetXYZ(tx, ty, tz);
@@ -125,9 +136,9 @@ void EffectGlRig::PlaceCamera(float ex, float ey, float ez, float tx, float ty, 
 }
 
 void EffectGlRig::Frame() {
-    RenderChannel_SyncEffectCamera(kMainChannel);
+    for (int32_t channel : m_Channels) RenderChannel_SyncEffectCamera(channel);
     m_Effects->RunTaskPhases();
-    RenderChannel_Flush(kMainChannel);
+    for (int32_t channel : m_Channels) RenderChannel_Flush(channel);
     m_Effects->DropChannelEntries();
 }
 
@@ -144,8 +155,8 @@ void EffectGlRig::GiveTexture(PlixomenForester* forester, uint32_t rgb) {
     if (forester->GetRoot() != nullptr) forester->GetRoot()->SetTextureListTree(texture, 1);
 }
 
-std::vector<D3DCOLOR> EffectGlRig::ChannelPixels() const {
-    IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(kMainChannel, 0));
+std::vector<D3DCOLOR> EffectGlRig::ChannelPixels(int32_t channel) const {
+    IDirect3DSurface9* level = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(channel, 0));
     if (level == nullptr) return {};
     std::vector<D3DCOLOR> pixels = d3d9test::ReadTargetColours(m_Device, level);
     level->Release();
@@ -164,8 +175,8 @@ int32_t EffectGlRig::CountPixels(uint32_t rgb, const std::vector<D3DCOLOR>& pixe
     return n;
 }
 
-void EffectGlRig::PixelOf(float x, float y, float z, int* px, int* py) const {
-    KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot);
+void EffectGlRig::PixelOf(int32_t slot, float x, float y, float z, int* px, int* py) const {
+    KaCamera* camera = CameraTable_GetCamera(slot);
     D3DXMATRIX view, projection, viewProjection;
     GetCameraViewMatrix(&view, camera);
     MakeCameraProjectionMatrix(&projection, camera);

@@ -42,18 +42,27 @@ public:
     EffectRig& Effects() { return *m_Effects; }
     // The game camera at `eye` looking at `target` (up +y, a quarter turn of field of view).
     void PlaceCamera(float ex, float ey, float ez, float tx, float ty, float tz);
-    // The scene walk, the effect camera handed over, channel 11 flushed, the entries dropped.
+    // A further channel with a square target of the rig's size, drawn through camera `slot` (its
+    // screen sized like the game's, the camera placed as the rig's first placement), flushed by
+    // Frame after channel 11.
+    void AddChannel(int32_t channel, int32_t slot);
+    // Camera `slot` at `eye` looking at `target`, as PlaceCamera.
+    void PlaceSlotCamera(int32_t slot, float ex, float ey, float ez, float tx, float ty, float tz);
+    // The scene walk, the effect cameras handed over, the channels flushed, the entries dropped.
     void Frame();
     // A 2 x 2 texture of one colour (rgb), kept until the rig goes, set on every node the
     // forester has made so far.
     void GiveTexture(PlixomenForester* forester, uint32_t rgb);
     // Channel 11's target as 8-bit colours (its half floats clamped to 0..1).
-    std::vector<D3DCOLOR> ChannelPixels() const;
+    std::vector<D3DCOLOR> ChannelPixels() const { return ChannelPixels(11); }
+    std::vector<D3DCOLOR> ChannelPixels(int32_t channel) const;
     D3DCOLOR ChannelPixel(int x, int y) const;
     // How many of the pixels have the colour rgb (alpha ignored).
     static int32_t CountPixels(uint32_t rgb, const std::vector<D3DCOLOR>& pixels);
     // The pixel of a world point under the game camera.
-    void PixelOf(float x, float y, float z, int* px, int* py) const;
+    void PixelOf(float x, float y, float z, int* px, int* py) const { PixelOf(9, x, y, z, px, py); }
+    // The pixel of a world point under camera `slot`.
+    void PixelOf(int32_t slot, float x, float y, float z, int* px, int* py) const;
 
 private:
     IDirect3DDevice9* m_Device = nullptr;
@@ -63,6 +72,7 @@ private:
     std::unique_ptr<xwtest::ShaderTable> m_Shaders;
     std::unique_ptr<QmxQuimbelSortManager> m_Sorter;
     std::vector<IDirect3DTexture9*> m_Textures;
+    std::vector<int32_t> m_Channels;  // flushed by Frame, in order
 };
 
 }  // namespace testsupport

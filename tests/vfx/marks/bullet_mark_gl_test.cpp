@@ -2,7 +2,6 @@
 // model shows in channel 11's target at the hit point once its show delay has passed.
 #include <cstdlib>
 #include <utility>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../../xw/shader/xw_shader_test_support.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
 #include "physics/contact.h"
@@ -26,16 +24,11 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_attr.h"
 #include "scenegfx/math/ka_random.h"
-#include "scenegfx/model/ka_model.h"
-#include "scenegfx/model/ka_object3d.h"
-#include "scenegfx/shader/ka_std_shader.h"
-#include "support/game/textured_model_bank.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/render/world_hit_rig.h"
 #include "support/vfx/effect_gl_test.h"
+#include "support/vfx/plain_cube_bank.h"
 #include "vfx/marks/bullet_mark_mgr.h"
-#include "xw/object/xw_object.h"
-#include "xw/object/xw_object_copy.h"
 
 namespace {
 
@@ -44,10 +37,7 @@ constexpr int32_t kMarkModels = 32;
 constexpr uint32_t kClearRgb = 0x19194Cu;  // the layer's clear colour (0.1, 0.1, 0.3)
 
 // The bank's decal: diffuse (0.8, 0.6, 0.4) times a white texel, unlit.
-bool IsMarkColour(D3DCOLOR c) {
-    const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
-    return std::abs(r - 204) <= 4 && std::abs(g - 153) <= 4 && std::abs(b - 102) <= 4;
-}
+bool IsMarkColour(D3DCOLOR c) { return testsupport::IsPlainCubeColour(c); }
 
 class BulletMarkGl : public testsupport::EffectGlTest {
 protected:
@@ -69,11 +59,10 @@ protected:
         std::filesystem::current_path(m_Dir.Path());
         m_Started = true;
         // Models compile the shader variants they need when they are built, from these sources.
-        m_Vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-        m_Ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-        ASSERT_FALSE(m_Vs.empty());
-        KaSetStdShaderSources(m_Vs.data(), uint32_t(m_Vs.size()), m_Ps.data(), uint32_t(m_Ps.size()));
-        LoadDecalBank();
+        m_Sources = std::make_unique<testsupport::StdShaderSourcesScope>();
+        ASSERT_TRUE(m_Sources->Ready());
+        testsupport::LoadPlainCubeBank(m_Rig->Effects().Folder(), 125, kMarkModels);
+        if (HasFatalFailure()) return;
         // Unlit: the decal shows its material colour.
         RenderChannel_GetEnv(11)->CopyAttrOnWrite()->flags0 |= KA_ATTR_UNLIT | KA_ATTR_CULL_OFF;
 
@@ -90,35 +79,11 @@ protected:
     void TearDown() override {
         if (m_Started) {
             BulletMarkMgr_Destroy();
-            KaFreeStdShaderSources();
+            m_Sources.reset();
             std::filesystem::current_path(m_SavedFolder);
             delete m_Cameras;
         }
         EffectGlTest::TearDown();
-    }
-    // Bank 125: white-textured cubes drawn by their first mesh group only, centred on their
-    // origin, without the fixture cube's near-black vertex colours (texture coordinates move
-    // into their place, as the environment's pixel tests do).
-    void LoadDecalBank() {
-        std::vector<testsupport::Bytes> list = {testsupport::BankTextureEntry(0xFF)};
-        for (int32_t i = 0; i < kMarkModels; ++i) {
-            list.push_back(testsupport::BankEntry("KMDL", testsupport::TextureListModel(1, 0x1, 0.0f)));
-            list.push_back(testsupport::BankEntry("KTTB", testsupport::TablePayload({0})));
-        }
-        testsupport::LoadBankNow(m_Rig->Effects().Folder(), 125, {list});
-        for (int32_t i = 0; i < kMarkModels; ++i) {
-            KaObject3D* object = DataMgr_GetModel(125, i);
-            ASSERT_NE(object, nullptr) << i;
-            XwObject* o = object->GetModel()->GetObject();
-            XwVertexArray* a = xwObjectVertexArray(o, 0);
-            uint8_t* data = a->m_Data.get();
-            for (int v = 0; v < a->m_Count; ++v)
-                std::memmove(data + v * a->m_Stride + 16, data + v * a->m_Stride + 20, 8);
-            a->m_Format &= ~0x8u;
-            // The load made device buffers of the old layout: they go before the new ones come.
-            xwReleaseObjectBuffers(o);
-            xwCopyObjectWithBuffers(o, o, 0);
-        }
     }
     // Pixels of the decal's colour, and whether the one at (x, y) is one of them.
     int32_t CountMarkPixels(const std::vector<D3DCOLOR>& pixels) const {
@@ -134,7 +99,7 @@ protected:
     bool m_Started = false;
     testsupport::TempDir m_Dir;
     std::string m_SavedFolder;
-    std::string m_Vs, m_Ps;
+    std::unique_ptr<testsupport::StdShaderSourcesScope> m_Sources;
     CCamCtrlMgr* m_Cameras = nullptr;
 };
 

@@ -42,6 +42,63 @@ inline std::vector<std::pair<int32_t, int32_t>>& AchievementEvents() {
     return events;
 }
 
+// The SPECIAL_ITEM_* tuning and the scale table the tests are written against.
+inline void SetSpecialItemTuning() {
+    SetScriptGlobalNumber("SPECIAL_ITEM_Y_OFFSET", 1.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_X", 0.5);
+    SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Y", 0.5);
+    SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Z", 0.5);
+    SetScriptGlobalNumber("SPECIAL_ITEM_ROTATE_SPEED", 3.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_INVICIBLE_TIME", 10.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_WAIT_LIFE_TIME", 20.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET", 0.25);
+    SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_SCALE", 2.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_START_ROTATE_SPEED", 4.0);
+    SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_ROTATE_ACCEL", 0.5);
+    SetScriptGlobalInt("ITEM_SCORE", 3000);
+    // Rows per stage: base, distance unit, distance factor, maximum.
+    ASSERT_TRUE(RunScriptString("SPECIAL_ITEM_SCALE_TBL = { {1, 10, 1, 3}, {2, 10, 0.5, 5}, "
+                                "{1.5, 20, 1, 2}, {1, 5, 2, 4} }"));
+}
+
+// The live objects of type T attached to nodes under the node, depth first.
+template <class T>
+void Collect(SceneNode* node, std::vector<T*>* found) {
+    node->ForEachLinkedChild([&](SceneNode* child) {
+        if (child->IsDead()) return;
+        if (auto* object = dynamic_cast<T*>(child->GetObject())) found->push_back(object);
+        Collect(child, found);
+    });
+}
+template <class T>
+std::vector<T*> Live() {
+    std::vector<T*> found;
+    Collect(SceneMgr_GetRootNode(), &found);
+    return found;
+}
+inline SpecialItem* OnlyItem() {
+    const auto items = Live<SpecialItem>();
+    return items.size() == 1 ? items.front() : nullptr;
+}
+inline SpecialItemToPlayer* OnlyFlight() {
+    const auto flights = Live<SpecialItemToPlayer>();
+    return flights.size() == 1 ? flights.front() : nullptr;
+}
+// A shot of the source by the player on the item's collision object at the point.
+inline void Shoot(SpecialItem* item, ShotSource source, int32_t player, E_RAYCAST_TYPE type = RAYCAST_TYPE_PLAYER,
+                  const D3DXVECTOR3& point = D3DXVECTOR3(0, 1, 0)) {
+    ASSERT_NE(item->GetRigidBody(), nullptr);
+    auto* collision = dynamic_cast<CollisionObj*>(item->GetRigidBody()->GetOwner());
+    ASSERT_NE(collision, nullptr);
+    ShotHitInfo info;
+    info.source = source;
+    info.player = player;
+    Contact contact{};
+    contact.point = point;
+    contact.secondBody = item->GetRigidBody();
+    collision->CallHitDelegates(type, contact, &info);
+}
+
 class SpecialItemTest : public ::testing::Test {
 protected:
     static constexpr int32_t kModelCount = 12;
@@ -66,7 +123,7 @@ protected:
         ASSERT_NE(subtitles, nullptr);
         AchievementEvents().clear();
         SetAchievementEventObserver([](int32_t msg, int32_t arg) { AchievementEvents().push_back({msg, arg}); });
-        SetTuning();
+        SetSpecialItemTuning();
         camera = CameraTable_GetCamera(9);
         ASSERT_NE(camera, nullptr);
         Look({0, 0, 10, 1}, {0, 0, 0, 1});
@@ -78,23 +135,6 @@ protected:
         GameSpeed = 1.0f;
     }
 
-    void SetTuning() {
-        SetScriptGlobalNumber("SPECIAL_ITEM_Y_OFFSET", 1.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_X", 0.5);
-        SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Y", 0.5);
-        SetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Z", 0.5);
-        SetScriptGlobalNumber("SPECIAL_ITEM_ROTATE_SPEED", 3.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_INVICIBLE_TIME", 10.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_WAIT_LIFE_TIME", 20.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET", 0.25);
-        SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_SCALE", 2.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_START_ROTATE_SPEED", 4.0);
-        SetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_ROTATE_ACCEL", 0.5);
-        SetScriptGlobalInt("ITEM_SCORE", 3000);
-        // Rows per stage: base, distance unit, distance factor, maximum.
-        ASSERT_TRUE(RunScriptString("SPECIAL_ITEM_SCALE_TBL = { {1, 10, 1, 3}, {2, 10, 0.5, 5}, "
-                                    "{1.5, 20, 1, 2}, {1, 5, 2, 4} }"));
-    }
     void Look(const KaVector& eye, const KaVector& target) {
         camera->SetPositionTarget(&eye, &target);
         const KaVector up{0, 1, 0, 0};
@@ -105,43 +145,6 @@ protected:
         EXPECT_NEAR(at.x, x, 1e-3f);
         EXPECT_NEAR(at.y, y, 1e-3f);
         EXPECT_NEAR(at.z, z, 1e-3f);
-    }
-    // The live objects of type T attached to nodes under the node, depth first.
-    template <class T>
-    static void Collect(SceneNode* node, std::vector<T*>* found) {
-        node->ForEachLinkedChild([&](SceneNode* child) {
-            if (child->IsDead()) return;
-            if (auto* object = dynamic_cast<T*>(child->GetObject())) found->push_back(object);
-            Collect(child, found);
-        });
-    }
-    template <class T>
-    static std::vector<T*> Live() {
-        std::vector<T*> found;
-        Collect(SceneMgr_GetRootNode(), &found);
-        return found;
-    }
-    static SpecialItem* OnlyItem() {
-        const auto items = Live<SpecialItem>();
-        return items.size() == 1 ? items.front() : nullptr;
-    }
-    static SpecialItemToPlayer* OnlyFlight() {
-        const auto flights = Live<SpecialItemToPlayer>();
-        return flights.size() == 1 ? flights.front() : nullptr;
-    }
-    // A shot of the source by the player on the item's collision object at the point.
-    static void Shoot(SpecialItem* item, ShotSource source, int32_t player, E_RAYCAST_TYPE type = RAYCAST_TYPE_PLAYER,
-                      const D3DXVECTOR3& point = D3DXVECTOR3(0, 1, 0)) {
-        ASSERT_NE(item->GetRigidBody(), nullptr);
-        auto* collision = dynamic_cast<CollisionObj*>(item->GetRigidBody()->GetOwner());
-        ASSERT_NE(collision, nullptr);
-        ShotHitInfo info;
-        info.source = source;
-        info.player = player;
-        Contact contact{};
-        contact.point = point;
-        contact.secondBody = item->GetRigidBody();
-        collision->CallHitDelegates(type, contact, &info);
     }
     // The voices played, in order (subtitle voices included).
     std::vector<int32_t> Voices() const {
