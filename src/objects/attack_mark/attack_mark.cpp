@@ -28,7 +28,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "ui/attackmark/ui_attack_mark_base.h"
-#include "ui2d/anim/a2d_slots.h"
+#include "ui2d/anim/a2d_slot_layer.h"
 #include "ui/ui_mgr_entries.h"
 
 namespace {
@@ -405,22 +405,23 @@ void AttackMark::SetScreenSprite(int32_t slot, float delay, float lifetime) {
 
 void AttackMark::UpdateScreenSprite() {
     if (m_SpriteSlot <= 0) return;
+    A2dSlotLayer* slots = A2dSlotLayer_Get();
     if (m_SpriteDelay > 0.0f) {
         m_SpriteDelay -= FrameTimer_GetDeltaGS();
     } else {
-        A2dMgr_SetPause(m_SpriteSlot, false);
+        slots->SetPause(m_SpriteSlot, false);
     }
     if (const SceneNode* node = m_Updater->GetNode()) {
         const KaMatrix& world = node->GetWorldMatrix();
         KaVector projected{0.0f, 0.0f, 0.0f, 1.0f};
         if (AttackMark_ProjectToGameScreen(world.m[12], world.m[13], world.m[14], &projected)) {
-            A2dMgr_SetPosition(m_SpriteSlot, projected.x, projected.y, 0.0f);
+            slots->SetPosition(m_SpriteSlot, projected.x, projected.y, 0.0f);
         }
     }
     if (m_SpriteLifetime > 0.0f) {
         m_SpriteLifetime -= FrameTimer_GetDeltaGS();
         if (m_SpriteLifetime <= 0.0f) {
-            A2dMgr_ReleaseSlot(m_SpriteSlot);
+            slots->ReleaseSlot(m_SpriteSlot);
             m_SpriteSlot = -1;
         }
     }

@@ -1,6 +1,9 @@
 // Attack marks over the real UI manager: the marker each mark type creates, a protected last mark
-// waiting for its marker's lead time, and the mark forgetting a marker the manager deleted.
+// waiting for its marker's lead time, the mark forgetting a marker the manager deleted, and the
+// optional screen sprite that follows the mark.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark/attack_mark_companions.h"
@@ -152,6 +155,74 @@ TEST_F(AttackMarkTest, CompanionsKeepTheCameraOnTheMark) {
     EXPECT_EQ(updater->m_TimeOver, 1);
     border->Release();
     updater->Release();
+}
+
+TEST_F(AttackMarkTest, ScreenSpriteWaitsFollowsTheNodeAndGoesAtTheEndOfItsLifetime) {
+    struct Case {
+        const char* what;
+        int32_t slot;
+        bool hasNode;
+        float z;  // of the node; the game camera looks down -z
+        float delay, lifetime;
+        int32_t unpausedAt;  // first draw that unpauses the slot; 0: none
+        int32_t places;      // draws that placed the slot
+        int32_t releasedAt;  // draw that released the slot; 0: none
+    };
+    const Case cases[] = {
+        {"delayed and timed", 400, true, -10.0f, 2.0f, 4.0f, 3, 4, 4},
+        {"no delay, no lifetime", 400, true, -10.0f, 0.0f, 0.0f, 1, 6, 0},
+        {"behind the camera", 400, true, 10.0f, 0.0f, 2.0f, 1, 0, 2},
+        {"no node", 400, false, -10.0f, 1.0f, 3.0f, 2, 0, 3},
+        {"slot 0 is no sprite", 0, true, -10.0f, 0.0f, 1.0f, 0, 0, 0},
+        {"no sprite", -1, true, -10.0f, 0.0f, 1.0f, 0, 0, 0},
+    };
+    constexpr int32_t kDraws = 6;
+    for (const Case& c : cases) {
+        AttackMark* mark = NewMark(0, 10, -1);
+        SceneNode* node = nullptr;
+        if (c.hasNode) {
+            KaMatrix at;
+            KaMatrixIdentity(&at);
+            at.m[14] = c.z;
+            node = new SceneNode(nullptr, at);
+            node->Attach(mark->GetUpdater());
+        }
+        if (c.slot > 0) {
+            m_Slots.CreateSlot(c.slot, 0, 0, 0);
+            m_Slots.SetPause(c.slot, true);
+            m_Slots.SetPosition(c.slot, -1.0f, -1.0f, 0.0f);
+        }
+        m_Slots.ClearLog();
+        mark->SetScreenSprite(c.slot, c.delay, c.lifetime);
+        EXPECT_EQ(mark->GetScreenSpriteSlot(), c.slot) << c.what;
+
+        const std::string slot = std::to_string(c.slot);
+        int32_t unpausedAt = 0, releasedAt = 0;
+        for (int32_t draw = 1; draw <= kDraws; ++draw) {
+            mark->Draw();
+            if (unpausedAt == 0 && !m_Slots.Calls("pause " + slot + " 0").empty()) unpausedAt = draw;
+            if (releasedAt == 0 && !m_Slots.Calls("release " + slot).empty()) releasedAt = draw;
+            if (releasedAt != 0) EXPECT_EQ(mark->GetScreenSpriteSlot(), -1) << c.what << " draw " << draw;
+        }
+        EXPECT_EQ(unpausedAt, c.unpausedAt) << c.what;
+        EXPECT_EQ(static_cast<int32_t>(m_Slots.Calls("place " + slot).size()), c.places) << c.what;
+        EXPECT_EQ(releasedAt, c.releasedAt) << c.what;
+        EXPECT_EQ(m_Slots.Calls("release").size(), c.releasedAt != 0 ? 1u : 0u) << c.what << ": released once";
+        if (c.slot <= 0) EXPECT_TRUE(m_Slots.Log().empty()) << c.what;
+        if (c.places > 0) {
+            EXPECT_NEAR(Slot(c.slot).position[0], 960.0f, 1.0f) << c.what;
+            EXPECT_NEAR(Slot(c.slot).position[1], 540.0f, 1.0f) << c.what;
+        } else if (c.slot > 0) {
+            EXPECT_EQ(Slot(c.slot).position[0], -1.0f) << c.what;
+        }
+        if (c.releasedAt == 0) {
+            EXPECT_EQ(mark->GetScreenSpriteSlot(), c.slot) << c.what << ": kept";
+            if (c.slot > 0) EXPECT_TRUE(m_Slots.IsSlotUsed(c.slot)) << c.what;
+        }
+        mark->Release();
+        if (node != nullptr) node->Release();
+        if (c.slot > 0 && m_Slots.IsSlotUsed(c.slot)) m_Slots.ReleaseSlot(c.slot);
+    }
 }
 
 }  // namespace
