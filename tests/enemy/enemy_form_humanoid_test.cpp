@@ -28,6 +28,10 @@
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
 #include "physics/rigid_body.h"
+#include "render/compositor/water_wave_technique.h"
+#include "render/render_channel_services.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/env/ka_env.h"
 #include "vfx/effect/plix_effect.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
@@ -579,6 +583,65 @@ TEST_F(HumanoidFormTest, SpawnExplosionDriftsSlowsAndSizesByDistance) {
     PlixEffect* second = form->effects[1].effect;
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(second->m_Acceleration.x, -2.0f * second->m_Velocity.x * 60.0f, 1e-3f);
+}
+
+// Records water-wave ripples while it lives.
+struct WaveRecording {
+    WaveRecording() { WaterWave_RecordAddsForTest(&calls); }
+    ~WaveRecording() { WaterWave_RecordAddsForTest(nullptr); }
+    WaveRecording(const WaveRecording&) = delete;
+    WaveRecording& operator=(const WaveRecording&) = delete;
+    std::vector<WaterWaveAddCall> calls;
+};
+
+// Size and ripple radius of explosions at several camera distances (camera at z = 10, form at the
+// origin, the offset moves the blast along z).
+TEST_F(HumanoidFormTest, SpawnExplosionSizeAndRippleRadiusByCameraDistance) {
+    rig.Script("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 50 "
+               "ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS = 2 ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS = 8");
+    struct Case {
+        float offsetZ, scale, waveDist;
+        float size, radius;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f, 20.0f, 2.0f * (1.0f + 5.0f / 45.0f), 5.0f},  // d 10: halfway to the wave distance
+        {8.0f, 1.0f, 20.0f, 2.0f / 5.0f, 7.4f},                   // d 2: nearer than the near size distance
+        {-20.0f, 1.0f, 20.0f, 1.0f + 25.0f / 45.0f, 2.0f},        // d 30: past the wave distance
+        {-50.0f, 3.0f, 20.0f, 6.0f, 2.0f},                        // d 60: past the far size distance
+        {0.0f, 1.0f, 0.0f, 1.0f + 5.0f / 45.0f, 8.0f},            // no wave distance: the largest ripple
+    };
+    // Effects are sized through the effect channel's camera: the game camera here.
+    KaEnv* env = RenderChannel_GetEnv(11);
+    ASSERT_NE(env, nullptr);
+    KaCamera* const oldCamera = env->GetCamera();
+    KaScreen* const oldScreen = env->GetScreen();
+    env->SetCamera(rig.Camera());
+    env->SetScreen(CameraTable_GetScreen(9));
+    WaveRecording recording;
+    std::vector<WaterWaveAddCall>& waves = recording.calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetZ);
+        rig.Script(("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST = " + std::to_string(c.waveDist)).c_str());
+        form->effects.clear();
+        waves.clear();
+        form->SpawnExplosion(c.scale, KaVector{0.0f, 0.0f, c.offsetZ, 1.0f});
+        ASSERT_EQ(form->effects.size(), 1u);
+        ASSERT_NE(form->effects[0].effect, nullptr);
+        const KaMatrix& local = form->effects[0].effect->GetLocalMatrix();
+        EXPECT_NEAR(local.m[0], c.size, 1e-4f);
+        EXPECT_NEAR(local.m[5], c.size, 1e-4f);
+        EXPECT_NEAR(local.m[10], c.size, 1e-4f);
+        ASSERT_EQ(waves.size(), 1u);
+        EXPECT_FLOAT_EQ(waves[0].z, c.offsetZ) << "at the blast";
+        EXPECT_FLOAT_EQ(waves[0].x, 0.0f);
+        EXPECT_NEAR(waves[0].endPhase, c.radius, 1e-4f);
+        EXPECT_FLOAT_EQ(waves[0].startSpeed, 0.01f);
+        EXPECT_FLOAT_EQ(waves[0].acceleration, 0.001f);
+        EXPECT_FLOAT_EQ(waves[0].paramA, 1.0f);
+        EXPECT_FLOAT_EQ(waves[0].paramB, 0.04f);
+    }
+    env->SetCamera(oldCamera);
+    env->SetScreen(oldScreen);
 }
 
 TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {
