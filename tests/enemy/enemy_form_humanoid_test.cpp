@@ -32,11 +32,14 @@
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "vfx/effect/plix_effect.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/collision_obj.h"
 #include "support/enemy/humanoid_scene.h"
+#include "support/scenegfx/xw_container_writer.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -594,6 +597,31 @@ struct WaveRecording {
     std::vector<WaterWaveAddCall> calls;
 };
 
+// Effects are sized through the effect channel's camera: the game camera while it lives.
+class EffectChannelOnGameCamera {
+public:
+    EffectChannelOnGameCamera() : m_Env(RenderChannel_GetEnv(11)) {
+        if (m_Env == nullptr) return;
+        m_Camera = m_Env->GetCamera();
+        m_Screen = m_Env->GetScreen();
+        m_Env->SetCamera(CameraTable_GetCamera(9));
+        m_Env->SetScreen(CameraTable_GetScreen(9));
+    }
+    ~EffectChannelOnGameCamera() {
+        if (m_Env == nullptr) return;
+        m_Env->SetCamera(m_Camera);
+        m_Env->SetScreen(m_Screen);
+    }
+    EffectChannelOnGameCamera(const EffectChannelOnGameCamera&) = delete;
+    EffectChannelOnGameCamera& operator=(const EffectChannelOnGameCamera&) = delete;
+    bool Bound() const { return m_Env != nullptr && m_Env->GetCamera() != nullptr && m_Env->GetScreen() != nullptr; }
+
+private:
+    KaEnv* m_Env;
+    KaCamera* m_Camera = nullptr;
+    KaScreen* m_Screen = nullptr;
+};
+
 // Size and ripple radius of explosions at several camera distances (camera at z = 10, form at the
 // origin, the offset moves the blast along z).
 TEST_F(HumanoidFormTest, SpawnExplosionSizeAndRippleRadiusByCameraDistance) {
@@ -610,13 +638,8 @@ TEST_F(HumanoidFormTest, SpawnExplosionSizeAndRippleRadiusByCameraDistance) {
         {-50.0f, 3.0f, 20.0f, 6.0f, 2.0f},                        // d 60: past the far size distance
         {0.0f, 1.0f, 0.0f, 1.0f + 5.0f / 45.0f, 8.0f},            // no wave distance: the largest ripple
     };
-    // Effects are sized through the effect channel's camera: the game camera here.
-    KaEnv* env = RenderChannel_GetEnv(11);
-    ASSERT_NE(env, nullptr);
-    KaCamera* const oldCamera = env->GetCamera();
-    KaScreen* const oldScreen = env->GetScreen();
-    env->SetCamera(rig.Camera());
-    env->SetScreen(CameraTable_GetScreen(9));
+    EffectChannelOnGameCamera channel;
+    ASSERT_TRUE(channel.Bound());
     WaveRecording recording;
     std::vector<WaterWaveAddCall>& waves = recording.calls;
     for (const Case& c : cases) {
@@ -640,8 +663,55 @@ TEST_F(HumanoidFormTest, SpawnExplosionSizeAndRippleRadiusByCameraDistance) {
         EXPECT_FLOAT_EQ(waves[0].paramA, 1.0f);
         EXPECT_FLOAT_EQ(waves[0].paramB, 0.04f);
     }
-    env->SetCamera(oldCamera);
-    env->SetScreen(oldScreen);
+}
+
+// The form showing the cube model (node 1 rests at x 2, node 2 at x -2): part matrices come from
+// the model's nodes, and a part explosion sits at the node with the part's offset.
+TEST_F(HumanoidFormTest, BodyPartMatricesAndPartExplosionsFollowTheModelNodes) {
+    rig.Script("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 50 "
+               "BLAST_LIGHT_FRAME = 7");
+    EffectChannelOnGameCamera channel;
+    ASSERT_TRUE(channel.Bound());
+    testsupport::XwImage image(testsupport::MakeCubeModel(0x3));
+    KaModel* model = new KaModel(image.data(), size_t(image.size()), 0);
+    form->SetModel(new KaObject3D(model), 1);
+    struct Case {
+        int32_t part;
+        float x, y;  // world position of the part (the form stands at the origin)
+    };
+    const Case cases[] = {
+        {0x10001, 2.0f, 0.0f},             // raw node 1, no offset
+        {0x10002, -2.0f, 0.0f},            // raw node 2
+        {kTestHumanoidHead, 0.0f, 2.0f},   // node 0 with the head's offset
+        {kTestHumanoidChest, 0.0f, 1.0f},  // node 3 is outside the model: identity, then the offset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        KaMatrix node;
+        form->GetBodyPartWorldMatrix(c.part, &node);
+        KaMatrix offset;
+        form->GetBodyPartOffsetMatrix(&offset, c.part);
+        EXPECT_NEAR(node.m[12] + offset.m[12], c.x, 1e-4f);
+        form->effects.clear();
+        form->SpawnBodyPartExplosion(c.part);
+        ASSERT_EQ(form->effects.size(), 1u);
+        EXPECT_EQ(form->effects[0].index, 345);
+        PlixEffect* effect = form->effects[0].effect;
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(effect->GetNode(), nullptr);
+        EXPECT_EQ(effect->GetNode()->GetParent(), form->GetFormNode()) << "under the form's node";
+        effect->GetNode()->UpdateWorldMatrix();
+        const KaMatrix& world = effect->GetNode()->GetWorldMatrix();
+        EXPECT_NEAR(world.m[12], c.x, 1e-4f);
+        EXPECT_NEAR(world.m[13], c.y, 1e-4f);
+        EXPECT_NEAR(world.m[14], 0.0f, 1e-4f);
+        const float d = std::sqrt(c.x * c.x + c.y * c.y + 100.0f);  // the camera stands at z 10
+        EXPECT_NEAR(effect->GetLocalMatrix().m[0], 1.0f + (d - 5.0f) / 45.0f, 1e-4f);
+        EXPECT_EQ(effect->GetBlastLight().type, 1);
+        EXPECT_FLOAT_EQ(effect->GetBlastLight().total, 7.0f);
+    }
+    form->SetModel(nullptr, 0);
+    model->Release();
 }
 
 TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {
