@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "framework/memory/arena.h"
 #include "physics/collision_shape.h"
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
@@ -38,7 +40,9 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/collision_obj.h"
+#include "scene/entity/motion_slot.h"
 #include "support/enemy/humanoid_scene.h"
+#include "support/scene/entity_fixture.h"
 #include "support/scenegfx/xw_container_writer.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -712,6 +716,61 @@ TEST_F(HumanoidFormTest, BodyPartMatricesAndPartExplosionsFollowTheModelNodes) {
     }
     form->SetModel(nullptr, 0);
     model->Release();
+}
+
+// A node motion placed in the arena, where the form's motion numbers point.
+class ArenaMotion {
+public:
+    ArenaMotion(float length) : m_Image(testsupport::MakeTranslationMotion(1, length, 4.0f)) {
+        m_Memory = arena::AllocatePages(sizeof(KaMotion));
+        if (m_Memory != nullptr) m_Motion = new (m_Memory) KaMotion(m_Image.data(), size_t(m_Image.size()));
+    }
+    ~ArenaMotion() {
+        if (m_Motion != nullptr) m_Motion->~KaMotion();
+        if (m_Memory != nullptr) arena::FreePages(m_Memory);
+    }
+    ArenaMotion(const ArenaMotion&) = delete;
+    ArenaMotion& operator=(const ArenaMotion&) = delete;
+    KaMotion* Get() const { return m_Motion; }
+    int32_t Number() const { return m_Motion != nullptr ? static_cast<int32_t>(arena::OffsetOf(m_Motion)) : 0; }
+
+private:
+    testsupport::XwImage m_Image;
+    void* m_Memory = nullptr;
+    KaMotion* m_Motion = nullptr;
+};
+
+TEST_F(HumanoidFormTest, MotionOperationsDriveTheBaseSlot) {
+    ArenaMotion motion(10.0f);
+    ASSERT_NE(motion.Number(), 0);
+    EXPECT_TRUE(form->IsMotionEnd()) << "no motion counts as ended";
+    form->SetMotion(motion.Number(), 0);
+    const MotionSlot& slot = form->GetBaseSlot(0);
+    EXPECT_EQ(slot.motion, motion.Get());
+    EXPECT_EQ(slot.loop, 0);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 0.0f);
+    EXPECT_FLOAT_EQ(form->GetMaxMotionFrame(), 10.0f);
+    EXPECT_FALSE(form->IsMotionEnd());
+    form->SetMotionFrame(9.5f);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 9.5f);
+    form->SetMotionSpeed(2.0f);
+    EXPECT_FLOAT_EQ(slot.speed, 2.0f);
+    form->SetMotionFrame(10.0f);
+    EXPECT_TRUE(form->IsMotionEnd()) << "at its end once";
+
+    form->SetMotionLoop(motion.Number(), 0);
+    EXPECT_EQ(slot.loop, 1);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 0.0f) << "a new motion starts at its first frame";
+    EXPECT_FLOAT_EQ(slot.speed, 1.0f) << "and at normal speed";
+    form->SetMotionFrame(10.0f);
+    EXPECT_FALSE(form->IsMotionEnd()) << "a looping motion never ends";
+
+    form->ResetMotion();
+    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr);
+    EXPECT_TRUE(form->IsMotionEnd());
+    form->SetMotion(motion.Number(), 0);
+    form->SetMotion(0, 0);
+    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr) << "number 0 is no motion";
 }
 
 TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {
