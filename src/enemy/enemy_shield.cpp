@@ -271,7 +271,8 @@ void EnemyShield::Drop() {
     if (m_Body == nullptr || m_BrokenEntity == nullptr || m_FallingBody != nullptr) return;
     m_Body->SetCollisionCategories(m_Body->GetGroup(), GetEnemyCollisionGroup());
     if (btRigidBody* library = m_Body->GetLibraryBody()) {
-        library->setActivationState(ISLAND_SLEEPING);
+        // Forced: enemy part bodies never deactivate, and a plain request would leave it awake.
+        library->forceActivationState(ISLAND_SLEEPING);
         library->setCollisionFlags(library->getCollisionFlags() | btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
     }
     KaMatrix world;

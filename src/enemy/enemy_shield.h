@@ -55,6 +55,8 @@ public:
     EntityObj* GetEntity() const { return m_Entity; }
     EntityObj* GetBrokenEntity() const { return m_BrokenEntity; }
     EnemyRigidBody* GetBody() const { return m_Body; }
+    // The body Drop made, null before.
+    FragmentRigidBody* GetFallingBody() const { return m_FallingBody; }
 
 private:
     void Break();

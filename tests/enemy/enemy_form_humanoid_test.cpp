@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,25 @@
 #include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "framework/memory/arena.h"
 #include "physics/collision_shape.h"
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
 #include "physics/rigid_body.h"
+#include "render/compositor/water_wave_technique.h"
+#include "render/render_channel_services.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "vfx/effect/plix_effect.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/collision_obj.h"
+#include "scene/entity/motion_slot.h"
 #include "support/enemy/humanoid_scene.h"
+#include "support/scene/entity_fixture.h"
+#include "support/scenegfx/xw_container_writer.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -579,6 +590,187 @@ TEST_F(HumanoidFormTest, SpawnExplosionDriftsSlowsAndSizesByDistance) {
     PlixEffect* second = form->effects[1].effect;
     ASSERT_NE(second, nullptr);
     EXPECT_NEAR(second->m_Acceleration.x, -2.0f * second->m_Velocity.x * 60.0f, 1e-3f);
+}
+
+// Records water-wave ripples while it lives.
+struct WaveRecording {
+    WaveRecording() { WaterWave_RecordAddsForTest(&calls); }
+    ~WaveRecording() { WaterWave_RecordAddsForTest(nullptr); }
+    WaveRecording(const WaveRecording&) = delete;
+    WaveRecording& operator=(const WaveRecording&) = delete;
+    std::vector<WaterWaveAddCall> calls;
+};
+
+// Effects are sized through the effect channel's camera: the game camera while it lives.
+class EffectChannelOnGameCamera {
+public:
+    EffectChannelOnGameCamera() : m_Env(RenderChannel_GetEnv(11)) {
+        if (m_Env == nullptr) return;
+        m_Camera = m_Env->GetCamera();
+        m_Screen = m_Env->GetScreen();
+        m_Env->SetCamera(CameraTable_GetCamera(9));
+        m_Env->SetScreen(CameraTable_GetScreen(9));
+    }
+    ~EffectChannelOnGameCamera() {
+        if (m_Env == nullptr) return;
+        m_Env->SetCamera(m_Camera);
+        m_Env->SetScreen(m_Screen);
+    }
+    EffectChannelOnGameCamera(const EffectChannelOnGameCamera&) = delete;
+    EffectChannelOnGameCamera& operator=(const EffectChannelOnGameCamera&) = delete;
+    bool Bound() const { return m_Env != nullptr && m_Env->GetCamera() != nullptr && m_Env->GetScreen() != nullptr; }
+
+private:
+    KaEnv* m_Env;
+    KaCamera* m_Camera = nullptr;
+    KaScreen* m_Screen = nullptr;
+};
+
+// Size and ripple radius of explosions at several camera distances (camera at z = 10, form at the
+// origin, the offset moves the blast along z).
+TEST_F(HumanoidFormTest, SpawnExplosionSizeAndRippleRadiusByCameraDistance) {
+    rig.Script("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 50 "
+               "ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS = 2 ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS = 8");
+    struct Case {
+        float offsetZ, scale, waveDist;
+        float size, radius;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0f, 20.0f, 2.0f * (1.0f + 5.0f / 45.0f), 5.0f},  // d 10: halfway to the wave distance
+        {8.0f, 1.0f, 20.0f, 2.0f / 5.0f, 7.4f},                   // d 2: nearer than the near size distance
+        {-20.0f, 1.0f, 20.0f, 1.0f + 25.0f / 45.0f, 2.0f},        // d 30: past the wave distance
+        {-50.0f, 3.0f, 20.0f, 6.0f, 2.0f},                        // d 60: past the far size distance
+        {0.0f, 1.0f, 0.0f, 1.0f + 5.0f / 45.0f, 8.0f},            // no wave distance: the largest ripple
+    };
+    EffectChannelOnGameCamera channel;
+    ASSERT_TRUE(channel.Bound());
+    WaveRecording recording;
+    std::vector<WaterWaveAddCall>& waves = recording.calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offsetZ);
+        rig.Script(("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST = " + std::to_string(c.waveDist)).c_str());
+        form->effects.clear();
+        waves.clear();
+        form->SpawnExplosion(c.scale, KaVector{0.0f, 0.0f, c.offsetZ, 1.0f});
+        ASSERT_EQ(form->effects.size(), 1u);
+        ASSERT_NE(form->effects[0].effect, nullptr);
+        const KaMatrix& local = form->effects[0].effect->GetLocalMatrix();
+        EXPECT_NEAR(local.m[0], c.size, 1e-4f);
+        EXPECT_NEAR(local.m[5], c.size, 1e-4f);
+        EXPECT_NEAR(local.m[10], c.size, 1e-4f);
+        ASSERT_EQ(waves.size(), 1u);
+        EXPECT_FLOAT_EQ(waves[0].z, c.offsetZ) << "at the blast";
+        EXPECT_FLOAT_EQ(waves[0].x, 0.0f);
+        EXPECT_NEAR(waves[0].endPhase, c.radius, 1e-4f);
+        EXPECT_FLOAT_EQ(waves[0].startSpeed, 0.01f);
+        EXPECT_FLOAT_EQ(waves[0].acceleration, 0.001f);
+        EXPECT_FLOAT_EQ(waves[0].paramA, 1.0f);
+        EXPECT_FLOAT_EQ(waves[0].paramB, 0.04f);
+    }
+}
+
+// The form showing the cube model (node 1 rests at x 2, node 2 at x -2): part matrices come from
+// the model's nodes, and a part explosion sits at the node with the part's offset.
+TEST_F(HumanoidFormTest, BodyPartMatricesAndPartExplosionsFollowTheModelNodes) {
+    rig.Script("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 50 "
+               "BLAST_LIGHT_FRAME = 7");
+    EffectChannelOnGameCamera channel;
+    ASSERT_TRUE(channel.Bound());
+    testsupport::XwImage image(testsupport::MakeCubeModel(0x3));
+    KaModel* model = new KaModel(image.data(), size_t(image.size()), 0);
+    form->SetModel(new KaObject3D(model), 1);
+    struct Case {
+        int32_t part;
+        float x, y;  // world position of the part (the form stands at the origin)
+    };
+    const Case cases[] = {
+        {0x10001, 2.0f, 0.0f},             // raw node 1, no offset
+        {0x10002, -2.0f, 0.0f},            // raw node 2
+        {kTestHumanoidHead, 0.0f, 2.0f},   // node 0 with the head's offset
+        {kTestHumanoidChest, 0.0f, 1.0f},  // node 3 is outside the model: identity, then the offset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        KaMatrix node;
+        form->GetBodyPartWorldMatrix(c.part, &node);
+        KaMatrix offset;
+        form->GetBodyPartOffsetMatrix(&offset, c.part);
+        EXPECT_NEAR(node.m[12] + offset.m[12], c.x, 1e-4f);
+        form->effects.clear();
+        form->SpawnBodyPartExplosion(c.part);
+        ASSERT_EQ(form->effects.size(), 1u);
+        EXPECT_EQ(form->effects[0].index, 345);
+        PlixEffect* effect = form->effects[0].effect;
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(effect->GetNode(), nullptr);
+        EXPECT_EQ(effect->GetNode()->GetParent(), form->GetFormNode()) << "under the form's node";
+        effect->GetNode()->UpdateWorldMatrix();
+        const KaMatrix& world = effect->GetNode()->GetWorldMatrix();
+        EXPECT_NEAR(world.m[12], c.x, 1e-4f);
+        EXPECT_NEAR(world.m[13], c.y, 1e-4f);
+        EXPECT_NEAR(world.m[14], 0.0f, 1e-4f);
+        const float d = std::sqrt(c.x * c.x + c.y * c.y + 100.0f);  // the camera stands at z 10
+        EXPECT_NEAR(effect->GetLocalMatrix().m[0], 1.0f + (d - 5.0f) / 45.0f, 1e-4f);
+        EXPECT_EQ(effect->GetBlastLight().type, 1);
+        EXPECT_FLOAT_EQ(effect->GetBlastLight().total, 7.0f);
+    }
+    form->SetModel(nullptr, 0);
+    model->Release();
+}
+
+// A node motion placed in the arena, where the form's motion numbers point.
+class ArenaMotion {
+public:
+    ArenaMotion(float length) : m_Image(testsupport::MakeTranslationMotion(1, length, 4.0f)) {
+        m_Memory = arena::AllocatePages(sizeof(KaMotion));
+        if (m_Memory != nullptr) m_Motion = new (m_Memory) KaMotion(m_Image.data(), size_t(m_Image.size()));
+    }
+    ~ArenaMotion() {
+        if (m_Motion != nullptr) m_Motion->~KaMotion();
+        if (m_Memory != nullptr) arena::FreePages(m_Memory);
+    }
+    ArenaMotion(const ArenaMotion&) = delete;
+    ArenaMotion& operator=(const ArenaMotion&) = delete;
+    KaMotion* Get() const { return m_Motion; }
+    int32_t Number() const { return m_Motion != nullptr ? static_cast<int32_t>(arena::OffsetOf(m_Motion)) : 0; }
+
+private:
+    testsupport::XwImage m_Image;
+    void* m_Memory = nullptr;
+    KaMotion* m_Motion = nullptr;
+};
+
+TEST_F(HumanoidFormTest, MotionOperationsDriveTheBaseSlot) {
+    ArenaMotion motion(10.0f);
+    ASSERT_NE(motion.Number(), 0);
+    EXPECT_TRUE(form->IsMotionEnd()) << "no motion counts as ended";
+    form->SetMotion(motion.Number(), 0);
+    const MotionSlot& slot = form->GetBaseSlot(0);
+    EXPECT_EQ(slot.motion, motion.Get());
+    EXPECT_EQ(slot.loop, 0);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 0.0f);
+    EXPECT_FLOAT_EQ(form->GetMaxMotionFrame(), 10.0f);
+    EXPECT_FALSE(form->IsMotionEnd());
+    form->SetMotionFrame(9.5f);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 9.5f);
+    form->SetMotionSpeed(2.0f);
+    EXPECT_FLOAT_EQ(slot.speed, 2.0f);
+    form->SetMotionFrame(10.0f);
+    EXPECT_TRUE(form->IsMotionEnd()) << "at its end once";
+
+    form->SetMotionLoop(motion.Number(), 0);
+    EXPECT_EQ(slot.loop, 1);
+    EXPECT_FLOAT_EQ(form->GetMotionFrame(), 0.0f) << "a new motion starts at its first frame";
+    EXPECT_FLOAT_EQ(slot.speed, 1.0f) << "and at normal speed";
+    form->SetMotionFrame(10.0f);
+    EXPECT_FALSE(form->IsMotionEnd()) << "a looping motion never ends";
+
+    form->ResetMotion();
+    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr);
+    EXPECT_TRUE(form->IsMotionEnd());
+    form->SetMotion(motion.Number(), 0);
+    form->SetMotion(0, 0);
+    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr) << "number 0 is no motion";
 }
 
 TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {

@@ -3,8 +3,10 @@
 // and the death event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
@@ -17,6 +19,8 @@
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "support/enemy/humanoid_scene.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 using testsupport::HumanoidScene;
 
@@ -187,6 +191,76 @@ TEST_F(EnemyShieldTest, OwnersDeathWithAWholeShieldRaisesTheEventOnce) {
     EXPECT_EQ(Hit(10.0f), 0) << "hits on a dead soldier's shield are ignored";
     for (int32_t i = 0; i < 12; ++i) shield->Update();
     EXPECT_EQ(shield->GetEntity(), nullptr);
+}
+
+TEST_F(EnemyShieldTest, TheSparkIsTheShieldHitEffect) {
+    shield->SetInvincible(1);
+    rig.Effects().Log().Clear();
+    ASSERT_EQ(Hit(10.0f), 1);
+    rig.Frames(4);  // past the distance delay of 2 frames
+    const auto& lines = rig.Effects().Log().lines;
+    const std::string own = "update " + std::to_string(kShieldHitEffect);
+    const std::string child = "update " + std::to_string(kShieldHitEffect + 100);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), own), lines.end()) << "log: " << rig.Effects().Log().Joined();
+    for (const std::string& line : lines)
+        if (line.rfind("update ", 0) == 0) EXPECT_TRUE(line == own || line == child) << "another effect: " << line;
+}
+
+TEST_F(EnemyShieldTest, DropHandsTheBrokenShieldToAFallingBody) {
+    rig.Script("ENEMY_SHIELD_MASS = 2 ENEMY_SHIELD_GRAVITY = 1.5 ENEMY_SHIELD_FRICTION = 0.3 "
+               "ENEMY_SHIELD_RESTITUTION = 0.2 ENEMY_SHIELD_LINEAR_DAMPING = 0.1 ENEMY_SHIELD_ANGULAR_DAMPING = 0.4 "
+               "ENEMY_SHIELD_DEACTIVATION_TIME = 3 ENEMY_SHIELD_LINEAR_SLEEPING_THRESHOLD = 0.7 "
+               "ENEMY_SHIELD_ANGULAR_SLEEPING_THRESHOLD = 0.9 ENEMY_SHIELD_LINEAR_VELOCITY_X = 0 "
+               "ENEMY_SHIELD_LINEAR_VELOCITY_Y = 3 ENEMY_SHIELD_LINEAR_VELOCITY_Z = 4 "
+               "ENEMY_SHIELD_SWEPT_SPHERE_RADIUS = 0.25 ENEMY_SHIELD_MOTION_THRESHOLD = 0.5");
+    const uint32_t mask = shield->GetBody()->GetMask();
+    shield->Drop();
+    EXPECT_EQ(shield->GetFallingBody(), nullptr) << "a whole shield does not drop";
+    EXPECT_EQ(shield->GetBody()->GetMask(), mask);
+
+    side.powerUp[0] = 4;
+    Hit(10.0f);
+    ASSERT_NE(shield->GetBrokenEntity(), nullptr);
+    ::SceneNode* brokenNode = shield->GetBrokenEntity()->GetNode();
+    ASSERT_NE(brokenNode, nullptr);
+    brokenNode->UpdateWorldMatrix();
+    const KaMatrix start = brokenNode->GetWorldMatrix();
+    shield->Drop();
+    FragmentRigidBody* falling = shield->GetFallingBody();
+    ASSERT_NE(falling, nullptr);
+    EXPECT_EQ(shield->GetBody()->GetMask(), GetEnemyCollisionGroup()) << "the old volume only meets enemies";
+    btRigidBody* old = shield->GetBody()->GetLibraryBody();
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->getActivationState(), ISLAND_SLEEPING);
+    EXPECT_NE(old->getCollisionFlags() & btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT, 0);
+
+    EXPECT_EQ(falling->GetShape(), shield->GetBody()->GetShape()) << "the same box";
+    EXPECT_FLOAT_EQ(falling->GetGravityScale(), 1.5f);
+    btRigidBody* body = falling->GetLibraryBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isInWorld());
+    EXPECT_NEAR(1.0f / body->getInvMass(), 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(body->getFriction(), 0.3f);
+    EXPECT_FLOAT_EQ(body->getRestitution(), 0.2f);
+    EXPECT_FLOAT_EQ(body->getLinearDamping(), 0.1f);
+    EXPECT_FLOAT_EQ(body->getAngularDamping(), 0.4f);
+    EXPECT_FLOAT_EQ(body->getDeactivationTime(), 3.0f);
+    EXPECT_FLOAT_EQ(body->getLinearSleepingThreshold(), 0.7f);
+    EXPECT_FLOAT_EQ(body->getAngularSleepingThreshold(), 0.9f);
+    EXPECT_NEAR(body->getLinearVelocity().x(), 0.0f, 1e-6f);
+    EXPECT_NEAR(body->getLinearVelocity().y(), 0.6f, 1e-6f) << "a unit vector along the keys";
+    EXPECT_NEAR(body->getLinearVelocity().z(), 0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(body->getCcdSweptSphereRadius(), 0.25f);
+    EXPECT_FLOAT_EQ(body->getCcdMotionThreshold(), 0.5f);
+    const btVector3& origin = body->getWorldTransform().getOrigin();
+    EXPECT_NEAR(origin.x(), start.m[12], 1e-4f) << "starts where the broken model is";
+    EXPECT_NEAR(origin.y(), start.m[13], 1e-4f);
+    EXPECT_NEAR(origin.z(), start.m[14], 1e-4f);
+
+    shield->Drop();
+    EXPECT_EQ(shield->GetFallingBody(), falling) << "dropped once";
+    shield->DestroyParts();
+    EXPECT_EQ(shield->GetFallingBody(), nullptr);
 }
 
 }  // namespace

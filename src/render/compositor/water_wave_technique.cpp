@@ -126,8 +126,18 @@ void WaterWaveTechnique::BuildPasses() {
     CompositionAppendPasses(this, {{new WaterWavePass(this), 25, 20, d.width, d.height}});
 }
 
+namespace {
+std::vector<WaterWaveAddCall>* g_RecordedAdds = nullptr;
+}  // namespace
+
+void WaterWave_RecordAddsForTest(std::vector<WaterWaveAddCall>* calls) {
+    g_RecordedAdds = calls;
+}
+
 int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration,
                       float paramA, float paramB) {
+    if (g_RecordedAdds != nullptr)
+        g_RecordedAdds->push_back(WaterWaveAddCall{x, y, z, endPhase, startSpeed, acceleration, paramA, paramB});
     if (g_WaterWavePass == nullptr) return 0;
     return g_WaterWavePass->Add(x, y, z, endPhase, startSpeed, acceleration, paramA, paramB) >= 0 ? 0 : -1;
 }

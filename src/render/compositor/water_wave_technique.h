@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/composition_technique.h"
@@ -66,6 +67,13 @@ struct WaterWaveScreen {
 WaterWaveScreen WaterWave_GetScreen();
 // Test only: both 0.
 void WaterWave_ResetScreenForTest();
+
+// The arguments of one WaterWave_Add call.
+struct WaterWaveAddCall {
+    float x, y, z, endPhase, startSpeed, acceleration, paramA, paramB;
+};
+// Test only: appends every later WaterWave_Add call to `calls`, with or without a pass; null stops.
+void WaterWave_RecordAddsForTest(std::vector<WaterWaveAddCall>* calls);
 
 // 0 when added and when there is no pass; -1 when all three slots are busy.
 int32_t WaterWave_Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration,

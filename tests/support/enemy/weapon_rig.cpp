@@ -22,7 +22,7 @@ int32_t RecordingSounds::Count(int32_t sound) const {
 
 WeaponRig::WeaponRig(const KaVector& eye) {
     std::map<int32_t, std::vector<uint8_t>> sets;
-    for (const int32_t entry : {30, 49, 66, 120, 131, 202, 254, 281, 288, 294, 354, 356, 367, 370, 371, 374, 375, 376,
+    for (const int32_t entry : {30, 40, 49, 66, 120, 131, 202, 254, 281, 288, 294, 354, 356, 367, 370, 371, 374, 375, 376,
                                 400, 421})
         sets[entry] = FinishingEffectSet(entry, kWeaponRigEffectLife);
     EXPECT_TRUE(m_Effects.LoadCommonBank(sets));
