@@ -221,6 +221,9 @@ void QdtCellFrame::BuildAnimationStates() {
     for (const EscCellUnitCommon* table : m_Units) {
         if (table == nullptr) continue;
         for (int32_t unit = 0; unit < table->GetUnitCount(); ++unit) {
+            // Units lie one after another: the first one outside the data ends the table (a damaged
+            // count would otherwise be walked to its end).
+            if (table->GetUnit(unit) == nullptr) break;
             ForEachElement(table, unit, [&](const _qdtCellElement& e) {
                 if ((e.flags & 1u) != 0) animated.push_back(&e);
             });
