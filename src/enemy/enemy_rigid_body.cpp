@@ -7,7 +7,7 @@
 
 #include "game/data_mgr.h"
 #include "game/game_mgr_entries.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "objects/object_helpers.h"
 #include "physics/physics_world.h"
 #include "scene/node/scene_node.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/frame_timer.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"

@@ -9,7 +9,7 @@
 #include "game/data_mgr.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"

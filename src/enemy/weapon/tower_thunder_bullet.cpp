@@ -6,7 +6,7 @@
 #include "enemy/troop/geometry_helpers.h"
 #include "enemy/weapon/bullet_ensure_hit.h"
 #include "game/screen_layout.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/node/scene_node.h"

@@ -6,7 +6,7 @@
 #include "game/game_math.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "objects/object_helpers.h"
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"

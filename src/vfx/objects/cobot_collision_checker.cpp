@@ -7,7 +7,7 @@
 #include "game/data_mgr.h"
 #include "game/game_math.h"
 #include "game/script_globals.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "physics/collision_shape.h"
 #include "physics/rigid_body.h"
 #include "scene/collision_obj.h"

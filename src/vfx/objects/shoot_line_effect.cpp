@@ -5,7 +5,7 @@
 #include "app/display_mode.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"

@@ -9,7 +9,7 @@
 #include "game/data_mgr.h"
 #include "game/game_math.h"
 #include "game/script_globals.h"
-#include "objects/math/object_matrix.h"
+#include "objects/common/object_math.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_screen_table_services.h"
