@@ -92,7 +92,7 @@ public:
     void StopFeignAttack();
     void SetState(int32_t state);
     int32_t GetState() const;
-    void SetMotion(int32_t motion, int32_t value, int32_t loop);
+    void SetMotion(KaMotion* motion, int32_t value, int32_t loop);
     void ResetMotion();
     void ResetPath();
     void SetMotionFrame(float frame);

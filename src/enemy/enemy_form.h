@@ -53,8 +53,8 @@ public:
     virtual void SpareHookA() {}
     virtual float GetAttackInMotionLength() { return 0.0f; }
     virtual float GetAttackOutMotionLength() { return 0.0f; }
-    virtual void SetMotion(int32_t /*motion*/, int32_t /*value*/) {}
-    virtual void SetMotionLoop(int32_t /*motion*/, int32_t /*value*/) {}
+    virtual void SetMotion(KaMotion* /*motion*/, int32_t /*value*/) {}
+    virtual void SetMotionLoop(KaMotion* /*motion*/, int32_t /*value*/) {}
     virtual void ResetMotion() {}
     // Stops every motion of the owner's placeholder.
     virtual void ResetPath();

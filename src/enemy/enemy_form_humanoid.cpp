@@ -9,7 +9,6 @@
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_type.h"
 #include "enemy/special_weapon_module.h"
-#include "framework/memory/ptr32.h"
 #include "game/game_mgr_entries.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
@@ -39,10 +38,6 @@ std::string FormEntityName(const Enemy* enemy) {
     if (enemy == nullptr) return "_0";
     const char* type = EnemyTypeName(enemy->GetTypeId());
     return std::string(type != nullptr ? type : "") + "_" + std::to_string(enemy->GetId());
-}
-
-KaMotion* MotionAt(int32_t motion) {
-    return motion != 0 ? static_cast<KaMotion*>(arena::AtOffset(static_cast<uint32_t>(motion))) : nullptr;
 }
 
 K::UTILITY::Delegate0<void> PathChanged(EnemyForm_Humanoid* form, void (EnemyForm_Humanoid::*member)()) {
@@ -124,8 +119,7 @@ void EnemyForm_Humanoid::OnBrokenIntoFragments() {
     SetState(EFS_TRANSFORM_DEAD_END);
 }
 
-void EnemyForm_Humanoid::StartMotion(int32_t motion, int32_t blendFrames, int32_t loop) {
-    KaMotion* data = MotionAt(motion);
+void EnemyForm_Humanoid::StartMotion(KaMotion* data, int32_t blendFrames, int32_t loop) {
     StartCrossFade(1);
     SetSlotMotion(0, data);
     MotionSlot probe;
@@ -138,11 +132,11 @@ void EnemyForm_Humanoid::StartMotion(int32_t motion, int32_t blendFrames, int32_
     if (blendFrames > 0) SetBlendFrames(static_cast<float>(blendFrames));
 }
 
-void EnemyForm_Humanoid::SetMotion(int32_t motion, int32_t blendFrames) {
+void EnemyForm_Humanoid::SetMotion(KaMotion* motion, int32_t blendFrames) {
     StartMotion(motion, blendFrames, 0);
 }
 
-void EnemyForm_Humanoid::SetMotionLoop(int32_t motion, int32_t blendFrames) {
+void EnemyForm_Humanoid::SetMotionLoop(KaMotion* motion, int32_t blendFrames) {
     StartMotion(motion, blendFrames, 1);
 }
 

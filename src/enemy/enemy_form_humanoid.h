@@ -56,8 +56,8 @@ public:
     void OnBrokenIntoFragments() override;
     void SpareHookA() override {}
     // `motion` is the arena offset of a bank motion (0: none).
-    void SetMotion(int32_t motion, int32_t blendFrames) override;
-    void SetMotionLoop(int32_t motion, int32_t blendFrames) override;
+    void SetMotion(KaMotion* motion, int32_t blendFrames) override;
+    void SetMotionLoop(KaMotion* motion, int32_t blendFrames) override;
     void ResetMotion() override;
     void SetMotionFrame(float frame) override;
     float GetMotionFrame() override;
@@ -159,7 +159,7 @@ protected:
 private:
     void OnEnemyPathChanged();
     void OnAttackMarkTimeUp() { m_HurtMode = 2; }
-    void StartMotion(int32_t motion, int32_t blendFrames, int32_t loop);
+    void StartMotion(KaMotion* motion, int32_t blendFrames, int32_t loop);
     void CreditKill(int32_t player);
     void DropSpecialItem(int32_t player);
     // Random index 0..3 that never repeats the previous one.

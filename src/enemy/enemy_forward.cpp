@@ -18,7 +18,7 @@ void Enemy::SetState(int32_t state) {
 int32_t Enemy::GetState() const {
     return m_Form != nullptr ? m_Form->GetState() : 0;
 }
-void Enemy::SetMotion(int32_t motion, int32_t value, int32_t loop) {
+void Enemy::SetMotion(KaMotion* motion, int32_t value, int32_t loop) {
     if (m_Form == nullptr) return;
     if (loop != 0)
         m_Form->SetMotionLoop(motion, value);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,7 +26,6 @@
 #include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
 #include "objects/attack_mark/attack_mark.h"
-#include "framework/memory/arena.h"
 #include "physics/collision_shape.h"
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
@@ -718,33 +718,24 @@ TEST_F(HumanoidFormTest, BodyPartMatricesAndPartExplosionsFollowTheModelNodes) {
     model->Release();
 }
 
-// A node motion placed in the arena, where the form's motion numbers point.
-class ArenaMotion {
+// A node motion the form's motion slot plays.
+class TestMotion {
 public:
-    ArenaMotion(float length) : m_Image(testsupport::MakeTranslationMotion(1, length, 4.0f)) {
-        m_Memory = arena::AllocatePages(sizeof(KaMotion));
-        if (m_Memory != nullptr) m_Motion = new (m_Memory) KaMotion(m_Image.data(), size_t(m_Image.size()));
-    }
-    ~ArenaMotion() {
-        if (m_Motion != nullptr) m_Motion->~KaMotion();
-        if (m_Memory != nullptr) arena::FreePages(m_Memory);
-    }
-    ArenaMotion(const ArenaMotion&) = delete;
-    ArenaMotion& operator=(const ArenaMotion&) = delete;
-    KaMotion* Get() const { return m_Motion; }
-    int32_t Number() const { return m_Motion != nullptr ? static_cast<int32_t>(arena::OffsetOf(m_Motion)) : 0; }
+    explicit TestMotion(float length)
+        : m_Image(testsupport::MakeTranslationMotion(1, length, 4.0f)),
+          m_Motion(std::make_unique<KaMotion>(m_Image.data(), size_t(m_Image.size()))) {}
+    KaMotion* Get() const { return m_Motion.get(); }
 
 private:
     testsupport::XwImage m_Image;
-    void* m_Memory = nullptr;
-    KaMotion* m_Motion = nullptr;
+    std::unique_ptr<KaMotion> m_Motion;
 };
 
 TEST_F(HumanoidFormTest, MotionOperationsDriveTheBaseSlot) {
-    ArenaMotion motion(10.0f);
-    ASSERT_NE(motion.Number(), 0);
+    TestMotion motion(10.0f);
+    ASSERT_NE(motion.Get(), nullptr);
     EXPECT_TRUE(form->IsMotionEnd()) << "no motion counts as ended";
-    form->SetMotion(motion.Number(), 0);
+    form->SetMotion(motion.Get(), 0);
     const MotionSlot& slot = form->GetBaseSlot(0);
     EXPECT_EQ(slot.motion, motion.Get());
     EXPECT_EQ(slot.loop, 0);
@@ -758,7 +749,7 @@ TEST_F(HumanoidFormTest, MotionOperationsDriveTheBaseSlot) {
     form->SetMotionFrame(10.0f);
     EXPECT_TRUE(form->IsMotionEnd()) << "at its end once";
 
-    form->SetMotionLoop(motion.Number(), 0);
+    form->SetMotionLoop(motion.Get(), 0);
     EXPECT_EQ(slot.loop, 1);
     EXPECT_FLOAT_EQ(form->GetMotionFrame(), 0.0f) << "a new motion starts at its first frame";
     EXPECT_FLOAT_EQ(slot.speed, 1.0f) << "and at normal speed";
@@ -768,9 +759,9 @@ TEST_F(HumanoidFormTest, MotionOperationsDriveTheBaseSlot) {
     form->ResetMotion();
     EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr);
     EXPECT_TRUE(form->IsMotionEnd());
-    form->SetMotion(motion.Number(), 0);
-    form->SetMotion(0, 0);
-    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr) << "number 0 is no motion";
+    form->SetMotion(motion.Get(), 0);
+    form->SetMotion(nullptr, 0);
+    EXPECT_EQ(form->GetBaseSlot(0).motion, nullptr) << "a null motion stops the slot";
 }
 
 TEST_F(HumanoidFormTest, TheFormNodeFollowsThePathNode) {
