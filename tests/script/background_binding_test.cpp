@@ -29,6 +29,40 @@ using testsupport::ScriptTestState;
 constexpr int32_t kEffectEntry = 5;
 constexpr int32_t kMotionEntry = 3;
 
+TEST(BackgroundBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
+    const std::vector<const char*> names = {
+        "BackgroundAdd", "BackgroundAddCollision", "BackgroundAddObj", "BackgroundAddShadowCaster",
+        "BackgroundAddSky", "BackgroundCallProc", "BackgroundGetMaxMotionFrame", "BackgroundGetMotionFrame",
+        "BackgroundIsMotionEnd", "BackgroundMountPFB", "BackgroundObjCausticsReceiveSet", "BackgroundObjReflectSet",
+        "BackgroundObjRefractSet", "BackgroundRemove", "BackgroundRemoveCollision", "BackgroundSetCheckInScreen",
+        "BackgroundSetEnableDraw", "BackgroundSetEnableMaterialGlare", "BackgroundSetGlobalZFar",
+        "BackgroundSetMatMotionLoop", "BackgroundSetMatMotionSpeed", "BackgroundSetMaterialOffset",
+        "BackgroundSetMotion", "BackgroundSetMotionFrame", "BackgroundSetMotionSpeed", "BackgroundSetSkyColorOffset",
+        "BackgroundSetSortGroup", "BackgroundSetTextureLodBias", "BackgroundSetTextureLodBiasEnable",
+        "BackgroundUnmount",
+    };
+    ScriptTestState lua;
+    bindingtest::ExpectFunctions(lua, names);
+    const struct {
+        const char* call;
+        int32_t position;
+        const char* found;
+        const char* expected;
+    } failures[] = {
+        {"BackgroundAdd('a', 1, 2)", 1, "string", "number"},
+        {"BackgroundSetEnableDraw(1, 1)", 2, "number", "boolean"},
+        {"BackgroundAddCollision(1, {})", 2, "table", "string"},
+        {"BackgroundSetMotion(1, 2)", 3, "[no object]", "number"},
+    };
+    for (const auto& f : failures) {
+        const std::string message = bindingtest::Failure(lua, f.call);
+        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
+        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
+        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
+            << message;
+    }
+}
+
 class BackgroundBindingTest : public bgtest::BackgroundRigTest {
 protected:
     void SetUp() override {

@@ -20,6 +20,39 @@ namespace {
 using bindingtest::ArgumentDetail;
 using testsupport::ScriptTestState;
 
+TEST(LightBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
+    const std::vector<const char*> names = {
+        "LightAddBGPointLight", "LightAddEffect", "LightCreateFollowCamera", "LightDestroyFollowCamera",
+        "LightEnableSpotLight", "LightFinish", "LightGetMaxMotionFrame", "LightGetMotionFrame",
+        "LightGetOnOffChange", "LightInit", "LightOff", "LightRemoveBGPointLight", "LightResetMotion",
+        "LightSetBGPointLightEnable", "LightSetBGPointLightPause", "LightSetBGPointLightPos",
+        "LightSetBGPointLightRGBScale", "LightSetDualparaboloidScale", "LightSetGlobalAmbient", "LightSetMotion",
+        "LightSetMotionFrame", "LightSetParallelLight", "LightSetPointLight", "LightSetSpecularScale",
+        "LightSetSpotLightClamp", "LightSetSpotLightParam", "MaterialGlareSetParam", "DPTextureForceSetSenen",
+        "ShadowSetOrthoProjectionParams", "ShadowSetShadowDepthOffset",
+    };
+    ScriptTestState lua;
+    bindingtest::ExpectFunctions(lua, names);
+    const struct {
+        const char* call;
+        int32_t position;
+        const char* found;
+        const char* expected;
+    } failures[] = {
+        {"LightEnableSpotLight(1)", 1, "number", "boolean"},
+        {"LightOff(1)", 2, "[no object]", "number"},
+        {"DPTextureForceSetSenen('x')", 1, "string", "number"},
+        {"ShadowSetShadowDepthOffset(1, 2)", 2, "number", "[no object]"},
+    };
+    for (const auto& f : failures) {
+        const std::string message = bindingtest::Failure(lua, f.call);
+        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
+        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
+        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
+            << message;
+    }
+}
+
 class LightBindingTest : public lighttest::LightMgrTest {
 protected:
     void TearDown() override {

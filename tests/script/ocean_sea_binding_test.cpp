@@ -6,8 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binding_test_calls.h"
+#include "render/light/light_mgr.h"
+#include "scene/camera/cam_screen_table_services.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "game/script_mgr.h"
 #include "render/light/volume_light_mask.h"
 #include "render/water/water_fixture.h"
@@ -20,10 +24,37 @@
 #include "support/vfx/effect_rig.h"
 #include "vfx/marks/bullet_mark_mgr.h"
 #include "vfx/objects/jump_sea_effect.h"
+#include "vfx/objects/light_updaters.h"
 
 namespace {
 
 using testsupport::ScriptTestState;
+
+TEST(OceanSeaBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
+    const std::vector<const char*> names = {
+        "BulletMarkClearList", "InfiniteOceanAmplitudeSet", "InfiniteOceanSetEnable",
+        "InfiniteOceanSetEnableAvoidBlackBoarder", "InfiniteOceanWaveSet", "JumpSeaCreate", "JumpSeaDestroy",
+    };
+    ScriptTestState lua;
+    bindingtest::ExpectFunctions(lua, names);
+    const struct {
+        const char* call;
+        int32_t position;
+        const char* found;
+        const char* expected;
+    } failures[] = {
+        {"InfiniteOceanWaveSet(1, 2, 3, 4)", 5, "[no object]", "number"},
+        {"InfiniteOceanSetEnable(0)", 1, "number", "boolean"},
+        {"JumpSeaCreate(1)", 1, "number", "[no object]"},
+    };
+    for (const auto& f : failures) {
+        const std::string message = bindingtest::Failure(lua, f.call);
+        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
+        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
+        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
+            << message;
+    }
+}
 
 class WaterBindingTest : public watertest::WaterTest {
 protected:
@@ -126,7 +157,7 @@ protected:
             "JUMP_SEA_EFFECT_HEIGHT_OFFSET = 2");
     }
     void TearDown() override {
-        Run("JumpSeaDestroy()\nVolumeLightMask_Destroy()");
+        Run("JumpSeaDestroy()\nVolumeLightMask_Destroy()\nLightDestroyFollowCamera()");
         BulletMarkMgr_Destroy();
         lua.reset();
         rig.reset();
@@ -176,6 +207,36 @@ TEST_F(SeaBindingTest, AVolumeLightFadeIgnoresTheOppositeFadeUntilItHasEnded) {
     EXPECT_EQ(mask->GetState(), VOLUME_LIGHT_MASK_FADING_OUT);
     Run("VolumeLightMask_Destroy()");
     EXPECT_EQ(VolumeLightMask_Get(), nullptr);
+}
+
+TEST_F(SeaBindingTest, TheFollowCameraLightIsSingleAndRefusesALightOutsideZeroToSeven) {
+    KaCamera* camera = CameraTable_GetCamera(9);
+    ASSERT_NE(camera, nullptr);
+    const KaVector eye{1, 2, 3, 1}, target{1, 2, -7, 1}, up{0, 1, 0, 0};
+    camera->SetPositionTarget(&eye, &target);
+    camera->SetUpVector(&up);
+    for (const char* call : {"LightCreateFollowCamera(8, 0, 0, 5)", "LightCreateFollowCamera(-1, 0, 0, 5)"}) {
+        testsupport::PrintCapture print;
+        Run(call);
+        EXPECT_EQ(FollowCameraLightUpdaterObj_Get(), nullptr) << call;
+        EXPECT_NE(print.Text().find("LightCreateFollowCamera"), std::string::npos) << call << ": " << print.Text();
+    }
+    Run("LightCreateFollowCamera(2, 0, 0, 5)");
+    FollowCameraLightUpdaterObj* light = FollowCameraLightUpdaterObj_Get();
+    ASSERT_NE(light, nullptr);
+    Run("LightCreateFollowCamera(3, 0, 0, 9)");
+    EXPECT_EQ(FollowCameraLightUpdaterObj_Get(), light) << "one at most";
+    rig->Frame();
+    const BGPointLight* placed = g_CLightMgr->GetBGPointLight(2);
+    EXPECT_NEAR(placed->position[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(placed->position[1], 2.0f, 1e-4f);
+    EXPECT_NEAR(placed->position[2], -2.0f, 1e-4f) << "five ahead along the view";
+    EXPECT_FLOAT_EQ(g_CLightMgr->GetBGPointLight(3)->position[2], 0.0f);
+    Run("LightDestroyFollowCamera()\nLightDestroyFollowCamera()");
+    EXPECT_EQ(FollowCameraLightUpdaterObj_Get(), nullptr);
+    camera->SetPositionTarget(&target, &eye);
+    rig->Frame();
+    EXPECT_NEAR(g_CLightMgr->GetBGPointLight(2)->position[2], -2.0f, 1e-4f) << "stays where it was last placed";
 }
 
 TEST_F(SeaBindingTest, ClearingBulletMarksWithNoneOrWithoutTheManagerDoesNothing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -30,6 +31,40 @@ using testsupport::ScriptTestState;
 
 // The techniques the loading screen gives the compositor, in its order (no Sepia among them).
 constexpr int32_t kBootTechniques[] = {1, 2, 10, 9, 12, 13, 0, 11, 3, 4, 8, 7, 5, 14};
+
+TEST(WaterPostBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
+    const std::vector<const char*> names = {
+        "CompositorDisable", "CompositorEnable", "CompositorSetConstant", "CompositorSetGaussMean",
+        "CompositorSetGaussMultiplier", "CompositorSetGaussStdDev", "DepthOfFiledSetParam", "FogSetDisable",
+        "FogSetEnable", "FogSetParam", "LensFlareCreate", "LensFlareDestroy", "OceanAltitudeSet", "OceanCenterSet",
+        "OceanCreateOceanMesh", "OceanDestroyOceanMesh", "OceanSetEnable", "OceanSetEnableAvoidBlackBoarder",
+        "OceanSetEnableDraw", "OceanSetEnableSpecialOcean", "OceanSetScale", "OceanSetUnderWaterDistortionFactor",
+        "OceanSetWaveHeight", "OceanSetWaveSpeed", "OceanSetWaveSpeedRot", "OceanWaterColorSet",
+        "RadialBlurSetParam", "SeaLightCreate", "SeaLightDestroy", "SeaLightSet", "SepiaSetParam",
+        "VolumeLightMask_Create", "VolumeLightMask_Destroy", "VolumeLightMask_FadeIn", "VolumeLightMask_FadeOut",
+        "WaterWaveBuild",
+    };
+    ScriptTestState lua;
+    bindingtest::ExpectFunctions(lua, names);
+    const struct {
+        const char* call;
+        int32_t position;
+        const char* found;
+        const char* expected;
+    } failures[] = {
+        {"CompositorSetConstant(0, {}, 1)", 2, "table", "string"},
+        {"OceanSetEnable(1)", 1, "number", "boolean"},
+        {"FogSetParam(1, 1, 1, 1)", 5, "[no object]", "number"},
+        {"DepthOfFiledSetParam(1, 2, 3, 4, 5, 6, 7, 8)", 8, "number", "[no object]"},
+    };
+    for (const auto& f : failures) {
+        const std::string message = bindingtest::Failure(lua, f.call);
+        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
+        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
+        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
+            << message;
+    }
+}
 
 class PostBindingTest : public compositortest::CompositorTest {
 protected:
