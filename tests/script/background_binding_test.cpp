@@ -31,36 +31,46 @@ constexpr int32_t kMotionEntry = 3;
 
 TEST(BackgroundBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
     const std::vector<const char*> names = {
-        "BackgroundAdd", "BackgroundAddCollision", "BackgroundAddObj", "BackgroundAddShadowCaster",
-        "BackgroundAddSky", "BackgroundCallProc", "BackgroundGetMaxMotionFrame", "BackgroundGetMotionFrame",
-        "BackgroundIsMotionEnd", "BackgroundMountPFB", "BackgroundObjCausticsReceiveSet", "BackgroundObjReflectSet",
-        "BackgroundObjRefractSet", "BackgroundRemove", "BackgroundRemoveCollision", "BackgroundSetCheckInScreen",
-        "BackgroundSetEnableDraw", "BackgroundSetEnableMaterialGlare", "BackgroundSetGlobalZFar",
-        "BackgroundSetMatMotionLoop", "BackgroundSetMatMotionSpeed", "BackgroundSetMaterialOffset",
-        "BackgroundSetMotion", "BackgroundSetMotionFrame", "BackgroundSetMotionSpeed", "BackgroundSetSkyColorOffset",
-        "BackgroundSetSortGroup", "BackgroundSetTextureLodBias", "BackgroundSetTextureLodBiasEnable",
+        "BackgroundAdd",
+        "BackgroundAddCollision",
+        "BackgroundAddObj",
+        "BackgroundAddShadowCaster",
+        "BackgroundAddSky",
+        "BackgroundCallProc",
+        "BackgroundGetMaxMotionFrame",
+        "BackgroundGetMotionFrame",
+        "BackgroundIsMotionEnd",
+        "BackgroundMountPFB",
+        "BackgroundObjCausticsReceiveSet",
+        "BackgroundObjReflectSet",
+        "BackgroundObjRefractSet",
+        "BackgroundRemove",
+        "BackgroundRemoveCollision",
+        "BackgroundSetCheckInScreen",
+        "BackgroundSetEnableDraw",
+        "BackgroundSetEnableMaterialGlare",
+        "BackgroundSetGlobalZFar",
+        "BackgroundSetMatMotionLoop",
+        "BackgroundSetMatMotionSpeed",
+        "BackgroundSetMaterialOffset",
+        "BackgroundSetMotion",
+        "BackgroundSetMotionFrame",
+        "BackgroundSetMotionSpeed",
+        "BackgroundSetSkyColorOffset",
+        "BackgroundSetSortGroup",
+        "BackgroundSetTextureLodBias",
+        "BackgroundSetTextureLodBiasEnable",
         "BackgroundUnmount",
     };
     ScriptTestState lua;
     bindingtest::ExpectFunctions(lua, names);
-    const struct {
-        const char* call;
-        int32_t position;
-        const char* found;
-        const char* expected;
-    } failures[] = {
+    const std::vector<bindingtest::ArgumentFailure> failures = {
         {"BackgroundAdd('a', 1, 2)", 1, "string", "number"},
         {"BackgroundSetEnableDraw(1, 1)", 2, "number", "boolean"},
         {"BackgroundAddCollision(1, {})", 2, "table", "string"},
         {"BackgroundSetMotion(1, 2)", 3, "[no object]", "number"},
     };
-    for (const auto& f : failures) {
-        const std::string message = bindingtest::Failure(lua, f.call);
-        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
-        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
-        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
-            << message;
-    }
+    bindingtest::ExpectArgumentFailures(lua, failures);
 }
 
 class BackgroundBindingTest : public bgtest::BackgroundRigTest {
@@ -95,8 +105,8 @@ protected:
 };
 
 TEST_F(BackgroundBindingTest, ActionsReachEveryBackgroundOfAnIdAndQueriesAndMountsTheFirst) {
-    Run("BackgroundAdd(7, " + Bank() + ", 0)\nBackgroundAdd(7, " + Bank() + ", 0, 5, 0, 0)\nBackgroundAdd(8, " +
-        Bank() + ", 0)");
+    Run("BackgroundAdd(7, " + Bank() + ", 0)\nBackgroundAdd(7, " + Bank() +
+        ", 0, 5, 0, 0)\nBackgroundAdd(8, " + Bank() + ", 0)");
     const std::vector<CBackground*> seven = WithId(7);
     ASSERT_EQ(seven.size(), 2u);
     CBackground* eight = WithId(8).at(0);
@@ -156,8 +166,9 @@ TEST_F(BackgroundBindingTest, TheGlobalFarDistanceFallsBackToFourHundredWithoutA
 TEST_F(BackgroundBindingTest, ProceduresWithoutAMovieOrOutOfRangeChangeNothingAndBadMovieNamesAreRefused) {
     Run("BackgroundAddObj(9, " + Bank() + ", 0)");
     CBackground* screen = WithId(9).at(0);
-    for (const char* call : {"BackgroundCallProc(9, 1)", "BackgroundCallProc(9, 2)", "BackgroundCallProc(9, 5)",
-                             "BackgroundCallProc(9, -1)", "BackgroundCallProc(99, 0)"}) {
+    for (const char* call :
+         {"BackgroundCallProc(9, 1)", "BackgroundCallProc(9, 2)", "BackgroundCallProc(9, 5)",
+          "BackgroundCallProc(9, -1)", "BackgroundCallProc(99, 0)"}) {
         Run(call);
         EXPECT_EQ(screen->GetMovie(), nullptr) << call;
     }
@@ -207,7 +218,8 @@ TEST_F(BackgroundBindingTest, ExtraParametersSetFromLuaHangABackgroundUnderTheCa
                  {"EX_PARAM_NUM = 0\nEX_PARAM1 = 1", false}};
     int32_t id = 20;
     for (const auto& c : cases) {
-        Run(std::string(c.globals) + "\nBackgroundAdd(" + std::to_string(id) + ", " + Bank() + ", 0, 0, 0, -10)");
+        Run(std::string(c.globals) + "\nBackgroundAdd(" + std::to_string(id) + ", " + Bank() +
+            ", 0, 0, 0, -10)");
         CBackground* b = WithId(id).at(0);
         SceneNode* expected = c.underCamera ? SceneMgr_GetCameraNode() : SceneMgr_GetRootNode();
         EXPECT_EQ(b->GetNode()->GetParent(), expected) << c.globals;
@@ -233,7 +245,8 @@ TEST_F(BackgroundBindingTest, TheManagerRefusesMissingEffectsAndCollisionNamesLe
         testsupport::PrintCapture print;
         Run(std::string("BackgroundAddCollision(4, '") + name + "')");
         EXPECT_TRUE(g_CBackgroundMgr->GetCollisions().empty()) << name;
-        EXPECT_NE(print.Text().find("BackgroundAddCollision"), std::string::npos) << name << ": " << print.Text();
+        EXPECT_NE(print.Text().find("BackgroundAddCollision"), std::string::npos)
+            << name << ": " << print.Text();
     }
 }
 

@@ -17,40 +17,50 @@
 
 namespace {
 
-using bindingtest::ArgumentDetail;
 using testsupport::ScriptTestState;
 
 TEST(LightBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
     const std::vector<const char*> names = {
-        "LightAddBGPointLight", "LightAddEffect", "LightCreateFollowCamera", "LightDestroyFollowCamera",
-        "LightEnableSpotLight", "LightFinish", "LightGetMaxMotionFrame", "LightGetMotionFrame",
-        "LightGetOnOffChange", "LightInit", "LightOff", "LightRemoveBGPointLight", "LightResetMotion",
-        "LightSetBGPointLightEnable", "LightSetBGPointLightPause", "LightSetBGPointLightPos",
-        "LightSetBGPointLightRGBScale", "LightSetDualparaboloidScale", "LightSetGlobalAmbient", "LightSetMotion",
-        "LightSetMotionFrame", "LightSetParallelLight", "LightSetPointLight", "LightSetSpecularScale",
-        "LightSetSpotLightClamp", "LightSetSpotLightParam", "MaterialGlareSetParam", "DPTextureForceSetSenen",
-        "ShadowSetOrthoProjectionParams", "ShadowSetShadowDepthOffset",
+        "LightAddBGPointLight",
+        "LightAddEffect",
+        "LightCreateFollowCamera",
+        "LightDestroyFollowCamera",
+        "LightEnableSpotLight",
+        "LightFinish",
+        "LightGetMaxMotionFrame",
+        "LightGetMotionFrame",
+        "LightGetOnOffChange",
+        "LightInit",
+        "LightOff",
+        "LightRemoveBGPointLight",
+        "LightResetMotion",
+        "LightSetBGPointLightEnable",
+        "LightSetBGPointLightPause",
+        "LightSetBGPointLightPos",
+        "LightSetBGPointLightRGBScale",
+        "LightSetDualparaboloidScale",
+        "LightSetGlobalAmbient",
+        "LightSetMotion",
+        "LightSetMotionFrame",
+        "LightSetParallelLight",
+        "LightSetPointLight",
+        "LightSetSpecularScale",
+        "LightSetSpotLightClamp",
+        "LightSetSpotLightParam",
+        "MaterialGlareSetParam",
+        "DPTextureForceSetSenen",
+        "ShadowSetOrthoProjectionParams",
+        "ShadowSetShadowDepthOffset",
     };
     ScriptTestState lua;
     bindingtest::ExpectFunctions(lua, names);
-    const struct {
-        const char* call;
-        int32_t position;
-        const char* found;
-        const char* expected;
-    } failures[] = {
+    const std::vector<bindingtest::ArgumentFailure> failures = {
         {"LightEnableSpotLight(1)", 1, "number", "boolean"},
         {"LightOff(1)", 2, "[no object]", "number"},
         {"DPTextureForceSetSenen('x')", 1, "string", "number"},
         {"ShadowSetShadowDepthOffset(1, 2)", 2, "number", "[no object]"},
     };
-    for (const auto& f : failures) {
-        const std::string message = bindingtest::Failure(lua, f.call);
-        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
-        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
-        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
-            << message;
-    }
+    bindingtest::ExpectArgumentFailures(lua, failures);
 }
 
 class LightBindingTest : public lighttest::LightMgrTest {
@@ -109,24 +119,14 @@ TEST_F(LightBindingTest, TheArgumentCountPicksTheVariantAndOtherCountsFailWithTh
     EXPECT_NEAR(direction[1], -1.0f, 1e-4f) << "angle x a quarter turn: -sin(x) cos(y)";
     EXPECT_NEAR(direction[2], 0.0f, 1e-4f);
 
-    const struct {
-        const char* call;
-        int32_t position;
-        const char* found;
-        const char* expected;
-    } failures[] = {
+    const std::vector<bindingtest::ArgumentFailure> failures = {
         {"LightSetParallelLight(1, 0, 1, 1, 1, 0)", 7, "[no object]", "number"},
         {"LightSetParallelLight(1, 0, 1, 1, 1, 0, 1, 0, 9)", 9, "number", "[no object]"},
         {"LightAddBGPointLight(0, 1, 2, 3, 4)", 5, "number", "[no object]"},
         {"LightAddBGPointLight(0, 1, 2, 3, 4, 5, 6, 7)", 5, "number", "[no object]"},
         {"LightAddBGPointLight(0, 1, 2, 3, 4, 5, 6, 7, 8, 9)", 5, "number", "[no object]"},
     };
-    for (const auto& f : failures) {
-        const std::string message = bindingtest::Failure(lua, f.call);
-        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
-        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
-        EXPECT_NE(message.find(ArgumentDetail(f.position, f.found, f.expected)), std::string::npos) << message;
-    }
+    bindingtest::ExpectArgumentFailures(lua, failures);
 }
 
 TEST_F(LightBindingTest, FadesCountGameFramesAndSlowWithTheGameSpeed) {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "binding_test_calls.h"
-#include "render/light/light_mgr.h"
-#include "scene/camera/cam_screen_table_services.h"
-#include "scenegfx/camera/ka_camera.h"
 #include "game/script_mgr.h"
+#include "render/light/light_mgr.h"
 #include "render/light/volume_light_mask.h"
 #include "render/water/water_fixture.h"
+#include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "support/framework/print_capture.h"
 #include "support/script/script_test_state.h"
 #include "support/ui/slot_recorder.h"
@@ -32,28 +32,19 @@ using testsupport::ScriptTestState;
 
 TEST(OceanSeaBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
     const std::vector<const char*> names = {
-        "BulletMarkClearList", "InfiniteOceanAmplitudeSet", "InfiniteOceanSetEnable",
-        "InfiniteOceanSetEnableAvoidBlackBoarder", "InfiniteOceanWaveSet", "JumpSeaCreate", "JumpSeaDestroy",
+        "BulletMarkClearList",    "InfiniteOceanAmplitudeSet",
+        "InfiniteOceanSetEnable", "InfiniteOceanSetEnableAvoidBlackBoarder",
+        "InfiniteOceanWaveSet",   "JumpSeaCreate",
+        "JumpSeaDestroy",
     };
     ScriptTestState lua;
     bindingtest::ExpectFunctions(lua, names);
-    const struct {
-        const char* call;
-        int32_t position;
-        const char* found;
-        const char* expected;
-    } failures[] = {
+    const std::vector<bindingtest::ArgumentFailure> failures = {
         {"InfiniteOceanWaveSet(1, 2, 3, 4)", 5, "[no object]", "number"},
         {"InfiniteOceanSetEnable(0)", 1, "number", "boolean"},
         {"JumpSeaCreate(1)", 1, "number", "[no object]"},
     };
-    for (const auto& f : failures) {
-        const std::string message = bindingtest::Failure(lua, f.call);
-        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
-        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
-        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
-            << message;
-    }
+    bindingtest::ExpectArgumentFailures(lua, failures);
 }
 
 class WaterBindingTest : public watertest::WaterTest {
@@ -103,12 +94,14 @@ TEST_F(WaterBindingTest, AnOceanEnabledBeforeItsMeshWaitsForItAndANewMeshNeedsEn
     Run("OceanSetEnable(true)");
     EXPECT_TRUE(OceanQueuesItsDraw());
 
-    for (const char* call : {"OceanCreateOceanMesh(1, 1, 1, 10)", "OceanCreateOceanMesh(1, 1, -4, -4)",
-                             "OceanCreateOceanMesh(1, 1, 257, 256)", "OceanCreateOceanMesh(1, 1, 65536, 65536)"}) {
+    for (const char* call :
+         {"OceanCreateOceanMesh(1, 1, 1, 10)", "OceanCreateOceanMesh(1, 1, -4, -4)",
+          "OceanCreateOceanMesh(1, 1, 257, 256)", "OceanCreateOceanMesh(1, 1, 65536, 65536)"}) {
         testsupport::PrintCapture print;
         Run(call);
         EXPECT_EQ(ocean->GetVertexCount(), 4u) << call << ": the mesh stays";
-        EXPECT_NE(print.Text().find("OceanCreateOceanMesh"), std::string::npos) << call << ": " << print.Text();
+        EXPECT_NE(print.Text().find("OceanCreateOceanMesh"), std::string::npos)
+            << call << ": " << print.Text();
     }
 }
 
@@ -135,8 +128,8 @@ TEST_F(WaterBindingTest, TheEndlessOceanStopsDrawingAtOnceAndKeepsItsShapeForThe
     Run("InfiniteOceanSetEnable(false)");
     EXPECT_FALSE(EndlessQueuesItsDraw());
     EXPECT_FLOAT_EQ(endless->m_PlaneHeight, 60.0f);
-    const float waves[5] = {endless->m_WaveWidth, endless->m_WaveHeight, endless->m_WaveDepth, endless->m_UVSpeedX,
-                            endless->m_UVSpeedY};
+    const float waves[5] = {endless->m_WaveWidth, endless->m_WaveHeight, endless->m_WaveDepth,
+                            endless->m_UVSpeedX, endless->m_UVSpeedY};
     for (int32_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(waves[i], float(i + 1)) << i;
     Run("InfiniteOceanSetEnable(true)");
     EXPECT_TRUE(EndlessQueuesItsDraw());
@@ -219,7 +212,8 @@ TEST_F(SeaBindingTest, TheFollowCameraLightIsSingleAndRefusesALightOutsideZeroTo
         testsupport::PrintCapture print;
         Run(call);
         EXPECT_EQ(FollowCameraLightUpdaterObj_Get(), nullptr) << call;
-        EXPECT_NE(print.Text().find("LightCreateFollowCamera"), std::string::npos) << call << ": " << print.Text();
+        EXPECT_NE(print.Text().find("LightCreateFollowCamera"), std::string::npos)
+            << call << ": " << print.Text();
     }
     Run("LightCreateFollowCamera(2, 0, 0, 5)");
     FollowCameraLightUpdaterObj* light = FollowCameraLightUpdaterObj_Get();
@@ -236,7 +230,8 @@ TEST_F(SeaBindingTest, TheFollowCameraLightIsSingleAndRefusesALightOutsideZeroTo
     EXPECT_EQ(FollowCameraLightUpdaterObj_Get(), nullptr);
     camera->SetPositionTarget(&target, &eye);
     rig->Frame();
-    EXPECT_NEAR(g_CLightMgr->GetBGPointLight(2)->position[2], -2.0f, 1e-4f) << "stays where it was last placed";
+    EXPECT_NEAR(g_CLightMgr->GetBGPointLight(2)->position[2], -2.0f, 1e-4f)
+        << "stays where it was last placed";
 }
 
 TEST_F(SeaBindingTest, ClearingBulletMarksWithNoneOrWithoutTheManagerDoesNothing) {

@@ -34,36 +34,52 @@ constexpr int32_t kBootTechniques[] = {1, 2, 10, 9, 12, 13, 0, 11, 3, 4, 8, 7, 5
 
 TEST(WaterPostBinding, EveryFunctionIsRegisteredAndAMismatchNamesIt) {
     const std::vector<const char*> names = {
-        "CompositorDisable", "CompositorEnable", "CompositorSetConstant", "CompositorSetGaussMean",
-        "CompositorSetGaussMultiplier", "CompositorSetGaussStdDev", "DepthOfFiledSetParam", "FogSetDisable",
-        "FogSetEnable", "FogSetParam", "LensFlareCreate", "LensFlareDestroy", "OceanAltitudeSet", "OceanCenterSet",
-        "OceanCreateOceanMesh", "OceanDestroyOceanMesh", "OceanSetEnable", "OceanSetEnableAvoidBlackBoarder",
-        "OceanSetEnableDraw", "OceanSetEnableSpecialOcean", "OceanSetScale", "OceanSetUnderWaterDistortionFactor",
-        "OceanSetWaveHeight", "OceanSetWaveSpeed", "OceanSetWaveSpeedRot", "OceanWaterColorSet",
-        "RadialBlurSetParam", "SeaLightCreate", "SeaLightDestroy", "SeaLightSet", "SepiaSetParam",
-        "VolumeLightMask_Create", "VolumeLightMask_Destroy", "VolumeLightMask_FadeIn", "VolumeLightMask_FadeOut",
+        "CompositorDisable",
+        "CompositorEnable",
+        "CompositorSetConstant",
+        "CompositorSetGaussMean",
+        "CompositorSetGaussMultiplier",
+        "CompositorSetGaussStdDev",
+        "DepthOfFiledSetParam",
+        "FogSetDisable",
+        "FogSetEnable",
+        "FogSetParam",
+        "LensFlareCreate",
+        "LensFlareDestroy",
+        "OceanAltitudeSet",
+        "OceanCenterSet",
+        "OceanCreateOceanMesh",
+        "OceanDestroyOceanMesh",
+        "OceanSetEnable",
+        "OceanSetEnableAvoidBlackBoarder",
+        "OceanSetEnableDraw",
+        "OceanSetEnableSpecialOcean",
+        "OceanSetScale",
+        "OceanSetUnderWaterDistortionFactor",
+        "OceanSetWaveHeight",
+        "OceanSetWaveSpeed",
+        "OceanSetWaveSpeedRot",
+        "OceanWaterColorSet",
+        "RadialBlurSetParam",
+        "SeaLightCreate",
+        "SeaLightDestroy",
+        "SeaLightSet",
+        "SepiaSetParam",
+        "VolumeLightMask_Create",
+        "VolumeLightMask_Destroy",
+        "VolumeLightMask_FadeIn",
+        "VolumeLightMask_FadeOut",
         "WaterWaveBuild",
     };
     ScriptTestState lua;
     bindingtest::ExpectFunctions(lua, names);
-    const struct {
-        const char* call;
-        int32_t position;
-        const char* found;
-        const char* expected;
-    } failures[] = {
+    const std::vector<bindingtest::ArgumentFailure> failures = {
         {"CompositorSetConstant(0, {}, 1)", 2, "table", "string"},
         {"OceanSetEnable(1)", 1, "number", "boolean"},
         {"FogSetParam(1, 1, 1, 1)", 5, "[no object]", "number"},
         {"DepthOfFiledSetParam(1, 2, 3, 4, 5, 6, 7, 8)", 8, "number", "[no object]"},
     };
-    for (const auto& f : failures) {
-        const std::string message = bindingtest::Failure(lua, f.call);
-        const std::string name = std::string(f.call).substr(0, std::string(f.call).find('('));
-        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
-        EXPECT_NE(message.find(bindingtest::ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
-            << message;
-    }
+    bindingtest::ExpectArgumentFailures(lua, failures);
 }
 
 class PostBindingTest : public compositortest::CompositorTest {
@@ -106,7 +122,8 @@ protected:
 
 TEST_F(PostBindingTest, AbsentTechniquesAreNoOpsAndPresentOnesSwitchWithTheirLastValues) {
     ASSERT_EQ(m_Manager->FindTechnique(6), nullptr);
-    Run("CompositorEnable(TN_Sepia)\nSepiaSetParam(0.5, 0.6, 0.7)\nCompositorSetConstant(TN_Sepia, 'Rate', 1)\n"
+    Run("CompositorEnable(TN_Sepia)\nSepiaSetParam(0.5, 0.6, 0.7)\nCompositorSetConstant(TN_Sepia, 'Rate', "
+        "1)\n"
         "CompositorDisable(99)\nCompositorEnable(-1)");
     EXPECT_EQ(m_Manager->FindTechnique(6), nullptr);
     for (int32_t i = 0; i < m_Manager->GetTechniqueCount(); ++i)
@@ -132,7 +149,8 @@ TEST_F(PostBindingTest, SetConstantWritesTheFirstPassWithTheNameAndPerFrameValue
 
     // A value the technique keeps: the colour filter's saturation, number passed unchanged.
     CompositionTechnique* filter = m_Manager->FindTechnique(8);
-    Run("CompositorSetConstant(TN_ColorFilter, 'Saturation', 0.625)\nCompositorSetConstant(TN_ColorFilter, 'Nope', 9)");
+    Run("CompositorSetConstant(TN_ColorFilter, 'Saturation', 0.625)\nCompositorSetConstant(TN_ColorFilter, "
+        "'Nope', 9)");
     filter->Update();
     const KaPostShader& program = filter->GetPass(0)->GetProgram();
     EXPECT_EQ(program.pixelValues[6], 0.625f) << "Saturation, last in name order";

@@ -32,7 +32,9 @@ void ForEachWithId(int32_t id, F&& f) {
 }
 
 // While the stage-script checker runs, the operations only report what the script asked for.
-bool Checking() { return CheckStageScriptMgr_IsEnabled(); }
+bool Checking() {
+    return CheckStageScriptMgr_IsEnabled();
+}
 
 bool CheckingCreate(int32_t id, bool quiet, int32_t bank) {
     if (!Checking()) return false;
@@ -140,8 +142,8 @@ int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*sp
     CBackground* background = FirstWithId(id);
     if (background == nullptr) return -1;
     if (DataMgr_GetCameraMotion(bank, index) == nullptr) {
-        VoPrintError("BackgroundMountPFB: bank %d holds no effect %d; nothing mounted on background %d", bank, index,
-                     id);
+        VoPrintError("BackgroundMountPFB: bank %d holds no effect %d; nothing mounted on background %d", bank,
+                     index, id);
         return -1;
     }
     BackgroundMountParams params;

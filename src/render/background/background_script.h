@@ -72,11 +72,13 @@ inline void BackgroundMgr_AddShadowCaster(int32_t id, int32_t bank, int32_t inde
                                           float rx, float ry, float rz) {
     BackgroundAddShadowCaster(id, bank, index, x, y, z, rx, ry, rz);
 }
-inline void BackgroundMgr_AddCollision(int32_t id, const char* fileName, float x, float y, float z, float rx, float ry,
-                                       float rz) {
+inline void BackgroundMgr_AddCollision(int32_t id, const char* fileName, float x, float y, float z, float rx,
+                                       float ry, float rz) {
     BackgroundAddCollision(id, fileName, x, y, z, rx, ry, rz);
 }
-inline void BackgroundMgr_RemoveCollision(int32_t id) { BackgroundRemoveCollision(id); }
+inline void BackgroundMgr_RemoveCollision(int32_t id) {
+    BackgroundRemoveCollision(id);
+}
 inline void BackgroundMgr_AddSky(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx,
                                  float ry, float rz) {
     BackgroundAddSky(id, bank, index, x, y, z, rx, ry, rz);
