@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/base/vo_debug.h"
 #include "platform/win32/msvc_rand.h"
 #include "render/light/light_mgr.h"
 #include "scenegfx/math/ka_math_scalar.h"
@@ -220,8 +221,25 @@ float LightMgr_GetOnOffChange(int32_t index) {
 void LightMgr_AddEffect(float r, float g, float b, float x, float y, float z, float start, float end) {
     CLightMgr* mgr = LightScriptMgr();
     if (mgr == nullptr) return;
+    // A key another script light holds would overwrite it: draw again until it is free.
+    const auto taken = [mgr](intptr_t key) {
+        for (const EffectLight& light : mgr->GetEffectLights()) {
+            if (light.owner == EffectLightOwner{key, EffectLightOwnerKind::Script}) return true;
+        }
+        return false;
+    };
+    size_t scriptLights = 0;
+    for (const EffectLight& light : mgr->GetEffectLights()) {
+        if (light.owner.kind == EffectLightOwnerKind::Script) ++scriptLights;
+    }
+    if (scriptLights > size_t(msvc::RAND_MAX_VALUE)) {
+        VoPrintError("LightAddEffect: every key is taken by a script light; nothing added");
+        return;
+    }
+    intptr_t key = msvc::rand();
+    while (taken(key)) key = msvc::rand();
     const float position[4] = {x, y, z, 1.0f};
-    mgr->AddEffectLight({msvc::rand(), EffectLightOwnerKind::Script}, r, g, b, position, start, end);
+    mgr->AddEffectLight({key, EffectLightOwnerKind::Script}, r, g, b, position, start, end);
 }
 
 void LightMgr_EnableSpotLight(int32_t flag) {

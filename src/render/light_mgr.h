@@ -119,7 +119,8 @@ void LightMgr_SetBGPointLightEnable(int32_t flag);
 void LightMgr_SetBGPointLightPause(int32_t flag);
 void LightMgr_SetBGPointLightRGBScale(float scale);
 float LightMgr_GetOnOffChange(int32_t index);
-// An effect light under a fresh random key; script lights are never removed.
+// An effect light under a random key no other script light holds; script lights are never
+// removed.
 void LightMgr_AddEffect(float r, float g, float b, float x, float y, float z, float start, float end);
 void LightMgr_EnableSpotLight(int32_t flag);
 void LightMgr_SetSpotLightParam(float a, float b, float c, float d);

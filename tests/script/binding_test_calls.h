@@ -40,6 +40,28 @@ inline std::string ArgumentDetail(int position, const std::string& found, const 
     return "argument #" + std::to_string(position) + " is '" + found + "'; '" + expected + "' expected.";
 }
 
+// A call whose argument at `position` is of the wrong type, or missing ("[no object]" found) or
+// one too many ("[no object]" expected).
+struct ArgumentFailure {
+    const char* call;
+    int position;
+    const char* found;
+    const char* expected;
+};
+
+// Each call fails with the error line that names its Lua function and the argument's detail.
+inline void ExpectArgumentFailures(testsupport::ScriptTestState& lua,
+                                   const std::vector<ArgumentFailure>& failures) {
+    for (const ArgumentFailure& f : failures) {
+        const std::string message = Failure(lua, f.call);
+        const std::string call = f.call;
+        const std::string name = call.substr(0, call.find('('));
+        EXPECT_NE(message.find("error in function '" + name + "'."), std::string::npos) << message;
+        EXPECT_NE(message.find(ArgumentDetail(f.position, f.found, f.expected)), std::string::npos)
+            << message;
+    }
+}
+
 inline void ExpectFunctions(testsupport::ScriptTestState& lua, const std::vector<const char*>& names) {
     for (const char* name : names) EXPECT_EQ(lua.GlobalType(name), LUA_TFUNCTION) << name;
 }

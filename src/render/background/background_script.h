@@ -1,7 +1,8 @@
 // The stage scripts' Background functions. Each names its backgrounds by script id and affects
 // every background with the id, in creation order; getters answer for the first. Angles are
 // degrees. Without the background manager every call does nothing (getters answer 0 or false,
-// BackgroundMountPFB -1).
+// BackgroundMountPFB -1). While the stage-script checker runs, every call only reports the ids
+// and banks it names to the checker's hooks (or nothing) and answers as without a background.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,8 @@ void BackgroundAddCollision(int32_t id, const char* meshName, float x = 0, float
 void BackgroundRemove(int32_t id);
 void BackgroundRemoveCollision(int32_t id);
 void BackgroundCallProc(int32_t id, int32_t procedure);
-// The spare argument is not read. The handle, -1 when no background has the id.
+// The spare argument is not read. The handle; -1 when no background has the id, and -1 with a
+// message, mounting nothing, when the bank holds no such effect.
 int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t spare, float x = 0, float y = 0,
                            float z = 0, float rx = 0, float ry = 0, float rz = 0, float scale = 1,
                            bool realTime = false, float rate = 1, int32_t sortGroup = -1);
@@ -69,6 +71,13 @@ inline void BackgroundMgr_AddObj(int32_t id, int32_t bank, int32_t index, float 
 inline void BackgroundMgr_AddShadowCaster(int32_t id, int32_t bank, int32_t index, float x, float y, float z,
                                           float rx, float ry, float rz) {
     BackgroundAddShadowCaster(id, bank, index, x, y, z, rx, ry, rz);
+}
+inline void BackgroundMgr_AddCollision(int32_t id, const char* fileName, float x, float y, float z, float rx,
+                                       float ry, float rz) {
+    BackgroundAddCollision(id, fileName, x, y, z, rx, ry, rz);
+}
+inline void BackgroundMgr_RemoveCollision(int32_t id) {
+    BackgroundRemoveCollision(id);
 }
 inline void BackgroundMgr_AddSky(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx,
                                  float ry, float rz) {

@@ -1,5 +1,6 @@
 // The compositor's script entry points (the Lua bindings call these with their arguments
-// converted: ids truncated to int, numbers as given).
+// converted: ids truncated to int, numbers as given). Each does nothing while the stage-script
+// checker runs.
 #pragma once
 
 #include <cstdint>

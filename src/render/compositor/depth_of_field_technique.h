@@ -32,6 +32,10 @@ float DepthOfField_DepthOf(float z, float nearPlane, float farPlane);
 // Script entry (spelled so): distances, deviation, and optionally mean and multiplier.
 void DepthOfFiledSetParam(float d0, float d1, float d2, float d3, float stdDev, float mean = 0.1f,
                           float multiplier = 0.26f);
+inline void DepthOfField_SetParam(float d0, float d1, float d2, float d3, float stdDev, float mean,
+                                  float multiplier) {
+    DepthOfFiledSetParam(d0, d1, d2, d3, stdDev, mean, multiplier);
+}
 
 class DOFSelectPass : public CompositionPass {
 public:

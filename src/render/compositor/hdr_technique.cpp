@@ -8,6 +8,7 @@
 #include "render/render_channel_services.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/texture/ka_texture.h"
+#include "script/check/check_stage_script_mgr.h"
 #include "xw/device/xw_device.h"
 #include "xw/texture/xw_texture_record.h"
 
@@ -249,11 +250,14 @@ void HDR_ResetBloomGaussianForTest() {
 }
 
 void CompositorSetGaussMean(float mean) {
+    if (CheckStageScriptMgr_IsEnabled()) return;
     g_HDRBloomGaussian.mean = mean;
 }
 void CompositorSetGaussMultiplier(float multiplier) {
+    if (CheckStageScriptMgr_IsEnabled()) return;
     g_HDRBloomGaussian.multiplier = multiplier;
 }
 void CompositorSetGaussStdDev(float stdDev) {
+    if (CheckStageScriptMgr_IsEnabled()) return;
     g_HDRBloomGaussian.stdDev = stdDev;
 }

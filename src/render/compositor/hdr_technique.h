@@ -163,6 +163,7 @@ void HDR_ComputeBloomWeights(float weights[kHDRBloomTaps]);
 // Test only: mean 0, multiplier 0.2, deviation 1.
 void HDR_ResetBloomGaussianForTest();
 
+// The stage scripts' setters; nothing while the stage-script checker runs.
 void CompositorSetGaussMean(float mean);
 void CompositorSetGaussMultiplier(float multiplier);
 void CompositorSetGaussStdDev(float stdDev);

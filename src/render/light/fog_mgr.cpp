@@ -3,6 +3,7 @@
 #include "app/frame_timer.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
+#include "script/check/check_stage_script_mgr.h"
 #include "xw/math/xw_math_types.h"
 
 namespace {
@@ -117,5 +118,14 @@ int32_t FogMgr_IsEnabled(int32_t channel) {
 
 int32_t FogMgr_SetParam(float r, float g, float b, float p1, float p2, float p3, float p4, bool smooth,
                         float frames) {
+    if (CheckStageScriptMgr_IsEnabled()) return 0;
     return g_FogMgr != nullptr ? g_FogMgr->SetParam(r, g, b, p1, p2, p3, p4, smooth, frames) : 0;
+}
+
+void FogMgr_Enable() {
+    if (!CheckStageScriptMgr_IsEnabled()) FogMgr_SetEnable(1);
+}
+
+void FogMgr_Disable() {
+    if (!CheckStageScriptMgr_IsEnabled()) FogMgr_SetEnable(0);
 }

@@ -42,10 +42,12 @@ MlTask* FogMgr_Create(MlTask* parent);
 void FogMgr_SetEnable(int32_t flag);
 // 1 when the manager exists and the channel's environment has fog on.
 int32_t FogMgr_IsEnabled(int32_t channel);
-// 0 without manager or without channel 11's environment, else 1.
+// 0 without manager or without channel 11's environment, else 1. The stage scripts' operation:
+// nothing (0) while the stage-script checker runs.
 int32_t FogMgr_SetParam(float r, float g, float b, float p1, float p2, float p3, float p4, bool smooth,
                         float frames);
-// The game manager's and the stage scripts' names of the switch.
+// The game manager's name of the switch.
 inline void FogMgr_SetEnabled(int32_t flag) { FogMgr_SetEnable(flag); }
-inline void FogMgr_Enable() { FogMgr_SetEnable(1); }
-inline void FogMgr_Disable() { FogMgr_SetEnable(0); }
+// The stage scripts' switch: nothing while the stage-script checker runs.
+void FogMgr_Enable();
+void FogMgr_Disable();

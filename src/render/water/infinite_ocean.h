@@ -109,6 +109,12 @@ void InfiniteOceanSetEnableAvoidBlackBoarder(bool flag);
 void InfiniteOceanWaveSet(float width, float height, float depth, float uvSpeedX, float uvSpeedY);
 void InfiniteOcean_SetEnable(int32_t value);
 inline void InfiniteOcean_SetEnableAvoidBlackBoarder(bool flag) { InfiniteOceanSetEnableAvoidBlackBoarder(flag); }
+inline void InfiniteOcean_AmplitudeSet(float amplitude) {
+    InfiniteOceanAmplitudeSet(amplitude);
+}
+inline void InfiniteOcean_WaveSet(float w1, float w2, float w3, float w4, float w5) {
+    InfiniteOceanWaveSet(w1, w2, w3, w4, w5);
+}
 // The channel flush's reflection step before channel 0, and program 23's callback.
 void InfiniteOcean_UpdateWaterReflection();
 void InfiniteOcean_DrawCallback();

@@ -167,7 +167,12 @@ int32_t Ocean::CreateMesh(float stepX, float stepZ, int32_t rows, int32_t column
                      columns, kOceanMaxVertices);
         return 0;
     }
+    // Replacing a mesh disables the ocean as destroying one does; the first mesh keeps an enable
+    // the script gave before it, so that the ocean shows once its mesh exists.
+    const bool replacing = m_VertexBuffer != nullptr || m_IndexBuffer != nullptr;
+    const int32_t enabled = m_Enabled;
     DestroyMesh();
+    if (!replacing) m_Enabled = enabled;
     m_GridStep = D3DXVECTOR2(stepX, stepZ);
     m_VertexCount = uint32_t(vertices);
     m_PrimitiveCount = uint32_t(rows - 1) * uint32_t(columns - 1) * 2;

@@ -45,7 +45,7 @@ public:
     void Draw() override;
 
     // Refuses (0, with a message) fewer than 2 rows or columns or more than 65,536 vertices; a
-    // mesh that exists is destroyed first.
+    // mesh that exists is destroyed first (which disables the ocean); a first mesh keeps the enable.
     int32_t CreateMesh(float stepX, float stepZ, int32_t rows, int32_t columns);
     void DestroyMesh();
     // The surface, when the ocean is enabled, draw-enabled and has its buffers and effect.

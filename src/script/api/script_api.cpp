@@ -13,5 +13,9 @@ int RegisterScriptApi(lua_State* state) {
     tolua_effect_open(state);
     tolua_ui_open(state);
     tolua_event_subtitle_open(state);
+    tolua_background_open(state);
+    tolua_light_open(state);
+    tolua_water_post_open(state);
+    tolua_ocean_sea_open(state);
     return 1;
 }

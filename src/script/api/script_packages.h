@@ -6,12 +6,16 @@
 
 struct lua_State;
 
+int tolua_background_open(lua_State* state);
 int tolua_camera_open(lua_State* state);
 int tolua_constants_open(lua_State* state);
 int tolua_effect_open(lua_State* state);
 int tolua_entity_scene_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
+int tolua_light_open(lua_State* state);
 int tolua_event_subtitle_open(lua_State* state);
+int tolua_ocean_sea_open(lua_State* state);
 int tolua_sound_open(lua_State* state);
 int tolua_system_open(lua_State* state);
 int tolua_ui_open(lua_State* state);
+int tolua_water_post_open(lua_State* state);

@@ -75,3 +75,6 @@ int32_t BulletMarkMgr_AddMark(int32_t kind, const Contact& contact, float showDe
 bool BulletMarkMgr_CheckPlacement(int32_t type, const Contact& contact);
 // Removes every mark; nothing in checker mode or without a manager.
 void BulletMarkClearList();
+inline void BulletMark_ClearList() {
+    BulletMarkClearList();
+}
