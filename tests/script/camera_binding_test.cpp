@@ -204,7 +204,9 @@ TEST_F(CameraBindingTest, DefaultsOfTheTraceParametersAndOfSetMotion) {
         rig.Frame();
         Run(c.call);
         EXPECT_EQ(Context()->blendActive, c.blending) << c.call;
-        if (c.blending != 0) EXPECT_EQ(Context()->blendLength, c.length) << c.call;
+        if (c.blending != 0) {
+            EXPECT_EQ(Context()->blendLength, c.length) << c.call;
+        }
         EXPECT_EQ(CamCtrlMgr_GetControlMode(), kCamCtrlModeMotion) << c.call;
     }
     const std::string wrong = Failure(lua, "CameraSetMotion(54, 0, 1)");

@@ -263,7 +263,9 @@ TEST_F(EntitySceneBindingTest, PaletteColoursUnpackFromAnUnsignedNumber) {
     for (int32_t entry = 0; entry < 15; ++entry) {
         KaVector colour{};
         SceneMgr_GetPaletteColor(&colour, entry);
-        if (entry != 3) EXPECT_EQ(colour.w, 0.0f) << "untouched entry " << entry;
+        if (entry != 3) {
+            EXPECT_EQ(colour.w, 0.0f) << "untouched entry " << entry;
+        }
     }
 }
 
