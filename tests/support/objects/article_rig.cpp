@@ -145,6 +145,7 @@ TestArticle* ArticleRig::AddTestArticle(int32_t scriptId, int32_t type, int32_t 
     auto* article = new TestArticle(scriptId, type, marksHitThrough, at);
     g_ArticleObjectMgr->Add(article);
     article->Release();
+    Frame();  // the body takes its node's place
     return article;
 }
 
@@ -179,11 +180,12 @@ void ArticleRig::ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, cons
     collision->CallHitDelegates(kind, hit, &shot);
 }
 
-int32_t ArticleRig::CountEffects(int32_t item) const {
+bool ArticleRig::EffectStarted(int32_t item) const {
     const std::string start = "start " + std::to_string(item);
-    int32_t count = 0;
-    for (const std::string& line : const_cast<EffectRig&>(m_Effects).Log().lines) count += line == start ? 1 : 0;
-    return count;
+    for (const std::string& line : const_cast<EffectRig&>(m_Effects).Log().lines) {
+        if (line == start) return true;
+    }
+    return false;
 }
 
 int32_t ArticleRig::CountSounds(int32_t sound) const {

@@ -124,7 +124,7 @@ public:
     void Frame();
     void Frames(int32_t count);
     void SetDelta(float frames) { m_Effects.SetDelta(frames); }
-    // A test article added to the manager (the manager's reference only).
+    // A test article added to the manager (the manager's reference only), after one frame.
     TestArticle* AddTestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough = 0,
                                 const KaVector& at = {0, 0, 0, 1});
     KaMotion* PathMotion() const;
@@ -135,8 +135,8 @@ public:
     // The same shot given as a contact (point and normal) on the article's collision.
     static void ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, int32_t player,
                         float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
-    // The effects of a data item living under the scene root's subtree.
-    int32_t CountEffects(int32_t item) const;
+    // An effect of the common bank's item has started since the rig (or the log) began.
+    bool EffectStarted(int32_t item) const;
     int32_t CountSounds(int32_t sound) const;
     EffectRig& Effects() { return m_Effects; }
 
