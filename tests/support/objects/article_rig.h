@@ -95,6 +95,8 @@ public:
     void Explode() override;
     void AttackPlayer() override { ++attacks; }
     void OnHitReaction(const Contact&) override { ++reactions; }
+    bool IsCoreAppear() const override { return coreAppear; }
+    bool IsCoreBroken() const override { return coreBroken; }
     void OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&, const ShotHitInfo&) override {
         SetRemainingMarkCount(GetRemainingMarkCount() - 1);
     }
@@ -103,6 +105,8 @@ public:
     int32_t explosions = 0;
     int32_t attacks = 0;
     int32_t reactions = 0;
+    bool coreAppear = false;
+    bool coreBroken = false;
 
 private:
     int32_t m_Type;
