@@ -25,6 +25,8 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "scenegfx/model/ka_model.h"
+#include "scenegfx/screen/ka_screen.h"
+#include "scenegfx/system/ka_system.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
 
@@ -114,6 +116,11 @@ ArticleRig::ArticleRig(const KaVector& eye) {
         camera->SetPositionTarget(&eye, &target);
     } else {
         ADD_FAILURE() << "no game camera";
+    }
+    // The game screen as large as the scene layer's, centred.
+    if (KaScreen* screen = CameraTable_GetScreen(9)) {
+        screen->SetRect(0.0f, 0.0f, KaGetScreenWidth(), KaGetScreenHeight());
+        screen->SetOffset(KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f);
     }
     EXPECT_NE(g_ArticleObjectMgr, nullptr);
     Seed(1);

@@ -1,6 +1,6 @@
 // A scene for the article tests: the effect rig (scene manager with its article manager, bank 2
 // with every common effect the articles play), a physics world with the shape library, the game
-// camera (slot 9) at a known pose, banks holding the path carrier, the drum can and truck models
+// camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path carrier, the drum can and truck models
 // and a path motion, the player seam, sounds, special items and statistics recorded, and both
 // random streams seeded.
 #pragma once
