@@ -271,9 +271,11 @@ TEST_F(DrumTruckTest, TruckMarksSoundAndTheirCountExplodesIt) {
     rig.Frame();
     EXPECT_FALSE(truck->IsDestroyed());
     marks[1]->HitByShot(RAYCAST_TYPE_PLAYER, contact, shot);
-    rig.Frame();
+    truck->Update();  // the frame's update: no marks left to defeat
     EXPECT_TRUE(truck->IsDestroyed());
     EXPECT_EQ(rig.CountSounds(kTruckBlastSound), 1);
+    rig.Frame();
+    EXPECT_FALSE(ArticleObjectMgr_IsMissileAlive(1)) << "released by the manager";
 }
 
 }  // namespace
