@@ -145,7 +145,7 @@ TEST_F(DrumTruckTest, TheDrumHitsThePlayerOnItsSideOfTheScreen) {
     auto* drum = Make<Article_DrumCan>(objects::ARTICLE_TYPE_DRUMCAN);
     drum->AttackPlayer();
     ASSERT_EQ(rig.players.damages.size(), 1u);
-    const testsupport::PlayerDamage& hit = rig.players.damages[0];
+    const testsupport::ArticlePlayerDamage& hit = rig.players.damages[0];
     EXPECT_EQ(hit.player, 2) << "the screen centre lies between the thresholds";
     EXPECT_EQ(hit.attacker, -1);
     EXPECT_EQ(hit.source, 6);
@@ -199,7 +199,7 @@ TEST_F(DrumTruckTest, TheTruckHitsBothPlayersAtTheScreenCentre) {
     EXPECT_FLOAT_EQ(truck->GetTruckDamage(), 25.0f);
     truck->AttackPlayer();
     ASSERT_EQ(rig.players.damages.size(), 1u);
-    const testsupport::PlayerDamage& hit = rig.players.damages[0];
+    const testsupport::ArticlePlayerDamage& hit = rig.players.damages[0];
     EXPECT_EQ(hit.player, 2);
     EXPECT_EQ(hit.source, 5);
     EXPECT_EQ(hit.damage, 25);

@@ -15,7 +15,6 @@
 #include "player/player_mgr_services.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "sound/sound_mgr_services.h"
-#include "support/objects/attack_mark_fakes.h"
 #include "support/physics/world_rig.h"
 #include "support/vfx/effect_rig.h"
 #include "vfx/special_item_spawn.h"
@@ -31,7 +30,12 @@ namespace testsupport {
 inline constexpr int32_t kArticlePathBank = 40;
 inline constexpr float kArticlePathFrames = 30.0f;
 
-struct PlayerDamage {
+struct ArticlePlayerCommand {
+    int32_t player, command, value, type, index;
+    bool operator==(const ArticlePlayerCommand&) const = default;
+};
+
+struct ArticlePlayerDamage {
     int32_t player, attacker, source, damage;
     float position[2];
 };
@@ -46,11 +50,11 @@ public:
     int32_t GetPlayingSide(int32_t, int32_t) override { return side; }
     int32_t GetAllyCannonPlayer() override { return allyCannonPlayer; }
     void Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t index) override {
-        commands.push_back(PlayerCommand{player, command, value, type, index});
+        commands.push_back(ArticlePlayerCommand{player, command, value, type, index});
     }
     int32_t DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage, int32_t,
                          const float position[4], int32_t, float) override {
-        damages.push_back(PlayerDamage{player, attacker, source, damage, {position[0], position[1]}});
+        damages.push_back(ArticlePlayerDamage{player, attacker, source, damage, {position[0], position[1]}});
         return 1;
     }
     void AddComboHit(int32_t player) override { combos.push_back(player); }
@@ -59,8 +63,8 @@ public:
 
     int32_t side = 0;
     int32_t allyCannonPlayer = 2;
-    std::vector<PlayerCommand> commands;
-    std::vector<PlayerDamage> damages;
+    std::vector<ArticlePlayerCommand> commands;
+    std::vector<ArticlePlayerDamage> damages;
     std::vector<int32_t> combos;
     int32_t shockWaveHits = 0;
 };
