@@ -85,6 +85,9 @@ TEST_F(ArticleHitTest, PartnerCannonShotPaysTheAllyCannonPlayerWithoutCountOrCom
     EXPECT_EQ(Stat(1, 1), 0);
     EXPECT_EQ(Stat(1, 2), 0);
     EXPECT_EQ(rig.items.spawns.size(), 2u);
+    rig.Frames(2);
+    EXPECT_TRUE(rig.EffectStarted(256)) << "the shell's flash, at once";
+    EXPECT_TRUE(rig.sounds.plays.empty()) << "and no hit sound";
 }
 
 TEST_F(ArticleHitTest, NegativeDamageTakesNothing) {

@@ -17,6 +17,7 @@
 #include "physics/rigid_body.h"
 #include "physics/shape_library.h"
 #include "player/shot_hit_info.h"
+#include "render/render_channel_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -122,6 +123,8 @@ ArticleRig::ArticleRig(const KaVector& eye) {
         screen->SetRect(0.0f, 0.0f, KaGetScreenWidth(), KaGetScreenHeight());
         screen->SetOffset(KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f);
     }
+    // Channel 11 draws through the game camera, as the distance scale of the effects reads it.
+    CameraTable_FillEnv(RenderChannel_GetEnv(11), 9);
     EXPECT_NE(g_ArticleObjectMgr, nullptr);
     Seed(1);
 }
