@@ -67,7 +67,7 @@ void Article_DrumCan::AttackPlayer() {
         camera->WorldToScreen(&at, &screen, CameraTable_GetScreen(articles::kGameCameraSlot));
     }
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
-    PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kDrumDamageSource, static_cast<int32_t>(m_DrumDamage), 0,
+    PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kDrumDamageSource, ArticleTruncateToInt(m_DrumDamage), 0,
                            position, 0, 1.0f);
 }
 

@@ -96,6 +96,13 @@ uint32_t ArticleDamageFromFloat(float damage) {
     return static_cast<uint32_t>(damage);
 }
 
+int32_t ArticleTruncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 ArticleObject::ArticleObject(int32_t scriptId, int32_t type, KaObject3D* model, int32_t ownsModel, int32_t subKey,
                              int32_t marksHitThrough)
     : EntityObj(model, ownsModel, ArticleEntityName(type, scriptId).c_str()),

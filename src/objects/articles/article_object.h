@@ -48,6 +48,9 @@ bool ScreenPointToViewDirection(float x, float y, int32_t cameraSlot, D3DXVECTOR
 // A shot's or wave's damage as the article takes it: truncated toward zero; negative (and NaN)
 // damage is none, and a damage past the unsigned range takes the largest value.
 uint32_t ArticleDamageFromFloat(float damage);
+// Truncation toward zero that saturates at the int range; NaN gives 0 (tuning values and script
+// arguments may hold anything).
+int32_t ArticleTruncateToInt(float value);
 
 class ArticleObject : public EntityObj {
 public:

@@ -65,7 +65,7 @@ float FirstLivePosition(int32_t scriptId, int32_t axis) {
 }  // namespace
 
 int32_t ArticleDegreesToAngle16(float degrees) {
-    return static_cast<int32_t>(degrees * kArticleDegreesToAngle16);
+    return ArticleTruncateToInt(degrees * kArticleDegreesToAngle16);
 }
 
 void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc) {

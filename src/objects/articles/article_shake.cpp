@@ -4,6 +4,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "game/script_globals.h"
+#include "objects/articles/article_object.h"
 #include "objects/common/object_math.h"
 #include "physics/collision_shape.h"
 #include "physics/contact.h"
@@ -22,7 +23,7 @@ float ShakeKey(const std::string& prefix, const char* suffix) {
 }
 
 int32_t ShakeAngle16(float radians) {
-    return static_cast<int32_t>(radians * kShakeRadiansToAngle16);
+    return ArticleTruncateToInt(radians * kShakeRadiansToAngle16);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void Article_Truck::SetMotion(KaMotion* motion) {
 void Article_Truck::AttackPlayer() {
     m_Attacked = 1;
     const float centre[4] = {KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f, 0.0f, 1.0f};
-    PlayerMgr_DamagePlayer(articles::kBothPlayers, -1, kTruckDamageSource, static_cast<int32_t>(m_TruckDamage), 0,
+    PlayerMgr_DamagePlayer(articles::kBothPlayers, -1, kTruckDamageSource, ArticleTruncateToInt(m_TruckDamage), 0,
                            centre, 0, 1.0f);
 }
 
