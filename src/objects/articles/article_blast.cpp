@@ -39,16 +39,19 @@ PlixEffect* ArticleBlast_Spawn(const KaMatrix& at, const ArticleBlast& blast) {
     if (root == nullptr || blast.effect == nullptr) return nullptr;
     SceneNode* node = NewSceneNodeWithMatrix(root, at);
     const float s = blast.startScale;
-    PlixEffect* effect = PlixEffect_Create(nullptr, 0, blast.effect, node, blast.layer, KaVector{s, s, s, 1.0f}, 0.0f);
+    PlixEffect* effect =
+        PlixEffect_Create(nullptr, 0, blast.effect, node, blast.layer, KaVector{s, s, s, 1.0f}, 0.0f);
     node->Release();  // the root keeps it
     if (effect == nullptr) return nullptr;
     if (blast.clock != nullptr) effect->m_TimeScaler = blast.clock;
     if (blast.driftEntity != nullptr) {
         KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
-        if (blast.driftEntity->GetMotion() != nullptr) blast.driftEntity->GetMotionNodeVelocity(&v, blast.driftNode);
+        if (blast.driftEntity->GetMotion() != nullptr)
+            blast.driftEntity->GetMotionNodeVelocity(&v, blast.driftNode);
         const float frames = std::max(GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
-        effect->m_Acceleration = KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
+        effect->m_Acceleration =
+            KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
     }
     if (blast.scaleByDistance) {
         const KaVector position{at.m[12], at.m[13], at.m[14], 1.0f};

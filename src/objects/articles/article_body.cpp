@@ -12,7 +12,8 @@
 
 ArticleCollision* ArticleBody_Create(ArticleObject* article, CollisionShape* shape, EntityObj* entity,
                                      int32_t nodeIndex, const KaVector* offset) {
-    if (shape == nullptr || shape->GetLibraryShape() == nullptr || entity == nullptr || entity->GetNode() == nullptr)
+    if (shape == nullptr || shape->GetLibraryShape() == nullptr || entity == nullptr ||
+        entity->GetNode() == nullptr)
         return nullptr;
     D3DXMATRIX start;
     D3DXMatrixIdentity(&start);

@@ -15,31 +15,31 @@ ArticleObject* NewTruck(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
 }
 
 constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
-    nullptr,     // 0 MISSILE_NORMAL
-    nullptr,     // 1 MISSILE_BOSS
-    nullptr,     // 2 MISSILE_HUGE_SPLIT
-    nullptr,     // 3 MISSILE_HUGE_NOSPLIT
-    nullptr,     // 4 MISSILE_HUGE_SUB
-    nullptr,     // 5 MISSILE_ZEPHYRKIN
-    nullptr,     // 6 MISSILE_EVILZEPHYRKIN
-    nullptr,     // 7 MISSILE_NORMAL_ORNAMENTAL
-    nullptr,     // 8 MISSILE_BOSS_ORNAMENTAL
-    nullptr,     // 9 MISSILE_BOSS_ORNAMENTAL_BIG
-    nullptr,     // 10 MISSILE_NORMAL_EFFECT_BIG
-    nullptr,     // 11 MISSILE_NORMAL_EFFECT_EXPLODE
-    &NewDrumCan, // 12 DRUMCAN
-    &NewTruck,   // 13 TRUCK
-    nullptr,     // 14 SMALL_DROPSTONE
-    nullptr,     // 15 BIG_DROPSTONE
-    nullptr,     // 16 RUBBLE
-    nullptr,     // 17 SMALL_CORE
-    nullptr,     // 18 BIG_CORE
-    nullptr,     // 19 TORPEDO
-    nullptr,     // 20 METEOROLITE
-    nullptr,     // 21 METEOROLITE_GIANT: made by its own creator
-    nullptr,     // 22 SWORD
-    nullptr,     // 23 CRATE
-    nullptr,     // 24 DEBRIS: made by its own creator
+    nullptr,      // 0 MISSILE_NORMAL
+    nullptr,      // 1 MISSILE_BOSS
+    nullptr,      // 2 MISSILE_HUGE_SPLIT
+    nullptr,      // 3 MISSILE_HUGE_NOSPLIT
+    nullptr,      // 4 MISSILE_HUGE_SUB
+    nullptr,      // 5 MISSILE_ZEPHYRKIN
+    nullptr,      // 6 MISSILE_EVILZEPHYRKIN
+    nullptr,      // 7 MISSILE_NORMAL_ORNAMENTAL
+    nullptr,      // 8 MISSILE_BOSS_ORNAMENTAL
+    nullptr,      // 9 MISSILE_BOSS_ORNAMENTAL_BIG
+    nullptr,      // 10 MISSILE_NORMAL_EFFECT_BIG
+    nullptr,      // 11 MISSILE_NORMAL_EFFECT_EXPLODE
+    &NewDrumCan,  // 12 DRUMCAN
+    &NewTruck,    // 13 TRUCK
+    nullptr,      // 14 SMALL_DROPSTONE
+    nullptr,      // 15 BIG_DROPSTONE
+    nullptr,      // 16 RUBBLE
+    nullptr,      // 17 SMALL_CORE
+    nullptr,      // 18 BIG_CORE
+    nullptr,      // 19 TORPEDO
+    nullptr,      // 20 METEOROLITE
+    nullptr,      // 21 METEOROLITE_GIANT: made by its own creator
+    nullptr,      // 22 SWORD
+    nullptr,      // 23 CRATE
+    nullptr,      // 24 DEBRIS: made by its own creator
 };
 
 }  // namespace

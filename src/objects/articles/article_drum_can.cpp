@@ -12,8 +12,8 @@
 #include "physics/shape_library.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_screen_table_services.h"
-#include "script/constants/script_ex_param.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "script/constants/script_ex_param.h"
 #include "vfx/effect/effect_unit_pool.h"
 
 namespace {
@@ -30,8 +30,8 @@ constexpr float kDrumRightLimit = 740.0f;
 }  // namespace
 
 Article_DrumCan::Article_DrumCan(int32_t scriptId, KaMotion* path)
-    : ArticleObject(scriptId, objects::ARTICLE_TYPE_DRUMCAN, DataMgr_CreateObject3D(kDrumModelBank, kDrumModel), 1, 0,
-                    0),
+    : ArticleObject(scriptId, objects::ARTICLE_TYPE_DRUMCAN,
+                    DataMgr_CreateObject3D(kDrumModelBank, kDrumModel), 1, 0, 0),
       m_DrumDamage(static_cast<float>(GetScriptGlobalInt("ARTICLE_DRUMCAN_DAMAGE"))) {
     ArticleBody_FollowPath(this, path);
     m_Collision = ArticleBody_Create(this, ShapeLibrary_GetShape(kDrumShape), this, 0, nullptr);
@@ -67,14 +67,15 @@ void Article_DrumCan::AttackPlayer() {
         camera->WorldToScreen(&at, &screen, CameraTable_GetScreen(articles::kGameCameraSlot));
     }
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
-    PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kDrumDamageSource, ArticleTruncateToInt(m_DrumDamage), 0,
-                           position, 0, 1.0f);
+    PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kDrumDamageSource,
+                           ArticleTruncateToInt(m_DrumDamage), 0, position, 0, 1.0f);
 }
 
 void Article_DrumCan::Explode() {
     // A second call (a shot in the frame it blew up) must not blow it up twice.
     if (IsDestroyed()) return;
-    if (IsAttackEnabled() && GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL && GetEnergyWaveSource() != 0) {
+    if (IsAttackEnabled() && GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL &&
+        GetEnergyWaveSource() != 0) {
         KaMatrix at;
         if (GetRigidBody() != nullptr) {
             const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();

@@ -63,7 +63,8 @@ void ArticleObject::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* dat
         }
         ApplyDamage(damage);
         if (!wasDestroyed && IsDestroyed()) {
-            PlayerMgr_Command(shooter, articles::kCmdAddScore, GetDestructionScore(), articles::kScoreTypeArticle, GetArticleType());
+            PlayerMgr_Command(shooter, articles::kCmdAddScore, GetDestructionScore(),
+                              articles::kScoreTypeArticle, GetArticleType());
             GameStatistics_Record(articles::kStatDestroyed, shooter, 0, 0);
             m_SpecialWeapon->DropItem(shooter, ArticleContactPoint(contact));
             PlayerMgr_AddComboHit(shooter);

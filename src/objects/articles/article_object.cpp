@@ -76,7 +76,8 @@ const char* GetArticleTypeName(int32_t type) {
 float GetArticleTypeHp(int32_t type) {
     const std::string key = ArticleTypeKey(type, "_HP");
     float hp = IsScriptGlobalNil(key.c_str()) ? kArticleDefaultHp : GetScriptGlobalNumber(key.c_str());
-    if (PlayerMgr_GetPlayingSide(0, 0) == articles::kBothPlayers) hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
+    if (PlayerMgr_GetPlayingSide(0, 0) == articles::kBothPlayers)
+        hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
     return hp;
 }
 
@@ -103,8 +104,8 @@ int32_t ArticleTruncateToInt(float value) {
     return static_cast<int32_t>(value);
 }
 
-ArticleObject::ArticleObject(int32_t scriptId, int32_t type, KaObject3D* model, int32_t ownsModel, int32_t subKey,
-                             int32_t marksHitThrough)
+ArticleObject::ArticleObject(int32_t scriptId, int32_t type, KaObject3D* model, int32_t ownsModel,
+                             int32_t subKey, int32_t marksHitThrough)
     : EntityObj(model, ownsModel, ArticleEntityName(type, scriptId).c_str()),
       m_ScriptId(scriptId),
       m_SubKey(subKey),
@@ -135,9 +136,14 @@ void ArticleObject::Update() {
             if (AreAllAttackMarksTimeUp()) m_DamageEnabled = 0;
             if (m_State == kStateMarksAndPath) RunLifeTimer();
             break;
-        case kStatePath: RunLifeTimer(); break;
-        case kStateCustom: UpdateCustomState(); break;
-        default: break;
+        case kStatePath:
+            RunLifeTimer();
+            break;
+        case kStateCustom:
+            UpdateCustomState();
+            break;
+        default:
+            break;
     }
     m_SpecialWeapon->Update();
 }
@@ -168,7 +174,7 @@ void ArticleObject::CreateAttackMark(int32_t nodeIndex, const AttackMarkDesc& de
     mark->GetHitListeners().insert(AttackMark::HitListener(this, &ArticleObject::HearMarkHit));
     mark->GetDefeatedListeners().insert(AttackMark::HitListener(this, &ArticleObject::HearMarkDefeated));
     node->Attach(mark);
-    node->Release();  // the article's node keeps it
+    node->Release();                // the article's node keeps it
     m_AttackMarks.push_back(mark);  // the creation reference
     if (m_State == kStateIdle) {
         m_State = kStateMarks;
@@ -219,7 +225,8 @@ bool ArticleObject::FadeOutFirstAttackMark() {
     return false;
 }
 
-void ArticleObject::HearMarkHit(int32_t part, E_RAYCAST_TYPE kind, const Contact& contact, const ShotHitInfo& shot) {
+void ArticleObject::HearMarkHit(int32_t part, E_RAYCAST_TYPE kind, const Contact& contact,
+                                const ShotHitInfo& shot) {
     OnAttackMarkHit(part, kind, contact, shot);
 }
 

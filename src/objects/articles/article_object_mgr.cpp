@@ -115,8 +115,8 @@ void ArticleObjectMgr::ApplyEnergyWave(int32_t player, float x, float y, float z
         if (wasDestroyed || !article->IsDestroyed()) continue;
         if (kind == kComboWaveKind) PlayerMgr_AddComboHit(player);
         const int32_t type = article->GetArticleType();
-        PlayerMgr_Command(player, articles::kCmdAddScore, article->GetEnergyWaveDestructionScore(waveId), articles::kScoreTypeArticle,
-                          type);
+        PlayerMgr_Command(player, articles::kCmdAddScore, article->GetEnergyWaveDestructionScore(waveId),
+                          articles::kScoreTypeArticle, type);
         if (type == objects::ARTICLE_TYPE_DEBRIS) {
             PlayerMgr_Command(player, articles::kCmdShowBonus, article->GetDestructionScore(), 0, 0);
         }
@@ -132,7 +132,8 @@ void ArticleObjectMgr::CollectNearArticles(std::vector<D3DXVECTOR4>* list) const
         if (article->IsCoreBroken() || article->IsDestroyed()) continue;
         KaMatrix world;
         article->GetWorldMatrix(&world);
-        if (ArticleMgrDistance(world.m[12], world.m[13], world.m[14], eye.x, eye.y, eye.z) <= kNearArticleDistance) {
+        if (ArticleMgrDistance(world.m[12], world.m[13], world.m[14], eye.x, eye.y, eye.z) <=
+            kNearArticleDistance) {
             list->push_back(D3DXVECTOR4(world.m[12], world.m[13], world.m[14], 1.0f));
         }
     }

@@ -44,7 +44,8 @@ bool AnyLive(int32_t scriptId, F&& test) {
     if (ReportedToChecker(scriptId)) return true;
     if (g_ArticleObjectMgr == nullptr) return false;
     bool found = false;
-    g_ArticleObjectMgr->ForEachLive(scriptId, [&](ArticleObject* article) { found = found || test(article); });
+    g_ArticleObjectMgr->ForEachLive(scriptId,
+                                    [&](ArticleObject* article) { found = found || test(article); });
     return found;
 }
 
@@ -81,9 +82,9 @@ void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32
     g_ArticleObjectMgr->Create(scriptId, type, ArticleBankMotion(bank, index));
 }
 
-void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp, float timeLimit,
-                                       float radius, int32_t score, bool ownCollision, float x, float y, float z,
-                                       float gaugeHp) {
+void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp,
+                                       float timeLimit, float radius, int32_t score, bool ownCollision,
+                                       float x, float y, float z, float gaugeHp) {
     AttackMarkDesc desc;
     desc.type = type;
     desc.move = objects::ATTACK_MARK_MOVE_NONE;
@@ -108,7 +109,8 @@ void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int3
     });
 }
 
-void ArticleObjectMgr_CreateHighlightBorder(int32_t scriptId, float red, float green, float blue, float width) {
+void ArticleObjectMgr_CreateHighlightBorder(int32_t scriptId, float red, float green, float blue,
+                                            float width) {
     EachLive(scriptId, [&](ArticleObject* article) {
         article->SetHighlightBorderEnabled(1);
         article->SetHighlightBorderParam(red, green, blue, width);
@@ -117,12 +119,19 @@ void ArticleObjectMgr_CreateHighlightBorder(int32_t scriptId, float red, float g
 }
 
 void ArticleObjectMgr_FadeoutAttackMark(int32_t scriptId) {
-    EachLive(scriptId, [](ArticleObject* article) { article->FadeOutFirstAttackMark(); }, true);
+    EachLive(
+        scriptId, [](ArticleObject* article) { article->FadeOutFirstAttackMark(); }, true);
 }
 
-float ArticleObjectMgr_GetArticlePosX(int32_t scriptId) { return FirstLivePosition(scriptId, 0); }
-float ArticleObjectMgr_GetArticlePosY(int32_t scriptId) { return FirstLivePosition(scriptId, 1); }
-float ArticleObjectMgr_GetArticlePosZ(int32_t scriptId) { return FirstLivePosition(scriptId, 2); }
+float ArticleObjectMgr_GetArticlePosX(int32_t scriptId) {
+    return FirstLivePosition(scriptId, 0);
+}
+float ArticleObjectMgr_GetArticlePosY(int32_t scriptId) {
+    return FirstLivePosition(scriptId, 1);
+}
+float ArticleObjectMgr_GetArticlePosZ(int32_t scriptId) {
+    return FirstLivePosition(scriptId, 2);
+}
 
 int32_t ArticleObjectMgr_GetSpecArticleNum(int32_t type) {
     if (g_ArticleObjectMgr == nullptr) return 0;
@@ -166,7 +175,8 @@ void ArticleObjectMgr_RemoveArticle(int32_t scriptId) {
 }
 
 void ArticleObjectMgr_RemoveAttackMark(int32_t scriptId, bool all) {
-    EachLive(scriptId, [all](ArticleObject* article) { article->RemoveAttackMarks(all); }, true);
+    EachLive(
+        scriptId, [all](ArticleObject* article) { article->RemoveAttackMarks(all); }, true);
 }
 
 void ArticleObjectMgr_RemoveHighlightBorder(int32_t scriptId) {
@@ -183,7 +193,8 @@ void ArticleObjectMgr_SetEnableDamage(int32_t scriptId, bool enable) {
 }
 
 void ArticleObjectMgr_SetEnableDamageByEnergyWave(int32_t scriptId, bool enable) {
-    EachLive(scriptId, [enable](ArticleObject* article) { article->SetEnergyWaveDamageEnabled(enable ? 1 : 0); });
+    EachLive(scriptId,
+             [enable](ArticleObject* article) { article->SetEnergyWaveDamageEnabled(enable ? 1 : 0); });
 }
 
 void ArticleObjectMgr_SetStartPos(int32_t scriptId, float x, float y, float z) {
@@ -201,7 +212,8 @@ void ArticleObjectMgr_SetMotion(int32_t scriptId, int32_t bank, int32_t index) {
     }
     if (g_ArticleObjectMgr == nullptr) return;
     KaMotion* motion = ArticleBankMotion(bank, index);
-    g_ArticleObjectMgr->ForEachLive(scriptId, [motion](ArticleObject* article) { article->SetMotion(motion); });
+    g_ArticleObjectMgr->ForEachLive(scriptId,
+                                    [motion](ArticleObject* article) { article->SetMotion(motion); });
 }
 
 void ArticleObjectMgr_SetMotionFrame(int32_t scriptId, float frame) {
@@ -234,13 +246,15 @@ void ArticleObjectMgr_SetPosition(int32_t scriptId, float x, float y, float z) {
 }
 
 void ArticleObjectMgr_SetRotation(int32_t scriptId, float x, float y, float z) {
-    const int32_t ax = ArticleDegreesToAngle16(x), ay = ArticleDegreesToAngle16(y), az = ArticleDegreesToAngle16(z);
+    const int32_t ax = ArticleDegreesToAngle16(x), ay = ArticleDegreesToAngle16(y),
+                  az = ArticleDegreesToAngle16(z);
     EachLive(scriptId, [&](ArticleObject* article) { article->SetRotation(ax, ay, az); });
 }
 
 void ArticleObjectMgr_SetSpecialWeaponTag(int32_t scriptId, int32_t kind, float value, float value2) {
     EachLive(scriptId, [&](ArticleObject* article) {
-        if (SpecialWeaponModule* module = article->GetSpecialWeaponModule()) module->SetItem(1, kind, value, value2);
+        if (SpecialWeaponModule* module = article->GetSpecialWeaponModule())
+            module->SetItem(1, kind, value, value2);
     });
 }
 

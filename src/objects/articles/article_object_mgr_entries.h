@@ -13,12 +13,13 @@ void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc);
 void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
 // An attack mark on every live article with the id; any type but the invisible one switches the
 // article's attack on.
-void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp, float timeLimit,
-                                       float radius, int32_t score, bool ownCollision = false, float x = 0.0f,
-                                       float y = 0.0f, float z = 0.0f, float gaugeHp = -1.0f);
+void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp,
+                                       float timeLimit, float radius, int32_t score,
+                                       bool ownCollision = false, float x = 0.0f, float y = 0.0f,
+                                       float z = 0.0f, float gaugeHp = -1.0f);
 // The highlight border (colour and width) on every live article with the id, attack switched on.
-void ArticleObjectMgr_CreateHighlightBorder(int32_t scriptId, float red = 1.0f, float green = 0.0f, float blue = 0.0f,
-                                            float width = 0.8f);
+void ArticleObjectMgr_CreateHighlightBorder(int32_t scriptId, float red = 1.0f, float green = 0.0f,
+                                            float blue = 0.0f, float width = 0.8f);
 // The first non-invisible mark of every live article with the id fades out. Checker: quietly.
 void ArticleObjectMgr_FadeoutAttackMark(int32_t scriptId);
 // The first live article's node position; 0 without one.

@@ -35,8 +35,8 @@ ArticleShake::ArticleShake(const char* prefix) : m_Prefix(prefix) {
                                   ShakeKey(m_Prefix, "_DEFAULT_SHAKE_Z_ANGLE") * kShakeDegreesToRadians);
 }
 
-D3DXVECTOR3 ArticleShake::AmplitudeForHit(const D3DXVECTOR3& p, const D3DXVECTOR3& n, float r, const D3DXVECTOR3& d,
-                                          const D3DXVECTOR3& previous) {
+D3DXVECTOR3 ArticleShake::AmplitudeForHit(const D3DXVECTOR3& p, const D3DXVECTOR3& n, float r,
+                                          const D3DXVECTOR3& d, const D3DXVECTOR3& previous) {
     D3DXVECTOR3 a = previous;
     const auto aboutZ = [&] {
         const float z = std::fabs(p.x) * d.z / r;
@@ -66,14 +66,17 @@ void ArticleShake::Start(const Contact& contact) {
     if (m_Remaining > 0.0f) return;
     const float time = ShakeKey(m_Prefix, "_SHAKE_TIME");
     if (!(time > 0.0f)) {
-        if (!m_LoggedTime) VoPrintWarning("[Article] %s_SHAKE_TIME is %g: no shake\n", m_Prefix.c_str(), time);
+        if (!m_LoggedTime)
+            VoPrintWarning("[Article] %s_SHAKE_TIME is %g: no shake\n", m_Prefix.c_str(), time);
         m_LoggedTime = true;
         return;
     }
     const RigidBody* body = contact.secondBody;
-    const float r = body != nullptr && body->GetShape() != nullptr ? body->GetShape()->GetBoundingRadius() : 0.0f;
+    const float r =
+        body != nullptr && body->GetShape() != nullptr ? body->GetShape()->GetBoundingRadius() : 0.0f;
     if (!(r > 0.0f)) {
-        if (!m_LoggedRadius) VoPrintWarning("[Article] %s: the hit body has no bounding radius: no shake\n", m_Prefix.c_str());
+        if (!m_LoggedRadius)
+            VoPrintWarning("[Article] %s: the hit body has no bounding radius: no shake\n", m_Prefix.c_str());
         m_LoggedRadius = true;
         return;
     }
@@ -103,7 +106,8 @@ void ArticleShake::Update(EntityObj* entity, float dt) {
     m_Remaining -= dt;
     if (m_Remaining <= 0.0f) m_Angles = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     KaMatrix turned;
-    KaMatrixRotateZXYAng(&turned, &m_Base, ShakeAngle16(m_Angles.x), ShakeAngle16(m_Angles.y), ShakeAngle16(m_Angles.z));
+    KaMatrixRotateZXYAng(&turned, &m_Base, ShakeAngle16(m_Angles.x), ShakeAngle16(m_Angles.y),
+                         ShakeAngle16(m_Angles.z));
     entity->SetNodeMatrix(0, &turned, 0);
     if (m_Remaining > 0.6f * m_Total) {
         m_Amplitude -= m_Step;

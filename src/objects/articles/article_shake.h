@@ -35,8 +35,8 @@ public:
 
     // The amplitudes for a local hit point and unit local normal on a body of bounding radius r,
     // with default angles d (radians); `previous` stays for a diagonal normal.
-    static D3DXVECTOR3 AmplitudeForHit(const D3DXVECTOR3& p, const D3DXVECTOR3& n, float r, const D3DXVECTOR3& d,
-                                       const D3DXVECTOR3& previous);
+    static D3DXVECTOR3 AmplitudeForHit(const D3DXVECTOR3& p, const D3DXVECTOR3& n, float r,
+                                       const D3DXVECTOR3& d, const D3DXVECTOR3& previous);
 
 private:
     std::string m_Prefix;

@@ -26,7 +26,7 @@ constexpr int32_t kTruckModel = 0;
 constexpr int32_t kTruckBlastEffect = 254;
 constexpr int32_t kTruckBlastSound = 0x30000;  // package 3, cue 0
 constexpr int32_t kTruckDamageSource = 5;
-constexpr int32_t kTruckMarkHitSound = 0x80087;  // package 8, cue 135
+constexpr int32_t kTruckMarkHitSound = 0x80087;       // package 8, cue 135
 constexpr int32_t kTruckMarkDefeatedFirst = 0x40001;  // package 4, cues 1 to 10
 constexpr int32_t kTruckMarkDefeatedCount = 10;
 constexpr float kTruckBlastDistance = 5.0f;
@@ -49,8 +49,8 @@ float TruckDamageAtCreation() {
 }  // namespace
 
 Article_Truck::Article_Truck(int32_t scriptId, KaMotion* path)
-    : ArticleObject(scriptId, objects::ARTICLE_TYPE_TRUCK, DataMgr_CreateObject3D(kTruckModelBank, kTruckModel), 1, 0,
-                    0),
+    : ArticleObject(scriptId, objects::ARTICLE_TYPE_TRUCK,
+                    DataMgr_CreateObject3D(kTruckModelBank, kTruckModel), 1, 0, 0),
       m_TruckDamage(TruckDamageAtCreation()) {
     ArticleBody_FollowPath(this, path);
     for (int32_t i = 0; i < kBodyCount; ++i) {
@@ -83,15 +83,15 @@ void Article_Truck::SetMotion(KaMotion* motion) {
 void Article_Truck::AttackPlayer() {
     m_Attacked = 1;
     const float centre[4] = {KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f, 0.0f, 1.0f};
-    PlayerMgr_DamagePlayer(articles::kBothPlayers, -1, kTruckDamageSource, ArticleTruncateToInt(m_TruckDamage), 0,
-                           centre, 0, 1.0f);
+    PlayerMgr_DamagePlayer(articles::kBothPlayers, -1, kTruckDamageSource,
+                           ArticleTruncateToInt(m_TruckDamage), 0, centre, 0, 1.0f);
 }
 
 void Article_Truck::GetExplosionMatrix(KaMatrix* out) const {
     if (m_Attacked != 0) {
         D3DXVECTOR3 direction(0.0f, 0.0f, -1.0f);
-        ScreenPointToViewDirection(KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f, articles::kGameCameraSlot,
-                                   &direction);
+        ScreenPointToViewDirection(KaGetScreenWidth() / 2.0f, KaGetScreenHeight() / 2.0f,
+                                   articles::kGameCameraSlot, &direction);
         KaMatrix view;
         KaMatrixIdentity(&view);
         CamCtrlMgr_GetViewMatrix(&view);

@@ -20,7 +20,8 @@ public:
     void Explode() override;
     void OnHitReaction(const Contact& contact) override;
     void AttackPlayer() override;
-    void OnAttackMarkHit(int32_t part, E_RAYCAST_TYPE kind, const Contact& contact, const ShotHitInfo& shot) override;
+    void OnAttackMarkHit(int32_t part, E_RAYCAST_TYPE kind, const Contact& contact,
+                         const ShotHitInfo& shot) override;
     void OnAttackMarkDefeated(int32_t part, E_RAYCAST_TYPE kind, const Contact& contact,
                               const ShotHitInfo& shot) override;
     // ARTICLE_PROC_SET_ATTACKMARK_NUM: the marks to defeat = EX_PARAM1.

@@ -23,16 +23,17 @@ TEST(ArticleBlastVolume, FallsWithDistanceInsideZeroToOne) {
     struct Case {
         float distance, volume;
     };
-    const Case cases[] = {{30.0f, 1.0f}, {0.0f, 1.0f}, {50.0f, std::pow(10.0f, -0.05f)}, {430.0f, 0.1f}, {830.0f, 0.01f},
-                          {1e6f, 0.0f}};
+    const Case cases[] = {{30.0f, 1.0f},  {0.0f, 1.0f},    {50.0f, std::pow(10.0f, -0.05f)},
+                          {430.0f, 0.1f}, {830.0f, 0.01f}, {1e6f, 0.0f}};
     for (const Case& c : cases) EXPECT_NEAR(ArticleBlast_Volume(c.distance), c.volume, 1e-6f) << c.distance;
 }
 
 TEST(ArticleBlastEffect, DriftsWithTheEntityMotionSlowsToRestAndCarriesTheBlastLight) {
     testsupport::ArticleRig rig;
-    rig.Script("BLAST_LIGHT_FRAME = 12 BLAST_LIGHT_COLOR = 0xFF8000 BLAST_LIGHT_FALLOFF_START = 2 "
-               "BLAST_LIGHT_FALLOFF_END = 9 ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 10 "
-               "ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 100");
+    rig.Script(
+        "BLAST_LIGHT_FRAME = 12 BLAST_LIGHT_COLOR = 0xFF8000 BLAST_LIGHT_FALLOFF_START = 2 "
+        "BLAST_LIGHT_FALLOFF_END = 9 ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 10 "
+        "ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 100");
     ArticleObjectMgr_Create(1, objects::ARTICLE_TYPE_DRUMCAN, testsupport::kArticlePathBank, 0);
     ArticleObject* drum = g_ArticleObjectMgr->FindFirstLive(1);
     ASSERT_NE(drum, nullptr);
@@ -53,10 +54,12 @@ TEST(ArticleBlastEffect, DriftsWithTheEntityMotionSlowsToRestAndCarriesTheBlastL
         PlixEffect* effect = ArticleBlast_Spawn(at, blast);
         ASSERT_NE(effect, nullptr);
         EXPECT_GT(effect->m_Velocity.x, 0.0f) << "the carrier's motion moves along x";
-        EXPECT_NEAR(effect->m_Acceleration.x, -c.decelerationFactor * effect->m_Velocity.x, 1e-4f) << c.frames;
+        EXPECT_NEAR(effect->m_Acceleration.x, -c.decelerationFactor * effect->m_Velocity.x, 1e-4f)
+            << c.frames;
         EXPECT_EQ(effect->GetBlastLight().type, 1);
         EXPECT_FLOAT_EQ(effect->GetBlastLight().total, 12.0f);
-        const float scale = CalcScaleByCameraDistance(KaVector{0.0f, 0.0f, -30.0f, 1.0f}, 11, 100.0f, 10.0f, 1.0f);
+        const float scale =
+            CalcScaleByCameraDistance(KaVector{0.0f, 0.0f, -30.0f, 1.0f}, 11, 100.0f, 10.0f, 1.0f);
         EXPECT_GT(scale, 1.0f);
         EXPECT_FLOAT_EQ(effect->GetLocalMatrix().m[0], scale) << "sized by its distance";
     }

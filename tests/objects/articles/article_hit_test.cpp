@@ -15,8 +15,8 @@
 
 namespace {
 
-using testsupport::ArticleRig;
 using testsupport::ArticlePlayerCommand;
+using testsupport::ArticleRig;
 using testsupport::TestArticle;
 
 constexpr int32_t kType = objects::ARTICLE_TYPE_DRUMCAN;
@@ -38,11 +38,14 @@ class ArticleHitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameStatistics_Create();
-        rig.Script("ARTICLE_DRUMCAN_HP = 30 ARTICLE_DRUMCAN_SCORE = 400 ENEMY_HIT_EFFECT_DELAY_FRAME = 10 "
-                   "ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME = 3");
+        rig.Script(
+            "ARTICLE_DRUMCAN_HP = 30 ARTICLE_DRUMCAN_SCORE = 400 ENEMY_HIT_EFFECT_DELAY_FRAME = 10 "
+            "ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME = 3");
     }
     void TearDown() override { GameStatistics_Destroy(); }
-    static int32_t Stat(int32_t player, int32_t kind) { return GameStatistics_GetBlock()->player[player][kind]; }
+    static int32_t Stat(int32_t player, int32_t kind) {
+        return GameStatistics_GetBlock()->player[player][kind];
+    }
 
     ArticleRig rig{KaVector{0.0f, 0.0f, 30.0f, 1.0f}};
 };
@@ -150,8 +153,8 @@ TEST_F(ArticleHitTest, OnlyMissilesDrumCansAndTrucksPlayTheHitSound) {
         int32_t type;
         bool plays;
     };
-    const Case cases[] = {{0, true}, {4, true}, {12, true}, {13, true}, {5, false}, {11, false},
-                          {16, false}, {20, false}, {23, false}};
+    const Case cases[] = {{0, true},   {4, true},   {12, true},  {13, true}, {5, false},
+                          {11, false}, {16, false}, {20, false}, {23, false}};
     for (const Case& c : cases) {
         rig.sounds.plays.clear();
         rig.AddTestArticle(1, c.type)->PlayHitSound();
@@ -163,7 +166,8 @@ TEST_F(ArticleHitTest, HeavyHitSoundWaitsForItsCooldown) {
     TestArticle* article = rig.AddTestArticle(1, kType);
     const auto heavy = [&] {
         int32_t count = 0;
-        for (const auto& play : rig.sounds.plays) count += play.first >= 0x40001 && play.first <= 0x4000A ? 1 : 0;
+        for (const auto& play : rig.sounds.plays)
+            count += play.first >= 0x40001 && play.first <= 0x4000A ? 1 : 0;
         return count;
     };
     int32_t calls = 0;

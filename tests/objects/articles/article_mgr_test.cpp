@@ -19,8 +19,8 @@
 
 namespace {
 
-using testsupport::ArticleRig;
 using testsupport::ArticlePlayerCommand;
+using testsupport::ArticleRig;
 using testsupport::TestArticle;
 
 constexpr int32_t kDrum = objects::ARTICLE_TYPE_DRUMCAN;
@@ -28,7 +28,9 @@ constexpr int32_t kTruck = objects::ARTICLE_TYPE_TRUCK;
 constexpr int32_t kDebris = objects::ARTICLE_TYPE_DEBRIS;
 
 int32_t g_FadeOuts = 0;
-void CountFadeOut() { ++g_FadeOuts; }
+void CountFadeOut() {
+    ++g_FadeOuts;
+}
 
 class ArticleMgrTest : public ::testing::Test {
 protected:
@@ -146,7 +148,8 @@ TEST_F(ArticleMgrTest, FadeOutTakesTheFirstVisibleMarkAndRemovalKeepsInvisibleOn
     ArticleObjectMgr_CreateAttackMark(1, -1, 3, 50.0f, 100.0f, 1.0f, 200);
     g_FadeOuts = 0;
     std::vector<AttackMark*> marks(article->GetAttackMarks().begin(), article->GetAttackMarks().end());
-    for (AttackMark* mark : marks) mark->GetUpdater()->GetFadeOutSignal().Connect(K::UTILITY::Delegate0<void>(&CountFadeOut));
+    for (AttackMark* mark : marks)
+        mark->GetUpdater()->GetFadeOutSignal().Connect(K::UTILITY::Delegate0<void>(&CountFadeOut));
     ArticleObjectMgr_FadeoutAttackMark(1);
     EXPECT_EQ(g_FadeOuts, 1);
     ArticleObjectMgr_RemoveAttackMark(1, false);
@@ -178,9 +181,9 @@ TEST_F(ArticleMgrTest, TheSweepSpendsItsBudgetDamagesAndPaysByTypeAndWaveKind) {
         EXPECT_FALSE(far->IsDestroyed());
         EXPECT_EQ(far->GetEnergyWaveSource(), 1) << "out of range: untouched";
         EXPECT_EQ(rig.players.shockWaveHits, 3) << "drum, debris and the already destroyed one";
-        EXPECT_EQ(rig.players.commands, (std::vector<ArticlePlayerCommand>{{1, 0, 300, 1, kDrum},
-                                                                    {1, 0, 50, 1, kDebris},
-                                                                    {1, 9, 50, 0, 0}}));
+        EXPECT_EQ(rig.players.commands,
+                  (std::vector<ArticlePlayerCommand>{
+                      {1, 0, 300, 1, kDrum}, {1, 0, 50, 1, kDebris}, {1, 9, 50, 0, 0}}));
         const std::vector<int32_t> combos = kind == 1 ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{};
         EXPECT_EQ(rig.players.combos, combos) << kind;
         ArticleObjectMgr_RemoveArticle(id);
@@ -195,8 +198,9 @@ TEST_F(ArticleMgrTest, NearArticlesAreShootableLiveAndWithinFifty) {
         bool damage, attack, destroyed, listed;
     };
     const Case cases[] = {
-        {0.0f, true, true, false, true},   {1.0f, false, true, false, true}, {2.0f, true, false, false, true},
-        {3.0f, false, false, false, false}, {4.0f, true, true, true, false}, {-31.0f, true, true, false, false},
+        {0.0f, true, true, false, true},   {1.0f, false, true, false, true},
+        {2.0f, true, false, false, true},  {3.0f, false, false, false, false},
+        {4.0f, true, true, true, false},   {-31.0f, true, true, false, false},
         {-29.0f, true, true, false, true},
     };
     int32_t id = 1;
@@ -263,9 +267,9 @@ TEST_F(ArticleMgrTest, CheckingModeOnlyReportsTheIds) {
         std::vector<double> arguments;
     };
     const std::vector<Expected> expected = {
-        {"AddEntity", {8, 0}},     {"RemoveEntity", {7}},      {"SetEntityBank", {7, 40, 1}},
-        {"SetEntityBank", {7, 41, 2}}, {"FindEntity", {7, 1}}, {"FindEntity", {7, 1}},
-        {"FindEntity", {7, 0}},    {"FindEntity", {99, 0}},    {"FindEntity", {99, 0}},
+        {"AddEntity", {8, 0}},         {"RemoveEntity", {7}},   {"SetEntityBank", {7, 40, 1}},
+        {"SetEntityBank", {7, 41, 2}}, {"FindEntity", {7, 1}},  {"FindEntity", {7, 1}},
+        {"FindEntity", {7, 0}},        {"FindEntity", {99, 0}}, {"FindEntity", {99, 0}},
         {"FindEntity", {7, 0}},
     };
     ASSERT_EQ(checker.Calls().size(), expected.size());

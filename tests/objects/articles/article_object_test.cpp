@@ -73,7 +73,10 @@ TEST_F(ArticleBaseTest, DestructionScoreWithItsDefaultAndOutOfRangeTypes) {
     struct Case {
         int32_t type, score;
     };
-    const Case cases[] = {{objects::ARTICLE_TYPE_TRUCK, 700}, {objects::ARTICLE_TYPE_DRUMCAN, 0}, {-1, 0}, {25, 0},
+    const Case cases[] = {{objects::ARTICLE_TYPE_TRUCK, 700},
+                          {objects::ARTICLE_TYPE_DRUMCAN, 0},
+                          {-1, 0},
+                          {25, 0},
                           {0x7FFFFFFF, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(rig.AddTestArticle(1, c.type)->GetDestructionScore(), c.score) << c.type;
@@ -88,9 +91,9 @@ TEST_F(ArticleBaseTest, StatesFollowMarksAndPathChanges) {
         int32_t to;
     };
     const Case cases[] = {
-        {3, kMark, 0}, {3, kPath, 1},   {1, kMark, 2},   {1, kPath, 2},   {2, kNoPath, 0}, {1, kNoPath, 3},
-        {0, kNoPath, 3}, {0, kPath, 0}, {0, kMark, 0},   {2, kMark, 2},   {4, kMark, 4},   {4, kPath, 4},
-        {4, kNoPath, 3},
+        {3, kMark, 0},   {3, kPath, 1},   {1, kMark, 2},   {1, kPath, 2}, {2, kNoPath, 0},
+        {1, kNoPath, 3}, {0, kNoPath, 3}, {0, kPath, 0},   {0, kMark, 0}, {2, kMark, 2},
+        {4, kMark, 4},   {4, kPath, 4},   {4, kNoPath, 3},
     };
     for (const Case& c : cases) {
         TestArticle* article = rig.AddTestArticle(1, objects::ARTICLE_TYPE_TRUCK);
@@ -177,7 +180,8 @@ TEST(ArticleDamageConversion, TruncatesAndNeverWrapsNegativeDamage) {
         float damage;
         uint32_t taken;
     };
-    const Case cases[] = {{12.9f, 12u}, {0.5f, 0u}, {-1.0f, 0u}, {-3e9f, 0u}, {5e9f, UINT32_MAX}, {std::nanf(""), 0u}};
+    const Case cases[] = {{12.9f, 12u}, {0.5f, 0u},         {-1.0f, 0u},
+                          {-3e9f, 0u},  {5e9f, UINT32_MAX}, {std::nanf(""), 0u}};
     for (const Case& c : cases) EXPECT_EQ(ArticleDamageFromFloat(c.damage), c.taken) << c.damage;
 }
 

@@ -36,12 +36,14 @@ constexpr int32_t kTruckBlastSound = 0x30000;
 class DrumTruckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig.Script("ARTICLE_DRUMCAN_SHAKE_TIME = 10 ARTICLE_DRUMCAN_SHAKE_DAMP = -0.2 "
-                   "ARTICLE_DRUMCAN_DEFAULT_SHAKE_X_ANGLE = 10 ARTICLE_DRUMCAN_DEFAULT_SHAKE_Y_ANGLE = 20 "
-                   "ARTICLE_DRUMCAN_DEFAULT_SHAKE_Z_ANGLE = 30 ARTICLE_DRUMCAN_DAMAGE = 12 "
-                   "ARTICLE_TRUCK_SHAKE_TIME = 10 ARTICLE_TRUCK_DAMAGE = 25 ARTICLE_TRUCK_DEFAULT_SHAKE_X_ANGLE = 10 "
-                   "ARTICLE_DRUMCAN_HP = 1000 ARTICLE_TRUCK_HP = 1000 ENEMY_HIT_EFFECT_DELAY_FRAME = 0 "
-                   "EX_PARAM_NUM = 0");
+        rig.Script(
+            "ARTICLE_DRUMCAN_SHAKE_TIME = 10 ARTICLE_DRUMCAN_SHAKE_DAMP = -0.2 "
+            "ARTICLE_DRUMCAN_DEFAULT_SHAKE_X_ANGLE = 10 ARTICLE_DRUMCAN_DEFAULT_SHAKE_Y_ANGLE = 20 "
+            "ARTICLE_DRUMCAN_DEFAULT_SHAKE_Z_ANGLE = 30 ARTICLE_DRUMCAN_DAMAGE = 12 "
+            "ARTICLE_TRUCK_SHAKE_TIME = 10 ARTICLE_TRUCK_DAMAGE = 25 ARTICLE_TRUCK_DEFAULT_SHAKE_X_ANGLE = "
+            "10 "
+            "ARTICLE_DRUMCAN_HP = 1000 ARTICLE_TRUCK_HP = 1000 ENEMY_HIT_EFFECT_DELAY_FRAME = 0 "
+            "EX_PARAM_NUM = 0");
     }
     template <typename T>
     T* Make(int32_t type, int32_t id = 1) {
@@ -63,9 +65,9 @@ TEST(ArticleShakeFaces, TheFaceAndTheHitPointChooseTheAmplitudes) {
         D3DXVECTOR3 n, a;
     };
     const Case cases[] = {
-        {"top", {0, 1, 0}, {-0.025f, 0.0f, -0.15f}},   {"bottom", {0, -1, 0}, {-0.025f, 0.0f, -0.15f}},
-        {"front", {0, 0, 1}, {0.05f, 0.0f, -0.15f}},   {"back", {0, 0, -1}, {-0.05f, 0.0f, -0.15f}},
-        {"right", {1, 0, 0}, {0.0f, 0.05f, 0.0f}},     {"left", {-1, 0, 0}, {0.0f, -0.05f, 0.0f}},
+        {"top", {0, 1, 0}, {-0.025f, 0.0f, -0.15f}},      {"bottom", {0, -1, 0}, {-0.025f, 0.0f, -0.15f}},
+        {"front", {0, 0, 1}, {0.05f, 0.0f, -0.15f}},      {"back", {0, 0, -1}, {-0.05f, 0.0f, -0.15f}},
+        {"right", {1, 0, 0}, {0.0f, 0.05f, 0.0f}},        {"left", {-1, 0, 0}, {0.0f, -0.05f, 0.0f}},
         {"diagonal", {0.7071f, 0.7071f, 0.0f}, previous},
     };
     for (const Case& c : cases) {
@@ -75,8 +77,8 @@ TEST(ArticleShakeFaces, TheFaceAndTheHitPointChooseTheAmplitudes) {
         EXPECT_NEAR(a.z, c.a.z, 1e-6f) << c.face;
     }
     // The opposite side of the hit point flips the sign; the radius divides.
-    const D3DXVECTOR3 flipped = ArticleShake::AmplitudeForHit(D3DXVECTOR3(-0.5f, 0.0f, 0.25f), D3DXVECTOR3(0, 1, 0),
-                                                              2.0f, d, previous);
+    const D3DXVECTOR3 flipped = ArticleShake::AmplitudeForHit(D3DXVECTOR3(-0.5f, 0.0f, 0.25f),
+                                                              D3DXVECTOR3(0, 1, 0), 2.0f, d, previous);
     EXPECT_NEAR(flipped.x, 0.0125f, 1e-6f);
     EXPECT_NEAR(flipped.z, 0.075f, 1e-6f);
 }
@@ -160,7 +162,10 @@ TEST_F(DrumTruckTest, TheDrumBlowsUpVisiblyOnlyWithAttackExplodeTypeAndSource) {
         int32_t explodeType, source;
         bool shows;
     };
-    const Case cases[] = {{true, 1, 1, true}, {false, 1, 1, false}, {true, -1, 1, false}, {true, 1, 0, false},
+    const Case cases[] = {{true, 1, 1, true},
+                          {false, 1, 1, false},
+                          {true, -1, 1, false},
+                          {true, 1, 0, false},
                           {true, 0, 1, true}};
     int32_t id = 1;
     for (const Case& c : cases) {

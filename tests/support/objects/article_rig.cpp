@@ -88,7 +88,9 @@ TestArticle::TestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough
     }
 }
 
-TestArticle::~TestArticle() { ArticleBody_Release(this, &m_Collision); }
+TestArticle::~TestArticle() {
+    ArticleBody_Release(this, &m_Collision);
+}
 
 void TestArticle::Explode() {
     ++explosions;
@@ -98,7 +100,8 @@ void TestArticle::Explode() {
 ArticleRig::ArticleRig(const KaVector& eye) {
     ShapeLibrary_Create();
     std::map<int32_t, std::vector<uint8_t>> sets;
-    for (const int32_t entry : kArticleRigEffects) sets[entry] = FinishingEffectSet(entry, kArticleRigEffectLife);
+    for (const int32_t entry : kArticleRigEffects)
+        sets[entry] = FinishingEffectSet(entry, kArticleRigEffectLife);
     EXPECT_TRUE(m_Effects.LoadCommonBank(sets));
     LoadBankNow(m_Effects.Folder(), 0, CubeModels(1));
     LoadBankNow(m_Effects.Folder(), 25, CubeModels(1));
@@ -135,7 +138,9 @@ ArticleRig::~ArticleRig() {
     ShapeLibrary_Destroy();
 }
 
-void ArticleRig::Script(const char* text) { EXPECT_TRUE(RunScriptString(text)) << text; }
+void ArticleRig::Script(const char* text) {
+    EXPECT_TRUE(RunScriptString(text)) << text;
+}
 
 void ArticleRig::Seed(uint32_t seed) {
     KaMathSetFloatSeed(seed, 0);
@@ -151,7 +156,8 @@ void ArticleRig::Frames(int32_t count) {
     for (int32_t i = 0; i < count; ++i) Frame();
 }
 
-TestArticle* ArticleRig::AddTestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough, const KaVector& at) {
+TestArticle* ArticleRig::AddTestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough,
+                                        const KaVector& at) {
     auto* article = new TestArticle(scriptId, type, marksHitThrough, at);
     g_ArticleObjectMgr->Add(article);
     article->Release();
@@ -166,9 +172,11 @@ KaMotion* ArticleRig::PathMotion() const {
 bool ArticleRig::Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind, float fromZ) {
     ContactFilterNotMe filter(0xFFFFFFFFu, nullptr);
     Contact hit{};
-    if (!PhysicsWorld_RayTest(D3DXVECTOR3(x, y, fromZ), D3DXVECTOR3(0, 0, -2.0f * fromZ - 40.0f), &filter, &hit))
+    if (!PhysicsWorld_RayTest(D3DXVECTOR3(x, y, fromZ), D3DXVECTOR3(0, 0, -2.0f * fromZ - 40.0f), &filter,
+                              &hit))
         return false;
-    auto* collision = hit.secondBody != nullptr ? dynamic_cast<CollisionObj*>(hit.secondBody->GetOwner()) : nullptr;
+    auto* collision =
+        hit.secondBody != nullptr ? dynamic_cast<CollisionObj*>(hit.secondBody->GetOwner()) : nullptr;
     if (collision == nullptr) return false;
     ShotHitInfo shot;
     shot.direction[2] = -1.0f;
@@ -178,8 +186,8 @@ bool ArticleRig::Shoot(float x, float y, int32_t player, float damage, E_RAYCAST
     return true;
 }
 
-void ArticleRig::ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, int32_t player,
-                         float damage, E_RAYCAST_TYPE kind) {
+void ArticleRig::ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal,
+                         int32_t player, float damage, E_RAYCAST_TYPE kind) {
     Contact hit{};
     hit.point = point;
     hit.normal = normal;

@@ -1,8 +1,8 @@
 // A scene for the article tests: the effect rig (scene manager with its article manager, bank 2
 // with every common effect the articles play), a physics world with the shape library, the game
-// camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path carrier, the drum can and truck models
-// and a path motion, the player seam, sounds, special items and statistics recorded, and both
-// random streams seeded.
+// camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path carrier, the
+// drum can and truck models and a path motion, the player seam, sounds, special items and statistics
+// recorded, and both random streams seeded.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +83,9 @@ class ArticleItems : public SpecialItemSpawner {
 public:
     ArticleItems() { SpecialItem_SetSpawner(this); }
     ~ArticleItems() override { SpecialItem_SetSpawner(nullptr); }
-    void Spawn(int32_t kind, const KaVector& position, float, float) override { spawns.push_back({kind, position}); }
+    void Spawn(int32_t kind, const KaVector& position, float, float) override {
+        spawns.push_back({kind, position});
+    }
     void GiveDirect(int32_t player, const KaVector&, int32_t) override { given.push_back(player); }
     std::vector<std::pair<int32_t, KaVector>> spawns;
     std::vector<int32_t> given;
@@ -93,7 +95,8 @@ public:
 // sphere body of radius 1 at its node: it counts its explosions and attacks.
 class TestArticle : public ArticleObject {
 public:
-    TestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough = 0, const KaVector& at = {0, 0, 0, 1});
+    TestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough = 0,
+                const KaVector& at = {0, 0, 0, 1});
     ~TestArticle() override;
     int32_t GetArticleType() const override { return m_Type; }
     void Explode() override;
@@ -141,8 +144,8 @@ public:
     bool Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER,
                float fromZ = 20.0f);
     // The same shot given as a contact (point and normal) on the article's collision.
-    static void ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal, int32_t player,
-                        float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
+    static void ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal,
+                        int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
     // An effect of the common bank's item has started since the rig (or the log) began.
     bool EffectStarted(int32_t item) const;
     int32_t CountSounds(int32_t sound) const;
