@@ -1,7 +1,38 @@
-// Article command procedures and explosion kinds. Stage scripts name them by the enumerators' own names.
+// Article types, command procedures and explosion kinds. Stage scripts name them by the enumerators'
+// own names.
 #pragma once
 
 namespace objects {
+
+// Article type ids; the names after "ARTICLE_TYPE_" also build the per-type tuning keys.
+enum ArticleType : int {
+    ARTICLE_TYPE_MISSILE_NORMAL = 0,
+    ARTICLE_TYPE_MISSILE_BOSS,
+    ARTICLE_TYPE_MISSILE_HUGE_SPLIT,
+    ARTICLE_TYPE_MISSILE_HUGE_NOSPLIT,
+    ARTICLE_TYPE_MISSILE_HUGE_SUB,
+    ARTICLE_TYPE_MISSILE_ZEPHYRKIN,
+    ARTICLE_TYPE_MISSILE_EVILZEPHYRKIN,
+    ARTICLE_TYPE_MISSILE_NORMAL_ORNAMENTAL,
+    ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL,
+    ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL_BIG,
+    ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_BIG,
+    ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_EXPLODE,
+    ARTICLE_TYPE_DRUMCAN,
+    ARTICLE_TYPE_TRUCK,
+    ARTICLE_TYPE_SMALL_DROPSTONE,
+    ARTICLE_TYPE_BIG_DROPSTONE,
+    ARTICLE_TYPE_RUBBLE,
+    ARTICLE_TYPE_SMALL_CORE,
+    ARTICLE_TYPE_BIG_CORE,
+    ARTICLE_TYPE_TORPEDO,
+    ARTICLE_TYPE_METEOROLITE,
+    ARTICLE_TYPE_METEOROLITE_GIANT,
+    ARTICLE_TYPE_SWORD,
+    ARTICLE_TYPE_CRATE,
+    ARTICLE_TYPE_DEBRIS,
+};
+inline constexpr int kArticleTypeCount = ARTICLE_TYPE_DEBRIS + 1;
 
 // Procedure numbers that ArticleCallProc passes to the live articles with an id.
 enum ArticleProc : int {

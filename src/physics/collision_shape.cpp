@@ -21,6 +21,14 @@ void CollisionShape::SetLocalScaling(const D3DXVECTOR3& scaling) {
     if (m_LibraryShape) m_LibraryShape->setLocalScaling(btVector3(scaling.x, scaling.y, scaling.z));
 }
 
+float CollisionShape::GetBoundingRadius() const {
+    if (!m_LibraryShape) return 0.0f;
+    btVector3 centre;
+    btScalar radius = 0.0f;
+    m_LibraryShape->getBoundingSphere(centre, radius);
+    return radius;
+}
+
 BoxShape::BoxShape(float halfX, float halfY, float halfZ) : m_HalfExtents{halfX, halfY, halfZ} {
     SetLibraryShape(new btBoxShape(btVector3(halfX, halfY, halfZ)));
 }

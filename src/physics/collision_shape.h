@@ -34,6 +34,8 @@ public:
     // (1, 1, 1) and no effect without a library shape. A shared shape scales for all its users.
     D3DXVECTOR3 GetLocalScaling() const;
     void SetLocalScaling(const D3DXVECTOR3& scaling);
+    // Radius of the library shape's bounding sphere (its own centre); 0 without a library shape.
+    float GetBoundingRadius() const;
 
 protected:
     CollisionShape() = default;

@@ -12,6 +12,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_random.h"
 #include "vfx/effect/effect_unit_pool.h"
+#include "vfx/effect/plix_effect.h"
 #include "vfx/effect/plix_effect_create.h"
 
 namespace {
@@ -48,7 +49,7 @@ void HitSparkLocalMatrix(const D3DXMATRIX& bodyWorld, const Contact& contact, D3
 }
 
 float SpawnHitSpark(SceneNode* collisionNode, const D3DXMATRIX& bodyWorld, const Contact& contact,
-                    SceneNode** nodeOut) {
+                    SceneNode** nodeOut, const Speeder* clock) {
     if (nodeOut != nullptr) *nodeOut = nullptr;
     const float distance = DistanceToCamera(contact.point);
     const float delay = HitSparkDelay(distance);
@@ -60,8 +61,9 @@ float SpawnHitSpark(SceneNode* collisionNode, const D3DXMATRIX& bodyWorld, const
     SceneNode* node = NewSceneNodeWithMatrix(collisionNode, matrix);
     // The draw is taken only beyond the near distance, so near hits leave the sequence alone.
     const int32_t item = HitSparkEffectItem(distance, distance < kNearDistance ? 0 : KaMathRandInt(100));
-    PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, item), node, kSparkLayer,
-                      KaVector{1.0f, 1.0f, 1.0f, 1.0f}, delay);
+    PlixEffect* effect = PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, item), node,
+                                           kSparkLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, delay);
+    if (effect != nullptr && clock != nullptr) effect->m_TimeScaler = clock;
     if (nodeOut != nullptr) {
         *nodeOut = node;
     } else {

@@ -8,6 +8,7 @@
 #include "platform/d3d9/d3dx_math.h"
 
 class SceneNode;
+class Speeder;
 struct Contact;
 
 // Item 251 nearer than 6.5, else 244, 250 or 252 for a draw (0-99) below 34, below 67, or above.
@@ -18,6 +19,7 @@ float HitSparkDelay(float distance);
 // hit point, both taken into the body's local space.
 void HitSparkLocalMatrix(const D3DXMATRIX& bodyWorld, const Contact& contact, D3DXMATRIX* out);
 // Spawns the spark under `collisionNode`; returns the delay. *nodeOut (when given) holds a
-// reference to the new node for the caller to release; null without a collision node.
+// reference to the new node for the caller to release; null without a collision node. A clock,
+// when given, replaces the effect's game-speed clock.
 float SpawnHitSpark(SceneNode* collisionNode, const D3DXMATRIX& bodyWorld, const Contact& contact,
-                    SceneNode** nodeOut = nullptr);
+                    SceneNode** nodeOut = nullptr, const Speeder* clock = nullptr);

@@ -3,7 +3,7 @@
 #include "app/pause_mgr.h"
 #include "enemy/enemy_mgr.h"
 #include "game/job_mgr.h"
-#include "objects/article_object_mgr.h"
+#include "objects/articles/article_object_mgr.h"
 #include "objects/breakable_obj_mgr.h"
 #include "render/background/background_mgr.h"
 #include "scene/camera/camera_obj_services.h"

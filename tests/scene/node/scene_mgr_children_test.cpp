@@ -6,7 +6,7 @@
 #include "enemy/enemy_mgr.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
-#include "objects/article_object_mgr.h"
+#include "objects/articles/article_object_mgr.h"
 #include "objects/breakable_obj_mgr.h"
 #include "render/background/background_mgr.h"
 #include "scene/mgr/scene_camera_obj.h"
