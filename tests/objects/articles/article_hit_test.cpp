@@ -15,7 +15,7 @@
 
 namespace {
 
-using testsupport::ArticlePlayerCommand;
+using testsupport::PlayerCommand;
 using testsupport::ArticleRig;
 using testsupport::TestArticle;
 
@@ -55,12 +55,12 @@ TEST_F(ArticleHitTest, PlayerShotPaysScoreStatisticsDropAndComboOnce) {
     article->GetSpecialWeaponModule()->SetItem(1, 5, 600.0f, 0.0f);
     ASSERT_TRUE(rig.Shoot(0.0f, 0.0f, 1, 10.9f));
     EXPECT_FLOAT_EQ(article->GetHp(), 20.0f) << "the damage is truncated";
-    EXPECT_EQ(rig.players.commands, (std::vector<ArticlePlayerCommand>{{1, 2, 0, 0, 0}}));
+    EXPECT_EQ(rig.players.commands, (std::vector<PlayerCommand>{{1, 2, 0, 0, 0}}));
     ASSERT_TRUE(rig.Shoot(0.0f, 0.0f, 1, 20.0f));  // exactly 0 HP destroys
     EXPECT_TRUE(article->IsDestroyed());
     EXPECT_EQ(article->explosions, 1);
     EXPECT_EQ(rig.players.commands,
-              (std::vector<ArticlePlayerCommand>{{1, 2, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 0, 400, 1, kType}}));
+              (std::vector<PlayerCommand>{{1, 2, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 0, 400, 1, kType}}));
     EXPECT_EQ(rig.players.combos, (std::vector<int32_t>{1}));
     EXPECT_EQ(Stat(1, 1), 2);
     EXPECT_EQ(Stat(1, 2), 1);
@@ -82,7 +82,7 @@ TEST_F(ArticleHitTest, PartnerCannonShotPaysTheAllyCannonPlayerWithoutCountOrCom
         article->GetSpecialWeaponModule()->SetItem(1, 5, 600.0f, 0.0f);
         ASSERT_TRUE(rig.Shoot(ally * 5.0f, 0.0f, 1, 30.0f, RAYCAST_TYPE_ALLY_CANNON));
         EXPECT_TRUE(article->IsDestroyed());
-        EXPECT_EQ(rig.players.commands, (std::vector<ArticlePlayerCommand>{{ally, 0, 400, 1, kType}}));
+        EXPECT_EQ(rig.players.commands, (std::vector<PlayerCommand>{{ally, 0, 400, 1, kType}}));
         EXPECT_TRUE(rig.players.combos.empty());
     }
     EXPECT_EQ(Stat(1, 1), 0);

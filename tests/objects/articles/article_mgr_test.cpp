@@ -19,7 +19,7 @@
 
 namespace {
 
-using testsupport::ArticlePlayerCommand;
+using testsupport::PlayerCommand;
 using testsupport::ArticleRig;
 using testsupport::TestArticle;
 
@@ -182,7 +182,7 @@ TEST_F(ArticleMgrTest, TheSweepSpendsItsBudgetDamagesAndPaysByTypeAndWaveKind) {
         EXPECT_EQ(far->GetEnergyWaveSource(), 1) << "out of range: untouched";
         EXPECT_EQ(rig.players.shockWaveHits, 3) << "drum, debris and the already destroyed one";
         EXPECT_EQ(rig.players.commands,
-                  (std::vector<ArticlePlayerCommand>{
+                  (std::vector<PlayerCommand>{
                       {1, 0, 300, 1, kDrum}, {1, 0, 50, 1, kDebris}, {1, 9, 50, 0, 0}}));
         const std::vector<int32_t> combos = kind == 1 ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{};
         EXPECT_EQ(rig.players.combos, combos) << kind;

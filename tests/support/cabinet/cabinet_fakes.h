@@ -97,7 +97,7 @@ public:
     std::vector<int32_t> requests;
 };
 
-struct PlayerCommand {
+struct CabinetPlayerCommand {
     int32_t player;
     int32_t command;
 };
@@ -116,7 +116,7 @@ public:
 
     int32_t autoTriggerPlayer = -1;
     int32_t stageSelect = 0;
-    std::vector<PlayerCommand> commands;
+    std::vector<CabinetPlayerCommand> commands;
 };
 
 }  // namespace testsupport

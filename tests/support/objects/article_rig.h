@@ -15,6 +15,7 @@
 #include "player/player_mgr_services.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "sound/sound_mgr_services.h"
+#include "support/objects/attack_mark_fakes.h"
 #include "support/physics/world_rig.h"
 #include "support/vfx/effect_rig.h"
 #include "vfx/special_item_spawn.h"
@@ -29,11 +30,6 @@ namespace testsupport {
 // Bank of the path motions: motion 0 moves node 0 10 units along x over kArticlePathFrames frames.
 inline constexpr int32_t kArticlePathBank = 40;
 inline constexpr float kArticlePathFrames = 30.0f;
-
-struct ArticlePlayerCommand {
-    int32_t player, command, value, type, index;
-    bool operator==(const ArticlePlayerCommand&) const = default;
-};
 
 struct ArticlePlayerDamage {
     int32_t player, attacker, source, damage;
@@ -50,7 +46,7 @@ public:
     int32_t GetPlayingSide(int32_t, int32_t) override { return side; }
     int32_t GetAllyCannonPlayer() override { return allyCannonPlayer; }
     void Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t index) override {
-        commands.push_back(ArticlePlayerCommand{player, command, value, type, index});
+        commands.push_back(PlayerCommand{player, command, value, type, index});
     }
     int32_t DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage, int32_t,
                          const float position[4], int32_t, float) override {
@@ -63,7 +59,7 @@ public:
 
     int32_t side = 0;
     int32_t allyCannonPlayer = 2;
-    std::vector<ArticlePlayerCommand> commands;
+    std::vector<PlayerCommand> commands;
     std::vector<ArticlePlayerDamage> damages;
     std::vector<int32_t> combos;
     int32_t shockWaveHits = 0;
