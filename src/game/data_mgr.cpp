@@ -9,6 +9,7 @@
 #include "framework/memory/vo_memory.h"
 #include "game/data_mgr_internal.h"
 #include "game/job_mgr.h"
+#include "scenegfx/model/ka_model.h"
 #include "scenegfx/ka_bank_services.h"
 #include "sound/sound_mgr_services.h"
 
@@ -182,6 +183,11 @@ KaContainer* DataMgr_GetCameraMotion(int32_t bank, int32_t index) {
     return e ? e->object : nullptr;
 }
 KaContainer* DataMgr_GetCameraMotion(uint32_t id) { return DataMgr_GetCameraMotion(PackedBank(id), PackedIndex(id)); }
+
+KaMotion* DataMgr_GetNodeMotion(int32_t bank, int32_t index) {
+    KaContainer* entry = DataMgr_GetCameraMotion(bank, index);
+    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
+}
 
 int32_t DataMgr_GetEntryKind(int32_t bank, int32_t index) {
     const BankEntry* e = EntryAt(bank, index);

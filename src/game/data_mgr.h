@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KaContainer;
+class KaMotion;
 class KaObject3D;
 
 enum BankEntryKind : int32_t {
@@ -60,6 +61,8 @@ int32_t DataMgr_GetBankLoadFlag(int32_t bank);
 int32_t DataMgr_GetEntryCount(int32_t bank);
 KaContainer* DataMgr_GetCameraMotion(int32_t bank, int32_t index);
 KaContainer* DataMgr_GetCameraMotion(uint32_t id);
+// The entry when it holds a node motion; null for any other entry or position.
+KaMotion* DataMgr_GetNodeMotion(int32_t bank, int32_t index);
 int32_t DataMgr_GetEntryKind(int32_t bank, int32_t index);
 int32_t DataMgr_GetEntryKind(uint32_t id);
 int32_t DataMgr_GetModelCount(int32_t bank);

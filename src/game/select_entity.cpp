@@ -22,12 +22,6 @@ const SelectEntityLook kSelectEntityLooks[3] = {
     {6, 3, kSelectEntityBank, 11},  // Cragwheel
 };
 
-KaMotion* SelectEntityMotion(int32_t bank, int32_t index) {
-    if (index < 0) return nullptr;
-    KaContainer* entry = DataMgr_GetCameraMotion(bank, index);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
-}
-
 }  // namespace
 
 const SelectEntityLook& SelectEntity_GetLook(SelectEntityKind kind) {
@@ -62,7 +56,7 @@ SelectEntityBase::~SelectEntityBase() {
 }
 
 void SelectEntityBase::StartIdleLoop() {
-    PlayMotionLoop(SelectEntityMotion(m_MotionBank, m_IdleMotion));
+    PlayMotionLoop(DataMgr_GetNodeMotion(m_MotionBank, m_IdleMotion));
     m_MotionState = 2;
 }
 
@@ -70,7 +64,7 @@ void SelectEntityBase::Main() {
     switch (m_MotionState) {
         case 0:
             if (GetObject3D() == nullptr) break;
-            if (KaMotion* intro = SelectEntityMotion(m_MotionBank, m_IntroMotion)) {
+            if (KaMotion* intro = DataMgr_GetNodeMotion(m_MotionBank, m_IntroMotion)) {
                 SetBlendFrames(kSelectEntityIntroBlend);
                 PlayMotion(intro);
                 m_MotionState = 1;

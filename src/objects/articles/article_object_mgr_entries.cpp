@@ -49,12 +49,6 @@ bool AnyLive(int32_t scriptId, F&& test) {
     return found;
 }
 
-KaMotion* ArticleBankMotion(int32_t bank, int32_t index) {
-    if (bank < 0 || index < 0) return nullptr;
-    KaContainer* entry = DataMgr_GetCameraMotion(bank, index);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
-}
-
 float FirstLivePosition(int32_t scriptId, int32_t axis) {
     bool checking = false;
     ArticleObject* article = FirstLive(scriptId, &checking);
@@ -79,7 +73,7 @@ void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32
         return;
     }
     if (g_ArticleObjectMgr == nullptr) return;
-    g_ArticleObjectMgr->Create(scriptId, type, ArticleBankMotion(bank, index));
+    g_ArticleObjectMgr->Create(scriptId, type, DataMgr_GetNodeMotion(bank, index));
 }
 
 void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp,
@@ -211,7 +205,7 @@ void ArticleObjectMgr_SetMotion(int32_t scriptId, int32_t bank, int32_t index) {
         return;
     }
     if (g_ArticleObjectMgr == nullptr) return;
-    KaMotion* motion = ArticleBankMotion(bank, index);
+    KaMotion* motion = DataMgr_GetNodeMotion(bank, index);
     g_ArticleObjectMgr->ForEachLive(scriptId,
                                     [motion](ArticleObject* article) { article->SetMotion(motion); });
 }
@@ -230,7 +224,7 @@ void ArticleObjectMgr_SetPathMotion(int32_t scriptId, int32_t bank, int32_t inde
         return;
     }
     if (g_ArticleObjectMgr == nullptr) return;
-    KaMotion* motion = ArticleBankMotion(bank, index);
+    KaMotion* motion = DataMgr_GetNodeMotion(bank, index);
     g_ArticleObjectMgr->ForEachLive(scriptId, [motion](ArticleObject* article) {
         // Only articles that built a path carrier follow a path.
         if (EntityObj* carrier = article->GetPathEntity()) carrier->PlayMotion(motion);

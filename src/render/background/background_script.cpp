@@ -53,11 +53,6 @@ CBackground* FirstWithId(int32_t id) {
     return g_CBackgroundMgr != nullptr ? g_CBackgroundMgr->Find(id) : nullptr;
 }
 
-KaMotion* BankMotion(int32_t bank, int32_t index) {
-    KaContainer* entry = DataMgr_GetCameraMotion(bank, index);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
-}
-
 }  // namespace
 
 void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz) {
@@ -235,7 +230,7 @@ void BackgroundSetMotion(int32_t id, int32_t bank, int32_t index, bool loop, flo
         return;
     }
     if (g_CBackgroundMgr == nullptr) return;
-    KaMotion* motion = BankMotion(bank, index);
+    KaMotion* motion = DataMgr_GetNodeMotion(bank, index);
     ForEachWithId(id, [&](CBackground* b) {
         if (loop) {
             b->PlayMotionLoop(motion);
@@ -262,7 +257,7 @@ void BackgroundSetMatMotionLoop(int32_t id, int32_t bank, int32_t index, bool lo
         return;
     }
     if (g_CBackgroundMgr == nullptr) return;
-    KaMotion* motion = BankMotion(bank, index);
+    KaMotion* motion = DataMgr_GetNodeMotion(bank, index);
     ForEachWithId(id, [&](CBackground* b) {
         b->SetMaterialMotion(motion);
         b->SetMaterialMotionLoop(loop ? 1 : 0);

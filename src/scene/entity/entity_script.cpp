@@ -24,11 +24,6 @@ EntityObj* EntityScriptTarget(const std::string& name) {
     return CheckStageScriptMgr_IsEnabled() ? nullptr : EntityObj::FindByName(name);
 }
 
-KaMotion* EntityScriptMotion(int32_t bank, int32_t index) {
-    KaContainer* entry = DataMgr_GetCameraMotion(bank, index);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
-}
-
 // Row 3 of (model node matrix, then the node's world matrix): index 12 + axis.
 float EntityScriptWorldPos(const std::string& name, int32_t node, int32_t axis) {
     EntityObj* entity = EntityScriptTarget(name);
@@ -51,7 +46,7 @@ float EntityScriptWorldPos(const std::string& name, int32_t node, int32_t axis) 
 
 float Entity_GetMotionFrameNum(int32_t bank, int32_t index) {
     if (EntityScriptReportBank(bank)) return 1.0f;
-    return GetMotionLength(EntityScriptMotion(bank, index));
+    return GetMotionLength(DataMgr_GetNodeMotion(bank, index));
 }
 
 float Entity_GetWorldPosX(const std::string& name, int32_t node) {
@@ -80,7 +75,7 @@ void Entity_SetDPChange(const std::string& name, int32_t variant) {
 
 void Entity_SetMotion(const std::string& name, int32_t bank, int32_t index, bool loop, float blendFrames) {
     if (EntityScriptReportBank(bank)) return;
-    KaMotion* motion = EntityScriptMotion(bank, index);
+    KaMotion* motion = DataMgr_GetNodeMotion(bank, index);
     EntityObj* entity = EntityObj::FindByName(name);
     if (entity == nullptr) return;
     if (loop) {
