@@ -23,6 +23,11 @@ class CCamCtrlMgr;
 
 namespace playertest {
 
+// Shell message codes the players send.
+inline constexpr int32_t kShotFired = 13;
+inline constexpr int32_t kRecoil = 15;
+inline constexpr int32_t kContinueChosen = 23;
+
 struct GunInput {
     uint8_t x = 128;
     uint8_t y = 128;

@@ -21,8 +21,6 @@
 namespace playertest {
 namespace {
 
-constexpr int32_t kShotFired = 13;
-constexpr int32_t kRecoil = 15;
 constexpr float kTol = 1e-4f;
 
 struct Dir {

@@ -15,7 +15,6 @@
 namespace playertest {
 namespace {
 
-constexpr int32_t kContinueChosen = 23;
 constexpr int32_t kBeep = 0xA0006;
 constexpr int32_t kRanOut = 0xA0045;
 
