@@ -31,7 +31,7 @@ void FiringTest::SetUp() {
     m_Sounds.entrySounds = 0;
     m_Weapons.hasWeapon[0] = m_Weapons.hasWeapon[1] = 0;
     m_Weapons.kind[0] = m_Weapons.kind[1] = 9;
-    m_Game = FakeGame::Values{};
+    static_cast<FakeGameValues&>(m_Game) = FakeGameValues{};
     m_ContinueUI.log.clear();
     m_ContinueUI.shown.clear();
     m_World = std::make_unique<testsupport::WorldRig>();
@@ -122,6 +122,10 @@ void FiringTest::Steps(int32_t count) {
 }
 
 Target* FiringTest::Box(uint32_t group, float z, float x) {
+    return Hang(group, z, x, [](RigidBody* body) { return new CollisionObj(body, 1); });
+}
+
+Target* FiringTest::Hang(uint32_t group, float z, float x, const std::function<CollisionObj*(RigidBody*)>& make) {
     auto target = std::make_unique<Target>();
     BoxShape* shape = new BoxShape(1.0f, 1.0f, 1.0f);
     RigidBody* body = new RigidBody(0.0f, shape, testsupport::TranslationMatrix(x, 0.0f, z));
@@ -132,7 +136,7 @@ Target* FiringTest::Box(uint32_t group, float z, float x) {
     local.m[12] = x;
     local.m[14] = z;
     SceneNode* node = new SceneNode(SceneMgr_GetRootNode(), local);
-    auto* object = new CollisionObj(body, 1);
+    CollisionObj* object = make(body);
     node->Attach(object);
     object->GetHitListeners().insert(HitListener(target.get(), &Target::OnHit));
     object->Release();
@@ -141,6 +145,13 @@ Target* FiringTest::Box(uint32_t group, float z, float x) {
     target->object = object;
     m_Targets.push_back(std::move(target));
     return m_Targets.back().get();
+}
+
+void FiringTest::Ready() {
+    Create();
+    Join(0);
+    Step();
+    Drain();
 }
 
 void FiringTest::Drain() {

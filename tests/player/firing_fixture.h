@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ui/ui_game_calls.h"
 
 class CollisionObj;
+class RigidBody;
 class CCamCtrlMgr;
 
 namespace playertest {
@@ -71,6 +73,10 @@ protected:
     void Steps(int32_t count);
     // A box of half size 1 in front of the camera (on its axis at distance z) in the groups.
     Target* Box(uint32_t group, float z, float x = 0.0f);
+    // The same box owned by the collision object that make builds over its body.
+    Target* Hang(uint32_t group, float z, float x, const std::function<CollisionObj*(RigidBody*)>& make);
+    // Player 0 in state 3 with the shell's packets of his entry forgotten.
+    void Ready();
     // The game camera at eye looking at target, with its fov (1/65536 turns) and aspect.
     void Camera(const KaVector& eye, const KaVector& target, int32_t fov, float aspect);
     // Removes the camera control manager: the camera position cannot be read any more.

@@ -149,16 +149,7 @@ TEST_F(PlayerAimTest, ACameraPositionThatCannotBeReadKeepsTheLastRay) {
     EXPECT_EQ(position[0], 9.0f);
 }
 
-class PlayerShotTest : public FiringTest {
-protected:
-    // Player 0 in state 3 with the shell's packets of the entry forgotten.
-    void Ready() {
-        Create();
-        Join(0);
-        Step();
-        Drain();
-    }
-};
+class PlayerShotTest : public FiringTest {};
 
 TEST_F(PlayerShotTest, AHeldTriggerFiresOncePerShotFrameWithOneRecoilOnAndAnOffOnRelease) {
     Target* target = Box(0x02000000u, -20.0f);
@@ -299,15 +290,7 @@ TEST_F(PlayerShotTest, ARadiusOfZeroOrLessCastsARay) {
     }
 }
 
-class PlayerRecoilTest : public FiringTest {
-protected:
-    void Ready() {
-        Create();
-        Join(0);
-        Step();
-        Drain();
-    }
-};
+class PlayerRecoilTest : public FiringTest {};
 
 TEST_F(PlayerRecoilTest, AKindChangeWhileHeldSendsOffThenOn) {
     Ready();
@@ -353,24 +336,7 @@ protected:
     }
     // An enemy body-part collision of the enemy on a box on the camera axis at z.
     Target* EnemyBox(float z) {
-        auto target = std::make_unique<Target>();
-        BoxShape* shape = new BoxShape(1.0f, 1.0f, 1.0f);
-        RigidBody* body = new RigidBody(0.0f, shape, testsupport::TranslationMatrix(0.0f, 0.0f, z));
-        shape->Release();
-        body->SetCollisionCategories(0x01000000u, 0xFFFFFFFFu);
-        KaMatrix local;
-        KaMatrixIdentity(&local);
-        local.m[14] = z;
-        SceneNode* node = new SceneNode(SceneMgr_GetRootNode(), local);
-        auto* object = new EnemyCollision(m_Enemy.get(), 0, body, 1);
-        node->Attach(object);
-        object->GetHitListeners().insert(HitListener(target.get(), &Target::OnHit));
-        object->Release();
-        node->Release();
-        body->Release();
-        target->object = object;
-        m_Targets.push_back(std::move(target));
-        return m_Targets.back().get();
+        return Hang(0x01000000u, z, 0.0f, [this](RigidBody* body) { return new EnemyCollision(m_Enemy.get(), 0, body, 1); });
     }
     std::unique_ptr<testsupport::FakeEnemy> m_Enemy = std::make_unique<testsupport::FakeEnemy>();
 };

@@ -27,7 +27,18 @@ class CModeCtrl;
 
 namespace playertest {
 
-class FakeGame final : public GmMgrQueries {
+// The answers of the fake game manager, reset together.
+struct FakeGameValues {
+    int32_t chapter = 0;
+    int32_t stage = 0;
+    int32_t scene = 0;
+    int32_t canKill = 1;
+    int32_t state = 0;
+    int32_t autoPlay = 0;
+    std::vector<int32_t> requests;
+};
+
+class FakeGame final : public GmMgrQueries, public FakeGameValues {
 public:
     FakeGame() { GmMgr_SetQueries(this); }
     ~FakeGame() override { GmMgr_SetQueries(nullptr); }
@@ -38,35 +49,6 @@ public:
     int32_t GetState() override { return state; }
     int32_t GetAutoPlayType(int32_t) override { return autoPlay; }
     void Request(int32_t request) override { requests.push_back(request); }
-
-    // The answers, reset together.
-    struct Values {
-        int32_t chapter = 0;
-        int32_t stage = 0;
-        int32_t scene = 0;
-        int32_t canKill = 1;
-        int32_t state = 0;
-        int32_t autoPlay = 0;
-        std::vector<int32_t> requests;
-    };
-    FakeGame& operator=(const Values& v) {
-        chapter = v.chapter;
-        stage = v.stage;
-        scene = v.scene;
-        canKill = v.canKill;
-        state = v.state;
-        autoPlay = v.autoPlay;
-        requests = v.requests;
-        return *this;
-    }
-
-    int32_t chapter = 0;
-    int32_t stage = 0;
-    int32_t scene = 0;
-    int32_t canKill = 1;
-    int32_t state = 0;
-    int32_t autoPlay = 0;
-    std::vector<int32_t> requests;
 };
 
 struct Cue {
