@@ -130,7 +130,7 @@ PlayerGunObj::PlayerGunObj(int32_t player, int32_t kind, KaObject3D* model, cons
 PlayerGunObj::~PlayerGunObj() {
     PlayerGun_DropEffect(m_Light);
     PlayerGun_DropEffect(m_WeaponLight);
-    if (m_Flash != nullptr) m_Flash->RemoveFromScene();
+    DropFlash();
     if (ValidPlayer(m_Player) && g_GunObjs[m_Player] == this) g_GunObjs[m_Player] = nullptr;
     --g_GunObjCount;
     // The script's weapon light belongs to the guns: it goes out with the last of them.
@@ -312,9 +312,15 @@ void PlayerGunObj::UpdateKick() {
     }
 }
 
-void PlayerGunObj::MakeFlash(int32_t kind) {
-    if (m_Flash != nullptr) m_Flash->RemoveFromScene();
+void PlayerGunObj::DropFlash() {
+    if (m_Flash == nullptr) return;
+    m_Flash->RemoveFromScene();
+    m_Flash->Release();
     m_Flash = nullptr;
+}
+
+void PlayerGunObj::MakeFlash(int32_t kind) {
+    DropFlash();
     m_FlashKind = kind;
     SceneNode* parent = GetNode();
     if (parent == nullptr) return;
@@ -334,7 +340,6 @@ void PlayerGunObj::MakeFlash(int32_t kind) {
     KaMatrixIdentity(&identity);
     auto* node = new SceneNode(parent, identity);
     node->Attach(m_Flash);
-    m_Flash->Release();
     node->Release();
 }
 

@@ -59,6 +59,7 @@ private:
     void UpdateFlash();
     void UpdateVolumeLight();
     void MakeFlash(int32_t kind);
+    void DropFlash();
     // The muzzle (0, 0.45, 3.0) of the gun matrix, z 0 in kids mode.
     KaVector Muzzle(const KaMatrix& m) const;
     bool MotionEnded() const;
@@ -77,7 +78,7 @@ private:
     float m_SmokePacing = 0.0f;
     PlixEffect* m_Light = nullptr;
     PlixEffect* m_WeaponLight = nullptr;
-    PlayerGunEffectCtrl* m_Flash = nullptr;  // not owned: its node holds it
+    PlayerGunEffectCtrl* m_Flash = nullptr;  // the creator's reference; its node holds another
     int32_t m_FlashKind = -2;
     int32_t m_HideRequest = 0;
     int32_t m_Removed = 0;
