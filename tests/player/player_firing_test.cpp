@@ -123,6 +123,13 @@ TEST_F(PlayerAimTest, TheOffsetRayPassesThroughTheMovedAimPixelAndTheRawRayThrou
         const float py = 60.0f / 255.0f * 1080.0f;
         ExpectDir(P(0)->GetAimDirection(), Unit(px + ox - 960.0f, 540.0f - (py + oy), -540.0f), "offset");
         ExpectDir(P(0)->GetRawDirection(), Unit(px - 960.0f, 540.0f - py, -540.0f), "raw");
+        // The mirrored and doubled rays bend the offset view direction (here the world one).
+        const Dir view = Unit(px + ox - 960.0f, 540.0f - (py + oy), -540.0f);
+        float world[4] = {}, mirrored[4] = {}, doubled[4] = {}, viewOut[4] = {};
+        ASSERT_EQ(PlayerMgr_GetAimRayVectors(world, mirrored, doubled, viewOut, 0), 1);
+        ExpectDir(mirrored, Unit(-view.x, -view.y, view.z), "mirrored");
+        ExpectDir(doubled, Unit(2.0f * view.x, 2.0f * view.y, view.z), "doubled");
+        ExpectDir(viewOut, view, "view");
         float raw[4] = {};
         ASSERT_EQ(PlayerMgr_GetRawAimDirection(raw, 2), 1);  // player 2 reads player 0
         ExpectDir(raw, Unit(px - 960.0f, 540.0f - py, -540.0f), "raw of player 2");

@@ -218,6 +218,21 @@ TEST_F(PlayerJoinTest, RunningOutReportsTheChoiceAndTheWidgetFadesOutOver300Fram
     EXPECT_EQ(std::count(m_ContinueUI.shown.begin(), m_ContinueUI.shown.end(), -1.0f),
               static_cast<long>(m_ContinueUI.shown.size()));
     EXPECT_EQ(m_ContinueUI.log.back(), "remove");
+
+    // Outside the play mode the same end books nothing and tells the shell nothing.
+    TearDown();
+    SetUp();
+    Create();
+    Join(1);
+    P(0)->SetState(PLAYER_STATE_DEFEATED);
+    Step();
+    ASSERT_EQ(P(0)->GetState(), PLAYER_STATE_CONTINUE);
+    m_ContinueGame.skip = true;
+    Drain();
+    Step();
+    EXPECT_EQ(P(0)->GetState(), PLAYER_STATE_OUT);
+    EXPECT_EQ(m_Sounds.Count(kRanOut), 1);
+    EXPECT_TRUE(Payloads(kContinueChosen).empty());
 }
 
 TEST_F(PlayerJoinTest, AContinueGivesBackLifeCountsInTheScoreAndGrantsAnItemBelowFour) {
