@@ -14,9 +14,7 @@
 #include "vfx/objects/scene_effect_helpers.h"
 #include "vfx/smoke/smoke_puff_calls.h"
 
-namespace {
-
-KaMatrix TranslationOf(const KaVector& at) {
+KaMatrix PlayerGun_Translation(const KaVector& at) {
     KaMatrix m;
     KaMatrixIdentity(&m);
     m.m[12] = at.x;
@@ -25,8 +23,10 @@ KaMatrix TranslationOf(const KaVector& at) {
     return m;
 }
 
+namespace {
+
 void PlaceAt(SceneObj* object, const KaVector& at) {
-    if (object != nullptr && object->GetNode() != nullptr) object->GetNode()->SetLocalMatrix(TranslationOf(at));
+    if (object != nullptr && object->GetNode() != nullptr) object->GetNode()->SetLocalMatrix(PlayerGun_Translation(at));
 }
 
 // A random value in [-v, v).
@@ -38,7 +38,7 @@ float EffectKey(const char* key) { return GetScriptGlobalNumber(key); }
 
 PlixEffect* PlayerGun_NewEffect(SceneNode* parent, int32_t entry, const KaVector& at, const KaVector& scale) {
     if (parent == nullptr) return nullptr;
-    auto* node = new SceneNode(parent, TranslationOf(at));
+    auto* node = new SceneNode(parent, PlayerGun_Translation(at));
     auto* effect = new PlixEffect(0, DataMgr_GetCameraMotion(kPlayerGunEffectBank, entry));
     effect->SetDrawLayer(kPlayerGunLayer);
     effect->m_TimeScaler = SpeederNOGS::GetInstance();

@@ -12,6 +12,8 @@
 inline constexpr int32_t kPlayerGunLayer = 67;
 inline constexpr int32_t kPlayerGunEffectBank = 2;
 
+// A translation matrix to the point.
+KaMatrix PlayerGun_Translation(const KaVector& at);
 // A real-time effect of bank-2 data `entry` on a new node under parent, drawn on the gun layer;
 // one reference for the caller, null without a parent.
 PlixEffect* PlayerGun_NewEffect(SceneNode* parent, int32_t entry, const KaVector& at, const KaVector& scale);

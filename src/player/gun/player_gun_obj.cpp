@@ -43,14 +43,7 @@ bool ValidPlayer(int32_t player) { return player == 0 || player == 1; }
 
 float GunKey(const char* key) { return GetScriptGlobalNumber(key); }
 
-KaMatrix Translation(float x, float y, float z) {
-    KaMatrix m;
-    KaMatrixIdentity(&m);
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
+KaMatrix Translation(float x, float y, float z) { return PlayerGun_Translation(KaVector{x, y, z, 1.0f}); }
 
 KaMatrix Rotation(const int32_t turn[3]) {
     KaMatrix m;
