@@ -27,6 +27,8 @@ int32_t GmMgr_GetDefaultPickedItem();
 void GmMgr_SetDefaultPickedItem(int32_t flag);
 int32_t GmMgr_SetFinalFlag(int32_t flag);
 int32_t GmMgr_OnPlayerEntered(int32_t player);
+// Refreshes the player's gauge and combo state and marks him joined.
+inline int32_t GmMgr_RefreshPlayer(int32_t player) { return GmMgr_OnPlayerEntered(player); }
 double GmMgr_GetGameTimeGS();
 double GmMgr_GetGameTimeNOGS();
 void GmMgr_SetGameSpeed(float speed);

@@ -19,8 +19,10 @@
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
 #include "platform/win32/perf_counter.h"
+#include "player/auto_pull_trigger.h"
 #include "player/player_gun_obj_services.h"
 #include "player/player_mgr.h"
+#include "player/player_situation.h"
 #include "player/weapon_mgr_services.h"
 #include "render/compositor/volume_light_technique.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -50,10 +52,6 @@ constexpr uint64_t kIdleLimitMs = 20000;
 uint64_t SystemTick() { return GetTickCount(); }
 
 PlayerTickSource g_TickSource = SystemTick;
-
-bool InPlayMode() { return ModeCtrl_GetMode() == player::kPlayMode; }
-
-bool IsSeaScene() { return GmMgr_GetStageNo() == 2 && GmMgr_GetSceneNo() == 4; }
 
 float ReadFloat(const char* key) { return GetScriptGlobalNumber(key); }
 int32_t ReadInt(const char* key) { return GetScriptGlobalInt(key); }
@@ -88,6 +86,7 @@ CPlayer::CPlayer(MlTask* parent, int32_t index) : MlTask(parent), m_Index(static
     m_Life = std::min(ReadInt("PLAYER_LIFE"), m_LifeMax);
     GunMgr_ResetAutoPull(static_cast<uint8_t>(index));
     m_ReloadEnable = 1;
+    m_AutoPull = new AutoPullTrigger(this, index);
     m_FreshGame = 1;
     m_ComboDisplay = std::make_unique<UIComboCounter>(index);
     m_ScoreDisplay = std::make_unique<UIScoreDisplay>(index);
@@ -100,6 +99,9 @@ CPlayer::CPlayer(MlTask* parent, int32_t index) : MlTask(parent), m_Index(static
 }
 
 CPlayer::~CPlayer() {
+    // Port -1 is the shared ports: stopping it would cut the other sounds.
+    if (m_ReservedSoundPort != -1) SoundMgr_StopSEPort(m_ReservedSoundPort);
+    RecoilOff();
     UIMgr_DestroyShootPoint(m_Index);
     UIMgr_SetShootPointState(m_Index, 0);
     DeleteGauge();
@@ -153,6 +155,12 @@ void CPlayer::Pre() {
 }
 
 void CPlayer::Main() {
+    if (m_State != PLAYER_STATE_PLAY) {
+        RecoilOff();
+        m_ShotSound = 0;
+    }
+    DrawFireOffset();
+    UpdateAim();
     m_ShotFlag = 0;
     const bool running = g_CPauseMgr.IsRunning(1);
     if (running) {
@@ -172,6 +180,7 @@ void CPlayer::Main() {
     // A handler that changes the state has the new state handled in the same frame.
     while (RunState() != 0) {
     }
+    UpdateContinueDisplay();
     CreditMgr_SetPlayerActive(m_Index, m_JoinLatch);
     if (running) PlayHurtVoice();
     if ((m_State < PLAYER_STATE_PLAY || m_State > PLAYER_STATE_ENDING) && m_Gauge != nullptr) {
@@ -189,16 +198,22 @@ void CPlayer::Draw() {
     if (m_BonusScoreDisplay) m_BonusScoreDisplay->Draw();
 }
 
-void CPlayer::Post() {}
+void CPlayer::Post() { UpdateGunSound(); }
 
 int32_t CPlayer::RunState() {
     switch (m_State) {
+    case PLAYER_STATE_OUT: return StateOut();
     case PLAYER_STATE_ENTRY: return StateEntry();
     case PLAYER_STATE_START: return StateStart();
     case PLAYER_STATE_PLAY: return StatePlay();
     case PLAYER_STATE_REVIVAL: return StateRevival();
+    case PLAYER_STATE_EVENT_A: return StateEventA();
     case PLAYER_STATE_REVIVAL_WAIT: return StateRevivalWait();
-    default: return 0;  // hold, QTE, event, ending, stage end wait; 0 and 12-15 are the join side's
+    case PLAYER_STATE_DEFEATED: return StateDefeated();
+    case PLAYER_STATE_CONTINUE: return StateContinue();
+    case PLAYER_STATE_GAME_OVER: return StateGameOver();
+    case PLAYER_STATE_WAIT_CONTINUE: return StateWaitContinue();
+    default: return 0;  // hold, QTE, event B, ending, stage end: no shooting
     }
 }
 
@@ -246,10 +261,20 @@ int32_t CPlayer::StateStart() {
 
 int32_t CPlayer::StatePlay() {
     // Attract and demo play hold their players.
-    if (!InPlayMode()) {
+    if (!Player_InPlayMode()) {
         const CPlayerMgr* mgr = PlayerMgr_Get();
-        if (mgr != nullptr && mgr->GetHoldMode() != 0) SetState(PLAYER_STATE_HOLD);
+        if (mgr != nullptr && mgr->GetHoldMode() != 0) {
+            SetState(PLAYER_STATE_HOLD);
+            return 0;
+        }
     }
+    UpdateFiring();
+    if (GunMgr_IsReloadOn(static_cast<uint8_t>(m_Index), 0) == 0) ProbeLock();
+    return 0;
+}
+
+int32_t CPlayer::StateEventA() {
+    UpdateFiring();
     return 0;
 }
 
@@ -311,7 +336,7 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
     if (GmMgr_GetCanKill() == 0 && m_Life <= 0) m_Life = 1;
     if (m_Life != before) SendHealth();
     if (m_Gauge != nullptr) m_Gauge->SetHp(static_cast<uint32_t>(m_Life));
-    if (!InPlayMode() && m_Life <= 0) m_Life = 1;
+    if (!Player_InPlayMode() && m_Life <= 0) m_Life = 1;
 
     const int32_t cue = player::DamageSourceHurtCue(source);
     if (cue != -1) SoundMgr_PlaySE(cue, 2.0f);
@@ -319,7 +344,7 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
                          ReadFloat("ENEMY_COMMON_SHAKE_AMPLITUDE"), ReadFloat("ENEMY_COMMON_SHAKE_ATTENUATION"), 0.5f};
     const float shakeFrames = ReadFloat("ENEMY_COMMON_SHAKE_FRAME");
     CamCtrlMgr_SetShake(&shake, shakeFrames, 512, 6, 0.0f);
-    if (IsSeaScene()) SeaLight_Shake(shakeFrames);
+    if (Player_IsSeaScene()) SeaLight_Shake(shakeFrames);
     DiffMgr_Update(3);
 
     if (m_Life > 0) {
@@ -335,7 +360,7 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
 
 void CPlayer::Defeat() {
     const int32_t who = m_Index != 0 ? 1 : 0;
-    const int32_t sea = IsSeaScene() ? 1 : 0;
+    const int32_t sea = Player_IsSeaScene() ? 1 : 0;
     SoundMgr_PlaySE(player::kDeathVoices[who][sea][KaMathRandInt(3)], 1.0f);
     RaiseAchievementEvent(9, 0);
     const int32_t stage = GmMgr_GetStageNo();
@@ -358,7 +383,7 @@ void CPlayer::StartLowLifeAlarm() {
 void CPlayer::PlayHurtVoice() {
     if (m_HurtVoiceRequest == 0) return;
     const int32_t who = m_Index != 0 ? 1 : 0;
-    const int32_t sea = IsSeaScene() ? 1 : 0;
+    const int32_t sea = Player_IsSeaScene() ? 1 : 0;
     SoundMgr_PlaySE(player::kHurtVoices[who][sea][KaMathRandInt(3)], 1.0f);
     m_HurtVoiceRequest = 0;
 }

@@ -10,7 +10,10 @@
 #include "framework/task/ml_task.h"
 #include "player/player_tables.h"
 
+class AutoPullTrigger;
 class UIHPGauge;
+struct AttackRequest;
+struct Contact;
 class UIComboCounter;
 class UIScoreDisplay;
 class UIGreatShotCounter;
@@ -37,10 +40,17 @@ enum PlayerState : int32_t {
     PLAYER_STATE_WAIT_CONTINUE = 15,
 };
 
+// The gun-object, aim and render slots the player's aim goes through.
+inline constexpr int32_t kPlayerAimChannel = 11;
+inline constexpr int32_t kPlayerAimCamera = 9;
+
 // The millisecond tick of the first-play protection; tests install their own.
 using PlayerTickSource = uint64_t (*)();
 void Player_SetTickSource(PlayerTickSource source);  // null restores the system tick
 uint64_t Player_GetTick();
+
+// The current stage's entry of a per-stage script table (indexed by stage index + 1); 0 unset.
+float Player_StageTableNumber(const char* table);
 
 class CPlayer : public MlTask {
 public:
@@ -115,6 +125,47 @@ public:
     float GetFireOffsetX() const { return m_FireOffset[0]; }
     float GetFireOffsetY() const { return m_FireOffset[1]; }
 
+    // Aim: the ray through the gun's aim point for a render channel and camera slot. Fills the
+    // outputs given (null ones are skipped) and stores the camera-space directions in the player;
+    // 0, with nothing written, when the camera or its position cannot be read.
+    int32_t ComputeAimRay(int32_t channel, int32_t camera, float cameraPosition[4], float world[4],
+                          float mirrored[4], float doubled[4], float view[4], float raw[4]);
+    // The player's own ray (channel 11, camera 9), once per frame.
+    void UpdateAim();
+    void GetAimRayVectors(float world[4], float mirrored[4], float doubled[4], float view[4]) const;
+    const float* GetRayStart() const { return m_RayStart; }
+    const float* GetAimDirection() const { return m_AimDirection; }
+    const float* GetRawDirection() const { return m_RawDirection; }
+    const float* GetViewDirection() const { return m_ViewDirection; }
+    const float* GetViewDirectionWithOffset() const { return m_ViewDirectionWithOffset; }
+    const float* GetMuzzlePoint() const { return m_MuzzlePoint; }
+
+    // Firing: the check of states 3 and 6, one shot, the casts of a request and the hit hand-over.
+    void UpdateFiring();
+    void Fire();
+    void ProbeLock();
+    void ReqAttack(const AttackRequest& request);
+    void OnShotHit(const Contact& contact, const float direction[3]);
+    int32_t GetShotFlag() const { return m_ShotFlag; }
+    float GetShotFrameTimer() const { return m_ShotFrameTimer; }
+    int32_t GetLockTarget() const { return m_LockTarget; }
+    float GetLockCooldown() const { return m_LockCooldown; }
+
+    // Recoil messages to the shell and the looping gun sound.
+    void SetRecoil(int32_t on, int32_t kind);
+    void RecoilOn(int32_t kind);
+    void RecoilOff();
+    int32_t GetRecoilKind() const { return m_Recoil.kind; }
+    void PlayGunSound();
+    void UpdateGunSound();
+    float GetGunSoundCooldown() const { return m_GunSoundCooldown; }
+
+    // Joining with a credit and continuing after a defeat.
+    void Join();
+    void Continue();
+    float GetLastBeep() const { return m_LastBeep; }
+    AutoPullTrigger* GetAutoPullTrigger() const { return m_AutoPull; }
+
     // Partner values shown by the result screens.
     void SetPartnerIds(int32_t a, int32_t b, int32_t c);
     void SetPartnerValue(int32_t value) { m_PartnerValue = value; }
@@ -129,6 +180,31 @@ private:
     int32_t StatePlay();
     int32_t StateRevival();
     int32_t StateRevivalWait();
+    int32_t StateOut();
+    int32_t StateDefeated();
+    int32_t StateContinue();
+    int32_t StateGameOver();
+    int32_t StateWaitContinue();
+    int32_t StateEventA();
+
+    // Firing side.
+    void DrawFireOffset();
+    float FireOffsetRange() const;
+    float ShotFrames() const;
+    float ShotDamage() const;
+    void SendRecoil(int32_t on, int32_t kind) const;
+
+    // Join and continue side.
+    // The continue countdown's step; 1 when it ran out and ended the offer.
+    int32_t CountdownStep();
+    void UpdateContinueDisplay();
+    void GrantContinueItem();
+    // Everything of a continue from the request to the game flow on.
+    void ContinueBookkeeping();
+    void StartNonPlayTime() const;
+    // Trigger or alternate trigger newly pressed after both were up once.
+    bool ContinueButtonPressed();
+    bool TakeCredit(int32_t use) const;
     void Defeat();
     void PlayHurtVoice();
     void UpdateFirstPlayIdle();
@@ -211,6 +287,7 @@ private:
     float m_ContinueCountdown = 0.0f;
     int32_t m_ContinueDisplay = 0;
     float m_LastBeep = 0.0f;
+    AutoPullTrigger* m_AutoPull = nullptr;  // a child task, destroyed with this player
 
     // Score side.
     int32_t m_Stats[player::stat::kEntryCount] = {};

@@ -1,5 +1,5 @@
-// The player's gun object as the player task reaches it. The gun objects install their handler
-// (tests a recorder); without it creating and removing do nothing.
+// The player's gun object as the player task reaches it. Without a handler the calls make and
+// remove the gun objects themselves (player/gun/); tests install a recorder instead.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,11 @@
 class PlayerGunObjCalls {
 public:
     virtual ~PlayerGunObjCalls() = default;
-    virtual void Create(int32_t /*player*/, int32_t /*kind*/) {}
-    virtual void Remove(int32_t /*player*/) {}
+    virtual void Create(int32_t player, int32_t kind);
+    virtual void Remove(int32_t player);
 };
 
 void PlayerGunObj_SetCalls(PlayerGunObjCalls* calls);
-// Creates the gun object of player 0 or 1 (kind -1: the own gun); nothing without the handler.
+// Creates the gun object of player 0 or 1 (2 both; kind -1: the own gun).
 void PlayerGunObj_Create(int32_t player, int32_t kind);
 void PlayerGunObj_Remove(int32_t player);

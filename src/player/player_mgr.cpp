@@ -14,6 +14,7 @@
 #include "game/game_setting.h"
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
+#include "player/auto_pull_trigger.h"
 #include "player/energy_shield_services.h"
 #include "player/player.h"
 #include "player/weapon_mgr_services.h"
@@ -376,6 +377,25 @@ void CPlayerMgr::RefreshHPGauge(int32_t player) {
     });
 }
 
+int32_t CPlayerMgr::IsAutoTriggerOn(int32_t player) {
+    const CPlayer* one = GetPlayer(player);
+    const AutoPullTrigger* trigger = one != nullptr ? one->GetAutoPullTrigger() : nullptr;
+    return trigger != nullptr && trigger->IsPulling() ? 1 : 0;
+}
+
+void CPlayerMgr::UpdateShotRays() {
+    for (CPlayer* each : m_Players) {
+        if (each != nullptr) each->UpdateAim();
+    }
+}
+
+int32_t CPlayerMgr::GetDirection(int32_t player, float out[4]) {
+    const CPlayer* one = GetPlayer(player);
+    if (one == nullptr || out == nullptr) return 0;
+    std::copy_n(one->GetAimDirection(), 4, out);
+    return 1;
+}
+
 int32_t CPlayerMgr::GetLife(int32_t player) {
     if (player == 2) return GetLife(0) + GetLife(1);
     const CPlayer* one = GetPlayer(player);
@@ -489,9 +509,21 @@ void PlayerMgr_SetAutoShotTestPause(int32_t flag) {
     if (g_PlayerMgr != nullptr) g_PlayerMgr->SetAutoShotTestPause(flag);
 }
 
-void PlayerMgr_StartAutoShotTest(int32_t) {}
+void PlayerMgr_StartAutoShotTest(int32_t player) {
+    if (GmMgr_GetChapterNo() != 0) return;
+    ForEachNamed(player, [player](CPlayer& each) {
+        if (player == 2 && !each.IsPlaying(false, false)) return;
+        if (AutoPullTrigger* trigger = each.GetAutoPullTrigger()) trigger->StartTest();
+    });
+}
 
-int32_t PlayerMgr_StopAutoShotTest(int32_t) { return 0; }
+int32_t PlayerMgr_StopAutoShotTest(int32_t player) {
+    if (g_PlayerMgr == nullptr) return 0;
+    ForEachNamed(player, [](CPlayer& each) {
+        if (AutoPullTrigger* trigger = each.GetAutoPullTrigger()) trigger->StopTest();
+    });
+    return 1;
+}
 
 bool PlayerMgr_IsSkipMovie() {
     if (g_PlayerMgr == nullptr || GmMgr_IsAutoPlay()) return false;
@@ -501,15 +533,42 @@ bool PlayerMgr_IsSkipMovie() {
     return false;
 }
 
-int32_t PlayerMgr_ComputeAimRay(int32_t, int32_t, float*, float*, float*, float*, float*, int32_t) { return 0; }
+int32_t PlayerMgr_ComputeAimRay(int32_t channel, int32_t camera, float cameraPosition[4], float world[4],
+                                float mirrored[4], float doubled[4], float view[4], int32_t player) {
+    CPlayer* one = PlayerOf(player);
+    if (one == nullptr) return 0;
+    return one->ComputeAimRay(channel, camera, cameraPosition, world, mirrored, doubled, view, nullptr);
+}
 
-int32_t PlayerMgr_GetAimRayVectors(float*, float*, float*, float*, int32_t) { return 0; }
+int32_t PlayerMgr_GetAimRayVectors(float world[4], float mirrored[4], float doubled[4], float view[4],
+                                   int32_t player) {
+    const CPlayer* one = PlayerOf(player == 2 ? 0 : player);
+    if (one == nullptr) return 0;
+    one->GetAimRayVectors(world, mirrored, doubled, view);
+    return 1;
+}
 
-int32_t PlayerMgr_GetRawAimDirection(float*, int32_t) { return 0; }
+int32_t PlayerMgr_GetRawAimDirection(float out[4], int32_t player) {
+    const CPlayer* one = PlayerOf(player == 2 ? 0 : player);
+    if (one == nullptr || out == nullptr) return 0;
+    std::copy_n(one->GetRawDirection(), 4, out);
+    return 1;
+}
 
-void PlayerMgr_GetViewDirection(int32_t, float*) {}
+void PlayerMgr_GetViewDirection(int32_t player, float out[4]) {
+    const CPlayer* one = PlayerOf(player);
+    if (one != nullptr && out != nullptr) std::copy_n(one->GetViewDirection(), 4, out);
+}
 
-void PlayerMgr_GetViewDirectionWithOffset(int32_t, float*) {}
+void PlayerMgr_GetViewDirectionWithOffset(int32_t player, float out[4]) {
+    const CPlayer* one = PlayerOf(player);
+    if (one != nullptr && out != nullptr) std::copy_n(one->GetViewDirectionWithOffset(), 4, out);
+}
+
+void PlayerMgr_GetMuzzlePoint(int32_t player, float out[4]) {
+    const CPlayer* one = PlayerOf(player);
+    if (one != nullptr && out != nullptr) std::copy_n(one->GetMuzzlePoint(), 4, out);
+}
 
 float PlayerMgr_GetFireOffsetX(int32_t player) {
     const CPlayer* one = PlayerOf(player);

@@ -77,6 +77,9 @@ public:
     int32_t GetAllyCannonPlayer() override { return m_AllyCannonPlayer; }
     int32_t DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage, int32_t randomPosition,
                          const float position[4], int32_t effectValue, float effectScale) override;
+    int32_t IsAutoTriggerOn(int32_t player) override;
+    void UpdateShotRays() override;
+    int32_t GetDirection(int32_t player, float out[4]) override;
 
     // PlayerGameCalls
     void SetHoldMode(int32_t keepHud) override { SetHoldModeFlag(keepHud); }
@@ -164,20 +167,25 @@ void PlayerMgr_SetAllyCannonPlayer(int32_t player);
 void PlayerMgr_SetPartnerType(int32_t type);
 int32_t PlayerMgr_GetPartnerType();  // 0 without the manager
 void PlayerMgr_SetAutoShotTestPause(int32_t flag);
-// The automatic trigger belongs to the firing side: no test firing starts, none is stopped.
+// Only in chapter 0: the player's automatic trigger starts its test (2: each player that plays).
 void PlayerMgr_StartAutoShotTest(int32_t player);
+// The player's automatic trigger ends its test and its pulling (2: each); 0 without the manager.
 int32_t PlayerMgr_StopAutoShotTest(int32_t player);
 // Not in automatic play, and a player who has played for more than one frame newly presses start.
 bool PlayerMgr_IsSkipMovie();
-// The aim rays belong to the firing side, which is not built: no output is filled and the
-// results are 0.
+// The aim ray of player 0 or 1 for a channel and camera slot into the outputs given; 1, or 0 with
+// nothing filled for a bad player, without the manager or when the camera cannot be read.
 int32_t PlayerMgr_ComputeAimRay(int32_t channel, int32_t camera, float cameraPosition[4], float world[4],
                                 float mirrored[4], float doubled[4], float view[4], int32_t player);
 int32_t PlayerMgr_GetAimRayVectors(float world[4], float mirrored[4], float doubled[4], float view[4],
                                    int32_t player);
+// The player's last ray vectors (player 2 reads player 0); 0 for a bad player or no manager.
 int32_t PlayerMgr_GetRawAimDirection(float out[4], int32_t player);
+// The last camera-space aim direction without / with the fire offset; nothing for a bad player.
 void PlayerMgr_GetViewDirection(int32_t player, float out[4]);
 void PlayerMgr_GetViewDirectionWithOffset(int32_t player, float out[4]);
+// The point 50 units along the player's last request; nothing for a bad player.
+void PlayerMgr_GetMuzzlePoint(int32_t player, float out[4]);
 float PlayerMgr_GetFireOffsetX(int32_t player);  // 0 without the manager or for another player
 float PlayerMgr_GetFireOffsetY(int32_t player);
 // The name of a damage source kind into out (at least 16 bytes); "" for an unknown kind. Returns out.

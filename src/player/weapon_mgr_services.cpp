@@ -8,10 +8,6 @@ KV2WeaponMgr* WeaponMgr_Create(MlTask*) {
     return nullptr;
 }
 
-int32_t WeaponMgr_GetEnergyStock() {
-    return 0;
-}
-
 D3DXVECTOR3* MiniMissileGun::GetMuzzlePosition(D3DXVECTOR3* out, int32_t) const {
     *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
     return out;
@@ -55,4 +51,12 @@ void WeaponMgr_RequestWeapon(int32_t player, int32_t kind, float amount) {
 
 void WeaponMgr_PickEnergyItem(int32_t show) {
     if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->PickEnergyItem(show);
+}
+
+int32_t WeaponMgr_GetPickedItemCount() {
+    return g_WeaponMgrQueries != nullptr ? g_WeaponMgrQueries->GetPickedItemCount() : 0;
+}
+
+void WeaponMgr_AddPickedItem(int32_t showIntro) {
+    if (g_WeaponMgrQueries != nullptr) g_WeaponMgrQueries->AddPickedItem(showIntro);
 }

@@ -12,8 +12,6 @@ class MlTask;
 // Creates the manager under parent once; null and nothing created without the manager.
 KV2WeaponMgr* WeaponMgr_Create(MlTask* parent);
 
-// The count of stocked energy items; 0 without the manager.
-int32_t WeaponMgr_GetEnergyStock();
 
 // Base of the player's weapon objects.
 class KV2Weapon {
@@ -46,6 +44,8 @@ public:
     virtual void NotifyPlayerHit(int32_t /*player*/) {}
     virtual void RequestWeapon(int32_t /*player*/, int32_t /*kind*/, float /*amount*/) {}
     virtual void PickEnergyItem(int32_t /*show*/) {}
+    virtual int32_t GetPickedItemCount() { return 0; }
+    virtual void AddPickedItem(int32_t /*showIntro*/) {}
 };
 void WeaponMgr_SetQueries(WeaponMgrQueries* queries);
 
@@ -70,3 +70,8 @@ void WeaponMgr_NotifyPlayerHit(int32_t player);
 void WeaponMgr_RequestWeapon(int32_t player, int32_t kind, float amount);
 // Adds a picked energy item to the stock (show: also the intro panel); nothing without the manager.
 void WeaponMgr_PickEnergyItem(int32_t show);
+// The count of picked (stocked) items; 0 without the manager.
+int32_t WeaponMgr_GetPickedItemCount();
+inline int32_t WeaponMgr_GetEnergyStock() { return WeaponMgr_GetPickedItemCount(); }
+// Adds one picked item, with its intro panel when showIntro; nothing without the manager.
+void WeaponMgr_AddPickedItem(int32_t showIntro);

@@ -271,7 +271,11 @@ int32_t SoundMgr_IsSEPortUsed(int32_t port) {
 }
 
 void SoundMgr_StopSEPort(int32_t port) {
-    if (g_SoundMgr == nullptr || !soundmgr::IsPort(port)) return;
+    if (g_SoundMgr == nullptr) {
+        if (g_SoundMgrCalls != nullptr) g_SoundMgrCalls->StopSEPort(port);
+        return;
+    }
+    if (!soundmgr::IsPort(port)) return;
     const ZoSePlayRequest request = SoundMgrPortRequest(port);
     ZoSe_Stop(&request);
 }

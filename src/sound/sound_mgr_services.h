@@ -15,6 +15,7 @@ public:
     virtual int32_t GetReservedSEPort(int32_t owner) = 0;
     virtual void PlaySEOnPort(int32_t port, int32_t soundId, float volume) = 0;
     virtual void PlayEntrySE() = 0;
+    virtual void StopSEPort(int32_t /*port*/) {}
 };
 
 void SoundMgr_SetCalls(SoundMgrCalls* calls);

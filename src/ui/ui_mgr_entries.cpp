@@ -185,7 +185,13 @@ UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointFlag, int32_t, SetFlag)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointFrame, float, SetFrame)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointTimer, float, SetTimer)
 UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointScale, float, SetScale)
+UI_MGR_SHOOT_POINT_SETTER(UIMgr_SetShootPointLock, int32_t, SetLock)
 #undef UI_MGR_SHOOT_POINT_SETTER
+
+int32_t UIMgr_GetShootPointLock(int32_t player) {
+    const UIShootPoint* shootPoint = UIMgrShootPoint(player);
+    return shootPoint != nullptr ? shootPoint->GetLock() : -1;
+}
 
 void UIMgr_SetLockOnFrame(int32_t marker, int32_t player, float frame) {
     if (UIShootPoint* shootPoint = UIMgrShootPoint(player)) shootPoint->SetLockOnFrame(marker, frame);

@@ -53,6 +53,9 @@ int32_t UIMgr_SetShootPointFlag(int32_t player, int32_t value);
 int32_t UIMgr_SetShootPointFrame(int32_t player, float frame);
 int32_t UIMgr_SetShootPointTimer(int32_t player, float time);
 int32_t UIMgr_SetShootPointScale(int32_t player, float scale);
+// The reticle's lock value (negative: the default, -1); -1 without the reticle.
+int32_t UIMgr_SetShootPointLock(int32_t player, int32_t value);
+int32_t UIMgr_GetShootPointLock(int32_t player);
 void UIMgr_SetLockOnFrame(int32_t marker, int32_t player, float frame);
 void UIMgr_SetLockOnPos(int32_t marker, int32_t player, float x, float y);
 void UIMgr_SetLockOnScale(int32_t marker, int32_t player, float scale);

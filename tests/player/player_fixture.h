@@ -27,7 +27,18 @@ class CModeCtrl;
 
 namespace playertest {
 
-class FakeGame final : public GmMgrQueries {
+// The answers of the fake game manager, reset together.
+struct FakeGameValues {
+    int32_t chapter = 0;
+    int32_t stage = 0;
+    int32_t scene = 0;
+    int32_t canKill = 1;
+    int32_t state = 0;
+    int32_t autoPlay = 0;
+    std::vector<int32_t> requests;
+};
+
+class FakeGame final : public GmMgrQueries, public FakeGameValues {
 public:
     FakeGame() { GmMgr_SetQueries(this); }
     ~FakeGame() override { GmMgr_SetQueries(nullptr); }
@@ -35,30 +46,32 @@ public:
     int32_t GetSceneNo() override { return scene; }
     int32_t GetStageNo() override { return stage; }
     int32_t GetCanKill() override { return canKill; }
+    int32_t GetState() override { return state; }
+    int32_t GetAutoPlayType(int32_t) override { return autoPlay; }
     void Request(int32_t request) override { requests.push_back(request); }
-
-    int32_t chapter = 0;
-    int32_t stage = 0;
-    int32_t scene = 0;
-    int32_t canKill = 1;
-    std::vector<int32_t> requests;
 };
 
 struct Cue {
     int32_t id;
     float volume;
+    int32_t port;
 };
 
 class RecordingSounds final : public SoundMgrCalls {
 public:
     RecordingSounds() { SoundMgr_SetCalls(this); }
     ~RecordingSounds() override { SoundMgr_SetCalls(nullptr); }
-    int32_t GetReservedSEPort(int32_t owner) override { return 10 + owner; }
-    void PlaySEOnPort(int32_t, int32_t id, float volume) override { cues.push_back({id, volume}); }
-    void PlayEntrySE() override {}
+    // The sound manager reserves -1 for both players; a base of 0 or more gives base + owner.
+    int32_t GetReservedSEPort(int32_t owner) override { return reservedBase < 0 ? -1 : reservedBase + owner; }
+    void PlaySEOnPort(int32_t port, int32_t id, float volume) override { cues.push_back({id, volume, port}); }
+    void PlayEntrySE() override { ++entrySounds; }
+    void StopSEPort(int32_t port) override { stops.push_back(port); }
     int32_t Count(int32_t id) const;
 
     std::vector<Cue> cues;
+    std::vector<int32_t> stops;
+    int32_t entrySounds = 0;
+    int32_t reservedBase = 10;
 };
 
 class RecordingWeapons final : public WeaponMgrQueries, public PlayerGunObjCalls {

@@ -127,6 +127,9 @@ int32_t GunMgr_IsLever1Pressed(uint8_t player, int32_t bank);
 int32_t GunMgr_IsLever2On(uint8_t player, int32_t bank);
 int32_t GunMgr_IsLever2Pressed(uint8_t player, int32_t bank);
 float GunMgr_GetSwingRate(uint8_t player, int32_t bank);
+// The gun's alternate trigger input is its swing contact: held, and newly pressed.
+inline int32_t GunMgr_IsAltTriggerOn(uint8_t player, int32_t bank) { return GunMgr_IsSwingOn(player, bank); }
+inline int32_t GunMgr_IsAltTriggerPressed(uint8_t player, int32_t bank) { return GunMgr_IsSwing(player, bank); }
 // The record itself, null without the manager or for a player other than 0 and 1.
 const GunRecord* GunMgr_GetRecord(uint8_t player, int32_t bank);
 

@@ -51,6 +51,8 @@ int32_t SysData_GetRegion();
 int32_t SysData_GetModeRegion();
 int32_t SysData_GetVoiceLanguage();
 int32_t SysData_GetShotFrameSwitch();
+// 1 fixes the players' shot frames at 2.
+inline int32_t SysData_GetFixedShotSetting() { return SysData_GetShotFrameSwitch(); }
 int32_t SysData_GetAspect();
 void SysData_GetDisplaySize(uint32_t* width, uint32_t* height);
 int32_t SysData_GetLastChapter();

@@ -76,3 +76,4 @@ struct AttackRequest {
     void GetDirection(float out[3]) const;
     void GetSummary(AttackRequestSummary* out) const;
 };
+using CAttackRequest = AttackRequest;

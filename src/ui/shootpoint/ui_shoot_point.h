@@ -32,6 +32,9 @@ public:
 
     // The manager's field setters.
     void SetFlag(int32_t value) { m_Warning = value; }
+    // The lock value of the player's lock probe; a negative value restores the default (-1).
+    void SetLock(int32_t value) { m_Lock = value < 0 ? -1 : value; }
+    int32_t GetLock() const { return m_Lock; }
     void SetFrame(float frame) { m_MainFrame = frame; }
     void SetScale(float scale) { m_Scale = scale; }
     // A negative time restarts the idle wait.
@@ -86,6 +89,7 @@ private:
     float m_ExpandSpeed = 0.0f;
     float m_NarrowSpeed = 0.0f;
     int32_t m_Warning = 0;
+    int32_t m_Lock = -1;
     float m_IdleInterval = 0.0f;
     float m_IdleLeft = 0.0f;
     int32_t m_FlashPeriod = 0;

@@ -1,0 +1,11 @@
+#include "vfx/smoke/smoke_puff_calls.h"
+
+namespace {
+SmokePuffCalls* g_PuffCalls = nullptr;
+}  // namespace
+
+void SmokeMgr_SetPuffCalls(SmokePuffCalls* calls) { g_PuffCalls = calls; }
+
+void SmokeMgr_AddSmokePuff(const SmokePuffRequest& request) {
+    if (g_PuffCalls != nullptr) g_PuffCalls->AddSmokePuff(request);
+}

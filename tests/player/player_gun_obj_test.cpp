@@ -1,0 +1,292 @@
+// The player's gun object: its display states, kick, bullets, flashes, weapon light and trail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/game_mgr.h"
+#include "game/script_globals.h"
+#include "player/firing_fixture.h"
+#include "player/gun/player_gun_effects.h"
+#include "player/gun/player_gun_obj.h"
+#include "player/player_mgr.h"
+#include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/scene_node.h"
+#include "vfx/smoke/smoke_puff_calls.h"
+
+namespace playertest {
+namespace {
+
+class PuffRecorder final : public SmokePuffCalls {
+public:
+    PuffRecorder() { SmokeMgr_SetPuffCalls(this); }
+    ~PuffRecorder() override { SmokeMgr_SetPuffCalls(nullptr); }
+    void AddSmokePuff(const SmokePuffRequest& request) override { puffs.push_back(request); }
+    std::vector<SmokePuffRequest> puffs;
+};
+
+class PlayerGunObjTest : public FiringTest {
+protected:
+    void SetUp() override {
+        FiringTest::SetUp();
+        PlayerGunObj_ResetForTest();
+        // The gun objects themselves, not the recorder of the player tests.
+        PlayerGunObj_SetCalls(nullptr);
+        m_Game.state = GM_STATE_IN_STAGE;
+        m_GameMgr = new CGameMgr(new MlTask(m_Unwalked.get()));
+        m_GameMgr->SetState(GM_STATE_IN_STAGE);
+        GmMgr_SetQueries(&m_Game);
+    }
+    void TearDown() override {
+        FiringTest::TearDown();
+        PlayerGunObj_ResetForTest();
+    }
+    // Player 0 in play with his gun shown.
+    PlayerGunObj* Ready() {
+        Create();
+        Join(0);
+        Steps(3);
+        PlayerGunObj* gun = PlayerGunObj_Get(0);
+        EXPECT_NE(gun, nullptr);
+        return gun;
+    }
+    // The visible bullets under the UI camera's node.
+    std::vector<PlayerGunBullet*> Bullets() const {
+        std::vector<PlayerGunBullet*> out;
+        SceneMgr_GetUICameraNode()->ForEachLinkedChild([&out](SceneNode* child) {
+            if (auto* bullet = dynamic_cast<PlayerGunBullet*>(child->GetObject())) out.push_back(bullet);
+        });
+        return out;
+    }
+
+    CGameMgr* m_GameMgr = nullptr;
+};
+
+TEST_F(PlayerGunObjTest, TheGunSlidesInWhileThePlayerPlaysInAStageAndOutOtherwise) {
+    struct Case {
+        const char* name;
+        void (*leave)();
+        void (*back)();
+    };
+    const Case cases[] = {
+        {"hold mode", [] { PlayerMgr_SetHoldMode(0); }, [] { PlayerMgr_ResetHoldMode(-1); }},
+        {"QTE mode", [] { PlayerMgr_SetQTEMode(); }, [] { PlayerMgr_ResetQTEMode(); }},
+        {"outside a stage", [] { GmMgr_Get()->SetState(GM_STATE_CONTINUE_OFFER); },
+         [] { GmMgr_Get()->SetState(GM_STATE_IN_STAGE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Create();
+        Join(0);
+        PlayerGunObj* gun = PlayerGunObj_Get(0);
+        ASSERT_NE(gun, nullptr);
+        EXPECT_EQ(PlayerGunObj_GetCount(), 1);
+        std::vector<int32_t> states;
+        const auto run = [&](int32_t frames) {
+            for (int32_t i = 0; i < frames; ++i) {
+                Step();
+                if (states.empty() || states.back() != gun->GetDisplay()) states.push_back(gun->GetDisplay());
+            }
+        };
+        run(3);
+        c.leave();
+        run(3);
+        c.back();
+        run(3);
+        EXPECT_EQ(states, (std::vector<int32_t>{PLAYER_GUN_SLIDING_IN, PLAYER_GUN_SHOWN, PLAYER_GUN_SLIDING_OUT,
+                                                PLAYER_GUN_HIDDEN, PLAYER_GUN_SLIDING_IN, PLAYER_GUN_SHOWN}));
+        EXPECT_EQ(gun->IsVisible(), 1);
+    }
+}
+
+TEST_F(PlayerGunObjTest, InKidsModeTheGunIsNeverDrawnAndItsLightBurnsFromTheSlideIn) {
+    Settings("KIDS MODE=ON\n");
+    Create();
+    Join(0);
+    PlayerGunObj* gun = PlayerGunObj_Get(0);
+    ASSERT_NE(gun, nullptr);
+    Step();
+    EXPECT_EQ(gun->GetDisplay(), PLAYER_GUN_SLIDING_IN);
+    EXPECT_EQ(gun->GetLastMotion(), nullptr) << "no slide motion in kids mode";
+    Step();
+    EXPECT_EQ(gun->GetDisplay(), PLAYER_GUN_SHOWN);
+    EXPECT_EQ(gun->IsVisible(), 0);
+}
+
+TEST_F(PlayerGunObjTest, EachShotKicksTheGunBackAlongItsCurve) {
+    struct Case {
+        const char* name;
+        int32_t command;
+        std::vector<float> kicks;  // from the frame that shows the shot on
+    };
+    const Case cases[] = {
+        {"plain gun", 0, {1.05f, 0.8f, 0.55f, 0.3f, 0.05f, 0.0f}},
+        {"laser sight", player::CMD_LASER_SIGHT, {0.15f, 0.12f, 0.09f, 0.06f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetScriptGlobalNumber("PLAYER_SHOTFRAME", 30);
+        SetScriptGlobalNumber("LASERSIGHT_SHOTFRAME", 30);
+        PlayerGunObj* gun = Ready();
+        if (c.command != 0) PlayerMgr_Command(0, c.command, 6000, 0, 0);
+        Step();
+        EXPECT_EQ(gun->GetKick(), 0.0f);
+        m_Gun[0].shot = true;
+        Step();  // the shot
+        for (float want : c.kicks) {
+            Step();
+            EXPECT_NEAR(gun->GetKick(), want, 1e-5f);
+        }
+    }
+}
+
+TEST_F(PlayerGunObjTest, OneBulletPerDueShotAndOnConsecutiveFramesOnlyForTheMachineGun) {
+    struct Case {
+        const char* name;
+        int32_t command;
+        int32_t bulletFrames;
+    };
+    const Case cases[] = {
+        {"plain gun every 6 frames", 0, 5},
+        {"machine gun every frame", player::CMD_MACHINE_GUN, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetScriptGlobalNumber("MACHINEGUN_SHOTFRAME", 1);
+        PlayerGunObj* gun = Ready();
+        if (c.command != 0) PlayerMgr_Command(0, c.command, 6000, 0, 0);
+        m_Gun[0].shot = true;
+        int32_t frames = 0;
+        int32_t most = 0;
+        for (int32_t i = 0; i < 30; ++i) {
+            Step();
+            frames += gun->GetShotFlag();
+            most = std::max(most, static_cast<int32_t>(Bullets().size()));
+        }
+        EXPECT_NEAR(frames, c.bulletFrames, 1);
+        EXPECT_LE(most, 15) << "a bullet lives 15 frames";
+        EXPECT_GT(most, 0);
+    }
+    // The plain gun firing every frame shows only the first of a run.
+    TearDown();
+    SetUp();
+    SetScriptGlobalNumber("PLAYER_SHOTFRAME", 1);
+    PlayerGunObj* gun = Ready();
+    m_Gun[0].shot = true;
+    int32_t frames = 0;
+    for (int32_t i = 0; i < 30; ++i) {
+        Step();
+        frames += gun->GetShotFlag();
+    }
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(PlayerGunObjTest, AMachineGunStageWithoutARangeStillStartsItsBulletsAtAPoint) {
+    SetScriptGlobalNumber("MACHINEGUN_SHOTFRAME", 5);
+    PlayerGunObj* gun = Ready();
+    PlayerMgr_Command(0, player::CMD_MACHINE_GUN, 6000, 0, 0);
+    m_Gun[0].shot = true;
+    Steps(3);
+    ASSERT_FALSE(Bullets().empty());
+    EXPECT_NE(gun->GetFlash(), nullptr);
+    for (PlayerGunBullet* bullet : Bullets()) {
+        EXPECT_TRUE(std::isfinite(bullet->GetStart().x));
+        EXPECT_TRUE(std::isfinite(bullet->GetStart().y));
+    }
+}
+
+TEST_F(PlayerGunObjTest, TheFlashControllerFollowsThePowerUp) {
+    PlayerGunObj* gun = Ready();
+    EXPECT_NE(dynamic_cast<PlayerGunEffectFlameBlink*>(gun->GetFlash()), nullptr);
+    PlayerMgr_Command(0, player::CMD_LASER_SIGHT, 6000, 0, 0);
+    Step();
+    EXPECT_EQ(gun->GetFlashKind(), player::kPowerUpLaserSight);
+    EXPECT_NE(dynamic_cast<PlayerGunEffectFlame*>(gun->GetFlash()), nullptr);
+    PlayerMgr_Command(0, player::CMD_MACHINE_GUN, 6000, 0, 0);
+    Step();
+    EXPECT_NE(dynamic_cast<PlayerGunEffectFlameBlink*>(gun->GetFlash()), nullptr);
+    PlayerMgr_ClearPowerUpWeapon(0);
+    Step();
+    EXPECT_EQ(gun->GetFlashKind(), player::kPowerUpNone);
+    EXPECT_NE(dynamic_cast<PlayerGunEffectFlameBlink*>(gun->GetFlash()), nullptr);
+}
+
+TEST_F(PlayerGunObjTest, APutAwayIsReportedOnceTheSlideOutEnds) {
+    PlayerGunObj* gun = Ready();
+    EXPECT_EQ(PlayerGunObj_IsPutAway(0), 0);
+    PlayerGunObj_PutAway(0);
+    EXPECT_EQ(gun->GetDisplay(), PLAYER_GUN_SLIDING_OUT);
+    EXPECT_EQ(PlayerGunObj_IsPutAway(0), 0);
+    Step();
+    EXPECT_EQ(PlayerGunObj_IsPutAway(0), 1);
+    EXPECT_EQ(PlayerGunObj_IsPutAway(2), 0);
+    EXPECT_TRUE(PlayerGunObj_Exists(0));
+    EXPECT_FALSE(PlayerGunObj_Exists(1));
+}
+
+TEST_F(PlayerGunObjTest, TheWeaponLightShowsWhileSwitchedOnAndGoesOffWithTheLastGun) {
+    PlayerGunObj* gun = Ready();
+    Join(1);
+    Steps(2);
+    ASSERT_NE(gun->GetWeaponLight(), nullptr);
+    EXPECT_EQ(gun->GetWeaponLight()->m_Visible, 0);
+    Weapon_DefaultActiveLight();
+    Step();
+    EXPECT_EQ(gun->GetWeaponLight()->m_Visible, 1);
+    PlayerMgr_SetHoldMode(0);
+    Steps(3);  // slid out: no light
+    EXPECT_EQ(gun->GetWeaponLight()->m_Visible, 0);
+    PlayerMgr_ResetHoldMode(-1);
+    Steps(2);
+    EXPECT_EQ(gun->GetWeaponLight()->m_Visible, 1);
+    PlayerGunObj_Remove(0);
+    Steps(2);
+    EXPECT_TRUE(Weapon_IsDefaultLightOn()) << "player 1's gun still carries it";
+    PlayerGunObj_Remove(1);
+    Steps(2);
+    EXPECT_FALSE(Weapon_IsDefaultLightOn());
+    EXPECT_EQ(PlayerGunObj_GetCount(), 0);
+}
+
+TEST_F(PlayerGunObjTest, TheSmokeTrailRunsOnlyWithThePlainGunInItsScene) {
+    struct Case {
+        int32_t stage, scene, command;
+        bool puffs;
+    };
+    const Case cases[] = {{2, 4, 0, true}, {2, 3, 0, false}, {1, 4, 0, false}, {2, 4, player::CMD_MACHINE_GUN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage * 10 + c.scene);
+        TearDown();
+        SetUp();
+        PuffRecorder puffs;
+        SetScriptGlobalNumber("PLAYER_GUN_SMOKE_EMITTER_LIFE_TIME", 10);
+        SetScriptGlobalNumber("PLAYER_GUN_SMOKE_EMITTER_STEP_TIME", 2);
+        SetScriptGlobalNumber("PLAYER_GUN_SMOKE_EMITTER_SPEED", 3);
+        SetScriptGlobalNumber("PLAYER_GUN_SMOKE_EMITTER_DELTA", 100);
+        m_Game.stage = c.stage;
+        m_Game.scene = c.scene;
+        Ready();
+        if (c.command != 0) PlayerMgr_Command(0, c.command, 6000, 0, 0);
+        m_Gun[0].shot = true;
+        Steps(20);
+        EXPECT_EQ(!puffs.puffs.empty(), c.puffs);
+        if (c.puffs) {
+            // One emitter (the pacing waits 100 frames), one puff every 2 of its 10 frames.
+            EXPECT_EQ(puffs.puffs.size(), 5u);
+            const SmokePuffRequest& first = puffs.puffs[0];
+            const SmokePuffRequest& second = puffs.puffs[1];
+            const float moved = std::sqrt(std::pow(second.position.x - first.position.x, 2.0f) +
+                                          std::pow(second.position.y - first.position.y, 2.0f) +
+                                          std::pow(second.position.z - first.position.z, 2.0f));
+            EXPECT_NEAR(moved, 6.0f, 1e-3f);  // speed 3 x step 2
+        }
+    }
+}
+
+}  // namespace
+}  // namespace playertest
