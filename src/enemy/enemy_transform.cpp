@@ -102,14 +102,16 @@ void Enemy::Transform(int32_t newType, int32_t pose) {
     previous->TransformOut(pose);
     if (!previous->IsHumanoid()) previous->SetEnableCollision(0);
 
+    const int32_t oldType = m_TypeId;
+    m_TypeId = newType;
     EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
     if (next == nullptr) {
         VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
+        m_TypeId = oldType;
         return;
     }
     m_PreviousForm = previous;
     m_Form = next;
-    m_TypeId = newType;
     next->Initialize();
     CopyDrawing(drawing, next, true);
 
@@ -180,15 +182,17 @@ void Enemy::TransformDead(int32_t newType) {
     const DrawingFields drawing = RememberDrawing(previous);
     previous->OnBrokenIntoFragments();
     previous->SetEnableCollision(0);
+    const int32_t oldType = m_TypeId;
+    m_TypeId = newType;
     EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
     if (next == nullptr) {
         VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
+        m_TypeId = oldType;
         if (body != nullptr) body->Release();
         return;
     }
     m_PreviousForm = previous;
     m_Form = next;
-    m_TypeId = newType;
 
     if (!thrown) {
         next->Initialize();
