@@ -50,10 +50,7 @@ protected:
         Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 1, type, SceneMgr_GetRootNode(), at,
                                      SceneNodeRotation{}, -1);
         EXPECT_NE(enemy, nullptr);
-        if (enemy != nullptr) {
-            enemy->Grab();
-            m_Enemies.push_back(enemy);
-        }
+        if (enemy != nullptr) m_Enemies.push_back(enemy);
         return enemy;
     }
     static TestForm* FormOf(Enemy* enemy) { return static_cast<TestForm*>(enemy->GetForm()); }
