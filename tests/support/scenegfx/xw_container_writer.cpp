@@ -253,7 +253,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Ptr("ob.groups");
     w.I32(1);
     w.U32(objectFlags);
-    w.I32(3);
+    w.I32(nodeCount);
     w.Zeros(12);
 
     w.Label("ob.materials");
