@@ -164,7 +164,10 @@ void Enemy::SetAimAtEnemy(int32_t on, int32_t enemyId, int32_t bodyPart) {
         m_Form->SetAimTarget(0, nullptr);
         return;
     }
-    m_Form->SetAimTarget(1, new AimTargetEntity(target->GetEntity(bodyPart), target->GetBodyPartNode(bodyPart)));
+    auto* aim = new AimTargetEntity(target->GetEntity(bodyPart), target->GetBodyPartNode(bodyPart));
+    m_Form->SetAimTarget(1, aim);
+    // A form without aiming does not take the target over.
+    if (m_Form->GetAimTarget() != aim) aim->Release();
 }
 
 EntityObj* AttachModelToBodyPart(Enemy* enemy, int32_t bodyPart, KaObject3D* model, const KaVector& position,

@@ -7,6 +7,9 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
+#include "enemy/aim_target.h"
+#include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_mgr.h"
 #include "enemy/enemy_mount.h"
 #include "enemy/eye_effect.h"
 #include "enemy/stage_dp_texture.h"
@@ -234,6 +237,55 @@ TEST_F(EnemyMountTest, DecalsComeFromTheCurrentStagesModelsOfBank123) {
         }
         entity->Release();
     }
+}
+
+// A form that keeps the aim target it is given, as aiming forms do.
+class AimingForm : public testsupport::TestForm {
+public:
+    explicit AimingForm(Enemy* owner) : TestForm(owner, 3) {}
+    ~AimingForm() override {
+        if (aimTarget != nullptr) aimTarget->Release();
+    }
+    void SetAimTarget(int32_t enabled, AimTarget* target) override {
+        if (aimTarget != nullptr) aimTarget->Release();
+        aimEnabled = enabled != 0;
+        aimTarget = target;
+    }
+};
+
+EnemyForm* MakeAimingForm(Enemy* owner) {
+    return new AimingForm(owner);
+}
+
+TEST_F(EnemyMountTest, AimSwitchesGiveTheCameraOrAnotherEnemysPartOrNothing) {
+    EnemyFormFactory::GetInstance()->Register(3, &MakeAimingForm);
+    Enemy* shooter = Enemy::Create(2, 3, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    ASSERT_NE(shooter, nullptr);
+    ASSERT_NE(g_EnemyMgr, nullptr);
+    g_EnemyMgr->Register(m_Enemy);
+    EnemyForm* form = shooter->GetForm();
+    shooter->SetAimAtPlayer(1);
+    EXPECT_EQ(form->GetAimTarget(), AimTargetCamera::GetInstance());
+    EXPECT_TRUE(form->IsAimEnabled());
+    shooter->SetAimAtEnemy(1, m_Enemy->GetId(), 0);
+    auto* entityTarget = dynamic_cast<AimTargetEntity*>(form->GetAimTarget());
+    ASSERT_NE(entityTarget, nullptr);
+    EXPECT_TRUE(entityTarget->IsValid());
+    struct Case {
+        int32_t on;
+        int32_t id;
+    };
+    for (const Case& c : {Case{1, 999}, Case{0, 1}}) {
+        shooter->SetAimAtEnemy(c.on, c.id, 0);
+        EXPECT_EQ(form->GetAimTarget(), nullptr) << c.on << "/" << c.id;
+        EXPECT_FALSE(form->IsAimEnabled());
+    }
+    shooter->SetAimAtPlayer(0);
+    EXPECT_EQ(form->GetAimTarget(), nullptr);
+    // A form without aiming is left with nothing to leak.
+    m_Enemy->SetAimAtEnemy(1, m_Enemy->GetId(), 0);
+    shooter->Grabable::Release();
+    UnregisterTestForm(3);
 }
 
 }  // namespace
