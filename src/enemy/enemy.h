@@ -204,6 +204,8 @@ private:
     void OnFollowedDestroyed();
     K::UTILITY::Delegate0<void> FollowedDestroyedListener();
     void ReadGaugeTuning();
+    // The current form becomes the previous one; false (nothing changed) when no form was made.
+    bool HandOverToNewForm(int32_t newType);
 
     K::UTILITY::Signal0 m_PathSet;
     std::set<DamageListener> m_Damaged;

@@ -82,6 +82,21 @@ bool IsQuietE01Transformation(int32_t newType) {
 
 }  // namespace
 
+bool Enemy::HandOverToNewForm(int32_t newType) {
+    // The factory's constructors read the new type from the record.
+    const int32_t oldType = m_TypeId;
+    m_TypeId = newType;
+    EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
+    if (next == nullptr) {
+        VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
+        m_TypeId = oldType;
+        return false;
+    }
+    m_PreviousForm = m_Form;
+    m_Form = next;
+    return true;
+}
+
 void Enemy::Transform(int32_t newType, int32_t pose) {
     if (m_Hp <= 0.0f || m_Form == nullptr) return;
     if (!EnemyFormFactory::GetInstance()->IsRegistered(newType)) {
@@ -102,16 +117,8 @@ void Enemy::Transform(int32_t newType, int32_t pose) {
     previous->TransformOut(pose);
     if (!previous->IsHumanoid()) previous->SetEnableCollision(0);
 
-    const int32_t oldType = m_TypeId;
-    m_TypeId = newType;
-    EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
-    if (next == nullptr) {
-        VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
-        m_TypeId = oldType;
-        return;
-    }
-    m_PreviousForm = previous;
-    m_Form = next;
+    if (!HandOverToNewForm(newType)) return;
+    EnemyForm* next = m_Form;
     next->Initialize();
     CopyDrawing(drawing, next, true);
 
@@ -182,17 +189,11 @@ void Enemy::TransformDead(int32_t newType) {
     const DrawingFields drawing = RememberDrawing(previous);
     previous->OnBrokenIntoFragments();
     previous->SetEnableCollision(0);
-    const int32_t oldType = m_TypeId;
-    m_TypeId = newType;
-    EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
-    if (next == nullptr) {
-        VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
-        m_TypeId = oldType;
+    if (!HandOverToNewForm(newType)) {
         if (body != nullptr) body->Release();
         return;
     }
-    m_PreviousForm = previous;
-    m_Form = next;
+    EnemyForm* next = m_Form;
 
     if (!thrown) {
         next->Initialize();

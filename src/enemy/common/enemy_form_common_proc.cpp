@@ -124,8 +124,10 @@ void MuzzleFlash(EntityObj* entity, const KaVector& position) {
     binder->Release();
 }
 
-float FlightFramesOr6(int32_t n) {
-    return n >= 4 ? GetExParamNumber(4) : kDefaultFlightFrames;
+// The flight frames (EX_PARAM4, else 6) go first, so the impact effect then decides the life.
+void FlightThenExplosion(Bullet* bullet, int32_t n) {
+    bullet->SetFlightFrames(n >= 4 ? GetExParamNumber(4) : kDefaultFlightFrames);
+    bullet->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
 }
 
 }  // namespace
@@ -161,10 +163,7 @@ void EnemyForm_COMMON::ShootProc(int32_t proc) {
         shot.target = ParamPoint(1);
         shot.muzzle = PointInNodeFrame(35, 0.0f, 0.5f, 0.0f);
         shot.effect = 406;
-        shot.setup = [n](Bullet* b) {
-            b->SetFlightFrames(FlightFramesOr6(n));
-            b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
-        };
+        shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
         shot.sound = true;
         break;
     case ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO:
@@ -184,10 +183,7 @@ void EnemyForm_COMMON::ShootProc(int32_t proc) {
         shot.target = ParamPoint(1);
         shot.muzzle = PointInNodeFrame(0, 0.0f, 0.42f, 3.28f);
         shot.effect = 418;
-        shot.setup = [n](Bullet* b) {
-            b->SetFlightFrames(FlightFramesOr6(n));
-            b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
-        };
+        shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
         shot.flash = shot.sound = true;
         break;
     case ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO:
