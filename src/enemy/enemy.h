@@ -248,8 +248,8 @@ private:
     float m_GaugeHeightOffset = 0.0f;
 };
 
-// A new entity of the model data bound to the body part's node of the part's entity at the offset
-// (16-bit angles); the binder holds it. Null without the enemy, the model data or the part's
-// entity.
+// A new entity owning the model, bound to the body part's node of the part's entity at the offset
+// (16-bit angles); the binder holds it. Null, the model not taken, without the enemy, the model or
+// a part entity on a node.
 EntityObj* AttachModelToBodyPart(Enemy* enemy, int32_t bodyPart, KaObject3D* model, const KaVector& position,
                                  const SceneNodeRotation& rotation);

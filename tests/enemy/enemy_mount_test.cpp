@@ -17,6 +17,7 @@
 #include "game/data_mgr.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -191,6 +192,22 @@ TEST_F(EnemyMountTest, ModelsAreScaledInTheirOwnFrameBeforeTheyTurnAndMove) {
     EXPECT_FLOAT_EQ(local.m[12], 1.0f);
     EXPECT_FLOAT_EQ(local.m[13], 2.0f);
     EXPECT_FLOAT_EQ(local.m[14], 3.0f);
+}
+
+TEST_F(EnemyMountTest, AModelAttachedToABodyPartHangsOnThatPartsNode) {
+    testsupport::LoadBankNow(m_Rig.Effects().Folder(), kModelBank,
+                             {{testsupport::BankEntry("KMDL", testsupport::MakeCubeModel())}});
+    static_cast<testsupport::TestForm*>(m_Enemy->GetForm())->bodyPartNode = 2;
+    EntityObj* model = AttachModelToBodyPart(m_Enemy, 7, DataMgr_CreateObject3D(kModelBank, 0),
+                                             KaVector{0.0f, 1.5f, 0.0f, 1.0f}, SceneNodeRotation{});
+    ASSERT_NE(model, nullptr);
+    auto* binder = dynamic_cast<EntityNodeBinder*>(model->GetNode());
+    ASSERT_NE(binder, nullptr);
+    EXPECT_EQ(binder->GetEntity(), m_Enemy->GetEntity(7));
+    EXPECT_EQ(binder->GetNodeIndex(), 2);
+    EXPECT_FLOAT_EQ(binder->GetPosition().y, 1.5f);
+    EXPECT_EQ(AttachModelToBodyPart(m_Enemy, 7, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}), nullptr);
+    EXPECT_EQ(AttachModelToBodyPart(nullptr, 7, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}), nullptr);
 }
 
 TEST(StageDpTextureNames, StagesOneAndTwoHaveFiveDecalsEach) {
