@@ -26,6 +26,8 @@
 #include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
 #include "support/game/textured_model_bank.h"
+#include "support/physics/world_rig.h"
+#include "vfx/objects/cobot_collision_checker.h"
 #include "vfx/objects/light_updaters.h"
 
 using testsupport::RegisterTestForm;
@@ -208,6 +210,31 @@ TEST_F(EnemyMountTest, AModelAttachedToABodyPartHangsOnThatPartsNode) {
     EXPECT_FLOAT_EQ(binder->GetPosition().y, 1.5f);
     EXPECT_EQ(AttachModelToBodyPart(m_Enemy, 7, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}), nullptr);
     EXPECT_EQ(AttachModelToBodyPart(nullptr, 7, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}), nullptr);
+}
+
+TEST_F(EnemyMountTest, TheImpactorIsBoundUnderTheSceneRootAndReplacedOrRemoved) {
+    testsupport::WorldRig world;
+    const float halfExtents[3] = {1.0f, 2.0f, 3.0f};
+    const float offset[3] = {0.0f, 0.5f, 0.0f};
+    m_Enemy->BindImpactor(halfExtents, offset);
+    CobotCollisionChecker* first = m_Enemy->GetImpactor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetEnemy(), m_Enemy);
+    EXPECT_NE(first->GetBody(), nullptr);
+    ASSERT_NE(first->GetNode(), nullptr);
+    EXPECT_EQ(first->GetNode()->GetParent(), SceneMgr_GetRootNode());
+    first->Grab();
+    m_Enemy->BindImpactor(halfExtents, offset);
+    EXPECT_NE(m_Enemy->GetImpactor(), first);
+    EXPECT_TRUE(first->GetNode() == nullptr || first->GetNode()->IsDead()) << "the first left the scene";
+    first->Release();
+    CobotCollisionChecker* second = m_Enemy->GetImpactor();
+    second->Grab();
+    m_Enemy->RemoveImpactor();
+    EXPECT_EQ(m_Enemy->GetImpactor(), nullptr);
+    EXPECT_TRUE(second->GetNode() == nullptr || second->GetNode()->IsDead());
+    second->Release();
+    m_Enemy->RemoveImpactor();
 }
 
 TEST(StageDpTextureNames, StagesOneAndTwoHaveFiveDecalsEach) {
