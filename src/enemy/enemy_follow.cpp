@@ -11,8 +11,9 @@
 namespace {
 
 bool IsStateThatEndsFollowing(int32_t state) {
-    return state == enemy::EFS_FALLING_DOWN || state == enemy::EFS_FALLEN || state == enemy::EFS_TRANSFORM_DEAD ||
-           state == enemy::EFS_TRANSFORM_DEAD_END || state == enemy::EFS_EVILZEPHYRKIN_DECOY_END;
+    return state == enemy::EFS_FALLING_DOWN || state == enemy::EFS_FALLEN ||
+           state == enemy::EFS_TRANSFORM_DEAD || state == enemy::EFS_TRANSFORM_DEAD_END ||
+           state == enemy::EFS_EVILZEPHYRKIN_DECOY_END;
 }
 
 }  // namespace

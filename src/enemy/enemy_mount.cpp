@@ -102,7 +102,8 @@ int32_t Enemy::MountEffect(int32_t bank, int32_t index, int32_t bodyPart, float 
         KaVector target;
         KaVecTransformCoord(&target, &matrix, &ahead);
         target.w = 1.0f;
-        Bullet* bullet = NewBullet(DataMgr_GetCameraMotion(kCommonEffectBank, kMountedBulletEffect), start, target);
+        Bullet* bullet =
+            NewBullet(DataMgr_GetCameraMotion(kCommonEffectBank, kMountedBulletEffect), start, target);
         if (bullet == nullptr) return -1;
         const int32_t id = MountAndRelease(m_Form, bullet, bodyPart, matrix);
         SoundMgr_PlaySE(KaMathRandInt(2) != 0 ? kMountedBulletSoundA : kMountedBulletSoundB, 1.0f);
@@ -127,8 +128,8 @@ int32_t Enemy::MountModel(int32_t bank, int32_t index, int32_t bodyPart, float x
     // The model is scaled in its own frame, before it is turned and moved.
     const KaMatrix turned = MountMatrix(x, y, z, angles);
     KaMatrix matrix;
-    xwMatrixScale(reinterpret_cast<XwMatrix*>(&matrix), reinterpret_cast<const XwMatrix*>(&turned), scale.x, scale.y,
-                  scale.z);
+    xwMatrixScale(reinterpret_cast<XwMatrix*>(&matrix), reinterpret_cast<const XwMatrix*>(&turned), scale.x,
+                  scale.y, scale.z);
     return MountAndRelease(m_Form, entity, bodyPart, matrix);
 }
 

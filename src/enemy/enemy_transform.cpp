@@ -88,7 +88,8 @@ bool Enemy::HandOverToNewForm(int32_t newType) {
     m_TypeId = newType;
     EnemyForm* next = EnemyFormFactory::GetInstance()->Create(newType, this);
     if (next == nullptr) {
-        VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType, m_Id);
+        VoPrintError("Enemy: the form of type %d could not be made; enemy %d keeps its form\n", newType,
+                     m_Id);
         m_TypeId = oldType;
         return false;
     }
@@ -180,8 +181,8 @@ void Enemy::TransformDead(int32_t newType) {
         const btVector3 impulse(mass * f * static_cast<float>(k - 5), 7.0f * mass * f,
                                 mass * f * static_cast<float>(i - 5));
         const float a = KaMathRandFloat(6.2831855f);
-        const btVector3 at = library->getWorldTransform().getBasis() *
-                             btVector3(0.5f * std::cos(a), 0.0f, 1.2f * std::sin(a));
+        const btVector3 at =
+            library->getWorldTransform().getBasis() * btVector3(0.5f * std::cos(a), 0.0f, 1.2f * std::sin(a));
         library->applyImpulse(impulse, at);
     }
 

@@ -27,9 +27,10 @@ protected:
             testsupport::PrintCapture quiet;  // no layer table in the test folder
             A2dMgr_InitSlots();
         }
-        m_Rig.Script("ENEMY_B2C_HP_ANIM_DELAY = 3 ENEMY_B2C_HP_MAX_SCALE = 2 ENEMY_B2C_HP_MIN_SCALE = 1 "
-                     "ENEMY_B2C_HP_MAX_DISTANCE = 100 ENEMY_B2C_HP_Y_OFFSET = 1.5 ENEMY_B2C_HP_ANIM_SPEED = 0.5 "
-                     "ENEMY_HP_FACTOR_TWO_PLAYER = 1 ENEMY_B2C_HP = 100");
+        m_Rig.Script(
+            "ENEMY_B2C_HP_ANIM_DELAY = 3 ENEMY_B2C_HP_MAX_SCALE = 2 ENEMY_B2C_HP_MIN_SCALE = 1 "
+            "ENEMY_B2C_HP_MAX_DISTANCE = 100 ENEMY_B2C_HP_Y_OFFSET = 1.5 ENEMY_B2C_HP_ANIM_SPEED = 0.5 "
+            "ENEMY_HP_FACTOR_TWO_PLAYER = 1 ENEMY_B2C_HP = 100");
     }
     void TearDown() override {
         for (Enemy* enemy : m_Enemies) enemy->Grabable::Release();
@@ -37,7 +38,8 @@ protected:
         UnregisterTestForm(kGaugeType);
     }
     Enemy* Make(int32_t id) {
-        Enemy* enemy = Enemy::Create(id, kGaugeType, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+        Enemy* enemy = Enemy::Create(id, kGaugeType, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1},
+                                     SceneNodeRotation{}, -1);
         EXPECT_NE(enemy, nullptr);
         m_Enemies.push_back(enemy);
         return enemy;

@@ -31,8 +31,8 @@ protected:
         UnregisterTestForm(kFollowType);
     }
     Enemy* Make(const KaVector& at, const SceneNodeRotation& rotation = SceneNodeRotation{}) {
-        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 1, kFollowType, SceneMgr_GetRootNode(),
-                                     at, rotation, -1);
+        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 1, kFollowType,
+                                     SceneMgr_GetRootNode(), at, rotation, -1);
         EXPECT_NE(enemy, nullptr);
         m_Enemies.push_back(enemy);
         return enemy;
@@ -106,7 +106,8 @@ TEST_F(EnemyFollowTest, AFinishedOrDestroyedLeaderEndsFollowing) {
     m_Rig.Frame();
     EXPECT_FALSE(follower->IsFollowing());
 
-    Enemy* second = Enemy::Create(50, kFollowType, SceneMgr_GetRootNode(), KaVector{1, 0, 0, 1}, SceneNodeRotation{}, -1);
+    Enemy* second =
+        Enemy::Create(50, kFollowType, SceneMgr_GetRootNode(), KaVector{1, 0, 0, 1}, SceneNodeRotation{}, -1);
     follower->FollowEnemy(second);
     second->RemoveFromScene();
     second->Grabable::Release();
@@ -116,8 +117,9 @@ TEST_F(EnemyFollowTest, AFinishedOrDestroyedLeaderEndsFollowing) {
 }
 
 TEST_F(EnemyFollowTest, APathMotionPlacesTheFollowerWithoutCancelling) {
-    testsupport::LoadBankNow(m_Rig.Effects().Folder(), 7,
-                             {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 100.0f, 0.0f))}});
+    testsupport::LoadBankNow(
+        m_Rig.Effects().Folder(), 7,
+        {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 100.0f, 0.0f))}});
     auto* motion = static_cast<KaMotion*>(DataMgr_GetCameraMotion(7, 0));
     ASSERT_NE(motion, nullptr);
     Enemy* leader = Make(KaVector{30.0f, 0.0f, 0.0f, 1.0f});

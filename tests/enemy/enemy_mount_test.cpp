@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/frame_timer.h"
+#include "enemy/aim_target.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
-#include "enemy/aim_target.h"
 #include "enemy/enemy_form_factory.h"
 #include "enemy/enemy_mgr.h"
 #include "enemy/enemy_mount.h"
@@ -48,7 +48,8 @@ class EnemyMountTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterTestForm(kMountType);
-        m_Enemy = Enemy::Create(1, kMountType, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+        m_Enemy = Enemy::Create(1, kMountType, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1},
+                                SceneNodeRotation{}, -1);
         ASSERT_NE(m_Enemy, nullptr);
     }
     void TearDown() override {
@@ -113,15 +114,16 @@ TEST_F(EnemyMountTest, EffectsMountAsEyeEffectsPlainEffectsOrBullets) {
         const char* kind;  // "eye", "plain", "bullet", "none"
     };
     const Case cases[] = {
-        {3, 0, 0, 0, "eye"},   {4, 0, 1, 0, "eye"},    {27, 0, 5, 0, "eye"},   {28, 0, 0, 0, "eye"},
-        {1, 1, 0, 0, "eye"},   {1, 0, 0, 0, "plain"},  {1, 0, 0, 1, "plain"},  {1, 0, 1, 0, "bullet"},
-        {1, 0, 2, 0, "none"},  {1, 0, -1, 0, "none"},
+        {3, 0, 0, 0, "eye"},  {4, 0, 1, 0, "eye"},   {27, 0, 5, 0, "eye"},  {28, 0, 0, 0, "eye"},
+        {1, 1, 0, 0, "eye"},  {1, 0, 0, 0, "plain"}, {1, 0, 0, 1, "plain"}, {1, 0, 1, 0, "bullet"},
+        {1, 0, 2, 0, "none"}, {1, 0, -1, 0, "none"},
     };
     int32_t nextId = 0;
     for (const Case& c : cases) {
         m_Rig.sounds.plays.clear();
-        const int32_t id = m_Enemy->MountEffect(2, kLitEffect, c.bodyPart, 1.0f, 2.0f, 3.0f, SceneNodeRotation{},
-                                                1.5f, c.realTime, 0.25f, 30, c.bulletMode, c.eye);
+        const int32_t id =
+            m_Enemy->MountEffect(2, kLitEffect, c.bodyPart, 1.0f, 2.0f, 3.0f, SceneNodeRotation{}, 1.5f,
+                                 c.realTime, 0.25f, 30, c.bulletMode, c.eye);
         const std::string kind = c.kind;
         if (kind == "none") {
             EXPECT_EQ(id, -1) << c.bulletMode;
@@ -154,8 +156,9 @@ TEST_F(EnemyMountTest, EffectsMountAsEyeEffectsPlainEffectsOrBullets) {
         EXPECT_FLOAT_EQ(effect->GetLocalMatrix().m[10], 1.5f);
         EXPECT_EQ(effect->GetBlastLight().type, kind == "plain" ? 1 : 0);
         if (kind == "plain") {
-            const Speeder* expected = c.realTime != 0 ? static_cast<const Speeder*>(SpeederNOGS::GetInstance())
-                                                      : static_cast<const Speeder*>(SpeederGS::Instance());
+            const Speeder* expected = c.realTime != 0
+                                          ? static_cast<const Speeder*>(SpeederNOGS::GetInstance())
+                                          : static_cast<const Speeder*>(SpeederGS::Instance());
             EXPECT_EQ(effect->m_TimeScaler, expected);
         }
         const KaMatrix& local = object->GetNode()->GetLocalMatrix();
@@ -163,7 +166,8 @@ TEST_F(EnemyMountTest, EffectsMountAsEyeEffectsPlainEffectsOrBullets) {
         EXPECT_FLOAT_EQ(local.m[14], 3.0f);
     }
     // A mount without a sort group leaves the effect's own.
-    const int32_t id = m_Enemy->MountEffect(2, kLitEffect, 1, 0, 0, 0, SceneNodeRotation{}, 1.0f, 0, 1.0f, -1, 0, 0);
+    const int32_t id =
+        m_Enemy->MountEffect(2, kLitEffect, 1, 0, 0, 0, SceneNodeRotation{}, 1.0f, 0, 1.0f, -1, 0, 0);
     EXPECT_EQ(static_cast<PlixEffect*>(Mounted(id))->m_SortGroupOn, 0);
 }
 
@@ -245,9 +249,11 @@ TEST(StageDpTextureNames, StagesOneAndTwoHaveFiveDecalsEach) {
         int32_t model;
     };
     const Case cases[] = {
-        {1, 1, "KVG_M_St1_KD_E_DP01", 0}, {1, 5, "KVG_M_St1_KD_E_DP05", 4}, {2, 1, "KVG_M_St2_KD_E_DP01", 5},
-        {2, 5, "KVG_M_St2_KD_E_DP05", 9}, {3, 1, "KVG_M_St3_KD_E_DP01", -1}, {4, 2, "KVG_M_St4_KD_E_DP02", -1},
-        {1, 6, "KVG_M_St1_KD_E_DP06", -1}, {1, 0, "KVG_M_St1_KD_E_DP00", -1}, {2, 12, "KVG_M_St2_KD_E_DP12", -1},
+        {1, 1, "KVG_M_St1_KD_E_DP01", 0},   {1, 5, "KVG_M_St1_KD_E_DP05", 4},
+        {2, 1, "KVG_M_St2_KD_E_DP01", 5},   {2, 5, "KVG_M_St2_KD_E_DP05", 9},
+        {3, 1, "KVG_M_St3_KD_E_DP01", -1},  {4, 2, "KVG_M_St4_KD_E_DP02", -1},
+        {1, 6, "KVG_M_St1_KD_E_DP06", -1},  {1, 0, "KVG_M_St1_KD_E_DP00", -1},
+        {2, 12, "KVG_M_St2_KD_E_DP12", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StageDpTextureName(c.stage, c.decal), c.name);
@@ -262,7 +268,9 @@ TEST_F(EnemyMountTest, DecalsComeFromTheCurrentStagesModelsOfBank123) {
     testsupport::LoadBankNow(m_Rig.Effects().Folder(), kStageDpTextureBank, lists);
     testsupport::LoadBankNow(m_Rig.Effects().Folder(), kModelBank, {testsupport::TexturedModelList(1)});
     testsupport::FakeGameMgr game;
-    auto unitOf = [](int32_t model) { return DataMgr_GetModel(kStageDpTextureBank, model)->GetTexture()->GetUnit(0); };
+    auto unitOf = [](int32_t model) {
+        return DataMgr_GetModel(kStageDpTextureBank, model)->GetTexture()->GetUnit(0);
+    };
     struct Case {
         int32_t stage;  // game stage index
         int32_t decal;
@@ -277,7 +285,8 @@ TEST_F(EnemyMountTest, DecalsComeFromTheCurrentStagesModelsOfBank123) {
             EXPECT_EQ(entity->GetPrivateTextures(), nullptr) << c.stage << "/" << c.decal;
         } else {
             ASSERT_NE(entity->GetPrivateTextures(), nullptr) << c.stage << "/" << c.decal;
-            EXPECT_EQ(entity->GetObject3D()->GetTexture()->GetUnit(0), unitOf(c.model)) << c.stage << "/" << c.decal;
+            EXPECT_EQ(entity->GetObject3D()->GetTexture()->GetUnit(0), unitOf(c.model))
+                << c.stage << "/" << c.decal;
         }
         entity->Release();
     }
@@ -303,7 +312,8 @@ EnemyForm* MakeAimingForm(Enemy* owner) {
 
 TEST_F(EnemyMountTest, AimSwitchesGiveTheCameraOrAnotherEnemysPartOrNothing) {
     EnemyFormFactory::GetInstance()->Register(3, &MakeAimingForm);
-    Enemy* shooter = Enemy::Create(2, 3, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    Enemy* shooter =
+        Enemy::Create(2, 3, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
     ASSERT_NE(shooter, nullptr);
     ASSERT_NE(g_EnemyMgr, nullptr);
     g_EnemyMgr->Register(m_Enemy);

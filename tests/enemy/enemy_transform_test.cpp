@@ -15,14 +15,14 @@
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/model/ka_model.h"
 #include "support/enemy/test_form.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
 #include "support/game/textured_model_bank.h"
-#include "support/scene/entity_fixture.h"
-#include "scenegfx/model/ka_model.h"
 #include "support/physics/world_rig.h"
+#include "support/scene/entity_fixture.h"
 
 using testsupport::LastTestForm;
 using testsupport::RegisterTestForm;
@@ -37,9 +37,10 @@ class EnemyTransformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int32_t type : kTransformTypes) RegisterTestForm(type);
-        m_Rig.Script("ENEMY_E02_HP = 300 ENEMY_C01_HP = 100 ENEMY_E01_HP = 50 ENEMY_C02_HP = 0 "
-                     "ENEMY_B2R_HP = 80 EXPLOSION_IMPULSE_FACTOR_MIN = 0.5 EXPLOSION_IMPULSE_FACTOR_MAX = 1.5 "
-                     "ENEMY_FRAGMENTS_RESTITUTION = 0.25 ENEMY_HP_FACTOR_TWO_PLAYER = 1");
+        m_Rig.Script(
+            "ENEMY_E02_HP = 300 ENEMY_C01_HP = 100 ENEMY_E01_HP = 50 ENEMY_C02_HP = 0 "
+            "ENEMY_B2R_HP = 80 EXPLOSION_IMPULSE_FACTOR_MIN = 0.5 EXPLOSION_IMPULSE_FACTOR_MAX = 1.5 "
+            "ENEMY_FRAGMENTS_RESTITUTION = 0.25 ENEMY_HP_FACTOR_TWO_PLAYER = 1");
     }
     void TearDown() override {
         for (Enemy* enemy : m_Enemies) enemy->Grabable::Release();
@@ -47,8 +48,8 @@ protected:
         Enemy::SetTransformedE01Count(0);
     }
     Enemy* Make(int32_t type, const KaVector& at = KaVector{0, 0, 0, 1}) {
-        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 1, type, SceneMgr_GetRootNode(), at,
-                                     SceneNodeRotation{}, -1);
+        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 1, type, SceneMgr_GetRootNode(),
+                                     at, SceneNodeRotation{}, -1);
         EXPECT_NE(enemy, nullptr);
         if (enemy != nullptr) m_Enemies.push_back(enemy);
         return enemy;
@@ -153,12 +154,12 @@ TEST_F(EnemyTransformTest, TheTransformSoundFadesWithDistanceAndIsQuietForLateSt
         float volume;
     };
     const Case cases[] = {
-        {0, 0, 0, 0.0f, true, 1.0f},            // 10 away: louder than 1, clamped
-        {0, 0, 0, -90.0f, true, 0.44668359f},   // 100 away
-        {1, 2, 3, 0.0f, false, 0.0f},           // the fourth E01 of stage 1 scene 2
-        {1, 2, 2, 0.0f, true, 1.0f},            // the third still sounds
-        {1, 1, 9, 0.0f, true, 1.0f},            // another scene
-        {2, 2, 9, 0.0f, true, 1.0f},            // another stage
+        {0, 0, 0, 0.0f, true, 1.0f},           // 10 away: louder than 1, clamped
+        {0, 0, 0, -90.0f, true, 0.44668359f},  // 100 away
+        {1, 2, 3, 0.0f, false, 0.0f},          // the fourth E01 of stage 1 scene 2
+        {1, 2, 2, 0.0f, true, 1.0f},           // the third still sounds
+        {1, 1, 9, 0.0f, true, 1.0f},           // another scene
+        {2, 2, 9, 0.0f, true, 1.0f},           // another stage
     };
     for (const Case& c : cases) {
         m_Game.stage = c.stage;
@@ -266,8 +267,9 @@ TEST_F(EnemyThrownE01Test, TheThrownBodyCarriesThePlaceholderUntilTheNewMotionEn
     EXPECT_FALSE(collision->IsStopped()) << "no motion on the new form yet";
 
     // Once the new form's motion has ended the body is parked.
-    testsupport::LoadBankNow(m_Rig.Effects().Folder(), 7,
-                             {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 4.0f, 1.0f))}});
+    testsupport::LoadBankNow(
+        m_Rig.Effects().Folder(), 7,
+        {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 4.0f, 1.0f))}});
     auto* motion = static_cast<KaMotion*>(DataMgr_GetCameraMotion(7, 0));
     ASSERT_NE(motion, nullptr);
     e01->SetSlotMotion(0, motion);
@@ -286,8 +288,8 @@ TEST_F(EnemyThrownE01Test, TheThrownBodyCarriesThePlaceholderUntilTheNewMotionEn
 TEST_F(EnemyThrownE01Test, TheEnemyIsFinishedWithItsCollisionObject) {
     Enemy* enemy = Make(43);
     enemy->TransformDead(1);
-    auto* collision =
-        dynamic_cast<TransformDeadFragmentCollsion*>(enemy->GetPlaceholder()->GetNode()->GetParent()->GetObject());
+    auto* collision = dynamic_cast<TransformDeadFragmentCollsion*>(
+        enemy->GetPlaceholder()->GetNode()->GetParent()->GetObject());
     ASSERT_NE(collision, nullptr);
     collision->m_Life = 0.0f;
     EXPECT_FALSE(enemy->IsFinished());

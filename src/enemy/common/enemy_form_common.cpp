@@ -107,7 +107,8 @@ void EnemyForm_COMMON::CreateAttackMark(int32_t bodyPart, const AttackMarkInfo& 
     GetAttackMarkAnchor(bodyPart, &anchor, &anchorNode, &anchorMatrix);
     AttackMark* mark = IsControllableAttackMarkType(info.type)
                            ? NewAttackMarkControllable(info, anchor, anchorNode, anchorMatrix, value)
-                           : new (std::nothrow) AttackMark(info, anchor, anchorNode, anchorMatrix, info.spare != 0, value);
+                           : new (std::nothrow)
+                                 AttackMark(info, anchor, anchorNode, anchorMatrix, info.spare != 0, value);
     if (mark == nullptr) return;
     m_AttackMarks[bodyPart] = mark;
     mark->m_PartId = bodyPart;
@@ -142,7 +143,8 @@ void EnemyForm_COMMON::SetAttackMarkLast(int32_t bodyPart, int32_t flag) {
     if (AttackMark* mark = GetAttackMark(bodyPart)) mark->m_LastMark = flag != 0;
 }
 
-void EnemyForm_COMMON::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) {
+void EnemyForm_COMMON::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node,
+                                           KaMatrix* matrix) {
     if (entity != nullptr) *entity = this;
     if (node != nullptr) *node = 0;
     if (matrix == nullptr) return;
@@ -156,7 +158,8 @@ void EnemyForm_COMMON::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity,
 }
 
 void EnemyForm_COMMON::CreateHighlightBorder(int32_t a, int32_t b, int32_t c, int32_t d) {
-    SetChannel55Pass(1, static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(d));
+    SetChannel55Pass(1, static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
+                     static_cast<float>(d));
 }
 
 void EnemyForm_COMMON::RemoveHighlightBorder() {

@@ -33,18 +33,19 @@
 using namespace enemy;
 
 static_assert(ENEMY_PROC_CHANGE_MODEL == 35 && ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO == 36 &&
-              ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 37 &&
-              ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT == 38 && ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO == 40 &&
-              ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 41 &&
-              ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO == 43 &&
-              ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 44 &&
-              ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO == 47 &&
-              ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 48 &&
-              ENEMY_PROC_CUSTOM_FEIGN_ATTACK == 49 && ENEMY_PROC_SET_EQUIPMENT_SCALE == 52 &&
-              ENEMY_PROC_CRAGWHEEL_BIND_GROUND_EFFECT == 55 && ENEMY_PROC_SET_NODE_SCALE == 68 &&
-              ENEMY_PROC_VASK_GUN_CREATE_A_BULLET_TO == 71 && ENEMY_PROC_BIND_COLUMN_COLLISION == 72 &&
-              ENEMY_PROC_BIND_WALK_EFFECT == 73 && ENEMY_PROC_VASK_SHOOTING_CUSTOM == 78 &&
-              ENEMY_PROC_BIND_E08_WEAPON == 87 && ENEMY_PROC_ENABLE_GLARE_FOR_EQUIP == 101,
+                  ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 37 &&
+                  ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT == 38 &&
+                  ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO == 40 &&
+                  ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 41 &&
+                  ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO == 43 &&
+                  ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 44 &&
+                  ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO == 47 &&
+                  ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION == 48 &&
+                  ENEMY_PROC_CUSTOM_FEIGN_ATTACK == 49 && ENEMY_PROC_SET_EQUIPMENT_SCALE == 52 &&
+                  ENEMY_PROC_CRAGWHEEL_BIND_GROUND_EFFECT == 55 && ENEMY_PROC_SET_NODE_SCALE == 68 &&
+                  ENEMY_PROC_VASK_GUN_CREATE_A_BULLET_TO == 71 && ENEMY_PROC_BIND_COLUMN_COLLISION == 72 &&
+                  ENEMY_PROC_BIND_WALK_EFFECT == 73 && ENEMY_PROC_VASK_SHOOTING_CUSTOM == 78 &&
+                  ENEMY_PROC_BIND_E08_WEAPON == 87 && ENEMY_PROC_ENABLE_GLARE_FOR_EQUIP == 101,
               "the common form's procedure numbers");
 
 namespace {
@@ -107,8 +108,8 @@ void Shoot(const ShotSpec& shot) {
         node->Attach(bullet);
         if (shot.setup) shot.setup(bullet);
         if (shot.flash) {
-            PlixEmitter_Create(nullptr, 0, CommonEffect(kEmitterFlashEffect), 60.0f, node, kPlixSoftParticleLayer,
-                               KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+            PlixEmitter_Create(nullptr, 0, CommonEffect(kEmitterFlashEffect), 60.0f, node,
+                               kPlixSoftParticleLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
         }
         bullet->Release();
     }
@@ -134,17 +135,39 @@ void FlightThenExplosion(Bullet* bullet, int32_t n) {
 
 void EnemyForm_COMMON::CallProc(int32_t proc) {
     switch (proc) {
-    case ENEMY_PROC_CHANGE_MODEL: ChangeModel(); break;
-    case ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT: SetNodeRotation(); break;
-    case ENEMY_PROC_SET_EQUIPMENT_SCALE: SetEquipmentScale(); break;
-    case ENEMY_PROC_CRAGWHEEL_BIND_GROUND_EFFECT: BindGroundEffects(); break;
-    case ENEMY_PROC_SET_NODE_SCALE: SetNodeScale(); break;
-    case ENEMY_PROC_BIND_COLUMN_COLLISION: BindColumnCollision(); break;
-    case ENEMY_PROC_BIND_WALK_EFFECT: BindWalkEffect(); break;
-    case ENEMY_PROC_VASK_SHOOTING_CUSTOM: ShootVaskCustom(); break;
-    case ENEMY_PROC_BIND_E08_WEAPON: BindE08Weapon(); break;
-    case ENEMY_PROC_ENABLE_GLARE_FOR_EQUIP: EnableGlareForEquipment(); break;
-    default: ShootProc(proc); break;
+        case ENEMY_PROC_CHANGE_MODEL:
+            ChangeModel();
+            break;
+        case ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT:
+            SetNodeRotation();
+            break;
+        case ENEMY_PROC_SET_EQUIPMENT_SCALE:
+            SetEquipmentScale();
+            break;
+        case ENEMY_PROC_CRAGWHEEL_BIND_GROUND_EFFECT:
+            BindGroundEffects();
+            break;
+        case ENEMY_PROC_SET_NODE_SCALE:
+            SetNodeScale();
+            break;
+        case ENEMY_PROC_BIND_COLUMN_COLLISION:
+            BindColumnCollision();
+            break;
+        case ENEMY_PROC_BIND_WALK_EFFECT:
+            BindWalkEffect();
+            break;
+        case ENEMY_PROC_VASK_SHOOTING_CUSTOM:
+            ShootVaskCustom();
+            break;
+        case ENEMY_PROC_BIND_E08_WEAPON:
+            BindE08Weapon();
+            break;
+        case ENEMY_PROC_ENABLE_GLARE_FOR_EQUIP:
+            EnableGlareForEquipment();
+            break;
+        default:
+            ShootProc(proc);
+            break;
     }
 }
 
@@ -153,95 +176,100 @@ void EnemyForm_COMMON::ShootProc(int32_t proc) {
     const KaVector origin{0.0f, 0.0f, 0.0f, 1.0f};
     ShotSpec shot;
     switch (proc) {
-    case ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO:
-        shot.target = n == 2 ? EnemyTarget() : n == 3 ? ParamPoint(1) : origin;
-        shot.muzzle = PointInNodeFrame(35, 0.0f, 0.5f, 0.0f);
-        shot.effect = 406;
-        shot.setup = [](Bullet* b) { b->SetSpeed(kDefaultBulletSpeed); };
-        break;
-    case ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
-        shot.target = ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(35, 0.0f, 0.5f, 0.0f);
-        shot.effect = 406;
-        shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
-        shot.sound = true;
-        break;
-    case ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO:
-        shot.target = n == 2   ? EnemyTarget()
-                      : n == 0 ? PointInNodeFrame(0, 0.0f, 0.42f, 103.28f)
-                      : n == 1 ? origin
-                               : ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(0, 0.0f, 0.42f, 3.28f);
-        shot.effect = 418;
-        shot.setup = [n](Bullet* b) {
-            b->SetSpeed(kDefaultBulletSpeed);
-            if (n > 3) b->SetFlightFrames(GetExParamNumber(4));
-        };
-        shot.flash = true;
-        break;
-    case ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
-        shot.target = ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(0, 0.0f, 0.42f, 3.28f);
-        shot.effect = 418;
-        shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
-        shot.flash = shot.sound = true;
-        break;
-    case ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO:
-    case ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION: {
-        const bool explosion = proc == ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION;
-        shot.target = ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(3, -0.317f, 3.957f, 0.014f);
-        shot.effect = 418;
-        shot.setup = [n, explosion](Bullet* b) {
-            b->SetSpeed(8.0f);
-            if (!explosion) return;
-            b->SetImpactEffect(CommonEffect(396));
-            if (n > 3) b->SetImpactSound(GetScriptExParam(4));
-        };
-        shot.flash = shot.sound = true;
-        break;
-    }
-    case ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO:
-        shot.target = n == 2 ? EnemyTarget() : n == 3 ? ParamPoint(1) : PointInNodeFrame(0, 0.0f, 0.0f, 100.0f);
-        shot.muzzle = PointInNodeFrame(0, 0.0f, 0.0f, 0.0f);
-        shot.effect = 413;
-        shot.setup = [](Bullet* b) { b->SetSpeed(kDefaultBulletSpeed); };
-        break;
-    case ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
-        shot.target = ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(GetScriptExParam(7), GetExParamNumber(4), GetExParamNumber(5),
-                                       GetExParamNumber(6));
-        shot.effect = 413;
-        shot.setup = [](Bullet* b) {
-            b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
-            b->SetFlightFrames(GetExParamNumber(8));
-            b->SetSpeed(GetExParamNumber(9));
-            b->SetScale(KaVector{GetExParamNumber(10), GetExParamNumber(11), GetExParamNumber(12), 1.0f});
-        };
-        shot.sound = true;
-        break;
-    case ENEMY_PROC_CUSTOM_FEIGN_ATTACK:
-        shot.target = ParamPoint(1);
-        shot.muzzle = PointInNodeFrame(GetScriptExParam(7), GetExParamNumber(4), GetExParamNumber(5),
-                                       GetExParamNumber(6));
-        shot.effect = 406;
-        shot.setup = [](Bullet* b) {
-            b->SetFlightFrames(GetExParamNumber(8));
-            b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
-            b->SetSpeed(GetExParamNumber(9));
-        };
-        shot.sound = true;
-        break;
-    case ENEMY_PROC_VASK_GUN_CREATE_A_BULLET_TO:
-        MuzzleFlash(this, KaVector{0.0f, 0.11f, 0.51f, 1.0f});
-        shot.target = n == 2 ? EnemyTarget() : n == 3 ? ParamPoint(1) : PointInNodeFrame(0, 0.0f, 0.11f, 100.51f);
-        shot.muzzle = PointInNodeFrame(0, 0.0f, 0.11f, 0.51f);
-        shot.effect = 400;
-        shot.setup = [](Bullet* b) { b->SetImpactEffect(CommonEffect(200)); };
-        Shoot(shot);
-        SoundMgr_PlaySE(KaMathRandInt(2) != 0 ? 0x60012 : 0x60011, 1.0f);
-        return;
-    default: return;
+        case ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO:
+            shot.target = n == 2 ? EnemyTarget() : n == 3 ? ParamPoint(1) : origin;
+            shot.muzzle = PointInNodeFrame(35, 0.0f, 0.5f, 0.0f);
+            shot.effect = 406;
+            shot.setup = [](Bullet* b) { b->SetSpeed(kDefaultBulletSpeed); };
+            break;
+        case ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
+            shot.target = ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(35, 0.0f, 0.5f, 0.0f);
+            shot.effect = 406;
+            shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
+            shot.sound = true;
+            break;
+        case ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO:
+            shot.target = n == 2   ? EnemyTarget()
+                          : n == 0 ? PointInNodeFrame(0, 0.0f, 0.42f, 103.28f)
+                          : n == 1 ? origin
+                                   : ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(0, 0.0f, 0.42f, 3.28f);
+            shot.effect = 418;
+            shot.setup = [n](Bullet* b) {
+                b->SetSpeed(kDefaultBulletSpeed);
+                if (n > 3) b->SetFlightFrames(GetExParamNumber(4));
+            };
+            shot.flash = true;
+            break;
+        case ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
+            shot.target = ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(0, 0.0f, 0.42f, 3.28f);
+            shot.effect = 418;
+            shot.setup = [n](Bullet* b) { FlightThenExplosion(b, n); };
+            shot.flash = shot.sound = true;
+            break;
+        case ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO:
+        case ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION: {
+            const bool explosion = proc == ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION;
+            shot.target = ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(3, -0.317f, 3.957f, 0.014f);
+            shot.effect = 418;
+            shot.setup = [n, explosion](Bullet* b) {
+                b->SetSpeed(8.0f);
+                if (!explosion) return;
+                b->SetImpactEffect(CommonEffect(396));
+                if (n > 3) b->SetImpactSound(GetScriptExParam(4));
+            };
+            shot.flash = shot.sound = true;
+            break;
+        }
+        case ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO:
+            shot.target = n == 2   ? EnemyTarget()
+                          : n == 3 ? ParamPoint(1)
+                                   : PointInNodeFrame(0, 0.0f, 0.0f, 100.0f);
+            shot.muzzle = PointInNodeFrame(0, 0.0f, 0.0f, 0.0f);
+            shot.effect = 413;
+            shot.setup = [](Bullet* b) { b->SetSpeed(kDefaultBulletSpeed); };
+            break;
+        case ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION:
+            shot.target = ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(GetScriptExParam(7), GetExParamNumber(4), GetExParamNumber(5),
+                                           GetExParamNumber(6));
+            shot.effect = 413;
+            shot.setup = [](Bullet* b) {
+                b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
+                b->SetFlightFrames(GetExParamNumber(8));
+                b->SetSpeed(GetExParamNumber(9));
+                b->SetScale(KaVector{GetExParamNumber(10), GetExParamNumber(11), GetExParamNumber(12), 1.0f});
+            };
+            shot.sound = true;
+            break;
+        case ENEMY_PROC_CUSTOM_FEIGN_ATTACK:
+            shot.target = ParamPoint(1);
+            shot.muzzle = PointInNodeFrame(GetScriptExParam(7), GetExParamNumber(4), GetExParamNumber(5),
+                                           GetExParamNumber(6));
+            shot.effect = 406;
+            shot.setup = [](Bullet* b) {
+                b->SetFlightFrames(GetExParamNumber(8));
+                b->SetImpactEffect(CommonEffect(kExplosionImpactEffect));
+                b->SetSpeed(GetExParamNumber(9));
+            };
+            shot.sound = true;
+            break;
+        case ENEMY_PROC_VASK_GUN_CREATE_A_BULLET_TO:
+            MuzzleFlash(this, KaVector{0.0f, 0.11f, 0.51f, 1.0f});
+            shot.target = n == 2   ? EnemyTarget()
+                          : n == 3 ? ParamPoint(1)
+                                   : PointInNodeFrame(0, 0.0f, 0.11f, 100.51f);
+            shot.muzzle = PointInNodeFrame(0, 0.0f, 0.11f, 0.51f);
+            shot.effect = 400;
+            shot.setup = [](Bullet* b) { b->SetImpactEffect(CommonEffect(200)); };
+            Shoot(shot);
+            SoundMgr_PlaySE(KaMathRandInt(2) != 0 ? 0x60012 : 0x60011, 1.0f);
+            return;
+        default:
+            return;
     }
     Shoot(shot);
 }
@@ -304,9 +332,11 @@ void EnemyForm_COMMON::BindGroundEffects() {
         KaVector position;
         int32_t angleX;
     };
-    const Wheel wheels[] = {{38, {0.0f, -0.35f, -0.35f, 1.0f}, 8192}, {44, {0.0f, 0.35f, 0.35f, 1.0f}, 40960}};
+    const Wheel wheels[] = {{38, {0.0f, -0.35f, -0.35f, 1.0f}, 8192},
+                            {44, {0.0f, 0.35f, 0.35f, 1.0f}, 40960}};
     for (const Wheel& wheel : wheels) {
-        auto* binder = new EntityNodeBinder(this, wheel.node, wheel.position, SceneNodeRotation{wheel.angleX, 0, 0});
+        auto* binder =
+            new EntityNodeBinder(this, wheel.node, wheel.position, SceneNodeRotation{wheel.angleX, 0, 0});
         auto* generator = new GroundEffectGenerator_Car(this);
         generator->m_ShouldEmit = K::UTILITY::Delegate0<bool>(&AlwaysEmit);
         generator->m_GetGroundType = K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE>(&AlwaysDust);
@@ -371,5 +401,6 @@ void EnemyForm_COMMON::BindE08Weapon() {
 void EnemyForm_COMMON::EnableGlareForEquipment() {
     SceneObj* object = GetMountedObject(GetScriptExParam(1));
     // Only plain model entities (EnemyMountMDL); lights and effects are entities or effects too.
-    if (object != nullptr && typeid(*object) == typeid(EntityObj)) static_cast<EntityObj*>(object)->SetChannel15Pass(1);
+    if (object != nullptr && typeid(*object) == typeid(EntityObj))
+        static_cast<EntityObj*>(object)->SetChannel15Pass(1);
 }

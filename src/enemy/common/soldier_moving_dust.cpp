@@ -36,8 +36,8 @@ void SoldierMovingDust::Main() {
 void SoldierMovingDust::SpawnPuff() {
     if (m_Entity->GetNode() == nullptr) return;
     auto* binder = new EntityNodeBinder(m_Entity, m_Node, m_Offset, SceneNodeRotation{});
-    auto* puff = new (std::nothrow)
-        UnrotatableEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kWalkDustEffect), kWalkDustEmitterTime);
+    auto* puff = new (std::nothrow) UnrotatableEffect(
+        0, DataMgr_GetCameraMotion(kCommonEffectBank, kWalkDustEffect), kWalkDustEmitterTime);
     if (puff != nullptr) {
         binder->Attach(puff);
         puff->SetDrawLayer(kWalkDustLayer);

@@ -8,7 +8,8 @@
 #include "physics/rigid_body.h"
 #include "scene/entity/entity_obj.h"
 
-FragmentCollsion::FragmentCollsion(RigidBody* body, EntityObj* entity) : CollisionObj(body, 0), m_Entity(entity) {
+FragmentCollsion::FragmentCollsion(RigidBody* body, EntityObj* entity)
+    : CollisionObj(body, 0), m_Entity(entity) {
     if (m_Entity != nullptr) m_Entity->GetOnDestroySignal().Connect(EntityDestroyedListener());
     HitSignal::Connect(GetHitListeners(), HitListener(this, &FragmentCollsion::OnRayHit));
 }
@@ -54,7 +55,8 @@ void FragmentCollsion::OnRayHit(E_RAYCAST_TYPE type, const Contact& contact, voi
     btRigidBody* body = GetBody()->GetLibraryBody();
     if (body == nullptr) return;
     body->activate(false);
-    const btVector3 impulse(-contact.normal.x * kFragmentShotImpulse, -contact.normal.y * kFragmentShotImpulse,
+    const btVector3 impulse(-contact.normal.x * kFragmentShotImpulse,
+                            -contact.normal.y * kFragmentShotImpulse,
                             -contact.normal.z * kFragmentShotImpulse);
     const btVector3 point(contact.point.x, contact.point.y, contact.point.z);
     body->applyImpulse(impulse, point - body->getCenterOfMassPosition());

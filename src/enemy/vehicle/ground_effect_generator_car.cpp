@@ -15,11 +15,16 @@
 
 E_GROUND_EFFECT_TYPE GroundEffectTypeOfSurface(uint32_t surfaceKind) {
     switch (surfaceKind) {
-    case 3: return GROUND_EFFECT_DUST;
-    case 2: return GROUND_EFFECT_DIRT;
-    case 5: return GROUND_EFFECT_SNOW;
-    case 8: return GROUND_EFFECT_DUST_B;
-    default: return GROUND_EFFECT_NONE;
+        case 3:
+            return GROUND_EFFECT_DUST;
+        case 2:
+            return GROUND_EFFECT_DIRT;
+        case 5:
+            return GROUND_EFFECT_SNOW;
+        case 8:
+            return GROUND_EFFECT_DUST_B;
+        default:
+            return GROUND_EFFECT_NONE;
     }
 }
 
@@ -27,7 +32,8 @@ GroundEffectGenerator_Car::GroundEffectGenerator_Car(EnemyForm* owner) : SceneOb
     for (int32_t type = GROUND_EFFECT_DUST; type < GROUND_EFFECT_TYPE_COUNT; ++type)
         m_Effects[type] = DataMgr_GetCameraMotion(kCommonEffectBank, kGroundEffectAssets[type]);
     m_ShouldEmit = K::UTILITY::Delegate0<bool>(this, &GroundEffectGenerator_Car::IsMovingFast);
-    m_GetGroundType = K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE>(this, &GroundEffectGenerator_Car::ProbeGround);
+    m_GetGroundType =
+        K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE>(this, &GroundEffectGenerator_Car::ProbeGround);
 }
 
 GroundEffectGenerator_Car::~GroundEffectGenerator_Car() {
@@ -83,7 +89,8 @@ E_GROUND_EFFECT_TYPE GroundEffectGenerator_Car::ProbeGround() {
     if (GetNode() == nullptr) return GROUND_EFFECT_NONE;
     const KaMatrix& world = GetNode()->GetWorldMatrix();
     const D3DXVECTOR3 up(world.m[4], world.m[5], world.m[6]);
-    const D3DXVECTOR3 start(world.m[12] + 0.15f * up.x, world.m[13] + 0.15f * up.y, world.m[14] + 0.15f * up.z);
+    const D3DXVECTOR3 start(world.m[12] + 0.15f * up.x, world.m[13] + 0.15f * up.y,
+                            world.m[14] + 0.15f * up.z);
     const D3DXVECTOR3 direction(-0.35f * up.x, -0.35f * up.y, -0.35f * up.z);
     ContactFilterNotMe filter(kGroundProbeMask, nullptr);
     Contact hit{};

@@ -54,11 +54,15 @@ protected:
         for (int32_t entry : {200, 285, 336, 396, 397, 398, 399, 400, 406, 413, 418})
             sets[entry] = testsupport::FinishingEffectSet(entry, 1000.0f);
         ASSERT_TRUE(m_Effects.LoadCommonBank(sets));
-        testsupport::LoadBankNow(m_Effects.Folder(), 0, {{testsupport::BankEntry("KMDL", testsupport::MakeCubeModel())}});
-        testsupport::LoadBankNow(m_Effects.Folder(), kNodeModelBank,
-                                 {{testsupport::BankEntry("KMDL", testsupport::MakeManyNodeCubeModel(kNodeCount))}});
+        testsupport::LoadBankNow(m_Effects.Folder(), 0,
+                                 {{testsupport::BankEntry("KMDL", testsupport::MakeCubeModel())}});
+        testsupport::LoadBankNow(
+            m_Effects.Folder(), kNodeModelBank,
+            {{testsupport::BankEntry("KMDL", testsupport::MakeManyNodeCubeModel(kNodeCount))}});
         EnemyForm_COMMON_Register();
-        Script("ENEMY_HP_FACTOR_TWO_PLAYER = 1 ENEMY_COMMON_HP = 100 ENEMY_COMMON_HIT_BY_ENERGY_WAVE_PERCENT = 10");
+        Script(
+            "ENEMY_HP_FACTOR_TWO_PLAYER = 1 ENEMY_COMMON_HP = 100 ENEMY_COMMON_HIT_BY_ENERGY_WAVE_PERCENT = "
+            "10");
         KaMathSetIntSeed(5, 0);
     }
     void TearDown() override {
@@ -70,13 +74,15 @@ protected:
     static void ExParams(const std::vector<double>& values) {
         std::string text = "EX_PARAM_NUM = " + std::to_string(values.size());
         for (size_t i = 0; i < 16; ++i)
-            text += " EX_PARAM" + std::to_string(i + 1) + " = " + (i < values.size() ? std::to_string(values[i]) : "nil");
+            text += " EX_PARAM" + std::to_string(i + 1) + " = " +
+                    (i < values.size() ? std::to_string(values[i]) : "nil");
         Script(text);
     }
-    Enemy* Make(const std::vector<double>& params = {kNodeModelBank, 0}, const KaVector& at = KaVector{0, 0, 0, 1}) {
+    Enemy* Make(const std::vector<double>& params = {kNodeModelBank, 0},
+                const KaVector& at = KaVector{0, 0, 0, 1}) {
         ExParams(params);
-        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 20, 0, SceneMgr_GetRootNode(), at,
-                                     SceneNodeRotation{}, -1);
+        Enemy* enemy = Enemy::Create(static_cast<int32_t>(m_Enemies.size()) + 20, 0, SceneMgr_GetRootNode(),
+                                     at, SceneNodeRotation{}, -1);
         EXPECT_NE(enemy, nullptr);
         if (enemy != nullptr) m_Enemies.push_back(enemy);
         if (enemy != nullptr && g_EnemyMgr != nullptr) g_EnemyMgr->Register(enemy);
@@ -87,7 +93,8 @@ protected:
     static std::vector<Bullet*> Bullets() {
         std::vector<Bullet*> found;
         SceneMgr_GetRootNode()->ForEachLinkedChild([&found](SceneNode* child) {
-            if (auto* bullet = dynamic_cast<Bullet*>(child->GetObject()); bullet != nullptr && !child->IsDead())
+            if (auto* bullet = dynamic_cast<Bullet*>(child->GetObject());
+                bullet != nullptr && !child->IsDead())
                 found.push_back(bullet);
         });
         return found;
@@ -107,8 +114,12 @@ TEST_F(CommonFormTest, TheModelIsTheScriptsWhenTwoParametersNameOneElseTheCommon
         int32_t nodes;
     };
     const Case cases[] = {
-        {{}, 3}, {{kNodeModelBank}, 3}, {{kNodeModelBank, 0}, kNodeCount}, {{kNodeModelBank, 4}, 3},
-        {{kNodeModelBank, 0, 9}, kNodeCount}, {{77, 0}, 3},
+        {{}, 3},
+        {{kNodeModelBank}, 3},
+        {{kNodeModelBank, 0}, kNodeCount},
+        {{kNodeModelBank, 4}, 3},
+        {{kNodeModelBank, 0, 9}, kNodeCount},
+        {{77, 0}, 3},
     };
     for (const Case& c : cases) {
         Enemy* enemy = Make(c.params);
@@ -128,7 +139,7 @@ TEST_F(CommonFormTest, TheModelIsTheScriptsWhenTwoParametersNameOneElseTheCommon
 
 TEST_F(CommonFormTest, BodyPartsNameModelNodesInTheirRange) {
     EnemyForm_COMMON* form = FormOf(Make());
-    const std::pair<int32_t, int32_t> nodes[] = {{0x10005, 5}, {5, 0},       {0x20000, 0}, {0x10000, 0},
+    const std::pair<int32_t, int32_t> nodes[] = {{0x10005, 5},      {5, 0},  {0x20000, 0}, {0x10000, 0},
                                                  {0x1FFFF, 0xFFFF}, {-1, 0}, {0xFFFF, 0}};
     for (const auto& [part, node] : nodes) EXPECT_EQ(form->GetBodyPartNode(part), node) << std::hex << part;
     m_Effects.Frame();
@@ -167,7 +178,8 @@ TEST_F(CommonFormTest, AMarkOnAPartReplacesThePreviousOneAndTheDoorMarksHaveThei
         int32_t part;
         float x, y, z;
     };
-    const Case anchors[] = {{439, 407.6f, 252.0f, -96.0f}, {440, 410.05f, 234.47f, -98.38f}, {441, 0, 0, 0}, {0, 0, 0, 0}};
+    const Case anchors[] = {
+        {439, 407.6f, 252.0f, -96.0f}, {440, 410.05f, 234.47f, -98.38f}, {441, 0, 0, 0}, {0, 0, 0, 0}};
     for (const Case& c : anchors) {
         EntityObj* entity = nullptr;
         int32_t node = -1;
@@ -192,7 +204,8 @@ TEST_F(CommonFormTest, WavesDamageTheMarksOncePerWaveOnlyWhileTheBodyPartsTakeNo
         float markHpAfter;  // of 10, after two hits of wave 7 and one of wave 8
         float enemyHpAfter;
     };
-    const Case cases[] = {{0, 1, 8.0f, 100.0f}, {1, 1, 10.0f, 70.0f}, {0, 0, 10.0f, 100.0f}, {1, 0, 10.0f, 70.0f}};
+    const Case cases[] = {
+        {0, 1, 8.0f, 100.0f}, {1, 1, 10.0f, 70.0f}, {0, 0, 10.0f, 100.0f}, {1, 0, 10.0f, 70.0f}};
     for (const Case& c : cases) {
         Enemy* enemy = Make();
         enemy->SetEnergyWaveDamage(1);
@@ -214,9 +227,10 @@ TEST_F(CommonFormTest, WavesDamageTheMarksOncePerWaveOnlyWhileTheBodyPartsTakeNo
 }
 
 TEST_F(CommonFormTest, MotionsStartFromTheirFirstFrameAndBlendOnlyWhenAskedTo) {
-    testsupport::LoadBankNow(m_Effects.Folder(), kMotionBank,
-                             {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(1, 20.0f, 3.0f)),
-                               testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(2, 30.0f, 3.0f))}});
+    testsupport::LoadBankNow(
+        m_Effects.Folder(), kMotionBank,
+        {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(1, 20.0f, 3.0f)),
+          testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(2, 30.0f, 3.0f))}});
     auto* first = static_cast<KaMotion*>(DataMgr_GetCameraMotion(kMotionBank, 0));
     auto* second = static_cast<KaMotion*>(DataMgr_GetCameraMotion(kMotionBank, 1));
     Enemy* enemy = Make();
@@ -255,11 +269,25 @@ TEST_F(CommonFormTest, ShotsFlyFromTheirMuzzleNodeToTheirTarget) {
         {ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO, {999, 0}, {35, 0.5f, 0}, {0, 0, 0}, false, 0},
         {ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO, {}, {35, 0.5f, 0}, {0, 0, 0}, false, 0},
         {ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO, {}, {0, 0.42f, 3.28f}, {0, 0.42f, 103.28f}, true, 0},
-        {ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION, {5, 6, 7}, {0, 0.42f, 3.28f}, {5, 6, 7}, true, 1},
-        {ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO, {5, 6, 7}, {3 - 0.317f, 3.957f, 0.014f}, {5, 6, 7}, true, 1},
+        {ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION,
+         {5, 6, 7},
+         {0, 0.42f, 3.28f},
+         {5, 6, 7},
+         true,
+         1},
+        {ENEMY_PROC_VALORIN_JET_CREATE_A_BULLET_TO,
+         {5, 6, 7},
+         {3 - 0.317f, 3.957f, 0.014f},
+         {5, 6, 7},
+         true,
+         1},
         {ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO, {}, {0, 0, 0}, {0, 0, 100}, false, 0},
         {ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION,
-         {1, 2, 3, 0.5, 0, 0, 9, 12, 2, 1, 1, 1}, {9.5f, 0, 0}, {1, 2, 3}, false, 1},
+         {1, 2, 3, 0.5, 0, 0, 9, 12, 2, 1, 1, 1},
+         {9.5f, 0, 0},
+         {1, 2, 3},
+         false,
+         1},
         {ENEMY_PROC_CUSTOM_FEIGN_ATTACK, {1, 2, 3, 0, 1, 0, 6, 12, 2}, {6, 1, 0}, {1, 2, 3}, false, 1},
     };
     for (const Case& c : cases) {
@@ -310,7 +338,8 @@ TEST_F(CommonFormTest, TheBulletSettersFollowEachProceduresOrder) {
     ASSERT_NE(b, nullptr);
     EXPECT_NEAR(b->GetLife(), 30.0f, 1e-3f);
     // Proc 41 likewise; proc 48 sets the frames after the impact effect and then its speed.
-    b = shoot(ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION, {0, 0, 40, 0, 0, 0, 0, 8, 4, 1, 2, 3});
+    b = shoot(ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION,
+              {0, 0, 40, 0, 0, 0, 0, 8, 4, 1, 2, 3});
     ASSERT_NE(b, nullptr);
     EXPECT_NEAR(b->GetLife(), 10.0f, 1e-3f) << "40 at the final speed of 4";
     EXPECT_FLOAT_EQ(b->GetLocalMatrix().m[5], 2.0f) << "scaled by EX_PARAM10..12";
@@ -370,8 +399,7 @@ TEST_F(CommonFormTest, OtherProceduresAreIgnored) {
     // Fewer than four parameters: proc 38 changes no node.
     ExParams({3, 90, 0});
     enemy->CallProc(ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT);
-    EXPECT_EQ(FormOf(enemy)->GetNodeOverrides() == nullptr ||
-                  FormOf(enemy)->GetNodeCount() == kNodeCount,
+    EXPECT_EQ(FormOf(enemy)->GetNodeOverrides() == nullptr || FormOf(enemy)->GetNodeCount() == kNodeCount,
               true);
     KaMatrix m;
     FormOf(enemy)->GetNodeMatrix(&m, 3, 0);
@@ -437,8 +465,10 @@ TEST_F(CommonFormTest, BindingProceduresHangTheirObjectsOnTheModel) {
     std::vector<int32_t> watched;
     form->GetNode()->ForEachLinkedChild([&](SceneNode* child) {
         if (dynamic_cast<GroundEffectGenerator_Car*>(child->GetObject()) != nullptr)
-            generators.emplace_back(static_cast<EntityNodeBinder*>(child)->GetNodeIndex(), child->GetRotation().x);
-        if (auto* dust = dynamic_cast<SoldierMovingDust*>(child->GetObject())) watched.push_back(dust->GetWatchedNode());
+            generators.emplace_back(static_cast<EntityNodeBinder*>(child)->GetNodeIndex(),
+                                    child->GetRotation().x);
+        if (auto* dust = dynamic_cast<SoldierMovingDust*>(child->GetObject()))
+            watched.push_back(dust->GetWatchedNode());
     });
     EXPECT_EQ(generators, (std::vector<std::pair<int32_t, int32_t>>{{38, 8192}, {44, 40960}}));
     EXPECT_EQ(watched, (std::vector<int32_t>{19, 22}));
@@ -455,10 +485,11 @@ TEST_F(CommonFormTest, BindingProceduresHangTheirObjectsOnTheModel) {
 class SoldierMovingDustTest : public CommonFormTest {};
 
 TEST_F(SoldierMovingDustTest, OnlyAFallOfFiveFramesOrMoreRaisesAPuffWhenTheFootStops) {
-    testsupport::LoadBankNow(m_Effects.Folder(), kMotionBank,
-                             {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, -40.0f, 1)),
-                               testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, 0.0f, 1)),
-                               testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, 40.0f, 1))}});
+    testsupport::LoadBankNow(
+        m_Effects.Folder(), kMotionBank,
+        {{testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, -40.0f, 1)),
+          testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, 0.0f, 1)),
+          testsupport::BankEntry("KMOT", testsupport::MakeTranslationMotion(19, 20.0f, 40.0f, 1))}});
     auto* falling = static_cast<KaMotion*>(DataMgr_GetCameraMotion(kMotionBank, 0));
     auto* still = static_cast<KaMotion*>(DataMgr_GetCameraMotion(kMotionBank, 1));
     auto* rising = static_cast<KaMotion*>(DataMgr_GetCameraMotion(kMotionBank, 2));

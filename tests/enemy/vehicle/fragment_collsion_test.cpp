@@ -92,8 +92,8 @@ TEST_F(FragmentCollsionTest, OnlyPlayersShotsPushThePiece) {
 
 TEST(GroundEffectTypes, SurfaceKindsMapToTheirDust) {
     const std::pair<uint32_t, E_GROUND_EFFECT_TYPE> kinds[] = {
-        {0, GROUND_EFFECT_NONE}, {1, GROUND_EFFECT_NONE}, {2, GROUND_EFFECT_DIRT}, {3, GROUND_EFFECT_DUST},
-        {4, GROUND_EFFECT_NONE}, {5, GROUND_EFFECT_SNOW}, {6, GROUND_EFFECT_NONE}, {7, GROUND_EFFECT_NONE},
+        {0, GROUND_EFFECT_NONE},   {1, GROUND_EFFECT_NONE}, {2, GROUND_EFFECT_DIRT},  {3, GROUND_EFFECT_DUST},
+        {4, GROUND_EFFECT_NONE},   {5, GROUND_EFFECT_SNOW}, {6, GROUND_EFFECT_NONE},  {7, GROUND_EFFECT_NONE},
         {8, GROUND_EFFECT_DUST_B}, {9, GROUND_EFFECT_NONE}, {15, GROUND_EFFECT_NONE},
     };
     for (const auto& [kind, type] : kinds) EXPECT_EQ(GroundEffectTypeOfSurface(kind), type) << kind;
