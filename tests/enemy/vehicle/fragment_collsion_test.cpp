@@ -3,12 +3,15 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "app/frame_timer.h"
+#include "enemy/enemy.h"
+#include "enemy/enemy_form.h"
 #include "enemy/vehicle/fragment_collsion.h"
 #include "enemy/vehicle/ground_effect_generator_car.h"
 #include "physics/contact.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "support/enemy/test_form.h"
 #include "support/physics/world_rig.h"
 
 namespace {
@@ -108,6 +111,32 @@ TEST(GroundEffectGenerator, WithoutANodeOrAnOwnerItAsksNothingAndEmitsNothing) {
     EXPECT_EQ(generator->GetCurrentType(), GROUND_EFFECT_NONE);
     EXPECT_EQ(generator->GetEmitter(), nullptr);
     generator->Release();
+}
+
+TEST(GroundEffectGenerator, TheDefaultPredicateWantsAMovingOwnerFasterThanOneUnit) {
+    testsupport::RegisterTestForm(44);
+    KaMatrix identity;
+    KaMatrixIdentity(&identity);
+    auto* root = new SceneNode(nullptr, identity);
+    Enemy* car = Enemy::Create(1, 44, root, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    ASSERT_NE(car, nullptr);
+    auto* generator = new GroundEffectGenerator_Car(car->GetForm());
+    struct Case {
+        int32_t state;
+        float speed;
+        bool emits;
+    };
+    const Case cases[] = {
+        {2, 1.5f, true}, {2, 1.0f, false}, {2, 0.0f, false}, {3, 5.0f, false}, {1, 5.0f, false}};
+    for (const Case& c : cases) {
+        car->GetForm()->ForceState(c.state);
+        car->SetFixSpeed(1, KaVector{0.0f, c.speed, 0.0f, 1.0f});
+        EXPECT_EQ(generator->IsMovingFast(), c.emits) << c.state << " " << c.speed;
+    }
+    generator->Release();
+    car->Grabable::Release();
+    root->Release();
+    testsupport::UnregisterTestForm(44);
 }
 
 }  // namespace
