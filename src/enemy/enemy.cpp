@@ -59,10 +59,14 @@ Enemy::Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& positi
     if (parent != nullptr) node->Release();
     m_Form = EnemyFormFactory::GetInstance()->Create(type, this);
     if (m_Form != nullptr) m_Form->Initialize();
+    ReadGaugeTuning();
 }
 
 Enemy::~Enemy() {
+    if (m_Followed != nullptr) m_Followed->GetOnDestroySignal().Disconnect(FollowedDestroyedListener());
     if (m_Placeholder != nullptr) m_Placeholder->Release();
+    RemoveImpactor();
+    RemoveB2CHpGauge();
     if (m_TypeId == 1 && --g_TransformedE01Count < 0) g_TransformedE01Count = 0;
 }
 
@@ -132,6 +136,7 @@ void Enemy::ForceReduceHpToPercent(float percent) {
 }
 
 void Enemy::OnDamaged(float damage) {
+    m_GaugeDelayCounter = m_GaugeDelay;
     if (m_Form != nullptr) m_Form->OnDamaged(damage);
 }
 
@@ -223,6 +228,7 @@ void Enemy::Update() {
         m_Finished = 1;
         RemoveFromScene();
     }
+    if (m_Following != 0) FollowUpdate();
 }
 
 void Enemy::SetSpecialWeaponTag(int32_t kind, float carryTime, float extra) {

@@ -15,6 +15,7 @@
 #include "scenegfx/math/ka_math_types.h"
 
 enum E_RAYCAST_TYPE : int32_t;
+class CobotCollisionChecker;
 class EnemyForm;
 class EntityObj;
 struct Contact;
@@ -119,13 +120,20 @@ public:
     // The hit listener of the enemy's collision bodies: hands the hit to the current form.
     void OnShot(E_RAYCAST_TYPE type, const Contact& contact, void* shot);
 
-    // Built with the transformation code (declared here, not defined yet).
+    // Transformation, following, mounts, aim and the B2C gauge.
+    // Nothing at 0 hit points or for a type the factory cannot make.
     void Transform(int32_t newType, int32_t pose);
     void TransformDead(int32_t newType);
+    // Null changes nothing. The followed enemy is not counted: its destruction cancels following.
     void FollowEnemy(Enemy* enemy);
     void FollowCancel();
+    // Only while following.
     void SetFollowPosOffset(const KaVector& offset);
     void SetFollowRotOffset(const SceneNodeRotation& offset);
+    bool IsFollowing() const { return m_Following != 0; }
+    Enemy* GetFollowedEnemy() const { return m_Followed; }
+    const KaVector& GetFollowPosOffset() const { return m_FollowPosOffset; }
+    const SceneNodeRotation& GetFollowRotOffset() const { return m_FollowRotOffset; }
     int32_t MountEffect(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
                         const SceneNodeRotation& angles, float scale, int32_t realTime, float speed,
                         int32_t sortGroup, int32_t bulletMode, int32_t eye);
@@ -133,11 +141,19 @@ public:
                        const SceneNodeRotation& angles);
     int32_t MountModel(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
                        const SceneNodeRotation& angles, const KaVector& scale);
+    // The checker on a new node under the scene root; a second bind replaces the first.
+    void BindImpactor(const float halfExtents[3], const float offset[3]);
+    void RemoveImpactor();
+    CobotCollisionChecker* GetImpactor() const { return m_Impactor; }
     void SetAimAtPlayer(int32_t on);
     void SetAimAtEnemy(int32_t on, int32_t enemyId, int32_t bodyPart);
     void CreateB2CHpGauge();
     void RemoveB2CHpGauge();
     void DrawHpGauge();
+    void Draw() override { DrawHpGauge(); }
+    int32_t GetGaugeFrontSlot() const { return m_GaugeFront; }
+    int32_t GetGaugeBackSlot() const { return m_GaugeBack; }
+    bool IsGaugeShown() const { return m_GaugeShown != 0; }
     bool IsInCameraView() const;
     bool IsVisibleFromCamera() const;
 
@@ -184,6 +200,12 @@ private:
     void RunDamageHooks(float damage);
     void ReleasePreviousForm();
     bool HasPathMotion() const;
+    void FollowUpdate();
+    void OnFollowedDestroyed();
+    K::UTILITY::Delegate0<void> FollowedDestroyedListener();
+    void ReadGaugeTuning();
+    // The current form becomes the previous one; false (nothing changed) when no form was made.
+    bool HandOverToNewForm(int32_t newType);
 
     K::UTILITY::Signal0 m_PathSet;
     std::set<DamageListener> m_Damaged;
@@ -210,4 +232,24 @@ private:
     int32_t m_ViewCheck = 1;
     int32_t m_NewStandPose = 0;
     std::vector<ExplosionHit> m_ExplosionHits;
+    CobotCollisionChecker* m_Impactor = nullptr;
+    int32_t m_Following = 0;
+    Enemy* m_Followed = nullptr;
+    KaVector m_FollowPosOffset{0.0f, 0.0f, 0.0f, 1.0f};
+    SceneNodeRotation m_FollowRotOffset;
+    int32_t m_GaugeFront = -1;
+    int32_t m_GaugeBack = -1;
+    int32_t m_GaugeDelay = 0;
+    int32_t m_GaugeDelayCounter = 0;
+    int32_t m_GaugeShown = 0;
+    float m_GaugeMaxScale = 0.0f;
+    float m_GaugeMinScale = 0.0f;
+    float m_GaugeMaxDistance = 0.0f;
+    float m_GaugeHeightOffset = 0.0f;
 };
+
+// A new entity owning the model, bound to the body part's node of the part's entity at the offset
+// (16-bit angles); the binder holds it. Null, the model not taken, without the enemy, the model or
+// a part entity on a node.
+EntityObj* AttachModelToBodyPart(Enemy* enemy, int32_t bodyPart, KaObject3D* model, const KaVector& position,
+                                 const SceneNodeRotation& rotation);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 
 namespace {
@@ -11,7 +12,11 @@ bool InRange(int32_t type) {
 }  // namespace
 
 EnemyFormFactory* EnemyFormFactory::GetInstance() {
-    static EnemyFormFactory* const instance = new EnemyFormFactory();
+    static EnemyFormFactory* const instance = [] {
+        auto* factory = new EnemyFormFactory();
+        factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
+        return factory;
+    }();
     return instance;
 }
 

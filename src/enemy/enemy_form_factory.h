@@ -11,7 +11,7 @@ class EnemyFormFactory {
 public:
     using Constructor = EnemyForm* (*)(Enemy* owner);
 
-    // Made on first use and kept for the rest of the run.
+    // Made on first use, with the common form (type 0) registered, and kept for the rest of the run.
     static EnemyFormFactory* GetInstance();
 
     // Replaces the type's constructor; null clears it. Ids outside 0..56 are ignored.

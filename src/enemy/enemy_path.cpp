@@ -90,6 +90,10 @@ void Enemy::SetFixSpeed(int32_t on, const KaVector& velocity) {
 }
 
 void Enemy::GetMoveVelocity(KaVector* out) const {
+    if (m_Following != 0 && m_Followed != nullptr) {
+        m_Followed->GetMoveVelocity(out);
+        return;
+    }
     if (m_FixSpeed != 0) {
         *out = m_FixVelocity;
         return;

@@ -31,6 +31,10 @@ public:
     void OnDefeatedByExplosionWave() override;
     void Explode(int32_t kind) override { explodedKind = kind; }
     void SetEnableCollision(int32_t flag) override { collision = flag; }
+    void TransformIn(int32_t pose) override { hooks.push_back(Hook{'I', pose}); }
+    void TransformOut(int32_t pose) override { hooks.push_back(Hook{'O', pose}); }
+    void OnBrokenIntoFragments() override { hooks.push_back(Hook{'B', 0}); }
+    bool IsHumanoid() override { return humanoid; }
     int32_t GetBodyPartNode(int32_t) override { return bodyPartNode; }
     bool IsAimEnabled() override { return aimEnabled; }
     AimTarget* GetAimTarget() override { return aimTarget; }
@@ -51,6 +55,13 @@ public:
         int32_t waveId;
         int32_t reaction;
     };
+    // Transform-in ('I') and -out ('O') with their pose, break-ups ('B'), in call order.
+    struct Hook {
+        char kind;
+        int32_t pose;
+    };
+    std::vector<Hook> hooks;
+    bool humanoid = false;
     bool recordWaves = false;
     std::vector<WaveHit> waves;
 

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-std::vector<uint8_t> MakeTranslationMotion(int32_t node, float length, float distance) {
+std::vector<uint8_t> MakeTranslationMotion(int32_t node, float length, float distance, int32_t axis) {
     XwContainerWriter w;
     w.BeginChunk("XZMO");
     w.U32(0x1 | 0x20000);
@@ -30,7 +30,7 @@ std::vector<uint8_t> MakeTranslationMotion(int32_t node, float length, float dis
     w.Ptr("mo.keys");
     w.Label("mo.keys");
     w.Key(kKeyVector, {0, 0, 0, 0});
-    w.Key(kKeyVector, {length, distance, 0, 0});
+    w.Key(kKeyVector, {length, axis == 0 ? distance : 0.0f, axis == 1 ? distance : 0.0f, axis == 2 ? distance : 0.0f});
     w.EndChunk();
     return w.Build();
 }

@@ -17,8 +17,8 @@ class EntityObj;
 namespace testsupport {
 
 // A node motion ("XZMO", clamped, frames 0 to length) with one linear translation channel on
-// `node`: (0, 0, 0) at frame 0 to (distance, 0, 0) at the last frame.
-std::vector<uint8_t> MakeTranslationMotion(int32_t node, float length, float distance);
+// `node`: (0, 0, 0) at frame 0 to `distance` along the axis (0 x, 1 y, 2 z) at the last frame.
+std::vector<uint8_t> MakeTranslationMotion(int32_t node, float length, float distance, int32_t axis = 0);
 
 class EntityTest : public LayerTest {
 protected:

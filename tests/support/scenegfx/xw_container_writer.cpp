@@ -210,6 +210,12 @@ void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
 }  // namespace
 
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset) {
+    WriteCubeChunks(w, objectFlags, baseMapTexture, childOffset, 3);
+}
+
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
+                     int32_t nodeCount) {
+    nodeCount = nodeCount < 3 ? 3 : nodeCount;
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -239,7 +245,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Ptr("ob.arrays");
     w.I32(1);
     w.Ptr("ob.sets");
-    w.I32(3);
+    w.I32(nodeCount);
     w.U32(0);
     w.Ptr("ob.nodes");
     w.I32(2);
@@ -247,7 +253,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Ptr("ob.groups");
     w.I32(1);
     w.U32(objectFlags);
-    w.I32(3);
+    w.I32(nodeCount);
     w.Zeros(12);
 
     w.Label("ob.materials");
@@ -353,7 +359,10 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Label("ob.nodes");
     WriteNode(w, -1, -1, 1, -1, 0);
     WriteNode(w, 0, 0, -1, 2, childOffset);
-    WriteNode(w, 1, 0, -1, -1, -childOffset);
+    WriteNode(w, 1, 0, -1, nodeCount > 3 ? 3 : -1, -childOffset);
+    // Further children of the root, node k at x = k.
+    for (int32_t k = 3; k < nodeCount; ++k)
+        WriteNode(w, 1, 0, -1, static_cast<int16_t>(k + 1 < nodeCount ? k + 1 : -1), static_cast<float>(k));
 
     w.Label("ob.groups");
     w.U32(0x101);
@@ -378,6 +387,12 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags, int32_t baseMapTexture) {
     XwContainerWriter w;
     WriteCubeChunks(w, objectFlags, baseMapTexture);
+    return w.Build();
+}
+
+std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount) {
+    XwContainerWriter w;
+    WriteCubeChunks(w, 0, 0, 2.0f, nodeCount);
     return w.Build();
 }
 

@@ -126,6 +126,11 @@ std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0, int32_t baseMapText
 // childOffset: how far along x the two child nodes sit (+ for node 1, - for node 2).
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t baseMapTexture = 0,
                      float childOffset = 2.0f);
+// The same with `nodeCount` nodes (at least 3): nodes 3 and on are further children of the root,
+// node k at x = k.
+void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
+                     int32_t nodeCount);
+std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes
