@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/delegate.h"
+#include "objects/attack_mark/attack_mark_info.h"
 #include "scene/node/scene_node.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
@@ -116,6 +117,9 @@ public:
     void SetTrackYOffset(float offset);
     void SetUseSpecialExplosionEffect(int32_t on);
     void SetEnableDraw(int32_t on);
+    // Keeps a copy of the description, then the form builds the mark on the body part.
+    void CreateAttackMark(int32_t bodyPart, const AttackMarkInfo& info, float extra);
+    const AttackMarkInfo& GetLastAttackMarkInfo() const { return m_LastAttackMark; }
     // The hit listener of the enemy's collision bodies: hands the hit to the current form.
     void OnShot(E_RAYCAST_TYPE type, const Contact& contact, void* shot);
 
@@ -133,6 +137,9 @@ public:
                        const SceneNodeRotation& angles);
     int32_t MountModel(int32_t bank, int32_t index, int32_t bodyPart, float x, float y, float z,
                        const SceneNodeRotation& angles, const KaVector& scale);
+    void BindImpactor(float x, float y, float z, float a, float b, float c);
+    void RemoveImpactor();
+    bool IsFollowing() const;
     void SetAimAtPlayer(int32_t on);
     void SetAimAtEnemy(int32_t on, int32_t enemyId, int32_t bodyPart);
     void CreateB2CHpGauge();
@@ -209,5 +216,6 @@ private:
     int32_t m_AttackMarkWaveDamage = 0;
     int32_t m_ViewCheck = 1;
     int32_t m_NewStandPose = 0;
+    AttackMarkInfo m_LastAttackMark;
     std::vector<ExplosionHit> m_ExplosionHits;
 };
