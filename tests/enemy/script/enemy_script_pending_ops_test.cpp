@@ -67,8 +67,8 @@ TEST_F(EnemyScriptHandOverTest, FollowEnemyMakesTheSecondIdFollowTheFirst) {
 
 TEST_F(EnemyScriptHandOverTest, MountsReturnTheFormsMountIds) {
     Create(1);
-    const int32_t first = EnemyMgr_MountMDL(1, 0, 0, 0);
-    const int32_t second = EnemyMgr_MountLIT(1, 1, 0);
+    const int32_t first = EnemyMgr_MountLIT(1, 1, 0);
+    const int32_t second = EnemyMgr_MountLIT(1, 2, 0, 0, 1, 0, 0, 90, 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(EnemyMgr_MountPFB(1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 1, false, 1, -1, 5), -1) << "mode 5 mounts nothing";

@@ -279,6 +279,16 @@ TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
     EXPECT_EQ(g_EnemyMgr->FindAllLive(5).size(), 2u) << "an id in use takes one more";
     EnemyMgr_RemoveEnemy(5);
     EXPECT_FALSE(EnemyMgr_IsCreated(5));
+
+    // EX_PARAM1 = 1 with extra parameters puts the enemy under the camera node.
+    EXPECT_FALSE(EnemyMgr_E09GetIsAttachedToCamera(6));
+    SetScriptGlobalInt("EX_PARAM_NUM", 1);
+    SetScriptGlobalInt("EX_PARAM1", 1);
+    EnemyMgr_CreateEnemy(10, kFormType, kMotionBank, 0);
+    SetScriptGlobalInt("EX_PARAM_NUM", 0);
+    EnemyMgr_CreateEnemyWithoutPath(11, kFormType);
+    EXPECT_TRUE(EnemyMgr_E09GetIsAttachedToCamera(10));
+    EXPECT_FALSE(EnemyMgr_E09GetIsAttachedToCamera(11)) << "EX_PARAM_NUM 0: the root";
 }
 
 TEST_F(EnemyScriptEntriesTest, PathAndMotionLookUpsWithTheirMessages) {
