@@ -354,7 +354,9 @@ TEST_F(EnemyScriptEntriesTest, AnglesInDegreesTruncateInSinglePrecision) {
     const struct {
         float degrees;
         int32_t units;
-    } cases[] = {{90, 16383}, {-90, -16383}, {45, 8191}, {360, 65535}, {0.5f, 91}, {1e30f, INT32_MIN}};
+    } cases[] = {{90, 16383}, {-90, -16383}, {45, 8191}, {360, 65535}, {0.5f, 91},
+                 {1538.9375f, 280155},  // 280154.99999 in double precision
+                 {1e30f, INT32_MIN}};
     for (const auto& row : cases) {
         EnemyMgr_SetRot(1, row.degrees, -row.degrees, 0);
         SceneNodeRotation angles;
