@@ -46,8 +46,14 @@ public:
     bool IsHighLightFinished() override { return true; }
     bool IsHurtPlayEnded() override { return false; }
     void BreakEnemy() override { Log("BreakEnemy"); }
-    void Unmount(int32_t id) override { Log("Unmount " + std::to_string(id)); }
-    void UnmountNotKill(int32_t id) override { Log("UnmountNotKill " + std::to_string(id)); }
+    void Unmount(int32_t id) override {
+        Log("Unmount " + std::to_string(id));
+        EnemyForm::Unmount(id);
+    }
+    void UnmountNotKill(int32_t id) override {
+        Log("UnmountNotKill " + std::to_string(id));
+        EnemyForm::UnmountNotKill(id);
+    }
 
     void Log(const std::string& call) { log.push_back(call); }
 
