@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/delegate.h"
+#include "objects/attack_mark/attack_mark_info.h"
 #include "scene/node/scene_node.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
@@ -117,6 +118,9 @@ public:
     void SetTrackYOffset(float offset);
     void SetUseSpecialExplosionEffect(int32_t on);
     void SetEnableDraw(int32_t on);
+    // Keeps a copy of the description, then the form builds the mark on the body part.
+    void CreateAttackMark(int32_t bodyPart, const AttackMarkInfo& info, float extra);
+    const AttackMarkInfo& GetLastAttackMarkInfo() const { return m_LastAttackMark; }
     // The hit listener of the enemy's collision bodies: hands the hit to the current form.
     void OnShot(E_RAYCAST_TYPE type, const Contact& contact, void* shot);
 
@@ -231,6 +235,7 @@ private:
     int32_t m_AttackMarkWaveDamage = 0;
     int32_t m_ViewCheck = 1;
     int32_t m_NewStandPose = 0;
+    AttackMarkInfo m_LastAttackMark;
     std::vector<ExplosionHit> m_ExplosionHits;
     CobotCollisionChecker* m_Impactor = nullptr;
     int32_t m_Following = 0;

@@ -83,7 +83,7 @@ public:
     virtual void SpareHookB(int32_t /*value*/) {}
     virtual void ConnectAttackMark(AttackMark* /*mark*/) {}
     virtual void DisconnectAttackMark(AttackMark* /*mark*/) {}
-    virtual void CreateHighlightBorder(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {}
+    virtual void CreateHighlightBorder(float /*a*/, float /*b*/, float /*c*/, float /*d*/) {}
     virtual void RemoveHighlightBorder() {}
     virtual void Explode(int32_t /*kind*/) {}
     virtual void SetAimTarget(int32_t /*enabled*/, AimTarget* /*target*/) {}

@@ -255,9 +255,8 @@ void EnemyForm_Humanoid::ConnectAttackMark(AttackMark* mark) {
     mark->GetDefeatedListeners().insert(defeated);
 }
 
-void EnemyForm_Humanoid::CreateHighlightBorder(int32_t r, int32_t g, int32_t b, int32_t a) {
-    SetChannel55Pass(kHighlightChannelOn, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b),
-                     static_cast<float>(a));
+void EnemyForm_Humanoid::CreateHighlightBorder(float r, float g, float b, float a) {
+    SetChannel55Pass(kHighlightChannelOn, r, g, b, a);
 }
 
 void EnemyForm_Humanoid::RemoveHighlightBorder() {

@@ -81,7 +81,7 @@ public:
     void OnAfterExplosionWaveHit() override {}
     void ConnectAttackMark(AttackMark* mark) override;
     void DisconnectAttackMark(AttackMark* /*mark*/) override {}
-    void CreateHighlightBorder(int32_t r, int32_t g, int32_t b, int32_t a) override;
+    void CreateHighlightBorder(float r, float g, float b, float a) override;
     void RemoveHighlightBorder() override;
     // Takes ownership of the target; the previous one is released.
     void SetAimTarget(int32_t flag, AimTarget* target) override;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-inline void EnemyMgr_DebugClearMotion() {}
-inline void EnemyMgr_DebugClearPath() {}
-inline void EnemyMgr_DebugSetMotion(int32_t /*number*/, const char* /*name*/) {}
-inline void EnemyMgr_DebugSetPath(int32_t /*number*/, const char* /*name*/) {}
+void EnemyMgr_DebugClearMotion();
+void EnemyMgr_DebugClearPath();
+void EnemyMgr_DebugEnemySetMotion(int32_t number, const char* name);
+void EnemyMgr_DebugEnemySetPath(int32_t number, const char* name);
+inline void EnemyMgr_DebugSetMotion(int32_t number, const char* name) { EnemyMgr_DebugEnemySetMotion(number, name); }
+inline void EnemyMgr_DebugSetPath(int32_t number, const char* name) { EnemyMgr_DebugEnemySetPath(number, name); }

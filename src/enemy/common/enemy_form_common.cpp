@@ -157,9 +157,8 @@ void EnemyForm_COMMON::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity,
     }
 }
 
-void EnemyForm_COMMON::CreateHighlightBorder(int32_t a, int32_t b, int32_t c, int32_t d) {
-    SetChannel55Pass(1, static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
-                     static_cast<float>(d));
+void EnemyForm_COMMON::CreateHighlightBorder(float r, float g, float b, float a) {
+    SetChannel55Pass(1, r, g, b, a);
 }
 
 void EnemyForm_COMMON::RemoveHighlightBorder() {

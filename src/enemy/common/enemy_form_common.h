@@ -55,7 +55,7 @@ public:
     bool IsAttackMarkPlayEnded(int32_t bodyPart) override;
     void SetAttackMarkLast(int32_t bodyPart, int32_t flag) override;
     void GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) override;
-    void CreateHighlightBorder(int32_t a, int32_t b, int32_t c, int32_t d) override;
+    void CreateHighlightBorder(float r, float g, float b, float a) override;
     void RemoveHighlightBorder() override;
     void OnExplosionWaveHit(int32_t player, float dirX, float dirY, float dirZ, int32_t kind, float damage,
                             float energy, int32_t waveId, int32_t reaction) override;
