@@ -51,11 +51,6 @@ constexpr int32_t kFadeDrawOrder = 126;
 constexpr float kDegreesToAngle = 182.04445f;
 constexpr int32_t kOutsideModelNode = 0x10000;
 
-KaMotion* ShieldBreakMotion() {
-    KaContainer* entry = DataMgr_GetCameraMotion(kShieldModelBank, kBreakMotion);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<KaMotion*>(entry) : nullptr;
-}
-
 EntityObj* NewShieldEntity() {
     EntityObj* entity = CreateEntityObj(DataMgr_GetModel(kShieldModelBank, kShieldModel), 0);
     if (entity != nullptr) entity->SetScale(kShieldScale, kShieldScale, kShieldScale);
@@ -182,7 +177,7 @@ void EnemyShield::Break() {
             auto* node = new SceneNode(root, world);
             node->Attach(broken);
             node->Release();
-            broken->PlayMotion(ShieldBreakMotion());
+            broken->PlayMotion(DataMgr_GetNodeMotion(kShieldModelBank, kBreakMotion));
             m_BrokenEntity = broken;
         }
     }

@@ -58,8 +58,7 @@ float AngleToDegrees(int32_t units) {
 
 KaMotion* BankMotion(const char* entry, int32_t bank, int32_t index) {
     if (bank == -1 || index == -1) return nullptr;
-    KaContainer* found = DataMgr_GetCameraMotion(bank, index);
-    if (found != nullptr && found->GetTag() == KA_TAG_MOTION) return static_cast<KaMotion*>(found);
+    if (KaMotion* found = DataMgr_GetNodeMotion(bank, index)) return found;
     if (entry != nullptr) VoPrintf("error: [%s] Motion(%d,%d) is NULL.\n", entry, bank, index);
     return nullptr;
 }

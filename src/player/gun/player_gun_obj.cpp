@@ -65,10 +65,7 @@ KaVector Transform(const KaMatrix& m, const KaVector& v) {
     return out;
 }
 
-const KaMotion* BankMotion(int32_t index) {
-    KaContainer* entry = DataMgr_GetCameraMotion(kPlayerGunModelBank, index);
-    return entry != nullptr && entry->GetTag() == KA_TAG_MOTION ? static_cast<const KaMotion*>(entry) : nullptr;
-}
+const KaMotion* BankMotion(int32_t index) { return DataMgr_GetNodeMotion(kPlayerGunModelBank, index); }
 
 // The camera-space direction of a screen pixel for the UI camera (its screen's centre and size,
 // or the display's without a screen).
