@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "game/data_mgr.h"
 #include "game/game_mgr.h"
 #include "game/script_globals.h"
 #include "player/firing_fixture.h"
@@ -11,6 +12,9 @@
 #include "player/player_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "support/game/bank_fixture.h"
+#include "support/game/textured_model_bank.h"
+#include "support/scene/entity_fixture.h"
 #include "vfx/smoke/smoke_puff_calls.h"
 
 namespace playertest {
@@ -227,6 +231,50 @@ TEST_F(PlayerGunObjTest, APutAwayIsReportedOnceTheSlideOutEnds) {
     EXPECT_EQ(PlayerGunObj_IsPutAway(2), 0);
     EXPECT_TRUE(PlayerGunObj_Exists(0));
     EXPECT_FALSE(PlayerGunObj_Exists(1));
+}
+
+TEST_F(PlayerGunObjTest, TheSlidesPlayMotionsSixAndSevenOfTheGunBankAndLastUntilTheirMotionEnds) {
+    testsupport::BankFolder folder;
+    using testsupport::BankEntry;
+    // Entries: a texture, two models (the plain gun is model 1), a spare motion, then the slides.
+    std::vector<testsupport::Bytes> list = {testsupport::BankTextureEntry(0xFF)};
+    for (int32_t i = 0; i < 2; ++i) {
+        list.push_back(BankEntry("KMDL", testsupport::TextureListModel(1, 0x1, 0.0f)));
+        list.push_back(BankEntry("KTTB", testsupport::TablePayload({0})));
+    }
+    list.push_back(BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 10.0f, 1.0f)));
+    list.push_back(BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 30.0f, 1.0f)));
+    list.push_back(BankEntry("KMOT", testsupport::MakeTranslationMotion(0, 60.0f, 1.0f)));
+    testsupport::LoadBankNow(folder, kPlayerGunModelBank, {list});
+    KaMotion* slideIn = DataMgr_GetNodeMotion(kPlayerGunModelBank, kPlayerGunSlideInMotion);
+    KaMotion* slideOut = DataMgr_GetNodeMotion(kPlayerGunModelBank, kPlayerGunSlideOutMotion);
+    ASSERT_NE(slideIn, nullptr);
+    ASSERT_NE(slideOut, nullptr);
+
+    Create();
+    Join(0);
+    PlayerGunObj* gun = PlayerGunObj_Get(0);
+    ASSERT_NE(gun, nullptr);
+    Step();
+    ASSERT_EQ(gun->GetDisplay(), PLAYER_GUN_SLIDING_IN);
+    EXPECT_EQ(gun->GetMotion(), slideIn);
+    EXPECT_FLOAT_EQ(gun->GetMotionSpeed(), gun->GetMotionLastFrame() / 2.5f);
+    // 29 motion frames at 11.6 a frame: the slide-in ends on the third frame after it began (a
+    // missing motion would end it on the first).
+    int32_t frames = 0;
+    while (gun->GetDisplay() == PLAYER_GUN_SLIDING_IN && frames < 20) {
+        Step();
+        ++frames;
+    }
+    EXPECT_EQ(gun->GetDisplay(), PLAYER_GUN_SHOWN);
+    EXPECT_EQ(frames, 3);
+
+    PlayerGunObj_PutAway(0);
+    ASSERT_EQ(gun->GetDisplay(), PLAYER_GUN_SLIDING_OUT);
+    EXPECT_EQ(gun->GetMotion(), slideOut);
+    EXPECT_FLOAT_EQ(gun->GetMotionSpeed(), gun->GetMotionLastFrame() / 2.5f);
+    Step();
+    EXPECT_EQ(PlayerGunObj_IsPutAway(0), 0) << "not put away while the slide-out plays";
 }
 
 TEST_F(PlayerGunObjTest, TheWeaponLightShowsWhileSwitchedOnAndGoesOffWithTheLastGun) {

@@ -31,7 +31,8 @@ constexpr int32_t kUICameraSlot = 62;
 constexpr float kAimDistance = 200.0f;
 constexpr float kTurnUnits = 65536.0f / 6.2831855f;
 constexpr float kAngleToRadians = 6.2831855f / 65536.0f;
-constexpr float kSlideSeconds = 2.5f;
+// A slide runs its motion at (last frame / this) frames per frame.
+constexpr float kSlideSpeedDivisor = 2.5f;
 constexpr int32_t kLightEffects[2] = {390, 391};
 constexpr int32_t kWeaponLightEffect = 25;
 
@@ -180,7 +181,7 @@ void PlayerGunObj::EnterDisplay(int32_t state) {
             m_LastMotion = motion;
             PlayMotion(const_cast<KaMotion*>(motion));
             SetMotionSpeeder(SpeederNOGS::GetInstance());
-            if (motion != nullptr) SetMotionSpeed(GetMotionLastFrame() / kSlideSeconds);
+            if (motion != nullptr) SetMotionSpeed(GetMotionLastFrame() / kSlideSpeedDivisor);
         }
     } else if (state == PLAYER_GUN_HIDDEN) {
         SetVisible(0);
