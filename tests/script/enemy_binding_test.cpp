@@ -24,6 +24,7 @@
 #include "support/framework/print_capture.h"
 #include "support/script/recording_checker.h"
 #include "support/script/script_test_state.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -551,6 +552,38 @@ TEST_F(EnemyBindingTest, CheckingModeReportsCreationTransformAndRemovalAndQuerie
     EXPECT_EQ(Number("EnemyGetHP(70)"), Number("EnemyGetMaxHP(70)"));
     EXPECT_TRUE(Live(71).empty());
     EXPECT_TRUE(Live(72).empty());
+}
+
+TEST_F(EnemyBindingTest, DamagedEnemyScriptsRunOrFailWithAMessage) {
+    const std::string valid =
+        "EX_PARAM_NUM = 0\nEnemyCreate(1, 2, " + Bank() + ", 1, 3)\nEnemyCreate(2, 5)\n"
+        "EnemySetMotion(1, " + Bank() + ", 0, 4, true, 2.5)\nEnemySetPath(2, -1, -1, " + Bank() + ", 0, 1)\n"
+        "EnemySetRot(1, 90, 45, 0)\nEnemyEnemySpaceToWorldSpace(1, 1, 2, 3)\n"
+        "EnemyCreateAttackMark(1, 2, 3, 10, 0, 0, 100, 1, 300, false, -1, false)\n"
+        "EnemyCreateAttackMarkLink(9, 1, 3, 2, 150, 3, 120, 0.8, 900, true, 5, 0.5)\n"
+        "EnemyAddAttackMarkLinkPoint(9, 1, 4, 10, 20, 30, true)\nEnemySetDamagePercent(1, 50, 30)\n"
+        "local hp = EnemyGetHP(1) local name = EnemyGetFormName(2)\nEnemyTransform(2, 2, -1)\n"
+        "EnemyE01EnableRagdoll(1, true, 80, 0.5)\nEnemyTransporterExplosion(2)\n"
+        "EnemyRemoveAttackMarkLink(9)\nEnemyRemove(1)\nEnemyRemove(2)\n";
+    {
+        const testsupport::ScriptRun run = lua->Run(valid);
+        ASSERT_EQ(run.status, 0) << run.message;
+        EXPECT_TRUE(Live(1).empty());
+    }
+    int refused = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        testsupport::SeededMutator mutator(seed);
+        const std::string damaged = mutator.Damage(valid, 6, 0, seed % 3 == 0);
+        SCOPED_TRACE(seed);
+        const int top = lua_gettop(lua->State());
+        const testsupport::ScriptRun run = lua->Run(damaged);
+        EXPECT_EQ(lua_gettop(lua->State()), top);
+        if (run.status != 0) {
+            ++refused;
+            EXPECT_FALSE(run.message.empty());
+        }
+    }
+    EXPECT_GT(refused, 0) << "the damage is real";
 }
 
 }  // namespace
