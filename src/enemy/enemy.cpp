@@ -121,7 +121,9 @@ void Enemy::ApplyExplosionDamage(float damage) {
 void Enemy::ApplyDamagePercent(float percent, float floorPercent) {
     if (!(m_MaxHp > 0.0f)) return;
     const float current = m_Hp / m_MaxHp * 100.0f;
-    const float take = percent < current - floorPercent ? percent : current - floorPercent;
+    float take = percent < current - floorPercent ? percent : current - floorPercent;
+    // Already below the floor: no damage, rather than a negative one that would heal.
+    if (take < 0.0f) take = 0.0f;
     ApplyDamage(m_MaxHp * take / 100.0f);
 }
 

@@ -57,7 +57,7 @@ public:
     // Damage and life.
     void ApplyDamage(float damage);
     void ApplyExplosionDamage(float damage);
-    // Nothing when the maximum is 0 or less.
+    // Nothing when the maximum is 0 or less; never a negative damage below the floor.
     void ApplyDamagePercent(float percent, float floorPercent);
     void ForceReduceHpToPercent(float percent);
     void OnDamaged(float damage);

@@ -7,6 +7,9 @@ int RegisterScriptApi(lua_State* state) {
     tolua_constants_open(state);
     tolua_game_flow_open(state);
     tolua_system_open(state);
+    tolua_enemy_core_open(state);
+    tolua_enemy_motion_open(state);
+    tolua_enemy_attack_open(state);
     tolua_sound_open(state);
     tolua_entity_scene_open(state);
     tolua_camera_open(state);
