@@ -10,6 +10,8 @@
 #include "player/gun/player_gun_effects.h"
 #include "player/gun/player_gun_obj.h"
 #include "player/player_mgr.h"
+#include "render/background/dp_tex.h"
+#include "render/background/dp_tex_registry.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "support/game/bank_fixture.h"
@@ -275,6 +277,26 @@ TEST_F(PlayerGunObjTest, TheSlidesPlayMotionsSixAndSevenOfTheGunBankAndLastUntil
     EXPECT_FLOAT_EQ(gun->GetMotionSpeed(), gun->GetMotionLastFrame() / 2.5f);
     Step();
     EXPECT_EQ(PlayerGunObj_IsPutAway(0), 0) << "not put away while the slide-out plays";
+}
+
+TEST_F(PlayerGunObjTest, EachGunJoinsTheStageTextureVariantsAndLeavesThemWhenRemoved) {
+    DPTex_Create();
+    DPTexRegistry* registry = DPTex_Get();
+    ASSERT_NE(registry, nullptr);
+    Create();
+    PlayerGunObj_Create(2, -1);
+    PlayerGunObj* first = PlayerGunObj_Get(0);
+    PlayerGunObj* second = PlayerGunObj_Get(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(registry->GetGroup(first), 0);
+    EXPECT_EQ(registry->GetGroup(second), 0);
+    EXPECT_EQ(registry->GetCount(), 2u);
+    PlayerGunObj_Remove(2);
+    Steps(2);
+    EXPECT_EQ(PlayerGunObj_GetCount(), 0);
+    EXPECT_EQ(registry->GetCount(), 0u) << "a removed gun leaves the registry";
+    DPTex_Destroy();
 }
 
 TEST_F(PlayerGunObjTest, TheWeaponLightShowsWhileSwitchedOnAndGoesOffWithTheLastGun) {

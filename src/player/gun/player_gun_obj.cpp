@@ -15,6 +15,7 @@
 #include "player/player_gun_obj_services.h"
 #include "player/player_mgr.h"
 #include "player/player_situation.h"
+#include "render/background/dp_tex.h"
 #include "render/compositor/volume_light_technique.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -395,6 +396,8 @@ void CreateOne(int32_t player, int32_t kind) {
     if (kind == 4) model = DataMgr_CreateObject3D(140, 8);
     if (kind == 5) model = DataMgr_CreateObject3D(kPlayerGunModelBank, 4);
     auto* gun = new PlayerGunObj(player, kind, model, base);
+    // The gun's textures follow the stage's scene (variant group 0).
+    DPTex_Apply(gun, 0);
     auto* node = new SceneNode(parent, Translation(base.x, base.y, base.z));
     g_GunObjs[player] = gun;
     node->Attach(gun);
