@@ -285,7 +285,9 @@ TEST_F(BreakableWave, ScorePassPaysEveryPropWithoutHpOnce) {
     EXPECT_EQ(ScoreCommands(*m_Rig, 1), 4);
     EXPECT_EQ(m_Rig->CountCommand(1, breakables::kCmdCountKill), 4);
     for (const auto& c : m_Rig->players.commands) {
-        if (c.command == breakables::kCmdAddScore) EXPECT_EQ(c.type, breakables::kScoreCategory);
+        if (c.command == breakables::kCmdAddScore) {
+            EXPECT_EQ(c.type, breakables::kScoreCategory);
+        }
         EXPECT_EQ(c.value, 40);
     }
     Wave(100.0f, 20.0f, &budget, 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/achievement/achievement_system.h"
 #include "objects/breakables/breakable_props.h"
 #include "physics/rigid_body.h"
 #include "player/shot_hit_info.h"
@@ -15,6 +16,12 @@
 namespace testsupport {
 
 namespace {
+
+std::vector<std::pair<int32_t, int32_t>> g_Achievements;
+
+void RecordAchievement(int32_t event, int32_t argument) {
+    g_Achievements.emplace_back(event, argument);
+}
 
 // The common effects the props play beyond the articles' ones.
 const std::vector<int32_t> kPropEffects = {28, 163, 197};
@@ -51,9 +58,18 @@ BreakableRig::BreakableRig() : ArticleRig(KaVector{0.0f, 0.0f, 20.0f, 1.0f}, kPr
     LoadBankNow(Effects().Folder(), 147, PropBank(3, {}));
     EXPECT_NE(g_BreakableObjMgr, nullptr);
     BreakableOildrum_ResetBreakSoundTime();
+    g_Achievements.clear();
+    SetAchievementEventObserver(&RecordAchievement);
+    SetDelta(1.0f);
 }
 
-BreakableRig::~BreakableRig() = default;
+BreakableRig::~BreakableRig() {
+    SetAchievementEventObserver(nullptr);
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& BreakableRig::Achievements() const {
+    return g_Achievements;
+}
 
 const BreakableObjMgr::PropList& BreakableRig::List(int32_t id) const {
     return g_BreakableObjMgr->ListOf(id);
@@ -90,13 +106,6 @@ void BreakableRig::ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point
 int32_t BreakableRig::CountCommand(int32_t player, int32_t command) const {
     int32_t count = 0;
     for (const PlayerCommand& c : players.commands) count += c.player == player && c.command == command ? 1 : 0;
-    return count;
-}
-
-int32_t BreakableRig::CountEffects(int32_t item) const {
-    const std::string start = "start " + std::to_string(item);
-    int32_t count = 0;
-    for (const std::string& line : const_cast<BreakableRig*>(this)->Effects().Log().lines) count += line == start;
     return count;
 }
 

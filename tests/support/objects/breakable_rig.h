@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "scene/node/scene_node.h"
+#include "scene/mgr/scene_mgr_services.h"
 
 #include "objects/breakables/breakable_obj.h"
 #include "objects/breakables/breakable_obj_mgr.h"
@@ -34,9 +38,28 @@ public:
     static void ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point, int32_t player, float damage,
                        E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
     int32_t CountCommand(int32_t player, int32_t command) const;
-    int32_t CountEffects(int32_t item) const;
     // Sounds whose id lies in [first, first + count).
     int32_t CountSoundsIn(int32_t first, int32_t count) const;
+    // Achievement events raised since the rig began (event, argument).
+    const std::vector<std::pair<int32_t, int32_t>>& Achievements() const;
+
+    // Every live object of the type in the scene, depth first.
+    template <typename T>
+    static std::vector<T*> SceneObjects() {
+        std::vector<T*> found;
+        Collect(SceneMgr_GetRootNode(), [&found](SceneObj* object) {
+            if (auto* t = dynamic_cast<T*>(object)) found.push_back(t);
+        });
+        return found;
+    }
+
+private:
+    template <typename F>
+    static void Collect(::SceneNode* node, F&& f) {
+        if (node == nullptr || node->IsDead()) return;
+        if (node->GetObject() != nullptr) f(node->GetObject());
+        node->ForEachLinkedChild([&f](::SceneNode* child) { Collect(child, f); });
+    }
 };
 
 }  // namespace testsupport
