@@ -20,6 +20,8 @@
 #include "player/enemy_hit_services.h"
 #include "scene/entity/entity_obj.h"
 #include "support/cabinet/manual_clock.h"
+#include "vfx/marks/bullet_mark.h"
+#include "vfx/marks/bullet_mark_mgr.h"
 #include "support/game/fake_managers.h"
 #include "support/objects/breakable_rig.h"
 
@@ -193,6 +195,34 @@ TEST(BreakableShots, PartnerCannonShotsPayTheAllyCannonPlayer) {
         // No push, effect or hit sound for the partner's shell.
         EXPECT_NEAR(LinearVelocity(cone).z, 0.0f, 1e-4f) << ally;
         EXPECT_EQ(rig.CountSoundsIn(SoundCue(8, 60), 3), 0) << ally;
+    }
+}
+
+TEST(BreakableShots, BulletMarkDelayFollowsTheCameraDistance) {
+    for (const float z : {0.0f, -10.0f, -40.0f}) {
+        BreakableRig rig;
+        rig.LoadMarkBank();
+        BulletMarkMgr_Create();
+        rig.Script("ENEMY_HIT_EFFECT_DELAY_FRAME = 5 PLAYER_RANGE_OF_FIRE = 200 PLAYER_BULLET_MARK_NUM_MAX = 8");
+        BreakableObjMgr_AddBarricade(1, 0, 0, z);
+        // Marks take their look and their footing from the stage: plain ground flush with the face.
+        rig.world.Box(0.0f, 5.0f, D3DXVECTOR3(0.0f, 0.75f, z + 0.1f - 5.0f), COLLISION_CATEGORY_STAGE_GROUND, 0);
+        rig.Frame();
+        BreakableObjSimpleBase* barricade = Prop(rig, 1);
+        Contact hit{};
+        hit.point = D3DXVECTOR3(0.0f, 0.75f, z + 0.1f);
+        hit.normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+        hit.secondBody = barricade->GetBody();
+        hit.secondAttribute = COLLISION_CATEGORY_STAGE_GROUND;
+        ShotHitInfo shot;
+        shot.direction[2] = -1.0f;
+        shot.damage = 1.0f;
+        barricade->GetCollision()->CallHitDelegates(RAYCAST_TYPE_PLAYER, hit, &shot);
+        ASSERT_EQ(g_BulletMarkMgr->GetMarks().size(), 1u) << z;
+        // The eye is at (0, 0, 20).
+        const float distance = std::sqrt(0.75f * 0.75f + (19.9f - z) * (19.9f - z));
+        EXPECT_NEAR(g_BulletMarkMgr->GetMarks().back()->GetShowDelay(), 5.0f * distance / 50.0f, 1e-3f) << z;
+        BulletMarkMgr_Destroy();
     }
 }
 

@@ -67,6 +67,15 @@ BreakableRig::~BreakableRig() {
     SetAchievementEventObserver(nullptr);
 }
 
+void BreakableRig::LoadMarkBank() {
+    std::vector<Bytes> list = {BankTextureEntry()};
+    for (int32_t i = 0; i < 32; ++i) {
+        list.push_back(BankEntry("KMDL", TextureListModel(1)));
+        list.push_back(BankEntry("KTTB", TablePayload({0})));
+    }
+    LoadBankNow(Effects().Folder(), 125, {list});
+}
+
 const std::vector<std::pair<int32_t, int32_t>>& BreakableRig::Achievements() const {
     return g_Achievements;
 }

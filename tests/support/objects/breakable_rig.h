@@ -40,6 +40,8 @@ public:
     int32_t CountCommand(int32_t player, int32_t command) const;
     // Sounds whose id lies in [first, first + count).
     int32_t CountSoundsIn(int32_t first, int32_t count) const;
+    // Bank 125 of bullet-mark models.
+    void LoadMarkBank();
     // Achievement events raised since the rig began (event, argument).
     const std::vector<std::pair<int32_t, int32_t>>& Achievements() const;
 
