@@ -26,18 +26,6 @@ namespace {
 constexpr int32_t kPropBreakSound = breakables::SoundCue(8, 49);
 constexpr float kDegrees = 0.017453292f;
 
-BreakableBodySettings Settings(float friction, float restitution, float linear, float angular) {
-    BreakableBodySettings s;
-    s.friction = friction;
-    s.restitution = restitution;
-    s.linearDamping = linear;
-    s.angularDamping = angular;
-    s.deactivationTime = 0.8f;
-    s.linearSleep = 1.6f;
-    s.angularSleep = 2.5f;
-    return s;
-}
-
 // --- barricade ---
 constexpr int32_t kFenceBank = 131;
 constexpr int32_t kBarricadeCues[] = {breakables::SoundCue(8, 0), breakables::SoundCue(8, 1), breakables::SoundCue(8, 2), breakables::SoundCue(8, 3)};
@@ -49,7 +37,7 @@ BreakablePropSpec BarricadeSpec() {
     spec.shape = 19;
     spec.mass = 1000.0f;
     spec.mask = 0x14808000u;
-    spec.settings = Settings(2.0f, -1.0f, 0.0f, 0.0f);
+    spec.settings = BreakableSleepySettings(2.0f, -1.0f, 0.0f, 0.0f);
     spec.settings.hasAngularFactor = true;
     spec.settings.angularFactor = D3DXVECTOR3(0.0f, 0.1f, 1.0f);
     spec.obstacleKind = 2;
@@ -69,7 +57,7 @@ BreakablePropSpec ConeSpec() {
     spec.shape = 20;
     spec.mass = 10.0f;
     spec.mask = 0x15808000u;
-    spec.settings = Settings(0.7f, 1.0f, 0.1f, 0.35f);
+    spec.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
     spec.obstacleKind = 3;
     spec.bank = 129;
     spec.model = 0;
@@ -91,7 +79,7 @@ BreakablePropSpec CrateSpec() {
     spec.shape = 17;
     spec.mass = 1000.0f;
     spec.mask = 0x14808000u;
-    spec.settings = Settings(0.7f, -1.0f, 0.1f, 0.85f);
+    spec.settings = BreakableSleepySettings(0.7f, -1.0f, 0.1f, 0.85f);
     spec.settings.hasAngularFactor = true;
     spec.settings.angularFactor = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
     spec.obstacleKind = 1;

@@ -25,13 +25,7 @@ BreakablePropSpec ChainSpec() {
     spec.shape = 36;
     spec.mass = 5.0f;
     spec.mask = 0x15808000u;
-    spec.settings.friction = 0.7f;
-    spec.settings.restitution = 1.0f;
-    spec.settings.linearDamping = 0.1f;
-    spec.settings.angularDamping = 0.35f;
-    spec.settings.deactivationTime = 0.8f;
-    spec.settings.linearSleep = 1.6f;
-    spec.settings.angularSleep = 2.5f;
+    spec.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
     spec.obstacleKind = 14;
     spec.bank = kRobotBank;
     spec.model = kLinkModel;
@@ -54,17 +48,7 @@ BreakableChainPiece::BreakableChainPiece(int32_t id, const D3DXMATRIX& placement
         GetBody()->GetLibraryBody()->applyImpulse(btVector3(impulse.x, impulse.y, impulse.z), btVector3(x, y, z));
     }
     if (!withEffect || GetBodyNode() == nullptr) return;
-    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kFlashEffect);
-    if (data == nullptr) {
-        VoPrintf("[Breakable] bank %d has no effect %d\n", kCommonEffectBank, kFlashEffect);
-        return;
-    }
     SceneNode* node = NewSceneNode(GetBodyNode());
-    if (PlixEffect* effect = PlixEffect_Create(nullptr, 0, data, node, 13, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f)) {
-        effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                              static_cast<uint32_t>(GetScriptGlobalInt("BLAST_LIGHT_COLOR")),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
-    }
+    SpawnBlastFlash(node, kFlashEffect);
     node->Release();
 }

@@ -14,6 +14,7 @@
 #include "game/diff_mgr.h"
 #include "game/script_globals.h"
 #include "game/script_statement.h"
+#include "objects/common/blast_light.h"
 #include "objects/common/hit_spark.h"
 #include "objects/common/object_math.h"
 #include "objects/object_helpers.h"
@@ -336,6 +337,19 @@ void BreakableObjSimpleBase::FadeWithTimer(float* timer, float endTime) {
 
 // --- shared helpers ---
 
+BreakableBodySettings BreakableSleepySettings(float friction, float restitution, float linearDamping,
+                                              float angularDamping) {
+    BreakableBodySettings s;
+    s.friction = friction;
+    s.restitution = restitution;
+    s.linearDamping = linearDamping;
+    s.angularDamping = angularDamping;
+    s.deactivationTime = 0.8f;
+    s.linearSleep = 1.6f;
+    s.angularSleep = 2.5f;
+    return s;
+}
+
 KaMatrix ToKaMatrix(const D3DXMATRIX& matrix) {
     KaMatrix out;
     std::memcpy(out.m, matrix.m, sizeof out.m);
@@ -398,6 +412,17 @@ void SpawnHitEffect(int32_t effect, const D3DXMATRIX& matrix) {
     SceneNode* node = NewSceneNodeWithMatrix(root, ToKaMatrix(matrix));
     PlixEffect_Create(nullptr, 0, data, node, 13, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, HitSparkDelay(DistanceToCamera(at)));
     node->Release();
+}
+
+PlixEffect* SpawnBlastFlash(SceneNode* parent, int32_t effect) {
+    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, effect);
+    if (data == nullptr) {
+        VoPrintf("[Breakable] bank %d has no effect %d\n", kCommonEffectBank, effect);
+        return nullptr;
+    }
+    PlixEffect* flash = PlixEffect_Create(nullptr, 0, data, parent, 13, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+    SetTunedBlastLight(flash);
+    return flash;
 }
 
 void PlaySoundRandomOf4(const int32_t cues[4], float volume) {

@@ -21,6 +21,7 @@
 class CollisionShape;
 class EntityObj;
 class KaMotion;
+class PlixEffect;
 class RigidBody;
 class SceneNode;
 class SpecialWeaponModule;
@@ -139,6 +140,11 @@ struct BreakableBodySettings {
     D3DXVECTOR3 angularFactor{1.0f, 1.0f, 1.0f};
 };
 
+// Friction, restitution and damping (each < 0: unchanged) with the props' deactivation time 0.8
+// and sleeping thresholds 1.6 and 2.5.
+BreakableBodySettings BreakableSleepySettings(float friction, float restitution, float linearDamping,
+                                              float angularDamping);
+
 // The constants of a prop on one body.
 struct BreakablePropSpec {
     const char* typeName = nullptr;  // null: no difficulty table read
@@ -237,5 +243,8 @@ int32_t GetBreakableScore(const char* typeName);
 void PlaceShotMark(E_RAYCAST_TYPE kind, const Contact& contact);
 // The common bank's effect at the matrix, delayed by the camera distance; a message without it.
 void SpawnHitEffect(int32_t effect, const D3DXMATRIX& matrix);
+// The common bank's effect on `parent` (draw layer 13, no delay) with the tuned blast light;
+// null with a message without the effect.
+PlixEffect* SpawnBlastFlash(SceneNode* parent, int32_t effect);
 // The hit-effect matrix: up axis turned onto the contact normal, at the hit point.
 D3DXMATRIX HitEffectMatrix(const Contact& contact);

@@ -65,12 +65,7 @@ BreakablePropSpec OildrumSpec(int32_t model) {
     spec.shape = 21;
     spec.mass = 1000.0f;
     spec.mask = 0x14808000u;
-    spec.settings.friction = 0.8f;
-    spec.settings.linearDamping = 0.1f;
-    spec.settings.angularDamping = 0.85f;
-    spec.settings.deactivationTime = 0.8f;
-    spec.settings.linearSleep = 1.6f;
-    spec.settings.angularSleep = 2.5f;
+    spec.settings = BreakableSleepySettings(0.8f, -1.0f, 0.1f, 0.85f);
     spec.obstacleKind = 4;
     spec.bank = kOildrumBank;
     spec.model = model;
@@ -155,16 +150,7 @@ void BreakableOildrum::Break(int32_t stage) {
             D3DXMATRIX m;
             MatrixTranslationFromVector(&m, at);
             SceneNode* node = NewSceneNodeWithMatrix(root, ToKaMatrix(m));
-            const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kBlastEffect);
-            if (data == nullptr) {
-                VoPrintf("[Breakable] bank %d has no effect %d\n", kCommonEffectBank, kBlastEffect);
-            } else if (PlixEffect* effect =
-                           PlixEffect_Create(nullptr, 0, data, node, 13, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f)) {
-                effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                                      static_cast<uint32_t>(GetScriptGlobalInt("BLAST_LIGHT_COLOR")),
-                                      GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                                      GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
-            }
+            SpawnBlastFlash(node, kBlastEffect);
             node->Release();
         }
         if (GetEntity() != nullptr) GetEntity()->SetVisible(0);
