@@ -319,6 +319,11 @@ TEST_F(BreakableWave, ItemDropsOnlyBelowZeroToThePlayerOfTheDraw) {
     ASSERT_EQ(m_Rig->items.spawns.size(), 1u);
     EXPECT_EQ(m_Rig->items.spawns[0].first, 2);
     EXPECT_NEAR(m_Rig->items.spawns[0].second.x, 3.0f, 0.01f);
+    // Handed over directly, the item goes to player 1 unless the draw in [0, 2) is exactly 0,
+    // whatever player set off the wave.
+    m_Near[2]->GetSpecialWeaponModule()->SetDirectGive(1);
+    BreakableObjMgr_ApplyExplosionWave(0, 6.0f, 0.55f, 0.0f, 1.0f, 0, 14.0f, 1.0f, 0.0f, &budget);
+    EXPECT_EQ(m_Rig->items.given, std::vector<int32_t>{1});
 }
 
 TEST_F(BreakableWave, DeadPropsAreNotReachedButTheirKindIsKept) {

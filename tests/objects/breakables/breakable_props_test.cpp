@@ -479,6 +479,32 @@ TEST_F(BreakableDrum, VariantsPickTheirModelsAndOthersHaveNone) {
     EXPECT_EQ(SceneMgr_GetDrawFlag(0), before);
 }
 
+// Without their banks the props show nothing and play nothing, and every path still runs.
+TEST(BreakableBanks, MissingModelsMotionsAndEffectsGiveNothing) {
+    BreakableRig rig(false);
+    rig.DifficultyTable("BreakableCrate", 0.0f, 0.0f, 10);
+    BreakableObjMgr_AddBarricade(1, 0, 0, 0);
+    BreakableObjMgr_AddCrate(2, 5, 0, 0);
+    BreakableObjMgr_AddOfficePlant(3, -5, 0, 0);
+    BreakableObjMgr_AddChainPiece(4, 0, 5, 0, 0, 0, 0, 0, 0, 0, true);
+    for (const int32_t id : {1, 2, 3, 4}) {
+        ASSERT_NE(Prop(rig, id), nullptr) << id;
+        EXPECT_EQ(Prop(rig, id)->GetEntity(), nullptr) << id;
+        EXPECT_NE(Prop(rig, id)->GetBody(), nullptr) << id;
+    }
+    rig.Frame();
+    ASSERT_TRUE(rig.ShootProp(5.0f, 0.75f, 0, 50.0f));  // the crate breaks into model-less pieces
+    EXPECT_EQ(BreakableRig::SceneObjects<FragmentCollsion>().size(), 5u);
+    for (const int32_t id : {1, 3}) {
+        BreakableObjMgr_Break(id, 1);
+        BreakableObjMgr_Break(id, 2);
+        EXPECT_EQ(Prop(rig, id)->GetStage(), 2) << id;
+        EXPECT_EQ(Prop(rig, id)->GetEntity(), nullptr) << id;
+    }
+    rig.Frames(3);
+    EXPECT_FALSE(rig.EffectStarted(163));
+}
+
 // --- signboard, plant, cone, chain piece ---
 
 TEST(BreakableSignboard, OnlyTheFirstHitActsBeyondItsSound) {

@@ -49,18 +49,23 @@ BankLists PropBank(int32_t models, const std::vector<int32_t>& motions) {
 
 }  // namespace
 
-BreakableRig::BreakableRig() : ArticleRig(KaVector{0.0f, 0.0f, 20.0f, 1.0f}, kPropEffects) {
+BreakableRig::BreakableRig(bool propBanks)
+    : ArticleRig(KaVector{0.0f, 0.0f, 20.0f, 1.0f}, propBanks ? kPropEffects : std::vector<int32_t>{}) {
+    if (propBanks) LoadPropBanks();
+    EXPECT_NE(g_BreakableObjMgr, nullptr);
+    BreakableOildrum_ResetBreakSoundTime();
+    g_Achievements.clear();
+    SetAchievementEventObserver(&RecordAchievement);
+    SetDelta(1.0f);
+}
+
+void BreakableRig::LoadPropBanks() {
     LoadBankNow(Effects().Folder(), 128, PropBank(6, {6}));
     LoadBankNow(Effects().Folder(), 129, PropBank(1, {}));
     LoadBankNow(Effects().Folder(), 130, PropBank(4, {}));
     LoadBankNow(Effects().Folder(), 131, PropBank(3, {3}));
     LoadBankNow(Effects().Folder(), 69, PropBank(15, {18, 22, 23}));
     LoadBankNow(Effects().Folder(), 147, PropBank(3, {}));
-    EXPECT_NE(g_BreakableObjMgr, nullptr);
-    BreakableOildrum_ResetBreakSoundTime();
-    g_Achievements.clear();
-    SetAchievementEventObserver(&RecordAchievement);
-    SetDelta(1.0f);
 }
 
 BreakableRig::~BreakableRig() {

@@ -22,7 +22,8 @@ inline constexpr float kBreakableMotionFrames = 30.0f;
 
 class BreakableRig : public ArticleRig {
 public:
-    BreakableRig();
+    // Without `propBanks` the props' banks stay unloaded.
+    explicit BreakableRig(bool propBanks = true);
     ~BreakableRig();
 
     // The only prop under the id (null unless exactly one).
@@ -56,6 +57,7 @@ public:
     }
 
 private:
+    void LoadPropBanks();
     template <typename F>
     static void Collect(::SceneNode* node, F&& f) {
         if (node == nullptr || node->IsDead()) return;
