@@ -474,8 +474,13 @@ TEST_F(BreakableDrum, VariantsPickTheirModelsAndOthersHaveNone) {
     EXPECT_TRUE(odd->IsDead());
     // The damaged model is made under draw flag 0 = 8, which is restored afterwards.
     const int32_t before = SceneMgr_GetDrawFlag(0);
+    ASSERT_NE(before, 8);
+    auto* drum = static_cast<BreakableObjSimpleBase*>(m_Held[0]);
+    EXPECT_EQ(drum->GetEntity()->GetDrawFlags(), before);
     BreakableObjMgr_Break(1, 1);
-    EXPECT_EQ(m_Held[0] != nullptr ? static_cast<BreakableObjSimpleBase*>(m_Held[0])->GetStage() : -1, 1);
+    EXPECT_EQ(drum->GetStage(), 1);
+    ASSERT_NE(drum->GetEntity(), nullptr);
+    EXPECT_EQ(drum->GetEntity()->GetDrawFlags(), 8);
     EXPECT_EQ(SceneMgr_GetDrawFlag(0), before);
 }
 
