@@ -107,19 +107,33 @@ bool GetExParamBool(int32_t n) {
     return GetScriptGlobalBool(ExParamName(n).c_str());
 }
 
-int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue) {
-    const int32_t fallback = defaultValue != nullptr ? *defaultValue : 0;
-    if (ScriptMgr_GetLuaState() == nullptr) return fallback;
+namespace {
+
+// Runs "RETURN_VALUE = <expression>"; false (RETURN_VALUE nil) when it yields nothing.
+bool RunReturnValueStatement(const char* expression) {
+    if (ScriptMgr_GetLuaState() == nullptr) return false;
     if (expression == nullptr) {
         VoPrintf("[ScriptMgr]EvalScriptReturnValue: no expression\n");
-        return fallback;
+        return false;
     }
     char statement[SCRIPT_STATEMENT_SIZE];
-    if (!ScriptStatement_Format(statement, "RETURN_VALUE = %s", expression)) return fallback;
+    if (!ScriptStatement_Format(statement, "RETURN_VALUE = %s", expression)) return false;
     SetScriptGlobalNil("RETURN_VALUE");
     RunScriptStdString(statement);
-    if (IsScriptGlobalNil("RETURN_VALUE")) return fallback;
+    return !IsScriptGlobalNil("RETURN_VALUE");
+}
+
+}  // namespace
+
+int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue) {
+    const int32_t fallback = defaultValue != nullptr ? *defaultValue : 0;
+    if (!RunReturnValueStatement(expression)) return fallback;
     return GetScriptGlobalInt("RETURN_VALUE");
+}
+
+float EvalScriptReturnNumber(const char* expression, float defaultValue) {
+    if (!RunReturnValueStatement(expression)) return defaultValue;
+    return GetScriptGlobalNumber("RETURN_VALUE");
 }
 
 void SetScriptGlobalInt(const char* name, int32_t value) {

@@ -30,6 +30,8 @@ bool GetExParamBool(int32_t n);
 // cleared first, so a failed statement yields the default; so do an expression too long for
 // the statement buffer and a null default (0).
 int32_t EvalScriptReturnValue(const char* expression, const int32_t* defaultValue);
+// The same, read back as a number.
+float EvalScriptReturnNumber(const char* expression, float defaultValue);
 
 void SetScriptGlobalInt(const char* name, int32_t value);
 void SetScriptGlobalNumber(const char* name, double value);

@@ -37,6 +37,3 @@ void PlayRandomSE(const int32_t* cues, int32_t count, float volume) {
     SoundMgr_PlaySE(cues[KaMathRandInt(count)], volume);
 }
 
-void PlaySoundRandomOf4(const int32_t cues[4], float volume) {
-    PlayRandomSE(cues, 4, volume);
-}

@@ -33,5 +33,3 @@ void GrabablePtr_Reset(T** slot) {
 
 // Plays cues[KaMathRandInt(count)]; nothing for a count below 1.
 void PlayRandomSE(const int32_t* cues, int32_t count, float volume);
-// Plays one of the four cues, chosen by KaMathRandInt(4).
-void PlaySoundRandomOf4(const int32_t cues[4], float volume);

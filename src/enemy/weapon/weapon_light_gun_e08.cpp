@@ -16,6 +16,7 @@
 #include "game/data_mgr.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
+#include "objects/breakables/breakable_sounds.h"
 #include "objects/object_helpers.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/entity_node_binder.h"

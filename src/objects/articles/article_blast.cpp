@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/script_globals.h"
+#include "objects/common/blast_light.h"
 #include "objects/object_helpers.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/entity/entity_obj.h"
@@ -61,10 +62,7 @@ PlixEffect* ArticleBlast_Spawn(const KaMatrix& at, const ArticleBlast& blast) {
         effect->SetScale(KaVector{size, size, size, 1.0f});
     }
     if (blast.blastLight) {
-        effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                              static_cast<uint32_t>(GetScriptGlobalInt("BLAST_LIGHT_COLOR")),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+        SetTunedBlastLight(effect);
     }
     return effect;
 }

@@ -20,14 +20,14 @@ namespace {
 constexpr int32_t kSparkLayer = 11;
 constexpr float kNearDistance = 6.5f;
 
+}  // namespace
+
 float DistanceToCamera(const D3DXVECTOR3& point) {
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     const D3DXVECTOR3 d(point.x - eye.x, point.y - eye.y, point.z - eye.z);
     return VectorLength(d);
 }
-
-}  // namespace
 
 int32_t HitSparkEffectItem(float distance, int32_t draw) {
     if (distance < kNearDistance) return 251;

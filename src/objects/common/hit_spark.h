@@ -11,6 +11,8 @@ class SceneNode;
 class Speeder;
 struct Contact;
 
+// Distance from the game camera's eye.
+float DistanceToCamera(const D3DXVECTOR3& point);
 // Item 251 nearer than 6.5, else 244, 250 or 252 for a draw (0-99) below 34, below 67, or above.
 int32_t HitSparkEffectItem(float distance, int32_t draw);
 // ENEMY_HIT_EFFECT_DELAY_FRAME x distance / 50.

@@ -6,6 +6,7 @@
 #include "game/data_mgr.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
+#include "objects/breakables/breakable_sounds.h"
 #include "objects/object_helpers.h"
 #include "render/background/world_hit_table.h"
 #include "scene/mgr/scene_mgr_services.h"

@@ -4,7 +4,7 @@
 #include "enemy/enemy_mgr.h"
 #include "game/job_mgr.h"
 #include "objects/articles/article_object_mgr.h"
-#include "objects/breakable_obj_mgr.h"
+#include "objects/breakables/breakable_obj_mgr.h"
 #include "render/background/background_mgr.h"
 #include "scene/camera/camera_obj_services.h"
 #include "scene/mgr/scene_camera_obj.h"

@@ -7,7 +7,7 @@
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
 #include "objects/articles/article_object_mgr.h"
-#include "objects/breakable_obj_mgr.h"
+#include "objects/breakables/breakable_obj_mgr.h"
 #include "render/background/background_mgr.h"
 #include "scene/mgr/scene_camera_obj.h"
 #include "scene/mgr/scene_mgr.h"

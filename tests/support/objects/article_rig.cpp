@@ -97,11 +97,12 @@ void TestArticle::Explode() {
     SetDestroyed();
 }
 
-ArticleRig::ArticleRig(const KaVector& eye) {
+ArticleRig::ArticleRig(const KaVector& eye, const std::vector<int32_t>& extraEffects) {
     ShapeLibrary_Create();
     std::map<int32_t, std::vector<uint8_t>> sets;
     for (const int32_t entry : kArticleRigEffects)
         sets[entry] = FinishingEffectSet(entry, kArticleRigEffectLife);
+    for (const int32_t entry : extraEffects) sets[entry] = FinishingEffectSet(entry, kArticleRigEffectLife);
     EXPECT_TRUE(m_Effects.LoadCommonBank(sets));
     LoadBankNow(m_Effects.Folder(), 0, CubeModels(1));
     LoadBankNow(m_Effects.Folder(), 25, CubeModels(1));

@@ -118,8 +118,10 @@ private:
 
 class ArticleRig {
 public:
-    // The game camera at `eye` looking down -z (60 degrees, 16:9).
-    explicit ArticleRig(const KaVector& eye = KaVector{0.0f, 0.0f, 20.0f, 1.0f});
+    // The game camera at `eye` looking down -z (60 degrees, 16:9); the common bank also holds
+    // the extra effect items.
+    explicit ArticleRig(const KaVector& eye = KaVector{0.0f, 0.0f, 20.0f, 1.0f},
+                        const std::vector<int32_t>& extraEffects = {});
     ~ArticleRig();
     ArticleRig(const ArticleRig&) = delete;
     ArticleRig& operator=(const ArticleRig&) = delete;

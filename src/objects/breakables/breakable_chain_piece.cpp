@@ -1,0 +1,54 @@
+#include "objects/breakables/breakable_chain_piece.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "framework/base/vo_debug.h"
+#include "game/data_mgr.h"
+#include "game/script_globals.h"
+#include "objects/object_helpers.h"
+#include "physics/rigid_body.h"
+#include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_random.h"
+#include "vfx/effect/effect_unit_pool.h"
+#include "vfx/effect/plix_effect.h"
+#include "vfx/effect/plix_effect_create.h"
+
+namespace {
+
+constexpr int32_t kRobotBank = 147;
+constexpr int32_t kLinkModel = 2;
+constexpr int32_t kFlashEffect = 163;
+
+BreakablePropSpec ChainSpec() {
+    BreakablePropSpec spec;
+    spec.bodyOffsetY = 0.3f;
+    spec.shape = 36;
+    spec.mass = 5.0f;
+    spec.mask = 0x15808000u;
+    spec.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
+    spec.obstacleKind = 14;
+    spec.bank = kRobotBank;
+    spec.model = kLinkModel;
+    return spec;
+}
+
+}  // namespace
+
+BreakableChainPiece::BreakableChainPiece(int32_t id, const D3DXMATRIX& placement, const D3DXVECTOR3& impulse,
+                                         bool withEffect)
+    : BreakableObjSimpleBase(id) {
+    SetHpAndMax(100.0f);
+    SetScore(100);
+    SetWaveDamageEnabled(0);
+    BuildProp(ChainSpec(), placement, HitListener(this, &BreakableChainPiece::OnHit));
+    if (GetBody() != nullptr && GetBody()->GetLibraryBody() != nullptr) {
+        const float z = KaMathRandFloat(0.1f) - 0.05f;
+        const float y = KaMathRandFloat(0.1f) - 0.05f;
+        const float x = KaMathRandFloat(0.1f) - 0.05f;
+        GetBody()->GetLibraryBody()->applyImpulse(btVector3(impulse.x, impulse.y, impulse.z), btVector3(x, y, z));
+    }
+    if (!withEffect || GetBodyNode() == nullptr) return;
+    SceneNode* node = NewSceneNode(GetBodyNode());
+    SpawnBlastFlash(node, kFlashEffect);
+    node->Release();
+}

@@ -1,0 +1,133 @@
+#include "objects/breakables/breakable_obj_mgr_entries.h"
+
+#include "objects/breakables/breakable_chain_piece.h"
+#include "objects/breakables/breakable_obj_mgr.h"
+#include "objects/breakables/breakable_props.h"
+#include "script/check/check_stage_script_mgr.h"
+
+namespace {
+
+// While the checker runs the operation only reports the id.
+bool ReportedToChecker(int32_t id) {
+    if (!CheckStageScriptMgr_IsEnabled()) return false;
+    CheckStageScriptMgr_AddEntity(id, false);
+    return true;
+}
+
+BreakableObjMgr* ManagerFor(int32_t id) {
+    if (ReportedToChecker(id)) return nullptr;
+    return g_BreakableObjMgr;
+}
+
+template <typename Prop, typename... Extra>
+void AddProp(int32_t id, float x, float y, float z, float rx, float ry, float rz, Extra... extra) {
+    BreakableObjMgr* mgr = ManagerFor(id);
+    if (mgr == nullptr) return;
+    D3DXMATRIX placement;
+    MatrixFromPlacement(&placement, x, y, z, rx, ry, rz);
+    mgr->Add(new Prop(id, placement, extra...));
+}
+
+// An add operation whose prop is not built: only the checker hears of it.
+void AddNothing(int32_t id) {
+    ReportedToChecker(id);
+}
+
+}  // namespace
+
+void BreakableObjMgr_AddBarricade(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableBarricade>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddCone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableCone>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddCrate(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableCrate>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddOildrum(int32_t id, float x, float y, float z, float rx, float ry, float rz,
+                                int32_t variant) {
+    AddProp<BreakableOildrum>(id, x, y, z, rx, ry, rz, variant);
+}
+
+void BreakableObjMgr_AddSignBoard(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSignboard>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddOfficeChair(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableOfficeChair>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddOfficePlant(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableOfficePlant>(id, x, y, z, rx, ry, rz);
+}
+
+void BreakableObjMgr_AddChainPiece(int32_t id, float x, float y, float z, float rx, float ry, float rz, float ix,
+                                   float iy, float iz, bool withEffect) {
+    AddProp<BreakableChainPiece>(id, x, y, z, rx, ry, rz, D3DXVECTOR3(ix, iy, iz), withEffect);
+}
+
+void BreakableObjMgr_AddBigIceStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddNormalIceStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddSmallIceStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddBigSoilStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddNormalSoilStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddSmallSoilStone(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddGlass(int32_t id, float, float, float, float, float, float, int32_t) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddWood(int32_t id, float, float, float, float, float, float) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_AddDoor(int32_t id) {
+    AddNothing(id);
+}
+
+void BreakableObjMgr_Break(int32_t id, int32_t stage) {
+    if (BreakableObjMgr* mgr = ManagerFor(id)) mgr->Break(id, stage);
+}
+
+void BreakableObjMgr_Remove(int32_t id) {
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_RemoveEntity(id);
+        return;
+    }
+    if (g_BreakableObjMgr != nullptr) g_BreakableObjMgr->Remove(id);
+}
+
+void BreakableObjMgr_SetEnableDamageByEnergyWave(int32_t id, bool enable) {
+    if (BreakableObjMgr* mgr = ManagerFor(id)) mgr->SetEnableDamageByEnergyWave(id, enable);
+}
+
+void BreakableObjMgr_SetSpecialWeaponTag(int32_t id, int32_t kind, float carryTime, float value) {
+    if (BreakableObjMgr* mgr = ManagerFor(id)) mgr->SetSpecialWeaponTag(id, kind, carryTime, value);
+}
+
+void BreakableObjMgr_ApplyExplosionWave(int32_t player, float x, float y, float z, float radius, int32_t kind,
+                                        float damage, float push, float extra, int32_t* budget) {
+    if (g_BreakableObjMgr != nullptr) {
+        g_BreakableObjMgr->ApplyExplosionWave(player, x, y, z, radius, kind, damage, push, extra, budget);
+    }
+}
