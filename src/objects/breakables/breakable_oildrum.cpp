@@ -41,6 +41,7 @@ constexpr int32_t kDrumHitCueFirst = 0x80004;  // package 8, cues 4 to 14
 constexpr int32_t kDrumHitCueCount = 11;
 constexpr int32_t kDrumBreakSound = 0x30021;  // package 3, cue 33
 constexpr int32_t kBlastEffect = 253;
+constexpr int32_t kEarlyStage2BlastSortGroup = 1;
 constexpr int32_t kDrumHitEffect = 244;
 constexpr uint64_t kDrumBreakSoundSpacingMs = 500;
 constexpr int32_t kDrawFlagForDamaged = 8;
@@ -150,7 +151,12 @@ void BreakableOildrum::Break(int32_t stage) {
             D3DXMATRIX m;
             MatrixTranslationFromVector(&m, at);
             SceneNode* node = NewSceneNodeWithMatrix(root, ToKaMatrix(m));
-            SpawnBlastFlash(node, kBlastEffect);
+            PlixEffect* blast = SpawnBlastFlash(node, kBlastEffect);
+            // In the early scenes of stage 2 a blast not set off by a shot draws with priority 1.
+            if (blast != nullptr && InEarlySceneOfStage2() && m_ShotInProgress == 0) {
+                blast->m_SortGroupOn = 1;
+                blast->m_SortGroup = kEarlyStage2BlastSortGroup;
+            }
             node->Release();
         }
         if (GetEntity() != nullptr) GetEntity()->SetVisible(0);

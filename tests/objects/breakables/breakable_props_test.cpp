@@ -20,6 +20,7 @@
 #include "player/enemy_hit_services.h"
 #include "scene/entity/entity_obj.h"
 #include "support/cabinet/manual_clock.h"
+#include "vfx/effect/plix_effect.h"
 #include "vfx/marks/bullet_mark.h"
 #include "vfx/marks/bullet_mark_mgr.h"
 #include "support/game/fake_managers.h"
@@ -411,6 +412,40 @@ TEST_F(BreakableDrum, WaveBudgetIsOneInTheEarlyScenesOfStageTwo) {
         ASSERT_FALSE(waves.empty());
         EXPECT_EQ(waves.back()->GetHitBudget(), c.budget) << c.stage << " " << c.scene;
         waves.back()->RemoveFromScene();
+        m_Rig->Frame();
+        ++id;
+    }
+}
+
+TEST_F(BreakableDrum, AWaveBlastInTheEarlyScenesOfStageTwoDrawsWithPriorityOne) {
+    struct Case {
+        int32_t stage, scene;
+        bool shot;
+        int32_t sortGroupOn;
+    };
+    const Case cases[] = {{2, 3, false, 1}, {2, 0, false, 1}, {2, 3, true, 0}, {2, 4, false, 0}, {1, 2, false, 0}};
+    int32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stage << " " << c.scene << (c.shot ? " shot" : " wave"));
+        m_Game.stage = c.stage;
+        m_Game.scene = c.scene;
+        const float x = 40.0f * static_cast<float>(id);
+        AddDrum(id, x);
+        m_Rig->Frame();
+        if (c.shot) {
+            BreakableRig::ShotAt(Prop(*m_Rig, id), D3DXVECTOR3(x, 0.75f, 0.4f), 0, 10.0f);
+        } else {
+            int32_t budget = 1;
+            BreakableObjMgr_ApplyExplosionWave(0, x, 0.75f, 0.0f, 3.0f, 0, 10.0f, 1.0f, 0.0f, &budget);
+        }
+        std::vector<PlixEffect*> blasts;
+        for (PlixEffect* effect : BreakableRig::SceneObjects<PlixEffect>())
+            if (effect->GetBlastLight().type == 1) blasts.push_back(effect);
+        ASSERT_EQ(blasts.size(), 1u);
+        EXPECT_EQ(blasts[0]->m_SortGroupOn, c.sortGroupOn);
+        if (c.sortGroupOn != 0) EXPECT_EQ(blasts[0]->m_SortGroup, 1);
+        blasts[0]->RemoveFromScene();
+        for (ExplosionWave* wave : BreakableRig::SceneObjects<ExplosionWave>()) wave->RemoveFromScene();
         m_Rig->Frame();
         ++id;
     }
