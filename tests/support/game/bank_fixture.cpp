@@ -83,9 +83,12 @@ BankFolder::BankFolder() {
     arena::Init();
     VoFileServerCreate();
     VoFileServerAssign("data+", 1, (m_Dir.Path() + "/").c_str(), 0);
-    m_ObjectArea = VoMemAlloc(kBankFixtureObjectHeap);
-    m_ObjectHeap = new VoHeap(m_ObjectArea, kBankFixtureObjectHeap, 64);
-    KaObjectManagerCreate(m_ObjectHeap);
+    // A fixture that already runs the graphics system keeps its own object manager.
+    if (KaGetObjectManager() == nullptr) {
+        m_ObjectArea = VoMemAlloc(kBankFixtureObjectHeap);
+        m_ObjectHeap = new VoHeap(m_ObjectArea, kBankFixtureObjectHeap, 64);
+        KaObjectManagerCreate(m_ObjectHeap);
+    }
     JobMgr_Init();
     DataMgr_Init();
 }
@@ -95,9 +98,11 @@ BankFolder::~BankFolder() {
     JobMgr_Shutdown();
     // Released objects leave with the sweeps.
     for (int i = 0; i < 8 && KaObjectManagerCountReleased() > 0; ++i) KaObjectManagerFrame();
-    KaObjectManagerDestroy();
-    delete m_ObjectHeap;
-    VoMemFree(m_ObjectArea);
+    if (m_ObjectHeap != nullptr) {
+        KaObjectManagerDestroy();
+        delete m_ObjectHeap;
+        VoMemFree(m_ObjectArea);
+    }
     VoFileServerDestroy();
 }
 
