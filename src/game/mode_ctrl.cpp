@@ -216,12 +216,16 @@ int32_t ModeCtrl_GetModeFrameLimit(int32_t index) {
 bool ModeCtrl_IsChangePending() { return g_ModeCtrl != nullptr && g_ModeCtrl->IsChangePending(); }
 
 void ModeCtrl_AdvanceToNext() {
-    if (g_ModeCtrl == nullptr) return;
-    const int32_t mode = g_ModeCtrl->GetMode();
+    ModeCtrl_NextMode(g_ModeCtrl);
+}
+
+void ModeCtrl_NextMode(CModeCtrl* ctrl) {
+    if (ctrl == nullptr) return;
+    const int32_t mode = ctrl->GetMode();
     if (mode < 0 || mode >= MODE_COUNT) return;
-    const int32_t next = g_ModeCtrl->GetTable()[mode].next[ModeCtrlRegionColumn()];
+    const int32_t next = ctrl->GetTable()[mode].next[ModeCtrlRegionColumn()];
     // Rows without a next mode stay until a request names one.
-    if (next >= 0) g_ModeCtrl->RequestMode(next);
+    if (next >= 0) ctrl->RequestMode(next);
 }
 
 void ModeCtrl_SetCreditEntry(int32_t flag) {

@@ -96,6 +96,8 @@ int32_t ModeCtrl_GetModeFrameLimit(int32_t index);
 bool ModeCtrl_IsChangePending();
 // Requests the current row's next mode for the region.
 void ModeCtrl_AdvanceToNext();
+// The same on the given controller (nothing for null): leaves its current mode.
+void ModeCtrl_NextMode(CModeCtrl* ctrl);
 void ModeCtrl_SetCreditEntry(int32_t flag);
 int32_t ModeCtrl_GetCreditEntry();
 
