@@ -267,7 +267,9 @@ TEST(CallScriptFunctionInt, ResultsErrorsAndTheStack) {
         EXPECT_EQ(lua_gettop(state), top) << c.name;
         const std::string text = capture.Text();
         EXPECT_EQ(text.find("[ScriptMgr]Error:") != std::string::npos, c.errorLine) << c.name << text;
-        if (c.errorLine) EXPECT_NE(text.find("broken on purpose"), std::string::npos) << text;
+        if (c.errorLine) {
+            EXPECT_NE(text.find("broken on purpose"), std::string::npos) << text;
+        }
     }
     EXPECT_EQ(lua_tointeger(state, -1), 99);
     ScriptMgr_Release();
