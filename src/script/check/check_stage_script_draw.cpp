@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/frame_timer.h"
 #include "game/debug_draw_2d.h"
 #include "game/game_mgr_services.h"
 #include "render/render_channel_services.h"
@@ -76,7 +77,7 @@ void CheckStageScriptMgr::DrawProgress() {
         line(text);
         return;
     }
-    std::snprintf(text, sizeof(text), "GameSpeed: %4.2f", static_cast<double>(GmMgr_GetGameSpeed()));
+    std::snprintf(text, sizeof(text), "GameSpeed: %4.2f", static_cast<double>(GameSpeed));
     line(text);
     line(" ");
     std::snprintf(text, sizeof(text), "Script: %s", GetScriptFileName());
