@@ -104,6 +104,14 @@ void CModeCtrl::OnModeChange() {
     Ranking_ClearFinished();
 }
 
+namespace {
+ModeCtrlStartOverride g_ModeStartOverride = nullptr;
+}  // namespace
+
+void ModeCtrl_SetStartOverride(ModeCtrlStartOverride start) {
+    g_ModeStartOverride = start;
+}
+
 void CModeCtrl::OnModeStart() {
     SoundMgr_StopAll(m_StopMusic);
     m_StopMusic = 1;
@@ -144,6 +152,10 @@ void CModeCtrl::Pre() {
     m_ModeFrame = 0;
     m_ChangePending = 0;
     OnModeStart();
+    if (g_ModeStartOverride != nullptr && m_CurrentMode != MODE_BOOT && m_CurrentMode != MODE_IO_ERROR) {
+        g_ModeStartOverride(this, m_CurrentMode);
+        return;
+    }
     if (m_CurrentMode >= 0 && m_CurrentMode < MODE_COUNT && m_Table[m_CurrentMode].start != nullptr)
         m_Table[m_CurrentMode].start(this);
 }

@@ -115,6 +115,11 @@ void ModeCtrl_StartTutorialOrDemo(CModeCtrl* ctrl);
 void InitPowerOnTimer();
 uint64_t ModeCtrl_GetPowerOnTicks();
 
+// For development programs built on the game's start-up: when set, every mode after boot (the
+// I/O error mode excepted) starts through it instead of the mode table. Null: the table.
+using ModeCtrlStartOverride = void (*)(CModeCtrl* ctrl, int32_t mode);
+void ModeCtrl_SetStartOverride(ModeCtrlStartOverride start);
+
 // Told the name of every manager and mode task the controller creates, in order (tests watch
 // the order here); null: nobody listens.
 using ModeCtrlCreateObserver = void (*)(const char* name);
