@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
+#include "scenegfx/font/ka_debug_text.h"
 #include "support/script/stage_check_fixture.h"
 
 namespace {
@@ -185,3 +187,72 @@ TEST(CheckStageScriptMenu, AShotOnNoCellOrADisabledCellKeepsTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, std::string>> g_DebugLines;
+void RecordDebugLine(int32_t x, int32_t y, const char* text) {
+    g_DebugLines.emplace_back(y, std::to_string(x) + ":" + text);
+}
+
+class DebugTextCapture {
+public:
+    DebugTextCapture() {
+        g_DebugLines.clear();
+        KaDebugTextSetObserver(RecordDebugLine);
+    }
+    ~DebugTextCapture() { KaDebugTextSetObserver(nullptr); }
+};
+
+}  // namespace
+
+TEST(CheckStageScriptOverlay, LoadingAndProgressLines) {
+    StageCheckFixture fixture("L(17) GameSceneInit(4)\ncoroutine.yield()\ncoroutine.yield()\n",
+                              "CHECK_STAGE_SCRIPT_GAME_SPEED = 0.25\n");
+    CheckStageScriptMgr* checker = fixture.Checker();
+    ShootStage1Part(fixture, 1);
+    ASSERT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_START);
+    {
+        DebugTextCapture capture;
+        checker->Draw();
+        const std::vector<std::pair<int32_t, std::string>> expected = {
+            {248, "960:==========Progress Info=========="}, {256, "960: "}, {264, "960:Loading Stage1's banks..."}};
+        EXPECT_EQ(g_DebugLines, expected);
+    }
+    fixture.Frame();
+    ASSERT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_RUNNING);
+    DebugTextCapture capture;
+    checker->Draw();
+    const std::vector<std::string> texts = {
+        "==========Progress Info==========", " ", "GameSpeed: 0.25", " ", "Script: Stage1.lua", "Line: 17", " ",
+        "Stage: 1", "Scene: 4", " ", "CamMot: ", "CamFrame: 0.00/   0", "CamSpeed: 1.00", " "};
+    ASSERT_EQ(g_DebugLines.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(g_DebugLines[i].first, static_cast<int32_t>(248 + 8 * i)) << i;
+        EXPECT_EQ(g_DebugLines[i].second, "960:" + texts[i]) << i;
+    }
+}
+
+// Damaged and truncated copies of the fixture script run their part without harm: the script
+// fails or ends and the checker stays usable.
+TEST(CheckStageScriptRun, DamagedStageScriptsAreSurvived) {
+    const std::string script = kStageScript;
+    std::mt19937 random(120);
+    std::vector<std::string> copies;
+    for (size_t cut : {size_t{0}, size_t{1}, script.size() / 3, script.size() / 2, script.size() - 2})
+        copies.push_back(script.substr(0, cut));
+    for (int i = 0; i < 12; ++i) {
+        std::string damaged = script;
+        for (int flip = 0; flip < 3; ++flip)
+            damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+        copies.push_back(damaged);
+    }
+    for (const std::string& copy : copies) {
+        StageCheckFixture fixture(copy);
+        ShootStage1Part(fixture, 0);
+        for (int frame = 0; frame < 5; ++frame) fixture.Frame();
+        const int32_t state = fixture.Checker()->GetState();
+        EXPECT_TRUE(state == CHECK_STAGE_SCRIPT_STATE_RUNNING || state == CHECK_STAGE_SCRIPT_STATE_MENU);
+        fixture.DestroyChecker();
+    }
+}
