@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
+#include "game/script_mgr.h"
 #include "scenegfx/font/ka_debug_text.h"
 #include "support/script/stage_check_fixture.h"
 
@@ -66,7 +71,10 @@ void ShootStage1Part(StageCheckFixture& fixture, int part) {
 }
 
 TEST(CheckStageScriptRun, APartRunsAndReportsEachMisuseInOrder) {
-    StageCheckFixture fixture(kStageScript, "CHECK_STAGE_SCRIPT_GAME_SPEED = 0.5\n");
+    StageCheckFixture fixture(kStageScript,
+                              "CHECK_STAGE_SCRIPT_GAME_SPEED = 0.5\n"
+                              "TRACE = ''\n"
+                              "function LogPrintToConsole(text) TRACE = TRACE .. tostring(text) end\n");
     CheckStageScriptMgr* checker = fixture.Checker();
     EXPECT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_MENU);
     ShootStage1Part(fixture, 2);
@@ -88,6 +96,13 @@ TEST(CheckStageScriptRun, APartRunsAndReportsEachMisuseInOrder) {
     };
     EXPECT_EQ(Lines(fixture.Text()), expected) << fixture.Text();
     EXPECT_EQ(GetScriptGlobalInt("MOUNT"), 0);
+    // The tracebacks went through the scripts' printer and show the stage script's own frames.
+    lua_State* state = ScriptMgr_GetLuaState();
+    lua_getglobal(state, "TRACE");
+    const std::string trace = lua_tostring(state, -1) != nullptr ? lua_tostring(state, -1) : "";
+    lua_pop(state, 1);
+    EXPECT_NE(trace.find("stack traceback"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Stage1.lua:4:"), std::string::npos) << trace;
     // The queries answer from the checker: no frame yet, stage 0, the chosen part.
     EXPECT_EQ(GetScriptGlobalInt("FRAME1"), 0);
     EXPECT_EQ(GetScriptGlobalInt("STAGE"), 0);
