@@ -271,3 +271,24 @@ TEST(CheckStageScriptRun, DamagedStageScriptsAreSurvived) {
         fixture.DestroyChecker();
     }
 }
+
+TEST(CheckStageScriptGameSpeed, TheCheckersGlobalReplacesTheSpeedOnlyInCheckingModeAndWhenNotNegative) {
+    ASSERT_TRUE(ScriptMgr_Init());
+    struct Case {
+        bool checking;
+        const char* global;
+        float speed;
+    };
+    const Case cases[] = {
+        {true, "0.3", 0.3f}, {true, "0", 0.0f}, {true, "-1", 2.0f}, {false, "0.3", 2.0f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunScriptStdString(std::string("CHECK_STAGE_SCRIPT_GAME_SPEED = ") + c.global));
+        CheckStageScriptMgr_SetEnabled(c.checking);
+        GmMgr_SetGameSpeed(2.0f);
+        CheckStageScriptMgr_SetEnabled(false);
+        EXPECT_FLOAT_EQ(GameSpeed, c.speed) << c.checking << " " << c.global;
+    }
+    GmMgr_SetGameSpeed(1.0f);
+    ScriptMgr_Release();
+}
