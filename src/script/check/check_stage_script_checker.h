@@ -44,9 +44,8 @@ public:
 
     void OnSignal(int32_t signal);
     void RunStagePart(int32_t stageIndex);
-    // "Stage<n>.lua" for the selected stage.
+    // "Stage<n>.lua" for the selected stage, formatted on each call.
     const char* GetScriptFileName();
-    const char* GetScriptFileName() const { return m_ScriptFileName; }
 
     int32_t GetState() const { return m_State; }
     int32_t GetSceneNo() const { return m_SceneNo; }

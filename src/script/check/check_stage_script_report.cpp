@@ -68,7 +68,7 @@ void ReportStageScriptIssue(int32_t level, int32_t kind, int32_t id, int32_t sec
     char message[CHECK_STAGE_SCRIPT_MESSAGE_SIZE];
     FormatStageScriptIssue(message, sizeof(message), kind, id, secondId, thirdId);
     const int32_t line = CallScriptFunctionInt("GetStageScriptCurrentLine");
-    const CheckStageScriptMgr* checker = CheckStageScriptMgr_GetCurrent();
+    CheckStageScriptMgr* checker = CheckStageScriptMgr_GetCurrent();
     VoPrintf("Script %s in '%s (Line:%d SceneNo:%d)': %s (MAY BE...)\n",
              level == CHECK_STAGE_SCRIPT_LEVEL_WARNING ? "WARNING" : "ERROR",
              checker != nullptr ? checker->GetScriptFileName() : "", line,

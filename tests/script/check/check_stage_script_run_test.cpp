@@ -125,11 +125,15 @@ TEST(CheckStageScriptRun, APartRunsAndReportsEachMisuseInOrder) {
 }
 
 TEST(CheckStageScriptRun, DestroyedWhileRunningPrintsTheCancelLine) {
-    StageCheckFixture fixture("L(1) EnemyCreate(4, 1, 16, 0)\ncoroutine.yield()\n");
+    StageCheckFixture fixture("L(1) EnemyCreate(4, 1, 16, 0)\nL(2) EnemyCreate(4, 1, 16, 0)\ncoroutine.yield()\n");
     ShootStage1Part(fixture, 0);
+    fixture.ClearText();
     fixture.Frame();
     ASSERT_EQ(fixture.Checker()->GetState(), CHECK_STAGE_SCRIPT_STATE_RUNNING);
     EXPECT_EQ(fixture.Checker()->GetBook().Count(), 1);
+    // A report before any start signal still names the script.
+    EXPECT_EQ(Lines(fixture.Text()),
+              std::vector<std::string>{Report("ERROR", 2, 0, "'Entity(ID:4)' is already exist.")});
     fixture.ClearText();
     fixture.DestroyChecker();
     EXPECT_EQ(Lines(fixture.Text()), std::vector<std::string>{"========== Cancel Analyzing Stage1.lua =========="});
