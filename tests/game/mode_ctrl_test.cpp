@@ -347,7 +347,9 @@ TEST_F(ModeCtrlTest, TheStageScriptCheckerLeavesTheModeOnTheFirstErrorWhenAsked)
         ASSERT_TRUE(RunScriptStdString(std::string("CHECK_STAGE_SCRIPT_EXIT_UNDER_ERROR = ") + c.exitGlobal));
         ReportStageScriptIssue(c.level, CHECK_STAGE_SCRIPT_ACCESS_MISSING_ENTITY, 4, 0, 0);
         EXPECT_EQ(ModeCtrl_IsChangePending(), c.leaves) << c.exitGlobal << " level " << c.level;
-        if (c.leaves) EXPECT_EQ(g_ModeCtrl->GetTargetMode(), 2);
+        if (c.leaves) {
+            EXPECT_EQ(g_ModeCtrl->GetTargetMode(), 2);
+        }
         delete m_System;
         m_System = nullptr;
     }

@@ -119,6 +119,16 @@ TEST(CheckStageScriptRun, APartRunsAndReportsEachMisuseInOrder) {
     EXPECT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_MENU);
     EXPECT_EQ(checker->GetStageIndex(), 0);
     EXPECT_EQ(checker->GetBook().Count(), 1);
+    // The next part starts with an empty book: line 3's creation is no duplicate.
+    ShootStage1Part(fixture, 0);
+    fixture.ClearText();
+    fixture.Frame();
+    const std::vector<std::string> again = Lines(fixture.Text());
+    ASSERT_GE(again.size(), 3u) << fixture.Text();
+    EXPECT_EQ(again[2], Report("ERROR", 4, 3, "'Entity(ID:1)' is already exist."));
+    fixture.Frame();
+    fixture.Frame();
+    ASSERT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_MENU);
     fixture.ClearText();
     fixture.DestroyChecker();
     EXPECT_TRUE(Lines(fixture.Text()).empty()) << "no cancel line from the menu";

@@ -65,7 +65,9 @@ StageCheckFixture::~StageCheckFixture() {
     ScriptMgr_Release();
     App_ResetDisplayModeForTest();
     g_CPauseMgr.Init();
-    if (!m_PreviousDir.empty()) EXPECT_EQ(chdir(m_PreviousDir.c_str()), 0);
+    if (!m_PreviousDir.empty()) {
+        EXPECT_EQ(chdir(m_PreviousDir.c_str()), 0);
+    }
 }
 
 void StageCheckFixture::Frame() {
