@@ -51,8 +51,10 @@ void DrawRectFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colo
 
 void DrawBigText(int32_t x, int32_t y, const char* text, uint32_t colour) {
     if (text == nullptr) return;
-    KaDebugTextPushState();
+    // Only the colour changes: put it back by hand rather than through the state stack, which
+    // lives in frame memory.
+    const uint32_t previous = KaDebugTextGetColor();
     KaDebugTextSetColor(colour);
     for (int32_t i = 0; text[i] != '\0'; ++i) KaDebugPrintf(x + i * kBigCharPitch, y, "%c", text[i]);
-    KaDebugTextPopState();
+    KaDebugTextSetColor(previous);
 }
