@@ -20,10 +20,11 @@ namespace {
 struct DebugChar {
     int32_t x, y;
     std::string text;
+    uint32_t colour;
     bool operator==(const DebugChar&) const = default;
 };
 std::vector<DebugChar> g_Chars;
-void RecordChar(int32_t x, int32_t y, const char* text) { g_Chars.push_back({x, y, text}); }
+void RecordChar(int32_t x, int32_t y, const char* text) { g_Chars.push_back({x, y, text, KaDebugTextGetColor()}); }
 
 class CheckStageScriptMenuDraw : public drawtest::DrawDeviceTest {
 protected:
@@ -49,6 +50,7 @@ protected:
 
 TEST_F(CheckStageScriptMenuDraw, LinesAndNamesOfTheThreeColumns) {
     testsupport::StageCheckFixture fixture("\n");
+    fixture.Checker()->GetStage(2)[7].enabled = false;
     m_Draws.clear();
     g_Chars.clear();
     fixture.Checker()->Draw();
@@ -68,12 +70,15 @@ TEST_F(CheckStageScriptMenuDraw, LinesAndNamesOfTheThreeColumns) {
     EXPECT_NEAR(vertical[0].x, 425.5f, 1e-3f);
     EXPECT_NEAR(vertical[0].y, 0.0f, 1e-3f);
     EXPECT_NEAR(vertical[1].y, 719.0f, 1e-3f);
-    // "1-0" centred in the first cell, one character per 60 pixels; every name drawn.
-    ASSERT_GE(g_Chars.size(), 3u);
-    EXPECT_EQ(g_Chars[0], (DebugChar{123, 30, "1"}));
-    EXPECT_EQ(g_Chars[1], (DebugChar{183, 30, "-"}));
-    EXPECT_EQ(g_Chars[2], (DebugChar{243, 30, "0"}));
-    EXPECT_EQ(g_Chars.size(), 3u * (7u + 8u + 8u));
+    // "1-0" centred in the first cell, one character per 60 pixels; the disabled "3-E" dimmed.
+    ASSERT_EQ(g_Chars.size(), 3u * (7u + 8u + 8u));
+    EXPECT_EQ(g_Chars[0], (DebugChar{123, 30, "1", 0xFFFFFF00u}));
+    EXPECT_EQ(g_Chars[1], (DebugChar{183, 30, "-", 0xFFFFFF00u}));
+    EXPECT_EQ(g_Chars[2], (DebugChar{243, 30, "0", 0xFFFFFF00u}));
+    // Column 2 (x from 853): w / 2 + 2 w - 90 = 975; row 7 of 90 pixels: 45 - 21 + 630 = 654.
+    const size_t last = g_Chars.size() - 3;
+    EXPECT_EQ(g_Chars[last], (DebugChar{975, 654, "3", 0xFF3F3F00u}));
+    EXPECT_EQ(g_Chars[last + 2], (DebugChar{1095, 654, "E", 0xFF3F3F00u}));
 }
 
 TEST_F(CheckStageScriptMenuDraw, NothingWhileTheChannelIsNotReady) {
