@@ -15,6 +15,7 @@
 #include "game/data_mgr.h"
 #include "game/script_mgr.h"
 #include "render/render_channel_services.h"
+#include "script/check/check_stage_script_checker.h"
 #include "script/check/check_stage_script_report.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/bank_fixture.h"
@@ -353,5 +354,26 @@ TEST_F(ModeCtrlTest, TheStageScriptCheckerLeavesTheModeOnTheFirstErrorWhenAsked)
         delete m_System;
         m_System = nullptr;
     }
+    ScriptMgr_Release();
+}
+
+TEST_F(ModeCtrlTest, TheStageScriptCheckerStartsAsTheCurrentModeTask) {
+    CheckStageScriptMgr_Create();  // no controller: nothing
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), nullptr);
+    ASSERT_TRUE(ScriptMgr_Init());
+    CModeCtrl* ctrl = Make(kPlainTable, 1);
+    CheckStageScriptMgr_Create();
+    auto* checker = dynamic_cast<CheckStageScriptMgr*>(ctrl->GetModeTask());
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->GetParent(), ctrl);
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), checker);
+    EXPECT_EQ(CheckStageScriptMgr_GetChecker(), checker);
+    // Leaving the mode destroys it with the old mode task.
+    ModeCtrl_NextMode(ctrl);
+    Settle();
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), nullptr);
+    EXPECT_EQ(CheckStageScriptMgr_GetChecker(), nullptr);
+    delete m_System;
+    m_System = nullptr;
     ScriptMgr_Release();
 }
