@@ -22,6 +22,7 @@ std::vector<GameBankRow> GmMgr_ReadStageBankRows(lua_State* state, int32_t stage
 bool GmMgr_BankRowApplies(const GameBankRow& row, int32_t scene);
 // Queues every applying bank of the stage that is neither resident (class 4) nor loaded.
 void GmMgr_RequestStageBanks(int32_t stage, int32_t scene);
+inline void RequestStageBanks(int32_t stage, int32_t scene) { GmMgr_RequestStageBanks(stage, scene); }
 
 // The stage index 0-3 stored in the file; -1 when it is missing or holds no number.
 int32_t GmMgr_ReadAutoTestStage(const std::string& path);

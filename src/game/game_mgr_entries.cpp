@@ -15,6 +15,7 @@
 #include "player/player_mgr_services.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/camera_index.h"
+#include "script/check/check_stage_script_mgr.h"
 
 namespace {
 GmMgrSkipLoopCounter g_GameEntriesSkipLoop;
@@ -56,7 +57,10 @@ void GmMgr_SetSceneNo(int32_t scene) {
     if (GmMgr_Get() != nullptr) GmMgr_Get()->SetSceneNo(scene);
 }
 
-int32_t GmMgr_GetStartSceneNo() { return GmMgr_Get() != nullptr ? GmMgr_Get()->GetStartSceneNo() : 0; }
+int32_t GmMgr_GetStartSceneNo() {
+    if (CheckStageScriptMgr_IsEnabled()) return CheckStageScriptMgr_GetPartIndex();
+    return GmMgr_Get() != nullptr ? GmMgr_Get()->GetStartSceneNo() : 0;
+}
 int32_t GmMgr_GetLastChapterNo() { return 3; }
 bool GmMgr_IsFinalBossDefeated() { return GmMgr_Get() != nullptr && GmMgr_Get()->IsFinalBossDefeated(); }
 int32_t GmMgr_GetCanKill() { return GmMgr_QueryCanKill(); }
@@ -93,14 +97,23 @@ int32_t GmMgr_OnPlayerEntered(int32_t player) {
 }
 
 double GmMgr_GetGameTimeGS() {
+    if (CheckStageScriptMgr_IsEnabled()) return CheckStageScriptMgr_GetGameTime();
     return GmMgr_Get() != nullptr ? GmMgr_Get()->GetGameTimeGS() : static_cast<double>(GmMgr_GetFrameCount());
 }
 
 double GmMgr_GetGameTimeNOGS() {
+    if (CheckStageScriptMgr_IsEnabled()) return CheckStageScriptMgr_GetRealTime();
     return GmMgr_Get() != nullptr ? GmMgr_Get()->GetGameTimeNOGS() : static_cast<double>(GmMgr_GetFrameCount());
 }
 
-void GmMgr_SetGameSpeed(float speed) { GameSpeed = speed; }
+void GmMgr_SetGameSpeed(float speed) {
+    // The stage-script checker runs at the speed its configuration asks for.
+    if (CheckStageScriptMgr_IsEnabled()) {
+        const float checkSpeed = GetScriptGlobalNumber("CHECK_STAGE_SCRIPT_GAME_SPEED");
+        if (checkSpeed >= 0.0f) speed = checkSpeed;
+    }
+    GameSpeed = speed;
+}
 
 bool GmMgr_IsAutomatedTestMode() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE); }
 
@@ -127,6 +140,11 @@ bool GmMgr_CheckAutoPlaySkipLoop(int32_t id) {
 
 void GmMgr_SceneInit(int32_t scene) {
     GmMgr_SetSceneNo(scene);
+    // In checking mode the checker prints its own scene line.
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_SetSceneNo(scene);
+        return;
+    }
     VoPrintf("%s", GmMgr_SceneInitLine(GmMgr_GetStageNo(), scene, GmMgr_GetStartSceneNo()).c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "app/exec_options.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "game/game_mgr_services.h"
+#include "script/check/check_stage_script_mgr.h"
 
 float GmMgr_FullContinueCountdown(int32_t countdownIndex) {
     const int32_t index = countdownIndex >= 0 && countdownIndex <= 2 ? countdownIndex : 0;
@@ -66,6 +67,7 @@ bool GmMgr_MatchStageType2(int32_t stage, int32_t type) {
 }
 
 int32_t GmMgr_GetStageNoClamped() {
+    if (CheckStageScriptMgr_IsEnabled()) return CheckStageScriptMgr_GetStageIndex();
     return std::clamp(GmMgr_GetStageNo(), 0, 4);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/timer/vo_timer.h"
 #include "game/game_mgr_rules.h"
 #include "scene/camera/camera_index.h"
+#include "script/check/check_stage_script_mgr.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ int32_t GmMgr_GetState() {
 }
 
 uint64_t GmMgr_GetFrameCount() {
+    // The stage-script checker counts its own frames from the part it started.
+    if (CheckStageScriptMgr_IsEnabled()) return CheckStageScriptMgr_GetFrameCount();
     if (g_queries != nullptr) return g_queries->GetFrameCount();
     const uint64_t frequency = VoTimer0GetFrequency();
     const unsigned __int128 frames = static_cast<unsigned __int128>(VoTimer0GetElapsedTicks()) * 60u;

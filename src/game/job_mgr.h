@@ -46,6 +46,7 @@ int32_t JobMgr_RequestLoadBank(int32_t bank, int32_t subIndex, int32_t flag);
 int32_t JobMgr_ReqLoadBank(int32_t bank, int32_t subIndex, int32_t flag);  // the same request
 int32_t JobMgr_RequestFreeBank(int32_t bank, int32_t force);
 void JobMgr_FreeBanksOfResidency(int32_t residency);
+inline void JobMgr_FreeBankClass(int32_t residency) { JobMgr_FreeBanksOfResidency(residency); }
 void JobMgr_FreeAllBanks();
 
 // Nodes in use: queued jobs plus the current one.

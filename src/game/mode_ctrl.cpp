@@ -104,6 +104,14 @@ void CModeCtrl::OnModeChange() {
     Ranking_ClearFinished();
 }
 
+namespace {
+ModeCtrlStartOverride g_ModeStartOverride = nullptr;
+}  // namespace
+
+void ModeCtrl_SetStartOverride(ModeCtrlStartOverride start) {
+    g_ModeStartOverride = start;
+}
+
 void CModeCtrl::OnModeStart() {
     SoundMgr_StopAll(m_StopMusic);
     m_StopMusic = 1;
@@ -144,6 +152,10 @@ void CModeCtrl::Pre() {
     m_ModeFrame = 0;
     m_ChangePending = 0;
     OnModeStart();
+    if (g_ModeStartOverride != nullptr && m_CurrentMode != MODE_BOOT && m_CurrentMode != MODE_IO_ERROR) {
+        g_ModeStartOverride(this, m_CurrentMode);
+        return;
+    }
     if (m_CurrentMode >= 0 && m_CurrentMode < MODE_COUNT && m_Table[m_CurrentMode].start != nullptr)
         m_Table[m_CurrentMode].start(this);
 }
@@ -216,12 +228,16 @@ int32_t ModeCtrl_GetModeFrameLimit(int32_t index) {
 bool ModeCtrl_IsChangePending() { return g_ModeCtrl != nullptr && g_ModeCtrl->IsChangePending(); }
 
 void ModeCtrl_AdvanceToNext() {
-    if (g_ModeCtrl == nullptr) return;
-    const int32_t mode = g_ModeCtrl->GetMode();
+    ModeCtrl_NextMode(g_ModeCtrl);
+}
+
+void ModeCtrl_NextMode(CModeCtrl* ctrl) {
+    if (ctrl == nullptr) return;
+    const int32_t mode = ctrl->GetMode();
     if (mode < 0 || mode >= MODE_COUNT) return;
-    const int32_t next = g_ModeCtrl->GetTable()[mode].next[ModeCtrlRegionColumn()];
+    const int32_t next = ctrl->GetTable()[mode].next[ModeCtrlRegionColumn()];
     // Rows without a next mode stay until a request names one.
-    if (next >= 0) g_ModeCtrl->RequestMode(next);
+    if (next >= 0) ctrl->RequestMode(next);
 }
 
 void ModeCtrl_SetCreditEntry(int32_t flag) {

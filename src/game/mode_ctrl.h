@@ -96,6 +96,8 @@ int32_t ModeCtrl_GetModeFrameLimit(int32_t index);
 bool ModeCtrl_IsChangePending();
 // Requests the current row's next mode for the region.
 void ModeCtrl_AdvanceToNext();
+// The same on the given controller (nothing for null): leaves its current mode.
+void ModeCtrl_NextMode(CModeCtrl* ctrl);
 void ModeCtrl_SetCreditEntry(int32_t flag);
 int32_t ModeCtrl_GetCreditEntry();
 
@@ -112,6 +114,11 @@ void ModeCtrl_StartTutorialOrDemo(CModeCtrl* ctrl);
 // Stores the tick count of timer channel 0 as the power-on time.
 void InitPowerOnTimer();
 uint64_t ModeCtrl_GetPowerOnTicks();
+
+// For development programs built on the game's start-up: when set, every mode after boot (the
+// I/O error mode excepted) starts through it instead of the mode table. Null: the table.
+using ModeCtrlStartOverride = void (*)(CModeCtrl* ctrl, int32_t mode);
+void ModeCtrl_SetStartOverride(ModeCtrlStartOverride start);
 
 // Told the name of every manager and mode task the controller creates, in order (tests watch
 // the order here); null: nobody listens.

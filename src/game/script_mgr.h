@@ -91,3 +91,7 @@ inline bool ScriptMgr_CheckDebugFlag() { return false; }
 void ScriptMgr_SendSignal(int32_t signal);
 void ScriptMgr_AddSignalListener(const ScriptMgr::SignalListener& listener);
 void ScriptMgr_RemoveSignalListener(const ScriptMgr::SignalListener& listener);
+inline void ScriptMgr_ConnectSignal(const ScriptMgr::SignalListener& listener) { ScriptMgr_AddSignalListener(listener); }
+inline void ScriptMgr_DisconnectSignal(const ScriptMgr::SignalListener& listener) {
+    ScriptMgr_RemoveSignalListener(listener);
+}

@@ -13,7 +13,10 @@
 #include "game/boot_loading.h"
 #include "game/job_mgr.h"
 #include "game/data_mgr.h"
+#include "game/script_mgr.h"
 #include "render/render_channel_services.h"
+#include "script/check/check_stage_script_checker.h"
+#include "script/check/check_stage_script_report.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/bank_fixture.h"
 
@@ -294,4 +297,83 @@ TEST_F(ModeCtrlTest, TheShellsResetReachesTheController) {
     EXPECT_TRUE(found);
     EXPECT_TRUE(packet.payload.empty());
     ShellMgr_Destroy();
+}
+
+namespace {
+
+std::vector<int32_t> g_OverriddenStarts;
+void RecordOverriddenStart(CModeCtrl* ctrl, int32_t mode) {
+    g_OverriddenStarts.push_back(mode);
+    ctrl->SetModeTask(new MlTask(ctrl));
+}
+
+}  // namespace
+
+TEST_F(ModeCtrlTest, AStartOverrideReplacesEveryModeAfterBoot) {
+    g_OverriddenStarts.clear();
+    ModeCtrl_SetStartOverride(RecordOverriddenStart);
+    CModeCtrl* ctrl = Make(kPlainTable, 0);  // boot starts from the table at construction
+    EXPECT_EQ(g_Started.size(), 1u);
+    ModeCtrl_NextMode(ctrl);  // boot's row goes on to mode 1
+    Settle();
+    ModeCtrl_NextMode(ctrl);  // and mode 1's to mode 2
+    Settle();
+    ModeCtrl_RequestMode(MODE_IO_ERROR);  // never overridden
+    Settle();
+    ModeCtrl_SetStartOverride(nullptr);
+    EXPECT_EQ(g_OverriddenStarts, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(g_Started.size(), 1u);
+    EXPECT_EQ(ModeCtrl_GetMode(), MODE_IO_ERROR);
+    ModeCtrl_NextMode(nullptr);  // nothing
+    ModeCtrl_NextMode(ctrl);     // a row without a next mode stays
+    EXPECT_FALSE(ModeCtrl_IsChangePending());
+}
+
+TEST_F(ModeCtrlTest, TheStageScriptCheckerLeavesTheModeOnTheFirstErrorWhenAsked) {
+    ASSERT_TRUE(ScriptMgr_Init());
+    struct Case {
+        const char* exitGlobal;
+        int32_t level;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"true", CHECK_STAGE_SCRIPT_LEVEL_ERROR, true},
+        {"true", CHECK_STAGE_SCRIPT_LEVEL_WARNING, false},
+        {"true", CHECK_STAGE_SCRIPT_LEVEL_SILENT, false},
+        {"false", CHECK_STAGE_SCRIPT_LEVEL_ERROR, false},
+        {"nil", CHECK_STAGE_SCRIPT_LEVEL_ERROR, false},
+    };
+    for (const Case& c : cases) {
+        Make(kPlainTable, 1);
+        ASSERT_TRUE(RunScriptStdString(std::string("CHECK_STAGE_SCRIPT_EXIT_UNDER_ERROR = ") + c.exitGlobal));
+        ReportStageScriptIssue(c.level, CHECK_STAGE_SCRIPT_ACCESS_MISSING_ENTITY, 4, 0, 0);
+        EXPECT_EQ(ModeCtrl_IsChangePending(), c.leaves) << c.exitGlobal << " level " << c.level;
+        if (c.leaves) {
+            EXPECT_EQ(g_ModeCtrl->GetTargetMode(), 2);
+        }
+        delete m_System;
+        m_System = nullptr;
+    }
+    ScriptMgr_Release();
+}
+
+TEST_F(ModeCtrlTest, TheStageScriptCheckerStartsAsTheCurrentModeTask) {
+    CheckStageScriptMgr_Create();  // no controller: nothing
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), nullptr);
+    ASSERT_TRUE(ScriptMgr_Init());
+    CModeCtrl* ctrl = Make(kPlainTable, 1);
+    CheckStageScriptMgr_Create();
+    auto* checker = dynamic_cast<CheckStageScriptMgr*>(ctrl->GetModeTask());
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->GetParent(), ctrl);
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), checker);
+    EXPECT_EQ(CheckStageScriptMgr_GetChecker(), checker);
+    // Leaving the mode destroys it with the old mode task.
+    ModeCtrl_NextMode(ctrl);
+    Settle();
+    EXPECT_EQ(CheckStageScriptMgr_GetCurrent(), nullptr);
+    EXPECT_EQ(CheckStageScriptMgr_GetChecker(), nullptr);
+    delete m_System;
+    m_System = nullptr;
+    ScriptMgr_Release();
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "app/display_mode.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "screen_script_fixture.h"

@@ -24,6 +24,7 @@ const CameraIndexInfo* CameraIndex_FindCurrent();
 int32_t CameraIndex_GetCurrentGlobalIdx();
 // The found record's motion name, or an empty string.
 const char* CameraIndex_GetCurrentDataName();
+inline const char* GetCurrentCameraMotionName() { return CameraIndex_GetCurrentDataName(); }
 int32_t CameraIndex_GetCount();
 // Record i in registration order; null outside the registry.
 const CameraIndexInfo* CameraIndex_GetRecord(int32_t index);

@@ -82,6 +82,8 @@ void SceneMgr_RequestBankLoad(int32_t bank, int32_t keep) {
 }
 
 void SceneMgr_RequestBankUnload(int32_t bank) {
+    // The checker reports the entities still using the bank; the unload goes on.
+    if (CheckStageScriptMgr_IsEnabled()) CheckStageScriptMgr_OnBankUnload(bank);
     if (g_SceneMgr == nullptr || SceneMgrBankIsResident(bank)) return;
     g_SceneMgr->GetSceneBanks().erase(bank);
     JobMgr_RequestFreeBank(bank, 0);
