@@ -31,9 +31,9 @@ ScratchFiles::ScratchFiles(const char* folder) : m_Env(new QmxEnv()), m_Dir(Fold
 ScratchFiles::~ScratchFiles() {
     g_QmxEnv = nullptr;
     m_Env->DeleteThis(1);
+    // The named folder stays: removing it when it looks empty races with a test of the same fixture
+    // in another process that is creating its own folder inside it.
     std::filesystem::remove_all(m_Dir);
-    std::error_code stillInUse;
-    std::filesystem::remove(m_Dir.parent_path(), stillInUse);  // only when no other test uses it
 }
 
 std::string ScratchFiles::Write(const char* name, const std::string& contents) const {
