@@ -30,38 +30,38 @@ constexpr float kDegrees = 0.017453292f;
 constexpr int32_t kFenceBank = 131;
 constexpr int32_t kBarricadeCues[] = {breakables::SoundCue(8, 0), breakables::SoundCue(8, 1), breakables::SoundCue(8, 2), breakables::SoundCue(8, 3)};
 
-BreakablePropSpec BarricadeSpec() {
-    BreakablePropSpec spec;
-    spec.typeName = "BreakableBarricade";
-    spec.bodyOffsetY = 0.75f;
-    spec.shape = 19;
-    spec.mass = 1000.0f;
-    spec.mask = 0x14808000u;
-    spec.settings = BreakableSleepySettings(2.0f, -1.0f, 0.0f, 0.0f);
-    spec.settings.hasAngularFactor = true;
-    spec.settings.angularFactor = D3DXVECTOR3(0.0f, 0.1f, 1.0f);
-    spec.obstacleKind = 2;
-    spec.bank = kFenceBank;
-    spec.model = 0;
-    return spec;
+BreakablePropDesc BarricadeDesc() {
+    BreakablePropDesc desc;
+    desc.typeName = "BreakableBarricade";
+    desc.bodyOffsetY = 0.75f;
+    desc.shape = 19;
+    desc.mass = 1000.0f;
+    desc.mask = 0x14808000u;
+    desc.settings = BreakableSleepySettings(2.0f, -1.0f, 0.0f, 0.0f);
+    desc.settings.hasAngularFactor = true;
+    desc.settings.angularFactor = D3DXVECTOR3(0.0f, 0.1f, 1.0f);
+    desc.obstacleKind = 2;
+    desc.bank = kFenceBank;
+    desc.model = 0;
+    return desc;
 }
 
 // --- cone ---
 constexpr int32_t kConeCues[] = {breakables::SoundCue(8, 60), breakables::SoundCue(8, 61), breakables::SoundCue(8, 62)};
 constexpr float kConeRemoveTime = 60.0f;
 
-BreakablePropSpec ConeSpec() {
-    BreakablePropSpec spec;
-    spec.typeName = "BreakableCone";
-    spec.bodyOffsetY = 0.55f;
-    spec.shape = 20;
-    spec.mass = 10.0f;
-    spec.mask = 0x15808000u;
-    spec.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
-    spec.obstacleKind = 3;
-    spec.bank = 129;
-    spec.model = 0;
-    return spec;
+BreakablePropDesc ConeDesc() {
+    BreakablePropDesc desc;
+    desc.typeName = "BreakableCone";
+    desc.bodyOffsetY = 0.55f;
+    desc.shape = 20;
+    desc.mass = 10.0f;
+    desc.mask = 0x15808000u;
+    desc.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
+    desc.obstacleKind = 3;
+    desc.bank = 129;
+    desc.model = 0;
+    return desc;
 }
 
 // --- crate ---
@@ -72,20 +72,20 @@ constexpr int32_t kCratePieceShape = 18;
 constexpr int32_t kCratePieceModel = 3;
 constexpr int32_t kCrateBreakMotion = 6;
 
-BreakablePropSpec CrateSpec() {
-    BreakablePropSpec spec;
-    spec.typeName = "BreakableCrate";
-    spec.bodyOffsetY = 0.75f;
-    spec.shape = 17;
-    spec.mass = 1000.0f;
-    spec.mask = 0x14808000u;
-    spec.settings = BreakableSleepySettings(0.7f, -1.0f, 0.1f, 0.85f);
-    spec.settings.hasAngularFactor = true;
-    spec.settings.angularFactor = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
-    spec.obstacleKind = 1;
-    spec.bank = kWoodBoxBank;
-    spec.model = 0;
-    return spec;
+BreakablePropDesc CrateDesc() {
+    BreakablePropDesc desc;
+    desc.typeName = "BreakableCrate";
+    desc.bodyOffsetY = 0.75f;
+    desc.shape = 17;
+    desc.mass = 1000.0f;
+    desc.mask = 0x14808000u;
+    desc.settings = BreakableSleepySettings(0.7f, -1.0f, 0.1f, 0.85f);
+    desc.settings.hasAngularFactor = true;
+    desc.settings.angularFactor = D3DXVECTOR3(0.5f, 0.5f, 0.5f);
+    desc.obstacleKind = 1;
+    desc.bank = kWoodBoxBank;
+    desc.model = 0;
+    return desc;
 }
 
 // The pieces' local matrices relative to the crate's body.
@@ -111,7 +111,7 @@ void CratePieceLocal(int32_t i, D3DXMATRIX* out) {
 // --- BreakableBarricade ---
 
 BreakableBarricade::BreakableBarricade(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BuildProp(BarricadeSpec(), placement, HitListener(this, &BreakableBarricade::OnHit));
+    BuildProp(BarricadeDesc(), placement, HitListener(this, &BreakableBarricade::OnHit));
 }
 
 void BreakableBarricade::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* data) {
@@ -145,7 +145,7 @@ void BreakableBarricade::Main() {
 // --- BreakableCone ---
 
 BreakableCone::BreakableCone(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BuildProp(ConeSpec(), placement, HitListener(this, &BreakableCone::OnHit));
+    BuildProp(ConeDesc(), placement, HitListener(this, &BreakableCone::OnHit));
 }
 
 void BreakableCone::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* data) {
@@ -176,7 +176,7 @@ void BreakableCone::Main() {
 // --- BreakableCrate ---
 
 BreakableCrate::BreakableCrate(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BuildProp(CrateSpec(), placement, HitListener(this, &BreakableCrate::OnHit));
+    BuildProp(CrateDesc(), placement, HitListener(this, &BreakableCrate::OnHit));
 }
 
 void BreakableCrate::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* data) {

@@ -19,17 +19,17 @@ constexpr int32_t kRobotBank = 147;
 constexpr int32_t kLinkModel = 2;
 constexpr int32_t kFlashEffect = 163;
 
-BreakablePropSpec ChainSpec() {
-    BreakablePropSpec spec;
-    spec.bodyOffsetY = 0.3f;
-    spec.shape = 36;
-    spec.mass = 5.0f;
-    spec.mask = 0x15808000u;
-    spec.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
-    spec.obstacleKind = 14;
-    spec.bank = kRobotBank;
-    spec.model = kLinkModel;
-    return spec;
+BreakablePropDesc ChainDesc() {
+    BreakablePropDesc desc;
+    desc.bodyOffsetY = 0.3f;
+    desc.shape = 36;
+    desc.mass = 5.0f;
+    desc.mask = 0x15808000u;
+    desc.settings = BreakableSleepySettings(0.7f, 1.0f, 0.1f, 0.35f);
+    desc.obstacleKind = 14;
+    desc.bank = kRobotBank;
+    desc.model = kLinkModel;
+    return desc;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ BreakableChainPiece::BreakableChainPiece(int32_t id, const D3DXMATRIX& placement
     SetHpAndMax(100.0f);
     SetScore(100);
     SetWaveDamageEnabled(0);
-    BuildProp(ChainSpec(), placement, HitListener(this, &BreakableChainPiece::OnHit));
+    BuildProp(ChainDesc(), placement, HitListener(this, &BreakableChainPiece::OnHit));
     if (GetBody() != nullptr && GetBody()->GetLibraryBody() != nullptr) {
         const float z = KaMathRandFloat(0.1f) - 0.05f;
         const float y = KaMathRandFloat(0.1f) - 0.05f;

@@ -145,16 +145,16 @@ D3DXMATRIX BreakableObjSimpleBase::BuildLayout(const D3DXMATRIX& placement, cons
     return bodyWorld;
 }
 
-void BreakableObjSimpleBase::BuildProp(const BreakablePropSpec& spec, const D3DXMATRIX& placement,
+void BreakableObjSimpleBase::BuildProp(const BreakablePropDesc& desc, const D3DXMATRIX& placement,
                                        const HitListener& handler) {
-    if (spec.typeName != nullptr) {
-        SetHpAndMax(GetBreakableHp(spec.typeName));
-        SetScore(GetBreakableScore(spec.typeName));
+    if (desc.typeName != nullptr) {
+        SetHpAndMax(GetBreakableHp(desc.typeName));
+        SetScore(GetBreakableScore(desc.typeName));
     }
-    const D3DXMATRIX bodyWorld = BuildLayout(placement, D3DXVECTOR3(0.0f, spec.bodyOffsetY, 0.0f));
-    CollisionShape* shape = spec.shape >= 0 ? ShapeLibrary_GetShape(spec.shape) : spec.compound;
-    CreateBody(shape, spec.mass, bodyWorld, spec.group, spec.mask, spec.settings, spec.obstacleKind, handler);
-    if (spec.model >= 0) SwapEntity(spec.bank, spec.model);
+    const D3DXMATRIX bodyWorld = BuildLayout(placement, D3DXVECTOR3(0.0f, desc.bodyOffsetY, 0.0f));
+    CollisionShape* shape = desc.shape >= 0 ? ShapeLibrary_GetShape(desc.shape) : desc.compound;
+    CreateBody(shape, desc.mass, bodyWorld, desc.group, desc.mask, desc.settings, desc.obstacleKind, handler);
+    if (desc.model >= 0) SwapEntity(desc.bank, desc.model);
 }
 
 RigidBody* BreakableObjSimpleBase::CreateBody(CollisionShape* shape, float mass, const D3DXMATRIX& world,

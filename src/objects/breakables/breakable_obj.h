@@ -146,7 +146,7 @@ BreakableBodySettings BreakableSleepySettings(float friction, float restitution,
                                               float angularDamping);
 
 // The constants of a prop on one body.
-struct BreakablePropSpec {
+struct BreakablePropDesc {
     const char* typeName = nullptr;  // null: no difficulty table read
     float bodyOffsetY = 0.0f;
     int32_t shape = -1;  // shape library index; -1: `compound` instead
@@ -184,7 +184,7 @@ protected:
     void SetStage(int32_t stage) { m_Stage = stage; }
     // HP and score from the type's table, the layout, the body with its collision and the
     // handler, and the entity of the model on the model node.
-    void BuildProp(const BreakablePropSpec& spec, const D3DXMATRIX& placement, const HitListener& handler);
+    void BuildProp(const BreakablePropDesc& desc, const D3DXMATRIX& placement, const HitListener& handler);
     // The prop node under the root (the prop attached), the body node at the placement moved by
     // the offset along the prop's axes, and the model node back at the placement. Returns the
     // body node's world matrix. Nothing but the matrix without a scene root.

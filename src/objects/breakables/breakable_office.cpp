@@ -45,16 +45,16 @@ CollisionShape* FilledCompound(int32_t slot, const CompoundChild* children, int3
     return compound;
 }
 
-BreakablePropSpec OfficeSpec(const char* name, float offset, float mass, uint32_t mask, int32_t kind, int32_t model) {
-    BreakablePropSpec spec;
-    spec.typeName = name;
-    spec.bodyOffsetY = offset;
-    spec.mass = mass;
-    spec.mask = mask;
-    spec.obstacleKind = kind;
-    spec.bank = kOfficeBank;
-    spec.model = model;
-    return spec;
+BreakablePropDesc OfficeDesc(const char* name, float offset, float mass, uint32_t mask, int32_t kind, int32_t model) {
+    BreakablePropDesc desc;
+    desc.typeName = name;
+    desc.bodyOffsetY = offset;
+    desc.mass = mass;
+    desc.mask = mask;
+    desc.obstacleKind = kind;
+    desc.bank = kOfficeBank;
+    desc.model = model;
+    return desc;
 }
 
 
@@ -83,11 +83,11 @@ CollisionShape* BreakableOfficeChair_Shape() {
 // --- BreakableSignboard ---
 
 BreakableSignboard::BreakableSignboard(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BreakablePropSpec spec = OfficeSpec("BreakableSignboard", 0.65f, 10.0f, 0x15808000u, 9, 14);
-    spec.compound = BreakableSignboard_Shape();
-    spec.settings.linearDamping = 0.0f;
-    spec.settings.angularDamping = 0.99f;
-    BuildProp(spec, placement, HitListener(this, &BreakableSignboard::OnHit));
+    BreakablePropDesc desc = OfficeDesc("BreakableSignboard", 0.65f, 10.0f, 0x15808000u, 9, 14);
+    desc.compound = BreakableSignboard_Shape();
+    desc.settings.linearDamping = 0.0f;
+    desc.settings.angularDamping = 0.99f;
+    BuildProp(desc, placement, HitListener(this, &BreakableSignboard::OnHit));
 }
 
 void BreakableSignboard::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* data) {
@@ -112,9 +112,9 @@ void BreakableSignboard::Main() {
 // --- BreakableOfficeChair ---
 
 BreakableOfficeChair::BreakableOfficeChair(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BreakablePropSpec spec = OfficeSpec("BreakableOfficeChair", 0.35f, 25.0f, 0x15808000u, 12, 8);
-    spec.compound = BreakableOfficeChair_Shape();
-    BuildProp(spec, placement, HitListener(this, &BreakableOfficeChair::OnHit));
+    BreakablePropDesc desc = OfficeDesc("BreakableOfficeChair", 0.35f, 25.0f, 0x15808000u, 12, 8);
+    desc.compound = BreakableOfficeChair_Shape();
+    BuildProp(desc, placement, HitListener(this, &BreakableOfficeChair::OnHit));
 }
 
 void BreakableOfficeChair::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* data) {
@@ -146,9 +146,9 @@ constexpr float kHardShakeFrames = 15.0f;
 }  // namespace
 
 BreakableOfficePlant::BreakableOfficePlant(int32_t id, const D3DXMATRIX& placement) : BreakableObjSimpleBase(id) {
-    BreakablePropSpec spec = OfficeSpec("BreakableOfficePlant", 0.19f, 1000.0f, 0x10808000u, 10, 5);
-    spec.shape = 29;
-    BuildProp(spec, placement, HitListener(this, &BreakableOfficePlant::OnHit));
+    BreakablePropDesc desc = OfficeDesc("BreakableOfficePlant", 0.19f, 1000.0f, 0x10808000u, 10, 5);
+    desc.shape = 29;
+    BuildProp(desc, placement, HitListener(this, &BreakableOfficePlant::OnHit));
     if (GetEntity() != nullptr) GetEntity()->SetLayerOverride(1, 1);
 
     CollisionShape* shape = ShapeLibrary_GetShape(30);

@@ -59,18 +59,18 @@ float HitSoundVolume(const D3DXVECTOR3& at) {
 }
 
 
-BreakablePropSpec OildrumSpec(int32_t model) {
-    BreakablePropSpec spec;
-    spec.typeName = "BreakableOildrum";
-    spec.bodyOffsetY = 0.75f;
-    spec.shape = 21;
-    spec.mass = 1000.0f;
-    spec.mask = 0x14808000u;
-    spec.settings = BreakableSleepySettings(0.8f, -1.0f, 0.1f, 0.85f);
-    spec.obstacleKind = 4;
-    spec.bank = kOildrumBank;
-    spec.model = model;
-    return spec;
+BreakablePropDesc OildrumDesc(int32_t model) {
+    BreakablePropDesc desc;
+    desc.typeName = "BreakableOildrum";
+    desc.bodyOffsetY = 0.75f;
+    desc.shape = 21;
+    desc.mass = 1000.0f;
+    desc.mask = 0x14808000u;
+    desc.settings = BreakableSleepySettings(0.8f, -1.0f, 0.1f, 0.85f);
+    desc.obstacleKind = 4;
+    desc.bank = kOildrumBank;
+    desc.model = model;
+    return desc;
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void BreakableOildrum_ResetBreakSoundTime() {
 BreakableOildrum::BreakableOildrum(int32_t id, const D3DXMATRIX& placement, int32_t variant)
     : BreakableObjSimpleBase(id), m_Variant(variant) {
     if (ModelOf(0) < 0) VoPrintf("[Breakable] oil drum %d: variant %d has no model\n", id, variant);
-    BuildProp(OildrumSpec(ModelOf(0)), placement, HitListener(this, &BreakableOildrum::OnHit));
+    BuildProp(OildrumDesc(ModelOf(0)), placement, HitListener(this, &BreakableOildrum::OnHit));
 }
 
 int32_t BreakableOildrum::ModelOf(int32_t look) const {
