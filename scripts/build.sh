@@ -9,6 +9,11 @@ cd "$(dirname "$0")/.."
 preset=${1:-dev}
 shift || true
 bash scripts/setup.sh
+# ccache keys on paths relative to the checkout, so another clone (CI's, a worktree) reuses the
+# objects this one compiled; the cache holds all three configurations.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
 stamp_file=build/$preset/.presets-stamp
 presets=(CMakePresets.json)
 [[ -f CMakeUserPresets.json ]] && presets+=(CMakeUserPresets.json)
