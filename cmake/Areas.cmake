@@ -14,6 +14,11 @@
 
 set_property(GLOBAL PROPERTY VO_AREAS "")
 
+set(VO_TEST_SHARD_SIZE 0 CACHE STRING
+    "Tests per CTest entry: 0 registers every test apart, N > 0 runs each test program in shards of about N tests")
+set(VO_TEST_SHARD_TIMEOUT 1800 CACHE STRING "Time limit of one shard in seconds")
+set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
+
 function(vo_area name)
   cmake_parse_arguments(A "" "DIR" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -116,8 +121,39 @@ function(vo_area_tests)
       endif()
     endforeach()
     target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-    # A loaded machine can take longer than the default five seconds to list the tests.
-    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
+    if(VO_TEST_SHARD_SIZE GREATER 0)
+      vo_add_test_shards(test_${area} "${tests}")
+    else()
+      # A loaded machine can take longer than the default five seconds to list the tests.
+      gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                           PROPERTIES ENVIRONMENT "${VO_TEST_ENVIRONMENT}")
+    endif()
+  endforeach()
+endfunction()
+
+# Registers a test program as CTest entries that each run one GoogleTest shard of it in one
+# process (about VO_TEST_SHARD_SIZE tests apiece, counted from the TEST macros of its sources), in
+# place of one process per test: a process's start and exit cost (the sanitizers' above all) is
+# then paid once per shard. A failing shard's output names its failing tests.
+function(vo_add_test_shards target sources)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" macros REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+    list(LENGTH macros n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${VO_TEST_SHARD_SIZE} - 1) / ${VO_TEST_SHARD_SIZE}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  math(EXPR cost "${count} / ${shards} + 1")
+  foreach(index RANGE ${last})
+    set(name "${target}:shard_${index}_of_${shards}")
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT ${VO_TEST_SHARD_TIMEOUT}
+      COST ${cost})
   endforeach()
 endfunction()

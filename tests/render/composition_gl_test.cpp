@@ -25,6 +25,7 @@
 #include "support/platform/win32/temp_dir.h"
 #include "support/render/test_composition.h"
 #include "support/scenegfx/layer_fixture.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

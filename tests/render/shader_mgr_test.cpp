@@ -23,6 +23,7 @@
 #include "xw/shader/xw_shader_profile.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

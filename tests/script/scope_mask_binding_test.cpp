@@ -20,6 +20,7 @@
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/file/file_manager.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "script/constants/script_constants_install.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "support/platform/win32/temp_dir.h"
 #include "support/vfx/effect_rig.h"
 #include "xw/device/xw_device.h"
+#include "support/data_fs_dir.h"
 
 namespace watertest {
 

@@ -14,6 +14,7 @@
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/scenegfx/report_recorder.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "xw/math/xw_matrix.h"
 #include "xw/prim/xw_prim.h"
 #include "xw/texture/xw_texture.h"
+#include "support/data_fs_dir.h"
 
 namespace posttest {
 
@@ -62,7 +63,7 @@ void PostGlTest::TearDown() {
 }
 
 void PostGlTest::LoadOurShaders() {
-    KaLoadPostShaders(VO_DATA_FS_DIR "/shader/post/");
+    KaLoadPostShaders((std::string(VO_DATA_FS_DIR) + "/shader/post/").c_str());
 }
 
 KaFBOFrameBuffer* PostGlTest::MakeFrame(int32_t size) {

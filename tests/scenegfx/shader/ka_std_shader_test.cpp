@@ -16,6 +16,7 @@
 #include "xw/device/xw_state_cache.h"
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_table.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/scenegfx/layer_fixture.h"
+#include "support/data_fs_dir.h"
 
 namespace testsupport {
 

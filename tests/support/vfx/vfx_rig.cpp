@@ -19,6 +19,7 @@
 #include "support/render/recording_render.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "xw/device/xw_device.h"
+#include "support/data_fs_dir.h"
 
 namespace testsupport {
 

@@ -11,6 +11,7 @@
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
+#include "support/data_fs_dir.h"
 
 using namespace testsupport;
 using animtest::Sprite;

@@ -14,6 +14,7 @@
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms.h"
 #include "xw/transform/xw_transform.h"
+#include "support/data_fs_dir.h"
 
 namespace xwtest {
 

@@ -20,6 +20,7 @@
 #include "xw/device/xw_state_cache.h"
 #include "xw/device/xw_window_info.h"
 #include "xw/shader/xw_shader_table.h"
+#include "support/data_fs_dir.h"
 
 namespace {
 
