@@ -16,7 +16,7 @@ set_property(GLOBAL PROPERTY VO_AREAS "")
 
 set(VO_TEST_SHARD_SIZE 0 CACHE STRING
     "Tests per CTest entry: 0 registers every test apart, N > 0 runs each test program in shards of about N tests")
-set(VO_TEST_SHARD_TIMEOUT 1800 CACHE STRING "Time limit of one shard in seconds")
+set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
 
 function(vo_area name)
@@ -150,7 +150,7 @@ function(vo_add_test_shards target sources)
   math(EXPR cost "${count} / ${shards} + 1")
   foreach(index RANGE ${last})
     set(name "${target}:shard_${index}_of_${shards}")
-    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT ${VO_TEST_SHARD_TIMEOUT}

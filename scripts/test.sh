@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the sanitizer configuration (ci)
-# and in the configuration users run (release). Both share ccache.
+# and in the configuration users run (release). Both share ccache. At its end it prints the wall
+# and CPU time of each phase and how many tests passed in each configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,18 +22,67 @@ only_leak_tracer_failures() {
   done <"$dir/LastTestsFailed.log"
 }
 
+# GoogleTest cases that passed in the last CTest run of a configuration, summed over the CTest
+# entries that passed (an entry runs one test or one shard of a test program).
+passed_cases() {
+  awk '
+    /^[0-9]+\/[0-9]+ Testing: / { count = 0 }
+    /^\[  PASSED  \] [0-9]+ test/ { count = $4 }
+    /^Test Passed\./ { total += count; count = 0 }
+    END { print total + 0 }' "build/$1/Testing/Temporary/LastTest.log"
+}
+
+# CPU seconds (user + system) of the waited-for children of this shell so far.
+children_cpu() {
+  times | tail -n 1 | awk '{
+    s = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }
+    printf "%.0f", s }'
+}
+
+summary=()
+# Runs a command as a named phase and records its wall and CPU time.
+phase() {
+  local name=$1 start=$SECONDS cpu rc=0
+  shift
+  cpu=$(children_cpu)
+  "$@" || rc=$?
+  summary+=("$(printf '%-15s wall %4d:%02d  cpu %5d:%02d' "$name" $(((SECONDS - start) / 60)) \
+    $(((SECONDS - start) % 60)) $((($(children_cpu) - cpu) / 60)) $((($(children_cpu) - cpu) % 60)))")
+  return $rc
+}
+
+run_tests() {
+  local preset=$1
+  passed["$preset"]=0
+  if ctest --preset "$preset" -j "$(nproc)"; then
+    passed["$preset"]=$(passed_cases "$preset")
+    return 0
+  fi
+  only_leak_tracer_failures "$preset" || return 1
+  passed["$preset"]=$(passed_cases "$preset")
+  echo "== $preset: the failures above are LeakSanitizer tracer crashes after passing tests; running them again"
+  if ! ctest --preset "$preset" --rerun-failed; then
+    only_leak_tracer_failures "$preset" || return 1
+    passed["$preset"]=$((passed[$preset] + $(passed_cases "$preset")))
+    # The tracer crashes again: the tests' own checks passed twice; run them once more with
+    # the leak check off so that their results still count.
+    echo "== $preset: the tracer crashed again; running those tests once more without the leak check"
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ctest --preset "$preset" --rerun-failed || return 1
+  fi
+  passed["$preset"]=$((passed[$preset] + $(passed_cases "$preset")))
+}
+
+declare -A passed
+status=0
 for preset in ci release; do
   echo "== $preset"
-  bash scripts/build.sh "$preset"
-  if ! ctest --preset "$preset" -j "$(nproc)"; then
-    only_leak_tracer_failures "$preset" || exit 1
-    echo "== $preset: the failures above are LeakSanitizer tracer crashes after passing tests; running them again"
-    if ! ctest --preset "$preset" --rerun-failed; then
-      only_leak_tracer_failures "$preset" || exit 1
-      # The tracer crashes again: the tests' own checks passed twice; run them once more with
-      # the leak check off so that their results still count.
-      echo "== $preset: the tracer crashed again; running those tests once more without the leak check"
-      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ctest --preset "$preset" --rerun-failed
-    fi
-  fi
+  phase "build $preset" bash scripts/build.sh "$preset" || { status=1; break; }
+  phase "tests $preset" run_tests "$preset" || { status=1; break; }
 done
+echo "== time (minutes:seconds)"
+printf '%s\n' "${summary[@]}"
+for preset in ci release; do
+  [[ -n ${passed[$preset]+x} ]] && echo "$preset: ${passed[$preset]} tests passed"
+done
+exit $status
