@@ -210,7 +210,7 @@ TEST_F(SpriteEntityTest, FilterWordsAndBlendNumbersMapToTheBatch) {
         int32_t mode, attrib;
     } cases[] = {
         {0, 0, 3, 2}, {2, 1, 4, 3}, {3, 1, 6, 3}, {4, 0, 7, 2}, {5, 1, 3, 3}, {-1, 1, 3, 3},
-        {1, 7, 3, -1},  // -1: no attribute set, the batch keeps the block's filter
+        {1, 7, 3, -1},  // -1: no filter of its own, the batch default (the block's filter)
         {1, -2, 3, -1},
     };
     for (const auto& c : cases) {
