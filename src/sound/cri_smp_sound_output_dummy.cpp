@@ -29,6 +29,7 @@ CriSmpSoundOutputDummy* CriSmpSoundOutputDummy::Create() {
             return nullptr;
         }
     }
+    if (output->m_Thread != nullptr) SetThreadPriority(output->m_Thread, THREAD_PRIORITY_HIGHEST);
     output->m_LastTime = timeGetTime();
     if (output->m_Thread != nullptr) ResumeThread(output->m_Thread);
     return output;

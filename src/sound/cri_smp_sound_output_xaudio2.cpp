@@ -53,7 +53,7 @@ CriSmpSoundOutputXAudio2* CriSmpSoundOutputXAudio2::Create() {
             output->Destroy();
             return nullptr;
         }
-        // The Win32 stand-in has no thread priorities; the thread runs at the default one.
+        SetThreadPriority(output->m_Thread, THREAD_PRIORITY_HIGHEST);
         ResumeThread(output->m_Thread);
     }
     output->SubmitBuffer();

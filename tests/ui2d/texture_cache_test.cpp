@@ -34,7 +34,7 @@ TEST(TextureFormat, NamesAndByteSizes) {
     };
     const Case cases[] = {
         {21, "A8R8G8B8", 16, 8, 512},
-        {25, "UNKNOWN", 16, 8, 256},
+        {25, "A1R5G5B5", 16, 8, 256},
         {26, "A4R4G4B4", 16, 8, 256},
         {FourCC("DXT2"), "DXT2", 2, 1, 16},
         {FourCC("DXT3"), "DXT3", 8, 2, 32},

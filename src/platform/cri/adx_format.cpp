@@ -26,8 +26,10 @@ void AdxCoefficients(uint32_t cutoff, uint32_t sampleRate, int32_t* coef1, int32
     const double a = M_SQRT2 - z;
     const double b = M_SQRT2 - 1.0;
     const double c = (a - std::sqrt((a + b) * (a - b))) / b;
-    *coef1 = static_cast<int32_t>(std::floor(c * 8192.0));
-    *coef2 = static_cast<int32_t>(std::floor(c * c * -4096.0));
+    // Rounded to the nearest through single precision, as the public decoders do: flooring
+    // moves the second coefficient by one at most rates and every decoded sample after it.
+    *coef1 = static_cast<int32_t>(std::lrint(static_cast<float>(c * 8192.0)));
+    *coef2 = static_cast<int32_t>(std::lrint(static_cast<float>(c * c * -4096.0)));
 }
 
 bool ParseAdxHeader(const uint8_t* data, uint64_t size, AdxHeader* out, std::string* error) {

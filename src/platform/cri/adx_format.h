@@ -19,7 +19,8 @@
 // A header that ends before its loop words (a small C) has no loop. Blocks: per channel in turn,
 // a 2-byte scale then 16 bytes of signed nibbles, high nibble first, 32 samples. Each sample is
 // nibble x scale + (c1 x s1 + c2 x s2) >> 12 over the channel's last two samples, clamped to 16
-// bits; c1 and c2 come from the cutoff and the rate.
+// bits; c1 and c2 come from the cutoff and the rate. Writers put the six-byte signature "(c)CRI"
+// just before the first block (at C - 2); this reader does not require it.
 #pragma once
 
 #include <cstdint>

@@ -79,7 +79,8 @@ PlayerView GetPlayerView(CriAuPlayerHn player) {
             player->applied.controls[0],
             player->params.controls[0],
             player->paused,
-            player->status};
+            player->status,
+            player->position};
 }
 
 AudioCounters GetAudioCounters() {

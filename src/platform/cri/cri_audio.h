@@ -166,6 +166,7 @@ struct PlayerView {
     float control0;
     bool paused;
     CriAuPlayerStatus status;
+    double position;  // frames into the playing cue
 };
 PlayerView GetPlayerView(CriAuPlayerHn player);
 

@@ -56,9 +56,19 @@ void RenderPlayer(CriAuPlayer* player, float samplingRate, int32_t channels, flo
         else
             cents += value;
     }
+    // Beyond the clamp the step would leave the range a frame index can hold; NaN cents (or a
+    // renderer rate of 0) give no step at all and stop the cue.
+    cents = std::clamp(cents, -kCueMaxPitchCents, kCueMaxPitchCents);
+    const double step = std::exp2(cents / 1200.0) * cue->sampleRate / samplingRate;
+    if (!std::isfinite(step) || !(step >= 0.0)) {
+        player->status = CRIAUPLAYER_STATUS_STOP;
+        player->playing = nullptr;
+        player->playingSheet = nullptr;
+        player->position = 0.0;
+        return;
+    }
     float gains[2][6];
     ChannelGains(*cue, params, volume, gains);
-    const double step = std::exp2(cents / 1200.0) * cue->sampleRate / samplingRate;
     const double end = cue->loops ? cue->loopEnd : cue->frames;
 
     double position = player->position;

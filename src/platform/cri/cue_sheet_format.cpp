@@ -120,6 +120,9 @@ bool ParseCueSheet(const uint8_t* sheet, uint64_t size, CueSheetInfo* out, std::
         if (!std::isfinite(curve.x0) || !std::isfinite(curve.y0) || !std::isfinite(curve.x1) ||
             !std::isfinite(curve.y1) || curve.x0 > curve.x1)
             return Fail(error, where + "bad points");
+        if (curve.target == CueCurveTarget::PitchCents &&
+            (std::fabs(curve.y0) > kCueMaxPitchCents || std::fabs(curve.y1) > kCueMaxPitchCents))
+            return Fail(error, where + "pitch outside +-" + std::to_string(static_cast<int>(kCueMaxPitchCents)) + " cents");
         info.cues[cueIndex].curves.push_back(curve);
     }
     *out = std::move(info);

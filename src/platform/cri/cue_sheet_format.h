@@ -34,7 +34,8 @@
 // Curve record (24 bytes): how a control value changes one cue's playback.
 //   0  2  cue index     2  2  control index (< M)     4  2  target (0 volume factor, 1 pitch cents)
 //   6  2  reserved      8  4  x0   12 4  y0   16 4  x1   20 4  y1   (floats, x0 <= x1)
-// The control value is clamped to x0..x1 and mapped linearly onto y0..y1.
+// The control value is clamped to x0..x1 and mapped linearly onto y0..y1. Pitch curves' y values
+// lie within +-kCueMaxPitchCents.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,9 @@ inline constexpr uint32_t kCueMaxControls = 8;
 inline constexpr uint32_t kCueMaxChannels = 2;
 inline constexpr uint32_t kCueMaxSampleRate = 192000;
 inline constexpr float kCueMaxVolume = 16.0f;
+// Pitch the renderer steps: ten octaves either way. Sheets' pitch curves stay inside it and the
+// renderer clamps the summed cents to it.
+inline constexpr float kCueMaxPitchCents = 12000.0f;
 
 enum class CuePayloadKind : uint8_t { Pcm16 = 1 };
 enum class CueCurveTarget : uint16_t { Volume = 0, PitchCents = 1 };

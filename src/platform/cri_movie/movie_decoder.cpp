@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cri/cri_kit.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -28,6 +30,7 @@ MovieDecoder::~MovieDecoder() {
     av_packet_free(&m_Packet);
     av_frame_free(&m_Frame);
     swr_free(&m_Resampler);
+    av_channel_layout_uninit(&m_ResamplerLayout);
     avcodec_free_context(&m_Video);
     avcodec_free_context(&m_Audio);
     if (m_Format != nullptr) avformat_close_input(&m_Format);
@@ -172,32 +175,55 @@ bool MovieDecoder::ReceivePicture(MoviePicture* out) {
     return true;
 }
 
+bool MovieDecoder::ResamplerFits(const AVFrame* frame) const {
+    return m_Resampler != nullptr && frame->format == m_ResamplerFormat && frame->sample_rate == m_ResamplerRate &&
+           av_channel_layout_compare(&frame->ch_layout, &m_ResamplerLayout) == 0;
+}
+
+bool MovieDecoder::RebuildResampler(AVFrame* frame, const MovieAudioSink& audio) {
+    // What the old resampler still holds belongs before the new format's first samples.
+    if (m_Resampler != nullptr) {
+        ConvertAudio(nullptr, 0, audio);
+        swr_free(&m_Resampler);
+    }
+    av_channel_layout_uninit(&m_ResamplerLayout);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0 ||
+        swr_alloc_set_opts2(&m_Resampler, &stereo, AV_SAMPLE_FMT_FLT, kDecoderOutRate, &frame->ch_layout,
+                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+        swr_init(m_Resampler) < 0 || av_channel_layout_copy(&m_ResamplerLayout, &frame->ch_layout) < 0) {
+        swr_free(&m_Resampler);
+        av_channel_layout_uninit(&m_ResamplerLayout);
+        return false;
+    }
+    m_ResamplerFormat = frame->format;
+    m_ResamplerRate = frame->sample_rate;
+    return true;
+}
+
+void MovieDecoder::ConvertAudio(const uint8_t** input, int samples, const MovieAudioSink& audio) {
+    const int capacity = swr_get_out_samples(m_Resampler, samples);
+    if (capacity <= 0) return;
+    m_AudioOut.resize(size_t(capacity) * 2);
+    uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(m_AudioOut.data())};
+    const int got = swr_convert(m_Resampler, outPlanes, capacity, input, samples);
+    if (got > 0) {
+        m_AudioSeconds += double(got) / kDecoderOutRate;
+        if (audio) audio(m_AudioOut.data(), got);
+    }
+}
+
 void MovieDecoder::DecodeAudio(const AVPacket* packet, const MovieAudioSink& audio) {
     if (m_Audio == nullptr || avcodec_send_packet(m_Audio, packet) < 0) return;
     while (avcodec_receive_frame(m_Audio, m_Frame) == 0) {
-        if (m_Resampler == nullptr) {
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&m_Resampler, &stereo, AV_SAMPLE_FMT_FLT, kDecoderOutRate, &m_Frame->ch_layout,
-                                    AVSampleFormat(m_Frame->format), m_Frame->sample_rate, 0, nullptr) < 0 ||
-                swr_init(m_Resampler) < 0) {
-                // An audio format the resampler refuses leaves the movie silent.
-                swr_free(&m_Resampler);
-                avcodec_free_context(&m_Audio);
-                m_AudioIndex = -1;
-                av_frame_unref(m_Frame);
-                return;
+        // The stream may change its layout, rate or sample format from one frame to the next.
+        if (!ResamplerFits(m_Frame) && !RebuildResampler(m_Frame, audio)) {
+            if (!m_AudioFormatRefused) {
+                cri::ReportError("MWSFD: audio in a format the resampler refuses is dropped.");
+                m_AudioFormatRefused = true;
             }
-        }
-        const int capacity = swr_get_out_samples(m_Resampler, m_Frame->nb_samples);
-        if (capacity > 0) {
-            m_AudioOut.resize(size_t(capacity) * 2);
-            uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(m_AudioOut.data())};
-            const int got = swr_convert(m_Resampler, outPlanes, capacity,
-                                        const_cast<const uint8_t**>(m_Frame->extended_data), m_Frame->nb_samples);
-            if (got > 0) {
-                m_AudioSeconds += double(got) / kDecoderOutRate;
-                if (audio) audio(m_AudioOut.data(), got);
-            }
+        } else {
+            ConvertAudio(const_cast<const uint8_t**>(m_Frame->extended_data), m_Frame->nb_samples, audio);
         }
         av_frame_unref(m_Frame);
     }

@@ -13,6 +13,10 @@
 #include "platform/cri_movie/movie_source.h"
 #include "platform/cri_movie/sfd_header.h"
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -57,6 +61,11 @@ private:
     // Reads one packet: video is queued, audio decoded. False at the end or on failure.
     bool ReadPacket(const MovieAudioSink& audio);
     void DecodeAudio(const AVPacket* packet, const MovieAudioSink& audio);
+    bool ResamplerFits(const AVFrame* frame) const;
+    // Sets the resampler up for the frame's format after passing on what the old one holds.
+    bool RebuildResampler(AVFrame* frame, const MovieAudioSink& audio);
+    // Null input drains the resampler.
+    void ConvertAudio(const uint8_t** input, int samples, const MovieAudioSink& audio);
     static int ReadBytes(void* opaque, uint8_t* buf, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 
@@ -69,6 +78,10 @@ private:
     AVCodecContext* m_Video = nullptr;
     AVCodecContext* m_Audio = nullptr;
     SwrContext* m_Resampler = nullptr;
+    AVChannelLayout m_ResamplerLayout{};
+    int m_ResamplerFormat = -1;
+    int m_ResamplerRate = 0;
+    bool m_AudioFormatRefused = false;
     AVFrame* m_Frame = nullptr;
     AVPacket* m_Packet = nullptr;
     std::vector<int> m_VideoStreams;

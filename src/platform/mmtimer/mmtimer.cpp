@@ -34,7 +34,9 @@ DWORD (*g_Clock)() = nullptr;
 const Clock::time_point g_Start = Clock::now();
 
 void Fire(Timer& timer) {
-    if (timer.flags & (TIME_CALLBACK_EVENT_SET | TIME_CALLBACK_EVENT_PULSE)) {
+    if (timer.flags & TIME_CALLBACK_EVENT_PULSE) {
+        PulseEvent(reinterpret_cast<HANDLE>(timer.callback));
+    } else if (timer.flags & TIME_CALLBACK_EVENT_SET) {
         SetEvent(reinterpret_cast<HANDLE>(timer.callback));
     } else {
         timer.callback(timer.id, 0, timer.user, 0, 0);

@@ -27,11 +27,15 @@ Registry& TheRegistry() {
 bool KernelObject::Wait(DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(m_Mutex);
     auto signalled = [this] { return IsSignalled(); };
+    ++m_Waiters;
+    bool woken = true;
     if (timeoutMs == INFINITE) {
         m_Changed.wait(lock, signalled);
-    } else if (!m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled)) {
-        return false;
+    } else {
+        woken = m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
     }
+    --m_Waiters;
+    if (!woken) return false;
     Consume();
     return true;
 }

@@ -29,6 +29,7 @@ protected:
 
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
+    int m_Waiters = 0;  // threads blocked in Wait, guarded by m_Mutex
 };
 
 // Gives the object a new handle. With a name, a live object of the same name is opened instead

@@ -44,15 +44,32 @@ public:
         if (signalled) m_Changed.notify_all();
     }
 
+    // Releases the threads waiting now (all of them, or one for an auto-reset event) and leaves
+    // the event reset; with nobody waiting it only resets. A thread that starts waiting before
+    // the released ones woke may take one of their places.
+    void Pulse() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Signalled) m_Releases = m_ManualReset ? m_Waiters : (m_Waiters > 0 ? 1 : 0);
+            m_Signalled = false;
+        }
+        m_Changed.notify_all();
+    }
+
 private:
-    bool IsSignalled() const override { return m_Signalled; }
+    bool IsSignalled() const override { return m_Signalled || m_Releases > 0; }
     // An auto-reset event lets one waiter through per SetEvent.
     void Consume() override {
-        if (!m_ManualReset) m_Signalled = false;
+        if (m_Releases > 0) {
+            --m_Releases;
+        } else if (!m_ManualReset) {
+            m_Signalled = false;
+        }
     }
 
     const bool m_ManualReset;
     bool m_Signalled;
+    int m_Releases = 0;  // waiters a pulse still lets through
 };
 
 struct SectionState {
@@ -87,6 +104,13 @@ BOOL SetEvent(HANDLE event) {
     auto object = win32::detail::LookUpHandleAs<Event>(event);
     if (object == nullptr) return FALSE;
     object->Set(true);
+    return TRUE;
+}
+
+BOOL PulseEvent(HANDLE event) {
+    auto object = win32::detail::LookUpHandleAs<Event>(event);
+    if (object == nullptr) return FALSE;
+    object->Pulse();
     return TRUE;
 }
 

@@ -23,6 +23,9 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
+// Lets the threads waiting at the call through (one for an auto-reset event) and leaves the event
+// reset; a pulse nobody waits for is lost.
+BOOL PulseEvent(HANDLE event);
 
 // WAIT_OBJECT_0 when signalled within the timeout (milliseconds, INFINITE for no limit),
 // WAIT_TIMEOUT when not, WAIT_FAILED for a handle that is not a waitable object.

@@ -51,6 +51,9 @@ public:
         return m_Finished ? m_ExitCode : STILL_ACTIVE;
     }
 
+    void SetPriority(int priority) { m_Priority = priority; }
+    int Priority() const { return m_Priority; }
+
 private:
     bool IsSignalled() const override { return m_Finished; }
 
@@ -58,6 +61,7 @@ private:
     DWORD m_SuspendCount;
     DWORD m_ExitCode = 0;
     bool m_Finished = false;
+    std::atomic<int> m_Priority{THREAD_PRIORITY_NORMAL};
 };
 
 }  // namespace
@@ -94,6 +98,20 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
 DWORD ResumeThread(HANDLE thread) {
     auto object = win32::detail::LookUpHandleAs<ThreadObject>(thread);
     return object == nullptr ? 0xFFFFFFFFu : object->Resume();
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    const bool known = (priority >= THREAD_PRIORITY_LOWEST && priority <= THREAD_PRIORITY_HIGHEST) ||
+                       priority == THREAD_PRIORITY_IDLE || priority == THREAD_PRIORITY_TIME_CRITICAL;
+    auto object = win32::detail::LookUpHandleAs<ThreadObject>(thread);
+    if (object == nullptr || !known) return FALSE;
+    object->SetPriority(priority);
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread) {
+    auto object = win32::detail::LookUpHandleAs<ThreadObject>(thread);
+    return object == nullptr ? THREAD_PRIORITY_ERROR_RETURN : object->Priority();
 }
 
 void Sleep(DWORD milliseconds) {

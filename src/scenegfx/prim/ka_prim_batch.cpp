@@ -107,7 +107,11 @@ int32_t KaPrimBegin() {
     state.blendMode = attr != nullptr ? attr->blendMode : 0;
     state.texAddress = attr != nullptr ? (attr->textureMode >> 3) & 7 : 0;
     state.texAttrib = attr != nullptr ? attr->textureMode & 7 : 0;
+    header->defaultTexAttrib = state.texAttrib;
     ShaderProgram::Clear(&header->shader);
+    // The entry keeps the block it captured for the setters to write; the environment goes on
+    // with a copy (without frame memory for one, the two stay shared).
+    env->CopyAttrOnWrite();
     batch = KaPrimOpenBatch{1, header, entry, nullptr};
     return 1;
 }

@@ -69,9 +69,13 @@ struct KaPrimBatchHeader {
     int32_t closed;  // an unclosed batch draws nothing
     KaPrimRun* firstRun;
     KaPrimBatchState state;
+    int32_t defaultTexAttrib;  // the attribute block's filter when the batch began
     KaPostShader shader;
 };
 
+// The attribute setters (blend mode, addressing, filter, stage count) also write the attribute
+// block of the batch's entry. That block is the batch's own: KaPrimBegin moves the environment
+// on to a copy, so what one batch sets is not the next batch's default.
 // All return 1 on success, 0 on failure; all but KaPrimBegin report (3, 104) without an open batch.
 int32_t KaPrimBegin();
 int32_t KaPrimEnd();

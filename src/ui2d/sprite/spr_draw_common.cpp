@@ -61,8 +61,14 @@ int32_t BatchBlendMode(int32_t blend) {
 }
 
 void ApplyFilter(int32_t filter) {
-    if (filter == 0) KaPrimSetTexAttrib(2);
-    if (filter == 1) KaPrimSetTexAttrib(3);
+    if (filter == 0) {
+        KaPrimSetTexAttrib(2);
+    } else if (filter == 1) {
+        KaPrimSetTexAttrib(3);
+    } else if (const KaPrimBatchHeader* batch = KaPrimGetOpenBatch()) {
+        // Other words set no filter of their own: the batch's default, not the last sprite's.
+        KaPrimSetTexAttrib(batch->defaultTexAttrib);
+    }
 }
 
 uint32_t VertexColourWord(ui2d::Color4 colour) {

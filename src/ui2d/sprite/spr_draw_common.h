@@ -22,7 +22,8 @@ void ApplyFlips(uint32_t flags, ui2d::Vec3* scale, ui2d::Vec3* rotation);
 void RotateXYZSkippingTiny(ui2d::Mat4* matrix, const ui2d::Vec3& rotation);
 // The batch blend mode of a blend number: 2 -> 4, 3 -> 6, 4 -> 7, others -> 3.
 int32_t BatchBlendMode(int32_t blend);
-// Filter word 0 sets texture attribute 2, 1 sets 3; other values set nothing.
+// Filter word 0 sets texture attribute 2, 1 sets 3; other values set no filter of their own, so
+// the batch's default applies.
 void ApplyFilter(int32_t filter);
 // The colour word of the textured-vertex call: (B << 24) | (A << 16) | (R << 8) | G.
 uint32_t VertexColourWord(ui2d::Color4 colour);

@@ -65,6 +65,8 @@ const char* TextureFormatName(uint32_t format) {
     switch (format) {
         case 21:
             return "A8R8G8B8";
+        case 25:
+            return "A1R5G5B5";
         case 26:
             return "A4R4G4B4";
         case FourCC('D', 'X', 'T', '2'):

@@ -49,10 +49,19 @@ struct Player {
 };
 
 TEST(AdxFormat, CoefficientsAndFirstSamplesOfABlockWorkedByHand) {
+    // Cutoff 500 Hz: c = (a - sqrt((a + b)(a - b))) / b with a = sqrt 2 - cos(2 pi 500 / rate),
+    // b = sqrt 2 - 1; c1 = 8192 c and c2 = -4096 c^2, each to the nearest integer.
+    struct Case {
+        uint32_t rate;
+        int32_t c1, c2;
+    } cases[] = {{48000, 7400, -3343}, {44100, 7334, -3283}, {32000, 7034, -3020}, {22050, 6569, -2634}};
     int32_t c1 = 0, c2 = 0;
+    for (const Case& c : cases) {
+        cri::AdxCoefficients(500, c.rate, &c1, &c2);
+        EXPECT_EQ(c1, c.c1) << c.rate;
+        EXPECT_EQ(c2, c.c2) << c.rate;
+    }
     cri::AdxCoefficients(500, 48000, &c1, &c2);
-    EXPECT_EQ(c1, 7400);
-    EXPECT_EQ(c2, -3343);
     // Scale 256; nibbles 7, -8, 0: 7 * 256, then -8 * 256 + (7400 * 1792) >> 12, then the
     // prediction alone.
     uint8_t block[18] = {0x01, 0x00, 0x78, 0x00};

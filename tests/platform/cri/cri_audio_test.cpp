@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -211,6 +212,39 @@ TEST_F(CriAudioTest, PitchAndNamedControlsFollowTheCueCurves) {
     EXPECT_FLOAT_EQ(octave.at(CRIAU_CH_FRONT_LEFT, 1), 0.25f);
     EXPECT_FLOAT_EQ(octave.at(CRIAU_CH_FRONT_LEFT, 2), 0.5f);
     EXPECT_NE(criAuPlayer_SetControlByName(m_Player, "Missing", 1.0f), CRIERR_OK);
+}
+
+TEST_F(CriAudioTest, ExtremeAndNotANumberPitchesRenderFiniteSamplesAtAFinitePosition) {
+    CueSheetSpec spec = testsupport::ConstantCueSheet(7, 12000, 64, true);
+    spec.cues[0].loopStart = 16;
+    Load(spec);
+    struct Case {
+        float cents;
+        bool plays;
+    } cases[] = {{200000.0f, true}, {-200000.0f, true}, {INFINITY, true}, {NAN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cents << " cents");
+        ASSERT_EQ(criAuPlayer_SetCueId(m_Player, 7), CRIERR_OK);
+        criAuPlayer_SetPitch(m_Player, c.cents);
+        ASSERT_EQ(criAuPlayer_Start(m_Player), CRIERR_OK);
+        float peak = 0.0f;
+        for (int block = 0; block < 3; ++block) {
+            const Mix mix = Render(256);
+            for (const std::vector<float>& channel : mix.channels) {
+                for (float sample : channel) {
+                    ASSERT_TRUE(std::isfinite(sample));
+                    peak = std::max(peak, std::fabs(sample));
+                }
+            }
+        }
+        const cri::PlayerView view = cri::GetPlayerView(m_Player);
+        EXPECT_TRUE(std::isfinite(view.position));
+        EXPECT_GE(view.position, 0.0);
+        EXPECT_LE(view.position, 64.0 + 1024.0) << "one step past the loop end at most";
+        // A pitch beyond the range plays at its bound; one that is no number stops the cue.
+        EXPECT_EQ(view.status, c.plays ? CRIAUPLAYER_STATUS_PLAYING : CRIAUPLAYER_STATUS_STOP);
+        EXPECT_EQ(peak > 0.0f, c.plays);
+    }
 }
 
 TEST_F(CriAudioTest, SelectionAndAttachmentLimits) {

@@ -103,6 +103,8 @@ TEST(CueSheetFormat, RefusesDamagedSheetsWithTheReason) {
         {"curve on no control", [](auto& s) { s.curves[0].control = 2; }, nullptr, "no such control"},
         {"curve target", [](auto& s) { s.curves[0].target = 5; }, nullptr, "target"},
         {"curve points reversed", [](auto& s) { s.curves[0].x0 = 2.0f; }, nullptr, "points"},
+        {"pitch beyond the range", [](auto& s) { s.curves[1].y1 = 12001.0f; }, nullptr, "pitch outside"},
+        {"pitch below the range", [](auto& s) { s.curves[1].y0 = -2.0e5f; }, nullptr, "pitch outside"},
     };
     for (const Case& c : cases) {
         CueSheetSpec spec = TwoCueSheet();

@@ -339,6 +339,21 @@ TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
     mwPlyDestroy(ply);
 }
 
+// Plays a damaged copy for `steps` steps, taking and releasing every frame; the player ends in
+// a valid status.
+void PlayDamagedCopy(MWPLY ply, std::vector<uint8_t>& bytes, int steps) {
+    mwPlyStartMem(ply, bytes.data(), int32_t(bytes.size()));
+    for (int s = 0; s < steps; ++s) {
+        mwPlyExecStep();
+        MwsfdFrmObj frame{};
+        mwPlyGetCurFrm(ply, &frame);
+        mwPlyRelCurFrm(ply);
+    }
+    const int32_t stat = mwPlyGetStat(ply);
+    EXPECT_TRUE(stat == MWE_PLY_STAT_PLAYING || stat == MWE_PLY_STAT_PLAYEND || stat == MWE_PLY_STAT_ERROR);
+    mwPlyStop(ply);
+}
+
 TEST_F(MwPlyTest, DamagedMoviesNeverCrashOrHang) {
     MovieRecipe recipe = ColourRecipe();
     recipe.tones = {500.0};
@@ -347,21 +362,48 @@ TEST_F(MwPlyTest, DamagedMoviesNeverCrashOrHang) {
     testsupport::SeededMutator mutator(1970);
     MWPLY ply = Create();
     for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
         const bool header = i % 2 == 0;
         const std::string damaged = mutator.Damage(text, header ? 4 : 24, header ? 64 : 0, i % 5 == 0);
         std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
         MwsfdHdrInf info{};
         mwPlyGetHdrInf(bytes.data(), int32_t(bytes.size()), &info);
-        mwPlyStartMem(ply, bytes.data(), int32_t(bytes.size()));
-        for (int s = 0; s < 12; ++s) {
-            mwPlyExecStep();
-            MwsfdFrmObj frame{};
-            mwPlyGetCurFrm(ply, &frame);
-            mwPlyRelCurFrm(ply);
+        PlayDamagedCopy(ply, bytes, 12);
+    }
+    mwPlyDestroy(ply);
+}
+
+// Offsets of the audio frame headers (MPEG-1 layer II sync words) behind the header block.
+std::vector<size_t> AudioFrameHeaders(const std::vector<uint8_t>& movie) {
+    std::vector<size_t> at;
+    for (size_t i = 2048; i + 4 <= movie.size(); ++i)
+        if (movie[i] == 0xFF && (movie[i + 1] & 0xFE) == 0xFC) at.push_back(i);
+    return at;
+}
+
+TEST_F(MwPlyTest, DamagedAudioFrameHeadersNeverCrashOrHang) {
+    MovieRecipe recipe = ColourRecipe();
+    recipe.frames = 8;
+    recipe.tones = {500.0};
+    recipe.audioSwitches = {{4, 48000, 1}};
+    const std::vector<uint8_t> valid = MakeMovie(recipe);
+    const std::vector<size_t> headers = AudioFrameHeaders(valid);
+    ASSERT_GT(headers.size(), 8u);
+    testsupport::SeededMutator mutator(2024);
+    MWPLY ply = Create();
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> bytes = valid;
+        // The layout, rate and bit-rate fields of a few frames, the first time only the mode.
+        for (uint32_t n = 1 + mutator.Next() % 3; n > 0; --n) {
+            const size_t at = headers[mutator.Next() % headers.size()];
+            if (i == 0) {
+                bytes[at + 3] |= 0xC0;  // mono
+                continue;
+            }
+            for (size_t b = 1 + mutator.Next() % 3; b < 4; ++b) bytes[at + b] = uint8_t(mutator.Next());
         }
-        const int32_t stat = mwPlyGetStat(ply);
-        EXPECT_TRUE(stat == MWE_PLY_STAT_PLAYING || stat == MWE_PLY_STAT_PLAYEND || stat == MWE_PLY_STAT_ERROR) << i;
-        mwPlyStop(ply);
+        PlayDamagedCopy(ply, bytes, 16);
     }
     mwPlyDestroy(ply);
 }

@@ -96,6 +96,31 @@ TEST(Win32Event, ManualResetStaysSignalledAutoResetLetsOneWaiterThrough) {
     CloseHandle(automatic);
 }
 
+TEST(Win32Event, APulseReleasesTheWaiterAndLeavesTheEventReset) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(PulseEvent(event));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a pulse nobody waits for is lost";
+    SetEvent(event);
+    EXPECT_TRUE(PulseEvent(event));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a pulse resets a signalled event";
+
+    std::atomic<bool> released{false};
+    TestThread waiter([&] {
+        released = WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
+    });
+    // The waiter may not be waiting yet when a pulse comes; pulse until it is through.
+    for (int i = 0; i < 20000 && !released; ++i) {
+        PulseEvent(event);
+        WaitForSingleObject(event, 1);
+    }
+    waiter.Join();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_FALSE(PulseEvent(nullptr));
+    CloseHandle(event);
+}
+
 TEST(Win32Handles, ClosedUnknownAndWrongKindHandlesFail) {
     HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, nullptr);
     HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);

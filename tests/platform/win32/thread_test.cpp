@@ -73,6 +73,28 @@ TEST(Win32Thread, FailuresAreReturnValues) {
     CloseHandle(event);
 }
 
+TEST(Win32Thread, PrioritiesAreKeptPerThreadAndUnknownLevelsRefused) {
+    Probe probe;
+    probe.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, &ProbeRoutine, &probe, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_HIGHEST);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+    for (int level : {3, -3, 16, -16}) EXPECT_FALSE(SetThreadPriority(thread, level)) << level;
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(SetThreadPriority(event, THREAD_PRIORITY_HIGHEST));
+    EXPECT_EQ(GetThreadPriority(event), THREAD_PRIORITY_ERROR_RETURN);
+    ResumeThread(thread);
+    SetEvent(probe.go);
+    EXPECT_EQ(WaitForSingleObject(thread, kJoinBoundMs), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(event);
+    CloseHandle(probe.go);
+}
+
 TEST(Win32Thread, ClosingTheHandleLeavesTheThreadRunning) {
     Probe probe;
     probe.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);

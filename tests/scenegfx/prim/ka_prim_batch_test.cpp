@@ -78,7 +78,8 @@ TEST_F(KaPrimBatchTest, BeginTakesItsDefaultsFromTheAttributeBlock) {
     EXPECT_EQ(KaPrimGetOpenBatch(), nullptr);
 }
 
-TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteThroughTheCapturedBlock) {
+TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteTheBatchsOwnBlock) {
+    const KaAttr before = *m_Env->GetAttr();
     ASSERT_EQ(KaPrimBegin(), 1);
     KaPrimVertexPCT v[4] = {};
     KaPrimSetType(3, 0);
@@ -87,6 +88,7 @@ TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteThroughTheCap
     KaPrimSetBlendMode(4);
     KaPrimSetTexAddress(3);
     KaPrimSetStageCount(9);
+    KaPrimSetTexAttrib(1);
     KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
     const KaPrimBatchHeader* header = KaPrimGetOpenBatch();
     const KaPrimRun* first = header->firstRun;
@@ -101,11 +103,20 @@ TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteThroughTheCap
     EXPECT_EQ(captured->blendMode, 4);
     EXPECT_EQ(captured->GetTexAddress(), 3);
     EXPECT_EQ(captured->stageCount, 10);
+    EXPECT_EQ(captured->GetTexFilter(), 1);
     KaPrimEnd();
-    // A later entry captured without an attribute change sees the written block.
+    // The environment went on with a copy: a later entry and the next batch begin from the
+    // block as it was.
     KaQmxEnvEntry* later = m_Env->AddCallbackEntry();
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->GetAttr()->blendMode, 4);
+    EXPECT_NE(later->GetAttr(), captured);
+    EXPECT_EQ(later->GetAttr()->blendMode, before.blendMode);
+    EXPECT_EQ(later->GetAttr()->textureMode, before.textureMode);
+    EXPECT_EQ(later->GetAttr()->stageCount, before.stageCount);
+    ASSERT_EQ(KaPrimBegin(), 1);
+    EXPECT_EQ(KaPrimGetOpenBatch()->state.texAttrib, before.textureMode & 7);
+    EXPECT_EQ(KaPrimGetOpenBatch()->defaultTexAttrib, before.textureMode & 7);
+    KaPrimEnd();
 }
 
 TEST_F(KaPrimBatchTest, VerticesAreStoredWithTheirColourRotated) {

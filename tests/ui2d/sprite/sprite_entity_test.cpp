@@ -210,7 +210,7 @@ TEST_F(SpriteEntityTest, FilterWordsAndBlendNumbersMapToTheBatch) {
         int32_t mode, attrib;
     } cases[] = {
         {0, 0, 3, 2}, {2, 1, 4, 3}, {3, 1, 6, 3}, {4, 0, 7, 2}, {5, 1, 3, 3}, {-1, 1, 3, 3},
-        {1, 7, 3, -1},  // -1: no attribute set, the batch keeps the block's filter
+        {1, 7, 3, -1},  // -1: no filter of its own, the batch default (the block's filter)
         {1, -2, 3, -1},
     };
     for (const auto& c : cases) {
@@ -228,6 +228,31 @@ TEST_F(SpriteEntityTest, FilterWordsAndBlendNumbersMapToTheBatch) {
         EXPECT_EQ(runs[0]->state.program, 1);
         EXPECT_EQ(runs[0]->state.translucent, 1);
     }
+}
+
+TEST_F(SpriteEntityTest, AFilterWordStaysWithItsSpriteInTheQueueAndTheFrame) {
+    TextureEntry* entry = MakeEntry(4, 4);
+    m_OtherEnv->ResetFrame();
+    const int32_t blockFilter = m_OtherEnv->GetAttr()->GetTexFilter();
+    ASSERT_NE(blockFilter, 3);
+    SpriteParam filtered;
+    filtered.entry = entry;
+    filtered.filter = 1;
+    SpriteParam plain = filtered;
+    plain.filter = 7;  // sets no filter of its own
+    SprMgr_DrawSpriteFromEntry(&filtered, 0, 0, 0);
+    SprMgr_DrawSpriteFromEntry(&plain, 1, 0, 0);
+    SprMgr_DrawLayer(0);
+    const auto runs = Runs(m_OtherEnv);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]->state.texAttrib, 3);
+    EXPECT_EQ(runs[1]->state.texAttrib, blockFilter) << "the default, not the sprite before";
+    // Nor does the filter become the next frame's default.
+    m_OtherEnv->ResetFrame();
+    EXPECT_EQ(m_OtherEnv->GetAttr()->GetTexFilter(), blockFilter);
+    const auto next = DrawOne(plain);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]->state.texAttrib, blockFilter);
 }
 
 TEST_F(SpriteEntityTest, MaskChainDrawsTheLastMemberWithTheFirstsCoordinates) {

@@ -52,8 +52,10 @@ std::vector<int16_t> SineSamples(uint32_t count, double frequency, uint32_t samp
 std::string EncodeAdx(const std::vector<std::vector<int16_t>>& channels, const AdxEncodeOptions& options) {
     const uint32_t count = static_cast<uint32_t>(channels.size());
     const uint32_t samples = count == 0 ? 0 : static_cast<uint32_t>(channels[0].size());
-    const uint32_t headerSize = options.version == 4 ? 0x40 : options.version == 3 ? 0x30 : 0x18;
+    // Room for the loop words of the version and the signature behind them.
+    const uint32_t headerSize = options.version == 4 ? 0x40 : options.version == 3 ? 0x38 : 0x20;
     std::string out(headerSize, '\0');
+    out.replace(headerSize - 6, 6, "(c)CRI");
     Put16(&out, 0, 0x8000);
     Put16(&out, 2, headerSize - 4);
     out[4] = 3;

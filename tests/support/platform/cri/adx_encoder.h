@@ -1,5 +1,5 @@
-// Encodes 16-bit PCM into ADX streams in the layout the kit reads (platform/cri/adx_format.h),
-// with an optional loop section, for the stream tests.
+// Encodes 16-bit PCM into ADX streams in the public layout the kit reads (platform/cri/adx_format.h),
+// signature included, with an optional loop section, for the stream tests.
 #pragma once
 
 #include <cstdint>

@@ -68,28 +68,43 @@ AVCodecContext* MovieOpenVideo(const MovieRecipe& recipe) {
     return c;
 }
 
-AVCodecContext* MovieOpenAudio(const MovieRecipe& recipe) {
+AVCodecContext* MovieOpenAudio(int32_t rate, int32_t channels) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->sample_fmt = AV_SAMPLE_FMT_S16;
-    c->sample_rate = recipe.audioRate;
-    av_channel_layout_default(&c->ch_layout, recipe.audioChannels);
+    c->sample_rate = rate;
+    av_channel_layout_default(&c->ch_layout, channels);
     c->bit_rate = 128000;
-    c->time_base = AVRational{1, recipe.audioRate};
+    c->time_base = AVRational{1, rate};
     if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
     return c;
 }
 
 bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track, int64_t& at, int64_t until);
 
+// Finishes each track's encoder and goes on in the new format, in the same streams.
+bool MovieSwitchAudio(MovieEncoders& e, const MovieAudioSwitch& change, std::vector<int64_t>& audioAt, int32_t fps) {
+    for (size_t t = 0; t < e.audio.size(); ++t) {
+        if (!MovieDrain(e, e.audio[t], int(t) + 1, nullptr)) return false;
+        avcodec_free_context(&e.audio[t]);
+        e.audio[t] = MovieOpenAudio(change.rate, change.channels);
+        if (e.audio[t] == nullptr) return false;
+        audioAt[t] = int64_t(change.atFrame) * change.rate / fps;
+    }
+    return true;
+}
+
 // Each picture follows the audio of its own period, so the stream stays interleaved.
 bool MovieEncodeAll(MovieEncoders& e, const MovieRecipe& recipe) {
     std::vector<int64_t> audioAt(e.audio.size(), 0);
     for (int32_t i = 0; i < recipe.frames; ++i) {
-        const int64_t until = int64_t(i + 1) * recipe.audioRate / recipe.fps;
-        for (size_t t = 0; t < e.audio.size(); ++t)
+        for (const MovieAudioSwitch& change : recipe.audioSwitches)
+            if (change.atFrame == i && !MovieSwitchAudio(e, change, audioAt, recipe.fps)) return false;
+        for (size_t t = 0; t < e.audio.size(); ++t) {
+            const int64_t until = int64_t(i + 1) * e.audio[t]->sample_rate / recipe.fps;
             if (!MovieEncodeAudio(e, recipe, t, audioAt[t], until)) return false;
+        }
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
         e.frame->width = recipe.width;
@@ -123,10 +138,11 @@ bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track,
         av_channel_layout_copy(&e.frame->ch_layout, &c->ch_layout);
         if (av_frame_get_buffer(e.frame, 0) < 0) return false;
         auto* samples = reinterpret_cast<int16_t*>(e.frame->data[0]);
+        const int channels = c->ch_layout.nb_channels;
         for (int s = 0; s < c->frame_size; ++s) {
-            const double t = double(at + s) / recipe.audioRate;
+            const double t = double(at + s) / c->sample_rate;
             const auto v = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * recipe.tones[track] * t)));
-            for (int ch = 0; ch < recipe.audioChannels; ++ch) samples[s * recipe.audioChannels + ch] = v;
+            for (int ch = 0; ch < channels; ++ch) samples[s * channels + ch] = v;
         }
         e.frame->pts = at;
         if (!MovieDrain(e, c, int(track) + 1, e.frame)) return false;
@@ -151,7 +167,7 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why) {
     avcodec_parameters_from_context(vs->codecpar, e.video);
     vs->time_base = e.video->time_base;
     for (size_t t = 0; t < recipe.tones.size(); ++t) {
-        AVCodecContext* a = MovieOpenAudio(recipe);
+        AVCodecContext* a = MovieOpenAudio(recipe.audioRate, recipe.audioChannels);
         if (a == nullptr) return fail("audio encoder refused the recipe");
         e.audio.push_back(a);
         AVStream* as = avformat_new_stream(e.out, nullptr);

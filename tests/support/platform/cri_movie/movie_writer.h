@@ -13,6 +13,13 @@ struct MovieColour {
     uint8_t y, u, v;
 };
 
+// From picture `atFrame` on, every audio track is encoded in this rate and channel count.
+struct MovieAudioSwitch {
+    int32_t atFrame;
+    int32_t rate;
+    int32_t channels;
+};
+
 struct MovieRecipe {
     int32_t width = 32;
     int32_t height = 32;
@@ -27,6 +34,7 @@ struct MovieRecipe {
     std::vector<double> tones;
     int32_t audioRate = 44100;
     int32_t audioChannels = 2;
+    std::vector<MovieAudioSwitch> audioSwitches;
     // Written into the header block instead of the real values when not negative.
     int32_t headerWidth = -1;
     int32_t headerHeight = -1;
