@@ -25,7 +25,6 @@
 #include "support/framework/print_capture.h"
 #include "support/game/fake_movies.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/a2d_scene_loader.h"
 #include "ui2d/anim/a2d_slots.h"
 
 using testsupport::FakeMovies;
@@ -59,14 +58,12 @@ public:
     void RequestMode(int32_t) override {}
 };
 
-// The attract slots' scenes are long enough that no test reaches their end by accident.
-constexpr float kAttractSceneFrames = 3000.0f;
+constexpr float kAttractSceneFrames = testsupport::kSlotViewSceneFrames;
 
 class AttractTasksTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Animations.Start(m_Dir, m_WithAnimations ? std::vector<int32_t>{72, 73, 74, 75, 625} : std::vector<int32_t>{},
-                                       kAttractSceneFrames));
+        if (!m_WithAnimations) m_Slots.UnloadAnimations();
         g_AttractSwaps.clear();
         SpriteImageSwap_SetObserver(RecordAttractSwap);
         CabinetMode_Install(&m_ModeView);
@@ -87,7 +84,6 @@ protected:
         CabinetMode_Install(nullptr);
         SpriteImageSwap_SetObserver(nullptr);
         GameSetting_Unload();
-        m_Animations.Stop();
     }
     CModeCtrl* Controller(int32_t mode) {
         m_System = new MlTaskSystem();
@@ -126,7 +122,6 @@ protected:
     LedPatternRecorder m_Leds;
     testsupport::SlotView m_Slots;
     testsupport::TempDir m_Dir;
-    testsupport::A2dSlotData m_Animations;
     MlTaskSystem* m_System = nullptr;
     bool m_WithAnimations = true;
 };
@@ -385,7 +380,8 @@ TEST_F(AttractTasksTest, TitleShowsItsMovieHoldsAndLeaves) {
     Frame();
     EXPECT_EQ(title->GetState(), 3);
     GameSpeed = 1.0f;
-    EXPECT_EQ(A2dMgr_GetFrame(73), 30.0f);
+    // From frame 30, and the frame's 2D step has played one frame of it.
+    EXPECT_EQ(A2dMgr_GetFrame(73), 29.0f);
     EXPECT_TRUE(A2dMgr_IsReverse(74));
     Frame();
     EXPECT_FALSE(ctrl->IsChangePending());
