@@ -11,3 +11,7 @@ struct lua_State;
 int32_t ScriptChunk_LoadFile(lua_State* state, const char* path);
 // As luaL_loadstring, but text only.
 int32_t ScriptChunk_LoadString(lua_State* state, const char* text);
+
+// Replaces the base library's loadstring, load, loadfile and dofile with text-only forms that
+// answer and fail as the originals do (a precompiled chunk fails like a syntax error).
+void ScriptChunk_InstallTextLoaders(lua_State* state);

@@ -89,6 +89,7 @@ void ScriptMgr::Init() {
     m_StageThreadRef = LUA_NOREF;
     luaL_openlibs(m_State);
     RemoveSetHook(m_State);
+    ScriptChunk_InstallTextLoaders(m_State);
     RegisterScriptApi(m_State);
     SetBankGlobals();
     g_InitSignal.Emit();
@@ -182,19 +183,29 @@ bool ScriptMgr::Report(lua_State* thread, int32_t status) {
 }
 
 void ScriptMgr::PrintTraceback(lua_State* thread) {
+    // The stage thread keeps the frames of a failed resume; the chunk runs on the main state.
     if (thread == m_State) {
         DoString("print(debug.traceback());");
-        return;
+    } else {
+        RunWithStageThread("print(debug.traceback(...));");
     }
-    // The stage thread's own frames, kept by a failed resume; the chunk runs on the main state.
+}
+
+bool ScriptMgr::RunWithStageThread(const char* text) {
+    if (m_State == nullptr || text == nullptr) return false;
     const int32_t top = lua_gettop(m_State);
-    int32_t status = ScriptChunk_LoadString(m_State, "print(debug.traceback(...));");
+    int32_t status = ScriptChunk_LoadString(m_State, text);
     if (status == 0) {
-        lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
-        status = CallProtected(1, 0, 0);
+        int32_t arguments = 0;
+        if (m_StageThread != nullptr) {
+            lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
+            arguments = 1;
+        }
+        status = CallProtected(arguments, 0, 0);
     }
-    CheckError(status);
+    const bool ok = CheckError(status);
     lua_settop(m_State, top);
+    return ok;
 }
 
 bool ScriptMgr::IsStageActive() const {
@@ -304,6 +315,10 @@ bool RunScriptString(const char* text) {
 
 bool RunScriptStdString(const std::string& text) {
     return RunScriptString(text.c_str());
+}
+
+bool ScriptMgr_RunWithStageThread(const char* text) {
+    return g_ScriptMgr != nullptr && g_ScriptMgr->RunWithStageThread(text);
 }
 
 int32_t ScriptMgr_ProtectedCall(lua_State* state, int32_t arguments, int32_t results, int32_t handler) {

@@ -38,6 +38,10 @@ public:
     // lua_pcall on the main state as one budgeted run.
     int32_t CallProtected(int32_t arguments, int32_t results, int32_t handler);
 
+    // Runs the text on the main state with the stage thread as its argument (`...`), none
+    // before the first stage start.
+    bool RunWithStageThread(const char* text);
+
     bool StartCoroutine(const char* path);
     bool UpdateCoroutine();
 
@@ -106,6 +110,9 @@ bool RunScriptStdString(const std::string& text);
 // lua_pcall under the instruction budget when the state is the manager's; a plain lua_pcall on
 // any other state.
 int32_t ScriptMgr_ProtectedCall(lua_State* state, int32_t arguments, int32_t results, int32_t handler);
+
+// ScriptMgr::RunWithStageThread; false without a manager.
+bool ScriptMgr_RunWithStageThread(const char* text);
 
 // Loads a stage script and runs it as the stage coroutine until its first yield.
 bool ScriptMgr_StartStageScript(const char* path);

@@ -265,4 +265,44 @@ TEST_F(ScriptMgrHostileTest, ALeadingHashLineIsSkippedAndLineNumbersKept) {
     EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
 }
 
+TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
+    const std::string precompiled = m_Folder.Write("precompiled.lua", PrecompiledChunk());
+    const std::string text = m_Folder.Write("text.lua", "TEXT_RAN = (TEXT_RAN or 0) + 1\nreturn 4, 5\n");
+    ASSERT_TRUE(RunScriptString("DUMPED = string.dump(function() PRECOMPILED_RAN = true end)"));
+    // Pieces for load(): the chunk in one piece after an empty one.
+    const std::string pieces = "local parts = { '', DUMPED } local i = 0\n"
+                               "local function next_part() i = i + 1 return parts[i] end\n";
+    const std::string refused[] = {
+        "assert(loadstring(DUMPED))()",
+        "assert(loadstring(DUMPED, 'named'))()",
+        pieces + "assert(load(next_part))()",
+        "assert(loadfile('" + precompiled + "'))()",
+        "dofile('" + precompiled + "')",
+    };
+    for (const std::string& statement : refused) {
+        SCOPED_TRACE(statement);
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(RunScriptStdString(statement));
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(capture.Text().find("precompiled chunk refused"), std::string::npos) << capture.Text();
+        EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
+    }
+    // Source text loads as before.
+    EXPECT_TRUE(RunScriptString("assert(loadstring('LOADED_STRING = 1'))()"));
+    EXPECT_TRUE(RunScriptString("local parts = { 'LOADED_', 'PIECES = 2' } local i = 0\n"
+                                "assert(load(function() i = i + 1 return parts[i] end))()"));
+    EXPECT_TRUE(RunScriptStdString("assert(loadfile('" + text + "'))()"));
+    EXPECT_TRUE(RunScriptStdString("DOFILE_A, DOFILE_B = dofile('" + text + "')"));
+    EXPECT_TRUE(RunScriptString("LOADSTRING_NIL, LOADSTRING_MESSAGE = loadstring('x = = 1')"));
+    EXPECT_EQ(GetScriptGlobalInt("LOADED_STRING"), 1);
+    EXPECT_EQ(GetScriptGlobalInt("LOADED_PIECES"), 2);
+    EXPECT_EQ(GetScriptGlobalInt("TEXT_RAN"), 2);
+    EXPECT_EQ(GetScriptGlobalInt("DOFILE_A") * 10 + GetScriptGlobalInt("DOFILE_B"), 45);
+    EXPECT_TRUE(IsScriptGlobalNil("LOADSTRING_NIL"));
+    std::string message;
+    EXPECT_TRUE(GetScriptGlobalString("LOADSTRING_MESSAGE", &message));
+    EXPECT_NE(message.find("[string \"x = = 1\"]:1:"), std::string::npos) << message;
+}
+
 }  // namespace

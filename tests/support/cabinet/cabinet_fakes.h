@@ -63,9 +63,8 @@ public:
 
 // The real 2D animation slots as the tests read them, emptied around each test, with a plain
 // scene of kSlotViewSceneFrames frames loaded for every scene a slot plays (a slot over a scene
-// that is not loaded stays empty). It starts a 2D data session on a folder of its own (the
-// working folder, the frame timer and the pause level), so it is constructed before the test
-// sets those up.
+// that is not loaded stays empty). It starts a 2D data session on a folder of its own (which
+// sets the frame timer and the pause level), so it is constructed before the test sets those up.
 inline constexpr float kSlotViewSceneFrames = 3000.0f;
 
 class SlotView {

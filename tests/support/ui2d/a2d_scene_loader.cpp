@@ -1,6 +1,7 @@
 #include "support/ui2d/a2d_scene_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "support/platform/win32/temp_dir.h"
@@ -57,6 +58,7 @@ testing::AssertionResult LoadA2dScenes(const TempDir& dataFolder, const std::vec
 
 testing::AssertionResult A2dSlotData::Start(const TempDir& dataFolder, const std::vector<int32_t>& slots,
                                             float frames) {
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
     testing::AssertionResult started = m_Session.Start(dataFolder);
     if (!started) return started;
     A2dMgr_InitSlots();
@@ -71,7 +73,10 @@ testing::AssertionResult A2dSlotData::Start(const TempDir& dataFolder, const std
         if (std::find(set->sceneIds.begin(), set->sceneIds.end(), sceneId) == set->sceneIds.end())
             set->sceneIds.push_back(sceneId);
     }
-    return LoadA2dScenes(dataFolder, sets, frames);
+    testing::AssertionResult loaded = LoadA2dScenes(dataFolder, sets, frames);
+    // The scenes are in memory now: the test's own working folder comes back.
+    std::filesystem::current_path(workingFolder);
+    return loaded;
 }
 
 }  // namespace testsupport

@@ -24,7 +24,7 @@ testing::AssertionResult LoadA2dScenes(const TempDir& dataFolder, const std::vec
 
 // A data session on the folder with the slot table set up and a plain scene loaded for every
 // scene the given slots play. Start it before anything else the test sets up: the session sets
-// the frame timer and the pause level and makes the folder the working folder.
+// the frame timer and the pause level (the working folder is the test's again once loaded).
 class A2dSlotData {
 public:
     A2dSlotData() = default;
