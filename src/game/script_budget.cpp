@@ -36,7 +36,8 @@ void ScriptBudget::Charge(lua_State* thread, int32_t instructions) {
     // only buys one more instruction.
     SetHookInterval(thread, 1);
     lua_Debug where;
-    if (lua_getstack(thread, 0, &where) != 0 && lua_getinfo(thread, "Sl", &where) != 0 && where.currentline > 0) {
+    if (lua_getstack(thread, 0, &where) != 0 && lua_getinfo(thread, "Sl", &where) != 0 &&
+        where.currentline > 0) {
         lua_pushfstring(thread, "%s:%d: ", where.short_src, where.currentline);
     } else {
         lua_pushliteral(thread, "");

@@ -66,7 +66,6 @@ void RemoveSetHook(lua_State* state) {
     lua_pop(state, 1);
 }
 
-
 }  // namespace
 
 ScriptMgr::ScriptMgr() {

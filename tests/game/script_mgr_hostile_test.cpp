@@ -84,7 +84,8 @@ protected:
     }
     static int Occurrences(const testsupport::PrintCapture& capture, const std::string& text) {
         int count = 0;
-        for (const std::string& piece : capture.Pieces()) count += piece.find(text) != std::string::npos ? 1 : 0;
+        for (const std::string& piece : capture.Pieces())
+            count += piece.find(text) != std::string::npos ? 1 : 0;
         return count;
     }
 
@@ -92,10 +93,10 @@ protected:
 };
 
 enum class Entry {
-    StageScript,    // the stage script itself (prologue + script)
-    ConfigFile,     // a file run while a well-behaved stage script is suspended
-    Statement,      // a string run the same way
-    Evaluation,     // EvalScriptReturnValue of the expression, the same way
+    StageScript,  // the stage script itself (prologue + script)
+    ConfigFile,   // a file run while a well-behaved stage script is suspended
+    Statement,    // a string run the same way
+    Evaluation,   // EvalScriptReturnValue of the expression, the same way
 };
 
 struct HostileCase {
@@ -110,17 +111,19 @@ struct HostileCase {
 
 TEST_F(ScriptMgrHostileTest, HostileScriptsAreStoppedOrRefusedAndTheFrameGoesOn) {
     const HostileCase cases[] = {
-        {"endless loop before the first yield", Entry::StageScript, "while true do end\n", kBudgetError, true},
-        {"endless loop inside a frame", Entry::StageScript, "coroutine.yield()\nwhile true do end\n", kBudgetError,
+        {"endless loop before the first yield", Entry::StageScript, "while true do end\n", kBudgetError,
          true},
+        {"endless loop inside a frame", Entry::StageScript, "coroutine.yield()\nwhile true do end\n",
+         kBudgetError, true},
         {"endless loop that swallows its errors", Entry::StageScript,
-         "coroutine.yield()\nwhile true do pcall(function() while true do end end) end\n", kBudgetError, true},
+         "coroutine.yield()\nwhile true do pcall(function() while true do end end) end\n", kBudgetError,
+         true},
         {"endless loop in a coroutine of its own", Entry::StageScript,
          "coroutine.yield()\ncoroutine.wrap(function() while true do end end)()\n", kBudgetError, true},
-        {"endless loop after switching the hook off", Entry::StageScript, "debug.sethook()\nwhile true do end\n",
-         "attempt to call field 'sethook' (a nil value)", true},
-        {"endless loop in a configuration script", Entry::ConfigFile, "CONFIG_STARTED = 1\nwhile true do end\n",
-         kBudgetError, false},
+        {"endless loop after switching the hook off", Entry::StageScript,
+         "debug.sethook()\nwhile true do end\n", "attempt to call field 'sethook' (a nil value)", true},
+        {"endless loop in a configuration script", Entry::ConfigFile,
+         "CONFIG_STARTED = 1\nwhile true do end\n", kBudgetError, false},
         {"endless loop in a statement", Entry::Statement, "while true do end", kBudgetError, false},
         {"yield in TraversalCoroutine", Entry::StageScript,
          "function TraversalCoroutine() TRAVERSALS = TRAVERSALS + 1 coroutine.yield() end\n"
@@ -132,14 +135,14 @@ TEST_F(ScriptMgrHostileTest, HostileScriptsAreStoppedOrRefusedAndTheFrameGoesOn)
          "attempt to yield across metamethod/C-call boundary", false},
         {"error object that is a table", Entry::StageScript, "coroutine.yield()\nerror({})\n",
          "(error object is a table value)", true},
-        {"deep recursion", Entry::StageScript, "local function f() return 1 + f() end\ncoroutine.yield()\nf()\n",
-         "stack overflow", true},
+        {"deep recursion", Entry::StageScript,
+         "local function f() return 1 + f() end\ncoroutine.yield()\nf()\n", "stack overflow", true},
         {"deep recursion through C calls", Entry::StageScript,
          "local function f() return string.gsub('x', 'x', f) end\nf()\n", "C stack overflow", true},
         {"precompiled stage script", Entry::StageScript, "", "precompiled chunk refused", true, true},
         {"precompiled configuration script", Entry::ConfigFile, "", "precompiled chunk refused", false, true},
-        {"statement with the precompiled signature", Entry::Statement, "\033Lua\x51", "precompiled chunk refused",
-         false},
+        {"statement with the precompiled signature", Entry::Statement, "\033Lua\x51",
+         "precompiled chunk refused", false},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,14 +206,13 @@ TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
     HangGuard guard("1000 frames");
     // Each frame does real work; all frames together are well past one run's budget, which
     // every resume gets afresh.
-    const std::string path = m_Folder.Write(
-        "stage.lua", std::string(kStagePrologue) +
-                         "for frame = 1, 1000 do\n"
-                         "  for i = 1, 120000 do end\n"
-                         "  STEPS = STEPS + 1\n"
-                         "  coroutine.yield()\n"
-                         "end\n"
-                         "FINISHED = true\n");
+    const std::string path = m_Folder.Write("stage.lua", std::string(kStagePrologue) +
+                                                             "for frame = 1, 1000 do\n"
+                                                             "  for i = 1, 120000 do end\n"
+                                                             "  STEPS = STEPS + 1\n"
+                                                             "  coroutine.yield()\n"
+                                                             "end\n"
+                                                             "FINISHED = true\n");
     testsupport::PrintCapture capture;
     ASSERT_TRUE(ScriptMgr_StartStageScript(path.c_str()));
     int frames = 0;
@@ -248,7 +250,8 @@ TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {
 }
 
 TEST_F(ScriptMgrHostileTest, ALeadingHashLineIsSkippedAndLineNumbersKept) {
-    const std::string path = m_Folder.Write("hashed.lua", "#!/usr/bin/lua\nLOADED = 1\nerror('on line three')\n");
+    const std::string path =
+        m_Folder.Write("hashed.lua", "#!/usr/bin/lua\nLOADED = 1\nerror('on line three')\n");
     testsupport::PrintCapture capture;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RunScriptFile(path.c_str()));
@@ -270,13 +273,12 @@ TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
     const std::string text = m_Folder.Write("text.lua", "TEXT_RAN = (TEXT_RAN or 0) + 1\nreturn 4, 5\n");
     ASSERT_TRUE(RunScriptString("DUMPED = string.dump(function() PRECOMPILED_RAN = true end)"));
     // Pieces for load(): the chunk in one piece after an empty one.
-    const std::string pieces = "local parts = { '', DUMPED } local i = 0\n"
-                               "local function next_part() i = i + 1 return parts[i] end\n";
+    const std::string pieces =
+        "local parts = { '', DUMPED } local i = 0\n"
+        "local function next_part() i = i + 1 return parts[i] end\n";
     const std::string refused[] = {
-        "assert(loadstring(DUMPED))()",
-        "assert(loadstring(DUMPED, 'named'))()",
-        pieces + "assert(load(next_part))()",
-        "assert(loadfile('" + precompiled + "'))()",
+        "assert(loadstring(DUMPED))()",       "assert(loadstring(DUMPED, 'named'))()",
+        pieces + "assert(load(next_part))()", "assert(loadfile('" + precompiled + "'))()",
         "dofile('" + precompiled + "')",
     };
     for (const std::string& statement : refused) {
@@ -290,8 +292,9 @@ TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
     }
     // Source text loads as before.
     EXPECT_TRUE(RunScriptString("assert(loadstring('LOADED_STRING = 1'))()"));
-    EXPECT_TRUE(RunScriptString("local parts = { 'LOADED_', 'PIECES = 2' } local i = 0\n"
-                                "assert(load(function() i = i + 1 return parts[i] end))()"));
+    EXPECT_TRUE(
+        RunScriptString("local parts = { 'LOADED_', 'PIECES = 2' } local i = 0\n"
+                        "assert(load(function() i = i + 1 return parts[i] end))()"));
     EXPECT_TRUE(RunScriptStdString("assert(loadfile('" + text + "'))()"));
     EXPECT_TRUE(RunScriptStdString("DOFILE_A, DOFILE_B = dofile('" + text + "')"));
     EXPECT_TRUE(RunScriptString("LOADSTRING_NIL, LOADSTRING_MESSAGE = loadstring('x = = 1')"));

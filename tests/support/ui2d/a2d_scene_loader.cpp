@@ -47,10 +47,12 @@ testing::AssertionResult LoadA2dScenes(const TempDir& dataFolder, const std::vec
     for (const A2dSetScenes& set : sets) {
         a2d::LoadSet(set.setId);
         for (int i = 0; i < 1000 && a2d::UpdateSetLoad(set.setId); ++i) FileManager_Step();
-        if (!a2d::IsSetLoaded(set.setId)) return testing::AssertionFailure() << "set " << set.setId << " did not load";
+        if (!a2d::IsSetLoaded(set.setId))
+            return testing::AssertionFailure() << "set " << set.setId << " did not load";
         for (uint32_t id : set.sceneIds) {
             if (a2d::GetScene(static_cast<int32_t>((set.setId << 16) | id)) == nullptr)
-                return testing::AssertionFailure() << "scene " << id << " of set " << set.setId << " is missing";
+                return testing::AssertionFailure()
+                       << "scene " << id << " of set " << set.setId << " is missing";
         }
     }
     return testing::AssertionSuccess();
@@ -65,10 +67,12 @@ testing::AssertionResult A2dSlotData::Start(const TempDir& dataFolder, const std
     std::vector<A2dSetScenes> sets;
     for (int32_t slot : slots) {
         const A2dSlotDef* def = A2dMgr_GetSlotDef(slot);
-        if (def == nullptr || def->sceneId == -1) return testing::AssertionFailure() << "slot " << slot << " plays no scene";
+        if (def == nullptr || def->sceneId == -1)
+            return testing::AssertionFailure() << "slot " << slot << " plays no scene";
         const uint32_t setId = static_cast<uint32_t>(def->sceneId) >> 16;
         const uint32_t sceneId = static_cast<uint32_t>(def->sceneId) & 0xFFFFu;
-        auto set = std::find_if(sets.begin(), sets.end(), [setId](const A2dSetScenes& s) { return s.setId == setId; });
+        auto set = std::find_if(sets.begin(), sets.end(),
+                                [setId](const A2dSetScenes& s) { return s.setId == setId; });
         if (set == sets.end()) set = sets.insert(sets.end(), A2dSetScenes{setId, {}});
         if (std::find(set->sceneIds.begin(), set->sceneIds.end(), sceneId) == set->sceneIds.end())
             set->sceneIds.push_back(sceneId);

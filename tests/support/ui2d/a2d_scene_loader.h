@@ -32,7 +32,8 @@ public:
     A2dSlotData(const A2dSlotData&) = delete;
     A2dSlotData& operator=(const A2dSlotData&) = delete;
 
-    testing::AssertionResult Start(const TempDir& dataFolder, const std::vector<int32_t>& slots, float frames);
+    testing::AssertionResult Start(const TempDir& dataFolder, const std::vector<int32_t>& slots,
+                                   float frames);
     void Stop() { m_Session.Stop(); }
 
 private:
