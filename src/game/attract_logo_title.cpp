@@ -129,7 +129,9 @@ void CTitle::Main() {
         }
         return;
     }
-    if (m_State == 3 && A2dMgr_GetFrame(kTitleSlotTop) < 1.0f) ModeCtrl_AdvanceToNext();
+    // An empty slot (no 2D data) has no out-animation to wait for.
+    if (m_State == 3 && (!A2dMgr_IsSlotUsed(kTitleSlotTop) || A2dMgr_GetFrame(kTitleSlotTop) < 1.0f))
+        ModeCtrl_AdvanceToNext();
 }
 
 CEndingScreen::CEndingScreen(MlTask* parent) : MlTask(parent) {

@@ -39,7 +39,7 @@ bool GameBanksEvalBank(lua_State* state, int32_t* bank) {
         return false;
     }
     lua_rawgeti(state, -2, 1);
-    if (lua_pcall(state, 1, 1, 0) != 0) {
+    if (ScriptMgr_ProtectedCall(state, 1, 1, 0) != 0) {
         VoPrintf("BankList: %s\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "error");
         lua_pop(state, 1);
         return false;

@@ -11,6 +11,7 @@ extern "C" {
 #include "app/pause_mgr.h"
 #include "framework/base/vo_debug.h"
 #include "game/bank_names.h"
+#include "game/script_chunk_load.h"
 #include "script/api/script_api.h"
 
 namespace {
@@ -55,6 +56,16 @@ void SetGlobalString(lua_State* state, const char* name, const char* text) {
     lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
+// A script that could set its own hook would switch the instruction budget off.
+void RemoveSetHook(lua_State* state) {
+    lua_getglobal(state, "debug");
+    if (lua_istable(state, -1)) {
+        lua_pushnil(state);
+        lua_setfield(state, -2, "sethook");
+    }
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 ScriptMgr::ScriptMgr() {
@@ -73,8 +84,11 @@ void ScriptMgr::Init() {
         VoPrintf("[ScriptMgr]Error: cannot create a Lua state\n");
         return;
     }
-    m_CoroutineBase = 0;
+    m_StageThread = nullptr;
+    m_StageThreadRef = LUA_NOREF;
     luaL_openlibs(m_State);
+    RemoveSetHook(m_State);
+    ScriptChunk_InstallTextLoaders(m_State);
     RegisterScriptApi(m_State);
     SetBankGlobals();
     g_InitSignal.Emit();
@@ -83,6 +97,8 @@ void ScriptMgr::Init() {
 void ScriptMgr::Close() {
     if (m_State != nullptr) lua_close(m_State);
     m_State = nullptr;
+    m_StageThread = nullptr;
+    m_StageThreadRef = LUA_NOREF;
 }
 
 void ScriptMgr::SetBankGlobals() {
@@ -98,18 +114,26 @@ void ScriptMgr::SetBankGlobals() {
 }
 
 bool ScriptMgr::RunLoaded(int32_t status, int32_t top) {
-    if (status == 0) status = Protected([](lua_State* l, int32_t) { return lua_pcall(l, 0, LUA_MULTRET, 0); }, 0);
+    if (status == 0) status = CallProtected(0, LUA_MULTRET, 0);
     const bool ok = CheckError(status);
     // Results of the chunk are not used; dropping them keeps the stack from growing.
     lua_settop(m_State, top);
     return ok;
 }
 
-int32_t ScriptMgr::Protected(int32_t (*call)(lua_State*, int32_t), int32_t argument) {
-    ++m_ProtectedDepth;
-    const int32_t status = call(m_State, argument);
-    --m_ProtectedDepth;
+template <typename Call>
+int32_t ScriptMgr::Protected(lua_State* thread, Call call) {
+    lua_State* outer = m_Running;
+    m_Running = thread;
+    m_Budget.Enter(thread);
+    const int32_t status = call(thread);
+    m_Budget.Leave();
+    m_Running = outer;
     return status;
+}
+
+int32_t ScriptMgr::CallProtected(int32_t arguments, int32_t results, int32_t handler) {
+    return Protected(m_State, [=](lua_State* l) { return lua_pcall(l, arguments, results, handler); });
 }
 
 bool ScriptMgr::DoFile(const char* path) {
@@ -119,7 +143,7 @@ bool ScriptMgr::DoFile(const char* path) {
         return false;
     }
     const int32_t top = lua_gettop(m_State);
-    return RunLoaded(luaL_loadfile(m_State, path), top);
+    return RunLoaded(ScriptChunk_LoadFile(m_State, path), top);
 }
 
 bool ScriptMgr::DoString(const char* text) {
@@ -129,28 +153,77 @@ bool ScriptMgr::DoString(const char* text) {
         return false;
     }
     const int32_t top = lua_gettop(m_State);
-    return RunLoaded(luaL_loadstring(m_State, text), top);
+    return RunLoaded(ScriptChunk_LoadString(m_State, text), top);
 }
 
 bool ScriptMgr::CheckError(int32_t status) {
+    return Report(m_State, status);
+}
+
+bool ScriptMgr::Report(lua_State* thread, int32_t status) {
     if (status == 0 || status == LUA_YIELD) return true;
-    if (m_State == nullptr || lua_gettop(m_State) == 0) {
+    if (thread == nullptr || lua_gettop(thread) == 0) {
         VoPrintf("[ScriptMgr]Error(%d):(no message)\n", status);
         return false;
     }
-    const char* message = lua_tostring(m_State, -1);
+    const char* message = lua_tostring(thread, -1);
     if (message != nullptr) {
         VoPrintf("[ScriptMgr]Error(%d):%s\n", status, message);
     } else {
-        VoPrintf("[ScriptMgr]Error(%d):(error object is a %s value)\n", status, luaL_typename(m_State, -1));
+        VoPrintf("[ScriptMgr]Error(%d):(error object is a %s value)\n", status, luaL_typename(thread, -1));
     }
     if (!m_InTraceback) {
         m_InTraceback = true;
-        DoString("print(debug.traceback());");
+        PrintTraceback(thread);
         m_InTraceback = false;
     }
-    lua_pop(m_State, 1);
+    lua_pop(thread, 1);
     return false;
+}
+
+void ScriptMgr::PrintTraceback(lua_State* thread) {
+    // The stage thread keeps the frames of a failed resume; the chunk runs on the main state.
+    if (thread == m_State) {
+        DoString("print(debug.traceback());");
+    } else {
+        RunWithStageThread("print(debug.traceback(...));");
+    }
+}
+
+bool ScriptMgr::RunWithStageThread(const char* text) {
+    if (m_State == nullptr || text == nullptr) return false;
+    const int32_t top = lua_gettop(m_State);
+    int32_t status = ScriptChunk_LoadString(m_State, text);
+    if (status == 0) {
+        int32_t arguments = 0;
+        if (m_StageThread != nullptr) {
+            lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
+            arguments = 1;
+        }
+        status = CallProtected(arguments, 0, 0);
+    }
+    const bool ok = CheckError(status);
+    lua_settop(m_State, top);
+    return ok;
+}
+
+bool ScriptMgr::IsStageActive() const {
+    // Suspended at a yield, or running now (a start asked for from inside the stage script).
+    return m_StageThread != nullptr && (m_StageResuming || lua_status(m_StageThread) == LUA_YIELD);
+}
+
+void ScriptMgr::NewStageThread() {
+    ReleaseStageThread();
+    m_StageThread = lua_newthread(m_State);
+    m_StageThreadRef = luaL_ref(m_State, LUA_REGISTRYINDEX);
+    lua_xmove(m_State, m_StageThread, 1);
+}
+
+void ScriptMgr::ReleaseStageThread() {
+    if (m_StageThread == nullptr) return;
+    luaL_unref(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
+    m_StageThread = nullptr;
+    m_StageThreadRef = LUA_NOREF;
 }
 
 bool ScriptMgr::StartCoroutine(const char* path) {
@@ -159,35 +232,35 @@ bool ScriptMgr::StartCoroutine(const char* path) {
         VoPrintf("[ScriptMgr]Error: no stage script name\n");
         return false;
     }
-    // Resuming a suspended state would hand the new chunk to the old script's yield.
-    if (lua_status(m_State) == LUA_YIELD) {
+    if (IsStageActive()) {
         VoPrintf("[ScriptMgr]Error: a stage script is still running; \"%s\" not started\n", path);
         return false;
     }
-    const int32_t top = lua_gettop(m_State);
-    int32_t status = luaL_loadfile(m_State, path);
-    if (status == 0) {
-        m_CoroutineBase = top;
-        status = Protected(lua_resume, 0);
-        if (status == 0) lua_settop(m_State, top);
-    }
-    return CheckError(status);
+    const int32_t status = ScriptChunk_LoadFile(m_State, path);
+    if (status != 0) return CheckError(status);
+    NewStageThread();
+    return ResumeStage();
+}
+
+bool ScriptMgr::ResumeStage() {
+    lua_State* thread = m_StageThread;
+    m_StageResuming = true;
+    const int32_t status = Protected(thread, [](lua_State* l) { return lua_resume(l, 0); });
+    m_StageResuming = false;
+    // What it yielded or returned is not used.
+    if (status == 0 || status == LUA_YIELD) lua_settop(thread, 0);
+    return Report(thread, status);
 }
 
 bool ScriptMgr::UpdateCoroutine() {
     if (m_State == nullptr) return false;
     if (!g_CPauseMgr.IsRunning(1)) return false;
-    int32_t status = lua_status(m_State);
-    const bool resumed = status == LUA_YIELD;
-    if (resumed) {
-        status = Protected(lua_resume, 0);
-        if (status == 0) lua_settop(m_State, m_CoroutineBase);
-    }
-    DoString("TraversalCoroutine()");
+    const bool resumed = m_StageThread != nullptr && lua_status(m_StageThread) == LUA_YIELD;
     // A failed stage script was reported when it failed; its status stays and is not checked
-    // again (there is no message left to pop).
-    if (!resumed) return status == 0;
-    return CheckError(status);
+    // again.
+    const bool ok = resumed ? ResumeStage() : m_StageThread == nullptr || lua_status(m_StageThread) == 0;
+    DoString("TraversalCoroutine()");
+    return ok;
 }
 
 void ScriptMgr::SendSignal(int32_t signal) {
@@ -241,6 +314,16 @@ bool RunScriptString(const char* text) {
 
 bool RunScriptStdString(const std::string& text) {
     return RunScriptString(text.c_str());
+}
+
+bool ScriptMgr_RunWithStageThread(const char* text) {
+    return g_ScriptMgr != nullptr && g_ScriptMgr->RunWithStageThread(text);
+}
+
+int32_t ScriptMgr_ProtectedCall(lua_State* state, int32_t arguments, int32_t results, int32_t handler) {
+    if (g_ScriptMgr != nullptr && state == g_ScriptMgr->GetState())
+        return g_ScriptMgr->CallProtected(arguments, results, handler);
+    return lua_pcall(state, arguments, results, handler);
 }
 
 bool ScriptMgr_StartStageScript(const char* path) {

@@ -1,6 +1,8 @@
 // The script manager: the game's single Lua 5.1 state. It defines the bank and signal globals on
-// every new state, runs files and strings, runs the stage script as the state's own coroutine
-// (resumed once per unpaused frame) and hands script signals to the managers' listeners.
+// every new state, runs files and strings on the main state, runs the stage script as a coroutine
+// on a Lua thread of its own (resumed once per unpaused frame) and hands script signals to the
+// managers' listeners. Every run is bounded by an instruction budget (ScriptBudget) and only
+// source text is loaded, so no script can hang or crash the game.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "app/delegate.h"
+#include "game/script_budget.h"
 
 struct lua_State;
 
@@ -32,6 +35,13 @@ public:
     // with a traceback and pops it.
     bool CheckError(int32_t status);
 
+    // lua_pcall on the main state as one budgeted run.
+    int32_t CallProtected(int32_t arguments, int32_t results, int32_t handler);
+
+    // Runs the text on the main state with the stage thread as its argument (`...`), none
+    // before the first stage start.
+    bool RunWithStageThread(const char* text);
+
     bool StartCoroutine(const char* path);
     bool UpdateCoroutine();
 
@@ -40,23 +50,41 @@ public:
     void RemoveSignalListener(const SignalListener& listener) { m_SignalListeners.erase(listener); }
 
     lua_State* GetState() const { return m_State; }
-    // Whether a chunk or the stage script is running under the manager's pcall or resume, so a
-    // Lua error raised now is caught.
-    bool IsInProtectedCall() const { return m_ProtectedDepth > 0; }
+    // The stage script's thread; null before the first start on this state.
+    lua_State* GetStageThread() const { return m_StageThread; }
+    // Whether the innermost run in progress is on the main state, so a Lua error raised on the
+    // main state now is caught by the manager's pcall.
+    bool IsInProtectedCall() const { return m_Running != nullptr && m_Running == m_State; }
 
 private:
-    int32_t Protected(int32_t (*call)(lua_State*, int32_t), int32_t argument);
+    // Runs call(thread) as one budgeted run.
+    template <typename Call>
+    int32_t Protected(lua_State* thread, Call call);
 
     // Calls a loaded chunk (when the load succeeded), reports, and restores the stack to top.
     bool RunLoaded(int32_t status, int32_t top);
+    // CheckError for the thread's status: the message on the thread's stack and the thread's
+    // traceback.
+    bool Report(lua_State* thread, int32_t status);
+    void PrintTraceback(lua_State* thread);
+    bool IsStageActive() const;
+    // One budgeted resume of the stage thread, reported.
+    bool ResumeStage();
+    // A new stage thread holding the function on top of the main stack (popped).
+    void NewStageThread();
+    void ReleaseStageThread();
 
     std::set<SignalListener> m_SignalListeners;
     lua_State* m_State = nullptr;
-    // Stack height below the stage chunk, restored when the stage script ends.
-    int32_t m_CoroutineBase = 0;
+    // Anchored in the registry under m_StageThreadRef while it exists.
+    lua_State* m_StageThread = nullptr;
+    int32_t m_StageThreadRef = -2;  // LUA_NOREF
+    bool m_StageResuming = false;
+    // The thread of the innermost run in progress, null between runs.
+    lua_State* m_Running = nullptr;
+    ScriptBudget m_Budget;
     // Set while the traceback statement runs, so that its own failure prints no second traceback.
     bool m_InTraceback = false;
-    int32_t m_ProtectedDepth = 0;
 };
 
 // Emitted each time a state has been set up; the start-up connects the configuration scripts.
@@ -79,7 +107,14 @@ inline bool ScriptMgr_RunFile(const char* path) { return RunScriptFile(path); }
 bool RunScriptString(const char* text);
 bool RunScriptStdString(const std::string& text);
 
-// Loads a stage script and runs it as the state's coroutine until its first yield.
+// lua_pcall under the instruction budget when the state is the manager's; a plain lua_pcall on
+// any other state.
+int32_t ScriptMgr_ProtectedCall(lua_State* state, int32_t arguments, int32_t results, int32_t handler);
+
+// ScriptMgr::RunWithStageThread; false without a manager.
+bool ScriptMgr_RunWithStageThread(const char* text);
+
+// Loads a stage script and runs it as the stage coroutine until its first yield.
 bool ScriptMgr_StartStageScript(const char* path);
 // The frame's script phase: nothing while paused; else one resume of a suspended stage script
 // and one call of TraversalCoroutine().

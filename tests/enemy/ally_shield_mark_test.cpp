@@ -15,7 +15,7 @@
 #include "scenegfx/screen/ka_screen.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/ui2d_data_session.h"
+#include "support/ui2d/a2d_scene_loader.h"
 #include "ui2d/anim/a2d_manager.h"
 #include "ui2d/anim/a2d_slots.h"
 
@@ -50,8 +50,9 @@ public:
 class AllyShieldMarkTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Session.Start(m_Dir));
-        A2dMgr_InitSlots();
+        std::vector<int32_t> markSlots;
+        for (int32_t slot = kAllyShieldFirstSlot; slot < kA2dSlotCount; ++slot) markSlots.push_back(slot);
+        ASSERT_TRUE(m_Slots.Start(m_Dir, markSlots, 3000.0f));
         CameraTable_Create();
         ASSERT_TRUE(ScriptMgr_Init());
         ASSERT_TRUE(RunScriptString("ENEMY_SHIELD_SCALE_RATIO = 0.01"));
@@ -66,7 +67,7 @@ protected:
     void TearDown() override {
         ScriptMgr_Release();
         CameraTable_Destroy();
-        m_Session.Stop();
+        m_Slots.Stop();
     }
     // A real-time frame of the owner: its update then its draw.
     void OwnerFrame(AllyShieldMark& mark) {
@@ -75,7 +76,7 @@ protected:
     }
 
     testsupport::TempDir m_Dir;
-    testsupport::Ui2dDataSession m_Session;
+    testsupport::A2dSlotData m_Slots;
     ClockedGame m_Game;
     testsupport::RecordingSounds m_Sounds;
 };

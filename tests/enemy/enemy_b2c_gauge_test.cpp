@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "support/platform/win32/temp_dir.h"
+#include "support/ui2d/a2d_scene_loader.h"
 #include "support/enemy/test_form.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/framework/print_capture.h"
 #include "ui2d/anim/a2d_manager.h"
 #include "ui2d/anim/a2d_slots.h"
+#include "ui2d/anim/aet_database.h"
+#include "ui2d/file/file_manager.h"
+#include "platform/cri/cri_kit.h"
 
 using testsupport::RegisterTestForm;
 using testsupport::UnregisterTestForm;
@@ -27,6 +33,14 @@ protected:
             testsupport::PrintCapture quiet;  // no layer table in the test folder
             A2dMgr_InitSlots();
         }
+        // The gauge slots' scene (set 3, scene 23), read from a folder of its own.
+        const std::filesystem::path workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_Dir.Path());
+        FileManager_RestartForTest();
+        ADXPC_SetupFileSystem(nullptr);
+        const testing::AssertionResult loaded = testsupport::LoadA2dScenes(m_Dir, {{3, {23}}}, 3000.0f);
+        std::filesystem::current_path(workingFolder);
+        ASSERT_TRUE(loaded);
         m_Rig.Script(
             "ENEMY_B2C_HP_ANIM_DELAY = 3 ENEMY_B2C_HP_MAX_SCALE = 2 ENEMY_B2C_HP_MIN_SCALE = 1 "
             "ENEMY_B2C_HP_MAX_DISTANCE = 100 ENEMY_B2C_HP_Y_OFFSET = 1.5 ENEMY_B2C_HP_ANIM_SPEED = 0.5 "
@@ -35,6 +49,9 @@ protected:
     void TearDown() override {
         for (Enemy* enemy : m_Enemies) enemy->Grabable::Release();
         A2dMgr_ReleaseAllSlots();
+        a2d::FreeDatabase();
+        FileManager_RestartForTest();
+        ADXPC_ShutdownFileSystem();
         UnregisterTestForm(kGaugeType);
     }
     Enemy* Make(int32_t id) {
@@ -46,6 +63,7 @@ protected:
     }
     static bool Hidden(int32_t slot) { return a2d::EntityIsHidden(static_cast<uint32_t>(slot)); }
 
+    testsupport::TempDir m_Dir;
     testsupport::WeaponRig m_Rig{KaVector{0.0f, 0.0f, 10.0f, 1.0f}};
     std::vector<Enemy*> m_Enemies;
 };

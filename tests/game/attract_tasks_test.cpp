@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "game/sprite_image_swap.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
+#include "support/framework/print_capture.h"
 #include "support/game/fake_movies.h"
 #include "support/platform/win32/temp_dir.h"
 #include "ui2d/anim/a2d_slots.h"
@@ -55,9 +58,12 @@ public:
     void RequestMode(int32_t) override {}
 };
 
+constexpr float kAttractSceneFrames = testsupport::kSlotViewSceneFrames;
+
 class AttractTasksTest : public testing::Test {
 protected:
     void SetUp() override {
+        if (!m_WithAnimations) m_Slots.UnloadAnimations();
         g_AttractSwaps.clear();
         SpriteImageSwap_SetObserver(RecordAttractSwap);
         CabinetMode_Install(&m_ModeView);
@@ -117,6 +123,26 @@ protected:
     testsupport::SlotView m_Slots;
     testsupport::TempDir m_Dir;
     MlTaskSystem* m_System = nullptr;
+    bool m_WithAnimations = true;
+};
+
+// The attract rows of the game's mode table.
+struct AttractLoopTable {
+    AttractLoopTable() {
+        std::copy(std::begin(kAttractTable), std::end(kAttractTable), rows);
+        for (int32_t mode : {MODE_LOGO, MODE_TITLE, MODE_TUTORIAL_OR_DEMO, MODE_RANKING}) rows[mode] = kModeTable[mode];
+    }
+    ModeTableRow rows[MODE_COUNT];
+};
+
+struct ModeVisit {
+    int32_t mode;
+    int frames;
+};
+
+class AttractLoopWithoutAnimationsTest : public AttractTasksTest {
+protected:
+    AttractLoopWithoutAnimationsTest() { m_WithAnimations = false; }
 };
 
 TEST_F(AttractTasksTest, LogoReportsItsFramesAndEndsWithItsAnimation) {
@@ -147,6 +173,53 @@ TEST_F(AttractTasksTest, LogoReportsItsFramesAndEndsWithItsAnimation) {
     EXPECT_EQ(ctrl->GetTargetMode(), MODE_TITLE);
     logo->Kill();
     m_System->RunCleanUp();
+}
+
+TEST_F(AttractTasksTest, LogoWithItsSceneLoadedWaitsForTheAnimationsEnd) {
+    AttractLoopTable table;
+    m_System = new MlTaskSystem();
+    // The controller's 2D animation manager steps the slot's entity every frame.
+    CModeCtrl* ctrl = new CModeCtrl(m_System, table.rows, MODE_LOGO);
+    ASSERT_TRUE(A2dMgr_IsSlotUsed(72));
+    int frames = 0;
+    while (!ctrl->IsChangePending() && frames < 4000) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, static_cast<int>(kAttractSceneFrames) - 2);
+    EXPECT_LE(frames, static_cast<int>(kAttractSceneFrames) + 2);
+    EXPECT_EQ(ctrl->GetTargetMode(), MODE_TITLE);
+}
+
+TEST_F(AttractLoopWithoutAnimationsTest, ComesRoundFromLogoToLogo) {
+    AttractLoopTable table;
+    m_System = new MlTaskSystem();
+    testsupport::PrintCapture capture;
+    new CModeCtrl(m_System, table.rows, MODE_LOGO);
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(72));
+    std::vector<ModeVisit> visits = {{MODE_LOGO, 0}};
+    // Far more frames than one round takes: the three-minute movie limit dominates it.
+    for (int frame = 0; frame < 20000 && visits.size() < 5; ++frame) {
+        Frame();
+        if (ModeCtrl_GetMode() != visits.back().mode) {
+            visits.push_back({ModeCtrl_GetMode(), 0});
+        } else {
+            ++visits.back().frames;
+        }
+    }
+    ASSERT_EQ(visits.size(), 5u);
+    const int32_t order[] = {MODE_LOGO, MODE_TITLE, MODE_TUTORIAL_OR_DEMO, MODE_RANKING, MODE_LOGO};
+    for (size_t i = 0; i < visits.size(); ++i) EXPECT_EQ(visits[i].mode, order[i]) << i;
+    // The logo ends at once, the title after its hold, the tutorial at its movie's time limit.
+    EXPECT_LE(visits[0].frames, 3);
+    EXPECT_GE(visits[1].frames, 600);
+    EXPECT_LE(visits[1].frames, 610);
+    EXPECT_GE(visits[2].frames, 10800);
+    EXPECT_LE(visits[2].frames, 10810);
+    // Each slot's missing scene is reported once.
+    int reports72 = 0;
+    for (const std::string& piece : capture.Pieces()) reports72 += piece.find("slot 72:") != std::string::npos;
+    EXPECT_EQ(reports72, 1) << capture.Text();
 }
 
 TEST_F(AttractTasksTest, LogoAndTutorialCaptionsFollowTheLanguage) {
@@ -307,7 +380,8 @@ TEST_F(AttractTasksTest, TitleShowsItsMovieHoldsAndLeaves) {
     Frame();
     EXPECT_EQ(title->GetState(), 3);
     GameSpeed = 1.0f;
-    EXPECT_EQ(A2dMgr_GetFrame(73), 30.0f);
+    // From frame 30, and the frame's 2D step has played one frame of it.
+    EXPECT_EQ(A2dMgr_GetFrame(73), 29.0f);
     EXPECT_TRUE(A2dMgr_IsReverse(74));
     Frame();
     EXPECT_FALSE(ctrl->IsChangePending());

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "app/app_exit.h"
 #include "game/script_mgr.h"
+#include "support/framework/print_capture.h"
 #include "support/game/config_scripts_fixture.h"
 #include "support/ui2d/seeded_mutator.h"
 
@@ -65,6 +66,22 @@ TEST_F(GameMgrBanks, AMissingListGivesNoRowsWhateverTheSharedGlobalHolds) {
     ASSERT_TRUE(RunScriptString("BankList_Stage2 = 5\nBankList_Stage3 = { }\n"));
     EXPECT_TRUE(GmMgr_ReadStageBankRows(Lua(), 1).empty());
     EXPECT_TRUE(GmMgr_ReadStageBankRows(Lua(), 2).empty());
+}
+
+TEST_F(GameMgrBanks, AnEvalThatNeverReturnsIsStoppedAndItsRowSkipped) {
+    ASSERT_TRUE(RunScriptStdString(kBankEval +
+                                   "local plain = eval\n"
+                                   "function eval(v) if v == 'BANK_B' then while true do end end return plain(v) end\n"
+                                   "BankList_Stage1 = { { 'BANK_A', false, 0, 0 }, { 'BANK_B', false, 0, 0 },"
+                                   " { 'BANK_C', false, 0, 0 } }\n"));
+    testsupport::PrintCapture capture;
+    const std::vector<GameBankRow> rows = GmMgr_ReadStageBankRows(Lua(), 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].bank, 10);
+    EXPECT_EQ(rows[1].bank, 12);
+    EXPECT_NE(capture.Text().find("BankList: [string"), std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("script stopped: more than 100000000 instructions"), std::string::npos)
+        << capture.Text();
 }
 
 TEST(GameMgrBankRows, SceneRanges) {

@@ -13,6 +13,7 @@
 #include "game/game_mgr_select_scene.h"
 #include "game/sprite_image_swap.h"
 #include "render/background_game_calls.h"
+#include "support/cabinet/cabinet_fakes.h"
 #include "support/game/game_mgr_rig.h"
 #include "ui2d/anim/a2d_slots.h"
 
@@ -41,6 +42,7 @@ TEST(GameMgrSelectScreen, ButtonsByClearedStageWithTheAutomaticChoice) {
         {{1, 1, 1}, {{150, 150, 2}, {150, 150, 2}, {150, 150, 2}, {59, 119, 3}}, 479, 568},
     };
     for (const Case& c : cases) {
+        testsupport::SlotView slots;
         testsupport::GameMgrRig rig(testsupport::SelectClearGlobals(c.cleared[0], c.cleared[1], c.cleared[2]));
         CGameMgr* game = rig.Start();
         game->Main();
@@ -69,6 +71,7 @@ TEST(GameMgrSelectScreen, ButtonsByClearedStageWithTheAutomaticChoice) {
 }
 
 TEST(GameMgrSelectScreen, TheChosenButtonLoopsAndSlowsDown) {
+    testsupport::SlotView slots;
     testsupport::GameMgrRig rig(testsupport::SelectClearGlobals(0, 0, 0));
     rig.stats.playing[0] = rig.stats.playing[1] = false;
     CGameMgr* game = rig.Start();
@@ -133,6 +136,7 @@ TEST(GameMgrSelectScreen, CountdownDigitsShowTheSecondsOnTheirSprites) {
 }
 
 TEST(GameMgrSelectScreen, BandMovesKeepDirectionAndFrame) {
+    testsupport::SlotView slots;
     testsupport::GameMgrRig rig(testsupport::SelectClearGlobals(0, 0, 0));
     CGameMgr* game = rig.Start();
     game->Main();
@@ -162,6 +166,7 @@ TEST(GameMgrSelectScreen, BandMovesKeepDirectionAndFrame) {
 
 TEST(GameMgrSelectScreen, PointingMovesTheCursorButtonAndPreview) {
     // Stage index 1 is cleared: its button keeps the cleared look whatever is pointed.
+    testsupport::SlotView slots;
     testsupport::GameMgrRig rig(testsupport::SelectClearGlobals(0, 1, 0));
     CGameMgr* game = rig.Start();
     game->Main();

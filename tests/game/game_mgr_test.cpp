@@ -21,6 +21,7 @@
 #include "render/background/dp_tex_registry.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/system/ka_system.h"
+#include "support/cabinet/cabinet_fakes.h"
 #include "support/game/game_mgr_rig.h"
 #include "support/render/recording_render.h"
 #include "ui2d/anim/a2d_slots.h"
@@ -418,6 +419,7 @@ TEST(GameMgrRareStates, EachRunsItsStepsAndMovesOn) {
         {GM_STATE_DEVELOPMENT_SELECT, GM_STATE_SELECT, {"EnterSelectMode"}},
     };
     for (const Case& c : cases) {
+        testsupport::SlotView slots;  // the coming-soon slot's scene
         GameMgrRig rig(kGameGlobals);
         CGameMgr* game = rig.Start();
         PlayToStage(rig);

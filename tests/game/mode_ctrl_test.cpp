@@ -255,8 +255,10 @@ TEST_F(ModeCtrlTest, TheAttractLoopAlternatesTutorialAndDemo) {
     Make(kModeTable, MODE_LOGO);
     g_Created.clear();
     for (int i = 0; i < 8; ++i) {
-        ModeCtrl_AdvanceToNext();
-        Settle();
+        // Without 2D data the logo has no animation to wait for and moves on by itself.
+        if (ModeCtrl_GetMode() != MODE_LOGO) ModeCtrl_AdvanceToNext();
+        const size_t created = g_Created.size();
+        for (int frame = 0; frame < 8 && g_Created.size() == created; ++frame) Frame();
     }
     const std::vector<std::string> expected = {"CTitle", "CTutorial", "CRanking after the tutorial", "CLogo",
                                                "CTitle", "CDemo",     "CRanking after the demo",     "CLogo"};

@@ -61,9 +61,8 @@ void FormatStageScriptIssue(char* buffer, size_t size, int32_t kind, int32_t id,
 
 void ReportStageScriptIssue(int32_t level, int32_t kind, int32_t id, int32_t secondId, int32_t thirdId) {
     if (level == CHECK_STAGE_SCRIPT_LEVEL_SILENT) return;
-    // The script manager's state is the stage coroutine itself, so the traceback shows the
-    // script's own frames.
-    RunScriptString("LogPrintToConsole(debug.traceback())");
+    // The stage script's own frames: the traceback of its thread.
+    ScriptMgr_RunWithStageThread("LogPrintToConsole(debug.traceback(...))");
     RunScriptString("LogPrintToConsole(\"\\n\")");
     char message[CHECK_STAGE_SCRIPT_MESSAGE_SIZE];
     FormatStageScriptIssue(message, sizeof(message), kind, id, secondId, thirdId);

@@ -1,10 +1,12 @@
 #include "ui2d/anim/a2d_slots.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "framework/base/vo_debug.h"
 #include "game/screen_layout.h"
 #include "ui2d/anim/a2d_manager.h"
+#include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
 
 void A2dSlot_LoadDefs();
@@ -14,6 +16,9 @@ namespace {
 constexpr int32_t kA2dSlotPositionLayout = 12;
 
 A2dSlot g_A2dSlots[kA2dSlotCount];
+// Slots whose missing scene has been reported since their last successful creation: callers
+// that retry a creation every frame get one message, not one a frame.
+std::bitset<kA2dSlotCount> g_MissingSceneReported;
 
 // The slot, or null outside the table: every operation then answers as for an empty slot.
 A2dSlot* A2dSlotAt(int32_t slot) {
@@ -73,6 +78,17 @@ void A2dMgr_CreateSlot(int32_t slot, uint32_t flags, int32_t priority, int32_t l
     s->priority = priority;
     const A2dSlotDef* def = A2dMgr_GetSlotDef(slot);
     if (def->sceneId == -1) return;
+    // An entity over a scene that is not loaded would draw nothing and never end, so a caller
+    // waiting for its end would wait for ever; the empty slot answers "ended" instead.
+    if (a2d::GetScene(def->sceneId) == nullptr) {
+        if (!g_MissingSceneReported.test(static_cast<size_t>(slot))) {
+            VoPrintError("a2d: slot %d: scene 0x%X is not loaded; no animation created\n", slot,
+                         static_cast<uint32_t>(def->sceneId));
+            g_MissingSceneReported.set(static_cast<size_t>(slot));
+        }
+        return;
+    }
+    g_MissingSceneReported.reset(static_cast<size_t>(slot));
     AetEntityParam param;
     param.handle = static_cast<uint32_t>(slot);
     param.sceneId = def->sceneId;

@@ -3,9 +3,12 @@
 // slots' view, the lamp patterns, the game and player managers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/mode/cabinet_mode_view.h"
@@ -13,7 +16,10 @@
 #include "player/player_mgr_services.h"
 #include "sound/sound_mgr_services.h"
 #include "ui2d/anim/a2d_manager.h"
+#include "support/platform/win32/temp_dir.h"
+#include "support/ui2d/a2d_scene_loader.h"
 #include "ui2d/anim/a2d_slots.h"
+#include "ui2d/anim/aet_database.h"
 
 namespace testsupport {
 
@@ -55,19 +61,42 @@ public:
     int32_t entries = 0;
 };
 
-// The real 2D animation slots as the credit display's tests read them: emptied around each test.
-// Without the animation data every created slot holds an entity without a scene.
+// The real 2D animation slots as the tests read them, emptied around each test, with a plain
+// scene of kSlotViewSceneFrames frames loaded for every scene a slot plays (a slot over a scene
+// that is not loaded stays empty). It starts a 2D data session on a folder of its own (which
+// sets the frame timer and the pause level), so it is constructed before the test sets those up.
+inline constexpr float kSlotViewSceneFrames = 3000.0f;
+
 class SlotView {
 public:
-    SlotView() { A2dMgr_ResetAllSlots(); }
-    ~SlotView() { A2dMgr_ResetAllSlots(); }
+    SlotView() {
+        A2dMgr_ResetAllSlots();
+        std::vector<int32_t> slots;
+        for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) slots.push_back(slot);
+        A2dMgr_InitSlots();
+        for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) {
+            if (A2dMgr_GetSlotDef(slot)->sceneId == -1) slots.erase(std::find(slots.begin(), slots.end(), slot));
+        }
+        EXPECT_TRUE(m_Data.Start(m_Folder, slots, kSlotViewSceneFrames));
+    }
+    ~SlotView() { m_Data.Stop(); }
     SlotView(const SlotView&) = delete;
     SlotView& operator=(const SlotView&) = delete;
+
+    // No 2D data from here on: every scene is gone, as when none was installed.
+    void UnloadAnimations() {
+        A2dMgr_ResetAllSlots();
+        a2d::FreeDatabase();
+    }
 
     static bool Created(int32_t slot, int32_t priority) {
         return A2dMgr_IsSlotUsed(slot) && A2dMgr_GetPriority(slot) == priority;
     }
     static bool Shown(int32_t slot) { return A2dMgr_IsSlotUsed(slot) && !a2d::EntityIsHidden(static_cast<uint32_t>(slot)); }
+
+private:
+    TempDir m_Folder;
+    A2dSlotData m_Data;
 };
 
 class LedPatternRecorder {

@@ -180,11 +180,27 @@ TEST_F(A2dSlotsTest, CreationIsIgnoredOnBusySlotsAndRefusedForSlotZero) {
     EXPECT_EQ(A2dMgr_GetSlot(40)->priority, 7);  // release keeps the creation values
 }
 
-TEST_F(A2dSlotsTest, AnUnloadedSceneStillGivesAnEntityThatNeverEnds) {
+TEST_F(A2dSlotsTest, ASceneThatIsNotLoadedGivesNoEntityAndOneMessage) {
+    // An entity there would never end, and whoever waits for its end would wait for ever.
+    PrintCapture capture;
+    for (int attempt = 0; attempt < 3; ++attempt) A2dMgr_CreateSlot(41, 0x20000, 7, 0);
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(41));
+    EXPECT_TRUE(A2dMgr_IsEnded(41));
+    EXPECT_EQ(A2dMgr_GetFrame(41), kA2dEmptySlotFrame);
+    int reports = 0;
+    for (const std::string& piece : capture.Pieces()) reports += piece.find("a2d: slot 41: scene 0x30014 is not loaded") != std::string::npos;
+    EXPECT_EQ(reports, 1) << capture.Text();
+
+    // Once the scene is there the slot plays it, and a later failure is reported again.
+    ASSERT_TRUE(InstallSlotScenes());
     A2dMgr_CreateSlot(41, 0x20000, 7, 0);
-    ASSERT_TRUE(A2dMgr_IsSlotUsed(41));
-    EXPECT_FALSE(A2dMgr_IsEnded(41));
-    EXPECT_EQ(A2dMgr_GetEndFrame(41), 0.0f);
+    EXPECT_TRUE(A2dMgr_IsSlotUsed(41));
+    A2dMgr_ReleaseSlot(41);
+    a2d::FreeDatabase();
+    capture.Clear();
+    A2dMgr_CreateSlot(41, 0x20000, 7, 0);
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(41));
+    EXPECT_NE(capture.Text().find("slot 41:"), std::string::npos) << capture.Text();
 }
 
 TEST_F(A2dSlotsTest, PlayRangesRunEitherWay) {

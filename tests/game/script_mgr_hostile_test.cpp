@@ -1,0 +1,311 @@
+// Scripts that try to hang or crash the game: each is stopped or refused with a reported error,
+// and the frame's script phase goes on.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/pause_mgr.h"
+#include "game/script_globals.h"
+#include "game/script_mgr.h"
+#include "support/framework/print_capture.h"
+#include "support/platform/win32/temp_dir.h"
+
+namespace {
+
+// Ends the test program when a case outlives a generous bound, so a hang fails the run instead of
+// stalling it. The instruction budget is what ends the scripts; this only guards the test.
+class HangGuard {
+public:
+    explicit HangGuard(const std::string& what)
+        : m_Thread([this, what] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (!m_Wake.wait_for(lock, std::chrono::minutes(3), [this] { return m_Finished; })) {
+                  std::fprintf(stderr, "HangGuard: \"%s\" did not end\n", what.c_str());
+                  std::abort();
+              }
+          }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Finished = true;
+        }
+        m_Wake.notify_one();
+        m_Thread.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    bool m_Finished = false;
+    std::thread m_Thread;
+};
+
+const char* const kStagePrologue =
+    "STEPS = 0\nTRAVERSALS = 0\nfunction TraversalCoroutine() TRAVERSALS = TRAVERSALS + 1 end\n";
+const char* const kBudgetError = "script stopped: more than 100000000 instructions in one run";
+
+class ScriptMgrHostileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_CPauseMgr.Init();
+        ASSERT_TRUE(ScriptMgr_Init());
+    }
+    void TearDown() override {
+        ScriptMgr_Release();
+        g_CPauseMgr.Init();
+    }
+    static int32_t StackTop() { return lua_gettop(ScriptMgr_GetLuaState()); }
+    static int32_t Steps() { return GetScriptGlobalInt("STEPS"); }
+    static int32_t Traversals() { return GetScriptGlobalInt("TRAVERSALS"); }
+    static int StageStatus() {
+        lua_State* thread = ScriptMgr_Get()->GetStageThread();
+        return thread != nullptr ? lua_status(thread) : -1;
+    }
+    // A chunk compiled by the state itself, as a precompiled script file would hold it.
+    static std::string PrecompiledChunk() {
+        EXPECT_TRUE(RunScriptString("PRECOMPILED = string.dump(function() PRECOMPILED_RAN = true end)"));
+        std::string chunk;
+        EXPECT_TRUE(GetScriptGlobalString("PRECOMPILED", &chunk));
+        SetScriptGlobalNil("PRECOMPILED");
+        EXPECT_EQ(chunk.rfind(LUA_SIGNATURE, 0), 0u);
+        return chunk;
+    }
+    static int Occurrences(const testsupport::PrintCapture& capture, const std::string& text) {
+        int count = 0;
+        for (const std::string& piece : capture.Pieces())
+            count += piece.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    testsupport::TempDir m_Folder;
+};
+
+enum class Entry {
+    StageScript,  // the stage script itself (prologue + script)
+    ConfigFile,   // a file run while a well-behaved stage script is suspended
+    Statement,    // a string run the same way
+    Evaluation,   // EvalScriptReturnValue of the expression, the same way
+};
+
+struct HostileCase {
+    const char* name;
+    Entry entry;
+    std::string script;  // empty with `precompiled`: a compiled chunk instead
+    const char* error;   // part of the reported error line
+    bool stageStops;     // the stage script is not resumed after the error
+    bool precompiled = false;
+    bool entryFails = true;  // the entry reports the failure (TraversalCoroutine's does not)
+};
+
+TEST_F(ScriptMgrHostileTest, HostileScriptsAreStoppedOrRefusedAndTheFrameGoesOn) {
+    const HostileCase cases[] = {
+        {"endless loop before the first yield", Entry::StageScript, "while true do end\n", kBudgetError,
+         true},
+        {"endless loop inside a frame", Entry::StageScript, "coroutine.yield()\nwhile true do end\n",
+         kBudgetError, true},
+        {"endless loop that swallows its errors", Entry::StageScript,
+         "coroutine.yield()\nwhile true do pcall(function() while true do end end) end\n", kBudgetError,
+         true},
+        {"endless loop in a coroutine of its own", Entry::StageScript,
+         "coroutine.yield()\ncoroutine.wrap(function() while true do end end)()\n", kBudgetError, true},
+        {"endless loop after switching the hook off", Entry::StageScript,
+         "debug.sethook()\nwhile true do end\n", "attempt to call field 'sethook' (a nil value)", true},
+        {"endless loop in a configuration script", Entry::ConfigFile,
+         "CONFIG_STARTED = 1\nwhile true do end\n", kBudgetError, false},
+        {"endless loop in a statement", Entry::Statement, "while true do end", kBudgetError, false},
+        {"yield in TraversalCoroutine", Entry::StageScript,
+         "function TraversalCoroutine() TRAVERSALS = TRAVERSALS + 1 coroutine.yield() end\n"
+         "while true do STEPS = STEPS + 1 coroutine.yield() end\n",
+         "attempt to yield across metamethod/C-call boundary", false, false, false},
+        {"yield in an evaluated expression", Entry::Evaluation, "coroutine.yield()",
+         "attempt to yield across metamethod/C-call boundary", false},
+        {"yield in a configuration script", Entry::ConfigFile, "coroutine.yield()\n",
+         "attempt to yield across metamethod/C-call boundary", false},
+        {"error object that is a table", Entry::StageScript, "coroutine.yield()\nerror({})\n",
+         "(error object is a table value)", true},
+        {"deep recursion", Entry::StageScript,
+         "local function f() return 1 + f() end\ncoroutine.yield()\nf()\n", "stack overflow", true},
+        {"deep recursion through C calls", Entry::StageScript,
+         "local function f() return string.gsub('x', 'x', f) end\nf()\n", "C stack overflow", true},
+        {"precompiled stage script", Entry::StageScript, "", "precompiled chunk refused", true, true},
+        {"precompiled configuration script", Entry::ConfigFile, "", "precompiled chunk refused", false, true},
+        {"statement with the precompiled signature", Entry::Statement, "\033Lua\x51",
+         "precompiled chunk refused", false},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HangGuard guard(c.name);
+        ScriptMgr_Reset();
+        const std::string hostile = c.precompiled ? PrecompiledChunk() : c.script;
+        const std::string wellBehaved =
+            std::string(kStagePrologue) + "while true do STEPS = STEPS + 1 coroutine.yield() end\n";
+        const bool hostileStage = c.entry == Entry::StageScript;
+        const std::string stage = m_Folder.Write(
+            "stage.lua", hostileStage ? (c.precompiled ? hostile : kStagePrologue + hostile) : wellBehaved);
+
+        const int32_t top = StackTop();
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        bool ok = ScriptMgr_StartStageScript(stage.c_str());
+        if (!hostileStage) {
+            ASSERT_TRUE(ok);
+            const int32_t seven = 7;
+            switch (c.entry) {
+                case Entry::ConfigFile:
+                    ok = RunScriptFile(m_Folder.Write("config.lua", hostile).c_str());
+                    break;
+                case Entry::Statement:
+                    ok = RunScriptString(hostile.c_str());
+                    break;
+                default:
+                    ok = EvalScriptReturnValue(hostile.c_str(), &seven) != seven;
+                    break;
+            }
+        }
+        // Two frames reach any error placed after the first yield.
+        for (int frame = 0; frame < 2; ++frame) ok = ScriptMgr_Update() && ok;
+        const int32_t traversalsBefore = Traversals();
+        const int32_t stepsBefore = Steps();
+        for (int frame = 0; frame < 3; ++frame) ScriptMgr_Update();
+        const std::string traceback = testing::internal::GetCapturedStdout();
+
+        EXPECT_NE(ok, c.entryFails);
+        EXPECT_GE(Occurrences(capture, "[ScriptMgr]Error("), 1) << capture.Text();
+        EXPECT_GE(Occurrences(capture, c.error), 1) << capture.Text();
+        EXPECT_NE(traceback.find("stack traceback:"), std::string::npos) << traceback;
+        EXPECT_EQ(StackTop(), top);
+        // The frame goes on: TraversalCoroutine runs every frame (the precompiled stage script
+        // never defined it).
+        if (!(c.precompiled && hostileStage)) {
+            EXPECT_EQ(Traversals(), traversalsBefore + 3);
+        }
+        if (c.stageStops) {
+            EXPECT_NE(StageStatus(), LUA_YIELD);
+            EXPECT_EQ(Occurrences(capture, c.error), 1) << "reported once: " << capture.Text();
+        } else {
+            EXPECT_EQ(Steps(), stepsBefore + 3) << "the stage script goes on";
+        }
+        EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
+        EXPECT_TRUE(RunScriptString("AFTER = 1"));
+    }
+}
+
+TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
+    HangGuard guard("1000 frames");
+    // Each frame does real work; all frames together are well past one run's budget, which
+    // every resume gets afresh.
+    const std::string path = m_Folder.Write("stage.lua", std::string(kStagePrologue) +
+                                                             "for frame = 1, 1000 do\n"
+                                                             "  for i = 1, 120000 do end\n"
+                                                             "  STEPS = STEPS + 1\n"
+                                                             "  coroutine.yield()\n"
+                                                             "end\n"
+                                                             "FINISHED = true\n");
+    testsupport::PrintCapture capture;
+    ASSERT_TRUE(ScriptMgr_StartStageScript(path.c_str()));
+    int frames = 0;
+    while (!GetScriptGlobalBool("FINISHED") && frames < 1100) {
+        ASSERT_TRUE(ScriptMgr_Update()) << "frame " << frames << ": " << capture.Text();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 1000);
+    EXPECT_EQ(Steps(), 1000);
+    EXPECT_EQ(Traversals(), 1000);
+    EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {
+    HangGuard guard("refused starts");
+    const std::string running = m_Folder.Write("running.lua", "while true do coroutine.yield() end\n");
+    const std::string broken = m_Folder.Write("broken.lua", "for = 1\n");
+    const std::string endless = m_Folder.Write("endless.lua", "while true do end\n");
+    const std::string precompiled = m_Folder.Write("precompiled.lua", PrecompiledChunk());
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    const int32_t top = StackTop();
+    for (const std::string& path : {broken, endless, precompiled, std::string("no/such/stage.lua")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ScriptMgr_StartStageScript(path.c_str()));
+        EXPECT_EQ(StackTop(), top);
+    }
+    ASSERT_TRUE(ScriptMgr_StartStageScript(running.c_str()));
+    EXPECT_FALSE(ScriptMgr_StartStageScript(broken.c_str()));
+    EXPECT_NE(capture.Text().find("still running"), std::string::npos) << capture.Text();
+    EXPECT_EQ(StackTop(), top);
+    EXPECT_TRUE(ScriptMgr_Update());
+    EXPECT_EQ(StageStatus(), LUA_YIELD);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ScriptMgrHostileTest, ALeadingHashLineIsSkippedAndLineNumbersKept) {
+    const std::string path =
+        m_Folder.Write("hashed.lua", "#!/usr/bin/lua\nLOADED = 1\nerror('on line three')\n");
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RunScriptFile(path.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetScriptGlobalInt("LOADED"), 1);
+    EXPECT_NE(capture.Text().find("hashed.lua:3: on line three"), std::string::npos) << capture.Text();
+    // A precompiled chunk behind such a line is refused as well.
+    const std::string hidden = m_Folder.Write("hidden.lua", "#!/usr/bin/lua\n" + PrecompiledChunk());
+    capture.Clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RunScriptFile(hidden.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(capture.Text().find("precompiled chunk refused"), std::string::npos) << capture.Text();
+    EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
+}
+
+TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
+    const std::string precompiled = m_Folder.Write("precompiled.lua", PrecompiledChunk());
+    const std::string text = m_Folder.Write("text.lua", "TEXT_RAN = (TEXT_RAN or 0) + 1\nreturn 4, 5\n");
+    ASSERT_TRUE(RunScriptString("DUMPED = string.dump(function() PRECOMPILED_RAN = true end)"));
+    // Pieces for load(): the chunk in one piece after an empty one.
+    const std::string pieces =
+        "local parts = { '', DUMPED } local i = 0\n"
+        "local function next_part() i = i + 1 return parts[i] end\n";
+    const std::string refused[] = {
+        "assert(loadstring(DUMPED))()",       "assert(loadstring(DUMPED, 'named'))()",
+        pieces + "assert(load(next_part))()", "assert(loadfile('" + precompiled + "'))()",
+        "dofile('" + precompiled + "')",
+    };
+    for (const std::string& statement : refused) {
+        SCOPED_TRACE(statement);
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(RunScriptStdString(statement));
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(capture.Text().find("precompiled chunk refused"), std::string::npos) << capture.Text();
+        EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
+    }
+    // Source text loads as before.
+    EXPECT_TRUE(RunScriptString("assert(loadstring('LOADED_STRING = 1'))()"));
+    EXPECT_TRUE(
+        RunScriptString("local parts = { 'LOADED_', 'PIECES = 2' } local i = 0\n"
+                        "assert(load(function() i = i + 1 return parts[i] end))()"));
+    EXPECT_TRUE(RunScriptStdString("assert(loadfile('" + text + "'))()"));
+    EXPECT_TRUE(RunScriptStdString("DOFILE_A, DOFILE_B = dofile('" + text + "')"));
+    EXPECT_TRUE(RunScriptString("LOADSTRING_NIL, LOADSTRING_MESSAGE = loadstring('x = = 1')"));
+    EXPECT_EQ(GetScriptGlobalInt("LOADED_STRING"), 1);
+    EXPECT_EQ(GetScriptGlobalInt("LOADED_PIECES"), 2);
+    EXPECT_EQ(GetScriptGlobalInt("TEXT_RAN"), 2);
+    EXPECT_EQ(GetScriptGlobalInt("DOFILE_A") * 10 + GetScriptGlobalInt("DOFILE_B"), 45);
+    EXPECT_TRUE(IsScriptGlobalNil("LOADSTRING_NIL"));
+    std::string message;
+    EXPECT_TRUE(GetScriptGlobalString("LOADSTRING_MESSAGE", &message));
+    EXPECT_NE(message.find("[string \"x = = 1\"]:1:"), std::string::npos) << message;
+}
+
+}  // namespace
