@@ -72,12 +72,11 @@ void QmxQdtDataControl::Reset() {
 
 bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked) {
     const uint32_t tag = chunk->GetTag();
-    const bool wasRelocated = (chunk->flags & 1u) != 0;
-    const uint32_t flags = chunk->flags;
-    const int32_t relocated = checked ? QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl")
+    QmxPofUndo undo;
+    const int32_t relocated = checked ? QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl", &undo)
                                       : QmxPofToPointers(chunk, nullptr);
     if (relocated == 0) return false;
-    if (checked && !wasRelocated) m_Undo.emplace_back(chunk, flags);
+    if (undo.chunk != nullptr) m_Undo.push_back(undo);
     void* body = reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize;
     if (checked) {
         const qmx::QdtBlock block = qmx::BlockFrom(chunk, available);
@@ -110,10 +109,8 @@ bool QmxQdtDataControl::TakeFils(QmxChunkHeader* root, uint64_t available, bool 
 }
 
 void QmxQdtDataControl::Unrelocate() {
-    for (auto it = m_Undo.rbegin(); it != m_Undo.rend(); ++it) {
-        QmxPofToOffsets(it->first, nullptr);
-        it->first->flags = it->second;
-    }
+    // Latest first: each step then meets the bytes exactly as its relocation left them.
+    for (auto it = m_Undo.rbegin(); it != m_Undo.rend(); ++it) it->Restore();
     m_Undo.clear();
     m_NodeTable = nullptr;
     m_ResourceTable = nullptr;

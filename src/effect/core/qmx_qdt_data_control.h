@@ -9,15 +9,14 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "effect/core/qmx_base.h"
+#include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 #include "effect/core/qmx_qdt_check.h"
 
 class QmxResourceServer;
-struct QmxChunkHeader;
 struct QmxQdtEssenceRecord;
 struct QmxQdtItem;
 struct QmxNodeRecord;
@@ -147,11 +146,12 @@ private:
     QmxQdtNodeTable* m_NodeTable = nullptr;
     QmxQdtResourceTable* m_ResourceTable = nullptr;
     ResourceState* m_States = nullptr;
+    char* m_IdNames = nullptr;  // the data ids of the top-level records as text, kIdNameSize each
     int32_t m_ActiveGroup = -1;
     qmx::QdtBlock m_NodeBlock{0, 0};
     // Chunks relocated during a checked binding with their flags words as they came, so that
     // refused data is handed back unchanged.
-    std::vector<std::pair<QmxChunkHeader*, uint32_t>> m_Undo;
+    std::vector<QmxPofUndo> m_Undo;
 };
 
 // Relocates a "PFNC" or "PFRC" chunk and tells whether its body starts with the table magic.

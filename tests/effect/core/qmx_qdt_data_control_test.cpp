@@ -317,9 +317,15 @@ TEST(QmxQdtDataControl, FillFromChunkAndUnbindChunk) {
     QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
     ASSERT_FALSE(control.IsFailed());
 
-    // A table of another resource count changes nothing.
-    ArenaImage other(testsupport::ResourceTableFile({{"a", "a", {1}}}));
-    EXPECT_EQ(control.FillFromChunk(Root(other), other.size()), 0);
+    // A table of another resource count changes nothing, its own bytes included.
+    const std::vector<uint8_t> otherBytes = testsupport::ResourceTableFile({{"a", "a", {1}}});
+    ArenaImage other(otherBytes);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(control.FillFromChunk(Root(other), other.size()), 0);
+        EXPECT_NE(log.Text().find("does not match"), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(other.bytes(), otherBytes);
     EXPECT_EQ(f.recorder.log.size(), 3u);
 
     // The same count: resource 2 gets the second table's data, the others keep theirs.
@@ -457,6 +463,12 @@ TEST(QmxQdtDataControl, DamagedSetsAreRefusedAndLeftAsTheyCame) {
              b[pof + 36] = 0x7F;
          },
          "outside its chunk"},
+        {"fix-up on the node table's size word",
+         [](auto& b, uint32_t n, uint32_t) { b[n + testsupport::ReadWord(b, n + 8) + testsupport::ReadWord(b, n + 4) + 36] = 0x41; },
+         "inside the chunk header"},
+        {"resource fix-up named twice",
+         [](auto& b, uint32_t, uint32_t r) { b[r + testsupport::ReadWord(b, r + 8) + testsupport::ReadWord(b, r + 4) + 37] = 0x40; },
+         "past the one before"},
         {"node count too large", [](auto& b, uint32_t n, uint32_t) { WriteWord(b, n + 32 + 12, 100000); },
          "node records run past"},
         {"resource count too large", [](auto& b, uint32_t, uint32_t r) { WriteWord(b, r + 32 + 8, 0x10000000u); },
