@@ -86,8 +86,13 @@ void QmxQuimbel::UpdatePass(QmxQuimbel* node, QmxQuimbel* parent) {
     }
 }
 
-// Recursive along the siblings so that each sibling's own DrawTree (a virtual slot) takes over.
+// A loop along the siblings (a chain may be very long); each sibling's own DrawSubtree (a virtual
+// slot) draws it and its children.
 void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+    for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) n->DrawSubtree(parent, sorter, passCode);
+}
+
+void QmxQuimbel::DrawSubtree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
     m_DrawTime = 0;
     EnterVariant();
     if ((m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_DRAW_TREE)) == 0) {
@@ -112,7 +117,6 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
             DrawPost(parent, nullptr, passCode);
         }
     }
-    if (m_NextSibling != nullptr) m_NextSibling->DrawTree(parent, sorter, passCode);
     LeaveVariant();
 }
 
@@ -180,17 +184,25 @@ bool QmxQuimbel::CanDestroyTree(QmxQuimbel* node) {
 void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
     if (node == nullptr) return;
     node->EnterVariant();
+    // A dead node may go only when it and everything after it in the chain can be destroyed: one
+    // walk finds the last sibling whose tree holds back, and the nodes past it are free to go.
+    QmxQuimbel* lastHeld = nullptr;
+    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
+        if (n->CanDestroy() == 0 || !CanDestroyTree(n->m_FirstChild)) lastHeld = n;
+    }
+    bool pastHeld = lastHeld == nullptr;
     QmxQuimbel* n = node;
     while (n != nullptr) {
         n->FreeRetiredLists();
         if (n->m_Core != nullptr) n->m_Core->CheckEnd();
         QmxQuimbel* next = n->m_NextSibling;
+        const bool holds = n == lastHeld;
         if (n->IsLive()) {
             SweepPass(n->m_FirstChild, n);
-        } else if (n != node && n->CanDestroy() != 0 && CanDestroyTree(n->m_FirstChild) &&
-                   CanDestroyTree(next)) {
+        } else if (n != node && pastHeld) {
             delete n;
         }
+        if (holds) pastHeld = true;
         n = next;
     }
     node->LeaveVariant();
