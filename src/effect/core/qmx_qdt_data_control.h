@@ -85,6 +85,11 @@ public:
     int32_t HasResourceId(uint32_t index) const;
     const char* GetResourceName(uint32_t index) const;
     const char* GetFileName(uint32_t index) const;
+    // The name of top-level record i: its entry in the node table's name table, or its data id
+    // as text when the table gives none; null for an index past the records.
+    const char* GetTreeName(uint32_t index) const;
+    // The index of a top-level record, -1 for any other record.
+    int32_t FindTopLevel(const QmxNodeRecord* record) const;
 
     // [offset, offset + bytes) (an arena offset) lies inside the node table chunk that was bound,
     // the chunk that holds the essence records and their parameter blocks; word aligned.
@@ -128,6 +133,7 @@ private:
     bool TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked);
     void Unrelocate();
     void AllocateStates();
+    void BuildTreeNames();
     // Visits every item of every node record depth first (node, child subtree, sibling subtree)
     // until the visitor returns false.
     template <class Visit>
