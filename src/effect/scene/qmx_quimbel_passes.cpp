@@ -184,25 +184,34 @@ bool QmxQuimbel::CanDestroyTree(QmxQuimbel* node) {
 void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
     if (node == nullptr) return;
     node->EnterVariant();
-    // A dead node may go only when it and everything after it in the chain can be destroyed: one
-    // walk finds the last sibling whose tree holds back, and the nodes past it are free to go.
+    // A dead node may go only when it and everything after it in the chain can be destroyed. At
+    // the first dead node one walk finds the last sibling from there whose tree holds back; the
+    // dead nodes past that one are free to go.
+    bool decided = false;
+    bool pastHeld = false;
     QmxQuimbel* lastHeld = nullptr;
-    for (QmxQuimbel* n = node; n != nullptr; n = n->m_NextSibling) {
-        if (n->CanDestroy() == 0 || !CanDestroyTree(n->m_FirstChild)) lastHeld = n;
-    }
-    bool pastHeld = lastHeld == nullptr;
     QmxQuimbel* n = node;
     while (n != nullptr) {
         n->FreeRetiredLists();
         if (n->m_Core != nullptr) n->m_Core->CheckEnd();
         QmxQuimbel* next = n->m_NextSibling;
-        const bool holds = n == lastHeld;
         if (n->IsLive()) {
             SweepPass(n->m_FirstChild, n);
-        } else if (n != node && pastHeld) {
-            delete n;
+            if (n == lastHeld) pastHeld = true;
+        } else if (n != node) {
+            if (!decided) {
+                decided = true;
+                for (QmxQuimbel* m = n; m != nullptr; m = m->m_NextSibling) {
+                    if (m->CanDestroy() == 0 || !CanDestroyTree(m->m_FirstChild)) lastHeld = m;
+                }
+                pastHeld = lastHeld == nullptr;
+            }
+            if (n == lastHeld) {
+                pastHeld = true;
+            } else if (pastHeld) {
+                delete n;
+            }
         }
-        if (holds) pastHeld = true;
         n = next;
     }
     node->LeaveVariant();
