@@ -50,6 +50,16 @@ void Relocate(QmxChunkHeader* chunk, uint64_t slotOffset, int32_t direction) {
     std::memcpy(slot, &word, 4);
 }
 
+// Moves every slot the table names; `table` is the length word.
+void RelocateAll(QmxChunkHeader* chunk, const uint8_t* table, int32_t direction) {
+    const uint32_t length = LoadLittle32(table);
+    if (length <= 4) return;
+    WalkPofEntries(table + 4, length - 4, [&](uint64_t offset) {
+        Relocate(chunk, offset, direction);
+        return true;
+    });
+}
+
 bool AlreadyThere(const QmxChunkHeader* chunk, int32_t direction) {
     const bool relocated = (chunk->flags & 1u) != 0;
     return direction != 0 ? relocated : !relocated;
@@ -147,12 +157,7 @@ int32_t QmxPofApply(QmxChunkHeader* chunk, const void* table, int32_t direction)
         entries = Bytes(table);
         length = LoadLittle32(entries);
     }
-    if (length > 4) {
-        WalkPofEntries(entries + 4, length - 4, [&](uint64_t offset) {
-            Relocate(chunk, offset, direction);
-            return true;
-        });
-    }
+    if (length > 4) RelocateAll(chunk, entries, direction);
     MarkState(chunk, direction);
     return 1;
 }
@@ -206,7 +211,16 @@ int32_t QmxChunkCheckChain(const void* start, uint64_t length, const char* who) 
     }
 }
 
-int32_t QmxPofApplyChecked(QmxChunkHeader* chunk, uint64_t available, int32_t direction, const char* who) {
+void QmxPofUndo::Restore() {
+    if (chunk == nullptr) return;
+    if (table != nullptr) RelocateAll(chunk, table, direction != 0 ? 0 : 1);
+    chunk->flags = flags;
+    chunk = nullptr;
+}
+
+int32_t QmxPofApplyChecked(QmxChunkHeader* chunk, uint64_t available, int32_t direction, const char* who,
+                           QmxPofUndo* undo) {
+    if (undo != nullptr) *undo = QmxPofUndo{};
     if (!QmxChunkCheckOne(chunk, available, who)) return 0;
     if (AlreadyThere(chunk, direction)) return 1;
     if (reinterpret_cast<uintptr_t>(chunk) % 4 != 0 || !arena::ContainsRange(chunk, available)) {
@@ -229,40 +243,56 @@ int32_t QmxPofApplyChecked(QmxChunkHeader* chunk, uint64_t available, int32_t di
             return 0;
         }
     }
+    // A slot in the header would move the words that locate the table and the body; a slot named
+    // twice would be moved twice. Both are refused, so relocation changes body words only.
+    enum class Fault { None, InHeader, NotRising, OutsideChunk, Target };
+    Fault fault = Fault::None;
     const uint32_t base = arena::OffsetOf(chunk);
     uint64_t badSlot = 0;
-    bool badOffset = false;
-    bool badTarget = false;
+    uint64_t previous = 0;
     const PofStatus status = length <= 4 ? PofStatus::Done : WalkPofEntries(entries + 4, length - 4, [&](uint64_t offset) {
-        if (offset + 4 > extent) {
-            badSlot = offset;
-            badOffset = true;
-            return false;
+        uint32_t word = 0;
+        if (offset < chunk->headerSize) {
+            fault = Fault::InHeader;
+        } else if (offset <= previous) {
+            fault = Fault::NotRising;
+        } else if (offset + 4 > extent) {
+            fault = Fault::OutsideChunk;
+        } else {
+            std::memcpy(&word, Bytes(chunk) + offset, 4);
+            const uint64_t target = direction != 0 ? uint64_t{word} : uint64_t{word} - base;
+            if ((direction == 0 && word < base) || target >= available) fault = Fault::Target;
         }
-        uint32_t word;
-        std::memcpy(&word, Bytes(chunk) + offset, 4);
-        const uint64_t target = direction != 0 ? uint64_t{word} : uint64_t{word} - base;
-        if ((direction == 0 && word < base) || target >= available) {
-            badSlot = offset;
-            badTarget = true;
-            return false;
-        }
-        return true;
+        badSlot = offset;
+        previous = offset;
+        return fault == Fault::None;
     });
     if (status == PofStatus::BadEntry) {
         QmxLogPrintf("%s: \"POF0\" table holds an entry of no known form\n", who);
         return 0;
     }
     if (status == PofStatus::Truncated) {
-        if (badTarget) {
-            QmxLogPrintf("%s: pointer at %llu points outside the block\n", who, static_cast<unsigned long long>(badSlot));
-        } else if (badOffset) {
-            QmxLogPrintf("%s: fix-up at %llu lies outside its chunk of %llu bytes\n", who,
-                         static_cast<unsigned long long>(badSlot), static_cast<unsigned long long>(extent));
-        } else {
-            QmxLogPrintf("%s: \"POF0\" entry cut short by the table length\n", who);
+        const auto at = static_cast<unsigned long long>(badSlot);
+        switch (fault) {
+            case Fault::InHeader:
+                QmxLogPrintf("%s: fix-up at %llu lies inside the chunk header of %u bytes\n", who, at, chunk->headerSize);
+                break;
+            case Fault::NotRising:
+                QmxLogPrintf("%s: fix-up at %llu does not lie past the one before it\n", who, at);
+                break;
+            case Fault::OutsideChunk:
+                QmxLogPrintf("%s: fix-up at %llu lies outside its chunk of %llu bytes\n", who, at,
+                             static_cast<unsigned long long>(extent));
+                break;
+            case Fault::Target:
+                QmxLogPrintf("%s: pointer at %llu points outside the block\n", who, at);
+                break;
+            case Fault::None:
+                QmxLogPrintf("%s: \"POF0\" entry cut short by the table length\n", who);
+                break;
         }
         return 0;
     }
+    if (undo != nullptr) *undo = QmxPofUndo{chunk, length > 4 ? entries : nullptr, chunk->flags, direction};
     return QmxPofApply(chunk, nullptr, direction);
 }

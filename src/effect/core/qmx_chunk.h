@@ -106,7 +106,21 @@ int32_t QmxPofToOffsets(QmxChunkHeader* chunk, const void* table);
 int32_t QmxChunkCheckChain(const void* start, uint64_t length, const char* who);
 // The chunk's header and body lie inside `available` bytes.
 int32_t QmxChunkCheckOne(const QmxChunkHeader* chunk, uint64_t available, const char* who);
+// What a checked relocation changed, so that a later refusal can put the bytes back without
+// reading the chunk's words again: the table found before anything moved and the flags word as it
+// was. `chunk` is null when nothing was changed.
+struct QmxPofUndo {
+    QmxChunkHeader* chunk = nullptr;
+    const uint8_t* table = nullptr;  // the "POF0" length word; null for a table without entries
+    uint32_t flags = 0;
+    int32_t direction = 0;
+
+    void Restore();
+};
+
 // QmxPofApply with the table of the following "POF0" chunk, after checking the chunk, that "POF0"
-// chunk, its length word, every entry, every slot (inside the fixed chunk) and every target
-// (inside the block). On failure nothing is changed.
-int32_t QmxPofApplyChecked(QmxChunkHeader* chunk, uint64_t available, int32_t direction, const char* who);
+// chunk, its length word, every entry, every slot (after the fixed chunk's header, inside its
+// body, each past the one before) and every target (inside the block). On failure nothing is
+// changed. With `undo`, it receives what the call changed.
+int32_t QmxPofApplyChecked(QmxChunkHeader* chunk, uint64_t available, int32_t direction, const char* who,
+                           QmxPofUndo* undo = nullptr);

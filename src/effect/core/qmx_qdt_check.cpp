@@ -60,6 +60,19 @@ bool CheckNodeTable(const QmxQdtNodeTable* table, uint64_t bodySize, const QdtBl
         QmxLogPrintf("QmxQdtDataControl: %u node records run past the block\n", table->nodeCount);
         return false;
     }
+    if (table->names) {
+        if (!block.HoldsRecord(table->names.offset, uint64_t{table->nodeCount} * sizeof(Ptr32<char>))) {
+            QmxLogPrintf("QmxQdtDataControl: names of %u trees run past the block\n", table->nodeCount);
+            return false;
+        }
+        for (uint32_t i = 0; i < table->nodeCount; ++i) {
+            const Ptr32<char>& name = table->names.get()[i];
+            if (name && !block.HoldsText(name.offset)) {
+                QmxLogPrintf("QmxQdtDataControl: name of tree %u runs past the block\n", i);
+                return false;
+            }
+        }
+    }
     // A tree visits each record once: more visits than records fit means a loop or sharing.
     uint64_t nodeBudget = block.length / sizeof(QmxNodeRecord);
     uint64_t essenceBudget = block.length / sizeof(QmxQdtEssenceRecord);

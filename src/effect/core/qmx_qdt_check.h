@@ -24,8 +24,8 @@ struct QdtBlock {
 
 QdtBlock BlockFrom(const void* start, uint64_t length);
 
-// Node records, essence chains and item arrays reached from the top-level records lie inside
-// the block, with no record reached twice. bodySize is the "PFNC" chunk's body size.
+// Node records, essence chains and item arrays reached from the top-level records, and the tree
+// names, lie inside the block, with no record reached twice. bodySize is the "PFNC" chunk's body size.
 bool CheckNodeTable(const QmxQdtNodeTable* table, uint64_t bodySize, const QdtBlock& block);
 // The entry array, each entry's data range and its two texts (when present) lie inside the block.
 bool CheckResourceTable(const QmxQdtResourceTable* table, uint64_t bodySize, const QdtBlock& block);

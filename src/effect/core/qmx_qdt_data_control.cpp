@@ -1,5 +1,6 @@
 #include "effect/core/qmx_qdt_data_control.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "effect/core/qmx_buffer_heap.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr uint64_t kUnbounded = ~uint64_t{0};
 constexpr uint32_t kPfnc = QmxChunkTag("PFNC");
 constexpr uint32_t kPfrc = QmxChunkTag("PFRC");
+constexpr uint32_t kIdNameSize = 12;  // "-2147483648" and its zero
 
 }  // namespace
 
@@ -55,6 +57,7 @@ QmxQdtDataControl::QmxQdtDataControl(uint32_t count) {
 QmxQdtDataControl::~QmxQdtDataControl() {
     for (uint32_t i = 0; i < GetNodeCount(); ++i) UnbindNode(GetNode(i));
     qmx::BufferFree(m_States);
+    qmx::BufferFree(m_IdNames);
     if (m_Mode == 2 && m_ResourceTable != nullptr) {
         qmx::BufferFree(m_ResourceTable->entries.get());
         qmx::BufferFree(m_ResourceTable);
@@ -72,12 +75,11 @@ void QmxQdtDataControl::Reset() {
 
 bool QmxQdtDataControl::TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked) {
     const uint32_t tag = chunk->GetTag();
-    const bool wasRelocated = (chunk->flags & 1u) != 0;
-    const uint32_t flags = chunk->flags;
-    const int32_t relocated = checked ? QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl")
+    QmxPofUndo undo;
+    const int32_t relocated = checked ? QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl", &undo)
                                       : QmxPofToPointers(chunk, nullptr);
     if (relocated == 0) return false;
-    if (checked && !wasRelocated) m_Undo.emplace_back(chunk, flags);
+    if (undo.chunk != nullptr) m_Undo.push_back(undo);
     void* body = reinterpret_cast<uint8_t*>(chunk) + chunk->headerSize;
     if (checked) {
         const qmx::QdtBlock block = qmx::BlockFrom(chunk, available);
@@ -110,10 +112,8 @@ bool QmxQdtDataControl::TakeFils(QmxChunkHeader* root, uint64_t available, bool 
 }
 
 void QmxQdtDataControl::Unrelocate() {
-    for (auto it = m_Undo.rbegin(); it != m_Undo.rend(); ++it) {
-        QmxPofToOffsets(it->first, nullptr);
-        it->first->flags = it->second;
-    }
+    // Latest first: each step then meets the bytes exactly as its relocation left them.
+    for (auto it = m_Undo.rbegin(); it != m_Undo.rend(); ++it) it->Restore();
     m_Undo.clear();
     m_NodeTable = nullptr;
     m_ResourceTable = nullptr;
@@ -151,6 +151,7 @@ void QmxQdtDataControl::Bind(QmxChunkHeader* root, uint64_t rootAvailable, QmxCh
     }
     m_Undo.clear();
     AllocateStates();
+    BuildTreeNames();
     for (uint32_t i = 0; i < GetNodeCount(); ++i) BindNode(GetNode(i));
     AddFlags(QMX_FLAG_READY | QMX_FLAG_ACTIVE);
 }
@@ -161,6 +162,33 @@ void QmxQdtDataControl::AllocateStates() {
     m_States = static_cast<ResourceState*>(qmx::BufferAlloc(uint64_t{count} * sizeof(ResourceState)));
     if (m_States == nullptr) return;
     for (uint32_t i = 0; i < count; ++i) ClearState(m_States[i]);
+}
+
+void QmxQdtDataControl::BuildTreeNames() {
+    const uint32_t count = GetNodeCount();
+    if (count == 0) return;
+    m_IdNames = static_cast<char*>(qmx::BufferAllocZero(uint64_t{count} * kIdNameSize));
+    if (m_IdNames == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::snprintf(m_IdNames + uint64_t{i} * kIdNameSize, kIdNameSize, "%d", GetNode(i)->dataId);
+    }
+}
+
+const char* QmxQdtDataControl::GetTreeName(uint32_t index) const {
+    if (index >= GetNodeCount()) return nullptr;
+    if (m_NodeTable->names) {
+        const Ptr32<char>& name = m_NodeTable->names.get()[index];
+        if (name) return name.get();
+    }
+    return m_IdNames != nullptr ? m_IdNames + uint64_t{index} * kIdNameSize : nullptr;
+}
+
+int32_t QmxQdtDataControl::FindTopLevel(const QmxNodeRecord* record) const {
+    const uint32_t count = GetNodeCount();
+    if (record == nullptr || count == 0) return -1;
+    const QmxNodeRecord* first = m_NodeTable->nodes.get();
+    if (record < first || record >= first + count) return -1;
+    return static_cast<int32_t>(record - first);
 }
 
 void QmxQdtDataControl::ClearState(ResourceState& state) {

@@ -9,15 +9,14 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "effect/core/qmx_base.h"
+#include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_esc_dispatcher.h"
 #include "effect/core/qmx_qdt_check.h"
 
 class QmxResourceServer;
-struct QmxChunkHeader;
 struct QmxQdtEssenceRecord;
 struct QmxQdtItem;
 struct QmxNodeRecord;
@@ -86,6 +85,11 @@ public:
     int32_t HasResourceId(uint32_t index) const;
     const char* GetResourceName(uint32_t index) const;
     const char* GetFileName(uint32_t index) const;
+    // The name of top-level record i: its entry in the node table's name table, or its data id
+    // as text when the table gives none; null for an index past the records.
+    const char* GetTreeName(uint32_t index) const;
+    // The index of a top-level record, -1 for any other record.
+    int32_t FindTopLevel(const QmxNodeRecord* record) const;
 
     // [offset, offset + bytes) (an arena offset) lies inside the node table chunk that was bound,
     // the chunk that holds the essence records and their parameter blocks; word aligned.
@@ -129,6 +133,7 @@ private:
     bool TakeTable(QmxChunkHeader* chunk, uint64_t available, bool checked);
     void Unrelocate();
     void AllocateStates();
+    void BuildTreeNames();
     // Visits every item of every node record depth first (node, child subtree, sibling subtree)
     // until the visitor returns false.
     template <class Visit>
@@ -147,11 +152,12 @@ private:
     QmxQdtNodeTable* m_NodeTable = nullptr;
     QmxQdtResourceTable* m_ResourceTable = nullptr;
     ResourceState* m_States = nullptr;
+    char* m_IdNames = nullptr;  // the data ids of the top-level records as text, kIdNameSize each
     int32_t m_ActiveGroup = -1;
     qmx::QdtBlock m_NodeBlock{0, 0};
     // Chunks relocated during a checked binding with their flags words as they came, so that
     // refused data is handed back unchanged.
-    std::vector<std::pair<QmxChunkHeader*, uint32_t>> m_Undo;
+    std::vector<QmxPofUndo> m_Undo;
 };
 
 // Relocates a "PFNC" or "PFRC" chunk and tells whether its body starts with the table magic.

@@ -163,11 +163,17 @@ int32_t QmxQdtDataControl::FillFromChunk(QmxChunkHeader* chunk) {
 int32_t QmxQdtDataControl::FillFromChunk(QmxChunkHeader* chunk, uint64_t available) {
     if (chunk == nullptr || !QmxChunkCheckOne(chunk, available, "QmxQdtDataControl")) return 0;
     if (chunk->GetTag() != QmxChunkTag("PFRC")) return 0;
-    const bool wasRelocated = (chunk->flags & 1u) != 0;
-    if (QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl") == 0) return 0;
+    QmxPofUndo undo;
+    if (QmxPofApplyChecked(chunk, available, 1, "QmxQdtDataControl", &undo) == 0) return 0;
     const auto* table = static_cast<const QmxQdtResourceTable*>(chunk->GetData());
     if (!qmx::CheckResourceTable(table, chunk->size, qmx::BlockFrom(chunk, available))) {
-        if (!wasRelocated) QmxPofToOffsets(chunk, nullptr);
+        undo.Restore();
+        return 0;
+    }
+    if (table->magic != QMX_QDT_MAGIC || table->count != GetResourceCount()) {
+        QmxLogPrintf("QmxQdtDataControl: resource table of %u entries does not match the set's %u\n", table->count,
+                     GetResourceCount());
+        undo.Restore();
         return 0;
     }
     return FillFromChunk(chunk);

@@ -2,7 +2,8 @@
 // used in place once their "POF0" tables have relocated the pointer slots to arena offsets.
 //
 // "PFNC" body:   0 magic 0x77CE54B1   4 -> node records (96 bytes each, contiguous)
-//                8 (not read here)    12 number of top-level node records
+//                8 -> tree names: one text pointer per top-level record (null entries and a
+//                     null table allowed)   12 number of top-level node records
 // "PFRC" body:   0 magic 0x77CE54B1   4 -> resource entries (16 bytes each)   8 resource count
 // Essence record (24 bytes, chained per node):
 //    0 type id   4 (not read here)   8 -> items {u32 resource index, i32 resource id}
@@ -37,7 +38,7 @@ static_assert(sizeof(QmxQdtEssenceRecord) == 24);
 struct QmxQdtNodeTable {
     uint32_t magic;                   // 0
     Ptr32<QmxNodeRecord> nodes;       // 4
-    uint32_t word8;                   // 8
+    Ptr32<Ptr32<char>> names;         // 8
     uint32_t nodeCount;               // 12
 };
 static_assert(sizeof(QmxQdtNodeTable) == 16);

@@ -45,7 +45,7 @@ QmxQuimbel* CorArbiter::MakeCut(int32_t id) {
         return made;
     }
     const QmxQdtFactory factory = QmxQdtDispatcher_Lookup(kArbiterCutNodeType);
-    if (factory == nullptr) return nullptr;
+    if (factory == nullptr || !qmx::CoreHasRoomForChild(m_Node, "CorArbiter", &m_ChildLimitReported)) return nullptr;
     const QmxMakeParams made{static_cast<int32_t>(cut->typeId), 0.0f, -1.0f, 0, 0, 0, 0, -1};
     return factory(m_Node, m_Node->GetDataControl(), cut, &made);
 }

@@ -48,6 +48,7 @@ QmxQuimbel* CorFeel::MakeChildren(int32_t id, int32_t multiplier, int32_t immedi
         if (id != -1 && child->dataId != id) continue;
         const QmxQdtFactory factory = QmxQdtDispatcher_Lookup(child->typeId);
         if (factory == nullptr) continue;
+        if (!qmx::CoreHasRoomForChild(m_Node, "CorFeel", &m_ChildLimitReported)) break;
         const QmxMakeParams made{0, 0.0f, -1.0f, 0, position, 0, 0, -1};
         QmxQuimbel* node = factory(m_Node, m_Node->GetDataControl(), child.get(), &made);
         if (node == nullptr) continue;

@@ -157,6 +157,7 @@ QmxQuimbel* CorForester::MakeFromMaker(QmxCoreMaker* maker, int32_t emissions, i
         const int32_t nodes = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
         maker->count = nodes;
         for (int32_t j = 0; j < nodes; ++j) {
+            if (!qmx::CoreHasRoomForChild(m_Node, "CorForester", &m_ChildLimitReported)) return first;
             if (budget-- <= 0) {
                 QmxLogPrintf("CorForester: one make is limited to %d nodes; the rest is not made\n",
                              static_cast<int32_t>(kMakerNodeLimit));

@@ -1,4 +1,5 @@
 // What the cores share about their node: erasing children, the end of a tree and time-up marking.
+#include "effect/core/qmx_log.h"
 #include "effect/scene/qmx_cores.h"
 #include "effect/scene/qmx_quimbel.h"
 
@@ -18,6 +19,16 @@ void CoreKillChildrenOfIndex(QmxQuimbel* node, int32_t id, int32_t index) {
         if (c->GetIndex() != -1 && c->GetIndex() != index) continue;
         c->Erase();
     }
+}
+
+bool CoreHasRoomForChild(const QmxQuimbel* node, const char* who, bool* reported) {
+    if (node->GetChildCount() < kCoreChildLimit) return true;
+    if (!*reported) {
+        QmxLogPrintf("%s: a node holds %d children, the most one core makes; no more are made\n", who,
+                     kCoreChildLimit);
+        *reported = true;
+    }
+    return false;
 }
 
 bool CoreTreeIsOver(QmxQuimbel* node, uint32_t state) {

@@ -233,12 +233,14 @@ void PxqPlayForester::Update() {
     if (m_Root == nullptr) return;
     if (m_PauseMode == 0) {
         QmxQuimbel::UpdatePass(m_Root, nullptr);
-        return;
+    } else {
+        ForTrees([](QmxQuimbel* tree) {
+            if ((tree->GetStatus() & QMX_ST_UPDATED) == 0) QmxQuimbel::UpdatePass(tree, tree->GetParent());
+        });
+        QmxQuimbel::AnchorMatrixPass(m_Root, nullptr, nullptr, m_GizmoScale);
     }
-    ForTrees([](QmxQuimbel* tree) {
-        if ((tree->GetStatus() & QMX_ST_UPDATED) == 0) QmxQuimbel::UpdatePass(tree, tree->GetParent());
-    });
-    QmxQuimbel::AnchorMatrixPass(m_Root, nullptr, nullptr, m_GizmoScale);
+    // The tests the behaviours queued during the pass (collisions), once every node has moved.
+    QmxRunStdCallbacks(1, nullptr);
 }
 
 void PxqPlayForester::Draw(QmxQuimbelSortManager* sorter) {
@@ -246,6 +248,7 @@ void PxqPlayForester::Draw(QmxQuimbelSortManager* sorter) {
     m_Root->DrawTree(nullptr, sorter, 0);
     if (m_PauseMode != 0) QmxQuimbel::AnchorDrawPass(m_Root, nullptr);
     if (m_AxesEnable != 0) DrawAxes();
+    QmxRunStdCallbacks(3, nullptr);
 }
 
 void PxqPlayForester::DrawAxes() {

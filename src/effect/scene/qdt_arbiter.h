@@ -172,7 +172,7 @@ public:
                               const void* parameters);
 
     uint32_t GetType() override { return QMX_NODE_TYPE_ARBITER_CUT; }
-    void DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) override;
+    void DrawSubtree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) override;
     void Start(QmxQuimbel*) override;
     void Update(QmxQuimbel*) override;
     void Finish(QmxQuimbel*) override;

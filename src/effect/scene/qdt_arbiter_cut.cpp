@@ -230,7 +230,7 @@ void QdtArbiterCut::Update(QmxQuimbel*) {
     }
 }
 
-void QdtArbiterCut::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+void QdtArbiterCut::DrawSubtree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
     if (!IsFailed() && IsPlaying() != 0) {
         for (int32_t i = 0; i < m_EntryCount; ++i) {
             QmxQuimbel* tree = m_SubTrees[i];
@@ -239,7 +239,7 @@ void QdtArbiterCut::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, 
             if (tree->GetFirstChild() != nullptr) tree->DrawTree(nullptr, sorter, passCode);
         }
     }
-    QmxQuimbel::DrawTree(parent, sorter, passCode);
+    QmxQuimbel::DrawSubtree(parent, sorter, passCode);
 }
 
 void QdtArbiterCut::Finish(QmxQuimbel*) {

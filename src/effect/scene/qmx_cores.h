@@ -55,6 +55,13 @@ struct QmxCoreMaker {
 const QmxCoreParams* QmxCoreParamsOf(const QmxNodeRecord* record);
 
 namespace qmx {
+// The children one core's node may hold at once, far above what any effect uses: a schedule that
+// makes nodes every frame without end stops growing there instead of eating the heaps and the
+// frame time.
+inline constexpr int32_t kCoreChildLimit = 16384;
+// Whether the node may take one more child; a core's first refusal prints one message (`reported`
+// is the core's own flag).
+bool CoreHasRoomForChild(const QmxQuimbel* node, const char* who, bool* reported);
 // The made node's MakeChildren (-1, ...), refused with a message past a bounded nesting depth.
 void CoreMakeBelow(QmxQuimbel* made, int32_t multiplier, int32_t immediate, int32_t selector, int32_t index);
 // Erases the node's children with the data id (-1 any) and, for a child whose index is not -1,
@@ -127,6 +134,7 @@ protected:
     float m_Life = -1.0f;
     uint32_t m_State = 0;
     int32_t m_FrameCounter = 0;
+    bool m_ChildLimitReported = false;
 };
 
 class CorForesterRoot : public CorForester {
@@ -185,6 +193,7 @@ private:
     const QmxCoreParams* m_Params = nullptr;
     int32_t m_Word = 0;
     bool m_AskingNode = false;
+    bool m_ChildLimitReported = false;
 };
 
 class CorFeel : public QmxCore {
@@ -214,6 +223,7 @@ protected:
     const QmxNodeRecord* m_Record = nullptr;
     const QmxCoreParams* m_Params = nullptr;
     uint32_t m_State = 0;
+    bool m_ChildLimitReported = false;
 };
 
 class CorFeelRoot : public CorFeel {

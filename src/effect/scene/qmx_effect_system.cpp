@@ -1,5 +1,7 @@
 #include "effect/scene/qmx_effect_system.h"
 
+#include "effect/behaviour/qmx_collision_system.h"
+#include "effect/core/draw/qmx_std_callback.h"
 #include "effect/core/qmx_data_transfer.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_esc_dispatcher.h"
@@ -22,11 +24,16 @@ void QmxEffectSystem_Start() {
     QmxCreateEscDispatcher();
     QmxCreateMomDispatcher();
     QmxQdtDispatcher_Create();
+    // The collision and cursor behaviours test against world 0 from callbacks of the registry.
+    QmxStdCallbackInit();
+    QmxCollisionWorldCreate(0);
     g_Started = true;
 }
 
 void QmxEffectSystem_End() {
     if (!g_Started) return;
+    QmxCollisionWorldDestroy(0);
+    QmxStdCallbackTerm();
     QmxQdtDispatcher_Destroy();
     QmxDestroyMomDispatcher();
     QmxDestroyEscDispatcher();

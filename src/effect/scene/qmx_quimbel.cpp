@@ -136,9 +136,11 @@ void QmxQuimbel::LinkAsLastChild(QmxQuimbel* parent) {
         parent->m_FirstChild = this;
     }
     parent->m_LastChild = this;
+    parent->m_ChildCount += 1;
 }
 
 void QmxQuimbel::Unlink() {
+    if (m_Parent != nullptr && (m_PrevSibling != nullptr || m_Parent->m_FirstChild == this)) m_Parent->m_ChildCount -= 1;
     if (m_PrevSibling != nullptr) {
         m_PrevSibling->m_NextSibling = m_NextSibling;
     } else if (m_Parent != nullptr && m_Parent->m_FirstChild == this) {
@@ -167,6 +169,7 @@ QmxQuimbel::~QmxQuimbel() {
         first->m_Status |= QMX_ST_PARENT_DELETING;
         delete first;
         m_FirstChild = m_LastChild = nullptr;
+        m_ChildCount = 0;
     }
     if ((m_Status & QMX_ST_PARENT_DELETING) == 0) Unlink();
 

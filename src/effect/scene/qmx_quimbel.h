@@ -99,7 +99,8 @@ public:
 
     // --- Virtual operations, in slot order (slot 0 is the virtual destructor) ---
     virtual uint32_t GetType() = 0;
-    virtual void DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode);
+    // Slot 2: draws this node and its subtree; DrawTree calls it for each node of a chain.
+    virtual void DrawSubtree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode);
     virtual void Start(QmxQuimbel*) {}
     virtual void Update(QmxQuimbel*) {}
     virtual void UpdatePost(QmxQuimbel*) {}
@@ -152,6 +153,9 @@ public:
     static void AnchorMatrixPass(QmxQuimbel* node, QmxQuimbel* parent, const QmxMatrix* parentMatrix,
                                  float gizmoScale);
     static void AnchorDrawPass(QmxQuimbel* node, QmxQuimbel* parent);
+    // The draw pass over this node, its subtree and its following siblings (directly, or handed
+    // to the sort manager when one is given).
+    void DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode);
 
     // One node's draw: fog switch, variant, Draw.
     static void DrawNode(QmxQuimbel* node, QmxQuimbel* parent, QmxQuimbelSortManager* sorter,
@@ -280,6 +284,7 @@ public:
     QmxQuimbel* GetNextSibling() const { return m_NextSibling; }
     QmxQuimbel* GetParent() const { return m_Parent; }
     QmxQuimbel* GetLastChild() const { return m_LastChild; }
+    int32_t GetChildCount() const { return m_ChildCount; }
     QmxQuimbel* GetMatrixParent() const { return m_MatrixParent; }
     QmxQuimbel** GetFoundList() const { return m_FoundList; }
     uint32_t GetFoundCount() const { return m_FoundCount; }
@@ -384,6 +389,7 @@ private:
     QmxQuimbel* m_NextSibling = nullptr;
     QmxQuimbel* m_Parent = nullptr;
     QmxQuimbel* m_LastChild = nullptr;
+    int32_t m_ChildCount = 0;  // children linked below, dead ones included until the sweep
     QmxQuimbel* m_MatrixParent = nullptr;
     QmxQuimbel** m_FoundList = nullptr;
     uint32_t m_FoundCount = 0;

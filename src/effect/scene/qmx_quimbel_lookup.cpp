@@ -5,6 +5,7 @@
 #include "effect/core/qmx_core.h"
 #include "effect/core/essence/esc_matrix.h"
 #include "effect/core/qmx_essence.h"
+#include "effect/core/qmx_qdt_data_control.h"
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "effect/scene/qmx_quimbel_internal.h"
@@ -162,8 +163,11 @@ QmxQuimbel* QmxQuimbel::FindRootRecordNode() {
 }
 
 const char* QmxQuimbel::GetTreeName() {
-    // The data control exposes no table of tree names yet: every tree answers the empty name.
-    return "";
+    if (m_DataControl == nullptr) return "";
+    const QmxQuimbel* root = FindRootRecordNode();
+    const int32_t index = root != nullptr ? m_DataControl->FindTopLevel(root->m_Record) : -1;
+    const char* name = m_DataControl->GetTreeName(index >= 0 ? static_cast<uint32_t>(index) : 0);
+    return name != nullptr ? name : "";
 }
 
 int32_t QmxQuimbel::IsTranslucent() const {

@@ -86,8 +86,13 @@ void QmxQuimbel::UpdatePass(QmxQuimbel* node, QmxQuimbel* parent) {
     }
 }
 
-// Recursive along the siblings so that each sibling's own DrawTree (a virtual slot) takes over.
+// A loop along the siblings (a chain may be very long); each sibling's own DrawSubtree (a virtual
+// slot) draws it and its children.
 void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
+    for (QmxQuimbel* n = this; n != nullptr; n = n->m_NextSibling) n->DrawSubtree(parent, sorter, passCode);
+}
+
+void QmxQuimbel::DrawSubtree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int32_t passCode) {
     m_DrawTime = 0;
     EnterVariant();
     if ((m_Status & (QMX_ST_DEAD | QMX_ST_DISABLED | QMX_ST_SKIP_DRAW_TREE)) == 0) {
@@ -112,7 +117,6 @@ void QmxQuimbel::DrawTree(QmxQuimbel* parent, QmxQuimbelSortManager* sorter, int
             DrawPost(parent, nullptr, passCode);
         }
     }
-    if (m_NextSibling != nullptr) m_NextSibling->DrawTree(parent, sorter, passCode);
     LeaveVariant();
 }
 
@@ -180,6 +184,12 @@ bool QmxQuimbel::CanDestroyTree(QmxQuimbel* node) {
 void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
     if (node == nullptr) return;
     node->EnterVariant();
+    // A dead node may go only when it and everything after it in the chain can be destroyed. At
+    // the first dead node one walk finds the last sibling from there whose tree holds back; the
+    // dead nodes past that one are free to go.
+    bool decided = false;
+    bool pastHeld = false;
+    QmxQuimbel* lastHeld = nullptr;
     QmxQuimbel* n = node;
     while (n != nullptr) {
         n->FreeRetiredLists();
@@ -187,9 +197,20 @@ void QmxQuimbel::SweepPass(QmxQuimbel* node, QmxQuimbel* parent) {
         QmxQuimbel* next = n->m_NextSibling;
         if (n->IsLive()) {
             SweepPass(n->m_FirstChild, n);
-        } else if (n != node && n->CanDestroy() != 0 && CanDestroyTree(n->m_FirstChild) &&
-                   CanDestroyTree(next)) {
-            delete n;
+            if (n == lastHeld) pastHeld = true;
+        } else if (n != node) {
+            if (!decided) {
+                decided = true;
+                for (QmxQuimbel* m = n; m != nullptr; m = m->m_NextSibling) {
+                    if (m->CanDestroy() == 0 || !CanDestroyTree(m->m_FirstChild)) lastHeld = m;
+                }
+                pastHeld = lastHeld == nullptr;
+            }
+            if (n == lastHeld) {
+                pastHeld = true;
+            } else if (pastHeld) {
+                delete n;
+            }
         }
         n = next;
     }

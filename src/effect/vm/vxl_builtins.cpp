@@ -95,7 +95,10 @@ void VxlInstDefault::VxlResetConstRandom(VxlInstBase& inst) {
 }
 
 void VxlInstDefault::VxlParamInit(VxlInstBase& inst) {
-    inst.GetOwner()->SetParamCount(inst.Arg(0).GetInt());
+    // Every call rebuilds the whole table (up to 65535 entries).
+    const int32_t count = inst.Arg(0).GetInt();
+    inst.ChargeWork(static_cast<uint16_t>(count));
+    inst.GetOwner()->SetParamCount(count);
     ResultInt(inst, 0);
 }
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "effect/core/qmx_heap.h"
+#include "effect/vm/vxl_kernel.h"
 #include "effect/vm/vxl_opcodes.h"
+#include "effect/vm/vxl_script.h"
 
 namespace {
 constexpr char kVxlDispatchSource[] = "vxl_dispatch";
@@ -63,6 +65,11 @@ QmVariant& VxlInstBase::ArgOr(int32_t i, const QmVariant& fallback) {
 void VxlInstBase::SetResult(const QmVariant& value) {
     m_InstFlags = static_cast<uint16_t>(m_InstFlags | VXL_INST_RESULT_SET);
     m_Result = value;
+}
+
+void VxlInstBase::ChargeWork(uint64_t units) {
+    VxlScript* script = m_Owner != nullptr ? m_Owner->GetScript() : nullptr;
+    if (script != nullptr) script->ChargeWork(units);
 }
 
 void VxlInstBase::Call() {

@@ -54,6 +54,8 @@ public:
     uint16_t GetInstFlags() const { return m_InstFlags; }
     const char* GetName() const { return m_Name; }
     VxlKernel* GetOwner() const { return m_Owner; }
+    // Charges work that grows with an argument to the run of the script being executed.
+    void ChargeWork(uint64_t units);
 
 private:
     int32_t m_ArgCount = 0;

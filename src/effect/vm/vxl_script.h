@@ -33,7 +33,8 @@ enum VxlState : int32_t {
 inline constexpr uint32_t VXL_RUN_ENDED = 1;
 inline constexpr uint32_t VXL_RUN_HAS_DEBUG = 2;
 
-// Instructions one VxlKernel::Run may execute; a script that needs more is stuck in a loop.
+// Work one VxlKernel::Run may do, in instructions; a native whose cost grows with an argument
+// charges that cost too. A script that needs more is stuck in a loop.
 inline constexpr uint32_t VXL_RUN_INSTRUCTION_LIMIT = 1u << 20;
 // Growth bounds of the operand-frame chain, the local frames and the control stack.
 inline constexpr uint32_t VXL_MAX_OPERAND_FRAMES = 4096;
@@ -76,6 +77,9 @@ public:
 
     // Executes from the program counter until the state leaves "running"; used by VxlKernel::Run.
     int32_t Execute(VxlKernel* kernel);
+    // Adds a native's work, in instructions, to the current run's count.
+    void ChargeWork(uint64_t units) { m_RunWork += units; }
+    uint64_t GetRunWork() const { return m_RunWork; }
 
     int32_t GetState() const { return m_State; }
     uint32_t GetPc() const { return m_Pc; }
@@ -210,6 +214,7 @@ private:
     int32_t m_State = VXL_STATE_RUNNING;
     uint32_t m_RunFlags = 0;
     uint32_t m_Pc = 0;
+    uint64_t m_RunWork = 0;
     uint16_t m_CurrentModule = 0;
     QmxQuimbel* m_Node = nullptr;
     int32_t m_NativeId = -1;

@@ -42,9 +42,9 @@ int32_t IntegerRemainder(int32_t left, int32_t right) {
 int32_t VxlScript::Execute(VxlKernel* kernel) {
     m_Kernel = kernel;
     m_State = VXL_STATE_RUNNING;
-    uint32_t executed = 0;
+    m_RunWork = 0;
     while (m_State == VXL_STATE_RUNNING) {
-        if (executed++ == VXL_RUN_INSTRUCTION_LIMIT) {
+        if (m_RunWork++ >= VXL_RUN_INSTRUCTION_LIMIT) {
             Fail(VXL_STATE_FAILED, "instruction limit of one run reached without yielding");
             break;
         }

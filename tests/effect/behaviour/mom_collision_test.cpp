@@ -11,6 +11,7 @@
 #include "effect/core/essence/esc_collision.h"
 #include "effect/core/input/qmx_input.h"
 #include "effect/core/qmx_geometry.h"
+#include "effect/scene/pxq_play_forester.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "mom_steer_fixture.h"
 
@@ -321,6 +322,32 @@ TEST_F(MomCursorMouseTest, MouseEnterLeaveAndButtonRows) {
 
     QmxInputDevicesTerm();
     EXPECT_TRUE(MakeMouse(3, 0)->IsFailed()) << "no mouse";
+}
+
+// Played by the effect player over the runtime's own world 0 and registry: the behaviour queues its
+// test in the update pass, the player runs the queued tests after it, and the commands go out.
+TEST_F(MomCollisionTest, PlayedByTheEffectPlayerTheTestFiresItsCommands) {
+    testsupport::MomSetDesc desc;
+    desc.essences = {{1001, {}, "shape"}};
+    desc.behaviours = {testsupport::MomRef(MomCollision::kTypeId, "c", 1)};
+    desc.blocks = {MomBlock("c").Ptr("cCommands").Int(2).Int(MOM_COLLIDE_HIT).Float(0).Int(1).Int(0x2),
+                   momtest::Notices("cCommands", {7, 8}), ShapeBlock(QMX_SHAPE_SPHERE, {0, 0, 0, 1}, 1)};
+    const std::vector<uint8_t> bytes = testsupport::MomSetBytes(desc);
+    std::vector<float> near = {0.5f, 0, 0, 0, 1};
+    QmxCollisionShapeEntry nearEntry{QMX_SHAPE_SPHERE, near.data(), 0x2, 0, 0};
+    ASSERT_EQ(world->Add(&nearEntry), 1);
+    auto* player = new PxqPlayForester(nullptr);
+    ASSERT_GE(player->AddData(bytes.data(), bytes.size(), 1), 0);
+    std::vector<int32_t> sent;
+    for (int frame = 0; frame < 4; ++frame) {
+        player->EraseFinished();
+        player->Update();
+        player->EndFrame();
+        for (int32_t id : Sent()) sent.push_back(id);
+    }
+    EXPECT_EQ(sent, (std::vector<int32_t>{7, 8})) << "repeat mode 1 sends once";
+    delete player;
+    world->Remove(&nearEntry, 0);
 }
 
 }  // namespace mom_collision_tests

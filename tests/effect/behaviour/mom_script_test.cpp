@@ -1,6 +1,8 @@
 // MomScript: the script comes from the script or the chunk essence, runs on its own kernel with
 // the node functions (or on the shared one), marks the frames in which it moved the node, and
 // carries out its end commands once when it ends.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@
 #include "support/effect/behaviour_fixture.h"
 #include "support/effect/node_test_doubles.h"
 #include "support/effect/vxl_assembler.h"
+#include "support/effect/tool_link_rig.h"
+#include "effect/scene/qdt_root.h"
+#include "effect/core/qmx_qdt_data_control.h"
+#include "effect/vm/qmx_script_debug_server.h"
 
 namespace {
 
@@ -222,6 +228,83 @@ TEST_F(MomScriptTest, DamagedSetsAreRefusedOrPlayedWithoutHarm) {
     const int played = PlayDamagedCopies(valid, 0x5C41u);
     EXPECT_GT(played, 0);
     EXPECT_LT(played, 300);
+}
+
+// Two trees named "alpha" and "beta" in the node table's name table, each a root whose scheduled
+// node runs its image in a script behaviour on its own kernel.
+std::vector<uint8_t> TwoNamedScriptTrees(const std::vector<uint8_t>& alphaImage, const std::vector<uint8_t>& betaImage) {
+    using namespace testsupport;
+    auto tree = [](const char* name, const std::string& script) {
+        SceneNode node;
+        node.type = kLoggingNodeType;
+        node.base.dataId = 2;
+        node.base.flags = QMX_NODE_FLAG_SCHEDULED;
+        node.base.coreType = 2;
+        node.base.coreParams = SceneCoreParams{}.Words();
+        node.base.lists = {SceneMomList{}};
+        node.base.lists[0].refs = {testsupport::MomRef(MomScript::kTypeId, "ms")};
+        node.essences = {SceneEssence{900, {}, script}};
+        SceneNode root;
+        root.base.dataId = 1;
+        root.base.coreType = 4;
+        root.base.coreParams = SceneCoreParams{}.SetEndMode(0).Words();
+        root.children = {node};
+        root.treeName = name;
+        return root;
+    };
+    ChunkFileWriter writer(16);
+    ChunkSpec& table = AddNodeTable(writer, {tree("alpha", "scrA"), tree("beta", "scrB")});
+    for (const MomBlock& block : {ScriptParams(0, 0, 0), MomBlock("scrA").Ptr("imageA"), MomBlock("imageA").Bytes(alphaImage),
+                                  MomBlock("scrB").Ptr("imageB"), MomBlock("imageB").Bytes(betaImage)})
+        block.WriteTo(table.body);
+    return MakeFils({{"nodes.pfn", writer.Bytes()}, {"res.pfr", ResourceTableFile({{"r", "r.dds", {1, 2, 3, 4}}})}});
+}
+
+class NamedScriptTreesTest : public MomScriptTest {
+protected:
+    void PlayBoth(const std::vector<uint8_t>& alphaImage, const std::vector<uint8_t>& betaImage) {
+        image = std::make_unique<testsupport::ArenaImage>(TwoNamedScriptTrees(alphaImage, betaImage));
+        control = new QmxQdtDataControl(image->at<QmxChunkHeader>(0), image->size(), nullptr, 0);
+        ASSERT_FALSE(control->IsFailed());
+        EXPECT_STREQ(control->GetTreeName(0), "alpha");
+        EXPECT_STREQ(control->GetTreeName(1), "beta");
+        top = std::make_unique<QdtRoot>();
+        for (int32_t i = 0; i < 2; ++i)
+            ASSERT_NE(top->MakeTreeChecked(control, i, -1, image->data(), image->size()), nullptr) << i;
+        Frames(2);
+    }
+};
+
+TEST_F(NamedScriptTreesTest, AScriptErrorNamesItsTree) {
+    VxlAssembler spin;
+    spin.Module("main", 0);
+    spin.Code("top: LOOP @out; BREAK 2; out: RETURN");
+    PlayBoth(spin.Build(), spin.Build());
+    const std::string logged = Logged();
+    EXPECT_NE(logged.find("[VXL]Script alpha failed"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[VXL]Script beta failed"), std::string::npos) << logged;
+}
+
+TEST_F(NamedScriptTreesTest, TheDebugServerHearsWhichTreeStopped) {
+    testsupport::ToolLinkRig link(64, 64);
+    ASSERT_EQ(QmxScriptDebugServer::Create(), 1);
+    // No source reference: a stop names the script's instance, which is its tree.
+    auto stopper = [](const char* debugName) {
+        VxlAssembler a;
+        a.Module("main", 0);
+        a.Code("LINE 1; PUSH_IMM 1; WAIT; RETURN");
+        a.Debug().name = debugName;
+        a.Debug().breakpoints = {1};
+        return a.Build();
+    };
+    PlayBoth(stopper("probeA"), stopper("probeB"));
+    std::vector<std::string> stopped;
+    for (const testsupport::SentMessage& m : link.TakeSent())
+        if (m.code == 2100) stopped.push_back(m.text[0] + " " + m.text[1]);
+    std::sort(stopped.begin(), stopped.end());
+    EXPECT_EQ(stopped, (std::vector<std::string>{"alpha probeA", "beta probeB"}));
+    top.reset();
+    QmxScriptDebugServer::Destroy();
 }
 
 }  // namespace

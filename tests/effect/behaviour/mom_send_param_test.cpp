@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effect/behaviour/mom_send_param.h"
+#include "effect/core/essence/esc_script_data.h"
 #include "effect/core/qmx_random.h"
 #include "effect/scene/qmx_quimbel.h"
 #include "mom_steer_fixture.h"
@@ -335,6 +336,37 @@ TEST_F(MomSendParamTest, SendModesAndTargets) {
         Step(b.get());
         for (int slot = 0; slot < momtest::kTinySlots; ++slot) EXPECT_EQ(Tiny(slot), 0.0f);
     }
+}
+
+TEST_F(MomSendParamTest, ModeTwoWritesTheWorkingVariantsOfAnEssence) {
+    // Essence 0 of the node is a variant essence of three working variants.
+    Send p;
+    p.mode = 2;
+    p.key = 0;
+    p.slot = 1;
+    std::vector<MomBlock> blocks = SendBlocks("p", p, {{0, 7.5f}});
+    MomBlock variants("v");
+    variants.Int(3);
+    blocks.push_back(variants);
+    MomPtr b = MakeAlone(MomSendParam::kTypeId, "p", blocks, {{EscVariant::kTypeId, {}, "v"}});
+    ASSERT_FALSE(b->IsFailed());
+    ASSERT_EQ(Node()->GetEssenceCount(), 1);
+    auto* essence = static_cast<EscVariant*>(Node()->GetEssences()[0]);
+    ASSERT_NE(essence, nullptr);
+    ASSERT_EQ(essence->GetType(), EscVariant::kTypeId);
+    Step(b.get());
+    EXPECT_EQ(essence->GetValue(1)->GetType(), QM_VARIANT_FLOAT);
+    EXPECT_EQ(essence->GetValue(1)->GetFloat(), 7.5f);
+    EXPECT_EQ(essence->GetValue(0)->GetInt(), 0);
+    EXPECT_EQ(essence->GetValue(2)->GetInt(), 0);
+
+    // A slot past the variants is not written.
+    p.slot = 3;
+    blocks[0] = SendBlocks("p", p, {{0, 7.5f}})[0];
+    MomPtr past = MakeAlone(MomSendParam::kTypeId, "p", blocks, {{EscVariant::kTypeId, {}, "v"}});
+    Step(past.get());
+    auto* fresh = static_cast<EscVariant*>(Node()->GetEssences()[0]);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(fresh->GetValue(i)->GetType(), QM_VARIANT_SINT) << i;
 }
 
 TEST_F(MomSendParamTest, RefusedRecords) {

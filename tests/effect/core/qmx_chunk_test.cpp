@@ -233,10 +233,19 @@ TEST(QmxChunk, CheckedApplyRejectsDamage) {
          [](std::vector<uint8_t>& f, uint32_t) { testsupport::WriteWord(f, 32 + 4, 0x00100000u); }, 0,
          "outside the block"},
         {"entry of no form", [](std::vector<uint8_t>& f, uint32_t at) { f[at + 37] = 0x05; }, 0, "no known form"},
+        // The table's slots are 36 and 40 (entries 0x49 0x41); hostile tables name header words
+        // or one slot twice.
+        {"fix-up on the tag word", [](std::vector<uint8_t>& f, uint32_t at) { f[at + 36] = 0x40; }, 0,
+         "inside the chunk header"},
+        {"fix-up on the size word", [](std::vector<uint8_t>& f, uint32_t at) { f[at + 36] = 0x41; }, 0,
+         "inside the chunk header"},
+        {"fix-up on the flags word", [](std::vector<uint8_t>& f, uint32_t at) { f[at + 36] = 0x43; }, 0,
+         "inside the chunk header"},
+        {"fix-up named twice", [](std::vector<uint8_t>& f, uint32_t at) { f[at + 37] = 0x40; }, 0, "past the one before"},
         {"entry cut by the length",
          [](std::vector<uint8_t>& f, uint32_t at) {
              testsupport::WriteWord(f, at + 32, 8);
-             f[at + 36] = 0x41;
+             f[at + 36] = 0x49;
              f[at + 37] = 0x41;
              f[at + 38] = 0x41;
              f[at + 39] = 0xC0;
@@ -256,25 +265,71 @@ TEST(QmxChunk, CheckedApplyRejectsDamage) {
     }
 }
 
+// The slot offsets a table names, decoded here independently of the reader.
+std::vector<uint64_t> DecodeSlots(const uint8_t* table) {
+    std::vector<uint64_t> slots;
+    const uint32_t length = ReadWord(std::vector<uint8_t>(table, table + 4), 0);
+    uint64_t offset = 0;
+    for (uint32_t at = 4; at < length && table[at] != 0;) {
+        const uint32_t width = table[at] >> 6 == 1 ? 1 : table[at] >> 6 == 2 ? 2 : 4;
+        uint32_t value = table[at] & 0x3Fu;
+        for (uint32_t i = 1; i < width; ++i) value = value << 8 | table[at + i];
+        at += width;
+        offset += uint64_t{value} * 4;
+        slots.push_back(offset);
+    }
+    return slots;
+}
+
 TEST(QmxChunk, SeededDamageNeverReadsPastTheBlock) {
     ASSERT_TRUE(arena::Init());
     const std::vector<uint8_t> validBytes = ThreeSlotFile().Bytes();
     const std::string valid(validBytes.begin(), validBytes.end());
+    const uint32_t pofAt = ReadWord(validBytes, 8) + ReadWord(validBytes, 4);
     testsupport::SeededMutator mutator(31);
     testsupport::LogCapture log;
-    int refused = 0;
-    for (int round = 0; round < 400; ++round) {
-        const std::string damaged = mutator.Damage(valid, 4, 0, round % 3 == 0);
+    int refused = 0, accepted = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Every other round damages only the header and the fix-up table, where relocation goes wrong.
+        std::string damaged = round % 2 == 0 ? mutator.Damage(valid, 4, 0, round % 3 == 0) : valid;
+        if (round % 2 == 1) {
+            const std::string head = mutator.Damage(valid.substr(0, 32), 2, 0, false);
+            const std::string table = mutator.Damage(valid.substr(pofAt + 32, 8), 3, 0, false);
+            damaged.replace(0, 32, head);
+            damaged.replace(pofAt + 32, 8, table);
+        }
         ArenaImage image(std::vector<uint8_t>(damaged.begin(), damaged.end()));
         if (image.size() < 32) continue;
         if (QmxChunkCheckChain(image.data(), image.size(), "mutant") == 0) ++refused;
         const std::vector<uint8_t> before = image.bytes();
-        if (QmxPofApplyChecked(HeaderAt(image, 0), image.size(), 1, "mutant") == 0) {
+        QmxChunkHeader* chunk = HeaderAt(image, 0);
+        QmxPofUndo undo;
+        if (QmxPofApplyChecked(chunk, image.size(), 1, "mutant", &undo) == 0) {
             ++refused;
-            EXPECT_EQ(image.bytes(), before);
+            EXPECT_EQ(image.bytes(), before) << "round " << round;
+            continue;
         }
+        if (undo.chunk == nullptr) continue;  // already relocated: nothing was changed
+        ++accepted;
+        // Every slot relocated lies in the chunk's body, once, and points into the block.
+        const uint64_t extent = uint64_t{chunk->headerSize} + chunk->size;
+        const std::vector<uint64_t> slots = DecodeSlots(image.data() + extent + 32);
+        uint64_t previous = 0;
+        for (uint64_t slot : slots) {
+            ASSERT_GE(slot, chunk->headerSize) << "round " << round;
+            ASSERT_GT(slot, previous) << "round " << round;
+            ASSERT_LE(slot + 4, extent) << "round " << round;
+            previous = slot;
+            const auto* target = static_cast<const uint8_t*>(arena::AtOffset(SlotWord(image, static_cast<uint32_t>(slot))));
+            EXPECT_GE(target, image.data()) << "round " << round;
+            EXPECT_LT(target, image.data() + image.size()) << "round " << round;
+        }
+        // A later refusal puts back every byte.
+        undo.Restore();
+        EXPECT_EQ(image.bytes(), before) << "round " << round;
     }
     EXPECT_GT(refused, 0);
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(QmxChunk, FilsLayout) {

@@ -317,9 +317,15 @@ TEST(QmxQdtDataControl, FillFromChunkAndUnbindChunk) {
     QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
     ASSERT_FALSE(control.IsFailed());
 
-    // A table of another resource count changes nothing.
-    ArenaImage other(testsupport::ResourceTableFile({{"a", "a", {1}}}));
-    EXPECT_EQ(control.FillFromChunk(Root(other), other.size()), 0);
+    // A table of another resource count changes nothing, its own bytes included.
+    const std::vector<uint8_t> otherBytes = testsupport::ResourceTableFile({{"a", "a", {1}}});
+    ArenaImage other(otherBytes);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(control.FillFromChunk(Root(other), other.size()), 0);
+        EXPECT_NE(log.Text().find("does not match"), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(other.bytes(), otherBytes);
     EXPECT_EQ(f.recorder.log.size(), 3u);
 
     // The same count: resource 2 gets the second table's data, the others keep theirs.
@@ -457,6 +463,12 @@ TEST(QmxQdtDataControl, DamagedSetsAreRefusedAndLeftAsTheyCame) {
              b[pof + 36] = 0x7F;
          },
          "outside its chunk"},
+        {"fix-up on the node table's size word",
+         [](auto& b, uint32_t n, uint32_t) { b[n + testsupport::ReadWord(b, n + 8) + testsupport::ReadWord(b, n + 4) + 36] = 0x41; },
+         "inside the chunk header"},
+        {"resource fix-up named twice",
+         [](auto& b, uint32_t, uint32_t r) { b[r + testsupport::ReadWord(b, r + 8) + testsupport::ReadWord(b, r + 4) + 37] = 0x40; },
+         "past the one before"},
         {"node count too large", [](auto& b, uint32_t n, uint32_t) { WriteWord(b, n + 32 + 12, 100000); },
          "node records run past"},
         {"resource count too large", [](auto& b, uint32_t, uint32_t r) { WriteWord(b, r + 32 + 8, 0x10000000u); },
@@ -517,6 +529,70 @@ TEST(QmxQdtDataControl, SeededDamageNeverCrashes) {
         }
     }
     EXPECT_GT(refused, 0);
+    EXPECT_EQ(f.Live(), 0u);
+}
+
+TEST(QmxQdtDataControl, TreeNamesComeFromTheNameTableOrTheDataId) {
+    ControlFixture f;
+    std::vector<SceneNode> trees = TwoTrees();
+    trees[1].base.dataId = -42;
+    {
+        ArenaImage image(SceneFils(trees, ThreeResources()));
+        QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+        ASSERT_FALSE(control.IsFailed());
+        EXPECT_STREQ(control.GetTreeName(0), "0");
+        EXPECT_STREQ(control.GetTreeName(1), "-42");
+        EXPECT_EQ(control.GetTreeName(2), nullptr);
+        EXPECT_EQ(control.FindTopLevel(control.GetNode(1)), 1);
+        EXPECT_EQ(control.FindTopLevel(control.GetNode(0)->child.get()), -1);  // not a top-level record
+        EXPECT_EQ(control.FindTopLevel(nullptr), -1);
+    }
+    // A table naming the first tree only: the second keeps its data id.
+    trees[0].treeName = "smoke";
+    const std::vector<uint8_t> named = SceneFils(trees, ThreeResources());
+    {
+        ArenaImage image(named);
+        QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+        ASSERT_FALSE(control.IsFailed());
+        EXPECT_STREQ(control.GetTreeName(0), "smoke");
+        EXPECT_STREQ(control.GetTreeName(1), "-42");
+    }
+    // A name table that starts in the block's last word but needs two is refused, the bytes left
+    // as they came.
+    {
+        std::vector<uint8_t> bytes = named;
+        const uint32_t pfnc = FirstChunkOfFile(bytes, 0);
+        testsupport::WriteWord(bytes, pfnc + 32 + 8, static_cast<uint32_t>(bytes.size() - pfnc - 4));
+        ArenaImage image(bytes);
+        testsupport::LogCapture log;
+        QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+        EXPECT_TRUE(control.IsFailed());
+        EXPECT_EQ(image.bytes(), bytes);
+        EXPECT_NE(log.Text().find("names of 2 trees run past"), std::string::npos) << log.Text();
+    }
+    // Damaged copies of the named set are refused or bound with names inside the block.
+    const std::string valid(named.begin(), named.end());
+    testsupport::SeededMutator mutator(977);
+    testsupport::LogCapture log;
+    for (int round = 0; round < 200; ++round) {
+        const std::string damaged = mutator.Damage(valid, 4, 0, round % 5 == 0);
+        if (damaged.size() < 32) continue;
+        const std::vector<uint8_t> bytes(damaged.begin(), damaged.end());
+        ArenaImage image(bytes);
+        QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+        if (control.IsFailed()) {
+            EXPECT_EQ(image.bytes(), bytes) << round;
+            continue;
+        }
+        for (uint32_t i = 0; i < control.GetNodeCount(); ++i) {
+            const char* name = control.GetTreeName(i);
+            ASSERT_NE(name, nullptr);
+            const auto* at = reinterpret_cast<const uint8_t*>(name);
+            const bool own = at >= image.data() && at < image.data() + image.size();
+            ASSERT_TRUE(own || std::strlen(name) < 12) << round;  // in the block, or the id text
+            if (own) EXPECT_NE(std::memchr(at, 0, image.data() + image.size() - at), nullptr) << round;
+        }
+    }
     EXPECT_EQ(f.Live(), 0u);
 }
 

@@ -368,4 +368,42 @@ TEST_F(CorForesterTest, ACoreParameterRecordRunningPastTheDataIsRefusedByTheChec
     EXPECT_NE(top.MakeTreeChecked(set.control, 0, 0, set.image.data(), set.image.size()), nullptr);
 }
 
+// A valid set that grows without end: the child record emits every frame, unlimited in count and
+// life, 4096 nodes at a time. Its parent's core holds it at the child limit with one message.
+class CorForesterLimitTest : public CorForesterTest {
+protected:
+    CorForesterLimitTest() { heapBytes = 160u << 20; }
+};
+
+TEST_F(CorForesterLimitTest, AnEndlessScheduleStopsAtTheChildLimitWithOneMessage) {
+    SceneCoreParams endless;
+    endless.interval = 0;
+    endless.emissions = 0;
+    endless.life = -1;
+    endless.perEmission = 4096;
+    BoundSet set({Parent({Scheduled(2, endless)})});
+    LoggingNode top(nullptr, 0);
+    auto* parent = new LoggingNode(&top, set.control, set.Record(0), nullptr);
+    testsupport::LogCapture captured;
+    const int frames = qmx::kCoreChildLimit / 4096 + 3;
+    for (int f = 0; f < frames; ++f) {
+        Frame(&top);
+        EXPECT_LE(parent->GetChildCount(), qmx::kCoreChildLimit) << "frame " << f;
+    }
+    EXPECT_EQ(parent->GetChildCount(), qmx::kCoreChildLimit);
+    EXPECT_EQ(parent->CountChildren(-1), qmx::kCoreChildLimit);
+    const std::string text = captured.Text();
+    const std::string message = "the most one core makes";
+    const size_t first = text.find(message);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(message, first + 1), std::string::npos) << "one message only";
+
+    // Erased children count until the sweep takes them; then the maker goes on.
+    for (QmxQuimbel* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) c->Erase();
+    Frame(&top);
+    EXPECT_EQ(parent->GetChildCount(), 0);
+    Frame(&top);
+    EXPECT_EQ(parent->GetChildCount(), 4096);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "effect/behaviour/qmx_collision_system.h"
+#include "effect/core/draw/qmx_std_callback.h"
 #include "effect/core/qmx_data_transfer.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_esc_dispatcher.h"
@@ -36,6 +38,10 @@ TEST(QmxEffectSystem, StartMakesTheObjectsInOrderAndEndRemovesThem) {
     EXPECT_EQ(QmxGetEscDispatcher()->GetTag(), VoMakeTag("QXED"));
     EXPECT_EQ(QmxGetMomDispatcher()->GetTag(), VoMakeTag("QXMD"));
     EXPECT_EQ(QmxQdtDispatcher_Get()->GetTag(), VoMakeTag("QXSD"));
+    // The collision and cursor behaviours' registry and world 0.
+    EXPECT_NE(QmxGetStdCallback(), nullptr);
+    EXPECT_NE(QmxCollisionWorldGet(0), nullptr);
+    EXPECT_EQ(QmxCollisionWorldGet(1), nullptr);
     // Made one after another from a fresh heap that hands out its area in one direction, so their
     // addresses run in creation order.
     const void* order[] = {env, g_QmxKernelEnv, QmxGetDataTransfer(), QmxGetCoreDispatcher(), QmxGetEscDispatcher(),
@@ -72,6 +78,8 @@ TEST(QmxEffectSystem, StartMakesTheObjectsInOrderAndEndRemovesThem) {
     EXPECT_EQ(QmxGetEscDispatcher(), nullptr);
     EXPECT_EQ(QmxGetMomDispatcher(), nullptr);
     EXPECT_EQ(QmxQdtDispatcher_Get(), nullptr);
+    EXPECT_EQ(QmxGetStdCallback(), nullptr);
+    EXPECT_EQ(QmxCollisionWorldGet(0), nullptr);
     EXPECT_EQ(QmxGetMainHeap(), nullptr);  // roles released
     // The release dumps what was left: only the leaked block.
     EXPECT_NE(log.Text().find("leak.cpp(12):"), std::string::npos);

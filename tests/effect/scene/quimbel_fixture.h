@@ -62,7 +62,7 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(arena::Init());
-        heap = std::make_unique<testsupport::EffectHeap>(16u << 20);
+        heap = std::make_unique<testsupport::EffectHeap>(heapBytes);
         QmxEffectSystem_Start();
         ASSERT_NE(g_QmxEnv, nullptr);
         g_Reports.clear();
@@ -119,6 +119,8 @@ protected:
         return counts;
     }
 
+    // The runtime heap's size; a fixture may raise it before SetUp.
+    uint32_t heapBytes = 16u << 20;
     std::unique_ptr<testsupport::EffectHeap> heap;
     testsupport::NodeLog log;
 };

@@ -117,3 +117,28 @@ TEST(VxlBudget, TheCountRestartsWithEachRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VxlBudget, ParameterTablesRebuiltInALoopSpendTheRunsBudget) {
+    VxlHarness h(32, 64u << 20);  // room for a table of 65535 parameters
+    VxlAssembler a;
+    a.Globals(1);
+    a.Module("main", 0);
+    a.Code("top: LOOP @out; CALL m=grow; CLEAR; PUSH_GLOBAL 0; INC; BREAK 2; out: RETURN");
+    a.Module("grow", 0);
+    a.Code("BEGIN; LOCALS 1; PUSH_INT i=65535; STORE_ARG 0; NATIVE " + std::to_string(VXL_FN_PARAM_INIT) +
+           "; RETURN");
+    VxlScript& script = h.Load(a, "grower");
+    EXPECT_EQ(h.Run(), VXL_STATE_FAILED);
+    EXPECT_TRUE(script.IsFailed());
+    ASSERT_EQ(h.Messages().size(), 1u);
+    EXPECT_NE(h.Messages()[0].find("limit of one run"), std::string::npos) << h.Messages()[0];
+    // Each rebuild of 65535 entries costs as many instructions: the run stops after a few dozen.
+    const int32_t rebuilt = script.GetGlobal(0)->GetInt();
+    EXPECT_GE(rebuilt, 1);
+    EXPECT_LE(rebuilt, int32_t(VXL_RUN_INSTRUCTION_LIMIT / 65535) + 1);
+    EXPECT_EQ(h.Kernel().GetParamCount(), 65535);
+}
+
+}  // namespace

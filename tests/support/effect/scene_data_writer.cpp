@@ -148,7 +148,9 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
     Place(topLevel, placed, false);
     b.Word(kMagic);
     b.Pointer(placed.empty() ? "" : "node0");
-    b.Word(0);
+    bool named = false;
+    for (const SceneNode& top : topLevel) named = named || !top.treeName.empty();
+    b.Pointer(named ? "treenames" : "");
     b.Word(static_cast<uint32_t>(topLevel.size()));
     for (size_t i = 0; i < placed.size(); ++i) {
         b.Label(Name("node", i));
@@ -200,6 +202,16 @@ ChunkSpec& AddNodeTable(ChunkFileWriter& writer, const std::vector<SceneNode>& t
                 b.Word(item.resourceIndex);
                 b.Word(static_cast<uint32_t>(item.resourceId));
             }
+        }
+    }
+    if (named) {
+        b.Align(4);
+        b.Label("treenames");
+        for (size_t i = 0; i < topLevel.size(); ++i) b.Pointer(topLevel[i].treeName.empty() ? "" : Name("treename", i));
+        for (size_t i = 0; i < topLevel.size(); ++i) {
+            if (topLevel[i].treeName.empty()) continue;
+            b.Label(Name("treename", i));
+            b.Text(topLevel[i].treeName);
         }
     }
     return table;

@@ -84,6 +84,9 @@ struct SceneNode {
     // Words of the type record written as pointer slots instead: (word index, label of a block
     // the scene's block writer appends).
     std::vector<std::pair<size_t, std::string>> typePointers = {};
+    // A top-level node's entry in the node table's name table; when no top-level node has one the
+    // table has none.
+    std::string treeName = {};
 };
 
 // Core parameter records by field, for SceneNodeBase::coreParams.

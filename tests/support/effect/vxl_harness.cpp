@@ -5,7 +5,7 @@
 
 namespace testsupport {
 
-VxlHarness::VxlHarness(int32_t params) {
+VxlHarness::VxlHarness(int32_t params, uint32_t heapBytes) : m_Heap(heapBytes) {
     Trace().clear();
     m_Kernel = new VxlKernel(params);
 }

@@ -17,7 +17,7 @@ namespace testsupport {
 
 class VxlHarness {
 public:
-    explicit VxlHarness(int32_t params = 32);
+    explicit VxlHarness(int32_t params = 32, uint32_t heapBytes = 4u << 20);
     ~VxlHarness();
     VxlHarness(const VxlHarness&) = delete;
     VxlHarness& operator=(const VxlHarness&) = delete;
@@ -42,7 +42,7 @@ public:
     float TopFloat() const;
 
 private:
-    EffectHeap m_Heap{4u << 20};
+    EffectHeap m_Heap;
     LogCapture m_Log;
     std::unique_ptr<uint8_t[]> m_Image;
     VxlKernel* m_Kernel = nullptr;

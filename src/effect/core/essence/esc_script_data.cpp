@@ -51,9 +51,14 @@ EscVariant::EscVariant(QmxQdtDataControl* control, const QmxQdtEssenceRecord* re
         return;
     }
     m_VariantCount = block->count;
+    // The working variants are the essence's values: parameter senders and scripts write them.
+    m_Values = m_Variants;
+    m_ValueCount = static_cast<uint32_t>(block->count);
 }
 
 EscVariant::~EscVariant() {
+    m_Values = nullptr;
+    m_ValueCount = 0;
     delete[] m_Variants;
 }
 

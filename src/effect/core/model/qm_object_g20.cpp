@@ -193,6 +193,12 @@ QmObjectG20Base::~QmObjectG20Base() {
     QmObjectFree(m_NodeMatrices);
     QmObjectFree(m_ValuesB);
     QmObjectFree(m_ValuesA);
+    // The last draw left the work as the graphics library's current list; a later draw that sets
+    // none (the shadow pass) would read it after it is freed.
+    XwTextureList* current = nullptr;
+    if (m_MaterialWork != nullptr && xwGetCurrentTextureList(&current) == 1 && current == m_MaterialWork) {
+        xwSetCurrentTextureList(nullptr);
+    }
     QmObjectFree(m_MaterialWorkBlock);
 }
 

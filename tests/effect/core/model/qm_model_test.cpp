@@ -38,6 +38,7 @@
 #include "xw/transform/xw_transform.h"
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_table.h"
+#include "xw/texture/xw_texture.h"
 #include "xw/texture/xw_texture_record.h"
 
 namespace {
@@ -577,6 +578,38 @@ TEST_F(QmModelTest, TheShadowOptionProjectsTextureZeroOfTheKindFiveList) {
     delete g_QmxEnv;
     g_QmxEnv = nullptr;
     shadowMap->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QmModelTest, ADeletedCopyLeavesNoCurrentMaterialWorkBehind) {
+    QmLoadedModel loaded(QmCubeWithTextures({{0, 0}}));
+    QmModelG20Base& model = loaded.model;
+    ASSERT_FALSE(model.IsFailed());
+    auto* first = new QmObjectG20Base(&model, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(first->IsFailed());
+    ASSERT_NE(first->GetMaterialWork(), nullptr);
+    ASSERT_EQ(first->Draw(nullptr, nullptr, 0), 1);
+    XwTextureList* current = nullptr;
+    ASSERT_EQ(xwGetCurrentTextureList(&current), 1);
+    EXPECT_EQ(current, first->GetMaterialWork());
+    delete first;
+    EXPECT_EQ(xwGetCurrentTextureList(&current), -1);
+
+    // The next copy's shadow pass sets no list of its own and draws over none.
+    QmObjectG20Base second(&model, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(second.IsFailed());
+    LogDraws();
+    EXPECT_EQ(second.Draw(nullptr, nullptr, 3), 1);
+    EXPECT_GT(Draws(), 0);
+
+    // Deleting a copy whose work is not current leaves the current list alone.
+    ASSERT_EQ(second.Draw(nullptr, nullptr, 0), 1);
+    delete new QmObjectG20Base(&model, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(xwGetCurrentTextureList(&current), 1);
+    EXPECT_EQ(current, second.GetMaterialWork());
 }
 
 }  // namespace
