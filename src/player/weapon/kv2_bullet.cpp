@@ -68,11 +68,13 @@ bool KV2Bullet::DeliverHit(const Contact& contact, const D3DXVECTOR3& movement, 
 
 KV2Bullet* KV2Bullet_Launch(KV2Bullet* bullet, const BulletLaunch& launch) {
     if (bullet == nullptr) return nullptr;
-    SceneNode* node = NewSceneNodeWithMatrix(SceneMgr_GetRootNode(), WeaponToKa(launch.orientation));
-    if (node == nullptr) {
+    SceneNode* root = SceneMgr_GetRootNode();
+    // Without a scene nothing would hold the node: the bullet is dropped at once.
+    if (root == nullptr) {
         bullet->Release();
         return nullptr;
     }
+    SceneNode* node = NewSceneNodeWithMatrix(root, WeaponToKa(launch.orientation));
     node->Attach(bullet);
     bullet->SetStart(launch.start);
     bullet->SetDirection(launch.direction);

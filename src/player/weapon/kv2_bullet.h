@@ -94,5 +94,6 @@ struct BulletLaunch {
 };
 
 // Puts the bullet on a new node under the scene root and hands it over to that node; the caller's
-// reference is dropped, so the result is only for reading in the same frame. Null for null.
+// reference is dropped, so the result is only for reading in the same frame. Null for null and
+// without a scene (the bullet is then dropped).
 KV2Bullet* KV2Bullet_Launch(KV2Bullet* bullet, const BulletLaunch& launch);
