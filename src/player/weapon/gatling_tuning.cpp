@@ -1,8 +1,7 @@
 #include "player/weapon/gatling_tuning.h"
 
-#include "game/script_globals.h"
-
 #include "framework/base/vo_debug.h"
+#include "game/script_globals.h"
 
 namespace {
 
@@ -18,49 +17,79 @@ int32_t GatlingShootCount(const char* key) {
     return 0;
 }
 
+// The keys of one gun's tuning; the world-space gun's tracers fly as its bursts do.
+struct GatlingTuningKeys {
+    const char* damage0;
+    const char* damage1;
+    const char* invisible[3];  // velocity, its offset, acceleration
+    const char* visible[3];
+    const char* lifeFrames;
+    const char* shootCount;
+    const char* longRadius[2];  // min, max
+    const char* shortRadius[2];
+    const char* changeFrames;
+    const char* shotDistance;
+    const char* soundInterval;
+};
+
+constexpr GatlingTuningKeys kGatlingWorldKeys = {
+    "GATLINGBULLET_DAMAGE0",
+    "GATLINGBULLET_DAMAGE1",
+    {"GATLINGBULLET_VELOCITY", "GATLINGBULLET_VELOCITY_OFFSET", "GATLINGBULLET_ACCELERATION"},
+    {"GATLINGBULLET_VELOCITY", "GATLINGBULLET_VELOCITY_OFFSET", "GATLINGBULLET_ACCELERATION"},
+    "GATLINGBULLET_LIFEFRAME",
+    "GATLINGBULLET_INVISIBLE_SHOOTCOUNT",
+    {"GATLINGBULLET_LONG_RADIUS_MIN", "GATLINGBULLET_LONG_RADIUS_MAX"},
+    {"GATLINGBULLET_SHORT_RADIUS_MIN", "GATLINGBULLET_SHORT_RADIUS_MAX"},
+    "GATLINGBULLET_RADIUS_CHANGEFRAME",
+    "GATLINGBULLET_SHOT_DISTANCE",
+    "GATLING_PLAY_BULLET_SE_SPACE",
+};
+
+constexpr GatlingTuningKeys kGatlingViewSpaceKeys = {
+    "GATLINGBULLETVIEWSPACE_DAMAGE0",
+    "GATLINGBULLETVIEWSPACE_DAMAGE1",
+    {"GATLINGBULLETVIEWSPACE_VELOCITY_REAL", "GATLINGBULLETVIEWSPACE_VELOCITY_OFFSET_REAL",
+     "GATLINGBULLETVIEWSPACE_ACCELERATION_REAL"},
+    {"GATLINGBULLETVIEWSPACE_VELOCITY_DISP", "GATLINGBULLETVIEWSPACE_VELOCITY_OFFSET_DISP",
+     "GATLINGBULLETVIEWSPACE_ACCELERATION_DISP"},
+    "GATLINGBULLETVIEWSPACE_LIFEFRAME",
+    "GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTCOUNT",
+    {"GATLINGBULLETVIEWSPACE_LONG_RADIUS_MIN", "GATLINGBULLETVIEWSPACE_LONG_RADIUS_MAX"},
+    {"GATLINGBULLETVIEWSPACE_SHORT_RADIUS_MIN", "GATLINGBULLETVIEWSPACE_SHORT_RADIUS_MAX"},
+    "GATLINGBULLETVIEWSPACE_RADIUS_CHANGEFRAME",
+    "GATLINGBULLETVIEWSPACE_SHOT_DISTANCE",
+    "GATLINGVIEWSPACE_PLAY_BULLET_SE_SPACE",
+};
+
+GatlingBulletMotion ReadGatlingMotion(const char* const keys[3]) {
+    return GatlingBulletMotion{GetScriptGlobalNumber(keys[0]), GetScriptGlobalNumber(keys[1]),
+                               GetScriptGlobalNumber(keys[2])};
+}
+
+GatlingTuning ReadGatlingTuning(const GatlingTuningKeys& keys) {
+    GatlingTuning t{};
+    t.damage0 = GetScriptGlobalNumber(keys.damage0);
+    t.damage1 = GetScriptGlobalNumber(keys.damage1);
+    t.invisible = ReadGatlingMotion(keys.invisible);
+    t.visible = ReadGatlingMotion(keys.visible);
+    t.lifeFrames = GetScriptGlobalNumber(keys.lifeFrames);
+    t.invisibleShootCount = GatlingShootCount(keys.shootCount);
+    t.longRadiusMin = GetScriptGlobalNumber(keys.longRadius[0]);
+    t.longRadiusMax = GetScriptGlobalNumber(keys.longRadius[1]);
+    t.shortRadiusMin = GetScriptGlobalNumber(keys.shortRadius[0]);
+    t.shortRadiusMax = GetScriptGlobalNumber(keys.shortRadius[1]);
+    t.radiusChangeFrames = GetScriptGlobalNumber(keys.changeFrames);
+    t.shotDistance = GetScriptGlobalNumber(keys.shotDistance);
+    t.bulletSoundInterval = GetScriptGlobalInt(keys.soundInterval);
+    return t;
+}
+
 }  // namespace
 
-GatlingTuning GatlingTuning_ReadWorld() {
-    GatlingTuning t{};
-    t.damage0 = GetScriptGlobalNumber("GATLINGBULLET_DAMAGE0");
-    t.damage1 = GetScriptGlobalNumber("GATLINGBULLET_DAMAGE1");
-    t.invisible.velocity = GetScriptGlobalNumber("GATLINGBULLET_VELOCITY");
-    t.invisible.velocityOffset = GetScriptGlobalNumber("GATLINGBULLET_VELOCITY_OFFSET");
-    t.invisible.acceleration = GetScriptGlobalNumber("GATLINGBULLET_ACCELERATION");
-    t.visible = t.invisible;
-    t.lifeFrames = GetScriptGlobalNumber("GATLINGBULLET_LIFEFRAME");
-    t.invisibleShootCount = GatlingShootCount("GATLINGBULLET_INVISIBLE_SHOOTCOUNT");
-    t.longRadiusMin = GetScriptGlobalNumber("GATLINGBULLET_LONG_RADIUS_MIN");
-    t.longRadiusMax = GetScriptGlobalNumber("GATLINGBULLET_LONG_RADIUS_MAX");
-    t.shortRadiusMin = GetScriptGlobalNumber("GATLINGBULLET_SHORT_RADIUS_MIN");
-    t.shortRadiusMax = GetScriptGlobalNumber("GATLINGBULLET_SHORT_RADIUS_MAX");
-    t.radiusChangeFrames = GetScriptGlobalNumber("GATLINGBULLET_RADIUS_CHANGEFRAME");
-    t.shotDistance = GetScriptGlobalNumber("GATLINGBULLET_SHOT_DISTANCE");
-    t.bulletSoundInterval = GetScriptGlobalInt("GATLING_PLAY_BULLET_SE_SPACE");
-    return t;
-}
+GatlingTuning GatlingTuning_ReadWorld() { return ReadGatlingTuning(kGatlingWorldKeys); }
 
-GatlingTuning GatlingTuning_ReadViewSpace() {
-    GatlingTuning t{};
-    t.damage0 = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_DAMAGE0");
-    t.damage1 = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_DAMAGE1");
-    t.invisible.velocity = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_VELOCITY_REAL");
-    t.invisible.velocityOffset = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_VELOCITY_OFFSET_REAL");
-    t.invisible.acceleration = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_ACCELERATION_REAL");
-    t.visible.velocity = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_VELOCITY_DISP");
-    t.visible.velocityOffset = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_VELOCITY_OFFSET_DISP");
-    t.visible.acceleration = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_ACCELERATION_DISP");
-    t.lifeFrames = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_LIFEFRAME");
-    t.invisibleShootCount = GatlingShootCount("GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTCOUNT");
-    t.longRadiusMin = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_LONG_RADIUS_MIN");
-    t.longRadiusMax = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_LONG_RADIUS_MAX");
-    t.shortRadiusMin = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHORT_RADIUS_MIN");
-    t.shortRadiusMax = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHORT_RADIUS_MAX");
-    t.radiusChangeFrames = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_RADIUS_CHANGEFRAME");
-    t.shotDistance = GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHOT_DISTANCE");
-    t.bulletSoundInterval = GetScriptGlobalInt("GATLINGVIEWSPACE_PLAY_BULLET_SE_SPACE");
-    return t;
-}
+GatlingTuning GatlingTuning_ReadViewSpace() { return ReadGatlingTuning(kGatlingViewSpaceKeys); }
 
 float GatlingTuning_BulletRadius() { return GetScriptGlobalNumber("GATLING_BULLET_RADIUS"); }
 
