@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/data_mgr.h"
 #include "player/gun/player_gun_obj.h"
@@ -357,6 +358,20 @@ TEST_F(GatlingTest, TheDrawAndPutAwayMotionsPlayOverTheirDelayAndKillsAreCounted
     EXPECT_FALSE(gun->IsFinished());
     EXPECT_EQ(model->GetMotion(), DataMgr_GetNodeMotion(kPlayerGunModelBank, 7));
     EXPECT_EQ(StepUntil([gun] { return gun->IsFinished(); }), 3);
+}
+
+TEST_F(GatlingTest, ABurstCountThatIsNoNumberOrTooLargeFiresNoInvisibleBullets) {
+    for (const char* count : {"0/0", "1/0", "1e30", "-3"}) {
+        SCOPED_TRACE(count);
+        TearDown();
+        SetUp();
+        Lua((std::string("GATLINGBULLET_INVISIBLE_SHOOTCOUNT = ") + count).c_str());
+        GatlingWeapon* gun = Equip();
+        EXPECT_EQ(gun->GetTuning().invisibleShootCount, 0);
+        SpinUp(gun);
+        EXPECT_TRUE(Under<GatlingBulletInvisible>().empty());
+        EXPECT_EQ(Under<GatlingBulletVisible>().size(), 1u) << "the tracer still flies";
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ constexpr float kGatlingMaxShootCount = 256.0f;
 int32_t GatlingShootCount(const char* key) {
     const float value = GetScriptGlobalNumber(key);
     if (value >= 0.0f && value <= kGatlingMaxShootCount) return static_cast<int32_t>(value);
-    VoPrintWarning("[Gatling] %s = %f is outside 0..256; no invisible bullets are fired", key,
+    VoPrintWarning("[Gatling] %s = %g is outside 0..256; no invisible bullets are fired", key,
                    static_cast<double>(value));
     return 0;
 }
