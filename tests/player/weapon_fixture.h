@@ -13,13 +13,10 @@
 #include "player/weapon/kv2_weapon_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "support/game/bank_fixture.h"
 #include "ui/ui_game_calls.h"
 
 class CGameMgr;
-
-namespace testsupport {
-class BankFolder;
-}
 
 namespace playertest {
 
