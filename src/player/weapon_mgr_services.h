@@ -85,12 +85,16 @@ int32_t WeaponMgr_IsShockWaveSEEnabled();
 void WeaponMgr_ResetSnipeReload(int32_t player);
 
 // The stage script's names of the same calls.
-inline void Weapon_Active(int32_t player, int32_t kind, float time) { WeaponMgr_ActivateTimed(player, kind, time); }
+inline void Weapon_Active(int32_t player, int32_t kind, float time) {
+    WeaponMgr_ActivateTimed(player, kind, time);
+}
 inline void PickedItem_Add(bool notice) { WeaponMgr_PickedItemAdd(notice ? 1 : 0); }
 inline int32_t PickedItem_GetNum() { return WeaponMgr_PickedItemGetNum(); }
 inline void PickedItem_SetActive(bool active) { WeaponMgr_PickedItemSetActive(active ? 1 : 0); }
 inline void PickedItem_SetActiveShield(bool active) { WeaponMgr_PickedItemSetActiveShield(active ? 1 : 0); }
-inline void PickedItem_SetActiveShockWave(bool active) { WeaponMgr_PickedItemSetActiveShockWave(active ? 1 : 0); }
+inline void PickedItem_SetActiveShockWave(bool active) {
+    WeaponMgr_PickedItemSetActiveShockWave(active ? 1 : 0);
+}
 inline void Weapon_PickedItemSetEnableSE(bool enable) { WeaponMgr_SetPickedItemSEEnabled(enable ? 1 : 0); }
 inline void Weapon_ShockWaveSetEnableSE(bool enable) { WeaponMgr_SetShockWaveSEEnabled(enable ? 1 : 0); }
 inline void Weapon_SnipeResetReloadState(int32_t player) { WeaponMgr_ResetSnipeReload(player); }

@@ -40,9 +40,10 @@ protected:
         ASSERT_TRUE(m_Rig.LoadCommonBank({{127, testsupport::EndlessEffectSet(127)},
                                           {165, testsupport::EndlessEffectSet(165)},
                                           {166, testsupport::EndlessEffectSet(166)}}));
-        ASSERT_TRUE(RunScriptString("GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTCOUNT = 1 GATLINGBULLET_INVISIBLE_SHOOTCOUNT = 1 "
-                                    "GATLINGBULLETVIEWSPACE_LIFEFRAME = 30 GATLINGBULLET_LIFEFRAME = 30 "
-                                    "GATLINGBULLETVIEWSPACE_VELOCITY_DISP = 1 GATLINGBULLET_VELOCITY = 1"));
+        ASSERT_TRUE(RunScriptString(
+            "GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTCOUNT = 1 GATLINGBULLET_INVISIBLE_SHOOTCOUNT = 1 "
+            "GATLINGBULLETVIEWSPACE_LIFEFRAME = 30 GATLINGBULLET_LIFEFRAME = 30 "
+            "GATLINGBULLETVIEWSPACE_VELOCITY_DISP = 1 GATLINGBULLET_VELOCITY = 1"));
         GunMgr_Create(new MlTask(&m_Unwalked));
         GunMgr_Get()->m_Records[0][0].ShotOn = 1;
     }
@@ -52,7 +53,8 @@ protected:
     T* Equip() {
         auto* gun = new T(0);
         gun->SetTime(600.0f);
-        SceneNode* node = new SceneNode(SceneMgr_GetRootNode(), KaMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+        SceneNode* node =
+            new SceneNode(SceneMgr_GetRootNode(), KaMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
         node->Attach(gun);
         node->Release();
         gun->Release();

@@ -56,7 +56,8 @@ protected:
         auto* gun = dynamic_cast<GatlingWeapon*>(mgr->GetWeapon(0));
         EXPECT_NE(gun, nullptr);
         if (gun == nullptr) return nullptr;
-        if (auto* world = dynamic_cast<GatlingGun*>(gun)) StepUntil([world] { return world->GetDrawDelay() <= 0.0f; });
+        if (auto* world = dynamic_cast<GatlingGun*>(gun))
+            StepUntil([world] { return world->GetDrawDelay() <= 0.0f; });
         Step();
         m_Sounds.cues.clear();
         Drain();
@@ -81,8 +82,8 @@ TEST_F(GatlingTest, HeldFromRestTheGunFiresInThe20thFrameOrAtOnceForTheViewSpace
         int32_t stage;
         int32_t firstFiringFrame;
     };
-    for (const Case& c : {Case{"world-space gun", 0, 0, 20}, Case{"stage mode", 0, 3, 1},
-                          Case{"view-space gun", 8, 0, 1}}) {
+    for (const Case& c :
+         {Case{"world-space gun", 0, 0, 20}, Case{"stage mode", 0, 3, 1}, Case{"view-space gun", 8, 0, 1}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -113,7 +114,8 @@ TEST_F(GatlingTest, ReleasedAtFullSpinItStopsFiringAtOnceWithOneSpinDownSound) {
     Steps(10);
     EXPECT_EQ(m_Sounds.Count(GatlingWeapon::kSpinDownSound), 1);
     EXPECT_EQ(m_Sounds.Count(GatlingWeapon::kSpinUpSound), 1);
-    EXPECT_FLOAT_EQ(gun->GetBarrelAngle(), 60.0f * 61.0f / 2.0f + 60.0f * 10.0f + (59.0f + 49.0f) * 11.0f / 2.0f)
+    EXPECT_FLOAT_EQ(gun->GetBarrelAngle(),
+                    60.0f * 61.0f / 2.0f + 60.0f * 10.0f + (59.0f + 49.0f) * 11.0f / 2.0f)
         << "the barrel turns by the spin each frame";
 }
 
@@ -227,8 +229,9 @@ TEST_F(GatlingTest, EachFiringFrameFiresOneTracerAndOneBurstOrTwoForTheViewSpace
     for (const auto* bullet : Under<GatlingBulletVisibleViewSpace>()) starts.push_back(bullet->GetStart());
     ASSERT_EQ(starts.size(), 6u);
     for (size_t i = 0; i < starts.size(); ++i) {
-        EXPECT_NEAR(std::sqrt(starts[i].x * starts[i].x + starts[i].y * starts[i].y + starts[i].z * starts[i].z),
-                    0.15f, 1e-4f);
+        EXPECT_NEAR(
+            std::sqrt(starts[i].x * starts[i].x + starts[i].y * starts[i].y + starts[i].z * starts[i].z),
+            0.15f, 1e-4f);
         const D3DXVECTOR3 step = starts[(i + 1) % starts.size()] - starts[i];
         EXPECT_NEAR(std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z), 0.15f, 0.02f) << i;
     }
@@ -246,7 +249,8 @@ TEST_F(GatlingTest, BulletsHitWithLevel2AndTheTracersSecondSweepReachesAttackMar
         {"world gun, enemy", 0, COLLISION_CATEGORY_ENEMY, 4, 3.0f},
         {"world gun, attack mark: the tracer only", 0, COLLISION_CATEGORY_ATTACK_MARK, 1, 3.0f},
         {"view-space gun, enemy: the bursts", 8, COLLISION_CATEGORY_ENEMY, 6, 4.0f},
-        {"view-space gun, attack mark: its tracer does no damage", 8, COLLISION_CATEGORY_ATTACK_MARK, 0, 0.0f},
+        {"view-space gun, attack mark: its tracer does no damage", 8, COLLISION_CATEGORY_ATTACK_MARK, 0,
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +323,8 @@ TEST_F(GatlingTest, IdleSwayAndFireJitterStayNearTheRestOffset) {
     float idleMax = 0.0f;
     for (int32_t i = 0; i < 31 * 5; ++i) {
         Step();
-        idleMax = std::max({idleMax, std::fabs(gun->GetViewOffset().x - rest.x), std::fabs(gun->GetViewOffset().y - rest.y)});
+        idleMax = std::max({idleMax, std::fabs(gun->GetViewOffset().x - rest.x),
+                            std::fabs(gun->GetViewOffset().y - rest.y)});
     }
     EXPECT_GT(idleMax, 0.001f) << "it sways";
     EXPECT_LE(idleMax, 0.0132f);
@@ -328,7 +333,8 @@ TEST_F(GatlingTest, IdleSwayAndFireJitterStayNearTheRestOffset) {
     float heldMax = 0.0f;
     for (int32_t i = 0; i < 60; ++i) {
         Step();
-        heldMax = std::max({heldMax, std::fabs(gun->GetViewOffset().x - rest.x), std::fabs(gun->GetViewOffset().y - rest.y)});
+        heldMax = std::max({heldMax, std::fabs(gun->GetViewOffset().x - rest.x),
+                            std::fabs(gun->GetViewOffset().y - rest.y)});
     }
     EXPECT_GT(heldMax, 0.001f) << "it jitters";
     EXPECT_LE(heldMax, 0.005f + 1e-6f);

@@ -15,9 +15,9 @@
 #include "player/weapon/kv2_bullet.h"
 #include "player/weapon/kv2_weapon.h"
 #include "player/weapon_fixture.h"
+#include "scene/camera/cam_screen_table_services.h"
 #include "scene/entity/entity_obj.h"
 #include "scenegfx/camera/ka_camera.h"
-#include "scene/camera/cam_screen_table_services.h"
 #include "support/physics/world_rig.h"
 
 namespace playertest {
@@ -45,7 +45,8 @@ public:
 // Hands the object to a new node under the scene root; the node owns it.
 template <class T>
 T* InScene(T* object) {
-    SceneNode* node = new SceneNode(SceneMgr_GetRootNode(), KaMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+    SceneNode* node =
+        new SceneNode(SceneMgr_GetRootNode(), KaMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
     node->Attach(object);
     node->Release();
     object->Release();
@@ -226,7 +227,8 @@ TEST_F(BulletBaseTest, TheBulletIsAtStartPlusDirectionTimesTheTravelUnderSpeedAn
             EXPECT_FLOAT_EQ(bullet->GetPosition().z, 3.0f - travel) << "t = " << t;
             EXPECT_FLOAT_EQ(bullet->GetDistance(), travel);
             EXPECT_EQ(bullet->GetPosition().x, 1.0f);
-            EXPECT_FLOAT_EQ(bullet->GetNode()->GetWorldMatrix().m[14], bullet->GetPosition().z) << "the node follows";
+            EXPECT_FLOAT_EQ(bullet->GetNode()->GetWorldMatrix().m[14], bullet->GetPosition().z)
+                << "the node follows";
         }
     }
 }

@@ -41,7 +41,9 @@ KV2WeaponMgr* WeaponTest::ReadyWithWeapons() {
     return Weapons();
 }
 
-void WeaponTest::Lua(const char* chunk) { EXPECT_TRUE(RunScriptString(chunk)) << chunk; }
+void WeaponTest::Lua(const char* chunk) {
+    EXPECT_TRUE(RunScriptString(chunk)) << chunk;
+}
 
 void WeaponTest::LoadWeaponBanks() {
     using testsupport::BankEntry;

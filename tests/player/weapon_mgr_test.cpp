@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         WeaponTest::SetUp();
         StandInSnipe::made = 0;
-        m_PreviousSnipe = WeaponMgr_SetFactory(5, [](int32_t player) -> KV2Weapon* { return new StandInSnipe(player); });
+        m_PreviousSnipe =
+            WeaponMgr_SetFactory(5, [](int32_t player) -> KV2Weapon* { return new StandInSnipe(player); });
     }
     void TearDown() override {
         WeaponTest::TearDown();
@@ -150,7 +151,8 @@ TEST_F(WeaponMgrTest, AGunObjectKindDropsEveryWeaponOfThePlayerWithItsRecoilOff)
     EXPECT_EQ(mgr->GetWeapons().front()->GetPlayerIndex(), 1) << "the other player's weapon stays";
     std::vector<Bytes> offs;
     for (const Bytes& payload : Payloads(kRecoil)) {
-        if (payload[0] == 1 && payload[1] == 0 && (payload[2] == 3 || payload[2] == 0)) offs.push_back(payload);
+        if (payload[0] == 1 && payload[1] == 0 && (payload[2] == 3 || payload[2] == 0))
+            offs.push_back(payload);
     }
     EXPECT_EQ(offs, (std::vector<Bytes>{Bytes({1, 0, 3}), Bytes({1, 0, 0})}));
     EXPECT_TRUE(PlayerGunObj_Exists(0));

@@ -38,7 +38,8 @@ bool GatlingSweepTracer(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float ra
 // The enemies only, or with the tuned chance every shootable group (the bullet then sparks on
 // walls and props too).
 uint32_t GatlingInvisibleMask(bool viewSpace) {
-    return KaMathRandInt(100) < GatlingTuning_SparkPercent(viewSpace) ? kGatlingShootableGroups : kGatlingEnemyGroups;
+    return KaMathRandInt(100) < GatlingTuning_SparkPercent(viewSpace) ? kGatlingShootableGroups
+                                                                      : kGatlingEnemyGroups;
 }
 
 }  // namespace
@@ -47,8 +48,8 @@ void GatlingBulletInvisible::Main() {
     KV2Bullet::Main();
     if (m_Hit != 0) return;
     Contact contact{};
-    if (!GatlingSweep(m_PreviousPosition, m_Position, GatlingTuning_BulletRadius(), GatlingInvisibleMask(false),
-                      &contact))
+    if (!GatlingSweep(m_PreviousPosition, m_Position, GatlingTuning_BulletRadius(),
+                      GatlingInvisibleMask(false), &contact))
         return;
     m_Hit = 1;
     DeliverHit(contact, WeaponNormalize3(m_Position - m_PreviousPosition), ShotSource::Gatling);
@@ -100,19 +101,26 @@ void GatlingBulletVisible::EmitSmokeTrail() const {
         const D3DXVECTOR3 q = m_PreviousPosition + along * s;
         if (WeaponLength3(m_Start - q) > kTrailLength) break;
         const D3DXVECTOR3 at(q.x + RandomSigned(0.01f), q.y + RandomSigned(0.01f), q.z + RandomSigned(0.01f));
-        const D3DXVECTOR3 drift = WeaponNormalize3(
-            D3DXVECTOR3(segment.x + RandomSigned(0.04f), segment.y + RandomSigned(0.04f), segment.z + RandomSigned(0.04f)));
-        SmokeMgr_AddWeaponSmoke(at.x, at.y, at.z, drift.x, drift.y, drift.z, 15.0f + RandomSigned(5.0f), t, 0.03f,
-                                0.01f, 0.01f, m_TrailWidth, 1.0f, 0);
+        const D3DXVECTOR3 drift =
+            WeaponNormalize3(D3DXVECTOR3(segment.x + RandomSigned(0.04f), segment.y + RandomSigned(0.04f),
+                                         segment.z + RandomSigned(0.04f)));
+        SmokeMgr_AddWeaponSmoke(at.x, at.y, at.z, drift.x, drift.y, drift.z, 15.0f + RandomSigned(5.0f), t,
+                                0.03f, 0.01f, 0.01f, m_TrailWidth, 1.0f, 0);
         t -= stepPerPoint;
     }
 }
 
-void GatlingBulletVisible::Draw() { m_Effect->Draw(kGatlingEffectChannel); }
+void GatlingBulletVisible::Draw() {
+    m_Effect->Draw(kGatlingEffectChannel);
+}
 
-void GatlingBulletVisible::Post() { m_Effect->EndFrame(kGatlingEffectChannel); }
+void GatlingBulletVisible::Post() {
+    m_Effect->EndFrame(kGatlingEffectChannel);
+}
 
-GatlingViewSpaceBullet::GatlingViewSpaceBullet() { m_MaxDistance = kGatlingViewSpaceMaxDistance; }
+GatlingViewSpaceBullet::GatlingViewSpaceBullet() {
+    m_MaxDistance = kGatlingViewSpaceMaxDistance;
+}
 
 void GatlingViewSpaceBullet::UpdateWorldCopies() {
     D3DXMATRIX view;
@@ -132,8 +140,8 @@ void GatlingBulletInvisibleViewSpace::Main() {
     UpdateWorldCopies();
     if (m_Hit != 0) return;
     Contact contact{};
-    if (!GatlingSweep(m_WorldPrevious, m_WorldPosition, kGatlingViewSpaceHitRadius, GatlingInvisibleMask(true),
-                      &contact))
+    if (!GatlingSweep(m_WorldPrevious, m_WorldPosition, kGatlingViewSpaceHitRadius,
+                      GatlingInvisibleMask(true), &contact))
         return;
     m_Hit = 1;
     DeliverHit(contact, WeaponNormalize3(m_WorldPosition - m_WorldPrevious), ShotSource::Gatling);

@@ -25,7 +25,9 @@ constexpr int32_t kGatlingSwayCycle = 31;
 
 }  // namespace
 
-GatlingIdleSway::GatlingIdleSway() { DrawDirection(); }
+GatlingIdleSway::GatlingIdleSway() {
+    DrawDirection();
+}
 
 void GatlingIdleSway::DrawDirection() {
     float cx = KaMathRandFloat(1.0f);
@@ -115,7 +117,8 @@ void GatlingGun::RequestFinish() {
 }
 
 GatlingWeapon::ShotStyle GatlingGun::Style() const {
-    if (m_StageMode != 0) return ShotStyle{true, -3.0f, false, GATLING_COUNTER_STAGE_CAMERA, GATLING_VARIANT_WORLD};
+    if (m_StageMode != 0)
+        return ShotStyle{true, -3.0f, false, GATLING_COUNTER_STAGE_CAMERA, GATLING_VARIANT_WORLD};
     return ShotStyle{false, 3.0f, false, GATLING_COUNTER_WORLD, GATLING_VARIANT_WORLD};
 }
 
@@ -146,9 +149,13 @@ void GatlingGun::PlaySpinSound(int32_t cue) {
     SoundMgr_PlaySEOnPort(m_SpinPort, cue, kGatlingSpinVolume);
 }
 
-void GatlingGun::PlayWarningSound() { SoundMgr_PlaySEOnPort(m_WarningPort, kWarningSound, kGatlingWarningVolume); }
+void GatlingGun::PlayWarningSound() {
+    SoundMgr_PlaySEOnPort(m_WarningPort, kWarningSound, kGatlingWarningVolume);
+}
 
-void GatlingGun::OnTriggerHeld() { m_Jitter.Update(&m_ViewOffset, m_RestOffset); }
+void GatlingGun::OnTriggerHeld() {
+    m_Jitter.Update(&m_ViewOffset, m_RestOffset);
+}
 
 void GatlingGun::OnTriggerReleased() {
     if (m_Sway != nullptr) m_Sway->Update(&m_ViewOffset);
@@ -175,6 +182,10 @@ void GatlingGunViewSpace::UpdateEquipped() {
     PlaceMuzzleEffect();
 }
 
-void GatlingGunViewSpace::PlaySpinSound(int32_t cue) { SoundMgr_PlaySE(cue, kGatlingSpinVolume); }
+void GatlingGunViewSpace::PlaySpinSound(int32_t cue) {
+    SoundMgr_PlaySE(cue, kGatlingSpinVolume);
+}
 
-void GatlingGunViewSpace::PlayWarningSound() { SoundMgr_PlaySE(kWarningSound, kGatlingWarningVolume); }
+void GatlingGunViewSpace::PlayWarningSound() {
+    SoundMgr_PlaySE(kWarningSound, kGatlingWarningVolume);
+}

@@ -87,23 +87,32 @@ GatlingTuning ReadGatlingTuning(const GatlingTuningKeys& keys) {
 
 }  // namespace
 
-GatlingTuning GatlingTuning_ReadWorld() { return ReadGatlingTuning(kGatlingWorldKeys); }
+GatlingTuning GatlingTuning_ReadWorld() {
+    return ReadGatlingTuning(kGatlingWorldKeys);
+}
 
-GatlingTuning GatlingTuning_ReadViewSpace() { return ReadGatlingTuning(kGatlingViewSpaceKeys); }
+GatlingTuning GatlingTuning_ReadViewSpace() {
+    return ReadGatlingTuning(kGatlingViewSpaceKeys);
+}
 
-float GatlingTuning_BulletRadius() { return GetScriptGlobalNumber("GATLING_BULLET_RADIUS"); }
+float GatlingTuning_BulletRadius() {
+    return GetScriptGlobalNumber("GATLING_BULLET_RADIUS");
+}
 
 int32_t GatlingTuning_SparkPercent(bool viewSpace) {
     return GetScriptGlobalInt(viewSpace ? "GATLINGBULLETVIEWSPACE_INVISIBLE_HIT_SPARK_PERCENT"
                                         : "GATLINGBULLET_INVISIBLE_HIT_SPARK_PERCENT");
 }
 
-float GatlingTuning_ShootPointOffset() { return GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHOOT_POINT_OFFSET"); }
+float GatlingTuning_ShootPointOffset() {
+    return GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHOOT_POINT_OFFSET");
+}
 
 int32_t GatlingTuning_ShootTime(bool viewSpace, bool visible) {
     if (viewSpace) {
         return GetScriptGlobalInt(visible ? "GATLINGBULLETVIEWSPACE_VISIBLE_SHOOTTIME"
                                           : "GATLINGBULLETVIEWSPACE_INVISIBLE_SHOOTTIME");
     }
-    return GetScriptGlobalInt(visible ? "GATLINGBULLET_VISIBLE_SHOOTTIME" : "GATLINGBULLET_INVISIBLE_SHOOTTIME");
+    return GetScriptGlobalInt(visible ? "GATLINGBULLET_VISIBLE_SHOOTTIME"
+                                      : "GATLINGBULLET_INVISIBLE_SHOOTTIME");
 }

@@ -68,9 +68,10 @@ void DropGatlingPart(EntityObj*& part) {
 D3DXVECTOR3 GatlingSpread(float longRadius, float shortRadius, float distance) {
     const float x = RandomSigned(longRadius);
     // A long half-axis of 0 has no vertical spread either (the quotient would divide by zero).
-    const float h = longRadius != 0.0f
-                        ? std::fabs(std::sqrt(std::max(0.0f, longRadius * longRadius - x * x)) * shortRadius / longRadius)
-                        : 0.0f;
+    const float h =
+        longRadius != 0.0f
+            ? std::fabs(std::sqrt(std::max(0.0f, longRadius * longRadius - x * x)) * shortRadius / longRadius)
+            : 0.0f;
     const float y = RandomSigned(h);
     return WeaponNormalize3(D3DXVECTOR3(x, y, distance));
 }
@@ -133,7 +134,9 @@ GatlingWeapon::~GatlingWeapon() {
     DropGatlingPart(m_BarrelHousing);
 }
 
-void GatlingWeapon::Pre() { m_Muzzle->EraseFinished(); }
+void GatlingWeapon::Pre() {
+    m_Muzzle->EraseFinished();
+}
 
 void GatlingWeapon::Draw() {
     if (m_Firing != 0) m_Muzzle->Draw(kGatlingEffectChannel);
@@ -227,8 +230,9 @@ D3DXMATRIX GatlingShotFrame(const D3DXVECTOR3& aim, const D3DXVECTOR3& spread) {
     return turn * basis;
 }
 
-void LaunchGatlingBullet(KV2Bullet* bullet, bool cameraSpace, const D3DXMATRIX& frame, const D3DXVECTOR3& start,
-                         const GatlingBulletMotion& motion, const GatlingTuning& tuning, int32_t player) {
+void LaunchGatlingBullet(KV2Bullet* bullet, bool cameraSpace, const D3DXMATRIX& frame,
+                         const D3DXVECTOR3& start, const GatlingBulletMotion& motion,
+                         const GatlingTuning& tuning, int32_t player) {
     BulletLaunch launch{};
     launch.orientation = frame;
     launch.start = start;
@@ -251,7 +255,8 @@ void LaunchGatlingBullet(KV2Bullet* bullet, bool cameraSpace, const D3DXMATRIX& 
 }  // namespace
 
 void GatlingWeapon::FireVisibleShot(const ShotStyle& style) {
-    m_VisibleShootTimer = static_cast<float>(GatlingTuning_ShootTime(style.variant == GATLING_VARIANT_VIEW_SPACE, true));
+    m_VisibleShootTimer =
+        static_cast<float>(GatlingTuning_ShootTime(style.variant == GATLING_VARIANT_VIEW_SPACE, true));
     int32_t& counter = g_GatlingVisibleCounters[style.variant];
     D3DXVECTOR3 p = NodeTranslation(*this, kGatlingMuzzleNodes[counter]);
     counter = (counter + 1) % 6;
@@ -266,8 +271,8 @@ void GatlingWeapon::FireVisibleShot(const ShotStyle& style) {
         D3DXVECTOR3(p.x * m_Scale.x, p.y * m_Scale.y, (p.z + style.visibleZ) * m_Scale.z), frame);
     KV2Bullet* bullet = style.cameraSpace ? static_cast<KV2Bullet*>(new GatlingBulletVisibleViewSpace)
                                           : static_cast<KV2Bullet*>(new GatlingBulletVisible);
-    LaunchGatlingBullet(bullet, style.cameraSpace, frame, GetModelPosition() + offset, m_Tuning.visible, m_Tuning,
-                        m_Player);
+    LaunchGatlingBullet(bullet, style.cameraSpace, frame, GetModelPosition() + offset, m_Tuning.visible,
+                        m_Tuning, m_Player);
 
     // An interval of 0 or less sounds every shot.
     const int32_t interval = m_Tuning.bulletSoundInterval;
@@ -285,8 +290,8 @@ void GatlingWeapon::FireInvisibleBurst(const ShotStyle& style) {
     for (int32_t i = 0; i < m_Tuning.invisibleShootCount; ++i) {
         const D3DXVECTOR3 p = NodeTranslation(*this, counter);
         counter = counter >= kGatlingLastInvisibleNode ? kGatlingFirstInvisibleNode : counter + 2;
-        const D3DXMATRIX frame =
-            GatlingShotFrame(GetAimDirection(), GatlingSpread(m_LongRadius, m_ShortRadius, m_Tuning.shotDistance));
+        const D3DXMATRIX frame = GatlingShotFrame(
+            GetAimDirection(), GatlingSpread(m_LongRadius, m_ShortRadius, m_Tuning.shotDistance));
         const D3DXVECTOR3 offset = WeaponTransformNormal(
             D3DXVECTOR3(p.x * m_Scale.x, p.y * m_Scale.y, p.z * 3.0f * m_Scale.z), frame);
         KV2Bullet* bullet = style.cameraSpace ? static_cast<KV2Bullet*>(new GatlingBulletInvisibleViewSpace)
@@ -303,7 +308,8 @@ void GatlingWeapon::PlaceMuzzleEffect() {
     m /= 6.0f;
     D3DXMATRIX w;
     D3DXMatrixIdentity(&w);
-    if (m_Model != nullptr && m_Model->GetNode() != nullptr) w = WeaponToD3DX(m_Model->GetNode()->GetWorldMatrix());
+    if (m_Model != nullptr && m_Model->GetNode() != nullptr)
+        w = WeaponToD3DX(m_Model->GetNode()->GetWorldMatrix());
     const D3DXVECTOR3 muzzle =
         WeaponTransformNormal(D3DXVECTOR3(m.x * m_Scale.x, m.y * m_Scale.y, (m.z + 0.33f) * m_Scale.z), w) +
         WeaponTranslationOf(w);

@@ -50,7 +50,8 @@ CollisionObj* KV2Bullet_HitOwner(const Contact& contact) {
     return body != nullptr ? dynamic_cast<CollisionObj*>(body->GetOwner()) : nullptr;
 }
 
-bool KV2Bullet::DeliverHit(const Contact& contact, const D3DXVECTOR3& movement, ShotSource source, int32_t mode) {
+bool KV2Bullet::DeliverHit(const Contact& contact, const D3DXVECTOR3& movement, ShotSource source,
+                           int32_t mode) {
     CollisionObj* owner = KV2Bullet_HitOwner(contact);
     if (owner == nullptr) return false;
     m_Finished = 1;

@@ -27,10 +27,15 @@ constexpr int32_t kLaserKind = 3;
 
 }  // namespace
 
-float RandomSigned(float x) { return KaMathRandFloat(2.0f * x) - x; }
+float RandomSigned(float x) {
+    return KaMathRandFloat(2.0f * x) - x;
+}
 
 KV2Weapon::KV2Weapon(int32_t player, int32_t kind, KaObject3D* model)
-    : SceneObj(""), m_Player(player), m_Kind(kind), m_ViewOffset(player != 0 ? 0.225f : -0.18f, -0.208f, -0.68f, 1.0f) {
+    : SceneObj(""),
+      m_Player(player),
+      m_Kind(kind),
+      m_ViewOffset(player != 0 ? 0.225f : -0.18f, -0.208f, -0.68f, 1.0f) {
     if (model == nullptr) return;
     KaMatrix identity;
     D3DXMATRIX d3dIdentity;
@@ -120,8 +125,8 @@ void KV2Weapon::PlaceInViewSpace() {
     D3DXVec3Cross(&up, &forward, &side);
     up = WeaponNormalize3(up);
 
-    const D3DXMATRIX basis(side.x, side.y, side.z, 0.0f, up.x, up.y, up.z, 0.0f, d.x, d.y, d.z, d.w, 0.0f, 0.0f,
-                           0.0f, 1.0f);
+    const D3DXMATRIX basis(side.x, side.y, side.z, 0.0f, up.x, up.y, up.z, 0.0f, d.x, d.y, d.z, d.w, 0.0f,
+                           0.0f, 0.0f, 1.0f);
     D3DXMATRIX local;
     D3DXMatrixTranslation(&local, m_LocalOffset.x, m_LocalOffset.y, m_LocalOffset.z);
     D3DXMATRIX place;
@@ -152,4 +157,5 @@ D3DXMATRIX KV2Weapon::GetNodeMatrix(int32_t node) const {
 Lightening::Lightening(int32_t player)
     : KV2Weapon(player, kLighteningKind, DataMgr_CreateObject3D(kPlainWeaponBank, kPlainWeaponEntry)) {}
 
-Laser::Laser(int32_t player) : KV2Weapon(player, kLaserKind, DataMgr_CreateObject3D(kPlainWeaponBank, kPlainWeaponEntry)) {}
+Laser::Laser(int32_t player)
+    : KV2Weapon(player, kLaserKind, DataMgr_CreateObject3D(kPlainWeaponBank, kPlainWeaponEntry)) {}

@@ -48,7 +48,9 @@ public:
     int32_t GetPlayerIndex() const { return m_Player; }
     int32_t GetKind() const { return m_Kind; }
     D3DXVECTOR3 GetScale() const { return m_Scale; }
-    D3DXVECTOR3 GetAimDirection() const { return D3DXVECTOR3(m_AimDirection.x, m_AimDirection.y, m_AimDirection.z); }
+    D3DXVECTOR3 GetAimDirection() const {
+        return D3DXVECTOR3(m_AimDirection.x, m_AimDirection.y, m_AimDirection.z);
+    }
     // The translation of the model node's world matrix; zero without a model.
     D3DXVECTOR3 GetModelPosition() const;
     // The model node's matrix in the current pose; identity without a model.

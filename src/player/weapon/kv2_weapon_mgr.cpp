@@ -30,25 +30,36 @@ constexpr int32_t kMgrEnergyIntroKind = 0;
 constexpr float kMgrEnergyIntroTime = 600.0f;
 constexpr int32_t kMgrPickedItemVoice = 0xE01C7;
 
-KV2Weapon* MakeGatlingGun(int32_t player) { return new GatlingGun(player); }
-KV2Weapon* MakeLightening(int32_t player) { return new Lightening(player); }
-KV2Weapon* MakeGatlingGunViewSpace(int32_t player) { return new GatlingGunViewSpace(player); }
+KV2Weapon* MakeGatlingGun(int32_t player) {
+    return new GatlingGun(player);
+}
+KV2Weapon* MakeLightening(int32_t player) {
+    return new Lightening(player);
+}
+KV2Weapon* MakeGatlingGunViewSpace(int32_t player) {
+    return new GatlingGunViewSpace(player);
+}
 
 // By kind. Kinds 1 (the mini-missile gun) and 5 (the snipe gun) make nothing until their weapons
 // exist, as a failed allocation would; 3, 4, 6 and 7 are no weapon objects.
 WeaponFactory g_WeaponFactories[kMgrFactoryKinds] = {
-    MakeGatlingGun, nullptr, MakeLightening, nullptr, nullptr, nullptr, nullptr, nullptr, MakeGatlingGunViewSpace,
+    MakeGatlingGun, nullptr, MakeLightening,          nullptr, nullptr, nullptr,
+    nullptr,        nullptr, MakeGatlingGunViewSpace,
 };
 
 constexpr KV2WeaponMgr::PendingChange kMgrIdleChange{0, kMgrNoWeaponKind, kMgrNoWeaponKind, 0.0f};
 
-bool IsWeaponPlayer(int32_t player) { return player == 0 || player == 1; }
+bool IsWeaponPlayer(int32_t player) {
+    return player == 0 || player == 1;
+}
 
 bool IsGunObjectWeaponKind(int32_t kind) {
     return kind == kMgrOwnGunKind || kind == kMgrMachineGunKind || kind == kMgrLaserSightKind;
 }
 
-bool IsSpecialWeaponKind(int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == kMgrSnipeKind || kind == 8; }
+bool IsSpecialWeaponKind(int32_t kind) {
+    return kind == 0 || kind == 1 || kind == 2 || kind == kMgrSnipeKind || kind == 8;
+}
 
 }  // namespace
 
@@ -88,7 +99,9 @@ int32_t KV2WeaponMgr::GetWeaponKind(int32_t player) {
     return PlayerGunObj_Exists(player) ? kMgrOwnGunKind : kMgrNoWeaponKind;
 }
 
-int32_t KV2WeaponMgr::HasWeapon(int32_t player) { return GetWeapon(player) != nullptr ? 1 : 0; }
+int32_t KV2WeaponMgr::HasWeapon(int32_t player) {
+    return GetWeapon(player) != nullptr ? 1 : 0;
+}
 
 void KV2WeaponMgr::ClearPending(int32_t player) {
     if (IsWeaponPlayer(player)) m_Pending[player] = kMgrIdleChange;
@@ -98,7 +111,8 @@ void KV2WeaponMgr::ActivateWeapon(int32_t player, int32_t kind, float time) {
     // Scripts may pass any number; only the two players have pending records.
     if (!IsWeaponPlayer(player)) return;
     if (!std::isfinite(time)) {
-        VoPrintWarning("[WeaponMgr] weapon %d for player %d refused: its time is no finite number", kind, player);
+        VoPrintWarning("[WeaponMgr] weapon %d for player %d refused: its time is no finite number", kind,
+                       player);
         return;
     }
     const bool held = std::any_of(m_Weapons.begin(), m_Weapons.end(), [&](const KV2Weapon* weapon) {
@@ -124,7 +138,8 @@ void KV2WeaponMgr::RunPendingChanges() {
         const PendingChange change = m_Pending[player];
         if (change.flag == 0) continue;
         bool finished = change.kindAtRequest == kMgrNoWeaponKind;
-        if (IsGunObjectWeaponKind(change.kindAtRequest) && PlayerGunObj_IsPutAway(player) != 0) finished = true;
+        if (IsGunObjectWeaponKind(change.kindAtRequest) && PlayerGunObj_IsPutAway(player) != 0)
+            finished = true;
         if (KV2Weapon* weapon = GetWeapon(player); weapon != nullptr && weapon->IsFinished()) finished = true;
         if (!finished) continue;
         CreateWeapon(player, change.requestedKind, change.requestedTime);
@@ -218,7 +233,9 @@ void KV2WeaponMgr::ForgetWeapon(const KV2Weapon* weapon) {
     m_Weapons.erase(std::remove(m_Weapons.begin(), m_Weapons.end(), weapon), m_Weapons.end());
 }
 
-KV2WeaponMgr* WeaponMgr_Get() { return g_KV2WeaponMgr; }
+KV2WeaponMgr* WeaponMgr_Get() {
+    return g_KV2WeaponMgr;
+}
 
 WeaponFactory WeaponMgr_SetFactory(int32_t kind, WeaponFactory factory) {
     if (kind < 0 || kind >= kMgrFactoryKinds) return nullptr;

@@ -45,8 +45,12 @@ public:
     int32_t HasWeapon(int32_t player) override;
 
     void SetWeaponNow(int32_t player, int32_t kind, float time) override;
-    void ActivateTimed(int32_t player, int32_t kind, float time) override { ActivateWeapon(player, kind, time); }
-    void RequestWeapon(int32_t player, int32_t kind, float time) override { ActivateWeapon(player, kind, time); }
+    void ActivateTimed(int32_t player, int32_t kind, float time) override {
+        ActivateWeapon(player, kind, time);
+    }
+    void RequestWeapon(int32_t player, int32_t kind, float time) override {
+        ActivateWeapon(player, kind, time);
+    }
     void NotifyPlayerHit(int32_t player) override;
     void PickEnergyItem(int32_t showIntro) override { AddPickedItem(showIntro); }
     int32_t GetPickedItemCount() override;

@@ -4,7 +4,9 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 
-KaCamera* WeaponCamera_Get() { return CameraTable_GetCamera(kWeaponGameCameraSlot); }
+KaCamera* WeaponCamera_Get() {
+    return CameraTable_GetCamera(kWeaponGameCameraSlot);
+}
 
 bool WeaponCamera_GetView(D3DXMATRIX* view, D3DXMATRIX* inverse) {
     D3DXMatrixIdentity(view);

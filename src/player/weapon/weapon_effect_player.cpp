@@ -16,7 +16,9 @@ void OnChannel(int32_t channel, Step step) {
 
 }  // namespace
 
-const PlixEffectData* WeaponEffectData(int32_t entry) { return DataMgr_GetCameraMotion(kCommonEffectBank, entry); }
+const PlixEffectData* WeaponEffectData(int32_t entry) {
+    return DataMgr_GetCameraMotion(kCommonEffectBank, entry);
+}
 
 WeaponEffectPlayer::WeaponEffectPlayer(const PlixEffectData* data) {
     if (data == nullptr) return;

@@ -20,7 +20,9 @@ inline KaMatrix WeaponToKa(const D3DXMATRIX& m) {
     return out;
 }
 
-inline D3DXVECTOR3 WeaponTranslationOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
+inline D3DXVECTOR3 WeaponTranslationOf(const D3DXMATRIX& m) {
+    return D3DXVECTOR3(m._41, m._42, m._43);
+}
 
 inline D3DXVECTOR4 WeaponTransform4(const D3DXVECTOR4& v, const D3DXMATRIX& m) {
     D3DXVECTOR4 out;
@@ -42,7 +44,9 @@ inline D3DXVECTOR4 WeaponNormalize4(const D3DXVECTOR4& v) {
     return D3DXVECTOR4(v.x / length, v.y / length, v.z / length, v.w / length);
 }
 
-inline float WeaponLength3(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float WeaponLength3(const D3DXVECTOR3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 // A zero vector stays zero.
 inline D3DXVECTOR3 WeaponNormalize3(const D3DXVECTOR3& v) {
