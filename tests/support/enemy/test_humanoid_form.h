@@ -90,6 +90,7 @@ public:
     };
     class CountingWeapon : public KV2Weapon {
     public:
+        CountingWeapon() : KV2Weapon(0, 0, nullptr) {}
         void AddKillCount() override { ++kills; }
         int32_t kills = 0;
     };

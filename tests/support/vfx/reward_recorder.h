@@ -13,6 +13,7 @@ namespace testsupport {
 
 class CountingWeapon : public KV2Weapon {
 public:
+    CountingWeapon() : KV2Weapon(0, 0, nullptr) {}
     int32_t GetCounterValue() const override { return count; }
     int32_t count = 0;
 };
