@@ -51,12 +51,7 @@ constexpr const char* kCarKeys =
     "ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME = 3 ENEMY_CAR_DEFAULT_SHAKE_X_ANGLE = 10";
 
 FormBenchOptions CarOptions(int32_t type = kC01, std::vector<PathKey> path = {}) {
-    FormBenchOptions options;
-    options.type = type;
-    options.constructor = &testsupport::MakeTestCarForm;
-    options.script = kCarKeys;
-    options.path = std::move(path);
-    return options;
+    return testsupport::TestCarBenchOptions(type, kCarKeys, std::move(path));
 }
 
 class CarDamageTest : public ::testing::Test {
@@ -150,10 +145,15 @@ TEST_F(CarDamageTest, PlayerShotsCreditDamageEventsAndItemsByWeapon) {
 }
 
 TEST_F(CarDamageTest, ShotsOnAnUnkillableCarWarnOnlyOverTheAllies) {
-    for (const int32_t type : {kC01, 51, 52, 53, 54}) {
+    Make();
+    B().enemy->SetKillable(0);
+    for (const int32_t type : {kC01, 54, 51, 52, 53}) {
         SCOPED_TRACE(type);
-        Make(type);
-        B().enemy->SetKillable(0);
+        car->type = type;
+        // The previous mark's show time runs out (real time) and the warning is armed again.
+        B().Frames(31);
+        ASSERT_FALSE(car->GetAllyShieldMark()->GetShowTime() > 0.0f);
+        B().rig.sounds.plays.clear();
         AllyShieldMark::ResetWarning();
         ASSERT_TRUE(Fire(0, 1, 30.0f));
         EXPECT_FLOAT_EQ(B().enemy->GetHitPoints(), 100.0f);
@@ -203,13 +203,11 @@ TEST_F(CarDamageTest, SparksByDistanceStartAfterTheirDelayWithTheHitSound) {
         EXPECT_NEAR(car->effects.back().delay, 10.0f * 8.0f / 50.0f, 1e-4f);
     }
     EXPECT_EQ(far, (std::set<int32_t>{244, 250, 252}));
-    const float delay = car->effects.back().delay;
     car->calls.clear();
     B().Frame();
     EXPECT_EQ(std::count(car->calls.begin(), car->calls.end(), "hit sound"), 0) << "1.6 frames not yet gone";
     B().Frame();
     EXPECT_EQ(std::count(car->calls.begin(), car->calls.end(), "hit sound"), 24);
-    (void)delay;
     // Within 6.5 units the spark is always the small one.
     B().rig.PoseCamera(KaVector{0.0f, 0.0f, 6.0f, 1.0f}, KaVector{0.0f, 0.0f, 0.0f, 1.0f});
     car->effects.clear();
@@ -239,10 +237,7 @@ TEST_F(CarDamageTest, VolumesFallWithDistanceAndTheHeavyHitCoolsDownOnlyWhilePla
     // The first heavy hit sets the cool-down; each later hit sound takes one real frame off it.
     B().rig.sounds.plays.clear();
     int32_t tries = 0;
-    while (CountSounds(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, 10) == 0 && tries++ < 40) {
-        car->GetAllyShieldMark();
-        car->PlayHitSound();
-    }
+    while (CountSounds(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, 10) == 0 && tries++ < 40) car->PlayHitSound();
     ASSERT_FLOAT_EQ(car->GetHeavyHitSoundCoolDown(), 3.0f);
     B().Frames(10);
     EXPECT_FLOAT_EQ(car->GetHeavyHitSoundCoolDown(), 3.0f) << "frames alone do not cool it down";
@@ -264,9 +259,11 @@ TEST_F(CarDamageTest, SoundsByType) {
         {ENEMY_FORM_TYPE_C03, true, true, SND_SE_ENEMYDIE_V_DIE_E03_01, 3}, {ENEMY_FORM_TYPE_C04, true, false, 0, 0},
         {ENEMY_FORM_TYPE_F04, true, false, 0, 0}, {ENEMY_FORM_TYPE_C11, false, true, 0, 0}, {51, false, false, 0, 0},
     };
+    Make();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        Make(c.type);
+        car->type = c.type;
+        B().rig.sounds.plays.clear();
         car->PlayHitSound();
         EXPECT_EQ(CountSounds(SND_SE_HIT_HIT_ENEMYBODY_01, kCarBodyHitCueCount), c.hit ? 1 : 0);
         B().rig.sounds.plays.clear();

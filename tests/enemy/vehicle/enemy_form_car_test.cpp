@@ -37,12 +37,7 @@ constexpr int32_t kC01 = ENEMY_FORM_TYPE_C01;
 constexpr int16_t kTurnPerHundredFrames = 20861;
 
 FormBenchOptions CarOptions(int32_t type = kC01, const char* script = "", std::vector<PathKey> path = {}) {
-    FormBenchOptions options;
-    options.type = type;
-    options.constructor = &testsupport::MakeTestCarForm;
-    options.script = script;
-    options.path = std::move(path);
-    return options;
+    return testsupport::TestCarBenchOptions(type, script, std::move(path));
 }
 
 TestCarForm* CarOf(const FormBench& bench) { return static_cast<TestCarForm*>(bench.form); }
@@ -127,13 +122,17 @@ TEST(CarForm, TheBinderFollowsEveryPathSignal) {
     FormBench bench(CarOptions());
     TestCarForm* car = CarOf(bench);
     ASSERT_NE(car, nullptr);
-    EntityObj* first = bench.enemy->GetPlaceholder();
+    EntityNodeBinder* binder = car->GetBinderNode();
+    // Pointed elsewhere, each path signal brings it back onto the enemy's current path node.
+    binder->SetEntity(car);
+    binder->SetNodeIndex(9);
     bench.enemy->SetPath(DataMgr_CreateObject3D(testsupport::kFormBenchPathBank, 0), FormBench::PathMotion(), 2);
-    ASSERT_NE(bench.enemy->GetPlaceholder(), first);
-    EXPECT_EQ(car->GetBinderNode()->GetEntity(), bench.enemy->GetPlaceholder());
-    EXPECT_EQ(car->GetBinderNode()->GetNodeIndex(), 2);
+    EXPECT_EQ(binder->GetEntity(), bench.enemy->GetPlaceholder()) << "a new placeholder entity";
+    EXPECT_EQ(binder->GetNodeIndex(), 2);
+    binder->SetEntity(car);
     bench.enemy->SetPath(nullptr, FormBench::PathMotion(), 1);
-    EXPECT_EQ(car->GetBinderNode()->GetNodeIndex(), 1) << "a second signal with the same entity";
+    EXPECT_EQ(binder->GetEntity(), bench.enemy->GetPlaceholder());
+    EXPECT_EQ(binder->GetNodeIndex(), 1);
 }
 
 TEST(CarForm, MotionsPlayOnTheCarItself) {

@@ -13,10 +13,7 @@ namespace vehicle_alloc_test {
 E_GROUND_EFFECT_TYPE Snow() { return GROUND_EFFECT_SNOW; }
 
 TEST(VehicleAlloc, GeneratorsDelegatesEmittersAndBinders) {
-    testsupport::FormBenchOptions options;
-    options.type = 43;
-    options.constructor = &testsupport::MakeTestCarForm;
-    testsupport::FormBench bench(options);
+    testsupport::FormBench bench(testsupport::TestCarBenchOptions(ENEMY_FORM_TYPE_C01));
 
     GroundEffectGenerator_Car* alone = NewGroundEffectGeneratorCar(nullptr);
     ASSERT_NE(alone, nullptr);

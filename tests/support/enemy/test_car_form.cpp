@@ -7,7 +7,6 @@
 #include "game/script_mgr.h"
 #include "physics/collision_shape.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "support/enemy/form_bench.h"
 
 namespace testsupport {
 
@@ -65,6 +64,15 @@ int32_t TestCarForm::CountEffects(int32_t index) const {
 }
 
 EnemyForm* MakeTestCarForm(Enemy* owner) { return new TestCarForm(owner); }
+
+FormBenchOptions TestCarBenchOptions(int32_t type, const char* script, std::vector<PathKey> path) {
+    FormBenchOptions options;
+    options.type = type;
+    options.constructor = &MakeTestCarForm;
+    options.script = script;
+    options.path = std::move(path);
+    return options;
+}
 TestCarForm* LastTestCarForm() { return g_LastCar; }
 
 }  // namespace testsupport

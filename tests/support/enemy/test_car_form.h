@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "enemy/vehicle/enemy_form_car.h"
+#include "support/enemy/form_bench.h"
 
 namespace testsupport {
 
@@ -61,6 +62,8 @@ public:
 };
 
 EnemyForm* MakeTestCarForm(Enemy* owner);
+// Bench options for a test car of the type, with the Lua text and the path keys.
+FormBenchOptions TestCarBenchOptions(int32_t type, const char* script = "", std::vector<PathKey> path = {});
 TestCarForm* LastTestCarForm();
 
 }  // namespace testsupport
