@@ -22,6 +22,7 @@
 #include "physics/rigid_body.h"
 #include "scene/node/entity_node_binder.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "sound/engine_sound_mgr.h"
 #include "support/enemy/form_bench.h"
 #include "support/enemy/test_car_form.h"
 
@@ -310,10 +311,19 @@ TEST(CarForm, AimTargetsAreReplacedForgottenOrReleased) {
     EXPECT_FALSE(car->IsAimEnabled());
 }
 
+size_t EngineSoundsOf(const EngineSoundMgr& mgr, int32_t type) {
+    const auto found = mgr.GetEngineSounds().find(type);
+    return found != mgr.GetEngineSounds().end() ? found->second.size() : 0u;
+}
+
 TEST(CarForm, DestructionDisposesTheTargetReleasesMarkAndBodyAndLeavesThePathSignal) {
     FormBench bench(CarOptions());
     TestCarForm* car = CarOf(bench);
     ASSERT_NE(car, nullptr);
+    // The scene manager's engine sounds.
+    const EngineSoundMgr* engines = g_EngineSoundMgr;
+    ASSERT_NE(engines, nullptr);
+    EXPECT_EQ(EngineSoundsOf(*engines, kC01), 1u) << "the car's engine is registered by its type";
     bool destroyed = false;
     car->destroyed = &destroyed;
     int32_t releases = 0;
@@ -332,6 +342,7 @@ TEST(CarForm, DestructionDisposesTheTargetReleasesMarkAndBodyAndLeavesThePathSig
     bench.Frames(2);
     ASSERT_TRUE(destroyed);
     EXPECT_EQ(releases, 1);
+    EXPECT_EQ(EngineSoundsOf(*engines, kC01), 0u);
     EXPECT_LT(mark->GetRefCount(), markRefs);
     EXPECT_LT(body->GetRefCount(), bodyRefs);
     mark->Release();
