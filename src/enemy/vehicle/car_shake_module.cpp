@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/frame_timer.h"
-#include "game/script_globals.h"
+#include "enemy/vehicle/vehicle_tuning.h"
 #include "physics/collision_shape.h"
 #include "physics/contact.h"
 #include "physics/rigid_body.h"
@@ -36,10 +36,10 @@ void CarShakeModule::SetMaxAngles(float x, float y, float z) {
 }
 
 void CarShakeModule::StartShake(int32_t /*hitKind*/, const Contact& hit) {
-    float time = GetScriptGlobalNumber("ENEMY_CAR_SHAKE_TIME");
-    if (!std::isfinite(time) || time <= 0.0f) time = 0.0f;
+    float time = GetCarTuningNumber("ENEMY_CAR_SHAKE_TIME");
+    if (time <= 0.0f) time = 0.0f;
     m_ShakeTime = m_ShakeTimeLeft = time;
-    m_ShakeDamp = GetScriptGlobalNumber("ENEMY_CAR_SHAKE_DAMP");
+    m_ShakeDamp = GetCarTuningNumber("ENEMY_CAR_SHAKE_DAMP");
     if (time <= 0.0f) {
         // No shake this time: the kick would divide by the time.
         for (float& k : m_ShakeKick) k = 0.0f;

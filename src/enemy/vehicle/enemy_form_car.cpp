@@ -12,7 +12,6 @@
 #include "enemy/special_weapon_module.h"
 #include "enemy/vehicle/vehicle_tuning.h"
 #include "game/data_mgr.h"
-#include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "physics/rigid_body.h"
 #include "scene/node/entity_node_binder.h"
@@ -150,10 +149,10 @@ void EnemyForm_CAR::UpdateSlopeTilt() {
     const float s = Dot(up, cross);
     const float sign = s > 0.0f ? 1.0f : (s < 0.0f ? -1.0f : 0.0f);
     const float limit = std::fabs(m_SlopeMaxAngle);
-    const float target = std::clamp(GetScriptGlobalNumber("ENEMY_CAR_SLOPE_ANG_FACTOR") * turn * sign, -limit, limit);
-    const float acc = std::fabs(GetScriptGlobalNumber("ENEMY_CAR_SLOPE_ANG_ACC"));
+    const float target = std::clamp(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_FACTOR") * turn * sign, -limit, limit);
+    const float acc = std::fabs(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_ACC"));
     m_TiltVelocity += std::clamp(((target - m_TiltAngle) - m_TiltVelocity) * 0.5f, -acc, acc);
-    m_TiltVelocity *= std::clamp(1.0f - GetScriptGlobalNumber("ENEMY_CAR_SLOPE_ANG_VEL_DAMP"), 0.0f, 1.0f);
+    m_TiltVelocity *= std::clamp(1.0f - GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_VEL_DAMP"), 0.0f, 1.0f);
     m_TiltAngle += m_TiltVelocity;
     KaMatrix identity;
     KaMatrixIdentity(&identity);

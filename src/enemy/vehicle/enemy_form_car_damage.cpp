@@ -14,13 +14,13 @@
 #include "enemy/vehicle/enemy_form_car.h"
 #include "enemy/vehicle/fragment_collsion.h"
 #include "enemy/vehicle/vehicle_sounds.h"
+#include "enemy/vehicle/vehicle_tuning.h"
 #include "game/achievement/achievement_system.h"
 #include "game/achievement_enums.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/game_statistics.h"
-#include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark/attack_mark_updater.h"
 #include "physics/rigid_body.h"
@@ -78,7 +78,7 @@ float CameraDistance(float x, float y, float z) {
 
 float HitEffectDelay(const Contact& hit) {
     const float d = CameraDistance(hit.point.x, hit.point.y, hit.point.z);
-    return GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
+    return GetCarTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
 }
 
 void PlayRandomCue(int32_t first, int32_t count, float volume) {
@@ -140,7 +140,7 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
     const bool wasAlive = enemy->GetHitPoints() > 0.0f;
     SpawnHitEffect(hitKind, hit);
     if (PlayerMgr_HasPowerUpWeapon(player, player::kPowerUpMachineGun)) SpawnWeaponHitEffect(hitKind, hit, shot);
-    if (KaMathRandFloat(100.0f) < GetScriptGlobalNumber("ENEMY_CAR_SHAKE_RATE")) StartShake(hitKind, hit);
+    if (KaMathRandFloat(100.0f) < GetCarTuningNumber("ENEMY_CAR_SHAKE_RATE")) StartShake(hitKind, hit);
     const KaVector hitPoint{hit.point.x, hit.point.y, hit.point.z, 1.0f};
     if (hitKind == 0 && enemy->GetHitPoints() > 0.0f) {
         if (enemy->IsKillable()) {
@@ -197,7 +197,7 @@ void EnemyForm_CAR::SpawnHitEffect(int32_t hitKind, const Contact& hit) {
         return;
     }
     const float d = CameraDistance(hit.point.x, hit.point.y, hit.point.z);
-    const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
+    const float delay = GetCarTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
     const int32_t r = KaMathRandInt(100);
     int32_t effect = kHalfHitSparkEffect;
     if (d < kCarSmallSparkDistance)
@@ -239,7 +239,7 @@ void EnemyForm_CAR::PlayHitSound() {
     if (type < ENEMY_FORM_TYPE_C01 || type > ENEMY_FORM_TYPE_F04) return;
     PlayRandomCue(SND_SE_HIT_HIT_ENEMYBODY_01, kCarBodyHitCueCount, volume);
     if (m_HeavyHitSoundCoolDown <= 0.0f && KaMathRandInt(100) < 75) {
-        m_HeavyHitSoundCoolDown = GetScriptGlobalNumber("ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME");
+        m_HeavyHitSoundCoolDown = GetCarTuningNumber("ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME");
         PlayRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
     }
 }
@@ -298,18 +298,18 @@ void EnemyForm_CAR::SpawnExplosionEffect() {
 
     KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
     if (EntityObj* placeholder = enemy->GetPlaceholder()) placeholder->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
-    const float frames = std::max(GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
+    const float frames = std::max(GetCarTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
     const float size = CalcScaleByCameraDistance(at, kScaleCameraChannel,
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+                                                 GetCarTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                 GetCarTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
     if (PlixEffect* effect = CreateCommonEffect(kBlastEffect, node, kBlastLayer, 0.0f)) {
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
         effect->m_Acceleration = KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
         effect->SetScale(KaVector{size, size, size, 1.0f});
-        effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                              BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR")),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+        effect->SetBlastLight(1, GetCarTuningNumber("BLAST_LIGHT_FRAME"),
+                              BlastLightColour(GetCarTuningNumber("BLAST_LIGHT_COLOR")),
+                              GetCarTuningNumber("BLAST_LIGHT_FALLOFF_START"),
+                              GetCarTuningNumber("BLAST_LIGHT_FALLOFF_END"));
     }
     node->Release();
 }
@@ -331,8 +331,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     auto* body = new FragmentRigidBody(kFragmentMass, shape, *reinterpret_cast<const D3DXMATRIX*>(&start),
                                        kFragmentGravity);
     body->SetContactCallback(ContactCallback(&FragmentDustCallback));
-    const float minFactor = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-    const float f = minFactor + KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - minFactor);
+    const float minFactor = GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
+    const float f = minFactor + KaMathRandFloat(GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - minFactor);
     D3DXVECTOR3 position = body->GetPosition();
     position.y += std::min(f, 1.0f);
     body->SetPosition(position);
@@ -342,7 +342,7 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
         library->setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
         library->setDamping(0.0f, 0.0f);
         library->setFriction(kFragmentFriction);
-        library->setRestitution(GetScriptGlobalNumber("ENEMY_FRAGMENTS_RESTITUTION"));
+        library->setRestitution(GetCarTuningNumber("ENEMY_FRAGMENTS_RESTITUTION"));
         const float a = KaMathRandFloat(kTwoPi);
         const btVector3 local(spread[1] * std::cos(a), 0.0f, spread[0] * std::sin(a));
         const btVector3 arm = library->getWorldTransform().getBasis() * local;

@@ -1,6 +1,9 @@
 #include "enemy/vehicle/vehicle_tuning.h"
 
+#include <cmath>
+
 #include "enemy/enemy_type.h"
+#include "framework/base/vo_debug.h"
 #include "game/script_globals.h"
 
 std::string CarTypeTuningKey(int32_t typeId, const char* suffix) {
@@ -11,6 +14,13 @@ std::string CarTypeTuningKey(int32_t typeId, const char* suffix) {
 
 float GetCarTypeTuning(int32_t typeId, const char* suffix) {
     const std::string own = CarTypeTuningKey(typeId, suffix);
-    if (!own.empty() && !IsScriptGlobalNil(own.c_str())) return GetScriptGlobalNumber(own.c_str());
-    return GetScriptGlobalNumber((std::string("ENEMY_CAR_DEFAULT") + (suffix != nullptr ? suffix : "")).c_str());
+    if (!own.empty() && !IsScriptGlobalNil(own.c_str())) return GetCarTuningNumber(own.c_str());
+    return GetCarTuningNumber((std::string("ENEMY_CAR_DEFAULT") + (suffix != nullptr ? suffix : "")).c_str());
+}
+
+float GetCarTuningNumber(const char* key) {
+    const float value = GetScriptGlobalNumber(key);
+    if (std::isfinite(value)) return value;
+    VoPrintWarning("%s is not a finite number: 0 is used", key);
+    return 0.0f;
 }

@@ -18,5 +18,8 @@ std::string CarTypeTuningKey(int32_t typeId, const char* suffix);
 // The per-type key when it is not nil, else "ENEMY_CAR_DEFAULT" + suffix (0 when that is unset).
 float GetCarTypeTuning(int32_t typeId, const char* suffix);
 
+// A shared tuning number; one that is not finite reads as 0, with a warning naming the key.
+float GetCarTuningNumber(const char* key);
+
 // The Lua global EX_PARAM<n> as an integer, 0 when nil.
 inline int32_t GetExParamInt(int32_t n) { return GetScriptExParam(n); }

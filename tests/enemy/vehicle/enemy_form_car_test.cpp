@@ -84,6 +84,10 @@ TEST(CarTuning, PerTypeKeyDefaultAndZero) {
     EXPECT_FLOAT_EQ(car->GetSlopeMaxAngle(), 0.3f) << "radians, unconverted";
     EXPECT_EQ(CarTypeTuningKey(ENEMY_FORM_TYPE_CAR_VALORIN, kCarSlopeMaxAngleSuffix), "ENEMY_CAR_VALORIN_SLOPE_MAX_ANGLE");
     EXPECT_FLOAT_EQ(GetCarTypeTuning(ENEMY_FORM_TYPE_C04, kCarSlopeMaxAngleSuffix), 9.0f);
+    bench.rig.Script("NOT_A_NUMBER = 0/0 INFINITE = -1/0 PLAIN = 2.5");
+    EXPECT_EQ(GetCarTuningNumber("NOT_A_NUMBER"), 0.0f);
+    EXPECT_EQ(GetCarTuningNumber("INFINITE"), 0.0f);
+    EXPECT_EQ(GetCarTuningNumber("PLAIN"), 2.5f);
     EXPECT_EQ(GetExParamInt(3), 7);
     EXPECT_EQ(GetExParamInt(4), 0);
 }
@@ -172,6 +176,8 @@ TEST(CarRoll, TargetFollowsThePathsTurnWithinTheLimit) {
         {"within the limit", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = 1", 0.2f},
         {"limit 0 keeps it upright", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = 0", 0.0f},
         {"a straight path", 0, "ENEMY_C01_SLOPE_MAX_ANGLE = 1", 0.0f},
+        {"a factor that is not a number reads as 0", kTurnPerHundredFrames,
+         "ENEMY_C01_SLOPE_MAX_ANGLE = 1 ENEMY_CAR_SLOPE_ANG_FACTOR = 0/0", 0.0f},
     };
     for (const RollCase& c : cases) {
         SCOPED_TRACE(c.name);
