@@ -6,8 +6,10 @@
 // one attack mark. Concrete forms give the model, the type, the body parts and collision bodies,
 // the weapons and ground effects, the transform motions and the explosion.
 //
-// Some callers name InitAttachments CreateParts, CreateBodyCollision CreateBodyCollisions and
-// Main Update; the aliases below keep those names.
+// InitAttachments, CreateBodyCollision and Main are also known as CreateParts,
+// CreateBodyCollisions and Update. There are deliberately no forwarders under those names: a form
+// defining one would hide it rather than override the hook, and CarShakeModule::Update is the
+// shake's own step.
 #pragma once
 
 #include <cstdint>
@@ -130,10 +132,6 @@ public:
     void OnBodyContact(const Contact* contact);
     // The listener of the enemy's path signal: the binder follows the enemy's current path node.
     void RebindToPath();
-
-    void CreateParts() { InitAttachments(); }
-    void CreateBodyCollisions() { CreateBodyCollision(); }
-    void Update() { Main(); }
 
     float GetTiltAngle() const { return m_TiltAngle; }
     float GetTiltVelocity() const { return m_TiltVelocity; }
