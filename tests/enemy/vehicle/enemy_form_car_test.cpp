@@ -280,14 +280,18 @@ TEST(CarForm, CollisionSwitchSetsCategoriesAndLibraryFlagsBothWays) {
     ASSERT_NE(car, nullptr);
     RigidBody* body = car->GetBodyCollision();
     btRigidBody* library = body->GetLibraryBody();
+    Contact hit{};
+    ASSERT_TRUE(bench.Probe(0.0f, 0.0f, &hit));
     car->SetEnableCollision(0);
     EXPECT_EQ(body->GetGroup(), 0u);
     EXPECT_EQ(body->GetMask(), 0u);
     EXPECT_EQ(library->getCollisionFlags() & (4 | 8 | 32), 4 | 32);
+    EXPECT_FALSE(bench.Probe(0.0f, 0.0f, &hit)) << "shots pass a switched-off car";
     car->SetEnableCollision(1);
     EXPECT_EQ(body->GetGroup(), 0x1000000u);
     EXPECT_EQ(body->GetMask(), 0x14808000u);
     EXPECT_EQ(library->getCollisionFlags() & (4 | 8 | 32), 8);
+    EXPECT_TRUE(bench.Probe(0.0f, 0.0f, &hit));
     body->Grab();
     car->SetBodyCollision(nullptr);
     car->SetEnableCollision(0);
