@@ -12,16 +12,16 @@
 
 namespace {
 
-enum Axis { kX = 0, kY = 1, kZ = 2 };
+enum ShakeAxis { kShakeX = 0, kShakeY = 1, kShakeZ = 2 };
 
 // |offset| x max / radius: the share of the bounding radius the hit lies off the centre. A radius
 // that is not above 0 gives no amplitude rather than a division by it.
-float OffCentreAmplitude(float offset, float maxAngle, float radius) {
+float ShakeOffCentreAmplitude(float offset, float maxAngle, float radius) {
     if (!(radius > 0.0f)) return 0.0f;
     return std::fabs(offset) * maxAngle / radius;
 }
 
-bool Beyond(float v) { return v > kCarShakeSideThreshold || v < -kCarShakeSideThreshold; }
+bool BeyondShakeThreshold(float v) { return v > kCarShakeSideThreshold || v < -kCarShakeSideThreshold; }
 
 }  // namespace
 
@@ -30,9 +30,9 @@ CarShakeModule::CarShakeModule() {
 }
 
 void CarShakeModule::SetMaxAngles(float x, float y, float z) {
-    m_ShakeMaxAngle[kX] = x;
-    m_ShakeMaxAngle[kY] = y;
-    m_ShakeMaxAngle[kZ] = z;
+    m_ShakeMaxAngle[kShakeX] = x;
+    m_ShakeMaxAngle[kShakeY] = y;
+    m_ShakeMaxAngle[kShakeZ] = z;
 }
 
 void CarShakeModule::StartShake(int32_t /*hitKind*/, const Contact& hit) {
@@ -63,20 +63,20 @@ void CarShakeModule::StartShake(int32_t /*hitKind*/, const Contact& hit) {
     const float* max = m_ShakeMaxAngle;
     if (n.y > kCarShakeSideThreshold) {
         // On the top: pitch by how far forward or back, roll by how far to the side.
-        a[kY] = 0.0f;
-        a[kZ] = OffCentreAmplitude(p.x, max[kZ], r) * (p.x > 0.0f ? -1.0f : 1.0f);
-        a[kX] = OffCentreAmplitude(p.z, max[kX], r) * (p.z < 0.0f ? -1.0f : 1.0f);
+        a[kShakeY] = 0.0f;
+        a[kShakeZ] = ShakeOffCentreAmplitude(p.x, max[kShakeZ], r) * (p.x > 0.0f ? -1.0f : 1.0f);
+        a[kShakeX] = ShakeOffCentreAmplitude(p.z, max[kShakeX], r) * (p.z < 0.0f ? -1.0f : 1.0f);
     } else if (n.y < -kCarShakeSideThreshold) {
         // From below: the previous amplitudes play again.
-    } else if (Beyond(n.z)) {
-        a[kY] = 0.0f;
-        a[kZ] = OffCentreAmplitude(p.x, max[kZ], r) * (p.x > 0.0f ? -1.0f : 1.0f);
-        a[kX] = max[kX] * 0.5f * (n.z < -kCarShakeSideThreshold ? -1.0f : 1.0f);
-    } else if (Beyond(n.x)) {
-        a[kX] = a[kZ] = 0.0f;
-        float yaw = OffCentreAmplitude(p.z, max[kY], r) * (p.z > 0.0f ? -1.0f : 1.0f);
+    } else if (BeyondShakeThreshold(n.z)) {
+        a[kShakeY] = 0.0f;
+        a[kShakeZ] = ShakeOffCentreAmplitude(p.x, max[kShakeZ], r) * (p.x > 0.0f ? -1.0f : 1.0f);
+        a[kShakeX] = max[kShakeX] * 0.5f * (n.z < -kCarShakeSideThreshold ? -1.0f : 1.0f);
+    } else if (BeyondShakeThreshold(n.x)) {
+        a[kShakeX] = a[kShakeZ] = 0.0f;
+        float yaw = ShakeOffCentreAmplitude(p.z, max[kShakeY], r) * (p.z > 0.0f ? -1.0f : 1.0f);
         if (n.x < -kCarShakeSideThreshold) yaw = -yaw;
-        a[kY] = yaw;
+        a[kShakeY] = yaw;
     }
     for (int32_t i = 0; i < 3; ++i) m_ShakeKick[i] = a[i] * 3.0f / m_ShakeTimeLeft;
 }
@@ -86,13 +86,13 @@ void CarShakeModule::Update() {
     if (!(m_ShakeTimeLeft > 0.0f)) return;
     const float t = m_ShakeTime - m_ShakeTimeLeft;
     const float k = std::exp(m_ShakeDamp * t) * std::sin(0.5f * t);
-    const float angles[3] = {m_ShakeAmplitude[kX] * k, m_ShakeAmplitude[kY] * k, m_ShakeAmplitude[kZ] * k};
+    const float angles[3] = {m_ShakeAmplitude[kShakeX] * k, m_ShakeAmplitude[kShakeY] * k, m_ShakeAmplitude[kShakeZ] * k};
     m_ShakeTimeLeft -= FrameTimer_GetDeltaGS();
     if (m_ShakeTimeLeft > 0.0f) {
         KaMatrix identity;
         KaMatrixIdentity(&identity);
-        KaMatrixRotateZXYAng(&m_ShakeMatrix, &identity, KaMathRadToAng(angles[kX]), KaMathRadToAng(angles[kY]),
-                             KaMathRadToAng(angles[kZ]));
+        KaMatrixRotateZXYAng(&m_ShakeMatrix, &identity, KaMathRadToAng(angles[kShakeX]), KaMathRadToAng(angles[kShakeY]),
+                             KaMathRadToAng(angles[kShakeZ]));
     }
     if (m_ShakeTimeLeft > (1.0f - kCarShakeKickShare) * m_ShakeTime) {
         for (int32_t i = 0; i < 3; ++i) m_ShakeAmplitude[i] -= m_ShakeKick[i];

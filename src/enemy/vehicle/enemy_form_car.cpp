@@ -26,9 +26,9 @@ using namespace enemy;
 
 namespace {
 
-constexpr int32_t kMotorcycleType = ENEMY_FORM_TYPE_C02;
-constexpr int32_t kPlaceholderModelBank = 0;
-constexpr int32_t kPlaceholderPathNode = 0;
+constexpr int32_t kCarMotorcycleType = ENEMY_FORM_TYPE_C02;
+constexpr int32_t kCarPlaceholderModelBank = 0;
+constexpr int32_t kCarPlaceholderPathNode = 0;
 
 std::string CarEntityName(const Enemy* enemy) {
     if (enemy == nullptr) return "_0";
@@ -36,14 +36,14 @@ std::string CarEntityName(const Enemy* enemy) {
     return std::string(type != nullptr ? type : "") + "_" + std::to_string(enemy->GetId());
 }
 
-K::UTILITY::Delegate0<void> PathListener(EnemyForm_CAR* form) {
+K::UTILITY::Delegate0<void> CarPathListener(EnemyForm_CAR* form) {
     return K::UTILITY::Delegate0<void>(form, &EnemyForm_CAR::RebindToPath);
 }
 
-float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float CarDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Row r of the matrix: where the unit axis r goes as a direction (row-vector convention).
-void AxisOf(const KaMatrix& m, int32_t r, float out[3]) {
+void CarAxisOf(const KaMatrix& m, int32_t r, float out[3]) {
     out[0] = m.m[r * 4 + 0];
     out[1] = m.m[r * 4 + 1];
     out[2] = m.m[r * 4 + 2];
@@ -63,7 +63,7 @@ EnemyForm_CAR::EnemyForm_CAR(Enemy* enemy, KaObject3D* model)
         m_BinderNode->Release();
         Grabable::Release();
     }
-    if (enemy != nullptr) enemy->GetPathSetSignal().Connect(PathListener(this));
+    if (enemy != nullptr) enemy->GetPathSetSignal().Connect(CarPathListener(this));
     SetState(EFS_MOVING);
     SetSpecialWeaponModule(new SpecialWeaponModule(this));
     m_AllyShieldMark = new AllyShieldMark(this);
@@ -76,7 +76,7 @@ EnemyForm_CAR::~EnemyForm_CAR() {
     m_AttackMark = nullptr;
     if (m_BodyCollision != nullptr) m_BodyCollision->Release();
     m_BodyCollision = nullptr;
-    if (Enemy* enemy = GetEnemy()) enemy->GetPathSetSignal().Disconnect(PathListener(this));
+    if (Enemy* enemy = GetEnemy()) enemy->GetPathSetSignal().Disconnect(CarPathListener(this));
     delete GetSpecialWeaponModule();
     SetSpecialWeaponModule(nullptr);
     delete m_AllyShieldMark;
@@ -106,7 +106,7 @@ void EnemyForm_CAR::Main() {
     BlendMotions();
     UpdateSlopeTilt();
     CarShakeModule::Update();
-    if (GetTypeId() != kMotorcycleType) {
+    if (GetTypeId() != kCarMotorcycleType) {
         // Rolled first, then shaken.
         KaMatrix body;
         KaMatrixMultiplyAffine(&body, &m_TiltMatrix, &GetShakeMatrix());
@@ -133,20 +133,20 @@ void EnemyForm_CAR::UpdateSlopeTilt() {
     const Enemy* enemy = GetEnemy();
     const EntityObj* placeholder = enemy != nullptr ? enemy->GetPlaceholder() : nullptr;
     KaMotion* motion = placeholder != nullptr ? placeholder->GetMotion() : nullptr;
-    const KaObject3D* object = DataMgr_GetModel(kPlaceholderModelBank, 0);
+    const KaObject3D* object = DataMgr_GetModel(kCarPlaceholderModelBank, 0);
     KaModel* model = object != nullptr ? object->GetModel() : nullptr;
     if (motion != nullptr && model != nullptr) {
         const float frame = placeholder->GetMotionFrame();
-        motion->CalcNodeMatrix(&now, model, frame, kPlaceholderPathNode);
-        motion->CalcNodeMatrix(&next, model, frame + 1.0f, kPlaceholderPathNode);
+        motion->CalcNodeMatrix(&now, model, frame, kCarPlaceholderPathNode);
+        motion->CalcNodeMatrix(&next, model, frame + 1.0f, kCarPlaceholderPathNode);
     }
     float f0[3], f1[3], up[3];
-    AxisOf(now, 2, f0);
-    AxisOf(next, 2, f1);
-    AxisOf(next, 1, up);
-    const float turn = std::acos(std::clamp(Dot(f0, f1), -1.0f, 1.0f));
+    CarAxisOf(now, 2, f0);
+    CarAxisOf(next, 2, f1);
+    CarAxisOf(next, 1, up);
+    const float turn = std::acos(std::clamp(CarDot(f0, f1), -1.0f, 1.0f));
     const float cross[3] = {f0[1] * f1[2] - f0[2] * f1[1], f0[2] * f1[0] - f0[0] * f1[2], f0[0] * f1[1] - f0[1] * f1[0]};
-    const float s = Dot(up, cross);
+    const float s = CarDot(up, cross);
     const float sign = s > 0.0f ? 1.0f : (s < 0.0f ? -1.0f : 0.0f);
     const float limit = std::fabs(m_SlopeMaxAngle);
     const float target = std::clamp(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_FACTOR") * turn * sign, -limit, limit);

@@ -45,63 +45,63 @@ using namespace game;
 
 namespace {
 
-constexpr int32_t kEffectLayer = 11;
-constexpr int32_t kBlastLayer = 13;
-constexpr int32_t kScaleCameraChannel = 11;
-constexpr int32_t kSmokeTrailEffect = 2;
-constexpr int32_t kWeaponHitEffect = 128;
-constexpr int32_t kCarSparkEffect = 231;
-constexpr int32_t kHitSparkEffect = 244;
-constexpr int32_t kRandomHitSparkEffect = 250;
-constexpr int32_t kSmallHitSparkEffect = 251;
-constexpr int32_t kHalfHitSparkEffect = 252;
-constexpr int32_t kBlastEffect = 253;
-constexpr int32_t kCannonHitSparkEffect = 256;
-constexpr int32_t kStage4 = 3;
-constexpr int32_t kGatlingWeaponKind = 0;
-constexpr float kSmokeTrailTime = 200.0f;
-constexpr float kVolumeReferenceDistance = 30.0f;
-constexpr float kFragmentMass = 1.0f;
-constexpr float kFragmentGravity = 0.01f;
-constexpr float kFragmentFriction = 0.255f;
-constexpr uint32_t kIgnoredSurfaceFlag = 0x00800000u;
-constexpr float kTwoPi = 6.2831855f;
+constexpr int32_t kCarEffectLayer = 11;
+constexpr int32_t kCarBlastLayer = 13;
+constexpr int32_t kCarScaleChannel = 11;
+constexpr int32_t kCarSmokeTrailEffect = 2;
+constexpr int32_t kCarWeaponHitEffect = 128;
+constexpr int32_t kCarContactSparkEffect = 231;
+constexpr int32_t kCarHitSparkEffect = 244;
+constexpr int32_t kCarRandomHitSparkEffect = 250;
+constexpr int32_t kCarSmallHitSparkEffect = 251;
+constexpr int32_t kCarHalfHitSparkEffect = 252;
+constexpr int32_t kCarBlastEffect = 253;
+constexpr int32_t kCarCannonHitSparkEffect = 256;
+constexpr int32_t kCarStage4 = 3;
+constexpr int32_t kCarGatlingWeaponKind = 0;
+constexpr float kCarSmokeTrailTime = 200.0f;
+constexpr float kCarVolumeReferenceDistance = 30.0f;
+constexpr float kCarFragmentMass = 1.0f;
+constexpr float kCarFragmentGravity = 0.01f;
+constexpr float kCarFragmentFriction = 0.255f;
+constexpr uint32_t kCarQuietSurfaceFlag = 0x00800000u;
+constexpr float kCarTwoPi = 6.2831855f;
 
-float Clamp01f(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float CarClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-float CameraDistance(float x, float y, float z) {
+float CarCameraDistance(float x, float y, float z) {
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     const float dx = x - eye.x, dy = y - eye.y, dz = z - eye.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-float HitEffectDelay(const Contact& hit) {
-    const float d = CameraDistance(hit.point.x, hit.point.y, hit.point.z);
+float CarHitEffectDelay(const Contact& hit) {
+    const float d = CarCameraDistance(hit.point.x, hit.point.y, hit.point.z);
     return GetCarTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
 }
 
-void PlayRandomCue(int32_t first, int32_t count, float volume) {
+void PlayCarRandomCue(int32_t first, int32_t count, float volume) {
     SoundMgr_PlaySE(first + KaMathRandInt(count), volume);
 }
 
-bool IsAllyCar(int32_t type) {
+bool IsAllyCarType(int32_t type) {
     return type == ENEMY_FORM_TYPE_CAR_ZEPHYRKIN || type == ENEMY_FORM_TYPE_CAR_VALORIN ||
            type == ENEMY_FORM_TYPE_CAR_CRAGWHEEL;
 }
 
 // The light colour 0xRRGGBB from a script number. A number beyond the integer range is cut in
 // 64 bits before the mask, which keeps the low bits that a 32-bit cut keeps wherever it is defined.
-uint32_t BlastLightColour(float value) {
+uint32_t CarBlastLightColour(float value) {
     if (!std::isfinite(value)) return 0;
     const double clamped = std::clamp(static_cast<double>(value), -9.2e18, 9.2e18);
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(clamped)) & 0xFFFFFFu);
 }
 
-KaVector MatrixTranslation(const KaMatrix& m) { return KaVector{m.m[12], m.m[13], m.m[14], 1.0f}; }
+KaVector CarMatrixTranslation(const KaMatrix& m) { return KaVector{m.m[12], m.m[13], m.m[14], 1.0f}; }
 
 // The car's draw settings that a thrown piece takes over.
-void CopyDrawSettings(const EntityObj* from, EntityObj* to) {
+void CopyCarDrawSettings(const EntityObj* from, EntityObj* to) {
     if (from == nullptr || to == nullptr) return;
     to->SetDrawFlags(from->GetDrawFlags());
     to->SetPalette(from->GetPaletteEnable(), from->GetPaletteIndex());
@@ -120,7 +120,7 @@ float EnemyForm_CAR::DistanceToEnemy() const {
     KaMatrix world;
     KaMatrixIdentity(&world);
     if (const Enemy* enemy = GetEnemy()) enemy->GetWorldMatrix(&world);
-    return CameraDistance(world.m[12], world.m[13], world.m[14]);
+    return CarCameraDistance(world.m[12], world.m[13], world.m[14]);
 }
 
 KaVector EnemyForm_CAR::BodyPartWorldPosition(int32_t bodyPart) {
@@ -129,7 +129,7 @@ KaVector EnemyForm_CAR::BodyPartWorldPosition(int32_t bodyPart) {
     KaMatrixIdentity(&world);
     if (Enemy* enemy = GetEnemy()) enemy->GetWorldMatrix(&world);
     KaMatrixMultiplyAffine(&placed, &part, &world);
-    return MatrixTranslation(placed);
+    return CarMatrixTranslation(placed);
 }
 
 void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
@@ -153,8 +153,8 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
         enemy->ApplyDamage(damage);
         if ((enemy = GetEnemy()) == nullptr) return;
         if (enemy->GetHitPoints() <= 0.0f) {
-            if (GmMgr_GetStageNo() != kStage4) {
-                if (WeaponMgr_GetWeaponKind(player) == kGatlingWeaponKind)
+            if (GmMgr_GetStageNo() != kCarStage4) {
+                if (WeaponMgr_GetWeaponKind(player) == kCarGatlingWeaponKind)
                     RaiseAchievementEvent(ACHIEVEMENT_MSG_KILLED_BY_GATLING, 0);
                 else if (PlayerMgr_HasPowerUpWeapon(player, player::kPowerUpMachineGun))
                     RaiseAchievementEvent(ACHIEVEMENT_MSG_KILLED_BY_MACHINE_GUN, 0);
@@ -169,7 +169,7 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
             RaiseAchievementEvent(ACHIEVEMENT_MSG_KILL_TARGET_ENEMY, 0);
         }
         // Allied cars are not killable: the player is only warned.
-        if (IsAllyCar(GetTypeId()) && m_AllyShieldMark != nullptr) m_AllyShieldMark->Show();
+        if (IsAllyCarType(GetTypeId()) && m_AllyShieldMark != nullptr) m_AllyShieldMark->Show();
     } else if (hitKind == 1 && enemy->GetHitPoints() > 0.0f) {
         const int32_t score = enemy->GetKillScore();
         enemy->ApplyDamage(record.damage);
@@ -182,7 +182,7 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
             if (SpecialWeaponModule* module = GetSpecialWeaponModule()) module->DropItem(0, hitPoint);
         }
     }
-    if (wasAlive && enemy->GetHitPoints() <= 0.0f && WeaponMgr_GetWeaponKind(player) == kGatlingWeaponKind) {
+    if (wasAlive && enemy->GetHitPoints() <= 0.0f && WeaponMgr_GetWeaponKind(player) == kCarGatlingWeaponKind) {
         if (KV2Weapon* weapon = WeaponMgr_GetWeapon(player)) weapon->AddKillCount();
     }
 }
@@ -192,21 +192,21 @@ void EnemyForm_CAR::SpawnHitEffect(int32_t hitKind, const Contact& hit) {
     SceneNode* node = NewHitContactNode(hit, hitKind == 0);
     if (node == nullptr) return;
     if (hitKind == 1) {
-        CreateCommonEffect(kCannonHitSparkEffect, node, kEffectLayer, 0.0f);
+        CreateCommonEffect(kCarCannonHitSparkEffect, node, kCarEffectLayer, 0.0f);
         node->Release();
         return;
     }
-    const float d = CameraDistance(hit.point.x, hit.point.y, hit.point.z);
+    const float d = CarCameraDistance(hit.point.x, hit.point.y, hit.point.z);
     const float delay = GetCarTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
     const int32_t r = KaMathRandInt(100);
-    int32_t effect = kHalfHitSparkEffect;
+    int32_t effect = kCarHalfHitSparkEffect;
     if (d < kCarSmallSparkDistance)
-        effect = kSmallHitSparkEffect;
+        effect = kCarSmallHitSparkEffect;
     else if (r <= 33)
-        effect = kHitSparkEffect;
+        effect = kCarHitSparkEffect;
     else if (r <= 66)
-        effect = kRandomHitSparkEffect;
-    CreateCommonEffect(effect, node, kEffectLayer, delay);
+        effect = kCarRandomHitSparkEffect;
+    CreateCommonEffect(effect, node, kCarEffectLayer, delay);
     ScheduleHitSound(node, delay);
     node->Release();
 }
@@ -214,7 +214,7 @@ void EnemyForm_CAR::SpawnHitEffect(int32_t hitKind, const Contact& hit) {
 void EnemyForm_CAR::SpawnWeaponHitEffect(int32_t /*hitKind*/, const Contact& hit, const void* /*shot*/) {
     SceneNode* node = NewHitContactNode(hit, true);
     if (node == nullptr) return;
-    CreateCommonEffect(kWeaponHitEffect, node, kEffectLayer, HitEffectDelay(hit));
+    CreateCommonEffect(kCarWeaponHitEffect, node, kCarEffectLayer, CarHitEffectDelay(hit));
     node->Release();
 }
 
@@ -233,27 +233,27 @@ void EnemyForm_CAR::ScheduleHitSound(SceneNode* node, float delay) {
 void EnemyForm_CAR::PlayHitSound() {
     const float d = DistanceToEnemy();
     const float volume =
-        Clamp01f(std::pow(10.0f, ((d - kVolumeReferenceDistance) * -0.08f + 20.0f * std::log10(0.5f)) / 20.0f));
+        CarClamp01(std::pow(10.0f, ((d - kCarVolumeReferenceDistance) * -0.08f + 20.0f * std::log10(0.5f)) / 20.0f));
     if (m_HeavyHitSoundCoolDown > 0.0f) m_HeavyHitSoundCoolDown -= FrameTimer_GetDeltaNOGS();
     const int32_t type = GetTypeId();
     if (type < ENEMY_FORM_TYPE_C01 || type > ENEMY_FORM_TYPE_F04) return;
-    PlayRandomCue(SND_SE_HIT_HIT_ENEMYBODY_01, kCarBodyHitCueCount, volume);
+    PlayCarRandomCue(SND_SE_HIT_HIT_ENEMYBODY_01, kCarBodyHitCueCount, volume);
     if (m_HeavyHitSoundCoolDown <= 0.0f && KaMathRandInt(100) < 75) {
         m_HeavyHitSoundCoolDown = GetCarTuningNumber("ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME");
-        PlayRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
+        PlayCarRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
     }
 }
 
 void EnemyForm_CAR::PlayDefeatSound() {
-    const float volume = Clamp01f(std::pow(10.0f, (DistanceToEnemy() - kVolumeReferenceDistance) * -0.1f / 20.0f));
+    const float volume = CarClamp01(std::pow(10.0f, (DistanceToEnemy() - kCarVolumeReferenceDistance) * -0.1f / 20.0f));
     const int32_t type = GetTypeId();
     if (type == ENEMY_FORM_TYPE_C01 || type == ENEMY_FORM_TYPE_C02 || type == ENEMY_FORM_TYPE_C03 ||
         type == ENEMY_FORM_TYPE_C11)
         SoundMgr_PlaySE(SND_SE_ENEMYDIE_DIE_BOOM, volume);
-    if (type == ENEMY_FORM_TYPE_C01) PlayRandomCue(SND_SE_ENEMYDIE_V_DIE_E01_01, kCarDieVoiceE01Count, volume);
-    if (type == ENEMY_FORM_TYPE_C02) PlayRandomCue(SND_SE_ENEMYDIE_V_DIE_E02_01, kCarDieVoiceE02Count, volume);
-    if (type == ENEMY_FORM_TYPE_C03) PlayRandomCue(SND_SE_ENEMYDIE_V_DIE_E03_01, kCarDieVoiceE03Count, volume);
-    PlayRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
+    if (type == ENEMY_FORM_TYPE_C01) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E01_01, kCarDieVoiceE01Count, volume);
+    if (type == ENEMY_FORM_TYPE_C02) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E02_01, kCarDieVoiceE02Count, volume);
+    if (type == ENEMY_FORM_TYPE_C03) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E03_01, kCarDieVoiceE03Count, volume);
+    PlayCarRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
 }
 
 void EnemyForm_CAR::OnDamaged(float damage) {
@@ -261,7 +261,7 @@ void EnemyForm_CAR::OnDamaged(float damage) {
     AttackMarkUpdater* updater = m_AttackMark != nullptr ? m_AttackMark->GetUpdater() : nullptr;
     if (enemy == nullptr || updater == nullptr) return;
     const float max = enemy->GetMaxHitPoints();
-    const float ratio = max > 0.0f ? Clamp01f(enemy->GetHitPoints() / max) : 0.0f;
+    const float ratio = max > 0.0f ? CarClamp01(enemy->GetHitPoints() / max) : 0.0f;
     updater->NotifyDamage(damage, ratio, 0);
 }
 
@@ -294,20 +294,20 @@ void EnemyForm_CAR::SpawnExplosionEffect() {
     KaMatrixMultiplyAffine(&placed, &part, &world);
     auto* node = new SceneNode(root, placed);
     node->UpdateWorldMatrix();
-    const KaVector at = MatrixTranslation(node->GetWorldMatrix());
+    const KaVector at = CarMatrixTranslation(node->GetWorldMatrix());
 
     KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
     if (EntityObj* placeholder = enemy->GetPlaceholder()) placeholder->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
     const float frames = std::max(GetCarTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
-    const float size = CalcScaleByCameraDistance(at, kScaleCameraChannel,
+    const float size = CalcScaleByCameraDistance(at, kCarScaleChannel,
                                                  GetCarTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
                                                  GetCarTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
-    if (PlixEffect* effect = CreateCommonEffect(kBlastEffect, node, kBlastLayer, 0.0f)) {
+    if (PlixEffect* effect = CreateCommonEffect(kCarBlastEffect, node, kCarBlastLayer, 0.0f)) {
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
         effect->m_Acceleration = KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
         effect->SetScale(KaVector{size, size, size, 1.0f});
         effect->SetBlastLight(1, GetCarTuningNumber("BLAST_LIGHT_FRAME"),
-                              BlastLightColour(GetCarTuningNumber("BLAST_LIGHT_COLOR")),
+                              CarBlastLightColour(GetCarTuningNumber("BLAST_LIGHT_COLOR")),
                               GetCarTuningNumber("BLAST_LIGHT_FALLOFF_START"),
                               GetCarTuningNumber("BLAST_LIGHT_FALLOFF_END"));
     }
@@ -328,8 +328,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     GetBodyPartWorldMatrix(0, &part);
     KaMatrixMultiplyAffine(&start, &part, &moved);
 
-    auto* body = new FragmentRigidBody(kFragmentMass, shape, *reinterpret_cast<const D3DXMATRIX*>(&start),
-                                       kFragmentGravity);
+    auto* body = new FragmentRigidBody(kCarFragmentMass, shape, *reinterpret_cast<const D3DXMATRIX*>(&start),
+                                       kCarFragmentGravity);
     body->SetContactCallback(ContactCallback(&FragmentDustCallback));
     const float minFactor = GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
     const float f = minFactor + KaMathRandFloat(GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - minFactor);
@@ -341,9 +341,9 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     if (btRigidBody* library = body->GetLibraryBody()) {
         library->setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
         library->setDamping(0.0f, 0.0f);
-        library->setFriction(kFragmentFriction);
+        library->setFriction(kCarFragmentFriction);
         library->setRestitution(GetCarTuningNumber("ENEMY_FRAGMENTS_RESTITUTION"));
-        const float a = KaMathRandFloat(kTwoPi);
+        const float a = KaMathRandFloat(kCarTwoPi);
         const btVector3 local(spread[1] * std::cos(a), 0.0f, spread[0] * std::sin(a));
         const btVector3 arm = library->getWorldTransform().getBasis() * local;
         const float mass = library->getInvMass() > 0.0f ? 1.0f / library->getInvMass() : 0.0f;
@@ -362,14 +362,14 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     collision->Release();
     if (piece != nullptr) {
         auto* modelNode = new SceneNode(bodyNode, KaVector{-offset.x, -offset.y, -offset.z, 1.0f}, SceneNodeRotation{});
-        CopyDrawSettings(GetEntity(0), piece);
+        CopyCarDrawSettings(GetEntity(0), piece);
         modelNode->Attach(piece);
         piece->Release();
         modelNode->Release();
     }
     auto* trailNode = new SceneNode(bodyNode, KaVector{0.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{});
-    if (const PlixEffectData* smoke = DataMgr_GetCameraMotion(kCommonEffectBank, kSmokeTrailEffect))
-        PlixEmitter_Create(nullptr, 0, smoke, kSmokeTrailTime, trailNode, kEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
+    if (const PlixEffectData* smoke = DataMgr_GetCameraMotion(kCommonEffectBank, kCarSmokeTrailEffect))
+        PlixEmitter_Create(nullptr, 0, smoke, kCarSmokeTrailTime, trailNode, kCarEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
                            0.0f);
     trailNode->Release();
     bodyNode->Release();
@@ -389,7 +389,7 @@ void EnemyForm_CAR::OnBodyContact(const Contact* contact) {
     if (node == nullptr) return;
     const uint32_t attribute = contact->secondAttribute;
     const uint32_t surface = (attribute >> 4) & 0xFu;
-    const bool quietSurface = (attribute & kIgnoredSurfaceFlag) != 0 && (surface == 5 || surface == 8);
-    if (!quietSurface) CreateCommonEffect(kCarSparkEffect, node, kBlastLayer, 0.0f);
+    const bool quietSurface = (attribute & kCarQuietSurfaceFlag) != 0 && (surface == 5 || surface == 8);
+    if (!quietSurface) CreateCommonEffect(kCarContactSparkEffect, node, kCarBlastLayer, 0.0f);
     node->Release();
 }
