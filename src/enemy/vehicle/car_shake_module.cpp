@@ -21,7 +21,9 @@ float ShakeOffCentreAmplitude(float offset, float maxAngle, float radius) {
     return std::fabs(offset) * maxAngle / radius;
 }
 
-bool BeyondShakeThreshold(float v) { return v > kCarShakeSideThreshold || v < -kCarShakeSideThreshold; }
+bool BeyondShakeThreshold(float v) {
+    return v > kCarShakeSideThreshold || v < -kCarShakeSideThreshold;
+}
 
 }  // namespace
 
@@ -86,13 +88,14 @@ void CarShakeModule::Update() {
     if (!(m_ShakeTimeLeft > 0.0f)) return;
     const float t = m_ShakeTime - m_ShakeTimeLeft;
     const float k = std::exp(m_ShakeDamp * t) * std::sin(0.5f * t);
-    const float angles[3] = {m_ShakeAmplitude[kShakeX] * k, m_ShakeAmplitude[kShakeY] * k, m_ShakeAmplitude[kShakeZ] * k};
+    const float angles[3] = {m_ShakeAmplitude[kShakeX] * k, m_ShakeAmplitude[kShakeY] * k,
+                             m_ShakeAmplitude[kShakeZ] * k};
     m_ShakeTimeLeft -= FrameTimer_GetDeltaGS();
     if (m_ShakeTimeLeft > 0.0f) {
         KaMatrix identity;
         KaMatrixIdentity(&identity);
-        KaMatrixRotateZXYAng(&m_ShakeMatrix, &identity, KaMathRadToAng(angles[kShakeX]), KaMathRadToAng(angles[kShakeY]),
-                             KaMathRadToAng(angles[kShakeZ]));
+        KaMatrixRotateZXYAng(&m_ShakeMatrix, &identity, KaMathRadToAng(angles[kShakeX]),
+                             KaMathRadToAng(angles[kShakeY]), KaMathRadToAng(angles[kShakeZ]));
     }
     if (m_ShakeTimeLeft > (1.0f - kCarShakeKickShare) * m_ShakeTime) {
         for (int32_t i = 0; i < 3; ++i) m_ShakeAmplitude[i] -= m_ShakeKick[i];

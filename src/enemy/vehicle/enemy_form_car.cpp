@@ -40,7 +40,9 @@ K::UTILITY::Delegate0<void> CarPathListener(EnemyForm_CAR* form) {
     return K::UTILITY::Delegate0<void>(form, &EnemyForm_CAR::RebindToPath);
 }
 
-float CarDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float CarDot(const float a[3], const float b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Row r of the matrix: where the unit axis r goes as a direction (row-vector convention).
 void CarAxisOf(const KaMatrix& m, int32_t r, float out[3]) {
@@ -56,7 +58,8 @@ EnemyForm_CAR::EnemyForm_CAR(Enemy* enemy, KaObject3D* model)
     KaMatrixIdentity(&m_TiltMatrix);
     KaMatrix identity;
     KaMatrixIdentity(&identity);
-    if (enemy != nullptr && enemy->GetPlaceholder() != nullptr && enemy->GetPlaceholder()->GetNode() != nullptr) {
+    if (enemy != nullptr && enemy->GetPlaceholder() != nullptr &&
+        enemy->GetPlaceholder()->GetNode() != nullptr) {
         m_BinderNode = new EntityNodeBinder(enemy->GetPlaceholder(), enemy->GetPathNodeIndex(), identity);
         m_BinderNode->Attach(this);
         // The placeholder's node keeps the binder and the binder keeps the car.
@@ -145,11 +148,13 @@ void EnemyForm_CAR::UpdateSlopeTilt() {
     CarAxisOf(next, 2, f1);
     CarAxisOf(next, 1, up);
     const float turn = std::acos(std::clamp(CarDot(f0, f1), -1.0f, 1.0f));
-    const float cross[3] = {f0[1] * f1[2] - f0[2] * f1[1], f0[2] * f1[0] - f0[0] * f1[2], f0[0] * f1[1] - f0[1] * f1[0]};
+    const float cross[3] = {f0[1] * f1[2] - f0[2] * f1[1], f0[2] * f1[0] - f0[0] * f1[2],
+                            f0[0] * f1[1] - f0[1] * f1[0]};
     const float s = CarDot(up, cross);
     const float sign = s > 0.0f ? 1.0f : (s < 0.0f ? -1.0f : 0.0f);
     const float limit = std::fabs(m_SlopeMaxAngle);
-    const float target = std::clamp(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_FACTOR") * turn * sign, -limit, limit);
+    const float target =
+        std::clamp(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_FACTOR") * turn * sign, -limit, limit);
     const float acc = std::fabs(GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_ACC"));
     m_TiltVelocity += std::clamp(((target - m_TiltAngle) - m_TiltVelocity) * 0.5f, -acc, acc);
     m_TiltVelocity *= std::clamp(1.0f - GetCarTuningNumber("ENEMY_CAR_SLOPE_ANG_VEL_DAMP"), 0.0f, 1.0f);
@@ -269,7 +274,8 @@ bool EnemyForm_CAR::IsAttackMarkPlayEnded(int32_t /*bodyPart*/) {
     return m_AttackMark != nullptr && m_AttackMark->IsTimeUp();
 }
 
-void EnemyForm_CAR::GetAttackMarkAnchor(int32_t /*bodyPart*/, EntityObj** entity, int32_t* node, KaMatrix* matrix) {
+void EnemyForm_CAR::GetAttackMarkAnchor(int32_t /*bodyPart*/, EntityObj** entity, int32_t* node,
+                                        KaMatrix* matrix) {
     if (entity != nullptr) *entity = this;
     if (node != nullptr) *node = 0;
     if (matrix == nullptr) return;

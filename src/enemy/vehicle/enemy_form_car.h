@@ -127,7 +127,8 @@ public:
     void ScheduleHitSound(SceneNode* node, float delay);
     // One burning piece of the car: `model` is taken over by the piece's entity; the shape is
     // shared with the piece's body. spread[0] and spread[1] place the arm of the impulse.
-    void SpawnFragment(KaObject3D* model, CollisionShape* shape, const KaVector& offset, const float spread[2]);
+    void SpawnFragment(KaObject3D* model, CollisionShape* shape, const KaVector& offset,
+                       const float spread[2]);
     // The contact callback car forms put on their body rigid bodies.
     void OnBodyContact(const Contact* contact);
     // The listener of the enemy's path signal: the binder follows the enemy's current path node.

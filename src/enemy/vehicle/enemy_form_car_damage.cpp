@@ -67,7 +67,9 @@ constexpr float kCarFragmentFriction = 0.255f;
 constexpr uint32_t kCarQuietSurfaceFlag = 0x00800000u;
 constexpr float kCarTwoPi = 6.2831855f;
 
-float CarClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float CarClamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 float CarCameraDistance(float x, float y, float z) {
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
@@ -98,7 +100,9 @@ uint32_t CarBlastLightColour(float value) {
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(clamped)) & 0xFFFFFFu);
 }
 
-KaVector CarMatrixTranslation(const KaMatrix& m) { return KaVector{m.m[12], m.m[13], m.m[14], 1.0f}; }
+KaVector CarMatrixTranslation(const KaMatrix& m) {
+    return KaVector{m.m[12], m.m[13], m.m[14], 1.0f};
+}
 
 // The car's draw settings that a thrown piece takes over.
 void CopyCarDrawSettings(const EntityObj* from, EntityObj* to) {
@@ -139,7 +143,8 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
     const int32_t player = record.player;
     const bool wasAlive = enemy->GetHitPoints() > 0.0f;
     SpawnHitEffect(hitKind, hit);
-    if (PlayerMgr_HasPowerUpWeapon(player, player::kPowerUpMachineGun)) SpawnWeaponHitEffect(hitKind, hit, shot);
+    if (PlayerMgr_HasPowerUpWeapon(player, player::kPowerUpMachineGun))
+        SpawnWeaponHitEffect(hitKind, hit, shot);
     if (KaMathRandFloat(100.0f) < GetCarTuningNumber("ENEMY_CAR_SHAKE_RATE")) StartShake(hitKind, hit);
     const KaVector hitPoint{hit.point.x, hit.point.y, hit.point.z, 1.0f};
     if (hitKind == 0 && enemy->GetHitPoints() > 0.0f) {
@@ -148,7 +153,8 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
             GameStatistics_Record(1, player, 0, 0);
         }
         float damage = record.damage;
-        if (PlayerMgr_GetPowerUpWeapon(player) == player::kPowerUpLaserSight) damage = 2.0f * enemy->GetMaxHitPoints();
+        if (PlayerMgr_GetPowerUpWeapon(player) == player::kPowerUpLaserSight)
+            damage = 2.0f * enemy->GetMaxHitPoints();
         const int32_t score = enemy->GetKillScore();
         enemy->ApplyDamage(damage);
         if ((enemy = GetEnemy()) == nullptr) return;
@@ -182,7 +188,8 @@ void EnemyForm_CAR::OnShot(int32_t hitKind, const Contact& hit, void* shot) {
             if (SpecialWeaponModule* module = GetSpecialWeaponModule()) module->DropItem(0, hitPoint);
         }
     }
-    if (wasAlive && enemy->GetHitPoints() <= 0.0f && WeaponMgr_GetWeaponKind(player) == kCarGatlingWeaponKind) {
+    if (wasAlive && enemy->GetHitPoints() <= 0.0f &&
+        WeaponMgr_GetWeaponKind(player) == kCarGatlingWeaponKind) {
         if (KV2Weapon* weapon = WeaponMgr_GetWeapon(player)) weapon->AddKillCount();
     }
 }
@@ -232,8 +239,8 @@ void EnemyForm_CAR::ScheduleHitSound(SceneNode* node, float delay) {
 
 void EnemyForm_CAR::PlayHitSound() {
     const float d = DistanceToEnemy();
-    const float volume =
-        CarClamp01(std::pow(10.0f, ((d - kCarVolumeReferenceDistance) * -0.08f + 20.0f * std::log10(0.5f)) / 20.0f));
+    const float volume = CarClamp01(
+        std::pow(10.0f, ((d - kCarVolumeReferenceDistance) * -0.08f + 20.0f * std::log10(0.5f)) / 20.0f));
     if (m_HeavyHitSoundCoolDown > 0.0f) m_HeavyHitSoundCoolDown -= FrameTimer_GetDeltaNOGS();
     const int32_t type = GetTypeId();
     if (type < ENEMY_FORM_TYPE_C01 || type > ENEMY_FORM_TYPE_F04) return;
@@ -245,14 +252,18 @@ void EnemyForm_CAR::PlayHitSound() {
 }
 
 void EnemyForm_CAR::PlayDefeatSound() {
-    const float volume = CarClamp01(std::pow(10.0f, (DistanceToEnemy() - kCarVolumeReferenceDistance) * -0.1f / 20.0f));
+    const float volume =
+        CarClamp01(std::pow(10.0f, (DistanceToEnemy() - kCarVolumeReferenceDistance) * -0.1f / 20.0f));
     const int32_t type = GetTypeId();
     if (type == ENEMY_FORM_TYPE_C01 || type == ENEMY_FORM_TYPE_C02 || type == ENEMY_FORM_TYPE_C03 ||
         type == ENEMY_FORM_TYPE_C11)
         SoundMgr_PlaySE(SND_SE_ENEMYDIE_DIE_BOOM, volume);
-    if (type == ENEMY_FORM_TYPE_C01) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E01_01, kCarDieVoiceE01Count, volume);
-    if (type == ENEMY_FORM_TYPE_C02) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E02_01, kCarDieVoiceE02Count, volume);
-    if (type == ENEMY_FORM_TYPE_C03) PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E03_01, kCarDieVoiceE03Count, volume);
+    if (type == ENEMY_FORM_TYPE_C01)
+        PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E01_01, kCarDieVoiceE01Count, volume);
+    if (type == ENEMY_FORM_TYPE_C02)
+        PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E02_01, kCarDieVoiceE02Count, volume);
+    if (type == ENEMY_FORM_TYPE_C03)
+        PlayCarRandomCue(SND_SE_ENEMYDIE_V_DIE_E03_01, kCarDieVoiceE03Count, volume);
     PlayCarRandomCue(SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31, kCarHeavyHitCueCount, volume);
 }
 
@@ -297,14 +308,16 @@ void EnemyForm_CAR::SpawnExplosionEffect() {
     const KaVector at = CarMatrixTranslation(node->GetWorldMatrix());
 
     KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
-    if (EntityObj* placeholder = enemy->GetPlaceholder()) placeholder->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
+    if (EntityObj* placeholder = enemy->GetPlaceholder())
+        placeholder->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
     const float frames = std::max(GetCarTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
-    const float size = CalcScaleByCameraDistance(at, kCarScaleChannel,
-                                                 GetCarTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetCarTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+    const float size = CalcScaleByCameraDistance(
+        at, kCarScaleChannel, GetCarTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+        GetCarTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
     if (PlixEffect* effect = CreateCommonEffect(kCarBlastEffect, node, kCarBlastLayer, 0.0f)) {
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
-        effect->m_Acceleration = KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
+        effect->m_Acceleration =
+            KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
         effect->SetScale(KaVector{size, size, size, 1.0f});
         effect->SetBlastLight(1, GetCarTuningNumber("BLAST_LIGHT_FRAME"),
                               CarBlastLightColour(GetCarTuningNumber("BLAST_LIGHT_COLOR")),
@@ -332,7 +345,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
                                        kCarFragmentGravity);
     body->SetContactCallback(ContactCallback(&FragmentDustCallback));
     const float minFactor = GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-    const float f = minFactor + KaMathRandFloat(GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - minFactor);
+    const float f =
+        minFactor + KaMathRandFloat(GetCarTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - minFactor);
     D3DXVECTOR3 position = body->GetPosition();
     position.y += std::min(f, 1.0f);
     body->SetPosition(position);
@@ -350,8 +364,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
         const float k = mass * f;
         const int32_t first = KaMathRandInt(10);
         const int32_t second = KaMathRandInt(10);
-        library->applyImpulse(btVector3(static_cast<float>(second - 5) * k, 7.0f * k, static_cast<float>(first - 5) * k),
-                              arm);
+        library->applyImpulse(
+            btVector3(static_cast<float>(second - 5) * k, 7.0f * k, static_cast<float>(first - 5) * k), arm);
     }
 
     EntityObj* piece = CreateEntityObj(model, 1);
@@ -361,7 +375,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     bodyNode->Attach(collision);
     collision->Release();
     if (piece != nullptr) {
-        auto* modelNode = new SceneNode(bodyNode, KaVector{-offset.x, -offset.y, -offset.z, 1.0f}, SceneNodeRotation{});
+        auto* modelNode =
+            new SceneNode(bodyNode, KaVector{-offset.x, -offset.y, -offset.z, 1.0f}, SceneNodeRotation{});
         CopyCarDrawSettings(GetEntity(0), piece);
         modelNode->Attach(piece);
         piece->Release();
@@ -369,8 +384,8 @@ void EnemyForm_CAR::SpawnFragment(KaObject3D* model, CollisionShape* shape, cons
     }
     auto* trailNode = new SceneNode(bodyNode, KaVector{0.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{});
     if (const PlixEffectData* smoke = DataMgr_GetCameraMotion(kCommonEffectBank, kCarSmokeTrailEffect))
-        PlixEmitter_Create(nullptr, 0, smoke, kCarSmokeTrailTime, trailNode, kCarEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
-                           0.0f);
+        PlixEmitter_Create(nullptr, 0, smoke, kCarSmokeTrailTime, trailNode, kCarEffectLayer,
+                           KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     trailNode->Release();
     bodyNode->Release();
 }

@@ -12,6 +12,7 @@ PlixEmitter* NewEmitterFromData(int32_t kind, const PlixEffectData* data, float 
     return new (std::nothrow) UnrotatableEffect(kind, data, time);
 }
 
-K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE> Delegate0GroundEffectType_FromFunction(E_GROUND_EFFECT_TYPE (*function)()) {
+K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE> Delegate0GroundEffectType_FromFunction(
+    E_GROUND_EFFECT_TYPE (*function)()) {
     return K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE>(function);
 }

@@ -19,7 +19,8 @@ GroundEffectGenerator_Car* NewGroundEffectGeneratorCar(EnemyForm* form);
 // The general enemy form's emitter: one that keeps upright whatever its node's turn.
 PlixEmitter* NewEmitterFromData(int32_t kind, const PlixEffectData* data, float time);
 // A ground-type delegate over a plain function.
-K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE> Delegate0GroundEffectType_FromFunction(E_GROUND_EFFECT_TYPE (*function)());
+K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE> Delegate0GroundEffectType_FromFunction(
+    E_GROUND_EFFECT_TYPE (*function)());
 inline EntityNodeBinder* NewEntityNodeBinderAt(EntityObj* entity, int32_t nodeIndex, const KaVector& position,
                                                const SceneNodeRotation& rotation) {
     return NewEntityNodeBinderWithOffset(entity, nodeIndex, position, rotation);

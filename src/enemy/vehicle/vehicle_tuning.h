@@ -22,4 +22,6 @@ float GetCarTypeTuning(int32_t typeId, const char* suffix);
 float GetCarTuningNumber(const char* key);
 
 // The Lua global EX_PARAM<n> as an integer, 0 when nil.
-inline int32_t GetExParamInt(int32_t n) { return GetScriptExParam(n); }
+inline int32_t GetExParamInt(int32_t n) {
+    return GetScriptExParam(n);
+}

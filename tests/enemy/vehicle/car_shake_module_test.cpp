@@ -37,7 +37,8 @@ protected:
         auto* shape = new BoxShape(1.0f, 0.5f, 2.0f);
         // Turned a quarter about y and moved, so that only a hit brought into the body's frame
         // picks the right side.
-        m_Body = new RigidBody(0.0f, shape, D3DXVECTOR3(5.0f, 1.0f, -3.0f), D3DXVECTOR3(0.0f, 1.5707964f, 0.0f));
+        m_Body =
+            new RigidBody(0.0f, shape, D3DXVECTOR3(5.0f, 1.0f, -3.0f), D3DXVECTOR3(0.0f, 1.5707964f, 0.0f));
         shape->Release();
         m_Radius = m_Body->GetShape()->GetBoundingRadius();
         ASSERT_GT(m_Radius, 2.0f);
@@ -102,10 +103,12 @@ TEST_F(CarShakeTest, HitsBelowOrGlancingKeepTheOldAmplitudesWithAFreshTime) {
     EXPECT_TRUE(IsIdentity(m_Shake.GetShakeMatrix()));
 
     m_Shake.StartShake(0, Hit({0.5f, 0.5f, -1.0f}, {0, 1, 0}));
-    const float before[3] = {m_Shake.GetShakeAmplitude()[0], m_Shake.GetShakeAmplitude()[1], m_Shake.GetShakeAmplitude()[2]};
+    const float before[3] = {m_Shake.GetShakeAmplitude()[0], m_Shake.GetShakeAmplitude()[1],
+                             m_Shake.GetShakeAmplitude()[2]};
     m_Shake.Update();
     m_Shake.Update();
-    const float later[3] = {m_Shake.GetShakeAmplitude()[0], m_Shake.GetShakeAmplitude()[1], m_Shake.GetShakeAmplitude()[2]};
+    const float later[3] = {m_Shake.GetShakeAmplitude()[0], m_Shake.GetShakeAmplitude()[1],
+                            m_Shake.GetShakeAmplitude()[2]};
     const D3DXVECTOR3 keeping[] = {{0, -1, 0}, {0.0f, 0.8f, 0.6f}, {0.6f, 0.0f, 0.8f}, {0.8f, 0.6f, 0.0f}};
     for (const D3DXVECTOR3& normal : keeping) {
         SCOPED_TRACE(normal.x * 100 + normal.y * 10 + normal.z);

@@ -71,7 +71,8 @@ protected:
     }
     int32_t CountSounds(int32_t first, int32_t count) const {
         int32_t n = 0;
-        for (const auto& [sound, volume] : m_Bench->rig.sounds.plays) n += sound >= first && sound < first + count ? 1 : 0;
+        for (const auto& [sound, volume] : m_Bench->rig.sounds.plays)
+            n += sound >= first && sound < first + count ? 1 : 0;
         return n;
     }
     std::vector<float> Volumes(int32_t first, int32_t count) const {
@@ -101,7 +102,8 @@ TEST_F(CarDamageTest, PlayerShotsCreditDamageEventsAndItemsByWeapon) {
     const Case cases[] = {
         {"gatling kill", 0, -1, 0, 150.0f, -50.0f, ACHIEVEMENT_MSG_KILLED_BY_GATLING, 1},
         {"machine-gun kill", 2, 5, 0, 100.0f, 0.0f, ACHIEVEMENT_MSG_KILLED_BY_MACHINE_GUN, 0},
-        {"laser kills with twice the maximum", 2, 4, 1, 1.0f, -100.0f, ACHIEVEMENT_MSG_KILLED_BY_LASER_GUN, 0},
+        {"laser kills with twice the maximum", 2, 4, 1, 1.0f, -100.0f, ACHIEVEMENT_MSG_KILLED_BY_LASER_GUN,
+         0},
         {"no weapon event on Stage4", 0, -1, 3, 150.0f, -50.0f, -1, 1},
         {"a hit that leaves HP", 0, -1, 0, 10.0f, 90.0f, -1, 0},
     };
@@ -181,7 +183,8 @@ TEST_F(CarDamageTest, CannonHitsCreditTheCannonPlayerAndHandTheItemToPlayerZero)
     EXPECT_EQ(B().items.given, std::vector<int32_t>{0});
     EXPECT_EQ(B().events.Count(ACHIEVEMENT_MSG_KILL_TARGET_ENEMY), 0);
     B().Frames(5);
-    EXPECT_EQ(std::count(car->calls.begin(), car->calls.end(), "hit sound"), 0) << "cannon hits play no hit sound";
+    EXPECT_EQ(std::count(car->calls.begin(), car->calls.end(), "hit sound"), 0)
+        << "cannon hits play no hit sound";
 
     // Other kinds only spark nothing and may shake.
     Make();
@@ -255,9 +258,13 @@ TEST_F(CarDamageTest, SoundsByType) {
         bool boom;
         int32_t voiceFirst, voiceCount;
     } cases[] = {
-        {kC01, true, true, SND_SE_ENEMYDIE_V_DIE_E01_01, 4}, {ENEMY_FORM_TYPE_C02, true, true, SND_SE_ENEMYDIE_V_DIE_E02_01, 4},
-        {ENEMY_FORM_TYPE_C03, true, true, SND_SE_ENEMYDIE_V_DIE_E03_01, 3}, {ENEMY_FORM_TYPE_C04, true, false, 0, 0},
-        {ENEMY_FORM_TYPE_F04, true, false, 0, 0}, {ENEMY_FORM_TYPE_C11, false, true, 0, 0}, {51, false, false, 0, 0},
+        {kC01, true, true, SND_SE_ENEMYDIE_V_DIE_E01_01, 4},
+        {ENEMY_FORM_TYPE_C02, true, true, SND_SE_ENEMYDIE_V_DIE_E02_01, 4},
+        {ENEMY_FORM_TYPE_C03, true, true, SND_SE_ENEMYDIE_V_DIE_E03_01, 3},
+        {ENEMY_FORM_TYPE_C04, true, false, 0, 0},
+        {ENEMY_FORM_TYPE_F04, true, false, 0, 0},
+        {ENEMY_FORM_TYPE_C11, false, true, 0, 0},
+        {51, false, false, 0, 0},
     };
     Make();
     for (const auto& c : cases) {
@@ -325,8 +332,10 @@ TEST_F(CarDamageTest, TheBlastDriftsToRestSizedByDistanceWithTheLightsLowBits) {
         float frames;  // drift time
         float red, green, blue;
     } cases[] = {
-        {"BLAST_SPEED_REDUCTION_FRAME = 30 BLAST_LIGHT_COLOR = 0x1FF8040", 30.0f, 1.0f, 128.0f / 255, 64.0f / 255},
-        {"BLAST_SPEED_REDUCTION_FRAME = 0.25 BLAST_LIGHT_COLOR = 4294967296 + 4194304", 1.0f, 64.0f / 255, 0.0f, 0.0f},
+        {"BLAST_SPEED_REDUCTION_FRAME = 30 BLAST_LIGHT_COLOR = 0x1FF8040", 30.0f, 1.0f, 128.0f / 255,
+         64.0f / 255},
+        {"BLAST_SPEED_REDUCTION_FRAME = 0.25 BLAST_LIGHT_COLOR = 4294967296 + 4194304", 1.0f, 64.0f / 255,
+         0.0f, 0.0f},
         {"BLAST_SPEED_REDUCTION_FRAME = 10 BLAST_LIGHT_COLOR = 1e30", 10.0f, -1.0f, 0.0f, 0.0f},
         {"BLAST_SPEED_REDUCTION_FRAME = 10 BLAST_LIGHT_COLOR = 0/0", 10.0f, 0.0f, 0.0f, 0.0f},
     };
@@ -334,8 +343,9 @@ TEST_F(CarDamageTest, TheBlastDriftsToRestSizedByDistanceWithTheLightsLowBits) {
         SCOPED_TRACE(c.keys);
         Make(kC01, {PathKey{0, {0, 0, 0}, {0, 0, 0}}, PathKey{100, {0, 0, 100}, {0, 0, 0}}});
         B().rig.Script(c.keys);
-        B().rig.Script("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 20 "
-                       "BLAST_LIGHT_FRAME = 40 BLAST_LIGHT_FALLOFF_START = 2 BLAST_LIGHT_FALLOFF_END = 9");
+        B().rig.Script(
+            "ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 20 "
+            "BLAST_LIGHT_FRAME = 40 BLAST_LIGHT_FALLOFF_START = 2 BLAST_LIGHT_FALLOFF_END = 9");
         B().StartPath();
         B().Frames(2);
         car->Explode(0);
@@ -373,7 +383,9 @@ TEST_F(CarDamageTest, FragmentsFlyBurningUnderTheirCollisionObjects) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spins);
         Make();
-        B().rig.Script("EXPLOSION_IMPULSE_FACTOR_MIN = 2 EXPLOSION_IMPULSE_FACTOR_MAX = 2 ENEMY_FRAGMENTS_RESTITUTION = 0.4");
+        B().rig.Script(
+            "EXPLOSION_IMPULSE_FACTOR_MIN = 2 EXPLOSION_IMPULSE_FACTOR_MAX = 2 ENEMY_FRAGMENTS_RESTITUTION = "
+            "0.4");
         car->SetDrawFlags(0x55);
         car->SetPalette(1, 3);
         car->SetLayerOverride(1, 40);
@@ -383,7 +395,8 @@ TEST_F(CarDamageTest, FragmentsFlyBurningUnderTheirCollisionObjects) {
         shape->Release();
         std::vector<std::pair<SceneNode*, FragmentCollsion*>> pieces;
         SceneMgr_GetRootNode()->ForEachLinkedChild([&pieces](SceneNode* child) {
-            if (auto* piece = dynamic_cast<FragmentCollsion*>(child->GetObject())) pieces.push_back({child, piece});
+            if (auto* piece = dynamic_cast<FragmentCollsion*>(child->GetObject()))
+                pieces.push_back({child, piece});
         });
         ASSERT_EQ(pieces.size(), 1u);
         auto [node, piece] = pieces[0];
@@ -413,7 +426,9 @@ TEST_F(CarDamageTest, FragmentsFlyBurningUnderTheirCollisionObjects) {
         EXPECT_FLOAT_EQ(model->GetNode()->GetPosition().z, -0.5f);
         int32_t trails = 0;
         node->ForEachLinkedChild([&trails](SceneNode* child) {
-            child->ForEachLinkedChild([&trails](SceneNode* inner) { trails += dynamic_cast<PlixEmitter*>(inner->GetObject()) != nullptr; });
+            child->ForEachLinkedChild([&trails](SceneNode* inner) {
+                trails += dynamic_cast<PlixEmitter*>(inner->GetObject()) != nullptr;
+            });
             trails += dynamic_cast<PlixEmitter*>(child->GetObject()) != nullptr;
         });
         EXPECT_EQ(trails, 1) << "one smoke trail";

@@ -41,7 +41,9 @@ FormBenchOptions CarOptions(int32_t type = kC01, const char* script = "", std::v
     return testsupport::TestCarBenchOptions(type, script, std::move(path));
 }
 
-TestCarForm* CarOf(const FormBench& bench) { return static_cast<TestCarForm*>(bench.form); }
+TestCarForm* CarOf(const FormBench& bench) {
+    return static_cast<TestCarForm*>(bench.form);
+}
 
 std::vector<PathKey> TurningPath(int16_t yaw) {
     return {PathKey{0, {0, 0, 0}, {0, 0, 0}}, PathKey{100, {0, 0, 50}, {0, yaw, 0}}};
@@ -82,7 +84,8 @@ TEST(CarTuning, PerTypeKeyDefaultAndZero) {
     EXPECT_FLOAT_EQ(car->GetShakeMaxAngle()[1], 45.0f * kCarDegreesToRadians) << "nil falls back";
     EXPECT_EQ(car->GetShakeMaxAngle()[2], 0.0f) << "both unset";
     EXPECT_FLOAT_EQ(car->GetSlopeMaxAngle(), 0.3f) << "radians, unconverted";
-    EXPECT_EQ(CarTypeTuningKey(ENEMY_FORM_TYPE_CAR_VALORIN, kCarSlopeMaxAngleSuffix), "ENEMY_CAR_VALORIN_SLOPE_MAX_ANGLE");
+    EXPECT_EQ(CarTypeTuningKey(ENEMY_FORM_TYPE_CAR_VALORIN, kCarSlopeMaxAngleSuffix),
+              "ENEMY_CAR_VALORIN_SLOPE_MAX_ANGLE");
     EXPECT_FLOAT_EQ(GetCarTypeTuning(ENEMY_FORM_TYPE_C04, kCarSlopeMaxAngleSuffix), 9.0f);
     bench.rig.Script("NOT_A_NUMBER = 0/0 INFINITE = -1/0 PLAIN = 2.5");
     EXPECT_EQ(GetCarTuningNumber("NOT_A_NUMBER"), 0.0f);
@@ -131,7 +134,8 @@ TEST(CarForm, TheBinderFollowsEveryPathSignal) {
     // Pointed elsewhere, each path signal brings it back onto the enemy's current path node.
     binder->SetEntity(car);
     binder->SetNodeIndex(9);
-    bench.enemy->SetPath(DataMgr_CreateObject3D(testsupport::kFormBenchPathBank, 0), FormBench::PathMotion(), 2);
+    bench.enemy->SetPath(DataMgr_CreateObject3D(testsupport::kFormBenchPathBank, 0), FormBench::PathMotion(),
+                         2);
     EXPECT_EQ(binder->GetEntity(), bench.enemy->GetPlaceholder()) << "a new placeholder entity";
     EXPECT_EQ(binder->GetNodeIndex(), 2);
     binder->SetEntity(car);
@@ -171,8 +175,10 @@ struct RollCase {
 TEST(CarRoll, TargetFollowsThePathsTurnWithinTheLimit) {
     const RollCase cases[] = {
         {"left turn, limited", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = 0.05", 0.05f},
-        {"right turn, limited", static_cast<int16_t>(-kTurnPerHundredFrames), "ENEMY_C01_SLOPE_MAX_ANGLE = 0.05", -0.05f},
-        {"a negative limit acts as its size", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = -0.05", 0.05f},
+        {"right turn, limited", static_cast<int16_t>(-kTurnPerHundredFrames),
+         "ENEMY_C01_SLOPE_MAX_ANGLE = 0.05", -0.05f},
+        {"a negative limit acts as its size", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = -0.05",
+         0.05f},
         {"within the limit", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = 1", 0.2f},
         {"limit 0 keeps it upright", kTurnPerHundredFrames, "ENEMY_C01_SLOPE_MAX_ANGLE = 0", 0.0f},
         {"a straight path", 0, "ENEMY_C01_SLOPE_MAX_ANGLE = 1", 0.0f},
@@ -181,8 +187,10 @@ TEST(CarRoll, TargetFollowsThePathsTurnWithinTheLimit) {
     };
     for (const RollCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = std::string("ENEMY_CAR_SLOPE_ANG_FACTOR = 10 ENEMY_CAR_SLOPE_ANG_ACC = 1 "
-                                               "ENEMY_CAR_SLOPE_ANG_VEL_DAMP = 0.2 ") + c.keys;
+        const std::string script = std::string(
+                                       "ENEMY_CAR_SLOPE_ANG_FACTOR = 10 ENEMY_CAR_SLOPE_ANG_ACC = 1 "
+                                       "ENEMY_CAR_SLOPE_ANG_VEL_DAMP = 0.2 ") +
+                                   c.keys;
         FormBench bench(CarOptions(kC01, script.c_str(), TurningPath(c.yaw)));
         TestCarForm* car = CarOf(bench);
         ASSERT_NE(car, nullptr);
@@ -214,7 +222,8 @@ TEST(CarRoll, RateIsClampedAndDamped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        FormBench bench(CarOptions(kC01, (std::string(base) + c.keys).c_str(), TurningPath(kTurnPerHundredFrames)));
+        FormBench bench(
+            CarOptions(kC01, (std::string(base) + c.keys).c_str(), TurningPath(kTurnPerHundredFrames)));
         TestCarForm* car = CarOf(bench);
         ASSERT_NE(car, nullptr);
         ASSERT_EQ(car->GetTiltAngle(), 0.0f) << "no path yet";
@@ -227,8 +236,10 @@ TEST(CarRoll, RateIsClampedAndDamped) {
 }
 
 TEST(CarRoll, MotionlessOrClimbingPathsSettleUpright) {
-    const char* keys = "ENEMY_CAR_SLOPE_ANG_FACTOR = 10 ENEMY_CAR_SLOPE_ANG_ACC = 1 ENEMY_C01_SLOPE_MAX_ANGLE = 1";
-    const std::vector<PathKey> climbing = {PathKey{0, {0, 0, 0}, {0, 0, 0}}, PathKey{100, {0, 30, 50}, {-8000, 0, 0}}};
+    const char* keys =
+        "ENEMY_CAR_SLOPE_ANG_FACTOR = 10 ENEMY_CAR_SLOPE_ANG_ACC = 1 ENEMY_C01_SLOPE_MAX_ANGLE = 1";
+    const std::vector<PathKey> climbing = {PathKey{0, {0, 0, 0}, {0, 0, 0}},
+                                           PathKey{100, {0, 30, 50}, {-8000, 0, 0}}};
     for (const bool climbs : {false, true}) {
         SCOPED_TRACE(climbs ? "climbing" : "no path motion");
         FormBench bench(CarOptions(kC01, keys, climbing));

@@ -10,7 +10,9 @@
 
 namespace vehicle_alloc_test {
 
-E_GROUND_EFFECT_TYPE Snow() { return GROUND_EFFECT_SNOW; }
+E_GROUND_EFFECT_TYPE Snow() {
+    return GROUND_EFFECT_SNOW;
+}
 
 TEST(VehicleAlloc, GeneratorsDelegatesEmittersAndBinders) {
     testsupport::FormBench bench(testsupport::TestCarBenchOptions(ENEMY_FORM_TYPE_C01));
@@ -33,7 +35,8 @@ TEST(VehicleAlloc, GeneratorsDelegatesEmittersAndBinders) {
     emitter->Release();
 
     EntityObj* entity = bench.form->GetEntity(0);
-    EntityNodeBinder* binder = NewEntityNodeBinderAt(entity, 2, KaVector{1.0f, 2.0f, 3.0f, 1.0f}, SceneNodeRotation{});
+    EntityNodeBinder* binder =
+        NewEntityNodeBinderAt(entity, 2, KaVector{1.0f, 2.0f, 3.0f, 1.0f}, SceneNodeRotation{});
     ASSERT_NE(binder, nullptr);
     EXPECT_EQ(binder->GetEntity(), entity);
     EXPECT_EQ(binder->GetNodeIndex(), 2);

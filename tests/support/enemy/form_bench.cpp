@@ -68,9 +68,11 @@ std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys) {
         w.Ptr(c.label);
     }
     w.Label("path.translation");
-    for (const PathKey& k : keys) w.Key(kKeyVector, {double(k.frame), k.position[0], k.position[1], k.position[2]});
+    for (const PathKey& k : keys)
+        w.Key(kKeyVector, {double(k.frame), k.position[0], k.position[1], k.position[2]});
     w.Label("path.rotation");
-    for (const PathKey& k : keys) w.Key(kKeyAngles16, {double(k.frame), double(k.angles[0]), double(k.angles[1]), double(k.angles[2])});
+    for (const PathKey& k : keys)
+        w.Key(kKeyAngles16, {double(k.frame), double(k.angles[0]), double(k.angles[1]), double(k.angles[2])});
     w.EndChunk();
     return w.Build();
 }
@@ -78,9 +80,12 @@ std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys) {
 FormBench::FormBench(const FormBenchOptions& options)
     : rig(KaVector{0.0f, 0.0f, 10.0f, 1.0f}, EffectsFor(options)), m_Type(options.type) {
     rig.SetDelta(1.0f);
-    rig.Script("ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 "
-               "ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = 77 SPECIAL_ITEM_LIFE_TIME = 5");
-    rig.Script(("ENEMY_" + std::string(EnemyTypeName(m_Type)) + "_SCORE = " + std::to_string(kHumanoidSceneScore)).c_str());
+    rig.Script(
+        "ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 "
+        "ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = 77 SPECIAL_ITEM_LIFE_TIME = 5");
+    rig.Script(
+        ("ENEMY_" + std::string(EnemyTypeName(m_Type)) + "_SCORE = " + std::to_string(kHumanoidSceneScore))
+            .c_str());
     if (options.script != nullptr && options.script[0] != '\0') rig.Script(options.script);
     GameStatistics_Create();
     // The game screen as large as the scene layer's, and channel 11 through the game camera, as
@@ -92,7 +97,8 @@ FormBench::FormBench(const FormBenchOptions& options)
     CameraTable_FillEnv(RenderChannel_GetEnv(11), 9);
     BankLists placeholder(1);
     placeholder[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(3)));
-    placeholder[0].push_back(BankEntry("KMOT", MakePathMotion(options.path.empty() ? StraightPath() : options.path)));
+    placeholder[0].push_back(
+        BankEntry("KMOT", MakePathMotion(options.path.empty() ? StraightPath() : options.path)));
     LoadBankNow(rig.Effects().Folder(), kFormBenchPathBank, placeholder);
     BankLists own(1);
     own[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(options.modelNodes)));
@@ -106,7 +112,8 @@ FormBench::FormBench(const FormBenchOptions& options)
         EnemyFormFactory::GetInstance()->Register(m_Type, options.constructor);
         m_Registered = true;
     }
-    enemy = Enemy::Create(options.enemyId, m_Type, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    enemy = Enemy::Create(options.enemyId, m_Type, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1},
+                          SceneNodeRotation{}, -1);
     EXPECT_NE(enemy, nullptr);
     if (enemy == nullptr) return;
     form = enemy->GetForm();

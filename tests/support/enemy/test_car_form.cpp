@@ -17,7 +17,8 @@ TestCarForm* g_LastCar = nullptr;
 }  // namespace
 
 TestCarForm::TestCarForm(Enemy* owner)
-    : EnemyForm_CAR(owner, DataMgr_CreateObject3D(kFormBenchBank, 0)), type(owner != nullptr ? owner->GetTypeId() : 0) {
+    : EnemyForm_CAR(owner, DataMgr_CreateObject3D(kFormBenchBank, 0)),
+      type(owner != nullptr ? owner->GetTypeId() : 0) {
     g_LastCar = this;
 }
 
@@ -47,7 +48,8 @@ void TestCarForm::CreateBodyCollision() {
     shape->Release();
     const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     AttachBodyPartCollision(GetEnemy(), 0, body, at, SceneNodeRotation{});
-    body->SetContactCallback(ContactCallback(static_cast<EnemyForm_CAR*>(this), &EnemyForm_CAR::OnBodyContact));
+    body->SetContactCallback(
+        ContactCallback(static_cast<EnemyForm_CAR*>(this), &EnemyForm_CAR::OnBodyContact));
     SetBodyCollision(body);
 }
 
@@ -63,7 +65,9 @@ int32_t TestCarForm::CountEffects(int32_t index) const {
     return count;
 }
 
-EnemyForm* MakeTestCarForm(Enemy* owner) { return new TestCarForm(owner); }
+EnemyForm* MakeTestCarForm(Enemy* owner) {
+    return new TestCarForm(owner);
+}
 
 FormBenchOptions TestCarBenchOptions(int32_t type, const char* script, std::vector<PathKey> path) {
     FormBenchOptions options;
@@ -73,6 +77,8 @@ FormBenchOptions TestCarBenchOptions(int32_t type, const char* script, std::vect
     options.path = std::move(path);
     return options;
 }
-TestCarForm* LastTestCarForm() { return g_LastCar; }
+TestCarForm* LastTestCarForm() {
+    return g_LastCar;
+}
 
 }  // namespace testsupport

@@ -25,7 +25,9 @@ public:
     float GetAttackInMotionLength() override { return 0.0f; }
     float GetAttackOutMotionLength() override { return 0.0f; }
     void GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) override;
-    int32_t GetBodyPartNode(int32_t bodyPart) override { return bodyPart >= 0 && bodyPart <= 2 ? bodyPart : 0; }
+    int32_t GetBodyPartNode(int32_t bodyPart) override {
+        return bodyPart >= 0 && bodyPart <= 2 ? bodyPart : 0;
+    }
     void GetBodyPartWorldMatrix(int32_t bodyPart, KaMatrix* out) override;
     void Explode(int32_t kind) override;
     void InitAttachments() override { calls.push_back("attachments"); }
