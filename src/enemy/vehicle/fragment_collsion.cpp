@@ -31,9 +31,13 @@ void FragmentCollsion::Update() {
     const float delta = FrameTimer_GetDeltaGS();
     m_Life -= delta;
     if (m_Life <= m_FadeTime) {
-        m_Alpha = m_Life / m_FadeTime;
+        // A fade time of 0 or less makes the fade empty: the piece vanishes when it begins.
+        const bool emptyFade = !(m_FadeTime > 0.0f);
+        m_Alpha = emptyFade ? 0.0f : m_Life / m_FadeTime;
         // The mask changes once, in the frame the alpha passes one half.
-        if (m_Alpha < 0.5f && (delta + m_Life + 0.0001f) / m_FadeTime >= 0.5f && GetBody() != nullptr) {
+        const bool passedHalf = emptyFade ? m_Life + delta > m_FadeTime
+                                          : m_Alpha < 0.5f && (delta + m_Life + 0.0001f) / m_FadeTime >= 0.5f;
+        if (passedHalf && GetBody() != nullptr) {
             RigidBody* body = GetBody();
             body->SetCollisionCategories(body->GetGroup(), kFragmentFadingMask);
             if (btRigidBody* library = body->GetLibraryBody()) {

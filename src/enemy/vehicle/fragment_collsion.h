@@ -34,7 +34,8 @@ public:
     float GetAlpha() const { return m_Alpha; }
     const float* GetColor() const { return m_Color; }
 
-    // Creators may change these right after construction; the fade time must stay above 0.
+    // Creators may change these right after construction. A fade time of 0 or less fades nothing:
+    // the piece turns invisible at once when the fade would begin.
     float m_Life = kFragmentLife;
     float m_DarkenTime = kFragmentDarkenTime;
     float m_FadeTime = kFragmentFadeTime;

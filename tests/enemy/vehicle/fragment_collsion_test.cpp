@@ -82,6 +82,32 @@ TEST_F(FragmentCollsionTest, WithoutDarkeningTheColourStaysAndAStoppedClockFreez
     EXPECT_FLOAT_EQ(m_Entity->GetColor()[0], 0.0f);
 }
 
+TEST_F(FragmentCollsionTest, AFadeTimeOfZeroOrLessMakesTheFadeEmpty) {
+    for (const float fade : {0.0f, -20.0f}) {
+        SCOPED_TRACE(fade);
+        m_Piece->m_Life = 3.0f;
+        m_Piece->m_DarkenTime = 0.0f;
+        m_Piece->m_FadeTime = fade;
+        m_Entity->SetAlpha(1.0f);
+        m_Piece->GetBody()->SetCollisionCategories(m_Piece->GetBody()->GetGroup(), 0xFFFFFFFFu);
+        // Life 2 and 1 lie above the fade: the piece keeps its alpha.
+        Frames(2);
+        EXPECT_FLOAT_EQ(m_Entity->GetAlpha(), 1.0f);
+        EXPECT_EQ(m_Piece->GetBody()->GetMask(), 0xFFFFFFFFu);
+        if (fade < 0.0f) {
+            Frames(20);
+            EXPECT_FLOAT_EQ(m_Entity->GetAlpha(), 1.0f) << "life -19 lies above the fade";
+        }
+        Frames(1);
+        EXPECT_EQ(m_Entity->GetAlpha(), 0.0f) << "no division by the fade time";
+        EXPECT_EQ(m_Piece->GetBody()->GetMask(), 0x00808000u);
+        m_Piece->GetBody()->SetCollisionCategories(m_Piece->GetBody()->GetGroup(), 0x1u);
+        m_Piece->Main();
+        EXPECT_EQ(m_Entity->GetAlpha(), 0.0f);
+        EXPECT_EQ(m_Piece->GetBody()->GetMask(), 0x1u) << "the mask changes once";
+    }
+}
+
 TEST_F(FragmentCollsionTest, OnlyPlayersShotsPushThePiece) {
     btRigidBody* body = m_Piece->GetBody()->GetLibraryBody();
     Contact contact{};

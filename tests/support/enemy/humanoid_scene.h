@@ -21,10 +21,18 @@ class RecordingItems : public SpecialItemSpawner {
 public:
     RecordingItems() { SpecialItem_SetSpawner(this); }
     ~RecordingItems() override { SpecialItem_SetSpawner(nullptr); }
-    void Spawn(int32_t, const KaVector&, float, float) override { ++spawned; }
-    void GiveDirect(int32_t player, const KaVector&, int32_t) override { given.push_back(player); }
+    void Spawn(int32_t, const KaVector& at, float, float) override {
+        ++spawned;
+        positions.push_back(at);
+    }
+    void GiveDirect(int32_t player, const KaVector& at, int32_t) override {
+        given.push_back(player);
+        positions.push_back(at);
+    }
     int32_t spawned = 0;
     std::vector<int32_t> given;
+    // Where each item was spawned or handed over.
+    std::vector<KaVector> positions;
 };
 
 class HumanoidScene {
