@@ -20,11 +20,12 @@ int32_t RecordingSounds::Count(int32_t sound) const {
     return count;
 }
 
-WeaponRig::WeaponRig(const KaVector& eye) {
+WeaponRig::WeaponRig(const KaVector& eye, const std::vector<int32_t>& moreEffects) {
     std::map<int32_t, std::vector<uint8_t>> sets;
     for (const int32_t entry : {30, 40, 49, 66, 120, 131, 202, 254, 281, 288, 294, 354, 356, 367, 370, 371, 374, 375, 376,
                                 400, 421})
         sets[entry] = FinishingEffectSet(entry, kWeaponRigEffectLife);
+    for (const int32_t entry : moreEffects) sets[entry] = FinishingEffectSet(entry, kWeaponRigEffectLife);
     EXPECT_TRUE(m_Effects.LoadCommonBank(sets));
     // The manager is never run: the camera keeps the pose the tests give it.
     m_CameraTasks = std::make_unique<MlTaskSystem>();

@@ -62,8 +62,10 @@ inline constexpr float kWeaponRigEffectLife = 1000.0f;
 
 class WeaponRig {
 public:
-    // The game camera at `eye` looking down -z, field of view 60 degrees, aspect 16:9.
-    explicit WeaponRig(const KaVector& eye = KaVector{0.0f, 0.0f, 0.0f, 1.0f});
+    // The game camera at `eye` looking down -z, field of view 60 degrees, aspect 16:9. The common
+    // bank also holds finishing sets at `moreEffects`.
+    explicit WeaponRig(const KaVector& eye = KaVector{0.0f, 0.0f, 0.0f, 1.0f},
+                       const std::vector<int32_t>& moreEffects = {});
     ~WeaponRig();
 
     // Sets Lua globals ("NAME = value ...").
