@@ -27,6 +27,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "vfx/effect/plix_effect.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/soldier/soldier_scene.h"
 #include "support/enemy/test_form.h"
 #include "xw/mesh/xw_draw_state.h"
@@ -53,7 +54,7 @@ int32_t PartHitBy(const D3DXVECTOR3& start, const D3DXVECTOR3& along) {
     return collision != nullptr ? collision->GetBodyPart() : -2;
 }
 
-TEST(E01Form, TheFactoryMakesBothSoldiersWithTheirFieldsAndMovingLoop) {
+TEST(E01Form, TheFactoryMakesBothSoldiersWithTheirFieldsGunAndMovingLoop) {
     for (int32_t type : kTypes) {
         SoldierScene s(type);
         ASSERT_NE(s.form, nullptr) << type;
@@ -76,23 +77,17 @@ TEST(E01Form, TheFactoryMakesBothSoldiersWithTheirFieldsAndMovingLoop) {
         EXPECT_EQ(f->GetBaseSlot(0).motion, SoldierMotionAt(192));
         EXPECT_EQ(f->GetBaseSlot(0).loop, 1);
         EXPECT_EQ(f->GetChannel14Pass(), 1);
-        s.enemy->SetHitPoints(1.0f);
-        s.enemy->ApplyDamage(5.0f);
-        EXPECT_LE(s.enemy->GetHitPoints(), 0.0f) << type << ": killable";
-    }
-}
-
-TEST(E01Form, TheGunSitsOnTheForearmWithTheCoolDownKey) {
-    for (int32_t type : kTypes) {
-        SoldierScene s(type);
-        ASSERT_NE(s.form, nullptr);
-        auto* gun = dynamic_cast<WeaponEnemyLightGunE01*>(s.form->GetWeapon());
+        // The gun on the -X forearm (part 16, bone 12) with the cool-down key.
+        auto* gun = dynamic_cast<WeaponEnemyLightGunE01*>(f->GetWeapon());
         ASSERT_NE(gun, nullptr) << type;
         EXPECT_FLOAT_EQ(gun->m_BurstInterval, 45.0f);
         EntityNodeBinder* binder = BinderOf(gun);
         ASSERT_NE(binder, nullptr);
-        EXPECT_EQ(binder->GetEntity(), s.form);
-        EXPECT_EQ(binder->GetNodeIndex(), 12) << "part 16, the -X forearm";
+        EXPECT_EQ(binder->GetEntity(), f);
+        EXPECT_EQ(binder->GetNodeIndex(), 12);
+        s.enemy->SetHitPoints(1.0f);
+        s.enemy->ApplyDamage(5.0f);
+        EXPECT_LE(s.enemy->GetHitPoints(), 0.0f) << type << ": killable";
     }
 }
 
@@ -458,6 +453,30 @@ TEST(E01Form, PostMainCopiesTheLookOntoADetachedHead) {
     EXPECT_FLOAT_EQ(head.GetColor()[1], 0.25f);
     EXPECT_EQ(head.GetLayerOverride(), 1);
     EXPECT_EQ(head.GetLayerOverrideValue(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+EnemyForm* MakeNothing(Enemy* /*owner*/) {
+    return nullptr;
+}
+
+TEST(E01Form, TheFactoryKeepsBothSoldiersAndFixturesPutThemBack) {
+    EnemyFormFactory* factory = EnemyFormFactory::GetInstance();
+    EXPECT_EQ(factory->GetConstructor(ENEMY_FORM_TYPE_E01), &EnemyForm_E01_Create);
+    EXPECT_EQ(factory->GetConstructor(ENEMY_FORM_TYPE_E03), &EnemyForm_E03_Create);
+    testsupport::SwapFormConstructor(ENEMY_FORM_TYPE_E01, &MakeNothing);
+    testsupport::SwapFormConstructor(ENEMY_FORM_TYPE_E01, nullptr);
+    EXPECT_FALSE(factory->IsRegistered(ENEMY_FORM_TYPE_E01));
+    testsupport::RestoreFormConstructor(ENEMY_FORM_TYPE_E01);
+    EXPECT_EQ(factory->GetConstructor(ENEMY_FORM_TYPE_E01), &EnemyForm_E01_Create) << "the first one kept";
+    factory->Register(ENEMY_FORM_TYPE_E03, nullptr);
+    EnemyForm_E03_Register();
+    EnemyForm_E01_Register();
+    EXPECT_EQ(factory->GetConstructor(ENEMY_FORM_TYPE_E03), &EnemyForm_E03_Create);
+    EXPECT_EQ(factory->GetConstructor(ENEMY_FORM_TYPE_E01), &EnemyForm_E01_Create);
 }
 
 }  // namespace
