@@ -34,16 +34,10 @@ D3DXQUATERNION* MatrixToQuaternion(D3DXQUATERNION* out, const D3DXMATRIX& m) {
 D3DXMATRIX* QuaternionToMatrixKeepScale(D3DXMATRIX* m, const D3DXQUATERNION& q) {
     float scale[3];
     MatrixGetScale(*m, scale);
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    m->_11 = 1.0f - 2.0f * (y * y + z * z);
-    m->_12 = 2.0f * (x * y + w * z);
-    m->_13 = 2.0f * (x * z - w * y);
-    m->_21 = 2.0f * (x * y - w * z);
-    m->_22 = 1.0f - 2.0f * (x * x + z * z);
-    m->_23 = 2.0f * (y * z + w * x);
-    m->_31 = 2.0f * (x * z + w * y);
-    m->_32 = 2.0f * (y * z - w * x);
-    m->_33 = 1.0f - 2.0f * (x * x + y * y);
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationQuaternion(&rotation, &q);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m->m[r][c] = rotation.m[r][c];
     MatrixScaleRows(m, scale);
     return m;
 }
