@@ -209,7 +209,9 @@ TEST(E01Form, TransformInWithoutTheDebutParameterPlaysTheDebutMotion) {
 }
 
 TEST(E01Form, TransformInWithTheDebutParameterTakesThePlacementAndTurnsToTheCamera) {
-    SoldierScene s(ENEMY_FORM_TYPE_E01, testsupport::DefaultSoldierMotions(), KaVector{3.0f, 1.0f, 0.0f, 1.0f});
+    // Standing at (3, 1, 0) turned a quarter about y.
+    SoldierScene s(ENEMY_FORM_TYPE_E01, testsupport::DefaultSoldierMotions(), KaVector{3.0f, 1.0f, 0.0f, 1.0f},
+                   SceneNodeRotation{0, 0x4000, 0});
     ASSERT_NE(s.form, nullptr);
     EntityObj* placeholder = s.enemy->GetPlaceholder();
     const int32_t node = s.enemy->GetPathNodeIndex();
@@ -230,13 +232,18 @@ TEST(E01Form, TransformInWithTheDebutParameterTakesThePlacementAndTurnsToTheCame
     const KaMatrix& local = placeholder->GetNode()->GetLocalMatrix();
     EXPECT_NEAR(local.m[12], 3.0f, 1e-5f);
     EXPECT_NEAR(local.m[13], 1.5f, 1e-5f) << "node pose times the node's world matrix";
+    EXPECT_NEAR(std::fabs(local.m[2]), 1.0f, 1e-4f) << "and its quarter turn";
     EXPECT_NEAR(local.m[14], 0.0f, 1e-5f);
     KaMatrix override;
     placeholder->GetNodeMatrix(&override, node, 0);
     EXPECT_FLOAT_EQ(override.m[13], 0.0f) << "the override is cleared";
     EXPECT_EQ(placeholder->GetMotion(), nullptr);
-    const D3DXQUATERNION& rotation = s.form->GetDebutRotation();
-    EXPECT_NEAR(std::fabs(rotation.w), 1.0f, 1e-5f) << "an unturned placement";
+    D3DXMATRIX fromRotation;
+    EnemyForm_E01::GetBoneMatrixFromQuaternion(&fromRotation, s.form->GetDebutRotation());
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(fromRotation.m[r][c], local.m[r * 4 + c], 1e-4f) << "the placement's turn " << r << c;
+    EXPECT_NEAR(std::fabs(s.form->GetDebutRotation().y), 0.70710678f, 1e-4f) << "a quarter about y";
     // From (3, 1.5, 0) the camera at (0, 0, 10) lies along (-3, 10) on the ground.
     D3DXMATRIX turn;
     EnemyForm_E01::GetBoneMatrixFromQuaternion(&turn, s.form->GetDebutTurn());

@@ -31,7 +31,8 @@ KaMotion* SoldierMotionAt(int32_t index) {
     return DataMgr_GetNodeMotion(kE01MotionBank, index);
 }
 
-SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at) {
+SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at,
+                           const SceneNodeRotation& turn) {
     rig.SetDelta(1.0f);
     rig.Script("ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = 77 "
                "ENEMY_E01_HURT_MOTION_CD_BASE = 12 ENEMY_E01_RAGDOLL_MASS = 3 "
@@ -50,7 +51,7 @@ SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motio
     LoadBankNow(rig.Effects().Folder(), kE01MotionBank, {motionBank});
     LoadBankNow(rig.Effects().Folder(), kE03ModelBank, {{model}});
     if (::testing::Test::HasFatalFailure()) return;
-    enemy = Enemy::Create(1, type, SceneMgr_GetRootNode(), at, SceneNodeRotation{}, -1);
+    enemy = Enemy::Create(1, type, SceneMgr_GetRootNode(), at, turn, -1);
     EXPECT_NE(enemy, nullptr);
     if (enemy == nullptr) return;
     if (g_EnemyMgr != nullptr) g_EnemyMgr->Register(enemy);
