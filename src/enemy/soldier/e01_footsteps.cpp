@@ -51,11 +51,16 @@ float Speed(const Enemy* enemy) {
 // Common effect of the dust for a ground attribute (bits 4..7); -1 for ground that raises none.
 int32_t E01FootDustEffect(uint32_t attribute) {
     switch (attribute & 0xF0u) {
-        case 0x00u: return 329;
-        case 0x30u: return 327;
-        case 0x50u: return 328;
-        case 0x70u: return 329;
-        default: return -1;
+        case 0x00u:
+            return 329;
+        case 0x30u:
+            return 327;
+        case 0x50u:
+            return 328;
+        case 0x70u:
+            return 329;
+        default:
+            return -1;
     }
 }
 
@@ -128,8 +133,8 @@ void EnemyForm_E01::SpawnFootDust(int32_t foot, int32_t effect) {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, effect);
     if (data == nullptr) return;
     const float* offset = kFootDustOffset[foot];
-    auto* binder =
-        new EntityNodeBinder(this, kFootNodes[foot], KaVector{offset[0], offset[1], offset[2], 1.0f}, SceneNodeRotation{});
+    auto* binder = new EntityNodeBinder(this, kFootNodes[foot],
+                                        KaVector{offset[0], offset[1], offset[2], 1.0f}, SceneNodeRotation{});
     auto* dust = new (std::nothrow) PlixEmitter(0, data, kDustEmission);
     if (dust != nullptr) {
         binder->Attach(dust);

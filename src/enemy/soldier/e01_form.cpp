@@ -32,8 +32,19 @@ constexpr int32_t kStageTextureDecal = 1;
 }  // namespace e01_form
 
 const SoldierFormTraits& E01Traits() {
-    static const SoldierFormTraits traits{ENEMY_FORM_TYPE_E01, kE01ModelBank, &E01BodyPartTable::Get, 293, 2,
-                                          {3, 4, -1, -1}, 9, false, false, false, true, true, "E01"};
+    static const SoldierFormTraits traits{.typeId = ENEMY_FORM_TYPE_E01,
+                                          .modelBank = kE01ModelBank,
+                                          .table = &E01BodyPartTable::Get,
+                                          .eyeEffect = 293,
+                                          .eyeCount = 2,
+                                          .eyeParts = {3, 4, -1, -1},
+                                          .dpTexGroup = 9,
+                                          .dpTexLast = false,
+                                          .hidesHeadCover = false,
+                                          .ignoresDamageOnAttack = false,
+                                          .hasShotReactionSwitch = true,
+                                          .hasExplosionDeathFlag = true,
+                                          .shieldKeyForm = "E01"};
     return traits;
 }
 
@@ -156,21 +167,32 @@ void EnemyForm_E01::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
 
 int32_t EnemyForm_E01::GetAliasedBodyPartNode(int32_t scar) {
     switch (scar) {
-        case 23: return GetBodyPartNode(24);
-        case 24: return GetBodyPartNode(20);
-        case 25: return GetBodyPartNode(23);
-        case 26: return GetBodyPartNode(19);
+        case 23:
+            return GetBodyPartNode(24);
+        case 24:
+            return GetBodyPartNode(20);
+        case 25:
+            return GetBodyPartNode(23);
+        case 26:
+            return GetBodyPartNode(19);
         case 27:
-        case 28: return GetBodyPartNode(1);
-        case 29: return GetBodyPartNode(11);
-        case 30: return GetBodyPartNode(15);
-        case 32: return GetBodyPartNode(12);
-        case 33: return GetBodyPartNode(16);
-        default: return GetBodyPartNode(scar);
+        case 28:
+            return GetBodyPartNode(1);
+        case 29:
+            return GetBodyPartNode(11);
+        case 30:
+            return GetBodyPartNode(15);
+        case 32:
+            return GetBodyPartNode(12);
+        case 33:
+            return GetBodyPartNode(16);
+        default:
+            return GetBodyPartNode(scar);
     }
 }
 
-void EnemyForm_E01::GetAttackMarkAnchor(int32_t /*bodyPart*/, EntityObj** entity, int32_t* node, KaMatrix* matrix) {
+void EnemyForm_E01::GetAttackMarkAnchor(int32_t /*bodyPart*/, EntityObj** entity, int32_t* node,
+                                        KaMatrix* matrix) {
     if (entity != nullptr) *entity = this;
     if (node != nullptr) *node = GetBodyPartNode(kE01PartEyeA);
     if (matrix == nullptr) return;

@@ -48,9 +48,9 @@ struct SoldierFormTraits {
     int32_t eyeEffect;  // common effect mounted on each eye point
     int32_t eyeCount;
     int32_t eyeParts[kSoldierMaxEyes];
-    int32_t dpTexGroup;      // stage texture variant the entity is registered for
-    bool dpTexLast;          // registered as the last step of construction
-    bool hidesHeadCover;     // attacks and feign attacks hide node 13
+    int32_t dpTexGroup;   // stage texture variant the entity is registered for
+    bool dpTexLast;       // registered as the last step of construction
+    bool hidesHeadCover;  // attacks and feign attacks hide node 13
     bool ignoresDamageOnAttack;
     bool hasShotReactionSwitch;  // OnShot can be switched off
     bool hasExplosionDeathFlag;
@@ -101,7 +101,9 @@ public:
     // Fire enable and the script controls.
     bool IsFireEnabled() const override { return m_BulletEmission != 0; }
     void SetThrowPivot(float x, float y, float z) override;
-    void EnableRagdoll(bool enable, float mass, float threshold) override { SetPinnedRagdoll(enable, mass, threshold); }
+    void EnableRagdoll(bool enable, float mass, float threshold) override {
+        SetPinnedRagdoll(enable, mass, threshold);
+    }
 
     // Members of the form used across its units.
     void SetHeadShoulderWaistLink(int32_t on, int32_t snap);
@@ -149,8 +151,10 @@ public:
 
     // The two draw hooks of the extra pass: the first shows or hides each scar mesh, the second
     // restores the mesh's own material.
-    static int32_t ScarDrawHook(void* form, const XwObject* object, const XwSubMesh* subMesh, XwDrawState* draw);
-    static int32_t ScarRestoreHook(void* form, const XwObject* object, const XwSubMesh* subMesh, XwDrawState* draw);
+    static int32_t ScarDrawHook(void* form, const XwObject* object, const XwSubMesh* subMesh,
+                                XwDrawState* draw);
+    static int32_t ScarRestoreHook(void* form, const XwObject* object, const XwSubMesh* subMesh,
+                                   XwDrawState* draw);
 
 protected:
     EnemyForm_E01(Enemy* enemy, const SoldierFormTraits& traits);

@@ -57,7 +57,8 @@ void EnemyForm_E01::TransformIn(int32_t /*pose*/) {
     Enemy* enemy = GetEnemy();
     EntityObj* parent = enemy != nullptr ? enemy->GetPlaceholder() : nullptr;
     m_DebutFromParent = 0;
-    if (GetScriptExParamNum() >= 1 && GetExParamBool(1) && parent != nullptr && parent->GetNode() != nullptr) {
+    if (GetScriptExParamNum() >= 1 && GetExParamBool(1) && parent != nullptr &&
+        parent->GetNode() != nullptr) {
         const int32_t node = enemy->GetPathNodeIndex();
         KaMatrix nodeMatrix;
         parent->GetNodeMatrix(&nodeMatrix, node, 1);
@@ -130,7 +131,8 @@ void EnemyForm_E01::Attack(int32_t /*kind*/) {
     if (Weapon* weapon = GetWeapon()) weapon->Attack(0);
     if (GetScriptGlobalBool("SNIPE_IS_ENABLE")) return;
     BlockHurtFor(GetScriptGlobalNumber("ENEMY_E01_PERFORM_HURT_IGNORE_AFTER_ATTACK"));
-    if (m_Traits.ignoresDamageOnAttack) IgnoreDamage(GetScriptGlobalNumber("ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK"));
+    if (m_Traits.ignoresDamageOnAttack)
+        IgnoreDamage(GetScriptGlobalNumber("ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK"));
 }
 
 void EnemyForm_E01::StartFeignAttack() {

@@ -60,9 +60,12 @@ int32_t Moving(int32_t s, int32_t pose) {
             if (pose == 2) return 238;
             if (pose == 7) return 42;
             return 147;
-        case kE01SpeedWalk: return 210;
-        case kE01SpeedRun: return 147;
-        default: return 119;
+        case kE01SpeedWalk:
+            return 210;
+        case kE01SpeedRun:
+            return 147;
+        default:
+            return 119;
     }
 }
 
@@ -73,9 +76,12 @@ const int32_t* AttackInRow(int32_t s, int32_t pose) {
             if (pose == 1) return kAttackInStandPose1;
             if (pose == 2) return kAttackInStandPose2;
             return kAttackInRun;
-        case kE01SpeedWalk: return kAttackInWalk;
-        case kE01SpeedRun: return kAttackInRun;
-        default: return kAttackInSprint;
+        case kE01SpeedWalk:
+            return kAttackInWalk;
+        case kE01SpeedRun:
+            return kAttackInRun;
+        default:
+            return kAttackInSprint;
     }
 }
 
@@ -84,16 +90,25 @@ const int32_t* AttackingColumn(int32_t s, int32_t pose) {
     switch (s) {
         case kE01SpeedStand:
             switch (pose) {
-                case 0: return kAttackingStandPose0;
-                case 1: return kAttackingStandPose1;
-                case 2: return kAttackingStandPose2;
-                case 6: return kAttackingPose6;
-                case 7: return kAttackingPose7;
-                default: return kAttackingRun;
+                case 0:
+                    return kAttackingStandPose0;
+                case 1:
+                    return kAttackingStandPose1;
+                case 2:
+                    return kAttackingStandPose2;
+                case 6:
+                    return kAttackingPose6;
+                case 7:
+                    return kAttackingPose7;
+                default:
+                    return kAttackingRun;
             }
-        case kE01SpeedWalk: return kAttackingWalk;
-        case kE01SpeedRun: return kAttackingRun;
-        default: return kAttackingSprint;
+        case kE01SpeedWalk:
+            return kAttackingWalk;
+        case kE01SpeedRun:
+            return kAttackingRun;
+        default:
+            return kAttackingSprint;
     }
 }
 
@@ -103,9 +118,12 @@ int32_t AttackOut(int32_t s, int32_t pose) {
         case kE01SpeedStand:
             if (pose == 0 || pose == 1) return 86;
             return pose == 2 ? 90 : 146;
-        case kE01SpeedWalk: return 211;
-        case kE01SpeedRun: return 146;
-        default: return 112;
+        case kE01SpeedWalk:
+            return 211;
+        case kE01SpeedRun:
+            return 146;
+        default:
+            return 112;
     }
 }
 
@@ -120,10 +138,10 @@ int32_t TransformOut(int32_t s, int32_t pose) {
 
 int32_t E01SpeedClass(float v, int32_t storedClass) {
     constexpr float kMoving = 0.0001f;
-    constexpr float kRunFromWalk = 11.111112f;     // 40 km/h
-    constexpr float kSprintFromRun = 23.611113f;   // 85 km/h
-    constexpr float kRunKept = 9.722222f;          // 35 km/h
-    constexpr float kSprintKept = 20.833334f;      // 75 km/h
+    constexpr float kRunFromWalk = 11.111112f;    // 40 km/h
+    constexpr float kSprintFromRun = 23.611113f;  // 85 km/h
+    constexpr float kRunKept = 9.722222f;         // 35 km/h
+    constexpr float kSprintKept = 20.833334f;     // 75 km/h
     switch (storedClass) {
         case kE01SpeedStand:
         case kE01SpeedWalk:
@@ -136,15 +154,18 @@ int32_t E01SpeedClass(float v, int32_t storedClass) {
         case kE01SpeedSprint:
             if (v > kSprintKept) return kE01SpeedSprint;
             return v > kMoving ? kE01SpeedRun : kE01SpeedStand;
-        default: return kE01SpeedStand;
+        default:
+            return kE01SpeedStand;
     }
 }
 
 int32_t E01MotionIndex(int32_t kind, int32_t s, int32_t pose, int32_t aim) {
     using namespace e01_motions;
     switch (kind) {
-        case EFS_TRANSFORM_IN: return TransformIn(s, pose);
-        case EFS_MOVING: return Moving(s, pose);
+        case EFS_TRANSFORM_IN:
+            return TransformIn(s, pose);
+        case EFS_MOVING:
+            return Moving(s, pose);
         case EFS_ATTACK_IN: {
             const int32_t column = AimColumn(aim);
             if (Crouching(pose) || column < 0) return kE01NoMotion;
@@ -156,10 +177,14 @@ int32_t E01MotionIndex(int32_t kind, int32_t s, int32_t pose, int32_t aim) {
             if (pose == kPoseCoverCrouch) return kCoverCrouchAttacking;
             return AttackingColumn(s, pose)[column];
         }
-        case EFS_ATTACK_OUT: return AttackOut(s, pose);
-        case EFS_TRANSFORM_OUT: return TransformOut(s, pose);
-        case EFS_TRANSFORM_DEAD: return 182;
-        default: return kE01NoMotion;
+        case EFS_ATTACK_OUT:
+            return AttackOut(s, pose);
+        case EFS_TRANSFORM_OUT:
+            return TransformOut(s, pose);
+        case EFS_TRANSFORM_DEAD:
+            return 182;
+        default:
+            return kE01NoMotion;
     }
 }
 

@@ -4,8 +4,19 @@
 #include "enemy/soldier/e01_body_parts.h"
 
 const SoldierFormTraits& E03Traits() {
-    static const SoldierFormTraits traits{ENEMY_FORM_TYPE_E03, kE03ModelBank, &E03BodyPartTable::Get, 96, 4,
-                                          {3, 4, 27, 28}, 11, true, true, true, false, false, "E03"};
+    static const SoldierFormTraits traits{.typeId = ENEMY_FORM_TYPE_E03,
+                                          .modelBank = kE03ModelBank,
+                                          .table = &E03BodyPartTable::Get,
+                                          .eyeEffect = 96,
+                                          .eyeCount = 4,
+                                          .eyeParts = {3, 4, 27, 28},
+                                          .dpTexGroup = 11,
+                                          .dpTexLast = true,
+                                          .hidesHeadCover = true,
+                                          .ignoresDamageOnAttack = true,
+                                          .hasShotReactionSwitch = false,
+                                          .hasExplosionDeathFlag = false,
+                                          .shieldKeyForm = "E03"};
     return traits;
 }
 

@@ -69,7 +69,8 @@ TEST(E01Footsteps, OutsideMovingAndAttackingTheClassIsOnlyRemembered) {
     SoldierScene s(ENEMY_FORM_TYPE_E01);
     ASSERT_NE(s.form, nullptr);
     KaMotion* stand = SoldierMotionAt(192);
-    for (int32_t state : {EFS_TRANSFORM_IN, EFS_ATTACK_IN, EFS_ATTACK_OUT, EFS_FALLING_DOWN, EFS_TRANSFORM_OUT}) {
+    for (int32_t state :
+         {EFS_TRANSFORM_IN, EFS_ATTACK_IN, EFS_ATTACK_OUT, EFS_FALLING_DOWN, EFS_TRANSFORM_OUT}) {
         s.form->ForceState(state);
         s.SetSpeed(state % 2 == 0 ? 3.0f : 15.0f);
         s.form->SyncMoveMotion();
@@ -102,8 +103,8 @@ TEST(E01Footsteps, CuesPlayOnFrameCrossingsOnePerUpdate) {
         int32_t sound;  // 0: none
     };
     // 7 -> 24 crosses both frames: only the first plays.
-    const Step steps[] = {{7.0f, 0}, {8.0f, kFirstStep}, {22.0f, 0}, {23.5f, kSecondStep},
-                          {30.0f, 0}, {1.0f, 0},         {7.0f, 0},  {24.0f, kFirstStep}};
+    const Step steps[] = {{7.0f, 0},  {8.0f, kFirstStep}, {22.0f, 0}, {23.5f, kSecondStep},
+                          {30.0f, 0}, {1.0f, 0},          {7.0f, 0},  {24.0f, kFirstStep}};
     for (const Step& step : steps) {
         s.rig.sounds.plays.clear();
         s.form->SetSlotFrame(0, step.frame);
@@ -210,10 +211,11 @@ TEST(E01FootDust, EffectsByTheAttributesSurfaceBits) {
         uint32_t attribute;
         int32_t effect;
     };
-    const Case cases[] = {{0x00u, 329},        {0x30u, 327},       {0x50u, 328}, {0x70u, 329}, {0x10u, -1},
-                          {0x20u, -1},         {0x40u, -1},        {0x60u, -1},  {0x80u, -1},  {0xF0u, -1},
-                          {0x00800035u, 327},  {0xFFFFFF0Fu, 329}, {0xFFFFFFFFu, -1}};
-    for (const Case& c : cases) EXPECT_EQ(E01FootDustEffect(c.attribute), c.effect) << std::hex << c.attribute;
+    const Case cases[] = {{0x00u, 329},       {0x30u, 327},       {0x50u, 328},     {0x70u, 329}, {0x10u, -1},
+                          {0x20u, -1},        {0x40u, -1},        {0x60u, -1},      {0x80u, -1},  {0xF0u, -1},
+                          {0x00800035u, 327}, {0xFFFFFF0Fu, 329}, {0xFFFFFFFFu, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(E01FootDustEffect(c.attribute), c.effect) << std::hex << c.attribute;
 }
 
 TEST_F(FootDustTest, NoDustWhileStandingOrOutsideTheWalkingStates) {

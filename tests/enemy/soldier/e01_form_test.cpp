@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "enemy/enemy.h"
 #include "app/frame_timer.h"
+#include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
@@ -26,10 +26,10 @@
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "vfx/effect/plix_effect.h"
 #include "support/enemy/factory_slots.h"
 #include "support/enemy/soldier/soldier_scene.h"
 #include "support/enemy/test_form.h"
+#include "vfx/effect/plix_effect.h"
 #include "xw/mesh/xw_draw_state.h"
 #include "xw/object/xw_object.h"
 
@@ -101,7 +101,10 @@ TEST(E01Form, EyeEffectsAreMountedOnTheEyePointsAndUnmounted) {
         {ENEMY_FORM_TYPE_E01, {3, 4}, {{0.075f, 0.09f, 0.23f}, {-0.075f, 0.09f, 0.23f}}},
         {ENEMY_FORM_TYPE_E03,
          {3, 4, 27, 28},
-         {{0.108f, 0.095f, 0.24f}, {-0.108f, 0.095f, 0.24f}, {0.115f, 0.156f, 0.217f}, {-0.115f, 0.156f, 0.217f}}},
+         {{0.108f, 0.095f, 0.24f},
+          {-0.108f, 0.095f, 0.24f},
+          {0.115f, 0.156f, 0.217f},
+          {-0.115f, 0.156f, 0.217f}}},
     };
     for (const Case& c : cases) {
         SoldierScene s(c.type);
@@ -122,7 +125,8 @@ TEST(E01Form, EyeEffectsAreMountedOnTheEyePointsAndUnmounted) {
             ASSERT_NE(binder, nullptr);
             EXPECT_EQ(binder->GetNodeIndex(), 9) << "the head bone";
             const KaMatrix& local = binder->GetLocalMatrix();
-            for (int32_t k = 0; k < 3; ++k) EXPECT_NEAR(local.m[12 + k], c.offsets[i][k], 1e-6f) << c.type << " " << i;
+            for (int32_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(local.m[12 + k], c.offsets[i][k], 1e-6f) << c.type << " " << i;
         }
         s.form->UnmountEyeEffects();
         for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(s.form->GetEyeMount(i), -1);
@@ -167,8 +171,8 @@ TEST(E01Form, ScarsNameTheNodesOfTheirBodyParts) {
     SoldierScene s(ENEMY_FORM_TYPE_E01);
     ASSERT_NE(s.form, nullptr);
     const std::vector<std::pair<int32_t, int32_t>> scarNodes = {
-        {23, 20}, {24, 19}, {25, 16}, {26, 15}, {27, 1}, {28, 1}, {29, 5}, {30, 6}, {31, 0}, {32, 11}, {33, 12},
-        {2, 9},   {0x10007, 7}};
+        {23, 20}, {24, 19}, {25, 16}, {26, 15}, {27, 1}, {28, 1},     {29, 5},
+        {30, 6},  {31, 0},  {32, 11}, {33, 12}, {2, 9},  {0x10007, 7}};
     for (const auto& [scar, node] : scarNodes) EXPECT_EQ(s.form->GetAliasedBodyPartNode(scar), node) << scar;
     EXPECT_TRUE(s.form->MarkScar(25));
     EXPECT_FALSE(s.form->MarkScar(25)) << "a scar stays marked once";
@@ -210,8 +214,8 @@ TEST(E01Form, TransformInWithoutTheDebutParameterPlaysTheDebutMotion) {
 
 TEST(E01Form, TransformInWithTheDebutParameterTakesThePlacementAndTurnsToTheCamera) {
     // Standing at (3, 1, 0) turned a quarter about y.
-    SoldierScene s(ENEMY_FORM_TYPE_E01, testsupport::DefaultSoldierMotions(), KaVector{3.0f, 1.0f, 0.0f, 1.0f},
-                   SceneNodeRotation{0, 0x4000, 0});
+    SoldierScene s(ENEMY_FORM_TYPE_E01, testsupport::DefaultSoldierMotions(),
+                   KaVector{3.0f, 1.0f, 0.0f, 1.0f}, SceneNodeRotation{0, 0x4000, 0});
     ASSERT_NE(s.form, nullptr);
     EntityObj* placeholder = s.enemy->GetPlaceholder();
     const int32_t node = s.enemy->GetPathNodeIndex();
@@ -307,9 +311,10 @@ protected:
         ASSERT_NE(scene->form, nullptr);
         form = scene->form;
         form->SetWeapon(&weapon);
-        scene->Script("ENEMY_E01_PERFORM_HURT_IGNORE_AFTER_ATTACK = 30 ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK = 25 "
-                      "SNIPE_IS_ENABLE = false IGNORED = -1 "
-                      "function EnemyIgnoreDamage(id, frames) IGNORED = frames end");
+        scene->Script(
+            "ENEMY_E01_PERFORM_HURT_IGNORE_AFTER_ATTACK = 30 ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK = 25 "
+            "SNIPE_IS_ENABLE = false IGNORED = -1 "
+            "function EnemyIgnoreDamage(id, frames) IGNORED = frames end");
         AttackMarkInfo info;
         info.type = 1;
         info.hp = 10.0f;

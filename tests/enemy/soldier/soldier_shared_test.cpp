@@ -121,12 +121,9 @@ TEST(SoldierMath, EachBranchOfMatrixToQuaternionRoundTrips) {
     };
     // Positive trace, then the largest diagonal element on x, y and z.
     const Case cases[] = {
-        {"trace", Normalized(0.1f, 0.2f, 0.3f, 0.9f)},
-        {"x", Normalized(0.9f, 0.2f, -0.1f, 0.1f)},
-        {"y", Normalized(-0.1f, 0.9f, 0.3f, 0.05f)},
-        {"z", Normalized(0.2f, -0.1f, 0.9f, 0.1f)},
-        {"half turn x", D3DXQUATERNION(1, 0, 0, 0)},
-        {"half turn z", D3DXQUATERNION(0, 0, 1, 0)},
+        {"trace", Normalized(0.1f, 0.2f, 0.3f, 0.9f)}, {"x", Normalized(0.9f, 0.2f, -0.1f, 0.1f)},
+        {"y", Normalized(-0.1f, 0.9f, 0.3f, 0.05f)},   {"z", Normalized(0.2f, -0.1f, 0.9f, 0.1f)},
+        {"half turn x", D3DXQUATERNION(1, 0, 0, 0)},   {"half turn z", D3DXQUATERNION(0, 0, 1, 0)},
     };
     for (const Case& c : cases) {
         D3DXMATRIX m = Identity();

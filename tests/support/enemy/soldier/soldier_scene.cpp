@@ -18,7 +18,8 @@ namespace testsupport {
 
 std::vector<SoldierMotion> DefaultSoldierMotions() {
     std::vector<SoldierMotion> motions;
-    for (int32_t index : {103, 104, 105, 119, 145, 146, 147, 150, 182, 183, 184, 185, 192, 205, 210, 214, 238})
+    for (int32_t index :
+         {103, 104, 105, 119, 145, 146, 147, 150, 182, 183, 184, 185, 192, 205, 210, 214, 238})
         motions.push_back(SoldierMotion{index, 2, 20.0f + static_cast<float>(index) / 10.0f, 1.0f, 0});
     return motions;
 }
@@ -34,9 +35,11 @@ KaMotion* SoldierMotionAt(int32_t index) {
 SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at,
                            const SceneNodeRotation& turn) {
     rig.SetDelta(1.0f);
-    rig.Script("ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = 77 "
-               "ENEMY_E01_HURT_MOTION_CD_BASE = 12 ENEMY_E01_RAGDOLL_MASS = 3 "
-               "ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400 ENEMY_E01_ATTACT_CD_TIME = 45 EX_PARAM_NUM = 0");
+    rig.Script(
+        "ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = "
+        "77 "
+        "ENEMY_E01_HURT_MOTION_CD_BASE = 12 ENEMY_E01_RAGDOLL_MASS = 3 "
+        "ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400 ENEMY_E01_ATTACT_CD_TIME = 45 EX_PARAM_NUM = 0");
     GameStatistics_Create();
     const Bytes model = BankEntry("KMDL", MakeManyNodeCubeModel(kSoldierModelNodes));
     int32_t last = 0;
