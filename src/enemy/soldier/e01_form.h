@@ -78,6 +78,22 @@ public:
     void UpdateBehaviour() override {}
     // (motion kind, direction, aim variant, pose); see e01_motion_select.cpp.
     KaMotion* GetActionMotion(int32_t kind, float direction, int32_t aim, int32_t pose) override;
+    // Hit reactions, script procedures, the explosion effects and the aim pose keep the humanoid's
+    // behaviour for now; the soldier's own versions take these slots.
+    void SpawnExplosion(float scale, const KaVector& offset) override {
+        EnemyForm_Humanoid::SpawnExplosion(scale, offset);
+    }
+    bool QueryFormFlagA() override { return EnemyForm_Humanoid::QueryFormFlagA(); }
+    void AdjustPose() override { EnemyForm_Humanoid::AdjustPose(); }
+    void PlayExplodeSe() override { EnemyForm_Humanoid::PlayExplodeSe(); }
+    void OnShot(int32_t rayType, const Contact& contact, void* shot) override {
+        EnemyForm_Humanoid::OnShot(rayType, contact, shot);
+    }
+    void OnDefeated() override { EnemyForm_Humanoid::OnDefeated(); }
+    void CallProc(int32_t proc) override { EnemyForm_Humanoid::CallProc(proc); }
+    bool IsHighLightFinished() override { return EnemyForm_Humanoid::IsHighLightFinished(); }
+    bool IsHurtPlayEnded() override { return EnemyForm_Humanoid::IsHurtPlayEnded(); }
+    void BreakEnemy() override { EnemyForm_Humanoid::BreakEnemy(); }
     // Footstep cues of the walk cycle; the behaviour calls it in its walking states.
     virtual void UpdateFootstepSound();
     // The body part a scar mesh belongs to, as a node.
