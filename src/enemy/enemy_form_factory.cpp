@@ -4,6 +4,8 @@
 
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
+#include "enemy/soldier/e01_form.h"
+#include "enemy/soldier/e03_form.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -15,6 +17,8 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
     static EnemyFormFactory* const instance = [] {
         auto* factory = new EnemyFormFactory();
         factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
+        factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
+        factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         return factory;
     }();
     return instance;
@@ -22,6 +26,10 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
 
 void EnemyFormFactory::Register(int32_t type, Constructor constructor) {
     if (InRange(type)) m_Constructors[type] = constructor;
+}
+
+EnemyFormFactory::Constructor EnemyFormFactory::GetConstructor(int32_t type) const {
+    return InRange(type) ? m_Constructors[type] : nullptr;
 }
 
 bool EnemyFormFactory::IsRegistered(int32_t type) const {

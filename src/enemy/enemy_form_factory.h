@@ -11,12 +11,15 @@ class EnemyFormFactory {
 public:
     using Constructor = EnemyForm* (*)(Enemy* owner);
 
-    // Made on first use, with the common form (type 0) registered, and kept for the rest of the run.
+    // Made on first use, with the common form (type 0) and the soldier forms (types 1 and 3)
+    // registered, and kept for the rest of the run.
     static EnemyFormFactory* GetInstance();
 
     // Replaces the type's constructor; null clears it. Ids outside 0..56 are ignored.
     void Register(int32_t type, Constructor constructor);
     bool IsRegistered(int32_t type) const;
+    // The type's constructor, null when none is registered; fixtures keep it to put it back.
+    Constructor GetConstructor(int32_t type) const;
     // The new form's EnemyForm part, not yet initialised; null for an unknown type or when the
     // constructor fails.
     EnemyForm* Create(int32_t type, Enemy* owner) const;

@@ -55,7 +55,7 @@ public:
     void Release() override;
     void OnBrokenIntoFragments() override;
     void SpareHookA() override {}
-    // `motion` is the arena offset of a bank motion (0: none).
+    // A motion of a bank (null: none).
     void SetMotion(KaMotion* motion, int32_t blendFrames) override;
     void SetMotionLoop(KaMotion* motion, int32_t blendFrames) override;
     void ResetMotion() override;

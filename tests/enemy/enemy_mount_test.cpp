@@ -21,6 +21,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "scenegfx/texture/ka_texture.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/test_form.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/framework/print_capture.h"
@@ -311,7 +312,7 @@ EnemyForm* MakeAimingForm(Enemy* owner) {
 }
 
 TEST_F(EnemyMountTest, AimSwitchesGiveTheCameraOrAnotherEnemysPartOrNothing) {
-    EnemyFormFactory::GetInstance()->Register(3, &MakeAimingForm);
+    testsupport::SwapFormConstructor(3, &MakeAimingForm);
     Enemy* shooter =
         Enemy::Create(2, 3, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
     ASSERT_NE(shooter, nullptr);

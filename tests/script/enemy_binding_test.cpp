@@ -19,6 +19,7 @@
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/family_script_forms.h"
 #include "support/enemy/script_scene.h"
 #include "support/framework/print_capture.h"
@@ -102,7 +103,7 @@ protected:
     void TearDown() override {
         CheckStageScriptMgr_SetEnabled(false);
         for (int32_t type : {kSoldierType, kTransporterType, kFakeTransporterType})
-            EnemyFormFactory::GetInstance()->Register(type, nullptr);
+            testsupport::RestoreFormConstructor(type);
         lua.reset();
         EnemyScriptTest::TearDown();
     }

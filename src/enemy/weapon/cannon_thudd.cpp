@@ -17,6 +17,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
+#include "scenegfx/math/ka_vector.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
 #include "vfx/effect/plix_effect.h"

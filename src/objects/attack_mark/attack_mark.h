@@ -93,6 +93,7 @@ public:
     void OnOwnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* shot);
     void ReduceBorderTime(float frames);
     void SetBorderTimeOverFlag(int32_t value);
+    int32_t GetBorderTimeOverFlag() const { return m_BorderFlag; }
     int32_t GetUpdaterTimeOverFlag() const;
 
     const AttackMarkDesc& GetInfo() const { return m_Desc; }

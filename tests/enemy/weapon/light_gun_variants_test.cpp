@@ -31,6 +31,7 @@
 #include "physics/collision_shape.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/gun_fixture.h"
 #include "support/game/fake_managers.h"
 #include "support/physics/world_rig.h"
@@ -325,7 +326,7 @@ TEST(LightGunVariants, E01HoldsItsBurstWhileTheFireFlagIsCleared) {
     rig.Script("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER = 3 WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME = 4 "
                "WEAPON_LIGHT_GUN_BULLET_VELOCITY = 100 WEAPON_LIGHT_GUN_BULLET_LENGTH = 6 "
                "WEAPON_LIGHT_GUN_BULLET_THICKNESS = 0.5");
-    EnemyFormFactory::GetInstance()->Register(1, &MakeFlaggedSoldier);
+    testsupport::SwapFormConstructor(1, &MakeFlaggedSoldier);
     Enemy* enemy = Enemy::Create(1, 1, SceneMgr_GetRootNode(), KaVector{0, 0, -50, 1}, SceneNodeRotation{}, -1);
     ASSERT_NE(enemy, nullptr);
     auto* form = dynamic_cast<FlaggedSoldierForm*>(testsupport::LastTestForm());
@@ -347,7 +348,7 @@ TEST(LightGunVariants, E01HoldsItsBurstWhileTheFireFlagIsCleared) {
     EXPECT_TRUE(E01_IsFireEnabled(form)) << "only type 1 reads the flag";
     enemy->Grabable::Release();
     rig.Effects().ShutDownScene();
-    EnemyFormFactory::GetInstance()->Register(1, nullptr);
+    testsupport::RestoreFormConstructor(1);
 }
 
 TEST(LightGunVariants, E01OnATypeOneFormWithoutTheFlagFires) {

@@ -2,6 +2,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form_factory.h"
+#include "support/enemy/factory_slots.h"
 
 namespace testsupport {
 
@@ -34,11 +35,11 @@ void SoldierScriptForm::EnableRagdoll(bool enable, float mass, float jointValue)
 }
 
 void RegisterSoldierScriptForm(int32_t type) {
-    EnemyFormFactory::GetInstance()->Register(type, MakeSoldierScriptForm);
+    SwapFormConstructor(type, MakeSoldierScriptForm);
 }
 
 void RegisterTransporterScriptForm(int32_t type) {
-    EnemyFormFactory::GetInstance()->Register(type, MakeTransporterScriptForm);
+    SwapFormConstructor(type, MakeTransporterScriptForm);
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "enemy/enemy_form_factory.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "support/enemy/factory_slots.h"
 
 namespace testsupport {
 
@@ -52,7 +53,7 @@ void ScriptForm::CreateHighlightBorder(float a, float b, float c, float d) {
 }
 
 void RegisterScriptForm(int32_t type) {
-    EnemyFormFactory::GetInstance()->Register(type, MakeScriptForm);
+    SwapFormConstructor(type, MakeScriptForm);
 }
 
 ScriptForm* LastScriptForm() {

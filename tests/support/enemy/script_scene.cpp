@@ -16,6 +16,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_model.h"
+#include "support/enemy/factory_slots.h"
 
 namespace testsupport {
 
@@ -40,8 +41,8 @@ void EnemyScriptTest::SetUp() {
 }
 
 void EnemyScriptTest::TearDown() {
-    EnemyFormFactory::GetInstance()->Register(kFormType, nullptr);
-    EnemyFormFactory::GetInstance()->Register(kOtherFormType, nullptr);
+    RestoreFormConstructor(kFormType);
+    RestoreFormConstructor(kOtherFormType);
     for (Enemy* enemy : m_Kept) enemy->Grabable::Release();
     m_Kept.clear();
     m_Tasks.reset();

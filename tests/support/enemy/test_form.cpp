@@ -3,6 +3,7 @@
 #include "enemy/enemy_form_factory.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "support/enemy/factory_slots.h"
 
 namespace testsupport {
 
@@ -68,11 +69,11 @@ void TestForm::OnExplosionWaveHit(int32_t player, float dirX, float dirY, float 
 }
 
 void RegisterTestForm(int32_t type) {
-    EnemyFormFactory::GetInstance()->Register(type, &MakeTestForm);
+    SwapFormConstructor(type, &MakeTestForm);
 }
 
 void UnregisterTestForm(int32_t type) {
-    EnemyFormFactory::GetInstance()->Register(type, nullptr);
+    RestoreFormConstructor(type);
 }
 
 TestForm* LastTestForm() {

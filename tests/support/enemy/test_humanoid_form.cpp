@@ -8,6 +8,7 @@
 #include "game/achievement/achievement_system.h"
 #include "physics/collision_shape.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "support/enemy/factory_slots.h"
 
 namespace testsupport {
 
@@ -77,8 +78,8 @@ PlixEffect* TestHumanoidForm::CreateCommonEffect(int32_t index, ::SceneNode* nod
     return effect;
 }
 
-void RegisterTestHumanoidForm(int32_t type) { EnemyFormFactory::GetInstance()->Register(type, &MakeForm); }
-void UnregisterTestHumanoidForm(int32_t type) { EnemyFormFactory::GetInstance()->Register(type, nullptr); }
+void RegisterTestHumanoidForm(int32_t type) { SwapFormConstructor(type, &MakeForm); }
+void UnregisterTestHumanoidForm(int32_t type) { RestoreFormConstructor(type); }
 TestHumanoidForm* LastTestHumanoidForm() { return g_LastForm; }
 
 HumanoidPlayerSide::HumanoidPlayerSide() {

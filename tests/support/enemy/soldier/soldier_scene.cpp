@@ -1,0 +1,83 @@
+#include "support/enemy/soldier/soldier_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "enemy/enemy.h"
+#include "enemy/enemy_mgr.h"
+#include "enemy/soldier/e01_form.h"
+#include "game/data_mgr.h"
+#include "game/game_statistics.h"
+#include "scene/mgr/scene_mgr_services.h"
+#include "support/game/textured_model_bank.h"
+#include "support/scene/entity_fixture.h"
+#include "support/scenegfx/xw_container_writer.h"
+
+namespace testsupport {
+
+std::vector<SoldierMotion> DefaultSoldierMotions() {
+    std::vector<SoldierMotion> motions;
+    for (int32_t index :
+         {103, 104, 105, 119, 145, 146, 147, 150, 182, 183, 184, 185, 192, 205, 210, 214, 238})
+        motions.push_back(SoldierMotion{index, 2, 20.0f + static_cast<float>(index) / 10.0f, 1.0f, 0});
+    return motions;
+}
+
+std::vector<int32_t> SoldierCommonEffects() {
+    return {96, 293, 327, 328, 329};
+}
+
+KaMotion* SoldierMotionAt(int32_t index) {
+    return DataMgr_GetNodeMotion(kE01MotionBank, index);
+}
+
+SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at,
+                           const SceneNodeRotation& turn) {
+    rig.SetDelta(1.0f);
+    rig.Script(
+        "ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = "
+        "77 "
+        "ENEMY_E01_HURT_MOTION_CD_BASE = 12 ENEMY_E01_RAGDOLL_MASS = 3 "
+        "ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400 ENEMY_E01_ATTACT_CD_TIME = 45 EX_PARAM_NUM = 0");
+    GameStatistics_Create();
+    const Bytes model = BankEntry("KMDL", MakeManyNodeCubeModel(kSoldierModelNodes));
+    int32_t last = 0;
+    for (const SoldierMotion& m : motions) last = std::max(last, m.index);
+    std::vector<Bytes> motionBank(static_cast<size_t>(last) + 1);
+    motionBank[0] = model;
+    for (const SoldierMotion& m : motions)
+        motionBank[static_cast<size_t>(m.index)] =
+            BankEntry("KMOT", MakeTranslationMotion(m.node, m.length, m.distance, m.axis));
+    // The placeholder's model, then the soldier banks.
+    LoadBankNow(rig.Effects().Folder(), 0, {{BankEntry("KMDL", MakeCubeModel())}});
+    LoadBankNow(rig.Effects().Folder(), kE01MotionBank, {motionBank});
+    LoadBankNow(rig.Effects().Folder(), kE03ModelBank, {{model}});
+    if (::testing::Test::HasFatalFailure()) return;
+    enemy = Enemy::Create(1, type, SceneMgr_GetRootNode(), at, turn, -1);
+    EXPECT_NE(enemy, nullptr);
+    if (enemy == nullptr) return;
+    if (g_EnemyMgr != nullptr) g_EnemyMgr->Register(enemy);
+    form = dynamic_cast<EnemyForm_E01*>(enemy->GetForm());
+    EXPECT_NE(form, nullptr) << "type " << type << " is not a soldier form";
+    enemy->SetMaxHitPoints(100.0f);
+    enemy->SetHitPoints(100.0f);
+    Frame();
+}
+
+SoldierScene::~SoldierScene() {
+    if (enemy != nullptr) enemy->Grabable::Release();
+    rig.Effects().ShutDownScene();
+    GameStatistics_Destroy();
+}
+
+void SoldierScene::Frame() {
+    rig.Frame();
+    world.Frame(1.0f);
+}
+
+void SoldierScene::SetSpeed(float speed) {
+    if (enemy != nullptr) enemy->SetFixSpeed(1, KaVector{speed, 0.0f, 0.0f, 1.0f});
+}
+
+}  // namespace testsupport
