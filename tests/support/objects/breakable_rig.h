@@ -2,7 +2,8 @@
 // manager, shape library, physics world, game camera at (0, 0, 20) looking down -z, the player
 // seam, sounds, special items, the effect log) plus the props' model banks with their break
 // motions and the effects the props play, a Lua difficulty table per prop type and the game
-// manager's stage and scene.
+// manager's stage and scene. The boulder (133, 134), glass (45) and wood (132) banks hold
+// their models and motions; the wood's intact model has kWoodModelNodes nodes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace testsupport {
 
 // Frames of every break motion in the banks.
 inline constexpr float kBreakableMotionFrames = 30.0f;
+// Nodes of the wooden structure's intact model (node k >= 3 sits at x = k, node 2 at x = -2).
+inline constexpr int32_t kWoodModelNodes = 10;
 
 class BreakableRig : public ArticleRig {
 public:
