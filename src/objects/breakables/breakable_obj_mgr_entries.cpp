@@ -1,6 +1,7 @@
 #include "objects/breakables/breakable_obj_mgr_entries.h"
 
 #include "objects/breakables/breakable_chain_piece.h"
+#include "objects/breakables/breakable_glass.h"
 #include "objects/breakables/breakable_obj_mgr.h"
 #include "objects/breakables/breakable_props.h"
 #include "objects/breakables/breakable_stone.h"
@@ -94,8 +95,9 @@ void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, fl
     AddProp<BreakableSoilStoneSmall>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddGlass(int32_t id, float, float, float, float, float, float, int32_t) {
-    AddNothing(id);
+void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx, float ry, float rz,
+                              int32_t variant) {
+    AddProp<BreakableGlass>(id, x, y, z, rx, ry, rz, variant);
 }
 
 void BreakableObjMgr_AddWood(int32_t id, float, float, float, float, float, float) {

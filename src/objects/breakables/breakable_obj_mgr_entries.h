@@ -33,9 +33,10 @@ void BreakableObjMgr_AddNormalSoilStone(int32_t id, float x, float y, float z, f
                                         float rz = 0.0f);
 void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                        float rz = 0.0f);
-// The glass and the wooden structure add nothing until their props exist.
+// Variants 1 to 9 (any other: 1).
 void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                               float rz = 0.0f, int32_t variant = 1);
+// The wooden structure adds nothing until its prop exists.
 void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f);
 // Adds nothing.
 void BreakableObjMgr_AddDoor(int32_t id);
