@@ -5,6 +5,7 @@
 #include "objects/breakables/breakable_obj_mgr.h"
 #include "objects/breakables/breakable_props.h"
 #include "objects/breakables/breakable_stone.h"
+#include "objects/breakables/breakable_wood.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -100,8 +101,8 @@ void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx, f
     AddProp<BreakableGlass>(id, x, y, z, rx, ry, rz, variant);
 }
 
-void BreakableObjMgr_AddWood(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableWood>(id, x, y, z, rx, ry, rz);
 }
 
 void BreakableObjMgr_AddDoor(int32_t id) {

@@ -36,7 +36,6 @@ void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, fl
 // Variants 1 to 9 (any other: 1).
 void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                               float rz = 0.0f, int32_t variant = 1);
-// The wooden structure adds nothing until its prop exists.
 void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f);
 // Adds nothing.
 void BreakableObjMgr_AddDoor(int32_t id);
