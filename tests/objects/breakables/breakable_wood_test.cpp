@@ -12,10 +12,7 @@
 #include "objects/breakables/breakable_obj_mgr_entries.h"
 #include "objects/breakables/breakable_wood.h"
 #include "physics/collision_shape.h"
-#include "physics/contact_filter.h"
-#include "physics/physics_queries.h"
 #include "physics/rigid_body.h"
-#include "player/shot_hit_info.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "support/objects/breakable_rig.h"
@@ -25,26 +22,13 @@ namespace {
 using breakables::SoundCue;
 using testsupport::BreakableRig;
 
-// A cast along -z through (x, y) from z = 20: the first body reached (null for none).
-RigidBody* CastAt(float x, float y, Contact* hit) {
-    ContactFilterNotMe filter(0xFFFFFFFFu, nullptr);
-    *hit = Contact{};
-    if (!PhysicsWorld_RayTest(D3DXVECTOR3(x, y, 20.0f), D3DXVECTOR3(0, 0, -80.0f), &filter, hit)) return nullptr;
-    return hit->secondBody;
-}
-
-// A shot of the kind handed to the collision of whatever the cast reached; the body reached.
-RigidBody* ShootAt(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER) {
-    Contact hit;
-    RigidBody* body = CastAt(x, y, &hit);
-    auto* collision = body != nullptr ? dynamic_cast<CollisionObj*>(body->GetOwner()) : nullptr;
-    if (collision == nullptr) return nullptr;
-    ShotHitInfo shot;
-    shot.direction[2] = -1.0f;
-    shot.player = player;
-    shot.damage = damage;
-    collision->CallHitDelegates(kind, hit, &shot);
-    return body;
+// A shot of the kind along -z through (x, y) handed to whatever the cast reached: the body
+// reached, or null.
+RigidBody* ShootAt(BreakableRig& rig, float x, float y, int32_t player, float damage,
+                   E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER) {
+    RigidBody* reached = nullptr;
+    rig.Shoot(x, y, player, damage, kind, 20.0f, &reached);
+    return reached;
 }
 
 // Where a part's body sits for a structure at the origin: node 2 of the model is at x = -2, node
@@ -96,7 +80,7 @@ TEST_F(BreakableWoodTest, EveryPartFollowsItsNodeAndTakesShotsButOnlyFlaggedPart
         const auto* cylinder = static_cast<const btCylinderShape*>(body->GetShape()->GetLibraryShape());
         EXPECT_EQ(cylinder->getUpAxis(), 0);
         EXPECT_NEAR(cylinder->getRadius(), part.radius, 1e-5f);
-        ASSERT_EQ(ShootAt(at.x, at.y, 0, 1.0f), body);
+        ASSERT_EQ(ShootAt(m_Rig, at.x, at.y, 0, 1.0f), body);
         ++hits;
         EXPECT_FLOAT_EQ(wood->GetHp(), 100.0f - static_cast<float>(hits));
         EXPECT_EQ(wood->GetEntity()->GetMotion(), Motion(4));
@@ -125,18 +109,18 @@ TEST(BreakableWoodShots, ShotKindsDamagePlayTheirMotionAndPayTheirPlayer) {
         auto* wood = dynamic_cast<BreakableWood*>(rig.Only(1));
         ASSERT_NE(wood, nullptr);
         rig.Frame();
-        ASSERT_NE(ShootAt(6.0f, 0.0f, 1, 3.0f, c.kind), nullptr);
+        ASSERT_NE(ShootAt(rig, 6.0f, 0.0f, 1, 3.0f, c.kind), nullptr);
         EXPECT_FLOAT_EQ(wood->GetHp(), 1.0f);
         EXPECT_EQ(wood->GetEntity()->GetMotion(), DataMgr_GetNodeMotion(132, c.motion));
         EXPECT_TRUE(rig.players.commands.empty());
-        ASSERT_NE(ShootAt(6.0f, 0.0f, 1, 3.0f, c.kind), nullptr);
+        ASSERT_NE(ShootAt(rig, 6.0f, 0.0f, 1, 3.0f, c.kind), nullptr);
         EXPECT_EQ(wood->GetStage(), 2);
         EXPECT_EQ(rig.CountCommand(c.paid, breakables::kCmdAddScore), 1);
         EXPECT_EQ(rig.CountCommand(c.paid, breakables::kCmdCountKill), 1);
         EXPECT_EQ(rig.players.commands.size(), 2u);
         // The one cylinder left takes the shot without damage or pay.
         rig.Frame();
-        ASSERT_NE(ShootAt(-0.35f, 0.5f, 1, 3.0f, c.kind), nullptr);
+        ASSERT_NE(ShootAt(rig, -0.35f, 0.5f, 1, 3.0f, c.kind), nullptr);
         EXPECT_FLOAT_EQ(wood->GetHp(), -2.0f);
         EXPECT_EQ(rig.players.commands.size(), 2u);
         EXPECT_EQ(rig.CountSounds(SoundCue(8, 65)), c.hitSounds);
@@ -152,7 +136,7 @@ TEST_F(BreakableWoodTest, WavesPassItBy) {
     EXPECT_FALSE(wood->IsHitByWave());
     EXPECT_EQ(wood->GetStage(), 0);
     // Destroyed by a shot, it is not paid again by the next wave while it stays listed.
-    ASSERT_NE(ShootAt(6.0f, 0.0f, 1, 20.0f), nullptr);
+    ASSERT_NE(ShootAt(m_Rig, 6.0f, 0.0f, 1, 20.0f), nullptr);
     EXPECT_EQ(m_Rig.CountCommand(1, breakables::kCmdAddScore), 1);
     BreakableObjMgr_ApplyExplosionWave(0, 0.0f, 0.0f, 0.0f, 50.0f, 0, 500.0f, 1.0f, 0.0f, &budget);
     EXPECT_EQ(m_Rig.CountCommand(0, breakables::kCmdAddScore), 0);
@@ -171,7 +155,7 @@ TEST_F(BreakableWoodTest, BreakSwapsTheModelDropsAFadingPartRaisesDustAndLeavesO
     oldPart->Grab();
     EXPECT_EQ(oldPart->GetRefCount(), 4);  // the list, the collision, the world and this test
 
-    ASSERT_EQ(ShootAt(6.0f, 0.0f, 0, 5.0f), oldPart);
+    ASSERT_EQ(ShootAt(m_Rig, 6.0f, 0.0f, 0, 5.0f), oldPart);
     EXPECT_EQ(wood->GetStage(), 2);
     EXPECT_NE(wood->GetEntity(), intact);
     EXPECT_EQ(intact->GetNode(), nullptr);
@@ -197,15 +181,14 @@ TEST_F(BreakableWoodTest, BreakSwapsTheModelDropsAFadingPartRaisesDustAndLeavesO
     EXPECT_NEAR(at.y, 0.5f, 1e-5f);
     EXPECT_EQ(oldPart->GetRefCount(), 1);  // the collision went with its node, the world with it
     oldPart->Release();
-    Contact hit;
-    EXPECT_EQ(CastAt(6.0f, 0.0f, &hit), nullptr);  // the old parts are gone
+    EXPECT_EQ(ShootAt(m_Rig, 6.0f, 0.0f, 0, 5.0f), nullptr);  // the old parts are gone
     EXPECT_TRUE(m_Rig.EffectStarted(211));
 
     // Shots on the stump: effect and sound, no damage, motion or pay.
     KaMotion* motionBefore = wood->GetEntity()->GetMotion();
     const size_t commands = m_Rig.players.commands.size();
     const int32_t sounds = m_Rig.CountSounds(SoundCue(8, 65));
-    ASSERT_EQ(ShootAt(-0.35f, 0.5f, 0, 5.0f), stump);
+    ASSERT_EQ(ShootAt(m_Rig, -0.35f, 0.5f, 0, 5.0f), stump);
     EXPECT_FLOAT_EQ(wood->GetHp(), -2.0f);
     EXPECT_EQ(wood->GetEntity()->GetMotion(), motionBefore);
     EXPECT_EQ(m_Rig.players.commands.size(), commands);
@@ -219,11 +202,7 @@ TEST_F(BreakableWoodTest, BreakSwapsTheModelDropsAFadingPartRaisesDustAndLeavesO
         m_Rig.Frame();
     }
     EXPECT_EQ(wood->GetFallingPart(), nullptr);
-    ASSERT_GE(alpha.size(), 25u);
-    EXPECT_LE(alpha.size(), 32u);
-    EXPECT_FLOAT_EQ(alpha[15], 1.0f);
-    EXPECT_LT(alpha.back(), 0.5f);
-    for (size_t i = 1; i < alpha.size(); ++i) EXPECT_LE(alpha[i], alpha[i - 1]);
+    BreakableRig::ExpectFadeOverLastThird(alpha);
     EXPECT_TRUE(falling->GetNode() == nullptr || falling->GetNode()->IsDead());
     m_Rig.Frames(5);
     EXPECT_FALSE(wood->IsDead());

@@ -137,6 +137,14 @@ void BreakableRig::ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point
     prop->GetCollision()->CallHitDelegates(kind, hit, &shot);
 }
 
+void BreakableRig::ExpectFadeOverLastThird(const std::vector<float>& alpha) {
+    ASSERT_GE(alpha.size(), 25u);
+    EXPECT_LE(alpha.size(), 32u);
+    EXPECT_FLOAT_EQ(alpha[15], 1.0f);
+    EXPECT_LT(alpha[alpha.size() - 2], 0.5f);
+    for (size_t i = 1; i < alpha.size(); ++i) EXPECT_LE(alpha[i], alpha[i - 1]);
+}
+
 int32_t BreakableRig::CountCommand(int32_t player, int32_t command) const {
     int32_t count = 0;
     for (const PlayerCommand& c : players.commands) count += c.player == player && c.command == command ? 1 : 0;

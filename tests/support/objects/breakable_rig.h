@@ -41,6 +41,9 @@ public:
     // A shot handed straight to a prop's collision at a point with normal +z, direction -z.
     static void ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point, int32_t player, float damage,
                        E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
+    // The alpha of each frame of a break motion (kBreakableMotionFrames long) until its removal:
+    // full for two thirds, then falling, never rising, nearly gone at the end.
+    static void ExpectFadeOverLastThird(const std::vector<float>& alpha);
     int32_t CountCommand(int32_t player, int32_t command) const;
     // Sounds whose id lies in [first, first + count).
     int32_t CountSoundsIn(int32_t first, int32_t count) const;
