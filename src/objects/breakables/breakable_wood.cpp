@@ -120,7 +120,7 @@ void BreakableWood::RemoveParts() {
 }
 
 bool BreakableWood::LeavesMarks(const RigidBody* body) const {
-    const auto it = m_Parts.find(const_cast<RigidBody*>(body));
+    const auto it = m_Parts.find(body);
     return it != m_Parts.end() && it->second.marks != 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "objects/breakables/breakable_obj.h"
@@ -50,7 +51,7 @@ public:
     EntityObj* GetFallingPart() const { return m_FallingPart; }
     int32_t GetStage() const { return m_Stage; }
     SceneNode* GetPlacementNode() const { return m_PlacementNode; }
-    const std::map<RigidBody*, PartBody>& GetParts() const { return m_Parts; }
+    const std::map<RigidBody*, PartBody, std::less<>>& GetParts() const { return m_Parts; }
     // Whether a hit on the body leaves a bullet mark (false for a body that is not a part).
     bool LeavesMarks(const RigidBody* body) const;
 
@@ -69,6 +70,6 @@ private:
     EntityObj* m_FallingPart = nullptr;
     int32_t m_Stage = 0;
     SceneNode* m_PlacementNode = nullptr;
-    std::map<RigidBody*, PartBody> m_Parts;
+    std::map<RigidBody*, PartBody, std::less<>> m_Parts;
     HitListener m_Handler;
 };
