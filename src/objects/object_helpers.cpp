@@ -1,11 +1,13 @@
 #include "objects/object_helpers.h"
 
 #include "physics/collision_shape.h"
+#include "physics/rigid_body.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "sound/sound_mgr.h"
+#include "vfx/effect/plix_effect.h"
 
 SceneNode* NewSceneNode(SceneNode* parent) {
     KaMatrix identity;
@@ -19,6 +21,16 @@ SceneNode* NewSceneNodeWithMatrix(SceneNode* parent, const KaMatrix& matrix) {
 
 SphereShape* NewSphereShape(float radius) {
     return new SphereShape(radius);
+}
+
+RigidBody* NewRigidBody(float mass, CollisionShape* shape) {
+    D3DXMATRIX origin;
+    D3DXMatrixIdentity(&origin);
+    return new RigidBody(mass, shape, origin);
+}
+
+PlixEffect* NewPlixEffect(int32_t kind, const PlixEffectData* data) {
+    return new PlixEffect(kind, data);
 }
 
 EntityNodeBinder* NewEntityNodeBinder(EntityObj* entity, int32_t nodeIndex) {

@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "scenegfx/math/ka_math_types.h"
+#include "vfx/effect/effect_data.h"
 
+class CollisionShape;
 class EntityNodeBinder;
 class EntityObj;
 class Grabable;
+class PlixEffect;
+class RigidBody;
 class SceneNode;
 class SphereShape;
 struct SceneNodeRotation;
@@ -17,6 +21,10 @@ struct SceneNodeRotation;
 SceneNode* NewSceneNode(SceneNode* parent);
 SceneNode* NewSceneNodeWithMatrix(SceneNode* parent, const KaMatrix& matrix);
 SphereShape* NewSphereShape(float radius);
+// A body of the shape at the origin with no rotation.
+RigidBody* NewRigidBody(float mass, CollisionShape* shape);
+// An effect of one data set, not started and not placed.
+PlixEffect* NewPlixEffect(int32_t kind, const PlixEffectData* data);
 // A node on model node `nodeIndex` of the entity, with the identity or the given offset.
 EntityNodeBinder* NewEntityNodeBinder(EntityObj* entity, int32_t nodeIndex);
 EntityNodeBinder* NewEntityNodeBinderWithOffset(EntityObj* entity, int32_t nodeIndex, const KaVector& position,

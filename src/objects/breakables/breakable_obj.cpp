@@ -159,7 +159,8 @@ void BreakableObjSimpleBase::BuildProp(const BreakablePropDesc& desc, const D3DX
 
 RigidBody* BreakableObjSimpleBase::CreateBody(CollisionShape* shape, float mass, const D3DXMATRIX& world,
                                              uint32_t group, uint32_t mask, const BreakableBodySettings& settings,
-                                             int32_t obstacleKind, const HitListener& handler) {
+                                             int32_t obstacleKind, const HitListener& handler, SceneNode* node,
+                                             int32_t kinematic) {
     if (shape == nullptr) {
         VoPrintf("[Breakable] %d: no collision shape\n", GetId());
         return nullptr;
@@ -179,10 +180,10 @@ RigidBody* BreakableObjSimpleBase::CreateBody(CollisionShape* shape, float mass,
                 btVector3(settings.angularFactor.x, settings.angularFactor.y, settings.angularFactor.z));
         }
     }
-    auto* collision = new ObstacleCollision(body, 0);
+    auto* collision = new ObstacleCollision(body, kinematic);
     collision->SetObstacleKind(obstacleKind);
     Listen(collision, handler);
-    if (m_BodyNode != nullptr) m_BodyNode->Attach(collision);
+    if (SceneNode* at = node != nullptr ? node : m_BodyNode) at->Attach(collision);
     GrabablePtr_Reset(&m_Collision);
     GrabablePtr_Reset(&m_Body);
     m_Collision = collision;  // the reference of `new`; the node holds its own
@@ -240,7 +241,8 @@ KaMotion* BreakableObjSimpleBase::BankMotion(int32_t bank, int32_t index) {
     return motion;
 }
 
-void BreakableObjSimpleBase::TakeBodyOut(uint32_t group, uint32_t mask, bool disableCollisionNode) {
+void BreakableObjSimpleBase::TakeBodyOut(uint32_t group, uint32_t mask, bool disableCollisionNode,
+                                         bool keepActivation) {
     if (m_Body != nullptr) {
         m_Body->SetCollisionCategories(group, mask);
         if (btRigidBody* library = m_Body->GetLibraryBody()) {
@@ -248,7 +250,7 @@ void BreakableObjSimpleBase::TakeBodyOut(uint32_t group, uint32_t mask, bool dis
                 proxy->m_collisionFilterGroup = static_cast<int>(group);
                 proxy->m_collisionFilterMask = static_cast<int>(mask);
             }
-            library->setActivationState(breakables::kSimulationOff);
+            if (!keepActivation) library->setActivationState(breakables::kSimulationOff);
             library->setCollisionFlags(library->getCollisionFlags() | breakables::kNoDebugDrawFlag);
         }
     }
@@ -277,7 +279,7 @@ void BreakableObjSimpleBase::PushBody(const ShotHitInfo& shot, const Contact& co
     library->activate(false);
 }
 
-void BreakableObjSimpleBase::PayScore(int32_t player) {
+void BreakableObj::PayScore(int32_t player) {
     // The shot credits the prop once: a wave update meeting it still listed pays nothing more.
     SetWaveScoreGiven();
     PlayerMgr_Command(player, breakables::kCmdAddScore, GetScore(), breakables::kScoreCategory, 0);
@@ -314,13 +316,18 @@ void BreakableObjSimpleBase::HandleShot(E_RAYCAST_TYPE kind, const Contact& cont
 
 void BreakableObjSimpleBase::FadeWithBreakMotion() {
     if (m_Stage != 2 || m_Entity == nullptr || m_Entity->GetMotion() == nullptr) return;
-    if (m_Entity->IsMotionFinished()) {
+    if (FadeWithMotion(m_Entity)) {
         SetDead();
         RemoveFromScene();
-        return;
     }
-    const MotionSlot& slot = m_Entity->GetBaseSlot(0);
-    m_Entity->SetAlpha(LastThirdAlpha(slot.frame, slot.StartFrame(), slot.EndFrame()));
+}
+
+bool FadeWithMotion(EntityObj* entity) {
+    if (entity->GetMotion() == nullptr) return false;
+    if (entity->IsMotionFinished()) return true;
+    const MotionSlot& slot = entity->GetBaseSlot(0);
+    entity->SetAlpha(LastThirdAlpha(slot.frame, slot.StartFrame(), slot.EndFrame()));
+    return false;
 }
 
 void BreakableObjSimpleBase::FadeWithTimer(float* timer, float endTime) {

@@ -101,6 +101,10 @@ public:
     std::set<DamageListener>& GetDamageListeners() { return m_DamageListeners; }
     K::UTILITY::Signal0& GetBrokenSignal() { return m_BrokenSignal; }
 
+protected:
+    // Pays the score to the player (2: both) and marks the score given.
+    void PayScore(int32_t player);
+
 private:
     int32_t m_Id;
     int32_t m_Dead = 0;
@@ -189,11 +193,12 @@ protected:
     // the offset along the prop's axes, and the model node back at the placement. Returns the
     // body node's world matrix. Nothing but the matrix without a scene root.
     D3DXMATRIX BuildLayout(const D3DXMATRIX& placement, const D3DXVECTOR3& bodyOffset);
-    // A body of the shape at `world` with the settings and categories, its ObstacleCollision
-    // (dynamic) on the body node, with the kind and the hit handler bound. Null without a shape.
+    // A body of the shape at `world` with the settings and categories, its ObstacleCollision on
+    // `node` (the body node when null; a kinematic one follows its node), with the kind and the
+    // hit handler bound. Null without a shape.
     RigidBody* CreateBody(CollisionShape* shape, float mass, const D3DXMATRIX& world, uint32_t group,
                           uint32_t mask, const BreakableBodySettings& settings, int32_t obstacleKind,
-                          const HitListener& handler);
+                          const HitListener& handler, SceneNode* node = nullptr, int32_t kinematic = 0);
     // Releases the current entity (taken out of its node) and shows the bank's model on `node`
     // (the model node when null); no entity and a message when the bank lacks the model.
     EntityObj* SwapEntity(int32_t bank, int32_t model, SceneNode* node = nullptr);
@@ -203,14 +208,13 @@ protected:
     EntityObj* SwapEntityOnNewNode(int32_t bank, int32_t model);
     // The motion of the bank, or null with a message.
     static KaMotion* BankMotion(int32_t bank, int32_t index);
-    // Mask and broadphase mask, activation state, collision flag; the collision node off when asked.
-    void TakeBodyOut(uint32_t group, uint32_t mask, bool disableCollisionNode);
+    // Mask and broadphase mask, the simulation off (unless kept), collision flag; the collision
+    // node off when asked.
+    void TakeBodyOut(uint32_t group, uint32_t mask, bool disableCollisionNode, bool keepActivation = false);
     // The common handling of a shot: mark, then by kind the push, damage, pay, drop, effect, sound.
     void HandleShot(E_RAYCAST_TYPE kind, const Contact& contact, void* data, const BreakableShotReaction& reaction);
     // Shot push: impulse or torque, then activation.
     void PushBody(const ShotHitInfo& shot, const Contact& contact, const BreakableShotReaction& reaction);
-    // Pays the score to the player (2: both) and marks the score given.
-    void PayScore(int32_t player);
     // In Main while broken: removal once the break motion ended, the fade over its last third.
     void FadeWithBreakMotion();
     // In Main while broken: removal at `endTime` game-speed frames, the fade over the last third.
@@ -248,3 +252,6 @@ void SpawnHitEffect(int32_t effect, const D3DXMATRIX& matrix);
 PlixEffect* SpawnBlastFlash(SceneNode* parent, int32_t effect);
 // The hit-effect matrix: up axis turned onto the contact normal, at the hit point.
 D3DXMATRIX HitEffectMatrix(const Contact& contact);
+// Fades the entity over the last third of its base motion; true (alpha untouched) once the
+// motion has finished, false for an entity without a motion.
+bool FadeWithMotion(EntityObj* entity);

@@ -1,8 +1,11 @@
 #include "objects/breakables/breakable_obj_mgr_entries.h"
 
 #include "objects/breakables/breakable_chain_piece.h"
+#include "objects/breakables/breakable_glass.h"
 #include "objects/breakables/breakable_obj_mgr.h"
 #include "objects/breakables/breakable_props.h"
+#include "objects/breakables/breakable_stone.h"
+#include "objects/breakables/breakable_wood.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -69,36 +72,37 @@ void BreakableObjMgr_AddChainPiece(int32_t id, float x, float y, float z, float 
     AddProp<BreakableChainPiece>(id, x, y, z, rx, ry, rz, D3DXVECTOR3(ix, iy, iz), withEffect);
 }
 
-void BreakableObjMgr_AddBigIceStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddBigIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneBig>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddNormalIceStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddNormalIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneNormal>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddSmallIceStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddSmallIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneSmall>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddBigSoilStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddBigSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneBig>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddNormalSoilStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddNormalSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneNormal>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddSmallSoilStone(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneSmall>(id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddGlass(int32_t id, float, float, float, float, float, float, int32_t) {
-    AddNothing(id);
+void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx, float ry, float rz,
+                              int32_t variant) {
+    AddProp<BreakableGlass>(id, x, y, z, rx, ry, rz, variant);
 }
 
-void BreakableObjMgr_AddWood(int32_t id, float, float, float, float, float, float) {
-    AddNothing(id);
+void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableWood>(id, x, y, z, rx, ry, rz);
 }
 
 void BreakableObjMgr_AddDoor(int32_t id) {

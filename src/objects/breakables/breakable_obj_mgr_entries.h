@@ -21,7 +21,6 @@ void BreakableObjMgr_AddOfficePlant(int32_t id, float x, float y, float z, float
 // All eleven arguments are required.
 void BreakableObjMgr_AddChainPiece(int32_t id, float x, float y, float z, float rx, float ry, float rz, float ix,
                                    float iy, float iz, bool withEffect);
-// The boulders, the glass and the wooden structure add nothing until their props exist.
 void BreakableObjMgr_AddBigIceStone(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                     float rz = 0.0f);
 void BreakableObjMgr_AddNormalIceStone(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
@@ -34,6 +33,7 @@ void BreakableObjMgr_AddNormalSoilStone(int32_t id, float x, float y, float z, f
                                         float rz = 0.0f);
 void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                        float rz = 0.0f);
+// Variants 1 to 9 (any other: 1).
 void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                               float rz = 0.0f, int32_t variant = 1);
 void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f);

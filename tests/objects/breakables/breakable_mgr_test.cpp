@@ -144,6 +144,37 @@ TEST(BreakableMgr, CheckingModeOnlyReportsTheId) {
     EXPECT_TRUE(g_BreakableObjMgr->GetLists().empty());
 }
 
+// The boulders', the glass's and the wood's adders, called with their defaults, only report to
+// the checker while it runs, and add their props once it has stopped.
+TEST(BreakableMgr, NewPropAddersReportOnlyToTheRunningChecker) {
+    BreakableRig rig;
+    const auto addAll = [](int32_t first) {
+        BreakableObjMgr_AddBigIceStone(first, 0, 0, 0);
+        BreakableObjMgr_AddNormalIceStone(first + 1, 0, 0, 0);
+        BreakableObjMgr_AddSmallIceStone(first + 2, 0, 0, 0);
+        BreakableObjMgr_AddBigSoilStone(first + 3, 0, 0, 0);
+        BreakableObjMgr_AddNormalSoilStone(first + 4, 0, 0, 0);
+        BreakableObjMgr_AddSmallSoilStone(first + 5, 0, 0, 0);
+        BreakableObjMgr_AddGlass(first + 6, 0, 0, 0);
+        BreakableObjMgr_AddWood(first + 7, 0, 0, 0);
+    };
+    {
+        testsupport::RecordingChecker checker;
+        CheckStageScriptMgr_SetEnabled(true);
+        addAll(21);
+        CheckStageScriptMgr_SetEnabled(false);
+        std::vector<double> ids;
+        for (const auto& call : checker.Calls()) {
+            EXPECT_EQ(call.hook, "AddEntity");
+            ids.push_back(call.arguments.empty() ? -1.0 : call.arguments[0]);
+        }
+        EXPECT_EQ(ids, (std::vector<double>{21, 22, 23, 24, 25, 26, 27, 28}));
+        EXPECT_TRUE(g_BreakableObjMgr->GetLists().empty());
+    }
+    addAll(31);
+    for (int32_t id = 31; id <= 38; ++id) EXPECT_NE(rig.Only(id), nullptr) << id;
+}
+
 // --- difficulty tables ---
 
 TEST(BreakableTables, HpByPlayerCountAndLevelScoreAndDefaults) {

@@ -106,11 +106,7 @@ TEST(BreakableStages, BarricadeTakesItsBodyOutAndFadesWithTheBreakMotion) {
         alpha.push_back(barricade->GetEntity()->GetAlpha());
     }
     EXPECT_TRUE(barricade->IsDead());
-    ASSERT_GE(alpha.size(), 25u);
-    EXPECT_LE(alpha.size(), 32u);
-    EXPECT_FLOAT_EQ(alpha[15], 1.0f);
-    EXPECT_LT(alpha[alpha.size() - 2], 0.5f);
-    for (size_t i = 1; i < alpha.size(); ++i) EXPECT_LE(alpha[i], alpha[i - 1]);
+    BreakableRig::ExpectFadeOverLastThird(alpha);
     rig.Frame();
     EXPECT_TRUE(rig.List(1).empty());
     barricade->Release();

@@ -170,7 +170,9 @@ KaMotion* ArticleRig::PathMotion() const {
     return static_cast<KaMotion*>(DataMgr_GetCameraMotion(kArticlePathBank, 0));
 }
 
-bool ArticleRig::Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind, float fromZ) {
+bool ArticleRig::Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind, float fromZ,
+                       RigidBody** reached) {
+    if (reached != nullptr) *reached = nullptr;
     ContactFilterNotMe filter(0xFFFFFFFFu, nullptr);
     Contact hit{};
     if (!PhysicsWorld_RayTest(D3DXVECTOR3(x, y, fromZ), D3DXVECTOR3(0, 0, -2.0f * fromZ - 40.0f), &filter,
@@ -179,6 +181,7 @@ bool ArticleRig::Shoot(float x, float y, int32_t player, float damage, E_RAYCAST
     auto* collision =
         hit.secondBody != nullptr ? dynamic_cast<CollisionObj*>(hit.secondBody->GetOwner()) : nullptr;
     if (collision == nullptr) return false;
+    if (reached != nullptr) *reached = hit.secondBody;
     ShotHitInfo shot;
     shot.direction[2] = -1.0f;
     shot.player = player;

@@ -23,6 +23,7 @@
 class KaMotion;
 class MlTaskSystem;
 class PlixEffect;
+class RigidBody;
 class SceneNode;
 
 namespace testsupport {
@@ -138,9 +139,9 @@ public:
                                 const KaVector& at = {0, 0, 0, 1});
     KaMotion* PathMotion() const;
     // A player ray from the camera side along -z through (x, y) to the first collision, handed to
-    // its listeners; false when it hits nothing.
+    // its listeners; false when it hits nothing. *reached (when given) is the body the ray reached.
     bool Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER,
-               float fromZ = 20.0f);
+               float fromZ = 20.0f, RigidBody** reached = nullptr);
     // The same shot given as a contact (point and normal) on the article's collision.
     static void ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal,
                         int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);

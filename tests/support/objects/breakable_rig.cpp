@@ -24,13 +24,29 @@ void RecordAchievement(int32_t event, int32_t argument) {
 }
 
 // The common effects the props play beyond the articles' ones.
-const std::vector<int32_t> kPropEffects = {28, 163, 197};
+const std::vector<int32_t> kPropEffects = {28, 163, 191, 193, 197, 208, 209, 210, 211};
 
-// A bank of `models` cube models (model index = entry index) with break motions at the given
-// entries past them, and the models' texture tables in the remaining places.
-BankLists PropBank(int32_t models, const std::vector<int32_t>& motions) {
+// The cube model with an empty texture list and `nodes` nodes (node k >= 3 at x = k).
+Bytes ManyNodeModel(int32_t nodes) {
+    XwContainerWriter w;
+    w.BeginChunk("XZTL");
+    w.I32(0);
+    w.Ptr("entries");
+    w.Label("entries");
+    w.EndChunk();
+    WriteCubeChunks(w, 0x3, 0, 2.0f, nodes);
+    return w.Build();
+}
+
+// A bank of `models` cube models (model index = entry index; model 0 with `firstModelNodes`
+// nodes when above 3) with break motions at the given entries past them, and the models'
+// texture tables in the remaining places.
+BankLists PropBank(int32_t models, const std::vector<int32_t>& motions, int32_t firstModelNodes = 3) {
     std::vector<Bytes> list;
-    for (int32_t i = 0; i < models; ++i) list.push_back(BankEntry("KMDL", TextureListModel(0)));
+    for (int32_t i = 0; i < models; ++i) {
+        list.push_back(BankEntry("KMDL", i == 0 && firstModelNodes > 3 ? ManyNodeModel(firstModelNodes)
+                                                                        : TextureListModel(0)));
+    }
     int32_t tables = 0;
     int32_t last = models - 1;
     for (const int32_t m : motions) last = std::max(last, m);
@@ -66,6 +82,10 @@ void BreakableRig::LoadPropBanks() {
     LoadBankNow(Effects().Folder(), 131, PropBank(3, {3}));
     LoadBankNow(Effects().Folder(), 69, PropBank(15, {18, 22, 23}));
     LoadBankNow(Effects().Folder(), 147, PropBank(3, {}));
+    LoadBankNow(Effects().Folder(), 133, PropBank(9, {9, 10, 11}));
+    LoadBankNow(Effects().Folder(), 134, PropBank(9, {9, 11, 13}));
+    LoadBankNow(Effects().Folder(), 45, PropBank(18, {}));
+    LoadBankNow(Effects().Folder(), 132, PropBank(3, {3, 4, 5}, kWoodModelNodes));
 }
 
 BreakableRig::~BreakableRig() {
@@ -115,6 +135,14 @@ void BreakableRig::ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point
     shot.player = player;
     shot.damage = damage;
     prop->GetCollision()->CallHitDelegates(kind, hit, &shot);
+}
+
+void BreakableRig::ExpectFadeOverLastThird(const std::vector<float>& alpha) {
+    ASSERT_GE(alpha.size(), 25u);
+    EXPECT_LE(alpha.size(), 32u);
+    EXPECT_FLOAT_EQ(alpha[15], 1.0f);
+    EXPECT_LT(alpha[alpha.size() - 2], 0.5f);
+    for (size_t i = 1; i < alpha.size(); ++i) EXPECT_LE(alpha[i], alpha[i - 1]);
 }
 
 int32_t BreakableRig::CountCommand(int32_t player, int32_t command) const {

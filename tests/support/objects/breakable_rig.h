@@ -2,7 +2,8 @@
 // manager, shape library, physics world, game camera at (0, 0, 20) looking down -z, the player
 // seam, sounds, special items, the effect log) plus the props' model banks with their break
 // motions and the effects the props play, a Lua difficulty table per prop type and the game
-// manager's stage and scene.
+// manager's stage and scene. The boulder (133, 134), glass (45) and wood (132) banks hold
+// their models and motions; the wood's intact model has kWoodModelNodes nodes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace testsupport {
 
 // Frames of every break motion in the banks.
 inline constexpr float kBreakableMotionFrames = 30.0f;
+// Nodes of the wooden structure's intact model (node k >= 3 sits at x = k, node 2 at x = -2).
+inline constexpr int32_t kWoodModelNodes = 10;
 
 class BreakableRig : public ArticleRig {
 public:
@@ -38,6 +41,9 @@ public:
     // A shot handed straight to a prop's collision at a point with normal +z, direction -z.
     static void ShotAt(BreakableObjSimpleBase* prop, const D3DXVECTOR3& point, int32_t player, float damage,
                        E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
+    // The alpha of each frame of a break motion (kBreakableMotionFrames long) until its removal:
+    // full for two thirds, then falling, never rising, nearly gone at the end.
+    static void ExpectFadeOverLastThird(const std::vector<float>& alpha);
     int32_t CountCommand(int32_t player, int32_t command) const;
     // Sounds whose id lies in [first, first + count).
     int32_t CountSoundsIn(int32_t first, int32_t count) const;
