@@ -20,8 +20,10 @@ constexpr const char* kStateFolderName = "vo_game";
 constexpr std::string_view kPrefixedLine = "00000000/";
 constexpr std::string_view kObjectLine = "00000000(";
 constexpr std::string_view kTrapLine = "VoErrorTrap";
-// The Direct3D stand-in reports unsupported and failing calls under its own prefix.
+// The Direct3D stand-in reports unsupported and failing calls under its own prefix; script
+// errors carry theirs.
 constexpr std::string_view kDeviceLine = "[d3d9] ";
+constexpr std::string_view kScriptErrorLine = "[ScriptMgr]Error";
 // Lines remembered for repeat counting; later new lines are written without being remembered.
 constexpr size_t kRememberedLines = 8192;
 
@@ -41,7 +43,8 @@ LogState g_Log;
 bool ForTerminal(std::string_view line) {
     return line.substr(0, kPrefixedLine.size()) == kPrefixedLine ||
            line.substr(0, kObjectLine.size()) == kObjectLine || line.substr(0, kTrapLine.size()) == kTrapLine ||
-           line.substr(0, kDeviceLine.size()) == kDeviceLine;
+           line.substr(0, kDeviceLine.size()) == kDeviceLine ||
+           line.substr(0, kScriptErrorLine.size()) == kScriptErrorLine;
 }
 
 void Emit(std::string_view line, bool terminal) {

@@ -64,6 +64,7 @@ protected:
         VoPrintInfo("AfsMgr_Init()");
         VoPrintWarning("STDSHADER SIZE %d", 16384);
         VoPrintf("modecontrol: ReqFreeAllDataBank\n");
+        VoPrintf("[ScriptMgr]Error(%d):%s\n", 2, "attempt to call a nil value");
         for (int frame = 0; frame < 120; ++frame) VoPrintError("boot: no compositor");
         VoPrintInfo("TaskInit()");
     }
@@ -86,6 +87,7 @@ TEST_F(LogOutputTest, TheLogTakesEverythingAndTheTerminalOnlyWarningsAndErrors) 
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_NE(terminal.find("STDSHADER SIZE 16384\n"), std::string::npos);
     EXPECT_NE(terminal.find("boot: no compositor\n"), std::string::npos);
+    EXPECT_NE(terminal.find("[ScriptMgr]Error(2):attempt to call a nil value\n"), std::string::npos);
     EXPECT_EQ(terminal.find("AfsMgr_Init()"), std::string::npos);
     EXPECT_EQ(terminal.find("ReqFreeAllDataBank"), std::string::npos);
 
