@@ -1,7 +1,7 @@
 #include "app/exec_options.h"
-#include "entry/my_app.h"
 #include "entry/app_entry.h"
 #include "entry/log_output.h"
+#include "entry/my_app.h"
 #include "framework/base/vo_debug.h"
 #include "framework/base/vo_error_trap.h"
 #include "framework/memory/arena.h"

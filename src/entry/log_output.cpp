@@ -42,7 +42,8 @@ LogState g_Log;
 
 bool ForTerminal(std::string_view line) {
     return line.substr(0, kPrefixedLine.size()) == kPrefixedLine ||
-           line.substr(0, kObjectLine.size()) == kObjectLine || line.substr(0, kTrapLine.size()) == kTrapLine ||
+           line.substr(0, kObjectLine.size()) == kObjectLine ||
+           line.substr(0, kTrapLine.size()) == kTrapLine ||
            line.substr(0, kDeviceLine.size()) == kDeviceLine ||
            line.substr(0, kScriptErrorLine.size()) == kScriptErrorLine;
 }
@@ -112,7 +113,8 @@ std::FILE* OpenIn(const std::string& folder, std::string* path) {
 LogOutputConfig LogOutput_ConfigFor(const char* programPath) {
     LogOutputConfig config;
     char folder[MAX_PATH] = {};
-    if (programPath != nullptr && GetFolderOfPath(programPath, folder, sizeof folder)) config.programFolder = folder;
+    if (programPath != nullptr && GetFolderOfPath(programPath, folder, sizeof folder))
+        config.programFolder = folder;
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     if (state != nullptr && state[0] == '/') {

@@ -108,7 +108,8 @@ char* ReadSource(const char* folder, const char* name, uint32_t* size) {
 }  // namespace
 
 bool LoadStdShaderSources() {
-    if (g_Sources.record != nullptr) return g_Sources.record->vertexSource != nullptr && g_Sources.record->pixelSource != nullptr;
+    if (g_Sources.record != nullptr)
+        return g_Sources.record->vertexSource != nullptr && g_Sources.record->pixelSource != nullptr;
     g_Sources.matrixBuffer = WorkAlloc(kMatrixStackBytes);
     if (g_Sources.matrixBuffer == nullptr) {
         VoPrintError("no room for the matrix stack");

@@ -16,8 +16,8 @@ constexpr int32_t kModeCtrlChannelCount = 74;
 constexpr int32_t kModeCtrlLitChannels[] = {7, 67, 68, 69, 9, 70};
 constexpr int32_t kModeCtrlEffectLitChannels[] = {7, 8, 11, 67, 68, 70, 69, 9};
 
-constexpr int32_t kFov45Degrees = 8191;     // 16-bit angle units
-constexpr int32_t kFov2DCamera = 3713;      // the 1080-unit height fills the view at distance 3000
+constexpr int32_t kFov45Degrees = 8191;  // 16-bit angle units
+constexpr int32_t kFov2DCamera = 3713;   // the 1080-unit height fills the view at distance 3000
 constexpr float kWideAspect = 1.7777778f;
 
 // A camera looking from (0, 0, 200) at the origin with a 45-degree view and no link.

@@ -166,7 +166,8 @@ protected:
     }
 
     static testing::AssertionResult NoCompileError(const std::string& text) {
-        for (const char* failure : {"D3DXCompileShader:", "SHADER COMPILE", "lacks", "xw_entry_main", "compile failed"}) {
+        for (const char* failure :
+             {"D3DXCompileShader:", "SHADER COMPILE", "lacks", "xw_entry_main", "compile failed"}) {
             const size_t at = text.find(failure);
             if (at != std::string::npos) {
                 const size_t from = at > 200 ? at - 200 : 0;

@@ -127,7 +127,8 @@ TEST_F(LogOutputTest, AnUnwritableProgramFolderSendsTheLogToTheStateFolder) {
     EXPECT_EQ(LogOutput_GetPath(), m_Config.stateFolder + "/game.log");
     VoPrintInfo("in the state folder");
     LogOutput_Close();
-    EXPECT_NE(ReadAll(fs::path(m_Config.stateFolder) / "game.log").find("in the state folder\n"), std::string::npos);
+    EXPECT_NE(ReadAll(fs::path(m_Config.stateFolder) / "game.log").find("in the state folder\n"),
+              std::string::npos);
 
     // Neither folder: the output stays on the terminal and says why.
     m_Config.stateFolder.clear();

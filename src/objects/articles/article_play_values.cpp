@@ -10,8 +10,18 @@ void ArticlePlayValues_Reset() {
     g_SafeEnergyId = -1;
 }
 
-bool ArticleNeedDevide() { return g_NeedDevide; }
-void ArticleSetNeedDevide() { g_NeedDevide = true; }
-void ArticleResetDevide() { g_NeedDevide = false; }
-int32_t ArticleGetSafeEnergyId() { return g_SafeEnergyId; }
-void ArticleSetSafeEnergyId(int32_t id) { g_SafeEnergyId = id; }
+bool ArticleNeedDevide() {
+    return g_NeedDevide;
+}
+void ArticleSetNeedDevide() {
+    g_NeedDevide = true;
+}
+void ArticleResetDevide() {
+    g_NeedDevide = false;
+}
+int32_t ArticleGetSafeEnergyId() {
+    return g_SafeEnergyId;
+}
+void ArticleSetSafeEnergyId(int32_t id) {
+    g_SafeEnergyId = id;
+}
