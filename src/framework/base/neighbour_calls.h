@@ -10,9 +10,8 @@ public:
     // Null restores the no-manager answers.
     void Set(Calls* calls) { m_Current = calls != nullptr ? calls : &m_NoManager; }
     Calls* operator->() const { return m_Current; }
+    // The registered target, or the call set's own answers.
     Calls* Get() const { return m_Current; }
-    // True while no target is registered: the call set's own answers are in use.
-    bool IsOwnAnswers() const { return m_Current == &m_NoManager; }
 
 private:
     Calls m_NoManager;
