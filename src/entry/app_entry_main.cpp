@@ -1,6 +1,7 @@
 #include "app/exec_options.h"
-#include "entry/my_app.h"
 #include "entry/app_entry.h"
+#include "entry/log_output.h"
+#include "entry/my_app.h"
 #include "framework/base/vo_debug.h"
 #include "framework/base/vo_error_trap.h"
 #include "framework/memory/arena.h"
@@ -13,8 +14,12 @@ int AppEntry(int argc, char** argv) {
 
     char programPath[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, programPath, sizeof(programPath));
+    LogOutput_Open(LogOutput_ConfigFor(programPath));
     AppEntryState state;
-    if (!AppEntry_Start(programPath, argc, argv, &state)) return 1;
+    if (!AppEntry_Start(programPath, argc, argv, &state)) {
+        LogOutput_Close();
+        return 1;
+    }
     ShowCursor(FALSE);
 
     MyApp* app = new MyApp(state.title, static_cast<int32_t>(state.windowWidth),
@@ -27,5 +32,6 @@ int AppEntry(int argc, char** argv) {
 
     AppEntry_Finish();
     app->DeleteThis();
+    LogOutput_Close();
     return result;
 }

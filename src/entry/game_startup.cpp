@@ -137,7 +137,7 @@ void App_SystemInit(HWND window) {
     App_InitSoundLayer(App_MakeSoundConfig(window));
     // The effect host comes first: every effect player is built over its resource server.
     PlixEffectSystem_Start();
-    PlixomenForester_CreateGlobal();
+    if (!PlixomenForester_CreateGlobal()) VoPrintError("App_SystemInit: no global effect player");
     RenderChannels_Create();
     CameraTable_Create();
 }
@@ -157,7 +157,7 @@ int32_t GameStartup() {
     uint32_t height = 0;
     App_GetDisplayModeSize(&width, &height);
     InstallEffectFileHandlers();
-    LoadStdShaderSources();
+    if (!LoadStdShaderSources()) VoPrintError("GameStartup: the standard shader sources are not loaded");
     xwSetRenderState(kRenderStateCulling, 1);
     xwSetRenderState(kRenderStateLighting, 0);
     xwSetRenderState(kRenderStateDepthTest, 1);

@@ -8,10 +8,13 @@
 #include "entry/module_folder.h"
 #include "framework/base/vo_debug.h"
 #include "platform/win32/module_path.h"
+#include "render/light/shadow_map_size.h"
 #include "xw/device/xw_projection.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/math/xw_matrix_stack.h"
 #include "xw/shader/xw_lights.h"
+#include "xw/shader/xw_shader_profile.h"
+#include "xw/shader/xw_shader_table.h"
 
 namespace {
 
@@ -19,10 +22,12 @@ constexpr uint32_t kMatrixStackBytes = 16 * 1024;
 constexpr uint32_t kWorkAlignment = 16;
 constexpr int32_t kSixtyDegrees = 10922;  // 16-bit angle units
 constexpr int32_t kParallelLight = 1;
+constexpr int32_t kGeneratorEntries = 256;
 
 struct LoadedSources {
     XwMatrixStack matrixStack{};
     void* matrixBuffer = nullptr;
+    void* generatorBuffer = nullptr;
     StdShaderDataBuff* record = nullptr;
     char* vertexSource = nullptr;
     char* pixelSource = nullptr;
@@ -54,6 +59,26 @@ void SetDefaultLightsAndProjection() {
     xwEnableLight(0, 1);
 }
 
+// The generator's first set-up; the shader manager lays its own table over it later.
+bool InitShaderGenerator() {
+    XwShaderProfile profile;
+    xwInitStdShaderProfile(&profile);
+    profile.NORMALIZE_VTX_NORMAL = 1;
+    profile.LIGHT_AMBIENT = 1;
+    profile.FOG_MODEL = 1;
+    profile.DISTANCE_FOG = 1;
+    profile.FRAG_FOG = 1;
+    profile.SHADOWMAP_SIZE = ShadowMgr_GetMapSize(0);
+    const int32_t bytes = xwGetStdShaderBufferSize(kGeneratorEntries);
+    g_Sources.generatorBuffer = WorkAlloc(static_cast<uint32_t>(bytes));
+    if (g_Sources.generatorBuffer == nullptr) {
+        VoPrintError("no room for the shader generator (%d bytes)", bytes);
+        return false;
+    }
+    xwInitStdShader(&profile, g_Sources.generatorBuffer, kGeneratorEntries);
+    return true;
+}
+
 // Size first, then the whole text into a zero-terminated work-heap buffer; null on failure.
 char* ReadSource(const char* folder, const char* name, uint32_t* size) {
     *size = 0;
@@ -83,7 +108,8 @@ char* ReadSource(const char* folder, const char* name, uint32_t* size) {
 }  // namespace
 
 bool LoadStdShaderSources() {
-    if (g_Sources.record != nullptr) return true;
+    if (g_Sources.record != nullptr)
+        return g_Sources.record->vertexSource != nullptr && g_Sources.record->pixelSource != nullptr;
     g_Sources.matrixBuffer = WorkAlloc(kMatrixStackBytes);
     if (g_Sources.matrixBuffer == nullptr) {
         VoPrintError("no room for the matrix stack");
@@ -93,6 +119,10 @@ bool LoadStdShaderSources() {
     QmxSearchServer_Register(kMatrixStackName, &g_Sources.matrixStack, 0, 0);
 
     SetDefaultLightsAndProjection();
+    if (!InitShaderGenerator()) {
+        FreeStdShaderSources();
+        return false;
+    }
 
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, sizeof(path));
@@ -116,7 +146,7 @@ bool LoadStdShaderSources() {
     record.folder = g_Sources.folder;
     *g_Sources.record = record;
     QmxSearchServer_Register(kStdShaderDataName, g_Sources.record, 0, 0);
-    return true;
+    return record.vertexSource != nullptr && record.pixelSource != nullptr;
 }
 
 void FreeStdShaderSources() {
@@ -128,6 +158,10 @@ void FreeStdShaderSources() {
         QmxFindTransferByName(kMatrixStackName, nullptr, nullptr) == &g_Sources.matrixStack) {
         QmxUnregisterTransferByName(kMatrixStackName);
     }
+    // The generator must not keep pointing into the buffer freed below.
+    if (g_Sources.generatorBuffer != nullptr && xwGetStdShaderBuffer() == g_Sources.generatorBuffer)
+        xwInitStdShader(xwStdShaderProfile(), nullptr, 0);
+    WorkFree(g_Sources.generatorBuffer);
     WorkFree(g_Sources.vertexSource);
     WorkFree(g_Sources.pixelSource);
     WorkFree(g_Sources.folder);

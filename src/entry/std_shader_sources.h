@@ -19,8 +19,8 @@ struct StdShaderDataBuff {
     uint32_t reserved[8];
 };
 
-// False (with a message) when the work heap has no room; unreadable source files leave their
-// text null and their size 0, with a message, and the record is published all the same.
+// False (with a message) when the work heap has no room or a source file cannot be read; an
+// unreadable file leaves its text null and its size 0, and the record is published all the same.
 bool LoadStdShaderSources();
 void FreeStdShaderSources();
 // The published record, or null before the load.

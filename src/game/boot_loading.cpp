@@ -260,6 +260,7 @@ bool BootLoadingHooks::IsSpriteSetLoading(uint32_t set) { return SprMgr_UpdateSe
 void BootLoadingHooks::SwapSpriteImage(uint32_t target, uint32_t source) { SpriteImageSwap(target, source); }
 
 void BootLoading_SetHooks(BootLoadingHooks* hooks) { g_BootHooks = hooks != nullptr ? hooks : &g_BootDefaultHooks; }
+bool BootLoading_HooksAreDefault() { return g_BootHooks == &g_BootDefaultHooks; }
 
 int32_t BootLoadingStep(int32_t state) {
     const int32_t next = BootAdvance(state);

@@ -40,6 +40,8 @@ public:
 };
 // Null restores the default.
 void BootLoading_SetHooks(BootLoadingHooks* hooks);
+// True while the default (the neighbours themselves) is installed.
+bool BootLoading_HooksAreDefault();
 
 // Frames the boot waits in one state before it reports, once, what is still pending.
 inline constexpr int32_t BOOT_WAIT_REPORT_FRAMES = 1800;

@@ -106,6 +106,7 @@ bool GameMgrAutomatedTest() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE)
 CGameMgr::CGameMgr(MlTask* parent) : MlTask(parent) {
     g_GameMgr = this;
     GmMgr_SetQueries(this);
+    GmMgr_SetContinueCalls(this);
     g_GameMgrAging.gameStartTime = static_cast<int64_t>(std::time(nullptr));
     if (g_GameMgrAging.firstGameStartTime == 0) g_GameMgrAging.firstGameStartTime = g_GameMgrAging.gameStartTime;
     g_GameMgrAging.quitType = 0;
@@ -156,6 +157,7 @@ CGameMgr::~CGameMgr() {
     A2dMgr_ResetAllSlots();
     LightMgr_ResetAll();
     GmMgr_SetQueries(nullptr);
+    if (GmMgr_GetContinueCalls() == this) GmMgr_SetContinueCalls(nullptr);
     g_GameMgr = nullptr;
     GameLog_PrintAgingReport(&g_GameMgrAging, static_cast<int64_t>(std::time(nullptr)));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/task/ml_task.h"
+#include "game/game_mgr_continue_calls.h"
 #include "game/game_mgr_services.h"
 
 // Play states (the numbers are public: other areas read them).
@@ -50,7 +51,7 @@ struct GameMgrCreator {
     void (*create)(MlTask* parent);
 };
 
-class CGameMgr : public MlTask, public GmMgrQueries {
+class CGameMgr : public MlTask, public GmMgrQueries, public GmMgrContinueCalls {
 public:
     explicit CGameMgr(MlTask* parent);
     ~CGameMgr() override;
@@ -68,6 +69,13 @@ public:
     uint64_t GetFrameCount() override { return m_FrameCount; }
     int32_t GetAutoPlayType(int32_t player) override;
     void Request(int32_t request) override { HandleRequest(request); }
+
+    // GmMgrContinueCalls: the flags are kept for the game's flow; nothing in the play states cuts
+    // a countdown short or keeps an item record.
+    void SetContinueFlagA(int32_t value) override { m_ContinueFlagA = value; }
+    void SetContinueFlagB(int32_t value) override { m_ContinueFlagB = value; }
+    int32_t GetContinueFlagA() const { return m_ContinueFlagA; }
+    int32_t GetContinueFlagB() const { return m_ContinueFlagB; }
 
     // Jumps to a state; the states no transition enters are reached this way.
     void SetState(int32_t state) { m_State = state; }
@@ -129,6 +137,8 @@ private:
     uint8_t m_DefaultPickedItem = 0;
     int32_t m_PlayerEntered[2] = {};
     int32_t m_CanKill = 1;
+    int32_t m_ContinueFlagA = 0;
+    int32_t m_ContinueFlagB = 0;
     int32_t m_SelectCursor = 0;
     int32_t m_StageCleared[4] = {};
     int32_t m_ChapterStage[4] = {-1, -1, -1, -1};

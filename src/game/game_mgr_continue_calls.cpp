@@ -5,6 +5,7 @@ GmMgrContinueCalls* g_ContinueCalls = nullptr;
 }  // namespace
 
 void GmMgr_SetContinueCalls(GmMgrContinueCalls* calls) { g_ContinueCalls = calls; }
+GmMgrContinueCalls* GmMgr_GetContinueCalls() { return g_ContinueCalls; }
 
 void GmMgr_SetContinueFlagA(int32_t value) {
     if (g_ContinueCalls != nullptr) g_ContinueCalls->SetContinueFlagA(value);

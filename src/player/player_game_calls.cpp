@@ -7,6 +7,7 @@ constinit NeighbourCalls<PlayerGameCalls> g_PlayerGameCalls;
 }  // namespace
 
 void PlayerMgr_SetGameCalls(PlayerGameCalls* calls) { g_PlayerGameCalls.Set(calls); }
+PlayerGameCalls* PlayerMgr_GetGameCalls() { return g_PlayerGameCalls.Get(); }
 
 void PlayerMgr_SetHoldMode(int32_t mode) { g_PlayerGameCalls->SetHoldMode(mode); }
 void PlayerMgr_ResetHoldMode(int32_t player) { g_PlayerGameCalls->ResetHoldMode(player); }

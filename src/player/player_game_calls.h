@@ -30,6 +30,7 @@ public:
 };
 
 void PlayerMgr_SetGameCalls(PlayerGameCalls* calls);
+PlayerGameCalls* PlayerMgr_GetGameCalls();  // the no-manager answers while none is installed
 
 // The player manager task under the parent (the two players as its children).
 MlTask* PlayerMgr_Create(MlTask* parent);

@@ -12,6 +12,7 @@ public:
 };
 
 void PlayerGunObj_SetCalls(PlayerGunObjCalls* calls);
+PlayerGunObjCalls* PlayerGunObj_GetCalls();  // the gun objects' own calls while none is installed
 // Creates the gun object of player 0 or 1 (2 both; kind -1: the own gun).
 void PlayerGunObj_Create(int32_t player, int32_t kind);
 void PlayerGunObj_Remove(int32_t player);

@@ -15,6 +15,7 @@
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
 #include "player/auto_pull_trigger.h"
+#include "player/gun/player_gun_obj.h"
 #include "player/energy_shield_services.h"
 #include "player/player.h"
 #include "player/weapon_mgr_services.h"
@@ -367,6 +368,13 @@ void CPlayerMgr::ClearSceneRecords() {
 void CPlayerMgr::SetEntering(int32_t player, int32_t flag) {
     if (flag != 1) return;
     ForEach(player, [](CPlayer& each) { each.SetState(PLAYER_STATE_ENTRY); });
+}
+
+void CPlayerMgr::ResetGun(int32_t player, int32_t mode) {
+    if (player != 0 && player != 1) return;
+    PlayerGunObj_ResetShots(player);
+    if (mode != -1 || WeaponMgr_HasWeapon(player) != 0) return;
+    if (CPlayer* one = GetPlayer(player)) one->ClearPowerUpWeapon();
 }
 
 void CPlayerMgr::RefreshHPGauge(int32_t player) {

@@ -94,6 +94,9 @@ public:
     void SetWeaponIcon(int32_t player, int32_t type) override;
     void EnterSelectMode() override { SetEventModeA(); }
     void EnterEndingState() override { SetEnding(); }
+    // The gun object back at rest; mode -1 also ends the power-up variant unless the weapon
+    // manager holds a weapon of the player's.
+    void ResetGun(int32_t player, int32_t mode) override;
 
     // PlayerLifeQueries
     int32_t GetLife(int32_t player) override;

@@ -9,6 +9,7 @@ constinit NeighbourCalls<BackgroundGameCalls> g_BackgroundGameCalls;
 }  // namespace
 
 void BackgroundGame_SetCalls(BackgroundGameCalls* calls) { g_BackgroundGameCalls.Set(calls); }
+BackgroundGameCalls* BackgroundGame_GetCalls() { return g_BackgroundGameCalls.Get(); }
 
 void BackgroundMgr_AddObj(int32_t id, int32_t bank, int32_t model, const KaVector& position, const KaVector& rotation) {
     g_BackgroundGameCalls->AddObj(id, bank, model, position, rotation);

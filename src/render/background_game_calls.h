@@ -21,6 +21,7 @@ public:
 
 // Null restores the no-manager answers.
 void BackgroundGame_SetCalls(BackgroundGameCalls* calls);
+BackgroundGameCalls* BackgroundGame_GetCalls();
 
 void BackgroundMgr_AddObj(int32_t id, int32_t bank, int32_t model, const KaVector& position, const KaVector& rotation);
 inline void BackgroundMgr_CreateFromBank(int32_t id, int32_t bank, int32_t model, const KaVector& position,

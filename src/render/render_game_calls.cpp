@@ -9,6 +9,7 @@ constinit NeighbourCalls<RenderGameCalls> g_RenderGameCalls;
 }  // namespace
 
 void RenderGame_SetCalls(RenderGameCalls* calls) { g_RenderGameCalls.Set(calls); }
+RenderGameCalls* RenderGame_GetCalls() { return g_RenderGameCalls.Get(); }
 
 void RenderLayer_ClearStageEnv() { g_RenderGameCalls->ClearStageEnv(); }
 void InfiniteOcean_SetEnabled(int32_t flag) { g_RenderGameCalls->SetInfiniteOceanEnabled(flag); }

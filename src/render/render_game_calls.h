@@ -21,6 +21,7 @@ public:
 };
 
 void RenderGame_SetCalls(RenderGameCalls* calls);
+RenderGameCalls* RenderGame_GetCalls();  // the render layer's own calls while none is installed
 
 // The render layer's pointer to the stage environment.
 void RenderLayer_ClearStageEnv();

@@ -13,6 +13,8 @@ void UIMgr_SetGameCalls(UIGameCalls* calls) {
     g_UIGameCalls = calls != nullptr ? calls : &g_UIGameNoManager;
 }
 
+UIGameCalls* UIMgr_GetGameCalls() { return g_UIGameCalls; }
+
 void UIMgr_EnableDisp(int32_t display, int32_t flag) { g_UIGameCalls->EnableDisp(display, flag); }
 void UIMgr_CreateContinueCount(int32_t player) { g_UIGameCalls->CreateContinueCount(player); }
 void UIMgr_SetContinueCount(float value) { g_UIGameCalls->SetContinueCount(value); }

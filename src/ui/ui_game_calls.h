@@ -37,6 +37,7 @@ public:
 };
 
 void UIMgr_SetGameCalls(UIGameCalls* calls);
+UIGameCalls* UIMgr_GetGameCalls();  // the installed target; the no-manager answers without one
 
 void UIMgr_EnableDisp(int32_t display, int32_t flag);
 void UIMgr_CreateContinueCount(int32_t player);

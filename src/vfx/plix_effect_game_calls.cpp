@@ -7,6 +7,7 @@ constinit NeighbourCalls<PlixEffectGameCalls> g_PlixEffectGameCalls;
 }  // namespace
 
 void PlixEffect_SetGameCalls(PlixEffectGameCalls* calls) { g_PlixEffectGameCalls.Set(calls); }
+PlixEffectGameCalls* PlixEffect_GetGameCalls() { return g_PlixEffectGameCalls.Get(); }
 
 PlixEffect* PlixEffect_CreateFromBank(int32_t bank, int32_t data) { return g_PlixEffectGameCalls->Create(bank, data); }
 void PlixEffect_Start(PlixEffect* effect) {

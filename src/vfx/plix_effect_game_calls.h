@@ -29,6 +29,7 @@ public:
 
 // Null restores the no-manager answers.
 void PlixEffect_SetGameCalls(PlixEffectGameCalls* calls);
+PlixEffectGameCalls* PlixEffect_GetGameCalls();
 
 PlixEffect* PlixEffect_CreateFromBank(int32_t bank, int32_t data);
 // Each of these does nothing for a null effect.

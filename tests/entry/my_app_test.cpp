@@ -111,6 +111,12 @@ TEST(MyApp, MainLoopRunsTheGameThroughItsSlotsAndSendsTheShutdownOnce) {
     app.SetWindowedFlag(1);
     ASSERT_EQ(app.Create(GetModuleHandleA(nullptr)), 0);
     app.Run();
+    // The window class goes with the app, so that a later test can make its own window.
+    DestroyWindow(app.GetWindow());
+    UnregisterClassA(app.GetTitle(), GetModuleHandleA(nullptr));
+    MSG quit{};
+    while (PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) {
+    }
     EXPECT_EQ(app.m_Slots, (std::vector<std::string>{"Initialize", "UpdateAndDraw", "EndFrame", "UpdateAndDraw",
                                                      "EndFrame", "Finalize"}));
     EXPECT_EQ(app.m_TimedFrames, 2) << "every frame end ticks the frame timer";

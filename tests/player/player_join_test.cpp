@@ -62,7 +62,9 @@ protected:
         UIMgr_SetGameCalls(&m_ContinueUI);
         m_GameMgr = new CGameMgr(new MlTask(m_Unwalked.get()));
         m_GameMgr->SetState(GM_STATE_IN_STAGE);
+        // The game manager installs itself; these tests watch the calls instead.
         GmMgr_SetQueries(&m_Game);
+        GmMgr_SetContinueCalls(&m_ContinueGame);
         Credits(credits);
         Create();
     }

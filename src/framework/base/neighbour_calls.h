@@ -10,6 +10,8 @@ public:
     // Null restores the no-manager answers.
     void Set(Calls* calls) { m_Current = calls != nullptr ? calls : &m_NoManager; }
     Calls* operator->() const { return m_Current; }
+    // The registered target, or the call set's own answers.
+    Calls* Get() const { return m_Current; }
 
 private:
     Calls m_NoManager;

@@ -420,7 +420,10 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
     std::string messages;
     d3d9::ShaderCode code;
     code.pixel = pixel;
-    if (!d3d9::BuildStageSource(std::string(source, sourceLength), defines, include, entry, pixel, &code.glsl,
+    // The source ends at its first NUL: game file reads hand over zero-padded, sector-sized buffers.
+    const void* nul = std::memchr(source, '\0', sourceLength);
+    const size_t textLength = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : sourceLength;
+    if (!d3d9::BuildStageSource(std::string(source, textLength), defines, include, entry, pixel, &code.glsl,
                                 &messages)) {
         return Fail(messages, errors);
     }

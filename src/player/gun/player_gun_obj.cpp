@@ -378,6 +378,15 @@ void PlayerGunObj::Main() {
     }
 }
 
+void PlayerGunObj::ResetShots() {
+    m_Kick = 0.0f;
+    m_KickFlag = 0;
+    m_ShotFlag = 0;
+    m_FiredLastFrame = 0;
+    m_ShotTimer = 0.0f;
+    m_SmokePacing = 0.0f;
+}
+
 void PlayerGunObj::PutAway() {
     EnterDisplay(PLAYER_GUN_SLIDING_OUT);
     m_HideRequest = 1;
@@ -438,6 +447,12 @@ void PlayerGunObj_PutAway(int32_t player) {
 void PlayerGunObj_HideNow(int32_t player) {
     ForPlayers(player, [](int32_t p) {
         if (g_GunObjs[p] != nullptr) g_GunObjs[p]->HideNow();
+    });
+}
+
+void PlayerGunObj_ResetShots(int32_t player) {
+    ForPlayers(player, [](int32_t one) {
+        if (g_GunObjs[one] != nullptr) g_GunObjs[one]->ResetShots();
     });
 }
 

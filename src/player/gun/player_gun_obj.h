@@ -34,6 +34,8 @@ public:
 
     void PutAway();
     void HideNow() { m_Display = PLAYER_GUN_HIDDEN; }
+    // Back to a gun at rest: no kick, no shot pending or timed, no smoke-trail pacing.
+    void ResetShots();
     bool IsPutAway() const { return m_Removed != 0; }
 
     int32_t GetPlayer() const { return m_Player; }
@@ -94,6 +96,8 @@ bool PlayerGunObj_Exists(int32_t player);
 // The slide-out after a hide request has finished; 0 for players other than 0 and 1.
 int32_t PlayerGunObj_IsPutAway(int32_t player);
 PlayerGunObj* PlayerGunObj_Get(int32_t player);
+// ResetShots on the player's gun object (2: both); nothing without one.
+void PlayerGunObj_ResetShots(int32_t player);
 int32_t PlayerGunObj_GetCount();
 
 // The weapon light the stage script switches on and off.

@@ -124,6 +124,8 @@ void ShaderMgr_Init(int32_t cacheMode) {
 void ShaderMgr_LoadStdShaderSources() {
     StdShaderSource vertex = ReadStdShaderSource("xwstdshader.vs");
     StdShaderSource pixel = ReadStdShaderSource("xwstdshader.ps");
+    if (vertex.text == nullptr || pixel.text == nullptr)
+        VoPrintError("ShaderMgr: the standard shader sources cannot be read from shader+");
     KaSetStdShaderSources(vertex.text, static_cast<uint32_t>(vertex.size), pixel.text,
                           static_cast<uint32_t>(pixel.size));
     VoMemFree(vertex.text);

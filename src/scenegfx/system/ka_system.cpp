@@ -307,8 +307,15 @@ int32_t KaShutdown() {
         DestroyHeap(g_sys.texture);
         g_sys.texture.ready = 0;
     }
+    // The entry and temporary areas go with the work area: nothing may be handed out of it now.
     g_sys.tempReady = 0;
+    g_sys.tempBase = nullptr;
+    g_sys.tempCapacity = 0;
+    g_sys.tempUsed = 0;
     g_sys.entryReady = 0;
+    g_sys.entryBase = nullptr;
+    g_sys.entryCapacity = 0;
+    g_sys.entryUsed = 0;
     if (g_sys.general.heap != nullptr) {
         g_formerGeneralBase = g_sys.general.base;
         g_formerGeneralSize = g_sys.general.size;

@@ -1,10 +1,12 @@
 #include "vfx/smoke/smoke_mgr.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "vfx/smoke/smoke_renderer.h"
+#include "vfx/smoke/smoke_weapon.h"
 #include "vfx/vfx_mgr_services.h"
 
 SmokeMgr* g_SmokeMgr = nullptr;
@@ -22,10 +24,12 @@ std::vector<uint16_t> g_SmokeIndices;
 
 SmokeMgr::SmokeMgr(MlTask* parent) : MlTask(parent), m_Renderer(std::make_unique<SmokeRenderer>()) {
     g_SmokeMgr = this;
+    SmokeMgr_SetPuffCalls(this);
 }
 
 SmokeMgr::~SmokeMgr() {
     if (g_SmokeMgr == this) g_SmokeMgr = nullptr;
+    if (SmokeMgr_GetPuffCalls() == this) SmokeMgr_SetPuffCalls(nullptr);
     m_Renderer.reset();
     m_Puffs.clear();
 }
@@ -67,6 +71,20 @@ void SmokeMgr::AddParticle(const SmokeParticle& particle) {
 
 void SmokeMgr::AddSmoke(Smoke* smoke) {
     if (smoke != nullptr) m_Puffs.emplace_back(smoke);
+}
+
+void SmokeMgr::AddSmokePuff(const SmokePuffRequest& request) {
+    D3DXVECTOR3 position{request.position.x, request.position.y, request.position.z};
+    D3DXVECTOR3 direction{request.direction.x, request.direction.y, request.direction.z};
+    if (KaCamera* camera = CameraTable_GetCamera(kSmokeCameraSlot)) {
+        D3DXMATRIX view;
+        std::memcpy(&view, camera->GetViewMatrixPtr(), sizeof view);
+        D3DXVec3TransformCoord(&position, &position, &view);
+        D3DXVec3TransformNormal(&direction, &direction, &view);
+    }
+    AddSmoke(new SmokeWeaponUnderWater(position, request.life, 0.0f, request.width, request.widthSpeed,
+                                       request.widthMax, {request.rayOffsetX, request.rayOffsetY, 0.0f},
+                                       request.rayOffsetSpeed, request.alpha, direction));
 }
 
 void SmokeMgr::SetViewMatrix(const KaMatrix* view) {

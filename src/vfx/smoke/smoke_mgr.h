@@ -10,11 +10,13 @@
 
 #include "framework/task/ml_task.h"
 #include "vfx/smoke/smoke.h"
+#include "vfx/smoke/smoke_puff_calls.h"
 
 class SmokeRenderer;
 struct KaMatrix;
 
-class SmokeMgr : public MlTask {
+// Takes the player gun's smoke puffs while it lives.
+class SmokeMgr : public MlTask, public SmokePuffCalls {
 public:
     static constexpr size_t kPoolLimit = 65536;
     // 65,536 vertices and 16-bit indices: the particles one draw can carry.
@@ -32,6 +34,9 @@ public:
     void AddSmoke(Smoke* smoke);
     void SetViewMatrix(const KaMatrix* view);
     void BuildVertices();
+    // One puff of the gun's trail: an under-water puff that moves along the shot in the game
+    // camera's space, its ray offsets as the extra drift.
+    void AddSmokePuff(const SmokePuffRequest& request) override;
 
     SmokeRenderer* GetRenderer() const { return m_Renderer.get(); }
     size_t GetPuffCount() const { return m_Puffs.size(); }

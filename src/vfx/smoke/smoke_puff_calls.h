@@ -1,5 +1,5 @@
 // One smoke puff of a trail, as the player's gun trail asks for it. The smoke manager takes the
-// request through its handler when it installs one (tests a recorder); without it no puff is made.
+// requests while it lives (tests install a recorder); without it no puff is made.
 #pragma once
 
 #include "scenegfx/math/ka_math_types.h"
@@ -24,4 +24,5 @@ public:
 };
 
 void SmokeMgr_SetPuffCalls(SmokePuffCalls* calls);
+SmokePuffCalls* SmokeMgr_GetPuffCalls();  // null while none is installed
 void SmokeMgr_AddSmokePuff(const SmokePuffRequest& request);

@@ -135,6 +135,7 @@ void xwInitStdShader(const XwShaderProfile* profile, void* buffer, int32_t capac
 }
 
 int32_t xwGetStdShaderBufferSize(int32_t count) { return count * kXwShaderEntryBytes; }
+const void* xwGetStdShaderBuffer() { return g_Table.keys; }
 
 void xwSetStdShaderSources(int32_t enable, const char* vs, uint32_t vsLength, const char* ps, uint32_t psLength) {
     g_Table.onDemand = enable != 0;

@@ -23,6 +23,8 @@ using XwShaderErrorHook = void (*)(int32_t kind, const char* text, uint32_t size
 // aligned), empties the table and queues the default variants.
 void xwInitStdShader(const XwShaderProfile* profile, void* buffer, int32_t capacity);
 int32_t xwGetStdShaderBufferSize(int32_t count);
+// The buffer the table was last laid into (null before the first init).
+const void* xwGetStdShaderBuffer();
 
 // Stores the sources (kept by the caller) and switches on-demand compilation on when enable is
 // not 0.

@@ -1,0 +1,179 @@
+#include "entry/log_output.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "entry/module_folder.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/win32_types.h"
+#include "util/fs/files.h"
+
+namespace {
+
+constexpr const char* kLogFileName = "game.log";
+constexpr const char* kStateFolderName = "vo_game";
+// The prefix of the printer's warning, error and object lines.
+constexpr std::string_view kPrefixedLine = "00000000/";
+constexpr std::string_view kObjectLine = "00000000(";
+constexpr std::string_view kTrapLine = "VoErrorTrap";
+// The Direct3D stand-in reports unsupported and failing calls under its own prefix; script
+// errors carry theirs.
+constexpr std::string_view kDeviceLine = "[d3d9] ";
+constexpr std::string_view kScriptErrorLine = "[ScriptMgr]Error";
+// Lines remembered for repeat counting; later new lines are written without being remembered.
+constexpr size_t kRememberedLines = 8192;
+
+struct LogState {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+    std::FILE* terminal = stderr;
+    bool terminalAll = false;
+    std::string path;
+    std::string pending;  // the printer hands lines over in pieces
+    std::unordered_map<std::string, uint64_t> counts;
+    std::vector<std::string> order;  // remembered lines in first-seen order
+};
+
+LogState g_Log;
+
+bool ForTerminal(std::string_view line) {
+    return line.substr(0, kPrefixedLine.size()) == kPrefixedLine ||
+           line.substr(0, kObjectLine.size()) == kObjectLine ||
+           line.substr(0, kTrapLine.size()) == kTrapLine ||
+           line.substr(0, kDeviceLine.size()) == kDeviceLine ||
+           line.substr(0, kScriptErrorLine.size()) == kScriptErrorLine;
+}
+
+void Emit(std::string_view line, bool terminal) {
+    const std::string utf8 = win32::ShiftJisToUtf8(line);
+    if (g_Log.file != nullptr) {
+        std::fwrite(utf8.data(), 1, utf8.size(), g_Log.file);
+        std::fflush(g_Log.file);
+    }
+    if (terminal && g_Log.terminal != nullptr) {
+        std::fwrite(utf8.data(), 1, utf8.size(), g_Log.terminal);
+        std::fflush(g_Log.terminal);
+    }
+}
+
+void EmitCount(const std::string& line, uint64_t count) {
+    std::string text = line.substr(0, line.size() - 1);  // without its newline
+    text += " [seen " + std::to_string(count) + " times]\n";
+    Emit(text, g_Log.terminalAll || ForTerminal(line));
+}
+
+bool IsPowerOfTen(uint64_t n) {
+    while (n >= 10 && n % 10 == 0) n /= 10;
+    return n == 1;
+}
+
+// One complete line, its newline included.
+void TakeLine(const std::string& line) {
+    const bool terminal = g_Log.terminalAll || ForTerminal(line);
+    auto found = g_Log.counts.find(line);
+    if (found != g_Log.counts.end()) {
+        const uint64_t count = ++found->second;
+        if (count >= 100 && IsPowerOfTen(count)) EmitCount(line, count);
+        return;
+    }
+    if (g_Log.counts.size() < kRememberedLines) {
+        g_Log.counts.emplace(line, 1);
+        g_Log.order.push_back(line);
+    }
+    Emit(line, terminal);
+}
+
+void TakeText(std::string_view text) {
+    std::lock_guard<std::mutex> lock(g_Log.mutex);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            g_Log.pending.append(text.substr(at));
+            return;
+        }
+        g_Log.pending.append(text.substr(at, end + 1 - at));
+        TakeLine(g_Log.pending);
+        g_Log.pending.clear();
+        at = end + 1;
+    }
+}
+
+std::FILE* OpenIn(const std::string& folder, std::string* path) {
+    if (folder.empty()) return nullptr;
+    *path = folder + (folder.back() == '/' ? "" : "/") + kLogFileName;
+    return std::fopen(path->c_str(), "w");
+}
+
+}  // namespace
+
+LogOutputConfig LogOutput_ConfigFor(const char* programPath) {
+    LogOutputConfig config;
+    char folder[MAX_PATH] = {};
+    if (programPath != nullptr && GetFolderOfPath(programPath, folder, sizeof folder))
+        config.programFolder = folder;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state != nullptr && state[0] == '/') {
+        config.stateFolder = std::string(state) + "/" + kStateFolderName;
+    } else if (home != nullptr && home[0] == '/') {
+        config.stateFolder = std::string(home) + "/.local/state/" + kStateFolderName;
+    }
+    const char* mode = std::getenv("VO_LOG");
+    config.terminalAll = mode != nullptr && std::strcmp(mode, "all") == 0;
+    return config;
+}
+
+bool LogOutput_Open(const LogOutputConfig& config) {
+    LogOutput_Close();
+    std::string path;
+    std::FILE* file = OpenIn(config.programFolder, &path);
+    if (file == nullptr && !config.stateFolder.empty()) {
+        prj::fs_mkdir(config.stateFolder, true);
+        file = OpenIn(config.stateFolder, &path);
+    }
+    if (file == nullptr) {
+        std::fprintf(config.terminal != nullptr ? config.terminal : stderr,
+                     "log: cannot write %s in %s or %s; output stays on the terminal\n", kLogFileName,
+                     config.programFolder.c_str(), config.stateFolder.c_str());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_Log.mutex);
+        g_Log.file = file;
+        g_Log.terminal = config.terminal;
+        g_Log.terminalAll = config.terminalAll;
+        g_Log.path = path;
+    }
+    win32::SetDebuggerOutputSink(TakeText);
+    return true;
+}
+
+void LogOutput_Close() {
+    win32::SetDebuggerOutputSink({});
+    std::lock_guard<std::mutex> lock(g_Log.mutex);
+    if (!g_Log.pending.empty()) {
+        g_Log.pending += '\n';
+        TakeLine(g_Log.pending);
+        g_Log.pending.clear();
+    }
+    for (const std::string& line : g_Log.order) {
+        const uint64_t count = g_Log.counts[line];
+        if (count > 1) EmitCount(line, count);
+    }
+    if (g_Log.file != nullptr) std::fclose(g_Log.file);
+    g_Log.file = nullptr;
+    g_Log.terminal = stderr;
+    g_Log.terminalAll = false;
+    g_Log.path.clear();
+    g_Log.counts.clear();
+    g_Log.order.clear();
+}
+
+std::string LogOutput_GetPath() {
+    std::lock_guard<std::mutex> lock(g_Log.mutex);
+    return g_Log.path;
+}

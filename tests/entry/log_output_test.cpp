@@ -1,0 +1,139 @@
+#include "entry/log_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "framework/base/vo_debug.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ReadTerminal(std::FILE* terminal) {
+    std::fflush(terminal);
+    std::rewind(terminal);
+    std::string text;
+    char chunk[512];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, terminal)) > 0) text.append(chunk, got);
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class LogOutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = fs::temp_directory_path() / ("vo_log_" + std::to_string(getpid()) + "_" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root / "program");
+        m_Terminal = std::tmpfile();
+        ASSERT_NE(m_Terminal, nullptr);
+        m_Config.programFolder = (m_Root / "program").string() + "/";
+        m_Config.stateFolder = (m_Root / "state" / "vo_game").string();
+        m_Config.terminal = m_Terminal;
+        VoDebugInitDefaults();
+    }
+    void TearDown() override {
+        LogOutput_Close();
+        if (m_Terminal != nullptr) std::fclose(m_Terminal);
+        fs::remove_all(m_Root);
+    }
+
+    // What the game prints in a typical start: info lines, a warning, an error and a message
+    // that repeats every frame.
+    static void PrintSample() {
+        VoPrintInfo("AfsMgr_Init()");
+        VoPrintWarning("STDSHADER SIZE %d", 16384);
+        VoPrintf("modecontrol: ReqFreeAllDataBank\n");
+        VoPrintf("[ScriptMgr]Error(%d):%s\n", 2, "attempt to call a nil value");
+        for (int frame = 0; frame < 120; ++frame) VoPrintError("boot: no compositor");
+        VoPrintInfo("TaskInit()");
+    }
+
+    fs::path m_Root;
+    std::FILE* m_Terminal = nullptr;
+    LogOutputConfig m_Config;
+};
+
+TEST_F(LogOutputTest, TheLogTakesEverythingAndTheTerminalOnlyWarningsAndErrors) {
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    EXPECT_EQ(LogOutput_GetPath(), m_Config.programFolder + "game.log");
+    PrintSample();
+    LogOutput_Close();
+
+    const std::string log = ReadAll(m_Root / "program" / "game.log");
+    const std::string terminal = ReadTerminal(m_Terminal);
+    for (const char* line : {"AfsMgr_Init()\n", "STDSHADER SIZE 16384\n", "modecontrol: ReqFreeAllDataBank\n",
+                             "boot: no compositor\n", "TaskInit()\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(terminal.find("STDSHADER SIZE 16384\n"), std::string::npos);
+    EXPECT_NE(terminal.find("boot: no compositor\n"), std::string::npos);
+    EXPECT_NE(terminal.find("[ScriptMgr]Error(2):attempt to call a nil value\n"), std::string::npos);
+    EXPECT_EQ(terminal.find("AfsMgr_Init()"), std::string::npos);
+    EXPECT_EQ(terminal.find("ReqFreeAllDataBank"), std::string::npos);
+
+    // The per-frame message is written once, then noted with its count (at 100 and at the close).
+    EXPECT_EQ(Count(log, "boot: no compositor\n"), 1u);
+    EXPECT_NE(log.find("boot: no compositor [seen 100 times]\n"), std::string::npos);
+    EXPECT_NE(log.find("boot: no compositor [seen 120 times]\n"), std::string::npos);
+    EXPECT_EQ(Count(terminal, "boot: no compositor\n"), 1u);
+}
+
+TEST_F(LogOutputTest, VoLogAllShowsEverythingOnTheTerminal) {
+    m_Config.terminalAll = true;
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    PrintSample();
+    LogOutput_Close();
+    const std::string terminal = ReadTerminal(m_Terminal);
+    EXPECT_NE(terminal.find("AfsMgr_Init()\n"), std::string::npos);
+    EXPECT_NE(terminal.find("modecontrol: ReqFreeAllDataBank\n"), std::string::npos);
+    EXPECT_EQ(Count(terminal, "boot: no compositor\n"), 1u);
+}
+
+TEST_F(LogOutputTest, EachStartReplacesTheLog) {
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    VoPrintInfo("first run");
+    LogOutput_Close();
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    VoPrintInfo("second run");
+    LogOutput_Close();
+    const std::string log = ReadAll(m_Root / "program" / "game.log");
+    EXPECT_EQ(log.find("first run"), std::string::npos);
+    EXPECT_NE(log.find("second run\n"), std::string::npos);
+}
+
+TEST_F(LogOutputTest, AnUnwritableProgramFolderSendsTheLogToTheStateFolder) {
+    m_Config.programFolder = (m_Root / "missing" / "program").string() + "/";
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    EXPECT_EQ(LogOutput_GetPath(), m_Config.stateFolder + "/game.log");
+    VoPrintInfo("in the state folder");
+    LogOutput_Close();
+    EXPECT_NE(ReadAll(fs::path(m_Config.stateFolder) / "game.log").find("in the state folder\n"),
+              std::string::npos);
+
+    // Neither folder: the output stays on the terminal and says why.
+    m_Config.stateFolder.clear();
+    EXPECT_FALSE(LogOutput_Open(m_Config));
+    EXPECT_NE(ReadTerminal(m_Terminal).find("cannot write game.log"), std::string::npos);
+}
+
+}  // namespace
