@@ -40,8 +40,7 @@ public:
     bool InSync(const AreaHeader* area) const {
         return m_Valid && m_Area == area && m_Head == area->freeList && m_FreeCount == area->freeCount &&
                m_AreaSize == area->size;
-    }
-    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
+    }    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
     bool Rebuild(AreaHeader* area);
     // Records the area's list head and free count after an operation.
     void Sync(const AreaHeader* area) {
@@ -76,6 +75,8 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
+    // FirstNotSmaller for a size whose class is `cls`.
+    uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     void ClearRun(uint32_t cls);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
@@ -152,8 +153,11 @@ inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
+    return FirstNotSmallerIn(ClassOf(size), size);
+}
+
+inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const {
     // The size's own class is tried first: the heads of empty classes are 0.
-    uint32_t cls = ClassOf(size);
     uint32_t cur = m_Heads[cls];
     if (cur == 0) {
         cls = NextClassInUse(cls);
@@ -175,11 +179,12 @@ inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
 
 inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
-    const uint32_t next = FirstNotSmaller(block->size);
+    const uint32_t cls = ClassOf(block->size);
+    const uint32_t next = FirstNotSmallerIn(cls, block->size);
     const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : m_Tail;
     ListLinkBetween(&area->freeList, block, prev, next);
     if (next == 0) m_Tail = self;
-    JoinRun(ClassOf(block->size), self, prev, next);
+    JoinRun(cls, self, prev, next);
 }
 
 inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {

@@ -210,6 +210,10 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsReturnsToTheFastPathForAThird) {
     first.join();
     second.join();
     EXPECT_EQ(counter, 2L * kRounds) << "an increment was lost inside the mutex";
+    // Whichever of the two finished last may hold a grant that a new thread reusing its slot
+    // would inherit; an entry from here withdraws it.
+    ASSERT_EQ(MutexLock(&mutex), 0);
+    ASSERT_EQ(MutexUnlock(&mutex), 0);
 
     long alone = 0;  // the third thread's entries
     std::thread([&] {
