@@ -1,6 +1,6 @@
-// The block heap against glibc malloc: a live set of about 1,000 blocks of mixed small sizes,
-// each step freeing a random block and allocating a new one. heap_over_malloc is the heap's
-// thread CPU time over malloc's for the same steps, run in alternation.
+// The block heap against glibc malloc: a live set of 50, 1,000 or 10,000 blocks of mixed small
+// sizes, each step freeing a random block and allocating a new one. heap_over_malloc is the
+// heap's thread CPU time over malloc's for the same steps, run in alternation.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,26 +12,27 @@
 
 namespace {
 
-constexpr size_t kLive = 1000;
+constexpr size_t kMaxLive = 10000;
 constexpr size_t kSteps = 20000;
 constexpr uint32_t kAreaSize = 8u << 20;
 
-// A fixed pseudo-random sequence of (slot, size) so both allocators see the same work.
+// A fixed pseudo-random sequence of (slot, size) for a live set, so both allocators see the same
+// work; the sizes of the first steps also fill the live set.
 struct Workload {
     std::vector<uint32_t> slots, sizes;
-    Workload() {
+    explicit Workload(size_t live) {
         uint32_t x = 12345;
-        for (size_t i = 0; i < kSteps; ++i) {
+        for (size_t i = 0; i < kSteps || i < live; ++i) {
             x = x * 1103515245u + 12345u;
-            slots.push_back((x >> 8) % kLive);
+            slots.push_back((x >> 8) % live);
             x = x * 1103515245u + 12345u;
             sizes.push_back(16 + (x >> 8) % 241);
         }
     }
 };
-const Workload& Work() {
-    static Workload work;
-    return work;
+const Workload& Work(size_t live) {
+    static const Workload small(50), medium(1000), large(kMaxLive);
+    return live <= 50 ? small : live <= 1000 ? medium : large;
 }
 
 struct VoHeapAllocator {
@@ -49,7 +50,7 @@ struct MallocAllocator {
 
 template <class Allocator>
 double RunSteps(Allocator& allocator, std::vector<void*>& live) {
-    const Workload& work = Work();
+    const Workload& work = Work(live.size());
     const double start = ThreadSeconds();
     for (size_t i = 0; i < kSteps; ++i) {
         void*& slot = live[work.slots[i]];
@@ -62,7 +63,8 @@ double RunSteps(Allocator& allocator, std::vector<void*>& live) {
 
 template <class Allocator>
 void Fill(Allocator& allocator, std::vector<void*>& live) {
-    for (size_t i = 0; i < kLive; ++i) live[i] = allocator.Alloc(Work().sizes[i]);
+    const Workload& work = Work(live.size());
+    for (size_t i = 0; i < live.size(); ++i) live[i] = allocator.Alloc(work.sizes[i]);
 }
 
 template <class Allocator>
@@ -73,7 +75,7 @@ void Drain(Allocator& allocator, std::vector<void*>& live) {
 template <class Allocator>
 void BM_MixedSmall(benchmark::State& state) {
     Allocator allocator;
-    std::vector<void*> live(kLive);
+    std::vector<void*> live(static_cast<size_t>(state.range(0)));
     Fill(allocator, live);
     for (auto _ : state) state.SetIterationTime(RunSteps(allocator, live));
     Drain(allocator, live);
@@ -84,7 +86,8 @@ void BM_MixedSmall(benchmark::State& state) {
 void BM_HeapOverMallocRatio(benchmark::State& state) {
     VoHeapAllocator heap;
     MallocAllocator system;
-    std::vector<void*> heapLive(kLive), systemLive(kLive);
+    const size_t live = static_cast<size_t>(state.range(0));
+    std::vector<void*> heapLive(live), systemLive(live);
     Fill(heap, heapLive);
     Fill(system, systemLive);
     double heapTime = 0, systemTime = 0;
@@ -102,6 +105,6 @@ void BM_HeapOverMallocRatio(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_MixedSmall, VoHeapAllocator)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_MixedSmall, MallocAllocator)->UseManualTime();
-BENCHMARK(BM_HeapOverMallocRatio)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_MixedSmall, VoHeapAllocator)->Arg(1000)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_MixedSmall, MallocAllocator)->Arg(1000)->UseManualTime();
+BENCHMARK(BM_HeapOverMallocRatio)->Arg(50)->Arg(1000)->Arg(kMaxLive)->UseManualTime();

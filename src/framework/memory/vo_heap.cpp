@@ -190,8 +190,11 @@ AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block, FreeIndex** 
     if (recent == nullptr || !recent->Covers(p) || !recent->Verified()) return nullptr;
     AreaHeader* area = recent->Area();
     BlockHeader* header = HeaderOf(p);
+    // Covers placed the header inside the verified range; InArea's remaining bound is the end of
+    // the area as its header now gives it.
     if (IsPoisoned(header, kBlockHeaderSize) || IsPoisoned(area, kAreaHeaderSize) || area->tag != kAreaTag ||
-        header->tag != kBlockUsed || header->heap != Off(area) || !InArea(area, header))
+        header->tag != kBlockUsed || header->heap != Off(area) ||
+        reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(area) + area->size)
         return nullptr;
     *block = header;
     *ready = recent->InSync(area) ? recent : nullptr;
@@ -242,6 +245,24 @@ int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTa
 
 namespace {
 
+// The block at `newHeader`, carved from the top of `free` with `size` bytes of data; `free` keeps
+// the rest. Out of line, so that taking a whole block needs fewer registers.
+[[gnu::noinline]] BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
+                                            uintptr_t newHeader, uintptr_t size) {
+    auto* used = reinterpret_cast<BlockHeader*>(newHeader);
+    Unpoison(used, kBlockHeaderSize + size);
+    std::memset(used, 0, sizeof(BlockHeader));
+    used->heap = heap->self;
+    used->size = static_cast<uint32_t>(size);
+    used->physPrev = Off(free);
+    used->physNext = free->physNext;
+    if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
+    free->physNext = Off(used);
+    freeList.Resize(free, static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data())));
+    heap->blockCount++;
+    return used;
+}
+
 // Allocation from the free list of a checked area.
 [[gnu::always_inline]] inline void* AllocFrom(AreaHeader* heap, FreeList& freeList, uint32_t size,
                                               uint32_t ownerTag) {
@@ -254,17 +275,7 @@ namespace {
     uintptr_t newHeader = data - kBlockHeaderSize;
     BlockHeader* used;
     if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance) {
-        used = reinterpret_cast<BlockHeader*>(newHeader);
-        Unpoison(used, end - newHeader);
-        std::memset(used, 0, sizeof(BlockHeader));
-        used->heap = heap->self;
-        used->size = static_cast<uint32_t>(end - data);
-        used->physPrev = Off(free);
-        used->physNext = free->physNext;
-        if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
-        free->physNext = Off(used);
-        freeList.Resize(free, static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data())));
-        heap->blockCount++;
+        used = SplitOffTail(heap, freeList, free, newHeader, end - data);
     } else {
         freeList.Remove(free);
         used = free;

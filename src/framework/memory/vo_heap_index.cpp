@@ -18,6 +18,7 @@ void FreeIndex::Reset(AreaHeader* area) {
     m_WordsInUse = 0;
     for (uint64_t& word : m_InUse) word = 0;
     for (uint32_t& head : m_Heads) head = 0;
+    for (uint32_t& tail : m_Tails) tail = 0;
 }
 
 bool FreeIndex::Rebuild(AreaHeader* area) {
@@ -32,7 +33,10 @@ bool FreeIndex::Rebuild(AreaHeader* area) {
             return false;
         }
         const uint32_t cls = ClassOf(block->size);
-        if (prev == 0 || ClassOf(prevSize) != cls) SetHead(cls, cur);
+        if (prev == 0 || ClassOf(prevSize) != cls)
+            SetRun(cls, cur, cur);
+        else
+            m_Tails[cls] = cur;
         prev = cur;
         prevSize = block->size;
         cur = block->listNext;

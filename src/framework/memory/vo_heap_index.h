@@ -6,7 +6,9 @@
 //     up, then 16 steps per power of two), so the blocks of one class form one run of the sorted
 //     list. Block sizes are multiples of 4 except at an area's odd end, so below 4 KiB a class
 //     holds no block smaller than a request of that class;
-//   - for every class the first block of its run, and a bitmap of the classes that have one.
+//   - for every class the first and the last block of its run, and a bitmap of the classes that
+//     have one; keeping both ends lets a block join or leave a run without reading its
+//     neighbours' sizes.
 //
 // The first block not smaller than a size is then found from the head of the first non-empty
 // class at or above the size's class, skipping only the same-class blocks that are smaller.
@@ -38,8 +40,7 @@ public:
     bool InSync(const AreaHeader* area) const {
         return m_Valid && m_Area == area && m_Head == area->freeList && m_FreeCount == area->freeCount &&
                m_AreaSize == area->size;
-    }
-    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
+    }    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
     bool Rebuild(AreaHeader* area);
     // Records the area's list head and free count after an operation.
     void Sync(const AreaHeader* area) {
@@ -74,8 +75,14 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
-    void SetHead(uint32_t cls, uint32_t offset);
-    void ClearHead(uint32_t cls);
+    // FirstNotSmaller for a size whose class is `cls`.
+    uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
+    void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
+    void ClearRun(uint32_t cls);
+    // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
+    void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
+    // A listed block leaves the run of its class, before it is unlinked or changes class.
+    void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
     AreaHeader* m_Area = nullptr;
     uint32_t m_AreaSize = 0;
@@ -88,6 +95,7 @@ private:
     uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
     uint64_t m_InUse[kWords] = {};
     uint32_t m_Heads[kClassCount] = {};
+    uint32_t m_Tails[kClassCount] = {};
 };
 
 // Inline: every allocation and release goes through these.
@@ -109,21 +117,47 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     return next * 64 + static_cast<uint32_t>(__builtin_ctzll(m_InUse[next]));
 }
 
-inline void FreeIndex::SetHead(uint32_t cls, uint32_t offset) {
-    m_Heads[cls] = offset;
+inline void FreeIndex::SetRun(uint32_t cls, uint32_t head, uint32_t tail) {
+    m_Heads[cls] = head;
+    m_Tails[cls] = tail;
     m_InUse[cls >> 6] |= 1ull << (cls & 63);
     m_WordsInUse |= 1u << (cls >> 6);
 }
 
-inline void FreeIndex::ClearHead(uint32_t cls) {
+inline void FreeIndex::ClearRun(uint32_t cls) {
     m_Heads[cls] = 0;
+    m_Tails[cls] = 0;
     m_InUse[cls >> 6] &= ~(1ull << (cls & 63));
     if (m_InUse[cls >> 6] == 0) m_WordsInUse &= ~(1u << (cls >> 6));
 }
 
+inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next) {
+    // The run is contiguous in the list, so a block next to one of its ends extends it there.
+    if (m_Heads[cls] == 0) {
+        SetRun(cls, self, self);
+        return;
+    }
+    if (m_Heads[cls] == next) m_Heads[cls] = self;
+    if (m_Tails[cls] == prev) m_Tails[cls] = self;
+}
+
+inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self) {
+    const bool head = m_Heads[cls] == self;
+    const bool tail = m_Tails[cls] == self;
+    if (head && tail)
+        ClearRun(cls);
+    else if (head)
+        m_Heads[cls] = block->listNext;
+    else if (tail)
+        m_Tails[cls] = block->listPrev;
+}
+
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
+    return FirstNotSmallerIn(ClassOf(size), size);
+}
+
+inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const {
     // The size's own class is tried first: the heads of empty classes are 0.
-    uint32_t cls = ClassOf(size);
     uint32_t cur = m_Heads[cls];
     if (cur == 0) {
         cls = NextClassInUse(cls);
@@ -138,26 +172,19 @@ inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
 
 inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
-    const uint32_t cls = ClassOf(block->size);
-    if (m_Heads[cls] == self) {
-        const uint32_t next = block->listNext;
-        if (next != 0 && ClassOf(BlockAt(next)->size) == cls)
-            m_Heads[cls] = next;
-        else
-            ClearHead(cls);
-    }
+    LeaveRun(ClassOf(block->size), block, self);
     if (m_Tail == self) m_Tail = block->listPrev;
     ListRemove(&area->freeList, block);
 }
 
 inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
-    const uint32_t next = FirstNotSmaller(block->size);
+    const uint32_t cls = ClassOf(block->size);
+    const uint32_t next = FirstNotSmallerIn(cls, block->size);
     const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : m_Tail;
     ListLinkBetween(&area->freeList, block, prev, next);
     if (next == 0) m_Tail = self;
-    const uint32_t cls = ClassOf(block->size);
-    if (prev == 0 || ClassOf(BlockAt(prev)->size) != cls) SetHead(cls, self);
+    JoinRun(cls, self, prev, next);
 }
 
 inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
@@ -179,13 +206,8 @@ inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t siz
     block->size = size;
     if (oldClass == newClass) return;
     const uint32_t self = arena::OffsetOf(block);
-    if (m_Heads[oldClass] == self) {
-        if (next != 0 && ClassOf(BlockAt(next)->size) == oldClass)
-            m_Heads[oldClass] = next;
-        else
-            ClearHead(oldClass);
-    }
-    if (prev == 0 || ClassOf(BlockAt(prev)->size) != newClass) SetHead(newClass, self);
+    LeaveRun(oldClass, block, self);
+    JoinRun(newClass, self, prev, next);
 }
 
 extern thread_local FreeIndex* t_recentIndex;

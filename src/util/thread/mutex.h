@@ -31,10 +31,11 @@ private:
 // (kLockAlreadyOwned, kLockNotOwned) without touching the mutex.
 class unique_lock {
 public:
-    explicit unique_lock(mutex& m, bool lock_now = true) : m_Mutex(m) {
+    // Inline always: the malloc heap takes one on every call.
+    [[gnu::always_inline]] explicit unique_lock(mutex& m, bool lock_now = true) : m_Mutex(m) {
         if (lock_now) lock();
     }
-    ~unique_lock() {
+    [[gnu::always_inline]] ~unique_lock() {
         if (m_Owns) m_Mutex.unlock();
     }
     unique_lock(const unique_lock&) = delete;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace prj {
 namespace {
@@ -70,8 +72,9 @@ int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     mutex->m_Depth = 0;
     mutex->m_FastThread.store(nullptr, std::memory_order_relaxed);
-    mutex->m_FastInside.store(0, std::memory_order_relaxed);
-    mutex->m_Revoked.store(0, std::memory_order_relaxed);
+    mutex->m_Withdrawn = nullptr;
+    mutex->m_LastShared = nullptr;
+    mutex->m_Streak = 0;
     mutex->m_Used = false;
     mutex->m_HeldFast = false;
     return 0;
@@ -79,6 +82,54 @@ int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
 
 int MutexDestroy(MutexRecord* mutex) {
     return mutex == nullptr ? -1 : 0;
+}
+
+thread_local MutexThreadSlot* t_mutexThreadSlot = nullptr;
+
+namespace {
+
+// Slots of exited threads wait here for the next new thread; their memory is never released,
+// and a withdrawn fast thread's slot may still be read by the thread that withdrew the grant.
+struct SlotPool {
+    std::mutex guard;
+    std::vector<MutexThreadSlot*> spare;
+    pthread_key_t exitKey{};
+    bool keyReady = false;
+};
+
+SlotPool& TheSlotPool() {
+    static SlotPool* pool = new SlotPool;  // outlives every thread that exits after main
+    return *pool;
+}
+
+// Runs at thread exit (again if a later exit handler took a new slot).
+void ReturnThreadSlot(void* p) {
+    auto* slot = static_cast<MutexThreadSlot*>(p);
+    slot->m_Inside.store(nullptr, std::memory_order_relaxed);
+    t_mutexThreadSlot = nullptr;
+    SlotPool& pool = TheSlotPool();
+    std::lock_guard<std::mutex> lock(pool.guard);
+    pool.spare.push_back(slot);
+}
+
+}  // namespace
+
+MutexThreadSlot* MutexTakeThreadSlot() {
+    SlotPool& pool = TheSlotPool();
+    MutexThreadSlot* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(pool.guard);
+        if (!pool.keyReady) pool.keyReady = pthread_key_create(&pool.exitKey, ReturnThreadSlot) == 0;
+        if (!pool.spare.empty()) {
+            slot = pool.spare.back();
+            pool.spare.pop_back();
+        }
+    }
+    if (slot == nullptr) slot = new MutexThreadSlot;
+    t_mutexThreadSlot = slot;
+    // Without the key the slot is simply not recycled.
+    if (pool.keyReady) pthread_setspecific(pool.exitKey, slot);
+    return slot;
 }
 
 namespace {
@@ -96,6 +147,14 @@ void ProcessBarrier() {
     std::fprintf(stderr, "mutex: process barrier failed (errno %d)\n", errno);
     std::abort();
 }
+
+}  // namespace
+
+bool MutexFastPathAvailable() {
+    return ProcessBarrierReady();
+}
+
+namespace {
 
 bool TryLockWord(MutexRecord* mutex) {
     uint32_t expected = 0;
@@ -115,22 +174,41 @@ void TakeLockWord(MutexRecord* mutex) {
     while (mutex->m_State.exchange(2, std::memory_order_acquire) != 0) mutex->m_State.wait(2, std::memory_order_relaxed);
 }
 
-// With the lock word held. The first holder ever gets the fast path; any other thread closes it.
-void CloseFastPath(MutexRecord* mutex, const void* self) {
+// With the lock word held: grants the fast path to the first holder ever and to a holder on a
+// long enough streak; withdraws it from any other thread. Returns the thread it was last
+// withdrawn from while that thread may still be inside, or null. No grant is made before that
+// thread was seen out.
+MutexThreadSlot* SettleFastPath(MutexRecord* mutex, MutexThreadSlot* self) {
     if (!mutex->m_Used) {
         mutex->m_Used = true;
         if (ProcessBarrierReady()) mutex->m_FastThread.store(self, std::memory_order_relaxed);
-        return;
+        return nullptr;
     }
-    const void* fast = mutex->m_FastThread.load(std::memory_order_relaxed);
-    if (fast == nullptr || fast == self || mutex->m_Revoked.load(std::memory_order_relaxed) != 0) return;
-    mutex->m_Revoked.store(1, std::memory_order_relaxed);
-    // After this, the fast thread either was seen inside below or sees the flag on its next entry.
-    ProcessBarrier();
+    MutexThreadSlot* fast = mutex->m_FastThread.load(std::memory_order_relaxed);
+    if (fast == self) return nullptr;  // its fast path is busy with another mutex
+    if (fast != nullptr) {
+        mutex->m_FastThread.store(nullptr, std::memory_order_relaxed);
+        // After this, the fast thread either is seen inside or sees the grant gone.
+        ProcessBarrier();
+        mutex->m_Withdrawn = fast;
+        mutex->m_LastShared = self;
+        mutex->m_Streak = 1;
+        return fast;
+    }
+    if (mutex->m_LastShared != self) {
+        mutex->m_LastShared = self;
+        mutex->m_Streak = 0;
+    }
+    if (++mutex->m_Streak >= kFastPathStreak && mutex->m_Withdrawn == nullptr && ProcessBarrierReady()) {
+        mutex->m_LastShared = nullptr;
+        mutex->m_Streak = 0;
+        mutex->m_FastThread.store(self, std::memory_order_relaxed);
+    }
+    return mutex->m_Withdrawn;
 }
 
-bool FastThreadInside(MutexRecord* mutex) {
-    return mutex->m_FastInside.load(std::memory_order_acquire) != 0;
+bool InsideFastPath(MutexThreadSlot* thread, MutexRecord* mutex) {
+    return thread->m_Inside.load(std::memory_order_acquire) == mutex;
 }
 
 void ReleaseLockWord(MutexRecord* mutex) {
@@ -139,23 +217,25 @@ void ReleaseLockWord(MutexRecord* mutex) {
 
 }  // namespace
 
-void MutexLockShared(MutexRecord* mutex, const void* self) {
+void MutexLockShared(MutexRecord* mutex, MutexThreadSlot* self) {
     TakeLockWord(mutex);
-    CloseFastPath(mutex, self);
-    while (FastThreadInside(mutex)) mutex->m_FastInside.wait(1, std::memory_order_acquire);
+    if (MutexThreadSlot* withdrawn = SettleFastPath(mutex, self)) {
+        while (InsideFastPath(withdrawn, mutex)) withdrawn->m_Inside.wait(mutex, std::memory_order_acquire);
+        mutex->m_Withdrawn = nullptr;
+    }
 }
 
 void MutexUnlockShared(MutexRecord* mutex) {
     ReleaseLockWord(mutex);
 }
 
-void MutexWakeRevoker(MutexRecord* mutex) {
-    mutex->m_FastInside.notify_all();
+void MutexWakeRevoker(MutexThreadSlot* self) {
+    self->m_Inside.notify_all();
 }
 
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    const void* self = MutexThreadTag();
+    MutexThreadSlot* self = MutexSelf();
     if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
         ++mutex->m_Depth;
         return 0;
@@ -163,11 +243,12 @@ int MutexTryLock(MutexRecord* mutex) {
     const bool fast = MutexEnterFast(mutex, self);
     if (!fast) {
         if (!TryLockWord(mutex)) return kMutexBusy;
-        CloseFastPath(mutex, self);
-        if (FastThreadInside(mutex)) {
+        MutexThreadSlot* withdrawn = SettleFastPath(mutex, self);
+        if (withdrawn != nullptr && InsideFastPath(withdrawn, mutex)) {
             ReleaseLockWord(mutex);
             return kMutexBusy;
         }
+        mutex->m_Withdrawn = nullptr;
     }
     mutex->m_Owner.store(self, std::memory_order_relaxed);
     mutex->m_Depth = 1;

@@ -28,23 +28,36 @@ struct ThreadRecord {
     bool m_Joinable = false;  // started and not joined yet
 };
 
-// A recursive mutex that is cheap for the thread that uses it most. The first thread to take it
-// gets the fast path: it enters by marking itself inside and checking that no other thread has
-// asked for the mutex, with plain stores and loads. Any other thread goes through the lock word
-// and, the first time, closes the fast path for good: it raises `m_Revoked`, makes every thread
-// of the process pass a full memory barrier (so the fast-path thread either is seen inside or
-// sees the flag), and waits until that thread is out. From then on all threads use the lock
-// word, which costs one atomic exchange to enter and one to leave. Where the process-wide barrier
-// is not available there is no fast path.
+// The per-thread part of the mutexes' fast path: which mutex the thread is inside through its
+// fast path (at most one at a time; a nested fast-path mutex is taken through its lock word).
+// Only the thread itself writes it. Slots are pooled and never unmapped, so a thread that closes
+// another's fast path can read that thread's slot even after it has exited.
+struct alignas(64) MutexThreadSlot {  // a line of its own: its thread writes it on every fast entry
+    std::atomic<const void*> m_Inside{nullptr};
+};
+
+// A recursive mutex that is cheap for the thread that uses it alone. The thread granted the fast
+// path enters by marking itself inside (in its own slot) and checking that the grant still
+// stands, with plain stores and loads. Any other thread goes through the lock word and closes the
+// fast path: it withdraws the grant, makes every thread of the process pass a full memory barrier
+// (so the granted thread either is seen inside or sees the grant gone), and waits until that
+// thread is out. The first thread ever to take the mutex is granted the fast path; after that, a
+// thread that takes the lock word kFastPathStreak times in a row, with no other thread between,
+// is granted it again, so a mutex that threads shared once becomes cheap again when one thread is
+// left using it (the cost of one barrier spread over that many entries). Where the process-wide
+// barrier is not available there is no fast path.
+inline constexpr uint32_t kFastPathStreak = 1024;
+
 struct MutexRecord {
     std::atomic<uint32_t> m_State{0};  // lock word: 0 free, 1 held, 2 held and another thread may sleep on it
     std::atomic<const void*> m_Owner{nullptr};
     uint32_t m_Depth = 0;  // written by the owner only
-    std::atomic<const void*> m_FastThread{nullptr};  // the thread that may take the fast path
-    std::atomic<uint32_t> m_FastInside{0};           // that thread is inside (or trying to enter)
-    std::atomic<uint32_t> m_Revoked{0};              // the fast path is closed
-    bool m_Used = false;                             // taken through the lock word before (guarded by it)
-    bool m_HeldFast = false;                         // the current hold came through the fast path
+    std::atomic<MutexThreadSlot*> m_FastThread{nullptr};  // the thread granted the fast path, or null
+    MutexThreadSlot* m_Withdrawn = nullptr;               // lost the grant, not yet seen out (guarded by the lock word)
+    MutexThreadSlot* m_LastShared = nullptr;              // last lock-word holder (guarded by it)
+    uint32_t m_Streak = 0;                                // its entries in a row (guarded by it)
+    bool m_Used = false;                                  // taken through the lock word before (guarded by it)
+    bool m_HeldFast = false;                              // the current hold came through the fast path
 };
 
 struct CondRecord {
@@ -67,27 +80,36 @@ int ThreadJoin(ThreadRecord* record, uint32_t* result);
 
 int MutexInit(MutexRecord* mutex, const void* attributes);
 int MutexDestroy(MutexRecord* mutex);
-// The calling thread's identity for mutex ownership: the address of a per-thread byte.
-inline const void* MutexThreadTag() {
-    static thread_local char tag;
-    return &tag;
+// The calling thread's slot, taken from the pool on its first use; also its identity for
+// mutex ownership.
+MutexThreadSlot* MutexTakeThreadSlot();
+extern thread_local MutexThreadSlot* t_mutexThreadSlot;
+[[gnu::always_inline]] inline MutexThreadSlot* MutexSelf() {
+    MutexThreadSlot* self = t_mutexThreadSlot;
+    return self != nullptr ? self : MutexTakeThreadSlot();
 }
+// The identity kept as the owner: the calling thread's slot.
+inline const void* MutexThreadTag() {
+    return MutexSelf();
+}
+// False where the process-wide barrier is missing: mutexes then always use their lock word.
+bool MutexFastPathAvailable();
 // The lock-word paths of MutexLock and MutexUnlock.
-void MutexLockShared(MutexRecord* mutex, const void* self);
+void MutexLockShared(MutexRecord* mutex, MutexThreadSlot* self);
 void MutexUnlockShared(MutexRecord* mutex);
-void MutexWakeRevoker(MutexRecord* mutex);
+void MutexWakeRevoker(MutexThreadSlot* self);
 
-// The fast path's entry, for the thread it belongs to while it is open; false otherwise.
-inline bool MutexEnterFast(MutexRecord* mutex, const void* self) {
+// The fast path's entry, for the thread it is granted to; false otherwise.
+[[gnu::always_inline]] inline bool MutexEnterFast(MutexRecord* mutex, MutexThreadSlot* self) {
     if (mutex->m_FastThread.load(std::memory_order_relaxed) != self ||
-        mutex->m_Revoked.load(std::memory_order_relaxed) != 0)
+        self->m_Inside.load(std::memory_order_relaxed) != nullptr)
         return false;
-    mutex->m_FastInside.store(1, std::memory_order_relaxed);
-    // The revoking thread's process-wide barrier orders this store against its flag.
+    self->m_Inside.store(mutex, std::memory_order_relaxed);
+    // The closing thread's process-wide barrier orders this store against its withdrawal.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (mutex->m_Revoked.load(std::memory_order_relaxed) == 0) return true;
-    mutex->m_FastInside.store(0, std::memory_order_release);
-    MutexWakeRevoker(mutex);
+    if (mutex->m_FastThread.load(std::memory_order_relaxed) == self) return true;
+    self->m_Inside.store(nullptr, std::memory_order_release);
+    MutexWakeRevoker(self);
     return false;
 }
 
@@ -96,7 +118,7 @@ inline bool MutexEnterFast(MutexRecord* mutex, const void* self) {
 // relaxed reads are exact.
 [[gnu::always_inline]] inline int MutexLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    const void* self = MutexThreadTag();
+    MutexThreadSlot* self = MutexSelf();
     if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
         ++mutex->m_Depth;
         return 0;
@@ -110,13 +132,15 @@ inline bool MutexEnterFast(MutexRecord* mutex, const void* self) {
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
-    if (mutex == nullptr || mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
+    if (mutex == nullptr) return -1;
+    MutexThreadSlot* self = MutexSelf();
+    if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return -1;
     if (--mutex->m_Depth != 0) return 0;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     if (mutex->m_HeldFast) {
-        mutex->m_FastInside.store(0, std::memory_order_release);
+        self->m_Inside.store(nullptr, std::memory_order_release);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mutex->m_Revoked.load(std::memory_order_relaxed) != 0) MutexWakeRevoker(mutex);
+        if (mutex->m_FastThread.load(std::memory_order_relaxed) != self) MutexWakeRevoker(self);
     } else {
         MutexUnlockShared(mutex);
     }

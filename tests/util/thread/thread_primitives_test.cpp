@@ -192,6 +192,56 @@ TEST(ThreadPrimitives, MutexExcludesOtherThreadsUnderContention) {
     EXPECT_EQ(MutexUnlock(&mutex), 0);
 }
 
+// Two threads share the mutex (closing the first one's fast path); once they are done, a third
+// thread that keeps taking it alone is granted the fast path again, and the mutex still excludes.
+TEST(ThreadPrimitives, MutexSharedByTwoThreadsReturnsToTheFastPathForAThird) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    constexpr int kRounds = 20000;
+    long counter = 0;  // guarded by the mutex only
+    auto work = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_EQ(MutexLock(&mutex), 0);
+            counter = counter + 1;
+            ASSERT_EQ(MutexUnlock(&mutex), 0);
+        }
+    };
+    std::thread first(work), second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(counter, 2L * kRounds) << "an increment was lost inside the mutex";
+    // Whichever of the two finished last may hold a grant that a new thread reusing its slot
+    // would inherit; an entry from here withdraws it.
+    ASSERT_EQ(MutexLock(&mutex), 0);
+    ASSERT_EQ(MutexUnlock(&mutex), 0);
+
+    long alone = 0;  // the third thread's entries
+    std::thread([&] {
+        const void* self = MutexThreadTag();
+        int fastEntry = -1;
+        for (int i = 0; i < 2 * static_cast<int>(kFastPathStreak) && fastEntry < 0; ++i) {
+            ASSERT_EQ(MutexLock(&mutex), 0);
+            if (mutex.m_HeldFast) fastEntry = i;
+            counter = counter + 1;
+            ++alone;
+            ASSERT_EQ(MutexUnlock(&mutex), 0);
+        }
+        if (MutexFastPathAvailable()) {
+            EXPECT_EQ(fastEntry, static_cast<int>(kFastPathStreak)) << "granted after a streak of lock-word entries";
+            EXPECT_EQ(mutex.m_FastThread.load(), self);
+        } else {
+            EXPECT_EQ(fastEntry, -1) << "no fast path without the process-wide barrier";
+        }
+        ASSERT_EQ(MutexLock(&mutex), 0);
+        EXPECT_EQ(mutex.m_HeldFast, MutexFastPathAvailable());
+        EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
+        ASSERT_EQ(MutexUnlock(&mutex), 0);
+    }).join();
+    EXPECT_EQ(TryLockFromOtherThread(mutex), 0);
+    EXPECT_EQ(counter, 2L * kRounds + alone);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
 class CondRecordWait : public ::testing::Test {
 protected:
     void SetUp() override {
