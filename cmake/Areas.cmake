@@ -18,6 +18,10 @@ set(VO_TEST_SHARD_SIZE 0 CACHE STRING
     "Tests per CTest entry: 0 registers every test apart, N > 0 runs each test program in shards of about N tests")
 set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
+# Extra options for the test programs' own sources (tests/), after the configuration's flags: the
+# sanitizer configuration compiles them unoptimised, which halves their compile time there while
+# the code under test keeps its optimisation.
+set(VO_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test sources")
 
 function(vo_area name)
   cmake_parse_arguments(A "" "DIR" "DEPS;LIBS" ${ARGN})
@@ -98,6 +102,7 @@ function(vo_area_test_support name out)
     add_library(${target} OBJECT ${sources})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${target} PRIVATE area_${name} GTest::gtest GTest::gmock)
+    target_compile_options(${target} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
   endif()
   set(${out} ${target} PARENT_SCOPE)
 endfunction()
@@ -112,6 +117,7 @@ function(vo_area_tests)
     endif()
     add_executable(test_${area} ${tests} ${VO_SANITIZER_DEFAULTS})
     target_include_directories(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_options(test_${area} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
     vo_link_area_closure(test_${area} ${area})
     vo_area_closure(${area} closure)
     foreach(dep IN LISTS closure)

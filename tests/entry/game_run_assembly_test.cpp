@@ -3,6 +3,8 @@
 // at their owners, each through the game's own frame.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/frame_timer.h"
 #include "entry/game_frame.h"
 #include "entry/game_startup.h"
@@ -20,6 +22,7 @@
 #include "render/water/infinite_ocean.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "support/ui2d/scene_texture_env.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "vfx/smoke/smoke_mgr.h"
 
@@ -29,13 +32,19 @@ class GameRunAssembly : public HeadlessGame {
 protected:
     void SetUp() override {
         HeadlessGame::SetUp();
+        // The scene layer's object manager, which the application would start: the render
+        // channels' targets are its containers and leave with its sweeps.
+        m_Scene = std::make_unique<testsupport::SceneTextureEnv>();
         App_Init(nullptr);
         ASSERT_TRUE(FramesUntil([] { return g_ModeCtrl != nullptr; }, 4));
     }
     void TearDown() override {
         App_Term();
+        m_Scene.reset();
         HeadlessGame::TearDown();
     }
+
+    std::unique_ptr<testsupport::SceneTextureEnv> m_Scene;
 
     // The game's frame and, as the frame end does, the frame timer's step (at least one frame).
     static void Frame() {

@@ -26,8 +26,9 @@ void WeaponTest::SetUp() {
 }
 
 void WeaponTest::TearDown() {
-    FiringTest::TearDown();
+    // The banks go before the scene and heaps they were loaded into.
     m_Banks.reset();
+    FiringTest::TearDown();
     UIMgr_SetGameCalls(nullptr);
     PlayerGunObj_ResetForTest();
     GatlingGun_ResetCountersForTest();

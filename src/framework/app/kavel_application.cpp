@@ -1,6 +1,7 @@
 #include "framework/app/vorda_application.h"
 
 #include "framework/base/vo_debug.h"
+#include "framework/file/vo_file_server.h"
 #include "framework/memory/vo_memory.h"
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_dynamic_ring.h"
@@ -86,6 +87,9 @@ int32_t KavelApplication::UpdateAndDraw() {
 }
 
 int32_t KavelApplication::Finalize() {
+    // The file server's assign records come from the scene layer's heap once it exists: the
+    // server goes before the work area that holds that heap.
+    if (m_FileServerEnable && VoFileServerGet() != nullptr) VoFileServerDestroy();
     KaShutdown();
     VoMemFree(m_WorkArea);
     m_WorkArea = nullptr;

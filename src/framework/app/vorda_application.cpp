@@ -157,7 +157,7 @@ int32_t VordaApplication::UpdateAndDraw() {
 
 int32_t VordaApplication::Finalize() {
     if (m_PadsEnable) VoPadServerDestroy();
-    if (m_FileServerEnable) VoFileServerDestroy();
+    if (m_FileServerEnable && VoFileServerGet() != nullptr) VoFileServerDestroy();
     if (m_KeyboardEnable) {
         VoKeybdServerDestroy();
         VoKeybdServerEnd();
