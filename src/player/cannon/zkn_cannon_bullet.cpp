@@ -184,6 +184,10 @@ void ZKNCannonBullet::SpawnImpact() {
     D3DXVECTOR3 point(m_ViewAimDir.x * along, m_ViewAimDir.y * along, m_ViewAimDir.z * along);
     D3DXMATRIX inverse;
     if (InverseView(&inverse)) D3DXVec3TransformCoord(&point, &point, &inverse);
+    const bool large = along >= kCannonShellImpactScaleDistance;
+    ++m_ImpactCount;
+    m_ImpactPoint = KaVector{point.x, point.y, point.z, 1.0f};
+    m_ImpactScale = large ? 2.0f : 1.0f;
     KaMatrix local;
     KaMatrixIdentity(&local);
     local.m[12] = point.x;
@@ -193,7 +197,7 @@ void ZKNCannonBullet::SpawnImpact() {
     PlixEffect* impact = PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCobotEffectBank, kCannonShellImpactEffect), node,
                                            kCannonShellImpactLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     if (impact != nullptr) {
-        if (along >= kCannonShellImpactScaleDistance) impact->SetScale(KaVector{2.0f, 2.0f, 2.0f, 1.0f});
+        if (large) impact->SetScale(KaVector{2.0f, 2.0f, 2.0f, 1.0f});
         impact->m_TimeScaler = SpeederNOGS::GetInstance();
         impact->m_AutoRemove = 1;
     }

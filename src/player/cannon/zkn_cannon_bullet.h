@@ -36,6 +36,10 @@ public:
     float GetDamage() const { return m_Damage; }
     bool HasHit() const { return m_Hit != 0; }
     bool HasEnded() const { return m_Ended != 0; }
+    // The impact effects left so far (one at most) and where and how large the last one is.
+    int32_t GetImpactCount() const { return m_ImpactCount; }
+    const KaVector& GetImpactPoint() const { return m_ImpactPoint; }
+    float GetImpactScale() const { return m_ImpactScale; }
     // The probe's length and cone radius at the current progress; false without the game
     // camera's camera or screen.
     bool GetProbe(float* range, float* radius) const;
@@ -62,4 +66,7 @@ private:
     float m_Progress = 0.0f;
     KaVector m_ViewAimDir{0.0f, 0.0f, -1.0f, 0.0f};
     int32_t m_Ended = 0;
+    int32_t m_ImpactCount = 0;
+    KaVector m_ImpactPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_ImpactScale = 0.0f;
 };
