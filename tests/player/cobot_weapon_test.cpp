@@ -275,13 +275,15 @@ TEST_F(CobotTest, TheMarkerFollowsTheAimExceptWhileRetracting) {
     Step();
     const float x = Active()->GetAimPoint().x;
     EXPECT_FLOAT_EQ(Active()->GetAimMarker().GetPointX(), x);
+    // The aim step comes before the state step: this frame's aim step sees the retract.
     Active()->SetState(COBOT_RETRACT);
     Aim(40, 128);
-    m_Gun[1].x = 40;
-    // Not usable and retracting: the marker stays where it was.
-    Active()->SetState(COBOT_RETRACT);
     Step();
-    if (Active()->GetState() == COBOT_RETRACT) EXPECT_FLOAT_EQ(Active()->GetAimMarker().GetPointX(), x);
+    EXPECT_NE(Active()->GetAimPoint().x, x);
+    EXPECT_FLOAT_EQ(Active()->GetAimMarker().GetPointX(), x);
+    ASSERT_NE(Active()->GetState(), COBOT_RETRACT);
+    Step();
+    EXPECT_FLOAT_EQ(Active()->GetAimMarker().GetPointX(), Active()->GetAimPoint().x);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ CragwheelCannonObj_Car::CragwheelCannonObj_Car() : CobotWeapon(kDescs[COBOT_CRAG
 
 CragwheelCannonObj_Human::CragwheelCannonObj_Human(float height)
     : CobotWeapon(kDescs[COBOT_CRAGWHEEL_HUMAN], &height),
-      m_SideRandom(static_cast<std::minstd_rand::result_type>(VoTimer1GetElapsedTicks() | 1u)) {}
+      m_SideRandom(static_cast<std::mt19937::result_type>(VoTimer1GetElapsedTicks())) {}
 
 int32_t CragwheelCannonObj_Human::ChooseFireSide() {
     if (m_FireSide < 0) return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 1)(m_SideRandom));

@@ -52,5 +52,5 @@ protected:
     int32_t ChooseFireSide() override;
 
 private:
-    std::minstd_rand m_SideRandom;
+    std::mt19937 m_SideRandom;
 };

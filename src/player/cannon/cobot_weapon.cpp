@@ -453,6 +453,11 @@ void CobotWeapon::TryFire() {
     if (m_Desc.sideCount == 1) StopCharge();
 }
 
+float CobotWeapon::ShotDamage() const {
+    const float damage = GetScriptGlobalNumber("CO_ATTACK_NPC_BULLET_DAMAGE");
+    return m_Desc.sideShots ? std::trunc(damage) : damage;
+}
+
 void CobotWeapon::Fire(int32_t s) {
     if (m_Desc.sideShots) SoundMgr_PlaySE(static_cast<int32_t>(kCobotShotSE), 1.0f);
     const CobotSide& side = m_Sides[s];
@@ -462,8 +467,7 @@ void CobotWeapon::Fire(int32_t s) {
     const KaVector d = Normalised(aim.MulScalar(m_ShotDistance).Sub(muzzle));
     muzzle = muzzle.Add(d.MulScalar(m_Desc.muzzleAdvance));
 
-    float damage = GetScriptGlobalNumber("CO_ATTACK_NPC_BULLET_DAMAGE");
-    if (m_Desc.sideShots) damage = std::trunc(damage);
+    const float damage = ShotDamage();
     SceneNode* cameraNode = SceneMgr_GetUICameraNode();
     if (cameraNode != nullptr) {
         KaMatrix placed = Rotation(side.shotAngles);

@@ -120,6 +120,9 @@ public:
     const CobotSide& GetSide(int32_t side) const { return m_Sides[side == 1 ? 1 : 0]; }
     const CobotCannonDesc& GetDesc() const { return m_Desc; }
     const CobotAimMarker& GetAimMarker() const { return m_AimMarker; }
+    // The damage a shell of this cannon hands to what it hits: "CO_ATTACK_NPC_BULLET_DAMAGE",
+    // truncated to a whole number for the two-sided form.
+    float ShotDamage() const;
     // The screen point the turret of a side turns towards for this aim point.
     KaVector GetTurretScreenPoint(int32_t side, const KaVector& aim) const;
     // The view direction (UI camera space for slot 62) through a screen point.
