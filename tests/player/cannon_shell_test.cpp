@@ -7,6 +7,7 @@
 #include "enemy/enemy_collision.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
+#include "game/script_mgr.h"
 #include "player/cannon/cobot_weapon.h"
 #include "player/cannon/zkn_cannon_bullet.h"
 #include "player/firing_fixture.h"
@@ -164,10 +165,10 @@ TEST_F(CannonShellTest, WithoutTheGameCameraNothingIsCastButTheFlightEnds) {
 }
 
 TEST_F(CannonShellTest, DegenerateFlightsTakeOneFrameAndAZeroDistanceIsAtItsEnd) {
-    SetScriptGlobalNil("TRIPLESHOT_BULLET_FRAME");
+    ASSERT_TRUE(RunScriptString("TRIPLESHOT_BULLET_FRAME = nil"));
     ZKNCannonBullet* unset = Launch(-1.0f);
     EXPECT_FLOAT_EQ(unset->GetFlightTime(), 1.0f);
-    SetScriptGlobalNumber("TRIPLESHOT_BULLET_FRAME", 12);
+    ASSERT_TRUE(RunScriptString("TRIPLESHOT_BULLET_FRAME = 12"));
     EXPECT_FLOAT_EQ(Launch(-1.0f)->GetFlightTime(), 12.0f);
     ZKNCannonBullet* still = Launch(15.0f, 1.0f, KaVector{0.0f, 0.0f, 0.0f, 1.0f});
     Step();

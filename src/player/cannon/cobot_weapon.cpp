@@ -159,11 +159,13 @@ CobotWeapon::CobotWeapon(const CobotCannonDesc& desc, const float* height)
         binder->Attach(side.charge);
         binder->Release();
     }
+    m_AimMarker = std::make_unique<CobotAimMarker>();
     m_SEPort = SoundMgr_AllocSEPort();
     SetState(COBOT_HIDDEN);
 }
 
 CobotWeapon::~CobotWeapon() {
+    m_AimMarker.reset();
     for (int32_t s = 0; s < m_Desc.sideCount; ++s) {
         SceneEffect_Drop(m_Sides[s].charge);
         DropModel(m_Sides[s].model);
@@ -295,7 +297,7 @@ void CobotWeapon::Main() {
     UpdateAim();
     UpdateState();
     PlaceModels();
-    m_AimMarker.Update();
+    m_AimMarker->Update();
 }
 
 void CobotWeapon::ComputeAim() {
@@ -335,7 +337,7 @@ KaVector CobotWeapon::BonePoint(int32_t s, int32_t bone, const KaVector& offset)
 }
 
 void CobotWeapon::UpdateAim() {
-    if (m_State != COBOT_RETRACT) m_AimMarker.SetPoint(m_AimPoint.x, m_AimPoint.y);
+    if (m_State != COBOT_RETRACT) m_AimMarker->SetPoint(m_AimPoint.x, m_AimPoint.y);
     const KaVector ds = ScreenToViewDir(kCobotUICameraSlot, m_ShotAimPoint.x, m_ShotAimPoint.y);
     m_ShotTarget = ds.MulScalar(m_ShotDistance);
     m_ShotTarget.w = 1.0f;

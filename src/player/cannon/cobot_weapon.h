@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
@@ -119,7 +120,7 @@ public:
     int32_t GetSideCount() const { return m_Desc.sideCount; }
     const CobotSide& GetSide(int32_t side) const { return m_Sides[side == 1 ? 1 : 0]; }
     const CobotCannonDesc& GetDesc() const { return m_Desc; }
-    const CobotAimMarker& GetAimMarker() const { return m_AimMarker; }
+    const CobotAimMarker& GetAimMarker() const { return *m_AimMarker; }
     // The damage a shell of this cannon hands to what it hits: "CO_ATTACK_NPC_BULLET_DAMAGE",
     // truncated to a whole number for the two-sided form.
     float ShotDamage() const;
@@ -169,7 +170,8 @@ private:
     float m_ShotDistance = 100.0f;
     float m_Progress = 0.0f;
     CobotSide m_Sides[2];
-    CobotAimMarker m_AimMarker;
+    // Owned; destroyed first.
+    std::unique_ptr<CobotAimMarker> m_AimMarker;
     int32_t m_SEPort = -1;
 };
 
