@@ -109,12 +109,18 @@ TEST_F(CobotTest, PutAwayWhileShownRetractsBeforeLeaving) {
     cannon->Grab();
     ASSERT_GT(StepUntil(COBOT_READY), 0);
     // The game manager's cleanup reaches the cannons through the default game calls.
+    PlayerMgr_SetAllyCannonPlayer(1);
     PlayerGameCalls defaults;
     defaults.ResetCobot(0);
     EXPECT_EQ(Active(), nullptr);
+    EXPECT_EQ(PlayerMgr_GetAllyCannonPlayer(), 2);
     EXPECT_EQ(cannon->GetState(), COBOT_PUT_AWAY);
     EXPECT_EQ(Count(kCobotRetractSE), 1);
+    EXPECT_FALSE(cannon->GetNode()->IsDead());
     defaults.ResetCobot(1);
+    // Without motion data the put-away motion is over at once: the cannon leaves next frame.
+    Step();
+    EXPECT_TRUE(cannon->GetNode() == nullptr || cannon->GetNode()->IsDead());
     cannon->Release();
 }
 
