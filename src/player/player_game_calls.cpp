@@ -1,10 +1,13 @@
 #include "player/player_game_calls.h"
 
 #include "framework/base/neighbour_calls.h"
+#include "player/cannon/cobot_weapon_entries.h"
 
 namespace {
 constinit NeighbourCalls<PlayerGameCalls> g_PlayerGameCalls;
 }  // namespace
+
+void PlayerGameCalls::ResetCobot(int32_t /*player*/) { CobotWeapon_RemoveAll(); }
 
 void PlayerMgr_SetGameCalls(PlayerGameCalls* calls) { g_PlayerGameCalls.Set(calls); }
 PlayerGameCalls* PlayerMgr_GetGameCalls() { return g_PlayerGameCalls.Get(); }

@@ -26,7 +26,8 @@ public:
     virtual void EnterSelectMode() {}
     virtual void ResetGun(int32_t /*player*/, int32_t /*mode*/) {}
     virtual void EnterEndingState() {}
-    virtual void ResetCobot(int32_t /*player*/) {}
+    // Puts away whatever partner cannon is active (the player is not needed).
+    virtual void ResetCobot(int32_t player);
 };
 
 void PlayerMgr_SetGameCalls(PlayerGameCalls* calls);

@@ -41,7 +41,7 @@ PlayerGunObj* g_GunObjs[2] = {};
 bool g_WeaponLight = false;
 int32_t g_GunObjCount = 0;
 
-bool ValidPlayer(int32_t player) { return player == 0 || player == 1; }
+bool IsGunPlayer(int32_t player) { return player == 0 || player == 1; }
 
 float GunKey(const char* key) { return GetScriptGlobalNumber(key); }
 
@@ -123,10 +123,10 @@ PlayerGunObj::~PlayerGunObj() {
     PlayerGun_DropEffect(m_Light);
     PlayerGun_DropEffect(m_WeaponLight);
     DropFlash();
-    if (ValidPlayer(m_Player) && g_GunObjs[m_Player] == this) g_GunObjs[m_Player] = nullptr;
+    if (IsGunPlayer(m_Player) && g_GunObjs[m_Player] == this) g_GunObjs[m_Player] = nullptr;
     --g_GunObjCount;
     // The script's weapon light belongs to the guns: it goes out with the last of them.
-    if (!ValidPlayer(m_Player) || g_GunObjs[1 - m_Player] == nullptr) g_WeaponLight = false;
+    if (!IsGunPlayer(m_Player) || g_GunObjs[1 - m_Player] == nullptr) g_WeaponLight = false;
 }
 
 void PlayerGunObj::SetNode(SceneNode* node) {
@@ -456,13 +456,13 @@ void PlayerGunObj_ResetShots(int32_t player) {
     });
 }
 
-bool PlayerGunObj_Exists(int32_t player) { return ValidPlayer(player) && g_GunObjs[player] != nullptr; }
+bool PlayerGunObj_Exists(int32_t player) { return IsGunPlayer(player) && g_GunObjs[player] != nullptr; }
 
 int32_t PlayerGunObj_IsPutAway(int32_t player) {
-    return ValidPlayer(player) && g_GunObjs[player] != nullptr && g_GunObjs[player]->IsPutAway() ? 1 : 0;
+    return IsGunPlayer(player) && g_GunObjs[player] != nullptr && g_GunObjs[player]->IsPutAway() ? 1 : 0;
 }
 
-PlayerGunObj* PlayerGunObj_Get(int32_t player) { return ValidPlayer(player) ? g_GunObjs[player] : nullptr; }
+PlayerGunObj* PlayerGunObj_Get(int32_t player) { return IsGunPlayer(player) ? g_GunObjs[player] : nullptr; }
 
 int32_t PlayerGunObj_GetCount() { return g_GunObjCount; }
 

@@ -22,6 +22,13 @@ public:
 
     // The cannon's per-frame call.
     void Update();
+    // The screen point (pixels) the marker sits on; (640, 320) until set.
+    void SetPoint(float x, float y) {
+        m_Point[0] = x;
+        m_Point[1] = y;
+    }
+    float GetPointX() const { return m_Point[0]; }
+    float GetPointY() const { return m_Point[1]; }
 
     // Recorded for the cannons; the marker does not use them.
     void SetState(int32_t state) { m_State = state; }
@@ -41,3 +48,6 @@ private:
     PlixEffect* m_Effect = nullptr;
     int32_t m_Running = 0;
 };
+
+// The partner cannons' name for the marker.
+using CobotAimMarker = UIGatlingMarker;
