@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "support/platform/win32/test_thread.h"
 
@@ -109,10 +111,11 @@ TEST(Win32Event, APulseReleasesTheWaiterAndLeavesTheEventReset) {
     TestThread waiter([&] {
         released = WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
     });
-    // The waiter may not be waiting yet when a pulse comes; pulse until it is through.
+    // The waiter may not be waiting yet when a pulse comes; pulse until it is through. (This
+    // thread must not wait on the event itself between pulses: it would take the waiter's place.)
     for (int i = 0; i < 20000 && !released; ++i) {
         PulseEvent(event);
-        WaitForSingleObject(event, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     waiter.Join();
     EXPECT_TRUE(released);
