@@ -32,35 +32,38 @@ passed_cases() {
     END { print total + 0 }' "build/$1/Testing/Temporary/LastTest.log"
 }
 
-# CPU seconds (user + system) of the waited-for children of this shell so far.
-children_cpu() {
-  times | tail -n 1 | awk '{
-    s = 0
-    for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }
-    printf "%.0f", s }'
+# The CPU seconds (user + system) of this shell's waited-for children so far: `times` must run in
+# this shell (in a command substitution it would see the subshell's children only).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+record_cpu() { times >"$times_file"; }
+recorded_cpu() {
+  awk 'NR == 2 { s = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }; printf "%.0f", s }' \
+    "$times_file"
 }
 
 summary=()
 # Runs a command as a named phase and records its wall and CPU time.
 phase() {
-  local name=$1 start=$SECONDS cpu rc=0
+  local name=$1 start=$SECONDS before rc=0
   shift
-  cpu=$(children_cpu)
+  record_cpu
+  before=$(recorded_cpu)
   "$@" || rc=$?
-  summary+=("$(printf '%-15s wall %4d:%02d  cpu %5d:%02d' "$name" $(((SECONDS - start) / 60)) \
-    $(((SECONDS - start) % 60)) $((($(children_cpu) - cpu) / 60)) $((($(children_cpu) - cpu) % 60)))")
+  record_cpu
+  local wall=$((SECONDS - start)) cpu=$(($(recorded_cpu) - before))
+  summary+=("$(printf '%-15s wall %4d:%02d  cpu %5d:%02d' "$name" $((wall / 60)) $((wall % 60)) $((cpu / 60)) $((cpu % 60)))")
+  echo "== ${summary[-1]}"
   return $rc
 }
 
 run_tests() {
   local preset=$1
-  passed["$preset"]=0
-  if ctest --preset "$preset" -j "$(nproc)"; then
-    passed["$preset"]=$(passed_cases "$preset")
-    return 0
-  fi
-  only_leak_tracer_failures "$preset" || return 1
+  local rc=0
+  ctest --preset "$preset" -j "$(nproc)" || rc=$?
   passed["$preset"]=$(passed_cases "$preset")
+  ((rc == 0)) && return 0
+  only_leak_tracer_failures "$preset" || return 1
   echo "== $preset: the failures above are LeakSanitizer tracer crashes after passing tests; running them again"
   if ! ctest --preset "$preset" --rerun-failed; then
     only_leak_tracer_failures "$preset" || return 1
