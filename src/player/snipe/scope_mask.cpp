@@ -1,10 +1,9 @@
 #include "player/snipe/scope_mask.h"
 
+#include "framework/base/vo_debug.h"
+#include "player/snipe/spine_mask.h"
 #include "ui2d/anim/a2d_slot_layer.h"
 
-namespace {
-constexpr uint32_t kScopeMaskStopAtEnd = 0x20000;
-}  // namespace
 
 void CameraMask_Create() {
     A2dSlotLayer& slots = *A2dSlotLayer_Get();
@@ -19,7 +18,27 @@ void CameraMask_Destroy() { A2dSlotLayer_Get()->ReleaseSlot(kScopeMaskSlot); }
 
 void CameraMask_SetFrame(float frame) { A2dSlotLayer_Get()->SetFrame(kScopeMaskSlot, frame); }
 
-void SpineMask_Use() {}
-void SpineMask_Unuse() {}
-void SpineMask_ZoomIn() {}
-void SpineMask_ZoomOut() {}
+void SpineMask_Use() {
+    SpineMask* mask = SpineMask_Get();
+    if (mask == nullptr) {
+        MlTask* parent = SpineMask_Parent();
+        if (parent == nullptr) {
+            VoPrintWarning("[SpineMask] no game manager to run the mask under");
+            return;
+        }
+        mask = new SpineMask(parent);
+    }
+    mask->Restart();
+}
+
+void SpineMask_Unuse() {
+    if (SpineMask* mask = SpineMask_Get()) mask->FadeOut();
+}
+
+void SpineMask_ZoomIn() {
+    if (SpineMask* mask = SpineMask_Get()) mask->ZoomIn();
+}
+
+void SpineMask_ZoomOut() {
+    if (SpineMask* mask = SpineMask_Get()) mask->ZoomOut();
+}

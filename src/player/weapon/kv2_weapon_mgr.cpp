@@ -9,6 +9,7 @@
 #include "player/gun/player_gun_obj.h"
 #include "player/player_gun_obj_services.h"
 #include "player/player_mgr.h"
+#include "player/snipe/snipe_gun.h"
 #include "player/weapon/gatling_gun.h"
 #include "player/weapon/kv2_weapon.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -39,11 +40,14 @@ KV2Weapon* MakeLightening(int32_t player) {
 KV2Weapon* MakeGatlingGunViewSpace(int32_t player) {
     return new GatlingGunViewSpace(player);
 }
+KV2Weapon* MakeSnipeGun(int32_t player) {
+    return new SnipeGun(player);
+}
 
-// By kind. Kinds 1 (the mini-missile gun) and 5 (the snipe gun) make nothing until their weapons
-// exist, as a failed allocation would; 3, 4, 6 and 7 are no weapon objects.
+// By kind. Kind 1 (the mini-missile gun) makes nothing until its weapon exists, as a failed
+// allocation would; 3, 4, 6 and 7 are no weapon objects.
 WeaponFactory g_WeaponFactories[kMgrFactoryKinds] = {
-    MakeGatlingGun, nullptr, MakeLightening,          nullptr, nullptr, nullptr,
+    MakeGatlingGun, nullptr, MakeLightening,          nullptr, nullptr, MakeSnipeGun,
     nullptr,        nullptr, MakeGatlingGunViewSpace,
 };
 

@@ -55,6 +55,10 @@ public:
     int32_t GetStartDelay() const { return m_StartDelay; }
     float GetIdleLeft() const { return m_IdleLeft; }
     int32_t GetWarning() const { return m_Warning; }
+    float GetFrame() const { return m_MainFrame; }
+    float GetSubCursorScale(int32_t cursor) const {
+        return cursor >= 0 && cursor < kShootPointTypeCount ? m_SubCursorScale[cursor] : 0.0f;
+    }
     // The slot of a look; 0 for the types without one (2 and 3).
     int32_t NormalSlot(int32_t type) const { return m_NormalSlot[type]; }
     int32_t AltSlot(int32_t type) const { return m_AltSlot[type]; }
