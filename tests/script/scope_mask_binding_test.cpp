@@ -1,6 +1,6 @@
-// The camera mask through the stage-script functions over the real 2D animation slots: a written
-// animation set holds the scene of slot 141, which the mask creates paused at frame 0, moves to
-// the frames a script sets, and releases.
+// The scope mask through the stage-script functions over the real 2D animation slots: a written
+// animation set holds the scene of slot 141, which the camera mask creates paused at frame 0, moves
+// to the frames a script sets, and releases; the spine mask's task plays its ranges there.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +11,7 @@
 
 #include "framework/task/ml_task_system.h"
 #include "player/snipe/scope_mask.h"
+#include "player/snipe/spine_mask.h"
 #include "support/framework/task_frame.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/script/script_test_state.h"
@@ -47,19 +48,20 @@ protected:
     void TearDown() override {
         m_Tasks.KillRoots();
         m_Tasks.RunCleanUp();
+        SpineMask_ResetForTest();
         m_Session.Stop();
     }
-    // A set whose scenes run 60 frames, one layer each with the slot's layer id.
+    // A set whose scenes run 400 frames, one layer each with the slot's layer id.
     void WriteAnimation(uint32_t set, uint32_t sceneCount, uint32_t layerId) {
         AetSceneSpec scene;
-        scene.endFrame = 60;
+        scene.endFrame = 400;
         AetVideoSpec video;
         video.width = 4, video.height = 4;
         scene.videos = {video};
         AetLayerSpec layer;
         layer.id = layerId;
         layer.source = 0;
-        layer.endFrame = 60;
+        layer.endFrame = 400;
         scene.compositions = {{{layer}}};
         std::vector<AetDbScene> entries;
         for (uint32_t id = 1; id <= sceneCount; ++id) entries.push_back({id, "S" + std::to_string(id)});
@@ -99,12 +101,33 @@ TEST_F(ScopeMaskSlotTest, TheCameraMaskHoldsTheFramesTheScriptSetsUntilReleased)
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(A2dMgr_GetFrame(kScopeMaskSlot), 24.0f);
 
-    Call(lua, "UIUseSpineMask()\nUISpineZoomOut()\nUIUnuseSpineMask()");
-    EXPECT_EQ(A2dMgr_GetFrame(kScopeMaskSlot), 24.0f) << "no spine-mask task to take the slot over";
     Call(lua, "UIDestroyCameraMask()");
     EXPECT_FALSE(A2dMgr_IsSlotUsed(kScopeMaskSlot));
     Call(lua, "UIDestroyCameraMask()\nUICameraMaskSetFrame(3)");  // an empty slot: nothing
     EXPECT_FALSE(A2dMgr_IsSlotUsed(kScopeMaskSlot));
+}
+
+TEST_F(ScopeMaskSlotTest, TheSpineMaskTakesTheSlotOverAndReleasesItAfterTheFadeOut) {
+    ScriptTestState lua;
+    Call(lua, "UISpineZoomOut()\nUIUnuseSpineMask()");
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(kScopeMaskSlot)) << "no spine-mask task";
+    SpineMask_SetParentForTest(new MlTask(&m_Tasks));
+    Call(lua, "UIUseSpineMask()");
+    ASSERT_TRUE(A2dMgr_IsSlotUsed(kScopeMaskSlot));
+    EXPECT_FALSE(A2dMgr_IsPaused(kScopeMaskSlot));
+    // The task sets the frame; the playing animation then advances one frame.
+    Frame();
+    EXPECT_EQ(A2dMgr_GetFrame(kScopeMaskSlot), 150.0f + 1.0f) << "the zoomed loop";
+    Call(lua, "UISpineZoomOut()");
+    Frame();
+    EXPECT_EQ(A2dMgr_GetFrame(kScopeMaskSlot), 210.0f + 1.0f);
+    Call(lua, "UIUnuseSpineMask()");
+    Frame();
+    EXPECT_EQ(A2dMgr_GetFrame(kScopeMaskSlot), 30.0f + 1.0f) << "the fade-out reads the fade-in backwards";
+    for (int i = 0; i < 29; ++i) Frame();
+    EXPECT_FALSE(A2dMgr_IsSlotUsed(kScopeMaskSlot));
+    Call(lua, "UIUseSpineMask()");
+    EXPECT_TRUE(A2dMgr_IsSlotUsed(kScopeMaskSlot)) << "the task is used again";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "app/display_mode.h"
+#include "player/snipe/spine_mask.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "screen_script_fixture.h"
 #include "ui/intro/ui_intros.h"
@@ -299,7 +300,7 @@ TEST_F(UiBindingTest, TheDebugStringDoesNothingButItsArgumentsAreTested) {
     EXPECT_NE(Error("UICreateIntro('one')").find("error in function 'UICreateIntro'."), std::string::npos);
 }
 
-TEST_F(UiBindingTest, TheCameraMaskUsesSlot141AndTheSpineMaskDoesNothingWithoutItsTask) {
+TEST_F(UiBindingTest, TheCameraMaskUsesSlot141AndTheSpineMaskPlaysItsRangesThere) {
     Call("UICreateCameraMask()");
     const testsupport::RecordedSlot& mask = m_Slots.Slot(141);
     ASSERT_TRUE(mask.used);
@@ -320,10 +321,27 @@ TEST_F(UiBindingTest, TheCameraMaskUsesSlot141AndTheSpineMaskDoesNothingWithoutI
     EXPECT_FALSE(mask.used);
 
     m_Slots.ClearLog();
-    Call("UIUseSpineMask()\nUISpineZoomOut()\nUISpineZoomIn()\nUIUnuseSpineMask()");
-    Frames(2);
-    EXPECT_EQ(m_Slots.Calls("create"), Lines{});
-    EXPECT_FALSE(mask.used);
+    Call("UISpineZoomOut()\nUISpineZoomIn()\nUIUnuseSpineMask()");
+    EXPECT_EQ(m_Slots.Log(), Lines{}) << "no spine mask yet";
+    SpineMask_SetParentForTest(m_Root);
+    Call("UIUseSpineMask()");
+    ASSERT_TRUE(mask.used);
+    EXPECT_FALSE(mask.paused);
+    // The task sets the frame; the playing slot then advances one frame.
+    Frames(3);
+    EXPECT_EQ(mask.frame, 152.0f + 1.0f) << "the zoomed loop";
+    Call("UISpineZoomOut()");
+    Frame();
+    EXPECT_EQ(mask.frame, 210.0f + 1.0f);
+    Call("UISpineZoomIn()");
+    Frame();
+    EXPECT_EQ(mask.frame, 30.0f + 60.0f + 1.0f) << "zooming in from the mirrored point";
+    Call("UIUnuseSpineMask()");
+    Frame();
+    EXPECT_EQ(mask.frame, 30.0f + 1.0f);
+    Frames(29);
+    EXPECT_FALSE(mask.used) << "faded out and released";
+    SpineMask_ResetForTest();
 }
 
 TEST_F(UiBindingTest, TheCheckingModeStopsAllButTheMasksTheDebugStringAndTheSmallPanels) {
