@@ -89,6 +89,19 @@ TEST_F(SnipeGunTest, TheGunReloadsOnTheReticleAndTakesAShotInTheFrameTheReloadCo
     EXPECT_EQ(ShotSounds(), 2);
 }
 
+TEST_F(SnipeGunTest, AReloadLengthThatIsNoNumberReadsAsZeroAndEndsTheReloadAtOnce) {
+    Lua("SNIPE_SHOOT_DELTA = 0/0");
+    SnipeGun* gun = Equip();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->GetReloadLength(), 0.0f);
+    Shoot();
+    Step();
+    EXPECT_FALSE(gun->IsReady());
+    Step();
+    EXPECT_TRUE(gun->IsReady());
+    EXPECT_EQ(Reticle(0)->GetFrame(), 0.0f);
+}
+
 TEST_F(SnipeGunTest, SuccessiveShotsNeverRepeatASoundAndTheReloadResetMakesTheGunReady) {
     SnipeGun* gun = Equip();
     ASSERT_NE(gun, nullptr);

@@ -73,7 +73,7 @@ void SetView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target) {
     camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
 }
 
-// The target point one unit from the eye towards the point; the eye stays.
+// The target point one unit from the sway's eye point towards the point; the camera's eye stays.
 void LookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& point) {
     KaCamera* camera = GameCamera();
     if (camera == nullptr) return;
@@ -285,7 +285,7 @@ void SnipeGunCameraCtrl::UpdateSwayStart(float delta) {
     const float radians = m_Angle * kDegreesToRadians;
     const float x = std::cos(radians) * m_MaxWidth / 2.0f;
     const float y = std::sin(radians) * m_MaxHeight / 2.0f;
-    LookAt(CameraEye(), SwayPoint(x, y, m_MaxHeight / 2.0f));
+    LookAt(m_SwayEye, SwayPoint(x, y, m_MaxHeight / 2.0f));
     AdvanceMaskCounter(delta);
     if (m_SwayStartElapsed > m_SwayStartLength) m_Mode = kSwayLoop;
 }
@@ -294,7 +294,7 @@ void SnipeGunCameraCtrl::UpdateSwayLoop(float delta) {
     m_ArcElapsed += delta;
     m_Angle = m_ArcFrom + (m_ArcTo - m_ArcFrom) * StepFraction(m_ArcElapsed, m_ArcLength);
     const float radians = m_Angle * kDegreesToRadians;
-    LookAt(CameraEye(), SwayPoint(std::cos(radians) * m_RadiusX, std::sin(radians) * m_RadiusY, 0.0f));
+    LookAt(m_SwayEye, SwayPoint(std::cos(radians) * m_RadiusX, std::sin(radians) * m_RadiusY, 0.0f));
     if (IsHitShaking()) ApplyHitShake(delta);
     AdvanceMaskCounter(delta);
     if (!(m_ArcElapsed > m_ArcLength)) return;
