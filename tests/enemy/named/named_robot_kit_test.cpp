@@ -84,6 +84,7 @@ TEST_F(NamedKitTest, WaveWearsDownTheMarksOnceAndNeverTheEnemy) {
     ASSERT_TRUE(a != nullptr && b != nullptr);
     bench.Frame();
     const float full = a->GetMaxHitPoints();
+    ASSERT_FLOAT_EQ(full, 100.0f);
     Wave(1, 1);
     EXPECT_FLOAT_EQ(a->GetHitPoints(), full * 0.7f);
     EXPECT_FLOAT_EQ(b->GetHitPoints(), full * 0.7f);

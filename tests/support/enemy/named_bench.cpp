@@ -49,6 +49,8 @@ NamedBench::NamedBench(const NamedBenchOptions& options) : bench(BaseOptions()) 
             cragwheel[0].push_back(BankEntry("KMOT", MakeTranslationMotion(10, 10.0f + m, 1.0f)));
         LoadBankNow(bench.rig.Effects().Folder(), 147, cragwheel);
     }
+    // Both players play on the bench: marks keep their described HP.
+    bench.rig.Script("ENEMY_HP_FACTOR_TWO_PLAYER = 1");
     if (options.script != nullptr && options.script[0] != '\0') bench.rig.Script(options.script);
     // The bench's own common enemy makes way for the form under test.
     if (bench.enemy != nullptr) {
