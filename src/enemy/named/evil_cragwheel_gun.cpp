@@ -1,5 +1,7 @@
 // The evil Cragwheel's gun procedures: a bullet from any model node of the robot to a target, with
 // its parameters in the EX_PARAM globals.
+#include <cmath>
+
 #include "enemy/named/evil_cragwheel_form.h"
 #include "enemy/weapon/bullet.h"
 #include "framework/base/vo_debug.h"
@@ -20,6 +22,15 @@ constexpr int32_t kEvilCragwheelEventBullet = 413;
 constexpr int32_t kEvilCragwheelImpactEffect = 336;
 constexpr int32_t kEvilCragwheelGunSound = 0x70004;
 
+// The number parameters 1-6 and 8-12 of the procedures; false when one is not finite.
+bool ReadGunParameters(float out[13]) {
+    for (int32_t n = 1; n <= 12; ++n) {
+        out[n] = n == 7 ? 0.0f : GetExParamNumber(n);
+        if (!std::isfinite(out[n])) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
@@ -29,6 +40,11 @@ void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
                  muzzleNode, GetNodeCount());
         return;
     }
+    float param[13];
+    if (!ReadGunParameters(param)) {
+        VoPrintf("[EvilCragwheel]Gun procedure %d: a parameter is not a finite number; no bullet\n", proc);
+        return;
+    }
     const bool event = proc == ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION;
     const PlixEffectData* data =
         DataMgr_GetCameraMotion(kCommonEffectBank, event ? kEvilCragwheelEventBullet : kEvilCragwheelPlainBullet);
@@ -36,10 +52,10 @@ void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
     SceneNode* root = SceneMgr_GetRootNode();
     if (data == nullptr || root == nullptr) return;
 
-    const KaVector target{GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3), 1.0f};
+    const KaVector target{param[1], param[2], param[3], 1.0f};
     KaMatrix muzzle, node, onNode, placed;
     KaMatrixIdentity(&muzzle);
-    const KaVector offset{GetExParamNumber(4), GetExParamNumber(5), GetExParamNumber(6), 1.0f};
+    const KaVector offset{param[4], param[5], param[6], 1.0f};
     KaMatrixSetTranslation(&muzzle, &offset);
     GetNodeMatrix(&node, muzzleNode, 1);
     KaMatrixMultiplyAffine(&onNode, &muzzle, &node);
@@ -56,13 +72,13 @@ void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
     auto* bullet = new Bullet(data, start, target);
     if (event) {
         bullet->SetImpactEffect(impact);
-        bullet->SetFlightFrames(GetExParamNumber(8));
-        bullet->SetSpeed(GetExParamNumber(9));
-        bullet->SetScale(KaVector{GetExParamNumber(10), GetExParamNumber(11), GetExParamNumber(12), 1.0f});
+        bullet->SetFlightFrames(param[8]);
+        bullet->SetSpeed(param[9]);
+        bullet->SetScale(KaVector{param[10], param[11], param[12], 1.0f});
     } else {
-        bullet->SetFlightFrames(GetExParamNumber(8));
+        bullet->SetFlightFrames(param[8]);
         bullet->SetImpactEffect(impact);
-        bullet->SetSpeed(GetExParamNumber(9));
+        bullet->SetSpeed(param[9]);
     }
     bulletNode->Attach(bullet);
     bullet->Release();

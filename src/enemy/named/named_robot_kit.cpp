@@ -7,6 +7,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_rigid_body.h"
+#include "framework/base/vo_debug.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
@@ -143,7 +144,12 @@ float GetNamedHurtMotionParam(const char* table, int32_t code, int32_t k) {
     if (!ScriptStatement_Format(result, "%s_RETURN_VALUE", table)) return 0.0f;
     if (!ScriptStatement_Format(statement, "%s = %s[%d][%d][%d]", result, table, act, round, k)) return 0.0f;
     RunNamedAssignment(result, statement);
-    return GetScriptGlobalNumber(result);
+    const float value = GetScriptGlobalNumber(result);
+    if (!std::isfinite(value)) {
+        VoPrintf("[Enemy]%s[%d][%d][%d] is not a finite number; 0 is used\n", table, act, round, k);
+        return 0.0f;
+    }
+    return value;
 }
 
 uint32_t NamedGaugeValue(float hp, float maxHp) {

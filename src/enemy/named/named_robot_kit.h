@@ -58,7 +58,7 @@ bool ApplyExplosionWaveToMarks(EnemyForm_Humanoid* form, const char* percentKey,
                                int32_t kind, float energy, int32_t waveId, int32_t reaction);
 
 // Entry k of the hurt table `table` for a hurt code (act = code / 10, round = code % 10 or 1 for 0);
-// 0 for a missing table, act, round or entry. Every probe clears its result global first, so a
+// 0 for a missing table, act, round or entry and for a value that is not a finite number. Every probe clears its result global first, so a
 // failing statement reads 0 and never an earlier call's value.
 float GetNamedHurtMotionParam(const char* table, int32_t code, int32_t k);
 

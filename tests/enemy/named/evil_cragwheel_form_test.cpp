@@ -235,6 +235,15 @@ TEST(EvilCragwheelTest, GunProceduresFlyAtTheLastSetSpeedToTheTarget) {
         EXPECT_EQ(Bullets().size(), before) << node << ": no bullet outside the model";
         EXPECT_EQ(bench.bench.rig.sounds.Count(0x70004), 0);
     }
+    bench.Script("EX_PARAM7 = 9");
+    for (const char* bad : {"EX_PARAM9 = 0/0", "EX_PARAM3 = math.huge", "EX_PARAM12 = -math.huge"}) {
+        bench.Script(bad);
+        const size_t before = Bullets().size();
+        bench.bench.rig.sounds.plays.clear();
+        form->CallProc(ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION);
+        EXPECT_EQ(Bullets().size(), before) << bad << ": refused";
+        bench.Script("EX_PARAM3 = -40 EX_PARAM9 = 4 EX_PARAM12 = 4");
+    }
     form->CallProc(47);
     EXPECT_EQ(bench.bench.rig.sounds.plays.size(), 0u) << "other codes do nothing";
 }

@@ -133,6 +133,38 @@ TEST_F(NamedKitTest, HurtTableReaderMapsCodesAndReadsMissingEntriesAsZero) {
     EXPECT_FLOAT_EQ(GetNamedHurtMotionParam("KIT_BAD", 20, 1), 0.0f);
 }
 
+TEST_F(NamedKitTest, HurtTableReaderSurvivesDamagedTables) {
+    // Damaged copies of a valid table: entries replaced by values of every kind, rows cut off.
+    const char* values[] = {"nil", "true", "'7'", "'x'", "0/0", "math.huge", "-math.huge", "{}", "{1, 2, 3}",
+                            "function() return 1 end", "setmetatable({}, { __index = function() error('no') end })",
+                            "1e308", "-5", "{ [1] = { [1] = 2 } }"};
+    const int32_t valueCount = static_cast<int32_t>(sizeof(values) / sizeof(values[0]));
+    uint32_t state = 20261217u;
+    auto next = [&](int32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(n));
+    };
+    const int32_t codes[] = {20, 21, 30, 50, 60, -1, -2147483647 - 1, 2147483647};
+    for (int32_t round = 0; round < 200; ++round) {
+        std::string row = "{" + std::string(values[next(valueCount)]) + ", " + values[next(valueCount)] + ", " +
+                          values[next(valueCount)] + "}";
+        if (next(4) == 0) row = values[next(valueCount)];
+        std::string act = "{ [1] = " + row + ", [2] = " + values[next(valueCount)] + " }";
+        if (next(5) == 0) act = values[next(valueCount)];
+        const std::string table = "KIT_DAMAGED = { [2] = " + act + ", [3] = " + values[next(valueCount)] +
+                                  ", [5] = " + row + " }";
+        bench.Script(next(10) == 0 ? "KIT_DAMAGED = 3" : table.c_str());
+        for (const int32_t code : codes)
+            for (const int32_t k : {1, 2, 3, 0, -1}) {
+                const float value = GetNamedHurtMotionParam("KIT_DAMAGED", code, k);
+                ASSERT_TRUE(std::isfinite(value)) << table << " code " << code << " k " << k;
+            }
+    }
+    bench.Script("KIT_DAMAGED = { [2] = { [1] = {1, 0/0, 3} } }");
+    EXPECT_FLOAT_EQ(GetNamedHurtMotionParam("KIT_DAMAGED", 20, 2), 0.0f) << "NaN reads 0";
+    EXPECT_FLOAT_EQ(GetNamedHurtMotionParam("KIT_DAMAGED", 20, 3), 3.0f);
+}
+
 TEST(NamedGaugeValueTest, TruncatesAndClampsToTheMaximum) {
     struct Case {
         float hp, maxHp;
