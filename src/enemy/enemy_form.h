@@ -120,6 +120,8 @@ public:
     float GetTrackYOffset() const { return m_TrackYOffset; }
     int32_t GetUseSpecialExplosionEffect() const { return m_SpecialExplosionEffect; }
     int32_t GetWaveReaction() const { return m_WaveReaction; }
+    // The explosion-effect flag of the last explosion wave taken (1 before any).
+    void SetWaveReaction(int32_t reaction) { m_WaveReaction = reaction; }
     const float* GetImpactVector() const { return m_ImpactVector; }
     float GetImpactParameter() const { return m_ImpactParameter; }
     int32_t GetImpactFlag() const { return m_ImpactFlag; }

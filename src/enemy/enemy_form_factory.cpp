@@ -4,8 +4,11 @@
 
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
+#include "enemy/named/evil_cragwheel_form.h"
+#include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/troop/mark_form.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -19,6 +22,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
+        factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
+        factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
+        factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
         return factory;
     }();
     return instance;

@@ -188,9 +188,7 @@ void EnemyForm_Humanoid::CreateAttackMark(int32_t bodyPart, const AttackMarkInfo
     KaMatrix anchorMatrix;
     KaMatrixIdentity(&anchorMatrix);
     GetAttackMarkAnchor(bodyPart, &anchor, &anchorNode, &anchorMatrix);
-    AttackMark* mark = info.type >= 13 && info.type <= 16
-                           ? NewAttackMarkControllable(info, anchor, anchorNode, anchorMatrix, value)
-                           : new AttackMark(info, anchor, anchorNode, anchorMatrix, false, value);
+    AttackMark* mark = NewAttackMark(info, anchor, anchorNode, anchorMatrix, value);
     if (mark == nullptr) return;
     m_AttackMarks[bodyPart] = mark;
     mark->m_PartId = bodyPart;
@@ -204,6 +202,12 @@ void EnemyForm_Humanoid::CreateAttackMark(int32_t bodyPart, const AttackMarkInfo
         node->Attach(mark);
         node->Release();
     }
+}
+
+AttackMark* EnemyForm_Humanoid::NewAttackMark(const AttackMarkInfo& info, EntityObj* anchor, int32_t node,
+                                              const KaMatrix& matrix, float value) {
+    return info.type >= 13 && info.type <= 16 ? NewAttackMarkControllable(info, anchor, node, matrix, value)
+                                              : new AttackMark(info, anchor, node, matrix, false, value);
 }
 
 void EnemyForm_Humanoid::RemoveAttackMark(int32_t bodyPart) {

@@ -126,6 +126,10 @@ public:
     // Creates effect `index` of the common bank on `node` (layer 11, unit scale) after `delay`
     // real-time frames; null when the bank lacks it.
     virtual PlixEffect* CreateCommonEffect(int32_t index, SceneNode* node, float delay);
+    // The mark CreateAttackMark stores: the controllable kind for descriptions of kinds 13 to 16,
+    // else a plain mark.
+    virtual AttackMark* NewAttackMark(const AttackMarkInfo& info, EntityObj* anchor, int32_t node,
+                                      const KaMatrix& matrix, float value);
 
     // For the forms.
     // A game-speed timer on a new child node of `parent` that plays the hit sound after `delay`.
