@@ -81,7 +81,7 @@ TEST_F(FragmentTest, FragmentsRegisterOnlyInFramesWithAShockWave) {
     EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
     EXPECT_NEAR(fragment->GetLastPosition().x, 1.0f, 1e-5f) << "kept by LateMain";
 
-    shockWave.exists = true;
+    shockWave.Set(true);
     const int32_t references = fragment->GetRefCount();
     rig->Frames(2);
     EXPECT_EQ(Registered(fragment), 2) << "once per frame until a wave consumes the register";
@@ -94,7 +94,7 @@ TEST_F(FragmentTest, FragmentsRegisterOnlyInFramesWithAShockWave) {
 }
 
 TEST_F(FragmentTest, AWavePushesFragmentsStrictlyInsideItsRadiusAndEmptiesTheRegister) {
-    shockWave.exists = true;
+    shockWave.Set(true);
     Fragment* inside = Make({3, 4, 0, 1});   // 5 from the centre below
     Fragment* onRim = Make({0, 6, 0, 1});    // 6
     Fragment* centre = Make({0, 0, 0, 1});   // 0
