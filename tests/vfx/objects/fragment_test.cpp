@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override {
         GameSpeed = 1.0f;
+        // The wave's ring goes before the effect runtime.
+        shockWave.Set(false);
         rig.reset();
     }
 
@@ -86,8 +88,8 @@ TEST_F(FragmentTest, FragmentsRegisterOnlyInFramesWithAShockWave) {
     rig->Frames(2);
     EXPECT_EQ(Registered(fragment), 2) << "once per frame until a wave consumes the register";
     EXPECT_EQ(fragment->GetRefCount(), references + 2);
-    FragmentMgr_ReleaseAll();
-    EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
+    shockWave.Set(false);
+    EXPECT_TRUE(g_FragmentMgr->GetRegister().empty()) << "the shock wave's end releases them";
     EXPECT_EQ(fragment->GetRefCount(), references);
     FragmentMgr_Register(nullptr);
     EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
