@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/frame_timer.h"
+#include "game/game_mgr.h"
 #include "game/game_mgr_entries.h"
 #include "game/subtitle_mgr.h"
 #include "player/player_mgr.h"
@@ -223,6 +224,15 @@ TEST_F(ShockWaveTest, AnnouncesTheFirstBrokenMarkAndAMissOnlyAtItsEnd) {
         EXPECT_EQ(Subtitles(), c.queued);
         if (c.marks > 0) EXPECT_EQ(during, c.queued) << "queued when the mark broke";
     }
+}
+
+TEST_F(ShockWaveTest, TheGameManagersEndTurnsTheSpeedSwitchBackOn) {
+    Weapon_SetShockWaveAffectTimeSpeed(false);
+    EXPECT_FALSE(ShockWave_GetAffectTimeSpeed());
+    m_GameMgr->Kill();
+    m_GameMgr = nullptr;
+    m_Unwalked->RunCleanUp();
+    EXPECT_TRUE(ShockWave_GetAffectTimeSpeed());
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ constexpr int32_t kShieldLedPatternAfter = 8;
 constexpr float kShieldLedFrames = 360.0f;
 constexpr float kShieldDegreesToRadians = 3.14159265f / 180.0f;
 constexpr float kShieldPi = 3.14159265f;
+// Camera field-of-view units (1/65536 of a turn) to radians.
+constexpr float kShieldAngleToRadians = 9.58738e-05f;
 
 float ShieldKey(const char* name) { return GetScriptGlobalNumber(name); }
 
@@ -263,7 +265,7 @@ KaVector EnergyShield::ReactionPoint(float x, float y, KaVector* ray) const {
     D3DXMATRIX projection;
     D3DXMatrixIdentity(&projection);
     if (KaCamera* camera = WeaponCamera_Get()) {
-        D3DXMatrixPerspectiveFovRH(&projection, static_cast<float>(camera->GetFovy()) * 9.58738e-05f,
+        D3DXMatrixPerspectiveFovRH(&projection, static_cast<float>(camera->GetFovy()) * kShieldAngleToRadians,
                                    camera->GetAspect(), camera->GetNear(), camera->GetFar());
     }
     const D3DXMATRIX unproject = ShieldMultiply(ShieldInverse(projection), ShieldInverse(WeaponToD3DX(m_View)));
