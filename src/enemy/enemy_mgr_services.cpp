@@ -44,6 +44,8 @@ void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float 
     if (g_EnemyMgr != nullptr) g_EnemyMgr->ExplosionWaveHit(player, x, y, z, radius, kind, damage, energy, waveId, hitBudget);
 }
 
+void EnemyMgr_NotifySpecialAttack(float, float, float, float, float) {}
+
 std::vector<Enemy*> EnemyMgr_CollectEnemies() {
     return g_EnemyMgr != nullptr ? g_EnemyMgr->CollectEnemies() : std::vector<Enemy*>{};
 }

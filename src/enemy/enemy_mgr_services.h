@@ -20,6 +20,8 @@ const char* EnemyMgr_GetTypeName(int32_t type);
 void EnemyMgr_RemoveAllEnemies();
 void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
                                float energy, int32_t waveId, int32_t* hitBudget);
+// A player's special attack at a point with its radius and value; the enemies do not react to it.
+void EnemyMgr_NotifySpecialAttack(float x, float y, float z, float radius, float value);
 std::vector<Enemy*> EnemyMgr_CollectEnemies();
 // Aim points of the soldier types within PLAYER_RANGE_OF_FIRE of the camera, attacking ones first.
 void EnemyMgr_CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points);

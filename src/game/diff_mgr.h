@@ -31,6 +31,7 @@ CDiffMgr* DiffMgr_Get();
 
 // Events 0-9; nothing without the manager or for another event.
 void DiffMgr_Update(int32_t event);
+inline void DiffMgr_AddEvent(int32_t event) { DiffMgr_Update(event); }
 // 1-5; 3 without the manager, and when no level's start points are reached.
 int32_t DiffMgr_GetStartLevel();
 bool DiffMgr_IsTwoPlayers();

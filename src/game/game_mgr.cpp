@@ -42,6 +42,7 @@
 #include "player/player_game_calls.h"
 #include "player/weapon_mgr_services.h"
 #include "player/player_mgr_services.h"
+#include "player/special/shock_wave.h"
 #include "render/render_channel_services.h"
 #include "render/light_mgr.h"
 #include "render/render_game_calls.h"
@@ -156,6 +157,7 @@ CGameMgr::~CGameMgr() {
     if (GameMgrAutomatedTest()) GmMgr_AdvanceAutoTestStage(GetStageNo());
     A2dMgr_ResetAllSlots();
     LightMgr_ResetAll();
+    ShockWave_SetAffectTimeSpeed(1);
     GmMgr_SetQueries(nullptr);
     if (GmMgr_GetContinueCalls() == this) GmMgr_SetContinueCalls(nullptr);
     g_GameMgr = nullptr;

@@ -106,6 +106,11 @@ double GmMgr_GetGameTimeNOGS() {
     return GmMgr_Get() != nullptr ? GmMgr_Get()->GetGameTimeNOGS() : static_cast<double>(GmMgr_GetFrameCount());
 }
 
+namespace {
+// The speed the last GmMgr_SetGameSpeed set; the shock wave's recovery stops there.
+float g_BaseGameSpeed = 1.0f;
+}  // namespace
+
 void GmMgr_SetGameSpeed(float speed) {
     // The stage-script checker runs at the speed its configuration asks for.
     if (CheckStageScriptMgr_IsEnabled()) {
@@ -113,7 +118,12 @@ void GmMgr_SetGameSpeed(float speed) {
         if (checkSpeed >= 0.0f) speed = checkSpeed;
     }
     GameSpeed = speed;
+    g_BaseGameSpeed = speed;
 }
+
+float GmMgr_GetBaseGameSpeed() { return g_BaseGameSpeed; }
+
+void GmMgr_ResetBaseGameSpeedForTest() { g_BaseGameSpeed = 1.0f; }
 
 bool GmMgr_IsAutomatedTestMode() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE); }
 

@@ -32,6 +32,9 @@ inline int32_t GmMgr_RefreshPlayer(int32_t player) { return GmMgr_OnPlayerEntere
 double GmMgr_GetGameTimeGS();
 double GmMgr_GetGameTimeNOGS();
 void GmMgr_SetGameSpeed(float speed);
+// The speed the last GmMgr_SetGameSpeed set; 1.0 before any.
+float GmMgr_GetBaseGameSpeed();
+void GmMgr_ResetBaseGameSpeedForTest();
 bool GmMgr_IsAutomatedTestMode();
 int32_t GmMgr_GetCurrentCameraGlobalIndex();
 

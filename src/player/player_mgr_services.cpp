@@ -71,8 +71,6 @@ void PlayerMgr_UpdateAimAll() {
     if (g_queries != nullptr) g_queries->UpdateShotRays();
 }
 
-void EnergyShield_SetCamera(const KaVector*, const KaVector*, const KaVector*, const KaMatrix*) {}
-
 int32_t PlayerMgr_GetState(int32_t player) {
     return g_queries != nullptr ? g_queries->GetPlayerState(player) : -1;
 }

@@ -28,6 +28,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "support/enemy/test_form.h"
+#include "support/vfx/shock_wave_switch.h"
 #include "vfx/special_item_spawn.h"
 
 using namespace enemy;
@@ -296,7 +297,6 @@ public:
         PlayerMgr_SetQueries(nullptr);
     }
     void AddComboHit(int32_t player) override { combos.push_back(player); }
-    void ShockWaveNotifyHit() override { ++shockHits; }
     int32_t IsPlaying(int32_t, int32_t) override { return 1; }
     int32_t GetPlayingSide(int32_t, int32_t) override { return 0; }
     void Command(int32_t player, int32_t command, int32_t value, int32_t, int32_t type) override {
@@ -306,7 +306,6 @@ public:
     std::vector<int32_t> combos;
     std::vector<int32_t> commands;
     std::vector<int32_t> values;
-    int32_t shockHits = 0;
 };
 
 TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
@@ -325,7 +324,8 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
         hits.combos.clear();
         hits.commands.clear();
         hits.values.clear();
-        hits.shockHits = 0;
+        testsupport::ShockWaveSwitch shockWave;
+        shockWave.Set(true);
         enemy->SetHitPoints(100);
         enemy->HitByExplosionWave(1, dir, c.kind, 60, 8, 7, true);
         enemy->HitByExplosionWave(1, dir, c.kind, 60, 8, 7, true);
@@ -337,7 +337,7 @@ TEST_F(EnemyCoreTest, WaveHitDamagesOncePerWaveAndCreditsTheKill) {
         EXPECT_EQ(hits.values, (std::vector<int32_t>{250}));
         EXPECT_EQ(GameStatistics_GetBlock()->player[1][2], ++kills) << "defeat statistic of the player";
         EXPECT_EQ(static_cast<int32_t>(hits.combos.size()), c.combos);
-        EXPECT_EQ(hits.shockHits, 1);
+        EXPECT_EQ(shockWave.Wave()->GetHitCount(), 1);
         EXPECT_EQ(FormOf(enemy)->defeatedByWave, 1) << "death during a push takes the wave path";
         EXPECT_EQ(enemy->GetForm()->GetState(), EFS_EXPLOSION_WAVE);
     }

@@ -18,7 +18,7 @@
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
-#include "player/enemy_hit_services.h"
+#include "support/vfx/shock_wave_switch.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -36,14 +36,6 @@ using testsupport::UnregisterTestForm;
 namespace {
 
 constexpr int32_t kTypes[] = {1, 2, 11, 23, 24, 26, 33};
-
-class RecordingShockWave : public EnemyHitHandler {
-public:
-    RecordingShockWave() { PlayerMgr_SetEnemyHitHandler(this); }
-    ~RecordingShockWave() override { PlayerMgr_SetEnemyHitHandler(nullptr); }
-    void ShockWaveSetAvailable(int32_t value) override { available.push_back(value); }
-    std::vector<int32_t> available;
-};
 
 class EnemyMgrTest : public testsupport::EntityTest {
 protected:
@@ -302,7 +294,8 @@ TEST_F(EnemyMgrTest, TheHitBudgetFlagsItsCountPlusOneHits) {
 }
 
 TEST_F(EnemyMgrTest, LinkMarksTakeTheOwnersPercentFromAnyWaveKindInThreeDimensions) {
-    RecordingShockWave shock;
+    testsupport::ShockWaveSwitch shock;
+    shock.Set(true);
     SetScriptGlobalNumber("ENEMY_TUSKFANG_HIT_BY_ENERGY_WAVE_PERCENT", 10);
     SetScriptGlobalNumber("ENEMY_EVILZEPHYRKIN_HIT_BY_ENERGY_WAVE_PERCENT", 20);
     SetScriptGlobalNumber("ENEMY_EVILCRAGWHEEL_HIT_BY_ENERGY_WAVE_PERCENT", 30);
@@ -331,14 +324,15 @@ TEST_F(EnemyMgrTest, LinkMarksTakeTheOwnersPercentFromAnyWaveKindInThreeDimensio
         EXPECT_FLOAT_EQ(g_EnemyMgr->GetLinkMark(i)->GetHitPoints(), 50.0f * (100.0f - 2 * (100.0f - cases[i].left)) / 100.0f)
             << cases[i].type;
     }
-    EXPECT_TRUE(shock.available.empty()) << "nothing defeated yet";
+    EXPECT_EQ(shock.Wave()->GetMarkBroken(), 0) << "nothing defeated yet";
     EnemyMgr_ExplosionWaveHit(0, 0, 0, 0, 10.0f, 1, 1, 1, 1, &budget);
     EXPECT_TRUE(g_EnemyMgr->IsLinkMarkDefeated(3)) << "the transporter's 40 % a third time";
     EXPECT_FALSE(g_EnemyMgr->IsLinkMarkDefeated(2));
-    EXPECT_EQ(shock.available, (std::vector<int32_t>{1}));
+    EXPECT_EQ(shock.Wave()->GetMarkBroken(), 1);
+    ShockWave_SetAvailable(0);
     EnemyMgr_ExplosionWaveHit(0, 0, 0, 0, 10.0f, 1, 1, 1, 1, &budget);
     EXPECT_TRUE(g_EnemyMgr->IsLinkMarkDefeated(2));
-    EXPECT_EQ(shock.available, (std::vector<int32_t>{1, 1})) << "once per step with defeated marks";
+    EXPECT_EQ(shock.Wave()->GetMarkBroken(), 1) << "reported again in the step of the next defeated mark";
 }
 
 TEST_F(EnemyMgrTest, AutoAimPointsComeFromAttackingKillableLiveSoldiersInRangeFirst) {

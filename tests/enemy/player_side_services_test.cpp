@@ -35,12 +35,6 @@ std::vector<ServiceCall> Calls() {
         {"WeaponMgr_GetWeaponKind", [] { return WeaponMgr_GetWeaponKind(0); }, kWeaponKindNoManager,
          kWeaponKindNoManager},
         {"WeaponMgr_GetWeapon", [] { return int32_t{WeaponMgr_GetWeapon(0) != nullptr}; }, 0, 0},
-        {"ShockWave_SetAvailable",
-         [] {
-             ShockWave_SetAvailable(1);
-             return 0;
-         },
-         0, 0},
         {"JumpBullet_Spawn",
          [] {
              JumpBullet_Spawn(MakeSpawn());
@@ -77,9 +71,6 @@ public:
                       std::to_string(effectValue) + " " + std::to_string(effectScale));
         return 1;
     }
-    void ShockWaveSetAvailable(int32_t value) override {
-        log.push_back("available " + std::to_string(value));
-    }
     void SpawnJumpBullet(const JumpBulletSpawn& record) override {
         log.push_back("jump " + std::to_string(record.player) + " " + std::to_string(int(record.point[2])) +
                       " " + std::to_string(int(record.direction[2])) + " " +
@@ -97,7 +88,7 @@ TEST(PlayerSideServicesTest, AnswersWithoutAndWithTheManagers) {
 
     const std::vector<std::string> expected = {
         "powerup 1",   "powerup 1",     "powerup 1", "powerup 0", "damage 2 18 5 30 0 320,180 0 1.000000",
-        "available 1", "jump 1 3 -1 1",
+        "jump 1 3 -1 1",
     };
     EXPECT_EQ(recorder.log, expected) << "each call reaches the handler once with its arguments";
 }

@@ -110,6 +110,10 @@ void FiringTest::Step() {
         record.StartPress = in.start && !last.start;
         record.SWOn = in.alt;
         record.Swing = in.alt && !last.alt;
+        record.Lever1On = in.lever1;
+        record.Lever1Press = in.lever1 && !last.lever1;
+        record.Lever2On = in.lever2;
+        record.Lever2Press = in.lever2 && !last.lever2;
         guns->m_Records[0][p] = record;
         guns->m_Records[1][p] = record;
         m_LastGun[p] = in;

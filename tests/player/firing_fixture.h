@@ -37,6 +37,8 @@ struct GunInput {
     bool reload = false;
     bool start = false;
     bool alt = false;
+    bool lever1 = false;
+    bool lever2 = false;
 };
 
 struct RecordedHit {

@@ -8,6 +8,7 @@
 #include "game/script_globals.h"
 #include "player/player_fixture.h"
 #include "player/player_mgr.h"
+#include "player/special/energy_shield.h"
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scenegfx/math/ka_random.h"
 #include "ui/ui_mgr.h"
@@ -479,13 +480,16 @@ TEST_F(PlayerDamageTest, TheMarkPositionKeepsToThePlayersSideAndTheClamp) {
 
 TEST_F(PlayerDamageTest, TheShieldTakesTheHitWhileItExists) {
     TwoInPlay();
-    RecordingShield shield;
+    auto* shield = new EnergyShield(0);
     const float at[4] = {5000.0f, 10.0f, 0.0f, 1.0f};
     EXPECT_EQ(PlayerMgr_DamagePlayer(0, 0, 1, 25, 0, at, 0, 1.0f), 0);
-    ASSERT_EQ(shield.hits.size(), 1u);
-    EXPECT_EQ(shield.hits[0], 25.0f);
+    ASSERT_EQ(shield->GetReactions().size(), 1u);
+    EXPECT_EQ(shield->GetReactions()[0].damage, 25.0f);
+    EXPECT_EQ(shield->GetState(), EnergyShield::kReacting);
     EXPECT_EQ(P(0)->GetLife(), 100);
     EXPECT_EQ(m_Mgr->GetDamageCooldown(), 0.0f);
+    shield->Release();
+    EXPECT_FALSE(EnergyShield_Exists());
 }
 
 TEST_F(PlayerDamageTest, ANonFatalHitRequestsOneHurtVoiceForTheNextFrame) {

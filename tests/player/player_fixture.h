@@ -1,6 +1,6 @@
 // A player manager over recording neighbours, beside a scene manager (the scene root for timers
 // and gauges): the game manager's queries (stage, scene, chapter, can-kill), the sound cues, the
-// 2D slots, the achievement events, the weapon manager, the gun objects and the energy shield;
+// 2D slots, the achievement events, the weapon manager and the gun objects;
 // the Lua tuning values of a small game, the frame timer at one real frame per update, a settable
 // millisecond tick, and a mode controller when a test needs the play mode.
 #pragma once
@@ -14,7 +14,6 @@
 
 #include "framework/task/ml_task_system.h"
 #include "game/game_mgr_services.h"
-#include "player/energy_shield_services.h"
 #include "player/player.h"
 #include "player/player_gun_obj_services.h"
 #include "player/player_mgr.h"
@@ -93,20 +92,6 @@ public:
 
 private:
     void Add(const char* what, int32_t player, int32_t k);
-};
-
-class RecordingShield final : public EnergyShieldCalls {
-public:
-    RecordingShield() { EnergyShield_SetCalls(this); }
-    ~RecordingShield() override { EnergyShield_SetCalls(nullptr); }
-    void OnAttack(float damage, const float position[4], int32_t, float) override {
-        hits.push_back(damage);
-        lastX = position[0];
-        lastY = position[1];
-    }
-    std::vector<float> hits;
-    float lastX = 0.0f;
-    float lastY = 0.0f;
 };
 
 class PlayerTest : public ::testing::Test {

@@ -31,7 +31,7 @@ constexpr uint32_t kEnemyGroup = 0x1000000u;
 constexpr uint32_t kBodyCastGroups = 0x13000000u;
 constexpr uint32_t kMarkCastGroups = 0x8000000u;
 constexpr uint32_t kOtherCastGroups = 0x808000u;
-constexpr float kAngleToRadians = 6.2831855f / 65536.0f;
+constexpr float kShellAngleToRadians = 6.2831855f / 65536.0f;
 
 // Enemies, articles and debris; an enemy without hit points is shot through.
 class CannonShellFilter final : public ContactFilterNotMe {
@@ -130,7 +130,7 @@ bool ZKNCannonBullet::GetProbe(float* range, float* radius) const {
     const bool thirdStage = GmMgr_GetStageNo() == 2;
     *range = (thirdStage ? 10.0f : 1.0f) * 200.0f * m_Progress;
     const float pixels = thirdStage ? 80.0f : 50.0f;
-    const float fovy = static_cast<float>(camera->GetFovy()) * kAngleToRadians;
+    const float fovy = static_cast<float>(camera->GetFovy()) * kShellAngleToRadians;
     *radius = std::tan(fovy / 2.0f) * 2.0f * *range * (pixels / 720.0f);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "player/player_gun_obj_services.h"
 #include "player/player_mgr.h"
 #include "player/snipe/snipe_gun.h"
+#include "player/special/picked_item_ctrl.h"
 #include "player/weapon/gatling_gun.h"
 #include "player/weapon/kv2_weapon.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -30,6 +31,7 @@ constexpr int32_t kMgrFactoryKinds = 9;
 constexpr int32_t kMgrEnergyIntroKind = 0;
 constexpr float kMgrEnergyIntroTime = 600.0f;
 constexpr int32_t kMgrPickedItemVoice = 0xE01C7;
+constexpr int32_t kMgrMaxPickedItems = 4;
 
 KV2Weapon* MakeGatlingGun(int32_t player) {
     return new GatlingGun(player);
@@ -70,17 +72,18 @@ bool IsSpecialWeaponKind(int32_t kind) {
 KV2WeaponMgr::KV2WeaponMgr(MlTask* parent) : MlTask(parent), m_Pending{kMgrIdleChange, kMgrIdleChange} {
     g_KV2WeaponMgr = this;
     WeaponMgr_SetQueries(this);
+    m_PickedItemCtrl = new PickedItemCtrl();
 }
 
 KV2WeaponMgr::~KV2WeaponMgr() {
-    UIMgr_SetPickedItemCount(0);
+    delete m_PickedItemCtrl;
     m_PickedItemCtrl = nullptr;
     if (g_KV2WeaponMgr == this) g_KV2WeaponMgr = nullptr;
     WeaponMgr_SetQueries(nullptr);
 }
 
 void KV2WeaponMgr::Main() {
-    // The special-attack controller runs here, ahead of the pending changes, once it exists.
+    if (m_PickedItemCtrl != nullptr) m_PickedItemCtrl->Update();
     RunPendingChanges();
 }
 
@@ -213,12 +216,12 @@ void KV2WeaponMgr::ResetSnipeReload(int32_t player) {
 }
 
 int32_t KV2WeaponMgr::GetPickedItemCount() {
-    // The count is the special-attack controller's; its slot stays empty until it exists.
-    return 0;
+    return m_PickedItemCtrl != nullptr ? m_PickedItemCtrl->GetCount() : 0;
 }
 
 void KV2WeaponMgr::AddPickedItem(int32_t showIntro) {
-    // With fewer than 4 items held the controller takes the new one; the intro shows regardless.
+    // With 4 items held the controller takes no more; the intro shows regardless.
+    if (m_PickedItemCtrl != nullptr && m_PickedItemCtrl->GetCount() < kMgrMaxPickedItems) m_PickedItemCtrl->Add();
     if (showIntro == 0) return;
     UIMgr_CreateIntro(kMgrEnergyIntroKind, kMgrEnergyIntroTime);
     if (m_PickedItemSE != 0) SubTitleMgr_EntryText(3, 0, 16, 105.0f, kMgrPickedItemVoice, 0.0f);
@@ -229,9 +232,13 @@ void KV2WeaponMgr::SetPickedItemUses(int32_t shield, int32_t shockWave) {
     SetPickedItemShockWaveUse(shockWave);
 }
 
-// The uses are the controller's flags; nothing holds them while it is not built.
-void KV2WeaponMgr::SetPickedItemShieldUse(int32_t) {}
-void KV2WeaponMgr::SetPickedItemShockWaveUse(int32_t) {}
+void KV2WeaponMgr::SetPickedItemShieldUse(int32_t on) {
+    if (m_PickedItemCtrl != nullptr) m_PickedItemCtrl->SetShieldActive(on);
+}
+
+void KV2WeaponMgr::SetPickedItemShockWaveUse(int32_t on) {
+    if (m_PickedItemCtrl != nullptr) m_PickedItemCtrl->SetShockWaveActive(on);
+}
 
 void KV2WeaponMgr::ForgetWeapon(const KV2Weapon* weapon) {
     m_Weapons.erase(std::remove(m_Weapons.begin(), m_Weapons.end(), weapon), m_Weapons.end());

@@ -69,6 +69,7 @@ public:
     const std::vector<KV2Weapon*>& GetWeapons() const { return m_Weapons; }
     // A weapon being destroyed leaves the list.
     void ForgetWeapon(const KV2Weapon* weapon);
+    PickedItemCtrl* GetPickedItemCtrl() const { return m_PickedItemCtrl; }
 
 private:
     KV2Weapon* LastWeapon(int32_t player) const;
@@ -77,7 +78,6 @@ private:
     void DropWeapons(int32_t player, Predicate drop);
 
     std::vector<KV2Weapon*> m_Weapons;
-    // Empty until the special-attack controller is built; the count then reads 0.
     PickedItemCtrl* m_PickedItemCtrl = nullptr;
     int32_t m_ShockWaveSE = 0;
     int32_t m_PickedItemSE = 0;

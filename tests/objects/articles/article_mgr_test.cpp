@@ -16,6 +16,7 @@
 #include "script/check/check_stage_script_mgr.h"
 #include "support/objects/article_rig.h"
 #include "support/script/recording_checker.h"
+#include "support/vfx/shock_wave_switch.h"
 
 namespace {
 
@@ -170,6 +171,8 @@ TEST_F(ArticleMgrTest, TheSweepSpendsItsBudgetDamagesAndPaysByTypeAndWaveKind) {
         TestArticle* gone = rig.AddTestArticle(id, kDrum, 0, KaVector{0.0f, -3.0f, 0.0f, 1.0f});
         shielded->SetEnergyWaveDamageEnabled(0);
         gone->Explode();
+        testsupport::ShockWaveSwitch shockWave;
+        shockWave.Set(true);
         int32_t budget = 0;
         ArticleObjectMgr_ApplyEnergyWave(1, 0.0f, 0.0f, 0.0f, 5.0f, kind, 99.0f, 7, &budget);
         EXPECT_EQ(budget, -1);
@@ -180,7 +183,7 @@ TEST_F(ArticleMgrTest, TheSweepSpendsItsBudgetDamagesAndPaysByTypeAndWaveKind) {
         EXPECT_FALSE(shielded->IsDestroyed());
         EXPECT_FALSE(far->IsDestroyed());
         EXPECT_EQ(far->GetEnergyWaveSource(), 1) << "out of range: untouched";
-        EXPECT_EQ(rig.players.shockWaveHits, 3) << "drum, debris and the already destroyed one";
+        EXPECT_EQ(shockWave.Wave()->GetHitCount(), 3) << "drum, debris and the already destroyed one";
         EXPECT_EQ(rig.players.commands,
                   (std::vector<PlayerCommand>{
                       {1, 0, 300, 1, kDrum}, {1, 0, 50, 1, kDebris}, {1, 9, 50, 0, 0}}));

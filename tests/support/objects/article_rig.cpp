@@ -65,7 +65,6 @@ void ArticlePlayers::Clear() {
     commands.clear();
     damages.clear();
     combos.clear();
-    shockWaveHits = 0;
 }
 
 TestArticle::TestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough, const KaVector& at)

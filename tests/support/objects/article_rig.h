@@ -37,7 +37,7 @@ struct ArticlePlayerDamage {
     float position[2];
 };
 
-// Commands, combo hits, shock-wave hit counts and player damage, with a settable side and
+// Commands, combo hits and player damage, with a settable side and
 // ally-cannon player.
 class ArticlePlayers : public PlayerMgrQueries, public EnemyHitHandler {
 public:
@@ -55,7 +55,6 @@ public:
         return 1;
     }
     void AddComboHit(int32_t player) override { combos.push_back(player); }
-    void ShockWaveNotifyHit() override { ++shockWaveHits; }
     void Clear();
 
     int32_t side = 0;
@@ -63,7 +62,6 @@ public:
     std::vector<PlayerCommand> commands;
     std::vector<ArticlePlayerDamage> damages;
     std::vector<int32_t> combos;
-    int32_t shockWaveHits = 0;
 };
 
 class ArticleSounds : public SoundMgrCalls {

@@ -1,21 +1,33 @@
-// Answers whether the player's shock wave exists, installed as the player side's enemy-hit handler
-// for its lifetime.
+// A real shock wave standing alone (on no node) while switched on, for tests of the objects that
+// report to it or ask for it. It leaves the game speed alone: the speed switch is off while it
+// stands.
 #pragma once
 
-#include "player/enemy_hit_services.h"
+#include "player/special/shock_wave.h"
 
 namespace testsupport {
 
-class ShockWaveSwitch : public EnemyHitHandler {
+class ShockWaveSwitch {
 public:
-    ShockWaveSwitch() { PlayerMgr_SetEnemyHitHandler(this); }
-    ~ShockWaveSwitch() override { PlayerMgr_SetEnemyHitHandler(nullptr); }
+    ShockWaveSwitch() = default;
+    ~ShockWaveSwitch() { Set(false); }
     ShockWaveSwitch(const ShockWaveSwitch&) = delete;
     ShockWaveSwitch& operator=(const ShockWaveSwitch&) = delete;
 
-    bool ShockWaveExists() override { return exists; }
+    void Set(bool on) {
+        if (on && m_Wave == nullptr) {
+            ShockWave_SetAffectTimeSpeed(0);
+            m_Wave = new ShockWave(2, 2, 0.0f, 10.0f, 1.0f);
+        } else if (!on && m_Wave != nullptr) {
+            m_Wave->Release();
+            m_Wave = nullptr;
+            ShockWave_SetAffectTimeSpeed(1);
+        }
+    }
+    ShockWave* Wave() const { return m_Wave; }
 
-    bool exists = false;
+private:
+    ShockWave* m_Wave = nullptr;
 };
 
 }  // namespace testsupport

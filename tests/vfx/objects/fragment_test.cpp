@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override {
         GameSpeed = 1.0f;
+        // The wave's ring goes before the effect runtime.
+        shockWave.Set(false);
         rig.reset();
     }
 
@@ -81,20 +83,20 @@ TEST_F(FragmentTest, FragmentsRegisterOnlyInFramesWithAShockWave) {
     EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
     EXPECT_NEAR(fragment->GetLastPosition().x, 1.0f, 1e-5f) << "kept by LateMain";
 
-    shockWave.exists = true;
+    shockWave.Set(true);
     const int32_t references = fragment->GetRefCount();
     rig->Frames(2);
     EXPECT_EQ(Registered(fragment), 2) << "once per frame until a wave consumes the register";
     EXPECT_EQ(fragment->GetRefCount(), references + 2);
-    FragmentMgr_ReleaseAll();
-    EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
+    shockWave.Set(false);
+    EXPECT_TRUE(g_FragmentMgr->GetRegister().empty()) << "the shock wave's end releases them";
     EXPECT_EQ(fragment->GetRefCount(), references);
     FragmentMgr_Register(nullptr);
     EXPECT_TRUE(g_FragmentMgr->GetRegister().empty());
 }
 
 TEST_F(FragmentTest, AWavePushesFragmentsStrictlyInsideItsRadiusAndEmptiesTheRegister) {
-    shockWave.exists = true;
+    shockWave.Set(true);
     Fragment* inside = Make({3, 4, 0, 1});   // 5 from the centre below
     Fragment* onRim = Make({0, 6, 0, 1});    // 6
     Fragment* centre = Make({0, 0, 0, 1});   // 0
