@@ -151,7 +151,8 @@ void ArticleDropStone::UpdateDrop() {
             const float frame = GetPathFrame();
             if (frame < m_ReleaseTime) {
                 m_DropElapsed += dt;
-                SetPathSpeed(frame * m_SpeedRate + m_SpeedStart);
+                // The ramp is set up for mode 0 only; other modes keep the path's own speed.
+                if (m_DropMode == 0) SetPathSpeed(frame * m_SpeedRate + m_SpeedStart);
             } else {
                 Release();
             }
@@ -221,7 +222,8 @@ bool ArticleDropStone::ComputeFall() {
     m_Stage2Time = 0.0f;
     m_Stage3Time = 0.0f;
     const int32_t id = GetScriptId();
-    if (!(a != 0.0f) || !(w != 1.0f) || !(g != 0.0f)) {
+    if (!(a != 0.0f) || !(w != 1.0f) || !(g != 0.0f) || !std::isfinite(a) || !std::isfinite(w) ||
+        !std::isfinite(g)) {
         VoPrintWarning("[Article] stone %d: no fall with STONE_STAGE2_SCALE %g, STONE_LAST_SPEED %g, gravity %g\n",
                        id, a, w, g);
         return false;
@@ -249,7 +251,7 @@ bool ArticleDropStone::ComputeFall() {
     const float v = m_Stage3Velocity.y;
     const float root = v * v + 2.0f * a3 * (d.y / a);
     const float t3 = a3 != 0.0f ? (-v - std::sqrt(root)) / a3 : 0.0f;
-    if (!(a3 != 0.0f) || !(root >= 0.0f) || !std::isfinite(t3) || !(t3 > 0.0f)) {
+    if (!(a3 != 0.0f) || !std::isfinite(a3) || !(root >= 0.0f) || !std::isfinite(t3) || !(t3 > 0.0f)) {
         VoPrintWarning("[Article] stone %d: STONE_ADD_SPEED3Y %g gives no stage-3 time\n", id, a3);
         return false;
     }
