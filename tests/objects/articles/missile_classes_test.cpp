@@ -15,6 +15,7 @@
 #include "objects/articles/missile_huge.h"
 #include "objects/articles/missile_torpedo.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "objects/attack_mark_enums.h"
 #include "physics/contact.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/scene_node.h"
