@@ -22,7 +22,9 @@
 #include "scenegfx/model/ka_model.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "support/enemy/weapon_rig.h"
+#include "script/check/check_stage_script_mgr.h"
 #include "support/game/fake_managers.h"
+#include "support/script/recording_checker.h"
 #include "support/objects/article_rig.h"
 
 namespace {
@@ -391,6 +393,24 @@ TEST_F(MissileClassesTest, TorpedoShakeStartsOnAHit) {
     rig.Frames(51);
     EXPECT_EQ(torpedo->GetShakeState().active, 0);
     EXPECT_TRUE(torpedo->CanStartShake());
+}
+
+}  // namespace
+
+namespace {
+
+// While the script checker runs, both missile creators only report the new id.
+TEST_F(MissileClassesTest, CreatorsReportToTheChecker) {
+    testsupport::RecordingChecker checker;
+    CheckStageScriptMgr_SetEnabled(true);
+    ArticleObjectMgr_CreateMissileNoSmoke(3, testsupport::kArticlePathBank, 0);
+    ArticleObjectMgr_CreateHugeSubMissile(4, rig.PathMotion(), 0.0f, 1);
+    CheckStageScriptMgr_SetEnabled(false);
+    EXPECT_TRUE(g_ArticleObjectMgr->GetArticles().empty());
+    ASSERT_EQ(checker.Calls().size(), 2u);
+    EXPECT_EQ(checker.Calls()[0].hook, "AddEntity");
+    EXPECT_EQ(checker.Calls()[0].arguments, (std::vector<double>{3, 0}));
+    EXPECT_EQ(checker.Calls()[1].arguments, (std::vector<double>{4, 0}));
 }
 
 }  // namespace
