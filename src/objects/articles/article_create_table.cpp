@@ -43,31 +43,31 @@ ArticleObject* NewTruck(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
 }
 
 constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
-    &NewMissile<MissileNormal>,  // 0 MISSILE_NORMAL
-    &NewMissile<MissileBoss>,  // 1 MISSILE_BOSS
-    &NewHugeMissile,  // 2 MISSILE_HUGE_SPLIT
-    &NewHugeMissile,  // 3 MISSILE_HUGE_NOSPLIT
-    &NewHugeSubMissile,  // 4 MISSILE_HUGE_SUB
-    &NewMissile<MissileZephyrkin>,  // 5 MISSILE_ZEPHYRKIN
-    &NewMissile<MissileEvilZephyrkin>,  // 6 MISSILE_EVILZEPHYRKIN
+    &NewMissile<MissileNormal>,            // 0 MISSILE_NORMAL
+    &NewMissile<MissileBoss>,              // 1 MISSILE_BOSS
+    &NewHugeMissile,                       // 2 MISSILE_HUGE_SPLIT
+    &NewHugeMissile,                       // 3 MISSILE_HUGE_NOSPLIT
+    &NewHugeSubMissile,                    // 4 MISSILE_HUGE_SUB
+    &NewMissile<MissileZephyrkin>,         // 5 MISSILE_ZEPHYRKIN
+    &NewMissile<MissileEvilZephyrkin>,     // 6 MISSILE_EVILZEPHYRKIN
     &NewMissile<MissileNormalOrnamental>,  // 7 MISSILE_NORMAL_ORNAMENTAL
-    &NewMissile<MissileBossOrnamental>,  // 8 MISSILE_BOSS_ORNAMENTAL
-    &NewBossOrnamentalBig,  // 9 MISSILE_BOSS_ORNAMENTAL_BIG
-    &NewMissile<MissileNormalEffectBig>,  // 10 MISSILE_NORMAL_EFFECT_BIG
-    &NewMissile<MissileNormalSub>,  // 11 MISSILE_NORMAL_EFFECT_EXPLODE
-    &NewDrumCan,  // 12 DRUMCAN
-    &NewTruck,    // 13 TRUCK
-    &NewDropStone<SmallDropStone>,  // 14 SMALL_DROPSTONE
-    &NewDropStone<BigDropStone>,  // 15 BIG_DROPSTONE
-    nullptr,      // 16 RUBBLE
-    nullptr,      // 17 SMALL_CORE
-    nullptr,      // 18 BIG_CORE
-    &NewMissile<MissileTorpedo>,  // 19 TORPEDO
-    nullptr,      // 20 METEOROLITE
-    nullptr,      // 21 METEOROLITE_GIANT: made by its own creator
-    nullptr,      // 22 SWORD
-    nullptr,      // 23 CRATE
-    nullptr,      // 24 DEBRIS: made by its own creator
+    &NewMissile<MissileBossOrnamental>,    // 8 MISSILE_BOSS_ORNAMENTAL
+    &NewBossOrnamentalBig,                 // 9 MISSILE_BOSS_ORNAMENTAL_BIG
+    &NewMissile<MissileNormalEffectBig>,   // 10 MISSILE_NORMAL_EFFECT_BIG
+    &NewMissile<MissileNormalSub>,         // 11 MISSILE_NORMAL_EFFECT_EXPLODE
+    &NewDrumCan,                           // 12 DRUMCAN
+    &NewTruck,                             // 13 TRUCK
+    &NewDropStone<SmallDropStone>,         // 14 SMALL_DROPSTONE
+    &NewDropStone<BigDropStone>,           // 15 BIG_DROPSTONE
+    nullptr,                               // 16 RUBBLE
+    nullptr,                               // 17 SMALL_CORE
+    nullptr,                               // 18 BIG_CORE
+    &NewMissile<MissileTorpedo>,           // 19 TORPEDO
+    nullptr,                               // 20 METEOROLITE
+    nullptr,                               // 21 METEOROLITE_GIANT: made by its own creator
+    nullptr,                               // 22 SWORD
+    nullptr,                               // 23 CRATE
+    nullptr,                               // 24 DEBRIS: made by its own creator
 };
 
 }  // namespace

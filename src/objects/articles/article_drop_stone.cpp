@@ -23,9 +23,9 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/math/ka_random.h"
 #include "scenegfx/math/ka_vector.h"
 #include "scenegfx/system/ka_system.h"
-#include "scenegfx/math/ka_random.h"
 #include "script/constants/script_ex_param.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
@@ -224,16 +224,18 @@ bool ArticleDropStone::ComputeFall() {
     const int32_t id = GetScriptId();
     if (!(a != 0.0f) || !(w != 1.0f) || !(g != 0.0f) || !std::isfinite(a) || !std::isfinite(w) ||
         !std::isfinite(g)) {
-        VoPrintWarning("[Article] stone %d: no fall with STONE_STAGE2_SCALE %g, STONE_LAST_SPEED %g, gravity %g\n",
-                       id, a, w, g);
+        VoPrintWarning(
+            "[Article] stone %d: no fall with STONE_STAGE2_SCALE %g, STONE_LAST_SPEED %g, gravity %g\n", id,
+            a, w, g);
         return false;
     }
     const float k = 1.0f / (w - 1.0f) + 0.5f;
     const float square = (d.y / a) * (a - 1.0f) / g / k;
     const float f = std::sqrt(square);
     if (!(square > 0.0f) || !std::isfinite(f) || !(f > 0.0f)) {
-        VoPrintWarning("[Article] stone %d: STONE_LAST_SPEED %g and STONE_STAGE2_SCALE %g give no stage-2 time\n",
-                       id, w, a);
+        VoPrintWarning(
+            "[Article] stone %d: STONE_LAST_SPEED %g and STONE_STAGE2_SCALE %g give no stage-2 time\n", id, w,
+            a);
         return false;
     }
     const float ax = (d.x / a) * (a - 1.0f) / (f * f) / k, az = (d.z / a) * (a - 1.0f) / (f * f) / k;
@@ -276,9 +278,10 @@ void ArticleDropStone::EvaluateDropPosition(float t) {
         const float h = t - m_ReleaseTime - m_Stage2Time;
         const float cx = (m_TargetPoint.x - m_Stage2EndPoint.x - m_Stage3Velocity.x * t3) * 2.0f / (t3 * t3);
         const float cz = (m_TargetPoint.z - m_Stage2EndPoint.z - m_Stage3Velocity.z * t3) * 2.0f / (t3 * t3);
-        m_CurrentPosition = KaVector{m_Stage2EndPoint.x + m_Stage3Velocity.x * h + 0.5f * cx * h * h,
-                                     m_Stage2EndPoint.y + m_Stage3Velocity.y * h + 0.5f * m_Stage3Gravity * h * h,
-                                     m_Stage2EndPoint.z + m_Stage3Velocity.z * h + 0.5f * cz * h * h, 1.0f};
+        m_CurrentPosition =
+            KaVector{m_Stage2EndPoint.x + m_Stage3Velocity.x * h + 0.5f * cx * h * h,
+                     m_Stage2EndPoint.y + m_Stage3Velocity.y * h + 0.5f * m_Stage3Gravity * h * h,
+                     m_Stage2EndPoint.z + m_Stage3Velocity.z * h + 0.5f * cz * h * h, 1.0f};
     }
 }
 
@@ -303,8 +306,8 @@ void ArticleDropStone::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* 
 void ArticleDropStone::AttackPlayer() {
     const int32_t player = m_TargetScreenX >= KaGetScreenWidth() / 2.0f ? 1 : 0;
     const float position[4] = {m_TargetScreenX, m_TargetScreenY, 0.0f, 1.0f};
-    PlayerMgr_DamagePlayer(player, -1, kStoneDamageSource, ArticleTruncateToInt(m_StoneDamage), 0, position, 0,
-                           1.0f);
+    PlayerMgr_DamagePlayer(player, -1, kStoneDamageSource, ArticleTruncateToInt(m_StoneDamage), 0, position,
+                           0, 1.0f);
 }
 
 void ArticleDropStone::Explode() {

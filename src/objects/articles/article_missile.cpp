@@ -76,9 +76,9 @@ KaVector MissileScaled(const KaVector& a, float s) {
     return MissileVec(a.x * s, a.y * s, a.z * s);
 }
 KaVector MissileSum4(const KaVector& a, float sa, const KaVector& b, float sb, const KaVector& c, float sc,
-              const KaVector& d, float sd) {
+                     const KaVector& d, float sd) {
     return MissileVec(a.x * sa + b.x * sb + c.x * sc + d.x * sd, a.y * sa + b.y * sb + c.y * sc + d.y * sd,
-               a.z * sa + b.z * sb + c.z * sc + d.z * sd);
+                      a.z * sa + b.z * sb + c.z * sc + d.z * sd);
 }
 // The unit vector; zero stays zero.
 KaVector MissileUnit(const KaVector& v) {
@@ -161,8 +161,8 @@ void Article_Missile::BuildTrail(bool trail) {
     if (GetNode() == nullptr) return;
     const missiles::MissileTrail& spec = m_Spec->trail;
     if (trail && spec.emitter >= 0) {
-        EntityNodeBinder* binder =
-            NewEntityNodeBinderWithOffset(this, 0, KaVector{0.0f, 0.0f, spec.emitterZ, 1.0f}, SceneNodeRotation{});
+        EntityNodeBinder* binder = NewEntityNodeBinderWithOffset(
+            this, 0, KaVector{0.0f, 0.0f, spec.emitterZ, 1.0f}, SceneNodeRotation{});
         // Its play range (-1, -1) is "no range": the emitter plays throughout.
         PlixEmitter_Create(&m_TrailEmitter, 0, DataMgr_GetCameraMotion(kCommonEffectBank, spec.emitter),
                            kTrailEmitterLinger, binder, kTrailLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
@@ -220,8 +220,9 @@ void Article_Missile::HandleInitParam() {
     } else if (mode == 1 && count > 3) {
         const int32_t pattern = GetScriptExParam(2), slot = GetScriptExParam(3);
         if (!missiles::MissilePatternPoints(pattern, slot, &m_Waypoint, &m_ImpactPoint)) {
-            VoPrintWarning("[Article] missile %d: pattern %d slot %d is outside the pattern tables: no launch\n",
-                           GetScriptId(), pattern, slot);
+            VoPrintWarning(
+                "[Article] missile %d: pattern %d slot %d is outside the pattern tables: no launch\n",
+                GetScriptId(), pattern, slot);
             return;
         }
         (void)GetScriptExParam(4);  // the volley size; the flight does not depend on it
@@ -407,8 +408,8 @@ void Article_Missile::UpdateFlight() {
 KaVector Article_Missile::HermitePoint(const KaVector& p0, const KaVector& t0, const KaVector& p1,
                                        const KaVector& t1, float f) {
     const float f2 = f * f, f3 = f2 * f;
-    KaVector p = MissileSum4(p0, 2.0f * f3 - 3.0f * f2 + 1.0f, t0, f3 - 2.0f * f2 + f, p1, 3.0f * f2 - 2.0f * f3, t1,
-                      f3 - f2);
+    KaVector p = MissileSum4(p0, 2.0f * f3 - 3.0f * f2 + 1.0f, t0, f3 - 2.0f * f2 + f, p1,
+                             3.0f * f2 - 2.0f * f3, t1, f3 - f2);
     p.w = 1.0f;
     return p;
 }
@@ -416,8 +417,8 @@ KaVector Article_Missile::HermitePoint(const KaVector& p0, const KaVector& t0, c
 KaVector Article_Missile::HermiteTangent(const KaVector& p0, const KaVector& t0, const KaVector& p1,
                                          const KaVector& t1, float f) {
     const float f2 = f * f;
-    return MissileSum4(p0, 6.0f * f2 - 6.0f * f, t0, 3.0f * f2 - 4.0f * f + 1.0f, t1, 3.0f * f2 - 2.0f * f, p1,
-                6.0f * f - 6.0f * f2);
+    return MissileSum4(p0, 6.0f * f2 - 6.0f * f, t0, 3.0f * f2 - 4.0f * f + 1.0f, t1, 3.0f * f2 - 2.0f * f,
+                       p1, 6.0f * f - 6.0f * f2);
 }
 
 void Article_Missile::EvaluateFlightCurve(float t, float legTime) {
@@ -428,7 +429,8 @@ void Article_Missile::EvaluateFlightCurve(float t, float legTime) {
     m_CurveTangent = HermiteTangent(m_P0, m_T0, m_P1, m_T1, f);
     SceneNode* node = GetNode();
     if (node == nullptr) return;
-    node->SetPosition(KaVector{m_CurvePosition.x + m_LaunchFrame.m[12], m_CurvePosition.y + m_LaunchFrame.m[13],
+    node->SetPosition(KaVector{m_CurvePosition.x + m_LaunchFrame.m[12],
+                               m_CurvePosition.y + m_LaunchFrame.m[13],
                                m_CurvePosition.z + m_LaunchFrame.m[14], 1.0f});
     FaceNodeAlong(node, kCurveAxis, m_CurveTangent, RotationMatrixToEuler);
 }
@@ -471,7 +473,8 @@ int32_t Article_Missile::DamageTargetPlayer() {
         screen = ProjectToScreen(
             KaVector{m_ImpactPoint.x + lead.x, m_ImpactPoint.y + lead.y, m_ImpactPoint.z + lead.z, 1.0f});
     }
-    const int32_t damage = m_DamageOverride >= 0 ? m_DamageOverride : GetScriptGlobalInt("ARTICLE_MISSILE_DAMAGE");
+    const int32_t damage =
+        m_DamageOverride >= 0 ? m_DamageOverride : GetScriptGlobalInt("ARTICLE_MISSILE_DAMAGE");
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
     return PlayerMgr_DamagePlayer(player, -1, kMissileDamageSource, damage, 0, position, 0, 1.0f);
 }

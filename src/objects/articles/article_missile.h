@@ -23,8 +23,6 @@ public:
     static constexpr int32_t kArrivalHoldFrames = 9;
     static constexpr int32_t kMissileDamageSource = 7;
 
-    // `trail` off leaves out the trail emitter.
-    Article_Missile(int32_t scriptId, int32_t type, KaMotion* path, bool trail = true);
     ~Article_Missile() override;
 
     void Update() override;
@@ -74,12 +72,15 @@ public:
     // The launch cue's volume at a stage index and scene.
     static float LaunchCueVolume(int32_t stage, int32_t scene);
     // The Hermite curve and its derivative at f in [0, 1].
-    static KaVector HermitePoint(const KaVector& p0, const KaVector& t0, const KaVector& p1, const KaVector& t1,
-                                 float f);
-    static KaVector HermiteTangent(const KaVector& p0, const KaVector& t0, const KaVector& p1, const KaVector& t1,
-                                   float f);
+    static KaVector HermitePoint(const KaVector& p0, const KaVector& t0, const KaVector& p1,
+                                 const KaVector& t1, float f);
+    static KaVector HermiteTangent(const KaVector& p0, const KaVector& t0, const KaVector& p1,
+                                   const KaVector& t1, float f);
 
 protected:
+    // `type` is one of the missile types (0 to 11, 19); `trail` off leaves out the trail emitter.
+    Article_Missile(int32_t scriptId, int32_t type, KaMotion* path, bool trail = true);
+
     // The world point projected through the game camera and screen.
     static KaVector ProjectToScreen(const KaVector& world);
     KaVector CurrentWorldPosition() const;

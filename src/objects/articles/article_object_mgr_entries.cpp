@@ -95,7 +95,8 @@ void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32
     missile->Release();  // the creation reference
 }
 
-void ArticleObjectMgr_CreateHugeSubMissile(int32_t scriptId, KaMotion* path, float startFrame, int32_t index) {
+void ArticleObjectMgr_CreateHugeSubMissile(int32_t scriptId, KaMotion* path, float startFrame,
+                                           int32_t index) {
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;

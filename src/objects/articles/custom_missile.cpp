@@ -64,8 +64,8 @@ void CustomMissile::StepAlong(const KaVector& direction) {
     SceneNode* node = GetNode();
     if (node == nullptr) return;
     const KaVector at = CustomMissileWorldPosition(node);
-    node->SetPosition(KaVector{at.x + kStep * direction.x, at.y + kStep * direction.y, at.z + kStep * direction.z,
-                               1.0f});
+    node->SetPosition(
+        KaVector{at.x + kStep * direction.x, at.y + kStep * direction.y, at.z + kStep * direction.z, 1.0f});
 }
 
 void CustomMissile::MoveForward() {

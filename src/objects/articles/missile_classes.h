@@ -12,7 +12,8 @@ public:
 
 class MissileBoss : public Article_Missile {
 public:
-    MissileBoss(int32_t scriptId, KaMotion* path) : Article_Missile(scriptId, objects::ARTICLE_TYPE_MISSILE_BOSS, path) {}
+    MissileBoss(int32_t scriptId, KaMotion* path)
+        : Article_Missile(scriptId, objects::ARTICLE_TYPE_MISSILE_BOSS, path) {}
 };
 
 // The partner robot's missile: no body, never damaged, removed without effect or sound.

@@ -1,6 +1,7 @@
 #include "objects/articles/missile_huge.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/frame_timer.h"
 #include "game/script_globals.h"
@@ -49,8 +50,8 @@ int32_t MissileHuge::DamageTargetPlayer() {
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
     const int32_t damage =
         GetDamageOverride() >= 0 ? GetDamageOverride() : GetScriptGlobalInt("ARTICLE_MISSILE_DAMAGE");
-    return PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kMissileDamageSource, damage, 0, position, 0,
-                                  1.0f);
+    return PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kMissileDamageSource, damage, 0, position,
+                                  0, 1.0f);
 }
 
 int32_t MissileHugeSub::StartOrbitAngle(int32_t index, int32_t count) {
@@ -79,11 +80,16 @@ void MissileHugeSub::Update() {
     Article_Missile::Update();
     if (IsDestroyed()) return;
     const float dt = FrameTimer_GetDeltaGS();
-    if (m_OrbitRadius < GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX"))
-        m_OrbitRadius += dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
-    m_OrbitAngle += ArticleTruncateToInt(dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") *
-                                         kSubOrbitDegreesToAngle);
-    m_OrbitAngle &= 0xFFFF;
+    if (m_OrbitRadius < GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX")) {
+        const float radius =
+            m_OrbitRadius + dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
+        // An unreadable speed leaves the orbit where it is.
+        if (std::isfinite(radius)) m_OrbitRadius = radius;
+    }
+    const int64_t step = ArticleTruncateToInt(
+        dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") * kSubOrbitDegreesToAngle);
+    // Whole turns drop out: the angle stays in 16 bits whatever the speed.
+    m_OrbitAngle = static_cast<int32_t>((static_cast<int64_t>(m_OrbitAngle) + step) & 0xFFFF);
     PlaceOnOrbit();
     SetDamageEnabled(HasAttackMarks() && !AreAllAttackMarksTimeUp() ? 1 : 0);
 }

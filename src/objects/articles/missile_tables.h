@@ -25,7 +25,7 @@ struct MissileClassSpec {
     int32_t modelBank;
     int32_t model;
     float entityScale;
-    int32_t shape;  // shape-library primitive, -1 none
+    int32_t shape;   // shape-library primitive, -1 none
     bool bodyProxy;  // the body sits on a child at (0, 0, kMissileProxyZ)
     int32_t attackAtPathEnd;
     int32_t damageEnabled;
@@ -36,9 +36,9 @@ struct MissileClassSpec {
     int32_t blastLayer;
     float blastStartScale;
     bool blastScaled;
-    bool driftOnPath;  // the blast drifts with the path carrier, else with the missile's model
+    bool driftOnPath;   // the blast drifts with the path carrier, else with the missile's model
     bool stageTexture;  // the stage decal (2, 2)
-    bool textureSwap;  // the scene texture variant of group 8
+    bool textureSwap;   // the scene texture variant of group 8
     // With the target unset the damage goes to the missile's own screen position.
     bool ownScreenPositionWhenUnset;
     bool playsLaunchCue;
@@ -58,20 +58,21 @@ struct MissileFlightRow {
 inline constexpr int32_t kMissileLevelCount = 5;
 
 inline constexpr MissileFlightRow kMissileRandomFlightTable[kMissileLevelCount] = {
-    {75.0f, 50.0f, 20.0f, 4.0f, 5.0f, 10.0f, 4.0f},  {75.0f, 50.0f, 20.0f, 4.0f, 5.0f, 10.0f, 4.5f},
-    {75.0f, 45.0f, 15.0f, 5.0f, 6.0f, 10.0f, 5.0f},  {75.0f, 45.0f, 15.0f, 5.0f, 6.0f, 10.0f, 5.5f},
+    {75.0f, 50.0f, 20.0f, 4.0f, 5.0f, 10.0f, 4.0f}, {75.0f, 50.0f, 20.0f, 4.0f, 5.0f, 10.0f, 4.5f},
+    {75.0f, 45.0f, 15.0f, 5.0f, 6.0f, 10.0f, 5.0f}, {75.0f, 45.0f, 15.0f, 5.0f, 6.0f, 10.0f, 5.5f},
     {75.0f, 40.0f, 15.0f, 6.0f, 7.0f, 10.0f, 5.5f},
 };
 
 // The last column is not read.
 inline constexpr MissileFlightRow kMissilePatternFlightTable[kMissileLevelCount] = {
-    {50.0f, 35.0f, 30.0f, 3.0f, 4.0f, 10.0f, 3.0f},  {50.0f, 35.0f, 30.0f, 4.0f, 4.0f, 10.0f, 3.5f},
-    {50.0f, 30.0f, 25.0f, 4.0f, 5.0f, 10.0f, 4.0f},  {50.0f, 30.0f, 25.0f, 4.0f, 5.0f, 10.0f, 4.5f},
+    {50.0f, 35.0f, 30.0f, 3.0f, 4.0f, 10.0f, 3.0f}, {50.0f, 35.0f, 30.0f, 4.0f, 4.0f, 10.0f, 3.5f},
+    {50.0f, 30.0f, 25.0f, 4.0f, 5.0f, 10.0f, 4.0f}, {50.0f, 30.0f, 25.0f, 4.0f, 5.0f, 10.0f, 4.5f},
     {50.0f, 30.0f, 25.0f, 5.0f, 6.0f, 10.0f, 4.5f},
 };
 
 // The row of a difficulty start level, levels outside 1 to 5 taking the nearest row.
-const MissileFlightRow& MissileFlightRowFor(const MissileFlightRow (&table)[kMissileLevelCount], int32_t level);
+const MissileFlightRow& MissileFlightRowFor(const MissileFlightRow (&table)[kMissileLevelCount],
+                                            int32_t level);
 
 inline constexpr int32_t kMissilePatternCount = 18;
 inline constexpr int32_t kMissilePatternSlots = 6;

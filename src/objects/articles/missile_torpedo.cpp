@@ -51,8 +51,8 @@ KaMatrix MissileTorpedo::BeginShake() {
     m_ShakeOffset.z = std::clamp(m_ShakeOffset.z + step.z, -kShakeOffsetLimit, kShakeOffsetLimit);
     const KaMatrix result = ShakeMatrix(m_ShakePrevOffset, m_ShakeAngles);
     const float duration = m_Shake->duration;
-    m_ShakeAngleStep = KaVector{m_ShakeAngles.x / duration, m_ShakeAngles.y / duration,
-                                m_ShakeAngles.z / duration, 0.0f};
+    m_ShakeAngleStep =
+        KaVector{m_ShakeAngles.x / duration, m_ShakeAngles.y / duration, m_ShakeAngles.z / duration, 0.0f};
     const float outFrames = duration + kShakeInFrames;
     m_ShakeOffsetStepOut =
         KaVector{m_ShakeOffset.x / outFrames, m_ShakeOffset.y / outFrames, m_ShakeOffset.z / outFrames, 0.0f};
@@ -107,7 +107,8 @@ void MissileTorpedo::Update() {
 void MissileTorpedo::Explode() {
     if (IsDestroyed()) return;
     if (GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL && GetEnergyWaveSource() != 0) {
-        if (PlixEffect* blast = SpawnBlastEffect(DataMgr_GetCameraMotion(kCommonEffectBank, Spec().blastEffect)))
+        if (PlixEffect* blast =
+                SpawnBlastEffect(DataMgr_GetCameraMotion(kCommonEffectBank, Spec().blastEffect)))
             blast->SetLifeTime(kBlastLife);
         if (PlixEffect* wake = SpawnBlastEffect(DataMgr_GetCameraMotion(kCommonEffectBank, kWakeBlastEffect)))
             wake->SetLifeTime(kBlastLife);

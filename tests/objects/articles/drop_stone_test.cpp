@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "objects/articles/article_drop_stone.h"
 #include "objects/articles/article_object_mgr.h"
@@ -23,15 +24,21 @@ constexpr int32_t kStoneBreakSound = 0x60010;
 class DropStoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig.Script("ARTICLE_STONE_DAMAGE = 4 STONE_ROTATE_SPEED_MIN = 0.1 STONE_ROTATE_SPEED_MAX = 0.5 "
-                   "STONE_ROTATE_MODERATE_FRAME = 8 STONE_STAGE2_SCALE = 4 STONE_LAST_SPEED = 3 "
-                   "STONE_ADD_SPEED3Y = -0.001 ARTICLE_SMALL_DROPSTONE_HP = 77 ARTICLE_BIG_DROPSTONE_HP = 88 "
-                   "ENEMY_HIT_EFFECT_DELAY_FRAME = 0 EX_PARAM_NUM = 0");
+        rig.Script(
+            "ARTICLE_STONE_DAMAGE = 4 STONE_ROTATE_SPEED_MIN = 0.1 STONE_ROTATE_SPEED_MAX = 0.5 "
+            "STONE_ROTATE_MODERATE_FRAME = 8 STONE_STAGE2_SCALE = 4 STONE_LAST_SPEED = 3 "
+            "STONE_ADD_SPEED3Y = -0.001 ARTICLE_SMALL_DROPSTONE_HP = 77 ARTICLE_BIG_DROPSTONE_HP = 88 "
+            "ENEMY_HIT_EFFECT_DELAY_FRAME = 0 EX_PARAM_NUM = 0");
     }
     ArticleDropStone* Make(int32_t id = 1, int32_t type = objects::ARTICLE_TYPE_SMALL_DROPSTONE) {
         ArticleObjectMgr_Create(id, type, testsupport::kArticlePathBank, 0);
         auto* stone = dynamic_cast<ArticleDropStone*>(g_ArticleObjectMgr->FindFirstLive(id));
         EXPECT_NE(stone, nullptr);
+        // The test's own reference: the manager releases a stone in the frame it ends.
+        if (stone != nullptr) {
+            stone->Grab();
+            m_Held.push_back(stone);
+        }
         return stone;
     }
     // EX_PARAM1 = 2, then slot, mode, gravity, last speed, arm time, release frames before the
@@ -57,12 +64,20 @@ protected:
         ASSERT_TRUE(stone->IsDestroyed());
     }
 
+    void TearDown() override {
+        for (ArticleObject* article : m_Held) article->Release();
+    }
+
     ArticleRig rig;
+
+private:
+    std::vector<ArticleObject*> m_Held;
 };
 
 TEST(DropStoneModels, TheRandomPicksOneOfFourModels) {
-    const std::pair<float, int32_t> cases[] = {{0.0f, 11}, {0.99f, 11}, {1.5f, 13}, {2.99f, 16}, {3.99f, 18},
-                                               {7.0f, 18},  {-1.0f, 11}, {std::numeric_limits<float>::quiet_NaN(), 11}};
+    const std::pair<float, int32_t> cases[] = {
+        {0.0f, 11},  {0.99f, 11}, {1.5f, 13},  {2.99f, 16},
+        {3.99f, 18}, {7.0f, 18},  {-1.0f, 11}, {std::numeric_limits<float>::quiet_NaN(), 11}};
     for (const auto& c : cases) EXPECT_EQ(ArticleDropStone::ModelForRandom(c.first), c.second) << c.first;
 }
 

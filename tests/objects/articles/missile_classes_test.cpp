@@ -18,14 +18,14 @@
 #include "objects/attack_mark_enums.h"
 #include "physics/contact.h"
 #include "scene/camera/cam_ctrl_services.h"
+#include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_model.h"
-#include "scene/mgr/scene_mgr_services.h"
-#include "support/enemy/weapon_rig.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/enemy/weapon_rig.h"
 #include "support/game/fake_managers.h"
-#include "support/script/recording_checker.h"
 #include "support/objects/article_rig.h"
+#include "support/script/recording_checker.h"
 
 namespace {
 
@@ -36,8 +36,9 @@ constexpr int32_t kMissileBlastSound = 0x30002;
 class MissileClassesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig.Script("ARTICLE_MISSILE_DAMAGE = 7 EX_PARAM_NUM = 0 ENEMY_HIT_EFFECT_DELAY_FRAME = 0 "
-                   "ARTICLE_MISSILE_HUGE_SPLIT_HP = 30 ARTICLE_MISSILE_HUGE_NOSPLIT_HP = 30");
+        rig.Script(
+            "ARTICLE_MISSILE_DAMAGE = 7 EX_PARAM_NUM = 0 ENEMY_HIT_EFFECT_DELAY_FRAME = 0 "
+            "ARTICLE_MISSILE_HUGE_SPLIT_HP = 30 ARTICLE_MISSILE_HUGE_NOSPLIT_HP = 30");
     }
     // On the path motion unless `path` is false (a missile without a launch then arrives on its
     // third update).
@@ -49,6 +50,11 @@ protected:
         }
         ArticleObject* article = g_ArticleObjectMgr->FindFirstLive(id);
         EXPECT_NE(article, nullptr) << type;
+        // The test's own reference: the manager releases an article in the frame it ends.
+        if (article != nullptr) {
+            article->Grab();
+            m_Held.push_back(article);
+        }
         return article;
     }
     // Whether the article's explosion started `effect` (effects start as they are made).
@@ -63,8 +69,15 @@ protected:
         return found;
     }
 
+    void TearDown() override {
+        for (ArticleObject* article : m_Held) article->Release();
+    }
+
     ArticleRig rig;
     testsupport::FakeGameMgr game;
+
+private:
+    std::vector<ArticleObject*> m_Held;
 };
 
 // The standard form's effect per class, only with a non-zero wave source and an explode type
@@ -74,10 +87,14 @@ TEST_F(MissileClassesTest, StandardExplosionNeedsAWaveSourceAndAnExplodeType) {
         int32_t type, effect;
     };
     const Case classes[] = {
-        {objects::ARTICLE_TYPE_MISSILE_NORMAL, 233},       {objects::ARTICLE_TYPE_MISSILE_BOSS, 253},
-        {objects::ARTICLE_TYPE_MISSILE_HUGE_NOSPLIT, 396}, {objects::ARTICLE_TYPE_MISSILE_HUGE_SUB, 396},
-        {objects::ARTICLE_TYPE_MISSILE_EVILZEPHYRKIN, 233}, {objects::ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_BIG, 396},
-        {objects::ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_EXPLODE, 396}, {objects::ARTICLE_TYPE_TORPEDO, 233},
+        {objects::ARTICLE_TYPE_MISSILE_NORMAL, 233},
+        {objects::ARTICLE_TYPE_MISSILE_BOSS, 253},
+        {objects::ARTICLE_TYPE_MISSILE_HUGE_NOSPLIT, 396},
+        {objects::ARTICLE_TYPE_MISSILE_HUGE_SUB, 396},
+        {objects::ARTICLE_TYPE_MISSILE_EVILZEPHYRKIN, 233},
+        {objects::ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_BIG, 396},
+        {objects::ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_EXPLODE, 396},
+        {objects::ARTICLE_TYPE_TORPEDO, 233},
     };
     struct Variant {
         int32_t source, explodeType;
@@ -133,7 +150,8 @@ TEST_F(MissileClassesTest, OrnamentalExplosionFollowsTheExplodeType) {
         {"EX_PARAM_NUM = 2 EX_PARAM1 = 2 EX_PARAM2 = 63", 10.0f, 63},
         {"EX_PARAM_NUM = 3 EX_PARAM1 = -1 EX_PARAM2 = 63", 10.0f, 233},  // ignored
     };
-    const int32_t types[] = {objects::ARTICLE_TYPE_MISSILE_NORMAL_ORNAMENTAL, objects::ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL,
+    const int32_t types[] = {objects::ARTICLE_TYPE_MISSILE_NORMAL_ORNAMENTAL,
+                             objects::ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL,
                              objects::ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL_BIG};
     int32_t id = 1;
     for (const int32_t type : types) {
@@ -150,7 +168,9 @@ TEST_F(MissileClassesTest, OrnamentalExplosionFollowsTheExplodeType) {
             const std::string what = std::to_string(type) + " " + (c.request ? c.request : "unset");
             EXPECT_TRUE(missile->IsDestroyed()) << what;
             EXPECT_EQ(shows, c.effect >= 0) << what;
-            if (c.effect < 0) EXPECT_FALSE(rig.EffectStarted(255)) << what;
+            if (c.effect < 0) {
+                EXPECT_FALSE(rig.EffectStarted(255)) << what;
+            }
             EXPECT_EQ(rig.CountSounds(kMissileBlastSound), c.effect >= 0 ? 1 : 0) << what;
         }
     }
@@ -229,7 +249,8 @@ TEST_F(MissileClassesTest, LaunchCueByStageAndScene) {
             Make(type, ++id);
             // Type 11 is silent at (2, 0); types 3 and 19 play none.
             const bool plays = (type <= 2 || type == 11) && !(type == 11 && v.stage == 2 && v.scene == 0);
-            ASSERT_EQ(rig.sounds.plays.size(), plays ? 1u : 0u) << type << " at " << v.stage << "," << v.scene;
+            ASSERT_EQ(rig.sounds.plays.size(), plays ? 1u : 0u)
+                << type << " at " << v.stage << "," << v.scene;
             if (!plays) continue;
             EXPECT_GE(rig.sounds.plays[0].first, 0x2000A);
             EXPECT_LE(rig.sounds.plays[0].first, 0x2000E);
@@ -285,13 +306,15 @@ TEST_F(MissileClassesTest, HugeMissileSplitsIntoMarkedSubMissiles) {
         }
         rig.Frame();
         EXPECT_TRUE(huge->IsDestroyed()) << c.count;
+        EXPECT_EQ(g_ArticleObjectMgr->FindFirstLive(id), nullptr);
         id += 10;
     }
 }
 
 TEST_F(MissileClassesTest, OnlyTheSplittingTypeSplitsWhenShotDown) {
     rig.Script("ARTICLE_MISSILE_HUGE_SUB_NUM = 3");
-    for (const int32_t type : {objects::ARTICLE_TYPE_MISSILE_HUGE_SPLIT, objects::ARTICLE_TYPE_MISSILE_HUGE_NOSPLIT}) {
+    for (const int32_t type :
+         {objects::ARTICLE_TYPE_MISSILE_HUGE_SPLIT, objects::ARTICLE_TYPE_MISSILE_HUGE_NOSPLIT}) {
         const int32_t id = type * 10;
         ArticleObject* huge = Make(type, id, true);
         huge->SetDamageEnabled(1);
@@ -309,8 +332,9 @@ TEST_F(MissileClassesTest, OnlyTheSplittingTypeSplitsWhenShotDown) {
 
 // The orbit widens by the disperse speed up to its maximum and turns; damage follows the marks.
 TEST_F(MissileClassesTest, SubMissileOrbitAndItsDamageSwitch) {
-    rig.Script("ARTICLE_MISSILE_HUGE_SUB_NUM = 4 ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX = 3 "
-               "ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED = 0.25 ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED = 2");
+    rig.Script(
+        "ARTICLE_MISSILE_HUGE_SUB_NUM = 4 ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX = 3 "
+        "ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED = 0.25 ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED = 2");
     ArticleObjectMgr_CreateHugeSubMissile(7, rig.PathMotion(), 5.0f, 1);
     auto* sub = dynamic_cast<MissileHugeSub*>(g_ArticleObjectMgr->FindFirstLive(7));
     ASSERT_NE(sub, nullptr);
@@ -352,7 +376,8 @@ TEST_F(MissileClassesTest, SubMissileCreatedDirectlyWithoutACountDividesByOne) {
 
 TEST_F(MissileClassesTest, MissileNoSmokeHasNoTrailEmitter) {
     ArticleObjectMgr_CreateMissileNoSmoke(1, testsupport::kArticlePathBank, 0);
-    ArticleObjectMgr_Create(2, objects::ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL_BIG, testsupport::kArticlePathBank, 0);
+    ArticleObjectMgr_Create(2, objects::ARTICLE_TYPE_MISSILE_BOSS_ORNAMENTAL_BIG,
+                            testsupport::kArticlePathBank, 0);
     auto* quiet = dynamic_cast<MissileBossOrnamentalBig*>(g_ArticleObjectMgr->FindFirstLive(1));
     auto* smoking = dynamic_cast<MissileBossOrnamentalBig*>(g_ArticleObjectMgr->FindFirstLive(2));
     ASSERT_NE(quiet, nullptr);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/display_mode.h"
 #include "framework/task/ml_task.h"
@@ -52,10 +53,14 @@ KaVector ToScreen(const KaVector& world) {
 class MissileFlightTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig.Script("ARTICLE_MISSILE_DAMAGE = 7 EX_PARAM_NUM = 0 ARTICLE_MISSILE_NORMAL_HP = 50 "
-                   "ARTICLE_MISSILE_HUGE_SPLIT_HP = 50");
+        rig.Script(
+            "ARTICLE_MISSILE_DAMAGE = 7 EX_PARAM_NUM = 0 ARTICLE_MISSILE_NORMAL_HP = 50 "
+            "ARTICLE_MISSILE_HUGE_SPLIT_HP = 50");
     }
-    void TearDown() override { StopDifficulty(); }
+    void TearDown() override {
+        StopDifficulty();
+        for (ArticleObject* article : m_Held) article->Release();
+    }
 
     // A missile of the type without a path motion (EX_PARAMs of the creation as given).
     template <typename T = Article_Missile>
@@ -63,6 +68,7 @@ protected:
         ArticleObjectMgr_Create(id, type);
         auto* missile = dynamic_cast<T*>(g_ArticleObjectMgr->FindFirstLive(id));
         EXPECT_NE(missile, nullptr);
+        Hold(missile);
         return missile;
     }
     void Params(const std::string& text) { rig.Script(text.c_str()); }
@@ -77,8 +83,9 @@ protected:
     }
     void StartDifficulty(int32_t level) {
         if (m_Root == nullptr) {
-            rig.Script("DIFFICULTY_LEVEL_START_DP_TABLE = {0, 10, 20, 30, 40} SYSTEM_DIFFICULTY_PARAM = {} "
-                       "for i = 1, 8 do SYSTEM_DIFFICULTY_PARAM[i] = {0, 100, 0} end");
+            rig.Script(
+                "DIFFICULTY_LEVEL_START_DP_TABLE = {0, 10, 20, 30, 40} SYSTEM_DIFFICULTY_PARAM = {} "
+                "for i = 1, 8 do SYSTEM_DIFFICULTY_PARAM[i] = {0, 100, 0} end");
             m_Root = new MlTask(&m_Tasks);
             DiffMgr_Create(m_Root);
         }
@@ -102,6 +109,14 @@ protected:
     testsupport::FakeGameMgr game;
 
 private:
+    // The test's own reference: the manager releases an article in the frame it ends.
+    void Hold(ArticleObject* article) {
+        if (article == nullptr) return;
+        article->Grab();
+        m_Held.push_back(article);
+    }
+
+    std::vector<ArticleObject*> m_Held;
     MlTaskSystem m_Tasks;
     MlTask* m_Root = nullptr;
 };
@@ -123,7 +138,8 @@ TEST_F(MissileFlightTest, RandomLaunchFollowsTheDifficultyRow) {
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             rig.Seed(seed * 31u + static_cast<uint32_t>(level));
             Params("EX_PARAM_NUM = 0");
-            Article_Missile* missile = Make(objects::ARTICLE_TYPE_MISSILE_NORMAL, level * 100 + static_cast<int32_t>(seed));
+            Article_Missile* missile =
+                Make(objects::ARTICLE_TYPE_MISSILE_NORMAL, level * 100 + static_cast<int32_t>(seed));
             RandomLaunch(missile);
             const std::string what = "level " + std::to_string(level) + " seed " + std::to_string(seed);
             EXPECT_FLOAT_EQ(missile->GetLegTime1(), row.legTime1) << what;
@@ -226,9 +242,15 @@ TEST_F(MissileFlightTest, PatternTargetsByPatternAndSlot) {
             PatternLaunch(missile, pattern, slot);
             const char aim = rows[pattern - 1][slot];
             const std::string what = std::to_string(pattern) + "/" + std::to_string(slot);
-            if (aim == 'L') EXPECT_EQ(missile->GetTarget(), 0) << what;
-            if (aim == 'R') EXPECT_EQ(missile->GetTarget(), 2) << what;
-            if (aim == 'K') EXPECT_EQ(missile->GetTarget(), 5) << what;
+            if (aim == 'L') {
+                EXPECT_EQ(missile->GetTarget(), 0) << what;
+            }
+            if (aim == 'R') {
+                EXPECT_EQ(missile->GetTarget(), 2) << what;
+            }
+            if (aim == 'K') {
+                EXPECT_EQ(missile->GetTarget(), 5) << what;
+            }
             if (aim == 'X') {
                 EXPECT_TRUE(missile->GetTarget() == 1 || missile->GetTarget() == 2) << what;
                 if (missile->GetTarget() == 1 || missile->GetTarget() == 2)
@@ -260,7 +282,8 @@ TEST_F(MissileFlightTest, PatternOutsideTheTablesLeavesTheLaunchUnset) {
                     " EX_PARAM3 = " + std::to_string(c[1]))
                        .c_str());
         missile->CallProc(objects::ARTICLE_PROC_INIT_PARAM);
-        EXPECT_NE(capture.Text().find("outside the pattern tables"), std::string::npos) << c[0] << "/" << c[1];
+        EXPECT_NE(capture.Text().find("outside the pattern tables"), std::string::npos)
+            << c[0] << "/" << c[1];
         EXPECT_FALSE(missile->IsHoldingAtWaypoint());
         EXPECT_FALSE(missile->IsShootableAtImpact());
         EXPECT_FLOAT_EQ(missile->GetLegTime1(), -1.0f);
@@ -300,7 +323,9 @@ TEST_F(MissileFlightTest, FlightReachesTheLegEndsFacingAlongTheCurve) {
             EXPECT_FALSE(missile->IsDamageEnabled());
             EXPECT_EQ(missile->GetState(), ArticleObject::kStateIdle);
         }
-        if (!closing) EXPECT_TRUE(missile->IsDamageEnabled()) << frames;
+        if (!closing) {
+            EXPECT_TRUE(missile->IsDamageEnabled()) << frames;
+        }
     }
     EXPECT_TRUE(closing);
     ExpectNear(NodeWorld(missile), missile->GetImpactPoint(), 1e-3f, "end of leg 2");
@@ -385,11 +410,13 @@ TEST_F(MissileFlightTest, ArrivalChoosesThePlayer) {
         const std::string what = std::to_string(c.type) + " target " + std::to_string(c.target);
         EXPECT_EQ(hit.player, c.player) << what;
         // No launch: the impact point and its tangent are zero, so the world origin is passed.
-        const KaVector expected = ToScreen(c.ownPosition ? KaVector{c.x, 0.0f, 0.0f, 1.0f}
-                                                         : KaVector{0.0f, 0.0f, 0.0f, 1.0f});
+        const KaVector expected =
+            ToScreen(c.ownPosition ? KaVector{c.x, 0.0f, 0.0f, 1.0f} : KaVector{0.0f, 0.0f, 0.0f, 1.0f});
         EXPECT_NEAR(hit.position[0], expected.x, 1e-2f) << what;
         EXPECT_NEAR(hit.position[1], expected.y, 1e-2f) << what;
-        if (c.ownPosition) EXPECT_EQ(expected.x > static_cast<float>(width) / 2.0f, c.player == 1) << what;
+        if (c.ownPosition) {
+            EXPECT_EQ(expected.x > static_cast<float>(width) / 2.0f, c.player == 1) << what;
+        }
     }
 }
 

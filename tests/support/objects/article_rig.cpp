@@ -36,8 +36,8 @@ namespace testsupport {
 namespace {
 
 // Every common effect an article plays.
-constexpr int32_t kArticleRigEffects[] = {63,  116, 123, 125, 133, 233, 244, 250, 251, 252,
-                                          253, 254, 255, 256, 369, 395, 396, 397};
+constexpr int32_t kArticleRigEffects[] = {63,  116, 123, 125, 133, 233, 244, 250, 251,
+                                          252, 253, 254, 255, 256, 369, 395, 396, 397};
 constexpr float kArticleRigEffectLife = 1000.0f;
 
 // `count` cube models (entries 0..count-1) after one texture.
