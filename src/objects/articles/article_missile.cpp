@@ -145,9 +145,8 @@ float Article_Missile::LaunchCueVolume(int32_t stage, int32_t scene) {
 
 void Article_Missile::PlayLaunchCue() const {
     const int32_t stage = GmMgr_GetStageNo(), scene = GmMgr_GetSceneNo();
-    const int32_t cue = kLaunchCues[KaMathRandInt(5)];
     if (m_Type == objects::ARTICLE_TYPE_MISSILE_NORMAL_EFFECT_EXPLODE && stage == 2 && scene == 0) return;
-    SoundMgr_PlaySE(cue, LaunchCueVolume(stage, scene));
+    SoundMgr_PlaySE(kLaunchCues[KaMathRandInt(5)], LaunchCueVolume(stage, scene));
 }
 
 void Article_Missile::ReadCreateParams() {
