@@ -1,10 +1,38 @@
 // The constructors of ArticleObjectMgr::Create, one row per article type.
 #include "objects/article_enums.h"
+#include "objects/articles/article_drop_stone.h"
 #include "objects/articles/article_drum_can.h"
 #include "objects/articles/article_object_mgr.h"
 #include "objects/articles/article_truck.h"
+#include "objects/articles/missile_classes.h"
+#include "objects/articles/missile_huge.h"
+#include "objects/articles/missile_torpedo.h"
+#include "scenegfx/math/ka_random.h"
 
 namespace {
+
+template <typename T>
+ArticleObject* NewMissile(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new T(scriptId, path);
+}
+
+ArticleObject* NewHugeMissile(int32_t scriptId, KaMotion* path, int32_t type) {
+    return new MissileHuge(scriptId, path, type);
+}
+
+ArticleObject* NewHugeSubMissile(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new MissileHugeSub(scriptId, path, 0.0f, 0);
+}
+
+ArticleObject* NewBossOrnamentalBig(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new MissileBossOrnamentalBig(scriptId, path, true);
+}
+
+// Both sizes draw their model from the same four.
+template <typename T>
+ArticleObject* NewDropStone(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new T(scriptId, path, ArticleDropStone::ModelForRandom(KaMathRandFloat(4.0f)));
+}
 
 ArticleObject* NewDrumCan(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
     return new Article_DrumCan(scriptId, path);
@@ -15,31 +43,31 @@ ArticleObject* NewTruck(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
 }
 
 constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
-    nullptr,      // 0 MISSILE_NORMAL
-    nullptr,      // 1 MISSILE_BOSS
-    nullptr,      // 2 MISSILE_HUGE_SPLIT
-    nullptr,      // 3 MISSILE_HUGE_NOSPLIT
-    nullptr,      // 4 MISSILE_HUGE_SUB
-    nullptr,      // 5 MISSILE_ZEPHYRKIN
-    nullptr,      // 6 MISSILE_EVILZEPHYRKIN
-    nullptr,      // 7 MISSILE_NORMAL_ORNAMENTAL
-    nullptr,      // 8 MISSILE_BOSS_ORNAMENTAL
-    nullptr,      // 9 MISSILE_BOSS_ORNAMENTAL_BIG
-    nullptr,      // 10 MISSILE_NORMAL_EFFECT_BIG
-    nullptr,      // 11 MISSILE_NORMAL_EFFECT_EXPLODE
-    &NewDrumCan,  // 12 DRUMCAN
-    &NewTruck,    // 13 TRUCK
-    nullptr,      // 14 SMALL_DROPSTONE
-    nullptr,      // 15 BIG_DROPSTONE
-    nullptr,      // 16 RUBBLE
-    nullptr,      // 17 SMALL_CORE
-    nullptr,      // 18 BIG_CORE
-    nullptr,      // 19 TORPEDO
-    nullptr,      // 20 METEOROLITE
-    nullptr,      // 21 METEOROLITE_GIANT: made by its own creator
-    nullptr,      // 22 SWORD
-    nullptr,      // 23 CRATE
-    nullptr,      // 24 DEBRIS: made by its own creator
+    &NewMissile<MissileNormal>,            // 0 MISSILE_NORMAL
+    &NewMissile<MissileBoss>,              // 1 MISSILE_BOSS
+    &NewHugeMissile,                       // 2 MISSILE_HUGE_SPLIT
+    &NewHugeMissile,                       // 3 MISSILE_HUGE_NOSPLIT
+    &NewHugeSubMissile,                    // 4 MISSILE_HUGE_SUB
+    &NewMissile<MissileZephyrkin>,         // 5 MISSILE_ZEPHYRKIN
+    &NewMissile<MissileEvilZephyrkin>,     // 6 MISSILE_EVILZEPHYRKIN
+    &NewMissile<MissileNormalOrnamental>,  // 7 MISSILE_NORMAL_ORNAMENTAL
+    &NewMissile<MissileBossOrnamental>,    // 8 MISSILE_BOSS_ORNAMENTAL
+    &NewBossOrnamentalBig,                 // 9 MISSILE_BOSS_ORNAMENTAL_BIG
+    &NewMissile<MissileNormalEffectBig>,   // 10 MISSILE_NORMAL_EFFECT_BIG
+    &NewMissile<MissileNormalSub>,         // 11 MISSILE_NORMAL_EFFECT_EXPLODE
+    &NewDrumCan,                           // 12 DRUMCAN
+    &NewTruck,                             // 13 TRUCK
+    &NewDropStone<SmallDropStone>,         // 14 SMALL_DROPSTONE
+    &NewDropStone<BigDropStone>,           // 15 BIG_DROPSTONE
+    nullptr,                               // 16 RUBBLE
+    nullptr,                               // 17 SMALL_CORE
+    nullptr,                               // 18 BIG_CORE
+    &NewMissile<MissileTorpedo>,           // 19 TORPEDO
+    nullptr,                               // 20 METEOROLITE
+    nullptr,                               // 21 METEOROLITE_GIANT: made by its own creator
+    nullptr,                               // 22 SWORD
+    nullptr,                               // 23 CRATE
+    nullptr,                               // 24 DEBRIS: made by its own creator
 };
 
 }  // namespace

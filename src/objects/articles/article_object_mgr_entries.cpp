@@ -1,9 +1,13 @@
 #include "objects/articles/article_object_mgr_entries.h"
 
+#include <algorithm>
+
 #include "enemy/special_weapon_module.h"
 #include "game/data_mgr.h"
 #include "objects/articles/article_object.h"
 #include "objects/articles/article_object_mgr.h"
+#include "objects/articles/missile_classes.h"
+#include "objects/articles/missile_huge.h"
 #include "objects/attack_mark/attack_mark_info.h"
 #include "objects/attack_mark_enums.h"
 #include "scene/node/scene_node.h"
@@ -17,6 +21,10 @@ namespace {
 constexpr float kArticleDegreesToAngle16 = 182.04443359375f;
 constexpr int32_t kMotionBankSlot = 1;
 constexpr int32_t kPathBankSlot = 2;
+// The mark of a split's sub-missile.
+constexpr float kSubMissileMarkHp = 100000.0f;
+constexpr float kSubMissileMarkRadius = 3.0f;
+constexpr float kSubMissileMarkLead = 10.0f;
 
 // While the checker runs the entry only reports the id.
 bool ReportedToChecker(int32_t scriptId, bool quiet = false) {
@@ -74,6 +82,33 @@ void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32
     }
     if (g_ArticleObjectMgr == nullptr) return;
     g_ArticleObjectMgr->Create(scriptId, type, DataMgr_GetNodeMotion(bank, index));
+}
+
+void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index) {
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_AddEntity(scriptId, false);
+        return;
+    }
+    if (g_ArticleObjectMgr == nullptr) return;
+    auto* missile = new MissileBossOrnamentalBig(scriptId, DataMgr_GetNodeMotion(bank, index), false);
+    g_ArticleObjectMgr->Add(missile);
+    missile->Release();  // the creation reference
+}
+
+void ArticleObjectMgr_CreateHugeSubMissile(int32_t scriptId, KaMotion* path, float startFrame,
+                                           int32_t index) {
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_AddEntity(scriptId, false);
+        return;
+    }
+    if (g_ArticleObjectMgr == nullptr) return;
+    auto* missile = new MissileHugeSub(scriptId, path, startFrame, index);
+    g_ArticleObjectMgr->Add(missile);
+    missile->Release();
+    const float end = path != nullptr ? path->GetEndFrame() : 0.0f;
+    const float timeLimit = std::max(end - startFrame - kSubMissileMarkLead, 0.0f);
+    ArticleObjectMgr_CreateAttackMark(scriptId, 0, objects::ATTACK_MARK_FLASH_ONE, kSubMissileMarkHp,
+                                      timeLimit, kSubMissileMarkRadius, 0);
 }
 
 void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp,

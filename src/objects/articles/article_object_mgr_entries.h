@@ -6,11 +6,23 @@
 
 #include <cstdint>
 
+class KaMotion;
+
 // (script id, ARTICLE_PROC_ request) to every live article with the id.
 void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc);
 // An article of the type on the path motion (item `index` of bank `bank`; none when either is
 // negative). Checker: a new entity.
 void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
+// A MISSILE_BOSS_ORNAMENTAL_BIG without its trail emitter on the path motion (as Create). Checker:
+// a new entity.
+void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index);
+inline void ArticleCreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index) {
+    ArticleObjectMgr_CreateMissileNoSmoke(scriptId, bank, index);
+}
+// A huge missile's sub-missile (index 1 to 4 of its split) on the path motion from `startFrame`,
+// with the mark of a split: a one-flash mark of 100000 hit points and radius 3, lasting until 10
+// frames before the motion ends. Checker: a new entity.
+void ArticleObjectMgr_CreateHugeSubMissile(int32_t scriptId, KaMotion* path, float startFrame, int32_t index);
 // An attack mark on every live article with the id; any type but the invisible one switches the
 // article's attack on.
 void ArticleObjectMgr_CreateAttackMark(int32_t scriptId, int32_t nodeIndex, int32_t type, float hp,

@@ -36,7 +36,8 @@ namespace testsupport {
 namespace {
 
 // Every common effect an article plays.
-constexpr int32_t kArticleRigEffects[] = {244, 250, 251, 252, 253, 254, 256};
+constexpr int32_t kArticleRigEffects[] = {63,  116, 123, 125, 133, 233, 244, 250, 251,
+                                          252, 253, 254, 255, 256, 369, 395, 396, 397};
 constexpr float kArticleRigEffectLife = 1000.0f;
 
 // `count` cube models (entries 0..count-1) after one texture.
@@ -106,6 +107,10 @@ ArticleRig::ArticleRig(const KaVector& eye, const std::vector<int32_t>& extraEff
     LoadBankNow(m_Effects.Folder(), 0, CubeModels(1));
     LoadBankNow(m_Effects.Folder(), 25, CubeModels(1));
     LoadBankNow(m_Effects.Folder(), 93, CubeModels(2));
+    LoadBankNow(m_Effects.Folder(), kArticleMissileBank, CubeModels(4));
+    LoadBankNow(m_Effects.Folder(), kArticleAllyRobotBank, CubeModels(9));
+    LoadBankNow(m_Effects.Folder(), kArticleTorpedoBank, CubeModels(1));
+    LoadBankNow(m_Effects.Folder(), kArticleStoneBank, CubeModels(19));
     BankLists paths(1);
     paths[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, kArticlePathFrames, 10.0f)));
     LoadBankNow(m_Effects.Folder(), kArticlePathBank, paths);

@@ -1,8 +1,8 @@
 // A scene for the article tests: the effect rig (scene manager with its article manager, bank 2
 // with every common effect the articles play), a physics world with the shape library, the game
-// camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path carrier, the
-// drum can and truck models and a path motion, the player seam, sounds, special items and statistics
-// recorded, and both random streams seeded.
+// camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path
+// carrier, the drum can, truck, missile, torpedo and stone models and a path motion, the player
+// seam, sounds, special items and statistics recorded, and both random streams seeded.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,12 @@ namespace testsupport {
 // Bank of the path motions: motion 0 moves node 0 10 units along x over kArticlePathFrames frames.
 inline constexpr int32_t kArticlePathBank = 40;
 inline constexpr float kArticlePathFrames = 30.0f;
+// Model banks of the missiles (models 0-3), the partner robot (0-8), the torpedo (0) and the
+// stones (0-18).
+inline constexpr int32_t kArticleMissileBank = 14;
+inline constexpr int32_t kArticleAllyRobotBank = 5;
+inline constexpr int32_t kArticleTorpedoBank = 142;
+inline constexpr int32_t kArticleStoneBank = 121;
 
 struct ArticlePlayerDamage {
     int32_t player, attacker, source, damage;
@@ -52,13 +58,15 @@ public:
     int32_t DamagePlayer(int32_t player, int32_t attacker, int32_t source, int32_t damage, int32_t,
                          const float position[4], int32_t, float) override {
         damages.push_back(ArticlePlayerDamage{player, attacker, source, damage, {position[0], position[1]}});
-        return 1;
+        return damageAnswer;
     }
     void AddComboHit(int32_t player) override { combos.push_back(player); }
     void Clear();
 
     int32_t side = 0;
     int32_t allyCannonPlayer = 2;
+    // What DamagePlayer answers (0: no damage dealt).
+    int32_t damageAnswer = 1;
     std::vector<PlayerCommand> commands;
     std::vector<ArticlePlayerDamage> damages;
     std::vector<int32_t> combos;
