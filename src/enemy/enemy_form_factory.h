@@ -11,8 +11,8 @@ class EnemyFormFactory {
 public:
     using Constructor = EnemyForm* (*)(Enemy* owner);
 
-    // Made on first use, with the common form (type 0) and the soldier forms (types 1 and 3)
-    // registered, and kept for the rest of the run.
+    // Made on first use, with the common form (type 0), the soldier forms (types 1 and 3) and the
+    // troop forms (types 9, 29 and 56) registered, and kept for the rest of the run.
     static EnemyFormFactory* GetInstance();
 
     // Replaces the type's constructor; null clears it. Ids outside 0..56 are ignored.
