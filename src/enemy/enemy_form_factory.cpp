@@ -6,6 +6,7 @@
 #include "enemy/enemy_type.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/troop/b2c_form.h"
 #include "enemy/troop/b2r_form.h"
 
 namespace {
@@ -21,6 +22,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         factory->Register(ENEMY_FORM_TYPE_B2R, &EnemyForm_B2R_Create);
+        factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
         return factory;
     }();
     return instance;
