@@ -76,6 +76,8 @@ public:
     void ApplyBodyShake(float factor);
     void UpdateInjuredShake();
     void EmitBulletEffect(float x, float y, float z);
+    // The wheel angle after a move of `distance`: wraps at 65535; unchanged for a radius <= 0.
+    static int32_t NextTrackSpin(int32_t spin, float distance, float wheelRadius);
     // The ground hit below (or else above) q, the world origin without one.
     static D3DXVECTOR3 FindGroundBelow(const D3DXVECTOR3& q);
 

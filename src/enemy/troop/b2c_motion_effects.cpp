@@ -57,14 +57,17 @@ float DistanceThisFrame(const Enemy* enemy) {
 
 using namespace b2c_motion_effects;
 
+int32_t EnemyForm_B2C::NextTrackSpin(int32_t spin, float distance, float wheelRadius) {
+    // A wheel without a radius does not spin.
+    if (!(wheelRadius > 0.0f)) return spin;
+    const int32_t step = static_cast<int32_t>(distance / wheelRadius * -kRadiansToUnits);
+    return ((spin - step) % kSpinWrap + kSpinWrap) % kSpinWrap;
+}
+
 void EnemyForm_B2C::UpdateTracks() {
     Enemy* enemy = GetEnemy();
     const float m = DistanceThisFrame(enemy);
-    // A wheel without a radius does not spin.
-    if (m_WheelRadius > 0.0f) {
-        const int32_t step = static_cast<int32_t>(m / m_WheelRadius * -kRadiansToUnits);
-        m_TrackSpin = ((m_TrackSpin - step) % kSpinWrap + kSpinWrap) % kSpinWrap;
-    }
+    m_TrackSpin = NextTrackSpin(m_TrackSpin, m, m_WheelRadius);
     const KaMatrix identity = Identity();
     KaMatrix spin;
     KaMatrixRotateXAng(&spin, &identity, m_TrackSpin);
