@@ -8,6 +8,7 @@
 #include "enemy/soldier/e03_form.h"
 #include "enemy/troop/b2c_form.h"
 #include "enemy/troop/b2r_form.h"
+#include "enemy/troop/e09_special_form.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -23,6 +24,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         factory->Register(ENEMY_FORM_TYPE_B2R, &EnemyForm_B2R_Create);
         factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
+        factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         return factory;
     }();
     return instance;

@@ -55,20 +55,20 @@ float DistanceThisFrame(const Enemy* enemy) {
 
 }  // namespace b2c_motion_effects
 
-using namespace b2c_motion_effects;
+namespace b2cfx = b2c_motion_effects;
 
 int32_t EnemyForm_B2C::NextTrackSpin(int32_t spin, float distance, float wheelRadius) {
     // A wheel without a radius does not spin.
     if (!(wheelRadius > 0.0f)) return spin;
-    const int32_t step = static_cast<int32_t>(distance / wheelRadius * -kRadiansToUnits);
-    return ((spin - step) % kSpinWrap + kSpinWrap) % kSpinWrap;
+    const int32_t step = static_cast<int32_t>(distance / wheelRadius * -b2cfx::kRadiansToUnits);
+    return ((spin - step) % b2cfx::kSpinWrap + b2cfx::kSpinWrap) % b2cfx::kSpinWrap;
 }
 
 void EnemyForm_B2C::UpdateTracks() {
     Enemy* enemy = GetEnemy();
-    const float m = DistanceThisFrame(enemy);
+    const float m = b2cfx::DistanceThisFrame(enemy);
     m_TrackSpin = NextTrackSpin(m_TrackSpin, m, m_WheelRadius);
-    const KaMatrix identity = Identity();
+    const KaMatrix identity = b2cfx::Identity();
     KaMatrix spin;
     KaMatrixRotateXAng(&spin, &identity, m_TrackSpin);
     for (int32_t node = 13; node <= 29; ++node)
@@ -83,7 +83,7 @@ void EnemyForm_B2C::UpdateTracks() {
         float outer, inner;
         int32_t on;
     };
-    const Side sides[2] = {{kLeftTrackNode, 0.91f, -0.49f, m_LeftTrackOn}, {kRightTrackNode, 0.49f, -0.91f, m_RightTrackOn}};
+    const Side sides[2] = {{b2cfx::kLeftTrackNode, 0.91f, -0.49f, m_LeftTrackOn}, {b2cfx::kRightTrackNode, 0.49f, -0.91f, m_RightTrackOn}};
     for (const Side& side : sides) {
         KaMatrix n;
         GetNodeMatrix(&n, side.node, 1);
@@ -94,7 +94,7 @@ void EnemyForm_B2C::UpdateTracks() {
         KaVecTransformCoord(&wb, &world, &b);
         const float left[3] = {wa.x, wa.y + y0, wa.z};
         const float right[3] = {wb.x, wb.y + y0, wb.z};
-        if (side.on != 0) TrackMgr_AddTrackPoint(enemy->GetId(), side.node, 0, left, right, kTrackWidth);
+        if (side.on != 0) TrackMgr_AddTrackPoint(enemy->GetId(), side.node, 0, left, right, b2cfx::kTrackWidth);
     }
 }
 
@@ -129,16 +129,16 @@ void EnemyForm_B2C::UpdateCannonAim() {
     RotationMatrixFromVectors(&r, from, to);
     float euler[3];
     RotationMatrixToEuler(r, euler);
-    int32_t yaw = static_cast<int32_t>(euler[1] * kRadiansToUnits);
+    int32_t yaw = static_cast<int32_t>(euler[1] * b2cfx::kRadiansToUnits);
     if (p < 1.0f) {
         const int32_t c = m_CannonStartAngle % 360;
         const int32_t t = ((yaw * 360) >> 16) % 360;
         yaw = static_cast<int32_t>((static_cast<float>(c) * (1.0f - p) + static_cast<float>(t) * p) * 65536.0f) / 360;
     }
     SetBarbetteYaw(yaw);
-    const KaMatrix identity = Identity();
+    const KaMatrix identity = b2cfx::Identity();
     KaMatrix pitch;
-    KaMatrixRotateXAng(&pitch, &identity, static_cast<int32_t>(euler[0] * p * kRadiansToUnits));
+    KaMatrixRotateXAng(&pitch, &identity, static_cast<int32_t>(euler[0] * p * b2cfx::kRadiansToUnits));
     for (int32_t part : {BODY_PART_THUDD_TANK_CANNON_BARREL, BODY_PART_THUDD_TANK_BARBETTE_A, BODY_PART_THUDD_TANK_BARBETTE_B})
         SetNodeMatrix(GetBodyPartNode(part), &pitch, 0);
 }
@@ -169,29 +169,29 @@ void EnemyForm_B2C::EmitBulletEffect(float x, float y, float z) {
     const D3DXVECTOR3 g = FindGroundBelow(D3DXVECTOR3(placed.m[12], placed.m[13], placed.m[14]));
     probe->SetDead();
     probe->Release();
-    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kImpactEffect);
+    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, b2cfx::kImpactEffect);
     if (data == nullptr) return;
-    KaMatrix at = Identity();
+    KaMatrix at = b2cfx::Identity();
     const KaVector point{g.x, g.y, g.z, 1.0f};
     KaMatrixSetTranslation(&at, &point);
     auto* node = new SceneNode(root, at);
-    PlixEffect_Create(nullptr, 0, data, node, kEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+    PlixEffect_Create(nullptr, 0, data, node, b2cfx::kEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     node->Release();
 }
 
 D3DXVECTOR3 EnemyForm_B2C::FindGroundBelow(const D3DXVECTOR3& q) {
-    ContactFilterNotMe filter(kGroundMask, nullptr);
-    for (const float along : {-kGroundProbe, kGroundProbe}) {
+    ContactFilterNotMe filter(b2cfx::kGroundMask, nullptr);
+    for (const float along : {-b2cfx::kGroundProbe, b2cfx::kGroundProbe}) {
         Contact hit{};
-        if (!PhysicsWorld_SphereSweep(q, D3DXVECTOR3(0.0f, along, 0.0f), kGroundProbeRadius, &filter, &hit)) continue;
-        if ((hit.secondAttribute & kGroundGroup) != 0) return hit.point;
+        if (!PhysicsWorld_SphereSweep(q, D3DXVECTOR3(0.0f, along, 0.0f), b2cfx::kGroundProbeRadius, &filter, &hit)) continue;
+        if ((hit.secondAttribute & b2cfx::kGroundGroup) != 0) return hit.point;
         return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
     return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
 void EnemyForm_B2C::UpdateBodyShake() {
-    const float m = DistanceThisFrame(GetEnemy());
+    const float m = b2cfx::DistanceThisFrame(GetEnemy());
     const float delta = FrameTimer_GetDeltaGS();
     if (m_BodyShakeCoolDownElapsed < m_BodyShakeCoolDownTime * m_BodyShakeFactor) {
         if (m == 0.0f) return;
@@ -212,18 +212,18 @@ void EnemyForm_B2C::UpdateBodyShake() {
 
 void EnemyForm_B2C::ApplyBodyShake(float factor) {
     const float p = m_BodyShakeTime > 0.0f ? m_BodyShakeElapsed / m_BodyShakeTime : 0.0f;
-    const float s = KaMathSinAng(static_cast<int32_t>(p * 360.0f * kDegreesToUnits));
-    const int32_t a = static_cast<int32_t>(s * m_BodyShakeAngle * factor * kDegreesToUnits);
-    const KaMatrix identity = Identity();
+    const float s = KaMathSinAng(static_cast<int32_t>(p * 360.0f * b2cfx::kDegreesToUnits));
+    const int32_t a = static_cast<int32_t>(s * m_BodyShakeAngle * factor * b2cfx::kDegreesToUnits);
+    const KaMatrix identity = b2cfx::Identity();
     KaMatrix x, xz;
     KaMatrixRotateXAng(&x, &identity, a);
     KaMatrixRotateZAng(&xz, &x, a);
-    SetNodeMatrix(kBodyNode, &xz, 0);
+    SetNodeMatrix(b2cfx::kBodyNode, &xz, 0);
 }
 
 void EnemyForm_B2C::UpdateInjuredShake() {
     if (m_InjuredShakeWindow < 0.0f) return;
     m_InjuredShakeWindow -= FrameTimer_GetDeltaGS();
     CShakeModule::Update();
-    SetNodeMatrix(kBodyNode, &GetShakeMatrix(), 0);
+    SetNodeMatrix(b2cfx::kBodyNode, &GetShakeMatrix(), 0);
 }
