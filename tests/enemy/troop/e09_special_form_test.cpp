@@ -130,6 +130,31 @@ TEST(E09SpecialForm, LeapsIntoCameraSpaceAndFliesOntoTheTargetInTheRemainingFram
     EXPECT_EQ(form->GetMotion(), form->MotionOfKind(4));
 }
 
+TEST(E09SpecialForm, NoFlightTimeArrivesAtOnceAndAnUnsetAttackSpeedCountsAsOne) {
+    // Jump timing -20 against attack-in motions of 20 frames: no time for the flight.
+    FormBench bench(TroopBenchOptions(
+        ENEMY_FORM_TYPE_E09_SPECIAL,
+        "ENEMY_ST1_E09_SPECIAL = { JumpTiming = { [3] = { -20, -20 } }, AtkSpeed = { [3] = { 0, 0 } } } "
+        "TO_ATTACK_LENGTH = 1"));
+    EnemyForm_E09_SPECIAL* form = E09Of(bench);
+    ASSERT_NE(form, nullptr);
+    E09Params({0.5, 0.0, 4.0, 0.0, 1.0});
+    form->Attack(0);
+    EXPECT_EQ(form->GetAttackSpeed(), 1.0f);
+    EXPECT_EQ(form->GetMotionSpeed(), 1.0f);
+    bench.Frame();
+    ASSERT_TRUE(form->IsInCameraSpace());
+    ASSERT_EQ(form->GetState(), EFS_ATTACKING);
+    const D3DXVECTOR3 leap = form->GetLeapVelocity();
+    EXPECT_EQ(leap.x, 0.0f);
+    EXPECT_EQ(leap.z, 0.0f);
+    // The flight ended where it would have: one attack length from the target, towards the start.
+    const D3DXVECTOR3 at = form->GetStartPosition();
+    const D3DXVECTOR3 target = form->GetJumpTarget();
+    const D3DXVECTOR3 d = at - target;
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1.0f, 1e-4f);
+}
+
 TEST(E09SpecialForm, NoLeapWhileTheCameraShakes) {
     FormBench bench(TroopBenchOptions(ENEMY_FORM_TYPE_E09_SPECIAL, kE09Tuning));
     EnemyForm_E09_SPECIAL* form = E09Of(bench);
@@ -205,7 +230,9 @@ TEST(E09SpecialForm, ToCameraProcedureRunsTheLineThroughThePointAndPastTheCamera
         EXPECT_EQ(form->GetTimedMoveLength(), 30.0f);
         const D3DXVECTOR3 s = form->GetStartPosition();
         EXPECT_NE(s.z, 0.0f);
-        if (c.worldZ == 10.0f) EXPECT_FLOAT_EQ(s.z, -0.000001f);
+        if (c.worldZ == 10.0f) {
+            EXPECT_FLOAT_EQ(s.z, -0.000001f);
+        }
         // x is mirrored to the start's side.
         const float x = s.x < 0.0f ? static_cast<float>(-c.x) : static_cast<float>(c.x);
         const float f = std::fabs(2.0f / s.z) + 1.0f;
