@@ -70,7 +70,8 @@ void EnemyForm_B2C::BreakApart() {
         body->SetCollisionCategories(body->GetGroup(), 0);
         if (btRigidBody* library = body->GetLibraryBody()) {
             library->forceActivationState(DISABLE_SIMULATION);
-            library->setCollisionFlags(library->getCollisionFlags() | btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
+            library->setCollisionFlags(library->getCollisionFlags() |
+                                       btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
         }
     }
     SetVisible(0);
@@ -122,8 +123,9 @@ void EnemyForm_B2C::BreakApart() {
         auto* carrier = new SceneNode(root, identity);
         carrier->Attach(collision);
         if (entity != nullptr) {
-            auto* modelNode = new SceneNode(
-                carrier, KaVector{-piece.offset[0], -piece.offset[1], -piece.offset[2], 1.0f}, SceneNodeRotation{});
+            auto* modelNode =
+                new SceneNode(carrier, KaVector{-piece.offset[0], -piece.offset[1], -piece.offset[2], 1.0f},
+                              SceneNodeRotation{});
             modelNode->Attach(entity);
             modelNode->Release();
             entity->Release();

@@ -9,8 +9,8 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
-#include "enemy/rotation_helpers.h"
 #include "enemy/enemy_rigid_body.h"
+#include "enemy/rotation_helpers.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/troop/b2c_enums.h"
 #include "enemy/troop/b2r_form.h"
@@ -199,7 +199,8 @@ void EnemyForm_B2C::CreateBodyPartCollisions() {
         body->SetCollisionCategories(body->GetGroup(), body->GetMask() & ~b2c_form::kPartMaskDropped);
         Angle16 angles;
         RadiansToAngle16(&angles, record.angles[0], record.angles[1], record.angles[2]);
-        AttachBodyPartCollision(GetEnemy(), part, body, record.offset, SceneNodeRotation{angles.x, angles.y, angles.z});
+        AttachBodyPartCollision(GetEnemy(), part, body, record.offset,
+                                SceneNodeRotation{angles.x, angles.y, angles.z});
         AddPartBody(part, body);
     }
 }
@@ -293,7 +294,8 @@ void EnemyForm_B2C::Explode(int32_t /*kind*/) {
     PlayRealTimeEffect(b2c_form::kBurningSmokeEffect, at, false, b2c_form::kBurningSmokeLife);
 }
 
-void EnemyForm_B2C::PlayRealTimeEffect(int32_t index, const KaMatrix& at, bool removeWhenFinished, float life) {
+void EnemyForm_B2C::PlayRealTimeEffect(int32_t index, const KaMatrix& at, bool removeWhenFinished,
+                                       float life) {
     SceneNode* root = SceneMgr_GetRootNode();
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, index);
     if (root == nullptr || data == nullptr) return;
@@ -338,7 +340,8 @@ void EnemyForm_B2C::OnShot(int32_t rayType, const Contact& contact, void* shot) 
                 m_InjuredShakeStarted = 1;
                 m_InjuredShakeWindow = m_InjuredShakeCoolDown;
             } else if (m_InjuredShakeWindow <= 0.0f &&
-                       static_cast<float>(KaMathRandInt(100)) < GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_RATE")) {
+                       static_cast<float>(KaMathRandInt(100)) <
+                           GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_RATE")) {
                 StartShake(rayType, contact);
                 m_InjuredShakeWindow = m_InjuredShakeCoolDown;
             }
@@ -389,10 +392,11 @@ void EnemyForm_B2C::SpawnHitEffect(int32_t type, const Contact& contact) {
     if (type != 0 && type != 1) return;
     SceneNode* node = NewHitContactNode(contact, type == 0);
     if (node == nullptr) return;
-    const int32_t index = type == 1 ? b2c_form::kCannonHitSparkEffect
+    const int32_t index = type == 1                  ? b2c_form::kCannonHitSparkEffect
                           : KaMathRandInt(100) <= 50 ? b2c_form::kHitSparkRandomEffect
                                                      : b2c_form::kHitSparkEffect;
-    if (PlixEffect* effect = CreateCommonEffect(index, node, 0.0f)) effect->m_TimeScaler = SpeederNOGS::GetInstance();
+    if (PlixEffect* effect = CreateCommonEffect(index, node, 0.0f))
+        effect->m_TimeScaler = SpeederNOGS::GetInstance();
     if (type == 0) StartTimer(node, 0.0f);
     node->Release();
 }

@@ -83,7 +83,8 @@ void EnemyForm_B2C::UpdateTracks() {
         float outer, inner;
         int32_t on;
     };
-    const Side sides[2] = {{b2cfx::kLeftTrackNode, 0.91f, -0.49f, m_LeftTrackOn}, {b2cfx::kRightTrackNode, 0.49f, -0.91f, m_RightTrackOn}};
+    const Side sides[2] = {{b2cfx::kLeftTrackNode, 0.91f, -0.49f, m_LeftTrackOn},
+                           {b2cfx::kRightTrackNode, 0.49f, -0.91f, m_RightTrackOn}};
     for (const Side& side : sides) {
         KaMatrix n;
         GetNodeMatrix(&n, side.node, 1);
@@ -94,7 +95,8 @@ void EnemyForm_B2C::UpdateTracks() {
         KaVecTransformCoord(&wb, &world, &b);
         const float left[3] = {wa.x, wa.y + y0, wa.z};
         const float right[3] = {wb.x, wb.y + y0, wb.z};
-        if (side.on != 0) TrackMgr_AddTrackPoint(enemy->GetId(), side.node, 0, left, right, b2cfx::kTrackWidth);
+        if (side.on != 0)
+            TrackMgr_AddTrackPoint(enemy->GetId(), side.node, 0, left, right, b2cfx::kTrackWidth);
     }
 }
 
@@ -133,13 +135,16 @@ void EnemyForm_B2C::UpdateCannonAim() {
     if (p < 1.0f) {
         const int32_t c = m_CannonStartAngle % 360;
         const int32_t t = ((yaw * 360) >> 16) % 360;
-        yaw = static_cast<int32_t>((static_cast<float>(c) * (1.0f - p) + static_cast<float>(t) * p) * 65536.0f) / 360;
+        yaw = static_cast<int32_t>((static_cast<float>(c) * (1.0f - p) + static_cast<float>(t) * p) *
+                                   65536.0f) /
+              360;
     }
     SetBarbetteYaw(yaw);
     const KaMatrix identity = b2cfx::Identity();
     KaMatrix pitch;
     KaMatrixRotateXAng(&pitch, &identity, static_cast<int32_t>(euler[0] * p * b2cfx::kRadiansToUnits));
-    for (int32_t part : {BODY_PART_THUDD_TANK_CANNON_BARREL, BODY_PART_THUDD_TANK_BARBETTE_A, BODY_PART_THUDD_TANK_BARBETTE_B})
+    for (int32_t part : {BODY_PART_THUDD_TANK_CANNON_BARREL, BODY_PART_THUDD_TANK_BARBETTE_A,
+                         BODY_PART_THUDD_TANK_BARBETTE_B})
         SetNodeMatrix(GetBodyPartNode(part), &pitch, 0);
 }
 
@@ -183,7 +188,9 @@ D3DXVECTOR3 EnemyForm_B2C::FindGroundBelow(const D3DXVECTOR3& q) {
     ContactFilterNotMe filter(b2cfx::kGroundMask, nullptr);
     for (const float along : {-b2cfx::kGroundProbe, b2cfx::kGroundProbe}) {
         Contact hit{};
-        if (!PhysicsWorld_SphereSweep(q, D3DXVECTOR3(0.0f, along, 0.0f), b2cfx::kGroundProbeRadius, &filter, &hit)) continue;
+        if (!PhysicsWorld_SphereSweep(q, D3DXVECTOR3(0.0f, along, 0.0f), b2cfx::kGroundProbeRadius, &filter,
+                                      &hit))
+            continue;
         if ((hit.secondAttribute & b2cfx::kGroundGroup) != 0) return hit.point;
         return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }

@@ -51,11 +51,11 @@ struct ShapedRow {
 
 // Hit volumes and ragdoll bodies, in the order they are added.
 constexpr ShapedRow kShapedRows[] = {
-    {0, 50, kAxisY, 1.0f, 0.0f, {0.0f, -0.7f, 0.0f}},   {1, 2, kAxisX, 1.0f, 1.5f, {0.0f, 1.0f, 0.0f}},
-    {2, 24, kAxisY, 0.6f, 0.0f, {0.0f, 0.4f, 0.0f}},    {19, 51, kAxisY, 0.65f, 1.35f, {0.0f, -1.0f, 0.0f}},
-    {23, 52, kAxisY, 1.0f, 1.2f, {0.0f, -2.2f, 0.0f}},  {20, 56, kAxisY, 0.65f, 1.35f, {0.0f, 1.0f, 0.0f}},
-    {24, 57, kAxisY, 1.0f, 1.2f, {0.0f, 2.2f, 0.0f}},   {11, 7, kAxisY, 0.8f, 0.6f, {0.5f, -0.6f, 0.0f}},
-    {15, 8, kAxisY, 0.7f, 1.5f, {0.0f, -1.8f, 0.0f}},   {12, 31, kAxisY, 0.8f, 0.6f, {-0.5f, 0.6f, 0.0f}},
+    {0, 50, kAxisY, 1.0f, 0.0f, {0.0f, -0.7f, 0.0f}},  {1, 2, kAxisX, 1.0f, 1.5f, {0.0f, 1.0f, 0.0f}},
+    {2, 24, kAxisY, 0.6f, 0.0f, {0.0f, 0.4f, 0.0f}},   {19, 51, kAxisY, 0.65f, 1.35f, {0.0f, -1.0f, 0.0f}},
+    {23, 52, kAxisY, 1.0f, 1.2f, {0.0f, -2.2f, 0.0f}}, {20, 56, kAxisY, 0.65f, 1.35f, {0.0f, 1.0f, 0.0f}},
+    {24, 57, kAxisY, 1.0f, 1.2f, {0.0f, 2.2f, 0.0f}},  {11, 7, kAxisY, 0.8f, 0.6f, {0.5f, -0.6f, 0.0f}},
+    {15, 8, kAxisY, 0.7f, 1.5f, {0.0f, -1.8f, 0.0f}},  {12, 31, kAxisY, 0.8f, 0.6f, {-0.5f, 0.6f, 0.0f}},
     {16, 32, kAxisY, 0.7f, 1.5f, {0.0f, 1.8f, 0.0f}},
 };
 
@@ -67,22 +67,30 @@ struct AnchorRow {
 
 // Anchors of the robot model: the eyes and parts 148 to 192, all with angles 0.
 constexpr AnchorRow kAnchorRows[] = {
-    {3, 25, {0.23f, 0.22f, 0.36f}},        {4, 25, {-0.23f, 0.22f, 0.36f}},     {148, 6, {0.0f, 0.0f, 0.0f}},
-    {149, 22, {0.0f, 0.5f, -0.8f}},        {150, 5, {0.0f, 0.0f, -0.25f}},      {151, 5, {0.0f, 0.0f, 0.0f}},
-    {152, 5, {0.0f, 0.0f, 0.25f}},         {153, 5, {0.05f, 0.6f, 0.0f}},       {154, 30, {0.0f, 0.0f, 0.0f}},
-    {155, 27, {0.0f, -0.5f, 0.8f}},        {156, 49, {0.07f, -0.9f, -0.8f}},    {157, 49, {0.0f, 0.0f, 0.3f}},
-    {158, 49, {0.07f, -0.9f, 0.55f}},      {159, 49, {-0.05f, -0.6f, 0.0f}},    {160, 3, {0.0f, 0.85f, 0.9f}},
-    {161, 3, {0.7f, 0.85f, 0.9f}},         {162, 3, {0.35f, 0.35f, 1.28f}},     {163, 3, {0.0f, 0.35f, 1.28f}},
-    {164, 3, {-0.35f, 0.35f, 1.28f}},      {165, 3, {-0.7f, 0.85f, 0.9f}},      {166, 10, {0.0f, 0.0f, 0.0f}},
-    {167, 34, {0.0f, 0.0f, 0.0f}},         {168, 43, {0.0f, 0.5f, 0.0f}},       {169, 52, {0.0f, 0.0f, 0.0f}},
-    {170, 57, {0.0f, 0.0f, 0.0f}},         {171, 54, {0.0f, 0.0f, 0.0f}},       {172, 59, {0.0f, 0.0f, 0.0f}},
-    {173, 1, {0.0f, 0.0f, 0.0f}},          {174, 33, {0.0f, 0.0f, 0.0f}},       {175, 56, {0.0f, 0.0f, 0.0f}},
-    {176, 25, {0.0f, 0.183f, 0.562f}},     {177, 25, {-0.14f, 0.608f, 0.307f}}, {178, 25, {0.14f, 0.608f, 0.307f}},
-    {179, 25, {-0.24f, 0.211f, 0.356f}},   {180, 25, {0.24f, 0.211f, 0.356f}},  {181, 25, {-0.24f, 0.066f, 0.561f}},
-    {182, 25, {0.24f, 0.066f, 0.561f}},    {183, 25, {0.0f, 0.0f, 0.0f}},       {184, 10, {0.0f, 0.0f, 0.0f}},
-    {185, 34, {0.0f, 0.0f, 0.0f}},         {186, 7, {0.0f, -0.6f, 0.0f}},       {187, 56, {0.0f, 0.0f, 0.0f}},
-    {188, 50, {0.0f, -0.6f, 0.0f}},        {189, 1, {0.0f, 0.0f, 0.0f}},        {190, 30, {0.0f, 0.0f, 0.0f}},
-    {191, 31, {0.0f, 0.6f, 0.0f}},         {192, 33, {0.0f, 0.0f, 0.0f}},
+    {3, 25, {0.23f, 0.22f, 0.36f}},     {4, 25, {-0.23f, 0.22f, 0.36f}},
+    {148, 6, {0.0f, 0.0f, 0.0f}},       {149, 22, {0.0f, 0.5f, -0.8f}},
+    {150, 5, {0.0f, 0.0f, -0.25f}},     {151, 5, {0.0f, 0.0f, 0.0f}},
+    {152, 5, {0.0f, 0.0f, 0.25f}},      {153, 5, {0.05f, 0.6f, 0.0f}},
+    {154, 30, {0.0f, 0.0f, 0.0f}},      {155, 27, {0.0f, -0.5f, 0.8f}},
+    {156, 49, {0.07f, -0.9f, -0.8f}},   {157, 49, {0.0f, 0.0f, 0.3f}},
+    {158, 49, {0.07f, -0.9f, 0.55f}},   {159, 49, {-0.05f, -0.6f, 0.0f}},
+    {160, 3, {0.0f, 0.85f, 0.9f}},      {161, 3, {0.7f, 0.85f, 0.9f}},
+    {162, 3, {0.35f, 0.35f, 1.28f}},    {163, 3, {0.0f, 0.35f, 1.28f}},
+    {164, 3, {-0.35f, 0.35f, 1.28f}},   {165, 3, {-0.7f, 0.85f, 0.9f}},
+    {166, 10, {0.0f, 0.0f, 0.0f}},      {167, 34, {0.0f, 0.0f, 0.0f}},
+    {168, 43, {0.0f, 0.5f, 0.0f}},      {169, 52, {0.0f, 0.0f, 0.0f}},
+    {170, 57, {0.0f, 0.0f, 0.0f}},      {171, 54, {0.0f, 0.0f, 0.0f}},
+    {172, 59, {0.0f, 0.0f, 0.0f}},      {173, 1, {0.0f, 0.0f, 0.0f}},
+    {174, 33, {0.0f, 0.0f, 0.0f}},      {175, 56, {0.0f, 0.0f, 0.0f}},
+    {176, 25, {0.0f, 0.183f, 0.562f}},  {177, 25, {-0.14f, 0.608f, 0.307f}},
+    {178, 25, {0.14f, 0.608f, 0.307f}}, {179, 25, {-0.24f, 0.211f, 0.356f}},
+    {180, 25, {0.24f, 0.211f, 0.356f}}, {181, 25, {-0.24f, 0.066f, 0.561f}},
+    {182, 25, {0.24f, 0.066f, 0.561f}}, {183, 25, {0.0f, 0.0f, 0.0f}},
+    {184, 10, {0.0f, 0.0f, 0.0f}},      {185, 34, {0.0f, 0.0f, 0.0f}},
+    {186, 7, {0.0f, -0.6f, 0.0f}},      {187, 56, {0.0f, 0.0f, 0.0f}},
+    {188, 50, {0.0f, -0.6f, 0.0f}},     {189, 1, {0.0f, 0.0f, 0.0f}},
+    {190, 30, {0.0f, 0.0f, 0.0f}},      {191, 31, {0.0f, 0.6f, 0.0f}},
+    {192, 33, {0.0f, 0.0f, 0.0f}},
 };
 
 class Table : public EnemyForm_Humanoid_BodyPart {
@@ -97,8 +105,8 @@ public:
 
 using TableOf = SoldierBodyPartTable<Table>;
 
-RagdollJointFrame Rows(float a, float b, float c, float d, float e, float f, float g, float h, float i, float x,
-                       float y, float z) {
+RagdollJointFrame Rows(float a, float b, float c, float d, float e, float f, float g, float h, float i,
+                       float x, float y, float z) {
     RagdollJointFrame frame;
     frame.form = RagdollFrameForm::BasisRows;
     const float r[9] = {a, b, c, d, e, f, g, h, i};
@@ -121,8 +129,8 @@ RagdollJointFrame I(float x, float y, float z) {
     return Rows(1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z);
 }
 
-RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb,
-                      float low, float high) {
+RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa,
+                      const RagdollJointFrame& fb, float low, float high) {
     RagdollJointRow row;
     row.slot = slot;
     row.kind = RagdollJointKind::Hinge;
@@ -138,8 +146,8 @@ RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFram
     return row;
 }
 
-RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb,
-                     float swing1, float swing2, float twist) {
+RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa,
+                     const RagdollJointFrame& fb, float swing1, float swing2, float twist) {
     RagdollJointRow row;
     row.slot = slot;
     row.kind = RagdollJointKind::ConeTwist;
@@ -157,9 +165,9 @@ RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame
 }
 
 // Part ids of the joint table.
-constexpr int32_t kPelvis = 0, kSpine = 1, kHead = 2, kLeftUpperLeg = 19, kLeftLowerLeg = 23, kRightUpperLeg = 20,
-                  kRightLowerLeg = 24, kLeftUpperArm = 11, kLeftLowerArm = 15, kRightUpperArm = 12,
-                  kRightLowerArm = 16;
+constexpr int32_t kPelvis = 0, kSpine = 1, kHead = 2, kLeftUpperLeg = 19, kLeftLowerLeg = 23,
+                  kRightUpperLeg = 20, kRightLowerLeg = 24, kLeftUpperArm = 11, kLeftLowerArm = 15,
+                  kRightUpperArm = 12, kRightLowerArm = 16;
 
 const RagdollJointRow* BuildJointRows() {
     constexpr float r = 0.7071f;
@@ -172,11 +180,11 @@ const RagdollJointRow* BuildJointRows() {
         Cone(4, kPelvis, kRightUpperLeg, Rows(-r, -r, 0, r, -r, 0, 0, 0, 1, -1.0f, -0.12f, 0),
              Rows(-r, -r, 0, -r, r, 0, 0, 0, -1, 0, -0.6f, 0), kPi / 8, kPi / 8, 0),
         Hinge(5, kRightUpperLeg, kRightLowerLeg, E3(0, 1.35f, 0), E3(0, -1.35f, 0), 0, kPi / 2),
-        Cone(6, kSpine, kLeftUpperArm, Rows(-1, 0, 0, 0, -1, 0, 0, 0, 1, 2.1f, 0.3f, 0), E2(0, 0.35f, 0), kPi / 2, 0,
-             kPi / 4),
+        Cone(6, kSpine, kLeftUpperArm, Rows(-1, 0, 0, 0, -1, 0, 0, 0, 1, 2.1f, 0.3f, 0), E2(0, 0.35f, 0),
+             kPi / 2, 0, kPi / 4),
         Hinge(7, kLeftUpperArm, kLeftLowerArm, E3(0, -1.3f, 0), E3(0, 1.3f, 0), -kPi / 2, 0),
-        Cone(8, kSpine, kRightUpperArm, I(-2.1f, 0.3f, 0), Rows(0, -1, 0, -1, 0, 0, 0, 0, -1, 0, -0.35f, 0), kPi / 2,
-             0, kPi / 4),
+        Cone(8, kSpine, kRightUpperArm, I(-2.1f, 0.3f, 0), Rows(0, -1, 0, -1, 0, 0, 0, 0, -1, 0, -0.35f, 0),
+             kPi / 2, 0, kPi / 4),
         Hinge(9, kRightUpperArm, kRightLowerArm, E1(0, 1.3f, 0), E1(0, -1.3f, 0), 0, kPi / 2),
     };
     return rows;
@@ -187,7 +195,8 @@ void DisableBody(RigidBody* body) {
     body->SetCollisionCategories(body->GetGroup(), 0);
     if (btRigidBody* library = body->GetLibraryBody()) {
         library->forceActivationState(DISABLE_SIMULATION);
-        library->setCollisionFlags(library->getCollisionFlags() | btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
+        library->setCollisionFlags(library->getCollisionFlags() |
+                                   btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
     }
 }
 
@@ -243,7 +252,8 @@ void EnemyForm_B2R::CreateBodyPartCollisions() {
         body->SetCollisionCategories(body->GetGroup(), body->GetMask() & ~b2r_form::kPartMaskDropped);
         Angle16 angles;
         RadiansToAngle16(&angles, record.angles[0], record.angles[1], record.angles[2]);
-        AttachBodyPartCollision(GetEnemy(), part, body, record.offset, SceneNodeRotation{angles.x, angles.y, angles.z});
+        AttachBodyPartCollision(GetEnemy(), part, body, record.offset,
+                                SceneNodeRotation{angles.x, angles.y, angles.z});
         AddPartBody(part, body);
     }
 }
@@ -308,7 +318,8 @@ void EnemyForm_B2R::UpdateBehaviour() {
         case EFS_FALLING_DOWN: {
             const MotionSlot& slot = GetBaseSlot(0);
             const float start = slot.motion != nullptr ? slot.StartFrame() : 0.0f;
-            if (GetMotionFrame() >= start + GetScriptGlobalNumber("ENEMY_B2R_FALLING_DOWN_FRAME") || IsMotionEnd()) {
+            if (GetMotionFrame() >= start + GetScriptGlobalNumber("ENEMY_B2R_FALLING_DOWN_FRAME") ||
+                IsMotionEnd()) {
                 m_DeathTimer = b2r_form::kDeathFrames;
                 SetRagdoll(1);
                 SetState(EFS_FALLEN);
@@ -432,7 +443,8 @@ void EnemyForm_B2R::FollowRagdoll() {
     D3DXMATRIX formInverse;
     D3DXMatrixIdentity(&formInverse);
     if (node != nullptr)
-        D3DXMatrixInverse(&formInverse, nullptr, reinterpret_cast<const D3DXMATRIX*>(&node->GetWorldMatrix()));
+        D3DXMatrixInverse(&formInverse, nullptr,
+                          reinterpret_cast<const D3DXMATRIX*>(&node->GetWorldMatrix()));
     for (const auto& [part, body] : m_RagdollBodies) {
         if (body == nullptr) continue;
         float offset[4] = {0.0f, 0.0f, 0.0f, 1.0f};

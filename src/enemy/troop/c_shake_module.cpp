@@ -93,7 +93,8 @@ void CShakeModule::Update() {
         KaMatrix identity;
         KaMatrixIdentity(&identity);
         KaMatrixRotateZXYAng(&m_ShakeMatrix, &identity, c_shake_module::Units(m_Amplitude[0] * f),
-                             c_shake_module::Units(m_Amplitude[1] * f), c_shake_module::Units(m_Amplitude[2] * f));
+                             c_shake_module::Units(m_Amplitude[1] * f),
+                             c_shake_module::Units(m_Amplitude[2] * f));
     }
     if (m_TimeLeft > c_shake_module::kKickEnd * m_TotalTime) {
         for (int i = 0; i < 3; ++i) m_Amplitude[i] -= m_Kick[i];

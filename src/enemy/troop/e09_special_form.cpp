@@ -26,9 +26,9 @@
 #include "render/background/dp_tex.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"
+#include "scene/entity/motion_slot.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
-#include "scene/entity/motion_slot.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
@@ -75,12 +75,18 @@ using TableOf = SoldierBodyPartTable<Table>;
 // Motion entries of bank 23 by motion kind, for variant 1 (left) and 0 (right).
 int32_t MotionEntry(int32_t kind, int32_t variant) {
     switch (kind) {
-        case 2: return 2;
-        case 3: return variant != 0 ? 4 : 7;
-        case 4: return variant != 0 ? 3 : 6;
-        case 5: return variant != 0 ? 5 : 8;
-        case 6: return 13;
-        default: return -1;
+        case 2:
+            return 2;
+        case 3:
+            return variant != 0 ? 4 : 7;
+        case 4:
+            return variant != 0 ? 3 : 6;
+        case 5:
+            return variant != 0 ? 5 : 8;
+        case 6:
+            return 13;
+        default:
+            return -1;
     }
 }
 
@@ -153,7 +159,8 @@ void EnemyForm_E09_SPECIAL::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyP
 }
 
 void EnemyForm_E09_SPECIAL::CreateBodyPartCollisions() {
-    auto* body = new EnemyRigidBody(ShapeLibrary_GetShape(e09::kHitShape), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
+    auto* body =
+        new EnemyRigidBody(ShapeLibrary_GetShape(e09::kHitShape), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
     const float offset[4] = {0.0f, e09::kHitLift, 0.0f, 1.0f};
     AttachBodyPartCollision(GetEnemy(), 0, body, offset, SceneNodeRotation{});
     AddPartBody(0, body);
@@ -296,7 +303,8 @@ void EnemyForm_E09_SPECIAL::UpdateAttackIn(float dt) {
         QuaternionSlerp(&q, &m_StartRotation, &identity, s);
         D3DXVECTOR3 e;
         QuaternionToEuler(&q, &e);
-        if (SceneNode* node = PlaceholderNode()) node->SetRotation(SceneNodeRotation{e09::Units(e.x), e09::Units(e.y), e09::Units(e.z)});
+        if (SceneNode* node = PlaceholderNode())
+            node->SetRotation(SceneNodeRotation{e09::Units(e.x), e09::Units(e.y), e09::Units(e.z)});
     } else if (m_PhaseTimer <= half && CamCtrlMgr_IsShaking() == 0) {
         LeapIntoCameraSpace();
         if (IsInCameraSpace()) StartFlight();
@@ -328,11 +336,11 @@ void EnemyForm_E09_SPECIAL::ClawPlayer() {
     if (KaCamera* camera = CameraTable_GetCamera(e09::kCameraSlot))
         camera->WorldToScreen(&at, &screen, CameraTable_GetScreen(e09::kCameraSlot));
     const float angle = (m_Variant != 0 ? 40.0f : -50.0f) + KaMathRandFloat(10.0f);
-    const int32_t damage =
-        static_cast<int32_t>(DiffMgr_GetEnemyParam("Pow", enemy->GetSpecialId(), ENEMY_FORM_TYPE_E09_SPECIAL));
+    const int32_t damage = static_cast<int32_t>(
+        DiffMgr_GetEnemyParam("Pow", enemy->GetSpecialId(), ENEMY_FORM_TYPE_E09_SPECIAL));
     const float position[4] = {screen.x, screen.y, screen.z, 1.0f};
-    PlayerMgr_DamagePlayer(m_JumpTarget.x >= 0.0f ? 1 : 0, ENEMY_FORM_TYPE_E09_SPECIAL, 2, damage, 0, position,
-                           static_cast<int32_t>(angle), 1.0f);
+    PlayerMgr_DamagePlayer(m_JumpTarget.x >= 0.0f ? 1 : 0, ENEMY_FORM_TYPE_E09_SPECIAL, 2, damage, 0,
+                           position, static_cast<int32_t>(angle), 1.0f);
     IgnoreDamage(m_AttackLengthL4 / m_AttackSpeed - m_AttackSpeed * kE09ClawFrame);
     m_AttackDone = 1;
 }
@@ -357,7 +365,8 @@ void EnemyForm_E09_SPECIAL::UpdateAttackOut(float dt) {
     const float length = MotionLength(EFS_ATTACK_OUT);
     m_PhaseTimer -= dt;
     if (m_PhaseTimer > 0.0f) {
-        if (length > 0.0f) SetPlaceholderPosition(e09::Lerp(m_StartPosition, m_JumpTarget, 1.0f - m_PhaseTimer / length));
+        if (length > 0.0f)
+            SetPlaceholderPosition(e09::Lerp(m_StartPosition, m_JumpTarget, 1.0f - m_PhaseTimer / length));
         return;
     }
     m_PhaseTimer = kE09StraightMoveFrames;
@@ -427,8 +436,9 @@ void EnemyForm_E09_SPECIAL::CallProc(int32_t proc) {
             const float y = GetExParamNumber(3);
             if (std::fabs(m_StartPosition.z) < e09::kZeroZ) m_StartPosition.z = -e09::kZeroZ;
             const float f = std::fabs(2.0f / m_StartPosition.z) + 1.0f;
-            m_MoveTarget = D3DXVECTOR3(f * x + (1.0f - f) * m_StartPosition.x, f * y + (1.0f - f) * m_StartPosition.y,
-                                       (1.0f - f) * m_StartPosition.z);
+            m_MoveTarget =
+                D3DXVECTOR3(f * x + (1.0f - f) * m_StartPosition.x, f * y + (1.0f - f) * m_StartPosition.y,
+                            (1.0f - f) * m_StartPosition.z);
             m_TimedMove = 1;
             PlayMotionLoop(MotionOfKind(EFS_MOVING));
             SetSlotSpeed(0, 1.0f);
@@ -490,10 +500,9 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
         library->setSleepingThresholds(1.6f, 2.5f);
         const float mass = library->getInvMass() > 0.0f ? 1.0f / library->getInvMass() : 0.0f;
         const float a = GetScriptGlobalNumber("EXPLOSION_IMPULSE_ANGLE");
-        const btVector3 lever =
-            library->getWorldTransform().getBasis() * btVector3(GetScriptGlobalNumber("E09_EXPLODE_ANGLE_Y") * std::cos(a),
-                                                                0.0f,
-                                                                GetScriptGlobalNumber("E09_EXPLODE_ANGLE_X") * std::sin(a));
+        const btVector3 lever = library->getWorldTransform().getBasis() *
+                                btVector3(GetScriptGlobalNumber("E09_EXPLODE_ANGLE_Y") * std::cos(a), 0.0f,
+                                          GetScriptGlobalNumber("E09_EXPLODE_ANGLE_X") * std::sin(a));
         const int32_t state = GetState();
         const bool attacking = state == EFS_ATTACK_IN || state == EFS_ATTACKING || state == EFS_ATTACK_OUT;
         const float k = mass * f *
@@ -507,7 +516,8 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
         library->applyImpulse(btVector3((static_cast<float>(second) - centre) * k, lift * k,
                                         (static_cast<float>(first) - centre) * k),
                               lever);
-        const float push = GetScriptGlobalNumber(attacking ? "EXPLOSION_IMPULSE_FACTOR1" : "EXPLOSION_IMPULSE_FACTOR2");
+        const float push =
+            GetScriptGlobalNumber(attacking ? "EXPLOSION_IMPULSE_FACTOR1" : "EXPLOSION_IMPULSE_FACTOR2");
         const btVector3 shot(m_ShotVector.x * push, m_ShotVector.y * push, m_ShotVector.z * push);
         library->setLinearVelocity(library->getLinearVelocity() + shot * library->getLinearFactor());
     }

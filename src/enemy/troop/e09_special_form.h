@@ -70,7 +70,8 @@ protected:
     void CreateParts() override {}
     void CreateBodyPartCollisions() override;
     void UpdateBehaviour() override;
-    KaMotion* GetActionMotion(int32_t action, float /*speed*/, int32_t /*kind*/, int32_t /*variant*/) override {
+    KaMotion* GetActionMotion(int32_t action, float /*speed*/, int32_t /*kind*/,
+                              int32_t /*variant*/) override {
         return MotionOfKind(action);
     }
 

@@ -28,8 +28,8 @@ float GeomAtan2(float a, float b) {
     return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)));
 }
 
-void GeomSetRows(RotationMatrix* out, float a00, float a01, float a02, float a10, float a11, float a12, float a20,
-             float a21, float a22) {
+void GeomSetRows(RotationMatrix* out, float a00, float a01, float a02, float a10, float a11, float a12,
+                 float a20, float a21, float a22) {
     const float values[3][3] = {{a00, a01, a02}, {a10, a11, a12}, {a20, a21, a22}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) out->m[i][j] = values[i][j];
@@ -116,8 +116,8 @@ D3DXQUATERNION* QuaternionSlerp(D3DXQUATERNION* out, const D3DXQUATERNION* q0, c
 RotationMatrix* QuaternionToRotationMatrix(const D3DXQUATERNION* q, RotationMatrix* out) {
     const float x = q->x, y = q->y, z = q->z, w = q->w;
     GeomSetRows(out, 1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y),
-            2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x),
-            2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y));
+                2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x),
+                2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y));
     return out;
 }
 
@@ -140,19 +140,23 @@ D3DXQUATERNION* MatrixGetRotationQuaternion(const D3DXMATRIX* m, D3DXQUATERNION*
     if (trace > 0.0f) {
         const float s = GeomSqrt(trace + 1.0f);
         const float k = 0.5f / s;
-        *out = D3DXQUATERNION((r[1][2] - r[2][1]) * k, (r[2][0] - r[0][2]) * k, (r[0][1] - r[1][0]) * k, s / 2.0f);
+        *out = D3DXQUATERNION((r[1][2] - r[2][1]) * k, (r[2][0] - r[0][2]) * k, (r[0][1] - r[1][0]) * k,
+                              s / 2.0f);
     } else if (r[0][0] >= r[1][1] && r[0][0] >= r[2][2]) {
         const float s = GeomSqrt(r[0][0] - r[1][1] - r[2][2] + 1.0f);
         const float k = 0.5f / s;
-        *out = D3DXQUATERNION(s / 2.0f, (r[1][0] + r[0][1]) * k, (r[2][0] + r[0][2]) * k, (r[1][2] - r[2][1]) * k);
+        *out = D3DXQUATERNION(s / 2.0f, (r[1][0] + r[0][1]) * k, (r[2][0] + r[0][2]) * k,
+                              (r[1][2] - r[2][1]) * k);
     } else if (r[1][1] >= r[0][0] && r[1][1] >= r[2][2]) {
         const float s = GeomSqrt(r[1][1] - r[2][2] - r[0][0] + 1.0f);
         const float k = 0.5f / s;
-        *out = D3DXQUATERNION((r[1][0] + r[0][1]) * k, s / 2.0f, (r[2][1] + r[1][2]) * k, (r[2][0] - r[0][2]) * k);
+        *out = D3DXQUATERNION((r[1][0] + r[0][1]) * k, s / 2.0f, (r[2][1] + r[1][2]) * k,
+                              (r[2][0] - r[0][2]) * k);
     } else {
         const float s = GeomSqrt(r[2][2] - r[0][0] - r[1][1] + 1.0f);
         const float k = 0.5f / s;
-        *out = D3DXQUATERNION((r[2][0] + r[0][2]) * k, (r[2][1] + r[1][2]) * k, s / 2.0f, (r[0][1] - r[1][0]) * k);
+        *out = D3DXQUATERNION((r[2][0] + r[0][2]) * k, (r[2][1] + r[1][2]) * k, s / 2.0f,
+                              (r[0][1] - r[1][0]) * k);
     }
     return out;
 }

@@ -91,7 +91,8 @@ void RemoveRagdollJoint(btTypedConstraint** slot, const RagdollBodyMap& bodies) 
         world->removeConstraint(joint);
     } else {
         for (const auto& [part, body] : bodies) {
-            if (body != nullptr && body->GetLibraryBody() != nullptr) body->GetLibraryBody()->removeConstraintRef(joint);
+            if (body != nullptr && body->GetLibraryBody() != nullptr)
+                body->GetLibraryBody()->removeConstraintRef(joint);
         }
     }
     delete joint;

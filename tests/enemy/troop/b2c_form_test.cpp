@@ -33,11 +33,14 @@ using testsupport::TroopBenchOptions;
 namespace {
 
 constexpr const char* kB2CTuning =
-    "ENEMY_B2C_INJURED_SHAKE_TIME = 30 ENEMY_B2C_INJURED_SHAKE_CD_TIME = 20 ENEMY_B2C_INJURED_SHAKE_X_ANGLE = 10 "
-    "ENEMY_B2C_INJURED_SHAKE_Y_ANGLE = 10 ENEMY_B2C_INJURED_SHAKE_Z_ANGLE = 10 ENEMY_B2C_INJURED_SHAKE_SPEED = 1 "
+    "ENEMY_B2C_INJURED_SHAKE_TIME = 30 ENEMY_B2C_INJURED_SHAKE_CD_TIME = 20 ENEMY_B2C_INJURED_SHAKE_X_ANGLE "
+    "= 10 "
+    "ENEMY_B2C_INJURED_SHAKE_Y_ANGLE = 10 ENEMY_B2C_INJURED_SHAKE_Z_ANGLE = 10 ENEMY_B2C_INJURED_SHAKE_SPEED "
+    "= 1 "
     "ENEMY_B2C_TRANFORM_DEAD_FRAME = 5 ENEMY_B2C_TO_CAMERA_DISTANCE_NEAR = 20 "
     "ENEMY_B2C_TO_CAMERA_DISTANCE_MIDDLE = 40 ENEMY_B2C_TO_CAMERA_DISTANCE_FAR = 60 "
-    "ENEMY_B2C_FIRE_SE_VOLUM_NEAR = 0.9 ENEMY_B2C_FIRE_SE_VOLUM_MIDDLE = 0.6 ENEMY_B2C_FIRE_SE_VOLUM_FAR = 0.3 "
+    "ENEMY_B2C_FIRE_SE_VOLUM_NEAR = 0.9 ENEMY_B2C_FIRE_SE_VOLUM_MIDDLE = 0.6 ENEMY_B2C_FIRE_SE_VOLUM_FAR = "
+    "0.3 "
     "ENEMY_B2C_BREAKING_IMPSULE_MAX_POWER = 8 ENEMY_B2C_BREAKING_IMPSULE_MIN_POWER = 4";
 
 EnemyForm_B2C* B2COf(FormBench& bench) {
@@ -201,7 +204,7 @@ TEST(B2CForm, TheTwoHpBlastsPlayOnceEachAndBothInOneShot) {
         int32_t blastSes;
     };
     const Case cases[] = {
-        {{30.0f, 45.0f, 5.0f}, 2},  // 70 % to 25 %: both in the same shot, then none
+        {{30.0f, 45.0f, 5.0f}, 2},   // 70 % to 25 %: both in the same shot, then none
         {{45.0f, 10.0f, 30.0f}, 2},  // 55 %, 45 %, 15 %: one each
         {{10.0f}, 0},
     };
@@ -259,7 +262,7 @@ TEST(B2CForm, AttackFiresOnlyWithFlagZeroAndGradesTheFireVolume) {
     struct Grade {
         float distance, volume;
     };
-    const Grade grades[] = {{0.0f, 0.9f}, {20.0f, 0.9f}, {20.5f, 0.6f}, {40.0f, 0.6f},
+    const Grade grades[] = {{0.0f, 0.9f},  {20.0f, 0.9f}, {20.5f, 0.6f},  {40.0f, 0.6f},
                             {59.0f, 0.3f}, {60.0f, 0.3f}, {60.01f, 0.0f}, {500.0f, 0.0f}};
     for (const Grade& g : grades) EXPECT_FLOAT_EQ(form->FireSeVolume(g.distance), g.volume) << g.distance;
 }

@@ -157,16 +157,22 @@ TEST(B2CMotionEffects, WheelSpinWrapsAt65535AndNeedsARadius) {
     // 1 / 10430.378 turns one unit.
     const float unit = 1.0f / 10430.378f;
     const Case cases[] = {
-        {65534, 1.5f * unit, 1.0f, 0},      {65533, 1.5f * unit, 1.0f, 65534}, {0, 0.0f, 1.0f, 0},
-        {100, 10.0f * unit, 2.0f, 105},     {7, 1.0f, 0.0f, 7},               {7, 1.0f, -1.0f, 7},
+        {65534, 1.5f * unit, 1.0f, 0},
+        {65533, 1.5f * unit, 1.0f, 65534},
+        {0, 0.0f, 1.0f, 0},
+        {100, 10.0f * unit, 2.0f, 105},
+        {7, 1.0f, 0.0f, 7},
+        {7, 1.0f, -1.0f, 7},
         {0, 65536.0f * unit, 1.0f, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EnemyForm_B2C::NextTrackSpin(c.spin, c.distance, c.radius), c.want) << c.spin << " " << c.radius;
+        EXPECT_EQ(EnemyForm_B2C::NextTrackSpin(c.spin, c.distance, c.radius), c.want)
+            << c.spin << " " << c.radius;
 }
 
 TEST(B2CMotionEffects, WheelNodesSpinAndTrackPointsFollowTheMove) {
-    FormBench bench(MovingTank("ENEMY_B2C_WHEEL_RADIUS = 0.5 TRACK_OFFSET_Z = 0.25 TRACK_LIFE_TIME = 100", 100.0f));
+    FormBench bench(
+        MovingTank("ENEMY_B2C_WHEEL_RADIUS = 0.5 TRACK_OFFSET_Z = 0.25 TRACK_LIFE_TIME = 100", 100.0f));
     EnemyForm_B2C* form = B2CFormOf(bench);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(TrackMgr_Create(bench.rig.Effects().Root()), nullptr);
@@ -195,7 +201,8 @@ TEST(B2CMotionEffects, WheelNodesSpinAndTrackPointsFollowTheMove) {
     const TrackVertex& b = left->GetVertices()[1];
     EXPECT_NEAR(std::fabs(a.x - b.x), 1.4f, 1e-3f);
     B2CEffectsRequest(bench, B2C_SUBSTATE_CLEAR_TRACK, {});
-    for (const auto& list : g_TrackMgr->GetLists()) EXPECT_TRUE(list->GetVertices().empty() || list->GetPart() != 20);
+    for (const auto& list : g_TrackMgr->GetLists())
+        EXPECT_TRUE(list->GetVertices().empty() || list->GetPart() != 20);
 }
 
 TEST(B2CMotionEffects, RockingCyclesStartOnlyWhileMoving) {

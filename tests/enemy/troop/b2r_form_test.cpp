@@ -106,8 +106,7 @@ TEST(B2RForm, RagdollHasElevenBodiesAndTheTablesTenJointsAndIsBuiltOnce) {
     EnemyForm_B2R* form = B2ROf(bench);
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->GetPartBodies().size(), 11u);
-    for (const auto& [part, body] : form->GetPartBodies())
-        EXPECT_EQ(body->GetMask() & 0x808000u, 0u) << part;
+    for (const auto& [part, body] : form->GetPartBodies()) EXPECT_EQ(body->GetMask() & 0x808000u, 0u) << part;
     form->SetRagdoll(1);
     ASSERT_EQ(form->GetRagdollBodies().size(), 11u);
     const RagdollBodyMap first = form->GetRagdollBodies();

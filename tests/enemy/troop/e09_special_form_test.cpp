@@ -73,7 +73,8 @@ TEST(E09SpecialForm, MotionTableByVariant) {
     const int32_t right[7] = {-1, -1, 2, 7, 6, 8, 13};
     const int32_t* want = form->GetVariant() == 1 ? left : right;
     for (int32_t kind = 0; kind <= 7; ++kind) {
-        KaMotion* expected = kind < 7 && want[kind] >= 0 ? DataMgr_GetNodeMotion(kE09Bank, want[kind]) : nullptr;
+        KaMotion* expected =
+            kind < 7 && want[kind] >= 0 ? DataMgr_GetNodeMotion(kE09Bank, want[kind]) : nullptr;
         EXPECT_EQ(form->MotionOfKind(kind), expected) << kind;
     }
     EXPECT_EQ(form->GetPartBodies().size(), 1u);
@@ -289,9 +290,12 @@ Wreck FindWreck() {
 
 TEST(E09SpecialForm, WreckImpulseByStateGroupAndBlastsOnlyWithTheEffectFlag) {
     constexpr const char* kWreckTuning =
-        "EXPLOSION_IMPULSE_FACTOR_MIN = 1 EXPLOSION_IMPULSE_FACTOR_MAX = 1 EXPLOSION_IMPULSE_IMPLUSE_DOT_FACTOR1 = 1 "
-        "EXPLOSION_IMPULSE_IMPLUSE_DOT_FACTOR2 = 2 EXTRA_GRAVITY_FOR_E09_UNDERSEA = 3 E09_UNDERSEA_FRAG_LIFE = 90 "
-        "E09_UNDERSEA_FRAG_BLACK_TIME = 20 E09_UNDERSEA_FRAG_FADE_TIME = 10 BLAST_LIGHT_COLOR_WEAK = 16777471";
+        "EXPLOSION_IMPULSE_FACTOR_MIN = 1 EXPLOSION_IMPULSE_FACTOR_MAX = 1 "
+        "EXPLOSION_IMPULSE_IMPLUSE_DOT_FACTOR1 = 1 "
+        "EXPLOSION_IMPULSE_IMPLUSE_DOT_FACTOR2 = 2 EXTRA_GRAVITY_FOR_E09_UNDERSEA = 3 E09_UNDERSEA_FRAG_LIFE "
+        "= 90 "
+        "E09_UNDERSEA_FRAG_BLACK_TIME = 20 E09_UNDERSEA_FRAG_FADE_TIME = 10 BLAST_LIGHT_COLOR_WEAK = "
+        "16777471";
     struct Case {
         bool attacking;
         int32_t reaction;
@@ -335,9 +339,8 @@ TEST(E09SpecialForm, BlastLightColourThrough64BitsThenTheLow24) {
         double value;
         uint32_t want;
     };
-    const Case cases[] = {{16777471.0, 0xFFu},       {255.0, 0xFFu},   {0x12345678.0p0, 0x345678u},
-                          {-1.0, 0xFFFFFFu},         {2.5, 2u},        {1e30, 0u},
-                          {std::nan(""), 0u},        {-1e30, 0u}};
+    const Case cases[] = {{16777471.0, 0xFFu}, {255.0, 0xFFu}, {0x12345678.0p0, 0x345678u}, {-1.0, 0xFFFFFFu},
+                          {2.5, 2u},           {1e30, 0u},     {std::nan(""), 0u},          {-1e30, 0u}};
     for (const Case& c : cases) EXPECT_EQ(E09BlastLightColour(c.value), c.want) << c.value;
 }
 

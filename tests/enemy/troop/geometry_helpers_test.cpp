@@ -80,7 +80,8 @@ TEST(MatrixGetYawPitchRoll, ScaledThirdRowIsTestedByItsStoredElement) {
     EXPECT_EQ(e.y, 0.0f);
 }
 
-void ExpectQuat(const D3DXQUATERNION& q, float x, float y, float z, float w, float tol, const std::string& label) {
+void ExpectQuat(const D3DXQUATERNION& q, float x, float y, float z, float w, float tol,
+                const std::string& label) {
     EXPECT_NEAR(q.x, x, tol) << label;
     EXPECT_NEAR(q.y, y, tol) << label;
     EXPECT_NEAR(q.z, z, tol) << label;
@@ -97,8 +98,8 @@ TEST(ClampFloat, EitherBoundOrder) {
         float v, a, b, want;
     };
     const Case cases[] = {
-        {5, 10, 0, 5}, {-1, 10, 0, 0}, {11, 10, 0, 10}, {5, 0, 10, 5},  {-1, 0, 10, 0},
-        {11, 0, 10, 10}, {3, 2, 2, 2},  {1, 2, 2, 2},    {-0.5f, -1, 1, -0.5f},
+        {5, 10, 0, 5},   {-1, 10, 0, 0}, {11, 10, 0, 10}, {5, 0, 10, 5},         {-1, 0, 10, 0},
+        {11, 0, 10, 10}, {3, 2, 2, 2},   {1, 2, 2, 2},    {-0.5f, -1, 1, -0.5f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClampFloat(c.v, c.a, c.b), c.want) << c.v << " in " << c.a << ".." << c.b;
@@ -134,7 +135,10 @@ TEST(QuaternionSlerp, DegenerateInputsReturnQ0) {
         D3DXQUATERNION a, b;
     };
     const Case cases[] = {
-        {"itself", q, q}, {"negation", q, neg}, {"zero second", q, zero}, {"zero first", zero, q},
+        {"itself", q, q},
+        {"negation", q, neg},
+        {"zero second", q, zero},
+        {"zero first", zero, q},
         {"same direction, longer", q, scaled},
     };
     for (const Case& c : cases) {
@@ -205,8 +209,10 @@ TEST(MatrixGetRotationQuaternion, ExactTiesGoToTheEarlierCase) {
     // A half turn about (1, 1, 0): trace -1 and r00 == r11 == 0 > r22, the x case.
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);
-    m._11 = 0.0f; m._12 = 1.0f;
-    m._21 = 1.0f; m._22 = 0.0f;
+    m._11 = 0.0f;
+    m._12 = 1.0f;
+    m._21 = 1.0f;
+    m._22 = 0.0f;
     m._33 = -1.0f;
     D3DXQUATERNION q;
     MatrixGetRotationQuaternion(&m, &q);
@@ -216,9 +222,15 @@ TEST(MatrixGetRotationQuaternion, ExactTiesGoToTheEarlierCase) {
     // through to the x case (s = 1, k = 0.5).
     D3DXMATRIX turn;
     D3DXMatrixIdentity(&turn);
-    turn._11 = 0; turn._12 = 1; turn._13 = 0;
-    turn._21 = 0; turn._22 = 0; turn._23 = 1;
-    turn._31 = 1; turn._32 = 0; turn._33 = 0;
+    turn._11 = 0;
+    turn._12 = 1;
+    turn._13 = 0;
+    turn._21 = 0;
+    turn._22 = 0;
+    turn._23 = 1;
+    turn._31 = 1;
+    turn._32 = 0;
+    turn._33 = 0;
     MatrixGetRotationQuaternion(&turn, &q);
     ExpectQuat(q, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, "trace 0");
 }
@@ -266,7 +278,8 @@ TEST(EulerRoundTrips, SetThenGetAndQuaternionPaths) {
     struct Case {
         float x, y, z;
     };
-    const Case cases[] = {{0, 0, 0}, {0.5f, -2.0f, 1.0f}, {-1.2f, 3.0f, -2.9f}, {1.5f, 0.1f, 0.2f}, {-0.3f, -3.1f, 3.1f}};
+    const Case cases[] = {
+        {0, 0, 0}, {0.5f, -2.0f, 1.0f}, {-1.2f, 3.0f, -2.9f}, {1.5f, 0.1f, 0.2f}, {-0.3f, -3.1f, 3.1f}};
     for (const Case& c : cases) {
         D3DXMATRIX m;
         D3DXMatrixIdentity(&m);
