@@ -8,6 +8,9 @@
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/troop/b2c_form.h"
+#include "enemy/troop/b2r_form.h"
+#include "enemy/troop/e09_special_form.h"
 #include "enemy/troop/mark_form.h"
 
 namespace {
@@ -25,6 +28,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
+        factory->Register(ENEMY_FORM_TYPE_B2R, &EnemyForm_B2R_Create);
+        factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
+        factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         return factory;
     }();
     return instance;

@@ -11,9 +11,8 @@ class EnemyFormFactory {
 public:
     using Constructor = EnemyForm* (*)(Enemy* owner);
 
-    // Made on first use, with the common form (type 0), the soldier forms (types 1 and 3), the
-    // Tuskfang (23), the evil Cragwheel (26) and the mark carrier (42) registered, and kept for
-    // the rest of the run.
+    // Made on first use with every form type built so far registered (see GetInstance), and kept
+    // for the rest of the run.
     static EnemyFormFactory* GetInstance();
 
     // Replaces the type's constructor; null clears it. Ids outside 0..56 are ignored.

@@ -105,6 +105,11 @@ FormBench::FormBench(const FormBenchOptions& options)
     for (const float length : options.motionLengths)
         own[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, length, 10.0f)));
     LoadBankNow(rig.Effects().Folder(), kFormBenchBank, own);
+    for (const FormBenchBank& extra : options.banks) {
+        BankLists lists(1);
+        lists[0] = extra.entries;
+        LoadBankNow(rig.Effects().Folder(), extra.bank, lists);
+    }
     if (options.floorAttributes[0] != 0 || options.floorAttributes[1] != 0) {
         EXPECT_NE(world.StageFloor(options.floorAttributes[0], options.floorAttributes[1]), nullptr);
     }

@@ -35,6 +35,12 @@ struct PathKey {
 // A clamped node motion ("XZMO") of node 0 over the keys' frames (at least two keys).
 std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys);
 
+// A further bank loaded before the enemy is made: its entries, each a tagged payload.
+struct FormBenchBank {
+    int32_t bank;
+    std::vector<std::vector<uint8_t>> entries;
+};
+
 struct FormBenchOptions {
     int32_t type = 0;
     // Put into the factory for the type while the bench lives; null keeps what is registered.
@@ -48,6 +54,7 @@ struct FormBenchOptions {
     uint32_t floorAttributes[2] = {0, 0};
     std::vector<int32_t> extraEffects;
     float hitPoints = 100.0f;
+    std::vector<FormBenchBank> banks;
     // Lua text run before the enemy is made.
     const char* script = "";
 };
