@@ -1,5 +1,6 @@
 #include "enemy/enemy.h"
 
+#include <cmath>
 #include <string>
 
 #include "enemy/enemy_enums.h"
@@ -19,7 +20,28 @@
 
 namespace {
 int64_t g_TransformedE01Count = 0;
+
+// A saturating float to integer conversion (NaN gives 0).
+int32_t SaturatedInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 }  // namespace
+
+bool Enemy::RefuseNonFinite(const char* what, float value) const {
+    if (std::isfinite(value)) return false;
+    VoPrintError("Enemy %d: %s %f is not a finite number; ignored\n", m_Id, what, value);
+    return true;
+}
+
+void Enemy::TakeHitPoints(float damage) {
+    const float before = m_Hp;
+    m_Hp -= damage;
+    // A negative damage heals, but never past the maximum (nor lowers a life already above it).
+    if (damage < 0.0f && m_Hp > m_MaxHp) m_Hp = before > m_MaxHp ? before : m_MaxHp;
+}
 
 int64_t Enemy::GetTransformedE01Count() {
     return g_TransformedE01Count;
@@ -83,42 +105,43 @@ void Enemy::RunDamageHooks(float damage) {
 }
 
 void Enemy::ApplyDamage(float damage) {
-    if (m_Form == nullptr) return;
+    if (m_Form == nullptr || RefuseNonFinite("damage", damage)) return;
     if (m_Form->GetTypeId() == 1) {
         if (!(m_Hp > 0.0f)) return;
-        m_Hp -= damage;
+        TakeHitPoints(damage);
         if (m_Killable == 0) {
             if (m_Hp <= 1.0f) m_Hp = 1.0f;
             return;
         }
     } else {
         if (m_Killable == 0 || !(m_Hp > 0.0f)) return;
-        m_Hp -= damage;
+        TakeHitPoints(damage);
     }
     RunDamageHooks(damage);
 }
 
 void Enemy::ApplyExplosionDamage(float damage) {
-    if (m_Form == nullptr) return;
+    if (m_Form == nullptr || RefuseNonFinite("explosion damage", damage)) return;
     const int32_t type = m_Form->GetTypeId();
     if ((type == 1 || type == 3 || type == 5) && m_EnergyWaveDamage == 0) {
         if (!(m_Hp > 0.0f)) return;
-        m_Hp -= damage;
+        TakeHitPoints(damage);
         if (m_Killable == 0) {
             if (m_Hp <= 1.0f) m_Hp = 1.0f;
             return;
         }
     } else if (type == 1 || type == 3 || type == 5) {
         if (!(m_Hp > 0.0f)) return;
-        m_Hp -= damage;
+        TakeHitPoints(damage);
     } else {
         if (m_Killable == 0 || !(m_Hp > 0.0f)) return;
-        m_Hp -= damage;
+        TakeHitPoints(damage);
     }
     RunDamageHooks(damage);
 }
 
 void Enemy::ApplyDamagePercent(float percent, float floorPercent) {
+    if (RefuseNonFinite("damage percent", percent) || RefuseNonFinite("damage floor percent", floorPercent)) return;
     if (!(m_MaxHp > 0.0f)) return;
     const float current = m_Hp / m_MaxHp * 100.0f;
     float take = percent < current - floorPercent ? percent : current - floorPercent;
@@ -128,9 +151,10 @@ void Enemy::ApplyDamagePercent(float percent, float floorPercent) {
 }
 
 void Enemy::ForceReduceHpToPercent(float percent) {
-    int32_t damage = static_cast<int32_t>(m_Hp - m_MaxHp * percent / 100.0f);
+    if (RefuseNonFinite("forced life percent", percent)) return;
+    int32_t damage = SaturatedInt(m_Hp - m_MaxHp * percent / 100.0f);
     if (damage < 0) damage = 0;
-    if (static_cast<float>(damage) > m_MaxHp) damage = static_cast<int32_t>(m_MaxHp);
+    if (static_cast<float>(damage) > m_MaxHp) damage = SaturatedInt(m_MaxHp);
     const int32_t killable = m_Killable;
     m_Killable = 1;
     ApplyDamage(static_cast<float>(damage));

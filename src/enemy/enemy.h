@@ -59,6 +59,8 @@ public:
     void ApplyExplosionDamage(float damage);
     // Nothing when the maximum is 0 or less; never a negative damage below the floor.
     void ApplyDamagePercent(float percent, float floorPercent);
+    // Damage, percents and forced percents that are not finite are ignored with a message; a
+    // negative damage heals up to the maximum.
     void ForceReduceHpToPercent(float percent);
     void OnDamaged(float damage);
     void Die();
@@ -202,6 +204,9 @@ private:
     Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
           const SceneNodeRotation& rotation, int32_t specialId);
     void RunDamageHooks(float damage);
+    // True (with a message naming the enemy) when `value` is NaN or an infinity.
+    bool RefuseNonFinite(const char* what, float value) const;
+    void TakeHitPoints(float damage);
     void ReleasePreviousForm();
     bool HasPathMotion() const;
     void FollowUpdate();

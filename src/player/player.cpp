@@ -298,7 +298,10 @@ void CPlayer::CheckFirstPlayLimit() {
 
 int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
     if (!CanBeDamaged()) return 0;
-    damage = static_cast<int32_t>((1.0f - m_DamageReduction) * static_cast<float>(damage));
+    // The reduction rate is a script's number: NaN counts as none, and the rate stays in [0, 1].
+    const float rate = m_DamageReduction == m_DamageReduction ? std::clamp(m_DamageReduction, 0.0f, 1.0f) : 0.0f;
+    const float reduced = (1.0f - rate) * static_cast<float>(damage);
+    damage = static_cast<int32_t>(std::clamp(reduced, -2147483648.0f, 2147483520.0f));
     EndCombo();
     ClearComboDisplay();
     const int32_t chapter = Chapter();
@@ -308,11 +311,13 @@ int32_t CPlayer::Damage(int32_t source, int32_t /*both*/, int32_t damage) {
 
     const int32_t before = m_Life;
     CheckFirstPlayLimit();
+    // In 64 bits: a damage near INT32_MIN must not wrap; a negative damage heals up to the maximum.
+    const int64_t lifeMax = std::max(m_LifeMax, m_Life);
     if (m_FirstPlayProtection != 0) {
         if (damage > m_Life) damage = m_Life / 3;
-        m_Life = std::max(m_Life - damage, 1);
+        m_Life = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_Life} - damage, 1, std::max<int64_t>(lifeMax, 1)));
     } else {
-        m_Life = std::max(m_Life - damage, 0);
+        m_Life = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_Life} - damage, 0, std::max<int64_t>(lifeMax, 0)));
     }
     // The alarm's threshold is a quarter of 100 points, whatever the maximum.
     if (m_Life > 0 && m_LowLifeAlarmArmed != 0 && static_cast<float>(m_Life) / 100.0f <= 0.25f) {

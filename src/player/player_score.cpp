@@ -2,6 +2,7 @@
 // hit-point bonus percentages, statistics and the power-up weapons.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_mgr.h"
@@ -29,6 +30,13 @@ constexpr int32_t kComboMax = 1000;
 constexpr float kPowerUpWarningFrames = 180.0f;
 
 int32_t ClampDisplayAmount(int32_t value) { return std::clamp(value, 0, player::kDisplayAmountMax); }
+
+// Adds in 64 bits and stores the sum clamped to [INT32_MIN, high].
+void AddClamped(int32_t& entry, int64_t amount, int64_t high = INT32_MAX) {
+    entry = static_cast<int32_t>(std::clamp<int64_t>(int64_t{entry} + amount, INT32_MIN, high));
+}
+
+void AddToScore(int32_t& entry, int64_t amount) { AddClamped(entry, amount, player::kScoreMax); }
 
 // The great-shot and vehicle ladders by the chapter's count.
 int32_t GreatShotBonus(int32_t count) {
@@ -161,14 +169,14 @@ int32_t CPlayer::Command(int32_t kind, int32_t amount, int32_t type, int32_t ind
 void CPlayer::RaisePercent(int32_t entry, int32_t amount, const char* capKey) {
     const int32_t cap = GetScriptGlobalInt(capKey);
     if (Entry(entry) >= cap) return;
-    Entry(entry) = std::min(Entry(entry) + amount, cap);
+    AddClamped(Entry(entry), amount, cap);
 }
 
 void CPlayer::AddScore(int32_t amount, int32_t type, int32_t index) {
     if (type != 10) amount = amount / 10 * 10;
-    Entry(stat::kChapterScore + Chapter()) += amount;
-    Entry(stat::kScore) += amount;
-    Entry(stat::kDisplayedScore) += amount;
+    AddToScore(Entry(stat::kChapterScore + Chapter()), amount);
+    AddToScore(Entry(stat::kScore), amount);
+    AddToScore(Entry(stat::kDisplayedScore), amount);
     if (amount != 0) SendScore();
     if (amount >= 1) {
         if (type == 6) RaisePercent(stat::kBonusCoBattle, 10, "HP_BONUS_COBATTLE_PERCENT");
@@ -181,13 +189,13 @@ void CPlayer::RecordTypeStatistics(int32_t amount, int32_t type, int32_t index) 
     if (type == 0) {
         // Only the enemy types have a row; other indices score without one.
         if (index >= 0 && index < stat::kEnemyTypeCount) {
-            Entry(stat::kEnemyPoints + index) += amount;
+            AddClamped(Entry(stat::kEnemyPoints + index), amount);
             ++Entry(stat::kEnemyCount + index);
         }
         return;
     }
     if (type == 3) {
-        Entry(stat::kComboBonusPoints) += amount;
+        AddClamped(Entry(stat::kComboBonusPoints), amount);
         Entry(stat::kLargestCombo) = std::max(Entry(stat::kLargestCombo), Entry(stat::kComboCount));
         return;
     }
@@ -199,8 +207,8 @@ void CPlayer::RecordTypeStatistics(int32_t amount, int32_t type, int32_t index) 
     }
     const int32_t tally = TallyEntry(type);
     if (tally < 0) return;
-    Entry(tally) += amount;
-    ++Entry(tally + 1);
+    AddClamped(Entry(tally), amount);
+    AddClamped(Entry(tally + 1), 1);
     if (type == 11) {
         const auto packed = static_cast<uint32_t>(index);
         UIMgr_ShowPointsPopup(amount, static_cast<float>(packed & 0xFFFFu), static_cast<float>(packed >> 16));
@@ -208,15 +216,15 @@ void CPlayer::RecordTypeStatistics(int32_t amount, int32_t type, int32_t index) 
 }
 
 void CPlayer::AdjustScore(int32_t amount) {
-    Entry(stat::kChapterScore + Chapter()) += amount;
-    Entry(stat::kScore) += amount;
-    int32_t step = (Entry(stat::kScore) - Entry(stat::kDisplayedScore)) / 100 * 10;
+    AddToScore(Entry(stat::kChapterScore + Chapter()), amount);
+    AddToScore(Entry(stat::kScore), amount);
+    int64_t step = (int64_t{Entry(stat::kScore)} - Entry(stat::kDisplayedScore)) / 100 * 10;
     if (step >= 0) {
-        step = std::max(step, 20);
+        step = std::max<int64_t>(step, 20);
     } else {
-        step = std::min(step, -20);
+        step = std::min<int64_t>(step, -20);
     }
-    Entry(stat::kDisplayStep) = step;
+    Entry(stat::kDisplayStep) = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
     if (amount != 0) SendScore();
 }
 

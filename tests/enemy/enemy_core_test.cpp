@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -284,6 +287,60 @@ TEST_F(EnemyCoreTest, PercentDamageStopsAtTheFloorAndForcedPercentRestoresTheSwi
     EXPECT_FALSE(other->IsKillable());
     other->ForceReduceHpToPercent(120);
     EXPECT_FLOAT_EQ(other->GetHitPoints(), 25);
+}
+
+TEST_F(EnemyCoreTest, HostileDamageNumbersNeitherStallNorOverflowTheLife) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(Enemy&)> apply;
+        float hpAfter;
+    };
+    const Case cases[] = {
+        {"NaN damage", [=](Enemy& e) { e.ApplyDamage(nan); }, 100},
+        {"+inf damage", [=](Enemy& e) { e.ApplyDamage(inf); }, 100},
+        {"-inf damage", [=](Enemy& e) { e.ApplyDamage(-inf); }, 100},
+        {"NaN explosion", [=](Enemy& e) { e.ApplyExplosionDamage(nan); }, 100},
+        {"NaN percent", [=](Enemy& e) { e.ApplyDamagePercent(nan, 0); }, 100},
+        {"NaN floor", [=](Enemy& e) { e.ApplyDamagePercent(50, nan); }, 100},
+        {"NaN forced percent", [=](Enemy& e) { e.ForceReduceHpToPercent(nan); }, 100},
+        {"healing past the maximum", [](Enemy& e) { e.ApplyDamage(-1e9f); }, 100},
+        {"healing up to it", [](Enemy& e) {
+             e.ApplyDamage(30);
+             e.ApplyDamage(-10);
+         }, 80},
+        {"huge forced percent", [](Enemy& e) { e.ForceReduceHpToPercent(1e30f); }, 100},
+    };
+    for (const Case& c : cases) {
+        Enemy* enemy = Make(2);
+        ASSERT_FLOAT_EQ(enemy->GetMaxHitPoints(), 100);
+        c.apply(*enemy);
+        EXPECT_FLOAT_EQ(enemy->GetHitPoints(), c.hpAfter) << c.what;
+        EXPECT_EQ(FormOf(enemy)->defeated, 0) << c.what;
+    }
+
+    // After all of them a killing shot still lands: one death, one defeated signal.
+    Enemy* enemy = Make(2);
+    int32_t defeats = 0;
+    struct Counter {
+        int32_t* n;
+        void Defeat() { ++*n; }
+    } defeated{&defeats};
+    enemy->GetDefeatedSignal().Connect(K::UTILITY::Delegate0<void>(&defeated, &Counter::Defeat));
+    for (const Case& c : cases) c.apply(*enemy);
+    enemy->ApplyDamage(3e38f);
+    EXPECT_TRUE(std::isfinite(enemy->GetHitPoints()));
+    EXPECT_LE(enemy->GetHitPoints(), 0.0f);
+    enemy->ApplyDamage(3e38f);
+    EXPECT_EQ(FormOf(enemy)->defeated, 1);
+    EXPECT_EQ(defeats, 1);
+
+    // A percent far below zero forces the whole life away without an out-of-range conversion.
+    Enemy* forced = Make(2);
+    forced->ForceReduceHpToPercent(-1e30f);
+    EXPECT_FLOAT_EQ(forced->GetHitPoints(), 0);
+    EXPECT_EQ(FormOf(forced)->defeated, 1);
 }
 
 class RecordingHits : public EnemyHitHandler, public PlayerMgrQueries {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <string>
 
 #include "app/display_mode.h"
@@ -258,6 +260,40 @@ TEST_F(PlayerDamageTest, AFullReductionStillEndsTheComboAndCountsTheHit) {
     PlayerMgr_SetDamageReduction(0, 0.5f);
     EXPECT_EQ(Hit(0, 1, 15), 1);
     EXPECT_EQ(P(0)->GetLife(), 93);
+}
+
+TEST_F(PlayerDamageTest, HostileDamageAndReductionNumbersKeepTheLifeInRange) {
+    TwoInPlay();
+    struct Case {
+        const char* what;
+        float reduction;
+        int32_t damage;
+        int32_t lifeAfter;
+    };
+    const Case cases[] = {
+        {"INT32_MIN damage heals up to the maximum", 0.0f, INT32_MIN, 100},
+        {"a negative damage heals, not past the maximum", 0.0f, -50, 100},
+        {"a reduction below 0 counts as none", -1e10f, 30, 70},
+        {"a NaN reduction counts as none", std::numeric_limits<float>::quiet_NaN(), 30, 70},
+        {"a reduction above 1 counts as a full one", 2.0f, 30, 100},
+        {"INT32_MAX damage ends at 0", 0.0f, INT32_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        P(1)->SetLife(100, 0);
+        Cool();
+        PlayerMgr_SetDamageReduction(1, c.reduction);
+        Hit(1, 1, c.damage);
+        EXPECT_EQ(P(1)->GetLife(), c.lifeAfter) << c.what;
+    }
+    // Healing from a lowered life stops at the maximum.
+    P(0)->SetLife(40, 0);
+    Cool();
+    PlayerMgr_SetDamageReduction(0, 0.0f);
+    Hit(0, 1, -30);
+    EXPECT_EQ(P(0)->GetLife(), 70);
+    Cool();
+    Hit(0, 1, -90);
+    EXPECT_EQ(P(0)->GetLife(), 100);
 }
 
 TEST_F(PlayerDamageTest, HurtCuesFollowTheSourceKind) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "game/script_globals.h"
 #include "player/player_fixture.h"
@@ -56,6 +57,27 @@ TEST_F(PlayerScoreTest, TheScoreIsCappedAfterEveryCommandAndTheDisplayStopsThere
     Frame();
     EXPECT_EQ(Shown(), player::kScoreMax);
     EXPECT_EQ(P(0)->GetEntry(stat::kChapterScore), player::kScoreMax);
+}
+
+TEST_F(PlayerScoreTest, TheLargestIntegerAddedTwiceStaysAtTheCapEverywhere) {
+    Add(INT32_MAX, 10);
+    Add(INT32_MAX, 10);
+    EXPECT_EQ(Score(), player::kScoreMax);
+    EXPECT_EQ(P(0)->GetEntry(stat::kChapterScore), player::kScoreMax);
+    Frame();
+    EXPECT_EQ(Shown(), player::kScoreMax);
+    EXPECT_EQ(P(0)->GetEntry(158), INT32_MAX) << "the type-10 tally saturates";
+    EXPECT_EQ(P(0)->GetEntry(159), 2);
+    Add(INT32_MAX, 0, 3);
+    EXPECT_EQ(P(0)->GetEntry(stat::kEnemyPoints + 3), INT32_MAX / 10 * 10);
+    Add(INT32_MAX, 0, 3);
+    EXPECT_EQ(P(0)->GetEntry(stat::kEnemyPoints + 3), INT32_MAX);
+    // A very negative adjustment neither wraps the score nor the display step.
+    PlayerMgr_Command(0, player::CMD_ADJUST_SCORE, INT32_MIN, 0, 0);
+    PlayerMgr_Command(0, player::CMD_ADJUST_SCORE, INT32_MIN, 0, 0);
+    Frame();
+    EXPECT_EQ(Score(), 0);
+    EXPECT_LE(P(0)->GetEntry(stat::kDisplayStep), 0);
 }
 
 TEST_F(PlayerScoreTest, AdjustingCountsTheDisplayTowardsTheNewScore) {

@@ -1,9 +1,12 @@
 #include "render/background/background.h"
 
 #include <cstdio>
+#include <string>
 
+#include "app/app_alloc.h"
 #include "app/frame_timer.h"
 #include "framework/base/vo_debug.h"
+#include "framework/file/vo_file_server.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
 #include "render/background/background_mgr.h"
@@ -22,12 +25,31 @@ constexpr int32_t kLightSceneBg = 1;
 constexpr int32_t kLightSceneChara = 2;
 constexpr int32_t kLightSceneEtc = 4;
 constexpr int32_t kSpecialSortGroup = 126;
+constexpr const char* kDataFolderMount = "fsys+";
 
 // The light scene of an id drawn apart from the others, or -1.
 int32_t SpecialLightScene(int32_t id) {
     if (id == 1001 || id == 1002) return kLightSceneChara;
     if (id == 4021 || id == 4022) return kLightSceneBg;
     return -1;
+}
+
+// A movie path as the game names it ("fs/sfd/..." or a path inside the data folder), resolved
+// through the data folder's mount when the file server has it; absolute paths and runs without
+// the mount keep the path as given.
+std::string MountedMoviePath(const std::string& path) {
+    VoFileServer* server = VoFileServerGet();
+    if (path.empty() || path[0] == '/' || server == nullptr || server->FindAssign(kDataFolderMount) == nullptr)
+        return path;
+    std::string inside = path;
+    if (inside.size() > 3 && (inside[0] == 'f' || inside[0] == 'F') && (inside[1] == 's' || inside[1] == 'S') &&
+        (inside[2] == '/' || inside[2] == '\\'))
+        inside.erase(0, 3);
+    char* native = nullptr;
+    if (VoFileServerMakePath(&native, kDataFolderMount, inside.c_str()) != 0 || native == nullptr) return path;
+    std::string resolved = native;
+    App_Free(native);
+    return resolved;
 }
 
 std::string BackgroundName(int32_t id) {
@@ -113,7 +135,7 @@ void CBackground::StartMovie() {
     if (extra >= 2) surface = GetScriptExParam(2);
     SceneNode* node = GetNode();
     if (node == nullptr) return;
-    MovieCRIProxy* movie = NewMovieCRIProxy(path.c_str(), loop);
+    MovieCRIProxy* movie = NewMovieCRIProxy(MountedMoviePath(path).c_str(), loop);
     MovieTexturePlayer* player = movie->GetPlayer();
     if (KaTextureSurface* texture = player->GetTexture()) SetTextureSurface(surface, SurfaceRef(texture));
     player->SetVolume(volume);

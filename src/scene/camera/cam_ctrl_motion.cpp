@@ -158,9 +158,13 @@ void CCamCtrlMgr::AdvanceMotion() {
             c.offsetMotionIgnoresGameSpeed ? FrameTimer_GetDeltaNOGS() : FrameTimer_GetDeltaGS();
         offset->AddFrame(delta * c.offsetMotionSpeed);
         const float start = offset->GetStartFrame(), end = offset->GetEndFrame();
-        if (offset->GetFrame() >= end) {
-            if (c.offsetMotionLoop) {
-                offset->SetFrame(start + std::fmod(offset->GetFrame() - start + end, end - start));
+        const float frame = offset->GetFrame();
+        // A loop needs a positive finite span; without one (or with a frame that is no longer a
+        // number) the motion ends as a non-looping one does, rather than never.
+        const bool canLoop = std::isfinite(frame) && std::isfinite(end - start) && end - start > 0.0f;
+        if (frame >= end || !std::isfinite(frame)) {
+            if (c.offsetMotionLoop && canLoop) {
+                offset->SetFrame(start + std::fmod(frame - start + end, end - start));
             } else {
                 c.offsetMotion = nullptr;
             }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/base/vo_debug.h"
 #include "game/data_mgr.h"
 #include "game/game_math.h"
 #include "game/game_mgr_services.h"
@@ -168,7 +169,19 @@ BulletMarkChoice BulletMark_Choose(int32_t kind, uint32_t attribute, int32_t bac
     return BulletMarkChoice{};
 }
 
-BulletMarkMgr::BulletMarkMgr() : m_MarkLimit(GetScriptGlobalInt("PLAYER_BULLET_MARK_NUM_MAX")) {
+namespace {
+
+int32_t ReadMarkLimit() {
+    const int32_t limit = GetScriptGlobalInt("PLAYER_BULLET_MARK_NUM_MAX");
+    if (limit >= 0 && limit <= kBulletMarkLimitMax) return limit;
+    const int32_t clamped = limit < 0 ? 0 : kBulletMarkLimitMax;
+    VoPrintError("PLAYER_BULLET_MARK_NUM_MAX %d is outside 0 to %d; %d is used\n", limit, kBulletMarkLimitMax, clamped);
+    return clamped;
+}
+
+}  // namespace
+
+BulletMarkMgr::BulletMarkMgr() : m_MarkLimit(ReadMarkLimit()) {
     g_BulletMarkMgr = this;
     for (int32_t model : kPooledModels) {
         for (int32_t i = 0; i < m_MarkLimit; ++i) m_Pool.emplace(model, std::make_unique<BulletMarkUnit>(model));

@@ -34,9 +34,14 @@ struct BulletMarkChoice {
 BulletMarkChoice BulletMark_Choose(int32_t kind, uint32_t attribute, int32_t backgroundId, int32_t stage,
                                    int32_t scene);
 
+// The most marks PLAYER_BULLET_MARK_NUM_MAX may ask for: the pool holds that many instances of
+// each pooled model.
+inline constexpr int32_t kBulletMarkLimitMax = 256;
+
 class BulletMarkMgr {
 public:
-    // Reads PLAYER_BULLET_MARK_NUM_MAX and fills the pool with that many instances per model.
+    // Reads PLAYER_BULLET_MARK_NUM_MAX (clamped to [0, kBulletMarkLimitMax], with a warning when
+    // outside) and fills the pool with that many instances per model.
     BulletMarkMgr();
     ~BulletMarkMgr();
     BulletMarkMgr(const BulletMarkMgr&) = delete;

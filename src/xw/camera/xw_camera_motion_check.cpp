@@ -1,5 +1,7 @@
 #include "xw/camera/xw_camera_motion_check.h"
 
+#include <cmath>
+
 #include "framework/base/vo_debug.h"
 #include "xw/motion/xw_motion_check.h"
 
@@ -67,6 +69,10 @@ uint32_t xwCameraChannelKeyStride(const XwMotionChannel* c, bool light) {
 int32_t xwValidateCameraMotion(const XwMotion* motion, const void* image, size_t size, bool light) {
     if (!CameraKeysInside(motion, sizeof *motion, image, size)) {
         VoPrintf("xwValidateCameraMotion: the motion record lies outside the image\n");
+        return 0;
+    }
+    if (!std::isfinite(motion->m_Start) || !std::isfinite(motion->m_End) || motion->m_Start > motion->m_End) {
+        VoPrintf("xwValidateCameraMotion: bad frame range %f to %f\n", motion->m_Start, motion->m_End);
         return 0;
     }
     if (motion->m_ChannelCount < 0) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <filesystem>
 
 #include <string>
 
@@ -12,6 +13,7 @@ extern "C" {
 
 #include "app/frame_timer.h"
 #include "background_fixture.h"
+#include "framework/file/vo_file_server.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "render/background/background_mgr.h"
@@ -239,6 +241,32 @@ TEST_F(BackgroundMovieTest, ExtraParametersNameTheMovieAndItsSurface) {
         EXPECT_EQ(Surface(b, 0), originals[i]);
     }
     EXPECT_NE(first->GetMovie(), second->GetMovie()) << "one movie per background";
+}
+
+TEST_F(BackgroundMovieTest, AMoviePathIsOpenedThroughTheDataFolderMount) {
+    // The movie exists only in the mounted folder (as the game mounts ./fs), not at the path
+    // the script names.
+    std::filesystem::create_directories(m_Dir.Path() + "/mounted/sfd");
+    testsupport::MovieRecipe recipe;
+    recipe.frames = 4;
+    ASSERT_TRUE(testsupport::WriteMovieFile(m_Dir.Path() + "/mounted/sfd/inside.sfd", testsupport::MakeMovie(recipe)));
+    const bool ownServer = VoFileServerGet() == nullptr;
+    if (ownServer) ASSERT_EQ(VoFileServerCreate(), 1);
+    ASSERT_EQ(VoFileServerAssign("fsys+", 1, "./mounted", 1), 1);
+    SetScriptGlobalInt("EX_PARAM_NUM", 1);
+    const struct {
+        int32_t id;
+        const char* path;
+    } cases[] = {{9, "fs/sfd/inside.sfd"}, {10, "sfd/inside.sfd"}};
+    for (const auto& c : cases) {
+        CBackground* screen = AddScreen(c.id);
+        SetScriptGlobalString("EX_PARAM1", c.path);
+        BackgroundCallProc(c.id, 0);
+        ASSERT_NE(screen->GetMovie(), nullptr) << c.path;
+        EXPECT_EQ(screen->GetMovie()->GetPlayer()->GetState(), MOVIE_TEXTURE_PLAYING) << c.path;
+    }
+    VoFileServerUnassign("fsys+");
+    if (ownServer) VoFileServerDestroy();
 }
 
 TEST_F(BackgroundMovieTest, RefusedPathsAndNonStringsStartNoMovie) {

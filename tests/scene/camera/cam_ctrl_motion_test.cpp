@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "app/frame_timer.h"
 #include "game/data_mgr.h"
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
+#include "scene/camera/camera_script.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "support/scene/cam_ctrl_rig.h"
@@ -113,6 +117,31 @@ TEST_F(CamCtrlMotionTest, FreeModeDropsTheOffsetMotion) {
     EXPECT_NE(CamCtrlMgr_GetOffsetMotion(), nullptr);
     CamCtrlMgr_SetControlMode(kCamCtrlModeFree, 0, 0.0f);
     EXPECT_EQ(CamCtrlMgr_GetOffsetMotion(), nullptr);
+}
+
+TEST_F(CamCtrlMotionTest, ALoopWithoutASpanEndsAndBadFrameRangesAreRefusedAtLoad) {
+    const CamChannel still{testsupport::kCamChannelPositionX, {{5.0f, 1.0f}}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // One bank per motion: a bank with a damaged entry loads none of them.
+    constexpr int32_t kStillBank = 73, kFirstBadBank = 74;
+    rig.LoadBank(kStillBank, {MakeCameraMotion(5.0f, {still}, {}, 5.0f)});
+    const std::vector<uint8_t> bad[] = {MakeCameraMotion(nan, {still}), MakeCameraMotion(2.0f, {still}, {}, 8.0f),
+                                        MakeCameraMotion(std::numeric_limits<float>::infinity(), {still})};
+    for (int32_t i = 0; i < 3; ++i) rig.LoadBank(kFirstBadBank + i, {bad[i]});
+    // One frame long and looping: there is no span to wrap over, so it ends.
+    ASSERT_EQ(CamCtrlMgr_SetOffsetMotion(kStillBank, 0, 1.0f, 1.0f, 1), 1);
+    // Its frame starts at 0 and reaches the end (5) after five frames.
+    for (int i = 0; i < 8; ++i) rig.Tick();
+    EXPECT_TRUE(std::isfinite(CamCtrlMgr_GetOffsetMotionFrame()));
+    EXPECT_EQ(CamCtrlMgr_GetOffsetMotion(), nullptr);
+    EXPECT_TRUE(Camera_IsOffsetMotionEnd());
+    // A NaN speed would make the frame NaN for good: the motion ends instead.
+    ASSERT_EQ(CamCtrlMgr_SetOffsetMotion(kOtherBank, 0, 1.0f, nan, 1), 1);
+    rig.Tick();
+    EXPECT_EQ(CamCtrlMgr_GetOffsetMotion(), nullptr);
+    // NaN end, reversed and infinite ranges never load as camera motions.
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(CamCtrlMgr_SetOffsetMotion(kFirstBadBank + i, 0, 1.0f, 1.0f, 1), 0) << i;
 }
 
 TEST_F(CamCtrlMotionTest, MotionAdvancesByTheGameSpeedDeltaTimesItsSpeed) {

@@ -19,6 +19,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_random.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/framework/print_capture.h"
 #include "support/render/world_hit_rig.h"
 #include "vfx/marks/bullet_mark_mgr.h"
 
@@ -165,6 +166,26 @@ protected:
 
     std::unique_ptr<WorldHitRig> rig;
 };
+
+TEST_F(BulletMarkTest, TheMarkLimitIsClampedWithOneWarning) {
+    struct Case {
+        int32_t asked;
+        int32_t used;
+        size_t warnings;
+    };
+    for (const Case& c : {Case{1000000, kBulletMarkLimitMax, 1}, Case{-5, 0, 1}, Case{2, 2, 0}}) {
+        testsupport::PrintCapture log;
+        SetLimit(c.asked);
+        EXPECT_EQ(g_BulletMarkMgr->GetMarkLimit(), c.used) << c.asked;
+        EXPECT_EQ(g_BulletMarkMgr->GetPool().size(), static_cast<size_t>(31 * c.used)) << c.asked;
+        const std::string text = log.Text();
+        size_t warnings = 0;
+        for (size_t at = text.find("PLAYER_BULLET_MARK_NUM_MAX"); at != std::string::npos;
+             at = text.find("PLAYER_BULLET_MARK_NUM_MAX", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << c.asked;
+    }
+}
 
 TEST_F(BulletMarkTest, APointBesideTheHitFallingOffABoxEdgeLeavesNoMark) {
     rig->WriteCol("box.col", BoxCol(kGround | 32, 1.0f));
