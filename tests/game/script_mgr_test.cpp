@@ -74,6 +74,19 @@ TEST_F(ScriptMgrTest, EveryNewStateHoldsTheBankAndSignalGlobals) {
     }
 }
 
+TEST_F(ScriptMgrTest, PrintWritesToTheDebugPrinterNotToStdout) {
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(RunScriptString("print('one', 2, nil, true) print(debug.traceback('where'))"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("one\t2\tnil\ttrue\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("where\nstack traceback:"), std::string::npos) << text;
+    EXPECT_EQ(StackTop(), 0);
+    // A tostring that returns no string is an error of the script, not of the printer.
+    EXPECT_FALSE(RunScriptString("tostring = function() return nil end print(1)"));
+}
+
 TEST_F(ScriptMgrTest, InitSignalComesAfterTheGlobals) {
     static int32_t seenBank = -1;
     static float seenInfinity = 0.0f;
