@@ -58,6 +58,10 @@ void AllyShieldMark::ResetWarning() {
     g_WarningArmed = 1;
 }
 
+bool AllyShieldMark::IsWarningArmed() {
+    return g_WarningArmed != 0;
+}
+
 void AllyShieldMark::PlayBoth(float start, float end, bool loop) {
     for (const int32_t slot : {m_Slot, m_Slot + kAllyShieldPartnerOffset}) {
         A2dMgr_PlayFrames(slot, start, end);

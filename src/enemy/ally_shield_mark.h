@@ -29,8 +29,9 @@ public:
     void Tick();
     // Each owner draw: follows the ally on screen, releases the slots after the fade.
     void Update();
-    // When the game manager ends.
+    // When the game manager ends: the next mark shown plays the warning cue again.
     static void ResetWarning();
+    static bool IsWarningArmed();
 
     int32_t GetSlot() const { return m_Slot; }
     float GetShowTime() const { return m_ShowTime; }

@@ -120,6 +120,11 @@ public:
     void SetTrackYOffset(float offset);
     void SetUseSpecialExplosionEffect(int32_t on);
     void SetEnableDraw(int32_t on);
+    // Render switches of the current form's main entity (nothing without one).
+    void SetRGBAddColor(float r, float g, float b);
+    void EnableRGBAddForMaterialGlare(bool on);
+    void EnableMaterialGlare(bool on);
+    void SetSortGroup(int32_t group);
     // Keeps a copy of the description, then the form builds the mark on the body part.
     void CreateAttackMark(int32_t bodyPart, const AttackMarkInfo& info, float extra);
     const AttackMarkInfo& GetLastAttackMarkInfo() const { return m_LastAttackMark; }

@@ -1,6 +1,7 @@
 // Enemy operations that hand their arguments to the current form.
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
+#include "scene/entity/entity_obj.h"
 #include "scenegfx/math/ka_matrix.h"
 
 void Enemy::StartFeignAttack() {
@@ -51,6 +52,18 @@ bool Enemy::IsHumanoid() const {
 }
 EntityObj* Enemy::GetEntity(int32_t bodyPart) const {
     return m_Form != nullptr ? m_Form->GetEntity(bodyPart) : nullptr;
+}
+void Enemy::SetRGBAddColor(float r, float g, float b) {
+    if (EntityObj* entity = GetEntity(0)) entity->SetHighlightColor(r, g, b, 0.5f);
+}
+void Enemy::EnableRGBAddForMaterialGlare(bool on) {
+    if (EntityObj* entity = GetEntity(0)) entity->SetChannel15Highlight(on ? 1 : 0);
+}
+void Enemy::EnableMaterialGlare(bool on) {
+    if (EntityObj* entity = GetEntity(0)) entity->SetChannel15Pass(on ? 1 : 0);
+}
+void Enemy::SetSortGroup(int32_t group) {
+    if (EntityObj* entity = GetEntity(0)) entity->SetLayerOverride(1, group);
 }
 int32_t Enemy::GetBodyPartNode(int32_t bodyPart) const {
     return m_Form != nullptr ? m_Form->GetBodyPartNode(bodyPart) : 0;

@@ -13,6 +13,7 @@ EnemyMgr* g_EnemyMgr = nullptr;
 
 EnemyMgr::EnemyMgr(MlTask* parent) : MlTask(parent) {
     m_FocusFall = GetScriptGlobalBool("ENEMY_FOCUS_FALL") ? 1 : 0;
+    m_InitialFocusFall = m_FocusFall;
     g_EnemyMgr = this;
     ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &EnemyMgr::OnScriptSignal));
     m_ShockWaveMarkDelay = static_cast<float>(GetScriptGlobalInt("SHOCK_WAVE_MARK_DELAY"));
@@ -91,6 +92,12 @@ void EnemyMgr::RemoveById(int32_t id) {
 
 void EnemyMgr::RemoveAll() {
     for (std::list<Enemy*>& list : m_Lists) RemoveList(list);
+}
+
+void EnemyMgr::ResetStage() {
+    RemoveAll();
+    while (!m_LinkMarks.empty()) RemoveLinkMark(m_LinkMarks.begin()->first);
+    m_FocusFall = m_InitialFocusFall;
 }
 
 void EnemyMgr::OnScriptSignal(int32_t signal) {

@@ -40,6 +40,8 @@ public:
     // Every entry of the id, whatever its state: finished, out of the scene, released.
     void RemoveById(int32_t id);
     void RemoveAll();
+    // Every enemy and link mark removed; focus fall back to its value at construction.
+    void ResetStage();
     // Signal 6 (scene ended) removes every enemy; link marks stay.
     void OnScriptSignal(int32_t signal);
 
@@ -76,6 +78,7 @@ private:
     std::list<Enemy*> m_Lists[kIdCount];
     uint8_t m_TwoPlayer = 0;
     uint8_t m_FocusFall = 0;
+    uint8_t m_InitialFocusFall = 0;
     std::map<uint32_t, AttackMark*> m_LinkMarks;
     float m_ShockWaveMarkDelay = 0.0f;
 };

@@ -39,6 +39,10 @@ void EnemyMgr_RemoveAllEnemies() {
     if (g_EnemyMgr != nullptr) g_EnemyMgr->RemoveAll();
 }
 
+void EnemyMgr_ResetStage() {
+    if (g_EnemyMgr != nullptr) g_EnemyMgr->ResetStage();
+}
+
 void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
                                float energy, int32_t waveId, int32_t* hitBudget) {
     if (g_EnemyMgr != nullptr) g_EnemyMgr->ExplosionWaveHit(player, x, y, z, radius, kind, damage, energy, waveId, hitBudget);

@@ -18,6 +18,9 @@ Enemy* EnemyMgr_FindEnemy(int32_t id);
 // The manager's copy of the type-name table; callers pass the type id of an existing enemy.
 const char* EnemyMgr_GetTypeName(int32_t type);
 void EnemyMgr_RemoveAllEnemies();
+// Before stage select: every enemy and link mark removed, the script-set switches back to their
+// values at construction. Nothing without a manager.
+void EnemyMgr_ResetStage();
 void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
                                float energy, int32_t waveId, int32_t* hitBudget);
 // A player's special attack at a point with its radius and value; the enemies do not react to it.

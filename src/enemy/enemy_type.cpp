@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/script_globals.h"
+#include "game/two_player_hp_factor.h"
 #include "player/player_mgr_services.h"
 #include "scenegfx/math/ka_random.h"
 
@@ -32,7 +33,7 @@ float GetEnemyTypeHp(int32_t type) {
     const std::string key = std::string("ENEMY_") + EnemyTypeName(type) + "_HP";
     if (IsScriptGlobalNil(key.c_str())) return 100.0f;
     float hp = GetScriptGlobalNumber(key.c_str());
-    if (PlayerMgr_GetPlayingSide(0, 0) == 2) hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
+    if (PlayerMgr_GetPlayingSide(0, 0) == 2) hp *= TwoPlayerHpFactor();
     return hp;
 }
 

@@ -16,6 +16,7 @@
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "enemy/ally_shield_mark.h"
 #include "entry/app_pump.h"
 #include "game/config_scripts.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -138,6 +139,7 @@ CGameMgr::~CGameMgr() {
     InfiniteOcean_SetEnabled(0);
     RenderGame_DestroyOceanMesh();
     EnemyTexVariant_Destroy();
+    AllyShieldMark::ResetWarning();
     for (int32_t player = 0; player < 2; ++player) CreditMgr_SetPlayerActive(player, 0);
     UIMgr_RemoveContinueCount();
     UIMgr_Clear();

@@ -8,6 +8,7 @@
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "enemy/enemy_mgr_services.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr.h"
 #include "game/game_mgr_banks.h"
@@ -83,6 +84,7 @@ int32_t CGameMgr::StateSelectSetup() {
     JobMgr_FreeBanksOfResidency(3);
     ScriptMgr_Reset();
     SceneMgr_RegisterScriptConstants();
+    EnemyMgr_ResetStage();
     SoundMgr_Reset();
     bool cleared[4];
     for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);

@@ -5,6 +5,7 @@
 #include "game/mode_ctrl.h"
 #include "game/mode_task_services.h"
 #include "scenegfx/math/ka_random.h"
+#include "ui/ui_mgr_entries.h"
 #include "ui/ui_mgr_services.h"
 
 namespace {
@@ -47,7 +48,9 @@ void ModeTableStartStaffRoll(CModeCtrl* ctrl) {
 
 void ModeTableStartNameEntry(CModeCtrl* ctrl) {
     ModeCtrl_ReportCreate("NameEntry");
-    ctrl->SetModeTask(UIMgr_CreateNameEntry(ctrl, KaMathRandInt(3)));
+    // The name entry is a UI manager screen, so the mode has no task of its own.
+    UIMgr_CreateNameEntry(KaMathRandInt(3));
+    ctrl->SetModeTask(nullptr);
 }
 
 }  // namespace

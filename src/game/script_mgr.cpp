@@ -1,6 +1,7 @@
 #include "game/script_mgr.h"
 
 #include <limits>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -66,6 +67,28 @@ void RemoveSetHook(lua_State* state) {
     lua_pop(state, 1);
 }
 
+// Lua's print, written to the debug printer instead of stdout: the arguments through tostring,
+// separated by tabs, with a newline.
+int ScriptPrint(lua_State* state) {
+    const int count = lua_gettop(state);
+    lua_getglobal(state, "tostring");
+    std::string line;
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(state, -1);
+        lua_pushvalue(state, i);
+        lua_call(state, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(state, -1, &length);
+        if (text == nullptr) return luaL_error(state, "'tostring' must return a string to 'print'");
+        if (i > 1) line += '\t';
+        line.append(text, length);
+        lua_pop(state, 1);
+    }
+    line += '\n';
+    VoPrintf("%s", line.c_str());
+    return 0;
+}
+
 }  // namespace
 
 ScriptMgr::ScriptMgr() {
@@ -87,6 +110,7 @@ void ScriptMgr::Init() {
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
     luaL_openlibs(m_State);
+    lua_register(m_State, "print", ScriptPrint);
     RemoveSetHook(m_State);
     ScriptChunk_InstallTextLoaders(m_State);
     RegisterScriptApi(m_State);

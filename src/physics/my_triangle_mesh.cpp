@@ -12,11 +12,16 @@
 
 namespace {
 
-// NaN has no place in the weld's ordering, and an infinity turns the mesh's bounds into NaN.
-bool TriangleIsNonFinite(const colfile::ColTriangle& triangle) {
+// Coordinates beyond this are no place of a stage: near the float range they make the physics
+// library's bounds infinite.
+constexpr float kColCoordinateLimit = 1.0e8f;
+
+// NaN has no place in the weld's ordering, and an infinity (or a coordinate near the float range)
+// turns the mesh's bounds into NaN.
+bool TriangleIsUnusable(const colfile::ColTriangle& triangle) {
     for (const auto& vertex : triangle.vertices)
         for (float coordinate : vertex)
-            if (!std::isfinite(coordinate)) return true;
+            if (!(std::fabs(coordinate) <= kColCoordinateLimit)) return true;
     return false;
 }
 
@@ -87,14 +92,14 @@ bool MyTriangleMesh::LoadColImage(const uint8_t* data, size_t size, uint32_t att
         corners.clear();
         size_t nonFinite = 0;
         for (const colfile::ColTriangle& triangle : triangles) {
-            if (TriangleIsNonFinite(triangle)) {
+            if (TriangleIsUnusable(triangle)) {
                 ++nonFinite;
                 continue;
             }
             corners.insert(corners.end(), &triangle.vertices[0][0], &triangle.vertices[0][0] + 9);
         }
         if (nonFinite > 0)
-            VoPrintError("[ColFile] \"%s\" group %d: %zu triangles with non-finite coordinates left out\n", name,
+            VoPrintError("[ColFile] \"%s\" group %d: %zu triangles with non-finite or out-of-range (beyond 1e8) coordinates left out\n", name,
                          group, nonFinite);
         if (corners.empty()) continue;  // a part without triangles gives the library nothing to build on
 

@@ -25,6 +25,7 @@
 #include "player/player_situation.h"
 #include "player/weapon_mgr_services.h"
 #include "render/compositor/volume_light_technique.h"
+#include "render/render_channel_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/scene_node.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -43,6 +44,7 @@
 
 namespace {
 
+constexpr int32_t kPlayerHudChannel = 68;
 constexpr int32_t kMsgPlayersInGame = 8;
 constexpr int32_t kMsgCurrentHealth = 12;
 constexpr int32_t kMsgContinueOffered = 22;
@@ -196,6 +198,7 @@ void CPlayer::Draw() {
     if (m_GreatShotDisplay) m_GreatShotDisplay->Draw();
     if (m_VehicleBonusDisplay) m_VehicleBonusDisplay->Draw();
     if (m_BonusScoreDisplay) m_BonusScoreDisplay->Draw();
+    if (RenderChannel_IsReady(kPlayerHudChannel)) RenderChannel_Select(kPlayerHudChannel);
 }
 
 void CPlayer::Post() { UpdateGunSound(); }

@@ -42,7 +42,6 @@ MlTask* UIMgr_CreateStaffRoll(MlTask*, int32_t argument) {
     return nullptr;
 }
 
-MlTask* UIMgr_CreateNameEntry(MlTask*, int32_t) { return nullptr; }
 
 int32_t UIMgr_IsPlayMovieBG() { return g_CUIMgr != nullptr ? g_CUIMgr->IsMovieBGActive() : 0; }
 int32_t UIMgr_GetPlayMovieCnt() { return g_CUIMgr != nullptr ? g_CUIMgr->GetMovieBGCount() : 0; }

@@ -14,10 +14,8 @@ class MlTask;
 MlTask* UIMgr_Create(MlTask* parent);
 // Deletes the widgets of the current scene; 0 without the manager.
 int32_t UIMgr_ClearAll();
-// Mode tasks of the staff roll and name-entry modes: the staff roll is a UI manager screen, so no
-// task is made (null); the name-entry mode task is not built (null).
+// The staff roll mode's task: the staff roll is a UI manager screen, so no task is made (null).
 MlTask* UIMgr_CreateStaffRoll(MlTask* parent, int32_t argument);
-MlTask* UIMgr_CreateNameEntry(MlTask* parent, int32_t type);
 // Appends the world positions of the live attack-mark widgets; a test may install its own
 // collector instead (null: the manager's).
 using UIMgrAimPointCollector = void (*)(std::vector<D3DXVECTOR4>* list);

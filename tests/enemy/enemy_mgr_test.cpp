@@ -228,6 +228,22 @@ TEST_F(EnemyMgrTest, SceneEndedSignalRemovesEveryEnemyAndKeepsLinkMarks) {
     EXPECT_TRUE(EnemyMgr_CollectEnemies().empty());
 }
 
+TEST_F(EnemyMgrTest, TheStageResetRemovesEnemiesAndLinkMarksAndRestoresFocusFall) {
+    const bool initial = g_EnemyMgr->IsFocusFall();
+    Enemy* a = Spawn(1, 2);
+    AttackMarkInfo info{};
+    info.hp = 10;
+    g_EnemyMgr->CreateLinkMark(3, 1, info, 0.0f);
+    g_EnemyMgr->CreateLinkMark(9, 1, info, 0.0f);
+    g_EnemyMgr->SetFocusFall(!initial);
+    EnemyMgr_ResetStage();
+    EXPECT_TRUE(a->IsFinished());
+    EXPECT_TRUE(EnemyMgr_CollectEnemies().empty());
+    EXPECT_FALSE(g_EnemyMgr->IsLinkMarkExist(3));
+    EXPECT_FALSE(g_EnemyMgr->IsLinkMarkExist(9));
+    EXPECT_EQ(g_EnemyMgr->IsFocusFall(), initial);
+}
+
 TEST_F(EnemyMgrTest, ExplosionWaveHitsDamageableEnemiesOnceWithinAStrictRadius) {
     Enemy* near = SpawnModel(1, 2, 3, 0, 4);
     Enemy* off = SpawnModel(2, 2, 3, 0, 4);

@@ -144,6 +144,29 @@ TEST_F(EnemyTransformTest, TheFormsHandOverWithThePoseAndTheDrawingFields) {
     EXPECT_EQ(Enemy::GetTransformedE01Count(), 1);
 }
 
+TEST_F(EnemyTransformTest, AfterATransformationShotsAndRenderSwitchesReachTheNewForm) {
+    Enemy* enemy = Make(43);
+    TestForm* old = FormOf(enemy);
+    enemy->Transform(2, -1);
+    TestForm* next = FormOf(enemy);
+    ASSERT_NE(next, old);
+    enemy->OnShot(RAYCAST_TYPE_PLAYER, Contact{}, nullptr);
+    EXPECT_EQ(next->shots.size(), 1u);
+    EXPECT_TRUE(old->shots.empty());
+    enemy->SetRGBAddColor(0.25f, 0.5f, 0.75f);
+    enemy->EnableRGBAddForMaterialGlare(true);
+    enemy->EnableMaterialGlare(true);
+    enemy->SetSortGroup(33);
+    EXPECT_FLOAT_EQ(next->GetHighlightColor()[0], 0.25f);
+    EXPECT_FLOAT_EQ(next->GetHighlightColor()[2], 0.75f);
+    EXPECT_FLOAT_EQ(next->GetHighlightColor()[3], 0.5f);
+    EXPECT_EQ(next->GetChannel15Highlight(), 1);
+    EXPECT_EQ(next->GetChannel15Pass(), 1);
+    EXPECT_EQ(next->GetLayerOverride(), 1);
+    EXPECT_EQ(next->GetLayerOverrideValue(), 33);
+    EXPECT_EQ(old->GetChannel15Pass(), 0) << "the previous form keeps its switches";
+}
+
 TEST_F(EnemyTransformTest, TheTransformSoundFadesWithDistanceAndIsQuietForLateStageOneE01s) {
     struct Case {
         int32_t stage;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/display_mode.h"
+#include "enemy/ally_shield_mark.h"
 #include "app/exec_options.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -94,8 +95,16 @@ TEST(GameMgrLifecycle, ConstructionReadsClearStatesAndStateZeroCreatesManagersIn
     EXPECT_EQ(game->GetState(), GM_STATE_SELECT);  // state 2 ran on into the select screen
     EXPECT_EQ(rig.MessageCodes().front(), GAME_MSG_GAME_START);
 
+    // An ally's shield warning in this game does not silence the first one of the next.
+    {
+        AllyShieldMark mark(nullptr);
+        mark.Show();
+        EXPECT_FALSE(AllyShieldMark::IsWarningArmed());
+    }
+
     rig.log.clear();
     rig.Finish();
+    EXPECT_TRUE(AllyShieldMark::IsWarningArmed());
     EXPECT_FALSE(GmMgr_Exists());
     EXPECT_EQ(GmMgr_Get(), nullptr);
     const int32_t clear = rig.IndexOf("UIClear");

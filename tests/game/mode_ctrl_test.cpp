@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,13 @@
 #include "game/data_mgr.h"
 #include "game/script_mgr.h"
 #include "render/render_channel_services.h"
+#include "scenegfx/math/ka_random.h"
 #include "script/check/check_stage_script_checker.h"
 #include "script/check/check_stage_script_report.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/game/bank_fixture.h"
+#include "ui/screens/ui_name_entry.h"
+#include "ui/ui_mgr.h"
 
 using testsupport::BankEntry;
 using testsupport::BankFolder;
@@ -193,6 +198,25 @@ TEST_F(ModeCtrlTest, AModeWithoutATaskChangesInOneFrame) {
     Frame();
     EXPECT_EQ(ctrl->GetMode(), MODE_LOGO);
     EXPECT_EQ(g_Started.size(), 1u);
+}
+
+TEST_F(ModeCtrlTest, TheNameEntryModeOpensTheUiScreenOnASeededSide) {
+    ModeTableRow table[MODE_COUNT];
+    std::copy(std::begin(kPlainTable), std::end(kPlainTable), table);
+    table[MODE_NAME_ENTRY] = kModeTable[MODE_NAME_ENTRY];
+    CModeCtrl* ctrl = Make(table, MODE_LOGO);
+    ASSERT_NE(g_CUIMgr, nullptr);
+    KaMathSetIntSeed(7, 0);
+    const int32_t side = KaMathRandInt(3);
+    KaMathSetIntSeed(7, 0);
+    ModeCtrl_RequestMode(MODE_NAME_ENTRY);
+    Settle();
+    EXPECT_EQ(ctrl->GetMode(), MODE_NAME_ENTRY);
+    EXPECT_EQ(ctrl->GetModeTask(), nullptr) << "the screen belongs to the UI manager";
+    ASSERT_NE(g_CUIMgr->GetNameEntry(), nullptr);
+    EXPECT_EQ(g_CUIMgr->GetNameEntry()->GetSide(), side);
+    EXPECT_GE(side, 0);
+    EXPECT_LE(side, 2);
 }
 
 TEST_F(ModeCtrlTest, TheScreenShiftsAtEveryChange) {

@@ -184,7 +184,9 @@ TEST_F(ScriptMgrHostileTest, HostileScriptsAreStoppedOrRefusedAndTheFrameGoesOn)
         EXPECT_NE(ok, c.entryFails);
         EXPECT_GE(Occurrences(capture, "[ScriptMgr]Error("), 1) << capture.Text();
         EXPECT_GE(Occurrences(capture, c.error), 1) << capture.Text();
-        EXPECT_NE(traceback.find("stack traceback:"), std::string::npos) << traceback;
+        // Tracebacks go to the debug printer with the error lines, not to stdout.
+        EXPECT_NE(capture.Text().find("stack traceback:"), std::string::npos) << capture.Text();
+        EXPECT_EQ(traceback, "");
         EXPECT_EQ(StackTop(), top);
         // The frame goes on: TraversalCoroutine runs every frame (the precompiled stage script
         // never defined it).

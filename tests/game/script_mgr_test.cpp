@@ -74,6 +74,19 @@ TEST_F(ScriptMgrTest, EveryNewStateHoldsTheBankAndSignalGlobals) {
     }
 }
 
+TEST_F(ScriptMgrTest, PrintWritesToTheDebugPrinterNotToStdout) {
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(RunScriptString("print('one', 2, nil, true) print(debug.traceback('where'))"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("one\t2\tnil\ttrue\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("where\nstack traceback:"), std::string::npos) << text;
+    EXPECT_EQ(StackTop(), 0);
+    // A tostring that returns no string is an error of the script, not of the printer.
+    EXPECT_FALSE(RunScriptString("tostring = function() return nil end print(1)"));
+}
+
 TEST_F(ScriptMgrTest, InitSignalComesAfterTheGlobals) {
     static int32_t seenBank = -1;
     static float seenInfinity = 0.0f;
@@ -141,7 +154,9 @@ TEST_F(ScriptMgrTest, AFailingConfigScriptIsReportedAndTheOthersStillRun) {
         const std::string traceback = testing::internal::GetCapturedStdout();
         EXPECT_EQ(GetScriptGlobalInt("CONFIG_ORDER"), c.order);
         EXPECT_NE(capture.Text().find(c.error), std::string::npos) << capture.Text();
-        EXPECT_NE(traceback.find("stack traceback:"), std::string::npos) << traceback;
+        // Tracebacks go to the debug printer with the error lines, not to stdout.
+        EXPECT_NE(capture.Text().find("stack traceback:"), std::string::npos) << capture.Text();
+        EXPECT_EQ(traceback, "");
         EXPECT_EQ(StackTop(), top);
     }
 }
@@ -268,7 +283,9 @@ TEST_F(ScriptMgrTest, RunFailuresReportTheStatusAndLeaveTheStackAsItWas) {
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(capture.Text().rfind(c.error, 0), 0u) << capture.Text();
-        EXPECT_NE(traceback.find("stack traceback:"), std::string::npos) << traceback;
+        // Tracebacks go to the debug printer with the error lines, not to stdout.
+        EXPECT_NE(capture.Text().find("stack traceback:"), std::string::npos) << capture.Text();
+        EXPECT_EQ(traceback, "");
         EXPECT_TRUE(RunScriptString("AFTER_THE_ERROR = 1"));
     }
     testsupport::PrintCapture capture;
@@ -356,8 +373,12 @@ TEST_F(StageScriptTest, AFailedScriptIsReportedOnceAndNotResumed) {
     EXPECT_EQ(capture.Text().rfind("[ScriptMgr]Error(2):", 0), 0u) << capture.Text();
     EXPECT_NE(capture.Text().find("stage.lua:6: stage broke"), std::string::npos)
         << capture.Text();
-    // The coroutine's frames are kept, so the traceback shows where it failed.
-    EXPECT_NE(traceback.find("stage.lua:6:"), std::string::npos) << traceback;
+    // The coroutine's frames are kept, so the traceback (on the debug printer, not stdout) shows
+    // where it failed.
+    const size_t frames = capture.Text().find("stack traceback:");
+    ASSERT_NE(frames, std::string::npos) << capture.Text();
+    EXPECT_NE(capture.Text().find("stage.lua:6:", frames), std::string::npos) << capture.Text();
+    EXPECT_EQ(traceback, "");
 
     capture.Clear();
     const int32_t top = StackTop();

@@ -204,6 +204,18 @@ TEST_F(ColFileTest, TriangleWithNaNIsLeftOutOfItsGroup) {
     EXPECT_NE(m_Print.Text().find("non-finite"), std::string::npos);
 }
 
+TEST_F(ColFileTest, CoordinatesNearTheFloatRangeAreLeftOutLikeNaN) {
+    for (const float far : {1e30f, -3e38f, 1.5e8f}) {
+        m_Print.Clear();
+        const ColTri distant = {0, 0, 0, far, 0, 0, 0, 0, 1};
+        MyTriangleMesh mesh;
+        ASSERT_TRUE(Load({{{0x8000, {kColFloorA, distant, kColFloorB}}}}, mesh)) << far;
+        ASSERT_EQ(mesh.GetPartCount(), 1) << far;
+        EXPECT_EQ(mesh.GetPart(0).triangleCount, 2u) << far;
+        EXPECT_NE(m_Print.Text().find("out-of-range"), std::string::npos) << far;
+    }
+}
+
 TEST_F(ColFileTest, FileEndingInsideATriangleReadsZeros) {
     ColFileDesc layout{{{0x8000, {kOther, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}};
     // Keep the second record's tool bytes and first vertex's x and y only.

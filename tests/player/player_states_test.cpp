@@ -4,10 +4,35 @@
 #include "player/player_fixture.h"
 #include "player/player_game_calls.h"
 #include "player/player_mgr.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/screen/ka_screen.h"
 #include "ui/ui_mgr_entries.h"
 
 namespace playertest {
 namespace {
+
+TEST_F(PlayerTest, DrawMakesTheHudChannelCurrentOnlyWhenItIsReady) {
+    Create();
+    Join(0);
+    KaEnv* const before = KaGetCurrentEnv();
+    KaEnv env{8};
+    KaCamera camera;
+    KaScreen screen;
+    RenderChannel_RegisterEnv(68, &env);
+    P(0)->Draw();
+    EXPECT_NE(RenderChannel_GetCurrentIndex(), 68) << "no camera and screen: not ready";
+    env.SetCamera(&camera);
+    env.SetScreen(&screen);
+    P(0)->Draw();
+    EXPECT_EQ(RenderChannel_GetCurrentIndex(), 68);
+    EXPECT_EQ(KaGetCurrentEnv(), &env);
+    env.SetCamera(nullptr);
+    env.SetScreen(nullptr);
+    RenderChannel_RegisterEnv(68, nullptr);
+    KaSetCurrentEnv(before);
+}
 
 TEST_F(PlayerTest, AFreshPlayerSentToHoldOrQTERunsEntryAndStartAtOnce) {
     for (const int32_t state : {PLAYER_STATE_HOLD, PLAYER_STATE_QTE}) {

@@ -252,13 +252,24 @@ TEST_F(UiBindingTest, TheMovieModeCountsEveryEntryButMarksOnlyTheFirstEntryAndEx
     EXPECT_EQ(UIMgr_IsPlayMovieBG(), 1);
 }
 
-TEST_F(UiBindingTest, HudFlagsGaugesAndTheContinueLookDefaultToOff) {
+TEST_F(UiBindingTest, HudFlagsGaugesAndTheContinueLook) {
     Call("UISetBossHPGaugeDisp(true)");
     EXPECT_EQ(UIMgr_IsDispEnabled(6), 1);
-    Call("UISetBossHPGaugeDisp()");
+    Call("UISetBossHPGaugeDisp(false)");
     EXPECT_EQ(UIMgr_IsDispEnabled(6), 0);
+    // The flag has no default: a call without it is the script's error and changes nothing.
+    Call("UISetBossHPGaugeDisp(true)");
+    m_Players.log.clear();
+    for (const char* name : {"UISetBossHPGaugeDisp", "UISetPlayerInfoDisp", "UIShowSpaceMask"}) {
+        EXPECT_NE(Error(std::string(name) + "()").find(std::string("error in function '") + name + "'."),
+                  std::string::npos)
+            << name;
+    }
+    EXPECT_EQ(UIMgr_IsDispEnabled(6), 1);
+    EXPECT_EQ(m_Players.log, Lines{});
+    EXPECT_FALSE(m_Slots.Slot(629).used);
 
-    Call("UISetPlayerInfoDisp()");
+    Call("UISetPlayerInfoDisp(false)");
     for (int32_t flag : {2, 3, 7, 8}) EXPECT_EQ(UIMgr_IsDispEnabled(flag), 0) << flag;
     for (int32_t flag : {4, 5}) EXPECT_EQ(UIMgr_IsDispEnabled(flag), 1) << flag;
     EXPECT_EQ(m_Players.log, (Lines{"close 0", "close 1"}));
@@ -274,7 +285,7 @@ TEST_F(UiBindingTest, HudFlagsGaugesAndTheContinueLookDefaultToOff) {
     Call("UIShowSpaceMask(true)");
     EXPECT_TRUE(m_Slots.Slot(629).used);
     EXPECT_EQ(m_Slots.Slot(629).priority, 2);
-    Call("UIShowSpaceMask()");
+    Call("UIShowSpaceMask(false)");
     EXPECT_FALSE(m_Slots.Slot(629).used);
 }
 
@@ -357,8 +368,8 @@ TEST_F(UiBindingTest, TheCheckingModeStopsAllButTheMasksTheDebugStringAndTheSmal
     const char* const stopped[] = {
         "UICreateAutoUI(0, 2)", "UICreateCoBattle(4)", "UICreateIntro(3)",       "UICreateRollout(30)",
         "UIPlayMovieBG()",      "UIStopMovieBG()",     "UIScreenFadeIn(1)",      "UIScreenFadeOut(1)",
-        "UIScreenWhite(true)",  "UISetBossHPGaugeDisp()", "UISetContinueTypeFlag(false)",
-        "UISetPlayerInfoDisp()",
+        "UIScreenWhite(true)",  "UISetBossHPGaugeDisp(false)", "UISetContinueTypeFlag(false)",
+        "UISetPlayerInfoDisp(false)",
     };
     for (const char* code : stopped) {
         SCOPED_TRACE(code);

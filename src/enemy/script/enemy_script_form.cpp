@@ -248,18 +248,15 @@ void EnemyMgr_RefractSet(int32_t id, bool enable) {
 }
 
 void EnemyMgr_SetEnableMaterialGlare(int32_t id, bool enable) {
-    ActOnMain(id, Target::All, [enable](EntityObj& entity) { entity.SetChannel15Pass(enable ? 1 : 0); },
-              Check::ReportAndAct);
+    Act(id, Target::All, [enable](Enemy& e) { e.EnableMaterialGlare(enable); }, Check::ReportAndAct);
 }
 
 void EnemyMgr_SetEnableRGBAddForMaterialGlare(int32_t id, bool enable) {
-    ActOnMain(id, Target::All, [enable](EntityObj& entity) { entity.SetChannel15Highlight(enable ? 1 : 0); },
-              Check::ReportAndAct);
+    Act(id, Target::All, [enable](Enemy& e) { e.EnableRGBAddForMaterialGlare(enable); }, Check::ReportAndAct);
 }
 
 void EnemyMgr_SetRGBAddColor(int32_t id, float r, float g, float b) {
-    ActOnMain(id, Target::All, [=](EntityObj& entity) { entity.SetHighlightColor(r, g, b, 0.5f); },
-              Check::ReportAndAct);
+    Act(id, Target::All, [=](Enemy& e) { e.SetRGBAddColor(r, g, b); }, Check::ReportAndAct);
 }
 
 void EnemyMgr_SetMaterialOffset(int32_t id, float a, float b, float c) {
@@ -267,5 +264,5 @@ void EnemyMgr_SetMaterialOffset(int32_t id, float a, float b, float c) {
 }
 
 void EnemyMgr_SetSortGroup(int32_t id, int32_t group) {
-    ActOnMain(id, Target::First, [group](EntityObj& entity) { entity.SetLayerOverride(1, group); }, Check::None);
+    Act(id, Target::First, [group](Enemy& e) { e.SetSortGroup(group); }, Check::None);
 }

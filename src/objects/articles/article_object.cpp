@@ -12,6 +12,7 @@
 #include "enemy/special_weapon_module.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
+#include "game/two_player_hp_factor.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark_enums.h"
 #include "objects/object_helpers.h"
@@ -77,7 +78,7 @@ float GetArticleTypeHp(int32_t type) {
     const std::string key = ArticleTypeKey(type, "_HP");
     float hp = IsScriptGlobalNil(key.c_str()) ? kArticleDefaultHp : GetScriptGlobalNumber(key.c_str());
     if (PlayerMgr_GetPlayingSide(0, 0) == articles::kBothPlayers)
-        hp *= GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER");
+        hp *= TwoPlayerHpFactor();
     return hp;
 }
 

@@ -11,6 +11,7 @@
 #include "game/achievement/achievement_system.h"
 #include "game/game_statistics.h"
 #include "game/script_globals.h"
+#include "game/two_player_hp_factor.h"
 #include "app/hit_signal.h"
 #include "objects/common/hit_spark.h"
 #include "physics/collision_shape.h"
@@ -96,7 +97,7 @@ AttackMark::AttackMark(const AttackMarkDesc& desc, EntityObj* owner, int32_t nod
       m_Score(desc.score),
       m_Radius(desc.radius) {
     const float factor =
-        PlayerMgr_GetPlayingSide(0, 0) == kBothPlayers ? GetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER") : 1.0f;
+        PlayerMgr_GetPlayingSide(0, 0) == kBothPlayers ? TwoPlayerHpFactor() : 1.0f;
     m_MaxHp = desc.hp * factor;
     m_Hp = m_MaxHp;
     if (desc.cooperation != 0) m_CooperationBonus = GetScriptGlobalInt("HP_BONUS_COOPERATION_POINTS");

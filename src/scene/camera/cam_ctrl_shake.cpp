@@ -1,6 +1,9 @@
 // Shakes, the kick and the vibrate of the camera control manager: disturbances applied on top
 // of the posed camera every frame.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -98,16 +101,21 @@ void CCamCtrlMgr::RunShakeSchedule() {
 void CCamCtrlMgr::ScheduleRandomShakes(float x, float y, float z, int32_t duration, int32_t count,
                                        int32_t window) {
     CamCtrlShake& s = m_Context->shake;
-    auto draw = [](int32_t span) { return KaMathRandInt(span == 0 ? 1 : span); };
-    int32_t start = 0;
+    // The spans are computed in 64 bits; a window too small for the shakes leaves no room to
+    // draw in (span 0: each shake starts right after the previous one).
+    auto draw = [](int64_t span) {
+        return KaMathRandInt(span <= 0 ? 1 : static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX)));
+    };
+    const int64_t length = duration;
+    int64_t start = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (i == 0) {
-            start = draw(window - count * duration);
+            start = draw(int64_t{window} - int64_t{count} * length);
         } else {
-            const int32_t base = start + duration;
-            start = base + draw(window - (count - i) * duration - base);
+            const int64_t base = start + length;
+            start = base + draw(int64_t{window} - int64_t{count - i} * length - base);
         }
-        s.schedule.push_back(start);
+        s.schedule.push_back(static_cast<int32_t>(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX)));
     }
     s.scheduleAmplitude[0] = x;
     s.scheduleAmplitude[1] = y;

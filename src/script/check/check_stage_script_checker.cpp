@@ -14,12 +14,16 @@
 #include "game/job_mgr.h"
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
+#include "game/screen_layout.h"
 #include "game/script_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "script/check/check_stage_script_bank_tables.h"
 
 namespace {
+
+// The screen layout of the menu: 1280 x 720.
+constexpr int32_t kMenuLayout = 12;
 
 CheckStageScriptMgr* g_CheckStageScriptMgr = nullptr;
 
@@ -103,7 +107,10 @@ void CheckStageScriptMgr::SelectFromMenu() {
         GunMgr_GetShotPosition(&x, &y, player, 0);
         if (GunMgr_IsShotPressed(player, 0) != 0) {
             m_StageIndex = 0;
-            if (const StagePartEntry* entry = HitTest(x, y)) {
+            // Shots come in display pixels; the menu is laid out at 1280 x 720.
+            LayoutPoint menu{};
+            ConvertLayoutPosition(&menu, kMenuLayout, LayoutPoint{x, y}, GetDisplayLayout());
+            if (const StagePartEntry* entry = HitTest(menu.x, menu.y)) {
                 m_StageIndex = entry->stageIndex;
                 m_PartIndex = entry->partIndex;
             }

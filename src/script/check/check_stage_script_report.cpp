@@ -21,6 +21,15 @@ const char* BankName(int32_t bank) {
     return name != nullptr ? name : "";
 }
 
+// While a report is being made, a report from inside it (a hook the traceback or the line query
+// runs) prints nothing and calls no script: it would report again, without end.
+int32_t g_ReportDepth = 0;
+
+struct ReportScope {
+    ReportScope() { ++g_ReportDepth; }
+    ~ReportScope() { --g_ReportDepth; }
+};
+
 int ScriptErrorHandler(lua_State* state) {
     if (const char* text = lua_tostring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", text);
     RunScriptString("print(debug.traceback());");
@@ -60,7 +69,8 @@ void FormatStageScriptIssue(char* buffer, size_t size, int32_t kind, int32_t id,
 }
 
 void ReportStageScriptIssue(int32_t level, int32_t kind, int32_t id, int32_t secondId, int32_t thirdId) {
-    if (level == CHECK_STAGE_SCRIPT_LEVEL_SILENT) return;
+    if (level == CHECK_STAGE_SCRIPT_LEVEL_SILENT || g_ReportDepth > 0) return;
+    const ReportScope scope;
     // The stage script's own frames: the traceback of its thread.
     ScriptMgr_RunWithStageThread("LogPrintToConsole(debug.traceback(...))");
     RunScriptString("LogPrintToConsole(\"\\n\")");

@@ -119,6 +119,21 @@ TEST_F(AttackMarkHitTest, ADefeatingShotPaysOnceWithTheScoreFloor) {
     EXPECT_EQ(Stat(1, 3), 4) << "one defeat per case";
 }
 
+TEST_F(AttackMarkHitTest, WithBothPlayersAndNoFactorAMarkKeepsItsOnePlayerHp) {
+    m_Players.side = 2;
+    AttackMarkDesc desc;
+    desc.hp = 10.0f;
+    AttackMark* mark = Make(desc);
+    EXPECT_FLOAT_EQ(mark->GetMaxHitPoints(), 10.0f);
+    EXPECT_FLOAT_EQ(mark->GetHitPoints(), 10.0f);
+    mark->Release();
+    SetScriptGlobalNumber("ENEMY_HP_FACTOR_TWO_PLAYER", 1.5);
+    mark = Make(desc);
+    EXPECT_FLOAT_EQ(mark->GetMaxHitPoints(), 15.0f);
+    mark->Release();
+    m_Players.side = 0;
+}
+
 TEST_F(AttackMarkHitTest, PartnerShellsDamageButCountAndPayNothing) {
     AttackMarkDesc desc;
     desc.hp = 10.0f;

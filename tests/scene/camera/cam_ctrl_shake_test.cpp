@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -299,6 +301,22 @@ TEST_F(CamCtrlShakeTest, DelayGameSpeedAndModesAboveThree) {
     rig.Frame();
     ExpectNear3(*rig.Camera()->GetPositionPtr(), 1, 2, 10, "mode 4");
     EXPECT_FLOAT_EQ(Shake().elapsed, 1.0f);
+}
+
+TEST_F(CamCtrlShakeTest, AWindowTooSmallForTheShakesPacksThemFromTheStart) {
+    struct Case {
+        int32_t duration, count, window;
+    };
+    for (const Case& c : {Case{5, 4, 10}, Case{5, 4, -100}, Case{INT32_MAX / 2, 3, 60}}) {
+        Shake().schedule.clear();
+        KaMathSeed(kShakeSeed);
+        rig.Mgr()->ScheduleRandomShakes(0.0f, 1.0f, 0.0f, c.duration, c.count, c.window);
+        const std::vector<int32_t> starts = Shake().schedule;
+        ASSERT_EQ(starts.size(), static_cast<size_t>(c.count)) << c.window;
+        EXPECT_EQ(starts[0], 0) << c.window;
+        for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i], starts[i - 1]) << c.window;
+        if (c.duration == 5) EXPECT_EQ(starts.back(), 15) << c.window;
+    }
 }
 
 TEST_F(CamCtrlShakeTest, ScheduledShakesStartOnTheirFrames) {

@@ -83,6 +83,24 @@ std::string Warning(const std::string& message) {
     return "Script WARNING in ' (Line:42 SceneNo:0)': " + message + " (MAY BE...)";
 }
 
+int ReportFromScript(lua_State*) {
+    ReportStageScriptIssue(CHECK_STAGE_SCRIPT_LEVEL_ERROR, CHECK_STAGE_SCRIPT_ACCESS_MISSING_ENTITY, 9, 0, 0);
+    return 0;
+}
+
+TEST_F(CheckStageScriptBookTest, AReportMadeWhileReportingPrintsNothingAndReturns) {
+    lua_State* state = ScriptMgr_GetLuaState();
+    lua_register(state, "ReportFromScript", ReportFromScript);
+    // The line query itself misuses a checked function, as a hook would.
+    ASSERT_TRUE(RunScriptString("function GetStageScriptCurrentLine() ReportFromScript() return CURRENT_LINE end"));
+    ReportStageScriptIssue(CHECK_STAGE_SCRIPT_LEVEL_ERROR, CHECK_STAGE_SCRIPT_ACCESS_MISSING_ENTITY, 7, 0, 0);
+    EXPECT_EQ(Reports(), std::vector<std::string>{Error("Access inexistent 'Entity(ID:7)'.")});
+    // Afterwards reports are made again.
+    ASSERT_TRUE(RunScriptString("function GetStageScriptCurrentLine() return CURRENT_LINE end"));
+    ReportFromScript(state);
+    EXPECT_EQ(Reports(), std::vector<std::string>{Error("Access inexistent 'Entity(ID:9)'.")});
+}
+
 TEST_F(CheckStageScriptBookTest, DuplicateCreationReplacesTheRecord) {
     TrackedEntity* first = m_Book.AddEntity(7, false);
     m_Book.SetEntityBank(7, kLoadedBank, 0);
@@ -196,7 +214,8 @@ TEST_F(CheckStageScriptBookTest, WithoutTheScriptHelpersTheLineReadsZero) {
     EXPECT_NE(text.find("Script ERROR in ' (Line:0 SceneNo:0)': Access inexistent 'Entity(ID:8)'. (MAY BE...)\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(text.find("stack traceback"), std::string::npos) << text;
+    // The failed traceback call is logged with its own traceback (Lua's print reaches the log).
+    EXPECT_NE(text.find("attempt to call global 'LogPrintToConsole'"), std::string::npos) << text;
 }
 
 TEST(CheckStageScriptReport, MessagesAreTruncatedToTheBuffer) {

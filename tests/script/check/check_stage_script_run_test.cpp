@@ -12,6 +12,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "app/display_mode.h"
 #include "app/frame_timer.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
@@ -199,6 +200,18 @@ TEST(CheckStageScriptMenu, CellsOnTheLayout) {
     EXPECT_EQ(checker->GetStage(0).size(), 7u);
 }
 
+TEST(CheckStageScriptMenu, ShotsInDisplayPixelsReachEveryColumnAtFullHd) {
+    StageCheckFixture fixture("\n");
+    uint32_t width = 0, height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    ASSERT_EQ(width, 1920u) << "the default display mode is 1920 x 1080";
+    // 1700 display pixels is 1133 in the menu's 1280 x 720 layout: the third column, row 0.
+    fixture.ShootAtDisplayPixel(1700.0f, 40.0f);
+    EXPECT_EQ(fixture.Checker()->GetState(), CHECK_STAGE_SCRIPT_STATE_START);
+    EXPECT_EQ(fixture.Checker()->GetStageIndex(), 2);
+    EXPECT_EQ(fixture.Checker()->GetPartIndex(), 0);
+}
+
 TEST(CheckStageScriptMenu, AShotOnNoCellOrADisabledCellKeepsTheMenu) {
     StageCheckFixture fixture("\n");
     CheckStageScriptMgr* checker = fixture.Checker();
@@ -207,7 +220,7 @@ TEST(CheckStageScriptMenu, AShotOnNoCellOrADisabledCellKeepsTheMenu) {
     EXPECT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_MENU);
     EXPECT_EQ(checker->GetStageIndex(), 0);
     EXPECT_EQ(checker->GetPartIndex(), -1);
-    fixture.Shoot(1500.0f, 40.0f);  // off the layout
+    fixture.ShootAtDisplayPixel(1919.0f, 40.0f);  // the right edge: in no column
     EXPECT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_MENU);
     fixture.Shoot(600.0f, 100.0f);  // stage 2, part 1
     EXPECT_EQ(checker->GetState(), CHECK_STAGE_SCRIPT_STATE_START);

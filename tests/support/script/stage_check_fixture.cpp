@@ -9,6 +9,7 @@
 #include "app/pause_mgr.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "game/config_scripts.h"
+#include "game/screen_layout.h"
 #include "game/job_mgr.h"
 #include "game/script_mgr.h"
 #include "script/check/check_stage_script_checker.h"
@@ -80,6 +81,12 @@ void StageCheckFixture::Frame() {
 }
 
 void StageCheckFixture::Shoot(float x, float y) {
+    LayoutPoint display{};
+    ConvertLayoutPosition(&display, GetDisplayLayout(), LayoutPoint{x, y}, 12);
+    ShootAtDisplayPixel(display.x, display.y);
+}
+
+void StageCheckFixture::ShootAtDisplayPixel(float x, float y) {
     uint32_t width = 0;
     uint32_t height = 0;
     App_GetDisplayModeSize(&width, &height);

@@ -27,8 +27,11 @@ public:
     CheckStageScriptMgr* Checker() const { return m_Checker; }
     // One frame of the task tree with the script phase after Main.
     void Frame();
-    // A press of player 0's trigger at layout pixel (x, y), then a frame; the next frame releases.
+    // A press of player 0's trigger at menu layout (1280 x 720) pixel (x, y), then a frame; the
+    // next frame releases.
     void Shoot(float x, float y);
+    // The same at a pixel of the display mode.
+    void ShootAtDisplayPixel(float x, float y);
     // Destroys the checker (its destructor's lines go to the capture).
     void DestroyChecker();
     std::string Text() const { return m_Banks.Text(); }
