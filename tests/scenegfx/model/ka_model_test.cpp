@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "framework/memory/vo_memory.h"
 #include "scenegfx/container/ka_object_manager.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -59,6 +61,35 @@ TEST_F(KaModelTest, CubeBecomesReadyWithItsRuntimeTextureList) {
     EXPECT_EQ(r[1].m_MagMode, 0);
     EXPECT_EQ(r[1].m_User1, 0u);
     EXPECT_EQ(r[1].m_User2, 0u);
+    model->Release();
+}
+
+// A light-list container holding a model: the copy takes the whole container, so the object and
+// the light-motion list behind it are found in it.
+TEST_F(KaModelTest, LightListModelKeepsItsWholeContainer) {
+    testsupport::XwContainerWriter w("XLIF");
+    testsupport::WriteCubeChunks(w);
+    w.BeginChunk("XLMT");
+    w.U32(0x4C4D5431);
+    w.EndChunk();
+    const std::vector<uint8_t> bytes = w.Build();
+    XwImage image(bytes);
+    auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+    ASSERT_NE(model->GetDataBlock(), nullptr);
+    // Relocated in place, so compared by its end: the "XEND" chunk is the last 16 bytes.
+    EXPECT_GE(VoMemGetSize(model->GetDataBlock()), bytes.size());
+    EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(model->GetDataBlock()) + bytes.size() - 16,
+                          bytes.data() + bytes.size() - 16, 16),
+              0);
+    ASSERT_EQ(model->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_EQ(model->GetNodeCount(), 3);
+    const auto* list = static_cast<const uint32_t*>(model->GetWrapper()->lightMotionList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(*list, 0x4C4D5431u);
+    const auto* block = static_cast<const uint8_t*>(model->GetDataBlock());
+    EXPECT_TRUE(reinterpret_cast<const uint8_t*>(list) > block &&
+                reinterpret_cast<const uint8_t*>(list) < block + bytes.size())
+        << "found in the model's own copy";
     model->Release();
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "effect/core/qmx_data_transfer.h"
 #include "framework/memory/vo_memory.h"
 #include "platform/d3d9/d3d9_defaults.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -18,6 +19,7 @@
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_table.h"
 #include "support/data_fs_dir.h"
+#include "support/effect/effect_heap.h"
 #include "support/framework/print_capture.h"
 
 namespace {
@@ -284,11 +286,38 @@ TEST_F(StdShaderCache, FeatureTableIsAppliedAtEveryModelLoad) {
     VoMemFree(block);
 }
 
-TEST_F(StdShaderCache, RegisteringNeedsSourcesAndABuffer) {
+TEST_F(StdShaderCache, RegistrationPublishesTheSourcesByName) {
+    testsupport::EffectHeap heap;
+    QmxCreateDataTransfer();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+    EXPECT_EQ(KaRegisterStdShaderData(), 1);
+    const auto* record = static_cast<const uint32_t*>(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record[0], m_Vs.size());
+    EXPECT_EQ(record[1], m_Ps.size());
+    const char* texts[2];
+    std::memcpy(texts, record + 2, sizeof texts);
+    EXPECT_EQ(std::string(texts[0], m_Vs.size()), m_Vs);
+    EXPECT_EQ(std::string(texts[1], m_Ps.size()), m_Ps);
+    EXPECT_EQ(KaRegisterStdShaderData(), 1) << "registering again keeps the one record";
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), record);
+    KaReleaseStdShaderData();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+
+    // New sources withdraw the record that pointed at the old ones.
+    ASSERT_EQ(KaRegisterStdShaderData(), 1);
+    Start();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+    // Another owner's record under the name is left alone.
+    int other = 0;
+    ASSERT_EQ(QmxRegisterNamedData(&other, "STD_SHADER_DATA_BUFF", 0, 0), 1);
     EXPECT_EQ(KaRegisterStdShaderData(), 1);
     KaReleaseStdShaderData();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), &other);
+    QmxDestroyDataTransfer();
+
     KaFreeStdShaderSources();
-    EXPECT_EQ(KaRegisterStdShaderData(), 0);
+    EXPECT_EQ(KaRegisterStdShaderData(), 0) << "without sources";
 }
 
 // Damaged and truncated copies of a real cache file are refused, or accepted only with code whose
