@@ -298,6 +298,10 @@ TEST_F(KaModelTest, BlendEntriesFromGivenPoses) {
     auto* result = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
     auto* expected = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
     ASSERT_TRUE(rest && out && want && result && expected);
+    // The poses' pad words are written by nothing: zeroed, so whole poses compare.
+    std::memset(rest, 0, size_t(KaPoseArrayGetSize(model)));
+    std::memset(out, 0, size_t(KaPoseArrayGetSize(model)));
+    std::memset(want, 0, size_t(KaPoseArrayGetSize(model)));
     for (KaPoseArray* a : {rest, out, want}) KaPoseArrayInit(a, model);
     KaPoseResultInit(result, model);
     KaPoseResultInit(expected, model);
