@@ -31,7 +31,8 @@ bool KaFontBundleOpen(void* container, uint64_t size, KaFontBundle* out) {
     }
     KaFontBundle parts{EntryPayload(container, kGlyphHeaderEntry), EntryPayload(container, kGlyphDataEntry),
                        EntryPayload(container, kStringsEntry)};
-    if (parts.glyphHeader.data == nullptr || parts.glyphData.data == nullptr || parts.strings.data == nullptr) {
+    if (parts.glyphHeader.data == nullptr || parts.glyphData.data == nullptr ||
+        parts.strings.data == nullptr) {
         VoPrintError("font bundle: list 0 lacks the glyph header, glyph data or string table");
         return false;
     }

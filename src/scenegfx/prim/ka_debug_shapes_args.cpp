@@ -102,13 +102,14 @@ int32_t KaDrawSolidCapsule(const KaVector* a, const KaVector* b, float rx, float
     return KaDrawSolidCapsule(&shape, blend);
 }
 
-int32_t KaDrawDisc(float r1x, float r1y, uint32_t colour1, float r2x, float r2y, uint32_t colour2, int32_t segments,
-                   int32_t blend) {
+int32_t KaDrawDisc(float r1x, float r1y, uint32_t colour1, float r2x, float r2y, uint32_t colour2,
+                   int32_t segments, int32_t blend) {
     const KaShapeDisc shape{r1x, r1y, colour1, r2x, r2y, colour2, segments};
     return KaDrawDisc(&shape, blend);
 }
 
-int32_t KaDrawDisc(const KaShapeDiscRadius* outer, const KaShapeDiscRadius* inner, int32_t segments, int32_t blend) {
+int32_t KaDrawDisc(const KaShapeDiscRadius* outer, const KaShapeDiscRadius* inner, int32_t segments,
+                   int32_t blend) {
     if (outer == nullptr || inner == nullptr) return 0;
     return KaDrawDisc(outer->x, outer->y, outer->color, inner->x, inner->y, inner->color, segments, blend);
 }

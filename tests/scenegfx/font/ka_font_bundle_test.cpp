@@ -28,7 +28,8 @@ std::vector<uint8_t> MakeBundle(const std::vector<std::vector<std::vector<uint8_
 }
 std::vector<std::vector<std::vector<uint8_t>>> GoodLists() {
     const Bytes glyph = testsupport::MakeGlyph(16, 16, 8, [](int32_t x, int32_t y) { return (x + y) & 7; });
-    const testsupport::HashedSource source = testsupport::MakeHashedSource(16, 16, 8, 4, {{u'A', glyph}, {u'B', glyph}});
+    const testsupport::HashedSource source =
+        testsupport::MakeHashedSource(16, 16, 8, 4, {{u'A', glyph}, {u'B', glyph}});
     return {{testsupport::MakeChunk("GLHD", source.header), testsupport::MakeChunk("GLDT", source.table),
              testsupport::MakeChunk("MBUN", testsupport::MakeMbun({u"AB", u"BA"}))}};
 }
@@ -108,7 +109,8 @@ TEST(KaFontBundle, SeededDamageAndTruncation) {
             damaged.resize(random() % good.size());
         } else {
             const int flips = 1 + int(random() % 4);
-            for (int i = 0; i < flips; ++i) damaged[random() % damaged.size()] = uint8_t(random() % 3 ? random() : 0xFF);
+            for (int i = 0; i < flips; ++i)
+                damaged[random() % damaged.size()] = uint8_t(random() % 3 ? random() : 0xFF);
         }
         Copy copy(damaged);
         KaFont font({}, {}, {}, {});
@@ -124,7 +126,8 @@ TEST(KaFontBundle, SeededDamageAndTruncation) {
             EXPECT_GE(b.data, copy.data()) << round;
             EXPECT_LE(b.data + b.size, copy.data() + copy.size()) << round;
         }
-        for (int32_t i = 0; i < MlBundleCount(parts.strings.data); ++i) EXPECT_NE(MlBundleEntry(parts.strings.data, i), nullptr);
+        for (int32_t i = 0; i < MlBundleCount(parts.strings.data); ++i)
+            EXPECT_NE(MlBundleEntry(parts.strings.data, i), nullptr);
         font.PrepareCharAlt(u'A');
         font.PrepareCharAlt(u'B');
     }
