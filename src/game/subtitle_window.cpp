@@ -51,7 +51,8 @@ bool CFont::BindTable(const void* table, uint64_t size) {
     }
     std::memcpy(copy, table, static_cast<size_t>(size));
     KaFontBundle parts;
-    const bool ok = m_Font != nullptr ? KaFontLoadBundle(m_Font, copy, size, &parts) : KaFontBundleOpen(copy, size, &parts);
+    const bool ok =
+        m_Font != nullptr ? KaFontLoadBundle(m_Font, copy, size, &parts) : KaFontBundleOpen(copy, size, &parts);
     if (!ok) {
         VoPrintError("CFont: damaged text table refused; the window keeps its earlier table");
         App_Free(copy);

@@ -51,8 +51,8 @@ void KaPoseResultInit(void* block, const KaModel* model);
 void KaPoseArrayInit(void* block, const KaModel* model);
 int32_t KaPoseResultSetMatrices(KaPoseResult* result, int32_t first, const XwMatrix* matrices, int32_t n);
 
-// Node matrix index, or null outside [0, N). Reports (3, 119) on every call, as the routines
-// below marked so do: entries kept for callers that the game never had.
+// Node matrix index, or null outside [0, N). Reports (3, 119) on every call, like the two
+// blends from given poses.
 XwMatrix* KaPoseResultGetMatrix(KaPoseResult* result, int32_t index);
 // Reports (3, 119); the motion's poses at the frame blended from `other` by (1 - weight), then
 // the node matrices without bindings or callback. 1.
