@@ -299,9 +299,8 @@ TEST_F(KaModelTest, BlendEntriesFromGivenPoses) {
     auto* expected = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
     ASSERT_TRUE(rest && out && want && result && expected);
     // The poses' pad words are written by nothing: zeroed, so whole poses compare.
-    std::memset(rest, 0, size_t(KaPoseArrayGetSize(model)));
-    std::memset(out, 0, size_t(KaPoseArrayGetSize(model)));
-    std::memset(want, 0, size_t(KaPoseArrayGetSize(model)));
+    for (void* b : {static_cast<void*>(rest), static_cast<void*>(out), static_cast<void*>(want)})
+        std::memset(b, 0, size_t(KaPoseArrayGetSize(model)));
     for (KaPoseArray* a : {rest, out, want}) KaPoseArrayInit(a, model);
     KaPoseResultInit(result, model);
     KaPoseResultInit(expected, model);

@@ -130,10 +130,10 @@ TEST_F(DepthOfField, BlursTheFarHalfAndKeepsTheFocusedHalfSharp) {
     };
     const Case cases[] = {{0.5f, 3.0f, {0, 2.5f, 2.8f, 5.0f, 10.0f, {}}},
                           {10.0f, 30.0f, {0, 25.0f, 28.0f, 50.0f, 100.0f, {}}}};
+    ASSERT_NE(MakeDepthFrame(), nullptr);
     for (Case c : cases) {
         SCOPED_TRACE(c.zNear);
         SetProjectionNear(c.zNear);
-        ASSERT_NE(MakeDepthFrame(), nullptr);
         Fill(0, 0, kSize, kSize, 0xFF000000);
         for (int32_t x = 0; x < int32_t(kSize); x += 8) Fill(x, 0, x + 4, kSize, 0xFFFFFFFF);
         FillDepth(0, 0, kSize, kSize, 1.0f);
