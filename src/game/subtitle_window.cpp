@@ -6,28 +6,18 @@
 
 #include "app/app_alloc.h"
 #include "framework/base/vo_debug.h"
-#include "framework/chunk/vo_chunk.h"
 #include "framework/text/ml_bundle.h"
 #include "framework/text/ml_text.h"
 #include "game/layout_screen.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/font/ka_font.h"
+#include "scenegfx/font/ka_font_bundle.h"
 #include "scenegfx/math/ka_matrix.h"
 
 namespace {
 
-constexpr uint32_t kSubtitleGlyphHeader = 0;
-constexpr uint32_t kSubtitleGlyphData = 1;
-constexpr uint32_t kSubtitleStrings = 2;
 constexpr int32_t kSubtitleWhite = 7;
-
-// The payload of a relocated entry and its bytes.
-KaFontBlob SubtitleEntryBlob(const void* copy, uint32_t index) {
-    const VoChunk* chunk = VoChunkArrayGetEntry(copy, 0, index);
-    if (chunk == nullptr) return {};
-    return {reinterpret_cast<const uint8_t*>(chunk) + chunk->headerSize, chunk->dataSize};
-}
 
 void SubtitleLoadTranslation(KaEnv* env, float x, float y, float z) {
     KaMatrix matrix;
@@ -60,15 +50,9 @@ bool CFont::BindTable(const void* table, uint64_t size) {
         return false;
     }
     std::memcpy(copy, table, static_cast<size_t>(size));
-    bool ok = VoChunkArrayRelocateChecked(copy, static_cast<size_t>(size), nullptr) != 0;
-    KaFontBlob strings, header, glyphs;
-    if (ok) {
-        header = SubtitleEntryBlob(copy, kSubtitleGlyphHeader);
-        glyphs = SubtitleEntryBlob(copy, kSubtitleGlyphData);
-        strings = SubtitleEntryBlob(copy, kSubtitleStrings);
-        ok = strings.data != nullptr && MlBundleCheck(strings.data, strings.size);
-    }
-    if (ok && m_Font != nullptr) ok = m_Font->SetGlyphSource(header, glyphs);
+    KaFontBundle parts;
+    const bool ok =
+        m_Font != nullptr ? KaFontLoadBundle(m_Font, copy, size, &parts) : KaFontBundleOpen(copy, size, &parts);
     if (!ok) {
         VoPrintError("CFont: damaged text table refused; the window keeps its earlier table");
         App_Free(copy);
@@ -78,7 +62,7 @@ bool CFont::BindTable(const void* table, uint64_t size) {
     ClearText();
     FreeTable();
     m_Copy = copy;
-    m_StringTable = strings.data;
+    m_StringTable = parts.strings.data;
     return true;
 }
 

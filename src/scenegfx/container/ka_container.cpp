@@ -17,13 +17,21 @@ uint32_t ReadWord(const uint8_t* p) {
 }
 
 constexpr uint32_t kTagXzif = VoMakeTag("XZIF");
+constexpr uint32_t kTagXlif = VoMakeTag("XLIF");
 constexpr uint32_t kTagXend = VoMakeTag("XEND");
+
+// Model and light-list containers share the chunk layout that ends with "XEND"; other data
+// carries its size in its second and third words.
+bool IsChunked(const uint8_t* p) {
+    const uint32_t tag = ReadWord(p);
+    return tag == kTagXzif || tag == kTagXlif;
+}
 
 }  // namespace
 
 uint32_t KaContainer::DataBlockSize(const void* data) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (ReadWord(p) != kTagXzif) return ReadWord(p + 4) + ReadWord(p + 8);
+    if (!IsChunked(p)) return ReadWord(p + 4) + ReadWord(p + 8);
     uint64_t offset = 0;
     while (ReadWord(p + offset) != kTagXend) offset += uint64_t{ReadWord(p + offset + 4)} + 8;
     return static_cast<uint32_t>(offset + 16);
@@ -32,7 +40,7 @@ uint32_t KaContainer::DataBlockSize(const void* data) {
 uint32_t KaContainer::DataBlockSizeChecked(const void* data, uint32_t imageSize) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (p == nullptr || imageSize < 12) return 0;
-    if (ReadWord(p) != kTagXzif) {
+    if (!IsChunked(p)) {
         const uint64_t size = uint64_t{ReadWord(p + 4)} + ReadWord(p + 8);
         return size <= imageSize ? static_cast<uint32_t>(size) : 0;
     }

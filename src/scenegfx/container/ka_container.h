@@ -36,8 +36,8 @@ public:
     virtual int32_t GetDataKind();
     virtual int32_t QueryState();
 
-    // Bytes of the container's copy of data: "XZIF" data up to its "XEND" chunk plus 16, any
-    // other data its second plus third 32-bit word.
+    // Bytes of the container's copy of data: "XZIF" (model) and "XLIF" (light-list) data up to its
+    // "XEND" chunk plus 16, any other data its second plus third 32-bit word.
     static uint32_t DataBlockSize(const void* data);
     // The same for an image of imageSize bytes; 0 when the size words or chunks leave the image.
     static uint32_t DataBlockSizeChecked(const void* data, uint32_t imageSize);

@@ -103,6 +103,25 @@ int32_t KaPoseResultSetMatrices(KaPoseResult* result, int32_t first, const XwMat
     return 1;
 }
 
+XwMatrix* KaPoseResultGetMatrix(KaPoseResult* result, int32_t index) {
+    KaReportError(3, 119);
+    if (result == nullptr || index < 0 || index >= result->nodeCount) return nullptr;
+    return result->nodeMatrices.get() + index;
+}
+
+int32_t KaPoseResultBlendPoses(KaPoseResult* result, const KaModel* model, const KaPoseArray* other,
+                               const KaMotion* motion, float frame, float weight) {
+    KaReportError(3, 119);
+    const XwObject* o = PoseObject(model);
+    if (result == nullptr || o == nullptr || other == nullptr) return 1;
+    PoseScratch s(o->m_NodeCount, 2);
+    if (!s.Ok()) return 1;
+    PoseEval(s.Get(0), o, motion, frame);
+    xwLerpNodePoses(s.Get(1), other->poses.get(), s.Get(0), o->m_NodeCount, 1.0f - weight);
+    xwCalcNodeMatricesFromPoses(result->nodeMatrices.get(), o, s.Get(1), nullptr);
+    return 1;
+}
+
 int32_t KaPoseResultFromRest(KaPoseResult* result, const KaModel* model, const KaNodeBinding* bindings) {
     const XwObject* o = PoseObject(model);
     if (result == nullptr || o == nullptr) return 0;
@@ -175,6 +194,18 @@ int32_t KaPoseArrayFromBlend(KaPoseArray* out, const KaModel* model, const KaMot
     PoseEval(s.Get(0), o, motion1, frame1);
     PoseEval(s.Get(1), o, motion2, frame2);
     xwLerpNodePoses(out->poses.get(), s.Get(0), s.Get(1), o->m_NodeCount, 1.0f - weight);
+    return 1;
+}
+
+int32_t KaPoseArrayBlendMotion(KaPoseArray* out, const KaPoseArray* other, const KaModel* model,
+                               const KaMotion* motion, float frame, float weight) {
+    KaReportError(3, 119);
+    const XwObject* o = PoseObject(model);
+    if (out == nullptr || other == nullptr || o == nullptr) return 1;
+    PoseScratch s(o->m_NodeCount, 1);
+    if (!s.Ok()) return 1;
+    PoseEval(s.Get(0), o, motion, frame);
+    xwLerpNodePoses(out->poses.get(), other->poses.get(), s.Get(0), o->m_NodeCount, 1.0f - weight);
     return 1;
 }
 

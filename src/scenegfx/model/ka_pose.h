@@ -51,6 +51,14 @@ void KaPoseResultInit(void* block, const KaModel* model);
 void KaPoseArrayInit(void* block, const KaModel* model);
 int32_t KaPoseResultSetMatrices(KaPoseResult* result, int32_t first, const XwMatrix* matrices, int32_t n);
 
+// Node matrix index, or null outside [0, N). Reports (3, 119) on every call, like the two
+// blends from given poses.
+XwMatrix* KaPoseResultGetMatrix(KaPoseResult* result, int32_t index);
+// Reports (3, 119); the motion's poses at the frame blended from `other` by (1 - weight), then
+// the node matrices without bindings or callback. 1.
+int32_t KaPoseResultBlendPoses(KaPoseResult* result, const KaModel* model, const KaPoseArray* other,
+                               const KaMotion* motion, float frame, float weight);
+
 int32_t KaPoseResultFromRest(KaPoseResult* result, const KaModel* model, const KaNodeBinding* bindings);
 int32_t KaPoseResultFromMotion(KaPoseResult* result, const KaModel* model, const KaMotion* motion, float frame,
                                const KaNodeBinding* bindings);
@@ -67,6 +75,10 @@ int32_t KaPoseArrayApplyMotion(KaPoseArray* out, const KaPoseArray* source, cons
                                const KaMotion* motion, float frame, int32_t mode);
 int32_t KaPoseArrayFromBlend(KaPoseArray* out, const KaModel* model, const KaMotion* motion1, float frame1,
                              const KaMotion* motion2, float frame2, float weight);
+
+// Reports (3, 119); out = other's poses blended towards the motion's at the frame by (1 - weight).
+int32_t KaPoseArrayBlendMotion(KaPoseArray* out, const KaPoseArray* other, const KaModel* model,
+                               const KaMotion* motion, float frame, float weight);
 
 // Every node's world matrix from poses (base null = identity); bound nodes get the callback.
 void KaPoseBuildNodeMatrices(XwMatrix* nodeMatrices, const XwObject* object, const XwNodePose* poses,

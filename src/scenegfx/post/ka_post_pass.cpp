@@ -1,5 +1,6 @@
 #include "scenegfx/post/ka_post_pass.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -14,6 +15,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "xw/device/xw_device.h"
+#include "xw/device/xw_projection.h"
 #include "xw/device/xw_screen.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/fog/xw_fog.h"
@@ -65,6 +67,18 @@ void SetVertexFloat(const KaPostShader* record, int32_t slot, float value) {
     record->vertexConstants->SetFloat(xwGetDevice(), record->vertexHandles[slot], value);
 }
 
+float NearPlaneViewDepth() {
+    const XwMatrix* p = xwGetProjection();
+    if (p == nullptr || p->m[10] == 0.0f || p->m[11] == 0.0f) return -1.0f;
+    float z = -p->m[14] / p->m[10];
+    if (!std::isfinite(z)) return -1.0f;
+    // Rounding can leave the projected depth a hair in front of the near plane, where it clips:
+    // step away from the eye until it is inside.
+    const float away = z < 0.0f ? -INFINITY : INFINITY;
+    for (int i = 0; i < 8 && xwProjectDepth(z) < 0.0f; ++i) z = std::nextafter(z, away);
+    return z;
+}
+
 void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               uint32_t colour) {
     struct QuadVertex {
@@ -76,7 +90,7 @@ void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float 
                                 {x1, y0, colour, u1, v0},
                                 {x0, y1, colour, u0, v1},
                                 {x1, y1, colour, u1, v1}};
-    xwPrimDraw(1, quad, 4, -1.0f);
+    xwPrimDraw(1, quad, 4, NearPlaneViewDepth());
 }
 
 void BindStage(int32_t stage, const KaTextureSurface* surface, uint32_t filter, bool clamp) {

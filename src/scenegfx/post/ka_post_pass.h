@@ -35,8 +35,12 @@ void SetPixelFloat(const KaPostShader* record, int32_t slot, float value);
 void SetPixelFloats(const KaPostShader* record, int32_t slot, const float* values, uint32_t count);
 void SetVertexFloat(const KaPostShader* record, int32_t slot, float value);
 
+// The view-space z the current projection puts on its near plane (projected depth 0, never
+// below); -1 when the projection gives no such z.
+float NearPlaneViewDepth();
 // A strip of four white (or `colour`, 0xRRGGBBAA) vertices over (x0, y0)-(x1, y1) in pixels with
-// texture coordinates (u0, v0)-(u1, v1) at depth -1.
+// texture coordinates (u0, v0)-(u1, v1) on the near plane of the current projection, so that no
+// near distance clips it (view depth -1 without a perspective projection).
 void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               uint32_t colour = 0xFFFFFFFFu);
 

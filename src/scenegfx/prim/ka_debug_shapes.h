@@ -62,3 +62,30 @@ int32_t KaPrimAddEllipsoid(float rx, float ry, float rz, uint32_t colour, int32_
 int32_t KaDrawWireCapsule(const KaShapeCapsule* shape, int32_t blend);
 int32_t KaDrawSolidCapsule(const KaShapeCapsule* shape, int32_t blend);
 int32_t KaDrawDisc(const KaShapeDisc* shape, int32_t blend);
+
+// The same shapes from separate values, drawn in the attribute block's current colour (the disc
+// takes its two colours as arguments, as values or in two radius records: outer, then inner).
+struct KaShapeDiscRadius {
+    float x, y;
+    int32_t unread;
+    uint32_t color;
+};
+int32_t KaDrawWireEllipse(float rx, float ry, int32_t segments, int32_t blend);
+int32_t KaDrawWideEllipse(float rx, float ry, int32_t segments, int32_t blend);
+int32_t KaDrawWireBox(const KaVector* a, const KaVector* b, int32_t blend);
+int32_t KaDrawWideBox(const KaVector* a, const KaVector* b, int32_t blend);
+int32_t KaDrawSolidBox(const KaVector* a, const KaVector* b, int32_t blend);
+int32_t KaDrawWireSphere(float rx, float ry, float rz, int32_t rings, int32_t segments, int32_t blend);
+int32_t KaDrawSolidSphere(float rx, float ry, float rz, int32_t rings, int32_t segments, int32_t blend);
+int32_t KaDrawWireCapsule(const KaVector* a, const KaVector* b, float rx, float ry, float rz, int32_t rings,
+                          int32_t segments, int32_t blend);
+int32_t KaDrawSolidCapsule(const KaVector* a, const KaVector* b, float rx, float ry, float rz, int32_t rings,
+                           int32_t segments, int32_t blend);
+int32_t KaDrawDisc(float r1x, float r1y, uint32_t colour1, float r2x, float r2y, uint32_t colour2, int32_t segments,
+                   int32_t blend);
+int32_t KaDrawDisc(const KaShapeDiscRadius* outer, const KaShapeDiscRadius* inner, int32_t segments, int32_t blend);
+
+// Record setters: x, y, z of a vector; x, y, z and a fourth word; word `index` of a record.
+void KaShapeSetVector(float* out, float x, float y, float z);
+void KaShapeSetVector4(float* out, float x, float y, float z, uint32_t word);
+void KaShapeSetWord(void* record, int32_t index, uint32_t word);

@@ -41,7 +41,9 @@ void RsLightLoadSlot(int32_t slot, const KaLightRecord& r) {
     uint8_t desc[kRsLightDescBytes] = {};
     const float* position = r.position;
     if (type == kRsLightParallel) {
-        float direction[3] = {r.position[0], r.position[1], r.position[2]};
+        // The record holds the negated direction (towards the light); the library takes the
+        // direction the light travels, so a light along d lights the faces turned to -d.
+        float direction[3] = {-r.position[0], -r.position[1], -r.position[2]};
         const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                                        direction[2] * direction[2]);
         if (length > 0.0f)

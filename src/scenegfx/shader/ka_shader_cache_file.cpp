@@ -1,5 +1,10 @@
 #include "scenegfx/shader/ka_shader_cache_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -89,18 +94,35 @@ bool ParseCacheFile(const uint8_t* data, size_t size, const XwShaderKey& key, bo
 
 bool LoadCacheFile(const std::string& path, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
                    std::vector<uint8_t>& buffer, std::vector<uint8_t>* code) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long length = ok ? std::ftell(f) : -1;
-    ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    const size_t size = ok ? size_t(length) : 0;
-    if (ok) {
+    // Non-blocking, so a FIFO or device under the cache name cannot stall the open; only a
+    // regular file of a bounded size is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info{};
+    const char* refused = nullptr;
+    if (::fstat(fd, &info) != 0)
+        refused = "cannot be examined";
+    else if (!S_ISREG(info.st_mode))
+        refused = "not a regular file";
+    else if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > kMaxCacheFileBytes)
+        refused = "larger than a shader cache file can be";
+    const size_t size = refused ? 0 : static_cast<size_t>(info.st_size);
+    if (!refused) {
         if (buffer.size() < size) buffer.resize(size);
-        ok = std::fread(buffer.data(), 1, size, f) == size;
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, buffer.data() + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got != size) refused = "shorter than its size when read";
     }
-    std::fclose(f);
-    if (!ok) return false;
+    ::close(fd);
+    if (refused) {
+        VoPrintf("shader cache: %s cannot be opened: %s\n", path.c_str(), refused);
+        return false;
+    }
     std::string why;
     if (!ParseCacheFile(buffer.data(), size, key, pixel, sourceHash, code, &why)) {
         VoPrintf("shader cache: %s is %s\n", path.c_str(), why.c_str());

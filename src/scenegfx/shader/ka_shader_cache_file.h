@@ -20,6 +20,8 @@ namespace kashader {
 inline constexpr uint32_t kCacheMagic = 0x43535758;  // "XWSC"
 inline constexpr uint32_t kCacheVersion = 1;
 inline constexpr size_t kCacheHeaderBytes = 40;
+// Far above any compiled variant; a larger file under a cache name is not one.
+inline constexpr uint64_t kMaxCacheFileBytes = 16u << 20;
 
 uint64_t SourceHash(const char* text, size_t size);
 std::string CacheFileName(const std::string& folder, const XwShaderKey& key, bool pixel);
@@ -29,7 +31,9 @@ std::vector<uint8_t> BuildCacheFile(const XwShaderKey& key, bool pixel, uint64_t
 bool ParseCacheFile(const uint8_t* data, size_t size, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
                     std::vector<uint8_t>* code, std::string* why);
 // Reads the whole file into buffer (grown when smaller, so one buffer serves many files) and
-// takes its code; false when it cannot be read or does not belong (the reason is printed).
+// takes its code; false when it is missing, is not a regular file, is larger than
+// kMaxCacheFileBytes, cannot be read or does not belong (the reason is printed). Never blocks on
+// a FIFO or device at the path.
 bool LoadCacheFile(const std::string& path, const XwShaderKey& key, bool pixel, uint64_t sourceHash,
                    std::vector<uint8_t>& buffer, std::vector<uint8_t>* code);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/base/vo_debug.h"
+#include "effect/core/qmx_data_transfer.h"
 #include "framework/memory/vo_memory.h"
 #include "scenegfx/shader/ka_shader_cache_file.h"
 #include "util/fs/files.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr KaShaderFeaturePair kEnd{0xFFFFFFFFu, 0xFFFFFFFFu};
+constexpr const char* kStdShaderDataName = "STD_SHADER_DATA_BUFF";
 
 std::vector<KaShaderFeaturePair> DefaultFeatureTable() {
     std::vector<KaShaderFeaturePair> table;
@@ -74,6 +76,14 @@ bool CopySource(Source& s, const char* text, uint32_t size) {
     s.text[size] = 0;
     s.size = size;
     return true;
+}
+
+// Withdraws the published name (when it is ours) before the record goes.
+void FreePublished() {
+    if (g_Std.published && QmxFindTransferByName(kStdShaderDataName, nullptr, nullptr) == g_Std.published)
+        QmxUnregisterTransferByName(kStdShaderDataName);
+    VoMemFree(g_Std.published);
+    g_Std.published = nullptr;
 }
 
 const Source& SourceOf(bool pixel) { return pixel ? g_Std.ps : g_Std.vs; }
@@ -157,8 +167,7 @@ int32_t CompileInMemory() {
 int32_t KaSetStdShaderSources(const char* vsText, uint32_t vsSize, const char* psText, uint32_t psSize) {
     FreeSource(g_Std.vs);
     FreeSource(g_Std.ps);
-    VoMemFree(g_Std.published);
-    g_Std.published = nullptr;
+    FreePublished();
     if (!CopySource(g_Std.vs, vsText, vsSize) || !CopySource(g_Std.ps, psText, psSize)) {
         VoPrintf("KaSetStdShaderSources: no memory for the sources\n");
         FreeSource(g_Std.vs);
@@ -171,8 +180,7 @@ int32_t KaSetStdShaderSources(const char* vsText, uint32_t vsSize, const char* p
 int32_t KaFreeStdShaderSources() {
     FreeSource(g_Std.vs);
     FreeSource(g_Std.ps);
-    VoMemFree(g_Std.published);
-    g_Std.published = nullptr;
+    FreePublished();
     xwSetStdShaderSources(0, nullptr, 0, nullptr, 0);
     return 0;
 }
@@ -252,15 +260,13 @@ int32_t KaRegisterStdShaderData() {
         if (!g_Std.published) return 0;
         *g_Std.published = StdShaderData{g_Std.vs.size, g_Std.ps.size, g_Std.vs.text, g_Std.ps.text, {}};
     }
-    // The effect runtime's resource server is not part of this build yet: the record is made but
-    // there is no registry to publish "STD_SHADER_DATA_BUFF" in.
+    // The registry keeps the first record of a name: an earlier one (ours or another's) stays.
+    if (QmxFindTransferByName(kStdShaderDataName, nullptr, nullptr) == nullptr)
+        QmxRegisterNamedData(g_Std.published, kStdShaderDataName, 0, 0);
     return 1;
 }
 
-void KaReleaseStdShaderData() {
-    VoMemFree(g_Std.published);
-    g_Std.published = nullptr;
-}
+void KaReleaseStdShaderData() { FreePublished(); }
 
 int32_t KaCompileShaderToFile(const char* source, uint32_t size, int32_t pixel, const XwShaderKey* key,
                               const char* path) {

@@ -32,7 +32,9 @@ int32_t KaRequestObjectShaders(const XwObject* object);
 // 0 on success, else the failing compile result.
 int32_t KaStdShaderBuild();
 int32_t KaStdShaderBuildOne();
-// 1 after publishing the sources, 0 when a source or the buffer is missing.
+// 1 after publishing the sources as "STD_SHADER_DATA_BUFF" in the effect runtime's data-transfer
+// registry (when it exists; a record already under the name stays), 0 when a source or the
+// buffer is missing. The release (and any change of the sources) withdraws our record's name.
 int32_t KaRegisterStdShaderData();
 void KaReleaseStdShaderData();
 // 0, -1 compile failed, -2 the file cannot be created.

@@ -10,6 +10,8 @@ constexpr int32_t kBadTextureData = 8;
 constexpr uint32_t kDdsHeaderBytes = 128;
 // Level shifts of 32 or more are undefined; no texture has more levels than this.
 constexpr uint32_t kMaxMipLevels = 16;
+// No device takes a wider side; with sides up to this, every level's byte count fits in 64 bits.
+constexpr uint32_t kMaxSide = 1u << 16;
 
 uint32_t Word(const void* p, uint64_t offset) {
     uint32_t w;
@@ -33,6 +35,10 @@ uint32_t KaXwGetDDSSize(const void* dds, uint32_t available) {
     const uint32_t flags = Word(dds, 8), height = Word(dds, 12), width = Word(dds, 16);
     const uint32_t mipCount = Word(dds, 28), formatFlags = Word(dds, 80), code = Word(dds, 84);
     const uint32_t bits = Word(dds, 88);
+    if (width > kMaxSide || height > kMaxSide) {
+        VoPrintError("KaXwGetDDSSize: a %u x %u texture has a side above %u pixels", width, height, kMaxSide);
+        return 0;
+    }
     uint32_t levels = (flags & KA_DDS_MIPMAP_COUNT_FLAG) && mipCount >= 2 ? mipCount : 1;
     if (levels > kMaxMipLevels) levels = kMaxMipLevels;
     uint64_t size = kDdsHeaderBytes;

@@ -26,7 +26,8 @@ inline constexpr uint32_t KA_IMAGE_TAG_PVMH = VoMakeTag("PVMH");
 inline constexpr uint32_t KA_DDS_MIPMAP_COUNT_FLAG = 0x20000;
 
 // Bytes of the whole DDS file at dds: 128 plus every level rounded up to 4; 0 for an unknown
-// pixel layout, a header that does not fit in `available` bytes, or a file larger than that.
+// pixel layout, a side above 65536 pixels, a header that does not fit in `available` bytes, or a
+// file larger than that.
 uint32_t KaXwGetDDSSize(const void* dds, uint32_t available);
 // The DDS file inside a "DDS ", "DSCK" (+16) or "PVRT" (+8) chunk of `size` bytes, with the bytes
 // left after it in *ddsAvailable (may be null); otherwise null after store error 8.

@@ -9,6 +9,7 @@
 #include "xw/device/xw_state_cache.h"
 #include "xw/material/xw_material_stages.h"
 #include "xw/math/xw_matrix.h"
+#include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/prim/xw_prim_resources.h"
 
 namespace {
@@ -75,6 +76,8 @@ int32_t XwDeviceInit(IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS* pres
                      int32_t pixelLimit) {
     g_Device = device;
     g_Caps = {};
+    // What was set on an earlier device says nothing about this one.
+    xwForgetVertexDeclaration();
     if (device) {
         device->GetDeviceCaps(&g_Caps);
     }

@@ -5,6 +5,11 @@
 
 namespace {
 
+// The shader key's field ranges for values taken from materials.
+constexpr int32_t kMinMatrixMode = -3;
+constexpr int32_t kMaxMatrixMode = 4;
+constexpr uint32_t kMaxUserProfile = 63;
+
 template <class T>
 T* ItemOf(const XwObject* object, const Ptr32<XwListEntry>& list, int32_t count, int32_t index,
           uint32_t kind) {
@@ -61,8 +66,13 @@ bool CheckMaterial(const ImageBounds& b, const XwListEntry& entry) {
         !b.HoldsArray(m->m_Blend, m->m_Blend ? 1 : 0, "blend block") ||
         !b.HoldsArray(m->m_Stages, m->m_StageCount, "texture stages"))
         return false;
+    if ((entry.m_Kind & XW_MATERIAL_USER_PROFILE) && m->m_UserProfile > kMaxUserProfile)
+        return ImageBounds::Fail("material", "has a user profile above 63");
     for (int32_t i = 0; i < m->m_StageCount; ++i) {
         const XwTextureStage& s = m->m_Stages.get()[i];
+        // The matrix mode becomes a 3-bit coordinate-source field of the shader key.
+        if (s.m_MatrixMode < kMinMatrixMode || s.m_MatrixMode > kMaxMatrixMode)
+            return ImageBounds::Fail("texture stage", "has a matrix mode outside -3..4");
         if (!b.HoldsArray(s.m_Filter, s.m_Filter ? 1 : 0, "filter block") ||
             !b.HoldsArray(s.m_Lod, s.m_Lod ? 1 : 0, "level-of-detail block") ||
             !b.Holds(s.m_Texture.offset, s.m_Texture ? 1 : 0, 96, 4, "stage texture record"))

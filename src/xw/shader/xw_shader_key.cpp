@@ -66,7 +66,10 @@ XwShaderKey* xwPackShaderKey(XwShaderKey* outKey, const XwShaderFeatures* featur
     Key128 acc;
     for (int32_t i = XW_SHADER_FIELD_COUNT - 1; i >= 0; --i) {
         acc.ShiftLeft(kXwShaderFieldWidth[i]);
-        acc.low |= static_cast<uint64_t>(static_cast<int64_t>(features->m_Fields[i] - kXwShaderFieldBase[i]));
+        // Unsigned and masked: a value outside its field (bad data) changes only its own bits.
+        const uint32_t stored =
+            static_cast<uint32_t>(features->m_Fields[i]) - static_cast<uint32_t>(kXwShaderFieldBase[i]);
+        acc.low |= stored & ((uint64_t{1} << kXwShaderFieldWidth[i]) - 1);
     }
     Store(outKey, acc);
     return outKey;

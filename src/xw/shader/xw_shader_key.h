@@ -65,8 +65,8 @@ static_assert(sizeof(XwShaderKey) == 16);
 extern const int32_t kXwShaderFieldWidth[XW_SHADER_FIELD_COUNT];
 extern const int32_t kXwShaderFieldBase[XW_SHADER_FIELD_COUNT];
 
-// A field outside its width corrupts its neighbours (values are ORed in without masking);
-// callers keep every field in range.
+// Each field is stored modulo its width, so a value out of range never reaches its neighbours;
+// the object validation refuses model data that would give one.
 XwShaderKey* xwPackShaderKey(XwShaderKey* outKey, const XwShaderFeatures* features);
 void xwUnpackShaderKey(XwShaderFeatures* features, const XwShaderKey* key);
 int32_t xwCompareShaderKeys(const XwShaderKey* a, const XwShaderKey* b);  // -1, 0, 1

@@ -81,9 +81,10 @@ int LightGlChannel(D3DCOLOR c, int shift) { return int((c >> shift) & 0xFF); }
 
 TEST_F(LightSceneGl, ALitQuadInChannelElevenChangesColourBetweenTwoLightScenes) {
     if (IsSkipped()) return;
-    const float towards[4] = {0.0f, 0.0f, -1.0f, 1.0f};
-    m_Mgr->SetParallelLight(1, 0, 1.0f, 0.0f, 0.0f, towards, 0.0f, -1, -1);
-    m_Mgr->SetParallelLight(2, 0, 0.0f, 1.0f, 0.0f, towards, 0.0f, -1, -1);
+    // Travelling into the screen, onto the quad that faces the viewer.
+    const float intoTheScreen[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    m_Mgr->SetParallelLight(1, 0, 1.0f, 0.0f, 0.0f, intoTheScreen, 0.0f, -1, -1);
+    m_Mgr->SetParallelLight(2, 0, 0.0f, 1.0f, 0.0f, intoTheScreen, 0.0f, -1, -1);
     for (int32_t scene : {1, 2}) m_Mgr->SetAmbient(scene, 0.0f, 0.0f, 0.0f, 0.0f);
 
     // Each captured light set keeps its scene after the channel switches on (copy on write).

@@ -44,6 +44,8 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 
 constexpr uint32_t kXzif = VoMakeTag("XZIF");
 constexpr uint32_t kXend = VoMakeTag("XEND");
+// Data that is neither a model nor a light-list container: sized by its second and third words.
+constexpr uint32_t kSized = VoMakeTag("KTTB");
 
 TEST(KaContainer, DataBlockSizes) {
     // XZIF (8 bytes of payload), one chunk of 4, then XEND at byte 28: 28 + 16.
@@ -54,9 +56,15 @@ TEST(KaContainer, DataBlockSizes) {
     const auto noEnd = Words({kXzif, 8, 0, 0, VoMakeTag("XOBJ"), 0x7FFFFFF0});
     EXPECT_EQ(KaContainer::DataBlockSizeChecked(noEnd.data(), 24), 0u);
 
-    const auto list = Words({VoMakeTag("XLIF"), 16, 84});
-    EXPECT_EQ(KaContainer::DataBlockSize(list.data()), 100u);
-    EXPECT_EQ(KaContainer::DataBlockSizeChecked(list.data(), 12), 0u);
+    // A light list has the model's chunk layout: its info words say nothing of its size.
+    const auto lights = Words({VoMakeTag("XLIF"), 8, 1, 0, VoMakeTag("XLMT"), 4, 0, kXend, 0, 0, 0, 0});
+    EXPECT_EQ(KaContainer::DataBlockSize(lights.data()), 44u);
+    EXPECT_EQ(KaContainer::DataBlockSizeChecked(lights.data(), 48), 44u);
+    EXPECT_EQ(KaContainer::DataBlockSizeChecked(lights.data(), 40), 0u);
+
+    const auto other = Words({kSized, 16, 84});
+    EXPECT_EQ(KaContainer::DataBlockSize(other.data()), 100u);
+    EXPECT_EQ(KaContainer::DataBlockSizeChecked(other.data(), 12), 0u);
 }
 
 TEST(KaContainer, ConstructionWithoutManagerFails) {
@@ -81,7 +89,7 @@ protected:
 };
 
 TEST_F(KaObjectManagerTest, ReleaseMovesOnceAndCountdownsRunPerFrameEnd) {
-    const auto data = Words({VoMakeTag("XLIF"), 4, 8});
+    const auto data = Words({kSized, 4, 8});
     auto* plain = new TestContainer(data.data(), 0, &moves_);
     auto* model = new TestContainer(nullptr, 1, &moves_);
     ASSERT_NE(plain->GetDataBlock(), nullptr);
@@ -119,7 +127,7 @@ TEST_F(KaObjectManagerTest, ARefusedImageSizeKeepsNoDataBlock) {
     ASSERT_EQ(size, 0u);
     auto* refused = new SizedContainer(truncated.data(), size);
     EXPECT_EQ(refused->GetDataBlock(), nullptr);
-    const auto list = Words({VoMakeTag("XLIF"), 4, 8});
+    const auto list = Words({kSized, 4, 8});
     auto* kept = new SizedContainer(list.data(), 12);
     ASSERT_NE(kept->GetDataBlock(), nullptr);
     EXPECT_EQ(std::memcmp(kept->GetDataBlock(), list.data(), 12), 0);
@@ -159,9 +167,9 @@ TEST(KaObjectManagerHeap, CompactionMovesDataBlocksAndTellsTheirContainers) {
     ASSERT_TRUE(heap->IsReady());
     ASSERT_EQ(KaObjectManagerCreate(heap), 1);
     Moves moves;
-    auto first = Words({VoMakeTag("XLIF"), 500, 0});
+    auto first = Words({kSized, 500, 0});
     first.resize(500);
-    const auto second = Words({VoMakeTag("XLIF"), 12, 0, 0xABCD});
+    const auto second = Words({kSized, 12, 0, 0xABCD});
     auto* a = new TestContainer(first.data(), 0, &moves);
     auto* b = new TestContainer(second.data(), 0, &moves);
     // The heap compacts used blocks upwards into the free space after them: free the upper one.

@@ -273,6 +273,9 @@ TEST(KaXwContainer, MalformedObjectsAreRefusedAfterRelocation) {
         {"sub-mesh material out of range", [&](auto& b) { SetWord(b, at("ob.sub1", 24), 1); }},
         {"texture-list entries beyond the image",
          [&](auto& b) { SetWord(b, at("#payload0", 0), 0x1000000); }},
+        {"stage matrix mode 5", [&](auto& b) { SetWord(b, at("ob.stages", 8), 5); }},
+        {"stage matrix mode -4", [&](auto& b) { SetWord(b, at("ob.stages", 8), 0xFFFFFFFCu); }},
+        {"stage matrix mode INT_MAX", [&](auto& b) { SetWord(b, at("ob.stages", 8), 0x7FFFFFFF); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

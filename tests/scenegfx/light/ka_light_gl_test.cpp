@@ -1,6 +1,6 @@
 // A lit cube queued into a render environment whose light set holds a point light, drawn by the
 // environment's pass on the GL device: the light set reaches the standard shader through the
-// layer's render state.
+// layer's render state. Point and parallel lights.
 #include "../env/ka_env_gl_fixture.h"
 #include "scenegfx/light/ka_light.h"
 #include "scenegfx/model/ka_object3d.h"
@@ -22,7 +22,10 @@ protected:
         if (m_Session) KaResetRenderState();
         EnvGlTest::TearDown();
     }
-    void AdjustProfile(XwShaderProfile* profile) override { profile->MAX_POINT_LIGHT = 1; }
+    void AdjustProfile(XwShaderProfile* profile) override {
+        profile->MAX_PARALLEL_LIGHT = 1;
+        profile->MAX_POINT_LIGHT = 1;
+    }
 
     // Draws the cube under a light set holding light (or nothing) and returns the red level at
     // x on the middle row.
@@ -48,8 +51,31 @@ protected:
         return light;
     }
 
+    KaLight* Parallel(float x) {
+        auto* light = new KaLight();
+        m_Release.push_back(light);
+        const KaVector direction{x, 0.0f, 0.0f, 0.0f};
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        light->SetParallel(&direction, white);
+        return light;
+    }
+
     KaModel* m_Model = nullptr;
 };
+
+// A parallel light travelling along d lights the faces whose normals point back along -d.
+TEST_F(KaLightGl, ParallelLightLightsTheFaceTurnedTowardsIt) {
+    if (IsSkipped()) return;
+    m_Model = Cube();
+    ASSERT_EQ(m_Model->GetReadiness(), KA_CONTAINER_USABLE);
+    const int right = 44, left = 20;
+    const int towardsLeftRight = RedAt(Parallel(-1.0f), right);
+    const int towardsLeftLeft = RedAt(Parallel(-1.0f), left);
+    const int towardsRightRight = RedAt(Parallel(1.0f), right);
+    const int towardsRightLeft = RedAt(Parallel(1.0f), left);
+    EXPECT_GT(towardsLeftRight, towardsLeftLeft + 100) << "travelling to -x it lights the side facing +x";
+    EXPECT_GT(towardsRightLeft, towardsRightRight + 100) << "travelling to +x it lights the side facing -x";
+}
 
 TEST_F(KaLightGl, PointLightBrightensTheSideItFaces) {
     if (IsSkipped()) return;

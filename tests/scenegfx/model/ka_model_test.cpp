@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "framework/memory/vo_memory.h"
 #include "scenegfx/container/ka_object_manager.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -15,6 +17,7 @@
 #include "support/scenegfx/report_recorder.h"
 #include "support/scenegfx/xw_container_writer.h"
 #include "support/ui2d/seeded_mutator.h"
+#include "xw/instance/xw_node_pose.h"
 #include "xw/object/xw_object.h"
 #include "xw/texture/xw_texture_record.h"
 
@@ -59,6 +62,35 @@ TEST_F(KaModelTest, CubeBecomesReadyWithItsRuntimeTextureList) {
     EXPECT_EQ(r[1].m_MagMode, 0);
     EXPECT_EQ(r[1].m_User1, 0u);
     EXPECT_EQ(r[1].m_User2, 0u);
+    model->Release();
+}
+
+// A light-list container holding a model: the copy takes the whole container, so the object and
+// the light-motion list behind it are found in it.
+TEST_F(KaModelTest, LightListModelKeepsItsWholeContainer) {
+    testsupport::XwContainerWriter w("XLIF");
+    testsupport::WriteCubeChunks(w);
+    w.BeginChunk("XLMT");
+    w.U32(0x4C4D5431);
+    w.EndChunk();
+    const std::vector<uint8_t> bytes = w.Build();
+    XwImage image(bytes);
+    auto* model = new KaModel(image.data(), size_t(image.size()), 0);
+    ASSERT_NE(model->GetDataBlock(), nullptr);
+    // Relocated in place, so compared by its end: the "XEND" chunk is the last 16 bytes.
+    EXPECT_GE(VoMemGetSize(model->GetDataBlock()), bytes.size());
+    EXPECT_EQ(std::memcmp(static_cast<const uint8_t*>(model->GetDataBlock()) + bytes.size() - 16,
+                          bytes.data() + bytes.size() - 16, 16),
+              0);
+    ASSERT_EQ(model->GetReadiness(), KA_CONTAINER_USABLE);
+    EXPECT_EQ(model->GetNodeCount(), 3);
+    const auto* list = static_cast<const uint32_t*>(model->GetWrapper()->lightMotionList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(*list, 0x4C4D5431u);
+    const auto* block = static_cast<const uint8_t*>(model->GetDataBlock());
+    EXPECT_TRUE(reinterpret_cast<const uint8_t*>(list) > block &&
+                reinterpret_cast<const uint8_t*>(list) < block + bytes.size())
+        << "found in the model's own copy";
     model->Release();
 }
 
@@ -249,6 +281,61 @@ TEST_F(KaModelTest, PoseBlocksFollowTheirSizeRules) {
               24 + 64 * 3 + 64 * 2 + 4 * 3 + 2 * 3);
     EXPECT_LE(24 + 64 * 3 + 64 * 2 + 4 * 3 + 2 * 3, KaPoseResultGetSize(model));
     KaFree(result);
+    model->Release();
+}
+
+// The blend entries kept for other callers: each reports (3, 119) and blends from given poses
+// towards a motion's, matching the two-motion blends with the rest pose as the first.
+TEST_F(KaModelTest, BlendEntriesFromGivenPoses) {
+    KaModel* model = Cube();
+    XwImage motionImage(testsupport::MakeNodeMotion());
+    auto* motion = new KaMotion(motionImage.data(), size_t(motionImage.size()));
+    ASSERT_EQ(motion->GetReadiness(), KA_CONTAINER_USABLE);
+    // Pose blocks live in the arena (the layer's general heap), as the objects' do.
+    auto* rest = static_cast<KaPoseArray*>(KaAlloc(KaPoseArrayGetSize(model)));
+    auto* out = static_cast<KaPoseArray*>(KaAlloc(KaPoseArrayGetSize(model)));
+    auto* want = static_cast<KaPoseArray*>(KaAlloc(KaPoseArrayGetSize(model)));
+    auto* result = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
+    auto* expected = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
+    ASSERT_TRUE(rest && out && want && result && expected);
+    // The poses' pad words are written by nothing: zeroed, so whole poses compare.
+    for (void* b : {static_cast<void*>(rest), static_cast<void*>(out), static_cast<void*>(want)})
+        std::memset(b, 0, size_t(KaPoseArrayGetSize(model)));
+    for (KaPoseArray* a : {rest, out, want}) KaPoseArrayInit(a, model);
+    KaPoseResultInit(result, model);
+    KaPoseResultInit(expected, model);
+    KaPoseArrayFromRest(rest, model);
+    const size_t poseBytes = 3 * sizeof(XwNodePose), matrixBytes = 3 * sizeof(XwMatrix);
+
+    for (const float weight : {0.0f, 0.25f, 1.0f}) {
+        SCOPED_TRACE(weight);
+        testsupport::ReportRecorder reports;
+        EXPECT_EQ(KaPoseArrayBlendMotion(out, rest, model, motion, 15.0f, weight), 1);
+        EXPECT_TRUE(reports.Has(3, 119));
+        KaPoseArrayFromBlend(want, model, nullptr, 0.0f, motion, 15.0f, weight);
+        EXPECT_EQ(std::memcmp(out->poses.get(), want->poses.get(), poseBytes), 0);
+
+        EXPECT_EQ(KaPoseResultBlendPoses(result, model, rest, motion, 15.0f, weight), 1);
+        KaPoseResultFromPoses(expected, model, want, nullptr);
+        EXPECT_EQ(std::memcmp(result->nodeMatrices.get(), expected->nodeMatrices.get(), matrixBytes), 0);
+    }
+    // Weight 1 keeps the given poses; 0 takes the motion's.
+    KaPoseArrayBlendMotion(out, rest, model, motion, 15.0f, 1.0f);
+    EXPECT_EQ(std::memcmp(out->poses.get(), rest->poses.get(), poseBytes), 0);
+    KaPoseArrayFromMotion(want, model, motion, 15.0f);
+    KaPoseArrayBlendMotion(out, rest, model, motion, 15.0f, 0.0f);
+    EXPECT_EQ(std::memcmp(out->poses.get(), want->poses.get(), poseBytes), 0);
+    EXPECT_NE(std::memcmp(want->poses.get(), rest->poses.get(), poseBytes), 0) << "the motion moves a node";
+
+    testsupport::ReportRecorder reports;
+    EXPECT_EQ(KaPoseResultGetMatrix(result, 2), result->nodeMatrices.get() + 2);
+    EXPECT_TRUE(reports.Has(3, 119));
+    EXPECT_EQ(KaPoseResultGetMatrix(result, 3), nullptr);
+    EXPECT_EQ(KaPoseResultGetMatrix(result, -1), nullptr);
+    for (void* b : {static_cast<void*>(rest), static_cast<void*>(out), static_cast<void*>(want),
+                    static_cast<void*>(result), static_cast<void*>(expected)})
+        KaFree(b);
+    motion->Release();
     model->Release();
 }
 

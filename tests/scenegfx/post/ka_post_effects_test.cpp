@@ -120,36 +120,44 @@ TEST_F(DepthOfField, FailuresPrintTheirMessages) {
 }
 
 // Stripes everywhere; the top half at a depth inside the focus range, the bottom half at the
-// far plane. The far half comes out blurred, the near half sharp. (The passes' quads lie at view
-// depth -1, inside the depth range only for a near distance up to 1.)
+// far plane. The far half comes out blurred, the near half sharp, whatever the near distance
+// (the passes' quads lie on the near plane).
 TEST_F(DepthOfField, BlursTheFarHalfAndKeepsTheFocusedHalfSharp) {
     LoadOurShaders();
-    SetProjectionNear(0.5f);
-    ASSERT_NE(MakeDepthFrame(), nullptr);
-    Fill(0, 0, kSize, kSize, 0xFF000000);
-    for (int32_t x = 0; x < int32_t(kSize); x += 8) Fill(x, 0, x + 4, kSize, 0xFFFFFFFF);
-    FillDepth(0, 0, kSize, kSize, 1.0f);
-    FillDepth(0, 0, kSize, kSize / 2, KaPostDepthOfDistance(3.0f, 1.0f));
-    KaEnv env(4);
-    KaDofParameters p{0, 2.5f, 2.8f, 5.0f, 10.0f, {}};
-    std::copy(kNearGauss, kNearGauss + 8, p.gaussFactors);
-    ASSERT_EQ(KaAddDofEntry(&env, &p), 1);
-    EXPECT_EQ(KaDrawDofEntry(env.GetEntry(0), &env, 1), 0);
-    EXPECT_EQ(KaDrawDofEntry(env.GetEntry(0), &env, 0), 1);
-    EXPECT_EQ(KaFBOGetCurrent(), m_Frame);
-    const std::vector<D3DCOLOR> pixels = FramePixels();
-    auto contrast = [&](int32_t y) {
-        int lo = 255, hi = 0;
-        for (int32_t x = 0; x < 16; ++x) {
-            lo = std::min(lo, Channel(At(pixels, x, y), 1));
-            hi = std::max(hi, Channel(At(pixels, x, y), 1));
-        }
-        return hi - lo;
+    struct Case {
+        float zNear, focused;
+        KaDofParameters p;
     };
-    EXPECT_GE(contrast(10), 250);          // focused: sharp
-    EXPECT_LE(contrast(kSize - 10), 200);  // far: the stripes run together
-    EXPECT_NEAR(Channel(At(pixels, 1, 10), 1), 255, 2);
-    EXPECT_NEAR(Channel(At(pixels, 5, 10), 1), 0, 2);
+    const Case cases[] = {{0.5f, 3.0f, {0, 2.5f, 2.8f, 5.0f, 10.0f, {}}},
+                          {10.0f, 30.0f, {0, 25.0f, 28.0f, 50.0f, 100.0f, {}}}};
+    ASSERT_NE(MakeDepthFrame(), nullptr);
+    for (Case c : cases) {
+        SCOPED_TRACE(c.zNear);
+        SetProjectionNear(c.zNear);
+        Fill(0, 0, kSize, kSize, 0xFF000000);
+        for (int32_t x = 0; x < int32_t(kSize); x += 8) Fill(x, 0, x + 4, kSize, 0xFFFFFFFF);
+        FillDepth(0, 0, kSize, kSize, 1.0f);
+        FillDepth(0, 0, kSize, kSize / 2, KaPostDepthOfDistance(c.focused, 1.0f));
+        KaEnv env(4);
+        std::copy(kNearGauss, kNearGauss + 8, c.p.gaussFactors);
+        ASSERT_EQ(KaAddDofEntry(&env, &c.p), 1);
+        EXPECT_EQ(KaDrawDofEntry(env.GetEntry(0), &env, 1), 0);
+        EXPECT_EQ(KaDrawDofEntry(env.GetEntry(0), &env, 0), 1);
+        EXPECT_EQ(KaFBOGetCurrent(), m_Frame);
+        const std::vector<D3DCOLOR> pixels = FramePixels();
+        auto contrast = [&](int32_t y) {
+            int lo = 255, hi = 0;
+            for (int32_t x = 0; x < 16; ++x) {
+                lo = std::min(lo, Channel(At(pixels, x, y), 1));
+                hi = std::max(hi, Channel(At(pixels, x, y), 1));
+            }
+            return hi - lo;
+        };
+        EXPECT_GE(contrast(10), 250);          // focused: sharp
+        EXPECT_LE(contrast(kSize - 10), 200);  // far: the stripes run together
+        EXPECT_NEAR(Channel(At(pixels, 1, 10), 1), 255, 2);
+        EXPECT_NEAR(Channel(At(pixels, 5, 10), 1), 0, 2);
+    }
 }
 
 TEST_F(DepthOfField, ANearStartAtTheFocusStartGivesAnEndlessRate) {
@@ -169,8 +177,8 @@ TEST_F(DepthOfField, ANearStartAtTheFocusStartGivesAnEndlessRate) {
 using Aura = PostGlTest;
 
 // A near square in the upper left on a grey scene: it and its rim take the aura colour, the rest
-// and the mirrored place below stay grey. The compose is depth-tested at view depth -1, which the
-// near distance 1 puts in front of everything.
+// and the mirrored place below stay grey. The compose is depth-tested on the near plane, in front
+// of everything.
 TEST_F(Aura, TintsTheNearObjectAndAlternatesItsAccumulationSlots) {
     LoadOurShaders();
     SetProjectionNear(1.0f);
@@ -209,6 +217,26 @@ TEST_F(Aura, TintsTheNearObjectAndAlternatesItsAccumulationSlots) {
     Fill(0, 0, kSize, kSize, 0xFF808080);
     KaDrawAura(&old);
     EXPECT_EQ(At(FramePixels(), 20, 16) & 0xFFFFFF, 0x808080u);
+}
+
+// The same with the near plane at 10: the passes' quads are not clipped away.
+TEST_F(Aura, TintsTheNearObjectWithTheNearPlaneAtTen) {
+    LoadOurShaders();
+    SetProjectionNear(10.0f);
+    ASSERT_NE(MakeDepthFrame(), nullptr);
+    Fill(0, 0, kSize, kSize, 0xFF808080);
+    FillDepth(0, 0, kSize, kSize, 1.0f);
+    FillDepth(12, 8, 28, 24, KaPostDepthOfDistance(12.0f, 1.0f));
+    // The border converts with the depth scale 5: 80 lands between the square and the far plane.
+    KaAuraParameters p{80.0f, 1.0f, 1.0f, 0.0f, {1.0f, 0.0f, 0.0f}, {}};
+    std::copy(kNearGauss, kNearGauss + 8, p.gaussFactors);
+    KaDrawAura(&p);
+    const std::vector<D3DCOLOR> pixels = FramePixels();
+    const D3DCOLOR centre = At(pixels, 20, 16);
+    EXPECT_GT(Channel(centre, 2), 0xA0);
+    EXPECT_LT(Channel(centre, 1), 0x60);
+    EXPECT_EQ(At(pixels, 20, 48) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(At(pixels, 56, 56) & 0xFFFFFF, 0x808080u);
 }
 
 TEST_F(Aura, WithoutADepthSurfaceItFails) {

@@ -82,7 +82,8 @@ TEST_F(KaRenderLightsTest, EnabledSlotsLoadByTheirCode) {
         EXPECT_FLOAT_EQ(s->m_Specular[0], 0.1f) << int(c.code);
         EXPECT_FLOAT_EQ(s->m_Specular[3], 0.4f) << int(c.code);
         if (c.wantKind == 1) {
-            Expect3(s->m_Direction, 0.0f, 0.6f, 0.8f, "normalised direction");
+            // The record's vector is the negated direction: the light travels the other way.
+            Expect3(s->m_Direction, 0.0f, -0.6f, -0.8f, "normalised direction");
         } else {
             Expect3(s->m_Position, 0.0f, 3.0f, 4.0f, "position");
             EXPECT_FLOAT_EQ(s->m_FallOffStart, 2.0f) << int(c.code);

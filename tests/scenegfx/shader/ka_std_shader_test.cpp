@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "effect/core/qmx_data_transfer.h"
 #include "framework/memory/vo_memory.h"
 #include "platform/d3d9/d3d9_defaults.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -17,6 +19,8 @@
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_table.h"
 #include "support/data_fs_dir.h"
+#include "support/effect/effect_heap.h"
+#include "support/framework/print_capture.h"
 
 namespace {
 
@@ -140,6 +144,84 @@ TEST_F(StdShaderCache, FilesOfAnotherSourceCountAsMissing) {
     EXPECT_EQ(xwGetCompiledShaderCount(), 31);
 }
 
+// Something other than a cache file under a cache file's name: a folder, a FIFO (an open for
+// reading would wait for a writer) and a file far larger than any variant's code.
+enum class Hostile { kFolder, kFifo, kHuge };
+const char* NameOf(Hostile h) {
+    return h == Hostile::kFolder ? "a folder" : h == Hostile::kFifo ? "a FIFO" : "a 64 MB file";
+}
+void PlaceHostile(Hostile h, const std::string& path) {
+    std::filesystem::remove(path);
+    if (h == Hostile::kFolder) {
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+    } else if (h == Hostile::kFifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+        std::ofstream(path, std::ios::binary) << "XWSC";
+        std::filesystem::resize_file(path, uint64_t{64} << 20);  // sparse: no 64 MB written
+    }
+}
+
+TEST_F(StdShaderCache, NonFilesUnderACacheNameCountAsAbsent) {
+    KaSetShaderCacheMode(1);
+    KaSetShaderCompileMode(1);
+    ASSERT_EQ(KaStdShaderBuild(), 0);
+    const XwShaderKey zero{};
+    const std::string path = kashader::CacheFileName(m_Cache, zero, false);
+    for (const Hostile h : {Hostile::kFolder, Hostile::kFifo, Hostile::kHuge}) {
+        PlaceHostile(h, path);
+        // Compiling off: the pass loads the other variants and stops at this one; the next pass
+        // starts with it and compiles what is left in memory.
+        Start();
+        KaSetShaderCompileMode(0);
+        int32_t loads = KaGetShaderCacheLoads();
+        EXPECT_EQ(KaStdShaderBuild(), 0) << NameOf(h);
+        EXPECT_EQ(KaGetShaderCacheLoads(), loads + 30) << NameOf(h);
+        EXPECT_EQ(Pending(), 1) << NameOf(h);
+        EXPECT_EQ(KaStdShaderBuild(), 0) << NameOf(h);
+        EXPECT_EQ(Pending(), 0) << NameOf(h);
+        EXPECT_EQ(xwGetCompiledShaderCount(), 31) << NameOf(h);
+        EXPECT_EQ(KaGetShaderCacheLoads(), loads + 30) << NameOf(h);
+        ASSERT_NE(xwFindShader(&zero), nullptr);
+        EXPECT_NE(xwFindShader(&zero)->m_VertexShader, nullptr) << NameOf(h);
+
+        // Compiling on: the variant is compiled again and written over what was there; a folder
+        // cannot be written over, which fails the pass.
+        Start();
+        KaSetShaderCompileMode(1);
+        const int32_t writes = KaGetShaderCacheWrites();
+        loads = KaGetShaderCacheLoads();
+        if (h == Hostile::kFolder) {
+            EXPECT_EQ(KaStdShaderBuild(), -1);
+            EXPECT_TRUE(std::filesystem::is_directory(path)) << "a folder is never removed";
+            continue;
+        }
+        EXPECT_EQ(KaStdShaderBuild(), 0) << NameOf(h);
+        EXPECT_EQ(KaGetShaderCacheWrites(), writes + 1) << NameOf(h);
+        EXPECT_EQ(KaGetShaderCacheLoads(), loads + 31) << NameOf(h);
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << NameOf(h);
+        EXPECT_LT(std::filesystem::file_size(path), uint64_t{1} << 20) << NameOf(h);
+        ASSERT_NE(xwFindShader(&zero), nullptr);
+        EXPECT_NE(xwFindShader(&zero)->m_VertexShader, nullptr) << NameOf(h);
+    }
+}
+
+TEST(ShaderCacheFile, NonFilesAreRefusedWithAMessage) {
+    testsupport::TempDir dir;
+    const XwShaderKey key{};
+    std::vector<uint8_t> buffer(16), code;
+    for (const Hostile h : {Hostile::kFolder, Hostile::kFifo, Hostile::kHuge}) {
+        const std::string path = dir.Path() + "/x.vs";
+        PlaceHostile(h, path);
+        testsupport::PrintCapture capture;
+        EXPECT_FALSE(kashader::LoadCacheFile(path, key, false, 0, buffer, &code)) << NameOf(h);
+        EXPECT_NE(capture.Text().find("cannot be opened"), std::string::npos) << NameOf(h) << ": " << capture.Text();
+        EXPECT_EQ(buffer.size(), 16u) << NameOf(h) << ": nothing was read";
+        std::filesystem::remove_all(path);
+    }
+    EXPECT_FALSE(kashader::LoadCacheFile(dir.Path() + "/missing.vs", key, false, 0, buffer, &code));
+}
+
 TEST_F(StdShaderCache, BuildOneLoadsASingleVariant) {
     KaSetShaderCacheMode(1);
     KaSetShaderCompileMode(1);
@@ -204,11 +286,38 @@ TEST_F(StdShaderCache, FeatureTableIsAppliedAtEveryModelLoad) {
     VoMemFree(block);
 }
 
-TEST_F(StdShaderCache, RegisteringNeedsSourcesAndABuffer) {
+TEST_F(StdShaderCache, RegistrationPublishesTheSourcesByName) {
+    testsupport::EffectHeap heap;
+    QmxCreateDataTransfer();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+    EXPECT_EQ(KaRegisterStdShaderData(), 1);
+    const auto* record = static_cast<const uint32_t*>(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record[0], m_Vs.size());
+    EXPECT_EQ(record[1], m_Ps.size());
+    const char* texts[2];
+    std::memcpy(texts, record + 2, sizeof texts);
+    EXPECT_EQ(std::string(texts[0], m_Vs.size()), m_Vs);
+    EXPECT_EQ(std::string(texts[1], m_Ps.size()), m_Ps);
+    EXPECT_EQ(KaRegisterStdShaderData(), 1) << "registering again keeps the one record";
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), record);
+    KaReleaseStdShaderData();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+
+    // New sources withdraw the record that pointed at the old ones.
+    ASSERT_EQ(KaRegisterStdShaderData(), 1);
+    Start();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), nullptr);
+    // Another owner's record under the name is left alone.
+    int other = 0;
+    ASSERT_EQ(QmxRegisterNamedData(&other, "STD_SHADER_DATA_BUFF", 0, 0), 1);
     EXPECT_EQ(KaRegisterStdShaderData(), 1);
     KaReleaseStdShaderData();
+    EXPECT_EQ(QmxFindTransferByName("STD_SHADER_DATA_BUFF", nullptr, nullptr), &other);
+    QmxDestroyDataTransfer();
+
     KaFreeStdShaderSources();
-    EXPECT_EQ(KaRegisterStdShaderData(), 0);
+    EXPECT_EQ(KaRegisterStdShaderData(), 0) << "without sources";
 }
 
 // Damaged and truncated copies of a real cache file are refused, or accepted only with code whose

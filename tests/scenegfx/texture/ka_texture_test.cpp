@@ -153,6 +153,42 @@ TEST(KaTextureImage, DdsSizes) {
     EXPECT_NE(capture.Text().find("KaXwGetDDSSize"), std::string::npos);
 }
 
+// Sides whose byte counts wrap 64 bits are refused before any arithmetic; the whole 32-bit range
+// is "available", so a wrapped size would have been answered.
+TEST(KaTextureImage, DdsSidesTooLargeToSizeAreRefused) {
+    struct Case {
+        const char* name;
+        uint32_t width, height, bits;
+        D3DFORMAT format;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"2^31 x 2^31 32-bit", 1u << 31, 1u << 31, 32, D3DFMT_A8R8G8B8, 0},
+        {"(2^32-1)-square 24-bit", 0xFFFFFFFFu, 0xFFFFFFFFu, 24, D3DFMT_A8R8G8B8, 0},
+        {"2^31-square DXT1", 1u << 31, 1u << 31, 0, D3DFMT_DXT1, 0},
+        {"65537 x 1 8-bit", 65537, 1, 8, D3DFMT_A8R8G8B8, 0},
+        {"1 x 65537 8-bit", 1, 65537, 8, D3DFMT_A8R8G8B8, 0},
+        {"65536 x 1 8-bit is the widest sized", 65536, 1, 8, D3DFMT_A8R8G8B8, 128 + 65536},
+    };
+    for (const Case& c : cases) {
+        Bytes dds = Dds(4, 4, 1, c.format);
+        std::memcpy(&dds[12], &c.height, 4);
+        std::memcpy(&dds[16], &c.width, 4);
+        if (c.bits != 0) std::memcpy(&dds[88], &c.bits, 4);
+        testsupport::PrintCapture capture;
+        EXPECT_EQ(KaXwGetDDSSize(dds.data(), 0xFFFFFFFFu), c.expected) << c.name;
+        if (c.expected == 0) {
+            const std::string text = capture.Text();
+            const size_t first = text.find("KaXwGetDDSSize:");
+            EXPECT_NE(first, std::string::npos) << c.name;
+            EXPECT_EQ(text.find("KaXwGetDDSSize:", first + 1), std::string::npos) << c.name << ": " << text;
+            EXPECT_NE(text.find("side above 65536"), std::string::npos) << c.name;
+        } else {
+            EXPECT_TRUE(capture.Pieces().empty()) << c.name;
+        }
+    }
+}
+
 TEST(KaTextureImage, WrappersLeadToTheDdsFile) {
     KaStoreErrorBuildTable();
     KaStoreErrorSetHook(&RecordStore);

@@ -106,7 +106,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(arena::Init());
         RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();
         xwReleaseShaders();
         m_Heap = std::make_unique<testsupport::EffectHeap>(16u << 20);
         QmxCreateDataTransfer();

@@ -4,7 +4,7 @@
 
 namespace xwtest {
 
-std::vector<uint8_t> MakeSharedBlockModel() {
+std::vector<uint8_t> MakeSharedBlockModel(uint32_t userProfile) {
     testsupport::XwContainerWriter w;
     w.BeginChunk("XZOB");
     for (int i = 0; i < 3; ++i) w.F32(0);
@@ -58,7 +58,7 @@ std::vector<uint8_t> MakeSharedBlockModel() {
     w.U32(0);
     w.I32(0);
     w.Null();
-    w.U32(0x77);  // user-profile word
+    w.U32(userProfile);
 
     w.Label("colors");
     w.U8(0);

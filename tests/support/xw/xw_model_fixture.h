@@ -15,6 +15,7 @@ inline constexpr uint32_t kSkinnedFormat = 0x17409;  // position, weights, indic
 inline constexpr int32_t kSkinnedStride = 40;
 inline constexpr int32_t kModelVertices = 3;
 
-std::vector<uint8_t> MakeSharedBlockModel();
+// userProfile: the second material's user-profile word.
+std::vector<uint8_t> MakeSharedBlockModel(uint32_t userProfile = 0x37);
 
 }  // namespace xwtest

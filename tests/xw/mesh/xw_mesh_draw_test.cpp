@@ -54,7 +54,6 @@ class MeshDraw : public xwtest::RecordingDeviceTest {
 protected:
     void SetUp() override {
         RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();  // the last test's device is gone
         XwTextureListChunk* list = nullptr;
         ASSERT_EQ(KaXwFindObjectChecked(&m_Object, &list, m_Image.data(), m_Image.size()), 1);
         xwCopyObjectWithBuffers(m_Object, m_Object, 0);

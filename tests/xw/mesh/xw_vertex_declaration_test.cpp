@@ -56,13 +56,40 @@ TEST(VertexElements, CacheKeyDropsSkinningBitsOnlyWithoutSkinning) {
     EXPECT_EQ(xwVertexDeclarationKey(0x1FC0F, 1), 0x1FC0Fu);
 }
 
-class VertexDeclarationCache : public xwtest::RecordingDeviceTest {
-protected:
-    void SetUp() override {
-        RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();
-    }
-};
+using VertexDeclarationCache = xwtest::RecordingDeviceTest;
+
+// The remembered current declaration belongs to the device it was set on.
+TEST_F(VertexDeclarationCache, TheDeclarationReachesASecondDevice) {
+    IDirect3DVertexDeclaration9* declaration = xwGetVertexDeclaration(0x1000D, 0);
+    ASSERT_NE(declaration, nullptr);
+    xwSetVertexDeclaration(declaration);
+    xwSetVertexDeclaration(declaration);
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexDeclaration), 1u);
+
+    D3DPRESENT_PARAMETERS pp = xwtest::PresentParameters();
+    const D3DCAPS9 caps = d3d9::DefaultCaps();
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(d3d9::CreateRecordingDevice(pp, &caps, &second), D3D_OK);
+    xwResetSaveSet();
+    XwDeviceInit(second, &pp, 4, 4);
+    second->ResetCallCounts();
+    xwSetVertexDeclaration(declaration);
+    EXPECT_EQ(second->CallCount(d3d9::Call::SetVertexDeclaration), 1u);
+    IDirect3DVertexDeclaration9* current = nullptr;
+    second->GetVertexDeclaration(&current);
+    EXPECT_EQ(current, declaration);
+    if (current) current->Release();
+
+    // And back on the first one.
+    xwDeviceRelease();
+    second->Release();
+    XwDeviceInit(m_Device, &m_Parameters, 4, 4);
+    m_Device->ResetCallCounts();
+    xwSetVertexDeclaration(declaration);
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexDeclaration), 1u);
+    xwSetVertexDeclaration(nullptr);
+    xwReleaseVertexDeclaration(declaration);
+}
 
 TEST_F(VertexDeclarationCache, SharedAndReferenceCounted) {
     const int32_t before = xwGetVertexDeclarationCacheSize();

@@ -21,10 +21,6 @@ using xwtest::Words;
 
 class MorphBlend : public xwtest::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();
-    }
     // Builds the selective working copy of object for the targets (every component).
     XwObject* Work(MorphBuild& b, const XwObject* object, const XwMorphTargetSet* targets,
                    size_t* size = nullptr) {

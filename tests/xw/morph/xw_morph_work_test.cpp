@@ -22,13 +22,7 @@ using xwtest::Words;
 
 using xwtest::F1;
 
-class MorphWork : public xwtest::RecordingDeviceTest {
-protected:
-    void SetUp() override {
-        RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();
-    }
-};
+using MorphWork = xwtest::RecordingDeviceTest;
 
 TEST(MorphWorkRequests, RequestBitsSelectTheComponentsThatMorph) {
     const struct {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../device/xw_device_fixture.h"
 #include "framework/memory/arena.h"
 #include "scenegfx/container/ka_xw_container.h"
+#include "support/framework/print_capture.h"
 #include "support/scenegfx/xw_container_writer.h"
 #include "support/xw/xw_model_fixture.h"
 #include "xw/instance/xw_object_instance.h"
@@ -45,7 +47,6 @@ class ObjectCopy : public xwtest::RecordingDeviceTest {
 protected:
     void SetUp() override {
         RecordingDeviceTest::SetUp();
-        xwForgetVertexDeclaration();  // the last test's device is gone
         XwTextureListChunk* list = nullptr;
         ASSERT_EQ(KaXwFindObjectChecked(&m_Object, &list, m_Image.data(), m_Image.size()), 1);
     }
@@ -54,6 +55,20 @@ protected:
     XwImage m_Image{xwtest::MakeSharedBlockModel()};
     XwObject* m_Object = nullptr;
 };
+
+// The user profile becomes a 6-bit shader-key field: a material's word above 63 is refused.
+TEST(ObjectValidation, UserProfilesBeyondTheirKeyFieldAreRefused) {
+    for (const uint32_t profile : {64u, 0x77u, 0xFFFFFFFFu}) {
+        XwImage image(xwtest::MakeSharedBlockModel(profile));
+        XwObject* object = nullptr;
+        testsupport::PrintCapture capture;
+        EXPECT_EQ(KaXwFindObjectChecked(&object, nullptr, image.data(), image.size()), 0) << profile;
+        EXPECT_NE(capture.Text().find("user profile above 63"), std::string::npos) << profile;
+    }
+    XwImage highest(xwtest::MakeSharedBlockModel(63));
+    XwObject* object = nullptr;
+    EXPECT_EQ(KaXwFindObjectChecked(&object, nullptr, highest.data(), highest.size()), 1);
+}
 
 TEST_F(ObjectCopy, PlainCopyIsOneBlockWithSharedBlocksKeptShared) {
     const int32_t size = xwGetObjectCopySize(m_Object);
@@ -74,7 +89,7 @@ TEST_F(ObjectCopy, PlainCopyIsOneBlockWithSharedBlocksKeptShared) {
     EXPECT_EQ(m0->m_Blend.get(), m1->m_Blend.get());
     EXPECT_NE(m0->m_Colors.get(), xwObjectMaterial(m_Object, 0)->m_Colors.get());
     EXPECT_EQ(copy->m_Materials.get()[1].m_Kind, 0x30000000u);
-    EXPECT_EQ(m1->m_UserProfile, 0x77u);
+    EXPECT_EQ(m1->m_UserProfile, 0x37u);
     // The material that is not standard is written as an empty entry.
     EXPECT_EQ(copy->m_Materials.get()[2].m_Kind, 0u);
     EXPECT_EQ(copy->m_Materials.get()[2].m_Item.get(), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -45,6 +46,25 @@ TEST(ShaderKey, InRangeRecordsComeBackFromTheirKeys) {
     EXPECT_EQ(key.Word(1), 0xFFFFFFFFu);
     EXPECT_EQ(key.Word(2), 0x3FFFFu);
     EXPECT_EQ(key.Word(3), 0u);
+}
+
+// A value outside its field (damaged model data) changes only its own bits, for every field.
+TEST(ShaderKey, OutOfRangeFieldLeavesItsNeighboursIntact) {
+    XwShaderFeatures mixed = Cleared();
+    for (int32_t i = 0; i < XW_SHADER_FIELD_COUNT; ++i)
+        mixed[i] = (i * 5 + 1) % (1 << kXwShaderFieldWidth[i]) + kXwShaderFieldBase[i];
+    const int32_t wild[] = {INT32_MAX, INT32_MIN, -4, 5, 1 << 20, -1};
+    for (int32_t field = 0; field < XW_SHADER_FIELD_COUNT; ++field) {
+        for (const int32_t value : wild) {
+            XwShaderFeatures f = mixed;
+            f[field] = value;
+            const XwShaderFeatures back = RoundTrip(f);
+            for (int32_t i = 0; i < XW_SHADER_FIELD_COUNT; ++i) {
+                if (i == field) continue;
+                EXPECT_EQ(back[i], mixed[i]) << "field " << field << " = " << value << " changed field " << i;
+            }
+        }
+    }
 }
 
 TEST(ShaderKey, FieldsLandAtTheirBits) {
