@@ -19,6 +19,7 @@
 #include "enemy/ally_shield_mark.h"
 #include "entry/app_pump.h"
 #include "game/config_scripts.h"
+#include "game/development_select.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "game/achievement/achievement_system.h"
 #include "game/diff_mgr.h"
@@ -194,6 +195,7 @@ void CGameMgr::Main() {
 }
 
 void CGameMgr::Draw() {
+    if (m_State == GM_STATE_DEVELOPMENT_SELECT && !GmMgr_IsAutomatedTestMode()) DevelopmentSelect_Draw();
     if (m_State != GM_STATE_IN_STAGE) return;
     // Light direction from elevation e and azimuth a in 16-bit angle units.
     const float unit = 3.14159265358979f * 2.0f / 65536.0f;

@@ -2,6 +2,7 @@
 // coming-soon end and the ending sequence. They stay reachable by state number.
 #include "cabinet/credit/credit_mgr.h"
 #include "game/attract_tasks.h"
+#include "game/development_select.h"
 #include "game/game_mgr.h"
 #include "game/game_mgr_banks.h"
 #include "game/game_mgr_entries.h"
@@ -17,19 +18,24 @@ constexpr int32_t kComingSoonSlot = 139;
 
 }  // namespace
 
-// The development list of chapters and scenes needs the debug layer's stroke font, which this
-// build has not: only the automated-test pick runs; otherwise the players choose on the select
-// screen.
+// In automated-test mode the stage comes from its file; otherwise the development list waits
+// for a shot on a stage and scene (it is drawn in Draw). The current chapter plays the pick.
 int32_t CGameMgr::StateDevelopmentSelect() {
-    const int32_t stage = GmMgr_IsAutomatedTestMode() ? GmMgr_ReadAutoTestStage(GmMgr_AutoTestStagePath()) : -1;
-    if (stage < 0) {
-        m_State = GM_STATE_SELECT_SETUP;
-        return 1;
+    DevelopmentPick pick{-1, 0};
+    if (GmMgr_IsAutomatedTestMode()) {
+        pick.stage = GmMgr_ReadAutoTestStage(GmMgr_AutoTestStagePath());
+        if (pick.stage < 0) {
+            m_State = GM_STATE_SELECT_SETUP;
+            return 1;
+        }
+    } else if (!DevelopmentSelect_TakeShot(&pick)) {
+        return 0;
     }
+    const int32_t stage = pick.stage;
     if (m_Chapter >= 0 && m_Chapter < 4) m_ChapterStage[m_Chapter] = stage;
     m_SelectCursor = stage;
-    m_Scene = 0;
-    m_StartScene = 0;
+    m_Scene = pick.scene;
+    m_StartScene = pick.scene;
     GmMgr_RequestStageBanks(stage, m_StartScene);
     m_State = GM_STATE_LOADING_START;
     m_SubState = 7;

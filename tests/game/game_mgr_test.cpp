@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "app/display_mode.h"
-#include "enemy/ally_shield_mark.h"
 #include "app/exec_options.h"
+#include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "enemy/ally_shield_mark.h"
+#include "framework/task/ml_task_system.h"
+#include "game/development_select.h"
 #include "game/game_mgr_banks.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_rules.h"
@@ -424,8 +427,8 @@ TEST(GameMgrRareStates, EachRunsItsStepsAndMovesOn) {
         {GM_STATE_ENDING_START, GM_STATE_ENDING_WAIT, {"EnterEndingState"}},
         {GM_STATE_ENDING, GM_STATE_ENDING_SCREEN, {}},
         {GM_STATE_ENDING_WAIT, GM_STATE_ENDING_WAIT, {}},
-        // Without automated-test mode the players choose on the select screen.
-        {GM_STATE_DEVELOPMENT_SELECT, GM_STATE_SELECT, {"EnterSelectMode"}},
+        // Without automated-test mode the development list waits for a shot.
+        {GM_STATE_DEVELOPMENT_SELECT, GM_STATE_DEVELOPMENT_SELECT, {}},
     };
     for (const Case& c : cases) {
         testsupport::SlotView slots;  // the coming-soon slot's scene
@@ -499,6 +502,42 @@ TEST(GameMgrRareStates, AutomatedTestPicksTheStageFromTheFile) {
             EXPECT_EQ(GmMgr_GetStageNo(), c.stage);
         }
     }
+}
+
+TEST(GameMgrDevelopmentSelect, TheGridAndAShotOnACellStartThatStageAndScene) {
+    const struct {
+        float x, y;
+        bool hit;
+        int32_t stage, scene;
+    } cells[] = {{0, 0, true, 0, 0},       {319, 89, true, 0, 0},   {320, 90, true, 1, 1},
+                 {1279, 719, true, 3, 7},  {1280, 10, false, 0, 0}, {-1, 10, false, 0, 0},
+                 {10, 720, false, 0, 0}};
+    for (const auto& c : cells) {
+        DevelopmentPick pick{-9, -9};
+        EXPECT_EQ(DevelopmentSelect_HitTest(c.x, c.y, &pick), c.hit) << c.x << "," << c.y;
+        if (!c.hit) continue;
+        EXPECT_EQ(pick.stage, c.stage) << c.x << "," << c.y;
+        EXPECT_EQ(pick.scene, c.scene) << c.x << "," << c.y;
+    }
+
+    GameMgrRig rig(kGameGlobals);
+    CGameMgr* game = rig.Start();
+    game->Main();
+    MlTaskSystem guns;
+    GunMgr_Create(new MlTask(&guns));
+    game->SetState(GM_STATE_DEVELOPMENT_SELECT);
+    game->Main();
+    EXPECT_EQ(game->GetState(), GM_STATE_DEVELOPMENT_SELECT) << "no shot yet";
+    // The centre of stage 3, scene 5 (800, 495 of 1280 x 720) as the gun's screen bytes.
+    GunRecord& gun = GunMgr_Get()->m_Records[0][0];
+    gun.ShotX = static_cast<uint8_t>(800.0f / 1280.0f * 255.0f + 0.5f);
+    gun.ShotY = static_cast<uint8_t>(495.0f / 720.0f * 255.0f + 0.5f);
+    gun.ShotPress = 1;
+    game->Main();
+    gun.ShotPress = 0;
+    EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
+    EXPECT_EQ(GmMgr_GetStageNo(), 2);
+    EXPECT_EQ(GmMgr_GetSceneNo(), 5);
 }
 
 TEST(GameMgrHover, OpenRectanglesAndTheLastStage) {
