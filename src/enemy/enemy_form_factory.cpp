@@ -6,6 +6,7 @@
 #include "enemy/enemy_type.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/vehicle/vehicle_forms.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -19,6 +20,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
+        RegisterVehicleForms(factory);
         return factory;
     }();
     return instance;

@@ -13,6 +13,7 @@
 #include "enemy/enemy_form_factory.h"
 #include "enemy/shot_record.h"
 #include "support/enemy/humanoid_scene.h"
+#include "support/game/bank_fixture.h"
 
 class Enemy;
 class EnemyForm;
@@ -35,6 +36,12 @@ struct PathKey {
 // A clamped node motion ("XZMO") of node 0 over the keys' frames (at least two keys).
 std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys);
 
+// A bank written and loaded before the enemy is made.
+struct BenchBank {
+    int32_t bank;
+    BankLists lists;
+};
+
 struct FormBenchOptions {
     int32_t type = 0;
     // Put into the factory for the type while the bench lives; null keeps what is registered.
@@ -50,6 +57,8 @@ struct FormBenchOptions {
     float hitPoints = 100.0f;
     // Lua text run before the enemy is made.
     const char* script = "";
+    // A listed bank of the form bank's number takes its place.
+    std::vector<BenchBank> banks;
 };
 
 class FormBench {
