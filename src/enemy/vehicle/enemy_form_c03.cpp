@@ -13,7 +13,7 @@
 #include "game/diff_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "physics/shape_library.h"
-#include "player/player_mgr.h"
+#include "player/player_mgr_services.h"
 
 using namespace enemy;
 
@@ -62,7 +62,9 @@ void EnemyForm_C03::Attack(int32_t /*kind*/) {
     if (enemy == nullptr || !(enemy->GetHitPoints() > 0.0f)) return;
     const int32_t damage = TruncatedDamage(DiffMgr_GetEnemyParam("Pow", enemy->GetSpecialId(), 45));
     const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    PlayerMgr_DamagePlayerRaw(kBothPlayers, 45, kC03DamageKind, damage, 1, at, 0, 1.0f);
+    // Both players: the manager's entry sends this straight to its direct damage, as the raw one
+    // does.
+    PlayerMgr_DamagePlayer(kBothPlayers, 45, kC03DamageKind, damage, 1, at, 0, 1.0f);
 }
 
 void EnemyForm_C03::TransformIn(int32_t /*kind*/) {

@@ -9,6 +9,7 @@
 #include "support/scene/entity_fixture.h"
 #include "support/scenegfx/xw_container_writer.h"
 #include "vfx/marks/track_mgr.h"
+#include "vfx/vfx_mgr_services.h"
 
 namespace testsupport {
 
@@ -94,8 +95,10 @@ VehicleBench::VehicleBench(const FormBenchOptions& options) : bench(options) {
 }
 
 void VehicleBench::FreeBank(int32_t bank) {
-    JobMgr_RequestFreeBank(bank, 1);
-    for (int32_t frame = 0; frame < 1000 && JobMgr_GetPendingCount() > 0; ++frame) bench.rig.Effects().Folder().Frame();
+    // Straight to the data manager: the job queue refuses to free the resident car banks.
+    const int32_t forced = static_cast<int32_t>(static_cast<uint32_t>(bank) | 1u << 28);
+    for (int32_t step = 0; step < 1000 && DataMgr_Step(JOB_BANK_FREE, forced) == 2; ++step) {
+    }
     ASSERT_FALSE(DataMgr_IsBankLoaded(bank)) << bank;
 }
 
