@@ -50,7 +50,7 @@ protected:
     // none) and, for the dead transform, the time source by the hurt-motion speed setting.
     void StartTransformEntity(int32_t bank, int32_t object, const StageTexture* textures, int32_t textureCount,
                               int32_t variantSet, KaMotion* motion, bool dead);
-    // The dead transform: the C01 bank's transform object and dead motion, the fall from rest.
+    // The dead transform on the given transform object and motion, falling from rest.
     void StartDeadTransform(int32_t bank, int32_t object, KaMotion* motion, const StageTexture* textures,
                             int32_t textureCount, int32_t variantSet);
     void HideTransformEntity();

@@ -11,6 +11,9 @@
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/vehicle/enemy_form_car_cobot.h"
+#include "enemy/vehicle/enemy_form_transform_car.h"
+#include "render/background/dp_tex.h"
+#include "render/background/dp_tex_registry.h"
 #include "enemy/vehicle/ground_effect_generator_car.h"
 #include "physics/collision_shape.h"
 #include "physics/rigid_body.h"
@@ -223,6 +226,41 @@ TEST(CobotCar, TheEvilZephyrkinsGeneratorsAlwaysEmitInStage2Only) {
         EXPECT_NEAR(std::fabs(binder->GetPosition().x), 0.8f, 1e-6f);
         EXPECT_NEAR(binder->GetPosition().y, 0.1f, 1e-6f);
         EXPECT_TRUE(generators[i]->m_ShouldEmit()) << "standing still, the dust still runs";
+    }
+}
+
+}  // namespace cobot_form_test
+
+namespace cobot_form_test {
+
+// The texture-variant groups the car forms register their entities under (-1: none).
+TEST(VehicleVariantSets, EachCarRegistersItsGroup) {
+    const struct {
+        int32_t type, group;
+    } cases[] = {{43, 17}, {48, -1}, {44, -1}, {ENEMY_FORM_TYPE_CAR_VASK, -1}, {ENEMY_FORM_TYPE_CAR_ZEPHYRKIN, 1},
+                 {ENEMY_FORM_TYPE_CAR_VALORIN, 7}, {ENEMY_FORM_TYPE_CAR_CRAGWHEEL, 4},
+                 {ENEMY_FORM_TYPE_CAR_EVILZEPHYRKIN, 27}, {ENEMY_FORM_TYPE_CAR_EVILCRAGWHEEL, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        VehicleBench v(VehicleBenchOptions(c.type, kRadii));
+        DPTex_Create();
+        ASSERT_NE(DPTex_Get(), nullptr);
+        // Made again under the registry: the transform keeps type and record.
+        v.bench.enemy->Transform(c.type, 0);
+        EntityObj* car = v.bench.enemy->GetForm()->GetEntity(0);
+        EXPECT_EQ(DPTex_Get()->GetGroup(car), c.group);
+        if (c.type == 43) {
+            auto* c01 = dynamic_cast<EnemyForm_TransformCar*>(v.bench.enemy->GetForm());
+            ASSERT_NE(c01, nullptr);
+            c01->TransformIn(0);
+            EXPECT_EQ(DPTex_Get()->GetGroup(c01->GetTransformEntity()), 17) << "the transform model too";
+        }
+        if (c.type == ENEMY_FORM_TYPE_CAR_ZEPHYRKIN) {
+            DPTex_Unregister(car);
+            v.bench.enemy->CallProc(ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT);
+            EXPECT_EQ(DPTex_Get()->GetGroup(car), 1) << "applied again with the new model";
+        }
+        DPTex_Destroy();
     }
 }
 
