@@ -427,6 +427,16 @@ TEST(C03Form, AttacksBothPlayersDirectlyAndHasNoWeapon) {
     EXPECT_EQ(TruncatedDamage(3e9f), 0);
 }
 
+TEST(C03Form, DefeatExplodesIntoAnE03) {
+    VehicleBench v(VehicleBenchOptions(45, kTuning));
+    EnemyForm_C03* car = FormOf<EnemyForm_C03>(v);
+    ASSERT_NE(car, nullptr);
+    v.bench.enemy->ApplyDamage(1000.0f);
+    EXPECT_EQ(v.bench.enemy->GetTypeId(), 3);
+    EXPECT_EQ(v.bench.enemy->GetPreviousForm(), car);
+    EXPECT_EQ(car->GetState(), EFS_TRANSFORM_DEAD);
+}
+
 TEST(C03Form, TransformStatesEndOnTheirOwn) {
     VehicleBench v(VehicleBenchOptions(45, kTuning));
     EnemyForm_C03* car = FormOf<EnemyForm_C03>(v);
