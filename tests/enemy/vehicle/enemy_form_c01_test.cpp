@@ -15,7 +15,9 @@
 #include "enemy/vehicle/enemy_form_c11.h"
 #include "enemy/vehicle/ground_effect_generator_car.h"
 #include "enemy/weapon/weapon_none_object.h"
+#include "app/frame_timer.h"
 #include "game/data_mgr.h"
+#include "game/game_mgr_services.h"
 #include "physics/rigid_body.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -425,6 +427,25 @@ TEST(C03Form, AttacksBothPlayersDirectlyAndHasNoWeapon) {
     EXPECT_EQ(TruncatedDamage(-3.7f), -3);
     EXPECT_EQ(TruncatedDamage(std::nanf("")), 0);
     EXPECT_EQ(TruncatedDamage(3e9f), 0);
+}
+
+TEST(WheeledCar, TheDeadMotionRunsOnTheClockTheHurtSettingPicks) {
+    for (const bool gameSpeed : {false, true}) {
+        SCOPED_TRACE(gameSpeed);
+        VehicleBench v(VehicleBenchOptions(43, kTuning));
+        auto* car = FormOf<EnemyForm_C01>(v);
+        ASSERT_NE(car, nullptr);
+        GmMgr_SetSpeedAffectsHurtDeadMotion(gameSpeed);
+        car->OnBrokenIntoFragments();
+        GmMgr_SetSpeedAffectsHurtDeadMotion(false);
+        ASSERT_NE(car->GetTransformEntity(), nullptr);
+        const Speeder* clock = car->GetTransformEntity()->GetBaseSlot(0).timeSource;
+        if (gameSpeed)
+            EXPECT_EQ(clock, SpeederGS::Instance());
+        else
+            EXPECT_EQ(clock, SpeederNOGS::GetInstance());
+        EXPECT_EQ(car->GetState(), EFS_TRANSFORM_DEAD);
+    }
 }
 
 TEST(C03Form, DefeatExplodesIntoAnE03) {
