@@ -64,7 +64,7 @@ void EnemyForm_C03::Attack(int32_t /*kind*/) {
     const float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     // Both players: the manager's entry sends this straight to its direct damage, as the raw one
     // does.
-    PlayerMgr_DamagePlayer(kBothPlayers, 45, kC03DamageKind, damage, 1, at, 0, 1.0f);
+    PlayerMgr_DamagePlayer(kC03BothPlayers, 45, kC03DamageKind, damage, 1, at, 0, 1.0f);
 }
 
 void EnemyForm_C03::TransformIn(int32_t /*kind*/) {

@@ -9,7 +9,7 @@
 
 inline constexpr int32_t BANK_C03 = 30;
 inline constexpr int32_t kC03DamageKind = 4;
-inline constexpr int32_t kBothPlayers = 2;
+inline constexpr int32_t kC03BothPlayers = 2;
 
 class EnemyForm_C03 : public EnemyForm_WheeledCar {
 public:

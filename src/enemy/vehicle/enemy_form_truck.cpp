@@ -18,20 +18,20 @@ namespace {
 constexpr int32_t kTruckCab = 0x10000;
 constexpr int32_t kTruckRear = 0x10007;
 
-constexpr TruckBox kC04Boxes[] = {
+constexpr TruckBodyBox kC04Boxes[] = {
     {{1.5f, 1.1f, 1.3f}, kTruckCab, {0.0f, 1.3f, 2.8f}},
     {{1.5f, 1.8f, 2.0f}, kTruckCab, {0.0f, 2.0f, -0.5f}},
     {{2.0f, 0.2f, 9.8f}, kTruckRear, {0.0f, 2.5f, -5.4f}},
     {{2.0f, 0.2f, 9.8f}, kTruckRear, {0.0f, 0.1f, -5.4f}},
 };
-constexpr TruckBox kF04Boxes[] = {
+constexpr TruckBodyBox kF04Boxes[] = {
     {{1.5f, 2.2f, 2.0f}, kTruckCab, {0.0f, 0.7f, -0.5f}},
     {{1.5f, 2.0f, 7.5f}, kTruckRear, {0.0f, 1.0f, -6.0f}},
 };
 
 }  // namespace
 
-const TruckBox* TruckBoxes(int32_t type, int32_t* count) {
+const TruckBodyBox* TruckBoxes(int32_t type, int32_t* count) {
     if (type == 46) {
         *count = 4;
         return kC04Boxes;
@@ -44,7 +44,7 @@ const TruckBox* TruckBoxes(int32_t type, int32_t* count) {
     return nullptr;
 }
 
-EnemyForm_Truck::EnemyForm_Truck(Enemy* enemy, int32_t bank, const TruckBox* boxes, int32_t boxCount)
+EnemyForm_Truck::EnemyForm_Truck(Enemy* enemy, int32_t bank, const TruckBodyBox* boxes, int32_t boxCount)
     : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(bank, 0)), m_Boxes(boxes), m_BoxCount(boxCount) {
     SetState(EFS_MOVING);
 }
@@ -55,7 +55,7 @@ void EnemyForm_Truck::InitAttachments() {
 
 void EnemyForm_Truck::CreateBodyCollision() {
     for (int32_t i = 0; i < m_BoxCount; ++i) {
-        const TruckBox& box = m_Boxes[i];
+        const TruckBodyBox& box = m_Boxes[i];
         auto* shape = new BoxShape(box.halfExtents[0], box.halfExtents[1], box.halfExtents[2]);
         auto* body = new RigidBody(0.0f, shape, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
         shape->Release();

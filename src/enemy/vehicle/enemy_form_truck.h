@@ -15,7 +15,7 @@ inline constexpr uint32_t kTruckBodyGroup = 0x01000000u;
 inline constexpr uint32_t kTruckBodyMask = 0x00808000u;
 inline constexpr int32_t kTruckShakingHitKind = 1;
 
-struct TruckBox {
+struct TruckBodyBox {
     float halfExtents[3];
     int32_t bodyPart;
     float offset[3];
@@ -36,10 +36,10 @@ public:
     void Explode(int32_t /*kind*/) override {}
 
 protected:
-    EnemyForm_Truck(Enemy* enemy, int32_t bank, const TruckBox* boxes, int32_t boxCount);
+    EnemyForm_Truck(Enemy* enemy, int32_t bank, const TruckBodyBox* boxes, int32_t boxCount);
 
 private:
-    const TruckBox* m_Boxes;
+    const TruckBodyBox* m_Boxes;
     int32_t m_BoxCount;
 };
 
@@ -57,7 +57,7 @@ public:
 };
 
 // The box tables in the order the bodies are made.
-const TruckBox* TruckBoxes(int32_t type, int32_t* count);
+const TruckBodyBox* TruckBoxes(int32_t type, int32_t* count);
 
 EnemyForm* EnemyForm_C04_Create(Enemy* owner);
 EnemyForm* EnemyForm_F04_Create(Enemy* owner);

@@ -39,13 +39,13 @@ TEST(Truck, BoxesInTableOrderOnTheCabAndTheRear) {
         EXPECT_EQ(truck->GetState(), EFS_MOVING);
         EXPECT_EQ(truck->GetBodyCollision(), nullptr) << "no box is the body collision";
         int32_t count = 0;
-        const TruckBox* boxes = TruckBoxes(type, &count);
+        const TruckBodyBox* boxes = TruckBoxes(type, &count);
         int32_t seen = 0;
         truck->GetNode()->ForEachLinkedChild([&](::SceneNode* child) {
             auto* collision = dynamic_cast<EnemyCollision*>(child->GetObject());
             if (collision == nullptr) return;
             ASSERT_LT(seen, count);
-            const TruckBox& box = boxes[seen++];
+            const TruckBodyBox& box = boxes[seen++];
             EXPECT_EQ(collision->GetBodyPart(), box.bodyPart);
             auto* binder = dynamic_cast<EntityNodeBinder*>(child);
             ASSERT_NE(binder, nullptr);

@@ -102,7 +102,7 @@ FormBench::FormBench(const FormBenchOptions& options)
         BankEntry("KMOT", MakePathMotion(options.path.empty() ? StraightPath() : options.path)));
     LoadBankNow(rig.Effects().Folder(), kFormBenchPathBank, placeholder);
     bool ownBankListed = false;
-    for (const BenchBank& extra : options.banks) ownBankListed = ownBankListed || extra.bank == kFormBenchBank;
+    for (const FormBenchBank& extra : options.banks) ownBankListed = ownBankListed || extra.bank == kFormBenchBank;
     if (!ownBankListed) {
         BankLists own(1);
         own[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(options.modelNodes)));
@@ -110,7 +110,11 @@ FormBench::FormBench(const FormBenchOptions& options)
             own[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, length, 10.0f)));
         LoadBankNow(rig.Effects().Folder(), kFormBenchBank, own);
     }
-    for (const BenchBank& extra : options.banks) LoadBankNow(rig.Effects().Folder(), extra.bank, extra.lists);
+    for (const FormBenchBank& extra : options.banks) {
+        BankLists lists(1);
+        lists[0] = extra.entries;
+        LoadBankNow(rig.Effects().Folder(), extra.bank, lists);
+    }
     if (options.floorAttributes[0] != 0 || options.floorAttributes[1] != 0) {
         EXPECT_NE(world.StageFloor(options.floorAttributes[0], options.floorAttributes[1]), nullptr);
     }

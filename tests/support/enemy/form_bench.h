@@ -13,7 +13,6 @@
 #include "enemy/enemy_form_factory.h"
 #include "enemy/shot_record.h"
 #include "support/enemy/humanoid_scene.h"
-#include "support/game/bank_fixture.h"
 
 class Enemy;
 class EnemyForm;
@@ -36,10 +35,11 @@ struct PathKey {
 // A clamped node motion ("XZMO") of node 0 over the keys' frames (at least two keys).
 std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys);
 
-// A bank written and loaded before the enemy is made.
-struct BenchBank {
+// A further bank loaded before the enemy is made: its entries, each a tagged payload. One of the
+// form bank's number takes the place of the bench's own.
+struct FormBenchBank {
     int32_t bank;
-    BankLists lists;
+    std::vector<std::vector<uint8_t>> entries;
 };
 
 struct FormBenchOptions {
@@ -55,10 +55,9 @@ struct FormBenchOptions {
     uint32_t floorAttributes[2] = {0, 0};
     std::vector<int32_t> extraEffects;
     float hitPoints = 100.0f;
+    std::vector<FormBenchBank> banks;
     // Lua text run before the enemy is made.
     const char* script = "";
-    // A listed bank of the form bank's number takes its place.
-    std::vector<BenchBank> banks;
 };
 
 class FormBench {

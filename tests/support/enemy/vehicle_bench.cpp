@@ -13,48 +13,48 @@
 
 namespace testsupport {
 
-BankLists VehicleBankLists(int32_t entries, const std::set<int32_t>& motions) {
-    BankLists lists(1);
+std::vector<std::vector<uint8_t>> VehicleBankEntries(int32_t entries, const std::set<int32_t>& motions) {
+    std::vector<std::vector<uint8_t>> list;
     int32_t models = 0;
     for (int32_t entry = 0; entry < entries; ++entry) {
         if (motions.count(entry) != 0) {
-            lists[0].push_back(
+            list.push_back(
                 BankEntry("KMOT", MakeTranslationMotion(0, kVehicleMotionBase + static_cast<float>(entry), 10.0f)));
         } else {
-            lists[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(8 + models)));
+            list.push_back(BankEntry("KMDL", MakeManyNodeCubeModel(8 + models)));
             ++models;
         }
     }
-    return lists;
+    return list;
 }
 
-std::vector<BenchBank> VehicleBanks(int32_t type) {
-    const BankLists c01 = VehicleBankLists(9, {2, 3, 4, 5, 8});
+std::vector<FormBenchBank> VehicleBanks(int32_t type) {
+    const std::vector<std::vector<uint8_t>> c01 = VehicleBankEntries(9, {2, 3, 4, 5, 8});
     switch (type) {
         case 43:
             return {{28, c01}};
         case 44:
-            return {{29, VehicleBankLists(10, {2, 3, 4, 5, 6, 7, 8, 9})}};
+            return {{29, VehicleBankEntries(10, {2, 3, 4, 5, 6, 7, 8, 9})}};
         case 45:
-            return {{30, VehicleBankLists(1, {})}, {28, c01}};
+            return {{30, VehicleBankEntries(1, {})}, {28, c01}};
         case 46:
-            return {{31, VehicleBankLists(1, {})}};
+            return {{31, VehicleBankEntries(1, {})}};
         case 47:
-            return {{25, VehicleBankLists(1, {})}};
+            return {{25, VehicleBankEntries(1, {})}};
         case 48:
-            return {{33, VehicleBankLists(7, {2, 3, 4, 5, 6})}};
+            return {{33, VehicleBankEntries(7, {2, 3, 4, 5, 6})}};
         case 50:
-            return {{8, VehicleBankLists(1, {})}};
+            return {{8, VehicleBankEntries(1, {})}};
         case 51:
-            return {{5, VehicleBankLists(4, {})}};
+            return {{5, VehicleBankEntries(4, {})}};
         case 52:
-            return {{7, VehicleBankLists(3, {})}};
+            return {{7, VehicleBankEntries(3, {})}};
         case 53:
-            return {{6, VehicleBankLists(2, {})}};
+            return {{6, VehicleBankEntries(2, {})}};
         case 54:
-            return {{145, VehicleBankLists(2, {})}};
+            return {{145, VehicleBankEntries(2, {})}};
         case 55:
-            return {{147, VehicleBankLists(4, {})}};
+            return {{147, VehicleBankEntries(4, {})}};
         default:
             return {};
     }

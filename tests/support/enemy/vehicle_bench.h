@@ -17,9 +17,9 @@ namespace testsupport {
 inline constexpr float kVehicleMotionBase = 40.0f;
 
 // Entries 0 to `entries` - 1: the listed ones motions, the others models.
-BankLists VehicleBankLists(int32_t entries, const std::set<int32_t>& motions);
+std::vector<std::vector<uint8_t>> VehicleBankEntries(int32_t entries, const std::set<int32_t>& motions);
 // The banks a vehicle type reads.
-std::vector<BenchBank> VehicleBanks(int32_t type);
+std::vector<FormBenchBank> VehicleBanks(int32_t type);
 // Floor attribute of a ground probe's surface kind (bits 4 to 7) in the probed group.
 inline uint32_t GroundAttribute(uint32_t surfaceKind) {
     return 0x00800000u | (surfaceKind << 4);
