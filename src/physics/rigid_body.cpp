@@ -1,5 +1,7 @@
 #include "physics/rigid_body.h"
 
+#include <utility>
+
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include "enemy/troop/geometry_helpers.h"
@@ -174,8 +176,10 @@ void RigidBody::SetRotation(const D3DXVECTOR3& rotation) {
 }
 
 void RigidBody::SetContactCallback(const ContactCallback& callback) {
-    delete m_Callback;
-    m_Callback = callback.IsEmpty() ? nullptr : new ContactCallback(callback);
+    // Cleared before the copy is made: a copy that throws leaves the body without callback rather
+    // than holding the deleted one.
+    delete std::exchange(m_Callback, nullptr);
+    if (!callback.IsEmpty()) m_Callback = new ContactCallback(callback);
 }
 
 void RigidBody::HandleContact(const btManifoldPoint& point, RigidBody* body0, int32_t partId0, RigidBody* body1,

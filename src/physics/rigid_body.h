@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "app/delegate.h"
 #include "app/grabable.h"
@@ -15,6 +16,20 @@ class CollisionShape;
 class SceneObj;
 
 using ContactCallback = K::UTILITY::Delegate1<const Contact*>;
+
+// Sets `out` to a callback of the member on the object moved by `thisAdjustment` bytes (a base at
+// that offset). `out` is emptied first and stays empty when the proxy cannot be allocated.
+template <typename C>
+ContactCallback& Delegate1Contact_FromMemberAdj2(ContactCallback& out, void* object,
+                                                 void (C::*member)(const Contact*), intptr_t thisAdjustment) {
+    out.Destroy();
+    try {
+        out = ContactCallback(object, member, thisAdjustment);
+    } catch (const std::bad_alloc&) {
+        out.Destroy();
+    }
+    return out;
+}
 
 // Registration states; the world and its registration functions are the writers.
 enum RigidBodyState : int32_t {
@@ -73,6 +88,15 @@ public:
     // Replaces (and deletes) the current callback copy; an empty delegate clears it.
     void SetContactCallback(const ContactCallback& callback);
     bool HasContactCallback() const { return m_Callback != nullptr; }
+    // Replaces the callback by one of the member on the object moved by `thisAdjustment` bytes.
+    // The body keeps its own copy; when that copy cannot be made the body is left without
+    // callback and the failure propagates.
+    template <typename C>
+    void SetContactDelegate(void* object, void (C::*member)(const Contact*), intptr_t thisAdjustment) {
+        ContactCallback made;
+        Delegate1Contact_FromMemberAdj2(made, object, member, thisAdjustment);
+        SetContactCallback(made);
+    }
 
     // A new contact point between body0 and body1, one of which is this body.
     void HandleContact(const btManifoldPoint& point, RigidBody* body0, int32_t partId0, RigidBody* body1,

@@ -17,6 +17,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scenegfx/screen/ka_screen.h"
 #include "scenegfx/system/ka_system.h"
+#include "support/enemy/factory_slots.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
 #include "support/scenegfx/xw_container_writer.h"
@@ -100,11 +101,15 @@ FormBench::FormBench(const FormBenchOptions& options)
     placeholder[0].push_back(
         BankEntry("KMOT", MakePathMotion(options.path.empty() ? StraightPath() : options.path)));
     LoadBankNow(rig.Effects().Folder(), kFormBenchPathBank, placeholder);
-    BankLists own(1);
-    own[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(options.modelNodes)));
-    for (const float length : options.motionLengths)
-        own[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, length, 10.0f)));
-    LoadBankNow(rig.Effects().Folder(), kFormBenchBank, own);
+    bool ownBankListed = false;
+    for (const FormBenchBank& extra : options.banks) ownBankListed = ownBankListed || extra.bank == kFormBenchBank;
+    if (!ownBankListed) {
+        BankLists own(1);
+        own[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(options.modelNodes)));
+        for (const float length : options.motionLengths)
+            own[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, length, 10.0f)));
+        LoadBankNow(rig.Effects().Folder(), kFormBenchBank, own);
+    }
     for (const FormBenchBank& extra : options.banks) {
         BankLists lists(1);
         lists[0] = extra.entries;
@@ -114,7 +119,7 @@ FormBench::FormBench(const FormBenchOptions& options)
         EXPECT_NE(world.StageFloor(options.floorAttributes[0], options.floorAttributes[1]), nullptr);
     }
     if (options.constructor != nullptr) {
-        EnemyFormFactory::GetInstance()->Register(m_Type, options.constructor);
+        SwapFormConstructor(m_Type, options.constructor);
         m_Registered = true;
     }
     enemy = Enemy::Create(options.enemyId, m_Type, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1},
@@ -130,7 +135,7 @@ FormBench::FormBench(const FormBenchOptions& options)
 FormBench::~FormBench() {
     if (enemy != nullptr) enemy->Grabable::Release();
     rig.Effects().ShutDownScene();
-    if (m_Registered) EnemyFormFactory::GetInstance()->Register(m_Type, nullptr);
+    if (m_Registered) RestoreFormConstructor(m_Type);
     GameStatistics_Destroy();
 }
 

@@ -35,7 +35,8 @@ struct PathKey {
 // A clamped node motion ("XZMO") of node 0 over the keys' frames (at least two keys).
 std::vector<uint8_t> MakePathMotion(const std::vector<PathKey>& keys);
 
-// A further bank loaded before the enemy is made: its entries, each a tagged payload.
+// A further bank loaded before the enemy is made: its entries, each a tagged payload. One of the
+// form bank's number takes the place of the bench's own.
 struct FormBenchBank {
     int32_t bank;
     std::vector<std::vector<uint8_t>> entries;
