@@ -9,6 +9,7 @@
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
 #include "enemy/troop/mark_form.h"
+#include "enemy/troop/winged_robot_forms.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -25,6 +26,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
+        RegisterWingedRobotForms(factory);
         return factory;
     }();
     return instance;
