@@ -12,6 +12,7 @@
 #include "enemy/troop/b2r_form.h"
 #include "enemy/troop/e09_special_form.h"
 #include "enemy/troop/mark_form.h"
+#include "enemy/troop/winged_robot_forms.h"
 #include "enemy/vehicle/vehicle_forms.h"
 
 namespace {
@@ -33,6 +34,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
         factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         RegisterVehicleForms(factory);
+        RegisterWingedRobotForms(factory);
         return factory;
     }();
     return instance;
