@@ -182,19 +182,20 @@ TEST_F(TempestcrasherChainsawTest, DefeatedMarkPlaysTheTwoSoundsOnly) {
 }
 
 TEST_F(TempestcrasherChainsawTest, WavesWearMarksAndADefeatOpensTheShockWave) {
+    bench.shockWave.Set(true);
     Wave(1, 0);
     EXPECT_EQ(Form()->GetWaveReaction(), 0) << "no marks: only the flag";
-    EXPECT_TRUE(bench.shockWave.values.empty());
+    EXPECT_EQ(bench.MarkBroken(), 0);
     AttackMark* mark = Mark(524, 100.0f);
     ASSERT_NE(mark, nullptr);
     bench.Frame();
     Wave(2, 1);
     EXPECT_EQ(Form()->GetWaveReaction(), 1);
     EXPECT_NEAR(mark->GetHitPoints(), 50.0f, 1e-3f);
-    EXPECT_TRUE(bench.shockWave.values.empty());
+    EXPECT_EQ(bench.MarkBroken(), 0);
     Wave(3, 1);
     EXPECT_TRUE(mark->IsDefeated());
-    EXPECT_EQ(bench.shockWave.values, std::vector<int32_t>{1});
+    EXPECT_EQ(bench.MarkBroken(), 1);
     EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 500.0f);
 }
 

@@ -241,19 +241,20 @@ TEST_F(FlyerTest, ExplodeSoundsAlwaysAndExplodesOnlyWithTheEffectFlag) {
 }
 
 TEST_F(FlyerTest, WavesLowerMarksAndOpenTheShockWaveOnlyOnADefeat) {
+    bench.shockWave.Set(true);
     bench.Script("ENEMY_VOIDSHRIEK_TYPE_HIT_BY_ENERGY_WAVE_PERCENT = 60");
     AttackMark* mark = Mark(2, 100.0f);
     ASSERT_NE(mark, nullptr);
     bench.Frame();
     Wave(11, 1);
     EXPECT_NEAR(mark->GetHitPoints(), 40.0f, 1e-3f);
-    EXPECT_TRUE(bench.shockWave.values.empty()) << "no mark defeated";
+    EXPECT_EQ(bench.MarkBroken(), 0) << "no mark defeated";
     EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 1000.0f) << "the flyer's HP stays";
     Wave(11, 1);
     EXPECT_NEAR(mark->GetHitPoints(), 40.0f, 1e-3f) << "the same wave again does nothing";
     Wave(12, 1);
     EXPECT_TRUE(mark->IsDefeated());
-    EXPECT_EQ(bench.shockWave.values, std::vector<int32_t>{1});
+    EXPECT_EQ(bench.MarkBroken(), 1);
 }
 
 TEST_F(FlyerTest, DefeatedMarkExplodesCallsBackAndSounds) {

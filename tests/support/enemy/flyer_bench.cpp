@@ -77,13 +77,10 @@ FlyerBench::FlyerBench(const FlyerBenchOptions& options) : bench(FlyerBaseOption
     }
     bench.enemy = enemy;
     bench.form = form;
-    PlayerMgr_SetEnemyHitHandler(&shockWave);
     Frame();
 }
 
-FlyerBench::~FlyerBench() {
-    PlayerMgr_SetEnemyHitHandler(&bench.side);
-}
+FlyerBench::~FlyerBench() = default;
 
 Enemy* FlyerBench::Create(int32_t id, int32_t type) {
     return Enemy::Create(id, type, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);

@@ -11,6 +11,7 @@
 #include "player/enemy_hit_services.h"
 #include "sound/sound_mgr_services.h"
 #include "support/enemy/form_bench.h"
+#include "support/vfx/shock_wave_switch.h"
 
 namespace testsupport {
 
@@ -65,11 +66,9 @@ public:
     Enemy* enemy = nullptr;
     EnemyForm* form = nullptr;
 
-    struct ShockWaveRecorder : public EnemyHitHandler {
-        void ShockWaveSetAvailable(int32_t value) override { values.push_back(value); }
-        std::vector<int32_t> values;
-    };
-    ShockWaveRecorder shockWave;
+    // A shock wave a test may stand (Set(true)): defeated marks report to it (its mark-broken flag).
+    ShockWaveSwitch shockWave;
+    int32_t MarkBroken() const { return shockWave.Wave()->GetMarkBroken(); }
 };
 
 }  // namespace testsupport
