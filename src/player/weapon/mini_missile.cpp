@@ -5,6 +5,7 @@
 
 #include "app/frame_timer.h"
 #include "game/data_mgr.h"
+#include "game/screen_layout.h"
 #include "game/game_math.h"
 #include "objects/common/object_math.h"
 #include "objects/object_helpers.h"

@@ -51,8 +51,8 @@ constexpr float kSpreadAngles[4][4] = {
 constexpr int32_t kTypeE01 = 1;
 constexpr int32_t kTypeE08 = 7;
 constexpr int32_t kTypeB2C = 56;
-constexpr D3DXVECTOR3 kB2COffsets[4] = {{0.0f, 0.5f, -2.5f}, {0.0f, 0.5f, -1.0f}, {0.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 2.5f}};
-constexpr D3DXVECTOR3 kE08Offsets[3] = {{0.0f, 0.5f, -0.5f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.5f}};
+const D3DXVECTOR3 kB2COffsets[4] = {{0.0f, 0.5f, -2.5f}, {0.0f, 0.5f, -1.0f}, {0.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 2.5f}};
+const D3DXVECTOR3 kE08Offsets[3] = {{0.0f, 0.5f, -0.5f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.5f}};
 
 D3DXMATRIX KaToD3DX(const KaMatrix& m) {
     return WeaponToD3DX(m);
