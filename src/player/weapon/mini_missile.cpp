@@ -94,6 +94,14 @@ D3DXVECTOR3 MiniMissile::CurvePoint(float t) const {
                        EvalCubicBezier(m_Start.z, c0.z, c1.z, target.z, t));
 }
 
+void MiniMissile::Pre() {
+    if (!m_Exploded && IsFinished()) {
+        m_Exploded = true;
+        Explode(GetTarget());
+    }
+    KV2Bullet::Pre();
+}
+
 void MiniMissile::Main() {
     const float delta = FrameTimer_GetDeltaGS();
     if (m_Delay >= 0.0f) m_Delay -= delta;
@@ -118,8 +126,12 @@ void MiniMissile::Retarget() {
         return;
     const auto* gun = dynamic_cast<const MiniMissileGun*>(WeaponMgr_GetWeapon(m_OwnerPlayer));
     if (gun == nullptr) return;
+    // The end stays where it is: the shot's length is measured from the new start, as the smoke
+    // puffs measure it.
     m_Start = gun->GetLaunchPoint(m_LaunchSlot);
-    m_Direction = WeaponNormalize3(target - m_Start);
+    const D3DXVECTOR3 toTarget = target - m_Start;
+    m_ShotDistance = WeaponLength3(toTarget);
+    m_Direction = WeaponNormalize3(toTarget);
 }
 
 void MiniMissile::MovePath() {

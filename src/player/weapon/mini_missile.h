@@ -23,6 +23,8 @@ public:
                 float spreadDegrees);
     ~MiniMissile() override;
 
+    // A missile finished before it ever moved (a life of 0 or less) still explodes at its target.
+    void Pre() override;
     void Main() override;
 
     void SetLaunchSlot(int32_t slot) { m_LaunchSlot = slot; }
