@@ -197,8 +197,12 @@ TEST_F(MiniMissileFlightTest, ZeroTuningValuesGiveNoNaN) {
         MiniMissile* missile = Launch(D3DXVECTOR3(0.0f, 0.0f, -2.0f), D3DXVECTOR3(0.0f, 0.0f, -1.0f), 20.0f);
         EXPECT_FLOAT_EQ(missile->GetLife(), c.life);
         Step();
-        EXPECT_TRUE(std::isfinite(missile->GetPosition().x) && std::isfinite(missile->GetPosition().y) &&
-                    std::isfinite(missile->GetPosition().z));
+        // An exploded missile is gone with its node.
+        for (MiniMissile* live : Missiles()) {
+            EXPECT_TRUE(std::isfinite(live->GetPosition().x) && std::isfinite(live->GetPosition().y) &&
+                        std::isfinite(live->GetPosition().z));
+        }
+        EXPECT_EQ(Missiles().empty(), c.explodesAtOnce);
         EXPECT_EQ(Waves().size(), c.explodesAtOnce ? 1u : 0u);
         if (c.explodesAtOnce) EXPECT_NEAR(WaveNodePosition(Waves()[0]).z, -22.0f, 1e-4f);
     }
