@@ -39,7 +39,13 @@ TEST_F(MiniMissileTest, AFreshGunFiresAFullVolleyAfterItsEntryAndNothingBelowFul
         EXPECT_NEAR(missiles[i]->GetLaunchDelay(), delays[i] - 1.0f, 1.0f) << i;
         EXPECT_EQ(missiles[i]->GetLaunchSlot(), slots[i]) << i;
         EXPECT_FLOAT_EQ(missiles[i]->GetShotDistance(), 40.0f) << "no target: MM_DIST " << i;
+        // Around the aim: each component off by less than MM_NO_TARGET_OFFSET_RAY_FACTOR (0.1).
+        const D3DXVECTOR3 off = missiles[i]->GetDirection() - gun->GetAimDirection();
+        EXPECT_LT(std::fabs(off.x), 0.2f) << i;
+        EXPECT_LT(std::fabs(off.y), 0.2f) << i;
+        EXPECT_LT(std::fabs(off.z), 0.2f) << i;
     }
+    EXPECT_NE(missiles[0]->GetDirection(), missiles[2]->GetDirection()) << "random offsets";
     EXPECT_EQ(gun->GetChargedCount(), 0);
     EXPECT_EQ(m_Sounds.Count(kMmVolleySound), 1);
     EXPECT_EQ(Payloads(kRecoil), (std::vector<RecoilBytes>{{1, 1, 4}})) << "recoil on with the missile kind";
