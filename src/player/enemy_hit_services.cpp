@@ -1,6 +1,7 @@
 #include "player/enemy_hit_services.h"
 
 #include "player/player_mgr.h"
+#include "player/weapon/jump_bullet.h"
 
 namespace {
 EnemyHitHandler* g_EnemyHitHandler = nullptr;
@@ -19,5 +20,9 @@ void PlayerMgr_AddComboHit(int32_t player) {
 }
 
 void JumpBullet_Spawn(const JumpBulletSpawn& record) {
-    if (g_EnemyHitHandler != nullptr) g_EnemyHitHandler->SpawnJumpBullet(record);
+    if (g_EnemyHitHandler != nullptr) {
+        g_EnemyHitHandler->SpawnJumpBullet(record);
+    } else {
+        JumpBullet_Create(record);
+    }
 }

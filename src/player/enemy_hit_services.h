@@ -1,6 +1,6 @@
 // Player-side services that enemies call when a kill is credited or a shot bounces off them, with
-// the explosion and shock waves they meet. Until the player side installs its handler (null:
-// none), the combo goes straight to the player manager and no bullet bounces.
+// the explosion and shock waves they meet. An installed handler (tests) takes both calls; without
+// one the combo goes straight to the player manager and a jump bullet is made.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,5 @@ public:
 void PlayerMgr_SetEnemyHitHandler(EnemyHitHandler* handler);
 // Adds one hit to the player's combo; nothing without the manager.
 void PlayerMgr_AddComboHit(int32_t player);
-// Starts a bouncing bullet from a shield hit; nothing without the weapons.
+// Starts a jump bullet at the record's point; nothing without a scene.
 void JumpBullet_Spawn(const JumpBulletSpawn& record);

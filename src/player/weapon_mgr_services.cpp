@@ -11,11 +11,6 @@ KV2WeaponMgr* WeaponMgr_Create(MlTask* parent) {
     return parent != nullptr ? new KV2WeaponMgr(parent) : nullptr;
 }
 
-D3DXVECTOR3* MiniMissileGun::GetMuzzlePosition(D3DXVECTOR3* out, int32_t) const {
-    *out = D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-    return out;
-}
-
 void WeaponMgr_SetQueries(WeaponMgrQueries* queries) {
     g_WeaponMgrQueries = queries;
 }

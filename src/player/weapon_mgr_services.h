@@ -13,15 +13,6 @@ class MlTask;
 // Creates the manager under parent once (a second call returns the first); null for no parent.
 KV2WeaponMgr* WeaponMgr_Create(MlTask* parent);
 
-// Weapon kind 1.
-class MiniMissileGun : public KV2Weapon {
-public:
-    explicit MiniMissileGun(int32_t player = 0) : KV2Weapon(player, 1, nullptr) {}
-    // The world position of launcher `index`; the zero vector for an index past the launchers
-    // (a gun without launchers has none). Returns out.
-    virtual D3DXVECTOR3* GetMuzzlePosition(D3DXVECTOR3* out, int32_t index) const;
-};
-
 // What the weapon manager answers; it installs itself while it lives (tests a fake).
 class WeaponMgrQueries {
 public:

@@ -8,6 +8,7 @@
 #include "player/player_mgr.h"
 #include "player/weapon/gatling_gun.h"
 #include "player/weapon/kv2_weapon_mgr.h"
+#include "player/weapon/mini_missile_gun.h"
 #include "player/weapon_fixture.h"
 #include "vfx/objects/special_item.h"
 
@@ -131,7 +132,9 @@ TEST_F(WeaponMgrTest, TheWeaponKindIsTheLastWeaponsThenFourForAnyGunObjectThenNi
     EXPECT_EQ(WeaponMgr_GetWeaponKind(0), 9);
     EXPECT_EQ(m_Reticles.types.back(), std::make_pair(0, 4)) << "and sets no reticle";
     mgr->SetWeaponNow(0, 1, 0.0f);
-    EXPECT_EQ(WeaponMgr_GetWeapon(0), nullptr) << "no mini-missile gun yet: nothing, as a failed allocation";
+    ASSERT_NE(dynamic_cast<MiniMissileGun*>(WeaponMgr_GetWeapon(0)), nullptr) << "kind 1: the mini-missile gun";
+    EXPECT_EQ(WeaponMgr_GetWeaponKind(0), 1);
+    EXPECT_EQ(m_Reticles.types.back(), std::make_pair(0, 1));
 }
 
 TEST_F(WeaponMgrTest, AGunObjectKindDropsEveryWeaponOfThePlayerWithItsRecoilOff) {

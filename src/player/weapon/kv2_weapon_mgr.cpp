@@ -13,6 +13,7 @@
 #include "player/special/picked_item_ctrl.h"
 #include "player/weapon/gatling_gun.h"
 #include "player/weapon/kv2_weapon.h"
+#include "player/weapon/mini_missile_gun.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "ui/ui_game_calls.h"
@@ -36,6 +37,9 @@ constexpr int32_t kMgrMaxPickedItems = 4;
 KV2Weapon* MakeGatlingGun(int32_t player) {
     return new GatlingGun(player);
 }
+KV2Weapon* MakeMiniMissileGun(int32_t player) {
+    return new MiniMissileGun(player);
+}
 KV2Weapon* MakeLightening(int32_t player) {
     return new Lightening(player);
 }
@@ -46,10 +50,9 @@ KV2Weapon* MakeSnipeGun(int32_t player) {
     return new SnipeGun(player);
 }
 
-// By kind. Kind 1 (the mini-missile gun) makes nothing until its weapon exists, as a failed
-// allocation would; 3, 4, 6 and 7 are no weapon objects.
+// By kind; 3, 4, 6 and 7 are no weapon objects.
 WeaponFactory g_WeaponFactories[kMgrFactoryKinds] = {
-    MakeGatlingGun, nullptr, MakeLightening,          nullptr, nullptr, MakeSnipeGun,
+    MakeGatlingGun, MakeMiniMissileGun, MakeLightening, nullptr, nullptr, MakeSnipeGun,
     nullptr,        nullptr, MakeGatlingGunViewSpace,
 };
 

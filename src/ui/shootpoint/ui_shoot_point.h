@@ -59,6 +59,16 @@ public:
     float GetSubCursorScale(int32_t cursor) const {
         return cursor >= 0 && cursor < kShootPointTypeCount ? m_SubCursorScale[cursor] : 0.0f;
     }
+    float GetSubCursorFrame(int32_t cursor) const {
+        return cursor >= 0 && cursor < kShootPointTypeCount ? m_SubCursorFrame[cursor] : 0.0f;
+    }
+    float GetScale() const { return m_Scale; }
+    float GetLockOnFrame(int32_t marker) const {
+        return marker >= 0 && marker < kShootPointLockOnCount ? m_LockOnFrame[marker] : 0.0f;
+    }
+    float GetLockOnScale(int32_t marker) const {
+        return marker >= 0 && marker < kShootPointLockOnCount ? m_LockOnScale[marker] : 0.0f;
+    }
     // The slot of a look; 0 for the types without one (2 and 3).
     int32_t NormalSlot(int32_t type) const { return m_NormalSlot[type]; }
     int32_t AltSlot(int32_t type) const { return m_AltSlot[type]; }

@@ -9,6 +9,7 @@
 #include "game/game_camera_matrix.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
+#include "player/weapon/mini_missile_gun.h"
 #include "player/weapon_mgr_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"

@@ -10,6 +10,7 @@
 #include "enemy/enemy_mgr.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
+#include "player/weapon/mini_missile_gun.h"
 #include "player/weapon_mgr_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "support/vfx/vfx_rig.h"
