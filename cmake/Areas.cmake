@@ -6,7 +6,7 @@
 #   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus the
 #   test support objects (tests/support/<dir>/*.cpp, compiled once per area) of every area it
 #   depends on, linking the objects of those areas only, so a test builds and links nothing outside
-#   the areas it needs.
+#   the areas it needs; every test links the data writers (`datakit`, defined before this call).
 # vo_finalize_areas()
 #   Gives each area the external libraries of its dependency closure; call after the last area.
 # vo_core_library(name)
@@ -101,7 +101,7 @@ function(vo_area_test_support name out)
     endif()
     add_library(${target} OBJECT ${sources})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${target} PRIVATE area_${name} GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE area_${name} datakit GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
   endif()
   set(${out} ${target} PARENT_SCOPE)
@@ -126,7 +126,7 @@ function(vo_area_tests)
         target_link_libraries(test_${area} PRIVATE ${support})
       endif()
     endforeach()
-    target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(test_${area} PRIVATE datakit GTest::gtest GTest::gmock GTest::gtest_main)
     if(VO_TEST_SHARD_SIZE GREATER 0)
       vo_add_test_shards(test_${area} "${tests}")
     else()

@@ -1,4 +1,4 @@
-#include "support/platform/d3d9/effect_file_writer.h"
+#include "datakit/effect_file_writer.h"
 
 namespace effectfile {
 

@@ -1,4 +1,4 @@
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 #include <sys/mman.h>
 

@@ -4,7 +4,7 @@
 
 #include <jpeglib.h>
 
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 
 namespace imagefile {
 namespace {

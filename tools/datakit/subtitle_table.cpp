@@ -1,8 +1,8 @@
-#include "support/game/subtitle_table.h"
+#include "datakit/subtitle_table.h"
 
-#include "support/framework/bank_writer.h"
-#include "support/framework/mbun_writer.h"
-#include "support/scenegfx/font_writer.h"
+#include "datakit/bank_writer.h"
+#include "datakit/mbun_writer.h"
+#include "datakit/font_writer.h"
 
 namespace testsupport {
 

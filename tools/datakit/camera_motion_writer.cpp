@@ -1,8 +1,8 @@
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 
 #include <string>
 
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/camera/xw_camera.h"
 #include "xw/motion/xw_motion_data.h"
 

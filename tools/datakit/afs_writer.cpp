@@ -1,4 +1,4 @@
-#include "support/platform/cri/afs_writer.h"
+#include "datakit/afs_writer.h"
 
 #include <algorithm>
 #include <cstring>

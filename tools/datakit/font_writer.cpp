@@ -1,4 +1,4 @@
-#include "support/scenegfx/font_writer.h"
+#include "datakit/font_writer.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 
 namespace testsupport {
 

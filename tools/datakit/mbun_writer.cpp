@@ -1,4 +1,4 @@
-#include "support/framework/mbun_writer.h"
+#include "datakit/mbun_writer.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 
 #include <cstring>
 
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "util/gzip/gzip.h"
 
 namespace testsupport {

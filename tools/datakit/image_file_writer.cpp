@@ -1,4 +1,4 @@
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 
 #include <png.h>
 

@@ -1,8 +1,8 @@
-#include "support/ui2d/aet_writer.h"
+#include "datakit/aet_writer.h"
 
 #include <cstring>
 
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 
 namespace testsupport {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/platform/cri/adx_encoder.h"
+#include "datakit/adx_encoder.h"
 
 #include <algorithm>
 #include <cmath>

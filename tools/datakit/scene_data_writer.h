@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 
 namespace testsupport {
 

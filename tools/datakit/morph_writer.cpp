@@ -1,8 +1,8 @@
-#include "support/scenegfx/morph_writer.h"
+#include "datakit/morph_writer.h"
 
 #include <cstring>
 
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/object/xw_vertex_components.h"
 
 namespace testsupport {

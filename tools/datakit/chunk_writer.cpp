@@ -1,4 +1,4 @@
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 
 #include <cmath>
 #include <cstdio>

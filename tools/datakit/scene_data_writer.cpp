@@ -1,4 +1,4 @@
-#include "support/effect/scene_data_writer.h"
+#include "datakit/scene_data_writer.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/platform/cri/cue_sheet_writer.h"
+#include "datakit/cue_sheet_writer.h"
 
 #include <cstring>
 

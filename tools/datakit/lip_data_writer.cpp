@@ -1,4 +1,4 @@
-#include "support/sound/lip_data_writer.h"
+#include "datakit/lip_data_writer.h"
 
 #include <cstring>
 
