@@ -49,6 +49,9 @@ int32_t ModeCtrlRegionColumn() {
 void ModeCtrl_SetCreateObserver(ModeCtrlCreateObserver observer) { g_ModeCtrlCreateObserver = observer; }
 
 void ModeCtrl_ReportCreate(const char* name) {
+    // Numbered, so that a task started again is logged again rather than counted.
+    static int32_t s_Started = 0;
+    VoPrintInfo("modecontrol: start %s (%d)", name, ++s_Started);
     if (g_ModeCtrlCreateObserver != nullptr) g_ModeCtrlCreateObserver(name);
 }
 
