@@ -1,6 +1,7 @@
 // The sample data tool and the real program over its set: the tool's output repeats byte for
 // byte and stays small, and the program, started headless beside a fake shell, boots, runs the
-// attract loop round once and ends on the shell's exit command.
+// attract loop round once, draws the logo, title and ranking screens it is expected to, and ends
+// on the shell's exit command.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
@@ -31,6 +33,8 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kSampleSetLimit = 30ull * 1024 * 1024;
 constexpr const char* kMarker = "fs/SAMPLE_DATA.txt";
+// Largest difference of one channel of one pixel between a capture and its expected image.
+constexpr int kCaptureTolerance = 24;
 
 fs::path BuildFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
 
@@ -65,13 +69,12 @@ private:
     fs::path m_Root;
 };
 
-// Runs a program with extra environment entries, its output going to `output`; the exit status
-// from waitpid, or -1 when it could not start. Bounded: a program still running after
-// `limit` is killed (status of the kill).
+// A started program (pid -1 when it could not start).
 struct Child {
     pid_t pid = -1;
 };
 
+// Starts a program with extra environment entries, its output going to `output`.
 Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
             const fs::path& output) {
     std::vector<std::string> environment;
@@ -181,6 +184,33 @@ TEST(SampleData, LeavesAFolderWithSomeoneElsesDataAndTheirSettingsAlone) {
     EXPECT_TRUE(fs::exists(run.Program() / "fs/bank/common.bnk"));
 }
 
+// The pixels of a binary PPM of the capture size; empty when the file is not one.
+std::string CapturePixels(const std::string& ppm) {
+    const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
+                               std::to_string(kFrameCaptureHeight) + "\n255\n";
+    const size_t size = size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3;
+    if (ppm.size() != header.size() + size || ppm.compare(0, header.size(), header) != 0) return {};
+    return ppm.substr(header.size());
+}
+
+testing::AssertionResult MatchesExpected(const fs::path& capture, const std::string& name) {
+    const std::string actual = CapturePixels(ReadFile(capture));
+    const std::string expected = CapturePixels(ReadFile(fs::path(VO_EXPECTED_FRAMES_DIR) / (name + ".ppm")));
+    if (actual.empty()) return testing::AssertionFailure() << "no capture " << capture;
+    if (expected.empty()) return testing::AssertionFailure() << "no expected image for " << name;
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int difference = std::abs(int(uint8_t(actual[i])) - int(uint8_t(expected[i])));
+        if (difference > worst) worst = difference, worstAt = i;
+    }
+    if (worst <= kCaptureTolerance) return testing::AssertionSuccess();
+    const size_t pixel = worstAt / 3;
+    return testing::AssertionFailure() << name << ": pixel (" << pixel % kFrameCaptureWidth << ", "
+                                       << pixel / kFrameCaptureWidth << ") channel " << worstAt % 3 << " is off by "
+                                       << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
+}
+
 // Lines of the log in order, each message's first appearance.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -209,6 +239,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     const fs::path output = run.Root() / "game_output.txt";
     const Child child = Spawn({program.string()},
                               {{kShellPortVariable, std::to_string(shell.Port())},
+                               {kFrameCaptureVariable, run.Root().string()},
                                {"SDL_VIDEODRIVER", "offscreen"},
                                {"SDL_AUDIODRIVER", "dummy"}},
                               output);
@@ -248,6 +279,10 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         const int64_t next = FindLine(lines, mode, at + 1);
         EXPECT_GT(next, at) << mode << " missing or out of order";
         if (next > at) at = next;
+    }
+    // The screens drew the set's shapes: the logo's, the title's and the ranking's.
+    for (const char* name : {"logo", "title", "ranking"}) {
+        EXPECT_TRUE(MatchesExpected(run.Root() / (std::string(name) + ".ppm"), name));
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
     // missing or refused, sanitizer reports.

@@ -24,7 +24,12 @@ constexpr uint32_t kSpriteSetCount = 20;
 // Each sprite sheet is a strip of square colour cells, one sprite per cell.
 constexpr uint32_t kCellSize = 8;
 constexpr uint32_t kCellCount = 8;
-constexpr float kSceneFrames = 120.0f;
+// The logo's scene ends its mode; every other scene outlasts the screen that shows it (the title
+// and the ranking hold theirs for about 11 seconds).
+constexpr int32_t kLogoSlot = 72;
+constexpr float kLogoFrames = 120.0f;
+constexpr float kSceneFrames = 720.0f;
+constexpr float kFadeInFrames = 30.0f;
 constexpr float kLayoutWidth = 1920.0f;
 constexpr float kLayoutHeight = 1080.0f;
 
@@ -91,12 +96,12 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 // The layer a slot plays: a rectangle of one sprite, scaled up and placed by its order in the
-// scene, faded in over the first quarter of the scene.
-AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order) {
+// scene, faded in over the first half second.
+AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order, float frames) {
     AetLayerSpec layer;
     layer.name = "LAYER_" + std::to_string(layerId);
     layer.id = layerId;
-    layer.endFrame = kSceneFrames;
+    layer.endFrame = frames;
     layer.source = video;
     const float columns = 4.0f;
     const float column = float(order % 4), row = float((order / 4) % 3);
@@ -106,13 +111,13 @@ AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order) {
     layer.transform.positionY = Const(kLayoutHeight * (row + 0.5f) / 3.0f);
     layer.transform.scaleX = Const(40.0f);
     layer.transform.scaleY = Const(order == 0 ? 60.0f : 30.0f);
-    layer.transform.opacity = Keys({0.0f, kSceneFrames / 4}, {0.0f, 1.0f}, {0.0f, 0.0f});
+    layer.transform.opacity = Keys({0.0f, kFadeInFrames}, {0.0f, 1.0f}, {0.0f, 0.0f});
     return layer;
 }
 
-AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const std::set<uint32_t>& layerIds) {
+AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const std::set<uint32_t>& layerIds, float frames) {
     AetSceneSpec scene;
-    scene.endFrame = kSceneFrames;
+    scene.endFrame = frames;
     for (uint32_t cell = 0; cell < kCellCount; ++cell) {
         AetVideoSpec video;
         video.width = kCellSize, video.height = kCellSize;
@@ -122,10 +127,10 @@ AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const std::set<uint32
     AetCompositionSpec root;
     size_t order = 0;
     for (uint32_t layerId : layerIds) {
-        root.layers.push_back(SlotLayer(layerId, static_cast<int32_t>(order % kCellCount), order));
+        root.layers.push_back(SlotLayer(layerId, static_cast<int32_t>(order % kCellCount), order, frames));
         ++order;
     }
-    if (root.layers.empty()) root.layers.push_back(SlotLayer(0, 0, 0));
+    if (root.layers.empty()) root.layers.push_back(SlotLayer(0, 0, 0, frames));
     scene.compositions = {root};
     return scene;
 }
@@ -144,13 +149,15 @@ void WriteAnimationSets(SampleWriter& out) {
         std::set<uint32_t>& ids = scenes[id >> 16][id & 0xFFFFu];
         if (layers[slot] != 0xFFFFFFFFu) ids.insert(layers[slot]);
     }
+    const uint32_t logoScene = static_cast<uint32_t>(A2dMgr_GetSlotDef(kLogoSlot)->sceneId);
     std::vector<AetDbSet> entries;
     for (const auto& [setId, setScenes] : scenes) {
         AetDbSet entry{setId, "AET_SAMPLE_" + SetNumber(setId), "aet_sample_" + SetNumber(setId) + ".farc", 0, {}};
         std::vector<AetSceneSpec> specs;
         for (const auto& [sceneId, layerIds] : setScenes) {
             entry.scenes.push_back({sceneId, entry.name + "_SCENE" + std::to_string(sceneId)});
-            specs.push_back(SampleScene(setId, sceneId, layerIds));
+            const bool logo = ((setId << 16) | sceneId) == logoScene;
+            specs.push_back(SampleScene(setId, sceneId, layerIds, logo ? kLogoFrames : kSceneFrames));
         }
         out.Write("fs/auth2d/" + entry.fileName, BuildAetSetArchive(BuildAetBin(specs).bytes));
         entries.push_back(std::move(entry));
