@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +22,21 @@
 #include <thread>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
 #include "entry/app_entry.h"
+#include "framework/memory/vo_memory.h"
+#include "game/bank_image_check.h"
+#include "platform/cri_movie/sfd_header.h"
 #include "support/cabinet/fake_shell.h"
+#include "ui2d/file/farc_index.h"
+#include "ui2d/sprite/sprite_database.h"
+#include "ui2d/sprite/sprite_set.h"
 
 extern char** environ;
 
@@ -182,6 +195,84 @@ TEST(SampleData, LeavesAFolderWithSomeoneElsesDataAndTheirSettingsAlone) {
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     EXPECT_EQ(ReadFile(run.Root() / "ShellData/GameSettings.ini"), "[GameSettings]\nLANGUAGE=SPANISH\n");
     EXPECT_TRUE(fs::exists(run.Program() / "fs/bank/common.bnk"));
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The member's bytes of a stored farc archive; empty when the archive or member is missing.
+std::string FarcMember(const std::string& archive, const char* name) {
+    FarcIndex index;
+    if (!index.Parse(archive.data(), archive.size(), archive.size())) return {};
+    const int32_t at = index.Find(name);
+    if (at < 0) return {};
+    const FarcEntry& entry = index.Entries()[static_cast<size_t>(at)];
+    if (entry.inflatedSize != 0 || uint64_t{entry.offset} + entry.storedSize > archive.size()) return {};
+    return archive.substr(entry.offset, entry.storedSize);
+}
+
+// The files the end-to-end run does not open (the sets of other languages, the movies of modes it
+// does not reach) and the ones it does, each through the game's own checks.
+TEST(SampleData, EveryFilePassesTheGamesChecks) {
+    RunFolder run("checks");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path data = run.Program() / "fs";
+
+    const std::vector<fs::path> banks = FilesIn(data / "bank", ".bnk");
+    EXPECT_FALSE(banks.empty());
+    for (const fs::path& bank : banks) {
+        const std::string bytes = ReadFile(bank);
+        // The loader checks images in a block from the memory layer, aligned as its reads are.
+        void* image = VoMemAlloc(bytes.size());
+        ASSERT_NE(image, nullptr);
+        std::memcpy(image, bytes.data(), bytes.size());
+        EXPECT_EQ(BankImage_Check(image, bytes.size(), bank.stem().c_str()), 1) << bank;
+        VoMemFree(image);
+    }
+
+    lua_State* lua = luaL_newstate();
+    const std::vector<fs::path> scripts = FilesIn(data / "script", ".lua");
+    EXPECT_EQ(scripts.size(), 6u);
+    for (const fs::path& script : scripts) {
+        const std::string text = ReadFile(script);
+        EXPECT_EQ(luaL_loadbuffer(lua, text.data(), text.size(), script.c_str()), 0) << lua_tostring(lua, -1);
+        lua_settop(lua, 0);
+    }
+    lua_close(lua);
+
+    const std::vector<fs::path> movies = FilesIn(data / "sfd", ".sfd");
+    EXPECT_EQ(movies.size(), 9u);
+    for (const fs::path& movie : movies) {
+        const std::string bytes = ReadFile(movie);
+        crimovie::SfdHeader header;
+        std::string why;
+        EXPECT_TRUE(crimovie::ParseSfdHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &header, &why))
+            << movie << ": " << why;
+    }
+
+    const std::string database = ReadFile(data / "sprite/sprdb.bin");
+    SpriteDatabase sprites;
+    ASSERT_TRUE(SpriteDatabase_Parse(reinterpret_cast<const uint8_t*>(database.data()), database.size(), &sprites));
+    EXPECT_EQ(sprites.bySetId.size(), 20u);
+    for (const auto& [setId, info] : sprites.bySetId) {
+        const std::string archive = ReadFile(data / "sprite" / info.fileName);
+        const std::string spriteBin = FarcMember(archive, "sprite.bin");
+        std::vector<SpriteRecord> records;
+        EXPECT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(spriteBin.data()), spriteBin.size(),
+                                           &records))
+            << info.fileName;
+        EXPECT_EQ(records.size(), info.sprites.size()) << info.fileName;
+        const std::string textures = FarcMember(archive, "texture.farc");
+        FarcIndex images;
+        EXPECT_TRUE(images.Parse(textures.data(), textures.size(), textures.size())) << info.fileName;
+        EXPECT_EQ(images.Entries().size(), info.textures.size()) << info.fileName;
+    }
 }
 
 // The pixels of a binary PPM of the capture size; empty when the file is not one.
