@@ -6,7 +6,10 @@
 #   For every area with a tests/<dir> folder, builds `test_<name>` from tests/<dir>/*.cpp plus the
 #   test support objects (tests/support/<dir>/*.cpp, compiled once per area) of every area it
 #   depends on, linking the objects of those areas only, so a test builds and links nothing outside
-#   the areas it needs.
+#   the areas it needs, and the data writers of those areas (vo_datakit groups, declared before).
+# vo_datakit(area writer...)
+#   The data writers tools/datakit/<writer>.cpp of an area as an OBJECT library `datakit_<area>`;
+#   `datakit` gives their include folder. vo_datakit_check() fails when a source is in no group.
 # vo_finalize_areas()
 #   Gives each area the external libraries of its dependency closure; call after the last area.
 # vo_core_library(name)
@@ -80,6 +83,33 @@ function(vo_finalize_areas)
   endforeach()
 endfunction()
 
+add_library(datakit INTERFACE)
+target_include_directories(datakit INTERFACE "${PROJECT_SOURCE_DIR}/tools" "${PROJECT_SOURCE_DIR}/src")
+set_property(GLOBAL PROPERTY VO_DATAKIT_GROUPS "")
+set_property(GLOBAL PROPERTY VO_DATAKIT_SOURCES "")
+
+function(vo_datakit area)
+  set(sources "")
+  foreach(writer IN LISTS ARGN)
+    list(APPEND sources "${PROJECT_SOURCE_DIR}/tools/datakit/${writer}.cpp")
+  endforeach()
+  add_library(datakit_${area} OBJECT ${sources})
+  set_target_properties(datakit_${area} PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(datakit_${area} PRIVATE datakit area_${area})
+  set_property(GLOBAL APPEND PROPERTY VO_DATAKIT_GROUPS ${area})
+  set_property(GLOBAL APPEND PROPERTY VO_DATAKIT_SOURCES ${sources})
+endfunction()
+
+function(vo_datakit_check)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/datakit/*.cpp")
+  get_property(listed GLOBAL PROPERTY VO_DATAKIT_SOURCES)
+  foreach(source IN LISTS sources)
+    if(NOT source IN_LIST listed)
+      message(FATAL_ERROR "${source} is in no vo_datakit group (CMakeLists.txt)")
+    endif()
+  endforeach()
+endfunction()
+
 function(vo_core_library name)
   get_property(areas GLOBAL PROPERTY VO_AREAS)
   add_library(${name} STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
@@ -101,7 +131,7 @@ function(vo_area_test_support name out)
     endif()
     add_library(${target} OBJECT ${sources})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_link_libraries(${target} PRIVATE area_${name} GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE area_${name} datakit GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
   endif()
   set(${out} ${target} PARENT_SCOPE)
@@ -126,7 +156,12 @@ function(vo_area_tests)
         target_link_libraries(test_${area} PRIVATE ${support})
       endif()
     endforeach()
-    target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    foreach(dep IN LISTS closure)
+      if(TARGET datakit_${dep})
+        target_link_libraries(test_${area} PRIVATE datakit_${dep})
+      endif()
+    endforeach()
+    target_link_libraries(test_${area} PRIVATE datakit GTest::gtest GTest::gmock GTest::gtest_main)
     if(VO_TEST_SHARD_SIZE GREATER 0)
       vo_add_test_shards(test_${area} "${tests}")
     else()

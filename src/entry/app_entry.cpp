@@ -1,6 +1,7 @@
 #include "entry/app_entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app_exit.h"
@@ -38,9 +39,21 @@ bool AppEntry_ChangeToProgramFolder(const char* programPath) {
     return true;
 }
 
+uint16_t AppEntry_ShellPort(const char* text) {
+    if (text == nullptr || *text == '\0') return kShellPort;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || text[0] < '0' || text[0] > '9' || value == 0 || value > 65535) {
+        VoPrintWarning("%s=\"%s\" is not a port number; the shell link uses %u", kShellPortVariable, text,
+                       static_cast<unsigned>(kShellPort));
+        return kShellPort;
+    }
+    return static_cast<uint16_t>(value);
+}
+
 bool AppEntry_Start(const char* programPath, int argc, char** argv, AppEntryState* state) {
     AppEntry_ChangeToProgramFolder(programPath);
-    ShellMgr_Create();
+    ShellMgr_Create(AppEntry_ShellPort(std::getenv(kShellPortVariable)));
 
     std::string commandLine = AppEntry_JoinArguments(argc, argv);
     state->argv = SplitCommandLine(commandLine.c_str(), &state->argc, kProgramName);

@@ -23,6 +23,11 @@ void AppEntry_BuildWindowTitle(char* buffer, size_t size);
 // settings whatever folder the program was started from. False (with a message) when it cannot.
 bool AppEntry_ChangeToProgramFolder(const char* programPath);
 
+// The shell link's loopback port: the environment variable's value when it is a port number
+// (1-65535, digits only), else the standard port (with a warning when it was set).
+inline constexpr const char* kShellPortVariable = "VO_SHELL_PORT";
+uint16_t AppEntry_ShellPort(const char* text);
+
 // Every step before the application object, in order: the program folder, the shell link, the
 // argument vector, exec options and display modes, the system data with the window size, the
 // operator settings and the window title. False when the argument vector cannot be built.

@@ -182,6 +182,7 @@ int32_t BootAdvance(int32_t state) {
             if (GameSetting_GetLanguage() == kBootLanguageChinese)
                 for (const BootSpriteSwap& swap : kChineseSpriteSwap) g_BootHooks->SwapSpriteImage(swap.target, swap.source);
             ShellMgr_Send(GAME_MSG_ASSETS_LOADED, nullptr, 0);
+            VoPrintInfo("boot: resident data loaded");
             return BOOT_DONE;
         }
         default:

@@ -1,6 +1,9 @@
 #include "game/mode_ctrl.h"
 
+#include <cstring>
+
 #include "app/exec_options.h"
+#include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/credit/credit_mgr_services.h"
@@ -49,6 +52,13 @@ int32_t ModeCtrlRegionColumn() {
 void ModeCtrl_SetCreateObserver(ModeCtrlCreateObserver observer) { g_ModeCtrlCreateObserver = observer; }
 
 void ModeCtrl_ReportCreate(const char* name) {
+    // Numbered, so that a task started again is logged again rather than counted.
+    static int32_t s_Started = 0;
+    VoPrintInfo("modecontrol: start %s (%d)", name, ++s_Started);
+    // Captures of the attract screens once their 2D scenes have faded in.
+    if (std::strcmp(name, "CLogo") == 0) FrameCapture_Request("logo", 1.0);
+    else if (std::strcmp(name, "CTitle") == 0) FrameCapture_Request("title", 5.0);
+    else if (std::strncmp(name, "CRanking", 8) == 0) FrameCapture_Request("ranking", 3.0);
     if (g_ModeCtrlCreateObserver != nullptr) g_ModeCtrlCreateObserver(name);
 }
 

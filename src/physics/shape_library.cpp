@@ -66,6 +66,15 @@ constexpr const char* kPolygonFiles[] = {
 
 constexpr const char* kPolygonFolder = "fs/collision/";
 
+}  // namespace
+
+std::string ShapeLibrary_GetPolygonFilePath(int32_t index) {
+    constexpr int32_t count = static_cast<int32_t>(sizeof(kPolygonFiles) / sizeof(kPolygonFiles[0]));
+    return index >= 0 && index < count ? std::string(kPolygonFolder) + kPolygonFiles[index] : std::string();
+}
+
+namespace {
+
 CollisionShape* MakePrimitive(const PrimitiveEntry& entry) {
     switch (entry.kind) {
         case PrimitiveKind::Box: return new BoxShape(entry.a, entry.b, entry.c);

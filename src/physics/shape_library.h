@@ -9,6 +9,10 @@
 class CollisionShape;
 class PolygonsShape;
 
+// The path of the index-th polygon shape file the library loads ("fs/collision/....col"); empty
+// past the last.
+std::string ShapeLibrary_GetPolygonFilePath(int32_t index);
+
 class ShapeLibrary {
 public:
     static constexpr int32_t kSlotCount = 38;  // slot 0 stays empty

@@ -43,7 +43,7 @@
 #include "scene/entity/motion_slot.h"
 #include "support/enemy/humanoid_scene.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 

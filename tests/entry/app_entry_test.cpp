@@ -70,3 +70,18 @@ TEST(AppEntry, ProgramNamedWithoutAFolderStaysInTheCurrentOne) {
     EXPECT_FALSE(AppEntry_ChangeToProgramFolder((root.Path() + "/missing/game").c_str()));
     ASSERT_EQ(chdir("/"), 0);
 }
+
+TEST(AppEntry, ShellPortComesFromTheEnvironmentOnlyWhenItIsAPortNumber) {
+    struct Case {
+        const char* text;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {nullptr, kShellPort}, {"", kShellPort},    {"40001", 40001},    {"1", 1},
+        {"65535", 65535},      {"0", kShellPort},   {"65536", kShellPort}, {"-5", kShellPort},
+        {"+5", kShellPort},    {" 5", kShellPort},  {"12x", kShellPort}, {"99999999999999999999", kShellPort},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppEntry_ShellPort(c.text), c.port) << (c.text != nullptr ? c.text : "(unset)");
+    }
+}

@@ -22,13 +22,13 @@
 #include "scenegfx/screen/ka_screen.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/cabinet/cabinet_fakes.h"
-#include "support/framework/bank_writer.h"
-#include "support/framework/mbun_writer.h"
+#include "datakit/bank_writer.h"
+#include "datakit/mbun_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/game/bank_fixture.h"
-#include "support/game/subtitle_table.h"
+#include "datakit/subtitle_table.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/scenegfx/font_writer.h"
+#include "datakit/font_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
 using testsupport::FakeSound;

@@ -9,7 +9,7 @@
 
 #include "physics/my_triangle_mesh.h"
 #include "support/framework/print_capture.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 #include "support/physics/shape_probe.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/seeded_mutator.h"

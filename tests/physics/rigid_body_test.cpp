@@ -9,7 +9,7 @@
 #include "physics/physics_world_internal.h"
 #include "physics/polygons_shape.h"
 #include "support/framework/print_capture.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 #include "support/physics/world_rig.h"
 #include "support/platform/win32/temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/scene/cam_ctrl_rig.h"
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 #include "support/script/recording_checker.h"
 #include "support/script/script_test_state.h"
 

@@ -20,7 +20,7 @@
 #include "screen_script_fixture.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/game/bank_fixture.h"
-#include "support/game/subtitle_table.h"
+#include "datakit/subtitle_table.h"
 #include "support/script/recording_checker.h"
 #include "ui/event/combo_event.h"
 #include "ui/event/lever_event.h"

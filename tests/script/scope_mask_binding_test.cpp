@@ -15,7 +15,7 @@
 #include "support/framework/task_frame.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/script/script_test_state.h"
-#include "support/ui2d/aet_writer.h"
+#include "datakit/aet_writer.h"
 #include "support/ui2d/ui2d_data_session.h"
 #include "ui2d/anim/a2d_manager.h"
 #include "ui2d/anim/a2d_slots.h"

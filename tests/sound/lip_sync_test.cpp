@@ -14,9 +14,9 @@
 #include "sound/lip/mv7_morph_obj.h"
 #include "support/framework/print_capture.h"
 #include "support/scenegfx/draw_fixture.h"
-#include "support/scenegfx/morph_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
-#include "support/sound/lip_data_writer.h"
+#include "datakit/morph_writer.h"
+#include "datakit/xw_container_writer.h"
+#include "datakit/lip_data_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "sound/cri_smp_sound_output_xaudio2.h"
 #include "sound/sound_harness.h"
 #include "sound/zo_se_package_manager_30win.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/framework/trap_catcher.h"
-#include "support/platform/cri/cue_sheet_bank.h"
-#include "support/platform/cri/cue_sheet_writer.h"
+#include "datakit/cue_sheet_bank.h"
+#include "datakit/cue_sheet_writer.h"
 #include "support/platform/win32/test_thread.h"
 
 using soundtest::DeviceHarness;

@@ -20,12 +20,12 @@
 #include "sound/zo_audio.h"
 #include "sound/zo_se_package_manager_30win.h"
 #include "sound/zo_sound.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/cri/adx_encoder.h"
-#include "support/platform/cri/afs_writer.h"
-#include "support/platform/cri/cue_sheet_bank.h"
-#include "support/platform/cri/cue_sheet_writer.h"
+#include "datakit/adx_encoder.h"
+#include "datakit/afs_writer.h"
+#include "datakit/cue_sheet_bank.h"
+#include "datakit/cue_sheet_writer.h"
 #include "support/platform/win32/temp_dir.h"
 
 namespace {

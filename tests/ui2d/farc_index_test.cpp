@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/framework/print_capture.h"
-#include "support/platform/cri/afs_writer.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/afs_writer.h"
+#include "datakit/farc_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "ui2d/file/farc_index.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/framework/print_capture.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"

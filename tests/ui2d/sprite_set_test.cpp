@@ -8,7 +8,7 @@
 #include "scenegfx/texture/ka_texture_system.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 #include "support/ui2d/scene_texture_env.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "ui2d/file/file_manager.h"

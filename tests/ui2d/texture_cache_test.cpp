@@ -7,7 +7,7 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/ui2d/scene_texture_env.h"
 #include "ui2d/sprite/texture_cache.h"
 

@@ -1,6 +1,7 @@
 #include "framework/app/vorda_application.h"
 
 #include "app/app_exit.h"
+#include "app/frame_capture.h"
 #include "framework/file/vo_file_server.h"
 #include "framework/input/vo_keybd.h"
 #include "framework/input/vo_mouse.h"
@@ -195,6 +196,7 @@ int32_t VordaApplication::BeginFrame() {
 int32_t VordaApplication::EndFrame() {
     if (!m_Device) return 0;
     m_Device->EndScene();
+    FrameCapture_BeforePresent(m_Device);
     m_Device->Present(nullptr, nullptr, nullptr, nullptr);
     return 0;
 }

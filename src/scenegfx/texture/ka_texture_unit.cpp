@@ -172,7 +172,10 @@ bool KaTextureUnit::CreateFromImage(const void* image, uint32_t size) {
     if (m_System != nullptr && m_System->m_Deferred) {
         if (m_System->m_CopyImages) {
             const uint32_t rounded = (ddsSize + 3) & ~3u;
-            m_StagedCopy = KaTexAlloc(static_cast<int32_t>(rounded));
+            // The game's init block gives no texture heap: the copy then comes from the default
+            // heap (VoMemFree returns a block to its own heap either way).
+            m_StagedCopy = KaGetTextureHeap() != nullptr ? KaTexAlloc(static_cast<int32_t>(rounded))
+                                                         : VoMemAlloc(rounded);
             if (m_StagedCopy == nullptr) {
                 KaReportError(3, 32);
                 return false;

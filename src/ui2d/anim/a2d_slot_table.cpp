@@ -27,13 +27,17 @@ constexpr A2dSlotRange kA2dSlotRanges[] = {
 
 A2dSlotDef g_A2dSlotDefs[kA2dSlotCount];
 
-void A2dSlotFillScenes() {
+}  // namespace
+
+void A2dMgr_FillSlotScenes() {
     for (const A2dSlotRange& range : kA2dSlotRanges) {
         for (int32_t slot = range.first; slot <= range.last; ++slot) {
             g_A2dSlotDefs[slot].sceneId = static_cast<int32_t>((range.setId << 16) | range.sceneId);
         }
     }
 }
+
+namespace {
 
 // A line's unsigned decimal number; false past 32 bits or without digits.
 bool A2dSlotNumber(const char** at, const char* end, uint32_t* out) {
@@ -96,7 +100,7 @@ const A2dSlotDef* A2dMgr_GetSlotDef(int32_t slot) {
 
 // Reads the layer-id table; without a valid one every slot plays its whole scene.
 void A2dSlot_LoadDefs() {
-    A2dSlotFillScenes();
+    A2dMgr_FillSlotScenes();
     uint32_t layers[kA2dSlotCount];
     File file;
     file.RequestPlainLoad(kA2dSlotLayerTablePath, 0);

@@ -39,6 +39,8 @@ const A2dSlot* A2dMgr_GetSlot(int32_t slot);
 // `layers` untouched, when a line is malformed or a slot is missing, repeated or out of order.
 bool A2dMgr_ParseSlotLayers(const char* text, uint64_t size, uint32_t layers[kA2dSlotCount]);
 
+// Gives every slot its scene from the fixed table, leaving the layer ids as they are.
+void A2dMgr_FillSlotScenes();
 void A2dMgr_InitSlots();
 void A2dMgr_ResetAllSlots();
 void A2dMgr_ReleaseSlot(int32_t slot);

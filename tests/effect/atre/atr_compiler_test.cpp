@@ -17,7 +17,7 @@
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_random.h"
 #include "framework/memory/arena.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/scratch_files.h"
 #include "support/ui2d/seeded_mutator.h"

@@ -11,7 +11,7 @@
 #include "effect/atre/atr_node.h"
 #include "effect/core/qmx_random.h"
 #include "atr_tree_dump.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/ui2d/seeded_mutator.h"
 

@@ -16,7 +16,7 @@
 #include "effect/core/qmx_file_access.h"
 #include "effect/core/qmx_random.h"
 #include "atr_tree_dump.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 
 using testsupport::DumpAtrTree;

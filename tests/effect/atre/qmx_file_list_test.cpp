@@ -10,7 +10,7 @@
 
 #include "effect/atre/qmx_file_list.h"
 #include "effect/core/qmx_chunk.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/log_capture.h"
 #include "support/effect/scratch_files.h"

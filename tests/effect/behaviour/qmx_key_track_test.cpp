@@ -16,7 +16,7 @@
 #include "key_track_rig.h"
 #include "mom_input_fixture.h"
 #include "support/effect/behaviour_fixture.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_srpa.h"
 #include "effect/core/qmx_stpa.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/log_capture.h"
 #include "support/ui2d/seeded_mutator.h"

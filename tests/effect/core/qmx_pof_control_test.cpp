@@ -6,7 +6,7 @@
 #include "effect/core/qmx_chunk.h"
 #include "effect/core/qmx_pof_control.h"
 #include "framework/memory/arena.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 
 using testsupport::ArenaImage;

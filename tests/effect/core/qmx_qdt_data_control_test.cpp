@@ -16,10 +16,10 @@
 #include "effect/core/qmx_qdt_layout.h"
 #include "effect/core/qmx_resource_server.h"
 #include "framework/memory/arena.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/log_capture.h"
-#include "support/effect/scene_data_writer.h"
+#include "datakit/scene_data_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
 using testsupport::ArenaImage;

@@ -10,8 +10,8 @@
 #include "effect/core/model/qm_motion.h"
 #include "effect/scene/qdt_camera.h"
 #include "env_node_fixture.h"
-#include "support/scene/camera_motion_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/camera_motion_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace {
 

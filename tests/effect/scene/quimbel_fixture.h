@@ -16,10 +16,10 @@
 #include "effect/scene/qmx_effect_system.h"
 #include "effect/scene/qmx_qdt_dispatcher.h"
 #include "framework/memory/arena.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/logging_node.h"
-#include "support/effect/scene_data_writer.h"
+#include "datakit/scene_data_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
 namespace scenetest {

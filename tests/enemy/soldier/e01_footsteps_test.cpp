@@ -13,7 +13,7 @@
 #include "scene/entity/motion_slot.h"
 #include "scene/node/scene_node.h"
 #include "support/enemy/soldier/soldier_scene.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 #include "support/platform/win32/temp_dir.h"
 
 using namespace enemy;

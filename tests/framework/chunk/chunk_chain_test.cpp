@@ -5,7 +5,7 @@
 
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_utility.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 
 using testsupport::MakeChunk;
 

@@ -8,7 +8,7 @@
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_utility.h"
 #include "framework/memory/arena.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 #include "support/framework/print_capture.h"
 
 using testsupport::BankImage;

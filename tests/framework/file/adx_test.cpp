@@ -18,7 +18,7 @@
 #include "platform/cri/adxf.h"
 #include "platform/cri/cri_kit.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/cri/afs_writer.h"
+#include "datakit/afs_writer.h"
 #include "support/platform/win32/temp_dir.h"
 
 using testsupport::PrintCapture;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/text/ml_text.h"
-#include "support/framework/mbun_writer.h"
+#include "datakit/mbun_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/scenegfx/recording_text_font.h"
 

@@ -17,7 +17,7 @@
 #include "scenegfx/model/ka_object3d.h"
 #include "support/framework/print_capture.h"
 #include "support/objects/breakable_rig.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/seeded_mutator.h"
 

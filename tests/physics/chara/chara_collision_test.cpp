@@ -19,7 +19,7 @@
 #include "support/framework/trap_catcher.h"
 #include "game/data_mgr.h"
 #include "support/physics/colli_item_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 using testsupport::BankEntry;
 using testsupport::Bytes;

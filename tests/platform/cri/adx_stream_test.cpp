@@ -10,7 +10,7 @@
 #include "platform/cri/aix_format.h"
 #include "platform/cri/cri_kit.h"
 #include "platform/cri/cri_stream.h"
-#include "support/platform/cri/adx_encoder.h"
+#include "datakit/adx_encoder.h"
 #include "support/platform/win32/temp_dir.h"
 
 using testsupport::AdxEncodeOptions;

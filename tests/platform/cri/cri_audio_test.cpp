@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cri/cri_audio.h"
-#include "support/platform/cri/cue_sheet_writer.h"
+#include "datakit/cue_sheet_writer.h"
 
 using testsupport::BuildCueSheet;
 using testsupport::CueSheetSpec;

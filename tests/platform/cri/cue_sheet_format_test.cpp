@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cri/cue_sheet_format.h"
-#include "support/platform/cri/cue_sheet_writer.h"
+#include "datakit/cue_sheet_writer.h"
 
 using testsupport::BuildCueBlock;
 using testsupport::BuildCueSheet;

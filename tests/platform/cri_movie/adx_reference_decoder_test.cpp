@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cri/adx_format.h"
-#include "support/platform/cri/adx_encoder.h"
+#include "datakit/adx_encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

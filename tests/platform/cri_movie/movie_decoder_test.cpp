@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 
 namespace {
 

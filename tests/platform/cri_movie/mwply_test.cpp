@@ -11,7 +11,7 @@
 
 #include "platform/cri/cri_kit.h"
 #include "platform/xaudio2/xaudio2.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/ui2d/seeded_mutator.h"
 

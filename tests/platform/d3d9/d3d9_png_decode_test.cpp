@@ -4,7 +4,7 @@
 
 #include "platform/d3d9/d3d9_image_decode.h"
 #include "platform/d3d9/d3d9_texture_load.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 
 namespace {
 

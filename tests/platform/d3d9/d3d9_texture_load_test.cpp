@@ -6,7 +6,7 @@
 
 #include "platform/d3d9/d3d9_resources.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/platform/d3d9/recording_device_test.h"
 
 namespace {

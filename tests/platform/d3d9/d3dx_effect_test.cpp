@@ -9,9 +9,9 @@
 
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3dx_texture_file.h"
-#include "support/platform/d3d9/effect_file_writer.h"
+#include "datakit/effect_file_writer.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/platform/d3d9/recording_device_test.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "platform/d3d9/d3dx_mesh.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/platform/d3d9/recording_device_test.h"
 
 namespace {

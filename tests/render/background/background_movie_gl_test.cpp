@@ -15,7 +15,7 @@
 #include "render/background/movie_cri_proxy.h"
 #include "sound/movie/ml_sfd_server.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/platform/win32/temp_dir.h"
 
 namespace {

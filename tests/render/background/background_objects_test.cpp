@@ -31,7 +31,7 @@ extern "C" {
 #include "sound/movie/ml_sfd_server.h"
 #include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "vfx/effect/plix_effect.h"
 

@@ -9,7 +9,7 @@
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
 #include "script/check/check_stage_script_mgr.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/vfx/effect_rig.h"
 #include "xw/device/xw_device.h"

@@ -15,7 +15,7 @@
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "support/game/fake_managers.h"
 #include "support/scene/cam_ctrl_rig.h"
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "support/scene/cam_ctrl_rig.h"
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "scenegfx/math/ka_math_scalar.h"
 #include "scenegfx/math/ka_random.h"
 #include "support/scene/cam_ctrl_rig.h"
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 
 namespace {
 

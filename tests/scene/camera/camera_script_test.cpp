@@ -10,7 +10,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/scene/cam_ctrl_rig.h"
-#include "support/scene/camera_motion_writer.h"
+#include "datakit/camera_motion_writer.h"
 
 namespace {
 

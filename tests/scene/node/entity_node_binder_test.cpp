@@ -13,7 +13,7 @@
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/scenegfx/layer_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "framework/memory/ptr32.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/object/xw_object.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "framework/memory/vo_memory.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_vertex_components.h"
 #include "xw/texture/xw_texture.h"

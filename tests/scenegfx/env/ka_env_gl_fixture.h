@@ -17,7 +17,7 @@
 #include "scenegfx/shader/ka_std_shader.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/scenegfx/layer_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"

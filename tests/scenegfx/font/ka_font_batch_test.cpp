@@ -7,7 +7,7 @@
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/prim/ka_prim_batch.h"
 #include "support/scenegfx/draw_fixture.h"
-#include "support/scenegfx/font_writer.h"
+#include "datakit/font_writer.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "datakit/bank_writer.h"
+#include "datakit/font_writer.h"
+#include "datakit/mbun_writer.h"
 #include "framework/memory/vo_memory.h"
 #include "framework/text/ml_bundle.h"
 #include "scenegfx/font/ka_font.h"
-#include "support/framework/bank_writer.h"
-#include "support/framework/mbun_writer.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/font_writer.h"
 
 namespace {
 

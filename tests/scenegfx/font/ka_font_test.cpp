@@ -11,7 +11,7 @@
 #include "framework/memory/vo_memory.h"
 #include "scenegfx/container/ka_object_manager.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/font_writer.h"
+#include "datakit/font_writer.h"
 
 namespace {
 

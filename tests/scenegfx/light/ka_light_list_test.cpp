@@ -9,7 +9,7 @@
 #include "framework/memory/ptr32.h"
 #include "scenegfx/store_error_hooks.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "support/framework/print_capture.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "support/scenegfx/report_recorder.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/motion/xw_motion_data.h"
 
 namespace {

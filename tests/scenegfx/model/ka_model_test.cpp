@@ -15,7 +15,7 @@
 #include "scenegfx/model/ka_pose.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "support/scenegfx/report_recorder.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "xw/instance/xw_node_pose.h"
 #include "xw/object/xw_object.h"

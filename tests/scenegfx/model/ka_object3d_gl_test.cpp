@@ -4,7 +4,7 @@
 #include "../env/ka_env_gl_fixture.h"
 #include "scenegfx/model/ka_morph.h"
 #include "scenegfx/model/ka_object3d.h"
-#include "support/scenegfx/morph_writer.h"
+#include "datakit/morph_writer.h"
 
 namespace {
 

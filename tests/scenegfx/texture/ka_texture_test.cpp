@@ -19,7 +19,7 @@
 #include "scenegfx/texture/ka_texture_system.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/scenegfx/report_recorder.h"
 #include "xw/texture/xw_texture.h"
 

@@ -10,8 +10,8 @@
 #include "movie_fixture.h"
 #include "platform/cri_movie/mwply_internal.h"
 #include "sound/movie/ml_sfd_analyze.h"
-#include "support/platform/cri/afs_writer.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/afs_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/platform/win32/temp_dir.h"
 
 namespace {

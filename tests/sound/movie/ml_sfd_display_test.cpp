@@ -10,7 +10,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
 #include "sound/movie/ml_sfd_simple.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/scenegfx/draw_fixture.h"
 #include "xw/texture/xw_texture.h"
 

@@ -5,7 +5,7 @@
 #include "movie_fixture.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "scenegfx/texture/ka_texture_unit.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/scenegfx/draw_fixture.h"
 #include "xw/texture/xw_texture.h"

@@ -18,10 +18,10 @@
 #include "effect/behaviour/qmx_momentum.h"
 #include "effect/core/qmx_qdt_data_control.h"
 #include "effect/scene/qdt_root.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/effect/effect_heap.h"
 #include "support/effect/logging_node.h"
-#include "support/effect/scene_data_writer.h"
+#include "datakit/scene_data_writer.h"
 
 namespace testsupport {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "support/effect/chunk_writer.h"
-#include "support/effect/scene_data_writer.h"
+#include "datakit/chunk_writer.h"
+#include "datakit/scene_data_writer.h"
 
 class QmxQdtDataControl;
 struct QmxQdtEssenceRecord;

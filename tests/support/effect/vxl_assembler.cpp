@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 
 namespace testsupport {
 

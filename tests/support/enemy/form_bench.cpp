@@ -20,7 +20,7 @@
 #include "support/enemy/factory_slots.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace testsupport {
 

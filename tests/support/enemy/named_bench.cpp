@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
 
 namespace testsupport {
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "datakit/xw_container_writer.h"
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
 #include "physics/shape_library.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
 #include "vfx/marks/track_mgr.h"
 #include "vfx/vfx_mgr_services.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sound/sound_mgr_services.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/bank_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
 

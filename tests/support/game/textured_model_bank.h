@@ -12,8 +12,8 @@
 #include "game/job_mgr.h"
 #include "scenegfx/texture/ka_texture_system.h"
 #include "support/game/bank_fixture.h"
-#include "support/platform/d3d9/image_file_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/image_file_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace testsupport {
 

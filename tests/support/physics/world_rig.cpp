@@ -9,7 +9,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "physics/polygons_shape.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 
 namespace testsupport {
 

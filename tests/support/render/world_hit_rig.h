@@ -16,7 +16,7 @@
 #include "player/weapon_mgr_services.h"
 #include "scenegfx/math/ka_math_types.h"
 #include "support/game/fake_managers.h"
-#include "support/physics/col_writer.h"
+#include "datakit/col_writer.h"
 #include "support/platform/win32/temp_dir.h"
 #include "support/sound/se_call_recorder.h"
 #include "support/vfx/effect_rig.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/scenegfx/layer_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 class KaEnv;
 class KaModel;

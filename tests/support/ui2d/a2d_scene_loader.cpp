@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/aet_writer.h"
+#include "datakit/aet_writer.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/file/file_manager.h"

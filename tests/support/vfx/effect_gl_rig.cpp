@@ -24,7 +24,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "support/effect/essence_scene.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "vfx/effect/plixomen_forester.h"
 
 namespace testsupport {

@@ -21,8 +21,8 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scenegfx/env/ka_env.h"
-#include "support/effect/chunk_writer.h"
-#include "support/framework/bank_writer.h"
+#include "datakit/chunk_writer.h"
+#include "datakit/bank_writer.h"
 #include "support/game/bank_fixture.h"
 #include "support/scenegfx/layer_fixture.h"
 

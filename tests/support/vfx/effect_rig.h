@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/effect/logging_node.h"
-#include "support/effect/scene_data_writer.h"
+#include "datakit/scene_data_writer.h"
 
 class KaContainer;
 class MlTask;

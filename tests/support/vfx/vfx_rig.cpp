@@ -15,7 +15,7 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/env/ka_env.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/render/recording_render.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "xw/device/xw_device.h"

@@ -1,6 +1,6 @@
 #include "support/xw/xw_model_fixture.h"
 
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace xwtest {
 

@@ -11,7 +11,7 @@
 #include "sound/movie/movie_texture_player.h"
 #include "support/cabinet/cabinet_folder.h"
 #include "support/framework/print_capture.h"
-#include "support/platform/cri_movie/movie_writer.h"
+#include "datakit/movie_writer.h"
 #include "support/scenegfx/draw_fixture.h"
 #include "support/ui/slot_recorder.h"
 #include "ui/screens/ui_staffroll.h"

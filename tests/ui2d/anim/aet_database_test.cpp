@@ -2,7 +2,7 @@
 
 #include "anim_fixture.h"
 #include "support/framework/print_capture.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "ui2d/anim/aet_database.h"
 

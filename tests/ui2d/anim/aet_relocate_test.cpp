@@ -5,7 +5,7 @@
 #include "framework/memory/arena.h"
 #include "game/memory_category.h"
 #include "support/framework/print_capture.h"
-#include "support/ui2d/aet_writer.h"
+#include "datakit/aet_writer.h"
 #include "support/ui2d/seeded_mutator.h"
 #include "ui2d/anim/aet_format.h"
 #include "ui2d/anim/aet_relocate.h"

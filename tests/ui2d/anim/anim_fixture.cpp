@@ -4,7 +4,7 @@
 #include "app/pause_mgr.h"
 #include "framework/memory/arena.h"
 #include "platform/cri/cri_kit.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 #include "ui2d/anim/a2d_manager.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"

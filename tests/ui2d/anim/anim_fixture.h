@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/aet_writer.h"
+#include "datakit/aet_writer.h"
 #include "support/ui2d/ui2d_data_session.h"
 #include "ui2d/sprite/spr_entity.h"
 

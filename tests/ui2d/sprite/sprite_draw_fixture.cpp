@@ -3,7 +3,7 @@
 #include "game/screen_layout.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 
 namespace spritetest {
 

@@ -9,7 +9,7 @@
 #include "scenegfx/texture/ka_texture.h"
 #include "sprite_draw_fixture.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/ui2d/farc_writer.h"
+#include "datakit/farc_writer.h"
 #include "ui2d/file/file_manager.h"
 #include "ui2d/sprite/spr_mgr.h"
 

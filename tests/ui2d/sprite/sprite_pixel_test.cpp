@@ -8,7 +8,7 @@
 #include "render/render_channel_services.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "ui2d/sprite/spr_draw_queue.h"
 #include "ui2d/sprite/texture_cache.h"

@@ -3,7 +3,7 @@
 #include "game/data_container.h"
 #include "game/data_mgr.h"
 #include "plix_effect_fixture.h"
-#include "support/effect/chunk_writer.h"
+#include "datakit/chunk_writer.h"
 #include "support/framework/print_capture.h"
 #include "support/game/bank_fixture.h"
 #include "support/ui2d/seeded_mutator.h"

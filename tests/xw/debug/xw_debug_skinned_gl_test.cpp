@@ -7,7 +7,7 @@
 
 #include "../shader/xw_shaded_gl_fixture.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/debug/xw_debug_colours.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_mesh_draw.h"

@@ -11,7 +11,7 @@
 #include "platform/d3d9/d3d9_object.h"
 #include "scenegfx/container/ka_xw_container.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/instance/xw_object_instance.h"
 #include "xw/instance/xw_skin.h"
 #include "xw/math/xw_matrix.h"

@@ -9,7 +9,7 @@
 #include "../shader/xw_shaded_gl_fixture.h"
 #include "framework/memory/arena.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/object/xw_object.h"
 #include "xw/object/xw_object_copy.h"

@@ -6,7 +6,7 @@
 
 #include "../device/xw_device_fixture.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/instance/xw_object_instance.h"
 #include "xw/material/xw_material.h"
 #include "xw/mesh/xw_draw_state.h"

@@ -8,7 +8,7 @@
 #include "morph_build.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "support/xw/xw_model_fixture.h"
 #include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/morph/xw_morph_blend.h"

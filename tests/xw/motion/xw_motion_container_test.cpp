@@ -6,7 +6,7 @@
 
 #include "node_fixture.h"
 #include "scenegfx/container/ka_xw_container.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/cull/xw_cull.h"
 #include "xw/instance/xw_node_matrices.h"
 #include "xw/instance/xw_node_pose.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../device/xw_device_fixture.h"
+#include "datakit/xw_container_writer.h"
 #include "framework/memory/arena.h"
 #include "scenegfx/container/ka_xw_container.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/xw_container_writer.h"
 #include "support/xw/xw_model_fixture.h"
 #include "xw/instance/xw_object_instance.h"
 #include "xw/mesh/xw_vertex_declaration.h"

@@ -9,7 +9,7 @@
 #include "app/app_dev_settings.h"
 #include "framework/memory/arena.h"
 #include "platform/win32/debug_output.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "xw/texture/xw_texture_loader.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "effect/core/qmx_ext_texture.h"
 #include "framework/memory/arena.h"
 #include "support/effect/effect_heap.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "xw/device/xw_projection.h"
 
 namespace drawtest {

@@ -11,7 +11,7 @@
 #include "effect/scene/qmx_texture_state.h"
 #include "effect/core/qmx_heap.h"
 #include "platform/d3d9/d3d9_resources.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 
 namespace {
 

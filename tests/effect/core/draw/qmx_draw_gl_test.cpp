@@ -22,7 +22,7 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/win32/gdi.h"
 #include "support/effect/effect_heap.h"
-#include "support/platform/d3d9/image_file_writer.h"
+#include "datakit/image_file_writer.h"
 #include "xw/device/xw_projection.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/shader/xw_shader_uniforms.h"

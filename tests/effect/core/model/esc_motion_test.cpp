@@ -11,8 +11,8 @@
 #include "support/effect/effect_heap.h"
 #include "support/effect/essence_scene.h"
 #include "support/effect/log_capture.h"
-#include "support/scene/camera_motion_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/camera_motion_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "effect/core/qmx_camera.h"
 #include "support/framework/print_capture.h"
-#include "support/scene/camera_motion_writer.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/camera_motion_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/motion/xw_motion_data.h"
 
 namespace {

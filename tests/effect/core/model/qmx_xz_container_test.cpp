@@ -9,7 +9,7 @@
 
 #include "framework/memory/arena.h"
 #include "support/framework/print_capture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 #include "xw/object/xw_object.h"
 
 namespace {

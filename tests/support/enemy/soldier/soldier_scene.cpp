@@ -12,7 +12,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
+#include "datakit/xw_container_writer.h"
 
 namespace testsupport {
 

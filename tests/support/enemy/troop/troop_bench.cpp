@@ -1,8 +1,8 @@
 #include "support/enemy/troop/troop_bench.h"
 
+#include "datakit/xw_container_writer.h"
 #include "support/game/bank_fixture.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
 
 namespace testsupport {
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Rewrites the expected frame captures of the end-to-end run (tests/entry/expected_frames/*.ppm):
+# builds the release program and the sample data tool, runs the program headless over a fresh
+# sample set until it has written its captures of the logo, title and ranking, then stops it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh" release --target game sample_data
+release="$root/build/release"
+run="$release/frames_run"
+expected="$root/tests/entry/expected_frames"
+rm -rf "$run"
+mkdir -p "$run/prog" "$run/captures" "$expected"
+cp -r "$root/data/fs" "$run/prog/fs"
+"$release/sample_data" "$run/prog"
+ln "$release/game" "$run/prog/game" 2>/dev/null || cp "$release/game" "$run/prog/game"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_CAPTURE_DIR="$run/captures" "$run/prog/game" >"$run/output.txt" 2>&1 &
+game=$!
+for _ in $(seq 1 300); do
+  [[ -f $run/captures/logo.ppm && -f $run/captures/title.ppm && -f $run/captures/ranking.ppm ]] && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 1
+done
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+for name in logo title ranking; do
+  [[ -f $run/captures/$name.ppm ]] || { echo "no $name capture; see $run/output.txt" >&2; exit 1; }
+  cp "$run/captures/$name.ppm" "$expected/$name.ppm"
+done
+rm -rf "$run"
+echo "expected frames written to $expected"

@@ -1,0 +1,112 @@
+#include "app/frame_capture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "framework/base/vo_debug.h"
+#include "platform/d3d9/d3d9_device.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PendingCapture {
+    std::string name;
+    Clock::time_point due;
+};
+
+std::vector<PendingCapture> g_Pending;
+std::set<std::string> g_Requested;
+
+const char* CaptureFolder() {
+    const char* folder = std::getenv(kFrameCaptureVariable);
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+bool WriteCapture(IDirect3DDevice9* device, const std::string& path) {
+    IDirect3DSurface9* back = nullptr;
+    if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || back == nullptr) return false;
+    const D3DSURFACE_DESC desc = back->Desc();
+    bool written = false;
+    IDirect3DSurface9* copy = nullptr;
+    if ((desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) &&
+        device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                            nullptr) == D3D_OK &&
+        device->GetRenderTargetData(back, copy) == D3D_OK) {
+        D3DLOCKED_RECT locked{};
+        if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK && locked.pBits != nullptr &&
+            locked.Pitch >= static_cast<INT>(desc.Width * 4)) {
+            const std::vector<uint8_t> small = FrameCapture_Reduce(static_cast<const uint8_t*>(locked.pBits),
+                                                                   desc.Width, desc.Height,
+                                                                   static_cast<uint32_t>(locked.Pitch));
+            copy->UnlockRect();
+            const std::string ppm = FrameCapture_EncodePpm(small, kFrameCaptureWidth, kFrameCaptureHeight);
+            if (FILE* file = std::fopen(path.c_str(), "wb")) {
+                written = std::fwrite(ppm.data(), 1, ppm.size(), file) == ppm.size();
+                written = std::fclose(file) == 0 && written;
+            }
+        }
+    }
+    if (copy != nullptr) copy->Release();
+    back->Release();
+    return written;
+}
+
+}  // namespace
+
+void FrameCapture_Request(const char* name, double delaySeconds) {
+    if (CaptureFolder() == nullptr || name == nullptr || !g_Requested.insert(name).second) return;
+    const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delaySeconds));
+    g_Pending.push_back({name, Clock::now() + delay});
+}
+
+void FrameCapture_BeforePresent(IDirect3DDevice9* device) {
+    if (g_Pending.empty() || device == nullptr) return;
+    const char* folder = CaptureFolder();
+    const Clock::time_point now = Clock::now();
+    for (auto it = g_Pending.begin(); it != g_Pending.end();) {
+        if (folder == nullptr || now < it->due) {
+            ++it;
+            continue;
+        }
+        const std::string path = std::string(folder) + "/" + it->name + ".ppm";
+        if (WriteCapture(device, path)) VoPrintInfo("capture: %s written", path.c_str());
+        else VoPrintWarning("capture: %s could not be written", path.c_str());
+        it = g_Pending.erase(it);
+    }
+}
+
+std::vector<uint8_t> FrameCapture_Reduce(const uint8_t* bgrx, uint32_t width, uint32_t height, uint32_t pitch) {
+    std::vector<uint8_t> rgb(size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3, 0);
+    if (bgrx == nullptr || width == 0 || height == 0 || uint64_t{pitch} < uint64_t{width} * 4) return rgb;
+    for (uint32_t y = 0; y < kFrameCaptureHeight; ++y) {
+        const uint64_t y0 = uint64_t{y} * height / kFrameCaptureHeight;
+        const uint64_t y1 = std::max(y0 + 1, uint64_t{y + 1} * height / kFrameCaptureHeight);
+        for (uint32_t x = 0; x < kFrameCaptureWidth; ++x) {
+            const uint64_t x0 = uint64_t{x} * width / kFrameCaptureWidth;
+            const uint64_t x1 = std::max(x0 + 1, uint64_t{x + 1} * width / kFrameCaptureWidth);
+            uint64_t sum[3] = {0, 0, 0};
+            for (uint64_t sy = y0; sy < y1 && sy < height; ++sy) {
+                const uint8_t* row = bgrx + sy * pitch;
+                for (uint64_t sx = x0; sx < x1 && sx < width; ++sx) {
+                    sum[0] += row[sx * 4 + 2];
+                    sum[1] += row[sx * 4 + 1];
+                    sum[2] += row[sx * 4 + 0];
+                }
+            }
+            const uint64_t count = (std::min<uint64_t>(y1, height) - y0) * (std::min<uint64_t>(x1, width) - x0);
+            uint8_t* out = &rgb[(size_t{y} * kFrameCaptureWidth + x) * 3];
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(count != 0 ? sum[c] / count : 0);
+        }
+    }
+    return rgb;
+}
+
+std::string FrameCapture_EncodePpm(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    ppm.append(rgb.begin(), rgb.end());
+    return ppm;
+}

@@ -1,0 +1,24 @@
+// Frame captures for end-to-end checks: with VO_CAPTURE_DIR set, a named capture requested now is
+// taken from the back buffer at the first presented frame after the delay, reduced to a small
+// image (box-filtered to kFrameCaptureWidth x kFrameCaptureHeight) and written as
+// "<dir>/<name>.ppm" (binary PPM). Each name is captured once per run. Without the variable every
+// call does nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IDirect3DDevice9;
+
+inline constexpr const char* kFrameCaptureVariable = "VO_CAPTURE_DIR";
+inline constexpr uint32_t kFrameCaptureWidth = 32;
+inline constexpr uint32_t kFrameCaptureHeight = 18;
+
+void FrameCapture_Request(const char* name, double delaySeconds);
+// Called with the device before each present.
+void FrameCapture_BeforePresent(IDirect3DDevice9* device);
+
+// Box filter of B, G, R, X rows (pitch bytes apart) to R, G, B of the small size.
+std::vector<uint8_t> FrameCapture_Reduce(const uint8_t* bgrx, uint32_t width, uint32_t height, uint32_t pitch);
+std::string FrameCapture_EncodePpm(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);

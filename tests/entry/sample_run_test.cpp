@@ -1,0 +1,389 @@
+// The sample data tool and the real program over its set: the tool's output repeats byte for
+// byte and stays small, and the program, started headless beside a fake shell, boots, runs the
+// attract loop round once, draws the logo, title and ranking screens it is expected to, and ends
+// on the shell's exit command.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "app/frame_capture.h"
+#include "cabinet/shell/shell_messages.h"
+#include "entry/app_entry.h"
+#include "framework/memory/vo_memory.h"
+#include "game/bank_image_check.h"
+#include "platform/cri_movie/sfd_header.h"
+#include "support/cabinet/fake_shell.h"
+#include "ui2d/file/farc_index.h"
+#include "ui2d/sprite/sprite_database.h"
+#include "ui2d/sprite/sprite_set.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kSampleSetLimit = 30ull * 1024 * 1024;
+constexpr const char* kMarker = "fs/SAMPLE_DATA.txt";
+// Largest difference of one channel of one pixel between a capture and its expected image.
+constexpr int kCaptureTolerance = 24;
+
+fs::path BuildFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A root folder below the build folder (hard links to the program work there) holding a program
+// folder "prog" with the repository's data/fs copy; removed at the end.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& name)
+        : m_Root(BuildFolder() / "sample_runs" / (name + "_" + std::to_string(getpid()))) {
+        fs::remove_all(m_Root);
+        fs::create_directories(Program());
+        fs::copy(VO_SOURCE_DATA_FS, Program() / "fs", fs::copy_options::recursive);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_Root, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const fs::path& Root() const { return m_Root; }
+    fs::path Program() const { return m_Root / "prog"; }
+
+private:
+    fs::path m_Root;
+};
+
+// A started program (pid -1 when it could not start).
+struct Child {
+    pid_t pid = -1;
+};
+
+// Starts a program with extra environment entries, its output going to `output`.
+Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+            const fs::path& output) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string key = text.substr(0, text.find('='));
+        if (extra.count(key) == 0) environment.push_back(text);
+    }
+    for (const auto& [key, value] : extra) environment.push_back(key + "=" + value);
+    std::vector<char*> envp, argv;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = arguments;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Child child;
+    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The child's wait status; kills it when it has not ended within the time.
+int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut) {
+    *timedOut = false;
+    if (child.pid <= 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            *timedOut = true;
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+testing::AssertionResult WriteSampleSet(const fs::path& program, std::string* output = nullptr) {
+    const fs::path log = program.parent_path() / "sample_data.txt";
+    bool timedOut = false;
+    const int status = WaitFor(Spawn({(BuildFolder() / "sample_data").string(), program.string()}, {}, log),
+                               std::chrono::seconds(120), &timedOut);
+    if (output != nullptr) *output = ReadFile(log);
+    if (timedOut) return testing::AssertionFailure() << "sample_data did not end";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return testing::AssertionFailure() << "sample_data failed (" << status << "): " << ReadFile(log);
+    return testing::AssertionSuccess();
+}
+
+// Relative path -> bytes of every file below the folder.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+TEST(SampleData, WritesTheSameSmallSetOnEveryRun) {
+    RunFolder first("repeat_a");
+    RunFolder second("repeat_b");
+    ASSERT_TRUE(WriteSampleSet(first.Program()));
+    ASSERT_TRUE(WriteSampleSet(second.Program()));
+    const auto a = Contents(first.Root());
+    const auto b = Contents(second.Root());
+    ASSERT_EQ(a.size(), b.size());
+    uint64_t total = 0;
+    for (const auto& [path, bytes] : a) {
+        if (path == "sample_data.txt") continue;  // the tool's own report names its folder and time
+        const auto other = b.find(path);
+        ASSERT_NE(other, b.end()) << path;
+        EXPECT_TRUE(other->second == bytes) << path << " differs between runs";
+        total += bytes.size();
+    }
+    EXPECT_LT(total, kSampleSetLimit);
+    for (const char* expected : {kMarker, "fs/script/config.lua", "fs/bank/common.bnk", "fs/auth2d/aetdb.bin",
+                                 "fs/sprite/sprdb.bin", "fs/afs/bgm.afs", "fs/sfd/kv2_mov_trailer.sfd",
+                                 "../ShellData/GameSettings.ini"}) {
+        EXPECT_TRUE(fs::exists(first.Program() / expected)) << expected;
+    }
+}
+
+TEST(SampleData, LeavesAFolderWithSomeoneElsesDataAndTheirSettingsAlone) {
+    RunFolder run("own_data");
+    const fs::path bank = run.Program() / "fs/bank/common.bnk";
+    fs::create_directories(bank.parent_path());
+    std::ofstream(bank) << "own bank";
+    std::string output;
+    EXPECT_FALSE(WriteSampleSet(run.Program(), &output));
+    EXPECT_NE(output.find("left as it is"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(bank), "own bank");
+    EXPECT_FALSE(fs::exists(run.Program() / kMarker));
+
+    // Own settings beside a sample set stay as they are; the set itself is rewritten.
+    fs::remove_all(run.Program() / "fs/bank");
+    fs::create_directories(run.Root() / "ShellData");
+    std::ofstream(run.Root() / "ShellData/GameSettings.ini") << "[GameSettings]\nLANGUAGE=SPANISH\n";
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    EXPECT_EQ(ReadFile(run.Root() / "ShellData/GameSettings.ini"), "[GameSettings]\nLANGUAGE=SPANISH\n");
+    EXPECT_TRUE(fs::exists(run.Program() / "fs/bank/common.bnk"));
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The member's bytes of a stored farc archive; empty when the archive or member is missing.
+std::string FarcMember(const std::string& archive, const char* name) {
+    FarcIndex index;
+    if (!index.Parse(archive.data(), archive.size(), archive.size())) return {};
+    const int32_t at = index.Find(name);
+    if (at < 0) return {};
+    const FarcEntry& entry = index.Entries()[static_cast<size_t>(at)];
+    if (entry.inflatedSize != 0 || uint64_t{entry.offset} + entry.storedSize > archive.size()) return {};
+    return archive.substr(entry.offset, entry.storedSize);
+}
+
+// The files the end-to-end run does not open (the sets of other languages, the movies of modes it
+// does not reach) and the ones it does, each through the game's own checks.
+TEST(SampleData, EveryFilePassesTheGamesChecks) {
+    RunFolder run("checks");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path data = run.Program() / "fs";
+
+    const std::vector<fs::path> banks = FilesIn(data / "bank", ".bnk");
+    EXPECT_FALSE(banks.empty());
+    for (const fs::path& bank : banks) {
+        const std::string bytes = ReadFile(bank);
+        // The loader checks images in a block from the memory layer, aligned as its reads are.
+        void* image = VoMemAlloc(bytes.size());
+        ASSERT_NE(image, nullptr);
+        std::memcpy(image, bytes.data(), bytes.size());
+        EXPECT_EQ(BankImage_Check(image, bytes.size(), bank.stem().c_str()), 1) << bank;
+        VoMemFree(image);
+    }
+
+    lua_State* lua = luaL_newstate();
+    const std::vector<fs::path> scripts = FilesIn(data / "script", ".lua");
+    EXPECT_EQ(scripts.size(), 6u);
+    for (const fs::path& script : scripts) {
+        const std::string text = ReadFile(script);
+        EXPECT_EQ(luaL_loadbuffer(lua, text.data(), text.size(), script.c_str()), 0) << lua_tostring(lua, -1);
+        lua_settop(lua, 0);
+    }
+    lua_close(lua);
+
+    const std::vector<fs::path> movies = FilesIn(data / "sfd", ".sfd");
+    EXPECT_EQ(movies.size(), 9u);
+    for (const fs::path& movie : movies) {
+        const std::string bytes = ReadFile(movie);
+        crimovie::SfdHeader header;
+        std::string why;
+        EXPECT_TRUE(crimovie::ParseSfdHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &header, &why))
+            << movie << ": " << why;
+    }
+
+    const std::string database = ReadFile(data / "sprite/sprdb.bin");
+    SpriteDatabase sprites;
+    ASSERT_TRUE(SpriteDatabase_Parse(reinterpret_cast<const uint8_t*>(database.data()), database.size(), &sprites));
+    EXPECT_EQ(sprites.bySetId.size(), 20u);
+    for (const auto& [setId, info] : sprites.bySetId) {
+        const std::string archive = ReadFile(data / "sprite" / info.fileName);
+        const std::string spriteBin = FarcMember(archive, "sprite.bin");
+        std::vector<SpriteRecord> records;
+        EXPECT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(spriteBin.data()), spriteBin.size(),
+                                           &records))
+            << info.fileName;
+        EXPECT_EQ(records.size(), info.sprites.size()) << info.fileName;
+        const std::string textures = FarcMember(archive, "texture.farc");
+        FarcIndex images;
+        EXPECT_TRUE(images.Parse(textures.data(), textures.size(), textures.size())) << info.fileName;
+        EXPECT_EQ(images.Entries().size(), info.textures.size()) << info.fileName;
+    }
+}
+
+// The pixels of a binary PPM of the capture size; empty when the file is not one.
+std::string CapturePixels(const std::string& ppm) {
+    const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
+                               std::to_string(kFrameCaptureHeight) + "\n255\n";
+    const size_t size = size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3;
+    if (ppm.size() != header.size() + size || ppm.compare(0, header.size(), header) != 0) return {};
+    return ppm.substr(header.size());
+}
+
+testing::AssertionResult MatchesExpected(const fs::path& capture, const std::string& name) {
+    const std::string actual = CapturePixels(ReadFile(capture));
+    const std::string expected = CapturePixels(ReadFile(fs::path(VO_EXPECTED_FRAMES_DIR) / (name + ".ppm")));
+    if (actual.empty()) return testing::AssertionFailure() << "no capture " << capture;
+    if (expected.empty()) return testing::AssertionFailure() << "no expected image for " << name;
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int difference = std::abs(int(uint8_t(actual[i])) - int(uint8_t(expected[i])));
+        if (difference > worst) worst = difference, worstAt = i;
+    }
+    if (worst <= kCaptureTolerance) return testing::AssertionSuccess();
+    const size_t pixel = worstAt / 3;
+    return testing::AssertionFailure() << name << ": pixel (" << pixel % kFrameCaptureWidth << ", "
+                                       << pixel / kFrameCaptureWidth << ") channel " << worstAt % 3 << " is off by "
+                                       << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
+}
+
+// Lines of the log in order, each message's first appearance.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Index of the first line at or after `from` that contains `text`; -1 when none does.
+int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from) {
+    for (int64_t i = from < 0 ? 0 : from; i < static_cast<int64_t>(lines.size()); ++i) {
+        if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
+    }
+    return -1;
+}
+
+TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
+    RunFolder run("attract");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path program = run.Program() / "game";
+    std::error_code linked;
+    fs::create_hard_link(BuildFolder() / "game", program, linked);
+    if (linked) fs::copy_file(BuildFolder() / "game", program);
+
+    testsupport::FakeShell shell;
+    const fs::path output = run.Root() / "game_output.txt";
+    const Child child = Spawn({program.string()},
+                              {{kShellPortVariable, std::to_string(shell.Port())},
+                               {kFrameCaptureVariable, run.Root().string()},
+                               {"SDL_VIDEODRIVER", "offscreen"},
+                               {"SDL_AUDIODRIVER", "dummy"}},
+                              output);
+    ASSERT_GT(child.pid, 0) << "the program did not start";
+
+    // The attract loop has come round when the logo starts a second time.
+    bool connected = shell.Accept(60000);
+    int32_t logoStarts = 0;
+    bool assetsLoaded = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (connected && logoStarts < 2 && std::chrono::steady_clock::now() < end) {
+        testsupport::ShellPacket packet;
+        if (!shell.Read(&packet, 1000)) {
+            if (waitpid(child.pid, nullptr, WNOHANG) != 0) break;  // it ended on its own
+            continue;
+        }
+        if (packet.code == GAME_MSG_ASSETS_LOADED) assetsLoaded = true;
+        if (packet.code == GAME_MSG_ATTRACT_START) ++logoStarts;
+    }
+    if (logoStarts == 2) shell.SendPacket(SHELL_MSG_EXIT);
+    bool timedOut = false;
+    const int status = WaitFor(child, std::chrono::seconds(120), &timedOut);
+    const std::string terminal = ReadFile(output);
+    const std::string log = ReadFile(run.Program() / "game.log");
+
+    EXPECT_TRUE(connected) << "the program did not connect to the shell\n" << terminal;
+    EXPECT_TRUE(assetsLoaded);
+    EXPECT_EQ(logoStarts, 2) << "the attract loop did not come round\n" << terminal;
+    EXPECT_FALSE(timedOut) << "the program did not end after the exit command";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
+
+    const std::vector<std::string> lines = Lines(log);
+    int64_t at = FindLine(lines, "boot: resident data loaded", 0);
+    EXPECT_GE(at, 0) << "the boot did not end";
+    for (const char* mode : {"modecontrol: start CLogo", "modecontrol: start CTitle", "modecontrol: start CTutorial",
+                             "modecontrol: start CRanking", "modecontrol: start CLogo"}) {
+        const int64_t next = FindLine(lines, mode, at + 1);
+        EXPECT_GT(next, at) << mode << " missing or out of order";
+        if (next > at) at = next;
+    }
+    // The screens drew the set's shapes: the logo's, the title's and the ranking's.
+    for (const char* name : {"logo", "title", "ranking"}) {
+        EXPECT_TRUE(MatchesExpected(run.Root() / (std::string(name) + ".ppm"), name));
+    }
+    // Faults the set must not show: script errors, shaders that do not compile, files that are
+    // missing or refused, sanitizer reports.
+    for (const char* fault : {"[ScriptMgr]Error", "does not compile", "not a compiled", "can't open",
+                              "could not be", "cannot read", "was not read", "did not load", "is not loaded",
+                              "makes no texture", "refused", "AddressSanitizer", "LeakSanitizer",
+                              "runtime error:"}) {
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
+}
+
+}  // namespace

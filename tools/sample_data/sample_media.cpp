@@ -1,0 +1,84 @@
+// Sound archives, sound-effect banks' cue sheets and the attract movies, all synthesized.
+#include <cmath>
+#include <stdexcept>
+
+#include "datakit/adx_encoder.h"
+#include "datakit/afs_writer.h"
+#include "datakit/movie_writer.h"
+#include "render/background/sofdec_mgr.h"
+#include "sample_data/sample_set.h"
+
+namespace sampledata {
+
+namespace {
+
+using namespace testsupport;
+
+constexpr uint32_t kSampleRate = 22050;
+
+// A short tune: notes of a major scale from `root` Hz, each `noteSeconds` long with a soft edge.
+std::vector<int16_t> Tune(double root, int32_t notes, double noteSeconds) {
+    static constexpr int32_t kSteps[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    const uint32_t perNote = static_cast<uint32_t>(noteSeconds * kSampleRate);
+    std::vector<int16_t> samples;
+    samples.reserve(static_cast<size_t>(perNote) * static_cast<size_t>(notes));
+    for (int32_t n = 0; n < notes; ++n) {
+        const double frequency = root * std::pow(2.0, kSteps[(n * 3) % 8] / 12.0);
+        for (uint32_t i = 0; i < perNote; ++i) {
+            const double edge = std::min(1.0, std::min(i, perNote - i) / (0.01 * kSampleRate));
+            const double t = double(i) / kSampleRate;
+            samples.push_back(static_cast<int16_t>(6000.0 * edge * std::sin(2.0 * M_PI * frequency * t)));
+        }
+    }
+    return samples;
+}
+
+std::string Adx(const std::vector<int16_t>& samples, bool loop) {
+    AdxEncodeOptions options;
+    options.sampleRate = kSampleRate;
+    options.loop = loop;
+    options.version = loop ? 3 : 5;
+    return EncodeAdx({samples}, options);
+}
+
+std::string Archive(const std::string& stem, int32_t count, double root, int32_t notes, bool loop) {
+    std::vector<AfsFile> files;
+    for (int32_t i = 0; i < count; ++i) {
+        files.push_back({stem + "_" + std::to_string(i) + ".adx",
+                         Adx(Tune(root * std::pow(2.0, (i % 5) / 12.0), notes, 0.25), loop)});
+    }
+    return BuildAfs(files);
+}
+
+}  // namespace
+
+void WriteSound(SampleWriter& out) {
+    // Music streams loop; the jingles and the voice play once.
+    out.Write("fs/afs/bgm.afs", Archive("bgm", 25, 220.0, 8, true));
+    out.Write("fs/afs/jingle.afs", Archive("jingle", 4, 440.0, 4, false));
+    out.Write("fs/afs/voice_en.afs", Archive("voice", 1, 330.0, 3, false));
+}
+
+void WriteMovies(SampleWriter& out) {
+    for (int32_t index = 0; index < kSofdecMovieCount; ++index) {
+        MovieRecipe recipe;
+        recipe.width = 160;
+        recipe.height = 90;
+        recipe.fps = 30;
+        // The trailer runs three seconds, the others two.
+        recipe.frames = index == 0 ? 90 : 60;
+        const uint8_t hue = static_cast<uint8_t>(40 + 20 * index);
+        // One colour a second.
+        const MovieColour seconds[3] = {{90, hue, 200}, {110, 200, hue}, {70, 128, 128}};
+        for (const MovieColour& colour : seconds) recipe.colours.insert(recipe.colours.end(), recipe.fps, colour);
+        recipe.tones = {261.6 + 30.0 * index};
+        recipe.audioRate = 22050;
+        recipe.audioChannels = 1;
+        std::string why;
+        const std::vector<uint8_t> bytes = MakeMovie(recipe, &why);
+        if (bytes.empty()) throw std::runtime_error("movie " + std::to_string(index) + ": " + why);
+        out.Write(std::string("fs/sfd/") + SofdecMgr_GetMovieName(index), bytes);
+    }
+}
+
+}  // namespace sampledata

@@ -1,0 +1,81 @@
+// The six configuration scripts with plain tuning values of our own.
+#include "sample_data/sample_set.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr const char* kConfig = R"(-- Frame-time report threshold in microseconds, and the per-frame coroutine traversal.
+LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000
+LONG_TIME_CONSUMING_AUTO_PAUSE = false
+
+-- Coroutines that scripts start with StartCoroutine run one step per unpaused frame.
+COROUTINES = COROUTINES or {}
+
+function StartCoroutine(body)
+  table.insert(COROUTINES, coroutine.create(body))
+end
+
+function TraversalCoroutine()
+  for i = #COROUTINES, 1, -1 do
+    local co = COROUTINES[i]
+    if coroutine.status(co) == "dead" then
+      table.remove(COROUTINES, i)
+    else
+      local ok, message = coroutine.resume(co)
+      if not ok then
+        print("coroutine failed: " .. tostring(message))
+        table.remove(COROUTINES, i)
+      end
+    end
+  end
+end
+)";
+
+constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
+ENEMY_DAMAGE_DEFAULT = 10
+ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
+)";
+
+constexpr const char* kBank = R"(-- The banks of each stage, loaded when the stage starts.
+STAGE1_BANKS = { BANK_Stage1, BANK_Stage1_BG1, BANK_Stage1_Sky }
+STAGE2_BANKS = { BANK_Stage2, BANK_Stage2_BG1, BANK_Stage2_Sky }
+STAGE3_BANKS = { BANK_Stage3, BANK_Stage3_BG1, BANK_Stage3_Sky }
+STAGE4_BANKS = { BANK_Stage4, BANK_Stage4_BG1, BANK_Stage4_Sky }
+)";
+
+constexpr const char* kDifficulty = R"(-- Operator difficulty rows: start, upper and lower points, then the step columns.
+SYSTEM_DIFFICULTY_PARAM = {
+  { 30, 100, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0.5, 0.25 },
+  { 40, 100, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0.5, 0.25 },
+  { 50, 100, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0.5, 0.25 },
+  { 60, 100, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0.5, 0.25 },
+  { 70, 100, 10, 2, 3, 4, 5, 6, 7, 8, 9, 0.5, 0.25 },
+}
+-- The points at which each difficulty level starts.
+DIFFICULTY_LEVEL_START_DP_TABLE = { 20, 35, 45, 60, 80 }
+)";
+
+constexpr const char* kScore = R"(-- Boss defeat bonus.
+BOSS_DEFEAT_BONUS_TOWER_BASE = 1000
+BOSS_DEFEAT_BONUS_TOWER_CONTINUE_MINUS_UNIT = 300
+BOSS_DEFEAT_BONUS_TOWER_ADJUST = 0
+)";
+
+constexpr const char* kEvent = R"(-- Game log switches.
+GAMELOG_SWITCH_STAGE = false
+GAMELOG_SWITCH_DAMAGE = false
+)";
+
+}  // namespace
+
+void WriteConfigScripts(SampleWriter& out) {
+    out.Write("fs/script/config.lua", std::string(kConfig));
+    out.Write("fs/script/common.lua", std::string(kCommon));
+    out.Write("fs/script/bank.lua", std::string(kBank));
+    out.Write("fs/script/difficulty.lua", std::string(kDifficulty));
+    out.Write("fs/script/score.lua", std::string(kScore));
+    out.Write("fs/script/event.lua", std::string(kEvent));
+}
+
+}  // namespace sampledata

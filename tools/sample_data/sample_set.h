@@ -1,0 +1,44 @@
+// The sample data set: plain content of our own in the game's formats, written into a program
+// folder (fs/ as the game mounts it) and its parent (ShellData/).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sampledata {
+
+// The file whose presence says that a program folder's fs/ holds the sample set.
+inline constexpr const char* kMarkerPath = "fs/SAMPLE_DATA.txt";
+
+class SampleWriter {
+public:
+    explicit SampleWriter(std::filesystem::path programFolder) : m_Folder(std::move(programFolder)) {}
+
+    // Writes a file below the program folder, creating its folders; throws on failure.
+    void Write(const std::string& relative, const std::string& bytes);
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
+    const std::filesystem::path& Folder() const { return m_Folder; }
+    uint64_t BytesWritten() const { return m_Bytes; }
+    int32_t FilesWritten() const { return m_Files; }
+
+private:
+    std::filesystem::path m_Folder;
+    uint64_t m_Bytes = 0;
+    int32_t m_Files = 0;
+};
+
+void WriteConfigScripts(SampleWriter& out);
+void WriteResidentBanks(SampleWriter& out);
+// The 2D animation database and sets, and the sprite database and sets; the slot table is read
+// from fs/auth2d/slot_layers.txt below the program folder.
+void WriteScreens(SampleWriter& out);
+void WriteSound(SampleWriter& out);
+// Textures and collision files the world layers read at start-up.
+void WriteWorldFiles(SampleWriter& out);
+void WriteMovies(SampleWriter& out);
+// ShellData/ beside the program folder; an existing file is kept.
+void WriteShellData(const std::filesystem::path& programFolder);
+
+}  // namespace sampledata
