@@ -177,7 +177,10 @@ TEST_F(CoreTest, TheBreakRequestAppliesTheShareDownToTheFloorAndExplodesAtOnce) 
         core->SetAttackEnabled(c.attack ? 1 : 0);  // a visible mark switched it on
         const int32_t before = BreakFlashes();
         rig.sounds.plays.clear();
+        PlixEffect* idle = core->GetCoreEffect();
         ArticleObjectMgr_CallProc(id, objects::ARTICLE_PROC_CORE_BROKEN);
+        EXPECT_NE(core->GetCoreEffect(), idle) << c.what << ": the broken look in every case";
+        EXPECT_NE(core->GetCoreEffect(), nullptr) << c.what;
         EXPECT_EQ(core->GetCoreState(), Article_Core::kCoreBroken) << c.what;
         EXPECT_FALSE(core->HasAttackMarks()) << c.what << ": invisible marks go too";
         EXPECT_FALSE(core->IsDestroyed()) << c.what;

@@ -2,6 +2,7 @@
 // they hit, the sword's shake and their explosions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/enemy/weapon_rig.h"
 #include "support/objects/article_rig.h"
 #include "vfx/effect/plix_effect.h"
+#include "vfx/effect/plix_effect_create.h"
 
 namespace {
 
@@ -133,6 +135,7 @@ TEST_F(RubbleSwordTest, AtItsPathsEndTheRubbleHitsBothPlayersThenExplodes) {
         rig.sounds.plays.clear();
         const int32_t id = attack ? 1 : 2;
         auto* rubble = Make<Article_Rubble>(objects::ARTICLE_TYPE_RUBBLE, id);
+        rubble->Grab();  // the manager lets it go in the frame it explodes
         const size_t before = RootEffects();
         rubble->SetAttackEnabled(attack ? 1 : 0);
         KaVector screen{};
@@ -156,6 +159,7 @@ TEST_F(RubbleSwordTest, AtItsPathsEndTheRubbleHitsBothPlayersThenExplodes) {
         }
         EXPECT_EQ(rig.CountSounds(kRubbleSound), attack ? 1 : 0);
         EXPECT_EQ(RootEffects() - before, attack ? 2u : 0u);
+        rubble->Release();
     }
 }
 
@@ -272,16 +276,30 @@ TEST_F(RubbleSwordTest, TheBurstSoundAndSizeFallWithTheCameraDistance) {
     };
     const Case cases[] = {{0.0f, 1.0f}, {-10.0f, 1.0f}, {-410.0f, 0.1f}};
     int32_t id = 1;
+    std::vector<float> sizes;
     for (const Case& c : cases) {
         rig.sounds.plays.clear();
         auto* sword = Make<Article_Sword>(objects::ARTICLE_TYPE_SWORD, id++);
         ArticleObjectMgr_SetStartPos(sword->GetScriptId(), 0.0f, 0.0f, c.z);
         rig.Frame();
+        const std::vector<PlixEffect*> before = testsupport::EffectsUnder(SceneMgr_GetRootNode());
+        KaMatrix world;
+        sword->GetWorldMatrix(&world);
         sword->Explode();
         ASSERT_EQ(rig.sounds.plays.size(), 1u) << c.z;
         EXPECT_EQ(rig.sounds.plays[0].first, kSwordSound);
         EXPECT_NEAR(rig.sounds.plays[0].second, c.volume, 1e-4f) << c.z;
+        PlixEffect* burst = nullptr;
+        for (PlixEffect* effect : testsupport::EffectsUnder(SceneMgr_GetRootNode()))
+            if (std::find(before.begin(), before.end(), effect) == before.end()) burst = effect;
+        ASSERT_NE(burst, nullptr) << c.z;
+        const float size = CalcScaleByCameraDistance(KaVector{world.m[12], world.m[13], world.m[14], 1.0f}, 11,
+                                                     100.0f, 10.0f, 1.0f);
+        EXPECT_NEAR(burst->GetLocalMatrix().m[0], size, 1e-4f) << c.z;
+        EXPECT_EQ(burst->GetBlastLight().type, 1);
+        sizes.push_back(size);
     }
+    EXPECT_NE(sizes[0], sizes[2]) << "the distance sizes the burst";
 }
 
 TEST_F(RubbleSwordTest, TheSwordTakesItsInitParametersAndDiesByDamageOnly) {
