@@ -190,7 +190,7 @@ TEST(EvilCragwheelTest, EachInstanceCallsItsOwnCallback) {
         bench.enemy->HitByExplosionWave(0, direction, 1, 300.0f, 1.0f, 4, false);
         EXPECT_FLOAT_EQ(form->GetAttackMark(BODY_PART_EVILCRAGWHEEL_MARK_RIGHT_SWORD)->GetHitPoints(), 5.0f);
         EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 1000.0f);
-        EXPECT_EQ(bench.shockWave.values, (std::vector<int32_t>{1}));
+        EXPECT_EQ(bench.MarkBroken(), 1);
         bench.bench.rig.sounds.plays.clear();
         form->Explode(0);
         EXPECT_EQ(bench.bench.rig.sounds.Count(0x30000), 1);

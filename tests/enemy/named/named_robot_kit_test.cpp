@@ -89,7 +89,7 @@ TEST_F(NamedKitTest, WaveWearsDownTheMarksOnceAndNeverTheEnemy) {
     EXPECT_FLOAT_EQ(a->GetHitPoints(), full * 0.7f);
     EXPECT_FLOAT_EQ(b->GetHitPoints(), full * 0.7f);
     EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 1000.0f) << "only the marks lose HP";
-    EXPECT_TRUE(bench.shockWave.values.empty()) << "nothing defeated";
+    EXPECT_EQ(bench.MarkBroken(), 0) << "nothing defeated";
     Wave(1, 1);
     EXPECT_FLOAT_EQ(a->GetHitPoints(), full * 0.7f) << "the same wave again does nothing";
 
@@ -103,8 +103,7 @@ TEST_F(NamedKitTest, WaveWearsDownTheMarksOnceAndNeverTheEnemy) {
     Wave(3, 0);
     EXPECT_EQ(Form()->GetWaveReaction(), 0);
     EXPECT_FALSE(b->IsDefeated());
-    ASSERT_EQ(bench.shockWave.values.size(), 1u) << "an earlier defeated mark still opens the shock wave";
-    EXPECT_EQ(bench.shockWave.values[0], 1);
+    EXPECT_EQ(bench.MarkBroken(), 1) << "an earlier defeated mark still opens the shock wave";
 }
 
 TEST_F(NamedKitTest, HurtTableReaderMapsCodesAndReadsMissingEntriesAsZero) {

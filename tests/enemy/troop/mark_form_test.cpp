@@ -115,7 +115,7 @@ TEST_F(MarkFormTest, WavesReachOnlyTheMarks) {
     for (int32_t wave = 1; wave <= 4; ++wave) bench.enemy->HitByExplosionWave(0, direction, 0, 9999.0f, 1.0f, wave, true);
     EXPECT_TRUE(mark->IsDefeated()) << "four quarters";
     EXPECT_EQ(bench.enemy->GetHitPoints(), 1000.0f);
-    EXPECT_EQ(bench.shockWave.values, (std::vector<int32_t>{1}));
+    EXPECT_EQ(bench.MarkBroken(), 1);
     bench.bench.rig.sounds.plays.clear();
     Form()->Explode(0);
     EXPECT_TRUE(bench.bench.rig.sounds.plays.empty()) << "an explode request does nothing";

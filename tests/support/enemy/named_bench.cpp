@@ -68,13 +68,11 @@ NamedBench::NamedBench(const NamedBenchOptions& options) : bench(BaseOptions()) 
     }
     bench.enemy = enemy;
     bench.form = form;
-    PlayerMgr_SetEnemyHitHandler(&shockWave);
+    shockWave.Set(true);
     Frame();
 }
 
-NamedBench::~NamedBench() {
-    PlayerMgr_SetEnemyHitHandler(&bench.side);
-}
+NamedBench::~NamedBench() = default;
 
 Enemy* NamedBench::Create(int32_t id, int32_t type) {
     return Enemy::Create(id, type, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);

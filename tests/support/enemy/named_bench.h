@@ -12,6 +12,7 @@
 #include "player/enemy_hit_services.h"
 #include "support/enemy/form_bench.h"
 #include "support/script/recording_checker.h"
+#include "support/vfx/shock_wave_switch.h"
 
 namespace testsupport {
 
@@ -57,11 +58,9 @@ public:
     Enemy* enemy = nullptr;
     EnemyForm* form = nullptr;
 
-    struct ShockWaveRecorder : public EnemyHitHandler {
-        void ShockWaveSetAvailable(int32_t value) override { values.push_back(value); }
-        std::vector<int32_t> values;
-    };
-    ShockWaveRecorder shockWave;
+    // A standing shock wave: defeated marks report to it (its mark-broken flag).
+    ShockWaveSwitch shockWave;
+    int32_t MarkBroken() const { return shockWave.Wave()->GetMarkBroken(); }
 };
 
 }  // namespace testsupport
