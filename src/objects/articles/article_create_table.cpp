@@ -1,8 +1,11 @@
 // The constructors of ArticleObjectMgr::Create, one row per article type.
 #include "objects/article_enums.h"
+#include "objects/articles/article_core.h"
 #include "objects/articles/article_drop_stone.h"
 #include "objects/articles/article_drum_can.h"
 #include "objects/articles/article_object_mgr.h"
+#include "objects/articles/article_rubble.h"
+#include "objects/articles/article_sword.h"
 #include "objects/articles/article_truck.h"
 #include "objects/articles/missile_classes.h"
 #include "objects/articles/missile_huge.h"
@@ -42,6 +45,18 @@ ArticleObject* NewTruck(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
     return new Article_Truck(scriptId, path);
 }
 
+ArticleObject* NewRubble(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new Article_Rubble(scriptId, path);
+}
+
+ArticleObject* NewCore(int32_t scriptId, KaMotion* path, int32_t type) {
+    return new Article_Core(scriptId, path, type);
+}
+
+ArticleObject* NewSword(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
+    return new Article_Sword(scriptId, path);
+}
+
 constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
     &NewMissile<MissileNormal>,            // 0 MISSILE_NORMAL
     &NewMissile<MissileBoss>,              // 1 MISSILE_BOSS
@@ -59,13 +74,13 @@ constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
     &NewTruck,                             // 13 TRUCK
     &NewDropStone<SmallDropStone>,         // 14 SMALL_DROPSTONE
     &NewDropStone<BigDropStone>,           // 15 BIG_DROPSTONE
-    nullptr,                               // 16 RUBBLE
-    nullptr,                               // 17 SMALL_CORE
-    nullptr,                               // 18 BIG_CORE
+    &NewRubble,                            // 16 RUBBLE
+    &NewCore,                              // 17 SMALL_CORE
+    &NewCore,                              // 18 BIG_CORE
     &NewMissile<MissileTorpedo>,           // 19 TORPEDO
     nullptr,                               // 20 METEOROLITE
     nullptr,                               // 21 METEOROLITE_GIANT: made by its own creator
-    nullptr,                               // 22 SWORD
+    &NewSword,                             // 22 SWORD
     nullptr,                               // 23 CRATE
     nullptr,                               // 24 DEBRIS: made by its own creator
 };

@@ -75,7 +75,7 @@ public:
 
     virtual SpecialWeaponModule* GetSpecialWeaponModule() const { return m_SpecialWeapon.get(); }
     virtual int32_t GetArticleType() const = 0;
-    // Must set the destroyed flag.
+    // Sets the destroyed flag, except for the core, which stays in place broken.
     virtual void Explode() = 0;
     // The hit delegate of the article's collisions: kind, contact, the shooter's ShotHitInfo.
     virtual void OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* shot);

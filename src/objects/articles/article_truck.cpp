@@ -13,6 +13,7 @@
 #include "physics/rigid_body.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_ctrl_services.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "scenegfx/system/ka_system.h"
 #include "script/constants/script_ex_param.h"

@@ -237,8 +237,9 @@ TEST_F(ArticleMgrTest, CreateByTypeFillsOnlyItsRows) {
     for (int32_t type = -1; type <= 26; ++type) {
         ArticleObjectMgr_Create(100 + type, type);
         const bool made = ArticleObjectMgr_IsMissileAlive(100 + type);
-        // The missiles (0-11), drum can, truck, the two stones and the torpedo.
-        EXPECT_EQ(made, (type >= 0 && type <= 15) || type == 19) << type;
+        // The missiles (0-11), drum can, truck, the two stones, rubble, the cores, the torpedo and
+        // the sword.
+        EXPECT_EQ(made, (type >= 0 && type <= 19) || type == 22) << type;
     }
     EXPECT_EQ(g_ArticleObjectMgr->FindFirstLive(100 + kDrum)->GetPathEntity()->GetMotion(), nullptr)
         << "no bank: no path";

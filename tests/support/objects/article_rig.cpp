@@ -36,8 +36,8 @@ namespace testsupport {
 namespace {
 
 // Every common effect an article plays.
-constexpr int32_t kArticleRigEffects[] = {63,  116, 123, 125, 133, 233, 244, 250, 251,
-                                          252, 253, 254, 255, 256, 369, 395, 396, 397};
+constexpr int32_t kArticleRigEffects[] = {63,  108, 116, 123, 125, 133, 233, 244, 250, 251, 252, 253, 254,
+                                          255, 256, 288, 289, 290, 291, 369, 395, 396, 397, 424};
 constexpr float kArticleRigEffectLife = 1000.0f;
 
 // `count` cube models (entries 0..count-1) after one texture.
@@ -111,6 +111,8 @@ ArticleRig::ArticleRig(const KaVector& eye, const std::vector<int32_t>& extraEff
     LoadBankNow(m_Effects.Folder(), kArticleAllyRobotBank, CubeModels(9));
     LoadBankNow(m_Effects.Folder(), kArticleTorpedoBank, CubeModels(1));
     LoadBankNow(m_Effects.Folder(), kArticleStoneBank, CubeModels(19));
+    LoadBankNow(m_Effects.Folder(), kArticleRubbleBank, CubeModels(1));
+    LoadBankNow(m_Effects.Folder(), kArticleCoreBank, CubeModels(4));
     BankLists paths(1);
     paths[0].push_back(BankEntry("KMOT", MakeTranslationMotion(0, kArticlePathFrames, 10.0f)));
     LoadBankNow(m_Effects.Folder(), kArticlePathBank, paths);
@@ -168,6 +170,10 @@ TestArticle* ArticleRig::AddTestArticle(int32_t scriptId, int32_t type, int32_t 
     article->Release();
     Frame();  // the body takes its node's place
     return article;
+}
+
+void ArticleRig::LoadSwordBank() {
+    LoadBankNow(m_Effects.Folder(), kArticleSwordBank, CubeModels(16));
 }
 
 KaMotion* ArticleRig::PathMotion() const {

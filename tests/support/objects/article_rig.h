@@ -1,8 +1,8 @@
 // A scene for the article tests: the effect rig (scene manager with its article manager, bank 2
 // with every common effect the articles play), a physics world with the shape library, the game
 // camera (slot 9) at a known pose on a screen of the scene layer's size, banks holding the path
-// carrier, the drum can, truck, missile, torpedo and stone models and a path motion, the player
-// seam, sounds, special items and statistics recorded, and both random streams seeded.
+// carrier, the drum can, truck, missile, torpedo, stone, rubble and core models and a path motion,
+// the player seam, sounds, special items and statistics recorded, and both random streams seeded.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,11 @@ inline constexpr int32_t kArticleMissileBank = 14;
 inline constexpr int32_t kArticleAllyRobotBank = 5;
 inline constexpr int32_t kArticleTorpedoBank = 142;
 inline constexpr int32_t kArticleStoneBank = 121;
+// The rubble (model 0), the mothership's cores (models 2 and 3) and the sword (model 15; its bank
+// is loaded on request, as the breakable props' rig fills that bank with their own).
+inline constexpr int32_t kArticleRubbleBank = 27;
+inline constexpr int32_t kArticleCoreBank = 100;
+inline constexpr int32_t kArticleSwordBank = 147;
 
 struct ArticlePlayerDamage {
     int32_t player, attacker, source, damage;
@@ -144,6 +149,8 @@ public:
     TestArticle* AddTestArticle(int32_t scriptId, int32_t type, int32_t marksHitThrough = 0,
                                 const KaVector& at = {0, 0, 0, 1});
     KaMotion* PathMotion() const;
+    // Bank kArticleSwordBank with the sword's model.
+    void LoadSwordBank();
     // A player ray from the camera side along -z through (x, y) to the first collision, handed to
     // its listeners; false when it hits nothing. *reached (when given) is the body the ray reached.
     bool Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER,
