@@ -58,7 +58,7 @@ public:
     EnemyForm* form = nullptr;
 
     struct ShockWaveRecorder : public EnemyHitHandler {
-        void ShockWaveSetAvailable(int32_t value) override { values.push_back(value); }
+        void ShockWaveSetAvailable(int32_t value) { values.push_back(value); }
         std::vector<int32_t> values;
     };
     ShockWaveRecorder shockWave;
