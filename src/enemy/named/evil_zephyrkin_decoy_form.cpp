@@ -1,5 +1,7 @@
 #include "enemy/named/evil_zephyrkin_decoy_form.h"
 
+#include <algorithm>
+
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
@@ -69,7 +71,8 @@ void EnemyForm_EVILZEPHYRKIN_DECOY::Main() {
             m_FadeOutFrames -= FrameTimer_GetDeltaGS();
         else
             m_FadeOutFrames = 0.0f;
-        alpha = m_FadeOutFrames / kEvilZephyrkinDecoyFadeFrames;
+        // The last step may overshoot below 0 before the next frame clamps the timer.
+        alpha = std::max(0.0f, m_FadeOutFrames / kEvilZephyrkinDecoyFadeFrames);
     }
     SetAlpha(alpha);
     if (m_RagdollOn != 0) SyncRagdollPose();

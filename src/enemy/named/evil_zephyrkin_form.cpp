@@ -1,5 +1,7 @@
 #include "enemy/named/evil_zephyrkin_form.h"
 
+#include <algorithm>
+
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
@@ -105,7 +107,7 @@ void EnemyForm_EVILZEPHYRKIN::BlendLooks() {
         }
     } else if (m_FadeFrames > 0.0f) {
         m_FadeFrames -= delta;
-        decoyAlpha = m_FadeFrames / kEvilZephyrkinFadeFrames;
+        decoyAlpha = std::clamp(m_FadeFrames / kEvilZephyrkinFadeFrames, 0.0f, 1.0f);
         mainAlpha = 1.0f - decoyAlpha;
     } else {
         m_FlashFrames = 0.0f;

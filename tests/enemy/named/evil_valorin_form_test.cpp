@@ -140,9 +140,9 @@ TEST(EvilValorinTest, RealShotFromTheMemberOfTheDrawAndReleaseEmptiesTheScene) {
     bench.Frame();
     for (SceneObj* obj : members) {
         EXPECT_EQ(obj->GetNode(), nullptr) << "and are gone after the frame";
-        obj->Release();
+        obj->Grabable::Release();
     }
-    compound->Release();
+    compound->Grabable::Release();
 }
 
 // Effects at the root that are neither bullets nor flashes nor on the robot.

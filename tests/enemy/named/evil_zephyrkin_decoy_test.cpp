@@ -78,6 +78,7 @@ TEST(EvilZephyrkinDecoyTest, EndProceduresStateEventAndFadeOnTheGameClock) {
         {ENEMY_PROC_EVILZEPHYRKIN_DECOY_DISAPPEAR, 1.0f, 30, 1, false},
         {ENEMY_PROC_EVILZEPHYRKIN_DECOY_DISAPPEAR, 0.5f, 60, 1, false},
         {ENEMY_PROC_EVILZEPHYRKIN_DECOY_SHOOTBREAK, 1.0f, 30, 0, true},
+        {ENEMY_PROC_EVILZEPHYRKIN_DECOY_DISAPPEAR, 0.7f, 43, 1, false},  // overshoots below 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.proc << " at speed " << c.speed);
@@ -106,6 +107,7 @@ TEST(EvilZephyrkinDecoyTest, EndProceduresStateEventAndFadeOnTheGameClock) {
         EXPECT_GT(form->GetAlpha(), 0.0f);
         bench.Frame();
         EXPECT_NEAR(form->GetAlpha(), 0.0f, 1e-5f) << "transparent after " << c.frames << " frames";
+        EXPECT_GE(form->GetAlpha(), 0.0f);
         bench.Frames(2);
         EXPECT_FLOAT_EQ(form->GetAlpha(), 0.0f);
         GameSpeed = saved;

@@ -324,7 +324,9 @@ TEST(EvilZephyrkinTest, CannonBulletWithAndWithoutParameters) {
         const KaVector& d = bullet->GetDirection();
         const KaVector to{c.target.x - node.m[12], c.target.y - node.m[13], c.target.z - node.m[14], 0};
         const float len = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-        if (len > 1e-3f) EXPECT_NEAR(d.z, to.z / len, 1e-3f) << "towards the target";
+        if (len > 1e-3f) {
+            EXPECT_NEAR(d.z, to.z / len, 1e-3f) << "towards the target";
+        }
         EXPECT_EQ(bench.Sounds(0x70004), 1);
     }
     bench.Script("EX_PARAM_NUM = 4 EX_PARAM4 = 0/0");
