@@ -5,7 +5,7 @@
 
 namespace {
 
-enum EvilValorinAxis : int32_t { kAxisX = 0, kAxisY = 1 };
+enum EvilValorinAxis : int32_t { kValorinAxisX = 0, kValorinAxisY = 1 };
 
 struct EvilValorinRow {
     int32_t part;
@@ -17,33 +17,33 @@ struct EvilValorinRow {
     float roll;
 };
 
-constexpr float kEyeRoll = 0.05236f;  // 3 degrees
+constexpr float kValorinEyeRoll = 0.05236f;  // 3 degrees
 
 // In the order they are added.
 const EvilValorinRow kEvilValorinRows[] = {
-    {0, 39, kAxisY, 0.9f, 0.0f, {0.0f, -0.2f, 0.0f}, 0.0f},
-    {1, 3, kAxisX, 0.83f, 1.3f, {0.0f, 0.4f, 0.0f}, 0.0f},
-    {2, 20, kAxisY, 0.4f, 0.0f, {0.0f, 0.2f, 0.0f}, 0.0f},
-    {3, 22, kAxisY, 0.1f, 0.0f, {0.13f, 0.14f, -0.15f}, kEyeRoll},
-    {4, 22, kAxisY, 0.1f, 0.0f, {-0.13f, 0.14f, -0.15f}, -kEyeRoll},
-    {BODY_PART_EVILVALORIN_FOREHEAD, 22, kAxisY, 0.1f, 0.0f, {0.0f, 0.4f, -0.12f}, 0.0f},
-    {BODY_PART_EVILVALORIN_NOSE, 22, kAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.03f}, 0.0f},
-    {10, 24, kAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f},
-    {7, 19, kAxisY, 0.55f, 1.3f, {0.5f, -0.1f, 0.75f}, 0.0f},
-    {8, 19, kAxisY, 0.55f, 1.3f, {-0.5f, -0.1f, 0.75f}, 0.0f},
-    {20, 44, kAxisY, 0.55f, 1.3f, {-0.25f, 0.6f, 0.0f}, 0.0f},
-    {24, 45, kAxisY, 0.6f, 2.6f, {-0.1f, 1.7f, 0.0f}, 0.0f},
-    {19, 40, kAxisY, 0.55f, 1.3f, {0.25f, -0.6f, 0.0f}, 0.0f},
-    {23, 41, kAxisY, 0.6f, 2.6f, {0.1f, -1.7f, 0.0f}, 0.0f},
-    {BODY_PART_EVILVALORIN_RIGHT_SHOULDER, 20, kAxisY, 0.35f, 0.0f, {-0.6f, -0.1f, 0.45f}, 0.0f},
-    {BODY_PART_EVILVALORIN_LEFT_SHOULDER, 20, kAxisY, 0.35f, 0.0f, {0.6f, -0.1f, 0.45f}, 0.0f},
-    {12, 25, kAxisY, 0.35f, 1.3f, {0.0f, 0.3f, 0.0f}, 0.0f},
-    {16, 26, kAxisY, 0.3f, 1.2f, {0.0f, 0.4f, 0.0f}, 0.0f},
-    {18, 27, kAxisY, 0.25f, 0.2f, {0.0f, 0.1f, 0.0f}, 0.0f},
-    {14, 31, kAxisY, 0.11f, 0.45f, {0.35f, -2.3f, 0.0f}, 0.0f},
-    {11, 5, kAxisY, 0.35f, 1.3f, {0.0f, -0.3f, 0.0f}, 0.0f},
-    {15, 6, kAxisY, 0.3f, 1.2f, {0.0f, -0.4f, 0.0f}, 0.0f},
-    {17, 7, kAxisY, 0.25f, 0.2f, {0.0f, -0.1f, 0.0f}, 0.0f},
+    {0, 39, kValorinAxisY, 0.9f, 0.0f, {0.0f, -0.2f, 0.0f}, 0.0f},
+    {1, 3, kValorinAxisX, 0.83f, 1.3f, {0.0f, 0.4f, 0.0f}, 0.0f},
+    {2, 20, kValorinAxisY, 0.4f, 0.0f, {0.0f, 0.2f, 0.0f}, 0.0f},
+    {3, 22, kValorinAxisY, 0.1f, 0.0f, {0.13f, 0.14f, -0.15f}, kValorinEyeRoll},
+    {4, 22, kValorinAxisY, 0.1f, 0.0f, {-0.13f, 0.14f, -0.15f}, -kValorinEyeRoll},
+    {BODY_PART_EVILVALORIN_FOREHEAD, 22, kValorinAxisY, 0.1f, 0.0f, {0.0f, 0.4f, -0.12f}, 0.0f},
+    {BODY_PART_EVILVALORIN_NOSE, 22, kValorinAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.03f}, 0.0f},
+    {10, 24, kValorinAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f},
+    {7, 19, kValorinAxisY, 0.55f, 1.3f, {0.5f, -0.1f, 0.75f}, 0.0f},
+    {8, 19, kValorinAxisY, 0.55f, 1.3f, {-0.5f, -0.1f, 0.75f}, 0.0f},
+    {20, 44, kValorinAxisY, 0.55f, 1.3f, {-0.25f, 0.6f, 0.0f}, 0.0f},
+    {24, 45, kValorinAxisY, 0.6f, 2.6f, {-0.1f, 1.7f, 0.0f}, 0.0f},
+    {19, 40, kValorinAxisY, 0.55f, 1.3f, {0.25f, -0.6f, 0.0f}, 0.0f},
+    {23, 41, kValorinAxisY, 0.6f, 2.6f, {0.1f, -1.7f, 0.0f}, 0.0f},
+    {BODY_PART_EVILVALORIN_RIGHT_SHOULDER, 20, kValorinAxisY, 0.35f, 0.0f, {-0.6f, -0.1f, 0.45f}, 0.0f},
+    {BODY_PART_EVILVALORIN_LEFT_SHOULDER, 20, kValorinAxisY, 0.35f, 0.0f, {0.6f, -0.1f, 0.45f}, 0.0f},
+    {12, 25, kValorinAxisY, 0.35f, 1.3f, {0.0f, 0.3f, 0.0f}, 0.0f},
+    {16, 26, kValorinAxisY, 0.3f, 1.2f, {0.0f, 0.4f, 0.0f}, 0.0f},
+    {18, 27, kValorinAxisY, 0.25f, 0.2f, {0.0f, 0.1f, 0.0f}, 0.0f},
+    {14, 31, kValorinAxisY, 0.11f, 0.45f, {0.35f, -2.3f, 0.0f}, 0.0f},
+    {11, 5, kValorinAxisY, 0.35f, 1.3f, {0.0f, -0.3f, 0.0f}, 0.0f},
+    {15, 6, kValorinAxisY, 0.3f, 1.2f, {0.0f, -0.4f, 0.0f}, 0.0f},
+    {17, 7, kValorinAxisY, 0.25f, 0.2f, {0.0f, -0.1f, 0.0f}, 0.0f},
 };
 static_assert(sizeof(kEvilValorinRows) / sizeof(kEvilValorinRows[0]) == 23);
 

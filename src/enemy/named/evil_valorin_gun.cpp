@@ -27,7 +27,7 @@ constexpr int32_t kEvilValorinMuzzleFlashEffect = 397;
 constexpr float kEvilValorinMuzzleFlashLinger = 60.0f;
 
 // The number parameters 1-6 and 8-12; false when one is not finite.
-bool ReadGunParameters(float out[13]) {
+bool ReadEvilValorinGunParameters(float out[13]) {
     for (int32_t n = 1; n <= 12; ++n) {
         out[n] = n == 7 ? 0.0f : GetExParamNumber(n);
         if (!std::isfinite(out[n])) return false;
@@ -51,7 +51,7 @@ void EnemyForm_EVILVALORIN::FireGunBullet(int32_t proc) {
         return;
     }
     float param[13];
-    if (!ReadGunParameters(param)) {
+    if (!ReadEvilValorinGunParameters(param)) {
         VoPrintf("[EvilValorin]Gun procedure %d: a parameter is not a finite number; no bullet\n", proc);
         return;
     }

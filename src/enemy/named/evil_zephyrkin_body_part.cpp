@@ -5,7 +5,7 @@
 
 namespace {
 
-enum EvilZephyrkinAxis : int32_t { kAxisX = 0, kAxisY = 1 };
+enum EvilZephyrkinAxis : int32_t { kZephyrkinAxisX = 0, kZephyrkinAxisY = 1 };
 
 struct EvilZephyrkinRow {
     int32_t part;
@@ -18,25 +18,25 @@ struct EvilZephyrkinRow {
 
 // In the order they are added; all angles are 0.
 const EvilZephyrkinRow kEvilZephyrkinRows[] = {
-    {0, 46, kAxisY, 0.52f, 0.0f, {0.0f, 0.0f, 0.0f}},
-    {1, 1, kAxisX, 0.55f, 0.2f, {0.0f, 0.84f, 0.0f}},
-    {2, 22, kAxisY, 0.35f, 0.0f, {0.0f, 0.0f, 0.0f}},
-    {3, 25, kAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}},
-    {4, 27, kAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}},
-    {19, 47, kAxisY, 0.4f, 0.5f, {0.0f, -0.6f, 0.0f}},
-    {23, 48, kAxisY, 0.4f, 0.7f, {0.0f, -1.0f, 0.0f}},
-    {20, 51, kAxisY, 0.4f, 0.5f, {0.0f, 0.6f, 0.0f}},
-    {24, 52, kAxisY, 0.4f, 0.7f, {0.0f, 1.0f, 0.0f}},
-    {9, 4, kAxisY, 0.35f, 0.0f, {0.5f, 0.2f, 0.0f}},
-    {11, 5, kAxisY, 0.35f, 0.5f, {0.0f, -0.4f, 0.0f}},
-    {15, 6, kAxisY, 0.3f, 0.55f, {0.0f, -0.7f, 0.0f}},
-    {17, 7, kAxisY, 0.25f, 0.7f, {0.0f, 0.0f, 0.0f}},
-    {10, 32, kAxisY, 0.35f, 0.0f, {-0.5f, -0.2f, 0.0f}},
-    {12, 33, kAxisY, 0.35f, 0.5f, {0.0f, 0.4f, 0.0f}},
-    {16, 34, kAxisY, 0.3f, 0.55f, {0.0f, 0.7f, 0.0f}},
-    {18, 35, kAxisY, 0.3f, 0.8f, {0.0f, 0.0f, 0.0f}},
-    {BODY_PART_EVILZEPHYRKIN_MARK_LEFT_UPPER_ARM_2, 5, kAxisY, 0.0f, 0.0f, {0.0f, -0.6f, 0.0f}},
-    {BODY_PART_EVILZEPHYRKIN_MARK_LEFT_LOWER_ARM_2, 6, kAxisY, 0.0f, 0.0f, {0.0f, -0.2f, 0.0f}},
+    {0, 46, kZephyrkinAxisY, 0.52f, 0.0f, {0.0f, 0.0f, 0.0f}},
+    {1, 1, kZephyrkinAxisX, 0.55f, 0.2f, {0.0f, 0.84f, 0.0f}},
+    {2, 22, kZephyrkinAxisY, 0.35f, 0.0f, {0.0f, 0.0f, 0.0f}},
+    {3, 25, kZephyrkinAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}},
+    {4, 27, kZephyrkinAxisY, 0.1f, 0.0f, {0.0f, 0.0f, 0.0f}},
+    {19, 47, kZephyrkinAxisY, 0.4f, 0.5f, {0.0f, -0.6f, 0.0f}},
+    {23, 48, kZephyrkinAxisY, 0.4f, 0.7f, {0.0f, -1.0f, 0.0f}},
+    {20, 51, kZephyrkinAxisY, 0.4f, 0.5f, {0.0f, 0.6f, 0.0f}},
+    {24, 52, kZephyrkinAxisY, 0.4f, 0.7f, {0.0f, 1.0f, 0.0f}},
+    {9, 4, kZephyrkinAxisY, 0.35f, 0.0f, {0.5f, 0.2f, 0.0f}},
+    {11, 5, kZephyrkinAxisY, 0.35f, 0.5f, {0.0f, -0.4f, 0.0f}},
+    {15, 6, kZephyrkinAxisY, 0.3f, 0.55f, {0.0f, -0.7f, 0.0f}},
+    {17, 7, kZephyrkinAxisY, 0.25f, 0.7f, {0.0f, 0.0f, 0.0f}},
+    {10, 32, kZephyrkinAxisY, 0.35f, 0.0f, {-0.5f, -0.2f, 0.0f}},
+    {12, 33, kZephyrkinAxisY, 0.35f, 0.5f, {0.0f, 0.4f, 0.0f}},
+    {16, 34, kZephyrkinAxisY, 0.3f, 0.55f, {0.0f, 0.7f, 0.0f}},
+    {18, 35, kZephyrkinAxisY, 0.3f, 0.8f, {0.0f, 0.0f, 0.0f}},
+    {BODY_PART_EVILZEPHYRKIN_MARK_LEFT_UPPER_ARM_2, 5, kZephyrkinAxisY, 0.0f, 0.0f, {0.0f, -0.6f, 0.0f}},
+    {BODY_PART_EVILZEPHYRKIN_MARK_LEFT_LOWER_ARM_2, 6, kZephyrkinAxisY, 0.0f, 0.0f, {0.0f, -0.2f, 0.0f}},
 };
 static_assert(sizeof(kEvilZephyrkinRows) / sizeof(kEvilZephyrkinRows[0]) == 19);
 

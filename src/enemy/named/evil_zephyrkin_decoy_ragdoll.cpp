@@ -15,29 +15,29 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kC = 0.7071f;
-constexpr float kRagdollMass = 50.0f;
-constexpr float kRagdollSpawnGravity = 0.5f;
-constexpr float kBurstRange = 30.0f;
-constexpr float kBurstCentre = 15.0f;
-constexpr float kBurstScale = 50.0f;
+constexpr float kDecoyPi = 3.14159265f;
+constexpr float kDecoyC = 0.7071f;
+constexpr float kDecoyRagdollMass = 50.0f;
+constexpr float kDecoySpawnGravity = 0.5f;
+constexpr float kDecoyBurstRange = 30.0f;
+constexpr float kDecoyBurstCentre = 15.0f;
+constexpr float kDecoyBurstScale = 50.0f;
 
-constexpr int32_t kPelvis = 0, kSpine = 1, kHead = 2, kLeftUpperLeg = 19, kLeftLowerLeg = 23, kRightUpperLeg = 20,
-                  kRightLowerLeg = 24, kLeftUpperArm = 11, kLeftLowerArm = 15, kRightUpperArm = 12,
-                  kRightLowerArm = 16;
+constexpr int32_t kDecoyPelvis = 0, kDecoySpine = 1, kDecoyHead = 2, kDecoyLeftUpperLeg = 19, kDecoyLeftLowerLeg = 23, kDecoyRightUpperLeg = 20,
+                  kDecoyRightLowerLeg = 24, kDecoyLeftUpperArm = 11, kDecoyLeftLowerArm = 15, kDecoyRightUpperArm = 12,
+                  kDecoyRightLowerArm = 16;
 
-using Basis = float[9];
-constexpr Basis kM1 = {0, 0, 1, 0, 1, 0, -1, 0, 0};
-constexpr Basis kM2 = {0, -1, 0, 1, 0, 0, 0, 0, 1};
-constexpr Basis kM3 = {kC, -kC, 0, kC, kC, 0, 0, 0, 1};
-constexpr Basis kM4 = {-kC, -kC, 0, kC, -kC, 0, 0, 0, 1};
-constexpr Basis kM5 = {-kC, -kC, 0, -kC, kC, 0, 0, 0, -1};
-constexpr Basis kM6 = {0, 0, -1, 0, -1, 0, -1, 0, 0};
-constexpr Basis kM7 = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
-constexpr Basis kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+using DecoyBasis = float[9];
+constexpr DecoyBasis kDecoyM1 = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+constexpr DecoyBasis kDecoyM2 = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+constexpr DecoyBasis kDecoyM3 = {kDecoyC, -kDecoyC, 0, kDecoyC, kDecoyC, 0, 0, 0, 1};
+constexpr DecoyBasis kDecoyM4 = {-kDecoyC, -kDecoyC, 0, kDecoyC, -kDecoyC, 0, 0, 0, 1};
+constexpr DecoyBasis kDecoyM5 = {-kDecoyC, -kDecoyC, 0, -kDecoyC, kDecoyC, 0, 0, 0, -1};
+constexpr DecoyBasis kDecoyM6 = {0, 0, -1, 0, -1, 0, -1, 0, 0};
+constexpr DecoyBasis kDecoyM7 = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+constexpr DecoyBasis kDecoyIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-RagdollJointFrame Frame(const Basis& basis, float x, float y, float z) {
+RagdollJointFrame DecoyFrame(const DecoyBasis& basis, float x, float y, float z) {
     RagdollJointFrame frame;
     for (int32_t k = 0; k < 9; ++k) frame.rotation[k] = basis[k];
     frame.origin[0] = x;
@@ -46,7 +46,7 @@ RagdollJointFrame Frame(const Basis& basis, float x, float y, float z) {
     return frame;
 }
 
-RagdollJointRow Joint(int32_t slot, RagdollJointKind kind, int32_t a, int32_t b, const RagdollJointFrame& fa,
+RagdollJointRow DecoyJoint(int32_t slot, RagdollJointKind kind, int32_t a, int32_t b, const RagdollJointFrame& fa,
                       const RagdollJointFrame& fb, float l0, float l1, float l2) {
     RagdollJointRow row;
     row.slot = slot;
@@ -65,7 +65,7 @@ RagdollJointRow Joint(int32_t slot, RagdollJointKind kind, int32_t a, int32_t b,
 }
 
 // Switched off for good: no collisions, no simulation, not drawn by the debug view.
-void SwitchOffHitBody(RigidBody* body) {
+void SwitchOffDecoyHitBody(RigidBody* body) {
     body->SetCollisionCategories(body->GetGroup(), 0);
     if (btRigidBody* library = body->GetLibraryBody()) {
         library->forceActivationState(DISABLE_SIMULATION);
@@ -76,32 +76,32 @@ void SwitchOffHitBody(RigidBody* body) {
 }  // namespace
 
 void EvilZephyrkinDecoyJointRows(float f, RagdollJointRow (&rows)[kEvilZephyrkinDecoyJointCount]) {
-    constexpr auto kHinge = RagdollJointKind::Hinge;
-    constexpr auto kCone = RagdollJointKind::ConeTwist;
+    constexpr auto kDecoyHinge = RagdollJointKind::Hinge;
+    constexpr auto kDecoyCone = RagdollJointKind::ConeTwist;
     RagdollJointFrame m9;
     m9.form = RagdollFrameForm::EulerRadians;
-    const float euler[9] = {0.0f, f * kPi, f * kPi / 2, 0, 0, 0, 0, 0, 0};
+    const float euler[9] = {0.0f, f * kDecoyPi, f * kDecoyPi / 2, 0, 0, 0, 0, 0, 0};
     for (int32_t k = 0; k < 9; ++k) m9.rotation[k] = euler[k];
     m9.origin[1] = -0.35f;
-    rows[0] = Joint(0, kHinge, kPelvis, kSpine, Frame(kM1, 0, 0.42f, 0), Frame(kM1, 0, -0.42f, 0), -f * kPi / 4,
-                    f * kPi / 2, 0);
-    rows[1] = Joint(1, kCone, kSpine, kHead, Frame(kM2, 0, 0.57f, 0), Frame(kM2, 0, -0.3f, 0), f * kPi / 4,
-                    f * kPi / 4, f * kPi / 2);
-    rows[2] = Joint(2, kCone, kPelvis, kLeftUpperLeg, Frame(kM3, 0.53f, -0.12f, 0), Frame(kM3, 0, 0.6f, 0), kPi / 4,
-                    kPi / 4, 0);
-    rows[3] = Joint(3, kHinge, kLeftUpperLeg, kLeftLowerLeg, Frame(kM1, 0, -0.68f, 0), Frame(kM1, 0, 0.65f, 0),
-                    -kPi / 2, 0, 0);
-    rows[4] = Joint(4, kCone, kPelvis, kRightUpperLeg, Frame(kM4, -0.53f, -0.12f, 0), Frame(kM5, 0, -0.6f, 0),
-                    f * kPi / 4, f * kPi / 4, 0);
-    rows[5] = Joint(5, kHinge, kRightUpperLeg, kRightLowerLeg, Frame(kM6, 0, 0.68f, 0), Frame(kM6, 0, -0.65f, 0), 0,
-                    kPi / 2, 0);
-    rows[6] = Joint(6, kCone, kSpine, kLeftUpperArm, Frame(kM7, 0.95f, 0.3f, 0), Frame(kM2, 0, 0.35f, 0),
-                    f * kPi / 2, f * kPi / 2, 0);
-    rows[7] = Joint(7, kHinge, kLeftUpperArm, kLeftLowerArm, Frame(kM6, 0, -0.6f, 0), Frame(kM6, 0, 0.6f, 0),
-                    -kPi / 2, 0, 0);
-    rows[8] = Joint(8, kCone, kSpine, kRightUpperArm, Frame(kIdentity, -0.95f, 0.3f, 0), m9, kPi / 2, kPi / 2, 0);
-    rows[9] = Joint(9, kHinge, kRightUpperArm, kRightLowerArm, Frame(kM1, 0, 0.6f, 0), Frame(kM1, 0, -0.6f, 0), 0,
-                    kPi / 2, 0);
+    rows[0] = DecoyJoint(0, kDecoyHinge, kDecoyPelvis, kDecoySpine, DecoyFrame(kDecoyM1, 0, 0.42f, 0), DecoyFrame(kDecoyM1, 0, -0.42f, 0), -f * kDecoyPi / 4,
+                    f * kDecoyPi / 2, 0);
+    rows[1] = DecoyJoint(1, kDecoyCone, kDecoySpine, kDecoyHead, DecoyFrame(kDecoyM2, 0, 0.57f, 0), DecoyFrame(kDecoyM2, 0, -0.3f, 0), f * kDecoyPi / 4,
+                    f * kDecoyPi / 4, f * kDecoyPi / 2);
+    rows[2] = DecoyJoint(2, kDecoyCone, kDecoyPelvis, kDecoyLeftUpperLeg, DecoyFrame(kDecoyM3, 0.53f, -0.12f, 0), DecoyFrame(kDecoyM3, 0, 0.6f, 0), kDecoyPi / 4,
+                    kDecoyPi / 4, 0);
+    rows[3] = DecoyJoint(3, kDecoyHinge, kDecoyLeftUpperLeg, kDecoyLeftLowerLeg, DecoyFrame(kDecoyM1, 0, -0.68f, 0), DecoyFrame(kDecoyM1, 0, 0.65f, 0),
+                    -kDecoyPi / 2, 0, 0);
+    rows[4] = DecoyJoint(4, kDecoyCone, kDecoyPelvis, kDecoyRightUpperLeg, DecoyFrame(kDecoyM4, -0.53f, -0.12f, 0), DecoyFrame(kDecoyM5, 0, -0.6f, 0),
+                    f * kDecoyPi / 4, f * kDecoyPi / 4, 0);
+    rows[5] = DecoyJoint(5, kDecoyHinge, kDecoyRightUpperLeg, kDecoyRightLowerLeg, DecoyFrame(kDecoyM6, 0, 0.68f, 0), DecoyFrame(kDecoyM6, 0, -0.65f, 0), 0,
+                    kDecoyPi / 2, 0);
+    rows[6] = DecoyJoint(6, kDecoyCone, kDecoySpine, kDecoyLeftUpperArm, DecoyFrame(kDecoyM7, 0.95f, 0.3f, 0), DecoyFrame(kDecoyM2, 0, 0.35f, 0),
+                    f * kDecoyPi / 2, f * kDecoyPi / 2, 0);
+    rows[7] = DecoyJoint(7, kDecoyHinge, kDecoyLeftUpperArm, kDecoyLeftLowerArm, DecoyFrame(kDecoyM6, 0, -0.6f, 0), DecoyFrame(kDecoyM6, 0, 0.6f, 0),
+                    -kDecoyPi / 2, 0, 0);
+    rows[8] = DecoyJoint(8, kDecoyCone, kDecoySpine, kDecoyRightUpperArm, DecoyFrame(kDecoyIdentity, -0.95f, 0.3f, 0), m9, kDecoyPi / 2, kDecoyPi / 2, 0);
+    rows[9] = DecoyJoint(9, kDecoyHinge, kDecoyRightUpperArm, kDecoyRightLowerArm, DecoyFrame(kDecoyM1, 0, 0.6f, 0), DecoyFrame(kDecoyM1, 0, -0.6f, 0), 0,
+                    kDecoyPi / 2, 0);
 }
 
 void EnemyForm_EVILZEPHYRKIN_DECOY::SetRagdoll(int32_t on) {
@@ -120,10 +120,10 @@ void EnemyForm_EVILZEPHYRKIN_DECOY::BuildRagdoll() {
     const EnemyForm_Humanoid_BodyPart& table = EnemyForm_EVILZEPHYRKIN_BodyPart::Get();
     for (const auto& [part, hitBody] : GetPartBodies()) {
         if (hitBody == nullptr) continue;
-        SwitchOffHitBody(hitBody);
+        SwitchOffDecoyHitBody(hitBody);
         const BodyPartRecord* record = table.FindPart(part);
         if (record == nullptr || record->shape == nullptr) continue;
-        auto* body = new FragmentRigidBody(kRagdollMass, record->shape, hitBody->GetWorldMatrix(), kRagdollSpawnGravity);
+        auto* body = new FragmentRigidBody(kDecoyRagdollMass, record->shape, hitBody->GetWorldMatrix(), kDecoySpawnGravity);
         body->SetGravityScale(1.0f);
         m_RagdollBodies[part] = body;
         if (btRigidBody* library = body->GetLibraryBody()) {
@@ -161,13 +161,13 @@ void EnemyForm_EVILZEPHYRKIN_DECOY::TeardownRagdoll() {
 void EnemyForm_EVILZEPHYRKIN_DECOY::BurstRagdoll() {
     if (m_RagdollOn != 1) return;
     for (const auto& [part, body] : m_RagdollBodies) {
-        const float r1 = KaMathRandFloat(kBurstRange);
-        const float r2 = KaMathRandFloat(kBurstRange);
-        const float r3 = KaMathRandFloat(kBurstRange);
+        const float r1 = KaMathRandFloat(kDecoyBurstRange);
+        const float r2 = KaMathRandFloat(kDecoyBurstRange);
+        const float r3 = KaMathRandFloat(kDecoyBurstRange);
         btRigidBody* library = body != nullptr ? body->GetLibraryBody() : nullptr;
         if (library == nullptr) continue;
-        library->applyCentralImpulse(btVector3((r1 - kBurstCentre) * kBurstScale, (r2 - kBurstCentre) * kBurstScale,
-                                               (r3 - kBurstCentre) * kBurstScale));
+        library->applyCentralImpulse(btVector3((r1 - kDecoyBurstCentre) * kDecoyBurstScale, (r2 - kDecoyBurstCentre) * kDecoyBurstScale,
+                                               (r3 - kDecoyBurstCentre) * kDecoyBurstScale));
     }
 }
 

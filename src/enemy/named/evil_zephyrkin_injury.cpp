@@ -8,11 +8,11 @@
 namespace {
 
 constexpr float kEvilZephyrkinHurtSpeed = 0.7f;
-constexpr int32_t kHurtCodeWounded = 41;
-constexpr int32_t kHurtCodeOwnAttack = 70;
-constexpr int32_t kMotionOwnAttack = 10;
-constexpr int32_t kMotionWoundedEven = 11;
-constexpr int32_t kMotionWoundedOdd = 12;
+constexpr int32_t kEvilZephyrkinHurtWounded = 41;
+constexpr int32_t kEvilZephyrkinHurtOwnAttack = 70;
+constexpr int32_t kEvilZephyrkinMotionOwnAttack = 10;
+constexpr int32_t kEvilZephyrkinMotionWoundedEven = 11;
+constexpr int32_t kEvilZephyrkinMotionWoundedOdd = 12;
 
 }  // namespace
 
@@ -28,11 +28,11 @@ void EnemyForm_EVILZEPHYRKIN::Injured(int32_t code) {
     const double now = GmMgr_GetGameTimeNOGS();
     if (now < static_cast<double>(m_HurtUntil)) return;
     int32_t index = -1;
-    if (code == kHurtCodeWounded) {
+    if (code == kEvilZephyrkinHurtWounded) {
         ++m_HurtCount;
-        index = m_HurtCount % 2 == 0 ? kMotionWoundedEven : kMotionWoundedOdd;
-    } else if (code == kHurtCodeOwnAttack) {
-        index = kMotionOwnAttack;
+        index = m_HurtCount % 2 == 0 ? kEvilZephyrkinMotionWoundedEven : kEvilZephyrkinMotionWoundedOdd;
+    } else if (code == kEvilZephyrkinHurtOwnAttack) {
+        index = kEvilZephyrkinMotionOwnAttack;
     } else {
         return;
     }

@@ -14,7 +14,7 @@ namespace {
 // Eyes, explosions, impact, muzzle flash and the bullets.
 const std::vector<int32_t> kEvilTwinEffects = {44, 45, 51, 90, 155, 336, 345, 397, 406, 413, 418};
 
-std::vector<uint8_t> Tagged(const char* tag, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> EvilTwinEntry(const char* tag, const std::vector<uint8_t>& payload) {
     return BankEntry(tag, payload);
 }
 
@@ -32,11 +32,11 @@ FormBenchOptions EvilTwinBench::Options(const EvilTwinBenchOptions& options) {
     FormBenchBank zephyrkin{145, {}};
     for (int32_t i = 0; i < 10; ++i) {
         const int32_t nodes = i == 0 || i == 7 ? kEvilTwinRobotNodes : 3;
-        zephyrkin.entries.push_back(Tagged("KMDL", MakeManyNodeCubeModel(nodes)));
+        zephyrkin.entries.push_back(EvilTwinEntry("KMDL", MakeManyNodeCubeModel(nodes)));
     }
     for (int32_t m = 10; m <= 12; ++m)
-        zephyrkin.entries.push_back(Tagged("KMOT", MakeTranslationMotion(10, EvilTwinHurtMotionLength(m), 1.0f)));
-    FormBenchBank valorin{146, {Tagged("KMDL", MakeManyNodeCubeModel(kEvilValorinNodes))}};
+        zephyrkin.entries.push_back(EvilTwinEntry("KMOT", MakeTranslationMotion(10, EvilTwinHurtMotionLength(m), 1.0f)));
+    FormBenchBank valorin{146, {EvilTwinEntry("KMDL", MakeManyNodeCubeModel(kEvilValorinNodes))}};
     out.banks = {zephyrkin, valorin};
     return out;
 }
