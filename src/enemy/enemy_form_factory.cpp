@@ -5,6 +5,9 @@
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_form.h"
+#include "enemy/named/evil_valorin_form.h"
+#include "enemy/named/evil_zephyrkin_decoy_form.h"
+#include "enemy/named/evil_zephyrkin_form.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
@@ -29,6 +32,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
+        factory->Register(kEvilZephyrkinFormType, &EnemyForm_EVILZEPHYRKIN_Create);
+        factory->Register(kEvilZephyrkinDecoyFormType, &EnemyForm_EVILZEPHYRKIN_DECOY_Create);
+        factory->Register(kEvilValorinTypeId, &EnemyForm_EVILVALORIN_Create);
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
         factory->Register(ENEMY_FORM_TYPE_B2R, &EnemyForm_B2R_Create);
         factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
