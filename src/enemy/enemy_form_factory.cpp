@@ -4,11 +4,13 @@
 
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
+#include "enemy/named/evil_cragwheel_chain_form.h"
 #include "enemy/named/evil_cragwheel_form.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
 #include "enemy/troop/mark_form.h"
+#include "enemy/troop/transporter_form.h"
 
 namespace {
 bool InRange(int32_t type) {
@@ -25,6 +27,8 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
+        factory->Register(kTransporterTypeId, &EnemyForm_TRANSPORTER_Create);
+        factory->Register(kEvilCragwheelChainTypeId, &EnemyForm_EVILCRAGWHEEL_CHAIN_Create);
         return factory;
     }();
     return instance;
