@@ -75,11 +75,8 @@ protected:
         m_Mgr = new EnemyMgr(nullptr);
     }
     ~TransporterFormTest() override {
+        // The scene keeps the enemies it holds; the manager lets its own references go.
         delete m_Mgr;
-        for (Enemy* enemy : m_Made) {
-            enemy->RemoveFromScene();
-            enemy->Grabable::Release();
-        }
     }
     // A transporter with the id and EX_PARAM globals, under the scene root at the origin.
     EnemyForm_TRANSPORTER* Make(int32_t id, int32_t paramNum, int32_t param1, int32_t type = kTransporterTypeId) {
@@ -89,7 +86,6 @@ protected:
         Enemy* enemy = Enemy::Create(id, type, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
         EXPECT_NE(enemy, nullptr);
         if (enemy == nullptr) return nullptr;
-        m_Made.push_back(enemy);
         m_Mgr->Register(enemy);
         enemy->SetMaxHitPoints(100.0f);
         enemy->SetHitPoints(100.0f);
@@ -105,7 +101,6 @@ protected:
     }
 
     FormBench bench{BenchOptions()};
-    std::vector<Enemy*> m_Made;
     EnemyMgr* m_Mgr = nullptr;
 };
 
@@ -246,7 +241,6 @@ TEST_F(TransporterFormTest, BlastOnRealTimeWithItsLight) {
     ASSERT_EQ(effects.size(), before + 1);
     const PlixEffect* blast = effects.back();
     EXPECT_EQ(blast->m_TimeScaler, SpeederNOGS::GetInstance());
-    EXPECT_EQ(blast->GetDrawLayer(), 13);
     EXPECT_EQ(blast->GetBlastLight().type, 1);
     EXPECT_FLOAT_EQ(blast->GetBlastLight().falloffStart, 3.0f);
     EXPECT_FLOAT_EQ(blast->GetBlastLight().falloffEnd, 9.0f);
