@@ -6,6 +6,7 @@
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
 #include "enemy/named/evil_cragwheel_form.h"
+#include "enemy/named/prop_forms.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
@@ -29,6 +30,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
         factory->Register(kTransporterTypeId, &EnemyForm_TRANSPORTER_Create);
         factory->Register(kEvilCragwheelChainTypeId, &EnemyForm_EVILCRAGWHEEL_CHAIN_Create);
+        factory->Register(kContainerTypeId, &EnemyForm_CONTAINER_Create);
+        factory->Register(kElevatorDoorTypeId, &EnemyForm_ELEVATORDOOR_Create);
+        factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
         return factory;
     }();
     return instance;

@@ -9,9 +9,9 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_rigid_body.h"
+#include "enemy/named/blast_with_light.h"
 #include "enemy/troop/transporter_form.h"
 #include "game/data_mgr.h"
-#include "game/script_globals.h"
 #include "physics/collision_shape.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -19,9 +19,6 @@
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "vfx/effect/effect_unit_pool.h"
-#include "vfx/effect/plix_effect.h"
-#include "vfx/effect/plix_effect_create.h"
 
 namespace {
 
@@ -33,8 +30,6 @@ constexpr int kSleepingState = 2;
 constexpr int kSleepingBodyFlag = 0x20;
 constexpr float kThrownDirection[3] = {50.0f, 30.0f, 100.0f};
 constexpr float kThrownFactor = 250.0f;
-constexpr int32_t kBlastEffect = 253;
-constexpr int32_t kBlastLayer = 13;
 constexpr int32_t kFadeDrawParameter = 126;
 
 struct PieceSpec {
@@ -69,11 +64,6 @@ bool ScaledDirection(const float direction[3], float factor, btVector3* out) {
                      static_cast<btScalar>(direction[1] / length * factor),
                      static_cast<btScalar>(direction[2] / length * factor));
     return true;
-}
-
-uint32_t BlastLightColour(float value) {
-    if (!std::isfinite(value) || value < 0.0f || value > 16777215.0f) return 0;
-    return static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -152,30 +142,9 @@ void EnemyForm_TRANSPORTER::LaunchPieces() {
 }
 
 void EnemyForm_TRANSPORTER::Explode(int32_t /*kind*/) {
-    SceneNode* root = SceneMgr_GetRootNode();
     const auto found = m_Bodies.find(BODY_PART_TRANSPORTER_BODY);
-    if (root == nullptr || found == m_Bodies.end() || found->second == nullptr) return;
-    const D3DXVECTOR3 at = found->second->GetPosition();
-    KaMatrix place;
-    KaMatrixIdentity(&place);
-    place.m[12] = at.x;
-    place.m[13] = at.y;
-    place.m[14] = at.z;
-    auto* node = new SceneNode(root, place);
-    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kBlastEffect);
-    if (data != nullptr) {
-        PlixEffect* effect = nullptr;
-        PlixEffect_Create(&effect, 0, data, node, kBlastLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
-        if (effect != nullptr) {
-            effect->m_TimeScaler = SpeederNOGS::GetInstance();
-            effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                                  BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR")),
-                                  GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                                  GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
-            effect->Release();
-        }
-    }
-    node->Release();
+    if (found == m_Bodies.end() || found->second == nullptr) return;
+    SpawnBlastWithLight(found->second->GetPosition(), true);
 }
 
 void EnemyForm_TRANSPORTER::UpdateBehaviour() {

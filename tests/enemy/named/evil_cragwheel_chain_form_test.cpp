@@ -39,7 +39,7 @@ constexpr float kChainY = 5.0f;
 // The bench's form motion moves node 0, and with it every link, 10 units along x over 30 frames.
 constexpr float kLinkStep = 10.0f / 30.0f;
 
-FormBenchOptions BenchOptions() {
+FormBenchOptions ChainBenchOptions() {
     FormBenchOptions options;
     options.type = 0;
     options.motionLengths = {30.0f};
@@ -99,7 +99,7 @@ protected:
         Shapes() { ShapeLibrary_Create(); }
         ~Shapes() { ShapeLibrary_Destroy(); }
     } shapes;
-    FormBench bench{BenchOptions()};
+    FormBench bench{ChainBenchOptions()};
 };
 
 TEST(ChainCount, ClampedToTheLinks) {

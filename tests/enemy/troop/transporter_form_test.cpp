@@ -34,7 +34,7 @@ int32_t NodesOfModel(int32_t k) {
     return 4 + k;
 }
 
-constexpr const char* kTuning =
+constexpr const char* kTransporterTuning =
     "TRANSPORTER_CHANGE_BLACK_FRAME = 30 TRANSPORTER_DISAPPEAR_FRAME = 60 "
     "BLAST_LIGHT_FRAME = 20 BLAST_LIGHT_COLOR = 16744448 BLAST_LIGHT_FALLOFF_START = 3 BLAST_LIGHT_FALLOFF_END = 9 "
     "ENEMY_TRANSPORTER_HIT_BY_ENERGY_WAVE_PERCENT = 25 "
@@ -50,11 +50,11 @@ constexpr const char* kTuning =
     "TRANSPORTER_TORQUEIMPULSE_FACTOR_BODY_1326 = 0 "
     "TRANSPORTER_IMPULSE_DIR_X_BODY_1400 = 1 TRANSPORTER_IMPULSE_FACTOR_BODY_1400 = 80";
 
-FormBenchOptions BenchOptions() {
+FormBenchOptions TransporterBenchOptions() {
     FormBenchOptions options;
     options.type = 0;
     options.extraEffects = {253};
-    options.script = kTuning;
+    options.script = kTransporterTuning;
     return options;
 }
 
@@ -100,7 +100,7 @@ protected:
                                                                      : btVector3(NAN, NAN, NAN);
     }
 
-    FormBench bench{BenchOptions()};
+    FormBench bench{TransporterBenchOptions()};
     EnemyMgr* m_Mgr = nullptr;
 };
 
