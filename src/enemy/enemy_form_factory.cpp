@@ -11,6 +11,7 @@
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
 #include "enemy/troop/mark_form.h"
+#include "enemy/troop/soldier_form.h"
 #include "enemy/troop/transporter_form.h"
 
 namespace {
@@ -33,6 +34,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kContainerTypeId, &EnemyForm_CONTAINER_Create);
         factory->Register(kElevatorDoorTypeId, &EnemyForm_ELEVATORDOOR_Create);
         factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
+        factory->Register(kSoldierTypeId, &EnemyForm_SOLDIER_Create);
         return factory;
     }();
     return instance;

@@ -32,6 +32,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
 #include "vfx/effect/plix_effect.h"
