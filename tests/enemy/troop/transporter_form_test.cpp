@@ -75,8 +75,12 @@ protected:
         m_Mgr = new EnemyMgr(nullptr);
     }
     ~TransporterFormTest() override {
-        // The scene keeps the enemies it holds; the manager lets its own references go.
         delete m_Mgr;
+        // The bench lets the last enemy go; the earlier ones are this fixture's.
+        for (Enemy* enemy : m_Earlier) {
+            enemy->RemoveFromScene();
+            enemy->Grabable::Release();
+        }
     }
     // A transporter with the id and EX_PARAM globals, under the scene root at the origin.
     EnemyForm_TRANSPORTER* Make(int32_t id, int32_t paramNum, int32_t param1, int32_t type = kTransporterTypeId) {
@@ -87,6 +91,7 @@ protected:
         EXPECT_NE(enemy, nullptr);
         if (enemy == nullptr) return nullptr;
         m_Mgr->Register(enemy);
+        if (bench.enemy != nullptr) m_Earlier.push_back(bench.enemy);
         enemy->SetMaxHitPoints(100.0f);
         enemy->SetHitPoints(100.0f);
         bench.enemy = enemy;
@@ -102,6 +107,7 @@ protected:
 
     FormBench bench{TransporterBenchOptions()};
     EnemyMgr* m_Mgr = nullptr;
+    std::vector<Enemy*> m_Earlier;
 };
 
 TEST(TransporterHelpers, DegreesTruncateToAngleUnitsAndDarknessNeedsNoBlackTime) {
