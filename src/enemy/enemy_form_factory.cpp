@@ -7,6 +7,7 @@
 #include "enemy/named/evil_cragwheel_chain_form.h"
 #include "enemy/named/evil_cragwheel_form.h"
 #include "enemy/named/prop_forms.h"
+#include "enemy/named/pteranodon_form.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
@@ -35,6 +36,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kElevatorDoorTypeId, &EnemyForm_ELEVATORDOOR_Create);
         factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
         factory->Register(kSoldierTypeId, &EnemyForm_SOLDIER_Create);
+        factory->Register(kPteranodonTypeId, &EnemyForm_PTERANODON_Create);
         return factory;
     }();
     return instance;
