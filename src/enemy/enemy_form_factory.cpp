@@ -4,10 +4,13 @@
 
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
+#include "enemy/named/evil_cragwheel_chain_form.h"
 #include "enemy/named/evil_cragwheel_form.h"
 #include "enemy/named/evil_valorin_form.h"
 #include "enemy/named/evil_zephyrkin_decoy_form.h"
 #include "enemy/named/evil_zephyrkin_form.h"
+#include "enemy/named/prop_forms.h"
+#include "enemy/named/pteranodon_form.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
@@ -15,6 +18,8 @@
 #include "enemy/troop/b2r_form.h"
 #include "enemy/troop/e09_special_form.h"
 #include "enemy/troop/mark_form.h"
+#include "enemy/troop/soldier_form.h"
+#include "enemy/troop/transporter_form.h"
 #include "enemy/troop/winged_robot_forms.h"
 #include "enemy/vehicle/vehicle_forms.h"
 
@@ -41,6 +46,13 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         RegisterVehicleForms(factory);
         RegisterWingedRobotForms(factory);
+        factory->Register(kTransporterTypeId, &EnemyForm_TRANSPORTER_Create);
+        factory->Register(kEvilCragwheelChainTypeId, &EnemyForm_EVILCRAGWHEEL_CHAIN_Create);
+        factory->Register(kContainerTypeId, &EnemyForm_CONTAINER_Create);
+        factory->Register(kElevatorDoorTypeId, &EnemyForm_ELEVATORDOOR_Create);
+        factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
+        factory->Register(kSoldierTypeId, &EnemyForm_SOLDIER_Create);
+        factory->Register(kPteranodonTypeId, &EnemyForm_PTERANODON_Create);
         return factory;
     }();
     return instance;

@@ -9,6 +9,7 @@
 #include "game/script_globals.h"
 #include "physics/rigid_body.h"
 #include "render/background/dp_tex.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "sound/sound_mgr.h"
 
 using namespace enemy;
