@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
@@ -25,7 +26,6 @@
 #include "scene/node/scene_node.h"
 #include "support/enemy/form_bench.h"
 #include "support/game/textured_model_bank.h"
-#include "support/scenegfx/xw_container_writer.h"
 
 using testsupport::FormBench;
 using testsupport::FormBenchOptions;

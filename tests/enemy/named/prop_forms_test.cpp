@@ -5,12 +5,13 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "app/frame_timer.h"
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_form_factory.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/prop_forms.h"
-#include "app/frame_timer.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "physics/collision_shape.h"
 #include "physics/contact.h"
@@ -21,7 +22,6 @@
 #include "scene/node/scene_obj.h"
 #include "support/enemy/form_bench.h"
 #include "support/game/textured_model_bank.h"
-#include "support/scenegfx/xw_container_writer.h"
 #include "vfx/effect/plix_effect.h"
 
 using testsupport::FormBench;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_timer.h"
+#include "datakit/xw_container_writer.h"
 #include "enemy/ally_shield_mark.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
@@ -14,7 +15,6 @@
 #include "scene/node/scene_node.h"
 #include "support/enemy/form_bench.h"
 #include "support/game/textured_model_bank.h"
-#include "support/scenegfx/xw_container_writer.h"
 #include "vfx/effect/plix_effect.h"
 
 using testsupport::FormBench;

@@ -7,13 +7,14 @@
 
 #include <cmath>
 
+#include "app/frame_timer.h"
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_form_factory.h"
 #include "enemy/enemy_mgr.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/troop/transporter_form.h"
 #include "enemy/troop/transporter_script.h"
-#include "app/frame_timer.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "physics/rigid_body.h"
@@ -21,7 +22,6 @@
 #include "scene/node/scene_node.h"
 #include "support/enemy/form_bench.h"
 #include "support/game/textured_model_bank.h"
-#include "support/scenegfx/xw_container_writer.h"
 #include "vfx/effect/plix_effect.h"
 
 using testsupport::FormBench;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "support/game/bank_fixture.h"
 #include "support/scene/entity_fixture.h"
-#include "support/scenegfx/xw_container_writer.h"
 
 namespace testsupport {
 
