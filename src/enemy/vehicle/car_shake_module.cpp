@@ -37,6 +37,24 @@ void CarShakeModule::SetMaxAngles(float x, float y, float z) {
     m_ShakeMaxAngle[kShakeZ] = z;
 }
 
+CarHitInBody CarShake_HitInBodyFrame(const Contact& hit) {
+    const RigidBody* body = hit.secondBody;
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    if (body != nullptr) world = body->GetWorldMatrix();
+    D3DXMATRIX inverse;
+    if (D3DXMatrixInverse(&inverse, nullptr, &world) == nullptr) D3DXMatrixIdentity(&inverse);
+    CarHitInBody local{};
+    D3DXVec3TransformCoord(&local.point, &hit.point, &inverse);
+    D3DXVec3TransformNormal(&local.normal, &hit.normal, &inverse);
+    D3DXVECTOR3& n = local.normal;
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length > 0.0f) n = D3DXVECTOR3(n.x / length, n.y / length, n.z / length);
+    const CollisionShape* shape = body != nullptr ? body->GetShape() : nullptr;
+    local.radius = shape != nullptr ? shape->GetBoundingRadius() : 0.0f;
+    return local;
+}
+
 void CarShakeModule::StartShake(int32_t /*hitKind*/, const Contact& hit) {
     float time = GetCarTuningNumber("ENEMY_CAR_SHAKE_TIME");
     if (time <= 0.0f) time = 0.0f;
@@ -47,19 +65,10 @@ void CarShakeModule::StartShake(int32_t /*hitKind*/, const Contact& hit) {
         for (float& k : m_ShakeKick) k = 0.0f;
         return;
     }
-    const RigidBody* body = hit.secondBody;
-    D3DXMATRIX world;
-    D3DXMatrixIdentity(&world);
-    if (body != nullptr) world = body->GetWorldMatrix();
-    D3DXMATRIX inverse;
-    if (D3DXMatrixInverse(&inverse, nullptr, &world) == nullptr) D3DXMatrixIdentity(&inverse);
-    D3DXVECTOR3 p, n;
-    D3DXVec3TransformCoord(&p, &hit.point, &inverse);
-    D3DXVec3TransformNormal(&n, &hit.normal, &inverse);
-    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (length > 0.0f) n = D3DXVECTOR3(n.x / length, n.y / length, n.z / length);
-    const CollisionShape* shape = body != nullptr ? body->GetShape() : nullptr;
-    const float r = shape != nullptr ? shape->GetBoundingRadius() : 0.0f;
+    const CarHitInBody local = CarShake_HitInBodyFrame(hit);
+    const D3DXVECTOR3& p = local.point;
+    const D3DXVECTOR3& n = local.normal;
+    const float r = local.radius;
 
     float* a = m_ShakeAmplitude;
     const float* max = m_ShakeMaxAngle;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/d3dx_math.h"
 #include "scenegfx/math/ka_math_types.h"
 
 struct Contact;
@@ -13,6 +14,17 @@ struct Contact;
 inline constexpr float kCarShakeSideThreshold = 0.8f;
 // Share of the shake (from its start) in which the amplitude is kicked down linearly.
 inline constexpr float kCarShakeKickShare = 0.4f;
+
+struct Contact;
+
+// A hit in the hit body's own frame: the point, the unit normal, and the body shape's bounding
+// radius (0 without a body or shape).
+struct CarHitInBody {
+    D3DXVECTOR3 point;
+    D3DXVECTOR3 normal;
+    float radius;
+};
+CarHitInBody CarShake_HitInBodyFrame(const Contact& hit);
 
 class CarShakeModule {
 public:

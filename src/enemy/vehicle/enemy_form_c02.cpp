@@ -8,6 +8,7 @@
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/troop/geometry_helpers.h"
+#include "enemy/vehicle/car_shake_module.h"
 #include "enemy/vehicle/car_transform_entity.h"
 #include "enemy/vehicle/car_wheels.h"
 #include "enemy/vehicle/enemy_form_wheeled_car.h"
@@ -171,19 +172,10 @@ void EnemyForm_C02::StartBodyShake(int32_t /*hitKind*/, const Contact& hit) {
         for (float& a : m_BodyShakeAmplitude) a = 0.0f;
         return;
     }
-    const RigidBody* body = hit.secondBody;
-    D3DXMATRIX world;
-    D3DXMatrixIdentity(&world);
-    if (body != nullptr) world = body->GetWorldMatrix();
-    D3DXMATRIX inverse;
-    if (D3DXMatrixInverse(&inverse, nullptr, &world) == nullptr) D3DXMatrixIdentity(&inverse);
-    D3DXVECTOR3 local, normal;
-    D3DXVec3TransformCoord(&local, &hit.point, &inverse);
-    D3DXVec3TransformNormal(&normal, &hit.normal, &inverse);
-    const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (length > 0.0f) normal = D3DXVECTOR3(normal.x / length, normal.y / length, normal.z / length);
-    const CollisionShape* shape = body != nullptr ? body->GetShape() : nullptr;
-    const float r = shape != nullptr ? shape->GetBoundingRadius() : 0.0f;
+    const CarHitInBody inBody = CarShake_HitInBodyFrame(hit);
+    const D3DXVECTOR3& local = inBody.point;
+    const D3DXVECTOR3& normal = inBody.normal;
+    const float r = inBody.radius;
     const bool sized = r > 0.0f;
     m_BodyShakeAmplitude[0] = 0.0f;
     m_BodyShakeAmplitude[1] = sized ? std::fabs(local.z) * m_BodyShakeMaxAngle[1] / r : 0.0f;

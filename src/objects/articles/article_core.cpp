@@ -144,12 +144,7 @@ void Article_Core::Explode() {
     if (IsAttackEnabled() && GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL && GetEnergyWaveSource() != 0 &&
         root != nullptr) {
         KaMatrix at;
-        if (GetRigidBody() != nullptr) {
-            const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();
-            std::memcpy(at.m, body.m, sizeof at.m);
-        } else {
-            GetWorldMatrix(&at);
-        }
+        GetBodyOrWorldMatrix(&at);
         // One unit along its own z axis.
         at.m[12] += at.m[8];
         at.m[13] += at.m[9];

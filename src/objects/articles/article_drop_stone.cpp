@@ -314,12 +314,7 @@ void ArticleDropStone::Explode() {
     if (IsDestroyed()) return;
     if (GetHp() <= 0.0f && GetEnergyWaveSource() != 0) {
         KaMatrix at;
-        if (GetRigidBody() != nullptr) {
-            const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();
-            std::memcpy(at.m, body.m, sizeof at.m);
-        } else {
-            GetWorldMatrix(&at);
-        }
+        GetBodyOrWorldMatrix(&at);
         ArticleBlast blast;
         blast.effect = DataMgr_GetCameraMotion(kCommonEffectBank, kStoneBlastEffect);
         blast.layer = kStoneBlastLayer;

@@ -480,12 +480,7 @@ int32_t Article_Missile::DamageTargetPlayer() {
 
 PlixEffect* Article_Missile::SpawnBlastEffect(const PlixEffectData* data) {
     KaMatrix at;
-    if (GetRigidBody() != nullptr) {
-        const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();
-        std::memcpy(at.m, body.m, sizeof at.m);
-    } else {
-        GetWorldMatrix(&at);
-    }
+    GetBodyOrWorldMatrix(&at);
     ArticleBlast blast;
     blast.effect = data;
     blast.layer = m_Spec->blastLayer;

@@ -1,6 +1,8 @@
 // The article's life: construction, the per-frame states, the path carrier, the marks on it.
 #include "objects/articles/article_object.h"
 
+#include <cstring>
+
 #include "objects/articles/article_constants.h"
 
 #include <cmath>
@@ -300,6 +302,15 @@ void ArticleObject::GetWorldMatrix(KaMatrix* out) const {
         return;
     }
     GetNodeMatrix(out, 0, 1);
+}
+
+void ArticleObject::GetBodyOrWorldMatrix(KaMatrix* out) const {
+    if (m_RigidBody == nullptr) {
+        GetWorldMatrix(out);
+        return;
+    }
+    const D3DXMATRIX body = m_RigidBody->GetWorldMatrix();
+    std::memcpy(out->m, body.m, sizeof out->m);
 }
 
 void ArticleObject::SetPosition(float x, float y, float z) {

@@ -127,6 +127,9 @@ public:
 
     // With a path carrier the world matrix of the article's node; without, model node 0's posed matrix.
     void GetWorldMatrix(KaMatrix* out) const;
+    // The rigid body's world matrix when the article has one, else GetWorldMatrix: where its
+    // blasts start.
+    void GetBodyOrWorldMatrix(KaMatrix* out) const;
     void SetPosition(float x, float y, float z);
     // Three 16-bit angles.
     void SetRotation(int32_t x, int32_t y, int32_t z);

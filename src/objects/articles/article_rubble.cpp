@@ -62,12 +62,7 @@ void Article_Rubble::Explode() {
     if (IsAttackEnabled() && GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL &&
         GetEnergyWaveSource() != 0) {
         KaMatrix at;
-        if (GetRigidBody() != nullptr) {
-            const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();
-            std::memcpy(at.m, body.m, sizeof at.m);
-        } else {
-            GetWorldMatrix(&at);
-        }
+        GetBodyOrWorldMatrix(&at);
         ArticleBlast flash;
         flash.effect = DataMgr_GetCameraMotion(kCommonEffectBank, kRubbleFlashEffect);
         flash.layer = kRubbleFlashLayer;

@@ -102,12 +102,7 @@ void Article_Sword::Explode() {
     if (IsAttackEnabled() && GetExplodeType() != objects::ARTICLE_EXPLODE_TYPE_NULL &&
         GetEnergyWaveSource() != 0) {
         KaMatrix at;
-        if (GetRigidBody() != nullptr) {
-            const D3DXMATRIX body = GetRigidBody()->GetWorldMatrix();
-            std::memcpy(at.m, body.m, sizeof at.m);
-        } else {
-            GetWorldMatrix(&at);
-        }
+        GetBodyOrWorldMatrix(&at);
         ArticleBlast blast;
         blast.effect = DataMgr_GetCameraMotion(kCommonEffectBank, kSwordBlastEffect);
         blast.driftEntity = this;
