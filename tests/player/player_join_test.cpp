@@ -275,6 +275,29 @@ TEST_F(PlayerJoinTest, AContinueGivesBackLifeCountsInTheScoreAndGrantsAnItemBelo
     }
 }
 
+TEST_F(PlayerJoinTest, APayablePlayerOutOfTheGameOrOnTheCountdownIsMarkedForTheStartLamp) {
+    PlayMode();
+    // Out of the game with credits enough: the start lamp is asked for every frame.
+    CreditMgr_Get()->m_StartLampRequests[0] = 0;
+    P(0)->Pre();
+    P(0)->Main();
+    EXPECT_EQ(CreditMgr_Get()->m_StartLampRequests[0], 1);
+    Defeated();
+    Steps(2);
+    ASSERT_EQ(P(0)->GetState(), PLAYER_STATE_CONTINUE);
+    // Waiting on the countdown with credits enough: marked again.
+    CreditMgr_Get()->m_StartLampRequests[0] = 0;
+    P(0)->Pre();
+    P(0)->Main();
+    EXPECT_EQ(CreditMgr_Get()->m_StartLampRequests[0], 1);
+    // Without credits nobody is marked.
+    Credits(false);
+    CreditMgr_Get()->m_StartLampRequests[0] = 0;
+    P(0)->Pre();
+    P(0)->Main();
+    EXPECT_EQ(CreditMgr_Get()->m_StartLampRequests[0], 0);
+}
+
 TEST_F(PlayerJoinTest, TheLastScoreDigitCountsContinuesUpToNine) {
     PlayMode();
     Defeated();
