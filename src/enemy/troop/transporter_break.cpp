@@ -80,12 +80,12 @@ void EnemyForm_TRANSPORTER::BreakIntoPieces() {
 
     for (int32_t i = 0; i < kTransporterPieceCount; ++i) {
         if (m_PieceEntities[i] != nullptr) continue;
-        const PieceSpec& spec = kPieces[i];
-        const int32_t model = (i == 2 && m_ColourVariant == 2) ? 3 : spec.model;
+        const PieceSpec& piece = kPieces[i];
+        const int32_t model = (i == 2 && m_ColourVariant == 2) ? 3 : piece.model;
         EntityObj* entity = CreateEntityObj(DataMgr_CreateObject3D(kTransporterBank, model), 1);
         if (entity == nullptr) continue;
         KaMatrix placed;
-        const KaVector offset{spec.offset[0], spec.offset[1], spec.offset[2], 1.0f};
+        const KaVector offset{piece.offset[0], piece.offset[1], piece.offset[2], 1.0f};
         KaMatrixTranslate(&placed, &formWorld, &offset);
         if (i == 0) KaMatrixRotateZAngSelf(&placed, TransporterDegreesToAngle16(keys.rearWheelAngle));
         if (i == 3) KaMatrixRotateZAngSelf(&placed, TransporterDegreesToAngle16(keys.frontWheelAngle));
@@ -94,7 +94,7 @@ void EnemyForm_TRANSPORTER::BreakIntoPieces() {
             node->Attach(entity);
             node->Release();
         }
-        if (!spec.visible) entity->SetVisible(0);
+        if (!piece.visible) entity->SetVisible(0);
         m_PieceEntities[i] = entity;
     }
     LaunchPieces();

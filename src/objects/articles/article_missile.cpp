@@ -158,20 +158,20 @@ void Article_Missile::ReadCreateParams() {
 
 void Article_Missile::BuildTrail(bool trail) {
     if (GetNode() == nullptr) return;
-    const missiles::MissileTrail& spec = m_Spec->trail;
-    if (trail && spec.emitter >= 0) {
+    const missiles::MissileTrail& trailLook = m_Spec->trail;
+    if (trail && trailLook.emitter >= 0) {
         EntityNodeBinder* binder = NewEntityNodeBinderWithOffset(
-            this, 0, KaVector{0.0f, 0.0f, spec.emitterZ, 1.0f}, SceneNodeRotation{});
+            this, 0, KaVector{0.0f, 0.0f, trailLook.emitterZ, 1.0f}, SceneNodeRotation{});
         // Its play range (-1, -1) is "no range": the emitter plays throughout.
-        PlixEmitter_Create(&m_TrailEmitter, 0, DataMgr_GetCameraMotion(kCommonEffectBank, spec.emitter),
+        PlixEmitter_Create(&m_TrailEmitter, 0, DataMgr_GetCameraMotion(kCommonEffectBank, trailLook.emitter),
                            kTrailEmitterLinger, binder, kTrailLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
         binder->Release();  // the entity's node keeps it
     }
-    if (spec.effect >= 0) {
+    if (trailLook.effect >= 0) {
         EntityNodeBinder* binder = NewEntityNodeBinderWithOffset(
-            this, 0, KaVector{0.0f, 0.0f, spec.effectZ, 1.0f}, SceneNodeRotation{kQuarterTurnX, 0, 0});
-        const float s = spec.effectScale;
-        PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, spec.effect), binder,
+            this, 0, KaVector{0.0f, 0.0f, trailLook.effectZ, 1.0f}, SceneNodeRotation{kQuarterTurnX, 0, 0});
+        const float s = trailLook.effectScale;
+        PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, trailLook.effect), binder,
                           kTrailLayer, KaVector{s, s, s, 1.0f}, 0.0f);
         binder->Release();
     }

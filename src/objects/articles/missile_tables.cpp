@@ -340,8 +340,8 @@ constexpr PatternPoints kPatternPoints = BuildPatternPoints();
 }  // namespace
 
 const MissileClassSpec* MissileClassSpecFor(int32_t type) {
-    for (const MissileClassSpec& spec : kClassSpecs) {
-        if (spec.type == type) return &spec;
+    for (const MissileClassSpec& classLook : kClassSpecs) {
+        if (classLook.type == type) return &classLook;
     }
     return nullptr;
 }
