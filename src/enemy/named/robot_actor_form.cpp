@@ -26,13 +26,14 @@ bool RobotActorAngleUnits(float degrees, int32_t* units) {
     // The product in single precision, as every angle of the scripts is converted.
     const double value = std::trunc(static_cast<double>(degrees * kRobotActorDegreesToAngle));
     if (!std::isfinite(value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) return false;
+        value > std::numeric_limits<int32_t>::max())
+        return false;
     *units = static_cast<int32_t>(value);
     return true;
 }
 
-EnemyForm_RobotActor::EnemyForm_RobotActor(Enemy* enemy, BodyPartTableGetter table, int32_t bank, int32_t model,
-                                           int32_t textureSet)
+EnemyForm_RobotActor::EnemyForm_RobotActor(Enemy* enemy, BodyPartTableGetter table, int32_t bank,
+                                           int32_t model, int32_t textureSet)
     : EnemyForm_Humanoid(enemy), m_Table(table) {
     SetModel(DataMgr_CreateObject3D(bank, model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
@@ -66,7 +67,8 @@ void EnemyForm_RobotActor::CreateBodyPartCollisions() {
         record.shape->Grab();
         auto* body = new EnemyRigidBody(record.shape, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
         record.shape->Release();
-        const SceneNodeRotation rotation{BodyPartAngleUnits(record.angles[0]), BodyPartAngleUnits(record.angles[1]),
+        const SceneNodeRotation rotation{BodyPartAngleUnits(record.angles[0]),
+                                         BodyPartAngleUnits(record.angles[1]),
                                          BodyPartAngleUnits(record.angles[2])};
         AttachBodyPartCollision(GetEnemy(), part, body, record.offset, rotation);
         AddPartBody(part, body);

@@ -83,7 +83,8 @@ void EnemyForm_VALORIN::FireBullet(int32_t proc) {
     const KaVector target{param[1], param[2], param[3], 1.0f};
     const KaVector start = NamedMuzzlePoint(this, muzzleNode, KaVector{param[4], param[5], param[6], 1.0f});
     KaMatrix oriented;
-    MakeOrientedMatrix(&oriented, start, KaVector{target.x - start.x, target.y - start.y, target.z - start.z, 1.0f});
+    MakeOrientedMatrix(&oriented, start,
+                       KaVector{target.x - start.x, target.y - start.y, target.z - start.z, 1.0f});
     auto* bulletNode = new SceneNode(root, oriented);
     auto* bullet = new Bullet(data, start, target);
     const bool impact = proc == enemy::ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION;

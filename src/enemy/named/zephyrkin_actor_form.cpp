@@ -38,8 +38,8 @@ EnemyForm* EnemyForm_ZEPHYRKIN_Create(Enemy* owner) {
 }
 
 EnemyForm_ZEPHYRKIN::EnemyForm_ZEPHYRKIN(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_ZEPHYRKIN_BodyPart::Get, kZephyrkinActorBank, kZephyrkinActorModel,
-                           kZephyrkinTextureSet) {}
+    : EnemyForm_RobotActor(enemy, &EnemyForm_ZEPHYRKIN_BodyPart::Get, kZephyrkinActorBank,
+                           kZephyrkinActorModel, kZephyrkinTextureSet) {}
 
 void EnemyForm_ZEPHYRKIN::CreateParts() {
     KaMatrix identity;
@@ -69,7 +69,8 @@ void EnemyForm_ZEPHYRKIN::CallProc(int32_t proc) {
 void EnemyForm_ZEPHYRKIN::FireBullet() {
     const KaVector target{GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3), 1.0f};
     const float frames = GetScriptExParamNum() >= 4 ? GetExParamNumber(4) : kZephyrkinDefaultFlightFrames;
-    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) || !std::isfinite(frames)) {
+    if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) ||
+        !std::isfinite(frames)) {
         VoPrintf("[Zephyrkin]Bullet procedure: a parameter is not a finite number; no bullet\n");
         return;
     }
@@ -77,9 +78,11 @@ void EnemyForm_ZEPHYRKIN::FireBullet() {
     SceneNode* root = SceneMgr_GetRootNode();
     if (data == nullptr || root == nullptr) return;
 
-    const KaVector start = NamedMuzzlePoint(this, kZephyrkinMuzzleNode, KaVector{0.0f, kZephyrkinMuzzleRaise, 0.0f, 1.0f});
+    const KaVector start =
+        NamedMuzzlePoint(this, kZephyrkinMuzzleNode, KaVector{0.0f, kZephyrkinMuzzleRaise, 0.0f, 1.0f});
     KaMatrix oriented;
-    MakeOrientedMatrix(&oriented, start, KaVector{target.x - start.x, target.y - start.y, target.z - start.z, 1.0f});
+    MakeOrientedMatrix(&oriented, start,
+                       KaVector{target.x - start.x, target.y - start.y, target.z - start.z, 1.0f});
     auto* bulletNode = new SceneNode(root, oriented);
     auto* bullet = new Bullet(data, start, target);
     bullet->SetFlightFrames(frames);

@@ -59,7 +59,8 @@ FormBenchOptions ActorOptions(int32_t type, bool withVariants = true) {
     options.extraEffects = {336, 397, 406, 413, 418};
     options.script = "ENEMY_HP_FACTOR_TWO_PLAYER = 1";
     options.banks = {
-        ModelBank(kZephyrkinActorBank, withVariants ? 2 : 1, {{0, kZephyrkinNodes}, {1, kZephyrkinCannonNodes}}),
+        ModelBank(kZephyrkinActorBank, withVariants ? 2 : 1,
+                  {{0, kZephyrkinNodes}, {1, kZephyrkinCannonNodes}}),
         ModelBank(kCragwheelActorBank, 4, {{3, kCragwheelNodes}}),
         ModelBank(kValorinActorBank, withVariants ? 7 : 6, {{5, kValorinNodes}, {6, kValorinEventNodes}}),
     };
@@ -120,7 +121,8 @@ TEST(RobotActorFormsTest, EachMemberHasItsModelTableAndNoDamageFlags) {
         EXPECT_NE(form->GetAllyShieldMark(), nullptr);
         EXPECT_EQ(form->GetBodyPartNode(c.part), c.partNode);
         EXPECT_EQ(form->GetPartBodies().size(), c.bodies);
-        for (const auto& [part, body] : form->GetPartBodies()) EXPECT_EQ(body->GetMask(), 0x14808000u) << part;
+        for (const auto& [part, body] : form->GetPartBodies())
+            EXPECT_EQ(body->GetMask(), 0x14808000u) << part;
         EXPECT_EQ(dynamic_cast<WeaponFriendlyLightGunE08*>(form->GetWeapon()) != nullptr, c.gun);
         EXPECT_EQ(c.gun, form->GetWeapon() != nullptr);
         EXPECT_FLOAT_EQ(form->GetAttackInMotionLength(), 0.0f);
@@ -189,20 +191,23 @@ TEST(RobotActorFormsTest, ZephyrkinBulletReachesTheTargetAtTwoUnitsPerFrame) {
         SCOPED_TRACE(count);
         bench.rig.Script(count);
         bench.rig.Script("EX_PARAM1 = 35 EX_PARAM2 = 0.5 EX_PARAM3 = -40");
-        Bullet* bullet = CallForOneBullet(bench, enemy::ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION);
+        Bullet* bullet =
+            CallForOneBullet(bench, enemy::ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION);
         ASSERT_NE(bullet, nullptr);
         EXPECT_NEAR(bullet->GetPosition().x, muzzle.x, 1e-3f);
         EXPECT_NEAR(bullet->GetPosition().y, muzzle.y, 1e-3f);
         EXPECT_NEAR(bullet->GetPosition().z, muzzle.z, 1e-3f);
         EXPECT_NEAR(Length(bullet->GetVelocityPerFrame()), 2.0f, 1e-4f);
-        EXPECT_NEAR(bullet->GetLife(), Distance(target, muzzle) / 2.0f, 1e-3f) << "the impact decides the life";
+        EXPECT_NEAR(bullet->GetLife(), Distance(target, muzzle) / 2.0f, 1e-3f)
+            << "the impact decides the life";
         EXPECT_EQ(bench.rig.sounds.Count(kBulletSound), 1);
     }
     for (const char* bad : {"EX_PARAM_NUM = 4 EX_PARAM4 = 0/0", "EX_PARAM_NUM = 3 EX_PARAM2 = math.huge"}) {
         bench.rig.Script("EX_PARAM2 = 0.5 EX_PARAM4 = 50");
         bench.rig.Script(bad);
         testsupport::PrintCapture capture;
-        EXPECT_EQ(CallForOneBullet(bench, enemy::ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION), nullptr)
+        EXPECT_EQ(CallForOneBullet(bench, enemy::ENEMY_PROC_ZEPHYRKIN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION),
+                  nullptr)
             << bad;
         EXPECT_EQ(bench.rig.sounds.Count(kBulletSound), 0) << bad;
         EXPECT_NE(capture.Text().find("not a finite number"), std::string::npos) << bad;
@@ -215,9 +220,9 @@ TEST(RobotActorFormsTest, AngleUnitsTruncateTowardZeroAndRefuseWhatDoesNotFit) {
         bool ok;
         int32_t units;
     } cases[] = {
-        {90.0f, true, 16384},  {-45.5f, true, -8283}, {1.0f, true, 182},
-        {0.004f, true, 0},     {-0.004f, true, 0},    {std::numeric_limits<float>::quiet_NaN(), false, 0},
-        {INFINITY, false, 0},  {1e30f, false, 0},     {-1e30f, false, 0},
+        {90.0f, true, 16384}, {-45.5f, true, -8283}, {1.0f, true, 182},
+        {0.004f, true, 0},    {-0.004f, true, 0},    {std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {INFINITY, false, 0}, {1e30f, false, 0},     {-1e30f, false, 0},
     };
     for (const Case& c : cases) {
         int32_t units = 0;
@@ -241,7 +246,8 @@ TEST(RobotActorFormsTest, ZephyrkinNodeTurnNeedsFourParametersAndANodeOfTheModel
     KaMatrixRotateXAng(&expected, &expected, 16384);
     KaMatrixRotateYAng(&expected, &expected, -8283);
     KaMatrixRotateZAng(&expected, &expected, 182);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(form->GetNodeOverrides()[12].matrix.m[i], expected.m[i]) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(form->GetNodeOverrides()[12].matrix.m[i], expected.m[i]) << i;
 
     struct Refused {
         const char* script;
@@ -275,13 +281,15 @@ TEST(RobotActorFormsTest, ModelChangesSwapTheModelAndAMissingModelKeepsIt) {
         int32_t nodes;  // after the change
         bool missing;
     } cases[] = {
-        {kZephyrkinActorTypeId, true, enemy::ENEMY_PROC_CHANGE_OBJECT_WITH_CANNON, kZephyrkinCannonNodes, false},
+        {kZephyrkinActorTypeId, true, enemy::ENEMY_PROC_CHANGE_OBJECT_WITH_CANNON, kZephyrkinCannonNodes,
+         false},
         {kZephyrkinActorTypeId, false, enemy::ENEMY_PROC_CHANGE_OBJECT_WITH_CANNON, kZephyrkinNodes, true},
         {kValorinActorTypeId, true, enemy::ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT, kValorinEventNodes, false},
         {kValorinActorTypeId, false, enemy::ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT, kValorinNodes, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.proc) + (c.variants ? "" : " without variant"));
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.proc) +
+                     (c.variants ? "" : " without variant"));
         FormBench bench(ActorOptions(c.type, c.variants));
         auto* form = dynamic_cast<EnemyForm_RobotActor*>(bench.form);
         ASSERT_NE(form, nullptr);
@@ -318,8 +326,8 @@ TEST(RobotActorFormsTest, ValorinBulletsWithAndWithoutImpact) {
          Distance(target, muzzle) / 4.0f, 1},
         {enemy::ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION, "EX_PARAM13 = 0", 4.0f,
          Distance(target, muzzle) / 4.0f, 0},
-        {enemy::ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITHOUT_EXPLOSION, "EX_PARAM13 = 1 EX_PARAM9 = 1", 1.0f,
-         10.0f, 0},
+        {enemy::ENEMY_PROC_VALORIN_GUN_CREATE_A_BULLET_TO_POS_WITHOUT_EXPLOSION,
+         "EX_PARAM13 = 1 EX_PARAM9 = 1", 1.0f, 10.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.proc) + " " + c.sound);
@@ -348,12 +356,9 @@ TEST(RobotActorFormsTest, ValorinBulletsWithAndWithoutImpact) {
         const char* script;
         const char* message;
     } refused[] = {
-        {"EX_PARAM7 = 46", "outside the model"},
-        {"EX_PARAM7 = -1", "outside the model"},
-        {"EX_PARAM7 = -2147483648", "outside the model"},
-        {"EX_PARAM9 = 0/0", "not a finite number"},
-        {"EX_PARAM5 = -math.huge", "not a finite number"},
-        {"EX_PARAM11 = math.huge", "not a finite number"},
+        {"EX_PARAM7 = 46", "outside the model"},           {"EX_PARAM7 = -1", "outside the model"},
+        {"EX_PARAM7 = -2147483648", "outside the model"},  {"EX_PARAM9 = 0/0", "not a finite number"},
+        {"EX_PARAM5 = -math.huge", "not a finite number"}, {"EX_PARAM11 = math.huge", "not a finite number"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.script);
@@ -384,7 +389,8 @@ TEST(RobotActorFormsTest, CragwheelFiresTheEvilCragwheelsGunBullets) {
         EXPECT_NEAR(bullet->GetPosition().y, muzzle.y, 1e-3f);
         EXPECT_NEAR(bullet->GetLife(), Distance(target, muzzle) / 4.0f, 1e-2f);
         EXPECT_EQ(bench.rig.sounds.Count(kBulletSound), 1);
-        EXPECT_FLOAT_EQ(bullet->GetLocalMatrix().m[0], proc == 48 ? 2.0f : 1.0f) << "only the event bullet is scaled";
+        EXPECT_FLOAT_EQ(bullet->GetLocalMatrix().m[0], proc == 48 ? 2.0f : 1.0f)
+            << "only the event bullet is scaled";
     }
     bench.rig.Script("EX_PARAM7 = 47");
     testsupport::PrintCapture capture;
@@ -407,7 +413,8 @@ TEST(RobotActorFormsTest, OtherMembersCodesDoNothing) {
         FormBench bench(ActorOptions(c.type));
         bench.rig.Script(
             "EX_PARAM_NUM = 13 EX_PARAM1 = 5 EX_PARAM2 = 10 EX_PARAM3 = 10 EX_PARAM4 = 10 EX_PARAM5 = 1 "
-            "EX_PARAM7 = 9 EX_PARAM8 = 5 EX_PARAM9 = 4 EX_PARAM10 = 1 EX_PARAM11 = 1 EX_PARAM12 = 1 EX_PARAM13 = 1");
+            "EX_PARAM7 = 9 EX_PARAM8 = 5 EX_PARAM9 = 4 EX_PARAM10 = 1 EX_PARAM11 = 1 EX_PARAM12 = 1 "
+            "EX_PARAM13 = 1");
         auto* form = dynamic_cast<EnemyForm_RobotActor*>(bench.form);
         ASSERT_NE(form, nullptr);
         KaObject3D* model = form->GetObject3D();
