@@ -11,6 +11,7 @@
 #include "enemy/named/evil_zephyrkin_form.h"
 #include "enemy/named/prop_forms.h"
 #include "enemy/named/pteranodon_form.h"
+#include "enemy/named/robot_actor_forms.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
@@ -53,6 +54,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
         factory->Register(kSoldierTypeId, &EnemyForm_SOLDIER_Create);
         factory->Register(kPteranodonTypeId, &EnemyForm_PTERANODON_Create);
+        factory->Register(kZephyrkinActorTypeId, &EnemyForm_ZEPHYRKIN_Create);
+        factory->Register(kCragwheelActorTypeId, &EnemyForm_CRAGWHEEL_Create);
+        factory->Register(kValorinActorTypeId, &EnemyForm_VALORIN_Create);
         return factory;
     }();
     return instance;

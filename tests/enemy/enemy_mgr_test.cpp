@@ -18,6 +18,7 @@
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "support/enemy/factory_slots.h"
 #include "support/vfx/shock_wave_switch.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr.h"
@@ -176,6 +177,7 @@ TEST_F(EnemyMgrTest, TheFourTargetRules) {
 }
 
 TEST_F(EnemyMgrTest, ARefusedTypeLeavesNothingBehind) {
+    const testsupport::EmptiedFormSlot formless(40);
     const int32_t rootChildren = SceneMgr_GetRootNode()->CountSubtree();
     EnemyMgr_SpawnEnemy(4, 40, nullptr, 0, 0, 0, 1, 0, 0, 0, 1, -1);
     EXPECT_EQ(EnemyMgr_FindEnemy(4), nullptr);

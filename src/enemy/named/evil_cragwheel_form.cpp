@@ -129,5 +129,5 @@ void EnemyForm_EVILCRAGWHEEL::CreateBodyPartCollisions() {
 
 void EnemyForm_EVILCRAGWHEEL::CallProc(int32_t proc) {
     if (proc == ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION || proc == ENEMY_PROC_CUSTOM_FEIGN_ATTACK)
-        FireGunBullet(proc);
+        FireCragwheelGunBullet(this, proc, "EvilCragwheel");
 }

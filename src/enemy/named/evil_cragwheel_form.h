@@ -89,9 +89,6 @@ public:
     UIHPGauge* GetHpGauge() const { return m_HpGauge.Get(); }
 
 private:
-    // A gun bullet from the EX_PARAM globals: 48 the event bullet, 49 the plain one.
-    void FireGunBullet(int32_t proc);
-
     int32_t m_Variant = 0;
     float m_InjureEndTime = 0.0f;
     NamedBossGauge m_HpGauge;
@@ -101,6 +98,11 @@ private:
 // and the destructor of any clears it.
 extern EnemyForm_EVILCRAGWHEEL* g_EvilCragwheelFormA;
 extern EnemyForm_EVILCRAGWHEEL* g_EvilCragwheelFormB;
+
+// A gun bullet of a Cragwheel form from the EX_PARAM globals: 48 the event bullet, 49 the plain
+// one. A muzzle node (EX_PARAM7) outside the model or a parameter that is not a finite number gives
+// no bullet and a message tagged with `who`.
+void FireCragwheelGunBullet(EnemyForm_Humanoid* form, int32_t proc, const char* who);
 
 EnemyForm* EnemyForm_EVILCRAGWHEEL_Create(Enemy* owner);
 void EnemyForm_EVILCRAGWHEEL_Register();

@@ -1,5 +1,5 @@
-// The evil Cragwheel's gun procedures: a bullet from any model node of the robot to a target, with
-// its parameters in the EX_PARAM globals.
+// The Cragwheel gun procedures of the evil Cragwheel and of the partner-robot actor: a bullet from
+// any model node of the robot to a target, with its parameters in the EX_PARAM globals.
 #include <cmath>
 
 #include "enemy/named/evil_cragwheel_form.h"
@@ -8,9 +8,7 @@
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
 #include "scene/mgr/scene_mgr_services.h"
-#include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
-#include "scenegfx/math/ka_matrix.h"
 #include "script/constants/script_ex_param.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
@@ -33,16 +31,17 @@ bool ReadGunParameters(float out[13]) {
 
 }  // namespace
 
-void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
+void FireCragwheelGunBullet(EnemyForm_Humanoid* form, int32_t proc, const char* who) {
+    if (form == nullptr) return;
     const int32_t muzzleNode = GetScriptExParam(7);
-    if (muzzleNode < 0 || muzzleNode >= GetNodeCount()) {
-        VoPrintf("[EvilCragwheel]Gun procedure %d: node %d is outside the model (%d nodes); no bullet\n", proc,
-                 muzzleNode, GetNodeCount());
+    if (muzzleNode < 0 || muzzleNode >= form->GetNodeCount()) {
+        VoPrintf("[%s]Gun procedure %d: node %d is outside the model (%d nodes); no bullet\n", who, proc, muzzleNode,
+                 form->GetNodeCount());
         return;
     }
     float param[13];
     if (!ReadGunParameters(param)) {
-        VoPrintf("[EvilCragwheel]Gun procedure %d: a parameter is not a finite number; no bullet\n", proc);
+        VoPrintf("[%s]Gun procedure %d: a parameter is not a finite number; no bullet\n", who, proc);
         return;
     }
     const bool event = proc == ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION;
@@ -53,18 +52,7 @@ void EnemyForm_EVILCRAGWHEEL::FireGunBullet(int32_t proc) {
     if (data == nullptr || root == nullptr) return;
 
     const KaVector target{param[1], param[2], param[3], 1.0f};
-    KaMatrix muzzle, node, onNode, placed;
-    KaMatrixIdentity(&muzzle);
-    const KaVector offset{param[4], param[5], param[6], 1.0f};
-    KaMatrixSetTranslation(&muzzle, &offset);
-    GetNodeMatrix(&node, muzzleNode, 1);
-    KaMatrixMultiplyAffine(&onNode, &muzzle, &node);
-    KaMatrix world;
-    KaMatrixIdentity(&world);
-    if (const SceneNode* formNode = GetFormNode()) world = formNode->GetWorldMatrix();
-    KaMatrixMultiplyAffine(&placed, &onNode, &world);
-    const KaVector start{placed.m[12], placed.m[13], placed.m[14], 1.0f};
-
+    const KaVector start = NamedMuzzlePoint(form, muzzleNode, KaVector{param[4], param[5], param[6], 1.0f});
     KaMatrix oriented;
     MakeOrientedMatrix(&oriented, start,
                        KaVector{target.x - start.x, target.y - start.y, target.z - start.z, 1.0f});

@@ -73,6 +73,20 @@ KaVector NamedPartWorldPosition(EnemyForm_Humanoid* form, int32_t part) {
     return KaVector{placed.m[12], placed.m[13], placed.m[14], 1.0f};
 }
 
+KaVector NamedMuzzlePoint(const EnemyForm_Humanoid* form, int32_t node, const KaVector& offset) {
+    KaMatrix muzzle, posed, onNode, placed;
+    KaMatrixIdentity(&muzzle);
+    KaMatrixSetTranslation(&muzzle, &offset);
+    form->GetNodeMatrix(&posed, node, 1);
+    KaMatrixMultiplyAffine(&onNode, &muzzle, &posed);
+    if (const SceneNode* formNode = form->GetFormNode()) {
+        KaMatrixMultiplyAffine(&placed, &onNode, &formNode->GetWorldMatrix());
+    } else {
+        placed = onNode;
+    }
+    return KaVector{placed.m[12], placed.m[13], placed.m[14], 1.0f};
+}
+
 void NamedShakeCameraAtPart(EnemyForm_Humanoid* form, int32_t part, const char* prefix, NamedShakeRule rule) {
     if (form == nullptr) return;
     const KaVector at = NamedPartWorldPosition(form, part);

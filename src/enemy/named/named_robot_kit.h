@@ -38,6 +38,9 @@ struct NamedCameraShake {
 NamedCameraShake BuildNamedCameraShake(const char* prefix, float distance, NamedShakeRule rule);
 // The centre of the part's volume in the world: offset x posed node x the form node's world.
 KaVector NamedPartWorldPosition(EnemyForm_Humanoid* form, int32_t part);
+// A point on a model node in the world: translation (offset) x the node's posed matrix x the form
+// node's world matrix (the identity without a form node).
+KaVector NamedMuzzlePoint(const EnemyForm_Humanoid* form, int32_t node, const KaVector& offset);
 // Shakes the game camera (parameter 512, kind 6, no delay) for the part.
 void NamedShakeCameraAtPart(EnemyForm_Humanoid* form, int32_t part, const char* prefix,
                             NamedShakeRule rule = NamedShakeRule::HalfWhenNear);

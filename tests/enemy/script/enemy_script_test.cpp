@@ -21,6 +21,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/script_scene.h"
 #include "support/script/recording_checker.h"
 
@@ -247,12 +248,13 @@ TEST_F(EnemyScriptEntriesTest, TheFourTargetRules) {
 }
 
 TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
+    const testsupport::EmptiedFormSlot formless(40);
     testsupport::PrintCapture capture;
     EnemyMgr_CreateEnemyWithoutPath(5, kFormType);
     EnemyMgr_CreateEnemyNoPath(6, kOtherFormType, 4);
     EnemyMgr_CreateEnemy(7, kFormType, kMotionBank, 1);
     EnemyMgr_CreateEnemy(8, kFormType, kMotionBank, 9, 2);
-    EnemyMgr_CreateEnemy(9, 40, kMotionBank, 1);  // no form registered for 40
+    EnemyMgr_CreateEnemy(9, 40, kMotionBank, 1);  // no form for 40
     const struct {
         int32_t id;
         int32_t type;
@@ -587,6 +589,7 @@ TEST_F(EnemyScriptEntriesTest, DrawingSwitchesOfTheMainModel) {
 }
 
 TEST_F(EnemyScriptEntriesTest, TransformRefusesTypesWithoutAForm) {
+    const testsupport::EmptiedFormSlot formless(40);
     Enemy* enemy = Create(1);
     for (int32_t type : {-1, 57, 1000, 40}) {
         testsupport::PrintCapture capture;
