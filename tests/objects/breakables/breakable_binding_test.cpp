@@ -84,11 +84,11 @@ TEST_F(BreakableBindingTest, VariantsAndTheirDefaults) {
     Call(lua, "BreakableAddGlass(1, 0, 0, 0)\nBreakableAddGlass(2, 0, 0, 0, 0, 0, 0, 0)\n"
               "BreakableAddGlass(3, 0, 0, 0, 0, 0, 0, 10)\nBreakableAddGlass(4, 0, 0, 0, 0, 0, 0, 9.7)\n"
               "BreakableAddOildrum(5, 0, 0, 0)\nBreakableAddOildrum(6, 0, 0, 0, 0, 0, 0, 1)");
-    const int32_t panes[] = {1, 1, 1, 9};
+    const char panes[] = {'A', 'A', 'A', 'I'};
     for (int32_t id = 1; id <= 4; ++id) {
         auto* glass = dynamic_cast<BreakableGlass*>(rig.Only(id));
         ASSERT_NE(glass, nullptr) << id;
-        EXPECT_EQ(glass->GetVariant(), panes[id - 1]) << id;
+        EXPECT_EQ(BreakableGlass::LetterOf(glass->GetVariant()), panes[id - 1]) << id;
     }
     EXPECT_EQ(static_cast<BreakableOildrum*>(rig.Only(5))->GetVariant(), 0);
     EXPECT_EQ(static_cast<BreakableOildrum*>(rig.Only(6))->GetVariant(), 1);
