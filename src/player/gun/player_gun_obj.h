@@ -105,7 +105,7 @@ void Weapon_DefaultActiveLight();
 void Weapon_DefaultDeactiveLight();
 bool Weapon_IsDefaultLightOn();
 // The line effect's timer is not used by these guns.
-inline void Weapon_DefaultSetEnableDrawLineEffectTimer(int32_t /*enable*/) {}
+inline void Weapon_DefaultSetEnableDrawLineEffectTimer(float /*value*/) {}
 
 // Clears the gun-object table, the weapon-light switch and the count (tests).
 void PlayerGunObj_ResetForTest();

@@ -23,6 +23,7 @@ namespace {
 
 KV2WeaponMgr* g_KV2WeaponMgr = nullptr;
 
+constexpr int32_t kMgrLaserKind = 3;
 constexpr int32_t kMgrOwnGunKind = 4;
 constexpr int32_t kMgrSnipeKind = 5;
 constexpr int32_t kMgrMachineGunKind = 6;
@@ -188,6 +189,11 @@ void KV2WeaponMgr::CreateWeapon(int32_t player, int32_t kind, float time) {
         UIMgr_SetShootPointType(player, kind);
         node->Release();
         weapon->Release();
+        return;
+    }
+    if (kind == kMgrLaserKind) {
+        // No weapon of its own: a weapon that has finished for this change leaves, none comes.
+        DropWeapons(player, [](KV2Weapon* old) { return old->IsFinished(); });
         return;
     }
     if (!IsGunObjectWeaponKind(kind)) return;

@@ -20,5 +20,8 @@ int RegisterScriptApi(lua_State* state) {
     tolua_light_open(state);
     tolua_water_post_open(state);
     tolua_ocean_sea_open(state);
+    tolua_player_weapon_open(state);
+    tolua_article_open(state);
+    tolua_breakable_open(state);
     return 1;
 }

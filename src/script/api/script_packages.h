@@ -6,7 +6,9 @@
 
 struct lua_State;
 
+int tolua_article_open(lua_State* state);
 int tolua_background_open(lua_State* state);
+int tolua_breakable_open(lua_State* state);
 int tolua_camera_open(lua_State* state);
 int tolua_constants_open(lua_State* state);
 int tolua_effect_open(lua_State* state);
@@ -18,6 +20,7 @@ int tolua_game_flow_open(lua_State* state);
 int tolua_light_open(lua_State* state);
 int tolua_event_subtitle_open(lua_State* state);
 int tolua_ocean_sea_open(lua_State* state);
+int tolua_player_weapon_open(lua_State* state);
 int tolua_sound_open(lua_State* state);
 int tolua_system_open(lua_State* state);
 int tolua_ui_open(lua_State* state);
