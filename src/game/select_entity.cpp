@@ -10,6 +10,7 @@
 #include "scenegfx/math/ka_math_types.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "vfx/plix_effect_game_calls.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ constexpr int32_t kSelectEntityBank = 124;
 constexpr float kSelectEntityIntroBlend = 5.0f;
 
 const SelectEntityLook kSelectEntityLooks[3] = {
-    {5, 1, kSelectEntityBank, 9},   // Zephyrkin
-    {7, 5, kSelectEntityBank, 13},  // Valorin
-    {6, 3, kSelectEntityBank, 11},  // Cragwheel
+    {5, 1, kSelectEntityBank, 9, 22, {0.1f, 0.09f, 0.22f, 1.0f}},     // Zephyrkin
+    {7, 5, kSelectEntityBank, 13, 20, {0.135f, 0.194f, 0.39f, 1.0f}},  // Valorin
+    {6, 3, kSelectEntityBank, 11, 19, {0.062f, 0.116f, 0.15f, 1.0f}},  // Cragwheel
 };
 
 }  // namespace
@@ -49,10 +50,38 @@ int32_t SelectEntity_AngleFromDegrees(float degrees) {
 }
 
 SelectEntityBase::SelectEntityBase(KaObject3D* object, const SelectEntityLook& look)
-    : EntityObj(object, 1, "SelectEntityBase"), m_MotionBank(look.motionBank), m_IdleMotion(look.idleMotion) {}
+    : EntityObj(object, 1, "SelectEntityBase"),
+      m_MotionBank(look.motionBank),
+      m_IdleMotion(look.idleMotion),
+      m_EffectNode(look.effectNode),
+      m_EffectOffset(look.effectOffset) {}
 
 SelectEntityBase::~SelectEntityBase() {
+    for (PlixEffect*& effect : m_Effects) {
+        PlixEffect_Release(effect);
+        effect = nullptr;
+    }
     for (EntityObj*& extra : m_Extras) SelectEntity_Remove(extra);
+}
+
+void SelectEntityBase::AttachEffects() {
+    if (GetNode() == nullptr || m_Effects[0] != nullptr || m_Effects[1] != nullptr) return;
+    for (int32_t side = 0; side < 2; ++side) {
+        PlixEffect* effect = PlixEffect_CreateFromBank(kSelectEntityEffectData.bank, kSelectEntityEffectData.data);
+        if (effect == nullptr) {
+            VoPrintWarning("SelectEntity: effect %d of bank %d cannot be made; the robot's effects are left off",
+                           kSelectEntityEffectData.data, kSelectEntityEffectData.bank);
+            return;
+        }
+        const KaVector place{side == 0 ? m_EffectOffset.x : -m_EffectOffset.x, m_EffectOffset.y, m_EffectOffset.z,
+                             1.0f};
+        auto* binder = new EntityNodeBinder(this, m_EffectNode, place, SceneNodeRotation{});
+        PlixEffect_AttachToNode(effect, binder);
+        binder->Release();  // the robot's node keeps it
+        PlixEffect_Start(effect);
+        PlixEffect_SetVisible(effect, m_Highlighted);
+        m_Effects[side] = effect;
+    }
 }
 
 void SelectEntityBase::StartIdleLoop() {
@@ -80,7 +109,10 @@ void SelectEntityBase::Main() {
     EntityObj::Main();
 }
 
-void SelectEntityBase::SetHighlighted(int32_t flag) { m_Highlighted = flag != 0 ? 1 : 0; }
+void SelectEntityBase::SetHighlighted(int32_t flag) {
+    m_Highlighted = flag != 0 ? 1 : 0;
+    for (PlixEffect* effect : m_Effects) PlixEffect_SetVisible(effect, m_Highlighted);
+}
 
 void SelectEntityBase::AttachExtra(int32_t index, int32_t bank, int32_t model, int32_t bodyNode,
                                    const KaVector& position, const SceneNodeRotation& rotation) {
@@ -143,5 +175,6 @@ SelectEntityBase* SelectEntity_Create(SelectEntityKind kind, SceneNode* parent, 
     node->Attach(robot);
     node->Release();  // the parent node keeps it
     robot->StartIdleLoop();
+    robot->AttachEffects();
     return robot;  // the caller's reference
 }

@@ -25,6 +25,9 @@ void PlixEffect_SetStrength(PlixEffect* effect, float value) {
 void PlixEffect_AttachToNode(PlixEffect* effect, SceneNode* node) {
     if (effect != nullptr) g_PlixEffectGameCalls->AttachToNode(effect, node);
 }
+void PlixEffect_SetVisible(PlixEffect* effect, int32_t flag) {
+    if (effect != nullptr) g_PlixEffectGameCalls->SetVisible(effect, flag);
+}
 void PlixEffect_Release(PlixEffect* effect) {
     if (effect != nullptr) g_PlixEffectGameCalls->Release(effect);
 }

@@ -1,7 +1,7 @@
 // The effect objects the game manager places on the stage-select screen: a background effect and a
-// second effect, each on a node of its own. The effect manager registers its target (vfx/effect/);
-// without it no effect is made (creation answers null) and the other operations do nothing, so
-// the screen runs without its effects.
+// second effect, each on a node of its own, and the two effects of each select robot. The effect
+// manager registers its target (vfx/effect/); without it no effect is made (creation answers null)
+// and the other operations do nothing, so the screen runs without its effects.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ public:
     virtual void SetPosition(PlixEffect* /*effect*/, const KaVector& /*position*/) {}
     virtual void SetStrength(PlixEffect* /*effect*/, float /*value*/) {}
     virtual void AttachToNode(PlixEffect* /*effect*/, SceneNode* /*node*/) {}
+    // A hidden effect plays on and draws nothing.
+    virtual void SetVisible(PlixEffect* /*effect*/, int32_t /*flag*/) {}
     // Takes the effect out of the scene when it is still attached and releases it.
     virtual void Release(PlixEffect* /*effect*/) {}
 };
@@ -38,4 +40,5 @@ void PlixEffect_SetPlayerLoop(PlixEffect* effect, int32_t flag);
 void PlixEffect_SetPosition(PlixEffect* effect, const KaVector& position);
 void PlixEffect_SetStrength(PlixEffect* effect, float value);
 void PlixEffect_AttachToNode(PlixEffect* effect, SceneNode* node);
+void PlixEffect_SetVisible(PlixEffect* effect, int32_t flag);
 void PlixEffect_Release(PlixEffect* effect);

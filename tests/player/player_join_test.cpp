@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "cabinet/credit/credit_mgr.h"
+#include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/sys_data.h"
 #include "game/game_mgr.h"
 #include "game/game_mgr_continue_calls.h"
 #include "game/game_mgr_entries.h"
+#include "game/mode_task_services.h"
 #include "player/firing_fixture.h"
 #include "player/player_mgr.h"
 #include "ui/ui_game_calls.h"
@@ -367,6 +370,74 @@ TEST_F(PlayerJoinTest, CommandsRestartTheCountdownAndOfferTheContinueAgain) {
     EXPECT_EQ(P(0)->GetState(), PLAYER_STATE_DEFEATED);
     Step();
     EXPECT_EQ(P(0)->GetState(), PLAYER_STATE_CONTINUE);
+}
+
+TEST_F(PlayerJoinTest, AJoinAndAContinueAreBookedAndCountedWhenTheGameEnds) {
+    struct Case {
+        const char* name;
+        bool continued;
+        // Play-end reports of player 1, in order: played, solo, first play, continue play.
+        std::vector<std::vector<uint8_t>> playEnds;
+        int32_t totalPlays, firstPlays, firstContinues, continuePlays, soloPlays;
+    };
+    const Case cases[] = {
+        {"join", false, {{1, 1, 1, 1, 0}}, 1, 1, 0, 0, 1},
+        // The continue ends the first play and starts a continued one, counted at the game's end.
+        {"join and continue", true, {{1, 1, 1, 1, 0}, {1, 1, 1, 0, 1}}, 2, 1, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        struct SysDataScope {
+            SysDataScope() {
+                SysData_Create(1920, 1080);
+                SysData_Init();
+            }
+            ~SysDataScope() { SysData_Destroy(); }
+        } sysData;
+        PlayMode(false);
+        Credits(true);
+        PressStart(0);
+        ASSERT_EQ(P(0)->GetState(), PLAYER_STATE_PLAY);
+        EXPECT_EQ(SysData_GetStatistics()->totalPlayCount, 0) << "counted when the play ends";
+        if (c.continued) {
+            Credits(false);
+            Hit(0, 1, 1000);
+            Step();
+            ASSERT_EQ(P(0)->GetState(), PLAYER_STATE_WAIT_CONTINUE);
+            Credits(true);
+            CreditMgr_Get()->m_StartLampRequests[0] = 0;
+            Step();
+            EXPECT_EQ(CreditMgr_Get()->m_StartLampRequests[0], 1) << "a payable continue asks for the start lamp";
+            PressStart(0);
+            ASSERT_EQ(P(0)->GetState(), PLAYER_STATE_PLAY);
+            const auto taken = Packets(GAME_MSG_CONTINUE_CHOSEN);
+            ASSERT_EQ(taken.size(), 1u);
+            EXPECT_EQ(taken[0].payload[0], 1);
+            EXPECT_EQ(taken[0].payload[1], 1) << "taken";
+        }
+        // The game ends: the game manager records the side that played, the pre-load ends its play.
+        m_GameMgr->SetState(GM_STATE_GAME_OVER_FINISH);
+        m_GameMgr->Main();
+        EXPECT_EQ(SysData_GetPlayingSide(), 0);
+        MlTask* preload = CGamePreLoad_Create(new MlTask(m_Unwalked.get()));
+        preload->Main();
+
+        std::vector<std::vector<uint8_t>> playEnds;
+        for (const auto& packet : Packets(GAME_MSG_PLAY_END)) {
+            ASSERT_GE(packet.payload.size(), 5u);
+            playEnds.emplace_back(packet.payload.begin(), packet.payload.begin() + 5);
+        }
+        EXPECT_EQ(playEnds, c.playEnds);
+        EXPECT_EQ(Packets(GAME_MSG_GAME_END).size(), 1u);
+        const SysDataStatistics* books = SysData_GetStatistics();
+        EXPECT_EQ(books->totalPlayCount, c.totalPlays);
+        EXPECT_EQ(books->firstPlayCount, c.firstPlays);
+        EXPECT_EQ(books->firstContinueCount, c.firstContinues);
+        EXPECT_EQ(books->continuePlayCount, c.continuePlays);
+        EXPECT_EQ(books->soloPlayCount, c.soloPlays);
+    }
 }
 
 }  // namespace

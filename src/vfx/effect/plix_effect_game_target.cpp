@@ -30,6 +30,10 @@ void PlixEffectGameTarget::AttachToNode(PlixEffect* effect, SceneNode* node) {
     if (node != nullptr) node->Attach(effect);
 }
 
+void PlixEffectGameTarget::SetVisible(PlixEffect* effect, int32_t flag) {
+    effect->m_Visible = flag != 0 ? 1 : 0;
+}
+
 void PlixEffectGameTarget::Release(PlixEffect* effect) {
     effect->RemoveFromScene();
     effect->Release();

@@ -14,5 +14,6 @@ public:
     // The effect's time scale.
     void SetStrength(PlixEffect* effect, float value) override;
     void AttachToNode(PlixEffect* effect, SceneNode* node) override;
+    void SetVisible(PlixEffect* effect, int32_t flag) override;
     void Release(PlixEffect* effect) override;
 };

@@ -264,6 +264,10 @@ TEST_F(PlixEffectMgrTest, TheGameManagersEffectCallsReachRealEffectsWhileTheMana
     EXPECT_EQ(effect->GetForester()->IsPlaying(-1), 1);
     EXPECT_FLOAT_EQ(node->GetPosition().y, 2.0f);
     EXPECT_FLOAT_EQ(effect->m_TimeScale, 0.5f);
+    PlixEffect_SetVisible(effect, 0);
+    EXPECT_EQ(effect->m_Visible, 0);
+    PlixEffect_SetVisible(effect, 7);
+    EXPECT_EQ(effect->m_Visible, 1);
     PlixEffect_Release(effect);
     EXPECT_TRUE(node->IsDead());
     node->Release();
