@@ -26,7 +26,7 @@ void EvilZephyrkinForm_Show() {
     if (g_EvilZephyrkinForm != nullptr) g_EvilZephyrkinForm->Show();
 }
 
-void EvilZephyrkinForm_Injured(int32_t code) {
+void EvilZephyrkinForm_Injured(int32_t code, int32_t /*part*/) {
     if (g_EvilZephyrkinForm != nullptr) g_EvilZephyrkinForm->Injured(code);
 }
 

@@ -12,7 +12,8 @@ void EvilZephyrkinForm_DestroyHpGauge();
 void EvilZephyrkinForm_Hide();
 void EvilZephyrkinForm_Show();
 // The second number of the script call is not used.
-void EvilZephyrkinForm_Injured(int32_t code);
+// The body part is not consulted: the hurt motion follows the hit kind alone.
+void EvilZephyrkinForm_Injured(int32_t code, int32_t part);
 bool EvilZephyrkinForm_IsInjuring();
 void EvilZephyrkinForm_ResetInjure();
 void EvilZephyrkinForm_SetDecoyFade();

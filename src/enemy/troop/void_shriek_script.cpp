@@ -56,7 +56,7 @@ void VoidShriekTypeForm_Break(int32_t type) {
     if (auto* form = Typed(type)) form->Break();
 }
 
-void VoidShriekTypeForm_Injured(int32_t type, int32_t part) {
+void VoidShriekTypeForm_Injured(int32_t type, int32_t /*code*/, int32_t part) {
     if (auto* form = Typed(type)) form->Injured(part);
 }
 
@@ -68,8 +68,8 @@ void VoidShriekForm_UnbindChainSaw(int32_t index) {
     if (auto* form = TypeTen()) form->UnbindChainSaw(index);
 }
 
-void VoidShriekForm_BindGun(bool right) {
-    if (auto* form = TypeTen()) form->BindGun(right);
+void VoidShriekForm_BindGun(int32_t side) {
+    if (auto* form = TypeTen()) form->BindGun(side != 0);
 }
 
 void VoidShriekForm_CatchZephyrkin() {
@@ -84,7 +84,7 @@ void VoidShriekForm_ReleaseZephyrkin() {
     if (auto* form = TypeTen()) form->ReleaseZephyrkin();
 }
 
-void VoidShriekForm_Injured(int32_t part) {
+void VoidShriekForm_Injured(int32_t /*code*/, int32_t part) {
     if (auto* form = TypeTen()) form->Injured(part);
 }
 

@@ -16,16 +16,18 @@ void VoidShriekTypeForm_BindEyeEffect(int32_t type, bool unused);
 void VoidShriekTypeForm_UnBindEyeEffect(int32_t type);
 void VoidShriekTypeForm_EnableEyeEffect(int32_t type, bool visible);
 void VoidShriekTypeForm_Break(int32_t type);
-void VoidShriekTypeForm_Injured(int32_t type, int32_t part);
+// The hit kind is not consulted.
+void VoidShriekTypeForm_Injured(int32_t type, int32_t code, int32_t part);
 
 void VoidShriekForm_BindChainSaw(int32_t index);
 void VoidShriekForm_UnbindChainSaw(int32_t index);
-void VoidShriekForm_BindGun(bool right);
+// Side 0 is the left gun, any other the right.
+void VoidShriekForm_BindGun(int32_t side);
 void VoidShriekForm_CatchZephyrkin();
 // The motion at (bank, index); an entry that is no motion plays nothing.
 void VoidShriekForm_ZephyrkinStruggle(int32_t bank, int32_t index);
 void VoidShriekForm_ReleaseZephyrkin();
-void VoidShriekForm_Injured(int32_t part);
+void VoidShriekForm_Injured(int32_t code, int32_t part);
 // False without the flyer.
 bool VoidShriekForm_IsInjuring();
 void VoidShriekForm_ResetInjure();

@@ -23,5 +23,8 @@ int RegisterScriptApi(lua_State* state) {
     tolua_player_weapon_open(state);
     tolua_article_open(state);
     tolua_breakable_open(state);
+    tolua_boss_thudd_tuskfang_open(state);
+    tolua_flyer_evil_copy_open(state);
+    tolua_boss_sandtyrannus_cannon_open(state);
     return 1;
 }

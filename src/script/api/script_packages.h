@@ -8,6 +8,8 @@ struct lua_State;
 
 int tolua_article_open(lua_State* state);
 int tolua_background_open(lua_State* state);
+int tolua_boss_sandtyrannus_cannon_open(lua_State* state);
+int tolua_boss_thudd_tuskfang_open(lua_State* state);
 int tolua_breakable_open(lua_State* state);
 int tolua_camera_open(lua_State* state);
 int tolua_constants_open(lua_State* state);
@@ -19,6 +21,7 @@ int tolua_entity_scene_open(lua_State* state);
 int tolua_game_flow_open(lua_State* state);
 int tolua_light_open(lua_State* state);
 int tolua_event_subtitle_open(lua_State* state);
+int tolua_flyer_evil_copy_open(lua_State* state);
 int tolua_ocean_sea_open(lua_State* state);
 int tolua_player_weapon_open(lua_State* state);
 int tolua_sound_open(lua_State* state);

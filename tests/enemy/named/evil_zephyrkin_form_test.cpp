@@ -176,7 +176,7 @@ TEST(EvilZephyrkinTest, BuildsItsModelDecoyLookBodiesAndPointer) {
     if (node != nullptr) node->Release();
     EXPECT_EQ(g_EvilZephyrkinForm, nullptr);
     EvilZephyrkinForm_SetDecoyFlash();
-    EvilZephyrkinForm_Injured(41);
+    EvilZephyrkinForm_Injured(41, 0);
     EvilZephyrkinForm_Hide();
     EXPECT_FALSE(EvilZephyrkinForm_IsInjuring());
     EXPECT_FLOAT_EQ(form->GetFlashFrames(), 0.0f) << "no form: the entries do nothing";
@@ -250,7 +250,7 @@ TEST(EvilZephyrkinTest, HurtCodesRowsAndTheWindow) {
             if (form->GetOverlaySlot(slot).motion != nullptr) return &form->GetOverlaySlot(slot);
         return nullptr;
     };
-    EvilZephyrkinForm_Injured(42);
+    EvilZephyrkinForm_Injured(42, 0);
     EXPECT_EQ(overlay(), nullptr) << "other codes play nothing";
     struct Step {
         int32_t code;
@@ -260,7 +260,7 @@ TEST(EvilZephyrkinTest, HurtCodesRowsAndTheWindow) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.motion);
         const double now = clocks.realTime;
-        EvilZephyrkinForm_Injured(s.code);
+        EvilZephyrkinForm_Injured(s.code, 0);
         const MotionSlot* record = overlay();
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->motion, DataMgr_GetNodeMotion(kEvilZephyrkinBank, s.motion));
@@ -273,7 +273,7 @@ TEST(EvilZephyrkinTest, HurtCodesRowsAndTheWindow) {
         EXPECT_TRUE(EvilZephyrkinForm_IsInjuring());
         EvilZephyrkinForm_ResetInjure();
         EXPECT_EQ(overlay(), nullptr);
-        EvilZephyrkinForm_Injured(70);
+        EvilZephyrkinForm_Injured(70, 0);
         EXPECT_EQ(overlay(), nullptr) << "refused inside the window though the motion was stopped";
         // Slow motion: the game clock lags; IsInjuring reads it, Injured the real one.
         clocks.realTime = until + 1.0;

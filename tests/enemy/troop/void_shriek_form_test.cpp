@@ -197,7 +197,7 @@ TEST_F(FlyerTest, GunOnTheLeftArmUntilMovedRight) {
     ASSERT_NE(gun, nullptr);
     EXPECT_EQ(gun->m_SoundPort, Form()->GetSePort());
     EXPECT_FLOAT_EQ(gun->m_BurstInterval, 45.0f) << "the feign cool-down key";
-    VoidShriekForm_BindGun(true);
+    VoidShriekForm_BindGun(1);
     auto* moved = dynamic_cast<WeaponEnemyLightGunVoidShriek*>(Form()->GetWeapon());
     ASSERT_NE(moved, nullptr);
     bench.Frame();
@@ -491,14 +491,14 @@ TEST_F(FlyerInjuredTest, OnlyInStageTwoSceneFourOnTheRightSawTeeth) {
         bench.bench.game.stage = c.stage;
         bench.bench.game.scene = c.scene;
         Form()->ResetInjure();
-        VoidShriekTypeForm_Injured(10, c.part);
+        VoidShriekTypeForm_Injured(10, 0, c.part);
         EXPECT_EQ(Form()->GetOverlaySlot(0).motion != nullptr, c.plays);
     }
 }
 
 TEST_F(FlyerInjuredTest, OverlayOncePerTwentyRealFramesWithItsFilter) {
     clocks.realTime = clocks.gameTime = 100.0;
-    VoidShriekForm_Injured(530);
+    VoidShriekForm_Injured(0, 530);
     const MotionSlot& slot = Form()->GetOverlaySlot(0);
     ASSERT_NE(slot.motion, nullptr);
     EXPECT_EQ(slot.timeSource, SpeederNOGS::GetInstance());
@@ -511,16 +511,16 @@ TEST_F(FlyerInjuredTest, OverlayOncePerTwentyRealFramesWithItsFilter) {
     EXPECT_EQ(slot.allChannelsFilter(74), 0);
     EXPECT_FLOAT_EQ(Form()->GetInjuredUntil(), 120.0f);
     clocks.realTime = 119.0;
-    VoidShriekForm_Injured(530);
+    VoidShriekForm_Injured(0, 530);
     EXPECT_EQ(Form()->GetOverlaySlot(1).motion, nullptr) << "blocked within 20 real frames";
     clocks.realTime = 120.0;
-    VoidShriekForm_Injured(530);
+    VoidShriekForm_Injured(0, 530);
     EXPECT_NE(Form()->GetOverlaySlot(1).motion, nullptr) << "again after 20";
 }
 
 TEST_F(FlyerInjuredTest, IsInjuringOnTheGameClockAndResetStopsTheMotionOnly) {
     clocks.realTime = clocks.gameTime = 100.0;
-    VoidShriekForm_Injured(527);
+    VoidShriekForm_Injured(0, 527);
     // Slow motion: the game clock lags behind the real one.
     clocks.realTime = 125.0;
     clocks.gameTime = 110.0;
