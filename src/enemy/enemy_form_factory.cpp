@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "enemy/boss/echopulse_car_form.h"
+#include "enemy/boss/echopulse_form.h"
 #include "enemy/boss/thudd_form.h"
 #include "enemy/boss/thudd_tank_form.h"
 #include "enemy/common/enemy_form_common.h"
@@ -57,6 +59,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kPteranodonTypeId, &EnemyForm_PTERANODON_Create);
         factory->Register(kThuddTypeId, &EnemyForm_THUDD_Create);
         factory->Register(kThuddTankTypeId, &EnemyForm_THUDD_TANK_Create);
+        factory->Register(kEchoPulseTypeId, &EnemyForm_ECHOPULSE_Create);
+        factory->Register(kJoltCrestTypeId, &EnemyForm_JOLTCREST_Create);
+        factory->Register(kCarEchoPulseTypeId, &EnemyForm_CAR_ECHOPULSE_Create);
         return factory;
     }();
     return instance;

@@ -40,23 +40,23 @@ namespace {
 
 constexpr const char* kThuddScriptName = "Thudd";
 constexpr const char* kThuddWaveKey = "ENEMY_THUDD_HIT_BY_ENERGY_WAVE_PERCENT";
-constexpr int32_t kGameCameraSlot = 9;
-constexpr int32_t kGunCoolDownPart = 16;
-constexpr uint32_t kGroundProbeMask = 0x00808000u;
-constexpr float kGroundProbeLength = -10.0f;
+constexpr int32_t kThuddGameCameraSlot = 9;
+constexpr int32_t kThuddMuzzleArmPart = 16;
+constexpr uint32_t kThuddGroundProbeMask = 0x00808000u;
+constexpr float kThuddGroundProbeLength = -10.0f;
 
-const EnemyForm_Humanoid_BodyPart& Table() {
+const EnemyForm_Humanoid_BodyPart& ThuddRobotTable() {
     return EnemyForm_THUDD_BodyPart::Get();
 }
 
-KaMatrix ZeroScale() {
+KaMatrix ThuddZeroScale() {
     KaMatrix zero;
     KaMatrixFill(&zero, 0.0f);
     zero.m[15] = 1.0f;
     return zero;
 }
 
-KaMatrix Placement(const KaVector& position, const SceneNodeRotation& angles) {
+KaMatrix ThuddPlacement(const KaVector& position, const SceneNodeRotation& angles) {
     KaMatrix m;
     KaMatrixIdentity(&m);
     const KaVector move{position.x, position.y, position.z, 1.0f};
@@ -65,7 +65,7 @@ KaMatrix Placement(const KaVector& position, const SceneNodeRotation& angles) {
     return m;
 }
 
-KaMatrix Inverse(const KaMatrix& m) {
+KaMatrix ThuddInverse(const KaMatrix& m) {
     D3DXMATRIX out;
     D3DXMatrixInverse(&out, nullptr, reinterpret_cast<const D3DXMATRIX*>(&m));
     KaMatrix result;
@@ -74,7 +74,7 @@ KaMatrix Inverse(const KaMatrix& m) {
     return result;
 }
 
-SceneNodeRotation AnglesOf(const KaMatrix& m) {
+SceneNodeRotation ThuddAnglesOf(const KaMatrix& m) {
     D3DXVECTOR3 radians;
     MatrixGetYawPitchRoll(&radians, reinterpret_cast<const D3DXMATRIX*>(&m));
     Angle16 units;
@@ -82,7 +82,7 @@ SceneNodeRotation AnglesOf(const KaMatrix& m) {
     return SceneNodeRotation{units.x, units.y, units.z};
 }
 
-KaVector Translation(const KaMatrix& m) {
+KaVector ThuddTranslation(const KaMatrix& m) {
     return KaVector{m.m[12], m.m[13], m.m[14], 1.0f};
 }
 
@@ -114,7 +114,7 @@ EnemyForm_THUDD::~EnemyForm_THUDD() {
 void EnemyForm_THUDD::Pre() {
     EnemyForm_Humanoid::Pre();
     if (CamCtrlMgr_GetControlMode() != kThuddCameraControlMode) return;
-    if (KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot)) camera->SetRoll(0);
+    if (KaCamera* camera = CameraTable_GetCamera(kThuddGameCameraSlot)) camera->SetRoll(0);
 }
 
 void EnemyForm_THUDD::Main() {
@@ -139,15 +139,15 @@ void EnemyForm_THUDD::TransformOut(int32_t /*pose*/) {
 }
 
 void EnemyForm_THUDD::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
-    ThuddBodyPartOffsetMatrix(Table(), out, bodyPart);
+    ThuddBodyPartOffsetMatrix(ThuddRobotTable(), out, bodyPart);
 }
 
 int32_t EnemyForm_THUDD::GetBodyPartNode(int32_t bodyPart) {
-    return ThuddBodyPartNode(Table(), bodyPart);
+    return ThuddBodyPartNode(ThuddRobotTable(), bodyPart);
 }
 
 void EnemyForm_THUDD::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) {
-    NamedAttackMarkAnchor(this, Table(), bodyPart, entity, node, matrix);
+    NamedAttackMarkAnchor(this, ThuddRobotTable(), bodyPart, entity, node, matrix);
 }
 
 void EnemyForm_THUDD::Explode(int32_t /*kind*/) {
@@ -164,7 +164,7 @@ void EnemyForm_THUDD::OnExplosionWaveHit(int32_t /*player*/, float dirX, float d
 void EnemyForm_THUDD::CallProc(int32_t proc) {
     switch (proc) {
         case ENEMY_PROC_FEIGN_ATTACK_TO_COBOT:
-            ThuddFeignAttackFromPart(this, kGunCoolDownPart);
+            ThuddFeignAttackFromPart(this, kThuddMuzzleArmPart);
             break;
         case ENEMY_PROC_CUSTOM_MISSILE_FIRE:
             FireMissile();
@@ -201,17 +201,17 @@ void EnemyForm_THUDD::CreateParts() {
 }
 
 void EnemyForm_THUDD::CreateBodyPartCollisions() {
-    for (const auto& [part, record] : Table().GetRecords())
+    for (const auto& [part, record] : ThuddRobotTable().GetRecords())
         if (RigidBody* body = NewNamedPartBody(GetEnemy(), part, record)) AddPartBody(part, body);
 }
 
 void EnemyForm_THUDD::FollowFragments() {
     if (m_Fragments.empty()) return;
-    const KaMatrix formInverse = Inverse(ThuddFormNodeWorld(this));
+    const KaMatrix formInverse = ThuddInverse(BossFormNodeWorld(this));
     for (const auto& [part, body] : m_Fragments) {
         if (body == nullptr) continue;
         float offset[4];
-        Table().GetPartOffset(part, offset);
+        ThuddRobotTable().GetPartOffset(part, offset);
         KaMatrix unshift;
         KaMatrixIdentity(&unshift);
         unshift.m[12] = -offset[0];
@@ -255,7 +255,7 @@ void EnemyForm_THUDD::UpdateCameraMove(float delta) {
     m_CameraTarget.x += m_CameraTargetVelocity.x * delta;
     m_CameraTarget.y += m_CameraTargetVelocity.y * delta;
     m_CameraTarget.z += m_CameraTargetVelocity.z * delta;
-    if (KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot)) {
+    if (KaCamera* camera = CameraTable_GetCamera(kThuddGameCameraSlot)) {
         camera->SetPosition(&m_CameraPosition);
         camera->SetTarget(&m_CameraTarget);
     }
@@ -264,7 +264,7 @@ void EnemyForm_THUDD::UpdateCameraMove(float delta) {
 }
 
 void EnemyForm_THUDD::CollapseHiddenNodes() {
-    const KaMatrix zero = ZeroScale();
+    const KaMatrix zero = ThuddZeroScale();
     if (m_LeftLauncherHidden != 0) SetNodeMatrix(kThuddLeftLauncherNode, &zero, 0);
     if (m_RightLauncherHidden != 0) SetNodeMatrix(kThuddRightLauncherNode, &zero, 0);
     if (m_LeftArmHidden != 0) SetNodeMatrix(kThuddLeftArmNode, &zero, 0);
@@ -273,15 +273,15 @@ void EnemyForm_THUDD::CollapseHiddenNodes() {
 KaVector EnemyForm_THUDD::ComputeBasePosition() const {
     KaMatrix node, placed;
     GetNodeMatrix(&node, kThuddBaseNode, 1);
-    const KaMatrix placement = Placement(m_Position, m_Angles);
+    const KaMatrix placement = ThuddPlacement(m_Position, m_Angles);
     KaMatrixMultiplyAffine(&placed, &node, &placement);
-    return Translation(placed);
+    return ThuddTranslation(placed);
 }
 
 float EnemyForm_THUDD::GroundHeight(const KaVector& at) {
-    ContactFilterNotMe filter(kGroundProbeMask, nullptr);
+    ContactFilterNotMe filter(kThuddGroundProbeMask, nullptr);
     Contact hit{};
-    if (PhysicsWorld_RayTest(D3DXVECTOR3(at.x, at.y, at.z), D3DXVECTOR3(0.0f, kGroundProbeLength, 0.0f), &filter,
+    if (PhysicsWorld_RayTest(D3DXVECTOR3(at.x, at.y, at.z), D3DXVECTOR3(0.0f, kThuddGroundProbeLength, 0.0f), &filter,
                              &hit))
         return hit.point.y;
     return kThuddGroundFallback;
@@ -331,13 +331,13 @@ void EnemyForm_THUDD::IntelligentSetMotion(int32_t bank, int32_t motion) {
     GetMotionNodeMatrix(&oldEnd, previous, previous->GetEndFrame(), kThuddBaseNode);
     GetMotionNodeMatrix(&newStart, next, next->GetStartFrame(), kThuddBaseNode);
     const KaMatrix pathLocal = pathNode->GetLocalMatrix();
-    const KaMatrix newStartInverse = Inverse(newStart);
+    const KaMatrix newStartInverse = ThuddInverse(newStart);
     KaMatrix step, rebased;
     KaMatrixMultiplyAffine(&step, &newStartInverse, &oldEnd);
     KaMatrixMultiplyAffine(&rebased, &step, &pathLocal);
     pathNode->SetLocalMatrix(rebased);
-    m_Position = Translation(rebased);
-    m_Angles = AnglesOf(rebased);
+    m_Position = ThuddTranslation(rebased);
+    m_Angles = ThuddAnglesOf(rebased);
 }
 
 void EnemyForm_THUDD::RefreshPosition() {
@@ -349,9 +349,9 @@ void EnemyForm_THUDD::RefreshPosition() {
 void EnemyForm_THUDD::SetWorldTrans() {
     KaMatrix node;
     GetNodeMatrix(&node, kThuddBaseNode, 1);
-    m_Position = Translation(node);
+    m_Position = ThuddTranslation(node);
     m_Position.y = GroundHeight(m_Position);
-    m_Angles = AnglesOf(node);
+    m_Angles = ThuddAnglesOf(node);
     if (Enemy* enemy = GetEnemy()) {
         enemy->SetPosition(m_Position);
         enemy->SetRotation(m_Angles);
@@ -364,7 +364,7 @@ void EnemyForm_THUDD::StartCameraMoveTo(float distance, float frames) {
         VoPrintf("[Thudd]camera move refused: distance %g, frames %g\n", distance, frames);
         return;
     }
-    const KaMatrix turn = Placement(KaVector{0.0f, 0.0f, 0.0f, 1.0f}, m_Angles);
+    const KaMatrix turn = ThuddPlacement(KaVector{0.0f, 0.0f, 0.0f, 1.0f}, m_Angles);
     KaVector ahead, nearer;
     const KaVector toGoal{0.0f, 0.0f, distance, 0.0f};
     const KaVector toTarget{0.0f, 0.0f, distance - 1.0f, 0.0f};
@@ -380,7 +380,7 @@ void EnemyForm_THUDD::StartCameraMoveTo(float distance, float frames) {
         m_CameraPositionVelocity = m_CameraTargetVelocity = KaVector{0.0f, 0.0f, 0.0f, 0.0f};
         m_CameraMoveTime = 0.0f;
         m_CameraMove = 0;
-        if (KaCamera* camera = CameraTable_GetCamera(kGameCameraSlot)) {
+        if (KaCamera* camera = CameraTable_GetCamera(kThuddGameCameraSlot)) {
             camera->SetPosition(&m_CameraPosition);
             camera->SetTarget(&m_CameraTarget);
         }
@@ -416,7 +416,7 @@ void EnemyForm_THUDD::BodyPartBreak(int32_t part, float vx, float vy, float vz) 
     }
     if (m_Fragments.count(part) != 0) return;
     const auto found = GetPartBodies().find(part);
-    const BodyPartRecord* record = Table().FindPart(part);
+    const BodyPartRecord* record = ThuddRobotTable().FindPart(part);
     if (found == GetPartBodies().end() || found->second == nullptr || record == nullptr || record->shape == nullptr) {
         VoPrintf("[Thudd]part %d has no body to break off\n", part);
         return;

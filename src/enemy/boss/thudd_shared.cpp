@@ -23,12 +23,12 @@ UIHPGauge* g_ThuddHpGauge = nullptr;
 
 namespace {
 
-constexpr float kShakeNearDistance = 10.0f;
-constexpr int32_t kShakeParameter = 512;
-constexpr int32_t kShakeKind = 6;
-constexpr int32_t kFirstVoice = 0x40001;
-constexpr int32_t kVoiceCount = 10;
-constexpr float kVoiceVolume = 1.3f;
+constexpr float kThuddShakeNearDistance = 10.0f;
+constexpr int32_t kThuddShakeParameter = 512;
+constexpr int32_t kThuddShakeKind = 6;
+constexpr int32_t kThuddFirstVoice = 0x40001;
+constexpr int32_t kThuddVoiceCount = 10;
+constexpr float kThuddVoiceVolume = 1.3f;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ KaVector ThuddAttackMarkShake(float distance) {
     KaVector shake{static_cast<float>(GetScriptGlobalInt("THUDD_ATTACKMARK_CAM_SHAKE_FREQUENCY")),
                    GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_AMPLITUDE"),
                    GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_ATTENUATION"), 1.0f};
-    if (distance < kShakeNearDistance) {
+    if (distance < kThuddShakeNearDistance) {
         shake.x *= 0.5f;
         shake.y *= 0.5f;
         shake.z *= 0.5f;
@@ -83,14 +83,14 @@ void ThuddOnAttackMarkDefeated(EnemyForm_Humanoid* form, int32_t part, const cha
         distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
     const KaVector shake = ThuddAttackMarkShake(distance);
-    CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_FRAME"), kShakeParameter,
-                        kShakeKind, 0.0f);
+    CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_FRAME"), kThuddShakeParameter,
+                        kThuddShakeKind, 0.0f);
     form->SpawnBodyPartExplosion(part);
     RunAttackMarkDefeatedCallback(scriptName, part);
-    SoundMgr_PlaySE(kFirstVoice + KaMathRandInt(kVoiceCount), kVoiceVolume);
+    SoundMgr_PlaySE(kThuddFirstVoice + KaMathRandInt(kThuddVoiceCount), kThuddVoiceVolume);
 }
 
-void ThuddFireFeignBullet(const KaVector& muzzle, const KaVector& target, float speed) {
+void BossFireFeignBullet(const KaVector& muzzle, const KaVector& target, float speed) {
     SceneNode* root = SceneMgr_GetRootNode();
     if (root == nullptr) return;
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kThuddFeignBulletEffect);
@@ -117,9 +117,9 @@ bool ThuddFeignAttackFromPart(EnemyForm_Humanoid* form, int32_t part) {
     KaMatrixTranslateSelf(&muzzle, &lift);
     form->GetNodeMatrix(&pose, form->GetBodyPartNode(part), 1);
     KaMatrixMultiplyAffine(&inModel, &muzzle, &pose);
-    const KaMatrix world = ThuddFormNodeWorld(form);
+    const KaMatrix world = BossFormNodeWorld(form);
     KaMatrixMultiplyAffine(&placed, &inModel, &world);
-    ThuddFireFeignBullet(KaVector{placed.m[12], placed.m[13], placed.m[14], 1.0f}, target, speed);
+    BossFireFeignBullet(KaVector{placed.m[12], placed.m[13], placed.m[14], 1.0f}, target, speed);
     return true;
 }
 
@@ -139,7 +139,7 @@ void ThuddBodyPartOffsetMatrix(const EnemyForm_Humanoid_BodyPart& table, KaMatri
     KaMatrixRotateZXYAngSelf(out, angles[0], angles[1], angles[2]);
 }
 
-KaMatrix ThuddFormNodeWorld(const EnemyForm_Humanoid* form) {
+KaMatrix BossFormNodeWorld(const EnemyForm_Humanoid* form) {
     KaMatrix world;
     KaMatrixIdentity(&world);
     if (form != nullptr)

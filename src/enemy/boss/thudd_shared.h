@@ -41,7 +41,7 @@ void ThuddOnAttackMarkDefeated(EnemyForm_Humanoid* form, int32_t part, const cha
 
 // A visual bullet (common effect 406) from the muzzle to the target at the speed, on a new node
 // under the scene root turned along the flight. Nothing without the root or the effect.
-void ThuddFireFeignBullet(const KaVector& muzzle, const KaVector& target, float speed);
+void BossFireFeignBullet(const KaVector& muzzle, const KaVector& target, float speed);
 // The script's point-and-speed shot: with at least four extra parameters, target (EX_PARAM1..3)
 // and speed EX_PARAM4; the muzzle is (0, 0.5, 0) on the part's posed node, placed by the form's
 // node. False when the parameters are missing.
@@ -52,4 +52,4 @@ int32_t ThuddBodyPartNode(const EnemyForm_Humanoid_BodyPart& table, int32_t part
 // Identity moved by the part's offset, then turned Z-X-Y by its angles (identity for raw ids).
 void ThuddBodyPartOffsetMatrix(const EnemyForm_Humanoid_BodyPart& table, KaMatrix* out, int32_t part);
 // The world matrix of the form's node (identity without one).
-KaMatrix ThuddFormNodeWorld(const EnemyForm_Humanoid* form);
+KaMatrix BossFormNodeWorld(const EnemyForm_Humanoid* form);

@@ -17,9 +17,9 @@ EnemyForm_THUDD_TANK* g_ThuddTankForm = nullptr;
 namespace {
 
 constexpr const char* kThuddTankScriptName = "ThuddTank";
-constexpr int32_t kHalfTurn = 32768;
+constexpr int32_t kThuddTankHalfTurn = 32768;
 
-const EnemyForm_Humanoid_BodyPart& Table() {
+const EnemyForm_Humanoid_BodyPart& ThuddTankTable() {
     return EnemyForm_THUDD_TANK_BodyPart::Get();
 }
 
@@ -56,16 +56,16 @@ void EnemyForm_THUDD_TANK::TransformOut(int32_t /*pose*/) {
 }
 
 void EnemyForm_THUDD_TANK::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
-    ThuddBodyPartOffsetMatrix(Table(), out, bodyPart);
+    ThuddBodyPartOffsetMatrix(ThuddTankTable(), out, bodyPart);
 }
 
 int32_t EnemyForm_THUDD_TANK::GetBodyPartNode(int32_t bodyPart) {
-    return ThuddBodyPartNode(Table(), bodyPart);
+    return ThuddBodyPartNode(ThuddTankTable(), bodyPart);
 }
 
 void EnemyForm_THUDD_TANK::GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node,
                                                KaMatrix* matrix) {
-    NamedAttackMarkAnchor(this, Table(), bodyPart, entity, node, matrix);
+    NamedAttackMarkAnchor(this, ThuddTankTable(), bodyPart, entity, node, matrix);
 }
 
 void EnemyForm_THUDD_TANK::Explode(int32_t /*kind*/) {
@@ -95,12 +95,12 @@ void EnemyForm_THUDD_TANK::OnAttackMarkDefeated(int32_t part, E_RAYCAST_TYPE /*t
 void EnemyForm_THUDD_TANK::CreateParts() {
     KaMatrix identity, turned;
     KaMatrixIdentity(&identity);
-    KaMatrixRotateXAng(&turned, &identity, kHalfTurn);
+    KaMatrixRotateXAng(&turned, &identity, kThuddTankHalfTurn);
     SetWeapon(new Cannon_Thudd(this, kThuddTankMuzzlePart, turned));
 }
 
 void EnemyForm_THUDD_TANK::CreateBodyPartCollisions() {
-    for (const auto& [part, record] : Table().GetRecords())
+    for (const auto& [part, record] : ThuddTankTable().GetRecords())
         if (RigidBody* body = NewNamedPartBody(GetEnemy(), part, record)) AddPartBody(part, body);
 }
 
