@@ -229,4 +229,31 @@ TEST_F(CarEchoPulseTest, SecondTentacleRequestKeepsTheFirstTentacles) {
     bench.bench.Frames(3);
 }
 
+TEST(CarEchoPulseTilt, WheelsTurnWithTheSpeedAndAFlatRunKeepsTheBodyLevel) {
+    struct Case {
+        const char* radius;
+        bool turns;
+    } cases[] = {{"ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS = 0.4", true}, {"ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS = 0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        FormBenchOptions options = CarOptions();
+        options.script = c.radius;
+        options.path = testsupport::StraightRun(100.0f);
+        VehicleBench bench{options};
+        auto* car = dynamic_cast<EnemyForm_CAR_ECHOPULSE*>(bench.bench.form);
+        ASSERT_NE(car, nullptr);
+        bench.bench.StartPath();
+        bench.bench.Frames(10);
+        car->UpdateTiltAndWheels();
+        EXPECT_FLOAT_EQ(car->GetTiltAngle(), 0.0f);
+        // One unit a frame on a 0.4 radius: 2.5 radians backwards, kept in 0..65534.
+        if (c.turns) {
+            EXPECT_NEAR(car->GetWheelAngle(), 26075, 30);
+        } else {
+            EXPECT_EQ(car->GetWheelAngle(), 0) << "no radius, no turn";
+        }
+        for (const int32_t node : {2, 3, 4, 5, 6}) EXPECT_EQ(car->GetNodeOverrides()[node].type, 0) << node;
+    }
+}
+
 }  // namespace echopulse_car_form_test

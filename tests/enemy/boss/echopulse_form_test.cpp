@@ -291,4 +291,20 @@ TEST_F(NamedBossTest, JoltCrestFeignBulletFliesFromTheNodeAndHurtsNobody) {
     }
 }
 
+TEST(BossFormFactory, BuildsEachBossFormOfItsType) {
+    FormBench bench{NamedOptions()};
+    struct Case {
+        int32_t type;
+    } cases[] = {{12}, {13}, {19}, {20}, {49}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Enemy* enemy = CreateEnemy(30 + c.type, c.type, 100.0f);
+        ASSERT_NE(enemy, nullptr);
+        ASSERT_NE(enemy->GetForm(), nullptr);
+        EXPECT_EQ(enemy->GetForm()->GetTypeId(), c.type);
+        DestroyEnemy(enemy);
+        bench.Frame();
+    }
+}
+
 }  // namespace echopulse_form_test

@@ -541,4 +541,23 @@ TEST_F(ThuddTest, MarkDefeatShakesAndCallsTheScriptOnlyWhenDefined) {
     EXPECT_EQ(GetScriptGlobalInt("THUDD_DEFEATED_PART"), 160);
 }
 
+TEST_F(ThuddTest, ExternalCameraModeKeepsTheGameCameraUnrolled) {
+    KaCamera* camera = CameraTable_GetCamera(9);
+    ASSERT_NE(camera, nullptr);
+    struct Case {
+        int32_t mode;
+        bool cleared;
+    } cases[] = {{1, false}, {3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CamCtrlMgr_SetControlMode(c.mode, 0, 0.0f);
+        camera->SetRoll(2000);
+        bench.Frame();
+        int32_t roll = -1;
+        camera->GetRoll(&roll);
+        EXPECT_EQ(roll == 0, c.cleared) << roll;
+    }
+    CamCtrlMgr_SetControlMode(1, 0, 0.0f);
+}
+
 }  // namespace thudd_form_test
