@@ -2,6 +2,8 @@
 // wound and the guards on parts and repeated requests.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "boss_bench.h"
 #include "enemy/boss/echopulse_car_form.h"
 #include "enemy/boss/echopulse_tentacle.h"
@@ -13,7 +15,9 @@
 #include "physics/contact.h"
 #include "physics/rigid_body.h"
 #include "player/shot_hit_info.h"
+#include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
+#include "vfx/effect/plix_effect.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "support/enemy/vehicle_bench.h"
 #include "support/framework/print_capture.h"
@@ -68,6 +72,18 @@ int32_t OverlayCount(const EntityObj* entity) {
     return count;
 }
 
+// The model nodes of the binders under the node that carry an effect.
+std::set<int32_t> GlowNodes(::SceneNode* node) {
+    std::set<int32_t> nodes;
+    if (node == nullptr) return nodes;
+    node->ForEachLinkedChild([&nodes](::SceneNode* child) {
+        auto* binder = dynamic_cast<EntityNodeBinder*>(child);
+        if (binder != nullptr && !child->IsDead() && dynamic_cast<PlixEffect*>(child->GetObject()) != nullptr)
+            nodes.insert(binder->GetNodeIndex());
+    });
+    return nodes;
+}
+
 class CarEchoPulseTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(Car(), nullptr); }
@@ -105,6 +121,8 @@ TEST_F(CarEchoPulseTest, PartTableAndHitVolumes) {
         EXPECT_NE(dynamic_cast<BoxShape*>(Car()->GetBox(i)->GetShape()), nullptr) << i;
         EXPECT_NE(Car()->GetBox(i)->GetOwner(), nullptr) << "attached as a collision";
     }
+    EXPECT_EQ(GlowNodes(Car()->GetNode()), (std::set<int32_t>{11, 28, 45, 62, 79}));
+    EXPECT_EQ(GlowNodes(tentacle->GetNode()), (std::set<int32_t>{10}));
     EXPECT_FLOAT_EQ(Car()->GetWheelRadius(), 0.4f);
     EXPECT_EQ(Car()->GetState(), 2);
 }

@@ -10,6 +10,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_proc.h"
+#include "enemy/special_weapon_module.h"
 #include "enemy/weapon/bullet.h"
 #include "game/data_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
@@ -288,6 +289,21 @@ TEST_F(NamedBossTest, JoltCrestFeignBulletFliesFromTheNodeAndHurtsNobody) {
         PrintCapture capture;
         EXPECT_FALSE(Jolt()->FireFeignBullet());
         EXPECT_NE(capture.Text().find("feign bullet refused"), std::string::npos);
+    }
+}
+
+TEST_F(NamedBossTest, UpdateLeavesTheSpecialWeaponModuleAlone) {
+    for (Enemy* enemy : {bench.enemy, joltEnemy}) {
+        SCOPED_TRACE(enemy->GetTypeId());
+        enemy->SetSpecialWeaponTag(1, 50.0f, 0.0f);
+        SpecialWeaponModule* module = enemy->GetForm()->GetSpecialWeaponModule();
+        ASSERT_NE(module, nullptr);
+        ASSERT_NE(module->GetState(), 0) << "a carrying module changes on every update it gets";
+        const float carry = module->GetCarryTime();
+        const int32_t phase = module->GetPhase();
+        bench.Frames(5);
+        EXPECT_EQ(module->GetCarryTime(), carry);
+        EXPECT_EQ(module->GetPhase(), phase);
     }
 }
 
