@@ -476,6 +476,7 @@ TEST_F(ThuddTest, MissileProcAppendsAndPatternProcTogglesOnlyAThuddGun) {
 
     auto* gun = dynamic_cast<WeaponEnemyLightGunThudd*>(Form()->GetWeapon());
     ASSERT_NE(gun, nullptr);
+    EXPECT_FLOAT_EQ(gun->m_BurstInterval, 12.0f) << "the burst pause of VOIDSHRIEK_FEIGN_ATTACK_CD_TIME";
     EXPECT_FALSE(gun->IsSprayPattern());
     Form()->CallProc(enemy::ENEMY_PROC_THUDD_CHANGE_WEAPON);
     EXPECT_TRUE(gun->IsSprayPattern());
