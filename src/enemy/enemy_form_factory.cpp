@@ -2,6 +2,10 @@
 
 #include <new>
 
+#include "enemy/boss/echopulse_car_form.h"
+#include "enemy/boss/echopulse_form.h"
+#include "enemy/boss/thudd_form.h"
+#include "enemy/boss/thudd_tank_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -57,6 +61,11 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kZephyrkinActorTypeId, &EnemyForm_ZEPHYRKIN_Create);
         factory->Register(kCragwheelActorTypeId, &EnemyForm_CRAGWHEEL_Create);
         factory->Register(kValorinActorTypeId, &EnemyForm_VALORIN_Create);
+        factory->Register(kThuddTypeId, &EnemyForm_THUDD_Create);
+        factory->Register(kThuddTankTypeId, &EnemyForm_THUDD_TANK_Create);
+        factory->Register(kEchoPulseTypeId, &EnemyForm_ECHOPULSE_Create);
+        factory->Register(kJoltCrestTypeId, &EnemyForm_JOLTCREST_Create);
+        factory->Register(kCarEchoPulseTypeId, &EnemyForm_CAR_ECHOPULSE_Create);
         return factory;
     }();
     return instance;
