@@ -61,7 +61,7 @@ void Thudd_HideMissileLauncher(int32_t which) {
     if (g_ThuddForm != nullptr) g_ThuddForm->HideMissileLauncher(which);
 }
 
-void Thudd_Injured(float /*a*/, float /*b*/) {}
+void Thudd_Injured(int32_t /*code*/, int32_t /*part*/) {}
 
 void Thudd_ResetInjure() {
     if (g_ThuddForm != nullptr) g_ThuddForm->ResetInjure();
@@ -107,7 +107,7 @@ void Thudd_StartFall() {
     if (g_ThuddForm != nullptr) g_ThuddForm->StartFall();
 }
 
-void ThuddTank_Injured(float /*a*/, float /*b*/) {}
+void ThuddTank_Injured(int32_t /*code*/, int32_t /*part*/) {}
 
 void ThuddTank_ResetInjure() {
     if (g_ThuddTankForm != nullptr) g_ThuddTankForm->ResetInjure();

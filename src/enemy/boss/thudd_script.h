@@ -17,7 +17,7 @@ void Thudd_Hide();
 void Thudd_Show();
 void Thudd_HideLeftArm();
 void Thudd_HideMissileLauncher(int32_t which);
-void Thudd_Injured(float a, float b);
+void Thudd_Injured(int32_t code, int32_t part);
 void Thudd_ResetInjure();
 void Thudd_IntelligentSetMotion(int32_t bank, int32_t motion);
 bool Thudd_IsCameraMoveToEnd();
@@ -32,7 +32,7 @@ void Thudd_SetTankHp();
 void Thudd_StartCameraMoveTo(float distance, float frames);
 void Thudd_StartFall();
 
-void ThuddTank_Injured(float a, float b);
+void ThuddTank_Injured(int32_t code, int32_t part);
 void ThuddTank_ResetInjure();
 void ThuddTank_StartCharge();
 void ThuddTank_StopCharge();
@@ -47,7 +47,7 @@ inline void ThuddForm_Hide() { Thudd_Hide(); }
 inline void ThuddForm_Show() { Thudd_Show(); }
 inline void ThuddForm_HideLeftArm() { Thudd_HideLeftArm(); }
 inline void ThuddForm_HideMissileLauncher(int32_t which) { Thudd_HideMissileLauncher(which); }
-inline void ThuddForm_Injured(float a, float b) { Thudd_Injured(a, b); }
+inline void ThuddForm_Injured(int32_t code, int32_t part) { Thudd_Injured(code, part); }
 inline void ThuddForm_ResetInjure() { Thudd_ResetInjure(); }
 inline void ThuddForm_IntelligentSetMotion(int32_t bank, int32_t motion) { Thudd_IntelligentSetMotion(bank, motion); }
 inline bool ThuddForm_IsCameraMoveToEnd() { return Thudd_IsCameraMoveToEnd(); }
@@ -59,7 +59,7 @@ inline void ThuddForm_SetHumanoidHp() { Thudd_SetHumanoidHp(); }
 inline void ThuddForm_SetTankHp() { Thudd_SetTankHp(); }
 inline void ThuddForm_StartCameraMoveTo(float distance, float frames) { Thudd_StartCameraMoveTo(distance, frames); }
 inline void ThuddForm_StartFall() { Thudd_StartFall(); }
-inline void ThuddTankForm_Injured(float a, float b) { ThuddTank_Injured(a, b); }
+inline void ThuddTankForm_Injured(int32_t code, int32_t part) { ThuddTank_Injured(code, part); }
 inline void ThuddTankForm_ResetInjure() { ThuddTank_ResetInjure(); }
 inline void ThuddTankForm_StartCharge() { ThuddTank_StartCharge(); }
 inline void ThuddTankForm_StopCharge() { ThuddTank_StopCharge(); }
