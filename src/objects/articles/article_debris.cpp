@@ -77,6 +77,8 @@ Article_Debris::Article_Debris(int32_t scriptId, KaObject3D* model)
 
 Article_Debris::~Article_Debris() {
     ReleaseCollision();
+    if (m_RetiredCollision != nullptr) StopListeningToCollision(m_RetiredCollision);
+    GrabablePtr_Reset(&m_RetiredCollision);
 }
 
 DebrisRigidBody* Article_Debris::GetDebrisBody() const {
@@ -85,9 +87,12 @@ DebrisRigidBody* Article_Debris::GetDebrisBody() const {
 
 void Article_Debris::ReleaseCollision() {
     if (m_Collision == nullptr) return;
-    StopListeningToCollision(m_Collision);
     m_Collision->RemoveFromScene();
-    GrabablePtr_Reset(&m_Collision);
+    // A shot's hit signal may be calling this debris right now: it stops listening only as it
+    // goes itself, and a dead collision's further hits find it destroyed.
+    GrabablePtr_Reset(&m_RetiredCollision);
+    m_RetiredCollision = m_Collision;
+    m_Collision = nullptr;
 }
 
 void Article_Debris::CreateBody() {

@@ -49,6 +49,8 @@ private:
 
     int32_t m_RequestedState = 0;
     ArticleCollision* m_Collision = nullptr;
+    // Released from the scene, still heard until the debris goes.
+    ArticleCollision* m_RetiredCollision = nullptr;
     float m_LaunchSpeed = 0.0f;
     float m_SpinSpeed = 0.0f;
     bool m_Landed = false;
