@@ -30,6 +30,7 @@
 namespace {
 
 using testsupport::ArticleRig;
+using testsupport::PlayerCommand;
 
 constexpr int32_t kDebrisSpark = 112;
 
@@ -196,6 +197,8 @@ TEST_F(DebrisTest, LandedDebrisDarkensFadesAndLeaves) {
     ASSERT_TRUE(debris->HasLanded());
     SceneNode* collisionNode = debris->GetCollision()->GetNode();
     collisionNode->Grab();
+    SceneNode* node = debris->GetNode();
+    node->Grab();
     while (debris->GetFadeTime() < 30.0f) rig.Frame();
     EXPECT_FLOAT_EQ(debris->GetColor()[0], -2.0f) << "halfway through the darkening";
     EXPECT_FLOAT_EQ(debris->GetAlpha(), 1.0f);
@@ -207,8 +210,9 @@ TEST_F(DebrisTest, LandedDebrisDarkensFadesAndLeaves) {
     EXPECT_FALSE(debris->IsDestroyed()) << "75 frames exactly still shows";
     rig.Frame();
     EXPECT_TRUE(debris->IsDestroyed());
-    EXPECT_TRUE(debris->GetNode() == nullptr || debris->GetNode()->IsDead());
+    EXPECT_TRUE(node->IsDead());
     EXPECT_TRUE(collisionNode->IsDead());
+    node->Release();
     EXPECT_EQ(debris->GetCollision(), nullptr);
     collisionNode->Release();
     debris->Release();
