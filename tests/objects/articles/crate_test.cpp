@@ -178,7 +178,9 @@ TEST_F(CrateTest, ItGlidesHoversThenRunsAtTheCameraAndHitsAPlayer) {
         rig.Frame();
         ++frames;
         // The mark ends once the crate is within 4 steps of the target.
-        if (!crate->IsDestroyed() && 15.0f - At(crate).z > 2.0f + 1e-3f) EXPECT_EQ(g_CrateFadeOuts, 0);
+        if (!crate->IsDestroyed() && 15.0f - At(crate).z > 2.0f + 1e-3f) {
+            EXPECT_EQ(g_CrateFadeOuts, 0);
+        }
     }
     ASSERT_TRUE(crate->IsDestroyed());
     EXPECT_GE(g_CrateFadeOuts, 1) << "asked each frame while close";

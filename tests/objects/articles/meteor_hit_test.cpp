@@ -15,7 +15,10 @@
 #include "player/shot_hit_info.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "objects/articles/camera_collision.h"
+#include "script/check/check_stage_script_mgr.h"
 #include "support/enemy/weapon_rig.h"
+#include "support/script/recording_checker.h"
 #include "support/objects/article_rig.h"
 #include "support/vfx/shock_wave_switch.h"
 
@@ -261,6 +264,32 @@ TEST_F(MeteorHitTest, TheEntriesReadTheViewPositionAndTheDivideFlag) {
     EXPECT_FALSE(ArticleObjectMgr_NeedDivide(3)) << "no article";
     (void)drum;
     meteor->Release();
+}
+
+TEST_F(MeteorHitTest, WhileCheckingTheEntriesOnlyReportTheIds) {
+    testsupport::RecordingChecker checker;
+    CheckStageScriptMgr_SetEnabled(true);
+    ArticleObjectMgr_CreateDebris(5, -1, -1);
+    ArticleObjectMgr_CreateDivideMeteo(6, 0);
+    const bool divide = ArticleObjectMgr_NeedDivide(7);
+    const float z = ArticleObjectMgr_GetMeteoViewPosZ(8);
+    CameraCollision_Create();
+    CheckStageScriptMgr_SetEnabled(false);
+    EXPECT_TRUE(divide);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+    EXPECT_TRUE(g_ArticleObjectMgr->GetArticles().empty());
+    EXPECT_EQ(CameraCollision_Get(), nullptr);
+    struct Expected {
+        const char* hook;
+        std::vector<double> arguments;
+    };
+    const std::vector<Expected> expected = {
+        {"AddEntity", {5, 0}}, {"AddEntity", {6, 0}}, {"FindEntity", {7, 0}}, {"FindEntity", {8, 0}}};
+    ASSERT_EQ(checker.Calls().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(checker.Calls()[i].hook, expected[i].hook) << i;
+        EXPECT_EQ(checker.Calls()[i].arguments, expected[i].arguments) << i;
+    }
 }
 
 }  // namespace
