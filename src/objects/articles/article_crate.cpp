@@ -59,8 +59,8 @@ D3DXVECTOR3 CrateRotated(const D3DXVECTOR3& v, const D3DXVECTOR3& axis, float de
 }  // namespace
 
 ArticleCrate::ArticleCrate(int32_t scriptId, int32_t type)
-    : ArticleObject(scriptId, type, DataMgr_CreateObject3D(kCrateModelBank, kCrateFirstModel + msvc::rand() % 3), 1, 0,
-                    1) {
+    : ArticleObject(scriptId, type,
+                    DataMgr_CreateObject3D(kCrateModelBank, kCrateFirstModel + msvc::rand() % 3), 1, 0, 1) {
     SetAttackEnabled(0);
     SetDamageEnabled(0);
     SetState(kStateCustom);
@@ -220,7 +220,8 @@ void ArticleCrate::StepHover(float d) {
         SetPosition(m_CircleCentre + CrateRotated(m_CircleOffset, m_CircleAxis, m_CircleAngle));
         m_CircleAngle += d * m_CircleSpeed;
     } else {
-        SetPosition(m_End + D3DXVECTOR3(0.0f, std::sin(m_HoverAngle * kCrateDegrees) * m_HoverAmplitude, 0.0f));
+        SetPosition(m_End +
+                    D3DXVECTOR3(0.0f, std::sin(m_HoverAngle * kCrateDegrees) * m_HoverAmplitude, 0.0f));
         m_HoverAngle += d * m_HoverSpeed;
     }
     Spin(d);
@@ -286,9 +287,9 @@ void ArticleCrate::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* /*sh
     MatrixRotationFromTo(&turn, D3DXVECTOR3(0.0f, 1.0f, 0.0f), contact.normal);
     MatrixSetTranslation(&turn, contact.point);
     const D3DXVECTOR3 self = GetPosition();
-    SpawnFollowEffectForCrate(kCrateSparkEffect, CrateToKa(turn), GetNode(),
-                              KaVector{contact.point.x - self.x, contact.point.y - self.y, contact.point.z - self.z,
-                                       1.0f});
+    SpawnFollowEffectForCrate(
+        kCrateSparkEffect, CrateToKa(turn), GetNode(),
+        KaVector{contact.point.x - self.x, contact.point.y - self.y, contact.point.z - self.z, 1.0f});
 }
 
 void ArticleCrate::Explode() {

@@ -38,9 +38,10 @@ constexpr int32_t kDebrisStateSettle = 2;
 constexpr int32_t kDebrisStateLaunch = 3;
 constexpr int32_t kDebrisSparkEffect = 112;
 constexpr int32_t kDebrisEffectLayer = 11;
-constexpr int32_t kDebrisHitCues[11] = {0x80004, 0x80005, 0x80006, 0x80007, 0x80008, 0x80009,
-                                  0x8000A, 0x8000B, 0x8000C, 0x8000D, 0x8000E};  // package 8, cues 4 to 14
-constexpr int32_t kDebrisBurstCue = 0x30000;                                           // package 3, cue 0
+constexpr int32_t kDebrisHitCues[11] = {
+    0x80004, 0x80005, 0x80006, 0x80007, 0x80008, 0x80009,
+    0x8000A, 0x8000B, 0x8000C, 0x8000D, 0x8000E};  // package 8, cues 4 to 14
+constexpr int32_t kDebrisBurstCue = 0x30000;       // package 3, cue 0
 constexpr int32_t kDebrisBurstThrottleGroup = 1;
 constexpr float kDebrisFragmentSpeed = 0.25f;
 constexpr float kDebrisDarkenFrom = 15.0f;
@@ -105,8 +106,8 @@ void Article_Debris::CreateBody() {
         return;
     }
     SphereShape* shape = NewSphereShape(kDebrisBodyRadius);
-    DebrisRigidBody* body =
-        NewDebrisRigidBody(GetScriptGlobalNumber("DEBRIS_DEFAULT_MASS"), shape, DebrisTranslation(own->GetPosition()));
+    DebrisRigidBody* body = NewDebrisRigidBody(GetScriptGlobalNumber("DEBRIS_DEFAULT_MASS"), shape,
+                                               DebrisTranslation(own->GetPosition()));
     shape->Release();  // the body keeps it
     SceneNode* node = NewSceneNode(root);
     m_Collision = NewArticleCollision(this, body, 0);
@@ -191,7 +192,8 @@ void Article_Debris::CallProc(int32_t proc) {
             const float s = GetExParamNumber(1);
             SetScale(s, s, s);
             RigidBody* body = GetRigidBody();
-            if (body != nullptr && body->GetShape() != nullptr && body->GetShape()->GetLibraryShape() != nullptr)
+            if (body != nullptr && body->GetShape() != nullptr &&
+                body->GetShape()->GetLibraryShape() != nullptr)
                 body->GetShape()->GetLibraryShape()->setLocalScaling(btVector3(s, s, s));
             break;
         }
@@ -273,8 +275,10 @@ void Article_Debris::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* da
     RigidBody* body = GetRigidBody();
     if (GetHp() > 0.0f && body != nullptr) {
         btRigidBody* library = body->GetLibraryBody();
-        const D3DXVECTOR3 impulse = D3DXVECTOR3(shot.direction[0], shot.direction[1], shot.direction[2]) * GetScriptGlobalNumber("DEBRIS_SHOT_PULSE");
-        library->applyImpulse(DebrisToBullet(impulse), DebrisToBullet(contact.point) - library->getCenterOfMassPosition());
+        const D3DXVECTOR3 impulse = D3DXVECTOR3(shot.direction[0], shot.direction[1], shot.direction[2]) *
+                                    GetScriptGlobalNumber("DEBRIS_SHOT_PULSE");
+        library->applyImpulse(DebrisToBullet(impulse),
+                              DebrisToBullet(contact.point) - library->getCenterOfMassPosition());
         PlayRandomSE(kDebrisHitCues, 11, 1.0f);
     }
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr int32_t kFragIdsFragmentIdBase = 2500;
-constexpr int32_t kFragIdsSonIdBase = 2701;
-constexpr int32_t kFragIdsCounterWrap = 600;
+constexpr int32_t kFragmentIdBase = 2500;
+constexpr int32_t kSonIdBase = 2701;
+constexpr int32_t kFragmentCounterWrap = 600;
 
 int32_t g_CrateFragmentCounter = 0;
 int32_t g_DebrisFragmentCounter = 0;
@@ -16,22 +16,22 @@ CrateFragmentTimers g_CrateTimers;
 
 int32_t FragIdsNextId(int32_t base, int32_t* counter) {
     const int32_t id = base + *counter;
-    *counter = (*counter + 1) % kFragIdsCounterWrap;
+    *counter = (*counter + 1) % kFragmentCounterWrap;
     return id;
 }
 
 }  // namespace
 
 int32_t ArticleFragments_NextCrateId() {
-    return FragIdsNextId(kFragIdsFragmentIdBase, &g_CrateFragmentCounter);
+    return FragIdsNextId(kFragmentIdBase, &g_CrateFragmentCounter);
 }
 
 int32_t ArticleFragments_NextDebrisId() {
-    return FragIdsNextId(kFragIdsFragmentIdBase, &g_DebrisFragmentCounter);
+    return FragIdsNextId(kFragmentIdBase, &g_DebrisFragmentCounter);
 }
 
 int32_t ArticleFragments_NextSonId() {
-    return FragIdsNextId(kFragIdsSonIdBase, &g_SonCounter);
+    return FragIdsNextId(kSonIdBase, &g_SonCounter);
 }
 
 const CrateFragmentTimers& ArticleFragments_CrateTimers() {

@@ -31,8 +31,8 @@ void ArticleGiantMeteo::CallProc(int32_t proc) {
     ArticleMeteorolite::CallProc(proc);
     if (proc != objects::ARTICLE_PROC_INIT_ATTACK_MARK_PARAM) return;
     if (m_ScheduleCount >= kScheduleSize) {
-        VoPrintf("ArticleGiantMeteo %d: a giant meteor holds %d scheduled marks; mark %d is refused\n", GetScriptId(),
-                 kScheduleSize, GetScriptExParam(1));
+        VoPrintf("ArticleGiantMeteo %d: a giant meteor holds %d scheduled marks; mark %d is refused\n",
+                 GetScriptId(), kScheduleSize, GetScriptExParam(1));
         return;
     }
     ScheduledMark& entry = m_Schedule[m_ScheduleCount];
@@ -93,15 +93,16 @@ void ArticleGiantMeteo::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void*
         KaMatrix at;
         std::memcpy(at.m, turn.m, sizeof at.m);
         const KaVector& self = GetNode()->GetPosition();
-        SpawnFollowEffectNoRot(kGiantHitEffect, at, GetNode(),
-                               KaVector{contact.point.x - self.x, contact.point.y - self.y,
-                                        contact.point.z - self.z, 1.0f});
+        SpawnFollowEffectNoRot(
+            kGiantHitEffect, at, GetNode(),
+            KaVector{contact.point.x - self.x, contact.point.y - self.y, contact.point.z - self.z, 1.0f});
         m_HitEffectPending = false;
     }
     ArticleMeteorolite::OnHit(kind, contact, shot);
 }
 
-void ArticleGiantMeteo::OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&, const ShotHitInfo& shot) {
+void ArticleGiantMeteo::OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&,
+                                             const ShotHitInfo& shot) {
     SetRemainingMarkCount(GetRemainingMarkCount() - 1);
     if (GetRemainingMarkCount() < 1) {
         if (SpecialWeaponModule* module = GetSpecialWeaponModule())

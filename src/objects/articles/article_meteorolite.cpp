@@ -52,14 +52,14 @@ constexpr int32_t kMeteorRockHitEffect = 235;
 constexpr int32_t kMeteorBurstEffect = 103;
 constexpr float kMeteorBurstDamping = 0.2f;
 constexpr int32_t kMeteorIncomingCues[3] = {0x600A1, 0x600A2, 0x600A4};  // package 6, cues 161, 162, 164
-constexpr int32_t kMeteorGiantCue = 0x600A3;                              // package 6, cue 163
+constexpr int32_t kMeteorGiantCue = 0x600A3;                             // package 6, cue 163
 constexpr float kMeteorGiantCueVolume = 1.6f;
 constexpr int32_t kMeteorDamageSource = 7;
-constexpr float kMeteorBigMeteorSize = 0.03f;
-constexpr int32_t kMeteorBigMeteorSons = 32;
+constexpr float kBigMeteorSize = 0.03f;
+constexpr int32_t kBigMeteorSons = 32;
 // Son ids wrap after 600: more sons than that would only repeat ids.
 constexpr int32_t kMeteorMaxSons = 600;
-constexpr float kMeteorBigSonForward = 5.0f;
+constexpr float kBigSonForward = 5.0f;
 constexpr float kMeteorSonCollisionScale = 0.2f;
 constexpr float kMeteorCarriedItemValue = 1500.0f;
 constexpr int32_t kMeteorCarriedItemKind = 1;
@@ -98,7 +98,8 @@ D3DXVECTOR3 ArticleMeteorolite_RandomDirection() {
 }
 
 ArticleMeteorolite::ArticleMeteorolite(int32_t scriptId, int32_t type, int32_t modelChoice)
-    : ArticleObject(scriptId, type, DataMgr_CreateObject3D(kMeteorBank, MeteorModelFor(modelChoice)), 1, 0, 1),
+    : ArticleObject(scriptId, type, DataMgr_CreateObject3D(kMeteorBank, MeteorModelFor(modelChoice)), 1, 0,
+                    1),
       m_Life(GetScriptGlobalNumber("ARTICLE_METEOROLITE_DEFAULT_LIFE")),
       m_CollisionOffset(GetScriptGlobalNumber("METEO_COLLISIONOBJ_OFFSET_X"),
                         GetScriptGlobalNumber("METEO_COLLISIONOBJ_OFFSET_Y"),
@@ -161,7 +162,8 @@ void ArticleMeteorolite::SetCollisionScale(float s) {
     if (body != nullptr && body->GetShape() != nullptr && body->GetShape()->GetLibraryShape() != nullptr)
         body->GetShape()->GetLibraryShape()->setLocalScaling(btVector3(s, s, s));
     if (SceneNode* node = m_Collision->GetNode()) {
-        node->SetPosition(KaVector{m_CollisionOffset.x * s, m_CollisionOffset.y * s, m_CollisionOffset.z * s, 1.0f});
+        node->SetPosition(
+            KaVector{m_CollisionOffset.x * s, m_CollisionOffset.y * s, m_CollisionOffset.z * s, 1.0f});
     }
 }
 
@@ -217,7 +219,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             m_SizeFactor = GetExParamNumber(1);
             m_Grow = GetExParamBool(2);
             if (!m_Grow) SetUniformScale(m_SizeFactor);
-            if (m_SizeFactor > kMeteorBigMeteorSize) {
+            if (m_SizeFactor > kBigMeteorSize) {
                 m_WobbleAllowed = false;
                 m_WobbleActive = false;
             }
@@ -227,7 +229,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_INIT_ROTATE_AXIAS:
             VectorNormalized(MeteorExVector(1), &m_SpinAxis);
-            if (m_Kind == kIncoming && m_SizeFactor < kMeteorBigMeteorSize) {
+            if (m_Kind == kIncoming && m_SizeFactor < kBigMeteorSize) {
                 m_SpinSpeed = GetScriptGlobalNumber("ARTICLE_METEO_ROTVEC_FACTOR") / m_MarkDesc.timeLimit;
             } else {
                 m_SpinSpeed = GetExParamNumber(4);
@@ -289,7 +291,8 @@ void ArticleMeteorolite::InitParam() {
             m_GrowOffset = GetExParamNumber(5);
             m_ExtraMarkTime = GetExParamNumber(6);
             m_Damage = GetScriptExParam(7);
-            m_WobbleStep = m_Kind == kIncoming ? GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
+            m_WobbleStep =
+                m_Kind == kIncoming ? GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
             break;
         case kResting: {
             const D3DXVECTOR3 at = MeteorExVector(2);
@@ -312,9 +315,10 @@ void ArticleMeteorolite::InitParam() {
             m_Life = VectorLength(m_SecondVelocity) / VectorLength(m_Velocity);
             m_Held = !(std::isfinite(m_Life) && m_Life > 0.0f);
             if (m_Held) {
-                VoPrintf("ArticleMeteorolite %d: a stepping rock needs velocities EX_PARAM2-7 of non-zero "
-                              "finite length; it stays in place\n",
-                              GetScriptId());
+                VoPrintf(
+                    "ArticleMeteorolite %d: a stepping rock needs velocities EX_PARAM2-7 of non-zero "
+                    "finite length; it stays in place\n",
+                    GetScriptId());
                 m_Life = 0.0f;
             }
             m_Elapsed = m_Life * GetExParamNumber(11);
@@ -343,9 +347,9 @@ void ArticleMeteorolite::InitMarkParam() {
     if (m_Kind == kIncoming) {
         m_MarkFraction = GetExParamNumber(4);
         m_MarkDelay = GetExParamNumber(12);
-        m_MarkDesc.timeLimit =
-            ((1.0f - m_MarkFraction) * m_Life + m_ExtraMarkTime - m_MarkDelay) / GetScriptGlobalNumber("METEO_TIME_GAME_SPEED") -
-            5.0f;
+        m_MarkDesc.timeLimit = ((1.0f - m_MarkFraction) * m_Life + m_ExtraMarkTime - m_MarkDelay) /
+                                   GetScriptGlobalNumber("METEO_TIME_GAME_SPEED") -
+                               5.0f;
         if (!m_HalfMove) PlanPath(m_Start, false);
     } else if (m_Kind == kResting) {
         m_MarkDesc.timeLimit = GetExParamNumber(4);
@@ -363,16 +367,19 @@ void ArticleMeteorolite::CreateAttackMark() {
     SetEnergyWaveDamageEnabled(1);
 }
 
-void ArticleMeteorolite::OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&, const ShotHitInfo& shot) {
+void ArticleMeteorolite::OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&,
+                                              const ShotHitInfo& shot) {
     SetRemainingMarkCount(GetRemainingMarkCount() - 1);
-    if (SpecialWeaponModule* module = GetSpecialWeaponModule()) module->DropItem(shot.player, GetWorldPosition());
+    if (SpecialWeaponModule* module = GetSpecialWeaponModule())
+        module->DropItem(shot.player, GetWorldPosition());
     m_ItemDropped = true;
 }
 
 void ArticleMeteorolite::UpdateCustomState() {
     if (GetRemainingMarkCount() <= 0 && !IsDestroyed()) {
         if (!m_ItemDropped) {
-            if (SpecialWeaponModule* module = GetSpecialWeaponModule()) module->DropItem(0, GetWorldPosition());
+            if (SpecialWeaponModule* module = GetSpecialWeaponModule())
+                module->DropItem(0, GetWorldPosition());
             m_ItemDropped = true;
         }
         Explode();
@@ -413,7 +420,8 @@ void ArticleMeteorolite::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void
 
 void ArticleMeteorolite::TurnSpinByHit(const D3DXVECTOR3& n, float d) {
     const D3DXVECTOR3 w = MeteorCross(n, m_SpinAxis);
-    float o = GetScriptGlobalNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d / GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
+    float o = GetScriptGlobalNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d /
+              GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
     if (m_Kind == kGiantIncoming) o *= kMeteorKindNineHitSpin;
     const D3DXVECTOR3 k(0.0f, 0.0f, o);
     D3DXVECTOR3 p;
@@ -455,15 +463,16 @@ void ArticleMeteorolite::SpawnHitEffects(const Contact& contact) {
     CamCtrlMgr_GetCameraPos(&eye);
     const D3DXVECTOR3 toEye(contact.point.x - eye.x, contact.point.y - eye.y, contact.point.z - eye.z);
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
-    if (VectorLength(toEye) > GetScriptGlobalNumber("ARTICLE_METEO_BIGEFFECT_DIST") && cameraNode != nullptr) {
+    if (VectorLength(toEye) > GetScriptGlobalNumber("ARTICLE_METEO_BIGEFFECT_DIST") &&
+        cameraNode != nullptr) {
         D3DXVECTOR3 view;
         WorldToCameraPoint(contact.point, &view);
         D3DXMATRIX local = turn;
         MatrixSetTranslation(&local, view);
         SceneNode* effectNode = NewSceneNodeWithMatrix(cameraNode, MeteorToKa(local));
         PlixEffect* effect =
-            PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, kMeteorFarHitEffect), effectNode,
-                              kMeteorEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+            PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, kMeteorFarHitEffect),
+                              effectNode, kMeteorEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
         if (effect != nullptr) effect->m_TimeScaler = SpeederNOGS::GetInstance();
         effectNode->Release();  // the camera node keeps it
     } else {
@@ -484,8 +493,9 @@ void ArticleMeteorolite::Explode() {
         local.m[13] = m_Position.y;
         local.m[14] = m_Position.z;
         SceneNode* node = NewSceneNodeWithMatrix(cameraNode, local);
-        PlixEffect* effect = PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, kMeteorBurstEffect),
-                                               node, kMeteorEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+        PlixEffect* effect =
+            PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, kMeteorBurstEffect),
+                              node, kMeteorEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
         if (effect != nullptr) {
             effect->m_Damping = kMeteorBurstDamping;
             effect->m_TimeScaler = SpeederNOGS::GetInstance();
@@ -504,19 +514,19 @@ void ArticleMeteorolite::Explode() {
 }
 
 void ArticleMeteorolite::SpawnSons() {
-    const bool big = m_SizeFactor > kMeteorBigMeteorSize;
-    int32_t count = big ? kMeteorBigMeteorSons
+    const bool big = m_SizeFactor > kBigMeteorSize;
+    int32_t count = big ? kBigMeteorSons
                         : RandomInt(GetScriptGlobalInt("ARTICLE_METEO_FRAG_NUM_MIN"),
                                     GetScriptGlobalInt("ARTICLE_METEO_FRAG_NUM_MAX"));
     if (count > kMeteorMaxSons) {
         VoPrintf("ArticleMeteorolite: ARTICLE_METEO_FRAG_NUM_MAX gives %d fragments; %d are made\n", count,
-                      kMeteorMaxSons);
+                 kMeteorMaxSons);
         count = kMeteorMaxSons;
     }
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     if (cameraNode == nullptr || count <= 1) return;
     D3DXVECTOR3 from = m_Position;
-    if (big) from.z += kMeteorBigSonForward;
+    if (big) from.z += kBigSonForward;
     const float radius = GetScriptGlobalNumber("METEO_COLLISION_RADIUS");
     KaMatrix orientation = GetNode() != nullptr ? GetNode()->GetWorldMatrix() : KaMatrix{};
     if (GetNode() == nullptr) KaMatrixIdentity(&orientation);
@@ -553,7 +563,8 @@ ArticleMeteorolite* ArticleMeteorolite_SpawnFragment(const MeteorFragmentSpec& s
                                                      const KaMatrix& at) {
     if (parent == nullptr) return nullptr;
     SceneNode* node = NewSceneNodeWithMatrix(parent, at);
-    ArticleMeteorolite* fragment = NewArticleMeteorolite(spec.scriptId, objects::ARTICLE_TYPE_METEOROLITE, spec.model);
+    ArticleMeteorolite* fragment =
+        NewArticleMeteorolite(spec.scriptId, objects::ARTICLE_TYPE_METEOROLITE, spec.model);
     node->Attach(fragment);
     node->Release();  // the parent keeps it
     fragment->SetScale(spec.scale, spec.scale, spec.scale);

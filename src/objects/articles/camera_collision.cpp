@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr float kCamColCameraCollisionMass = 10.0f;
-constexpr uint32_t kCamColCameraCollisionGroup = COLLISION_CATEGORY_FRAGMENT;
+constexpr float kCameraCollisionMass = 10.0f;
+constexpr uint32_t kCameraCollisionGroup = COLLISION_CATEGORY_FRAGMENT;
 // Debris bodies only.
-constexpr uint32_t kCamColCameraCollisionMask = COLLISION_CATEGORY_BREAKABLE;
+constexpr uint32_t kCameraCollisionMask = COLLISION_CATEGORY_BREAKABLE;
 
 CameraCollision* g_CameraCollision = nullptr;
 
@@ -36,9 +36,9 @@ void CameraCollision_Create() {
     if (cameraNode == nullptr) return;
     SceneNode* node = NewSceneNode(cameraNode);
     SphereShape* shape = NewSphereShape(GetScriptGlobalNumber("STAGE4_CAMERA_COLLISION_RADIUS"));
-    RigidBody* body = NewRigidBody(kCamColCameraCollisionMass, shape);
+    RigidBody* body = NewRigidBody(kCameraCollisionMass, shape);
     shape->Release();  // the body keeps it
-    body->SetCollisionCategories(kCamColCameraCollisionGroup, kCamColCameraCollisionMask);
+    body->SetCollisionCategories(kCameraCollisionGroup, kCameraCollisionMask);
     CameraCollision* collision = NewCameraCollision(body);  // takes the body's reference
     node->Attach(collision);
     collision->Release();  // the node keeps it

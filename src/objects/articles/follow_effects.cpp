@@ -18,10 +18,10 @@ namespace {
 
 constexpr int32_t kFollowEffectLayer = 11;
 // The arc's model is 20 units long.
-constexpr float kFollowCrateElecUnitLength = 20.0f;
+constexpr float kCrateElecUnitLength = 20.0f;
 
-NodeFollowingEffect* FollowSpawnFollowing(NodeFollowingEffect* effect, const KaMatrix& at, SceneNode* followed,
-                                    const KaVector& offset) {
+NodeFollowingEffect* SpawnFollowingEffect(NodeFollowingEffect* effect, const KaMatrix& at,
+                                          SceneNode* followed, const KaVector& offset) {
     SceneNode* root = SceneMgr_GetRootNode();
     if (root == nullptr || effect == nullptr) {
         if (effect != nullptr) effect->Release();
@@ -113,19 +113,19 @@ void CrateElecEffect::Main() {
     std::memcpy(local.m, turn.m, sizeof local.m);
     own->SetLocalMatrix(local);
     own->UpdateWorldMatrix();
-    SetScale(KaVector{1.0f, VectorLength(span) / kFollowCrateElecUnitLength, 1.0f, 1.0f});
+    SetScale(KaVector{1.0f, VectorLength(span) / kCrateElecUnitLength, 1.0f, 1.0f});
 }
 
 NodeFollowingEffect* SpawnFollowEffectForCrate(int32_t item, const KaMatrix& at, SceneNode* followed,
                                                const KaVector& offset) {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, item);
     if (data == nullptr) return nullptr;
-    return FollowSpawnFollowing(NewFollowEffectForCrate(0, data), at, followed, offset);
+    return SpawnFollowingEffect(NewFollowEffectForCrate(0, data), at, followed, offset);
 }
 
 NodeFollowingEffect* SpawnFollowEffectNoRot(int32_t item, const KaMatrix& at, SceneNode* followed,
                                             const KaVector& offset) {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, item);
     if (data == nullptr) return nullptr;
-    return FollowSpawnFollowing(NewFollowEffectNoRot(0, data), at, followed, offset);
+    return SpawnFollowingEffect(NewFollowEffectNoRot(0, data), at, followed, offset);
 }

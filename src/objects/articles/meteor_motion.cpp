@@ -47,9 +47,10 @@ void ArticleMeteorolite::PlanPath(const D3DXVECTOR3& from, bool halfMoveEnd) {
     const float vs = a * td + vmin;
     m_Position = from;
     if (!(T > 0.0f) || !(td > 0.0f) || !(T - td > 0.0f) || !std::isfinite(a) || !std::isfinite(vs)) {
-        VoPrintf("ArticleMeteorolite %d: no path over the life left (%g frames); METEO_TIME_GAME_SPEED and "
-                 "ARTICLE_METEO_DECREASE_TIME_RATE must leave a time above 0 on both sides; it stays in place\n",
-                 GetScriptId(), static_cast<double>(m_Life - m_Elapsed));
+        VoPrintf(
+            "ArticleMeteorolite %d: no path over the life left (%g frames); METEO_TIME_GAME_SPEED and "
+            "ARTICLE_METEO_DECREASE_TIME_RATE must leave a time above 0 on both sides; it stays in place\n",
+            GetScriptId(), static_cast<double>(m_Life - m_Elapsed));
         m_Velocity = m_Acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         m_Held = true;
         return;
@@ -74,10 +75,12 @@ void ArticleMeteorolite::StartHalfMove() {
     const float v = VectorLength(D3DXVECTOR3(m_Velocity.x, m_Velocity.y, 0.0f));
     const float k = (L - v * T) * 4.0f / (tq * 2.0f * (T - tq) + tq * tq);
     const D3DXVECTOR3 velocity = dir * (k * (T - tq) + v);
-    if (m_Held || !(T > 0.0f) || !(tq > 0.0f) || !(T - tq > 0.0f) || !std::isfinite(k) || !MeteorMotionFinite(velocity)) {
-        VoPrintf("ArticleMeteorolite %d: no half move over %g frames; METEO_DEVIDE_FAST_TIME_RATE must leave a "
-                 "time above 0 on both sides; it stays in place\n",
-                 GetScriptId(), static_cast<double>(m_HalfTime));
+    if (m_Held || !(T > 0.0f) || !(tq > 0.0f) || !(T - tq > 0.0f) || !std::isfinite(k) ||
+        !MeteorMotionFinite(velocity)) {
+        VoPrintf(
+            "ArticleMeteorolite %d: no half move over %g frames; METEO_DEVIDE_FAST_TIME_RATE must leave a "
+            "time above 0 on both sides; it stays in place\n",
+            GetScriptId(), static_cast<double>(m_HalfTime));
         m_Velocity = m_Acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         m_Held = true;
         return;
@@ -104,7 +107,8 @@ void ArticleMeteorolite::UpdateMotion() {
                 m_MarkCreated = true;
                 CreateAttackMark();
             }
-            if (m_Elapsed >= m_Life + GetScriptGlobalNumber("METEORITE_STEADY_LASTING_TIME")) m_Arrived = true;
+            if (m_Elapsed >= m_Life + GetScriptGlobalNumber("METEORITE_STEADY_LASTING_TIME"))
+                m_Arrived = true;
             break;
         case kThrown:
             StepThrown(d);
@@ -173,7 +177,8 @@ void ArticleMeteorolite::StepIncoming(float d) {
             }
         } else {
             m_Position += m_Velocity * s;
-            const float slowFrom = (1.0f - GetScriptGlobalNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
+            const float slowFrom =
+                (1.0f - GetScriptGlobalNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
             if (slowFrom < m_Elapsed && m_Elapsed < m_Life) m_Velocity += m_Acceleration * s;
         }
     }
@@ -192,7 +197,8 @@ void ArticleMeteorolite::ApplyGrowth() {
     const float span = m_GrowFraction * m_Life;
     if (!m_Grow || !(m_Elapsed < span)) return;
     const float scale =
-        m_SizeFactor * m_GrowFactor * (m_Elapsed * m_GrowOffset / span + std::max(0.0f, 1.0f / m_GrowFactor - m_GrowOffset));
+        m_SizeFactor * m_GrowFactor *
+        (m_Elapsed * m_GrowOffset / span + std::max(0.0f, 1.0f / m_GrowFactor - m_GrowOffset));
     if (std::isfinite(scale)) SetUniformScale(scale);
 }
 
@@ -211,8 +217,8 @@ void ArticleMeteorolite::StepThrown(float d) {
         target->ApplyDamage(kMeteorMotionThrownHitDamage);
         Explode();
     }
-    if (std::find(std::begin(kMeteorMotionStopAtEndTargets), std::end(kMeteorMotionStopAtEndTargets), m_TargetEnemyId) !=
-        std::end(kMeteorMotionStopAtEndTargets))
+    if (std::find(std::begin(kMeteorMotionStopAtEndTargets), std::end(kMeteorMotionStopAtEndTargets),
+                  m_TargetEnemyId) != std::end(kMeteorMotionStopAtEndTargets))
         m_Crashed = true;
     if (IsDestroyed()) return;
     const float fade = GetScriptGlobalNumber("ARTICLE_METEO_CRASH_E08_FADE_FRAME");
@@ -291,7 +297,9 @@ void ArticleMeteorolite::StepShrinking(float d) {
     CameraToWorldPoint(m_Position, &world);
     GetNode()->SetPosition(KaVector{world.x, world.y, world.z, 1.0f});
     if (m_Elapsed > kMeteorMotionShrinkStart * m_Life && m_Life > 0.0f) {
-        const float s = (1.0f - (m_Elapsed - kMeteorMotionShrinkStart * m_Life) / (kMeteorMotionShrinkSpan * m_Life)) * m_SizeFactor;
+        const float s =
+            (1.0f - (m_Elapsed - kMeteorMotionShrinkStart * m_Life) / (kMeteorMotionShrinkSpan * m_Life)) *
+            m_SizeFactor;
         SetScale(s, s, s);
     }
     if (m_Elapsed > m_Life) End();

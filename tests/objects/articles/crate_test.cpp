@@ -17,11 +17,11 @@
 #include "objects/common/object_math.h"
 #include "objects/object_helpers.h"
 #include "platform/win32/msvc_rand.h"
-#include "scene/camera/cam_screen_table_services.h"
-#include "scenegfx/camera/ka_camera.h"
 #include "player/shot_hit_info.h"
+#include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/camera/ka_camera.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/objects/article_rig.h"
 #include "vfx/effect/plix_effect.h"
@@ -46,7 +46,8 @@ protected:
         rig.LoadFlyingRockBanks(6);
         rig.SetDelta(1.0f);
         rig.Script(
-            "CRATE_ELEC_EFFECT_SCL = 3 ARTICLE_CRATE_STOP_ATTACKMARK_DIST = 4 ARTICLE_METEOROLITE_MAX_LIFE = 400 "
+            "CRATE_ELEC_EFFECT_SCL = 3 ARTICLE_CRATE_STOP_ATTACKMARK_DIST = 4 ARTICLE_METEOROLITE_MAX_LIFE = "
+            "400 "
             "CRATE_FRAG_GRAVITY = 0.01 CRATE_FRAG_BLACK_START_TIMER = 100 CRATE_FRAG_BLACK_LAST_TIMER = 50 "
             "CRATE_FRAG_FADE_LAST_TIMER = 50");
     }
@@ -58,13 +59,13 @@ protected:
     }
     // Start (sx, sy, sz), circle angle and radius, path duration, hover amplitude and speed,
     // damage 12 of source 5.
-    void Init(int32_t id, const D3DXVECTOR3& start, float angle, float radius, float duration, float amplitude = 0.0f,
-              float hoverSpeed = 0.0f) {
+    void Init(int32_t id, const D3DXVECTOR3& start, float angle, float radius, float duration,
+              float amplitude = 0.0f, float hoverSpeed = 0.0f) {
         rig.Script(("EX_PARAM1 = " + std::to_string(start.x) + " EX_PARAM2 = " + std::to_string(start.y) +
                     " EX_PARAM3 = " + std::to_string(start.z) + " EX_PARAM4 = " + std::to_string(angle) +
                     " EX_PARAM5 = " + std::to_string(radius) + " EX_PARAM6 = " + std::to_string(duration) +
-                    " EX_PARAM7 = " + std::to_string(amplitude) + " EX_PARAM8 = " + std::to_string(hoverSpeed) +
-                    " EX_PARAM9 = 12 EX_PARAM10 = 5")
+                    " EX_PARAM7 = " + std::to_string(amplitude) +
+                    " EX_PARAM8 = " + std::to_string(hoverSpeed) + " EX_PARAM9 = 12 EX_PARAM10 = 5")
                        .c_str());
         ArticleObjectMgr_CallProc(id, objects::ARTICLE_PROC_INIT_PARAM);
     }
@@ -77,8 +78,8 @@ protected:
         ArticleObjectMgr_CallProc(id, objects::ARTICLE_PROC_SET_CIRCLE_PARAM);
     }
     void Attack(int32_t id, const D3DXVECTOR3& view, float speed) {
-        rig.Script(("EX_PARAM1 = true EX_PARAM2 = " + std::to_string(view.x) + " EX_PARAM3 = " +
-                    std::to_string(view.y) + " EX_PARAM4 = " + std::to_string(view.z) +
+        rig.Script(("EX_PARAM1 = true EX_PARAM2 = " + std::to_string(view.x) +
+                    " EX_PARAM3 = " + std::to_string(view.y) + " EX_PARAM4 = " + std::to_string(view.z) +
                     " EX_PARAM5 = " + std::to_string(speed))
                        .c_str());
         ArticleObjectMgr_CallProc(id, objects::ARTICLE_PROC_START_ATTACK);
@@ -87,7 +88,8 @@ protected:
         std::vector<ArticleMeteorolite*> out;
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
             auto* meteor = dynamic_cast<ArticleMeteorolite*>(article);
-            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kCrateFragment) out.push_back(meteor);
+            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kCrateFragment)
+                out.push_back(meteor);
         }
         return out;
     }

@@ -17,13 +17,13 @@
 #include "objects/articles/article_object_mgr_entries.h"
 #include "objects/articles/camera_collision.h"
 #include "objects/common/object_math.h"
-#include "platform/win32/msvc_rand.h"
 #include "physics/contact.h"
 #include "physics/rigid_body.h"
+#include "platform/win32/msvc_rand.h"
 #include "player/shot_hit_info.h"
 #include "scene/mgr/scene_mgr_services.h"
-#include "sound/sound_mgr.h"
 #include "scene/node/scene_node.h"
+#include "sound/sound_mgr.h"
 #include "support/objects/article_rig.h"
 #include "support/vfx/shock_wave_switch.h"
 
@@ -42,7 +42,8 @@ protected:
         rig.LoadFlyingRockBanks();
         rig.SetDelta(1.0f);
         rig.Script(
-            "DEBRIS_DEFAULT_MASS = 2 ARTICLE_DEBRIS_HP = 100 ARTICLE_DEBRIS_SCORE = 400 DEBRIS_SHOT_PULSE = 3 "
+            "DEBRIS_DEFAULT_MASS = 2 ARTICLE_DEBRIS_HP = 100 ARTICLE_DEBRIS_SCORE = 400 DEBRIS_SHOT_PULSE = "
+            "3 "
             "DEBRIS_LINEAR_FRICTION = 0.4 DEBRIS_ANGULAR_FRICTION = 0.6 DEBRIS_FRAG_MIN_SCL = 0.5 "
             "DEBRIS_FRAG_MAX_SCL = 1.5 DEBRIS_BIG_FRAG_SCALR_RATE = 4 ARTICLE_METEOROLITE_MAX_LIFE = 500 "
             "STAGE4_CAMERA_COLLISION_RADIUS = 6 CRATE_FRAG_BLACK_START_TIMER = 10 "
@@ -71,7 +72,8 @@ protected:
         std::vector<ArticleMeteorolite*> out;
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
             auto* meteor = dynamic_cast<ArticleMeteorolite*>(article);
-            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kDebrisFragment) out.push_back(meteor);
+            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kDebrisFragment)
+                out.push_back(meteor);
         }
         return out;
     }
@@ -89,7 +91,8 @@ TEST_F(DebrisTest, TheBodyCarriesTheModelAndTheScriptedHp) {
     ASSERT_NE(debris->GetCollision(), nullptr);
     DebrisRigidBody* body = debris->GetDebrisBody();
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(debris->GetNode()->GetParent(), debris->GetCollision()->GetNode()) << "the model rides the body";
+    EXPECT_EQ(debris->GetNode()->GetParent(), debris->GetCollision()->GetNode())
+        << "the model rides the body";
     EXPECT_EQ(debris->GetCollision()->GetNode()->GetParent(), SceneMgr_GetRootNode());
     const KaVector& local = debris->GetNode()->GetPosition();
     EXPECT_FLOAT_EQ(local.x, 0.0f);
@@ -247,7 +250,8 @@ TEST_F(DebrisTest, ShotsCountScoreKnockAndSoundUntilTheLastBursts) {
     body->setLinearVelocity(btVector3(0, 0, 0));
     Shoot(debris, 40.0f, 0);
     EXPECT_TRUE(debris->IsDestroyed());
-    EXPECT_EQ(rig.players.commands, (std::vector<PlayerCommand>{{0, 2, 0, 0, 0}, {0, 0, 400, 1, 24}, {0, 9, 400, 0, 0}}));
+    EXPECT_EQ(rig.players.commands,
+              (std::vector<PlayerCommand>{{0, 2, 0, 0, 0}, {0, 0, 400, 1, 24}, {0, 9, 400, 0, 0}}));
     EXPECT_FLOAT_EQ(body->getLinearVelocity().length(), 0.0f);
     for (const auto& play : rig.sounds.plays) EXPECT_TRUE(play.first < 0x80004 || play.first > 0x8000E);
     EXPECT_EQ(debris->GetCollision(), nullptr);

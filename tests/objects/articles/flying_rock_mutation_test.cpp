@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const kRockHostileValues[] = {"0", "-1", "1e30", "-1e30", "0/0", "1/0", "'text'", "nil", "3", "1e-30"};
+const char* const kRockHostileValues[] = {"0",   "-1",     "1e30", "-1e30", "0/0",
+                                          "1/0", "'text'", "nil",  "3",     "1e-30"};
 const char* const kRockTuningKeys[] = {
     "METEO_TIME_GAME_SPEED",
     "ARTICLE_METEO_MIN_VEC_RATE",
@@ -50,7 +51,8 @@ TEST(FlyingRockMutation, HostileValuesNeitherCrashNorLoseTheCourse) {
         rig.SetDelta(1.0f);
         std::string tuning;
         for (const char* key : kRockTuningKeys)
-            tuning += std::string(key) + " = " + kRockHostileValues[random() % std::size(kRockHostileValues)] + " ";
+            tuning +=
+                std::string(key) + " = " + kRockHostileValues[random() % std::size(kRockHostileValues)] + " ";
         rig.Script(tuning.c_str());
         auto params = [&](int32_t kind) {
             std::string text = "EX_PARAM1 = " + std::to_string(kind) + " ";
@@ -66,9 +68,9 @@ TEST(FlyingRockMutation, HostileValuesNeitherCrashNorLoseTheCourse) {
             ArticleObjectMgr_SetEndPos(id, 0, 0, -10);
             params(kind);
             ArticleObjectMgr_CallProc(id, objects::ARTICLE_PROC_INIT_PARAM);
-            for (const int32_t proc : {objects::ARTICLE_PROC_INIT_ATTACK_MARK_PARAM,
-                                       objects::ARTICLE_PROC_INIT_ROTATE_AXIAS, objects::ARTICLE_PROC_SET_TARGET_SCALE,
-                                       objects::ARTICLE_PROC_SET_HALF_MOVE_PARAM}) {
+            for (const int32_t proc :
+                 {objects::ARTICLE_PROC_INIT_ATTACK_MARK_PARAM, objects::ARTICLE_PROC_INIT_ROTATE_AXIAS,
+                  objects::ARTICLE_PROC_SET_TARGET_SCALE, objects::ARTICLE_PROC_SET_HALF_MOVE_PARAM}) {
                 params(kind);
                 ArticleObjectMgr_CallProc(id, proc);
             }
@@ -100,7 +102,8 @@ TEST(FlyingRockMutation, HostileValuesNeitherCrashNorLoseTheCourse) {
                 const auto* meteor = dynamic_cast<const ArticleMeteorolite*>(article);
                 if (meteor == nullptr || meteor->IsDestroyed()) continue;
                 const int32_t kind = meteor->GetKind();
-                if (kind != ArticleMeteorolite::kIncoming && kind != ArticleMeteorolite::kGiantIncoming) continue;
+                if (kind != ArticleMeteorolite::kIncoming && kind != ArticleMeteorolite::kGiantIncoming)
+                    continue;
                 const D3DXVECTOR3& at = meteor->GetViewPosition();
                 EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
                     << "seed " << seed << " id " << meteor->GetScriptId();

@@ -41,10 +41,12 @@ protected:
         rig.LoadFlyingRockBanks();
         rig.SetDelta(1.0f);
         rig.Script(
-            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = 0.2 "
+            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = "
+            "0.2 "
             "METEO_COLLISION_RADIUS = 1 ARTICLE_METEOROLITE_MAX_LIFE = 300 ARTICLE_METEO_HIT_RESULT_VEC = 1 "
             "ARTICLE_METEO_HIT_FRAME = 3 ARTICLE_METEO_BIGEFFECT_DIST = 25 METEO_BLAST_NUM_DELTA = 1000 "
-            "ARTICLE_METEO_FRAG_NUM_MIN = 3 ARTICLE_METEO_FRAG_NUM_MAX = 5 ARTICLE_METEO_FRAG_DEFAULT_SCL = 0.5");
+            "ARTICLE_METEO_FRAG_NUM_MIN = 3 ARTICLE_METEO_FRAG_NUM_MAX = 5 ARTICLE_METEO_FRAG_DEFAULT_SCL = "
+            "0.5");
     }
     void TearDown() override { ArticleGlobals_Reset(); }
     void Proc(int32_t id, int32_t proc, const std::vector<float>& values) {

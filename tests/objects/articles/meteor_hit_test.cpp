@@ -10,16 +10,16 @@
 #include "objects/articles/article_meteorolite.h"
 #include "objects/articles/article_object_mgr.h"
 #include "objects/articles/article_object_mgr_entries.h"
+#include "objects/articles/camera_collision.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/common/object_math.h"
 #include "player/shot_hit_info.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
-#include "objects/articles/camera_collision.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "support/enemy/weapon_rig.h"
-#include "support/script/recording_checker.h"
 #include "support/objects/article_rig.h"
+#include "support/script/recording_checker.h"
 #include "support/vfx/shock_wave_switch.h"
 
 namespace {
@@ -42,9 +42,12 @@ protected:
         rig.LoadFlyingRockBanks();
         rig.SetDelta(1.0f);
         rig.Script(
-            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = 0.2 "
-            "METEO_COLLISION_RADIUS = 1 ARTICLE_METEOROLITE_DEFAULT_LIFE = 100 ARTICLE_METEOROLITE_MAX_LIFE = 300 "
-            "ARTICLE_METEO_HIT_ROT_UNITANGLE = 2 ARTICLE_METEO_HIT_RESULT_VEC = 1 ARTICLE_METEO_HIT_FRAME = 3 "
+            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = "
+            "0.2 "
+            "METEO_COLLISION_RADIUS = 1 ARTICLE_METEOROLITE_DEFAULT_LIFE = 100 ARTICLE_METEOROLITE_MAX_LIFE "
+            "= 300 "
+            "ARTICLE_METEO_HIT_ROT_UNITANGLE = 2 ARTICLE_METEO_HIT_RESULT_VEC = 1 ARTICLE_METEO_HIT_FRAME = "
+            "3 "
             "ARTICLE_METEO_BIGEFFECT_DIST = 25 METEO_BLAST_NUM_DELTA = 3 ARTICLE_METEO_FRAG_NUM_MIN = 3 "
             "ARTICLE_METEO_FRAG_NUM_MAX = 5 ARTICLE_METEO_FRAG_DEFAULT_SCL = 0.5 ARTICLE_FRAG_VEL_MIN = 0.1 "
             "ARTICLE_FRAG_VEL_MAX = 0.2 ARTICLE_METEOROLITE_HP = 100");
@@ -73,7 +76,8 @@ protected:
             Proc(id, objects::ARTICLE_PROC_INIT_PARAM, {7, 1000, 0, 0, -depth, 0, 0, -depth});
         } else {
             Proc(id, objects::ARTICLE_PROC_INIT_PARAM, {static_cast<float>(kind), 1000, 0.1f, 1, 0, 0, 5});
-            Proc(id, objects::ARTICLE_PROC_INIT_ATTACK_MARK_PARAM, {40, 3, 50, 0.9f, 0.7f, 300, 1, 0, 0, 0, 0, 0});
+            Proc(id, objects::ARTICLE_PROC_INIT_ATTACK_MARK_PARAM,
+                 {40, 3, 50, 0.9f, 0.7f, 300, 1, 0, 0, 0, 0, 0});
         }
         rig.Frame();
         return meteor;
@@ -94,7 +98,8 @@ protected:
         std::vector<ArticleMeteorolite*> out;
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
             auto* meteor = dynamic_cast<ArticleMeteorolite*>(article);
-            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kMeteorFragment) out.push_back(meteor);
+            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kMeteorFragment)
+                out.push_back(meteor);
         }
         return out;
     }
@@ -155,7 +160,8 @@ TEST_F(MeteorHitTest, EveryThirdHitShowsEffectsChosenByKindAndDistance) {
         float depth;
         size_t atRoot, atCamera;
     };
-    const Case cases[] = {{2, 10.0f, 2, 0}, {2, 40.0f, 1, 1}, {7, 40.0f, 1, 1}, {3, 10.0f, 2, 0}, {3, 40.0f, 2, 0}};
+    const Case cases[] = {
+        {2, 10.0f, 2, 0}, {2, 40.0f, 1, 1}, {7, 40.0f, 1, 1}, {3, 10.0f, 2, 0}, {3, 40.0f, 2, 0}};
     int32_t id = 1;
     for (const Case& c : cases) {
         ArticleMeteorolite* meteor = Still(id, c.kind, c.depth);
@@ -166,7 +172,8 @@ TEST_F(MeteorHitTest, EveryThirdHitShowsEffectsChosenByKindAndDistance) {
             const bool shows = hit % 3 == 0;
             EXPECT_EQ(testsupport::EffectsUnder(SceneMgr_GetRootNode()).size() - root, shows ? c.atRoot : 0u)
                 << c.kind << " at " << c.depth << " hit " << hit;
-            EXPECT_EQ(testsupport::EffectsUnder(SceneMgr_GetCameraNode()).size() - camera, shows ? c.atCamera : 0u)
+            EXPECT_EQ(testsupport::EffectsUnder(SceneMgr_GetCameraNode()).size() - camera,
+                      shows ? c.atCamera : 0u)
                 << c.kind << " at " << c.depth << " hit " << hit;
         }
         meteor->Release();

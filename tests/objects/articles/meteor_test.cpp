@@ -42,11 +42,14 @@ protected:
         rig.LoadFlyingRockBanks();
         rig.SetDelta(1.0f);
         rig.Script(
-            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = 0.2 "
-            "METEO_COLLISION_RADIUS = 1 ARTICLE_METEOROLITE_DEFAULT_LIFE = 100 ARTICLE_METEOROLITE_MAX_LIFE = 300 "
+            "METEO_TIME_GAME_SPEED = 1 ARTICLE_METEO_MIN_VEC_RATE = 0.5 ARTICLE_METEO_DECREASE_TIME_RATE = "
+            "0.2 "
+            "METEO_COLLISION_RADIUS = 1 ARTICLE_METEOROLITE_DEFAULT_LIFE = 100 ARTICLE_METEOROLITE_MAX_LIFE "
+            "= 300 "
             "METEORITE_MAX_ANGLE = 10 METEORITE_MIN_ANGLE = 5 METEORITE_STEADY_LASTING_TIME = 20 "
             "ARTICLE_METEO_CRASH_E08_FADE_FRAME = 10 METEO_DEVIDE_FAST_TIME_RATE = 0.5 "
-            "ARTICLE_METEO_FRAG_NUM_MIN = 3 ARTICLE_METEO_FRAG_NUM_MAX = 5 ARTICLE_METEO_FRAG_DEFAULT_SCL = 0.5 "
+            "ARTICLE_METEO_FRAG_NUM_MIN = 3 ARTICLE_METEO_FRAG_NUM_MAX = 5 ARTICLE_METEO_FRAG_DEFAULT_SCL = "
+            "0.5 "
             "ARTICLE_FRAG_VEL_MIN = 0.1 ARTICLE_FRAG_VEL_MAX = 0.2 ARTICLE_METEO_FRAG_BLACK_START_TIME = 10 "
             "ARTICLE_METEO_FRAG_BLACK_LAST_TIME = 10 ARTICLE_METEO_FRAG_FADE_START_TIME = 20 "
             "ARTICLE_METEO_FRAG_FADE_LAST_TIME = 10");
@@ -86,7 +89,8 @@ protected:
         std::vector<ArticleMeteorolite*> out;
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
             auto* meteor = dynamic_cast<ArticleMeteorolite*>(article);
-            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kMeteorFragment) out.push_back(meteor);
+            if (meteor != nullptr && meteor->GetKind() == ArticleMeteorolite::kMeteorFragment)
+                out.push_back(meteor);
         }
         return out;
     }
@@ -229,7 +233,8 @@ TEST_F(MeteorTest, AThrownRockHitsItsEnemyOrStopsOrFlowsOnAndShrinks) {
         SceneNode* node = rock->GetNode();
         node->Grab();
         const size_t sonsBefore = Sons().size();
-        Proc(id, objects::ARTICLE_PROC_INIT_PARAM, {4, 10, static_cast<float>(c.target), 0, 0, -5, 0, 0, -15});
+        Proc(id, objects::ARTICLE_PROC_INIT_PARAM,
+             {4, 10, static_cast<float>(c.target), 0, 0, -5, 0, 0, -15});
         Proc(id, objects::ARTICLE_PROC_SET_SCALE, {0.4f, 0.4f, 0.4f});
         rig.Frames(5);
         EXPECT_NEAR(rock->GetViewPosition().z, -10.0f, 1e-4f) << "halfway";
