@@ -123,7 +123,6 @@ void Article_Debris::CreateBody() {
     KaMatrixIdentity(&identity);
     own->SetLocalMatrix(identity);
     node->AddChild(own);
-    own->SetParent(node);
     own->Release();
     node->Release();  // the root keeps it
     body->GetLibraryBody()->forceActivationState(DISABLE_DEACTIVATION);

@@ -147,7 +147,6 @@ TEST_F(CrateTest, ItGlidesHoversThenRunsAtTheCameraAndHitsAPlayer) {
     Init(1, D3DXVECTOR3(0, 0, -40), 0.0f, 10.0f, 10.0f, 2.0f, 90.0f);
     ArticleObjectMgr_CreateAttackMark(1, 0, 3, 50.0f, 1000.0f, 1.0f, 100, true);
     ASSERT_TRUE(crate->IsAttackEnabled());
-    const D3DXVECTOR3 start = At(crate);
     rig.Frame();
     EXPECT_NEAR(At(crate).z, -40.0f, 1e-4f) << "the first step sits at the start";
     for (int32_t i = 0; i < 5; ++i) rig.Frame();
@@ -193,7 +192,6 @@ TEST_F(CrateTest, ItGlidesHoversThenRunsAtTheCameraAndHitsAPlayer) {
     EXPECT_EQ(hit.source, 5);
     EXPECT_EQ(hit.damage, 12);
     EXPECT_TRUE(node->IsDead());
-    (void)start;
     node->Release();
     crate->Release();
 }
@@ -314,6 +312,9 @@ TEST_F(CrateTest, DefeatedMarksBurstItWithoutDamageIntoNumberedFragments) {
         ArticleMeteorolite* first = fragments[0];
         const float y0 = first->GetNode()->GetPosition().y;
         EXPECT_NEAR(first->GetNode()->GetPosition().x, at.x, 0.3f);
+        rig.Effects().Log().Clear();
+        rig.Frame();
+        EXPECT_TRUE(rig.EffectStarted(162)) << "the burst light";
         for (ArticleMeteorolite* fragment : fragments) fragment->Grab();
         crate->Release();
         rig.Frames(20);

@@ -344,10 +344,14 @@ TEST_F(DebrisTest, TheCameraSphereRidesTheCameraAndMeetsOnlyDebris) {
     CameraCollision* third = CameraCollision_Get();
     SceneNode* thirdNode = third->GetNode();
     thirdNode->Grab();
+    RigidBody* thirdBody = third->GetBody();
+    thirdBody->Grab();
     CameraCollision_Remove();
     EXPECT_EQ(CameraCollision_Get(), nullptr);
     EXPECT_TRUE(thirdNode->IsDead());
+    EXPECT_NE(thirdBody->GetState(), RIGID_BODY_IN_WORLD) << "its body leaves the world";
     CameraCollision_Remove();  // none left: nothing
+    thirdBody->Release();
     thirdNode->Release();
 }
 

@@ -251,10 +251,14 @@ TEST_F(MeteorHitTest, TheSweepSparesTheSafeWaveAndReachesSonsAddedWhileItWalks) 
     EXPECT_FALSE(meteor->IsDestroyed()) << "its safe wave";
     EXPECT_EQ(budget, 99);
     rig.Script("ARTICLE_METEOROLITE_SCORE = 250");
+    Proc(1, objects::ARTICLE_PROC_CREATE_PICKITEM, {});
     ArticleObjectMgr_ApplyEnergyWave(0, x, y, z, 50.0f, 0, 1.0f, 6, &budget);
     EXPECT_TRUE(meteor->IsDestroyed());
     EXPECT_EQ(budget, 99 - 1 - 31) << "the 31 sons joined the list as the sweep walked it";
-    EXPECT_EQ(rig.players.commands, (std::vector<PlayerCommand>{{0, 0, 250, 1, 20}}));
+    ArticleObjectMgr_ApplyEnergyWave(0, x, y, z, 50.0f, 0, 1.0f, 7, &budget);
+    EXPECT_EQ(rig.players.commands, (std::vector<PlayerCommand>{{0, 0, 250, 1, 20}})) << "paid once";
+    EXPECT_EQ(rig.items.given, (std::vector<int32_t>{0})) << "dropped once";
+    EXPECT_EQ(Sons().size(), 31u) << "burst once";
     meteor->Release();
 }
 
