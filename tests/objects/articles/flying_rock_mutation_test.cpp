@@ -41,7 +41,7 @@ const char* const kRockTuningKeys[] = {
     "ARTICLE_CRATE_STOP_ATTACKMARK_DIST",
 };
 // The most articles one burst can add: a meteor's 600 sons at most.
-constexpr size_t kArticleBound = 2000;
+constexpr size_t kRockArticleBound = 2000;
 
 TEST(FlyingRockMutation, HostileValuesNeitherCrashNorLoseTheCourse) {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
@@ -97,7 +97,7 @@ TEST(FlyingRockMutation, HostileValuesNeitherCrashNorLoseTheCourse) {
         CameraCollision_Create();
         for (int32_t frame = 0; frame < 40; ++frame) {
             rig.Frame();
-            ASSERT_LT(g_ArticleObjectMgr->GetArticles().size(), kArticleBound) << seed;
+            ASSERT_LT(g_ArticleObjectMgr->GetArticles().size(), kRockArticleBound) << seed;
             for (const ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
                 const auto* meteor = dynamic_cast<const ArticleMeteorolite*>(article);
                 if (meteor == nullptr || meteor->IsDestroyed()) continue;

@@ -27,7 +27,7 @@ using testsupport::ArticleRig;
 constexpr int32_t kThrownTargetType = 4;
 
 // "EX_PARAM1 = a EX_PARAM2 = b ..." for the values in order.
-std::string ExParams(const std::vector<float>& values) {
+std::string MeteorFlightExParams(const std::vector<float>& values) {
     std::string text;
     for (size_t i = 0; i < values.size(); ++i)
         text += "EX_PARAM" + std::to_string(i + 1) + " = " + std::to_string(values[i]) + " ";
@@ -67,7 +67,7 @@ protected:
         return meteor;
     }
     void Proc(int32_t id, int32_t proc, const std::vector<float>& values) {
-        rig.Script(ExParams(values).c_str());
+        rig.Script(MeteorFlightExParams(values).c_str());
         ArticleObjectMgr_CallProc(id, proc);
     }
     // Kind 2 from camera-space start to end over `life`, damage 7.
