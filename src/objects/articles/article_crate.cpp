@@ -308,14 +308,14 @@ void ArticleCrate::Explode() {
     place.m[13] = at.y;
     place.m[14] = at.z;
     for (int32_t i = 1; i <= count; ++i) {
-        MeteorFragmentSpec spec;
-        spec.scriptId = ArticleFragments_NextCrateId();
-        spec.model = i;
-        spec.kind = ArticleMeteorolite::kCrateFragment;
-        spec.scale = kCrateFragmentScale;
-        spec.velocity = ArticleMeteorolite_RandomDirection() * kCrateFragmentSpeed;
-        spec.life = life;
-        ArticleMeteorolite_SpawnFragment(spec, SceneMgr_GetRootNode(), place);
+        MeteorFragmentSetup setup;
+        setup.scriptId = ArticleFragments_NextCrateId();
+        setup.model = i;
+        setup.kind = ArticleMeteorolite::kCrateFragment;
+        setup.scale = kCrateFragmentScale;
+        setup.velocity = ArticleMeteorolite_RandomDirection() * kCrateFragmentSpeed;
+        setup.life = life;
+        ArticleMeteorolite_SpawnFragment(setup, SceneMgr_GetRootNode(), place);
     }
     SetDestroyed();
     RemoveFromScene();

@@ -298,17 +298,17 @@ void Article_Debris::Explode() {
     const float bigRate = GetScriptGlobalNumber("DEBRIS_BIG_FRAG_SCALR_RATE");
     const float life = GetScriptGlobalNumber("ARTICLE_METEOROLITE_MAX_LIFE");
     for (int32_t i = 1; i <= count; ++i) {
-        MeteorFragmentSpec spec;
-        spec.scriptId = ArticleFragments_NextDebrisId();
-        spec.model = i;
-        spec.kind = ArticleMeteorolite::kDebrisFragment;
-        spec.scale = DebrisRandUnit() * (maxScale - minScale) + minScale;
-        if (m_Big) spec.scale *= bigRate;
-        spec.velocity = ArticleMeteorolite_RandomDirection() * kDebrisFragmentSpeed;
-        spec.life = life;
-        spec.spinAxis = ArticleMeteorolite_RandomDirection();
-        spec.spinSpeed = static_cast<float>(msvc::rand() % 100) * 0.03f + 1.0f;
-        ArticleMeteorolite_SpawnFragment(spec, SceneMgr_GetRootNode(), DebrisTranslation(at));
+        MeteorFragmentSetup setup;
+        setup.scriptId = ArticleFragments_NextDebrisId();
+        setup.model = i;
+        setup.kind = ArticleMeteorolite::kDebrisFragment;
+        setup.scale = DebrisRandUnit() * (maxScale - minScale) + minScale;
+        if (m_Big) setup.scale *= bigRate;
+        setup.velocity = ArticleMeteorolite_RandomDirection() * kDebrisFragmentSpeed;
+        setup.life = life;
+        setup.spinAxis = ArticleMeteorolite_RandomDirection();
+        setup.spinSpeed = static_cast<float>(msvc::rand() % 100) * 0.03f + 1.0f;
+        ArticleMeteorolite_SpawnFragment(setup, SceneMgr_GetRootNode(), DebrisTranslation(at));
     }
     SetDestroyed();
     RemoveFromScene();

@@ -559,16 +559,16 @@ void ArticleMeteorolite::SpawnSons() {
     }
 }
 
-ArticleMeteorolite* ArticleMeteorolite_SpawnFragment(const MeteorFragmentSpec& spec, SceneNode* parent,
+ArticleMeteorolite* ArticleMeteorolite_SpawnFragment(const MeteorFragmentSetup& setup, SceneNode* parent,
                                                      const KaMatrix& at) {
     if (parent == nullptr) return nullptr;
     SceneNode* node = NewSceneNodeWithMatrix(parent, at);
     ArticleMeteorolite* fragment =
-        NewArticleMeteorolite(spec.scriptId, objects::ARTICLE_TYPE_METEOROLITE, spec.model);
+        NewArticleMeteorolite(setup.scriptId, objects::ARTICLE_TYPE_METEOROLITE, setup.model);
     node->Attach(fragment);
     node->Release();  // the parent keeps it
-    fragment->SetScale(spec.scale, spec.scale, spec.scale);
-    fragment->SetupFragment(spec.kind, spec.velocity, spec.life, spec.spinAxis, spec.spinSpeed);
+    fragment->SetScale(setup.scale, setup.scale, setup.scale);
+    fragment->SetupFragment(setup.kind, setup.velocity, setup.life, setup.spinAxis, setup.spinSpeed);
     if (g_ArticleObjectMgr != nullptr) g_ArticleObjectMgr->Add(fragment);
     fragment->Release();  // the node and the manager keep it
     return fragment;

@@ -187,7 +187,7 @@ private:
 
 // A fragment of a burst: a type-20 meteor of the kind on a new node under `parent` at `at`,
 // entity scale `scale`, added to the article manager. No collision is made.
-struct MeteorFragmentSpec {
+struct MeteorFragmentSetup {
     int32_t scriptId = 0;
     int32_t model = 0;
     int32_t kind = ArticleMeteorolite::kMeteorFragment;
@@ -197,7 +197,7 @@ struct MeteorFragmentSpec {
     D3DXVECTOR3 spinAxis{0.0f, 0.0f, 0.0f};
     float spinSpeed = 0.0f;
 };
-ArticleMeteorolite* ArticleMeteorolite_SpawnFragment(const MeteorFragmentSpec& spec, SceneNode* parent,
+ArticleMeteorolite* ArticleMeteorolite_SpawnFragment(const MeteorFragmentSetup& setup, SceneNode* parent,
                                                      const KaMatrix& at);
 // A unit direction from three draws of rand() mod 360 - 180 (zero when all three are 0).
 D3DXVECTOR3 ArticleMeteorolite_RandomDirection();

@@ -312,13 +312,13 @@ TEST_F(MeteorTest, TheShrinkingRockFliesStraightAndShrinksOverItsLastFifth) {
 TEST_F(MeteorTest, MeteorFragmentsFadeOverWindowsScaledByTheFrameStep) {
     for (const float delta : {1.0f, 2.0f}) {
         rig.SetDelta(delta);
-        MeteorFragmentSpec spec;
-        spec.scriptId = 3000;
-        spec.kind = ArticleMeteorolite::kMeteorFragment;
-        spec.life = 300.0f;
+        MeteorFragmentSetup setup;
+        setup.scriptId = 3000;
+        setup.kind = ArticleMeteorolite::kMeteorFragment;
+        setup.life = 300.0f;
         KaMatrix at;
         KaMatrixIdentity(&at);
-        ArticleMeteorolite* son = ArticleMeteorolite_SpawnFragment(spec, SceneMgr_GetRootNode(), at);
+        ArticleMeteorolite* son = ArticleMeteorolite_SpawnFragment(setup, SceneMgr_GetRootNode(), at);
         son->Grab();
         // Windows: darken 10 to 20, fade 20 to 30, each times the step.
         while (son->GetElapsed() < 15.0f * delta) rig.Frame();
