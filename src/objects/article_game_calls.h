@@ -5,7 +5,7 @@
 class ArticleGameCalls {
 public:
     virtual ~ArticleGameCalls() = default;
-    // The need-divide flag and the safe energy id of a new play.
+    // The need-divide flag and the safe energy id of a new play; the camera collision forgotten.
     virtual void ResetGlobals();
     // No article keeps a boost flag: nothing to clear.
     virtual void ClearBoostFlag() {}

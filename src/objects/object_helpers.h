@@ -7,7 +7,16 @@
 #include "scenegfx/math/ka_math_types.h"
 #include "vfx/effect/effect_data.h"
 
+class ArticleCollision;
+class ArticleCrate;
+class ArticleMeteorolite;
+class ArticleObject;
+class CameraCollision;
 class CollisionShape;
+class CrateElecEffect;
+class DebrisRigidBody;
+class FollowEffectForCrate;
+class FollowEffectNoRot;
 class EntityNodeBinder;
 class EntityObj;
 class Grabable;
@@ -23,6 +32,15 @@ SceneNode* NewSceneNodeWithMatrix(SceneNode* parent, const KaMatrix& matrix);
 SphereShape* NewSphereShape(float radius);
 // A body of the shape at the origin with no rotation.
 RigidBody* NewRigidBody(float mass, CollisionShape* shape);
+// A debris body at the transform (the game matrix), with the extra value 0.5.
+DebrisRigidBody* NewDebrisRigidBody(float mass, CollisionShape* shape, const KaMatrix& transform);
+// The collision of an article and its body (kinematic by default).
+ArticleCollision* NewArticleCollision(ArticleObject* article, RigidBody* body, int32_t kinematic = 1);
+CameraCollision* NewCameraCollision(RigidBody* body);
+ArticleMeteorolite* NewArticleMeteorolite(int32_t scriptId, int32_t type, int32_t modelChoice);
+CrateElecEffect* NewCrateElecEffect(int32_t kind, const PlixEffectData* data, ArticleCrate* crate);
+FollowEffectForCrate* NewFollowEffectForCrate(int32_t kind, const PlixEffectData* data);
+FollowEffectNoRot* NewFollowEffectNoRot(int32_t kind, const PlixEffectData* data);
 // An effect of one data set, not started and not placed.
 PlixEffect* NewPlixEffect(int32_t kind, const PlixEffectData* data);
 // A node on model node `nodeIndex` of the entity, with the identity or the given offset.

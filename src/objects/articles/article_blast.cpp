@@ -12,11 +12,17 @@
 #include "scene/node/scene_node.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/plix_effect.h"
+#include "vfx/effect/effect_unit_pool.h"
 #include "vfx/effect/plix_effect_create.h"
+#include "app/frame_timer.h"
+#include "game/data_mgr.h"
+#include "scenegfx/math/ka_matrix.h"
 
 namespace {
 
 constexpr int32_t kBlastScaleChannel = 11;
+constexpr int32_t kBurstLightEffect = 162;
+constexpr int32_t kBurstLightLayer = 11;
 
 }  // namespace
 
@@ -65,4 +71,19 @@ PlixEffect* ArticleBlast_Spawn(const KaMatrix& at, const ArticleBlast& blast) {
         SetTunedBlastLight(effect);
     }
     return effect;
+}
+
+void ArticleBlast_SpawnBurstLight(const KaVector& at) {
+    KaMatrix m;
+    KaMatrixIdentity(&m);
+    m.m[12] = at.x;
+    m.m[13] = at.y;
+    m.m[14] = at.z;
+    ArticleBlast light;
+    light.effect = DataMgr_GetCameraMotion(kCommonEffectBank, kBurstLightEffect);
+    light.layer = kBurstLightLayer;
+    light.startScale = 1.0f;
+    light.scaleByDistance = false;
+    light.clock = SpeederNOGS::GetInstance();
+    ArticleBlast_Spawn(m, light);
 }

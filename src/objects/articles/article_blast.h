@@ -35,3 +35,7 @@ float ArticleBlast_Volume(float distance);
 void ArticleBlast_PlaySound(int32_t sound, const KaVector& at);
 // Distance from the game camera's position.
 float ArticleBlast_DistanceToCamera(const KaVector& at);
+
+// The burst light of a crate or debris: common effect 162 at `at` under the scene root, on the
+// real-time clock, lit by the blast light.
+void ArticleBlast_SpawnBurstLight(const KaVector& at);

@@ -1,8 +1,10 @@
 // The constructors of ArticleObjectMgr::Create, one row per article type.
 #include "objects/article_enums.h"
 #include "objects/articles/article_core.h"
+#include "objects/articles/article_crate.h"
 #include "objects/articles/article_drop_stone.h"
 #include "objects/articles/article_drum_can.h"
+#include "objects/articles/article_meteorolite.h"
 #include "objects/articles/article_object_mgr.h"
 #include "objects/articles/article_rubble.h"
 #include "objects/articles/article_sword.h"
@@ -10,6 +12,9 @@
 #include "objects/articles/missile_classes.h"
 #include "objects/articles/missile_huge.h"
 #include "objects/articles/missile_torpedo.h"
+#include "objects/object_helpers.h"
+#include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_random.h"
 
 namespace {
@@ -53,6 +58,36 @@ ArticleObject* NewCore(int32_t scriptId, KaMotion* path, int32_t type) {
     return new Article_Core(scriptId, path, type);
 }
 
+// The script's meteor: one of the three large models, at half size.
+constexpr int32_t kScriptMeteorModelChoice = 50;
+constexpr float kScriptMeteorScale = 0.5f;
+
+// Meteors and crates hang on a node of their own under the scene root; no path carries them.
+template <typename T>
+T* OnNewRootNode(T* article) {
+    SceneNode* root = SceneMgr_GetRootNode();
+    if (root == nullptr) return article;
+    SceneNode* node = NewSceneNode(root);
+    node->Attach(article);
+    node->Release();  // the root keeps it
+    return article;
+}
+
+ArticleObject* NewMeteor(int32_t scriptId, KaMotion* /*path*/, int32_t type) {
+    ArticleMeteorolite* meteor =
+        OnNewRootNode(NewArticleMeteorolite(scriptId, type, kScriptMeteorModelChoice));
+    meteor->CreateCollision();
+    meteor->SetScale(kScriptMeteorScale, kScriptMeteorScale, kScriptMeteorScale);
+    return meteor;
+}
+
+ArticleObject* NewCrate(int32_t scriptId, KaMotion* /*path*/, int32_t type) {
+    ArticleCrate* crate = OnNewRootNode(new ArticleCrate(scriptId, type));
+    crate->CreateCollision();
+    crate->CreateElecSparks();
+    return crate;
+}
+
 ArticleObject* NewSword(int32_t scriptId, KaMotion* path, int32_t /*type*/) {
     return new Article_Sword(scriptId, path);
 }
@@ -78,10 +113,10 @@ constexpr ArticleConstructor kConstructors[objects::kArticleTypeCount] = {
     &NewCore,                              // 17 SMALL_CORE
     &NewCore,                              // 18 BIG_CORE
     &NewMissile<MissileTorpedo>,           // 19 TORPEDO
-    nullptr,                               // 20 METEOROLITE
+    &NewMeteor,                            // 20 METEOROLITE
     nullptr,                               // 21 METEOROLITE_GIANT: made by its own creator
     &NewSword,                             // 22 SWORD
-    nullptr,                               // 23 CRATE
+    &NewCrate,                             // 23 CRATE
     nullptr,                               // 24 DEBRIS: made by its own creator
 };
 

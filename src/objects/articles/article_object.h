@@ -175,6 +175,8 @@ public:
 protected:
     // Removes the path carrier's node from the scene (the concrete classes do so as they end).
     void RemovePathEntityFromScene();
+    // For classes that take energy-wave damage their own way.
+    void SetEnergyWaveSource(int32_t source) { m_EnergyWaveSource = source; }
 
 private:
     void RunLifeTimer();

@@ -97,8 +97,10 @@ void ArticleObjectMgr::ApplyEnergyWave(int32_t player, float x, float y, float z
                                        float /*power*/, int32_t waveId, int32_t* hitBudget) {
     for (size_t i = 0; i < m_Articles.size(); ++i) {
         ArticleObject* article = m_Articles[i];
+        // An article destroyed earlier in the frame (a shot, another wave, its own end) is out of
+        // reach: a second explosion would pay, drop its item and take from the budget again.
         SceneNode* node = article->GetNode();
-        if (node == nullptr) continue;
+        if (node == nullptr || article->IsDestroyed()) continue;
         const KaMatrix& world = node->GetWorldMatrix();
         if (ArticleMgrDistance(x, y, z, world.m[12], world.m[13], world.m[14]) > radius) continue;
         int32_t hitFlag = 0;
@@ -106,13 +108,11 @@ void ArticleObjectMgr::ApplyEnergyWave(int32_t player, float x, float y, float z
             --*hitBudget;
             hitFlag = 1;
         }
-        // An article destroyed before this frame's wave reached it was paid for already.
-        const bool wasDestroyed = article->IsDestroyed();
         if (!article->IsSafeFromEnergyWave(waveId) && article->IsEnergyWaveDamageEnabled()) {
             article->ApplyEnergyWaveDamage(ArticleDamageFromFloat(article->GetHp() + 10.0f), hitFlag);
             ShockWave_NotifyHit();
         }
-        if (wasDestroyed || !article->IsDestroyed()) continue;
+        if (!article->IsDestroyed()) continue;
         if (kind == kComboWaveKind) PlayerMgr_AddComboHit(player);
         const int32_t type = article->GetArticleType();
         PlayerMgr_Command(player, articles::kCmdAddScore, article->GetEnergyWaveDestructionScore(waveId),

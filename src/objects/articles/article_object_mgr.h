@@ -28,7 +28,8 @@ public:
     // Destroys, removes from the scene, releases and unlinks every article with the id, live or not.
     void RemoveArticle(int32_t scriptId);
 
-    // One frame of an expanding wave: every article with a node inside the radius. While the
+    // One frame of an expanding wave: every article with a node inside the radius and not yet
+    // destroyed. While the
     // budget is 0 or more, each reached article takes one from it and a hit flag of 1.
     void ApplyEnergyWave(int32_t player, float x, float y, float z, float radius, int32_t kind, float power,
                          int32_t waveId, int32_t* hitBudget);

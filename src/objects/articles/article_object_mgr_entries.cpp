@@ -4,7 +4,15 @@
 
 #include "enemy/special_weapon_module.h"
 #include "game/data_mgr.h"
+#include "objects/articles/article_crate.h"
+#include "objects/articles/article_debris.h"
+#include "objects/articles/article_giant_meteo.h"
+#include "objects/articles/article_meteorolite.h"
 #include "objects/articles/article_object.h"
+#include "objects/articles/article_play_values.h"
+#include "objects/articles/camera_collision.h"
+#include "objects/object_helpers.h"
+#include "scene/mgr/scene_mgr_services.h"
 #include "objects/articles/article_object_mgr.h"
 #include "objects/articles/missile_classes.h"
 #include "objects/articles/missile_huge.h"
@@ -64,6 +72,36 @@ float FirstLivePosition(int32_t scriptId, int32_t axis) {
     const KaVector& p = article->GetNode()->GetPosition();
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
 }
+
+// The node under the scene root that a script-made article hangs on; false without a root.
+bool AttachUnderRoot(ArticleObject* article) {
+    SceneNode* root = SceneMgr_GetRootNode();
+    if (root == nullptr) return false;
+    SceneNode* node = NewSceneNode(root);
+    node->Attach(article);
+    node->Release();  // the root keeps it
+    return true;
+}
+
+// The first live meteor (or giant meteor) with the id.
+const ArticleMeteorolite* FirstLiveMeteor(int32_t scriptId, bool* checking) {
+    const ArticleObject* article = FirstLive(scriptId, checking);
+    if (article == nullptr) return nullptr;
+    const int32_t type = article->GetArticleType();
+    if (type != objects::ARTICLE_TYPE_METEOROLITE && type != objects::ARTICLE_TYPE_METEOROLITE_GIANT)
+        return nullptr;
+    return dynamic_cast<const ArticleMeteorolite*>(article);
+}
+
+float MeteorViewPosition(int32_t scriptId, int32_t axis) {
+    bool checking = false;
+    const ArticleMeteorolite* meteor = FirstLiveMeteor(scriptId, &checking);
+    if (meteor == nullptr) return 0.0f;
+    const D3DXVECTOR3& p = meteor->GetViewPosition();
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+constexpr float kDivideMeteoScale = 0.5f;
 
 }  // namespace
 
@@ -291,4 +329,76 @@ void ArticleObjectMgr_ApplyEnergyWave(int32_t player, float x, float y, float z,
                                       float power, int32_t waveId, int32_t* hitBudget) {
     if (g_ArticleObjectMgr != nullptr)
         g_ArticleObjectMgr->ApplyEnergyWave(player, x, y, z, radius, kind, power, waveId, hitBudget);
+}
+
+void ArticleObjectMgr_CreateDebris(int32_t scriptId, int32_t bank, int32_t index) {
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_AddEntity(scriptId, false);
+        return;
+    }
+    if (g_ArticleObjectMgr == nullptr) return;
+    KaObject3D* model = bank >= 0 && index >= 0 ? DataMgr_CreateObject3D(bank, index) : nullptr;
+    auto* debris = new Article_Debris(scriptId, model);
+    AttachUnderRoot(debris);
+    g_ArticleObjectMgr->Add(debris);
+    debris->Release();  // the creation reference
+}
+
+void ArticleObjectMgr_CreateDivideMeteo(int32_t scriptId, int32_t /*value*/) {
+    if (CheckStageScriptMgr_IsEnabled()) {
+        CheckStageScriptMgr_AddEntity(scriptId, false);
+        return;
+    }
+    if (g_ArticleObjectMgr == nullptr) return;
+    auto* giant = new ArticleGiantMeteo(scriptId);
+    AttachUnderRoot(giant);
+    g_ArticleObjectMgr->Add(giant);
+    giant->CreateCollision();
+    giant->SetScale(kDivideMeteoScale, kDivideMeteoScale, kDivideMeteoScale);
+    giant->Release();  // the creation reference
+}
+
+bool ArticleObjectMgr_IsCrateFloating() {
+    if (g_ArticleObjectMgr == nullptr) return false;
+    for (const ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {
+        if (article->IsDestroyed() || article->GetArticleType() != objects::ARTICLE_TYPE_CRATE) continue;
+        const auto* crate = dynamic_cast<const ArticleCrate*>(article);
+        if (crate != nullptr && crate->GetMoveMode() == ArticleCrate::kModeHover) return true;
+    }
+    return false;
+}
+
+bool ArticleObjectMgr_NeedDivide(int32_t scriptId) {
+    bool checking = false;
+    const ArticleObject* article = FirstLive(scriptId, &checking);
+    if (checking) return true;
+    if (article == nullptr || article->GetArticleType() != objects::ARTICLE_TYPE_METEOROLITE) return false;
+    const auto* meteor = dynamic_cast<const ArticleMeteorolite*>(article);
+    return meteor != nullptr && meteor->GetDivideFlag();
+}
+
+bool ArticleObjectMgr_NeedDivide() {
+    return ArticleNeedDevide();
+}
+
+float ArticleObjectMgr_GetMeteoViewPosX(int32_t scriptId) {
+    return MeteorViewPosition(scriptId, 0);
+}
+float ArticleObjectMgr_GetMeteoViewPosY(int32_t scriptId) {
+    return MeteorViewPosition(scriptId, 1);
+}
+float ArticleObjectMgr_GetMeteoViewPosZ(int32_t scriptId) {
+    return MeteorViewPosition(scriptId, 2);
+}
+
+int32_t ArticleMeteorolite_GetSafeEnergyId() {
+    return ArticleGetSafeEnergyId();
+}
+
+bool ArticleMeteorolite_IsDivideRequested() {
+    return ArticleNeedDevide();
+}
+
+void ArticleMeteorolite_ResetDivideRequest() {
+    ArticleResetDevide();
 }

@@ -71,6 +71,33 @@ void ArticleObjectMgr_SetRotation(int32_t scriptId, float x = 0.0f, float y = 0.
 void ArticleObjectMgr_SetSpecialWeaponTag(int32_t scriptId, int32_t kind, float value, float value2 = 0.0f);
 void ArticleObjectMgr_SetStartPos(int32_t scriptId, float x, float y, float z);
 
+// Debris with model `index` of bank `bank` (none when either is negative) on a new node under the
+// scene root. Checker: a new entity.
+void ArticleObjectMgr_CreateDebris(int32_t scriptId, int32_t bank, int32_t index);
+// A giant meteor on a new node under the scene root with its collision, at half size. The value is
+// not read. Checker: a new entity.
+void ArticleObjectMgr_CreateDivideMeteo(int32_t scriptId, int32_t value);
+// Some live crate hovers at its end point. No checker test.
+bool ArticleObjectMgr_IsCrateFloating();
+// The first live article with the id: a meteor's divide flag; false for other types.
+bool ArticleObjectMgr_NeedDivide(int32_t scriptId);
+// Without an id: the need-divide flag a giant meteor raised. No checker test.
+bool ArticleObjectMgr_NeedDivide();
+// The first live meteor or giant meteor with the id: its current camera-space position; 0 for
+// other types or without one.
+float ArticleObjectMgr_GetMeteoViewPosX(int32_t scriptId);
+float ArticleObjectMgr_GetMeteoViewPosY(int32_t scriptId);
+float ArticleObjectMgr_GetMeteoViewPosZ(int32_t scriptId);
+// The energy wave last recorded on a giant meteor's destruction (-1 in a new play), and the
+// need-divide flag read and cleared. No checker test.
+int32_t ArticleMeteorolite_GetSafeEnergyId();
+bool ArticleMeteorolite_IsDivideRequested();
+void ArticleMeteorolite_ResetDivideRequest();
+// The camera's debris sphere switched on (a previous one stays in the scene) and off. While the
+// checker runs, nothing.
+void CameraCollision_Create();
+void CameraCollision_Remove();
+
 // One frame of an explosion or shock wave (the weapons call it; no checker test).
 void ArticleObjectMgr_ApplyEnergyWave(int32_t player, float x, float y, float z, float radius, int32_t kind,
                                       float power, int32_t waveId, int32_t* hitBudget);

@@ -183,7 +183,7 @@ TEST_F(ArticleMgrTest, TheSweepSpendsItsBudgetDamagesAndPaysByTypeAndWaveKind) {
         EXPECT_FALSE(shielded->IsDestroyed());
         EXPECT_FALSE(far->IsDestroyed());
         EXPECT_EQ(far->GetEnergyWaveSource(), 1) << "out of range: untouched";
-        EXPECT_EQ(shockWave.Wave()->GetHitCount(), 3) << "drum, debris and the already destroyed one";
+        EXPECT_EQ(shockWave.Wave()->GetHitCount(), 2) << "drum and debris: the destroyed one is out of reach";
         EXPECT_EQ(rig.players.commands,
                   (std::vector<PlayerCommand>{
                       {1, 0, 300, 1, kDrum}, {1, 0, 50, 1, kDebris}, {1, 9, 50, 0, 0}}));
@@ -237,9 +237,9 @@ TEST_F(ArticleMgrTest, CreateByTypeFillsOnlyItsRows) {
     for (int32_t type = -1; type <= 26; ++type) {
         ArticleObjectMgr_Create(100 + type, type);
         const bool made = ArticleObjectMgr_IsMissileAlive(100 + type);
-        // The missiles (0-11), drum can, truck, the two stones, rubble, the cores, the torpedo and
-        // the sword.
-        EXPECT_EQ(made, (type >= 0 && type <= 19) || type == 22) << type;
+        // The missiles (0-11), drum can, truck, the two stones, rubble, the cores, the torpedo, the
+        // meteor, the sword and the crate.
+        EXPECT_EQ(made, (type >= 0 && type <= 20) || type == 22 || type == 23) << type;
     }
     EXPECT_EQ(g_ArticleObjectMgr->FindFirstLive(100 + kDrum)->GetPathEntity()->GetMotion(), nullptr)
         << "no bank: no path";

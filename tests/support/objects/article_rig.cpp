@@ -176,6 +176,11 @@ void ArticleRig::LoadSwordBank() {
     LoadBankNow(m_Effects.Folder(), kArticleSwordBank, CubeModels(16));
 }
 
+void ArticleRig::LoadFlyingRockBanks(int32_t meteorModels) {
+    LoadBankNow(m_Effects.Folder(), kArticleMeteorBank, CubeModels(meteorModels));
+    LoadBankNow(m_Effects.Folder(), kArticleCrateBank, CubeModels(23));
+}
+
 KaMotion* ArticleRig::PathMotion() const {
     return static_cast<KaMotion*>(DataMgr_GetCameraMotion(kArticlePathBank, 0));
 }
@@ -207,6 +212,7 @@ void ArticleRig::ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, cons
     hit.normal = normal;
     hit.secondBody = collision->GetBody();
     ShotHitInfo shot;
+    shot.direction[2] = -1.0f;
     shot.player = player;
     shot.damage = damage;
     collision->CallHitDelegates(kind, hit, &shot);

@@ -42,6 +42,9 @@ inline constexpr int32_t kArticleStoneBank = 121;
 inline constexpr int32_t kArticleRubbleBank = 27;
 inline constexpr int32_t kArticleCoreBank = 100;
 inline constexpr int32_t kArticleSwordBank = 147;
+// The meteors and fragments (bank 53) and the crates (bank 86, models 20 to 22), loaded on request.
+inline constexpr int32_t kArticleMeteorBank = 53;
+inline constexpr int32_t kArticleCrateBank = 86;
 
 struct ArticlePlayerDamage {
     int32_t player, attacker, source, damage;
@@ -151,11 +154,14 @@ public:
     KaMotion* PathMotion() const;
     // Bank kArticleSwordBank with the sword's model.
     void LoadSwordBank();
+    // The crate bank and a meteor bank of models 0 to meteorModels - 1 (a short bank shows which
+    // model numbers were asked for: the later ones come out empty).
+    void LoadFlyingRockBanks(int32_t meteorModels = 42);
     // A player ray from the camera side along -z through (x, y) to the first collision, handed to
     // its listeners; false when it hits nothing. *reached (when given) is the body the ray reached.
     bool Shoot(float x, float y, int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER,
                float fromZ = 20.0f, RigidBody** reached = nullptr);
-    // The same shot given as a contact (point and normal) on the article's collision.
+    // The same shot (along -z) given as a contact (point and normal) on the article's collision.
     static void ShootAt(CollisionObj* collision, const D3DXVECTOR3& point, const D3DXVECTOR3& normal,
                         int32_t player, float damage, E_RAYCAST_TYPE kind = RAYCAST_TYPE_PLAYER);
     // An effect of the common bank's item has started since the rig (or the log) began.
