@@ -371,7 +371,7 @@ bool ArticleObjectMgr_IsCrateFloating() {
 bool ArticleObjectMgr_NeedDivide(int32_t scriptId) {
     bool checking = false;
     const ArticleObject* article = FirstLive(scriptId, &checking);
-    if (checking) return true;
+    if (checking) return false;  // the one yes/no query that answers no while checking
     if (article == nullptr || article->GetArticleType() != objects::ARTICLE_TYPE_METEOROLITE) return false;
     const auto* meteor = dynamic_cast<const ArticleMeteorolite*>(article);
     return meteor != nullptr && meteor->GetDivideFlag();

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "objects/article_game_calls.h"
 #include "objects/articles/article_object.h"
 #include "objects/articles/article_object_mgr.h"
+#include "objects/articles/article_play_values.h"
+#include "objects/articles/camera_collision.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "objects/attack_mark_enums.h"
 #include "scene/node/scene_node.h"
@@ -43,7 +46,10 @@ TEST_F(ArticleBindingTest, EveryFunctionIsRegistered) {
               "ArticleSetEnableAttack", "ArticleSetEnableDamage", "ArticleSetEnableDamageByEnergyWave",
               "ArticleSetEndPos", "ArticleSetMotion", "ArticleSetMotionFrame", "ArticleSetMotionSpeed",
               "ArticleSetPathMotion", "ArticleSetPathMotionSpeed", "ArticleSetPosition", "ArticleSetRotation",
-              "ArticleSetSpecialWeaponTag", "ArticleSetStartPos"});
+              "ArticleSetSpecialWeaponTag", "ArticleSetStartPos", "ArtcileGetMeteoViewPosX", "ArtcileGetMeteoViewPosY",
+              "ArtcileGetMeteoViewPosZ", "ArticleCrateIsFloating", "ArticleCreateCameraCollision",
+              "ArticleCreateDebris", "ArticleCreateDivideMeteo", "ArticleGetSafeEnergyId", "ArticleNeedDevide",
+              "ArticleRemoveCameraCollision", "ArticleResetDevide"});
 }
 
 TEST_F(ArticleBindingTest, CreateRefusesTheTypesWithTheirOwnCreatorsAndOutOfRange) {
@@ -150,6 +156,39 @@ TEST_F(ArticleBindingTest, CheckingModeReportsAndQueriesAnswerNeutrally) {
     for (const auto& call : checker.Calls()) hooks.push_back(call.hook);
     EXPECT_EQ(hooks, (std::vector<std::string>{"AddEntity", "RemoveEntity", "SetEntityBank", "FindEntity",
                                                "FindEntity", "FindEntity", "FindEntity"}));
+}
+
+TEST_F(ArticleBindingTest, TheSplitFlagsDebrisAndTheCameraCollision) {
+    ArticleGlobals_Reset();
+    rig.AddTestArticle(1, kBoundDrum);
+    EXPECT_EQ(Eval(lua, "ArticleGetSafeEnergyId()"), -1);
+    ArticleSetNeedDevide();
+    EXPECT_EQ(Eval(lua, "ArticleNeedDevide()"), 1) << "without an id: the global split flag";
+    EXPECT_EQ(Eval(lua, "ArticleNeedDevide(1)"), 0) << "with an id: that meteorolite's own flag";
+    Call(lua, "ArticleResetDevide()");
+    EXPECT_EQ(Eval(lua, "ArticleNeedDevide()"), 0);
+
+    Call(lua, "ArticleCreateDebris(4, -1, 0)");
+    EXPECT_EQ(Eval(lua, "ArticleGetSpecArticleNum(24)"), 1);
+    Call(lua, "ArticleCreateCameraCollision()");
+    EXPECT_NE(CameraCollision_Get(), nullptr);
+    Call(lua, "ArticleRemoveCameraCollision()\nArticleRemoveCameraCollision()");
+    EXPECT_EQ(CameraCollision_Get(), nullptr);
+    EXPECT_EQ(Eval(lua, "ArtcileGetMeteoViewPosX(1) + ArtcileGetMeteoViewPosY(77)"), 0) << "not a meteorolite";
+}
+
+TEST_F(ArticleBindingTest, CheckingModeLeavesTheExemptFunctionsUnreported) {
+    testsupport::RecordingChecker checker;
+    CheckStageScriptMgr_SetEnabled(true);
+    Call(lua, "ArticleCrateIsFloating()\nArticleGetSafeEnergyId()\nArticleNeedDevide()\nArticleResetDevide()\n"
+              "ArticleCreateCameraCollision()\nArticleRemoveCameraCollision()\nSPLIT = ArticleNeedDevide(5)\n"
+              "ArticleCreateDebris(6, -1, 0)");
+    CheckStageScriptMgr_SetEnabled(false);
+    EXPECT_FALSE(lua.GlobalBool("SPLIT")) << "the id form answers false while checking";
+    std::vector<std::string> hooks;
+    for (const auto& call : checker.Calls()) hooks.push_back(call.hook);
+    EXPECT_EQ(hooks, (std::vector<std::string>{"FindEntity", "AddEntity"}));
+    EXPECT_TRUE(g_ArticleObjectMgr->GetArticles().empty());
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(MeteorHitTest, WhileCheckingTheEntriesOnlyReportTheIds) {
     const float z = ArticleObjectMgr_GetMeteoViewPosZ(8);
     CameraCollision_Create();
     CheckStageScriptMgr_SetEnabled(false);
-    EXPECT_TRUE(divide);
+    EXPECT_FALSE(divide) << "the split question answers no while checking";
     EXPECT_FLOAT_EQ(z, 0.0f);
     EXPECT_TRUE(g_ArticleObjectMgr->GetArticles().empty());
     EXPECT_EQ(CameraCollision_Get(), nullptr);
