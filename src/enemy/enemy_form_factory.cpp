@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "enemy/boss/tyrantor_form.h"
+#include "enemy/boss/tyrantor_robot_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -53,6 +55,8 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kOfficeDoorTypeId, &EnemyForm_OFFICEDOOR_Create);
         factory->Register(kSoldierTypeId, &EnemyForm_SOLDIER_Create);
         factory->Register(kPteranodonTypeId, &EnemyForm_PTERANODON_Create);
+        factory->Register(kTyrantorTypeId, &EnemyForm_TYRANTOR_Create);
+        factory->Register(kTyrantorRobotTypeId, &EnemyForm_TYRANTOR_ROBOT_Create);
         return factory;
     }();
     return instance;
