@@ -15,7 +15,7 @@ using testsupport::TyrantorBench;
 
 namespace {
 
-KaMotion* BossMotion(int32_t index) {
+KaMotion* PhaseMotion(int32_t index) {
     return DataMgr_GetNodeMotion(kTyrantorBank, index);
 }
 
@@ -45,7 +45,7 @@ TEST(TyrantorPhase, ARequestTakesEffectAtOnceOrAfterTheMotionByTheFrameFiveRule)
         local.Frame();
         EXPECT_EQ(TyrantorForm_GetAttackPhase(), c.atOnce ? 3 : 2) << c.framesBefore << " " << c.interrupt;
         if (c.atOnce) {
-            EXPECT_EQ(tank->GetMotion(), BossMotion(21));
+            EXPECT_EQ(tank->GetMotion(), PhaseMotion(21));
             continue;
         }
         // Waits for the end of motion 20 (60 frames), then switches on the next step.
@@ -56,7 +56,7 @@ TEST(TyrantorPhase, ARequestTakesEffectAtOnceOrAfterTheMotionByTheFrameFiveRule)
         }
         EXPECT_EQ(TyrantorForm_GetAttackPhase(), 3);
         EXPECT_GT(frames + c.framesBefore + 1, 50) << "not before motion 20 is near its end";
-        EXPECT_EQ(tank->GetMotion(), BossMotion(21));
+        EXPECT_EQ(tank->GetMotion(), PhaseMotion(21));
     }
 }
 
@@ -64,7 +64,7 @@ TEST_F(TyrantorPhaseTest, SlotStartFrameSpeedAndLoopReachTheMotion) {
     TyrantorForm_SetAttackPhaseMotionInfo(5, true, kTyrantorBank, 22, true, 12.0f, 0.5f);
     TyrantorForm_SetAttackPhaseReq(5);
     bench.Frame();
-    EXPECT_EQ(Tank()->GetMotion(), BossMotion(22));
+    EXPECT_EQ(Tank()->GetMotion(), PhaseMotion(22));
     EXPECT_FLOAT_EQ(Tank()->GetMotionSpeed(), 0.5f);
     EXPECT_NE(Tank()->GetBaseSlot(0).loop, 0);
     EXPECT_NEAR(Tank()->GetMotionFrame(), 12.0f, 0.6f);
@@ -98,7 +98,7 @@ TEST_F(TyrantorPhaseTest, ASlotWithoutMotionChangesOnlyThePhase) {
         TyrantorForm_SetAttackPhaseReq(3);
         bench.Frame();
         EXPECT_EQ(TyrantorForm_GetAttackPhase(), 3);
-        EXPECT_EQ(Tank()->GetMotion(), BossMotion(20)) << slot.bank << " " << slot.index;
+        EXPECT_EQ(Tank()->GetMotion(), PhaseMotion(20)) << slot.bank << " " << slot.index;
         TyrantorForm_SetAttackPhaseReq(2);
         bench.Frame();
     }
@@ -108,12 +108,12 @@ TEST_F(TyrantorPhaseTest, EntryActionsOfPhasesZeroFourAndSix) {
     // Phase 4: motion 15 with a 40-frame blend and base weight 0.3 first.
     TyrantorForm_SetAttackPhaseReq(4);
     bench.Frame();
-    EXPECT_EQ(Tank()->GetMotion(), BossMotion(15));
+    EXPECT_EQ(Tank()->GetMotion(), PhaseMotion(15));
     EXPECT_FLOAT_EQ(Tank()->GetCrossFadeLength(), 40.0f);
     // Phase 6: motion 17 with a 10-frame blend.
     TyrantorForm_SetAttackPhaseReq(6);
     bench.Frame();
-    EXPECT_EQ(Tank()->GetMotion(), BossMotion(17));
+    EXPECT_EQ(Tank()->GetMotion(), PhaseMotion(17));
     EXPECT_FLOAT_EQ(Tank()->GetCrossFadeLength(), 10.0f);
     // Phase 0: the form node back to identity and the path stopped.
     bench.bench.StartPath();
@@ -156,7 +156,7 @@ TEST_F(TyrantorPhaseTest, TheMachineTakesItsSlotCount) {
     desert.SetMotionInfo(30, enemy::AttackPhaseSlot{true, kTyrantorBank, 23, false, 0.0f, 1.0f});
     desert.Step(Tank());
     EXPECT_EQ(desert.GetPhase(), 30);
-    EXPECT_EQ(Tank()->GetMotion(), BossMotion(23));
+    EXPECT_EQ(Tank()->GetMotion(), PhaseMotion(23));
     EXPECT_EQ(Tank()->Phases().GetSlotCount(), 7);
 }
 
