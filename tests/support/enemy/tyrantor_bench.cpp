@@ -1,5 +1,6 @@
 #include "support/enemy/tyrantor_bench.h"
 
+#include <algorithm>
 #include <string>
 
 #include "enemy/boss/tyrantor_form.h"
@@ -56,11 +57,16 @@ std::vector<FormBenchBank> TyrantorBanks() {
 TyrantorBench::TyrantorBench(const TyrantorBenchOptions& options) : bench(OptionsFor(options, &m_Script)) {}
 
 TyrantorBench::~TyrantorBench() {
-    for (Enemy* enemy : m_Extra) {
-        ::SceneNode* node = enemy->GetNode();
-        enemy->Grabable::Release();
-        if (node != nullptr) node->Release();
-    }
+    while (!m_Extra.empty()) Destroy(m_Extra.back());
+}
+
+void TyrantorBench::Destroy(Enemy* enemy) {
+    const auto found = std::find(m_Extra.begin(), m_Extra.end(), enemy);
+    if (found == m_Extra.end()) return;
+    m_Extra.erase(found);
+    ::SceneNode* node = enemy->GetNode();
+    enemy->Grabable::Release();
+    if (node != nullptr) node->Release();
 }
 
 EnemyForm_TYRANTOR* TyrantorBench::Tank() const {

@@ -46,8 +46,11 @@ public:
     void Script(const char* text) { bench.rig.Script(text); }
     EnemyForm_TYRANTOR* Tank() const;
     EnemyForm_TYRANTOR_ROBOT* Robot() const;
-    // A further enemy under the scene root; the bench removes it at its end.
+    // A further enemy outside the scene (its form updates only when called); the bench removes it
+    // at its end.
     Enemy* Create(int32_t id, int32_t type);
+    // Removes an enemy made by Create at once (its form is destroyed).
+    void Destroy(Enemy* enemy);
 
     ShapeLibraryScope shapes;
     FormBench bench;
