@@ -49,6 +49,10 @@ void BulletLightGun::Launch(bool hasTarget) {
     if (hasTarget && speed > 0.0f) {
         const KaVector path{m_Target.x - m_Position.x, m_Target.y - m_Position.y, m_Target.z - m_Position.z, 0.0f};
         m_Life = BulletLightGunLength(path) / speed * 60.0f;
+        if (!std::isfinite(m_Life)) {
+            VoPrintWarning("BulletLightGun: the flight to the target has no finite length; the bullet lives 60 frames\n");
+            m_Life = kBulletLightGunLife;
+        }
     }
     Start();
     m_AutoRemove = 1;

@@ -1,5 +1,7 @@
 #include "enemy/boss/tyrantor_form.h"
 
+#include <cmath>
+
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "enemy/boss/tyrantor_boss_gauge.h"
@@ -54,11 +56,16 @@ const EnemyForm_Humanoid_BodyPart& TankFormTable() {
     return EnemyForm_TYRANTOR_BodyPart::Get();
 }
 
-int32_t TankExParamInt(int32_t n) {
-    return static_cast<int32_t>(GetExParamNumber(n));
-}
-
 }  // namespace
+
+int32_t TyrantorExParamInt(int32_t n) {
+    const double value = GetExParamNumber(n);
+    if (!std::isfinite(value) || value <= -2147483649.0 || value >= 2147483648.0) {
+        VoPrintWarning("Tyrantor: EX_PARAM%d is not an integer in range; read as -1\n", n);
+        return -1;
+    }
+    return static_cast<int32_t>(value);
+}
 
 EnemyForm* EnemyForm_TYRANTOR_Create(Enemy* owner) {
     return new EnemyForm_TYRANTOR(owner);
@@ -92,6 +99,9 @@ EnemyForm_TYRANTOR::~EnemyForm_TYRANTOR() {
     TyrantorBossGauge_Destroy();
     TyrantorBossGauge_Forget(this);
     if (g_TyrantorForm == this) g_TyrantorForm = nullptr;
+    // The part bodies may outlive the form on their collision nodes for a pass.
+    for (const auto& [part, body] : GetPartBodies())
+        if (body != nullptr) body->SetContactCallback(ContactCallback());
     for (EntityObj*& track : m_Caterpillars) {
         if (track == nullptr) continue;
         track->RemoveFromScene();
@@ -220,14 +230,19 @@ void EnemyForm_TYRANTOR::CallProc(int32_t code) {
     switch (code) {
         case enemy::ENEMY_PROC_SET_WORLD_TRANS:
             if (count >= 3 && path != nullptr && path->GetNode() != nullptr) {
-                path->GetNode()->SetPosition(KaVector{GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3), 1.0f});
+                const KaVector to{GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3), 1.0f};
+                if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) {
+                    VoPrintWarning("Tyrantor: ENEMY_PROC_SET_WORLD_TRANS with a position that is not finite; ignored\n");
+                    break;
+                }
+                path->GetNode()->SetPosition(to);
                 path->GetNode()->UpdateWorldMatrix();
             }
             break;
         case enemy::ENEMY_PROC_SET_PATH_LINK: {
             if (path == nullptr) break;
-            const int32_t bank = count >= 2 ? TankExParamInt(1) : -1;
-            const int32_t index = count >= 2 ? TankExParamInt(2) : -1;
+            const int32_t bank = count >= 2 ? TyrantorExParamInt(1) : -1;
+            const int32_t index = count >= 2 ? TyrantorExParamInt(2) : -1;
             KaMotion* motion = bank != -1 && index != -1 ? DataMgr_GetNodeMotion(bank, index) : nullptr;
             if (motion == nullptr) VoPrintInfo("error: [EnemySetMotion] Motion(%d,%d) is NULL.\n", bank, index);
             path->StartCrossFade(1);
@@ -236,12 +251,13 @@ void EnemyForm_TYRANTOR::CallProc(int32_t code) {
             path->SetSlotSpeeder(0, SpeederGS::Instance());
             path->SetSlotWeight(0, 1.0f);
             path->SetSlotLoop(0, 0);
-            if (count >= 3 && GetExParamNumber(3) > 0.0f) path->SetBlendFrames(GetExParamNumber(3));
+            if (count >= 3 && GetExParamNumber(3) > 0.0f && std::isfinite(GetExParamNumber(3)))
+                path->SetBlendFrames(GetExParamNumber(3));
             break;
         }
         case enemy::ENEMY_PROC_SET_MOT_BLEND: {
             if (count < 2) break;
-            KaMotion* motion = DataMgr_GetNodeMotion(TankExParamInt(1), TankExParamInt(2));
+            KaMotion* motion = DataMgr_GetNodeMotion(TyrantorExParamInt(1), TyrantorExParamInt(2));
             if (motion == nullptr) break;
             MotionSlot slot(motion, 2);
             slot.timeSource = SpeederGS::Instance();

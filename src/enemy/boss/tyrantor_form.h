@@ -192,5 +192,8 @@ extern bool g_TyrantorObjectBroken;
 extern int32_t g_TyrantorCameraTargetNode;
 
 EnemyForm* EnemyForm_TYRANTOR_Create(Enemy* owner);
+// EX_PARAM<n> as an integer (a fraction cut toward zero); a value that is not a finite number in
+// the int32 range is reported and reads -1.
+int32_t TyrantorExParamInt(int32_t n);
 // The two glowing eyes (common effect 277) on parts 3 and 4 of the tank or the robot.
 void MountTyrantorEyes(EnemyForm_Humanoid* form);

@@ -68,7 +68,7 @@ EnemyForm* EnemyForm_TYRANTOR_ROBOT_Create(Enemy* owner) {
 
 EnemyForm_TYRANTOR_ROBOT::EnemyForm_TYRANTOR_ROBOT(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     const int32_t count = GetScriptExParamNum();
-    m_Variant = count == 1 ? static_cast<int32_t>(GetExParamNumber(1)) : 0;
+    m_Variant = count == 1 ? TyrantorExParamInt(1) : 0;
     SetModel(RobotFormModel(count, m_Variant), 1);
     if (IsBroken()) {
         g_TyrantorRobotBrokenForm = this;
@@ -267,10 +267,10 @@ void EnemyForm_TYRANTOR_ROBOT::EmitBullet(bool withTarget) {
     const int32_t count = GetScriptExParamNum();
     if (count == 3) {
         direction = KaVector{0.0f, 1.0f, 0.0f, 0.0f};
-        Enemy* other = EnemyMgr_FindEnemy(static_cast<int32_t>(GetExParamNumber(1)));
+        Enemy* other = EnemyMgr_FindEnemy(TyrantorExParamInt(1));
         EnemyForm* form = other != nullptr ? other->GetForm() : nullptr;
         if (form != nullptr) {
-            const auto part = static_cast<int32_t>(GetExParamNumber(2));
+            const int32_t part = TyrantorExParamInt(2);
             KaMatrix offset, node, inModel, enemyWorld, world;
             form->GetBodyPartOffsetMatrix(&offset, part);
             form->GetBodyPartWorldMatrix(part, &node);

@@ -85,6 +85,8 @@ TEST(TyrantorRobotCreation, ModelVariantAndPointerByTheCreationParameters) {
     } cases[] = {{"EX_PARAM_NUM = 1 EX_PARAM1 = 2", 2, 57, true},
                  {"EX_PARAM_NUM = 1 EX_PARAM1 = 0", 0, 51, false},
                  {"EX_PARAM_NUM = 1 EX_PARAM1 = 5", 5, 51, false},
+                 {"EX_PARAM_NUM = 1 EX_PARAM1 = 1e30", -1, 51, false},
+                 {"EX_PARAM_NUM = 1 EX_PARAM1 = 0/0", -1, 51, false},
                  {"EX_PARAM_NUM = 2 EX_PARAM1 = 2", 0, 3, false},
                  {"EX_PARAM_NUM = 0", 0, 3, false}};
     for (const Case& c : cases) {

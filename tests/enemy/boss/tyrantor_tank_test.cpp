@@ -340,6 +340,14 @@ TEST_F(TyrantorTankTest, ProceduresMoveThePathAndPlayOverlays) {
     EXPECT_FLOAT_EQ(placed.m[12], 4.0f);
     EXPECT_FLOAT_EQ(placed.m[13], 5.0f);
     EXPECT_FLOAT_EQ(placed.m[14], 6.0f);
+    for (const char* bad : {"EX_PARAM1 = 0/0", "EX_PARAM2 = math.huge", "EX_PARAM3 = -math.huge"}) {
+        bench.Script("EX_PARAM_NUM = 3 EX_PARAM1 = 4 EX_PARAM2 = 5 EX_PARAM3 = 6");
+        bench.Script(bad);
+        Tank()->CallProc(enemy::ENEMY_PROC_SET_WORLD_TRANS);
+        EXPECT_FLOAT_EQ(placed.m[12], 4.0f) << bad << ": refused, the place kept";
+        EXPECT_FLOAT_EQ(placed.m[13], 5.0f) << bad;
+        EXPECT_FLOAT_EQ(placed.m[14], 6.0f) << bad;
+    }
     bench.Script("EX_PARAM_NUM = 3 EX_PARAM1 = 101 EX_PARAM2 = 24 EX_PARAM3 = 12");
     Tank()->CallProc(enemy::ENEMY_PROC_SET_PATH_LINK);
     EntityObj* path = bench.bench.enemy->GetPlaceholder();

@@ -3,6 +3,10 @@
 // hitting what stands in the line, and the robot's light-gun bullet.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "app/hit_signal.h"
 #include "enemy/boss/tyrantor_bullet_light_gun.h"
 #include "enemy/boss/tyrantor_form.h"
@@ -222,6 +226,15 @@ TEST_F(TyrantorWeaponsTest, BulletLightGunLifeAndMotionWithAndWithoutTarget) {
         EXPECT_FALSE(bullet->GetNode()->IsDead());
         bench.Frames(2);
         EXPECT_TRUE(bullet->GetNode() == nullptr || bullet->GetNode()->IsDead()) << c.target << " " << c.speed;
+        bullet->Release();
+    }
+    // A target or speed that is no finite number gives the plain life, never an endless one.
+    for (const char* bad : {"EX_PARAM4 = 0/0", "EX_PARAM4 = math.huge", "EX_PARAM4 = 30"}) {
+        bench.Script(bad);
+        const float inf = std::numeric_limits<float>::infinity();
+        auto* bullet = new BulletLightGun(KaVector{0, 0, 0, 1}, KaVector{0, 0, 1, 0}, KaVector{0, 0, inf, 1});
+        EXPECT_FLOAT_EQ(bullet->GetLife(), 60.0f) << bad;
+        EXPECT_TRUE(std::isfinite(bullet->GetVelocity().z)) << bad;
         bullet->Release();
     }
 }
