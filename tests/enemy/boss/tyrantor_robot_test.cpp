@@ -15,6 +15,7 @@
 #include "enemy/boss/tyrantor_script.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_mgr.h"
 #include "enemy/enemy_proc.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
@@ -330,6 +331,31 @@ TEST_F(TyrantorRobotTest, LightGunProceduresAimByTheParameterCount) {
         EXPECT_NEAR(bullet->GetDirection().z, expected.z, 1e-3f) << c.script;
         EXPECT_NEAR(bullet->GetVelocity().x, expected.x * 30.0f, 1e-2f) << "speed EX_PARAM4";
     }
+}
+
+TEST_F(TyrantorRobotTest, ThreeParametersAimAtAPartOfALiveEnemy) {
+    auto* enemies = new EnemyMgr(nullptr);
+    enemies->Register(bench.bench.enemy);
+    KaMatrix offset, node, inModel, enemyWorld, world;
+    Robot()->GetBodyPartOffsetMatrix(&offset, 2);
+    Robot()->GetBodyPartWorldMatrix(2, &node);
+    bench.bench.enemy->GetWorldMatrix(&enemyWorld);
+    KaMatrixMultiplyAffine(&inModel, &offset, &node);
+    KaMatrixMultiplyAffine(&world, &inModel, &enemyWorld);
+    bench.Script("EX_PARAM_NUM = 3 EX_PARAM1 = 1 EX_PARAM2 = 2 EX_PARAM4 = 30");
+    Robot()->CallProc(enemy::ENEMY_PROC_EMIT_BULLET_WITH_TARGET);
+    const std::vector<BulletLightGun*> bullets = Bullets();
+    ASSERT_EQ(bullets.size(), 1u);
+    const BulletLightGun* bullet = bullets.front();
+    EXPECT_NEAR(bullet->GetTarget().x, world.m[12], 1e-3f);
+    EXPECT_NEAR(bullet->GetTarget().y, world.m[13], 1e-3f);
+    EXPECT_NEAR(bullet->GetTarget().z, world.m[14], 1e-3f);
+    const float dx = world.m[12] - 33.0f, dy = world.m[13] - 2.6f, dz = world.m[14];
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(bullet->GetDirection().x, dx / length, 1e-3f);
+    EXPECT_NEAR(bullet->GetDirection().y, dy / length, 1e-3f);
+    EXPECT_NEAR(bullet->GetLife(), length / 30.0f * 60.0f, 1e-2f);
+    delete enemies;
 }
 
 TEST_F(TyrantorRobotTest, TheOwnGaugeFollowsTheRobotsHp) {
