@@ -6,6 +6,8 @@
 #include "enemy/boss/echopulse_form.h"
 #include "enemy/boss/thudd_form.h"
 #include "enemy/boss/thudd_tank_form.h"
+#include "enemy/boss/tyrantor_form.h"
+#include "enemy/boss/tyrantor_robot_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -66,6 +68,8 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kEchoPulseTypeId, &EnemyForm_ECHOPULSE_Create);
         factory->Register(kJoltCrestTypeId, &EnemyForm_JOLTCREST_Create);
         factory->Register(kCarEchoPulseTypeId, &EnemyForm_CAR_ECHOPULSE_Create);
+        factory->Register(kTyrantorTypeId, &EnemyForm_TYRANTOR_Create);
+        factory->Register(kTyrantorRobotTypeId, &EnemyForm_TYRANTOR_ROBOT_Create);
         return factory;
     }();
     return instance;
