@@ -19,6 +19,7 @@
 #include "physics/contact.h"
 #include "physics/rigid_body.h"
 #include "render/background/dp_tex.h"
+#include "scene/node/entity_node_binder.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"

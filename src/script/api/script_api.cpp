@@ -26,5 +26,6 @@ int RegisterScriptApi(lua_State* state) {
     tolua_boss_thudd_tuskfang_open(state);
     tolua_flyer_evil_copy_open(state);
     tolua_boss_sandtyrannus_cannon_open(state);
+    tolua_boss_tyrantor_tower_open(state);
     return 1;
 }

@@ -10,6 +10,7 @@ int tolua_article_open(lua_State* state);
 int tolua_background_open(lua_State* state);
 int tolua_boss_sandtyrannus_cannon_open(lua_State* state);
 int tolua_boss_thudd_tuskfang_open(lua_State* state);
+int tolua_boss_tyrantor_tower_open(lua_State* state);
 int tolua_breakable_open(lua_State* state);
 int tolua_camera_open(lua_State* state);
 int tolua_constants_open(lua_State* state);
