@@ -30,9 +30,15 @@ extern "C" {
 #include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
 #include "entry/app_entry.h"
+#include "framework/chunk/vo_chunk.h"
 #include "framework/memory/vo_memory.h"
+#include "framework/text/ml_bundle.h"
 #include "game/bank_image_check.h"
+#include "game/bank_names.h"
+#include "game/subtitle_mgr.h"
 #include "platform/cri_movie/sfd_header.h"
+#include "scenegfx/font/ka_font.h"
+#include "scenegfx/font/ka_font_bundle.h"
 #include "support/cabinet/fake_shell.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
@@ -272,6 +278,75 @@ TEST(SampleData, EveryFilePassesTheGamesChecks) {
         FarcIndex images;
         EXPECT_TRUE(images.Parse(textures.data(), textures.size(), textures.size())) << info.fileName;
         EXPECT_EQ(images.Entries().size(), info.textures.size()) << info.fileName;
+    }
+}
+
+// A bank file relocated as the loader relocates it, in a block from the memory layer.
+class RelocatedBank {
+public:
+    explicit RelocatedBank(const fs::path& path) {
+        const std::string bytes = ReadFile(path);
+        m_Size = bytes.size();
+        m_Image = VoMemAlloc(bytes.size());
+        if (m_Image == nullptr) return;
+        std::memcpy(m_Image, bytes.data(), bytes.size());
+        m_Relocated = VoChunkArrayRelocateChecked(m_Image, bytes.size(), nullptr) != 0;
+    }
+    ~RelocatedBank() { VoMemFree(m_Image); }
+    RelocatedBank(const RelocatedBank&) = delete;
+    RelocatedBank& operator=(const RelocatedBank&) = delete;
+
+    bool Relocated() const { return m_Relocated; }
+    // Entry `index` of list 0; null when the bank did not relocate or has no such entry.
+    const VoChunk* Entry(uint32_t index) const {
+        return m_Relocated ? VoChunkArrayGetEntry(m_Image, 0, index) : nullptr;
+    }
+    // The entry's data after its header, checked against the file's size.
+    std::string Payload(const VoChunk* entry) const {
+        const auto* base = static_cast<const uint8_t*>(m_Image);
+        const auto* chunk = reinterpret_cast<const uint8_t*>(entry);
+        const uint64_t at = static_cast<uint64_t>(chunk - base) + entry->headerSize;
+        if (at > m_Size || entry->dataSize > m_Size - at) return {};
+        return std::string(reinterpret_cast<const char*>(base + at), entry->dataSize);
+    }
+
+private:
+    void* m_Image = nullptr;
+    uint64_t m_Size = 0;
+    bool m_Relocated = false;
+};
+
+std::string TagText(uint32_t tag) { return std::string(reinterpret_cast<const char*>(&tag), 4); }
+
+// Each subtitle set opens as a text window opens it, with a line for every number the game shows.
+TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
+    RunFolder run("subtitles");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    // The highest line number the game asks of each set: the common set's and the stage sets'.
+    constexpr int32_t kHighestLine[kSubtitleKindCount] = {95, 16, 16, 16, 16};
+    for (int32_t kind = 0; kind < kSubtitleKindCount; ++kind) {
+        const char* name = Bank_GetName(kSubtitleFirstBank + kind);
+        RelocatedBank bank(run.Program() / "fs/bank" / (std::string(name) + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << name;
+        const VoChunk* entry = bank.Entry(0);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(TagText(entry->tag), "KNFN") << name;
+        const std::string table = bank.Payload(entry);
+        void* copy = VoMemAlloc(table.size());
+        ASSERT_NE(copy, nullptr);
+        std::memcpy(copy, table.data(), table.size());
+        KaFont font({}, {}, {}, {});
+        KaFontBundle parts;
+        ASSERT_TRUE(KaFontLoadBundle(&font, copy, table.size(), &parts)) << name;
+        EXPECT_GT(MlBundleCount(parts.strings.data), kHighestLine[kind]) << name;
+        for (int32_t line = 0; line < MlBundleCount(parts.strings.data); ++line) {
+            const char16_t* text = MlBundleEntry(parts.strings.data, line);
+            ASSERT_NE(text, nullptr) << name << " line " << line;
+            uint16_t first = 0;
+            std::memcpy(&first, text, sizeof first);
+            EXPECT_NE(first, 0) << name << " line " << line << " is empty";
+        }
+        VoMemFree(copy);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datakit/bank_writer.h"
+
 namespace sampledata {
 
 // The file whose presence says that a program folder's fs/ holds the sample set.
@@ -31,6 +33,9 @@ private:
 
 void WriteConfigScripts(SampleWriter& out);
 void WriteResidentBanks(SampleWriter& out);
+// The contents of the banks that hold more than an empty entry.
+bool IsSubtitleBank(int32_t bank);
+testsupport::BankLists SubtitleBankLists(int32_t bank);
 // The 2D animation database and sets, and the sprite database and sets; the slot table is read
 // from fs/auth2d/slot_layers.txt below the program folder.
 void WriteScreens(SampleWriter& out);
