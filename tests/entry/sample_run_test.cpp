@@ -36,6 +36,7 @@ extern "C" {
 #include "game/bank_image_check.h"
 #include "game/bank_names.h"
 #include "game/subtitle_mgr.h"
+#include "platform/cri/cue_sheet_format.h"
 #include "platform/cri_movie/sfd_header.h"
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
@@ -350,6 +351,49 @@ TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
     }
 }
 
+// Every sound-effect bank holds, in the entry the sound manager reads, a sheet of audible effects.
+TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
+    RunFolder run("sound_effects");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    int32_t banks = 0;
+    for (int32_t number = 0; number < BANK_COUNT; ++number) {
+        const std::string name = Bank_GetName(number);
+        if (name.rfind("se_", 0) != 0 || Bank_GetResidency(number) > BANK_RESIDENCY_MAX_RESIDENT) continue;
+        ++banks;
+        RelocatedBank bank(run.Program() / "fs/bank" / (name + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << name;
+        const VoChunk* entry = bank.Entry(0);
+        ASSERT_NE(entry, nullptr) << name;
+        // The data manager hands a bank with a sound entry to the sound manager.
+        EXPECT_EQ(TagText(entry->tag), "KSND") << name;
+        const std::string block = bank.Payload(entry);
+        const uint8_t* sheet = nullptr;
+        uint32_t sheetSize = 0;
+        std::string why;
+        ASSERT_TRUE(cri::ParseCueBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size(), &sheet,
+                                       &sheetSize, &why))
+            << name << ": " << why;
+        cri::CueSheetInfo info;
+        ASSERT_TRUE(cri::ParseCueSheet(sheet, sheetSize, &info, &why)) << name << ": " << why;
+        ASSERT_EQ(info.cues.size(), 4u) << name;
+        for (uint32_t cue = 0; cue < info.cues.size(); ++cue) {
+            const cri::CueInfo& effect = info.cues[cue];
+            EXPECT_EQ(effect.id, cue) << name;
+            EXPECT_FALSE(effect.loops) << name;
+            // Between a twentieth of a second and a second, and not silent.
+            const double seconds = double(effect.frames) / effect.sampleRate;
+            EXPECT_GT(seconds, 0.05) << name << " cue " << cue;
+            EXPECT_LT(seconds, 1.0) << name << " cue " << cue;
+            float loudest = 0.0f;
+            for (uint32_t i = 0; i < effect.frames * effect.channels; ++i) {
+                loudest = std::max(loudest, std::abs(cri::LoadCueSample(effect.payload, i)));
+            }
+            EXPECT_GT(loudest, 0.1f) << name << " cue " << cue;
+        }
+    }
+    EXPECT_GT(banks, 0);
+}
+
 // The pixels of a binary PPM of the capture size; empty when the file is not one.
 std::string CapturePixels(const std::string& ppm) {
     const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
@@ -454,8 +498,8 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     // missing or refused, sanitizer reports.
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "not a compiled", "can't open",
                               "could not be", "cannot read", "was not read", "did not load", "is not loaded",
-                              "makes no texture", "refused", "AddressSanitizer", "LeakSanitizer",
-                              "runtime error:"}) {
+                              "makes no texture", "refused", "[SoundMgr] sound bank", "AddressSanitizer",
+                              "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }

@@ -36,6 +36,8 @@ void WriteResidentBanks(SampleWriter& out);
 // The contents of the banks that hold more than an empty entry.
 bool IsSubtitleBank(int32_t bank);
 testsupport::BankLists SubtitleBankLists(int32_t bank);
+bool IsSoundEffectBank(int32_t bank);
+testsupport::BankLists SoundEffectBankLists(int32_t bank);
 // The 2D animation database and sets, and the sprite database and sets; the slot table is read
 // from fs/auth2d/slot_layers.txt below the program folder.
 void WriteScreens(SampleWriter& out);
