@@ -38,9 +38,11 @@ extern "C" {
 #include "game/subtitle_mgr.h"
 #include "platform/cri/cue_sheet_format.h"
 #include "platform/cri_movie/sfd_header.h"
+#include "platform/d3d9/d3d9_texture_load.h"
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
 #include "support/cabinet/fake_shell.h"
+#include "ui/hud/hud_digits.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
@@ -392,6 +394,72 @@ TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
         }
     }
     EXPECT_GT(banks, 0);
+}
+
+// The HUD's sprite set carries a font sheet: each of its digit and sign sprites shows a glyph of
+// its own, the digits of both fonts alike.
+TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
+    RunFolder run("font");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path data = run.Program() / "fs";
+    const std::string database = ReadFile(data / "sprite/sprdb.bin");
+    SpriteDatabase sprites;
+    ASSERT_TRUE(
+        SpriteDatabase_Parse(reinterpret_cast<const uint8_t*>(database.data()), database.size(), &sprites));
+    const uint32_t setId = ui::kHudFontA >> kSpriteIdShift;
+    const SpriteSetInfo* set = nullptr;
+    for (const auto& [id, info] : sprites.bySetId) {
+        if (id == setId) set = &info;
+    }
+    ASSERT_NE(set, nullptr);
+    const std::string archive = ReadFile(data / "sprite" / set->fileName);
+    const std::string spriteBin = FarcMember(archive, "sprite.bin");
+    std::vector<SpriteRecord> records;
+    ASSERT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(spriteBin.data()), spriteBin.size(),
+                                       &records));
+    ASSERT_EQ(records.size(), set->sprites.size());
+    const std::string sheet = FarcMember(FarcMember(archive, "texture.farc"), "font.dds");
+    D3DXIMAGE_INFO image{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(sheet.data(), static_cast<UINT>(sheet.size()), &image),
+              D3D_OK);
+    ASSERT_EQ(image.Format, D3DFMT_A8R8G8B8);
+    constexpr size_t kDdsHeader = 128;
+    ASSERT_GE(sheet.size(), kDdsHeader + size_t{image.Width} * image.Height * 4);
+
+    // The alpha bytes of a sprite's rectangle on the sheet; empty when the sprite is missing or
+    // lies off the sheet.
+    const auto glyph = [&](uint32_t spriteId) -> std::string {
+        for (size_t i = 0; i < set->sprites.size(); ++i) {
+            if (set->sprites[i].first != (spriteId & kSpriteLocalMask)) continue;
+            const SpriteRecord& r = records[i];
+            if (r.textureIndex != 1 || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 ||
+                r.x + r.width > image.Width || r.y + r.height > image.Height)
+                return {};
+            std::string alpha;
+            for (uint32_t y = uint32_t(r.y); y < uint32_t(r.y + r.height); ++y) {
+                for (uint32_t x = uint32_t(r.x); x < uint32_t(r.x + r.width); ++x) {
+                    alpha.push_back(sheet[kDdsHeader + (size_t{y} * image.Width + x) * 4 + 3]);
+                }
+            }
+            return alpha;
+        }
+        return {};
+    };
+    std::vector<std::string> seen;
+    for (uint32_t sprite : {ui::kHudFontA, ui::kHudFontA + 1, ui::kHudFontA + 2, ui::kHudFontA + 3,
+                            ui::kHudFontA + 4, ui::kHudFontA + 5, ui::kHudFontA + 6, ui::kHudFontA + 7,
+                            ui::kHudFontA + 8, ui::kHudFontA + 9, ui::kHudPlusSign}) {
+        const std::string alpha = glyph(sprite);
+        ASSERT_FALSE(alpha.empty()) << "sprite " << sprite << " missing or off the sheet";
+        EXPECT_NE(alpha.find('\xff'), std::string::npos) << "sprite " << sprite << " shows nothing";
+        EXPECT_NE(alpha.find('\0'), std::string::npos) << "sprite " << sprite << " is a solid block";
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), alpha), seen.end())
+            << "sprite " << sprite << " repeats a glyph";
+        seen.push_back(alpha);
+    }
+    for (uint32_t digit = 0; digit < 10; ++digit) {
+        EXPECT_EQ(glyph(ui::kHudFontS + digit), glyph(ui::kHudFontA + digit)) << digit;
+    }
 }
 
 // The pixels of a binary PPM of the capture size; empty when the file is not one.

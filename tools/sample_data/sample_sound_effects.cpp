@@ -1,5 +1,6 @@
 // The sound-effect banks: each holds a cue sheet of four synthesized effects (a blip, a falling
 // sweep, a noise burst and a chime), pitched a little differently per bank.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
