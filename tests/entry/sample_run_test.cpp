@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -29,6 +30,7 @@ extern "C" {
 
 #include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
 #include "framework/chunk/vo_chunk.h"
 #include "framework/memory/vo_memory.h"
@@ -42,6 +44,7 @@ extern "C" {
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
 #include "support/cabinet/fake_shell.h"
+#include "support/framework/print_capture.h"
 #include "ui/hud/hud_digits.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
@@ -180,7 +183,7 @@ TEST(SampleData, WritesTheSameSmallSetOnEveryRun) {
     EXPECT_LT(total, kSampleSetLimit);
     for (const char* expected : {kMarker, "fs/script/config.lua", "fs/bank/common.bnk", "fs/auth2d/aetdb.bin",
                                  "fs/sprite/sprdb.bin", "fs/afs/bgm.afs", "fs/sfd/kv2_mov_trailer.sfd",
-                                 "../ShellData/GameSettings.ini"}) {
+                                 "../ShellData/GameSettings.ini", "../GameData/RankData.json"}) {
         EXPECT_TRUE(fs::exists(first.Program() / expected)) << expected;
     }
 }
@@ -200,9 +203,12 @@ TEST(SampleData, LeavesAFolderWithSomeoneElsesDataAndTheirSettingsAlone) {
     fs::remove_all(run.Program() / "fs/bank");
     fs::create_directories(run.Root() / "ShellData");
     std::ofstream(run.Root() / "ShellData/GameSettings.ini") << "[GameSettings]\nLANGUAGE=SPANISH\n";
+    fs::create_directories(run.Root() / "GameData");
+    std::ofstream(run.Root() / "GameData/RankData.json") << "{\"m_Crc\": 7}";
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     EXPECT_EQ(ReadFile(run.Root() / "ShellData/GameSettings.ini"), "[GameSettings]\nLANGUAGE=SPANISH\n");
+    EXPECT_EQ(ReadFile(run.Root() / "GameData/RankData.json"), "{\"m_Crc\": 7}");
     EXPECT_TRUE(fs::exists(run.Program() / "fs/bank/common.bnk"));
 }
 
@@ -462,6 +468,47 @@ TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
     }
 }
 
+// The ranking file reads without a member refused, as two ordered tables of named entries.
+TEST(SampleData, TheRankingFileReadsAsTwoOrderedTopTens) {
+    RunFolder run("ranking");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const std::string path = (run.Root() / "GameData/RankData.json").string();
+    RankData block{};
+    {
+        testsupport::PrintCapture capture;
+        ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults(), path.c_str()));
+        EXPECT_EQ(capture.Text().find("[RankData]"), std::string::npos) << capture.Text();
+    }
+    // Three letters and a space.
+    const auto spelled = [](const int32_t* name) {
+        std::string text;
+        for (int32_t k = 0; k < 4; ++k) text.push_back(RankName_CodeToChar(name[k]));
+        return text;
+    };
+    const auto isName = [](const std::string& text) {
+        return text.size() == 4 && std::isupper(static_cast<unsigned char>(text[0])) &&
+               std::isupper(static_cast<unsigned char>(text[1])) &&
+               std::isupper(static_cast<unsigned char>(text[2])) && text[3] == ' ';
+    };
+    for (int32_t i = 0; i < kRankEntryCount; ++i) {
+        const RankEntry& single = block.m_RankData[i];
+        const RankEntryBoth& both = block.m_RankDataBoth[i];
+        EXPECT_TRUE(isName(spelled(single.name))) << i << ": " << spelled(single.name);
+        EXPECT_TRUE(isName(spelled(both.name_1P))) << i << ": " << spelled(both.name_1P);
+        EXPECT_TRUE(isName(spelled(both.name_2P))) << i << ": " << spelled(both.name_2P);
+        for (int32_t grade : {single.grade, both.grade_1P, both.grade_2P}) {
+            EXPECT_GE(grade, 0) << i;
+            EXPECT_LE(grade, 5) << i;
+        }
+        EXPECT_GT(single.score, 0) << i;
+        if (i > 0) {
+            EXPECT_LT(single.score, block.m_RankData[i - 1].score) << i;
+            EXPECT_LT(both.score, block.m_RankDataBoth[i - 1].score) << i;
+        }
+    }
+    EXPECT_EQ(spelled(block.m_RankData[0].name), "ACE ");
+}
+
 // The pixels of a binary PPM of the capture size; empty when the file is not one.
 std::string CapturePixels(const std::string& ppm) {
     const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
@@ -563,11 +610,11 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         EXPECT_TRUE(MatchesExpected(run.Root() / (std::string(name) + ".ppm"), name));
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
-    // missing or refused, sanitizer reports.
+    // missing or refused (sound banks and the ranking file among them), sanitizer reports.
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "not a compiled", "can't open",
                               "could not be", "cannot read", "was not read", "did not load", "is not loaded",
-                              "makes no texture", "refused", "[SoundMgr] sound bank", "AddressSanitizer",
-                              "LeakSanitizer", "runtime error:"}) {
+                              "makes no texture", "refused", "[SoundMgr] sound bank", "[RankData]",
+                              "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }

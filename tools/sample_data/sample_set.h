@@ -45,7 +45,13 @@ void WriteSound(SampleWriter& out);
 // Textures and collision files the world layers read at start-up.
 void WriteWorldFiles(SampleWriter& out);
 void WriteMovies(SampleWriter& out);
+// The folder the program folder sits in, which holds ShellData/ and GameData/.
+std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
+// Writes a file of the user's own kind (settings, the ranking) only where none is; throws on failure.
+void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
 // ShellData/ beside the program folder; an existing file is kept.
 void WriteShellData(const std::filesystem::path& programFolder);
+// GameData/RankData.json beside the program folder with our own entries; an existing file is kept.
+void WriteRanking(const std::filesystem::path& programFolder);
 
 }  // namespace sampledata
