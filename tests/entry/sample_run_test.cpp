@@ -29,6 +29,7 @@ extern "C" {
 }
 
 #include "app/frame_capture.h"
+#include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
@@ -565,6 +566,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     const Child child = Spawn({program.string()},
                               {{kShellPortVariable, std::to_string(shell.Port())},
                                {kFrameCaptureVariable, run.Root().string()},
+                              {kFixedStepVariable, "1"},
                                {"SDL_VIDEODRIVER", "offscreen"},
                                {"SDL_AUDIODRIVER", "dummy"}},
                               output);
@@ -597,6 +599,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
 
     const std::vector<std::string> lines = Lines(log);
+    EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
     int64_t at = FindLine(lines, "boot: resident data loaded", 0);
     EXPECT_GE(at, 0) << "the boot did not end";
     for (const char* mode : {"modecontrol: start CLogo", "modecontrol: start CTitle", "modecontrol: start CTutorial",
