@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rewrites the expected frame captures of the end-to-end run (tests/entry/expected_frames/*.ppm):
 # builds the release program and the sample data tool, runs the program headless over a fresh
-# sample set until it has written its captures of the logo, title and ranking, then stops it.
+# sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
+# until it has written its captures of the logo, title and ranking, then stops it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" release --target game sample_data
@@ -13,7 +14,7 @@ mkdir -p "$run/prog" "$run/captures" "$expected"
 cp -r "$root/data/fs" "$run/prog/fs"
 "$release/sample_data" "$run/prog"
 ln "$release/game" "$run/prog/game" 2>/dev/null || cp "$release/game" "$run/prog/game"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_CAPTURE_DIR="$run/captures" "$run/prog/game" >"$run/output.txt" 2>&1 &
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_FIXED_STEP=1 VO_CAPTURE_DIR="$run/captures" "$run/prog/game" >"$run/output.txt" 2>&1 &
 game=$!
 for _ in $(seq 1 300); do
   [[ -f $run/captures/logo.ppm && -f $run/captures/title.ppm && -f $run/captures/ranking.ppm ]] && break

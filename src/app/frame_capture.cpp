@@ -1,7 +1,6 @@
 #include "app/frame_capture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -11,11 +10,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct PendingCapture {
     std::string name;
-    Clock::time_point due;
+    uint32_t framesLeft;  // presents still to come before the one captured
 };
 
 std::vector<PendingCapture> g_Pending;
@@ -57,18 +54,17 @@ bool WriteCapture(IDirect3DDevice9* device, const std::string& path) {
 
 }  // namespace
 
-void FrameCapture_Request(const char* name, double delaySeconds) {
+void FrameCapture_Request(const char* name, uint32_t delayFrames) {
     if (CaptureFolder() == nullptr || name == nullptr || !g_Requested.insert(name).second) return;
-    const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delaySeconds));
-    g_Pending.push_back({name, Clock::now() + delay});
+    g_Pending.push_back({name, delayFrames});
 }
 
 void FrameCapture_BeforePresent(IDirect3DDevice9* device) {
     if (g_Pending.empty() || device == nullptr) return;
     const char* folder = CaptureFolder();
-    const Clock::time_point now = Clock::now();
     for (auto it = g_Pending.begin(); it != g_Pending.end();) {
-        if (folder == nullptr || now < it->due) {
+        if (folder == nullptr || it->framesLeft > 0) {
+            if (it->framesLeft > 0) --it->framesLeft;
             ++it;
             continue;
         }

@@ -1,5 +1,6 @@
 // Frame captures for end-to-end checks: with VO_CAPTURE_DIR set, a named capture requested now is
-// taken from the back buffer at the first presented frame after the delay, reduced to a small
+// taken from the back buffer before the given number of further frames has been presented (with
+// the frame timer's fixed step, the same game frame on every run), reduced to a small
 // image (box-filtered to kFrameCaptureWidth x kFrameCaptureHeight) and written as
 // "<dir>/<name>.ppm" (binary PPM). Each name is captured once per run. Without the variable every
 // call does nothing.
@@ -15,7 +16,7 @@ inline constexpr const char* kFrameCaptureVariable = "VO_CAPTURE_DIR";
 inline constexpr uint32_t kFrameCaptureWidth = 32;
 inline constexpr uint32_t kFrameCaptureHeight = 18;
 
-void FrameCapture_Request(const char* name, double delaySeconds);
+void FrameCapture_Request(const char* name, uint32_t delayFrames);
 // Called with the device before each present.
 void FrameCapture_BeforePresent(IDirect3DDevice9* device);
 

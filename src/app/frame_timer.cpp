@@ -1,5 +1,10 @@
 #include "app/frame_timer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/base/vo_debug.h"
 #include "framework/timer/vo_timer.h"
 
 float GameSpeed = 1.0f;
@@ -10,6 +15,7 @@ constexpr int32_t kTimerChannel = 1;
 constexpr uint64_t kUnitMicroseconds = 3333;
 
 FrameTimer* g_FrameTimer = nullptr;
+bool g_FixedStep = false;
 // The last applied configuration; SetPace edits this copy.
 FrameTimerConfig g_LastConfig{};
 
@@ -39,10 +45,16 @@ void FrameTimer::Tick() {
     const uint64_t multiple = m_StepMultiple > 0 ? static_cast<uint64_t>(m_StepMultiple) : 1;
     const uint64_t minimum = m_MinimumUnits > 0 ? static_cast<uint64_t>(m_MinimumUnits) : 0;
     uint64_t elapsed;
-    do {
-        m_Now = CounterNow();
-        elapsed = (m_Now - m_Previous) / m_TicksPerUnit;
-    } while (elapsed % multiple != 0 || elapsed < minimum);
+    if (m_FixedStep) {
+        // The least time the pace lets pass: the minimum, rounded up to the step multiple.
+        elapsed = (std::max<uint64_t>(minimum, 1) + multiple - 1) / multiple * multiple;
+        m_Now = m_Previous + elapsed * m_TicksPerUnit;
+    } else {
+        do {
+            m_Now = CounterNow();
+            elapsed = (m_Now - m_Previous) / m_TicksPerUnit;
+        } while (elapsed % multiple != 0 || elapsed < minimum);
+    }
 
     m_RawElapsedUnits = elapsed;
     uint64_t delta;
@@ -75,8 +87,24 @@ void FrameTimer::SetPace(int32_t minimumUnits, int32_t maximumUnits) {
 void FrameTimer_Init(const FrameTimerConfig& config) {
     if (g_FrameTimer == nullptr) g_FrameTimer = new FrameTimer();
     g_FrameTimer->m_ApplyPending = 0;
+    g_FrameTimer->m_FixedStep = g_FixedStep ? 1 : 0;
     g_FrameTimer->Configure(config);
 }
+
+bool FrameTimer_FixedStepRequested() {
+    const char* value = std::getenv(kFixedStepVariable);
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) return false;
+    if (std::strcmp(value, "1") == 0) return true;
+    VoPrintWarning("%s=%s is neither 0 nor 1; the frame step follows the clock", kFixedStepVariable, value);
+    return false;
+}
+
+void FrameTimer_SetFixedStep(bool on) {
+    g_FixedStep = on;
+    if (g_FrameTimer != nullptr) g_FrameTimer->m_FixedStep = on ? 1 : 0;
+}
+
+bool FrameTimer_IsFixedStep() { return g_FixedStep; }
 
 void FrameTimer_Tick() {
     if (g_FrameTimer != nullptr) g_FrameTimer->Tick();
@@ -85,6 +113,7 @@ void FrameTimer_Tick() {
 void FrameTimer_Term() {
     delete g_FrameTimer;
     g_FrameTimer = nullptr;
+    g_FixedStep = false;
 }
 
 FrameTimer* FrameTimer_Get() {

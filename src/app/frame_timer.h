@@ -1,6 +1,8 @@
 // The global frame timer: game time in units of 1/300 s measured on counter channel 1. Each tick
 // waits until at least the minimum number of units has passed since the previous frame, caps the
 // delta at the maximum and exposes it as 60 Hz frames, raw (NOGS) or scaled by GameSpeed (GS).
+// With the fixed step on, a tick neither waits nor reads the counter: each frame takes the pace's
+// minimum, so that a run repeats frame by frame and runs as fast as the machine draws.
 #pragma once
 
 #include <cstdint>
@@ -37,15 +39,25 @@ public:
     float m_DeltaFrames = 0.0f;
     int32_t m_DeltaFramesInt = 0;
     uint32_t m_FixedRateUnits = 0;
+    int32_t m_FixedStep = 0;
     FrameTimerConfig m_Pending{};
 };
 
 extern float GameSpeed;
 
+// "1" turns the fixed step on; unset, empty or "0" leaves it off.
+inline constexpr const char* kFixedStepVariable = "VO_FIXED_STEP";
+
 void FrameTimer_Init(const FrameTimerConfig& config);
 // Once per frame, right after the present.
 void FrameTimer_Tick();
 void FrameTimer_Term();
+// The fixed-step setting of the environment; any other value than the ones above is reported and
+// leaves the step off.
+bool FrameTimer_FixedStepRequested();
+// May be set before FrameTimer_Init; kept across it and pace changes until FrameTimer_Term.
+void FrameTimer_SetFixedStep(bool on);
+bool FrameTimer_IsFixedStep();
 FrameTimer* FrameTimer_Get();
 float FrameTimer_GetDeltaNOGS();
 float FrameTimer_GetDeltaGS();

@@ -1,4 +1,5 @@
 #include "app/exec_options.h"
+#include "app/frame_timer.h"
 #include "entry/app_entry.h"
 #include "entry/log_output.h"
 #include "entry/my_app.h"
@@ -24,6 +25,11 @@ int AppEntry(int argc, char** argv) {
 
     MyApp* app = new MyApp(state.title, static_cast<int32_t>(state.windowWidth),
                            static_cast<int32_t>(state.windowHeight), state.argc, state.argv);
+    // A fixed frame step runs as fast as frames are drawn: the present does not wait for 60 Hz.
+    const bool fixedStep = FrameTimer_FixedStepRequested();
+    FrameTimer_SetFixedStep(fixedStep);
+    if (fixedStep) VoPrintInfo("frame timer: a fixed step, frames not paced to the clock");
+    g_VoUnpacedPresent = fixedStep;
     if (IsExecOptionSet(EXEC_OPT_FPS_MAX_300)) {
         g_VoPresentationInterval = static_cast<int32_t>(D3DPRESENT_INTERVAL_IMMEDIATE);
     }

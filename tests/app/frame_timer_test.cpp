@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "framework/timer/vo_timer.h"
+#include "support/framework/print_capture.h"
 #include "support/framework/stepping_counter.h"
 
 namespace {
@@ -119,6 +123,66 @@ TEST_F(FrameTimerTest, SpeedersScaleByTheirDelta) {
     EXPECT_FLOAT_EQ(SpeederGS::Instance()->Scale(2.0f), 1.8f);
     const Speeder* speeder = SpeederGS::Instance();
     EXPECT_EQ(speeder, SpeederGS::Instance());
+}
+
+TEST_F(FrameTimerTest, FixedStepTakesThePaceMinimumWhateverTheClockSays) {
+    FrameTimer_SetFixedStep(true);
+    const uint64_t start = FrameTimer_Get()->m_Now;
+    const int64_t workMs[] = {0, 1, 30, 200};
+    for (int64_t ms : workMs) {
+        Frame(ms);
+        EXPECT_EQ(FrameTimer_Get()->m_DeltaUnits, 5) << ms;
+        EXPECT_FLOAT_EQ(FrameTimer_GetDeltaNOGS(), 1.0f) << ms;
+    }
+    // Game time is the frames' sum, not the clock's.
+    EXPECT_EQ(FrameTimer_Get()->m_Now - start, static_cast<uint64_t>(4 * 5 * kTicksPerUnit));
+
+    // A slower pace and a step multiple still give exactly their least time.
+    FrameTimer_SetPace(10, 20);
+    Frame(0);
+    Frame(0);
+    EXPECT_EQ(FrameTimer_Get()->m_DeltaUnits, 10);
+    FrameTimer_Init({0, 4, 5, 20, 5});
+    EXPECT_TRUE(FrameTimer_IsFixedStep()) << "kept across a new configuration";
+    Frame(100);
+    EXPECT_EQ(FrameTimer_Get()->m_DeltaUnits, 8);
+
+    FrameTimer_SetFixedStep(false);
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    Frame(30);
+    EXPECT_EQ(FrameTimer_Get()->m_DeltaUnits, 9) << "the clock again";
+}
+
+TEST(FrameTimerFixedStep, SetBeforeTheTimerExistsAppliesAtItsStartAndEndsWithIt) {
+    FrameTimer_Term();
+    FrameTimer_SetFixedStep(true);
+    ASSERT_EQ(VoTimerInit(1), 1);
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    EXPECT_EQ(FrameTimer_Get()->m_FixedStep, 1);
+    FrameTimer_Term();
+    EXPECT_FALSE(FrameTimer_IsFixedStep());
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    EXPECT_EQ(FrameTimer_Get()->m_FixedStep, 0);
+    FrameTimer_Term();
+}
+
+TEST(FrameTimerFixedStep, TheEnvironmentTurnsItOnWithOneOnly) {
+    struct Case {
+        const char* value;  // null: unset
+        bool on;
+        bool reported;
+    };
+    const Case cases[] = {{nullptr, false, false}, {"", false, false}, {"0", false, false}, {"1", true, false},
+                          {"yes", false, true},    {"2", false, true}, {" 1", false, true}, {"1.0", false, true}};
+    for (const Case& c : cases) {
+        if (c.value == nullptr) unsetenv(kFixedStepVariable);
+        else setenv(kFixedStepVariable, c.value, 1);
+        testsupport::PrintCapture capture;
+        EXPECT_EQ(FrameTimer_FixedStepRequested(), c.on) << (c.value ? c.value : "unset");
+        EXPECT_EQ(capture.Text().find(kFixedStepVariable) != std::string::npos, c.reported)
+            << (c.value ? c.value : "unset") << ": " << capture.Text();
+    }
+    unsetenv(kFixedStepVariable);
 }
 
 TEST(FrameTimerWithoutInstance, GettersAndTickAreHarmless) {

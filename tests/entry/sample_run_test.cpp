@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -28,12 +29,24 @@ extern "C" {
 }
 
 #include "app/frame_capture.h"
+#include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
+#include "framework/chunk/vo_chunk.h"
 #include "framework/memory/vo_memory.h"
+#include "framework/text/ml_bundle.h"
 #include "game/bank_image_check.h"
+#include "game/bank_names.h"
+#include "game/subtitle_mgr.h"
+#include "platform/cri/cue_sheet_format.h"
 #include "platform/cri_movie/sfd_header.h"
+#include "platform/d3d9/d3d9_texture_load.h"
+#include "scenegfx/font/ka_font.h"
+#include "scenegfx/font/ka_font_bundle.h"
 #include "support/cabinet/fake_shell.h"
+#include "support/framework/print_capture.h"
+#include "ui/hud/hud_digits.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
@@ -171,7 +184,7 @@ TEST(SampleData, WritesTheSameSmallSetOnEveryRun) {
     EXPECT_LT(total, kSampleSetLimit);
     for (const char* expected : {kMarker, "fs/script/config.lua", "fs/bank/common.bnk", "fs/auth2d/aetdb.bin",
                                  "fs/sprite/sprdb.bin", "fs/afs/bgm.afs", "fs/sfd/kv2_mov_trailer.sfd",
-                                 "../ShellData/GameSettings.ini"}) {
+                                 "../ShellData/GameSettings.ini", "../GameData/RankData.json"}) {
         EXPECT_TRUE(fs::exists(first.Program() / expected)) << expected;
     }
 }
@@ -191,9 +204,12 @@ TEST(SampleData, LeavesAFolderWithSomeoneElsesDataAndTheirSettingsAlone) {
     fs::remove_all(run.Program() / "fs/bank");
     fs::create_directories(run.Root() / "ShellData");
     std::ofstream(run.Root() / "ShellData/GameSettings.ini") << "[GameSettings]\nLANGUAGE=SPANISH\n";
+    fs::create_directories(run.Root() / "GameData");
+    std::ofstream(run.Root() / "GameData/RankData.json") << "{\"m_Crc\": 7}";
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     EXPECT_EQ(ReadFile(run.Root() / "ShellData/GameSettings.ini"), "[GameSettings]\nLANGUAGE=SPANISH\n");
+    EXPECT_EQ(ReadFile(run.Root() / "GameData/RankData.json"), "{\"m_Crc\": 7}");
     EXPECT_TRUE(fs::exists(run.Program() / "fs/bank/common.bnk"));
 }
 
@@ -275,6 +291,225 @@ TEST(SampleData, EveryFilePassesTheGamesChecks) {
     }
 }
 
+// A bank file relocated as the loader relocates it, in a block from the memory layer.
+class RelocatedBank {
+public:
+    explicit RelocatedBank(const fs::path& path) {
+        const std::string bytes = ReadFile(path);
+        m_Size = bytes.size();
+        m_Image = VoMemAlloc(bytes.size());
+        if (m_Image == nullptr) return;
+        std::memcpy(m_Image, bytes.data(), bytes.size());
+        m_Relocated = VoChunkArrayRelocateChecked(m_Image, bytes.size(), nullptr) != 0;
+    }
+    ~RelocatedBank() { VoMemFree(m_Image); }
+    RelocatedBank(const RelocatedBank&) = delete;
+    RelocatedBank& operator=(const RelocatedBank&) = delete;
+
+    bool Relocated() const { return m_Relocated; }
+    // Entry `index` of list 0; null when the bank did not relocate or has no such entry.
+    const VoChunk* Entry(uint32_t index) const {
+        return m_Relocated ? VoChunkArrayGetEntry(m_Image, 0, index) : nullptr;
+    }
+    // The entry's data after its header, checked against the file's size.
+    std::string Payload(const VoChunk* entry) const {
+        const auto* base = static_cast<const uint8_t*>(m_Image);
+        const auto* chunk = reinterpret_cast<const uint8_t*>(entry);
+        const uint64_t at = static_cast<uint64_t>(chunk - base) + entry->headerSize;
+        if (at > m_Size || entry->dataSize > m_Size - at) return {};
+        return std::string(reinterpret_cast<const char*>(base + at), entry->dataSize);
+    }
+
+private:
+    void* m_Image = nullptr;
+    uint64_t m_Size = 0;
+    bool m_Relocated = false;
+};
+
+std::string TagText(uint32_t tag) { return std::string(reinterpret_cast<const char*>(&tag), 4); }
+
+// Each subtitle set opens as a text window opens it, with a line for every number the game shows.
+TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
+    RunFolder run("subtitles");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    // The highest line number the game asks of each set: the common set's and the stage sets'.
+    constexpr int32_t kHighestLine[kSubtitleKindCount] = {95, 16, 16, 16, 16};
+    for (int32_t kind = 0; kind < kSubtitleKindCount; ++kind) {
+        const char* name = Bank_GetName(kSubtitleFirstBank + kind);
+        RelocatedBank bank(run.Program() / "fs/bank" / (std::string(name) + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << name;
+        const VoChunk* entry = bank.Entry(0);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(TagText(entry->tag), "KNFN") << name;
+        const std::string table = bank.Payload(entry);
+        void* copy = VoMemAlloc(table.size());
+        ASSERT_NE(copy, nullptr);
+        std::memcpy(copy, table.data(), table.size());
+        KaFont font({}, {}, {}, {});
+        KaFontBundle parts;
+        ASSERT_TRUE(KaFontLoadBundle(&font, copy, table.size(), &parts)) << name;
+        EXPECT_GT(MlBundleCount(parts.strings.data), kHighestLine[kind]) << name;
+        for (int32_t line = 0; line < MlBundleCount(parts.strings.data); ++line) {
+            const char16_t* text = MlBundleEntry(parts.strings.data, line);
+            ASSERT_NE(text, nullptr) << name << " line " << line;
+            uint16_t first = 0;
+            std::memcpy(&first, text, sizeof first);
+            EXPECT_NE(first, 0) << name << " line " << line << " is empty";
+        }
+        VoMemFree(copy);
+    }
+}
+
+// Every sound-effect bank holds, in the entry the sound manager reads, a sheet of audible effects.
+TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
+    RunFolder run("sound_effects");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    int32_t banks = 0;
+    for (int32_t number = 0; number < BANK_COUNT; ++number) {
+        const std::string name = Bank_GetName(number);
+        if (name.rfind("se_", 0) != 0 || Bank_GetResidency(number) > BANK_RESIDENCY_MAX_RESIDENT) continue;
+        ++banks;
+        RelocatedBank bank(run.Program() / "fs/bank" / (name + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << name;
+        const VoChunk* entry = bank.Entry(0);
+        ASSERT_NE(entry, nullptr) << name;
+        // The data manager hands a bank with a sound entry to the sound manager.
+        EXPECT_EQ(TagText(entry->tag), "KSND") << name;
+        const std::string block = bank.Payload(entry);
+        const uint8_t* sheet = nullptr;
+        uint32_t sheetSize = 0;
+        std::string why;
+        ASSERT_TRUE(cri::ParseCueBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size(), &sheet,
+                                       &sheetSize, &why))
+            << name << ": " << why;
+        cri::CueSheetInfo info;
+        ASSERT_TRUE(cri::ParseCueSheet(sheet, sheetSize, &info, &why)) << name << ": " << why;
+        ASSERT_EQ(info.cues.size(), 4u) << name;
+        for (uint32_t cue = 0; cue < info.cues.size(); ++cue) {
+            const cri::CueInfo& effect = info.cues[cue];
+            EXPECT_EQ(effect.id, cue) << name;
+            EXPECT_FALSE(effect.loops) << name;
+            // Between a twentieth of a second and a second, and not silent.
+            const double seconds = double(effect.frames) / effect.sampleRate;
+            EXPECT_GT(seconds, 0.05) << name << " cue " << cue;
+            EXPECT_LT(seconds, 1.0) << name << " cue " << cue;
+            float loudest = 0.0f;
+            for (uint32_t i = 0; i < effect.frames * effect.channels; ++i) {
+                loudest = std::max(loudest, std::abs(cri::LoadCueSample(effect.payload, i)));
+            }
+            EXPECT_GT(loudest, 0.1f) << name << " cue " << cue;
+        }
+    }
+    EXPECT_GT(banks, 0);
+}
+
+// The HUD's sprite set carries a font sheet: each of its digit and sign sprites shows a glyph of
+// its own, the digits of both fonts alike.
+TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
+    RunFolder run("font");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path data = run.Program() / "fs";
+    const std::string database = ReadFile(data / "sprite/sprdb.bin");
+    SpriteDatabase sprites;
+    ASSERT_TRUE(
+        SpriteDatabase_Parse(reinterpret_cast<const uint8_t*>(database.data()), database.size(), &sprites));
+    const uint32_t setId = ui::kHudFontA >> kSpriteIdShift;
+    const SpriteSetInfo* set = nullptr;
+    for (const auto& [id, info] : sprites.bySetId) {
+        if (id == setId) set = &info;
+    }
+    ASSERT_NE(set, nullptr);
+    const std::string archive = ReadFile(data / "sprite" / set->fileName);
+    const std::string spriteBin = FarcMember(archive, "sprite.bin");
+    std::vector<SpriteRecord> records;
+    ASSERT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(spriteBin.data()), spriteBin.size(),
+                                       &records));
+    ASSERT_EQ(records.size(), set->sprites.size());
+    const std::string sheet = FarcMember(FarcMember(archive, "texture.farc"), "font.dds");
+    D3DXIMAGE_INFO image{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(sheet.data(), static_cast<UINT>(sheet.size()), &image),
+              D3D_OK);
+    ASSERT_EQ(image.Format, D3DFMT_A8R8G8B8);
+    constexpr size_t kDdsHeader = 128;
+    ASSERT_GE(sheet.size(), kDdsHeader + size_t{image.Width} * image.Height * 4);
+
+    // The alpha bytes of a sprite's rectangle on the sheet; empty when the sprite is missing or
+    // lies off the sheet.
+    const auto glyph = [&](uint32_t spriteId) -> std::string {
+        for (size_t i = 0; i < set->sprites.size(); ++i) {
+            if (set->sprites[i].first != (spriteId & kSpriteLocalMask)) continue;
+            const SpriteRecord& r = records[i];
+            if (r.textureIndex != 1 || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 ||
+                r.x + r.width > image.Width || r.y + r.height > image.Height)
+                return {};
+            std::string alpha;
+            for (uint32_t y = uint32_t(r.y); y < uint32_t(r.y + r.height); ++y) {
+                for (uint32_t x = uint32_t(r.x); x < uint32_t(r.x + r.width); ++x) {
+                    alpha.push_back(sheet[kDdsHeader + (size_t{y} * image.Width + x) * 4 + 3]);
+                }
+            }
+            return alpha;
+        }
+        return {};
+    };
+    std::vector<std::string> seen;
+    for (uint32_t sprite : {ui::kHudFontA, ui::kHudFontA + 1, ui::kHudFontA + 2, ui::kHudFontA + 3,
+                            ui::kHudFontA + 4, ui::kHudFontA + 5, ui::kHudFontA + 6, ui::kHudFontA + 7,
+                            ui::kHudFontA + 8, ui::kHudFontA + 9, ui::kHudPlusSign}) {
+        const std::string alpha = glyph(sprite);
+        ASSERT_FALSE(alpha.empty()) << "sprite " << sprite << " missing or off the sheet";
+        EXPECT_NE(alpha.find('\xff'), std::string::npos) << "sprite " << sprite << " shows nothing";
+        EXPECT_NE(alpha.find('\0'), std::string::npos) << "sprite " << sprite << " is a solid block";
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), alpha), seen.end())
+            << "sprite " << sprite << " repeats a glyph";
+        seen.push_back(alpha);
+    }
+    for (uint32_t digit = 0; digit < 10; ++digit) {
+        EXPECT_EQ(glyph(ui::kHudFontS + digit), glyph(ui::kHudFontA + digit)) << digit;
+    }
+}
+
+// The ranking file reads without a member refused, as two ordered tables of named entries.
+TEST(SampleData, TheRankingFileReadsAsTwoOrderedTopTens) {
+    RunFolder run("ranking");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const std::string path = (run.Root() / "GameData/RankData.json").string();
+    RankData block{};
+    {
+        testsupport::PrintCapture capture;
+        ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults(), path.c_str()));
+        EXPECT_EQ(capture.Text().find("[RankData]"), std::string::npos) << capture.Text();
+    }
+    // Three letters and a space.
+    const auto spelled = [](const int32_t* name) {
+        std::string text;
+        for (int32_t k = 0; k < 4; ++k) text.push_back(RankName_CodeToChar(name[k]));
+        return text;
+    };
+    const auto isName = [](const std::string& text) {
+        return text.size() == 4 && std::isupper(static_cast<unsigned char>(text[0])) &&
+               std::isupper(static_cast<unsigned char>(text[1])) &&
+               std::isupper(static_cast<unsigned char>(text[2])) && text[3] == ' ';
+    };
+    for (int32_t i = 0; i < kRankEntryCount; ++i) {
+        const RankEntry& single = block.m_RankData[i];
+        const RankEntryBoth& both = block.m_RankDataBoth[i];
+        EXPECT_TRUE(isName(spelled(single.name))) << i << ": " << spelled(single.name);
+        EXPECT_TRUE(isName(spelled(both.name_1P))) << i << ": " << spelled(both.name_1P);
+        EXPECT_TRUE(isName(spelled(both.name_2P))) << i << ": " << spelled(both.name_2P);
+        for (int32_t grade : {single.grade, both.grade_1P, both.grade_2P}) {
+            EXPECT_GE(grade, 0) << i;
+            EXPECT_LE(grade, 5) << i;
+        }
+        EXPECT_GT(single.score, 0) << i;
+        if (i > 0) {
+            EXPECT_LT(single.score, block.m_RankData[i - 1].score) << i;
+            EXPECT_LT(both.score, block.m_RankDataBoth[i - 1].score) << i;
+        }
+    }
+    EXPECT_EQ(spelled(block.m_RankData[0].name), "ACE ");
+}
+
 // The pixels of a binary PPM of the capture size; empty when the file is not one.
 std::string CapturePixels(const std::string& ppm) {
     const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
@@ -331,6 +566,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     const Child child = Spawn({program.string()},
                               {{kShellPortVariable, std::to_string(shell.Port())},
                                {kFrameCaptureVariable, run.Root().string()},
+                              {kFixedStepVariable, "1"},
                                {"SDL_VIDEODRIVER", "offscreen"},
                                {"SDL_AUDIODRIVER", "dummy"}},
                               output);
@@ -363,6 +599,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
 
     const std::vector<std::string> lines = Lines(log);
+    EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
     int64_t at = FindLine(lines, "boot: resident data loaded", 0);
     EXPECT_GE(at, 0) << "the boot did not end";
     for (const char* mode : {"modecontrol: start CLogo", "modecontrol: start CTitle", "modecontrol: start CTutorial",
@@ -376,11 +613,11 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         EXPECT_TRUE(MatchesExpected(run.Root() / (std::string(name) + ".ppm"), name));
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
-    // missing or refused, sanitizer reports.
+    // missing or refused (sound banks and the ranking file among them), sanitizer reports.
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "not a compiled", "can't open",
                               "could not be", "cannot read", "was not read", "did not load", "is not loaded",
-                              "makes no texture", "refused", "AddressSanitizer", "LeakSanitizer",
-                              "runtime error:"}) {
+                              "makes no texture", "refused", "[SoundMgr] sound bank", "[RankData]",
+                              "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         sampledata::WriteMovies(out);
         sampledata::WriteWorldFiles(out);
         sampledata::WriteShellData(folder);
+        sampledata::WriteRanking(folder);
         out.Write(sampledata::kMarkerPath, std::string(kMarkerText));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

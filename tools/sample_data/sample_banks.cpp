@@ -1,15 +1,26 @@
-// The resident banks the boot loads: valid, empty containers.
+// The resident banks the boot loads: the subtitle sets and the sound-effect banks with their
+// contents, every other one a valid, empty container.
 #include "datakit/bank_writer.h"
 #include "game/bank_names.h"
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
 
+namespace {
+
+testsupport::BankLists BankContents(int32_t bank) {
+    if (IsSubtitleBank(bank)) return SubtitleBankLists(bank);
+    if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
+    // One list holding one empty entry: the smallest container the builder writes.
+    return {{std::vector<uint8_t>{}}};
+}
+
+}  // namespace
+
 void WriteResidentBanks(SampleWriter& out) {
     for (int32_t bank = 0; bank < BANK_COUNT; ++bank) {
         if (Bank_GetResidency(bank) > BANK_RESIDENCY_MAX_RESIDENT) continue;
-        // One list holding one empty entry: the smallest container the builder writes.
-        const testsupport::BankImage image(testsupport::BankLists{{std::vector<uint8_t>{}}});
+        const testsupport::BankImage image(BankContents(bank));
         out.Write(std::string("fs/bank/") + Bank_GetName(bank) + ".bnk", image.bytes());
     }
 }

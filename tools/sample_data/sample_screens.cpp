@@ -1,5 +1,6 @@
 // The 2D screens: one animation scene for every scene the slot table names, each layer a coloured
-// rectangle drawn with a sprite of its set's sprite sheet; the sprite sets the boot loads.
+// rectangle drawn with a sprite of its set's sprite sheet; the sprite sets the boot loads, the
+// HUD's set with a font sheet of the set's bitmap font besides.
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -10,7 +11,9 @@
 #include "datakit/aet_writer.h"
 #include "datakit/farc_writer.h"
 #include "datakit/image_file_writer.h"
+#include "sample_data/sample_font.h"
 #include "sample_data/sample_set.h"
+#include "ui/hud/hud_digits.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/sprite/sprite_database.h"
 
@@ -21,6 +24,9 @@ namespace {
 using namespace testsupport;
 
 constexpr uint32_t kSpriteSetCount = 20;
+constexpr uint32_t kHudFontSet = ui::kHudFontA >> kSpriteIdShift;
+static_assert(ui::kHudFontS >> kSpriteIdShift == kHudFontSet && ui::kHudPlusSign >> kSpriteIdShift == kHudFontSet,
+              "the HUD's fonts share one sprite set");
 // Each sprite sheet is a strip of square colour cells, one sprite per cell.
 constexpr uint32_t kCellSize = 8;
 constexpr uint32_t kCellCount = 8;
@@ -63,6 +69,63 @@ std::string SpriteSheet(uint32_t set) {
     return std::string(dds.begin(), dds.end());
 }
 
+// The font sheet: every glyph of the bitmap font, white on clear, in cells of kFontCell pixels
+// kFontColumns to a row, in the font's order.
+constexpr uint32_t kFontCell = 8;
+constexpr uint32_t kFontColumns = 16;
+constexpr uint32_t kFontSheetWidth = kFontCell * kFontColumns;
+constexpr uint32_t kFontSheetHeight = 32;
+
+struct FontCellPlace {
+    uint32_t x, y;
+};
+
+FontCellPlace FontCell(size_t index) {
+    return {static_cast<uint32_t>(index % kFontColumns) * kFontCell,
+            static_cast<uint32_t>(index / kFontColumns) * kFontCell};
+}
+
+std::string FontSheet() {
+    const std::string& characters = FontCharacters();
+    if (FontCell(characters.size() - 1).y + kFontCell > kFontSheetHeight)
+        throw std::runtime_error("the font sheet is too small");
+    imagefile::DdsOptions options;
+    options.width = kFontSheetWidth;
+    options.height = kFontSheetHeight;
+    std::vector<uint8_t> dds = imagefile::WriteDds(options);
+    constexpr size_t kHeaderSize = 128;
+    if (dds.size() < kHeaderSize + size_t{kFontSheetWidth} * kFontSheetHeight * 4)
+        throw std::runtime_error("unexpected DDS size");
+    std::fill(dds.begin() + kHeaderSize, dds.end(), uint8_t{0});
+    for (size_t index = 0; index < characters.size(); ++index) {
+        const FontCellPlace cell = FontCell(index);
+        for (int32_t y = 0; y < kGlyphHeight; ++y) {
+            for (int32_t x = 0; x < kGlyphWidth; ++x) {
+                if (!FontPixel(characters[index], x, y)) continue;
+                const size_t at = (size_t{cell.y} + y) * kFontSheetWidth + cell.x + 1 + x;
+                std::fill_n(&dds[kHeaderSize + at * 4], 4, uint8_t{255});
+            }
+        }
+    }
+    return std::string(dds.begin(), dds.end());
+}
+
+// The sprites the HUD shows its numbers with: font A's digits and plus sign, font S's digits.
+void AddHudFont(SprDbSet& entry, std::vector<SpriteRecordSpec>& records, uint32_t textureIndex) {
+    const auto addGlyph = [&](uint32_t spriteId, char c, const std::string& name) {
+        const size_t index = FontCharacters().find(c);
+        if (index == std::string::npos) throw std::runtime_error(std::string("the sample font has no ") + c);
+        const FontCellPlace cell = FontCell(index);
+        entry.sprites.push_back({spriteId & kSpriteLocalMask, entry.name + "_" + name});
+        records.push_back({textureIndex, float(cell.x), float(cell.y), float(kFontCell), float(kFontCell)});
+    };
+    for (uint32_t digit = 0; digit < 10; ++digit)
+        addGlyph(ui::kHudFontA + digit, char('0' + digit), "FONT_A_" + std::to_string(digit));
+    addGlyph(ui::kHudPlusSign, '+', "FONT_A_PLUS");
+    for (uint32_t digit = 0; digit < 10; ++digit)
+        addGlyph(ui::kHudFontS + digit, char('0' + digit), "FONT_S_" + std::to_string(digit));
+}
+
 std::string SetNumber(uint32_t set) {
     return (set < 10 ? "0" : "") + std::to_string(set);
 }
@@ -80,7 +143,13 @@ void WriteSpriteSets(SampleWriter& out) {
             records.push_back({0, float(cell * kCellSize), 0.0f, float(kCellSize), float(kCellSize)});
         }
         entry.textures.push_back({kTextureIdBit, entry.name + "_SHEET"});
-        const std::string textures = BuildFarc({{"sheet.dds", SpriteSheet(set)}});
+        std::vector<FarcMember> images = {{"sheet.dds", SpriteSheet(set)}};
+        if (set == kHudFontSet) {
+            AddHudFont(entry, records, static_cast<uint32_t>(entry.textures.size()));
+            entry.textures.push_back({kTextureIdBit | 1u, entry.name + "_FONT"});
+            images.push_back({"font.dds", FontSheet()});
+        }
+        const std::string textures = BuildFarc(images);
         out.Write("fs/sprite/" + entry.fileName, BuildSpriteSetArchive(BuildSpriteBin(records), textures));
         sets.push_back(std::move(entry));
     }

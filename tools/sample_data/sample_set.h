@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datakit/bank_writer.h"
+
 namespace sampledata {
 
 // The file whose presence says that a program folder's fs/ holds the sample set.
@@ -31,6 +33,11 @@ private:
 
 void WriteConfigScripts(SampleWriter& out);
 void WriteResidentBanks(SampleWriter& out);
+// The contents of the banks that hold more than an empty entry.
+bool IsSubtitleBank(int32_t bank);
+testsupport::BankLists SubtitleBankLists(int32_t bank);
+bool IsSoundEffectBank(int32_t bank);
+testsupport::BankLists SoundEffectBankLists(int32_t bank);
 // The 2D animation database and sets, and the sprite database and sets; the slot table is read
 // from fs/auth2d/slot_layers.txt below the program folder.
 void WriteScreens(SampleWriter& out);
@@ -38,7 +45,13 @@ void WriteSound(SampleWriter& out);
 // Textures and collision files the world layers read at start-up.
 void WriteWorldFiles(SampleWriter& out);
 void WriteMovies(SampleWriter& out);
+// The folder the program folder sits in, which holds ShellData/ and GameData/.
+std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
+// Writes a file of the user's own kind (settings, the ranking) only where none is; throws on failure.
+void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
 // ShellData/ beside the program folder; an existing file is kept.
 void WriteShellData(const std::filesystem::path& programFolder);
+// GameData/RankData.json beside the program folder with our own entries; an existing file is kept.
+void WriteRanking(const std::filesystem::path& programFolder);
 
 }  // namespace sampledata

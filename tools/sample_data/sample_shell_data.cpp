@@ -1,7 +1,4 @@
 // Default cabinet and operator settings in ShellData/ beside the program folder.
-#include <fstream>
-#include <stdexcept>
-
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -28,22 +25,12 @@ constexpr const char* kGameSettings =
     "SELECT STAGE=ON\n"
     "ENGLISH SUBTITLES=ON\n";
 
-void WriteIfAbsent(const std::filesystem::path& path, const char* text) {
-    if (std::filesystem::exists(path)) return;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
 }  // namespace
 
 void WriteShellData(const std::filesystem::path& programFolder) {
-    std::filesystem::path program = std::filesystem::absolute(programFolder).lexically_normal();
-    if (!program.has_filename()) program = program.parent_path();
-    const std::filesystem::path folder = program.parent_path() / "ShellData";
-    WriteIfAbsent(folder / "ShellData.ini", kShellData);
-    WriteIfAbsent(folder / "GameSettings.ini", kGameSettings);
+    const std::filesystem::path folder = RootFolder(programFolder) / "ShellData";
+    WriteFileIfAbsent(folder / "ShellData.ini", kShellData);
+    WriteFileIfAbsent(folder / "GameSettings.ini", kGameSettings);
 }
 
 }  // namespace sampledata

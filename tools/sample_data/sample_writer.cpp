@@ -19,4 +19,18 @@ void SampleWriter::Write(const std::string& relative, const std::vector<uint8_t>
     Write(relative, std::string(bytes.begin(), bytes.end()));
 }
 
+void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text) {
+    if (std::filesystem::exists(path)) return;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path RootFolder(const std::filesystem::path& programFolder) {
+    std::filesystem::path program = std::filesystem::absolute(programFolder).lexically_normal();
+    if (!program.has_filename()) program = program.parent_path();
+    return program.parent_path();
+}
+
 }  // namespace sampledata

@@ -159,6 +159,7 @@ HRESULT KavelApplication::CreateDevice() {
                                       ? D3DPRESENT_INTERVAL_ONE
                                       : static_cast<UINT>(g_VoPresentationInterval);
     }
+    if (g_VoUnpacedPresent) pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     if (m_MultiSampleRequest) {
         if (CheckMultiSample2(m_D3D) == D3D_OK) {
             pp.SwapEffect = D3DSWAPEFFECT_DISCARD;

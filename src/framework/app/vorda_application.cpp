@@ -15,6 +15,7 @@ const char kVoAppDefaultTitle[] =
 static_assert(sizeof(kVoAppDefaultTitle) == 23);
 
 int32_t g_VoPresentationInterval = -1;
+bool g_VoUnpacedPresent = false;
 
 namespace {
 

@@ -21,6 +21,8 @@ extern const char kVoAppDefaultTitle[];
 
 // The presentation interval of windowed devices; -1 (the initial value) means interval one.
 extern int32_t g_VoPresentationInterval;
+// Set for a fixed frame step: the device presents without waiting, windowed or full screen.
+extern bool g_VoUnpacedPresent;
 // The one application object, or null.
 VordaApplicationBase* VoGetApplication();
 
