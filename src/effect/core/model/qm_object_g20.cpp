@@ -107,7 +107,7 @@ XwMatrix QmObjectCameraView() {
     QmxVector position{}, target{}, up{};
     camera->GetPosition(&position);
     camera->GetTarget(&target);
-    camera->GetUp(&up);
+    camera->GetRotation(&up);
     XwCameraTargetUp description{};
     description.m_Common.m_Position = {position.x, position.y, position.z};
     description.m_Target = {target.x, target.y, target.z};
