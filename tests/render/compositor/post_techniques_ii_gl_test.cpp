@@ -167,6 +167,25 @@ TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
     }
 }
 
+// The top-left corner of a dark square on light: both of its edges end there with the other going
+// on, so the corner pixels take little of the light side (without corner detection they come out
+// half way, about 0x7F).
+TEST_F(PostTechniquesIIGl, SmaaKeepsTheCornerOfASquare) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(5), nullptr);
+    Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
+    const RECT square{100, 100, 320, 240};
+    Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &square);
+    RunPostFrame({63, 64, 65});
+    const std::vector<D3DCOLOR> out = Pixels(65);
+    for (auto [x, y] : {std::pair{100, 100}, std::pair{100, 101}}) {
+        EXPECT_LT(Grey(Pixel(out, x, y)), 0x50) << x << "," << y;
+        EXPECT_GE(Grey(Pixel(out, x, y)), 0x20) << x << "," << y;
+    }
+    EXPECT_EQ(Grey(Pixel(out, 98, 100)), 0xE0) << "the light side stays";
+    EXPECT_EQ(Grey(Pixel(out, 110, 110)), 0x20) << "inside the square nothing changes";
+}
+
 TEST_F(PostTechniquesIIGl, VolumeLightAddsAFedBeamInFrontOfTheSourceOnly) {
     if (IsSkipped()) return;
     ASSERT_NE(Use(12), nullptr);
