@@ -9,7 +9,13 @@
 #include "render/compositor/composition_pass.h"
 #include "render/compositor/composition_technique.h"
 #include "support/framework/print_capture.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/env/ka_qmx_env_entry.h"
+#include "scenegfx/prim/ka_prim_batch.h"
+#include "scenegfx/system/ka_system.h"
+#include "support/render/recording_render.h"
 #include "support/render/test_composition.h"
+#include "support/scenegfx/layer_fixture.h"
 
 namespace {
 
@@ -121,6 +127,50 @@ TEST(CompositionPass, DrawRefillsTheInputsEveryTime) {
     pass.Draw();
     EXPECT_EQ(pass.setupCount, 2);
     EXPECT_EQ(pass.GetInputCount(), 2);
+}
+
+// Fills what is left of the layer's temporary area.
+void FillTempArea() {
+    for (int32_t chunk = 1 << 20; chunk >= 1; chunk /= 2)
+        while (auto* p = static_cast<uint8_t*>(KaTempBegin(chunk))) KaTempEnd(p + chunk);
+}
+
+// The vertex count of the first run of the batch in the environment's entry i; -1 without a run.
+int32_t BatchVertices(const KaEnv* env, int32_t i) {
+    KaQmxEnvEntry* entry = env->GetEntry(i);
+    const auto* header = entry != nullptr ? static_cast<const KaPrimBatchHeader*>(entry->GetData()) : nullptr;
+    return header != nullptr && header->firstRun != nullptr ? header->firstRun->count : -1;
+}
+
+TEST(CompositionPass, AFullTemporaryAreaIsSaidOnceAndLaterFramesDraw) {
+    testsupport::LayerSession layer;
+    ASSERT_TRUE(layer.Started());
+    testsupport::RecordingRenderChannels channels;
+    TestCompositionPass pass(nullptr, 5);
+    pass.SetPixelShaderSource("Test", "blurMain");
+    pass.SetTarget(40, -1, 16, 8);
+    pass.inputTextures = {nullptr};
+    const KaEnv* env = channels.Env(40);
+    ASSERT_NE(env, nullptr);
+
+    FillTempArea();
+    testsupport::PrintCapture capture;
+    pass.Draw();
+    pass.Draw();
+    EXPECT_EQ(BatchVertices(env, env->GetEntryCount() - 1), 0) << "no room for the quad";
+    const std::string said = capture.Text();
+    const size_t first = said.find("temporary area is full");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("temporary area is full", first + 1), std::string::npos) << "said once: " << said;
+    EXPECT_NE(said.find("CompositionPass 5 (Test blurMain)"), std::string::npos) << said;
+
+    KaEndFrame();
+    pass.Draw();
+    ASSERT_GE(env->GetEntryCount(), 1);
+    EXPECT_EQ(BatchVertices(env, env->GetEntryCount() - 1), 4) << "the next frame draws its quad";
+    FillTempArea();
+    pass.Draw();
+    EXPECT_EQ(capture.Text().find("temporary area is full", first + 1), std::string::npos) << "not again";
 }
 
 TEST(CompositionTechnique, InputChannelFollowsTheEnabledTechniqueBefore) {

@@ -173,4 +173,31 @@ TEST_F(PostManagersGl, PostEffectPassesPerEffectIndexAndMonochromeGreysAColoured
     }
 }
 
+// Frames of the depth of field (its four passes through channels 35 to 37) and then monochrome:
+// each frame starts afresh, so the monochrome frame greys channel 37 as it does on its own.
+TEST_F(PostManagersGl, MonochromeAfterDepthOfFieldFramesStillGreysTheFrame) {
+    if (IsSkipped()) return;
+    CreateQuietly([&] {
+        PEffectMgr_Create(m_Root);
+        PEffectMgr_BindConstants();
+    });
+    ASSERT_NE(PEffectMgr_Get(), nullptr);
+    const D3DCOLOR colour = 0xFFC83250u;  // (200, 50, 80)
+    Fill(11, colour);
+    PEffectMgr_On();
+    PEffectMgr_SetEffect(5);
+    for (int frame = 0; frame < 40; ++frame) RunFrame({35, 36, 37});
+    PEffectMgr_SetEffect(0);
+    PEffectMgr_FadeMonochrome(0.0f, 1.0f, 0);
+    RunFrame({37});
+    const std::vector<D3DCOLOR> pixels = Pixels(37);
+    const int grey = int(std::lround(0.299 * 200 + 0.587 * 50 + 0.114 * 80));
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{160, 120}, std::pair{300, 220}}) {
+        const PostRgba got = ToRgba(Pixel(pixels, x, y));
+        EXPECT_NEAR(got.r, grey, 3) << x << "," << y;
+        EXPECT_NEAR(got.g, grey, 3) << x << "," << y;
+        EXPECT_NEAR(got.b, grey, 3) << x << "," << y;
+    }
+}
+
 }  // namespace

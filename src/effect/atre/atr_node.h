@@ -119,6 +119,10 @@ public:
     // A new integer 0 item: negative index appends, 0 heads, n goes after item n - 1 (appends when
     // the list is shorter). Null (and the failed flag set) when it cannot be had.
     AtrData* NewData(int32_t index);
+    // Links a ready chain of items (the first with the items after it) in where NewData would put
+    // one item; the count grows by the chain's length and the first item's addition is recorded.
+    // The length, or 0 for a null chain or one that runs back into itself.
+    int32_t InsertDataChain(AtrData* chain, int32_t position);
     AtrData* AddDataAt(const QmVariant& value, int32_t index);
     AtrData* AddDataInt(int32_t value);
     AtrData* AddDataUnsigned(uint32_t value);
@@ -214,6 +218,7 @@ private:
     void LinkChain(AtrNode* chain, AtrNode* prev, AtrNode* next);
     int32_t ConformWalk(AtrNode* pattern, uint32_t options);
     int32_t IndexOfData(const AtrData* item) const;
+    void LinkData(AtrData* first, AtrData* last, int32_t index);
     AtrAttribute* AttributeByName(const char* name) const;
 
     QmString m_Name;

@@ -3,6 +3,7 @@
 
 #include "effect/atre/atr_history.h"
 #include "effect/core/qmx_text_parse.h"
+#include "framework/base/vo_debug.h"
 
 namespace {
 
@@ -12,7 +13,41 @@ AtrData* AtrRecordAddedData(AtrNode* node, AtrData* item) {
     return item;
 }
 
+// The item a new one goes after for an index (negative appends, 0 heads, n goes after item n - 1
+// or at the end of a shorter list); null to head the list.
+AtrData* AtrDataInsertionPoint(const AtrNode* node, int32_t index) {
+    if (index == 0 || node->GetData(0) == nullptr) return nullptr;
+    AtrData* after = index > 0 ? node->GetData(index - 1) : nullptr;
+    return after != nullptr ? after : node->GetData(-1);
+}
+
+// The last item of a chain and its length; null for a chain that runs back into itself.
+AtrData* AtrChainEnd(AtrData* chain, uint32_t* length) {
+    AtrData* slow = chain;
+    AtrData* last = chain;
+    uint32_t count = 1;
+    while (last->GetNext() != nullptr) {
+        last = last->GetNext();
+        ++count;
+        if ((count & 1) == 1) slow = slow->GetNext();
+        if (last == slow) return nullptr;
+    }
+    *length = count;
+    return last;
+}
+
 }  // namespace
+
+void AtrNode::LinkData(AtrData* first, AtrData* last, int32_t index) {
+    AtrData* after = AtrDataInsertionPoint(this, index);
+    if (after == nullptr) {
+        last->SetNext(m_FirstData);
+        m_FirstData = first;
+    } else {
+        last->SetNext(after->GetNext());
+        after->SetNext(first);
+    }
+}
 
 AtrData* AtrNode::NewData(int32_t index) {
     AtrData* item = new AtrData();
@@ -20,20 +55,23 @@ AtrData* AtrNode::NewData(int32_t index) {
         AddFlags(QMX_FLAG_FAILED);
         return nullptr;
     }
-    AtrData* after = nullptr;
-    if (index != 0 && m_FirstData != nullptr) {
-        after = index > 0 ? GetData(index - 1) : nullptr;
-        if (after == nullptr) after = GetData(-1);
-    }
-    if (after == nullptr) {
-        item->SetNext(m_FirstData);
-        m_FirstData = item;
-    } else {
-        item->SetNext(after->GetNext());
-        after->SetNext(item);
-    }
+    LinkData(item, item, index);
     ++m_DataCount;
     return item;
+}
+
+int32_t AtrNode::InsertDataChain(AtrData* chain, int32_t position) {
+    if (chain == nullptr) return 0;
+    uint32_t length = 0;
+    AtrData* last = AtrChainEnd(chain, &length);
+    if (last == nullptr) {
+        VoPrintWarning("AtrNode::InsertDataChain: the chain runs back into itself");
+        return 0;
+    }
+    LinkData(chain, last, position);
+    m_DataCount += length;
+    AtrRecordAddedData(this, chain);
+    return static_cast<int32_t>(length);
 }
 
 AtrData* AtrNode::AddDataAt(const QmVariant& value, int32_t index) {

@@ -13,6 +13,12 @@ const char kQmCurveSource[] = "qm_curve.cpp";
 constexpr int32_t kKeyStride = static_cast<int32_t>(sizeof(QmCurveKey));
 constexpr int64_t kMaxKeys = UINT32_MAX / sizeof(QmCurveKey);
 
+// Two keys at one time (or a time that is not a number) leave no span to divide by: such a
+// segment weighs its handles 1 and has no slope.
+bool IsUsableSpan(float span) {
+    return span > 0.0f && std::isfinite(span);
+}
+
 }  // namespace
 
 QmCurve::QmCurve(int32_t n) {
@@ -121,7 +127,8 @@ int32_t QmCurve::SetInHandle(int32_t key, float dx, float dy) {
     QmxTangent tangent = {0.0f, 1.0f};
     if (m_Controller.GetKeyTime(key - 1, &previous) != 0 && m_Controller.GetKeyTime(key, &time) != 0) {
         if (dx < 0.0000001f) dx = 0.0000001f;
-        tangent = {dy / dx, std::fabs(dx) / (time - previous)};
+        const float span = time - previous;
+        tangent = {dy / dx, IsUsableSpan(span) ? std::fabs(dx) / span : 1.0f};
     }
     return m_Controller.SetInTangent(key, &tangent.slope);
 }
@@ -133,7 +140,8 @@ int32_t QmCurve::SetOutHandle(int32_t key, float dx, float dy) {
     if (m_Controller.GetKeyTime(key, &time) != 0 && m_Controller.GetKeyTime(key + 1, &next) != 0) {
         // Tested against 0.001 but replaced by 0.0000001, unlike the incoming handle.
         if (dx < 0.001f) dx = 0.0000001f;
-        tangent = {dy / dx, std::fabs(dx) / (next - time)};
+        const float span = next - time;
+        tangent = {dy / dx, IsUsableSpan(span) ? std::fabs(dx) / span : 1.0f};
     }
     return m_Controller.SetOutTangent(key, &tangent.slope);
 }
@@ -161,7 +169,8 @@ void QmCurve::GetLinearSlope(int32_t key, QmxTangent* out) const {
         a = last - 1;
         b = last;
     }
-    *out = {(m_Keys[b].value - m_Keys[a].value) / (m_Keys[b].time - m_Keys[a].time), 1.0f};
+    const float span = m_Keys[b].time - m_Keys[a].time;
+    *out = {IsUsableSpan(span) ? (m_Keys[b].value - m_Keys[a].value) / span : 0.0f, 1.0f};
 }
 
 void QmCurve::ClampRange(float* a, float* b, int32_t mode) const {

@@ -115,7 +115,7 @@ void QmxCameraRecord::SetUp(float x, float y, float z) {
     SetViewVector(m_Up, x, y, z);
 }
 
-void QmxCameraRecord::SetUpVec(const QmxVector* v) {
+void QmxCameraRecord::SetRotationVec(const QmxVector* v) {
     SetUp(v->x, v->y, v->z);
 }
 
@@ -138,7 +138,7 @@ void QmxCameraRecord::GetTarget(QmxVector* out) const {
     if (out != nullptr) *out = m_Target;
 }
 
-void QmxCameraRecord::GetUp(QmxVector* out) const {
+void QmxCameraRecord::GetRotation(QmxVector* out) const {
     if (out != nullptr) *out = m_Up;
 }
 

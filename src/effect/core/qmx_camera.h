@@ -31,14 +31,15 @@ public:
     void SetTarget(float x, float y, float z);
     void SetTargetVec(const QmxVector* v);
     void SetUp(float x, float y, float z);
-    void SetUpVec(const QmxVector* v);
+    // The third camera vector; in look-at use it is the up vector.
+    void SetRotationVec(const QmxVector* v);
     void SetRoll(int32_t angle);
     int32_t AddRoll(int32_t delta);
 
     // Outputs may be null.
     void GetPosition(QmxVector* out) const;
     void GetTarget(QmxVector* out) const;
-    void GetUp(QmxVector* out) const;
+    void GetRotation(QmxVector* out) const;
     void GetRoll(int32_t* out) const;
     int32_t GetProjectionMode() const { return m_ProjectionMode; }
     float GetOrthoTop() const { return m_OrthoTop; }

@@ -36,6 +36,9 @@ constexpr const char* kReportTemplates[3] = {
 };
 
 bool g_EnvOpened = false;
+// The environment the opening made: the current one may have moved to another environment since
+// (a render environment's draw pass makes its own current and clears the pointer when it goes).
+QmxEnv* g_OpenedEnv = nullptr;
 
 }  // namespace
 
@@ -382,14 +385,15 @@ void QmxSetDeviceLight(QmxLight* light) {
 QmxEnv* QmxOpenEnv() {
     if (g_EnvOpened) return g_QmxEnv;
     QmxSettleHeaps();
-    g_QmxEnv = new QmxEnv(-1, QMX_DEFAULT_LIGHT_COUNT);
+    g_QmxEnv = g_OpenedEnv = new QmxEnv(-1, QMX_DEFAULT_LIGHT_COUNT);
     g_EnvOpened = true;
     return g_QmxEnv;
 }
 
 void QmxCloseEnv() {
     if (!g_EnvOpened) return;
-    if (g_QmxEnv != nullptr) g_QmxEnv->DeleteThis(1);
+    if (g_OpenedEnv != nullptr) g_OpenedEnv->DeleteThis(1);
+    g_OpenedEnv = nullptr;
     g_QmxEnv = nullptr;
     g_EnvOpened = false;
     QmxReleaseHeaps();

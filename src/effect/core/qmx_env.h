@@ -227,7 +227,7 @@ inline void QmxApplyAimedLight(QmxLight* light) {
 }
 
 // Runtime opening and closing: heap roles settled and the environment made (default depth, 4
-// lights) / the environment deleted, the pointer cleared and the heap roles released. Each runs
-// once per opening.
+// lights) / the environment the opening made deleted (whichever is current then), the pointer
+// cleared and the heap roles released. Each runs once per opening.
 QmxEnv* QmxOpenEnv();
 void QmxCloseEnv();

@@ -135,7 +135,7 @@ void QdtCamera::Update(QmxQuimbel*) {
     QmxVector up{};
     m_Camera.GetPosition(&position);
     m_Camera.GetTarget(&target);
-    m_Camera.GetUp(&up);
+    m_Camera.GetRotation(&up);
     QmxMatrixLookAt(&m_DebugView, &position, &target, &up);
 }
 
@@ -153,7 +153,7 @@ void QdtCamera::UpdateLookAt(const QmxVector& world) {
     const int32_t pitch =
         xwmath::TruncToInt32(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * -QMX_RADIANS_TO_ANGLE);
     const QmxVector up = CameraUpFromAngles(static_cast<int16_t>(pitch), static_cast<int16_t>(yaw));
-    m_Camera.SetUpVec(&up);
+    m_Camera.SetRotationVec(&up);
 }
 
 void QdtCamera::UpdateMotion(const QmxVector& world) {

@@ -229,7 +229,11 @@ void CompositionPass::Draw() {
                    bottom ? 1.0f : 0.0f,
                    0xFFFFFFFFu};
     }
-    KaPrimAddVerticesPCT(quad, 4, 4, &identity);
+    if (KaPrimAddVerticesPCT(quad, 4, 4, &identity) == 0 && !m_ReportedFullTempArea) {
+        VoPrintWarning("CompositionPass %d (%s %s): the temporary area is full, the pass draws nothing", m_PassId,
+                       m_PixelShaderFile.c_str(), m_PixelShaderEntry.c_str());
+        m_ReportedFullTempArea = true;
+    }
     KaPrimEnd();
     env->PopMatrix();
 }

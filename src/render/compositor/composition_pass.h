@@ -95,4 +95,6 @@ private:
     std::map<std::string, float*> m_VertexConstants;
     std::map<std::string, float*> m_PixelConstants;
     std::vector<CompositionPassInput> m_Inputs;
+    // A full temporary area is said once: the pass misses every frame it stays full.
+    bool m_ReportedFullTempArea = false;
 };

@@ -233,7 +233,7 @@ int32_t KaEnv::PullCameraFromEffect() {
     m_Camera->SetPositionXYZ(v.x, v.y, v.z);
     camera->GetTarget(&v);
     m_Camera->SetTargetXYZ(v.x, v.y, v.z);
-    camera->GetUp(&v);
+    camera->GetRotation(&v);
     m_Camera->SetUpVectorXYZ(v.x, v.y, v.z);
     m_Camera->SetFovy(camera->m_FieldOfView);
     m_Camera->SetNear(camera->m_Near);

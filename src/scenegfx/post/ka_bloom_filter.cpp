@@ -90,6 +90,7 @@ void BloomTapPasses(KaFBOFrameBuffer* target, KaTextureSurface* source, int32_t 
 }
 
 void BloomCompose(KaTextureSurface* texture, const float* rect, uint32_t colour, int32_t blendMode) {
+    const XwPrimBlendState blend = xwPrimGetBlendState();
     xwPrimSetAlphaBlend(blendMode == 4 ? 0 : 1);
     const kapost::PassState saved = kapost::BeginPass(nullptr, texture, 0, 1, 2);
     xwSetRenderState(D3DRS_ZENABLE, 0);
@@ -102,6 +103,7 @@ void BloomCompose(KaTextureSurface* texture, const float* rect, uint32_t colour,
     kapost::DrawQuad(rect[0] - 0.5f, rect[1] - 0.5f, rect[2] - 0.5f, rect[3] - 0.5f, 0, 0, 1, 1,
                      KaBloomComposeColour(colour));
     kapost::EndPass(saved);
+    xwPrimSetBlendState(blend);
 }
 
 // Binds `target` in place of whatever is bound; false after (3, 94).

@@ -99,11 +99,12 @@ uint32_t KaStencilFunctionForCodes(int32_t compareCode, int32_t operationCode) {
     }
 }
 
+// The codes are the attribute block's write modes, which is what callers write.
 uint32_t KaStencilPassOpForCode(int32_t operationCode) {
     switch (operationCode) {
-        case 1: return D3DSTENCILOP_INCR;
-        case 2: return D3DSTENCILOP_DECR;
-        case 3: return D3DSTENCILOP_REPLACE;
+        case 1: return D3DSTENCILOP_REPLACE;
+        case 2: return D3DSTENCILOP_INCRSAT;
+        case 3: return D3DSTENCILOP_ZERO;
         default: return D3DSTENCILOP_KEEP;
     }
 }

@@ -96,6 +96,8 @@ void KaRenderStateSetNegatedSwitch(int32_t index, int32_t flag);
 void KaRenderStateSetNegatedSwitches(int32_t a, int32_t b, int32_t c);
 void KaRenderStateSetPlainSwitches(int32_t a, int32_t b, int32_t c);
 
-// Direct3D stencil function and pass operation for the record's codes.
+// Direct3D stencil function and pass operation for the record's codes: compare 0 never, 1 less,
+// 2 less-equal, 3 greater, 4 greater-equal, 5 equal, 6 not-equal, other always (always, too, for
+// any nonzero operation); operation 0 keep, 1 replace, 2 increment with saturation, 3 zero.
 uint32_t KaStencilFunctionForCodes(int32_t compareCode, int32_t operationCode);
 uint32_t KaStencilPassOpForCode(int32_t operationCode);

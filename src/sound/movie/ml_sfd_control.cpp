@@ -420,5 +420,6 @@ int32_t MlSfdControl::IsPaused() const {
 void MlSfdControl::SetLumiKey(int32_t in, int32_t out, int32_t key) {
     if (m_Player == nullptr || m_Params.compo_mode != MWD_COMPO_ALPHLUMI) return;
     auto clampByte = [](int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
-    mwPlySetLumiKey(m_Player, clampByte(in), clampByte(out), key);
+    m_LumiKey[0] = clampByte(in), m_LumiKey[1] = clampByte(out), m_LumiKey[2] = key;
+    mwPlySetLumiKey(m_Player, m_LumiKey[0], m_LumiKey[1], m_LumiKey[2]);
 }

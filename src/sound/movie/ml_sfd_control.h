@@ -89,6 +89,11 @@ public:
     const MlSfdAnalyze* GetAnalyzer() const { return m_Analyzer; }
     int32_t GetSoundType() const { return m_SoundType; }
     void Dump() const;
+    // On-screen status blocks in the scene layer's debug text, one line every lineHeight pixels
+    // from (x, y) at the character size (not called by the game's frame): the player's state and
+    // settings, and the current frame record.
+    void DrawStatus(int32_t x, int32_t y, int32_t lineHeight, int32_t charSize) const;
+    void DrawFrameStatus(int32_t x, int32_t y, int32_t lineHeight, int32_t charSize) const;
 
 protected:
     // Detaches sound, stops and destroys the player and frees the work blocks. The work part's
@@ -116,6 +121,7 @@ private:
     MwsfdCrePrm m_Params{};
     MWPLY m_Player = nullptr;
     MwsfdFrmObj m_Frame{};
+    int32_t m_LumiKey[3] = {0, 0, 0};  // in, out, key as last passed to the player
     int32_t m_AudioChannel = 0;
     int32_t m_VideoChannel = 0;
     void* m_Work = nullptr;

@@ -43,6 +43,8 @@ public:
     int32_t GetBlendMode() const { return m_BlendMode; }
     // The quad is translucent unless the movie is opaque and every corner's alpha is 255.
     bool IsTranslucent() const;
+    // The quad's settings as a debug-text block, like the control's status blocks.
+    void DrawDisplayStatus(int32_t x, int32_t y, int32_t lineHeight, int32_t charSize) const;
 
     // The client reads the textures and sets the plane flag directly.
     KaTextureSurface* m_MainTexture = nullptr;  // RGB, or the Y plane

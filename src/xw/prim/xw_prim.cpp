@@ -119,6 +119,26 @@ void xwPrimSetAlphaBlend(int32_t style) {
     g_State.path3D.customBlend = false;
 }
 
+XwPrimBlendState xwPrimGetBlendState() {
+    const PathState& a = g_State.path2D;
+    const PathState& b = g_State.path3D;
+    return {g_State.blendStyle,
+            a.customBlend,
+            b.customBlend,
+            {a.blendSource, a.blendDestination, a.blendEquation},
+            {b.blendSource, b.blendDestination, b.blendEquation}};
+}
+
+void xwPrimSetBlendState(const XwPrimBlendState& state) {
+    g_State.blendStyle = state.style;
+    PathState& a = g_State.path2D;
+    PathState& b = g_State.path3D;
+    a.customBlend = state.custom2D;
+    b.customBlend = state.custom3D;
+    a.blendSource = state.function2D[0], a.blendDestination = state.function2D[1], a.blendEquation = state.function2D[2];
+    b.blendSource = state.function3D[0], b.blendDestination = state.function3D[1], b.blendEquation = state.function3D[2];
+}
+
 static void SetBlendFunc(PathState& p, DWORD source, DWORD destination, DWORD equation) {
     p.blendSource = source;
     p.blendDestination = destination;

@@ -23,6 +23,15 @@ enum XwPrimMode : int32_t { kXwPrimModeNone = 0, kXwPrimModeColor = 1, kXwPrimMo
 void xwPrimSetAlphaBlend(int32_t style);  // 1 normal alpha, 0 additive; custom blends off
 void xwPrimSetBlendFunc(DWORD source, DWORD destination, DWORD equation);
 void xwPrimSetBlendFunc3D(DWORD source, DWORD destination, DWORD equation);
+// The whole blend selection (style and each path's custom blend), for callers that change it for
+// a pass and put it back after.
+struct XwPrimBlendState {
+    int32_t style;
+    bool custom2D, custom3D;
+    DWORD function2D[3], function3D[3];  // source, destination, equation
+};
+XwPrimBlendState xwPrimGetBlendState();
+void xwPrimSetBlendState(const XwPrimBlendState& state);
 void xwPrimSetAlphaTestEnable(DWORD on);
 void xwPrimSetAlphaFunc(DWORD function, DWORD reference);
 void xwPrimSetAlphaTestEnable3D(DWORD on);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/atre/atr_history.h"
 #include "effect/atre/atr_node.h"
 #include "support/effect/effect_heap.h"
 
@@ -197,6 +198,62 @@ TEST_F(AtrNodeTest, DataPositions) {
     node->DeleteDataAt(0);
     node->DeleteDataAt(4);
     EXPECT_EQ(DataInts(node), (std::vector<int32_t>{6}));
+    AtrDeleteNode(node, nullptr);
+}
+
+// A chain of 8 and 9 linked into 1, 2, 3 where one new item would go; one recorded addition, at
+// the chain's first item.
+TEST_F(AtrNodeTest, DataChainsGoWhereOneItemWouldAndRecordTheirFirst) {
+    struct Case {
+        int32_t position;
+        std::vector<int32_t> expected;
+        int32_t recordedIndex;
+    };
+    const Case cases[] = {
+        {0, {8, 9, 1, 2, 3}, 0},
+        {2, {1, 2, 8, 9, 3}, 2},
+        {7, {1, 2, 3, 8, 9}, 3},
+        {-1, {1, 2, 3, 8, 9}, 3},
+    };
+    for (const Case& c : cases) {
+        AtrNode* node = AtrNewNode(nullptr, "n");
+        for (int32_t v : {1, 2, 3}) node->AddDataInt(v);
+        auto* history = new AtrHistoryManager(node, 4);
+        node->SetFlags(~0u, ATR_NODE_RECORDED);
+        auto* first = new AtrData();
+        auto* second = new AtrData();
+        first->SetInt(8);
+        second->SetInt(9);
+        first->SetNext(second);
+        EXPECT_EQ(node->InsertDataChain(first, c.position), 2) << c.position;
+        EXPECT_EQ(DataInts(node), c.expected) << c.position;
+        ASSERT_EQ(history->GetActionCount(), 1u) << c.position;
+        EXPECT_EQ(history->GetFirstAction()->GetKind(), ATR_ACTION_ADD_DATA);
+        EXPECT_STREQ(history->GetFirstAction()->GetLabel(), "ADD DATA");
+        EXPECT_EQ(history->GetFirstAction()->GetIndex(), c.recordedIndex) << c.position;
+        delete history;
+        AtrDeleteNode(node, nullptr);
+    }
+
+    AtrNode* node = AtrNewNode(nullptr, "n");
+    EXPECT_EQ(node->InsertDataChain(nullptr, 0), 0);
+    auto* only = new AtrData();
+    only->SetInt(4);
+    EXPECT_EQ(node->InsertDataChain(only, 5), 1) << "into an empty list";
+    EXPECT_EQ(DataInts(node), (std::vector<int32_t>{4}));
+    // Chains that run back into themselves, at their first item and further on, are refused.
+    for (int32_t length : {1, 2, 3, 6}) {
+        std::vector<AtrData*> ring;
+        for (int32_t i = 0; i < length; ++i) ring.push_back(new AtrData());
+        for (int32_t i = 0; i + 1 < length; ++i) ring[i]->SetNext(ring[i + 1]);
+        ring.back()->SetNext(ring[length / 2]);
+        EXPECT_EQ(node->InsertDataChain(ring[0], 0), 0) << length;
+        EXPECT_EQ(DataInts(node), (std::vector<int32_t>{4})) << length;
+        for (AtrData* item : ring) {
+            item->SetNext(nullptr);
+            delete item;
+        }
+    }
     AtrDeleteNode(node, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 
 #include "effect/core/qm_curve.h"
@@ -195,6 +196,57 @@ TEST(QmCurve, AutomaticTangentsLinearSlopeAndClampRange) {
         EXPECT_EQ(a, c.outA) << c.clampMode << " " << c.mode;
         EXPECT_EQ(b, c.outB) << c.clampMode << " " << c.mode;
     }
+}
+
+// Two keys at one time: the handles across the empty segment weigh 1, its linear slope is 0, and
+// the curve stays finite on both sides of the step.
+TEST(QmCurve, KeysAtOneTimeGiveFiniteTangentsAndValues) {
+    EffectHeap heap;
+    QmxInitCurvePolynomials();
+    {
+        QmCurve curve(4);
+        curve.SetInterpolation(QMX_INTERPOLATE_TANGENT);
+        SetKeys(curve, {{0, 0}, {10, 5}, {10, 8}, {20, 0}});
+        const QmCurveKey* k = curve.GetKeys();
+        curve.SetOutHandle(0, 2.0f, 1.0f);
+        curve.SetOutHandle(1, 2.0f, 1.0f);
+        curve.SetInHandle(1, 2.0f, 1.0f);
+        curve.SetInHandle(2, 2.0f, 1.0f);
+        curve.SetOutHandle(2, 2.0f, -1.0f);
+        curve.SetInHandle(3, 2.0f, 1.0f);
+        struct Case {
+            const char* what;
+            float slope, weight;
+            float wantSlope, wantWeight;
+        };
+        const Case cases[] = {
+            {"out of key 1, next key at its time", k[1].outSlope, k[1].outWeight, 0.5f, 1.0f},
+            {"in of key 2, previous key at its time", k[2].inSlope, k[2].inWeight, 0.5f, 1.0f},
+            {"in of key 1, a real span", k[1].inSlope, k[1].inWeight, 0.5f, 0.2f},
+            {"out of key 2, a real span", k[2].outSlope, k[2].outWeight, -0.5f, 0.2f},
+        };
+        for (const Case& c : cases) {
+            EXPECT_FLOAT_EQ(c.slope, c.wantSlope) << c.what;
+            EXPECT_FLOAT_EQ(c.weight, c.wantWeight) << c.what;
+        }
+        QmxController& controller = curve.GetController();
+        controller.ResetCache(0);
+        for (float time = 0.0f; time <= 20.0f; time += 0.5f) {
+            float value = -1.0f;
+            ASSERT_EQ(controller.Evaluate(time, &value), 1) << time;
+            EXPECT_TRUE(std::isfinite(value)) << time;
+        }
+
+        QmCurve step(2);
+        SetKeys(step, {{5, 1}, {5, 3}});
+        for (int32_t key : {0, 1}) {
+            QmxTangent t = {-1, -1};
+            step.GetLinearSlope(key, &t);
+            EXPECT_EQ(t.slope, 0.0f) << key;
+            EXPECT_EQ(t.weight, 1.0f) << key;
+        }
+    }
+    QmxFreeCurvePolynomials();
 }
 
 TEST(QmCurve, TheOwnersCallingOrderAnimatesFrameByFrame) {

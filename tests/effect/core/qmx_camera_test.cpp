@@ -89,7 +89,7 @@ TEST(QmxCamera, DefaultsTakeTheScreenSizeOfTheEnvironmentAtThatMoment) {
     camera.GetTarget(&v);
     EXPECT_EQ(v.z, 0.0f);
     EXPECT_EQ(v.w, 1.0f);
-    camera.GetUp(&v);
+    camera.GetRotation(&v);
     EXPECT_EQ(v.y, 1.0f);
     int32_t roll = 5;
     camera.GetRoll(&roll);
@@ -172,7 +172,7 @@ TEST(QmxCamera, EverySetterMarksTheViewDirtyAndTheCameraChanged) {
     const std::function<void(QmxCamera&)> setters[] = {
         [](QmxCamera& c) { c.SetPosition(1, 2, 3); }, [&](QmxCamera& c) { c.SetPositionVec(&v); },
         [](QmxCamera& c) { c.SetTarget(1, 2, 3); },   [&](QmxCamera& c) { c.SetTargetVec(&v); },
-        [](QmxCamera& c) { c.SetUp(1, 2, 3); },       [&](QmxCamera& c) { c.SetUpVec(&v); },
+        [](QmxCamera& c) { c.SetUp(1, 2, 3); },       [&](QmxCamera& c) { c.SetRotationVec(&v); },
         [](QmxCamera& c) { c.SetRoll(100); },         [](QmxCamera& c) { c.AddRoll(100); },
     };
     for (const auto& set : setters) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/core/draw/esc_texture.h"
 #include "effect/core/draw/qmx_std_callback.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/essence/qmx_essence_types.h"
@@ -14,6 +15,7 @@
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_message_buffer.h"
 #include "effect/core/qmx_random.h"
+#include "effect/core/qmx_resource_server.h"
 #include "effect/scene/pxq_play_forester.h"
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_particle2.h"
@@ -22,7 +24,16 @@
 #include "effect/scene/qmx_draw_services.h"
 #include "effect/scene/qmx_quimbel_draw_manager.h"
 #include "effect/scene/qmx_cores.h"
+#include "effect/core/draw/qmx_directx_device.h"
+#include "effect/core/qmx_ext_texture.h"
 #include "quimbel_fixture.h"
+#include "support/xw/capture_device.h"
+#include "xw/device/xw_device.h"
+#include "xw/device/xw_dynamic_ring.h"
+#include "xw/device/xw_state_cache.h"
+#include "xw/prim/xw_prim.h"
+#include "xw/transform/xw_transform.h"
+#include "../../xw/device/xw_device_fixture.h"
 
 namespace {
 
@@ -642,6 +653,228 @@ TEST_F(PlayForesterTest, DamagedSetsAreRefusedWithoutHarm) {
     }
     EXPECT_GT(refused, 100);
     EXPECT_EQ(player->GetDataSets(), nullptr);
+}
+
+// Live children of a node with the data id (erased ones wait for the sweep).
+int32_t LiveChildren(QmxQuimbel* node, int32_t dataId) {
+    int32_t n = 0;
+    for (QmxQuimbel* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
+        n += c->IsLive() && c->GetDataId() == dataId ? 1 : 0;
+    return n;
+}
+
+QmxQuimbel* FirstLiveChild(QmxQuimbel* node, int32_t dataId) {
+    for (QmxQuimbel* c = node->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
+        if (c->IsLive() && c->GetDataId() == dataId) return c;
+    return nullptr;
+}
+
+// A tree root whose core makes child 3 every other frame for ever and child 4 once.
+SceneNode MakerTree() {
+    SceneCoreParams everyFrame;
+    everyFrame.interval = 1.0f;
+    everyFrame.emissions = 0;
+    SceneNode root = WithCore(Logging(1), {}, 4);
+    root.children = {Scheduled(3, everyFrame), Scheduled(4, {})};
+    return root;
+}
+
+TEST_F(PlayForesterTest, SetMakeEnablePausesAndResumesTheMakersOfTheMatchingSets) {
+    const int32_t a = Add({MakerTree()});
+    const int32_t b = Add({MakerTree()});
+    for (int f = 0; f < 4; ++f) FrameOf(player);
+    QmxQuimbel* treeA = player->TreeOf(SetOf(a)->trees[0]);
+    QmxQuimbel* treeB = player->TreeOf(SetOf(b)->trees[0]);
+    ASSERT_NE(treeA, nullptr);
+    ASSERT_NE(treeB, nullptr);
+    const int32_t madeA = LiveChildren(treeA, 3), madeB = LiveChildren(treeB, 3);
+    ASSERT_GE(madeB, 2) << "the maker makes";
+
+    EXPECT_EQ(player->SetMakeEnable(-1, 0, b), b);
+    for (int f = 0; f < 4; ++f) FrameOf(player);
+    EXPECT_EQ(LiveChildren(treeB, 3), madeB) << "paused";
+    EXPECT_GT(LiveChildren(treeA, 3), madeA) << "another set's makers run on";
+
+    EXPECT_EQ(player->SetMakeEnable(-1, 1, -1), -1);
+    for (int f = 0; f < 4; ++f) FrameOf(player);
+    EXPECT_GT(LiveChildren(treeB, 3), madeB) << "resumed";
+}
+
+// Making from the records (not at once) starts the child's schedule afresh: a child made once is
+// made again on the next frame. Erasing kills the children at once; a spent maker makes no more.
+TEST_F(PlayForesterTest, MakeAndEraseChildrenAllActOnEveryTreeOverTheFollowingFrames) {
+    const int32_t a = Add({MakerTree()});
+    const int32_t b = Add({MakerTree()});
+    for (int f = 0; f < 3; ++f) FrameOf(player);
+    QmxQuimbel* trees[2] = {player->TreeOf(SetOf(a)->trees[0]), player->TreeOf(SetOf(b)->trees[0])};
+    for (QmxQuimbel* tree : trees) {
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(LiveChildren(tree, 4), 1) << "made once";
+    }
+
+    EXPECT_EQ(player->MakeChildrenAll(4), 1);
+    for (QmxQuimbel* tree : trees) EXPECT_EQ(LiveChildren(tree, 4), 1) << "nothing is made at once";
+    FrameOf(player);
+    for (QmxQuimbel* tree : trees) EXPECT_EQ(LiveChildren(tree, 4), 2) << "made again by the fresh schedule";
+    for (int f = 0; f < 3; ++f) FrameOf(player);
+    for (QmxQuimbel* tree : trees) EXPECT_EQ(LiveChildren(tree, 4), 2) << "and only once";
+
+    const int32_t others = LiveChildren(trees[0], 3);
+    EXPECT_EQ(player->EraseChildrenAll(4), 1);
+    for (QmxQuimbel* tree : trees) EXPECT_EQ(LiveChildren(tree, 4), 0) << "killed at once";
+    EXPECT_EQ(LiveChildren(trees[0], 3), others) << "other ids are left";
+    for (int f = 0; f < 3; ++f) FrameOf(player);
+    for (QmxQuimbel* tree : trees) EXPECT_EQ(LiveChildren(tree, 4), 0) << "the spent maker makes no more";
+}
+
+TEST_F(PlayForesterTest, ChangeMomListAllSelectsTheListInEveryMatchingNode) {
+    const std::vector<testsupport::SceneMomList> lists = {{0, 0, 0, -1, -1, {}}, {5, 0, 0, -1, -1, {}},
+                                                          {6, 0, 0, -1, -1, {}}};
+    SceneNode root = WithCore(Logging(1), {}, 4);
+    SceneNode three = Scheduled(3, {});
+    three.base.lists = lists;
+    SceneNode four = Scheduled(4, {});
+    four.base.lists = lists;
+    root.children = {three, four};
+    const int32_t a = Add({root});
+    const int32_t b = Add({root});
+    FrameOf(player);
+    std::vector<QmxQuimbel*> threes, fours;
+    for (int32_t set : {a, b}) {
+        QmxQuimbel* tree = player->TreeOf(SetOf(set)->trees[0]);
+        ASSERT_NE(tree, nullptr);
+        threes.push_back(FirstLiveChild(tree, 3));
+        fours.push_back(FirstLiveChild(tree, 4));
+        ASSERT_NE(threes.back(), nullptr);
+        ASSERT_NE(fours.back(), nullptr);
+    }
+    struct Case {
+        int32_t dataId, listId;
+        int32_t three, four;
+    };
+    const Case cases[] = {{3, 5, 5, 0}, {9, 6, 5, 0}, {4, 6, 5, 6}, {-1, 0, 0, 0}, {3, 77, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(player->ChangeMomListAll(c.dataId, c.listId), 1);
+        for (QmxQuimbel* n : threes) EXPECT_EQ(n->GetCurrentMomListId(), c.three) << c.dataId << " " << c.listId;
+        for (QmxQuimbel* n : fours) EXPECT_EQ(n->GetCurrentMomListId(), c.four) << c.dataId << " " << c.listId;
+        FrameOf(player);
+    }
+}
+
+TEST_F(PlayForesterTest, BindResourcesLoadsThePlainSetOrTheCurrentVariantFromTheServer) {
+    QmxResourceServer server;
+    auto* served = new PxqPlayForester(&server);
+    SceneNode textured = Logging(1);
+    textured.essences.push_back({QMX_ESSENCE_TEXTURE, {{0, 10}}});  // resource 0 under id 10
+    const std::vector<uint8_t> bytes = PlaySet({textured});
+    const int32_t id = served->AddData(bytes.data(), uint64_t{bytes.size()}, 1);
+    ASSERT_GE(id, 0);
+    const _pxqFstInfo* set = served->GetDataSets();
+    ASSERT_NE(set, nullptr);
+    ASSERT_GE(set->dataControl->GetResourceCount(), 1u);
+    const QmxQdtDataControl::ResourceState* state = set->dataControl->GetState(0);
+    ASSERT_EQ(state->resourceId, 10);
+    uint8_t plain[4] = {}, variant[6] = {};
+    ASSERT_EQ(server.RegisterData(plain, sizeof plain, uint32_t(state->resourceId), "plain", -1), 1);
+    ASSERT_EQ(server.RegisterData(variant, sizeof variant, uint32_t(state->resourceId), "variant", 3), 1);
+
+    EXPECT_EQ(served->BindResources(), 1);
+    EXPECT_EQ(state->replacementData, plain) << "no variant: the plain set";
+    EXPECT_EQ(state->variants, nullptr);
+    served->SetVariant(3);
+    EXPECT_EQ(served->BindResources(), 1);
+    ASSERT_NE(state->variants, nullptr) << "variant 3's set";
+    EXPECT_EQ(state->variants->groupId, 3);
+    EXPECT_EQ(state->variants->size, sizeof variant);
+    delete served;
+    server.Clear();
+}
+
+// A logging node that answers for part 0 with its world matrix moved by (1, 2, 3).
+inline constexpr uint32_t kPartNodeType = 1502;
+class PartNode : public LoggingNode {
+public:
+    using LoggingNode::LoggingNode;
+    static QmxQuimbel* Create(QmxQuimbel* parent, QmxQdtDataControl* control, const void* record,
+                              const void* parameters) {
+        return new PartNode(parent, control, static_cast<const QmxNodeRecord*>(record),
+                            static_cast<const QmxMakeParams*>(parameters));
+    }
+    static uint32_t TypeId() { return kPartNodeType; }
+    uint32_t GetType() override { return kPartNodeType; }
+    int32_t GetPartWorldMatrix(QmxMatrix* dst, const QmxMatrix* src, int32_t index) override {
+        if (index != 0 || dst == nullptr || src == nullptr) return 0;
+        *dst = *src;
+        dst->m[3][0] += 1.0f, dst->m[3][1] += 2.0f, dst->m[3][2] += 3.0f;
+        return 1;
+    }
+};
+
+// The runtime's drawing device over a capture device, for the draws a player makes itself.
+struct CaptureDrawing {
+    CaptureDrawing() {
+        const D3DPRESENT_PARAMETERS pp = xwtest::PresentParameters();
+        ready = xwtest::CreateCaptureDevice(pp, &draws, &device) == D3D_OK;
+        if (!ready) return;
+        xwResetSaveSet();
+        XwDeviceInit(device, &pp, 4, 4);
+        xwPrimResetState();
+        device->CreateVertexBuffer(1 << 20, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &ring, nullptr);
+        xwSetDynamicVertexBuffer(ring, 1 << 20);
+        QmxCreateExtTextureManager();
+        ready = QmxCreateDirectXDevice(device, 640, 480) == 1;
+    }
+    ~CaptureDrawing() {
+        QmxDestroyDirectXDevice();
+        QmxDestroyExtTextureManager();
+        xwResetDynamicVertexBuffer();
+        if (ring != nullptr) ring->Release();
+        xwResetSaveSet();
+        xwDeviceRelease();
+        if (device != nullptr) device->Release();
+    }
+    CaptureDrawing(const CaptureDrawing&) = delete;
+    CaptureDrawing& operator=(const CaptureDrawing&) = delete;
+
+    bool ready = false;
+    std::vector<xwtest::CapturedDraw> draws;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DVertexBuffer9* ring = nullptr;
+};
+
+// Part axes: six shapes (three shafts, three tips) for each node of the wanted id whose part
+// answers, drawn under the part's matrix.
+TEST_F(PlayForesterTest, PartAxesDrawForTheNodesWhosePartAnswers) {
+    ASSERT_EQ(QmxQdtDispatcher::Register(&PartNode::Create, &PartNode::TypeId), 1);
+    CaptureDrawing capture;
+    ASSERT_TRUE(capture.ready);
+    SceneNode root = WithCore(Logging(1), {}, 4);
+    SceneNode seven = Scheduled(7, {});
+    seven.type = kPartNodeType;
+    SceneNode eight = Scheduled(8, {});
+    eight.type = kPartNodeType;
+    root.children = {seven, eight};
+    Add({root});
+    FrameOf(player);
+    struct Case {
+        int32_t enable, dataId, part;
+        size_t draws;
+    };
+    const Case cases[] = {{1, 7, 0, 6}, {1, -1, 0, 12}, {1, 7, 1, 0}, {1, 1, 0, 0}, {0, -1, 0, 0}};
+    for (const Case& c : cases) {
+        player->SetAxes(c.enable, c.dataId, c.part);
+        capture.draws.clear();
+        player->Draw(nullptr);
+        EXPECT_EQ(capture.draws.size(), c.draws) << c.enable << " " << c.dataId << " " << c.part;
+        if (c.draws == 6) {
+            // The last shape is the blue tip, half the 10-unit length along z from the part's origin.
+            const XwMatrix* model = xwGetWorldMatrix();
+            EXPECT_NEAR(model->m[12], 1.0f, 1e-4f);
+            EXPECT_NEAR(model->m[13], 2.0f, 1e-4f);
+            EXPECT_NEAR(model->m[14], 8.0f, 1e-4f);
+        }
+    }
+    player->SetAxes(0, -1, 0);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
     }
     static QmxVector Up(const QmxCameraRecord* camera) {
         QmxVector v{};
-        camera->GetUp(&v);
+        camera->GetRotation(&v);
         return v;
     }
 };

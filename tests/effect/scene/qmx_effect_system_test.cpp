@@ -90,6 +90,26 @@ TEST(QmxEffectSystem, StartMakesTheObjectsInOrderAndEndRemovesThem) {
     QmxEffectSystem_End();  // nothing when stopped
 }
 
+// A render environment's draw pass makes its own runtime environment current and clears the
+// pointer when it is destroyed, before the runtime ends: the end still frees the environment the
+// start made, and the heap dump lists nothing.
+TEST(QmxEffectSystem, EndFreesItsEnvironmentWhicheverIsCurrent) {
+    EffectHeap heap(1u << 20, 32, /*install=*/false);
+    QmxSetMainHeap(&heap.Heap());
+    QmxEffectSystem_Start();
+    ASSERT_NE(g_QmxEnv, nullptr);
+    auto* drawn = new QmxEnv(-1, QMX_DEFAULT_LIGHT_COUNT);
+    g_QmxEnv = drawn;
+    drawn->DeleteThis(1);
+    g_QmxEnv = nullptr;
+    testsupport::LogCapture log;
+    QmxEffectSystem_End();
+    const std::string dump = log.Text();
+    EXPECT_EQ(dump.find("Adr="), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Addr="), std::string::npos) << dump;
+    EXPECT_EQ(heap.BytesInUse(), 0);
+}
+
 QmxQuimbel* NodeA(QmxQuimbel*, QmxQdtDataControl*, const void*, const void*) { return nullptr; }
 QmxQuimbel* NodeB(QmxQuimbel*, QmxQdtDataControl*, const void*, const void*) { return nullptr; }
 template <uint32_t N>

@@ -135,6 +135,57 @@ TEST_F(PostTechniquesIIGl, SmaaLeavesAFlatImageAndSoftensAnAliasedEdge) {
     EXPECT_EQ(farChanged, 0) << "away from the edge nothing changes";
 }
 
+// Local contrast adaptation in the edge target: a weak step (white to 0xBF) one pixel right of a
+// strong one (0x20 to white) marks fewer edge pixels than the two steps do apart, and on its own
+// it stays marked. (The input is sampled between texels: a step may mark two pixels.)
+TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(5), nullptr);
+    constexpr D3DCOLOR kWhite = 0xFFFFFFFFu, kWeak = 0xFFBFBFBFu;
+    auto marked = [&](int y) {
+        const std::vector<D3DCOLOR> edges = Pixels(63);
+        int n = 0;
+        for (int x = 90; x < 112; ++x) n += ToRgb(Pixel(edges, x, y)).r > 0x80 ? 1 : 0;
+        return n;
+    };
+    auto frame = [&](const std::vector<std::pair<RECT, D3DCOLOR>>& fills, const int (&rows)[3], int* out) {
+        Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWeak, 1.0f);
+        for (const auto& [rect, colour] : fills) Fill(11, D3DCLEAR_TARGET, colour, 1.0f, &rect);
+        RunPostFrame({63, 64, 65});
+        for (int i = 0; i < 3; ++i) out[i] = marked(rows[i]);
+    };
+    const int rows[3] = {20, 120, 220};
+    int both[3], strongAlone[3], weakAlone[3];
+    frame({{RECT{0, 0, 100, 240}, kIIDark}, {RECT{100, 0, 101, 240}, kWhite}}, rows, both);
+    frame({{RECT{0, 0, 100, 240}, kIIDark}, {RECT{100, 0, 320, 240}, kWhite}}, rows, strongAlone);
+    frame({{RECT{0, 0, 101, 240}, kWhite}}, rows, weakAlone);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(strongAlone[i], 0) << i;
+        EXPECT_GT(weakAlone[i], 0) << "row " << rows[i] << ": a weak edge on its own stays";
+        EXPECT_LT(both[i], strongAlone[i] + weakAlone[i]) << "row " << rows[i] << ": beside the strong edge it is dropped";
+        EXPECT_GE(both[i], strongAlone[i]) << "row " << rows[i] << ": the strong edge stays";
+    }
+}
+
+// The top-left corner of a dark square on light: both of its edges end there with the other going
+// on, so the corner pixels take little of the light side (without corner detection they come out
+// half way, about 0x7F).
+TEST_F(PostTechniquesIIGl, SmaaKeepsTheCornerOfASquare) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(5), nullptr);
+    Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
+    const RECT square{100, 100, 320, 240};
+    Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &square);
+    RunPostFrame({63, 64, 65});
+    const std::vector<D3DCOLOR> out = Pixels(65);
+    for (auto [x, y] : {std::pair{100, 100}, std::pair{100, 101}}) {
+        EXPECT_LT(Grey(Pixel(out, x, y)), 0x50) << x << "," << y;
+        EXPECT_GE(Grey(Pixel(out, x, y)), 0x20) << x << "," << y;
+    }
+    EXPECT_EQ(Grey(Pixel(out, 98, 100)), 0xE0) << "the light side stays";
+    EXPECT_EQ(Grey(Pixel(out, 110, 110)), 0x20) << "inside the square nothing changes";
+}
+
 TEST_F(PostTechniquesIIGl, VolumeLightAddsAFedBeamInFrontOfTheSourceOnly) {
     if (IsSkipped()) return;
     ASSERT_NE(Use(12), nullptr);

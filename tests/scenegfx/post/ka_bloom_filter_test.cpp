@@ -9,6 +9,7 @@
 #include "scenegfx/system/ka_system.h"
 #include "support/framework/print_capture.h"
 #include "support/scenegfx/report_recorder.h"
+#include "xw/prim/xw_prim.h"
 
 namespace {
 
@@ -117,6 +118,39 @@ TEST_F(Bloom, BrightensAroundABrightSquare) {
     EXPECT_EQ(Channel(At(after, 60, 60), 1), 0);
     EXPECT_EQ(Channel(At(after, 32, 56), 1), 0);  // far below: the light stayed at the top
     EXPECT_EQ(At(after, 32, 24) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The additive compose leaves the primitives' normal blending as it found it: a half-alpha red
+// square drawn after it mixes with the grey below instead of adding to it.
+TEST_F(Bloom, APrimitiveAfterTheComposeBlendsAsBeforeIt) {
+    LoadOurShaders();
+    ASSERT_NE(MakeFrame(), nullptr);
+    KaSetFrameBuffer(m_Frame);
+    KaBloomFilterXWGL filter(0);
+    KaSetFrameBuffer(nullptr);
+    m_Frame->Bind();
+    Fill(0, 0, kSize, kSize, 0xFF000000);
+    const KaBloomSettings settings{0, 0.5f, 0xFFFFFF60u, 0, nullptr, 0, nullptr};
+    KaEnv env(4);
+    xwPrimSetAlphaBlend(1);
+    ASSERT_EQ(filter.Queue(&settings, 4, &env, nullptr, nullptr), 1);
+    EXPECT_EQ(KaDrawPostFilterEntry(env.GetEntry(0), &env, 0), 1);
+    EXPECT_EQ(xwPrimGetBlendState().style, 1);
+
+    Fill(0, 0, kSize, kSize, 0xFF808080);
+    struct V {
+        float x, y;
+        uint32_t colour;
+    };
+    const uint32_t halfRed = 0xFF000080u;
+    const V quad[4] = {{8, 8, halfRed}, {24, 8, halfRed}, {8, 24, halfRed}, {24, 24, halfRed}};
+    xwPrimSetDepthEnable(0);
+    xwPrimBegin(kXwPrimModeColor, 1);
+    xwPrimDraw(1, quad, 4, 0.0f);
+    xwPrimEnd();
+    const D3DCOLOR c = At(FramePixels(), 16, 16);
+    EXPECT_NEAR(Channel(c, 2), 0xC0, 3) << "red: half of 255 over half of 128";
+    EXPECT_NEAR(Channel(c, 1), 0x40, 3) << "green: half of the grey, not all of it";
 }
 
 TEST_F(Bloom, WithoutTapsTheQuarterTargetsAreNotDrawn) {

@@ -61,8 +61,8 @@ TEST_F(KaRenderStateTest, StencilCodes) {
                  {2, 0, D3DCMP_LESSEQUAL, D3DSTENCILOP_KEEP},   {3, 0, D3DCMP_GREATER, D3DSTENCILOP_KEEP},
                  {4, 0, D3DCMP_GREATEREQUAL, D3DSTENCILOP_KEEP}, {5, 0, D3DCMP_EQUAL, D3DSTENCILOP_KEEP},
                  {6, 0, D3DCMP_NOTEQUAL, D3DSTENCILOP_KEEP},    {9, 0, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP},
-                 {5, 1, D3DCMP_ALWAYS, D3DSTENCILOP_INCR},      {0, 2, D3DCMP_ALWAYS, D3DSTENCILOP_DECR},
-                 {1, 3, D3DCMP_ALWAYS, D3DSTENCILOP_REPLACE}};
+                 {5, 1, D3DCMP_ALWAYS, D3DSTENCILOP_REPLACE},   {0, 2, D3DCMP_ALWAYS, D3DSTENCILOP_INCRSAT},
+                 {1, 3, D3DCMP_ALWAYS, D3DSTENCILOP_ZERO},      {1, 4, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP}};
     for (const auto& c : cases) {
         KaRenderStateSetStencilCompare(c.compare);
         KaRenderStateSetStencilOperation(c.operation);

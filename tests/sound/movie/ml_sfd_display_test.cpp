@@ -1,9 +1,13 @@
 // The movie display: plane and RGB textures at the movie's size, the decoded bytes in them, and
 // the screen quad with its pass, settings and the environment it leaves as it found it.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "movie_fixture.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/font/ka_debug_text.h"
 #include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/light/ka_attr.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -206,6 +210,89 @@ TEST_F(MlSfdDisplayTest, TheQuadDrawsOnlyOnceReadyInItsPassAndRestoresTheEnviron
     m_Movie = nullptr;
     delete other;
     KaSetCurrentEnv(m_Env);
+}
+
+struct StatusLine {
+    int32_t x, y;
+    std::string text;
+};
+std::vector<StatusLine> g_StatusLines;
+
+void CollectStatusLine(int32_t x, int32_t y, const char* text) {
+    g_StatusLines.push_back({x, y, text});
+}
+
+// Each block in its order, every line lineHeight below the last, the text state left as found.
+void ExpectBlock(const std::vector<std::string>& want, int32_t x, int32_t y, int32_t lineHeight, const char* what) {
+    ASSERT_EQ(g_StatusLines.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(g_StatusLines[i].text, want[i]) << what << " line " << i;
+        EXPECT_EQ(g_StatusLines[i].x, x) << what << " line " << i;
+        EXPECT_EQ(g_StatusLines[i].y, y + int32_t(i) * lineHeight) << what << " line " << i;
+    }
+}
+
+TEST_F(MlSfdDisplayTest, StatusBlocksListTheirLinesInOrder) {
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    recipe.frames = 3;
+    MlSfdSimple* movie = Open(recipe);
+    KaDebugTextSetObserver(CollectStatusLine);
+    const int32_t width = KaDebugTextGetCharWidth(), depth = KaDebugTextStackDepth();
+
+    g_StatusLines.clear();
+    movie->DrawStatus(10, 20, 18, 12);
+    ExpectBlock({"STAT      NO PLAYER", "VOLUME    0", "PAN  L    0", "PAN  R    0", "SYNC      VSYNC",
+                 "FRM SYNC  ON", "PAUSE     OFF", "POOL      0", "DROP FRM  0", "DEC  SKIP 0", "DISP SKIP 0",
+                 "COMPO     AUTO"},
+                10, 20, 18, "before the start");
+
+    MlSfdStartParam p = Params(MWD_COMPO_ALPHLUMI, MWD_BUFFMT_YCC420_PLANE, 32, 16);
+    ASSERT_EQ(movie->Start(&p, 0), 1);
+    movie->SetVolume(-120);
+    movie->SetLumiKey(300, -4, 7);
+    // A 30 Hz movie on a 60 Hz server holds a new frame every other server frame.
+    for (int i = 0; i < 6 && movie->GetCurrentFrame().bufadr == nullptr; ++i) MlSfdServer_Frame();
+    ASSERT_NE(movie->GetCurrentFrame().bufadr, nullptr);
+    ASSERT_EQ(mwPlyGetStat(movie->GetPlayer()), MWE_PLY_STAT_PLAYING);
+    movie->Pause(1);
+    const std::string total = "TOTAL FRM " + std::to_string(mwPlyGetTotalFrmNum(movie->GetPlayer()));
+    g_StatusLines.clear();
+    movie->DrawStatus(100, 50, 20, 16);
+    ExpectBlock({"STAT      PLAYING", "VOLUME    -120", "PAN  L    0", "PAN  R    0", "SYNC      VSYNC",
+                 "FRM SYNC  ON", "PAUSE     ON", "POOL      5", "DROP FRM  0", "DEC  SKIP 0", "DISP SKIP 0",
+                 "AUDIO CH  0", "VIDEO CH  0", total, "COMPO     ALPHA LUMI", "LUMI KEY  255/0/7"},
+                100, 50, 20, "playing");
+    EXPECT_EQ(KaDebugTextGetCharWidth(), width) << "the character size is put back";
+    EXPECT_EQ(KaDebugTextStackDepth(), depth);
+
+    const MwsfdFrmObj& f = movie->GetCurrentFrame();
+    char address[32];
+    std::snprintf(address, sizeof address, "BUFADR        %p", static_cast<const void*>(f.bufadr));
+    g_StatusLines.clear();
+    movie->DrawFrameStatus(0, 0, 10, 8);
+    ExpectBlock({address, "WIDTH         32", "HEIGHT        16", "FRM NO        " + std::to_string(f.fno),
+                 "CONCAT CNT    " + std::to_string(f.concat_cnt), "FRM PER FILE  " + std::to_string(f.nfrm_per_file),
+                 "TIME          " + std::to_string(f.time),
+                 "FRM TYPE      YCC420 PLANE"},
+                0, 0, 10, "frame record");
+
+    movie->SetWidth(64.0f);
+    movie->SetHeight(32.5f);
+    const float pos[4] = {12.0f, -3.25f, -10.0f, 0.0f};
+    movie->SetPos(pos);
+    movie->SetColor(0x80FFFFFFu);
+    movie->SetVertexColor(0xFF102030u, 3);
+    movie->SetFilter(0);
+    movie->SetSortGroup(9);
+    movie->SetBlendMode(2);
+    g_StatusLines.clear();
+    movie->DrawDisplayStatus(5, 6, 7, 8);
+    ExpectBlock({"W/H  64.000/32.500", "POS  12.000/-3.250", "Z    -10.000", "COL  0x80FFFFFF/0x80FFFFFF",
+                 "     0x80FFFFFF/0xFF102030", "FILTER     0", "SORT GRP   9", "BLEND MODE 2"},
+                5, 6, 7, "display");
+    KaDebugTextSetObserver(nullptr);
 }
 
 }  // namespace

@@ -200,9 +200,10 @@ protected:
         for (const std::string& n : names) files.push_back(n.c_str());
         return files;
     }
-    // One frame from a fresh start: last frame's queued entries are dropped first.
+    // One frame from a fresh start: the last frame ends first, as the program's does, taking its
+    // queued entries and the layer's frame memory (entry records, primitive vertices) with it.
     void RunFrame(std::initializer_list<int32_t> flushed) {
-        KaEnvResetAllFrames();
+        KaEndFrame();
         ChannelGlTest::RunFrame(flushed);
     }
 };

@@ -139,7 +139,7 @@ void EffectGlRig::Frame() {
     for (int32_t channel : m_Channels) RenderChannel_SyncEffectCamera(channel);
     m_Effects->RunTaskPhases();
     for (int32_t channel : m_Channels) RenderChannel_Flush(channel);
-    m_Effects->DropChannelEntries();
+    m_Effects->EndLayerFrame();
 }
 
 void EffectGlRig::GiveTexture(PlixomenForester* forester, uint32_t rgb) {

@@ -21,6 +21,7 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/system/ka_system.h"
 #include "datakit/chunk_writer.h"
 #include "datakit/bank_writer.h"
 #include "support/game/bank_fixture.h"
@@ -145,7 +146,7 @@ KaContainer* EffectRig::Data(int32_t index) const {
 
 void EffectRig::Frame() {
     RunTaskPhases();
-    DropChannelEntries();
+    EndLayerFrame();
 }
 
 void EffectRig::RunTaskPhases() {
@@ -155,10 +156,14 @@ void EffectRig::RunTaskPhases() {
     m_Tasks->RunPost();
 }
 
-void EffectRig::DropChannelEntries() {
+void EffectRig::EndLayerFrame() {
+    // As the program's frame ends: every environment's entries go, and with them the layer's frame
+    // memory (entry records and primitive vertices), which would otherwise fill up after some
+    // dozens of frames and leave later draws without their records.
     for (int32_t c = 0; c < kRenderChannelCount; ++c) {
         if (KaEnv* env = RenderChannel_GetEnv(c)) env->ResetFrame();
     }
+    KaEndFrame();
 }
 
 void EffectRig::Frames(int32_t count) {

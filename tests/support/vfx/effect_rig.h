@@ -44,7 +44,7 @@ public:
     void Frame();
     // The two halves of Frame, for rigs that flush the channels between them.
     void RunTaskPhases();
-    void DropChannelEntries();
+    void EndLayerFrame();
     void Frames(int32_t count);
     void SetDelta(float frames);
     // Deletes the task tree (and with it the scene and its effects) ahead of the rest, for tests

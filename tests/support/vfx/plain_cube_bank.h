@@ -1,8 +1,8 @@
 // Bank models that draw plain pixels on the GL device: the standard shader's sources set for the
-// variants models compile when they are built, and banks of white-textured cubes drawn by their
-// first mesh group only, centred on their origin, without the fixture cube's near-black vertex
-// colours (texture coordinates move into their place, as the environment's pixel tests do). Under
-// an unlit environment such a cube shows its material colour, diffuse (0.8, 0.6, 0.4).
+// variants models compile when they are built, and banks of white-textured cubes centred on their
+// origin, without the fixture cube's near-black vertex colours (texture coordinates move into their
+// place, as the environment's pixel tests do). Under an unlit environment such a cube shows its
+// material colour, diffuse (0.8, 0.6, 0.4).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,11 +44,12 @@ private:
     std::string m_Vs, m_Ps;
 };
 
-// Loads `bank` with `count` plain cubes (model entries 0..count-1).
-inline void LoadPlainCubeBank(BankFolder& folder, int32_t bank, int32_t count) {
+// Loads `bank` with `count` plain cubes (model entries 0..count-1); objectFlags are the material
+// kinds drawn (0x1 the first group only, 0x3 both).
+inline void LoadPlainCubeBank(BankFolder& folder, int32_t bank, int32_t count, uint32_t objectFlags = 0x1) {
     std::vector<Bytes> list = {BankTextureEntry(0xFF)};
     for (int32_t i = 0; i < count; ++i) {
-        list.push_back(BankEntry("KMDL", TextureListModel(1, 0x1, 0.0f)));
+        list.push_back(BankEntry("KMDL", TextureListModel(1, objectFlags, 0.0f)));
         list.push_back(BankEntry("KTTB", TablePayload({0})));
     }
     LoadBankNow(folder, bank, {list});
@@ -61,6 +62,17 @@ inline void LoadPlainCubeBank(BankFolder& folder, int32_t bank, int32_t count) {
         uint8_t* data = a->m_Data.get();
         for (int v = 0; v < a->m_Count; ++v) std::memmove(data + v * a->m_Stride + 16, data + v * a->m_Stride + 20, 8);
         a->m_Format &= ~0x8u;
+        // The fixture cube's second sub-mesh sits on node 2 with matrix index -1, the identity:
+        // over an array that is not skinned it would be drawn in view space, around the eye, and
+        // cover the whole target. Each rigid sub-mesh is placed by its node's palette entry.
+        for (int32_t g = 0; g < o->m_MeshGroupCount; ++g) {
+            XwMeshGroup& group = o->m_MeshGroups.get()[g];
+            for (int32_t m = 0; m < group.m_SubMeshCount; ++m) {
+                XwSubMesh& sub = group.m_SubMeshes.get()[m];
+                if (sub.m_Matrix == -1 && sub.m_Node >= 0 && sub.m_Node < o->m_NodeCount)
+                    sub.m_Matrix = o->m_Nodes.get()[sub.m_Node].m_PaletteIndex;
+            }
+        }
         // The load made device buffers of the old layout: they go before the new ones come.
         xwReleaseObjectBuffers(o);
         xwCopyObjectWithBuffers(o, o, 0);

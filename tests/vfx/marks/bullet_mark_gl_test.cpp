@@ -61,7 +61,8 @@ protected:
         // Models compile the shader variants they need when they are built, from these sources.
         m_Sources = std::make_unique<testsupport::StdShaderSourcesScope>();
         ASSERT_TRUE(m_Sources->Ready());
-        testsupport::LoadPlainCubeBank(m_Rig->Effects().Folder(), 125, kMarkModels);
+        // Both of the cube's groups (opaque and translucent kinds) draw, each where its node is.
+        testsupport::LoadPlainCubeBank(m_Rig->Effects().Folder(), 125, kMarkModels, 0x3);
         if (HasFatalFailure()) return;
         // Unlit: the decal shows its material colour.
         RenderChannel_GetEnv(11)->CopyAttrOnWrite()->flags0 |= KA_ATTR_UNLIT | KA_ATTR_CULL_OFF;

@@ -128,27 +128,35 @@ TEST_F(SpecialItemGl, TheItemShowsInChannel11AndItsFlyingCopyInChannel67TowardTh
     ASSERT_LT(cx, int(kSize) / 2 - 4);
     ASSERT_GT(cy, int(kSize) / 2 + 4);
 
-    // The flight's frames before it reaches the corner point: the copy in channel 67 where its path
-    // point projects, the item gone from channel 11. The frames at the corner point itself are not
-    // checked: the copy draws no pixel there in this rig, for a reason not yet known.
+    // Every frame of the flight, the one at the corner point included: the copy in channel 67 where
+    // its path point projects, the item gone from channel 11.
     std::vector<Blot> path;
+    bool reachedCorner = false;
     for (int frame = 0; frame < 60; ++frame) {
         m_Rig->Frame();
         ASSERT_EQ(OnlyFlight(), flight) << "frame " << frame;
         const KaVector at = flight->GetPosition();
         const KaVector corner = SpecialItemToPlayer_TargetFor(0);
-        if (flight->GetState() != 0 || std::hypot(at.x - corner.x, at.y - corner.y, at.z - corner.z) < 1e-3f) break;
+        if (flight->GetState() != 0) break;
+        reachedCorner = std::hypot(at.x - corner.x, at.y - corner.y, at.z - corner.z) < 1e-3f;
         EXPECT_EQ(BlotOf(m_Rig->ChannelPixels(kItemChannel), kSize).count, 0)
             << "frame " << frame << ": the collected item is hidden";
-        path.push_back(BlotOf(m_Rig->ChannelPixels(kFlightChannel), kSize));
+        const std::vector<D3DCOLOR> flightPixels = m_Rig->ChannelPixels(kFlightChannel);
+        path.push_back(BlotOf(flightPixels, kSize));
         int px = 0, py = 0;
         PixelOfViewPoint(at, &px, &py);
         EXPECT_GT(path.back().count, 0) << "flight frame " << frame;
-        EXPECT_LT(PixelDistance(path.back(), px, py), 3.0f)
-            << "flight frame " << frame << " at " << path.back().x << "," << path.back().y << ", path point " << px
-            << "," << py;
+        ASSERT_TRUE(px >= 0 && px < int(kSize) && py >= 0 && py < int(kSize)) << "flight frame " << frame;
+        EXPECT_TRUE(testsupport::IsPlainCubeColour(flightPixels[size_t(py) * kSize + size_t(px)]))
+            << "flight frame " << frame << ": the copy covers its path point " << px << "," << py;
+        // Perspective moves the image of a near, large copy outward from its centre point.
+        if (path.back().count < 400)
+            EXPECT_LT(PixelDistance(path.back(), px, py), 3.0f)
+                << "flight frame " << frame << " at " << path.back().x << "," << path.back().y << ", path point "
+                << px << "," << py;
     }
     ASSERT_GE(path.size(), 20u);
+    EXPECT_TRUE(reachedCorner) << "the last frame checked is the one at the corner point";
     // It leaves from the item's screen point, ends near the corner and grows as it comes closer.
     EXPECT_LT(PixelDistance(path.front(), ix, iy), 3.0f);
     EXPECT_LT(PixelDistance(path.back(), cx, cy), 0.5f * PixelDistance(path.front(), cx, cy));

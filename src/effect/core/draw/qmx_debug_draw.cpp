@@ -67,7 +67,7 @@ namespace dd = qmxdebugdraw;
 
 int32_t QmxDrawLine3D(const QmxVector* from, const QmxVector* to) {
     if (from == nullptr || to == nullptr) return 0;
-    return dd::Shape(dd::EnvColour(), 2, QMX_KIND_LINE_STRIP, 0, dd::EnvTop(), [&](QmxDynamicPrimitive* p) {
+    return dd::Shape(dd::EnvColour(), 2, QMX_KIND_LINE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         p->AddP(from->x, from->y, from->z);
         p->AddP(to->x, to->y, to->z);
     });
@@ -85,7 +85,7 @@ int32_t QmxDrawArrow3D(const QmxVector* from, const QmxVector* to, float size) {
     m->m[3][3] = 1.0f;
     if (yaw != 0) dd::TurnY(m, yaw);
     if (pitch != 0) dd::TurnX(m, pitch);
-    dd::Shape(dd::EnvColour(), 10, QMX_KIND_TRIANGLE_STRIP, 0, m, [&](QmxDynamicPrimitive* p) {
+    dd::Shape(dd::EnvColour(), 10, QMX_KIND_TRIANGLE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         for (int32_t a = 0; a < 65536; a += dd::kQuarterTurn) {
             p->AddP(0, 0, 0);
             p->AddP(QmxSinAngle(a) * r, QmxCosAngle(a) * r, -size);
@@ -123,7 +123,7 @@ int32_t QmxDrawAxes(const QmxMatrix* matrix, float length) {
 int32_t QmxDrawCircle(float radius, int32_t segments, uint32_t colour) {
     if (segments < 2) return 0;
     const int32_t step = 65536 / segments;
-    return dd::Shape(colour, uint64_t(segments) + 1, QMX_KIND_LINE_STRIP, 0, dd::EnvTop(),
+    return dd::Shape(colour, uint64_t(segments) + 1, QMX_KIND_LINE_STRIP, 0, nullptr,
                      [&](QmxDynamicPrimitive* p) {
                          for (int32_t k = 0; k < segments; ++k) {
                              const int32_t a = k * step;
@@ -160,7 +160,7 @@ int32_t QmxDrawGrid(int32_t columns, int32_t rows, float cell, const QmxVector* 
     const float y0 = (centre != nullptr ? centre->y : 0.0f) - h / 2;
     const float z = centre != nullptr ? centre->z : 0.0f;
     const uint64_t count = 2 * (uint64_t(columns) + uint64_t(rows)) + 4;
-    return dd::Shape(dd::EnvColour(), count, QMX_KIND_LINE_LIST, 0, dd::EnvTop(), [&](QmxDynamicPrimitive* p) {
+    return dd::Shape(dd::EnvColour(), count, QMX_KIND_LINE_LIST, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         for (int32_t k = 0; k <= rows; ++k) {
             p->AddP(x0, y0 + float(k) * cell, z);
             p->AddP(x0 + w, y0 + float(k) * cell, z);
@@ -199,7 +199,7 @@ int32_t QmxDrawBox(float width, float height, float depth) {
     const float strip[16][3] = {{a, b, -c},   {-a, b, -c},  {a, b, c},   {-a, b, c},  {a, -b, c},  {-a, -b, c},
                                 {a, -b, -c},  {-a, -b, -c}, {-a, -b, c}, {-a, b, c},  {-a, -b, -c}, {-a, b, -c},
                                 {a, -b, -c},  {a, b, -c},   {a, -b, c},  {a, b, c}};
-    return dd::Shape(dd::EnvColour(), 16, QMX_KIND_TRIANGLE_STRIP, 0, dd::EnvTop(), [&](QmxDynamicPrimitive* p) {
+    return dd::Shape(dd::EnvColour(), 16, QMX_KIND_TRIANGLE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         for (const auto& v : strip) p->AddP(v[0], v[1], v[2]);
     });
 }
@@ -219,7 +219,7 @@ int32_t QmxDrawSphere(float radius, int32_t rings, int32_t segments) {
     const int32_t longitude = DebugDegreesToUnits(360.0f / float(segments));
     const int32_t latitude = DebugDegreesToUnits(180.0f / float(rings));
     const uint64_t count = (2 * uint64_t(rings) + 2) * uint64_t(segments);
-    return dd::Shape(dd::EnvColour(), count, QMX_KIND_TRIANGLE_STRIP, 0, dd::EnvTop(), [&](QmxDynamicPrimitive* p) {
+    return dd::Shape(dd::EnvColour(), count, QMX_KIND_TRIANGLE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         int32_t h = 0;
         for (int32_t s = 0; s < segments; ++s) {
             const int32_t t = h + longitude;

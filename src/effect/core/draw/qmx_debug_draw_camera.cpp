@@ -25,7 +25,7 @@ int32_t CameraRectangle(uint32_t colour, float s, float distance, float depth, f
     const float w = s * distance, h = s * distance / aspect;
     const QmxVector c[4] = {{w, -h, depth, 0}, {w, h, depth, 0}, {-w, h, depth, 0}, {-w, -h, depth, 0}};
     for (int i = 0; i < 4; ++i) corners[i] = c[i];
-    return qmxdebugdraw::Shape(colour, 5, QMX_KIND_LINE_STRIP, 0, qmxdebugdraw::EnvTop(), [&](QmxDynamicPrimitive* p) {
+    return qmxdebugdraw::Shape(colour, 5, QMX_KIND_LINE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
         for (int i = 0; i < 5; ++i) p->AddP(c[i % 4].x, c[i % 4].y, c[i % 4].z);
     });
 }
@@ -40,7 +40,7 @@ int32_t QmxDrawCameraIcon(const QmxMatrix* view, uint32_t colour, int32_t fieldO
     MatrixInverseAffine(&inverse);
     *top = inverse;
     for (float x : {3.0f, -3.0f}) {
-        qmxdebugdraw::Shape(colour, kCameraOutlinePoints, QMX_KIND_LINE_STRIP, 0, top, [&](QmxDynamicPrimitive* p) {
+        qmxdebugdraw::Shape(colour, kCameraOutlinePoints, QMX_KIND_LINE_STRIP, 0, nullptr, [&](QmxDynamicPrimitive* p) {
             for (int i = 0; i < kCameraOutlinePoints; ++i) p->AddP(x, kCameraOutline[i][0], kCameraOutline[i][1]);
         });
     }

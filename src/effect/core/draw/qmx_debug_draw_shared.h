@@ -22,8 +22,10 @@ void TurnY(QmxMatrix* m, int32_t angle);
 // Whether count vertices of the position-colour format fit one frame arena.
 bool FitsArena(uint64_t count);
 
-// Begins a primitive of count vertices, lets add() fill it and draws it. 0 without a primitive
-// or for a count beyond one arena; 1 otherwise, also when the arena refused the vertices.
+// Begins a primitive of count vertices, lets add() fill it and draws it. 3D shapes pass no matrix:
+// the draw applies the environment's stack top itself, and a matrix here would apply it twice.
+// 0 without a primitive or for a count beyond one arena; 1 otherwise, also when the arena refused
+// the vertices.
 template <class Add>
 int32_t Shape(uint32_t colour, uint64_t count, uint32_t kind, uint32_t drawFlags, const QmxMatrix* matrix, Add add) {
     if (!FitsArena(count)) return 0;

@@ -130,7 +130,12 @@ void QmxDynamicPrimitive::Draw() {
         m_Hook->End();
     } else if (m_VertexCount > 0) {
         qmxdraw::SetupLibrary(m_Format, m_State);
-        qmxdraw::DrawLibrary(m_World, m_Kind, m_Batch, 0, m_VertexCount);
+        if (screen) {
+            const qmxdraw::LibraryScreenProjection pixels(device);
+            qmxdraw::DrawLibrary(m_World, m_Kind, m_Batch, 0, m_VertexCount);
+        } else {
+            qmxdraw::DrawLibrary(m_World, m_Kind, m_Batch, 0, m_VertexCount);
+        }
     }
     if (screen) {
         device->UsePerspective();

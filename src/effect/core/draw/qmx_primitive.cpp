@@ -95,7 +95,12 @@ void QmxPrimitive::DrawScreen(const D3DXMATRIX* world, int32_t value) {
     if (IsFailed() || device == nullptr) return;
     device->UseScreenProjection();
     device->PushIdentityView();
-    Draw(world, value);
+    if (m_Hook != nullptr) {
+        Draw(world, value);
+    } else {
+        const qmxdraw::LibraryScreenProjection pixels(device);
+        Draw(world, value);
+    }
     device->PopView();
     device->UsePerspective();
 }

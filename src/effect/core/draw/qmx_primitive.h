@@ -12,6 +12,7 @@
 #include "effect/core/draw/qmx_vertex_format.h"
 #include "effect/core/qmx_base.h"
 #include "effect/core/qmx_material.h"
+#include "xw/math/xw_math_types.h"
 
 class QmTextureList;
 class QmxTextureState;
@@ -197,5 +198,19 @@ int32_t SetupLibrary(uint32_t format, const QmxPrimitiveRenderState& state);
 // Model matrix = world (identity for null) then the environment's stack top; draws vertices
 // first to first + count - 1 of the batch.
 void DrawLibrary(const D3DXMATRIX* world, uint32_t kind, const QmxVertexBatch& batch, uint32_t first, uint32_t count);
+
+// While alive, the library projects in the device's pixel space (its screen matrix, orthographic);
+// the projection found is put back at the end. The library path's view is already the identity.
+class LibraryScreenProjection {
+public:
+    explicit LibraryScreenProjection(const QmxDirectXDevice* device);
+    ~LibraryScreenProjection();
+    LibraryScreenProjection(const LibraryScreenProjection&) = delete;
+    LibraryScreenProjection& operator=(const LibraryScreenProjection&) = delete;
+
+private:
+    XwMatrix m_Saved;
+    int32_t m_SavedKind;
+};
 
 }  // namespace qmxdraw

@@ -7,6 +7,7 @@
 #include "effect/core/qmx_env.h"
 #include "effect/scene/qmx_texture_state.h"
 #include "xw/device/xw_state_cache.h"
+#include "xw/device/xw_projection.h"
 #include "xw/fog/xw_fog.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/prim/xw_prim.h"
@@ -142,6 +143,16 @@ void DrawLibrary(const D3DXMATRIX* world, uint32_t kind, const QmxVertexBatch& b
     xwPrimDrawVertexType(LibraryPrimitiveOfKind(kind),
                          static_cast<const uint8_t*>(batch.data) + size_t(first) * batch.stride,
                          static_cast<int32_t>(count));
+}
+
+LibraryScreenProjection::LibraryScreenProjection(const QmxDirectXDevice* device)
+    : m_Saved(*xwGetProjection()), m_SavedKind(xwGetProjectionKind()) {
+    const XwMatrix screen = PrimitiveXwOf(*device->GetScreenMatrix());
+    xwSetProjection(&screen, 1);
+}
+
+LibraryScreenProjection::~LibraryScreenProjection() {
+    xwSetProjection(&m_Saved, m_SavedKind);
 }
 
 }  // namespace qmxdraw

@@ -132,7 +132,7 @@ int32_t QmCameraMotion::Evaluate(QmxCamera* camera, float frame) {
     const QmxVector up = {desc.m_Up.x, desc.m_Up.y, desc.m_Up.z, 0.0f};
     camera->SetPositionVec(&position);
     camera->SetTargetVec(&target);
-    camera->SetUpVec(&up);
+    camera->SetRotationVec(&up);
     camera->m_FieldOfView = desc.m_Common.m_Fovy;
     camera->m_Aspect = desc.m_Common.m_Aspect;
     camera->m_Near = desc.m_Common.m_Near;

@@ -17,6 +17,7 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "xw/camera/xw_camera.h"
 #include "xw/instance/xw_node_matrices.h"
+#include "xw/instance/xw_skin.h"
 #include "xw/material/xw_material.h"
 #include "xw/material/xw_texture_values.h"
 #include "xw/math/xw_matrix.h"
@@ -43,6 +44,9 @@ constexpr uint32_t kQmObjectShadowFlags2 = 0x4;
 constexpr uint32_t kQmObjectProjectionFlag = 0x20000000;
 constexpr uint32_t kQmObjectTextureValuesFlag = 0x10000000;
 constexpr uint32_t kQmObjectAllGroups = 0x307;
+constexpr uint32_t kQmObjectInstanceGroups = 0x200;
+// Cleared from the flag word for the instance draw, as the scene layer's posed draw does.
+constexpr uint32_t kQmObjectPaletteModeFlag = 0x100;
 constexpr int32_t kQmObjectValueCount = 16;
 
 // Device values of a model texture entry's two 16-bit values; a value past a table takes the
@@ -107,7 +111,7 @@ XwMatrix QmObjectCameraView() {
     QmxVector position{}, target{}, up{};
     camera->GetPosition(&position);
     camera->GetTarget(&target);
-    camera->GetUp(&up);
+    camera->GetRotation(&up);
     XwCameraTargetUp description{};
     description.m_Common.m_Position = {position.x, position.y, position.z};
     description.m_Target = {target.x, target.y, target.z};
@@ -342,7 +346,18 @@ void QmObjectG20Base::DrawMeshes(uint32_t mask) {
                             : m_MorphWork != nullptr        ? m_MorphWork
                                                             : object;
     xwCalcPalette(m_Palette, object, m_NodeMatrices, nullptr);
-    xwDrawObjectMeshes(drawn, m_Palette, m_Model->GetNodeWords(), mask, m_PassFlags, m_PassFlags2);
+    uint32_t* nodeWords = m_Model->GetNodeWords();
+    XwObjectInstance* instance = m_Model->GetInstance();
+    if (instance == nullptr) {
+        xwDrawObjectMeshes(drawn, m_Palette, nodeWords, mask, m_PassFlags, m_PassFlags2);
+        return;
+    }
+    // The per-instance groups draw from the instance's own arrays, skinned by this copy's palette
+    // (they take no bone matrices), after the object's other groups.
+    xwDrawObjectMeshes(drawn, m_Palette, nodeWords, mask & ~kQmObjectInstanceGroups, m_PassFlags, m_PassFlags2);
+    xwSkinInstanceVisible(instance, m_Palette, nodeWords, 0);
+    xwDrawObjectInstanceMeshes(instance, nullptr, nodeWords, mask, m_PassFlags & ~kQmObjectPaletteModeFlag,
+                               m_PassFlags2);
 }
 
 void QmObjectG20Base::SetupShadowProjection(const XwMatrix* view) {

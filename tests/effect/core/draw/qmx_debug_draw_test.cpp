@@ -2,6 +2,7 @@
 // left as found, and the refusals.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -9,6 +10,7 @@
 #include "effect/core/draw/qmx_primitive.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_math.h"
+#include "xw/transform/xw_transform.h"
 
 namespace {
 
@@ -101,9 +103,9 @@ TEST_F(DebugDrawTest, ArrowPutsItsPyramidAtTheTipAndLeavesTheStackAsFound) {
                   {0, 0, 0}, {0, 1, -4}},
                  "pyramid in the tip's frame");
     // The pyramid's matrix moves its base corners to z = 6.
-    const D3DXMATRIX* world = m_Qmx->GetWorldMatrix();
-    EXPECT_NEAR(world->_43, 10.0f, kTol);
-    EXPECT_NEAR(world->_33, 1.0f, kTol) << "no turn along +z";
+    const XwMatrix* model = xwGetWorldMatrix();
+    EXPECT_NEAR(model->m[14], 10.0f, kTol);
+    EXPECT_NEAR(model->m[10], 1.0f, kTol) << "no turn along +z";
     EXPECT_EQ(std::memcmp(&before, m_Env->GetMatrixTop(), sizeof before), 0);
 }
 
@@ -124,6 +126,40 @@ TEST_F(DebugDrawTest, AxesDrawRedGreenBlueArrowsUnderTheMatrixAndRestoreColourAn
     EXPECT_EQ(m_Env->GetDebugColor(), 0xFF808080u);
     EXPECT_EQ(std::memcmp(&before, m_Env->GetMatrixTop(), sizeof before), 0);
     EXPECT_EQ(QmxDrawAxes(nullptr, 1.0f), 0);
+}
+
+// The model matrix the library receives is the stack top once, whatever the shape.
+TEST_F(DebugDrawTest, ShapesUnderATranslatedStackTopApplyItOnce) {
+    const QmxVector a{0, 0, 0, 0}, b{1, 0, 0, 0}, ahead{0, 0, 1, 0};
+    const QmxMatrix axesMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}};
+    struct Case {
+        const char* what;
+        std::function<int32_t()> draw;
+        P translation;
+    };
+    const Case cases[] = {
+        {"line", [&] { return QmxDrawLine3D(&a, &b); }, {3, 4, 5}},
+        {"circle", [] { return QmxDrawCircle(1.0f, 8, 0xFFFFFFFFu); }, {3, 4, 5}},
+        {"grid", [] { return QmxDrawGrid(2, 2, 1.0f, nullptr); }, {3, 4, 5}},
+        {"box", [] { return QmxDrawBox(1, 1, 1); }, {3, 4, 5}},
+        {"sphere", [] { return QmxDrawSphere(1.0f, 3, 4); }, {3, 4, 5}},
+        // The arrow's pyramid sits at its tip, one unit along +z from the top's origin.
+        {"arrow", [&] { return QmxDrawArrow3D(&a, &ahead, 1.0f); }, {3, 4, 6}},
+        // The axes draw under their own matrix; the last shape is the blue pyramid at z = +2.
+        {"axes", [&] { return QmxDrawAxes(&axesMatrix, 4.0f); }, {5, 6, 9}},
+    };
+    for (const Case& c : cases) {
+        QmxMatrix* top = m_Env->GetMatrixTop();
+        *top = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 4, 5, 1}}};
+        m_Draws.clear();
+        ASSERT_EQ(c.draw(), 1) << c.what;
+        ASSERT_FALSE(m_Draws.empty()) << c.what;
+        const XwMatrix* model = xwGetWorldMatrix();
+        EXPECT_NEAR(model->m[12], c.translation.x, kTol) << c.what;
+        EXPECT_NEAR(model->m[13], c.translation.y, kTol) << c.what;
+        EXPECT_NEAR(model->m[14], c.translation.z, kTol) << c.what;
+        EXPECT_NEAR(model->m[0], 1.0f, kTol) << c.what << ": no scale or turn";
+    }
 }
 
 TEST_F(DebugDrawTest, RingsAndTurnedGridsLeaveTheStackAsFound) {

@@ -80,6 +80,17 @@ protected:
         quad.Draw();
     }
 
+    // The quadrant texture over pixels [8, 24) on both axes, black around it.
+    void ExpectQuadrantsOn8To24() {
+        const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+        for (UINT y = 6; y < 26; ++y)
+            for (UINT x = 6; x < 26; ++x) {
+                const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+                const D3DCOLOR expected = inside ? kQuadrants[(y >= 16 ? 2 : 0) + (x >= 16 ? 1 : 0)] : 0xFF000000;
+                ASSERT_EQ(pixels[y * kSize + x] | 0xFF000000u, expected) << "pixel " << x << ", " << y;
+            }
+    }
+
     std::unique_ptr<xwtest::ShaderTable> m_Table;
     testsupport::EffectHeap m_Heap{16u << 20};
     QmxEnv* m_Env = nullptr;
@@ -93,13 +104,25 @@ TEST_F(DrawGlTest, ScreenQuadCoversExactlyItsPixelsWithTexelCentresRight) {
     ASSERT_EQ(list.ConstructSingle(texture, nullptr), 1);
     QmxTextureState state;
     DrawQuad(&list, &state, 8, 8, 24, 24);
-    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
-    for (UINT y = 6; y < 26; ++y)
-        for (UINT x = 6; x < 26; ++x) {
-            const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
-            const D3DCOLOR expected = inside ? kQuadrants[(y >= 16 ? 2 : 0) + (x >= 16 ? 1 : 0)] : 0xFF000000;
-            ASSERT_EQ(pixels[y * kSize + x] | 0xFF000000u, expected) << "pixel " << x << ", " << y;
-        }
+    ExpectQuadrantsOn8To24();
+    texture->Release();
+}
+
+// A camera's perspective installed before: the screen draw projects in pixels all the same and
+// leaves the perspective as it found it.
+TEST_F(DrawGlTest, ScreenQuadLandsOnItsPixelsUnderAPerspectiveCamera) {
+    if (IsSkipped()) return;
+    XwMatrix perspective;
+    xwMatrixPerspectiveFov(&perspective, 8192, 1.0f, 1.0f, 100.0f);
+    xwSetProjection(&perspective, 0);
+    IDirect3DTexture9* texture = QuadrantTexture();
+    QmTextureList list;
+    ASSERT_EQ(list.ConstructSingle(texture, nullptr), 1);
+    QmxTextureState state;
+    DrawQuad(&list, &state, 8, 8, 24, 24);
+    ExpectQuadrantsOn8To24();
+    EXPECT_EQ(std::memcmp(xwGetProjection()->m, perspective.m, sizeof perspective.m), 0);
+    EXPECT_EQ(xwGetProjectionKind(), 0);
     texture->Release();
 }
 

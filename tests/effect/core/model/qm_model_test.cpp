@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -27,7 +28,9 @@
 #include "support/effect/log_capture.h"
 #include "datakit/morph_writer.h"
 #include "datakit/xw_container_writer.h"
+#include "platform/d3d9/d3d9_object.h"
 #include "xw/instance/xw_node_matrices.h"
+#include "xw/instance/xw_object_instance.h"
 #include "xw/material/xw_texture_values.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_draw_state.h"
@@ -297,6 +300,64 @@ TEST_F(QmModelTest, EachPassModeDrawsTheGroupsOfItsMask) {
     copy.SetSkipMeshes(1);
     copy.Draw(nullptr, nullptr, 0);
     EXPECT_EQ(Draws(), 0);
+}
+
+struct QmDrawnGroup {
+    int32_t group;
+    const XwListEntry* vertexArrays;
+};
+std::vector<QmDrawnGroup> g_QmDrawnGroups;
+
+int32_t QmRecordDrawnGroup(XwDrawState* draw) {
+    g_QmDrawnGroups.push_back({draw->m_Group, draw->m_VertexArrayEntry});
+    return xwApplyMaterial(draw);
+}
+
+// A per-instance group (0x201) is drawn once, from the instance's own skinned arrays, posed by the
+// copy's world; the object's arrays never draw it.
+TEST_F(QmModelTest, PerInstanceGroupsDrawFromTheInstanceArraysPosedByTheCopy) {
+    testsupport::SkinnedModelOptions options;
+    options.vertices = {
+        {{1, 0, 0}, {1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1}},
+    };
+    QmLoadedModel loaded(testsupport::MakeSkinnedModel(options));
+    QmModelG20Base& model = loaded.model;
+    ASSERT_FALSE(model.IsFailed());
+    XwObjectInstance* instance = model.GetInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->m_VertexArrays.get(), nullptr);
+    QmObjectG20Base copy(&model, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(copy.IsFailed());
+    xwSetMaterialHook(QmRecordDrawnGroup);
+    LogDraws();
+    const QmxMatrix world{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, 0, 1}}};
+    g_QmDrawnGroups.clear();
+    EXPECT_EQ(copy.Draw(nullptr, &world, 0), 1);
+    xwSetMaterialHook(nullptr);
+    EXPECT_EQ(Draws(), 1);
+    ASSERT_EQ(g_QmDrawnGroups.size(), 1u);
+    EXPECT_EQ(g_QmDrawnGroups[0].group, 0);
+    EXPECT_EQ(g_QmDrawnGroups[0].vertexArrays, instance->m_VertexArrays.get()) << "the instance's arrays";
+
+    // The instance's buffer follows the copy's world: vertex 0 moves with it, draw by draw.
+    const auto* skinned = instance->m_VertexArrays.get()[0].As<XwVertexArray>();
+    auto* buffer = dynamic_cast<IDirect3DVertexBuffer9*>(d3d9::ObjectFromHandle(skinned->m_VertexBuffer));
+    ASSERT_NE(buffer, nullptr);
+    auto vertexZero = [&] {
+        std::array<float, 3> position{};
+        void* bytes = nullptr;
+        EXPECT_EQ(buffer->Lock(0, 0, &bytes, D3DLOCK_READONLY), D3D_OK);
+        if (bytes != nullptr) std::memcpy(position.data(), bytes, sizeof position);
+        buffer->Unlock();
+        return position;
+    };
+    const std::array<float, 3> moved = vertexZero();
+    EXPECT_EQ(copy.Draw(nullptr, nullptr, 0), 1);
+    const std::array<float, 3> unmoved = vertexZero();
+    EXPECT_NEAR(moved[0] - unmoved[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(moved[1] - unmoved[1], 0.0f, 1e-3f);
 }
 
 std::vector<uint32_t> g_QmMeshOptions;

@@ -105,7 +105,7 @@ TEST(QmCameraMotion, CameraAndMotionEvaluateIntoTheRuntimeCamera) {
     QmxVector position, target, up;
     camera.GetPosition(&position);
     camera.GetTarget(&target);
-    camera.GetUp(&up);
+    camera.GetRotation(&up);
     EXPECT_FLOAT_EQ(position.x, 50.0f);
     EXPECT_FLOAT_EQ(position.z, 10.0f);
     EXPECT_FLOAT_EQ(target.x, 0.0f);
