@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "enemy/boss/mothership_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -57,6 +58,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kZephyrkinActorTypeId, &EnemyForm_ZEPHYRKIN_Create);
         factory->Register(kCragwheelActorTypeId, &EnemyForm_CRAGWHEEL_Create);
         factory->Register(kValorinActorTypeId, &EnemyForm_VALORIN_Create);
+        factory->Register(kMotherShipTypeId, &EnemyForm_MOTHERSHIP_Create);
         return factory;
     }();
     return instance;

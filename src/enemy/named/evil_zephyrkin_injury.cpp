@@ -1,5 +1,6 @@
 // The evil Zephyrkin's hurt overlay motions: code 41 alternates two wounded motions, code 70 plays
 // the one of being hit by its own attack.
+#include "app/frame_timer.h"
 #include "enemy/named/evil_zephyrkin_form.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr_entries.h"
