@@ -3,6 +3,7 @@
 #include <new>
 
 #include "enemy/boss/mothership_form.h"
+#include "enemy/boss/tower_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -59,6 +60,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kCragwheelActorTypeId, &EnemyForm_CRAGWHEEL_Create);
         factory->Register(kValorinActorTypeId, &EnemyForm_VALORIN_Create);
         factory->Register(kMotherShipTypeId, &EnemyForm_MOTHERSHIP_Create);
+        factory->Register(kTowerTypeId, &EnemyForm_TOWER_Create);
         return factory;
     }();
     return instance;
