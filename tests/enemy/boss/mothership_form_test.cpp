@@ -20,7 +20,7 @@
 using testsupport::BossBench;
 using testsupport::BossBenchOptions;
 
-namespace {
+namespace mothership_form_test {
 
 BossBenchOptions MotherShipOptions() {
     BossBenchOptions options;

@@ -28,7 +28,7 @@
 using testsupport::BossBench;
 using testsupport::BossBenchOptions;
 
-namespace {
+namespace tower_form_test {
 
 BossBenchOptions TowerOptions(const char* script) {
     BossBenchOptions options;
