@@ -3,6 +3,7 @@
 #include <new>
 
 #include "enemy/boss/mothership_form.h"
+#include "enemy/boss/sand_tyrannus_form.h"
 #include "enemy/boss/tower_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
@@ -61,6 +62,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kValorinActorTypeId, &EnemyForm_VALORIN_Create);
         factory->Register(kMotherShipTypeId, &EnemyForm_MOTHERSHIP_Create);
         factory->Register(kTowerTypeId, &EnemyForm_TOWER_Create);
+        factory->Register(kSandTyrannusTypeId, &EnemyForm_SANDTYRANNUS_Create);
         return factory;
     }();
     return instance;

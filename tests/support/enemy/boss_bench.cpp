@@ -40,7 +40,7 @@ BossBench::BossBench(const BossBenchOptions& options) : bench(BossBaseOptions())
     desert[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(kBossDesertNodes)));
     for (int32_t m = 1; m <= 8; ++m)
         desert[0].push_back(BankEntry("KMOT", MakeTranslationMotion(1, 10.0f * m, 1.0f)));
-    for (const auto& extra : options.desertExtras) desert[0].push_back(extra);
+    for (const auto& extra : options.desertExtras) desert[0].push_back(BankEntry("KMOT", extra));
     LoadBankNow(bench.rig.Effects().Folder(), kBossDesertBank, desert);
     LoadPieceBank(bench.rig.Effects().Folder(), kBossMotherShipBank);
     LoadPieceBank(bench.rig.Effects().Folder(), kBossTowerBank);

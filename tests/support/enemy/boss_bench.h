@@ -21,7 +21,7 @@ struct BossBenchOptions {
     float hitPoints = 1000.0f;
     // Lua text run before the enemy is made (tuning globals).
     const char* script = "";
-    // Extra entries appended to bank 96 after its eight motions (entry 9 on).
+    // Further node motions ("XZMO" images) of bank 96 after its eight (entry 9 on).
     std::vector<std::vector<uint8_t>> desertExtras;
 };
 
