@@ -161,11 +161,10 @@ void EnemyForm_SANDTYRANNUS::ExplodeAt(int32_t part) {
     KaMatrixMultiplyAffine(&placed, &partMatrix, &world);
     auto* node = new SceneNode(root, placed);
     const int32_t effectIndex = part == 15 || part == 16 ? kSandTyrannusArmBlast : kSandTyrannusBlast;
-    PlixEffect* effect = nullptr;
-    PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(kCommonEffectBank, effectIndex), node, kSandTyrannusBlastLayer,
-                      KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
+    PlixEffect* effect = CreateCommonEffect(effectIndex, node, 0.0f);
     node->Release();
     if (effect != nullptr) {
+        effect->SetDrawLayer(kSandTyrannusBlastLayer);
         effect->m_TimeScaler = SpeederNOGS::GetInstance();
         KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
         if (EntityObj* path = enemy->GetPlaceholder()) path->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
@@ -183,7 +182,6 @@ void EnemyForm_SANDTYRANNUS::ExplodeAt(int32_t part) {
                               BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR")),
                               GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
                               GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
-        effect->Release();
     }
     SoundMgr_PlaySE(kSandTyrannusBlastSound, 1.0f);
 }
