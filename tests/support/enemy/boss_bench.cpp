@@ -68,7 +68,7 @@ BossBench::BossBench(const BossBenchOptions& options) : bench(BossBaseOptions())
 BossBench::~BossBench() = default;
 
 Enemy* BossBench::Create(int32_t id, int32_t type) {
-    return Enemy::Create(id, type, SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
+    return Enemy::Create(id, type, nullptr, KaVector{0, 0, 0, 1}, SceneNodeRotation{}, -1);
 }
 
 void BossBench::Destroy(Enemy* enemy) {

@@ -35,7 +35,7 @@ public:
     void Frame() { bench.Frame(); }
     void Frames(int32_t count) { bench.Frames(count); }
     void Script(const char* text) { bench.rig.Script(text); }
-    // A further enemy of a type under the scene root; Destroy removes it at once.
+    // A further enemy of a type on a node of its own (no parent); Destroy removes it at once.
     static Enemy* Create(int32_t id, int32_t type);
     static void Destroy(Enemy* enemy);
 
