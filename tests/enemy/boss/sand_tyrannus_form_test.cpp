@@ -19,6 +19,7 @@
 #include "objects/attack_mark/attack_mark.h"
 #include "physics/contact.h"
 #include "player/shot_hit_info.h"
+#include "render/light/shadow_mgr.h"
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -39,6 +40,17 @@ namespace sand_tyrannus_form_test {
 // Bank 96 entries 9 and on: foot bone 54 falling over 1, 2, 3, 4 and 5 frames.
 constexpr int32_t kFootFallFirst = 9;
 constexpr int32_t kFootFallCount = 5;
+
+// Counts the shadow manager's orthographic windows.
+class RecordingShadows : public ShadowMgrTarget {
+public:
+    RecordingShadows() { ShadowMgr_SetTarget(this); }
+    ~RecordingShadows() override { ShadowMgr_SetTarget(nullptr); }
+    void SetOrthoWindow(int32_t map, float window, float distance, int32_t cascade) override {
+        if (map == -1 && window == 96.0f && distance == 48.0f && cascade == 0) ++calls;
+    }
+    int32_t calls = 0;
+};
 
 BossBenchOptions DesertOptions() {
     BossBenchOptions options;
@@ -114,12 +126,18 @@ TEST_F(SandTyrannusTest, PhaseSwitchHonoursTheFrameFiveRuleAndLinks) {
     EXPECT_EQ(Form()->GetAttackPhase(), 5) << "motion 1 ended: the link fired";
     EXPECT_EQ(Form()->GetMotion(), DataMgr_GetNodeMotion(testsupport::kBossDesertBank, 1))
         << "a slot without a motion keeps the running one";
-    // A looping linked phase never finishes.
+    // A looping linked phase never finishes; the shadow window is set every frame it is linked.
+    RecordingShadows shadows;
     Slot(6, true, 1, true);
     SandTyrannus_SetAttackPhaseLink(6, 7);
     Enter(6);
+    shadows.calls = 0;
     bench.Frames(40);
     EXPECT_EQ(Form()->GetAttackPhase(), 6);
+    EXPECT_EQ(shadows.calls, 40);
+    SandTyrannus_SetAttackPhaseLink(6, 0);
+    bench.Frames(3);
+    EXPECT_EQ(shadows.calls, 40) << "no link: no shadow call";
 }
 
 TEST_F(SandTyrannusTest, PhasesOutsideTheTableAreRefused) {
@@ -146,13 +164,20 @@ TEST_F(SandTyrannusTest, EnterEffectsOfTheDesertPhases) {
     struct Case {
         int32_t phase;
         int32_t emitters;
-    } cases[] = {{8, 1}, {9, 1}, {10, 2}, {11, 1}, {3, 0}};
+        bool waits;  // started after a delay
+    } cases[] = {{8, 1, true}, {9, 1, false}, {10, 2, true}, {11, 1, false}, {3, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
-        const int32_t before = EffectsAtRoot();
+        const std::vector<PlixEffect*> before = testsupport::EffectsUnder(SceneMgr_GetRootNode());
         SandTyrannus_SetAttackPhaseReq(c.phase);
         Form()->UpdateAttackPhase();
-        EXPECT_EQ(EffectsAtRoot() - before, c.emitters);
+        const std::vector<PlixEffect*> after = testsupport::EffectsUnder(SceneMgr_GetRootNode());
+        ASSERT_EQ(static_cast<int32_t>(after.size() - before.size()), c.emitters);
+        if (c.emitters > 0) {
+            auto* emitter = dynamic_cast<PlixEmitter*>(after.back());
+            ASSERT_NE(emitter, nullptr);
+            EXPECT_EQ(emitter->GetState() == PLIX_EMITTER_IDLE, c.waits);
+        }
     }
     // Phase 10's two emitters at (0, -10, 35) and (0, 0, 25) of the enemy's frame.
     SandTyrannus_SetAttackPhaseReq(2);
