@@ -119,14 +119,16 @@ void EnemyForm_SANDTYRANNUS::CreateParts() {
                                         SceneNodeRotation{});
     auto* generator = new GroundEffectGenerator_SandTyrannus(this);
     generator->SetKindData(1, DataMgr_GetCameraMotion(kCommonEffectBank, kSandTyrannusGroundEffect));
-    generator->m_ShouldEmit = K::UTILITY::Delegate0<bool>(+[]() {
-        return g_SandTyrannusForm != nullptr && SandTyrannusGroundPhase(g_SandTyrannusForm->GetAttackPhase());
-    });
-    generator->m_Kind = K::UTILITY::Delegate0<int32_t>(+[]() { return int32_t{1}; });
+    generator->m_ShouldEmit = K::UTILITY::Delegate0<bool>(this, &EnemyForm_SANDTYRANNUS::IsGroundEffectPhase);
+    generator->m_Kind = K::UTILITY::Delegate0<int32_t>(this, &EnemyForm_SANDTYRANNUS::GetGroundEffectKind);
     binder->Attach(generator);
     generator->Release();
     binder->Release();
     m_Generator = generator;
+}
+
+bool EnemyForm_SANDTYRANNUS::IsGroundEffectPhase() {
+    return SandTyrannusGroundPhase(GetAttackPhase());
 }
 
 void EnemyForm_SANDTYRANNUS::CreateBodyPartCollisions() {

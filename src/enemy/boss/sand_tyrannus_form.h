@@ -95,6 +95,11 @@ public:
     void UpdateBehaviour() override {}
     KaMotion* GetActionMotion(int32_t, float, int32_t, int32_t) override { return nullptr; }
 
+    // The ground-effect generator's predicates: the phases 3 to 6, 12, 14, 18, 22 and 25 to 27
+    // emit, always of kind 1.
+    bool IsGroundEffectPhase();
+    int32_t GetGroundEffectKind() { return 1; }
+
     // The cannon flags the cannon set opens and closes.
     void SetCannonOpen(int32_t index, int32_t open) override;
 
