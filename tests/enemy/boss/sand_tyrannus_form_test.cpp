@@ -260,6 +260,23 @@ TEST_F(SandTyrannusTest, CannonSidesFeignAttackAndCharge) {
     EXPECT_FLOAT_EQ(cannon->GetChargeTimer(), 0.0f);
 }
 
+TEST(SandTyrannusChargeTest, AChargeEffectEndingEarlyEndsTheAttackWithoutAShot) {
+    BossBenchOptions options = DesertOptions();
+    options.chargeEffect = false;  // the charge effect has nothing to play: it ends at once
+    BossBench bench(options);
+    auto* form = dynamic_cast<EnemyForm_SANDTYRANNUS*>(bench.form);
+    ASSERT_NE(form, nullptr);
+    Cannon_SandTyrannus* cannon = form->GetCannonSet()->GetCannon(209);
+    ASSERT_NE(cannon, nullptr);
+    form->Attack(0);
+    EXPECT_TRUE(cannon->IsActive());
+    bench.Frame();
+    EXPECT_FALSE(cannon->IsActive());
+    EXPECT_EQ(cannon->GetChargeEffect(), nullptr);
+    bench.Frames(60);
+    EXPECT_FALSE(cannon->HasFired());
+}
+
 TEST_F(SandTyrannusTest, AllThreeCannonsOfASideGoneNoneFiresButTheMountsStillOpen) {
     for (int32_t part : {209, 211, 213}) SandTyrannus_Injured(part);
     CannonSet_SandTyrannus* set = Form()->GetCannonSet();

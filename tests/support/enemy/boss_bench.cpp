@@ -15,13 +15,15 @@ namespace {
 
 // Thrusters, thunder, sparks, blasts, ground and dust effects, the cannon charge and the
 // explosions of the humanoid base.
-const std::vector<int32_t> kBossEffects = {155, 218, 219, 220, 221, 222, 223, 253, 256, 260, 269, 281,
-                                           285, 330, 331, 332, 333, 336, 345, 406, 413, 420};
+const std::vector<int32_t> kBossEffects = {155, 218, 219, 220, 221, 222, 223, 253, 256, 260, 269,
+                                           281, 285, 330, 331, 332, 333, 336, 345, 406, 413};
+constexpr int32_t kBossChargeEffect = 420;
 
-FormBenchOptions BossBaseOptions() {
+FormBenchOptions BossBaseOptions(bool chargeEffect) {
     FormBenchOptions options;
     options.type = 0;
     options.extraEffects = kBossEffects;
+    if (chargeEffect) options.extraEffects.push_back(kBossChargeEffect);
     return options;
 }
 
@@ -35,7 +37,7 @@ void LoadPieceBank(BankFolder& folder, int32_t bank) {
 
 }  // namespace
 
-BossBench::BossBench(const BossBenchOptions& options) : bench(BossBaseOptions()) {
+BossBench::BossBench(const BossBenchOptions& options) : bench(BossBaseOptions(options.chargeEffect)) {
     BankLists desert(1);
     desert[0].push_back(BankEntry("KMDL", MakeManyNodeCubeModel(kBossDesertNodes)));
     for (int32_t m = 1; m <= 8; ++m)

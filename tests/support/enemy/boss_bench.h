@@ -23,6 +23,8 @@ struct BossBenchOptions {
     const char* script = "";
     // Further node motions ("XZMO" images) of bank 96 after its eight (entry 9 on).
     std::vector<std::vector<uint8_t>> desertExtras;
+    // Without it the cannons' charge effect (common effect 420) has no data and ends at once.
+    bool chargeEffect = true;
 };
 
 class BossBench {
