@@ -8,6 +8,9 @@
 #include "enemy/boss/thudd_tank_form.h"
 #include "enemy/boss/tyrantor_form.h"
 #include "enemy/boss/tyrantor_robot_form.h"
+#include "enemy/boss/mothership_form.h"
+#include "enemy/boss/sand_tyrannus_form.h"
+#include "enemy/boss/tower_form.h"
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/enemy_type.h"
 #include "enemy/named/evil_cragwheel_chain_form.h"
@@ -70,6 +73,9 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kCarEchoPulseTypeId, &EnemyForm_CAR_ECHOPULSE_Create);
         factory->Register(kTyrantorTypeId, &EnemyForm_TYRANTOR_Create);
         factory->Register(kTyrantorRobotTypeId, &EnemyForm_TYRANTOR_ROBOT_Create);
+        factory->Register(kMotherShipTypeId, &EnemyForm_MOTHERSHIP_Create);
+        factory->Register(kTowerTypeId, &EnemyForm_TOWER_Create);
+        factory->Register(kSandTyrannusTypeId, &EnemyForm_SANDTYRANNUS_Create);
         return factory;
     }();
     return instance;

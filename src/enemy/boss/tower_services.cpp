@@ -1,6 +1,7 @@
 #include "enemy/boss/tower_services.h"
 
 #include "enemy/weapon/tower_thunder_bullet.h"
+#include "app/frame_timer.h"
 #include "game/data_mgr.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -26,6 +27,9 @@ void Tower_FireThunderBullet(float x, float y, float z, float duration, float da
     start.w = 1.0f;
     auto* bullet = new TowerThunderBullet(DataMgr_GetCameraMotion(kCommonEffectBank, kTowerThunderEffect), start,
                                           duration, damage);
+    bullet->SetDrawLayer(kPlixDefaultLayer);
+    // It flies in real time, whatever the game speed.
+    bullet->m_TimeScaler = SpeederNOGS::GetInstance();
     bullet->Start();
     // Once stopped and played out, the ball leaves the scene.
     bullet->m_AutoRemove = 1;

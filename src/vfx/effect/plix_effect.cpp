@@ -5,6 +5,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "effect/core/qmx_env.h"
+#include "framework/base/vo_debug.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "render/compositor/composition_technique.h"
 #include "render/compositor/compositor_mgr.h"
@@ -255,6 +256,15 @@ void PlixEffect::UpdateWorldMatrix() {
     if (node == nullptr) return;
     // Row vectors: the local matrix acts first.
     D3DXMatrixMultiply(AsD3DX(&m_WorldMatrix), AsD3DX(&m_LocalMatrix), AsD3DX(&node->GetWorldMatrix()));
+}
+
+void PlixEffect::SetTimeRate(int32_t dataSet, float rate) {
+    if (dataSet != kPlixEveryDataSet) return;
+    if (!std::isfinite(rate)) {
+        VoPrintError("PlixEffect: time rate %f is not a finite number; ignored\n", rate);
+        return;
+    }
+    m_TimeScale = rate;
 }
 
 void PlixEffect::SetLifeTime(float frames) {

@@ -17,6 +17,8 @@ class Speeder;
 inline constexpr int32_t kPlixDefaultLayer = 11;
 inline constexpr int32_t kPlixSoftParticleLayer = 13;
 inline constexpr int32_t kPlixDefaultSortGroup = 127;
+// The data-set id that names every set of an effect's player.
+inline constexpr int32_t kPlixEveryDataSet = -1;
 // Render flag of soft-particle trees.
 inline constexpr uint32_t kPlixSoftParticleFlag = 4;
 
@@ -58,6 +60,10 @@ public:
     void SetColor(int32_t nodeSelector, uint32_t argb);
     int32_t SetBlastLight(int32_t type, float lifeFrames, uint32_t rgb, float falloffStart, float falloffEnd);
     void SetScale(const KaVector& scale);
+    // The play rate of a data set of the player: set -1 (every set) takes `rate` as the one time
+    // scale; other sets have no rate of their own and are ignored, as is a rate that is not a
+    // finite number.
+    void SetTimeRate(int32_t dataSet, float rate);
     // Counts the life time in the effect's own time; Stop once it has run out.
     void UpdateLifeTimer();
 

@@ -31,7 +31,7 @@ using testsupport::FormBench;
 using testsupport::FormBenchBank;
 using testsupport::FormBenchOptions;
 
-namespace {
+namespace robot_actor_forms_test {
 
 constexpr int32_t kZephyrkinNodes = 53;
 constexpr int32_t kZephyrkinCannonNodes = 60;
