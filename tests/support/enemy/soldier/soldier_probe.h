@@ -23,12 +23,14 @@ public:
     void AttachLaserSightEffect() override { ++laserSightEffects; }
     void SpawnFlyingHead() override;
 
+    using EnemyForm_E01::ChooseHurtType;
     using EnemyForm_E01::m_DebutFromParent;
     using EnemyForm_E01::m_FadeOutTimer;
     using EnemyForm_E01::m_FallingSkip;
     using EnemyForm_E01::m_HurtEndTime;
     using EnemyForm_E01::m_HurtFrameLength;
     using EnemyForm_E01::m_HurtMotion;
+    using EnemyForm_E01::m_HurtCounter;
     using EnemyForm_E01::m_HurtType;
     using EnemyForm_E01::m_Joints;
     using EnemyForm_E01::m_LaserSightKill;
@@ -36,6 +38,7 @@ public:
     using EnemyForm_E01::m_PreviousHurtType;
     using EnemyForm_E01::m_RagdollBodies;
     using EnemyForm_E01::m_RagdollOn;
+    using EnemyForm_E01::m_ShotReactions;
     using EnemyForm_E01::m_WeaponFeignRunning;
 
     // Given to the ragdoll bodies as part 1 when the impact ragdoll switches on (a reference is taken).
