@@ -177,6 +177,7 @@ void EnemyForm_E01::UnbindCameraNode() {
     KaMatrixMultiplyAffine(&placed, &current, &world);
     placeholder->SetNodeMatrix(index, &placed, 0);
     placeholder->UpdateNodeMatrices();
+    parent->UpdateWorldMatrix();
     node->UpdateWorldMatrix();
 }
 
