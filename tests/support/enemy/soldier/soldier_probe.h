@@ -24,6 +24,8 @@ public:
     void SpawnFlyingHead() override;
 
     using EnemyForm_E01::ChooseHurtType;
+    using EnemyForm_E01::m_DeadMotionLimit;
+    using EnemyForm_E01::m_DeadMotionLimitMotion;
     using EnemyForm_E01::m_DebutFromParent;
     using EnemyForm_E01::m_FadeOutTimer;
     using EnemyForm_E01::m_FallingSkip;
@@ -34,6 +36,7 @@ public:
     using EnemyForm_E01::m_HurtType;
     using EnemyForm_E01::m_Joints;
     using EnemyForm_E01::m_LaserSightKill;
+    using EnemyForm_E01::m_LastHitPart;
     using EnemyForm_E01::m_LinkOn;
     using EnemyForm_E01::m_PreviousHurtType;
     using EnemyForm_E01::m_RagdollBodies;

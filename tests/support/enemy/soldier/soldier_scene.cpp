@@ -29,7 +29,9 @@ std::vector<SoldierMotion> BehaviourSoldierMotions() {
     std::vector<SoldierMotion> motions = DefaultSoldierMotions();
     for (SoldierMotion& m : motions)
         if (m.index == 185) m.length = 100.0f;  // a transform-in long enough for both debut steps
-    for (int32_t index : {3,   4,   5,   17,  37,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
+    // The special motion 17 moves the root (node 1) along x: 2 over its length.
+    motions.push_back(SoldierMotion{17, 1, 40.0f, 2.0f, 0});
+    for (int32_t index : {3,   4,   5,   37,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
                           64,  67,  68,  69,  70,  71,  86,  93,  94,  99,  100, 140, 142, 143, 144, 166,
                           168, 171, 172, 178, 180, 195, 236, 237})
         motions.push_back(SoldierMotion{index, 2, 20.0f + static_cast<float>(index) / 10.0f, 1.0f, 0});
@@ -37,7 +39,7 @@ std::vector<SoldierMotion> BehaviourSoldierMotions() {
 }
 
 std::vector<int32_t> SoldierCommonEffects() {
-    return {96, 192, 293, 327, 328, 329};
+    return {96, 155, 192, 293, 327, 328, 329};
 }
 
 KaMotion* SoldierMotionAt(int32_t index) {

@@ -37,9 +37,10 @@ struct SoldierMotion {
 // enemy's velocity is the tests' own).
 std::vector<SoldierMotion> DefaultSoldierMotions();
 // The defaults with the attack, hurt, landing, special and falling-down motions the behaviour
-// plays (each 20 + index / 10 frames) and a transform-in (185) of 100 frames.
+// plays (each 20 + index / 10 frames), a transform-in (185) of 100 frames and the special 17
+// (40 frames) moving the root node 1 by 2 along x.
 std::vector<SoldierMotion> BehaviourSoldierMotions();
-// The common effects of the soldiers (eyes, scars and foot dust).
+// The common effects of the soldiers (eyes, blast, scars and foot dust).
 std::vector<int32_t> SoldierCommonEffects();
 // A motion of the motion bank; null when absent.
 KaMotion* SoldierMotionAt(int32_t index);
