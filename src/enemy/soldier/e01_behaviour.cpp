@@ -356,7 +356,8 @@ void EnemyForm_E01::UpdateFallingDown() {
         const MotionSlot& slot = GetBaseSlot(0);
         const float ragdollFrame =
             slot.StartFrame() +
-            slot.EndFrame() * GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL") +
+            slot.EndFrame() *
+                GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL") +
             m_FallingStartFrame;
         if (slot.frame < ragdollFrame && !IsMotionEnd()) return;
     }
@@ -451,21 +452,24 @@ void EnemyForm_E01::UpdateImpact() {
     if (GetImpactFlag() == 0) {
         SetImpactFlag(1);
         m_ImpactElapsed = 0.0f;
-        m_DeathBreakingThreshold = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT");
+        m_DeathBreakingThreshold =
+            GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT");
         m_RagdollMass = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_MASS_IMPACT");
         SetImpactRagdoll(true);
         m_FadeOutTimer = kFadeFrames;
         RotationsOff();
         const auto chest = m_RagdollBodies.find(kChestPart);
-        btRigidBody* library =
-            chest != m_RagdollBodies.end() && chest->second != nullptr ? chest->second->GetLibraryBody() : nullptr;
+        btRigidBody* library = chest != m_RagdollBodies.end() && chest->second != nullptr
+                                   ? chest->second->GetLibraryBody()
+                                   : nullptr;
         if (library != nullptr && library->getInvMass() > 0.0f) {
             const float* v = GetImpactVector();
             const btScalar mass = 1.0f / library->getInvMass();
             library->applyCentralImpulse(btVector3(v[0], v[1], v[2]) * mass);
             library->activate(true);
         }
-        if (btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld(); world != nullptr && m_ImpactGravityLowered == 0) {
+        if (btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld();
+            world != nullptr && m_ImpactGravityLowered == 0) {
             m_ImpactGravityDrop = GetScriptGlobalNumber("COBOT_IMPACT_GRAVITY_POWER");
             btVector3 gravity = world->getGravity();
             gravity.setY(gravity.y() - m_ImpactGravityDrop);
@@ -504,13 +508,15 @@ void EnemyForm_E01::UpdateLandingSound() {
         m_LastLandingMotion = motion;
         if (IsLandingMotion(motion)) m_LandingSoundPending = 1;
     }
-    if (m_LandingSoundPending == 0 || m_LastLandingMotion == nullptr || GetMotionFrame() < kLandingSoundFrame) return;
+    if (m_LandingSoundPending == 0 || m_LastLandingMotion == nullptr || GetMotionFrame() < kLandingSoundFrame)
+        return;
     m_LandingSoundPending = 0;
     const float d = DistanceFromCameraToHips();
     if (!(d <= kLandingRange)) return;
     const float scale = m_Traits.landingVolumeScale;
-    const float volume =
-        d <= kNearDistance ? scale : std::max(m_Traits.landingVolumeFloor, scale * (1.0f - (d - kNearDistance) / kLandingRange));
+    const float volume = d <= kNearDistance ? scale
+                                            : std::max(m_Traits.landingVolumeFloor,
+                                                       scale * (1.0f - (d - kNearDistance) / kLandingRange));
     SoundMgr_PlaySE(kLandingSound + KaMathRandInt(kLandingSoundCount), volume);
 }
 
@@ -534,8 +540,9 @@ void EnemyForm_E01::PlayExplodeSe() {
         const float range = GetMaxDistanceForExplodeSe();
         if (!(d < range)) return;
         const float scale = m_Traits.explodeVolumeScale;
-        volume = d <= kNearDistance ? scale
-                                    : std::max(kExplosionVolumeFloor, (1.0f - (d - kNearDistance) / range) * scale);
+        volume = d <= kNearDistance
+                     ? scale
+                     : std::max(kExplosionVolumeFloor, (1.0f - (d - kNearDistance) / range) * scale);
     }
     SoundMgr_PlaySE(SND_SE_ENEMYDIE_DIE_BOOM, volume);
 }

@@ -51,7 +51,8 @@ void EnemyForm_E01::Explode(int32_t /*kind*/) {
     if (!(explosionHits && special)) StartFall(current, special);
     const bool laserSightDeath = m_Traits.laserSightFalls && m_LaserSightKill != 0;
     if (laserSightDeath) {
-        m_FadeOutTimer = GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT") + kFadeFrames;
+        m_FadeOutTimer =
+            GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT") + kFadeFrames;
         SetState(EFS_FALLEN);
     } else {
         SetState(EFS_FALLING_DOWN);
@@ -85,8 +86,9 @@ void EnemyForm_E01::StartFall(KaMotion* current, bool special) {
     StopOverlayMotions();
     KaMotion* motion = nullptr;
     if (m_DeadMotionLimit != 0)
-        motion = m_DeadMotionLimitMotion != nullptr ? m_DeadMotionLimitMotion
-                                                    : DataMgr_GetNodeMotion(kE01MotionBank, kDefaultLimitMotion);
+        motion = m_DeadMotionLimitMotion != nullptr
+                     ? m_DeadMotionLimitMotion
+                     : DataMgr_GetNodeMotion(kE01MotionBank, kDefaultLimitMotion);
     else
         motion = GetActionMotion(EFS_FALLING_DOWN, -1.0f, -1, -1);
     const bool laserSightDeath = m_Traits.laserSightFalls && m_LaserSightKill != 0;
@@ -94,7 +96,8 @@ void EnemyForm_E01::StartFall(KaMotion* current, bool special) {
     if (GetScriptGlobalBool("SNIPE_IS_ENABLE") && m_LastHitPart == kHeadPart) SpawnFlyingHead();
     m_FallingStartFrame = GetLastFallingStartFrame(GetTypeId());
     m_FallVelocity[0] = D3DXVECTOR3(0.0f, 0.0f, speed);
-    m_FallVelocity[1] = D3DXVECTOR3(0.0f, GetScriptGlobalNumber("ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY"), 0.0f);
+    m_FallVelocity[1] =
+        D3DXVECTOR3(0.0f, GetScriptGlobalNumber("ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY"), 0.0f);
     PlayMotion(motion);
     SetMotionSpeed(GetScriptGlobalNumber(laserSightDeath ? "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BY_LASERSIGHT"
                                                          : "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE"));

@@ -64,8 +64,8 @@ struct SoldierFormTraits {
     bool quietExplosionScene;   // stage 1, scene 4 plays the explosion at 0.35
     bool notifiesWeaponKills;   // stage 1, scene 4 kills reach both players' weapons
     bool raisesKillAchievement;
-    bool laserSightFalls;     // laser-sight kills fall with their own motions into the fallen state
-    bool shieldBlocksHurts;   // a bound shield switches hurts off until it is unbound
+    bool laserSightFalls;    // laser-sight kills fall with their own motions into the fallen state
+    bool shieldBlocksHurts;  // a bound shield switches hurts off until it is unbound
 };
 
 const SoldierFormTraits& E01Traits();

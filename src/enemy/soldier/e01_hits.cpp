@@ -51,8 +51,7 @@ struct PartReaction {
 };
 
 constexpr PartReaction kPartReactions[] = {
-    {11, 1, 29}, {12, 0, 32}, {15, 1, 30}, {16, 0, 33},
-    {19, 3, 26}, {20, 2, 24}, {23, 3, 25}, {24, 2, 23},
+    {11, 1, 29}, {12, 0, 32}, {15, 1, 30}, {16, 0, 33}, {19, 3, 26}, {20, 2, 24}, {23, 3, 25}, {24, 2, 23},
 };
 
 struct ScarOffset {
@@ -61,7 +60,7 @@ struct ScarOffset {
 };
 
 constexpr ScarOffset kScarOffsets[] = {
-    {28, -0.315f, 0.1494f, 0.3813f},   {27, 0.0997f, 0.4008f, 0.3743f},  {29, 0.0043f, -0.0724f, 0.3282f},
+    {28, -0.315f, 0.1494f, 0.3813f},   {27, 0.0997f, 0.4008f, 0.3743f},   {29, 0.0043f, -0.0724f, 0.3282f},
     {30, -0.1917f, -0.6171f, 0.251f},  {32, -0.0471f, 0.1443f, -0.2653f}, {33, 0.1684f, 0.4199f, -0.2333f},
     {25, 0.0894f, -0.8873f, 0.3865f},  {26, 0.3677f, -0.2099f, 0.0461f},  {23, -0.3908f, 1.4162f, -0.0197f},
     {24, -0.3289f, 0.2077f, -0.1687f},
@@ -116,7 +115,8 @@ void EnemyForm_E01::OnShot(int32_t rayType, const Contact& contact, void* shot) 
     if ((rayType == 0 || rayType == 1) && wasAlive) {
         m_LastShooterKind = rayType;
         m_LastHitPart = e01_hits::HitPart(contact);
-        for (int32_t i = 0; i < 3; ++i) m_LastShotDirection[i] = record != nullptr ? record->direction[i] : 0.0f;
+        for (int32_t i = 0; i < 3; ++i)
+            m_LastShotDirection[i] = record != nullptr ? record->direction[i] : 0.0f;
         auto* gun = dynamic_cast<WeaponEnemyLightGun*>(GetWeapon());
         const bool facing = gun != nullptr && gun->IsFacingTarget();
         switch (GetState()) {
@@ -162,7 +162,8 @@ void EnemyForm_E01::ReactToShot(const Contact& contact, ShotRecord* shot) {
         const RigidBody* body = contact.secondBody;
         if (body != nullptr) {
             const D3DXMATRIX world = body->GetWorldMatrix();
-            const D3DXVECTOR3 rel(contact.point.x - world._41, contact.point.y - world._42, contact.point.z - world._43);
+            const D3DXVECTOR3 rel(contact.point.x - world._41, contact.point.y - world._42,
+                                  contact.point.z - world._43);
             const bool plusX = Dot(rel, D3DXVECTOR3(world._11, world._12, world._13)) > 0.0f;
             const bool plusY = Dot(rel, D3DXVECTOR3(world._21, world._22, world._23)) > 0.0f;
             sideType = plusX ? 1 : 0;
@@ -224,7 +225,8 @@ int32_t EnemyForm_E01::ChooseHurtType(int32_t sideType) {
         type = Chance() < wholeBodyChance ? 4 : mapped;
     }
     if ((type == 0 || type == 1) && InAttackStates()) type = IsCameraOnMinusSide(kSideCameraLimit) ? 0 : 1;
-    if (GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME") && m_WholeBodyHurtEnabled != 0) {
+    if (GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME") &&
+        m_WholeBodyHurtEnabled != 0) {
         KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
         if (enemy != nullptr) enemy->GetMoveVelocity(&v);
         if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && Chance() < wholeBodyChance) type = 5;
@@ -250,7 +252,8 @@ void EnemyForm_E01::PlaceScarEffect(int32_t scar) {
                       offset->x * m[1] + offset->y * m[5] + offset->z * m[9] + m[13],
                       offset->x * m[2] + offset->y * m[6] + offset->z * m[10] + m[14], 1.0f};
     auto* node = new SceneNode(root, at, SceneNodeRotation{});
-    if (PlixEffect* effect = CreateCommonEffect(kScarEffect, node, 0.0f)) effect->m_TimeScale = kScarEffectTimeRate;
+    if (PlixEffect* effect = CreateCommonEffect(kScarEffect, node, 0.0f))
+        effect->m_TimeScale = kScarEffectTimeRate;
     node->Release();
 }
 
@@ -266,7 +269,8 @@ bool EnemyForm_E01::QueryFormFlagA() {
 }
 
 bool EnemyForm_E01::IsHurtPlayEnded() {
-    return m_HurtType == -1 && GmMgr_GetGameTimeGS() > static_cast<double>(m_HurtEndTime) + e01_hits::kHurtPlayEndDelay;
+    return m_HurtType == -1 &&
+           GmMgr_GetGameTimeGS() > static_cast<double>(m_HurtEndTime) + e01_hits::kHurtPlayEndDelay;
 }
 
 bool EnemyForm_E01::IsHighLightFinished() {

@@ -60,7 +60,8 @@ Speeder* HurtSpeeder() {
 // The random length of a whole-body hurt, or end - 1.
 float WholeBodyLength(KaMotion* motion, int32_t counter, bool random) {
     const float last = EndFrameOf(motion) - 1.0f;
-    if (!random || counter == 0 || !GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME"))
+    if (!random || counter == 0 ||
+        !GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME"))
         return last;
     const float hi = std::min(last, GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MAX"));
     const float lo = GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MIN");
@@ -117,8 +118,9 @@ float EnemyForm_E01::UpBodyHurtLength(KaMotion* motion, MotionSlot* slot) {
 
 float EnemyForm_E01::GrowHurtCoolDown() {
     const float current = m_HurtMotionCooldown;
-    m_HurtMotionCooldown = std::min(m_HurtMotionCooldown + GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_DELTA"),
-                                    GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_MAX"));
+    m_HurtMotionCooldown =
+        std::min(m_HurtMotionCooldown + GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_DELTA"),
+                 GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_MAX"));
     return current;
 }
 

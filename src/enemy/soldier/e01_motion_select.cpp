@@ -202,9 +202,11 @@ KaMotion* EnemyForm_E01::GetActionMotion(int32_t kind, float /*direction*/, int3
     if (kind == EFS_FALLING_DOWN) {
         E01FallingDownPicker picker = E01FallingDownPicker::Run;
         if (e01_motions::Crouching(pose))
-            picker = KaMathRandInt(2) == 1 ? E01FallingDownPicker::CrouchBack : E01FallingDownPicker::CrouchForward;
+            picker = KaMathRandInt(2) == 1 ? E01FallingDownPicker::CrouchBack
+                                           : E01FallingDownPicker::CrouchForward;
         else if (speedClass == kE01SpeedStand)
-            picker = KaMathRandInt(2) == 1 ? E01FallingDownPicker::StandBack : E01FallingDownPicker::StandForward;
+            picker =
+                KaMathRandInt(2) == 1 ? E01FallingDownPicker::StandBack : E01FallingDownPicker::StandForward;
         return DataMgr_GetNodeMotion(kE01MotionBank, PickFallingDownMotion(GetTypeId(), picker));
     }
     const int32_t index = E01MotionIndex(kind, speedClass, pose, aim);

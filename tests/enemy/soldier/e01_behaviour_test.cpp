@@ -87,10 +87,18 @@ TEST(E01Behaviour, SlotSpeedsFollowTheSpeedClassClampedAndKeepTheCrouchPoses) {
         float expected;  // < 0: left at 0.7
     };
     const Case cases[] = {
-        {0.0f, -1, 1, 1.0f},       {0.0f, 3, 1, -1.0f},        {0.0f, 6, 1, -1.0f},
-        {0.0f, 7, 1, -1.0f},       {0.0f, 8, 1, -1.0f},        {0.0f, 2, 1, 1.0f},
-        {3.0f, -1, 1, 3.0f / 5.555556f}, {1.0f, -1, 1, 0.3f},   {15.0f, -1, 1, 15.0f / 16.666668f},
-        {60.0f, -1, 1, 3.0f},      {50.0f, -1, 3, 50.0f / 27.777779f}, {200.0f, -1, 3, 3.0f},
+        {0.0f, -1, 1, 1.0f},
+        {0.0f, 3, 1, -1.0f},
+        {0.0f, 6, 1, -1.0f},
+        {0.0f, 7, 1, -1.0f},
+        {0.0f, 8, 1, -1.0f},
+        {0.0f, 2, 1, 1.0f},
+        {3.0f, -1, 1, 3.0f / 5.555556f},
+        {1.0f, -1, 1, 0.3f},
+        {15.0f, -1, 1, 15.0f / 16.666668f},
+        {60.0f, -1, 1, 3.0f},
+        {50.0f, -1, 3, 50.0f / 27.777779f},
+        {200.0f, -1, 3, 3.0f},
     };
     for (const Case& c : cases) {
         SoldierScene s(ENEMY_FORM_TYPE_E01);
@@ -113,7 +121,8 @@ TEST(E01Behaviour, TheFallingBodyMovesByBothVelocitiesAndSpeedsUpWithTheFrameSqu
     ASSERT_NE(s.form, nullptr);
     s.Script(
         "ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY = 6 ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE = 0.5 "
-        "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_PARAM = 2 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL = 1");
+        "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_PARAM = 2 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL = 1");
     s.SetSpeed(3.0f);
     s.Frame();
     s.form->Explode(0);
@@ -327,10 +336,14 @@ TEST(E01Behaviour, HurtsEndThroughTheMovingAndAttackingStates) {
         bool halfLength;  // the new motion starts at half its length (else start + 1)
     };
     const Case cases[] = {
-        {EFS_MOVING, 0, true, 0.0f, 10.0f, 1000.0f, false},   {EFS_MOVING, 2, true, 0.0f, 10.0f, 1000.0f, false},
-        {EFS_MOVING, 4, true, 0.0f, 10.0f, 1000.0f, true},    {EFS_MOVING, 1, false, 0.0f, -1.0f, 0.0f, true},
-        {EFS_ATTACKING, 4, true, 7.0f, 6.0f, 7.0f, true},     {EFS_ATTACKING, 1, true, 7.0f, 6.0f, 7.0f, true},
-        {EFS_ATTACKING, 3, true, 7.0f, 10.0f, 1000.0f, true}, {EFS_ATTACKING, 0, false, 7.0f, -1.0f, 0.0f, false},
+        {EFS_MOVING, 0, true, 0.0f, 10.0f, 1000.0f, false},
+        {EFS_MOVING, 2, true, 0.0f, 10.0f, 1000.0f, false},
+        {EFS_MOVING, 4, true, 0.0f, 10.0f, 1000.0f, true},
+        {EFS_MOVING, 1, false, 0.0f, -1.0f, 0.0f, true},
+        {EFS_ATTACKING, 4, true, 7.0f, 6.0f, 7.0f, true},
+        {EFS_ATTACKING, 1, true, 7.0f, 6.0f, 7.0f, true},
+        {EFS_ATTACKING, 3, true, 7.0f, 10.0f, 1000.0f, true},
+        {EFS_ATTACKING, 0, false, 7.0f, -1.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
         SoldierScene s(ENEMY_FORM_TYPE_E01, BehaviourSoldierMotions());
@@ -390,8 +403,9 @@ TEST(E01Behaviour, TheFallUntilTheRagdollFrameOrAtOnceWithTheSkipFlag) {
     // The ragdoll frame is start + end frame x percent + the falling start frame; the end of the
     // motion also ends the fall.
     const Case cases[] = {
-        {0.5f, 3.0f, false, -0.1f, false}, {0.5f, 3.0f, false, 0.0f, true},   {0.25f, 0.0f, false, -0.1f, false},
-        {0.25f, 0.0f, false, 0.1f, true},  {0.5f, 3.0f, true, -10.0f, true}, {2.0f, 0.0f, false, -1000.0f, false},
+        {0.5f, 3.0f, false, -0.1f, false},  {0.5f, 3.0f, false, 0.0f, true},
+        {0.25f, 0.0f, false, -0.1f, false}, {0.25f, 0.0f, false, 0.1f, true},
+        {0.5f, 3.0f, true, -10.0f, true},   {2.0f, 0.0f, false, -1000.0f, false},
     };
     for (const Case& c : cases) {
         SoldierScene s(ENEMY_FORM_TYPE_E01, BehaviourSoldierMotions());
@@ -543,8 +557,8 @@ TEST_F(ImpactTest, TheImpactLowersGravityOnceAndRestoresItAtItsDuration) {
             "ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT = 90");
         RigidBody* body = nullptr;
         if (chest) {
-            auto* made = new EnemyRigidBody(p->GetPartBodies().begin()->second->GetShape(), D3DXVECTOR3(0, 0, 0),
-                                            D3DXVECTOR3(0, 0, 0));
+            auto* made = new EnemyRigidBody(p->GetPartBodies().begin()->second->GetShape(),
+                                            D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
             made->GetLibraryBody()->setMassProps(2.0f, btVector3(1.0f, 1.0f, 1.0f));
             body = made;
             p->impactChest = body;
@@ -606,7 +620,7 @@ TEST_F(ImpactTest, ASoldierGoneDuringTheImpactGivesTheGravityBack) {
 TEST(E01Behaviour, LandingFootstepsPlayOnceOnLandingMotionsByDistance) {
     struct Case {
         int32_t type;
-        float z;         // the soldier's place: the camera stands at z = 10
+        float z;  // the soldier's place: the camera stands at z = 10
         bool plays;
     };
     for (const Case& c : {Case{ENEMY_FORM_TYPE_E01, 0.0f, true}, Case{ENEMY_FORM_TYPE_E01, -21.0f, true},
@@ -655,16 +669,22 @@ TEST(E01Behaviour, TheExplosionSoundByStoredDistanceStageAndSwitches) {
     };
     // The fixture stores 77 as the maximum distance.
     const Case cases[] = {
-        {ENEMY_FORM_TYPE_E01, 6.0f, 0, 0, true, true, -2.0f},  {ENEMY_FORM_TYPE_E03, 6.0f, 0, 0, true, true, -2.0f},
-        {ENEMY_FORM_TYPE_E01, 1000.0f, 0, 0, true, true, 0.75f}, {ENEMY_FORM_TYPE_E03, 1000.0f, 0, 0, true, true, 0.65f},
-        {ENEMY_FORM_TYPE_E01, -40.0f, 0, 0, true, true, -2.0f}, {ENEMY_FORM_TYPE_E03, -40.0f, 0, 0, true, true, -3.0f},
-        {ENEMY_FORM_TYPE_E01, -70.0f, 0, 0, true, true, -1.0f}, {ENEMY_FORM_TYPE_E01, -70.0f, 1, 4, true, true, 0.35f},
-        {ENEMY_FORM_TYPE_E03, -70.0f, 1, 4, true, true, -1.0f}, {ENEMY_FORM_TYPE_E01, -70.0f, 0, 0, false, true, 0.5f},
+        {ENEMY_FORM_TYPE_E01, 6.0f, 0, 0, true, true, -2.0f},
+        {ENEMY_FORM_TYPE_E03, 6.0f, 0, 0, true, true, -2.0f},
+        {ENEMY_FORM_TYPE_E01, 1000.0f, 0, 0, true, true, 0.75f},
+        {ENEMY_FORM_TYPE_E03, 1000.0f, 0, 0, true, true, 0.65f},
+        {ENEMY_FORM_TYPE_E01, -40.0f, 0, 0, true, true, -2.0f},
+        {ENEMY_FORM_TYPE_E03, -40.0f, 0, 0, true, true, -3.0f},
+        {ENEMY_FORM_TYPE_E01, -70.0f, 0, 0, true, true, -1.0f},
+        {ENEMY_FORM_TYPE_E01, -70.0f, 1, 4, true, true, 0.35f},
+        {ENEMY_FORM_TYPE_E03, -70.0f, 1, 4, true, true, -1.0f},
+        {ENEMY_FORM_TYPE_E01, -70.0f, 0, 0, false, true, 0.5f},
         {ENEMY_FORM_TYPE_E01, 0.0f, 1, 4, true, false, -1.0f},
     };
     for (const Case& c : cases) {
         // z 1000: right before the camera (the hips stand 14 off the axis at x 0).
-        const KaVector at = c.z == 1000.0f ? KaVector{-13.0f, 0.0f, 8.0f, 1.0f} : KaVector{0.0f, 0.0f, c.z, 1.0f};
+        const KaVector at =
+            c.z == 1000.0f ? KaVector{-13.0f, 0.0f, 8.0f, 1.0f} : KaVector{0.0f, 0.0f, c.z, 1.0f};
         SoldierScene s(c.type, BehaviourSoldierMotions(), at);
         ASSERT_NE(s.form, nullptr);
         if (c.z == 1000.0f) {

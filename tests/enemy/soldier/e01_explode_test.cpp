@@ -57,7 +57,8 @@ void SeedSoThatTheNextCoinIs(SoldierScene& s, int32_t value) {
 constexpr const char* kFallKeys =
     "ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY = 6 ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE = 0.8 "
     "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BY_LASERSIGHT = 0.4 ENEMY_E01_FALLING_DOWN_FADEIN_FRAME = 7 "
-    "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT = 25 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL = 0.5";
+    "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT = 25 "
+    "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL = 0.5";
 
 TEST(E01Explode, SoundAndBlastByTheExplosionEffectSwitch) {
     for (int32_t reaction : {1, 0}) {
@@ -261,9 +262,12 @@ TEST(E01Explode, TheFallingSkipFlagInStageThreeSceneThree) {
 TEST(E01Pickers, FallingDownPickersTurnOncePerTypeAndReadTheOneBasedKeys) {
     SoldierScene s(kE01);
     s.Script(
-        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_1 = 10 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_2 = 20 "
-        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_3 = 30 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_4 = 40 "
-        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_5 = 50 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_STAND_FORWARD_2 = 7");
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_1 = 10 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_2 = 20 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_3 = 30 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_4 = 40 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_CROUCH_BACK_5 = 50 "
+        "ENEMY_E01_FALLING_DOWN_MOTION_FRAME_STAND_FORWARD_2 = 7");
     ResetE01Pickers();
     struct Step {
         int32_t type;
@@ -272,15 +276,22 @@ TEST(E01Pickers, FallingDownPickersTurnOncePerTypeAndReadTheOneBasedKeys) {
         float frame;
     };
     const Step steps[] = {
-        {kE01, E01FallingDownPicker::CrouchBack, 140, 20.0f}, {kE01, E01FallingDownPicker::CrouchBack, 57, 30.0f},
-        {kE03, E01FallingDownPicker::CrouchBack, 140, 20.0f}, {kE01, E01FallingDownPicker::CrouchBack, 59, 40.0f},
-        {kE01, E01FallingDownPicker::CrouchBack, 60, 50.0f},  {kE01, E01FallingDownPicker::CrouchBack, 5, 10.0f},
-        {kE01, E01FallingDownPicker::CrouchBack, 140, 20.0f}, {kE01, E01FallingDownPicker::StandForward, 70, 7.0f},
-        {kE01, E01FallingDownPicker::CrouchForward, 62, 0.0f}, {kE01, E01FallingDownPicker::Run, 143, 0.0f},
-        {kE01, E01FallingDownPicker::StandBack, 144, 0.0f},   {kE03, E01FallingDownPicker::StandForward, 70, 7.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 140, 20.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 57, 30.0f},
+        {kE03, E01FallingDownPicker::CrouchBack, 140, 20.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 59, 40.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 60, 50.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 5, 10.0f},
+        {kE01, E01FallingDownPicker::CrouchBack, 140, 20.0f},
+        {kE01, E01FallingDownPicker::StandForward, 70, 7.0f},
+        {kE01, E01FallingDownPicker::CrouchForward, 62, 0.0f},
+        {kE01, E01FallingDownPicker::Run, 143, 0.0f},
+        {kE01, E01FallingDownPicker::StandBack, 144, 0.0f},
+        {kE03, E01FallingDownPicker::StandForward, 70, 7.0f},
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(PickFallingDownMotion(step.type, step.picker), step.motion) << static_cast<int32_t>(step.picker);
+        EXPECT_EQ(PickFallingDownMotion(step.type, step.picker), step.motion)
+            << static_cast<int32_t>(step.picker);
         EXPECT_FLOAT_EQ(GetLastFallingStartFrame(step.type), step.frame);
     }
     // A type without counters answers the first motion and reads nothing.
@@ -302,8 +313,10 @@ TEST(E01Pickers, EverySoldierOfATypeSharesTheRotation) {
     SoldierScene s(kE01, BehaviourSoldierMotions());
     ASSERT_NE(s.form, nullptr);
     s.Script(kFallKeys);
-    Enemy* second = Enemy::Create(2, kE01, SceneMgr_GetRootNode(), KaVector{5.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{}, -1);
-    Enemy* third = Enemy::Create(3, kE03, SceneMgr_GetRootNode(), KaVector{9.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{}, -1);
+    Enemy* second = Enemy::Create(2, kE01, SceneMgr_GetRootNode(), KaVector{5.0f, 0.0f, 0.0f, 1.0f},
+                                  SceneNodeRotation{}, -1);
+    Enemy* third = Enemy::Create(3, kE03, SceneMgr_GetRootNode(), KaVector{9.0f, 0.0f, 0.0f, 1.0f},
+                                 SceneNodeRotation{}, -1);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(third, nullptr);
     s.Frame();
@@ -312,7 +325,10 @@ TEST(E01Pickers, EverySoldierOfATypeSharesTheRotation) {
         EnemyForm* form;
         int32_t motion;
     };
-    const Death deaths[] = {{s.form, 144}, {second->GetForm(), 68}, {third->GetForm(), 144}, {s.form, 69},
+    const Death deaths[] = {{s.form, 144},
+                            {second->GetForm(), 68},
+                            {third->GetForm(), 144},
+                            {s.form, 69},
                             {third->GetForm(), 68}};
     for (const Death& d : deaths) {
         d.form->SetWaveReaction(0);

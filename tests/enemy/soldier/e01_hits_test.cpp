@@ -44,7 +44,8 @@ bool RayOnto(SoldierScene& s, int32_t part, float dx, float dy, Contact* out) {
     if (found == s.form->GetPartBodies().end() || found->second == nullptr) return false;
     const D3DXVECTOR3 c = found->second->GetPosition();
     ContactFilterNotMe filter(GetEnemyCollisionGroup(), nullptr);
-    if (!PhysicsWorld_RayTest(D3DXVECTOR3(c.x + dx, c.y + dy, c.z + 5.0f), D3DXVECTOR3(0.0f, 0.0f, -10.0f), &filter, out))
+    if (!PhysicsWorld_RayTest(D3DXVECTOR3(c.x + dx, c.y + dy, c.z + 5.0f), D3DXVECTOR3(0.0f, 0.0f, -10.0f),
+                              &filter, out))
         return false;
     auto* collision = dynamic_cast<EnemyCollision*>(GetGrabableOwner(out->secondBody));
     return collision != nullptr && collision->GetBodyPart() == part;
@@ -60,7 +61,8 @@ ShotRecord PlayerShot(float damage, int32_t mode = kShotModeOrdinary) {
 }
 
 // Fires the shot at the part; the shot record afterwards.
-ShotRecord Shoot(SoldierScene& s, int32_t part, ShotRecord shot, int32_t kind = 0, float dx = 0.0f, float dy = 0.0f) {
+ShotRecord Shoot(SoldierScene& s, int32_t part, ShotRecord shot, int32_t kind = 0, float dx = 0.0f,
+                 float dy = 0.0f) {
     Contact contact{};
     EXPECT_TRUE(RayOnto(s, part, dx, dy, &contact)) << "part " << part;
     s.form->OnShot(kind, contact, &shot);
@@ -76,7 +78,8 @@ int32_t Started(SoldierScene& s, int32_t effect) {
 // The keys the hurt code reads, hurts always allowed by the gate's chance.
 constexpr const char* kHurtKeys =
     "ENEMY_HURT_PROBABILITY_PERCENTAGE = 100 ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE = 0 "
-    "ENEMY_E01_HURT_MOTION_CD_DELTA = 2 ENEMY_E01_HURT_MOTION_CD_MAX = 20 ENEMY_HURT_MOTION_BLEND_DELAY_FRAME = 2 "
+    "ENEMY_E01_HURT_MOTION_CD_DELTA = 2 ENEMY_E01_HURT_MOTION_CD_MAX = 20 "
+    "ENEMY_HURT_MOTION_BLEND_DELAY_FRAME = 2 "
     "ENEMY_HURT_MOTION_BLEND_MOTION_SPEED = 1.5 ENEMY_E01_ATTACK_MARK_DECREASE_TIMER = 30";
 
 TEST(E01Hits, TheDamageRuleByPartPlayersAndForm) {
@@ -88,11 +91,16 @@ TEST(E01Hits, TheDamageRuleByPartPlayersAndForm) {
         float hpAfter;  // < 0: dead
     };
     const Case cases[] = {
-        {kE01, 0, 0, kShotModeOrdinary, 45.0f},          {kE01, 0, 2, kShotModeOrdinary, 100.0f - (100.0f / 3.0f + 5.0f)},
-        {kE01, 20, 0, kShotModeOrdinary, 45.0f},         {kE01, 2, 0, kShotModeOrdinary, -1.0f},
-        {kE01, 2, 2, kShotModeOrdinary, -1.0f},          {kE03, 0, 0, kShotModeOrdinary, 50.0f},
-        {kE03, 0, 2, kShotModeOrdinary, 100.0f - 100.0f / 3.0f}, {kE03, 2, 0, kShotModeOrdinary, -1.0f},
-        {kE01, 0, 0, 1, 90.0f},                          {kE03, 20, 2, 1, 90.0f},
+        {kE01, 0, 0, kShotModeOrdinary, 45.0f},
+        {kE01, 0, 2, kShotModeOrdinary, 100.0f - (100.0f / 3.0f + 5.0f)},
+        {kE01, 20, 0, kShotModeOrdinary, 45.0f},
+        {kE01, 2, 0, kShotModeOrdinary, -1.0f},
+        {kE01, 2, 2, kShotModeOrdinary, -1.0f},
+        {kE03, 0, 0, kShotModeOrdinary, 50.0f},
+        {kE03, 0, 2, kShotModeOrdinary, 100.0f - 100.0f / 3.0f},
+        {kE03, 2, 0, kShotModeOrdinary, -1.0f},
+        {kE01, 0, 0, 1, 90.0f},
+        {kE03, 20, 2, 1, 90.0f},
         {kE01, 2, 0, 1, 85.0f},  // the quiet head shot keeps its damage, with the critical bonus
     };
     for (const Case& c : cases) {
@@ -107,11 +115,13 @@ TEST(E01Hits, TheDamageRuleByPartPlayersAndForm) {
         if (c.hpAfter < 0.0f)
             EXPECT_LE(hp, 0.0f) << c.type << " part " << c.part;
         else
-            EXPECT_NEAR(hp, c.hpAfter, 1e-3f) << c.type << " part " << c.part << " side " << c.side << " mode " << c.mode;
+            EXPECT_NEAR(hp, c.hpAfter, 1e-3f)
+                << c.type << " part " << c.part << " side " << c.side << " mode " << c.mode;
         const bool wounded = c.part == 2 && c.mode != 1;
         int32_t woundedSounds = 0;
         for (const auto& [sound, volume] : s.rig.sounds.plays)
-            if (sound >= SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31 && sound < SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31 + 10)
+            if (sound >= SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31 &&
+                sound < SND_SE_ENEMYWOUNDED_HIT_ENEMYBODY_31 + 10)
                 ++woundedSounds;
         // The defeat voice adds one cue of the same set.
         EXPECT_EQ(woundedSounds, (wounded ? 1 : 0) + (hp <= 0.0f ? 1 : 0)) << c.type << " part " << c.part;
@@ -146,8 +156,9 @@ TEST(E01Hits, ShotsThatDoNotReact) {
         bool damaged;
     };
     const Case cases[] = {
-        {kE01, 0, false, false, true, true},  {kE01, 1, false, false, true, true},  {kE01, 2, false, false, false, false},
-        {kE01, 0, true, false, false, false}, {kE01, 0, false, true, false, false}, {kE03, 0, false, true, true, true},
+        {kE01, 0, false, false, true, true},   {kE01, 1, false, false, true, true},
+        {kE01, 2, false, false, false, false}, {kE01, 0, true, false, false, false},
+        {kE01, 0, false, true, false, false},  {kE03, 0, false, true, true, true},
     };
     for (const Case& c : cases) {
         SoldierScene s(c.type, BehaviourSoldierMotions());
@@ -175,8 +186,9 @@ TEST(E01Hits, TheAttackStatesReactByTheGunsFacing) {
         bool feignStopped;
     };
     const Case cases[] = {
-        {EFS_MOVING, false, true, false},    {EFS_ATTACK_OUT, false, true, false}, {EFS_ATTACK_IN, true, false, false},
-        {EFS_ATTACK_IN, false, false, false}, {EFS_ATTACKING, true, true, true},    {EFS_ATTACKING, false, false, false},
+        {EFS_MOVING, false, true, false},    {EFS_ATTACK_OUT, false, true, false},
+        {EFS_ATTACK_IN, true, false, false}, {EFS_ATTACK_IN, false, false, false},
+        {EFS_ATTACKING, true, true, true},   {EFS_ATTACKING, false, false, false},
         {EFS_FALLEN, true, false, false},
     };
     for (const Case& c : cases) {
@@ -207,7 +219,7 @@ TEST(E01Hits, TheLaserSightMakesHeadShotsKillAndMarksTheKill) {
         bool laserSightKill;
     };
     const Case cases[] = {
-        {4, 2, true, 100.0f, true}, {4, 0, true, 10.0f, true}, {4, 2, false, 100.0f, false},
+        {4, 2, true, 100.0f, true}, {4, 0, true, 10.0f, true},   {4, 2, false, 100.0f, false},
         {5, 2, true, 10.0f, false}, {-1, 2, true, 10.0f, false},
     };
     for (const Case& c : cases) {
@@ -229,13 +241,13 @@ TEST(E01Hits, SideAndScarComeFromTheHitPoint) {
     struct Case {
         int32_t part;
         float dx, dy;
-        int32_t scar;   // -1: none
-        int32_t side;   // the upper-body side: 0 -X, 1 +X; -1 none; 9 the chest's own test
+        int32_t scar;  // -1: none
+        int32_t side;  // the upper-body side: 0 -X, 1 +X; -1 none; 9 the chest's own test
     };
     const Case cases[] = {
-        {1, 0.1f, 0.1f, -2, 9}, {1, -0.1f, -0.1f, -2, 9}, {2, 0.05f, 0.0f, -1, 9}, {2, -0.05f, 0.0f, -1, 9},
-        {11, 0.0f, 0.0f, 29, 1}, {12, 0.0f, 0.0f, 32, 0}, {15, 0.0f, 0.0f, 30, 1}, {16, 0.0f, 0.0f, 33, 0},
-        {19, 0.0f, 0.0f, 26, 1}, {20, 0.0f, 0.0f, 24, 1}, {23, 0.0f, 0.0f, 25, 1}, {24, 0.0f, 0.0f, 23, 1},
+        {1, 0.1f, 0.1f, -2, 9},  {1, -0.1f, -0.1f, -2, 9}, {2, 0.05f, 0.0f, -1, 9}, {2, -0.05f, 0.0f, -1, 9},
+        {11, 0.0f, 0.0f, 29, 1}, {12, 0.0f, 0.0f, 32, 0},  {15, 0.0f, 0.0f, 30, 1}, {16, 0.0f, 0.0f, 33, 0},
+        {19, 0.0f, 0.0f, 26, 1}, {20, 0.0f, 0.0f, 24, 1},  {23, 0.0f, 0.0f, 25, 1}, {24, 0.0f, 0.0f, 23, 1},
         {0, 0.0f, 0.0f, -1, -1},
     };
     for (const Case& c : cases) {
@@ -298,7 +310,8 @@ TEST(E01Hits, BodyShotsShortenTheMarkTimersAndRaiseTheBodyPartEvent) {
     s.events.events.clear();
     Shoot(s, 20, PlayerShot(1.0f));
     Shoot(s, 20, PlayerShot(1.0f, 1));
-    EXPECT_EQ(std::count(s.events.events.begin(), s.events.events.end(), 16), 1) << "the quiet shot raises none";
+    EXPECT_EQ(std::count(s.events.events.begin(), s.events.events.end(), 16), 1)
+        << "the quiet shot raises none";
 }
 
 TEST(E01Hits, TheHurtChoice) {
@@ -314,13 +327,13 @@ TEST(E01Hits, TheHurtChoice) {
         int32_t expected;  // 9: the camera test (0 or 1 by the turn)
     };
     const Case cases[] = {
-        {3, EFS_MOVING, 0.0f, 0, false, -1, 2, 0},     {3, EFS_MOVING, 0.0f, 0, false, -1, 3, 1},
-        {8, EFS_MOVING, 0.0f, 0, false, -1, 3, 1},     {3, EFS_MOVING, 0.0f, 100, false, -1, 2, 4},
-        {1, EFS_MOVING, 0.0f, 100, false, -1, 2, 2},   {1, EFS_MOVING, 0.0f, 100, true, -1, 2, 5},
-        {1, EFS_MOVING, 3.0f, 100, true, -1, 2, 2},    {1, EFS_MOVING, 0.0f, 0, true, -1, 2, 2},
-        {1, EFS_MOVING, 0.0f, 0, false, 2, 2, 5},      {1, EFS_MOVING, 0.0f, 0, false, -1, -1, 5},
-        {1, EFS_MOVING, 0.0f, 0, false, 3, -1, -1},    {1, EFS_ATTACKING, 0.0f, 0, false, -1, 0, 1},
-        {1, EFS_ATTACK_IN, 0.0f, 0, false, -1, 1, 1},  {1, EFS_ATTACK_OUT, 0.0f, 0, false, 1, 0, 5},
+        {3, EFS_MOVING, 0.0f, 0, false, -1, 2, 0},    {3, EFS_MOVING, 0.0f, 0, false, -1, 3, 1},
+        {8, EFS_MOVING, 0.0f, 0, false, -1, 3, 1},    {3, EFS_MOVING, 0.0f, 100, false, -1, 2, 4},
+        {1, EFS_MOVING, 0.0f, 100, false, -1, 2, 2},  {1, EFS_MOVING, 0.0f, 100, true, -1, 2, 5},
+        {1, EFS_MOVING, 3.0f, 100, true, -1, 2, 2},   {1, EFS_MOVING, 0.0f, 0, true, -1, 2, 2},
+        {1, EFS_MOVING, 0.0f, 0, false, 2, 2, 5},     {1, EFS_MOVING, 0.0f, 0, false, -1, -1, 5},
+        {1, EFS_MOVING, 0.0f, 0, false, 3, -1, -1},   {1, EFS_ATTACKING, 0.0f, 0, false, -1, 0, 1},
+        {1, EFS_ATTACK_IN, 0.0f, 0, false, -1, 1, 1}, {1, EFS_ATTACK_OUT, 0.0f, 0, false, 1, 0, 5},
         {1, EFS_ATTACKING, 0.0f, 0, false, -1, 2, 2},
     };
     for (const Case& c : cases) {
@@ -329,7 +342,8 @@ TEST(E01Hits, TheHurtChoice) {
         ASSERT_NE(p, nullptr);
         char keys[200];
         std::snprintf(keys, sizeof keys,
-                      "ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE = %d ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME = %s",
+                      "ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE = %d "
+                      "ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME = %s",
                       c.wholeBodyPercent, c.randomWholeBody ? "true" : "false");
         s.Script(keys);
         s.enemy->SetPose(c.pose);
@@ -350,7 +364,8 @@ TEST(E01Hits, InTheAttackStatesTheCameraSideDecidesTheUpperBodySide) {
         int32_t expected;
     };
     for (const Case& c : {Case{0, 1}, Case{16384, 0}, Case{-16384, 1}, Case{4096, 1}}) {
-        SoldierScene s(kE01, BehaviourSoldierMotions(), KaVector{0.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{0, c.yaw, 0});
+        SoldierScene s(kE01, BehaviourSoldierMotions(), KaVector{0.0f, 0.0f, 0.0f, 1.0f},
+                       SceneNodeRotation{0, c.yaw, 0});
         SoldierProbe* p = ProbeOf(s);
         ASSERT_NE(p, nullptr);
         s.Script("ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE = 0");
@@ -394,7 +409,8 @@ TEST(E01Hits, AnE01KillInStageOneSceneFourNotifiesBothWeapons) {
         int32_t kills;
     };
     const Case cases[] = {
-        {kE01, 1, 4, true, 1}, {kE01, 1, 4, false, 0}, {kE01, 1, 3, true, 0}, {kE01, 2, 4, true, 0}, {kE03, 1, 4, true, 0},
+        {kE01, 1, 4, true, 1}, {kE01, 1, 4, false, 0}, {kE01, 1, 3, true, 0},
+        {kE01, 2, 4, true, 0}, {kE03, 1, 4, true, 0},
     };
     for (const Case& c : cases) {
         SoldierScene s(c.type, BehaviourSoldierMotions());

@@ -48,7 +48,8 @@ float EndOf(int32_t motion) {
 }
 
 constexpr const char* kKeys =
-    "ENEMY_E01_HURT_MOTION_CD_DELTA = 2 ENEMY_E01_HURT_MOTION_CD_MAX = 20 ENEMY_HURT_MOTION_BLEND_DELAY_FRAME = 2 "
+    "ENEMY_E01_HURT_MOTION_CD_DELTA = 2 ENEMY_E01_HURT_MOTION_CD_MAX = 20 "
+    "ENEMY_HURT_MOTION_BLEND_DELAY_FRAME = 2 "
     "ENEMY_HURT_MOTION_BLEND_MOTION_SPEED = 1.5";
 
 struct Soldier {
@@ -179,8 +180,10 @@ TEST(E01Hurts, RandomLengthsWithTheFullHurtEveryFourthTime) {
     SoldierProbe* p = t.p;
     ASSERT_NE(p, nullptr);
     t.scene->Script(
-        "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN = 5 "
-        "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX = 10 ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME = true "
+        "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN "
+        "= 5 "
+        "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX = 10 ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME "
+        "= true "
         "ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MIN = 3 ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MAX = 8");
     const float upperEnd = EndOf(178);
     for (int32_t i = 1; i <= 8; ++i) {
@@ -223,7 +226,8 @@ TEST(E01Hurts, AHurtShorterThanTheCoolDownLastsTheGrownCoolDown) {
     Soldier u;
     ASSERT_NE(u.p, nullptr);
     u.scene->Script(
-        "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN = 5 "
+        "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN "
+        "= 5 "
         "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX = 6");
     u.scene->game.frames = 100;
     u.p->PerformHurt(0);
@@ -243,14 +247,17 @@ TEST(E01Hurts, TheSnipeVariantPlaysWholeMotions) {
         int32_t overlay;
         int32_t base;
     };
-    const Case cases[] = {{0, 0, 178, -1}, {1, 1, 100, -1}, {2, 1, 99, -1}, {3, 1, 94, -1}, {4, 4, -1, 54}, {5, 5, -1, 63}};
+    const Case cases[] = {{0, 0, 178, -1}, {1, 1, 100, -1}, {2, 1, 99, -1},
+                          {3, 1, 94, -1},  {4, 4, -1, 54},  {5, 5, -1, 63}};
     for (const Case& c : cases) {
         Soldier t;
         SoldierProbe* p = t.p;
         ASSERT_NE(p, nullptr);
         t.scene->Script(
-            "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN = 5 "
-            "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX = 6 ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME = true");
+            "ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME = true "
+            "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN = 5 "
+            "ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX = 6 "
+            "ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME = true");
         p->m_HurtCounter = 2;
         p->PerformHurtSnipe(c.type);
         EXPECT_EQ(p->GetHurtCounter(), 0);
@@ -262,7 +269,8 @@ TEST(E01Hurts, TheSnipeVariantPlaysWholeMotions) {
             EXPECT_FLOAT_EQ(slot.fadeOut, c.type == 0 ? 20.0f : 5.0f);
         } else {
             EXPECT_EQ(p->GetBaseSlot(0).motion, SoldierMotionAt(c.base));
-            EXPECT_FLOAT_EQ(p->GetHurtFrameLength(), p->GetBaseSlot(0).EndFrame() - 1.0f) << "no random length";
+            EXPECT_FLOAT_EQ(p->GetHurtFrameLength(), p->GetBaseSlot(0).EndFrame() - 1.0f)
+                << "no random length";
         }
     }
 }
@@ -274,8 +282,8 @@ TEST(E01Hurts, TheAttackHurtIsALegOverlayOfTheStandingSoldier) {
         int32_t pose;
         bool performs;
     };
-    for (const Case& c : {Case{true, 0.0f, -1, true}, Case{false, 0.0f, -1, false}, Case{true, 3.0f, -1, false},
-                          Case{true, 0.0f, 2, false}}) {
+    for (const Case& c : {Case{true, 0.0f, -1, true}, Case{false, 0.0f, -1, false},
+                          Case{true, 3.0f, -1, false}, Case{true, 0.0f, 2, false}}) {
         Soldier t;
         SoldierProbe* p = t.p;
         ASSERT_NE(p, nullptr);
@@ -324,12 +332,14 @@ TEST(E01Hurts, BreakEnemyFreesTheLimbJointsOnlyWithARagdoll) {
     RigidBody* anchor = p->GetPartBodies().begin()->second;
     std::vector<std::unique_ptr<btPoint2PointConstraint>> joints;
     for (int32_t i = 0; i < kE01JointCount; ++i) {
-        joints.push_back(std::make_unique<btPoint2PointConstraint>(*anchor->GetLibraryBody(), btVector3(0, 0, 0)));
+        joints.push_back(
+            std::make_unique<btPoint2PointConstraint>(*anchor->GetLibraryBody(), btVector3(0, 0, 0)));
         joints.back()->setBreakingImpulseThreshold(500.0f);
         p->m_Joints[i] = joints.back().get();
     }
     p->BreakEnemy();
-    for (int32_t i = 0; i < kE01JointCount; ++i) EXPECT_FLOAT_EQ(joints[i]->getBreakingImpulseThreshold(), 500.0f);
+    for (int32_t i = 0; i < kE01JointCount; ++i)
+        EXPECT_FLOAT_EQ(joints[i]->getBreakingImpulseThreshold(), 500.0f);
     p->m_RagdollOn = 1;
     p->BreakEnemy();
     for (int32_t i = 0; i < kE01JointCount; ++i) {

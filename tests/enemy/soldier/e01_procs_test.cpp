@@ -138,11 +138,25 @@ TEST(E01Procs, TheQueriesAnswerLuaBooleans) {
         bool answer;
     };
     const Case cases[] = {
-        {ENEMY_PROC_IS_HEAD_SHOULDER_WAIST_ROTATION_BY_MOTION_LINK_ENABLED, [p] { p->SetHeadShoulderWaistLink(1, 0); }, true},
-        {ENEMY_PROC_IS_HEAD_SHOULDER_WAIST_ROTATION_BY_MOTION_LINK_ENABLED, [p] { p->SetHeadShoulderWaistLink(0, 0); }, false},
+        {ENEMY_PROC_IS_HEAD_SHOULDER_WAIST_ROTATION_BY_MOTION_LINK_ENABLED,
+         [p] { p->SetHeadShoulderWaistLink(1, 0); }, true},
+        {ENEMY_PROC_IS_HEAD_SHOULDER_WAIST_ROTATION_BY_MOTION_LINK_ENABLED,
+         [p] { p->SetHeadShoulderWaistLink(0, 0); }, false},
         {ENEMY_PROC_IS_INJURED, [p] { p->m_HurtType = 4; }, true},
-        {ENEMY_PROC_IS_INJURED, [p, &s] { p->m_HurtType = -1; p->m_HurtEndTime = 50.0f; s.game.frames = 40; }, true},
-        {ENEMY_PROC_IS_INJURED, [p, &s] { p->m_HurtType = -1; p->m_HurtEndTime = 50.0f; s.game.frames = 50; }, false},
+        {ENEMY_PROC_IS_INJURED,
+         [p, &s] {
+             p->m_HurtType = -1;
+             p->m_HurtEndTime = 50.0f;
+             s.game.frames = 40;
+         },
+         true},
+        {ENEMY_PROC_IS_INJURED,
+         [p, &s] {
+             p->m_HurtType = -1;
+             p->m_HurtEndTime = 50.0f;
+             s.game.frames = 50;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SetScriptGlobalNil("RETURN_VALUE");
@@ -180,15 +194,18 @@ TEST(E01Procs, TheMoveOffsetFollowsThePathOrTheNodesOwnAxes) {
         bool pathMotion;
         float x, y, z;
     };
-    for (const Case& c : {Case{false, 1.0f, 2.0f, 0.0f}, Case{true, 1.0f, 2.0f, 0.0f}, Case{false, 0.0f, 0.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{false, 1.0f, 2.0f, 0.0f}, Case{true, 1.0f, 2.0f, 0.0f}, Case{false, 0.0f, 0.0f, 0.0f}}) {
         // A quarter turn: the node's own x axis lies along the world's z.
-        SoldierScene s(kE01, BehaviourSoldierMotions(), KaVector{3.0f, 0.0f, 0.0f, 1.0f}, SceneNodeRotation{0, 16384, 0});
+        SoldierScene s(kE01, BehaviourSoldierMotions(), KaVector{3.0f, 0.0f, 0.0f, 1.0f},
+                       SceneNodeRotation{0, 16384, 0});
         ASSERT_NE(s.form, nullptr);
         EntityObj* placeholder = s.enemy->GetPlaceholder();
         ASSERT_NE(placeholder, nullptr);
         if (c.pathMotion) placeholder->PlayMotionLoop(SoldierMotionAt(192));
         char params[120];
-        std::snprintf(params, sizeof params, "EX_PARAM_NUM = 3 EX_PARAM1 = %g EX_PARAM2 = %g EX_PARAM3 = %g", c.x, c.y, c.z);
+        std::snprintf(params, sizeof params, "EX_PARAM_NUM = 3 EX_PARAM1 = %g EX_PARAM2 = %g EX_PARAM3 = %g",
+                      c.x, c.y, c.z);
         s.Script(params);
         KaVector before;
         s.enemy->GetPathPosition(&before);
@@ -238,7 +255,8 @@ TEST(E01Procs, UnbindingTheCameraNodeKeepsTheCameraSpacePlace) {
     for (int32_t i = 12; i < 15; ++i) EXPECT_NEAR(after.m[i], before.m[i], 1e-3f) << i;
     s.Frame();
     const KaMatrix next = worldOf();
-    for (int32_t i = 12; i < 15; ++i) EXPECT_NEAR(next.m[i], before.m[i], 1e-3f) << "and the next frame " << i;
+    for (int32_t i = 12; i < 15; ++i)
+        EXPECT_NEAR(next.m[i], before.m[i], 1e-3f) << "and the next frame " << i;
     EXPECT_EQ(placeholder->GetMotion(), nullptr);
     // A second call finds nothing under the camera and leaves the place alone.
     s.form->CallProc(ENEMY_PROC_UNBIND_CAMERA_NODE);
@@ -254,12 +272,13 @@ TEST(E01Procs, OneShieldWithHitPointsByPlayerCount) {
         float hp;
         bool hurtsOffWhileShielded;
     };
-    for (const Case& c : {Case{kE01, 0, 60.0f, true}, Case{kE01, 2, 100.0f, true}, Case{kE03, 0, 30.0f, false},
-                          Case{kE03, 2, 50.0f, false}}) {
+    for (const Case& c : {Case{kE01, 0, 60.0f, true}, Case{kE01, 2, 100.0f, true},
+                          Case{kE03, 0, 30.0f, false}, Case{kE03, 2, 50.0f, false}}) {
         SoldierScene s(c.type, BehaviourSoldierMotions());
         ASSERT_NE(s.form, nullptr);
-        s.Script("ENEMY_E01_SHIELD_MAX_HP = 100 ENEMY_E01_SHIELD_ON_DAMAGE = 7 ENEMY_E03_SHIELD_MAX_HP = 50 "
-                 "ENEMY_E03_SHIELD_ON_DAMAGE = 4");
+        s.Script(
+            "ENEMY_E01_SHIELD_MAX_HP = 100 ENEMY_E01_SHIELD_ON_DAMAGE = 7 ENEMY_E03_SHIELD_MAX_HP = 50 "
+            "ENEMY_E03_SHIELD_ON_DAMAGE = 4");
         s.side.playingSide = c.side;
         s.form->CallProc(ENEMY_PROC_BIND_SHIELD);
         EnemyShield* shield = s.form->GetEnemyShield();
@@ -299,6 +318,19 @@ TEST(E01Procs, InvincibilityWithAndWithoutAShield) {
     s.form->CallProc(ENEMY_PROC_SHIELD_DISABLE_INVINCIBLE);
     shield->OnHit(static_cast<E_RAYCAST_TYPE>(0), Contact{}, &shot);
     EXPECT_FLOAT_EQ(shield->GetHitPoints(), 93.0f);
+}
+
+TEST(E01Procs, MainRunsTheShieldsUpdate) {
+    SoldierScene s(kE01, BehaviourSoldierMotions());
+    ASSERT_NE(s.form, nullptr);
+    s.Script("ENEMY_E01_SHIELD_MAX_HP = 100 ENEMY_E01_SHIELD_ON_DAMAGE = 7");
+    s.form->CallProc(ENEMY_PROC_BIND_SHIELD);
+    EnemyShield* shield = s.form->GetEnemyShield();
+    ASSERT_NE(shield, nullptr);
+    s.enemy->SetHitPoints(0.0f);
+    EXPECT_FALSE(shield->IsFinished());
+    s.form->Main();
+    EXPECT_TRUE(shield->IsFinished()) << "the shield saw its soldier die";
 }
 
 }  // namespace e01_procs_test

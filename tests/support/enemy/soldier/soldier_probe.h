@@ -29,10 +29,10 @@ public:
     using EnemyForm_E01::m_DebutFromParent;
     using EnemyForm_E01::m_FadeOutTimer;
     using EnemyForm_E01::m_FallingSkip;
+    using EnemyForm_E01::m_HurtCounter;
     using EnemyForm_E01::m_HurtEndTime;
     using EnemyForm_E01::m_HurtFrameLength;
     using EnemyForm_E01::m_HurtMotion;
-    using EnemyForm_E01::m_HurtCounter;
     using EnemyForm_E01::m_HurtType;
     using EnemyForm_E01::m_Joints;
     using EnemyForm_E01::m_LaserSightKill;

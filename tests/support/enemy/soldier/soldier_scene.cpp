@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_mgr.h"
 #include "enemy/soldier/e01_form.h"
@@ -13,7 +14,6 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "datakit/xw_container_writer.h"
 
 namespace testsupport {
 
@@ -31,9 +31,9 @@ std::vector<SoldierMotion> BehaviourSoldierMotions() {
         if (m.index == 185) m.length = 100.0f;  // a transform-in long enough for both debut steps
     // The special motion 17 moves the root (node 1) along x: 2 over its length.
     motions.push_back(SoldierMotion{17, 1, 40.0f, 2.0f, 0});
-    for (int32_t index : {3,   4,   5,   37,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
-                          64,  67,  68,  69,  70,  71,  86,  93,  94,  99,  100, 140, 142, 143, 144, 166,
-                          168, 171, 172, 178, 180, 195, 236, 237})
+    for (int32_t index :
+         {3,  4,  5,  37, 53, 54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  67,  68,  69, 70,
+          71, 86, 93, 94, 99, 100, 140, 142, 143, 144, 166, 168, 171, 172, 178, 180, 195, 236, 237})
         motions.push_back(SoldierMotion{index, 2, 20.0f + static_cast<float>(index) / 10.0f, 1.0f, 0});
     return motions;
 }

@@ -47,10 +47,10 @@ KaMotion* SoldierMotionAt(int32_t index);
 
 class SoldierScene {
 public:
-    // Resets the motion pickers, sets the soldier keys the construction reads (hurt cool-down base 12, ragdoll mass 3 and
-    // threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube (bank 0)
-    // and the soldier banks with `motions`, then creates the soldier of `type` at `at` turned by `turn` (HP
-    // 100 of 100, registered with the enemy manager as id 1) and runs one frame.
+    // Resets the motion pickers, sets the soldier keys the construction reads (hurt cool-down base 12,
+    // ragdoll mass 3 and threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube
+    // (bank 0) and the soldier banks with `motions`, then creates the soldier of `type` at `at` turned by
+    // `turn` (HP 100 of 100, registered with the enemy manager as id 1) and runs one frame.
     explicit SoldierScene(int32_t type = 1,
                           const std::vector<SoldierMotion>& motions = DefaultSoldierMotions(),
                           const KaVector& at = KaVector{0.0f, 0.0f, 0.0f, 1.0f},
