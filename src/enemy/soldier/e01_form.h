@@ -3,7 +3,9 @@
 // This unit holds what the soldier is made of: its fields, construction and teardown, the light
 // gun on the -X forearm, the mounted eye effects, the hit bodies of its body-part table, the
 // transform operations, the attack and feign-attack entry points, the attack-mark anchor, the scar
-// draw hooks, the motion table (e01_motion_select.cpp) and the walk steps (e01_footsteps.cpp).
+// draw hooks, the motion table (e01_motion_select.cpp), the walk steps (e01_footsteps.cpp), the
+// behaviour (e01_behaviour.cpp), the shot reactions (e01_hits.cpp), the hurt performers
+// (e01_hurts.cpp), the script procedures (e01_procs.cpp) and the death blow (e01_explode.cpp).
 #pragma once
 
 #include <cstdint>
