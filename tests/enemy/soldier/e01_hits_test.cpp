@@ -14,6 +14,9 @@
 #include "enemy/shot_record.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/weapon/weapon_enemy_light_gun.h"
+#include "objects/attack_mark/attack_mark.h"
+#include "objects/attack_mark/attack_mark_companions.h"
+#include "objects/attack_mark/attack_mark_info.h"
 #include "physics/contact.h"
 #include "physics/contact_filter.h"
 #include "physics/physics_queries.h"
@@ -307,9 +310,25 @@ TEST(E01Hits, BodyShotsShortenTheMarkTimersAndRaiseTheBodyPartEvent) {
     ASSERT_NE(s.form, nullptr);
     s.Script(kHurtKeys);
     s.Frame();
+    AttackMarkDesc timed;
+    timed.type = 12;
+    timed.timeLimit = 130.0f;
+    timed.ownCollision = 0;
+    s.form->CreateAttackMark(5, timed, 0.0f);
+    AttackMark* mark = s.form->GetAttackMark(5);
+    ASSERT_NE(mark, nullptr);
+    ASSERT_FALSE(mark->GetBorderMarks().empty());
+    const float before = mark->GetBorderMarks().front()->GetRemaining();
     s.events.events.clear();
+    s.enemy->SetMaxHitPoints(1000.0f);
+    s.enemy->SetHitPoints(1000.0f);
     Shoot(s, 20, PlayerShot(1.0f));
+    EXPECT_FLOAT_EQ(mark->GetBorderMarks().front()->GetRemaining(), before - 30.0f);
     Shoot(s, 20, PlayerShot(1.0f, 1));
+    EXPECT_FLOAT_EQ(mark->GetBorderMarks().front()->GetRemaining(), before - 30.0f)
+        << "a quiet shot keeps it";
+    Shoot(s, 2, PlayerShot(1.0f, 1));
+    EXPECT_FLOAT_EQ(mark->GetBorderMarks().front()->GetRemaining(), before - 30.0f) << "so does the head";
     EXPECT_EQ(std::count(s.events.events.begin(), s.events.events.end(), 16), 1)
         << "the quiet shot raises none";
 }
