@@ -147,6 +147,13 @@ void SetScriptGlobalNumber(const char* name, double value) {
     EndSet(state);
 }
 
+void SetScriptGlobalBool(const char* name, bool value) {
+    lua_State* state = BeginSet(name);
+    if (state == nullptr) return;
+    lua_pushboolean(state, value ? 1 : 0);
+    EndSet(state);
+}
+
 void SetScriptGlobalString(const char* name, const char* text) {
     lua_State* state = BeginSet(name);
     if (state == nullptr) return;

@@ -35,6 +35,7 @@ float EvalScriptReturnNumber(const char* expression, float defaultValue);
 
 void SetScriptGlobalInt(const char* name, int32_t value);
 void SetScriptGlobalNumber(const char* name, double value);
+void SetScriptGlobalBool(const char* name, bool value);
 void SetScriptGlobalString(const char* name, const char* text);
 void SetScriptGlobalNil(const char* name);
 

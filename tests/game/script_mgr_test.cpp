@@ -214,6 +214,15 @@ TEST_F(ScriptMgrTest, SettersStoreNumbersAndStrings) {
     EXPECT_TRUE(IsScriptGlobalNil("S_STR"));
 }
 
+TEST_F(ScriptMgrTest, TheBoolSetterStoresLuaBooleans) {
+    SetScriptGlobalBool("S_YES", true);
+    SetScriptGlobalBool("S_NO", false);
+    EXPECT_TRUE(Holds("S_YES == true and S_NO == false and type(S_NO) == 'boolean'"));
+    EXPECT_TRUE(GetScriptGlobalBool("S_YES"));
+    EXPECT_FALSE(GetScriptGlobalBool("S_NO"));
+    EXPECT_FALSE(IsScriptGlobalNil("S_NO"));
+}
+
 TEST_F(ScriptMgrTest, EvalReturnValueReadsTheExpressionOrTheDefault) {
     ASSERT_TRUE(RunScriptString("T = { 10, 2.7, 'x' }"));
     const int32_t seven = 7;

@@ -44,7 +44,16 @@ const SoldierFormTraits& E01Traits() {
                                           .ignoresDamageOnAttack = false,
                                           .hasShotReactionSwitch = true,
                                           .hasExplosionDeathFlag = true,
-                                          .shieldKeyForm = "E01"};
+                                          .shieldKeyForm = "E01",
+                                          .landingVolumeScale = 1.0f,
+                                          .landingVolumeFloor = 0.4f,
+                                          .explodeVolumeScale = 0.75f,
+                                          .bodyShotDamageBonus = 5.0f,
+                                          .quietExplosionScene = true,
+                                          .notifiesWeaponKills = true,
+                                          .raisesKillAchievement = true,
+                                          .laserSightFalls = true,
+                                          .shieldBlocksHurts = true};
     return traits;
 }
 
@@ -93,18 +102,13 @@ EnemyForm_E01::~EnemyForm_E01() {
         m_FlyingHeadBody->Release();
         m_FlyingHeadBody = nullptr;
     }
+    RestoreImpactGravity();
     delete m_EnemyShield;
     m_EnemyShield = nullptr;
     // The stubs stop reaching this form before it goes.
     SetAttrHooks(nullptr, nullptr);
     m_DrawHook.Free();
     m_RestoreHook.Free();
-}
-
-void EnemyForm_E01::Main() {
-    SyncMoveMotion();
-    UpdateFootstepEffects();
-    EnemyForm_Humanoid::Main();
 }
 
 void EnemyForm_E01::CopyLookTo(EntityObj* target) const {

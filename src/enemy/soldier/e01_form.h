@@ -3,13 +3,16 @@
 // This unit holds what the soldier is made of: its fields, construction and teardown, the light
 // gun on the -X forearm, the mounted eye effects, the hit bodies of its body-part table, the
 // transform operations, the attack and feign-attack entry points, the attack-mark anchor, the scar
-// draw hooks, the motion table (e01_motion_select.cpp) and the walk steps (e01_footsteps.cpp).
+// draw hooks, the motion table (e01_motion_select.cpp), the walk steps (e01_footsteps.cpp), the
+// behaviour (e01_behaviour.cpp), the shot reactions (e01_hits.cpp), the hurt performers
+// (e01_hurts.cpp), the script procedures (e01_procs.cpp) and the death blow (e01_explode.cpp).
 #pragma once
 
 #include <cstdint>
 #include <map>
 
 #include "enemy/enemy_form_humanoid.h"
+#include "enemy/shot_record.h"
 #include "enemy/soldier/e01_fire_enable.h"
 #include "enemy/soldier/e01_script.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -55,6 +58,16 @@ struct SoldierFormTraits {
     bool hasShotReactionSwitch;  // OnShot can be switched off
     bool hasExplosionDeathFlag;
     const char* shieldKeyForm;  // "E01" / "E03": the form name in the shield keys
+    // Landing footsteps: volume scale and floor; explosion sound: volume scale and near volume.
+    float landingVolumeScale;
+    float landingVolumeFloor;
+    float explodeVolumeScale;
+    float bodyShotDamageBonus;  // added to the body-shot damage
+    bool quietExplosionScene;   // stage 1, scene 4 plays the explosion at 0.35
+    bool notifiesWeaponKills;   // stage 1, scene 4 kills reach both players' weapons
+    bool raisesKillAchievement;
+    bool laserSightFalls;    // laser-sight kills fall with their own motions into the fallen state
+    bool shieldBlocksHurts;  // a bound shield switches hurts off until it is unbound
 };
 
 const SoldierFormTraits& E01Traits();
@@ -75,25 +88,24 @@ public:
     // Humanoid operations.
     void CreateParts() override;
     void CreateBodyPartCollisions() override;
-    void UpdateBehaviour() override {}
+    void UpdateBehaviour() override;
     // (motion kind, direction, aim variant, pose); see e01_motion_select.cpp.
     KaMotion* GetActionMotion(int32_t kind, float direction, int32_t aim, int32_t pose) override;
-    // Hit reactions, script procedures, the explosion effects and the aim pose keep the humanoid's
-    // behaviour for now; the soldier's own versions take these slots.
+    // The soldier's blast and the aim pose keep the humanoid's behaviour for now; their own
+    // versions take these slots.
     void SpawnExplosion(float scale, const KaVector& offset) override {
         EnemyForm_Humanoid::SpawnExplosion(scale, offset);
     }
-    bool QueryFormFlagA() override { return EnemyForm_Humanoid::QueryFormFlagA(); }
     void AdjustPose() override { EnemyForm_Humanoid::AdjustPose(); }
-    void PlayExplodeSe() override { EnemyForm_Humanoid::PlayExplodeSe(); }
-    void OnShot(int32_t rayType, const Contact& contact, void* shot) override {
-        EnemyForm_Humanoid::OnShot(rayType, contact, shot);
-    }
-    void OnDefeated() override { EnemyForm_Humanoid::OnDefeated(); }
-    void CallProc(int32_t proc) override { EnemyForm_Humanoid::CallProc(proc); }
-    bool IsHighLightFinished() override { return EnemyForm_Humanoid::IsHighLightFinished(); }
-    bool IsHurtPlayEnded() override { return EnemyForm_Humanoid::IsHurtPlayEnded(); }
-    void BreakEnemy() override { EnemyForm_Humanoid::BreakEnemy(); }
+    // True while a hurt runs (e01_hits.cpp).
+    bool QueryFormFlagA() override;
+    void PlayExplodeSe() override;
+    void OnShot(int32_t rayType, const Contact& contact, void* shot) override;
+    void OnDefeated() override;
+    void CallProc(int32_t proc) override;
+    bool IsHighLightFinished() override;
+    bool IsHurtPlayEnded() override;
+    void BreakEnemy() override;
     // Footstep cues of the walk cycle; the behaviour calls it in its walking states.
     virtual void UpdateFootstepSound();
     // The body part a scar mesh belongs to, as a node.
@@ -112,7 +124,7 @@ public:
     void GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) override;
     int32_t GetBodyPartNode(int32_t bodyPart) override;
     void GetAttackMarkAnchor(int32_t bodyPart, EntityObj** entity, int32_t* node, KaMatrix* matrix) override;
-    void Explode(int32_t /*kind*/) override {}
+    void Explode(int32_t kind) override;
 
     // Fire enable and the script controls.
     bool IsFireEnabled() const override { return m_BulletEmission != 0; }
@@ -136,6 +148,26 @@ public:
     void UpdateFootstepEffects();
     static D3DXMATRIX* GetBoneMatrixFromQuaternion(D3DXMATRIX* out, const D3DXQUATERNION& q);
 
+    // Hurt performers (e01_hurts.cpp). Types 0..5; any other type only keeps the bookkeeping.
+    void PerformHurt(int32_t type);
+    void PerformHurtSnipe(int32_t type);
+    void PerformAttackHurt();
+    // The current hurt cool-down; the stored one then grows by its delta up to its maximum.
+    float GrowHurtCoolDown();
+    // Landing footsteps on the landing motions (e01_behaviour.cpp).
+    void UpdateLandingSound();
+    // The attribute word of every hit body and ragdoll body.
+    void SetBodiesAttribute(uint32_t attribute);
+    // The ragdoll, its pose step, the laser-sight effect and the flying head are the ragdoll
+    // code's; until it lands these do nothing.
+    virtual void SetRagdoll(bool /*on*/) {}
+    virtual void SetImpactRagdoll(bool /*on*/) {}
+    virtual void SyncRagdollPose() {}
+    virtual void AttachLaserSightEffect() {}
+    virtual void SpawnFlyingHead() {}
+    // Puts the world's gravity back when an impact lowered it and has not restored it yet.
+    void RestoreImpactGravity();
+
     // Read-outs.
     int32_t GetStoredSpeedClass() const { return m_SpeedClass; }
     float GetLastWalkFrame() const { return m_LastWalkFrame; }
@@ -158,6 +190,33 @@ public:
     float GetDeathBreakingThreshold() const { return m_DeathBreakingThreshold; }
     float GetScriptBreakingThreshold() const { return m_ScriptBreakingThreshold; }
     float GetFadeOutTimer() const { return m_FadeOutTimer; }
+    int32_t GetPreviousHurtType() const { return m_PreviousHurtType; }
+    int32_t GetHurtCounter() const { return m_HurtCounter; }
+    float GetHurtEndTime() const { return m_HurtEndTime; }
+    float GetHurtFrameLength() const { return m_HurtFrameLength; }
+    KaMotion* GetHurtMotion() const { return m_HurtMotion; }
+    bool IsHurtEnabled() const { return m_HurtEnabled != 0; }
+    bool IsLegHurtEnabled() const { return m_LegHurtEnabled != 0; }
+    bool IsWholeBodyHurtEnabled() const { return m_WholeBodyHurtEnabled != 0; }
+    bool IsWeaponFeignRunning() const { return m_WeaponFeignRunning != 0; }
+    bool IsRagdollOn() const { return m_RagdollOn != 0; }
+    bool AreShotReactionsEnabled() const { return m_ShotReactions != 0; }
+    bool IsLaserSightKill() const { return m_LaserSightKill != 0; }
+    bool IsExplosionDeath() const { return m_ExplosionDeath != 0; }
+    bool IsFallingSkipped() const { return m_FallingSkip != 0; }
+    bool IsExplodeSeEnabled() const { return m_ExplodeSeEnabled != 0; }
+    bool IsLandingSoundPending() const { return m_LandingSoundPending != 0; }
+    bool HasDeadMotionLimit() const { return m_DeadMotionLimit != 0; }
+    KaMotion* GetDeadMotionLimitMotion() const { return m_DeadMotionLimitMotion; }
+    float GetFallingStartFrame() const { return m_FallingStartFrame; }
+    const D3DXVECTOR3& GetFallVelocity(int32_t i) const { return m_FallVelocity[i == 1 ? 1 : 0]; }
+    const float* GetLastHitOffset() const { return m_LastHitOffset; }
+    int32_t GetLastHitPart() const { return m_LastHitPart; }
+    int32_t GetLastShooterKind() const { return m_LastShooterKind; }
+    const float* GetLastShotDirection() const { return m_LastShotDirection; }
+    EnemyShield* GetEnemyShield() const { return m_EnemyShield; }
+    float GetImpactElapsed() const { return m_ImpactElapsed; }
+    bool IsImpactGravityLowered() const { return m_ImpactGravityLowered != 0; }
     int32_t GetHeadShoulderWaistLink() const { return m_LinkOn; }
     float GetHeadShoulderWaistWeight() const { return m_LinkWeight; }
     int32_t GetHeadLookAt() const { return m_LookAtOn; }
@@ -182,6 +241,50 @@ protected:
     void PlayBaseMotion(KaMotion* motion);
     // A dust emitter of the common effect on the foot's node.
     void SpawnFootDust(int32_t foot, int32_t effect);
+
+    // Behaviour steps (e01_behaviour.cpp).
+    void UpdateTransformIn();
+    void UpdateMoving();
+    void UpdateAttackIn();
+    void UpdateAttacking();
+    void UpdateAttackOut();
+    void UpdateFallingDown();
+    void UpdateFallen();
+    void UpdateTransformDead();
+    void UpdateExplosionWave();
+    void UpdateImpact();
+    // The fade of the last 50 frames of t, with the attribute change when it crosses half alpha.
+    void FadeStep(float t, float step);
+    // The darkening between t = 80 and t = 50.
+    void DarkenStep(float t);
+    void RotationsOff();
+    void RestartWeaponFeign();
+    // Distance from the camera to the hips in the world.
+    float DistanceFromCameraToHips();
+    // The random part of a hurt length and the cool-down rule (e01_hurts.cpp).
+    float UpBodyHurtLength(KaMotion* motion, MotionSlot* slot);
+    float ApplyHurtCoolDown(float length);
+    bool InAttackStates() const;
+    // Overlay records: the delayed upper-body blend and the short leg or arm hurt.
+    MotionSlot HurtBlendSlot(KaMotion* motion) const;
+    MotionSlot HurtShortSlot(KaMotion* motion) const;
+    void PlayBaseSlotHurt(KaMotion* motion);
+    void StartWholeBodyHurt(int32_t type, bool randomLength);
+    void PerformLegHurt(int32_t type);
+    void PerformRunningHurt(int32_t type, int32_t motionIndex);
+    // The camera lies on the soldier's -X side, more than `angleLimit` off its front.
+    bool IsCameraOnMinusSide(float angleLimit) const;
+    void PlaceScarEffect(int32_t scar);
+    // Shot reaction steps (e01_hits.cpp).
+    void ReactToShot(const Contact& contact, ShotRecord* shot);
+    int32_t ChooseHurtType(int32_t sideType);
+    // Procedures (e01_procs.cpp).
+    void MoveByScriptOffset();
+    void UnbindCameraNode();
+    void BindShield();
+    void UnbindShield();
+    // Explode steps (e01_explode.cpp).
+    void StartFall(KaMotion* current, bool special);
 
     using DrawThunk = CallbackThunk<int32_t(const XwObject*, const XwSubMesh*, XwDrawState*)>;
 
@@ -257,6 +360,9 @@ protected:
     EnemyShield* m_EnemyShield = nullptr;
     int32_t m_ShotReactions = 1;  // E01 only
     int32_t m_FallingSkip = 0;
+    float m_ImpactElapsed = 0.0f;
+    int32_t m_ImpactGravityLowered = 0;
+    float m_ImpactGravityDrop = 0.0f;
     int32_t m_EyeMounts[kSoldierMaxEyes] = {-1, -1, -1, -1};
 };
 

@@ -4,8 +4,10 @@
 
 #include "enemy/enemy_enums.h"
 #include "enemy/soldier/e01_form.h"
+#include "enemy/soldier/e01_pickers.h"
 #include "game/data_mgr.h"
 #include "scene/entity/motion_slot.h"
+#include "scenegfx/math/ka_random.h"
 
 using namespace enemy;
 
@@ -196,7 +198,18 @@ int32_t EnemyForm_E01::GetSpeedClass() const {
 
 KaMotion* EnemyForm_E01::GetActionMotion(int32_t kind, float /*direction*/, int32_t aim, int32_t pose) {
     if (pose == -1) pose = GetEnemy() != nullptr ? GetEnemy()->GetPose() : -1;
-    const int32_t index = E01MotionIndex(kind, GetSpeedClass(), pose, aim);
+    const int32_t speedClass = GetSpeedClass();
+    if (kind == EFS_FALLING_DOWN) {
+        E01FallingDownPicker picker = E01FallingDownPicker::Run;
+        if (e01_motions::Crouching(pose))
+            picker = KaMathRandInt(2) == 1 ? E01FallingDownPicker::CrouchBack
+                                           : E01FallingDownPicker::CrouchForward;
+        else if (speedClass == kE01SpeedStand)
+            picker =
+                KaMathRandInt(2) == 1 ? E01FallingDownPicker::StandBack : E01FallingDownPicker::StandForward;
+        return DataMgr_GetNodeMotion(kE01MotionBank, PickFallingDownMotion(GetTypeId(), picker));
+    }
+    const int32_t index = E01MotionIndex(kind, speedClass, pose, aim);
     return index != kE01NoMotion ? DataMgr_GetNodeMotion(kE01MotionBank, index) : nullptr;
 }
 

@@ -19,5 +19,5 @@ int32_t E01SpeedClass(float speed, int32_t storedClass);
 
 // The bank-16 index of the motion for (kind, speed class, pose, aim variant), kE01NoMotion for none.
 // Aim -1 counts as 0; other variants outside 0..8 give none where the table reads the variant.
-// Kind 6 (falling down) is chosen by the falling-down pickers, not by this table.
+// Kind 6 (falling down) is chosen by the falling-down pickers (e01_pickers.h), not by this table.
 int32_t E01MotionIndex(int32_t kind, int32_t speedClass, int32_t pose, int32_t aim);

@@ -16,7 +16,16 @@ const SoldierFormTraits& E03Traits() {
                                           .ignoresDamageOnAttack = true,
                                           .hasShotReactionSwitch = false,
                                           .hasExplosionDeathFlag = false,
-                                          .shieldKeyForm = "E03"};
+                                          .shieldKeyForm = "E03",
+                                          .landingVolumeScale = 1.2f,
+                                          .landingVolumeFloor = 0.7f,
+                                          .explodeVolumeScale = 0.65f,
+                                          .bodyShotDamageBonus = 0.0f,
+                                          .quietExplosionScene = false,
+                                          .notifiesWeaponKills = false,
+                                          .raisesKillAchievement = false,
+                                          .laserSightFalls = false,
+                                          .shieldBlocksHurts = false};
     return traits;
 }
 

@@ -74,7 +74,7 @@ public:
     ~HumanoidPlayerSide() override;
 
     int32_t IsPlaying(int32_t, int32_t) override { return 1; }
-    int32_t GetPlayingSide(int32_t, int32_t) override { return 2; }
+    int32_t GetPlayingSide(int32_t, int32_t) override { return playingSide; }
     int32_t GetPowerUpWeapon(int32_t player) override { return player == 0 || player == 1 ? powerUp[player] : -1; }
     int32_t GetAllyCannonPlayer() override { return cannonPlayer; }
     void Command(int32_t player, int32_t command, int32_t value, int32_t type, int32_t index) override {
@@ -98,6 +98,7 @@ public:
     int32_t CountCommands(int32_t player, int32_t command) const;
     int32_t ScoreOf(int32_t player) const;
 
+    int32_t playingSide = 2;  // both players
     int32_t powerUp[2] = {-1, -1};
     int32_t weaponKind[2] = {0, 0};
     int32_t cannonPlayer = 2;

@@ -30,19 +30,22 @@ std::vector<std::vector<uint8_t>> VehicleBankEntries(int32_t entries, const std:
 
 std::vector<FormBenchBank> VehicleBanks(int32_t type) {
     const std::vector<std::vector<uint8_t>> c01 = VehicleBankEntries(9, {2, 3, 4, 5, 8});
+    // The cars that break into soldiers also hold the soldiers' motion bank: a soldier removes
+    // itself once that bank is gone.
+    const std::vector<std::vector<uint8_t>> soldier = VehicleBankEntries(1, {});
     switch (type) {
         case 43:
-            return {{28, c01}};
+            return {{28, c01}, {16, soldier}};
         case 44:
             return {{29, VehicleBankEntries(10, {2, 3, 4, 5, 6, 7, 8, 9})}};
         case 45:
-            return {{30, VehicleBankEntries(1, {})}, {28, c01}};
+            return {{30, VehicleBankEntries(1, {})}, {28, c01}, {16, soldier}};
         case 46:
             return {{31, VehicleBankEntries(1, {})}};
         case 47:
             return {{25, VehicleBankEntries(1, {})}};
         case 48:
-            return {{33, VehicleBankEntries(7, {2, 3, 4, 5, 6})}};
+            return {{33, VehicleBankEntries(7, {2, 3, 4, 5, 6})}, {16, soldier}};
         case 50:
             return {{8, VehicleBankEntries(1, {})}};
         case 51:

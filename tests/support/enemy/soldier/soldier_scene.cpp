@@ -4,15 +4,16 @@
 
 #include <algorithm>
 
+#include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_mgr.h"
 #include "enemy/soldier/e01_form.h"
+#include "enemy/soldier/e01_pickers.h"
 #include "game/data_mgr.h"
 #include "game/game_statistics.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
-#include "datakit/xw_container_writer.h"
 
 namespace testsupport {
 
@@ -24,8 +25,21 @@ std::vector<SoldierMotion> DefaultSoldierMotions() {
     return motions;
 }
 
+std::vector<SoldierMotion> BehaviourSoldierMotions() {
+    std::vector<SoldierMotion> motions = DefaultSoldierMotions();
+    for (SoldierMotion& m : motions)
+        if (m.index == 185) m.length = 100.0f;  // a transform-in long enough for both debut steps
+    // The special motion 17 moves the root (node 1) along x: 2 over its length.
+    motions.push_back(SoldierMotion{17, 1, 40.0f, 2.0f, 0});
+    for (int32_t index :
+         {3,  4,  5,  37, 53, 54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  67,  68,  69, 70,
+          71, 86, 93, 94, 99, 100, 140, 142, 143, 144, 166, 168, 171, 172, 178, 180, 195, 236, 237})
+        motions.push_back(SoldierMotion{index, 2, 20.0f + static_cast<float>(index) / 10.0f, 1.0f, 0});
+    return motions;
+}
+
 std::vector<int32_t> SoldierCommonEffects() {
-    return {96, 293, 327, 328, 329};
+    return {96, 155, 192, 293, 327, 328, 329};
 }
 
 KaMotion* SoldierMotionAt(int32_t index) {
@@ -34,6 +48,8 @@ KaMotion* SoldierMotionAt(int32_t index) {
 
 SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at,
                            const SceneNodeRotation& turn) {
+    // Every scene starts the motion pickers as a new run does, whatever ran before.
+    ResetE01Pickers();
     rig.SetDelta(1.0f);
     rig.Script(
         "ENEMY_HIT_EFFECT_DELAY_FRAME = 10 CHAIN_CREATE_SPARK_DIST = 20 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = "

@@ -36,17 +36,21 @@ struct SoldierMotion {
 // length of its own (20 + index / 10 frames) and node 2 moving along x (the root stays, so the
 // enemy's velocity is the tests' own).
 std::vector<SoldierMotion> DefaultSoldierMotions();
-// The common effects of the soldiers (eyes and foot dust).
+// The defaults with the attack, hurt, landing, special and falling-down motions the behaviour
+// plays (each 20 + index / 10 frames), a transform-in (185) of 100 frames and the special 17
+// (40 frames) moving the root node 1 by 2 along x.
+std::vector<SoldierMotion> BehaviourSoldierMotions();
+// The common effects of the soldiers (eyes, blast, scars and foot dust).
 std::vector<int32_t> SoldierCommonEffects();
 // A motion of the motion bank; null when absent.
 KaMotion* SoldierMotionAt(int32_t index);
 
 class SoldierScene {
 public:
-    // Sets the soldier keys the construction reads (hurt cool-down base 12, ragdoll mass 3 and
-    // threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube (bank 0)
-    // and the soldier banks with `motions`, then creates the soldier of `type` at `at` turned by `turn` (HP
-    // 100 of 100, registered with the enemy manager as id 1) and runs one frame.
+    // Resets the motion pickers, sets the soldier keys the construction reads (hurt cool-down base 12,
+    // ragdoll mass 3 and threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube
+    // (bank 0) and the soldier banks with `motions`, then creates the soldier of `type` at `at` turned by
+    // `turn` (HP 100 of 100, registered with the enemy manager as id 1) and runs one frame.
     explicit SoldierScene(int32_t type = 1,
                           const std::vector<SoldierMotion>& motions = DefaultSoldierMotions(),
                           const KaVector& at = KaVector{0.0f, 0.0f, 0.0f, 1.0f},
