@@ -41,14 +41,24 @@ void AttackPhaseMachine::SetMotionInfo(int32_t phase, const AttackPhaseSlot& slo
 
 void AttackPhaseMachine::Step(EnemyForm* form) {
     if (form == nullptr) return;
-    EntityObj* main = form->GetEntity(0);
-    const bool hasMotion = main != nullptr && main->GetMotion() != nullptr;
-    const bool finished = hasMotion && main->IsMotionFinished();
+    FollowLink(form);
+    TryEnter(form, m_Request);
+}
+
+bool AttackPhaseMachine::FollowLink(EnemyForm* form) {
     const int32_t link = GetLink(m_Phase);
-    if (link != 0 && finished) m_Request = link;
-    if (m_Request == m_Phase) return;
-    const AttackPhaseSlot& slot = m_Slots[static_cast<size_t>(m_Request)];
-    if (hasMotion && !finished && main->GetMotionFrame() > kAttackPhaseWaitFrame && !slot.interrupt) return;
+    if (link == 0) return false;
+    EntityObj* main = form != nullptr ? form->GetEntity(0) : nullptr;
+    if (main != nullptr && main->GetMotion() != nullptr && main->IsMotionFinished()) m_Request = link;
+    return true;
+}
+
+bool AttackPhaseMachine::TryEnter(EnemyForm* form, int32_t phase) {
+    if (form == nullptr || phase == m_Phase || phase < 0 || phase >= GetSlotCount()) return false;
+    EntityObj* main = form->GetEntity(0);
+    const bool running = main != nullptr && main->GetMotion() != nullptr && !main->IsMotionFinished();
+    const AttackPhaseSlot& slot = m_Slots[static_cast<size_t>(phase)];
+    if (running && main->GetMotionFrame() > kAttackPhaseWaitFrame && !slot.interrupt) return false;
     if (slot.bank != -1 && slot.index != -1) {
         if (main != nullptr) main->StopOverlayMotions();
         KaMotion* motion = DataMgr_GetNodeMotion(slot.bank, slot.index);
@@ -60,8 +70,9 @@ void AttackPhaseMachine::Step(EnemyForm* form) {
         form->SetMotionFrame(slot.startFrame);
         form->SetMotionSpeed(slot.speed);
     }
-    m_Phase = m_Request;
+    m_Phase = phase;
     if (m_EnterAction) m_EnterAction(m_Phase);
+    return true;
 }
 
 }  // namespace enemy

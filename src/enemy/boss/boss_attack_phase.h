@@ -49,10 +49,14 @@ public:
     void SetLink(int32_t phase, int32_t next);
     void SetMotionInfo(int32_t phase, const AttackPhaseSlot& slot);
 
-    // One frame on the form: a finished motion follows the current phase's link, then the request
-    // is taken when it differs and the running motion allows it; entering a phase with a motion
-    // stops the overlays and plays it with a 5-frame blend, then runs the enter action.
+    // One frame on the form: FollowLink, then TryEnter with the request.
     void Step(EnemyForm* form);
+    // While the current phase has a link (true), a finished motion makes the link the request.
+    bool FollowLink(EnemyForm* form);
+    // Enters the phase when it differs from the current one and the running motion allows it;
+    // with a motion, stops the overlays and plays it with a 5-frame blend, then runs the enter
+    // action. True when the phase changed.
+    bool TryEnter(EnemyForm* form, int32_t phase);
 
     void SetEnterAction(EnterAction action) { m_EnterAction = std::move(action); }
 

@@ -216,14 +216,14 @@ void EnemyForm_SANDTYRANNUS::SetCannonOpen(int32_t index, int32_t open) {
 
 void EnemyForm_SANDTYRANNUS::SetAttackPhaseMotionInfo(int32_t phase, bool interruptible, int32_t bank, int32_t motion,
                                                       bool loop, float startFrame, float speed) {
-    BossAttackPhaseSlot slot;
-    slot.interruptible = interruptible ? 1 : 0;
+    enemy::AttackPhaseSlot slot;
+    slot.interrupt = interruptible;
     slot.bank = bank;
-    slot.motion = motion;
+    slot.index = motion;
     slot.loop = loop;
     slot.startFrame = startFrame;
     slot.speed = speed;
-    m_Phases.SetSlot(phase, slot);
+    m_Phases.SetMotionInfo(phase, slot);
 }
 
 void EnemyForm_SANDTYRANNUS::SetMotionBlendInfo(int32_t key, int32_t bank, int32_t motion, float fadeIn,
@@ -277,7 +277,7 @@ void EnemyForm_SANDTYRANNUS::Turn(int32_t degrees) {
 }
 
 void EnemyForm_SANDTYRANNUS::UpdateAttackPhase() {
-    if (m_Phases.ApplyLink(this)) ShadowMgr_SetOrthoProjection(96.0f, 48.0f, 0);
+    if (m_Phases.FollowLink(this)) ShadowMgr_SetOrthoProjection(96.0f, 48.0f, 0);
     ChangeAttackPhase(m_Phases.GetRequest());
     if (m_CannonSet != nullptr) {
         if (GetAttackPhase() == AP_SIDE_RIGHT) m_CannonSet->SetSide(kSandTyrannusLeftSide);
@@ -286,7 +286,7 @@ void EnemyForm_SANDTYRANNUS::UpdateAttackPhase() {
 }
 
 void EnemyForm_SANDTYRANNUS::ChangeAttackPhase(int32_t phase) {
-    if (m_Phases.ChangeTo(this, phase)) RunPhaseEnterEffects(phase);
+    if (m_Phases.TryEnter(this, phase)) RunPhaseEnterEffects(phase);
 }
 
 void EnemyForm_SANDTYRANNUS::RunPhaseEnterEffects(int32_t phase) {

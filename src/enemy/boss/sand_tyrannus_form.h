@@ -10,7 +10,7 @@
 
 #include "enemy/boss/sand_tyrannus_cannon.h"
 #include "enemy/boss/sand_tyrannus_enums.h"
-#include "enemy/boss/sand_tyrannus_phase_switch.h"
+#include "enemy/boss/boss_attack_phase.h"
 #include "enemy/enemy_form_humanoid.h"
 #include "enemy/enemy_form_humanoid_body_part.h"
 #include "platform/d3d9/d3dx_math.h"
@@ -130,9 +130,9 @@ public:
     void UpdateFootDust();
     void UpdateCannonAim();
 
-    int32_t GetAttackPhase() const { return m_Phases.GetCurrent(); }
+    int32_t GetAttackPhase() const { return m_Phases.GetPhase(); }
     int32_t GetAttackPhaseReq() const { return m_Phases.GetRequest(); }
-    const BossPhaseSwitch& GetPhases() const { return m_Phases; }
+    const enemy::AttackPhaseMachine& GetPhases() const { return m_Phases; }
     int32_t GetPhaseState() const { return m_PhaseState; }
     SandTyrannusCameraTrace* GetCameraTrace() const { return m_CameraTrace.get(); }
     UIHPGauge* GetHpGauge() const { return m_HpGauge; }
@@ -163,7 +163,7 @@ private:
 
     std::unique_ptr<SandTyrannusCameraTrace> m_CameraTrace;
     int32_t m_PhaseState = 0;
-    BossPhaseSwitch m_Phases;
+    enemy::AttackPhaseMachine m_Phases;
     UIHPGauge* m_HpGauge = nullptr;
     KaVector m_ProbePoint{0.0f, 0.0f, 0.0f, 1.0f};
     float m_GroundHeight = 0.0f;

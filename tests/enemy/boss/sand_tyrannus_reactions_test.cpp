@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "scene/node/entity_node_binder.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "app/frame_timer.h"
 #include "enemy/boss/sand_tyrannus_form.h"
 #include "enemy/boss/sand_tyrannus_script.h"

@@ -30,6 +30,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "support/framework/print_capture.h"
 #include "support/vfx/shock_wave_switch.h"
 #include "ui/hud/ui_hp_gauge.h"

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "scene/node/entity_node_binder.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "enemy/boss/tyrantor_boss_gauge.h"
 #include "enemy/boss/tyrantor_bullet_light_gun.h"
 #include "enemy/boss/tyrantor_form.h"
