@@ -9,6 +9,22 @@ constexpr const char* kConfig = R"(-- Frame-time report threshold in microsecond
 LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000
 LONG_TIME_CONSUMING_AUTO_PAUSE = false
 
+-- Auto play's simulated gunner: aim speed in pixels a frame, frames between aim changes,
+-- accuracy in percent and the largest aim offset in pixels.
+AUTOPLAY_NORMAL_MOVE_SPEED = 24
+AUTOPLAY_NORMAL_MOVE_CYCLE = 10
+AUTOPLAY_NORMAL_MOVE_ACCURACY = 90
+AUTOPLAY_NORMAL_OFFSET_MAX = 4
+
+-- Seconds the stage select waits before it picks the next stage by itself (select off).
+AUTO_SELECT_STAGE1_WAIT_TIME = 2
+AUTO_SELECT_STAGE2_WAIT_TIME = 2
+AUTO_SELECT_STAGE3_WAIT_TIME = 2
+AUTO_SELECT_STAGE4_WAIT_TIME = 2
+
+-- Achievement targets; the sample set has none.
+AchievementTargetNumber = {}
+
 -- Coroutines that scripts start with StartCoroutine run one step per unpaused frame.
 COROUTINES = COROUTINES or {}
 
@@ -35,6 +51,16 @@ end
 constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
 ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
+
+-- Breakable props: hit points by player count and starting difficulty level, and the score.
+BreakableCrate_Difficulty_Tbl = {
+  Hp = { { [0] = 20, 20, 20, 20, 20, 20 }, { [0] = 30, 30, 30, 30, 30, 30 } },
+  Score = 50,
+}
+BreakableOildrum_Difficulty_Tbl = {
+  Hp = { { [0] = 30, 30, 30, 30, 30, 30 }, { [0] = 40, 40, 40, 40, 40, 40 } },
+  Score = 80,
+}
 )";
 
 constexpr const char* kBank = R"(-- The banks of each stage, loaded when the stage starts.

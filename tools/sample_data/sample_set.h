@@ -38,6 +38,9 @@ void WriteSound(SampleWriter& out);
 // Textures and collision files the world layers read at start-up.
 void WriteWorldFiles(SampleWriter& out);
 void WriteMovies(SampleWriter& out);
+// Stage 1: its banks, the props' banks and its script.
+void WriteStageOne(SampleWriter& out);
+std::string StageOneScript();
 // ShellData/ beside the program folder; an existing file is kept.
 void WriteShellData(const std::filesystem::path& programFolder);
 
