@@ -10,8 +10,8 @@ namespace {
 constexpr const char* kStageOne = R"(-- Stage 1 of the sample set.
 local ENEMY_COMMON = 0
 local BODY = 0x10000
-local WAVE_FRAMES = 150
-local SHOT_PERIOD = 40
+local WAVE_FRAMES = 90
+local SHOT_PERIOD = 30
 
 local function Wait(frames)
   for i = 1, frames do coroutine.yield() end
