@@ -168,6 +168,8 @@ TEST(SampleStage, DISABLED_AutoPlayPlaysStageOneToItsResultAndTheScriptEndsThePr
     // The shell's side is drained while the program runs; the program ends by itself.
     const auto end = std::chrono::steady_clock::now() + kRunLimit;
     bool connected = shell.Accept(60000);
+    // Credits for the auto-play gunner to start with.
+    if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
     while (connected && waitpid(child, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
         testsupport::ShellPacket packet;
         shell.Read(&packet, 500);
