@@ -151,9 +151,9 @@ DigestScore LastDigest(const std::vector<std::string>& lines) {
     return last;
 }
 
-// Off by default: on the software renderer a stage frame takes most of a second (the
-// anti-aliasing blend-weight pass dominates), so the run lasts many minutes, beyond the suite's
-// time limits. Run it with --gtest_also_run_disabled_tests.
+// Off by default: on the software renderer a stage frame takes a few hundred milliseconds, so the
+// run lasts minutes, beyond the suite's time limits; and auto play does not score yet. Run it with
+// --gtest_also_run_disabled_tests.
 TEST(SampleStage, DISABLED_AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
