@@ -254,7 +254,7 @@ TEST(SampleData, EveryFilePassesTheGamesChecks) {
 
     lua_State* lua = luaL_newstate();
     const std::vector<fs::path> scripts = FilesIn(data / "script", ".lua");
-    EXPECT_EQ(scripts.size(), 6u);
+    EXPECT_EQ(scripts.size(), 7u);  // the six configuration scripts and stage 1
     for (const fs::path& script : scripts) {
         const std::string text = ReadFile(script);
         EXPECT_EQ(luaL_loadbuffer(lua, text.data(), text.size(), script.c_str()), 0) << lua_tostring(lua, -1);

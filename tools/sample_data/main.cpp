@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         sampledata::WriteSound(out);
         sampledata::WriteMovies(out);
         sampledata::WriteWorldFiles(out);
+        sampledata::WriteStageOne(out);
         sampledata::WriteShellData(folder);
         sampledata::WriteRanking(folder);
         out.Write(sampledata::kMarkerPath, std::string(kMarkerText));

@@ -9,6 +9,38 @@ constexpr const char* kConfig = R"(-- Frame-time report threshold in microsecond
 LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000
 LONG_TIME_CONSUMING_AUTO_PAUSE = false
 
+-- Auto play's simulated gunner: aim speed in pixels a frame, frames between aim changes,
+-- accuracy in percent and the largest aim offset in pixels.
+AUTOPLAY_NORMAL_MOVE_SPEED = 24
+AUTOPLAY_NORMAL_MOVE_CYCLE = 10
+AUTOPLAY_NORMAL_MOVE_ACCURACY = 90
+AUTOPLAY_NORMAL_OFFSET_MAX = 4
+
+-- Seconds the stage select waits before it picks the next stage by itself (select off).
+AUTO_SELECT_STAGE1_WAIT_TIME = 1
+AUTO_SELECT_STAGE2_WAIT_TIME = 1
+AUTO_SELECT_STAGE3_WAIT_TIME = 1
+AUTO_SELECT_STAGE4_WAIT_TIME = 1
+
+-- The players' guns: reach and shot radius in units, aim scatter in pixels, frames between
+-- shots, damage per shot, and the gun sound's share and cool-down.
+PLAYER_RANGE_OF_FIRE = 200
+PLAYER_ATTACK_SPHERE_CAST_RADIUS = 0.05
+PLAYER_OFFSET_OF_FIRE = 0
+PLAYER_SHOTFRAME = 6
+PLAYER_BULLET_DAMAGE = 5
+PLAYER_BOTH_GUN_SHOT_SE_RATE = 1
+PLAYER_GUN_SE_CD_TIME = 2
+LASERSIGHT_OFFSET_OF_FIRE = 0
+LASERSIGHT_SHOTFRAME = 4
+LASERSIGHT_BULLET_DAMAGE0 = 8
+LASERSIGHT_BULLET_DAMAGE1 = 6
+MACHINEGUN_SHOTFRAME = 3
+MACHINEGUN_BULLET_DAMAGE = 4
+
+-- Achievement targets; the sample set has none.
+AchievementTargetNumber = {}
+
 -- Coroutines that scripts start with StartCoroutine run one step per unpaused frame.
 COROUTINES = COROUTINES or {}
 
@@ -35,6 +67,16 @@ end
 constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
 ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
+
+-- Breakable props: hit points by player count and starting difficulty level, and the score.
+BreakableCrate_Difficulty_Tbl = {
+  Hp = { { [0] = 20, 20, 20, 20, 20, 20 }, { [0] = 30, 30, 30, 30, 30, 30 } },
+  Score = 50,
+}
+BreakableOildrum_Difficulty_Tbl = {
+  Hp = { { [0] = 30, 30, 30, 30, 30, 30 }, { [0] = 40, 40, 40, 40, 40, 40 } },
+  Score = 80,
+}
 )";
 
 constexpr const char* kBank = R"(-- The banks of each stage, loaded when the stage starts.

@@ -49,6 +49,9 @@ void WriteMovies(SampleWriter& out);
 std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
 // Writes a file of the user's own kind (settings, the ranking) only where none is; throws on failure.
 void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
+// Stage 1: its banks, the props' banks and its script.
+void WriteStageOne(SampleWriter& out);
+std::string StageOneScript();
 // ShellData/ beside the program folder; an existing file is kept.
 void WriteShellData(const std::filesystem::path& programFolder);
 // GameData/RankData.json beside the program folder with our own entries; an existing file is kept.

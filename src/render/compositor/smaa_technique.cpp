@@ -101,6 +101,12 @@ void DepthEdgeDetectionPass::AddInputs() {
 BlendWeightCalculationPass::BlendWeightCalculationPass(CompositionTechnique* technique)
     : SMAAPass(technique, 3, "SMAABlendingWeightCalculationVS", "SMAABlendingWeightCalculationPS") {}
 
+void BlendWeightCalculationPass::SetupInputs() {
+    SMAAPass::SetupInputs();
+    static const float kNoWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (KaEnv* env = RenderChannel_GetEnv(GetOutputChannel())) env->SetClearColorOverride(1, kNoWeights);
+}
+
 void BlendWeightCalculationPass::AddInputs() {
     CompositionAddChannelColour(this, GetOutputChannel() - 1, kSMAALinearFilter);
     const auto* smaa = dynamic_cast<const SMAATechnique*>(GetTechnique());

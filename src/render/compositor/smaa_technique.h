@@ -50,11 +50,14 @@ protected:
 };
 
 // Edges, then the area and search tables of an SMAATechnique (edges only under another technique).
+// Its target is cleared to zero weights each frame, so that the shader can skip (discard) the
+// pixels without an edge.
 class BlendWeightCalculationPass : public SMAAPass {
 public:
     explicit BlendWeightCalculationPass(CompositionTechnique* technique);
 
 protected:
+    void SetupInputs() override;
     void AddInputs() override;
 };
 

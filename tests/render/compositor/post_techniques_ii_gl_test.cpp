@@ -133,6 +133,17 @@ TEST_F(PostTechniquesIIGl, SmaaLeavesAFlatImageAndSoftensAnAliasedEdge) {
     }
     EXPECT_GT(intermediate, 100) << "intermediate colours along the edge";
     EXPECT_EQ(farChanged, 0) << "away from the edge nothing changes";
+    // Pixels without an edge carry no blend weight at all, alpha included (the neighbourhood pass
+    // reads a right neighbour's weight from alpha).
+    const std::vector<D3DCOLOR> weights = Pixels(64);
+    int weighted = 0, stray = 0;
+    for (int y = 8; y < 232; ++y) {
+        const int edge = 100 + y / 4;
+        for (int x : {edge - 10, edge + 10, 10, 300}) stray += Pixel(weights, x, y) != 0 ? 1 : 0;
+        for (int x = edge - 2; x <= edge + 1; ++x) weighted += Pixel(weights, x, y) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(stray, 0) << "weights away from the edge";
+    EXPECT_GT(weighted, 100) << "weights along the edge";
 }
 
 // Local contrast adaptation in the edge target: a weak step (white to 0xBF) one pixel right of a

@@ -1,0 +1,204 @@
+// The real program plays stage 1 of the sample set headless: auto play under the automated-test
+// mode picks the stage, plays its waves and the result screen, and the stage script ends the
+// program, which leaves its state digests and the stage's own lines in the log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cabinet/shell/shell_messages.h"
+#include "entry/app_entry.h"
+#include "support/cabinet/fake_shell.h"
+#include "support/data_fs_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole run: boot, stage select, the stage's waves and the result screen.
+constexpr std::chrono::seconds kRunLimit{900};
+
+fs::path BuildFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Starts a program with extra environment entries, its output going to `output`; -1 on failure.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extra, const fs::path& output) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::vector<char*> envp, argv;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = arguments;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The wait status; the child is killed when it has not ended by `end`.
+int WaitUntil(pid_t pid, std::chrono::steady_clock::time_point end, bool* timedOut) {
+    *timedOut = false;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            *timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return status;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from) {
+    for (int64_t i = from < 0 ? 0 : from; i < static_cast<int64_t>(lines.size()); ++i) {
+        if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
+    }
+    return -1;
+}
+
+// A program folder with the sample set below the build folder, removed at the end. Its settings
+// turn the stage select off, so that the select picks stage 1 by itself.
+class StageRunFolder {
+public:
+    StageRunFolder() : m_Root(BuildFolder() / "sample_runs" / ("stage_" + std::to_string(getpid()))) {
+        fs::remove_all(m_Root);
+        fs::create_directories(Program());
+        fs::copy(testsupport::DataFsDir(), Program() / "fs", fs::copy_options::recursive);
+    }
+    ~StageRunFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_Root, ignored);
+    }
+    StageRunFolder(const StageRunFolder&) = delete;
+    StageRunFolder& operator=(const StageRunFolder&) = delete;
+
+    const fs::path& Root() const { return m_Root; }
+    fs::path Program() const { return m_Root / "prog"; }
+
+    testing::AssertionResult Prepare() {
+        const fs::path log = m_Root / "sample_data.txt";
+        const pid_t tool = Spawn({(BuildFolder() / "sample_data").string(), Program().string()}, {}, log);
+        bool timedOut = false;
+        const int status = WaitUntil(tool, std::chrono::steady_clock::now() + std::chrono::seconds(120), &timedOut);
+        if (tool <= 0 || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return testing::AssertionFailure() << "sample_data failed: " << ReadFile(log);
+        const fs::path settings = m_Root / "ShellData/GameSettings.ini";
+        std::string text = ReadFile(settings);
+        const size_t at = text.find("SELECT STAGE=ON");
+        if (at == std::string::npos) return testing::AssertionFailure() << "no stage select setting in " << text;
+        text.replace(at, std::string("SELECT STAGE=ON").size(), "SELECT STAGE=OFF");
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+        std::ofstream(Program() / "autoteststage.txt") << "0\n";
+        std::error_code linked;
+        fs::create_hard_link(BuildFolder() / "game", Program() / "game", linked);
+        if (linked) fs::copy_file(BuildFolder() / "game", Program() / "game");
+        return testing::AssertionSuccess();
+    }
+
+private:
+    fs::path m_Root;
+};
+
+struct DigestScore {
+    int64_t frame = -1;
+    int64_t score = -1;
+};
+
+// The last digest line's frame and player 1 score.
+DigestScore LastDigest(const std::vector<std::string>& lines) {
+    static const std::regex kDigest(R"(digest: frame (\d+) mode -?\d+ state \d+ p1 (-?\d+)/-?\d+/-?\d+ p2 )");
+    DigestScore last;
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (std::regex_search(line, match, kDigest)) last = {std::stoll(match[1]), std::stoll(match[2])};
+    }
+    return last;
+}
+
+// Off by default: on the software renderer a stage frame takes a few hundred milliseconds, so the
+// run lasts minutes, beyond the suite's time limits; and auto play does not score yet. Run it with
+// --gtest_also_run_disabled_tests.
+TEST(SampleStage, DISABLED_AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
+    StageRunFolder run;
+    ASSERT_TRUE(run.Prepare());
+    testsupport::FakeShell shell;
+    const fs::path output = run.Root() / "game_output.txt";
+    const pid_t child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
+                               "-RESOLUTION_XGA"},
+                              {std::string(kShellPortVariable) + "=" + std::to_string(shell.Port()),
+                               "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
+                              output);
+    ASSERT_GT(child, 0) << "the program did not start";
+    // The shell's side is drained while the program runs; the program ends by itself.
+    const auto end = std::chrono::steady_clock::now() + kRunLimit;
+    bool connected = shell.Accept(60000);
+    // Credits for the auto-play gunner to start with.
+    if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
+    while (connected && waitpid(child, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
+        testsupport::ShellPacket packet;
+        shell.Read(&packet, 500);
+    }
+    bool timedOut = false;
+    const int status = WaitUntil(child, end, &timedOut);
+    const std::string terminal = ReadFile(output);
+    const std::string log = ReadFile(run.Program() / "game.log");
+    ASSERT_FALSE(timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
+
+    const std::vector<std::string> lines = Lines(log);
+    int64_t at = FindLine(lines, "modecontrol: start CGameMgr", 0);
+    EXPECT_GE(at, 0) << "the game did not start";
+    for (const char* step : {"stage1: start", "stage1: wave 1", "stage1: wave 2", "stage1: wave 3", "stage1: result",
+                             "stage1: result over"}) {
+        const int64_t next = FindLine(lines, step, at + 1);
+        EXPECT_GT(next, at) << step << " missing or out of order";
+        if (next > at) at = next;
+    }
+    const DigestScore last = LastDigest(lines);
+    EXPECT_GT(last.frame, 0) << "no state digest in the log";
+    EXPECT_GT(last.score, 0) << "auto play scored nothing";
+    for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
+                              "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
+                              "runtime error:"}) {
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
+// motion; camera moves), the crate and oil drum props, and its script.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "datakit/bank_writer.h"
+#include "datakit/camera_motion_writer.h"
+#include "datakit/xw_container_writer.h"
+#include "sample_data/sample_set.h"
+
+namespace sampledata {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::MakeChunk;
+
+Bytes Entry(const std::string& tag, const Bytes& payload) { return MakeChunk(tag, payload, 16); }
+
+// A node motion that carries node 0 in a straight line from `from` to `to` over `frames`,
+// clamped at both ends: the path an enemy follows.
+Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to) {
+    constexpr uint32_t kClamp = 0x20000u;
+    testsupport::XwContainerWriter w;
+    w.BeginChunk("XZMO");
+    w.U32(0x1u | kClamp);
+    w.F32(0.0f);
+    w.F32(frames);
+    w.I32(1);
+    w.Ptr("path.channels");
+    w.Label("path.channels");
+    w.U32(0x700u);  // translation x, y and z of node 0
+    w.U32(2u | kClamp);
+    w.I32(1);
+    w.F32(0.0f);
+    w.F32(frames);
+    w.F32(0.0f);
+    w.F32(frames);
+    w.U32(2);
+    w.U32(0);
+    w.Ptr("path.keys");
+    w.Label("path.keys");
+    w.Key(testsupport::kKeyVector, {0.0, from[0], from[1], from[2]});
+    w.Key(testsupport::kKeyVector, {frames, to[0], to[1], to[2]});
+    w.EndChunk();
+    return w.Build();
+}
+
+// A camera that slides along x and z from one standpoint to the next, looking ahead.
+Bytes CameraMove(float frames, float x0, float x1, float z0, float z1) {
+    using testsupport::CamChannel;
+    testsupport::CamPose pose;
+    pose.position[0] = x0, pose.position[1] = 2.0f, pose.position[2] = z0;
+    pose.target[0] = x0, pose.target[1] = 1.0f, pose.target[2] = z0 - 10.0f;
+    const std::vector<CamChannel> channels = {
+        {testsupport::kCamChannelPositionX, {{0.0f, x0}, {frames, x1}}},
+        {testsupport::kCamChannelPositionZ, {{0.0f, z0}, {frames, z1}}},
+        {testsupport::kCamChannelTargetX, {{0.0f, x0}, {frames, x1}}},
+    };
+    return testsupport::MakeCameraMotion(frames, channels, pose);
+}
+
+Bytes Bank(const std::vector<Bytes>& entries) {
+    return testsupport::BankImage(testsupport::BankLists{entries}).bytes();
+}
+
+Bytes Cube() { return Entry("KMDL", testsupport::MakeCubeModel()); }
+
+// The stage bank's entries (the script names them by these indices).
+void WriteStageBank(SampleWriter& out) {
+    std::vector<Bytes> entries;
+    entries.push_back(Cube());                                              // 0: model 0, the enemy
+    entries.push_back(Entry("KMOT", testsupport::MakeNodeMotion()));        // 1: its motion
+    entries.push_back(Entry("KMOT", PathMotion(240.0f, {-6, 0, -12}, {6, 0, -12})));  // 2: wave 1
+    entries.push_back(Entry("KMOT", PathMotion(240.0f, {6, 0, -16}, {-6, 0, -16})));  // 3: wave 2
+    entries.push_back(Entry("KMOT", PathMotion(240.0f, {0, 6, -14}, {0, 0, -14})));   // 4: wave 3
+    entries.push_back(Entry("KCAM", CameraMove(120.0f, 0.0f, 0.0f, 10.0f, 4.0f)));    // 5: opening
+    entries.push_back(Entry("KCAM", CameraMove(120.0f, 0.0f, 3.0f, 4.0f, 2.0f)));     // 6: to wave 2
+    entries.push_back(Entry("KCAM", CameraMove(120.0f, 3.0f, 0.0f, 2.0f, 0.0f)));     // 7: to wave 3
+    out.Write("fs/bank/Stage1.bnk", Bank(entries));
+}
+
+}  // namespace
+
+void WriteStageOne(SampleWriter& out) {
+    WriteStageBank(out);
+    // Ground and two box structures; the sky.
+    out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(), Cube(), Cube()}));
+    out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube()}));
+    // The props' banks: whole models, the crate's piece (model 3) and its break motion (entry 6).
+    out.Write("fs/bank/WoodBox.bnk", Bank({Cube(), Cube(), Cube(), Cube(), Entry("KMOT", testsupport::MakeNodeMotion()),
+                                           Entry("KMOT", testsupport::MakeNodeMotion()),
+                                           Entry("KMOT", testsupport::MakeNodeMotion())}));
+    out.Write("fs/bank/Oildrum.bnk", Bank({Cube(), Cube(), Cube(), Cube()}));
+    out.Write("fs/script/Stage1.lua", StageOneScript());
+}
+
+}  // namespace sampledata

@@ -1,0 +1,103 @@
+// Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and
+// carry an attack mark each, camera moves between the waves, a crate and an oil drum, music, and
+// the stage result. Under the automated test the program ends with the stage.
+#include "sample_data/sample_set.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr const char* kStageOne = R"(-- Stage 1 of the sample set.
+local ENEMY_COMMON = 0
+local BODY = 0x10000
+local WAVE_FRAMES = 90
+local SHOT_PERIOD = 30
+
+local function Wait(frames)
+  for i = 1, frames do coroutine.yield() end
+end
+
+local function SetExParams(...)
+  local values = {...}
+  EX_PARAM_NUM = #values
+  for i, v in ipairs(values) do _G["EX_PARAM" .. i] = v end
+end
+
+-- One enemy of the common form on a path of the stage bank, moving, with an attack mark.
+local function SpawnEnemy(id, path)
+  SetExParams(BANK_Stage1, 0)
+  EnemyCreate(id, ENEMY_COMMON, BANK_Stage1, path)
+  SetExParams()
+  EnemySetMotion(id, BANK_Stage1, 1)
+  EnemySetState(id, EFS_MOVING)
+  EnemySetPathSpeed(id, 1)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+end
+
+local function Shoot(id)
+  if EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, BODY) then
+    SetExParams(CameraGetCameraPosX(), CameraGetCameraPosY(), CameraGetCameraPosZ())
+    EnemyCallProc(id, ENEMY_PROC_CRAGWHEEL_GUN_CREATE_A_BULLET_TO)
+    SetExParams()
+  end
+end
+
+local function AllDefeated(ids)
+  for _, id in ipairs(ids) do
+    if EnemyIsAttackMarkExist(id, BODY) and not EnemyIsAttackMarkDefeated(id, BODY) then return false end
+  end
+  return true
+end
+
+local function Wave(number, ids, path, camera)
+  print("stage1: wave " .. number)
+  CameraSetMotion(BANK_Stage1, camera, true, 20)
+  for _, id in ipairs(ids) do SpawnEnemy(id, path) end
+  local frame = 0
+  while frame < WAVE_FRAMES and not AllDefeated(ids) do
+    if frame % SHOT_PERIOD == SHOT_PERIOD - 1 then
+      for _, id in ipairs(ids) do Shoot(id) end
+    end
+    coroutine.yield()
+    frame = frame + 1
+  end
+  for _, id in ipairs(ids) do EnemyRemove(id) end
+  print("stage1: wave " .. number .. " over after " .. frame .. " frames")
+end
+
+print("stage1: start")
+BackgroundAdd(1, BANK_Stage1_BG1, 0, 0, -1, -14)
+BackgroundAddObj(2, BANK_Stage1_BG1, 1, -4, 0, -18)
+BackgroundAddObj(3, BANK_Stage1_BG1, 2, 4, 0, -18)
+BackgroundAddSky(4, BANK_Stage1_Sky, 0, 0, 0, -40)
+BreakableAddCrate(101, -2, 0, -8)
+BreakableAddOildrum(102, 2, 0, -8)
+CameraSetMotion(BANK_Stage1, 5)
+SoundPlayBGM(0)
+SendSignal(SIGNAL_SCENE_STARTED)
+Wait(30)
+
+Wave(1, {11, 12}, 2, 5)
+Wave(2, {21, 22}, 3, 6)
+Wave(3, {31, 32, 33}, 4, 7)
+
+SoundStopBGM(30)
+print("stage1: result")
+StageResultStart()
+local frames = 0
+while not StageResultIsUIEnd() and frames < 1800 do
+  coroutine.yield()
+  frames = frames + 1
+end
+print("stage1: result over after " .. frames .. " frames")
+BreakableRemove(101)
+BreakableRemove(102)
+if GameIsJenkinsTest() then SendSignal(SIGNAL_AUTO_TEST_ENDED) end
+SendSignal(SIGNAL_SCENE_ENDED)
+)";
+
+}  // namespace
+
+std::string StageOneScript() { return kStageOne; }
+
+}  // namespace sampledata
