@@ -45,7 +45,7 @@ int32_t FrameDraws(testsupport::EffectRig& rig) {
     for (int32_t i = 0; env != nullptr && i < env->GetEntryCount(); ++i) {
         draws += env->GetEntry(i)->GetKind() == KA_ENTRY_FORESTER ? 1 : 0;
     }
-    rig.DropChannelEntries();
+    rig.EndLayerFrame();
     return draws;
 }
 
