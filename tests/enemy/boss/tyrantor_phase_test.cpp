@@ -3,6 +3,7 @@
 // actions, phases out of range, and a machine of 31 slots.
 #include <gtest/gtest.h>
 
+#include "scenegfx/math/ka_matrix.h"
 #include "enemy/boss/boss_attack_phase.h"
 #include "enemy/boss/tyrantor_form.h"
 #include "enemy/boss/tyrantor_script.h"
