@@ -57,6 +57,8 @@ TEST_F(AllyCannonBindingTest, TheHumanFormsTakeTheirDefaultHeights) {
 }
 
 TEST_F(AllyCannonBindingTest, TheSlotIsKeptReplacedOrEmptiedByKind) {
+    Call(L(), "TSShowVlCannonHuman(true)");
+    EXPECT_EQ(Active(), nullptr) << "no active cannon: nothing to show";
     Call(L(), "TSEnableVlCannon_Car(true)");
     CobotWeapon* valorin = Active();
     ASSERT_NE(valorin, nullptr);

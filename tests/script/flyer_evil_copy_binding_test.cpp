@@ -100,6 +100,9 @@ TEST_F(FlyerBindingTest, TheTypeArgumentSelectsTheFlyerAndMinusOneOrNoneMeansTyp
     Call(lua, "VoidShriek_UnbindChainSaw(0)\nVoidShriekType_UnbindChainSaw(1, 21)");
     EXPECT_EQ(Ten()->GetSawMountId(0), -1);
     EXPECT_EQ(aerolis->GetSawMountId(1), -1);
+    Call(lua, "VoidShriekType_BindChainSaw(2)\nVoidShriekType_SetBindChainSawSpeed(2, -1, 5)");
+    EXPECT_EQ(Eval(lua, "VoidShriekType_GetBindChainSawSpeed(2)"), 1) << "a side outside 0..1 holds no saw";
+    Call(lua, "VoidShriek_CatchZephyrkin()\nVoidShriek_ReleaseZephyrkin()\nVoidShriek_ZephyrkinStruggle(5, 1)");
     testsupport::FlyerBench::Destroy(other);
 }
 

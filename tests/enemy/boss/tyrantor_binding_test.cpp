@@ -74,6 +74,8 @@ TEST_F(TyrantorBindingTest, PhaseMotionDefaultsAndTheRequestReadBackAtOnce) {
     EXPECT_EQ(bench.Tank()->Phases().GetLink(2), 4);
     Call(lua, "Tyrantor_SetAttackPhaseReq(3)");
     EXPECT_EQ(Eval(lua, "Tyrantor_GetAttackPhaseReq()"), 3) << "the request at once";
+    Call(lua, "Tyrantor_SetAttackPhaseReq(7)\nTyrantor_SetAttackPhaseReq(-1)");
+    EXPECT_EQ(Eval(lua, "Tyrantor_GetAttackPhaseReq()"), 3) << "phases outside 0..6 change nothing";
 }
 
 TEST_F(TyrantorBindingTest, HitPointsByFormTypeAndNothingForAnotherType) {
