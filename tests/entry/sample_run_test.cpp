@@ -44,6 +44,7 @@ extern "C" {
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
+#include "program_run.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/framework/print_capture.h"
 #include "ui/hud/hud_digits.h"
@@ -51,25 +52,16 @@ extern "C" {
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using namespace entrytest;
 
 constexpr uint64_t kSampleSetLimit = 30ull * 1024 * 1024;
 constexpr const char* kMarker = "fs/SAMPLE_DATA.txt";
 // Largest difference of one channel of one pixel between a capture and its expected image.
 constexpr int kCaptureTolerance = 24;
 
-fs::path BuildFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A root folder below the build folder (hard links to the program work there) holding a program
 // folder "prog" with the repository's data/fs copy; removed at the end.
@@ -94,55 +86,6 @@ public:
 private:
     fs::path m_Root;
 };
-
-// A started program (pid -1 when it could not start).
-struct Child {
-    pid_t pid = -1;
-};
-
-// Starts a program with extra environment entries, its output going to `output`.
-Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
-            const fs::path& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string key = text.substr(0, text.find('='));
-        if (extra.count(key) == 0) environment.push_back(text);
-    }
-    for (const auto& [key, value] : extra) environment.push_back(key + "=" + value);
-    std::vector<char*> envp, argv;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = arguments;
-    for (std::string& argument : args) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    Child child;
-    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-// The child's wait status; kills it when it has not ended within the time.
-int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut) {
-    *timedOut = false;
-    if (child.pid <= 0) return -1;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            *timedOut = true;
-            kill(child.pid, SIGKILL);
-            waitpid(child.pid, &status, 0);
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return status;
-}
 
 testing::AssertionResult WriteSampleSet(const fs::path& program, std::string* output = nullptr) {
     const fs::path log = program.parent_path() / "sample_data.txt";
@@ -535,22 +478,6 @@ testing::AssertionResult MatchesExpected(const fs::path& capture, const std::str
     return testing::AssertionFailure() << name << ": pixel (" << pixel % kFrameCaptureWidth << ", "
                                        << pixel / kFrameCaptureWidth << ") channel " << worstAt % 3 << " is off by "
                                        << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
-}
-
-// Lines of the log in order, each message's first appearance.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Index of the first line at or after `from` that contains `text`; -1 when none does.
-int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from) {
-    for (int64_t i = from < 0 ? 0 : from; i < static_cast<int64_t>(lines.size()); ++i) {
-        if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
-    }
-    return -1;
 }
 
 TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,76 +22,16 @@
 #include "cabinet/shell/shell_messages.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
+#include "program_run.h"
 #include "support/data_fs_dir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace entrytest;
 
 // The whole run: boot, stage select, the stage's waves and the result screen.
 constexpr std::chrono::seconds kRunLimit{900};
-
-fs::path BuildFolder() { return fs::canonical("/proc/self/exe").parent_path(); }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Starts a program with extra environment entries, its output going to `output`; -1 on failure.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extra, const fs::path& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    std::vector<char*> envp, argv;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = arguments;
-    for (std::string& argument : args) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The wait status; the child is killed when it has not ended by `end`.
-int WaitUntil(pid_t pid, std::chrono::steady_clock::time_point end, bool* timedOut) {
-    *timedOut = false;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            *timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return status;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from) {
-    for (int64_t i = from < 0 ? 0 : from; i < static_cast<int64_t>(lines.size()); ++i) {
-        if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
-    }
-    return -1;
-}
 
 // A program folder with the sample set below the build folder, removed at the end. Its settings
 // turn the stage select off, so that the select picks stage 1 by itself.
@@ -113,10 +54,10 @@ public:
 
     testing::AssertionResult Prepare() {
         const fs::path log = m_Root / "sample_data.txt";
-        const pid_t tool = Spawn({(BuildFolder() / "sample_data").string(), Program().string()}, {}, log);
+        const Child tool = Spawn({(BuildFolder() / "sample_data").string(), Program().string()}, {}, log);
         bool timedOut = false;
-        const int status = WaitUntil(tool, std::chrono::steady_clock::now() + std::chrono::seconds(120), &timedOut);
-        if (tool <= 0 || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const int status = WaitFor(tool, std::chrono::seconds(120), &timedOut);
+        if (tool.pid <= 0 || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return testing::AssertionFailure() << "sample_data failed: " << ReadFile(log);
         const fs::path settings = m_Root / "ShellData/GameSettings.ini";
         std::string text = ReadFile(settings);
@@ -159,23 +100,25 @@ TEST(SampleStage, DISABLED_AutoPlayPlaysStageOneToItsResultAndTheScriptEndsThePr
     ASSERT_TRUE(run.Prepare());
     testsupport::FakeShell shell;
     const fs::path output = run.Root() / "game_output.txt";
-    const pid_t child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
+    const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
                                "-RESOLUTION_XGA"},
-                              {std::string(kShellPortVariable) + "=" + std::to_string(shell.Port()),
-                               "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
+                              {{kShellPortVariable, std::to_string(shell.Port())},
+                               {"SDL_VIDEODRIVER", "offscreen"},
+                               {"SDL_AUDIODRIVER", "dummy"}},
                               output);
-    ASSERT_GT(child, 0) << "the program did not start";
+    ASSERT_GT(child.pid, 0) << "the program did not start";
     // The shell's side is drained while the program runs; the program ends by itself.
     const auto end = std::chrono::steady_clock::now() + kRunLimit;
     bool connected = shell.Accept(60000);
     // Credits for the auto-play gunner to start with.
     if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-    while (connected && waitpid(child, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
+    while (connected && waitpid(child.pid, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
         testsupport::ShellPacket packet;
         shell.Read(&packet, 500);
     }
     bool timedOut = false;
-    const int status = WaitUntil(child, end, &timedOut);
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+    const int status = WaitFor(child, std::max(left, std::chrono::seconds(1)), &timedOut);
     const std::string terminal = ReadFile(output);
     const std::string log = ReadFile(run.Program() / "game.log");
     ASSERT_FALSE(timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/articles/article_math.h"
 #include "app/frame_timer.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
@@ -38,15 +39,6 @@ constexpr float kCrateDropEnd = 25.0f;
 constexpr float kCrateFragmentScale = 0.006f;
 constexpr float kCrateFragmentSpeed = 0.25f;
 
-KaMatrix CrateToKa(const D3DXMATRIX& m) {
-    KaMatrix out;
-    std::memcpy(out.m, m.m, sizeof out.m);
-    return out;
-}
-
-D3DXVECTOR3 CrateExVector(int32_t first) {
-    return D3DXVECTOR3(GetExParamNumber(first), GetExParamNumber(first + 1), GetExParamNumber(first + 2));
-}
 
 D3DXVECTOR3 CrateRotated(const D3DXVECTOR3& v, const D3DXVECTOR3& axis, float degrees) {
     D3DXMATRIX turn;
@@ -124,16 +116,16 @@ void ArticleCrate::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_START_ATTACK:
             m_StartAttack = GetExParamBool(1);
-            m_Target = CrateExVector(2);
+            m_Target = ArticleExVector(2);
             m_AttackSpeed = GetExParamNumber(5);
             break;
         case objects::ARTICLE_PROC_SET_SCALE: {
-            const D3DXVECTOR3 s = CrateExVector(1);
+            const D3DXVECTOR3 s = ArticleExVector(1);
             SetScale(s.x, s.y, s.z);
             break;
         }
         case objects::ARTICLE_PROC_INIT_ROTATE_AXIAS:
-            VectorNormalized(CrateExVector(1), &m_SpinAxis);
+            VectorNormalized(ArticleExVector(1), &m_SpinAxis);
             m_SpinSpeed = GetExParamNumber(4);
             break;
         case objects::ARTICLE_PROC_FREE_DROP:
@@ -142,9 +134,9 @@ void ArticleCrate::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_SET_CIRCLE_PARAM:
             m_Circle = GetExParamBool(8);
-            m_CircleCentre = CrateExVector(1);
+            m_CircleCentre = ArticleExVector(1);
             m_CircleSpeed = GetExParamNumber(4);
-            VectorNormalized(CrateExVector(5), &m_CircleAxis);
+            VectorNormalized(ArticleExVector(5), &m_CircleAxis);
             break;
         default:
             break;
@@ -152,7 +144,7 @@ void ArticleCrate::CallProc(int32_t proc) {
 }
 
 void ArticleCrate::InitParam() {
-    m_Start = CrateExVector(1);
+    m_Start = ArticleExVector(1);
     m_CircleAngle = GetExParamNumber(4);
     m_CircleRadius = GetExParamNumber(5);
     m_Duration = GetExParamNumber(6);
@@ -201,7 +193,7 @@ void ArticleCrate::Spin(float d) {
         D3DXMatrixIdentity(&m);
     }
     MatrixSetTranslation(&m, at);
-    GetNode()->SetLocalMatrix(CrateToKa(m));
+    GetNode()->SetLocalMatrix(ArticleToKa(m));
     m_SpinAngle += d * m_SpinSpeed;
 }
 
@@ -288,7 +280,7 @@ void ArticleCrate::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* /*sh
     MatrixSetTranslation(&turn, contact.point);
     const D3DXVECTOR3 self = GetPosition();
     SpawnFollowEffectForCrate(
-        kCrateSparkEffect, CrateToKa(turn), GetNode(),
+        kCrateSparkEffect, ArticleToKa(turn), GetNode(),
         KaVector{contact.point.x - self.x, contact.point.y - self.y, contact.point.z - self.z, 1.0f});
 }
 

@@ -1,0 +1,86 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace entrytest {
+
+namespace fs = std::filesystem;
+
+fs::path BuildFolder() {
+    return fs::canonical("/proc/self/exe").parent_path();
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+            const fs::path& output) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string key = text.substr(0, text.find('='));
+        if (extra.count(key) == 0) environment.push_back(text);
+    }
+    for (const auto& [key, value] : extra) environment.push_back(key + "=" + value);
+    std::vector<char*> envp, argv;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = arguments;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Child child;
+    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut) {
+    *timedOut = false;
+    if (child.pid <= 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            *timedOut = true;
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from) {
+    for (int64_t i = from < 0 ? 0 : from; i < static_cast<int64_t>(lines.size()); ++i) {
+        if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
+    }
+    return -1;
+}
+
+}  // namespace entrytest

@@ -1,0 +1,37 @@
+// Running the real program from the end-to-end tests: the build folder, starting a program with
+// extra environment entries and its output in a file, waiting with a time limit, and the lines
+// of a log.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace entrytest {
+
+// The folder of the running test program (the build folder).
+std::filesystem::path BuildFolder();
+std::string ReadFile(const std::filesystem::path& path);
+
+// A started program (pid -1 when it could not start).
+struct Child {
+    pid_t pid = -1;
+};
+
+// Starts a program (searched on PATH when the name has no slash) with extra environment entries,
+// which replace entries of the same name; its output and errors go to `output`.
+Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+            const std::filesystem::path& output);
+// The child's wait status; kills it when it has not ended within the time (-1 without a child).
+int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut);
+
+std::vector<std::string> Lines(const std::string& text);
+// Index of the first line at or after `from` that contains `text`; -1 when none does.
+int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from);
+
+}  // namespace entrytest
