@@ -235,4 +235,35 @@ TEST_F(LocusBelt2DTest, TwistCheckSwapsCrossingVerticesAndFlipsTheSign) {
     }
 }
 
+TEST_F(LocusBelt2DTest, SplineResampledHairpinKeepsEveryQuadUnfolded) {
+    // The spline overshoots the hairpin's turn, so its points bend back more sharply than the
+    // history; the twist check still leaves no pair crossing its predecessor's edge.
+    _qdt2DLocusBeltInfo info = BeltInfo(1, 4, 6);
+    info.tailWidth = info.headWidth;
+    Qdt2DLocusBelt* node = MakeBelt(info);
+    const float path[4][2] = {{0, 0}, {30, 0}, {30, 4}, {0, 4}};
+    for (const auto& p : path) {
+        MoveTo(node, p[0], p[1]);
+        node->Update(nullptr);
+    }
+    ASSERT_EQ(node->GetFilled(), 4);
+    const Qdt2DLocusBelt::Entry* points = node->GetPoints();
+    EXPECT_EQ(points[6].x, node->GetHistory()[3].x);
+    auto cross = [](const float* a, const float* b, const float* c) {
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    };
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const float* qa = Vertex(node, uint32_t(2 * i - 2));
+        const float* qb = Vertex(node, uint32_t(2 * i - 1));
+        const float* qc = Vertex(node, uint32_t(2 * i));
+        const float* qe = Vertex(node, uint32_t(2 * i + 1));
+        const bool crossing = cross(qa, qc, qe) * cross(qa, qc, qb) < 0.0f && cross(qb, qe, qa) * cross(qb, qe, qc) < 0.0f;
+        EXPECT_FALSE(crossing);
+        // Each pair stays one head width apart around its point.
+        EXPECT_NEAR(std::hypot(qc[0] - qe[0], qc[1] - qe[1]), 10.0f, 1e-3f);
+        EXPECT_NEAR((qc[0] + qe[0]) * 0.5f, points[i].x, 1e-3f);
+    }
+}
+
 }  // namespace

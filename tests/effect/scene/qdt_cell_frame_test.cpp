@@ -205,6 +205,101 @@ TEST_F(CellFrameTest, ANodeAnchorCanBeProjectedToTheScreen) {
     delete anchor;
 }
 
+// An anchor node with parts: part k's own matrix moves to (1000 + k, 0, 0), its world matrix to
+// (2000 + k, 7, 0).
+class PartedAnchor : public QdtRoot {
+public:
+    using QdtRoot::QdtRoot;
+    int32_t GetPartMatrix(QmxMatrix* out, const QmxMatrix*, int32_t part) override {
+        *out = nodetest::Identity();
+        out->m[3][0] = 1000.0f + float(part);
+        return 1;
+    }
+    int32_t GetPartWorldMatrix(QmxMatrix* out, const QmxMatrix*, int32_t part) override {
+        *out = nodetest::Identity();
+        out->m[3][0] = 2000.0f + float(part), out->m[3][1] = 7.0f;
+        return 1;
+    }
+};
+
+TEST_F(CellFrameTest, NodeAnchorsTakeAPartMatrixOrAPartWorldMatrix) {
+    QdtRoot top;
+    QmxNodeRecord* marker = NodeRecord(QMX_NODE_TYPE_ROOT, int32_t{0});
+    marker->dataId = 42;
+    auto* anchor = new PartedAnchor(&top, m_Control, marker, nullptr);
+    QmxMatrix moved = nodetest::Identity();
+    moved.m[3][0] = 30, moved.m[3][1] = 40;
+    anchor->SetWorldMatrix(&moved);
+    struct Case {
+        const char* what;
+        int32_t selector, partIndex;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"-2: the part matrix of the part index", -2, 3, 1013, 0},
+        {"-1: the node's world matrix", -1, 3, 40, 40},
+        {"0 and up: that part's world matrix", 1, 3, 2011, 7},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        FrameData d;
+        CellDef c;
+        c.kind = 16;
+        c.x = 10;
+        d.cells = {c};
+        d.coordinates = {{-4, 0, 42, 0, k.selector, k.partIndex, 0}};
+        QdtCellFrame* f = MakeFrame(d, &top);
+        f->Update(nullptr);
+        const QmxMatrix* w = f->GetCellWorld(0);
+        EXPECT_NEAR(w->m[3][0], k.x, 1e-4f);
+        EXPECT_NEAR(w->m[3][1], k.y, 1e-4f);
+        delete f;
+    }
+    delete anchor;
+}
+
+TEST_F(CellFrameTest, ANodeAnchorCanBeTakenFromTheScreenIntoTheWorld) {
+    // The anchor's translation read as a screen point: the screen centre lies on the camera's
+    // axis, a point right of it lands on the camera's right.
+    g_QmxEnv->SetScreenSize(640, 480);
+    QmxCameraRecord* camera = g_QmxEnv->GetCamera();
+    camera->m_FieldOfView = 16384;
+    camera->SetPosition(0.0f, 0.0f, 100.0f);
+    camera->SetTarget(0.0f, 0.0f, 0.0f);
+    QdtRoot top;
+    QmxNodeRecord* marker = NodeRecord(QMX_NODE_TYPE_ROOT, int32_t{0});
+    marker->dataId = 42;
+    auto* anchor = new QdtRoot(&top, m_Control, marker, nullptr);
+    std::vector<float> xs;
+    for (float screenX : {320.0f, 480.0f}) {
+        SCOPED_TRACE(screenX);
+        QmxMatrix moved = nodetest::Identity();
+        moved.m[3][0] = screenX, moved.m[3][1] = 240.0f;
+        anchor->SetWorldMatrix(&moved);
+        FrameData d;
+        CellDef c;
+        c.kind = 16;
+        c.x = 10;
+        d.cells = {c};
+        d.coordinates = {{-4, 0, 42, 0, -1, 0, 2}};
+        QdtCellFrame* f = MakeFrame(d, &top);
+        f->Update(nullptr);
+        const QmxMatrix* w = f->GetCellWorld(0);
+        const QmxVector screen{screenX, 240.0f, 0.0f, 1.0f};
+        QmxVector world{};
+        g_QmxEnv->ScreenToWorld(&world, &screen);
+        EXPECT_NEAR(w->m[3][0], world.x + 10.0f, 1e-3f);
+        EXPECT_NEAR(w->m[3][1], world.y, 1e-3f);
+        EXPECT_NEAR(w->m[3][2], world.z, 1e-3f);
+        EXPECT_LT(w->m[3][2], 100.0f) << "in front of the camera";
+        xs.push_back(world.x);
+        delete f;
+    }
+    EXPECT_NEAR(xs[0], 0.0f, 1e-3f) << "the screen centre is on the camera's axis";
+    EXPECT_GT(std::fabs(xs[1]), 1.0f);
+    delete anchor;
+}
+
 TEST_F(CellFrameTest, ElementColoursZFlipsAndTextures) {
     // Colour modes over element 0xFF445566-ish colours and the material 0xFF808080.
     struct ColourCase {

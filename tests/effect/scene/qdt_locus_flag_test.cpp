@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "parted_root.h"
 #include "strand_fixture.h"
 #include "effect/core/essence/esc_material.h"
 #include "effect/core/qm_variant.h"
@@ -94,6 +95,34 @@ TEST_F(LocusFlagTest, EdgePointsByReferenceKind) {
     EXPECT_EQ(p.x, 7.0f);
     orphan->Update(nullptr);
     EXPECT_EQ(orphan->GetHistory(0)[0].x, 0.0f);
+}
+
+TEST_F(LocusFlagTest, EdgePointsOnAPartOfTheReference) {
+    // As the kind-1 case above, on part 1 of the parent: 100 further along x; a part the parent
+    // lacks leaves its world matrix.
+    struct Case {
+        int32_t part;
+        strandtest::Vec point;
+    };
+    for (const Case& c : {Case{1, {198, 101, 3}}, Case{0, {98, 101, 3}}, Case{5, {98, 101, 3}}}) {
+        SCOPED_TRACE(c.part);
+        _qdtLocusFlagInfo info = FlagInfo();
+        info.edgeA.referenceKind = 1;
+        info.edgeA.partIndex = c.part;
+        info.edgeA.offset[0] = 1, info.edgeA.offset[1] = 2, info.edgeA.offset[2] = 3;
+        auto* parent = new nodetest::PartedRoot();
+        m_Nodes.emplace_back(parent);
+        *parent->GetWorldMatrix() = QuarterTurnAt(100.0f);
+        QdtLocusFlag* flag = MakeFlag(info, parent);
+        ASSERT_FALSE(flag->IsFailed());
+        flag->Update(nullptr);
+        QmxVector p{};
+        ASSERT_TRUE(flag->EdgePoint(info.edgeA, &p));
+        EXPECT_NEAR(p.x, c.point.x, 1e-4);
+        EXPECT_NEAR(p.y, c.point.y, 1e-4);
+        EXPECT_NEAR(p.z, c.point.z, 1e-4);
+        EXPECT_NEAR(flag->GetHistory(0)[0].x, c.point.x, 1e-4) << "the update records the part's point";
+    }
 }
 
 TEST_F(LocusFlagTest, HistoriesUsedDirectlyOrResampledAndTheSharedState) {

@@ -349,6 +349,69 @@ TEST_F(SolidNodeTest, SphereGoresAlternateAndNormalsArePositionsOverRadius) {
     }
 }
 
+TEST_F(SolidNodeTest, SphereRingVerticesTakeTheirGoreEdgesAndLatitude) {
+    // Three bands, four gores: each gore holds its two inner rings, u at the gore's two edges and
+    // v the ring's latitude over half a turn; the poles sit at the gore's middle.
+    QdtSolid* node = MakeSolid(SolidInfo(QDT_SOLID_SPHERE, 6));
+    ASSERT_FALSE(node->IsFailed());
+    const uint32_t per = node->GetVerticesPerUnit();
+    ASSERT_EQ(per, 6u);
+    const int32_t latStep = int32_t(60.0f * 182.04445f);
+    for (uint32_t g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        // Position k along the gore from the north pole (odd gores are stored backwards).
+        const auto at = [&](uint32_t k) { return g * per + (g % 2 == 0 ? k : per - 1 - k); };
+        EXPECT_FLOAT_EQ(U(node, at(0)), (float(g) + 0.5f) / 4.0f);
+        EXPECT_FLOAT_EQ(V(node, at(0)), 0.0f);
+        EXPECT_FLOAT_EQ(U(node, at(5)), (float(g) + 0.5f) / 4.0f);
+        EXPECT_FLOAT_EQ(V(node, at(5)), 1.0f);
+        for (uint32_t ring = 1; ring <= 2; ++ring) {
+            for (uint32_t side = 0; side < 2; ++side) {
+                const uint32_t i = at(1 + 2 * (ring - 1) + side);
+                EXPECT_FLOAT_EQ(U(node, i), float(g + side) / 4.0f) << "ring " << ring << " side " << side;
+                EXPECT_FLOAT_EQ(V(node, i), float(int32_t(ring) * latStep) / 32768.0f);
+                EXPECT_NEAR(Word(node, i, 1), 2.0f * QmxCosAngle(int32_t(ring) * latStep), 1e-5f) << "the ring's height";
+            }
+        }
+    }
+}
+
+TEST_F(SolidNodeTest, ShardRimPointsFollowTheGeneratorsAnglesAndRadii) {
+    // Four sides: per side an angle offset within 0.6 of a step, then a radius in [1, 2].
+    const _qdtSolidInfo info = SolidInfo(QDT_SOLID_SHARD);
+    for (uint32_t seed : {3u, 4242u}) {
+        SCOPED_TRACE(seed);
+        QmxSetRandSeed(seed);
+        QdtSolid* node = MakeSolid(info);
+        ASSERT_FALSE(node->IsFailed());
+        QmxSetRandSeed(seed);
+        const float step = float(int32_t(90.0f * 182.04445f));
+        float rim[4][2];
+        float reach = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            const int32_t a = int32_t(float(k) * step + QmxRandFloat(step * 0.6f));
+            const float r = QmxRandFloatRange(1.0f, 2.0f);
+            rim[k][0] = QmxSinAngle(a) * r, rim[k][1] = QmxCosAngle(a) * r;
+            reach = std::fmax(reach, r);
+        }
+        for (uint32_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            // Side triangle k: rim k, the apex, rim k + 1.
+            const uint32_t first = 3 * k;
+            EXPECT_FLOAT_EQ(Word(node, first, 0), rim[k][0]);
+            EXPECT_FLOAT_EQ(Word(node, first, 2), rim[k][1]);
+            EXPECT_FLOAT_EQ(Word(node, first, 1), 0.0f);
+            EXPECT_FLOAT_EQ(Word(node, first + 1, 1), 3.0f) << "the apex";
+            EXPECT_FLOAT_EQ(Word(node, first + 2, 0), rim[(k + 1) % 4][0]);
+            EXPECT_NEAR(U(node, first), 0.5f + rim[k][0] * 0.5f / reach, 1e-6f);
+            EXPECT_NEAR(V(node, first), 0.5f + rim[k][1] * 0.5f / reach, 1e-6f);
+            const float radius = std::hypot(rim[k][0], rim[k][1]);
+            EXPECT_GE(radius, 1.0f - 1e-5f);
+            EXPECT_LE(radius, 2.0f + 1e-5f);
+        }
+    }
+}
+
 TEST_F(SolidNodeTest, BatchCopiesTheBoxTransformedByTheWorldMatrix) {
     QdtSolid* node = MakeSolid(SolidInfo(QDT_SOLID_BOX));
     node->Update(nullptr);
