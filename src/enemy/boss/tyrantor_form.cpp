@@ -43,14 +43,14 @@ constexpr float kTyrantorDegreesToRadians = 0.017453292f;
 constexpr int32_t kTankFormHalfTurn = 0x8000;
 constexpr int32_t kTyrantorEyeEffect = 277;
 
-struct TankCaterpillarSpec {
+struct TankCaterpillarMount {
     int32_t model;
     int32_t motion;
     int32_t node;
     bool flipped;
 };
 // Left front, left back, right front, right back.
-constexpr TankCaterpillarSpec kTankCaterpillars[4] = {{4, 33, 25, false}, {3, 32, 28, false}, {6, 35, 33, true}, {5, 34, 36, true}};
+constexpr TankCaterpillarMount kTankCaterpillars[4] = {{4, 33, 25, false}, {3, 32, 28, false}, {6, 35, 33, true}, {5, 34, 36, true}};
 
 const EnemyForm_Humanoid_BodyPart& TankFormTable() {
     return EnemyForm_TYRANTOR_BodyPart::Get();
@@ -79,16 +79,16 @@ EnemyForm_TYRANTOR::EnemyForm_TYRANTOR(Enemy* enemy)
     m_EngineEffects.reserve(8);
     m_Phases.SetEnterAction([this](int32_t phase) { EnterPhase(phase); });
     for (int32_t i = 0; i < 4; ++i) {
-        const TankCaterpillarSpec& spec = kTankCaterpillars[i];
-        KaObject3D* model = DataMgr_CreateObject3D(kTyrantorBank, spec.model);
+        const TankCaterpillarMount& mount = kTankCaterpillars[i];
+        KaObject3D* model = DataMgr_CreateObject3D(kTyrantorBank, mount.model);
         EntityObj* track = model != nullptr ? CreateEntityObj(model, 1) : nullptr;
         if (track == nullptr) continue;
-        track->PlayMotionLoop(DataMgr_GetNodeMotion(kTyrantorBank, spec.motion));
+        track->PlayMotionLoop(DataMgr_GetNodeMotion(kTyrantorBank, mount.motion));
         track->SetMotionSpeed(0.0f);
         KaMatrix local;
         KaMatrixIdentity(&local);
-        if (spec.flipped) KaMatrixRotateXAngSelf(&local, kTankFormHalfTurn);
-        auto* binder = new EntityNodeBinder(this, spec.node, local);
+        if (mount.flipped) KaMatrixRotateXAngSelf(&local, kTankFormHalfTurn);
+        auto* binder = new EntityNodeBinder(this, mount.node, local);
         binder->Attach(track);
         binder->Release();
         m_Caterpillars[i] = track;

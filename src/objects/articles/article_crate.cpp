@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "objects/articles/article_math.h"
 #include "app/frame_timer.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
+#include "objects/object_math.h"
 #include "objects/articles/article_blast.h"
 #include "objects/articles/article_constants.h"
 #include "objects/articles/article_fragment_ids.h"
@@ -116,16 +116,16 @@ void ArticleCrate::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_START_ATTACK:
             m_StartAttack = GetExParamBool(1);
-            m_Target = ArticleExVector(2);
+            m_Target = ExParamVector(2);
             m_AttackSpeed = GetExParamNumber(5);
             break;
         case objects::ARTICLE_PROC_SET_SCALE: {
-            const D3DXVECTOR3 s = ArticleExVector(1);
+            const D3DXVECTOR3 s = ExParamVector(1);
             SetScale(s.x, s.y, s.z);
             break;
         }
         case objects::ARTICLE_PROC_INIT_ROTATE_AXIAS:
-            VectorNormalized(ArticleExVector(1), &m_SpinAxis);
+            VectorNormalized(ExParamVector(1), &m_SpinAxis);
             m_SpinSpeed = GetExParamNumber(4);
             break;
         case objects::ARTICLE_PROC_FREE_DROP:
@@ -134,9 +134,9 @@ void ArticleCrate::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_SET_CIRCLE_PARAM:
             m_Circle = GetExParamBool(8);
-            m_CircleCentre = ArticleExVector(1);
+            m_CircleCentre = ExParamVector(1);
             m_CircleSpeed = GetExParamNumber(4);
-            VectorNormalized(ArticleExVector(5), &m_CircleAxis);
+            VectorNormalized(ExParamVector(5), &m_CircleAxis);
             break;
         default:
             break;
@@ -144,7 +144,7 @@ void ArticleCrate::CallProc(int32_t proc) {
 }
 
 void ArticleCrate::InitParam() {
-    m_Start = ArticleExVector(1);
+    m_Start = ExParamVector(1);
     m_CircleAngle = GetExParamNumber(4);
     m_CircleRadius = GetExParamNumber(5);
     m_Duration = GetExParamNumber(6);
@@ -193,7 +193,7 @@ void ArticleCrate::Spin(float d) {
         D3DXMatrixIdentity(&m);
     }
     MatrixSetTranslation(&m, at);
-    GetNode()->SetLocalMatrix(ArticleToKa(m));
+    GetNode()->SetLocalMatrix(ToKaMatrix(m));
     m_SpinAngle += d * m_SpinSpeed;
 }
 
@@ -280,7 +280,7 @@ void ArticleCrate::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* /*sh
     MatrixSetTranslation(&turn, contact.point);
     const D3DXVECTOR3 self = GetPosition();
     SpawnFollowEffectForCrate(
-        kCrateSparkEffect, ArticleToKa(turn), GetNode(),
+        kCrateSparkEffect, ToKaMatrix(turn), GetNode(),
         KaVector{contact.point.x - self.x, contact.point.y - self.y, contact.point.z - self.z, 1.0f});
 }
 

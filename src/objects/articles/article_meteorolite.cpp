@@ -1,4 +1,5 @@
 // The meteor's set-up by script requests, its collision, marks, hits and burst.
+#include "objects/object_math.h"
 #include "objects/articles/article_meteorolite.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "game/script_globals.h"
 #include "objects/articles/article_constants.h"
 #include "objects/articles/article_fragment_ids.h"
-#include "objects/articles/article_math.h"
 #include "objects/articles/article_object_mgr.h"
 #include "objects/articles/follow_effects.h"
 #include "objects/common/blast_light.h"
@@ -200,7 +200,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             m_Life = static_cast<float>(GetScriptExParam(1));
             break;
         case objects::ARTICLE_PROC_SET_SCALE: {
-            const D3DXVECTOR3 s = ArticleExVector(1);
+            const D3DXVECTOR3 s = ExParamVector(1);
             SetScale(s.x, s.y, s.z);
             SetCollisionScale(s.x);
             if (m_Kind == kThrown || m_Kind == kStepping || m_Kind == kShrinking) m_SizeFactor = s.x;
@@ -220,7 +220,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             InitMarkParam();
             break;
         case objects::ARTICLE_PROC_INIT_ROTATE_AXIAS:
-            VectorNormalized(ArticleExVector(1), &m_SpinAxis);
+            VectorNormalized(ExParamVector(1), &m_SpinAxis);
             if (m_Kind == kIncoming && m_SizeFactor < kBigMeteorSize) {
                 m_SpinSpeed = GetScriptGlobalNumber("ARTICLE_METEO_ROTVEC_FACTOR") / m_MarkDesc.timeLimit;
             } else {
@@ -239,7 +239,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             break;
         case objects::ARTICLE_PROC_SET_WORLD_STARTPOS: {
             D3DXVECTOR3 view;
-            WorldToCameraPoint(ArticleExVector(1), &view);
+            WorldToCameraPoint(ExParamVector(1), &view);
             SetStartPos(KaVector{view.x, view.y, view.z, 1.0f});
             break;
         }
@@ -247,7 +247,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
             m_SafeShockwaveId = GetScriptExParam(1);
             break;
         case objects::ARTICLE_PROC_SET_HALF_MOVE_PARAM:
-            m_HalfTarget = ArticleExVector(1);
+            m_HalfTarget = ExParamVector(1);
             m_HalfTime = GetExParamNumber(4);
             StartHalfMove();
             break;
@@ -265,7 +265,7 @@ void ArticleMeteorolite::InitParam() {
             const int32_t extra = m_RingRadiusRange > 0 ? msvc::rand() % m_RingRadiusRange : 0;
             m_RingRadius = GetExParamNumber(2) + static_cast<float>(extra);
             m_RingSpeed = GetExParamNumber(3);
-            m_RingCentre = ArticleExVector(4);
+            m_RingCentre = ExParamVector(4);
             m_RingAngle = ArticleTruncateToInt(GetExParamNumber(7));
             m_RingJitter = GetScriptExParam(8);
             m_MaxAngle = GetScriptGlobalInt("METEORITE_MAX_ANGLE");
@@ -287,7 +287,7 @@ void ArticleMeteorolite::InitParam() {
                 m_Kind == kIncoming ? GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
             break;
         case kResting: {
-            const D3DXVECTOR3 at = ArticleExVector(2);
+            const D3DXVECTOR3 at = ExParamVector(2);
             if (GetNode() != nullptr) GetNode()->SetPosition(KaVector{at.x, at.y, at.z, 1.0f});
             m_Life = GetExParamNumber(5);
             m_WobbleStep = GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE");
@@ -297,12 +297,12 @@ void ArticleMeteorolite::InitParam() {
             m_Life = GetExParamNumber(2);
             m_TargetEnemyId = GetScriptExParam(3);
             SetStartPos(KaVector{GetExParamNumber(4), GetExParamNumber(5), GetExParamNumber(6), 1.0f});
-            m_End = ArticleExVector(7);
+            m_End = ExParamVector(7);
             break;
         case kStepping: {
-            m_Velocity = ArticleExVector(2);
-            m_SecondVelocity = ArticleExVector(5);
-            const D3DXVECTOR3 at = ArticleExVector(8);
+            m_Velocity = ExParamVector(2);
+            m_SecondVelocity = ExParamVector(5);
+            const D3DXVECTOR3 at = ExParamVector(8);
             if (GetNode() != nullptr) GetNode()->SetPosition(KaVector{at.x, at.y, at.z, 1.0f});
             m_Life = VectorLength(m_SecondVelocity) / VectorLength(m_Velocity);
             m_Held = !(std::isfinite(m_Life) && m_Life > 0.0f);
@@ -320,7 +320,7 @@ void ArticleMeteorolite::InitParam() {
         case kShrinking:
             m_Life = GetExParamNumber(2);
             SetStartPos(KaVector{GetExParamNumber(3), GetExParamNumber(4), GetExParamNumber(5), 1.0f});
-            m_End = ArticleExVector(6);
+            m_End = ExParamVector(6);
             break;
         default:
             break;
@@ -334,7 +334,7 @@ void ArticleMeteorolite::InitMarkParam() {
     m_MarkDesc.radius = GetExParamNumber(5);
     m_MarkDesc.score = GetScriptExParam(6);
     m_MarkDesc.ownCollision = GetExParamBool(7) ? 1 : 0;
-    m_MarkOffset = ArticleExVector(8);
+    m_MarkOffset = ExParamVector(8);
     m_MarkDesc.spare = GetScriptExParam(11);
     if (m_Kind == kIncoming) {
         m_MarkFraction = GetExParamNumber(4);
@@ -436,7 +436,7 @@ void ArticleMeteorolite::SpawnHitEffects(const Contact& contact) {
     D3DXMATRIX turn;
     MatrixRotationFromTo(&turn, D3DXVECTOR3(0.0f, 1.0f, 0.0f), contact.normal);
     MatrixSetTranslation(&turn, contact.point);
-    const KaMatrix at = ArticleToKa(turn);
+    const KaMatrix at = ToKaMatrix(turn);
     KaVector self;
     if (m_Kind == kMeteorFragment) {
         self = GetWorldPosition();
@@ -461,7 +461,7 @@ void ArticleMeteorolite::SpawnHitEffects(const Contact& contact) {
         WorldToCameraPoint(contact.point, &view);
         D3DXMATRIX local = turn;
         MatrixSetTranslation(&local, view);
-        SceneNode* effectNode = NewSceneNodeWithMatrix(cameraNode, ArticleToKa(local));
+        SceneNode* effectNode = NewSceneNodeWithMatrix(cameraNode, ToKaMatrix(local));
         PlixEffect* effect =
             PlixEffect_Create(nullptr, 0, DataMgr_GetCameraMotion(kCommonEffectBank, kMeteorFarHitEffect),
                               effectNode, kMeteorEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);

@@ -357,12 +357,6 @@ BreakableBodySettings BreakableSleepySettings(float friction, float restitution,
     return s;
 }
 
-KaMatrix ToKaMatrix(const D3DXMATRIX& matrix) {
-    KaMatrix out;
-    std::memcpy(out.m, matrix.m, sizeof out.m);
-    return out;
-}
-
 D3DXMATRIX* MatrixFromPlacement(D3DXMATRIX* out, float x, float y, float z, float rx, float ry, float rz) {
     D3DXMatrixRotationYawPitchRoll(out, ry * kDegreesToRadians, rx * kDegreesToRadians, rz * kDegreesToRadians);
     MatrixSetTranslationXYZ(out, x, y, z);

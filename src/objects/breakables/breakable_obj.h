@@ -12,6 +12,7 @@
 #include "app/delegate.h"
 #include "app/hit_signal.h"
 #include "objects/breakables/breakable_sounds.h"
+#include "objects/object_math.h"
 #include "physics/contact.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "scene/collision_obj.h"
@@ -235,8 +236,6 @@ private:
     std::unique_ptr<SpecialWeaponModule> m_SpecialWeapon;
 };
 
-// The same sixteen floats as the scene's matrix type.
-KaMatrix ToKaMatrix(const D3DXMATRIX& matrix);
 // Rotation of yaw ry, pitch rx, roll rz (degrees; roll first, then pitch, then yaw), translation.
 D3DXMATRIX* MatrixFromPlacement(D3DXMATRIX* out, float x, float y, float z, float rx, float ry, float rz);
 // "<type>_Difficulty_Tbl.Hp[n][level]": n 2 while both play, else 1; 100 for nil.
