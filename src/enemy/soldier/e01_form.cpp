@@ -53,7 +53,10 @@ const SoldierFormTraits& E01Traits() {
                                           .notifiesWeaponKills = true,
                                           .raisesKillAchievement = true,
                                           .laserSightFalls = true,
-                                          .shieldBlocksHurts = true};
+                                          .shieldBlocksHurts = true,
+                                          .laserSightBlastEffect = 233,
+                                          .ragdollPoseByExplosionDeath = true,
+                                          .deathHeadSkippedInStage2Scene5 = true};
     return traits;
 }
 
@@ -93,6 +96,7 @@ EnemyForm_E01::EnemyForm_E01(Enemy* enemy, const SoldierFormTraits& traits)
 
 EnemyForm_E01::~EnemyForm_E01() {
     UnmountEyeEffects();
+    DestroyRagdoll();
     if (m_FlyingHead != nullptr) {
         m_FlyingHead->RemoveFromScene();
         m_FlyingHead->Release();
@@ -214,11 +218,6 @@ void EnemyForm_E01::SetThrowPivot(float x, float y, float z) {
     m_ThrowPivot[0] = x;
     m_ThrowPivot[1] = y;
     m_ThrowPivot[2] = z;
-}
-
-void EnemyForm_E01::SetPinnedRagdoll(bool /*on*/, float mass, float threshold) {
-    m_RagdollMass = mass;
-    m_ScriptBreakingThreshold = threshold;
 }
 
 void EnemyForm_E01::SetHeadShoulderWaistLink(int32_t on, int32_t snap) {

@@ -43,6 +43,9 @@ inline constexpr int32_t kE01FirstScar = 23;
 inline constexpr int32_t kE01LastScar = 33;
 inline constexpr int32_t kE01ScarMaterialShift = 8;
 
+// The three ragdolls: at death, after an impact, and pinned by a stage script.
+enum class E01RagdollKind : int32_t { Death, Impact, Pinned };
+
 // What sets the two soldiers apart.
 struct SoldierFormTraits {
     int32_t typeId;
@@ -68,6 +71,9 @@ struct SoldierFormTraits {
     bool raisesKillAchievement;
     bool laserSightFalls;    // laser-sight kills fall with their own motions into the fallen state
     bool shieldBlocksHurts;  // a bound shield switches hurts off until it is unbound
+    int32_t laserSightBlastEffect;  // the blast of a laser-sight kill
+    bool ragdollPoseByExplosionDeath;  // the pose follows the form's node unless an explosion killed
+    bool deathHeadSkippedInStage2Scene5;
 };
 
 const SoldierFormTraits& E01Traits();
@@ -91,11 +97,9 @@ public:
     void UpdateBehaviour() override;
     // (motion kind, direction, aim variant, pose); see e01_motion_select.cpp.
     KaMotion* GetActionMotion(int32_t kind, float direction, int32_t aim, int32_t pose) override;
-    // The soldier's blast and the aim pose keep the humanoid's behaviour for now; their own
-    // versions take these slots.
-    void SpawnExplosion(float scale, const KaVector& offset) override {
-        EnemyForm_Humanoid::SpawnExplosion(scale, offset);
-    }
+    // The blast at the chest moved by `offset` (e01_blast.cpp).
+    void SpawnExplosion(float scale, const KaVector& offset) override;
+    // The aim pose keeps the humanoid's behaviour for now; its own version takes this slot.
     void AdjustPose() override { EnemyForm_Humanoid::AdjustPose(); }
     // True while a hurt runs (e01_hits.cpp).
     bool QueryFormFlagA() override;
@@ -137,7 +141,7 @@ public:
     void SetHeadShoulderWaistLink(int32_t on, int32_t snap);
     void SetHeadLookAt(int32_t on, int32_t snap);
     void SetShoulderAim(int32_t on, int32_t snap);
-    // Stores the mass and the breaking threshold; the ragdoll switch itself is the ragdoll code's.
+    // Stores the mass and the script breaking threshold, then switches the pinned ragdoll.
     void SetPinnedRagdoll(bool on, float mass, float threshold);
     // Speed class of the enemy's velocity against the class stored at the last sync.
     int32_t GetSpeedClass() const;
@@ -158,13 +162,20 @@ public:
     void UpdateLandingSound();
     // The attribute word of every hit body and ragdoll body.
     void SetBodiesAttribute(uint32_t attribute);
-    // The ragdoll, its pose step, the laser-sight effect and the flying head are the ragdoll
-    // code's; until it lands these do nothing.
-    virtual void SetRagdoll(bool /*on*/) {}
-    virtual void SetImpactRagdoll(bool /*on*/) {}
-    virtual void SyncRagdollPose() {}
-    virtual void AttachLaserSightEffect() {}
-    virtual void SpawnFlyingHead() {}
+    // Ragdolls (e01_ragdoll.cpp): a switch that equals the ragdoll-on flag does nothing; on
+    // builds the death or impact ragdoll, off tears the ragdoll down.
+    virtual void SetRagdoll(bool on);
+    virtual void SetImpactRagdoll(bool on);
+    // Every frame while a ragdoll is on: the bodies drive the model's nodes.
+    virtual void SyncRagdollPose();
+    // Joints, bodies, the ragdoll head and the pivot joint go; the hit volumes stay off.
+    void DestroyRagdoll();
+    // The ragdoll body of a part; null when there is none.
+    RigidBody* GetRagdollBody(int32_t part) const;
+    // The small effect on the chest of a laser-sight kill (e01_blast.cpp).
+    virtual void AttachLaserSightEffect();
+    // The head shot off on a body of its own (e01_flying_head.cpp).
+    virtual void SpawnFlyingHead();
     // Puts the world's gravity back when an impact lowered it and has not restored it yet.
     void RestoreImpactGravity();
 
@@ -285,6 +296,14 @@ protected:
     void UnbindShield();
     // Explode steps (e01_explode.cpp).
     void StartFall(KaMotion* current, bool special);
+    // Ragdoll builders (e01_ragdoll.cpp).
+    void BuildRagdoll() { BuildRagdollOf(E01RagdollKind::Death); }
+    void BuildImpactRagdoll() { BuildRagdollOf(E01RagdollKind::Impact); }
+    void BuildPinnedRagdoll() { BuildRagdollOf(E01RagdollKind::Pinned); }
+    void BuildRagdollOf(E01RagdollKind kind);
+    void SwitchRagdoll(bool on, E01RagdollKind kind);
+    void CreateRagdollHead();
+    void CreatePivotJoint();
 
     using DrawThunk = CallbackThunk<int32_t(const XwObject*, const XwSubMesh*, XwDrawState*)>;
 

@@ -25,7 +25,10 @@ const SoldierFormTraits& E03Traits() {
                                           .notifiesWeaponKills = false,
                                           .raisesKillAchievement = false,
                                           .laserSightFalls = false,
-                                          .shieldBlocksHurts = false};
+                                          .shieldBlocksHurts = false,
+                                          .laserSightBlastEffect = 164,
+                                          .ragdollPoseByExplosionDeath = false,
+                                          .deathHeadSkippedInStage2Scene5 = false};
     return traits;
 }
 

@@ -158,8 +158,8 @@ void SoldierCopyRagdollPose(EnemyForm_Humanoid& form, const SoldierBodyMap& bodi
         KaMatrixIdentity(&unoffset);
         if (copy.table != nullptr) unoffset = SoldierPartUnoffset(*copy.table, part);
         const KaMatrix world = SoldierBodyNodeWorld(unoffset, *body);
-        if (part == copy.headPart && copy.headNode != nullptr) {
-            copy.headNode->SetLocalMatrix(world);
+        if (part == copy.headPart && (copy.headNode != nullptr || copy.alwaysHideHead)) {
+            if (copy.headNode != nullptr) copy.headNode->SetLocalMatrix(world);
             SoldierHideModelNode(&form, form.GetBodyPartNode(part));
             continue;
         }

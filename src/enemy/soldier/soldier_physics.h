@@ -88,6 +88,8 @@ struct SoldierPoseCopy {
     // node is hidden; otherwise the head is copied like any other part.
     SceneNode* headNode = nullptr;
     int32_t headPart = 2;
+    // The head part hides the model's head even without a head node (a head shown elsewhere).
+    bool alwaysHideHead = false;
 };
 // For each (part, body): M = SoldierPartUnoffset followed by the body's world transform. The head
 // goes to the head node as above; every other part's node (the form's GetBodyPartNode) gets M

@@ -66,10 +66,15 @@ TEST(E01Explode, SoundAndBlastByTheExplosionEffectSwitch) {
         ASSERT_NE(s.form, nullptr);
         s.Script(kFallKeys);
         s.form->SetWaveReaction(reaction);
-        const int32_t before = Started(s, 155);
+        const auto blasts = [&s] {
+            int32_t n = 0;
+            for (int32_t effect : {155, 157, 158, 159, 160, 161}) n += Started(s, effect);
+            return n;
+        };
+        const int32_t before = blasts();
         s.rig.sounds.plays.clear();
         s.form->Explode(0);
-        EXPECT_EQ(Started(s, 155) - before, reaction) << reaction;
+        EXPECT_EQ(blasts() - before, reaction) << reaction;
         EXPECT_EQ(s.rig.sounds.Count(SND_SE_ENEMYDIE_DIE_BOOM), 1);
     }
 }

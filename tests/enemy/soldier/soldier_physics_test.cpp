@@ -210,6 +210,12 @@ TEST(SoldierPoseCopy, DrivesTheModelNodesFromTheBodies) {
     EXPECT_FLOAT_EQ(m.m[0], 1.0f);
     EXPECT_NEAR(m.m[13], 4.0f, 1e-5f);
     EXPECT_NEAR(m.m[14], -5.0f, 1e-5f);
+    // A head shown elsewhere: still hidden on the model.
+    copy.alwaysHideHead = true;
+    SoldierCopyRagdollPose(form, bodies, copy);
+    form.GetNodeMatrix(&m, form.GetBodyPartNode(2), 0);
+    EXPECT_FLOAT_EQ(m.m[0], 0.0f);
+    EXPECT_FLOAT_EQ(m.m[13], -0.2f);
     headNode->Release();
 }
 

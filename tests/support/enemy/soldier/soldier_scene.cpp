@@ -39,7 +39,7 @@ std::vector<SoldierMotion> BehaviourSoldierMotions() {
 }
 
 std::vector<int32_t> SoldierCommonEffects() {
-    return {96, 155, 192, 293, 327, 328, 329};
+    return {96, 97, 155, 157, 158, 159, 160, 161, 162, 164, 192, 233, 293, 327, 328, 329};
 }
 
 KaMotion* SoldierMotionAt(int32_t index) {
@@ -60,8 +60,9 @@ SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motio
     const Bytes model = BankEntry("KMDL", MakeManyNodeCubeModel(kSoldierModelNodes));
     int32_t last = 0;
     for (const SoldierMotion& m : motions) last = std::max(last, m.index);
-    std::vector<Bytes> motionBank(static_cast<size_t>(last) + 1);
+    std::vector<Bytes> motionBank(std::max<size_t>(static_cast<size_t>(last) + 1, 2));
     motionBank[0] = model;
+    motionBank[1] = model;  // the detached head's model
     for (const SoldierMotion& m : motions)
         motionBank[static_cast<size_t>(m.index)] =
             BankEntry("KMOT", MakeTranslationMotion(m.node, m.length, m.distance, m.axis));

@@ -40,7 +40,7 @@ std::vector<SoldierMotion> DefaultSoldierMotions();
 // plays (each 20 + index / 10 frames), a transform-in (185) of 100 frames and the special 17
 // (40 frames) moving the root node 1 by 2 along x.
 std::vector<SoldierMotion> BehaviourSoldierMotions();
-// The common effects of the soldiers (eyes, blast, scars and foot dust).
+// The common effects of the soldiers (eyes, blasts, the laser-sight chest effect, scars and foot dust).
 std::vector<int32_t> SoldierCommonEffects();
 // A motion of the motion bank; null when absent.
 KaMotion* SoldierMotionAt(int32_t index);
@@ -49,7 +49,7 @@ class SoldierScene {
 public:
     // Resets the motion pickers, sets the soldier keys the construction reads (hurt cool-down base 12,
     // ragdoll mass 3 and threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube
-    // (bank 0) and the soldier banks with `motions`, then creates the soldier of `type` at `at` turned by
+    // (bank 0) and the soldier banks with `motions` (the model also at motion-bank entry 1, the head), then creates the soldier of `type` at `at` turned by
     // `turn` (HP 100 of 100, registered with the enemy manager as id 1) and runs one frame.
     explicit SoldierScene(int32_t type = 1,
                           const std::vector<SoldierMotion>& motions = DefaultSoldierMotions(),
