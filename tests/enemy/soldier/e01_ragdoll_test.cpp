@@ -22,7 +22,7 @@
 #include "physics/physics_world.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
-#include "support/enemy/factory_slots.h"
+#include "support/enemy/soldier/open_soldier.h"
 #include "support/enemy/soldier/soldier_scene.h"
 
 using namespace enemy;
@@ -35,41 +35,8 @@ constexpr int32_t kE01 = ENEMY_FORM_TYPE_E01;
 constexpr int32_t kE03 = ENEMY_FORM_TYPE_E03;
 constexpr float kDeg = 0.017453292f;
 
-// The real form with its inner fields open.
-class OpenSoldier : public EnemyForm_E01 {
-public:
-    OpenSoldier(Enemy* enemy, const SoldierFormTraits& traits) : EnemyForm_E01(enemy, traits) {}
-    using EnemyForm_E01::m_ExplosionDeath;
-    using EnemyForm_E01::m_FallVelocity;
-    using EnemyForm_E01::m_FlyingHead;
-    using EnemyForm_E01::m_Joints;
-    using EnemyForm_E01::m_LaserSightKill;
-    using EnemyForm_E01::m_LastHitPart;
-    using EnemyForm_E01::m_LastShooterKind;
-    using EnemyForm_E01::m_LastShotDirection;
-    using EnemyForm_E01::m_PivotJoint;
-    using EnemyForm_E01::m_RagdollBodies;
-    using EnemyForm_E01::m_RagdollHead;
-};
-
-EnemyForm* NewOpenE01(Enemy* owner) {
-    return new OpenSoldier(owner, E01Traits());
-}
-EnemyForm* NewOpenE03(Enemy* owner) {
-    return new OpenSoldier(owner, E03Traits());
-}
-
-class OpenSoldiers {
-public:
-    OpenSoldiers() {
-        testsupport::SwapFormConstructor(kE01, &NewOpenE01);
-        testsupport::SwapFormConstructor(kE03, &NewOpenE03);
-    }
-    ~OpenSoldiers() {
-        testsupport::RestoreFormConstructor(kE01);
-        testsupport::RestoreFormConstructor(kE03);
-    }
-};
+using testsupport::OpenSoldier;
+using testsupport::OpenSoldiers;
 
 constexpr const char* kRagdollKeys =
     "ENEMY_E01_RAGDOLL_FRICTION = 0.6 ENEMY_E01_RAGDOLL_FRICTION_IMPACT = 0.3 "
