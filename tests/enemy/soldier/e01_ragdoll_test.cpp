@@ -513,3 +513,92 @@ TEST(E01Ragdoll, TheFormsDestructionTearsTheRagdollDown) {
 }
 
 }  // namespace e01_ragdoll_test
+
+namespace e01_ragdoll_test {
+
+// The behaviour switches the ragdolls on at its moments; the real builders run.
+TEST(E01RagdollMoments, TheBehaviourBuildsTheRagdollsAtItsMoments) {
+    enum class Moment { FallingFrame, LaserSightFall, TransformDead, ExplosionWave, Impact };
+    struct Case {
+        Moment moment;
+        E01RagdollKind kind;
+    };
+    const Case cases[] = {
+        {Moment::FallingFrame, E01RagdollKind::Death},  {Moment::LaserSightFall, E01RagdollKind::Death},
+        {Moment::TransformDead, E01RagdollKind::Death}, {Moment::ExplosionWave, E01RagdollKind::Death},
+        {Moment::Impact, E01RagdollKind::Impact},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        OpenSoldier& f = *rig.form;
+        rig.scene->Script("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT = 0 ENEMY_E01_RAGDOLL_MASS_IMPACT = 4");
+        const int m = static_cast<int>(c.moment);
+        switch (c.moment) {
+            case Moment::FallingFrame:
+                f.Explode(0);
+                ASSERT_EQ(f.GetState(), EFS_FALLING_DOWN);
+                ASSERT_FALSE(f.IsRagdollOn());
+                f.SetSlotFrame(0, f.GetBaseSlot(0).EndFrame());
+                f.UpdateBehaviour();
+                break;
+            case Moment::LaserSightFall:
+                f.m_LaserSightKill = 1;
+                f.Explode(0);
+                ASSERT_EQ(f.GetState(), EFS_FALLEN);
+                ASSERT_FALSE(f.IsRagdollOn());
+                f.UpdateBehaviour();
+                break;
+            case Moment::TransformDead:
+                f.ForceState(EFS_TRANSFORM_DEAD);
+                f.StopAllMotions();
+                f.UpdateBehaviour();
+                break;
+            case Moment::ExplosionWave: {
+                const float direction[3] = {1.0f, 0.0f, 0.0f};
+                ASSERT_TRUE(rig.scene->enemy->RegisterExplosionHit(direction, 0, 2.0f, 1));
+                f.ForceState(EFS_EXPLOSION_WAVE);
+                f.UpdateBehaviour();
+                break;
+            }
+            case Moment::Impact:
+                f.Impact(1.0f, 2.0f, 3.0f, 5.0f);
+                f.UpdateBehaviour();
+                break;
+        }
+        ASSERT_TRUE(f.IsRagdollOn()) << m;
+        ASSERT_EQ(f.m_RagdollBodies.size(), f.GetPartBodies().size()) << m;
+        EXPECT_NE(f.m_Joints[9], nullptr) << m;
+        const float gravityScale = c.kind == E01RagdollKind::Impact ? 0.5f : 1.0f;
+        EXPECT_FLOAT_EQ(dynamic_cast<FragmentRigidBody*>(f.GetRagdollBody(0))->GetGravityScale(), gravityScale) << m;
+        if (c.moment == Moment::ExplosionWave) {
+            const btRigidBody* chest = f.GetRagdollBody(1)->GetLibraryBody();
+            EXPECT_FLOAT_EQ(chest->getLinearDamping(), 0.9f);
+            EXPECT_FLOAT_EQ(chest->getAngularDamping(), 0.85f);
+            EXPECT_GT(chest->getLinearVelocity().x(), 0.0f) << "pushed by the explosion";
+        }
+        if (c.moment == Moment::Impact) {
+            const btVector3 v = f.GetRagdollBody(1)->GetLibraryBody()->getLinearVelocity();
+            EXPECT_NEAR(v.x(), 1.0f, 1e-4f);
+            EXPECT_NEAR(v.y(), 2.0f, 1e-4f);
+            EXPECT_NEAR(v.z(), 3.0f, 1e-4f);
+        }
+    }
+}
+
+}  // namespace e01_ragdoll_test
+
+namespace e01_ragdoll_test {
+
+// A script mass that is no number is refused: the bodies are built without mass (static) and the
+// world stays sound.
+TEST(E01RagdollMoments, ANonFiniteScriptMassBuildsMasslessBodies) {
+    Rig rig;
+    OpenSoldier& f = *rig.form;
+    E01Form_EnableRagdoll(1, true, std::nanf(""), 100.0f);
+    ASSERT_TRUE(f.IsRagdollOn());
+    for (const auto& [part, body] : f.m_RagdollBodies) EXPECT_FLOAT_EQ(body->GetLibraryBody()->getInvMass(), 0.0f);
+    for (int i = 0; i < 3; ++i) rig.scene->world.Frame(1.0f);
+    EXPECT_TRUE(std::isfinite(f.GetRagdollBody(1)->GetPosition().y));
+}
+
+}  // namespace e01_ragdoll_test
