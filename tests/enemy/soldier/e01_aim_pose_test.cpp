@@ -485,4 +485,22 @@ TEST(E01AimPose, WeightsMoveATenthPerFrameWithSlerpKeepTheLastTurnAndReturnToIde
     }
 }
 
+TEST(E01AimPose, EachFrameOfMainAdjustsThePose) {
+    for (const int32_t type : {ENEMY_FORM_TYPE_E01, ENEMY_FORM_TYPE_E03}) {
+        FixedTarget target;  // outlives the scene, whose form lets it go
+        SoldierScene s(type, AimMotions());
+        ASSERT_NE(s.form, nullptr);
+        target.at = InSoldierFrame(s, -4.0f, 1.0f, 6.0f);
+        s.form->SetAimTarget(1, &target);
+        ASSERT_EQ(s.form->GetState(), EFS_MOVING);
+        s.form->SetHeadLookAt(1, 0);
+        s.form->SetHeadShoulderWaistLink(1, 1);
+        for (int32_t i = 0; i < 3; ++i) s.Frame();
+        EXPECT_NEAR(s.form->GetHeadLookAtWeight(), 0.3f, 1e-5f) << type;
+        EXPECT_EQ(OverrideType(s, kHeadBone), 0) << type;
+        EXPECT_EQ(OverrideType(s, kWaistBone), 0) << type;
+        EXPECT_LT(s.form->GetAimBlendValue(), -0.5f) << type << ": the target lies to the -X side";
+    }
+}
+
 }  // namespace e01_aim_pose_test
