@@ -99,8 +99,6 @@ public:
     KaMotion* GetActionMotion(int32_t kind, float direction, int32_t aim, int32_t pose) override;
     // The blast at the chest moved by `offset` (e01_blast.cpp).
     void SpawnExplosion(float scale, const KaVector& offset) override;
-    // The aim pose keeps the humanoid's behaviour for now; its own version takes this slot.
-    void AdjustPose() override { EnemyForm_Humanoid::AdjustPose(); }
     // True while a hurt runs (e01_hits.cpp).
     bool QueryFormFlagA() override;
     void PlayExplodeSe() override;
@@ -151,6 +149,15 @@ public:
     // Foot dust where a foot lands after moving down.
     void UpdateFootstepEffects();
     static D3DXMATRIX* GetBoneMatrixFromQuaternion(D3DXMATRIX* out, const D3DXQUATERNION& q);
+    // Aim pose (e01_aim_pose.cpp): the aim-motion blend with the waist pitch, then the head and the
+    // gun shoulder turned toward the aim target.
+    void AdjustPose() override;
+    void UpdateAimMotionBlend();
+    void UpdateHeadLookAt();
+    void UpdateShoulderAim();
+    float GetAimBlendValue() const { return m_AimBlend; }
+    const D3DXQUATERNION& GetHeadLookAtState() const { return m_LookAtState; }
+    const D3DXQUATERNION& GetShoulderAimRotation() const { return m_ShoulderAimRotation; }
 
     // Hurt performers (e01_hurts.cpp). Types 0..5; any other type only keeps the bookkeeping.
     void PerformHurt(int32_t type);
