@@ -41,8 +41,6 @@ constexpr float kHeadAimStep = 0.1f;
 constexpr float kHeadAimLimit = 1.5707964f;
 constexpr float kTinyAxis = 1.1920929e-7f;
 
-constexpr int32_t SND_SE_ENVIRONMENT_WALK_E06_01 = SoundId(6, 0x60);
-constexpr int32_t SND_SE_ENVIRONMENT_WALK_E06_02 = SoundId(6, 0x61);
 
 struct PartRow {
     int32_t part;

@@ -15,6 +15,7 @@
 #include "enemy/enemy_form_humanoid.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "platform/d3d9/d3dx_math.h"
+#include "sound/sound_ids.h"
 
 class btTypedConstraint;
 class PlixEffect;
@@ -41,6 +42,12 @@ inline constexpr int32_t kE06MotionLeftWound = 15;
 inline constexpr int32_t kE06MotionRightWound = 16;
 inline constexpr int32_t kE06MotionRunInPlace = 43;
 inline constexpr int32_t kE06MotionWalkInPlace = 46;
+// The form's cues.
+inline constexpr int32_t SND_SE_ENVIRONMENT_WALK_E06_01 = SoundId(6, 0x60);
+inline constexpr int32_t SND_SE_ENVIRONMENT_WALK_E06_02 = SoundId(6, 0x61);
+inline constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_01 = SoundId(4, 0x60);
+inline constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_02 = SoundId(4, 0x61);
+inline constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_03 = SoundId(4, 0x62);
 
 class EnemyForm_E06_BodyPart : public EnemyForm_Humanoid_BodyPart {
 public:

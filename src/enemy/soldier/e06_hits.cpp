@@ -59,9 +59,6 @@ constexpr float kFacingCosine = 0.866f;
 constexpr int32_t kImpactBrokenJoints[] = {1, 3, 5};
 constexpr int32_t kAirborneMotions[] = {7, 9, 10, 47, 48, 49};
 
-constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_01 = SoundId(4, 0x60);
-constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_02 = SoundId(4, 0x61);
-constexpr int32_t SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_03 = SoundId(4, 0x62);
 
 int32_t UpperBody(int32_t node) {
     return node >= 2 && node <= 18 ? 1 : 0;
