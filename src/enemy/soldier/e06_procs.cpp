@@ -1,7 +1,6 @@
 // The E06's script procedures and the scripted moves that carry its placeholder to a target along
 // a straight line or a circular arc while the robot walks or runs in place.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -54,11 +53,9 @@ D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
     return out;
 }
 
+// RETURN_VALUE1..3 as the six-decimal text "%f" gives them.
 void AnswerThree(const float values[3]) {
-    char text[160];
-    std::snprintf(text, sizeof(text), "RETURN_VALUE1=%f; RETURN_VALUE2=%f; RETURN_VALUE3=%f", values[0], values[1],
-                  values[2]);
-    RunScriptString(text);
+    GmMgr_SetReturnValues(ScriptMgr_GetLuaState(), values);
 }
 
 }  // namespace e06_procs
@@ -82,8 +79,12 @@ void EnemyForm_E06::CallProc(int32_t proc) {
             break;
         case ENEMY_PROC_SET_SUBSTATE: {
             float value = 0.0f;
-            if (e06_procs::ReadFiniteParams("ENEMY_PROC_SET_SUBSTATE", 1, &value))
-                m_Substate = static_cast<int32_t>(value);
+            if (!e06_procs::ReadFiniteParams("ENEMY_PROC_SET_SUBSTATE", 1, &value)) break;
+            if (!(value > -2147483648.0f && value < 2147483648.0f)) {
+                VoPrintError("E06 ENEMY_PROC_SET_SUBSTATE: %f is beyond the integers; ignored\n", value);
+                break;
+            }
+            m_Substate = static_cast<int32_t>(value);
             break;
         }
         case ENEMY_PROC_GET_SUBSTATE:

@@ -242,8 +242,9 @@ TEST(E06Form, AFootStepSoundsWhenAFootStopsAfterFiveFastFramesDown) {
             << c.frames;
         EXPECT_EQ(s.form->GetFootDownFrames(0), c.steps > 0 ? 0 : c.frames) << "a step resets the count";
         for (const auto& [sound, volume] : s.rig.sounds.plays)
-            if (sound == SND_SE_ENVIRONMENT_WALK_E06_01 || sound == SND_SE_ENVIRONMENT_WALK_E06_02)
+            if (sound == SND_SE_ENVIRONMENT_WALK_E06_01 || sound == SND_SE_ENVIRONMENT_WALK_E06_02) {
                 EXPECT_FLOAT_EQ(volume, 0.6f);
+            }
         for (int32_t foot = 1; foot < kE06FootCount; ++foot) EXPECT_EQ(s.form->GetFootDownFrames(foot), 0);
     }
 }

@@ -17,7 +17,9 @@
 #include "enemy/soldier/e06_form.h"
 #include "physics/contact.h"
 #include "physics/rigid_body.h"
+#include "enemy/troop/unrotatable_plix_effect.h"
 #include "render/compositor/water_wave_technique.h"
+#include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "sound/sound_ids.h"
 #include "support/enemy/soldier/e06_scene.h"
@@ -194,8 +196,9 @@ TEST(E06Hits, TheWoundedVoicePlaysOncePerFormEvenAfterDeath) {
         EXPECT_EQ(Voices(s), c.voices) << c.killable << c.dead << c.kind;
         EXPECT_EQ(s.form->IsWoundVoicePlayed(), c.voices > 0);
         for (const auto& [sound, volume] : s.rig.sounds.plays)
-            if (sound >= SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_01 && sound <= SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_03)
+            if (sound >= SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_01 && sound <= SND_SE_ENEMYWOUNDED_V_WOUNDED_E06_03) {
                 EXPECT_FLOAT_EQ(volume, 1.0f);
+            }
     }
 }
 
@@ -258,10 +261,23 @@ TEST(E06Hits, TheExplosionBlastsUnrotatedWithLightAndRippleAndSnapsTheHeadAimOff
         EXPECT_EQ(s.form->GetState(), EFS_FALLING_DOWN);
         ASSERT_EQ(s.rig.sounds.Count(SND_SE_ENEMYDIE_DIE_BOOM), 1);
         for (const auto& [sound, volume] : s.rig.sounds.plays)
-            if (sound == SND_SE_ENEMYDIE_DIE_BOOM) EXPECT_FLOAT_EQ(volume, c.volume) << c.stage << c.scene;
+            if (sound == SND_SE_ENEMYDIE_DIE_BOOM) {
+                EXPECT_FLOAT_EQ(volume, c.volume) << c.stage << c.scene;
+            }
         EXPECT_EQ(Started(s, 232), c.waveReaction) << "the blast only with the explosion-effect flag";
         EXPECT_EQ(ripples.size(), static_cast<size_t>(c.waveReaction));
+        UnrotatablePlixEffect* blast = nullptr;
+        for (PlixEffect* effect : testsupport::EffectsUnder(SceneMgr_GetRootNode()))
+            if (auto* unrotated = dynamic_cast<UnrotatablePlixEffect*>(effect)) blast = unrotated;
+        EXPECT_EQ(blast != nullptr, c.waveReaction != 0);
         if (c.waveReaction == 0) continue;
+        // On the spine (node 1 at x = 2), with the small blast light in the key's colour.
+        EXPECT_NEAR(blast->GetNode()->GetWorldMatrix().m[12], 2.0f, 1e-4f);
+        EXPECT_EQ(blast->GetBlastLight().type, 1);
+        EXPECT_FLOAT_EQ(blast->GetBlastLight().total, 10.0f);
+        EXPECT_FLOAT_EQ(blast->GetBlastLight().falloffStart, 1.0f);
+        EXPECT_FLOAT_EQ(blast->GetBlastLight().falloffEnd, 2.0f);
+        EXPECT_EQ(blast->m_AutoRemove, 1);
         // The spine (node 1) sits at x = 2; the camera at (0, 0, 10): d = sqrt(104) of the range 20.
         EXPECT_NEAR(ripples[0].x, 2.0f, 1e-4f);
         const float t = std::sqrt(104.0f) / 20.0f;
@@ -398,10 +414,7 @@ TEST(E06Hits, AnImpactBreaksTheNeckAndKneesAtOnceAndPushesTheSpine) {
         btTypedConstraint* joint = s.form->GetRagdollJoint(slot);
         ASSERT_NE(joint, nullptr) << slot;
         const bool broken = slot == 1 || slot == 3 || slot == 5;
-        if (broken)
-            EXPECT_FALSE(joint->isEnabled()) << "broken at once: " << slot;
-        else
-            EXPECT_TRUE(joint->isEnabled()) << slot;
+        EXPECT_EQ(joint->isEnabled(), !broken) << "the neck and knees break at once: " << slot;
     }
     RigidBody* spine = s.form->GetRagdollBody(1);
     ASSERT_NE(spine, nullptr);

@@ -101,7 +101,9 @@ TEST(E06Motion, TheFadingCopyLosesTheRootOnlyAfterRootMovingMotions) {
         s.form->SetMotion(E06MotionAt(32), 10);
         const MotionSlot& fading = s.form->GetBaseSlot(2);
         EXPECT_EQ(fading.motion, E06MotionAt(c.fadingMotion)) << c.old;
-        if (c.old == 12 || c.old == 13) EXPECT_FLOAT_EQ(fading.frame, 0.0f) << "the in-place run at frame 0";
+        if (c.old == 12 || c.old == 13) {
+            EXPECT_FLOAT_EQ(fading.frame, 0.0f) << "the in-place run at frame 0";
+        }
         EXPECT_EQ(fading.allChannelsFilter != nullptr, c.filtered) << c.old;
         if (c.filtered) {
             EXPECT_EQ(fading.allChannelsFilter(0), 0);
@@ -144,6 +146,34 @@ TEST(E06Motion, TheMoveSpeedAppliesInTheRunningSubstatesOnly) {
         s.form->CallProc(ENEMY_PROC_GET_SUBSTATE);
         EXPECT_EQ(GetScriptGlobalInt("RETURN_VALUE"), c.substate);
     }
+}
+
+TEST(E06Motion, SubstatesAndSpeedsThatAreNoFiniteNumbersAreRefused) {
+    E06Scene s;
+    ASSERT_NE(s.form, nullptr);
+    s.Script("EX_PARAM_NUM = 1 EX_PARAM1 = 4");
+    s.form->CallProc(ENEMY_PROC_SET_SUBSTATE);
+    struct Case {
+        const char* params;
+        bool finite;  // a finite speed beyond the integers is still a speed
+    };
+    const Case cases[] = {{"EX_PARAM1 = 1e30", true},
+                          {"EX_PARAM1 = -1e30", true},
+                          {"EX_PARAM1 = 0/0", false},
+                          {"EX_PARAM1 = -math.huge", false}};
+    for (const Case& c : cases) {
+        s.Script("EX_PARAM1 = 1.5");
+        s.form->CallProc(ENEMY_PROC_SET_MOVE_SPEED);
+        s.Script(c.params);
+        s.form->CallProc(ENEMY_PROC_SET_SUBSTATE);
+        EXPECT_EQ(s.form->GetSubstate(), E06_SUBSTATE_RUNING) << c.params;
+        s.form->CallProc(ENEMY_PROC_SET_MOVE_SPEED);
+        EXPECT_EQ(s.form->GetMoveSpeed() == 1.5f, !c.finite) << c.params;
+    }
+    // Unknown procedures change nothing.
+    s.form->CallProc(ENEMY_PROC_FEIGN_ATTACK_TO_COBOT);
+    s.form->CallProc(999);
+    EXPECT_EQ(s.form->GetSubstate(), E06_SUBSTATE_RUNING);
 }
 
 TEST(E06Motion, TheStateRulesOfTheWaveAndTheImpact) {
@@ -317,8 +347,12 @@ TEST(E06Motion, AnArcKeepsToItsCircleAndStopsTheRunWithTheMove) {
         EXPECT_NEAR(Heading(s), travel, 3.5f) << frame;
         previous = p;
         // The 20-frame walk keeps looping while the move outlasts its frames left, then stops.
-        if (frame == 5) EXPECT_EQ(s.form->GetBaseSlot(0).loop, 1);
-        if (frame == 25) EXPECT_EQ(s.form->GetBaseSlot(0).loop, 0);
+        if (frame == 5) {
+            EXPECT_EQ(s.form->GetBaseSlot(0).loop, 1);
+        }
+        if (frame == 25) {
+            EXPECT_EQ(s.form->GetBaseSlot(0).loop, 0);
+        }
     }
     EXPECT_GT(At(s).x, 4.5f) << "near the end of the quarter circle";
     EXPECT_GT(At(s).z, 4.5f);

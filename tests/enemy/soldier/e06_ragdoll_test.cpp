@@ -145,10 +145,8 @@ TEST(E06Ragdoll, APlayersShotLeavesAJointedBodyWithNineJoints) {
         EXPECT_EQ(joint->getConstraintType(), j.type) << j.slot;
         EXPECT_EQ(&joint->getRigidBodyA(), s.form->GetRagdollBody(j.a)->GetLibraryBody()) << j.slot;
         EXPECT_EQ(&joint->getRigidBodyB(), s.form->GetRagdollBody(j.b)->GetLibraryBody()) << j.slot;
-        if (j.breaks)
-            EXPECT_FLOAT_EQ(joint->getBreakingImpulseThreshold(), 3000.0f) << j.slot;
-        else
-            EXPECT_GT(joint->getBreakingImpulseThreshold(), 1e30f) << j.slot;
+        const float threshold = joint->getBreakingImpulseThreshold();
+        EXPECT_TRUE(j.breaks ? threshold == 3000.0f : threshold > 1e30f) << j.slot << " " << threshold;
     }
     EXPECT_EQ(WorldJoints(), 9);
     EXPECT_EQ(s.form->GetBaseSlot(0).motion, nullptr) << "the motions stop";
@@ -210,7 +208,9 @@ TEST(E06Ragdoll, TheDefeatPushGoesToTheLastHitPartOrTheSpineWhenSpecial) {
         for (const auto& [part, body] : s.form->GetRagdollBodies()) {
             const D3DXVECTOR3 v = Velocity(body);
             if (part != c.pushed) {
-                if (c.backTurned) EXPECT_LT(D3DXVec3Length(&v), 1.0f) << c.specialId << " part " << part;
+                if (c.backTurned) {
+                    EXPECT_LT(D3DXVec3Length(&v), 1.0f) << c.specialId << " part " << part;
+                }
                 continue;
             }
             if (c.specialId == -1) {
