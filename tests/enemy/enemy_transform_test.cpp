@@ -16,6 +16,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/model/ka_model.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/test_form.h"
 #include "support/enemy/weapon_rig.h"
 #include "support/framework/print_capture.h"
@@ -95,6 +96,8 @@ TEST_F(EnemyTransformTest, NothingHappensAtZeroHitPointsOrForATypeWithoutForm) {
     EXPECT_TRUE(before->hooks.empty());
 
     enemy->SetHitPoints(40.0f);
+    // Type 5 has a form of its own; its slot is emptied for the case of an in-range type without one.
+    const testsupport::EmptiedFormSlot noForm(5);
     for (int32_t type : {-1, 5, 57, 1000}) {
         testsupport::PrintCapture capture;
         enemy->Transform(type, 2);
