@@ -270,8 +270,9 @@ void EnemyForm_E02::UpdateMoving() {
         StartFeignAttack();
         m_FeignPending = 0;
     } else if (m_AttackPending != 0) {
-        Attack(m_AttackType);
+        // Cleared first: a request riding cannot serve stays pending.
         m_AttackPending = 0;
+        Attack(m_AttackType);
     }
 }
 
@@ -284,8 +285,8 @@ void EnemyForm_E02::UpdateAttackIn() {
     } else {
         m_AttackReady = 1;
         if (m_AttackPending != 0) {
-            Attack(m_AttackType);
             m_AttackPending = 0;
+            Attack(m_AttackType);
             return;
         }
         PlayWithFade(GetActionMotion(4, -1.0f, -1, -1), true, false, e02_behaviour::kTurnBlend);
@@ -321,8 +322,8 @@ void EnemyForm_E02::UpdateAttacking() {
         RecoverFromHurt(GetActionMotion(4, -1.0f, -1, -1), false);
     } else if (m_AttackPending != 0) {
         m_AttackReady = 1;
-        Attack(m_AttackType);
         m_AttackPending = 0;
+        Attack(m_AttackType);
     }
 }
 

@@ -348,10 +348,12 @@ TEST(E02AttackPath, ZeroLengthJumpStretchesFinishWithFiniteNodes) {
         while (jump->GetPhase() != 0 && updates < 200) {
             scene.Frame();
             ++updates;
+            // The enemy's subtree leaves the scene with the end of the charge.
+            if (scene.enemy->IsFinished()) break;
             const KaVector node = PathNodePosition(scene);
             ASSERT_TRUE(std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.z)) << text;
         }
-        EXPECT_EQ(jump->GetPhase(), 0) << text;
+        EXPECT_EQ(jump->GetPhase(), 0) << text << " after " << updates << " updates";
         jump->Release();
     }
 }
