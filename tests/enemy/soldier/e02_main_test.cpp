@@ -9,6 +9,8 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/soldier/e02_form.h"
+#include "game/data_mgr.h"
+#include "game/job_mgr.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/enemy/soldier/e02_scene.h"
@@ -215,4 +217,20 @@ TEST(E02Main, WheelSpinsByDistanceOverRadiusModulo65535) {
     KaMatrixIdentity(&identity);
     KaMatrixRotateXAng(&spin, &identity, 17905);
     for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(Override(*form, kE02WheelNode).matrix.m[i], spin.m[i], 1e-5f);
+}
+
+TEST(E02Main, TheRiderLeavesOnceItsBankIsGone) {
+    E02Scene scene;
+    ASSERT_NE(scene.form, nullptr);
+    scene.Frame();
+    EXPECT_FALSE(scene.enemy->IsFinished());
+    const float roll = scene.form->GetRollAngle();
+    // Freed by force: the rider's own model still holds the bank.
+    const int32_t forced = static_cast<int32_t>(static_cast<uint32_t>(kE02Bank) | 1u << 28);
+    for (int32_t step = 0; step < 1000 && DataMgr_Step(JOB_BANK_FREE, forced) == 2; ++step) {
+    }
+    ASSERT_FALSE(DataMgr_IsBankLoaded(kE02Bank));
+    scene.form->Main();
+    EXPECT_TRUE(scene.enemy->IsFinished());
+    EXPECT_FLOAT_EQ(scene.form->GetRollAngle(), roll) << "nothing else ran";
 }
