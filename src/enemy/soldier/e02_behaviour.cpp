@@ -1,6 +1,9 @@
 // The E02's state machine and its script actions: transforms, riding, the knife stance, swings
 // and their hit on the player, the charge start and the sword effects.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "app/frame_timer.h"
 #include "enemy/enemy_enums.h"
@@ -57,6 +60,12 @@ float HitFrame(int32_t type) {
         default:
             return -1.0f;
     }
+}
+
+// Toward zero, kept inside the int range; 0 for a value that is not a number.
+int32_t TruncateToInt(float value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int32_t>(std::clamp(static_cast<double>(value), -2147483647.0, 2147483647.0));
 }
 
 bool IsChargeType(int32_t type) {
@@ -169,33 +178,28 @@ void EnemyForm_E02::StartCharge(int32_t type) {
 
 void EnemyForm_E02::CreateSwordEffect() {
     // A previous effect plays on; the form only lets go of it.
-    if (m_SwordEffect != nullptr) {
-        m_SwordEffect->Release();
-        m_SwordEffect = nullptr;
-    }
-    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kE02SwordEffect);
-    KaMatrix identity;
-    KaMatrixIdentity(&identity);
-    auto* binder = new EntityNodeBinder(this, GetBodyPartNode(kE02PartKnifeArm), identity);
-    PlixEffect_Create(&m_SwordEffect, 0, data, binder, e02_behaviour::kSwordLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
-                      0.0f);
-    binder->Release();
+    AttachSwordEffect(kE02SwordEffect);
     m_SwordEffectKind = 0;
 }
 
 void EnemyForm_E02::CreateSwordEffect2() {
+    AttachSwordEffect(kE02SwordEffect2);
+    m_SwordEffectKind = 1;
+}
+
+void EnemyForm_E02::AttachSwordEffect(int32_t effect) {
     if (m_SwordEffect != nullptr) {
         m_SwordEffect->Release();
         m_SwordEffect = nullptr;
     }
-    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kE02SwordEffect2);
+    if (GetNode() == nullptr) return;
+    const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, effect);
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     auto* binder = new EntityNodeBinder(this, GetBodyPartNode(kE02PartKnifeArm), identity);
     PlixEffect_Create(&m_SwordEffect, 0, data, binder, e02_behaviour::kSwordLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f},
                       0.0f);
     binder->Release();
-    m_SwordEffectKind = 1;
 }
 
 void EnemyForm_E02::SwitchToSwordEffect2() {
@@ -388,8 +392,8 @@ void EnemyForm_E02::DealKnifeHit() {
         player = KaMathRandInt(2) != 0 ? 1 : 0;
     const float pow = DiffMgr_GetEnemyParam("Pow", enemy != nullptr ? enemy->GetSpecialId() : -1, ENEMY_FORM_TYPE_E02);
     const float position[4] = {screen.x, screen.y, 0.0f, 1.0f};
-    PlayerMgr_DamagePlayer(player, ENEMY_FORM_TYPE_E02, kDamageSource, static_cast<int32_t>(pow), 0, position,
-                           static_cast<int32_t>(angle), 1.0f);
+    PlayerMgr_DamagePlayer(player, ENEMY_FORM_TYPE_E02, kDamageSource, TruncateToInt(pow), 0, position,
+                           TruncateToInt(angle), 1.0f);
     IgnoreDamage(GetScriptGlobalNumber("ENEMY_E02_DAMAGE_IGNORE_AFTER_ATTACK"));
     m_AttackFired = 1;
     if (enemy != nullptr) enemy->SetPose(ENEMY_POSE_FORWARD_STAND);

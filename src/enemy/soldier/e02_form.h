@@ -213,6 +213,8 @@ protected:
     void DealKnifeHit();
     void StartSwing();
     void StartCharge(int32_t type);
+    // A new effect of the common bank on the knife arm's node, held in swordEffect.
+    void AttachSwordEffect(int32_t effect);
 
     // Death steps (e02_hits.cpp).
     void FallStep();

@@ -121,7 +121,9 @@ TEST(E02AttackPath, ChargeTimesPhasesAndTheRemovalOfTypeTwo) {
             EXPECT_TRUE(scene.enemy->IsKillable());
         }
         if (path->GetPhase() == 0) doneAt = updates;
-        if (path->GetPhase() == 1 && updates > 1) EXPECT_EQ(scene.form->GetPathPhase(), 2) << "under 40 frames left";
+        if (path->GetPhase() == 1 && updates > 1) {
+            EXPECT_EQ(scene.form->GetPathPhase(), 2) << "under 40 frames left";
+        }
     }
     EXPECT_EQ(phaseTwoAt, 30);
     EXPECT_EQ(phaseThreeAt, 30 + 34);
@@ -192,7 +194,9 @@ TEST(E02AttackPath, ShortTimingsCueAtOnceOrSkipTheSwing) {
         scene.Frame();
         EXPECT_EQ(path->IsCueFired(), c.swings) << c.timing;
         EXPECT_EQ(scene.form->GetAttackType() == ATTACK_NORMAL_EX, c.swings) << c.timing;
-        if (!c.swings) EXPECT_EQ(path->GetPhase(), 2);
+        if (!c.swings) {
+            EXPECT_EQ(path->GetPhase(), 2);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // the player, requests kept until they can be served, the sword effects and hurt recovery.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "enemy/enemy.h"
@@ -241,7 +242,9 @@ TEST(E02Behaviour, KnifeHitDamagesThePlayerOnItsSideOnceWithTheTruncatedPower) {
         screen->GetRect(&left, &top, &right, &bottom);
         const float centre = (left + right) / 2.0f;
         EXPECT_EQ(call.position[0] > centre + 5.0f, c.player == 1) << call.position[0] << " on a screen to " << right;
-        if (c.width < 1280.0f) EXPECT_LT(call.position[0], 635.0f) << "where a fixed 635 / 645 split would differ";
+        if (c.width < 1280.0f) {
+            EXPECT_LT(call.position[0], 635.0f) << "where a fixed 635 / 645 split would differ";
+        }
         EXPECT_EQ(GetScriptGlobalInt("IGNORED_ID"), 1);
         EXPECT_FLOAT_EQ(GetScriptGlobalNumber("IGNORED_FRAMES"), 25.0f);
         EXPECT_EQ(scene.enemy->GetPose(), ENEMY_POSE_FORWARD_STAND);
@@ -324,4 +327,23 @@ TEST(E02Behaviour, StopFeignLeavesTheStanceAndRampsTheAimOut) {
     ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() == EFS_MOVING; }));
     EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kRide));
     EXPECT_EQ(form->GetBaseSlot(0).loop, 1);
+}
+
+TEST(E02Behaviour, AKnifePowerThatIsNoNumberDealsNothing) {
+    for (const char* pow : {"0/0", "1/0", "1e30"}) {
+        E02Scene scene(StandingAt(25.0f));
+        EnemyForm_E02* form = scene.form;
+        ASSERT_NE(form, nullptr);
+        scene.Script((std::string("ENEMY_ST1_E02.Pow[3] = { ") + pow + ", " + pow + " }").c_str());
+        ASSERT_TRUE(scene.EnterStance());
+        form->Attack(ATTACK_NORMAL);
+        ASSERT_TRUE(RunUntil(scene, [&] { return form->IsAttackFired(); }));
+        ASSERT_EQ(scene.rig.damage.calls.size(), 1u);
+        const int32_t damage = scene.rig.damage.calls[0].damage;
+        if (std::string(pow) == "1e30") {
+            EXPECT_EQ(damage, 2147483647) << "held at the int range";
+        } else {
+            EXPECT_EQ(damage, 0) << pow;
+        }
+    }
 }

@@ -274,16 +274,19 @@ TEST(E02Hits, RagdollBuildsSevenJointsInTheirSlotsAndAFreeWheel) {
         used.insert(j.slot);
         EXPECT_EQ(&joint->getRigidBodyA(), bodies.at(j.a)->GetLibraryBody()) << j.slot;
         EXPECT_EQ(&joint->getRigidBodyB(), bodies.at(j.b)->GetLibraryBody()) << j.slot;
-        if (j.breaks)
+        if (j.breaks) {
             EXPECT_FLOAT_EQ(joint->getBreakingImpulseThreshold(), 1500.0f) << j.slot;
-        else
+        } else {
             EXPECT_GT(joint->getBreakingImpulseThreshold(), 1e30f) << j.slot;
+        }
         const btRigidBody* wheel = bodies.at(kE02PartWheel)->GetLibraryBody();
         EXPECT_NE(&joint->getRigidBodyA(), wheel);
         EXPECT_NE(&joint->getRigidBodyB(), wheel);
     }
     for (int32_t slot = 0; slot < kE02JointSlots; ++slot)
-        if (used.count(slot) == 0) EXPECT_EQ(form->GetRagdollJoint(slot), nullptr) << slot;
+        if (used.count(slot) == 0) {
+            EXPECT_EQ(form->GetRagdollJoint(slot), nullptr) << slot;
+        }
     // A second switch-on builds nothing more.
     RigidBody* pelvis = form->FindRagdollBody(0);
     form->SetRagdollEnabled(true);
@@ -344,7 +347,11 @@ TEST(E02Hits, FallenRiderDarkensFadesChangesTheMaskOnceAndLeaves) {
             EXPECT_EQ(lastMask, 0x808000u);
             EXPECT_EQ(ragdoll->GetMask(), 0x808000u);
         }
-        if (t == 20.0f) hitVolume->SetCollisionCategories(hitVolume->GetGroup(), 0x1u), lastMask = 0x1u;
+        if (t == 20.0f) {
+            // A later change of the mask is not undone: the switch happens once.
+            hitVolume->SetCollisionCategories(hitVolume->GetGroup(), 0x1u);
+            lastMask = 0x1u;
+        }
     }
     EXPECT_EQ(maskChanges, 1);
     EXPECT_NE(ragdollMask, 0x808000u);
