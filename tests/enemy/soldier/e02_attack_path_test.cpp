@@ -396,13 +396,14 @@ TEST(E02AttackPath, FrozenAtZeroHitPointsAndBlindToADestroyedForm) {
     EXPECT_FLOAT_EQ(PathNodePosition(scene).x, node.x);
     EXPECT_FLOAT_EQ(PathNodePosition(scene).z, node.z);
     scene.enemy->SetHitPoints(100.0f);
-    // The form's destruction signal clears the modifier's form; the charge runs on without it.
-    scene.form->SetPathPhase(7);
-    scene.form->GetOnDestroySignal().Emit();
+    // The rider leaves the scene and its form goes; the modifier, kept alive here, runs on
+    // without touching it.
+    path->Grab();
+    scene.enemy->RemoveFromScene();
+    scene.Frames(2);
     EXPECT_EQ(path->GetForm(), nullptr);
-    int32_t guard = 0;
-    while (path->GetPhase() != 0 && guard++ < 200) scene.Frame();
+    for (int32_t i = 0; i < 200 && path->GetPhase() != 0; ++i) path->Main();
     EXPECT_EQ(path->GetPhase(), 0);
-    EXPECT_EQ(scene.form->GetPathPhase(), 7) << "the form is no longer touched";
-    EXPECT_TRUE(scene.form->IsAttackReady()) << "no cue reached the form";
+    EXPECT_FLOAT_EQ(scene.enemy->GetPlaceholder()->GetMotionSpeed(), 1.0f) << "the path resumes";
+    path->Release();
 }
