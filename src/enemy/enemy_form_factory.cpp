@@ -23,6 +23,7 @@
 #include "enemy/named/robot_actor_forms.h"
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
+#include "enemy/soldier/e02_form.h"
 #include "enemy/soldier/e03_form.h"
 #include "enemy/soldier/e06_form.h"
 #include "enemy/troop/b2c_form.h"
@@ -45,6 +46,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         auto* factory = new EnemyFormFactory();
         factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
+        factory->Register(ENEMY_FORM_TYPE_E02, &EnemyForm_E02_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         factory->Register(ENEMY_FORM_TYPE_E06, &EnemyForm_E06_Create);
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
