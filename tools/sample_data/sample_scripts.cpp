@@ -62,6 +62,25 @@ function TraversalCoroutine()
     end
   end
 end
+
+-- The stage-script checker's report: a value printed to the console, and the line the stage
+-- script is at (its innermost frame on the thread that runs it; 0 when none runs).
+function LogPrintToConsole(value)
+  print(tostring(value))
+end
+
+function GetStageScriptCurrentLine()
+  for _, thread in pairs(debug.getregistry()) do
+    if type(thread) == "thread" and coroutine.status(thread) == "normal" then
+      for level = 0, 64 do
+        local info = debug.getinfo(thread, level, "Sl")
+        if info == nil then break end
+        if info.currentline > 0 and string.find(info.short_src, "Stage%d+%.lua$") then return info.currentline end
+      end
+    end
+  end
+  return 0
+end
 )";
 
 constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
