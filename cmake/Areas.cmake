@@ -22,8 +22,8 @@ set(VO_TEST_SHARD_SIZE 0 CACHE STRING
 set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
 # Extra options for the test programs' own sources (tests/), after the configuration's flags: the
-# sanitizer configuration compiles them unoptimised, which halves their compile time there while
-# the code under test keeps its optimisation.
+# sanitizer configuration compiles them unoptimised and the release configuration at -O1, which
+# halves their compile time while the code under test keeps its optimisation.
 set(VO_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test sources")
 
 function(vo_area name)
