@@ -14,8 +14,9 @@
 #include "enemy/shot_record.h"
 #include "enemy/soldier/e07_flight_math.h"
 #include "enemy/soldier/e07_form.h"
+#include "enemy/soldier/soldier_blast.h"
+#include "enemy/soldier/soldier_physics.h"
 #include "enemy/troop/geometry_helpers.h"
-#include "enemy/troop/ragdoll_joints.h"
 #include "enemy/troop/unrotatable_plix_effect.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr_entries.h"
@@ -181,8 +182,10 @@ void EnemyForm_E07::SpawnExplosion(float scale, const KaVector& offset) {
     KaMatrixMultiplyAffine(&placed, &moved, &world);
 
     auto* node = new SceneNode(root, placed);
+    const D3DXVECTOR3 at(placed.m[12], placed.m[13], placed.m[14]);
     if (PlixEffect* blast = PlixEffect_Create(nullptr, 0, data, node, kBlastLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f)) {
         blast->SetScale(KaVector{scale, scale, scale, 1.0f});
+        SoldierSetBlastLight(blast);
     }
     node->Release();
 
@@ -195,9 +198,11 @@ void EnemyForm_E07::SpawnExplosion(float scale, const KaVector& offset) {
         copy->m_TimeScale = kCopyRate;
         copy->m_AutoRemove = 1;
         binder->Attach(copy);
+        SoldierSetBlastLight(copy);
         copy->Release();
     }
     binder->Release();
+    SoldierAddBlastRipple(at, RippleClamp::Ordered);
 }
 
 void EnemyForm_E07::AttachLaserSightEffect() {
@@ -241,35 +246,25 @@ void EnemyForm_E07::DetachShotArm() {
     RigidBody* volume = found != GetPartBodies().end() ? found->second : nullptr;
     const BodyPartRecord* record = E07BodyPartTable().FindPart(part);
     if (volume == nullptr || record == nullptr || record->shape == nullptr) return;
+    SoldierSwitchOffHitVolume(volume, 0, HitVolumeActivation::Force);
 
     auto* arm = new FragmentRigidBody(kArmMass, record->shape, volume->GetWorldMatrix(), kArmGravity);
     arm->SetCollisionCategories(arm->GetGroup(), arm->GetMask() & ~kArmMaskCleared);
     if (RigidBody*& slot = m_DetachedBodies[part]; slot != nullptr) slot->Release();
     m_DetachedBodies[part] = arm;
-    if (btRigidBody* library = arm->GetLibraryBody()) {
-        const float k = part == kE07PartLeftUpperArm ? kArmThrowSide : -kArmThrowSide;
-        const D3DXVECTOR3& d = m_LastShotDir;
-        D3DXVECTOR3 throwDir;
-        // Without a horizontal shot direction the arm just drops.
-        if (NormalizeChecked(&throwDir, D3DXVECTOR3(d.x - k * d.z, 0.0f, d.z + k * d.x)))
-            library->setLinearVelocity(btVector3(throwDir.x, throwDir.y, throwDir.z) * kArmThrowSpeed);
-        library->setFriction(1.0f);
-        library->setRestitution(0.0f);
-        library->setDamping(0.1f, 0.85f);
-        library->setDeactivationTime(0.8f);
-        library->setSleepingThresholds(1.6f, 2.5f);
-    }
+    SoldierBodySettings settings = SoldierRagdollBodySettings();
+    const float k = part == kE07PartLeftUpperArm ? kArmThrowSide : -kArmThrowSide;
+    const D3DXVECTOR3& d = m_LastShotDir;
+    D3DXVECTOR3 throwDir;
+    // Without a horizontal shot direction the arm just drops.
+    if (NormalizeChecked(&throwDir, D3DXVECTOR3(d.x - k * d.z, 0.0f, d.z + k * d.x)))
+        settings.linearVelocity = throwDir * kArmThrowSpeed;
+    SoldierApplyBodySettings(arm, settings);
     PhysicsWorld_AddBody(arm);
 }
 
 void EnemyForm_E07::ReleaseDetachedArm() {
-    TearDownRagdollJoints(m_Joints, kE07JointSlots, m_DetachedBodies);
-    for (auto& [part, body] : m_DetachedBodies) {
-        if (body == nullptr) continue;
-        PhysicsWorld_RemoveBody(body);
-        body->Release();
-    }
-    m_DetachedBodies.clear();
+    SoldierDestroyRagdoll(m_Joints, kE07JointSlots, m_DetachedBodies);
 }
 
 void EnemyForm_E07::SyncDetachedArm() {
@@ -277,17 +272,11 @@ void EnemyForm_E07::SyncDetachedArm() {
     KaMatrix formWorld;
     KaMatrixIdentity(&formWorld);
     if (SceneNode* node = GetNode()) formWorld = node->GetWorldMatrix();
-    D3DXMATRIX inverse;
-    if (D3DXMatrixInverse(&inverse, nullptr, reinterpret_cast<const D3DXMATRIX*>(&formWorld)) == nullptr) return;
     for (const auto& [part, body] : m_DetachedBodies) {
-        const BodyPartRecord* record = E07BodyPartTable().FindPart(part);
-        if (body == nullptr || record == nullptr) continue;
-        D3DXMATRIX back, step, out;
-        D3DXMatrixTranslation(&back, -record->offset[0], -record->offset[1], -record->offset[2]);
-        const D3DXMATRIX bodyWorld = body->GetWorldMatrix();
-        D3DXMatrixMultiply(&step, &back, &bodyWorld);
-        D3DXMatrixMultiply(&out, &step, &inverse);
-        SetNodeMatrix(GetBodyPartNode(part), reinterpret_cast<const KaMatrix*>(&out), 1);
+        if (body == nullptr) continue;
+        const KaMatrix node =
+            SoldierNodeOverride(SoldierBodyNodeWorld(SoldierPartUnoffset(E07BodyPartTable(), part), *body), formWorld);
+        SetNodeMatrix(GetBodyPartNode(part), &node, 1);
     }
 }
 

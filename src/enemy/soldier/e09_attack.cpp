@@ -12,6 +12,8 @@
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e07_flight_math.h"
 #include "enemy/soldier/e09_form.h"
+#include "enemy/soldier/soldier_blast.h"
+#include "enemy/soldier/soldier_physics.h"
 #include "enemy/troop/geometry_helpers.h"
 #include "enemy/troop/unrotatable_plix_effect.h"
 #include "enemy/vehicle/fragment_collsion.h"
@@ -63,6 +65,11 @@ constexpr int32_t kEffectLayer = 13;
 constexpr float kFlameLift = 0.3f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kRadiansToUnits = 10430.378f;
+
+const BlastLightKeys kFlameLight{.frame = "BLAST_LIGHT_FRAME_SHORT",
+                                 .colour = "BLAST_LIGHT_COLOR_WEAK",
+                                 .falloffStart = "BLAST_LIGHT_FALLOFF_START_TINY",
+                                 .falloffEnd = "BLAST_LIGHT_FALLOFF_END_TINY"};
 
 int32_t Units(float radians) {
     return static_cast<int32_t>(static_cast<int16_t>(static_cast<int32_t>(radians * kRadiansToUnits)));
@@ -246,6 +253,7 @@ void EnemyForm_E09::SpawnExplosion(float scale, const KaVector& offset) {
     if (PlixEffect* blast =
             PlixEffect_Create(nullptr, 0, data, node, kEffectLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f)) {
         blast->SetScale(KaVector{scale, scale, scale, 1.0f});
+        SoldierSetBlastLight(blast, kFlameLight);
     }
     node->Release();
 }
@@ -272,12 +280,10 @@ void EnemyForm_E09::Explode(int32_t /*kind*/) {
     body->SetCollisionCategories(body->GetGroup(), kWreckMask);
     const float low = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
     const float f = low + KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
+    SoldierBodySettings settings = SoldierRagdollBodySettings();
+    settings.angularDamping = 0.65f;
+    SoldierApplyBodySettings(body, settings);
     if (btRigidBody* library = body->GetLibraryBody()) {
-        library->setFriction(1.0f);
-        library->setRestitution(0.0f);
-        library->setDamping(0.1f, 0.65f);
-        library->setDeactivationTime(0.8f);
-        library->setSleepingThresholds(1.6f, 2.5f);
         const float m = library->getInvMass() > 0.0f ? 1.0f / library->getInvMass() : 0.0f;
         const float a = KaMathRandFloat(kTwoPi);
         const btMatrix3x3& basis = library->getWorldTransform().getBasis();
@@ -323,6 +329,7 @@ void EnemyForm_E09::Explode(int32_t /*kind*/) {
             flame->Start();
             flame->SetDrawLayer(kEffectLayer);
             flame->m_AutoRemove = 1;
+            SoldierSetBlastLight(flame, kFlameLight);
             flameNode->Attach(flame);
             flame->Release();
         }
