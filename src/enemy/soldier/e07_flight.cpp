@@ -364,10 +364,10 @@ void EnemyForm_E07::Attack(int32_t kind) {
     if (kind == kE07FireGun) {
         Weapon* weapon = GetWeapon();
         if (weapon == nullptr) return;
-        if (GetScriptExParamNum() > 0) {
-            weapon->SetAttackPower(GetExParamNumber(1));
-            weapon->SetTargetPlayer(TruncatedPower(GetExParamNumber(2)));
-        }
+        // Each value counts only when the script passed it; an older call's would linger.
+        const int32_t count = GetScriptExParamNum();
+        if (count >= 1) weapon->SetAttackPower(GetExParamNumber(1));
+        if (count >= 2) weapon->SetTargetPlayer(TruncatedPower(GetExParamNumber(2)));
         weapon->Attack(0);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
@@ -541,10 +542,16 @@ TEST(E07Flight, Kind23FiresTheGunWithPowerAndTarget) {
     EXPECT_EQ(gun->GetTargetPlayer(), 1);
     EXPECT_EQ(bench.rig.sounds.Count(kLightGunShotSound), 1);
     EXPECT_EQ(form->GetState(), EFS_MOVING);
-    // Without values the gun keeps what it had.
+    // Without values the gun keeps what it had; a lone power leaves the target alone.
     SetExParams({});
     form->Attack(kE07FireGun);
     EXPECT_EQ(gun->GetAttackPower(), 7.5f);
+    SetExParams({2.0, 0.0});
+    SetExParams({3.0});
+    form->Attack(kE07FireGun);
+    EXPECT_EQ(gun->GetAttackPower(), 3.0f);
+    EXPECT_EQ(gun->GetTargetPlayer(), 1);
+    EXPECT_EQ(bench.rig.sounds.Count(kLightGunShotSound), 3);
 }
 
 TEST(E07Flight, WithdrawFliesOffAndIsRemoved) {
@@ -557,6 +564,12 @@ TEST(E07Flight, WithdrawFliesOffAndIsRemoved) {
         Hover(bench);
         form->m_HoverCentre = D3DXVECTOR3(x, 1.0f, -6.0f);
         bench.Frames(2);
+        std::vector<int32_t> states;
+        struct Listener {
+            std::vector<int32_t>* states;
+            void On(int32_t state) { states->push_back(state); }
+        } listener{&states};
+        form->AddStateListener(EnemyForm::StateListener(&listener, &Listener::On));
         form->CallProc(ENEMY_PROC_WITHDRAW);
         EXPECT_EQ(form->GetState(), EFS_TRANSFORM_OUT);
         EXPECT_FLOAT_EQ(form->GetAttackTimer(), 90.0f);
@@ -569,8 +582,9 @@ TEST(E07Flight, WithdrawFliesOffAndIsRemoved) {
         const D3DXVECTOR3 mid = NodePosition(bench);
         EXPECT_LT(mid.z, -6.0f);
         bench.Frames(47);
+        // The form is gone with the enemy; its listener heard the end.
         EXPECT_TRUE(bench.enemy->IsFinished());
-        EXPECT_EQ(form->GetState(), EFS_TRANSFORM_OUT_END);
+        EXPECT_EQ(states, (std::vector<int32_t>{EFS_TRANSFORM_OUT, EFS_TRANSFORM_OUT_END}));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "enemy/troop/unrotatable_plix_effect.h"
 #include "game/data_mgr.h"
 #include "physics/rigid_body.h"
+#include "render/compositor/water_wave_technique.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "sound/sound_ids.h"
@@ -409,6 +410,72 @@ TEST(E07Hits, AnExplosionWaveKillTearsTheArmPushesItAndFalls) {
     EXPECT_TRUE(form->IsArmDetached());
     const float after = form->GetDetachedBodies().begin()->second->GetLibraryBody()->getLinearVelocity().y();
     EXPECT_GT(after, before);
+}
+
+TEST(E07Hits, BlastLightOnBothCopiesAndARippleByCameraDistance) {
+    struct Case {
+        float range;   // ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST
+        float radius;  // min 1, max 3; -1: by the blast's distance d from the camera
+    };
+    // 20: (d / 20) x 1 + (1 - d / 20) x 3; 5: d clamped to the range, the minimum; 0: the
+    // minimum; -5: d clamped into [-5, 0], so 0 and the maximum.
+    const Case cases[] = {{20.0f, -1.0f}, {5.0f, 1.0f}, {0.0f, 1.0f}, {-5.0f, 3.0f}};
+    for (const Case& c : cases) {
+        const std::string script = std::string(kFallTuning) +
+                                   " BLAST_LIGHT_FRAME = 21 BLAST_LIGHT_COLOR = 1193046.7 BLAST_LIGHT_FALLOFF_START = 2 "
+                                   "BLAST_LIGHT_FALLOFF_END = 6 ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS = 1 "
+                                   "ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS = 3 ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST = " +
+                                   std::to_string(c.range);
+        FormBench bench(E07Options(script.c_str()));
+        E07Probe* form = E07Of(bench);
+        ASSERT_NE(form, nullptr);
+        std::vector<WaterWaveAddCall> ripples;
+        WaterWave_RecordAddsForTest(&ripples);
+        form->Explode(0);
+        WaterWave_RecordAddsForTest(nullptr);
+        ASSERT_EQ(ripples.size(), 1u) << c.range;
+        const WaterWaveAddCall& r = ripples[0];
+        const float d = std::sqrt(r.x * r.x + r.y * r.y + (r.z - 10.0f) * (r.z - 10.0f));
+        ASSERT_GT(d, 5.0f);
+        ASSERT_LT(d, 20.0f);
+        const float want = c.radius >= 0.0f ? c.radius : d / 20.0f + (1.0f - d / 20.0f) * 3.0f;
+        EXPECT_NEAR(r.endPhase, want, 1e-4f) << c.range;
+        EXPECT_FLOAT_EQ(ripples[0].startSpeed, 0.01f);
+        const std::vector<PlixEffect*> blasts = EffectsUnder(SceneMgr_GetRootNode());
+        ASSERT_FALSE(blasts.empty());
+        const SpineEffects spine = SpineEffectsOf(form);
+        ASSERT_NE(spine.copy, nullptr);
+        for (const PlixEffect* effect : {static_cast<const PlixEffect*>(blasts.back()),
+                                         static_cast<const PlixEffect*>(spine.copy)}) {
+            const PlixBlastLight& light = effect->GetBlastLight();
+            EXPECT_EQ(light.type, 1);
+            EXPECT_FLOAT_EQ(light.total, 21.0f);
+            // 1193046.7 drops its fraction: 0x123456.
+            EXPECT_FLOAT_EQ(light.red, 0x12 / 255.0f);
+            EXPECT_FLOAT_EQ(light.blue, 0x56 / 255.0f);
+            EXPECT_FLOAT_EQ(light.falloffEnd, 6.0f);
+        }
+    }
+}
+
+TEST(E07Hits, TheTornArmsHitVolumeIsSwitchedOff) {
+    FormBench bench(E07Options());
+    E07Probe* form = E07Of(bench);
+    ASSERT_NE(form, nullptr);
+    ShootPart(bench, kE07PartLeftUpperArm, 1.0f);
+    RigidBody* volume = form->GetPartBodies().at(kE07PartLeftUpperArm);
+    RigidBody* other = form->GetPartBodies().at(kE07PartRightUpperArm);
+    const uint32_t otherMask = other->GetMask();
+    form->SetArmDetached(1);
+    EXPECT_EQ(volume->GetMask(), 0u);
+    EXPECT_EQ(volume->GetLibraryBody()->getActivationState(), DISABLE_SIMULATION);
+    EXPECT_NE(volume->GetLibraryBody()->getCollisionFlags() & btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT, 0);
+    EXPECT_EQ(other->GetMask(), otherMask);
+    // The fragment starts where the hit volume was.
+    const D3DXMATRIX at = volume->GetWorldMatrix();
+    const D3DXMATRIX arm = form->GetDetachedBodies().at(kE07PartLeftUpperArm)->GetWorldMatrix();
+    EXPECT_NEAR(arm._41, at._41, 1e-4f);
+    EXPECT_NEAR(arm._43, at._43, 1e-4f);
 }
 
 }  // namespace e07_hits_test

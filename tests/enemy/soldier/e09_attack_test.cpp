@@ -278,7 +278,11 @@ TEST(E09Attack, ExplodeLeavesAWreckPushedByTheShot) {
         EXPECT_EQ(wreck.model->GetDrawFlags(), form->GetDrawFlags());
         ASSERT_NE(wreck.flame, nullptr);
         EXPECT_EQ(wreck.flame->m_AutoRemove, 1);
-        EXPECT_EQ(wreck.flame->GetBlastLight().type, 1);
+        const PlixBlastLight& light = wreck.flame->GetBlastLight();
+        EXPECT_EQ(light.type, 1);
+        EXPECT_FLOAT_EQ(light.total, 14.0f);
+        EXPECT_FLOAT_EQ(light.green, 0x34 / 255.0f);
+        EXPECT_FLOAT_EQ(light.falloffStart, 1.0f);
         // The flame sits 0.3 above the model node, which sits 0.22 below the wreck node.
         EXPECT_NEAR(wreck.flame->GetNode()->GetLocalMatrix().m[13], 0.3f, 1e-6f);
         // The wreck stays after the enemy went.

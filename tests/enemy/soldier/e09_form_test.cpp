@@ -252,6 +252,28 @@ TEST(E09Form, WithoutRangesItHoversInPlace) {
     for (int32_t k = 0; k < 16; ++k) EXPECT_TRUE(std::isfinite((&m._11)[k])) << k;
 }
 
+TEST(E09Form, TravelAlongThePathBonesUpAxisKeepsItsTurn) {
+    FormBenchOptions options = E09Options();
+    // The path climbs 2 units a frame straight up the bone's own Y axis.
+    options.path = {testsupport::PathKey{0, {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+                    testsupport::PathKey{100, {0.0f, 200.0f, 0.0f}, {0, 0, 0}}};
+    FormBench bench(options);
+    E09Probe* form = E09Of(bench);
+    ASSERT_NE(form, nullptr);
+    bench.StartPath();
+    bench.Frames(4);
+    const D3DXVECTOR3 v = form->GetHoverVelocity();
+    EXPECT_NEAR(v.y, 120.0f, 1e-2f);
+    const D3DXMATRIX& m = form->GetHoverMatrix();
+    for (int32_t k = 0; k < 16; ++k) EXPECT_TRUE(std::isfinite((&m._11)[k])) << k;
+    // N's own axes, and its translation the climbed place.
+    EXPECT_NEAR(m._11, 1.0f, 1e-5f);
+    EXPECT_NEAR(m._22, 1.0f, 1e-5f);
+    EXPECT_NEAR(m._33, 1.0f, 1e-5f);
+    EXPECT_NEAR(m._42, form->GetPreviousPosition().y, 1e-5f);
+    EXPECT_GT(m._42, 4.0f);
+}
+
 TEST(E09Form, WithdrawBacksOutOnlyWhileHovering) {
     FormBench bench(E09Options());
     E09Probe* form = E09Of(bench);
