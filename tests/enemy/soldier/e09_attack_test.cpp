@@ -17,10 +17,12 @@
 #include "enemy/vehicle/fragment_collsion.h"
 #include "game/data_mgr.h"
 #include "physics/rigid_body.h"
+#include "physics/shape_library.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "support/enemy/soldier/flying_soldier_bench.h"
+#include "support/enemy/vehicle_bench.h"
 #include "support/enemy/weapon_rig.h"
 
 using namespace enemy;
@@ -185,6 +187,33 @@ TEST(E09Attack, TimelineStrikeOnceOnTheTargetSideThenLeave) {
     }
 }
 
+TEST(E09Attack, TheApproachEndsFacingTheCamera) {
+    FormBench bench(E09Options());
+    E09Probe* form = E09Of(bench);
+    ASSERT_NE(form, nullptr);
+    StandAt(bench, 0.5f, 0.0f, 4.0f);
+    // A turned camera: the start orientation in camera space is no identity.
+    bench.rig.PoseCamera(KaVector{0.0f, 0.0f, 10.0f, 1.0f}, KaVector{4.0f, 1.0f, 0.0f, 1.0f});
+    bench.Frame();
+    form->Attack(0);
+    EXPECT_LT(std::fabs(form->GetStartOrientation().w), 0.999f);
+    int32_t frames = 0;
+    while (form->GetTimer() > 10.0f && frames < 200) {
+        bench.Frame();
+        ++frames;
+    }
+    bench.Frame();
+    const KaMatrix& local = PlaceNodeOf(bench)->GetLocalMatrix();
+    EXPECT_NEAR(local.m[0], 1.0f, 1e-3f);
+    EXPECT_NEAR(local.m[5], 1.0f, 1e-3f);
+    EXPECT_NEAR(local.m[10], 1.0f, 1e-3f);
+    // And at the end point of the curve, 1.8 in front of the lens below the target.
+    const D3DXVECTOR3 t = form->GetFlightTarget();
+    EXPECT_NEAR(local.m[12], t.x, 1e-3f);
+    EXPECT_NEAR(local.m[13], t.y - 0.3f, 1e-3f);
+    EXPECT_NEAR(local.m[14], t.z - 1.8f, 1e-3f);
+}
+
 TEST(E09Attack, TheAttackFollowsTheCamera) {
     FormBench bench(E09Options());
     E09Probe* form = E09Of(bench);
@@ -237,6 +266,9 @@ TEST(E09Attack, ExplodeLeavesAWreckPushedByTheShot) {
     };
     const Case cases[] = {{true, {0.0f, 0.0f, -1.0f}, 1, 1}, {false, {0.0f, -0.6f, -0.8f}, 2, 5}};
     for (const Case& c : cases) {
+        // Shape 5 with its inertia, so a push off the centre turns the wreck.
+        testsupport::ShapeLibraryScope shapes;
+        ASSERT_NE(ShapeLibrary_GetShape(5), nullptr);
         FormBench bench(E09Options());
         E09Probe* form = E09Of(bench);
         ASSERT_NE(form, nullptr);
@@ -248,7 +280,7 @@ TEST(E09Attack, ExplodeLeavesAWreckPushedByTheShot) {
             bench.Frames(3);
         }
         form->m_ShotDirection = c.shot;
-        form->m_HitOffset = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        form->m_HitOffset = D3DXVECTOR3(0.2f, 0.0f, 0.0f);
         form->Explode(0);
         EXPECT_TRUE(bench.enemy->IsFinished());
         EXPECT_EQ(form->GetState(), EFS_FALLING_DOWN);
@@ -265,6 +297,12 @@ TEST(E09Attack, ExplodeLeavesAWreckPushedByTheShot) {
         // With no random push the velocity is the shot's: 18 times along it in flight, 10 times
         // its reflection off the wreck's up axis (here world Y) while hovering.
         const btVector3 v = library->getLinearVelocity();
+        // The reflected push acts at the hit offset and turns the wreck; the flight push is central.
+        const btVector3 w = library->getAngularVelocity();
+        if (c.inFlight)
+            EXPECT_NEAR(w.length(), 0.0f, 1e-5f);
+        else
+            EXPECT_GT(w.length(), 0.01f);
         const D3DXVECTOR3 want = c.inFlight ? c.shot * 18.0f : D3DXVECTOR3(c.shot.x, -c.shot.y, c.shot.z) * 10.0f;
         if (c.inFlight) {
             EXPECT_NEAR(std::sqrt(v.dot(v)), 18.0f, 1e-3f);
