@@ -313,6 +313,35 @@ TEST(E07Flight, HoverSegmentsRadiiTangentsAndRate) {
     EXPECT_LE(segments, 6);
 }
 
+TEST(E07Flight, HoverEndsLieBetweenTheRadiusBounds) {
+    FormBench bench(E07Options());
+    E07Probe* form = E07Of(bench);
+    ASSERT_NE(form, nullptr);
+    SetExParams({1.0, 2.0, 3.0, 1.5, 2.5, 3.5});
+    form->CallProc(ENEMY_PROC_SET_MOVING_RADIUS);
+    SetExParams({0.5});
+    form->CallProc(ENEMY_PROC_SET_MOVE_SPEED);
+    Hover(bench);
+    const float lo[3] = {1.0f, 2.0f, 3.0f}, hi[3] = {1.5f, 2.5f, 3.5f};
+    int32_t segments = 0;
+    for (int32_t frame = 0; frame < 90; ++frame) {
+        bench.Frame();
+        if (form->GetHoverT() != 0.0f) continue;
+        ++segments;
+        // (x / rx)^2 + (y / ry)^2 + (z / rz)^2 = 1 with each r in [min, max).
+        const D3DXVECTOR3 e = form->GetHoverEnd();
+        const float p[3] = {e.x, e.y, e.z};
+        float inner = 0.0f, outer = 0.0f;
+        for (int32_t k = 0; k < 3; ++k) {
+            inner += p[k] * p[k] / (lo[k] * lo[k]);
+            outer += p[k] * p[k] / (hi[k] * hi[k]);
+        }
+        EXPECT_GE(inner, 1.0f - 1e-4f);
+        EXPECT_LE(outer, 1.0f + 1e-4f);
+    }
+    EXPECT_GE(segments, 20);
+}
+
 TEST(E07Flight, MovingRadiusByParameterCount) {
     struct Case {
         std::vector<double> values;
