@@ -22,23 +22,7 @@ using testsupport::E02SceneOptions;
 
 namespace {
 
-// A path standing still at camera-space x.
-E02SceneOptions StandingAt(float x) {
-    E02SceneOptions options;
-    options.path = {testsupport::PathKey{0, {x, 0.0f, -10.0f}, {0, 0, 0}},
-                    testsupport::PathKey{600, {x, 0.0f, -10.0f}, {0, 0, 0}}};
-    return options;
-}
 
-// Runs frames until `done` or the bound; true when done.
-template <typename F>
-bool RunUntil(E02Scene& scene, F done, int32_t bound = 300) {
-    for (int32_t i = 0; i < bound; ++i) {
-        if (done()) return true;
-        scene.Frame();
-    }
-    return done();
-}
 
 class StateLog {
 public:
@@ -88,7 +72,7 @@ TEST(E02Behaviour, TransformInFromAJumpGoesStraightIntoTheStance) {
     EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kTransformInJump));
     ASSERT_NE(form->GetSwordEffect(), nullptr);
     EXPECT_EQ(form->GetSwordEffectKind(), 0);
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() != EFS_TRANSFORM_IN; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetState() != EFS_TRANSFORM_IN; }));
     EXPECT_EQ(form->GetState(), EFS_ATTACKING);
     EXPECT_TRUE(form->IsAttackReady());
     EXPECT_EQ(form->GetSwordEffectKind(), 1);
@@ -108,7 +92,7 @@ TEST(E02Behaviour, TransformInWhileRidingReturnsToTheRideAndReplaysAFeign) {
             EXPECT_TRUE(form->IsAimEnabled()) << "the aim turns on at once";
             EXPECT_EQ(form->GetState(), EFS_TRANSFORM_IN);
         }
-        ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() != EFS_TRANSFORM_IN; }));
+        ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetState() != EFS_TRANSFORM_IN; }));
         EXPECT_FALSE(form->IsFeignPending());
         if (feign) {
             EXPECT_EQ(form->GetState(), EFS_ATTACK_IN);
@@ -126,7 +110,7 @@ TEST(E02Behaviour, TransformOutEndsInItsEndState) {
     ASSERT_NE(form, nullptr);
     form->TransformOut(0);
     EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kTransformOut));
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() == EFS_TRANSFORM_OUT_END; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetState() == EFS_TRANSFORM_OUT_END; }));
 }
 
 TEST(E02Behaviour, AnEarlyAttackWaitsAndIsServedAtTheEndOfTheTurnIn) {
@@ -140,7 +124,7 @@ TEST(E02Behaviour, AnEarlyAttackWaitsAndIsServedAtTheEndOfTheTurnIn) {
     scene.Frames(3);
     EXPECT_TRUE(form->IsAttackPending()) << "riding cannot serve it";
     form->StartFeignAttack();
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() != EFS_ATTACK_IN; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetState() != EFS_ATTACK_IN; }));
     EXPECT_FALSE(form->IsAttackPending());
     EXPECT_EQ(form->GetState(), EFS_ATTACKING);
     EXPECT_FALSE(form->IsAttackReady()) << "the swing runs";
@@ -155,7 +139,7 @@ TEST(E02Behaviour, TheStanceSideFollowsTheCameraSpaceX) {
     } cases[] = {{3.0f, e02_motion::kRearTurnInLeft, e02_motion::kRearSwingLeft},
                  {-3.0f, e02_motion::kRearTurnInRight, e02_motion::kRearSwingRight}};
     for (const auto& c : cases) {
-        E02Scene scene(StandingAt(c.x));
+        E02Scene scene(testsupport::E02StandingAt(c.x));
         EnemyForm_E02* form = scene.form;
         ASSERT_NE(form, nullptr);
         scene.ExParams({1.0, 1.0});
@@ -163,7 +147,7 @@ TEST(E02Behaviour, TheStanceSideFollowsTheCameraSpaceX) {
         EXPECT_EQ(form->GetSideFlag(), c.x > 0.0f) << c.x;
         EXPECT_EQ(form->GetAttackType(), ATTACK_NORMAL_TR);
         EXPECT_EQ(form->GetMotion(), E02MotionAt(c.turnIn)) << c.x;
-        ASSERT_TRUE(RunUntil(scene, [&] { return form->IsAttackReady(); }));
+        ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->IsAttackReady(); }));
         form->Attack(ATTACK_NORMAL_TR);
         EXPECT_EQ(form->GetMotion(), E02MotionAt(c.swing)) << c.x;
     }
@@ -180,7 +164,7 @@ TEST(E02Behaviour, SwingsHitOnTheirFrameAndReturnToTheStance) {
         {ATTACK_NORMAL_TO_JUMP, 40, 30.0f}, {ATTACK_NORMAL_NEAR, 18, -1.0f}, {ATTACK_CRACK, 18, -1.0f},
     };
     for (const auto& c : cases) {
-        E02Scene scene(StandingAt(1.0f));
+        E02Scene scene(testsupport::E02StandingAt(1.0f));
         EnemyForm_E02* form = scene.form;
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(scene.EnterStance());
@@ -219,7 +203,7 @@ TEST(E02Behaviour, KnifeHitDamagesThePlayerOnItsSideOnceWithTheTruncatedPower) {
         int32_t player;
     } cases[] = {{1280.0f, 25.0f, 1}, {1280.0f, -25.0f, 0}, {640.0f, -13.0f, 1}};
     for (const auto& c : cases) {
-        E02Scene scene(StandingAt(c.x));
+        E02Scene scene(testsupport::E02StandingAt(c.x));
         if (KaScreen* screen = CameraTable_GetScreen(9)) {
             screen->SetRect(0.0f, 0.0f, c.width, c.width * 9.0f / 16.0f);
             screen->SetOffset(c.width / 2.0f, c.width * 9.0f / 32.0f);
@@ -228,7 +212,7 @@ TEST(E02Behaviour, KnifeHitDamagesThePlayerOnItsSideOnceWithTheTruncatedPower) {
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(scene.EnterStance());
         form->Attack(ATTACK_NORMAL);
-        ASSERT_TRUE(RunUntil(scene, [&] { return form->IsAttackFired(); }));
+        ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->IsAttackFired(); }));
         ASSERT_EQ(scene.rig.damage.calls.size(), 1u);
         const testsupport::DamageCall& call = scene.rig.damage.calls[0];
         EXPECT_EQ(call.player, c.player) << c.x << " on " << c.width;
@@ -258,14 +242,14 @@ TEST(E02Behaviour, SwordEffectsFollowTheTurnInAndTheStanceTimer) {
     EnemyForm_E02* form = scene.form;
     ASSERT_NE(form, nullptr);
     form->StartFeignAttack();
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetMotionFrame() >= 11.0f; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetMotionFrame() >= 11.0f; }));
     EXPECT_EQ(form->GetSwordEffect(), nullptr) << "not before frame 12";
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetSwordEffect() != nullptr; }, 5));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetSwordEffect() != nullptr; }, 5));
     EXPECT_GE(form->GetMotionFrame(), 12.0f);
     EXPECT_EQ(form->GetSwordEffectKind(), 0);
     PlixEffect* first = form->GetSwordEffect();
     // The timer counts in the turn-in and the stance and switches after 50 frames.
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetSwordEffectKind() == 1; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetSwordEffectKind() == 1; }));
     EXPECT_GE(form->GetSwordTimer(), 50.0f);
     EXPECT_LT(form->GetSwordTimer(), 51.5f);
     EXPECT_NE(form->GetSwordEffect(), first);
@@ -289,7 +273,7 @@ TEST(E02Behaviour, HurtRecoveryResumesTheLoopAtItsFrame) {
         EXPECT_EQ(form->GetMotion(), E02MotionAt(c.motion)) << c.kind;
         form->PlayHurtMotion(c.kind == 1 ? 2 : 1);
         EXPECT_EQ(form->GetMotion(), E02MotionAt(c.motion)) << "a running hurt is not replaced";
-        ASSERT_TRUE(RunUntil(scene, [&] { return form->GetHurtKind() == 0; }));
+        ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetHurtKind() == 0; }));
         EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kRide));
         EXPECT_NEAR(form->GetMotionFrame(), c.resumeFrame, 1.01f) << c.kind;
         EXPECT_EQ(form->GetBaseSlot(0).loop, 1);
@@ -324,20 +308,20 @@ TEST(E02Behaviour, StopFeignLeavesTheStanceAndRampsTheAimOut) {
     EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kTurnOut));
     EXPECT_FALSE(form->IsAimOn());
     EXPECT_FLOAT_EQ(form->GetAimRampOut(), 15.0f);
-    ASSERT_TRUE(RunUntil(scene, [&] { return form->GetState() == EFS_MOVING; }));
+    ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->GetState() == EFS_MOVING; }));
     EXPECT_EQ(form->GetMotion(), E02MotionAt(e02_motion::kRide));
     EXPECT_EQ(form->GetBaseSlot(0).loop, 1);
 }
 
 TEST(E02Behaviour, AKnifePowerThatIsNoNumberDealsNothing) {
     for (const char* pow : {"0/0", "1/0", "1e30"}) {
-        E02Scene scene(StandingAt(25.0f));
+        E02Scene scene(testsupport::E02StandingAt(25.0f));
         EnemyForm_E02* form = scene.form;
         ASSERT_NE(form, nullptr);
         scene.Script((std::string("ENEMY_ST1_E02.Pow[3] = { ") + pow + ", " + pow + " }").c_str());
         ASSERT_TRUE(scene.EnterStance());
         form->Attack(ATTACK_NORMAL);
-        ASSERT_TRUE(RunUntil(scene, [&] { return form->IsAttackFired(); }));
+        ASSERT_TRUE(testsupport::RunE02SceneUntil(scene, [&] { return form->IsAttackFired(); }));
         ASSERT_EQ(scene.rig.damage.calls.size(), 1u);
         const int32_t damage = scene.rig.damage.calls[0].damage;
         if (std::string(pow) == "1e30") {

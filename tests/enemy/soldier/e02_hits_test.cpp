@@ -47,14 +47,6 @@ E02SceneOptions FarRight() {
     return options;
 }
 
-template <typename F>
-bool RunUntil(E02Scene& scene, F done, int32_t bound = 300) {
-    for (int32_t i = 0; i < bound; ++i) {
-        if (done()) return true;
-        scene.Frame();
-    }
-    return done();
-}
 
 }  // namespace
 

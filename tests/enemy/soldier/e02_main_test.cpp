@@ -28,12 +28,6 @@ E02SceneOptions BankedPath(float bank) {
     return options;
 }
 
-E02SceneOptions StandingAt(float x) {
-    E02SceneOptions options;
-    options.path = {testsupport::PathKey{0, {x, 0.0f, -10.0f}, {0, 0, 0}},
-                    testsupport::PathKey{600, {x, 0.0f, -10.0f}, {0, 0, 0}}};
-    return options;
-}
 
 const KaNodeOverride& Override(const EnemyForm_E02& form, int32_t node) {
     return form.GetNodeOverrides()[node];
@@ -157,7 +151,7 @@ TEST(E02Main, TheTiltRunsOnlyInTheStanceOfAJumpPose) {
 }
 
 TEST(E02Main, HeadAimRampsInOutAndKeepsTheLastTurn) {
-    E02Scene scene(StandingAt(6.0f));
+    E02Scene scene(testsupport::E02StandingAt(6.0f));
     testsupport::E02Probe* form = scene.probe;
     ASSERT_NE(form, nullptr);
     form->ForceState(EFS_ATTACKING);
@@ -199,7 +193,7 @@ TEST(E02Main, HeadAimRampsInOutAndKeepsTheLastTurn) {
 }
 
 TEST(E02Main, WheelSpinsByDistanceOverRadiusModulo65535) {
-    E02Scene scene(StandingAt(0.0f));
+    E02Scene scene(testsupport::E02StandingAt(0.0f));
     testsupport::E02Probe* form = scene.probe;
     ASSERT_NE(form, nullptr);
     scene.enemy->SetFixSpeed(1, KaVector{0.0f, 0.0f, 0.0f, 1.0f});

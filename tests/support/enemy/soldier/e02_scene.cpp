@@ -42,6 +42,12 @@ std::vector<PathKey> E02StraightPath(float startZ, float distance, float bank) {
             PathKey{600, {0.0f, 0.0f, startZ - distance}, {0, 0, roll}}};
 }
 
+E02SceneOptions E02StandingAt(float x) {
+    E02SceneOptions options;
+    options.path = {PathKey{0, {x, 0.0f, -10.0f}, {0, 0, 0}}, PathKey{600, {x, 0.0f, -10.0f}, {0, 0, 0}}};
+    return options;
+}
+
 const char* const kE02Keys =
     "ENEMY_ST1_E02 = { AtkTiming = { [3] = { 30, 30 } }, Pow = { [3] = { 7.9, 7.9 } } } "
     "ENEMY_E02_SLOPE_RAD_MAX_X = 0.3 ENEMY_E02_SLOPE_START_VELOCITY = 2 "

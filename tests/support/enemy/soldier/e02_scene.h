@@ -112,4 +112,17 @@ private:
     bool m_Swapped = false;
 };
 
+// A path standing still at camera-space x.
+E02SceneOptions E02StandingAt(float x);
+
+// Runs frames until `done` or the bound; true when done.
+template <typename F>
+bool RunE02SceneUntil(E02Scene& scene, F done, int32_t bound = 300) {
+    for (int32_t i = 0; i < bound; ++i) {
+        if (done()) return true;
+        scene.Frame();
+    }
+    return done();
+}
+
 }  // namespace testsupport
