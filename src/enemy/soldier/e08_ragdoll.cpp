@@ -9,6 +9,8 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e08_form.h"
+#include "enemy/soldier/soldier_blast.h"
+#include "enemy/soldier/soldier_physics.h"
 #include "enemy/troop/ragdoll_joints.h"
 #include "enemy/weapon/weapon.h"
 #include "game/data_mgr.h"
@@ -108,6 +110,12 @@ const RagdollJointRow* JointRows() {
     return rows;
 }
 constexpr size_t kJointRowCount = 6;
+constexpr int32_t kJointSlotsUsed[kJointRowCount] = {2, 3, 4, 5, 6, 8};
+
+// Placements of stage 4 whose nodes follow their bodies through the live node, not the frozen one.
+bool FollowsLiveNode(int32_t enemyId) {
+    return enemyId >= 303 && enemyId <= 306;
+}
 
 bool InStage4() {
     return GmMgr_GetStageNo() == kStage4;
@@ -151,10 +159,11 @@ void EnemyForm_E08::SpawnExplosion(float scale, const KaVector& offset) {
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
         effect->m_Damping = kBlastDamping;
         effect->SetScale(KaVector{scale, scale, scale, 1.0f});
+        SoldierSetBlastLight(effect);
         effect->Release();
     }
-    (void)position;
     node->Release();
+    SoldierAddBlastRipple(D3DXVECTOR3(position.x, position.y, position.z), RippleClamp::Ordered);
 }
 
 void EnemyForm_E08::SetRagdoll(bool on) {
@@ -180,10 +189,11 @@ void EnemyForm_E08::BuildRagdoll() {
         if (record == table.GetRecords().end() || record->second.shape == nullptr || volume == nullptr) return nullptr;
         auto* body = new FragmentRigidBody(kMass, record->second.shape, volume->GetWorldMatrix(), kFallGravity);
         body->SetGravityScale(gravity);
-        btRigidBody* library = body->GetLibraryBody();
-        library->setFriction(kSurface);
-        library->setRestitution(kSurface);
-        if (!stage4) library->setLinearVelocity(btVector3(start.x, start.y, start.z));
+        SoldierBodySettings settings;
+        settings.friction = kSurface;
+        settings.restitution = kSurface;
+        if (!stage4) settings.linearVelocity = start;
+        SoldierApplyBodySettings(body, settings);
         PhysicsWorld_AddBody(body);
         m_RagdollBodies[part] = body;
         return body;
@@ -196,7 +206,7 @@ void EnemyForm_E08::BuildRagdoll() {
     if (m_LastHitKind == 1) {
         for (const auto& [part, volume] : volumes) {
             if (volume == nullptr) continue;
-            // (the hit volume is switched off by the shared soldier physics)
+            SoldierSwitchOffHitVolume(volume, 0, HitVolumeActivation::Force);
             if (part < kE08PartBody || part > kE08PartRightSubCannon) continue;
             FragmentRigidBody* body = makeBody(part, volume, kFallGravity);
             if (body == nullptr || part != kE08PartBody) continue;
@@ -210,12 +220,12 @@ void EnemyForm_E08::BuildRagdoll() {
         }
     } else {
         for (int32_t part : kShotParts) {
-            FragmentRigidBody* body = makeBody(part, volumeOf(part), kShotGravity);
+            RigidBody* volume = volumeOf(part);
+            SoldierSwitchOffHitVolume(volume, 0, HitVolumeActivation::Force);
+            FragmentRigidBody* body = makeBody(part, volume, kShotGravity);
             if (body == nullptr) continue;
-            const float r = KaMathRandFloat(2.0f);
-            const float push = (1.0f - r) * 100.0f;
-            body->GetLibraryBody()->applyCentralImpulse(
-                btVector3(m_LastShotDirection.x * push, 1.2f * push, m_LastShotDirection.z * push));
+            const float push = (1.0f - KaMathRandFloat(2.0f)) * 100.0f;
+            SoldierApplyCentralImpulse(body, D3DXVECTOR3(m_LastShotDirection.x, 1.2f, m_LastShotDirection.z) * push);
         }
     }
     ResetMotion();
@@ -227,19 +237,21 @@ void EnemyForm_E08::BuildRagdoll() {
 }
 
 void EnemyForm_E08::DestroyRagdoll() {
-    TearDownRagdollJoints(m_RagdollJoints, kE08JointSlots, m_RagdollBodies);
-    for (auto it = m_RagdollBodies.begin(); it != m_RagdollBodies.end();) {
-        if (it->second != nullptr) {
-            PhysicsWorld_RemoveBody(it->second);
-            it->second->Release();
-        }
-        it = m_RagdollBodies.erase(it);
-    }
+    SoldierDestroyRagdoll(m_RagdollJoints, kE08JointSlots, m_RagdollBodies);
 }
 
 void EnemyForm_E08::UpdateRagdoll() {
     using namespace e08_ragdoll;
-    // (the pose copy comes from the shared soldier physics)
+    SoldierPoseCopy copy;
+    const Enemy* enemy = GetEnemy();
+    if (InStage4() && !FollowsLiveNode(enemy != nullptr ? enemy->GetId() : 0)) {
+        copy.reference = m_RagdollReferenceMatrix;
+    } else {
+        copy.table = &E08BodyPartTable::Get();
+        KaMatrixIdentity(&copy.reference);
+        if (SceneNode* node = GetNode()) copy.reference = node->GetWorldMatrix();
+    }
+    SoldierCopyRagdollPose(*this, m_RagdollBodies, copy);
     if (m_BlastPending != 0 && m_FadeCountdown <= m_FadeOutFrames + m_DarkenFrames - kBlastLead) FinalBlast();
 }
 
@@ -250,8 +262,7 @@ void EnemyForm_E08::FinalBlast() {
     D3DXVECTOR3 c(0.0f, 0.0f, 0.0f);
     if (centre != m_RagdollBodies.end() && centre->second != nullptr) c = centre->second->GetPosition();
     c.y -= 0.5f;
-    for (btTypedConstraint* joint : m_RagdollJoints)
-        if (joint != nullptr) joint->setBreakingImpulseThreshold(kBlastThreshold);
+    SoldierSetJointThresholds(m_RagdollJoints, kE08JointSlots, kJointSlotsUsed, kJointRowCount, kBlastThreshold);
     for (int32_t part : kShotParts) {
         const auto found = m_RagdollBodies.find(part);
         if (found == m_RagdollBodies.end() || found->second == nullptr) continue;
@@ -263,7 +274,7 @@ void EnemyForm_E08::FinalBlast() {
             n *= kBlastReach - l;
             if (part == kE08PartBody) n *= kBodyShare;
         }
-        found->second->GetLibraryBody()->applyCentralImpulse(btVector3(n.x, n.y, n.z) * kBlastPush);
+        SoldierApplyCentralImpulse(found->second, n * kBlastPush);
     }
     if (GetWaveReaction() != 0) SpawnExplosion(1.0f, KaVector{0.0f, 0.0f, 0.0f, 1.0f});
 }
