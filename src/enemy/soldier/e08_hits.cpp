@@ -53,9 +53,9 @@ constexpr int32_t kStage4 = 3;
 // Reaction motions 1..10 of bank 22.
 constexpr int32_t kReactionMotions[] = {11, 15, 18, 8, 13, 12, 19, 17, 16, 14};
 
-// Placements whose defeat raises no show-kill (stage 4, scene 0) or special-kill (stage 3) event.
-constexpr int32_t kStage4ShowExcluded[] = {305, 323, 330, 336, 352, 217, 218, 221};
-constexpr int32_t kStage3SpecialExcluded[] = {305, 306, 307, 312, 313, 314, 322,
+// Placements whose defeat raises no special-kill (stage 4, scene 0) or show-kill (stage 3) event.
+constexpr int32_t kStage4SpecialExcluded[] = {305, 323, 330, 336, 352, 217, 218, 221};
+constexpr int32_t kStage3ShowExcluded[] = {305, 306, 307, 312, 313, 314, 322,
                                               323, 324, 333, 334, 335, 336, 337};
 
 template <size_t N>
@@ -107,9 +107,9 @@ int32_t E08ReactionForHit(int32_t part, float localX, float localZ) {
 int32_t E08DefeatEvent(int32_t stage, int32_t scene, int32_t enemyId) {
     using namespace e08_hits;
     if (stage == kStage4 && scene == 0)
-        return Holds(kStage4ShowExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_ONE_SHOW_E08;
+        return Holds(kStage4SpecialExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_SPECIAL_E08;
     if (stage == kStage3 && scene <= 2)
-        return Holds(kStage3SpecialExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_SPECIAL_E08;
+        return Holds(kStage3ShowExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_ONE_SHOW_E08;
     return -1;
 }
 

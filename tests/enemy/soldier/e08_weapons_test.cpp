@@ -19,6 +19,7 @@
 #include "scene/node/scene_node.h"
 #include "sound/engine_sound_mgr.h"
 #include "support/enemy/soldier/e08_scene.h"
+#include "vfx/effect/plix_effect.h"
 
 using namespace enemy;
 using testsupport::E08MotionAt;
