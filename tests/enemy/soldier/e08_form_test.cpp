@@ -28,7 +28,7 @@ using testsupport::E08MotionAt;
 using testsupport::E08Scene;
 using testsupport::E08SceneOptions;
 
-namespace {
+namespace e08_form_test {
 
 constexpr float kPi = 3.14159265f;
 
@@ -304,4 +304,4 @@ TEST(E08Form, BodyTrackingFollowsNodeOneInTheWorld) {
     EXPECT_NEAR(f->GetFrameSeconds(), 2.0f / 60.0f, 1e-6f);
 }
 
-}  // namespace
+}  // namespace e08_form_test

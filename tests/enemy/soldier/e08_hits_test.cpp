@@ -26,7 +26,7 @@ using testsupport::E08MotionAt;
 using testsupport::E08Scene;
 using testsupport::E08SceneOptions;
 
-namespace {
+namespace e08_hits_test {
 
 int32_t Logged(E08Scene& s, const std::string& line) {
     const auto& lines = s.rig.Effects().Log().lines;
@@ -374,4 +374,4 @@ TEST(E08Hits, TheFadeDarkensThenFadesAndRemovesWithTheMaskChangeAtHalfAlpha) {
     EXPECT_TRUE(s.enemy->IsFinished()) << "150 frames after entering the fallen state";
 }
 
-}  // namespace
+}  // namespace e08_hits_test

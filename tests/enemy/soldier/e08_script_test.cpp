@@ -23,7 +23,7 @@ using testsupport::E08MotionAt;
 using testsupport::E08Scene;
 using testsupport::E08SceneOptions;
 
-namespace {
+namespace e08_script_test {
 
 SceneNode* Placeholder(E08Scene& s) {
     return s.enemy->GetPlaceholder() != nullptr ? s.enemy->GetPlaceholder()->GetNode() : nullptr;
@@ -316,4 +316,4 @@ TEST(E08Script, LivingStatesBehaviour) {
     EXPECT_TRUE(t.enemy->IsFinished());
 }
 
-}  // namespace
+}  // namespace e08_script_test

@@ -26,7 +26,7 @@ using testsupport::E08MotionAt;
 using testsupport::E08Scene;
 using testsupport::E08SceneOptions;
 
-namespace {
+namespace e08_weapons_test {
 
 int32_t Logged(E08Scene& s, const std::string& line) {
     const auto& lines = s.rig.Effects().Log().lines;
@@ -205,4 +205,4 @@ TEST(E08Weapons, ADefeatedE08NeitherStartsNorStopsAFeignAttack) {
     EXPECT_NE(f->GetMotion(), E08MotionAt(51));
 }
 
-}  // namespace
+}  // namespace e08_weapons_test
