@@ -31,7 +31,6 @@
 #include "vfx/effect/plix_effect.h"
 
 using namespace enemy;
-using namespace game;
 
 namespace e08_hits {
 
@@ -107,9 +106,9 @@ int32_t E08ReactionForHit(int32_t part, float localX, float localZ) {
 int32_t E08DefeatEvent(int32_t stage, int32_t scene, int32_t enemyId) {
     using namespace e08_hits;
     if (stage == kStage4 && scene == 0)
-        return Holds(kStage4SpecialExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_SPECIAL_E08;
+        return Holds(kStage4SpecialExcluded, enemyId) ? -1 : game::ACHIEVEMENT_MSG_KILL_SPECIAL_E08;
     if (stage == kStage3 && scene <= 2)
-        return Holds(kStage3ShowExcluded, enemyId) ? -1 : ACHIEVEMENT_MSG_KILL_ONE_SHOW_E08;
+        return Holds(kStage3ShowExcluded, enemyId) ? -1 : game::ACHIEVEMENT_MSG_KILL_ONE_SHOW_E08;
     return -1;
 }
 
@@ -207,7 +206,7 @@ void EnemyForm_E08::SpawnHitEffect(int32_t type, const Contact& contact) {
 
 void EnemyForm_E08::OnDefeated() {
     Enemy* enemy = GetEnemy();
-    RaiseAchievementEvent(ACHIEVEMENT_MSG_KILL_ONE_E08, 0);
+    RaiseAchievementEvent(game::ACHIEVEMENT_MSG_KILL_ONE_E08, 0);
     const int32_t event = E08DefeatEvent(GmMgr_GetStageNo(), GmMgr_GetSceneNo(), enemy != nullptr ? enemy->GetId() : 0);
     if (event >= 0) RaiseAchievementEvent(event, 0);
     m_Substate = E08_SUBSTATE_ESCAPE;

@@ -46,8 +46,10 @@ constexpr int32_t kBlastEffect = 235;
 constexpr int32_t kBlastLayer = 11;
 constexpr float kBlastDamping = 0.2f;
 constexpr int32_t kBlastSoundGroup = 1;
-// The two body-blast cues of the enemy-die package.
-constexpr int32_t kBodyBlastSounds[2] = {SoundId(3, 0x41), SoundId(3, 0x42)};
+// The two body-blast cues of the enemy-die package (package 3).
+constexpr int32_t SND_SE_ENEMYDIE_ZEZ2_ST1_M8C_BODYBLAST02 = SoundId(3, 0x41);
+constexpr int32_t SND_SE_ENEMYDIE_ZEZ2_ST1_M8C_BODYBLAST03 = SoundId(3, 0x42);
+constexpr int32_t kBodyBlastSounds[2] = {SND_SE_ENEMYDIE_ZEZ2_ST1_M8C_BODYBLAST02, SND_SE_ENEMYDIE_ZEZ2_ST1_M8C_BODYBLAST03};
 constexpr float kQuarter = 0.78539819f;  // 45 degrees
 
 constexpr int32_t kShotParts[] = {kE08PartHead,        kE08PartSpine,         kE08PartBody,
