@@ -232,6 +232,47 @@ TEST(E08Script, WorldToCameraReparentsOnceAndKeepsThePlacementInTheWorld) {
     EXPECT_EQ(t.form->GetSubstate(), E08_SUBSTATE_APPROACHING);
 }
 
+TEST(E08Script, WorldToCameraInTheMotionModesUsesTheFormsOwnMotion) {
+    // Mode 4 places the form's own node at its motion's node 1 in camera space; mode 5 adds that
+    // node to the placement. The motion 52 moves node 2 only, so node 1 stays at x = 2.
+    for (const int32_t mode : {4, 5}) {
+        E08SceneOptions options;
+        options.at = KaVector{0.0f, 3.0f, -20.0f, 1.0f};
+        E08Scene s(options);
+        ASSERT_NE(s.form, nullptr);
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        s.Proc(ENEMY_PROC_SET_PERFORM_MODE, {static_cast<double>(mode)});
+        s.form->SetMotionLoop(E08MotionAt(52), 0);
+        s.Frame();
+        const KaMatrix placeBefore = Placeholder(s)->GetLocalMatrix();
+        s.Proc(ENEMY_PROC_WORLD_TO_CAMERA);
+        EXPECT_EQ(Placeholder(s)->GetParent()->GetParent(), SceneMgr_GetCameraNode());
+        if (mode == 4) {
+            // Camera at (0, 0, 10) looking down -z: (2, 0, 0) is (2, 0, -10) in its space.
+            const KaMatrix& own = s.form->GetNode()->GetLocalMatrix();
+            EXPECT_NEAR(own.m[12], 2.0f, 1e-4f);
+            EXPECT_NEAR(own.m[14], -10.0f, 1e-4f);
+            for (int32_t i = 12; i < 15; ++i) EXPECT_FLOAT_EQ(Placeholder(s)->GetLocalMatrix().m[i], placeBefore.m[i]);
+        } else {
+            const KaMatrix& place = Placeholder(s)->GetLocalMatrix();
+            EXPECT_NEAR(place.m[12], 2.0f, 1e-3f) << "the placement moved by node 1";
+            EXPECT_NEAR(place.m[13], 3.0f, 1e-3f);
+            EXPECT_NEAR(place.m[14], -30.0f, 1e-3f);
+        }
+    }
+}
+
+TEST(E08Script, MakeItExplodeBreaksTheE08UpWithoutADefeat) {
+    E08Scene s;
+    ASSERT_NE(s.form, nullptr);
+    s.Proc(ENEMY_PROC_MAKE_IT_EXPLODE);
+    EXPECT_TRUE(s.form->IsRagdollOn());
+    EXPECT_TRUE(s.form->GetEngineEffects().empty());
+    EXPECT_EQ(s.form->GetState(), EFS_MOVING);
+    EXPECT_EQ(s.events.Count(27), 0) << "no defeat bookkeeping";
+    EXPECT_GT(s.enemy->GetHitPoints(), 0.0f);
+}
+
 TEST(E08Script, WithdrawDefaultsBySideAndEndsWithRemoval) {
     struct Case {
         float x;
