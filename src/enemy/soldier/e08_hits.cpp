@@ -136,6 +136,10 @@ void EnemyForm_E08::OnShot(int32_t rayType, const Contact& contact, void* shot) 
         m_LastShotDirection = record != nullptr
                                   ? D3DXVECTOR3(record->direction[0], record->direction[1], record->direction[2])
                                   : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        // A direction that is no finite vector counts as none (it would reach the break-up pushes).
+        if (!std::isfinite(m_LastShotDirection.x) || !std::isfinite(m_LastShotDirection.y) ||
+            !std::isfinite(m_LastShotDirection.z))
+            m_LastShotDirection = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         const int32_t state = GetState();
         if ((state == EFS_MOVING || state == EFS_ATTACKING || state == EFS_ATTACK_OUT) && contact.secondBody != nullptr) {
             // The hit point in the hit body's frame, relative to its centre.

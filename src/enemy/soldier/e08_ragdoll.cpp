@@ -1,10 +1,6 @@
 // The E08's end: Explode, its blast, and the aircraft parts as jointed bodies that the model's
 // nodes follow until a last blast weakens the joints and pushes the parts apart.
-#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
-
-#include <cmath>
-#include <iterator>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_rigid_body.h"
@@ -214,7 +210,7 @@ void EnemyForm_E08::BuildRagdoll() {
             if (body == nullptr || part != kE08PartBody) continue;
             D3DXVECTOR3 n;
             // A hit without a direction gives the body no push.
-            if (D3DXVec3Length(&m_LastShotDirection) <= 1e-6f) continue;
+            if (!(D3DXVec3Length(&m_LastShotDirection) > 1e-6f)) continue;
             D3DXVec3Normalize(&n, &m_LastShotDirection);
             const btVector3 impulse(n.x * 1000.0f, n.y * 1000.0f * 0.2f, n.z * 1000.0f);
             const btVector3 at(KaMathRandFloat(0.2f) - 0.1f, KaMathRandFloat(0.2f) - 0.1f, KaMathRandFloat(0.2f) - 0.1f);

@@ -8,6 +8,8 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -114,6 +116,23 @@ TEST(E08Ragdoll, AnOtherSourceHitPushesTheBodyPartAlongTheShotButNotWithoutADire
         const btVector3 other =
             s.form->GetRagdollBodies().at(kE08PartLeftEngine)->GetLibraryBody()->getLinearVelocity();
         EXPECT_NEAR(other.length(), 0.0f, 1e-5f) << "only the body is pushed";
+    }
+}
+
+TEST(E08Ragdoll, AShotDirectionThatIsNoNumberPushesNothingAstray) {
+    for (const int32_t kind : {0, 1}) {
+        E08Scene s;
+        ASSERT_NE(s.form, nullptr);
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        Kill(s, kind, D3DXVECTOR3(nan, 0.0f, nan));
+        ASSERT_TRUE(s.form->IsRagdollOn());
+        EXPECT_EQ(s.form->GetLastShotDirection(), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        s.Frames(3);
+        for (const auto& [part, body] : s.form->GetRagdollBodies()) {
+            const D3DXVECTOR3 at = body->GetPosition();
+            EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << part;
+        }
     }
 }
 
