@@ -268,9 +268,10 @@ TEST(E08Ragdoll, NoBlastWithTheStageFourPhases) {
     s.Frames(59);
     EXPECT_TRUE(s.form->IsBlastPending());
     EXPECT_FALSE(s.enemy->IsFinished());
+    const size_t blasts = Blasts();
     s.Frames(2);
-    EXPECT_TRUE(s.enemy->IsFinished()) << "15 + 5 + 40 frames, and no blast before";
-    EXPECT_TRUE(s.form->IsBlastPending());
+    EXPECT_TRUE(s.enemy->IsFinished()) << "15 + 5 + 40 frames";
+    EXPECT_EQ(Blasts(), blasts) << "and no blast before";
 }
 
 TEST(E08Ragdoll, TeardownRemovesTheJointsAndBodies) {

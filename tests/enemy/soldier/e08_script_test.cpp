@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
@@ -292,11 +293,18 @@ TEST(E08Script, WithdrawDefaultsBySideAndEndsWithRemoval) {
         EXPECT_FLOAT_EQ(f->GetPathDuration(), 60.0f);
         ExpectNear(f->GetPathEnd(), D3DXVECTOR3(c.endX, 57.0f, -30.0f), 1e-5f, "default end: z is absolute");
         ExpectNear(f->GetPathEndTangent(), D3DXVECTOR3(0, 0, 30), 1e-5f, "default tangent");
+        std::vector<int32_t> states;
+        struct Recorder {
+            std::vector<int32_t>* states;
+            void On(int32_t state) { states->push_back(state); }
+        } recorder{&states};
+        f->AddStateListener(EnemyForm::StateListener(&recorder, &Recorder::On));
         s.Frames(59);
         EXPECT_FALSE(s.enemy->IsFinished());
         EXPECT_NEAR(PlaceholderAt(s).y, 57.0f, 0.5f) << "close to the end";
+        // The finished E08 leaves the scene with its form: only the enemy record is read after.
         s.Frames(2);
-        EXPECT_EQ(f->GetState(), EFS_TRANSFORM_OUT_END);
+        EXPECT_EQ(states, std::vector<int32_t>{EFS_TRANSFORM_OUT_END});
         EXPECT_TRUE(s.enemy->IsFinished());
     }
 }
