@@ -27,6 +27,7 @@
 #include "enemy/soldier/e03_form.h"
 #include "enemy/soldier/e06_form.h"
 #include "enemy/soldier/e07_form.h"
+#include "enemy/soldier/e08_form.h"
 #include "enemy/soldier/e09_form.h"
 #include "enemy/troop/b2c_form.h"
 #include "enemy/troop/b2r_form.h"
@@ -52,6 +53,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
         factory->Register(ENEMY_FORM_TYPE_E06, &EnemyForm_E06_Create);
         factory->Register(ENEMY_FORM_TYPE_E07, &EnemyForm_E07_Create);
+        factory->Register(ENEMY_FORM_TYPE_E08, &EnemyForm_E08_Create);
         factory->Register(ENEMY_FORM_TYPE_E09, &EnemyForm_E09_Create);
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
