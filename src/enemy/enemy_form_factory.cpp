@@ -24,6 +24,7 @@
 #include "enemy/named/tuskfang_form.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/soldier/e05_form.h"
 #include "enemy/troop/b2c_form.h"
 #include "enemy/troop/b2r_form.h"
 #include "enemy/troop/e09_special_form.h"
@@ -45,6 +46,7 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_COMMON, &EnemyForm_COMMON_Create);
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
+        factory->Register(ENEMY_FORM_TYPE_E05, &EnemyForm_E05_Create);
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
         factory->Register(kEvilZephyrkinFormType, &EnemyForm_EVILZEPHYRKIN_Create);
