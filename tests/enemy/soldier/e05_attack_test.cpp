@@ -266,11 +266,12 @@ TEST(E05Attack, AttackOutVariantsLandRemoveOrEndInSubState18) {
             EXPECT_GE(after.size(), before + 2);
         }
         Enemy* enemy = bench.bench.enemy;
-        RunWhile(bench, EFS_ATTACK_OUT, 20);
-        EXPECT_EQ(form->GetState(), EFS_MOVING) << row.variant;
-        EXPECT_EQ(form->GetSubState(), 18);
+        // A removed enemy's form goes with its scene subtree: only the enemy is read then.
+        for (int32_t i = 0; i < 20 && !enemy->IsFinished() && form->GetState() == EFS_ATTACK_OUT; ++i) bench.Frame();
         EXPECT_EQ(enemy->IsFinished(), row.removed) << row.variant;
         if (!row.removed) {
+            EXPECT_EQ(form->GetState(), EFS_MOVING) << row.variant;
+            EXPECT_EQ(form->GetSubState(), 18);
             EXPECT_EQ(form->GetBaseSlot(0).motion, E05Bench::Motion(kE05WalkMotion));
             EXPECT_EQ(form->GetBaseSlot(0).loop, 1);
             EXPECT_FLOAT_EQ(form->GetBaseSlot(0).speed, 3.0f);

@@ -149,6 +149,7 @@ TEST(E05Dust, DefaultDelegatesProbeTheSurfaceUnderAMovingOwner) {
         EXPECT_EQ(generator->GetEmitter() != nullptr, row.type != 0);
     }
     form->ForceState(EFS_MOVING);
+    generator->Release();
     node->SetDead();
     node->Release();
 }
