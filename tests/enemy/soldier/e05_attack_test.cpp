@@ -194,6 +194,34 @@ TEST(E05Attack, NoFlightTimeKeepsTheMotionSpeedAndEndsOnTheFirstStepEvenAtZeroDe
     ExpectNear(bench.WorldPosition(), D3DXVECTOR3(0.0f, -0.8f, 6.5f), 1e-3f, "at the curve end");
 }
 
+TEST(E05Attack, PlacementTurnsThePathsForwardOntoTheCameraFramesLevelForward) {
+    E05BenchOptions options = AttackOptions();
+    // The enemy's path faces along x (a quarter turn about y) and stands still at (3, 0, -4).
+    options.path = {{0, {3.0f, 0.0f, -4.0f}, {0, 16384, 0}}, {100, {3.0f, 0.0f, -4.0f}, {0, 16384, 0}}};
+    E05Bench bench(options);
+    EnemyForm_E05* form = bench.Form();
+    ASSERT_NE(form, nullptr);
+    bench.bench.StartPath();
+    bench.Frame();
+    ExpectNear(bench.WorldPosition(), D3DXVECTOR3(3.0f, 0.0f, -4.0f), 1e-3f, "on the path");
+    form->Attack(19);
+    RunWhile(bench, EFS_ATTACK_IN, 100);
+    ASSERT_EQ(form->GetState(), EFS_ATTACKING);
+    // The placeholder node makes up for the path's own position.
+    ExpectNear(bench.WorldPosition(), D3DXVECTOR3(0.0f, -0.8f, 6.5f), 1e-3f, "the curve end");
+    KaMatrix path;
+    EntityObj* placeholder = bench.bench.enemy->GetPlaceholder();
+    placeholder->GetMotionNodeMatrix(&path, placeholder->GetMotion(), placeholder->GetMotionFrame(), 0);
+    const KaVector z{path.m[8], path.m[9], path.m[10], 0.0f};
+    ASSERT_NEAR(std::fabs(z.x), 1.0f, 1e-3f) << "the path faces along x";
+    // The form node's turn takes the path's forward onto the level forward (0, 0, 1) of this camera.
+    const KaMatrix& turn = form->GetFormNode()->GetLocalMatrix();
+    const D3DXVECTOR3 turned(z.x * turn.m[0] + z.y * turn.m[4] + z.z * turn.m[8],
+                             z.x * turn.m[1] + z.y * turn.m[5] + z.z * turn.m[9],
+                             z.x * turn.m[2] + z.y * turn.m[6] + z.z * turn.m[10]);
+    ExpectNear(turned, D3DXVECTOR3(0.0f, 0.0f, 1.0f), 2e-3f, "onto the level forward");
+}
+
 TEST(E05Attack, WithAReferencePathTheFlightMovesThePlaceholderAndTheOffset) {
     E05BenchOptions options = AttackOptions();
     options.banks.push_back(FormBenchBank{

@@ -63,6 +63,7 @@ FormBenchOptions BenchOptions(const E05BenchOptions& options, std::string* scrip
     bench.extraEffects = {kE05DustEffect, kE05DustEffectPhase3, kE05LandingDustEffect, kE05LandingDustEffectPhase3,
                           kE05BlastEffect};
     bench.banks = options.banks;
+    bench.path = options.path;
     bench.banks.push_back(E05Bank(options.motions));
     *script = std::string(kE05Tuning) + " " + options.script;
     bench.script = script->c_str();

@@ -40,6 +40,8 @@ struct E05BenchOptions {
     EnemyFormFactory::Constructor constructor = nullptr;
     // Further banks (a reference path, for instance).
     std::vector<FormBenchBank> banks;
+    // Keys of the enemy's own path motion (bank 0); none: the bench's straight run along z.
+    std::vector<PathKey> path;
 };
 
 // Bank 19 as the bench loads it.
