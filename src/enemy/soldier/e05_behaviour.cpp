@@ -67,7 +67,7 @@ D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& x, const KaMatrix& m) {
     return D3DXVECTOR3(out.x, out.y, out.z);
 }
 
-// A script number truncated to an integer; values that are no finite int become `fallback`.
+// A script number truncated to an integer; false for a value that is no finite number in the int range.
 bool TruncateToInt(float value, int32_t* out) {
     if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f) return false;
     *out = static_cast<int32_t>(value);

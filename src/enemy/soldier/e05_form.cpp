@@ -4,6 +4,7 @@
 
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
+#include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_rigid_body.h"
@@ -17,8 +18,6 @@
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
-
-#include "enemy/enemy_alloc.h"
 
 using namespace enemy;
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "enemy/enemy.h"
+#include "enemy/enemy_alloc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e05_form.h"
 #include "enemy/soldier/soldier_blast.h"
 #include "enemy/soldier/soldier_physics.h"
-#include "enemy/enemy_alloc.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
 #include "physics/collision_shape.h"

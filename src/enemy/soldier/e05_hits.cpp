@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e05_form.h"
 #include "enemy/soldier/soldier_physics.h"
 #include "game/data_mgr.h"
@@ -22,8 +23,6 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "sound/sound_ids.h"
 #include "sound/sound_mgr.h"
-
-#include "enemy/enemy_rigid_body.h"
 
 using namespace enemy;
 
