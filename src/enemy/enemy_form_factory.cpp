@@ -25,6 +25,7 @@
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e02_form.h"
 #include "enemy/soldier/e03_form.h"
+#include "enemy/soldier/e05_form.h"
 #include "enemy/soldier/e06_form.h"
 #include "enemy/soldier/e07_form.h"
 #include "enemy/soldier/e08_form.h"
@@ -51,10 +52,12 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(ENEMY_FORM_TYPE_E01, &EnemyForm_E01_Create);
         factory->Register(ENEMY_FORM_TYPE_E02, &EnemyForm_E02_Create);
         factory->Register(ENEMY_FORM_TYPE_E03, &EnemyForm_E03_Create);
+        factory->Register(ENEMY_FORM_TYPE_E05, &EnemyForm_E05_Create);
         factory->Register(ENEMY_FORM_TYPE_E06, &EnemyForm_E06_Create);
         factory->Register(ENEMY_FORM_TYPE_E07, &EnemyForm_E07_Create);
         factory->Register(ENEMY_FORM_TYPE_E08, &EnemyForm_E08_Create);
         factory->Register(ENEMY_FORM_TYPE_E09, &EnemyForm_E09_Create);
+        factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         factory->Register(kTuskfangTypeId, &EnemyForm_TUSKFANG_Create);
         factory->Register(kEvilCragwheelTypeId, &EnemyForm_EVILCRAGWHEEL_Create);
         factory->Register(kEvilZephyrkinFormType, &EnemyForm_EVILZEPHYRKIN_Create);
@@ -63,7 +66,6 @@ EnemyFormFactory* EnemyFormFactory::GetInstance() {
         factory->Register(kMarkTypeId, &EnemyForm_MARK_Create);
         factory->Register(ENEMY_FORM_TYPE_B2R, &EnemyForm_B2R_Create);
         factory->Register(ENEMY_FORM_TYPE_B2C, &EnemyForm_B2C_Create);
-        factory->Register(ENEMY_FORM_TYPE_E09_SPECIAL, &EnemyForm_E09_SPECIAL_Create);
         RegisterVehicleForms(factory);
         RegisterWingedRobotForms(factory);
         factory->Register(kTransporterTypeId, &EnemyForm_TRANSPORTER_Create);

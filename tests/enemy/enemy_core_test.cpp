@@ -30,6 +30,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
+#include "support/enemy/factory_slots.h"
 #include "support/enemy/test_form.h"
 #include "support/vfx/shock_wave_switch.h"
 #include "vfx/special_item_spawn.h"
@@ -152,6 +153,8 @@ TEST(EnemyTypeTable, TransformSounds) {
 
 TEST_F(EnemyCoreTest, FactoryAnswersNullForUnknownAndUnregisteredIds) {
     EnemyFormFactory* factory = EnemyFormFactory::GetInstance();
+    // Type 4 stands for an id in range without a form, whatever the factory registers for it.
+    const testsupport::EmptiedFormSlot unregistered(4);
     const int32_t children = m_Root->GetChildCount();
     for (int32_t type : {-1, 57, 1000, 4}) {
         EXPECT_EQ(factory->Create(type, nullptr), nullptr) << type;
