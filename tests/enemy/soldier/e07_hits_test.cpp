@@ -12,6 +12,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_proc.h"
+#include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
 #include "enemy/soldier/e07_form.h"
 #include "enemy/troop/unrotatable_plix_effect.h"

@@ -22,6 +22,7 @@
 #include "scenegfx/screen/ka_screen.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/enemy/factory_slots.h"
+#include "support/enemy/soldier/ex_params.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
 
@@ -127,9 +128,7 @@ void E02Scene::Frame() {
 }
 
 void E02Scene::ExParams(const std::vector<double>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        SetScriptGlobalNumber(("EX_PARAM" + std::to_string(i + 1)).c_str(), values[i]);
-    SetScriptGlobalNumber("EX_PARAM_NUM", static_cast<double>(values.size()));
+    SetExParams(values);
 }
 
 KaVector E02Scene::EnemyInCamera() const {

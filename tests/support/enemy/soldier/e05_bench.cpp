@@ -76,11 +76,6 @@ std::string g_Script;
 
 E05Bench::E05Bench(const E05BenchOptions& options) : bench(BenchOptions(options, &g_Script)) {}
 
-void SetExParams(const std::vector<double>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        SetScriptGlobalNumber(("EX_PARAM" + std::to_string(i + 1)).c_str(), values[i]);
-    SetScriptGlobalNumber("EX_PARAM_NUM", static_cast<double>(values.size()));
-}
 
 void E05Bench::Proc(int32_t proc, const std::vector<double>& values) {
     SetExParams(values);

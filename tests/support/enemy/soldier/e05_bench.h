@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "enemy/soldier/e05_form.h"
+#include "support/enemy/soldier/ex_params.h"
 #include "support/enemy/form_bench.h"
 
 class SceneNode;
@@ -72,7 +73,5 @@ public:
     FormBench bench;
 };
 
-// Sets EX_PARAM1.. and EX_PARAM_NUM.
-void SetExParams(const std::vector<double>& values);
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include "game/game_statistics.h"
 #include "game/script_globals.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "support/enemy/soldier/ex_params.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
 
@@ -95,9 +96,7 @@ void E08Scene::Frame() {
 }
 
 void E08Scene::Proc(int32_t proc, const std::vector<double>& values) {
-    SetScriptGlobalInt("EX_PARAM_NUM", static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        SetScriptGlobalNumber(("EX_PARAM" + std::to_string(i + 1)).c_str(), values[i]);
+    SetExParams(values);
     if (form != nullptr) form->CallProc(proc);
     SetScriptGlobalInt("EX_PARAM_NUM", 0);
 }

@@ -38,11 +38,6 @@ FormBenchOptions FlyingSoldierOptions(int32_t type, const char* script) {
     return options;
 }
 
-void SetExParams(const std::vector<double>& values) {
-    for (size_t i = 0; i < values.size(); ++i)
-        SetScriptGlobalNumber(("EX_PARAM" + std::to_string(i + 1)).c_str(), values[i]);
-    SetScriptGlobalNumber("EX_PARAM_NUM", static_cast<int32_t>(values.size()));
-}
 
 void RegisterWithEnemyMgr(Enemy* enemy) {
     if (g_EnemyMgr != nullptr && enemy != nullptr) g_EnemyMgr->Register(enemy);

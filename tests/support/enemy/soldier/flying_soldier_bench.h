@@ -9,6 +9,7 @@
 
 #include "enemy/soldier/e07_form.h"
 #include "enemy/soldier/e09_form.h"
+#include "support/enemy/soldier/ex_params.h"
 #include "support/enemy/form_bench.h"
 
 class Enemy;
@@ -24,8 +25,6 @@ inline float FlyingSoldierMotionLength(int32_t index) {
 }
 
 FormBenchOptions FlyingSoldierOptions(int32_t type, const char* script = "");
-// Sets EX_PARAM1.. and EX_PARAM_NUM to the values.
-void SetExParams(const std::vector<double>& values);
 // Registers the bench's enemy with the enemy manager (the script bindings look enemies up there).
 void RegisterWithEnemyMgr(Enemy* enemy);
 // Player damage goes to the rig's recorder from now on (the bench's player side answers the
