@@ -79,16 +79,19 @@ private:
 struct DigestScore {
     int64_t frame = -1;
     int64_t score = -1;
+    int64_t mostLife = -1;  // player 1's highest life over all digests
 };
 
-// The last digest line's frame and player 1 score (the score is not checked yet: the auto-play
-// player does not join the stage).
+// The last digest line's frame and player 1 score, and player 1's highest life.
 DigestScore LastDigest(const std::vector<std::string>& lines) {
-    static const std::regex kDigest(R"(digest: frame (\d+) mode -?\d+ state \d+ p1 (-?\d+)/-?\d+/-?\d+ p2 )");
+    static const std::regex kDigest(R"(digest: frame (\d+) mode -?\d+ state \d+ p1 (-?\d+)/(-?\d+)/-?\d+ p2 )");
     DigestScore last;
     for (const std::string& line : lines) {
         std::smatch match;
-        if (std::regex_search(line, match, kDigest)) last = {std::stoll(match[1]), std::stoll(match[2])};
+        if (!std::regex_search(line, match, kDigest)) continue;
+        last.frame = std::stoll(match[1]);
+        last.score = std::stoll(match[2]);
+        last.mostLife = std::max(last.mostLife, static_cast<int64_t>(std::stoll(match[3])));
     }
     return last;
 }
@@ -134,6 +137,7 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
+    EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
     // The sample subtitle font has only its glyph source, no fixed page, so the subtitle window's
     // character size is refused; that one known line is left out of the fault scan.
     const auto withoutKnown = [](const std::string& text) {

@@ -22,6 +22,12 @@ AUTO_SELECT_STAGE2_WAIT_TIME = 1
 AUTO_SELECT_STAGE3_WAIT_TIME = 1
 AUTO_SELECT_STAGE4_WAIT_TIME = 1
 
+-- The players' hit points: at every entry, their maximum, and the frames of invincibility after
+-- an entry.
+PLAYER_LIFE = 100
+PLAYER_LIFE_MAX = 100
+PLAYER_ENTRY_INVINCIBLE_FRAME = 120
+
 -- The players' guns: reach and shot radius in units, aim scatter in pixels, frames between
 -- shots, damage per shot, and the gun sound's share and cool-down.
 PLAYER_RANGE_OF_FIRE = 200
