@@ -138,22 +138,11 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
-    // The sample subtitle font has only its glyph source, no fixed page, so the subtitle window's
-    // character size is refused; that one known line is left out of the fault scan.
-    const auto withoutKnown = [](const std::string& text) {
-        std::string kept;
-        for (const std::string& line : Lines(text)) {
-            if (line.find("MlText: character size 32 x 32 refused.") == std::string::npos) kept += line + "\n";
-        }
-        return kept;
-    };
-    const std::string scannedLog = withoutKnown(log);
-    const std::string scannedTerminal = withoutKnown(terminal);
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
                               "runtime error:"}) {
-        EXPECT_EQ(scannedLog.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
-        EXPECT_EQ(scannedTerminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
 }
 
