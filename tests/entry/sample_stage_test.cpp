@@ -138,6 +138,8 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
+    // Only hits score: soldiers shot down, attack marks and props broken.
+    EXPECT_GT(last.score, 0) << "auto play scored nothing";
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
                               "runtime error:"}) {

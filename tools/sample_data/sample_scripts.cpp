@@ -74,6 +74,15 @@ constexpr const char* kCommon = R"(-- Damage and hit points shared by every stag
 ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
 
+-- The soldier: hit points, the score for a kill, frames between hurt motions and between
+-- attacks, and its ragdoll's mass and breaking impulse.
+ENEMY_E01_HP = 10
+ENEMY_E01_SCORE = 100
+ENEMY_E01_HURT_MOTION_CD_BASE = 12
+ENEMY_E01_ATTACT_CD_TIME = 45
+ENEMY_E01_RAGDOLL_MASS = 3
+ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400
+
 -- Breakable props: hit points by player count and starting difficulty level, and the score.
 BreakableCrate_Difficulty_Tbl = {
   Hp = { { [0] = 20, 20, 20, 20, 20, 20 }, { [0] = 30, 30, 30, 30, 30, 30 } },

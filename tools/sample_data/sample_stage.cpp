@@ -1,5 +1,5 @@
 // Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the crate and oil drum props, and its script.
+// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script.
 #include <array>
 #include <string>
 #include <vector>
@@ -81,10 +81,25 @@ void WriteStageBank(SampleWriter& out) {
     out.Write("fs/bank/Stage1.bnk", Bank(entries));
 }
 
+// The soldier bank: a model whose nodes the soldier's body parts sit on (30 nodes close to the
+// root) and a looping node motion at every motion index the soldier plays.
+constexpr int32_t kSoldierModelNodes = 30;
+constexpr float kSoldierNodeSpacing = 0.05f;
+constexpr int32_t kSoldierMotionCount = 240;
+
+void WriteSoldierBank(SampleWriter& out) {
+    std::vector<Bytes> entries;
+    entries.push_back(Entry("KMDL", testsupport::MakeManyNodeCubeModel(kSoldierModelNodes, kSoldierNodeSpacing)));
+    const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
+    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
+    out.Write("fs/bank/E01.bnk", Bank(entries));
+}
+
 }  // namespace
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
+    WriteSoldierBank(out);
     // Ground and two box structures; the sky.
     out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(), Cube(), Cube()}));
     out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube()}));
