@@ -87,19 +87,26 @@ constexpr int32_t kSoldierModelNodes = 30;
 constexpr float kSoldierNodeSpacing = 0.05f;
 constexpr int32_t kSoldierMotionCount = 240;
 
-void WriteSoldierBank(SampleWriter& out) {
+testsupport::BankLists SoldierBankLists() {
     std::vector<Bytes> entries;
     entries.push_back(Entry("KMDL", testsupport::MakeManyNodeCubeModel(kSoldierModelNodes, kSoldierNodeSpacing)));
     const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
     for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
-    out.Write("fs/bank/E01.bnk", Bank(entries));
+    return {entries};
 }
+
+constexpr int32_t kSoldierBank = 16;
 
 }  // namespace
 
+bool IsStageResidentBank(int32_t bank) { return bank == kSoldierBank; }
+
+testsupport::BankLists StageResidentBankLists(int32_t bank) {
+    return bank == kSoldierBank ? SoldierBankLists() : testsupport::BankLists{{std::vector<uint8_t>{}}};
+}
+
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
-    WriteSoldierBank(out);
     // Ground and two box structures; the sky.
     out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(), Cube(), Cube()}));
     out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube()}));
