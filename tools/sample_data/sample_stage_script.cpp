@@ -35,11 +35,11 @@ local function SpawnEnemy(id, path)
   EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
--- A soldier on a path of the stage bank, moving, with an attack mark.
-local function SpawnSoldier(id, path)
-  EnemyCreate(id, ENEMY_SOLDIER, BANK_Stage1, path)
+-- A soldier standing at a place of its own in front of the camera, with an attack mark.
+local function SpawnSoldier(id, x, y, z)
+  EnemyCreate(id, ENEMY_SOLDIER)
+  EnemySetPos(id, x, y, z)
   EnemySetState(id, EFS_MOVING)
-  EnemySetPathSpeed(id, 1)
   EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
@@ -58,12 +58,12 @@ local function AllDefeated(ids)
   return true
 end
 
--- A wave: common-form enemies that shoot and one soldier (the last id) on the same path.
-local function Wave(number, ids, path, camera)
+-- A wave: common-form enemies on a path that shoot, and a soldier (the last id) at `soldierAt`.
+local function Wave(number, ids, path, soldierAt, camera)
   print("stage1: wave " .. number)
   CameraSetMotion(BANK_Stage1, camera, true, 20)
   for i, id in ipairs(ids) do
-    if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, path) end
+    if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, soldierAt[1], soldierAt[2], soldierAt[3]) end
   end
   local frame = 0
   while frame < WAVE_FRAMES and not AllDefeated(ids) do
@@ -89,9 +89,9 @@ SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
 Wait(30)
 
-Wave(1, {11, 12, 13}, 2, 5)
-Wave(2, {21, 22, 23}, 3, 6)
-Wave(3, {31, 32, 33, 34}, 4, 7)
+Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
+Wave(2, {21, 22, 23}, 3, {1.5, 0, -6}, 6)
+Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
 
 SoundStopBGM(30)
 print("stage1: result")
