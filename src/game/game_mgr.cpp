@@ -318,7 +318,7 @@ void CGameMgr::SendStageLoading(int32_t done) {
 }
 
 int32_t CGameMgr::StateLoadingStart() {
-    if (m_StartScene == 0) PlayerMgr_SetHoldMode(0);
+    if (m_StartScene == 0) PlayerMgr_ResetHoldMode(-1);
     PanelMgr_PlayLedPattern(LED_PATTERN_LOADING);
     m_State = GM_STATE_LOADING;
     m_Countdown = 0.0f;
@@ -461,7 +461,7 @@ int32_t CGameMgr::StateGameOverFinish() {
 int32_t CGameMgr::StateFinalResult() {
     if (UIMgr_IsFinalResultDone() == 0) return 0;
     UIMgr_RemoveFinalResult();
-    PlayerMgr_SetHoldMode(0);
+    PlayerMgr_ResetHoldMode(-1);
     if (!EarnsRankingPlace()) {
         EnterGameOver();
         return 0;
@@ -480,7 +480,7 @@ int32_t CGameMgr::StateNameEntry() {
     if (UIMgr_IsNameEntryDone() == 0) return 0;
     InsertRankingEntry();
     UIMgr_RemoveNameEntry();
-    PlayerMgr_SetHoldMode(0);
+    PlayerMgr_ResetHoldMode(-1);
     m_State = GM_STATE_RANKING;
     return 0;
 }

@@ -115,7 +115,7 @@ int32_t CGameMgr::StateSelectSetup() {
     m_State = GM_STATE_SELECT;
     m_SelectTime = 0.0f;
     PlayerMgr_EnterSelectMode();
-    PlayerMgr_SetHoldMode(0);
+    PlayerMgr_ResetHoldMode(-1);
 
     const bool lastStage = IsStageCleared(0) && IsStageCleared(1) && IsStageCleared(2);
     if (lastStage) {

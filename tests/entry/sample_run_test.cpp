@@ -32,6 +32,9 @@ extern "C" {
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
+#include "enemy/enemy_enums.h"
+#include "enemy/soldier/e01_form.h"
+#include "enemy/soldier/e01_motion_select.h"
 #include "entry/app_entry.h"
 #include "framework/chunk/vo_chunk.h"
 #include "framework/memory/vo_memory.h"
@@ -301,6 +304,34 @@ TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
         }
         VoMemFree(copy);
     }
+}
+
+// The soldier bank holds its model first and a node motion at every index the soldier's motion
+// table can choose, so that no motion kind, speed, pose or aim leaves the soldier without one.
+TEST(SampleData, TheSoldierBankHoldsEveryMotionItsTableChooses) {
+    RunFolder run("soldier");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    RelocatedBank bank(run.Program() / "fs/bank" / (std::string(Bank_GetName(kE01MotionBank)) + ".bnk"));
+    ASSERT_TRUE(bank.Relocated());
+    const VoChunk* model = bank.Entry(0);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(TagText(model->tag), "KMDL");
+    int32_t chosen = 0;
+    for (int32_t kind = 0; kind < enemy::EFS_MAX; ++kind) {
+        for (int32_t speed = kE01SpeedStand; speed <= kE01SpeedSprint; ++speed) {
+            for (int32_t pose = 0; pose <= 8; ++pose) {
+                for (int32_t aim = -1; aim <= 8; ++aim) {
+                    const int32_t index = E01MotionIndex(kind, speed, pose, aim);
+                    if (index == kE01NoMotion) continue;
+                    ++chosen;
+                    const VoChunk* entry = bank.Entry(static_cast<uint32_t>(index));
+                    ASSERT_NE(entry, nullptr) << "motion " << index << " (kind " << kind << ")";
+                    EXPECT_EQ(TagText(entry->tag), "KMOT") << "motion " << index;
+                }
+            }
+        }
+    }
+    EXPECT_GT(chosen, 0);
 }
 
 // Every sound-effect bank holds, in the entry the sound manager reads, a sheet of audible effects.

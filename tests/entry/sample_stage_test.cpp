@@ -79,16 +79,19 @@ private:
 struct DigestScore {
     int64_t frame = -1;
     int64_t score = -1;
+    int64_t mostLife = -1;  // player 1's highest life over all digests
 };
 
-// The last digest line's frame and player 1 score (the score is not checked yet: the auto-play
-// player does not join the stage).
+// The last digest line's frame and player 1 score, and player 1's highest life.
 DigestScore LastDigest(const std::vector<std::string>& lines) {
-    static const std::regex kDigest(R"(digest: frame (\d+) mode -?\d+ state \d+ p1 (-?\d+)/-?\d+/-?\d+ p2 )");
+    static const std::regex kDigest(R"(digest: frame (\d+) mode -?\d+ state \d+ p1 (-?\d+)/(-?\d+)/-?\d+ p2 )");
     DigestScore last;
     for (const std::string& line : lines) {
         std::smatch match;
-        if (std::regex_search(line, match, kDigest)) last = {std::stoll(match[1]), std::stoll(match[2])};
+        if (!std::regex_search(line, match, kDigest)) continue;
+        last.frame = std::stoll(match[1]);
+        last.score = std::stoll(match[2]);
+        last.mostLife = std::max(last.mostLife, static_cast<int64_t>(std::stoll(match[3])));
     }
     return last;
 }
@@ -134,22 +137,14 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
-    // The sample subtitle font has only its glyph source, no fixed page, so the subtitle window's
-    // character size is refused; that one known line is left out of the fault scan.
-    const auto withoutKnown = [](const std::string& text) {
-        std::string kept;
-        for (const std::string& line : Lines(text)) {
-            if (line.find("MlText: character size 32 x 32 refused.") == std::string::npos) kept += line + "\n";
-        }
-        return kept;
-    };
-    const std::string scannedLog = withoutKnown(log);
-    const std::string scannedTerminal = withoutKnown(terminal);
+    EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
+    // Only hits score: soldiers shot down, attack marks and props broken.
+    EXPECT_GT(last.score, 0) << "auto play scored nothing";
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
                               "runtime error:"}) {
-        EXPECT_EQ(scannedLog.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
-        EXPECT_EQ(scannedTerminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
 }
 

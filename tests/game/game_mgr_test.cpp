@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -253,6 +254,59 @@ TEST(GameMgrScriptedGame, ALowScoreSkipsTheNameEntry) {
     EXPECT_EQ(CountOf(messages, GAME_MSG_HIGHSCORE_ACHIEVED), 0u);
     EXPECT_FALSE(rig.Contains("CreateNameEntry 0"));
     EXPECT_EQ(ranks->m_RankData[9].achievements, 50);
+}
+
+// The players' hold and select calls of one game, in order, with the screens they frame.
+std::vector<std::string> HoldSteps(const testsupport::CallLog& log) {
+    static const char* const kSteps[] = {"SetHoldMode", "ResetHoldMode", "EnterSelectMode", "StartWaitingPlayers",
+                                         "CreateFinalResult", "RemoveFinalResult", "CreateNameEntry",
+                                         "RemoveNameEntry"};
+    std::vector<std::string> steps;
+    for (const std::string& call : log) {
+        for (const char* step : kSteps) {
+            if (call.rfind(step, 0) == 0 && (call.size() == std::strlen(step) || call[std::strlen(step)] == ' ')) {
+                steps.push_back(call);
+            }
+        }
+    }
+    return steps;
+}
+
+// The select screen and the loading release the players (they wait in the select state and
+// play from the stage start); only the final result and the name entry hold them, each
+// releasing them again when it closes.
+TEST(GameMgrScriptedGame, PlayersAreHeldOnlyByTheFinalScreens) {
+    GameMgrRig rig(kGameGlobals);
+    rig.stats.playing[1] = false;
+    rig.stats.chapterScore[0][0] = 9000;
+    RankData* ranks = SysData_GetRankBlock();
+    ASSERT_NE(ranks, nullptr);
+    for (int32_t i = 0; i < kRankEntryCount; ++i) ranks->m_RankData[i] = RankEntry{1000, {0, 0, 0, 0}, 0, 0};
+    CGameMgr* game = rig.Start();
+    PlayToStage(rig);
+    const std::vector<std::string> toStage = {"EnterSelectMode", "ResetHoldMode -1", "ResetHoldMode -1",
+                                              "StartWaitingPlayers"};
+    EXPECT_EQ(HoldSteps(rig.log), toStage);
+    for (int32_t chapter = 1; chapter < 3; ++chapter) {
+        ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+        PlayToStage(rig);
+    }
+    rig.log.clear();
+    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+    ASSERT_EQ(game->GetState(), GM_STATE_FINAL_RESULT_START);
+    rig.ui.finalResultDone = false;
+    rig.ui.nameEntryDone = false;
+    rig.Frames(2);
+    rig.ui.finalResultDone = true;
+    rig.Frames(2);
+    ASSERT_EQ(game->GetState(), GM_STATE_NAME_ENTRY);
+    rig.ui.nameEntryDone = true;
+    rig.Frames(1);
+    ASSERT_EQ(game->GetState(), GM_STATE_RANKING);
+    const std::vector<std::string> finalScreens = {"CreateFinalResult 0 5", "SetHoldMode 1", "RemoveFinalResult",
+                                                   "ResetHoldMode -1", "CreateNameEntry 0", "SetHoldMode 1",
+                                                   "RemoveNameEntry", "ResetHoldMode -1"};
+    EXPECT_EQ(HoldSteps(rig.log), finalScreens);
 }
 
 class GameMgrContinue : public testing::Test {

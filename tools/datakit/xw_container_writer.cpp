@@ -214,7 +214,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 }
 
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount) {
+                     int32_t nodeCount, float nodeSpacing) {
     nodeCount = nodeCount < 3 ? 3 : nodeCount;
     w.BeginChunk("XZTL");
     w.I32(2);
@@ -360,9 +360,10 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     WriteNode(w, -1, -1, 1, -1, 0);
     WriteNode(w, 0, 0, -1, 2, childOffset);
     WriteNode(w, 1, 0, -1, nodeCount > 3 ? 3 : -1, -childOffset);
-    // Further children of the root, node k at x = k.
+    // Further children of the root, node k at x = k x nodeSpacing.
     for (int32_t k = 3; k < nodeCount; ++k)
-        WriteNode(w, 1, 0, -1, static_cast<int16_t>(k + 1 < nodeCount ? k + 1 : -1), static_cast<float>(k));
+        WriteNode(w, 1, 0, -1, static_cast<int16_t>(k + 1 < nodeCount ? k + 1 : -1),
+                  static_cast<float>(k) * nodeSpacing);
 
     w.Label("ob.groups");
     w.U32(0x101);
@@ -390,9 +391,9 @@ std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags, int32_t baseMapTexture)
     return w.Build();
 }
 
-std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount) {
+std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing) {
     XwContainerWriter w;
-    WriteCubeChunks(w, 0, 0, 2.0f, nodeCount);
+    WriteCubeChunks(w, 0, 0, 2.0f, nodeCount, nodeSpacing);
     return w.Build();
 }
 

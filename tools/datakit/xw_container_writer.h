@@ -127,10 +127,10 @@ std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0, int32_t baseMapText
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t baseMapTexture = 0,
                      float childOffset = 2.0f);
 // The same with `nodeCount` nodes (at least 3): nodes 3 and on are further children of the root,
-// node k at x = k.
+// node k at x = k x nodeSpacing.
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount);
-std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount);
+                     int32_t nodeCount, float nodeSpacing = 1.0f);
+std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

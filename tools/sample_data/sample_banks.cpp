@@ -1,5 +1,5 @@
-// The resident banks the boot loads: the subtitle sets and the sound-effect banks with their
-// contents, every other one a valid, empty container.
+// The resident banks the boot loads: the subtitle sets, the sound-effect banks and the banks
+// stage 1 needs with their contents, every other one a valid, empty container.
 #include "datakit/bank_writer.h"
 #include "game/bank_names.h"
 #include "sample_data/sample_set.h"
@@ -11,6 +11,7 @@ namespace {
 testsupport::BankLists BankContents(int32_t bank) {
     if (IsSubtitleBank(bank)) return SubtitleBankLists(bank);
     if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
+    if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
 }

@@ -22,6 +22,12 @@ AUTO_SELECT_STAGE2_WAIT_TIME = 1
 AUTO_SELECT_STAGE3_WAIT_TIME = 1
 AUTO_SELECT_STAGE4_WAIT_TIME = 1
 
+-- The players' hit points: at every entry, their maximum, and the frames of invincibility after
+-- an entry.
+PLAYER_LIFE = 100
+PLAYER_LIFE_MAX = 100
+PLAYER_ENTRY_INVINCIBLE_FRAME = 120
+
 -- The players' guns: reach and shot radius in units, aim scatter in pixels, frames between
 -- shots, damage per shot, and the gun sound's share and cool-down.
 PLAYER_RANGE_OF_FIRE = 200
@@ -86,6 +92,15 @@ end
 constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
 ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
+
+-- The soldier: hit points, the score for a kill, frames between hurt motions and between
+-- attacks, and its ragdoll's mass and breaking impulse.
+ENEMY_E01_HP = 10
+ENEMY_E01_SCORE = 100
+ENEMY_E01_HURT_MOTION_CD_BASE = 12
+ENEMY_E01_ATTACT_CD_TIME = 45
+ENEMY_E01_RAGDOLL_MASS = 3
+ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400
 
 -- Breakable props: hit points by player count and starting difficulty level, and the score.
 BreakableCrate_Difficulty_Tbl = {

@@ -1,5 +1,5 @@
 // Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the crate and oil drum props, and its script.
+// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script.
 #include <array>
 #include <string>
 #include <vector>
@@ -81,7 +81,29 @@ void WriteStageBank(SampleWriter& out) {
     out.Write("fs/bank/Stage1.bnk", Bank(entries));
 }
 
+// The soldier bank: a model whose nodes the soldier's body parts sit on (30 nodes close to the
+// root) and a looping node motion at every motion index the soldier plays.
+constexpr int32_t kSoldierModelNodes = 30;
+constexpr float kSoldierNodeSpacing = 0.05f;
+constexpr int32_t kSoldierMotionCount = 240;
+
+testsupport::BankLists SoldierBankLists() {
+    std::vector<Bytes> entries;
+    entries.push_back(Entry("KMDL", testsupport::MakeManyNodeCubeModel(kSoldierModelNodes, kSoldierNodeSpacing)));
+    const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
+    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
+    return {entries};
+}
+
+constexpr int32_t kSoldierBank = 16;
+
 }  // namespace
+
+bool IsStageResidentBank(int32_t bank) { return bank == kSoldierBank; }
+
+testsupport::BankLists StageResidentBankLists(int32_t bank) {
+    return bank == kSoldierBank ? SoldierBankLists() : testsupport::BankLists{{std::vector<uint8_t>{}}};
+}
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);

@@ -1,5 +1,5 @@
-// Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and
-// carry an attack mark each, camera moves between the waves, a crate and an oil drum, music, and
+// Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and a
+// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, and
 // the stage result. Under the automated test the program ends with the stage.
 #include "sample_data/sample_set.h"
 
@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kStageOne = R"(-- Stage 1 of the sample set.
 local ENEMY_COMMON = 0
+local ENEMY_SOLDIER = 1
 local BODY = 0x10000
 local WAVE_FRAMES = 90
 local SHOT_PERIOD = 30
@@ -34,6 +35,14 @@ local function SpawnEnemy(id, path)
   EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
+-- A soldier standing at a place of its own in front of the camera, with an attack mark.
+local function SpawnSoldier(id, x, y, z)
+  EnemyCreate(id, ENEMY_SOLDIER)
+  EnemySetPos(id, x, y, z)
+  EnemySetState(id, EFS_MOVING)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+end
+
 local function Shoot(id)
   if EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, BODY) then
     SetExParams(CameraGetCameraPosX(), CameraGetCameraPosY(), CameraGetCameraPosZ())
@@ -49,10 +58,13 @@ local function AllDefeated(ids)
   return true
 end
 
-local function Wave(number, ids, path, camera)
+-- A wave: common-form enemies on a path that shoot, and a soldier (the last id) at `soldierAt`.
+local function Wave(number, ids, path, soldierAt, camera)
   print("stage1: wave " .. number)
   CameraSetMotion(BANK_Stage1, camera, true, 20)
-  for _, id in ipairs(ids) do SpawnEnemy(id, path) end
+  for i, id in ipairs(ids) do
+    if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, soldierAt[1], soldierAt[2], soldierAt[3]) end
+  end
   local frame = 0
   while frame < WAVE_FRAMES and not AllDefeated(ids) do
     if frame % SHOT_PERIOD == SHOT_PERIOD - 1 then
@@ -77,9 +89,9 @@ SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
 Wait(30)
 
-Wave(1, {11, 12}, 2, 5)
-Wave(2, {21, 22}, 3, 6)
-Wave(3, {31, 32, 33}, 4, 7)
+Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
+Wave(2, {21, 22, 23}, 3, {1.5, 0, -6}, 6)
+Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
 
 SoundStopBGM(30)
 print("stage1: result")

@@ -353,6 +353,16 @@ int32_t KaFont::GetCharWidth(int32_t code) const {
     return m_GlyphWidth;
 }
 
+int32_t KaFont::GetTextCharWidth() const {
+    if (HasPage()) return m_GlyphWidth;
+    return m_CacheWidth > 0 ? m_CacheWidth : m_HashWidth;
+}
+
+int32_t KaFont::GetTextCharHeight() const {
+    if (HasPage()) return m_GlyphHeight;
+    return m_CacheHeight > 0 ? m_CacheHeight : m_HashHeight;
+}
+
 void KaFont::SetColorMode(int32_t mode) {
     m_ColorMode = mode >= 0 && mode < 16 ? mode : 0;
 }

@@ -70,8 +70,10 @@ public:
 
     // The text grid's operations: the full single-byte table is the extended page, draw mode
     // is the colour mode, begin and end bracket the font's batch.
-    int32_t GetTextCharWidth() const override { return m_GlyphWidth; }
-    int32_t GetTextCharHeight() const override { return m_GlyphHeight; }
+    // The character size of the grid: the fixed page's glyph, else the cache source's, else
+    // the hashed source's (a font of 16-bit glyphs only).
+    int32_t GetTextCharWidth() const override;
+    int32_t GetTextCharHeight() const override;
     bool HasWidthTable() const override { return m_Widths != nullptr; }
     bool HasFullSingleByteTable() const override { return IsExtended(); }
     int32_t GetSingleByteWidth(int32_t code) const override { return GetCharWidth(code); }

@@ -9,6 +9,7 @@
 
 #include "framework/memory/vo_heap.h"
 #include "framework/memory/vo_memory.h"
+#include "framework/text/ml_text.h"
 #include "scenegfx/container/ka_object_manager.h"
 #include "support/framework/print_capture.h"
 #include "datakit/font_writer.h"
@@ -223,6 +224,47 @@ TEST_F(KaFontTest, GlyphCacheAgesOverTwoFrameStepsAndRefusesWhenFull) {
         font.FrameStep();
         EXPECT_EQ(font.PrepareCharAlt(0x4E00), kept);
         EXPECT_GE(font.PrepareCharAlt(0x4E00 + 129 - frame % 2), 0);
+    }
+}
+
+// A text grid takes its character size from the font: the fixed page's glyph, else the glyph
+// of a source the font renders on demand, so that a font of 16-bit glyphs only takes a size.
+TEST_F(KaFontTest, TextCharacterSizeComesFromTheFontsGlyphs) {
+    const Bytes page = testsupport::MakePageImage(8, 10, 16, false, std::vector<Bytes>(96, Solid(8, 10, 16, 3)));
+    std::vector<Bytes> first(480);
+    first[1] = Solid(16, 12, 16, 4);
+    const Bytes cache = testsupport::MakeCacheSource(16, 12, 16, first, {}, {});
+    const testsupport::HashedSource hashed =
+        testsupport::MakeHashedSource(20, 24, 16, 4, {{0x4E00, Solid(20, 24, 16, 1)}});
+    struct Case {
+        const char* what;
+        bool page, cache, hashed;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"page only", true, false, false, 8, 10},
+        {"page and hashed source", true, false, true, 8, 10},
+        {"cache source only", false, true, false, 16, 12},
+        {"cache and hashed sources", false, true, true, 16, 12},
+        {"hashed source only", false, false, true, 20, 24},
+        {"no source", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        KaFont font(c.page ? Blob(page) : KaFontBlob{}, c.cache ? Blob(cache) : KaFontBlob{}, {}, {});
+        if (c.hashed) ASSERT_TRUE(font.SetHashedSource(Blob(hashed.header), Blob(hashed.table))) << c.what;
+        EXPECT_EQ(font.GetTextCharWidth(), c.width) << c.what;
+        EXPECT_EQ(font.GetTextCharHeight(), c.height) << c.what;
+
+        testsupport::PrintCapture capture;
+        MlText text(4, 2, &font);
+        text.SetCharSize(48, 40);
+        if (c.width > 0) {
+            EXPECT_FLOAT_EQ(text.m_ScaleX, 48.0f / static_cast<float>(c.width)) << c.what;
+            EXPECT_FLOAT_EQ(text.m_ScaleY, 40.0f / static_cast<float>(c.height)) << c.what;
+            EXPECT_EQ(capture.Text().find("refused"), std::string::npos) << c.what;
+        } else {
+            EXPECT_NE(capture.Text().find("MlText: character size 48 x 40 refused."), std::string::npos) << c.what;
+        }
     }
 }
 
