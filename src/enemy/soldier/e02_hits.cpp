@@ -55,67 +55,22 @@ int32_t HitPart(const Contact& contact) {
     return collision != nullptr ? collision->GetBodyPart() : -1;
 }
 
-RagdollJointFrame Frame(float x, float y, float z, float ox, float oy, float oz) {
-    RagdollJointFrame frame;
-    frame.form = RagdollFrameForm::EulerDegrees;
-    frame.rotation[0] = x;
-    frame.rotation[1] = y;
-    frame.rotation[2] = z;
-    frame.origin[0] = ox;
-    frame.origin[1] = oy;
-    frame.origin[2] = oz;
-    return frame;
-}
-
-RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, RagdollJointFrame fa, RagdollJointFrame fb, float low,
-                      float high, float breaking) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::Hinge;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = low;
-    row.limits[1] = high;
-    row.softness = 0.9f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    row.breakingThreshold = breaking;
-    return row;
-}
-
-RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, RagdollJointFrame fa, RagdollJointFrame fb, float swing1,
-                     float swing2, float twist, float breaking) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::ConeTwist;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = swing1;
-    row.limits[1] = swing2;
-    row.limits[2] = twist;
-    row.softness = 1.0f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    row.breakingThreshold = breaking;
-    return row;
-}
-
 // Slots 0, 1, 2, 6, 7, 8, 9; the wheel has no joint.
 std::vector<RagdollJointRow> JointRows() {
     constexpr float q = kPi / 4.0f;
     constexpr float h = kPi / 2.0f;
+    const auto E = &RagdollEulerFrame;
     return {
-        Hinge(0, 0, 1, Frame(0, 90, 0, 0, 0.42f, 0), Frame(0, 90, 0, 0, -0.42f, 0), -q, h, kJointBreak),
-        Cone(1, 1, 2, Frame(0, 0, 90, 0, 0.2f, 0), Frame(0, 0, 90, 0, -0.2f, 0), q, q, h, kJointBreak),
-        Cone(2, 0, 19, Frame(0, 0, 45, 0.53f, -0.12f, 0), Frame(0, 0, 45, 0, 0.6f, 0), q, q, 0.0f, 0.0f),
-        Cone(6, 1, 11, Frame(0, 0, 180, 0.3f, 0.11f, 0), Frame(0, 0, 90, 0, -0.35f, 0), h, h, 0.0f, kJointBreak),
-        Hinge(7, 11, 15, Frame(0, 90, 180, 0.1f, -0.445f, -0.155f), Frame(0, 90, 180, 0, 0.25f, 0), -q, q, 0.0f),
-        Cone(8, 1, 12, Frame(0, 0, 0, -0.3f, 0.11f, 0), Frame(180, 0, 90, 0, -0.3f, 0), h, h, 0.0f, kJointBreak),
-        Hinge(9, 12, 16, Frame(0, 90, 0, 0, 0.3f, 0), Frame(0, 90, 0, 0, -0.35f, 0), 0.0f, h, 0.0f),
+        RagdollHingeRow(0, 0, 1, E(0, 90, 0, 0, 0.42f, 0), E(0, 90, 0, 0, -0.42f, 0), -q, h, kJointBreak),
+        RagdollConeRow(1, 1, 2, E(0, 0, 90, 0, 0.2f, 0), E(0, 0, 90, 0, -0.2f, 0), q, q, h, kJointBreak),
+        RagdollConeRow(2, 0, 19, E(0, 0, 45, 0.53f, -0.12f, 0), E(0, 0, 45, 0, 0.6f, 0), q, q, 0.0f, 0.0f),
+        RagdollConeRow(6, 1, 11, E(0, 0, 180, 0.3f, 0.11f, 0), E(0, 0, 90, 0, -0.35f, 0), h, h, 0.0f,
+                       kJointBreak),
+        RagdollHingeRow(7, 11, 15, E(0, 90, 180, 0.1f, -0.445f, -0.155f), E(0, 90, 180, 0, 0.25f, 0), -q, q,
+                        0.0f),
+        RagdollConeRow(8, 1, 12, E(0, 0, 0, -0.3f, 0.11f, 0), E(180, 0, 90, 0, -0.3f, 0), h, h, 0.0f,
+                       kJointBreak),
+        RagdollHingeRow(9, 12, 16, E(0, 90, 0, 0, 0.3f, 0), E(0, 90, 0, 0, -0.35f, 0), 0.0f, h, 0.0f),
     };
 }
 

@@ -45,52 +45,17 @@ bool IsLoosePart(int32_t part) {
     return false;
 }
 
-RagdollJointFrame Euler(float x, float y, float z, float ox, float oy, float oz) {
-    RagdollJointFrame frame;
-    frame.form = RagdollFrameForm::EulerDegrees;
-    frame.rotation[0] = x;
-    frame.rotation[1] = y;
-    frame.rotation[2] = z;
-    frame.origin[0] = ox;
-    frame.origin[1] = oy;
-    frame.origin[2] = oz;
-    return frame;
-}
+const auto Euler = &RagdollEulerFrame;
 
+// Cone-twists swing alike both ways; hinges bend -90..0 degrees.
 RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb,
                      float swing, float twist, bool breaks) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::ConeTwist;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = row.limits[1] = swing;
-    row.limits[2] = twist;
-    row.softness = 1.0f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    row.breakingThreshold = breaks ? kBreakingThreshold : 0.0f;
-    return row;
+    return RagdollConeRow(slot, a, b, fa, fb, swing, swing, twist, breaks ? kBreakingThreshold : 0.0f);
 }
 
 RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb,
                       bool breaks) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::Hinge;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = -kPi / 2.0f;
-    row.limits[1] = 0.0f;
-    row.softness = 0.9f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    row.breakingThreshold = breaks ? kBreakingThreshold : 0.0f;
-    return row;
+    return RagdollHingeRow(slot, a, b, fa, fb, -kPi / 2.0f, 0.0f, breaks ? kBreakingThreshold : 0.0f);
 }
 
 constexpr int32_t kJointCount = 9;

@@ -52,43 +52,15 @@ constexpr int32_t kShotParts[] = {kE08PartHead,        kE08PartSpine,         kE
                                   kE08PartLeftEngine,  kE08PartRightEngine,   kE08PartLeftCannon,
                                   kE08PartRightCannon, kE08PartLeftSubCannon, kE08PartRightSubCannon};
 
-RagdollJointFrame Frame(float x, float y, float z, float ox, float oy, float oz) {
-    RagdollJointFrame frame;
-    frame.form = RagdollFrameForm::EulerDegrees;
-    frame.rotation[0] = x;
-    frame.rotation[1] = y;
-    frame.rotation[2] = z;
-    frame.origin[0] = ox;
-    frame.origin[1] = oy;
-    frame.origin[2] = oz;
-    return frame;
-}
+const auto Frame = &RagdollEulerFrame;
 
+// Every joint: +-45 degrees (a cone-twist without twist), breaking at the fixed threshold.
 RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::Hinge;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = -kQuarter;
-    row.limits[1] = kQuarter;
-    row.softness = 0.9f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    row.breakingThreshold = kBreakingThreshold;
-    return row;
+    return RagdollHingeRow(slot, a, b, fa, fb, -kQuarter, kQuarter, kBreakingThreshold);
 }
 
 RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa, const RagdollJointFrame& fb) {
-    RagdollJointRow row = Hinge(slot, a, b, fa, fb);
-    row.kind = RagdollJointKind::ConeTwist;
-    row.limits[0] = kQuarter;
-    row.limits[1] = kQuarter;
-    row.limits[2] = 0.0f;
-    row.softness = 1.0f;
-    return row;
+    return RagdollConeRow(slot, a, b, fa, fb, kQuarter, kQuarter, 0.0f, kBreakingThreshold);
 }
 
 // Slots 1..10 are indexes 0..9; 1, 2, 8 and 10 stay empty.

@@ -129,41 +129,6 @@ RagdollJointFrame I(float x, float y, float z) {
     return Rows(1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z);
 }
 
-RagdollJointRow Hinge(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa,
-                      const RagdollJointFrame& fb, float low, float high) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::Hinge;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = low;
-    row.limits[1] = high;
-    row.softness = 0.9f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    return row;
-}
-
-RagdollJointRow Cone(int32_t slot, int32_t a, int32_t b, const RagdollJointFrame& fa,
-                     const RagdollJointFrame& fb, float swing1, float swing2, float twist) {
-    RagdollJointRow row;
-    row.slot = slot;
-    row.kind = RagdollJointKind::ConeTwist;
-    row.partA = a;
-    row.partB = b;
-    row.frameA = fa;
-    row.frameB = fb;
-    row.limits[0] = swing1;
-    row.limits[1] = swing2;
-    row.limits[2] = twist;
-    row.softness = 1.0f;
-    row.bias = 0.3f;
-    row.relaxation = 1.0f;
-    return row;
-}
-
 // Part ids of the joint table.
 constexpr int32_t kPelvis = 0, kSpine = 1, kHead = 2, kLeftUpperLeg = 19, kLeftLowerLeg = 23,
                   kRightUpperLeg = 20, kRightLowerLeg = 24, kLeftUpperArm = 11, kLeftLowerArm = 15,
@@ -172,20 +137,20 @@ constexpr int32_t kPelvis = 0, kSpine = 1, kHead = 2, kLeftUpperLeg = 19, kLeftL
 const RagdollJointRow* BuildJointRows() {
     constexpr float r = 0.7071f;
     static const RagdollJointRow rows[kB2RJointCount] = {
-        Hinge(0, kPelvis, kSpine, E1(0, 0.8f, 0), E1(0, -0.8f, 0), -kPi / 4, kPi / 2),
-        Cone(1, kSpine, kHead, E2(0, 0.57f, 0), E2(0, -1.0f, 0), kPi / 4, kPi / 4, kPi / 2),
-        Cone(2, kPelvis, kLeftUpperLeg, Rows(r, -r, 0, r, r, 0, 0, 0, 1, 1.0f, -0.12f, 0),
-             Rows(r, -r, 0, r, r, 0, 0, 0, 1, 0, 0.6f, 0), kPi / 4, kPi / 4, 0),
-        Hinge(3, kLeftUpperLeg, kLeftLowerLeg, E1(0, -1.35f, 0), E1(0, 1.35f, 0), -kPi / 2, 0),
-        Cone(4, kPelvis, kRightUpperLeg, Rows(-r, -r, 0, r, -r, 0, 0, 0, 1, -1.0f, -0.12f, 0),
-             Rows(-r, -r, 0, -r, r, 0, 0, 0, -1, 0, -0.6f, 0), kPi / 8, kPi / 8, 0),
-        Hinge(5, kRightUpperLeg, kRightLowerLeg, E3(0, 1.35f, 0), E3(0, -1.35f, 0), 0, kPi / 2),
-        Cone(6, kSpine, kLeftUpperArm, Rows(-1, 0, 0, 0, -1, 0, 0, 0, 1, 2.1f, 0.3f, 0), E2(0, 0.35f, 0),
-             kPi / 2, 0, kPi / 4),
-        Hinge(7, kLeftUpperArm, kLeftLowerArm, E3(0, -1.3f, 0), E3(0, 1.3f, 0), -kPi / 2, 0),
-        Cone(8, kSpine, kRightUpperArm, I(-2.1f, 0.3f, 0), Rows(0, -1, 0, -1, 0, 0, 0, 0, -1, 0, -0.35f, 0),
-             kPi / 2, 0, kPi / 4),
-        Hinge(9, kRightUpperArm, kRightLowerArm, E1(0, 1.3f, 0), E1(0, -1.3f, 0), 0, kPi / 2),
+        RagdollHingeRow(0, kPelvis, kSpine, E1(0, 0.8f, 0), E1(0, -0.8f, 0), -kPi / 4, kPi / 2),
+        RagdollConeRow(1, kSpine, kHead, E2(0, 0.57f, 0), E2(0, -1.0f, 0), kPi / 4, kPi / 4, kPi / 2),
+        RagdollConeRow(2, kPelvis, kLeftUpperLeg, Rows(r, -r, 0, r, r, 0, 0, 0, 1, 1.0f, -0.12f, 0),
+                       Rows(r, -r, 0, r, r, 0, 0, 0, 1, 0, 0.6f, 0), kPi / 4, kPi / 4, 0),
+        RagdollHingeRow(3, kLeftUpperLeg, kLeftLowerLeg, E1(0, -1.35f, 0), E1(0, 1.35f, 0), -kPi / 2, 0),
+        RagdollConeRow(4, kPelvis, kRightUpperLeg, Rows(-r, -r, 0, r, -r, 0, 0, 0, 1, -1.0f, -0.12f, 0),
+                       Rows(-r, -r, 0, -r, r, 0, 0, 0, -1, 0, -0.6f, 0), kPi / 8, kPi / 8, 0),
+        RagdollHingeRow(5, kRightUpperLeg, kRightLowerLeg, E3(0, 1.35f, 0), E3(0, -1.35f, 0), 0, kPi / 2),
+        RagdollConeRow(6, kSpine, kLeftUpperArm, Rows(-1, 0, 0, 0, -1, 0, 0, 0, 1, 2.1f, 0.3f, 0),
+                       E2(0, 0.35f, 0), kPi / 2, 0, kPi / 4),
+        RagdollHingeRow(7, kLeftUpperArm, kLeftLowerArm, E3(0, -1.3f, 0), E3(0, 1.3f, 0), -kPi / 2, 0),
+        RagdollConeRow(8, kSpine, kRightUpperArm, I(-2.1f, 0.3f, 0),
+                       Rows(0, -1, 0, -1, 0, 0, 0, 0, -1, 0, -0.35f, 0), kPi / 2, 0, kPi / 4),
+        RagdollHingeRow(9, kRightUpperArm, kRightLowerArm, E1(0, 1.3f, 0), E1(0, -1.3f, 0), 0, kPi / 2),
     };
     return rows;
 }

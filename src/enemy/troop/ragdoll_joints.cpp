@@ -58,6 +58,56 @@ btTypedConstraint* RagdollMakeJoint(const RagdollJointRow& row, btRigidBody& a, 
 
 }  // namespace
 
+RagdollJointFrame RagdollEulerFrame(float x, float y, float z, float ox, float oy, float oz) {
+    RagdollJointFrame frame;
+    frame.form = RagdollFrameForm::EulerDegrees;
+    frame.rotation[0] = x;
+    frame.rotation[1] = y;
+    frame.rotation[2] = z;
+    frame.origin[0] = ox;
+    frame.origin[1] = oy;
+    frame.origin[2] = oz;
+    return frame;
+}
+
+RagdollJointRow RagdollHingeRow(int32_t slot, int32_t partA, int32_t partB, const RagdollJointFrame& frameA,
+                                const RagdollJointFrame& frameB, float low, float high, float breakingThreshold) {
+    RagdollJointRow row;
+    row.slot = slot;
+    row.kind = RagdollJointKind::Hinge;
+    row.partA = partA;
+    row.partB = partB;
+    row.frameA = frameA;
+    row.frameB = frameB;
+    row.limits[0] = low;
+    row.limits[1] = high;
+    row.softness = 0.9f;
+    row.bias = 0.3f;
+    row.relaxation = 1.0f;
+    row.breakingThreshold = breakingThreshold;
+    return row;
+}
+
+RagdollJointRow RagdollConeRow(int32_t slot, int32_t partA, int32_t partB, const RagdollJointFrame& frameA,
+                               const RagdollJointFrame& frameB, float swing1, float swing2, float twist,
+                               float breakingThreshold) {
+    RagdollJointRow row;
+    row.slot = slot;
+    row.kind = RagdollJointKind::ConeTwist;
+    row.partA = partA;
+    row.partB = partB;
+    row.frameA = frameA;
+    row.frameB = frameB;
+    row.limits[0] = swing1;
+    row.limits[1] = swing2;
+    row.limits[2] = twist;
+    row.softness = 1.0f;
+    row.bias = 0.3f;
+    row.relaxation = 1.0f;
+    row.breakingThreshold = breakingThreshold;
+    return row;
+}
+
 int32_t BuildRagdollJoints(const RagdollJointRow* rows, size_t rowCount, const RagdollBodyMap& bodies,
                            btTypedConstraint** slots, size_t slotCount) {
     btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld();

@@ -42,6 +42,16 @@ struct RagdollJointRow {
     float breakingThreshold = 0.0f;
 };
 
+// A frame turned by Euler angles in degrees (x, y, z through the Euler-ZYX setter) at an origin.
+RagdollJointFrame RagdollEulerFrame(float x, float y, float z, float ox, float oy, float oz);
+// A hinge limited to low..high, softness 0.9, bias 0.3, relaxation 1.
+RagdollJointRow RagdollHingeRow(int32_t slot, int32_t partA, int32_t partB, const RagdollJointFrame& frameA,
+                                const RagdollJointFrame& frameB, float low, float high, float breakingThreshold = 0.0f);
+// A cone-twist with its swing spans and twist span, softness 1, bias 0.3, relaxation 1.
+RagdollJointRow RagdollConeRow(int32_t slot, int32_t partA, int32_t partB, const RagdollJointFrame& frameA,
+                               const RagdollJointFrame& frameB, float swing1, float swing2, float twist,
+                               float breakingThreshold = 0.0f);
+
 // Creates each row's joint between the bodies of its parts in `bodies`, limits it and adds it to
 // the dynamics world (when there is one). A row whose body is missing, or whose slot is outside
 // 0..slotCount-1 or already taken, is skipped with a message. Returns how many joints were made.
