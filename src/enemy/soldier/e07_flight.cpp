@@ -9,6 +9,7 @@
 #include "enemy/soldier/e07_form.h"
 #include "enemy/soldier/soldier_math.h"
 #include "enemy/troop/geometry_helpers.h"
+#include "enemy/vehicle/vehicle_node_helpers.h"
 #include "enemy/weapon/weapon.h"
 #include "game/data_mgr.h"
 #include "game/diff_mgr.h"
@@ -166,12 +167,7 @@ void EnemyForm_E07::AttachToCamera() {
     if (placeholder == nullptr || carrier == nullptr || camera == nullptr) return;
     KaMatrix world;
     enemy->GetWorldMatrix(&world);
-    if (SceneNode* parent = carrier->GetParent(); parent != camera) {
-        carrier->Grab();
-        if (parent != nullptr) parent->RemoveChild(carrier);
-        camera->AddChild(carrier);
-        carrier->Release();
-    }
+    MoveSceneNodeUnder(carrier, camera);
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     placeholder->SetNodeMatrix(enemy->GetPathNodeIndex(), &identity, -1);

@@ -102,12 +102,7 @@ void EnemyForm_E09::Attack(int32_t /*kind*/) {
     placeholder->GetNodeMatrix(&pose, bone, 1);
     place->UpdateWorldMatrix();
     KaMatrixMultiplyAffine(&n, &pose, &place->GetWorldMatrix());
-    if (SceneNode* parent = carrier->GetParent(); parent != camera) {
-        carrier->Grab();
-        if (parent != nullptr) parent->RemoveChild(carrier);
-        camera->AddChild(carrier);
-        carrier->Release();
-    }
+    MoveSceneNodeUnder(carrier, camera);
     KaMatrix view, mc;
     KaMatrixIdentity(&view);
     CamCtrlMgr_GetViewMatrix(&view);

@@ -17,6 +17,7 @@
 #include "enemy/troop/geometry_helpers.h"
 #include "enemy/troop/unrotatable_plix_effect.h"
 #include "enemy/vehicle/fragment_collsion.h"
+#include "enemy/vehicle/vehicle_node_helpers.h"
 #include "game/data_mgr.h"
 #include "game/diff_mgr.h"
 #include "game/screen_layout.h"
@@ -247,12 +248,7 @@ void EnemyForm_E09_SPECIAL::LeapIntoCameraSpace() {
     placeholder->GetNodeMatrix(&attach, attachNode, 1);
     KaMatrixMultiplyAffine(&w, &attach, &place->GetWorldMatrix());
     // The placeholder's carrier (the enemy's own node) moves under the camera node.
-    if (SceneNode* parent = carrier->GetParent(); parent != camera) {
-        carrier->Grab();
-        if (parent != nullptr) parent->RemoveChild(carrier);
-        camera->AddChild(carrier);
-        carrier->Release();
-    }
+    MoveSceneNodeUnder(carrier, camera);
     KaMatrix view, k;
     KaMatrixIdentity(&view);
     CamCtrlMgr_GetViewMatrix(&view);
