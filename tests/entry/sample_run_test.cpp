@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@ extern "C" {
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
+#include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e01_motion_select.h"
@@ -45,11 +48,17 @@ extern "C" {
 #include "platform/cri/cue_sheet_format.h"
 #include "platform/cri_movie/sfd_header.h"
 #include "platform/d3d9/d3d9_texture_load.h"
+#include "scene/node/scene_node.h"
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "program_run.h"
 #include "support/cabinet/fake_shell.h"
+#include "support/enemy/test_form.h"
 #include "support/framework/print_capture.h"
+#include "support/scene/entity_fixture.h"
 #include "ui/hud/hud_digits.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
@@ -332,6 +341,88 @@ TEST(SampleData, TheSoldierBankHoldsEveryMotionItsTableChooses) {
         }
     }
     EXPECT_GT(chosen, 0);
+}
+
+// Stage 1's enemy paths carry an enemy: on the common bank's placeholder model (the one every
+// enemy is made with), each path motion of the stage bank moves the enemy's path node a good way
+// along a straight line and leaves it at the end.
+class SampleStagePath : public testsupport::EntityTest {
+protected:
+    void SetUp() override {
+        EntityTest::SetUp();
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        m_Root = new SceneNode(nullptr, identity);
+        testsupport::RegisterTestForm(kFormType);
+    }
+    void TearDown() override {
+        m_Root->Release();
+        testsupport::UnregisterTestForm(kFormType);
+        for (KaModel* model : m_BankModels) model->Release();
+        EntityTest::TearDown();
+    }
+    // The entry's data relocated into an image of its own, kept for the test.
+    const uint8_t* Image(const RelocatedBank& bank, uint32_t index, const char* tag, size_t* size) {
+        const VoChunk* entry = bank.Entry(index);
+        if (entry == nullptr || TagText(entry->tag) != tag) return nullptr;
+        const std::string payload = bank.Payload(entry);
+        m_Images.push_back(std::make_unique<testsupport::XwImage>(std::vector<uint8_t>(payload.begin(), payload.end())));
+        *size = m_Images.back()->size();
+        return m_Images.back()->data();
+    }
+    KaVector PathPosition(Enemy& enemy, int32_t frames) {
+        for (int32_t i = 0; i < frames; ++i) {
+            m_Root->Main();
+            m_Root->LateMain();
+        }
+        KaVector at;
+        enemy.GetWorldPosition(&at);
+        return at;
+    }
+
+    static constexpr int32_t kFormType = 2;
+    SceneNode* m_Root = nullptr;
+    std::vector<std::unique_ptr<testsupport::XwImage>> m_Images;
+    std::vector<KaModel*> m_BankModels;
+};
+
+TEST_F(SampleStagePath, EveryPathMovesAnEnemyMadeOnTheCommonPlaceholder) {
+    RunFolder run("stage_paths");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    RelocatedBank common(run.Program() / "fs/bank" / (std::string(Bank_GetName(0)) + ".bnk"));
+    RelocatedBank stage(run.Program() / "fs/bank/Stage1.bnk");
+    ASSERT_TRUE(common.Relocated());
+    ASSERT_TRUE(stage.Relocated());
+    size_t size = 0;
+    const uint8_t* placeholder = Image(common, 0, "KMDL", &size);
+    ASSERT_NE(placeholder, nullptr) << "the common bank's model 0 is the enemies' placeholder";
+    m_BankModels.push_back(new KaModel(placeholder, size, 0));
+    for (uint32_t path : {2u, 3u, 4u}) {
+        SCOPED_TRACE("path " + std::to_string(path));
+        const uint8_t* motionImage = Image(stage, path, "KMOT", &size);
+        ASSERT_NE(motionImage, nullptr);
+        auto* motion = new KaMotion(motionImage, size);
+        m_Motions.push_back(motion);
+        Enemy* enemy = Enemy::Create(static_cast<int32_t>(path), kFormType, m_Root, KaVector{0, 0, 0, 1},
+                                     SceneNodeRotation{}, -1);
+        ASSERT_NE(enemy, nullptr);
+        enemy->SetPath(new KaObject3D(m_BankModels.front()), motion, enemy->GetPathNodeIndex());
+        const float length = motion->GetEndFrame() - motion->GetStartFrame();
+        ASSERT_GT(length, 2.0f);
+        const KaVector start = PathPosition(*enemy, 1);
+        const KaVector middle = PathPosition(*enemy, static_cast<int32_t>(length / 2.0f) - 1);
+        const KaVector end = PathPosition(*enemy, static_cast<int32_t>(length));
+        const KaVector after = PathPosition(*enemy, 30);
+        const float dx = end.x - start.x, dy = end.y - start.y, dz = end.z - start.z;
+        EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), 2.0f) << "the enemy crosses a good way";
+        EXPECT_NEAR(middle.x, (start.x + end.x) / 2.0f, 0.2f);
+        EXPECT_NEAR(middle.y, (start.y + end.y) / 2.0f, 0.2f);
+        EXPECT_NEAR(middle.z, (start.z + end.z) / 2.0f, 0.2f);
+        EXPECT_FLOAT_EQ(after.x, end.x) << "the path holds its last place";
+        EXPECT_FLOAT_EQ(after.z, end.z);
+        EXPECT_LT(end.z, 0.0f) << "the path runs in front of the camera's start";
+        enemy->Grabable::Release();
+    }
 }
 
 // Every sound-effect bank holds, in the entry the sound manager reads, a sheet of audible effects.

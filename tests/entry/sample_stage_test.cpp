@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cabinet/shell/shell_messages.h"
@@ -96,6 +98,25 @@ DigestScore LastDigest(const std::vector<std::string>& lines) {
     return last;
 }
 
+// How far each wave's first path enemy went between the wave's first frame and its end, by wave
+// number, from the stage script's "stage1: wave N enemy ID from X Y Z to X Y Z" lines.
+std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>& lines) {
+    static const std::regex kPath(
+        R"(stage1: wave (\d+) enemy \d+ from (\S+) (\S+) (\S+) to (\S+) (\S+) (\S+))");
+    std::vector<std::pair<int, double>> distances;
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (!std::regex_search(line, match, kPath)) continue;
+        double squared = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double d = std::stod(match[5 + axis]) - std::stod(match[2 + axis]);
+            squared += d * d;
+        }
+        distances.emplace_back(std::stoi(match[1]), std::sqrt(squared));
+    }
+    return distances;
+}
+
 // On the software renderer a stage frame takes tens of milliseconds, so the run lasts a few minutes.
 TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
@@ -135,6 +156,10 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
+    // The common-form enemies follow their paths: each wave's first one moved on.
+    const std::vector<std::pair<int, double>> paths = PathDistances(lines);
+    EXPECT_EQ(paths.size(), 3u) << "one path line a wave";
+    for (const auto& [wave, distance] : paths) EXPECT_GT(distance, 1.0) << "wave " << wave << "'s enemy stood still";
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";

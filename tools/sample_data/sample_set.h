@@ -51,7 +51,8 @@ std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
 void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
 // Stage 1: its banks, the props' banks and its script.
 void WriteStageOne(SampleWriter& out);
-// The resident banks stage 1 fills: the soldier's bank.
+// The resident banks stage 1 fills: the common bank (the enemies' path placeholder) and the
+// soldier's bank.
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
 std::string StageOneScript();

@@ -18,6 +18,9 @@ using testsupport::MakeChunk;
 
 Bytes Entry(const std::string& tag, const Bytes& payload) { return MakeChunk(tag, payload, 16); }
 
+// The node of the enemy's placeholder that its path motion moves.
+constexpr int32_t kPathNode = 0;
+
 // A node motion that carries node 0 in a straight line from `from` to `to` over `frames`,
 // clamped at both ends: the path an enemy follows.
 Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to) {
@@ -30,9 +33,9 @@ Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::arra
     w.I32(1);
     w.Ptr("path.channels");
     w.Label("path.channels");
-    w.U32(0x700u);  // translation x, y and z of node 0
+    w.U32(0x700u);  // translation x, y and z
     w.U32(2u | kClamp);
-    w.I32(1);
+    w.I32(kPathNode);
     w.F32(0.0f);
     w.F32(frames);
     w.F32(0.0f);
@@ -97,11 +100,18 @@ testsupport::BankLists SoldierBankLists() {
 
 constexpr int32_t kSoldierBank = 16;
 
+// The common bank: model 0 is every enemy's placeholder, whose node 0 the path motion carries; it
+// draws in no pass.
+constexpr int32_t kCommonBank = 0;
+
+testsupport::BankLists CommonBankLists() { return {{Cube()}}; }
+
 }  // namespace
 
-bool IsStageResidentBank(int32_t bank) { return bank == kSoldierBank; }
+bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank || bank == kSoldierBank; }
 
 testsupport::BankLists StageResidentBankLists(int32_t bank) {
+    if (bank == kCommonBank) return CommonBankLists();
     return bank == kSoldierBank ? SoldierBankLists() : testsupport::BankLists{{std::vector<uint8_t>{}}};
 }
 

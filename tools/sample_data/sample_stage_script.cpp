@@ -51,6 +51,10 @@ local function Shoot(id)
   end
 end
 
+local function WorldPos(id)
+  return string.format("%.1f %.1f %.1f", EnemyGetPosInWorldX(id), EnemyGetPosInWorldY(id), EnemyGetPosInWorldZ(id))
+end
+
 local function AllDefeated(ids)
   for _, id in ipairs(ids) do
     if EnemyIsAttackMarkExist(id, BODY) and not EnemyIsAttackMarkDefeated(id, BODY) then return false end
@@ -66,12 +70,17 @@ local function Wave(number, ids, path, soldierAt, camera)
     if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, soldierAt[1], soldierAt[2], soldierAt[3]) end
   end
   local frame = 0
+  local from = nil
   while frame < WAVE_FRAMES and not AllDefeated(ids) do
     if frame % SHOT_PERIOD == SHOT_PERIOD - 1 then
       for _, id in ipairs(ids) do Shoot(id) end
     end
     coroutine.yield()
     frame = frame + 1
+    if frame == 1 and EnemyIsCreated(ids[1]) then from = WorldPos(ids[1]) end
+  end
+  if from and EnemyIsCreated(ids[1]) then
+    print("stage1: wave " .. number .. " enemy " .. ids[1] .. " from " .. from .. " to " .. WorldPos(ids[1]))
   end
   for _, id in ipairs(ids) do EnemyRemove(id) end
   print("stage1: wave " .. number .. " over after " .. frame .. " frames")
