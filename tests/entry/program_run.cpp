@@ -27,6 +27,36 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+SampleRunFolder::SampleRunFolder(const std::string& name, const fs::path& dataFs)
+    : m_Root(BuildFolder() / "sample_runs" / (name + "_" + std::to_string(getpid()))) {
+    fs::remove_all(m_Root);
+    fs::create_directories(Program());
+    fs::copy(dataFs, Program() / "fs", fs::copy_options::recursive);
+}
+
+SampleRunFolder::~SampleRunFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_Root, ignored);
+}
+
+testing::AssertionResult WriteSampleSet(const fs::path& program, std::string* output) {
+    const fs::path log = program.parent_path() / "sample_data.txt";
+    bool timedOut = false;
+    const int status = WaitFor(Spawn({(BuildFolder() / "sample_data").string(), program.string()}, {}, log),
+                               std::chrono::seconds(120), &timedOut);
+    if (output != nullptr) *output = ReadFile(log);
+    if (timedOut) return testing::AssertionFailure() << "sample_data did not end";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return testing::AssertionFailure() << "sample_data failed (" << status << "): " << ReadFile(log);
+    return testing::AssertionSuccess();
+}
+
+void PlaceBuiltProgram(const std::string& name, const fs::path& program) {
+    std::error_code linked;
+    fs::create_hard_link(BuildFolder() / name, program / name, linked);
+    if (linked) fs::copy_file(BuildFolder() / name, program / name);
+}
+
 Child Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
             const fs::path& output) {
     std::vector<std::string> environment;

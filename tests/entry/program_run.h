@@ -1,8 +1,9 @@
-// Running the real program from the end-to-end tests: the build folder, starting a program with
-// extra environment entries and its output in a file, waiting with a time limit, and the lines
-// of a log.
+// Running the real program from the end-to-end tests: the build folder, a run folder with the
+// sample set, starting a program with extra environment entries and its output in a file,
+// waiting with a time limit, and the lines of a log.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,6 +18,28 @@ namespace entrytest {
 // The folder of the running test program (the build folder).
 std::filesystem::path BuildFolder();
 std::string ReadFile(const std::filesystem::path& path);
+
+// A root folder below the build folder (hard links to the built programs work there) holding a
+// program folder "prog" with a copy of `dataFs` as its fs/; removed at the end.
+class SampleRunFolder {
+public:
+    SampleRunFolder(const std::string& name, const std::filesystem::path& dataFs);
+    ~SampleRunFolder();
+    SampleRunFolder(const SampleRunFolder&) = delete;
+    SampleRunFolder& operator=(const SampleRunFolder&) = delete;
+
+    const std::filesystem::path& Root() const { return m_Root; }
+    std::filesystem::path Program() const { return m_Root / "prog"; }
+
+private:
+    std::filesystem::path m_Root;
+};
+
+// Writes the sample set for the program folder with the sample data tool; its output goes to
+// *output when given.
+testing::AssertionResult WriteSampleSet(const std::filesystem::path& program, std::string* output = nullptr);
+// The built program `name` placed in the program folder: a hard link, or a copy where a link fails.
+void PlaceBuiltProgram(const std::string& name, const std::filesystem::path& program);
 
 // A started program (pid -1 when it could not start).
 struct Child {

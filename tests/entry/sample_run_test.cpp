@@ -75,41 +75,10 @@ constexpr const char* kMarker = "fs/SAMPLE_DATA.txt";
 constexpr int kCaptureTolerance = 24;
 
 
-// A root folder below the build folder (hard links to the program work there) holding a program
-// folder "prog" with the repository's data/fs copy; removed at the end.
-class RunFolder {
+class RunFolder : public SampleRunFolder {
 public:
-    explicit RunFolder(const std::string& name)
-        : m_Root(BuildFolder() / "sample_runs" / (name + "_" + std::to_string(getpid()))) {
-        fs::remove_all(m_Root);
-        fs::create_directories(Program());
-        fs::copy(VO_SOURCE_DATA_FS, Program() / "fs", fs::copy_options::recursive);
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_Root, ignored);
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-
-    const fs::path& Root() const { return m_Root; }
-    fs::path Program() const { return m_Root / "prog"; }
-
-private:
-    fs::path m_Root;
+    explicit RunFolder(const std::string& name) : SampleRunFolder(name, VO_SOURCE_DATA_FS) {}
 };
-
-testing::AssertionResult WriteSampleSet(const fs::path& program, std::string* output = nullptr) {
-    const fs::path log = program.parent_path() / "sample_data.txt";
-    bool timedOut = false;
-    const int status = WaitFor(Spawn({(BuildFolder() / "sample_data").string(), program.string()}, {}, log),
-                               std::chrono::seconds(120), &timedOut);
-    if (output != nullptr) *output = ReadFile(log);
-    if (timedOut) return testing::AssertionFailure() << "sample_data did not end";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return testing::AssertionFailure() << "sample_data failed (" << status << "): " << ReadFile(log);
-    return testing::AssertionSuccess();
-}
 
 // Relative path -> bytes of every file below the folder.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
@@ -605,10 +574,8 @@ testing::AssertionResult MatchesExpected(const fs::path& capture, const std::str
 TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     RunFolder run("attract");
     ASSERT_TRUE(WriteSampleSet(run.Program()));
+    PlaceBuiltProgram("game", run.Program());
     const fs::path program = run.Program() / "game";
-    std::error_code linked;
-    fs::create_hard_link(BuildFolder() / "game", program, linked);
-    if (linked) fs::copy_file(BuildFolder() / "game", program);
 
     testsupport::FakeShell shell;
     const fs::path output = run.Root() / "game_output.txt";

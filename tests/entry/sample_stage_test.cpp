@@ -37,45 +37,22 @@ constexpr std::chrono::seconds kRunLimit{900};
 
 // A program folder with the sample set below the build folder, removed at the end. Its settings
 // turn the stage select off, so that the select picks stage 1 by itself.
-class StageRunFolder {
+class StageRunFolder : public SampleRunFolder {
 public:
-    StageRunFolder() : m_Root(BuildFolder() / "sample_runs" / ("stage_" + std::to_string(getpid()))) {
-        fs::remove_all(m_Root);
-        fs::create_directories(Program());
-        fs::copy(testsupport::DataFsDir(), Program() / "fs", fs::copy_options::recursive);
-    }
-    ~StageRunFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_Root, ignored);
-    }
-    StageRunFolder(const StageRunFolder&) = delete;
-    StageRunFolder& operator=(const StageRunFolder&) = delete;
-
-    const fs::path& Root() const { return m_Root; }
-    fs::path Program() const { return m_Root / "prog"; }
+    StageRunFolder() : SampleRunFolder("stage", testsupport::DataFsDir()) {}
 
     testing::AssertionResult Prepare() {
-        const fs::path log = m_Root / "sample_data.txt";
-        const Child tool = Spawn({(BuildFolder() / "sample_data").string(), Program().string()}, {}, log);
-        bool timedOut = false;
-        const int status = WaitFor(tool, std::chrono::seconds(120), &timedOut);
-        if (tool.pid <= 0 || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return testing::AssertionFailure() << "sample_data failed: " << ReadFile(log);
-        const fs::path settings = m_Root / "ShellData/GameSettings.ini";
+        if (testing::AssertionResult written = WriteSampleSet(Program()); !written) return written;
+        const fs::path settings = Root() / "ShellData/GameSettings.ini";
         std::string text = ReadFile(settings);
         const size_t at = text.find("SELECT STAGE=ON");
         if (at == std::string::npos) return testing::AssertionFailure() << "no stage select setting in " << text;
         text.replace(at, std::string("SELECT STAGE=ON").size(), "SELECT STAGE=OFF");
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
         std::ofstream(Program() / "autoteststage.txt") << "0\n";
-        std::error_code linked;
-        fs::create_hard_link(BuildFolder() / "game", Program() / "game", linked);
-        if (linked) fs::copy_file(BuildFolder() / "game", Program() / "game");
+        PlaceBuiltProgram("game", Program());
         return testing::AssertionSuccess();
     }
-
-private:
-    fs::path m_Root;
 };
 
 struct DigestScore {

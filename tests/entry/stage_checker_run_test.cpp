@@ -48,40 +48,21 @@ std::vector<uint8_t> MenuShotRecording() {
 
 // A program folder with the sample set and the checker below the build folder, removed at the
 // end.
-class CheckerRunFolder {
+class CheckerRunFolder : public SampleRunFolder {
 public:
     explicit CheckerRunFolder(const std::string& name)
-        : m_Root(BuildFolder() / "sample_runs" / ("checker_" + name + "_" + std::to_string(getpid()))) {
-        fs::remove_all(m_Root);
-        fs::create_directories(Program());
-        fs::copy(testsupport::DataFsDir(), Program() / "fs", fs::copy_options::recursive);
-    }
-    ~CheckerRunFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_Root, ignored);
-    }
-    CheckerRunFolder(const CheckerRunFolder&) = delete;
-    CheckerRunFolder& operator=(const CheckerRunFolder&) = delete;
+        : SampleRunFolder("checker_" + name, testsupport::DataFsDir()) {}
 
-    const fs::path& Root() const { return m_Root; }
-    fs::path Program() const { return m_Root / "prog"; }
     fs::path StageScript() const { return Program() / "fs/script/Stage1.lua"; }
-    fs::path Recording() const { return m_Root / "demodat00.bin"; }
+    fs::path Recording() const { return Root() / "demodat00.bin"; }
 
     testing::AssertionResult Prepare() {
-        const fs::path log = m_Root / "sample_data.txt";
-        const Child tool = Spawn({(BuildFolder() / "sample_data").string(), Program().string()}, {}, log);
-        bool timedOut = false;
-        const int status = WaitFor(tool, std::chrono::seconds(120), &timedOut);
-        if (tool.pid <= 0 || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return testing::AssertionFailure() << "sample_data failed: " << ReadFile(log);
+        if (testing::AssertionResult written = WriteSampleSet(Program()); !written) return written;
         if (!fs::exists(StageScript())) return testing::AssertionFailure() << "the set has no Stage1.lua";
         const std::vector<uint8_t> recording = MenuShotRecording();
         std::ofstream(Recording(), std::ios::binary)
             .write(reinterpret_cast<const char*>(recording.data()), static_cast<std::streamsize>(recording.size()));
-        std::error_code linked;
-        fs::create_hard_link(BuildFolder() / "stage_script_checker", Program() / "stage_script_checker", linked);
-        if (linked) fs::copy_file(BuildFolder() / "stage_script_checker", Program() / "stage_script_checker");
+        PlaceBuiltProgram("stage_script_checker", Program());
         return testing::AssertionSuccess();
     }
 
@@ -109,7 +90,7 @@ public:
     // The checker, headless at the fixed step, in the automated-test mode, with the recording.
     Run Check() {
         testsupport::FakeShell shell;
-        const fs::path output = m_Root / "checker_output.txt";
+        const fs::path output = Root() / "checker_output.txt";
         const Child child = Spawn({(Program() / "stage_script_checker").string(), "-JENKINS_TEST_MODE"},
                                   {{kShellPortVariable, std::to_string(shell.Port())},
                                    {"SDL_VIDEODRIVER", "offscreen"},
@@ -132,9 +113,6 @@ public:
         run.log = ReadFile(Program() / "game.log");
         return run;
     }
-
-private:
-    fs::path m_Root;
 };
 
 std::string CheckerLogTail(const std::string& text) {
