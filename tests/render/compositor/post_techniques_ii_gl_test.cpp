@@ -148,7 +148,7 @@ TEST_F(PostTechniquesIIGl, SmaaLeavesAFlatImageAndSoftensAnAliasedEdge) {
 
 // Local contrast adaptation in the edge target: a weak step (white to 0xBF) one pixel right of a
 // strong one (0x20 to white) marks fewer edge pixels than the two steps do apart, and on its own
-// it stays marked. (The input is sampled between texels: a step may mark two pixels.)
+// it stays marked.
 TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
     if (IsSkipped()) return;
     ASSERT_NE(Use(5), nullptr);
@@ -195,6 +195,47 @@ TEST_F(PostTechniquesIIGl, SmaaKeepsTheCornerOfASquare) {
     }
     EXPECT_EQ(Grey(Pixel(out, 98, 100)), 0xE0) << "the light side stays";
     EXPECT_EQ(Grey(Pixel(out, 110, 110)), 0x20) << "inside the square nothing changes";
+}
+
+// Two 45-degree staircases of one-pixel stairs under a dark band: rising to the right on the left
+// (dark left of x = 150 - (y - 60)), falling to the right on the right (dark from x = 170 + (y - 60)
+// on); both bend into the band's long horizontal edge at row 60. Along the diagonals the
+// silhouette is the line through the stairs' edge midpoints, so every stair pixel, the top ones
+// at the bend included, takes 1/8 of the dark pixel above it; the top ones give the band nothing.
+// Without the diagonal search the top stairs belong to the horizontal run and come out about half
+// way (the run's long slope from the crossing edge). Stairs must be found pixel for pixel, so the
+// edge target must mark a straight edge in one row.
+TEST_F(PostTechniquesIIGl, SmaaBlendsADiagonalStaircaseUpToItsBend) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(5), nullptr);
+    Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
+    const RECT band{0, 0, 320, 60};
+    Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &band);
+    for (int y = 60; y < 200; ++y) {
+        const RECT left{0, y, 150 - (y - 60), y + 1}, right{170 + (y - 60), y, 320, y + 1};
+        Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &left);
+        Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &right);
+    }
+    RunPostFrame({63, 64, 65});
+    const std::vector<D3DCOLOR> out = Pixels(65), weights = Pixels(64), edges = Pixels(63);
+    // Each pass reads its own texel: the band's edge marks row 60 only.
+    EXPECT_GT(ToRgb(Pixel(edges, 160, 60)).g, 0x80) << std::hex << Pixel(edges, 160, 60);
+    EXPECT_LT(ToRgb(Pixel(edges, 160, 61)).g, 0x80) << std::hex << Pixel(edges, 160, 61);
+    constexpr int kEighthBlended = 0xE0 - (0xE0 - 0x20) / 8;  // a light stair pixel, 1/8 dark
+    for (auto [x, y] : {std::pair{150, 60}, std::pair{169, 60}}) {
+        EXPECT_NEAR(Grey(Pixel(out, x, y)), kEighthBlended, 3) << "top stair at " << x;
+        const D3DCOLOR w = Pixel(weights, x, y);
+        EXPECT_NEAR(int((w >> 16) & 0xFF), 32, 2) << "share taken from above at " << x << ": " << std::hex << w;
+        EXPECT_EQ((w >> 8) & 0xFF, 0u) << "share given to the band at " << x << ": " << std::hex << w;
+        EXPECT_EQ(Grey(Pixel(out, x, y - 1)), 0x20) << "the band above the bend stays at " << x;
+    }
+    for (int y = 70; y < 190; y += 7) {
+        const int rising = 150 - (y - 60), falling = 169 + (y - 60);
+        EXPECT_NEAR(Grey(Pixel(out, rising, y)), kEighthBlended, 3) << "rising stair, row " << y;
+        EXPECT_NEAR(Grey(Pixel(out, falling, y)), kEighthBlended, 3) << "falling stair, row " << y;
+        EXPECT_EQ(Grey(Pixel(out, rising + 5, y)), 0xE0) << "light side, row " << y;
+        EXPECT_EQ(Grey(Pixel(out, rising - 5, y)), 0x20) << "dark side, row " << y;
+    }
 }
 
 TEST_F(PostTechniquesIIGl, VolumeLightAddsAFedBeamInFrontOfTheSourceOnly) {

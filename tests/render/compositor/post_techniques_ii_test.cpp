@@ -269,13 +269,47 @@ TEST_F(PostTechniquesIITest, LookupTablesHoldTheOrthogonalCoverage) {
     for (int32_t code = 0; code < 16; ++code) EXPECT_EQ(kSMAASearchTable[code], advances[code] * 127) << code;
 }
 
+// Diagonal part, from column 80: 3 x 3 blocks (how the staircase ends at its lower and upper end:
+// 0 stops, 1 bends horizontal, 2 bends vertical) of sqrt-scaled stair counts to both ends.
+TEST_F(PostTechniquesIITest, LookupTablesHoldTheDiagonalCoverage) {
+    const std::vector<uint8_t> area = MadeLookupTextures().area;
+    ASSERT_EQ(area.size(), size_t(kSMAAAreaPitch) * size_t(kSMAAAreaHeight));
+    auto at = [](int32_t sub, int32_t x, int32_t y) {
+        return (size_t(sub * 80 + y) * size_t(kSMAAAreaWidth) + size_t(x)) * 2;
+    };
+    auto diag = [&](int32_t sub, int32_t k1, int32_t k2, int32_t i, int32_t j) { return at(sub, 80 + k1 * 16 + i, k2 * 16 + j); };
+    struct Case {
+        int32_t k1, k2, i, j;
+        int above, below;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 3, 32, 32, "inside a staircase: an eighth each side"},
+        {1, 2, 0, 1, 32, 32, "lowest stair, bend below: the line goes on through the stair"},
+        {0, 1, 3, 0, 0, 32, "top stair, bending into a horizontal edge: the pixel above takes nothing"},
+        {2, 1, 1, 0, 0, 32, "top stair of a short staircase bending horizontal"},
+        {0, 2, 3, 0, 32, 32, "top stair, bending into a vertical edge"},
+    };
+    for (const Case& c : cases)
+        for (int32_t sub : {0, 6}) {
+            const size_t a = diag(sub, c.k1, c.k2, c.i, c.j);
+            EXPECT_NEAR(area[a], c.above, 1) << c.what << " sub-table " << sub;
+            EXPECT_NEAR(area[a + 1], c.below, 1) << c.what << " sub-table " << sub;
+        }
+    int unused = 0;
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 80; x < 160; ++x)
+            if ((x >= 128 || y >= 48) && (area[at(0, x, y)] != 0 || area[at(0, x, y) + 1] != 0)) ++unused;
+    EXPECT_EQ(unused, 0) << "texels outside the nine blocks stay 0";
+}
+
 // Every byte of both textures as the technique makes them. The area digest is that of the
 // 160 x 560 table of seven identical 80-row bands.
 TEST_F(PostTechniquesIITest, LookupTexturesHoldEveryByteOfTheTables) {
     const LookupTextureBytes made = MadeLookupTextures();
     const std::vector<uint8_t>& area = made.area;
     EXPECT_EQ(area.size(), size_t(kSMAAAreaPitch) * size_t(kSMAAAreaHeight));
-    EXPECT_EQ(Fnv1a(area), 0xcb5ee707f9aae50full);
+    EXPECT_EQ(Fnv1a(area), 0xf9f1f08d2622c50full);
     const size_t band = size_t(kSMAAAreaPitch) * 80;
     if (area.size() == band * 7) {
         for (size_t sub = 1; sub < 7; ++sub)
