@@ -80,7 +80,7 @@ void PlayerTest::SetUp() {
     FrameTimer_SetInvariableRate(60);
     g_CPauseMgr.Init();
     ASSERT_TRUE(ScriptMgr_Init());
-    for (const Tuning& entry : kTuning) SetScriptGlobalNumber(entry.name, entry.value);
+    ApplyTuning();
     g_Events.clear();
     SetAchievementEventObserver(RecordEvent);
     g_Tick = 1000;
@@ -89,6 +89,10 @@ void PlayerTest::SetUp() {
     // The scene walks ahead of the players each frame: timers and gauges hang under its root.
     ASSERT_NE(SceneMgr_Create(new MlTask(m_Tasks.get())), nullptr);
     m_Root = new MlTask(m_Tasks.get());
+}
+
+void PlayerTest::ApplyTuning() {
+    for (const Tuning& entry : kTuning) SetScriptGlobalNumber(entry.name, entry.value);
 }
 
 void PlayerTest::TearDown() {

@@ -116,6 +116,9 @@ protected:
     std::vector<int32_t> Events() const;
     // The operator settings from `lines` under [GameSettings] (unset keys take their defaults).
     void Settings(const std::string& lines);
+    // The tests' tuning globals, again: a game manager runs the config scripts of the working
+    // folder, which in the release build hold the sample set's values.
+    void ApplyTuning();
     static void SetTick(uint64_t ms);
 
     // The shell packets of one code read from the fake shell (the link is opened by OpenShell).

@@ -39,6 +39,7 @@ protected:
         PlayerGunObj_SetCalls(nullptr);
         m_Game.state = GM_STATE_IN_STAGE;
         m_GameMgr = new CGameMgr(new MlTask(m_Unwalked.get()));
+        ApplyTuning();
         m_GameMgr->SetState(GM_STATE_IN_STAGE);
         GmMgr_SetQueries(&m_Game);
     }

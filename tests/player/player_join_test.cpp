@@ -64,6 +64,7 @@ protected:
         EnterPlayMode();
         UIMgr_SetGameCalls(&m_ContinueUI);
         m_GameMgr = new CGameMgr(new MlTask(m_Unwalked.get()));
+        ApplyTuning();
         m_GameMgr->SetState(GM_STATE_IN_STAGE);
         // The game manager installs itself; these tests watch the calls instead.
         GmMgr_SetQueries(&m_Game);

@@ -21,6 +21,7 @@ void WeaponTest::SetUp() {
     UIMgr_SetGameCalls(&m_Reticles);
     m_Game.state = GM_STATE_IN_STAGE;
     m_GameMgr = new CGameMgr(new MlTask(m_Unwalked.get()));
+    ApplyTuning();
     m_GameMgr->SetState(GM_STATE_IN_STAGE);
     GmMgr_SetQueries(&m_Game);
 }
