@@ -16,6 +16,8 @@
 // when they differ (the area was changed behind it) it is rebuilt from the list.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "framework/memory/arena.h"
@@ -30,17 +32,17 @@ public:
     static constexpr uint32_t kStepsPerOctave = 16;
     static constexpr uint32_t kClassCount = kLinearClasses + (32 - 12) * kStepsPerOctave;  // 4 KiB = 2^12
     static constexpr uint32_t kWords = (kClassCount + 63) / 64;
-    static_assert(kWords <= 32);
+    static_assert(kWords < 32);
 
     static inline uint32_t ClassOf(uint32_t size);
 
     // Empty, for an area whose free list is about to be built.
     void Reset(AreaHeader* area);
-    // True when the index matches the area's free list as last seen.
+    // True when the index matches the free list of its area (given) as last seen.
     bool InSync(const AreaHeader* area) const {
-        return m_Valid && m_Area == area && m_Head == area->freeList && m_FreeCount == area->freeCount &&
-               m_AreaSize == area->size;
-    }    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
+        return m_Valid && m_Head == area->freeList && m_FreeCount == area->freeCount && m_AreaSize == area->size;
+    }
+    // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
     bool Rebuild(AreaHeader* area);
     // Records the area's list head and free count after an operation.
     void Sync(const AreaHeader* area) {
@@ -62,14 +64,13 @@ public:
     bool Verified() const { return m_VerifiedAt == arena::ReleaseCount(); }
     void MarkVerified(uint32_t carvedSize) {
         m_VerifiedAt = arena::ReleaseCount();
-        m_VerifiedSize = carvedSize;
+        m_CoverStart = reinterpret_cast<uintptr_t>(m_Area) + kAreaHeaderSize + kBlockHeaderSize;
+        m_CoverEnd = reinterpret_cast<uintptr_t>(m_Area) + carvedSize;
     }
     // True when the block header in front of `data` lies in this area's verified block space.
     bool Covers(const void* data) const {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Area) + kAreaHeaderSize + kBlockHeaderSize;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(m_Area) + m_VerifiedSize;
         const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-        return (at & 3) == 0 && at >= start && at <= end;
+        return (at & 3) == 0 && at >= m_CoverStart && at <= m_CoverEnd;
     }
     AreaHeader* Area() const { return m_Area; }
 
@@ -86,15 +87,16 @@ private:
 
     AreaHeader* m_Area = nullptr;
     uint32_t m_AreaSize = 0;
-    uint32_t m_VerifiedSize = 0;
     bool m_Valid = false;
     uint32_t m_Head = 0;
     uint32_t m_FreeCount = 0;
     uint32_t m_Tail = 0;
     uint64_t m_VerifiedAt = ~0ull;
+    uintptr_t m_CoverStart = 0;  // the verified block space's data addresses
+    uintptr_t m_CoverEnd = 0;
     uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
-    uint64_t m_InUse[kWords] = {};
-    uint32_t m_Heads[kClassCount] = {};
+    uint64_t m_InUse[kWords + 1] = {};  // the last word stays 0
+    uint32_t m_Heads[kClassCount + 1] = {};  // the last slot stays 0
     uint32_t m_Tails[kClassCount] = {};
 };
 
@@ -107,14 +109,14 @@ inline uint32_t FreeIndex::ClassOf(uint32_t size) {
 }
 
 inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
+    // Both candidates are computed and one is selected: whether the class sought lies in the
+    // same word follows the sizes in the list, so a branch on it mispredicts often. No later word
+    // in use leads to the zero word past the end, and from there to kClassCount.
     const uint32_t word = from >> 6;
-    if (word >= kWords) return kClassCount;
     const uint64_t bits = m_InUse[word] & (~0ull << (from & 63));
-    if (bits != 0) return word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-    const uint32_t later = word + 1 < 32 ? m_WordsInUse & (~0u << (word + 1)) : 0;
-    if (later == 0) return kClassCount;
-    const uint32_t next = static_cast<uint32_t>(__builtin_ctz(later));
-    return next * 64 + static_cast<uint32_t>(__builtin_ctzll(m_InUse[next]));
+    const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
+    const uint32_t inNext = next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
+    return LowestBitOr(bits, inNext - word * 64) + word * 64;
 }
 
 inline void FreeIndex::SetRun(uint32_t cls, uint32_t head, uint32_t tail) {
@@ -132,24 +134,28 @@ inline void FreeIndex::ClearRun(uint32_t cls) {
 }
 
 inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next) {
-    // The run is contiguous in the list, so a block next to one of its ends extends it there.
-    if (m_Heads[cls] == 0) {
-        SetRun(cls, self, self);
-        return;
-    }
-    if (m_Heads[cls] == next) m_Heads[cls] = self;
-    if (m_Tails[cls] == prev) m_Tails[cls] = self;
+    // The run is contiguous in the list, so a block next to one of its ends extends it there; an
+    // empty run (head 0) starts with it. Whether the run is empty follows the sizes in the list,
+    // so the ends are chosen by conditional moves.
+    const uint32_t head = m_Heads[cls];
+    const uint32_t tail = m_Tails[cls];
+    m_Heads[cls] = SelectIfEqual(head, next, self, SelectIfEqual(head, 0, self, head));
+    m_Tails[cls] = SelectIfEqual(tail, prev, self, SelectIfEqual(head, 0, self, tail));
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
+    m_WordsInUse |= 1u << (cls >> 6);
 }
 
 inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self) {
-    const bool head = m_Heads[cls] == self;
-    const bool tail = m_Tails[cls] == self;
-    if (head && tail)
-        ClearRun(cls);
-    else if (head)
-        m_Heads[cls] = block->listNext;
-    else if (tail)
-        m_Tails[cls] = block->listPrev;
+    // The list neighbours beyond a run's ends belong to other classes, so a block that is both
+    // ends leaves the run empty. Whether it is follows the sizes in the list: no branches.
+    const uint32_t head = m_Heads[cls];
+    const uint32_t tail = m_Tails[cls];
+    const uint32_t newHead = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
+    m_Heads[cls] = newHead;
+    m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
+    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
+    m_InUse[cls >> 6] = left;
+    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
@@ -157,15 +163,11 @@ inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
 }
 
 inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const {
-    // The size's own class is tried first: the heads of empty classes are 0.
-    uint32_t cur = m_Heads[cls];
-    if (cur == 0) {
-        cls = NextClassInUse(cls);
-        if (cls == kClassCount) return 0;
-        cur = m_Heads[cls];
-    }
-    // Every block before this head belongs to a lower class and is smaller; inside the class
-    // the list is still sorted, so the walk stops at the first block that is large enough.
+    // Every block before the head of the first class in use at or above the size's class belongs
+    // to a lower class and is smaller; inside the class the list is still sorted, so the walk
+    // stops at the first block that is large enough. No class in use gives the empty slot past
+    // the last class.
+    uint32_t cur = m_Heads[NextClassInUse(cls)];
     while (cur != 0 && BlockAt(cur)->size < size) cur = BlockAt(cur)->listNext;
     return cur;
 }

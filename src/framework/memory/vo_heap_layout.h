@@ -89,13 +89,37 @@ inline BlockHeader* HeaderOf(const void* data) {
                                           kBlockHeaderSize);
 }
 
+// `a` when x == y, else `b`, as a conditional move: for choices that follow the heap's contents,
+// which a branch predictor cannot learn (the compiler turns the portable form into a branch).
+inline uint32_t SelectIfEqual(uint32_t x, uint32_t y, uint32_t a, uint32_t b) {
+#if defined(__x86_64__)
+    asm("cmpl %[y], %[x]\n\tcmovel %[a], %[b]" : [b] "+r"(b) : [a] "rm"(a), [x] "r"(x), [y] "rm"(y) : "cc");
+    return b;
+#else
+    return x == y ? a : b;
+#endif
+}
+
+// The index of the lowest set bit of v, or `ifZero` when v is 0.
+inline uint32_t LowestBitOr(uint64_t v, uint32_t ifZero) {
+#if defined(__x86_64__)
+    uint64_t at = ifZero;
+    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "rm"(v) : "cc");  // a zero source leaves `at`
+    return static_cast<uint32_t>(at);
+#else
+    return v != 0 ? static_cast<uint32_t>(__builtin_ctzll(v)) : ifZero;
+#endif
+}
+
 // Unlinks a block from the free or used list that starts at *head.
 inline void ListRemove(uint32_t* head, BlockHeader* block) {
-    if (block->listPrev != 0)
-        BlockAt(block->listPrev)->listNext = block->listNext;
+    const uint32_t prev = block->listPrev;
+    const uint32_t next = block->listNext;
+    if (prev != 0)
+        BlockAt(prev)->listNext = next;
     else
-        *head = block->listNext;
-    if (block->listNext != 0) BlockAt(block->listNext)->listPrev = block->listPrev;
+        *head = next;
+    if (next != 0) BlockAt(next)->listPrev = prev;
     block->listPrev = 0;
     block->listNext = 0;
 }
