@@ -64,7 +64,7 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-thread_local FreeIndex* t_recentIndex = nullptr;
+thread_local constinit FreeIndex* t_recentIndex = nullptr;
 
 FreeIndex& LookUpIndex(AreaHeader* area) {
     Registry& registry = TheRegistry();

@@ -212,7 +212,8 @@ inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t siz
     JoinRun(newClass, self, prev, next);
 }
 
-extern thread_local FreeIndex* t_recentIndex;
+// constinit: readers need no check for a dynamic initialiser.
+extern thread_local constinit FreeIndex* t_recentIndex;
 
 FreeIndex& LookUpIndex(AreaHeader* area);
 

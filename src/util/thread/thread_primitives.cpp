@@ -84,7 +84,7 @@ int MutexDestroy(MutexRecord* mutex) {
     return mutex == nullptr ? -1 : 0;
 }
 
-thread_local MutexThreadSlot* t_mutexThreadSlot = nullptr;
+thread_local constinit MutexThreadSlot* t_mutexThreadSlot = nullptr;
 
 namespace {
 

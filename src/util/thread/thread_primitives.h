@@ -83,7 +83,8 @@ int MutexDestroy(MutexRecord* mutex);
 // The calling thread's slot, taken from the pool on its first use; also its identity for
 // mutex ownership.
 MutexThreadSlot* MutexTakeThreadSlot();
-extern thread_local MutexThreadSlot* t_mutexThreadSlot;
+// constinit: readers need no check for a dynamic initialiser.
+extern thread_local constinit MutexThreadSlot* t_mutexThreadSlot;
 [[gnu::always_inline]] inline MutexThreadSlot* MutexSelf() {
     MutexThreadSlot* self = t_mutexThreadSlot;
     return self != nullptr ? self : MutexTakeThreadSlot();
