@@ -13,6 +13,7 @@
 //  24 heap (area)    28 data size      32 serial (64-bit) 40 reference count   44 reserved
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/base/vo_base.h"
@@ -111,14 +112,23 @@ inline uint32_t LowestBitOr(uint64_t v, uint32_t ifZero) {
 #endif
 }
 
+// The link that points at a list member from before it: the previous block's next link, or the
+// list head. Chosen by a conditional move: whether a block is first follows the list's contents.
+inline uint32_t* LinkBefore(uint32_t* head, uint32_t prev) {
+    uint32_t* link = reinterpret_cast<uint32_t*>(arena::g_base + prev + offsetof(BlockHeader, listNext));
+#if defined(__x86_64__)
+    asm("testl %[prev], %[prev]\n\tcmovzq %[head], %[link]" : [link] "+r"(link) : [head] "r"(head), [prev] "r"(prev) : "cc");
+    return link;
+#else
+    return prev != 0 ? link : head;
+#endif
+}
+
 // Unlinks a block from the free or used list that starts at *head.
 inline void ListRemove(uint32_t* head, BlockHeader* block) {
     const uint32_t prev = block->listPrev;
     const uint32_t next = block->listNext;
-    if (prev != 0)
-        BlockAt(prev)->listNext = next;
-    else
-        *head = next;
+    *LinkBefore(head, prev) = next;
     if (next != 0) BlockAt(next)->listPrev = prev;
     block->listPrev = 0;
     block->listNext = 0;
@@ -129,10 +139,7 @@ inline void ListLinkBetween(uint32_t* head, BlockHeader* block, uint32_t prev, u
     const uint32_t self = arena::OffsetOf(block);
     block->listPrev = prev;
     block->listNext = next;
-    if (prev != 0)
-        BlockAt(prev)->listNext = self;
-    else
-        *head = self;
+    *LinkBefore(head, prev) = self;
     if (next != 0) BlockAt(next)->listPrev = self;
 }
 
