@@ -16,8 +16,6 @@
 // when they differ (the area was changed behind it) it is rebuilt from the list.
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "framework/memory/arena.h"
@@ -79,7 +77,6 @@ private:
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
-    void ClearRun(uint32_t cls);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
     void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
     // A listed block leaves the run of its class, before it is unlinked or changes class.
@@ -124,13 +121,6 @@ inline void FreeIndex::SetRun(uint32_t cls, uint32_t head, uint32_t tail) {
     m_Tails[cls] = tail;
     m_InUse[cls >> 6] |= 1ull << (cls & 63);
     m_WordsInUse |= 1u << (cls >> 6);
-}
-
-inline void FreeIndex::ClearRun(uint32_t cls) {
-    m_Heads[cls] = 0;
-    m_Tails[cls] = 0;
-    m_InUse[cls >> 6] &= ~(1ull << (cls & 63));
-    if (m_InUse[cls >> 6] == 0) m_WordsInUse &= ~(1u << (cls >> 6));
 }
 
 inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next) {

@@ -105,7 +105,8 @@ inline uint32_t SelectIfEqual(uint32_t x, uint32_t y, uint32_t a, uint32_t b) {
 inline uint32_t LowestBitOr(uint64_t v, uint32_t ifZero) {
 #if defined(__x86_64__)
     uint64_t at = ifZero;
-    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "rm"(v) : "cc");  // a zero source leaves `at`
+    // x86-64 processors leave the destination of a bit scan of zero unchanged.
+    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "rm"(v) : "cc");
     return static_cast<uint32_t>(at);
 #else
     return v != 0 ? static_cast<uint32_t>(__builtin_ctzll(v)) : ifZero;
