@@ -23,7 +23,11 @@ set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
 # Extra options for the test programs' own sources (tests/), after the configuration's flags: the
 # sanitizer configuration compiles them unoptimised and the release configuration at -O1, which
-# halves their compile time while the code under test keeps its optimisation.
+# halves their compile time while the code under test keeps its optimisation. The sanitizer
+# configuration also leaves the member-access checks (null, alignment, vptr) out of the test
+# sources, a third of their compile time; the code under test keeps every check, and so do the
+# inline functions it shares with the tests: a test program links the areas' objects before its
+# own, and the linker keeps the first copy of an inline function.
 set(VO_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test sources")
 # The test framework and standard headers that most test sources include, compiled once per
 # configuration and reused by every test program and test support library (they share their
