@@ -23,8 +23,37 @@ set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
 # Extra options for the test programs' own sources (tests/), after the configuration's flags: the
 # sanitizer configuration compiles them unoptimised and the release configuration at -O1, which
-# halves their compile time while the code under test keeps its optimisation.
+# halves their compile time while the code under test keeps its optimisation. The sanitizer
+# configuration also leaves the member-access checks (null, alignment, vptr) out of the test
+# sources, a third of their compile time; the code under test keeps every check, and so do the
+# inline functions it shares with the tests: a test program links the areas' objects before its
+# own, and the linker keeps the first copy of an inline function.
 set(VO_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test sources")
+# The test framework and standard headers that most test sources include, compiled once per
+# configuration and reused by every test program and test support library (they share their
+# compile options, so one header image serves them all).
+option(VO_TEST_PCH "Precompile the test sources' common headers" ON)
+set(vo_test_pch_headers
+    <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <limits> <map> <memory> <random> <set> <sstream> <string> <utility>
+    <vector>)
+
+function(vo_test_pch_target)
+  if(NOT VO_TEST_PCH OR TARGET vo_test_pch)
+    return()
+  endif()
+  add_library(vo_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_link_libraries(vo_test_pch PRIVATE GTest::gtest)
+  target_compile_options(vo_test_pch PRIVATE ${VO_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(vo_test_pch PRIVATE ${vo_test_pch_headers})
+endfunction()
+
+function(vo_use_test_pch target)
+  if(VO_TEST_PCH)
+    vo_test_pch_target()
+    target_precompile_headers(${target} REUSE_FROM vo_test_pch)
+  endif()
+endfunction()
 
 function(vo_area name)
   cmake_parse_arguments(A "" "DIR" "DEPS;LIBS" ${ARGN})
@@ -133,6 +162,7 @@ function(vo_area_test_support name out)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${target} PRIVATE area_${name} datakit GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
+    vo_use_test_pch(${target})
   endif()
   set(${out} ${target} PARENT_SCOPE)
 endfunction()
@@ -148,6 +178,11 @@ function(vo_area_tests)
     add_executable(test_${area} ${tests} ${VO_SANITIZER_DEFAULTS})
     target_include_directories(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_compile_options(test_${area} PRIVATE ${VO_TEST_COMPILE_OPTIONS})
+    vo_use_test_pch(test_${area})
+    # A position-dependent program needs no load-time relocation of its data: the sanitizer
+    # build's test programs carry ~80 MB of pointer-holding data that every test process would
+    # otherwise relocate (dirty) before running anything.
+    target_link_options(test_${area} PRIVATE -no-pie)
     vo_link_area_closure(test_${area} ${area})
     vo_area_closure(${area} closure)
     foreach(dep IN LISTS closure)

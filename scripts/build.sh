@@ -14,6 +14,9 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-25G}
+# The test sources include a precompiled header; ccache can cache such compiles only when it may
+# ignore the header image's time stamps and the macros it defines.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 stamp_file=build/$preset/.presets-stamp
 presets=(CMakePresets.json)
 [[ -f CMakeUserPresets.json ]] && presets+=(CMakeUserPresets.json)

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,12 @@ std::mutex g_mutex;
 std::map<uint64_t, uint64_t> g_free;
 std::map<uint64_t, uint64_t> g_carved;
 std::atomic<uint64_t> g_freeBytes{0};
+// Returned ranges whose touched pages were kept (inaccessible) for the next carve, by start
+// offset -> length, and the bytes of touched pages they held when returned. Faulting a page in
+// again costs more than clearing it, and heaps are carved and returned many times over.
+std::map<uint64_t, uint64_t> g_kept;
+uint64_t g_keptBytes = 0;
+constexpr uint64_t kKeptBytesLimit = 256ull << 20;
 
 bool InitLocked() {
     if (g_base != 0) return true;
@@ -46,6 +53,83 @@ bool InitLocked() {
 uint64_t RoundToPages(size_t size) {
     uint64_t s = size == 0 ? 1 : size;
     return (s + kPageSize - 1) & ~static_cast<uint64_t>(kPageSize - 1);
+}
+
+void* AddressOf(uint64_t offset) {
+    return reinterpret_cast<void*>(g_base + offset);
+}
+
+// Calls visit(offset, length, resident) for the runs of pages of [offset, offset + length) that
+// are resident or not; false when the kernel cannot tell.
+template <typename Visit>
+bool ForEachResidencyRun(uint64_t offset, uint64_t length, Visit visit) {
+    constexpr uint64_t kChunkPages = 4096;
+    unsigned char flags[kChunkPages];
+    for (uint64_t done = 0; done < length;) {
+        uint64_t pages = std::min<uint64_t>((length - done) / kPageSize, kChunkPages);
+        if (mincore(AddressOf(offset + done), pages * kPageSize, flags) != 0) return false;
+        for (uint64_t i = 0; i < pages;) {
+            bool resident = (flags[i] & 1) != 0;
+            uint64_t j = i + 1;
+            while (j < pages && ((flags[j] & 1) != 0) == resident) ++j;
+            visit(offset + done + i * kPageSize, (j - i) * kPageSize, resident);
+            i = j;
+        }
+        done += pages * kPageSize;
+    }
+    return true;
+}
+
+// Drops the pages of a range and makes it inaccessible.
+void DropPages(uint64_t offset, uint64_t length) {
+    mmap(AddressOf(offset), length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1,
+         0);
+}
+
+// Makes a returned range inaccessible, keeping its touched pages while the kept total allows.
+void ReleasePagesLocked(uint64_t offset, uint64_t length) {
+    uint64_t resident = 0;
+    bool known = ForEachResidencyRun(offset, length, [&](uint64_t, uint64_t run, bool inCore) {
+        if (inCore) resident += run;
+    });
+    if (!known || g_keptBytes + resident > kKeptBytesLimit ||
+        mprotect(AddressOf(offset), length, PROT_NONE) != 0) {
+        DropPages(offset, length);
+        return;
+    }
+    if (resident == 0) return;
+    g_kept[offset] = length;
+    g_keptBytes += resident;
+}
+
+// Clears what a newly carved range still holds from kept ranges it overlaps: resident pages are
+// zeroed, the others dropped (they may sit in swap).
+void ClearKeptLocked(uint64_t offset, uint64_t length) {
+    auto it = g_kept.upper_bound(offset);
+    if (it != g_kept.begin()) --it;
+    while (it != g_kept.end() && it->first < offset + length) {
+        uint64_t keptStart = it->first;
+        uint64_t keptEnd = keptStart + it->second;
+        if (keptEnd <= offset) {
+            ++it;
+            continue;
+        }
+        uint64_t start = std::max(keptStart, offset);
+        uint64_t end = std::min(keptEnd, offset + length);
+        bool known = ForEachResidencyRun(start, end - start, [&](uint64_t run, uint64_t runLength, bool inCore) {
+            if (inCore) {
+                memset(AddressOf(run), 0, runLength);
+                g_keptBytes -= std::min(g_keptBytes, runLength);
+            } else {
+                madvise(AddressOf(run), runLength, MADV_DONTNEED);
+            }
+        });
+        if (!known) madvise(AddressOf(start), end - start, MADV_DONTNEED);
+        it = g_kept.erase(it);
+        if (keptStart < start) g_kept[keptStart] = start - keptStart;
+        if (end < keptEnd) it = g_kept.emplace(end, keptEnd - end).first;
+    }
+    if (g_kept.empty()) g_keptBytes = 0;
 }
 
 }  // namespace
@@ -81,6 +165,7 @@ void* AllocatePages(size_t size) {
         }
         // Heaps poison their free space; a range carved again starts clean.
         if (vomem::IsPoisoned(p, need)) vomem::Unpoison(p, need);
+        ClearKeptLocked(offset, need);
         g_carved[offset] = need;
         g_freeBytes -= need;
         return p;
@@ -97,8 +182,8 @@ bool FreePages(void* p) {
     uint64_t length = carved->second;
     g_carved.erase(carved);
     __atomic_fetch_add(&g_releases, 1, __ATOMIC_RELEASE);
-    // Drop the pages (a later carve sees zeros) and make stale accesses fault.
-    mmap(p, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    // Stale accesses fault; a later carve sees zeros.
+    ReleasePagesLocked(offset, length);
     g_freeBytes += length;
 
     auto next = g_free.lower_bound(offset);

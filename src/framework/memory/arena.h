@@ -37,7 +37,9 @@ inline void* AtOffset(uint32_t offset) {
 // Carves a committed, zero-filled, page-aligned range of at least `size` bytes; null when the
 // arena has no free range of that size. The pages take memory only once touched.
 void* AllocatePages(size_t size);
-// Returns a range from AllocatePages; its pages are dropped and made inaccessible again.
+// Returns a range from AllocatePages and makes it inaccessible again. Its touched pages may be
+// kept (up to 256 MiB over all returned ranges) and are cleared when a later carve covers them,
+// so a carve always sees zeros.
 // A pointer that is not the start of a carved range is ignored and returns false.
 bool FreePages(void* p);
 // Size of a carved range (its rounded size), or 0 when p does not start one.

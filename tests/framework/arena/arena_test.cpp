@@ -48,6 +48,32 @@ TEST(Arena, ReusedPagesComeBackZeroed) {
     arena::FreePages(again);
 }
 
+TEST(Arena, TouchedPagesReturnedComeBackZeroedToEveryCarveThatCoversThem) {
+    // A returned range keeps its touched pages for the next carve; carves that cover only part
+    // of it, or several such ranges, must still see zeros everywhere.
+    constexpr size_t kPages = 6;
+    auto* first = static_cast<unsigned char*>(arena::AllocatePages(kPages * arena::kPageSize));
+    ASSERT_NE(first, nullptr);
+    memset(first, 0xC3, kPages * arena::kPageSize);
+    ASSERT_TRUE(arena::FreePages(first));
+
+    // First fit hands out lower holes first: carve two pages at a time until the returned range
+    // is covered (the carves below it fill the holes that precede it).
+    std::vector<unsigned char*> carves;
+    size_t coveredPages = 0;
+    for (int i = 0; i < 100000 && coveredPages < kPages; ++i) {
+        auto* p = static_cast<unsigned char*>(arena::AllocatePages(2 * arena::kPageSize));
+        ASSERT_NE(p, nullptr);
+        carves.push_back(p);
+        if (p >= first && p < first + kPages * arena::kPageSize) {
+            coveredPages += 2;
+            for (size_t b = 0; b < 2 * arena::kPageSize; ++b) ASSERT_EQ(p[b], 0) << "page byte " << b;
+        }
+    }
+    EXPECT_EQ(coveredPages, kPages);
+    for (unsigned char* p : carves) arena::FreePages(p);
+}
+
 TEST(Arena, LargeBudgetsCostNothingUntilTouched) {
     // Hundreds of MiB are budgets: carving them commits address space, not memory.
     ASSERT_TRUE(arena::Init());
