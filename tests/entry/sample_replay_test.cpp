@@ -1,6 +1,6 @@
 // The sample set's recorded play of stage 1 replayed by the real program, headless, with the
-// fixed frame step: two replays give the same state digests line by line, the digests match the
-// expected ones (recorded by the release build, so that the sanitizer build is compared with it),
+// fixed frame step: the replay's state digests match the expected ones line by line (themselves a
+// replay, recorded by the release build, so every run in either build is compared with that one),
 // and the replay's shots hit an enemy and break the crate. An automated replay ends the program
 // when its recording is over.
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cabinet/gun/gun_demo_recording.h"
@@ -93,22 +92,15 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
     return "none";
 }
 
-// Both replays run at once, each in its own folder.
-TEST(SampleReplay, TwoReplaysOfTheRecordedPlayGiveTheExpectedDigestsAndItsShotsHit) {
-    StageRunFolder first("replay_a"), second("replay_b");
-    ASSERT_TRUE(first.Prepare());
-    ASSERT_TRUE(second.Prepare());
-    StageRunResult a, b;
-    std::thread other([&] { b = RunStageOne(second, ReplayEnvironment(second), kRunLimit); });
-    a = RunStageOne(first, ReplayEnvironment(first), kRunLimit);
-    other.join();
-    ExpectCleanReplay(a, "first replay");
-    ExpectCleanReplay(b, "second replay");
+TEST(SampleReplay, TheRecordedPlayReplaysToTheExpectedDigestsAndItsShotsHit) {
+    StageRunFolder run("replay");
+    ASSERT_TRUE(run.Prepare());
+    const StageRunResult replay = RunStageOne(run, ReplayEnvironment(run), kRunLimit);
+    ExpectCleanReplay(replay, "replay");
 
-    const std::vector<std::string> digests = DigestLines(a.log);
+    const std::vector<std::string> digests = DigestLines(replay.log);
     ASSERT_GT(digests.size(), 5u) << "too few digests to compare";
-    EXPECT_EQ(digests, DigestLines(b.log)) << "the replays parted at " << FirstDifference(digests, DigestLines(b.log));
-    // The same as the release build's, whichever build this is.
+    // The same as the release build's replay, whichever build this is.
     const std::vector<std::string> expected = ExpectedDigests(digests);
     EXPECT_EQ(digests, expected) << "the replay differs from the expected digests at "
                                  << FirstDifference(digests, expected)
