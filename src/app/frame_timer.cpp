@@ -49,6 +49,7 @@ void FrameTimer::Tick() {
         // The least time the pace lets pass: the minimum, rounded up to the step multiple.
         elapsed = (std::max<uint64_t>(minimum, 1) + multiple - 1) / multiple * multiple;
         m_Now = m_Previous + elapsed * m_TicksPerUnit;
+        VoTimerAdvanceHeld(kTimerChannel, elapsed * m_TicksPerUnit);
     } else {
         do {
             m_Now = CounterNow();
@@ -101,6 +102,7 @@ bool FrameTimer_FixedStepRequested() {
 
 void FrameTimer_SetFixedStep(bool on) {
     g_FixedStep = on;
+    VoTimerHold(kTimerChannel, on);
     if (g_FrameTimer != nullptr) g_FrameTimer->m_FixedStep = on ? 1 : 0;
 }
 
@@ -114,6 +116,7 @@ void FrameTimer_Term() {
     delete g_FrameTimer;
     g_FrameTimer = nullptr;
     g_FixedStep = false;
+    VoTimerHold(kTimerChannel, false);
 }
 
 FrameTimer* FrameTimer_Get() {

@@ -2,7 +2,9 @@
 // waits until at least the minimum number of units has passed since the previous frame, caps the
 // delta at the maximum and exposes it as 60 Hz frames, raw (NOGS) or scaled by GameSpeed (GS).
 // With the fixed step on, a tick neither waits nor reads the counter: each frame takes the pace's
-// minimum, so that a run repeats frame by frame and runs as fast as the machine draws.
+// minimum, so that a run repeats frame by frame and runs as fast as the machine draws. The channel
+// is held meanwhile and moves by each frame's step, so every reader of the frame clock (the
+// generators seeded from it) sees the same time on the same frame in every run.
 #pragma once
 
 #include <cstdint>

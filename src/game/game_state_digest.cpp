@@ -11,6 +11,8 @@
 #include "game/mode_ctrl.h"
 #include "objects/articles/article_object.h"
 #include "objects/articles/article_object_mgr.h"
+#include "objects/breakables/breakable_obj.h"
+#include "objects/breakables/breakable_obj_mgr.h"
 #include "player/player.h"
 #include "player/player_life_services.h"
 #include "player/player_mgr.h"
@@ -34,6 +36,24 @@ int64_t Rounded(float value) {
     const double tenths = std::round(static_cast<double>(value) * 10.0);
     if (!std::isfinite(tenths) || std::fabs(tenths) >= 9.0e18) return kNotFinite;
     return static_cast<int64_t>(tenths);
+}
+
+void AppendHealth(std::string* line, const char* label, std::vector<GameDigestHealth> list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const GameDigestHealth& a, const GameDigestHealth& b) { return a.id < b.id; });
+    *line += ' ';
+    *line += label;
+    for (const GameDigestHealth& entry : list) {
+        char text[48];
+        if (entry.gone) {
+            std::snprintf(text, sizeof text, " %d:-", entry.id);
+        } else if (!std::isfinite(entry.hp) || std::fabs(entry.hp) >= 1.0e9f) {
+            std::snprintf(text, sizeof text, " %d:nan", entry.id);
+        } else {
+            std::snprintf(text, sizeof text, " %d:%.1f", entry.id, static_cast<double>(entry.hp));
+        }
+        *line += text;
+    }
 }
 
 }  // namespace
@@ -75,7 +95,10 @@ std::string GameDigest_FormatLine(const GameDigest& digest) {
                   "digest: frame %" PRIu64 " mode %d state %d p1 %d/%d/%d p2 %d/%d/%d enemies %zu articles %zu hash %016" PRIx64,
                   digest.frame, digest.mode, digest.state, a.score, a.life, a.combo, b.score, b.life, b.combo, enemies,
                   articles, GameDigest_HashEntities(digest.entities));
-    return line;
+    std::string text = line;
+    AppendHealth(&text, "hp", digest.enemyHp);
+    AppendHealth(&text, "props", digest.props);
+    return text;
 }
 
 GameDigest GameDigest_Collect(uint64_t frame, int32_t gameMgrState) {
@@ -96,6 +119,18 @@ GameDigest GameDigest_Collect(uint64_t frame, int32_t gameMgrState) {
         KaVector at{};
         enemy->GetWorldPosition(&at);
         digest.entities.push_back({0, enemy->GetScriptId(), at.x, at.y, at.z});
+        digest.enemyHp.push_back({enemy->GetScriptId(), enemy->GetHitPoints(), false});
+    }
+    if (g_BreakableObjMgr != nullptr) {
+        for (const auto& [id, list] : g_BreakableObjMgr->GetLists()) {
+            bool any = false;
+            for (const BreakableObj* prop : list) {
+                if (prop == nullptr || prop->IsDead()) continue;
+                digest.props.push_back({id, prop->GetHp(), false});
+                any = true;
+            }
+            if (!any) digest.props.push_back({id, 0.0f, true});
+        }
     }
     if (g_ArticleObjectMgr != nullptr) {
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {

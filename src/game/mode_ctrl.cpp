@@ -7,6 +7,7 @@
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/credit/credit_mgr_services.h"
+#include "cabinet/gun/gun_demo_recording.h"
 #include "cabinet/gun/gun_services.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/sys_data.h"
@@ -76,6 +77,7 @@ CModeCtrl::CModeCtrl(MlTaskSystem* system, const ModeTableRow* table, int32_t fi
     const float black[3] = {0.0f, 0.0f, 0.0f};
     KaSetClearColor(black);
     GunMgr_SetInputMode(0);
+    GunMgr_StartDemoFromEnvironment();
     if (m_Table[firstMode].start != nullptr) m_Table[firstMode].start(this);
 }
 

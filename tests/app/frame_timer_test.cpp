@@ -153,6 +153,31 @@ TEST_F(FrameTimerTest, FixedStepTakesThePaceMinimumWhateverTheClockSays) {
     EXPECT_EQ(FrameTimer_Get()->m_DeltaUnits, 9) << "the clock again";
 }
 
+// Code that seeds generators from the frame clock sees the frames' sum under the fixed step, the
+// same on every frame of every run, however long the frames took.
+TEST_F(FrameTimerTest, FixedStepHoldsTheFrameClockAtTheSumOfTheSteps) {
+    FrameTimer_SetFixedStep(true);
+    EXPECT_EQ(VoTimer1GetElapsedTicks(), 0u) << "held from the start";
+    ASSERT_EQ(VoTimerInit(1), 1);
+    FrameTimer_Init({0, 1, 5, 20, 5});
+    const int64_t workMs[] = {0, 7, 200, 1};
+    uint64_t frames = 0;
+    for (int64_t ms : workMs) {
+        counter.Advance(ms * kMs);
+        EXPECT_EQ(VoTimer1GetElapsedTicks(), frames * 5 * kTicksPerUnit) << "the counter moved, the clock did not";
+        Frame(0);
+        ++frames;
+        EXPECT_EQ(VoTimer1GetElapsedTicks(), frames * 5 * kTicksPerUnit) << ms;
+    }
+    VoTimer1Restart();
+    EXPECT_EQ(VoTimer1GetElapsedTicks(), 0u);
+
+    FrameTimer_SetFixedStep(false);
+    const uint64_t before = VoTimer1GetElapsedTicks();
+    counter.Advance(30 * kMs);
+    EXPECT_GE(VoTimer1GetElapsedTicks() - before, static_cast<uint64_t>(30 * kMs)) << "the counter again";
+}
+
 TEST(FrameTimerFixedStep, SetBeforeTheTimerExistsAppliesAtItsStartAndEndsWithIt) {
     FrameTimer_Term();
     FrameTimer_SetFixedStep(true);

@@ -3,57 +3,25 @@
 // program, which leaves its state digests and the stage's own lines in the log.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "cabinet/shell/shell_messages.h"
-#include "entry/app_entry.h"
-#include "support/cabinet/fake_shell.h"
 #include "program_run.h"
-#include "support/data_fs_dir.h"
+#include "stage_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace entrytest;
 
 // The whole run: boot, stage select, the stage's waves and the result screen.
 constexpr std::chrono::seconds kRunLimit{900};
-
-// A program folder with the sample set below the build folder, removed at the end. Its settings
-// turn the stage select off, so that the select picks stage 1 by itself.
-class StageRunFolder : public SampleRunFolder {
-public:
-    StageRunFolder() : SampleRunFolder("stage", testsupport::DataFsDir()) {}
-
-    testing::AssertionResult Prepare() {
-        if (testing::AssertionResult written = WriteSampleSet(Program()); !written) return written;
-        const fs::path settings = Root() / "ShellData/GameSettings.ini";
-        std::string text = ReadFile(settings);
-        const size_t at = text.find("SELECT STAGE=ON");
-        if (at == std::string::npos) return testing::AssertionFailure() << "no stage select setting in " << text;
-        text.replace(at, std::string("SELECT STAGE=ON").size(), "SELECT STAGE=OFF");
-        std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
-        std::ofstream(Program() / "autoteststage.txt") << "0\n";
-        PlaceBuiltProgram("game", Program());
-        return testing::AssertionSuccess();
-    }
-};
 
 struct DigestScore {
     int64_t frame = -1;
@@ -98,31 +66,11 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
 TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
-    testsupport::FakeShell shell;
-    const fs::path output = run.Root() / "game_output.txt";
-    const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
-                               "-RESOLUTION_XGA"},
-                              {{kShellPortVariable, std::to_string(shell.Port())},
-                               {"SDL_VIDEODRIVER", "offscreen"},
-                               {"SDL_AUDIODRIVER", "dummy"}},
-                              output);
-    ASSERT_GT(child.pid, 0) << "the program did not start";
-    // The shell's side is drained while the program runs; the program ends by itself.
-    const auto end = std::chrono::steady_clock::now() + kRunLimit;
-    bool connected = shell.Accept(60000);
-    // Credits for the auto-play gunner to start with.
-    if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-    while (connected && waitpid(child.pid, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
-        testsupport::ShellPacket packet;
-        shell.Read(&packet, 500);
-    }
-    bool timedOut = false;
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
-    const int status = WaitFor(child, std::max(left, std::chrono::seconds(1)), &timedOut);
-    const std::string terminal = ReadFile(output);
-    const std::string log = ReadFile(run.Program() / "game.log");
-    ASSERT_FALSE(timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
+    const StageRunResult result = RunStageOne(run, {}, kRunLimit);
+    const std::string& terminal = result.terminal;
+    const std::string& log = result.log;
+    ASSERT_FALSE(result.timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << "status " << result.status << "\n" << terminal;
 
     const std::vector<std::string> lines = Lines(log);
     int64_t at = FindLine(lines, "modecontrol: start CGameMgr", 0);

@@ -69,7 +69,21 @@ TEST(GameStateDigest, LineNamesEveryField) {
     const std::string line = GameDigest_FormatLine(digest);
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(GameDigest_HashEntities(Scene())));
-    EXPECT_EQ(line, std::string("digest: frame 600 mode 15 state 4 p1 1200/5/3 p2 0/0/0 enemies 2 articles 1 hash ") + hash);
+    EXPECT_EQ(line, std::string("digest: frame 600 mode 15 state 4 p1 1200/5/3 p2 0/0/0 enemies 2 articles 1 hash ") +
+                        hash + " hp props");
+}
+
+// Hit points by id ascending, to a tenth; a prop id with nothing left and values that are not
+// numbers each read as one word, so a line splits into the same fields whatever the state.
+TEST(GameStateDigest, HitPointsOfEnemiesAndPropsFollowTheHash) {
+    GameDigest digest;
+    digest.enemyHp = {{21, 10.0f, false}, {11, 7.5f, false}, {12, std::numeric_limits<float>::quiet_NaN(), false}};
+    digest.props = {{3, 0.0f, true}, {2, 100.0f, false}, {2, -4.0f, false}, {4, std::numeric_limits<float>::infinity(), false}};
+    const std::string line = GameDigest_FormatLine(digest);
+    const size_t at = line.find(" hp ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.substr(at), " hp 11:7.5 12:nan 21:10.0 props 2:100.0 2:-4.0 3:- 4:nan");
+    EXPECT_LT(line.find(" hash "), at) << "the earlier fields stay first";
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         sampledata::WriteMovies(out);
         sampledata::WriteWorldFiles(out);
         sampledata::WriteStageOne(out);
+        sampledata::WriteStageOneGunDemo(out);
         sampledata::WriteShellData(folder);
         sampledata::WriteRanking(folder);
         out.Write(sampledata::kMarkerPath, std::string(kMarkerText));

@@ -104,7 +104,7 @@ ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400
 
 -- Breakable props: hit points by player count and starting difficulty level, and the score.
 BreakableCrate_Difficulty_Tbl = {
-  Hp = { { [0] = 20, 20, 20, 20, 20, 20 }, { [0] = 30, 30, 30, 30, 30, 30 } },
+  Hp = { { [0] = 10, 10, 10, 10, 10, 10 }, { [0] = 10, 10, 10, 10, 10, 10 } },
   Score = 50,
 }
 BreakableOildrum_Difficulty_Tbl = {

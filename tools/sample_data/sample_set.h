@@ -56,6 +56,9 @@ void WriteStageOne(SampleWriter& out);
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
 std::string StageOneScript();
+// A recorded play of stage 1 (a gun demo recording), below the program folder.
+inline constexpr const char* kStageOneGunDemoPath = "demo/stage1_gun_demo.bin";
+void WriteStageOneGunDemo(SampleWriter& out);
 // ShellData/ beside the program folder; an existing file is kept.
 void WriteShellData(const std::filesystem::path& programFolder);
 // GameData/RankData.json beside the program folder with our own entries; an existing file is kept.

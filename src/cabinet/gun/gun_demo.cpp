@@ -5,6 +5,7 @@
 
 #include "app/pause_mgr.h"
 #include "cabinet/gun/game_random.h"
+#include "cabinet/gun/gun_demo_recording.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "framework/base/vo_debug.h"
 #include "scenegfx/font/ka_debug_text.h"
@@ -66,16 +67,12 @@ void CGunMgr::PrintRecord(const GunRecord& record) const {
     KaDebugPrintf(400, 248, "StartOn  = %d                  ", record.StartOn);
 }
 
-void CGunMgr::DemoStep(GunRecord* record) {
-    if (m_DemoMode == DEMOMODE_IMPORT) {
-        *record = m_Import;
-        return;
-    }
-    if (m_DemoMode != DEMOMODE_PLAY) return;
-    int32_t demo = GunMgr_GetDemoId();
-    if (demo < 0 || demo >= GUN_DEMO_SLOTS || m_DemoSlots[demo].aim == nullptr) return;
-    const GunDemoSlot& slot = m_DemoSlots[demo];
-    const int32_t frame = m_DemoCounter;
+GunDemoSlot GunDemo_SlotOf(const uint8_t* block) {
+    return GunDemoSlot{block + kDemoAimOffset,      block + kDemoFlagOffset,     block + kDemoSwingOffset,
+                       block + kDemoSceneSeedOffset, block + kDemoGameSeedOffset, block + kDemoExtraOffset};
+}
+
+void GunDemo_ApplyInput(const GunDemoSlot& slot, int32_t frame, GunRecord* record) {
     record->ShotX = slot.aim[frame * 2];
     record->ShotY = slot.aim[frame * 2 + 1];
     const uint8_t flags = slot.flags[frame];
@@ -83,12 +80,38 @@ void CGunMgr::DemoStep(GunRecord* record) {
     record->YSwing = (flags & 0x2) != 0;
     record->SWOn = (flags & 0x4) != 0;
     record->Swing = (flags & 0x8) != 0;
-    PrintRecord(*record);
+}
+
+void GunDemo_ApplySwingAndSeeds(const GunDemoSlot& slot, int32_t frame, GunRecord* record) {
     record->SwingRate = DemoLoadFloat(slot.swing + frame * 4) != 0.0f ? 2.0f : 0.0f;
     DemoSetSeeds(slot.sceneSeeds + frame * 16, KaMathSetFloatSeed, KaMathSetIntSeed);
     DemoSetSeeds(slot.gameSeeds + frame * 16, GameSetFloatSeed, GameSetIntSeed);
+}
+
+void CGunMgr::DemoStep(GunRecord* record) {
+    if (m_DemoMode == DEMOMODE_IMPORT) {
+        *record = m_Import;
+        return;
+    }
+    const bool running = g_CPauseMgr.IsRunning(1);
+    if (m_DemoMode == DEMOMODE_REC) {
+        if (m_DemoRecorder != nullptr) m_DemoRecorder->Capture(*record, running);
+        return;
+    }
+    if (m_DemoMode != DEMOMODE_PLAY) return;
+    if (m_DemoTape != nullptr) {
+        m_DemoTape->Play(record, running);
+        return;
+    }
+    int32_t demo = GunMgr_GetDemoId();
+    if (demo < 0 || demo >= GUN_DEMO_SLOTS || m_DemoSlots[demo].aim == nullptr) return;
+    const GunDemoSlot& slot = m_DemoSlots[demo];
+    const int32_t frame = m_DemoCounter;
+    GunDemo_ApplyInput(slot, frame, record);
     PrintRecord(*record);
-    if (g_CPauseMgr.IsRunning(1) && m_DemoCounter < GUN_DEMO_FRAMES - 1) ++m_DemoCounter;
+    GunDemo_ApplySwingAndSeeds(slot, frame, record);
+    PrintRecord(*record);
+    if (running && m_DemoCounter < GUN_DEMO_FRAMES - 1) ++m_DemoCounter;
 }
 
 void GunMgr_RequestDemoMode(int32_t mode) {
@@ -112,9 +135,7 @@ void GunMgr_SetDemoId(int32_t demoId) {
 void GunMgr_RegisterDemoData(int32_t slot, const uint8_t* block) {
     CGunMgr* mgr = GunMgr_Get();
     if (mgr == nullptr || slot < 0 || slot >= GUN_DEMO_SLOTS || block == nullptr) return;
-    mgr->m_DemoSlots[slot] = GunDemoSlot{block + kDemoAimOffset,       block + kDemoFlagOffset,
-                                         block + kDemoSwingOffset,     block + kDemoSceneSeedOffset,
-                                         block + kDemoGameSeedOffset,  block + kDemoExtraOffset};
+    mgr->m_DemoSlots[slot] = GunDemo_SlotOf(block);
 }
 
 void GunMgr_SetImportRecord(uint8_t shotX, uint8_t shotY, int32_t shotOn, int32_t swingOn, int32_t reloadOn,

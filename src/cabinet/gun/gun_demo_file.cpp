@@ -62,6 +62,10 @@ bool GunDemoFile_Parse(const uint8_t* data, size_t size, GunDemoBlock* block, st
     return true;
 }
 
+void GunDemoFile_Format(const GunDemoBlock& block, uint8_t out[GUN_DEMO_BLOCK_SIZE]) {
+    for (const DemoPart& part : kDemoParts) std::memcpy(out + part.file, block.data() + part.block, part.size);
+}
+
 bool GunDemoFile_Read(const std::string& path, GunDemoBlock* block, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "app/display_mode.h"
 #include "app/mouse_input.h"
+#include "cabinet/gun/gun_demo_recording.h"
 #include "cabinet/gun/gun_joystick.h"
 #include "cabinet/mode/cabinet_mode_view.h"
 #include "cabinet/sysdata/sys_data.h"
@@ -71,6 +72,7 @@ CGunMgr::CGunMgr(MlTask* parent) : MlTask(parent) {
 }
 
 CGunMgr::~CGunMgr() {
+    if (m_DemoRecorder != nullptr) m_DemoRecorder->Close();
     if (g_CGunMgr == this) g_CGunMgr = nullptr;
 }
 

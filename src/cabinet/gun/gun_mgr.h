@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/task/ml_task.h"
 
@@ -66,6 +67,15 @@ struct GunDemoSlot {
     const uint8_t* extra;
 };
 
+// A block's parts (the registered layout) and the two halves of playing one of its frames: the
+// aim and flag bits, then the swing rate and the generators' states.
+GunDemoSlot GunDemo_SlotOf(const uint8_t* block);
+void GunDemo_ApplyInput(const GunDemoSlot& slot, int32_t frame, GunRecord* record);
+void GunDemo_ApplySwingAndSeeds(const GunDemoSlot& slot, int32_t frame, GunRecord* record);
+
+class GunDemoRecorder;
+class GunDemoTape;
+
 struct GunAutoAimState {
     int32_t ringCounter;
     float cycleTimer;
@@ -95,6 +105,9 @@ public:
     int32_t m_DemoCounter = 0;
     int32_t m_DemoId = -1;
     GunDemoSlot m_DemoSlots[GUN_DEMO_SLOTS] = {};
+    // The long recording being made, or played in place of the slots; null when none.
+    std::unique_ptr<GunDemoRecorder> m_DemoRecorder;
+    std::unique_ptr<GunDemoTape> m_DemoTape;
 
 private:
     void ReadMouse(GunRecord* record) const;

@@ -10,6 +10,8 @@ namespace {
 struct TimerChannel {
     uint64_t start;
     uint64_t frequency;
+    bool held;
+    uint64_t heldElapsed;
 };
 
 TimerChannel g_Channels[VO_TIMER_CHANNEL_COUNT] = {};
@@ -40,6 +42,7 @@ int32_t VoTimerInit(int32_t channel) {
     if (!IsValidChannel(channel)) return 0;
     TimerChannel& timer = g_Channels[channel];
     timer.start = 0;
+    timer.heldElapsed = 0;
     LARGE_INTEGER frequency{};
     if (!QueryPerformanceFrequency(&frequency)) return 0;
     timer.frequency = static_cast<uint64_t>(frequency.QuadPart);
@@ -55,6 +58,7 @@ void VoTimerRestart(int32_t channel) {
         return;
     }
     g_Channels[channel].start = CounterNow();
+    g_Channels[channel].heldElapsed = 0;
 }
 
 void VoTimerReset(int32_t channel) {
@@ -63,7 +67,8 @@ void VoTimerReset(int32_t channel) {
 
 uint64_t VoTimerGetElapsedTicks(int32_t channel) {
     if (!IsValidChannel(channel)) return 0;
-    return CounterNow() - g_Channels[channel].start;
+    const TimerChannel& timer = g_Channels[channel];
+    return timer.held ? timer.heldElapsed : CounterNow() - timer.start;
 }
 
 uint64_t VoTimerGetFrequency(int32_t channel) {
@@ -90,4 +95,18 @@ uint64_t VoTimerMsToTicks(int32_t channel, uint64_t milliseconds) {
 
 uint64_t VoTimerDiff(uint64_t first, uint64_t second) {
     return second - first;
+}
+
+void VoTimerHold(int32_t channel, bool held) {
+    if (!IsValidChannel(channel)) return;
+    g_Channels[channel].held = held;
+    g_Channels[channel].heldElapsed = 0;
+}
+
+bool VoTimerIsHeld(int32_t channel) {
+    return IsValidChannel(channel) && g_Channels[channel].held;
+}
+
+void VoTimerAdvanceHeld(int32_t channel, uint64_t ticks) {
+    if (VoTimerIsHeld(channel)) g_Channels[channel].heldElapsed += ticks;
 }

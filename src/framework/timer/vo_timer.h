@@ -22,6 +22,12 @@ uint64_t VoTimerUsToTicks(int32_t channel, uint64_t microseconds);
 uint64_t VoTimerMsToTicks(int32_t channel, uint64_t milliseconds);
 // second - first, modulo 2^64.
 uint64_t VoTimerDiff(uint64_t first, uint64_t second);
+// A held channel does not read the counter: its elapsed time starts at 0 (again at every init and
+// restart) and moves only by VoTimerAdvanceHeld, so that code reading it sees the same times in
+// every run. Its frequency stays the counter's.
+void VoTimerHold(int32_t channel, bool held);
+bool VoTimerIsHeld(int32_t channel);
+void VoTimerAdvanceHeld(int32_t channel, uint64_t ticks);
 
 inline int32_t VoTimer0Init() {
     return VoTimerInit(0);
