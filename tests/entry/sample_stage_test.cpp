@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_capture.h"
+#include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
@@ -103,6 +105,8 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
                                "-RESOLUTION_XGA"},
                               {{kShellPortVariable, std::to_string(shell.Port())},
+                               {kFrameCaptureVariable, run.Root().string()},
+                               {kFixedStepVariable, "1"},
                                {"SDL_VIDEODRIVER", "offscreen"},
                                {"SDL_AUDIODRIVER", "dummy"}},
                               output);
@@ -137,6 +141,11 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";
     for (const auto& [wave, distance] : paths) EXPECT_GT(distance, 1.0) << "wave " << wave << "'s enemy stood still";
+    // The stage drew its ground, boxes, sky and props, the camera's move and the result screen.
+    EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
+    for (const char* name : {"stage_start", "stage_camera", "stage_result"}) {
+        EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+    }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
