@@ -96,7 +96,9 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// On the software renderer a stage frame takes tens of milliseconds, so the run lasts a few minutes.
+// With the fixed step the run is about 1200 frames (the stage select 240, the stage 300, the result
+// screen 640); on the software renderer a stage frame takes a few hundred milliseconds, so the run
+// lasts minutes.
 TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
