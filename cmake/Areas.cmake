@@ -212,24 +212,37 @@ endfunction()
 # place of one process per test: a process's start and exit cost (the sanitizers' above all) is
 # then paid once per shard. A failing shard's output names its failing tests.
 function(vo_add_test_shards target sources)
+  # A test program may set its own shard size, time limit and scheduling cost (CTest starts the
+  # costliest entries first): VO_TEST_SHARD_SIZE_<target>, ..._TIMEOUT_<target>, ..._COST_<target>.
+  set(size ${VO_TEST_SHARD_SIZE})
+  set(timeout ${VO_TEST_SHARD_TIMEOUT})
+  if(DEFINED VO_TEST_SHARD_SIZE_${target})
+    set(size ${VO_TEST_SHARD_SIZE_${target}})
+  endif()
+  if(DEFINED VO_TEST_SHARD_TIMEOUT_${target})
+    set(timeout ${VO_TEST_SHARD_TIMEOUT_${target}})
+  endif()
   set(count 0)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" macros REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
     list(LENGTH macros n)
     math(EXPR count "${count} + ${n}")
   endforeach()
-  math(EXPR shards "(${count} + ${VO_TEST_SHARD_SIZE} - 1) / ${VO_TEST_SHARD_SIZE}")
+  math(EXPR shards "(${count} + ${size} - 1) / ${size}")
   if(shards LESS 1)
     set(shards 1)
   endif()
   math(EXPR last "${shards} - 1")
   math(EXPR cost "${count} / ${shards} + 1")
+  if(DEFINED VO_TEST_SHARD_COST_${target})
+    set(cost ${VO_TEST_SHARD_COST_${target}})
+  endif()
   foreach(index RANGE ${last})
     set(name "${target}:shard_${index}_of_${shards}")
     add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      TIMEOUT ${VO_TEST_SHARD_TIMEOUT}
+      TIMEOUT ${timeout}
       COST ${cost})
   endforeach()
 endfunction()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Rewrites the expected frame captures of the end-to-end run (tests/entry/expected_frames/*.ppm):
+# Rewrites the expected frame captures of the end-to-end runs (tests/entry/expected_frames/*.ppm):
 # builds the release program and the sample data tool, runs the program headless over a fresh
 # sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
-# until it has written its captures of the logo, title and ranking, then stops it.
+# until it has written its captures of the logo, title and ranking, then stops it. The stage's
+# captures (stage_start, stage_camera, stage_result) come from the stage end-to-end test itself,
+# run with VO_WRITE_EXPECTED_FRAMES=1: its run needs the test's fake shell.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh" release --target game sample_data
+bash "$root/scripts/build.sh" release --target game sample_data test_entry
 release="$root/build/release"
 run="$release/frames_run"
 expected="$root/tests/entry/expected_frames"
@@ -28,4 +30,6 @@ for name in logo title ranking; do
   cp "$run/captures/$name.ppm" "$expected/$name.ppm"
 done
 rm -rf "$run"
+(cd "$release" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_WRITE_EXPECTED_FRAMES=1 \
+  ./test_entry --gtest_filter='SampleStage.*')
 echo "expected frames written to $expected"

@@ -9,6 +9,7 @@
 #include "app/app_exit.h"
 #include "app/display_mode.h"
 #include "app/exec_options.h"
+#include "app/frame_capture.h"
 #include "framework/base/vo_debug.h"
 #include "game/game_state_digest.h"
 #include "app/frame_timer.h"
@@ -553,6 +554,10 @@ void CGameMgr::OnSceneStarted() {
     PlayerMgr_BeginScene(2);
     CamCtrlMgr_SetParam(0.1f);
     AddFlags(VO_FLAG_READY);
+    // Captures of the first scene for end-to-end checks (frames at 60 Hz): its opening, and the
+    // camera's move into the sample stage's second wave (a 30-frame lead and a 90-frame wave).
+    FrameCapture_Request("stage_start", 20);
+    FrameCapture_Request("stage_camera", 135);
 }
 
 void CGameMgr::OnSceneEnded() {

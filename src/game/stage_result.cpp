@@ -1,5 +1,6 @@
 #include "game/stage_result.h"
 
+#include "app/frame_capture.h"
 #include "app/pause_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/shell/shell_messages.h"
@@ -70,6 +71,8 @@ void StageResult::Start() {
     ShellMgr_Send(GAME_MSG_STAGE_COMPLETED, nullptr, 0);
     Grade();
     ShowResult();
+    // A capture for end-to-end checks once the grades are up (frames at 60 Hz).
+    FrameCapture_Request("stage_result", 240);
 }
 
 void StageResult::Grade() {

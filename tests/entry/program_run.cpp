@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "app/frame_capture.h"
 
 extern char** environ;
 
@@ -111,6 +115,46 @@ int64_t FindLine(const std::vector<std::string>& lines, const std::string& text,
         if (lines[static_cast<size_t>(i)].find(text) != std::string::npos) return i;
     }
     return -1;
+}
+
+namespace {
+
+// The pixels of a binary PPM of the capture size; empty when the file is not one.
+std::string CapturePixels(const std::string& ppm) {
+    const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
+                               std::to_string(kFrameCaptureHeight) + "\n255\n";
+    const size_t size = size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3;
+    if (ppm.size() != header.size() + size || ppm.compare(0, header.size(), header) != 0) return {};
+    return ppm.substr(header.size());
+}
+
+}  // namespace
+
+testing::AssertionResult MatchesExpectedFrame(const fs::path& captures, const fs::path& expected,
+                                              const std::string& name) {
+    const char* write = std::getenv(kWriteExpectedFramesVariable);
+    if (write != nullptr && std::string(write) == "1") {
+        std::error_code copied;
+        fs::copy_file(captures / (name + ".ppm"), expected / (name + ".ppm"), fs::copy_options::overwrite_existing,
+                      copied);
+        if (copied) return testing::AssertionFailure() << "no capture " << (captures / (name + ".ppm"));
+        std::printf("expected frame %s written\n", name.c_str());
+    }
+    const std::string actual = CapturePixels(ReadFile(captures / (name + ".ppm")));
+    const std::string wanted = CapturePixels(ReadFile(expected / (name + ".ppm")));
+    if (actual.empty()) return testing::AssertionFailure() << "no capture " << (captures / (name + ".ppm"));
+    if (wanted.empty()) return testing::AssertionFailure() << "no expected image for " << name;
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int difference = std::abs(int(uint8_t(actual[i])) - int(uint8_t(wanted[i])));
+        if (difference > worst) worst = difference, worstAt = i;
+    }
+    if (worst <= kCaptureTolerance) return testing::AssertionSuccess();
+    const size_t pixel = worstAt / 3;
+    return testing::AssertionFailure() << name << ": pixel (" << pixel % kFrameCaptureWidth << ", "
+                                       << pixel / kFrameCaptureWidth << ") channel " << worstAt % 3 << " is off by "
+                                       << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
 }
 
 }  // namespace entrytest

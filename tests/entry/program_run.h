@@ -57,4 +57,14 @@ std::vector<std::string> Lines(const std::string& text);
 // Index of the first line at or after `from` that contains `text`; -1 when none does.
 int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from);
 
+// Largest difference of one channel of one pixel between a capture and its expected image (GL
+// output varies a little between Mesa versions).
+inline constexpr int kCaptureTolerance = 24;
+inline constexpr const char* kWriteExpectedFramesVariable = "VO_WRITE_EXPECTED_FRAMES";
+// Whether the capture "<captures>/<name>.ppm" matches "<expected>/<name>.ppm" within the tolerance;
+// the failure names the worst pixel and channel. With kWriteExpectedFramesVariable set to "1" the
+// capture replaces the expected image instead (scripts/regenerate_expected_frames.sh).
+testing::AssertionResult MatchesExpectedFrame(const std::filesystem::path& captures,
+                                              const std::filesystem::path& expected, const std::string& name);
+
 }  // namespace entrytest

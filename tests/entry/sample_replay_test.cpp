@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace entrytest;
 
 // Each replay boots the program and plays about 1200 frames; the software renderer sets the pace.
-constexpr std::chrono::seconds kRunLimit{900};
+constexpr std::chrono::seconds kRunLimit{1500};
 // The stage's crate and oil drum (Stage1.lua).
 constexpr int kCrateId = 101;
 constexpr int kOildrumId = 102;

@@ -71,8 +71,6 @@ using namespace entrytest;
 
 constexpr uint64_t kSampleSetLimit = 30ull * 1024 * 1024;
 constexpr const char* kMarker = "fs/SAMPLE_DATA.txt";
-// Largest difference of one channel of one pixel between a capture and its expected image.
-constexpr int kCaptureTolerance = 24;
 
 
 class RunFolder : public SampleRunFolder {
@@ -544,33 +542,6 @@ TEST(SampleData, TheRankingFileReadsAsTwoOrderedTopTens) {
     EXPECT_EQ(spelled(block.m_RankData[0].name), "ACE ");
 }
 
-// The pixels of a binary PPM of the capture size; empty when the file is not one.
-std::string CapturePixels(const std::string& ppm) {
-    const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
-                               std::to_string(kFrameCaptureHeight) + "\n255\n";
-    const size_t size = size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3;
-    if (ppm.size() != header.size() + size || ppm.compare(0, header.size(), header) != 0) return {};
-    return ppm.substr(header.size());
-}
-
-testing::AssertionResult MatchesExpected(const fs::path& capture, const std::string& name) {
-    const std::string actual = CapturePixels(ReadFile(capture));
-    const std::string expected = CapturePixels(ReadFile(fs::path(VO_EXPECTED_FRAMES_DIR) / (name + ".ppm")));
-    if (actual.empty()) return testing::AssertionFailure() << "no capture " << capture;
-    if (expected.empty()) return testing::AssertionFailure() << "no expected image for " << name;
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        const int difference = std::abs(int(uint8_t(actual[i])) - int(uint8_t(expected[i])));
-        if (difference > worst) worst = difference, worstAt = i;
-    }
-    if (worst <= kCaptureTolerance) return testing::AssertionSuccess();
-    const size_t pixel = worstAt / 3;
-    return testing::AssertionFailure() << name << ": pixel (" << pixel % kFrameCaptureWidth << ", "
-                                       << pixel / kFrameCaptureWidth << ") channel " << worstAt % 3 << " is off by "
-                                       << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
-}
-
 TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     RunFolder run("attract");
     ASSERT_TRUE(WriteSampleSet(run.Program()));
@@ -626,7 +597,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     }
     // The screens drew the set's shapes: the logo's, the title's and the ranking's.
     for (const char* name : {"logo", "title", "ranking"}) {
-        EXPECT_TRUE(MatchesExpected(run.Root() / (std::string(name) + ".ppm"), name));
+        EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
     // missing or refused (sound banks and the ranking file among them), sanitizer reports.

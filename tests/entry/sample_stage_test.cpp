@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_capture.h"
+#include "app/frame_timer.h"
 #include "program_run.h"
 #include "stage_run.h"
 
@@ -21,7 +23,7 @@ namespace {
 using namespace entrytest;
 
 // The whole run: boot, stage select, the stage's waves and the result screen.
-constexpr std::chrono::seconds kRunLimit{900};
+constexpr std::chrono::seconds kRunLimit{1500};
 
 struct DigestScore {
     int64_t frame = -1;
@@ -62,11 +64,14 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// On the software renderer a stage frame takes tens of milliseconds, so the run lasts a few minutes.
+// With the fixed step the run is about 1200 frames (the stage select 240, the stage 300, the result
+// screen 640); on the software renderer a stage frame takes a few hundred milliseconds, so the run
+// lasts minutes.
 TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
-    const StageRunResult result = RunStageOne(run, {}, kRunLimit);
+    const StageRunResult result =
+        RunStageOne(run, {{kFrameCaptureVariable, run.Root().string()}, {kFixedStepVariable, "1"}}, kRunLimit);
     const std::string& terminal = result.terminal;
     const std::string& log = result.log;
     ASSERT_FALSE(result.timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
@@ -85,6 +90,11 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";
     for (const auto& [wave, distance] : paths) EXPECT_GT(distance, 1.0) << "wave " << wave << "'s enemy stood still";
+    // The stage drew its ground, boxes, sky and props, the camera's move and the result screen.
+    EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
+    for (const char* name : {"stage_start", "stage_camera", "stage_result"}) {
+        EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+    }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
