@@ -90,7 +90,8 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";
     for (const auto& [wave, distance] : paths) EXPECT_GT(distance, 1.0) << "wave " << wave << "'s enemy stood still";
-    // The stage drew its ground, boxes, sky and props, the camera's move and the result screen.
+    // Frames at the stage's opening, in the camera's move and on the result screen match the
+    // expected images.
     EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
     for (const char* name : {"stage_start", "stage_camera", "stage_result"}) {
         EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
