@@ -194,6 +194,12 @@ void CompositionPass::Draw() {
         VoPrintWarning("CompositionPass %d: no input", m_PassId);
         return;
     }
+    RecordQuads(env);
+}
+
+void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program); }
+
+void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     env->PushMatrix();
@@ -205,7 +211,7 @@ void CompositionPass::Draw() {
         }
     }
     KaPrimBegin();
-    KaPrimSetShaderParam(&m_Program);
+    KaPrimSetShaderParam(program);
     KaPrimSetType(21, 0);
     const CompositionPassInput& first = m_Inputs.front();
     KaPrimSetTexture(first.texture);

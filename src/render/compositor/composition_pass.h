@@ -11,6 +11,7 @@
 #include "scenegfx/post/ka_post_shader.h"
 
 class CompositionTechnique;
+class KaEnv;
 class KaTextureSurface;
 
 struct CompositionPassInput {
@@ -75,6 +76,10 @@ protected:
     // Appends this frame's inputs (at least one) and refreshes constant values.
     virtual void SetupInputs() = 0;
     virtual void OnInitialized() {}
+    // Records this frame's quads into the selected channel: the pass's program over the target.
+    virtual void RecordQuads(KaEnv* env);
+    // One target-sized quad with the inputs, drawn by the program without depth test or writes.
+    void RecordQuad(KaEnv* env, const KaPostShader* program);
 
 private:
     void ReleaseShaders();
