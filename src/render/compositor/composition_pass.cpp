@@ -155,12 +155,14 @@ void CompositionPass::Init() {
     OnInitialized();
 }
 
-void CompositionPass::ReleaseShaders() {
-    CompositionReleaseObject(m_Program.vertexShader);
-    CompositionReleaseObject(m_Program.vertexConstants);
-    CompositionReleaseObject(m_Program.pixelShader);
-    CompositionReleaseObject(m_Program.pixelConstants);
+void CompositionReleaseProgram(KaPostShader* program) {
+    CompositionReleaseObject(program->vertexShader);
+    CompositionReleaseObject(program->vertexConstants);
+    CompositionReleaseObject(program->pixelShader);
+    CompositionReleaseObject(program->pixelConstants);
 }
+
+void CompositionPass::ReleaseShaders() { CompositionReleaseProgram(&m_Program); }
 
 void CompositionPass::BuildShaders() {
     ReleaseShaders();

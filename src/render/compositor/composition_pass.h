@@ -21,6 +21,9 @@ struct CompositionPassInput {
 };
 
 inline constexpr int32_t kCompositionPassMaxInputs = 8;
+
+// Releases both stages' shaders and constant tables and leaves them null.
+void CompositionReleaseProgram(KaPostShader* program);
 inline constexpr int32_t kCompositionDefaultInputChannel = 11;
 
 class CompositionPass {

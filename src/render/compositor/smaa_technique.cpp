@@ -35,12 +35,6 @@ void SMAASetStencil(KaEnv* env, int32_t compare, int32_t writeMode) {
     attr->stencilMask = 0xFFFFFFFFu;
 }
 
-template <typename T>
-void SMAAReleaseObject(T*& object) {
-    if (object != nullptr) object->Release();
-    object = nullptr;
-}
-
 void SMAADropTexture(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
     if (XwTexture* record = surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit()) : nullptr)
@@ -130,22 +124,15 @@ void BlendWeightCalculationPass::SetupInputs() {
     if (KaEnv* env = RenderChannel_GetEnv(GetOutputChannel())) env->SetClearColorOverride(1, kNoWeights);
 }
 
-BlendWeightCalculationPass::~BlendWeightCalculationPass() { ReleaseMaskProgram(); }
+BlendWeightCalculationPass::~BlendWeightCalculationPass() { CompositionReleaseProgram(&m_MaskProgram); }
 
 void BlendWeightCalculationPass::Release() {
-    ReleaseMaskProgram();
+    CompositionReleaseProgram(&m_MaskProgram);
     SMAAPass::Release();
 }
 
-void BlendWeightCalculationPass::ReleaseMaskProgram() {
-    SMAAReleaseObject(m_MaskProgram.vertexShader);
-    SMAAReleaseObject(m_MaskProgram.vertexConstants);
-    SMAAReleaseObject(m_MaskProgram.pixelShader);
-    SMAAReleaseObject(m_MaskProgram.pixelConstants);
-}
-
 void BlendWeightCalculationPass::OnInitialized() {
-    ReleaseMaskProgram();
+    CompositionReleaseProgram(&m_MaskProgram);
     m_MaskProgram = KaPostShader{};
     std::vector<D3DXMACRO> defines;
     for (const auto& [name, value] : GetDefines()) defines.push_back({name.c_str(), value.c_str()});

@@ -71,8 +71,6 @@ protected:
     void RecordQuads(KaEnv* env) override;
 
 private:
-    void ReleaseMaskProgram();
-
     KaPostShader m_MaskProgram{};
 };
 
