@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <string>
 
 #include "app/app_exit.h"
 #include "app/display_mode.h"
@@ -106,6 +107,16 @@ const GameMgrCreator kGameMgrBuiltInCreators[] = {
 };
 
 bool GameMgrAutomatedTest() { return IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE); }
+
+// Three name codes as text, a space for a code without a character.
+std::string GameMgrRankName(const int32_t* codes) {
+    std::string name;
+    for (int32_t i = 0; i < 3; ++i) {
+        const char c = RankName_CodeToChar(codes[i]);
+        name += c != '\0' ? c : ' ';
+    }
+    return name;
+}
 
 }  // namespace
 
@@ -632,6 +643,8 @@ void CGameMgr::InsertRankingEntry() {
         entry.grade_2P = GameStatistics_GetGrade(true, GmMgr_GetPlayerGameScore(1));
         entry.achievements = percentage;
         g_GameMgrLastRankingPlace = GmMgr_InsertRankingBoth(block->m_RankDataBoth, entry);
+        VoPrintf("ranking: %s and %s enter with %d points at place %d\n", GameMgrRankName(entry.name_1P).c_str(),
+                 GameMgrRankName(entry.name_2P).c_str(), entry.score, g_GameMgrLastRankingPlace + 1);
     } else {
         RankEntry entry{};
         entry.score = GmMgr_GetGameScore();
@@ -640,6 +653,8 @@ void CGameMgr::InsertRankingEntry() {
         entry.grade = GameStatistics_GetGrade(false, entry.score);
         entry.achievements = percentage;
         g_GameMgrLastRankingPlace = GmMgr_InsertRankingOne(block->m_RankData, entry);
+        VoPrintf("ranking: %s enters with %d points at place %d\n", GameMgrRankName(entry.name).c_str(), entry.score,
+                 g_GameMgrLastRankingPlace + 1);
     }
     GmMgr_SetRankingHighlight(g_GameMgrLastRankingPlace);
     SysData_MarkRankDirty();

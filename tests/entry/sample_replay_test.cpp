@@ -27,7 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace entrytest;
 
-// Each replay boots the program and plays about 1200 frames; the software renderer sets the pace.
+// Each replay boots the program and plays the recording's 960 frames (about the game's first 380:
+// the stage select, and stage 1 until the crate and wave 1's soldier are down); the software
+// renderer sets the pace.
 constexpr std::chrono::seconds kRunLimit{1500};
 // The stage's crate and oil drum (Stage1.lua).
 constexpr int kCrateId = 101;

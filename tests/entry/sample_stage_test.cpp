@@ -64,9 +64,9 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the run is about 1200 frames (the stage select 240, the stage 300, the result
-// screen 640); on the software renderer a stage frame takes a few hundred milliseconds, so the run
-// lasts minutes.
+// With the fixed step the game runs about 930 frames (the stage select and loading 270, the stage
+// 300, the result screen 360); on the software renderer a stage frame takes a few hundred
+// milliseconds, so the run lasts minutes.
 TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());

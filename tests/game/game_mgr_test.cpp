@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_exit.h"
 #include "app/display_mode.h"
 #include "app/exec_options.h"
 #include "cabinet/gun/gun_mgr.h"
@@ -27,6 +28,7 @@
 #include "render/render_channel_services.h"
 #include "scenegfx/system/ka_system.h"
 #include "support/cabinet/cabinet_fakes.h"
+#include "support/framework/print_capture.h"
 #include "support/game/game_mgr_rig.h"
 #include "support/render/recording_render.h"
 #include "ui2d/anim/a2d_slots.h"
@@ -204,8 +206,13 @@ TEST(GameMgrScriptedGame, FromTheStartPressToTheRankingEntry) {
     EXPECT_EQ(PayloadOf(messages, GAME_MSG_HIGHSCORE_ACHIEVED), (std::vector<uint8_t>{1, 0, 0, 0x17, 0x70}));
     EXPECT_EQ(CountOf(messages, GAME_MSG_HIGHSCORE_ENTRY), 1u);
 
-    rig.ui.nameEntryDone = true;
-    rig.Frames(1);
+    {
+        testsupport::PrintCapture capture;
+        rig.ui.nameEntryDone = true;
+        rig.Frames(1);
+        EXPECT_NE(capture.Text().find("ranking: BCD enters with 6000 points at place 10\n"), std::string::npos)
+            << capture.Text();
+    }
     EXPECT_EQ(game->GetState(), GM_STATE_RANKING);
     EXPECT_TRUE(rig.Contains("RemoveNameEntry"));
     rig.Frames(1);
@@ -555,6 +562,34 @@ TEST(GameMgrRareStates, AutomatedTestPicksTheStageFromTheFile) {
         if (c.stage >= 0) {
             EXPECT_EQ(GmMgr_GetStageNo(), c.stage);
         }
+    }
+}
+
+// The stage script's end-of-test signal ends the program only in the automated-test mode; the
+// other signals never do.
+TEST(GameMgrAutomatedTest, TheEndOfTestSignalRequestsTheExitOnlyInThatMode) {
+    struct Case {
+        std::initializer_list<ExecOption> options;
+        int32_t signal;
+        bool exits;
+    };
+    const Case cases[] = {
+        {{EXEC_OPT_JENKINS_TEST_MODE}, SIGNAL_AUTO_TEST_ENDED, true},
+        {{EXEC_OPT_JENKINS_TEST_MODE, EXEC_OPT_AUTOPLAY_AI_1P_NORMAL}, SIGNAL_AUTO_TEST_ENDED, true},
+        {{}, SIGNAL_AUTO_TEST_ENDED, false},
+        {{EXEC_OPT_AUTOPLAY_AI_1P_NORMAL}, SIGNAL_AUTO_TEST_ENDED, false},
+        {{EXEC_OPT_JENKINS_TEST_MODE}, SIGNAL_SCENE_STARTED, false},
+        {{EXEC_OPT_JENKINS_TEST_MODE}, 8, false},
+    };
+    for (const Case& c : cases) {
+        ScopedOptions options(c.options);
+        GameMgrRig rig(kGameGlobals);
+        CGameMgr* game = rig.Start();
+        game->Main();
+        App_ClearExitRequestForTest();
+        ScriptMgr_SendSignal(c.signal);
+        EXPECT_EQ(App_IsExitRequested(), c.exits) << "signal " << c.signal << ", " << c.options.size() << " options";
+        App_ClearExitRequestForTest();
     }
 }
 
