@@ -207,4 +207,20 @@ TEST_F(AutoAimTest, StageSelectAimsAtRandomFromTimerChannelOne) {
     EXPECT_EQ(First().StartOn, 1);
 }
 
+// The simulated start press on the stage select would enter a player who is not auto-played.
+TEST_F(AutoAimTest, OnTheStageSelectOnlyAutoPlayedPlayersGetSimulatedInput) {
+    m_Players.stageSelect = 1;
+    for (int32_t autoPlayed = 0; autoPlayed < 2; ++autoPlayed) {
+        m_Game.types[0] = m_Game.types[1] = 0;
+        m_Game.types[autoPlayed] = 1;
+        m_Rig.Frame();
+        const GunRecord& played = autoPlayed == 0 ? First() : Second();
+        const GunRecord& other = autoPlayed == 0 ? Second() : First();
+        EXPECT_EQ(played.StartOn, 1) << autoPlayed;
+        EXPECT_EQ(other.StartOn, 0) << autoPlayed;
+        EXPECT_EQ(other.StartPress, 0) << autoPlayed;
+        EXPECT_EQ(other.ShotOn, 0) << autoPlayed;
+    }
+}
+
 }  // namespace

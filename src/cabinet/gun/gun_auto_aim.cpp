@@ -173,6 +173,10 @@ void ChaseTarget(GunAutoAimState* state, GunRecord* record, const AutoAimTuning&
 
 void CGunMgr::AutoAim(GunRecord* record, int32_t player) {
     if (!g_CPauseMgr.IsRunning(1)) return;
+    // A player without auto play keeps his device input, on the stage select too: a simulated
+    // start press there would enter him into the game.
+    int32_t type = GmMgr_GetAutoPlayType(player);
+    if (type == 0) return;
     if (PlayerMgr_IsStageSelectMode()) {
         uint64_t ticks = VoTimer1GetElapsedTicks();
         KaMathSetIntSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
@@ -181,8 +185,6 @@ void CGunMgr::AutoAim(GunRecord* record, int32_t player) {
         PressAutoAimButtons(record);
         return;
     }
-    int32_t type = GmMgr_GetAutoPlayType(player);
-    if (type == 0) return;
     std::vector<D3DXVECTOR4> targets = CollectAutoAimTargets();
     if (type == 1 || type == 3) {
         AutoAimPoint target{128.0f, 128.0f};
