@@ -164,15 +164,18 @@ void CompositionReleaseProgram(KaPostShader* program) {
 
 void CompositionPass::ReleaseShaders() { CompositionReleaseProgram(&m_Program); }
 
-void CompositionPass::BuildShaders() {
-    ReleaseShaders();
+void CompositionPass::LoadProgram(KaPostShader* program, const char* pixelEntry) const {
     std::vector<D3DXMACRO> defines;
     defines.reserve(m_Defines.size() + 1);
     for (const auto& [name, value] : m_Defines) defines.push_back({name.c_str(), value.c_str()});
     defines.push_back({nullptr, nullptr});
-    ShaderProgram_LoadVertexShader(&m_Program, m_VertexShaderFile.c_str(), m_VertexShaderEntry.c_str(),
-                                   defines.data());
-    ShaderProgram_LoadPixelShader(&m_Program, m_PixelShaderFile.c_str(), m_PixelShaderEntry.c_str(), defines.data());
+    ShaderProgram_LoadVertexShader(program, m_VertexShaderFile.c_str(), m_VertexShaderEntry.c_str(), defines.data());
+    ShaderProgram_LoadPixelShader(program, m_PixelShaderFile.c_str(), pixelEntry, defines.data());
+}
+
+void CompositionPass::BuildShaders() {
+    ReleaseShaders();
+    LoadProgram(&m_Program, m_PixelShaderEntry.c_str());
     std::memset(m_Program.vertexHandles, 0, sizeof m_Program.vertexHandles);
     std::memset(m_Program.pixelHandles, 0, sizeof m_Program.pixelHandles);
     CompositionResolveHandles(m_VertexConstants, m_Program.vertexConstants, m_Program.vertexHandles);

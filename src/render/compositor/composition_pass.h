@@ -83,6 +83,8 @@ protected:
     virtual void RecordQuads(KaEnv* env);
     // One target-sized quad with the inputs, drawn by the program without depth test or writes.
     void RecordQuad(KaEnv* env, const KaPostShader* program);
+    // Loads the pass's vertex shader and the given entry of its pixel-shader file, with its defines.
+    void LoadProgram(KaPostShader* program, const char* pixelEntry) const;
 
 private:
     void ReleaseShaders();

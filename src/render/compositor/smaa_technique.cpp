@@ -1,13 +1,11 @@
 #include "render/compositor/smaa_technique.h"
 
 #include <cstring>
-#include <vector>
 
 #include "framework/base/vo_debug.h"
 #include "render/compositor/composition_pass_targets.h"
 #include "render/compositor/smaa_tables.h"
 #include "render/render_channel_services.h"
-#include "render/shader/shader_program_compile.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_attr.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -134,13 +132,7 @@ void BlendWeightCalculationPass::Release() {
 void BlendWeightCalculationPass::OnInitialized() {
     CompositionReleaseProgram(&m_MaskProgram);
     m_MaskProgram = KaPostShader{};
-    std::vector<D3DXMACRO> defines;
-    for (const auto& [name, value] : GetDefines()) defines.push_back({name.c_str(), value.c_str()});
-    defines.push_back({nullptr, nullptr});
-    ShaderProgram_LoadVertexShader(&m_MaskProgram, GetVertexShaderFile().c_str(), GetVertexShaderEntry().c_str(),
-                                   defines.data());
-    ShaderProgram_LoadPixelShader(&m_MaskProgram, GetPixelShaderFile().c_str(), "SMAABlendingWeightMaskPS",
-                                  defines.data());
+    LoadProgram(&m_MaskProgram, "SMAABlendingWeightMaskPS");
 }
 
 void BlendWeightCalculationPass::RecordQuads(KaEnv* env) {
