@@ -29,6 +29,15 @@ void Add(D3DVERTEXELEMENT9* e, int32_t* n, WORD* offset, BYTE type, WORD size, B
     *offset = static_cast<WORD>(*offset + size);
 }
 
+// Whether the device holds the declaration now: other drawing code (2D and effect primitives,
+// the water and marks renderers) sets its own declarations on the device directly.
+bool DeviceHolds(IDirect3DDevice9* device, IDirect3DVertexDeclaration9* declaration) {
+    IDirect3DVertexDeclaration9* held = nullptr;
+    if (device->GetVertexDeclaration(&held) != D3D_OK) return false;
+    if (held != nullptr) held->Release();
+    return held == declaration;
+}
+
 }  // namespace
 
 uint32_t xwVertexDeclarationKey(uint32_t format, int32_t skinning) {
@@ -119,9 +128,9 @@ IDirect3DVertexDeclaration9* xwVertexDeclarationFromId(uint32_t id) {
 }
 
 void xwSetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
-    if (g_Known && declaration == g_Current) return;
     IDirect3DDevice9* device = xwGetDevice();
     if (device == nullptr) return;
+    if (g_Known && declaration == g_Current && DeviceHolds(device, declaration)) return;
     device->SetVertexDeclaration(declaration);
     g_Current = declaration;
     g_Known = true;

@@ -30,7 +30,8 @@ int32_t xwGetVertexDeclarationCacheSize();
 // The live declaration of a 32-bit device id, or null.
 IDirect3DVertexDeclaration9* xwVertexDeclarationFromId(uint32_t id);
 
-// Sets the declaration on the device unless it is the remembered current one.
+// Sets the declaration on the device unless it is the remembered current one and the device still
+// holds it (code elsewhere may have set another on the device directly).
 void xwSetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
 // The next xwSetVertexDeclaration always reaches the device (after others set it directly).
 void xwForgetVertexDeclaration();

@@ -1,6 +1,7 @@
 // Vertex declarations built from format words, their cache, and the multi-stream choice.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "../device/xw_device_fixture.h"
@@ -116,6 +117,42 @@ TEST_F(VertexDeclarationCache, SharedAndReferenceCounted) {
     EXPECT_EQ(xwReleaseVertexDeclaration(again), 0);
     EXPECT_EQ(xwReleaseVertexDeclaration(skinned), 0);
     EXPECT_EQ(xwGetVertexDeclarationCacheSize(), before);
+}
+
+// Other drawing code (the 2D primitives, the effect device) sets declarations or vertex formats
+// on the device directly: the next set of the remembered declaration must reach the device again.
+TEST_F(VertexDeclarationCache, SetsAgainAfterTheDeviceWasGivenAnotherInput) {
+    IDirect3DVertexDeclaration9* mesh = xwGetVertexDeclaration(0x1000D, 0);
+    IDirect3DVertexDeclaration9* other = xwGetVertexDeclaration(0x3, 0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto held = [&] {
+        IDirect3DVertexDeclaration9* current = nullptr;
+        m_Device->GetVertexDeclaration(&current);
+        if (current) current->Release();
+        return current;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> direct;
+    } cases[] = {
+        {"another declaration", [&] { m_Device->SetVertexDeclaration(other); }},
+        {"a vertex format", [&] { m_Device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE); }},
+        {"no declaration", [&] { m_Device->SetVertexDeclaration(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        xwSetVertexDeclaration(mesh);
+        c.direct();
+        m_Device->ResetCallCounts();
+        xwSetVertexDeclaration(mesh);
+        EXPECT_EQ(held(), mesh) << c.name;
+        EXPECT_EQ(Calls(d3d9::Call::SetVertexDeclaration), 1u) << c.name;
+        xwSetVertexDeclaration(mesh);
+        EXPECT_EQ(Calls(d3d9::Call::SetVertexDeclaration), 1u) << c.name << ": a repeated set still skips the device";
+    }
+    xwSetVertexDeclaration(nullptr);
+    xwReleaseVertexDeclaration(other);
+    xwReleaseVertexDeclaration(mesh);
 }
 
 TEST_F(VertexDeclarationCache, GrowsPastAnyFixedSize) {
