@@ -380,7 +380,9 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Label("ob.sub0");
     WriteSubMesh(w, 1, 0);
     w.Label("ob.sub1");
-    WriteSubMesh(w, 2, -1);
+    // Matrix -1 is the identity: over an array that is not skinned it leaves the vertices in view
+    // space, around the eye. The plain cube places the sub-mesh by its node's palette entry.
+    WriteSubMesh(w, 2, plainColour != 0 ? 1 : -1);
     w.Label("ob.words");
     w.U32(0xABCD);
     w.EndChunk();

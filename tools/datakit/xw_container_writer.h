@@ -130,7 +130,8 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t bas
                      float childOffset = 2.0f);
 // The same with `nodeCount` nodes (at least 3): nodes 3 and on are further children of the root,
 // node k at x = k x nodeSpacing.
-// A nonzero plainColour (A8R8G8B8) gives every vertex that colour and the material no texture stage.
+// A nonzero plainColour (A8R8G8B8) gives every vertex that colour and the material no texture stage,
+// and the second sub-mesh the palette index of its node (1) for matrix index (else -1).
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
                      int32_t nodeCount, float nodeSpacing = 1.0f, uint32_t plainColour = 0);
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);

@@ -132,4 +132,28 @@ TEST_F(CubeModel, TextureListEntriesResolveIntoRecords) {
     VoMemFree(memory);
 }
 
+// The plain cube (the sample set's models) is not skinned: matrix index -1 would leave a sub-mesh in
+// view space, around the eye. Each of its sub-meshes is placed by its node's palette entry.
+TEST(PlainCubeModel, EverySubMeshSitsOnItsNodesPaletteEntry) {
+    for (const int32_t nodes : {3, 30}) {
+        XwImage image(testsupport::MakePlainCubeModel(0xFFB08040u, nodes, 0.05f));
+        XwObject* o = nullptr;
+        XwTextureListChunk* textures = nullptr;
+        ASSERT_EQ(KaXwFindObjectChecked(&o, &textures, image.data(), image.size()), 1) << nodes;
+        ASSERT_EQ(o->m_MeshGroupCount, 2);
+        EXPECT_FALSE(xwFormatIsSkinned(xwObjectVertexArray(o, 0)->m_Format));
+        for (int32_t g = 0; g < o->m_MeshGroupCount; ++g) {
+            const XwMeshGroup& group = o->m_MeshGroups.get()[g];
+            ASSERT_EQ(group.m_SubMeshCount, 1);
+            const XwSubMesh& sub = group.m_SubMeshes.get()[0];
+            ASSERT_GE(sub.m_Node, 0);
+            ASSERT_LT(sub.m_Node, o->m_NodeCount);
+            const int32_t palette = o->m_Nodes.get()[sub.m_Node].m_PaletteIndex;
+            EXPECT_EQ(sub.m_Matrix, palette) << nodes << " nodes, group " << g;
+            EXPECT_GE(sub.m_Matrix, 0) << nodes << " nodes, group " << g;
+            EXPECT_LT(sub.m_Matrix, o->m_PaletteSize) << nodes << " nodes, group " << g;
+        }
+    }
+}
+
 }  // namespace
