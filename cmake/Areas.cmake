@@ -21,9 +21,9 @@ set(VO_TEST_SHARD_SIZE 0 CACHE STRING
     "Tests per CTest entry: 0 registers every test apart, N > 0 runs each test program in shards of about N tests")
 set(VO_TEST_SHARD_TIMEOUT 900 CACHE STRING "Time limit of one shard in seconds")
 set(VO_TEST_ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TZ=UTC")
-# Extra options for the test programs' own sources (tests/), after the configuration's flags: the
-# sanitizer configuration compiles them unoptimised and the release configuration at -O1, which
-# halves their compile time while the code under test keeps its optimisation. The sanitizer
+# Extra options for the test programs' own sources (tests/), after the configuration's flags: both
+# configurations compile them unoptimised, which halves their compile time while the code under
+# test keeps its optimisation. The sanitizer
 # configuration also leaves the member-access checks (null, alignment, vptr) out of the test
 # sources, a third of their compile time; the code under test keeps every check, and so do the
 # inline functions it shares with the tests: a test program links the areas' objects before its

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct IDirect3DDevice9;
+class IDirect3DDevice9;
 
 inline constexpr const char* kFrameCaptureVariable = "VO_CAPTURE_DIR";
 inline constexpr uint32_t kFrameCaptureWidth = 32;

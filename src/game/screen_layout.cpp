@@ -93,8 +93,11 @@ void MakeAngle16(Angle16* out, uint16_t x, uint16_t y, uint16_t z) {
 
 namespace {
 uint16_t ToAngle16(float radians) {
-    // Truncated to an integer first, then masked: negative angles wrap as well.
-    return static_cast<uint16_t>(static_cast<int64_t>(radians * 10430.378f) & 0xFFFF);
+    // Truncated to an integer first, then masked: negative angles wrap as well. A value with no
+    // 64-bit integer (NaN, infinities, beyond +-9.2e18) gives 0.
+    const float units = radians * 10430.378f;
+    if (!(std::fabs(units) < 9.2e18f)) return 0;
+    return static_cast<uint16_t>(static_cast<int64_t>(units) & 0xFFFF);
 }
 }  // namespace
 

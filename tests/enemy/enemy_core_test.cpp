@@ -648,7 +648,8 @@ TEST_F(EnemyCoreTest, OneConstructorServesThreeTypes) {
     for (int32_t type : {10, 21, 34}) forms.push_back(Make(type)->GetForm());
     const int32_t types[] = {10, 21, 34};
     for (size_t i = 0; i < forms.size(); ++i) {
-        EXPECT_EQ(typeid(*forms[i]), typeid(TestForm));
+        const auto& form = *forms[i];
+        EXPECT_EQ(typeid(form), typeid(TestForm));
         EXPECT_EQ(forms[i]->GetTypeId(), types[i]);
     }
     for (int32_t type : {10, 21, 34}) UnregisterTestForm(type);

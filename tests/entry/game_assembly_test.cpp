@@ -38,6 +38,12 @@
 
 namespace {
 
+// Whether p points to an object of exactly type T.
+template <class T, class Base>
+bool IsExactly(const Base* p) {
+    return p != nullptr && typeid(*p) == typeid(T);
+}
+
 // Where each call set points during the boot.
 struct SeamTargets {
     bool uiIsManager = false;
@@ -61,17 +67,17 @@ SeamTargets TakeSeamTargets() {
     SeamTargets t;
     t.uiIsManager = dynamic_cast<UIMgrGameCalls*>(UIMgr_GetGameCalls()) != nullptr;
     t.smokeIsManager = g_SmokeMgr != nullptr && SmokeMgr_GetPuffCalls() == g_SmokeMgr;
-    t.articleIsLayer = typeid(*ArticleGlobals_GetGameCalls()) == typeid(ArticleGameCalls);
-    t.renderIsLayer = typeid(*RenderGame_GetCalls()) == typeid(RenderGameCalls);
-    t.gunObjIsGunLayer = typeid(*PlayerGunObj_GetCalls()) == typeid(PlayerGunObjCalls);
+    t.articleIsLayer = IsExactly<ArticleGameCalls>(ArticleGlobals_GetGameCalls());
+    t.renderIsLayer = IsExactly<RenderGameCalls>(RenderGame_GetCalls());
+    t.gunObjIsGunLayer = IsExactly<PlayerGunObjCalls>(PlayerGunObj_GetCalls());
     t.bootHooksAreNeighbours = BootLoading_HooksAreDefault();
     t.soundManagerExists = SoundMgr_Exists() == 1.0f;
     t.movieManagerExists = SofdecMgr_Get() != nullptr;
     t.effectPlayerExists = PlixomenForester_GetGlobal() != nullptr;
-    t.playerCallsAreNoManager = typeid(*PlayerMgr_GetGameCalls()) == typeid(PlayerGameCalls);
+    t.playerCallsAreNoManager = IsExactly<PlayerGameCalls>(PlayerMgr_GetGameCalls());
     t.continueCallsAreNone = GmMgr_GetContinueCalls() == nullptr;
-    t.effectCallsAreNoManager = typeid(*PlixEffect_GetGameCalls()) == typeid(PlixEffectGameCalls);
-    t.backgroundCallsAreNoManager = typeid(*BackgroundGame_GetCalls()) == typeid(BackgroundGameCalls);
+    t.effectCallsAreNoManager = IsExactly<PlixEffectGameCalls>(PlixEffect_GetGameCalls());
+    t.backgroundCallsAreNoManager = IsExactly<BackgroundGameCalls>(BackgroundGame_GetCalls());
     t.gameQueriesAreNone = !GmMgr_Exists();
     return t;
 }

@@ -63,6 +63,7 @@ extern "C" {
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
+#include "xw/object/xw_object.h"
 
 namespace {
 
@@ -390,6 +391,49 @@ TEST_F(SampleStagePath, EveryPathMovesAnEnemyMadeOnTheCommonPlaceholder) {
         EXPECT_LT(end.z, 0.0f) << "the path runs in front of the camera's start";
         enemy->Grabable::Release();
     }
+}
+
+// Every model stage 1 shows (the enemies', the ground's and boxes', the sky's, the props' and the
+// soldiers') has material kinds for each of its mesh groups, so that the environment's passes draw
+// it; only the common bank's placeholder draws in no pass.
+using SampleStageModels = SampleStagePath;
+
+TEST_F(SampleStageModels, EveryShownModelDrawsInTheEnvironmentPasses) {
+    RunFolder run("stage_models");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    struct Shown {
+        std::string bank;
+        std::vector<uint32_t> models;
+    };
+    const std::vector<Shown> shown = {{"Stage1", {0}},        {"Stage1_BG1", {0, 1, 2}}, {"Stage1_Sky", {0}},
+                                      {"WoodBox", {0, 1, 2, 3}}, {"Oildrum", {0, 1, 2, 3}},
+                                      {Bank_GetName(kE01MotionBank), {0}}};
+    const auto kinds = [&](const RelocatedBank& bank, uint32_t index, uint32_t* groupKinds) -> int64_t {
+        size_t size = 0;
+        const uint8_t* image = Image(bank, index, "KMDL", &size);
+        if (image == nullptr) return -1;
+        m_BankModels.push_back(new KaModel(image, size, 0));
+        const XwObject* o = m_BankModels.back()->GetObject();
+        if (o == nullptr) return -1;
+        *groupKinds = 0;
+        for (int32_t g = 0; g < o->m_MeshGroupCount; ++g) *groupKinds |= o->m_MeshGroups.get()[g].m_Flags & 7u;
+        return o->m_Flags & 7u;
+    };
+    for (const Shown& bank : shown) {
+        RelocatedBank relocated(run.Program() / "fs/bank" / (bank.bank + ".bnk"));
+        ASSERT_TRUE(relocated.Relocated()) << bank.bank;
+        for (uint32_t index : bank.models) {
+            uint32_t groups = 0;
+            const int64_t objectKinds = kinds(relocated, index, &groups);
+            ASSERT_GE(objectKinds, 0) << bank.bank << " model " << index;
+            EXPECT_NE(groups, 0u) << bank.bank << " model " << index;
+            EXPECT_EQ(uint32_t(objectKinds), groups) << bank.bank << " model " << index << " draws in no pass";
+        }
+    }
+    RelocatedBank common(run.Program() / "fs/bank" / (std::string(Bank_GetName(0)) + ".bnk"));
+    ASSERT_TRUE(common.Relocated());
+    uint32_t groups = 0;
+    EXPECT_EQ(kinds(common, 0, &groups), 0) << "the placeholder is never seen";
 }
 
 // Every sound-effect bank holds, in the entry the sound manager reads, a sheet of audible effects.

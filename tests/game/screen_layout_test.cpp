@@ -64,6 +64,11 @@ TEST(Angle16, ConversionsTruncateAndWrap) {
     EXPECT_EQ(angle.z, 0);
     RadiansToAngle16(&angle, -pi / 2, 0, 0);
     EXPECT_EQ(angle.x, 65536 - 16384);
+    // No integer to truncate to: 0.
+    RadiansToAngle16(&angle, std::nanf(""), INFINITY, -1e30f);
+    EXPECT_EQ(angle.x, 0);
+    EXPECT_EQ(angle.y, 0);
+    EXPECT_EQ(angle.z, 0);
     float radians[3];
     MakeAngle16(&angle, 16384, 0, 32768);
     Angle16ToRadians(radians, angle);

@@ -155,7 +155,7 @@ TEST_F(MiniMissileFlightTest, TheSweepExplodesOnItsGroupsButNotOnStageBodiesNear
         Box(c.group, c.boxZ);
         MiniMissile* missile = Launch(D3DXVECTOR3(0.0f, 0.0f, -0.2f), D3DXVECTOR3(0.0f, 0.0f, -1.0f), 20.0f);
         const D3DXVECTOR3 target = missile->GetTarget();
-        StepUntil([this] { return !Waves().empty(); }, 40);
+        StepUntil([] { return !Waves().empty(); }, 40);
         std::vector<ExplosionWave*> waves = Waves();
         ASSERT_EQ(waves.size(), 1u);
         const float boxFront = c.boxZ + 1.0f;

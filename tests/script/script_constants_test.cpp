@@ -1,6 +1,7 @@
 // The named-constant table the scene manager installs for stage scripts, in a real Lua state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -34,7 +35,18 @@ std::string GlobalValue(const char* name) {
     std::string out;
     switch (lua_type(state, -1)) {
     case LUA_TNIL: out = "nil"; break;
-    case LUA_TNUMBER: out = "n:" + std::to_string(static_cast<long long>(lua_tonumber(state, -1))); break;
+    case LUA_TNUMBER: {
+        const double value = lua_tonumber(state, -1);
+        // Whole numbers as integers; others (INFINITY) as the closest decimal.
+        if (std::trunc(value) == value && std::fabs(value) < 9.0e18) {
+            out = "n:" + std::to_string(static_cast<long long>(value));
+        } else {
+            char text[40];
+            std::snprintf(text, sizeof text, "n:%.17g", value);
+            out = text;
+        }
+        break;
+    }
     case LUA_TSTRING: out = std::string("s:") + lua_tostring(state, -1); break;
     default: out = lua_typename(state, lua_type(state, -1));
     }

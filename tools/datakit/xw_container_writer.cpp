@@ -214,7 +214,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 }
 
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount, float nodeSpacing) {
+                     int32_t nodeCount, float nodeSpacing, uint32_t plainColour) {
     nodeCount = nodeCount < 3 ? 3 : nodeCount;
     w.BeginChunk("XZTL");
     w.I32(2);
@@ -271,8 +271,9 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.U32(0);
     w.Ptr("ob.colors");
     w.Ptr("ob.blend");
-    w.U32(0x2);
-    w.I32(1);
+    // A plain cube has no texture stage: its vertex colour is its colour.
+    w.U32(plainColour != 0 ? 0x0 : 0x2);
+    w.I32(plainColour != 0 ? 0 : 1);
     w.Ptr("ob.stages");
     w.Label("ob.colors");
     w.U8(0x2);
@@ -337,7 +338,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
         w.F32(z);
         // Packed normal along the vertex's x sign: 511 or -511 (0x201) in bits 0..9.
         w.U32(x > 0 ? 0x1FFu : 0x201u);
-        w.U32(0xFF000000u | static_cast<uint32_t>(v) * 0x10);
+        w.U32(plainColour != 0 ? plainColour : 0xFF000000u | static_cast<uint32_t>(v) * 0x10);
         w.F32(x > 0 ? 1.0f : 0.0f);
         w.F32(y > 0 ? 1.0f : 0.0f);
     }
@@ -394,6 +395,12 @@ std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags, int32_t baseMapTexture)
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing) {
     XwContainerWriter w;
     WriteCubeChunks(w, 0, 0, 2.0f, nodeCount, nodeSpacing);
+    return w.Build();
+}
+
+std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount, float nodeSpacing) {
+    XwContainerWriter w;
+    WriteCubeChunks(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour);
     return w.Build();
 }
 

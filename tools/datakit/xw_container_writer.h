@@ -120,7 +120,9 @@ inline constexpr int32_t kCubeVertices = 8;
 inline constexpr int32_t kCubeIndices = 14;
 extern const uint16_t kCubeStrip[14];
 // objectFlags goes into the object's flags word (its low three bits are the material kinds the
-// model entries draw by pass); baseMapTexture is the texture-list index the base-map stage samples.
+// model entries draw by pass: kCubeMaterialKinds draws both groups, 0 draws in no pass);
+// baseMapTexture is the texture-list index the base-map stage samples.
+inline constexpr uint32_t kCubeMaterialKinds = 0x3;
 std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0, int32_t baseMapTexture = 0);
 // The cube's chunks without the container, written into w (for containers with more chunks);
 // childOffset: how far along x the two child nodes sit (+ for node 1, - for node 2).
@@ -128,9 +130,12 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t bas
                      float childOffset = 2.0f);
 // The same with `nodeCount` nodes (at least 3): nodes 3 and on are further children of the root,
 // node k at x = k x nodeSpacing.
+// A nonzero plainColour (A8R8G8B8) gives every vertex that colour and the material no texture stage.
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount, float nodeSpacing = 1.0f);
+                     int32_t nodeCount, float nodeSpacing = 1.0f, uint32_t plainColour = 0);
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
+// A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above.
+std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

@@ -164,8 +164,12 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The layer a slot plays: a rectangle of one sprite, scaled up and placed by its order in the
-// scene, faded in over the first half second.
+// The layer a slot plays: a small mark of one sprite (the scene's first one taller), placed by
+// its order in the scene on a 4 x 3 grid, faded in over the first half second. The marks stay
+// small so that the scenes shown over the stage leave its 3D view visible.
+constexpr float kMarkScaleX = 8.0f;
+constexpr float kMarkScaleY = 6.0f;
+
 AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order, float frames) {
     AetLayerSpec layer;
     layer.name = "LAYER_" + std::to_string(layerId);
@@ -178,8 +182,8 @@ AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order, float fram
     layer.transform.anchorY = Const(kCellSize / 2.0f);
     layer.transform.positionX = Const(kLayoutWidth * (column + 0.5f) / columns);
     layer.transform.positionY = Const(kLayoutHeight * (row + 0.5f) / 3.0f);
-    layer.transform.scaleX = Const(40.0f);
-    layer.transform.scaleY = Const(order == 0 ? 60.0f : 30.0f);
+    layer.transform.scaleX = Const(kMarkScaleX);
+    layer.transform.scaleY = Const(order == 0 ? 2.0f * kMarkScaleY : kMarkScaleY);
     layer.transform.opacity = Keys({0.0f, kFadeInFrames}, {0.0f, 1.0f}, {0.0f, 0.0f});
     return layer;
 }

@@ -68,12 +68,22 @@ Bytes Bank(const std::vector<Bytes>& entries) {
     return testsupport::BankImage(testsupport::BankLists{entries}).bytes();
 }
 
-Bytes Cube() { return Entry("KMDL", testsupport::MakeCubeModel()); }
+// A cube of one colour drawn in both environment passes (its material kinds are those of its two
+// groups).
+Bytes Cube(uint32_t colour) { return Entry("KMDL", testsupport::MakePlainCubeModel(colour)); }
+
+constexpr uint32_t kEnemyColour = 0xFFD04030u;
+constexpr uint32_t kGroundColour = 0xFF607040u;
+constexpr uint32_t kBoxColour = 0xFF8090A0u;
+constexpr uint32_t kSkyColour = 0xFF4080D0u;
+constexpr uint32_t kCrateColour = 0xFFB08040u;
+constexpr uint32_t kDrumColour = 0xFF40A050u;
+constexpr uint32_t kSoldierColour = 0xFFE0D0A0u;
 
 // The stage bank's entries (the script names them by these indices).
 void WriteStageBank(SampleWriter& out) {
     std::vector<Bytes> entries;
-    entries.push_back(Cube());                                              // 0: model 0, the enemy
+    entries.push_back(Cube(kEnemyColour));                                  // 0: model 0, the enemy
     entries.push_back(Entry("KMOT", testsupport::MakeNodeMotion()));        // 1: its motion
     entries.push_back(Entry("KMOT", PathMotion(240.0f, {-6, 0, -12}, {6, 0, -12})));  // 2: wave 1
     entries.push_back(Entry("KMOT", PathMotion(240.0f, {6, 0, -16}, {-6, 0, -16})));  // 3: wave 2
@@ -92,7 +102,7 @@ constexpr int32_t kSoldierMotionCount = 240;
 
 testsupport::BankLists SoldierBankLists() {
     std::vector<Bytes> entries;
-    entries.push_back(Entry("KMDL", testsupport::MakeManyNodeCubeModel(kSoldierModelNodes, kSoldierNodeSpacing)));
+    entries.push_back(Entry("KMDL", testsupport::MakePlainCubeModel(kSoldierColour, kSoldierModelNodes, kSoldierNodeSpacing)));
     const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
     for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
     return {entries};
@@ -104,7 +114,7 @@ constexpr int32_t kSoldierBank = 16;
 // draws in no pass.
 constexpr int32_t kCommonBank = 0;
 
-testsupport::BankLists CommonBankLists() { return {{Cube()}}; }
+testsupport::BankLists CommonBankLists() { return {{Entry("KMDL", testsupport::MakeCubeModel(0))}}; }
 
 }  // namespace
 
@@ -118,13 +128,14 @@ testsupport::BankLists StageResidentBankLists(int32_t bank) {
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
     // Ground and two box structures; the sky.
-    out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(), Cube(), Cube()}));
-    out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube()}));
+    out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(kGroundColour), Cube(kBoxColour), Cube(kBoxColour)}));
+    out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube(kSkyColour)}));
     // The props' banks: whole models, the crate's piece (model 3) and its break motion (entry 6).
-    out.Write("fs/bank/WoodBox.bnk", Bank({Cube(), Cube(), Cube(), Cube(), Entry("KMOT", testsupport::MakeNodeMotion()),
+    out.Write("fs/bank/WoodBox.bnk", Bank({Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour),
+                                           Entry("KMOT", testsupport::MakeNodeMotion()),
                                            Entry("KMOT", testsupport::MakeNodeMotion()),
                                            Entry("KMOT", testsupport::MakeNodeMotion())}));
-    out.Write("fs/bank/Oildrum.bnk", Bank({Cube(), Cube(), Cube(), Cube()}));
+    out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }
 

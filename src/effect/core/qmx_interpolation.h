@@ -61,7 +61,7 @@ private:
     int32_t m_PointCount = 0;
     int32_t m_SegmentCount = 0;
     int32_t m_Closed = 0;
-    uint32_t m_Reserved[2] = {};
+    [[maybe_unused]] uint32_t m_Reserved[2] = {};
     int32_t m_Capacity = 0;  // records allocated
 };
 

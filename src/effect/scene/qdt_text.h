@@ -83,7 +83,7 @@ private:
     AtrNode* m_Tree = nullptr;
     AtrData* m_Entry = nullptr;
     QmString* m_Single = nullptr;
-    bool m_SingleTaken = false;
+    [[maybe_unused]] bool m_SingleTaken = false;
     int32_t m_Index = 0;
     QmxTextMessage** m_Messages = nullptr;
     int32_t m_MessageCount = 0;

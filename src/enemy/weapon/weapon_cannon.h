@@ -28,7 +28,7 @@ public:
 
 private:
     EnemyForm* m_Form;
-    int32_t m_BodyPart;
+    [[maybe_unused]] int32_t m_BodyPart;
     int32_t m_TargetPlayer = -1;
     float m_AttackPower = -1.0f;
     KaVector m_TargetPoint{-1000.0f, -1000.0f, 0.0f, 1.0f};

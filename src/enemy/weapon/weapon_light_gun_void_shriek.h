@@ -30,6 +30,7 @@ public:
 protected:
     // Burst state 0: the looping sound stops and the flash goes.
     void StopBurst();
+    using WeaponEnemyLightGun::EmitFeignBullet;
     void EmitFeignBullet(int32_t index);
     // The looping sound once per burst.
     void PlayBurstSoundOnce();

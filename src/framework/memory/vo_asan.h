@@ -3,13 +3,7 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VO_ASAN 1
-#endif
-#endif
+#include "util/memory/address_sanitizer.h"
 
 #if defined(VO_ASAN)
 #include <sanitizer/asan_interface.h>

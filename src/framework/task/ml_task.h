@@ -87,7 +87,7 @@ private:
 
     int32_t m_Id = 0;
     uint32_t m_TaskFlags = 0;
-    int32_t m_TaskReserved = 0;
+    [[maybe_unused]] int32_t m_TaskReserved = 0;
     MlTask* m_FirstChild = nullptr;
     MlTask* m_NextSibling = nullptr;
     // The previous sibling, the parent for a first child, or null for the first root.

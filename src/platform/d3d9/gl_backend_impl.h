@@ -10,8 +10,9 @@
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/gl_api.h"
 #include "platform/d3d9/gl_formats.h"
+#include "util/memory/address_sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VO_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -23,7 +24,7 @@ namespace d3d9::gl {
 // is compiled or a draw builds its pipeline variant, for the life of the process; the leak
 // checker is not to count them.
 struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VO_ASAN)
     DriverAllocations() { __lsan_disable(); }
     ~DriverAllocations() { __lsan_enable(); }
 #else

@@ -49,7 +49,9 @@ HANDLE CreateHandle(std::shared_ptr<KernelObject> object, LPCSTR name, bool* cre
         std::weak_ptr<KernelObject>& slot = registry.names[name];
         if (std::shared_ptr<KernelObject> existing = slot.lock()) {
             if (created != nullptr) *created = false;
-            if (typeid(*existing) != typeid(*object)) return nullptr;
+            const KernelObject& found = *existing;
+            const KernelObject& asked = *object;
+            if (typeid(found) != typeid(asked)) return nullptr;
             object = std::move(existing);
         } else {
             slot = object;

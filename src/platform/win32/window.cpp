@@ -10,8 +10,9 @@
 #include <string>
 
 #include "platform/win32/debug_output.h"
+#include "util/memory/address_sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VO_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -40,7 +41,7 @@ int g_PaintAnchor;
 // SDL's video layer and the GL driver keep allocations made while windows are created and
 // destroyed for the life of the process; the leak checker is not to count them.
 struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VO_ASAN)
     DriverAllocations() {
         __lsan_disable();
     }

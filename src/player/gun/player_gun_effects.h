@@ -91,7 +91,7 @@ public:
 private:
     int32_t m_Player;
     KaVector m_Start;
-    KaVector m_Aim;
+    [[maybe_unused]] KaVector m_Aim;
     int32_t m_Rotation[3];
     float m_Age = 0.0f;
 };

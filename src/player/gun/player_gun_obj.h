@@ -67,7 +67,7 @@ private:
     bool MotionEnded() const;
 
     int32_t m_Player;
-    int32_t m_Kind;
+    [[maybe_unused]] int32_t m_Kind;
     KaVector m_Base;
     KaVector m_AimPoints[2] = {};
     int32_t m_Turn[2][3] = {};

@@ -51,7 +51,7 @@ private:
     float m_ShotDistance;
     float m_Delay;
     D3DXVECTOR3 m_Lift{0.0f, 1.0f, 0.0f};
-    float m_Spread;
+    [[maybe_unused]] float m_Spread;
     float m_Phase;
     float m_Ratio0;
     float m_Ratio1;

@@ -155,12 +155,14 @@ void CompositionPass::Init() {
     OnInitialized();
 }
 
-void CompositionPass::ReleaseShaders() {
-    CompositionReleaseObject(m_Program.vertexShader);
-    CompositionReleaseObject(m_Program.vertexConstants);
-    CompositionReleaseObject(m_Program.pixelShader);
-    CompositionReleaseObject(m_Program.pixelConstants);
+void CompositionReleaseProgram(KaPostShader* program) {
+    CompositionReleaseObject(program->vertexShader);
+    CompositionReleaseObject(program->vertexConstants);
+    CompositionReleaseObject(program->pixelShader);
+    CompositionReleaseObject(program->pixelConstants);
 }
+
+void CompositionPass::ReleaseShaders() { CompositionReleaseProgram(&m_Program); }
 
 void CompositionPass::BuildShaders() {
     ReleaseShaders();
@@ -194,6 +196,12 @@ void CompositionPass::Draw() {
         VoPrintWarning("CompositionPass %d: no input", m_PassId);
         return;
     }
+    RecordQuads(env);
+}
+
+void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program); }
+
+void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     env->PushMatrix();
@@ -205,7 +213,7 @@ void CompositionPass::Draw() {
         }
     }
     KaPrimBegin();
-    KaPrimSetShaderParam(&m_Program);
+    KaPrimSetShaderParam(program);
     KaPrimSetType(21, 0);
     const CompositionPassInput& first = m_Inputs.front();
     KaPrimSetTexture(first.texture);

@@ -11,6 +11,7 @@
 #include "scenegfx/post/ka_post_shader.h"
 
 class CompositionTechnique;
+class KaEnv;
 class KaTextureSurface;
 
 struct CompositionPassInput {
@@ -20,6 +21,9 @@ struct CompositionPassInput {
 };
 
 inline constexpr int32_t kCompositionPassMaxInputs = 8;
+
+// Releases both stages' shaders and constant tables and leaves them null.
+void CompositionReleaseProgram(KaPostShader* program);
 inline constexpr int32_t kCompositionDefaultInputChannel = 11;
 
 class CompositionPass {
@@ -75,6 +79,10 @@ protected:
     // Appends this frame's inputs (at least one) and refreshes constant values.
     virtual void SetupInputs() = 0;
     virtual void OnInitialized() {}
+    // Records this frame's quads into the selected channel: the pass's program over the target.
+    virtual void RecordQuads(KaEnv* env);
+    // One target-sized quad with the inputs, drawn by the program without depth test or writes.
+    void RecordQuad(KaEnv* env, const KaPostShader* program);
 
 private:
     void ReleaseShaders();

@@ -1,11 +1,13 @@
 #include "render/compositor/smaa_technique.h"
 
 #include <cstring>
+#include <vector>
 
 #include "framework/base/vo_debug.h"
 #include "render/compositor/composition_pass_targets.h"
 #include "render/compositor/smaa_tables.h"
 #include "render/render_channel_services.h"
+#include "render/shader/shader_program_compile.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/light/ka_attr.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -17,6 +19,21 @@ namespace {
 constexpr int32_t kSMAASceneChannel = 11;
 constexpr int32_t kSMAAPointFilter = 1;
 constexpr int32_t kSMAALinearFilter = 2;
+// Attribute stencil codes: compare "always" and "equal"; write modes "keep" and "replace".
+constexpr int32_t kSMAAStencilAlways = 7;
+constexpr int32_t kSMAAStencilEqual = 5;
+constexpr int32_t kSMAAStencilKeep = 0;
+constexpr int32_t kSMAAStencilReplace = 1;
+constexpr int32_t kSMAAEdgeStencil = 1;
+
+void SMAASetStencil(KaEnv* env, int32_t compare, int32_t writeMode) {
+    KaAttr* attr = env->CopyAttrOnWrite();
+    if (attr == nullptr) return;
+    attr->stencilFunction = compare;
+    attr->stencilWriteMode = writeMode;
+    attr->stencilReference = kSMAAEdgeStencil;
+    attr->stencilMask = 0xFFFFFFFFu;
+}
 
 void SMAADropTexture(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
@@ -105,6 +122,37 @@ void BlendWeightCalculationPass::SetupInputs() {
     SMAAPass::SetupInputs();
     static const float kNoWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (KaEnv* env = RenderChannel_GetEnv(GetOutputChannel())) env->SetClearColorOverride(1, kNoWeights);
+}
+
+BlendWeightCalculationPass::~BlendWeightCalculationPass() { CompositionReleaseProgram(&m_MaskProgram); }
+
+void BlendWeightCalculationPass::Release() {
+    CompositionReleaseProgram(&m_MaskProgram);
+    SMAAPass::Release();
+}
+
+void BlendWeightCalculationPass::OnInitialized() {
+    CompositionReleaseProgram(&m_MaskProgram);
+    m_MaskProgram = KaPostShader{};
+    std::vector<D3DXMACRO> defines;
+    for (const auto& [name, value] : GetDefines()) defines.push_back({name.c_str(), value.c_str()});
+    defines.push_back({nullptr, nullptr});
+    ShaderProgram_LoadVertexShader(&m_MaskProgram, GetVertexShaderFile().c_str(), GetVertexShaderEntry().c_str(),
+                                   defines.data());
+    ShaderProgram_LoadPixelShader(&m_MaskProgram, GetPixelShaderFile().c_str(), "SMAABlendingWeightMaskPS",
+                                  defines.data());
+}
+
+void BlendWeightCalculationPass::RecordQuads(KaEnv* env) {
+    if (m_MaskProgram.vertexShader == nullptr || m_MaskProgram.pixelShader == nullptr) {
+        SMAASetStencil(env, kSMAAStencilAlways, kSMAAStencilKeep);
+        SMAAPass::RecordQuads(env);
+        return;
+    }
+    SMAASetStencil(env, kSMAAStencilAlways, kSMAAStencilReplace);
+    RecordQuad(env, &m_MaskProgram);
+    SMAASetStencil(env, kSMAAStencilEqual, kSMAAStencilKeep);
+    SMAAPass::RecordQuads(env);
 }
 
 void BlendWeightCalculationPass::AddInputs() {

@@ -51,14 +51,27 @@ protected:
 
 // Edges, then the area and search tables of an SMAATechnique (edges only under another technique).
 // Its target is cleared to zero weights each frame, so that the shader can skip (discard) the
-// pixels without an edge.
+// pixels without an edge. A mask quad first marks the edge pixels in the target's stencil and the
+// weights quad then shades the marked pixels only: a software rasterizer runs a discarding shader
+// to its end, but skips the blocks that fail an early stencil test. Without the mask program the
+// weights quad draws alone, unmasked, with the same result.
 class BlendWeightCalculationPass : public SMAAPass {
 public:
     explicit BlendWeightCalculationPass(CompositionTechnique* technique);
+    ~BlendWeightCalculationPass() override;
+    void Release() override;
+
+    const KaPostShader& GetMaskProgram() const { return m_MaskProgram; }
 
 protected:
     void SetupInputs() override;
     void AddInputs() override;
+    // Builds the mask program with the pass's definitions.
+    void OnInitialized() override;
+    void RecordQuads(KaEnv* env) override;
+
+private:
+    KaPostShader m_MaskProgram{};
 };
 
 class NeighborhoodBlendingPass : public SMAAPass {

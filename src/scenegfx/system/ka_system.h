@@ -119,12 +119,12 @@ void KaFrameWait();
 // Program-wide draw state words.
 uint64_t KaGetDrawFlags();
 void KaModifyDrawFlags(uint32_t andLow, uint32_t andHigh, uint32_t orLow, uint32_t orHigh);
-// flags = value | (flags & mask) on the low word; the high word is kept.
-inline void KaSetRenderFlags(uint32_t mask, uint32_t value) {
-    KaModifyDrawFlags(mask, ~0u, value, 0u);
-}
 uint32_t KaGetDrawGroupMask();
 void KaModifyDrawGroupMask(uint32_t andMask, uint32_t orMask);
+// The render flags are the draw-group mask: flags = value | (flags & mask). Bits 8 and 9 select
+// the shared and per-instance mesh groups; the draw flags (whose bits 8 and 9 ask for the debug
+// vector lines instead of the meshes) are left alone.
+inline void KaSetRenderFlags(uint32_t mask, uint32_t value) { KaModifyDrawGroupMask(mask, value); }
 int32_t KaGetOpaquePassFlag();
 void KaSetOpaquePassFlag(int32_t flag);
 int32_t KaGetCullingEnable();

@@ -80,7 +80,7 @@ private:
     KaTextureUnit* m_Unit = nullptr;
     int32_t m_OwnsRecord = 0;
     XwTexture* m_OwnRecordRef = nullptr;
-    XwTexture m_Record{};
+    [[maybe_unused]] XwTexture m_Record{};
 };
 
 // Reports (3, 119) "Not implemented function." at construction and destruction.

@@ -1,7 +1,9 @@
 #include <fstream>
 // GCC 12 reports false maybe-uninitialized warnings inside <regex>'s own templates.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <sys/stat.h>
 #include <regex>
 

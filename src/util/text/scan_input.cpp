@@ -137,7 +137,7 @@ const C* parse_scanset(const C* f, Scanset& set) {
         ++f;
     }
     if (*f == C(']')) {
-        set.member[']'] = true;
+        set.member[static_cast<unsigned char>(']')] = true;
         ++f;
     }
     for (; *f != C(']'); ++f) {

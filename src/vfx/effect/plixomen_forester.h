@@ -26,6 +26,7 @@ public:
     // Hands the joint's matrix of the model (the base matrix without one) to the root and runs the
     // update pass.
     void FollowJoint(const KaObject3D* model);
+    using PxqPlayForester::Draw;
     // Selects light scene 4 and queues one effect-draw entry into the current environment.
     void Draw();
     // 1 while a scene-editor gate hides effects, else whether every tree of the set is done.

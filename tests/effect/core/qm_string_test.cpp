@@ -93,7 +93,8 @@ TEST_F(QmStringTest, CopiesShareTheBufferUntilTheFirstWrite) {
     EXPECT_EQ(Str(c), "SHARED");
     EXPECT_EQ(Str(a), "shared");
     EXPECT_EQ(RefCount(a), 1);
-    a = a;
+    const QmString& same = a;
+    a = same;
     EXPECT_EQ(RefCount(a), 1);
 
     QmString empty;

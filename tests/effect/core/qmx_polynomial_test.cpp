@@ -39,7 +39,8 @@ TEST(QmxPolynomial, ResizeKeepsTheLowCoefficientsAndZerosTheRest) {
         QmxPolynomial copy(Make({7, 8}));
         QmxPolynomial assigned;
         assigned = copy;
-        assigned = assigned;
+        const QmxPolynomial& same = assigned;
+        assigned = same;
         EXPECT_EQ(Coefficients(assigned), (std::vector<float>{7, 8}));
     }
     EXPECT_EQ(heap.BytesInUse(), 0);

@@ -587,7 +587,7 @@ TEST_F(CellFrameTest, DamagedCellDataIsRefusedOrDrawnWithoutReadingPastIt) {
             for (int i = 0; i < 160 && reinterpret_cast<uint8_t*>(w + i + 1) <= end; ++i) words.push_back(w + i);
             return words;
         },
-        [this](testsupport::EssenceScene& s) {
+        [](testsupport::EssenceScene& s) {
             QdtCellFrame f(nullptr, s.Control(), s.Control()->GetNode(0), nullptr);
             if (f.IsFailed()) return false;
             TextureOf(&f)->AddFlags(QMX_FLAG_READY);

@@ -80,8 +80,9 @@ protected:
         const _qdtPrimitiveInfo cloud{2, 8.0f, 6.0f, 12, 4.0f, -1.0f, 4.0f, -1.0f, 0, 0, 0, 0.0f, 1};
         nodetest::NodeOptions options;
         options.flags = flags;
-        auto* sprites = new QdtPrimitive(Parent(20.0f, 20.0f), m_Control,
-                                         NodeRecord(QMX_NODE_TYPE_PRIMITIVE, cloud, options), nullptr);
+        // The record first: making it sets the data control the node takes.
+        const QmxNodeRecord* record = NodeRecord(QMX_NODE_TYPE_PRIMITIVE, cloud, options);
+        auto* sprites = new QdtPrimitive(Parent(20.0f, 20.0f), m_Control, record, nullptr);
         EXPECT_FALSE(sprites->IsFailed());
         GiveGreenTexture(sprites);
         sprites->Update(nullptr);
@@ -128,8 +129,8 @@ TEST_F(EffectGlTest, SpriteCloudAndParticleBurstLightTheirPixels) {
     burst.height = -1.0f;
     burst.limitStart = -200000.0f;
     burst.depth = -1.0f;
-    auto* particles = new Qdt2DParticle(Parent(40.0f, 40.0f), m_Control,
-                                        NodeRecord(QMX_NODE_TYPE_2D_PARTICLE, burst), nullptr);
+    const QmxNodeRecord* record = NodeRecord(QMX_NODE_TYPE_2D_PARTICLE, burst);
+    auto* particles = new Qdt2DParticle(Parent(40.0f, 40.0f), m_Control, record, nullptr);
     ASSERT_FALSE(particles->IsFailed());
     GiveGreenTexture(particles);
     particles->Update(nullptr);
@@ -152,8 +153,8 @@ TEST_F(EffectGlTest, ScreenQuadLightsItsRectangleOnly) {
     quad.width = 20;
     quad.height = 8;
     quad.ur = quad.vb = 1.0f;
-    auto* node = new Qdt2DPrimitive(Parent(0.0f, 0.0f), m_Control,
-                                    NodeRecord(QMX_NODE_TYPE_2D_PRIMITIVE, quad), nullptr);
+    const QmxNodeRecord* record = NodeRecord(QMX_NODE_TYPE_2D_PRIMITIVE, quad);
+    auto* node = new Qdt2DPrimitive(Parent(0.0f, 0.0f), m_Control, record, nullptr);
     ASSERT_FALSE(node->IsFailed());
     GiveGreenTexture(node);
     node->Update(nullptr);

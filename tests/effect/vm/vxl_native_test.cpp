@@ -108,10 +108,10 @@ protected:
 };
 
 TEST_F(VxlNativeTest, RegistrationRangesAndPrecedence) {
+    int deleted = 0;  // outlives the harness, whose kernel deletes the sources left
     VxlHarness h;
     VxlKernel& kernel = h.Kernel();
     VxlDispatchManager& manager = *kernel.GetDispatchManager();
-    int deleted = 0;
     // The table's own range, a narrowed range, then later sources serving the same id.
     int32_t a = kernel.AddDispatch(new TestSource(g_TableA, &deleted), 1);
     int32_t b = manager.AddDispatch(new TestSource(g_TableB, &deleted), 1, 0x2011, 0x2011);

@@ -2,6 +2,8 @@
 // makes of a flat image, an aliased edge, a depth ramp and a fed beam.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "compositor_gl_rig.h"
 #include "light_bank_fixture.h"
@@ -176,6 +178,62 @@ TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
         EXPECT_LT(both[i], strongAlone[i] + weakAlone[i]) << "row " << rows[i] << ": beside the strong edge it is dropped";
         EXPECT_GE(both[i], strongAlone[i]) << "row " << rows[i] << ": the strong edge stays";
     }
+}
+
+// The blend-weight pass shades only the pixels its stencil mask marks. Its weights and the final
+// image match, bit for bit, those of the same pass without a mask program (an SMAA source without
+// the mask entry), which shades every pixel: edges straight, stepped, diagonal and at corners.
+TEST_F(PostTechniquesIIGl, SmaaMaskedWeightsMatchTheUnmaskedPass) {
+    if (IsSkipped()) return;
+    auto scene = [&] {
+        Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
+        for (int y = 0; y < 240; ++y) {
+            const RECT stairs{0, y, 60 + y / 4, y + 1}, diagonal{150 + y % 60, y, 152 + y % 60, y + 1};
+            Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &stairs);
+            Fill(11, D3DCLEAR_TARGET, 0xFF4080C0u, 1.0f, &diagonal);
+        }
+        const RECT square{230, 40, 300, 110}, dot{250, 180, 251, 181};
+        Fill(11, D3DCLEAR_TARGET, kIIDark, 0.5f, &square);
+        Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &dot);
+    };
+    struct Frame {
+        std::vector<D3DCOLOR> weights, image;
+    };
+    auto run = [&](bool masked) {
+        testsupport::PrintCapture quiet;
+        m_Manager->AddTechnique(5, -1);
+        m_Manager->DisableAll();
+        auto* smaa = dynamic_cast<SMAATechnique*>(m_Manager->FindTechnique(5));
+        EXPECT_NE(smaa, nullptr);
+        if (smaa == nullptr) return Frame{};
+        smaa->SetEnabled(1);
+        const auto* weights = dynamic_cast<const BlendWeightCalculationPass*>(smaa->FindPass(3));
+        EXPECT_NE(weights, nullptr);
+        if (weights != nullptr) EXPECT_EQ(weights->GetMaskProgram().pixelShader != nullptr, masked);
+        scene();
+        RunPostFrame({63, 64, 65});
+        Frame frame{Pixels(64), Pixels(65)};
+        m_Manager->RemoveTechnique(5);
+        return frame;
+    };
+    const Frame masked = run(true);
+    std::string source = testsupport::ReadDataShader("SMAA.ps");
+    const size_t entry = source.find("void SMAABlendingWeightMaskPS()");
+    ASSERT_NE(entry, std::string::npos);
+    source.replace(entry, std::string("void SMAABlendingWeightMaskPS()").size(), "void SMAAUnusedMaskPS()");
+    m_Dir.Write("SMAA.ps", source);
+    const Frame unmasked = run(false);
+    ASSERT_EQ(masked.weights.size(), unmasked.weights.size());
+    ASSERT_EQ(masked.image.size(), unmasked.image.size());
+    int weighted = 0, weightDiffs = 0, imageDiffs = 0;
+    for (size_t i = 0; i < masked.weights.size(); ++i) {
+        weighted += unmasked.weights[i] != 0 ? 1 : 0;
+        weightDiffs += masked.weights[i] != unmasked.weights[i] ? 1 : 0;
+        imageDiffs += masked.image[i] != unmasked.image[i] ? 1 : 0;
+    }
+    EXPECT_GT(weighted, 300) << "the scene has weighted edges";
+    EXPECT_EQ(weightDiffs, 0);
+    EXPECT_EQ(imageDiffs, 0);
 }
 
 // The top-left corner of a dark square on light: both of its edges end there with the other going

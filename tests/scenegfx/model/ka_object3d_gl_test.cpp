@@ -39,6 +39,27 @@ TEST_F(KaObject3DGl, QueuedCubeDrawsInTheEnvironmentPass) {
     EXPECT_EQ(Pixel(61, 61) & 0xFFFFFF, 0x000080u);
 }
 
+// The game's frame sets the render flags' bits 8 and 9 every frame: they select the shared and
+// per-instance mesh groups and must not turn the model draws into debug vector lines.
+TEST_F(KaObject3DGl, TheFramesRenderFlagsLeaveTheCubeDrawnAsAMesh) {
+    if (IsSkipped()) return;
+    const uint32_t groupMask = KaGetDrawGroupMask();
+    KaModifyDrawGroupMask(~0x300u, 0u);
+    KaSetRenderFlags(~0u, 0x300u);
+    EXPECT_EQ(KaGetDrawGroupMask() & 0x300u, 0x300u);
+    EXPECT_EQ(KaGetDrawFlags() & 0x300u, 0u) << "no debug vector lines";
+    auto* object = new KaObject3D(TexturedCube());
+    m_Release.push_back(object);
+    const KaMatrix m = CentredNodeMatrix();
+    object->DrawWithMatrix(&m);
+    ASSERT_EQ(m_Env->Draw(1), 1);
+    KaModifyDrawGroupMask(0u, groupMask);
+    const D3DCOLOR centre = Pixel(32, 32);
+    EXPECT_NEAR(int((centre >> 16) & 0xFF), 102, 2) << std::hex << centre;
+    EXPECT_NEAR(int((centre >> 8) & 0xFF), 153, 2) << std::hex << centre;
+    EXPECT_NE(Pixel(24, 40) & 0xFFFFFF, 0x000080u) << "the face is filled, not outlined";
+}
+
 TEST_F(KaObject3DGl, HiddenNodeLeavesTheTargetClear) {
     if (IsSkipped()) return;
     auto* object = new KaObject3D(TexturedCube());

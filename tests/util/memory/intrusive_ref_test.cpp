@@ -41,7 +41,8 @@ TEST_F(IntrusiveRef, HandOverFromTheCreator) {
 TEST_F(IntrusiveRef, SelfAssignmentKeepsTheOnlyReference) {
     {
         prj::intrusive_ref<Base> ref(new Base, false);
-        ref = ref;
+        const auto& same = ref;
+        ref = same;
         ASSERT_EQ(g_deletions, 0);
         EXPECT_EQ(ref->refcount, 1);
     }

@@ -58,7 +58,8 @@ TEST(LinkedPtr, AssignmentLeavesTheOldRingAndJoinsTheNew) {
     b = a;  // b was alone: its object goes
     EXPECT_EQ(deaths_b, 1);
     EXPECT_EQ(a.use_count(), 3);
-    a = a;
+    const auto& same = a;
+    a = same;
     EXPECT_EQ(a.use_count(), 3);
     EXPECT_EQ(deaths_a, 0);
 }
