@@ -126,7 +126,8 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToTheAttractLoop) {
     expectNext(FindDigestState(lines, kRankingState, at + 1), "the ranking");
     expectNext(FindDigestState(lines, kGameOverState, at + 1), "game over");
     expectNext(FindLine(lines, "*** AGING INFO *** Quit Type : Clear", at + 1), "the game's end");
-    expectNext(FindLine(lines, "modecontrol: start CLogo", at + 1), "the attract loop");
+    // The mode after the game: the preload that leads into the logo.
+    expectNext(FindLine(lines, "modecontrol: start CGamePreLoad", at + 1), "the attract loop");
     // The common-form enemies follow their paths: each wave's first one moved on.
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";
