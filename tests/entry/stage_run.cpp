@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/data_fs_dir.h"
@@ -24,6 +25,13 @@ testing::AssertionResult StageRunFolder::Prepare() {
     text.replace(at, std::string("SELECT STAGE=ON").size(), "SELECT STAGE=OFF");
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     std::ofstream(Program() / "autoteststage.txt") << "0\n";
+    // The one-player table's last place low enough for auto play's score to enter.
+    const std::string ranking = (Root() / "GameData/RankData.json").string();
+    RankData block = RankData_GetDefaults();
+    if (!LoadRankData(&block, RankData_GetDefaults(), ranking.c_str()))
+        return testing::AssertionFailure() << "cannot read " << ranking;
+    block.m_RankData[kRankEntryCount - 1].score = kLastRankScore;
+    if (!SaveRankData(block, ranking.c_str())) return testing::AssertionFailure() << "cannot write " << ranking;
     PlaceBuiltProgram("game", Program());
     return testing::AssertionSuccess();
 }

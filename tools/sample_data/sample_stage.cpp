@@ -139,4 +139,6 @@ void WriteStageOne(SampleWriter& out) {
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }
 
+void WriteStageFour(SampleWriter& out) { out.Write("fs/script/Stage4.lua", StageFourScript()); }
+
 }  // namespace sampledata
