@@ -47,7 +47,7 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
     const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
-                               "-RESOLUTION_XGA"},
+                               "-RESOLUTION_XGA", "-rsw256"},
                               environment, output);
     if (child.pid <= 0) {
         result.terminal = "the program did not start";
@@ -58,7 +58,7 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     bool connected = shell.Accept(60000);
     // Credits for the auto-play gunner to start with.
     if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-    while (connected && waitpid(child.pid, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
+    while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
         testsupport::ShellPacket packet;
         shell.Read(&packet, 500);
     }

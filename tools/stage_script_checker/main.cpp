@@ -1,8 +1,8 @@
 // The stage-script checker program: the game's start-up with the checking mode switched on. Boot
 // loading runs as in the game; the first mode after it is the checker. When the checker leaves
 // its mode (an ERROR report while CHECK_STAGE_SCRIPT_EXIT_UNDER_ERROR is set) the program ends;
-// closing the window ends it too, and so does, in the automated-test mode, the end of the stage's
-// scene or a stage script's SIGNAL_AUTO_TEST_ENDED. The command line is the game's.
+// closing the window ends it too, and so does a stage script's SIGNAL_AUTO_TEST_ENDED in the
+// automated-test mode, as in the game. The command line is the game's.
 //
 // VO_CHECKER_GUN_INPUT names a demo-input recording ("demodat%02x.bin") whose aim points and
 // trigger play into the first player's gun from the menu's first frame on, for runs without an
@@ -41,9 +41,7 @@ private:
 };
 
 void OnScriptSignal(int32_t signal) {
-    // The game goes on after a scene; the checker has analysed its one stage.
-    if ((signal == SIGNAL_AUTO_TEST_ENDED || signal == SIGNAL_SCENE_ENDED) && GmMgr_IsAutomatedTestMode())
-        App_RequestExit();
+    if (signal == SIGNAL_AUTO_TEST_ENDED && GmMgr_IsAutomatedTestMode()) App_RequestExit();
 }
 
 void StartChecker(CModeCtrl*, int32_t) {
