@@ -1,7 +1,8 @@
 // The real program plays the sample set headless: auto play under the automated-test mode picks
 // stage 1, plays its waves and the result screen, goes on to the last stage, the final result, the
-// ranking's name entry, the ranking and game over, and back in the attract loop the program ends;
-// the log holds its state digests and the stages' own lines.
+// ranking's name entry, the ranking and game over; at the game's end the automated-test mode moves
+// the next run on to the next stage and ends the program. The log holds its state digests and the
+// stages' own lines.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ namespace {
 using namespace entrytest;
 
 // The whole run: boot, stage select, stage 1's waves and result screen, the second select, the last
-// stage, the final result, the name entry, the ranking, game over and the attract loop's start.
+// stage, the final result, the name entry, the ranking and game over.
 constexpr std::chrono::seconds kRunLimit{1500};
 
 // The game states of the final result, the name entry, the ranking and game over.
@@ -81,11 +82,11 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the game runs about 2,300 frames (the stage select and loading 270, stage 1
-// 300, its result screen 360, then the 2D screens from the second select to game over about
-// 1,350); on the software renderer a stage frame takes a few hundred milliseconds, so the run
-// lasts minutes.
-TEST(SampleStage, AutoPlayPlaysTheGameThroughToTheAttractLoop) {
+// With the fixed step the game runs about 3,500 frames (the stage select and loading 270, stage 1
+// 300, its result screen 360, then the second select, the last stage and the 2D screens to game
+// over about 2,550); on the software renderer a stage frame takes a few hundred milliseconds, so
+// the run lasts minutes.
+TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
     const StageRunResult result =
@@ -105,7 +106,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToTheAttractLoop) {
         if (next > at) at = next;
     }
     // Then the last stage, the final result, the name entry and its ranking line, the ranking,
-    // game over and the attract loop.
+    // game over and the game's end.
     const auto expectNext = [&](int64_t next, const char* step) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
@@ -126,8 +127,10 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToTheAttractLoop) {
     expectNext(FindDigestState(lines, kRankingState, at + 1), "the ranking");
     expectNext(FindDigestState(lines, kGameOverState, at + 1), "game over");
     expectNext(FindLine(lines, "*** AGING INFO *** Quit Type : Clear", at + 1), "the game's end");
-    // The mode after the game: the preload that leads into the logo.
-    expectNext(FindLine(lines, "modecontrol: start CGamePreLoad", at + 1), "the attract loop");
+    // The program ended there: no mode followed the game, and the next automated run starts from
+    // stage 2.
+    EXPECT_EQ(FindLine(lines, "modecontrol: start", at + 1), -1) << "a mode started after the game's end";
+    EXPECT_EQ(ReadFile(run.Program() / "autoteststage.txt"), "1\n");
     // The common-form enemies follow their paths: each wave's first one moved on.
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";

@@ -1,7 +1,7 @@
 // Runs of the real program over the sample set: a program folder whose settings turn the stage
 // select off (the select then picks stage 1 by itself) and whose one-player ranking auto play's
 // score enters, and one headless run under auto play in the automated-test mode, which plays the
-// game through to its end and back to the attract loop, where the program ends.
+// game through to its end, where the program ends.
 #pragma once
 
 #include <chrono>
