@@ -103,6 +103,13 @@ int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut) {
     return status;
 }
 
+bool IsRunning(Child child) {
+    if (child.pid <= 0) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

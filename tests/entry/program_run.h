@@ -52,6 +52,8 @@ Child Spawn(const std::vector<std::string>& arguments, const std::map<std::strin
             const std::filesystem::path& output);
 // The child's wait status; kills it when it has not ended within the time (-1 without a child).
 int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut);
+// Whether the child has not ended yet; an ended child stays to be waited for.
+bool IsRunning(Child child);
 
 std::vector<std::string> Lines(const std::string& text);
 // Index of the first line at or after `from` that contains `text`; -1 when none does.

@@ -1,6 +1,8 @@
-// The real program plays stage 1 of the sample set headless: auto play under the automated-test
-// mode picks the stage, plays its waves and the result screen, and the stage script ends the
-// program, which leaves its state digests and the stage's own lines in the log.
+// The real program plays the sample set headless: auto play under the automated-test mode picks
+// stage 1, plays its waves and the result screen, goes on to the last stage, the final result, the
+// ranking's name entry, the ranking and game over; at the game's end the automated-test mode moves
+// the next run on to the next stage and ends the program. The log holds its state digests and the
+// stages' own lines.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,8 +24,15 @@ namespace {
 
 using namespace entrytest;
 
-// The whole run: boot, stage select, the stage's waves and the result screen.
+// The whole run: boot, stage select, stage 1's waves and result screen, the second select, the last
+// stage, the final result, the name entry, the ranking and game over.
 constexpr std::chrono::seconds kRunLimit{1500};
+
+// The game states of the final result, the name entry, the ranking and game over.
+constexpr int kFinalResultState = 22;
+constexpr int kNameEntryState = 24;
+constexpr int kRankingState = 26;
+constexpr int kGameOverState = 12;
 
 struct DigestScore {
     int64_t frame = -1;
@@ -45,6 +54,15 @@ DigestScore LastDigest(const std::vector<std::string>& lines) {
     return last;
 }
 
+// The first line at or after `from` of a state digest in game state `state`, or -1.
+int64_t FindDigestState(const std::vector<std::string>& lines, int state, int64_t from) {
+    const std::regex digest("digest: frame \\d+ mode -?\\d+ state " + std::to_string(state) + " ");
+    for (int64_t i = std::max<int64_t>(from, 0); i < static_cast<int64_t>(lines.size()); ++i) {
+        if (std::regex_search(lines[static_cast<size_t>(i)], digest)) return i;
+    }
+    return -1;
+}
+
 // How far each wave's first path enemy went between the wave's first frame and its end, by wave
 // number, from the stage script's "stage1: wave N enemy ID from X Y Z to X Y Z" lines.
 std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>& lines) {
@@ -64,10 +82,11 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the game runs about 930 frames (the stage select and loading 270, the stage
-// 300, the result screen 360); on the software renderer a stage frame takes a few hundred
-// milliseconds, so the run lasts minutes.
-TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
+// With the fixed step the game runs about 3,500 frames (the stage select and loading 270, stage 1
+// 300, its result screen 360, then the second select, the last stage and the 2D screens to game
+// over about 2,550); on the software renderer a stage frame takes a few hundred milliseconds, so
+// the run lasts minutes.
+TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
     const StageRunResult result =
@@ -86,6 +105,32 @@ TEST(SampleStage, AutoPlayPlaysStageOneToItsResultAndTheScriptEndsTheProgram) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
+    // Then the last stage, the final result, the name entry and its ranking line, the ranking,
+    // game over and the game's end.
+    const auto expectNext = [&](int64_t next, const char* step) {
+        EXPECT_GT(next, at) << step << " missing or out of order";
+        if (next > at) at = next;
+    };
+    expectNext(FindLine(lines, "stage4: start", at + 1), "the last stage");
+    expectNext(FindDigestState(lines, kFinalResultState, at + 1), "the final result");
+    expectNext(FindDigestState(lines, kNameEntryState, at + 1), "the name entry");
+    const int64_t rankingLine = FindLine(lines, "ranking: ", at + 1);
+    expectNext(rankingLine, "the ranking entry");
+    if (rankingLine >= 0) {
+        static const std::regex kEntry(R"(ranking: ([A-Z0-9!?/.]+) enters with (\d+) points at place (\d+))");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(lines[static_cast<size_t>(rankingLine)], match, kEntry))
+            << "a one-player entry with a name: " << lines[static_cast<size_t>(rankingLine)];
+        EXPECT_GT(std::stoll(match[2].str()), kLastRankScore);
+        EXPECT_EQ(match[3].str(), "10") << "auto play's score beats the last place only";
+    }
+    expectNext(FindDigestState(lines, kRankingState, at + 1), "the ranking");
+    expectNext(FindDigestState(lines, kGameOverState, at + 1), "game over");
+    expectNext(FindLine(lines, "*** AGING INFO *** Quit Type : Clear", at + 1), "the game's end");
+    // The program ended there: no mode followed the game, and the next automated run starts from
+    // stage 2.
+    EXPECT_EQ(FindLine(lines, "modecontrol: start", at + 1), -1) << "a mode started after the game's end";
+    EXPECT_EQ(ReadFile(run.Program() / "autoteststage.txt"), "1\n");
     // The common-form enemies follow their paths: each wave's first one moved on.
     const std::vector<std::pair<int, double>> paths = PathDistances(lines);
     EXPECT_EQ(paths.size(), 3u) << "one path line a wave";

@@ -1,7 +1,7 @@
 // The real stage-script checker program runs stage 1 of the sample set headless: a recorded gun
-// input shoots the menu's first cell of stage 1, the checker analyses the stage script to its
-// end, and the automated-test mode ends the program with the stage. A copy of the script with a
-// deliberate fault is reported at the fault's line.
+// input shoots the menu's first cell of stage 1 and the checker analyses the stage script to its
+// end, where its menu is back; the run then ends the program with the shell's exit command. A copy
+// of the script with a deliberate fault is reported at the fault's line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 using namespace entrytest;
 
 constexpr std::chrono::seconds kCheckerRunLimit{300};
+// The checker's line at the end of the stage's scene, after which it shows its menu again.
+constexpr const char* kFinishLine = "========== Finish Analyzing Stage1.lua";
 
 // The menu is laid out at 1280 x 720 in three stage columns; stage 1 has seven rows. The aim
 // bytes of the middle of its first cell ("1-0") on the default 16:9 display.
@@ -87,7 +89,8 @@ public:
         std::string log;
     };
 
-    // The checker, headless at the fixed step, in the automated-test mode, with the recording.
+    // The checker, headless at the fixed step, in the automated-test mode, with the recording;
+    // once the log shows the stage's end the shell tells the program to exit.
     Run Check() {
         testsupport::FakeShell shell;
         const fs::path output = Root() / "checker_output.txt";
@@ -101,11 +104,20 @@ public:
         Run run;
         if (child.pid <= 0) return run;
         const auto end = std::chrono::steady_clock::now() + kCheckerRunLimit;
-        bool connected = shell.Accept(60000);
-        while (connected && waitpid(child.pid, nullptr, WNOHANG | WNOWAIT) == 0 &&
-               std::chrono::steady_clock::now() < end) {
+        bool connected = false;
+        bool exitSent = false;
+        auto nextLook = std::chrono::steady_clock::now();
+        while (IsRunning(child) && std::chrono::steady_clock::now() < end) {
             testsupport::ShellPacket packet;
-            shell.Read(&packet, 500);
+            if (connected)
+                shell.Read(&packet, 500);
+            else
+                connected = shell.Accept(500);
+            if (!connected || exitSent || std::chrono::steady_clock::now() < nextLook) continue;
+            nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            if (ReadFile(Program() / "game.log").find(kFinishLine) == std::string::npos) continue;
+            shell.SendPacket(SHELL_MSG_EXIT);
+            exitSent = true;
         }
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
         run.status = WaitFor(child, std::max(left, std::chrono::seconds(1)), &run.timedOut);
@@ -140,7 +152,7 @@ void ExpectStageAnalysed(const std::string& log) {
     const std::vector<std::string> lines = Lines(log);
     int64_t at = FindLine(lines, "modecontrol: start", 0);
     for (const char* step : {"========== Start Analyzing Stage1.lua ==========", "stage1: wave 1", "stage1: wave 2",
-                             "stage1: wave 3", "stage1: result over", "========== Finish Analyzing Stage1.lua"}) {
+                             "stage1: wave 3", "stage1: result over", kFinishLine}) {
         const int64_t next = FindLine(lines, step, at + 1);
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
@@ -151,12 +163,14 @@ TEST(StageCheckerRun, TheSampleStageIsAnalysedToItsEndWithoutAReport) {
     CheckerRunFolder folder("clean");
     ASSERT_TRUE(folder.Prepare());
     const CheckerRunFolder::Run run = folder.Check();
-    ASSERT_FALSE(run.timedOut) << "the checker did not end by itself\n" << CheckerLogTail(run.log);
+    ASSERT_FALSE(run.timedOut) << "the checker did not reach the stage's end or did not exit\n"
+                               << CheckerLogTail(run.log);
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n"
                                                                         << CheckerLogTail(run.terminal);
     ExpectStageAnalysed(run.log);
     EXPECT_EQ(LinesWith(run.log, "Script ERROR").size(), 0u) << CheckerLogTail(run.log);
     EXPECT_EQ(LinesWith(run.log, "Script WARNING").size(), 0u) << CheckerLogTail(run.log);
+    // Closed at its menu, not while it was running a part.
     EXPECT_EQ(run.log.find("Cancel Analyzing"), std::string::npos);
     ExpectNoFaults(run);
 }
@@ -186,7 +200,8 @@ TEST(StageCheckerRun, FaultsInACopyOfTheStageScriptAreReportedAtTheirLines) {
         ASSERT_GT(folder.InsertAfter(fault.after, fault.line), 0) << "no line starts with " << fault.after;
     const std::vector<std::string> script = Lines(ReadFile(folder.StageScript()));
     const CheckerRunFolder::Run run = folder.Check();
-    ASSERT_FALSE(run.timedOut) << "the checker did not end by itself\n" << CheckerLogTail(run.log);
+    ASSERT_FALSE(run.timedOut) << "the checker did not reach the stage's end or did not exit\n"
+                               << CheckerLogTail(run.log);
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
     const std::vector<std::string> reports = LinesWith(run.log, "Script ERROR");
     EXPECT_EQ(reports.size(), std::size(faults)) << CheckerLogTail(run.log);

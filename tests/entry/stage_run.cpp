@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cabinet/shell/shell_messages.h"
+#include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/data_fs_dir.h"
@@ -24,6 +25,13 @@ testing::AssertionResult StageRunFolder::Prepare() {
     text.replace(at, std::string("SELECT STAGE=ON").size(), "SELECT STAGE=OFF");
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     std::ofstream(Program() / "autoteststage.txt") << "0\n";
+    // The one-player table's last place low enough for auto play's score to enter.
+    const std::string ranking = (Root() / "GameData/RankData.json").string();
+    RankData block = RankData_GetDefaults();
+    if (!LoadRankData(&block, RankData_GetDefaults(), ranking.c_str()))
+        return testing::AssertionFailure() << "cannot read " << ranking;
+    block.m_RankData[kRankEntryCount - 1].score = kLastRankScore;
+    if (!SaveRankData(block, ranking.c_str())) return testing::AssertionFailure() << "cannot write " << ranking;
     PlaceBuiltProgram("game", Program());
     return testing::AssertionSuccess();
 }
@@ -39,7 +47,7 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
     const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
-                               "-RESOLUTION_XGA"},
+                               "-RESOLUTION_XGA", "-rsw256"},
                               environment, output);
     if (child.pid <= 0) {
         result.terminal = "the program did not start";
@@ -50,7 +58,7 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     bool connected = shell.Accept(60000);
     // Credits for the auto-play gunner to start with.
     if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-    while (connected && waitpid(child.pid, nullptr, WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < end) {
+    while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
         testsupport::ShellPacket packet;
         shell.Read(&packet, 500);
     }

@@ -1,9 +1,11 @@
-// Runs of the real program over stage 1 of the sample set: a program folder whose settings turn
-// the stage select off (the select then picks stage 1 by itself), and one headless run under
-// auto play in the automated-test mode, which the stage script ends at the stage's end.
+// Runs of the real program over the sample set: a program folder whose settings turn the stage
+// select off (the select then picks stage 1 by itself) and whose one-player ranking auto play's
+// score enters, and one headless run under auto play in the automated-test mode, which plays the
+// game through to its end, where the program ends.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,10 +14,13 @@
 
 namespace entrytest {
 
+// The score of the one-player ranking's last place in the run's folder.
+inline constexpr int32_t kLastRankScore = 100;
+
 class StageRunFolder : public SampleRunFolder {
 public:
     explicit StageRunFolder(const std::string& name = "stage");
-    // The sample set, the settings and the program.
+    // The sample set, the settings, the ranking and the program.
     testing::AssertionResult Prepare();
 };
 

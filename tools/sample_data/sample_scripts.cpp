@@ -22,6 +22,10 @@ AUTO_SELECT_STAGE2_WAIT_TIME = 1
 AUTO_SELECT_STAGE3_WAIT_TIME = 1
 AUTO_SELECT_STAGE4_WAIT_TIME = 1
 
+-- Stages 2 and 3 count as cleared: after stage 1 the game goes on to stage 4, the last.
+STAGE2_CLEAR_STATE = 1
+STAGE3_CLEAR_STATE = 1
+
 -- The players' hit points: at every entry, their maximum, and the frames of invincibility after
 -- an entry.
 PLAYER_LIFE = 100

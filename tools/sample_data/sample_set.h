@@ -56,6 +56,10 @@ void WriteStageOne(SampleWriter& out);
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
 std::string StageOneScript();
+// The last stage: its script and background banks; the game reaches it once stage 1 is done
+// (stages 2 and 3 count as cleared).
+void WriteStageFour(SampleWriter& out);
+std::string StageFourScript();
 // A recorded play of stage 1 (a gun demo recording), below the program folder.
 inline constexpr const char* kStageOneGunDemoPath = "demo/stage1_gun_demo.bin";
 void WriteStageOneGunDemo(SampleWriter& out);

@@ -1,5 +1,6 @@
 // Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script.
+// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script. Stage
+// 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
 #include <vector>
@@ -137,6 +138,14 @@ void WriteStageOne(SampleWriter& out) {
                                            Entry("KMOT", testsupport::MakeNodeMotion())}));
     out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
     out.Write("fs/script/Stage1.lua", StageOneScript());
+}
+
+void WriteStageFour(SampleWriter& out) {
+    // The two background banks the game loads for the last stage; its script shows nothing of
+    // them, so each holds one empty entry.
+    for (const char* bank : {"Stage4_BG2", "Stage4_BG8"})
+        out.Write(std::string("fs/bank/") + bank + ".bnk", Bank({Bytes{}}));
+    out.Write("fs/script/Stage4.lua", StageFourScript());
 }
 
 }  // namespace sampledata

@@ -1,6 +1,6 @@
 // Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and a
 // soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, and
-// the stage result. Under the automated test the program ends with the stage.
+// the stage result.
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -113,12 +113,21 @@ end
 print("stage1: result over after " .. frames .. " frames")
 BreakableRemove(101)
 BreakableRemove(102)
-if GameIsJenkinsTest() then SendSignal(SIGNAL_AUTO_TEST_ENDED) end
+SendSignal(SIGNAL_SCENE_ENDED)
+)";
+
+// The last stage: a short scene whose end leads to the final result.
+constexpr const char* kStageFour = R"(-- Stage 4 of the sample set.
+print("stage4: start")
+for i = 1, 10 do coroutine.yield() end
+print("stage4: end")
 SendSignal(SIGNAL_SCENE_ENDED)
 )";
 
 }  // namespace
 
 std::string StageOneScript() { return kStageOne; }
+
+std::string StageFourScript() { return kStageFour; }
 
 }  // namespace sampledata

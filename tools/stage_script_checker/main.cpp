@@ -1,8 +1,7 @@
 // The stage-script checker program: the game's start-up with the checking mode switched on. Boot
 // loading runs as in the game; the first mode after it is the checker. When the checker leaves
 // its mode (an ERROR report while CHECK_STAGE_SCRIPT_EXIT_UNDER_ERROR is set) the program ends;
-// closing the window ends it too, and so does a stage script's SIGNAL_AUTO_TEST_ENDED in the
-// automated-test mode, as in the game. The command line is the game's.
+// closing the window ends it too. The command line is the game's.
 //
 // VO_CHECKER_GUN_INPUT names a demo-input recording ("demodat%02x.bin") whose aim points and
 // trigger play into the first player's gun from the menu's first frame on, for runs without an
@@ -16,10 +15,7 @@
 #include "cabinet/gun/gun_demo_file.h"
 #include "entry/app_entry.h"
 #include "framework/task/ml_task.h"
-#include "game/game_mgr.h"
-#include "game/game_mgr_entries.h"
 #include "game/mode_ctrl.h"
-#include "game/script_mgr.h"
 #include "script/check/check_stage_script_checker.h"
 #include "script/check/check_stage_script_mgr.h"
 
@@ -40,10 +36,6 @@ private:
     GunDemoImportPlayer m_Player;
 };
 
-void OnScriptSignal(int32_t signal) {
-    if (signal == SIGNAL_AUTO_TEST_ENDED && GmMgr_IsAutomatedTestMode()) App_RequestExit();
-}
-
 void StartChecker(CModeCtrl*, int32_t) {
     if (g_CheckerStarted) {
         App_RequestExit();
@@ -51,7 +43,6 @@ void StartChecker(CModeCtrl*, int32_t) {
     }
     g_CheckerStarted = true;
     CheckStageScriptMgr_Create();
-    ScriptMgr_ConnectSignal(ScriptMgr::SignalListener(OnScriptSignal));
     CheckStageScriptMgr* checker = CheckStageScriptMgr_GetCurrent();
     if (checker != nullptr && g_GunInput) new RecordedGunInput(checker, *g_GunInput);
 }
