@@ -47,7 +47,7 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
     const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
-                               "-RESOLUTION_XGA", "-rsw256"},
+                               "-RESOLUTION_XGA"},
                               environment, output);
     if (child.pid <= 0) {
         result.terminal = "the program did not start";
