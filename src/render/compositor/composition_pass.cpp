@@ -9,6 +9,7 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
+#include "scenegfx/light/ka_attr.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/prim/ka_prim_batch.h"
 #include "scenegfx/screen/ka_screen.h"
@@ -160,6 +161,15 @@ void CompositionReleaseProgram(KaPostShader* program) {
     CompositionReleaseObject(program->vertexConstants);
     CompositionReleaseObject(program->pixelShader);
     CompositionReleaseObject(program->pixelConstants);
+}
+
+void CompositionSetStencil(KaEnv* env, int32_t compare, int32_t writeMode) {
+    KaAttr* attr = env != nullptr ? env->CopyAttrOnWrite() : nullptr;
+    if (attr == nullptr) return;
+    attr->stencilFunction = compare;
+    attr->stencilWriteMode = writeMode;
+    attr->stencilReference = kCompositionMaskStencil;
+    attr->stencilMask = 0xFFFFFFFFu;
 }
 
 void CompositionPass::ReleaseShaders() { CompositionReleaseProgram(&m_Program); }

@@ -24,6 +24,18 @@ inline constexpr int32_t kCompositionPassMaxInputs = 8;
 
 // Releases both stages' shaders and constant tables and leaves them null.
 void CompositionReleaseProgram(KaPostShader* program);
+
+// Attribute stencil codes: compare "equal" and "always"; write modes "keep" and "replace". A
+// masked pass marks its mask with kCompositionMaskStencil (the target's stencil is cleared to 0
+// each frame).
+inline constexpr int32_t kCompositionStencilEqual = 5;
+inline constexpr int32_t kCompositionStencilAlways = 7;
+inline constexpr int32_t kCompositionStencilKeep = 0;
+inline constexpr int32_t kCompositionStencilReplace = 1;
+inline constexpr int32_t kCompositionMaskStencil = 1;
+// The stencil test of the quads recorded next into the environment, against kCompositionMaskStencil.
+void CompositionSetStencil(KaEnv* env, int32_t compare, int32_t writeMode);
+
 inline constexpr int32_t kCompositionDefaultInputChannel = 11;
 
 class CompositionPass {

@@ -79,6 +79,43 @@ BorderPass::BorderPass(CompositionTechnique* technique) : CompositionPass(techni
     SetPixelShaderSource("Border", "main");
 }
 
+BorderPass::~BorderPass() { ReleaseMaskPrograms(); }
+
+void BorderPass::ReleaseMaskPrograms() {
+    CompositionReleaseProgram(&m_MaskProgram);
+    CompositionReleaseProgram(&m_ImageProgram);
+}
+
+void BorderPass::Release() {
+    ReleaseMaskPrograms();
+    CompositionPass::Release();
+}
+
+void BorderPass::OnInitialized() {
+    ReleaseMaskPrograms();
+    m_MaskProgram = KaPostShader{};
+    m_ImageProgram = KaPostShader{};
+    LoadProgram(&m_MaskProgram, "BorderMaskPS");
+    LoadProgram(&m_ImageProgram, "BorderImagePS");
+}
+
+void BorderPass::RecordQuads(KaEnv* env) {
+    const auto loaded = [](const KaPostShader& program) {
+        return program.vertexShader != nullptr && program.pixelShader != nullptr;
+    };
+    if (!loaded(m_MaskProgram) || !loaded(m_ImageProgram)) {
+        CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
+        CompositionPass::RecordQuads(env);
+        return;
+    }
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
+    RecordQuad(env, &m_ImageProgram);
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
+    RecordQuad(env, &m_MaskProgram);
+    CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);
+    CompositionPass::RecordQuads(env);
+}
+
 void BorderPass::SetupInputs() {
     SinglePassTechnique_AddInputImage(this);
     SinglePassAddDepth(this, kSinglePassSceneChannel);

@@ -10,12 +10,32 @@
 
 // Outline of the objects drawn a second time into channel 55, where they lie in front of the
 // scene depth. Inputs: image, depth of 11, colour of 55, depth of 55.
+// A copy quad first gives every pixel the image, which is what the outline gives the pixels
+// without a marked border texel where it looks; a mask quad marks the others in the target's
+// stencil, and the outline quad shades the marked pixels only: a software rasterizer skips the
+// blocks that fail an early stencil test, where a discarding shader would run to its end.
+// Without the mask or the copy program the outline quad draws alone, unmasked, with the same
+// result.
 class BorderPass : public CompositionPass {
 public:
     explicit BorderPass(CompositionTechnique* technique);
+    ~BorderPass() override;
+    void Release() override;
+
+    const KaPostShader& GetMaskProgram() const { return m_MaskProgram; }
+    const KaPostShader& GetImageProgram() const { return m_ImageProgram; }
 
 protected:
     void SetupInputs() override;
+    // Builds the mask and copy programs with the pass's definitions.
+    void OnInitialized() override;
+    void RecordQuads(KaEnv* env) override;
+
+private:
+    void ReleaseMaskPrograms();
+
+    KaPostShader m_MaskProgram{};
+    KaPostShader m_ImageProgram{};
 };
 
 class BorderTechnique : public CompositionTechnique {

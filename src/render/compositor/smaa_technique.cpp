@@ -17,22 +17,6 @@ namespace {
 constexpr int32_t kSMAASceneChannel = 11;
 constexpr int32_t kSMAAPointFilter = 1;
 constexpr int32_t kSMAALinearFilter = 2;
-// Attribute stencil codes: compare "always" and "equal"; write modes "keep" and "replace".
-constexpr int32_t kSMAAStencilAlways = 7;
-constexpr int32_t kSMAAStencilEqual = 5;
-constexpr int32_t kSMAAStencilKeep = 0;
-constexpr int32_t kSMAAStencilReplace = 1;
-constexpr int32_t kSMAAEdgeStencil = 1;
-
-void SMAASetStencil(KaEnv* env, int32_t compare, int32_t writeMode) {
-    KaAttr* attr = env->CopyAttrOnWrite();
-    if (attr == nullptr) return;
-    attr->stencilFunction = compare;
-    attr->stencilWriteMode = writeMode;
-    attr->stencilReference = kSMAAEdgeStencil;
-    attr->stencilMask = 0xFFFFFFFFu;
-}
-
 void SMAADropTexture(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
     if (XwTexture* record = surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit()) : nullptr)
@@ -89,18 +73,52 @@ void SMAAPass::SetupInputs() {
         }
         attr->flags0 |= KA_ATTR_POST_AA;
     }
+    // The edge detections share a target: an unmasked one draws whatever a masked one marked.
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
     AddInputs();
 }
 
+SMAAMaskedPass::SMAAMaskedPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry,
+                               const char* pixelEntry, const char* maskEntry)
+    : SMAAPass(technique, passId, vertexEntry, pixelEntry), m_MaskEntry(maskEntry) {}
+
+SMAAMaskedPass::~SMAAMaskedPass() { CompositionReleaseProgram(&m_MaskProgram); }
+
+void SMAAMaskedPass::Release() {
+    CompositionReleaseProgram(&m_MaskProgram);
+    SMAAPass::Release();
+}
+
+void SMAAMaskedPass::OnInitialized() {
+    CompositionReleaseProgram(&m_MaskProgram);
+    m_MaskProgram = KaPostShader{};
+    LoadProgram(&m_MaskProgram, m_MaskEntry.c_str());
+}
+
+void SMAAMaskedPass::RecordQuads(KaEnv* env) {
+    if (m_MaskProgram.vertexShader == nullptr || m_MaskProgram.pixelShader == nullptr) {
+        SMAAPass::RecordQuads(env);
+        return;
+    }
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
+    KaAttr* attr = env->CopyAttrOnWrite();
+    if (attr != nullptr) attr->flags0 |= KA_ATTR_COLOUR_WRITES_OFF;
+    RecordQuad(env, &m_MaskProgram);
+    attr = env->CopyAttrOnWrite();
+    if (attr != nullptr) attr->flags0 &= ~KA_ATTR_COLOUR_WRITES_OFF;
+    CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);
+    SMAAPass::RecordQuads(env);
+}
+
 LumaEdgeDetectionPass::LumaEdgeDetectionPass(CompositionTechnique* technique)
-    : SMAAPass(technique, 0, "SMAAEdgeDetectionVS", "SMAALumaEdgeDetectionPS") {}
+    : SMAAMaskedPass(technique, 0, "SMAAEdgeDetectionVS", "SMAALumaEdgeDetectionPS", "SMAALumaEdgeMaskPS") {}
 
 void LumaEdgeDetectionPass::AddInputs() {
     CompositionAddChannelColour(this, GetInputChannel(), kSMAALinearFilter);
 }
 
 ColorEdgeDetectionPass::ColorEdgeDetectionPass(CompositionTechnique* technique)
-    : SMAAPass(technique, 1, "SMAAEdgeDetectionVS", "SMAAColorEdgeDetectionPS") {}
+    : SMAAMaskedPass(technique, 1, "SMAAEdgeDetectionVS", "SMAAColorEdgeDetectionPS", "SMAAColorEdgeMaskPS") {}
 
 void ColorEdgeDetectionPass::AddInputs() {
     CompositionAddChannelColour(this, GetInputChannel(), kSMAALinearFilter);
@@ -114,37 +132,13 @@ void DepthEdgeDetectionPass::AddInputs() {
 }
 
 BlendWeightCalculationPass::BlendWeightCalculationPass(CompositionTechnique* technique)
-    : SMAAPass(technique, 3, "SMAABlendingWeightCalculationVS", "SMAABlendingWeightCalculationPS") {}
+    : SMAAMaskedPass(technique, 3, "SMAABlendingWeightCalculationVS", "SMAABlendingWeightCalculationPS",
+                     "SMAABlendingWeightMaskPS") {}
 
 void BlendWeightCalculationPass::SetupInputs() {
     SMAAPass::SetupInputs();
     static const float kNoWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (KaEnv* env = RenderChannel_GetEnv(GetOutputChannel())) env->SetClearColorOverride(1, kNoWeights);
-}
-
-BlendWeightCalculationPass::~BlendWeightCalculationPass() { CompositionReleaseProgram(&m_MaskProgram); }
-
-void BlendWeightCalculationPass::Release() {
-    CompositionReleaseProgram(&m_MaskProgram);
-    SMAAPass::Release();
-}
-
-void BlendWeightCalculationPass::OnInitialized() {
-    CompositionReleaseProgram(&m_MaskProgram);
-    m_MaskProgram = KaPostShader{};
-    LoadProgram(&m_MaskProgram, "SMAABlendingWeightMaskPS");
-}
-
-void BlendWeightCalculationPass::RecordQuads(KaEnv* env) {
-    if (m_MaskProgram.vertexShader == nullptr || m_MaskProgram.pixelShader == nullptr) {
-        SMAASetStencil(env, kSMAAStencilAlways, kSMAAStencilKeep);
-        SMAAPass::RecordQuads(env);
-        return;
-    }
-    SMAASetStencil(env, kSMAAStencilAlways, kSMAAStencilReplace);
-    RecordQuad(env, &m_MaskProgram);
-    SMAASetStencil(env, kSMAAStencilEqual, kSMAAStencilKeep);
-    SMAAPass::RecordQuads(env);
 }
 
 void BlendWeightCalculationPass::AddInputs() {

@@ -25,7 +25,31 @@ protected:
     virtual void AddInputs() = 0;
 };
 
-class LumaEdgeDetectionPass : public SMAAPass {
+// A pass whose shader discards most pixels: a mask quad (colour writes off) first marks the
+// pixels its mask entry keeps in the target's stencil, and the pass's quad then shades the
+// marked pixels only: a software rasterizer runs a discarding shader to its end, but skips the
+// blocks that fail an early stencil test. The mask keeps at least the pixels the pass draws.
+// Without the mask program the pass's quad draws alone, unmasked, with the same result.
+class SMAAMaskedPass : public SMAAPass {
+public:
+    SMAAMaskedPass(CompositionTechnique* technique, int32_t passId, const char* vertexEntry, const char* pixelEntry,
+                   const char* maskEntry);
+    ~SMAAMaskedPass() override;
+    void Release() override;
+
+    const KaPostShader& GetMaskProgram() const { return m_MaskProgram; }
+
+protected:
+    // Builds the mask program with the pass's definitions.
+    void OnInitialized() override;
+    void RecordQuads(KaEnv* env) override;
+
+private:
+    std::string m_MaskEntry;
+    KaPostShader m_MaskProgram{};
+};
+
+class LumaEdgeDetectionPass : public SMAAMaskedPass {
 public:
     explicit LumaEdgeDetectionPass(CompositionTechnique* technique);
 
@@ -33,7 +57,7 @@ protected:
     void AddInputs() override;
 };
 
-class ColorEdgeDetectionPass : public SMAAPass {
+class ColorEdgeDetectionPass : public SMAAMaskedPass {
 public:
     explicit ColorEdgeDetectionPass(CompositionTechnique* technique);
 
@@ -51,27 +75,14 @@ protected:
 
 // Edges, then the area and search tables of an SMAATechnique (edges only under another technique).
 // Its target is cleared to zero weights each frame, so that the shader can skip (discard) the
-// pixels without an edge. A mask quad first marks the edge pixels in the target's stencil and the
-// weights quad then shades the marked pixels only: a software rasterizer runs a discarding shader
-// to its end, but skips the blocks that fail an early stencil test. Without the mask program the
-// weights quad draws alone, unmasked, with the same result.
-class BlendWeightCalculationPass : public SMAAPass {
+// pixels without an edge; its mask keeps the edge pixels.
+class BlendWeightCalculationPass : public SMAAMaskedPass {
 public:
     explicit BlendWeightCalculationPass(CompositionTechnique* technique);
-    ~BlendWeightCalculationPass() override;
-    void Release() override;
-
-    const KaPostShader& GetMaskProgram() const { return m_MaskProgram; }
 
 protected:
     void SetupInputs() override;
     void AddInputs() override;
-    // Builds the mask program with the pass's definitions.
-    void OnInitialized() override;
-    void RecordQuads(KaEnv* env) override;
-
-private:
-    KaPostShader m_MaskProgram{};
 };
 
 class NeighborhoodBlendingPass : public SMAAPass {

@@ -19,6 +19,8 @@ inline constexpr uint32_t KA_ATTR_CULL_OFF = 0x10000u;
 // Anti-aliasing passes: their full-screen quads are drawn with culling off, like KA_ATTR_CULL_OFF.
 inline constexpr uint32_t KA_ATTR_POST_AA = 0x4000000u;
 inline constexpr uint32_t KA_ATTR_ALL_FEATURES = 0x200000u;
+// Drawn with colour writes off (depth and stencil only).
+inline constexpr uint32_t KA_ATTR_COLOUR_WRITES_OFF = 0x400000u;
 
 struct XwTexture;
 

@@ -183,7 +183,7 @@ TEST_F(PostTechniquesIIGl, SmaaDropsAWeakEdgeBesideAStrongOne) {
 // The blend-weight pass shades only the pixels its stencil mask marks. Its weights and the final
 // image match, bit for bit, those of the same pass without a mask program (an SMAA source without
 // the mask entry), which shades every pixel: edges straight, stepped, diagonal and at corners.
-TEST_F(PostTechniquesIIGl, SmaaMaskedWeightsMatchTheUnmaskedPass) {
+TEST_F(PostTechniquesIIGl, SmaaMaskedPassesMatchTheUnmaskedOnes) {
     if (IsSkipped()) return;
     auto scene = [&] {
         Fill(11, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kIILight, 1.0f);
@@ -195,9 +195,12 @@ TEST_F(PostTechniquesIIGl, SmaaMaskedWeightsMatchTheUnmaskedPass) {
         const RECT square{230, 40, 300, 110}, dot{250, 180, 251, 181};
         Fill(11, D3DCLEAR_TARGET, kIIDark, 0.5f, &square);
         Fill(11, D3DCLEAR_TARGET, kIIDark, 1.0f, &dot);
+        // Just over the threshold, on the dark side of the stairs.
+        const RECT faint{10, 200, 40, 230};
+        Fill(11, D3DCLEAR_TARGET, 0xFF3C3C3Cu, 1.0f, &faint);
     };
     struct Frame {
-        std::vector<D3DCOLOR> weights, image;
+        std::vector<D3DCOLOR> edges, weights, image;
     };
     auto run = [&](bool masked) {
         testsupport::PrintCapture quiet;
@@ -207,31 +210,39 @@ TEST_F(PostTechniquesIIGl, SmaaMaskedWeightsMatchTheUnmaskedPass) {
         EXPECT_NE(smaa, nullptr);
         if (smaa == nullptr) return Frame{};
         smaa->SetEnabled(1);
-        const auto* weights = dynamic_cast<const BlendWeightCalculationPass*>(smaa->FindPass(3));
-        EXPECT_NE(weights, nullptr);
-        if (weights != nullptr) EXPECT_EQ(weights->GetMaskProgram().pixelShader != nullptr, masked);
+        for (int32_t passId : {0, 1, 3}) {
+            const auto* pass = dynamic_cast<const SMAAMaskedPass*>(smaa->FindPass(passId));
+            EXPECT_NE(pass, nullptr) << passId;
+            if (pass != nullptr) EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked) << passId;
+        }
         scene();
         RunPostFrame({63, 64, 65});
-        Frame frame{Pixels(64), Pixels(65)};
+        Frame frame{Pixels(63), Pixels(64), Pixels(65)};
         m_Manager->RemoveTechnique(5);
         return frame;
     };
     const Frame masked = run(true);
     std::string source = testsupport::ReadDataShader("SMAA.ps");
-    const size_t entry = source.find("void SMAABlendingWeightMaskPS()");
-    ASSERT_NE(entry, std::string::npos);
-    source.replace(entry, std::string("void SMAABlendingWeightMaskPS()").size(), "void SMAAUnusedMaskPS()");
+    for (const std::string mask : {"SMAALumaEdgeMaskPS", "SMAAColorEdgeMaskPS", "SMAABlendingWeightMaskPS"}) {
+        const std::string declaration = "void " + mask + "()";
+        const size_t entry = source.find(declaration);
+        ASSERT_NE(entry, std::string::npos) << mask;
+        source.replace(entry, declaration.size(), "void Unused" + mask + "()");
+    }
     m_Dir.Write("SMAA.ps", source);
     const Frame unmasked = run(false);
+    ASSERT_EQ(masked.edges.size(), unmasked.edges.size());
     ASSERT_EQ(masked.weights.size(), unmasked.weights.size());
     ASSERT_EQ(masked.image.size(), unmasked.image.size());
-    int weighted = 0, weightDiffs = 0, imageDiffs = 0;
+    int edgeDiffs = 0, weighted = 0, weightDiffs = 0, imageDiffs = 0;
+    for (size_t i = 0; i < masked.edges.size(); ++i) edgeDiffs += masked.edges[i] != unmasked.edges[i] ? 1 : 0;
     for (size_t i = 0; i < masked.weights.size(); ++i) {
         weighted += unmasked.weights[i] != 0 ? 1 : 0;
         weightDiffs += masked.weights[i] != unmasked.weights[i] ? 1 : 0;
         imageDiffs += masked.image[i] != unmasked.image[i] ? 1 : 0;
     }
     EXPECT_GT(weighted, 300) << "the scene has weighted edges";
+    EXPECT_EQ(edgeDiffs, 0);
     EXPECT_EQ(weightDiffs, 0);
     EXPECT_EQ(imageDiffs, 0);
 }

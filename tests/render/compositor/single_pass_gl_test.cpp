@@ -2,6 +2,7 @@
 // temporary "shader+" mount, the manager's targets at 320 x 240, input images made with clears.
 #include "compositor_gl_rig.h"
 #include "render/compositor/compositor_script.h"
+#include "render/compositor/single_pass_techniques.h"
 
 namespace compositortest {
 namespace {
@@ -129,6 +130,67 @@ TEST_F(SinglePassGl, BorderOutlinesOnlySilhouettesInFrontOfTheSceneDepth) {
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(NearRgb(Pixel(pixels, p.x, p.y), p.expected)) << p.what << " " << std::hex << Pixel(pixels, p.x, p.y);
+}
+
+// The mask and copy quads leave every pixel as the outline quad alone gives it: outlines of
+// objects in front, none behind or where the border channel is transparent, a faint one-pixel
+// line, a dot beside an object and objects at the image's edges.
+TEST_F(SinglePassGl, BorderMaskedOutlineMatchesTheUnmaskedPass) {
+    if (IsSkipped()) return;
+    auto scene = [&] {
+        FillBands(11);
+        Fill(11, D3DCLEAR_ZBUFFER, 0, 0.5f);
+        Fill(55, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f);
+        struct Mark {
+            RECT rect;
+            D3DCOLOR colour;
+            float depth;
+        };
+        const Mark marks[] = {
+            {{40, 40, 80, 80}, 0xFFFF0000u, 0.2f},   {{200, 40, 240, 80}, 0xFF00FF00u, 0.8f},
+            {{120, 10, 121, 230}, 0x01FFFF00u, 0.3f}, {{84, 60, 86, 62}, 0xFF00FFFFu, 0.1f},
+            {{0, 150, 30, 240}, 0x80FF00FFu, 0.4f},   {{300, 0, 320, 20}, 0xFFFFFFFFu, 0.45f},
+            {{150, 150, 190, 190}, 0x00FF8000u, 0.2f},
+        };
+        for (const Mark& m : marks) Fill(55, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, m.colour, m.depth, &m.rect);
+    };
+    struct Frame {
+        std::vector<D3DCOLOR> outline, image;
+    };
+    auto run = [&](bool masked) {
+        testsupport::PrintCapture quiet;
+        m_Manager->AddTechnique(11, -1);
+        m_Manager->DisableAll();
+        CompositionTechnique* border = m_Manager->FindTechnique(11);
+        EXPECT_NE(border, nullptr);
+        if (border == nullptr) return Frame{};
+        border->SetEnabled(1);
+        const auto* pass = dynamic_cast<const BorderPass*>(border->GetPass(0));
+        EXPECT_NE(pass, nullptr);
+        if (pass != nullptr) EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked);
+        scene();
+        RunFrame({56});
+        KaEndFrame();
+        Frame frame{Pixels(56), Pixels(11)};
+        m_Manager->RemoveTechnique(11);
+        return frame;
+    };
+    const Frame masked = run(true);
+    std::string source = testsupport::ReadDataShader("Border.ps");
+    const size_t entry = source.find("void BorderMaskPS()");
+    ASSERT_NE(entry, std::string::npos);
+    source.replace(entry, std::string("void BorderMaskPS()").size(), "void BorderUnusedMaskPS()");
+    m_Dir.Write("Border.ps", source);
+    const Frame unmasked = run(false);
+    ASSERT_EQ(masked.outline.size(), unmasked.outline.size());
+    ASSERT_FALSE(masked.outline.empty());
+    int outlined = 0, diffs = 0;
+    for (size_t i = 0; i < masked.outline.size(); ++i) {
+        outlined += NearRgb(unmasked.outline[i], ToRgb(unmasked.image[i]), 2) ? 0 : 1;
+        diffs += masked.outline[i] != unmasked.outline[i] ? 1 : 0;
+    }
+    EXPECT_GT(outlined, 300) << "the scene has outlines";
+    EXPECT_EQ(diffs, 0);
 }
 
 }  // namespace
