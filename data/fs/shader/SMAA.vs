@@ -10,10 +10,9 @@ layout(location = XW_LOC_TEXCOORD0) in vec2 VS_INPUT_TexCoord;
 layout(location = 2) out vec4 VS_OUTPUT_TexCoord;
 
 void SMAAQuad() {
-    // The device puts pixel centres on whole coordinates, half a pixel from the texel centres; the
-    // quad goes half a pixel up and left, so that each pixel reads its own texel's centre.
+    // The pass's texture coordinates already meet each pixel at its own texel's centre.
     vec2 corner = vec2(VS_INPUT_Position.x > 0.0 ? 1.0 : -1.0, VS_INPUT_Position.y > 0.0 ? -1.0 : 1.0);
-    gl_Position = vec4(corner + vec2(-1.0, 1.0) * SMAA_PIXEL_SIZE, 0.0, 1.0);
+    gl_Position = vec4(corner, 0.0, 1.0);
     VS_OUTPUT_TexCoord = vec4(VS_INPUT_TexCoord, VS_INPUT_TexCoord / SMAA_PIXEL_SIZE);
 }
 

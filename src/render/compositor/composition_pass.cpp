@@ -240,14 +240,19 @@ void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
             KaPrimSetStageTexture(m_Inputs[static_cast<size_t>(k)].texture, k - 1);
         }
     }
+    // The device puts pixel centres on whole coordinates (Direct3D 9), half a pixel from the
+    // quad's texel centres: moving the texture coordinates by half a target pixel has each pixel
+    // read its own texel, so that a pass neither blends nor moves its input.
+    const float halfU = m_Width != 0 ? 0.5f / static_cast<float>(m_Width) : 0.0f;
+    const float halfV = m_Height != 0 ? 0.5f / static_cast<float>(m_Height) : 0.0f;
     KaPrimVertexPCT quad[4];
     for (int32_t i = 0; i < 4; ++i) {
         const bool right = (i & 1) != 0, bottom = (i & 2) != 0;
         quad[i] = {right ? static_cast<float>(m_Width) : 0.0f,
                    bottom ? static_cast<float>(m_Height) : 0.0f,
                    -1.0f,
-                   right ? 1.0f : 0.0f,
-                   bottom ? 1.0f : 0.0f,
+                   (right ? 1.0f : 0.0f) + halfU,
+                   (bottom ? 1.0f : 0.0f) + halfV,
                    0xFFFFFFFFu};
     }
     if (KaPrimAddVerticesPCT(quad, 4, 4, &identity) == 0 && !m_ReportedFullTempArea) {

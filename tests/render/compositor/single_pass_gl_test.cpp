@@ -41,6 +41,28 @@ TEST_F(SinglePassGl, ColorFilterIsNeutralAtNeutralConstantsAndSaturationMovesTow
     }
 }
 
+// A full-screen pass reads each pixel's own texel: after a neutral pass the edges of the input
+// stay sharp and in place (half a texel off, every pass would blend and move them).
+TEST_F(SinglePassGl, APassReadsEachPixelsOwnTexelSoEdgesStaySharpAndInPlace) {
+    if (IsSkipped()) return;
+    ASSERT_NE(Use(8), nullptr);
+    FillBands(11);
+    const RECT lower{0, kCompositorGlHeight / 2, kCompositorGlWidth, kCompositorGlHeight};
+    Fill(11, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, &lower);
+    for (const char* name : {"Brightness", "Contrast", "Saturation"}) CompositorSetConstant(8, name, 0.0);
+    RunFrame({57});
+    const std::vector<D3DCOLOR> pixels = Pixels(57);
+    const int above = kCompositorGlHeight / 2 - 1, below = kCompositorGlHeight / 2;
+    for (int band = 1; band < 8; ++band) {
+        const int edge = band * 40;
+        for (auto [x, expected] : {std::pair{edge - 1, BandColour(band - 1)}, {edge, BandColour(band)}})
+            EXPECT_TRUE(NearRgb(Pixel(pixels, x, above), expected, 2))
+                << "x " << x << " got " << std::hex << Pixel(pixels, x, above);
+        EXPECT_TRUE(NearRgb(Pixel(pixels, edge, below), Rgb{0, 0, 0}, 2))
+            << "x " << edge << " below the edge got " << std::hex << Pixel(pixels, edge, below);
+    }
+}
+
 TEST_F(SinglePassGl, RadialBlurWithZeroSampleDistanceCopiesItsInput) {
     if (IsSkipped()) return;
     ASSERT_NE(Use(7), nullptr);
