@@ -46,29 +46,22 @@ setmetatable(_G, {__index = function(_, name)
 end})
 )";
 
-std::vector<double> NumberList(lua_State* lua, const char* field) {
-    std::vector<double> values;
+// The array in field `field` of the table on top of the stack, each element read by `read`.
+template <typename Value>
+std::vector<Value> ListField(lua_State* lua, const char* field, Value (*read)(lua_State*)) {
+    std::vector<Value> values;
     lua_getfield(lua, -1, field);
     for (int i = 1; i <= static_cast<int>(lua_objlen(lua, -1)); ++i) {
         lua_rawgeti(lua, -1, i);
-        values.push_back(lua_tonumber(lua, -1));
+        values.push_back(read(lua));
         lua_pop(lua, 1);
     }
     lua_pop(lua, 1);
     return values;
 }
 
-std::vector<std::string> TextList(lua_State* lua, const char* field) {
-    std::vector<std::string> values;
-    lua_getfield(lua, -1, field);
-    for (int i = 1; i <= static_cast<int>(lua_objlen(lua, -1)); ++i) {
-        lua_rawgeti(lua, -1, i);
-        values.emplace_back(lua_tostring(lua, -1));
-        lua_pop(lua, 1);
-    }
-    lua_pop(lua, 1);
-    return values;
-}
+double TopNumber(lua_State* lua) { return lua_tonumber(lua, -1); }
+std::string TopText(lua_State* lua) { return lua_tostring(lua, -1); }
 
 // The calls the script makes before its first yield, or a failure text in *why.
 std::vector<ScriptCall> OpeningCalls(const std::string& script, std::string* why) {
@@ -94,8 +87,8 @@ std::vector<ScriptCall> OpeningCalls(const std::string& script, std::string* why
         lua_getfield(lua, -1, "name");
         call.name = lua_tostring(lua, -1);
         lua_pop(lua, 1);
-        call.numbers = NumberList(lua, "numbers");
-        call.texts = TextList(lua, "texts");
+        call.numbers = ListField(lua, "numbers", TopNumber);
+        call.texts = ListField(lua, "texts", TopText);
         calls.push_back(call);
         lua_pop(lua, 1);
     }
