@@ -24,6 +24,10 @@ inline constexpr int32_t kCompositionPassMaxInputs = 8;
 
 // Releases both stages' shaders and constant tables and leaves them null.
 void CompositionReleaseProgram(KaPostShader* program);
+// Whether both stages of the program loaded.
+inline bool CompositionProgramLoaded(const KaPostShader& program) {
+    return program.vertexShader != nullptr && program.pixelShader != nullptr;
+}
 
 // Attribute stencil codes: compare "equal" and "always"; write modes "keep" and "replace". A
 // masked pass marks its mask with kCompositionMaskStencil (the target's stencil is cleared to 0

@@ -100,15 +100,11 @@ void BorderPass::OnInitialized() {
 }
 
 void BorderPass::RecordQuads(KaEnv* env) {
-    const auto loaded = [](const KaPostShader& program) {
-        return program.vertexShader != nullptr && program.pixelShader != nullptr;
-    };
-    if (!loaded(m_MaskProgram) || !loaded(m_ImageProgram)) {
-        CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
+    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
+    if (!CompositionProgramLoaded(m_MaskProgram) || !CompositionProgramLoaded(m_ImageProgram)) {
         CompositionPass::RecordQuads(env);
         return;
     }
-    CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilKeep);
     RecordQuad(env, &m_ImageProgram);
     CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
     RecordQuad(env, &m_MaskProgram);

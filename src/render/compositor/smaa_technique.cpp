@@ -96,7 +96,7 @@ void SMAAMaskedPass::OnInitialized() {
 }
 
 void SMAAMaskedPass::RecordQuads(KaEnv* env) {
-    if (m_MaskProgram.vertexShader == nullptr || m_MaskProgram.pixelShader == nullptr) {
+    if (!CompositionProgramLoaded(m_MaskProgram)) {
         SMAAPass::RecordQuads(env);
         return;
     }
