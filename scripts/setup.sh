@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang libclang-rt-14-dev cmake ninja-build pkg-config ccache lld
+  build-essential clang libclang-rt-14-dev libfuzzer-14-dev cmake ninja-build pkg-config ccache lld
   liblua5.1-0-dev libtolua++5.1-dev libbullet-dev libjsoncpp-dev zlib1g-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libjpeg-dev libpng-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
