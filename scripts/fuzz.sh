@@ -52,15 +52,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_one() {
   local target=$1 corpus=$out/corpus/$1 findings=$out/findings/$1
   mkdir -p "$corpus" "$findings"
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
-                 -artifact_prefix="$findings/")
+  local options=(-timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/")
   [[ -f fuzz/dictionaries/$target.dict ]] && options+=(-dict="fuzz/dictionaries/$target.dict")
   local inputs=("$corpus" "$out/seeds/$target")
   [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
+  # The coverage the seeds and kept inputs reach before fuzzing.
+  "$out/../fuzz_$target" "${options[@]}" -runs=0 "$out/seeds/$target" "${inputs[@]:2}" \
+    >"$out/logs/$target.start.log" 2>&1 || true
   # -fork keeps going after a finding, so one fault does not end the run.
   /usr/bin/time -f '%U %S' -o "$out/logs/$target.cpu" \
-    "$out/../fuzz_$target" "${options[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    "${inputs[@]}" >"$out/logs/$target.log" 2>&1 || true
+    "$out/../fuzz_$target" "${options[@]}" -max_total_time="$seconds" -fork=1 -ignore_crashes=1 \
+    -ignore_timeouts=1 -ignore_ooms=1 "${inputs[@]}" >"$out/logs/$target.log" 2>&1 || true
 }
 
 mkdir -p "$out/logs"
@@ -78,13 +80,10 @@ wait || true
 printf '%-28s %9s %12s %10s %10s %9s\n' target cpu_min runs cov_start cov_end findings
 for target in "${targets[@]}"; do
   log=$out/logs/$target.log
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
-  if [[ $runs == 0 ]]; then
-    runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-  fi
-  start=$(grep -m1 -oE '(INITED|INIT) .*cov: [0-9]+' "$log" | grep -oE 'cov: [0-9]+' | awk '{print $2}')
-  end=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+  start=$(grep -oE 'INITED cov: [0-9]+' "$out/logs/$target.start.log" | tail -1 | awk '{print $3}' || true)
+  end=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}' || true)
   found=$(find "$out/findings/$target" -type f | wc -l)
-  cpu=$(awk '{printf "%.1f", ($1 + $2) / 60}' "$out/logs/$target.cpu" 2>/dev/null || echo '?')
+  cpu=$(awk 'END {printf "%.1f", ($1 + $2) / 60}' "$out/logs/$target.cpu" 2>/dev/null || echo '?')
   printf '%-28s %9s %12s %10s %10s %9s\n' "$target" "$cpu" "${runs:-0}" "${start:-?}" "${end:-?}" "$found"
 done
