@@ -87,12 +87,30 @@ void DrawReadyChannel(int32_t channel, KaEnv* env) {
     if (spriteLayer) xwPrimSetDepthEnable3D(depthTest);
 }
 
+// The colour image of `source` into the target of `target` (the same size), as it is.
+void CopyChannelColour(int32_t source, int32_t target) {
+    IDirect3DDevice9* device = xwGetDevice();
+    IDirect3DSurface9* from = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(source, 0));
+    IDirect3DSurface9* to = KaTextureSurfaceLevelZero(RenderChannel_GetTexture(target, 0));
+    if (device != nullptr && from != nullptr && to != nullptr)
+        device->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT);
+    if (from != nullptr) from->Release();
+    if (to != nullptr) to->Release();
+}
+
 void FlushChannel(int32_t channel) {
     if (channel == 0) {
         Ocean_UpdateWaterReflection();
         InfiniteOcean_UpdateWaterReflection();
     }
-    if (RenderChannel_IsReady(channel)) DrawReadyChannel(channel, RenderChannel_GetEnv(channel));
+    // A pass of an idle technique would give back its input: the last one's target takes a copy
+    // of it, the others stay undrawn (nothing outside the technique reads them).
+    int32_t copyFrom = -1;
+    if (Compositor_IsChannelIdle(channel, &copyFrom)) {
+        if (copyFrom >= 0) CopyChannelColour(copyFrom, channel);
+    } else if (RenderChannel_IsReady(channel)) {
+        DrawReadyChannel(channel, RenderChannel_GetEnv(channel));
+    }
     if (channel == kFlushBackground) CompositeInto(kFlushMainScene, kFlushBackground, true);
 
     CompositorChannels compositor{};

@@ -136,9 +136,7 @@ CompositionPassInput CompositionPass::GetInput(int32_t i) const {
 }
 
 int32_t CompositionPass::GetInputChannel() const {
-    const CompositionTechnique* previous = m_Technique != nullptr ? m_Technique->GetPrevious() : nullptr;
-    const CompositionPass* last = previous != nullptr ? previous->GetLastPass() : nullptr;
-    return last != nullptr ? last->GetOutputChannel() : kCompositionDefaultInputChannel;
+    return m_Technique != nullptr ? m_Technique->GetInputChannel() : kCompositionDefaultInputChannel;
 }
 
 void CompositionPass::Init() {

@@ -68,6 +68,11 @@ CompositionPass* CompositionTechnique::GetLastPass() const {
     return m_Passes.empty() ? nullptr : m_Passes.back();
 }
 
+int32_t CompositionTechnique::GetInputChannel() const {
+    const CompositionPass* last = m_Previous != nullptr ? m_Previous->GetLastPass() : nullptr;
+    return last != nullptr ? last->GetOutputChannel() : kCompositionDefaultInputChannel;
+}
+
 const char* CompositionTechnique::GetName() const {
     return m_Type >= 0 && m_Type < kCompositionTechniqueTypes ? kCompositionTechniqueNames[m_Type] : "";
 }

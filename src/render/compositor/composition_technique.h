@@ -39,6 +39,13 @@ public:
     const char* GetName() const;
     // The first pass that has the name, vertex constant before pixel constant; false when none.
     bool SetConstant(const char* name, uint32_t bits);
+    // Whether, at the channel flush, this frame's passes would give back their input image
+    // unchanged (the layer they lay over holds nothing): the flush then copies the input to the
+    // last pass's target instead of drawing the passes.
+    virtual bool IsIdle() const { return false; }
+    // The channel the technique's image comes from: the previous enabled technique's output,
+    // else the main scene.
+    int32_t GetInputChannel() const;
 
     CompositorManager* GetManager() const { return m_Manager; }
     int32_t IsEnabled() const { return m_Enabled; }

@@ -35,3 +35,20 @@ bool Compositor_QueryChannels(CompositorChannels* out) {
 }
 
 void Compositor_SetChannelQuery(CompositorChannelQuery query) { g_CompositorChannelQuery = query; }
+
+bool Compositor_IsChannelIdle(int32_t channel, int32_t* copyFrom) {
+    const CompositorManager* manager = CompositorMgr_Get();
+    if (manager == nullptr) return false;
+    for (int32_t i = 0; i < manager->GetTechniqueCount(); ++i) {
+        const CompositionTechnique* technique = manager->GetTechniqueAt(i);
+        if (technique->IsEnabled() == 0) continue;
+        for (int32_t k = 0; k < technique->GetPassCount(); ++k) {
+            const CompositionPass* pass = technique->GetPass(k);
+            if (!pass->IsEnabled() || pass->GetOutputChannel() != channel) continue;
+            if (!technique->IsIdle()) return false;
+            *copyFrom = pass == technique->GetLastPass() ? technique->GetInputChannel() : -1;
+            return true;
+        }
+    }
+    return false;
+}

@@ -14,3 +14,8 @@ using CompositorChannelQuery = bool (*)(CompositorChannels* out);
 bool Compositor_QueryChannels(CompositorChannels* out);
 // Replaces the query (tests); null goes back to the manager's.
 void Compositor_SetChannelQuery(CompositorChannelQuery query);
+
+// Whether the flush is to leave the channel's quads undrawn: the channel is a pass target of an
+// idle technique. `copyFrom` is then the channel whose image the flush copies into it (the
+// technique's input, for its last pass) or -1 (an inner pass, whose target nothing reads).
+bool Compositor_IsChannelIdle(int32_t channel, int32_t* copyFrom);

@@ -132,6 +132,11 @@ void MaterialGlareTechnique::Update() {
     CompositionTechnique::Update();
 }
 
+bool MaterialGlareTechnique::IsIdle() const {
+    const CompositionLayerClear layer = CompositionGetLayerClear(kMaterialGlareObjectChannel);
+    return layer.empty && layer.blackColour;
+}
+
 void MaterialGlareTechnique::BuildPasses() {
     const CompositionDisplaySize display = CompositionGetDisplaySize();
     const uint32_t w = display.width, h = display.height, qw = w / 4, qh = h / 4;

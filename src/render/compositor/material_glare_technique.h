@@ -75,6 +75,8 @@ public:
     explicit MaterialGlareTechnique(CompositorManager* manager) : CompositionTechnique(manager, 2) {}
     // The tables, then the constant upload.
     void Update() override;
+    // No glare object drawn: the selection, its blur and so the added glow are black.
+    bool IsIdle() const override;
 
 protected:
     void BuildPasses() override;

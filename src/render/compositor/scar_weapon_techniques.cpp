@@ -45,6 +45,11 @@ void SEComposePass::SetupInputs() {
     SetPixelConstant("BFactor", std::bit_cast<uint32_t>(g_ScarEmissionFactors.b));
 }
 
+bool ScarEmissionTechnique::IsIdle() const {
+    const CompositionLayerClear layer = CompositionGetLayerClear(14);
+    return layer.empty && layer.blackColour;
+}
+
 void ScarEmissionTechnique::BuildPasses() {
     const CompositionDisplaySize d = CompositionGetDisplaySize();
     CompositionAppendPasses(this, {
@@ -60,6 +65,11 @@ WeaponComposePass::WeaponComposePass(CompositionTechnique* technique) : Composit
 void WeaponComposePass::SetupInputs() {
     CompositionAddChannelColour(this, 16);
     CompositionAddChannelColour(this, GetInputChannel());
+}
+
+bool WeaponComposeTechnique::IsIdle() const {
+    const CompositionLayerClear layer = CompositionGetLayerClear(16);
+    return layer.empty && layer.transparent;
 }
 
 void WeaponComposeTechnique::BuildPasses() {

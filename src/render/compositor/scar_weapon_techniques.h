@@ -35,6 +35,8 @@ class ScarEmissionTechnique : public CompositionTechnique {
 public:
     explicit ScarEmissionTechnique(CompositorManager* manager) : CompositionTechnique(manager, 1) {}
     ~ScarEmissionTechnique() override = default;
+    // No scar drawn: the filtered emission is black and the composition adds nothing.
+    bool IsIdle() const override;
 
 protected:
     void BuildPasses() override;
@@ -52,6 +54,8 @@ class WeaponComposeTechnique : public CompositionTechnique {
 public:
     explicit WeaponComposeTechnique(CompositorManager* manager) : CompositionTechnique(manager, 3) {}
     ~WeaponComposeTechnique() override = default;
+    // No weapon drawn: the layer is transparent everywhere.
+    bool IsIdle() const override;
 
 protected:
     void BuildPasses() override;

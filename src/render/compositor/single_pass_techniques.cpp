@@ -4,6 +4,7 @@
 
 #include "app/display_mode.h"
 #include "game/script_globals.h"
+#include "render/compositor/composition_pass_targets.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
@@ -133,6 +134,11 @@ void BorderTechnique::Update() {
     CompositionTechnique::Update();
 }
 
+bool BorderTechnique::IsIdle() const {
+    const CompositionLayerClear layer = CompositionGetLayerClear(kSinglePassBorderChannel);
+    return layer.empty && layer.farDepth;
+}
+
 void BorderTechnique::BuildPasses() { SinglePassTechnique_AddPass(this, new BorderPass(this), 56, 51); }
 
 RefractionPass::RefractionPass(CompositionTechnique* technique) : CompositionPass(technique, 0) {
@@ -190,6 +196,11 @@ void SoftParticlesTechnique::Update() {
         env->SetClearColorOverride(1, transparent);
     }
     CompositionTechnique::Update();
+}
+
+bool SoftParticlesTechnique::IsIdle() const {
+    const CompositionLayerClear layer = CompositionGetLayerClear(kSinglePassParticleChannel);
+    return layer.empty && layer.blackColour && layer.transparent;
 }
 
 void SoftParticlesTechnique::BuildPasses() {

@@ -44,6 +44,8 @@ public:
     ~BorderTechnique() override;
     // Forces the game camera's near distance, then the constant upload.
     void Update() override;
+    // No border drawn: its depth lies at the far plane, so no pixel is covered or next to one.
+    bool IsIdle() const override;
     // ENEMY_BORDER_WIDTH as read at construction; the shader takes no width.
     float GetBorderWidth() const { return m_BorderWidth; }
 
@@ -158,6 +160,8 @@ public:
     // Channel 13's camera takes channel 11's projection and its clear colour becomes transparent
     // black, then the constant upload.
     void Update() override;
+    // No particle drawn: the layer is transparent black.
+    bool IsIdle() const override;
 
 protected:
     void BuildPasses() override;

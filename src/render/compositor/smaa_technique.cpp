@@ -17,6 +17,10 @@ namespace {
 constexpr int32_t kSMAASceneChannel = 11;
 constexpr int32_t kSMAAPointFilter = 1;
 constexpr int32_t kSMAALinearFilter = 2;
+// Nearest texel, no mip level: the edge detections and the blending read their images at whole
+// texels only (the texel centres), where filtering would give back the texel itself at the
+// cost of four reads.
+constexpr int32_t kSMAAWholeTexelFilter = 0;
 void SMAADropTexture(KaTextureSurface*& surface) {
     if (surface == nullptr) return;
     if (XwTexture* record = surface->GetUnit() != nullptr ? KaGetXwTexture(surface->GetUnit()) : nullptr)
@@ -114,14 +118,14 @@ LumaEdgeDetectionPass::LumaEdgeDetectionPass(CompositionTechnique* technique)
     : SMAAMaskedPass(technique, 0, "SMAAEdgeDetectionVS", "SMAALumaEdgeDetectionPS", "SMAALumaEdgeMaskPS") {}
 
 void LumaEdgeDetectionPass::AddInputs() {
-    CompositionAddChannelColour(this, GetInputChannel(), kSMAALinearFilter);
+    CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
 }
 
 ColorEdgeDetectionPass::ColorEdgeDetectionPass(CompositionTechnique* technique)
     : SMAAMaskedPass(technique, 1, "SMAAEdgeDetectionVS", "SMAAColorEdgeDetectionPS", "SMAAColorEdgeMaskPS") {}
 
 void ColorEdgeDetectionPass::AddInputs() {
-    CompositionAddChannelColour(this, GetInputChannel(), kSMAALinearFilter);
+    CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
 }
 
 DepthEdgeDetectionPass::DepthEdgeDetectionPass(CompositionTechnique* technique)
@@ -153,8 +157,8 @@ NeighborhoodBlendingPass::NeighborhoodBlendingPass(CompositionTechnique* techniq
     : SMAAPass(technique, 4, "SMAANeighborhoodBlendingVS", "SMAANeighborhoodBlendingPS") {}
 
 void NeighborhoodBlendingPass::AddInputs() {
-    CompositionAddChannelColour(this, GetInputChannel(), kSMAALinearFilter);
-    CompositionAddChannelColour(this, GetOutputChannel() - 1, kSMAALinearFilter);
+    CompositionAddChannelColour(this, GetInputChannel(), kSMAAWholeTexelFilter);
+    CompositionAddChannelColour(this, GetOutputChannel() - 1, kSMAAWholeTexelFilter);
 }
 
 SMAATechnique::~SMAATechnique() {

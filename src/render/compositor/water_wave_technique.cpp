@@ -121,6 +121,17 @@ void WaterWavePass::SetupInputs() {
                          std::bit_cast<uint32_t>(*WaterWaveDataField(m_Ripples[k / 7], k % 7)));
 }
 
+bool WaterWavePass::HasBusySlot() const {
+    for (const WaterWaveRipple& r : m_Ripples)
+        if (r.free == 0) return true;
+    return false;
+}
+
+bool WaterWaveTechnique::IsIdle() const {
+    const auto* pass = dynamic_cast<const WaterWavePass*>(GetLastPass());
+    return pass != nullptr && !pass->HasBusySlot();
+}
+
 void WaterWaveTechnique::BuildPasses() {
     const CompositionDisplaySize d = CompositionGetDisplaySize();
     CompositionAppendPasses(this, {{new WaterWavePass(this), 25, 20, d.width, d.height}});

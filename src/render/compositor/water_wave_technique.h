@@ -40,6 +40,7 @@ public:
     int32_t Add(float x, float y, float z, float endPhase, float startSpeed, float acceleration, float paramA,
                 float paramB);
     const WaterWaveRipple& GetRipple(int32_t slot) const { return m_Ripples[slot]; }
+    bool HasBusySlot() const;
 
 protected:
     void SetupInputs() override;
@@ -53,6 +54,8 @@ private:
 class WaterWaveTechnique : public CompositionTechnique {
 public:
     explicit WaterWaveTechnique(CompositorManager* manager) : CompositionTechnique(manager, 4) {}
+    // Every slot free: nothing displaces the image.
+    bool IsIdle() const override;
 
 protected:
     void BuildPasses() override;

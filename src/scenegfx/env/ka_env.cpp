@@ -333,6 +333,7 @@ void KaEnv::ResetFrame() {
     if (m_AttrStack != nullptr) VoPrintObject(this, "Attr stack was left.");
     if (m_LightSetStack != nullptr) VoPrintObject(this, "Light stack was left.");
     m_EntriesUsed = 0;
+    m_ClearShownThisFrame = 0;
 }
 
 void KaEnv::SetClearColorOverride(int32_t enable, const float rgba[4]) {

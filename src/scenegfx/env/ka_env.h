@@ -116,6 +116,13 @@ public:
     void SetClearTarget(int32_t flag) { m_ClearTarget = flag; }
     int32_t GetClearTarget() const { return m_ClearTarget; }
     void SetClearColorOverride(int32_t enable, const float rgba[4]);
+    // After this frame's DrawTo of an environment without entries: the colour its whole target
+    // holds (its clear), or null when the target may hold anything else. The depth was cleared to
+    // the far plane too when ClearShownWithDepth().
+    const float* GetShownClearColour() const {
+        return m_ClearShownThisFrame != 0 ? m_ShownClearColour : nullptr;
+    }
+    bool ClearShownWithDepth() const { return m_ClearShownThisFrame != 0 && m_ShownClearDepth != 0; }
     int32_t GetDefaultObjectKind() const { return m_DefaultObjectKind; }
     void SetDefaultObjectKind(int32_t kind) { m_DefaultObjectKind = kind; }
     void Ignore1(int32_t) {}
@@ -164,6 +171,12 @@ private:
     KaShadowStageRecord* m_ShadowStages[KA_ENV_SHADOW_STAGES] = {};
     int32_t m_DefaultObjectKind = KA_ENTRY_OBJECT;
     int32_t m_DrawnWhileEmpty = 0;
+    // What the target holds since the last DrawTo without entries (m_ClearShown), and whether
+    // this frame's DrawTo left it at that.
+    int32_t m_ClearShown = 0;
+    int32_t m_ClearShownThisFrame = 0;
+    int32_t m_ShownClearDepth = 0;
+    float m_ShownClearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t m_ClearColorOverride = 0;
     float m_ClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_ClearDepth = 1;

@@ -52,18 +52,28 @@ int32_t KaEnv::Draw(int32_t clearDepth) {
 }
 
 int32_t KaEnv::DrawTo(KaFBOFrameBuffer* frameBuffer, int32_t clearDepth, int32_t clearTarget, int32_t force) {
-    if (force == 0 && m_EntriesUsed == 0 && m_DrawnWhileEmpty != 0) return 1;
+    if (force == 0 && m_EntriesUsed == 0 && m_DrawnWhileEmpty != 0) {
+        m_ClearShownThisFrame = m_ClearShown;
+        return 1;
+    }
     m_DrawnWhileEmpty = m_EntriesUsed == 0 ? 1 : 0;
+    // Without entries the pass only clears: with the colour cleared, the target shows the clear.
+    m_ClearShown = m_EntriesUsed == 0 && clearTarget != 0 && frameBuffer != nullptr ? 1 : 0;
+    m_ShownClearDepth = clearDepth != 0 ? 1 : 0;
+    std::memcpy(m_ShownClearColour, m_ClearColorOverride != 0 ? m_ClearColor : KaGetClearColor(),
+                sizeof m_ShownClearColour);
     KaSetDrawingEnv(this);
     KaFBOFrameBuffer* remembered = KaGetFrameBuffer();
     if (remembered != nullptr) remembered->Unbind();
     if (frameBuffer != nullptr && frameBuffer->Bind() == 0) {
+        m_ClearShown = 0;
         KaReportError(3, 94);
         // The rest of the frame still draws into the off-screen buffer it had.
         if (remembered != nullptr) remembered->Bind();
         return 0;
     }
     const int32_t result = DrawPass(clearDepth, clearTarget != 0 ? 1 : 2);
+    m_ClearShownThisFrame = m_ClearShown;
     if (frameBuffer != nullptr) frameBuffer->Unbind();
     if (remembered != nullptr) remembered->Bind();
     return result;

@@ -8,6 +8,7 @@
 #include "app/pause_mgr.h"
 #include "compositor_gl_rig.h"
 #include "post_technique_state.h"
+#include "render/compositor/compositor_query.h"
 #include "render/compositor/compositor_script.h"
 #include "render/compositor/hdr_technique.h"
 #include "render/compositor/material_glare_technique.h"
@@ -27,10 +28,11 @@ protected:
     std::vector<const char*> ShaderFiles() const override {
         return {"PostProcessing.vs", "PostProcessing.ps", "MGDepthFilter.ps", "MGDownSampling.ps",
                 "MGBlurV.ps",        "MGBlurH.ps",        "MGCompose.ps",     "SEFilter.ps",
-                "SECompose.ps",      "WeaponCompose.ps",  "WaterWave.ps"};
+                "SECompose.ps",      "WeaponCompose.ps",  "WaterWave.ps",     "Border.ps",
+                "SoftParticles.ps"};
     }
     std::vector<int32_t> CameraChannels() const override {
-        std::vector<int32_t> channels{11, 14, 15, 16};
+        std::vector<int32_t> channels{11, 13, 14, 15, 16, 30, 55, 56};
         for (int32_t channel = 17; channel <= 25; ++channel) channels.push_back(channel);
         for (int32_t channel : kHdrChannels) channels.push_back(channel);
         return channels;
@@ -63,6 +65,11 @@ protected:
         KaEndFrame();
     }
     void RunHdrFrame() { RunPostFrame({43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}); }
+    uint32_t DrawCalls() const {
+        return m_Device->CallCount(d3d9::Call::DrawPrimitive) +
+               m_Device->CallCount(d3d9::Call::DrawIndexedPrimitive) +
+               m_Device->CallCount(d3d9::Call::DrawPrimitiveUP);
+    }
 };
 
 constexpr float kAdaptationClearRed = 127.0f / 255.0f;
@@ -272,6 +279,58 @@ TEST_F(PostTechniquesGl, WeaponComposeLaysItsLayerOverTheInput) {
     EXPECT_TRUE(NearRgb(Pixel(pixels, 240, 190), Rgb{255, 0, 0})) << std::hex << Pixel(pixels, 240, 190);
     for (int band : {0, 3, 7})
         EXPECT_TRUE(NearRgb(Pixel(pixels, band * 40 + 20, 60), BandColour(band))) << "band " << band;
+}
+
+// A technique whose layer was flushed with nothing in it (water wave: with every slot free)
+// would give back its input: its passes draw nothing and the last one's target takes a copy of
+// the input. A layer that is not known to be empty this frame keeps the passes drawing.
+TEST_F(PostTechniquesGl, AnIdleTechniqueCopiesItsInputInsteadOfDrawingItsPasses) {
+    if (IsSkipped()) return;
+    struct Case {
+        int32_t type;
+        int32_t layer;  // -1: none
+        std::vector<int32_t> passes;
+    };
+    // The image goes on to no later channel: the flushes draw into the pass targets only.
+    Compositor_SetChannelQuery([](CompositorChannels* out) {
+        *out = {kCompositionDefaultInputChannel, -1};
+        return true;
+    });
+    struct QueryReset {
+        ~QueryReset() { Compositor_SetChannelQuery(nullptr); }
+    } queryReset;
+    // The scar and glare layers clear to the frame's clear colour: black, as the game sets it.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    KaSetClearColorRGBA(black);
+    const Case cases[] = {
+        {1, 14, {17, 18}}, {2, 15, {19, 20, 21, 22, 23}}, {3, 16, {24}}, {4, -1, {25}}, {9, 13, {30}},
+        {11, 55, {56}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_NE(Use(c.type), nullptr);
+        FillBands(11);
+        Fill(11, D3DCLEAR_ZBUFFER, 0, 0.5f);
+        const int32_t output = c.passes.back();
+        Fill(output, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f);
+        RunFrame({});
+        if (c.layer >= 0) RenderChannel_Flush(c.layer);
+        m_Device->ResetCallCounts();
+        for (int32_t pass : c.passes) RenderChannel_Flush(pass);
+        KaEndFrame();
+        EXPECT_EQ(DrawCalls(), 0u) << "idle passes draw nothing";
+        EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 1u) << "one copy into the last target";
+        ExpectBands(Pixels(output), "the copy of the input", 0);
+
+        if (c.layer < 0) continue;
+        // The next frame does not flush the layer: nothing says it is empty.
+        RunFrame({});
+        m_Device->ResetCallCounts();
+        for (int32_t pass : c.passes) RenderChannel_Flush(pass);
+        KaEndFrame();
+        EXPECT_GE(DrawCalls(), c.passes.size()) << "every pass draws";
+        EXPECT_EQ(m_Device->CallCount(d3d9::Call::StretchRect), 0u);
+    }
 }
 
 TEST_F(PostTechniquesGl, WaterWaveCopiesWithoutRipplesAndDisplacesAroundTheProjectedCentre) {

@@ -173,13 +173,13 @@ TEST_F(PostTechniquesIITest, PassTablesWithShadersTargetsAndInputsInSamplerOrder
         {12, 1, pp, "main", "VolumeLight", "main", 40, 35, 320, 240, {Colour(39)}},
         {12, 2, pp, "main", "VolumeLight", "main", 41, 36, 320, 240, {Colour(39)}},
         {12, 3, pp, "main", "VLCompose", "main", 42, 37, 320, 240, {Colour(40), Colour(41), Colour(58)}},
-        {5, 0, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAALumaEdgeDetectionPS", 63, 58, 320, 240, {Colour(42)}},
-        {5, 1, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAAColorEdgeDetectionPS", 63, 58, 320, 240, {Colour(42)}},
+        {5, 0, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAALumaEdgeDetectionPS", 63, 58, 320, 240, {Colour(42, 0)}},
+        {5, 1, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAAColorEdgeDetectionPS", 63, 58, 320, 240, {Colour(42, 0)}},
         {5, 2, "SMAA", "SMAAEdgeDetectionVS", "SMAA", "SMAADepthEdgeDetectionPS", 63, 58, 320, 240, {Depth(11)}},
         {5, 3, "SMAA", "SMAABlendingWeightCalculationVS", "SMAA", "SMAABlendingWeightCalculationPS", 64, 59, 320,
          240, {Colour(63), {smaa->GetAreaTexture(), 2}, {smaa->GetSearchTexture(), 1}}},
         {5, 4, "SMAA", "SMAANeighborhoodBlendingVS", "SMAA", "SMAANeighborhoodBlendingPS", 65, 60, 320, 240,
-         {Colour(42), Colour(64)}},
+         {Colour(42, 0), Colour(64, 0)}},
     };
     for (int32_t type : {10, 14, 12, 5})
         EXPECT_EQ(manager->FindTechnique(type)->GetPassCount(), type == 5 ? 5 : type == 14 ? 1 : 4) << type;

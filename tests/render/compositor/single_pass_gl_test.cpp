@@ -98,7 +98,9 @@ TEST_F(SinglePassGl, SoftParticlesOverTheClearedLayerLeaveTheInput) {
     RunFrame({13, 30});
     ExpectBands(Pixels(30), "empty layer");
 
-    // A particle drawn into the layer shows over the image (the layer is half size).
+    // A particle drawn into the layer shows over the image (the layer is half size). The frame
+    // ends as the game's do: the empty layer of the last one tells nothing about this one.
+    KaEndFrame();
     RunFrame({});
     const RECT particle{40, 40, 80, 80};
     Fill(13, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, &particle);
