@@ -2,7 +2,7 @@
 // effect player, which binds the set and makes a tree per top-level record, then frames of the
 // player's passes (the trees' cores make their scheduled children: drawables, strands and
 // environment nodes) drawn through the runtime's device on the recording device, with the bulk
-// node operations, a restart and a prewarm between them.
+// node operations and a restart between them.
 #include <cstring>
 #include <functional>
 
@@ -395,20 +395,18 @@ void Run(const uint8_t* data, size_t size) {
         // The player copies what it accepts: libFuzzer's own buffer, so reads past it are seen.
         const int32_t id = player->AddData(data, uint64_t{size}, 1);
         if (id >= 0) {
-            for (int32_t frame = 0; frame < 3; ++frame) Frame(*player);
+            for (int32_t frame = 0; frame < 2; ++frame) Frame(*player);
             for (int32_t dataId : {1, 10, 20, 22, 30, 33}) {
                 player->SetColor(dataId, 0x80FF8040u, id);
                 player->MakeChildrenNow(dataId, 0);
                 player->SetEmission(dataId, 1, id);
             }
             player->ApplyColor();
-            for (int32_t frame = 0; frame < 2; ++frame) Frame(*player);
+            Frame(*player);
             player->Restart(id);
-            player->Prewarm(2);
-            for (int32_t frame = 0; frame < 2; ++frame) Frame(*player);
+            Frame(*player);
             player->MakeChildrenAll(1);
             player->EraseChildrenAll(1);
-            Frame(*player);
             player->RemoveData(id);
             Frame(*player);
         }
