@@ -6,11 +6,6 @@
 #include <cstring>
 #include <functional>
 
-#include "util/memory/address_sanitizer.h"
-#if defined(VO_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "datakit/chunk_writer.h"
 #include "datakit/scene_data_writer.h"
 #include "effect/core/draw/qmx_directx_device.h"
@@ -45,10 +40,15 @@
 #include "fuzz_arena.h"
 #include "fuzz_target.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "util/memory/address_sanitizer.h"
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_dynamic_ring.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/prim/xw_prim.h"
+
+#if defined(VO_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fuzz_effect_chunk_file {
 
