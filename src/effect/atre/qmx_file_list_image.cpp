@@ -174,10 +174,6 @@ uint64_t QmxFileList::MeasureImage() const {
 int32_t QmxFileList::BuildImage() {
     const uint32_t a = m_Alignment;
     const uint64_t total = MeasureImage();
-    FreeBlock(m_Image);
-    m_Image = nullptr;
-    m_ImageSize = 0;
-    m_ImageCount = 0;
     if (total > UINT32_MAX) {
         QmxLogPrintf("QmxFileList: image of %llu bytes is too large\n", static_cast<unsigned long long>(total));
         AddFlags(QMX_FLAG_FAILED);
@@ -189,15 +185,23 @@ int32_t QmxFileList::BuildImage() {
         return 0;
     }
     std::memset(image, 0, total);
-    m_Image = image;
-    m_ImageSize = static_cast<uint32_t>(total);
-    m_ImageCount = m_Count;
+    // Entries of a loaded list point into the image they were read from: it stays until the new
+    // one holds their data, and stays the list's image when the build fails.
+    const auto* previous = static_cast<const uint8_t*>(m_Image);
+    const uint32_t previousSize = m_ImageSize;
+    const auto inPrevious = [previous, previousSize](const void* data) {
+        const auto* at = static_cast<const uint8_t*>(data);
+        return previous != nullptr && at >= previous && at < previous + previousSize;
+    };
 
     const auto head = static_cast<uint32_t>(FileListAlign(QMX_FILS_HEADER_BYTES, a));
     const auto fileHeader = static_cast<uint32_t>(FileListAlign(QMX_CHUNK_HEADER_SIZE, a));
     uint32_t at = head;
     for (const Entry* entry = m_Head; entry != nullptr; entry = entry->next) {
-        if (IsFailed()) return 0;
+        if (IsFailed()) {
+            FreeBlock(image);
+            return 0;
+        }
         const uint32_t padding = (a - entry->size % a) % a;
         FileListPutHeader(image + at, QMX_CHUNK_FILE, entry->size, fileHeader, 0, fileHeader + entry->size + padding);
         uint8_t* data = image + at + fileHeader;
@@ -206,6 +210,7 @@ int32_t QmxFileList::BuildImage() {
         } else if (entry->data != nullptr) {
             std::memcpy(data, entry->data, entry->size);
         } else if (!ReadEntryFile(*entry, data)) {
+            FreeBlock(image);
             return 0;
         }
         at += fileHeader + entry->size + padding;
@@ -223,6 +228,17 @@ int32_t QmxFileList::BuildImage() {
     const uint32_t namesLength = static_cast<uint32_t>(total) - QMX_CHUNK_HEADER_SIZE - namesAt;
     FileListPutHeader(image + namesAt, QMX_CHUNK_FLNM, namesLength - fileHeader, fileHeader, 0, namesLength);
     QmxChunkHeader::InitEnd(image + namesAt + namesLength);
+
+    // Entries that pointed into the old image now point at their copies in the new one.
+    at = head;
+    for (Entry* entry = m_Head; entry != nullptr; entry = entry->next) {
+        if (entry->copy == 0 && inPrevious(entry->data)) entry->data = image + at + fileHeader;
+        at += fileHeader + entry->size + (a - entry->size % a) % a;
+    }
+    FreeBlock(previous);
+    m_Image = image;
+    m_ImageSize = static_cast<uint32_t>(total);
+    m_ImageCount = m_Count;
     return 1;
 }
 

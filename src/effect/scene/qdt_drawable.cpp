@@ -90,3 +90,48 @@ const char* QdtTypeRecordArraysRefusal(uint32_t typeId, const void* record, QdtH
     }
     return nullptr;
 }
+
+namespace {
+
+struct QdtPrewarm {
+    int32_t steps;
+    int32_t pool;
+};
+
+bool QdtPrewarmOf(uint32_t typeId, const void* record, QdtPrewarm* out) {
+    switch (typeId) {
+    case QMX_NODE_TYPE_PARTICLE: {
+        const auto* info = static_cast<const _qdtParticleInfo*>(record);
+        *out = {info->prewarmSteps, info->maximumParticles};
+        return true;
+    }
+    case QMX_NODE_TYPE_2D_PARTICLE: {
+        const auto* info = static_cast<const _qdt2DParticleInfo*>(record);
+        *out = {info->prewarmSteps, info->maximumParticles};
+        return true;
+    }
+    case QMX_NODE_TYPE_PARTICLE2: {
+        const auto* info = static_cast<const _qdtParticle2Info*>(record);
+        *out = {info->prewarmUpdates, info->maximumParticles};
+        return true;
+    }
+    case QMX_NODE_TYPE_2D_PARTICLE2: {
+        const auto* info = static_cast<const _qdt2DParticle2Info*>(record);
+        *out = {info->prewarmUpdates, info->maximumParticles};
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const char* QdtTypeRecordWorkRefusal(uint32_t typeId, const void* record) {
+    QdtPrewarm prewarm{};
+    if (!QdtPrewarmOf(typeId, record, &prewarm) || prewarm.steps <= 0) return nullptr;
+    if (prewarm.steps > QDT_MAX_PREWARM_STEPS) return "prewarm steps beyond the limit";
+    const uint64_t pool = prewarm.pool > 1 ? static_cast<uint64_t>(prewarm.pool) : 1;
+    if (static_cast<uint64_t>(prewarm.steps) * pool > QDT_MAX_PREWARM_UPDATES)
+        return "prewarm of a particle pool beyond the limit";
+    return nullptr;
+}

@@ -51,3 +51,10 @@ using QdtHeldCheck = bool (*)(void* context, uint32_t offset, uint64_t bytes);
 // The arrays a node-type record points to (strand key arrays, keyed-emitter key lists, lens
 // flare elements), checked against the loaded data: null when all are held, else why not.
 const char* QdtTypeRecordArraysRefusal(uint32_t typeId, const void* record, QdtHeldCheck held, void* context);
+
+// An emitter made from its record runs its whole update `prewarm` times at once, each step over
+// its particle pool: the checked walk refuses more steps, or more particle updates in all, than these.
+inline constexpr int64_t QDT_MAX_PREWARM_STEPS = 3600;
+inline constexpr uint64_t QDT_MAX_PREWARM_UPDATES = uint64_t{1} << 21;
+// Null when the work a node-type record asks for at make time is within those bounds, else why not.
+const char* QdtTypeRecordWorkRefusal(uint32_t typeId, const void* record);

@@ -84,6 +84,7 @@ private:
         if (typeBytes > 0 && record.typeData) {
             if (const char* why = QdtTypeRecordArraysRefusal(record.typeId, record.typeData.get(), &HeldBy, this))
                 return Refuse(why, offset);
+            if (const char* why = QdtTypeRecordWorkRefusal(record.typeId, record.typeData.get())) return Refuse(why, offset);
         }
         if (record.listCount < 0 || (record.listCount > 0 && !record.listTable)) {
             return Refuse("behaviour-list table without entries", offset);

@@ -214,6 +214,29 @@ TEST_F(QmxFileListTest, FilesAreHeldOnceReadAtBuildAndSaved) {
     EXPECT_EQ(absent.GetCount(), 0);
 }
 
+TEST_F(QmxFileListTest, LoadedListsRebuildTheirImageFromTheirOwnEntries) {
+    QmxFileList list;
+    FillThree(list);
+    ASSERT_EQ(list.BuildImage(), 1);
+    const Bytes good = ImageOf(list);
+    const ExactImage exact(good);
+    QmxFileList loaded(exact.Chunk(), exact.size);
+    ASSERT_FALSE(loaded.IsFailed());
+    // The entries' data lies in the image being replaced; twice, so that the second build reads
+    // from the first one's image.
+    for (int build = 0; build < 2; ++build) {
+        ASSERT_EQ(loaded.BuildImage(), 1) << build;
+        EXPECT_EQ(ImageOf(loaded), good) << build;
+        EXPECT_EQ(DataText(loaded, 0), "abc") << build;
+        EXPECT_EQ(DataText(loaded, 2), kFileListLong) << build;
+        const auto* begin = static_cast<const uint8_t*>(loaded.GetImage());
+        for (int32_t i = 0; i < loaded.GetCount(); ++i) {
+            const auto* data = static_cast<const uint8_t*>(loaded.GetEntry(i)->data);
+            EXPECT_TRUE(data == nullptr || (data >= begin && data < begin + loaded.GetImageSize())) << build << " " << i;
+        }
+    }
+}
+
 TEST_F(QmxFileListTest, MoveEntryReordersAndKeepsTheEnds) {
     struct Case {
         int32_t from, to;

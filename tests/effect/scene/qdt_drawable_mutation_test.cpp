@@ -14,6 +14,7 @@
 #include "effect/scene/qdt_2d_particle.h"
 #include "effect/scene/qdt_2d_primitive.h"
 #include "effect/scene/qdt_counter.h"
+#include "effect/scene/qdt_drawable.h"
 #include "effect/scene/qdt_lens_flare.h"
 #include "effect/scene/qdt_multi_primitive.h"
 #include "effect/scene/qdt_particle.h"
@@ -295,6 +296,47 @@ TEST_F(DrawableMutationTest, KeyListsRunningPastTheDataAreRefused) {
             QmxQuimbel* made = root.MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size());
             EXPECT_NE(made, nullptr);
             delete made;
+        }
+    }
+}
+
+TEST_F(DrawableMutationTest, PrewarmBeyondItsLimitsIsRefused) {
+    // Word indices of the prewarm count and the pool size in each emitter's type record.
+    struct Emitter {
+        uint32_t type;
+        size_t steps, pool;
+    };
+    const Emitter emitters[] = {{QMX_NODE_TYPE_PARTICLE, 168 / 4, 120 / 4},
+                                {QMX_NODE_TYPE_2D_PARTICLE, 60 / 4, 16 / 4},
+                                {QMX_NODE_TYPE_PARTICLE2, 92 / 4, 84 / 4},
+                                {QMX_NODE_TYPE_2D_PARTICLE2, 76 / 4, 68 / 4}};
+    struct Prewarm {
+        int32_t steps, pool;
+        bool made;
+    };
+    const int32_t most = static_cast<int32_t>(QDT_MAX_PREWARM_STEPS);
+    const Prewarm prewarms[] = {
+        {most, 16, true},
+        {most + 1, 1, false},
+        {INT32_MAX, 16, false},
+        {static_cast<int32_t>(QDT_MAX_PREWARM_UPDATES / 4096) + 1, 4096, false},
+    };
+    for (const MutationCase& base : MutationCases()) {
+        for (const Emitter& e : emitters) {
+            if (base.type != e.type) continue;
+            for (const Prewarm& p : prewarms) {
+                SCOPED_TRACE(std::string(base.what) + " steps " + std::to_string(p.steps) + " pool " +
+                             std::to_string(p.pool));
+                MutationCase c = base;
+                c.words[e.steps] = static_cast<uint32_t>(p.steps);
+                c.words[e.pool] = static_cast<uint32_t>(p.pool);
+                testsupport::EssenceScene scene(Bytes(c));
+                QdtRoot root;
+                QmxQuimbel* made =
+                    root.MakeTreeChecked(scene.Control(), 0, 0, scene.Image()->data(), scene.Image()->size());
+                EXPECT_EQ(made != nullptr, p.made);
+                delete made;
+            }
         }
     }
 }
