@@ -78,6 +78,11 @@ TEST(FarcIndex, DamagedHeadersGiveAnEmptyIndexWithAMessage) {
     outside.offsetOverride = 0xFFFFFFF0u;
     FarcMember tooLong{"m", "data"};
     tooLong.storedSizeOverride = 5000;
+    FarcMember inflatesTooFar{"m", testsupport::PatternBytes(300, 4), true};
+    inflatesTooFar.inflatedSizeOverride = 0xFFFF0000u;
+    FarcMember nothingInflates{"m", "", true};
+    nothingInflates.storedOverride = "";
+    nothingInflates.inflatedSizeOverride = 0x10000;
     FarcOptions badMagic;
     badMagic.badMagic = true;
     FarcOptions pastEnd;
@@ -96,6 +101,8 @@ TEST(FarcIndex, DamagedHeadersGiveAnEmptyIndexWithAMessage) {
         {"fields cut by the header's end", {{"a", "1"}, {"m", "data"}}, cutFields, "runs past the header"},
         {"member offset outside", {outside}, {}, "lies outside the archive"},
         {"member size outside", {tooLong}, {}, "lies outside the archive"},
+        {"inflated size beyond deflate's reach", {{"a", "1"}, inflatesTooFar}, {}, "inflate to"},
+        {"no stored bytes to inflate", {nothingInflates}, {}, "inflate to"},
     };
     for (const Case& c : cases) {
         testsupport::PrintCapture capture;

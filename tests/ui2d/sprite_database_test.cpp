@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,20 @@ std::vector<SprDbSet> TwoSets() {
          {{0x10005, "TEX_B"}, {0x10001, "TEX_A"}}},
         {2, "SET_LOGO", "spr_logo.farc", {{0, "LOGO"}}, {{0x10000, "TEX_LOGO"}}},
     };
+}
+
+// Forty sets whose sprite lists are all the first set's list of 200 items: 8000 items read from a
+// file that could hold about a tenth of them.
+std::string SharedListDatabase() {
+    std::vector<SprDbSet> sets(40);
+    for (uint32_t i = 0; i < sets.size(); ++i) sets[i] = {i, "S", "s.farc", {}, {}};
+    for (uint32_t i = 0; i < 200; ++i) sets[0].sprites.push_back({i, "N"});
+    std::string bytes = BuildSpriteDatabase(sets);
+    uint32_t table = 0, list = 0;
+    std::memcpy(&table, bytes.data() + 4, 4);
+    std::memcpy(&list, bytes.data() + table + 12, 4);
+    for (uint32_t i = 1; i < sets.size(); ++i) std::memcpy(bytes.data() + table + 20 * i + 12, &list, 4);
+    return bytes;
 }
 
 class SpriteDatabaseTest : public testing::Test {
@@ -149,6 +164,13 @@ TEST_F(SpriteDatabaseTest, DamagedDatabasesLoadNoSets) {
         EXPECT_TRUE(SpriteDatabase_Get().bySetId.empty()) << c.what;
         EXPECT_TRUE(SpriteDatabase_Get().bySlot.empty()) << c.what;
         EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.what << ": " << capture.Text();
+    }
+    {
+        testsupport::PrintCapture capture;
+        Load(SharedListDatabase());
+        EXPECT_FALSE(m_Parsed);
+        EXPECT_TRUE(SpriteDatabase_Get().bySetId.empty());
+        EXPECT_NE(capture.Text().find("more items than the file"), std::string::npos) << capture.Text();
     }
     testsupport::PrintCapture capture;
     Load(std::string("\x01\x00\x00", 3));

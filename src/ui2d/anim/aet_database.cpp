@@ -70,6 +70,9 @@ bool AetDatabase::Parse(const uint8_t* data, uint64_t size) {
     uint32_t table = 0;
     if (data == nullptr || !in.U32(0, &setCount) || !in.U32(4, &table)) return fail("the file has no header", 0);
     if (setCount != 0 && !in.Fits(table, uint64_t{setCount} * 20)) return fail("the set table runs past the file", 0);
+    // Lists of their own hold at most one entry per 8 bytes of the file; sets sharing one list
+    // could otherwise ask for far more entries than the file holds.
+    uint64_t sceneTotal = 0;
     for (uint32_t d = 0; d < setCount; ++d) {
         const uint64_t entry = table + uint64_t{d} * 20;
         uint32_t setId, nameAt, fileAt, value, listAt, sceneCount = 0, scenesAt = 0;
@@ -85,6 +88,8 @@ bool AetDatabase::Parse(const uint8_t* data, uint64_t size) {
         if (sceneCount != 0 && !in.Fits(scenesAt, uint64_t{sceneCount} * 8)) {
             return fail("scene entries run past the file", d);
         }
+        sceneTotal += sceneCount;
+        if (sceneTotal > size / 8) return fail("the scene lists hold more entries than the file", d);
         AetSetInfo byOrdinal{setId, byId.name, byId.fileName, value, {}};
         for (uint32_t j = 0; j < sceneCount; ++j) {
             uint32_t sceneId, sceneNameAt;

@@ -35,9 +35,11 @@ void AetRotateIf(ui2d::Mat4* m, void (*rotate)(ui2d::Mat4*, float), float angle)
     if (std::fabs(angle) > kAetMinAngle) rotate(m, angle);
 }
 
-// A colour multiplier as a byte; values outside 0..1 are held at the ends.
+// A colour multiplier as a byte; values outside 0..1 are held at the ends, NaN counts as 0.
 uint8_t AetColourByte(float v) {
-    return static_cast<uint8_t>(std::clamp(v * 255.0f, 0.0f, 255.0f));
+    const float scaled = v * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return static_cast<uint8_t>(std::min(scaled, 255.0f));
 }
 
 }  // namespace
@@ -224,7 +226,10 @@ void Entity::DrawVideo(const AetLayer* layer, const ui2d::Mat4& matrix, float lo
         DrawSource(layer, matrix, 0, opacity);
         return;
     }
-    const double g = static_cast<double>(video->sourceRate * local) + 0.0001;
+    double g = static_cast<double>(video->sourceRate * local) + 0.0001;
+    if (std::isnan(g)) return;
+    // Past two sources beyond either end nothing is drawn; held there, the index fits its type.
+    g = std::clamp(g, -2.0, static_cast<double>(video->sourceCount) + 2.0);
     const auto i = static_cast<int64_t>(g);
     if ((layer->flags & kAetLayerBlendSources) == 0) {
         DrawSource(layer, matrix, i, opacity);

@@ -1,5 +1,7 @@
 #include "ui2d/anim/aet_relocate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -21,11 +23,17 @@ constexpr uint64_t kAetSourceSize = 20;
 constexpr uint64_t kAetCurveSize = 8;
 constexpr uint32_t kAetSceneCurves = 13;
 constexpr uint32_t kAetLayerCurves = 4;
+// Layers one draw of a composition may visit, nested compositions expanded: compositions used
+// by several layers multiply, and a short file could otherwise ask for billions of visits.
+constexpr uint64_t kAetLayerVisitLimit = uint64_t{1} << 16;
+// Nesting of compositions and length of a parent chain: the player follows both by recursion.
+constexpr uint32_t kAetDepthLimit = 64;
 
 // One pass over the image: validates what it reaches and lists the offset fields to relocate.
 class AetImageCheck {
 public:
-    AetImageCheck(const uint8_t* image, uint64_t size) : m_Image(image), m_Size(size), m_Seen((size + 3) / 4) {}
+    AetImageCheck(const uint8_t* image, uint64_t size)
+        : m_Image(image), m_Size(size), m_Seen((size + 3) / 4), m_Counted((size + 3) / 4) {}
 
     bool Run();
     const std::vector<uint32_t>& Fields() const { return m_Fields; }
@@ -48,6 +56,9 @@ private:
     bool Record(uint32_t at, uint64_t bytes, const char* what);
     bool Array(uint32_t at, uint64_t count, uint64_t stride, const char* what);
     bool Field(uint64_t position, const char* what);
+    // A word read as a count or as the layer's flags and type: relocation must not change it.
+    void Counted(uint64_t position) { m_Counted[position / 4] = true; }
+    bool CountsAndNamesKeptApart();
     bool String(uint64_t position, const char* what);
     bool Curve(uint64_t position);
     bool Curves(uint64_t position, uint32_t count, const char* what);
@@ -59,7 +70,9 @@ private:
 
     const uint8_t* m_Image;
     uint64_t m_Size;
-    std::vector<bool> m_Seen;  // per 4-byte word: an offset field already listed
+    std::vector<bool> m_Seen;     // per 4-byte word: an offset field already listed
+    std::vector<bool> m_Counted;  // per 4-byte word: read as a count, flags or type
+    std::vector<std::pair<uint32_t, uint64_t>> m_Names;  // offset and length with the NUL
     std::vector<uint32_t> m_Fields;
     std::string m_Error;
 };
@@ -87,18 +100,27 @@ bool AetImageCheck::Field(uint64_t position, const char* what) {
 bool AetImageCheck::String(uint64_t position, const char* what) {
     const uint32_t at = U32(position);
     if (at == 0) return true;
-    if (at >= m_Size || std::memchr(m_Image + at, 0, m_Size - at) == nullptr) {
-        return Fail(std::string(what) + " at " + std::to_string(at) + " runs past the file");
-    }
+    const void* nul = at < m_Size ? std::memchr(m_Image + at, 0, m_Size - at) : nullptr;
+    if (nul == nullptr) return Fail(std::string(what) + " at " + std::to_string(at) + " runs past the file");
+    m_Names.emplace_back(at, static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - (m_Image + at)) + 1);
     return Field(position, what);
 }
 
 bool AetImageCheck::Curve(uint64_t position) {
     const uint64_t keys = U32(position);
     const uint32_t data = U32(position + 4);
+    Counted(position);
     if (keys == 0) return Array(data, 0, 0, "curve data") && Field(position + 4, "curve data");
     const uint64_t bytes = keys == 1 ? 4 : keys * 12;
-    return Record(data, bytes, "curve data") && Field(position + 4, "curve data");
+    if (!Record(data, bytes, "curve data")) return false;
+    if (keys > 1) {
+        for (uint64_t k = 0; k < keys; ++k) {
+            float frame;
+            std::memcpy(&frame, m_Image + data + 4 * k, 4);
+            if (!std::isfinite(frame)) return Fail("curve key frame at " + std::to_string(data + 4 * k) + " is not a number");
+        }
+    }
+    return Field(position + 4, "curve data");
 }
 
 bool AetImageCheck::Curves(uint64_t position, uint32_t count, const char* what) {
@@ -128,6 +150,8 @@ bool AetImageCheck::Transform(uint32_t at) {
 bool AetImageCheck::Layer(uint32_t at, const SceneRange& scene, const std::unordered_map<uint32_t, uint32_t>& layers) {
     const uint8_t type = m_Image[uint64_t{at} + 27];
     const uint32_t source = U32(uint64_t{at} + 28);
+    Counted(uint64_t{at} + 24);
+    Counted(uint64_t{at} + 36);
     if (source != 0) {
         // A source must be one of the scene's own records: only those are relocated inside.
         const bool video = type == 1 && source >= scene.videos &&
@@ -181,24 +205,45 @@ bool AetImageCheck::CompositionsFormTree(const SceneRange& scene) {
     for (uint32_t c = 0; c < scene.compositionCount; ++c) {
         if (incoming[c] == 0) ready.push_back(c);
     }
-    uint32_t ordered = 0;
+    std::vector<uint32_t> order;  // parents before children
     while (!ready.empty()) {
         const uint32_t c = ready.back();
         ready.pop_back();
-        ++ordered;
+        order.push_back(c);
         for (uint32_t child : children[c]) {
             if (--incoming[child] == 0) ready.push_back(child);
         }
     }
-    return ordered == scene.compositionCount || Fail("a composition contains itself");
+    if (order.size() != scene.compositionCount) return Fail("a composition contains itself");
+    // Children first: a composition's visits are its layers plus its nested compositions' visits.
+    std::vector<uint64_t> visits(scene.compositionCount, 0);
+    std::vector<uint32_t> depth(scene.compositionCount, 1);
+    for (auto c = order.rbegin(); c != order.rend(); ++c) {
+        uint64_t total = U32(scene.compositions + kAetCompositionSize * *c);
+        for (uint32_t child : children[*c]) {
+            total += visits[child];
+            depth[*c] = std::max(depth[*c], depth[child] + 1);
+        }
+        if (total > kAetLayerVisitLimit) {
+            return Fail("composition " + std::to_string(*c) + " expands to more than " +
+                        std::to_string(kAetLayerVisitLimit) + " layers");
+        }
+        if (depth[*c] > kAetDepthLimit) {
+            return Fail("compositions nest deeper than " + std::to_string(kAetDepthLimit) + " levels");
+        }
+        visits[*c] = total;
+    }
+    return true;
 }
 
 bool AetImageCheck::ParentsFormChains(const std::unordered_map<uint32_t, uint32_t>& layers) {
     std::vector<uint8_t> state(layers.size(), 0);  // 0 unseen, 1 on the current chain, 2 done
+    std::vector<uint32_t> length(layers.size(), 0);  // of a done layer's chain, itself included
     std::vector<uint32_t> chain;
     for (const auto& [start, startIndex] : layers) {
         uint32_t at = start;
         uint32_t index = startIndex;
+        uint32_t tail = 0;  // length of the done chain the walk ran into
         chain.clear();
         while (state[index] == 0) {
             state[index] = 1;
@@ -207,8 +252,15 @@ bool AetImageCheck::ParentsFormChains(const std::unordered_map<uint32_t, uint32_
             if (at == 0) break;
             index = layers.at(at);
             if (state[index] == 1) return Fail("a layer's parent chain returns to itself");
+            if (state[index] == 2) tail = length[index];
         }
-        for (uint32_t i : chain) state[i] = 2;
+        for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+            length[*i] = ++tail;
+            state[*i] = 2;
+        }
+        if (tail > kAetDepthLimit) {
+            return Fail("a layer's parent chain is longer than " + std::to_string(kAetDepthLimit) + " layers");
+        }
     }
     return true;
 }
@@ -216,6 +268,8 @@ bool AetImageCheck::ParentsFormChains(const std::unordered_map<uint32_t, uint32_
 bool AetImageCheck::Scene(uint32_t at) {
     if (!Record(at, kAetSceneSize, "scene") || !Curves(uint64_t{at} + 24, kAetSceneCurves, "scene curves")) return false;
     const SceneRange scene{U32(uint64_t{at} + 32), U32(uint64_t{at} + 28), U32(uint64_t{at} + 40), U32(uint64_t{at} + 36)};
+    Counted(uint64_t{at} + 28);
+    Counted(uint64_t{at} + 36);
     if (!Array(scene.compositions, scene.compositionCount, kAetCompositionSize, "compositions") ||
         !Field(uint64_t{at} + 32, "compositions") || !Array(scene.videos, scene.videoCount, kAetVideoSize, "videos") ||
         !Field(uint64_t{at} + 40, "videos")) {
@@ -226,6 +280,7 @@ bool AetImageCheck::Scene(uint32_t at) {
         const uint64_t composition = scene.compositions + kAetCompositionSize * c;
         const uint32_t count = U32(composition);
         const uint32_t first = U32(composition + 4);
+        Counted(composition);
         if (!Array(first, count, kAetLayerSize, "layers") || !Field(composition + 4, "layers")) return false;
         for (uint32_t l = 0; l < count; ++l) {
             const uint32_t layer = static_cast<uint32_t>(first + kAetLayerSize * l);
@@ -240,6 +295,7 @@ bool AetImageCheck::Scene(uint32_t at) {
     if (!CompositionsFormTree(scene) || !ParentsFormChains(layers)) return false;
     for (uint32_t v = 0; v < scene.videoCount; ++v) {
         const uint64_t video = scene.videos + kAetVideoSize * v;
+        Counted(video + 12);
         if (!Array(U32(video + 16), U32(video + 12), kAetSourceSize, "video sources") ||
             !Field(video + 16, "video sources")) {
             return false;
@@ -254,11 +310,26 @@ bool AetImageCheck::Run() {
     if (m_Size < 8) return Fail("the file has no header");
     const uint32_t count = U32(0);
     const uint32_t table = U32(4);
+    Counted(0);
     if (!Array(table, count, 4, "scene table") || !Field(4, "scene table")) return false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t entry = uint64_t{table} + 4 * uint64_t{i};
         if (U32(entry) == 0) continue;  // a scene that is not there answers null
         if (!Scene(U32(entry)) || !Field(entry, "scene")) return false;
+    }
+    return CountsAndNamesKeptApart();
+}
+
+bool AetImageCheck::CountsAndNamesKeptApart() {
+    for (size_t word = 0; word < m_Seen.size(); ++word) {
+        if (m_Seen[word] && m_Counted[word]) {
+            return Fail("the count at " + std::to_string(word * 4) + " is also an offset field");
+        }
+    }
+    for (const auto& [at, length] : m_Names) {
+        for (uint64_t word = at / 4; word <= (at + length - 1) / 4; ++word) {
+            if (m_Seen[word]) return Fail("the name at " + std::to_string(at) + " overlaps an offset field");
+        }
     }
     return true;
 }

@@ -8,11 +8,12 @@ float AetCurve_Evaluate(const AetCurve* curve, float t) {
     const float* pairs = k + n;  // {value, slope} per key
     if (t <= k[0]) return pairs[0];
     if (t >= k[n - 1]) return pairs[2 * (n - 1)];
+    // The segment [lo, lo + 1] holding t; lo stays below n - 1 whatever the keys hold (a NaN
+    // or unsorted frame picks some segment but never reads past the key data).
     uint32_t lo = 0;
-    uint32_t hi = n;
-    for (;;) {
+    uint32_t hi = n - 1;
+    while (hi - lo > 1) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (mid == lo) break;
         if (k[mid] > t) hi = mid;
         else lo = mid;
     }

@@ -6,6 +6,14 @@
 #include "util/byteorder/byte_order.h"
 #include "util/string/string_util.h"
 
+namespace {
+
+// Deflate expands by at most about 1032 to 1; a larger inflated size cannot be what the member's
+// bytes hold, and would only reserve a buffer the inflation never fills.
+constexpr uint64_t kFarcInflateRatioLimit = 1032;
+
+}  // namespace
+
 uint32_t FarcReadBe32(const uint8_t* p) {
     prj::be_uint32 field;
     std::memcpy(&field, p, sizeof(field));
@@ -73,6 +81,11 @@ bool FarcIndex::Parse(const void* data, uint64_t dataSize, uint64_t archiveSize)
             VoPrintError("FarcIndex: member %s (offset %u, %u bytes) lies outside the archive's %llu bytes\n",
                          entry.name, entry.offset, entry.storedSize,
                          static_cast<unsigned long long>(archiveSize));
+            return false;
+        }
+        if (uint64_t{entry.inflatedSize} > uint64_t{entry.storedSize} * kFarcInflateRatioLimit) {
+            VoPrintError("FarcIndex: member %s says its %u stored bytes inflate to %u\n", entry.name, entry.storedSize,
+                         entry.inflatedSize);
             return false;
         }
         entries.push_back(entry);

@@ -19,6 +19,7 @@ public:
         std::memcpy(value, m_Data + offset, 4);
         return true;
     }
+    uint64_t Size() const { return m_Size; }
     bool Range(uint64_t offset, uint64_t bytes) const { return offset <= m_Size && bytes <= m_Size - offset; }
     bool String(uint64_t offset, std::string* text) const {
         if (offset >= m_Size) return false;
@@ -40,8 +41,10 @@ bool Fail(const char* format, uint32_t a, uint32_t b) {
 }
 
 // Reads one list into both copies; textures carry bit 16 in their local ids, sprites do not.
+// itemTotal counts the items of every list read so far: lists of their own hold at most one item
+// per 8 bytes of the file, and sets sharing one list could otherwise ask for far more.
 bool ReadList(const DbReader& file, uint32_t listOffset, bool textures, uint32_t setId, SpriteSetInfo* byId,
-              SpriteSetInfo* bySlot) {
+              SpriteSetInfo* bySlot, uint64_t* itemTotal) {
     uint32_t count = 0;
     uint32_t items = 0;
     if (!file.Word(listOffset, &count) || !file.Word(uint64_t{listOffset} + 4, &items)) {
@@ -49,6 +52,10 @@ bool ReadList(const DbReader& file, uint32_t listOffset, bool textures, uint32_t
     }
     if (!file.Range(items, uint64_t{count} * 8)) {
         return Fail("SpriteDatabase: %u items of set %u run past the file\n", count, setId);
+    }
+    *itemTotal += count;
+    if (*itemTotal > file.Size() / 8) {
+        return Fail("SpriteDatabase: the lists hold more items than the file (%u more in set %u)\n", count, setId);
     }
     std::vector<SpriteItem>& idList = textures ? byId->textures : byId->sprites;
     std::vector<SpriteItem>& slotList = textures ? bySlot->textures : bySlot->sprites;
@@ -82,6 +89,7 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
     if (!file.Range(table, uint64_t{setCount} * 20)) {
         return Fail("SpriteDatabase: %u sets at %u run past the file\n", setCount, table);
     }
+    uint64_t itemTotal = 0;
     for (uint32_t slot = 0; slot < setCount; ++slot) {
         const uint64_t entry = uint64_t{table} + 20 * uint64_t{slot};
         uint32_t fields[5] = {};  // the range check above keeps every read inside the file
@@ -96,8 +104,8 @@ bool ReadDatabase(const DbReader& file, SpriteDatabase* database) {
         }
         bySlot.name = byId.name;
         bySlot.fileName = byId.fileName;
-        if (!ReadList(file, fields[3], false, setId, &byId, &bySlot) ||
-            !ReadList(file, fields[4], true, setId, &byId, &bySlot)) {
+        if (!ReadList(file, fields[3], false, setId, &byId, &bySlot, &itemTotal) ||
+            !ReadList(file, fields[4], true, setId, &byId, &bySlot, &itemTotal)) {
             return false;
         }
         byId.first = slot;

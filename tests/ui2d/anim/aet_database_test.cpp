@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "anim_fixture.h"
 #include "support/framework/print_capture.h"
 #include "datakit/farc_writer.h"
@@ -19,6 +21,20 @@ std::vector<AetDbSet> FiveSets() {
         {1, "SET_A", "aet_a.farc", 14, {{4, "A_FOUR"}, {1, "A_ONE"}}},
         {3, "SET_C", "aet_c.farc", 15, {{9, "C_NINE"}, {7, "C_SEVEN"}, {8, "C_EIGHT"}}},
     };
+}
+
+// Forty sets whose scene lists are all the first set's list of 200 scenes: 8000 entries read from
+// a file that could hold about a tenth of them.
+std::string SharedSceneListDatabase() {
+    std::vector<AetDbSet> sets(40);
+    for (uint32_t i = 0; i < sets.size(); ++i) sets[i] = {i, "S", "a.farc", 0, {}};
+    for (uint32_t i = 0; i < 200; ++i) sets[0].scenes.push_back({i, "N"});
+    std::string bytes = BuildAetDatabase(sets);
+    uint32_t table = 0, list = 0;
+    std::memcpy(&table, bytes.data() + 4, 4);
+    std::memcpy(&list, bytes.data() + table + 16, 4);
+    for (uint32_t i = 1; i < sets.size(); ++i) std::memcpy(bytes.data() + table + 20 * i + 16, &list, 4);
+    return bytes;
 }
 
 class AetDatabaseTest : public animtest::AnimTest {};
@@ -222,6 +238,11 @@ TEST_F(AetDatabaseTest, MalformedDatabasesStayEmptyWithAMessage) {
         EXPECT_NE(capture.Text().find("refused"), std::string::npos) << c.name;
         a2d::FreeDatabase();
     }
+    PrintCapture capture;
+    const std::string shared = SharedSceneListDatabase();
+    EXPECT_FALSE(a2d::GetDatabase().Parse(reinterpret_cast<const uint8_t*>(shared.data()), shared.size()));
+    EXPECT_EQ(a2d::GetSetCount(), 0u);
+    EXPECT_NE(capture.Text().find("more entries than the file"), std::string::npos) << capture.Text();
 }
 
 TEST_F(AetDatabaseTest, DamagedDatabasesAreReadOrRefusedWithoutHarm) {

@@ -277,7 +277,7 @@ TEST_F(AetEntityTest, OpacityIsClampedAndCarriesTheColour) {
         float colourA;
         uint8_t alpha;
     };
-    const Case cases[] = {{1.4f, 1.0f, 255}, {-0.2f, 1.0f, 0}, {0.5f, 0.5f, 31}};
+    const Case cases[] = {{1.4f, 1.0f, 255}, {-0.2f, 1.0f, 0}, {0.5f, 0.5f, 31}, {std::nanf(""), 1.0f, 0}};
     for (const Case& c : cases) {
         AetLayerSpec layer;
         layer.transform.opacity = Const(c.curve);
@@ -308,6 +308,10 @@ TEST_F(AetEntityTest, SourcesFollowTheLocalFrameAndBlendTheirNeighbours) {
         {"blend below rate 1", 9, 0.5f, 3.2f, {1, 2}, {std::cos(m1), std::sin(m1)}},
         {"blend above rate 1", 9, 2.0f, 3.2f, {5, 0, 1}, {std::sin(0.5), std::cos(0.5), std::sin(0.5)}},
         {"last source", 9, 2.0f, 3.6f, {0, 1}, {std::sin(0.5), std::cos(0.5)}},
+        // A source index far outside the sources, or none at all, draws nothing.
+        {"far past the sources", 9, 3e38f, 30.0f, {}, {}},
+        {"far before the sources", 1, -3e38f, 30.0f, {}, {}},
+        {"rate not a number", 9, std::nanf(""), 3.2f, {}, {}},
     };
     for (const Case& c : cases) {
         AetLayerSpec layer;

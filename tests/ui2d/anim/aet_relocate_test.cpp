@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "framework/memory/arena.h"
@@ -179,6 +180,109 @@ TEST_F(AetRelocateTest, MalformedImagesAreRefusedUntouched) {
         EXPECT_EQ(std::memcmp(block.data(), image.bytes.data(), image.bytes.size()), 0) << c.name;
         EXPECT_NE(capture.Text().find("SET_TEST"), std::string::npos) << c.name;
         EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << ": " << capture.Text();
+    }
+}
+
+void SetWordAt(std::string* bytes, size_t at, uint32_t value) {
+    std::memcpy(bytes->data() + at, &value, 4);
+}
+
+// One scene: a video of two sources and one video layer with two markers.
+AetBinImage MarkedVideoImage() {
+    AetSceneSpec scene;
+    AetVideoSpec video;
+    video.sprites = {1, 2};
+    scene.videos = {video};
+    AetLayerSpec layer;
+    layer.source = 0;
+    layer.markers = {{1, "A", 1}, {2, "B", 2}};
+    scene.compositions = {{{layer}}};
+    return BuildAetBin({scene});
+}
+
+// Compositions 1..n-1 each hold `uses` layers showing the composition before them.
+std::vector<AetSceneSpec> NestedScene(int compositions, int uses) {
+    AetSceneSpec scene;
+    scene.compositions.push_back({{AetLayerSpec{}}});
+    for (int c = 1; c < compositions; ++c) {
+        AetLayerSpec nested;
+        nested.type = 3, nested.source = c - 1;
+        scene.compositions.push_back({std::vector<AetLayerSpec>(static_cast<size_t>(uses), nested)});
+    }
+    return {scene};
+}
+
+TEST_F(AetRelocateTest, ImagesThatRelocationWouldChangeOrThatExpandWithoutBoundAreRefused) {
+    struct Case {
+        const char* name;
+        const char* message;
+        std::string (*build)();
+    };
+    const Case cases[] = {
+        {"a video's source count on a marker's name field", "is also an offset field",
+         [] {
+             AetBinImage image = MarkedVideoImage();
+             std::string& b = image.bytes;
+             const uint32_t scene = WordAt(reinterpret_cast<const uint8_t*>(b.data()), WordAt(reinterpret_cast<const uint8_t*>(b.data()), 4));
+             const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+             const uint32_t layer = WordAt(p, WordAt(p, scene + 32) + 4);
+             const uint32_t second = WordAt(p, layer + 40) + 12;
+             const uint32_t video = second - 8;  // its count is the second marker's name offset
+             const uint32_t nameAt = WordAt(p, second + 4);
+             SetWordAt(&b, scene + 40, video);
+             SetWordAt(&b, layer + 28, video);
+             SetWordAt(&b, second + 8, 8);  // the marker's id: the sources' offset
+             b.append(size_t{20} * nameAt + 64, '\0');
+             return b;
+         }},
+        {"a layer name over an offset field", "overlaps an offset field",
+         [] {
+             AetBinImage image = MarkedVideoImage();
+             std::string& b = image.bytes;
+             const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+             const uint32_t scene = WordAt(p, WordAt(p, 4));
+             const uint32_t layer = WordAt(p, WordAt(p, scene + 32) + 4);
+             SetWordAt(&b, layer, scene + 32);
+             return b;
+         }},
+        {"a key frame that is not a number", "is not a number",
+         [] {
+             std::vector<AetSceneSpec> scenes = RichScenes();
+             scenes[0].compositions[0].layers[0].transform.positionX.frames[2] = std::nanf("");
+             return BuildAetBin(scenes).bytes;
+         }},
+        {"an infinite key frame", "is not a number",
+         [] {
+             std::vector<AetSceneSpec> scenes = RichScenes();
+             scenes[0].compositions[0].layers[0].transform.positionX.frames[0] = -INFINITY;
+             return BuildAetBin(scenes).bytes;
+         }},
+        {"a composition shown twice at each of 18 levels", "expands to more than", [] { return BuildAetBin(NestedScene(18, 2)).bytes; }},
+        {"compositions nested 70 deep", "nest deeper", [] { return BuildAetBin(NestedScene(70, 1)).bytes; }},
+        {"a parent chain of 70 layers", "chain is longer",
+         [] {
+             AetSceneSpec scene;
+             scene.compositions.resize(1);
+             for (int l = 0; l < 70; ++l) {
+                 AetLayerSpec layer;
+                 if (l > 0) layer.parent = {0, l - 1};
+                 scene.compositions[0].layers.push_back(layer);
+             }
+             return BuildAetBin({scene}).bytes;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.build();
+        ArenaImage block(bytes);
+        PrintCapture capture;
+        EXPECT_FALSE(block.Relocate()) << c.name;
+        EXPECT_EQ(std::memcmp(block.data(), bytes.data(), bytes.size()), 0) << c.name;
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << ": " << capture.Text();
+    }
+    // Within the bounds the same shapes are accepted.
+    for (const std::string& bytes : {BuildAetBin(NestedScene(12, 2)).bytes, BuildAetBin(NestedScene(60, 1)).bytes}) {
+        ArenaImage block(bytes);
+        EXPECT_TRUE(block.Relocate());
     }
 }
 
