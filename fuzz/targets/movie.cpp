@@ -1,0 +1,115 @@
+// Movies: the header information the game reads first, then a movie player started on the bytes
+// in memory and stepped for a few frames (the decoder demuxes, decodes the video track and
+// resamples the chosen audio track onto a source voice), each frame taken, converted to 32-bit
+// pixels and released, and the queued movie audio pulled through the mixer.
+#include <algorithm>
+#include <vector>
+
+#include "datakit/movie_writer.h"
+#include "fuzz_target.h"
+#include "platform/cri_movie/mwply.h"
+#include "platform/xaudio2/xaudio2.h"
+
+namespace fuzz_movie {
+
+using testsupport::MakeMovie;
+using testsupport::MovieRecipe;
+
+std::vector<FuzzSeed> Seeds() {
+    MovieRecipe stereo;
+    stereo.width = 16;
+    stereo.height = 16;
+    stereo.frames = 3;
+    stereo.colours = {{200, 60, 160}, {40, 180, 90}};
+    stereo.tones = {440.0};
+    stereo.padToHeaderRead = false;
+    MovieRecipe switching = stereo;
+    switching.frames = 6;
+    switching.tones = {500.0, 1000.0};
+    switching.audioRate = 32000;
+    switching.audioSwitches = {{3, 48000, 1}};
+    MovieRecipe silent = stereo;
+    silent.width = 32;
+    silent.fps = 25;
+    silent.tones = {};
+    silent.splitHalves = true;
+    std::vector<FuzzSeed> seeds;
+    for (const auto& [name, recipe] : {std::pair{"stereo_tone.sfd", stereo}, std::pair{"two_tracks_switch.sfd", switching},
+                                       std::pair{"video_only.sfd", silent}}) {
+        std::vector<uint8_t> bytes = MakeMovie(recipe);
+        if (!bytes.empty()) seeds.push_back({name, std::move(bytes)});
+    }
+    return seeds;
+}
+
+struct Setup {
+    Setup() {
+        FuzzQuietEngineOutput();
+        MwsfdInitPrm init{};
+        init.vhz = 60.0f;
+        init.disp_cycle = 1;
+        mwPlyInitSfdFx(&init);
+        xaudio2::SetDeviceModeForTest(xaudio2::DeviceMode::Manual, 2, 48000);
+        if (CoCreateInstance(CLSID_XAudio2, nullptr, 0, IID_IXAudio2, reinterpret_cast<void**>(&engine)) == 0 &&
+            engine->Initialize() == 0 && engine->CreateMasteringVoice(&master, 2, 48000) == 0)
+            mwPlySetupSound(engine);
+        MwsfdCrePrm prm{};
+        prm.ftype = 1;
+        prm.max_width = 64;
+        prm.max_height = 64;
+        prm.nfrm_pool_wk = 2;
+        prm.max_stm = 1;
+        prm.buf_fmt = MWD_BUFFMT_YCC420_PLANE;
+        prm.wksize = mwPlyCalcWorkCprmSfd(&prm);
+        work.assign(static_cast<size_t>(prm.wksize), 0);
+        prm.work = work.data();
+        player = mwPlyCreateSofdec(&prm);
+    }
+    IXAudio2* engine = nullptr;
+    IXAudio2MasteringVoice* master = nullptr;
+    std::vector<uint8_t> work;
+    MWPLY player = nullptr;
+};
+
+constexpr int kSteps = 8;
+constexpr int32_t kMaxConvertedWidth = 256;
+constexpr int32_t kMaxConvertedHeight = 256;
+
+void Run(const uint8_t* data, size_t size) {
+    static Setup setup;
+    if (setup.player == nullptr) return;
+    MwsfdHdrInf info{};
+    mwPlyGetHdrInf(data, static_cast<int32_t>(std::min<size_t>(size, MWD_HDR_READ_SIZE)), &info);
+    if (info.playable == 0) return;
+
+    // The player reads the caller's memory in place: a copy of exactly the input's size.
+    const std::vector<uint8_t> movie(data, data + size);
+    mwPlySetAudioCh(setup.player, static_cast<int32_t>(size % 2));
+    mwPlyStartMem(setup.player, movie.data(), static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
+    std::vector<uint8_t> pixels;
+    std::vector<float> mix(2 * 800);
+    uint32_t sum = 0;
+    for (int step = 0; step < kSteps && mwPlyGetStat(setup.player) <= MWE_PLY_STAT_PLAYING; ++step) {
+        mwPlyExecStep();
+        MwsfdFrmObj frame{};
+        mwPlyGetCurFrm(setup.player, &frame);
+        if (frame.bufadr != nullptr) {
+            const int32_t width = std::min(frame.width, kMaxConvertedWidth);
+            const int32_t height = std::min(frame.height, kMaxConvertedHeight);
+            pixels.assign(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
+            mwPlyFxSetOutBufPitchHeight(setup.player, width * 4, height);
+            mwPlyFxCnvFrmARGB8888(setup.player, &frame, pixels.data());
+            sum += pixels.empty() ? 0u : pixels[0];
+            mwPlyRelCurFrm(setup.player);
+        }
+        if (setup.master != nullptr) xaudio2::RenderMix(setup.master, mix.data(), 800);
+    }
+    mwPlyStop(setup.player);
+    if (setup.master != nullptr) xaudio2::RenderMix(setup.master, mix.data(), 800);
+    volatile uint32_t sink = sum + static_cast<uint32_t>(mix[0]);
+    (void)sink;
+}
+
+}  // namespace fuzz_movie
+
+VO_FUZZ_TARGET(movie)
