@@ -1,8 +1,14 @@
 // Movies: the header information the game reads first, then a movie player started on the bytes
 // in memory and stepped for a few frames (the decoder demuxes, decodes the video track and
 // resamples the chosen audio track onto a source voice), each frame taken, converted to 32-bit
-// pixels and released, and the queued movie audio pulled through the mixer.
+// pixels and released, and the queued movie audio pulled through the mixer. The conversion runs
+// in the codec libraries, which the sanitizer does not see into: it reads a copy of the frame
+// buffer (the size its plane layout gives) that ends at an inaccessible page.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "datakit/movie_writer.h"
@@ -33,9 +39,14 @@ std::vector<FuzzSeed> Seeds() {
     silent.fps = 25;
     silent.tones = {};
     silent.splitHalves = true;
+    MovieRecipe odd = stereo;
+    odd.width = 17;
+    odd.height = 15;
+    odd.splitHalves = true;
     std::vector<FuzzSeed> seeds;
     for (const auto& [name, recipe] : {std::pair{"stereo_tone.sfd", stereo}, std::pair{"two_tracks_switch.sfd", switching},
-                                       std::pair{"video_only.sfd", silent}}) {
+                                       std::pair{"video_only.sfd", silent},
+                                       std::pair{"odd_size.sfd", odd}}) {
         std::vector<uint8_t> bytes = MakeMovie(recipe);
         if (!bytes.empty()) seeds.push_back({name, std::move(bytes)});
     }
@@ -71,6 +82,40 @@ struct Setup {
     MWPLY player = nullptr;
 };
 
+// A copy of `size` bytes that ends right before an inaccessible page.
+class GuardedCopy {
+public:
+    GuardedCopy(const uint8_t* data, size_t size) {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        m_Length = (size + page - 1) / page * page + page;
+        void* map = ::mmap(nullptr, m_Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        m_Map = static_cast<uint8_t*>(map);
+        ::mprotect(m_Map + m_Length - page, page, PROT_NONE);
+        m_Data = m_Map + m_Length - page - size;
+        std::memcpy(m_Data, data, size);
+    }
+    ~GuardedCopy() {
+        if (m_Map != nullptr) ::munmap(m_Map, m_Length);
+    }
+    GuardedCopy(const GuardedCopy&) = delete;
+    GuardedCopy& operator=(const GuardedCopy&) = delete;
+    uint8_t* data() const { return m_Data; }
+
+private:
+    uint8_t* m_Map = nullptr;
+    uint8_t* m_Data = nullptr;
+    size_t m_Length = 0;
+};
+
+// The frame buffer's extent as its plane layout gives it: Y, then U and V of one size.
+size_t FrameBytes(const MwsfdFrmObj& frame) {
+    MwsfdYuvPlanes planes{};
+    mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+    if (planes.y == nullptr) return 0;
+    return static_cast<size_t>(planes.v - planes.y) + static_cast<size_t>(planes.v - planes.u);
+}
+
 constexpr int kSteps = 8;
 constexpr int32_t kMaxConvertedWidth = 256;
 constexpr int32_t kMaxConvertedHeight = 256;
@@ -98,7 +143,10 @@ void Run(const uint8_t* data, size_t size) {
             const int32_t height = std::min(frame.height, kMaxConvertedHeight);
             pixels.assign(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
             mwPlyFxSetOutBufPitchHeight(setup.player, width * 4, height);
-            mwPlyFxCnvFrmARGB8888(setup.player, &frame, pixels.data());
+            const GuardedCopy planes(frame.bufadr, FrameBytes(frame));
+            MwsfdFrmObj copy = frame;
+            copy.bufadr = planes.data();
+            if (copy.bufadr != nullptr) mwPlyFxCnvFrmARGB8888(setup.player, &copy, pixels.data());
             sum += pixels.empty() ? 0u : pixels[0];
             mwPlyRelCurFrm(setup.player);
         }

@@ -397,9 +397,9 @@ void mwPlyCalcYuvPlanes(const uint8_t* buffer, int32_t width, int32_t height, Mw
     if (buffer == nullptr || width <= 0 || height <= 0) return;
     out->y = buffer;
     out->y_pitch = width;
-    out->uv_pitch = width / 2;
+    out->uv_pitch = (width + 1) / 2;
     out->u = buffer + size_t(width) * size_t(height);
-    out->v = out->u + size_t(width / 2) * size_t(height / 2);
+    out->v = out->u + size_t(out->uv_pitch) * size_t((height + 1) / 2);
 }
 
 int32_t mwPlyGetAhxWorkSize() {

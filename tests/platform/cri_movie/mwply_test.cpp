@@ -217,6 +217,53 @@ TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
     mwPlyDestroy(ply);
 }
 
+// 4:2:0 chroma of an odd picture size covers the last column and row: its planes are
+// (width + 1) / 2 by (height + 1) / 2, and the conversion reads inside the frame buffer.
+TEST_F(MwPlyTest, OddPictureSizesKeepWholeChromaPlanes) {
+    MovieRecipe recipe;
+    recipe.width = 17;
+    recipe.height = 15;
+    recipe.frames = 1;
+    recipe.colours = {{200, 60, 160}};
+    recipe.splitHalves = true;
+    recipe.lowerHalf = {60, 200, 40};
+    std::string why;
+    const std::vector<uint8_t> movie = MakeMovie(recipe, &why);
+    ASSERT_FALSE(movie.empty()) << why;
+    MWPLY ply = Create();
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    mwPlyExecStep();
+    MwsfdFrmObj frame{};
+    mwPlyGetCurFrm(ply, &frame);
+    ASSERT_NE(frame.bufadr, nullptr);
+    ASSERT_EQ(frame.width, 17);
+    ASSERT_EQ(frame.height, 15);
+    MwsfdYuvPlanes planes{};
+    mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+    EXPECT_EQ(planes.uv_pitch, 9);
+    ASSERT_EQ(planes.v - planes.u, 9 * 8);
+    // The last chroma sample of each plane (right-most column, bottom row) is the lower half's.
+    EXPECT_NEAR(planes.u[7 * 9 + 8], recipe.lowerHalf.u, 8);
+    EXPECT_NEAR(planes.v[7 * 9 + 8], recipe.lowerHalf.v, 8);
+    EXPECT_NEAR(planes.u[0 * 9 + 8], recipe.colours[0].u, 8);
+
+    // The conversion over an exact copy of the frame buffer.
+    std::vector<uint8_t> exact(planes.y, planes.v + 9 * 8);
+    ASSERT_EQ(exact.size(), size_t(17 * 15 + 2 * 9 * 8));
+    MwsfdFrmObj copy = frame;
+    copy.bufadr = exact.data();
+    std::vector<uint8_t> rgb(size_t(17) * 4 * 15, 0);
+    mwPlyFxSetOutBufPitchHeight(ply, 17 * 4, 15);
+    mwPlyFxCnvFrmARGB8888(ply, &copy, rgb.data());
+    const size_t lastPixel = (size_t(14) * 17 + 16) * 4;
+    const size_t firstRowEnd = size_t(16) * 4;
+    // Lower half green-ish (G high, R low), upper half magenta-ish (R and B high, G low).
+    EXPECT_GT(rgb[lastPixel + 1], rgb[lastPixel + 2]);
+    EXPECT_LT(rgb[firstRowEnd + 1], rgb[firstRowEnd + 2]);
+    mwPlyRelCurFrm(ply);
+    mwPlyDestroy(ply);
+}
+
 TEST_F(MwPlyTest, LoopsAndChainsRestartWithoutLeavingPlay) {
     testsupport::TempDir dir;
     MovieRecipe a = ColourRecipe();
