@@ -1,5 +1,5 @@
 // Movies: the header information the game reads first, then a movie player started on the bytes
-// in memory and stepped for a few frames (the decoder demuxes, decodes the video track and
+// in memory (looping or not) and stepped for a few frames (the decoder demuxes, decodes the video track and
 // resamples the chosen audio track onto a source voice), each frame taken, converted to 32-bit
 // pixels and released, and the queued movie audio pulled through the mixer. The conversion runs
 // in the codec libraries, which the sanitizer does not see into: it reads a copy of the frame
@@ -131,6 +131,8 @@ void Run(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> movie(data, data + size);
     mwPlySetAudioCh(setup.player, static_cast<int32_t>(size % 2));
     mwPlyStartMem(setup.player, movie.data(), static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
+    // Every other movie loops, as attract loops do: the file is opened again at its end.
+    mwPlySetLpFlg(setup.player, size % 3 == 0 ? 1 : 0);
     std::vector<uint8_t> pixels;
     std::vector<float> mix(2 * 800);
     uint32_t sum = 0;
