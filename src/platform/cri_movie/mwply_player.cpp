@@ -147,6 +147,12 @@ void StepPlayer(MwsfdPly* ply) {
             ply->status = MWE_PLY_STAT_ERROR;
             return;
         }
+        // A file with no picture would be opened again and again by a loop or a chain.
+        if (ply->shownInFile == 0) {
+            cri::ReportError("MWSFD: the movie ended without a picture.");
+            ply->status = MWE_PLY_STAT_ERROR;
+            return;
+        }
         if (!PlayerAdvanceFile(ply)) {
             ply->status = MWE_PLY_STAT_PLAYEND;
             return;
