@@ -3,6 +3,8 @@
 #include "platform/cri_movie/mwply.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -261,6 +263,47 @@ TEST_F(MwPlyTest, OddPictureSizesKeepWholeChromaPlanes) {
     // Lower half green-ish (G high, R low), upper half magenta-ish (R and B high, G low).
     EXPECT_GT(rgb[lastPixel + 1], rgb[lastPixel + 2]);
     EXPECT_LT(rgb[firstRowEnd + 1], rgb[firstRowEnd + 2]);
+    mwPlyRelCurFrm(ply);
+    mwPlyDestroy(ply);
+}
+
+// The conversion reads the frame buffer alone, whatever the picture width: the copy it is given
+// here ends right before an inaccessible page.
+TEST_F(MwPlyTest, TheRgbConversionReadsInsideTheFrameBuffer) {
+    MovieRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 16;
+    recipe.frames = 1;
+    recipe.colours = {{60, 200, 40}};
+    const std::vector<uint8_t> movie = MakeMovie(recipe);
+    ASSERT_FALSE(movie.empty());
+    MWPLY ply = Create(64, 32);
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    mwPlyExecStep();
+    MwsfdFrmObj frame{};
+    mwPlyGetCurFrm(ply, &frame);
+    ASSERT_NE(frame.bufadr, nullptr);
+    MwsfdYuvPlanes planes{};
+    mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+    const size_t bytes = size_t(planes.v - planes.y) + size_t(planes.v - planes.u);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t mapped = (bytes + page - 1) / page * page + page;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* base = static_cast<uint8_t*>(map);
+    ASSERT_EQ(mprotect(base + mapped - page, page, PROT_NONE), 0);
+    uint8_t* copy = base + mapped - page - bytes;
+    std::memcpy(copy, frame.bufadr, bytes);
+    MwsfdFrmObj guarded = frame;
+    guarded.bufadr = copy;
+    std::vector<uint8_t> rgb(size_t(40) * 4 * 16, 0);
+    mwPlyFxSetOutBufPitchHeight(ply, 40 * 4, 16);
+    mwPlyFxCnvFrmARGB8888(ply, &guarded, rgb.data());
+    munmap(map, mapped);
+    // Green-ish everywhere, the last pixel included (G high, R low), opaque.
+    const size_t last = rgb.size() - 4;
+    EXPECT_GT(rgb[last + 1], rgb[last + 2]);
+    EXPECT_EQ(rgb[last + 3], 255);
     mwPlyRelCurFrm(ply);
     mwPlyDestroy(ply);
 }
