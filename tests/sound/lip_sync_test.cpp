@@ -60,7 +60,7 @@ TEST(LipDataTest, TheCopyIsIndependentOfTheCallersImage) {
     EXPECT_FLOAT_EQ(lip.Evaluate(5.0f, 0), 0.5f);
 }
 
-TEST(LipDataTest, RefusesImagesWhoseSizesOrRangesLeaveTheBuffer) {
+TEST(LipDataTest, RefusesImagesWhoseSizesOrRangesLeaveTheBufferOrWhoseNumbersAreNotFinite) {
     const std::vector<uint8_t> valid = LipThreeTracks();
     auto patched = [&](size_t at, int32_t value) {
         std::vector<uint8_t> copy = valid;
@@ -81,6 +81,10 @@ TEST(LipDataTest, RefusesImagesWhoseSizesOrRangesLeaveTheBuffer) {
         {"key offset past the image", patched(24, int32_t(valid.size())), valid.size()},
         {"key count past the image", patched(28, 0x40000000), valid.size()},
         {"negative key offset", patched(32, -16), valid.size()},
+        {"last frame not a number", patched(16, 0x7FC00000), valid.size()},
+        {"infinite last frame", patched(16, int32_t(0xFF800000)), valid.size()},
+        {"infinite value of a later key", patched(60, 0x7F800000), valid.size()},
+        {"value of a single-key track not a number", patched(92, 0x7FC00001), valid.size()},
     };
     for (const Case& c : cases) {
         testsupport::PrintCapture capture;

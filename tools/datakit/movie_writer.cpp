@@ -114,10 +114,12 @@ bool MovieEncodeAll(MovieEncoders& e, const MovieRecipe& recipe) {
         auto rowColour = [&](int y, int rows) { return recipe.splitHalves && y >= rows / 2 ? recipe.lowerHalf : c; };
         for (int y = 0; y < recipe.height; ++y)
             std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, recipe.height).y, size_t(recipe.width));
-        for (int y = 0; y < recipe.height / 2; ++y) {
-            const MovieColour rc = rowColour(y, recipe.height / 2);
-            std::memset(e.frame->data[1] + y * e.frame->linesize[1], rc.u, size_t(recipe.width / 2));
-            std::memset(e.frame->data[2] + y * e.frame->linesize[2], rc.v, size_t(recipe.width / 2));
+        // 4:2:0 chroma rounds up, so an odd last column or row has samples of its own.
+        const int chromaWidth = (recipe.width + 1) / 2, chromaHeight = (recipe.height + 1) / 2;
+        for (int y = 0; y < chromaHeight; ++y) {
+            const MovieColour rc = rowColour(y, chromaHeight);
+            std::memset(e.frame->data[1] + y * e.frame->linesize[1], rc.u, size_t(chromaWidth));
+            std::memset(e.frame->data[2] + y * e.frame->linesize[2], rc.v, size_t(chromaWidth));
         }
         e.frame->pts = i;
         if (!MovieDrain(e, e.video, 0, e.frame)) return false;

@@ -159,7 +159,8 @@ bool MovieDecoder::ReceivePicture(MoviePicture* out) {
         m_Failed = true;
         return false;
     }
-    const int cw = w / 2, ch = h / 2;
+    // 4:2:0 chroma rounds up: an odd last column or row has a sample of its own.
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     out->width = w;
     out->height = h;
     out->planes.resize(size_t(w) * size_t(h) + 2 * size_t(cw) * size_t(ch));

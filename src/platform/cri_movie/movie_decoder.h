@@ -26,7 +26,7 @@ struct SwrContext;
 
 namespace crimovie {
 
-// A decoded picture: Y (width x height), then U and V (half width x half height), packed.
+// A decoded picture: Y (width x height), then U and V ((width + 1) / 2 x (height + 1) / 2), packed.
 struct MoviePicture {
     int32_t width = 0;
     int32_t height = 0;

@@ -77,6 +77,8 @@ struct MwsfdPly {
     int32_t outPitch = 0;
     int32_t outHeight = 0;
     SwsContext* converter = nullptr;
+    std::vector<uint8_t> converterInput;   // the planes with aligned rows and padding behind
+    std::vector<uint8_t> converterOutput;  // the pixels the same way
 
     IXAudio2SourceVoice* voice = nullptr;
     std::deque<std::vector<float>> audioBuffers;  // submitted, kept alive until played

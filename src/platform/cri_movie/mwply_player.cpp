@@ -147,6 +147,12 @@ void StepPlayer(MwsfdPly* ply) {
             ply->status = MWE_PLY_STAT_ERROR;
             return;
         }
+        // A file with no picture would be opened again and again by a loop or a chain.
+        if (ply->shownInFile == 0) {
+            cri::ReportError("MWSFD: the movie ended without a picture.");
+            ply->status = MWE_PLY_STAT_ERROR;
+            return;
+        }
         if (!PlayerAdvanceFile(ply)) {
             ply->status = MWE_PLY_STAT_PLAYEND;
             return;
@@ -376,19 +382,36 @@ void mwPlyFxCnvFrmARGB8888(MWPLY ply, const MwsfdFrmObj* frame, uint8_t* out) {
     if (ply->converter == nullptr) return;
     MwsfdYuvPlanes planes{};
     mwPlyCalcYuvPlanes(frame->bufadr, w, h, &planes);
-    const uint8_t* src[3] = {planes.y, planes.u, planes.v};
-    const int srcStride[3] = {planes.y_pitch, planes.uv_pitch, planes.uv_pitch};
-    uint8_t* dst[1] = {out};
-    const int dstStride[1] = {ply->outPitch};
-    if (rows == h) {
-        sws_scale(ply->converter, src, srcStride, 0, h, dst, dstStride);
-        return;
+    // The scaler reads rows in whole vector blocks, past a row's end and so past the frame buffer:
+    // it reads a copy whose rows are aligned and padded.
+    constexpr size_t kRowAlign = 64;
+    const size_t yPitch = (size_t(planes.y_pitch) + kRowAlign - 1) / kRowAlign * kRowAlign;
+    const size_t uvPitch = (size_t(planes.uv_pitch) + kRowAlign - 1) / kRowAlign * kRowAlign;
+    const size_t chromaRows = size_t(h + 1) / 2;
+    std::vector<uint8_t>& input = ply->converterInput;
+    input.assign(yPitch * size_t(h) + 2 * uvPitch * chromaRows + kRowAlign, 0);
+    uint8_t* y = input.data();
+    uint8_t* u = y + yPitch * size_t(h);
+    uint8_t* v = u + uvPitch * chromaRows;
+    for (size_t row = 0; row < size_t(h); ++row)
+        std::memcpy(y + row * yPitch, planes.y + row * size_t(planes.y_pitch), size_t(planes.y_pitch));
+    for (size_t row = 0; row < chromaRows; ++row) {
+        std::memcpy(u + row * uvPitch, planes.u + row * size_t(planes.uv_pitch), size_t(planes.uv_pitch));
+        std::memcpy(v + row * uvPitch, planes.v + row * size_t(planes.uv_pitch), size_t(planes.uv_pitch));
     }
-    // A shorter output takes the top rows only.
-    std::vector<uint8_t> whole(size_t(ply->outPitch) * size_t(h));
-    uint8_t* wholeDst[1] = {whole.data()};
-    sws_scale(ply->converter, src, srcStride, 0, h, wholeDst, dstStride);
-    std::memcpy(out, whole.data(), size_t(ply->outPitch) * size_t(rows));
+    const uint8_t* src[3] = {y, u, v};
+    const int srcStride[3] = {int(yPitch), int(uvPitch), int(uvPitch)};
+    // Its rows are written in whole blocks too: into aligned rows, then the pixels of the rows the
+    // output holds (a shorter output takes the top rows only).
+    const size_t rowBytes = size_t(w) * 4;
+    const size_t outputPitch = (rowBytes + kRowAlign - 1) / kRowAlign * kRowAlign;
+    std::vector<uint8_t>& output = ply->converterOutput;
+    output.resize(outputPitch * size_t(h) + kRowAlign);
+    uint8_t* dst[1] = {output.data()};
+    const int dstStride[1] = {int(outputPitch)};
+    sws_scale(ply->converter, src, srcStride, 0, h, dst, dstStride);
+    for (size_t row = 0; row < size_t(rows); ++row)
+        std::memcpy(out + row * size_t(ply->outPitch), output.data() + row * outputPitch, rowBytes);
 }
 
 void mwPlyCalcYuvPlanes(const uint8_t* buffer, int32_t width, int32_t height, MwsfdYuvPlanes* out) {
@@ -397,9 +420,9 @@ void mwPlyCalcYuvPlanes(const uint8_t* buffer, int32_t width, int32_t height, Mw
     if (buffer == nullptr || width <= 0 || height <= 0) return;
     out->y = buffer;
     out->y_pitch = width;
-    out->uv_pitch = width / 2;
+    out->uv_pitch = (width + 1) / 2;
     out->u = buffer + size_t(width) * size_t(height);
-    out->v = out->u + size_t(width / 2) * size_t(height / 2);
+    out->v = out->u + size_t(out->uv_pitch) * size_t((height + 1) / 2);
 }
 
 int32_t mwPlyGetAhxWorkSize() {

@@ -1,5 +1,7 @@
 #include "sound/lip/mv7_lip_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/base/vo_debug.h"
@@ -17,6 +19,30 @@ float LipReadFloat(const uint8_t* p) {
     float v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+struct LipKeyRange {
+    int64_t begin, end;  // bytes of the image
+};
+
+// Offset of the first key whose value is not finite, or -1. Tracks may share or overlap key
+// ranges; each key slot is read once (ranges sorted by their place within a key, then start).
+int64_t LipFirstNonFiniteKey(const uint8_t* image, std::vector<LipKeyRange>* ranges) {
+    constexpr int64_t key = int64_t(sizeof(Mv7LipKey));
+    std::sort(ranges->begin(), ranges->end(), [](const LipKeyRange& a, const LipKeyRange& b) {
+        return a.begin % key != b.begin % key ? a.begin % key < b.begin % key : a.begin < b.begin;
+    });
+    int64_t phase = -1, covered = 0;
+    for (const LipKeyRange& range : *ranges) {
+        if (range.begin % key != phase) {
+            phase = range.begin % key;
+            covered = range.begin;
+        }
+        for (int64_t at = std::max(range.begin, covered); at < range.end; at += key)
+            if (!std::isfinite(LipReadFloat(image + at + 4))) return at;
+        covered = std::max(covered, range.end);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -56,6 +82,11 @@ void Mv7LipData::Load(const uint8_t* image, size_t size) {
                        static_cast<long long>(trackCount));
         return;
     }
+    if (!std::isfinite(LipReadFloat(image + 16))) {
+        VoPrintWarning("Mv7LipData: the last frame is not a finite number.\n");
+        return;
+    }
+    std::vector<LipKeyRange> keyRanges;
     for (int64_t t = 0; t < trackCount; ++t) {
         const uint8_t* entry = image + MV7_LIP_HEADER_SIZE + t * 8;
         const int64_t offset = LipReadInt(entry);
@@ -64,6 +95,13 @@ void Mv7LipData::Load(const uint8_t* image, size_t size) {
             VoPrintWarning("Mv7LipData: keys of track %lld run past the image.\n", static_cast<long long>(t));
             return;
         }
+        keyRanges.push_back({offset, offset + count * int64_t(sizeof(Mv7LipKey))});
+    }
+    const int64_t badKey = LipFirstNonFiniteKey(image, &keyRanges);
+    if (badKey >= 0) {
+        VoPrintWarning("Mv7LipData: the key at %lld holds a value that is not a finite number.\n",
+                       static_cast<long long>(badKey));
+        return;
     }
     m_Image = static_cast<uint8_t*>(VoMemAlloc(size_t(total)));
     if (m_Image == nullptr) return;

@@ -3,7 +3,10 @@
 #include "platform/cri_movie/mwply.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -214,6 +217,151 @@ TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
     mwPlyFxCnvFrmARGB8888(ply, &frame, untouched.data());
     EXPECT_EQ(untouched[0], 0x5A);
     EXPECT_EQ(g_KitErrors.size(), 1u);
+    mwPlyDestroy(ply);
+}
+
+// 4:2:0 chroma of an odd picture size covers the last column and row: its planes are
+// (width + 1) / 2 by (height + 1) / 2, and the conversion reads inside the frame buffer.
+TEST_F(MwPlyTest, OddPictureSizesKeepWholeChromaPlanes) {
+    MovieRecipe recipe;
+    recipe.width = 17;
+    recipe.height = 15;
+    recipe.frames = 1;
+    recipe.colours = {{200, 60, 160}};
+    recipe.splitHalves = true;
+    recipe.lowerHalf = {60, 200, 40};
+    std::string why;
+    const std::vector<uint8_t> movie = MakeMovie(recipe, &why);
+    ASSERT_FALSE(movie.empty()) << why;
+    MWPLY ply = Create();
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    mwPlyExecStep();
+    MwsfdFrmObj frame{};
+    mwPlyGetCurFrm(ply, &frame);
+    ASSERT_NE(frame.bufadr, nullptr);
+    ASSERT_EQ(frame.width, 17);
+    ASSERT_EQ(frame.height, 15);
+    MwsfdYuvPlanes planes{};
+    mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+    EXPECT_EQ(planes.uv_pitch, 9);
+    ASSERT_EQ(planes.v - planes.u, 9 * 8);
+    // The last chroma sample of each plane (right-most column, bottom row) is the lower half's.
+    EXPECT_NEAR(planes.u[7 * 9 + 8], recipe.lowerHalf.u, 8);
+    EXPECT_NEAR(planes.v[7 * 9 + 8], recipe.lowerHalf.v, 8);
+    EXPECT_NEAR(planes.u[0 * 9 + 8], recipe.colours[0].u, 8);
+
+    // The conversion over an exact copy of the frame buffer.
+    std::vector<uint8_t> exact(planes.y, planes.v + 9 * 8);
+    ASSERT_EQ(exact.size(), size_t(17 * 15 + 2 * 9 * 8));
+    MwsfdFrmObj copy = frame;
+    copy.bufadr = exact.data();
+    std::vector<uint8_t> rgb(size_t(17) * 4 * 15, 0);
+    mwPlyFxSetOutBufPitchHeight(ply, 17 * 4, 15);
+    mwPlyFxCnvFrmARGB8888(ply, &copy, rgb.data());
+    const size_t lastPixel = (size_t(14) * 17 + 16) * 4;
+    const size_t firstRowEnd = size_t(16) * 4;
+    // Lower half green-ish (G high, R low), upper half magenta-ish (R and B high, G low).
+    EXPECT_GT(rgb[lastPixel + 1], rgb[lastPixel + 2]);
+    EXPECT_LT(rgb[firstRowEnd + 1], rgb[firstRowEnd + 2]);
+    mwPlyRelCurFrm(ply);
+    mwPlyDestroy(ply);
+}
+
+// The conversion reads the frame buffer alone, whatever the picture width: the copy it is given
+// here ends right before an inaccessible page.
+TEST_F(MwPlyTest, TheRgbConversionReadsInsideTheFrameBuffer) {
+    MovieRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 16;
+    recipe.frames = 1;
+    recipe.colours = {{60, 200, 40}};
+    const std::vector<uint8_t> movie = MakeMovie(recipe);
+    ASSERT_FALSE(movie.empty());
+    MWPLY ply = Create(64, 32);
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    mwPlyExecStep();
+    MwsfdFrmObj frame{};
+    mwPlyGetCurFrm(ply, &frame);
+    ASSERT_NE(frame.bufadr, nullptr);
+    MwsfdYuvPlanes planes{};
+    mwPlyCalcYuvPlanes(frame.bufadr, frame.width, frame.height, &planes);
+    const size_t bytes = size_t(planes.v - planes.y) + size_t(planes.v - planes.u);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t mapped = (bytes + page - 1) / page * page + page;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* base = static_cast<uint8_t*>(map);
+    ASSERT_EQ(mprotect(base + mapped - page, page, PROT_NONE), 0);
+    uint8_t* copy = base + mapped - page - bytes;
+    std::memcpy(copy, frame.bufadr, bytes);
+    MwsfdFrmObj guarded = frame;
+    guarded.bufadr = copy;
+    std::vector<uint8_t> rgb(size_t(40) * 4 * 16, 0);
+    mwPlyFxSetOutBufPitchHeight(ply, 40 * 4, 16);
+    mwPlyFxCnvFrmARGB8888(ply, &guarded, rgb.data());
+    munmap(map, mapped);
+    // Green-ish everywhere, the last pixel included (G high, R low), opaque.
+    const size_t last = rgb.size() - 4;
+    EXPECT_GT(rgb[last + 1], rgb[last + 2]);
+    EXPECT_EQ(rgb[last + 3], 255);
+    mwPlyRelCurFrm(ply);
+    mwPlyDestroy(ply);
+}
+
+// A looping movie whose stream yields no picture is refused at the file's end instead of being
+// opened again for every picture a step is due. The fixture is a damaged movie a fuzzer found:
+// its headers name a video track, and decoding gives no picture.
+TEST_F(MwPlyTest, LoopingMoviesWithoutAPictureEndInTheErrorStatus) {
+    const std::string hex =
+        "534644484000000001000000020000002000000010000000a861000003000000000000000000000001000000000000004000000000080000"
+        "0000000000000000000001ba2100010001800867000001bb00098008670021ffe0e0e6000001e000ee3100037bb11100035f91000001b302"
+        "001013ffffe038000001b80008004000000100000ffff80000010113fa452f9bd2f9d041c30461004af704e07bd00411d046f904a0404efd"
+        "bfa452f9bd201070c1184012bdc1381e01047411be41281013ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff000001b8ffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffff0000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000ffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7fff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffff000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000005346444840000000010000000100000010000000100000003075000006000000007d000002000000010000000200000040000000"
+        "002800000000000000000000000001ba2100010001800da7000001bb000f800da70821ffe0e0e6c0c020c1c020000001e001003100037701"
+        "1100035f91000001b301001015ffffe038000001b80008004000000100000001c1000ffff80000010113fa45294bf3bbe820000001b30100"
+        "101543d087a1d0dd0d0d836c763ad8b60360d8a14c361b0d86592c9e6f341209e6f30fc3f0c062f7ea27af513d7a1ef43d0d00d07b1ec389"
+        "c6d8b61ec7b3468180c06030cb65b3d9e080433d9e8fa3e61b0e1013d4489ea243d087a1d0dd0d0d836c763ad8b60360d8a14c361b0d8659"
+        "2c9e6f341209e6f30fc3f0c062f7ea27af513d7a1ef43d0d00d07b1ec34589c61ef43d0d00d07b1ec389c6d8b61ec7b3468180c06030cb65"
+        "b3d9e080433d9e8fa3e61b0e1013d4489ea243d087a1d0dd0d0d836c763ad8b60360d8a14c361b0d86592c9e6f341209e6f30fc3f0c062f7"
+        "fffd84c475464654445b2dac800000b3c3f3fff18e5d6a775ec6ef6b2d9fc7476b82b7f58f2de1c24ca2da4d24b64b66c9fdfdfdf7df7bde"
+        "f7bd6c7bdeeeeb62d8b63bbbbbad8eeeeeeeeedb6bfc03dbeecaf741f06ad8f7c1d9d6c5b16c7677765b1de1d99d99b6d7c69f933e591df5"
+        "00e0659c804f29015a7e09cc12234ea98da05cc90e047ed4b4fca3073deb1c1ef8875b16c5b1e1d9dd638777776776db59c8bd7c2d5f45f0"
+        "0e0875f6baa745886b0f3bbbe8271dca9063771bb390fafc52af7b967c12ae8d5992941114899766c1e39f84d8c2ae5a6721f5f8a55ef72c"
+        "f8255d1ab325282229132ecd83c73f09b1855cb4ce43ebf14abdee59f04aba35664a504452265d9b078e7e13630ab9699c87d7e2952e40b3"
+        "e0956d7caa34a088a46f3b360f1cfc26c61572d3390fafc52a5c8167c1000001c107fa2100036c6ffffd880455333343224433223232336d"
+        "26e36c900000000000000aa000000000000ff3a7c4e9f1208208427dd09f75a8f16a3c56dcd5b7366dc99b72630e98c3a72ef9cbbe6b2d9a"
+        "cb67b2e9ecba732d9ccb6831de0c77772e1dcb8832d60cdb6f9f36df36df36db6db6dbe7cdb6dad8db6dfff5b6dad81d8e07637767767787"
+        "7846db6f9f2d8b636db6f9f36df36df36db6db6dbe7cdb6da36db6db6dad439b10e6c6016018de8de52a0610231ec7998ccd1a66073ce403"
+        "81cc46218313299470454221108861821860222222eeeeee5b1b6f9f2d8b636db6f9f36df36df36db6db6dbe7cdb6dad8db6db6dadeba7fa"
+        "e9f222222eeeeee55716f1db6db6db6df36db6b636db6db6b5b8f76e3dda2da2d3753754a52848963d8f13099a34cc661e7201c0e6237a13"
+        "606265328e08a8542a104f2293c8a5a25a310f10eb62d8f9f2d8b636db6f9f34da6db7cdb6db6db6";
+    std::vector<uint8_t> movie;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) movie.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    MWPLY ply = Create();
+    mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+    ASSERT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_PREP);
+    mwPlySetLpFlg(ply, 1);
+    for (int i = 0; i < 4 && mwPlyGetStat(ply) != MWE_PLY_STAT_ERROR; ++i) mwPlyExecStep();
+    EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR);
+    EXPECT_EQ(mwPlyGetTotalFrmNum(ply), 0);
+    ASSERT_FALSE(g_KitErrors.empty());
+    EXPECT_NE(g_KitErrors.back().find("without a picture"), std::string::npos) << g_KitErrors.back();
     mwPlyDestroy(ply);
 }
 
