@@ -1,5 +1,6 @@
 #include "fuzz_target.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,4 +34,8 @@ void FuzzQuietEngineOutput() {
     const char* verbose = getenv("VO_FUZZ_VERBOSE");
     if (verbose != nullptr && strcmp(verbose, "1") == 0) return;
     VoSetOutputFlags(0);
+#ifdef VO_FUZZ_LIBFUZZER
+    // Some runtimes print to standard output directly; libFuzzer reports on standard error.
+    if (freopen("/dev/null", "w", stdout) == nullptr) perror("fuzz: standard output stays open");
+#endif
 }

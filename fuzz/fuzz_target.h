@@ -37,7 +37,8 @@ const std::vector<FuzzTarget>& FuzzTargets();
 const FuzzTarget* FindFuzzTarget(const std::string& name);
 
 // Quiets the engine's printers (a rejected input's message is expected, and printing thousands
-// of them a second would slow the fuzzer down); VO_FUZZ_VERBOSE=1 keeps them.
+// of them a second would slow the fuzzer down), and in the libFuzzer programs standard output,
+// which some runtimes print to directly; VO_FUZZ_VERBOSE=1 keeps them.
 void FuzzQuietEngineOutput();
 
 #ifdef VO_FUZZ_LIBFUZZER
