@@ -14,6 +14,7 @@ extern "C" {
 #include "fuzz_script_host.h"
 #include "fuzz_target.h"
 #include "game/script_globals.h"
+#include "game/script_budget.h"
 #include "game/script_mgr.h"
 
 namespace fuzz_config_script {
@@ -55,6 +56,8 @@ struct Host {
     Host() {
         FuzzQuietEngineOutput();
         g_CPauseMgr.Init();
+        // A fiftieth of the game's budget: an endless script costs a few milliseconds, not a second.
+        ScriptBudget_SetRunLimit(kScriptRunBudget / 50);
         ready = ScriptMgr_Init();
     }
     bool ready = false;

@@ -15,6 +15,7 @@ extern "C" {
 #include <thread>
 
 #include "app/pause_mgr.h"
+#include "game/script_budget.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "support/framework/print_capture.h"
@@ -226,6 +227,29 @@ TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
     EXPECT_EQ(Steps(), 1000);
     EXPECT_EQ(Traversals(), 1000);
     EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(ScriptMgrHostileTest, ALoweredRunLimitBoundsEveryLaterRun) {
+    HangGuard guard("lowered limit");
+    struct RestoreLimit {
+        ~RestoreLimit() { ScriptBudget_SetRunLimit(kScriptRunBudget); }
+    } restore;
+    ScriptBudget_SetRunLimit(1000000);
+    const std::string stage = m_Folder.Write("stage.lua", "coroutine.yield()\nwhile true do end\n");
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    // Two instructions an iteration: 100000 iterations fit in the limit, a million do not.
+    EXPECT_TRUE(RunScriptString("local n = 0 for i = 1, 100000 do n = n + 1 end SHORT = n"));
+    EXPECT_FALSE(RunScriptString("local n = 0 for i = 1, 1000000 do n = n + 1 end LONG = n"));
+    EXPECT_TRUE(ScriptMgr_StartStageScript(stage.c_str()));
+    EXPECT_FALSE(ScriptMgr_Update());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetScriptGlobalInt("SHORT"), 100000);
+    EXPECT_TRUE(IsScriptGlobalNil("LONG"));
+    EXPECT_EQ(Occurrences(capture, "script stopped: more than 1000000 instructions in one run"), 2)
+        << capture.Text();
+    ScriptBudget_SetRunLimit(0);
+    EXPECT_EQ(ScriptBudget_GetRunLimit(), 1);
 }
 
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {
