@@ -9,6 +9,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <initializer_list>
+
 #include "game/script_mgr.h"
 
 namespace fuzz_script_host {

@@ -204,9 +204,21 @@ void SampleThroughManager(KaCameraMotion* motion, const std::vector<float>& fram
     mgr->SetControlMode(kCamCtrlModeFixed, 0, 0.0f);
 }
 
+// Each input starts from the same manager and camera, so that a finding replays by itself.
+void ResetManager() {
+    CCamCtrlMgr* mgr = g_CamCtrlMgr;
+    *mgr->GetContext() = CamCtrlContext();
+    mgr->m_PreviousUp = {0.0f, 1.0f, 0.0f, 0.0f};
+    KaCamera* camera = CameraTable_GetCamera(9);
+    camera->SetPositionXYZ(0.0f, 0.0f, 0.0f);
+    camera->SetTargetXYZ(0.0f, 0.0f, 1.0f);
+    camera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
+}
+
 void Run(const uint8_t* data, size_t size) {
     Rig& rig = TheRig();
     if (!rig.ready || size == 0) return;
+    ResetManager();
     FuzzArenaCopy image(data, size, 16);
     if (!image.ok()) return;
     KaCameraMotion* motion = new KaCameraMotion(image.data(), size);
