@@ -13,6 +13,7 @@ constexpr int32_t kHookInterval = 10000;
 // The budget of the run in progress; null between runs. The hook stays on the threads between
 // runs (and on the coroutines scripts create, which inherit it) and does nothing then.
 ScriptBudget* g_RunningBudget = nullptr;
+int64_t g_RunLimit = kScriptRunBudget;
 
 void BudgetHook(lua_State* thread, lua_Debug*) {
     ScriptBudget::Charge(thread, lua_gethookcount(thread));
@@ -42,8 +43,8 @@ void ScriptBudget::Charge(lua_State* thread, int32_t instructions) {
     } else {
         lua_pushliteral(thread, "");
     }
-    lua_pushfstring(thread, "script stopped: more than %d instructions in one run",
-                    static_cast<int>(kScriptRunBudget));
+    lua_pushfstring(thread, "script stopped: more than %f instructions in one run",
+                    static_cast<lua_Number>(g_RunLimit));
     lua_concat(thread, 2);
     lua_error(thread);
 }
@@ -54,7 +55,7 @@ ScriptBudget::~ScriptBudget() {
 
 void ScriptBudget::Enter(lua_State* thread) {
     if (m_Depth++ == 0) {
-        m_Left = kScriptRunBudget;
+        m_Left = g_RunLimit;
         g_RunningBudget = this;
         // Setting the hook also restarts the thread's count.
         SetHookInterval(thread, kHookInterval);
@@ -65,6 +66,14 @@ void ScriptBudget::Enter(lua_State* thread) {
     if (lua_gethook(thread) != BudgetHook || (lua_gethookmask(thread) & LUA_MASKCOUNT) == 0) {
         SetHookInterval(thread, m_Left > 0 ? kHookInterval : 1);
     }
+}
+
+void ScriptBudget_SetRunLimit(int64_t instructions) {
+    g_RunLimit = instructions > 0 ? instructions : 1;
+}
+
+int64_t ScriptBudget_GetRunLimit() {
+    return g_RunLimit;
 }
 
 void ScriptBudget::Leave() {

@@ -13,6 +13,11 @@ struct lua_State;
 // work for the interpreter.
 inline constexpr int64_t kScriptRunBudget = 100000000;
 
+// The instructions every later run may execute (kScriptRunBudget until changed); a program that
+// runs scripts by the thousand, such as a fuzzing harness, lowers it. Values below 1 read as 1.
+void ScriptBudget_SetRunLimit(int64_t instructions);
+int64_t ScriptBudget_GetRunLimit();
+
 class ScriptBudget {
 public:
     ScriptBudget() = default;

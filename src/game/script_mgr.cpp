@@ -67,6 +67,29 @@ void RemoveSetHook(lua_State* state) {
     lua_pop(state, 1);
 }
 
+// debug.getregistry answers with a copy of the registry: a script still finds what it holds (the
+// stage thread among it), but cannot drop the manager's anchor of the stage thread, which would
+// let the collector free the thread while the manager goes on resuming it.
+int RegistryCopy(lua_State* state) {
+    lua_newtable(state);
+    lua_pushnil(state);
+    while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_rawset(state, -4);
+    }
+    return 1;
+}
+
+void ProtectRegistry(lua_State* state) {
+    lua_getglobal(state, "debug");
+    if (lua_istable(state, -1)) {
+        lua_pushcfunction(state, RegistryCopy);
+        lua_setfield(state, -2, "getregistry");
+    }
+    lua_pop(state, 1);
+}
+
 // Lua's print, written to the debug printer instead of stdout: the arguments through tostring,
 // separated by tabs, with a newline.
 int ScriptPrint(lua_State* state) {
@@ -102,7 +125,7 @@ ScriptMgr::~ScriptMgr() {
 }
 
 void ScriptMgr::Init() {
-    m_State = luaL_newstate();
+    m_State = ScriptMemory_NewState(&m_Memory);
     if (m_State == nullptr) {
         VoPrintf("[ScriptMgr]Error: cannot create a Lua state\n");
         return;
@@ -110,8 +133,10 @@ void ScriptMgr::Init() {
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
     luaL_openlibs(m_State);
+    ScriptMemory_BoundStringLibrary(m_State);
     lua_register(m_State, "print", ScriptPrint);
     RemoveSetHook(m_State);
+    ProtectRegistry(m_State);
     ScriptChunk_InstallTextLoaders(m_State);
     RegisterScriptApi(m_State);
     SetBankGlobals();

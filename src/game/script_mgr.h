@@ -1,8 +1,9 @@
 // The script manager: the game's single Lua 5.1 state. It defines the bank and signal globals on
 // every new state, runs files and strings on the main state, runs the stage script as a coroutine
 // on a Lua thread of its own (resumed once per unpaused frame) and hands script signals to the
-// managers' listeners. Every run is bounded by an instruction budget (ScriptBudget) and only
-// source text is loaded, so no script can hang or crash the game.
+// managers' listeners. Every run is bounded by an instruction budget (ScriptBudget), the state by
+// a memory limit (ScriptMemory), and only source text is loaded, so no script can hang or crash
+// the game.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "app/delegate.h"
 #include "game/script_budget.h"
+#include "game/script_memory.h"
 
 struct lua_State;
 
@@ -83,6 +85,7 @@ private:
     // The thread of the innermost run in progress, null between runs.
     lua_State* m_Running = nullptr;
     ScriptBudget m_Budget;
+    ScriptMemoryAccount m_Memory;
     // Set while the traceback statement runs, so that its own failure prints no second traceback.
     bool m_InTraceback = false;
 };

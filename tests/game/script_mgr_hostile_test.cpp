@@ -15,6 +15,7 @@ extern "C" {
 #include <thread>
 
 #include "app/pause_mgr.h"
+#include "game/script_budget.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "support/framework/print_capture.h"
@@ -226,6 +227,99 @@ TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
     EXPECT_EQ(Steps(), 1000);
     EXPECT_EQ(Traversals(), 1000);
     EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(ScriptMgrHostileTest, WorkDoneInsideTheLibraryIsBoundedToo) {
+    HangGuard guard("library bounds");
+    struct Case {
+        const char* name;
+        const char* statement;
+        const char* result;  // RESULT afterwards, or null when the statement fails
+        const char* error;   // part of the reported error when it fails
+    };
+    const Case cases[] = {
+        {"repeats", "RESULT = string.rep('ab', 3) .. ('-'):rep(2)", "ababab--", nullptr},
+        {"no repeats", "RESULT = string.rep('ab', 0) .. string.rep('ab', -4) .. 'end'", "end", nullptr},
+        {"an empty string repeated the most times", "RESULT = string.rep('', 2147483647) .. 'end'", "end", nullptr},
+        {"a result past the limit", "RESULT = string.rep('x', 2147483647)", nullptr, "string.rep: a result of"},
+        {"a long text repeated past the limit", "RESULT = string.rep(string.rep('y', 2^20), 65)", nullptr,
+         "longer than the 67108864 allowed"},
+        {"strings held past the memory limit",
+         "local held = {} for i = 1, 8 do held[i] = string.rep('z', 2^25) .. i end RESULT = 'held'", nullptr,
+         "not enough memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        SetScriptGlobalNil("RESULT");
+        const bool ok = RunScriptString(c.statement);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, c.result != nullptr) << capture.Text();
+        if (c.result != nullptr) {
+            std::string result;
+            EXPECT_TRUE(GetScriptGlobalString("RESULT", &result));
+            EXPECT_EQ(result, c.result);
+        } else {
+            EXPECT_TRUE(IsScriptGlobalNil("RESULT"));
+            EXPECT_GE(Occurrences(capture, c.error), 1) << capture.Text();
+        }
+        // The state goes on, its memory back once the failed run's values are collected.
+        EXPECT_TRUE(RunScriptString("collectgarbage() AFTER = collectgarbage('count')"));
+        EXPECT_LT(GetScriptGlobalNumber("AFTER"), 16.0f * 1024.0f);
+    }
+}
+
+TEST_F(ScriptMgrHostileTest, AStageScriptCannotDropTheAnchorOfItsOwnThread) {
+    HangGuard guard("registry");
+    // The script removes every thread it finds in the registry, and the frame's traversal collects
+    // garbage: the manager's anchor must keep the suspended stage thread alive all the same.
+    const std::string stage = m_Folder.Write(
+        "stage.lua", std::string(kStagePrologue) +
+                         "local registry = debug.getregistry()\n"
+                         "local threads = 0\n"
+                         "for key, value in pairs(registry) do\n"
+                         "  if type(value) == 'thread' then threads = threads + 1 registry[key] = nil end\n"
+                         "end\n"
+                         "THREADS_SEEN = threads\n"
+                         "registry.SCRIPT_MARK = true\n"
+                         "function TraversalCoroutine() TRAVERSALS = TRAVERSALS + 1 collectgarbage() end\n"
+                         "while true do STEPS = STEPS + 1 coroutine.yield() end\n");
+    testsupport::PrintCapture capture;
+    ASSERT_TRUE(ScriptMgr_StartStageScript(stage.c_str()));
+    for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(ScriptMgr_Update()) << capture.Text();
+    EXPECT_EQ(GetScriptGlobalInt("THREADS_SEEN"), 1);
+    EXPECT_EQ(Steps(), 5);
+    EXPECT_EQ(Traversals(), 4);
+    EXPECT_EQ(StageStatus(), LUA_YIELD);
+    lua_State* state = ScriptMgr_GetLuaState();
+    lua_getfield(state, LUA_REGISTRYINDEX, "SCRIPT_MARK");
+    EXPECT_TRUE(lua_isnil(state, -1)) << "the script wrote to the registry itself";
+    lua_pop(state, 1);
+    EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(ScriptMgrHostileTest, ALoweredRunLimitBoundsEveryLaterRun) {
+    HangGuard guard("lowered limit");
+    struct RestoreLimit {
+        ~RestoreLimit() { ScriptBudget_SetRunLimit(kScriptRunBudget); }
+    } restore;
+    ScriptBudget_SetRunLimit(1000000);
+    const std::string stage = m_Folder.Write("stage.lua", "coroutine.yield()\nwhile true do end\n");
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    // Two instructions an iteration: 100000 iterations fit in the limit, a million do not.
+    EXPECT_TRUE(RunScriptString("local n = 0 for i = 1, 100000 do n = n + 1 end SHORT = n"));
+    EXPECT_FALSE(RunScriptString("local n = 0 for i = 1, 1000000 do n = n + 1 end LONG = n"));
+    EXPECT_TRUE(ScriptMgr_StartStageScript(stage.c_str()));
+    EXPECT_FALSE(ScriptMgr_Update());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetScriptGlobalInt("SHORT"), 100000);
+    EXPECT_TRUE(IsScriptGlobalNil("LONG"));
+    EXPECT_EQ(Occurrences(capture, "script stopped: more than 1000000 instructions in one run"), 2)
+        << capture.Text();
+    ScriptBudget_SetRunLimit(0);
+    EXPECT_EQ(ScriptBudget_GetRunLimit(), 1);
 }
 
 TEST_F(ScriptMgrHostileTest, RefusedStartsLeaveTheStackAsTheyFoundIt) {

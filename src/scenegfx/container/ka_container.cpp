@@ -41,8 +41,9 @@ uint32_t KaContainer::DataBlockSizeChecked(const void* data, uint32_t imageSize)
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (p == nullptr || imageSize < 12) return 0;
     if (!IsChunked(p)) {
+        // The copy is measured again from its own words: it must hold the three that size it.
         const uint64_t size = uint64_t{ReadWord(p + 4)} + ReadWord(p + 8);
-        return size <= imageSize ? static_cast<uint32_t>(size) : 0;
+        return size >= 12 && size <= imageSize ? static_cast<uint32_t>(size) : 0;
     }
     uint64_t offset = 0;
     while (offset + 8 <= imageSize) {

@@ -48,6 +48,12 @@ XwVector3 RotateAbout(const XwVector3& v, const XwVector3& axis, int32_t angle) 
     return out;
 }
 
+// An angle turned the other way, wrapping as 32-bit arithmetic does: the most negative angle
+// (a value of the camera data, any 32-bit word) has no positive counterpart.
+int32_t OppositeAngle(int32_t angle) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(angle));
+}
+
 }  // namespace
 
 uint32_t xwCameraDataSize(uint32_t type) {
@@ -66,7 +72,7 @@ void xwCameraLookAtRoll(XwMatrix* out, const XwCameraTargetRoll* data) {
     XwMatrix look;
     LookAtFromAxes(&look, x, Cross(z, x), z, data->m_Common.m_Position);
     XwMatrix roll;
-    xwMatrixRotationZ(&roll, -data->m_Roll);
+    xwMatrixRotationZ(&roll, OppositeAngle(data->m_Roll));
     xwMatrixMultiply(out, &roll, &look);
 }
 
@@ -78,7 +84,8 @@ void xwCameraLookAtUpPoint(XwMatrix* out, const XwCameraTargetUp* data) {
 }
 
 void xwCameraRotationView(XwMatrix* out, const XwCameraRotation* data) {
-    const int32_t ax = -data->m_Angles[0], ay = -data->m_Angles[1], az = -data->m_Angles[2];
+    const int32_t ax = OppositeAngle(data->m_Angles[0]), ay = OppositeAngle(data->m_Angles[1]),
+                  az = OppositeAngle(data->m_Angles[2]);
     XwMatrix m;
     switch (data->m_Order) {
         case 1:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -240,6 +241,39 @@ TEST(XwCameraViews, RotationCameraAndPositionTargetUpForm) {
     EXPECT_EQ(xwCameraDataSize(XW_CAMERA_TARGET_ROLL), 48u);
     EXPECT_EQ(xwCameraDataSize(XW_CAMERA_ROTATION), 48u);
     EXPECT_EQ(xwCameraDataSize(17), 56u);
+}
+
+TEST(XwCameraViews, TheMostNegativeAngleIsWholeTurnsLikeAnyOther) {
+    // 0x80000000 angle units are 32768 whole turns: turned the other way (which a 32-bit word
+    // cannot hold), the view is that of no turn at all, within the float error of so large an angle.
+    constexpr int32_t kMostNegative = INT32_MIN;
+    XwCameraRotation rotation{};
+    XwCameraTargetRoll roll{};
+    roll.m_Target = {0.0f, 0.0f, 5.0f};
+    struct Case {
+        const char* name;
+        uint32_t type;
+        void* data;
+        int32_t* angle;
+    };
+    const Case cases[] = {
+        {"rotation, first angle", XW_CAMERA_ROTATION, &rotation, &rotation.m_Angles[0]},
+        {"rotation, second angle", XW_CAMERA_ROTATION, &rotation, &rotation.m_Angles[1]},
+        {"rotation, third angle", XW_CAMERA_ROTATION, &rotation, &rotation.m_Angles[2]},
+        {"target and roll", XW_CAMERA_TARGET_ROLL, &roll, &roll.m_Roll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XwMatrix unturned, turned;
+        xwMatrixIdentity(&unturned);
+        xwMatrixIdentity(&turned);
+        *c.angle = 0;
+        xwCameraViewMatrixOf(&unturned, c.type, c.data);
+        *c.angle = kMostNegative;
+        xwCameraViewMatrixOf(&turned, c.type, c.data);
+        *c.angle = 0;
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(turned.m[i], unturned.m[i], 0.05f) << i;
+    }
 }
 
 TEST_F(KaCameraTest, CameraFromContainerData) {

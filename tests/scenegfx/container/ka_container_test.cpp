@@ -65,6 +65,13 @@ TEST(KaContainer, DataBlockSizes) {
     const auto other = Words({kSized, 16, 84});
     EXPECT_EQ(KaContainer::DataBlockSize(other.data()), 100u);
     EXPECT_EQ(KaContainer::DataBlockSizeChecked(other.data(), 12), 0u);
+    // Sizes too small to hold the size words: the copy would be measured from the bytes after it.
+    for (uint32_t claimed : {0u, 3u, 11u}) {
+        const auto tiny = Words({kSized, claimed, 0});
+        EXPECT_EQ(KaContainer::DataBlockSizeChecked(tiny.data(), 12), 0u) << claimed;
+    }
+    const auto smallest = Words({kSized, 4, 8});
+    EXPECT_EQ(KaContainer::DataBlockSizeChecked(smallest.data(), 12), 12u);
 }
 
 TEST(KaContainer, ConstructionWithoutManagerFails) {

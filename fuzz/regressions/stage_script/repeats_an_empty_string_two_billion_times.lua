@@ -1,0 +1,2 @@
+local s = string.rep("", 2147483647)
+print(#s)

@@ -1,0 +1,26 @@
+// The script manager's bounds on what the standard library does in C, out of the instruction
+// budget's reach: a memory limit on the whole state, and string.rep, whose library form repeats
+// its copy loop once a character for as many characters as asked (an empty string as many times,
+// doing nothing for ever), replaced by one that refuses an oversized result before it builds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;
+
+// Bytes one Lua state may hold: far beyond any valid script's needs.
+inline constexpr size_t kScriptMemoryLimit = size_t{256} << 20;
+// The longest result string.rep builds.
+inline constexpr uint64_t kScriptRepLimit = uint64_t{64} << 20;
+
+// What a state's allocator has handed out; it must outlive the state.
+struct ScriptMemoryAccount {
+    size_t inUse = 0;
+};
+
+// A new state whose allocations fail (a Lua "not enough memory" error) past kScriptMemoryLimit.
+// Null when the state cannot be made.
+lua_State* ScriptMemory_NewState(ScriptMemoryAccount* account);
+// After the standard libraries: string.rep bounded by kScriptRepLimit.
+void ScriptMemory_BoundStringLibrary(lua_State* state);
