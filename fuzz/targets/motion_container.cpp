@@ -129,18 +129,31 @@ std::vector<float> SampleFrames(float start, float end) {
     return {a, b, a + (b - a) * 0.37f, a - 3.0f, b + 5.5f};
 }
 
+// Each channel through the evaluator the game picks for it (the first of its target bits, as
+// the node walk and the morph evaluation choose): the keys were checked for that one only.
 float SampleChannels(const XwMotion* motion, float frame) {
     float sum = 0.0f;
     const XwMotionChannel* channels = motion->m_Channels.get();
+    const bool morph = (motion->m_Word & XW_MOTION_MORPH) != 0;
+    if (motion->m_Word & XW_MOTION_MATERIAL) return sum;
     for (int32_t i = 0; channels != nullptr && i < motion->m_ChannelCount; ++i) {
+        const XwMotionChannel& c = channels[i];
+        const uint32_t t = c.m_Target;
         XwVector3 v{};
         XwQuaternion q{};
         int32_t angles[3] = {};
         float f = 0.0f;
-        xwEvalTranslationChannel(&channels[i], frame, &v);
-        xwEvalScaleChannel(&channels[i], frame, &v);
-        sum += float(xwEvalRotationChannel(&channels[i], frame, angles, &q, uint32_t(i) % 6));
-        xwEvalFloatChannel(&channels[i], frame, &f);
+        if (morph) {
+            if (t & XW_TARGET_MORPH_ENABLE) xwEvalFloatChannel(&c, frame, &f);
+        } else if (t & XW_TARGET_ROTATION_MASK) {
+            xwEvalRotationChannel(&c, frame, angles, &q, uint32_t(i) % 6);
+        } else if (t & XW_TARGET_TRANSLATION_MASK) {
+            xwEvalTranslationChannel(&c, frame, &v);
+        } else if (t & XW_TARGET_SCALE_MASK) {
+            xwEvalScaleChannel(&c, frame, &v);
+        } else if (t & XW_TARGET_USER_FLOAT && !(t & XW_TARGET_USER_INT)) {
+            xwEvalFloatChannel(&c, frame, &f);
+        }
         sum += v.x + v.y + v.z + q.w + float(angles[0] ^ angles[1] ^ angles[2]) + f;
     }
     return sum;
