@@ -55,6 +55,21 @@ struct Reader {
     }
 };
 
+// A struct member's name ("u_Light[2].diffuse") gives its struct an element count, and the
+// constant table makes a handle per element: the index must be plain digits below the limit.
+bool MemberIndexFits(const std::string& name, uint32_t limit) {
+    const size_t dot = name.find('.');
+    const size_t bracket = name.find('[');
+    if (dot == std::string::npos || bracket == std::string::npos || bracket > dot) return true;
+    uint64_t index = 0;
+    size_t at = bracket + 1;
+    for (; at < dot && name[at] >= '0' && name[at] <= '9'; ++at) {
+        index = index * 10 + static_cast<uint32_t>(name[at] - '0');
+        if (index >= limit) return false;
+    }
+    return at > bracket + 1 && at < dot && name[at] == ']';
+}
+
 }  // namespace
 
 std::vector<uint8_t> PackShaderCode(const ShaderCode& code) {
@@ -113,7 +128,8 @@ bool UnpackShaderCode(const void* data, ShaderCode* code) {
         constexpr UINT kMostRegisters = 4096;
         if (c.elements == 0 || c.elements > kMostRegisters || c.rows == 0 || c.rows > 4 || c.columns == 0 ||
             c.columns > 4 || c.registerCount > kMostRegisters || c.registerIndex > kMostRegisters ||
-            (!c.isSampler && c.registerCount != c.elements * c.rows) || (c.isSampler && c.registerCount != c.elements)) {
+            (!c.isSampler && c.registerCount != c.elements * c.rows) || (c.isSampler && c.registerCount != c.elements) ||
+            !MemberIndexFits(c.name, kMostRegisters)) {
             return false;
         }
         result.constants.push_back(std::move(c));

@@ -466,7 +466,9 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
 
 HRESULT D3DXGetShaderConstantTable(const DWORD* function, ID3DXConstantTable** constants) {
     d3d9::ShaderCode code;
-    if (!constants || !d3d9::UnpackShaderCode(function, &code)) {
+    if (!constants) return D3DERR_INVALIDCALL;
+    if (!d3d9::UnpackShaderCode(function, &code)) {
+        d3d9::Log("D3DXGetShaderConstantTable: the code is not compiled shader code");
         return D3DERR_INVALIDCALL;
     }
     *constants = new ID3DXConstantTable(code.pixel, code.constants);

@@ -134,6 +134,7 @@ KaModel::~KaModel() {
         } else if (m_Wrapper->object != nullptr) {
             xwReleaseObjectBuffers(m_Wrapper->object);
         }
+        xwForgetTextureList(m_Wrapper->textureList);
         App_Free(m_Wrapper->textureListBlock);
         delete m_Wrapper;
         m_Wrapper = nullptr;

@@ -68,6 +68,7 @@ void KaTexture::Adopt(int32_t i, KaTextureUnit* unit) {
 void KaTexture::Fail() {
     for (int32_t i = 0; i < m_Count; ++i) Unreference(m_Units[i]);
     App_Free(m_Units);
+    xwForgetTextureList(m_List);
     App_Free(m_List);
     m_Units = nullptr;
     m_List = nullptr;
@@ -230,6 +231,7 @@ KaTexture::KaTexture(const void* table, uint32_t size, KaTexture* source, const 
 KaTexture::~KaTexture() {
     for (int32_t i = 0; i < m_Count; ++i) Unreference(m_Units[i]);
     App_Free(m_Units);
+    xwForgetTextureList(m_List);
     App_Free(m_List);
     m_Tag = VO_TAG_DEAD;
 }

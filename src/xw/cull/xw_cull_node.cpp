@@ -38,6 +38,9 @@ void ApplyInverseBind(XwMatrix* m, const XwNode& root) {
     xwMatrixMultiply(m, m, &bind);
 }
 
+// A model may hold no nodes: its sphere is then tested under the object matrix alone.
+bool HasRoot(const XwObject* object) { return object->m_NodeCount > 0 && object->m_Nodes.get() != nullptr; }
+
 }  // namespace
 
 void xwCullNode(uint32_t* flags, const XwNode* nodes, int32_t index, const XwMatrix* matrix, float scale,
@@ -76,6 +79,7 @@ void xwCullNode(uint32_t* flags, const XwNode* nodes, int32_t index, const XwMat
 }
 
 int32_t xwCullObject(const XwObject* object, const XwMatrix* matrix) {
+    if (!HasRoot(object)) return ObjectResult(object, matrix);
     const XwNode& root = object->m_Nodes.get()[0];
     XwMatrix m = *matrix;
     if (!(root.m_Flags & XW_NODE_NO_TRANSLATION))
@@ -93,6 +97,7 @@ int32_t xwCullObjectMotion(const XwObject* object, const XwMotion* motion, float
     if (!xwWrapMotionFrame(&sampled, motion->m_Word, motion->m_Start, motion->m_End, frame)) {
         return xwCullObject(object, matrix);
     }
+    if (!HasRoot(object)) return ObjectResult(object, matrix);
     const XwNode& root = object->m_Nodes.get()[0];
     XwMatrix m = *matrix;
     xwEvalNodeMotion(&m, nullptr, matrix, &root, 0, object, motion, 0, sampled);

@@ -1,5 +1,7 @@
 #include "xw/motion/xw_motion_check.h"
 
+#include <algorithm>
+
 #include "framework/base/vo_debug.h"
 #include "xw/motion/xw_material_motion.h"
 
@@ -51,11 +53,11 @@ bool Inside(const void* p, uint64_t bytes, const void* image, size_t size) {
 
 }  // namespace
 
-uint32_t xwChannelKeyStride(const XwMotionChannel* c, uint32_t motionWord) {
+namespace {
+
+uint32_t TargetKeyStride(const XwMotionChannel* c) {
     const uint32_t kind = c->m_KeyWord & XW_KEY_KIND_MASK;
     const uint32_t t = c->m_Target;
-    if (motionWord & XW_MOTION_MATERIAL) return xwMaterialChannelKeyStride(c);
-    if (motionWord & XW_MOTION_MORPH) return (t & XW_TARGET_MORPH_ENABLE) ? FloatStride(kind) : 0;
     if (t & XW_TARGET_ROTATION_MASK) return RotationStride(t, kind);
     if (t & XW_TARGET_TRANSLATION_MASK)
         return AxisStride(t & XW_TARGET_TRANSLATION_MASK, XW_TARGET_TRANSLATION_MASK, kind);
@@ -67,6 +69,21 @@ uint32_t xwChannelKeyStride(const XwMotionChannel* c, uint32_t motionWord) {
     }
     if (t & XW_TARGET_VISIBILITY) return kind == XW_KEY_CONSTANT ? 8 : 0;
     return 0;
+}
+
+}  // namespace
+
+uint32_t xwChannelKeyStride(const XwMotionChannel* c, uint32_t motionWord) {
+    // A word may name several kinds, and each evaluator of a kind it names reads the keys in its
+    // own layout: the keys must hold the widest.
+    constexpr uint32_t kOwnLayouts = XW_MOTION_MATERIAL | XW_MOTION_MORPH;
+    uint32_t stride = 0;
+    if (motionWord & XW_MOTION_MATERIAL) stride = xwMaterialChannelKeyStride(c);
+    if ((motionWord & XW_MOTION_MORPH) && (c->m_Target & XW_TARGET_MORPH_ENABLE))
+        stride = std::max(stride, FloatStride(c->m_KeyWord & XW_KEY_KIND_MASK));
+    const uint32_t targetKinds = XW_MOTION_NODE | XW_MOTION_CAMERA | XW_MOTION_LIGHT;
+    if ((motionWord & targetKinds) || !(motionWord & kOwnLayouts)) stride = std::max(stride, TargetKeyStride(c));
+    return stride;
 }
 
 int32_t xwValidateMotion(const XwMotion* motion, const void* image, size_t size) {

@@ -165,6 +165,10 @@ int32_t xwGetCurrentTextureList(XwTextureList** out) {
     return 1;
 }
 
+void xwForgetTextureList(const XwTextureList* list) {
+    if (list != nullptr && g_CurrentList == list) g_CurrentList = nullptr;
+}
+
 int32_t xwBindTexture(DWORD stage, const XwTexture* record) {
     if (stage > kMaxStage) return -1;
     if (record == nullptr) {

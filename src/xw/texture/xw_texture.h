@@ -40,6 +40,9 @@ inline void xwInitMaterialWork(XwTextureList** out, int32_t count, void* memory)
 int32_t xwSetCurrentTextureList(XwTextureList* list);
 inline int32_t xwSetMaterialWork(XwTextureList* list) { return xwSetCurrentTextureList(list); }
 int32_t xwGetCurrentTextureList(XwTextureList** out);
+// Called before a list's memory is freed: a current list that is this one is cleared, so a later
+// draw without a list of its own binds nothing instead of the freed entries.
+void xwForgetTextureList(const XwTextureList* list);
 
 // -1 for a stage above 15, else 1; null unbinds the stage.
 int32_t xwBindTexture(DWORD stage, const XwTexture* record);

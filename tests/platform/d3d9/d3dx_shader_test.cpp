@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3dx_shader.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
@@ -96,6 +97,35 @@ TEST(D3DXCompile, ShaderCodeRoundTripsAndCorruptCodeIsRefused) {
     EXPECT_FALSE(d3d9::UnpackShaderCode(bytes.data(), &code));
     bytes[0] = 'Z';
     EXPECT_FALSE(d3d9::UnpackShaderCode(bytes.data(), &code));
+}
+
+// A struct member's element index sizes its struct's handle list: one beyond the register file
+// (or not a plain number) marks the code as damaged, as the read-back from a cache file may be.
+TEST(ShaderCodeRead, StructMemberIndexesMustBePlainAndWithinTheRegisters) {
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"u_LightSource[1].diffuse", true}, {"u_LightSource[4095].diffuse", true}, {"u_Fog.color", true},
+        {"u_Weights[3]", true},             {"u_LightSource[4096].diffuse", false},
+        {"u_LightSource[2000000000].diffuse", false}, {"u_LightSource[99999999999999999999].diffuse", false},
+        {"u_LightSource[].diffuse", false}, {"u_LightSource[-1].diffuse", false}, {"u_LightSource[1.diffuse", false},
+    };
+    for (const auto& c : cases) {
+        d3d9::ShaderCode code;
+        d3d9::ShaderConstant constant;
+        constant.name = c.name;
+        constant.registerCount = 1;
+        code.constants = {constant};
+        const std::vector<uint8_t> bytes = d3d9::PackShaderCode(code);
+        d3d9::ShaderCode read;
+        EXPECT_EQ(d3d9::UnpackShaderCode(bytes.data(), &read), c.accepted) << c.name;
+        ID3DXConstantTable* table = nullptr;
+        EXPECT_EQ(D3DXGetShaderConstantTable(reinterpret_cast<const DWORD*>(bytes.data()), &table) == D3D_OK,
+                  c.accepted)
+            << c.name;
+        if (table != nullptr) table->Release();
+    }
 }
 
 class GlShaderTest : public d3d9test::GlDeviceTest {};

@@ -19,6 +19,7 @@
 #include "support/ui2d/seeded_mutator.h"
 #include "xw/instance/xw_node_pose.h"
 #include "xw/object/xw_object.h"
+#include "xw/texture/xw_texture.h"
 #include "xw/texture/xw_texture_record.h"
 
 namespace {
@@ -109,6 +110,19 @@ TEST_F(KaModelTest, ReleasedModelsLastTwoFrameEndsAndMotionsOne) {
     KaObjectManagerFrame();
     EXPECT_EQ(KaObjectManagerCountReleased(), 0) << "the model at the second";
     EXPECT_EQ(KaObjectManagerCountLive(), live - 2);
+}
+
+// The model-entry draw makes a model's list current; once the model is freed, a later model
+// without a list of its own must not bind the freed entries.
+TEST_F(KaModelTest, AFreedModelsTextureListIsNoLongerCurrent) {
+    KaModel* model = Cube();
+    ASSERT_EQ(model->GetReadiness(), KA_CONTAINER_USABLE);
+    xwSetCurrentTextureList(model->GetWrapper()->textureList);
+    model->Release();
+    KaObjectManagerFrame();
+    KaObjectManagerFrame();
+    XwTextureList* current = nullptr;
+    EXPECT_EQ(xwGetCurrentTextureList(&current), -1);
 }
 
 TEST_F(KaModelTest, DamagedModelImagesAreRefusedWithoutHarm) {

@@ -559,6 +559,20 @@ TEST_F(SceneTextures, SlotsTakeSurfacesAndApplyRefreshesTheRecords) {
     EXPECT_EQ(KaTextureSystemGetTextureCount(), 0);
 }
 
+// A model drawn without a list of its own binds from the current list: a freed list must not
+// stay current.
+TEST_F(SceneTextures, AFreedListIsNoLongerTheCurrentOne) {
+    Bytes image = Dds();
+    auto* list = new KaTexture(image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_TRUE(list->IsUsable());
+    ASSERT_EQ(list->Apply(), 1);
+    XwTextureList* current = nullptr;
+    ASSERT_EQ(xwGetCurrentTextureList(&current), 1);
+    EXPECT_EQ(current, list->GetList());
+    Drop(list);
+    EXPECT_EQ(xwGetCurrentTextureList(&current), -1);
+}
+
 TEST_F(SceneTextures, ApplyingAListWithoutUnitsReports) {
     const Bytes none = Join({Container("DDM ", 0)});
     auto* list = new KaTexture(none.data(), static_cast<uint32_t>(none.size()));

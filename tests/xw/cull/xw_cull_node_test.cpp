@@ -106,6 +106,27 @@ TEST_F(XwCullNodeTest, RadiusScaleBoxAndZeroRadius) {
     EXPECT_EQ(given, 2u);
 }
 
+// A model may hold no nodes (the object check allows it): its sphere alone decides, with or
+// without a node motion.
+TEST_F(XwCullNodeTest, ObjectsWithoutNodesAreCulledByTheirSphere) {
+    ArenaBuffer arena;
+    NodeObject obj(arena, {});
+    obj.object()->m_NodeCount = 0;
+    obj.object()->m_Nodes.offset = 0;
+    obj.object()->m_Radius = 2.0f;
+    XwMatrix m = Identity();
+    const XwMotion node{XW_MOTION_NODE, 0, 10, 0, {}};
+    const struct {
+        float z;
+        int32_t expected;
+    } cases[] = {{-10.0f, 2}, {-500.0f, 1}};
+    for (const auto& c : cases) {
+        m.m[14] = c.z;
+        EXPECT_EQ(xwCullObject(obj.object(), &m), c.expected) << c.z;
+        EXPECT_EQ(xwCullObjectMotion(obj.object(), &node, 5.0f, &m), c.expected) << c.z;
+    }
+}
+
 TEST_F(XwCullNodeTest, ObjectsInBindPoseAndByTheirSphere) {
     ArenaBuffer arena;
     NodeObject obj(arena, Tree());

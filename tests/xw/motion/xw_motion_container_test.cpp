@@ -117,6 +117,51 @@ TEST(XwMotionContainer, DamagedKeyCountsAndPointersAreRefused) {
     EXPECT_EQ(xwValidateMotion(motion, image.data(), image.size()), 0);
 }
 
+// One quaternion channel of 64 keys with one float key written: the node walk reads 20-byte keys
+// (far past the image), the material evaluator none of that kind.
+std::vector<uint8_t> ShortQuaternionKeys(uint32_t word) {
+    XwContainerWriter w;
+    w.BeginChunk("XZMO");
+    w.U32(word);
+    w.F32(0);
+    w.F32(30);
+    w.I32(1);
+    w.Ptr("channels");
+    w.Label("channels");
+    w.U32(XW_TARGET_QUATERNION);
+    w.U32(XW_KEY_QUAT_LINEAR);
+    w.I32(0);
+    w.F32(0), w.F32(30), w.F32(0), w.F32(30);
+    w.U32(64);
+    w.U32(0);
+    w.Ptr("keys");
+    w.Label("keys");
+    w.Key(testsupport::kKeyFloat, {0, 1});
+    w.EndChunk();
+    return w.Build();
+}
+
+// The keys must hold the layout of every kind the motion word names, so a node motion that
+// also claims the material or morph kind is checked for the node walk's keys too.
+TEST(XwMotionContainer, KeysAreCheckedForEveryKindTheWordNames) {
+    ArenaBuffer arena;
+    const struct {
+        uint32_t word;
+        bool accepted;
+    } cases[] = {
+        {XW_MOTION_NODE, false},
+        {XW_MOTION_NODE | XW_MOTION_MATERIAL, false},
+        {XW_MOTION_NODE | XW_MOTION_MORPH, false},
+        {XW_MOTION_MATERIAL | XW_MOTION_MORPH | XW_MOTION_LIGHT, false},
+        {XW_MOTION_MATERIAL, true},
+        {XW_MOTION_MORPH, true},
+    };
+    for (const auto& c : cases) {
+        testsupport::XwImage image(ShortQuaternionKeys(c.word));
+        EXPECT_EQ(LoadChecked(image) != nullptr, c.accepted) << std::hex << c.word;
+    }
+}
+
 TEST(XwMotionContainer, MutatedCopiesAreRefusedOrEvaluateSafely) {
     ArenaBuffer arena;
     NodeObject obj(arena, {Node(0, 0, -1, 1, -1), Node(0, 1, 0, 2, -1), Node(0, 2, 1, -1, -1)});
