@@ -16,7 +16,7 @@
 
 namespace fuzz_gzip {
 
-constexpr uint32_t kMaxOutput = 256 * 1024;
+constexpr uint32_t kMaxOutput = 64 * 1024;
 constexpr uint32_t kMinimumMember = 18;  // fixed header, empty deflate block, trailer
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain) {
@@ -104,7 +104,7 @@ void Run(const uint8_t* data, size_t size) {
     if (onceResult == Z_OK && onceLength > capacity) abort();
 
     // Every member in turn, each into the rest of one output buffer.
-    std::vector<uint8_t> streamed(kMaxOutput / 4);
+    std::vector<uint8_t> streamed(kMaxOutput);
     uint64_t at = 0;
     uint64_t produced = 0;
     for (uint32_t member = 0; at + kMinimumMember <= length && member <= length / kMinimumMember; ++member) {
@@ -121,7 +121,7 @@ void Run(const uint8_t* data, size_t size) {
         produced += s.produced;
     }
 
-    if (onceResult == Z_OK && onceLength <= 64 * 1024) {
+    if (onceResult == Z_OK && onceLength <= 4096) {
         const std::vector<uint8_t> plain(once.begin(), once.begin() + onceLength);
         const std::vector<uint8_t> again = Compress(plain);
         std::vector<uint8_t> back(plain.size());

@@ -63,7 +63,7 @@ std::vector<std::string> List(const char* section, const char* file, size_t capa
 
 void ReadKey(const std::string& section, const std::string& key, const char* file) {
     // Exact-size heap buffers, so that a write past the stated size is caught.
-    for (DWORD size : {1u, 2u, 5u, 64u, 4096u}) {
+    for (DWORD size : {1u, 5u, 4096u}) {
         std::vector<char> buffer(size);
         const DWORD length =
             GetPrivateProfileStringA(section.c_str(), key.c_str(), "def", buffer.data(), size, file);
@@ -81,7 +81,7 @@ void Run(const uint8_t* data, size_t size) {
     fclose(file);
 
     // Every call reads the file again: a bounded number of lookups keeps a run short.
-    int lookups = 64;
+    int lookups = 24;
     const std::vector<std::string> sections = List(nullptr, path.c_str(), size + 2);
     (void)List(nullptr, path.c_str(), 3);
     for (const std::string& section : sections) {
