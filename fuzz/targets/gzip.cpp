@@ -114,7 +114,7 @@ void Run(const uint8_t* data, size_t size) {
         if (member == 0 && onceResult == Z_OK && onceLength <= streamed.size()) {
             // The one-shot call and the pieces inflate the same member to the same bytes.
             if (s.result != Z_STREAM_END || s.produced != onceLength) abort();
-            if (memcmp(streamed.data(), once.data(), onceLength) != 0) abort();
+            if (onceLength > 0 && memcmp(streamed.data(), once.data(), onceLength) != 0) abort();
         }
         if (s.result != Z_STREAM_END || s.consumed == 0) break;
         at += s.consumed;
