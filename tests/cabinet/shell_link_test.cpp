@@ -158,11 +158,13 @@ TEST_F(ShellLink, NoListenerMeansEverySendFailsAndTheGameGoesOn) {
 
 TEST_F(ShellLink, PacketWithoutMagicEndsTheLinkAndDestructionSendsNothing) {
     Connect();
+    testsupport::PrintCapture capture;
     Bytes bad = FakeShell::Frame(SHELL_MSG_SETCREDIT, {3});
     bad[0] = 'X';
     m_Shell.SendRaw(bad);
     for (int i = 0; i < 200 && m_Link->IsConnected(); ++i) m_Link->Update();
     EXPECT_FALSE(m_Link->IsConnected());
+    EXPECT_NE(capture.Text().find("packet without the KVM magic"), std::string::npos);
     EXPECT_TRUE(m_Handler.calls.empty());
     EXPECT_EQ(m_Link->SendByte(GAME_MSG_ATTRACT_LOGO, 1), 0);
     m_Link.reset();

@@ -166,7 +166,7 @@ bool CShellMgr::Receive(uint8_t* buffer, int32_t size, int flags, int32_t* recei
     int r = recv(m_Socket, reinterpret_cast<char*>(buffer), size, flags);
     *received = 0;
     if (r == 0) {
-        m_Connected = 0;  // the peer closed (or a zero-size packet was announced)
+        m_Connected = 0;  // the peer closed
         return false;
     }
     if (r == SOCKET_ERROR) {
@@ -191,7 +191,11 @@ int32_t CShellMgr::Update() {
             int32_t got = 0;
             if (Receive(buffer, kShellHeaderSize, MSG_PEEK, &got) && got >= kShellHeaderSize) {
                 int32_t packetSize = ShellPacket_GetSize(buffer, got);
-                if (packetSize > kShellFrameSize) {
+                if (packetSize == 0) {
+                    // The stream cannot be resynchronised: the link is down from here on.
+                    VoPrintWarning("[ShellMgr] packet without the KVM magic; link closed.");
+                    m_Connected = 0;
+                } else if (packetSize > kShellFrameSize) {
                     VoPrintWarning("[ShellMgr] packet of %d bytes exceeds the %d-byte buffer; link closed.", packetSize,
                                    kShellFrameSize);
                     Close();

@@ -31,12 +31,21 @@ int finish_one_shot(z_stream* stream, int result, uint32_t* dst_len, int (*end_s
     return result == Z_OK ? Z_BUF_ERROR : result;
 }
 
+// zlib refuses a null output pointer even when there is no room to write, so an empty buffer
+// given as null (an empty vector's data) points at this byte instead: an empty member still
+// inflates into it.
+Bytef g_no_output;
+
+Bytef* output_pointer(void* dst) {
+    return dst != nullptr ? static_cast<Bytef*>(dst) : &g_no_output;
+}
+
 void init_stream(z_stream* stream, void* dst, uint32_t capacity, const void* src, uint32_t src_len) {
     std::memset(stream, 0, sizeof(*stream));
     stream->next_in = static_cast<Bytef*>(const_cast<void*>(src));
     stream->avail_in = src_len;
-    stream->next_out = static_cast<Bytef*>(dst);
-    stream->avail_out = capacity;
+    stream->next_out = output_pointer(dst);
+    stream->avail_out = dst != nullptr ? capacity : 0;
 }
 
 }  // namespace
@@ -123,8 +132,8 @@ int gzip_inflater::reset() {
 int gzip_inflater::begin(void* output, uint32_t capacity) {
     if (state == kActive) return Z_STREAM_ERROR;
     reset();
-    stream.next_out = static_cast<Bytef*>(output);
-    stream.avail_out = capacity;
+    stream.next_out = output_pointer(output);
+    stream.avail_out = output != nullptr ? capacity : 0;
     last_result = inflateInit2(&stream, kGzipWindowBits);
     state = last_result == Z_OK ? kActive : kEnded;
     return last_result;

@@ -91,6 +91,28 @@ TEST(GzipOneShot, ExactAndOneByteShortDestination) {
     EXPECT_EQ(small_len, small.size());
 }
 
+// An empty vector's data is null; zlib alone would refuse a null output even for an empty member.
+TEST(GzipOneShot, EmptyMemberIntoAnEmptyBuffer) {
+    const Bytes packed = Compress({});
+    Bytes out;
+    uint32_t len = 0;
+    EXPECT_EQ(prj::gzip_uncompress(out.data(), &len, packed.data(), static_cast<uint32_t>(packed.size())), Z_OK);
+    EXPECT_EQ(len, 0u);
+
+    prj::gzip_inflater inflater(out.data(), 0);
+    ASSERT_EQ(inflater.state, prj::gzip_inflater::kActive);
+    EXPECT_EQ(inflater.feed(packed.data(), static_cast<uint32_t>(packed.size()), true), Z_OK);
+    EXPECT_EQ(inflater.last_result, Z_STREAM_END);
+    EXPECT_EQ(inflater.stream.total_out, 0u);
+
+    // A member with content still needs room.
+    const Bytes text = Compress({'a'});
+    EXPECT_EQ(prj::gzip_uncompress(out.data(), &len, text.data(), static_cast<uint32_t>(text.size())), Z_BUF_ERROR);
+    Bytes packed_out;
+    uint32_t packed_len = 0;
+    EXPECT_EQ(prj::gzip_compress(packed_out.data(), &packed_len, text.data(), 1), Z_BUF_ERROR);
+}
+
 TEST(GzipOneShot, RejectsIncompleteCorruptAndForeignInput) {
     const Bytes plain = NoisyText(3000);
     const Bytes packed = Compress(plain);
