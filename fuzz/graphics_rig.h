@@ -18,9 +18,9 @@
 #include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_ext_texture.h"
-#include "effect/core/qmx_heap_trace.h"
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_memory.h"
+#include "effect_heap.h"
 #include "fuzz_arena.h"
 #include "fuzz_target.h"
 #include "platform/d3d9/d3d9_defaults.h"
@@ -57,15 +57,10 @@ inline GraphicsRig MakeGraphicsRig() {
     FuzzQuietEngineOutput();
     if (!FuzzArenaReady()) return rig;
     constexpr uint32_t kRuntimeHeapBytes = 16u << 20;
-    void* runtimeArea = arena::AllocatePages(kRuntimeHeapBytes);
-    if (runtimeArea == nullptr) return rig;
+    void* runtimeArea = nullptr;
+    if (FuzzInstallEffectHeap(kRuntimeHeapBytes, &runtimeArea) == nullptr) return rig;
     // Runtime objects in arena pages hold heap blocks of their own: the leak check must see them.
     VO_FUZZ_LSAN_ROOT(runtimeArea, kRuntimeHeapBytes);
-    auto* runtimeHeap = new QmxHeapTrace(runtimeArea, kRuntimeHeapBytes, 32);
-    QmxSetMainHeap(runtimeHeap);
-    QmxSetWorkHeap(nullptr);
-    QmxSetStringHeap(nullptr);
-    QmxSettleHeaps();
 
     KaInitBlock block{};
     block.frameRate = 60.0f;

@@ -13,24 +13,10 @@
 #include "effect/core/qmx_heap_trace.h"
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 
 namespace fuzz_attribute_file {
-
-QmxHeapTrace& Heap() {
-    static QmxHeapTrace* heap = [] {
-        FuzzArenaReady();
-        FuzzQuietEngineOutput();
-        constexpr uint32_t kSize = 64u << 20;
-        auto* trace = new QmxHeapTrace(arena::AllocatePages(kSize), kSize, 32);
-        QmxSetMainHeap(trace);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
-        return trace;
-    }();
-    return *heap;
-}
 
 AtrNode* RichTree() {
     AtrNode* root = AtrNewNode(nullptr, "root");
@@ -90,7 +76,7 @@ std::vector<uint8_t> Compiled() {
 }
 
 std::vector<FuzzSeed> Seeds() {
-    Heap();
+    FuzzEffectHeap();
     std::vector<FuzzSeed> seeds;
     AtrNode* tree = RichTree();
     seeds.push_back({"rich.atrb", Binary(tree, 0)});
@@ -169,7 +155,7 @@ void Relocate(const uint8_t* data, size_t size) {
 }
 
 void Run(const uint8_t* data, size_t size) {
-    QmxHeapTrace& heap = Heap();
+    QmxHeapTrace& heap = FuzzEffectHeap();
     const int32_t before = heap.GetBytesInUse();
     ReadTree(data, size);
     Relocate(data, size);

@@ -15,24 +15,10 @@
 #include "effect/core/qmx_heap_trace.h"
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 
 namespace fuzz_attribute_text {
-
-QmxHeapTrace& Heap() {
-    static QmxHeapTrace* heap = [] {
-        FuzzArenaReady();
-        FuzzQuietEngineOutput();
-        constexpr uint32_t kSize = 64u << 20;
-        auto* trace = new QmxHeapTrace(arena::AllocatePages(kSize), kSize, 32);
-        QmxSetMainHeap(trace);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
-        return trace;
-    }();
-    return *heap;
-}
 
 FuzzSeed Seed(const char* name, const std::string& instance, const std::string& definitions = "",
               const std::string& header = "") {
@@ -144,7 +130,7 @@ void Compile(AtrNode* tree, AtrNode* definitions) {
 }
 
 void Run(const uint8_t* data, size_t size) {
-    QmxHeapTrace& heap = Heap();
+    QmxHeapTrace& heap = FuzzEffectHeap();
     const int32_t before = heap.GetBytesInUse();
     {
         // The parts, each zero-terminated in a block of its own.

@@ -38,6 +38,7 @@
 #include "effect/scene/qmx_draw_services.h"
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "util/memory/address_sanitizer.h"
@@ -340,14 +341,8 @@ Runtime& Setup() {
         __lsan_disable();
 #endif
         auto* r = new Runtime;
-        FuzzArenaReady();
         FuzzQuietEngineOutput();
-        constexpr uint32_t kSize = 128u << 20;
-        r->heap = new QmxHeapTrace(arena::AllocatePages(kSize), kSize, 32);
-        QmxSetMainHeap(r->heap);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
+        r->heap = FuzzInstallEffectHeap(128u << 20);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 640;
         pp.BackBufferHeight = 480;

@@ -22,6 +22,7 @@
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 #include "game/data_container.h"
 #include "game/data_mgr.h"
@@ -133,14 +134,8 @@ Scene& Setup() {
         // which the leak checker does not scan.
         __lsan_disable();
 #endif
-        FuzzArenaReady();
         FuzzQuietEngineOutput();
-        constexpr uint32_t kHeapSize = 64u << 20;
-        auto* heap = new QmxHeapTrace(arena::AllocatePages(kHeapSize), kHeapSize, 32);
-        QmxSetMainHeap(heap);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
+        FuzzInstallEffectHeap(64u << 20);
         KaInitBlock block{};
         block.frameRate = 60.0f;
         block.displayMode = 1;

@@ -15,6 +15,7 @@
 #include "effect/vm/vxl_script.h"
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 
 namespace fuzz_effect_script {
@@ -298,21 +299,6 @@ std::vector<FuzzSeed> Seeds() {
     return seeds;
 }
 
-QmxHeapTrace& Heap() {
-    static QmxHeapTrace* heap = [] {
-        FuzzArenaReady();
-        FuzzQuietEngineOutput();
-        constexpr uint32_t kSize = 64u << 20;
-        auto* trace = new QmxHeapTrace(arena::AllocatePages(kSize), kSize, 32);
-        QmxSetMainHeap(trace);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
-        return trace;
-    }();
-    return *heap;
-}
-
 void Trace(const char* text) {
     volatile size_t sink = strlen(text);
     (void)sink;
@@ -345,7 +331,7 @@ void Inspect(const VxlScript& script) {
 }
 
 void Run(const uint8_t* data, size_t size) {
-    QmxHeapTrace& heap = Heap();
+    QmxHeapTrace& heap = FuzzEffectHeap();
     const int32_t before = heap.GetBytesInUse();
     {
         // The image is used in place: an exact-size copy, so that reads past it are seen.

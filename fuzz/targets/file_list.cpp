@@ -9,6 +9,7 @@
 #include "effect/core/qmx_heap_trace.h"
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
+#include "effect_heap.h"
 #include "fuzz_target.h"
 
 namespace fuzz_file_list {
@@ -24,22 +25,6 @@ std::vector<FuzzSeed> Seeds() {
         {"align4.fils", MakeFils({{"one.bin", {1}}, {"two", {2, 2}}, {"three.dat", {3, 3, 3}}}, 4)},
         {"align64.fils", MakeFils({{"long_name_of_a_file.txt", blob}, {"x", {}}}, 64)},
     };
-}
-
-// The runtime's heaps on arena pages, once; every Run must leave them as it found them.
-QmxHeapTrace& Heap() {
-    static QmxHeapTrace* heap = [] {
-        FuzzArenaReady();
-        FuzzQuietEngineOutput();
-        constexpr uint32_t kSize = 64u << 20;
-        auto* trace = new QmxHeapTrace(arena::AllocatePages(kSize), kSize, 32);
-        QmxSetMainHeap(trace);
-        QmxSetWorkHeap(nullptr);
-        QmxSetStringHeap(nullptr);
-        QmxSettleHeaps();
-        return trace;
-    }();
-    return *heap;
 }
 
 uint32_t Use(QmxFileList& list) {
@@ -62,7 +47,7 @@ uint32_t Use(QmxFileList& list) {
 }
 
 void Run(const uint8_t* data, size_t size) {
-    QmxHeapTrace& heap = Heap();
+    QmxHeapTrace& heap = FuzzEffectHeap();
     const int32_t before = heap.GetBytesInUse();
     {
         // Plain memory of exactly the input's size: the reader copies what it accepts.
