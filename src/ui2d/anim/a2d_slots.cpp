@@ -48,6 +48,8 @@ const A2dSlot* A2dMgr_GetSlot(int32_t slot) {
 void A2dMgr_InitSlots() {
     A2dSlot_LoadDefs();
     for (A2dSlot& slot : g_A2dSlots) slot = A2dSlot{};
+    // A new slot table reports each missing scene afresh.
+    g_MissingSceneReported.reset();
 }
 
 void A2dMgr_ResetAllSlots() {

@@ -201,6 +201,12 @@ TEST_F(A2dSlotsTest, ASceneThatIsNotLoadedGivesNoEntityAndOneMessage) {
     A2dMgr_CreateSlot(41, 0x20000, 7, 0);
     EXPECT_FALSE(A2dMgr_IsSlotUsed(41));
     EXPECT_NE(capture.Text().find("slot 41:"), std::string::npos) << capture.Text();
+
+    // A new slot table reports it afresh.
+    A2dMgr_InitSlots();
+    capture.Clear();
+    A2dMgr_CreateSlot(41, 0x20000, 7, 0);
+    EXPECT_NE(capture.Text().find("slot 41:"), std::string::npos) << capture.Text();
 }
 
 TEST_F(A2dSlotsTest, PlayRangesRunEitherWay) {
