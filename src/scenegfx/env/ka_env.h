@@ -133,6 +133,7 @@ private:
     void ReleaseBuffers();
     void Reset();
     int32_t DrawPass(int32_t clearDepth, int32_t clearMode);
+    bool RepeatsLastEmptyDrawTo(const KaFBOFrameBuffer* frameBuffer, int32_t clearDepth, int32_t clearTarget) const;
     void SubmitEntries();
     void* CopyOnWrite(void* current, int32_t* shared, uint32_t size, void** out);
     int32_t PushSaved(KaEnvStackChunk** head, void* block, const char* overMessage);
@@ -171,6 +172,13 @@ private:
     KaShadowStageRecord* m_ShadowStages[KA_ENV_SHADOW_STAGES] = {};
     int32_t m_DefaultObjectKind = KA_ENTRY_OBJECT;
     int32_t m_DrawnWhileEmpty = 0;
+    // The last empty DrawTo's frame buffer and colour-clear flag (its clear colour and depth flag
+    // are m_ShownClearColour and m_ShownClearDepth); valid until a pass draws elsewhere or fails.
+    struct EmptyDrawTo {
+        int32_t valid = 0;
+        const KaFBOFrameBuffer* frameBuffer = nullptr;
+        int32_t clearTarget = 0;
+    } m_EmptyDrawTo;
     // What the target holds since the last DrawTo without entries (m_ClearShown), and whether
     // this frame's DrawTo left it at that.
     int32_t m_ClearShown = 0;

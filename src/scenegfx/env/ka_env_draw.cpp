@@ -47,16 +47,30 @@ void KaEnvSetSortManager(QmxQuimbelSortManager* sorter) { g_envSortManagerOverri
 int32_t KaEnv::Draw(int32_t clearDepth) {
     if (m_EntriesUsed == 0 && m_DrawnWhileEmpty != 0) return 1;
     m_DrawnWhileEmpty = m_EntriesUsed == 0 ? 1 : 0;
+    m_EmptyDrawTo.valid = 0;
     KaSetDrawingEnv(this);
     return DrawPass(clearDepth, 0);
 }
 
+bool KaEnv::RepeatsLastEmptyDrawTo(const KaFBOFrameBuffer* frameBuffer, int32_t clearDepth,
+                                   int32_t clearTarget) const {
+    if (m_EmptyDrawTo.valid == 0 || m_EmptyDrawTo.frameBuffer != frameBuffer ||
+        m_EmptyDrawTo.clearTarget != clearTarget || m_ShownClearDepth != (clearDepth != 0 ? 1 : 0))
+        return false;
+    const float* colour = m_ClearColorOverride != 0 ? m_ClearColor : KaGetClearColor();
+    return std::memcmp(colour, m_ShownClearColour, sizeof m_ShownClearColour) == 0;
+}
+
 int32_t KaEnv::DrawTo(KaFBOFrameBuffer* frameBuffer, int32_t clearDepth, int32_t clearTarget, int32_t force) {
-    if (force == 0 && m_EntriesUsed == 0 && m_DrawnWhileEmpty != 0) {
+    // An empty pass is skipped only while its target still holds the last one's clear: a pass
+    // into another target (a new one, or the bound one through Draw) or with another clear redraws.
+    if (force == 0 && m_EntriesUsed == 0 && m_DrawnWhileEmpty != 0 &&
+        RepeatsLastEmptyDrawTo(frameBuffer, clearDepth, clearTarget)) {
         m_ClearShownThisFrame = m_ClearShown;
         return 1;
     }
     m_DrawnWhileEmpty = m_EntriesUsed == 0 ? 1 : 0;
+    m_EmptyDrawTo = {m_EntriesUsed == 0 ? 1 : 0, frameBuffer, clearTarget};
     // Without entries the pass only clears: with the colour cleared, the target shows the clear.
     m_ClearShown = m_EntriesUsed == 0 && clearTarget != 0 && frameBuffer != nullptr ? 1 : 0;
     m_ShownClearDepth = clearDepth != 0 ? 1 : 0;
@@ -67,6 +81,7 @@ int32_t KaEnv::DrawTo(KaFBOFrameBuffer* frameBuffer, int32_t clearDepth, int32_t
     if (remembered != nullptr) remembered->Unbind();
     if (frameBuffer != nullptr && frameBuffer->Bind() == 0) {
         m_ClearShown = 0;
+        m_EmptyDrawTo.valid = 0;
         KaReportError(3, 94);
         // The rest of the frame still draws into the off-screen buffer it had.
         if (remembered != nullptr) remembered->Bind();

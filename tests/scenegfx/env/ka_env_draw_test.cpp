@@ -18,6 +18,8 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/screen/ka_screen.h"
 #include "scenegfx/system/ka_system.h"
+#include "scenegfx/texture/ka_texture.h"
+#include "scenegfx/texture/ka_texture_unit.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "support/scenegfx/report_recorder.h"
 #include "xw/device/xw_projection.h"
@@ -219,8 +221,6 @@ TEST_F(KaEnvDraw, EmptyEnvironmentDrawsOnceUnlessForced) {
     EXPECT_EQ(m_Sorter->Count('S'), 1);
     EXPECT_EQ(env.Draw(1), 1);
     EXPECT_EQ(m_Sorter->Count('S'), 1);
-    EXPECT_EQ(env.DrawTo(nullptr, 1, 1, 0), 1);
-    EXPECT_EQ(m_Sorter->Count('S'), 1);
     EXPECT_EQ(env.DrawTo(nullptr, 1, 1, 1), 1);
     EXPECT_EQ(m_Sorter->Count('S'), 2);
     AddRecorded(&env, 1);
@@ -231,6 +231,66 @@ TEST_F(KaEnvDraw, EmptyEnvironmentDrawsOnceUnlessForced) {
     EXPECT_EQ(m_Sorter->Count('S'), 4);
     EXPECT_EQ(env.Draw(1), 1);
     EXPECT_EQ(m_Sorter->Count('S'), 4);
+}
+
+// An empty DrawTo is skipped only while its target holds the last empty pass's clear; the skipped
+// frame still reports that clear.
+TEST_F(KaEnvDraw, EmptyDrawToRedrawsWhenItsTargetMayHoldSomethingElse) {
+    KaEnv env(4);
+    const auto target = [] {
+        return new KaFBOFrameBuffer(new KaTextureSurface(16, 16, KaTextureKind(KA_KIND_RENDER_TARGET), nullptr, 0),
+                                    nullptr, 0, nullptr);
+    };
+    KaFBOFrameBuffer* first = target();
+    KaFBOFrameBuffer* second = target();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    KaSetClearColorRGBA(black);
+    struct Step {
+        const char* what;
+        KaFBOFrameBuffer* target;  // null: Draw into the bound target
+        int32_t clearDepth, clearTarget;
+        const float* clearColour;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"an empty Draw into the bound target", nullptr, 1, 1, black, true},
+        {"then the first empty frame into a target", first, 1, 1, black, true},
+        {"the same again", first, 1, 1, black, false},
+        {"another target", second, 1, 1, black, true},
+        {"another clear colour", second, 1, 1, blue, true},
+        {"the colour kept", second, 1, 1, blue, false},
+        {"without the colour clear", second, 1, 0, blue, true},
+        {"without the depth clear", second, 0, 0, blue, true},
+        {"unchanged", second, 0, 0, blue, false},
+    };
+    int32_t passes = 0;
+    for (const Step& step : steps) {
+        KaSetClearColorRGBA(step.clearColour);
+        env.ResetFrame();
+        if (step.target == nullptr) {
+            env.Draw(step.clearDepth);
+            env.ResetFrame();
+            env.Draw(step.clearDepth);  // skipped: nothing new in the bound target
+        } else {
+            EXPECT_EQ(env.DrawTo(step.target, step.clearDepth, step.clearTarget, 0), 1) << step.what;
+        }
+        if (step.drawn) ++passes;
+        EXPECT_EQ(m_Sorter->Count('S'), passes) << step.what;
+        if (step.target != nullptr && step.clearTarget != 0) {
+            const float* shown = env.GetShownClearColour();
+            ASSERT_NE(shown, nullptr) << step.what;
+            EXPECT_EQ(shown[2], step.clearColour[2]) << step.what;
+        }
+    }
+    // Entries between two empty frames: the target holds them, so the next empty frame clears it.
+    AddRecorded(&env, 1);
+    env.DrawTo(second, 0, 0, 0);
+    env.ResetFrame();
+    env.DrawTo(second, 0, 0, 0);
+    EXPECT_EQ(m_Sorter->Count('S'), passes + 2);
+    delete second;
+    delete first;
 }
 
 TEST_F(KaEnvDraw, TheRuntimeEnvironmentIsOnlyLentForThePass) {
