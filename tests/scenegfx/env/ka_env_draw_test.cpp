@@ -13,6 +13,7 @@
 #include "effect/core/qmx_env.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/container/ka_container.h"
 #include "scenegfx/env/ka_layer_draw_state.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -237,12 +238,11 @@ TEST_F(KaEnvDraw, EmptyEnvironmentDrawsOnceUnlessForced) {
 // frame still reports that clear.
 TEST_F(KaEnvDraw, EmptyDrawToRedrawsWhenItsTargetMayHoldSomethingElse) {
     KaEnv env(4);
-    const auto target = [] {
-        return new KaFBOFrameBuffer(new KaTextureSurface(16, 16, KaTextureKind(KA_KIND_RENDER_TARGET), nullptr, 0),
-                                    nullptr, 0, nullptr);
-    };
-    KaFBOFrameBuffer* first = target();
-    KaFBOFrameBuffer* second = target();
+    KaTextureSurface* colours[2];
+    for (KaTextureSurface*& colour : colours)
+        colour = new KaTextureSurface(16, 16, KaTextureKind(KA_KIND_RENDER_TARGET), nullptr, 0);
+    auto* first = new KaFBOFrameBuffer(colours[0], nullptr, 0, nullptr);
+    auto* second = new KaFBOFrameBuffer(colours[1], nullptr, 0, nullptr);
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     KaSetClearColorRGBA(black);
@@ -291,6 +291,8 @@ TEST_F(KaEnvDraw, EmptyDrawToRedrawsWhenItsTargetMayHoldSomethingElse) {
     EXPECT_EQ(m_Sorter->Count('S'), passes + 2);
     delete second;
     delete first;
+    for (KaTextureSurface* colour : colours) colour->Release();
+    KaObjectManagerFrame();  // released objects go at the object manager's frame
 }
 
 TEST_F(KaEnvDraw, TheRuntimeEnvironmentIsOnlyLentForThePass) {
