@@ -40,6 +40,7 @@
 #include "xw/prim/xw_prim.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/texture/xw_texture_loader.h"
+#include "recording_device.h"
 
 namespace fuzzgfx {
 
@@ -80,17 +81,8 @@ inline GraphicsRig MakeGraphicsRig() {
     if (area == nullptr || KaInit(0, 0, 0, &block, area) != 1) return rig;
     VO_FUZZ_LSAN_ROOT(area, static_cast<size_t>(areaSize));
 
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    const D3DCAPS9 caps = d3d9::DefaultCaps();
-    if (d3d9::CreateRecordingDevice(pp, &caps, &rig.device) != D3D_OK) return rig;
-    xwResetSaveSet();
-    XwDeviceInit(rig.device, &pp, 4, 4);
+    rig.device = FuzzRecordingDevice();
+    if (rig.device == nullptr) return rig;
     xwPrimResetState();
     constexpr UINT kRingBytes = 1u << 20;
     IDirect3DVertexBuffer9* ring = nullptr;

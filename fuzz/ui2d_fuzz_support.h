@@ -28,6 +28,7 @@
 #include "ui2d/file/file_manager.h"
 #include "xw/device/xw_device.h"
 #include "xw/device/xw_state_cache.h"
+#include "recording_device.h"
 
 namespace fuzz_ui2d_support {
 
@@ -93,17 +94,8 @@ class TextureSystem {
 public:
     TextureSystem() {
         if (!arena::Init()) return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        const D3DCAPS9 caps = d3d9::DefaultCaps();
-        if (d3d9::CreateRecordingDevice(pp, &caps, &m_Device) != D3D_OK) return;
-        xwResetSaveSet();
-        XwDeviceInit(m_Device, &pp, 4, 4);
+        m_Device = FuzzRecordingDevice();
+        if (m_Device == nullptr) return;
         KaBuildErrorTable();
         KaStoreErrorBuildTable();
         constexpr uint32_t kHeapSize = 1u << 24;

@@ -46,6 +46,7 @@
 #include "xw/device/xw_dynamic_ring.h"
 #include "xw/device/xw_state_cache.h"
 #include "xw/prim/xw_prim.h"
+#include "recording_device.h"
 
 #if defined(VO_ASAN)
 #include <sanitizer/lsan_interface.h>
@@ -343,16 +344,7 @@ Runtime& Setup() {
         auto* r = new Runtime;
         FuzzQuietEngineOutput();
         r->heap = FuzzInstallEffectHeap(128u << 20);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        d3d9::CreateRecordingDevice(pp, nullptr, &r->device);
-        xwResetSaveSet();
-        XwDeviceInit(r->device, &pp, 4, 4);
+        r->device = FuzzRecordingDevice();
         xwPrimResetState();
         r->device->CreateVertexBuffer(1 << 20, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &r->ring,
                                       nullptr);
