@@ -19,6 +19,9 @@ struct FuzzSeed {
     std::vector<uint8_t> bytes;
 };
 
+// A seed's bytes from its text.
+inline std::vector<uint8_t> FuzzBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 using FuzzRunFunction = void (*)(const uint8_t* data, size_t size);
 using FuzzSeedsFunction = std::vector<FuzzSeed> (*)();
 

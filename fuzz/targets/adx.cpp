@@ -22,10 +22,6 @@ std::string Tone(uint32_t samples, uint32_t channels, const AdxEncodeOptions& op
     return EncodeAdx(pcm, options);
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
 std::vector<FuzzSeed> Seeds() {
     AdxEncodeOptions mono;
     AdxEncodeOptions stereoLoop;
@@ -42,10 +38,10 @@ std::vector<FuzzSeed> Seeds() {
     noLoopSection.sampleRate = 8000;
     noLoopSection.cutoff = 1000;
     noLoopSection.version = 5;
-    return {{"mono_v3.adx", Bytes(Tone(100, 1, mono))},
-            {"stereo_v4_loop.adx", Bytes(Tone(200, 2, stereoLoop))},
-            {"mono_v3_loop_whole.adx", Bytes(Tone(70, 1, v3Loop))},
-            {"mono_v5.adx", Bytes(Tone(33, 1, noLoopSection))}};
+    return {{"mono_v3.adx", FuzzBytes(Tone(100, 1, mono))},
+            {"stereo_v4_loop.adx", FuzzBytes(Tone(200, 2, stereoLoop))},
+            {"mono_v3_loop_whole.adx", FuzzBytes(Tone(70, 1, v3Loop))},
+            {"mono_v5.adx", FuzzBytes(Tone(33, 1, noLoopSection))}};
 }
 
 struct Setup {

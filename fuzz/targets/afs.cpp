@@ -26,17 +26,13 @@ using testsupport::AfsWriterOptions;
 using testsupport::BuildAfs;
 using testsupport::PatternBytes;
 
-std::vector<uint8_t> Bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
 std::vector<FuzzSeed> Seeds() {
     const std::string tone = testsupport::EncodeAdx({testsupport::SineSamples(64, 440.0, 48000, 9000.0)});
     AfsWriterOptions noNames;
     noNames.nameTable = false;
-    return {{"named.afs", Bytes(BuildAfs({{"bgm_00.adx", tone}, {"blob.bin", PatternBytes(300, 1)}, {"empty", ""}}))},
-            {"unnamed.afs", Bytes(BuildAfs({{"a", PatternBytes(2048, 2)}, {"b", PatternBytes(5, 3)}}, noNames))},
-            {"empty.afs", Bytes(BuildAfs({}))}};
+    return {{"named.afs", FuzzBytes(BuildAfs({{"bgm_00.adx", tone}, {"blob.bin", PatternBytes(300, 1)}, {"empty", ""}}))},
+            {"unnamed.afs", FuzzBytes(BuildAfs({{"a", PatternBytes(2048, 2)}, {"b", PatternBytes(5, 3)}}, noNames))},
+            {"empty.afs", FuzzBytes(BuildAfs({}))}};
 }
 
 struct Setup {

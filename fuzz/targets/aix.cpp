@@ -28,10 +28,6 @@ std::string Tone(uint32_t samples, uint32_t channels, const AdxEncodeOptions& op
     return EncodeAdx(pcm, options);
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
 std::vector<FuzzSeed> Seeds() {
     AdxEncodeOptions plain;
     plain.sampleRate = 32000;
@@ -42,9 +38,9 @@ std::vector<FuzzSeed> Seeds() {
     looped.loopEnd = 90;
     AdxEncodeOptions bare = plain;
     bare.version = 5;
-    return {{"one_track.aix", Bytes(BuildAix({Tone(64, 2, plain)}))},
-            {"three_tracks.aix", Bytes(BuildAix({Tone(96, 1, plain), Tone(120, 2, looped), Tone(40, 1, bare)}))},
-            {"two_tracks.aix", Bytes(BuildAix({Tone(50, 2, bare), Tone(50, 2, plain)}))}};
+    return {{"one_track.aix", FuzzBytes(BuildAix({Tone(64, 2, plain)}))},
+            {"three_tracks.aix", FuzzBytes(BuildAix({Tone(96, 1, plain), Tone(120, 2, looped), Tone(40, 1, bare)}))},
+            {"two_tracks.aix", FuzzBytes(BuildAix({Tone(50, 2, bare), Tone(50, 2, plain)}))}};
 }
 
 struct Setup {

@@ -30,8 +30,6 @@ using testsupport::ColTri;
 constexpr uint32_t kStageMask = 0x00808000;
 constexpr uint32_t kAllBodies = 0xFFFFFFFF;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<FuzzSeed> Seeds() {
     const ColTri floorA = {-10, 0, -10, 10, 0, -10, -10, 0, 10};
     const ColTri floorB = {10, 0, -10, 10, 0, 10, -10, 0, 10};
@@ -46,15 +44,15 @@ std::vector<FuzzSeed> Seeds() {
     ColFileDesc overclaimed({{0x00800000, {floorA}, 40}, {0x8000, {floorB}}});
     overclaimed.claimedGroupCount = 9;
     return {
-        {"floor.col", Bytes(BuildColFile(ColFileDesc({{0x00808000, {floorA, floorB}}})))},
-        {"groups.col", Bytes(BuildColFile(ColFileDesc({{0x8000, {floorA, floorB}},
+        {"floor.col", FuzzBytes(BuildColFile(ColFileDesc({{0x00808000, {floorA, floorB}}})))},
+        {"groups.col", FuzzBytes(BuildColFile(ColFileDesc({{0x8000, {floorA, floorB}},
                                                        {0x1, {wall}},  // not a stage group
                                                        {0x00800004, {wall, ramp, ramp}},
                                                        {0x8000, {}}})))},
-        {"damaged_triangles.col", Bytes(BuildColFile(ColFileDesc({{0x8000, {sliver, nan, floorA, far, floorB}}})))},
-        {"cut.col", Bytes(BuildColFile(cut))},
-        {"overclaimed.col", Bytes(BuildColFile(overclaimed))},
-        {"empty.col", Bytes(BuildColFile(ColFileDesc{}))},
+        {"damaged_triangles.col", FuzzBytes(BuildColFile(ColFileDesc({{0x8000, {sliver, nan, floorA, far, floorB}}})))},
+        {"cut.col", FuzzBytes(BuildColFile(cut))},
+        {"overclaimed.col", FuzzBytes(BuildColFile(overclaimed))},
+        {"empty.col", FuzzBytes(BuildColFile(ColFileDesc{}))},
     };
 }
 

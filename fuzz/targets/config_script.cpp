@@ -22,11 +22,9 @@ namespace fuzz_config_script {
 // Globals read back per run; a script can make any number of them.
 constexpr int kReadLimit = 64;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<FuzzSeed> Seeds() {
     return {
-        {"config.lua", Bytes("-- Frame-time report threshold in microseconds.\n"
+        {"config.lua", FuzzBytes("-- Frame-time report threshold in microseconds.\n"
                              "LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000\n"
                              "LONG_TIME_CONSUMING_AUTO_PAUSE = false\n"
                              "AUTOPLAY_NORMAL_MOVE_SPEED = 24\n"
@@ -36,7 +34,7 @@ std::vector<FuzzSeed> Seeds() {
                              "AchievementTargetNumber = { Kill = 100, Combo = '20' }\n"
                              "COROUTINES = COROUTINES or {}\n"
                              "function StartCoroutine(body) table.insert(COROUTINES, coroutine.create(body)) end\n")},
-        {"tables.lua", Bytes("Barrel = { Score = 300, Hp = { [1] = { [0] = 50, 60 }, [2] = { [0] = 80 } } }\n"
+        {"tables.lua", FuzzBytes("Barrel = { Score = 300, Hp = { [1] = { [0] = 50, 60 }, [2] = { [0] = 80 } } }\n"
                              "Crate = { Score = '12', Hp = {} }\n"
                              "local base = 10\n"
                              "for i = 1, 4 do _G['STAGE' .. i .. '_CLEAR_STATE'] = i % 2 end\n"
@@ -44,11 +42,11 @@ std::vector<FuzzSeed> Seeds() {
                              "HUGE = 1e300\n"
                              "NEGATIVE = -2.7\n"
                              "NUMERIC_TEXT = ' 0x10 '\n")},
-        {"difficulty.lua", Bytes("DIFFICULTY = {}\n"
+        {"difficulty.lua", FuzzBytes("DIFFICULTY = {}\n"
                                  "for level = 0, 7 do DIFFICULTY[level] = { rate = level / 7, life = 100 - level * 5 } end\n"
                                  "setmetatable(_G, { __index = function(t, k) return 0 end })\n"
                                  "return DIFFICULTY\n")},
-        {"broken.lua", Bytes("PARTIAL = 1\nfor = 2\n")},
+        {"broken.lua", FuzzBytes("PARTIAL = 1\nfor = 2\n")},
     };
 }
 

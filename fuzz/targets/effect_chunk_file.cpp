@@ -39,6 +39,7 @@
 #include "framework/memory/arena.h"
 #include "fuzz_arena.h"
 #include "effect_heap.h"
+#include "effect_seed_records.h"
 #include "fuzz_target.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "util/memory/address_sanitizer.h"
@@ -209,19 +210,8 @@ std::vector<uint8_t> DrawableSet() {
 }
 
 std::vector<uint8_t> ParticleSet() {
-    _qdtParticleInfo particle{};
-    particle.maximumParticles = 16;
-    particle.initialEmission = 1;
-    particle.burstCount = 3;
-    particle.burstCountStart = -1;
-    particle.intervalStart = -1.0f;
-    particle.width = 1.0f;
-    particle.height = -1.0f;
-    particle.deathMode = 1;
-    particle.limit = 5.0f;
-    particle.limitStart = -200000.0f;
+    _qdtParticleInfo particle = FuzzParticleRecord();
     particle.companionCount = 1;
-    particle.prewarmSteps = 2;
     _qdt2DParticleInfo flat{};
     flat.maximumParticles = 16;
     flat.burstCount = 3;

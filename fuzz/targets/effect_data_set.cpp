@@ -23,6 +23,7 @@
 #include "framework/task/ml_task_system.h"
 #include "fuzz_arena.h"
 #include "effect_heap.h"
+#include "effect_seed_records.h"
 #include "fuzz_target.h"
 #include "game/data_container.h"
 #include "game/data_mgr.h"
@@ -98,18 +99,7 @@ std::vector<uint8_t> BankSet(std::vector<SceneNode> children, int32_t endMode, s
 std::vector<FuzzSeed> Seeds() {
     _qdtPrimitiveInfo primitive{2, 5.0f, 1.0f, 4, 2.0f, 1.0f, 2.0f, -1.0f, 0, 100, 0, 0.0f, 1};
     _qdtSolidInfo cylinder{6, QDT_SOLID_CYLINDER, 1.0f, {2.0f}, {5.0f}, 0, 0, 128, 32, 0, 0, 1, 2};
-    _qdtParticleInfo particle{};
-    particle.maximumParticles = 16;
-    particle.initialEmission = 1;
-    particle.burstCount = 3;
-    particle.burstCountStart = -1;
-    particle.intervalStart = -1.0f;
-    particle.width = 1.0f;
-    particle.height = -1.0f;
-    particle.deathMode = 1;
-    particle.limit = 5.0f;
-    particle.limitStart = -200000.0f;
-    particle.prewarmSteps = 2;
+    const _qdtParticleInfo particle = FuzzParticleRecord();
     return {
         {"finishing.bin", BankSet({Child(QMX_NODE_TYPE_PRIMITIVE, WordsOf(primitive), 10, 2.0f)}, 2, "")},
         {"endless.bin", BankSet({Child(QMX_NODE_TYPE_PARTICLE, WordsOf(particle), 20, -1.0f),

@@ -41,10 +41,6 @@ std::string Text(const RankData& block) {
     return text + "\n   ]\n}\n";
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<FuzzSeed> Seeds() {
     RankData defaults = RankData_GetDefaults();
     RankData extremes = defaults;
@@ -59,11 +55,11 @@ std::vector<FuzzSeed> Seeds() {
         "{ \"m_Crc\" : 7, \"m_RankData\" : [ { \"grade\" : 9, \"name\" : [ 1, \"x\", 50 ], \"score\" : 1.5 },"
         " null, { \"score\" : 3000000000 } ], /* comment */ \"m_RankDataBoth\" : {} }";
     const std::string nested = "{ \"m_RankData\" : [ [ [ { \"a\" : [ 1, { \"b\" : [] } ] } ] ] ] }";
-    return {{"defaults.json", Bytes(Text(defaults))},
-            {"extremes.json", Bytes(Text(extremes))},
-            {"partial.json", Bytes(partial)},
-            {"nested.json", Bytes(nested)},
-            {"values.json", Bytes("[ true, false, null, -0.5e3, \"\\u00e9\\n\" ] { \"k\" : { } } 12")}};
+    return {{"defaults.json", FuzzBytes(Text(defaults))},
+            {"extremes.json", FuzzBytes(Text(extremes))},
+            {"partial.json", FuzzBytes(partial)},
+            {"nested.json", FuzzBytes(nested)},
+            {"values.json", FuzzBytes("[ true, false, null, -0.5e3, \"\\u00e9\\n\" ] { \"k\" : { } } 12")}};
 }
 
 // A folder of this process's own for the ranking file and its saved copy.

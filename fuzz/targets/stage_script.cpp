@@ -19,11 +19,9 @@ namespace fuzz_stage_script {
 
 constexpr int kFrames = 3;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
 std::vector<FuzzSeed> Seeds() {
     return {
-        {"waves.lua", Bytes("-- Waves of enemies between camera moves.\n"
+        {"waves.lua", FuzzBytes("-- Waves of enemies between camera moves.\n"
                             "local ENEMY_COMMON = 0\n"
                             "local function Wait(frames) for i = 1, frames do coroutine.yield() end end\n"
                             "local function SetExParams(...)\n"
@@ -44,7 +42,7 @@ std::vector<FuzzSeed> Seeds() {
                             "  Wait(1)\n"
                             "  for id = wave * 10, wave * 10 + 2 do EnemyDelete(id) end\n"
                             "end\n")},
-        {"coroutines.lua", Bytes("COROUTINES = {}\n"
+        {"coroutines.lua", FuzzBytes("COROUTINES = {}\n"
                                  "function StartCoroutine(body) table.insert(COROUTINES, coroutine.create(body)) end\n"
                                  "function TraversalCoroutine()\n"
                                  "  for i = #COROUTINES, 1, -1 do\n"
@@ -54,7 +52,7 @@ std::vector<FuzzSeed> Seeds() {
                                  "end\n"
                                  "StartCoroutine(function() for i = 1, 5 do SoundPlay(i) coroutine.yield() end end)\n"
                                  "while true do coroutine.yield() end\n")},
-        {"scene.lua", Bytes("#!/usr/bin/lua\n"
+        {"scene.lua", FuzzBytes("#!/usr/bin/lua\n"
                             "GameSceneInit(GameGetStartSceneNo() + 1)\n"
                             "coroutine.yield()\n"
                             "local t = setmetatable({}, {__index = function(t, k) return k * 2 end})\n"
@@ -63,7 +61,7 @@ std::vector<FuzzSeed> Seeds() {
                             "GameSetSpeed(GameGetSpeed() * 0.5)\n"
                             "print(string.format('%d %s %5.2f', 7, 'x', 1.5))\n"
                             "error('stage over')\n")},
-        {"endless.lua", Bytes("coroutine.yield()\nwhile true do end\n")},
+        {"endless.lua", FuzzBytes("coroutine.yield()\nwhile true do end\n")},
     };
 }
 

@@ -13,21 +13,17 @@ namespace fuzz_xml {
 
 namespace sax = prj::xml::sax;
 
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<FuzzSeed> Seeds() {
     return {
         {"document.xml",
-         Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n"
+         FuzzBytes("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n"
                "<!DOCTYPE properties SYSTEM \"http://example.org/p.dtd\">\n"
                "<properties xmlns='urn:a' xmlns:q=\"urn:q\">\n<comments>a &amp; b &#65;&#x42;</comments>\n"
                "<entry key=\"k&lt;1\" q:x='2'>value</entry><empty/>\n</properties>\n")},
         {"lexical.xml",
-         Bytes("<!-- note --><?pi some data?><!DOCTYPE a PUBLIC 'p' 's' [<!ENTITY e 'v'>]>"
+         FuzzBytes("<!-- note --><?pi some data?><!DOCTYPE a PUBLIC 'p' 's' [<!ENTITY e 'v'>]>"
                "<a><![CDATA[<raw> & ]]>text\r\nline&unknown;&#;&#x110000;</a></b>")},
-        {"unbalanced.xml", Bytes("<p:e xmlns:p='u'><f xmlns='v'></p:e></g></h>trailing")},
+        {"unbalanced.xml", FuzzBytes("<p:e xmlns:p='u'><f xmlns='v'></p:e></g></h>trailing")},
     };
 }
 
