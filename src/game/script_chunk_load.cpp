@@ -152,6 +152,51 @@ int TextDoFile(lua_State* state) {
     return lua_gettop(state) - top;
 }
 
+bool Readable(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+// require's searcher of Lua files: the templates of package.path tried in order, as the library's
+// own searcher does, but each file loaded as text only.
+int TextModuleSearcher(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    lua_getglobal(state, "package");
+    if (!lua_istable(state, -1)) luaL_error(state, LUA_QL("package") " must be a table");
+    lua_getfield(state, -1, "path");
+    const char* templates = lua_tostring(state, -1);
+    if (templates == nullptr) luaL_error(state, LUA_QL("package.path") " must be a string");
+    const char* module = luaL_gsub(state, name, ".", LUA_DIRSEP);
+    luaL_Buffer tried;
+    luaL_buffinit(state, &tried);
+    for (const char* at = templates; *at != '\0';) {
+        if (*at == ';') {
+            ++at;
+            continue;
+        }
+        const char* end = std::strchr(at, ';');
+        if (end == nullptr) end = at + std::strlen(at);
+        lua_pushlstring(state, at, static_cast<size_t>(end - at));
+        const char* file = luaL_gsub(state, lua_tostring(state, -1), LUA_PATH_MARK, module);
+        lua_remove(state, -2);
+        at = end;
+        if (!Readable(file)) {
+            lua_pushfstring(state, "\n\tno file " LUA_QS, file);
+            lua_remove(state, -2);
+            luaL_addvalue(&tried);
+            continue;
+        }
+        if (ScriptChunk_LoadFile(state, file) != 0)
+            luaL_error(state, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, file,
+                       lua_tostring(state, -1));
+        return 1;
+    }
+    luaL_pushresult(&tried);
+    return 1;
+}
+
 }  // namespace
 
 void ScriptChunk_InstallTextLoaders(lua_State* state) {
@@ -159,4 +204,15 @@ void ScriptChunk_InstallTextLoaders(lua_State* state) {
     lua_register(state, "load", TextLoad);
     lua_register(state, "loadfile", TextLoadFile);
     lua_register(state, "dofile", TextDoFile);
+    // The second of require's searchers finds Lua files.
+    lua_getglobal(state, "package");
+    if (lua_istable(state, -1)) {
+        lua_getfield(state, -1, "loaders");
+        if (lua_istable(state, -1)) {
+            lua_pushcfunction(state, TextModuleSearcher);
+            lua_rawseti(state, -2, 2);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
 }

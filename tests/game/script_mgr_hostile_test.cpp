@@ -404,4 +404,33 @@ TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
     EXPECT_NE(message.find("[string \"x = = 1\"]:1:"), std::string::npos) << message;
 }
 
+// require finds Lua modules along package.path as before, but loads them as text only.
+TEST_F(ScriptMgrHostileTest, RequireLoadsModulesAsTextOnly) {
+    m_Folder.Write("mods/precompiled.lua", PrecompiledChunk());
+    m_Folder.Write("mods/text.lua", "MODULE_RUNS = (MODULE_RUNS or 0) + 1\nreturn { answer = 42 }\n");
+    ASSERT_TRUE(RunScriptStdString("package.path = '" + m_Folder.Path() + "/nowhere/?.lua;;" + m_Folder.Path() +
+                                   "/?.lua'"));
+    {
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(RunScriptString("require('mods.precompiled')"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(capture.Text().find("precompiled chunk refused"), std::string::npos) << capture.Text();
+        EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
+    }
+    {
+        // Every template tried is named when no file is found.
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(RunScriptString("require('mods.missing')"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(capture.Text().find("nowhere/mods/missing.lua"), std::string::npos) << capture.Text();
+        EXPECT_NE(capture.Text().find(m_Folder.Path() + "/mods/missing.lua"), std::string::npos) << capture.Text();
+    }
+    EXPECT_TRUE(RunScriptString("ANSWER = require('mods.text').answer AGAIN = require('mods.text').answer"));
+    EXPECT_EQ(GetScriptGlobalInt("ANSWER"), 42);
+    EXPECT_EQ(GetScriptGlobalInt("AGAIN"), 42);
+    EXPECT_EQ(GetScriptGlobalInt("MODULE_RUNS"), 1) << "a module loads once";
+}
+
 }  // namespace
