@@ -6,6 +6,7 @@
 #include "framework/base/vo_debug.h"
 #include "game/screen_layout.h"
 #include "ui2d/anim/a2d_manager.h"
+#include "ui2d/anim/aet_colour_byte.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
 
@@ -313,7 +314,7 @@ void A2dMgr_Step() {
         param.id = static_cast<uint32_t>(s.sprite);
         param.translation = {x, y, 0.0f};
         param.scale = {s.scale[0], s.scale[1], 1.0f};
-        param.colour.a = static_cast<uint8_t>(std::clamp(s.opacity * 255.0f, 0.0f, 255.0f));
+        param.colour.a = AetColourByte(s.opacity);
         param.layout = layout;
         param.flags = s.spriteFlags;
         SprMgr_DrawSprite(&param, s.priority, 0, 0);

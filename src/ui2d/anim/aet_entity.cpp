@@ -5,6 +5,7 @@
 
 #include "app/frame_timer.h"
 #include "game/screen_layout.h"
+#include "ui2d/anim/aet_colour_byte.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
 
@@ -33,13 +34,6 @@ int32_t AetSceneLayout(const AetScene* scene) {
 
 void AetRotateIf(ui2d::Mat4* m, void (*rotate)(ui2d::Mat4*, float), float angle) {
     if (std::fabs(angle) > kAetMinAngle) rotate(m, angle);
-}
-
-// A colour multiplier as a byte; values outside 0..1 are held at the ends, NaN counts as 0.
-uint8_t AetColourByte(float v) {
-    const float scaled = v * 255.0f;
-    if (!(scaled > 0.0f)) return 0;
-    return static_cast<uint8_t>(std::min(scaled, 255.0f));
 }
 
 }  // namespace
