@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_call_counter.h"
+#include "platform/d3d9/gl_call_recorder.h"
 
 namespace framecost {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int32_t kCredits = 9;
 // Enemies are made this many frames before the stretch, so their creation is not measured.
 constexpr uint64_t kSettleFrames = 5;
+// Replays of the recorded frame: the replay's cost is their mean.
+constexpr uint64_t kRawReplays = 10;
 // Ids above the stage script's own (11 to 34), below the enemy manager's limit.
 constexpr int32_t kFirstEnemyId = 1000;
 
@@ -52,10 +55,30 @@ bool FrameCostApp::Measuring() const {
     return m_Frame >= m_Plan.firstFrame && m_Frame < m_Plan.firstFrame + m_Plan.frameCount;
 }
 
+bool FrameCostApp::RecordsRawFrame() const {
+    return m_GlCounted && m_Frame == m_Plan.firstFrame + m_Plan.frameCount;
+}
+
+// The recorded frame's calls again, each replay ending as the frame did; the recording layer
+// itself is off, and its closures cost next to nothing beside the calls they make.
+void FrameCostApp::ReplayRawFrame() {
+    const d3d9::gl::RecordedCalls recorded = d3d9::gl::RecordedCallCounts();
+    m_Replay.calls = recorded.calls;
+    m_Replay.repeats = recorded.repeats;
+    m_Replay.draws = recorded.draws;
+    for (uint64_t i = 0; i < kRawReplays; ++i) {
+        const double start = ThreadSeconds();
+        m_Replay.replayed = d3d9::gl::ReplayRecordedCalls();
+        m_Replay.seconds += ThreadSeconds() - start;
+        ++m_Replay.replays;
+    }
+}
+
 int32_t FrameCostApp::BeginFrame() {
     if (m_Plan.countGlCalls && !m_GlCounted && m_Device != nullptr) {
-        m_GlCounted = d3d9::CountGlCalls(m_Device);
+        m_GlCounted = d3d9::CountGlCalls(m_Device) && d3d9::RecordGlCalls(m_Device);
     }
+    if (RecordsRawFrame()) d3d9::gl::SetCallRecording(true);
     if (m_Device != nullptr) m_Device->ResetCallCounts();
     d3d9::gl::ResetCountedCalls();
     m_FramePhases.fill(0.0);
@@ -72,6 +95,10 @@ int32_t FrameCostApp::EndFrame() {
     const double endStart = ThreadSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    if (RecordsRawFrame()) {
+        d3d9::gl::SetCallRecording(false);
+        ReplayRawFrame();
+    }
     // The operator shell's credits, as soon as the credit manager can take them.
     if (!m_CreditGiven && CreditMgr_Get() != nullptr) {
         CreditMgr_SetCredit(kCredits);
@@ -106,7 +133,7 @@ int32_t FrameCostApp::EndFrame() {
                      static_cast<unsigned long long>(draws), EnemyMgr_CollectEnemies().size());
     }
     ++m_Frame;
-    if (m_Frame >= m_Plan.firstFrame + m_Plan.frameCount) SetQuitFlag(1);
+    if (m_Frame >= m_Plan.firstFrame + m_Plan.frameCount + (m_GlCounted ? 1 : 0)) SetQuitFlag(1);
     return result;
 }
 

@@ -28,11 +28,23 @@ struct FrameCost {
     int32_t enemiesMade = 0;
 };
 
+// The frame after the stretch, recorded on GL and replayed directly: its calls as the device made
+// them, and the CPU time of calling again its replayable ones (its drawing work without the state
+// calls that repeat a value).
+struct RawReplay {
+    uint64_t calls = 0;
+    uint64_t repeats = 0;
+    uint64_t replayed = 0;
+    uint64_t draws = 0;
+    uint64_t replays = 0;
+    double seconds = 0.0;  // of all replays
+};
+
 struct StretchPlan {
     uint64_t firstFrame = 0;  // frames counted from the first one the program runs
     uint64_t frameCount = 0;
-    int32_t enemies = 0;  // common-form enemies made a few frames before the stretch
-    bool countGlCalls = false;
+    int32_t enemies = 0;        // common-form enemies made a few frames before the stretch
+    bool countGlCalls = false;  // and record the frame after the stretch for the raw replay
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
 };
 
@@ -47,16 +59,20 @@ public:
     int32_t EndFrame() override;
 
     const FrameCost& Cost() const { return m_Cost; }
+    const RawReplay& Replay() const { return m_Replay; }
     uint64_t FramesRun() const { return m_Frame; }
 
 private:
     void PhaseBegin(GameFramePhase phase) override;
     void PhaseEnd(GameFramePhase phase) override;
     bool Measuring() const;
+    bool RecordsRawFrame() const;
+    void ReplayRawFrame();
     void MakeEnemies();
 
     StretchPlan m_Plan;
     FrameCost m_Cost;
+    RawReplay m_Replay;
     uint64_t m_Frame = 0;
     double m_FrameStart = 0.0;
     double m_PhaseStart = 0.0;

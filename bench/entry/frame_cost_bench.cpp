@@ -72,7 +72,8 @@ HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESEN
 }
 
 // The program's entry sequence (AppEntry) with the benchmark's application object.
-bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, uint64_t* framesRun) {
+bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost::RawReplay* replay,
+             uint64_t* framesRun) {
     if (!arena::Init()) return false;
     VoDebugInitDefaults();
     char programPath[MAX_PATH] = {};
@@ -99,6 +100,7 @@ bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, uint64_t* 
         ran = true;
     }
     *cost = app->Cost();
+    *replay = app->Replay();
     *framesRun = app->FramesRun();
     AppEntry_Finish();
     app->DeleteThis();
@@ -116,9 +118,10 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
     plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
     FrameCost cost;
+    framecost::RawReplay replay;
     uint64_t framesRun = 0;
     for (auto _ : state) {
-        if (!RunGame(plan, c.device, &cost, &framesRun)) {
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun)) {
             state.SkipWithError("the game did not start");
             return;
         }
@@ -152,6 +155,19 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         state.counters["gl_calls"] = static_cast<double>(cost.glCalls) / frames;
         state.counters["gl_calls_per_draw"] =
             cost.draws != 0 ? static_cast<double>(cost.glCalls) / static_cast<double>(cost.draws) : 0.0;
+        // The recorded frame: the engine's whole frame against calling its GL work directly.
+        if (replay.replays != 0 && replay.draws != 0 && replay.seconds > 0.0) {
+            const double rawMs = replay.seconds * 1e3 / static_cast<double>(replay.replays);
+            const double draws = static_cast<double>(replay.draws);
+            state.counters["raw_ms"] = rawMs;
+            state.counters["engine_over_raw"] = ms(cost.frameSeconds) / rawMs;
+            state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed);
+            state.counters["raw_repeats"] = static_cast<double>(replay.repeats);
+            state.counters["raw_left_out"] =
+                static_cast<double>(replay.calls - replay.replayed - replay.repeats);
+            state.counters["calls_per_draw_over_raw"] =
+                (static_cast<double>(replay.calls) / draws) / (static_cast<double>(replay.replayed) / draws);
+        }
     }
     state.counters["enemies_made"] = cost.enemiesMade;
     state.counters["enemies_live"] = static_cast<double>(cost.enemiesLive);

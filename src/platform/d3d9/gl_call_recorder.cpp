@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,10 @@ struct Stream {
     bool on = false;
     uint64_t calls = 0;
     uint64_t draws = 0;
+    uint64_t repeats = 0;
     std::vector<std::function<void()>> replayable;
+    // The value of each state the frame set, by state name.
+    std::unordered_map<std::string, std::string> state;
 };
 
 Stream g_stream;
@@ -95,6 +100,114 @@ constexpr size_t UniformComponents(GlEntry e) {
     }
 }
 
+// A state-setting entry: the calls of one group that agree on the first `keyArguments` arguments
+// set the same state, so a call that gives it the value it already has is a repeat. Group 0 marks
+// the entries that are no state: draws, clears, uploads, blits.
+struct StateKey {
+    int group;
+    int keyArguments;
+};
+
+constexpr StateKey StateKeyOf(GlEntry e) {
+    switch (e) {
+        case GlEntry::Enable:
+        case GlEntry::Disable:
+            return {1, 1};
+        case GlEntry::EnableVertexArrayAttrib:
+        case GlEntry::DisableVertexArrayAttrib:
+            return {2, 2};
+        case GlEntry::ColorMaski:
+        case GlEntry::PixelStorei:
+        case GlEntry::BindTextureUnit:
+        case GlEntry::BindSampler:
+        case GlEntry::VertexAttrib4f:
+        case GlEntry::NamedFramebufferDrawBuffers:
+        case GlEntry::NamedFramebufferReadBuffer:
+        case GlEntry::VertexArrayElementBuffer:
+            return {3 + static_cast<int>(e), 1};
+        case GlEntry::TextureParameteri:
+        case GlEntry::TextureParameteriv:
+        case GlEntry::SamplerParameteri:
+        case GlEntry::SamplerParameterf:
+        case GlEntry::SamplerParameterfv:
+        case GlEntry::NamedFramebufferTexture:
+        case GlEntry::VertexArrayAttribFormat:
+        case GlEntry::VertexArrayAttribBinding:
+        case GlEntry::VertexArrayVertexBuffer:
+        case GlEntry::VertexArrayBindingDivisor:
+        case GlEntry::UseProgramStages:
+        case GlEntry::ProgramUniform1i:
+        case GlEntry::ProgramUniform1iv:
+        case GlEntry::ProgramUniform2iv:
+        case GlEntry::ProgramUniform3iv:
+        case GlEntry::ProgramUniform4iv:
+        case GlEntry::ProgramUniform1fv:
+        case GlEntry::ProgramUniform2fv:
+        case GlEntry::ProgramUniform3fv:
+        case GlEntry::ProgramUniform4fv:
+        case GlEntry::ProgramUniformMatrix4fv:
+        case GlEntry::ProgramUniformMatrix3fv:
+            return {3 + static_cast<int>(e), 2};
+        case GlEntry::Viewport:
+        case GlEntry::DepthRange:
+        case GlEntry::Scissor:
+        case GlEntry::ClearColor:
+        case GlEntry::ClearDepth:
+        case GlEntry::ClearStencil:
+        case GlEntry::DepthMask:
+        case GlEntry::StencilMask:
+        case GlEntry::ClipControl:
+        case GlEntry::BlendFuncSeparate:
+        case GlEntry::BlendEquationSeparate:
+        case GlEntry::BlendColor:
+        case GlEntry::DepthFunc:
+        case GlEntry::CullFace:
+        case GlEntry::FrontFace:
+        case GlEntry::PolygonMode:
+        case GlEntry::PointSize:
+        case GlEntry::PolygonOffset:
+        case GlEntry::BindVertexArray:
+        case GlEntry::BindProgramPipeline:
+        // Their first argument may name several targets or faces at once: only a whole repeat counts.
+        case GlEntry::StencilFuncSeparate:
+        case GlEntry::StencilOpSeparate:
+        case GlEntry::StencilMaskSeparate:
+        case GlEntry::BindFramebuffer:
+            return {3 + static_cast<int>(e), 0};
+        default:
+            return {0, 0};
+    }
+}
+
+template <class T>
+void AppendBytes(std::string* out, const T& value) {
+    if constexpr (!std::is_pointer_v<T>) out->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Whether the call sets a state to the value the frame last gave it; remembers the value.
+template <GlEntry E, class... Args>
+bool Repeats(const std::tuple<Args...>& args, const std::vector<uint8_t>& data) {
+    constexpr StateKey key = StateKeyOf(E);
+    if constexpr (key.group == 0) {
+        return false;
+    } else {
+        std::string name(reinterpret_cast<const char*>(&key.group), sizeof key.group);
+        std::string value(1, static_cast<char>(E));
+        int index = 0;
+        std::apply(
+            [&](const auto&... arg) {
+                ((index++ < key.keyArguments ? AppendBytes(&name, arg) : AppendBytes(&value, arg)), ...);
+            },
+            args);
+        value.append(reinterpret_cast<const char*>(data.data()), data.size());
+        auto [slot, made] = g_stream.state.try_emplace(name, value);
+        if (made) return false;
+        if (slot->second == value) return true;
+        slot->second = value;
+        return false;
+    }
+}
+
 template <GlEntry E, class F>
 struct Recorder;
 
@@ -105,8 +218,13 @@ struct Recorder<E, R(APIENTRYP)(Args...)> {
     // The call with its pointer argument at `at` pointing to a copy of `bytes` bytes of its data.
     template <size_t at>
     static void KeepWithCopy(const std::tuple<Args...>& args, size_t bytes) {
+        std::vector<uint8_t> data = CopyBytes(std::get<at>(args), bytes);
+        if (Repeats<E>(args, data)) {
+            ++g_stream.repeats;
+            return;
+        }
         std::tuple<Args...> call = args;
-        g_stream.replayable.push_back([call, copy = CopyBytes(std::get<at>(args), bytes)]() mutable {
+        g_stream.replayable.push_back([call, copy = std::move(data)]() mutable {
             using Pointer = std::tuple_element_t<at, std::tuple<Args...>>;
             std::get<at>(call) = copy.empty() ? nullptr : reinterpret_cast<Pointer>(copy.data());
             std::apply(real, call);
@@ -147,6 +265,10 @@ struct Recorder<E, R(APIENTRYP)(Args...)> {
             g_stream.replayable.push_back([args] { std::apply(real, args); });
         } else {
             static_assert(!(std::is_pointer_v<Args> || ...), "an entry point with a pointer needs its copy");
+            if (Repeats<E>(args, {})) {
+                ++g_stream.repeats;
+                return;
+            }
             g_stream.replayable.push_back([args] { std::apply(real, args); });
         }
     }
@@ -173,13 +295,15 @@ void SetCallRecording(bool on) {
     if (on) {
         g_stream.calls = 0;
         g_stream.draws = 0;
+        g_stream.repeats = 0;
         g_stream.replayable.clear();
+        g_stream.state.clear();
     }
     g_stream.on = on;
 }
 
 RecordedCalls RecordedCallCounts() {
-    return RecordedCalls{g_stream.calls, g_stream.replayable.size(), g_stream.draws};
+    return RecordedCalls{g_stream.calls, g_stream.replayable.size(), g_stream.draws, g_stream.repeats};
 }
 
 uint64_t ReplayRecordedCalls() {

@@ -5,7 +5,8 @@
 // counter, the original entry points are kept process-wide.
 //
 // A replay calls again what a frame's drawing needs: state, bindings, uploads, uniforms, clears,
-// blits and draws. Calls that make, delete, query or read back objects, and pixel uploads whose
+// blits and draws, leaving out the state calls that give a state the value the recording last gave
+// it (repeats). Calls that make, delete, query or read back objects, and pixel uploads whose
 // source size depends on unpack state, are kept only as counted, not called again.
 #pragma once
 
@@ -24,6 +25,7 @@ struct RecordedCalls {
     uint64_t calls = 0;       // every call kept
     uint64_t replayable = 0;  // the ones a replay calls again
     uint64_t draws = 0;       // draw calls among them
+    uint64_t repeats = 0;     // state calls that set what the state already held
 };
 RecordedCalls RecordedCallCounts();
 // Calls the replayable calls again in their order, through the entry points the table had when

@@ -1,5 +1,6 @@
 // The GL call recorder over a table of fake entry points: it passes every call on, keeps the
-// replayable ones with copies of their data, and replays them in order with the data as it was.
+// replayable ones with copies of their data, and replays them in order with the data as it was,
+// leaving out the state calls that repeat the value the state already had.
 #include "platform/d3d9/gl_call_recorder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ std::vector<std::string> g_calls;
 
 void APIENTRY FakeEnable(GLenum cap) {
     g_calls.push_back("Enable " + std::to_string(cap));
+}
+void APIENTRY FakeDisable(GLenum cap) {
+    g_calls.push_back("Disable " + std::to_string(cap));
 }
 void APIENTRY FakeBufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -37,6 +41,7 @@ void APIENTRY FakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
 TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) {
     d3d9::gl::Api api;
     api.Enable = FakeEnable;
+    api.Disable = FakeDisable;
     api.NamedBufferSubData = FakeBufferSubData;
     api.ProgramUniform4fv = FakeUniform4fv;
     api.GetIntegerv = FakeGetIntegerv;
@@ -54,31 +59,53 @@ TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) 
     api.ProgramUniform4fv(9, 2, 2, constants);
     api.GetIntegerv(GL_VIEWPORT, &queried);
     api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.Enable(GL_BLEND);                       // a repeat
+    api.ProgramUniform4fv(9, 2, 2, constants);  // a repeat
+    api.ProgramUniform4fv(9, 3, 2, constants);  // another location
+    api.Disable(GL_BLEND);
+    api.Enable(GL_BLEND);                       // a change back
     d3d9::gl::SetCallRecording(false);
     api.Enable(GL_DEPTH_TEST);  // not kept: recording is off
 
     EXPECT_EQ(queried, 7) << "the call reached the entry point";
-    const std::vector<std::string> made = {
-        "Enable 3042", "BufferSubData 4 16: 1 2 3", "Uniform4fv 9 2: 1 2 3 4 5 6 7 8", "GetIntegerv 2978",
-        "DrawArrays 4 0 3", "Enable 2929"};
-    EXPECT_EQ(g_calls, made);
+    const std::vector<std::string> made = {"Enable 3042",
+                                           "BufferSubData 4 16: 1 2 3",
+                                           "Uniform4fv 9 2: 1 2 3 4 5 6 7 8",
+                                           "GetIntegerv 2978",
+                                           "DrawArrays 4 0 3",
+                                           "Enable 3042",
+                                           "Uniform4fv 9 2: 1 2 3 4 5 6 7 8",
+                                           "Uniform4fv 9 3: 1 2 3 4 5 6 7 8",
+                                           "Disable 3042",
+                                           "Enable 3042",
+                                           "Enable 2929"};
+    EXPECT_EQ(g_calls, made) << "every call reaches its entry point";
     const d3d9::gl::RecordedCalls counts = d3d9::gl::RecordedCallCounts();
-    EXPECT_EQ(counts.calls, 5u);
-    EXPECT_EQ(counts.replayable, 4u) << "the query is left out";
+    EXPECT_EQ(counts.calls, 10u);
+    EXPECT_EQ(counts.repeats, 2u);
+    EXPECT_EQ(counts.replayable, 7u) << "the query and the repeats are left out";
     EXPECT_EQ(counts.draws, 1u);
 
     // The replay gives the data the calls had, not what their buffers hold now.
     vertices[0] = 99;
     constants[7] = 99;
     g_calls.clear();
-    EXPECT_EQ(d3d9::gl::ReplayRecordedCalls(), 4u);
+    EXPECT_EQ(d3d9::gl::ReplayRecordedCalls(), 7u);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Enable 3042", "BufferSubData 4 16: 1 2 3",
-                                                 "Uniform4fv 9 2: 1 2 3 4 5 6 7 8", "DrawArrays 4 0 3"}));
+                                                 "Uniform4fv 9 2: 1 2 3 4 5 6 7 8", "DrawArrays 4 0 3",
+                                                 "Uniform4fv 9 3: 1 2 3 4 5 6 7 8", "Disable 3042",
+                                                 "Enable 3042"}));
 
-    // A new recording starts empty.
+    // A new recording starts empty and knows no state: its first call is no repeat.
     d3d9::gl::SetCallRecording(true);
     d3d9::gl::SetCallRecording(false);
     EXPECT_EQ(d3d9::gl::RecordedCallCounts().calls, 0u);
+    d3d9::gl::SetCallRecording(true);
+    api.Enable(GL_BLEND);
+    d3d9::gl::SetCallRecording(false);
+    EXPECT_EQ(d3d9::gl::RecordedCallCounts().replayable, 1u);
+    d3d9::gl::SetCallRecording(true);
+    d3d9::gl::SetCallRecording(false);
     g_calls.clear();
     EXPECT_EQ(d3d9::gl::ReplayRecordedCalls(), 0u);
     EXPECT_TRUE(g_calls.empty());
