@@ -112,6 +112,7 @@ int32_t FrameCostApp::EndFrame() {
         for (int32_t i = 0; i < kGameFramePhaseCount; ++i) m_Cost.phaseSeconds[i] += m_FramePhases[i];
         m_Cost.frameEndSeconds += end - endStart;
         m_Cost.frameSeconds += end - m_FrameStart;
+        m_Cost.eachFrameSeconds.push_back(end - m_FrameStart);
         ++m_Cost.frames;
         m_Cost.draws += draws;
         if (m_Device != nullptr) {

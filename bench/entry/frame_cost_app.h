@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "entry/game_frame_phases.h"
 #include "entry/my_app.h"
@@ -19,6 +20,7 @@ struct FrameCost {
     std::array<double, kGameFramePhaseCount> phaseSeconds{};
     double frameEndSeconds = 0.0;
     double frameSeconds = 0.0;
+    std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
     uint64_t frames = 0;
     uint64_t draws = 0;
     uint64_t deviceCalls = 0;

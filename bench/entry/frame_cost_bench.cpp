@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,9 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["frame_end_ms"] = ms(cost.frameEndSeconds);
     state.counters["other_ms"] = ms(cost.frameSeconds - phases - cost.frameEndSeconds);
     state.counters["frame_ms"] = ms(cost.frameSeconds);
+    std::vector<double> each = cost.eachFrameSeconds;
+    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+    state.counters["frame_ms_median"] = each[each.size() / 2] * 1e3;
     state.counters["logic_share"] = ms(logic) / kFrameBudgetMs;
     state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
