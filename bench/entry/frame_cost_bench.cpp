@@ -130,6 +130,11 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             state.SkipWithError(("the game ended after " + std::to_string(framesRun) + " frames").c_str());
             return;
         }
+        // The stretch is chosen on the sample set's wave: without its enemies it measures something else.
+        if (cost.enemiesLive <= static_cast<uint64_t>(std::max(cost.enemiesMade, 0))) {
+            state.SkipWithError("no enemy of the stage's own in the stretch (the sample set changed?)");
+            return;
+        }
         state.SetIterationTime(cost.frameSeconds / static_cast<double>(cost.frames));
     }
     const double frames = static_cast<double>(cost.frames);
