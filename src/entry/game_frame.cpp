@@ -9,6 +9,7 @@
 #include "cabinet/sysdata/sys_data.h"
 #include "effect/core/draw/qmx_directx_device.h"
 #include "entry/app_pump.h"
+#include "entry/game_frame_phases.h"
 #include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"
 #include "framework/task/ml_task_system.h"
@@ -38,6 +39,7 @@ struct FrameState {
     GameFrameTimes times{};
     GameFrameSnapshot snapshot{0, 0, 0, {}, 0.0f, 1.0f};
     TaskSystemFactory factory = nullptr;
+    GameFramePhaseObserver* observer = nullptr;
 };
 
 FrameState g_Frame;
@@ -50,11 +52,24 @@ MlTaskSystem* DefaultTaskSystem() {
     return new (std::nothrow) MlTaskSystem();
 }
 
+// Runs one phase between the observer's two calls.
+template <typename Walk>
+void ObservePhase(GameFramePhase phase, Walk walk) {
+    GameFramePhaseObserver* observer = g_Frame.observer;
+    if (observer == nullptr) {
+        walk();
+        return;
+    }
+    observer->PhaseBegin(phase);
+    walk();
+    observer->PhaseEnd(phase);
+}
+
 // Times one phase walk into its field.
 template <typename Walk>
-void TimePhase(uint64_t* field, Walk walk) {
+void TimePhase(uint64_t* field, GameFramePhase phase, Walk walk) {
     const uint64_t start = NowUs();
-    walk();
+    ObservePhase(phase, walk);
     *field = NowUs() - start;
 }
 
@@ -82,16 +97,18 @@ int32_t GameFrame() {
     QmxDirectXDevice_ResetFrameCounters();
     Input_FrameUpdate();
     g_CPauseMgr.Update();
-    TimePhase(&g_Frame.times.script, [] { ScriptMgr_Update(); });
+    TimePhase(&g_Frame.times.script, GameFramePhase::Script, [] { ScriptMgr_Update(); });
 
     RunTaskPhases(TASK_PHASE_PRE | TASK_PHASE_MAIN | TASK_PHASE_DRAW);
 
-    RenderChannel_FrameBeginAll();
-    A2dMgr_Step();
-    SprMgr_DrawLayer(1);
-    SprMgr_DrawLayer(0);
-    MlSfdServer_Frame();
-    RenderChannel_FrameEndAll();
+    ObservePhase(GameFramePhase::Submit, [] {
+        RenderChannel_FrameBeginAll();
+        A2dMgr_Step();
+        SprMgr_DrawLayer(1);
+        SprMgr_DrawLayer(0);
+        MlSfdServer_Frame();
+        RenderChannel_FrameEndAll();
+    });
 
     RunTaskPhases(TASK_PHASE_POST | TASK_PHASE_CLEANUP);
 
@@ -153,11 +170,16 @@ int32_t RunTaskPhases(uint32_t phases) {
     }
     MlTaskSystem* system = g_Frame.taskSystem;
     if (system == nullptr) return 1;
-    if (phases & TASK_PHASE_PRE) TimePhase(&g_Frame.times.pre, [system] { system->RunPre(); });
-    if (phases & TASK_PHASE_MAIN) TimePhase(&g_Frame.times.main, [system] { system->RunMain(); });
-    if (phases & TASK_PHASE_DRAW) TimePhase(&g_Frame.times.draw, [system] { system->RunDraw(); });
-    if (phases & TASK_PHASE_POST) TimePhase(&g_Frame.times.post, [system] { system->RunPost(); });
-    if (phases & TASK_PHASE_CLEANUP) TimePhase(&g_Frame.times.cleanUp, [system] { system->RunCleanUp(); });
+    if (phases & TASK_PHASE_PRE)
+        TimePhase(&g_Frame.times.pre, GameFramePhase::Pre, [system] { system->RunPre(); });
+    if (phases & TASK_PHASE_MAIN)
+        TimePhase(&g_Frame.times.main, GameFramePhase::Main, [system] { system->RunMain(); });
+    if (phases & TASK_PHASE_DRAW)
+        TimePhase(&g_Frame.times.draw, GameFramePhase::Draw, [system] { system->RunDraw(); });
+    if (phases & TASK_PHASE_POST)
+        TimePhase(&g_Frame.times.post, GameFramePhase::Post, [system] { system->RunPost(); });
+    if (phases & TASK_PHASE_CLEANUP)
+        TimePhase(&g_Frame.times.cleanUp, GameFramePhase::CleanUp, [system] { system->RunCleanUp(); });
     return 1;
 }
 
@@ -197,4 +219,32 @@ const GameFrameTimes& GetGameFrameTimes() {
 
 const GameFrameSnapshot& GetGameFrameSnapshot() {
     return g_Frame.snapshot;
+}
+
+const char* GameFramePhase_Name(GameFramePhase phase) {
+    switch (phase) {
+        case GameFramePhase::Script:
+            return "script";
+        case GameFramePhase::Pre:
+            return "pre";
+        case GameFramePhase::Main:
+            return "main";
+        case GameFramePhase::Draw:
+            return "draw";
+        case GameFramePhase::Submit:
+            return "submit";
+        case GameFramePhase::Post:
+            return "post";
+        case GameFramePhase::CleanUp:
+            return "cleanup";
+    }
+    return "?";
+}
+
+void SetGameFramePhaseObserver(GameFramePhaseObserver* observer) {
+    g_Frame.observer = observer;
+}
+
+GameFramePhaseObserver* GetGameFramePhaseObserver() {
+    return g_Frame.observer;
 }

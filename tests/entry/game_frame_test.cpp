@@ -1,4 +1,5 @@
 #include "entry/game_frame.h"
+#include "entry/game_frame_phases.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,42 @@ TEST_F(GameFrameTest, ModeControllerComesInTheSecondFrameWhileEarlierTasksRunFro
     EXPECT_EQ(g_ModeCtrl, made) << "made once";
     TaskTerm();
     EXPECT_FALSE(ModeCtrl_Exists());
+}
+
+// Logs each phase's bracket beside the tasks' own entries.
+class PhaseLog : public GameFramePhaseObserver {
+public:
+    explicit PhaseLog(std::vector<std::string>* log) : m_Log(log) {}
+    void PhaseBegin(GameFramePhase phase) override {
+        m_Log->push_back(std::string("+") + GameFramePhase_Name(phase));
+    }
+    void PhaseEnd(GameFramePhase phase) override {
+        m_Log->push_back(std::string("-") + GameFramePhase_Name(phase));
+    }
+
+private:
+    std::vector<std::string>* m_Log;
+};
+
+TEST_F(GameFrameTest, AnInstalledPhaseObserverBracketsEveryPhaseInOrderAndARemovedOneHearsNothing) {
+    ASSERT_EQ(TaskInit(), 1);
+    std::vector<std::string> log;
+    new PhaseTask(GetTaskSystem(), &log);
+    PhaseLog observer(&log);
+    ASSERT_EQ(GetGameFramePhaseObserver(), nullptr) << "none unless installed";
+
+    SetGameFramePhaseObserver(&observer);
+    GameFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"+script", "-script", "+pre", "Pre", "-pre", "+main", "Main", "-main",
+                                             "+draw", "Draw", "-draw", "+submit", "-submit", "+post", "Post", "-post",
+                                             "+cleanup", "-cleanup"}));
+
+    // The frame without an observer runs the same phases and reports none.
+    SetGameFramePhaseObserver(nullptr);
+    log.clear();
+    GameFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"Pre", "Main", "Draw", "Post"}));
+    TaskTerm();
 }
 
 TEST_F(GameFrameTest, SlowFrameAutoPauseFollowsTheScriptGlobals) {

@@ -22,14 +22,24 @@ uint64_t g_releases = 0;
 namespace {
 
 std::mutex g_mutex;
-// Free ranges by start offset -> length, and carved ranges by start offset -> length.
-std::map<uint64_t, uint64_t> g_free;
-std::map<uint64_t, uint64_t> g_carved;
+using RangeMap = std::map<uint64_t, uint64_t>;
+struct RangeBooks {
+    // Free ranges by start offset -> length, and carved ranges by start offset -> length.
+    RangeMap free;
+    RangeMap carved;
+    // Returned ranges whose touched pages were kept (inaccessible) for the next carve, by start
+    // offset -> length. Faulting a page in again costs more than clearing it, and heaps are carved
+    // and returned many times over.
+    RangeMap kept;
+};
+// Never destroyed: static objects of other files carve and return ranges in their constructors
+// and destructors, which may run before this file's objects are made or after they would go.
+RangeBooks& Books() {
+    static RangeBooks* books = new RangeBooks();
+    return *books;
+}
 std::atomic<uint64_t> g_freeBytes{0};
-// Returned ranges whose touched pages were kept (inaccessible) for the next carve, by start
-// offset -> length, and the bytes of touched pages they held when returned. Faulting a page in
-// again costs more than clearing it, and heaps are carved and returned many times over.
-std::map<uint64_t, uint64_t> g_kept;
+// The bytes of touched pages the kept ranges held when returned.
 uint64_t g_keptBytes = 0;
 constexpr uint64_t kKeptBytesLimit = 256ull << 20;
 
@@ -41,7 +51,7 @@ bool InitLocked() {
         return false;
     }
     g_base = reinterpret_cast<uintptr_t>(p);
-    g_free[kPageSize] = kArenaSize - kPageSize;
+    Books().free[kPageSize] = kArenaSize - kPageSize;
     g_freeBytes = kArenaSize - kPageSize;
     win32::SetAddressSpaceQuery([](uint64_t* total, uint64_t* available) {
         *total = kArenaSize - kPageSize;
@@ -98,16 +108,16 @@ void ReleasePagesLocked(uint64_t offset, uint64_t length) {
         return;
     }
     if (resident == 0) return;
-    g_kept[offset] = length;
+    Books().kept[offset] = length;
     g_keptBytes += resident;
 }
 
 // Clears what a newly carved range still holds from kept ranges it overlaps: resident pages are
 // zeroed, the others dropped (they may sit in swap).
 void ClearKeptLocked(uint64_t offset, uint64_t length) {
-    auto it = g_kept.upper_bound(offset);
-    if (it != g_kept.begin()) --it;
-    while (it != g_kept.end() && it->first < offset + length) {
+    auto it = Books().kept.upper_bound(offset);
+    if (it != Books().kept.begin()) --it;
+    while (it != Books().kept.end() && it->first < offset + length) {
         uint64_t keptStart = it->first;
         uint64_t keptEnd = keptStart + it->second;
         if (keptEnd <= offset) {
@@ -125,11 +135,11 @@ void ClearKeptLocked(uint64_t offset, uint64_t length) {
             }
         });
         if (!known) madvise(AddressOf(start), end - start, MADV_DONTNEED);
-        it = g_kept.erase(it);
-        if (keptStart < start) g_kept[keptStart] = start - keptStart;
-        if (end < keptEnd) it = g_kept.emplace(end, keptEnd - end).first;
+        it = Books().kept.erase(it);
+        if (keptStart < start) Books().kept[keptStart] = start - keptStart;
+        if (end < keptEnd) it = Books().kept.emplace(end, keptEnd - end).first;
     }
-    if (g_kept.empty()) g_keptBytes = 0;
+    if (Books().kept.empty()) g_keptBytes = 0;
 }
 
 }  // namespace
@@ -150,23 +160,23 @@ void* AllocatePages(size_t size) {
     if (!InitLocked()) return nullptr;
     if (size > kArenaSize) return nullptr;
     uint64_t need = RoundToPages(size);
-    for (auto it = g_free.begin(); it != g_free.end(); ++it) {
+    for (auto it = Books().free.begin(); it != Books().free.end(); ++it) {
         if (it->second < need) continue;
         uint64_t offset = it->first;
         uint64_t rest = it->second - need;
-        g_free.erase(it);
-        if (rest != 0) g_free[offset + need] = rest;
+        Books().free.erase(it);
+        if (rest != 0) Books().free[offset + need] = rest;
         void* p = reinterpret_cast<void*>(g_base + offset);
         if (mprotect(p, need, PROT_READ | PROT_WRITE) != 0) {
             fprintf(stderr, "arena: cannot commit %llu bytes: %s\n", static_cast<unsigned long long>(need),
                     strerror(errno));
-            g_free[offset] = need;  // neighbours were split off above; merging is not needed for a retry
+            Books().free[offset] = need;  // neighbours were split off above; merging is not needed for a retry
             return nullptr;
         }
         // Heaps poison their free space; a range carved again starts clean.
         if (vomem::IsPoisoned(p, need)) vomem::Unpoison(p, need);
         ClearKeptLocked(offset, need);
-        g_carved[offset] = need;
+        Books().carved[offset] = need;
         g_freeBytes -= need;
         return p;
     }
@@ -177,44 +187,44 @@ bool FreePages(void* p) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!Contains(p)) return false;
     uint64_t offset = reinterpret_cast<uintptr_t>(p) - g_base;
-    auto carved = g_carved.find(offset);
-    if (carved == g_carved.end()) return false;
+    auto carved = Books().carved.find(offset);
+    if (carved == Books().carved.end()) return false;
     uint64_t length = carved->second;
-    g_carved.erase(carved);
+    Books().carved.erase(carved);
     __atomic_fetch_add(&g_releases, 1, __ATOMIC_RELEASE);
     // Stale accesses fault; a later carve sees zeros.
     ReleasePagesLocked(offset, length);
     g_freeBytes += length;
 
-    auto next = g_free.lower_bound(offset);
-    if (next != g_free.end() && offset + length == next->first) {
+    auto next = Books().free.lower_bound(offset);
+    if (next != Books().free.end() && offset + length == next->first) {
         length += next->second;
-        next = g_free.erase(next);
+        next = Books().free.erase(next);
     }
-    if (next != g_free.begin()) {
+    if (next != Books().free.begin()) {
         auto prev = std::prev(next);
         if (prev->first + prev->second == offset) {
             prev->second += length;
             return true;
         }
     }
-    g_free[offset] = length;
+    Books().free[offset] = length;
     return true;
 }
 
 size_t CarvedSize(const void* p) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!Contains(p)) return 0;
-    auto it = g_carved.find(reinterpret_cast<uintptr_t>(p) - g_base);
-    return it == g_carved.end() ? 0 : static_cast<size_t>(it->second);
+    auto it = Books().carved.find(reinterpret_cast<uintptr_t>(p) - g_base);
+    return it == Books().carved.end() ? 0 : static_cast<size_t>(it->second);
 }
 
 bool IsCarved(const void* p, size_t size) {
     if (!ContainsRange(p, size)) return false;
     uint64_t offset = reinterpret_cast<uintptr_t>(p) - g_base;
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_carved.upper_bound(offset);
-    if (it == g_carved.begin()) return false;
+    auto it = Books().carved.upper_bound(offset);
+    if (it == Books().carved.begin()) return false;
     --it;
     return offset - it->first <= it->second && size <= it->second - (offset - it->first);
 }

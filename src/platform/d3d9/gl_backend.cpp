@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
+#include "platform/d3d9/gl_call_recorder.h"
 
 namespace d3d9 {
 
@@ -479,6 +480,13 @@ bool CountGlCalls(IDirect3DDevice9* device) {
     auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
     if (backend == nullptr) return false;
     gl::CountCalls(&backend->MutableGl());
+    return true;
+}
+
+bool RecordGlCalls(IDirect3DDevice9* device) {
+    auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
+    if (backend == nullptr) return false;
+    gl::RecordCalls(&backend->MutableGl());
     return true;
 }
 

@@ -13,6 +13,8 @@ HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, ID
 // Routes the GL device's entry points through the call counter of gl_call_counter.h (for
 // benchmarks); false when the device does not draw with GL.
 bool CountGlCalls(IDirect3DDevice9* device);
+// Routes them through the call recorder of gl_call_recorder.h (for benchmarks); false as above.
+bool RecordGlCalls(IDirect3DDevice9* device);
 
 // Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
 // none. Position and pre-transformed position share location 0.

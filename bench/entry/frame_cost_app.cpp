@@ -1,0 +1,177 @@
+#include "frame_cost_app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "../thread_clock.h"
+#include "cabinet/credit/credit_mgr.h"
+#include "enemy/enemy_mgr_services.h"
+#include "game/script_globals.h"
+#include "game/script_mgr.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_call_counter.h"
+#include "platform/d3d9/gl_call_recorder.h"
+
+namespace framecost {
+
+namespace {
+
+// The credits the operator shell gives in the end-to-end runs, for auto play to start with.
+constexpr int32_t kCredits = 9;
+// Enemies are made this many frames before the stretch, so their creation is not measured.
+constexpr uint64_t kSettleFrames = 5;
+// Replays of the recorded frame: the replay's cost is their mean.
+constexpr uint64_t kRawReplays = 10;
+// Ids above the stage script's own (11 to 34), below the enemy manager's limit.
+constexpr int32_t kFirstEnemyId = 1000;
+
+uint64_t Sum(IDirect3DDevice9* device, std::initializer_list<d3d9::Call> calls) {
+    uint64_t total = 0;
+    for (d3d9::Call call : calls) total += device->CallCount(call);
+    return total;
+}
+
+uint64_t AllCalls(IDirect3DDevice9* device) {
+    uint64_t total = 0;
+    for (uint32_t call = 0; call < static_cast<uint32_t>(d3d9::Call::Count); ++call)
+        total += device->CallCount(static_cast<d3d9::Call>(call));
+    return total;
+}
+
+}  // namespace
+
+FrameCostApp::FrameCostApp(const char* title, int32_t width, int32_t height, int32_t argc, char** argv,
+                           const StretchPlan& plan)
+    : MyApp(title, width, height, argc, argv), m_Plan(plan) {
+    SetGameFramePhaseObserver(this);
+}
+
+FrameCostApp::~FrameCostApp() {
+    SetGameFramePhaseObserver(nullptr);
+}
+
+bool FrameCostApp::Measuring() const {
+    return m_Frame >= m_Plan.firstFrame && m_Frame < m_Plan.firstFrame + m_Plan.frameCount;
+}
+
+bool FrameCostApp::RecordsRawFrame() const {
+    return m_GlCounted && m_Frame == m_Plan.firstFrame + m_Plan.frameCount;
+}
+
+// The recorded frame's calls again, each replay ending as the frame did; the recording layer
+// itself is off, and its closures cost next to nothing beside the calls they make.
+void FrameCostApp::ReplayRawFrame() {
+    const d3d9::gl::RecordedCalls recorded = d3d9::gl::RecordedCallCounts();
+    m_Replay.calls = recorded.calls;
+    m_Replay.repeats = recorded.repeats;
+    m_Replay.draws = recorded.draws;
+    for (uint64_t i = 0; i < kRawReplays; ++i) {
+        const double start = ThreadSeconds();
+        m_Replay.replayed = d3d9::gl::ReplayRecordedCalls();
+        m_Replay.seconds += ThreadSeconds() - start;
+        ++m_Replay.replays;
+    }
+}
+
+int32_t FrameCostApp::BeginFrame() {
+    if (m_Plan.countGlCalls && !m_GlCounted && m_Device != nullptr) {
+        m_GlCounted = d3d9::CountGlCalls(m_Device) && d3d9::RecordGlCalls(m_Device);
+    }
+    if (RecordsRawFrame()) d3d9::gl::SetCallRecording(true);
+    if (m_Device != nullptr) m_Device->ResetCallCounts();
+    d3d9::gl::ResetCountedCalls();
+    m_FramePhases.fill(0.0);
+    m_FrameStart = ThreadSeconds();
+    return MyApp::BeginFrame();
+}
+
+int32_t FrameCostApp::UpdateAndDraw() {
+    if (m_Plan.enemies > 0 && m_Frame + kSettleFrames == m_Plan.firstFrame) MakeEnemies();
+    return MyApp::UpdateAndDraw();
+}
+
+int32_t FrameCostApp::EndFrame() {
+    const double endStart = ThreadSeconds();
+    const int32_t result = MyApp::EndFrame();
+    const double end = ThreadSeconds();
+    if (RecordsRawFrame()) {
+        d3d9::gl::SetCallRecording(false);
+        ReplayRawFrame();
+    }
+    // The operator shell's credits, as soon as the credit manager can take them.
+    if (!m_CreditGiven && CreditMgr_Get() != nullptr) {
+        CreditMgr_SetCredit(kCredits);
+        m_CreditGiven = true;
+    }
+    const uint64_t draws = m_Device != nullptr
+                               ? Sum(m_Device, {d3d9::Call::DrawPrimitive, d3d9::Call::DrawIndexedPrimitive,
+                                                d3d9::Call::DrawPrimitiveUP})
+                               : 0;
+    if (Measuring()) {
+        for (int32_t i = 0; i < kGameFramePhaseCount; ++i) m_Cost.phaseSeconds[i] += m_FramePhases[i];
+        m_Cost.frameEndSeconds += end - endStart;
+        m_Cost.frameSeconds += end - m_FrameStart;
+        m_Cost.eachFrameSeconds.push_back(end - m_FrameStart);
+        ++m_Cost.frames;
+        m_Cost.draws += draws;
+        if (m_Device != nullptr) {
+            m_Cost.deviceCalls += AllCalls(m_Device);
+            m_Cost.stateChanges +=
+                Sum(m_Device,
+                    {d3d9::Call::SetRenderState, d3d9::Call::SetSamplerState,
+                     d3d9::Call::SetTextureStageState, d3d9::Call::SetTexture, d3d9::Call::SetRenderTarget,
+                     d3d9::Call::SetDepthStencilSurface, d3d9::Call::SetVertexDeclaration, d3d9::Call::SetFVF,
+                     d3d9::Call::SetStreamSource, d3d9::Call::SetIndices, d3d9::Call::SetVertexShader,
+                     d3d9::Call::SetPixelShader, d3d9::Call::SetViewport, d3d9::Call::SetScissorRect});
+        }
+        m_Cost.glCalls += d3d9::gl::CountedCalls();
+        m_Cost.enemiesLive = EnemyMgr_CollectEnemies().size();
+    }
+    if (m_Plan.printProfile) {
+        std::fprintf(stderr, "frame %llu: %.3f ms, %llu draws, %zu enemies\n",
+                     static_cast<unsigned long long>(m_Frame), (end - m_FrameStart) * 1e3,
+                     static_cast<unsigned long long>(draws), EnemyMgr_CollectEnemies().size());
+    }
+    ++m_Frame;
+    if (m_Frame >= m_Plan.firstFrame + m_Plan.frameCount + (m_GlCounted ? 1 : 0)) SetQuitFlag(1);
+    return result;
+}
+
+void FrameCostApp::PhaseBegin(GameFramePhase) {
+    m_PhaseStart = ThreadSeconds();
+}
+
+void FrameCostApp::PhaseEnd(GameFramePhase phase) {
+    m_FramePhases[static_cast<size_t>(phase)] += ThreadSeconds() - m_PhaseStart;
+}
+
+// Common-form enemies on the stage's three wave paths, moving, as the stage script makes them.
+void FrameCostApp::MakeEnemies() {
+    const std::string script =
+        "local made = 0\n"
+        "for i = 0, " +
+        std::to_string(m_Plan.enemies - 1) +
+        " do\n"
+        "  local id = " +
+        std::to_string(kFirstEnemyId) +
+        " + i\n"
+        "  EX_PARAM_NUM = 2 EX_PARAM1 = BANK_Stage1 EX_PARAM2 = 0\n"
+        "  EnemyCreate(id, 0, BANK_Stage1, 2 + i % 3)\n"
+        "  EX_PARAM_NUM = 0\n"
+        "  if EnemyIsCreated(id) then\n"
+        "    EnemySetMotion(id, BANK_Stage1, 1)\n"
+        "    EnemySetState(id, EFS_MOVING)\n"
+        "    EnemySetPathSpeed(id, 1)\n"
+        "    made = made + 1\n"
+        "  end\n"
+        "end\n"
+        "FRAME_COST_ENEMIES_MADE = made\n";
+    if (!RunScriptString(script.c_str())) {
+        std::fprintf(stderr, "frame cost: the enemies' script failed\n");
+        return;
+    }
+    m_Cost.enemiesMade = GetScriptGlobalInt("FRAME_COST_ENEMIES_MADE");
+}
+
+}  // namespace framecost

@@ -1,0 +1,250 @@
+// What a frame of the sample stage costs: stage 1 replayed from its recorded play with the fixed
+// frame step, by the game's own program in this process, on the recording device (no rasteriser:
+// the engine's own CPU time) and on GL; the same with 10, 100 and 1,000 common-form enemies put on
+// screen just before the measured stretch. Each case is one run of the game: a child process started
+// from a run folder with a fresh sample set, because the game runs once per process and reads its
+// data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
+// own threads count on neither side); counters give each phase's milliseconds per frame and the
+// device's and GL's calls per frame.
+//
+// VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "cabinet/gun/gun_demo_recording.h"
+#include "entry/app_entry.h"
+#include "entry/log_output.h"
+#include "frame_cost_app.h"
+#include "frame_cost_folder.h"
+#include "framework/app/vorda_application.h"
+#include "framework/base/vo_debug.h"
+#include "framework/memory/arena.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/win32/module_path.h"
+
+namespace {
+
+using framecost::FrameCost;
+using framecost::FrameCostApp;
+using framecost::StretchPlan;
+
+constexpr const char* kChildVariable = "VO_FRAME_COST_CHILD";
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
+// the oil drum, up to the recording's end, where the automated replay ends the program (frames
+// counted from the program's first; the profile shows them).
+constexpr uint64_t kStretchFirst = 900;
+constexpr uint64_t kRecordingFrames = 60;
+// A software rasteriser draws a 1024x768 stage frame in a tenth of a second or more.
+constexpr uint64_t kGlFrames = 20;
+
+enum class Device { Recording, Gl };
+
+struct Case {
+    Device device;
+    int32_t enemies;
+};
+
+const Case kCases[] = {
+    {Device::Recording, 0}, {Device::Recording, 10}, {Device::Recording, 100}, {Device::Recording, 1000},
+    {Device::Gl, 0},        {Device::Gl, 10},        {Device::Gl, 100},        {Device::Gl, 1000},
+};
+
+std::string CaseName(const Case& c) {
+    return std::string("BM_StageFrame/") + (c.device == Device::Gl ? "gl" : "recording") +
+           "/enemies:" + std::to_string(c.enemies);
+}
+
+HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters,
+                                 IDirect3DDevice9** device) {
+    return d3d9::CreateRecordingDevice(*parameters, nullptr, device);
+}
+
+// The program's entry sequence (AppEntry) with the benchmark's application object.
+bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost::RawReplay* replay,
+             uint64_t* framesRun) {
+    if (!arena::Init()) return false;
+    VoDebugInitDefaults();
+    char programPath[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, programPath, sizeof(programPath));
+    LogOutput_Open(LogOutput_ConfigFor(programPath));
+    char program[] = "game";
+    char testMode[] = "-JENKINS_TEST_MODE";
+    char autoPlay[] = "-AUTOPLAY_AI_1P_NORMAL";
+    char resolution[] = "-RESOLUTION_XGA";
+    char* arguments[] = {program, testMode, autoPlay, resolution};
+    AppEntryState state;
+    if (!AppEntry_Start(programPath, 4, arguments, &state)) {
+        LogOutput_Close();
+        return false;
+    }
+    if (device == Device::Recording) VoSetDeviceCreateFn(CreateRecordingDeviceFor);
+    FrameTimer_SetFixedStep(true);
+    g_VoUnpacedPresent = true;
+    auto* app = new FrameCostApp(state.title, static_cast<int32_t>(state.windowWidth),
+                                 static_cast<int32_t>(state.windowHeight), state.argc, state.argv, plan);
+    bool ran = false;
+    if (app->Create(GetModuleHandleA(nullptr)) >= 0) {
+        app->Run();
+        ran = true;
+    }
+    *cost = app->Cost();
+    *replay = app->Replay();
+    *framesRun = app->FramesRun();
+    AppEntry_Finish();
+    app->DeleteThis();
+    LogOutput_Close();
+    VoSetDeviceCreateFn(nullptr);
+    return ran;
+}
+
+void BM_StageFrame(benchmark::State& state, Case c) {
+    StretchPlan plan;
+    plan.firstFrame = kStretchFirst;
+    plan.frameCount = c.device == Device::Gl ? kGlFrames : kRecordingFrames;
+    plan.enemies = c.enemies;
+    plan.countGlCalls = c.device == Device::Gl;
+    const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
+    plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
+    FrameCost cost;
+    framecost::RawReplay replay;
+    uint64_t framesRun = 0;
+    for (auto _ : state) {
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun)) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        if (cost.frames != plan.frameCount) {
+            state.SkipWithError(("the game ended after " + std::to_string(framesRun) + " frames").c_str());
+            return;
+        }
+        // The stretch is chosen on the sample set's wave: without its enemies it measures something else.
+        if (cost.enemiesLive <= static_cast<uint64_t>(std::max(cost.enemiesMade, 0))) {
+            state.SkipWithError("no enemy of the stage's own in the stretch (the sample set changed?)");
+            return;
+        }
+        state.SetIterationTime(cost.frameSeconds / static_cast<double>(cost.frames));
+    }
+    const double frames = static_cast<double>(cost.frames);
+    const auto ms = [frames](double seconds) { return seconds * 1e3 / frames; };
+    double phases = 0.0;
+    double logic = 0.0;
+    for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
+        const auto phase = static_cast<GameFramePhase>(i);
+        state.counters[std::string(GameFramePhase_Name(phase)) + "_ms"] = ms(cost.phaseSeconds[i]);
+        phases += cost.phaseSeconds[i];
+        if (phase != GameFramePhase::Submit) logic += cost.phaseSeconds[i];
+    }
+    const double submission =
+        cost.phaseSeconds[static_cast<size_t>(GameFramePhase::Submit)] + cost.frameEndSeconds;
+    state.counters["frame_end_ms"] = ms(cost.frameEndSeconds);
+    state.counters["other_ms"] = ms(cost.frameSeconds - phases - cost.frameEndSeconds);
+    state.counters["frame_ms"] = ms(cost.frameSeconds);
+    std::vector<double> each = cost.eachFrameSeconds;
+    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+    state.counters["frame_ms_median"] = each[each.size() / 2] * 1e3;
+    state.counters["logic_share"] = ms(logic) / kFrameBudgetMs;
+    state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
+    state.counters["draws"] = static_cast<double>(cost.draws) / frames;
+    state.counters["device_calls"] = static_cast<double>(cost.deviceCalls) / frames;
+    state.counters["state_changes"] = static_cast<double>(cost.stateChanges) / frames;
+    if (c.device == Device::Gl) {
+        state.counters["gl_calls"] = static_cast<double>(cost.glCalls) / frames;
+        state.counters["gl_calls_per_draw"] =
+            cost.draws != 0 ? static_cast<double>(cost.glCalls) / static_cast<double>(cost.draws) : 0.0;
+        // The recorded frame: the engine's whole frame against calling its GL work directly.
+        if (replay.replays != 0 && replay.draws != 0 && replay.seconds > 0.0) {
+            const double rawMs = replay.seconds * 1e3 / static_cast<double>(replay.replays);
+            const double draws = static_cast<double>(replay.draws);
+            state.counters["raw_ms"] = rawMs;
+            state.counters["engine_over_raw"] = ms(cost.frameSeconds) / rawMs;
+            state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed);
+            state.counters["raw_repeats"] = static_cast<double>(replay.repeats);
+            state.counters["raw_left_out"] =
+                static_cast<double>(replay.calls - replay.replayed - replay.repeats);
+            state.counters["calls_per_draw_over_raw"] =
+                (static_cast<double>(replay.calls) / draws) / (static_cast<double>(replay.replayed) / draws);
+        }
+    }
+    state.counters["enemies_made"] = cost.enemiesMade;
+    state.counters["enemies_live"] = static_cast<double>(cost.enemiesLive);
+}
+
+// Runs each selected case in a child started from the run folder; returns the worst status.
+int RunCases(int argc, char** argv) {
+    std::string filter = ".";
+    std::vector<std::string> passed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::string option = "--benchmark_filter=";
+        if (argument.compare(0, option.size(), option) == 0) {
+            filter = argument.substr(option.size());
+        } else {
+            passed.push_back(argument);
+        }
+    }
+    framecost::RunFolder folder;
+    std::string error;
+    if (!folder.Prepare(&error)) {
+        std::fprintf(stderr, "frame cost: %s\n", error.c_str());
+        return 1;
+    }
+    const std::regex selected(filter);
+    int worst = 0;
+    for (const Case& c : kCases) {
+        const std::string name = CaseName(c);
+        if (!std::regex_search(name, selected)) continue;
+        std::vector<std::string> arguments = {folder.ProgramFile().string()};
+        arguments.insert(arguments.end(), passed.begin(), passed.end());
+        // The registered name goes on with the iteration count and the manual time.
+        arguments.push_back("--benchmark_filter=^" + name + "/");
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv(kChildVariable, "1", 1);
+            setenv("VO_FIXED_STEP", "1", 1);
+            setenv(kGunDemoPlayVariable, folder.GunDemo().c_str(), 1);
+            std::vector<char*> list;
+            for (std::string& argument : arguments) list.push_back(argument.data());
+            list.push_back(nullptr);
+            execv(list[0], list.data());
+            std::perror("frame cost: exec");
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return 1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "frame cost: %s ended with status %d\n", name.c_str(), status);
+            worst = 1;
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv(kChildVariable) == nullptr) return RunCases(argc, argv);
+    for (const Case& c : kCases) {
+        benchmark::RegisterBenchmark(CaseName(c).c_str(), BM_StageFrame, c)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
