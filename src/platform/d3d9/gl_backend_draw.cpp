@@ -290,6 +290,9 @@ void GlBackend::ApplyTextures(const DeviceState& state) {
 void GlBackend::ApplySamplers(const DeviceState& state) {
     for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
         const auto& s = state.samplerStates[slot];
+        if (m_SamplerStatesApplied[slot] && m_AppliedSamplerStates[slot] == s) continue;
+        m_SamplerStatesApplied[slot] = true;
+        m_AppliedSamplerStates[slot] = s;
         const GLuint sampler = m_Samplers[slot];
         m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])));
         m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])));

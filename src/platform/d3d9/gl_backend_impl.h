@@ -1,6 +1,7 @@
 // Internals of the GL back end, shared by its source files.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -160,6 +161,10 @@ private:
     GLuint m_Samplers[kSamplerSlots] = {};
     // The comparison each sampler object was last given (new samplers do not compare).
     bool m_SamplerCompares[kSamplerSlots] = {};
+    // The device's sampler states each sampler object was last given, when it was given any: a
+    // slot whose states are unchanged sends nothing.
+    std::array<DWORD, D3D9_SAMPLER_STATE_COUNT> m_AppliedSamplerStates[kSamplerSlots] = {};
+    bool m_SamplerStatesApplied[kSamplerSlots] = {};
     GLuint m_UserBuffer = 0;
     UINT m_UserBufferSize = 0;
     UINT m_UserCursor = 0;

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_call_counter.h"
 #include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
@@ -146,6 +148,65 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnToAndSampledBack) {
 }  // namespace
 
 namespace {
+
+// Sampler states reach GL when they change and only then: each draw filters as the states it was
+// given say, and a draw with unchanged states makes fewer GL calls than one after a change.
+TEST_F(GlDeviceTest, SamplerStatesAreSentWhenTheyChange) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    const RECT left{0, 0, 16, 32};
+    m_Device->Clear(1, &left, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+    m_Device->SetTexture(0, texture);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
+    const D3DCOLOR white = 0xFFFFFFFF;
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
+                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
+                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
+    // The pixels of a row that are neither the green nor the blue half: the filter's blend.
+    const auto blended = [&] {
+        const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+        int count = 0;
+        for (UINT x = 0; x < kSize; ++x) {
+            const D3DCOLOR p = pixels[size_t{kSize} * 20 + x];
+            if (p != kGreen && p != kBlue) ++count;
+        }
+        return count;
+    };
+    // Draws with the filter and answers the GL calls the draw made.
+    const auto draw = [&](DWORD filter) {
+        m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+        d3d9::gl::ResetCountedCalls();
+        EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        return d3d9::gl::CountedCalls();
+    };
+    draw(D3DTEXF_POINT);
+    EXPECT_EQ(blended(), 0) << "point filter";
+    const uint64_t afterChange = draw(D3DTEXF_LINEAR);
+    EXPECT_GT(blended(), 0) << "linear filter";
+    const uint64_t unchanged = draw(D3DTEXF_LINEAR);
+    EXPECT_GT(blended(), 0) << "linear filter kept";
+    EXPECT_LT(unchanged, afterChange) << "unchanged sampler states are not sent again";
+    draw(D3DTEXF_POINT);
+    EXPECT_EQ(blended(), 0) << "point filter again";
+
+    m_Device->SetTexture(0, nullptr);
+    surface->Release();
+    texture->Release();
+}
 
 TEST_F(GlDeviceTest, BlendOperationSixDrawsAsAddAndLogsOnce) {
     static int messages = 0;
