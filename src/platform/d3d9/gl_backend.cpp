@@ -284,6 +284,9 @@ void GlBackend::DestroyObject(Object* object) {
         if (object->m_BackendName) {
             DropFramebuffersOf(object->m_BackendName);
             m_Gl.DeleteTextures(1, &object->m_BackendName);
+            // Deleting a texture unbinds it from every unit.
+            for (GLuint& bound : m_BoundTextureNames)
+                if (bound == object->m_BackendName) bound = 0;
         }
     } else if (dynamic_cast<Shader*>(object)) {
         m_LookedUp[0] = m_LookedUp[1] = nullptr;

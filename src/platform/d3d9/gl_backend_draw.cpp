@@ -283,7 +283,10 @@ void GlBackend::ApplyRaster(const DeviceState& state) {
 void GlBackend::ApplyTextures(const DeviceState& state) {
     for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
         IDirect3DBaseTexture9* texture = state.textures[slot];
-        m_Gl.BindTextureUnit(slot, texture ? texture->m_BackendName : 0);
+        const GLuint name = texture ? texture->m_BackendName : 0;
+        if (name == m_BoundTextureNames[slot]) continue;
+        m_BoundTextureNames[slot] = name;
+        m_Gl.BindTextureUnit(slot, name);
     }
 }
 

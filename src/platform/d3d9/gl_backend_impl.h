@@ -165,6 +165,8 @@ private:
     // slot whose states are unchanged sends nothing.
     std::array<DWORD, D3D9_SAMPLER_STATE_COUNT> m_AppliedSamplerStates[kSamplerSlots] = {};
     bool m_SamplerStatesApplied[kSamplerSlots] = {};
+    // The texture bound to each unit (GL starts with none).
+    GLuint m_BoundTextureNames[kSamplerSlots] = {};
     GLuint m_UserBuffer = 0;
     UINT m_UserBufferSize = 0;
     UINT m_UserCursor = 0;

@@ -89,6 +89,7 @@ HRESULT GlBackend::CopyDepthToColour(IDirect3DSurface9* source, const RECT& s, I
     m_Gl.Disable(GL_CULL_FACE);
     m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_Gl.BindTextureUnit(0, depthTexture);
+    m_BoundTextureNames[0] = depthTexture;
     m_Gl.BindSampler(0, m_DepthCopySampler);
     m_Gl.BindProgramPipeline(m_DepthCopyPipeline);
     m_Gl.BindVertexArray(m_DepthCopyVao);

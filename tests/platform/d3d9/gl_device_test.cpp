@@ -208,6 +208,37 @@ TEST_F(GlDeviceTest, SamplerStatesAreSentWhenTheyChange) {
     texture->Release();
 }
 
+// Units keep their textures between draws; a texture made after the one a unit held was released
+// is bound for the draw that uses it.
+TEST_F(GlDeviceTest, EachDrawSamplesTheTextureItWasGivenAsTexturesComeAndGo) {
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const D3DCOLOR white = 0xFFFFFFFF;
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
+                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
+                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
+                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
+    for (const D3DCOLOR colour : {kGreen, kBlue, kRed}) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(m_Device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                          nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+        ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+        m_Device->SetTexture(0, texture);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, colour, colour);
+        // Released while the unit still holds it: the next texture may take its name.
+        m_Device->SetTexture(0, nullptr);
+        surface->Release();
+        texture->Release();
+    }
+}
+
 TEST_F(GlDeviceTest, BlendOperationSixDrawsAsAddAndLogsOnce) {
     static int messages = 0;
     win32::SetDebuggerOutputSink([](std::string_view text) {
