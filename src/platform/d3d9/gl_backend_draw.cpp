@@ -368,17 +368,24 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
     }
 }
 
-void GlBackend::UploadRegisters(const DeviceState& state, const ProgramInfo& program) {
+void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
     const UINT limit = program.pixel ? kPixelConstants : kVertexConstants;
     float gathered[4 * kVertexConstants];
-    for (const UniformBinding& u : program.uniforms) {
+    for (UniformBinding& u : program.uniforms) {
         const ShaderConstant& c = u.constant;
         if (c.isSampler || c.registerIndex >= limit) {
             continue;
         }
         const UINT count = std::min(c.registerCount, limit - c.registerIndex);
         const float* base = regs[c.registerIndex].data();
+        // A uniform whose registers hold what it was last sent from keeps its value.
+        size_t floats = size_t{count} * 4;
+        if (c.isMatrix && c.rows == 4 && c.columns == 4)
+            floats = std::max(floats, std::min(size_t{c.elements} * 16, size_t{limit - c.registerIndex} * 4));
+        if (u.sentRegisters.size() == floats && std::memcmp(u.sentRegisters.data(), base, floats * sizeof(float)) == 0)
+            continue;
+        u.sentRegisters.assign(base, base + floats);
         const auto elements = static_cast<GLsizei>(c.elements);
         if (c.isInt) {
             // Ints ride in the first column of float registers, as Direct3D 9 keeps them.

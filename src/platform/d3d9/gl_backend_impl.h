@@ -52,6 +52,8 @@ struct UniformBinding {
     GLint location = -1;
     ShaderConstant constant;
     GLenum glType = 0;
+    // The registers it was last sent from (empty: never sent).
+    std::vector<float> sentRegisters;
 };
 
 struct ProgramInfo {
@@ -133,7 +135,7 @@ private:
     void ApplyDepthCompare(const DeviceState& state);
     bool ApplyPrograms(const DeviceState& state, bool pretransformed);
     void UploadConstants(const DeviceState& state, ProgramInfo& program);
-    void UploadRegisters(const DeviceState& state, const ProgramInfo& program);
+    void UploadRegisters(const DeviceState& state, ProgramInfo& program);
     bool ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed);
     void ApplyFixedFunctionUniforms(const DeviceState& state);
 

@@ -90,7 +90,10 @@ TEST_F(GlDepthCompare, D24S8ComparesAgainstTheReferenceAndIntzReturnsItsDepth) {
                           {"reference behind the map", 0, compare, 0.75f, 0},
                           {"INTZ depth", 1, depth, 0.0f, 128},
                           {"INTZ depth plus a quarter", 1, depth, 0.25f, 191},
-                          {"D24S8 again", 0, compare, 0.4f, 255}};
+                          {"D24S8 again", 0, compare, 0.4f, 255},
+                          // The program was last sent this value: it keeps it while the other ran.
+                          {"INTZ again at a quarter", 1, depth, 0.25f, 191},
+                          {"INTZ at none", 1, depth, 0.0f, 128}};
     for (const Case& c : cases) {
         m_Device->SetTexture(0, maps[c.map]);
         m_Device->SetPixelShader(c.shader);
