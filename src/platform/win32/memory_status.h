@@ -27,4 +27,7 @@ namespace win32 {
 using AddressSpaceQuery = std::function<void(uint64_t* total, uint64_t* available)>;
 void SetAddressSpaceQuery(AddressSpaceQuery query);
 
+// The process's resident set in bytes; 0 when the system does not say.
+uint64_t ResidentSetBytes();
+
 }  // namespace win32
