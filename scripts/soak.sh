@@ -81,6 +81,9 @@ trap - EXIT
 problems=()
 ((stalled)) && problems+=("no report for $stall s; the run was stopped")
 ((stalled || status == 0)) || problems+=("the program ended with status $status")
+if ((!stalled && status == 0)) && ! grep -q '^soak: [0-9]* frames run; the program ends' "$prog/game.log"; then
+  problems+=("the program ended before its $frames frames (an interrupt or a close)")
+fi
 errors=$(grep -hE '\[ScriptMgr\]Error|VoErrorTrap|AddressSanitizer|LeakSanitizer|runtime error:' \
   "$prog/game.log" "$out/game_output.txt" 2>/dev/null | sort | uniq -c | sort -rn || true)
 if [[ -n $errors ]]; then

@@ -5,6 +5,7 @@
 #include "app/app_exit.h"
 #include "entry/game_frame.h"
 #include "framework/base/vo_debug.h"
+#include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
 #include "framework/memory/vo_runtime_heap.h"
 #include "framework/task/ml_task.h"
@@ -16,6 +17,7 @@
 #include "game/memory_category.h"
 #include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
+#include "platform/d3d9/d3d9_object.h"
 #include "platform/win32/memory_status.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -87,6 +89,8 @@ uint64_t SoakReport_FramesFromText(const char* variable, const char* text) {
 std::vector<SoakCounter> SoakReport_Collect() {
     std::vector<SoakCounter> counters;
     counters.push_back({"rss", win32::ResidentSetBytes()});
+    counters.push_back({"arena_free_bytes", arena::FreeBytes()});
+    counters.push_back({"arena_kept_bytes", arena::KeptBytes()});
     const vomem::RuntimeUsage runtime = vomem::RuntimeGetUsage();
     counters.push_back({"runtime_heap_bytes", runtime.usedBytes});
     counters.push_back({"runtime_heap_blocks", runtime.usedBlocks});
@@ -119,6 +123,7 @@ std::vector<SoakCounter> SoakReport_Collect() {
     counters.push_back({"scene_nodes", root != nullptr ? static_cast<uint64_t>(root->CountSubtree()) : 0});
     counters.push_back({"effects", g_PlixEffectMgr != nullptr ? g_PlixEffectMgr->Count() : 0});
     counters.push_back({"lua_bytes", ScriptMgr_CollectAndCountMemory()});
+    counters.push_back({"device_objects", d3d9::LiveObjectCount()});
     return counters;
 }
 

@@ -223,4 +223,9 @@ uint64_t FreeBytes() {
     return g_freeBytes;
 }
 
+uint64_t KeptBytes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_keptBytes;
+}
+
 }  // namespace arena

@@ -56,5 +56,7 @@ inline uint64_t ReleaseCount() {
 
 // Bytes of the arena not carved (the first page excluded).
 uint64_t FreeBytes();
+// Resident bytes of returned ranges still kept for a later carve.
+uint64_t KeptBytes();
 
 }  // namespace arena
