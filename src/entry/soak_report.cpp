@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/app_exit.h"
+#include "effect/core/qmx_heap.h"
+#include "effect/core/qmx_heap_trace.h"
 #include "entry/game_frame.h"
 #include "framework/base/vo_debug.h"
 #include "framework/memory/arena.h"
@@ -10,8 +12,6 @@
 #include "framework/memory/vo_runtime_heap.h"
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
-#include "effect/core/qmx_heap.h"
-#include "effect/core/qmx_heap_trace.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr_services.h"
 #include "game/memory_category.h"
@@ -89,6 +89,7 @@ uint64_t SoakReport_FramesFromText(const char* variable, const char* text) {
 std::vector<SoakCounter> SoakReport_Collect() {
     std::vector<SoakCounter> counters;
     counters.push_back({"rss", win32::ResidentSetBytes()});
+    counters.push_back({"malloc_bytes", win32::MallocInUseBytes()});
     counters.push_back({"arena_free_bytes", arena::FreeBytes()});
     counters.push_back({"arena_kept_bytes", arena::KeptBytes()});
     const vomem::RuntimeUsage runtime = vomem::RuntimeGetUsage();
@@ -129,7 +130,8 @@ std::vector<SoakCounter> SoakReport_Collect() {
 
 std::string SoakReport_FormatLine(uint64_t frame, const std::vector<SoakCounter>& counters) {
     std::string line = kSoakLinePrefix + std::to_string(frame);
-    for (const SoakCounter& counter : counters) line += " " + counter.name + "=" + std::to_string(counter.value);
+    for (const SoakCounter& counter : counters)
+        line += " " + counter.name + "=" + std::to_string(counter.value);
     return line;
 }
 
@@ -137,7 +139,9 @@ void SoakReport_Frame() {
     if (!g_Soak.periodRead) {
         g_Soak.periodRead = true;
         g_Soak.period = SoakReport_FramesFromText(kSoakReportVariable, std::getenv(kSoakReportVariable));
-        g_Soak.end = g_Soak.period != 0 ? SoakReport_FramesFromText(kSoakFramesVariable, std::getenv(kSoakFramesVariable)) : 0;
+        g_Soak.end = g_Soak.period != 0
+                         ? SoakReport_FramesFromText(kSoakFramesVariable, std::getenv(kSoakFramesVariable))
+                         : 0;
         g_Soak.due = g_Soak.period;
     }
     if (g_Soak.period == 0) return;

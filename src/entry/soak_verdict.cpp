@@ -51,7 +51,8 @@ bool ParseLine(const std::string& body, uint64_t* frame, std::vector<std::string
         }
         double value = 0.0;
         if (!ParseValue(token.substr(equals + 1), &value)) {
-            *why = "counter " + token.substr(0, equals) + " has no finite value (\"" + token.substr(equals + 1) + "\")";
+            *why = "counter " + token.substr(0, equals) + " has no finite value (\"" +
+                   token.substr(equals + 1) + "\")";
             return false;
         }
         names->push_back(token.substr(0, equals));
@@ -95,7 +96,8 @@ bool SoakSeries_Parse(const std::string& log, SoakSeries* out, std::string* why)
         std::vector<double> values;
         std::string problem;
         const std::string where = "log line " + std::to_string(number) + ": ";
-        if (!ParseLine(line.substr(at + std::string(kSoakLinePrefix).size()), &frame, &names, &values, &problem)) {
+        if (!ParseLine(line.substr(at + std::string(kSoakLinePrefix).size()), &frame, &names, &values,
+                       &problem)) {
             *why = where + problem;
             return false;
         }
@@ -133,7 +135,8 @@ std::string SoakSeries_Csv(const SoakSeries& series) {
 }
 
 SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
-    if (!(rule.tolerance >= 0.0) || !std::isfinite(rule.tolerance)) return Refuse("the tolerance is not a finite share");
+    if (!(rule.tolerance >= 0.0) || !std::isfinite(rule.tolerance))
+        return Refuse("the tolerance is not a finite share");
     if (series.rows.empty()) return Refuse("no soak reports");
     size_t reference = 0;
     while (reference < series.frames.size() && series.frames[reference] < rule.referenceFrame) ++reference;
@@ -154,7 +157,8 @@ SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
         const double latest = series.rows[last][counter];
         if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
             const std::string change =
-                first != 0.0 ? Number(std::round((latest - first) / std::fabs(first) * 1000.0) / 10.0) + "%" : "from 0";
+                first != 0.0 ? Number(std::round((latest - first) / std::fabs(first) * 1000.0) / 10.0) + "%"
+                             : "from 0";
             verdict.findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
                                        ") beyond " + Number(rule.tolerance * 100.0) + "%");
         }
@@ -163,12 +167,13 @@ SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
             rising = series.rows[row][counter] > series.rows[row - 1][counter];
         if (rising)
             verdict.findings.push_back(name + " grows at every report from frame " +
-                                       std::to_string(series.frames[reference]) + " (" + Number(first) + " -> " +
-                                       Number(latest) + ")");
+                                       std::to_string(series.frames[reference]) + " (" + Number(first) +
+                                       " -> " + Number(latest) + ")");
     }
     const std::string span = std::to_string(series.counters.size()) + " counters, " +
                              std::to_string(after + 1) + " reports from frame " +
-                             std::to_string(series.frames[reference]) + " to " + std::to_string(series.frames[last]);
+                             std::to_string(series.frames[reference]) + " to " +
+                             std::to_string(series.frames[last]);
     if (verdict.findings.empty()) {
         verdict.outcome = SoakOutcome::kFlat;
         verdict.line = "soak verdict: flat: " + span;

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct SoakSeries {
-    std::vector<std::string> counters;     // in the order of the first line
-    std::vector<uint64_t> frames;          // one a report, rising
+    std::vector<std::string> counters;      // in the order of the first line
+    std::vector<uint64_t> frames;           // one a report, rising
     std::vector<std::vector<double>> rows;  // rows[report][counter]
 };
 

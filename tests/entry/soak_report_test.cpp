@@ -17,15 +17,18 @@ TEST(SoakReport, ReadsItsFrameCountsAndRefusesAnythingButAWholeNumber) {
         uint64_t period;
         bool warned;
     } cases[] = {
-        {nullptr, 0, false},       {"", 0, false},         {"0", 0, false},
-        {"10000", 10000, false},   {"1", 1, false},        {"1000000000", 1000000000, false},
-        {"1000000001", 0, true},   {"-5", 0, true},        {"+5", 0, true},
-        {" 5", 0, true},           {"5 ", 0, true},        {"12k", 0, true},
-        {"1e4", 0, true},          {"99999999999999999999999", 0, true},
+        {nullptr, 0, false},     {"", 0, false},
+        {"0", 0, false},         {"10000", 10000, false},
+        {"1", 1, false},         {"1000000000", 1000000000, false},
+        {"1000000001", 0, true}, {"-5", 0, true},
+        {"+5", 0, true},         {" 5", 0, true},
+        {"5 ", 0, true},         {"12k", 0, true},
+        {"1e4", 0, true},        {"99999999999999999999999", 0, true},
     };
     for (const auto& c : cases) {
         testsupport::PrintCapture capture;
-        EXPECT_EQ(SoakReport_FramesFromText(kSoakFramesVariable, c.text), c.period) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(SoakReport_FramesFromText(kSoakFramesVariable, c.text), c.period)
+            << (c.text ? c.text : "(unset)");
         EXPECT_EQ(capture.Text().find("VO_SOAK_FRAMES=") != std::string::npos, c.warned)
             << (c.text ? c.text : "(unset)") << ": " << capture.Text();
     }
@@ -40,9 +43,11 @@ TEST(SoakReport, ItsLineReadsBackAsOneReportOfEveryCounter) {
         EXPECT_TRUE(names.insert(counter.name).second) << counter.name << " twice";
         EXPECT_EQ(counter.name.find_first_of(" =,\n"), std::string::npos) << counter.name;
     }
-    for (const char* expected : {"rss", "runtime_heap_bytes", "runtime_heap_blocks", "bank_heap_bytes",
-                                 "ka_general_heap_blocks", "memc_sys_bytes", "memc_debug_blocks", "effect_heap_bytes",
-                                 "effect_heap_blocks", "tasks", "scene_nodes", "effects", "lua_bytes"}) {
+    for (const char* expected :
+         {"rss", "malloc_bytes", "arena_kept_bytes", "device_objects", "runtime_heap_bytes",
+          "runtime_heap_blocks", "bank_heap_bytes", "ka_general_heap_blocks", "memc_sys_bytes",
+          "memc_debug_blocks", "effect_heap_bytes", "effect_heap_blocks", "tasks", "scene_nodes", "effects",
+          "lua_bytes"}) {
         EXPECT_EQ(names.count(expected), 1u) << expected;
     }
     SoakSeries series;

@@ -53,21 +53,27 @@ int main(int argc, char** argv) {
     const SoakVerdict verdict = SoakSeries_Judge(series, rule);
     if (!series.rows.empty()) {
         size_t reference = 0;
-        while (reference + 1 < series.frames.size() && series.frames[reference] < rule.referenceFrame) ++reference;
+        while (reference + 1 < series.frames.size() && series.frames[reference] < rule.referenceFrame)
+            ++reference;
         std::printf("%-24s %16s %16s %16s\n", "counter", "first", "reference", "last");
-        std::printf("%-24s %16llu %16llu %16llu\n", "frame", static_cast<unsigned long long>(series.frames.front()),
+        std::printf("%-24s %16llu %16llu %16llu\n", "frame",
+                    static_cast<unsigned long long>(series.frames.front()),
                     static_cast<unsigned long long>(series.frames[reference]),
                     static_cast<unsigned long long>(series.frames.back()));
         for (size_t counter = 0; counter < series.counters.size(); ++counter) {
-            std::printf("%-24s %16.0f %16.0f %16.0f\n", series.counters[counter].c_str(), series.rows.front()[counter],
-                        series.rows[reference][counter], series.rows.back()[counter]);
+            std::printf("%-24s %16.0f %16.0f %16.0f\n", series.counters[counter].c_str(),
+                        series.rows.front()[counter], series.rows[reference][counter],
+                        series.rows.back()[counter]);
         }
     }
     std::printf("%s\n", verdict.line.c_str());
     switch (verdict.outcome) {
-        case SoakOutcome::kFlat: return kFlat;
-        case SoakOutcome::kGrowing: return kGrowing;
-        case SoakOutcome::kRefused: break;
+        case SoakOutcome::kFlat:
+            return kFlat;
+        case SoakOutcome::kGrowing:
+            return kGrowing;
+        case SoakOutcome::kRefused:
+            break;
     }
     return kRefused;
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/memory_status.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ uint64_t ResidentSetBytes() {
     std::fclose(file);
     const long page = sysconf(_SC_PAGESIZE);
     return read && page > 0 ? resident * static_cast<uint64_t>(page) : 0;
+}
+
+uint64_t MallocInUseBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return uint64_t{info.uordblks} + info.hblkhd;
 }
 
 }  // namespace win32
