@@ -92,6 +92,7 @@ std::vector<SoakCounter> SoakReport_Collect() {
     counters.push_back({"malloc_bytes", win32::MallocInUseBytes()});
     counters.push_back({"arena_free_bytes", arena::FreeBytes()});
     counters.push_back({"arena_kept_bytes", arena::KeptBytes()});
+    counters.push_back({"arena_resident_bytes", arena::CarvedResidentBytes()});
     const vomem::RuntimeUsage runtime = vomem::RuntimeGetUsage();
     counters.push_back({"runtime_heap_bytes", runtime.usedBytes});
     counters.push_back({"runtime_heap_blocks", runtime.usedBlocks});

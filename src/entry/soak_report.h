@@ -23,8 +23,8 @@ struct SoakCounter {
 // that is not a whole number from 1 to 10^9 is reported, naming the variable, and reads as 0.
 uint64_t SoakReport_FramesFromText(const char* variable, const char* text);
 
-// Resident set, the C allocator's bytes in use, the memory arena's uncarved bytes and the
-// released pages it keeps, each heap's and memory category's used bytes and blocks, the effect
+// Resident set, the C allocator's bytes in use, the memory arena's uncarved bytes, its carved
+// ranges' resident bytes and the released pages it keeps, each heap's and memory category's used bytes and blocks, the effect
 // runtime's heap, live tasks, scene nodes, script effects, Lua memory and the graphics device's
 // live objects (textures, surfaces, buffers, shaders), as the game holds them now.
 std::vector<SoakCounter> SoakReport_Collect();

@@ -16,6 +16,13 @@ std::string Number(double value) {
     return text;
 }
 
+// A share as a percentage with one decimal: "+2.4%".
+std::string Percent(double share) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.1f%%", share * 100.0);
+    return text;
+}
+
 // A finite decimal number filling the whole text.
 bool ParseValue(const std::string& text, double* value) {
     if (text.empty()) return false;
@@ -156,9 +163,7 @@ SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
         const double first = series.rows[reference][counter];
         const double latest = series.rows[last][counter];
         if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
-            const std::string change =
-                first != 0.0 ? Number(std::round((latest - first) / std::fabs(first) * 1000.0) / 10.0) + "%"
-                             : "from 0";
+            const std::string change = first != 0.0 ? Percent((latest - first) / std::fabs(first)) : "from 0";
             verdict.findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
                                        ") beyond " + Number(rule.tolerance * 100.0) + "%");
         }

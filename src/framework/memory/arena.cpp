@@ -228,4 +228,16 @@ uint64_t KeptBytes() {
     return g_keptBytes;
 }
 
+uint64_t CarvedResidentBytes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    uint64_t resident = 0;
+    for (const auto& [offset, length] : g_carved) {
+        const bool known = ForEachResidencyRun(offset, length, [&](uint64_t, uint64_t run, bool inCore) {
+            if (inCore) resident += run;
+        });
+        if (!known) return 0;
+    }
+    return resident;
+}
+
 }  // namespace arena

@@ -58,5 +58,8 @@ inline uint64_t ReleaseCount() {
 uint64_t FreeBytes();
 // Resident bytes of returned ranges still kept for a later carve.
 uint64_t KeptBytes();
+// Resident bytes of the carved ranges (pages a heap touched once stay resident after a free);
+// 0 when the kernel cannot tell.
+uint64_t CarvedResidentBytes();
 
 }  // namespace arena

@@ -96,6 +96,17 @@ TEST(Arena, KeptBytesCountTheTouchedPagesOfAReturnedRangeUntilACarveCoversThem) 
     for (void* p : carves) arena::FreePages(p);
 }
 
+TEST(Arena, CarvedResidentBytesCountTheTouchedPagesOfCarvedRangesOnly) {
+    constexpr size_t kPages = 4;
+    const uint64_t before = arena::CarvedResidentBytes();
+    auto* range = static_cast<unsigned char*>(arena::AllocatePages(kPages * arena::kPageSize));
+    ASSERT_NE(range, nullptr);
+    memset(range, 0x3C, kPages * arena::kPageSize);
+    EXPECT_EQ(arena::CarvedResidentBytes(), before + kPages * arena::kPageSize);
+    ASSERT_TRUE(arena::FreePages(range));
+    EXPECT_EQ(arena::CarvedResidentBytes(), before) << "a returned range is not carved";
+}
+
 TEST(Arena, LargeBudgetsCostNothingUntilTouched) {
     // Hundreds of MiB are budgets: carving them commits address space, not memory.
     ASSERT_TRUE(arena::Init());
