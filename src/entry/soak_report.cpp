@@ -158,7 +158,3 @@ void SoakReport_Frame() {
         App_RequestExit();
     }
 }
-
-void SoakReport_Reset() {
-    g_Soak = SoakState{};
-}

@@ -33,5 +33,3 @@ std::string SoakReport_FormatLine(uint64_t frame, const std::vector<SoakCounter>
 
 // Once per game frame: counts the frame and logs a line when one is due.
 void SoakReport_Frame();
-// Forgets the period read and the frames counted (tests).
-void SoakReport_Reset();
