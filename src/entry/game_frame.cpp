@@ -10,6 +10,7 @@
 #include "effect/core/draw/qmx_directx_device.h"
 #include "entry/app_pump.h"
 #include "entry/game_frame_phases.h"
+#include "entry/soak_report.h"
 #include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"
 #include "framework/task/ml_task_system.h"
@@ -124,6 +125,7 @@ int32_t GameFrame() {
         AutoPauseRequest = 1;
     }
     g_Frame.snapshot = TakeGameFrameSnapshot();
+    SoakReport_Frame();
     return 1;
 }
 

@@ -107,6 +107,12 @@ void DataMgr_Init() {
     KaTextureSystem_SetReady(0);
 }
 
+int32_t DataMgr_GetHeapStats(VoHeapStats* out) {
+    if (g_DataMgr == nullptr || g_DataMgr->heap == nullptr || out == nullptr) return 0;
+    g_DataMgr->heap->GetStats(out, 0);
+    return 1;
+}
+
 void DataMgr_Shutdown() {
     Manager* mgr = g_DataMgr;
     if (mgr == nullptr) return;

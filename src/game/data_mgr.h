@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct VoHeapStats;
+
 class KaContainer;
 class KaMotion;
 class KaObject3D;
@@ -49,6 +51,8 @@ inline constexpr uint32_t DATA_MGR_FILE_LIST_EXTRA = 160;
 void DataMgr_Init();
 void DataMgr_Shutdown();
 bool DataMgr_Exists();
+// The bank heap's statistics; 0 (and *out untouched) without the manager or its heap.
+int32_t DataMgr_GetHeapStats(VoHeapStats* out);
 // One step of a bank job: 0 or 1 ends the job, 2 keeps it.
 int32_t DataMgr_Step(int32_t type, int32_t argument);
 // Requests a load of every bank of the class that is not loaded.

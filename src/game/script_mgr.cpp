@@ -349,6 +349,14 @@ lua_State* ScriptMgr_GetLuaState() {
     return g_ScriptMgr != nullptr ? g_ScriptMgr->GetState() : nullptr;
 }
 
+uint64_t ScriptMgr_CollectAndCountMemory() {
+    lua_State* state = ScriptMgr_GetLuaState();
+    if (state == nullptr) return 0;
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return uint64_t{static_cast<uint32_t>(lua_gc(state, LUA_GCCOUNT, 0))} * 1024 +
+           static_cast<uint32_t>(lua_gc(state, LUA_GCCOUNTB, 0));
+}
+
 bool ScriptMgr_IsInProtectedCall() {
     return g_ScriptMgr != nullptr && g_ScriptMgr->IsInProtectedCall();
 }

@@ -101,6 +101,8 @@ void ScriptMgr_Reset();
 ScriptMgr* ScriptMgr_Get();
 // The current state for the script interface; null without a manager.
 lua_State* ScriptMgr_GetLuaState();
+// Collects the Lua state's garbage in full, then the bytes it holds; 0 without a manager.
+uint64_t ScriptMgr_CollectAndCountMemory();
 // False without a manager.
 bool ScriptMgr_IsInProtectedCall();
 

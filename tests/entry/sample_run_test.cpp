@@ -177,7 +177,7 @@ TEST(SampleData, EveryFilePassesTheGamesChecks) {
 
     lua_State* lua = luaL_newstate();
     const std::vector<fs::path> scripts = FilesIn(data / "script", ".lua");
-    EXPECT_EQ(scripts.size(), 8u);  // the six configuration scripts, stage 1 and stage 4
+    EXPECT_EQ(scripts.size(), 10u);  // the six configuration scripts and the four stages
     for (const fs::path& script : scripts) {
         const std::string text = ReadFile(script);
         EXPECT_EQ(luaL_loadbuffer(lua, text.data(), text.size(), script.c_str()), 0) << lua_tostring(lua, -1);

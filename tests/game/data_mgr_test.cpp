@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/chunk/vo_chunk.h"
+#include "framework/memory/vo_memory.h"
 #include "game/bank_image_check.h"
 #include "game/bank_names.h"
 #include "game/job_mgr.h"
@@ -209,6 +210,27 @@ TEST(BankLoad, StepsThroughTheQueueWithItsMessages) {
     EXPECT_EQ(DataMgr_CountLoadedBanks(), 1);
     EXPECT_EQ(DataMgr_GetBankShaderOptions(kVask), KaGetModelShaderOptions(1));
     EXPECT_EQ(DataMgr_GetBankShaderOptions(3), KaGetModelShaderOptions(0));
+}
+
+// The soak report reads the bank heap: a loaded bank's image is counted until the bank is freed.
+TEST(BankLoad, TheBankHeapCountsABankUntilItIsFreed) {
+    VoHeapStats stats{};
+    EXPECT_EQ(DataMgr_GetHeapStats(nullptr), 0);
+    BankFolder folder;
+    ASSERT_EQ(DataMgr_GetHeapStats(&stats), 1);
+    const VoHeapStats empty = stats;
+    folder.Write(kVask, SmallBank());
+    LoadNow(folder, kVask);
+    ASSERT_TRUE(DataMgr_IsBankLoaded(kVask));
+    ASSERT_EQ(DataMgr_GetHeapStats(&stats), 1);
+    EXPECT_GT(stats.usedCount, empty.usedCount);
+    EXPECT_GT(stats.usedBytes, empty.usedBytes + 64 + 32) << "the image holds both entries' payloads";
+    JobMgr_RequestFreeBank(kVask, 0);
+    folder.RunUntilIdle();
+    ASSERT_FALSE(DataMgr_IsBankLoaded(kVask));
+    ASSERT_EQ(DataMgr_GetHeapStats(&stats), 1);
+    EXPECT_EQ(stats.usedCount, empty.usedCount);
+    EXPECT_EQ(stats.usedBytes, empty.usedBytes);
 }
 
 TEST(BankLoad, ModelsPairWithTextureTables) {

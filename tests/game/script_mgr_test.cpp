@@ -43,6 +43,20 @@ protected:
     }
 };
 
+// The soak report's Lua figure is the live memory: garbage does not count, a held table does.
+TEST_F(ScriptMgrTest, CountsTheLiveMemoryOfTheLuaState) {
+    const uint64_t before = ScriptMgr_CollectAndCountMemory();
+    EXPECT_GT(before, 0u);
+    ASSERT_TRUE(RunScriptStdString("SOAK_HELD = {} for i = 1, 100000 do SOAK_HELD[i] = i end"));
+    const uint64_t held = ScriptMgr_CollectAndCountMemory();
+    EXPECT_GT(held, before + 100000 * 8) << "a table of 100,000 numbers";
+    ASSERT_TRUE(RunScriptStdString("SOAK_HELD = nil local garbage = {} for i = 1, 100000 do garbage[i] = i end"));
+    EXPECT_LT(ScriptMgr_CollectAndCountMemory(), before + 4096) << "collected in full before it is counted";
+    ScriptMgr_Release();
+    EXPECT_EQ(ScriptMgr_CollectAndCountMemory(), 0u) << "no manager";
+    ASSERT_TRUE(ScriptMgr_Init());
+}
+
 TEST_F(ScriptMgrTest, EveryNewStateHoldsTheBankAndSignalGlobals) {
     struct Constant {
         const char* name;

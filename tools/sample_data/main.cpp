@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         sampledata::WriteWorldFiles(out);
         sampledata::WriteStageOne(out);
         sampledata::WriteStageOneGunDemo(out);
+        sampledata::WriteMiddleStages(out);
         sampledata::WriteStageFour(out);
         sampledata::WriteShellData(folder);
         sampledata::WriteRanking(folder);

@@ -59,7 +59,11 @@ std::string StageOneScript();
 // The last stage: its script and background banks; the game reaches it once stage 1 is done
 // (stages 2 and 3 count as cleared).
 void WriteStageFour(SampleWriter& out);
-std::string StageFourScript();
+// Stages 2 and 3: a script each, a short scene that ends by itself. The automated-test mode skips
+// them (they count as cleared); auto play without it plays every stage in order.
+void WriteMiddleStages(SampleWriter& out);
+// Stage `stage`'s short scene that ends by itself.
+std::string PassingStageScript(int32_t stage);
 // A recorded play of stage 1 (a gun demo recording), below the program folder.
 inline constexpr const char* kStageOneGunDemoPath = "demo/stage1_gun_demo.bin";
 void WriteStageOneGunDemo(SampleWriter& out);

@@ -145,7 +145,11 @@ void WriteStageFour(SampleWriter& out) {
     // them, so each holds one empty entry.
     for (const char* bank : {"Stage4_BG2", "Stage4_BG8"})
         out.Write(std::string("fs/bank/") + bank + ".bnk", Bank({Bytes{}}));
-    out.Write("fs/script/Stage4.lua", StageFourScript());
+    out.Write("fs/script/Stage4.lua", PassingStageScript(4));
+}
+
+void WriteMiddleStages(SampleWriter& out) {
+    for (int32_t stage : {2, 3}) out.Write("fs/script/Stage" + std::to_string(stage) + ".lua", PassingStageScript(stage));
 }
 
 }  // namespace sampledata

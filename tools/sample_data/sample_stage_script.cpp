@@ -128,18 +128,19 @@ BreakableRemove(102)
 SendSignal(SIGNAL_SCENE_ENDED)
 )";
 
-// The last stage: a short scene whose end leads to the final result.
-constexpr const char* kStageFour = R"(-- Stage 4 of the sample set.
-print("stage4: start")
-for i = 1, 10 do coroutine.yield() end
-print("stage4: end")
-SendSignal(SIGNAL_SCENE_ENDED)
-)";
-
 }  // namespace
 
 std::string StageOneScript() { return kStageOne; }
 
-std::string StageFourScript() { return kStageFour; }
+// A short scene that ends by itself: the last stage's (its end leads to the final result), and the
+// middle stages' that auto play without the automated-test mode plays on its way there.
+std::string PassingStageScript(int32_t stage) {
+    const std::string name = "stage" + std::to_string(stage);
+    return "-- Stage " + std::to_string(stage) + " of the sample set.\n"
+           "print(\"" + name + ": start\")\n"
+           "for i = 1, 10 do coroutine.yield() end\n"
+           "print(\"" + name + ": end\")\n"
+           "SendSignal(SIGNAL_SCENE_ENDED)\n";
+}
 
 }  // namespace sampledata

@@ -233,4 +233,21 @@ uint64_t FreeBytes() {
     return g_freeBytes;
 }
 
+uint64_t KeptBytes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_keptBytes;
+}
+
+uint64_t CarvedResidentBytes() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    uint64_t resident = 0;
+    for (const auto& [offset, length] : g_carved) {
+        const bool known = ForEachResidencyRun(offset, length, [&](uint64_t, uint64_t run, bool inCore) {
+            if (inCore) resident += run;
+        });
+        if (!known) return 0;
+    }
+    return resident;
+}
+
 }  // namespace arena

@@ -56,5 +56,10 @@ inline uint64_t ReleaseCount() {
 
 // Bytes of the arena not carved (the first page excluded).
 uint64_t FreeBytes();
+// Resident bytes of returned ranges still kept for a later carve.
+uint64_t KeptBytes();
+// Resident bytes of the carved ranges (pages a heap touched once stay resident after a free);
+// 0 when the kernel cannot tell.
+uint64_t CarvedResidentBytes();
 
 }  // namespace arena

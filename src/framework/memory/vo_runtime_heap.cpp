@@ -26,6 +26,7 @@ struct RuntimeHeap {
     std::vector<BlockHeader*> quarantine;
     uint64_t quarantineBytes = 0;
     uint64_t serial = kFirstSerial;
+    RuntimeUsage usage{};
 };
 
 RuntimeHeap& Heap() {
@@ -114,6 +115,8 @@ void* RuntimeAlloc(size_t size, uint32_t alignment, uint32_t ownerTag) {
     header->physPrev = arena::OffsetOf(raw);
     header->size = static_cast<uint32_t>(size);
     header->serial.set(heap.serial++);
+    heap.usage.usedBytes += size;
+    ++heap.usage.usedBlocks;
     return data;
 }
 
@@ -122,6 +125,8 @@ void RuntimeRelease(void* p) {
     std::lock_guard<std::mutex> lock(heap.mutex);
     BlockHeader* header = HeaderOf(p);
     header->tag = kRuntimeFree;
+    heap.usage.usedBytes -= header->size;
+    --heap.usage.usedBlocks;
     Poison(p, header->size);
     heap.quarantine.push_back(header);
     heap.quarantineBytes += header->size;
@@ -137,6 +142,12 @@ void RuntimeFlushQuarantine() {
     RuntimeHeap& heap = Heap();
     std::lock_guard<std::mutex> lock(heap.mutex);
     FlushLocked(heap);
+}
+
+RuntimeUsage RuntimeGetUsage() {
+    RuntimeHeap& heap = Heap();
+    std::lock_guard<std::mutex> lock(heap.mutex);
+    return heap.usage;
 }
 
 }  // namespace vomem

@@ -15,4 +15,12 @@ void RuntimeRelease(void* p);
 // Releases every quarantined block (the heap does this before it gives up on a request).
 void RuntimeFlushQuarantine();
 
+// The blocks handed out and not yet released (quarantined blocks are released), with their
+// data sizes.
+struct RuntimeUsage {
+    uint64_t usedBytes;
+    uint64_t usedBlocks;
+};
+RuntimeUsage RuntimeGetUsage();
+
 }  // namespace vomem

@@ -1,8 +1,11 @@
 #include "platform/win32/memory_status.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -21,6 +24,23 @@ namespace win32 {
 void SetAddressSpaceQuery(AddressSpaceQuery query) {
     std::lock_guard<std::mutex> lock(g_queryMutex);
     g_query = std::move(query);
+}
+
+uint64_t ResidentSetBytes() {
+    // statm: total and resident sizes in pages, first.
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr) return 0;
+    unsigned long long total = 0;
+    unsigned long long resident = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &total, &resident) == 2;
+    std::fclose(file);
+    const long page = sysconf(_SC_PAGESIZE);
+    return read && page > 0 ? resident * static_cast<uint64_t>(page) : 0;
+}
+
+uint64_t MallocInUseBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return uint64_t{info.uordblks} + info.hblkhd;
 }
 
 }  // namespace win32

@@ -27,4 +27,10 @@ namespace win32 {
 using AddressSpaceQuery = std::function<void(uint64_t* total, uint64_t* available)>;
 void SetAddressSpaceQuery(AddressSpaceQuery query);
 
+// The process's resident set in bytes; 0 when the system does not say.
+uint64_t ResidentSetBytes();
+// Bytes the C library's allocator has handed out and not taken back (every library's, the
+// graphics driver's among them).
+uint64_t MallocInUseBytes();
+
 }  // namespace win32

@@ -74,6 +74,39 @@ TEST(Arena, TouchedPagesReturnedComeBackZeroedToEveryCarveThatCoversThem) {
     for (unsigned char* p : carves) arena::FreePages(p);
 }
 
+TEST(Arena, KeptBytesCountTheTouchedPagesOfAReturnedRangeUntilACarveCoversThem) {
+    constexpr size_t kPages = 4;
+    auto* range = static_cast<unsigned char*>(arena::AllocatePages(kPages * arena::kPageSize));
+    ASSERT_NE(range, nullptr);
+    // Counted after the carve, which may itself have taken kept pages of earlier ranges back.
+    const uint64_t before = arena::KeptBytes();
+    memset(range, 0x77, kPages * arena::kPageSize);
+    ASSERT_TRUE(arena::FreePages(range));
+    EXPECT_EQ(arena::KeptBytes(), before + kPages * arena::kPageSize);
+
+    std::vector<void*> carves;
+    bool covered = false;
+    for (int i = 0; i < 100000 && !covered; ++i) {
+        carves.push_back(arena::AllocatePages(kPages * arena::kPageSize));
+        ASSERT_NE(carves.back(), nullptr);
+        covered = carves.back() == range;
+    }
+    EXPECT_TRUE(covered);
+    EXPECT_LE(arena::KeptBytes(), before) << "the carve took the kept pages back";
+    for (void* p : carves) arena::FreePages(p);
+}
+
+TEST(Arena, CarvedResidentBytesCountTheTouchedPagesOfCarvedRangesOnly) {
+    constexpr size_t kPages = 4;
+    const uint64_t before = arena::CarvedResidentBytes();
+    auto* range = static_cast<unsigned char*>(arena::AllocatePages(kPages * arena::kPageSize));
+    ASSERT_NE(range, nullptr);
+    memset(range, 0x3C, kPages * arena::kPageSize);
+    EXPECT_EQ(arena::CarvedResidentBytes(), before + kPages * arena::kPageSize);
+    ASSERT_TRUE(arena::FreePages(range));
+    EXPECT_EQ(arena::CarvedResidentBytes(), before) << "a returned range is not carved";
+}
+
 TEST(Arena, LargeBudgetsCostNothingUntilTouched) {
     // Hundreds of MiB are budgets: carving them commits address space, not memory.
     ASSERT_TRUE(arena::Init());

@@ -8,6 +8,7 @@
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
 #include "framework/memory/vo_memory.h"
+#include "framework/memory/vo_runtime_heap.h"
 #include "heap_test_support.h"
 #include "support/framework/print_capture.h"
 #include "support/framework/trap_catcher.h"
@@ -88,6 +89,32 @@ TEST_F(VoMemTest, ReferencesAndFreesOnTheRuntimeHeap) {
     VoMemFree(p);
     EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(p) - 48, "FREE", 4), 0);
     VoMemFree(nullptr);  // ignored
+}
+
+// The usage counts blocks handed out: a block with a reference left, or waiting in the
+// quarantine after its free, is counted as the caller sees it.
+TEST_F(VoMemTest, RuntimeUsageCountsLiveBlocksAndTheirDataSizes) {
+    const vomem::RuntimeUsage before = vomem::RuntimeGetUsage();
+    void* a = VoMemAlloc(1000);
+    void* b = VoMemAllocAligned(24, 256);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    vomem::RuntimeUsage now = vomem::RuntimeGetUsage();
+    EXPECT_EQ(now.usedBlocks, before.usedBlocks + 2);
+    EXPECT_EQ(now.usedBytes, before.usedBytes + 1024);
+    ASSERT_EQ(VoMemAddRef(a), a);
+    VoMemFree(a);
+    now = vomem::RuntimeGetUsage();
+    EXPECT_EQ(now.usedBlocks, before.usedBlocks + 2) << "a reference is left";
+    VoMemFree(a);
+    VoMemFree(b);
+    now = vomem::RuntimeGetUsage();
+    EXPECT_EQ(now.usedBlocks, before.usedBlocks) << "quarantined blocks are free";
+    EXPECT_EQ(now.usedBytes, before.usedBytes);
+    vomem::RuntimeFlushQuarantine();
+    now = vomem::RuntimeGetUsage();
+    EXPECT_EQ(now.usedBlocks, before.usedBlocks);
+    EXPECT_EQ(now.usedBytes, before.usedBytes);
 }
 
 TEST_F(VoMemTest, IllegalRuntimeFreesAndQueriesTrap) {

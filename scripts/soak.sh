@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The soak run: the release program over a fresh sample set, headless, with the fixed frame step and
+# auto play (without the automated-test mode, so that one process plays game after game: attract,
+# the four stages, the result screens, game over, attract again), for FRAMES frames. The game logs
+# its memory counters every EVERY frames (VO_SOAK_REPORT, at the first frame after that is outside
+# a game); at the end soak_check writes the reports as CSV and the verdict: flat when every counter
+# ends within 2% of its value at the reference report (the first at or after frame REFERENCE) and
+# none grows at every report after it.
+#
+#   scripts/soak.sh [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]
+#     FRAMES 1000000, EVERY 10000, REFERENCE 50000; DIR build/release/soak (its run/ is rewritten).
+#     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
+# Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=1
+out="$root/build/release/soak"
+while [[ $# -gt 0 && $1 == --* ]]; do
+  case $1 in
+    --no-build) build=0; shift ;;
+    --out) [[ $# -ge 2 ]] || { echo "usage: $0 [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2; }
+           out=$2; shift 2 ;;
+    *) echo "usage: $0 [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2 ;;
+  esac
+done
+frames=${1:-1000000}
+every=${2:-10000}
+reference=${3:-50000}
+for value in "$frames" "$every" "$reference"; do
+  [[ $value =~ ^[0-9]{1,10}$ ]] || { echo "soak: \"$value\" is not a whole number of frames" >&2; exit 2; }
+done
+((every > 0 && frames >= every)) || { echo "soak: EVERY must be from 1 to FRAMES" >&2; exit 2; }
+stall=${SOAK_STALL_SECONDS:-$((every / 2 + 600))}
+
+release="$root/build/release"
+if ((build)); then
+  bash "$root/scripts/build.sh" release --target game sample_data soak_check
+fi
+for program in game sample_data soak_check; do
+  [[ -x $release/$program ]] || { echo "soak: no $release/$program; build the release configuration" >&2; exit 2; }
+done
+
+# A run folder as the end-to-end tests make it: the data folder, the sample set, the program.
+run="$out/run"
+prog="$run/prog"
+rm -rf "$run"
+mkdir -p "$prog"
+cp -r "$root/data/fs" "$prog/fs"
+"$release/sample_data" "$prog" >"$out/sample_data.txt"
+ln "$release/game" "$prog/game" 2>/dev/null || cp "$release/game" "$prog/game"
+
+echo "soak: $frames frames, a report every $every, reference frame $reference; log $prog/game.log"
+start=$SECONDS
+env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=${LP_NUM_THREADS:-2} TZ=UTC \
+  VO_FIXED_STEP=1 VO_SOAK_REPORT="$every" VO_SOAK_FRAMES="$frames" \
+  "$prog/game" -AUTOPLAY_AI_1P_NORMAL -RESOLUTION_XGA >"$out/game_output.txt" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+reports=0
+last_report=$SECONDS
+stalled=0
+while kill -0 "$pid" 2>/dev/null; do
+  sleep 5
+  now=$(grep -c '^soak: frame ' "$prog/game.log" 2>/dev/null || true)
+  if ((now > reports)); then
+    reports=$now
+    last_report=$SECONDS
+    frame=$(grep '^soak: frame ' "$prog/game.log" | tail -n 1 | awk '{print $3}')
+    echo "soak: frame $frame after $((SECONDS - start)) s"
+  elif ((SECONDS - last_report > stall)); then
+    stalled=1
+    kill "$pid" 2>/dev/null || true
+    break
+  fi
+done
+status=0
+wait "$pid" || status=$?
+trap - EXIT
+
+problems=()
+((stalled)) && problems+=("no report for $stall s; the run was stopped")
+((stalled || status == 0)) || problems+=("the program ended with status $status")
+if ((!stalled && status == 0)) && ! grep -q '^soak: [0-9]* frames run; the program ends' "$prog/game.log"; then
+  problems+=("the program ended before its $frames frames (an interrupt or a close)")
+fi
+errors=$(grep -hE '\[ScriptMgr\]Error|VoErrorTrap|AddressSanitizer|LeakSanitizer|runtime error:' \
+  "$prog/game.log" "$out/game_output.txt" 2>/dev/null | sort | uniq -c | sort -rn || true)
+if [[ -n $errors ]]; then
+  echo "soak: error lines:"
+  echo "$errors" | head -n 10
+  problems+=("$(echo "$errors" | awk '{n += $1} END {print n}') error line(s)")
+fi
+
+verdict=0
+"$release/soak_check" "$prog/game.log" "$out/soak.csv" "$reference" || verdict=$?
+echo "soak: $((SECONDS - start)) s; CSV $out/soak.csv"
+if ((${#problems[@]})); then
+  printf 'soak verdict: refused: %s\n' "$(IFS=';'; echo "${problems[*]}")"
+  exit 2
+fi
+exit $verdict

@@ -1,0 +1,191 @@
+#include "entry/soak_verdict.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "entry/soak_report.h"
+
+namespace {
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// A share as a percentage with one decimal: "+2.4%".
+std::string Percent(double share) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.1f%%", share * 100.0);
+    return text;
+}
+
+// A finite decimal number filling the whole text.
+bool ParseValue(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+bool ParseFrame(const std::string& text, uint64_t* frame) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    *frame = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+// One report's frame and counters; false with *why when a part is malformed.
+bool ParseLine(const std::string& body, uint64_t* frame, std::vector<std::string>* names,
+               std::vector<double>* values, std::string* why) {
+    std::istringstream in(body);
+    std::string token;
+    in >> token;
+    if (!ParseFrame(token, frame)) {
+        *why = "\"" + token + "\" is not a frame number";
+        return false;
+    }
+    while (in >> token) {
+        const size_t equals = token.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            *why = "\"" + token + "\" is not name=value";
+            return false;
+        }
+        double value = 0.0;
+        if (!ParseValue(token.substr(equals + 1), &value)) {
+            *why = "counter " + token.substr(0, equals) + " has no finite value (\"" +
+                   token.substr(equals + 1) + "\")";
+            return false;
+        }
+        names->push_back(token.substr(0, equals));
+        values->push_back(value);
+    }
+    if (names->empty()) {
+        *why = "no counters";
+        return false;
+    }
+    return true;
+}
+
+std::string MissingFrom(const std::vector<std::string>& wanted, const std::vector<std::string>& have) {
+    for (const std::string& name : wanted) {
+        bool found = false;
+        for (const std::string& other : have) found = found || other == name;
+        if (!found) return name;
+    }
+    return {};
+}
+
+SoakVerdict Refuse(const std::string& why) {
+    SoakVerdict verdict;
+    verdict.outcome = SoakOutcome::kRefused;
+    verdict.findings.push_back(why);
+    verdict.line = "soak verdict: refused: " + why;
+    return verdict;
+}
+
+}  // namespace
+
+bool SoakSeries_Parse(const std::string& log, SoakSeries* out, std::string* why) {
+    *out = SoakSeries{};
+    std::istringstream in(log);
+    std::string line;
+    for (int64_t number = 1; std::getline(in, line); ++number) {
+        const size_t at = line.find(kSoakLinePrefix);
+        if (at == std::string::npos) continue;
+        uint64_t frame = 0;
+        std::vector<std::string> names;
+        std::vector<double> values;
+        std::string problem;
+        const std::string where = "log line " + std::to_string(number) + ": ";
+        if (!ParseLine(line.substr(at + std::string(kSoakLinePrefix).size()), &frame, &names, &values,
+                       &problem)) {
+            *why = where + problem;
+            return false;
+        }
+        if (out->rows.empty()) {
+            out->counters = names;
+        } else if (names != out->counters) {
+            const std::string missing = MissingFrom(out->counters, names);
+            const std::string extra = MissingFrom(names, out->counters);
+            *why = where + (!missing.empty() ? "counter " + missing + " is missing"
+                            : !extra.empty() ? "counter " + extra + " is not in the first report"
+                                             : std::string("the counters are in another order"));
+            return false;
+        }
+        if (!out->frames.empty() && frame <= out->frames.back()) {
+            *why = where + "frame " + std::to_string(frame) + " does not follow frame " +
+                   std::to_string(out->frames.back());
+            return false;
+        }
+        out->frames.push_back(frame);
+        out->rows.push_back(values);
+    }
+    return true;
+}
+
+std::string SoakSeries_Csv(const SoakSeries& series) {
+    std::string csv = "frame";
+    for (const std::string& name : series.counters) csv += "," + name;
+    csv += "\n";
+    for (size_t row = 0; row < series.rows.size(); ++row) {
+        csv += std::to_string(series.frames[row]);
+        for (double value : series.rows[row]) csv += "," + Number(value);
+        csv += "\n";
+    }
+    return csv;
+}
+
+SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
+    if (!(rule.tolerance >= 0.0) || !std::isfinite(rule.tolerance))
+        return Refuse("the tolerance is not a finite share");
+    if (series.rows.empty()) return Refuse("no soak reports");
+    size_t reference = 0;
+    while (reference < series.frames.size() && series.frames[reference] < rule.referenceFrame) ++reference;
+    if (reference == series.frames.size())
+        return Refuse("no report at or after the reference frame " + std::to_string(rule.referenceFrame) +
+                      " (the last is at frame " + std::to_string(series.frames.back()) + ")");
+    const size_t after = series.frames.size() - 1 - reference;
+    if (after < rule.trendReports)
+        return Refuse(std::to_string(after) + " report(s) after the reference frame " +
+                      std::to_string(series.frames[reference]) + "; the rule needs " +
+                      std::to_string(rule.trendReports));
+
+    SoakVerdict verdict;
+    const size_t last = series.rows.size() - 1;
+    for (size_t counter = 0; counter < series.counters.size(); ++counter) {
+        const std::string& name = series.counters[counter];
+        const double first = series.rows[reference][counter];
+        const double latest = series.rows[last][counter];
+        if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
+            const std::string change = first != 0.0 ? Percent((latest - first) / std::fabs(first)) : "from 0";
+            verdict.findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
+                                       ") beyond " + Number(rule.tolerance * 100.0) + "%");
+        }
+        bool rising = after > 0;
+        for (size_t row = reference + 1; row <= last && rising; ++row)
+            rising = series.rows[row][counter] > series.rows[row - 1][counter];
+        if (rising)
+            verdict.findings.push_back(name + " grows at every report from frame " +
+                                       std::to_string(series.frames[reference]) + " (" + Number(first) +
+                                       " -> " + Number(latest) + ")");
+    }
+    const std::string span = std::to_string(series.counters.size()) + " counters, " +
+                             std::to_string(after + 1) + " reports from frame " +
+                             std::to_string(series.frames[reference]) + " to " +
+                             std::to_string(series.frames[last]);
+    if (verdict.findings.empty()) {
+        verdict.outcome = SoakOutcome::kFlat;
+        verdict.line = "soak verdict: flat: " + span;
+    } else {
+        verdict.outcome = SoakOutcome::kGrowing;
+        verdict.line = "soak verdict: growing: " + span;
+        for (const std::string& finding : verdict.findings) verdict.line += "; " + finding;
+    }
+    return verdict;
+}

@@ -1,0 +1,164 @@
+#include "entry/soak_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "entry/soak_report.h"
+
+namespace {
+
+// A log of reports as the game writes them, every 1000 frames, with other lines between.
+std::string ReportLog(const std::vector<std::vector<uint64_t>>& rows) {
+    std::string log = "boot: resident data loaded\n";
+    for (size_t row = 0; row < rows.size(); ++row) {
+        std::vector<SoakCounter> counters;
+        for (size_t counter = 0; counter < rows[row].size(); ++counter)
+            counters.push_back({std::string(1, static_cast<char>('a' + counter)), rows[row][counter]});
+        log += SoakReport_FormatLine((row + 1) * 1000, counters) + "\nmodecontrol: start CLogo (14)\n";
+    }
+    return log;
+}
+
+struct JudgeCase {
+    const char* name;
+    std::vector<std::vector<uint64_t>> rows;  // counters a, b by report
+    uint64_t referenceFrame;
+    SoakOutcome outcome;
+    const char* finding;  // part of the verdict line
+};
+
+TEST(SoakVerdict, JudgesEachCounterAgainstItsReferenceReport) {
+    const std::vector<JudgeCase> cases = {
+        {"flat",
+         {{10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}},
+         1000,
+         SoakOutcome::kFlat,
+         "flat: 2 counters, 5 reports from frame 1000 to 5000"},
+        {"slow growth within the tolerance",
+         {{10000, 5}, {10010, 5}, {10020, 5}, {10030, 5}, {10040, 5}},
+         1000,
+         SoakOutcome::kGrowing,
+         "a grows at every report from frame 1000 (10000 -> 10040)"},
+        {"a step, then flat within 2%",
+         {{10000, 5}, {10150, 5}, {10150, 5}, {10150, 5}, {10150, 5}},
+         1000,
+         SoakOutcome::kFlat,
+         "flat"},
+        {"a step beyond 2%, then flat",
+         {{10000, 5}, {10300, 5}, {10300, 5}, {10300, 5}, {10300, 5}},
+         1000,
+         SoakOutcome::kGrowing,
+         "a 10000 -> 10300 (+3.0%) beyond 2%"},
+        {"noise",
+         {{10000, 5}, {10100, 4}, {9950, 5}, {10080, 6}, {9990, 5}},
+         1000,
+         SoakOutcome::kFlat,
+         "flat"},
+        {"a counter that shrinks beyond 2%",
+         {{10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}, {9000, 5}},
+         1000,
+         SoakOutcome::kGrowing,
+         "a 10000 -> 9000 (-10.0%) beyond 2%"},
+        {"growth before the reference counts for nothing",
+         {{2000, 1}, {6000, 3}, {10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}},
+         3000,
+         SoakOutcome::kFlat,
+         "4 reports from frame 3000 to 6000"},
+        {"the reference is the first report at or after its frame",
+         {{2000, 1}, {10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}},
+         1500,
+         SoakOutcome::kFlat,
+         "4 reports from frame 2000 to 5000"},
+        {"a count rising from nothing",
+         {{10000, 0}, {10000, 0}, {10000, 0}, {10000, 0}, {10000, 1}},
+         1000,
+         SoakOutcome::kGrowing,
+         "b 0 -> 1 (from 0) beyond 2%"},
+        {"too few reports after the reference",
+         {{10000, 5}, {10000, 5}, {10000, 5}},
+         1000,
+         SoakOutcome::kRefused,
+         "2 report(s) after the reference frame 1000; the rule needs 3"},
+        {"a run that ends before the reference",
+         {{10000, 5}, {10000, 5}},
+         50000,
+         SoakOutcome::kRefused,
+         "no report at or after the reference frame 50000 (the last is at frame 2000)"},
+        {"no reports", {}, 1000, SoakOutcome::kRefused, "no soak reports"},
+    };
+    for (const JudgeCase& c : cases) {
+        SoakSeries series;
+        std::string why;
+        ASSERT_TRUE(SoakSeries_Parse(ReportLog(c.rows), &series, &why)) << c.name << ": " << why;
+        ASSERT_EQ(series.rows.size(), c.rows.size()) << c.name;
+        SoakRule rule;
+        rule.referenceFrame = c.referenceFrame;
+        const SoakVerdict verdict = SoakSeries_Judge(series, rule);
+        EXPECT_EQ(verdict.outcome, c.outcome) << c.name << ": " << verdict.line;
+        EXPECT_NE(verdict.line.find(c.finding), std::string::npos) << c.name << ": " << verdict.line;
+        EXPECT_EQ(verdict.line.rfind("soak verdict: ", 0), 0u) << c.name;
+        EXPECT_EQ(verdict.findings.empty(), c.outcome == SoakOutcome::kFlat) << c.name;
+    }
+}
+
+TEST(SoakVerdict, RefusesAReportWithAMissingExtraOrNonFiniteCounter) {
+    const std::string first = "soak: frame 1000 rss=100 tasks=7\n";
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"soak: frame 2000 rss=100\n", "log line 2: counter tasks is missing"},
+        {"soak: frame 2000 rss=100 tasks=7 lua_bytes=4\n",
+         "log line 2: counter lua_bytes is not in the first report"},
+        {"soak: frame 2000 tasks=7 rss=100\n", "log line 2: the counters are in another order"},
+        {"soak: frame 2000 rss=nan tasks=7\n", "log line 2: counter rss has no finite value (\"nan\")"},
+        {"soak: frame 2000 rss=100 tasks=inf\n", "log line 2: counter tasks has no finite value (\"inf\")"},
+        {"soak: frame 2000 rss=1e999 tasks=7\n", "counter rss has no finite value"},
+        {"soak: frame 2000 rss= tasks=7\n", "counter rss has no finite value (\"\")"},
+        {"soak: frame 2000 rss=12kB tasks=7\n", "counter rss has no finite value (\"12kB\")"},
+        {"soak: frame 2000 rss tasks=7\n", "\"rss\" is not name=value"},
+        {"soak: frame 2000\n", "log line 2: no counters"},
+        {"soak: frame -5 rss=100 tasks=7\n", "\"-5\" is not a frame number"},
+        {"soak: frame 99999999999999999999999 rss=100 tasks=7\n", "is not a frame number"},
+        {"soak: frame 1000 rss=100 tasks=7\n", "log line 2: frame 1000 does not follow frame 1000"},
+    };
+    for (const auto& c : cases) {
+        SoakSeries series;
+        std::string why;
+        EXPECT_FALSE(SoakSeries_Parse(first + c.line, &series, &why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << "gave: " << why;
+    }
+    SoakSeries series;
+    std::string why;
+    EXPECT_FALSE(SoakSeries_Parse("soak: frame 10 a=nan\n", &series, &why))
+        << "the first report is checked too";
+    EXPECT_NE(why.find("log line 1: counter a has no finite value"), std::string::npos) << why;
+}
+
+TEST(SoakVerdict, WritesOneCsvRowAReportAndRefusesABrokenRule) {
+    SoakSeries series;
+    std::string why;
+    ASSERT_TRUE(SoakSeries_Parse(
+        "x\nsoak: frame 10000 rss=4096 lua_bytes=1.5\nsoak: frame 20000 rss=8192 lua_bytes=2\n", &series,
+        &why))
+        << why;
+    EXPECT_EQ(SoakSeries_Csv(series), "frame,rss,lua_bytes\n10000,4096,1.5\n20000,8192,2\n");
+    EXPECT_EQ(SoakSeries_Csv(SoakSeries{}), "frame\n");
+
+    for (const double tolerance :
+         {-0.01, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SoakRule rule;
+        rule.referenceFrame = 0;
+        rule.trendReports = 1;
+        rule.tolerance = tolerance;
+        const SoakVerdict verdict = SoakSeries_Judge(series, rule);
+        EXPECT_EQ(verdict.outcome, SoakOutcome::kRefused) << tolerance;
+        EXPECT_NE(verdict.line.find("tolerance"), std::string::npos) << verdict.line;
+    }
+}
+
+}  // namespace
