@@ -241,7 +241,7 @@ uint64_t KeptBytes() {
 uint64_t CarvedResidentBytes() {
     std::lock_guard<std::mutex> lock(g_mutex);
     uint64_t resident = 0;
-    for (const auto& [offset, length] : g_carved) {
+    for (const auto& [offset, length] : Books().carved) {
         const bool known = ForEachResidencyRun(offset, length, [&](uint64_t, uint64_t run, bool inCore) {
             if (inCore) resident += run;
         });
