@@ -38,6 +38,12 @@ void ExpectRect(const std::vector<D3DCOLOR>& pixels, UINT width, const RECT& rec
     EXPECT_EQ(wrong, 0);
 }
 
+// The 64 x 64 back buffer covered by a white quad that spans the whole texture.
+constexpr ScreenVertex kTexturedBackBufferQuad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                                     {63.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                                     {-0.5f, 63.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                                     {63.5f, 63.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+
 // The switch that turns a missing GL context from a skip into a failure.
 TEST(GlContextSwitch, ValuesThatTurnItOn) {
     struct Case {
@@ -130,12 +136,8 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnToAndSampledBack) {
     m_Device->SetTexture(0, texture);
     m_Device->SetFVF(d3d9test::kScreenVertexFvf);
     m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    const D3DCOLOR white = 0xFFFFFFFF;
-    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
-                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
-                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
-                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
-    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kTexturedBackBufferQuad, sizeof(ScreenVertex)),
+              D3D_OK);
     ExpectRect(ReadBackBuffer(), kSize, {0, 0, 32, 64}, kGreen, kBlue);
     // The texture's own pixels read back as drawn.
     ExpectRect(ReadPixels(surface), 32, left, kGreen, kBlue);
@@ -169,11 +171,6 @@ TEST_F(GlDeviceTest, SamplerStatesAreSentWhenTheyChange) {
     m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     m_Device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
-    const D3DCOLOR white = 0xFFFFFFFF;
-    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
-                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
-                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
-                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
     // The pixels of a row that are neither the green nor the blue half: the filter's blend.
     const auto blended = [&] {
         const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
@@ -190,7 +187,8 @@ TEST_F(GlDeviceTest, SamplerStatesAreSentWhenTheyChange) {
         m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
         d3d9::gl::ResetCountedCalls();
-        EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kTexturedBackBufferQuad, sizeof(ScreenVertex)),
+                  D3D_OK);
         return d3d9::gl::CountedCalls();
     };
     draw(D3DTEXF_POINT);
@@ -213,11 +211,6 @@ TEST_F(GlDeviceTest, SamplerStatesAreSentWhenTheyChange) {
 TEST_F(GlDeviceTest, EachDrawSamplesTheTextureItWasGivenAsTexturesComeAndGo) {
     m_Device->SetFVF(d3d9test::kScreenVertexFvf);
     m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    const D3DCOLOR white = 0xFFFFFFFF;
-    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0},
-                                  {63.5f, -0.5f, 0, 1, white, 1, 0},
-                                  {-0.5f, 63.5f, 0, 1, white, 0, 1},
-                                  {63.5f, 63.5f, 0, 1, white, 1, 1}};
     for (const D3DCOLOR colour : {kGreen, kBlue, kRed}) {
         IDirect3DTexture9* texture = nullptr;
         ASSERT_EQ(m_Device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
@@ -230,7 +223,8 @@ TEST_F(GlDeviceTest, EachDrawSamplesTheTextureItWasGivenAsTexturesComeAndGo) {
         ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
         m_Device->SetTexture(0, texture);
-        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kTexturedBackBufferQuad, sizeof(ScreenVertex)),
+              D3D_OK);
         ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, colour, colour);
         // Released while the unit still holds it: the next texture may take its name.
         m_Device->SetTexture(0, nullptr);
@@ -295,10 +289,7 @@ TEST_F(GlDeviceTest, DynamicLuminanceTexturesSampleAsGrey) {
         m_Device->SetTexture(0, texture);
         m_Device->SetFVF(d3d9test::kScreenVertexFvf);
         m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        const D3DCOLOR white = 0xFFFFFFFF;
-        const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, white, 0, 0}, {63.5f, -0.5f, 0, 1, white, 1, 0},
-                                      {-0.5f, 63.5f, 0, 1, white, 0, 1}, {63.5f, 63.5f, 0, 1, white, 1, 1}};
-        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kTexturedBackBufferQuad, sizeof(ScreenVertex));
         ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, c.expected, 0);
         m_Device->SetTexture(0, nullptr);
         texture->Release();
