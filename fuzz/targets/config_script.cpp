@@ -25,27 +25,29 @@ constexpr int kReadLimit = 64;
 std::vector<FuzzSeed> Seeds() {
     return {
         {"config.lua", FuzzBytes("-- Frame-time report threshold in microseconds.\n"
-                             "LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000\n"
-                             "LONG_TIME_CONSUMING_AUTO_PAUSE = false\n"
-                             "AUTOPLAY_NORMAL_MOVE_SPEED = 24\n"
-                             "AUTOPLAY_NORMAL_MOVE_ACCURACY = 90.5\n"
-                             "PLAYER_ATTACK_SPHERE_CAST_RADIUS = 0.05\n"
-                             "PLAYER_NAME = 'P1'\n"
-                             "AchievementTargetNumber = { Kill = 100, Combo = '20' }\n"
-                             "COROUTINES = COROUTINES or {}\n"
-                             "function StartCoroutine(body) table.insert(COROUTINES, coroutine.create(body)) end\n")},
+                                 "LONG_TIME_CONSUMING_THRESHOLD_RELEASE = 100000\n"
+                                 "LONG_TIME_CONSUMING_AUTO_PAUSE = false\n"
+                                 "AUTOPLAY_NORMAL_MOVE_SPEED = 24\n"
+                                 "AUTOPLAY_NORMAL_MOVE_ACCURACY = 90.5\n"
+                                 "PLAYER_ATTACK_SPHERE_CAST_RADIUS = 0.05\n"
+                                 "PLAYER_NAME = 'P1'\n"
+                                 "AchievementTargetNumber = { Kill = 100, Combo = '20' }\n"
+                                 "COROUTINES = COROUTINES or {}\n"
+                                 "function StartCoroutine(body) table.insert(COROUTINES, coroutine.create(body)) "
+                                 "end\n")},
         {"tables.lua", FuzzBytes("Barrel = { Score = 300, Hp = { [1] = { [0] = 50, 60 }, [2] = { [0] = 80 } } }\n"
-                             "Crate = { Score = '12', Hp = {} }\n"
-                             "local base = 10\n"
-                             "for i = 1, 4 do _G['STAGE' .. i .. '_CLEAR_STATE'] = i % 2 end\n"
-                             "SCALE = base * 1.5e3\n"
-                             "HUGE = 1e300\n"
-                             "NEGATIVE = -2.7\n"
-                             "NUMERIC_TEXT = ' 0x10 '\n")},
+                                 "Crate = { Score = '12', Hp = {} }\n"
+                                 "local base = 10\n"
+                                 "for i = 1, 4 do _G['STAGE' .. i .. '_CLEAR_STATE'] = i % 2 end\n"
+                                 "SCALE = base * 1.5e3\n"
+                                 "HUGE = 1e300\n"
+                                 "NEGATIVE = -2.7\n"
+                                 "NUMERIC_TEXT = ' 0x10 '\n")},
         {"difficulty.lua", FuzzBytes("DIFFICULTY = {}\n"
-                                 "for level = 0, 7 do DIFFICULTY[level] = { rate = level / 7, life = 100 - level * 5 } end\n"
-                                 "setmetatable(_G, { __index = function(t, k) return 0 end })\n"
-                                 "return DIFFICULTY\n")},
+                                     "for level = 0, 7 do\n"
+                                     "  DIFFICULTY[level] = { rate = level / 7, life = 100 - level * 5 } end\n"
+                                     "setmetatable(_G, { __index = function(t, k) return 0 end })\n"
+                                     "return DIFFICULTY\n")},
         {"broken.lua", FuzzBytes("PARTIAL = 1\nfor = 2\n")},
     };
 }

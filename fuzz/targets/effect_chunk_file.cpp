@@ -60,13 +60,6 @@ using testsupport::SceneCoreParams;
 using testsupport::SceneEssence;
 using testsupport::SceneNode;
 
-template <class Info>
-std::vector<uint32_t> WordsOf(const Info& info) {
-    std::vector<uint32_t> words(sizeof(Info) / 4);
-    std::memcpy(words.data(), &info, sizeof(Info));
-    return words;
-}
-
 uint32_t Bits(float value) {
     uint32_t word;
     std::memcpy(&word, &value, 4);

@@ -50,13 +50,6 @@ using testsupport::ChunkBody;
 using testsupport::SceneCoreParams;
 using testsupport::SceneNode;
 
-template <class Info>
-std::vector<uint32_t> WordsOf(const Info& info) {
-    std::vector<uint32_t> words(sizeof(Info) / 4);
-    std::memcpy(words.data(), &info, sizeof(Info));
-    return words;
-}
-
 SceneNode Child(uint32_t type, std::vector<uint32_t> words, int32_t dataId, float life) {
     SceneNode node;
     node.type = type;

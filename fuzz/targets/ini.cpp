@@ -16,10 +16,11 @@ namespace fuzz_ini {
 std::vector<FuzzSeed> Seeds() {
     return {
         {"shelldata.ini", FuzzBytes("; cabinet settings\r\n[Credit]\r\nFreeplay = 1\r\n\r\n[Player1Gun]\r\nXmax=230\r\n"
-                                "Xmin=20\r\nYmax=0x F0\r\nYmin=-4\r\n[Player2Gun]\r\nXmax=0b1101\r\nXmin=0o17\r\n")},
+                                    "Xmin=20\r\nYmax=0x F0\r\nYmin=-4\r\n"
+                                    "[Player2Gun]\r\nXmax=0b1101\r\nXmin=0o17\r\n")},
         {"settings.ini", FuzzBytes("[FullHD]\nENABLE_FULLHD=0\n[Difficulty]\nINVARIABLE_DIFFICULTY_LEVEL = +3\n"
-                               "[GameSettings]\nName = \"quoted value\"\nSingle='x'\nEmpty=\nNoEquals\n"
-                               "  [ Spaced ]  \nkey = value ; not a comment\n;comment=1\n[Unclosed\nk=v\n")},
+                                   "[GameSettings]\nName = \"quoted value\"\nSingle='x'\nEmpty=\nNoEquals\n"
+                                   "  [ Spaced ]  \nkey = value ; not a comment\n;comment=1\n[Unclosed\nk=v\n")},
         {"orphans.ini", FuzzBytes("before=section\n\n[a]\n[A]\nx=1\n[]\n=novalue\n[b]]\ny=\"\n")},
     };
 }

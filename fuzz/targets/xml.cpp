@@ -17,12 +17,12 @@ std::vector<FuzzSeed> Seeds() {
     return {
         {"document.xml",
          FuzzBytes("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n"
-               "<!DOCTYPE properties SYSTEM \"http://example.org/p.dtd\">\n"
-               "<properties xmlns='urn:a' xmlns:q=\"urn:q\">\n<comments>a &amp; b &#65;&#x42;</comments>\n"
-               "<entry key=\"k&lt;1\" q:x='2'>value</entry><empty/>\n</properties>\n")},
+                   "<!DOCTYPE properties SYSTEM \"http://example.org/p.dtd\">\n"
+                   "<properties xmlns='urn:a' xmlns:q=\"urn:q\">\n<comments>a &amp; b &#65;&#x42;</comments>\n"
+                   "<entry key=\"k&lt;1\" q:x='2'>value</entry><empty/>\n</properties>\n")},
         {"lexical.xml",
          FuzzBytes("<!-- note --><?pi some data?><!DOCTYPE a PUBLIC 'p' 's' [<!ENTITY e 'v'>]>"
-               "<a><![CDATA[<raw> & ]]>text\r\nline&unknown;&#;&#x110000;</a></b>")},
+                   "<a><![CDATA[<raw> & ]]>text\r\nline&unknown;&#;&#x110000;</a></b>")},
         {"unbalanced.xml", FuzzBytes("<p:e xmlns:p='u'><f xmlns='v'></p:e></g></h>trailing")},
     };
 }
