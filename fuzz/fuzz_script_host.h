@@ -11,6 +11,9 @@ extern "C" {
 
 #include <initializer_list>
 
+#include "app/pause_mgr.h"
+#include "fuzz_target.h"
+#include "game/script_budget.h"
 #include "game/script_mgr.h"
 
 namespace fuzz_script_host {
@@ -33,6 +36,15 @@ inline void SetStringField(lua_State* state, const char* table, const char* fiel
         lua_setfield(state, -2, field);
     }
     lua_pop(state, 1);
+}
+
+// The manager started once per fuzzer as the game starts it, on a fiftieth of the game's
+// instruction budget: an endless script costs a few milliseconds, not a second.
+inline bool StartManager() {
+    FuzzQuietEngineOutput();
+    g_CPauseMgr.Init();
+    ScriptBudget_SetRunLimit(kScriptRunBudget / 50);
+    return ScriptMgr_Init();
 }
 
 // A fresh state of the manager (as ScriptMgr_Reset makes it), then the host functions removed.

@@ -9,12 +9,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/pause_mgr.h"
 #include "fuzz_memory_file.h"
 #include "fuzz_script_host.h"
 #include "fuzz_target.h"
 #include "game/script_globals.h"
-#include "game/script_budget.h"
 #include "game/script_mgr.h"
 
 namespace fuzz_config_script {
@@ -54,11 +52,7 @@ std::vector<FuzzSeed> Seeds() {
 
 struct Host {
     Host() {
-        FuzzQuietEngineOutput();
-        g_CPauseMgr.Init();
-        // A fiftieth of the game's budget: an endless script costs a few milliseconds, not a second.
-        ScriptBudget_SetRunLimit(kScriptRunBudget / 50);
-        ready = ScriptMgr_Init();
+        ready = fuzz_script_host::StartManager();
     }
     bool ready = false;
     FuzzMemoryFile file{"fuzz_config.lua"};

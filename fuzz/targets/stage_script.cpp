@@ -5,11 +5,9 @@
 // precompiled chunks are refused by the manager's loaders.
 #include <string>
 
-#include "app/pause_mgr.h"
 #include "fuzz_memory_file.h"
 #include "fuzz_script_host.h"
 #include "fuzz_target.h"
-#include "game/script_budget.h"
 #include "game/script_mgr.h"
 #include "script/check/check_stage_script_bank_tables.h"
 #include "script/check/check_stage_script_book.h"
@@ -105,11 +103,7 @@ private:
 
 struct Host {
     Host() {
-        FuzzQuietEngineOutput();
-        g_CPauseMgr.Init();
-        // A fiftieth of the game's budget: an endless script costs a few milliseconds, not a second.
-        ScriptBudget_SetRunLimit(kScriptRunBudget / 50);
-        ready = ScriptMgr_Init();
+        ready = fuzz_script_host::StartManager();
         CheckStageScriptMgr_SetEnabled(true);
     }
     bool ready = false;
