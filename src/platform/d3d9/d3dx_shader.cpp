@@ -345,6 +345,12 @@ void xw_ApplyAlphaTest(float alpha) {
 )";
 }
 
+std::string WithoutAlphaTest(const std::string& glsl) {
+    const std::string test = AlphaTestGlsl();
+    if (glsl.size() < test.size() || glsl.compare(glsl.size() - test.size(), test.size(), test) != 0) return {};
+    return glsl.substr(0, glsl.size() - test.size()) + "\nvoid xw_ApplyAlphaTest(float alpha) {}\n";
+}
+
 void SetShaderReflector(ShaderReflector reflector) { g_Reflector = reflector; }
 
 // Builds the complete GLSL of one entry; false with messages in *errors.

@@ -161,4 +161,9 @@ void SetShaderReflector(ShaderReflector reflector);
 // (compare function or 0, reference) and xw_ApplyAlphaTest(alpha).
 const char* AlphaTestGlsl();
 
+// A pixel program's GLSL with its alpha test compiled out (xw_ApplyAlphaTest does nothing), or
+// empty when the source does not end with AlphaTestGlsl(). A shader that may discard loses the
+// early depth and stencil tests and costs more on every pixel, so draws with the test off use it.
+std::string WithoutAlphaTest(const std::string& glsl);
+
 }  // namespace d3d9

@@ -292,10 +292,13 @@ void GlBackend::DestroyObject(Object* object) {
         m_LookedUp[0] = m_LookedUp[1] = nullptr;
         auto it = m_Programs.find(object);
         if (it != m_Programs.end()) {
-            if (m_BoundVertex == &it->second || m_BoundPixel == &it->second) {
+            const ProgramInfo* variant = it->second.withoutAlphaTest.get();
+            if (m_BoundVertex == &it->second || m_BoundPixel == &it->second ||
+                (variant != nullptr && m_BoundPixel == variant)) {
                 m_BoundVertex = m_BoundPixel = nullptr;
                 m_Forced |= kDirtyShaders;
             }
+            if (variant != nullptr) m_Gl.DeleteProgram(variant->program);
             m_Gl.DeleteProgram(it->second.program);
             m_Programs.erase(it);
         }

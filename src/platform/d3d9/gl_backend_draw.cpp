@@ -157,6 +157,13 @@ std::vector<D3DVERTEXELEMENT9> FvfElements(DWORD fvf) {
     return elements;
 }
 
+// Whether xw_ApplyAlphaTest can discard: the test is on with a compare function other than
+// D3DCMP_ALWAYS (the shader lets every other value pass).
+bool AlphaTestDiscards(const std::array<DWORD, D3D9_RENDER_STATE_COUNT>& rs) {
+    const DWORD function = rs[D3DRS_ALPHAFUNC];
+    return rs[D3DRS_ALPHATESTENABLE] != 0 && function >= D3DCMP_NEVER && function <= D3DCMP_GREATEREQUAL;
+}
+
 }  // namespace
 
 void GlBackend::ApplyFramebuffer(DeviceState& state) {
@@ -472,6 +479,7 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
     }
     if (state.pixelShader) {
         pixel = const_cast<ProgramInfo*>(FindProgram(state.pixelShader, true));
+        if (pixel != nullptr && !AlphaTestDiscards(state.renderStates)) pixel = WithoutAlphaTestOf(pixel, state.pixelShader);
     }
     if (!pixel) {
         pixel = &m_FixedPixel;

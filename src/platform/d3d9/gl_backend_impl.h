@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,10 @@ struct ProgramInfo {
     GLint pointSprite = -1;  // pixel programs: int, point-sprite coordinates on
     UniformSent pointSpriteSent;
     uint64_t constantsUploaded = 0;  // constant generation of the last register upload
+    // Pixel programs: the same shader without the alpha test, for draws with the test off. Its
+    // source waits here until a draw first needs it.
+    std::string withoutAlphaTestSource;
+    std::unique_ptr<ProgramInfo> withoutAlphaTest;
 };
 
 // What a vertex stream binding of the VAO holds.
@@ -151,6 +156,10 @@ private:
     const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
     void BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride);
     const ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    ProgramInfo DescribeProgram(GLuint program, const ShaderCode& code);
+    // The pixel program to draw with when the alpha test is off: its variant without the test,
+    // built on first use, or the program itself when it has none.
+    ProgramInfo* WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader);
     void ForgetBufferBindings();
     void DropFramebuffersOf(GLuint texture);
 

@@ -1,5 +1,6 @@
 // Built-in programs for draws without shaders: pre-transformed vertices through texture stage 0
 // with the stage's colour and alpha operations, and the alpha test every pixel program carries.
+#include <memory>
 #include <string>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -159,15 +160,8 @@ bool GlBackend::CreateFixedPrograms() {
     return true;
 }
 
-HRESULT GlBackend::CreateShader(Shader* shader) {
-    m_LookedUp[0] = m_LookedUp[1] = nullptr;  // a shader without a program may now get one
-    const ShaderCode& code = shader->Code();
-    std::string log;
-    const GLuint program = Compile(m_Gl, code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code.glsl, &log);
-    if (!program) {
-        Log("shader does not compile on GL: %s", log.c_str());
-        return D3DERR_INVALIDCALL;
-    }
+// A program's uniforms, samplers and the back end's own uniforms, looked up from its GL program.
+ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
     ProgramInfo info;
     info.program = program;
     info.pixel = code.pixel;
@@ -190,9 +184,44 @@ HRESULT GlBackend::CreateShader(Shader* shader) {
     info.alphaTest = m_Gl.GetUniformLocation(program, "xw_AlphaTest");
     info.pixelOffset = m_Gl.GetUniformLocation(program, "xw_PixelOffset");
     info.pointSprite = m_Gl.GetUniformLocation(program, "xw_PointSprite");
+    return info;
+}
+
+HRESULT GlBackend::CreateShader(Shader* shader) {
+    m_LookedUp[0] = m_LookedUp[1] = nullptr;  // a shader without a program may now get one
+    const ShaderCode& code = shader->Code();
+    std::string log;
+    const GLuint program = Compile(m_Gl, code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code.glsl, &log);
+    if (!program) {
+        Log("shader does not compile on GL: %s", log.c_str());
+        return D3DERR_INVALIDCALL;
+    }
+    ProgramInfo info = DescribeProgram(program, code);
+    if (code.pixel) info.withoutAlphaTestSource = WithoutAlphaTest(code.glsl);
     m_Programs[shader] = std::move(info);
     shader->m_BackendName = program;
     return D3D_OK;
+}
+
+ProgramInfo* GlBackend::WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader) {
+    if (pixel->withoutAlphaTest) return pixel->withoutAlphaTest.get();
+    if (pixel->withoutAlphaTestSource.empty()) return pixel;
+    const std::string source = std::move(pixel->withoutAlphaTestSource);
+    pixel->withoutAlphaTestSource.clear();
+    std::string log;
+    const GLuint program = Compile(m_Gl, GL_FRAGMENT_SHADER, source, &log);
+    if (!program) {
+        // The program with the test works for every draw, only more slowly.
+        Log("a pixel shader without its alpha test does not compile on GL: %s", log.c_str());
+        return pixel;
+    }
+    const auto* owner = dynamic_cast<const Shader*>(shader);
+    if (owner == nullptr) {
+        m_Gl.DeleteProgram(program);
+        return pixel;
+    }
+    pixel->withoutAlphaTest = std::make_unique<ProgramInfo>(DescribeProgram(program, owner->Code()));
+    return pixel->withoutAlphaTest.get();
 }
 
 }  // namespace d3d9::gl

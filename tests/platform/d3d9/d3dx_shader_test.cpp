@@ -128,50 +128,79 @@ TEST(ShaderCodeRead, StructMemberIndexesMustBePlainAndWithinTheRegisters) {
     }
 }
 
-class GlShaderTest : public d3d9test::GlDeviceTest {};
+// The test shaders compiled and bound over a full-screen quad, culling and depth off.
+class GlShaderTest : public d3d9test::GlDeviceTest {
+protected:
+    void SetUp() override {
+        d3d9test::GlDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string errors;
+        ASSERT_EQ(Compile("MainVS", "vs_3_0", &m_Vs, &errors), D3D_OK) << errors;
+        ASSERT_EQ(Compile("MainPS", "ps_3_0", &m_Ps, &errors), D3D_OK) << errors;
+        ASSERT_EQ(m_Device->CreateVertexShader(static_cast<const DWORD*>(m_Vs.code->GetBufferPointer()), &m_Vertex),
+                  D3D_OK);
+        ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(m_Ps.code->GetBufferPointer()), &m_Pixel),
+                  D3D_OK);
+        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              D3DDECL_END()};
+        ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &m_Declaration), D3D_OK);
+        m_Device->SetVertexDeclaration(m_Declaration);
+        m_Device->SetVertexShader(m_Vertex);
+        m_Device->SetPixelShader(m_Pixel);
+        m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    }
+
+    void TearDown() override {
+        if (m_Device != nullptr) {
+            m_Device->SetVertexShader(nullptr);
+            m_Device->SetPixelShader(nullptr);
+            m_Device->SetVertexDeclaration(nullptr);
+        }
+        if (m_Declaration != nullptr) m_Declaration->Release();
+        if (m_Vertex != nullptr) m_Vertex->Release();
+        if (m_Pixel != nullptr) m_Pixel->Release();
+        d3d9test::GlDeviceTest::TearDown();
+    }
+
+    void SetTransform(float scaleX, float offsetX) {
+        D3DMATRIX transform{};
+        transform._11 = scaleX;
+        transform._22 = transform._33 = transform._44 = 1.0f;
+        transform._41 = offsetX;
+        ASSERT_EQ(m_Vs.table->SetMatrix(m_Device, "u_Transform", &transform), D3D_OK);
+    }
+
+    HRESULT DrawQuad() {
+        static const float kQuad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        return m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kQuad, sizeof kQuad[0]);
+    }
+
+    Compiled m_Vs;
+    Compiled m_Ps;
+    IDirect3DVertexShader9* m_Vertex = nullptr;
+    IDirect3DPixelShader9* m_Pixel = nullptr;
+    IDirect3DVertexDeclaration9* m_Declaration = nullptr;
+};
 
 TEST_F(GlShaderTest, CompiledShadersDrawWithTheirConstantsAndTheAlphaTest) {
-    Compiled vs;
-    Compiled ps;
-    std::string errors;
-    ASSERT_EQ(Compile("MainVS", "vs_3_0", &vs, &errors), D3D_OK) << errors;
-    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps, &errors), D3D_OK) << errors;
     // The compiler removed the unused uniform, so the table does not offer it.
-    EXPECT_EQ(ps.table->GetConstantByName(nullptr, "u_Unused"), nullptr);
-    EXPECT_EQ(vs.table->GetConstantByName(nullptr, "u_Color"), nullptr);
-
-    IDirect3DVertexShader9* vertex = nullptr;
-    IDirect3DPixelShader9* pixel = nullptr;
-    ASSERT_EQ(m_Device->CreateVertexShader(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &vertex), D3D_OK);
-    ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(ps.code->GetBufferPointer()), &pixel), D3D_OK);
+    EXPECT_EQ(m_Ps.table->GetConstantByName(nullptr, "u_Unused"), nullptr);
+    EXPECT_EQ(m_Vs.table->GetConstantByName(nullptr, "u_Color"), nullptr);
     IDirect3DPixelShader9* wrong = nullptr;
-    EXPECT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(vs.code->GetBufferPointer()), &wrong),
+    EXPECT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(m_Vs.code->GetBufferPointer()), &wrong),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(wrong, nullptr);
 
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(m_Device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-    m_Device->SetVertexDeclaration(declaration);
-    m_Device->SetVertexShader(vertex);
-    m_Device->SetPixelShader(pixel);
-    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
-
     // Scale x by 0.5 through the matrix: the right half of the screen stays clear.
-    D3DMATRIX transform{};
-    transform._11 = 0.5f;
-    transform._22 = transform._33 = transform._44 = 1.0f;
-    transform._41 = -0.5f;
-    ASSERT_EQ(vs.table->SetMatrix(m_Device, "u_Transform", &transform), D3D_OK);
+    SetTransform(0.5f, -0.5f);
     const float weights[4] = {0.0f, 0.0f, 0.5f, 0.0f};
-    ASSERT_EQ(ps.table->SetFloatArray(m_Device, "GaussFactor", weights, 4), D3D_OK);
+    ASSERT_EQ(m_Ps.table->SetFloatArray(m_Device, "GaussFactor", weights, 4), D3D_OK);
     const D3DXVECTOR4 color{0.0f, 1.0f, 0.5f, 1.0f};
-    ASSERT_EQ(ps.table->SetVector(m_Device, ps.table->GetConstantByName(nullptr, "u_Color"), &color), D3D_OK);
+    ASSERT_EQ(m_Ps.table->SetVector(m_Device, m_Ps.table->GetConstantByName(nullptr, "u_Color"), &color), D3D_OK);
 
-    const float quad[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
     m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    ASSERT_EQ(DrawQuad(), D3D_OK);
     std::vector<D3DCOLOR> pixels = ReadBackBuffer();
     ASSERT_EQ(pixels.size(), kSize * kSize);
     // u_Color * 0.5 * 2 = (0, 1, 0.5, 1) in the left half (x = -1..0 in clip space).
@@ -183,24 +212,69 @@ TEST_F(GlShaderTest, CompiledShadersDrawWithTheirConstantsAndTheAlphaTest) {
 
     // The alpha test discards what fails it: alpha 0.25 (64) is not greater than 0xC0.
     const D3DXVECTOR4 faint{1.0f, 0.0f, 0.0f, 0.25f};
-    ps.table->SetVector(m_Device, "u_Color", &faint);
+    m_Ps.table->SetVector(m_Device, "u_Color", &faint);
     m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     m_Device->SetRenderState(D3DRS_ALPHAREF, 0xC0);
-    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    DrawQuad();
     pixels = ReadBackBuffer();
     EXPECT_EQ(pixels[10 * kSize + 5] & 0xFFFFFF00u, 0xFF00FF00u);
     m_Device->SetRenderState(D3DRS_ALPHAREF, 0x3F);
-    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    DrawQuad();
     pixels = ReadBackBuffer();
     EXPECT_EQ(pixels[10 * kSize + 5] & 0x00FFFFFFu, 0x00FF0000u);
+}
 
-    m_Device->SetVertexShader(nullptr);
-    m_Device->SetPixelShader(nullptr);
-    m_Device->SetVertexDeclaration(nullptr);
-    declaration->Release();
-    vertex->Release();
-    pixel->Release();
+// Draws with the alpha test off run the shader built without it: switching between the two on
+// one shader keeps every draw's own constants and test.
+TEST_F(GlShaderTest, TurningTheAlphaTestOnAndOffKeepsEachDrawsColourAndTest) {
+    SetTransform(1.0f, 0.0f);
+    const float weights[4] = {0.0f, 0.0f, 0.5f, 0.0f};  // with SCALE 2 the pixel is u_Color
+    ASSERT_EQ(m_Ps.table->SetFloatArray(m_Device, "GaussFactor", weights, 4), D3D_OK);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0xC0);
+    constexpr D3DCOLOR kGreen = 0x00FF00u, kRed = 0xFF0000u, kBlue = 0x0000FFu;
+    const struct {
+        BOOL testOn;
+        D3DCMPFUNC function;
+        D3DXVECTOR4 color;
+        D3DCOLOR expected;  // RGB of the back buffer after the draw
+    } steps[] = {
+        {FALSE, D3DCMP_GREATER, {0, 1, 0, 0.25f}, kGreen},  // off: a faint pixel is drawn
+        {TRUE, D3DCMP_GREATER, {1, 0, 0, 0.25f}, kGreen},   // on: 64 is not above 0xC0
+        {TRUE, D3DCMP_GREATER, {0, 0, 1, 1.0f}, kBlue},     // on: 255 is
+        {FALSE, D3DCMP_GREATER, {1, 0, 0, 0.25f}, kRed},    // off again, with a colour set while on
+        {TRUE, D3DCMP_ALWAYS, {0, 1, 0, 0.25f}, kGreen},    // on, but every pixel passes
+        {TRUE, D3DCMP_NEVER, {0, 0, 1, 1.0f}, kGreen},      // on, and no pixel passes
+        {TRUE, D3DCMP_LESS, {0, 0, 1, 0.25f}, kBlue},
+        {FALSE, D3DCMP_LESS, {1, 0, 0, 1.0f}, kRed},
+    };
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    int index = 0;
+    for (const auto& step : steps) {
+        m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, step.testOn);
+        m_Device->SetRenderState(D3DRS_ALPHAFUNC, step.function);
+        ASSERT_EQ(m_Ps.table->SetVector(m_Device, "u_Color", &step.color), D3D_OK);
+        ASSERT_EQ(DrawQuad(), D3D_OK);
+        const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+        ASSERT_EQ(pixels.size(), kSize * kSize);
+        EXPECT_EQ(pixels[20 * kSize + 30] & 0x00FFFFFFu, step.expected) << "step " << index;
+        ++index;
+    }
+}
+
+TEST(D3DXCompile, APixelProgramWithoutItsAlphaTestCannotDiscard) {
+    Compiled ps;
+    ASSERT_EQ(Compile("MainPS", "ps_3_0", &ps), D3D_OK);
+    d3d9::ShaderCode code;
+    ASSERT_TRUE(d3d9::UnpackShaderCode(ps.code->GetBufferPointer(), &code));
+    ASSERT_NE(code.glsl.find("discard"), std::string::npos);
+    const std::string without = d3d9::WithoutAlphaTest(code.glsl);
+    EXPECT_EQ(without.find("discard"), std::string::npos);
+    EXPECT_NE(without.find("void MainPS()"), std::string::npos);
+    EXPECT_NE(without.find("void xw_ApplyAlphaTest(float alpha) {}"), std::string::npos);
+    // A source that does not end with the test (a vertex program, an edited one) has no variant.
+    EXPECT_EQ(d3d9::WithoutAlphaTest(code.glsl + "\n"), "");
+    EXPECT_EQ(d3d9::WithoutAlphaTest(""), "");
 }
 
 }  // namespace
