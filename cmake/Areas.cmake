@@ -228,6 +228,20 @@ function(vo_add_test_shards target sources)
     list(LENGTH macros n)
     math(EXPR count "${count} + ${n}")
   endforeach()
+  # Tests named in VO_TEST_ALONE_<target> (full GoogleTest names) run as entries of their own
+  # that have the machine to themselves (RUN_SERIAL): a test that times the program measures it,
+  # not its neighbours. The shards leave them out.
+  set(alone "")
+  if(DEFINED VO_TEST_ALONE_${target})
+    set(alone ${VO_TEST_ALONE_${target}})
+  endif()
+  list(LENGTH alone aloneCount)
+  math(EXPR count "${count} - ${aloneCount}")
+  set(shardFilter "")
+  if(aloneCount GREATER 0)
+    list(JOIN alone ":" joined)
+    set(shardFilter ";GTEST_FILTER=-${joined}")
+  endif()
   math(EXPR shards "(${count} + ${size} - 1) / ${size}")
   if(shards LESS 1)
     set(shards 1)
@@ -241,8 +255,16 @@ function(vo_add_test_shards target sources)
     set(name "${target}:shard_${index}_of_${shards}")
     add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests)
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "${VO_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}${shardFilter}"
       TIMEOUT ${timeout}
       COST ${cost})
+  endforeach()
+  foreach(test IN LISTS alone)
+    set(name "${target}:${test}")
+    add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests --gtest_filter=${test})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${VO_TEST_ENVIRONMENT}"
+      TIMEOUT ${timeout}
+      RUN_SERIAL TRUE)
   endforeach()
 endfunction()
