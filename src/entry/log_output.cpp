@@ -24,8 +24,13 @@ constexpr std::string_view kTrapLine = "VoErrorTrap";
 // errors carry theirs.
 constexpr std::string_view kDeviceLine = "[d3d9] ";
 constexpr std::string_view kScriptErrorLine = "[ScriptMgr]Error";
-// Lines remembered for repeat counting; later new lines are written without being remembered.
-constexpr size_t kRememberedLines = 8192;
+// The memory of the lines remembered for repeat counting: their text and about what the table
+// spends on each. When it is full, the oldest lines seen only once are forgotten down to
+// kKeptBytes (lines with counters or times in them never repeat, and a cabinet prints a few every
+// game); while the remembered lines all repeat, new lines go unremembered.
+constexpr size_t kRememberedBytes = 16 * 1024;
+constexpr size_t kKeptBytes = kRememberedBytes * 3 / 4;
+constexpr size_t kBytesPerLine = 64;
 
 struct LogState {
     std::mutex mutex;
@@ -35,7 +40,8 @@ struct LogState {
     std::string path;
     std::string pending;  // the printer hands lines over in pieces
     std::unordered_map<std::string, uint64_t> counts;
-    std::vector<std::string> order;  // remembered lines in first-seen order
+    std::vector<const std::string*> order;  // the remembered lines (the table's keys), oldest first
+    size_t rememberedBytes = 0;
 };
 
 LogState g_Log;
@@ -71,6 +77,23 @@ bool IsPowerOfTen(uint64_t n) {
     return n == 1;
 }
 
+size_t RememberedSize(const std::string& line) { return line.size() + kBytesPerLine; }
+
+void ForgetLinesSeenOnce() {
+    std::vector<const std::string*> kept;
+    kept.reserve(g_Log.order.size());
+    for (const std::string* line : g_Log.order) {
+        const auto found = g_Log.counts.find(*line);
+        if (g_Log.rememberedBytes > kKeptBytes && found->second == 1) {
+            g_Log.rememberedBytes -= RememberedSize(*line);
+            g_Log.counts.erase(found);
+        } else {
+            kept.push_back(line);
+        }
+    }
+    g_Log.order = std::move(kept);
+}
+
 // One complete line, its newline included.
 void TakeLine(const std::string& line) {
     const bool terminal = g_Log.terminalAll || ForTerminal(line);
@@ -80,9 +103,13 @@ void TakeLine(const std::string& line) {
         if (count >= 100 && IsPowerOfTen(count)) EmitCount(line, count);
         return;
     }
-    if (g_Log.counts.size() < kRememberedLines) {
-        g_Log.counts.emplace(line, 1);
-        g_Log.order.push_back(line);
+    // A line too long for what forgetting makes room for is written every time.
+    const size_t size = RememberedSize(line);
+    if (size <= kRememberedBytes - kKeptBytes && g_Log.rememberedBytes + size > kRememberedBytes)
+        ForgetLinesSeenOnce();
+    if (size <= kRememberedBytes - kKeptBytes && g_Log.rememberedBytes + size <= kRememberedBytes) {
+        g_Log.order.push_back(&g_Log.counts.emplace(line, 1).first->first);
+        g_Log.rememberedBytes += size;
     }
     Emit(line, terminal);
 }
@@ -160,9 +187,9 @@ void LogOutput_Close() {
         TakeLine(g_Log.pending);
         g_Log.pending.clear();
     }
-    for (const std::string& line : g_Log.order) {
-        const uint64_t count = g_Log.counts[line];
-        if (count > 1) EmitCount(line, count);
+    for (const std::string* line : g_Log.order) {
+        const uint64_t count = g_Log.counts[*line];
+        if (count > 1) EmitCount(*line, count);
     }
     if (g_Log.file != nullptr) std::fclose(g_Log.file);
     g_Log.file = nullptr;
@@ -171,6 +198,7 @@ void LogOutput_Close() {
     g_Log.path.clear();
     g_Log.counts.clear();
     g_Log.order.clear();
+    g_Log.rememberedBytes = 0;
 }
 
 std::string LogOutput_GetPath() {

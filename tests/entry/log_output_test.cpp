@@ -98,6 +98,36 @@ TEST_F(LogOutputTest, TheLogTakesEverythingAndTheTerminalOnlyWarningsAndErrors) 
     EXPECT_EQ(Count(terminal, "boot: no compositor\n"), 1u);
 }
 
+// Lines that never come again (they carry a counter or a time) are forgotten once the table of
+// remembered lines fills, so that a cabinet's log keeps a bounded memory over weeks; a repeating
+// line keeps its count through any number of them.
+TEST_F(LogOutputTest, LinesSeenOnceAreForgottenAndRepeatingOnesKeepTheirCounts) {
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    VoPrintInfo("seen early only");
+    // A line longer than the table can hold, handed over in pieces, is written each time.
+    const std::string piece(200, 'x');
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int i = 0; i < 100; ++i) VoPrintf("%s", piece.c_str());
+        VoPrintf("\n");
+    }
+    for (int game = 0; game < 5000; ++game) {
+        VoPrintInfo("modecontrol: start CGameMgr (%d)", game);
+        VoPrintInfo("stage: loading");
+    }
+    VoPrintInfo("seen early only");
+    LogOutput_Close();
+
+    const std::string log = ReadAll(m_Root / "program" / "game.log");
+    EXPECT_EQ(Count(log, "modecontrol: start CGameMgr (4999)\n"), 1u);
+    EXPECT_EQ(Count(log, "stage: loading\n"), 1u);
+    EXPECT_NE(log.find("stage: loading [seen 1000 times]\n"), std::string::npos);
+    EXPECT_NE(log.find("stage: loading [seen 5000 times]\n"), std::string::npos);
+    // Forgotten among the others, it is written again in full when it comes back.
+    EXPECT_EQ(Count(log, "seen early only\n"), 2u);
+    EXPECT_EQ(log.find("seen early only [seen"), std::string::npos);
+    EXPECT_EQ(Count(log, "\n" + std::string(20000, 'x') + "\n"), 2u);
+}
+
 TEST_F(LogOutputTest, VoLogAllShowsEverythingOnTheTerminal) {
     m_Config.terminalAll = true;
     ASSERT_TRUE(LogOutput_Open(m_Config));
