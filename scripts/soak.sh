@@ -7,20 +7,26 @@
 # ends within 2% of its value at the reference report (the first at or after frame REFERENCE) and
 # none grows at every report after it.
 #
-#   scripts/soak.sh [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]
+#   scripts/soak.sh [--no-build] [--recording-device] [--out DIR] [FRAMES [EVERY [REFERENCE]]]
 #     FRAMES 1000000, EVERY 10000, REFERENCE 50000; DIR build/release/soak (its run/ is rewritten).
+#     --recording-device: SDL's dummy video driver, which has no GL, so the game draws on the
+#     device that records calls only. The game's own memory is the same; the GL driver's is not
+#     in the run, which then plays thousands of frames a second.
 #     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
+#     SOAK_PROGRAMS: the folder of game, sample_data and soak_check (default build/release).
 # Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=1
+video=offscreen
 out="$root/build/release/soak"
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --no-build) build=0; shift ;;
-    --out) [[ $# -ge 2 ]] || { echo "usage: $0 [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2; }
+    --recording-device) video=dummy; shift ;;
+    --out) [[ $# -ge 2 ]] || { echo "usage: $0 [--no-build] [--recording-device] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2; }
            out=$2; shift 2 ;;
-    *) echo "usage: $0 [--no-build] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--no-build] [--recording-device] [--out DIR] [FRAMES [EVERY [REFERENCE]]]" >&2; exit 2 ;;
   esac
 done
 frames=${1:-1000000}
@@ -32,7 +38,7 @@ done
 ((every > 0 && frames >= every)) || { echo "soak: EVERY must be from 1 to FRAMES" >&2; exit 2; }
 stall=${SOAK_STALL_SECONDS:-$((every / 2 + 600))}
 
-release="$root/build/release"
+release=${SOAK_PROGRAMS:-$root/build/release}
 if ((build)); then
   bash "$root/scripts/build.sh" release --target game sample_data soak_check
 fi
@@ -49,9 +55,12 @@ cp -r "$root/data/fs" "$prog/fs"
 "$release/sample_data" "$prog" >"$out/sample_data.txt"
 ln "$release/game" "$prog/game" 2>/dev/null || cp "$release/game" "$prog/game"
 
+# The allocator's per-thread caches keep freed chunks that its in-use figure counts, and they fill
+# slowly over the first hundred games or so: without them, malloc_bytes is what the game holds.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.tcache_count=0}
 echo "soak: $frames frames, a report every $every, reference frame $reference; log $prog/game.log"
 start=$SECONDS
-env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=${LP_NUM_THREADS:-2} TZ=UTC \
+env SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy LP_NUM_THREADS=${LP_NUM_THREADS:-2} TZ=UTC \
   VO_FIXED_STEP=1 VO_SOAK_REPORT="$every" VO_SOAK_FRAMES="$frames" \
   "$prog/game" -AUTOPLAY_AI_1P_NORMAL -RESOLUTION_XGA >"$out/game_output.txt" 2>&1 &
 pid=$!
@@ -83,6 +92,13 @@ problems=()
 ((stalled || status == 0)) || problems+=("the program ended with status $status")
 if ((!stalled && status == 0)) && ! grep -q '^soak: [0-9]* frames run; the program ends' "$prog/game.log"; then
   problems+=("the program ended before its $frames frames (an interrupt or a close)")
+fi
+# The device the run drew on must be the one asked for: a GL run that fell back to recording
+# would measure neither.
+if grep -q 'drawing is off: the device records calls only' "$prog/game.log" 2>/dev/null; then
+  [[ $video == dummy ]] || problems+=("the game found no GL and drew on the recording device")
+elif [[ $video == dummy ]]; then
+  problems+=("the game did not draw on the recording device")
 fi
 errors=$(grep -hE '\[ScriptMgr\]Error|VoErrorTrap|AddressSanitizer|LeakSanitizer|runtime error:' \
   "$prog/game.log" "$out/game_output.txt" 2>/dev/null | sort | uniq -c | sort -rn || true)
