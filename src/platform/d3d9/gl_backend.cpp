@@ -263,6 +263,7 @@ void GlBackend::DropFramebuffersOf(GLuint texture) {
     };
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();) {
         if (uses(it->first)) {
+            m_GlState.FramebufferDeleted(it->second);
             m_Gl.DeleteFramebuffers(1, &it->second);
             if (it->first == m_BoundKey) {
                 m_BoundKey = {};
@@ -364,23 +365,23 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
     state.dirty |= m_Forced;
     m_Forced = 0;
     ApplyFramebuffer(state);
-    m_Gl.Enable(GL_SCISSOR_TEST);
-    m_Gl.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    m_GlState.Enable(GL_SCISSOR_TEST, true);
+    m_GlState.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
-        m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        m_Gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                        ((color >> 24) & 0xFF) / 255.0f);
+        m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_GlState.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                             (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        m_Gl.DepthMask(GL_TRUE);
-        m_Gl.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        m_GlState.DepthMask(GL_TRUE);
+        m_GlState.ClearDepth(std::clamp(z, 0.0f, 1.0f));
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
-        m_Gl.StencilMask(0xFF);
-        m_Gl.ClearStencil(static_cast<GLint>(stencil & 0xFF));
+        m_GlState.StencilMask(0xFF);
+        m_GlState.ClearStencil(static_cast<GLint>(stencil & 0xFF));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (mask) {
@@ -402,7 +403,7 @@ HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect
     }
     const GLuint readFbo = SurfaceFramebuffer(source);
     const GLuint drawFbo = SurfaceFramebuffer(dest);
-    m_Gl.Disable(GL_SCISSOR_TEST);
+    m_GlState.Enable(GL_SCISSOR_TEST, false);
     const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
     const GLenum glFilter = (!depth && filter == D3DTEXF_LINEAR) ? GL_LINEAR : GL_NEAREST;
     if (!depth) {
@@ -419,13 +420,13 @@ HRESULT GlBackend::ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCO
     if (IsDepthFormat(surface->Desc().Format)) {
         return D3DERR_INVALIDCALL;
     }
-    m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, SurfaceFramebuffer(surface));
+    m_GlState.BindDrawFramebuffer(SurfaceFramebuffer(surface));
     m_BoundKey = {};
-    m_Gl.Enable(GL_SCISSOR_TEST);
-    m_Gl.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    m_Gl.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                    ((color >> 24) & 0xFF) / 255.0f);
+    m_GlState.Enable(GL_SCISSOR_TEST, true);
+    m_GlState.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_GlState.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                         ((color >> 24) & 0xFF) / 255.0f);
     m_Gl.Clear(GL_COLOR_BUFFER_BIT);
     m_Forced |= kDirtyFramebuffer | kDirtyScissor | kDirtyRaster;
     return D3D_OK;
@@ -459,7 +460,7 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval) {
     SDL_GL_GetDrawableSize(m_Window, &width, &height);
     const UINT w = backBuffer->Desc().Width;
     const UINT h = backBuffer->Desc().Height;
-    m_Gl.Disable(GL_SCISSOR_TEST);
+    m_GlState.Enable(GL_SCISSOR_TEST, false);
     // The default framebuffer has its origin at the bottom: flip while copying.
     m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w), static_cast<GLint>(h),
                               0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);

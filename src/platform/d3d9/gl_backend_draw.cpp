@@ -181,34 +181,34 @@ void GlBackend::ApplyFramebuffer(DeviceState& state) {
         SurfaceTexture(state.depthStencil, &key.depth, &level);
         key.depthStencil = DepthSurfaceHasStencil(state.depthStencil);
     }
-    m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferFor(key));
+    m_GlState.BindDrawFramebuffer(FramebufferFor(key));
     m_BoundKey = key;
 }
 
 void GlBackend::ApplyViewport(const DeviceState& state) {
     const D3DVIEWPORT9& vp = state.viewport;
-    m_Gl.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-                  static_cast<GLsizei>(vp.Height));
-    m_Gl.DepthRange(vp.MinZ, vp.MaxZ);
+    m_GlState.Viewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                       static_cast<GLsizei>(vp.Height));
+    m_GlState.DepthRange(vp.MinZ, vp.MaxZ);
 }
 
 void GlBackend::ApplyScissor(const DeviceState& state) {
     if (state.renderStates[D3DRS_SCISSORTESTENABLE]) {
         const RECT& r = state.scissor;
-        m_Gl.Enable(GL_SCISSOR_TEST);
-        m_Gl.Scissor(r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top));
+        m_GlState.Enable(GL_SCISSOR_TEST, true);
+        m_GlState.Scissor(r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top));
     } else {
-        m_Gl.Disable(GL_SCISSOR_TEST);
+        m_GlState.Enable(GL_SCISSOR_TEST, false);
     }
 }
 
 void GlBackend::ApplyBlend(const DeviceState& state) {
     const auto& rs = state.renderStates;
     if (!rs[D3DRS_ALPHABLENDENABLE]) {
-        m_Gl.Disable(GL_BLEND);
+        m_GlState.Enable(GL_BLEND, false);
         return;
     }
-    m_Gl.Enable(GL_BLEND);
+    m_GlState.Enable(GL_BLEND, true);
     const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
     const GLenum src = BlendFactor(rs[D3DRS_SRCBLEND]);
     const GLenum dst = BlendFactor(rs[D3DRS_DESTBLEND]);
@@ -229,14 +229,14 @@ void GlBackend::ApplyDepthStencil(const DeviceState& state) {
     const auto& rs = state.renderStates;
     const bool depth = state.depthStencil != nullptr;
     if (depth && rs[D3DRS_ZENABLE]) {
-        m_Gl.Enable(GL_DEPTH_TEST);
-        m_Gl.DepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+        m_GlState.Enable(GL_DEPTH_TEST, true);
+        m_GlState.DepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
     } else {
-        m_Gl.Disable(GL_DEPTH_TEST);
+        m_GlState.Enable(GL_DEPTH_TEST, false);
     }
-    m_Gl.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    m_GlState.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     if (depth && rs[D3DRS_STENCILENABLE]) {
-        m_Gl.Enable(GL_STENCIL_TEST);
+        m_GlState.Enable(GL_STENCIL_TEST, true);
         const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
         const GLuint mask = rs[D3DRS_STENCILMASK];
         // Direct3D's clockwise front faces are GL's counter-clockwise ones (see ApplyRaster).
@@ -249,9 +249,9 @@ void GlBackend::ApplyDepthStencil(const DeviceState& state) {
         m_Gl.StencilOpSeparate(GL_BACK, StencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
                                StencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
                                StencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
-        m_Gl.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
+        m_GlState.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
     } else {
-        m_Gl.Disable(GL_STENCIL_TEST);
+        m_GlState.Enable(GL_STENCIL_TEST, false);
     }
 }
 
@@ -261,29 +261,29 @@ void GlBackend::ApplyRaster(const DeviceState& state) {
     // clockwise to GL as well.
     switch (rs[D3DRS_CULLMODE]) {
         case D3DCULL_CW:
-            m_Gl.Enable(GL_CULL_FACE);
-            m_Gl.FrontFace(GL_CCW);
-            m_Gl.CullFace(GL_BACK);
+            m_GlState.Enable(GL_CULL_FACE, true);
+            m_GlState.FrontFace(GL_CCW);
+            m_GlState.CullFace(GL_BACK);
             break;
         case D3DCULL_CCW:
-            m_Gl.Enable(GL_CULL_FACE);
-            m_Gl.FrontFace(GL_CCW);
-            m_Gl.CullFace(GL_FRONT);
+            m_GlState.Enable(GL_CULL_FACE, true);
+            m_GlState.FrontFace(GL_CCW);
+            m_GlState.CullFace(GL_FRONT);
             break;
-        default: m_Gl.Disable(GL_CULL_FACE); break;
+        default: m_GlState.Enable(GL_CULL_FACE, false); break;
     }
     const DWORD fill = rs[D3DRS_FILLMODE];
-    m_Gl.PolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    m_GlState.PolygonMode(fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
     const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-    m_Gl.ColorMaski(0, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    m_GlState.ColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
     const float bias = BitsFloat(rs[D3DRS_DEPTHBIAS]);
     const float slope = BitsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
     if (bias != 0.0f || slope != 0.0f) {
-        m_Gl.Enable(GL_POLYGON_OFFSET_FILL);
+        m_GlState.Enable(GL_POLYGON_OFFSET_FILL, true);
         // Direct3D's bias is in depth units; GL's in steps of the 24-bit depth buffer.
-        m_Gl.PolygonOffset(slope, bias * 16777216.0f);
+        m_GlState.PolygonOffset(slope, bias * 16777216.0f);
     } else {
-        m_Gl.Disable(GL_POLYGON_OFFSET_FILL);
+        m_GlState.Enable(GL_POLYGON_OFFSET_FILL, false);
     }
 }
 
@@ -303,10 +303,10 @@ void GlBackend::ApplySamplers(const DeviceState& state) {
         if (m_SamplerStatesApplied[slot] && m_AppliedSamplerStates[slot] == s) continue;
         m_SamplerStatesApplied[slot] = true;
         m_AppliedSamplerStates[slot] = s;
-        const GLuint sampler = m_Samplers[slot];
-        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])));
-        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])));
-        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSW])));
+        SamplerParameters next;
+        next.wrap = {static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSU])),
+                     static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSV])),
+                     static_cast<GLint>(AddressMode(s[D3DSAMP_ADDRESSW]))};
         const bool magLinear = s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
         const bool minLinear = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
         const DWORD mip = s[D3DSAMP_MIPFILTER];
@@ -316,18 +316,36 @@ void GlBackend::ApplySamplers(const DeviceState& state) {
         } else if (mip >= D3DTEXF_LINEAR) {
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         }
-        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-        m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+        next.magFilter = magLinear ? GL_LINEAR : GL_NEAREST;
+        next.minFilter = static_cast<GLint>(minFilter);
         const bool anisotropic = s[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || s[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY,
-                               anisotropic ? static_cast<float>(std::max<DWORD>(1, s[D3DSAMP_MAXANISOTROPY])) : 1.0f);
-        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(s[D3DSAMP_MIPMAPLODBIAS]));
-        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]));
+        next.anisotropy = anisotropic ? static_cast<float>(std::max<DWORD>(1, s[D3DSAMP_MAXANISOTROPY])) : 1.0f;
+        next.lodBias = BitsFloat(s[D3DSAMP_MIPMAPLODBIAS]);
+        next.minLod = static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]);
         const DWORD c = s[D3DSAMP_BORDERCOLOR];
-        const float border[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                                 ((c >> 24) & 0xFF) / 255.0f};
-        m_Gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        next.border = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                       ((c >> 24) & 0xFF) / 255.0f};
+        SendSamplerParameters(slot, next);
     }
+}
+
+// Sends the parameters that differ from those the slot's sampler object was last given.
+void GlBackend::SendSamplerParameters(UINT slot, const SamplerParameters& next) {
+    const GLuint sampler = m_Samplers[slot];
+    const bool known = m_SamplerParametersKnown[slot];
+    SamplerParameters& sent = m_SamplerParametersSent[slot];
+    static constexpr GLenum kWraps[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    for (size_t i = 0; i < 3; ++i)
+        if (!known || next.wrap[i] != sent.wrap[i]) m_Gl.SamplerParameteri(sampler, kWraps[i], next.wrap[i]);
+    if (!known || next.magFilter != sent.magFilter) m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, next.magFilter);
+    if (!known || next.minFilter != sent.minFilter) m_Gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, next.minFilter);
+    if (!known || next.anisotropy != sent.anisotropy)
+        m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, next.anisotropy);
+    if (!known || next.lodBias != sent.lodBias) m_Gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, next.lodBias);
+    if (!known || next.minLod != sent.minLod) m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, next.minLod);
+    if (!known || next.border != sent.border) m_Gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, next.border.data());
+    sent = next;
+    m_SamplerParametersKnown[slot] = true;
 }
 
 void GlBackend::ApplyDepthCompare(const DeviceState& state) {

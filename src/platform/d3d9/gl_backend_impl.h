@@ -12,6 +12,7 @@
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/gl_api.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/d3d9/gl_state_shadow.h"
 #include "util/memory/address_sanitizer.h"
 
 #if defined(VO_ASAN)
@@ -55,6 +56,17 @@ struct UniformBinding {
     GLenum glType = 0;
     // The registers it was last sent from (empty: never sent).
     std::vector<float> sentRegisters;
+};
+
+// The GL parameters of one sampler object, as the device's sampler states give them.
+struct SamplerParameters {
+    std::array<GLint, 3> wrap{};  // S, T, R
+    GLint magFilter = 0;
+    GLint minFilter = 0;
+    GLfloat anisotropy = 0.0f;
+    GLfloat lodBias = 0.0f;
+    GLfloat minLod = 0.0f;
+    std::array<GLfloat, 4> border{};
 };
 
 struct ProgramInfo {
@@ -160,10 +172,12 @@ private:
     // The pixel program to draw with when the alpha test is off: its variant without the test,
     // built on first use, or the program itself when it has none.
     ProgramInfo* WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader);
+    void SendSamplerParameters(UINT slot, const SamplerParameters& next);
     void ForgetBufferBindings();
     void DropFramebuffersOf(GLuint texture);
 
     Api m_Gl;
+    GlStateShadow m_GlState{m_Gl};
     SDL_Window* m_Window = nullptr;
     bool m_OwnsWindow = false;
     void* m_Context = nullptr;
@@ -176,6 +190,9 @@ private:
     // slot whose states are unchanged sends nothing.
     std::array<DWORD, D3D9_SAMPLER_STATE_COUNT> m_AppliedSamplerStates[kSamplerSlots] = {};
     bool m_SamplerStatesApplied[kSamplerSlots] = {};
+    // The parameters each sampler object was last given, when it was given any.
+    SamplerParameters m_SamplerParametersSent[kSamplerSlots] = {};
+    bool m_SamplerParametersKnown[kSamplerSlots] = {};
     // The texture bound to each unit (GL starts with none).
     GLuint m_BoundTextureNames[kSamplerSlots] = {};
     GLuint m_UserBuffer = 0;

@@ -79,15 +79,15 @@ HRESULT GlBackend::CopyDepthToColour(IDirect3DSurface9* source, const RECT& s, I
     const float rect[4] = {s.left / width, s.top / height, s.right / width, s.bottom / height};
     m_Gl.ProgramUniform4fv(m_DepthCopyVertex, m_DepthCopySource, 1, rect);
 
-    m_Gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, SurfaceFramebuffer(dest));
+    m_GlState.BindDrawFramebuffer(SurfaceFramebuffer(dest));
     m_BoundKey = {};
-    m_Gl.Viewport(d.left, d.top, d.right - d.left, d.bottom - d.top);
-    m_Gl.Disable(GL_SCISSOR_TEST);
-    m_Gl.Disable(GL_BLEND);
-    m_Gl.Disable(GL_DEPTH_TEST);
-    m_Gl.Disable(GL_STENCIL_TEST);
-    m_Gl.Disable(GL_CULL_FACE);
-    m_Gl.ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_GlState.Viewport(d.left, d.top, d.right - d.left, d.bottom - d.top);
+    m_GlState.Enable(GL_SCISSOR_TEST, false);
+    m_GlState.Enable(GL_BLEND, false);
+    m_GlState.Enable(GL_DEPTH_TEST, false);
+    m_GlState.Enable(GL_STENCIL_TEST, false);
+    m_GlState.Enable(GL_CULL_FACE, false);
+    m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_Gl.BindTextureUnit(0, depthTexture);
     m_BoundTextureNames[0] = depthTexture;
     m_Gl.BindSampler(0, m_DepthCopySampler);
