@@ -229,8 +229,9 @@ function(vo_add_test_shards target sources)
     math(EXPR count "${count} + ${n}")
   endforeach()
   # Tests named in VO_TEST_ALONE_<target> (full GoogleTest names) run as entries of their own
-  # that have the machine to themselves (RUN_SERIAL): a test that times the program measures it,
-  # not its neighbours. The shards leave them out.
+  # that have the machine to themselves (RUN_SERIAL), with the software renderer's thread count
+  # left to its default of one per core: a test that times the program measures it, not its
+  # neighbours. The shards leave them out.
   set(alone "")
   if(DEFINED VO_TEST_ALONE_${target})
     set(alone ${VO_TEST_ALONE_${target}})
@@ -264,6 +265,7 @@ function(vo_add_test_shards target sources)
     add_test(NAME ${name} COMMAND ${target} --gtest_also_run_disabled_tests --gtest_filter=${test})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "${VO_TEST_ENVIRONMENT}"
+      ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=unset:"
       TIMEOUT ${timeout}
       RUN_SERIAL TRUE)
   endforeach()
