@@ -170,6 +170,9 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             const double draws = static_cast<double>(replay.draws);
             state.counters["raw_ms"] = rawMs;
             state.counters["engine_over_raw"] = ms(cost.frameSeconds) / rawMs;
+            // The driver compiles a shader for each new state at its first draw; the replay,
+            // made afterwards, finds them compiled. The median frame leaves those frames out.
+            state.counters["engine_over_raw_median"] = each[each.size() / 2] * 1e3 / rawMs;
             state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed);
             state.counters["raw_repeats"] = static_cast<double>(replay.repeats);
             state.counters["raw_left_out"] =
