@@ -32,12 +32,6 @@ uint64_t Sum(IDirect3DDevice9* device, std::initializer_list<d3d9::Call> calls) 
     return total;
 }
 
-uint64_t AllCalls(IDirect3DDevice9* device) {
-    uint64_t total = 0;
-    for (uint32_t call = 0; call < static_cast<uint32_t>(d3d9::Call::Count); ++call)
-        total += device->CallCount(static_cast<d3d9::Call>(call));
-    return total;
-}
 
 }  // namespace
 
@@ -116,7 +110,7 @@ int32_t FrameCostApp::EndFrame() {
         ++m_Cost.frames;
         m_Cost.draws += draws;
         if (m_Device != nullptr) {
-            m_Cost.deviceCalls += AllCalls(m_Device);
+            m_Cost.deviceCalls += m_Device->TotalCallCount();
             m_Cost.stateChanges +=
                 Sum(m_Device,
                     {d3d9::Call::SetRenderState, d3d9::Call::SetSamplerState,
