@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "entry/soak_report.h"
+#include "support/ui2d/seeded_mutator.h"
 
 namespace {
 
@@ -159,6 +161,36 @@ TEST(SoakVerdict, WritesOneCsvRowAReportAndRefusesABrokenRule) {
         EXPECT_EQ(verdict.outcome, SoakOutcome::kRefused) << tolerance;
         EXPECT_NE(verdict.line.find("tolerance"), std::string::npos) << verdict.line;
     }
+}
+
+// Damaged and cut-short copies of a valid log are either refused with the line that broke them or
+// read as a consistent series, which then judges and writes without fault.
+TEST(SoakVerdict, DamagedLogsAreRefusedWithTheirLineOrReadWhole) {
+    const std::string valid = ReportLog({{100, 7, 3}, {101, 7, 3}, {99, 7, 4}, {100, 8, 3}, {102, 7, 3}});
+    testsupport::SeededMutator mutator(174);
+    size_t refused = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string damaged = mutator.Damage(valid, 6, 0, i % 3 == 0);
+        SoakSeries series;
+        std::string why;
+        if (!SoakSeries_Parse(damaged, &series, &why)) {
+            ++refused;
+            EXPECT_EQ(why.rfind("log line ", 0), 0u) << why;
+            continue;
+        }
+        ASSERT_EQ(series.frames.size(), series.rows.size());
+        for (size_t row = 0; row < series.rows.size(); ++row) {
+            ASSERT_EQ(series.rows[row].size(), series.counters.size());
+            for (double value : series.rows[row]) ASSERT_TRUE(std::isfinite(value));
+            if (row > 0) ASSERT_GT(series.frames[row], series.frames[row - 1]);
+        }
+        SoakRule rule;
+        rule.referenceFrame = 2000;
+        rule.trendReports = 1;
+        EXPECT_EQ(SoakSeries_Judge(series, rule).line.rfind("soak verdict: ", 0), 0u);
+        EXPECT_EQ(SoakSeries_Csv(series).rfind("frame", 0), 0u);
+    }
+    EXPECT_GT(refused, 0u) << "the damage never reached a report";
 }
 
 }  // namespace
