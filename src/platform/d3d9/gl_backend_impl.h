@@ -35,20 +35,6 @@ struct DriverAllocations {
 #endif
 };
 
-// The value last sent to one uniform of a program (programs keep their uniforms), so that a draw
-// sends only values that changed.
-struct UniformSent {
-    bool valid = false;
-    unsigned char bytes[16] = {};
-    // True, remembering the value, when it differs from the last one sent (or none was).
-    bool Changes(const void* value, size_t size) {
-        if (valid && std::memcmp(bytes, value, size) == 0) return false;
-        std::memcpy(bytes, value, size);
-        valid = true;
-        return true;
-    }
-};
-
 // A uniform of a program with the register range it is fed from.
 struct UniformBinding {
     GLint location = -1;

@@ -2,6 +2,17 @@
 
 namespace d3d9::gl {
 
+namespace {
+
+// Whether `values` differ from what `last` holds, remembering them.
+template <typename T, size_t N>
+bool Changes(UniformSent& last, const T (&values)[N]) {
+    static_assert(sizeof values <= sizeof last.bytes, "a state of at most 16 bytes");
+    return last.Changes(values, sizeof values);
+}
+
+}  // namespace
+
 void GlStateShadow::Forget() {
     *this = GlStateShadow(*m_Gl);
 }
@@ -9,7 +20,8 @@ void GlStateShadow::Forget() {
 void GlStateShadow::Enable(GLenum capability, bool on) {
     for (size_t i = 0; i < std::size(kCapabilities); ++i) {
         if (kCapabilities[i] != capability) continue;
-        if (!m_Enabled[i].Changes(on)) return;
+        const bool value[1] = {on};
+        if (!Changes(m_Enabled[i], value)) return;
         break;
     }
     if (on) {
@@ -20,68 +32,82 @@ void GlStateShadow::Enable(GLenum capability, bool on) {
 }
 
 void GlStateShadow::DepthMask(GLboolean on) {
-    if (m_DepthMask.Changes(on)) m_Gl->DepthMask(on);
+    const GLboolean value[1] = {on};
+    if (Changes(m_DepthMask, value)) m_Gl->DepthMask(on);
 }
 
 void GlStateShadow::DepthFunc(GLenum function) {
-    if (m_DepthFunc.Changes(function)) m_Gl->DepthFunc(function);
+    const GLenum value[1] = {function};
+    if (Changes(m_DepthFunc, value)) m_Gl->DepthFunc(function);
 }
 
 void GlStateShadow::StencilMask(GLuint mask) {
-    if (m_StencilMask.Changes(mask)) m_Gl->StencilMask(mask);
+    const GLuint value[1] = {mask};
+    if (Changes(m_StencilMask, value)) m_Gl->StencilMask(mask);
 }
 
 void GlStateShadow::ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {
-    if (m_ColorMask.Changes(red, green, blue, alpha)) m_Gl->ColorMaski(0, red, green, blue, alpha);
+    const GLboolean value[4] = {red, green, blue, alpha};
+    if (Changes(m_ColorMask, value)) m_Gl->ColorMaski(0, red, green, blue, alpha);
 }
 
 void GlStateShadow::PolygonMode(GLenum mode) {
-    if (m_PolygonMode.Changes(mode)) m_Gl->PolygonMode(GL_FRONT_AND_BACK, mode);
+    const GLenum value[1] = {mode};
+    if (Changes(m_PolygonMode, value)) m_Gl->PolygonMode(GL_FRONT_AND_BACK, mode);
 }
 
 void GlStateShadow::FrontFace(GLenum face) {
-    if (m_FrontFace.Changes(face)) m_Gl->FrontFace(face);
+    const GLenum value[1] = {face};
+    if (Changes(m_FrontFace, value)) m_Gl->FrontFace(face);
 }
 
 void GlStateShadow::CullFace(GLenum face) {
-    if (m_CullFace.Changes(face)) m_Gl->CullFace(face);
+    const GLenum value[1] = {face};
+    if (Changes(m_CullFace, value)) m_Gl->CullFace(face);
 }
 
 void GlStateShadow::PolygonOffset(GLfloat factor, GLfloat units) {
-    if (m_PolygonOffset.Changes(factor, units)) m_Gl->PolygonOffset(factor, units);
+    const GLfloat value[2] = {factor, units};
+    if (Changes(m_PolygonOffset, value)) m_Gl->PolygonOffset(factor, units);
 }
 
 void GlStateShadow::DepthRange(GLdouble nearValue, GLdouble farValue) {
-    if (m_DepthRange.Changes(nearValue, farValue)) m_Gl->DepthRange(nearValue, farValue);
+    const GLdouble value[2] = {nearValue, farValue};
+    if (Changes(m_DepthRange, value)) m_Gl->DepthRange(nearValue, farValue);
 }
 
 void GlStateShadow::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (m_Viewport.Changes(x, y, width, height)) m_Gl->Viewport(x, y, width, height);
+    const GLint value[4] = {x, y, width, height};
+    if (Changes(m_Viewport, value)) m_Gl->Viewport(x, y, width, height);
 }
 
 void GlStateShadow::Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
-    if (m_Scissor.Changes(x, y, width, height)) m_Gl->Scissor(x, y, width, height);
+    const GLint value[4] = {x, y, width, height};
+    if (Changes(m_Scissor, value)) m_Gl->Scissor(x, y, width, height);
 }
 
 void GlStateShadow::ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    if (m_ClearColor.Changes(red, green, blue, alpha)) m_Gl->ClearColor(red, green, blue, alpha);
+    const GLfloat value[4] = {red, green, blue, alpha};
+    if (Changes(m_ClearColor, value)) m_Gl->ClearColor(red, green, blue, alpha);
 }
 
 void GlStateShadow::ClearDepth(GLdouble depth) {
-    if (m_ClearDepth.Changes(depth)) m_Gl->ClearDepth(depth);
+    const GLdouble value[1] = {depth};
+    if (Changes(m_ClearDepth, value)) m_Gl->ClearDepth(depth);
 }
 
 void GlStateShadow::ClearStencil(GLint stencil) {
-    if (m_ClearStencil.Changes(stencil)) m_Gl->ClearStencil(stencil);
+    const GLint value[1] = {stencil};
+    if (Changes(m_ClearStencil, value)) m_Gl->ClearStencil(stencil);
 }
 
 void GlStateShadow::BindDrawFramebuffer(GLuint framebuffer) {
-    if (m_DrawFramebuffer.Changes(framebuffer)) m_Gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const GLuint value[1] = {framebuffer};
+    if (Changes(m_DrawFramebuffer, value)) m_Gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
 }
 
 void GlStateShadow::FramebufferDeleted(GLuint framebuffer) {
-    if (m_DrawFramebuffer.known && std::get<0>(m_DrawFramebuffer.value) == framebuffer)
-        m_DrawFramebuffer = {};
+    if (m_DrawFramebuffer.Holds(&framebuffer, sizeof framebuffer)) m_DrawFramebuffer = {};
 }
 
 }  // namespace d3d9::gl

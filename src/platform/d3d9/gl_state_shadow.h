@@ -4,12 +4,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
-#include <tuple>
 
 #include "platform/d3d9/gl_api.h"
 
 namespace d3d9::gl {
+
+// A value as last sent to GL (a uniform of a program, a piece of fixed-function state), so that
+// only values that changed are sent: at most 16 bytes.
+struct UniformSent {
+    bool valid = false;
+    unsigned char bytes[16] = {};
+    // True, remembering the value, when it differs from the last one sent (or none was).
+    bool Changes(const void* value, size_t size) {
+        if (valid && std::memcmp(bytes, value, size) == 0) return false;
+        std::memcpy(bytes, value, size);
+        valid = true;
+        return true;
+    }
+    // Whether the last value sent was this one.
+    bool Holds(const void* value, size_t size) const { return valid && std::memcmp(bytes, value, size) == 0; }
+};
 
 class GlStateShadow {
 public:
@@ -40,41 +56,26 @@ public:
     void FramebufferDeleted(GLuint framebuffer);
 
 private:
-    // One state's last value; `Changes` is true (and remembers) when a call must be made. A NaN
-    // never equals itself, so such a value is always sent.
-    template <typename... Values>
-    struct Last {
-        bool known = false;
-        std::tuple<Values...> value{};
-        bool Changes(Values... values) {
-            const std::tuple<Values...> next(values...);
-            if (known && next == value) return false;
-            value = next;
-            known = true;
-            return true;
-        }
-    };
-
     static constexpr GLenum kCapabilities[] = {GL_SCISSOR_TEST, GL_BLEND,     GL_DEPTH_TEST,
                                                GL_STENCIL_TEST, GL_CULL_FACE, GL_POLYGON_OFFSET_FILL};
 
     const Api* m_Gl;
-    Last<bool> m_Enabled[std::size(kCapabilities)];
-    Last<GLboolean> m_DepthMask;
-    Last<GLenum> m_DepthFunc;
-    Last<GLuint> m_StencilMask;
-    Last<GLboolean, GLboolean, GLboolean, GLboolean> m_ColorMask;
-    Last<GLenum> m_PolygonMode;
-    Last<GLenum> m_FrontFace;
-    Last<GLenum> m_CullFace;
-    Last<GLfloat, GLfloat> m_PolygonOffset;
-    Last<GLdouble, GLdouble> m_DepthRange;
-    Last<GLint, GLint, GLsizei, GLsizei> m_Viewport;
-    Last<GLint, GLint, GLsizei, GLsizei> m_Scissor;
-    Last<GLfloat, GLfloat, GLfloat, GLfloat> m_ClearColor;
-    Last<GLdouble> m_ClearDepth;
-    Last<GLint> m_ClearStencil;
-    Last<GLuint> m_DrawFramebuffer;
+    UniformSent m_Enabled[std::size(kCapabilities)];
+    UniformSent m_DepthMask;
+    UniformSent m_DepthFunc;
+    UniformSent m_StencilMask;
+    UniformSent m_ColorMask;
+    UniformSent m_PolygonMode;
+    UniformSent m_FrontFace;
+    UniformSent m_CullFace;
+    UniformSent m_PolygonOffset;
+    UniformSent m_DepthRange;
+    UniformSent m_Viewport;
+    UniformSent m_Scissor;
+    UniformSent m_ClearColor;
+    UniformSent m_ClearDepth;
+    UniformSent m_ClearStencil;
+    UniformSent m_DrawFramebuffer;
 };
 
 }  // namespace d3d9::gl
