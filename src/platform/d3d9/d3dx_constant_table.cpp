@@ -1,13 +1,19 @@
 // ID3DXConstantTable: constants by handle or name (array elements as "Name[3]") written into
 // the device's float4 registers as D3DX lays them out.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/d3d9/d3d9_state.h"
 #include "platform/d3d9/d3dx_shader.h"
 
 namespace {
+
+// The largest register file a write can reach; a longer write is refused as the device would.
+constexpr UINT kMaxRegisters = std::max(d3d9::kVertexConstants, d3d9::kPixelConstants);
+using RegisterBuffer = std::array<float, kMaxRegisters * 4>;
 
 // "u_LightSource[2].diffuse" -> ("u_LightSource", 2); "u_Fog.color" -> ("u_Fog", -1). False for a
 // name that is not a struct member.
@@ -261,14 +267,18 @@ HRESULT ID3DXConstantTable::SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE h
     const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
     const UINT registers = record->element >= 0 ? perElement : c.registerCount;
     const UINT columns = c.isMatrix ? 4 : c.columns;
-    std::vector<float> data(registers * 4, 0.0f);
+    const UINT written = std::min<UINT>(registers, static_cast<UINT>((uint64_t{count} + columns - 1) / columns));
+    if (written > kMaxRegisters) {
+        return D3DERR_INVALIDCALL;
+    }
+    RegisterBuffer data;
+    std::fill_n(data.begin(), written * 4, 0.0f);
     UINT used = 0;
-    for (UINT r = 0; r < registers && used < count; ++r) {
+    for (UINT r = 0; r < written; ++r) {
         for (UINT k = 0; k < columns && used < count; ++k) {
             data[r * 4 + k] = values[used++];
         }
     }
-    const UINT written = (used + columns - 1) / columns;
     return WriteRegisters(device, first, data.data(), written);
 }
 
@@ -300,19 +310,21 @@ HRESULT ID3DXConstantTable::SetMatrices(IDirect3DDevice9* device, D3DXHANDLE han
     const UINT perElement = c.registerCount / c.elements;
     const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
     const UINT available = record->element >= 0 ? perElement : c.registerCount;
-    std::vector<float> data;
-    for (UINT m = 0; m < count && (m + 1) * rows <= available; ++m) {
+    const UINT fitting = rows != 0 ? std::min<UINT>(count, available / rows) : 0;
+    if (fitting == 0 || fitting * rows > kMaxRegisters) {
+        return D3DERR_INVALIDCALL;
+    }
+    RegisterBuffer data;
+    float* out = data.data();
+    for (UINT m = 0; m < fitting; ++m) {
         for (UINT r = 0; r < rows; ++r) {
             for (UINT k = 0; k < 4; ++k) {
                 // Column-major constants hold the matrix's columns in their registers.
-                data.push_back(transpose ? matrices[m].m[r][k] : matrices[m].m[k][r]);
+                *out++ = transpose ? matrices[m].m[r][k] : matrices[m].m[k][r];
             }
         }
     }
-    if (data.empty()) {
-        return D3DERR_INVALIDCALL;
-    }
-    return WriteRegisters(device, first, data.data(), static_cast<UINT>(data.size() / 4));
+    return WriteRegisters(device, first, data.data(), fitting * rows);
 }
 
 HRESULT ID3DXConstantTable::SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
