@@ -1,5 +1,7 @@
 #include "frame_cost_app.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <string>
 
@@ -21,8 +23,6 @@ namespace {
 constexpr int32_t kCredits = 9;
 // Enemies are made this many frames before the stretch, so their creation is not measured.
 constexpr uint64_t kSettleFrames = 5;
-// Replays of the recorded frame: the replay's cost is their mean.
-constexpr uint64_t kRawReplays = 10;
 // Ids above the stage script's own (11 to 34), below the enemy manager's limit.
 constexpr int32_t kFirstEnemyId = 1000;
 
@@ -45,27 +45,33 @@ FrameCostApp::~FrameCostApp() {
     SetGameFramePhaseObserver(nullptr);
 }
 
+bool FrameCostApp::InStretch() const {
+    const uint64_t length = m_Plan.frameCount * (m_GlCounted ? 2 : 1);
+    return m_Frame >= m_Plan.firstFrame && m_Frame < m_Plan.firstFrame + length;
+}
+
 bool FrameCostApp::Measuring() const {
-    return m_Frame >= m_Plan.firstFrame && m_Frame < m_Plan.firstFrame + m_Plan.frameCount;
+    return InStretch() && (!m_GlCounted || (m_Frame - m_Plan.firstFrame) % 2 == 0);
 }
 
 bool FrameCostApp::RecordsRawFrame() const {
-    return m_GlCounted && m_Frame == m_Plan.firstFrame + m_Plan.frameCount;
+    return InStretch() && m_GlCounted && (m_Frame - m_Plan.firstFrame) % 2 == 1;
 }
 
-// The recorded frame's calls again, each replay ending as the frame did; the recording layer
+// The recorded frame's calls again, ending with a present as the frame did; the recording layer
 // itself is off, and its closures cost next to nothing beside the calls they make.
 void FrameCostApp::ReplayRawFrame() {
     const d3d9::gl::RecordedCalls recorded = d3d9::gl::RecordedCallCounts();
-    m_Replay.calls = recorded.calls;
-    m_Replay.repeats = recorded.repeats;
-    m_Replay.draws = recorded.draws;
-    for (uint64_t i = 0; i < kRawReplays; ++i) {
-        const double start = ThreadSeconds();
-        m_Replay.replayed = d3d9::gl::ReplayRecordedCalls();
-        m_Replay.seconds += ThreadSeconds() - start;
-        ++m_Replay.replays;
-    }
+    m_Replay.calls += recorded.calls;
+    m_Replay.repeats += recorded.repeats;
+    m_Replay.draws += recorded.draws;
+    const double start = ThreadSeconds();
+    m_Replay.replayed += d3d9::gl::ReplayRecordedCalls();
+    SDL_GL_SwapWindow(SDL_GL_GetCurrentWindow());
+    const double seconds = ThreadSeconds() - start;
+    m_Replay.seconds += seconds;
+    m_Replay.eachReplaySeconds.push_back(seconds);
+    ++m_Replay.replays;
 }
 
 int32_t FrameCostApp::BeginFrame() {
@@ -128,7 +134,7 @@ int32_t FrameCostApp::EndFrame() {
                      static_cast<unsigned long long>(draws), EnemyMgr_CollectEnemies().size());
     }
     ++m_Frame;
-    if (m_Frame >= m_Plan.firstFrame + m_Plan.frameCount + (m_GlCounted ? 1 : 0)) SetQuitFlag(1);
+    if (m_Frame >= m_Plan.firstFrame && !InStretch()) SetQuitFlag(1);
     return result;
 }
 

@@ -30,9 +30,9 @@ struct FrameCost {
     int32_t enemiesMade = 0;
 };
 
-// The frame after the stretch, recorded on GL and replayed directly: its calls as the device made
-// them, and the CPU time of calling again its replayable ones (its drawing work without the state
-// calls that repeat a value).
+// The stretch's other frames, recorded on GL and each replayed once directly after it: their calls
+// as the device made them, and the CPU time of calling again their replayable ones (their drawing
+// work without the state calls that repeat a value) and presenting, as the frame ended.
 struct RawReplay {
     uint64_t calls = 0;
     uint64_t repeats = 0;
@@ -40,14 +40,20 @@ struct RawReplay {
     uint64_t draws = 0;
     uint64_t replays = 0;
     double seconds = 0.0;  // of all replays
+    std::vector<double> eachReplaySeconds;
 };
 
 struct StretchPlan {
     uint64_t firstFrame = 0;  // frames counted from the first one the program runs
     uint64_t frameCount = 0;
     int32_t enemies = 0;        // common-form enemies made a few frames before the stretch
-    bool countGlCalls = false;  // and record the frame after the stretch for the raw replay
+    // Count GL calls, and alternate over twice the stretch: a measured frame, then a recorded one
+    // replayed for the raw baseline (recording costs time of its own, so no measured frame records).
+    bool countGlCalls = false;
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
+    // Write over more memory than the caches hold before each measured Main phase, so that it
+    // starts as it would after a frame that drew much: per-enemy costs without the cache's help.
+    bool coldCaches = false;
 };
 
 class FrameCostApp : public MyApp, private GameFramePhaseObserver {
@@ -67,6 +73,7 @@ public:
 private:
     void PhaseBegin(GameFramePhase phase) override;
     void PhaseEnd(GameFramePhase phase) override;
+    bool InStretch() const;
     bool Measuring() const;
     bool RecordsRawFrame() const;
     void ReplayRawFrame();
@@ -79,6 +86,7 @@ private:
     double m_FrameStart = 0.0;
     double m_PhaseStart = 0.0;
     std::array<double, kGameFramePhaseCount> m_FramePhases{};
+    std::vector<uint8_t> m_CacheFlush;
     bool m_CreditGiven = false;
     bool m_GlCounted = false;
 };

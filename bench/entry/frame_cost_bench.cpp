@@ -8,6 +8,7 @@
 // device's and GL's calls per frame.
 //
 // VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch.
+// VO_FRAME_COST_COLD_CACHES=1 starts each measured Main phase with the caches emptied.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -44,10 +45,11 @@ constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 // The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
 // the oil drum, up to the recording's end, where the automated replay ends the program (frames
-// counted from the program's first; the profile shows them).
-constexpr uint64_t kStretchFirst = 900;
-constexpr uint64_t kRecordingFrames = 60;
-// A software rasteriser draws a 1024x768 stage frame in a tenth of a second or more.
+// counted from the program's first; the profile shows them). It starts the frame after the wave is
+// made: that frame's creations, and the driver's work on its first draws of them, happen once.
+constexpr uint64_t kStretchFirst = 901;
+constexpr uint64_t kRecordingFrames = 59;
+// Measured GL frames; each is followed by one recorded for the raw baseline.
 constexpr uint64_t kGlFrames = 20;
 
 enum class Device { Recording, Gl };
@@ -118,6 +120,8 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     plan.countGlCalls = c.device == Device::Gl;
     const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
     plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
+    const char* cold = std::getenv("VO_FRAME_COST_COLD_CACHES");
+    plan.coldCaches = cold != nullptr && std::strcmp(cold, "1") == 0;
     FrameCost cost;
     framecost::RawReplay replay;
     uint64_t framesRun = 0;
@@ -164,19 +168,25 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         state.counters["gl_calls"] = static_cast<double>(cost.glCalls) / frames;
         state.counters["gl_calls_per_draw"] =
             cost.draws != 0 ? static_cast<double>(cost.glCalls) / static_cast<double>(cost.draws) : 0.0;
-        // The recorded frame: the engine's whole frame against calling its GL work directly.
+        // The engine's whole frame against calling the GL work of the frame after it directly.
         if (replay.replays != 0 && replay.draws != 0 && replay.seconds > 0.0) {
             const double rawMs = replay.seconds * 1e3 / static_cast<double>(replay.replays);
+            std::vector<double> replaySeconds = replay.eachReplaySeconds;
+            std::nth_element(replaySeconds.begin(), replaySeconds.begin() + replaySeconds.size() / 2,
+                             replaySeconds.end());
+            const double rawMedianMs = replaySeconds[replaySeconds.size() / 2] * 1e3;
             const double draws = static_cast<double>(replay.draws);
             state.counters["raw_ms"] = rawMs;
+            state.counters["raw_ms_median"] = rawMedianMs;
             state.counters["engine_over_raw"] = ms(cost.frameSeconds) / rawMs;
-            // The driver compiles a shader for each new state at its first draw; the replay,
-            // made afterwards, finds them compiled. The median frame leaves those frames out.
-            state.counters["engine_over_raw_median"] = each[each.size() / 2] * 1e3 / rawMs;
-            state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed);
-            state.counters["raw_repeats"] = static_cast<double>(replay.repeats);
+            // A frame with a first draw of some state also has the driver compile a shader for it,
+            // which the replay after it finds compiled. The medians leave such frames out.
+            state.counters["engine_over_raw_median"] = each[each.size() / 2] * 1e3 / rawMedianMs;
+            const double replays = static_cast<double>(replay.replays);
+            state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed) / replays;
+            state.counters["raw_repeats"] = static_cast<double>(replay.repeats) / replays;
             state.counters["raw_left_out"] =
-                static_cast<double>(replay.calls - replay.replayed - replay.repeats);
+                static_cast<double>(replay.calls - replay.replayed - replay.repeats) / replays;
             state.counters["calls_per_draw_over_raw"] =
                 (static_cast<double>(replay.calls) / draws) / (static_cast<double>(replay.replayed) / draws);
         }
