@@ -105,9 +105,9 @@ void TakeLine(const std::string& line) {
     }
     // A line too long for what forgetting makes room for is written every time.
     const size_t size = RememberedSize(line);
-    if (size <= kRememberedBytes - kKeptBytes && g_Log.rememberedBytes + size > kRememberedBytes)
-        ForgetLinesSeenOnce();
-    if (size <= kRememberedBytes - kKeptBytes && g_Log.rememberedBytes + size <= kRememberedBytes) {
+    const bool rememberable = size <= kRememberedBytes - kKeptBytes;
+    if (rememberable && g_Log.rememberedBytes + size > kRememberedBytes) ForgetLinesSeenOnce();
+    if (rememberable && g_Log.rememberedBytes + size <= kRememberedBytes) {
         g_Log.order.push_back(&g_Log.counts.emplace(line, 1).first->first);
         g_Log.rememberedBytes += size;
     }

@@ -370,8 +370,8 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        m_GlState.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                             (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+        const std::array<GLfloat, 4> rgba = ColorFloats(color);
+        m_GlState.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -425,8 +425,8 @@ HRESULT GlBackend::ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCO
     m_GlState.Enable(GL_SCISSOR_TEST, true);
     m_GlState.Scissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    m_GlState.ClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                         ((color >> 24) & 0xFF) / 255.0f);
+    const std::array<GLfloat, 4> rgba = ColorFloats(color);
+    m_GlState.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     m_Gl.Clear(GL_COLOR_BUFFER_BIT);
     m_Forced |= kDirtyFramebuffer | kDirtyScissor | kDirtyRaster;
     return D3D_OK;

@@ -220,8 +220,8 @@ void GlBackend::ApplyBlend(const DeviceState& state) {
     if (m_BlendEquationSent.Changes(equation, sizeof equation)) m_Gl.BlendEquationSeparate(equation[0], equation[1]);
     const DWORD f = rs[D3DRS_BLENDFACTOR];
     if (m_BlendColorSent.Changes(&f, sizeof f)) {
-        m_Gl.BlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                        ((f >> 24) & 0xFF) / 255.0f);
+        const std::array<GLfloat, 4> color = ColorFloats(f);
+        m_Gl.BlendColor(color[0], color[1], color[2], color[3]);
     }
 }
 
@@ -300,7 +300,9 @@ void GlBackend::ApplyTextures(const DeviceState& state) {
 void GlBackend::ApplySamplers(const DeviceState& state) {
     for (UINT slot = 0; slot < kSamplerSlots; ++slot) {
         const auto& s = state.samplerStates[slot];
-        if (m_SamplerStatesApplied[slot] && m_AppliedSamplerStates[slot] == s) continue;
+        // A slot's first states are also its sampler object's first parameters.
+        const bool known = m_SamplerStatesApplied[slot];
+        if (known && m_AppliedSamplerStates[slot] == s) continue;
         m_SamplerStatesApplied[slot] = true;
         m_AppliedSamplerStates[slot] = s;
         SamplerParameters next;
@@ -322,17 +324,15 @@ void GlBackend::ApplySamplers(const DeviceState& state) {
         next.anisotropy = anisotropic ? static_cast<float>(std::max<DWORD>(1, s[D3DSAMP_MAXANISOTROPY])) : 1.0f;
         next.lodBias = BitsFloat(s[D3DSAMP_MIPMAPLODBIAS]);
         next.minLod = static_cast<float>(s[D3DSAMP_MAXMIPLEVEL]);
-        const DWORD c = s[D3DSAMP_BORDERCOLOR];
-        next.border = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                       ((c >> 24) & 0xFF) / 255.0f};
-        SendSamplerParameters(slot, next);
+        next.border = ColorFloats(s[D3DSAMP_BORDERCOLOR]);
+        SendSamplerParameters(slot, next, known);
     }
 }
 
-// Sends the parameters that differ from those the slot's sampler object was last given.
-void GlBackend::SendSamplerParameters(UINT slot, const SamplerParameters& next) {
+// Sends the parameters that differ from those the slot's sampler object was last given (all of
+// them when it was given none).
+void GlBackend::SendSamplerParameters(UINT slot, const SamplerParameters& next, bool known) {
     const GLuint sampler = m_Samplers[slot];
-    const bool known = m_SamplerParametersKnown[slot];
     SamplerParameters& sent = m_SamplerParametersSent[slot];
     static constexpr GLenum kWraps[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
     for (size_t i = 0; i < 3; ++i)
@@ -345,7 +345,6 @@ void GlBackend::SendSamplerParameters(UINT slot, const SamplerParameters& next) 
     if (!known || next.minLod != sent.minLod) m_Gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, next.minLod);
     if (!known || next.border != sent.border) m_Gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, next.border.data());
     sent = next;
-    m_SamplerParametersKnown[slot] = true;
 }
 
 void GlBackend::ApplyDepthCompare(const DeviceState& state) {
@@ -463,9 +462,7 @@ void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
         m_Gl.ProgramUniform1i(m_FixedPixel.program, m_FixedHasTexture, hasTexture);
     const DWORD f = state.renderStates[D3DRS_TEXTUREFACTOR];
     if (m_FixedTextureFactorSent.Changes(&f, sizeof f)) {
-        const float factor[4] = {((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
-                                 ((f >> 24) & 0xFF) / 255.0f};
-        m_Gl.ProgramUniform4fv(m_FixedPixel.program, m_FixedTextureFactor, 1, factor);
+        m_Gl.ProgramUniform4fv(m_FixedPixel.program, m_FixedTextureFactor, 1, ColorFloats(f).data());
     }
 }
 

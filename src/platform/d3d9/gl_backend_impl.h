@@ -158,7 +158,7 @@ private:
     // The pixel program to draw with when the alpha test is off: its variant without the test,
     // built on first use, or the program itself when it has none.
     ProgramInfo* WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader);
-    void SendSamplerParameters(UINT slot, const SamplerParameters& next);
+    void SendSamplerParameters(UINT slot, const SamplerParameters& next, bool known);
     void ForgetBufferBindings();
     void DropFramebuffersOf(GLuint texture);
 
@@ -176,9 +176,8 @@ private:
     // slot whose states are unchanged sends nothing.
     std::array<DWORD, D3D9_SAMPLER_STATE_COUNT> m_AppliedSamplerStates[kSamplerSlots] = {};
     bool m_SamplerStatesApplied[kSamplerSlots] = {};
-    // The parameters each sampler object was last given, when it was given any.
+    // The parameters each sampler object was last given (once its slot's states were applied).
     SamplerParameters m_SamplerParametersSent[kSamplerSlots] = {};
-    bool m_SamplerParametersKnown[kSamplerSlots] = {};
     // The texture bound to each unit (GL starts with none).
     GLuint m_BoundTextureNames[kSamplerSlots] = {};
     GLuint m_UserBuffer = 0;

@@ -3,6 +3,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <array>
+
 #include "platform/d3d9/d3d9_types.h"
 
 namespace d3d9::gl {
@@ -24,5 +26,11 @@ bool ToGlFormat(D3DFORMAT format, GlFormat* out);
 // lookup's reference depth against the stored one) rather than as depth values: D24S8 compares,
 // the readable INTZ returns its depth.
 bool SamplesWithComparison(D3DFORMAT format);
+
+// A D3DCOLOR (A8R8G8B8) as GL's red, green, blue and alpha from 0 to 1.
+inline std::array<GLfloat, 4> ColorFloats(D3DCOLOR color) {
+    return {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+            ((color >> 24) & 0xFF) / 255.0f};
+}
 
 }  // namespace d3d9::gl
