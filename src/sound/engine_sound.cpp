@@ -76,12 +76,13 @@ void EngineSound::Stop() {
 
 void SEEngineSound::Update(int32_t type, const KaVector& eye, const KaMatrix& view) {
     KaMatrix world;
+    KaMatrixIdentity(&world);
+    if (owner->GetEnemy() != nullptr) owner->GetEnemy()->GetWorldMatrix(&world);
     if (type == ENGINE_SOUND_LOUDEST_TYPE) {
-        owner->GetBodyPartWorldMatrix(1, &world);
-    } else if (owner->GetEnemy() != nullptr) {
-        owner->GetEnemy()->GetWorldMatrix(&world);
-    } else {
-        KaMatrixIdentity(&world);
+        // The body-part matrix is relative to the enemy; the enemy's world matrix places it.
+        KaMatrix part;
+        owner->GetBodyPartWorldMatrix(1, &part);
+        KaMatrixMultiplyAffine(&world, &part, &world);
     }
     const KaVector position = EngineSoundTranslation(world);
     cameraDistance = EngineSoundLength(position.Sub(eye));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "framework/task/ml_task_system.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "sound/engine_sound_mgr.h"
 #include "sound_mgr_fixture.h"
@@ -215,8 +217,7 @@ TEST_F(LoudestEngineTest, LoudestEnginesDriveTheLoopPortsAndAreReleasedWhenNoneI
 
     // Behind the camera an engine is inactive.
     b.enemy.position.z = 150.0f;
-    b.bodyPart = b.enemy.position;
-    c.bodyPart.z = 10.0f;
+    c.bodyPartOffset.z = 130.0f;  // body part 1 of c at z = 10
     m_Package.stops.clear();
     mgr->Main();
     EXPECT_EQ(m_Package.stops, (std::vector<int32_t>{4})) << "the second port stops";
@@ -232,6 +233,45 @@ TEST_F(LoudestEngineTest, LoudestEnginesDriveTheLoopPortsAndAreReleasedWhenNoneI
     EngineSoundMgr_AddOwner(&a);
     mgr->Main();
     EXPECT_EQ(mgr->GetLoopPorts(7)->size(), 2u) << "a new registration starts them anew";
+}
+
+// A view matrix (row vectors) of a camera at `eye` turned by `yaw` radians about Y from -Z.
+KaMatrix YawedView(const KaVector& eye, float yaw) {
+    const KaVector right{std::cos(yaw), 0.0f, -std::sin(yaw), 0.0f}, up{0.0f, 1.0f, 0.0f, 0.0f},
+        back{std::sin(yaw), 0.0f, std::cos(yaw), 0.0f};
+    auto dot = [&eye](const KaVector& a) { return a.x * eye.x + a.y * eye.y + a.z * eye.z; };
+    KaMatrix view;
+    KaMatrixSet(&view, right.x, up.x, back.x, 0.0f, right.y, up.y, back.y, 0.0f, right.z, up.z, back.z, 0.0f,
+                -dot(right), -dot(up), -dot(back), 1.0f);
+    return view;
+}
+
+// The loudest-engine sound stands at body part 1 placed by the enemy's world matrix: an E08 far
+// from the world's origin keeps its fade however the camera turns while it stays in front.
+TEST(SEEngineSoundPlace, BodyPartOneThenTheEnemysWorldMatrix) {
+    const KaVector eye{1000.0f, 5.0f, 1000.0f, 1.0f};
+    struct Case {
+        const char* what;
+        float yaw;
+        int32_t active;
+        float volume;
+    } cases[] = {
+        {"unturned camera, 150 units ahead", 0.0f, 1, 0.5f},
+        {"camera turned 30 degrees, still ahead", 0.5235988f, 1, 0.5f},
+        {"camera turned -60 degrees, still ahead", -1.0471976f, 1, 0.5f},
+        {"camera turned round: behind it", 3.1415927f, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        FakeEnemyForm form(ENGINE_SOUND_LOUDEST_TYPE, 1, 0.0f);
+        form.enemy.position = KaVector{1000.0f, 0.0f, 851.0f, 1.0f};
+        form.bodyPartOffset = KaVector{0.0f, 5.0f, -1.0f, 1.0f};  // the engine, 150 units from the eye
+        SEEngineSound sound(&form);
+        const KaMatrix view = YawedView(eye, c.yaw);
+        for (int32_t i = 0; i < 60; ++i) sound.Update(ENGINE_SOUND_LOUDEST_TYPE, eye, view);
+        EXPECT_NEAR(sound.cameraDistance, 150.0f, 1e-3f) << c.what;
+        EXPECT_EQ(sound.active, c.active) << c.what;
+        EXPECT_NEAR(sound.volume, c.volume, 1e-4f) << c.what;
+    }
 }
 
 TEST_F(EngineSoundTest, DestroyingTheManagerReleasesEveryPort) {

@@ -18,7 +18,7 @@ void FakeEnemy::GetWorldMatrix(KaMatrix* out) const {
 }
 
 void FakeEnemyForm::GetBodyPartWorldMatrix(int32_t part, KaMatrix* out) {
-    FakeTranslation(out, part == 1 ? bodyPart : enemy.position);
+    FakeTranslation(out, part == 1 ? bodyPartOffset : KaVector{0.0f, 0.0f, 0.0f, 1.0f});
 }
 
 }  // namespace testsupport

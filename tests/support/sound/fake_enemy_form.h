@@ -48,16 +48,16 @@ public:
     FakeEnemyForm(int32_t type, int32_t id, float z) : EnemyForm(&enemy), type(type) {
         enemy.id = id;
         enemy.position.z = z;
-        bodyPart = enemy.position;
     }
     Weapon* GetWeapon() override { return &weapon; }
     int32_t GetTypeId() const override { return type; }
-    // Body part 1 sits where the test puts it; others at the enemy.
+    // Relative to the enemy, as a form's body-part matrices are: body part 1 is moved by the
+    // offset the test sets, the others sit at the enemy.
     void GetBodyPartWorldMatrix(int32_t part, KaMatrix* out) override;
 
     int32_t type;
     FakeWeapon weapon;
-    KaVector bodyPart;
+    KaVector bodyPartOffset{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace testsupport
