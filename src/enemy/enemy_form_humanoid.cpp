@@ -20,7 +20,6 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 using namespace enemy;
 
@@ -287,21 +286,12 @@ void EnemyForm_Humanoid::ClearAimTarget() {
 }
 
 void EnemyForm_Humanoid::SetEnableCollision(int32_t on) {
-    constexpr int kNoContactResponse = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    constexpr int kCustomMaterial = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    constexpr int kNoDebugDraw = btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT;
     for (auto& [part, body] : m_PartBodies) {
         if (body == nullptr) continue;
-        btRigidBody* library = body->GetLibraryBody();
-        int flags = library != nullptr ? library->getCollisionFlags() : 0;
-        if (on != 0) {
-            body->SetCollisionCategories(kHumanoidPartGroup, kHumanoidPartMask);
-            flags = (flags & ~(kNoContactResponse | kNoDebugDraw)) | kCustomMaterial;
-        } else {
-            body->SetCollisionCategories(0, 0);
-            flags = (flags & ~kCustomMaterial) | kNoContactResponse | kNoDebugDraw;
-        }
-        if (library != nullptr) library->setCollisionFlags(flags);
+        if (on != 0)
+            body->EnableContacts(kHumanoidPartGroup, kHumanoidPartMask);
+        else
+            body->DisableContacts();
     }
 }
 

@@ -77,15 +77,37 @@ bool RigidBody::IsKinematic() const {
     return m_Body->isKinematicObject();
 }
 
+namespace {
+
+// The broadphase filter a body is registered with.
+bool RegistersAsStatic(const btRigidBody* body) {
+    return body->isStaticObject() && !body->isKinematicObject();
+}
+
+}  // namespace
+
 void RigidBody::AddToWorld() {
     btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld();
     if (world == nullptr) return;
     m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    if (m_Body->isStaticObject() && !m_Body->isKinematicObject()) {
+    if (RegistersAsStatic(m_Body)) {
         world->addRigidBody(m_Body, btBroadphaseProxy::StaticFilter, ~btBroadphaseProxy::StaticFilter);
     } else {
         world->addRigidBody(m_Body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     }
+}
+
+void RigidBody::EnableContacts(uint32_t group, uint32_t mask) {
+    SetCollisionCategories(group, mask);
+    if (m_Body == nullptr) return;
+    if (btBroadphaseProxy* proxy = m_Body->getBroadphaseHandle()) {
+        const bool isStatic = RegistersAsStatic(m_Body);
+        proxy->m_collisionFilterGroup = isStatic ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter;
+        proxy->m_collisionFilterMask = isStatic ? ~btBroadphaseProxy::StaticFilter : btBroadphaseProxy::AllFilter;
+    }
+    const int flags = (m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) &
+                      ~(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT);
+    m_Body->setCollisionFlags(flags);
 }
 
 void RigidBody::DisableContacts() {

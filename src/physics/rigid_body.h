@@ -64,9 +64,12 @@ public:
     }
     uint32_t GetGroup() const { return m_Group; }
     uint32_t GetMask() const { return m_Mask; }
-    // Group and mask 0; the library body gives no contact response, is not drawn by the debug
-    // view and calls no material callback.
+    // Group and mask 0, in the body and in its broadphase proxy; the library body gives no contact
+    // response, is not drawn by the debug view and calls no material callback.
     void DisableContacts();
+    // The way back: the categories given, the proxy's filter that registration gives it, contact
+    // response, debug drawing and the material callback on again.
+    void EnableContacts(uint32_t group, uint32_t mask);
 
     int32_t GetState() const { return m_State; }
     void SetState(int32_t state) { m_State = state; }

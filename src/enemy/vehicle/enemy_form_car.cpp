@@ -20,8 +20,6 @@
 #include "scenegfx/model/ka_object3d.h"
 #include "sound/engine_sound_mgr.h"
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
-
 using namespace enemy;
 
 namespace {
@@ -224,19 +222,10 @@ void EnemyForm_CAR::SetBodyCollision(RigidBody* body) {
 
 void EnemyForm_CAR::SetEnableCollision(int32_t on) {
     if (m_BodyCollision == nullptr) return;
-    constexpr int kNoContactResponse = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    constexpr int kCustomMaterial = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    constexpr int kNoDebugDraw = btCollisionObject::CF_DISABLE_VISUALIZE_OBJECT;
-    btRigidBody* library = m_BodyCollision->GetLibraryBody();
-    int flags = library != nullptr ? library->getCollisionFlags() : 0;
-    if (on != 0) {
-        m_BodyCollision->SetCollisionCategories(kCarBodyGroup, kCarBodyMask);
-        flags = (flags & ~(kNoContactResponse | kNoDebugDraw)) | kCustomMaterial;
-    } else {
-        m_BodyCollision->SetCollisionCategories(0, 0);
-        flags = (flags & ~kCustomMaterial) | kNoContactResponse | kNoDebugDraw;
-    }
-    if (library != nullptr) library->setCollisionFlags(flags);
+    if (on != 0)
+        m_BodyCollision->EnableContacts(kCarBodyGroup, kCarBodyMask);
+    else
+        m_BodyCollision->DisableContacts();
 }
 
 void EnemyForm_CAR::CreateAttackMark(int32_t bodyPart, const AttackMarkInfo& info, float value) {

@@ -19,6 +19,8 @@
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "physics/contact_filter.h"
+#include "physics/physics_queries.h"
 #include "physics/rigid_body.h"
 #include "scene/node/entity_node_binder.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -282,6 +284,39 @@ TEST(CarForm, MainPutsTheRollThenTheShakeOnBodyPartOnesNodeExceptForTheMotorcycl
         KaMatrix other;
         car->GetNodeMatrix(&other, 2, 0);
         EXPECT_TRUE(NearMatrix(other, Identity(), 0.0f)) << "only the body node";
+    }
+}
+
+// A ray that asks nothing of a body: only the broadphase filter can keep the car out of it.
+struct AnyBodyFilter final : ContactFilter {
+    bool AcceptBody(RigidBody*, uint32_t) override { return true; }
+};
+
+bool AnyRayMeetsTheCar(RigidBody* car) {
+    AnyBodyFilter filter;
+    Contact hit{};
+    return PhysicsWorld_RayTest(D3DXVECTOR3(0, 0, 10), D3DXVECTOR3(0, 0, -20), &filter, &hit) &&
+           hit.secondBody == car;
+}
+
+TEST(CarForm, CollisionSwitchReachesTheBroadphaseProxyBothWays) {
+    FormBench bench(CarOptions());
+    TestCarForm* car = CarOf(bench);
+    ASSERT_NE(car, nullptr);
+    RigidBody* body = car->GetBodyCollision();
+    btBroadphaseProxy* proxy = body->GetLibraryBody()->getBroadphaseHandle();
+    ASSERT_NE(proxy, nullptr);
+    const int group = proxy->m_collisionFilterGroup, mask = proxy->m_collisionFilterMask;
+    ASSERT_TRUE(AnyRayMeetsTheCar(body));
+    for (int round = 0; round < 2; ++round) {
+        car->SetEnableCollision(0);
+        EXPECT_EQ(proxy->m_collisionFilterGroup, 0);
+        EXPECT_EQ(proxy->m_collisionFilterMask, 0);
+        EXPECT_FALSE(AnyRayMeetsTheCar(body)) << "round " << round;
+        car->SetEnableCollision(1);
+        EXPECT_EQ(proxy->m_collisionFilterGroup, group) << "the filter it was registered with";
+        EXPECT_EQ(proxy->m_collisionFilterMask, mask);
+        EXPECT_TRUE(AnyRayMeetsTheCar(body)) << "round " << round;
     }
 }
 
