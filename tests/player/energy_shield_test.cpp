@@ -10,7 +10,11 @@
 #include "game/script_globals.h"
 #include "player/special_attack_fixture.h"
 #include "render/compositor/water_wave_technique.h"
+#include "scene/node/scene_node.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/math/ka_vector.h"
+#include "vfx/effect/plix_effect.h"
 
 namespace playertest {
 namespace {
@@ -112,6 +116,35 @@ TEST_F(EnergyShieldTest, AnAttackUsingUpTheCapacityBreaksItAtOnceWithoutPieces) 
     Pick(1);
     Pull(2);
     EXPECT_TRUE(EnergyShield_Exists());
+}
+
+// The shield effect sits at (0.1, 0.1, 0.1) in its node's frame: the node's turn and scale carry
+// the offset along.
+TEST_F(EnergyShieldTest, TheShieldEffectStandsAtItsLocalPositionInTheNodesFrame) {
+    EnergyShield* shield = Raise();
+    ASSERT_NE(shield, nullptr);
+    Step();
+    PlixEffect* effect = shield->GetShieldEffect();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->GetNode(), nullptr);
+    KaMatrix place;
+    KaMatrixIdentity(&place);
+    KaMatrixRotateZAng(&place, &place, 0x2000);  // an eighth of a turn
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) place.m[i] *= 3.0f;
+    const KaVector at{4.0f, -2.0f, 9.0f, 1.0f};
+    KaMatrixSetTranslation(&place, &at);
+    effect->GetNode()->SetLocalMatrix(place);
+    effect->GetNode()->UpdateWorldMatrix();  // the node announces its move to the effect
+    ASSERT_NEAR(effect->GetNode()->GetWorldMatrix().m[0], 3.0f * 0.70710678f, 1e-4f) << "the node is turned";
+    const KaMatrix& node = effect->GetNode()->GetWorldMatrix();
+    KaVector expected;
+    const KaVector offset{0.1f, 0.1f, 0.1f, 1.0f};
+    KaVecTransformCoord(&expected, &node, &offset);
+    const KaMatrix& world = effect->GetWorldMatrix();
+    EXPECT_NEAR(world.m[12], expected.x, 1e-4f);
+    EXPECT_NEAR(world.m[13], expected.y, 1e-4f);
+    EXPECT_NEAR(world.m[14], expected.z, 1e-4f);
+    EXPECT_GT(std::fabs(world.m[12] - node.m[12] - 0.1f), 0.05f) << "the offset is turned and scaled, not added";
 }
 
 TEST_F(EnergyShieldTest, PiecesFadeInTurnAndPulseOverAReaction) {

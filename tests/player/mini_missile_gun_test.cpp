@@ -13,7 +13,11 @@
 #include "player/weapon_mgr_services.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
+#include "render/render_channel_services.h"
+#include "scenegfx/env/ka_env.h"
+#include "scenegfx/env/ka_qmx_env_entry.h"
 #include "ui/shootpoint/ui_shoot_point.h"
+#include "vfx/effect/plix_effect.h"
 
 namespace playertest {
 namespace {
@@ -260,6 +264,38 @@ TEST_F(MiniMissileTest, TheVolleyFliesToTheLockedPoints) {
     EXPECT_NEAR(target.y, node.y, 1e-3f);
     EXPECT_NEAR(target.z, node.z, 1e-3f);
     for (size_t i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(missiles[i]->GetShotDistance(), 40.0f) << "no point: " << i;
+}
+
+// Every live effect below a node, at any depth.
+void EffectsBelow(SceneNode* node, std::vector<PlixEffect*>* out) {
+    node->ForEachLinkedChild([out](SceneNode* child) {
+        if (child->IsDead()) return;
+        if (auto* effect = dynamic_cast<PlixEffect*>(child->GetObject())) out->push_back(effect);
+        EffectsBelow(child, out);
+    });
+}
+
+TEST_F(MiniMissileTest, TheMuzzleSparkDrawsWithItsDrawStateOverride) {
+    MiniMissileGun* gun = Equip();
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(gun->GetModel(), nullptr);
+    Volley(gun);
+    std::vector<PlixEffect*> effects;
+    EffectsBelow(gun->GetModel()->GetNode(), &effects);
+    PlixEffect* spark = nullptr;
+    for (PlixEffect* effect : effects)
+        if (effect->IsLifeTimerOn() && effect->GetLifeTime() == 2.0f) spark = effect;
+    ASSERT_NE(spark, nullptr) << "the two-frame spark under the launcher";
+    EXPECT_EQ(spark->m_SortGroupOn, 1);
+    EXPECT_EQ(spark->m_SortGroup, 65535);
+    KaEnv* channel = RenderChannel_GetEnv(spark->GetDrawLayer());
+    ASSERT_NE(channel, nullptr);
+    const uint16_t before = channel->GetAttr()->layer;
+    const int32_t entries = channel->GetEntryCount();
+    spark->Draw();
+    ASSERT_GT(channel->GetEntryCount(), entries) << "the spark's player queued its draw";
+    EXPECT_EQ(channel->GetEntry(channel->GetEntryCount() - 1)->GetLayer(), 65535);
+    EXPECT_EQ(channel->GetAttr()->layer, before) << "the channel's own value comes back";
 }
 
 }  // namespace

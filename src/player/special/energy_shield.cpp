@@ -30,6 +30,7 @@ namespace {
 EnergyShield* g_EnergyShield = nullptr;
 
 constexpr int32_t kShieldEffect = 151;
+constexpr KaVector kShieldEffectLocalPosition{0.1f, 0.1f, 0.1f, 1.0f};
 constexpr int32_t kShieldRippleEffect = 152;
 constexpr int32_t kShieldPieceBank = 140;
 constexpr int32_t kShieldFirstPiece = 12;
@@ -216,6 +217,7 @@ void EnergyShield::MakeEffect() {
     if (node == nullptr) return;
     m_Effect = new PlixEffect(0, WeaponEffectData(kShieldEffect));
     m_Effect->Start();
+    m_Effect->SetLocalPosition(kShieldEffectLocalPosition);
     node->Attach(m_Effect);
     node->Release();
 }

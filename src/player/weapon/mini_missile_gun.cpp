@@ -38,6 +38,7 @@ constexpr int32_t kMiniMissilePlayingState = 3;
 constexpr int32_t kMiniMissileOwnGunKind = 4;
 constexpr float kMiniMissileEdgeFrames = 15.0f;
 constexpr float kMiniMissileSparkLife = 2.0f;
+constexpr uint16_t kMiniMissileSparkDrawState = 65535;
 constexpr int32_t kMiniMissileSparkEffect = 126;
 constexpr int32_t kMiniMissileIconCount = 4;
 
@@ -389,6 +390,9 @@ void MiniMissileGun::SpawnMuzzleSpark() {
     SceneNode* node = NewSceneNodeWithMatrix(m_Model->GetNode(), WeaponToKa(place));
     PlixEffect* spark = PlixEffect_Create(nullptr, 0, WeaponEffectData(kMiniMissileSparkEffect), node,
                                           kPlixDefaultLayer, KaVector{0.4f, 0.4f, 1.0f, 1.0f}, 0.0f);
-    if (spark != nullptr) spark->SetLifeTime(kMiniMissileSparkLife);
+    if (spark != nullptr) {
+        spark->SetLifeTime(kMiniMissileSparkLife);
+        spark->SetDrawStateOverride(kMiniMissileSparkDrawState);
+    }
     node->Release();
 }

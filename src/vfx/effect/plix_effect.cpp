@@ -306,6 +306,19 @@ int32_t PlixEffect::SetBlastLight(int32_t type, float lifeFrames, uint32_t rgb, 
 }
 
 void PlixEffect::SetScale(const KaVector& scale) {
+    KaVector position;
+    KaMatrixGetTranslation(&position, &m_LocalMatrix);
     D3DXMatrixScaling(AsD3DX(&m_LocalMatrix), scale.x, scale.y, scale.z);
+    KaMatrixSetTranslation(&m_LocalMatrix, &position);
     UpdateWorldMatrix();
+}
+
+void PlixEffect::SetLocalPosition(const KaVector& position) {
+    KaMatrixSetTranslation(&m_LocalMatrix, &position);
+    UpdateWorldMatrix();
+}
+
+void PlixEffect::SetDrawStateOverride(uint16_t value) {
+    m_SortGroupOn = 1;
+    m_SortGroup = value;
 }

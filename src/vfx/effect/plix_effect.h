@@ -59,7 +59,12 @@ public:
     void SetDrawLayer(int32_t layer);
     void SetColor(int32_t nodeSelector, uint32_t argb);
     int32_t SetBlastLight(int32_t type, float lifeFrames, uint32_t rgb, float falloffStart, float falloffEnd);
+    // The local matrix holds the scale and, beside it, the local position: the world matrix is
+    // scale, then the local position, then the node's world matrix. Each keeps the other.
     void SetScale(const KaVector& scale);
+    void SetLocalPosition(const KaVector& position);
+    // The channel's draw-order attribute while the effect draws (the sort-group fields below).
+    void SetDrawStateOverride(uint16_t value);
     // The play rate of a data set of the player: set -1 (every set) takes `rate` as the one time
     // scale; other sets have no rate of their own and are ignored, as is a rate that is not a
     // finite number.

@@ -17,6 +17,7 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/env/ka_qmx_env_entry.h"
 #include "scenegfx/light/ka_attr.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/object/ka_forester_entry.h"
 #include "vfx/effect/plixomen_forester.h"
 
@@ -261,6 +262,41 @@ TEST_F(PlixEffectTest, TheWorldMatrixFollowsTheNodeAndTheScale) {
     rig->Frame();
     EXPECT_FLOAT_EQ(effect->GetWorldMatrix().m[12], 7.0f) << "the node announced its change";
     EXPECT_FLOAT_EQ(effect->GetWorldMatrix().m[5], 3.0f);
+    effect->Release();
+}
+
+// The local position rides beside the scale, and the node's rotation and scale act on both:
+// world = scale, then the local position, then the node.
+TEST_F(PlixEffectTest, LocalPositionBesideTheScaleIsCarriedByTheNode) {
+    SceneNode* node = nullptr;
+    PlixEffect* effect = Place(kEndless, 11, 0.0f, &node);
+    KaMatrix place;
+    KaMatrixIdentity(&place);
+    KaMatrixRotateYAng(&place, &place, 0x4000);  // a quarter turn: +x goes to -z
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) place.m[i] *= 2.0f;
+    const KaVector at{5.0f, 6.0f, 7.0f, 1.0f};
+    KaMatrixSetTranslation(&place, &at);
+    node->SetLocalMatrix(place);
+    rig->Frame();
+    struct Step {
+        const char* what;
+        bool scaleFirst;
+    } orders[] = {{"scale, then position", true}, {"position, then scale", false}};
+    for (const Step& order : orders) {
+        const KaVector scale{3.0f, 3.0f, 3.0f, 1.0f}, offset{1.0f, 0.0f, 0.0f, 1.0f};
+        if (order.scaleFirst) effect->SetScale(scale);
+        effect->SetLocalPosition(offset);
+        if (!order.scaleFirst) effect->SetScale(scale);
+        const KaMatrix& local = effect->GetLocalMatrix();
+        EXPECT_FLOAT_EQ(local.m[0], 3.0f) << order.what;
+        EXPECT_FLOAT_EQ(local.m[12], 1.0f) << order.what;
+        const KaMatrix& world = effect->GetWorldMatrix();
+        // (1, 0, 0) turned to (0, 0, -1), doubled, then moved to the node.
+        EXPECT_NEAR(world.m[12], 5.0f, 1e-4f) << order.what;
+        EXPECT_NEAR(world.m[13], 6.0f, 1e-4f) << order.what;
+        EXPECT_NEAR(world.m[14], 5.0f, 1e-4f) << order.what;
+        EXPECT_NEAR(world.m[2], -6.0f, 1e-4f) << order.what << ": the effect's own scale, then the node's";
+    }
     effect->Release();
 }
 
