@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/display_mode.h"
 #include "game/script_globals.h"
 #include "player/cannon/cobot_cannons.h"
 #include "player/cannon/cobot_weapon_entries.h"
@@ -224,7 +225,12 @@ TEST_F(CobotTest, LosingTheAimMidDeployRetractsFromTheReachedFrameThenHides) {
     EXPECT_GT(StepUntil(COBOT_HIDDEN, 60), 0);
 }
 
+// Aim points and the shot's clamp are both in display pixels, on any display.
 TEST_F(CobotTest, JitteredShotPointsStayWithin25PixelsAndOnScreen) {
+    uint32_t width = 0, height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    ASSERT_EQ(width, 1920u) << "the test runs on the full-HD display";
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
     CobotWeapon_EnableZKNCannon(true);
     for (const uint8_t x : {uint8_t{0}, uint8_t{128}, uint8_t{255}}) {
         Aim(x, x);
@@ -232,35 +238,61 @@ TEST_F(CobotTest, JitteredShotPointsStayWithin25PixelsAndOnScreen) {
             Step();
             const KaVector& aim = Active()->GetAimPoint();
             const KaVector& shot = Active()->GetShotAimPoint();
-            // An aim beyond the 1280 x 720 view is held at its edge.
-            EXPECT_LE(std::fabs(shot.x - std::clamp(aim.x, 0.0f, 1280.0f)), 25.0f);
-            EXPECT_LE(std::fabs(shot.y - std::clamp(aim.y, 0.0f, 720.0f)), 25.0f);
+            EXPECT_LE(std::fabs(shot.x - aim.x), 25.0f);
+            EXPECT_LE(std::fabs(shot.y - aim.y), 25.0f);
             EXPECT_GE(shot.x, 0.0f);
-            EXPECT_LE(shot.x, 1280.0f);
+            EXPECT_LE(shot.x, w);
             EXPECT_GE(shot.y, 0.0f);
-            EXPECT_LE(shot.y, 720.0f);
+            EXPECT_LE(shot.y, h);
         }
+    }
+    // The lower right of the full-HD screen, beyond the old 1280 x 720 area.
+    Aim(239, 236);  // (1800, 1000) within a pixel
+    for (int32_t i = 0; i < 20; ++i) {
+        Step();
+        const KaVector& aim = Active()->GetAimPoint();
+        ASSERT_NEAR(aim.x, 1800.0f, 1.0f);
+        ASSERT_NEAR(aim.y, 1000.0f, 1.0f);
+        const KaVector& shot = Active()->GetShotAimPoint();
+        EXPECT_LE(std::fabs(shot.x - 1800.0f), 26.0f);
+        EXPECT_LE(std::fabs(shot.y - 1000.0f), 26.0f);
     }
 }
 
+// The turret rules' offsets are those of the 1280 x 720 display and scale with the display.
 TEST_F(CobotTest, TurretScreenPointsByClassAndHeight) {
     const KaVector aim{400.0f, 300.0f, 0.0f, 1.0f};
     struct Case {
         int32_t kind;
         float height;
         int32_t side;
-        float x, y;
+        float x, y;     // on the 1280 x 720 display
+        float fx, fy;   // on the 1920 x 1080 display
     };
     const Case cases[] = {
-        {COBOT_ZKN_CAR, 0.0f, 0, 400.0f, 300.0f},
-        {COBOT_ZKN_ROBOT, 0.0f, 0, 840.0f, 300.0f},
-        {COBOT_VALORIN_CAR, 0.0f, 0, 520.0f, 470.0f},
-        {COBOT_VALORIN_HUMAN, 0.4f, 0, 840.0f, 300.0f},
-        {COBOT_VALORIN_HUMAN, 1.0f, 0, 400.0f, 300.0f},
-        {COBOT_VALORIN_HUMAN, 1.5f, 0, 840.0f, 510.0f},
-        {COBOT_CRAGWHEEL_HUMAN, -0.9f, 0, 200.0f, 440.0f},
-        {COBOT_CRAGWHEEL_HUMAN, -0.9f, 1, 840.0f, 440.0f},
+        {COBOT_ZKN_CAR, 0.0f, 0, 400.0f, 300.0f, 400.0f, 300.0f},
+        {COBOT_ZKN_ROBOT, 0.0f, 0, 840.0f, 300.0f, 1160.0f, 300.0f},
+        {COBOT_VALORIN_CAR, 0.0f, 0, 520.0f, 470.0f, 680.0f, 630.0f},
+        {COBOT_VALORIN_HUMAN, 0.4f, 0, 840.0f, 300.0f, 1160.0f, 300.0f},
+        {COBOT_VALORIN_HUMAN, 1.0f, 0, 400.0f, 300.0f, 400.0f, 300.0f},
+        {COBOT_VALORIN_HUMAN, 1.5f, 0, 840.0f, 510.0f, 1160.0f, 690.0f},
+        {COBOT_CRAGWHEEL_HUMAN, -0.9f, 0, 200.0f, 440.0f, 200.0f, 560.0f},
+        {COBOT_CRAGWHEEL_HUMAN, -0.9f, 1, 840.0f, 440.0f, 1160.0f, 560.0f},
     };
+    // The rules themselves on both displays.
+    const CobotTurretRule rules[] = {CobotTurretRule::Aim,      CobotTurretRule::ByHeight, CobotTurretRule::HalfCentre,
+                                     CobotTurretRule::ByHeight, CobotTurretRule::ByHeight, CobotTurretRule::ByHeight,
+                                     CobotTurretRule::LeftHalf, CobotTurretRule::RightHalf};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const KaVector hd = CobotTurretScreenPoint(rules[i], c.height, aim, 1280.0f, 720.0f);
+        const KaVector full = CobotTurretScreenPoint(rules[i], c.height, aim, 1920.0f, 1080.0f);
+        EXPECT_FLOAT_EQ(hd.x, c.x) << "case " << i;
+        EXPECT_FLOAT_EQ(hd.y, c.y) << "case " << i;
+        EXPECT_FLOAT_EQ(full.x, c.fx) << "case " << i;
+        EXPECT_FLOAT_EQ(full.y, c.fy) << "case " << i;
+    }
+    // Each class picks its rule, on the display the test runs on.
     for (const Case& c : cases) {
         CobotWeapon_ResetForTest();
         if (c.kind == COBOT_ZKN_CAR) CobotWeapon_EnableZKNCannon(true);
@@ -270,8 +302,8 @@ TEST_F(CobotTest, TurretScreenPointsByClassAndHeight) {
         if (c.kind == COBOT_CRAGWHEEL_HUMAN) CobotWeapon_EnableCWCannonHuman(true, c.height);
         ASSERT_NE(Active(), nullptr);
         const KaVector p = Active()->GetTurretScreenPoint(c.side, aim);
-        EXPECT_FLOAT_EQ(p.x, c.x) << "kind " << c.kind << " height " << c.height;
-        EXPECT_FLOAT_EQ(p.y, c.y) << "kind " << c.kind << " height " << c.height;
+        EXPECT_FLOAT_EQ(p.x, c.fx) << "kind " << c.kind << " height " << c.height;
+        EXPECT_FLOAT_EQ(p.y, c.fy) << "kind " << c.kind << " height " << c.height;
     }
 }
 

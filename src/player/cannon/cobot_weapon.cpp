@@ -36,6 +36,24 @@
 
 namespace {
 
+// The aim points are the gun manager's display pixels; the cannon's screen figures are those of
+// the 1280 x 720 display and scale with the display it runs on.
+constexpr float kCobotDesignWidth = 1280.0f;
+constexpr float kCobotDesignHeight = 720.0f;
+
+struct CobotDisplay {
+    float width;
+    float height;
+};
+
+CobotDisplay CobotDisplaySize() {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    App_GetDisplayModeSize(&width, &height);
+    if (width == 0 || height == 0) return {kCobotDesignWidth, kCobotDesignHeight};
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
 KaMatrix Identity() {
     KaMatrix m;
     KaMatrixIdentity(&m);
@@ -302,26 +320,36 @@ void CobotWeapon::Main() {
 
 void CobotWeapon::ComputeAim() {
     m_AimPoint = CobotWeapon_GetAimPoint();
-    const float x = std::clamp(m_AimPoint.x + KaMathRandFloat(50.0f) - 25.0f, 0.0f, 1280.0f);
-    const float y = std::clamp(m_AimPoint.y + KaMathRandFloat(50.0f) - 25.0f, 0.0f, 720.0f);
+    const CobotDisplay display = CobotDisplaySize();
+    const float x = std::clamp(m_AimPoint.x + KaMathRandFloat(50.0f) - 25.0f, 0.0f, display.width);
+    const float y = std::clamp(m_AimPoint.y + KaMathRandFloat(50.0f) - 25.0f, 0.0f, display.height);
     m_ShotAimPoint = KaVector{x, y, 0.0f, 1.0f};
 }
 
-KaVector CobotWeapon::GetTurretScreenPoint(int32_t side, const KaVector& aim) const {
+KaVector CobotTurretScreenPoint(CobotTurretRule rule, float modelHeight, const KaVector& aim, float displayWidth,
+                                float displayHeight) {
     const float x = aim.x;
     const float y = aim.y;
-    switch (m_Desc.sides[side == 1 ? 1 : 0].turretRule) {
-    case CobotTurretRule::ByHeight: {
-        const float h = m_Sides[0].modelOffset.y;
-        if (h <= 0.4f) return KaVector{x / 2.0f + 640.0f, y, 0.0f, 1.0f};
-        if (h >= 1.5f) return KaVector{x / 2.0f + 640.0f, y / 2.0f + 360.0f, 0.0f, 1.0f};
+    // The rules' offsets in display pixels (640 and 360 on the 1280 x 720 display, and so on).
+    const float sx = displayWidth / kCobotDesignWidth;
+    const float sy = displayHeight / kCobotDesignHeight;
+    switch (rule) {
+    case CobotTurretRule::ByHeight:
+        if (modelHeight <= 0.4f) return KaVector{x / 2.0f + 640.0f * sx, y, 0.0f, 1.0f};
+        if (modelHeight >= 1.5f) return KaVector{x / 2.0f + 640.0f * sx, y / 2.0f + 360.0f * sy, 0.0f, 1.0f};
         return aim;
-    }
-    case CobotTurretRule::HalfCentre: return KaVector{x / 2.0f + 320.0f, y / 2.0f + 320.0f, 0.0f, 1.0f};
-    case CobotTurretRule::LeftHalf: return KaVector{x / 2.0f, 2.0f * y / 3.0f + 240.0f, 0.0f, 1.0f};
-    case CobotTurretRule::RightHalf: return KaVector{x / 2.0f + 640.0f, 2.0f * y / 3.0f + 240.0f, 0.0f, 1.0f};
+    case CobotTurretRule::HalfCentre: return KaVector{x / 2.0f + 320.0f * sx, y / 2.0f + 320.0f * sy, 0.0f, 1.0f};
+    case CobotTurretRule::LeftHalf: return KaVector{x / 2.0f, 2.0f * y / 3.0f + 240.0f * sy, 0.0f, 1.0f};
+    case CobotTurretRule::RightHalf:
+        return KaVector{x / 2.0f + 640.0f * sx, 2.0f * y / 3.0f + 240.0f * sy, 0.0f, 1.0f};
     default: return aim;
     }
+}
+
+KaVector CobotWeapon::GetTurretScreenPoint(int32_t side, const KaVector& aim) const {
+    const CobotDisplay display = CobotDisplaySize();
+    return CobotTurretScreenPoint(m_Desc.sides[side == 1 ? 1 : 0].turretRule, m_Sides[0].modelOffset.y, aim,
+                                  display.width, display.height);
 }
 
 // The bone's point (from the current pose), offset on the bone, in the UI camera's space.

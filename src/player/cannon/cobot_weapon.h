@@ -177,5 +177,9 @@ private:
 
 // The midpoint of the two players' aim points, (x, y, 0, 1) in pixels.
 KaVector CobotWeapon_GetAimPoint();
+// The screen point a turret of that rule turns towards for an aim point, on a display of that
+// size (the rule's offsets scale from the 1280 x 720 display); the height is the model offset's y.
+KaVector CobotTurretScreenPoint(CobotTurretRule rule, float modelHeight, const KaVector& aim, float displayWidth,
+                                float displayHeight);
 KaVector CobotWeapon_GetPlayerAimPoint(int32_t player);
 bool CobotWeapon_IsTriggerHeld();
