@@ -69,6 +69,9 @@ public:
 
     // Dead states: falling down, fallen, transform dead, its end, decoy end.
     static bool IsDeadState(int32_t state);
+    // Whether a wave of this kind may reach the enemy at all: a live enemy that takes explosion
+    // waves, and for a shock wave (kind 2) one in the camera view unless its view check is off.
+    static bool WaveReaches(const Enemy& enemy, int32_t kind);
 
 private:
     static bool InRange(int32_t id) { return id >= 0 && id < kIdCount; }

@@ -51,14 +51,18 @@ bool IsAttackingState(int32_t state) {
 
 }  // namespace
 
+bool EnemyMgr::WaveReaches(const Enemy& enemy, int32_t kind) {
+    if (enemy.IsFinished() || !enemy.IsEnergyWaveDamageable()) return false;
+    return kind != 2 || enemy.GetViewCheck() == 0 || enemy.IsInCameraView();
+}
+
 void EnemyMgr::ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
                                 float energy, int32_t waveId, int32_t* hitBudget) {
     for (std::list<Enemy*>& list : m_Lists) {
         // A hit may end an enemy; the walk keeps the entries it started with.
         const std::vector<Enemy*> enemies(list.begin(), list.end());
         for (Enemy* enemy : enemies) {
-            if (enemy->IsFinished() || !enemy->IsEnergyWaveDamageable()) continue;
-            if (kind == 2 && enemy->GetViewCheck() != 0 && !enemy->IsInCameraView()) continue;
+            if (!WaveReaches(*enemy, kind)) continue;
             EnemyForm* form = enemy->GetForm();
             const EntityObj* main = form != nullptr ? form->GetEntity(-1) : nullptr;
             if (main == nullptr) continue;

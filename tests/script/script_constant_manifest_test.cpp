@@ -24,6 +24,8 @@ const char kValidManifest[] =
     "line end_a_01\n"
     "parts OFFICE 443\n"
     "part DOOR_L\n"
+    "gap 3\n"
+    "part DOOR_FRAME_U\n"
     "end\n";
 
 struct Parsed {
@@ -58,7 +60,8 @@ TEST(ScriptConstantManifest, ReadsEachListInItsOrder) {
     ASSERT_EQ(m.sets.size(), 1u);
     EXPECT_EQ(m.sets[0].name, "Commoneng");
     ASSERT_EQ(m.runs.size(), 1u);
-    EXPECT_EQ(m.runs[0].parts[0], "DOOR_L");
+    EXPECT_EQ(m.runs[0].parts, (std::vector<std::string>{"DOOR_L", "", "", "", "DOOR_FRAME_U"}))
+        << "a gap keeps the numbering of the members after it";
     // Windows line ends and trailing comments after the end line are accepted.
     std::string crlf;
     for (char c : std::string(kValidManifest)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -93,6 +96,11 @@ TEST(ScriptConstantManifest, RefusesAMalformedLineNamingIt) {
         {"parts TOWER 380\nend\n", "line 1: no body-part run \"TOWER\" starts at 380"},
         {"parts MOTHERSHIP 439\npart A\npart B\npart C\nend\n", "line 4: run MOTHERSHIP holds 2 parts"},
         {"part A\nend\n", "line 1: a part outside a body-part run"},
+        {"gap 1\nend\n", "line 1: a gap outside a body-part run"},
+        {"parts OFFICE 443\npart A\ngap 5\nend\n", "line 3: run OFFICE holds 5 parts"},
+        {"parts OFFICE 443\ngap 0\nend\n", "line 2: gap \"0\" is not a count"},
+        {"parts OFFICE 443\ngap two\nend\n", "line 2: gap \"two\" is not a count"},
+        {"parts OFFICE 443\ngap 9999999999\nend\n", "line 2: gap \"9999999999\" is not a count"},
         {"bogus x\nend\n", "line 1: unknown statement \"bogus\""},
         {"bank common\nMDL a b c d e\nend\n", "line 2: holds too many fields"},
         {"bank common\nMDL a\n", "line 3: the text ends before its end line"},

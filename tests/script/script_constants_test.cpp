@@ -20,7 +20,7 @@ extern "C" {
 #include "script/constants/script_constants_install.h"
 #include "support/framework/print_capture.h"
 #include "support/platform/win32/temp_dir.h"
-#include "support/data_fs_dir.h"
+#include "support/script/shipped_constants.h"
 
 namespace {
 
@@ -235,14 +235,7 @@ TEST_F(ScriptConstants, AnAssetNamedLikeAGlobalKeepsThatGlobal) {
 }
 
 TEST_F(ScriptConstants, TheShippedManifestParsesWithTheKnownValues) {
-    const std::string path = std::string(VO_DATA_FS_DIR) + "/" + kScriptConstantManifestFile;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr) << path;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
-    const ScriptConstantManifest manifest = Parse(text);
+    const ScriptConstantManifest manifest = testsupport::ShippedScriptConstantManifest();
     InstallScriptConstants(&manifest);
     const Expected cases[] = {
         {"MDL_common_DummyObj", Num(0)}, {"OBJ_common_DummyObj", Num(0)}, {"DummyObj", "s:DummyObj"},
@@ -251,6 +244,9 @@ TEST_F(ScriptConstants, TheShippedManifestParsesWithTheKnownValues) {
         {"BODY_PART_EVILZEPHYRKIN_MARK_LEFT_LOWER_ARM_2", Num(70)}, {"BODY_PART_ECHOPULSE_TENTACLE5", Num(378)},
         {"BODY_PART_TOWER_1", Num(379)}, {"BODY_PART_TOWER_60", Num(438)},
         {"BODY_PART_OFFICE_DOOR_FRAME_U", Num(447)}, {"BODY_PART_TRIPLETS_LEFT_SHOULDER", Num(494)},
+        {"BODY_PART_VOIDSHRIEK_RIGHT_SAW_G", Num(147)}, {"BODY_PART_AEROLIS_RIGHT_PART_OF_HEAD", Num(314)},
+        {"SND_SE_BCEV_ZEZ2_ST3_CB_03_P3R_CHAINSAW", Num(2)},
+        {"SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_01_P1R_ATTACK_03", Num(65538)},
     };
     ExpectGlobals(cases, std::size(cases));
 }

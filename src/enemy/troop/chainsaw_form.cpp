@@ -130,7 +130,10 @@ EnemyForm_AEROLIS_CHAINSAW::EnemyForm_AEROLIS_CHAINSAW(Enemy* enemy)
 
 EnemyForm_TEMPESTCRASHER_CHAINSAW::EnemyForm_TEMPESTCRASHER_CHAINSAW(Enemy* enemy)
     : EnemyForm_ChainsawActor(enemy, kTempestcrasherChainsaw) {
-    if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
+    if (enemy == nullptr) return;
+    // Explosion waves reach it, and the players' shock wave even outside the camera view.
+    enemy->SetEnergyWaveDamage(1);
+    enemy->SetViewCheck(0);
 }
 
 void EnemyForm_TEMPESTCRASHER_CHAINSAW::OnAttackMarkDefeated(int32_t /*part*/, E_RAYCAST_TYPE /*type*/,

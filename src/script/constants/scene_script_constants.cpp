@@ -147,6 +147,7 @@ void InstallBodyPartRuns(const std::vector<ScriptManifestRun>& runs) {
         for (const ScriptManifestRun& run : runs) {
             if (run.run != static_cast<int32_t>(index)) continue;
             for (size_t i = 0; i < run.parts.size(); ++i) {
+                if (run.parts[i].empty()) continue;
                 name = std::string("BODY_PART_") + fixed.word + "_" + run.parts[i];
                 SetScriptGlobalNumber(name.c_str(), fixed.first + static_cast<double>(i));
             }

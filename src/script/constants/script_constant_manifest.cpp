@@ -68,6 +68,7 @@ public:
         if (key == "line") return Arity(f, 2) && AddLine(f[1]);
         if (key == "parts") return Arity(f, 3) && OpenRun(f[1], f[2]);
         if (key == "part") return Arity(f, 2) && AddPart(f[1]);
+        if (key == "gap") return Arity(f, 2) && AddGap(f[1]);
         for (const AssetKindName& kind : kAssetKinds)
             if (key == kind.keyword) return Arity(f, 2) && AddAsset(kind.kind, f[1]);
         return Fail("unknown statement \"" + key + "\"");
@@ -166,6 +167,18 @@ private:
         if (run.parts.size() >= static_cast<size_t>(fixed.count))
             return Fail(std::string("run ") + fixed.word + " holds " + std::to_string(fixed.count) + " parts");
         run.parts.push_back(name);
+        return true;
+    }
+
+    bool AddGap(const std::string& countField) {
+        if (m_Current != Current::Run) return Fail("a gap outside a body-part run");
+        ScriptManifestRun& run = m_Out->runs.back();
+        const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run.run];
+        int64_t count = 0;
+        if (!ParseCount(countField, &count) || count == 0) return Fail("gap \"" + countField + "\" is not a count");
+        if (static_cast<int64_t>(run.parts.size()) + count > fixed.count)
+            return Fail(std::string("run ") + fixed.word + " holds " + std::to_string(fixed.count) + " parts");
+        run.parts.insert(run.parts.end(), static_cast<size_t>(count), std::string());
         return true;
     }
 

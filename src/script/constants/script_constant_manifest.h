@@ -15,6 +15,7 @@
 //   parts <word> <first>       the parts below belong to the body-part run of this form word
 //                              that starts at first (a run of the fixed run table)
 //   part <part>                the next member of the current run
+//   gap <count>                the next count members of the current run have no name here
 //   end                        the last line; nothing but blank lines and comments may follow
 //
 // Fields are separated by spaces or tabs; a line ends with "\n" (a "\r" before it is ignored) and
@@ -57,7 +58,7 @@ struct ScriptManifestSet {
 
 struct ScriptManifestRun {
     int32_t run = -1;  // index of the fixed body-part run table
-    std::vector<std::string> parts;
+    std::vector<std::string> parts;  // an empty name is a member left unnamed (a gap)
 };
 
 struct ScriptConstantManifest {

@@ -21,6 +21,7 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scene/node/scene_node.h"
+#include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "sound/sound_ids.h"
 #include "support/enemy/soldier/e05_bench.h"

@@ -10,6 +10,7 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_mgr.h"
 #include "enemy/troop/chainsaw_form.h"
 #include "enemy/troop/e08p_form.h"
 #include "enemy/weapon/weapon_light_gun_e08.h"
@@ -22,7 +23,10 @@
 #include "scene/collision_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
+#include "script/constants/script_constant_manifest.h"
+#include "script/constants/script_constants_install.h"
 #include "support/enemy/flyer_bench.h"
+#include "support/script/shipped_constants.h"
 #include "vfx/effect/plix_effect.h"
 
 using testsupport::EffectsUnder;
@@ -129,6 +133,21 @@ INSTANTIATE_TEST_SUITE_P(Members, ChainsawTest,
                          ::testing::Values(kVoidShriekChainsawTypeId, kAerolisChainsawTypeId,
                                            kTempestcrasherChainsawTypeId));
 
+// Behind the bench's camera (at z = 10, looking at the origin) a saw is outside the view: only
+// the Tempestcrasher member, which takes waves without a view check, is reached by a shock wave.
+TEST_P(ChainsawTest, ShockWaveReachesOnlyTheTempestcrasherSawOutsideTheView) {
+    constexpr int32_t kShockWave = 2, kMissileWave = 1;
+    const bool tempestcrasher = GetParam() == kTempestcrasherChainsawTypeId;
+    ASSERT_TRUE(bench.enemy->IsInCameraView()) << "at the origin the saw is in view";
+    bench.enemy->SetPosition(KaVector{0.0f, 0.0f, 60.0f, 1.0f});
+    bench.Frame();
+    ASSERT_FALSE(bench.enemy->IsInCameraView());
+    EXPECT_EQ(EnemyMgr::WaveReaches(*bench.enemy, kShockWave), tempestcrasher);
+    EXPECT_EQ(EnemyMgr::WaveReaches(*bench.enemy, kMissileWave), tempestcrasher);
+    bench.enemy->SetViewCheck(1);
+    EXPECT_FALSE(EnemyMgr::WaveReaches(*bench.enemy, kShockWave)) << "with the view check the view decides";
+}
+
 TEST(ChainsawSparkTest, SmallNearElseByTheRandomDraw) {
     struct Case {
         float distance;
@@ -197,6 +216,34 @@ TEST_F(TempestcrasherChainsawTest, WavesWearMarksAndADefeatOpensTheShockWave) {
     EXPECT_TRUE(mark->IsDefeated());
     EXPECT_EQ(bench.MarkBroken(), 1);
     EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 500.0f);
+}
+
+// The two cues come from the shipped constant manifest, as a stage script sees them.
+TEST(TempestcrasherChainsawCues, ADefeatedMarkPlaysBothNamedCues) {
+    FlyerBench bench{FlyerBenchOptions{kTempestcrasherChainsawTypeId, 500.0f, ""}};
+    const ScriptConstantManifest manifest = testsupport::ShippedScriptConstantManifest();
+    InstallScriptConstants(&manifest);
+    ASSERT_FALSE(IsScriptGlobalNil("SND_SE_BCEV_ZEZ2_ST3_CB_03_P3R_CHAINSAW"));
+    ASSERT_FALSE(IsScriptGlobalNil("SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_01_P1R_ATTACK_03"));
+    auto* form = dynamic_cast<EnemyForm_TEMPESTCRASHER_CHAINSAW*>(bench.form);
+    ASSERT_NE(form, nullptr);
+    AttackMarkInfo info;
+    info.hp = 5.0f;
+    form->CreateAttackMark(526, info, 0.0f);
+    AttackMark* mark = form->GetAttackMark(526);
+    ASSERT_NE(mark, nullptr);
+    bench.Frame();
+    bench.sounds.plays.clear();
+    ShotHitInfo shot;
+    shot.player = 0;
+    shot.damage = 10.0f;
+    mark->HitByShot(RAYCAST_TYPE_PLAYER, Contact{}, shot);
+    ASSERT_TRUE(mark->IsDefeated());
+    ASSERT_EQ(bench.sounds.plays.size(), 2u);
+    EXPECT_EQ(bench.sounds.plays[0].sound, 0 * 65536 + 2) << "bcev, cue 2";
+    EXPECT_FLOAT_EQ(bench.sounds.plays[0].volume, 1.6f);
+    EXPECT_EQ(bench.sounds.plays[1].sound, 1 * 65536 + 2) << "bossattack, cue 2";
+    EXPECT_FLOAT_EQ(bench.sounds.plays[1].volume, 1.0f);
 }
 
 class E08PTest : public ::testing::Test {
