@@ -48,6 +48,8 @@ void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float 
     if (g_EnemyMgr != nullptr) g_EnemyMgr->ExplosionWaveHit(player, x, y, z, radius, kind, damage, energy, waveId, hitBudget);
 }
 
+// The notice would reach each enemy near the point and each of its marks, but neither has a
+// reaction to it: gathering them would change nothing, so nothing is gathered.
 void EnemyMgr_NotifySpecialAttack(float, float, float, float, float) {}
 
 std::vector<Enemy*> EnemyMgr_CollectEnemies() {

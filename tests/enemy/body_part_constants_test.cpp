@@ -22,6 +22,12 @@
 #include "enemy/named/pteranodon_form.h"
 #include "enemy/named/robot_actor_forms.h"
 #include "enemy/named/tuskfang_form.h"
+#include "enemy/soldier/e01_body_parts.h"
+#include "enemy/soldier/e02_form.h"
+#include "enemy/soldier/e05_form.h"
+#include "enemy/soldier/e06_form.h"
+#include "enemy/soldier/e08_form.h"
+#include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/troop/b2c_form.h"
 #include "enemy/troop/chainsaw_form.h"
 #include "enemy/troop/e08p_form.h"
@@ -170,6 +176,7 @@ const NamedPart kDescribedParts[] = {
 };
 
 // The names the forms' own code uses.
+// The name past its "BODY_PART_" prefix, and the value.
 #define PART(constant) NamedPart{#constant + 10, constant}
 const NamedPart kFormConstants[] = {
     PART(BODY_PART_AIRCRAFT_BODY), PART(BODY_PART_AIRCRAFT_LEFT_CANNON), PART(BODY_PART_AIRCRAFT_LEFT_ENGINE),
@@ -288,6 +295,12 @@ TEST_F(BodyPartConstants, EveryPartOfTheFormsTablesIsNamed) {
         const char* form;
         const EnemyForm_Humanoid_BodyPart& (*get)();
     } tables[] = {
+        {"E01", &SoldierBodyPartTable<EnemyForm_E01_BodyPart>::Get},
+        {"E02", &SoldierBodyPartTable<EnemyForm_E02_BodyPart>::Get},
+        {"E03", &SoldierBodyPartTable<EnemyForm_E03_BodyPart>::Get},
+        {"E05", &SoldierBodyPartTable<EnemyForm_E05_BodyPart>::Get},
+        {"E06", &SoldierBodyPartTable<EnemyForm_E06_BodyPart>::Get},
+        {"E08", &SoldierBodyPartTable<EnemyForm_E08_BodyPart>::Get},
         {"EVILZEPHYRKIN", &EnemyForm_EVILZEPHYRKIN_BodyPart::Get},
         {"ZEPHYRKIN", &EnemyForm_ZEPHYRKIN_BodyPart::Get},
         {"CRAGWHEEL", &EnemyForm_CRAGWHEEL_BodyPart::Get},
