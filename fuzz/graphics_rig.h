@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#include "util/memory/address_sanitizer.h"
+
+#if defined(VO_ASAN)
 #include <sanitizer/lsan_interface.h>
 #define VO_FUZZ_LSAN_ROOT(p, n) __lsan_register_root_region((p), (n))
 #else
