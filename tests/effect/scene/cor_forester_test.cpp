@@ -373,14 +373,19 @@ TEST_F(CorForesterTest, ACoreParameterRecordRunningPastTheDataIsRefusedByTheChec
 class CorForesterLimitTest : public CorForesterTest {
 protected:
     CorForesterLimitTest() { heapBytes = 160u << 20; }
+    // A schedule that emits every frame, unlimited in count and life.
+    static SceneCoreParams Endless(int32_t perEmission) {
+        SceneCoreParams endless;
+        endless.interval = 0;
+        endless.emissions = 0;
+        endless.life = -1;
+        endless.perEmission = perEmission;
+        return endless;
+    }
 };
 
 TEST_F(CorForesterLimitTest, AnEndlessScheduleStopsAtTheChildLimitWithOneMessage) {
-    SceneCoreParams endless;
-    endless.interval = 0;
-    endless.emissions = 0;
-    endless.life = -1;
-    endless.perEmission = 4096;
+    const SceneCoreParams endless = Endless(4096);
     BoundSet set({Parent({Scheduled(2, endless)})});
     LoggingNode top(nullptr, 0);
     auto* parent = new LoggingNode(&top, set.control, set.Record(0), nullptr);
@@ -411,11 +416,7 @@ TEST_F(CorForesterLimitTest, AnEndlessScheduleStopsAtTheChildLimitWithOneMessage
 // count matches a walk of the tree, through growth and after every node of the first level and
 // its subtree is erased and swept.
 TEST_F(CorForesterLimitTest, NestedEndlessSchedulesStopAtTheTreeLimitWithOneMessage) {
-    SceneCoreParams endless;
-    endless.interval = 0;
-    endless.emissions = 0;
-    endless.life = -1;
-    endless.perEmission = 64;
+    const SceneCoreParams endless = Endless(64);
     SceneNode first = Scheduled(2, endless);
     first.children = {Scheduled(3, endless)};
     BoundSet set({Parent({first})});
