@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "../thread_clock.h"
 #include "effect/core/qmx_block_heap.h"
 #include "framework/memory/arena.h"
-#include "../thread_clock.h"
 
 namespace {
 

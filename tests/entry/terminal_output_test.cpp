@@ -60,12 +60,14 @@ TEST(TerminalOutput, APlainRunShowsOnlyWarningsAndErrorsAndTheLogKeepsTheRest) {
     const std::string log = ReadFile(run.Program() / "game.log");
     ASSERT_TRUE(connected) << terminal;
     EXPECT_EQ(attractStarts, 2) << "the attract loop did not come round\n" << terminal;
-    EXPECT_TRUE(!timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << terminal;
+    EXPECT_TRUE(!timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                                            << terminal;
 
     for (const std::string& line : Lines(terminal))
         EXPECT_TRUE(line.empty() || IsWarningOrError(line)) << "neither a warning nor an error: " << line;
     // The start's progress lines were printed, to the log only.
-    for (const char* progress : {"STDSHADER SIZE ", "SHADER_PATH shader+", "assigned: FSYS+ as ", "unassigned: FSYS+ as "}) {
+    for (const char* progress :
+         {"STDSHADER SIZE ", "SHADER_PATH shader+", "assigned: FSYS+ as ", "unassigned: FSYS+ as "}) {
         EXPECT_NE(log.find(progress), std::string::npos) << progress;
         EXPECT_EQ(terminal.find(progress), std::string::npos) << progress;
     }

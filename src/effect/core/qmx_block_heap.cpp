@@ -31,11 +31,21 @@ namespace {
 // a block is free: a head's left, right and parent links and its group's last block; the root
 // sits in the list head's fifth word. A head is recognised by its place in the list (the first
 // block, or one larger than the block before it), so members carry nothing.
-uint32_t& Left(uint32_t node) { return BlockAt(node)->reserved[0]; }
-uint32_t& Right(uint32_t node) { return BlockAt(node)->reserved[1]; }
-uint32_t& Parent(uint32_t node) { return BlockAt(node)->reserved[2]; }
-uint32_t& GroupLast(uint32_t node) { return BlockAt(node)->reserved[3]; }
-uint32_t SizeOf(uint32_t node) { return BlockAt(node)->payloadSize; }
+uint32_t& Left(uint32_t node) {
+    return BlockAt(node)->reserved[0];
+}
+uint32_t& Right(uint32_t node) {
+    return BlockAt(node)->reserved[1];
+}
+uint32_t& Parent(uint32_t node) {
+    return BlockAt(node)->reserved[2];
+}
+uint32_t& GroupLast(uint32_t node) {
+    return BlockAt(node)->reserved[3];
+}
+uint32_t SizeOf(uint32_t node) {
+    return BlockAt(node)->payloadSize;
+}
 uint32_t Priority(uint32_t node) {
     uint32_t x = node * 2654435761u;
     return x ^ (x >> 15);
@@ -49,7 +59,9 @@ void StoreRoot(HeapAreaHeader* area, uint32_t root) {
 }
 
 // Corrupt links must not hold a descent in a loop: no treap is deeper than its node count.
-uint32_t DescentBound(const HeapAreaHeader* area) { return area->freeCount + 2; }
+uint32_t DescentBound(const HeapAreaHeader* area) {
+    return area->freeCount + 2;
+}
 
 // The head of the smallest size group of at least `size`, or 0.
 uint32_t LowerBound(const HeapAreaHeader* area, uint32_t root, uint32_t size) {
@@ -114,14 +126,18 @@ void TreeInsert(const HeapAreaHeader* area, uint32_t* root, uint32_t node) {
         }
         at = next;
     }
-    for (uint32_t steps = DescentBound(area); Parent(node) != 0 && Priority(Parent(node)) < Priority(node) && steps-- > 0;)
+    for (uint32_t steps = DescentBound(area);
+         Parent(node) != 0 && Priority(Parent(node)) < Priority(node) && steps-- > 0;)
         RotateUp(root, node);
 }
 
 void TreeErase(const HeapAreaHeader* area, uint32_t* root, uint32_t node) {
     for (uint32_t steps = DescentBound(area); (Left(node) != 0 || Right(node) != 0) && steps-- > 0;) {
         const uint32_t left = Left(node), right = Right(node);
-        RotateUp(root, left == 0 ? right : right == 0 ? left : Priority(left) > Priority(right) ? left : right);
+        RotateUp(root, left == 0                          ? right
+                       : right == 0                       ? left
+                       : Priority(left) > Priority(right) ? left
+                                                          : right);
     }
     ReplaceChild(root, Parent(node), node, 0);
 }
@@ -169,7 +185,8 @@ void FreeListInsert(HeapAreaHeader* area, HeapBlockHeader* block) {
     const uint32_t size = block->payloadSize;
     // Before the first block of at least its size: the head of the smallest such group.
     const uint32_t next = LowerBound(area, root, size);
-    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : (root != 0 ? GroupLast(Largest(area, root)) : 0);
+    const uint32_t prev =
+        next != 0 ? BlockAt(next)->listPrev : (root != 0 ? GroupLast(Largest(area, root)) : 0);
     if (next != 0 && SizeOf(next) == size) {
         TreeReplace(&root, next, self);
         GroupLast(self) = GroupLast(next);

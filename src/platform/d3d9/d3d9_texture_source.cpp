@@ -7,9 +7,13 @@ thread_local const char* t_TextureSource = nullptr;
 
 }  // namespace
 
-TextureSourceScope::TextureSourceScope(const char* name) : m_Previous(t_TextureSource) { t_TextureSource = name; }
+TextureSourceScope::TextureSourceScope(const char* name) : m_Previous(t_TextureSource) {
+    t_TextureSource = name;
+}
 
-TextureSourceScope::~TextureSourceScope() { t_TextureSource = m_Previous; }
+TextureSourceScope::~TextureSourceScope() {
+    t_TextureSource = m_Previous;
+}
 
 std::string TextureSourceSuffix() {
     if (t_TextureSource == nullptr || t_TextureSource[0] == '\0') return {};
