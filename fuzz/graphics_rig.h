@@ -10,7 +10,7 @@
 
 #include "util/memory/address_sanitizer.h"
 
-#ifdef VO_ASAN
+#if defined(VO_ASAN)
 #include <sanitizer/lsan_interface.h>
 #define VO_FUZZ_LSAN_ROOT(p, n) __lsan_register_root_region((p), (n))
 #else

@@ -46,7 +46,20 @@ struct LogState {
 
 LogState g_Log;
 
+// Lines the engine prints at warning level that report progress, not a fault: the file-system
+// assignments and the shader sources' sizes and mounts of every start.
+constexpr std::string_view kProgressWarnings[] = {"STDSHADER SIZE ", "SHADER_PATH ", "assigned: ", "unassigned: "};
+
+bool IsProgressWarning(std::string_view line) {
+    if (line.substr(0, kPrefixedLine.size()) != kPrefixedLine) return false;
+    const std::string_view message = line.substr(kPrefixedLine.size());
+    for (std::string_view progress : kProgressWarnings)
+        if (message.substr(0, progress.size()) == progress) return true;
+    return false;
+}
+
 bool ForTerminal(std::string_view line) {
+    if (IsProgressWarning(line)) return false;
     return line.substr(0, kPrefixedLine.size()) == kPrefixedLine ||
            line.substr(0, kObjectLine.size()) == kObjectLine ||
            line.substr(0, kTrapLine.size()) == kTrapLine ||

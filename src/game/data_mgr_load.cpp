@@ -1,5 +1,6 @@
 // The load job: open, read, check and relocate, build the entries a slice per frame, pair the
 // models with their texture tables, check.
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/data_mgr.h"
 #include "game/data_mgr_internal.h"
 #include "game/job_mgr.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "scenegfx/ka_bank_services.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -150,7 +152,12 @@ int32_t BuildSlice(Manager& mgr) {
             KaContainer* object = nullptr;
             if (entry != nullptr) {
                 if (entry->tag == BANK_TAG_FILS) entry->dataSize += DATA_MGR_FILE_LIST_EXTRA;
-                if (entry->tag != BANK_TAG_KTTB) object = BuildEntry(mgr, entry, &kind);
+                if (entry->tag != BANK_TAG_KTTB) {
+                    char source[64];
+                    std::snprintf(source, sizeof source, "%s.bnk entry %u", LoadBankName(mgr), mgr.running);
+                    const d3d9::TextureSourceScope named(source);
+                    object = BuildEntry(mgr, entry, &kind);
+                }
                 if (kind == BANK_ENTRY_MODEL || kind == BANK_ENTRY_VIEW_MODEL) ++r.modelCount;
                 if (entry->tag == BANK_TAG_KTEX) mgr.listTextures = static_cast<KaTexture*>(object);
                 if (entry->tag == BANK_TAG_KSND) {

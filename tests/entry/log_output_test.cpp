@@ -85,9 +85,9 @@ TEST_F(LogOutputTest, TheLogTakesEverythingAndTheTerminalOnlyWarningsAndErrors) 
     for (const char* line : {"AfsMgr_Init()\n", "STDSHADER SIZE 16384\n", "modecontrol: ReqFreeAllDataBank\n",
                              "boot: no compositor\n", "TaskInit()\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    EXPECT_NE(terminal.find("STDSHADER SIZE 16384\n"), std::string::npos);
     EXPECT_NE(terminal.find("boot: no compositor\n"), std::string::npos);
     EXPECT_NE(terminal.find("[ScriptMgr]Error(2):attempt to call a nil value\n"), std::string::npos);
+    EXPECT_EQ(terminal.find("STDSHADER SIZE"), std::string::npos);
     EXPECT_EQ(terminal.find("AfsMgr_Init()"), std::string::npos);
     EXPECT_EQ(terminal.find("ReqFreeAllDataBank"), std::string::npos);
 
@@ -126,6 +126,28 @@ TEST_F(LogOutputTest, LinesSeenOnceAreForgottenAndRepeatingOnesKeepTheirCounts) 
     EXPECT_EQ(Count(log, "seen early only\n"), 2u);
     EXPECT_EQ(log.find("seen early only [seen"), std::string::npos);
     EXPECT_EQ(Count(log, "\n" + std::string(20000, 'x') + "\n"), 2u);
+}
+
+// The warning-level lines every start prints to report progress go to the log only; a warning
+// that merely contains such words still reaches the terminal.
+TEST_F(LogOutputTest, ProgressLinesAtWarningLevelStayInTheLog) {
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    VoPrintWarning("STDSHADER SIZE %d", 2048);
+    VoPrintWarning("SHADER_PATH %s", "shader+");
+    VoPrintWarning("assigned: %s as %s.", "FSYS+", "VOFS_DEVICE_HOST");
+    VoPrintWarning("unassigned: %s as %s.", "DATA+", "./fs/data");
+    VoPrintWarning("texture load: %s", "assigned: not a progress line");
+    VoPrintf("SHADER_PATH shader+ without the prefix\n");
+    LogOutput_Close();
+    const std::string log = ReadAll(m_Root / "program" / "game.log");
+    const std::string terminal = ReadTerminal(m_Terminal);
+    for (const char* line : {"00000000/STDSHADER SIZE 2048\n", "00000000/SHADER_PATH shader+\n",
+                             "00000000/assigned: FSYS+ as VOFS_DEVICE_HOST.\n",
+                             "00000000/unassigned: DATA+ as ./fs/data.\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+        EXPECT_EQ(terminal.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(terminal, "00000000/texture load: assigned: not a progress line\n");
 }
 
 TEST_F(LogOutputTest, VoLogAllShowsEverythingOnTheTerminal) {

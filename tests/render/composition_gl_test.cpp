@@ -200,7 +200,7 @@ TEST_F(CompositionGl, ACompileErrorLogsTheCompilerTextThenTheFixedLineAndStillRe
     EXPECT_EQ(program.pixelShader, nullptr);
 }
 
-TEST_F(CompositionGl, AYuvVertexSourceIsLoggedCharacterByCharacterThenWhole) {
+TEST_F(CompositionGl, AYuvVertexSourceIsLoggedByItsFirstCharactersThenWhole) {
     if (IsSkipped()) return;
     const std::string source = ReadOurShader("PostProcessing.vs");
     ASSERT_GT(source.size(), 8u);
@@ -222,9 +222,9 @@ TEST_F(CompositionGl, AYuvVertexSourceIsLoggedCharacterByCharacterThenWhole) {
     }
     size_t first = 0;
     while (first < lines.size() && !lines[first].starts_with("GetSizeByte")) ++first;
-    ASSERT_LT(first + 10, lines.size()) << capture.Text();
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(lines[first + 1 + i], std::string(1, source[i])) << i;
-    EXPECT_EQ(lines[first + 9] + "\n", source) << "then the whole source";
+    ASSERT_LT(first + 2, lines.size()) << capture.Text();
+    EXPECT_EQ(lines[first + 1], source.substr(0, 8)) << "the first eight characters on one line";
+    EXPECT_EQ(lines[first + 2] + "\n", source) << "then the whole source";
 
     capture.Clear();
     ReleaseProgram(&program);

@@ -130,12 +130,15 @@ std::vector<std::vector<int16_t>> DecodeAdxForTest(const std::string& adx) {
     std::vector<std::vector<int16_t>> out(header.channels);
     std::vector<cri::AdxHistory> history(header.channels);
     const uint32_t blocks = (header.samples + 31) / 32;
+    int16_t samples[cri::kAdxMaxChannels][32];
     for (uint32_t b = 0; b < blocks; ++b) {
-        for (uint32_t c = 0; c < header.channels; ++c) {
-            int16_t samples[32];
-            cri::DecodeAdxBlock(data + cri::AdxBlockOffset(header, b, c), header.coef1, header.coef2, &history[c], samples);
-            for (uint32_t i = 0; i < 32 && b * 32 + i < header.samples; ++i) out[c].push_back(samples[i]);
-        }
+        // An end marker in any channel ends every channel before that block.
+        for (uint32_t c = 0; c < header.channels; ++c)
+            if (!cri::DecodeAdxBlock(data + cri::AdxBlockOffset(header, b, c), header.coef1, header.coef2, &history[c],
+                                     samples[c]))
+                return out;
+        for (uint32_t c = 0; c < header.channels; ++c)
+            for (uint32_t i = 0; i < 32 && b * 32 + i < header.samples; ++i) out[c].push_back(samples[c][i]);
     }
     return out;
 }

@@ -57,11 +57,27 @@ void ResultFloat(VxlInstBase& inst, float value) {
     inst.SetResult(QmVariant(value));
 }
 
+// Natives that walk nodes charge the script's run a step for each node they may visit, so that
+// a script looping over them in a large tree runs out of its budget like any other loop.
+void ChargeNodes(VxlInstBase& inst, int64_t nodes) {
+    if (nodes > 0) inst.ChargeWork(static_cast<uint64_t>(nodes));
+}
+
+// QmxQuimbel::FindRelative, charged by the nodes its mode searches.
+QmxQuimbel* FindCharged(VxlInstBase& inst, QmxQuimbel* node, int32_t mode, int32_t dataId) {
+    if (node != nullptr) {
+        if (mode == 0) ChargeNodes(inst, node->GetChildCount());
+        if (mode == 1 && node->GetParent() != nullptr) ChargeNodes(inst, node->GetParent()->GetChildCount());
+        if (mode == 2) ChargeNodes(inst, node->GetRoot()->GetDescendantCount());
+    }
+    return QmxQuimbel::FindRelative(node, mode, dataId);
+}
+
 // The target of a (mode, data id) pair taken from argument slots `mode` and `mode + 1`.
 QmxQuimbel* TargetOf(VxlInstBase& inst, int32_t modeSlot, int32_t modeDefault) {
     const int32_t mode = IntOr(inst, modeSlot, modeDefault);
     const int32_t dataId = IntOr(inst, modeSlot + 1, -1);
-    return QmxQuimbel::FindRelative(NodeOf(inst), mode, dataId);
+    return FindCharged(inst, NodeOf(inst), mode, dataId);
 }
 
 QdtRoot* RootOf(QmxQuimbel* node) {
@@ -139,12 +155,15 @@ void MakeQuimbel(VxlInstBase& inst) {
     if (target == 0 || target == 1) {
         QmxQuimbel* parent = target == 0 ? node : node->GetParent();
         if (parent == nullptr) return;
+        ChargeNodes(inst, parent->GetChildCount());
         for (QmxQuimbel* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling())
             c->MakeChildren(tree, 1, immediate, -1, native);
         return;
     }
     QmxQuimbel* one = target == 2 ? node->GetRoot() : target == 3 ? node : target == 4 ? node->GetParent() : nullptr;
-    if (one != nullptr) one->MakeChildren(tree, multiplier, immediate, selector, native);
+    if (one == nullptr) return;
+    ChargeNodes(inst, multiplier);
+    one->MakeChildren(tree, multiplier, immediate, selector, native);
 }
 
 void EraseQuimbel(VxlInstBase& inst) {
@@ -153,6 +172,7 @@ void EraseQuimbel(VxlInstBase& inst) {
     const int32_t tree = IntArg(inst, 0);
     const int32_t mode = IntOr(inst, 1, 0);
     if (node == nullptr) return;
+    ChargeNodes(inst, node->GetDescendantCount());
     QmxNodeCommand command{QMX_CMD_ERASE, mode, 0, tree, 0, 0, 0.0f};
     QmxQuimbel::ExecuteCommand(node, &command, NativeIdOf(inst));
 }
@@ -178,13 +198,14 @@ void SetMomListId(VxlInstBase& inst) {
         case 1:
             one = node->GetParent() != nullptr ? node->GetParent()->GetFirstChild() : nullptr;
             if (one != nullptr && siblings == 0) {
+                ChargeNodes(inst, node->GetParent()->GetChildCount());
                 for (QmxQuimbel* s = one; s != nullptr; s = s->GetNextSibling())
                     if (dataId < 0 || s->GetDataId() == dataId) s->SelectMomListById(list);
                 return;
             }
             break;
         case 2:
-            one = QmxQuimbel::FindRelative(node, 2, dataId);
+            one = FindCharged(inst, node, 2, dataId);
             break;
         case 3:
             one = node;
@@ -196,8 +217,12 @@ void SetMomListId(VxlInstBase& inst) {
             break;
     }
     if (one == nullptr) return;
-    if (siblings != 0) one->ChangeMomListSiblings(one, dataId, list, native);
-    else one->SelectMomListById(list);
+    if (siblings != 0) {
+        ChargeNodes(inst, one->GetParent() != nullptr ? one->GetParent()->GetChildCount() : 1);
+        one->ChangeMomListSiblings(one, dataId, list, native);
+    } else {
+        one->SelectMomListById(list);
+    }
 }
 
 void GetMomListId(VxlInstBase& inst) {
@@ -239,7 +264,7 @@ void Coordinate(VxlInstBase& inst) {
         node->FreezeMatrix();
         return;
     }
-    QmxQuimbel* target = QmxQuimbel::FindRelative(node, mode, dataId);
+    QmxQuimbel* target = FindCharged(inst, node, mode, dataId);
     if (target == nullptr) return;
     node->SetMatrixParent(target);
     QmxMatrix* world = node->GetWorldMatrix();
@@ -313,7 +338,7 @@ void SetPosition(VxlInstBase& inst) {
     const int32_t mode = IntArg(inst, 0);
     const int32_t dataId = IntArg(inst, 1);
     const float x = FloatArg(inst, 2), y = FloatArg(inst, 3), z = FloatArg(inst, 4);
-    QmxQuimbel* target = QmxQuimbel::FindRelative(NodeOf(inst), mode, dataId);
+    QmxQuimbel* target = FindCharged(inst, NodeOf(inst), mode, dataId);
     if (target == nullptr) return;
     if (mode == 3) target->SetOffsetTranslation(x, y, z);
     else target->SetOffsetById(dataId, NativeIdOf(inst), x, y, z);
@@ -339,7 +364,7 @@ void GetTranslateZ(VxlInstBase& inst) {
 
 void Distance2Qdt(VxlInstBase& inst) {
     QmxQuimbel* node = NodeOf(inst);
-    QmxQuimbel* target = QmxQuimbel::FindRelative(node, IntArg(inst, 0), IntArg(inst, 1));
+    QmxQuimbel* target = FindCharged(inst, node, IntArg(inst, 0), IntArg(inst, 1));
     if (target == nullptr) {
         ResultFloat(inst, -1.0f);
         return;

@@ -22,7 +22,153 @@ HeapAreaHeader* ReadableArea(const void* area) {
     return header->magic == kHeapAreaMagic ? header : nullptr;
 }
 
+namespace {
+
+// The free list stays one list sorted by size (its order is part of the heap's behaviour), and
+// the first block of each size, its group's head, is also a node of a treap keyed by size, so
+// that finding a block's place or a best fit costs a descent rather than a walk of every free
+// block. The treap lives in the reserved words of free headers, which nothing else uses while
+// a block is free: a head's left, right and parent links and its group's last block; the root
+// sits in the list head's fifth word. A head is recognised by its place in the list (the first
+// block, or one larger than the block before it), so members carry nothing.
+uint32_t& Left(uint32_t node) {
+    return BlockAt(node)->reserved[0];
+}
+uint32_t& Right(uint32_t node) {
+    return BlockAt(node)->reserved[1];
+}
+uint32_t& Parent(uint32_t node) {
+    return BlockAt(node)->reserved[2];
+}
+uint32_t& GroupLast(uint32_t node) {
+    return BlockAt(node)->reserved[3];
+}
+uint32_t SizeOf(uint32_t node) {
+    return BlockAt(node)->payloadSize;
+}
+uint32_t Priority(uint32_t node) {
+    uint32_t x = node * 2654435761u;
+    return x ^ (x >> 15);
+}
+
+uint32_t LoadRoot(const HeapAreaHeader* area) {
+    return area->freeList != 0 ? BlockAt(area->freeList)->reserved[4] : 0;
+}
+void StoreRoot(HeapAreaHeader* area, uint32_t root) {
+    if (area->freeList != 0) BlockAt(area->freeList)->reserved[4] = root;
+}
+
+// Corrupt links must not hold a descent in a loop: no treap is deeper than its node count.
+uint32_t DescentBound(const HeapAreaHeader* area) {
+    return area->freeCount + 2;
+}
+
+// The head of the smallest size group of at least `size`, or 0.
+uint32_t LowerBound(const HeapAreaHeader* area, uint32_t root, uint32_t size) {
+    uint32_t best = 0;
+    for (uint32_t at = root, steps = DescentBound(area); at != 0 && steps-- > 0;) {
+        if (SizeOf(at) >= size) {
+            best = at;
+            at = Left(at);
+        } else {
+            at = Right(at);
+        }
+    }
+    return best;
+}
+
+uint32_t Largest(const HeapAreaHeader* area, uint32_t root) {
+    uint32_t at = root;
+    for (uint32_t steps = DescentBound(area); at != 0 && Right(at) != 0 && steps-- > 0;) at = Right(at);
+    return at;
+}
+
+void ReplaceChild(uint32_t* root, uint32_t parent, uint32_t from, uint32_t to) {
+    if (parent == 0)
+        *root = to;
+    else if (Left(parent) == from)
+        Left(parent) = to;
+    else
+        Right(parent) = to;
+}
+
+// Turns `node` above its parent.
+void RotateUp(uint32_t* root, uint32_t node) {
+    const uint32_t parent = Parent(node);
+    const uint32_t grand = Parent(parent);
+    if (Left(parent) == node) {
+        Left(parent) = Right(node);
+        if (Right(node) != 0) Parent(Right(node)) = parent;
+        Right(node) = parent;
+    } else {
+        Right(parent) = Left(node);
+        if (Left(node) != 0) Parent(Left(node)) = parent;
+        Left(node) = parent;
+    }
+    Parent(parent) = node;
+    Parent(node) = grand;
+    ReplaceChild(root, grand, parent, node);
+}
+
+void TreeInsert(const HeapAreaHeader* area, uint32_t* root, uint32_t node) {
+    Left(node) = Right(node) = Parent(node) = 0;
+    if (*root == 0) {
+        *root = node;
+        return;
+    }
+    uint32_t at = *root;
+    for (uint32_t steps = DescentBound(area); steps-- > 0;) {
+        uint32_t& next = SizeOf(node) < SizeOf(at) ? Left(at) : Right(at);
+        if (next == 0) {
+            next = node;
+            Parent(node) = at;
+            break;
+        }
+        at = next;
+    }
+    for (uint32_t steps = DescentBound(area);
+         Parent(node) != 0 && Priority(Parent(node)) < Priority(node) && steps-- > 0;)
+        RotateUp(root, node);
+}
+
+void TreeErase(const HeapAreaHeader* area, uint32_t* root, uint32_t node) {
+    for (uint32_t steps = DescentBound(area); (Left(node) != 0 || Right(node) != 0) && steps-- > 0;) {
+        const uint32_t left = Left(node), right = Right(node);
+        RotateUp(root, left == 0                          ? right
+                       : right == 0                       ? left
+                       : Priority(left) > Priority(right) ? left
+                                                          : right);
+    }
+    ReplaceChild(root, Parent(node), node, 0);
+}
+
+// `to` takes `from`'s place in the treap (the same size, now its group's head).
+void TreeReplace(uint32_t* root, uint32_t from, uint32_t to) {
+    Left(to) = Left(from);
+    Right(to) = Right(from);
+    Parent(to) = Parent(from);
+    if (Left(to) != 0) Parent(Left(to)) = to;
+    if (Right(to) != 0) Parent(Right(to)) = to;
+    ReplaceChild(root, Parent(to), from, to);
+}
+
+}  // namespace
+
 void FreeListRemove(HeapAreaHeader* area, HeapBlockHeader* block) {
+    uint32_t root = LoadRoot(area);
+    const uint32_t self = OffsetOfBlock(block);
+    const uint32_t size = block->payloadSize;
+    const bool head = block->listPrev == 0 || SizeOf(block->listPrev) != size;
+    const bool last = block->listNext == 0 || SizeOf(block->listNext) != size;
+    if (head && last) {
+        TreeErase(area, &root, self);
+    } else if (head) {
+        TreeReplace(&root, self, block->listNext);
+        GroupLast(block->listNext) = GroupLast(self);
+    } else if (last) {
+        const uint32_t group = LowerBound(area, root, size);
+        if (group != 0) GroupLast(group) = block->listPrev;
+    }
     if (block->listPrev != 0)
         BlockAt(block->listPrev)->listNext = block->listNext;
     else
@@ -30,16 +176,24 @@ void FreeListRemove(HeapAreaHeader* area, HeapBlockHeader* block) {
     if (block->listNext != 0) BlockAt(block->listNext)->listPrev = block->listPrev;
     block->listPrev = 0;
     block->listNext = 0;
+    StoreRoot(area, root);
 }
 
 void FreeListInsert(HeapAreaHeader* area, HeapBlockHeader* block) {
-    uint32_t prev = 0;
-    uint32_t next = area->freeList;
-    while (next != 0 && BlockAt(next)->payloadSize < block->payloadSize) {
-        prev = next;
-        next = BlockAt(next)->listNext;
+    uint32_t root = LoadRoot(area);
+    const uint32_t self = OffsetOfBlock(block);
+    const uint32_t size = block->payloadSize;
+    // Before the first block of at least its size: the head of the smallest such group.
+    const uint32_t next = LowerBound(area, root, size);
+    const uint32_t prev =
+        next != 0 ? BlockAt(next)->listPrev : (root != 0 ? GroupLast(Largest(area, root)) : 0);
+    if (next != 0 && SizeOf(next) == size) {
+        TreeReplace(&root, next, self);
+        GroupLast(self) = GroupLast(next);
+    } else {
+        TreeInsert(area, &root, self);
+        GroupLast(self) = self;
     }
-    uint32_t self = OffsetOfBlock(block);
     block->listPrev = prev;
     block->listNext = next;
     if (prev != 0)
@@ -47,6 +201,12 @@ void FreeListInsert(HeapAreaHeader* area, HeapBlockHeader* block) {
     else
         area->freeList = self;
     if (next != 0) BlockAt(next)->listPrev = self;
+    StoreRoot(area, root);
+}
+
+HeapBlockHeader* FreeListBestFit(HeapAreaHeader* area, uint32_t size) {
+    const uint32_t found = LowerBound(area, LoadRoot(area), size);
+    return found != 0 ? BlockAt(found) : nullptr;
 }
 
 void UsedListRemove(HeapAreaHeader* area, HeapBlockHeader* block) {
@@ -135,7 +295,7 @@ int32_t QmxBlockHeapInit(void* area, uint32_t size, uint32_t alignment) {
     block->owner = header->self;
     block->payloadSize = static_cast<uint32_t>(size - offset);
     header->firstBlock = OffsetOfBlock(block);
-    header->freeList = header->firstBlock;
+    FreeListInsert(header, block);
     return 1;
 }
 
@@ -145,13 +305,7 @@ void* QmxBlockHeapAlloc(void* area, uint32_t size, uint32_t alignment, const cha
     if (alignment == 0) alignment = header->alignment;
     uint64_t align = PlacementAlignment(alignment);
 
-    HeapBlockHeader* chosen = nullptr;
-    for (uint32_t at = header->freeList; at != 0; at = BlockAt(at)->listNext) {
-        if (BlockAt(at)->payloadSize >= size) {
-            chosen = BlockAt(at);
-            break;
-        }
-    }
+    HeapBlockHeader* chosen = FreeListBestFit(header, size);
     if (chosen == nullptr) {
         PrintHeapMessage("[Qmx]Heap Allocation fail.\n", source, line);
         return nullptr;

@@ -12,7 +12,8 @@
 //   4 source name (native pointer)      12 source line
 //  16 list previous   20 list next      24 address previous   28 address next
 //  32 owner (area)    36 payload size   40 alignment          44 serial (64-bit)
-//  52 reserved, five words zeroed at allocation
+//  52 reserved, five words zeroed at allocation; while the block is free they index the free
+//     list by size (qmx_block_heap.cpp)
 #pragma once
 
 #include <cstdint>
@@ -111,6 +112,9 @@ HeapAreaHeader* ReadableArea(const void* area);
 void FreeListRemove(HeapAreaHeader* area, HeapBlockHeader* block);
 // Files a block before the first free block whose payload is at least its own.
 void FreeListInsert(HeapAreaHeader* area, HeapBlockHeader* block);
+// The first free block whose payload is at least `size` (the smallest that fits, the latest
+// filed of equal sizes), or null.
+HeapBlockHeader* FreeListBestFit(HeapAreaHeader* area, uint32_t size);
 void UsedListRemove(HeapAreaHeader* area, HeapBlockHeader* block);
 void UsedListPush(HeapAreaHeader* area, HeapBlockHeader* block);
 // Alignment used for placement: requests below 4 use 4, so every header stays word-aligned.

@@ -16,6 +16,10 @@ constexpr uint64_t kUnbounded = ~uint64_t{0};
 constexpr uint32_t kPfnc = QmxChunkTag("PFNC");
 constexpr uint32_t kPfrc = QmxChunkTag("PFRC");
 constexpr uint32_t kIdNameSize = 12;  // "-2147483648" and its zero
+// A walk of one tree stops past these: a tree the program built itself is not checked for
+// loops, and no effect scene comes near them.
+constexpr uint32_t kMaxTreeDepth = 1024;
+constexpr uint64_t kMaxTreeRecords = uint64_t{1} << 20;  // node and essence records together
 
 }  // namespace
 
@@ -293,18 +297,33 @@ const char* QmxQdtDataControl::GetItemFileName(const QmxQdtEssenceRecord* record
 
 template <class Visit>
 bool QmxQdtDataControl::WalkTree(const QmxNodeRecord* top, Visit visit) const {
-    std::vector<const QmxNodeRecord*> pending;
-    if (top != nullptr) pending.push_back(top);
+    struct Pending {
+        const QmxNodeRecord* node;
+        uint32_t depth;
+    };
+    std::vector<Pending> pending;
+    if (top != nullptr) pending.push_back({top, 0});
+    uint64_t records = 0;
     while (!pending.empty()) {
-        const QmxNodeRecord* node = pending.back();
+        const Pending at = pending.back();
         pending.pop_back();
-        for (const QmxQdtEssenceRecord* e = node->essences.get(); e != nullptr; e = e->next.get()) {
+        if (at.depth >= kMaxTreeDepth) {
+            QmxLogPrintf("QmxQdtDataControl: tree walk stopped: nodes nest deeper than %u levels\n", kMaxTreeDepth);
+            return false;
+        }
+        for (const QmxQdtEssenceRecord* e = at.node->essences.get(); e != nullptr; e = e->next.get()) {
+            if (++records > kMaxTreeRecords) break;
             for (uint32_t i = 0; i < e->itemCount; ++i) {
                 if (!visit(*e, e->items.get()[i])) return false;
             }
         }
-        if (node->sibling) pending.push_back(node->sibling.get());
-        if (node->child) pending.push_back(node->child.get());
+        if (++records > kMaxTreeRecords) {
+            QmxLogPrintf("QmxQdtDataControl: tree walk stopped after %llu records: the records form a loop\n",
+                         static_cast<unsigned long long>(kMaxTreeRecords));
+            return false;
+        }
+        if (at.node->sibling) pending.push_back({at.node->sibling.get(), at.depth});
+        if (at.node->child) pending.push_back({at.node->child.get(), at.depth + 1});
     }
     return true;
 }

@@ -135,7 +135,8 @@ private:
     void AllocateStates();
     void BuildTreeNames();
     // Visits every item of every node record depth first (node, child subtree, sibling subtree)
-    // until the visitor returns false.
+    // until the visitor returns false; false with a message, too, for a tree that nests too deep
+    // or holds more records than any tree (a loop).
     template <class Visit>
     bool WalkTree(const QmxNodeRecord* top, Visit visit) const;
     const QmxQdtItem* ItemAt(const QmxQdtEssenceRecord* record, uint32_t item, uint32_t* index) const;

@@ -22,10 +22,18 @@ void CoreKillChildrenOfIndex(QmxQuimbel* node, int32_t id, int32_t index) {
 }
 
 bool CoreHasRoomForChild(const QmxQuimbel* node, const char* who, bool* reported) {
-    if (node->GetChildCount() < kCoreChildLimit) return true;
+    const QmxQuimbel* root = node;
+    while (root->GetParent() != nullptr) root = root->GetParent();
+    const bool nodeFull = node->GetChildCount() >= kCoreChildLimit;
+    const bool treeFull = root->GetDescendantCount() + 1 >= kCoreTreeLimit;
+    if (!nodeFull && !treeFull) return true;
     if (!*reported) {
-        QmxLogPrintf("%s: a node holds %d children, the most one core makes; no more are made\n", who,
-                     kCoreChildLimit);
+        if (nodeFull)
+            QmxLogPrintf("%s: a node holds %d children, the most one core makes; no more are made\n", who,
+                         kCoreChildLimit);
+        else
+            QmxLogPrintf("%s: a tree holds %lld nodes, the most one tree may; no more are made\n", who,
+                         static_cast<long long>(kCoreTreeLimit));
         *reported = true;
     }
     return false;

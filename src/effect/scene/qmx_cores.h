@@ -59,8 +59,11 @@ namespace qmx {
 // makes nodes every frame without end stops growing there instead of eating the heaps and the
 // frame time.
 inline constexpr int32_t kCoreChildLimit = 16384;
-// Whether the node may take one more child; a core's first refusal prints one message (`reported`
-// is the core's own flag).
+// The nodes one tree may hold at once, however they nest: the child limit alone would let a tree
+// of a few levels grow past any memory.
+inline constexpr int64_t kCoreTreeLimit = 65536;
+// Whether the node may take one more child (below both limits); a core's first refusal prints one
+// message (`reported` is the core's own flag).
 bool CoreHasRoomForChild(const QmxQuimbel* node, const char* who, bool* reported);
 // The made node's MakeChildren (-1, ...), refused with a message past a bounded nesting depth.
 void CoreMakeBelow(QmxQuimbel* made, int32_t multiplier, int32_t immediate, int32_t selector, int32_t index);

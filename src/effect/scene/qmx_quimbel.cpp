@@ -137,10 +137,15 @@ void QmxQuimbel::LinkAsLastChild(QmxQuimbel* parent) {
     }
     parent->m_LastChild = this;
     parent->m_ChildCount += 1;
+    for (QmxQuimbel* above = parent; above != nullptr; above = above->m_Parent) above->m_Descendants += 1 + m_Descendants;
 }
 
 void QmxQuimbel::Unlink() {
-    if (m_Parent != nullptr && (m_PrevSibling != nullptr || m_Parent->m_FirstChild == this)) m_Parent->m_ChildCount -= 1;
+    if (m_Parent != nullptr && (m_PrevSibling != nullptr || m_Parent->m_FirstChild == this)) {
+        m_Parent->m_ChildCount -= 1;
+        for (QmxQuimbel* above = m_Parent; above != nullptr; above = above->m_Parent)
+            above->m_Descendants -= 1 + m_Descendants;
+    }
     if (m_PrevSibling != nullptr) {
         m_PrevSibling->m_NextSibling = m_NextSibling;
     } else if (m_Parent != nullptr && m_Parent->m_FirstChild == this) {
@@ -168,6 +173,8 @@ QmxQuimbel::~QmxQuimbel() {
         QmxQuimbel* first = m_FirstChild;
         first->m_Status |= QMX_ST_PARENT_DELETING;
         delete first;
+        // The first child went without unlinking (its own children left the counts as they went).
+        for (QmxQuimbel* above = this; above != nullptr; above = above->m_Parent) above->m_Descendants -= 1;
         m_FirstChild = m_LastChild = nullptr;
         m_ChildCount = 0;
     }

@@ -285,6 +285,8 @@ public:
     QmxQuimbel* GetParent() const { return m_Parent; }
     QmxQuimbel* GetLastChild() const { return m_LastChild; }
     int32_t GetChildCount() const { return m_ChildCount; }
+    // Nodes linked anywhere below this one (dead ones included until the sweep).
+    int64_t GetDescendantCount() const { return m_Descendants; }
     QmxQuimbel* GetMatrixParent() const { return m_MatrixParent; }
     QmxQuimbel** GetFoundList() const { return m_FoundList; }
     uint32_t GetFoundCount() const { return m_FoundCount; }
@@ -390,6 +392,7 @@ private:
     QmxQuimbel* m_Parent = nullptr;
     QmxQuimbel* m_LastChild = nullptr;
     int32_t m_ChildCount = 0;  // children linked below, dead ones included until the sweep
+    int64_t m_Descendants = 0;
     QmxQuimbel* m_MatrixParent = nullptr;
     QmxQuimbel** m_FoundList = nullptr;
     uint32_t m_FoundCount = 0;

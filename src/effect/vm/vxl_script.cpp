@@ -17,6 +17,7 @@ constexpr int32_t kInitialOperandFrames = 8;
 constexpr uint16_t kInitialControl = 8;
 constexpr uint16_t kControlGrowth = 4;
 constexpr uint32_t kPoolGrowth = 128;
+constexpr uint64_t kInternBytesPerInstruction = 64;
 constexpr size_t kTraceSize = 64;
 constexpr size_t kTraceNameLimit = 48;
 
@@ -278,6 +279,9 @@ void VxlScript::Trace(int32_t level, const char* prefix, const char* name) const
 uint32_t VxlScript::InternString(const char* text) {
     if (text == nullptr) text = "";
     const uint64_t length = std::strlen(text);
+    // The pool is searched and the text copied: the run is charged an instruction for every
+    // kInternBytesPerInstruction bytes read.
+    ChargeWork((uint64_t{m_PoolUsed} + length) / kInternBytesPerInstruction);
     for (uint32_t offset = 0; offset < m_PoolUsed;) {
         const char* held = m_Pool + offset;
         if (std::strcmp(held, text) == 0) return offset;

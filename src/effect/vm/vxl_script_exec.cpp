@@ -252,6 +252,9 @@ void VxlScript::ExecuteControl(uint16_t op) {
             for (uint32_t i = 0; i < count; ++i) {
                 uint16_t value = 0, target = 0;
                 if (!FetchOperand(&value) || !FetchOperand(&target)) return;
+                // Each case read counts as an instruction: a switch of thousands of cases run in
+                // a loop is that much work.
+                ++m_RunWork;
                 if (value != key) continue;
                 uint32_t position = 0;
                 if (Constant(target, &position)) JumpTo(position);

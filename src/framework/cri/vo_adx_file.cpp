@@ -171,7 +171,14 @@ int32_t VoAdxFile::ReadRequest(bool synch) {
     if (ManagerNotLoaded()) return Fail(VOFS_ERROR_OPEN);
     if (m_Step == 0) {
         if (m_Current.size % ADXF_SCT_SIZE != 0) {
-            VoPrintWarning("VoAdxFile warning: request read size is not sector aligned.");
+            const char* path = GetPath() != nullptr ? GetPath() : "(no path)";
+            if (m_Manager != nullptr) {
+                VoPrintWarning("VoAdxFile warning: request read size is not sector aligned (%d bytes of %s entry %d).",
+                               m_Current.size, path, m_Entry);
+            } else {
+                VoPrintWarning("VoAdxFile warning: request read size is not sector aligned (%d bytes of %s).",
+                               m_Current.size, path);
+            }
         }
         StartBytes(static_cast<uint8_t*>(m_Current.buffer), m_Current.size);
         m_Step = 1;

@@ -75,8 +75,12 @@ bool ParseAdxHeader(const uint8_t* data, uint64_t size, AdxHeader* out, std::str
     return true;
 }
 
-void DecodeAdxBlock(const uint8_t* block, int32_t coef1, int32_t coef2, AdxHistory* history, int16_t out[32]) {
+bool DecodeAdxBlock(const uint8_t* block, int32_t coef1, int32_t coef2, AdxHistory* history, int16_t out[32]) {
     const int32_t scale = static_cast<int32_t>(Be16(block));
+    if ((scale & kAdxEndMarkerBit) != 0) {
+        std::fill_n(out, kAdxBlockSamples, int16_t{0});
+        return false;
+    }
     int32_t s1 = history->s1;
     int32_t s2 = history->s2;
     for (uint32_t i = 0; i < kAdxBlockSamples; ++i) {
@@ -92,6 +96,7 @@ void DecodeAdxBlock(const uint8_t* block, int32_t coef1, int32_t coef2, AdxHisto
     }
     history->s1 = s1;
     history->s2 = s2;
+    return true;
 }
 
 }  // namespace cri

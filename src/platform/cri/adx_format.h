@@ -62,7 +62,10 @@ struct AdxHistory {
     int32_t s1 = 0;
     int32_t s2 = 0;
 };
-// Decodes one 18-byte block into 32 samples, carrying the channel's history.
-void DecodeAdxBlock(const uint8_t* block, int32_t coef1, int32_t coef2, AdxHistory* history, int16_t out[32]);
+// A block whose scale has bit 15 set marks the end of the stream: decoders stop there.
+inline constexpr uint16_t kAdxEndMarkerBit = 0x8000;
+// Decodes one 18-byte block into 32 samples, carrying the channel's history. False, with silence
+// out and the history untouched, for an end marker.
+bool DecodeAdxBlock(const uint8_t* block, int32_t coef1, int32_t coef2, AdxHistory* history, int16_t out[32]);
 
 }  // namespace cri

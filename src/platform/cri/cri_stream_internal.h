@@ -35,6 +35,7 @@ struct StreamTrack {
     int16_t block[kAdxMaxChannels][kAdxBlockSamples] = {};
     int64_t cachedBlock = -1;
     uint32_t next = 0;  // next sample
+    bool ended = false;  // an end-marker block was reached
     int32_t volume = 0;  // tenths of a decibel (AIX tracks)
 };
 

@@ -33,6 +33,7 @@ LoopRange LoopOf(const CriStreamPlayer* player, const StreamTrack& track) {
 
 // The track's next sample frame; false at its end.
 bool TrackNext(CriStreamPlayer* player, StreamTrack* track, bool countLoops, int16_t out[2]) {
+    if (track->ended) return false;
     const LoopRange loop = LoopOf(player, *track);
     const uint32_t end = loop.active ? loop.end : track->header.samples;
     if (track->next >= end) {
@@ -42,9 +43,14 @@ bool TrackNext(CriStreamPlayer* player, StreamTrack* track, bool countLoops, int
     }
     const int64_t block = track->next / kAdxBlockSamples;
     if (block != track->cachedBlock) {
-        for (uint32_t c = 0; c < track->header.channels; ++c)
-            DecodeAdxBlock(track->data + AdxBlockOffset(track->header, static_cast<uint64_t>(block), c), track->header.coef1,
-                           track->header.coef2, &track->history[c], track->block[c]);
+        for (uint32_t c = 0; c < track->header.channels; ++c) {
+            if (!DecodeAdxBlock(track->data + AdxBlockOffset(track->header, static_cast<uint64_t>(block), c),
+                                track->header.coef1, track->header.coef2, &track->history[c], track->block[c])) {
+                // The stream ends at its end marker, looping or not.
+                track->ended = true;
+                return false;
+            }
+        }
         track->cachedBlock = block;
     }
     const uint32_t index = track->next % kAdxBlockSamples;

@@ -143,6 +143,9 @@ void mwPlyGetCurFrm(MWPLY ply, MwsfdFrmObj* frame);
 void mwPlyRelCurFrm(MWPLY ply);
 int32_t mwPlyIsNextFrmReady(MWPLY ply);
 int32_t mwPlyGetTotalFrmNum(MWPLY ply);
+// Pictures decoded since the start and replaced by the next before mwPlyGetCurFrm took them (the
+// player decodes every picture; these are the ones never shown).
+int32_t mwPlyGetNumSkippedFrm(MWPLY ply);
 void mwPlyGetTime(MWPLY ply, int32_t* time, int32_t* scale);
 
 void mwPlySetAudioCh(MWPLY ply, int32_t channel);

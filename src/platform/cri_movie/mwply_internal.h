@@ -66,6 +66,8 @@ struct MwsfdPly {
     int32_t concatCount = 0;
     crimovie::MoviePicture picture;
     bool pictureFresh = false;
+    bool pictureTaken = false;    // mwPlyGetCurFrm handed the current picture out
+    int32_t skippedPictures = 0;  // decoded, then replaced by the next before the game took them
 
     int32_t audioChannel = 0;
     int32_t videoChannel = 0;

@@ -96,6 +96,7 @@ void PlayerBegin(MwsfdPly* ply, std::vector<MovieEntry> entries, bool loop) {
     ply->frameNumber = -1;
     ply->concatCount = 0;
     ply->pictureFresh = false;
+    ply->skippedPictures = 0;
     if (ply->entries.empty() || !PlayerOpenEntry(ply)) {
         ply->status = MWE_PLY_STAT_ERROR;
         return;
@@ -137,6 +138,8 @@ void StepPlayer(MwsfdPly* ply) {
         const double due = std::floor((ply->clock - ply->fileStart) * ply->decoder->FrameRate() + 1e-6) + 1.0;
         if (ply->shownInFile >= due) return;
         if (ply->decoder->NextPicture(&ply->picture, sink)) {
+            if (ply->pictureFresh && !ply->pictureTaken) ++ply->skippedPictures;
+            ply->pictureTaken = false;
             ++ply->shownInFile;
             ++ply->frameNumber;
             ply->pictureFresh = true;
@@ -295,6 +298,7 @@ void mwPlyGetCurFrm(MWPLY ply, MwsfdFrmObj* frame) {
     frame->concat_cnt = ply->concatCount;
     frame->nfrm_per_file = ply->decoder != nullptr ? ply->decoder->Header().frameCount : 0;
     frame->time = int32_t(std::lround(ply->clock * MWD_TIME_SCALE));
+    ply->pictureTaken = true;
 }
 
 void mwPlyRelCurFrm(MWPLY ply) {
@@ -307,6 +311,10 @@ int32_t mwPlyIsNextFrmReady(MWPLY ply) {
 
 int32_t mwPlyGetTotalFrmNum(MWPLY ply) {
     return IsLivePlayer(ply) ? ply->frameNumber + 1 : 0;
+}
+
+int32_t mwPlyGetNumSkippedFrm(MWPLY ply) {
+    return IsLivePlayer(ply) ? ply->skippedPictures : 0;
 }
 
 void mwPlyGetTime(MWPLY ply, int32_t* time, int32_t* scale) {

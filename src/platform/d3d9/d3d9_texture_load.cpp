@@ -8,6 +8,7 @@
 #include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/d3d9_image_decode.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ D3DFORMAT FormatOfMasks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint3
 }
 
 HRESULT Invalid(const char* why) {
-    d3d9::Log("D3DX texture load: %s", why);
+    d3d9::Log("D3DX texture load: %s%s", why, d3d9::TextureSourceSuffix().c_str());
     return D3DXERR_INVALIDDATA;
 }
 
@@ -231,7 +232,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     if (format == D3DFMT_R32F && image.info.Format != D3DFMT_R32F) ConvertToR32F(&image);
     const D3DXIMAGE_INFO& info = image.info;
     if (format != D3DFMT_FROM_FILE && format != D3DFMT_UNKNOWN && format != info.Format) {
-        d3d9::Log("D3DX texture load: conversion to format %u not supported", static_cast<unsigned>(format));
+        d3d9::Log("D3DX texture load: conversion to format %u not supported%s", static_cast<unsigned>(format),
+                  d3d9::TextureSourceSuffix().c_str());
         return D3DERR_NOTAVAILABLE;
     }
     const UINT w = ResolveSide(width, info.Width), h = ResolveSide(height, info.Height);
@@ -241,8 +243,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     const bool compressed = fi.blockSize > 1;
     const bool sameSize = w == info.Width && h == info.Height;
     if (compressed && !sameSize) {
-        d3d9::Log("D3DX texture load: compressed image %ux%u cannot be resized to %ux%u", info.Width,
-                  info.Height, w, h);
+        d3d9::Log("D3DX texture load: compressed image %ux%u cannot be resized to %ux%u%s", info.Width,
+                  info.Height, w, h, d3d9::TextureSourceSuffix().c_str());
         return D3DERR_NOTAVAILABLE;
     }
     const UINT full = d3d9::FullMipCount(w, h);

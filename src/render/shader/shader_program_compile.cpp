@@ -40,8 +40,8 @@ void LogShaderFileState(VoFile& file) {
 
 void LogYuvSource(const char* fileName, const char* source, int32_t size) {
     if (std::strstr(fileName, "YUV") == nullptr) return;
-    if (size > 8)
-        for (int32_t i = 0; i < 8; ++i) VoPrintInfo("%c", source[i]);
+    // The first eight characters on one line rather than a line each, so the log stays readable.
+    if (size > 8) VoPrintInfo("%.8s", source);
     VoPrintInfo("%s", source);
 }
 

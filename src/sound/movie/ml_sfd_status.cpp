@@ -77,16 +77,17 @@ void MlSfdControl::DrawStatus(int32_t x, int32_t y, int32_t lineHeight, int32_t 
     line("STAT      %s", m_Player != nullptr ? StatusName(status) : "NO PLAYER");
     line("VOLUME    %d", GetVolume());
     // The kit's player keeps no pan: its output stays centred. It runs on the game's V-Sync and
-    // decodes and shows every frame, so nothing is dropped or skipped.
+    // decodes every picture; the pictures it drops are those replaced before they were shown.
+    const int32_t skipped = m_Player != nullptr ? mwPlyGetNumSkippedFrm(m_Player) : 0;
     line("PAN  L    %d", 0);
     line("PAN  R    %d", 0);
     line("SYNC      %s", "VSYNC");
     line("FRM SYNC  %s", "ON");
     line("PAUSE     %s", IsPaused() != 0 ? "ON" : "OFF");
     line("POOL      %d", m_Params.nfrm_pool_wk);
-    line("DROP FRM  %d", 0);
+    line("DROP FRM  %d", skipped);
     line("DEC  SKIP %d", 0);
-    line("DISP SKIP %d", 0);
+    line("DISP SKIP %d", skipped);
     if (status == MWE_PLY_STAT_PLAYING || status == MWE_PLY_STAT_PLAYEND) {
         line("AUDIO CH  %d", m_AudioChannel);
         line("VIDEO CH  %d", m_VideoChannel);

@@ -249,6 +249,36 @@ TEST(QmCurve, KeysAtOneTimeGiveFiniteTangentsAndValues) {
     QmxFreeCurvePolynomials();
 }
 
+// Every key at one time leaves no span to divide by: in every interpolation and loop mode, with
+// the searched and the remembered key alike, the curve answers a key's value (the first one up
+// to the keys' time, the last one after it, the first one for a time wrapped onto it).
+TEST(QmCurve, KeysAllAtOneTimeAnswerAKeysValue) {
+    EffectHeap heap;
+    QmxInitCurvePolynomials();
+    {
+        QmCurve curve(3);
+        SetKeys(curve, {{5, 1}, {5, 3}, {5, 7}});
+        for (uint8_t loop : {QMX_LOOP_CLAMP, QMX_LOOP_REPEAT, QMX_LOOP_PING_PONG}) {
+            for (uint8_t mode : {QMX_INTERPOLATE_STEP, QMX_INTERPOLATE_LINEAR, QMX_INTERPOLATE_SMOOTH,
+                                 QMX_INTERPOLATE_TANGENT}) {
+                for (bool cached : {false, true}) {
+                    QmxController& controller = curve.GetController();
+                    controller.SetLoopMode(loop);
+                    controller.SetInterpolation(mode);
+                    if (cached) controller.ResetCache(0);
+                    for (auto [time, want] : {std::pair{-100.0f, 1.0f}, {5.0f, 1.0f}, {1e9f, loop == QMX_LOOP_CLAMP ? 7.0f : 1.0f}}) {
+                        float value = NAN;
+                        ASSERT_EQ(controller.Evaluate(time, &value), 1);
+                        EXPECT_EQ(value, want) << "loop " << int(loop) << " mode " << int(mode)
+                                               << (cached ? " cached" : "") << " time " << time;
+                    }
+                }
+            }
+        }
+    }
+    QmxFreeCurvePolynomials();
+}
+
 TEST(QmCurve, TheOwnersCallingOrderAnimatesFrameByFrame) {
     EffectHeap heap;
     QmxInitCurvePolynomials();

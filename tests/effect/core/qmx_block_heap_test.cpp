@@ -146,6 +146,71 @@ TEST(QmxBlockHeap, BestFitPicksTheSmallestFreeBlockAndTheLatestOfEqualSizes) {
     EXPECT_EQ(QmxBlockHeapCheck(area.base, nullptr, 0), 1);
 }
 
+// The free list through a long mixed workload, checked against its plain definition after every
+// step: sorted by size, a freed (merged) block first among its size, every allocation inside the
+// first listed block that fits, and a failure exactly when none fits.
+TEST(QmxBlockHeap, TheFreeListKeepsItsOrderAndBestFitThroughAMixedWorkload) {
+    Area area(1u << 20);
+    ASSERT_EQ(area.ok, 1);
+    const auto listed = [&area]() {
+        std::vector<qmx::HeapBlockHeader*> blocks;
+        for (uint32_t at = area.Header()->freeList; at != 0 && blocks.size() <= area.Header()->freeCount;
+             at = qmx::BlockAt(at)->listNext)
+            blocks.push_back(qmx::BlockAt(at));
+        return blocks;
+    };
+    // The index of the listed block whose span (header to payload end) holds the address.
+    using Spans = std::vector<std::pair<const uint8_t*, const uint8_t*>>;
+    const auto spans = [](const std::vector<qmx::HeapBlockHeader*>& blocks) {
+        Spans out;
+        for (qmx::HeapBlockHeader* b : blocks) out.emplace_back(reinterpret_cast<uint8_t*>(b), b->PayloadEnd());
+        return out;
+    };
+    const auto holding = [](const Spans& blocks, const uint8_t* address) {
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].first < address && address < blocks[i].second) return i;
+        return blocks.size();
+    };
+    std::vector<uint8_t*> live;
+    uint32_t x = 2024;
+    const auto next = [&x](uint32_t range) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % range;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const std::vector<qmx::HeapBlockHeader*> before = listed();
+        const Spans beforeSpans = spans(before);
+        if (live.empty() || next(5) < 3) {
+            // Now and then a request larger than anything free.
+            const uint32_t size = step % 997 == 0 ? (1u << 21) : 16 + next(1200);
+            size_t expected = 0;
+            while (expected < before.size() && before[expected]->payloadSize < size) ++expected;
+            uint8_t* payload = area.Alloc(size);
+            if (expected == before.size()) {
+                ASSERT_EQ(payload, nullptr);
+                continue;
+            }
+            ASSERT_NE(payload, nullptr);
+            EXPECT_EQ(holding(beforeSpans, payload), expected) << "not the first block that fits";
+            live.push_back(payload);
+        } else {
+            const size_t victim = next(static_cast<uint32_t>(live.size()));
+            uint8_t* payload = live[victim];
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+            ASSERT_EQ(QmxBlockHeapFree(payload, nullptr, 0), 1);
+            const std::vector<qmx::HeapBlockHeader*> after = listed();
+            const size_t at = holding(spans(after), payload);
+            ASSERT_LT(at, after.size()) << "the freed block is not listed";
+            if (at > 0) EXPECT_LT(after[at - 1]->payloadSize, after[at]->payloadSize) << "not first of its size";
+        }
+        const std::vector<qmx::HeapBlockHeader*> blocks = listed();
+        ASSERT_EQ(blocks.size(), area.Header()->freeCount);
+        for (size_t i = 1; i < blocks.size(); ++i) ASSERT_LE(blocks[i - 1]->payloadSize, blocks[i]->payloadSize) << i;
+    }
+    EXPECT_EQ(QmxBlockHeapCheck(area.base, nullptr, 0), 1);
+}
+
 TEST(QmxBlockHeap, FreeMergesNeighboursInAnyOrder) {
     const std::vector<std::vector<int>> orders = {{0, 2, 1}, {0, 1, 2}, {2, 1, 0}, {1, 0, 2}};
     for (const auto& order : orders) {

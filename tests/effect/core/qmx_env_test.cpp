@@ -6,6 +6,8 @@
 #include "effect/core/qmx_env.h"
 #include "effect/core/qmx_message_buffer.h"
 #include "support/effect/effect_heap.h"
+#include "xw/math/xw_matrix.h"
+#include "xw/shader/xw_lights.h"
 
 using testsupport::EffectHeap;
 
@@ -89,6 +91,42 @@ TEST(QmxEnv, LightsResetAndCount) {
     EXPECT_EQ(env.GetAmbient()[1], 0.5f);
     env.SetFogColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(env.GetFogColor(), 0xFFFF0000u);
+}
+
+// A directional record's direction is the way its light travels, as the graphics library reads
+// it: the game's channel light (0, -1, -1) reaches the library unchanged, and the shaders see it
+// coming from above and in front, so ground facing up is lit.
+TEST(QmxEnv, ADirectionalLightReachesTheLibraryAsTheWayItTravels) {
+    EnvFixture f;
+    xwInitLights();
+    QmxLight* light = f.env->GetLight(0);
+    ASSERT_NE(light, nullptr);
+    light->enabled = 1;
+    light->type = QMX_LIGHT_DIRECTIONAL;
+    light->direction = {0.0f, -1.0f, -1.0f};
+    QmxApplyLight(light);
+    const XwLightSlot* slot = xwGetLightSlot(light->index);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_Kind, 1);
+    EXPECT_EQ(slot->m_Enabled, 1);
+    EXPECT_EQ(slot->m_Direction[0], 0.0f);
+    EXPECT_EQ(slot->m_Direction[1], -1.0f);
+    EXPECT_EQ(slot->m_Direction[2], -1.0f);
+
+    XwMatrix view{};
+    xwMatrixIdentity(&view);
+    xwSetLightViewMatrix(&view);
+    xwUpdateLights();
+    const XwEyeLightTable* eye = xwGetEyeLights();
+    ASSERT_EQ(eye->m_ParallelCount, 1);
+    // The shaders' light vector points back at the light.
+    const float* toLight = eye->m_Lights[0].m_Position;
+    EXPECT_NEAR(toLight[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(toLight[1], std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(toLight[2], std::sqrt(0.5f), 1e-6f);
+    const float upwardNormal[3] = {0.0f, 1.0f, 0.0f};
+    EXPECT_GT(upwardNormal[0] * toLight[0] + upwardNormal[1] * toLight[1] + upwardNormal[2] * toLight[2], 0.0f);
+    xwInitLights();
 }
 
 void PostInput(QmxPontel& link, int32_t code, int32_t v1, int32_t v2 = 0) {

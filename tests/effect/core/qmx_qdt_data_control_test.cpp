@@ -399,6 +399,39 @@ TEST(QmxQdtDataControl, InstallObjectsOverTheTrees) {
     EXPECT_EQ(control.GetState(0)->useCount, 1u);
 }
 
+// A tree walk is bounded: nodes nested past the depth limit and records that loop back on
+// themselves (a tree the program built, which no load check saw) stop the walk with a message.
+TEST(QmxQdtDataControl, TreeWalksStopAtTheDepthLimitAndOnALoop) {
+    ControlFixture f;
+    struct Case {
+        uint32_t depth;
+        bool stops;
+    } cases[] = {{1024, false}, {1025, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "a chain of " << c.depth << " nodes");
+        SceneNode chain{2, {{kTexture, {{0, 10}}}}, {}};
+        for (uint32_t level = 1; level < c.depth; ++level) chain = SceneNode{2, {{kTexture, {{0, 10}}}}, {chain}};
+        ArenaImage image(SceneFils({chain}, {{"a", "a", {1, 2, 3, 4}}}));
+        testsupport::LogCapture log;
+        QmxQdtDataControl control(Root(image), image.size(), nullptr, 0);
+        ASSERT_FALSE(control.IsFailed()) << log.Text();
+        EXPECT_EQ(log.Text().find("deeper than 1024 levels") != std::string::npos, c.stops) << log.Text();
+        EXPECT_EQ(control.GetState(0)->useCount, c.stops ? 1024u : c.depth);
+    }
+
+    ArenaImage image(SceneFils(TwoTrees(), ThreeResources()));
+    QmxQdtDataControl control(Root(image), nullptr);
+    auto* node = const_cast<QmxNodeRecord*>(control.GetNode(0));
+    const Ptr32<QmxNodeRecord> sibling = node->sibling;
+    node->sibling.set(node);
+    {
+        testsupport::LogCapture log;
+        control.BindNode(node);
+        EXPECT_NE(log.Text().find("the records form a loop"), std::string::npos) << log.Text();
+    }
+    node->sibling = sibling;
+}
+
 TEST(QmxQdtDataControl, MissingTablesFail) {
     ControlFixture f;
     testsupport::LogCapture log;

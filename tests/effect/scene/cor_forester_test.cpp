@@ -373,14 +373,19 @@ TEST_F(CorForesterTest, ACoreParameterRecordRunningPastTheDataIsRefusedByTheChec
 class CorForesterLimitTest : public CorForesterTest {
 protected:
     CorForesterLimitTest() { heapBytes = 160u << 20; }
+    // A schedule that emits every frame, unlimited in count and life.
+    static SceneCoreParams Endless(int32_t perEmission) {
+        SceneCoreParams endless;
+        endless.interval = 0;
+        endless.emissions = 0;
+        endless.life = -1;
+        endless.perEmission = perEmission;
+        return endless;
+    }
 };
 
 TEST_F(CorForesterLimitTest, AnEndlessScheduleStopsAtTheChildLimitWithOneMessage) {
-    SceneCoreParams endless;
-    endless.interval = 0;
-    endless.emissions = 0;
-    endless.life = -1;
-    endless.perEmission = 4096;
+    const SceneCoreParams endless = Endless(4096);
     BoundSet set({Parent({Scheduled(2, endless)})});
     LoggingNode top(nullptr, 0);
     auto* parent = new LoggingNode(&top, set.control, set.Record(0), nullptr);
@@ -404,6 +409,47 @@ TEST_F(CorForesterLimitTest, AnEndlessScheduleStopsAtTheChildLimitWithOneMessage
     EXPECT_EQ(parent->GetChildCount(), 0);
     Frame(&top);
     EXPECT_EQ(parent->GetChildCount(), 4096);
+}
+
+// Two levels of endless schedules: every node of the first makes nodes of the second each frame,
+// each below the child limit. The tree stops at its own limit with one message, and its node
+// count matches a walk of the tree, through growth and after every node of the first level and
+// its subtree is erased and swept.
+TEST_F(CorForesterLimitTest, NestedEndlessSchedulesStopAtTheTreeLimitWithOneMessage) {
+    const SceneCoreParams endless = Endless(64);
+    SceneNode first = Scheduled(2, endless);
+    first.children = {Scheduled(3, endless)};
+    BoundSet set({Parent({first})});
+    LoggingNode top(nullptr, 0);
+    auto* parent = new LoggingNode(&top, set.control, set.Record(0), nullptr);
+    const auto walked = [&top]() {
+        int64_t nodes = 0;
+        std::vector<QmxQuimbel*> pending{top.GetFirstChild()};
+        while (!pending.empty()) {
+            QmxQuimbel* n = pending.back();
+            pending.pop_back();
+            for (; n != nullptr; n = n->GetNextSibling()) {
+                ++nodes;
+                if (n->GetFirstChild() != nullptr) pending.push_back(n->GetFirstChild());
+            }
+        }
+        return nodes;
+    };
+    testsupport::LogCapture captured;
+    for (int f = 0; f < 16; ++f) {
+        Frame(&top);
+        ASSERT_EQ(top.GetDescendantCount(), walked()) << "frame " << f;
+        ASSERT_LE(top.GetDescendantCount(), qmx::kCoreTreeLimit) << "frame " << f;
+    }
+    EXPECT_GE(top.GetDescendantCount(), qmx::kCoreTreeLimit - 64);
+    const std::string text = captured.Text();
+    const std::string message = "the most one tree may";
+    const size_t at = text.find(message);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+
+    for (QmxQuimbel* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) c->Erase();
+    Frame(&top);
+    EXPECT_EQ(top.GetDescendantCount(), walked());
 }
 
 }  // namespace

@@ -141,4 +141,29 @@ TEST(VxlBudget, ParameterTablesRebuiltInALoopSpendTheRunsBudget) {
     EXPECT_EQ(h.Kernel().GetParamCount(), 65535);
 }
 
+// A switch reads its cases one by one: each read counts against the run, so a loop over a switch
+// of 30,000 cases that never match runs out of budget after a few dozen rounds, while a few
+// rounds stay well inside it.
+TEST(VxlBudget, EachCaseASwitchReadsCountsAgainstTheRun) {
+    std::string cases;
+    for (int value = 1; value <= 30000; ++value) cases += " " + std::to_string(value) + " @next";
+    struct Case {
+        int rounds;
+        int32_t state;
+    } runs[] = {{5, VXL_STATE_ENDED}, {60, VXL_STATE_FAILED}};
+    for (const Case& c : runs) {
+        SCOPED_TRACE(testing::Message() << c.rounds << " rounds");
+        VxlHarness h;
+        VxlAssembler a;
+        a.Module("main", 1);
+        a.Code("CLEAR; PUSH_LOCAL 0; PUSH_IMM 0; ASSIGN;"
+               "cond: CLEAR; PUSH_LOCAL 0; PUSH_INT i=" + std::to_string(c.rounds) + "; LT; WHILE @cond @exit;"
+               "CLEAR; PUSH_IMM 0; SWITCH @next i=0 30000" + cases + "; next: CLEAR; PUSH_LOCAL 0; INC; BREAK 2;"
+               "exit: RETURN");
+        h.Load(a);
+        EXPECT_EQ(h.Run(), c.state);
+        EXPECT_EQ(h.Messages().empty(), c.state == VXL_STATE_ENDED);
+    }
+}
+
 }  // namespace

@@ -277,6 +277,13 @@ TEST_F(AdxTest, UnalignedReadsStayInsideTheCallersBuffer) {
         EXPECT_EQ(std::string(buffer.data() + expectedSize, 16), std::string(16, '#')) << c.offset;
         bool aligned = c.offset % 2048 == 0;
         EXPECT_EQ(m_Capture.Text().find("seeking position is not on a sector boundary.") != std::string::npos, !aligned);
+        // A size warning names the request and the file it reads.
+        if (c.size % 2048 != 0) {
+            const std::string named = "request read size is not sector aligned (" + std::to_string(c.size) + " bytes of ";
+            const size_t at = m_Capture.Text().find(named);
+            ASSERT_NE(at, std::string::npos) << c.size << ": " << m_Capture.Text();
+            EXPECT_NE(m_Capture.Text().find("data.afs entry 0).", at), std::string::npos) << m_Capture.Text();
+        }
     }
     // The asynchronous form gets the same bytes through the service.
     char out[10] = {};

@@ -382,4 +382,29 @@ TEST(AdxPlayer, PauseHoldsThePositionAndTimeCountsStreamSamples) {
     EXPECT_GT(Energy(player.Mix(960)), 0.0);
 }
 
+// The player stops at an end-marker block (a scale with its top bit set), looping or not: the
+// stream's time stands at the block's first sample and nothing after it sounds.
+TEST(AdxPlayer, AnEndMarkerBlockEndsPlaybackThere) {
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "plain");
+        AdxEncodeOptions options;
+        options.loop = loop;
+        std::string adx = Tone(4800, options);
+        cri::AdxHeader header{};
+        ASSERT_TRUE(cri::ParseAdxHeader(Bytes(adx), adx.size(), &header, nullptr));
+        const uint32_t markerBlock = 50;
+        adx[cri::AdxBlockOffset(header, markerBlock, 0)] |= static_cast<char>(0x80);
+        Player player(1);
+        adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
+        const std::vector<float> before = player.Mix(static_cast<int32_t>(markerBlock * 32));
+        EXPECT_GT(Energy(before), 0.0);
+        EXPECT_EQ(Energy(player.Mix(4800)), 0.0);
+        EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_PLAYEND);
+        int32_t count = 0, scale = 0;
+        adxt_GetTime(player.handle, &count, &scale);
+        EXPECT_EQ(count, static_cast<int32_t>(markerBlock * 32));
+        adxt_Stop(player.handle);
+    }
+}
+
 }  // namespace

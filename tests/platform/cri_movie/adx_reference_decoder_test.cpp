@@ -93,4 +93,31 @@ TEST(AdxReferenceDecoder, EncoderOutputDecodesSampleForSampleAsTheCodecLibraryDe
     }
 }
 
+// A block whose scale has its top bit set ends the stream: both decoders stop before it, in every
+// channel, wherever it sits.
+TEST(AdxReferenceDecoder, AnEndMarkerBlockEndsTheStreamAsTheCodecLibraryEndsIt) {
+    struct Case {
+        uint32_t channels, markerBlock, markerChannel;
+    } cases[] = {{1, 10, 0}, {2, 20, 0}, {2, 33, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch, marker at block " << c.markerBlock << " channel "
+                                        << c.markerChannel);
+        std::vector<std::vector<int16_t>> pcm;
+        for (uint32_t ch = 0; ch < c.channels; ++ch) pcm.push_back(testsupport::SineSamples(3200, 440.0 + 100 * ch, 48000, 9000.0));
+        std::string adx = testsupport::EncodeAdx(pcm, {});
+        cri::AdxHeader header{};
+        ASSERT_TRUE(cri::ParseAdxHeader(reinterpret_cast<const uint8_t*>(adx.data()), adx.size(), &header, nullptr));
+        const uint64_t at = cri::AdxBlockOffset(header, c.markerBlock, c.markerChannel);
+        adx[at] = static_cast<char>(adx[at] | 0x80);
+        const auto ours = testsupport::DecodeAdxForTest(adx);
+        const auto reference = DecodeWithCodecLibrary(adx);
+        ASSERT_EQ(ours.size(), c.channels);
+        ASSERT_EQ(reference.size(), c.channels);
+        for (uint32_t ch = 0; ch < c.channels; ++ch) {
+            EXPECT_EQ(reference[ch].size(), c.markerBlock * 32u) << "channel " << ch;
+            EXPECT_EQ(ours[ch], reference[ch]) << "channel " << ch;
+        }
+    }
+}
+
 }  // namespace

@@ -168,6 +168,28 @@ TEST_F(MwPlyTest, TheClockMovesOneVSyncPerStepAndPicturesFollowTheFrameRate) {
     EXPECT_LT(mwPlyGetStat(ply), 0);
 }
 
+// Pictures replaced before the game took them are counted: none when every picture is taken,
+// all but the last when none is, and the count starts again with the next start.
+TEST_F(MwPlyTest, PicturesReplacedBeforeTheyWereTakenAreCountedAsSkipped) {
+    const std::vector<uint8_t> movie = MakeMovie(ColourRecipe());
+    MWPLY ply = Create();
+    ASSERT_NE(ply, nullptr);
+    for (bool taking : {true, false}) {
+        SCOPED_TRACE(taking ? "taking every picture" : "taking none");
+        mwPlyStartMem(ply, movie.data(), int32_t(movie.size()));
+        for (int steps = 0; mwPlyGetStat(ply) != MWE_PLY_STAT_PLAYEND && steps < 50; ++steps) {
+            mwPlyExecStep();
+            MwsfdFrmObj frame{};
+            if (taking) mwPlyGetCurFrm(ply, &frame);
+            if (frame.bufadr != nullptr) mwPlyRelCurFrm(ply);
+        }
+        EXPECT_EQ(mwPlyGetTotalFrmNum(ply), 3);
+        EXPECT_EQ(mwPlyGetNumSkippedFrm(ply), taking ? 0 : 2);
+    }
+    mwPlyDestroy(ply);
+    EXPECT_EQ(mwPlyGetNumSkippedFrm(ply), 0);
+}
+
 TEST_F(MwPlyTest, PlanesHoldTheFixtureColoursAndTheRgbConversionFollows) {
     const MovieRecipe recipe = ColourRecipe();
     const std::vector<uint8_t> movie = MakeMovie(recipe);

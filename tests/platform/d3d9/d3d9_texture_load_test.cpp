@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_texture_source.h"
+#include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "datakit/image_file_writer.h"
 #include "support/platform/d3d9/recording_device_test.h"
@@ -88,6 +90,34 @@ TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
     EXPECT_EQ(info.Format, D3DFMT_A8L8);
     const std::vector<uint8_t> junk(200, 0x11);
     EXPECT_EQ(Load(junk), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(m_Texture, nullptr);
+}
+
+// A refusal names the image the caller is loading; outside a named load it names none, and an
+// inner name gives way to the outer one when its scope ends.
+TEST_F(TextureLoad, ARefusalNamesTheImageBeingLoaded) {
+    std::vector<uint8_t> neither = imagefile::WriteDds({});
+    const uint32_t luminance = 0x20000;  // neither the FourCC nor the RGB flag
+    std::memcpy(neither.data() + 80, &luminance, 4);
+    std::string text;
+    win32::SetDebuggerOutputSink([&text](std::string_view piece) { text.append(piece); });
+    const auto loadLog = [&]() {
+        text.clear();
+        EXPECT_EQ(Load(neither), D3DXERR_INVALIDDATA);
+        return text;
+    };
+    EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC nor RGB\n");
+    {
+        const d3d9::TextureSourceScope outer("effect/rock.dds");
+        EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC nor RGB (effect/rock.dds)\n");
+        {
+            const d3d9::TextureSourceScope inner("pack/ground.dds");
+            EXPECT_NE(loadLog().find("(pack/ground.dds)"), std::string::npos) << text;
+        }
+        EXPECT_NE(loadLog().find("(effect/rock.dds)"), std::string::npos) << text;
+    }
+    EXPECT_EQ(loadLog().find(" ("), std::string::npos) << text;
+    win32::SetDebuggerOutputSink({});
     EXPECT_EQ(m_Texture, nullptr);
 }
 

@@ -267,6 +267,19 @@ TEST_F(MlSfdDisplayTest, StatusBlocksListTheirLinesInOrder) {
     EXPECT_EQ(KaDebugTextGetCharWidth(), width) << "the character size is put back";
     EXPECT_EQ(KaDebugTextStackDepth(), depth);
 
+    // Pictures the player decodes while nobody takes them are dropped, and the block says so.
+    movie->Pause(0);
+    for (int i = 0; i < 4; ++i) mwPlyExecStep();
+    const int32_t skipped = mwPlyGetNumSkippedFrm(movie->GetPlayer());
+    EXPECT_GT(skipped, 0);
+    g_StatusLines.clear();
+    movie->DrawStatus(0, 0, 10, 8);
+    ASSERT_GT(g_StatusLines.size(), 10u);
+    EXPECT_EQ(g_StatusLines[8].text, "DROP FRM  " + std::to_string(skipped));
+    EXPECT_EQ(g_StatusLines[9].text, "DEC  SKIP 0");
+    EXPECT_EQ(g_StatusLines[10].text, "DISP SKIP " + std::to_string(skipped));
+    movie->Pause(1);
+
     const MwsfdFrmObj& f = movie->GetCurrentFrame();
     char address[32];
     std::snprintf(address, sizeof address, "BUFADR        %p", static_cast<const void*>(f.bufadr));

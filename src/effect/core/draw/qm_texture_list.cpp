@@ -10,6 +10,7 @@
 #include "effect/scene/qmx_texture_state.h"
 #include "framework/base/vo_debug.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "xw/device/xw_state_cache.h"
 
 namespace {
@@ -191,6 +192,7 @@ int32_t QmTextureList::LoadFromData(const void* data, uint32_t size, const char*
     }
     const auto* d = static_cast<const uint8_t*>(data);
     if (d == nullptr) return Fail("no data");
+    const d3d9::TextureSourceScope named(name);
     if (size >= 3 && std::memcmp(d, "DDM", 3) == 0) return LoadPack(d, size);
     if (!Allocate(1)) return Fail("no slot");
     IDirect3DTexture9* texture = nullptr;

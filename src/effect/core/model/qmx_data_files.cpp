@@ -1,11 +1,13 @@
 #include "effect/core/model/qmx_data_files.h"
 
 #include <cstring>
+#include <string>
 
 #include "effect/core/qmx_file.h"
 #include "effect/core/qmx_heap.h"
 #include "framework/base/vo_debug.h"
 #include "framework/memory/arena.h"
+#include "platform/d3d9/d3d9_texture_source.h"
 #include "xw/object/xw_object.h"
 #include "xw/texture/xw_texture.h"
 #include "xw/texture/xw_texture_record.h"
@@ -126,6 +128,8 @@ int32_t QmxLoadTextureFile(XwTexture* record, const XwTextureListEntry* entry, c
         if (start == 0) std::memset(record, 0, kQmxGbixHeader);
         else std::memcpy(record, bytes, kQmxGbixHeader);
         const bool noModes = (entry->m_Flags & XW_TEXTURE_ENTRY_NO_FILTERS) != 0;
+        const std::string source = std::string(g_QmxTextureFolder) + name;
+        const d3d9::TextureSourceScope named(source.c_str());
         result = xwCreateTextureFromMemory(
             record, bytes + start, noModes ? 0 : static_cast<uint16_t>(entry->m_MinMode),
             noModes ? 0 : static_cast<uint16_t>(entry->m_MagMode),

@@ -11,6 +11,7 @@
 #include "effect/scene/qmx_texture_state.h"
 #include "effect/core/qmx_heap.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/win32/debug_output.h"
 #include "datakit/image_file_writer.h"
 
 namespace {
@@ -69,6 +70,17 @@ TEST_F(TextureListTest, OneImageMovieNamesAndUndecodableImages) {
     QmTextureList broken;
     EXPECT_EQ(broken.LoadFromData(png.data(), uint32_t(png.size()), "x.png"), 0);
     EXPECT_TRUE(broken.IsFailed());
+
+    // The loader's refusal names the image of the list.
+    std::vector<uint8_t> neither = imagefile::WriteDds({});
+    const uint32_t luminance = 0x20000;
+    std::memcpy(neither.data() + 80, &luminance, 4);
+    std::string text;
+    win32::SetDebuggerOutputSink([&text](std::string_view piece) { text.append(piece); });
+    QmTextureList refused;
+    EXPECT_EQ(refused.LoadFromData(neither.data(), uint32_t(neither.size()), "stage/rock.dds"), 0);
+    win32::SetDebuggerOutputSink({});
+    EXPECT_NE(text.find("neither FourCC nor RGB (stage/rock.dds)"), std::string::npos) << text;
 }
 
 TEST_F(TextureListTest, PackWithAForeignSubChunkBetweenImagesTakesImagesAndNamesInOrder) {
