@@ -59,6 +59,8 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
     if (ModeCtrl_GetMode() == player::kPlayMode) {
         for (int32_t p = 0; p < 2; ++p) {
             if (CreditMgr_IsStartRequested(p) == 0) continue;
+            // The game has taken this start; a request left set would start the next game too.
+            CreditMgr_SetStartRequest(p, 0);
             m_Players[p]->SetState(PLAYER_STATE_ENTRY);
             SysData_StartPlay(p);
             GmMgr_OnPlayerEntered(p);
