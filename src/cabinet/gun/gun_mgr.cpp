@@ -52,6 +52,7 @@ void GunCalib_Apply(uint8_t a, uint8_t b, const uint8_t calibration[4], uint8_t*
 
 CGunMgr::CGunMgr(MlTask* parent) : MlTask(parent) {
     g_CGunMgr = this;
+    GunKeyboard_Reset();
     std::memset(m_Records, 0, sizeof(m_Records));
     std::memset(&m_Import, 0, sizeof(m_Import));
     bool joystick = GunJoystick_IsPresent() != 0;
