@@ -65,6 +65,9 @@ bool ValidFormat(const DIACTIONFORMATA* format) {
            (format->dwNumActions == 0 || format->rgoAction != nullptr);
 }
 
+// The buttons of the standard joystick state.
+constexpr int kJoystickLatchedButtons = 32;
+
 class Device final : public IDirectInputDevice8A, public DeviceListener {
 public:
     explicit Device(uint32_t hubId) : m_Id(hubId) { Hub().Listen(m_Id, this); }
@@ -129,6 +132,7 @@ public:
         std::memset(m_Motion, 0, sizeof(m_Motion));
         std::memset(m_ButtonLatch, 0, sizeof(m_ButtonLatch));
         std::memset(m_KeyLatch, 0, sizeof(m_KeyLatch));
+        std::memset(m_JoystickLatch, 0, sizeof(m_JoystickLatch));
         return DI_OK;
     }
 
@@ -147,6 +151,10 @@ public:
         if (m_Format == Format::Joystick && size == sizeof(DIJOYSTATE)) {
             DIJOYSTATE state;
             FillJoystickState(*device, m_Ranges, m_DeadZone, &state);
+            for (int i = 0; i < kJoystickLatchedButtons; ++i) {
+                if (m_JoystickLatch[i]) state.rgbButtons[i] = 0x80;
+            }
+            std::memset(m_JoystickLatch, 0, sizeof(m_JoystickLatch));
             std::memcpy(data, &state, sizeof(state));
             return DI_OK;
         }
@@ -326,6 +334,11 @@ public:
             if (event.type == ObjectType::Key && event.value != 0) m_KeyLatch[event.index & 0xFF] = true;
             return;
         }
+        if (m_Format == Format::Joystick) {
+            if (event.type == ObjectType::Button && event.value != 0 && event.index < kJoystickLatchedButtons)
+                m_JoystickLatch[event.index] = true;
+            return;
+        }
         if (m_Format != Format::Actions) return;
         const HubDevice* device = Hub().Find(m_Id);
         for (Mapped& mapped : m_Map) {
@@ -450,6 +463,7 @@ private:
     // press released again before the frame's read is not lost.
     bool m_ButtonLatch[kMouseButtons] = {};
     bool m_KeyLatch[256] = {};
+    bool m_JoystickLatch[kJoystickLatchedButtons] = {};
     DWORD m_AxisMode = DIPROPAXISMODE_ABS;
     HANDLE m_Event = nullptr;
 };
