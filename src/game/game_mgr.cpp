@@ -155,7 +155,11 @@ CGameMgr::~CGameMgr() {
     RenderGame_DestroyOceanMesh();
     EnemyTexVariant_Destroy();
     AllyShieldMark::ResetWarning();
-    for (int32_t player = 0; player < 2; ++player) CreditMgr_SetPlayerActive(player, 0);
+    for (int32_t player = 0; player < 2; ++player) {
+        CreditMgr_SetPlayerActive(player, 0);
+        // The start that began this game is spent: the attract loop must not start another.
+        CreditMgr_SetStartRequest(player, 0);
+    }
     UIMgr_RemoveContinueCount();
     UIMgr_Clear();
     GameStatistics_Destroy();

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int32_t kFirstSlot[2] = {76, 78};
 constexpr uint32_t kSlotFlags = 0x20000;
-constexpr int32_t kSlotLayer = 8;
+// The indicator's sprite-queue priority, on the queue's first layer.
+constexpr int32_t kSlotPriority = 8;
 constexpr uint32_t kTextSprite = 1182458;
 // The text sprite's image for operator languages 1 to 6.
 constexpr uint32_t kLanguageImages[6] = {1707231, 2100447, 1969375, 2362591, 2493663, 2231519};
@@ -100,7 +101,7 @@ void AutoPullTrigger::SetIndicator(int32_t state) {
     A2dSlotLayer* slots = A2dSlotLayer_Get();
     if (state == kAppearing) {
         for (int32_t slot : {m_IndicatorSlot, m_IndicatorSlot + 1}) {
-            slots->CreateSlot(slot, kSlotFlags, 0, kSlotLayer);
+            slots->CreateSlot(slot, kSlotFlags, kSlotPriority, 0);
             slots->PlayFrames(slot, 0.0f, 30.0f);
             slots->SetLoop(slot, false);
         }

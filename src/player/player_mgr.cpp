@@ -31,7 +31,8 @@ CPlayerMgr* g_PlayerMgr = nullptr;
 
 constexpr int32_t kDamageFlashSlots[3] = {129, 130, 131};
 constexpr uint32_t kDamageFlashFlags = 0x20000;
-constexpr int32_t kDamageFlashLayer = 7;
+// The flash's sprite-queue priority, on the queue's first layer.
+constexpr int32_t kDamageFlashPriority = 7;
 constexpr int32_t kHitLedPattern = 37;
 constexpr int32_t kBoostCap = 35;
 constexpr int32_t kSnipeWeaponKind = 5;
@@ -58,6 +59,8 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
     if (ModeCtrl_GetMode() == player::kPlayMode) {
         for (int32_t p = 0; p < 2; ++p) {
             if (CreditMgr_IsStartRequested(p) == 0) continue;
+            // The game has taken this start; a request left set would start the next game too.
+            CreditMgr_SetStartRequest(p, 0);
             m_Players[p]->SetState(PLAYER_STATE_ENTRY);
             SysData_StartPlay(p);
             GmMgr_OnPlayerEntered(p);
@@ -225,7 +228,7 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
     const int32_t flash = bothPlay ? kDamageFlashSlots[player] : kDamageFlashSlots[2];
     A2dSlotLayer* slots = A2dSlotLayer_Get();
     slots->ReleaseSlot(flash);
-    slots->CreateSlot(flash, kDamageFlashFlags, 0, kDamageFlashLayer);
+    slots->CreateSlot(flash, kDamageFlashFlags, kDamageFlashPriority, 0);
     slots->SetSpeed(flash, m_DamageUISpeed);
 
     const int32_t boost = GameSetting_GetEnemyBoost();

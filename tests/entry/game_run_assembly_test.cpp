@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/frame_timer.h"
+#include "cabinet/credit/credit_mgr.h"
 #include "entry/game_frame.h"
 #include "entry/game_startup.h"
 #include "game/game_mgr.h"
@@ -125,6 +126,23 @@ TEST_F(GameRunAssembly, TheGunsSmokeTrailReachesTheSmokeManager) {
     EXPECT_GT(trail->GetAge(), 0.0f) << "the trail ran in the scene";
     EXPECT_GT(g_SmokeMgr->GetPuffCount(), before);
     trail->Release();
+}
+
+// A start paid on an attract screen begins one game: the game takes it when it enters the player,
+// and once the game is over the attract screens ask for no other game.
+TEST_F(GameRunAssembly, APaidStartBeginsOneGameOnly) {
+    ASSERT_NE(CreditMgr_Get(), nullptr);
+    CreditMgr_SetStartRequest(0, 1);  // what a paid START on an attract screen leaves
+    ASSERT_TRUE(StartGame());
+    EXPECT_NE(PlayerMgr_GetState(0), PLAYER_STATE_OUT) << "the paid player entered";
+    EXPECT_EQ(CreditMgr_IsStartRequested(0), 0) << "the game took the start";
+    ModeCtrl_RequestMode(MODE_LOGO);
+    ASSERT_TRUE(FramesUntil([] { return !GmMgr_Exists(); }, 6));
+    for (int32_t frame = 0; frame < 120; ++frame) {
+        Frame();
+        ASSERT_NE(ModeCtrl_GetMode(), MODE_GAME) << "a game started by itself at frame " << frame;
+    }
+    EXPECT_FALSE(GmMgr_Exists());
 }
 
 TEST_F(GameRunAssembly, TheGameEndSwitchesTheInfiniteOceanOff) {

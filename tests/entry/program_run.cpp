@@ -110,6 +110,20 @@ bool IsRunning(Child child) {
     return info.si_pid == 0;
 }
 
+testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal) {
+    for (const std::string* text : {&log, &terminal}) {
+        for (const std::string& line : Lines(*text)) {
+            for (const char* fault : kCommonRunFaults) {
+                if (line.find(fault) != std::string::npos) {
+                    return testing::AssertionFailure() << (text == &log ? "the log" : "the terminal") << " shows \""
+                                                       << line << "\"";
+                }
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

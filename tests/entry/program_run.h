@@ -55,6 +55,13 @@ int WaitFor(Child child, std::chrono::seconds limit, bool* timedOut);
 // Whether the child has not ended yet; an ended child stays to be waited for.
 bool IsRunning(Child child);
 
+// Faults no run of the program may show, whatever it runs: a sprite draw the draw queue refused
+// (its layer or priority outside the queue: the sprite is never seen).
+inline constexpr const char* kCommonRunFaults[] = {"outside the draw queue"};
+// Success when neither the log nor the terminal output holds a common run fault; the failure
+// names the first line that does.
+testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal);
+
 std::vector<std::string> Lines(const std::string& text);
 // Index of the first line at or after `from` that contains `text`; -1 when none does.
 int64_t FindLine(const std::vector<std::string>& lines, const std::string& text, int64_t from);

@@ -46,6 +46,7 @@ void ExpectCleanReplay(const StageRunResult& result, const char* which) {
     EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << which << " status " << result.status
                                                                           << "\n" << result.terminal;
     EXPECT_NE(log.find("gun demo replay: "), std::string::npos) << which << " did not replay the recording";
+    EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal)) << which;
     for (const char* fault : {"[ScriptMgr]Error", "gun demo replay: fs", "refused", "AddressSanitizer",
                               "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << which << ": the log shows \"" << fault << "\"";

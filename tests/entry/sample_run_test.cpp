@@ -645,6 +645,7 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
     // missing or refused (sound banks and the ranking file among them), sanitizer reports.
+    EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "not a compiled", "can't open",
                               "could not be", "cannot read", "was not read", "did not load", "is not loaded",
                               "makes no texture", "refused", "[SoundMgr] sound bank", "[RankData]",

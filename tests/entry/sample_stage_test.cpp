@@ -28,12 +28,6 @@ using namespace entrytest;
 // stage, the final result, the name entry, the ranking and game over.
 constexpr std::chrono::seconds kRunLimit{1500};
 
-// The game states of the final result, the name entry, the ranking and game over.
-constexpr int kFinalResultState = 22;
-constexpr int kNameEntryState = 24;
-constexpr int kRankingState = 26;
-constexpr int kGameOverState = 12;
-
 struct DigestScore {
     int64_t frame = -1;
     int64_t score = -1;
@@ -52,15 +46,6 @@ DigestScore LastDigest(const std::vector<std::string>& lines) {
         last.mostLife = std::max(last.mostLife, static_cast<int64_t>(std::stoll(match[3])));
     }
     return last;
-}
-
-// The first line at or after `from` of a state digest in game state `state`, or -1.
-int64_t FindDigestState(const std::vector<std::string>& lines, int state, int64_t from) {
-    const std::regex digest("digest: frame \\d+ mode -?\\d+ state " + std::to_string(state) + " ");
-    for (int64_t i = std::max<int64_t>(from, 0); i < static_cast<int64_t>(lines.size()); ++i) {
-        if (std::regex_search(lines[static_cast<size_t>(i)], digest)) return i;
-    }
-    return -1;
 }
 
 // How far each wave's first path enemy went between the wave's first frame and its end, by wave
@@ -117,12 +102,11 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     const int64_t rankingLine = FindLine(lines, "ranking: ", at + 1);
     expectNext(rankingLine, "the ranking entry");
     if (rankingLine >= 0) {
-        static const std::regex kEntry(R"(ranking: ([A-Z0-9!?/.]+) enters with (\d+) points at place (\d+))");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(lines[static_cast<size_t>(rankingLine)], match, kEntry))
+        RankingEntryLine entry;
+        ASSERT_TRUE(ParseRankingEntry(lines[static_cast<size_t>(rankingLine)], &entry))
             << "a one-player entry with a name: " << lines[static_cast<size_t>(rankingLine)];
-        EXPECT_GT(std::stoll(match[2].str()), kLastRankScore);
-        EXPECT_EQ(match[3].str(), "10") << "auto play's score beats the last place only";
+        EXPECT_GT(entry.score, kLastRankScore);
+        EXPECT_EQ(entry.place, 10) << "auto play's score beats the last place only";
     }
     expectNext(FindDigestState(lines, kRankingState, at + 1), "the ranking");
     expectNext(FindDigestState(lines, kGameOverState, at + 1), "game over");
@@ -146,6 +130,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
     // Only hits score: soldiers shot down, attack marks and props broken.
     EXPECT_GT(last.score, 0) << "auto play scored nothing";
+    EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
                               "runtime error:"}) {

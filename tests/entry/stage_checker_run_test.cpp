@@ -140,6 +140,7 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 }
 
 void ExpectNoFaults(const CheckerRunFolder::Run& run) {
+    EXPECT_TRUE(ShowsNoCommonRunFault(run.log, run.terminal));
     for (const char* fault : {"[ScriptMgr]Error", "cannot open fs/script", "AddressSanitizer", "LeakSanitizer",
                               "runtime error:"}) {
         EXPECT_EQ(run.log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";

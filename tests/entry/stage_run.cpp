@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -37,7 +39,7 @@ testing::AssertionResult StageRunFolder::Prepare() {
 }
 
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit) {
+                           std::chrono::seconds limit, StageRunCredits credits) {
     StageRunResult result;
     testsupport::FakeShell shell;
     std::map<std::string, std::string> environment = extra;
@@ -57,10 +59,13 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     const auto end = start + limit;
     bool connected = shell.Accept(60000);
     // Credits for the auto-play gunner to start with.
-    if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
+    if (connected && credits == StageRunCredits::kOnConnect) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
+    bool credited = credits == StageRunCredits::kOnConnect;
     while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
         testsupport::ShellPacket packet;
-        shell.Read(&packet, 500);
+        if (!shell.Read(&packet, 500) || credited || packet.code != GAME_MSG_ASSETS_LOADED) continue;
+        shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
+        credited = true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
     result.status = WaitFor(child, std::max(left, std::chrono::seconds(1)), &result.timedOut);
@@ -68,6 +73,24 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     result.terminal = ReadFile(output);
     result.log = ReadFile(run.Program() / "game.log");
     return result;
+}
+
+int64_t FindDigestState(const std::vector<std::string>& lines, int state, int64_t from) {
+    const std::regex digest("digest: frame \\d+ mode -?\\d+ state " + std::to_string(state) + " ");
+    for (int64_t i = std::max<int64_t>(from, 0); i < static_cast<int64_t>(lines.size()); ++i) {
+        if (std::regex_search(lines[static_cast<size_t>(i)], digest)) return i;
+    }
+    return -1;
+}
+
+bool ParseRankingEntry(const std::string& line, RankingEntryLine* entry) {
+    static const std::regex kEntry(R"(ranking: ([A-Z0-9!?/.]+) enters with (\d+) points at place (\d+))");
+    std::smatch match;
+    if (!std::regex_search(line, match, kEntry)) return false;
+    entry->name = match[1].str();
+    entry->score = std::stoll(match[2].str());
+    entry->place = std::stoi(match[3].str());
+    return true;
 }
 
 std::vector<std::string> DigestLines(const std::string& log) {

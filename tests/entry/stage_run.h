@@ -32,10 +32,32 @@ struct StageRunResult {
     std::string terminal;  // its output and errors
 };
 
+// When the fake shell sends its 9 credits: as soon as the link is up (they reach the game only if
+// its credit manager is already there), or once the boot reports the assets loaded.
+enum class StageRunCredits { kOnConnect, kAfterBoot };
+
 // One run of the program in the folder with the extra environment entries (the headless drivers
 // are always set); a fake shell takes the link and gives credits.
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit);
+                           std::chrono::seconds limit, StageRunCredits credits = StageRunCredits::kOnConnect);
+
+// The game states of the final result, the name entry, the ranking and game over.
+inline constexpr int kFinalResultState = 22;
+inline constexpr int kNameEntryState = 24;
+inline constexpr int kRankingState = 26;
+inline constexpr int kGameOverState = 12;
+
+// The first line at or after `from` of a state digest in game state `state`, or -1.
+int64_t FindDigestState(const std::vector<std::string>& lines, int state, int64_t from);
+
+// A one-player ranking entry as the game logs it: "ranking: NAME enters with N points at place P".
+struct RankingEntryLine {
+    std::string name;
+    int64_t score = -1;
+    int32_t place = -1;
+};
+// False for a line that is not such an entry.
+bool ParseRankingEntry(const std::string& line, RankingEntryLine* entry);
 
 // The log's "digest:" lines, from "digest:" on.
 std::vector<std::string> DigestLines(const std::string& log);

@@ -11,6 +11,7 @@
 #include "app/app_exit.h"
 #include "app/display_mode.h"
 #include "app/exec_options.h"
+#include "cabinet/credit/credit_mgr.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -234,6 +235,23 @@ TEST(GameMgrScriptedGame, FromTheStartPressToTheRankingEntry) {
     messages = rig.Messages();
     EXPECT_GE(CountOf(messages, GAME_MSG_PLAYERS_IN_GAME), 2u);
     EXPECT_TRUE(rig.Contains("SetFogEnabled 0"));
+}
+
+// The starts that began a game are spent when it ends, however it ended: a request left set
+// would have the next attract screen start a game by itself.
+TEST(GameMgrLifecycle, TheGameEndSpendsTheStartRequests) {
+    GameMgrRig rig(kGameGlobals);
+    MlTaskSystem tasks;
+    CreditMgr_Create(new MlTask(&tasks));
+    ASSERT_NE(CreditMgr_Get(), nullptr);
+    rig.Start();
+    for (int32_t player = 0; player < 2; ++player) CreditMgr_SetStartRequest(player, 1);
+    rig.Frames(2);
+    EXPECT_EQ(CreditMgr_IsStartRequested(1), 1);
+    rig.Finish();
+    for (int32_t player = 0; player < 2; ++player) EXPECT_EQ(CreditMgr_IsStartRequested(player), 0) << player;
+    tasks.KillRoots();
+    tasks.RunCleanUp();
 }
 
 TEST(GameMgrScriptedGame, ALowScoreSkipsTheNameEntry) {

@@ -111,6 +111,7 @@ TEST_F(AutoPullTriggerTest, TheIndicatorAppearsLoopsAndDisappearsOnItsTwoSlots) 
     EXPECT_EQ(Trigger()->GetIndicatorState(), 0);
     for (int32_t s : {slot, slot + 1}) {
         EXPECT_TRUE(m_Slots.Slot(s).used);
+        EXPECT_EQ(m_Slots.Slot(s).priority, 8);  // on the sprite queue's first layer
         EXPECT_EQ(m_Slots.Slot(s).start, 0.0f);
         EXPECT_EQ(m_Slots.Slot(s).end, 30.0f);
     }

@@ -88,7 +88,11 @@ TEST_F(PlayerTest, InPlayModePaidPlayersReachPlayInTheFirstFrame) {
         EnterPlayMode();
         for (int32_t p = 0; p < 2; ++p) CreditMgr_SetStartRequest(p, c.paid[p] ? 1 : 0);
         Create();
-        for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(P(p)->GetState(), c.paid[p] ? PLAYER_STATE_ENTRY : PLAYER_STATE_OUT);
+        for (int32_t p = 0; p < 2; ++p) {
+            EXPECT_EQ(P(p)->GetState(), c.paid[p] ? PLAYER_STATE_ENTRY : PLAYER_STATE_OUT);
+            // The game took the start: left set, it would start the next game on the attract screens.
+            EXPECT_EQ(CreditMgr_IsStartRequested(p), 0);
+        }
         Frame();
         for (int32_t p = 0; p < 2; ++p) {
             EXPECT_EQ(P(p)->GetState(), c.paid[p] ? PLAYER_STATE_PLAY : PLAYER_STATE_OUT);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kShellData =
     "[Credit]\n"
-    "Freeplay=0\n"
+    "Freeplay=1\n"
     "[Player1Gun]\n"
     "Xmin=100\nXmax=200\nYmin=100\nYmax=200\n"
     "[Player2Gun]\n"

@@ -147,6 +147,7 @@ void CreditMgr_SetCredit(int32_t count) {
         g_CCreditMgr->PushEvent(CREDIT_EVENT_CREDIT);
     }
     account.credits = static_cast<uint8_t>(count);
+    VoPrintf("[CreditMgr] credits: %d\n", count);
 }
 
 int32_t CreditMgr_GetCreditState(int32_t player, int32_t use) {

@@ -7,6 +7,7 @@
 #include "app/mouse_input.h"
 #include "cabinet/gun/gun_demo_recording.h"
 #include "cabinet/gun/gun_joystick.h"
+#include "cabinet/gun/gun_keyboard.h"
 #include "cabinet/mode/cabinet_mode_view.h"
 #include "cabinet/sysdata/sys_data.h"
 #include "game/game_mgr_services.h"
@@ -51,6 +52,7 @@ void GunCalib_Apply(uint8_t a, uint8_t b, const uint8_t calibration[4], uint8_t*
 
 CGunMgr::CGunMgr(MlTask* parent) : MlTask(parent) {
     g_CGunMgr = this;
+    GunKeyboard_Reset();
     std::memset(m_Records, 0, sizeof(m_Records));
     std::memset(&m_Import, 0, sizeof(m_Import));
     bool joystick = GunJoystick_IsPresent() != 0;
@@ -79,6 +81,7 @@ CGunMgr::~CGunMgr() {
 void CGunMgr::Main() {
     if (++g_GunFrameCounter > GUN_FRAME_COUNTER_LIMIT) g_GunFrameCounter = 0;
     TakeDemoRequest();
+    GunKeyboard_Update();
     UpdateRecord(&m_Records[0][0], 0);
     UpdateRecord(&m_Records[0][1], 1);
     m_Records[1][0] = m_Records[0][0];
@@ -136,6 +139,9 @@ void CGunMgr::UpdateRecord(GunRecord* record, int32_t player) {
     } else if (record->source == GUN_SOURCE_JOYSTICK && (player == 0 || player == 1)) {
         ReadJoystick(record, player);
     }
+    // Without a shell the keyboard's START keys stand in beside the gun's own button.
+    record->StartOn |= GunKeyboard_IsStartOn(player);
+    record->StartPress |= GunKeyboard_IsStartPressed(player);
     if (GunJoystick_IsPresent()) {
         record->Lever1On = GunJoystick_IsButtonOn(kGunLever1Slot);
         record->Lever1Press = GunJoystick_IsButtonPressed(kGunLever1Slot);

@@ -65,6 +65,9 @@ bool ValidFormat(const DIACTIONFORMATA* format) {
            (format->dwNumActions == 0 || format->rgoAction != nullptr);
 }
 
+// The buttons of the standard joystick state.
+constexpr int kJoystickLatchedButtons = 32;
+
 class Device final : public IDirectInputDevice8A, public DeviceListener {
 public:
     explicit Device(uint32_t hubId) : m_Id(hubId) { Hub().Listen(m_Id, this); }
@@ -127,6 +130,9 @@ public:
         m_Overflow = false;
         for (Mapped& mapped : m_Map) mapped.last = CurrentValue(*device, mapped.object);
         std::memset(m_Motion, 0, sizeof(m_Motion));
+        std::memset(m_ButtonLatch, 0, sizeof(m_ButtonLatch));
+        std::memset(m_KeyLatch, 0, sizeof(m_KeyLatch));
+        std::memset(m_JoystickLatch, 0, sizeof(m_JoystickLatch));
         return DI_OK;
     }
 
@@ -145,11 +151,21 @@ public:
         if (m_Format == Format::Joystick && size == sizeof(DIJOYSTATE)) {
             DIJOYSTATE state;
             FillJoystickState(*device, m_Ranges, m_DeadZone, &state);
+            for (int i = 0; i < kJoystickLatchedButtons; ++i) {
+                if (m_JoystickLatch[i]) state.rgbButtons[i] = 0x80;
+            }
+            std::memset(m_JoystickLatch, 0, sizeof(m_JoystickLatch));
             std::memcpy(data, &state, sizeof(state));
             return DI_OK;
         }
         if (m_Format == Format::Keyboard && size == 256) {
-            std::memcpy(data, device->keys, 256);
+            uint8_t keys[256];
+            std::memcpy(keys, device->keys, 256);
+            for (int code = 0; code < 256; ++code) {
+                if (m_KeyLatch[code]) keys[code] = 0x80;
+            }
+            std::memset(m_KeyLatch, 0, sizeof(m_KeyLatch));
+            std::memcpy(data, keys, 256);
             return DI_OK;
         }
         if (m_Format == Format::Mouse && size == sizeof(DIMOUSESTATE)) {
@@ -158,8 +174,9 @@ public:
             state.lY = m_Motion[1];
             state.lZ = m_Motion[2];
             for (int i = 0; i < kMouseButtons && i < static_cast<int>(device->buttons.size()); ++i) {
-                state.rgbButtons[i] = device->buttons[i] != 0 ? 0x80 : 0;
+                state.rgbButtons[i] = device->buttons[i] != 0 || m_ButtonLatch[i] ? 0x80 : 0;
             }
+            std::memset(m_ButtonLatch, 0, sizeof(m_ButtonLatch));
             std::memset(m_Motion, 0, sizeof(m_Motion));
             std::memcpy(data, &state, sizeof(state));
             return DI_OK;
@@ -308,8 +325,18 @@ public:
                 m_Motion[event.index] += event.value;
                 BufferMouseData(DIMOFS_X + 4u * event.index, static_cast<DWORD>(event.value));
             } else if (event.type == ObjectType::Button && event.index < kMouseButtons) {
+                if (event.value != 0) m_ButtonLatch[event.index] = true;
                 BufferMouseData(DIMOFS_BUTTON0 + event.index, event.value != 0 ? 0x80u : 0u);
             }
+            return;
+        }
+        if (m_Format == Format::Keyboard) {
+            if (event.type == ObjectType::Key && event.value != 0) m_KeyLatch[event.index & 0xFF] = true;
+            return;
+        }
+        if (m_Format == Format::Joystick) {
+            if (event.type == ObjectType::Button && event.value != 0 && event.index < kJoystickLatchedButtons)
+                m_JoystickLatch[event.index] = true;
             return;
         }
         if (m_Format != Format::Actions) return;
@@ -432,6 +459,11 @@ private:
     LONG m_AxisMax = 0xFFFF;
     DWORD m_Sequence = 0;
     LONG m_Motion[3] = {};
+    // A button or key pressed since the last immediate-state read reads as down once, so that a
+    // press released again before the frame's read is not lost.
+    bool m_ButtonLatch[kMouseButtons] = {};
+    bool m_KeyLatch[256] = {};
+    bool m_JoystickLatch[kJoystickLatchedButtons] = {};
     DWORD m_AxisMode = DIPROPAXISMODE_ABS;
     HANDLE m_Event = nullptr;
 };

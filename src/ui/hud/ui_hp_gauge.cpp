@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int32_t kGaugeLayer = 7;
+// The gauge slots' sprite-queue priority.
+constexpr int32_t kGaugePriority = 7;
 constexpr uint32_t kGaugeIcons[9] = {1444710, 1444713, 1444711, 1444711, 1444714,
                                      1444715, 1444712, 1444711, 1444710};
 constexpr uint32_t kGaugeTimerDigit = 1444662;
@@ -42,7 +43,7 @@ void GaugeRelease(int32_t slot) { ui::Slots().ReleaseSlot(slot); }
 
 void GaugeShowRequest(int32_t slot) {
     A2dSlotLayer& slots = ui::Slots();
-    if (!slots.IsSlotUsed(slot)) ui::CreateStopSlot(slot, kGaugeLayer);
+    if (!slots.IsSlotUsed(slot)) ui::CreateStopSlot(slot, kGaugePriority);
     slots.SetHidden(slot, false);
     slots.PlayTo(slot, 110.0f);
 }
@@ -64,7 +65,7 @@ UIHPGauge::UIHPGauge(int32_t kind, uint32_t maxHp, uint32_t currentHp, float, fl
     if (m_Kind == 0 || m_Kind == 1) {
         const PlayerGaugeLayout& g = kPlayerGauges[m_Kind];
         for (int32_t slot = g.firstSlot; slot <= g.lastSlot; ++slot) {
-            ui::CreateStopSlot(slot, kGaugeLayer);
+            ui::CreateStopSlot(slot, kGaugePriority);
             slots.SetHidden(slot, true);
             slots.PlayTo(slot, 110.0f);
         }
@@ -74,7 +75,7 @@ UIHPGauge::UIHPGauge(int32_t kind, uint32_t maxHp, uint32_t currentHp, float, fl
         slots.SetSpriteImage(g.iconSprite, kGaugeIcons[4]);
     } else {
         for (int32_t slot : {317, 319, 318}) {
-            ui::CreateStopSlot(slot, kGaugeLayer);
+            ui::CreateStopSlot(slot, kGaugePriority);
             slots.PlayFrames(slot, 0.0f, 59.0f);
         }
         slots.SetSpriteSize(kBossFront, kBossEmptyWidth, kBossBarHeight);
@@ -121,7 +122,7 @@ void UIHPGauge::PlayFlash(uint32_t width) {
     const PlayerGaugeLayout& g = kPlayerGauges[m_Kind];
     A2dSlotLayer& slots = ui::Slots();
     if (slots.IsSlotUsed(g.flashSlot)) return;
-    ui::CreateStopSlot(g.flashSlot, kGaugeLayer);
+    ui::CreateStopSlot(g.flashSlot, kGaugePriority);
     slots.PlayFrames(g.flashSlot, 45.0f, 89.0f);
     slots.SetSpriteSize(g.flashSprite, width, kPlayerBarHeight);
 }
@@ -233,7 +234,7 @@ void UIHPGauge::SetState(int32_t state) {
             break;
         case 4:
             if (m_Kind == 2) {
-                if (!ui::Slots().IsSlotUsed(317)) ui::CreateStopSlot(317, kGaugeLayer);
+                if (!ui::Slots().IsSlotUsed(317)) ui::CreateStopSlot(317, kGaugePriority);
                 ui::Slots().SetHidden(317, false);
                 ui::Slots().PlayTo(317, 35.0f);
             } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/dinput/dinput.h"
@@ -185,6 +186,9 @@ TEST_F(DirectInputTest, LostInputIsReportedOnceThenTheDeviceCanBeAcquiredAgain) 
     EXPECT_EQ(device->Acquire(), DIERR_UNPLUGGED);
 }
 
+// Keys, buttons and motion as the immediate reads see them. A press released again before the next
+// read (a click between two frames) reads as down in that read and up in the one after; nothing is
+// latched while the device is not acquired.
 TEST_F(DirectInputTest, ImmediateKeyboardAndMouseState) {
     uint32_t keyboard = Hub().AddDevice(DeviceKind::Keyboard, "keyboard");
     uint32_t mouse = Hub().AddDevice(DeviceKind::Mouse, "mouse");
@@ -197,6 +201,8 @@ TEST_F(DirectInputTest, ImmediateKeyboardAndMouseState) {
     ASSERT_EQ(pointer->SetDataFormat(&c_dfDIMouse), DI_OK);
     uint8_t state[256];
     EXPECT_EQ(keys->GetDeviceState(256, state), DIERR_NOTACQUIRED);
+    Hub().SetKey(keyboard, DIK_1, true);
+    Hub().SetKey(keyboard, DIK_1, false);
     ASSERT_EQ(keys->Acquire(), DI_OK);
     ASSERT_EQ(pointer->Acquire(), DI_OK);
 
@@ -217,6 +223,35 @@ TEST_F(DirectInputTest, ImmediateKeyboardAndMouseState) {
     EXPECT_EQ(mouseState.rgbButtons[1], 0x80);
     ASSERT_EQ(pointer->GetDeviceState(sizeof(mouseState), &mouseState), DI_OK);
     EXPECT_EQ(mouseState.lX, 0) << "motion is counted since the previous read";
+
+    const auto read = [&] {
+        EXPECT_EQ(keys->GetDeviceState(256, state), DI_OK);
+        EXPECT_EQ(pointer->GetDeviceState(sizeof(mouseState), &mouseState), DI_OK);
+        return std::pair<bool, bool>{state[DIK_1] == 0x80, mouseState.rgbButtons[2] == 0x80};
+    };
+    EXPECT_EQ(read(), std::make_pair(false, false)) << "a press before the acquisition";
+    const struct {
+        const char* what;
+        bool endsDown;
+        std::pair<bool, bool> first, second;
+    } cases[] = {
+        {"a click between the reads", false, {true, true}, {false, false}},
+        {"a press held over the reads", true, {true, true}, {true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hub().SetKey(keyboard, DIK_1, true);
+        Hub().SetButton(mouse, 2, true);
+        if (!c.endsDown) {
+            Hub().SetKey(keyboard, DIK_1, false);
+            Hub().SetButton(mouse, 2, false);
+        }
+        EXPECT_EQ(read(), c.first);
+        EXPECT_EQ(read(), c.second);
+        Hub().SetKey(keyboard, DIK_1, false);
+        Hub().SetButton(mouse, 2, false);
+        EXPECT_EQ(read(), std::make_pair(false, false));
+    }
     keys->Release();
     pointer->Release();
 }

@@ -118,6 +118,13 @@ TEST_F(JoystickTest, StateFillsAxesInTheirRangesButtonsAndPovs) {
     EXPECT_EQ(state.rgbButtons[5], 0x80);
     EXPECT_EQ(state.rgdwPOV[0], 9000u);
     EXPECT_EQ(state.rgdwPOV[1], 0xFFFFFFFFu);
+    // A button pressed and released between two reads (a gun's START clicked between two frames)
+    // reads as down once.
+    Hub().SetButton(id, 1, true);
+    Hub().SetButton(id, 1, false);
+    EXPECT_EQ(Read().rgbButtons[1], 0x80);
+    EXPECT_EQ(Read().rgbButtons[1], 0);
+    EXPECT_EQ(Read().rgbButtons[0], 0x80) << "a held button stays down";
     // A short state buffer is refused.
     EXPECT_EQ(m_Device->GetDeviceState(sizeof(DIMOUSESTATE), &state), DIERR_INVALIDPARAM);
 }

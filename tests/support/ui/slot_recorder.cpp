@@ -1,9 +1,12 @@
 #include "support/ui/slot_recorder.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "app/frame_timer.h"
+#include "ui2d/sprite/spr_draw_queue_services.h"
 
 namespace testsupport {
 
@@ -90,6 +93,13 @@ void SlotRecorder::CreateSlot(int32_t slot, uint32_t flags, int32_t priority, in
     char line[96];
     snprintf(line, sizeof line, "create %d 0x%X %d %d", slot, flags, priority, layer);
     Record(line);
+    // A slot drawn outside the sprite draw queue shows nothing (the queue drops every draw of
+    // it): the caller's test fails. Layer -1 is the queue's default layer, 0 in the game.
+    const int32_t queueLayer = layer == -1 ? 0 : layer;
+    if (queueLayer < 0 || queueLayer >= kSprLayerCount || priority < 0 || priority >= kSprPriorityCount) {
+        ADD_FAILURE() << "slot " << slot << " is created on sprite layer " << layer << " priority " << priority
+                      << ", outside the " << kSprLayerCount << " x " << kSprPriorityCount << " draw queue";
+    }
     // As the real layer: a used slot keeps its animation and slot 0 never holds one.
     if (slot <= 0 || slot >= kSlotCount || m_Slots[slot].used) return;
     RecordedSlot& s = m_Slots[slot];
