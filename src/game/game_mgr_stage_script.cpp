@@ -28,8 +28,10 @@ void CGameMgr::WatchStageScript() {
         }
     }
     if (m_FailedStageResultFrames >= 0) {
-        if (StageResult_IsUIEnd() || m_FailedStageResultFrames-- == 0) {
+        const bool shown = StageResult_IsUIEnd();
+        if (shown || m_FailedStageResultFrames-- == 0) {
             m_FailedStageResultFrames = -1;
+            VoPrintf("game: Stage%s ends %s\n", stage, shown ? "after its result" : "without its result, which did not end");
             // Every listener ends its scene, as when the script sends the signal itself.
             ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
             return;

@@ -325,7 +325,7 @@ bool ScriptMgr::ResumeStage() {
         m_StageState = StageScriptState::kRunning;
     } else if (status == 0) {
         m_StageState = StageScriptState::kReturned;
-        VoPrintf("[ScriptMgr]%s returned; the stage goes on until a signal ends it\n", m_StagePath.c_str());
+        VoPrintf("[ScriptMgr]The stage script %s returned\n", m_StagePath.c_str());
     } else {
         m_StageState = StageScriptState::kFailed;
     }

@@ -227,7 +227,7 @@ TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
     EXPECT_EQ(frames, 1000);
     EXPECT_EQ(Steps(), 1000);
     EXPECT_EQ(Traversals(), 1000);
-    EXPECT_EQ(capture.Text(), "[ScriptMgr]" + path + " returned; the stage goes on until a signal ends it\n");
+    EXPECT_EQ(capture.Text(), "[ScriptMgr]The stage script " + path + " returned\n");
 }
 
 TEST_F(ScriptMgrHostileTest, WorkDoneInsideTheLibraryIsBoundedToo) {

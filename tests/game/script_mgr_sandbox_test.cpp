@@ -95,7 +95,7 @@ TEST_F(ScriptMgrSandboxTest, HostileStageScriptsFailWithTheirLineAndEndAsFailedS
         {"a syntax error", "for = 1", "fs/script/Stage9.lua:1: '<name>' expected near '='", StageScriptState::kFailed,
          LUA_ERRSYNTAX},
         {"a script that returns at once", "SendSignal(SIGNAL_NIL)",
-         "[ScriptMgr]fs/script/Stage9.lua returned; the stage goes on until a signal ends it",
+         "[ScriptMgr]The stage script fs/script/Stage9.lua returned",
          StageScriptState::kReturned},
     };
     for (const SandboxCase& c : cases) {
