@@ -12,10 +12,13 @@ extern "C" {
 #include <string>
 
 #include "app/pause_mgr.h"
+#include "game/game_mgr_banks.h"
+#include "game/game_mgr_camera.h"
 #include "game/script_globals.h"
 #include "game/script_libraries.h"
 #include "game/script_memory.h"
 #include "game/script_mgr.h"
+#include "script/check/check_stage_script_report.h"
 #include "support/framework/print_capture.h"
 #include "support/game/config_scripts_fixture.h"
 
@@ -235,6 +238,31 @@ TEST_F(ScriptMgrSandboxTest, GlobalAccessWithTheMemoryFullAnswersTheDefaultsOnce
     EXPECT_EQ(GetScriptGlobalInt("NEVER_SET_E"), 5);
     EXPECT_EQ(GetScriptGlobalInt("TUNING_VALUE"), 42);
     EXPECT_EQ(EvalScriptReturnValue("TUNING_VALUE", &seven), 42);
+}
+
+// A script's metatable on the globals table runs no code under the game's own reads and writes,
+// and where a read goes through it (a list the game walks, a function it calls), its error is
+// caught and reported.
+TEST_F(ScriptMgrSandboxTest, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
+    ASSERT_TRUE(RunScriptString(
+        "TUNING_VALUE = 42 setmetatable(_G, { __index = function(_, k) error('read ' .. k) end,"
+        " __newindex = function(_, k) error('write ' .. k) end })"));
+    testsupport::PrintCapture capture;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GetScriptGlobalInt("TUNING_VALUE"), 42);
+    EXPECT_EQ(GetScriptGlobalInt("MISSING_VALUE"), 0);
+    EXPECT_TRUE(IsScriptGlobalNil("MISSING_VALUE"));
+    const float values[3] = {1.0f, 2.0f, 3.0f};
+    GmMgr_SetReturnValues(ScriptMgr_GetLuaState(), values);
+    EXPECT_EQ(GetScriptGlobalInt("RETURN_VALUE3"), 3);
+    EXPECT_TRUE(GmMgr_ReadStageBankRows(ScriptMgr_GetLuaState(), 0).empty());
+    EXPECT_EQ(CallScriptFunctionInt("GetStageScriptCurrentLine"), 0);
+    testing::internal::GetCapturedStdout();
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("BankList: [string \"TUNING_VALUE = 42"), std::string::npos) << text;
+    EXPECT_NE(text.find("read BankList_Stage1"), std::string::npos) << text;
+    EXPECT_NE(text.find("[ScriptMgr]Error:[string \"TUNING_VALUE = 42"), std::string::npos) << text;
+    EXPECT_NE(text.find("read GetStageScriptCurrentLine"), std::string::npos) << text;
 }
 
 TEST_F(ScriptMgrSandboxTest, SizeChecksPrintTheCountAsGiven) {
