@@ -127,6 +127,11 @@ TEST_F(ScriptMgrSandboxTest, HostileStageScriptsFailWithTheirLineAndEndAsFailedS
         EXPECT_TRUE(IsScriptGlobalNil("LEAK"));
         EXPECT_FALSE(fs::exists(m_Outside / "written.txt"));
         EXPECT_EQ(GetScriptGlobalInt("TUNING_VALUE"), 42);
+        // The collector runs again (before the full collection below, which would restart it):
+        // garbage far beyond the state's memory is collected on the way.
+        if (c.status == LUA_ERRMEM) {
+            EXPECT_TRUE(RunScriptString("for i = 1, 200 do local g = string.rep('x', 2^20) .. i end")) << text;
+        }
         EXPECT_LT(ScriptMgr_CollectAndCountMemory(), uint64_t{16} << 20);
         // A failed stage script is not resumed again.
         capture.Clear();
