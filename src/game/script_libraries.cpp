@@ -1,7 +1,6 @@
 #include "game/script_libraries.h"
 
 #include <initializer_list>
-#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -79,17 +78,19 @@ int Require(lua_State* state) {
         return luaL_error(state, "loop or previous error loading module '%s'", name);
     if (lua_toboolean(state, -1)) return 1;
     lua_pop(state, 1);
-    std::string path = std::string(kScriptModuleFolder) + name + ".lua";
-    for (size_t i = std::char_traits<char>::length(kScriptModuleFolder); i + 4 < path.size(); ++i) {
-        if (path[i] == '.') path[i] = '/';
-    }
-    const int32_t status = ScriptChunk_LoadFile(state, path.c_str());
+    // The path as a Lua string: an error raised below unwinds past this frame, which therefore
+    // holds no object with a destructor.
+    lua_pushstring(state, kScriptModuleFolder);
+    luaL_gsub(state, name, ".", "/");
+    lua_pushliteral(state, ".lua");
+    lua_concat(state, 3);
+    const char* path = lua_tostring(state, 3);
+    const int32_t status = ScriptChunk_LoadFile(state, path);
     if (status == LUA_ERRFILE)
-        return luaL_error(state, "module '%s' not found: no file '%s' (only Lua modules of %s load)", name,
-                          path.c_str(), kScriptModuleFolder);
+        return luaL_error(state, "module '%s' not found: no file '%s' (only Lua modules of %s load)", name, path,
+                          kScriptModuleFolder);
     if (status != 0)
-        return luaL_error(state, "error loading module '%s' from file '%s': %s", name, path.c_str(),
-                          lua_tostring(state, -1));
+        return luaL_error(state, "error loading module '%s' from file '%s': %s", name, path, lua_tostring(state, -1));
     lua_pushlightuserdata(state, const_cast<char*>(&kLoadingSentinel));
     lua_setfield(state, 2, name);
     lua_pushstring(state, name);

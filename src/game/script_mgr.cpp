@@ -60,24 +60,21 @@ void SetGlobalString(lua_State* state, const char* name, const char* text) {
 }
 
 // Lua's print, written to the debug printer instead of stdout: the arguments through tostring,
-// separated by tabs, with a newline.
+// separated by tabs, with a newline. The line is built on the Lua stack: an error raised on the
+// way unwinds past this frame, which therefore holds no object with a destructor.
 int ScriptPrint(lua_State* state) {
     const int count = lua_gettop(state);
     lua_getglobal(state, "tostring");
-    std::string line;
+    const int tostring = lua_gettop(state);
     for (int i = 1; i <= count; ++i) {
-        lua_pushvalue(state, -1);
+        if (i > 1) lua_pushliteral(state, "\t");
+        lua_pushvalue(state, tostring);
         lua_pushvalue(state, i);
         lua_call(state, 1, 1);
-        size_t length = 0;
-        const char* text = lua_tolstring(state, -1, &length);
-        if (text == nullptr) return luaL_error(state, "'tostring' must return a string to 'print'");
-        if (i > 1) line += '\t';
-        line.append(text, length);
-        lua_pop(state, 1);
+        if (!lua_isstring(state, -1)) return luaL_error(state, "'tostring' must return a string to 'print'");
     }
-    line += '\n';
-    VoPrintf("%s", line.c_str());
+    lua_concat(state, lua_gettop(state) - tostring);
+    VoPrintf("%s\n", lua_tostring(state, -1));
     return 0;
 }
 
