@@ -31,7 +31,7 @@ struct ReportScope {
 };
 
 int ScriptErrorHandler(lua_State* state) {
-    if (const char* text = lua_tostring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", text);
+    if (lua_isstring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
     RunScriptString("print(debug.traceback());");
     lua_pop(state, 1);
     return 0;
