@@ -123,6 +123,9 @@ int ScriptMgr::SetUpState(lua_State* state) {
     ScriptMemory_BoundStringLibrary(state);
     lua_register(state, "print", ScriptPrint);
     RegisterScriptApi(state);
+    // The binding library's own helpers (casts between bound types, peers): no script needs them.
+    lua_pushnil(state);
+    lua_setglobal(state, "tolua");
     manager->SetBankGlobals();
     return 0;
 }

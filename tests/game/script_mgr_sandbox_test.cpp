@@ -161,7 +161,7 @@ TEST_F(ScriptMgrSandboxTest, TheStateOpensTheLibrariesScriptsNeedAndNoMore) {
         "io", "package", "module", "dofile", "loadfile", "newproxy", "os.exit", "os.execute", "os.getenv",
         "os.remove", "os.rename", "os.tmpname", "os.setlocale", "debug.sethook", "debug.gethook", "debug.getlocal",
         "debug.setlocal", "debug.getupvalue", "debug.setupvalue", "debug.setmetatable", "debug.getmetatable",
-        "debug.setfenv", "debug.getfenv", "debug.debug",
+        "debug.setfenv", "debug.getfenv", "debug.debug", "tolua",
     };
     for (const char* name : closed) {
         SCOPED_TRACE(name);
