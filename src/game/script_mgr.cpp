@@ -153,12 +153,13 @@ void ScriptMgr::Close() {
 
 void ScriptMgr::SetBankGlobals() {
     for (const NumberGlobal& global : kSignalGlobals) SetGlobalNumber(m_State, global.name, global.value);
-    std::string bankGlobal;
+    // Runs inside a protected call, which an error leaves by a jump: no object with a destructor
+    // here.
     for (int32_t bank = 0; bank < BANK_COUNT; ++bank) {
         const char* name = Bank_GetName(bank);
-        bankGlobal = "BANK_";
-        bankGlobal += name;
-        SetGlobalNumber(m_State, bankGlobal.c_str(), bank);
+        lua_pushfstring(m_State, "BANK_%s", name);
+        lua_pushnumber(m_State, bank);
+        lua_rawset(m_State, LUA_GLOBALSINDEX);
         SetGlobalString(m_State, name, name);
     }
 }
