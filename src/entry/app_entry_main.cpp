@@ -1,3 +1,4 @@
+#include "app/app_exit.h"
 #include "app/exec_options.h"
 #include "app/frame_timer.h"
 #include "entry/app_entry.h"
@@ -39,5 +40,6 @@ int AppEntry(int argc, char** argv) {
     AppEntry_Finish();
     app->DeleteThis();
     LogOutput_Close();
-    return result;
+    // A status game code asked for (an automated test that found a fault) wins over a clean end.
+    return App_GetRequestedExitStatus() != 0 ? App_GetRequestedExitStatus() : result;
 }

@@ -243,6 +243,7 @@ int32_t CGameMgr::RunState() {
         case GM_STATE_IN_STAGE:
             CamCtrlMgr_AdvanceMotion();
             DiffMgr_Update(1);
+            WatchStageScript();
             return 0;
         case GM_STATE_CONTINUE_OFFER: return StateContinueOffer();
         case GM_STATE_CONTINUE_COUNTDOWN: return StateContinueCountdown();
@@ -380,6 +381,8 @@ int32_t CGameMgr::StateStageStart() {
     char script[16];
     std::snprintf(script, sizeof(script), "Stage%s", GetStageNumberString(stage));
     SceneMgr_StartStageScript(script);
+    m_StageScriptEndedFrame = -1;
+    m_FailedStageResultFrames = -1;
 
     struct StageLight {
         float shadow[3];

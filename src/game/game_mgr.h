@@ -126,6 +126,9 @@ private:
     void EnterGameOver();
     void OnSceneStarted();
     void OnSceneEnded();
+    // In the stage: ends a stage whose script failed, and in the automated-test mode the run
+    // when the stage outlives its script (game_mgr_stage_script.cpp).
+    void WatchStageScript();
     void ChooseStage(int32_t stage);
     void InsertRankingEntry();
     bool EarnsRankingPlace() const;
@@ -162,7 +165,16 @@ private:
     int32_t m_PrevPointed[4] = {};
     int32_t m_LastShownSecond = -1;
     float m_SelectAnimTime = 0.0f;
+    // The frame the stage script was first seen ended (returned or failed); -1 while it runs.
+    int64_t m_StageScriptEndedFrame = -1;
+    // Frames left of a failed stage's result screen before the stage ends without it; -1: none.
+    int32_t m_FailedStageResultFrames = -1;
 };
+
+// Frames a failed stage's result screen may take; the stage then ends without it.
+inline constexpr int32_t kFailedStageResultFrames = 1800;
+// Frames an automated-test run lets a stage go on after its script ended.
+inline constexpr int64_t kStageAfterScriptFrames = 600;
 
 // The game manager; null without one.
 CGameMgr* GmMgr_Get();

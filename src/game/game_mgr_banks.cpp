@@ -40,7 +40,7 @@ bool GameBanksEvalBank(lua_State* state, int32_t* bank) {
     }
     lua_rawgeti(state, -2, 1);
     if (ScriptMgr_ProtectedCall(state, 1, 1, 0) != 0) {
-        VoPrintf("BankList: %s\n", lua_isstring(state, -1) ? lua_tostring(state, -1) : "error");
+        VoPrintf("BankList: %s\n", ScriptMgr_ErrorText(state, -1).c_str());
         lua_pop(state, 1);
         return false;
     }
@@ -50,16 +50,21 @@ bool GameBanksEvalBank(lua_State* state, int32_t* bank) {
 
 }  // namespace
 
-std::vector<GameBankRow> GmMgr_ReadStageBankRows(lua_State* state, int32_t stage) {
-    std::vector<GameBankRow> rows;
-    if (state == nullptr || stage < 0 || stage > 3) return rows;
+namespace {
+
+struct BankRowsRead {
+    int32_t stage;
+    std::vector<GameBankRow>* rows;
+};
+
+void ReadStageBankRows(lua_State* state, int32_t stage, std::vector<GameBankRow>& rows) {
     const int32_t top = lua_gettop(state);
     char name[32];
     std::snprintf(name, sizeof(name), "BankList_Stage%s", GetStageNumberString(stage));
     lua_getglobal(state, name);
     if (!lua_istable(state, -1)) {
         lua_settop(state, top);
-        return rows;
+        return;
     }
     const int32_t count = static_cast<int32_t>(lua_objlen(state, -1));
     for (int32_t r = 1; r <= count; ++r) {
@@ -82,6 +87,25 @@ std::vector<GameBankRow> GmMgr_ReadStageBankRows(lua_State* state, int32_t stage
         lua_pop(state, 1);
     }
     lua_settop(state, top);
+}
+
+int ReadStageBankRowsProtected(lua_State* state) {
+    BankRowsRead* read = static_cast<BankRowsRead*>(lua_touserdata(state, 1));
+    ReadStageBankRows(state, read->stage, *read->rows);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<GameBankRow> GmMgr_ReadStageBankRows(lua_State* state, int32_t stage) {
+    std::vector<GameBankRow> rows;
+    if (state == nullptr || stage < 0 || stage > 3) return rows;
+    // The list is a global a script may have given a metatable; its reads run protected.
+    BankRowsRead read{stage, &rows};
+    if (lua_cpcall(state, ReadStageBankRowsProtected, &read) != 0) {
+        VoPrintf("BankList: %s\n", ScriptMgr_ErrorText(state, -1).c_str());
+        lua_pop(state, 1);
+    }
     return rows;
 }
 

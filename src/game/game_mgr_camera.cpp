@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "enemy/rotation_helpers.h"
+#include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "scene/camera/cam_ctrl_services.h"
@@ -54,8 +55,9 @@ void GmMgr_SetReturnValues(lua_State* state, const float values[3]) {
             std::snprintf(text, sizeof(text), "%f", value);
             value = std::strtod(text, nullptr);
         }
-        lua_pushnumber(state, value);
-        lua_setglobal(state, kNames[i]);
+        // The manager's setter: a protected raw write, which neither a script's metatable on the
+        // globals nor a full memory turns into an unprotected error.
+        SetScriptGlobalNumber(kNames[i], value);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -30,9 +31,25 @@ const char* ReadFilePiece(lua_State*, void* data, size_t* size) {
     return *size > 0 ? reader->buffer : nullptr;
 }
 
+int RaiseText(lua_State* state) {
+    lua_pushstring(state, static_cast<const char*>(lua_touserdata(state, 1)));
+    return lua_error(state);
+}
+
+// Pushes the text as the loaders push their messages, but without an allocation outside a
+// protected call: the text is raised inside one and stays on the stack as its error object (the
+// state's own "not enough memory" message when even that fails).
+void PushMessage(lua_State* state, const std::string& text) {
+    lua_cpcall(state, RaiseText, const_cast<char*>(text.c_str()));
+}
+
 int32_t RefuseBinary(lua_State* state, const char* name) {
-    lua_pushfstring(state, "%s: precompiled chunk refused (scripts are loaded as text only)", name);
+    PushMessage(state, std::string(name) + ": precompiled chunk refused (scripts are loaded as text only)");
     return LUA_ERRSYNTAX;
+}
+
+std::string FileError(const char* what, const char* path) {
+    return std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
 }
 
 bool IsBinarySignature(int c) {
@@ -45,7 +62,7 @@ int32_t ScriptChunk_LoadFile(lua_State* state, const char* path) {
     FileReader reader;
     reader.file = std::fopen(path, "r");
     if (reader.file == nullptr) {
-        lua_pushfstring(state, "cannot open %s: %s", path, std::strerror(errno));
+        PushMessage(state, FileError("open", path));
         return LUA_ERRFILE;
     }
     int c = std::getc(reader.file);
@@ -60,12 +77,12 @@ int32_t ScriptChunk_LoadFile(lua_State* state, const char* path) {
         return RefuseBinary(state, path);
     }
     if (c != EOF) std::ungetc(c, reader.file);
-    lua_pushfstring(state, "@%s", path);
-    int32_t status = lua_load(state, ReadFilePiece, &reader, lua_tostring(state, -1));
-    lua_remove(state, -2);
+    // lua_load makes the chunk name's string inside its own protected call.
+    const std::string chunkName = std::string("@") + path;
+    int32_t status = lua_load(state, ReadFilePiece, &reader, chunkName.c_str());
     if (std::ferror(reader.file) != 0) {
         lua_pop(state, 1);
-        lua_pushfstring(state, "cannot read %s: %s", path, std::strerror(errno));
+        PushMessage(state, FileError("read", path));
         status = LUA_ERRFILE;
     }
     std::fclose(reader.file);
@@ -139,80 +156,9 @@ int TextLoad(lua_State* state) {
     return LoadResult(state, status);
 }
 
-int TextLoadFile(lua_State* state) {
-    const char* path = luaL_checkstring(state, 1);
-    return LoadResult(state, ScriptChunk_LoadFile(state, path));
-}
-
-int TextDoFile(lua_State* state) {
-    const char* path = luaL_checkstring(state, 1);
-    const int top = lua_gettop(state);
-    if (ScriptChunk_LoadFile(state, path) != 0) lua_error(state);
-    lua_call(state, 0, LUA_MULTRET);
-    return lua_gettop(state) - top;
-}
-
-bool Readable(const char* path) {
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
-// require's searcher of Lua files: the templates of package.path tried in order, as the library's
-// own searcher does, but each file loaded as text only.
-int TextModuleSearcher(lua_State* state) {
-    const char* name = luaL_checkstring(state, 1);
-    lua_getglobal(state, "package");
-    if (!lua_istable(state, -1)) luaL_error(state, LUA_QL("package") " must be a table");
-    lua_getfield(state, -1, "path");
-    const char* templates = lua_tostring(state, -1);
-    if (templates == nullptr) luaL_error(state, LUA_QL("package.path") " must be a string");
-    const char* module = luaL_gsub(state, name, ".", LUA_DIRSEP);
-    luaL_Buffer tried;
-    luaL_buffinit(state, &tried);
-    for (const char* at = templates; *at != '\0';) {
-        if (*at == ';') {
-            ++at;
-            continue;
-        }
-        const char* end = std::strchr(at, ';');
-        if (end == nullptr) end = at + std::strlen(at);
-        lua_pushlstring(state, at, static_cast<size_t>(end - at));
-        const char* file = luaL_gsub(state, lua_tostring(state, -1), LUA_PATH_MARK, module);
-        lua_remove(state, -2);
-        at = end;
-        if (!Readable(file)) {
-            lua_pushfstring(state, "\n\tno file " LUA_QS, file);
-            lua_remove(state, -2);
-            luaL_addvalue(&tried);
-            continue;
-        }
-        if (ScriptChunk_LoadFile(state, file) != 0)
-            luaL_error(state, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, file,
-                       lua_tostring(state, -1));
-        return 1;
-    }
-    luaL_pushresult(&tried);
-    return 1;
-}
-
 }  // namespace
 
 void ScriptChunk_InstallTextLoaders(lua_State* state) {
     lua_register(state, "loadstring", TextLoadString);
     lua_register(state, "load", TextLoad);
-    lua_register(state, "loadfile", TextLoadFile);
-    lua_register(state, "dofile", TextDoFile);
-    // The second of require's searchers finds Lua files.
-    lua_getglobal(state, "package");
-    if (lua_istable(state, -1)) {
-        lua_getfield(state, -1, "loaders");
-        if (lua_istable(state, -1)) {
-            lua_pushcfunction(state, TextModuleSearcher);
-            lua_rawseti(state, -2, 2);
-        }
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,75 +15,116 @@ extern "C" {
 
 namespace {
 
-// Globals are read and written raw: a metatable a script put on the globals table cannot raise
-// an error outside a protected call (that would end the program).
-lua_State* PushGlobal(const char* name) {
+// Every access runs inside a protected call: making the name's string or growing the globals
+// table may fail for memory (a script can fill it), and an error outside a protected call would
+// end the program. Globals are read and written raw, so a metatable a script put on the globals
+// table runs no script code here.
+struct GlobalAccess {
+    void (*run)(lua_State*, void*);
+    void* body;
+};
+
+int RunGlobalAccess(lua_State* state) {
+    GlobalAccess* access = static_cast<GlobalAccess*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    access->run(state, access->body);
+    return 0;
+}
+
+// Runs body(state) in a protected call on the manager's state; false without a manager or a
+// name, and after an error, which is reported once per name.
+template <typename Body>
+bool AccessGlobal(const char* name, Body&& body) {
     lua_State* state = ScriptMgr_GetLuaState();
-    if (state == nullptr || name == nullptr) return nullptr;
+    if (state == nullptr || name == nullptr) return false;
+    using BodyType = std::remove_reference_t<Body>;
+    GlobalAccess access{[](lua_State* l, void* b) { (*static_cast<BodyType*>(b))(l); }, &body};
+    const int status = lua_cpcall(state, RunGlobalAccess, &access);
+    if (status == 0) return true;
+    ScriptMgr* manager = ScriptMgr_Get();
+    if (manager != nullptr && manager->TakeFirstReport(name))
+        VoPrintf("[ScriptMgr]Error(%d):%s (global %s; its default used)\n", status,
+                 ScriptMgr_ErrorText(state, -1).c_str(), name);
+    lua_pop(state, 1);
+    return false;
+}
+
+void PushGlobal(lua_State* state, const char* name) {
     lua_pushstring(state, name);
     lua_rawget(state, LUA_GLOBALSINDEX);
-    return state;
 }
 
-lua_State* BeginSet(const char* name) {
-    lua_State* state = ScriptMgr_GetLuaState();
-    if (state == nullptr || name == nullptr) return nullptr;
-    lua_pushstring(state, name);
-    return state;
-}
-
-void EndSet(lua_State* state) {
-    lua_rawset(state, LUA_GLOBALSINDEX);
+template <typename PushValue>
+void SetGlobal(const char* name, PushValue push) {
+    AccessGlobal(name, [&](lua_State* state) {
+        lua_pushstring(state, name);
+        push(state);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    });
 }
 
 }  // namespace
 
 int32_t GetScriptGlobalInt(const char* name) {
-    lua_State* state = PushGlobal(name);
-    if (state == nullptr) return 0;
-    const lua_Integer value = lua_tointeger(state, -1);
-    lua_pop(state, 1);
+    lua_Integer value = 0;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        value = lua_tointeger(state, -1);
+    });
     return static_cast<int32_t>(value);
 }
 
 float GetScriptGlobalNumber(const char* name) {
-    lua_State* state = PushGlobal(name);
-    if (state == nullptr) return 0.0f;
-    const lua_Number value = lua_tonumber(state, -1);
-    lua_pop(state, 1);
+    lua_Number value = 0;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        value = lua_tonumber(state, -1);
+    });
     return static_cast<float>(value);
 }
 
 bool GetScriptGlobalString(const char* name, std::string* out) {
-    lua_State* state = PushGlobal(name);
-    if (state == nullptr) return false;
-    if (lua_isstring(state, -1)) {
-        size_t length = 0;
-        const char* text = lua_tolstring(state, -1, &length);
-        out->assign(text, length);
-        lua_pop(state, 1);
-        return true;
+    bool isString = false;
+    const char* type = nullptr;
+    if (!AccessGlobal(name, [&](lua_State* state) {
+            PushGlobal(state, name);
+            if (lua_isstring(state, -1)) {
+                size_t length = 0;
+                const char* text = lua_tolstring(state, -1, &length);
+                out->assign(text, length);
+                isString = true;
+            } else {
+                type = luaL_typename(state, -1);
+            }
+        }))
+        return false;
+    if (isString) return true;
+    // Inside a script call of the manager the argument error unwinds to that call, as the
+    // library's own check raises it; this frame holds nothing to unwind.
+    if (ScriptMgr_IsInProtectedCall()) {
+        lua_State* state = ScriptMgr_GetLuaState();
+        PushGlobal(state, name);
+        luaL_checklstring(state, -1, nullptr);
     }
-    // Raising outside a protected call would end the program; this frame holds nothing to unwind.
-    if (ScriptMgr_IsInProtectedCall()) luaL_checklstring(state, -1, nullptr);
-    VoPrintf("[ScriptMgr]Error: bad argument %s (string expected, got %s)\n", name, luaL_typename(state, -1));
-    lua_pop(state, 1);
+    VoPrintf("[ScriptMgr]Error: bad argument %s (string expected, got %s)\n", name, type);
     return false;
 }
 
 bool GetScriptGlobalBool(const char* name) {
-    lua_State* state = PushGlobal(name);
-    if (state == nullptr) return false;
-    const bool value = lua_toboolean(state, -1) != 0;
-    lua_pop(state, 1);
+    bool value = false;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        value = lua_toboolean(state, -1) != 0;
+    });
     return value;
 }
 
 bool IsScriptGlobalNil(const char* name) {
-    lua_State* state = PushGlobal(name);
-    if (state == nullptr) return true;
-    const bool nil = lua_isnoneornil(state, -1);
-    lua_pop(state, 1);
+    bool nil = true;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        nil = lua_isnoneornil(state, -1);
+    });
     return nil;
 }
 
@@ -141,29 +183,18 @@ void SetScriptGlobalInt(const char* name, int32_t value) {
 }
 
 void SetScriptGlobalNumber(const char* name, double value) {
-    lua_State* state = BeginSet(name);
-    if (state == nullptr) return;
-    lua_pushnumber(state, value);
-    EndSet(state);
+    SetGlobal(name, [value](lua_State* state) { lua_pushnumber(state, value); });
 }
 
 void SetScriptGlobalBool(const char* name, bool value) {
-    lua_State* state = BeginSet(name);
-    if (state == nullptr) return;
-    lua_pushboolean(state, value ? 1 : 0);
-    EndSet(state);
+    SetGlobal(name, [value](lua_State* state) { lua_pushboolean(state, value ? 1 : 0); });
 }
 
 void SetScriptGlobalString(const char* name, const char* text) {
-    lua_State* state = BeginSet(name);
-    if (state == nullptr) return;
-    lua_pushstring(state, text);  // null text stores nil
-    EndSet(state);
+    // A null text stores nil.
+    SetGlobal(name, [text](lua_State* state) { lua_pushstring(state, text); });
 }
 
 void SetScriptGlobalNil(const char* name) {
-    lua_State* state = BeginSet(name);
-    if (state == nullptr) return;
-    lua_pushnil(state);
-    EndSet(state);
+    SetGlobal(name, [](lua_State* state) { lua_pushnil(state); });
 }

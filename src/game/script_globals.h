@@ -1,5 +1,7 @@
-// Typed access to the Lua globals of the script manager's state. Without a manager the getters
-// read 0, 0.0 or false, IsScriptGlobalNil reads true and the setters do nothing.
+// Typed access to the Lua globals of the script manager's state. Every access runs inside a
+// protected call: when it fails (the state's memory is full) the manager's error line is printed
+// once per name and the getter answers its default. Without a manager the getters read 0, 0.0
+// or false, IsScriptGlobalNil reads true and the setters do nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "game/script_memory.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,9 +9,12 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "app/app_exit.h"
 #include "framework/base/vo_debug.h"
 
 namespace {
+
+size_t g_MemoryLimit = kScriptMemoryLimit;
 
 // Lua's allocator contract: nsize 0 frees, a null ptr comes with osize 0, and only growth may fail.
 void* LimitedAlloc(void* data, void* ptr, size_t osize, size_t nsize) {
@@ -20,17 +24,19 @@ void* LimitedAlloc(void* data, void* ptr, size_t osize, size_t nsize) {
         account->inUse -= osize;
         return nullptr;
     }
-    if (nsize > osize && uint64_t{account->inUse} - osize + nsize > kScriptMemoryLimit) return nullptr;
+    if (nsize > osize && uint64_t{account->inUse} - osize + nsize > g_MemoryLimit) return nullptr;
     void* block = std::realloc(ptr, nsize);
     if (block != nullptr) account->inUse = account->inUse - osize + nsize;
     return block;
 }
 
+// Every call the game makes into the state is protected, so this is a fault of the program: the
+// library would call exit() next, and the destructors that runs meet threads still running.
 int Panic(lua_State* state) {
-    const char* message = lua_tostring(state, -1);
-    VoPrintError("[ScriptMgr]Error: unprotected error in call to Lua API (%s)\n",
+    const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+    VoPrintError("[ScriptMgr]Error: unprotected error in call to Lua API (%s); the program ends\n",
                  message != nullptr ? message : "no message");
-    return 0;
+    App_ExitAtOnce(kExitStatusScriptPanic);
 }
 
 // string.rep(s, n) with the library's argument conversions; the result is built by doubling in a
@@ -38,15 +44,17 @@ int Panic(lua_State* state) {
 int BoundedRep(lua_State* state) {
     size_t length = 0;
     const char* text = luaL_checklstring(state, 1, &length);
-    const int count = luaL_checkint(state, 2);
-    if (count <= 0 || length == 0) {
+    // The count as given: the library's own conversion to int would wrap a large one.
+    const lua_Number count = std::trunc(luaL_checknumber(state, 2));
+    if (!(count >= 1) || length == 0) {
         lua_pushliteral(state, "");
         return 1;
     }
+    const lua_Number bytes = static_cast<lua_Number>(length) * count;
+    if (length > kScriptRepLimit || bytes > static_cast<lua_Number>(kScriptRepLimit))
+        return luaL_error(state, "string.rep: a result of %f bytes is longer than the %f allowed", bytes,
+                          static_cast<lua_Number>(kScriptRepLimit));
     const uint64_t total = uint64_t{length} * static_cast<uint64_t>(count);
-    if (length > kScriptRepLimit || total > kScriptRepLimit)
-        return luaL_error(state, "string.rep: a result of %f bytes is longer than the %f allowed",
-                          static_cast<lua_Number>(length) * count, static_cast<lua_Number>(kScriptRepLimit));
     char* block = static_cast<char*>(lua_newuserdata(state, static_cast<size_t>(total)));
     std::memcpy(block, text, length);
     uint64_t filled = length;
@@ -60,6 +68,14 @@ int BoundedRep(lua_State* state) {
 }
 
 }  // namespace
+
+void ScriptMemory_SetLimit(size_t bytes) {
+    g_MemoryLimit = bytes;
+}
+
+size_t ScriptMemory_GetLimit() {
+    return g_MemoryLimit;
+}
 
 lua_State* ScriptMemory_NewState(ScriptMemoryAccount* account) {
     lua_State* state = lua_newstate(LimitedAlloc, account);

@@ -14,12 +14,17 @@ inline constexpr size_t kScriptMemoryLimit = size_t{256} << 20;
 // The longest result string.rep builds.
 inline constexpr uint64_t kScriptRepLimit = uint64_t{64} << 20;
 
+// The bytes every state may hold from now on (kScriptMemoryLimit until changed): a test fills a
+// state to the brim with it.
+void ScriptMemory_SetLimit(size_t bytes);
+size_t ScriptMemory_GetLimit();
+
 // What a state's allocator has handed out; it must outlive the state.
 struct ScriptMemoryAccount {
     size_t inUse = 0;
 };
 
-// A new state whose allocations fail (a Lua "not enough memory" error) past kScriptMemoryLimit.
+// A new state whose allocations fail (a Lua "not enough memory" error) past the limit.
 // Null when the state cannot be made.
 lua_State* ScriptMemory_NewState(ScriptMemoryAccount* account);
 // After the standard libraries: string.rep bounded by kScriptRepLimit.

@@ -1,5 +1,6 @@
 #include "game/script_mgr.h"
 
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -13,6 +14,7 @@ extern "C" {
 #include "framework/base/vo_debug.h"
 #include "game/bank_names.h"
 #include "game/script_chunk_load.h"
+#include "game/script_libraries.h"
 #include "script/api/script_api.h"
 
 namespace {
@@ -57,62 +59,52 @@ void SetGlobalString(lua_State* state, const char* name, const char* text) {
     lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
-// A script that could set its own hook would switch the instruction budget off.
-void RemoveSetHook(lua_State* state) {
-    lua_getglobal(state, "debug");
-    if (lua_istable(state, -1)) {
-        lua_pushnil(state);
-        lua_setfield(state, -2, "sethook");
-    }
-    lua_pop(state, 1);
-}
-
-// debug.getregistry answers with a copy of the registry: a script still finds what it holds (the
-// stage thread among it), but cannot drop the manager's anchor of the stage thread, which would
-// let the collector free the thread while the manager goes on resuming it.
-int RegistryCopy(lua_State* state) {
-    lua_newtable(state);
-    lua_pushnil(state);
-    while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-        lua_pushvalue(state, -2);
-        lua_insert(state, -2);
-        lua_rawset(state, -4);
-    }
-    return 1;
-}
-
-void ProtectRegistry(lua_State* state) {
-    lua_getglobal(state, "debug");
-    if (lua_istable(state, -1)) {
-        lua_pushcfunction(state, RegistryCopy);
-        lua_setfield(state, -2, "getregistry");
-    }
-    lua_pop(state, 1);
-}
-
 // Lua's print, written to the debug printer instead of stdout: the arguments through tostring,
-// separated by tabs, with a newline.
+// separated by tabs, with a newline. The line is built on the Lua stack: an error raised on the
+// way unwinds past this frame, which therefore holds no object with a destructor.
 int ScriptPrint(lua_State* state) {
     const int count = lua_gettop(state);
     lua_getglobal(state, "tostring");
-    std::string line;
+    const int tostring = lua_gettop(state);
     for (int i = 1; i <= count; ++i) {
-        lua_pushvalue(state, -1);
+        if (i > 1) lua_pushliteral(state, "\t");
+        lua_pushvalue(state, tostring);
         lua_pushvalue(state, i);
         lua_call(state, 1, 1);
-        size_t length = 0;
-        const char* text = lua_tolstring(state, -1, &length);
-        if (text == nullptr) return luaL_error(state, "'tostring' must return a string to 'print'");
-        if (i > 1) line += '\t';
-        line.append(text, length);
-        lua_pop(state, 1);
+        if (!lua_isstring(state, -1)) return luaL_error(state, "'tostring' must return a string to 'print'");
     }
-    line += '\n';
-    VoPrintf("%s", line.c_str());
+    lua_concat(state, lua_gettop(state) - tostring);
+    VoPrintf("%s\n", lua_tostring(state, -1));
     return 0;
 }
 
 }  // namespace
+
+std::string ScriptMgr_ErrorText(lua_State* state, int32_t index) {
+    std::string text;
+    if (lua_type(state, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* message = lua_tolstring(state, index, &length);
+        text.assign(message, length);
+    } else if (lua_type(state, index) == LUA_TNUMBER) {
+        char number[48];
+        std::snprintf(number, sizeof number, LUA_NUMBER_FMT, lua_tonumber(state, index));
+        return number;
+    } else {
+        return std::string("(error object is a ") + luaL_typename(state, index) + " value)";
+    }
+    // The interface's argument errors put their detail on a line of its own.
+    std::string line;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') {
+            line += text[at];
+            continue;
+        }
+        while (at + 1 < text.size() && (text[at + 1] == ' ' || text[at + 1] == '\t')) ++at;
+        if (at + 1 < text.size()) line += ' ';
+    }
+    return line;
+}
 
 ScriptMgr::ScriptMgr() {
     g_ScriptMgr = this;
@@ -124,6 +116,20 @@ ScriptMgr::~ScriptMgr() {
     if (g_ScriptMgr == this) g_ScriptMgr = nullptr;
 }
 
+int ScriptMgr::SetUpState(lua_State* state) {
+    ScriptMgr* manager = static_cast<ScriptMgr*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    ScriptLibraries_Open(state);
+    ScriptMemory_BoundStringLibrary(state);
+    lua_register(state, "print", ScriptPrint);
+    RegisterScriptApi(state);
+    // The binding library's own helpers (casts between bound types, peers): no script needs them.
+    lua_pushnil(state);
+    lua_setglobal(state, "tolua");
+    manager->SetBankGlobals();
+    return 0;
+}
+
 void ScriptMgr::Init() {
     m_State = ScriptMemory_NewState(&m_Memory);
     if (m_State == nullptr) {
@@ -132,14 +138,9 @@ void ScriptMgr::Init() {
     }
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
-    luaL_openlibs(m_State);
-    ScriptMemory_BoundStringLibrary(m_State);
-    lua_register(m_State, "print", ScriptPrint);
-    RemoveSetHook(m_State);
-    ProtectRegistry(m_State);
-    ScriptChunk_InstallTextLoaders(m_State);
-    RegisterScriptApi(m_State);
-    SetBankGlobals();
+    m_StageState = StageScriptState::kNone;
+    m_ReportedNames.clear();
+    CheckError(lua_cpcall(m_State, SetUpState, this));
     g_InitSignal.Emit();
 }
 
@@ -152,12 +153,13 @@ void ScriptMgr::Close() {
 
 void ScriptMgr::SetBankGlobals() {
     for (const NumberGlobal& global : kSignalGlobals) SetGlobalNumber(m_State, global.name, global.value);
-    std::string bankGlobal;
+    // Runs inside a protected call, which an error leaves by a jump: no object with a destructor
+    // here.
     for (int32_t bank = 0; bank < BANK_COUNT; ++bank) {
         const char* name = Bank_GetName(bank);
-        bankGlobal = "BANK_";
-        bankGlobal += name;
-        SetGlobalNumber(m_State, bankGlobal.c_str(), bank);
+        lua_pushfstring(m_State, "BANK_%s", name);
+        lua_pushnumber(m_State, bank);
+        lua_rawset(m_State, LUA_GLOBALSINDEX);
         SetGlobalString(m_State, name, name);
     }
 }
@@ -215,19 +217,37 @@ bool ScriptMgr::Report(lua_State* thread, int32_t status) {
         VoPrintf("[ScriptMgr]Error(%d):(no message)\n", status);
         return false;
     }
-    const char* message = lua_tostring(thread, -1);
-    if (message != nullptr) {
-        VoPrintf("[ScriptMgr]Error(%d):%s\n", status, message);
-    } else {
-        VoPrintf("[ScriptMgr]Error(%d):(error object is a %s value)\n", status, luaL_typename(thread, -1));
-    }
+    VoPrintf("[ScriptMgr]Error(%d):%s\n", status, ScriptMgr_ErrorText(thread, -1).c_str());
+    lua_pop(thread, 1);
+    // A failed stage thread is never resumed again: what its frames hold is garbage now.
+    if (thread == m_StageThread) ClearThreadStack(thread);
+    if (status == LUA_ERRMEM) RecoverMemory();
     if (!m_InTraceback) {
         m_InTraceback = true;
         PrintTraceback(thread);
         m_InTraceback = false;
     }
-    lua_pop(thread, 1);
     return false;
+}
+
+void ScriptMgr::ClearThreadStack(lua_State* thread) {
+    // Every local and temporary of every frame set to nil; the frames themselves stay, so the
+    // traceback still names them.
+    lua_Debug frame;
+    for (int32_t level = 0; lua_getstack(thread, level, &frame) != 0; ++level) {
+        for (int32_t slot = 1; lua_getlocal(thread, &frame, slot) != nullptr; ++slot) {
+            lua_pop(thread, 1);
+            lua_pushnil(thread);
+            lua_setlocal(thread, &frame, slot);
+        }
+    }
+    lua_settop(thread, 0);
+}
+
+void ScriptMgr::RecoverMemory() {
+    // A script may have stopped the collector; the rest of the game needs the memory back.
+    lua_gc(m_State, LUA_GCRESTART, 0);
+    lua_gc(m_State, LUA_GCCOLLECT, 0);
 }
 
 void ScriptMgr::PrintTraceback(lua_State* thread) {
@@ -285,8 +305,12 @@ bool ScriptMgr::StartCoroutine(const char* path) {
         VoPrintf("[ScriptMgr]Error: a stage script is still running; \"%s\" not started\n", path);
         return false;
     }
+    m_StagePath = path;
     const int32_t status = ScriptChunk_LoadFile(m_State, path);
-    if (status != 0) return CheckError(status);
+    if (status != 0) {
+        m_StageState = StageScriptState::kFailed;
+        return CheckError(status);
+    }
     NewStageThread();
     return ResumeStage();
 }
@@ -298,6 +322,14 @@ bool ScriptMgr::ResumeStage() {
     m_StageResuming = false;
     // What it yielded or returned is not used.
     if (status == 0 || status == LUA_YIELD) lua_settop(thread, 0);
+    if (status == LUA_YIELD) {
+        m_StageState = StageScriptState::kRunning;
+    } else if (status == 0) {
+        m_StageState = StageScriptState::kReturned;
+        VoPrintf("[ScriptMgr]The stage script %s returned\n", m_StagePath.c_str());
+    } else {
+        m_StageState = StageScriptState::kFailed;
+    }
     return Report(thread, status);
 }
 
@@ -307,7 +339,7 @@ bool ScriptMgr::UpdateCoroutine() {
     const bool resumed = m_StageThread != nullptr && lua_status(m_StageThread) == LUA_YIELD;
     // A failed stage script was reported when it failed; its status stays and is not checked
     // again.
-    const bool ok = resumed ? ResumeStage() : m_StageThread == nullptr || lua_status(m_StageThread) == 0;
+    const bool ok = resumed ? ResumeStage() : m_StageState != StageScriptState::kFailed;
     DoString("TraversalCoroutine()");
     return ok;
 }
@@ -381,6 +413,10 @@ int32_t ScriptMgr_ProtectedCall(lua_State* state, int32_t arguments, int32_t res
     if (g_ScriptMgr != nullptr && state == g_ScriptMgr->GetState())
         return g_ScriptMgr->CallProtected(arguments, results, handler);
     return lua_pcall(state, arguments, results, handler);
+}
+
+StageScriptState ScriptMgr_GetStageScriptState() {
+    return g_ScriptMgr != nullptr ? g_ScriptMgr->GetStageScriptState() : StageScriptState::kNone;
 }
 
 bool ScriptMgr_StartStageScript(const char* path) {

@@ -16,6 +16,10 @@
 
 struct lua_State;
 
+// Where the stage script of the current state is: none started, suspended at a yield (or
+// running), returned, or failed (a load or run error, the instruction budget, memory).
+enum class StageScriptState { kNone, kRunning, kReturned, kFailed };
+
 class ScriptMgr {
 public:
     using SignalListener = K::UTILITY::Delegate1<int32_t>;
@@ -52,6 +56,10 @@ public:
     void RemoveSignalListener(const SignalListener& listener) { m_SignalListeners.erase(listener); }
 
     lua_State* GetState() const { return m_State; }
+    StageScriptState GetStageScriptState() const { return m_StageState; }
+    // Whether an error reading the global `name` is still to be reported (true once per name and
+    // state).
+    bool TakeFirstReport(const std::string& name) { return m_ReportedNames.insert(name).second; }
     // The stage script's thread; null before the first start on this state.
     lua_State* GetStageThread() const { return m_StageThread; }
     // Whether the innermost run in progress is on the main state, so a Lua error raised on the
@@ -59,6 +67,8 @@ public:
     bool IsInProtectedCall() const { return m_Running != nullptr && m_Running == m_State; }
 
 private:
+    // The state's libraries, interface and bank globals, inside a protected call.
+    static int SetUpState(lua_State* state);
     // Runs call(thread) as one budgeted run.
     template <typename Call>
     int32_t Protected(lua_State* thread, Call call);
@@ -69,6 +79,9 @@ private:
     // traceback.
     bool Report(lua_State* thread, int32_t status);
     void PrintTraceback(lua_State* thread);
+    void ClearThreadStack(lua_State* thread);
+    // Restarts the collector and collects in full.
+    void RecoverMemory();
     bool IsStageActive() const;
     // One budgeted resume of the stage thread, reported.
     bool ResumeStage();
@@ -82,6 +95,9 @@ private:
     lua_State* m_StageThread = nullptr;
     int32_t m_StageThreadRef = -2;  // LUA_NOREF
     bool m_StageResuming = false;
+    StageScriptState m_StageState = StageScriptState::kNone;
+    std::string m_StagePath;
+    std::set<std::string> m_ReportedNames;
     // The thread of the innermost run in progress, null between runs.
     lua_State* m_Running = nullptr;
     ScriptBudget m_Budget;
@@ -89,6 +105,12 @@ private:
     // Set while the traceback statement runs, so that its own failure prints no second traceback.
     bool m_InTraceback = false;
 };
+
+// The error object at `index` as one line of text: a string with its line breaks folded, a
+// number, or its type; converts nothing on the stack.
+std::string ScriptMgr_ErrorText(lua_State* state, int32_t index);
+// kNone without a manager.
+StageScriptState ScriptMgr_GetStageScriptState();
 
 // Emitted each time a state has been set up; the start-up connects the configuration scripts.
 K::UTILITY::Signal0& ScriptMgr_GetInitSignal();

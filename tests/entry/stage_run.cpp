@@ -44,8 +44,10 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     testsupport::FakeShell shell;
     std::map<std::string, std::string> environment = extra;
     environment[kShellPortVariable] = std::to_string(shell.Port());
-    environment["SDL_VIDEODRIVER"] = "offscreen";
-    environment["SDL_AUDIODRIVER"] = "dummy";
+    // Headless drivers unless the caller chose others (the dummy video driver has no GL: the
+    // program then draws on the recording device, thousands of frames a second).
+    environment.emplace("SDL_VIDEODRIVER", "offscreen");
+    environment.emplace("SDL_AUDIODRIVER", "dummy");
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
     const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",

@@ -37,7 +37,7 @@ struct StageRunResult {
 enum class StageRunCredits { kOnConnect, kAfterBoot };
 
 // One run of the program in the folder with the extra environment entries (the headless drivers
-// are always set); a fake shell takes the link and gives credits.
+// unless the entries name others); a fake shell takes the link and gives credits.
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
                            std::chrono::seconds limit, StageRunCredits credits = StageRunCredits::kOnConnect);
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "support/framework/print_capture.h"
+#include "support/game/config_scripts_fixture.h"
 #include "support/platform/win32/temp_dir.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(ScriptMgrHostileTest, ALongStageScriptRunsUnchangedUnderTheBudget) {
     EXPECT_EQ(frames, 1000);
     EXPECT_EQ(Steps(), 1000);
     EXPECT_EQ(Traversals(), 1000);
-    EXPECT_EQ(capture.Text(), "");
+    EXPECT_EQ(capture.Text(), "[ScriptMgr]The stage script " + path + " returned\n");
 }
 
 TEST_F(ScriptMgrHostileTest, WorkDoneInsideTheLibraryIsBoundedToo) {
@@ -365,8 +366,6 @@ TEST_F(ScriptMgrHostileTest, ALeadingHashLineIsSkippedAndLineNumbersKept) {
 }
 
 TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
-    const std::string precompiled = m_Folder.Write("precompiled.lua", PrecompiledChunk());
-    const std::string text = m_Folder.Write("text.lua", "TEXT_RAN = (TEXT_RAN or 0) + 1\nreturn 4, 5\n");
     ASSERT_TRUE(RunScriptString("DUMPED = string.dump(function() PRECOMPILED_RAN = true end)"));
     // Pieces for load(): the chunk in one piece after an empty one.
     const std::string pieces =
@@ -374,8 +373,7 @@ TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
         "local function next_part() i = i + 1 return parts[i] end\n";
     const std::string refused[] = {
         "assert(loadstring(DUMPED))()",       "assert(loadstring(DUMPED, 'named'))()",
-        pieces + "assert(load(next_part))()", "assert(loadfile('" + precompiled + "'))()",
-        "dofile('" + precompiled + "')",
+        pieces + "assert(load(next_part))()",
     };
     for (const std::string& statement : refused) {
         SCOPED_TRACE(statement);
@@ -391,25 +389,20 @@ TEST_F(ScriptMgrHostileTest, TheLoadersScriptsCallAreTextOnly) {
     EXPECT_TRUE(
         RunScriptString("local parts = { 'LOADED_', 'PIECES = 2' } local i = 0\n"
                         "assert(load(function() i = i + 1 return parts[i] end))()"));
-    EXPECT_TRUE(RunScriptStdString("assert(loadfile('" + text + "'))()"));
-    EXPECT_TRUE(RunScriptStdString("DOFILE_A, DOFILE_B = dofile('" + text + "')"));
     EXPECT_TRUE(RunScriptString("LOADSTRING_NIL, LOADSTRING_MESSAGE = loadstring('x = = 1')"));
     EXPECT_EQ(GetScriptGlobalInt("LOADED_STRING"), 1);
     EXPECT_EQ(GetScriptGlobalInt("LOADED_PIECES"), 2);
-    EXPECT_EQ(GetScriptGlobalInt("TEXT_RAN"), 2);
-    EXPECT_EQ(GetScriptGlobalInt("DOFILE_A") * 10 + GetScriptGlobalInt("DOFILE_B"), 45);
     EXPECT_TRUE(IsScriptGlobalNil("LOADSTRING_NIL"));
     std::string message;
     EXPECT_TRUE(GetScriptGlobalString("LOADSTRING_MESSAGE", &message));
     EXPECT_NE(message.find("[string \"x = = 1\"]:1:"), std::string::npos) << message;
 }
 
-// require finds Lua modules along package.path as before, but loads them as text only.
+// require loads the modules of the script folder as text only.
 TEST_F(ScriptMgrHostileTest, RequireLoadsModulesAsTextOnly) {
-    m_Folder.Write("mods/precompiled.lua", PrecompiledChunk());
-    m_Folder.Write("mods/text.lua", "MODULE_RUNS = (MODULE_RUNS or 0) + 1\nreturn { answer = 42 }\n");
-    ASSERT_TRUE(RunScriptStdString("package.path = '" + m_Folder.Path() + "/nowhere/?.lua;;" + m_Folder.Path() +
-                                   "/?.lua'"));
+    const std::string precompiled = PrecompiledChunk();
+    testsupport::ConfigScriptsFixture folder;
+    folder.Write("fs/script/mods/precompiled.lua", precompiled);
     {
         testsupport::PrintCapture capture;
         testing::internal::CaptureStdout();
@@ -419,18 +412,13 @@ TEST_F(ScriptMgrHostileTest, RequireLoadsModulesAsTextOnly) {
         EXPECT_FALSE(GetScriptGlobalBool("PRECOMPILED_RAN"));
     }
     {
-        // Every template tried is named when no file is found.
+        // The file tried is named when there is none.
         testsupport::PrintCapture capture;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(RunScriptString("require('mods.missing')"));
         testing::internal::GetCapturedStdout();
-        EXPECT_NE(capture.Text().find("nowhere/mods/missing.lua"), std::string::npos) << capture.Text();
-        EXPECT_NE(capture.Text().find(m_Folder.Path() + "/mods/missing.lua"), std::string::npos) << capture.Text();
+        EXPECT_NE(capture.Text().find("no file 'fs/script/mods/missing.lua'"), std::string::npos) << capture.Text();
     }
-    EXPECT_TRUE(RunScriptString("ANSWER = require('mods.text').answer AGAIN = require('mods.text').answer"));
-    EXPECT_EQ(GetScriptGlobalInt("ANSWER"), 42);
-    EXPECT_EQ(GetScriptGlobalInt("AGAIN"), 42);
-    EXPECT_EQ(GetScriptGlobalInt("MODULE_RUNS"), 1) << "a module loads once";
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ TEST(ScriptBindingError, TheScriptManagerReportsItWithStatusTwo) {
     ScriptMgr_Release();
     EXPECT_FALSE(started);
     const std::string report = "[ScriptMgr]Error(2):";
+    // One line, the detail folded onto it, so the terminal (which shows the error lines) shows it.
     const std::string detail =
-        ":2: error in function 'TestInt'.\n     argument #1 is '[no object]'; 'number' expected.\n";
+        ":2: error in function 'TestInt'. argument #1 is '[no object]'; 'number' expected.\n";
     const size_t reportAt = text.find(report);
     ASSERT_NE(reportAt, std::string::npos) << text;
     EXPECT_NE(text.find(detail, reportAt), std::string::npos) << text;

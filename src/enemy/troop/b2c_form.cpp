@@ -108,10 +108,7 @@ public:
 using TableOf = SoldierBodyPartTable<Table>;
 
 void SetLuaBool(const char* name, bool value) {
-    lua_State* state = ScriptMgr_GetLuaState();
-    if (state == nullptr) return;
-    lua_pushboolean(state, value ? 1 : 0);
-    lua_setglobal(state, name);
+    SetScriptGlobalBool(name, value);
 }
 
 KaMatrix Identity() {

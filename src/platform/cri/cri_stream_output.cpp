@@ -21,6 +21,19 @@ struct StreamOutput {
     std::mutex wakeLock;
     std::condition_variable wake;
     bool stop = false;
+
+    // An exit that skips the sound shutdown (exit() from a library) still ends the thread: a
+    // joinable thread destroyed would end the process through std::terminate.
+    ~StreamOutput() { StopThread(); }
+    void StopThread() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard lock(wakeLock);
+            stop = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
 };
 
 StreamOutput g_Output;
@@ -100,14 +113,7 @@ int32_t ADXXAUDIO2_SetupSound(IXAudio2* engine) {
 }
 
 void ADXXAUDIO2_ShutdownSound() {
-    if (g_Output.thread.joinable()) {
-        {
-            std::lock_guard lock(g_Output.wakeLock);
-            g_Output.stop = true;
-        }
-        g_Output.wake.notify_all();
-        g_Output.thread.join();
-    }
+    g_Output.StopThread();
     std::lock_guard lock(cri::StreamLock());
     if (g_Output.voice != nullptr) {
         g_Output.voice->Stop();

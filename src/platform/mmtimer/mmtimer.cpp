@@ -25,6 +25,19 @@ struct Timer {
     std::condition_variable wake;
     bool stop = false;
     std::thread thread;
+
+    // Timers left running at exit end with their table: a joinable thread destroyed would end
+    // the process through std::terminate.
+    ~Timer() { Stop(); }
+    void Stop() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard guard(lock);
+            stop = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
 };
 
 std::mutex g_TableLock;
@@ -105,11 +118,6 @@ MMRESULT timeKillEvent(UINT timerId) {
         timer = std::move(found->second);
         g_Timers.erase(found);
     }
-    {
-        std::lock_guard guard(timer->lock);
-        timer->stop = true;
-    }
-    timer->wake.notify_all();
-    timer->thread.join();
+    timer->Stop();
     return TIMERR_NOERROR;
 }

@@ -31,7 +31,7 @@ struct ReportScope {
 };
 
 int ScriptErrorHandler(lua_State* state) {
-    if (const char* text = lua_tostring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", text);
+    if (lua_isstring(state, -1)) VoPrintf("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
     RunScriptString("print(debug.traceback());");
     lua_pop(state, 1);
     return 0;
@@ -86,18 +86,38 @@ void ReportStageScriptIssue(int32_t level, int32_t kind, int32_t id, int32_t sec
         ModeCtrl_NextMode(g_ModeCtrl);
 }
 
+namespace {
+
+struct FunctionCall {
+    const char* name;
+    int32_t result = 0;
+};
+
+// The global's lookup may run a script's metamethod or fail for memory, so it runs protected as
+// well; the call itself runs under the instruction budget with the error handler.
+int CallFunctionInt(lua_State* state) {
+    FunctionCall* call = static_cast<FunctionCall*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    lua_pushcfunction(state, ScriptErrorHandler);
+    lua_getglobal(state, call->name);
+    if (lua_isfunction(state, -1)) {
+        if (ScriptMgr_ProtectedCall(state, 0, 1, 1) == 0) call->result = static_cast<int32_t>(lua_tointeger(state, -1));
+    } else {
+        call->result = static_cast<int32_t>(lua_tointeger(state, -1));
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t CallScriptFunctionInt(const char* name) {
     lua_State* state = ScriptMgr_GetLuaState();
     if (state == nullptr || name == nullptr) return 0;
-    const int top = lua_gettop(state);
-    lua_pushcfunction(state, ScriptErrorHandler);
-    lua_getglobal(state, name);
-    int32_t result = 0;
-    if (lua_isfunction(state, -1)) {
-        if (lua_pcall(state, 0, 1, top + 1) == 0) result = static_cast<int32_t>(lua_tointeger(state, -1));
-    } else {
-        result = static_cast<int32_t>(lua_tointeger(state, -1));
+    FunctionCall call{name};
+    if (lua_cpcall(state, CallFunctionInt, &call) != 0) {
+        VoPrintf("[ScriptMgr]Error:%s\n", ScriptMgr_ErrorText(state, -1).c_str());
+        lua_pop(state, 1);
+        return 0;
     }
-    lua_settop(state, top);
-    return result;
+    return call.result;
 }
