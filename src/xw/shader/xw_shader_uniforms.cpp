@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "xw/device/xw_device.h"
 #include "xw/fog/xw_fog.h"
@@ -26,6 +28,56 @@ struct UniformState {
     bool hasDeviceProgram = false;
     XwShaderKey deviceKey{};
 } g_Uniforms;
+
+// Every upload stores into these; a binding sends them when it ends.
+d3d9::ConstantShadows g_Registers;
+// Where the uploads store: the shadows above, or a light image being made.
+d3d9::ConstantShadows* g_Target = &g_Registers;
+
+// The registers one variant's light upload writes, made once for each state of the light table:
+// the same lights for another draw are copied, not packed member by member again.
+struct LightImage {
+    const ID3DXConstantTable* vertexTable = nullptr;
+    const ID3DXConstantTable* pixelTable = nullptr;
+    bool made = false;
+    d3d9::ConstantShadows registers;
+};
+
+struct KeyHash {
+    size_t operator()(const XwShaderKey& key) const {
+        uint64_t h = 0;
+        for (int32_t i = 0; i < 4; ++i) h = h * 0x9E3779B97F4A7C15ull + key.Word(i);
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+struct LightImages {
+    uint64_t generation = 0;
+    int32_t counts[3] = {-1, -1, -1};
+    std::unordered_map<XwShaderKey, std::unique_ptr<LightImage>, KeyHash> byKey;
+} g_LightImages;
+
+LightImage& LightImageOf(const XwShaderProgram* p, int32_t parallel, int32_t points, int32_t spots) {
+    LightImages& images = g_LightImages;
+    const uint64_t generation = xwGetEyeLightsGeneration();
+    if (images.generation != generation || images.counts[0] != parallel || images.counts[1] != points ||
+        images.counts[2] != spots) {
+        images.byKey.clear();
+        images.generation = generation;
+        images.counts[0] = parallel;
+        images.counts[1] = points;
+        images.counts[2] = spots;
+    }
+    std::unique_ptr<LightImage>& image = images.byKey[p->m_Key];
+    if (!image) image = std::make_unique<LightImage>();
+    if (image->vertexTable != p->m_VertexConstants || image->pixelTable != p->m_PixelConstants) {
+        image->vertexTable = p->m_VertexConstants;
+        image->pixelTable = p->m_PixelConstants;
+        image->made = false;
+        image->registers.Discard();
+    }
+    return *image;
+}
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
@@ -100,7 +152,7 @@ bool UsesTextures(const XwShaderFeatures& f) {
 }
 
 void SetVector(ID3DXConstantTable* table, D3DXHANDLE handle, const float* v) {
-    if (handle) table->SetVector(xwshader::Device(), handle, reinterpret_cast<const D3DXVECTOR4*>(v));
+    if (handle) table->SetVector(xwshader::Registers(), handle, reinterpret_cast<const D3DXVECTOR4*>(v));
 }
 
 void UploadLightBlock(ID3DXConstantTable* t, const XwLightHandles& b, const XwEyeLight& e) {
@@ -135,7 +187,7 @@ void UploadLightBlocks(ID3DXConstantTable* t, const XwUniformHandles& h, int32_t
 }
 
 void SetInt(ID3DXConstantTable* table, D3DXHANDLE handle, int value) {
-    if (table && handle) table->SetInt(xwshader::Device(), handle, value);
+    if (table && handle) table->SetInt(xwshader::Registers(), handle, value);
 }
 
 // Binds a switch-built variant: everything but the matrices' texture part.
@@ -166,11 +218,20 @@ namespace xwshader {
 
 IDirect3DDevice9* Device() { return xwGetDevice(); }
 
+d3d9::ConstantShadows* Registers() { return g_Target; }
+
+RegisterUpload::~RegisterUpload() { g_Registers.Upload(Device()); }
+
+void SetDeviceShaders(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+    IDirect3DDevice9* device = Device();
+    if (!device) return;
+    // A shader set again would also make the device resend every constant of the next draw.
+    if (device->State().vertexShader != vertex) device->SetVertexShader(vertex);
+    if (device->State().pixelShader != pixel) device->SetPixelShader(pixel);
+}
+
 void SetShaders(const XwShaderProgram* program) {
-    if (IDirect3DDevice9* device = Device()) {
-        device->SetVertexShader(program->m_VertexShader);
-        device->SetPixelShader(program->m_PixelShader);
-    }
+    SetDeviceShaders(program->m_VertexShader, program->m_PixelShader);
     NoteDeviceProgram(const_cast<XwShaderProgram*>(program));
 }
 
@@ -180,23 +241,19 @@ void NoteDeviceProgram(XwShaderProgram* program) {
 }
 
 void SetFloat(ID3DXConstantTable* table, D3DXHANDLE handle, float value) {
-    if (table && handle) table->SetFloat(Device(), handle, value);
+    if (table && handle) table->SetFloat(Registers(), handle, value);
 }
 
 void SetFloats(ID3DXConstantTable* table, D3DXHANDLE handle, const float* values, int32_t count) {
-    if (table && handle && count > 0) table->SetFloatArray(Device(), handle, values, static_cast<UINT>(count));
+    if (table && handle && count > 0) table->SetFloatArray(Registers(), handle, values, static_cast<UINT>(count));
 }
 
 void SetMatrix(ID3DXConstantTable* table, D3DXHANDLE handle, const XwMatrix* matrix) {
-    if (table && handle) table->SetMatrix(Device(), handle, reinterpret_cast<const D3DMATRIX*>(matrix));
+    if (table && handle) table->SetMatrix(Registers(), handle, reinterpret_cast<const D3DMATRIX*>(matrix));
 }
 
-void UploadLights(const XwShaderProgram* p) {
-    const XwShaderProfile& profile = *xwStdShaderProfile();
+static void StoreLights(const XwShaderProgram* p, int32_t parallel, int32_t points, int32_t spots) {
     const XwEyeLightTable& lights = *xwGetEyeLights();
-    const int32_t parallel = std::min(profile.MAX_PARALLEL_LIGHT, lights.m_ParallelCount);
-    const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
-    const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
     if (parallel + points + spots >= 1) {
         UploadLightBlocks(p->m_VertexConstants, p->m_Vertex, parallel, points, spots);
         UploadLightBlocks(p->m_PixelConstants, p->m_Pixel, parallel, points, spots);
@@ -217,6 +274,23 @@ void UploadLights(const XwShaderProgram* p) {
         SetFloats(vs, p->m_Vertex.m_SpotLightFallOffScale, lights.m_SpotFallOffScale, spots);
         SetFloats(vs, p->m_Vertex.m_SpotLightAngleScale, lights.m_SpotAngleScale, spots);
     }
+}
+
+void UploadLights(const XwShaderProgram* p) {
+    const XwShaderProfile& profile = *xwStdShaderProfile();
+    const XwEyeLightTable& lights = *xwGetEyeLights();
+    const int32_t parallel = std::min(profile.MAX_PARALLEL_LIGHT, lights.m_ParallelCount);
+    const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
+    const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
+    LightImage& image = LightImageOf(p, parallel, points, spots);
+    if (!image.made) {
+        d3d9::ConstantShadows* const target = g_Target;
+        g_Target = &image.registers;
+        StoreLights(p, parallel, points, spots);
+        g_Target = target;
+        image.made = true;
+    }
+    image.registers.CopyPendingTo(g_Target);
 }
 
 void UploadFog(const XwShaderProgram* p) {
@@ -242,10 +316,10 @@ void UploadMatrices(const XwShaderProgram* p) {
     const int32_t bones = xwGetBoneCount();
     if (bones > 0) {
         if (h.m_ModelViewBoneMatrix)
-            t->SetMatrixArray(Device(), h.m_ModelViewBoneMatrix,
+            t->SetMatrixArray(Registers(), h.m_ModelViewBoneMatrix,
                               reinterpret_cast<const D3DMATRIX*>(xwGetBoneMatrices()), static_cast<UINT>(bones));
         if (h.m_ModelViewBoneNormalMatrix)
-            t->SetMatrixArray(Device(), h.m_ModelViewBoneNormalMatrix,
+            t->SetMatrixArray(Registers(), h.m_ModelViewBoneNormalMatrix,
                               reinterpret_cast<const D3DMATRIX*>(xwGetBoneNormalMatrices()), static_cast<UINT>(bones));
     }
 }
@@ -273,7 +347,7 @@ void UploadUserUniforms(const XwShaderProgram* p) {
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (t && h->m_UserUniform)
-            t->SetVectorArray(Device(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
+            t->SetVectorArray(Registers(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
                               static_cast<UINT>(count));
     }
 }
@@ -282,9 +356,9 @@ void UploadTextureMatrices(const XwShaderProgram* p, const XwMatrix* matrices, i
     if (count <= 0) return;
     const auto* m = reinterpret_cast<const D3DMATRIX*>(matrices);
     if (p->m_VertexConstants && p->m_Vertex.m_TextureMatrix)
-        p->m_VertexConstants->SetMatrixArray(Device(), p->m_Vertex.m_TextureMatrix, m, static_cast<UINT>(count));
+        p->m_VertexConstants->SetMatrixArray(Registers(), p->m_Vertex.m_TextureMatrix, m, static_cast<UINT>(count));
     if (pixelToo && p->m_PixelConstants && p->m_Pixel.m_TextureMatrix)
-        p->m_PixelConstants->SetMatrixArray(Device(), p->m_Pixel.m_TextureMatrix, m, static_cast<UINT>(count));
+        p->m_PixelConstants->SetMatrixArray(Registers(), p->m_Pixel.m_TextureMatrix, m, static_cast<UINT>(count));
 }
 
 }  // namespace xwshader
@@ -367,6 +441,7 @@ void xwLookupUniforms(XwShaderProgram* program, const XwShaderFeatures* features
 
 void xwBindPrimShader(int32_t lighting, int32_t normal, int32_t colour, int32_t textured, int32_t coordMode,
                       int32_t userTexture, int32_t fogOff) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyForPrim(&key, lighting, normal, colour, textured, coordMode, userTexture);
     XwShaderProgram* program = BindSwitchBuilt(key, fogOff != 0);
@@ -374,6 +449,7 @@ void xwBindPrimShader(int32_t lighting, int32_t normal, int32_t colour, int32_t 
 }
 
 void xwBindVertexTypeShader(int32_t lighting, int32_t normal, int32_t colour, int32_t textured, int32_t coordMode) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyFromSwitches(&key, lighting, normal, colour, textured, coordMode);
     XwShaderProgram* program = BindSwitchBuilt(key, false);
@@ -381,6 +457,7 @@ void xwBindVertexTypeShader(int32_t lighting, int32_t normal, int32_t colour, in
 }
 
 void xwBindTexturedShader(int32_t textured) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyTextured(&key, textured);
     XwShaderProgram* program = xwFindShader(&key);
@@ -400,6 +477,7 @@ void xwBindTexturedShader(int32_t textured) {
 }
 
 void xwBindStoredShader() {
+    const xwshader::RegisterUpload upload;
     // The second stored key is never set, so it stays the all-zero key.
     const XwShaderKey stored{};
     XwShaderProgram* program = xwFindShader(&stored);
@@ -417,10 +495,7 @@ void xwBindFallbackShader() {
         xwshader::SetShaders(program);
         return;
     }
-    if (IDirect3DDevice9* device = xwGetDevice()) {
-        device->SetVertexShader(nullptr);
-        device->SetPixelShader(nullptr);
-    }
+    xwshader::SetDeviceShaders(nullptr, nullptr);
     xwshader::NoteDeviceProgram(nullptr);
 }
 
@@ -429,6 +504,7 @@ void xwSetPrimFogOn() { g_Uniforms.fogOff = 0; }
 int32_t xwGetPrimFogOff() { return g_Uniforms.fogOff; }
 
 void xwSetModelMatrix(const XwMatrix* matrix) {
+    const xwshader::RegisterUpload upload;
     xwSetWorldMatrix(matrix);
     if (XwShaderProgram* program = xwGetDeviceShaderProgram()) xwshader::UploadMatrices(program);
 }
@@ -454,4 +530,10 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
     return g_Uniforms.hasDeviceProgram ? xwFindCompiledShader(&g_Uniforms.deviceKey) : nullptr;
 }
 
-void xwResetShaderUniformState() { g_Uniforms = UniformState{}; }
+void xwResetShaderUniformState() {
+    g_Uniforms = UniformState{};
+    g_Registers.Discard();
+    xwForgetLightImages();
+}
+
+void xwForgetLightImages() { g_LightImages.byKey.clear(); }

@@ -5,8 +5,10 @@
 #include "../device/xw_device_fixture.h"
 #include "framework/memory/vo_memory.h"
 #include "xw/material/xw_material.h"
+#include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_draw_state.h"
 #include "xw/object/xw_object.h"
+#include "xw/transform/xw_transform.h"
 #include "xw_shader_test_support.h"
 
 namespace {
@@ -214,6 +216,8 @@ TEST_F(ShaderFeatures, RequestsFailWhenTheTableIsFull) {
     EXPECT_EQ(xwRequestModelShaders(m.object, 0, 0), -1) << "room for the record but not its twin";
 }
 
+// A bind's uploads reach the device as one register call per stage, and only what changed:
+// the second bind with the same key sends the new matrices and no material, light or fog.
 TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     Model m;
     m.object->m_MeshGroupCount = 1;
@@ -228,18 +232,38 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     draw.m_Object = m.object;
     draw.m_PrevMaterial = -1;
     xwResetBoundShaderKey();
+    m_Device->ResetCallCounts();
     xwBindMeshShader(&draw, 1);
-    ASSERT_NE(xwGetCurrentShaderProgram(), nullptr) << "compiled on demand";
+    const XwShaderProgram* program = xwGetCurrentShaderProgram();
+    ASSERT_NE(program, nullptr) << "compiled on demand";
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexShaderConstantF), 1u);
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u);
+
     m_Device->ResetCallCounts();
     draw.m_PrevMaterial = 0;
+    XwMatrix world;
+    xwMatrixIdentity(&world);
+    world.m[12] = 5.0f;
+    xwSetWorldMatrix(&world);
     xwBindMeshShader(&draw, 1);
     EXPECT_EQ(Calls(d3d9::Call::SetVertexShader), 0u);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShader), 0u);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "no material, light or fog upload";
-    EXPECT_GT(Calls(d3d9::Call::SetVertexShaderConstantF), 0u) << "the matrices";
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexShaderConstantF), 1u) << "the matrices";
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(program->m_VertexConstants->GetConstantDesc(program->m_Vertex.m_ModelViewMatrix, &desc, &count), D3D_OK);
+    float held[16] = {};
+    m_Device->GetVertexShaderConstantF(desc.RegisterIndex, held, 4);
+    const XwMatrix& modelView = *xwGetWorldViewMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(held[r * 4 + k], modelView.m[k * 4 + r]) << "column " << r;
+
+    m_Device->ResetCallCounts();
     draw.m_Pass = 1;
+    xwGetMaterialUniforms(0)->m_Diffuse[0] = 0.25f;
     xwBindMeshShader(&draw, 1);
-    EXPECT_GT(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "a later pass uploads the material again";
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u) << "a later pass uploads the material again";
 }
 
 }  // namespace
