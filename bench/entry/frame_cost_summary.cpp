@@ -1,0 +1,61 @@
+#include "frame_cost_summary.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace framecost {
+
+bool AppendSummary(const std::filesystem::path& file, const std::string& device, int32_t enemies,
+                   const std::vector<PhaseMs>& phases) {
+    std::ofstream out(file, std::ios::app);
+    for (const PhaseMs& p : phases) out << device << ' ' << enemies << ' ' << p.phase << ' ' << p.ms << '\n';
+    return static_cast<bool>(out);
+}
+
+void PrintPerEnemyCosts(const std::filesystem::path& file) {
+    // device -> phase -> enemies -> ms, phases in their first order
+    std::map<std::string, std::map<std::string, std::map<int32_t, double>>> cases;
+    std::vector<std::string> phaseOrder;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string phase;
+        int32_t enemies = 0;
+        double ms = 0.0;
+        if (!(fields >> device >> enemies >> phase >> ms)) continue;
+        cases[device][phase][enemies] = ms;
+        bool known = false;
+        for (const std::string& p : phaseOrder) known = known || p == phase;
+        if (!known) phaseOrder.push_back(phase);
+    }
+    for (const auto& [device, phases] : cases) {
+        bool header = false;
+        for (const std::string& phase : phaseOrder) {
+            const auto found = phases.find(phase);
+            if (found == phases.end()) continue;
+            const std::map<int32_t, double>& byEnemies = found->second;
+            const auto base = byEnemies.find(0);
+            if (base == byEnemies.end()) continue;
+            const auto at100 = byEnemies.find(100);
+            const double per100 = at100 != byEnemies.end() ? (at100->second - base->second) * 1e3 / 100.0 : 0.0;
+            for (const auto& [enemies, ms] : byEnemies) {
+                if (enemies <= 0) continue;
+                if (!header) {
+                    std::printf("per added enemy on %s (us a frame; over the figure at 100):\n", device.c_str());
+                    header = true;
+                }
+                const double perEnemy = (ms - base->second) * 1e3 / enemies;
+                if (per100 > 0.0)
+                    std::printf("  %-8s %5d  %8.3f  x%.2f\n", phase.c_str(), enemies, perEnemy, perEnemy / per100);
+                else
+                    std::printf("  %-8s %5d  %8.3f\n", phase.c_str(), enemies, perEnemy);
+            }
+        }
+    }
+}
+
+}  // namespace framecost
