@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -10,11 +12,13 @@
 #include "cabinet/credit/credit_mgr.h"
 #include "enemy/enemy_mgr_services.h"
 #include "game/script_globals.h"
+#include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "render/shader/shader_mgr.h"
 
 namespace framecost {
 
@@ -26,6 +30,19 @@ constexpr int32_t kCredits = 9;
 constexpr uint64_t kSettleFrames = 5;
 // Ids above the stage script's own (11 to 34), below the enemy manager's limit.
 constexpr int32_t kFirstEnemyId = 1000;
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first mode after the boot's (mode 0) is the attract loop's.
+constexpr int32_t kFirstAttractMode = 1;
 
 // Twice the last-level cache, which /sys gives as "32768K"; 64 MiB when it cannot be read.
 size_t CacheFlushBytes() {
@@ -48,6 +65,8 @@ FrameCostApp::FrameCostApp(const char* title, int32_t width, int32_t height, int
                            const StretchPlan& plan)
     : MyApp(title, width, height, argc, argv), m_Plan(plan) {
     SetGameFramePhaseObserver(this);
+    m_BootWallStart = WallSeconds();
+    m_BootProcessStart = ProcessSeconds();
 }
 
 FrameCostApp::~FrameCostApp() {
@@ -117,10 +136,33 @@ int32_t FrameCostApp::UpdateAndDraw() {
     return MyApp::UpdateAndDraw();
 }
 
+void FrameCostApp::NoteBootFrame(double processEnd) {
+    if (m_Boot.reachedAttract) return;
+    m_Boot.screenSeconds += ProcessSeconds() - processEnd;
+    ++m_Boot.frames;
+    if (m_Device != nullptr) {
+        m_Boot.draws += Sum(m_Device, {d3d9::Call::DrawPrimitive, d3d9::Call::DrawIndexedPrimitive,
+                                       d3d9::Call::DrawPrimitiveUP});
+        for (size_t i = 0; i < m_Cost.eachCall.size(); ++i)
+            m_Cost.eachCall[i] += m_Device->CallCount(static_cast<d3d9::Call>(i));
+    }
+    if (ModeCtrl_GetMode() < kFirstAttractMode) return;
+    m_Boot.reachedAttract = true;
+    m_Boot.wallSeconds = WallSeconds() - m_BootWallStart;
+    m_Boot.processSeconds = ProcessSeconds() - m_BootProcessStart;
+    SetQuitFlag(1);
+}
+
 int32_t FrameCostApp::EndFrame() {
     const double endStart = ThreadSeconds();
+    const double processEndStart = ProcessSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    if (m_Plan.bootOnly) {
+        NoteBootFrame(processEndStart);
+        ++m_Frame;
+        return result;
+    }
     if (RecordsRawFrame()) {
         d3d9::gl::SetCallRecording(false);
         ReplayRawFrame();
@@ -177,6 +219,11 @@ int32_t FrameCostApp::EndFrame() {
 
 void FrameCostApp::PhaseBegin(GameFramePhase) {
     if (ColdFrame()) FlushCaches();
+    if (m_Plan.bootOnly) {
+        float fraction = 0.0f;
+        m_BootShadersPending = !ShaderMgr_GetPrepareProgress(&fraction);
+        m_PhaseProcessStart = ProcessSeconds();
+    }
     m_PhaseDeviceCallsStart = m_Device != nullptr ? m_Device->TotalCallCount() : 0;
     m_PhaseGlCallsStart = d3d9::gl::CountedCalls();
     m_PhaseStart = ThreadSeconds();
@@ -184,6 +231,11 @@ void FrameCostApp::PhaseBegin(GameFramePhase) {
 
 void FrameCostApp::PhaseEnd(GameFramePhase phase) {
     const double end = ThreadSeconds();
+    if (m_Plan.bootOnly && !m_Boot.reachedAttract) {
+        const double seconds = ProcessSeconds() - m_PhaseProcessStart;
+        if (phase == GameFramePhase::Submit) m_Boot.screenSeconds += seconds;
+        if (phase == GameFramePhase::Pre && m_BootShadersPending) m_Boot.shaderSeconds += seconds;
+    }
     const auto i = static_cast<size_t>(phase);
     m_FramePhases[i] += end - m_PhaseStart;
     if (m_Device != nullptr) m_FramePhaseDeviceCalls[i] += m_Device->TotalCallCount() - m_PhaseDeviceCallsStart;

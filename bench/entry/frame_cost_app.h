@@ -50,6 +50,20 @@ struct RawReplay {
     std::vector<double> eachReplaySeconds;
 };
 
+// The boot from the program's start to the first frame of the attract mode, with the CPU time of
+// the whole process (the software rasteriser's threads included) by part: the shader variants'
+// preparation (the boot's Pre phases until it is done), drawing the loading screen (the frames'
+// submission and frame end) and the rest (the banks, 2D sets and everything else).
+struct BootCost {
+    double wallSeconds = 0.0;
+    double processSeconds = 0.0;
+    double shaderSeconds = 0.0;
+    double screenSeconds = 0.0;
+    uint64_t frames = 0;
+    uint64_t draws = 0;
+    bool reachedAttract = false;
+};
+
 struct StretchPlan {
     uint64_t firstFrame = 0;  // frames counted from the first one the program runs
     uint64_t frameCount = 0;
@@ -62,6 +76,7 @@ struct StretchPlan {
     // phases (outside the phase's and the frame's time), so that each phase starts as it would
     // after other work: per-enemy costs without the cache's help, beside the warm frames'.
     bool coldCaches = false;
+    bool bootOnly = false;  // measure the boot and end the program at the attract mode's first frame
 };
 
 class FrameCostApp : public MyApp, private GameFramePhaseObserver {
@@ -76,6 +91,7 @@ public:
 
     const FrameCost& Cost() const { return m_Cost; }
     const RawReplay& Replay() const { return m_Replay; }
+    const BootCost& Boot() const { return m_Boot; }
     uint64_t FramesRun() const { return m_Frame; }
 
 private:
@@ -89,8 +105,15 @@ private:
     bool ColdFrame() const;
     void FlushCaches();
 
+    void NoteBootFrame(double processEnd);
+
     StretchPlan m_Plan;
     FrameCost m_Cost;
+    BootCost m_Boot;
+    double m_BootWallStart = 0.0;
+    double m_BootProcessStart = 0.0;
+    double m_PhaseProcessStart = 0.0;
+    bool m_BootShadersPending = false;
     RawReplay m_Replay;
     uint64_t m_Frame = 0;
     double m_FrameStart = 0.0;

@@ -9,6 +9,9 @@
 // replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
 // the cases the run prints what an added enemy costs each phase, from the sweep.
 //
+// BM_Boot times the program from its start to the attract mode's first frame, with the process's
+// CPU time by part, and the run prints GL's time over the recording device's.
+//
 // VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch, and
 // the device's calls by entry point.
 // VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every other measured frame
@@ -64,13 +67,13 @@ enum class Device { Recording, Gl };
 
 struct Case {
     Device device;
-    int32_t enemies;
+    int32_t enemies;  // -1: the boot
 };
 
 constexpr int32_t kEnemyCounts[] = {0, 10, 100, 300, 500, 700, 1000};
 
 std::vector<Case> AllCases() {
-    std::vector<Case> cases;
+    std::vector<Case> cases = {{Device::Recording, -1}, {Device::Gl, -1}};
     for (Device device : {Device::Recording, Device::Gl})
         for (int32_t enemies : kEnemyCounts) cases.push_back({device, enemies});
     return cases;
@@ -82,9 +85,11 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+const char* DeviceName(Device device) { return device == Device::Gl ? "gl" : "recording"; }
+
 std::string CaseName(const Case& c) {
-    return std::string("BM_StageFrame/") + (c.device == Device::Gl ? "gl" : "recording") +
-           "/enemies:" + std::to_string(c.enemies);
+    if (c.enemies < 0) return std::string("BM_Boot/") + DeviceName(c.device);
+    return std::string("BM_StageFrame/") + DeviceName(c.device) + "/enemies:" + std::to_string(c.enemies);
 }
 
 HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters,
@@ -94,7 +99,7 @@ HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESEN
 
 // The program's entry sequence (AppEntry) with the benchmark's application object.
 bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost::RawReplay* replay,
-             uint64_t* framesRun) {
+             uint64_t* framesRun, framecost::BootCost* boot = nullptr) {
     if (!arena::Init()) return false;
     VoDebugInitDefaults();
     char programPath[MAX_PATH] = {};
@@ -123,11 +128,52 @@ bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost:
     *cost = app->Cost();
     *replay = app->Replay();
     *framesRun = app->FramesRun();
+    if (boot != nullptr) *boot = app->Boot();
     AppEntry_Finish();
     app->DeleteThis();
     LogOutput_Close();
     VoSetDeviceCreateFn(nullptr);
     return ran;
+}
+
+// Time to the attract mode's first frame, from before the device is made.
+void BM_Boot(benchmark::State& state, Case c) {
+    StretchPlan plan;
+    plan.bootOnly = true;
+    FrameCost cost;
+    framecost::RawReplay replay;
+    framecost::BootCost boot;
+    uint64_t framesRun = 0;
+    for (auto _ : state) {
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun, &boot)) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        if (!boot.reachedAttract) {
+            state.SkipWithError(("the attract mode did not start in " + std::to_string(framesRun) + " frames").c_str());
+            return;
+        }
+        state.SetIterationTime(boot.wallSeconds);
+    }
+    const double other = boot.processSeconds - boot.shaderSeconds - boot.screenSeconds;
+    const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
+    if (profile != nullptr && std::strcmp(profile, "1") == 0 && boot.frames != 0) {
+        for (size_t i = 0; i < cost.eachCall.size(); ++i) {
+            if (cost.eachCall[i] == 0) continue;
+            std::fprintf(stderr, "%s: %.1f a frame\n", d3d9::CallName(static_cast<d3d9::Call>(i)),
+                         static_cast<double>(cost.eachCall[i]) / static_cast<double>(boot.frames));
+        }
+    }
+    state.counters["wall_ms"] = boot.wallSeconds * 1e3;
+    state.counters["cpu_ms"] = boot.processSeconds * 1e3;
+    state.counters["shaders_cpu_ms"] = boot.shaderSeconds * 1e3;
+    state.counters["screen_cpu_ms"] = boot.screenSeconds * 1e3;
+    state.counters["other_cpu_ms"] = other * 1e3;
+    state.counters["frames"] = static_cast<double>(boot.frames);
+    state.counters["draws"] = static_cast<double>(boot.draws);
+    if (const char* file = std::getenv(kSummaryVariable))
+        framecost::AppendSummary(file, DeviceName(c.device), -1,
+                                 {{"wall", boot.wallSeconds * 1e3}, {"cpu", boot.processSeconds * 1e3}});
 }
 
 void BM_StageFrame(benchmark::State& state, Case c) {
@@ -231,7 +277,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         }
     }
     if (const char* file = std::getenv(kSummaryVariable))
-        framecost::AppendSummary(file, c.device == Device::Gl ? "gl" : "recording", c.enemies, summary);
+        framecost::AppendSummary(file, DeviceName(c.device), c.enemies, summary);
     state.counters["enemies_made"] = cost.enemiesMade;
     state.counters["enemies_live"] = static_cast<double>(cost.enemiesLive);
 }
@@ -287,6 +333,7 @@ int RunCases(int argc, char** argv) {
             worst = 1;
         }
     }
+    framecost::PrintBootRatio(summary);
     framecost::PrintPerEnemyCosts(summary);
     return worst;
 }
@@ -296,7 +343,7 @@ int RunCases(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (std::getenv(kChildVariable) == nullptr) return RunCases(argc, argv);
     for (const Case& c : AllCases()) {
-        benchmark::RegisterBenchmark(CaseName(c).c_str(), BM_StageFrame, c)
+        benchmark::RegisterBenchmark(CaseName(c).c_str(), c.enemies < 0 ? BM_Boot : BM_StageFrame, c)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

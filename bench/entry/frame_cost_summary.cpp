@@ -14,6 +14,27 @@ bool AppendSummary(const std::filesystem::path& file, const std::string& device,
     return static_cast<bool>(out);
 }
 
+void PrintBootRatio(const std::filesystem::path& file) {
+    std::map<std::string, std::map<std::string, double>> boot;  // part -> device -> ms
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string part;
+        int32_t enemies = 0;
+        double ms = 0.0;
+        if (fields >> device >> enemies >> part >> ms && enemies < 0) boot[part][device] = ms;
+    }
+    for (const auto& [part, byDevice] : boot) {
+        const auto gl = byDevice.find("gl");
+        const auto recording = byDevice.find("recording");
+        if (gl == byDevice.end() || recording == byDevice.end() || recording->second <= 0.0) continue;
+        std::printf("boot %s: gl %.1f ms, recording %.1f ms, gl over recording %.2f\n", part.c_str(), gl->second,
+                    recording->second, gl->second / recording->second);
+    }
+}
+
 void PrintPerEnemyCosts(const std::filesystem::path& file) {
     // device -> phase -> enemies -> ms, phases in their first order
     std::map<std::string, std::map<std::string, std::map<int32_t, double>>> cases;

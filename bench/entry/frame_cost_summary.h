@@ -16,9 +16,11 @@ struct PhaseMs {
     double ms = 0.0;
 };
 
-// One line a phase: "<device> <enemies> <phase> <ms>".
+// One line a phase: "<device> <enemies> <phase> <ms>"; the boot's lines have -1 enemies.
 bool AppendSummary(const std::filesystem::path& file, const std::string& device, int32_t enemies,
                    const std::vector<PhaseMs>& phases);
+// The boot's time to the attract mode on GL over the recording device's, when both ran.
+void PrintBootRatio(const std::filesystem::path& file);
 // The table on standard output; nothing when the file holds no case with added enemies and its
 // baseline.
 void PrintPerEnemyCosts(const std::filesystem::path& file);

@@ -1,6 +1,7 @@
 #include "platform/d3d9/d3dx_constant_shadow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -9,11 +10,50 @@ namespace d3d9 {
 
 static_assert(kPixelConstants <= kVertexConstants, "the shadow's array holds the larger file");
 
+namespace {
+
+bool SameRegister(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Calls visit(first, count) for each run of set bits in [low, high), in order.
+template <typename Bits, typename Visit>
+void ForEachRun(const Bits& bits, UINT low, UINT high, Visit visit) {
+    UINT r = low;
+    while (r < high) {
+        uint64_t word = bits[r / 64] >> (r % 64);
+        if (word == 0) {
+            r = (r / 64 + 1) * 64;
+            continue;
+        }
+        r += static_cast<UINT>(std::countr_zero(word));
+        if (r >= high) return;
+        UINT end = r;
+        while (end < high) {
+            const uint64_t rest = ~(bits[end / 64] >> (end % 64));
+            const UINT ones = rest == 0 ? 64 - end % 64 : static_cast<UINT>(std::countr_zero(rest));
+            end += ones;
+            if (end % 64 != 0 || ones == 0) break;
+        }
+        end = std::min(end, high);
+        visit(r, end - r);
+        r = end;
+    }
+}
+
+}  // namespace
+
 bool ConstantShadow::Store(UINT start, const float* data, UINT count) {
     if (!data || start > Size() || count > Size() - start) return false;
     if (count == 0) return true;
     std::memcpy(m_Registers[start].data(), data, size_t{count} * 4 * sizeof(float));
-    for (UINT r = start; r < start + count; ++r) m_Stored[r / 64] |= uint64_t{1} << (r % 64);
+    for (UINT r = start; r < start + count;) {
+        const UINT bit = r % 64;
+        const UINT n = std::min(64 - bit, start + count - r);
+        const uint64_t mask = n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1) << bit;
+        m_Stored[r / 64] |= mask;
+        r += n;
+    }
     m_Low = std::min(m_Low, start);
     m_High = std::max(m_High, start + count);
     return true;
@@ -25,16 +65,18 @@ UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
     UINT high = m_Low;
     if (device) {
         const DeviceState& state = device->State();
-        const auto* held = m_Pixel ? state.psConstF.data() : state.vsConstF.data();
-        for (UINT r = m_Low; r < m_High; ++r) {
-            if (!IsStored(r) || std::memcmp(m_Registers[r].data(), held[r].data(), sizeof held[r]) == 0) continue;
-            low = std::min(low, r);
-            high = r + 1;
-        }
-        for (UINT r = low; r < high; ++r) {
-            if (!IsStored(r)) m_Registers[r] = held[r];
-        }
+        const std::array<float, 4>* held = m_Pixel ? state.psConstF.data() : state.vsConstF.data();
+        ForEachRun(m_Stored, m_Low, m_High, [&](UINT first, UINT count) {
+            for (UINT r = first; r < first + count; ++r) {
+                if (SameRegister(m_Registers[r], held[r])) continue;
+                low = std::min(low, r);
+                high = r + 1;
+            }
+        });
         if (low < high) {
+            for (UINT r = low; r < high; ++r) {
+                if (!IsStored(r)) m_Registers[r] = held[r];
+            }
             const float* data = m_Registers[low].data();
             if (m_Pixel)
                 device->SetPixelShaderConstantF(low, data, high - low);
@@ -47,17 +89,8 @@ UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
 }
 
 void ConstantShadow::CopyPendingTo(ConstantShadow* other) const {
-    UINT r = m_Low;
-    while (r < m_High) {
-        if (!IsStored(r)) {
-            ++r;
-            continue;
-        }
-        UINT end = r + 1;
-        while (end < m_High && IsStored(end)) ++end;
-        other->Store(r, m_Registers[r].data(), end - r);
-        r = end;
-    }
+    ForEachRun(m_Stored, m_Low, m_High,
+               [&](UINT first, UINT count) { other->Store(first, m_Registers[first].data(), count); });
 }
 
 void ConstantShadow::Discard() {

@@ -67,6 +67,11 @@ TEST_F(ConstantShadowTest, SendsOneCallOverTheRegistersThatChanged) {
         {"nothing changed: no call", false, {{0, 20, 7.0f}}, "", {{0, 7.0f}}},
         {"a later store of a register wins", true, {{4, 1, 1.0f}, {4, 1, 7.0f}}, "", {{4, 7.0f}}},
         {"pixel registers", true, {{6, 2, 1.0f}}, "SetPixelShaderConstantF 6 2 0", {{5, 7.0f}, {7, 1.0f}}},
+        {"a run across the file's 64-register words",
+         false,
+         {{60, 70, 1.0f}},
+         "SetVertexShaderConstantF 60 70 0",
+         {{59, 0.0f}, {63, 1.0f}, {64, 1.0f}, {128, 1.0f}, {129, 1.0f}, {130, 0.0f}}},
     };
     for (const Case& c : cases) {
         const std::vector<std::array<float, 4>> seven(20, Fill(7.0f));
@@ -103,6 +108,27 @@ TEST_F(ConstantShadowTest, RefusesRegistersPastTheFileAndSendsNothingWithoutADev
     m_Device->ClearCallLog();
     EXPECT_EQ(shadows.Upload(m_Device), 0u);
     EXPECT_TRUE(m_Device->CallLog().empty());
+}
+
+// Each run of pending registers, also one across the file's 64-register words, reaches the other
+// shadow; registers between the runs stay unstored there.
+TEST_F(ConstantShadowTest, CopiesEachPendingRunIntoAnotherShadow) {
+    d3d9::ConstantShadows image;
+    const std::vector<std::array<float, 4>> twos(70, Fill(2.0f));
+    ASSERT_TRUE(image.vertex.Store(1, twos[0].data(), 2));
+    ASSERT_TRUE(image.vertex.Store(62, twos[0].data(), 70));
+    ASSERT_TRUE(image.pixel.Store(200, twos[0].data(), 24));
+    d3d9::ConstantShadows target;
+    image.CopyPendingTo(&target);
+    EXPECT_TRUE(image.vertex.HasPending()) << "the image stays as it was";
+    m_Device->ClearCallLog();
+    target.Upload(m_Device);
+    EXPECT_EQ(m_Device->CallLog(), (std::vector<std::string>{"SetVertexShaderConstantF 1 131 0",
+                                                             "SetPixelShaderConstantF 200 24 0"}));
+    for (const auto& [r, value] : std::vector<std::pair<UINT, float>>{
+             {0, 0.0f}, {1, 2.0f}, {2, 2.0f}, {3, 0.0f}, {61, 0.0f}, {62, 2.0f}, {131, 2.0f}, {132, 0.0f}})
+        EXPECT_EQ(Held(false, r), Fill(value)) << "register " << r;
+    EXPECT_EQ(Held(true, 223), Fill(2.0f));
 }
 
 // A constant table writes into the shadow of its own stage, laid out as it writes the device.
