@@ -1,11 +1,35 @@
 #include "frame_cost_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 namespace framecost {
+
+namespace {
+
+struct SummaryLine {
+    std::string device;
+    int32_t enemies = 0;
+    std::string part;
+    double ms = 0.0;
+};
+
+std::vector<SummaryLine> ReadSummary(const std::filesystem::path& file) {
+    std::vector<SummaryLine> lines;
+    std::ifstream in(file);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream fields(text);
+        SummaryLine line;
+        if (fields >> line.device >> line.enemies >> line.part >> line.ms) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
 
 bool AppendSummary(const std::filesystem::path& file, const std::string& device, int32_t enemies,
                    const std::vector<PhaseMs>& phases) {
@@ -16,16 +40,8 @@ bool AppendSummary(const std::filesystem::path& file, const std::string& device,
 
 void PrintBootRatio(const std::filesystem::path& file) {
     std::map<std::string, std::map<std::string, double>> boot;  // part -> device -> ms
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string part;
-        int32_t enemies = 0;
-        double ms = 0.0;
-        if (fields >> device >> enemies >> part >> ms && enemies < 0) boot[part][device] = ms;
-    }
+    for (const SummaryLine& line : ReadSummary(file))
+        if (line.enemies < 0) boot[line.part][line.device] = line.ms;
     for (const auto& [part, byDevice] : boot) {
         const auto gl = byDevice.find("gl");
         const auto recording = byDevice.find("recording");
@@ -39,19 +55,11 @@ void PrintPerEnemyCosts(const std::filesystem::path& file) {
     // device -> phase -> enemies -> ms, phases in their first order
     std::map<std::string, std::map<std::string, std::map<int32_t, double>>> cases;
     std::vector<std::string> phaseOrder;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string phase;
-        int32_t enemies = 0;
-        double ms = 0.0;
-        if (!(fields >> device >> enemies >> phase >> ms)) continue;
-        cases[device][phase][enemies] = ms;
-        bool known = false;
-        for (const std::string& p : phaseOrder) known = known || p == phase;
-        if (!known) phaseOrder.push_back(phase);
+    for (const SummaryLine& line : ReadSummary(file)) {
+        if (line.enemies < 0) continue;
+        cases[line.device][line.part][line.enemies] = line.ms;
+        if (std::find(phaseOrder.begin(), phaseOrder.end(), line.part) == phaseOrder.end())
+            phaseOrder.push_back(line.part);
     }
     for (const auto& [device, phases] : cases) {
         bool header = false;
