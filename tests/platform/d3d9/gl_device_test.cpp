@@ -322,6 +322,66 @@ IDirect3DVertexBuffer9* QuadBuffer(IDirect3DDevice9* device, D3DCOLOR color) {
 
 }  // namespace
 
+// A clear that the target already holds from its previous clear makes no GL call; after a draw, a
+// fill or a copy into it, or with another colour, the clear is made and the pixels show it.
+TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
+    ScreenVertex green[4];
+    FillQuad(green, kGreen);
+    enum class Op { Clear, Draw, Fill, CopyBackBuffer, ClearBackBuffer };
+    struct Step {
+        const char* what;
+        Op op;
+        D3DCOLOR colour;
+        bool leftOut;
+        D3DCOLOR expected;
+    };
+    const Step steps[] = {
+        {"a first clear", Op::Clear, kRed, false, kRed},
+        {"the same clear", Op::Clear, kRed, true, kRed},
+        {"a draw", Op::Draw, 0, false, kGreen},
+        {"the clear after the draw", Op::Clear, kRed, false, kRed},
+        {"a fill", Op::Fill, kGreen, false, kGreen},
+        {"the clear after the fill", Op::Clear, kRed, false, kRed},
+        {"another colour", Op::Clear, kBlue, false, kBlue},
+        {"the back buffer cleared between", Op::ClearBackBuffer, kBlack, false, kBlue},
+        {"the target's clear once more", Op::Clear, kBlue, true, kBlue},
+        {"a copy into it", Op::CopyBackBuffer, 0, false, kBlack},
+        {"the clear after the copy", Op::Clear, kBlue, false, kBlue},
+    };
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(m_Device->SetRenderTarget(0, step.op == Op::ClearBackBuffer ? m_BackBuffer : surface), D3D_OK);
+        // A clear of nothing binds the target before the counted call.
+        m_Device->Clear(0, nullptr, 0, 0, 1.0f, 0);
+        d3d9::gl::ResetCountedCalls();
+        switch (step.op) {
+            case Op::Clear:
+            case Op::ClearBackBuffer: m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, step.colour, 1.0f, 0); break;
+            case Op::Draw: m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex)); break;
+            case Op::Fill: m_Device->ColorFill(surface, nullptr, step.colour); break;
+            case Op::CopyBackBuffer: m_Device->StretchRect(m_BackBuffer, nullptr, surface, nullptr, D3DTEXF_NONE); break;
+        }
+        if (step.leftOut)
+            EXPECT_EQ(d3d9::gl::CountedCalls(), 0u);
+        else
+            EXPECT_GT(d3d9::gl::CountedCalls(), 0u);
+        ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, step.expected, step.expected);
+    }
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+    surface->Release();
+    texture->Release();
+}
+
 // The device sends a draw only the GL state that differs from what the previous draw left. A
 // buffer released and replaced by one with the same binding (GL may give it the old name), and
 // user-pointer draws between buffer draws, must still draw from the buffer now bound.
