@@ -478,23 +478,25 @@ HRESULT GlBackend::ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* des
     return D3D_OK;
 }
 
-HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval) {
+HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool picture) {
     DriverAllocations driver;
     if (!backBuffer) {
         return D3DERR_INVALIDCALL;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(m_Window, &width, &height);
-    const UINT w = backBuffer->Desc().Width;
-    const UINT h = backBuffer->Desc().Height;
-    m_GlState.Enable(GL_SCISSOR_TEST, false);
-    // The default framebuffer has its origin at the bottom: flip while copying.
-    m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w), static_cast<GLint>(h),
-                              0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    m_Forced |= kDirtyScissor;
-    SDL_GL_SetSwapInterval(0);
-    SDL_GL_SwapWindow(m_Window);
+    if (picture) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(m_Window, &width, &height);
+        const UINT w = backBuffer->Desc().Width;
+        const UINT h = backBuffer->Desc().Height;
+        m_GlState.Enable(GL_SCISSOR_TEST, false);
+        // The default framebuffer has its origin at the bottom: flip while copying.
+        m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w),
+                                  static_cast<GLint>(h), 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        m_Forced |= kDirtyScissor;
+        SDL_GL_SetSwapInterval(0);
+        SDL_GL_SwapWindow(m_Window);
+    }
     if (interval != D3DPRESENT_INTERVAL_IMMEDIATE) {
         // Pace to the cabinet's 60 Hz whatever the host display runs at.
         const auto frame = std::chrono::microseconds(16667);

@@ -118,7 +118,7 @@ public:
                         const RECT& destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCOLOR color) override;
     HRESULT ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* dest) override;
-    HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval) override;
+    HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval, bool picture) override;
 
     const Api& gl() const { return m_Gl; }
     Api& MutableGl() { return m_Gl; }

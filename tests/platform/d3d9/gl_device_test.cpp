@@ -382,6 +382,45 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
     texture->Release();
 }
 
+// A frame that holds the picture on screen leaves its back-buffer clears and draws out, draws into
+// other targets, and ends at its Present: the next frame draws into the back buffer again.
+TEST_F(GlDeviceTest, AHeldPictureLeavesTheBackBufferAloneForOneFrame) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    ScreenVertex green[4];
+    FillQuad(green, kGreen);
+    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    m_Device->HoldNextPicture();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex)), D3D_OK);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kBlue, kBlue);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
+    {
+        SCOPED_TRACE("other targets are drawn");
+        ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, kGreen, kGreen);
+    }
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
+    SCOPED_TRACE("the hold ended with its Present");
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kGreen, kGreen);
+    surface->Release();
+    texture->Release();
+}
+
 // The device sends a draw only the GL state that differs from what the previous draw left. A
 // buffer released and replaced by one with the same binding (GL may give it the old name), and
 // user-pointer draws between buffer draws, must still draw from the buffer now bound.
