@@ -322,18 +322,38 @@ IDirect3DVertexBuffer9* QuadBuffer(IDirect3DDevice9* device, D3DCOLOR color) {
 
 }  // namespace
 
+// A 64 x 64 render-target texture's first level.
+struct TargetTexture {
+    explicit TargetTexture(IDirect3DDevice9* device) {
+        if (SUCCEEDED(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                            &texture, nullptr)))
+            texture->GetSurfaceLevel(0, &surface);
+    }
+    ~TargetTexture() {
+        if (surface) surface->Release();
+        if (texture) texture->Release();
+    }
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+};
+
+// Screen-space quads drawn whole, with no depth test.
+void SetScreenQuadState(IDirect3DDevice9* device) {
+    device->SetFVF(d3d9test::kScreenVertexFvf);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+}
+
 // A clear that the target already holds from its previous clear makes no GL call; after a draw, a
 // fill or a copy into it, or with another colour, the clear is made and the pixels show it.
 TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                      nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    const TargetTexture target(m_Device);
+    ASSERT_NE(target.surface, nullptr);
+    IDirect3DSurface9* surface = target.surface;
     ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
     ScreenVertex green[4];
     FillQuad(green, kGreen);
+    SetScreenQuadState(m_Device);
     enum class Op { Clear, Draw, Fill, CopyBackBuffer, ClearBackBuffer };
     struct Step {
         const char* what;
@@ -355,9 +375,6 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
         {"a copy into it", Op::CopyBackBuffer, 0, false, kBlack},
         {"the clear after the copy", Op::Clear, kBlue, false, kBlue},
     };
-    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
-    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_EQ(m_Device->SetRenderTarget(0, step.op == Op::ClearBackBuffer ? m_BackBuffer : surface), D3D_OK);
@@ -378,24 +395,17 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
         ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, step.expected, step.expected);
     }
     ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
-    surface->Release();
-    texture->Release();
 }
 
 // A frame that holds the picture on screen leaves its back-buffer clears and draws out, draws into
 // other targets, and ends at its Present: the next frame draws into the back buffer again.
 TEST_F(GlDeviceTest, AHeldPictureLeavesTheBackBufferAloneForOneFrame) {
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(m_Device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                      nullptr),
-              D3D_OK);
-    IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
+    const TargetTexture target(m_Device);
+    ASSERT_NE(target.surface, nullptr);
+    IDirect3DSurface9* surface = target.surface;
     ScreenVertex green[4];
     FillQuad(green, kGreen);
-    m_Device->SetFVF(d3d9test::kScreenVertexFvf);
-    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    SetScreenQuadState(m_Device);
     m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
     ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
@@ -417,8 +427,6 @@ TEST_F(GlDeviceTest, AHeldPictureLeavesTheBackBufferAloneForOneFrame) {
     m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
     SCOPED_TRACE("the hold ended with its Present");
     ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kGreen, kGreen);
-    surface->Release();
-    texture->Release();
 }
 
 // The device sends a draw only the GL state that differs from what the previous draw left. A
