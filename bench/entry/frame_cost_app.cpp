@@ -133,8 +133,12 @@ int32_t FrameCostApp::BeginFrame() {
 
 int32_t FrameCostApp::UpdateAndDraw() {
     if (m_Plan.enemies > 0 && m_Frame + kSettleFrames == m_Plan.firstFrame) MakeEnemies();
-    return MyApp::UpdateAndDraw();
+    return Measuring() ? MeasuredUpdateAndDraw() : MyApp::UpdateAndDraw();
 }
+
+// A function of its own, so that a profiler can be told to count the measured frames alone
+// (valgrind --tool=callgrind --toggle-collect='*MeasuredUpdateAndDraw*').
+__attribute__((noinline)) int32_t FrameCostApp::MeasuredUpdateAndDraw() { return MyApp::UpdateAndDraw(); }
 
 void FrameCostApp::NoteBootFrame(double processEnd) {
     if (m_Boot.reachedAttract) return;

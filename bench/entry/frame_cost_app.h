@@ -102,6 +102,7 @@ private:
     bool RecordsRawFrame() const;
     void ReplayRawFrame();
     void MakeEnemies();
+    int32_t MeasuredUpdateAndDraw();
     bool ColdFrame() const;
     void FlushCaches();
 

@@ -16,32 +16,31 @@ bool SameRegister(const std::array<float, 4>& a, const std::array<float, 4>& b) 
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
-// Calls visit(first, count) for each run of set bits in [low, high), in order.
-template <typename Bits, typename Visit>
-void ForEachRun(const Bits& bits, UINT low, UINT high, Visit visit) {
-    UINT r = low;
-    while (r < high) {
-        uint64_t word = bits[r / 64] >> (r % 64);
+}  // namespace
+
+bool ConstantShadow::NextPendingRun(UINT from, UINT* start, UINT* count) const {
+    UINT r = std::max(from, m_Low);
+    while (r < m_High) {
+        const uint64_t word = m_Stored[r / 64] >> (r % 64);
         if (word == 0) {
             r = (r / 64 + 1) * 64;
             continue;
         }
         r += static_cast<UINT>(std::countr_zero(word));
-        if (r >= high) return;
+        if (r >= m_High) return false;
         UINT end = r;
-        while (end < high) {
-            const uint64_t rest = ~(bits[end / 64] >> (end % 64));
-            const UINT ones = rest == 0 ? 64 - end % 64 : static_cast<UINT>(std::countr_zero(rest));
+        while (end < m_High) {
+            const uint64_t unset = ~(m_Stored[end / 64] >> (end % 64));
+            const UINT ones = unset == 0 ? 64 - end % 64 : static_cast<UINT>(std::countr_zero(unset));
             end += ones;
             if (end % 64 != 0 || ones == 0) break;
         }
-        end = std::min(end, high);
-        visit(r, end - r);
-        r = end;
+        *start = r;
+        *count = std::min(end, m_High) - r;
+        return true;
     }
+    return false;
 }
-
-}  // namespace
 
 bool ConstantShadow::Store(UINT start, const float* data, UINT count) {
     if (!data || start > Size() || count > Size() - start) return false;
@@ -66,12 +65,16 @@ UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
     if (device) {
         const DeviceState& state = device->State();
         const std::array<float, 4>* held = m_Pixel ? state.psConstF.data() : state.vsConstF.data();
-        ForEachRun(m_Stored, m_Low, m_High, [&](UINT first, UINT count) {
-            for (UINT r = first; r < first + count; ++r) {
-                if (SameRegister(m_Registers[r], held[r])) continue;
-                low = std::min(low, r);
-                high = r + 1;
-            }
+        ForEachPendingRun([&](UINT first, UINT count) {
+            // Most runs repeat what the device holds: one comparison of the whole run.
+            if (std::memcmp(m_Registers[first].data(), held[first].data(), size_t{count} * sizeof held[0]) == 0)
+                return;
+            UINT r = first;
+            while (SameRegister(m_Registers[r], held[r])) ++r;
+            UINT last = first + count - 1;
+            while (SameRegister(m_Registers[last], held[last])) --last;
+            low = std::min(low, r);
+            high = std::max(high, last + 1);
         });
         if (low < high) {
             for (UINT r = low; r < high; ++r) {
@@ -89,8 +92,7 @@ UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
 }
 
 void ConstantShadow::CopyPendingTo(ConstantShadow* other) const {
-    ForEachRun(m_Stored, m_Low, m_High,
-               [&](UINT first, UINT count) { other->Store(first, m_Registers[first].data(), count); });
+    ForEachPendingRun([&](UINT first, UINT count) { other->Store(first, m_Registers[first].data(), count); });
 }
 
 void ConstantShadow::Discard() {

@@ -28,6 +28,15 @@ public:
     void Discard();
     // Stores this shadow's pending registers into another one (of the same stage).
     void CopyPendingTo(ConstantShadow* other) const;
+    // The first run of pending registers at or after `from`; false when there is none.
+    bool NextPendingRun(UINT from, UINT* start, UINT* count) const;
+    template <typename Visit>
+    void ForEachPendingRun(Visit visit) const {
+        UINT start = 0;
+        UINT count = 0;
+        for (UINT r = m_Low; NextPendingRun(r, &start, &count); r = start + count) visit(start, count);
+    }
+    const float* Values(UINT r) const { return m_Registers[r].data(); }
 
 private:
     bool IsStored(UINT r) const { return (m_Stored[r / 64] >> (r % 64)) & 1u; }

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
 
 #include "xw/device/xw_device.h"
 #include "xw/fog/xw_fog.h"
 #include "xw/shader/xw_lights.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms_internal.h"
+#include "xw/shader/xw_upload_images.h"
 #include "xw/transform/xw_transform.h"
 
 namespace {
@@ -31,53 +30,25 @@ struct UniformState {
 
 // Every upload stores into these; a binding sends them when it ends.
 d3d9::ConstantShadows g_Registers;
-// Where the uploads store: the shadows above, or a light image being made.
+// Where the uploads store: the shadows above, or an upload image being made.
 d3d9::ConstantShadows* g_Target = &g_Registers;
 
-// The registers one variant's light upload writes, made once for each state of the light table:
-// the same lights for another draw are copied, not packed member by member again.
-struct LightImage {
-    const ID3DXConstantTable* vertexTable = nullptr;
-    const ID3DXConstantTable* pixelTable = nullptr;
-    bool made = false;
-    d3d9::ConstantShadows registers;
+// Uploads whose inputs seldom change between draws, kept as the registers they write.
+xwshader::UploadImages g_LightImages;
+xwshader::UploadImages g_FogImages;
+xwshader::UploadImages g_MaterialImages;
+
+// Stores the scope's uploads into an image being made.
+class StoreInto {
+public:
+    explicit StoreInto(d3d9::ConstantShadows* image) : m_Saved(g_Target) { g_Target = image; }
+    StoreInto(const StoreInto&) = delete;
+    StoreInto& operator=(const StoreInto&) = delete;
+    ~StoreInto() { g_Target = m_Saved; }
+
+private:
+    d3d9::ConstantShadows* m_Saved;
 };
-
-struct KeyHash {
-    size_t operator()(const XwShaderKey& key) const {
-        uint64_t h = 0;
-        for (int32_t i = 0; i < 4; ++i) h = h * 0x9E3779B97F4A7C15ull + key.Word(i);
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
-struct LightImages {
-    uint64_t generation = 0;
-    int32_t counts[3] = {-1, -1, -1};
-    std::unordered_map<XwShaderKey, std::unique_ptr<LightImage>, KeyHash> byKey;
-} g_LightImages;
-
-LightImage& LightImageOf(const XwShaderProgram* p, int32_t parallel, int32_t points, int32_t spots) {
-    LightImages& images = g_LightImages;
-    const uint64_t generation = xwGetEyeLightsGeneration();
-    if (images.generation != generation || images.counts[0] != parallel || images.counts[1] != points ||
-        images.counts[2] != spots) {
-        images.byKey.clear();
-        images.generation = generation;
-        images.counts[0] = parallel;
-        images.counts[1] = points;
-        images.counts[2] = spots;
-    }
-    std::unique_ptr<LightImage>& image = images.byKey[p->m_Key];
-    if (!image) image = std::make_unique<LightImage>();
-    if (image->vertexTable != p->m_VertexConstants || image->pixelTable != p->m_PixelConstants) {
-        image->vertexTable = p->m_VertexConstants;
-        image->pixelTable = p->m_PixelConstants;
-        image->made = false;
-        image->registers.Discard();
-    }
-    return *image;
-}
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
@@ -282,18 +253,14 @@ void UploadLights(const XwShaderProgram* p) {
     const int32_t parallel = std::min(profile.MAX_PARALLEL_LIGHT, lights.m_ParallelCount);
     const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
     const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
-    LightImage& image = LightImageOf(p, parallel, points, spots);
-    if (!image.made) {
-        d3d9::ConstantShadows* const target = g_Target;
-        g_Target = &image.registers;
+    const int64_t inputs[4] = {static_cast<int64_t>(xwGetEyeLightsGeneration()), parallel, points, spots};
+    g_LightImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
         StoreLights(p, parallel, points, spots);
-        g_Target = target;
-        image.made = true;
-    }
-    image.registers.CopyPendingTo(g_Target);
+    });
 }
 
-void UploadFog(const XwShaderProgram* p) {
+static void StoreFog(const XwShaderProgram* p) {
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (!t || !h->m_Fog.m_Whole) continue;
@@ -303,6 +270,16 @@ void UploadFog(const XwShaderProgram* p) {
         SetFloat(t, h->m_Fog.m_End, xwGetFogEnd());
         SetFloat(t, h->m_Fog.m_Scale, xwGetFogScale());
     }
+}
+
+void UploadFog(const XwShaderProgram* p) {
+    const float* colour = xwGetFogColor();
+    const float inputs[8] = {colour[0],         colour[1],       colour[2],     colour[3],
+                             xwGetFogDensity(), xwGetFogStart(), xwGetFogEnd(), xwGetFogScale()};
+    g_FogImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
+        StoreFog(p);
+    });
 }
 
 void UploadMatrices(const XwShaderProgram* p) {
@@ -324,7 +301,7 @@ void UploadMatrices(const XwShaderProgram* p) {
     }
 }
 
-void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
+static void StoreMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
                           const float* emission, float shininess) {
     const float* scene = xwGetSceneAmbient();
     float product[4];
@@ -339,6 +316,21 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
         SetFloat(t, h->m_FrontMaterial.m_Shininess, shininess);
         SetVector(t, h->m_FrontLightModelProduct, product);
     }
+}
+
+void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
+                          const float* emission, float shininess) {
+    float inputs[21];
+    std::memcpy(inputs, ambient, 4 * sizeof(float));
+    std::memcpy(inputs + 4, diffuse, 4 * sizeof(float));
+    std::memcpy(inputs + 8, specular, 4 * sizeof(float));
+    std::memcpy(inputs + 12, emission, 4 * sizeof(float));
+    std::memcpy(inputs + 16, xwGetSceneAmbient(), 4 * sizeof(float));
+    inputs[20] = shininess;
+    g_MaterialImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
+        StoreMaterialColors(p, ambient, diffuse, specular, emission, shininess);
+    });
 }
 
 void UploadUserUniforms(const XwShaderProgram* p) {
@@ -533,7 +525,11 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
 void xwResetShaderUniformState() {
     g_Uniforms = UniformState{};
     g_Registers.Discard();
-    xwForgetLightImages();
+    xwForgetUploadImages();
 }
 
-void xwForgetLightImages() { g_LightImages.byKey.clear(); }
+void xwForgetUploadImages() {
+    g_LightImages.Forget();
+    g_FogImages.Forget();
+    g_MaterialImages.Forget();
+}
