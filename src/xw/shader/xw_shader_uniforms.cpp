@@ -30,6 +30,8 @@ struct UniformState {
 
 // Every upload stores into these; a binding sends them when it ends.
 d3d9::ConstantShadows g_Registers;
+// A draw's unbinding of both shaders, left to the shader bind that follows it.
+bool g_UnbindPending = false;
 // Where the uploads store: the shadows above, or an upload image being made.
 d3d9::ConstantShadows* g_Target = &g_Registers;
 
@@ -193,7 +195,14 @@ d3d9::ConstantShadows* Registers() { return g_Target; }
 
 RegisterUpload::~RegisterUpload() { g_Registers.Upload(Device()); }
 
+void UnbindShadersBeforeBind() { g_UnbindPending = true; }
+
+void FinishPendingUnbind() {
+    if (g_UnbindPending) SetDeviceShaders(nullptr, nullptr);
+}
+
 void SetDeviceShaders(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+    g_UnbindPending = false;
     IDirect3DDevice9* device = Device();
     if (!device) return;
     // A shader set again would also make the device resend every constant of the next draw.

@@ -19,6 +19,11 @@ public:
 };
 // Each shader is set only when the device does not hold it already.
 void SetDeviceShaders(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel);
+// Both shaders are unbound, by the next SetDeviceShaders: a draw's declaration step unbinds them
+// and its shader bind follows before the draw, so the device sees only the shaders drawn with.
+void UnbindShadersBeforeBind();
+// Makes an unbinding no bind followed (before a draw).
+void FinishPendingUnbind();
 void SetShaders(const XwShaderProgram* program);
 void UploadLights(const XwShaderProgram* program);
 void UploadFog(const XwShaderProgram* program);

@@ -7,7 +7,9 @@
 #include "xw/material/xw_material.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_draw_state.h"
+#include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/object/xw_object.h"
+#include "xw/shader/xw_shader_uniforms_internal.h"
 #include "xw/transform/xw_transform.h"
 #include "xw_shader_test_support.h"
 
@@ -264,6 +266,40 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     xwGetMaterialUniforms(0)->m_Diffuse[0] = 0.25f;
     xwBindMeshShader(&draw, 1);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u) << "a later pass uploads the material again";
+}
+
+// A draw's declaration step unbinds both shaders and its shader bind binds its variant: the device
+// is given a shader only when the variant differs from the one it holds, and a draw that binds
+// nothing after the declaration step draws with none.
+TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
+    Model m;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x101;
+    m.Stage(0, 0x2, 0);
+    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    XwDrawState draw{};
+    draw.m_MaterialEntry = m.materials;
+    draw.m_VertexArrayEntry = m.arrays;
+    draw.m_Object = m.object;
+    draw.m_PrevMaterial = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_Device->ResetCallCounts();
+        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+        xwBindMeshShader(&draw, 1);
+        const XwShaderProgram* program = xwGetCurrentShaderProgram();
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(Calls(d3d9::Call::SetVertexShader), pass == 0 ? 1u : 0u) << "draw " << pass;
+        EXPECT_EQ(Calls(d3d9::Call::SetPixelShader), pass == 0 ? 1u : 0u) << "draw " << pass;
+        EXPECT_EQ(m_Device->State().vertexShader, program->m_VertexShader);
+        EXPECT_EQ(m_Device->State().pixelShader, program->m_PixelShader);
+    }
+    xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+    EXPECT_NE(m_Device->State().vertexShader, nullptr) << "left to the bind";
+    xwshader::FinishPendingUnbind();
+    EXPECT_EQ(m_Device->State().vertexShader, nullptr) << "the unbinding no bind followed";
+    EXPECT_EQ(m_Device->State().pixelShader, nullptr);
 }
 
 }  // namespace
