@@ -534,6 +534,7 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
 void xwResetShaderUniformState() {
     g_Uniforms = UniformState{};
     g_Registers.Discard();
+    g_UnbindPending = false;
     xwForgetUploadImages();
 }
 
