@@ -2,18 +2,23 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 #include "../thread_clock.h"
 #include "cabinet/credit/credit_mgr.h"
 #include "enemy/enemy_mgr_services.h"
 #include "game/script_globals.h"
+#include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "render/shader/shader_mgr.h"
 
 namespace framecost {
 
@@ -25,6 +30,27 @@ constexpr int32_t kCredits = 9;
 constexpr uint64_t kSettleFrames = 5;
 // Ids above the stage script's own (11 to 34), below the enemy manager's limit.
 constexpr int32_t kFirstEnemyId = 1000;
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first mode after the boot's (mode 0) is the attract loop's.
+constexpr int32_t kFirstAttractMode = 1;
+
+// Twice the last-level cache, which /sys gives as "32768K"; 64 MiB when it cannot be read.
+size_t CacheFlushBytes() {
+    std::ifstream file("/sys/devices/system/cpu/cpu0/cache/index3/size");
+    size_t kib = 0;
+    if (!(file >> kib) || kib == 0) kib = 32 * 1024;
+    return 2 * kib * 1024;
+}
 
 uint64_t Sum(IDirect3DDevice9* device, std::initializer_list<d3d9::Call> calls) {
     uint64_t total = 0;
@@ -39,6 +65,8 @@ FrameCostApp::FrameCostApp(const char* title, int32_t width, int32_t height, int
                            const StretchPlan& plan)
     : MyApp(title, width, height, argc, argv), m_Plan(plan) {
     SetGameFramePhaseObserver(this);
+    m_BootWallStart = WallSeconds();
+    m_BootProcessStart = ProcessSeconds();
 }
 
 FrameCostApp::~FrameCostApp() {
@@ -52,6 +80,20 @@ bool FrameCostApp::InStretch() const {
 
 bool FrameCostApp::Measuring() const {
     return InStretch() && (!m_GlCounted || (m_Frame - m_Plan.firstFrame) % 2 == 0);
+}
+
+bool FrameCostApp::ColdFrame() const {
+    return m_Plan.coldCaches && Measuring() && m_MeasuredFrames % 2 == 1;
+}
+
+// A write to every cache line, then a read of one of them so that the writes cannot be left out.
+void FrameCostApp::FlushCaches() {
+    const double start = ThreadSeconds();
+    if (m_CacheFlush.empty()) m_CacheFlush.resize(CacheFlushBytes());
+    for (size_t i = 0; i < m_CacheFlush.size(); i += 64) m_CacheFlush[i] = static_cast<uint8_t>(i >> 6);
+    volatile uint8_t sink = m_CacheFlush[m_CacheFlush.size() / 2];
+    (void)sink;
+    m_FlushSeconds += ThreadSeconds() - start;
 }
 
 bool FrameCostApp::RecordsRawFrame() const {
@@ -82,19 +124,49 @@ int32_t FrameCostApp::BeginFrame() {
     if (m_Device != nullptr) m_Device->ResetCallCounts();
     d3d9::gl::ResetCountedCalls();
     m_FramePhases.fill(0.0);
+    m_FramePhaseDeviceCalls.fill(0);
+    m_FramePhaseGlCalls.fill(0);
+    m_FlushSeconds = 0.0;
     m_FrameStart = ThreadSeconds();
     return MyApp::BeginFrame();
 }
 
 int32_t FrameCostApp::UpdateAndDraw() {
     if (m_Plan.enemies > 0 && m_Frame + kSettleFrames == m_Plan.firstFrame) MakeEnemies();
-    return MyApp::UpdateAndDraw();
+    return Measuring() ? MeasuredUpdateAndDraw() : MyApp::UpdateAndDraw();
+}
+
+// A function of its own, so that a profiler can be told to count the measured frames alone
+// (valgrind --tool=callgrind --toggle-collect='*MeasuredUpdateAndDraw*').
+__attribute__((noinline)) int32_t FrameCostApp::MeasuredUpdateAndDraw() { return MyApp::UpdateAndDraw(); }
+
+void FrameCostApp::NoteBootFrame(double processEnd) {
+    if (m_Boot.reachedAttract) return;
+    m_Boot.screenSeconds += ProcessSeconds() - processEnd;
+    ++m_Boot.frames;
+    if (m_Device != nullptr) {
+        m_Boot.draws += Sum(m_Device, {d3d9::Call::DrawPrimitive, d3d9::Call::DrawIndexedPrimitive,
+                                       d3d9::Call::DrawPrimitiveUP});
+        for (size_t i = 0; i < m_Cost.eachCall.size(); ++i)
+            m_Cost.eachCall[i] += m_Device->CallCount(static_cast<d3d9::Call>(i));
+    }
+    if (ModeCtrl_GetMode() < kFirstAttractMode) return;
+    m_Boot.reachedAttract = true;
+    m_Boot.wallSeconds = WallSeconds() - m_BootWallStart;
+    m_Boot.processSeconds = ProcessSeconds() - m_BootProcessStart;
+    SetQuitFlag(1);
 }
 
 int32_t FrameCostApp::EndFrame() {
     const double endStart = ThreadSeconds();
+    const double processEndStart = ProcessSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    if (m_Plan.bootOnly) {
+        NoteBootFrame(processEndStart);
+        ++m_Frame;
+        return result;
+    }
     if (RecordsRawFrame()) {
         d3d9::gl::SetCallRecording(false);
         ReplayRawFrame();
@@ -109,14 +181,25 @@ int32_t FrameCostApp::EndFrame() {
                                                 d3d9::Call::DrawPrimitiveUP})
                                : 0;
     if (Measuring()) {
-        for (int32_t i = 0; i < kGameFramePhaseCount; ++i) m_Cost.phaseSeconds[i] += m_FramePhases[i];
+        double logic = 0.0;
+        for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
+            m_Cost.phaseSeconds[i] += m_FramePhases[i];
+            m_Cost.phaseDeviceCalls[i] += m_FramePhaseDeviceCalls[i];
+            m_Cost.phaseGlCalls[i] += m_FramePhaseGlCalls[i];
+            if (static_cast<GameFramePhase>(i) != GameFramePhase::Submit) logic += m_FramePhases[i];
+        }
+        (ColdFrame() ? m_Cost.eachColdLogicSeconds : m_Cost.eachWarmLogicSeconds).push_back(logic);
+        const double frame = end - m_FrameStart - m_FlushSeconds;
         m_Cost.frameEndSeconds += end - endStart;
-        m_Cost.frameSeconds += end - m_FrameStart;
-        m_Cost.eachFrameSeconds.push_back(end - m_FrameStart);
+        m_Cost.frameSeconds += frame;
+        m_Cost.eachFrameSeconds.push_back(frame);
+        ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;
         if (m_Device != nullptr) {
             m_Cost.deviceCalls += m_Device->TotalCallCount();
+            for (size_t i = 0; i < m_Cost.eachCall.size(); ++i)
+                m_Cost.eachCall[i] += m_Device->CallCount(static_cast<d3d9::Call>(i));
             m_Cost.stateChanges +=
                 Sum(m_Device,
                     {d3d9::Call::SetRenderState, d3d9::Call::SetSamplerState,
@@ -139,11 +222,28 @@ int32_t FrameCostApp::EndFrame() {
 }
 
 void FrameCostApp::PhaseBegin(GameFramePhase) {
+    if (ColdFrame()) FlushCaches();
+    if (m_Plan.bootOnly) {
+        float fraction = 0.0f;
+        m_BootShadersPending = !ShaderMgr_GetPrepareProgress(&fraction);
+        m_PhaseProcessStart = ProcessSeconds();
+    }
+    m_PhaseDeviceCallsStart = m_Device != nullptr ? m_Device->TotalCallCount() : 0;
+    m_PhaseGlCallsStart = d3d9::gl::CountedCalls();
     m_PhaseStart = ThreadSeconds();
 }
 
 void FrameCostApp::PhaseEnd(GameFramePhase phase) {
-    m_FramePhases[static_cast<size_t>(phase)] += ThreadSeconds() - m_PhaseStart;
+    const double end = ThreadSeconds();
+    if (m_Plan.bootOnly && !m_Boot.reachedAttract) {
+        const double seconds = ProcessSeconds() - m_PhaseProcessStart;
+        if (phase == GameFramePhase::Submit) m_Boot.screenSeconds += seconds;
+        if (phase == GameFramePhase::Pre && m_BootShadersPending) m_Boot.shaderSeconds += seconds;
+    }
+    const auto i = static_cast<size_t>(phase);
+    m_FramePhases[i] += end - m_PhaseStart;
+    if (m_Device != nullptr) m_FramePhaseDeviceCalls[i] += m_Device->TotalCallCount() - m_PhaseDeviceCallsStart;
+    m_FramePhaseGlCalls[i] += d3d9::gl::CountedCalls() - m_PhaseGlCallsStart;
 }
 
 // Common-form enemies on the stage's three wave paths, moving, as the stage script makes them.

@@ -10,22 +10,29 @@
 
 #include "entry/game_frame_phases.h"
 #include "entry/my_app.h"
+#include "platform/d3d9/d3d9_device.h"
 
 namespace framecost {
 
 // Where the measured time of a frame went: the game frame's phases, the frame end (the scene
 // layer's frame end, end scene and present), and everything else of the frame (input, servers,
-// the pump, frame begin).
+// the pump, frame begin); with the device's and GL's calls made inside each phase.
 struct FrameCost {
     std::array<double, kGameFramePhaseCount> phaseSeconds{};
+    std::array<uint64_t, kGameFramePhaseCount> phaseDeviceCalls{};
+    std::array<uint64_t, kGameFramePhaseCount> phaseGlCalls{};
     double frameEndSeconds = 0.0;
     double frameSeconds = 0.0;
     std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
+    // Each frame's script-to-cleanup phases; with cold caches, frames alternate warm and cold.
+    std::vector<double> eachWarmLogicSeconds;
+    std::vector<double> eachColdLogicSeconds;
     uint64_t frames = 0;
     uint64_t draws = 0;
     uint64_t deviceCalls = 0;
     uint64_t stateChanges = 0;
     uint64_t glCalls = 0;
+    std::array<uint64_t, static_cast<size_t>(d3d9::Call::Count)> eachCall{};  // device calls by entry point
     uint64_t enemiesLive = 0;  // at the stretch's last frame
     int32_t enemiesMade = 0;
 };
@@ -43,6 +50,20 @@ struct RawReplay {
     std::vector<double> eachReplaySeconds;
 };
 
+// The boot from the program's start to the first frame of the attract mode, with the CPU time of
+// the whole process (the software rasteriser's threads included) by part: the shader variants'
+// preparation (the boot's Pre phases until it is done), drawing the loading screen (the frames'
+// submission and frame end) and the rest (the banks, 2D sets and everything else).
+struct BootCost {
+    double wallSeconds = 0.0;
+    double processSeconds = 0.0;
+    double shaderSeconds = 0.0;
+    double screenSeconds = 0.0;
+    uint64_t frames = 0;
+    uint64_t draws = 0;
+    bool reachedAttract = false;
+};
+
 struct StretchPlan {
     uint64_t firstFrame = 0;  // frames counted from the first one the program runs
     uint64_t frameCount = 0;
@@ -51,9 +72,11 @@ struct StretchPlan {
     // replayed for the raw baseline (recording costs time of its own, so no measured frame records).
     bool countGlCalls = false;
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
-    // Write over more memory than the caches hold before each measured Main phase, so that it
-    // starts as it would after a frame that drew much: per-enemy costs without the cache's help.
+    // Every other measured frame writes over more memory than the caches hold before each of its
+    // phases (outside the phase's and the frame's time), so that each phase starts as it would
+    // after other work: per-enemy costs without the cache's help, beside the warm frames'.
     bool coldCaches = false;
+    bool bootOnly = false;  // measure the boot and end the program at the attract mode's first frame
 };
 
 class FrameCostApp : public MyApp, private GameFramePhaseObserver {
@@ -68,6 +91,7 @@ public:
 
     const FrameCost& Cost() const { return m_Cost; }
     const RawReplay& Replay() const { return m_Replay; }
+    const BootCost& Boot() const { return m_Boot; }
     uint64_t FramesRun() const { return m_Frame; }
 
 private:
@@ -78,14 +102,30 @@ private:
     bool RecordsRawFrame() const;
     void ReplayRawFrame();
     void MakeEnemies();
+    int32_t MeasuredUpdateAndDraw();
+    bool ColdFrame() const;
+    void FlushCaches();
+
+    void NoteBootFrame(double processEnd);
 
     StretchPlan m_Plan;
     FrameCost m_Cost;
+    BootCost m_Boot;
+    double m_BootWallStart = 0.0;
+    double m_BootProcessStart = 0.0;
+    double m_PhaseProcessStart = 0.0;
+    bool m_BootShadersPending = false;
     RawReplay m_Replay;
     uint64_t m_Frame = 0;
     double m_FrameStart = 0.0;
     double m_PhaseStart = 0.0;
     std::array<double, kGameFramePhaseCount> m_FramePhases{};
+    std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseDeviceCalls{};
+    std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseGlCalls{};
+    uint64_t m_PhaseDeviceCallsStart = 0;
+    uint64_t m_PhaseGlCallsStart = 0;
+    uint64_t m_MeasuredFrames = 0;
+    double m_FlushSeconds = 0.0;  // of this frame, left out of its time
     std::vector<uint8_t> m_CacheFlush;
     bool m_CreditGiven = false;
     bool m_GlCounted = false;

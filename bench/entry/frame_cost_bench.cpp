@@ -1,14 +1,21 @@
 // What a frame of the sample stage costs: stage 1 replayed from its recorded play with the fixed
 // frame step, by the game's own program in this process, on the recording device (no rasteriser:
-// the engine's own CPU time) and on GL; the same with 10, 100 and 1,000 common-form enemies put on
-// screen just before the measured stretch. Each case is one run of the game: a child process started
+// the engine's own CPU time) and on GL; the same with 10 and a sweep of 100 to 1,000 common-form
+// enemies put on screen just before the measured stretch. Each case is one run of the game: a child process started
 // from a run folder with a fresh sample set, because the game runs once per process and reads its
 // data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
-// own threads count on neither side); counters give each phase's milliseconds per frame and the
-// device's and GL's calls per frame.
+// own threads count on neither side); counters give each phase's milliseconds and device and GL
+// calls per frame. On GL, each measured frame is followed by one whose GL calls are recorded and
+// replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
+// the cases the run prints what an added enemy costs each phase, from the sweep.
 //
-// VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch.
-// VO_FRAME_COST_COLD_CACHES=1 starts each measured Main phase with the caches emptied.
+// BM_Boot times the program from its start to the attract mode's first frame, with the process's
+// CPU time by part, and the run prints GL's time over the recording device's.
+//
+// VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch, and
+// the device's calls by entry point.
+// VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every other measured frame
+// (outside the measured time) and reports those frames' logic beside the warm ones'.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,6 +36,7 @@
 #include "entry/log_output.h"
 #include "frame_cost_app.h"
 #include "frame_cost_folder.h"
+#include "frame_cost_summary.h"
 #include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"
 #include "framework/memory/arena.h"
@@ -41,6 +50,8 @@ using framecost::FrameCostApp;
 using framecost::StretchPlan;
 
 constexpr const char* kChildVariable = "VO_FRAME_COST_CHILD";
+// The file the children append their phase times to, for the per-enemy table.
+constexpr const char* kSummaryVariable = "VO_FRAME_COST_SUMMARY";
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 // The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
@@ -56,17 +67,29 @@ enum class Device { Recording, Gl };
 
 struct Case {
     Device device;
-    int32_t enemies;
+    int32_t enemies;  // -1: the boot
 };
 
-const Case kCases[] = {
-    {Device::Recording, 0}, {Device::Recording, 10}, {Device::Recording, 100}, {Device::Recording, 1000},
-    {Device::Gl, 0},        {Device::Gl, 10},        {Device::Gl, 100},        {Device::Gl, 1000},
-};
+constexpr int32_t kEnemyCounts[] = {0, 10, 100, 300, 500, 700, 1000};
+
+std::vector<Case> AllCases() {
+    std::vector<Case> cases = {{Device::Recording, -1}, {Device::Gl, -1}};
+    for (Device device : {Device::Recording, Device::Gl})
+        for (int32_t enemies : kEnemyCounts) cases.push_back({device, enemies});
+    return cases;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+const char* DeviceName(Device device) { return device == Device::Gl ? "gl" : "recording"; }
 
 std::string CaseName(const Case& c) {
-    return std::string("BM_StageFrame/") + (c.device == Device::Gl ? "gl" : "recording") +
-           "/enemies:" + std::to_string(c.enemies);
+    if (c.enemies < 0) return std::string("BM_Boot/") + DeviceName(c.device);
+    return std::string("BM_StageFrame/") + DeviceName(c.device) + "/enemies:" + std::to_string(c.enemies);
 }
 
 HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters,
@@ -76,7 +99,7 @@ HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESEN
 
 // The program's entry sequence (AppEntry) with the benchmark's application object.
 bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost::RawReplay* replay,
-             uint64_t* framesRun) {
+             uint64_t* framesRun, framecost::BootCost* boot = nullptr) {
     if (!arena::Init()) return false;
     VoDebugInitDefaults();
     char programPath[MAX_PATH] = {};
@@ -105,11 +128,52 @@ bool RunGame(const StretchPlan& plan, Device device, FrameCost* cost, framecost:
     *cost = app->Cost();
     *replay = app->Replay();
     *framesRun = app->FramesRun();
+    if (boot != nullptr) *boot = app->Boot();
     AppEntry_Finish();
     app->DeleteThis();
     LogOutput_Close();
     VoSetDeviceCreateFn(nullptr);
     return ran;
+}
+
+// Time to the attract mode's first frame, from before the device is made.
+void BM_Boot(benchmark::State& state, Case c) {
+    StretchPlan plan;
+    plan.bootOnly = true;
+    FrameCost cost;
+    framecost::RawReplay replay;
+    framecost::BootCost boot;
+    uint64_t framesRun = 0;
+    for (auto _ : state) {
+        if (!RunGame(plan, c.device, &cost, &replay, &framesRun, &boot)) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        if (!boot.reachedAttract) {
+            state.SkipWithError(("the attract mode did not start in " + std::to_string(framesRun) + " frames").c_str());
+            return;
+        }
+        state.SetIterationTime(boot.wallSeconds);
+    }
+    const double other = boot.processSeconds - boot.shaderSeconds - boot.screenSeconds;
+    const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
+    if (profile != nullptr && std::strcmp(profile, "1") == 0 && boot.frames != 0) {
+        for (size_t i = 0; i < cost.eachCall.size(); ++i) {
+            if (cost.eachCall[i] == 0) continue;
+            std::fprintf(stderr, "%s: %.1f a frame\n", d3d9::CallName(static_cast<d3d9::Call>(i)),
+                         static_cast<double>(cost.eachCall[i]) / static_cast<double>(boot.frames));
+        }
+    }
+    state.counters["wall_ms"] = boot.wallSeconds * 1e3;
+    state.counters["cpu_ms"] = boot.processSeconds * 1e3;
+    state.counters["shaders_cpu_ms"] = boot.shaderSeconds * 1e3;
+    state.counters["screen_cpu_ms"] = boot.screenSeconds * 1e3;
+    state.counters["other_cpu_ms"] = other * 1e3;
+    state.counters["frames"] = static_cast<double>(boot.frames);
+    state.counters["draws"] = static_cast<double>(boot.draws);
+    if (const char* file = std::getenv(kSummaryVariable))
+        framecost::AppendSummary(file, DeviceName(c.device), -1,
+                                 {{"wall", boot.wallSeconds * 1e3}, {"cpu", boot.processSeconds * 1e3}});
 }
 
 void BM_StageFrame(benchmark::State& state, Case c) {
@@ -143,11 +207,17 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     }
     const double frames = static_cast<double>(cost.frames);
     const auto ms = [frames](double seconds) { return seconds * 1e3 / frames; };
+    const auto perFrame = [frames](uint64_t count) { return static_cast<double>(count) / frames; };
     double phases = 0.0;
     double logic = 0.0;
+    std::vector<framecost::PhaseMs> summary;
     for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
         const auto phase = static_cast<GameFramePhase>(i);
-        state.counters[std::string(GameFramePhase_Name(phase)) + "_ms"] = ms(cost.phaseSeconds[i]);
+        const std::string name = GameFramePhase_Name(phase);
+        state.counters[name + "_ms"] = ms(cost.phaseSeconds[i]);
+        state.counters[name + "_device_calls"] = perFrame(cost.phaseDeviceCalls[i]);
+        if (c.device == Device::Gl) state.counters[name + "_gl_calls"] = perFrame(cost.phaseGlCalls[i]);
+        summary.push_back({name, ms(cost.phaseSeconds[i])});
         phases += cost.phaseSeconds[i];
         if (phase != GameFramePhase::Submit) logic += cost.phaseSeconds[i];
     }
@@ -156,41 +226,58 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["frame_end_ms"] = ms(cost.frameEndSeconds);
     state.counters["other_ms"] = ms(cost.frameSeconds - phases - cost.frameEndSeconds);
     state.counters["frame_ms"] = ms(cost.frameSeconds);
-    std::vector<double> each = cost.eachFrameSeconds;
-    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
-    state.counters["frame_ms_median"] = each[each.size() / 2] * 1e3;
+    const double frameMedianMs = Median(cost.eachFrameSeconds) * 1e3;
+    state.counters["frame_ms_median"] = frameMedianMs;
     state.counters["logic_share"] = ms(logic) / kFrameBudgetMs;
     state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
-    state.counters["device_calls"] = static_cast<double>(cost.deviceCalls) / frames;
-    state.counters["state_changes"] = static_cast<double>(cost.stateChanges) / frames;
+    state.counters["device_calls"] = perFrame(cost.deviceCalls);
+    state.counters["state_changes"] = perFrame(cost.stateChanges);
+    if (cost.draws != 0) {
+        const double draws = static_cast<double>(cost.draws);
+        state.counters["device_calls_per_draw"] = static_cast<double>(cost.deviceCalls) / draws;
+        state.counters["submission_us_per_draw"] = submission * 1e6 / draws;
+    }
+    summary.push_back({"frame", ms(cost.frameSeconds)});
+    if (plan.coldCaches && !cost.eachColdLogicSeconds.empty() && !cost.eachWarmLogicSeconds.empty()) {
+        const double warm = Median(cost.eachWarmLogicSeconds) * 1e3;
+        const double cold = Median(cost.eachColdLogicSeconds) * 1e3;
+        state.counters["logic_ms_median_warm"] = warm;
+        state.counters["logic_ms_median_cold"] = cold;
+        if (warm > 0.0) state.counters["logic_cold_over_warm"] = cold / warm;
+    }
     if (c.device == Device::Gl) {
-        state.counters["gl_calls"] = static_cast<double>(cost.glCalls) / frames;
+        state.counters["gl_calls"] = perFrame(cost.glCalls);
         state.counters["gl_calls_per_draw"] =
             cost.draws != 0 ? static_cast<double>(cost.glCalls) / static_cast<double>(cost.draws) : 0.0;
         // The engine's whole frame against calling the GL work of the frame after it directly.
         if (replay.replays != 0 && replay.draws != 0 && replay.seconds > 0.0) {
             const double rawMs = replay.seconds * 1e3 / static_cast<double>(replay.replays);
-            std::vector<double> replaySeconds = replay.eachReplaySeconds;
-            std::nth_element(replaySeconds.begin(), replaySeconds.begin() + replaySeconds.size() / 2,
-                             replaySeconds.end());
-            const double rawMedianMs = replaySeconds[replaySeconds.size() / 2] * 1e3;
-            const double draws = static_cast<double>(replay.draws);
+            const double rawMedianMs = Median(replay.eachReplaySeconds) * 1e3;
             state.counters["raw_ms"] = rawMs;
             state.counters["raw_ms_median"] = rawMedianMs;
             state.counters["engine_over_raw"] = ms(cost.frameSeconds) / rawMs;
             // A frame with a first draw of some state also has the driver compile a shader for it,
             // which the replay after it finds compiled. The medians leave such frames out.
-            state.counters["engine_over_raw_median"] = each[each.size() / 2] * 1e3 / rawMedianMs;
+            state.counters["engine_over_raw_median"] = frameMedianMs / rawMedianMs;
+            state.counters["engine_gl_side_ms"] = ms(cost.frameSeconds) - rawMs;
+            state.counters["engine_gl_side_ms_median"] = frameMedianMs - rawMedianMs;
             const double replays = static_cast<double>(replay.replays);
             state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed) / replays;
             state.counters["raw_repeats"] = static_cast<double>(replay.repeats) / replays;
             state.counters["raw_left_out"] =
                 static_cast<double>(replay.calls - replay.replayed - replay.repeats) / replays;
-            state.counters["calls_per_draw_over_raw"] =
-                (static_cast<double>(replay.calls) / draws) / (static_cast<double>(replay.replayed) / draws);
         }
     }
+    if (plan.printProfile) {
+        for (size_t i = 0; i < cost.eachCall.size(); ++i) {
+            if (cost.eachCall[i] == 0) continue;
+            std::fprintf(stderr, "%s: %.1f a frame\n", d3d9::CallName(static_cast<d3d9::Call>(i)),
+                         static_cast<double>(cost.eachCall[i]) / frames);
+        }
+    }
+    if (const char* file = std::getenv(kSummaryVariable))
+        framecost::AppendSummary(file, DeviceName(c.device), c.enemies, summary);
     state.counters["enemies_made"] = cost.enemiesMade;
     state.counters["enemies_live"] = static_cast<double>(cost.enemiesLive);
 }
@@ -215,8 +302,10 @@ int RunCases(int argc, char** argv) {
         return 1;
     }
     const std::regex selected(filter);
+    const std::filesystem::path summary = folder.Program().parent_path() / "frame_cost_summary.txt";
+    std::filesystem::remove(summary);
     int worst = 0;
-    for (const Case& c : kCases) {
+    for (const Case& c : AllCases()) {
         const std::string name = CaseName(c);
         if (!std::regex_search(name, selected)) continue;
         std::vector<std::string> arguments = {folder.ProgramFile().string()};
@@ -227,6 +316,7 @@ int RunCases(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             setenv(kChildVariable, "1", 1);
+            setenv(kSummaryVariable, summary.c_str(), 1);
             setenv("VO_FIXED_STEP", "1", 1);
             setenv(kGunDemoPlayVariable, folder.GunDemo().c_str(), 1);
             std::vector<char*> list;
@@ -243,6 +333,8 @@ int RunCases(int argc, char** argv) {
             worst = 1;
         }
     }
+    framecost::PrintBootRatio(summary);
+    framecost::PrintPerEnemyCosts(summary);
     return worst;
 }
 
@@ -250,8 +342,8 @@ int RunCases(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (std::getenv(kChildVariable) == nullptr) return RunCases(argc, argv);
-    for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark(CaseName(c).c_str(), BM_StageFrame, c)
+    for (const Case& c : AllCases()) {
+        benchmark::RegisterBenchmark(CaseName(c).c_str(), c.enemies < 0 ? BM_Boot : BM_StageFrame, c)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "game/mode_ctrl.h"
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3d9_object.h"
+#include "platform/d3d9/d3d9_object_bytes.h"
 #include "platform/win32/memory_status.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -126,6 +127,14 @@ std::vector<SoakCounter> SoakReport_Collect() {
     counters.push_back({"effects", g_PlixEffectMgr != nullptr ? g_PlixEffectMgr->Count() : 0});
     counters.push_back({"lua_bytes", ScriptMgr_CollectAndCountMemory()});
     counters.push_back({"device_objects", d3d9::LiveObjectCount()});
+    const d3d9::ObjectBytes device = d3d9::LiveObjectBytes();
+    counters.push_back({"device_render_targets", device.renderTargets});
+    counters.push_back({"device_render_target_bytes", device.renderTargetBytes});
+    counters.push_back({"device_textures", device.textures});
+    counters.push_back({"device_texture_bytes", device.textureBytes});
+    counters.push_back({"device_shadow_bytes", device.shadowBytes});
+    counters.push_back({"device_buffers", device.buffers});
+    counters.push_back({"device_buffer_bytes", device.bufferBytes});
     return counters;
 }
 
@@ -152,6 +161,7 @@ void SoakReport_Frame() {
     const std::string line = SoakReport_FormatLine(g_Soak.frame, SoakReport_Collect()) + "\n";
     constexpr size_t kPiece = VO_PRINT_BUFFER_SIZE / 2;
     for (size_t at = 0; at < line.size(); at += kPiece) VoPrintf("%s", line.substr(at, kPiece).c_str());
+    VoPrintf("soak: %s\n", d3d9::DescribeRenderTargets(d3d9::LiveObjectBytes()).c_str());
     g_Soak.due = g_Soak.frame + g_Soak.period;
     if (g_Soak.end != 0 && g_Soak.frame >= g_Soak.end) {
         VoPrintf("soak: %llu frames run; the program ends\n", static_cast<unsigned long long>(g_Soak.frame));

@@ -1,10 +1,14 @@
 #include "game/boot_loading.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "cabinet/sysdata/sys_data.h"
 #include "effect/core/qmx_env.h"
+#include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"
 #include "game/data_mgr.h"
 #include "game/game_log.h"
@@ -13,6 +17,7 @@
 #include "game/mode_ctrl.h"
 #include "game/screen_layout.h"
 #include "game/sprite_image_swap.h"
+#include "platform/d3d9/d3d9_device.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/camera_index.h"
 #include "scenegfx/font/ka_debug_text.h"
@@ -49,6 +54,9 @@ struct BootState {
     int32_t waitFrames = 0;
     int32_t waitState = 0;
     bool waitReported = false;
+    // The progress line the screen shows, once a frame has shown one.
+    bool shown = false;
+    char shownLine[32] = {};
 };
 BootState g_Boot;
 
@@ -77,6 +85,7 @@ void BootSetUp() {
     g_Boot.dots = 0;
     g_Boot.progress = 0;
     g_Boot.waitState = 0;
+    g_Boot.shown = false;
     uint32_t width = 0;
     uint32_t height = 0;
     SysData_GetDisplaySize(&width, &height);
@@ -106,13 +115,22 @@ void BootDisplay(int32_t result) {
     const int32_t y = (g_Boot.rows / 2 - 2) * g_Boot.cellHeight;
     KaDebugPrintf(x, y, "SYSTEM INITIALIZING...");
     const int32_t second = y + 2 * g_Boot.cellHeight;
+    char line[sizeof g_Boot.shownLine];
     if (result < 5) {
-        KaDebugPrintf(x, second, "PROGRESS...%d/100", g_Boot.progress);
+        std::snprintf(line, sizeof line, "PROGRESS...%d/100", g_Boot.progress);
+    } else {
+        g_Boot.dots = (g_Boot.dots + 1) % 90;
+        const char* dots = g_Boot.dots < 30 ? "." : g_Boot.dots < 60 ? ".." : "...";
+        std::snprintf(line, sizeof line, "      LOADING%s", dots);
+    }
+    KaDebugPrintf(x, second, "%s", line);
+    // The screen is the two lines alone, and the first never changes.
+    if (g_Boot.shown && std::strcmp(line, g_Boot.shownLine) == 0) {
+        g_BootHooks->HoldPicture();
         return;
     }
-    g_Boot.dots = (g_Boot.dots + 1) % 90;
-    const char* dots = g_Boot.dots < 30 ? "." : g_Boot.dots < 60 ? ".." : "...";
-    KaDebugPrintf(x, second, "      LOADING%s", dots);
+    std::memcpy(g_Boot.shownLine, line, sizeof line);
+    g_Boot.shown = true;
 }
 
 int32_t BootAdvance(int32_t state) {
@@ -259,6 +277,10 @@ bool BootLoadingHooks::IsSceneLoading(uint32_t scene) { return a2d::UpdateSetLoa
 void BootLoadingHooks::RequestSpriteSet(uint32_t set) { SprMgr_RequestSet(set); }
 bool BootLoadingHooks::IsSpriteSetLoading(uint32_t set) { return SprMgr_UpdateSetLoad(set); }
 void BootLoadingHooks::SwapSpriteImage(uint32_t target, uint32_t source) { SpriteImageSwap(target, source); }
+void BootLoadingHooks::HoldPicture() {
+    VordaApplicationBase* app = VoGetApplication();
+    if (IDirect3DDevice9* device = app != nullptr ? app->GetDevice() : nullptr) device->HoldNextPicture();
+}
 
 void BootLoading_SetHooks(BootLoadingHooks* hooks) { g_BootHooks = hooks != nullptr ? hooks : &g_BootDefaultHooks; }
 bool BootLoading_HooksAreDefault() { return g_BootHooks == &g_BootDefaultHooks; }

@@ -37,6 +37,9 @@ public:
     virtual void RequestSpriteSet(uint32_t set);
     virtual bool IsSpriteSetLoading(uint32_t set);
     virtual void SwapSpriteImage(uint32_t target, uint32_t source);
+    // This frame draws the loading screen the screen shows already: the frame end leaves the
+    // screen as it is (on a software rasteriser, presenting a picture costs a frame's copy).
+    virtual void HoldPicture();
 };
 // Null restores the default.
 void BootLoading_SetHooks(BootLoadingHooks* hooks);

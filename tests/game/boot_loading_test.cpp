@@ -44,6 +44,7 @@ public:
     void RequestSpriteSet(uint32_t set) override { sets.push_back(set); }
     bool IsSpriteSetLoading(uint32_t) override { return setWaits-- > 0; }
     void SwapSpriteImage(uint32_t target, uint32_t source) override { swaps.push_back({target, source}); }
+    void HoldPicture() override { ++holds; }
 
     std::vector<float> fractions;
     int shaderCalls = 0;
@@ -56,6 +57,7 @@ public:
     std::vector<uint32_t> sets;
     int setWaits = 0;
     std::vector<BootSpriteSwap> swaps;
+    int holds = 0;
 };
 
 class BootLoadingTest : public testing::Test {
@@ -153,6 +155,30 @@ TEST_F(BootLoadingTest, ShaderVariantsAreRequestedPerFrameThenTheCompositorIsBui
     BootLoading_SetHooks(&second);
     Run(0, 20);
     EXPECT_TRUE(second.techniques.empty());
+}
+
+// A frame whose loading screen shows what the last frame's showed keeps the picture on screen
+// instead of presenting its own: only frames whose progress line changed present.
+TEST_F(BootLoadingTest, OnlyFramesWhoseLineChangedPresentTheirPicture) {
+    m_Hooks.fractions = {0.0f, 0.0f, 0.5f};
+    JobMgr_Init();
+    JobMgr_Request(JOB_KIND_GC, 1, 0, false);
+    std::vector<std::string> presented;
+    int32_t state = 0;
+    for (int frame = 0; frame < 100 && state != 7; ++frame) {
+        const int before = m_Hooks.holds;
+        state = BootLoadingStep(state);
+        if (state == 5 && frame > 80) JobMgr_Step();
+        if (m_Hooks.holds == before) presented.push_back(LastStatus());
+        EXPECT_LE(m_Hooks.holds - before, 1);
+    }
+    EXPECT_EQ(state, 7);
+    EXPECT_EQ(presented, (std::vector<std::string>{"PROGRESS...0/100", "PROGRESS...50/100", "PROGRESS...100/100",
+                                                   "      LOADING.", "      LOADING..", "      LOADING..."}));
+    // A new boot shows its first frame whatever the last one showed.
+    const int before = m_Hooks.holds;
+    BootLoadingStep(0);
+    EXPECT_EQ(m_Hooks.holds, before);
 }
 
 TEST_F(BootLoadingTest, WaitsForTheBankJobsWithTheLoadingDots) {

@@ -48,7 +48,8 @@ public:
     virtual HRESULT ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCOLOR color) = 0;
     // Copies a render target's pixels into the shadow of a lockable surface.
     virtual HRESULT ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* dest) = 0;
-    virtual HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval) = 0;
+    // With picture false the screen keeps what it shows: only the pacing of the interval is kept.
+    virtual HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval, bool picture) = 0;
 };
 
 }  // namespace d3d9

@@ -176,7 +176,9 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFE
 
 HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, void*, const void*) {
     Note(d3d9::Call::Present);
-    return m_Backend->Present(m_BackBuffer, m_Parameters.PresentationInterval);
+    const bool picture = !m_HoldPicture;
+    m_HoldPicture = false;
+    return m_Backend->Present(m_BackBuffer, m_Parameters.PresentationInterval, picture);
 }
 
 HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {

@@ -162,6 +162,10 @@ public:
     const std::vector<std::string>& CallLog() const { return m_Log; }
     void ClearCallLog() { m_Log.clear(); }
     void TrackObject(d3d9::Object* object) { m_Objects.insert(object); }
+    // The frame until the next Present draws the picture the screen shows already: its clears and
+    // draws into the back buffer are left out, the Present leaves the screen as it is and keeps
+    // only the presentation's pacing. Drawing into other targets goes on.
+    void HoldNextPicture() { m_HoldPicture = true; }
     void ForgetObject(d3d9::Object* object);
 
 private:
@@ -173,6 +177,7 @@ private:
     HRESULT SubmitDraw(const d3d9::DrawCall& call);
     HRESULT CreateShaderObject(const DWORD* function, bool pixel, d3d9::Shader** out);
     HRESULT SetConstantsF(bool pixel, UINT start, const float* data, UINT count);
+    bool DrawsHeldPicture() const { return m_HoldPicture && m_State.renderTargets[0] == m_BackBuffer; }
 
     std::unique_ptr<d3d9::Backend> m_Backend;
     D3DPRESENT_PARAMETERS m_Parameters;
@@ -185,6 +190,7 @@ private:
     ULONG m_RefCount = 1;
     uint32_t m_Counts[static_cast<uint32_t>(d3d9::Call::Count)] = {};
     bool m_Logging = false;
+    bool m_HoldPicture = false;
     std::vector<std::string> m_Log;
     std::unordered_set<d3d9::Object*> m_Objects;
 };

@@ -46,6 +46,9 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const RECT* rects, DWORD flags, D3D
     if (m_State.renderStates[D3DRS_SCISSORTESTENABLE]) {
         area = Intersect(area, m_State.scissor);
     }
+    if (DrawsHeldPicture()) {
+        return D3D_OK;
+    }
     if (count == 0) {
         if (!IsEmpty(area)) {
             m_Backend->Clear(m_State, area, flags, color, z, stencil);
@@ -69,7 +72,7 @@ HRESULT IDirect3DDevice9::SubmitDraw(const d3d9::DrawCall& call) {
         d3d9::LogOnce("draw-no-input", "draw without a vertex declaration or FVF is ignored");
         return D3DERR_INVALIDCALL;
     }
-    m_Backend->Draw(m_State, call);
+    if (!DrawsHeldPicture()) m_Backend->Draw(m_State, call);
     return D3D_OK;
 }
 

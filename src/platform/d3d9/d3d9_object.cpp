@@ -60,5 +60,6 @@ Object* ObjectFromHandle(uint32_t handle) {
 }
 
 uint32_t LiveObjectCount() { return Table().live; }
+uint32_t ObjectHandleLimit() { return static_cast<uint32_t>(Table().slots.size()); }
 
 }  // namespace d3d9

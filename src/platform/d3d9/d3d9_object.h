@@ -44,5 +44,7 @@ private:
 Object* ObjectFromHandle(uint32_t handle);
 // Number of live device objects (for leak checks in tests).
 uint32_t LiveObjectCount();
+// One past the highest handle given so far.
+uint32_t ObjectHandleLimit();
 
 }  // namespace d3d9

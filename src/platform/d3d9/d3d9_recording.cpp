@@ -34,7 +34,7 @@ public:
         std::memset(shadow.data(), 0, shadow.size());
         return D3D_OK;
     }
-    HRESULT Present(IDirect3DSurface9*, UINT) override { return D3D_OK; }
+    HRESULT Present(IDirect3DSurface9*, UINT, bool) override { return D3D_OK; }
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ public:
     UINT Level() const { return m_Level; }
     // CPU contents of a standalone surface (allocated on first use).
     std::vector<uint8_t>& Shadow();
+    size_t ShadowBytes() const { return m_Shadow.size(); }
 
 private:
     D3DSURFACE_DESC m_Desc;
@@ -132,6 +133,7 @@ public:
     // CPU copy of a level (allocated on first use).
     std::vector<uint8_t>& LevelShadow(UINT level);
     bool HasLevelShadow(UINT level) const { return level < m_Shadows.size() && !m_Shadows[level].empty(); }
+    size_t ShadowBytes() const;
     // Called by a level surface when its last reference goes.
     void DetachSurface(UINT level);
 
@@ -165,6 +167,7 @@ public:
     UINT Edge(UINT level = 0) const;
     // CPU copy of a face's level (allocated on first use).
     std::vector<uint8_t>& FaceShadow(D3DCUBEMAP_FACES face, UINT level);
+    size_t ShadowBytes() const;
 
 private:
     UINT m_Edge;

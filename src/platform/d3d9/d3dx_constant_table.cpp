@@ -1,5 +1,5 @@
 // ID3DXConstantTable: constants by handle or name (array elements as "Name[3]") written into
-// the device's float4 registers as D3DX lays them out.
+// the device's float4 registers as D3DX lays them out, or into shadows of them.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -232,28 +232,36 @@ UINT ID3DXConstantTable::GetSamplerIndex(D3DXHANDLE handle) const {
     return c.registerIndex + (record->element > 0 ? static_cast<UINT>(record->element) : 0);
 }
 
-HRESULT ID3DXConstantTable::WriteRegisters(IDirect3DDevice9* device, UINT start, const float* data, UINT count) const {
-    if (!device) {
+HRESULT d3d9::ConstantTarget::Write(bool pixel, UINT start, const float* data, UINT count) const {
+    if (m_Shadows) {
+        ConstantShadow& shadow = pixel ? m_Shadows->pixel : m_Shadows->vertex;
+        return shadow.Store(start, data, count) ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    if (!m_Device) {
         return D3DERR_INVALIDCALL;
     }
-    return m_Pixel ? device->SetPixelShaderConstantF(start, data, count)
-                   : device->SetVertexShaderConstantF(start, data, count);
+    return pixel ? m_Device->SetPixelShaderConstantF(start, data, count)
+                 : m_Device->SetVertexShaderConstantF(start, data, count);
 }
 
-HRESULT ID3DXConstantTable::SetDefaults(IDirect3DDevice9*) const { return D3D_OK; }
+HRESULT ID3DXConstantTable::WriteRegisters(d3d9::ConstantTarget target, UINT start, const float* data, UINT count) const {
+    return target.Write(m_Pixel, start, data, count);
+}
 
-HRESULT ID3DXConstantTable::SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle, float value) const {
-    return SetFloatArray(device, handle, &value, 1);
+HRESULT ID3DXConstantTable::SetDefaults(d3d9::ConstantTarget) const { return D3D_OK; }
+
+HRESULT ID3DXConstantTable::SetFloat(d3d9::ConstantTarget target, D3DXHANDLE handle, float value) const {
+    return SetFloatArray(target, handle, &value, 1);
 }
 
 // Ints are held in float registers; the GL side converts them back for int uniforms.
-HRESULT ID3DXConstantTable::SetInt(IDirect3DDevice9* device, D3DXHANDLE handle, int value) const {
+HRESULT ID3DXConstantTable::SetInt(d3d9::ConstantTarget target, D3DXHANDLE handle, int value) const {
     const float f = static_cast<float>(value);
-    return SetFloatArray(device, handle, &f, 1);
+    return SetFloatArray(target, handle, &f, 1);
 }
 
 // Floats fill the used columns of each register in turn, as D3DX packs scalars and vectors.
-HRESULT ID3DXConstantTable::SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values,
+HRESULT ID3DXConstantTable::SetFloatArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const float* values,
                                           UINT count) const {
     const HandleRecord* record = Leaf(handle);
     if (!record || !values) {
@@ -279,14 +287,14 @@ HRESULT ID3DXConstantTable::SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE h
             data[r * 4 + k] = values[used++];
         }
     }
-    return WriteRegisters(device, first, data.data(), written);
+    return WriteRegisters(target, first, data.data(), written);
 }
 
-HRESULT ID3DXConstantTable::SetVector(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vector) const {
-    return SetVectorArray(device, handle, vector, 1);
+HRESULT ID3DXConstantTable::SetVector(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vector) const {
+    return SetVectorArray(target, handle, vector, 1);
 }
 
-HRESULT ID3DXConstantTable::SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors,
+HRESULT ID3DXConstantTable::SetVectorArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vectors,
                                            UINT count) const {
     const HandleRecord* record = Leaf(handle);
     if (!record || !vectors || m_Constants[record->constant].isSampler) {
@@ -296,10 +304,10 @@ HRESULT ID3DXConstantTable::SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE 
     const UINT perElement = c.registerCount / c.elements;
     const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
     const UINT registers = record->element >= 0 ? perElement : c.registerCount;
-    return WriteRegisters(device, first, &vectors[0].x, std::min(count, registers));
+    return WriteRegisters(target, first, &vectors[0].x, std::min(count, registers));
 }
 
-HRESULT ID3DXConstantTable::SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices,
+HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices,
                                         UINT count, bool transpose) const {
     const HandleRecord* record = Leaf(handle);
     if (!record || !matrices || m_Constants[record->constant].isSampler) {
@@ -324,30 +332,30 @@ HRESULT ID3DXConstantTable::SetMatrices(IDirect3DDevice9* device, D3DXHANDLE han
             }
         }
     }
-    return WriteRegisters(device, first, data.data(), fitting * rows);
+    return WriteRegisters(target, first, data.data(), fitting * rows);
 }
 
-HRESULT ID3DXConstantTable::SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
-    return SetMatrices(device, handle, matrix, 1, false);
+HRESULT ID3DXConstantTable::SetMatrix(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
+    return SetMatrices(target, handle, matrix, 1, false);
 }
 
-HRESULT ID3DXConstantTable::SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices,
+HRESULT ID3DXConstantTable::SetMatrixArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices,
                                            UINT count) const {
-    return SetMatrices(device, handle, matrices, count, false);
+    return SetMatrices(target, handle, matrices, count, false);
 }
 
-HRESULT ID3DXConstantTable::SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE handle,
+HRESULT ID3DXConstantTable::SetMatrixTranspose(d3d9::ConstantTarget target, D3DXHANDLE handle,
                                                const D3DMATRIX* matrix) const {
-    return SetMatrices(device, handle, matrix, 1, true);
+    return SetMatrices(target, handle, matrix, 1, true);
 }
 
-HRESULT ID3DXConstantTable::SetValue(IDirect3DDevice9* device, D3DXHANDLE handle, LPCVOID data, UINT bytes) const {
+HRESULT ID3DXConstantTable::SetValue(d3d9::ConstantTarget target, D3DXHANDLE handle, LPCVOID data, UINT bytes) const {
     const HandleRecord* record = Leaf(handle);
     if (!record || !data) {
         return D3DERR_INVALIDCALL;
     }
     if (m_Constants[record->constant].isMatrix) {
-        return SetMatrixArray(device, handle, static_cast<const D3DMATRIX*>(data), bytes / sizeof(D3DMATRIX));
+        return SetMatrixArray(target, handle, static_cast<const D3DMATRIX*>(data), bytes / sizeof(D3DMATRIX));
     }
-    return SetFloatArray(device, handle, static_cast<const float*>(data), bytes / sizeof(float));
+    return SetFloatArray(target, handle, static_cast<const float*>(data), bytes / sizeof(float));
 }

@@ -15,10 +15,12 @@
 // table lists only the uniforms the compiler kept; a removed one answers as absent.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3dx_constant_shadow.h"
 #include "platform/d3d9/d3dx_math.h"
 
 struct D3DXMACRO {
@@ -86,6 +88,24 @@ struct D3DXCONSTANTTABLE_DESC {
     UINT Constants;
 };
 
+namespace d3d9 {
+
+// Where a constant table's writes go: the device's registers, or shadows of them that are
+// uploaded later (a stand-in service).
+class ConstantTarget {
+public:
+    ConstantTarget(IDirect3DDevice9* device) : m_Device(device) {}  // NOLINT: the D3DX form passes a device
+    ConstantTarget(std::nullptr_t) {}                               // NOLINT
+    ConstantTarget(ConstantShadows* shadows) : m_Shadows(shadows) {}  // NOLINT
+    HRESULT Write(bool pixel, UINT start, const float* data, UINT count) const;
+
+private:
+    IDirect3DDevice9* m_Device = nullptr;
+    ConstantShadows* m_Shadows = nullptr;
+};
+
+}  // namespace d3d9
+
 class ID3DXConstantTable {
 public:
     ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants);
@@ -103,16 +123,16 @@ public:
     HRESULT GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC* desc, UINT* count) const;
     UINT GetSamplerIndex(D3DXHANDLE handle) const;
 
-    HRESULT SetDefaults(IDirect3DDevice9* device) const;
-    HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE handle, float value) const;
-    HRESULT SetInt(IDirect3DDevice9* device, D3DXHANDLE handle, int value) const;
-    HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE handle, const float* values, UINT count) const;
-    HRESULT SetVector(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vector) const;
-    HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXVECTOR4* vectors, UINT count) const;
-    HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
-    HRESULT SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count) const;
-    HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
-    HRESULT SetValue(IDirect3DDevice9* device, D3DXHANDLE handle, LPCVOID data, UINT bytes) const;
+    HRESULT SetDefaults(d3d9::ConstantTarget target) const;
+    HRESULT SetFloat(d3d9::ConstantTarget target, D3DXHANDLE handle, float value) const;
+    HRESULT SetInt(d3d9::ConstantTarget target, D3DXHANDLE handle, int value) const;
+    HRESULT SetFloatArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const float* values, UINT count) const;
+    HRESULT SetVector(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vector) const;
+    HRESULT SetVectorArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vectors, UINT count) const;
+    HRESULT SetMatrix(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
+    HRESULT SetMatrixArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count) const;
+    HRESULT SetMatrixTranspose(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrix) const;
+    HRESULT SetValue(d3d9::ConstantTarget target, D3DXHANDLE handle, LPCVOID data, UINT bytes) const;
 
     const std::vector<d3d9::ShaderConstant>& Constants() const { return m_Constants; }
 
@@ -133,8 +153,8 @@ private:
     const HandleRecord* Leaf(D3DXHANDLE handle) const;
     const HandleRecord* StructHandle(UINT index, int element) const;
     HRESULT StructDesc(const HandleRecord& record, D3DXCONSTANT_DESC* desc) const;
-    HRESULT WriteRegisters(IDirect3DDevice9* device, UINT start, const float* data, UINT count) const;
-    HRESULT SetMatrices(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count,
+    HRESULT WriteRegisters(d3d9::ConstantTarget target, UINT start, const float* data, UINT count) const;
+    HRESULT SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count,
                         bool transpose) const;
 
     bool m_Pixel;

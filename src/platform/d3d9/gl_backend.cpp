@@ -180,6 +180,7 @@ void GlBackend::UploadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     if (!ToGlFormat(texture->Format(), &f) || f.depth) {
         return;
     }
+    m_Cleared.Written(texture->m_BackendName);
     const std::vector<uint8_t>& data = texture->LevelShadow(level);
     const auto w = static_cast<GLsizei>(texture->Width(level));
     const auto h = static_cast<GLsizei>(texture->Height(level));
@@ -204,6 +205,7 @@ void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
 }
 
 void GlBackend::GenerateMips(IDirect3DBaseTexture9* texture) {
+    m_Cleared.Written(texture->m_BackendName);
     m_Gl.GenerateTextureMipmap(texture->m_BackendName);
 }
 
@@ -257,7 +259,14 @@ HRESULT GlBackend::CreateSurface(IDirect3DSurface9* surface) {
     return D3D_OK;
 }
 
+void GlBackend::NoteBoundDrawn() {
+    ClearedAttachment colors[kRenderTargets];
+    for (UINT i = 0; i < kRenderTargets; ++i) colors[i] = {m_BoundKey.color[i], m_BoundKey.colorLevel[i]};
+    m_Cleared.Drawn(colors, kRenderTargets, {m_BoundKey.depth, 0});
+}
+
 void GlBackend::DropFramebuffersOf(GLuint texture) {
+    m_Cleared.Written(texture);
     auto uses = [texture](const FramebufferKey& key) {
         return key.depth == texture || std::find(std::begin(key.color), std::end(key.color), texture) != std::end(key.color);
     };
@@ -365,28 +374,39 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
     state.dirty |= m_Forced;
     m_Forced = 0;
     ApplyFramebuffer(state);
+    ClearValues values;
+    values.x = area.left;
+    values.y = area.top;
+    values.width = area.right - area.left;
+    values.height = area.bottom - area.top;
+    const std::array<GLfloat, 4> rgba = ColorFloats(color);
+    std::copy(rgba.begin(), rgba.end(), values.color);
+    values.depth = std::clamp(z, 0.0f, 1.0f);
+    values.stencil = static_cast<GLint>(stencil & 0xFF);
+    if (flags & D3DCLEAR_TARGET) values.mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & D3DCLEAR_ZBUFFER) values.mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & D3DCLEAR_STENCIL) values.mask |= GL_STENCIL_BUFFER_BIT;
+    ClearedAttachment colors[kRenderTargets];
+    for (UINT i = 0; i < kRenderTargets; ++i) colors[i] = {m_BoundKey.color[i], m_BoundKey.colorLevel[i]};
+    if (values.mask == 0 || m_Cleared.Repeats(colors, kRenderTargets, {m_BoundKey.depth, 0},
+                                              m_BoundKey.depthStencil, values)) {
+        return;
+    }
     m_GlState.Enable(GL_SCISSOR_TEST, true);
-    m_GlState.Scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    GLbitfield mask = 0;
+    m_GlState.Scissor(values.x, values.y, values.width, values.height);
     if (flags & D3DCLEAR_TARGET) {
         m_GlState.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        const std::array<GLfloat, 4> rgba = ColorFloats(color);
         m_GlState.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-        mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         m_GlState.DepthMask(GL_TRUE);
-        m_GlState.ClearDepth(std::clamp(z, 0.0f, 1.0f));
-        mask |= GL_DEPTH_BUFFER_BIT;
+        m_GlState.ClearDepth(values.depth);
     }
     if (flags & D3DCLEAR_STENCIL) {
         m_GlState.StencilMask(0xFF);
-        m_GlState.ClearStencil(static_cast<GLint>(stencil & 0xFF));
-        mask |= GL_STENCIL_BUFFER_BIT;
+        m_GlState.ClearStencil(values.stencil);
     }
-    if (mask) {
-        m_Gl.Clear(mask);
-    }
+    m_Gl.Clear(values.mask);
     // The clear changed masks and the scissor behind the device state's back.
     state.dirty |= kDirtyScissor | kDirtyRaster | kDirtyDepthStencil;
 }
@@ -394,6 +414,10 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
 HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect3DSurface9* dest, const RECT& d,
                                D3DTEXTUREFILTERTYPE filter) {
     DriverAllocations driver;
+    GLuint written = 0;
+    GLint writtenLevel = 0;
+    SurfaceTexture(dest, &written, &writtenLevel);
+    m_Cleared.Written(written);
     const bool depth = IsDepthFormat(source->Desc().Format);
     if (depth && !IsDepthFormat(dest->Desc().Format)) {
         return CopyDepthToColour(source, s, dest, d);
@@ -420,6 +444,10 @@ HRESULT GlBackend::ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCO
     if (IsDepthFormat(surface->Desc().Format)) {
         return D3DERR_INVALIDCALL;
     }
+    GLuint written = 0;
+    GLint writtenLevel = 0;
+    SurfaceTexture(surface, &written, &writtenLevel);
+    m_Cleared.Written(written);
     m_GlState.BindDrawFramebuffer(SurfaceFramebuffer(surface));
     m_BoundKey = {};
     m_GlState.Enable(GL_SCISSOR_TEST, true);
@@ -450,23 +478,25 @@ HRESULT GlBackend::ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* des
     return D3D_OK;
 }
 
-HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval) {
+HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool picture) {
     DriverAllocations driver;
     if (!backBuffer) {
         return D3DERR_INVALIDCALL;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(m_Window, &width, &height);
-    const UINT w = backBuffer->Desc().Width;
-    const UINT h = backBuffer->Desc().Height;
-    m_GlState.Enable(GL_SCISSOR_TEST, false);
-    // The default framebuffer has its origin at the bottom: flip while copying.
-    m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w), static_cast<GLint>(h),
-                              0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    m_Forced |= kDirtyScissor;
-    SDL_GL_SetSwapInterval(0);
-    SDL_GL_SwapWindow(m_Window);
+    if (picture) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(m_Window, &width, &height);
+        const UINT w = backBuffer->Desc().Width;
+        const UINT h = backBuffer->Desc().Height;
+        m_GlState.Enable(GL_SCISSOR_TEST, false);
+        // The default framebuffer has its origin at the bottom: flip while copying.
+        m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w),
+                                  static_cast<GLint>(h), 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        m_Forced |= kDirtyScissor;
+        SDL_GL_SetSwapInterval(0);
+        SDL_GL_SwapWindow(m_Window);
+    }
     if (interval != D3DPRESENT_INTERVAL_IMMEDIATE) {
         // Pace to the cabinet's 60 Hz whatever the host display runs at.
         const auto frame = std::chrono::microseconds(16667);

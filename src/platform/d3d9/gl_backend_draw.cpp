@@ -630,6 +630,7 @@ void GlBackend::Draw(DeviceState& state, const DrawCall& call) {
     if (dirty & kDirtyVertexConstants) ++m_VertexConstants;
     if (dirty & kDirtyPixelConstants) ++m_PixelConstants;
     ApplyFramebuffer(state);
+    NoteBoundDrawn();
     if (dirty & kDirtyViewport) ApplyViewport(state);
     if (dirty & (kDirtyScissor | kDirtyRaster)) ApplyScissor(state);
     if (dirty & kDirtyBlend) ApplyBlend(state);

@@ -11,6 +11,7 @@
 
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/gl_api.h"
+#include "platform/d3d9/gl_cleared_targets.h"
 #include "platform/d3d9/gl_formats.h"
 #include "platform/d3d9/gl_state_shadow.h"
 #include "util/memory/address_sanitizer.h"
@@ -117,7 +118,7 @@ public:
                         const RECT& destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT ColorFill(IDirect3DSurface9* surface, const RECT& rect, D3DCOLOR color) override;
     HRESULT ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* dest) override;
-    HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval) override;
+    HRESULT Present(IDirect3DSurface9* backBuffer, UINT interval, bool picture) override;
 
     const Api& gl() const { return m_Gl; }
     Api& MutableGl() { return m_Gl; }
@@ -161,9 +162,12 @@ private:
     void SendSamplerParameters(UINT slot, const SamplerParameters& next, bool known);
     void ForgetBufferBindings();
     void DropFramebuffersOf(GLuint texture);
+    // The bound framebuffer's attachments were drawn into.
+    void NoteBoundDrawn();
 
     Api m_Gl;
     GlStateShadow m_GlState{m_Gl};
+    ClearedTargets m_Cleared;
     SDL_Window* m_Window = nullptr;
     bool m_OwnsWindow = false;
     void* m_Context = nullptr;

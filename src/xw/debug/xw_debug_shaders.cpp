@@ -31,6 +31,7 @@ int32_t xwDebugSkinningKind(uint32_t groupFlags, uint32_t vertexFormat) {
 }
 
 XwShaderProgram* xwBindDebugShader(int32_t debugKind, int32_t skinningKind) {
+    const xwshader::RegisterUpload upload;
     XwShaderFeatures f;
     xwDebugShaderFeatures(&f, debugKind, skinningKind);
     XwShaderKey key;
@@ -38,10 +39,7 @@ XwShaderProgram* xwBindDebugShader(int32_t debugKind, int32_t skinningKind) {
     XwShaderProgram* program = xwFindShader(&key);
     if (program && !program->m_Compiled) program = nullptr;
     if (!program) {
-        if (IDirect3DDevice9* device = xwGetDevice()) {
-            device->SetVertexShader(nullptr);
-            device->SetPixelShader(nullptr);
-        }
+        xwshader::SetDeviceShaders(nullptr, nullptr);
         xwshader::NoteDeviceProgram(nullptr);
         // The next mesh bind must not take the unbound device for its remembered variant.
         xwResetBoundShaderKey();
@@ -55,6 +53,7 @@ XwShaderProgram* xwBindDebugShader(int32_t debugKind, int32_t skinningKind) {
 }
 
 void xwDebugUploadColour(const XwShaderProgram* program, const XwDebugColour& colour) {
+    const xwshader::RegisterUpload upload;
     const float rgba[4] = {colour.r, colour.g, colour.b, colour.a};
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     xwshader::UploadMaterialColors(program, rgba, rgba, black, black, 0.0f);

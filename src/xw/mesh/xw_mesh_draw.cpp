@@ -8,6 +8,7 @@
 #include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/object/xw_object.h"
 #include "xw/shader/xw_shader_uniforms.h"
+#include "xw/shader/xw_shader_uniforms_internal.h"
 #include "xw/transform/xw_transform.h"
 
 namespace {
@@ -264,6 +265,7 @@ void xwDrawStrips(const XwListEntry* vertexArray, const XwListEntry* primitiveSe
     if (!va || !set) return;
     auto* vb = dynamic_cast<IDirect3DVertexBuffer9*>(d3d9::ObjectFromHandle(va->m_VertexBuffer));
     auto* ib = dynamic_cast<IDirect3DIndexBuffer9*>(d3d9::ObjectFromHandle(set->m_IndexBuffer));
+    xwshader::FinishPendingUnbind();
     device->SetStreamSource(0, vb, 0, static_cast<UINT>(va->m_Stride));
     device->SetIndices(ib);
     const uint16_t* lengths = set->m_StripLengths.get();

@@ -8,6 +8,7 @@
 #include "xw/object/xw_vertex_components.h"
 #include "xw/prim/xw_prim_resources.h"
 #include "xw/shader/xw_shader_table.h"
+#include "xw/shader/xw_shader_uniforms_internal.h"
 
 namespace {
 
@@ -175,8 +176,7 @@ void xwSetDrawVertexDeclaration(const XwListEntry* vertexArray) {
     } else if (vertexArray->m_Kind & 0x10000u) {
         xwSetVertexDeclaration(xwPrimGetDeclaration(xwChooseMultiStreamDeclaration(*vertexArray->As<const XwMultiStreamArray>())));
     }
-    device->SetVertexShader(nullptr);
-    device->SetPixelShader(nullptr);
+    xwshader::UnbindShadersBeforeBind();
     // The shaders are gone from the device, so the next shader bind must not skip as unchanged.
     xwResetBoundShaderKey();
 }

@@ -12,6 +12,7 @@ struct LightState {
     XwLightSlot slots[kXwLightSlots];
     XwEyeLightTable table;
     float sceneAmbient[4];
+    uint64_t generation = 0;  // counts the changes of the table
 };
 
 LightState g_Lights;
@@ -132,6 +133,7 @@ void xwInitLights() {
     }
     g_Lights.table = XwEyeLightTable{};
     xwMatrixIdentity(&g_Lights.table.m_View);
+    ++g_Lights.generation;
     std::memset(g_Lights.sceneAmbient, 0, sizeof g_Lights.sceneAmbient);
 }
 
@@ -291,6 +293,7 @@ void xwSetLightViewMatrix(const XwMatrix* matrix) {
 
 void xwUpdateLights() {
     XwEyeLightTable& t = g_Lights.table;
+    const XwEyeLightTable before = t;
     int32_t counts[3] = {0, 0, 0};
     int32_t rank[kXwLightSlots];
     for (int32_t i = 0; i < kXwLightSlots; ++i) {
@@ -344,7 +347,10 @@ void xwUpdateLights() {
             t.m_SpotAngleScale[rank[i]] = cosine < -1e-12f ? 1.0f / cosine : -1e12f;
         }
     }
+    if (std::memcmp(&before, &t, sizeof t) != 0) ++g_Lights.generation;
 }
+
+uint64_t xwGetEyeLightsGeneration() { return g_Lights.generation; }
 
 void xwInitParallelLight(void* desc, const float* colour, float intensity, const float* direction) {
     DescWriter w{static_cast<uint8_t*>(desc)};

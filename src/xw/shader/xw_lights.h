@@ -63,6 +63,8 @@ struct XwEyeLightTable {
 void xwInitLights();
 const XwLightSlot* xwGetLightSlot(int32_t slot);
 const XwEyeLightTable* xwGetEyeLights();
+// Changes whenever the eye-space table does (an update that rebuilds the same table keeps it).
+uint64_t xwGetEyeLightsGeneration();
 const float* xwGetSceneAmbient();  // RGBA
 
 int32_t xwGetLightDescSize(int32_t kind);

@@ -78,6 +78,7 @@ uint32_t VertexFormat(const XwDrawState* draw) {
 }  // namespace
 
 void xwBindMeshShader(const XwDrawState* draw, int32_t mode) {
+    const xwshader::RegisterUpload upload;
     XwShaderFeatures features;
     xwBuildShaderFeatures(&features, draw->m_MaterialEntry, draw->m_DrawMode, draw->m_DrawOptions, GroupFlags(draw),
                           VertexFormat(draw));

@@ -263,6 +263,7 @@ void xwReleaseShaders() {
     for (int32_t i = 0; i < g_Table.compiled; ++i) ReleaseInterfaces(&g_Table.records[i]);
     g_Table.compiled = 0;
     xwResetBoundShaderKey();
+    xwForgetUploadImages();
 }
 
 const XwShaderKey* xwGetBoundShaderKey() { return &g_Table.boundKey; }

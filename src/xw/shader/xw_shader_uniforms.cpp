@@ -9,6 +9,7 @@
 #include "xw/shader/xw_lights.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms_internal.h"
+#include "xw/shader/xw_upload_images.h"
 #include "xw/transform/xw_transform.h"
 
 namespace {
@@ -26,6 +27,30 @@ struct UniformState {
     bool hasDeviceProgram = false;
     XwShaderKey deviceKey{};
 } g_Uniforms;
+
+// Every upload stores into these; a binding sends them when it ends.
+d3d9::ConstantShadows g_Registers;
+// A draw's unbinding of both shaders, left to the shader bind that follows it.
+bool g_UnbindPending = false;
+// Where the uploads store: the shadows above, or an upload image being made.
+d3d9::ConstantShadows* g_Target = &g_Registers;
+
+// Uploads whose inputs seldom change between draws, kept as the registers they write.
+xwshader::UploadImages g_LightImages;
+xwshader::UploadImages g_FogImages;
+xwshader::UploadImages g_MaterialImages;
+
+// Stores the scope's uploads into an image being made.
+class StoreInto {
+public:
+    explicit StoreInto(d3d9::ConstantShadows* image) : m_Saved(g_Target) { g_Target = image; }
+    StoreInto(const StoreInto&) = delete;
+    StoreInto& operator=(const StoreInto&) = delete;
+    ~StoreInto() { g_Target = m_Saved; }
+
+private:
+    d3d9::ConstantShadows* m_Saved;
+};
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
@@ -100,7 +125,7 @@ bool UsesTextures(const XwShaderFeatures& f) {
 }
 
 void SetVector(ID3DXConstantTable* table, D3DXHANDLE handle, const float* v) {
-    if (handle) table->SetVector(xwshader::Device(), handle, reinterpret_cast<const D3DXVECTOR4*>(v));
+    if (handle) table->SetVector(xwshader::Registers(), handle, reinterpret_cast<const D3DXVECTOR4*>(v));
 }
 
 void UploadLightBlock(ID3DXConstantTable* t, const XwLightHandles& b, const XwEyeLight& e) {
@@ -135,7 +160,7 @@ void UploadLightBlocks(ID3DXConstantTable* t, const XwUniformHandles& h, int32_t
 }
 
 void SetInt(ID3DXConstantTable* table, D3DXHANDLE handle, int value) {
-    if (table && handle) table->SetInt(xwshader::Device(), handle, value);
+    if (table && handle) table->SetInt(xwshader::Registers(), handle, value);
 }
 
 // Binds a switch-built variant: everything but the matrices' texture part.
@@ -166,11 +191,27 @@ namespace xwshader {
 
 IDirect3DDevice9* Device() { return xwGetDevice(); }
 
+d3d9::ConstantShadows* Registers() { return g_Target; }
+
+RegisterUpload::~RegisterUpload() { g_Registers.Upload(Device()); }
+
+void UnbindShadersBeforeBind() { g_UnbindPending = true; }
+
+void FinishPendingUnbind() {
+    if (g_UnbindPending) SetDeviceShaders(nullptr, nullptr);
+}
+
+void SetDeviceShaders(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+    g_UnbindPending = false;
+    IDirect3DDevice9* device = Device();
+    if (!device) return;
+    // A shader set again would also make the device resend every constant of the next draw.
+    if (device->State().vertexShader != vertex) device->SetVertexShader(vertex);
+    if (device->State().pixelShader != pixel) device->SetPixelShader(pixel);
+}
+
 void SetShaders(const XwShaderProgram* program) {
-    if (IDirect3DDevice9* device = Device()) {
-        device->SetVertexShader(program->m_VertexShader);
-        device->SetPixelShader(program->m_PixelShader);
-    }
+    SetDeviceShaders(program->m_VertexShader, program->m_PixelShader);
     NoteDeviceProgram(const_cast<XwShaderProgram*>(program));
 }
 
@@ -180,23 +221,19 @@ void NoteDeviceProgram(XwShaderProgram* program) {
 }
 
 void SetFloat(ID3DXConstantTable* table, D3DXHANDLE handle, float value) {
-    if (table && handle) table->SetFloat(Device(), handle, value);
+    if (table && handle) table->SetFloat(Registers(), handle, value);
 }
 
 void SetFloats(ID3DXConstantTable* table, D3DXHANDLE handle, const float* values, int32_t count) {
-    if (table && handle && count > 0) table->SetFloatArray(Device(), handle, values, static_cast<UINT>(count));
+    if (table && handle && count > 0) table->SetFloatArray(Registers(), handle, values, static_cast<UINT>(count));
 }
 
 void SetMatrix(ID3DXConstantTable* table, D3DXHANDLE handle, const XwMatrix* matrix) {
-    if (table && handle) table->SetMatrix(Device(), handle, reinterpret_cast<const D3DMATRIX*>(matrix));
+    if (table && handle) table->SetMatrix(Registers(), handle, reinterpret_cast<const D3DMATRIX*>(matrix));
 }
 
-void UploadLights(const XwShaderProgram* p) {
-    const XwShaderProfile& profile = *xwStdShaderProfile();
+static void StoreLights(const XwShaderProgram* p, int32_t parallel, int32_t points, int32_t spots) {
     const XwEyeLightTable& lights = *xwGetEyeLights();
-    const int32_t parallel = std::min(profile.MAX_PARALLEL_LIGHT, lights.m_ParallelCount);
-    const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
-    const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
     if (parallel + points + spots >= 1) {
         UploadLightBlocks(p->m_VertexConstants, p->m_Vertex, parallel, points, spots);
         UploadLightBlocks(p->m_PixelConstants, p->m_Pixel, parallel, points, spots);
@@ -219,7 +256,20 @@ void UploadLights(const XwShaderProgram* p) {
     }
 }
 
-void UploadFog(const XwShaderProgram* p) {
+void UploadLights(const XwShaderProgram* p) {
+    const XwShaderProfile& profile = *xwStdShaderProfile();
+    const XwEyeLightTable& lights = *xwGetEyeLights();
+    const int32_t parallel = std::min(profile.MAX_PARALLEL_LIGHT, lights.m_ParallelCount);
+    const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
+    const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
+    const int64_t inputs[4] = {static_cast<int64_t>(xwGetEyeLightsGeneration()), parallel, points, spots};
+    g_LightImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
+        StoreLights(p, parallel, points, spots);
+    });
+}
+
+static void StoreFog(const XwShaderProgram* p) {
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (!t || !h->m_Fog.m_Whole) continue;
@@ -229,6 +279,16 @@ void UploadFog(const XwShaderProgram* p) {
         SetFloat(t, h->m_Fog.m_End, xwGetFogEnd());
         SetFloat(t, h->m_Fog.m_Scale, xwGetFogScale());
     }
+}
+
+void UploadFog(const XwShaderProgram* p) {
+    const float* colour = xwGetFogColor();
+    const float inputs[8] = {colour[0],         colour[1],       colour[2],     colour[3],
+                             xwGetFogDensity(), xwGetFogStart(), xwGetFogEnd(), xwGetFogScale()};
+    g_FogImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
+        StoreFog(p);
+    });
 }
 
 void UploadMatrices(const XwShaderProgram* p) {
@@ -242,15 +302,15 @@ void UploadMatrices(const XwShaderProgram* p) {
     const int32_t bones = xwGetBoneCount();
     if (bones > 0) {
         if (h.m_ModelViewBoneMatrix)
-            t->SetMatrixArray(Device(), h.m_ModelViewBoneMatrix,
+            t->SetMatrixArray(Registers(), h.m_ModelViewBoneMatrix,
                               reinterpret_cast<const D3DMATRIX*>(xwGetBoneMatrices()), static_cast<UINT>(bones));
         if (h.m_ModelViewBoneNormalMatrix)
-            t->SetMatrixArray(Device(), h.m_ModelViewBoneNormalMatrix,
+            t->SetMatrixArray(Registers(), h.m_ModelViewBoneNormalMatrix,
                               reinterpret_cast<const D3DMATRIX*>(xwGetBoneNormalMatrices()), static_cast<UINT>(bones));
     }
 }
 
-void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
+static void StoreMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
                           const float* emission, float shininess) {
     const float* scene = xwGetSceneAmbient();
     float product[4];
@@ -267,13 +327,28 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
     }
 }
 
+void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const float* diffuse, const float* specular,
+                          const float* emission, float shininess) {
+    float inputs[21];
+    std::memcpy(inputs, ambient, 4 * sizeof(float));
+    std::memcpy(inputs + 4, diffuse, 4 * sizeof(float));
+    std::memcpy(inputs + 8, specular, 4 * sizeof(float));
+    std::memcpy(inputs + 12, emission, 4 * sizeof(float));
+    std::memcpy(inputs + 16, xwGetSceneAmbient(), 4 * sizeof(float));
+    inputs[20] = shininess;
+    g_MaterialImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
+        const StoreInto into(image);
+        StoreMaterialColors(p, ambient, diffuse, specular, emission, shininess);
+    });
+}
+
 void UploadUserUniforms(const XwShaderProgram* p) {
     const int32_t count = std::clamp(xwStdShaderProfile()->MAX_USER_UNIFORM, 0, kXwUserUniforms);
     if (count == 0) return;
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (t && h->m_UserUniform)
-            t->SetVectorArray(Device(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
+            t->SetVectorArray(Registers(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
                               static_cast<UINT>(count));
     }
 }
@@ -282,9 +357,9 @@ void UploadTextureMatrices(const XwShaderProgram* p, const XwMatrix* matrices, i
     if (count <= 0) return;
     const auto* m = reinterpret_cast<const D3DMATRIX*>(matrices);
     if (p->m_VertexConstants && p->m_Vertex.m_TextureMatrix)
-        p->m_VertexConstants->SetMatrixArray(Device(), p->m_Vertex.m_TextureMatrix, m, static_cast<UINT>(count));
+        p->m_VertexConstants->SetMatrixArray(Registers(), p->m_Vertex.m_TextureMatrix, m, static_cast<UINT>(count));
     if (pixelToo && p->m_PixelConstants && p->m_Pixel.m_TextureMatrix)
-        p->m_PixelConstants->SetMatrixArray(Device(), p->m_Pixel.m_TextureMatrix, m, static_cast<UINT>(count));
+        p->m_PixelConstants->SetMatrixArray(Registers(), p->m_Pixel.m_TextureMatrix, m, static_cast<UINT>(count));
 }
 
 }  // namespace xwshader
@@ -367,6 +442,7 @@ void xwLookupUniforms(XwShaderProgram* program, const XwShaderFeatures* features
 
 void xwBindPrimShader(int32_t lighting, int32_t normal, int32_t colour, int32_t textured, int32_t coordMode,
                       int32_t userTexture, int32_t fogOff) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyForPrim(&key, lighting, normal, colour, textured, coordMode, userTexture);
     XwShaderProgram* program = BindSwitchBuilt(key, fogOff != 0);
@@ -374,6 +450,7 @@ void xwBindPrimShader(int32_t lighting, int32_t normal, int32_t colour, int32_t 
 }
 
 void xwBindVertexTypeShader(int32_t lighting, int32_t normal, int32_t colour, int32_t textured, int32_t coordMode) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyFromSwitches(&key, lighting, normal, colour, textured, coordMode);
     XwShaderProgram* program = BindSwitchBuilt(key, false);
@@ -381,6 +458,7 @@ void xwBindVertexTypeShader(int32_t lighting, int32_t normal, int32_t colour, in
 }
 
 void xwBindTexturedShader(int32_t textured) {
+    const xwshader::RegisterUpload upload;
     XwShaderKey key;
     xwShaderKeyTextured(&key, textured);
     XwShaderProgram* program = xwFindShader(&key);
@@ -400,6 +478,7 @@ void xwBindTexturedShader(int32_t textured) {
 }
 
 void xwBindStoredShader() {
+    const xwshader::RegisterUpload upload;
     // The second stored key is never set, so it stays the all-zero key.
     const XwShaderKey stored{};
     XwShaderProgram* program = xwFindShader(&stored);
@@ -417,10 +496,7 @@ void xwBindFallbackShader() {
         xwshader::SetShaders(program);
         return;
     }
-    if (IDirect3DDevice9* device = xwGetDevice()) {
-        device->SetVertexShader(nullptr);
-        device->SetPixelShader(nullptr);
-    }
+    xwshader::SetDeviceShaders(nullptr, nullptr);
     xwshader::NoteDeviceProgram(nullptr);
 }
 
@@ -429,6 +505,7 @@ void xwSetPrimFogOn() { g_Uniforms.fogOff = 0; }
 int32_t xwGetPrimFogOff() { return g_Uniforms.fogOff; }
 
 void xwSetModelMatrix(const XwMatrix* matrix) {
+    const xwshader::RegisterUpload upload;
     xwSetWorldMatrix(matrix);
     if (XwShaderProgram* program = xwGetDeviceShaderProgram()) xwshader::UploadMatrices(program);
 }
@@ -454,4 +531,15 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
     return g_Uniforms.hasDeviceProgram ? xwFindCompiledShader(&g_Uniforms.deviceKey) : nullptr;
 }
 
-void xwResetShaderUniformState() { g_Uniforms = UniformState{}; }
+void xwResetShaderUniformState() {
+    g_Uniforms = UniformState{};
+    g_Registers.Discard();
+    g_UnbindPending = false;
+    xwForgetUploadImages();
+}
+
+void xwForgetUploadImages() {
+    g_LightImages.Forget();
+    g_FogImages.Forget();
+    g_MaterialImages.Forget();
+}

@@ -322,6 +322,113 @@ IDirect3DVertexBuffer9* QuadBuffer(IDirect3DDevice9* device, D3DCOLOR color) {
 
 }  // namespace
 
+// A 64 x 64 render-target texture's first level.
+struct TargetTexture {
+    explicit TargetTexture(IDirect3DDevice9* device) {
+        if (SUCCEEDED(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                            &texture, nullptr)))
+            texture->GetSurfaceLevel(0, &surface);
+    }
+    ~TargetTexture() {
+        if (surface) surface->Release();
+        if (texture) texture->Release();
+    }
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+};
+
+// Screen-space quads drawn whole, with no depth test.
+void SetScreenQuadState(IDirect3DDevice9* device) {
+    device->SetFVF(d3d9test::kScreenVertexFvf);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+}
+
+// A clear that the target already holds from its previous clear makes no GL call; after a draw, a
+// fill or a copy into it, or with another colour, the clear is made and the pixels show it.
+TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
+    const TargetTexture target(m_Device);
+    ASSERT_NE(target.surface, nullptr);
+    IDirect3DSurface9* surface = target.surface;
+    ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
+    ScreenVertex green[4];
+    FillQuad(green, kGreen);
+    SetScreenQuadState(m_Device);
+    enum class Op { Clear, Draw, Fill, CopyBackBuffer, ClearBackBuffer };
+    struct Step {
+        const char* what;
+        Op op;
+        D3DCOLOR colour;
+        bool leftOut;
+        D3DCOLOR expected;
+    };
+    const Step steps[] = {
+        {"a first clear", Op::Clear, kRed, false, kRed},
+        {"the same clear", Op::Clear, kRed, true, kRed},
+        {"a draw", Op::Draw, 0, false, kGreen},
+        {"the clear after the draw", Op::Clear, kRed, false, kRed},
+        {"a fill", Op::Fill, kGreen, false, kGreen},
+        {"the clear after the fill", Op::Clear, kRed, false, kRed},
+        {"another colour", Op::Clear, kBlue, false, kBlue},
+        {"the back buffer cleared between", Op::ClearBackBuffer, kBlack, false, kBlue},
+        {"the target's clear once more", Op::Clear, kBlue, true, kBlue},
+        {"a copy into it", Op::CopyBackBuffer, 0, false, kBlack},
+        {"the clear after the copy", Op::Clear, kBlue, false, kBlue},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(m_Device->SetRenderTarget(0, step.op == Op::ClearBackBuffer ? m_BackBuffer : surface), D3D_OK);
+        // A clear of nothing binds the target before the counted call.
+        m_Device->Clear(0, nullptr, 0, 0, 1.0f, 0);
+        d3d9::gl::ResetCountedCalls();
+        switch (step.op) {
+            case Op::Clear:
+            case Op::ClearBackBuffer: m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, step.colour, 1.0f, 0); break;
+            case Op::Draw: m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex)); break;
+            case Op::Fill: m_Device->ColorFill(surface, nullptr, step.colour); break;
+            case Op::CopyBackBuffer: m_Device->StretchRect(m_BackBuffer, nullptr, surface, nullptr, D3DTEXF_NONE); break;
+        }
+        if (step.leftOut)
+            EXPECT_EQ(d3d9::gl::CountedCalls(), 0u);
+        else
+            EXPECT_GT(d3d9::gl::CountedCalls(), 0u);
+        ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, step.expected, step.expected);
+    }
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+}
+
+// A frame that holds the picture on screen leaves its back-buffer clears and draws out, draws into
+// other targets, and ends at its Present: the next frame draws into the back buffer again.
+TEST_F(GlDeviceTest, AHeldPictureLeavesTheBackBufferAloneForOneFrame) {
+    const TargetTexture target(m_Device);
+    ASSERT_NE(target.surface, nullptr);
+    IDirect3DSurface9* surface = target.surface;
+    ScreenVertex green[4];
+    FillQuad(green, kGreen);
+    SetScreenQuadState(m_Device);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    m_Device->HoldNextPicture();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex)), D3D_OK);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kBlue, kBlue);
+    ASSERT_EQ(m_Device->SetRenderTarget(0, surface), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
+    {
+        SCOPED_TRACE("other targets are drawn");
+        ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, kGreen, kGreen);
+    }
+    ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
+    SCOPED_TRACE("the hold ended with its Present");
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kGreen, kGreen);
+}
+
 // The device sends a draw only the GL state that differs from what the previous draw left. A
 // buffer released and replaced by one with the same binding (GL may give it the old name), and
 // user-pointer draws between buffer draws, must still draw from the buffer now bound.

@@ -56,7 +56,7 @@ public:
     HRESULT ReadSurface(IDirect3DSurface9* s, IDirect3DSurface9* d) override {
         return m_Inner->ReadSurface(s, d);
     }
-    HRESULT Present(IDirect3DSurface9* b, UINT i) override { return m_Inner->Present(b, i); }
+    HRESULT Present(IDirect3DSurface9* b, UINT i, bool picture) override { return m_Inner->Present(b, i, picture); }
 
 private:
     std::unique_ptr<d3d9::Backend> m_Inner;

@@ -63,6 +63,30 @@ TEST_F(Lights, ClassesHoldFourEachInSlotOrder) {
     EXPECT_FLOAT_EQ(t.m_Lights[3].m_Diffuse[0], 5.0f) << "slot 4 takes the freed place";
 }
 
+// The shader uploads are made again only when the table changes: a rebuild to the same table and a
+// slot change not yet converted leave the generation alone.
+TEST_F(Lights, TheGenerationCountsChangesOfTheTableOnly) {
+    Parallel(0, 0, 0, -1);
+    xwUpdateLights();
+    const uint64_t first = xwGetEyeLightsGeneration();
+    xwUpdateLights();
+    EXPECT_EQ(xwGetEyeLightsGeneration(), first) << "the same table again";
+    xwSetLightIntensity(0, 2.0f);
+    EXPECT_EQ(xwGetEyeLightsGeneration(), first) << "slots reach the table at the update";
+    xwUpdateLights();
+    const uint64_t second = xwGetEyeLightsGeneration();
+    EXPECT_NE(second, first);
+    XwMatrix identity;
+    xwMatrixIdentity(&identity);
+    XwMatrix turned;
+    xwMatrixRotateY(&turned, &identity, 0x4000);
+    xwSetLightViewMatrix(&turned);
+    xwUpdateLights();
+    EXPECT_NE(xwGetEyeLightsGeneration(), second) << "the view turns the light's eye direction";
+    xwInitLights();
+    EXPECT_NE(xwGetEyeLightsGeneration(), second);
+}
+
 TEST_F(Lights, IntensityScalesColoursButNotAlpha) {
     const float colour[4] = {0.25f, 0.5f, 0.125f, 0.75f};
     Parallel(0, 0, 0, -1, 2.0f, colour);

@@ -5,8 +5,12 @@
 #include "../device/xw_device_fixture.h"
 #include "framework/memory/vo_memory.h"
 #include "xw/material/xw_material.h"
+#include "xw/math/xw_matrix.h"
 #include "xw/mesh/xw_draw_state.h"
+#include "xw/mesh/xw_vertex_declaration.h"
 #include "xw/object/xw_object.h"
+#include "xw/shader/xw_shader_uniforms_internal.h"
+#include "xw/transform/xw_transform.h"
 #include "xw_shader_test_support.h"
 
 namespace {
@@ -214,6 +218,8 @@ TEST_F(ShaderFeatures, RequestsFailWhenTheTableIsFull) {
     EXPECT_EQ(xwRequestModelShaders(m.object, 0, 0), -1) << "room for the record but not its twin";
 }
 
+// A bind's uploads reach the device as one register call per stage, and only what changed:
+// the second bind with the same key sends the new matrices and no material, light or fog.
 TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     Model m;
     m.object->m_MeshGroupCount = 1;
@@ -228,18 +234,72 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     draw.m_Object = m.object;
     draw.m_PrevMaterial = -1;
     xwResetBoundShaderKey();
+    m_Device->ResetCallCounts();
     xwBindMeshShader(&draw, 1);
-    ASSERT_NE(xwGetCurrentShaderProgram(), nullptr) << "compiled on demand";
+    const XwShaderProgram* program = xwGetCurrentShaderProgram();
+    ASSERT_NE(program, nullptr) << "compiled on demand";
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexShaderConstantF), 1u);
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u);
+
     m_Device->ResetCallCounts();
     draw.m_PrevMaterial = 0;
+    XwMatrix world;
+    xwMatrixIdentity(&world);
+    world.m[12] = 5.0f;
+    xwSetWorldMatrix(&world);
     xwBindMeshShader(&draw, 1);
     EXPECT_EQ(Calls(d3d9::Call::SetVertexShader), 0u);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShader), 0u);
     EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "no material, light or fog upload";
-    EXPECT_GT(Calls(d3d9::Call::SetVertexShaderConstantF), 0u) << "the matrices";
+    EXPECT_EQ(Calls(d3d9::Call::SetVertexShaderConstantF), 1u) << "the matrices";
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(program->m_VertexConstants->GetConstantDesc(program->m_Vertex.m_ModelViewMatrix, &desc, &count), D3D_OK);
+    float held[16] = {};
+    m_Device->GetVertexShaderConstantF(desc.RegisterIndex, held, 4);
+    const XwMatrix& modelView = *xwGetWorldViewMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(held[r * 4 + k], modelView.m[k * 4 + r]) << "column " << r;
+
+    m_Device->ResetCallCounts();
     draw.m_Pass = 1;
+    xwGetMaterialUniforms(0)->m_Diffuse[0] = 0.25f;
     xwBindMeshShader(&draw, 1);
-    EXPECT_GT(Calls(d3d9::Call::SetPixelShaderConstantF), 0u) << "a later pass uploads the material again";
+    EXPECT_EQ(Calls(d3d9::Call::SetPixelShaderConstantF), 1u) << "a later pass uploads the material again";
+}
+
+// A draw's declaration step unbinds both shaders and its shader bind binds its variant: the device
+// is given a shader only when the variant differs from the one it holds, and a draw that binds
+// nothing after the declaration step draws with none.
+TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
+    Model m;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x101;
+    m.Stage(0, 0x2, 0);
+    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    XwDrawState draw{};
+    draw.m_MaterialEntry = m.materials;
+    draw.m_VertexArrayEntry = m.arrays;
+    draw.m_Object = m.object;
+    draw.m_PrevMaterial = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_Device->ResetCallCounts();
+        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+        xwBindMeshShader(&draw, 1);
+        const XwShaderProgram* program = xwGetCurrentShaderProgram();
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(Calls(d3d9::Call::SetVertexShader), pass == 0 ? 1u : 0u) << "draw " << pass;
+        EXPECT_EQ(Calls(d3d9::Call::SetPixelShader), pass == 0 ? 1u : 0u) << "draw " << pass;
+        EXPECT_EQ(m_Device->State().vertexShader, program->m_VertexShader);
+        EXPECT_EQ(m_Device->State().pixelShader, program->m_PixelShader);
+    }
+    xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+    EXPECT_NE(m_Device->State().vertexShader, nullptr) << "left to the bind";
+    xwshader::FinishPendingUnbind();
+    EXPECT_EQ(m_Device->State().vertexShader, nullptr) << "the unbinding no bind followed";
+    EXPECT_EQ(m_Device->State().pixelShader, nullptr);
 }
 
 }  // namespace

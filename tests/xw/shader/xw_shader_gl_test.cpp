@@ -240,6 +240,50 @@ TEST_F(ShaderGlTest, LitTriangleUnderOneParallelLight) {
     EXPECT_EQ(Centre() & 0xFFFFFF, 0u);
 }
 
+// Each bind takes the lights as the last update left them, also when the same variant drew the
+// same lights before (its light upload is kept and copied until the lights change).
+TEST_F(ShaderGlTest, ALightChangedBetweenDrawsLightsTheNextDraw) {
+    if (IsSkipped()) return;
+    MakeTable(LitProfile());
+    CompileSwitches({{1, 1, 0, 0, 0}, {0, 0, 1, 0, 0}});
+    FlatTransforms();
+    struct V {
+        float p[3], n[3];
+    } tri[3] = {{{-1, -1, 0.5f}, {0, 0, -1}}, {{0, 3, 0.5f}, {0, 0, -1}}, {{3, -1, 0.5f}, {0, 0, -1}}};
+    struct C {
+        float p[3];
+        uint32_t colour;
+    } unlit[3] = {{{-1, -1, 0.5f}, 0xFF00FF00}, {{0, 3, 0.5f}, 0xFF00FF00}, {{3, -1, 0.5f}, 0xFF00FF00}};
+    const float white[4] = {1, 1, 1, 1}, red[4] = {1, 0, 0, 1}, direction[3] = {0, 0, 1};
+    struct Step {
+        const float* colour;
+        bool unlitBetween;  // another variant draws before this one
+        D3DCOLOR expected;  // diffuse 0.8 of the default material
+    };
+    const Step steps[] = {{white, false, 0xCCCCCC}, {red, false, 0xCC0000}, {red, true, 0xCC0000},
+                          {white, true, 0xCCCCCC}, {white, false, 0xCCCCCC}};
+    for (const Step& step : steps) {
+        uint8_t desc[68] = {};
+        xwInitParallelLight(desc, step.colour, 1.0f, direction);
+        xwSetLight(0, desc, 1);
+        xwEnableLight(0, 1);
+        xwUpdateLights();
+        if (step.unlitBetween) {
+            xwPrimBeginVertexType(2, 0, 0, 0);
+            xwPrimDrawVertexType(0, unlit, 3);
+            xwPrimEnd();
+        }
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        xwPrimBeginVertexType(1, 0, 1, 0);
+        xwPrimDrawVertexType(0, tri, 3);
+        xwPrimEnd();
+        const D3DCOLOR c = Centre();
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((c >> shift) & 0xFF), int((step.expected >> shift) & 0xFF), 2)
+                << std::hex << c << " after " << &step - steps << " steps";
+    }
+}
+
 TEST_F(ShaderGlTest, UnlitColourTriangleEffectTriangleAndLine) {
     if (IsSkipped()) return;
     MakeTable(LitProfile());

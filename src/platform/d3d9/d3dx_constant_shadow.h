@@ -1,0 +1,67 @@
+// A copy of one shader stage's float registers that constant-table writes can be stored into in
+// place of the device (a stand-in service): the many member writes of a draw then reach the device
+// as one register call over the range that changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/d3d9/d3d9_state.h"
+
+class IDirect3DDevice9;
+
+namespace d3d9 {
+
+class ConstantShadow {
+public:
+    explicit ConstantShadow(bool pixel) : m_Pixel(pixel) {}
+
+    bool Pixel() const { return m_Pixel; }
+    UINT Size() const { return m_Pixel ? kPixelConstants : kVertexConstants; }
+    // Registers [start, start + count) take the values; false (nothing stored) past the file's end.
+    bool Store(UINT start, const float* data, UINT count);
+    bool HasPending() const { return m_Low < m_High; }
+    // Sends the stored registers whose values differ from the device's in one call over the
+    // smallest range holding them; the registers inside it that were not stored keep the device's
+    // values. Returns the number of registers sent (0: no call). Nothing stays pending.
+    UINT Upload(IDirect3DDevice9* device);
+    void Discard();
+    // Stores this shadow's pending registers into another one (of the same stage).
+    void CopyPendingTo(ConstantShadow* other) const;
+    // The first run of pending registers at or after `from`; false when there is none.
+    bool NextPendingRun(UINT from, UINT* start, UINT* count) const;
+    template <typename Visit>
+    void ForEachPendingRun(Visit visit) const {
+        UINT start = 0;
+        UINT count = 0;
+        for (UINT r = m_Low; NextPendingRun(r, &start, &count); r = start + count) visit(start, count);
+    }
+    const float* Values(UINT r) const { return m_Registers[r].data(); }
+
+private:
+    bool IsStored(UINT r) const { return (m_Stored[r / 64] >> (r % 64)) & 1u; }
+
+    bool m_Pixel;
+    std::array<std::array<float, 4>, kVertexConstants> m_Registers{};
+    std::array<uint64_t, (kVertexConstants + 63) / 64> m_Stored{};
+    UINT m_Low = kVertexConstants;  // the stored range [m_Low, m_High)
+    UINT m_High = 0;
+};
+
+// Both stages' shadows; a constant table's writes go to the one of its stage.
+struct ConstantShadows {
+    ConstantShadow vertex{false};
+    ConstantShadow pixel{true};
+    // Registers sent by both stages' uploads (at most one call each).
+    UINT Upload(IDirect3DDevice9* device) { return vertex.Upload(device) + pixel.Upload(device); }
+    void Discard() {
+        vertex.Discard();
+        pixel.Discard();
+    }
+    void CopyPendingTo(ConstantShadows* other) const {
+        vertex.CopyPendingTo(&other->vertex);
+        pixel.CopyPendingTo(&other->pixel);
+    }
+};
+
+}  // namespace d3d9

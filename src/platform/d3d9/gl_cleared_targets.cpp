@@ -1,0 +1,89 @@
+#include "platform/d3d9/gl_cleared_targets.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d9::gl {
+
+namespace {
+
+bool Holds(const auto& aspect, const ClearValues& clear, const GLfloat* value, int count) {
+    return aspect.valid && aspect.x == clear.x && aspect.y == clear.y && aspect.width == clear.width &&
+           aspect.height == clear.height && std::memcmp(aspect.value, value, sizeof(GLfloat) * count) == 0;
+}
+
+void Remember(auto* aspect, const ClearValues& clear, const GLfloat* value, int count) {
+    aspect->valid = true;
+    aspect->x = clear.x;
+    aspect->y = clear.y;
+    aspect->width = clear.width;
+    aspect->height = clear.height;
+    std::memcpy(aspect->value, value, sizeof(GLfloat) * count);
+}
+
+}  // namespace
+
+ClearedTargets::Record* ClearedTargets::Find(ClearedAttachment attachment) {
+    for (Record& r : m_Records)
+        if (r.attachment.texture == attachment.texture && r.attachment.level == attachment.level) return &r;
+    return nullptr;
+}
+
+ClearedTargets::Record& ClearedTargets::Ensure(ClearedAttachment attachment) {
+    if (Record* r = Find(attachment)) return *r;
+    m_Records.push_back({attachment, {}, {}, {}});
+    return m_Records.back();
+}
+
+bool ClearedTargets::Repeats(const ClearedAttachment* colors, int count, ClearedAttachment depth,
+                             bool depthHasStencil, const ClearValues& clear) {
+    const GLfloat depthValue = static_cast<GLfloat>(clear.depth);
+    const GLfloat stencilValue = static_cast<GLfloat>(clear.stencil);
+    const bool color = (clear.mask & GL_COLOR_BUFFER_BIT) != 0;
+    const bool depthBit = (clear.mask & GL_DEPTH_BUFFER_BIT) != 0 && depth.texture != 0;
+    const bool stencilBit = (clear.mask & GL_STENCIL_BUFFER_BIT) != 0 && depth.texture != 0 && depthHasStencil;
+    // Only draw buffer 0 has its colour mask opened for the clear: with more targets bound, what the
+    // others hold afterwards is not known.
+    const bool moreTargets = std::any_of(colors + std::min(count, 1), colors + count,
+                                         [](ClearedAttachment a) { return a.texture != 0; });
+    if (color && moreTargets) {
+        Drawn(colors, count, depth);
+        return false;
+    }
+    bool repeats = true;
+    if (color) {
+        for (int i = 0; i < count; ++i) {
+            if (colors[i].texture == 0) continue;
+            const Record* r = Find(colors[i]);
+            repeats = repeats && r && Holds(r->color, clear, clear.color, 4);
+        }
+    }
+    if (depthBit || stencilBit) {
+        const Record* r = Find(depth);
+        if (depthBit) repeats = repeats && r && Holds(r->depth, clear, &depthValue, 1);
+        if (stencilBit) repeats = repeats && r && Holds(r->stencil, clear, &stencilValue, 1);
+    }
+    if (repeats) return true;
+    if (color) {
+        for (int i = 0; i < count; ++i)
+            if (colors[i].texture != 0) Remember(&Ensure(colors[i]).color, clear, clear.color, 4);
+    }
+    if (depthBit) Remember(&Ensure(depth).depth, clear, &depthValue, 1);
+    if (stencilBit) Remember(&Ensure(depth).stencil, clear, &stencilValue, 1);
+    return false;
+}
+
+void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAttachment depth) {
+    for (int i = 0; i < count; ++i) {
+        if (Record* r = colors[i].texture != 0 ? Find(colors[i]) : nullptr) r->color.valid = false;
+    }
+    if (Record* r = depth.texture != 0 ? Find(depth) : nullptr) r->depth.valid = r->stencil.valid = false;
+}
+
+void ClearedTargets::Written(GLuint texture) {
+    m_Records.erase(std::remove_if(m_Records.begin(), m_Records.end(),
+                                   [texture](const Record& r) { return r.attachment.texture == texture; }),
+                    m_Records.end());
+}
+
+}  // namespace d3d9::gl

@@ -1,0 +1,77 @@
+#include "xw/shader/xw_upload_images.h"
+
+#include <cstring>
+
+namespace xwshader {
+
+bool UploadImages::Key::operator==(const Key& other) const {
+    return shader == other.shader && tables[0] == other.tables[0] && tables[1] == other.tables[1] &&
+           bytes == other.bytes && std::memcmp(inputs.data(), other.inputs.data(), bytes) == 0;
+}
+
+size_t UploadImages::KeyHash::operator()(const Key& key) const {
+    // Inputs are zero past their size, so whole words can be mixed.
+    uint64_t h = reinterpret_cast<uintptr_t>(key.tables[0]) ^ (reinterpret_cast<uintptr_t>(key.tables[1]) << 1);
+    const auto mix = [&h](uint64_t word) { h = (h ^ word) * 0x9E3779B97F4A7C15ull; };
+    uint64_t word = 0;
+    for (size_t i = 0; i < sizeof key.shader.m_Bytes; i += 8) {
+        std::memcpy(&word, key.shader.m_Bytes + i, 8);
+        mix(word);
+    }
+    for (size_t i = 0; i < key.bytes; i += 8) {
+        std::memcpy(&word, key.inputs.data() + i, 8);
+        mix(word);
+    }
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
+bool UploadImages::MakeKey(const XwShaderProgram* program, const void* inputs, size_t bytes, Key* key) {
+    if (bytes > kMaxInputBytes) return false;
+    key->shader = program->m_Key;
+    key->tables[0] = program->m_VertexConstants;
+    key->tables[1] = program->m_PixelConstants;
+    key->bytes = static_cast<uint32_t>(bytes);
+    key->inputs.fill(0);
+    std::memcpy(key->inputs.data(), inputs, bytes);
+    return true;
+}
+
+const UploadImages::Image* UploadImages::Find(const XwShaderProgram* program, const void* inputs,
+                                              size_t bytes) const {
+    Key key;
+    if (!MakeKey(program, inputs, bytes, &key)) return nullptr;
+    const auto found = m_Images.find(key);
+    return found != m_Images.end() ? found->second.get() : nullptr;
+}
+
+const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, const void* inputs, size_t bytes) {
+    auto image = std::make_unique<Image>();
+    for (const bool pixel : {false, true}) {
+        const d3d9::ConstantShadow& shadow = pixel ? m_Capture.pixel : m_Capture.vertex;
+        shadow.ForEachPendingRun([&](UINT start, UINT count) {
+            image->runs.push_back({pixel, start, count});
+            const auto* first = reinterpret_cast<const std::array<float, 4>*>(shadow.Values(start));
+            image->values.insert(image->values.end(), first, first + count);
+        });
+    }
+    Key key;
+    if (!MakeKey(program, inputs, bytes, &key)) {
+        // Inputs too large to keep: the capture is used this once.
+        m_Spare = std::move(image);
+        return m_Spare.get();
+    }
+    if (m_Images.size() >= kMaxImages) m_Images.clear();
+    std::unique_ptr<Image>& slot = m_Images[key];
+    slot = std::move(image);
+    return slot.get();
+}
+
+void UploadImages::Replay(const Image& image, d3d9::ConstantShadows* target) {
+    size_t at = 0;
+    for (const Run& run : image.runs) {
+        (run.pixel ? target->pixel : target->vertex).Store(run.start, image.values[at].data(), run.count);
+        at += run.count;
+    }
+}
+
+}  // namespace xwshader

@@ -1,0 +1,71 @@
+// The registers one upload of a standard-shader variant writes, kept for the inputs it was made
+// from: the same upload for another draw with the same inputs copies them instead of packing the
+// uniforms member by member again. The registers written are exactly those the upload writes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/d3d9/d3dx_constant_shadow.h"
+#include "xw/shader/xw_shader_program.h"
+
+namespace xwshader {
+
+class UploadImages {
+public:
+    // How many images one kind of upload keeps; past it all are dropped and made again as needed.
+    static constexpr size_t kMaxImages = 256;
+
+    // Stores into `target` what store() stores for the variant and these inputs (at most
+    // kMaxInputBytes): the first time by calling it with the shadows it should store into, later by
+    // copying what it stored then.
+    template <typename Store>
+    void Upload(const XwShaderProgram* program, const void* inputs, size_t bytes, d3d9::ConstantShadows* target,
+                Store store) {
+        const Image* image = Find(program, inputs, bytes);
+        if (image == nullptr) {
+            m_Capture.Discard();
+            store(&m_Capture);
+            image = Keep(program, inputs, bytes);
+        }
+        if (image != nullptr) Replay(*image, target);
+    }
+    void Forget() { m_Images.clear(); }
+
+    static constexpr size_t kMaxInputBytes = 96;
+
+private:
+    struct Key {
+        XwShaderKey shader;
+        const void* tables[2];  // a variant filed again gets new tables
+        uint32_t bytes;
+        std::array<uint8_t, kMaxInputBytes> inputs;
+        bool operator==(const Key& other) const;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const;
+    };
+    struct Run {
+        bool pixel;
+        uint32_t start;
+        uint32_t count;
+    };
+    struct Image {
+        std::vector<Run> runs;
+        std::vector<std::array<float, 4>> values;
+    };
+    static bool MakeKey(const XwShaderProgram* program, const void* inputs, size_t bytes, Key* key);
+    const Image* Find(const XwShaderProgram* program, const void* inputs, size_t bytes) const;
+    const Image* Keep(const XwShaderProgram* program, const void* inputs, size_t bytes);
+    static void Replay(const Image& image, d3d9::ConstantShadows* target);
+
+    d3d9::ConstantShadows m_Capture;
+    std::unique_ptr<Image> m_Spare;  // an image whose inputs were too large to keep
+    std::unordered_map<Key, std::unique_ptr<Image>, KeyHash> m_Images;
+};
+
+}  // namespace xwshader
