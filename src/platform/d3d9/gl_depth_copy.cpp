@@ -3,6 +3,7 @@
 // destination rectangle, reading the depth with point sampling.
 #include <string>
 
+#include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/gl_backend_impl.h"
 
