@@ -21,6 +21,13 @@ struct SliceRatio {
     int pairs = 0;
 };
 
+// What one call of a side's unit did: its seconds and how many units of work they bought (a
+// unit may instead return plain seconds for one unit).
+struct Timing {
+    double seconds;
+    double work;
+};
+
 inline constexpr int kSlicePairs = 7;
 inline constexpr double kMinSliceSeconds = 0.02;
 
@@ -32,22 +39,29 @@ inline double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs `unit` until the slice has taken at least minSeconds; gives seconds per unit.
+inline Timing AsTiming(double seconds) {
+    return {seconds, 1};
+}
+inline Timing AsTiming(Timing t) {
+    return t;
+}
+
+// Runs `unit` until the slice has taken at least minSeconds; gives seconds per unit of work.
 template <class Unit>
 double Slice(Unit& unit, double minSeconds, double* total) {
-    double spent = 0;
-    int64_t units = 0;
+    double spent = 0, work = 0;
     while (spent < minSeconds) {
-        spent += unit();
-        ++units;
+        const Timing t = AsTiming(unit());
+        spent += t.seconds;
+        work += t.work;
     }
     *total += spent;
-    return spent / static_cast<double>(units);
+    return work > 0 ? spent / work : 0;
 }
 
 }  // namespace detail
 
-// base() and subject() each do one unit of the same work and return the seconds it took.
+// base() and subject() each do some of the same work and return its seconds (or a Timing).
 template <class Base, class Subject>
 SliceRatio MeasureInterleaved(Base&& base, Subject&& subject, int pairs = kSlicePairs,
                               double minSliceSeconds = kMinSliceSeconds) {

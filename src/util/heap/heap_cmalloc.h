@@ -24,9 +24,14 @@ public:
 
     // Counts the call; records a non-null block (an existing record at that address stays).
     // False when a new record could not be stored.
-    bool OnAllocate(void* block, uint32_t size, const char* tag);
+    bool OnAllocate(void* block, uint32_t size, const char* tag) {
+        return OnAllocate(block, RecordTable::KeyOf(reinterpret_cast<uintptr_t>(block)), size, tag);
+    }
     // Counts the call; true when block had a record, which is then dropped.
-    bool OnFree(void* block);
+    bool OnFree(void* block) { return OnFree(block, RecordTable::KeyOf(reinterpret_cast<uintptr_t>(block))); }
+    // The same with the block's key computed before (outside the heap's lock).
+    bool OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag);
+    bool OnFree(void* block, RecordKey key);
     const AllocationRecord* Find(void* address) const;
 
     size_t RecordCount() const { return m_Records.Size(); }
@@ -48,11 +53,11 @@ private:
     uint8_t m_Mark = 0;
 };
 
-// Inline: each runs under the heap's mutex on every call.
-inline bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
+// Inline: each runs under the heap's mutex on every call, and is all that runs there.
+inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
     ++m_AllocationCount;
     if (block == nullptr) return true;
-    switch (m_Records.Insert(reinterpret_cast<uintptr_t>(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
+    switch (m_Records.Insert(key, AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
         case RecordTable::Added::kNoRoom:
             return false;
         case RecordTable::Added::kPresent:
@@ -65,10 +70,10 @@ inline bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char
     return true;
 }
 
-inline bool AllocationTracker::OnFree(void* block) {
+inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
     ++m_FreeCount;
     uint32_t size = 0;
-    if (block == nullptr || !m_Records.Erase(reinterpret_cast<uintptr_t>(block), &size)) return false;
+    if (block == nullptr || !m_Records.Erase(key, &size)) return false;
     m_BytesInUse -= size;
     return true;
 }
