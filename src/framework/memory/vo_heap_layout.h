@@ -106,7 +106,9 @@ inline uint32_t LowestBitOr(uint64_t v, uint32_t ifZero) {
 #if defined(__x86_64__)
     uint64_t at = ifZero;
     // x86-64 processors leave the destination of a bit scan of zero unchanged.
-    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "rm"(v) : "cc");
+    // A register operand: given the choice, the compiler spills v to the stack, and the scan
+    // then waits on the store.
+    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "r"(v) : "cc");
     return static_cast<uint32_t>(at);
 #else
     return v != 0 ? static_cast<uint32_t>(__builtin_ctzll(v)) : ifZero;
