@@ -2,6 +2,7 @@
 // relocates in one pass over the entry words: each word is checked and rewritten in turn, and a
 // refusal undoes the words already rewritten, so a refused image is left as it was.
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <vector>
 
@@ -208,26 +209,31 @@ int32_t RelocateInOnePass(uint8_t* c, uint64_t size) {
     const uint32_t delta = arena::OffsetOf(c);
     // A plain chunk well inside the chunk area passes the quick test; anything else (a nested
     // container, a refusal and its message) takes the full one. In file form a word is the
-    // chunk's container offset.
-    const uint64_t first = l.entriesEnd;
-    const uint64_t span = l.dataEnd >= first + 16 ? l.dataEnd - 16 - first : 0;
+    // chunk's container offset. The quick test is the full one's for a plain chunk, in fewer
+    // steps: an offset is 4-aligned and in [lo, hi] exactly when its distance from lo (a
+    // multiple of 4), rotated right by two, is at most a quarter of hi - lo.
+    const uint64_t lo = (l.entriesEnd + 3) & ~uint64_t{3};
+    const uint64_t hi = l.dataEnd - 16;  // dataEnd >= entriesEnd >= 24
+    const bool room = hi >= lo;
+    const uint64_t quarterSpan = room ? (hi - lo) >> 2 : 0;
     uint64_t nested = 0;
+    uint8_t* words = c + l.entriesStart;
     for (uint64_t i = 0; i < l.total; ++i) {
-        const uint64_t at = l.entriesStart + i * 4;
-        const uint32_t word = Load32(c, at);
+        const uint32_t word = Load32(words, i * 4);
         if (word == 0) continue;
         const uint64_t chunk = word;
-        bool quick = chunk - first <= span && (chunk & 3) == 0;
+        bool quick = room && std::rotr(chunk - lo, 2) <= quarterSpan;
         if (quick) {
-            const uint32_t headerSize = Load32(c, chunk + 8);
-            quick = headerSize >= 16 && chunk + headerSize + Load32(c, chunk + 4) <= l.dataEnd &&
+            const uint64_t sizes = Load64(c, chunk + 4);  // data size, then header size
+            const uint64_t headerSize = sizes >> 32;
+            quick = headerSize >= 16 && chunk + headerSize + static_cast<uint32_t>(sizes) <= l.dataEnd &&
                     Load32(c, chunk) != VO_CHUNK_TAG_VOCA;
         }
         if (!quick && !EntryFits(c, size, l, i, word, 0, &nested)) [[unlikely]] {
             UndoEntries(c, l, i, delta);
             return 0;
         }
-        Store32(c, at, word + delta);
+        Store32(words, i * 4, word + delta);
     }
     if (nested != 0 && !NestedContainersStandAlone(c, l, delta)) {
         UndoEntries(c, l, l.total, delta);
