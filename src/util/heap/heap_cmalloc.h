@@ -54,7 +54,7 @@ private:
 };
 
 // Inline: each runs under the heap's mutex on every call, and is all that runs there.
-inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
+[[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
     ++m_AllocationCount;
     if (block == nullptr) return true;
     switch (m_Records.Insert(key, AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
@@ -70,7 +70,7 @@ inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t s
     return true;
 }
 
-inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
+[[gnu::always_inline]] inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
     ++m_FreeCount;
     uint32_t size = 0;
     if (block == nullptr || !m_Records.Erase(key, &size)) return false;

@@ -28,7 +28,11 @@ class RecordTable {
 public:
     static RecordKey KeyOf(uintptr_t key) {
         // Blocks are at least 16-byte aligned; multiplicative hashing spreads the remaining bits.
-        return {key, static_cast<uint64_t>(key >> 4) * 0x9E3779B97F4A7C15ull};
+        uint64_t hash = static_cast<uint64_t>(key >> 4) * 0x9E3779B97F4A7C15ull;
+        // Opaque to the optimiser, so that it does not move the multiply to the hash's first use,
+        // which lies inside the heap's lock.
+        asm("" : "+r"(hash));
+        return {key, hash};
     }
 
     RecordTable() = default;
@@ -73,7 +77,7 @@ inline size_t RecordTable::IndexOf(RecordKey key) const {
     }
 }
 
-inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
+[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
     if (key.key == 0) return Added::kNoRoom;
     if ((m_Count + 1) * 4 > m_Capacity && !Grow()) return Added::kNoRoom;
     size_t at = Home(key.hash);
@@ -103,7 +107,7 @@ inline const AllocationRecord* RecordTable::Find(uintptr_t key) const {
     return at != m_Capacity ? &m_Slots[at].record : nullptr;
 }
 
-inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
+[[gnu::always_inline]] inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
     size_t hole = IndexOf(key);
     if (hole == m_Capacity) return false;
     *size = m_Slots[hole].record.m_Size;
