@@ -212,17 +212,18 @@ int32_t RelocateInOnePass(uint8_t* c, uint64_t size) {
     // chunk's container offset. The quick test is the full one's for a plain chunk, in fewer
     // steps: an offset is 4-aligned and in [lo, hi] exactly when its distance from lo (a
     // multiple of 4), rotated right by two, is at most a quarter of hi - lo.
-    const uint64_t lo = (l.entriesEnd + 3) & ~uint64_t{3};
+    // With no room for a chunk at all, lo = 2^64 - 4 fails every word (a word is below 2^32).
+    uint64_t lo = (l.entriesEnd + 3) & ~uint64_t{3};
     const uint64_t hi = l.dataEnd - 16;  // dataEnd >= entriesEnd >= 24
-    const bool room = hi >= lo;
-    const uint64_t quarterSpan = room ? (hi - lo) >> 2 : 0;
+    const uint64_t quarterSpan = hi >= lo ? (hi - lo) >> 2 : 0;
+    if (hi < lo) lo = ~uint64_t{3};
     uint64_t nested = 0;
     uint8_t* words = c + l.entriesStart;
     for (uint64_t i = 0; i < l.total; ++i) {
         const uint32_t word = Load32(words, i * 4);
         if (word == 0) continue;
         const uint64_t chunk = word;
-        bool quick = room && std::rotr(chunk - lo, 2) <= quarterSpan;
+        bool quick = std::rotr(chunk - lo, 2) <= quarterSpan;
         if (quick) {
             const uint64_t sizes = Load64(c, chunk + 4);  // data size, then header size
             const uint64_t headerSize = sizes >> 32;
