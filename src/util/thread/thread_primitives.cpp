@@ -63,6 +63,7 @@ void ThreadExit() {
 int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
     mutex->m_State.store(0, std::memory_order_relaxed);
+    mutex->m_Sleepers.store(0, std::memory_order_relaxed);
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     mutex->m_Depth = 0;
     return 0;
@@ -89,16 +90,20 @@ void Pause() {
 }  // namespace
 
 void MutexLockContended(MutexRecord* mutex) {
-    for (int spin = 0; spin < kSpinRounds; ++spin) {
-        Pause();
-        uint32_t expected = 0;
-        if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
-            mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
+    for (;;) {
+        for (int spin = 0; spin < kSpinRounds; ++spin) {
+            uint32_t expected = 0;
+            if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
+                mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            Pause();
+        }
+        // Counted before the last look at the word: an unlock after the count wakes this thread,
+        // and the wait itself returns at once when the word is no longer held.
+        mutex->m_Sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (mutex->m_State.load(std::memory_order_seq_cst) != 0) mutex->m_State.wait(1, std::memory_order_relaxed);
+        mutex->m_Sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
-    // Marked 2 while anyone may sleep, so that the unlock wakes one sleeper; a thread woken
-    // takes the word as 2 again, since others may still sleep on it.
-    while (mutex->m_State.exchange(2, std::memory_order_acquire) != 0) mutex->m_State.wait(2, std::memory_order_relaxed);
 }
 
 void MutexWakeOne(MutexRecord* mutex) {

@@ -29,12 +29,14 @@ struct ThreadRecord {
 };
 
 // A recursive mutex over one lock word. Taking a free mutex is one compare-and-swap and leaving
-// it one exchange. A thread that finds it held spins briefly, reading only, so that the owner
-// keeps the lock word's line to itself, and then sleeps on the word. The owner's bookkeeping
-// has a line of its own: only the owner writes it, and another thread reads it only after
-// failing to take the word.
+// it one exchange and a read of the sleeper count beside it. A thread that finds it held spins
+// briefly, reading only, so that the owner keeps the lock word's line to itself, and then counts
+// itself a sleeper and sleeps on the word; only an unlock that sees a sleeper makes a wake-up
+// call. The owner's bookkeeping has a line of its own: only the owner writes it, and another
+// thread reads it only after failing to take the word.
 struct MutexRecord {
-    alignas(64) std::atomic<uint32_t> m_State{0};  // 0 free, 1 held, 2 held and a thread may sleep on it
+    alignas(64) std::atomic<uint32_t> m_State{0};  // 0 free, 1 held
+    std::atomic<uint32_t> m_Sleepers{0};            // threads asleep on the word, or about to be
     alignas(64) std::atomic<const void*> m_Owner{nullptr};
     uint32_t m_Depth = 0;  // written by the owner only
 };
@@ -93,7 +95,10 @@ void MutexWakeOne(MutexRecord* mutex);
     if (mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
     if (--mutex->m_Depth != 0) return 0;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    if (mutex->m_State.exchange(0, std::memory_order_release) == 2) [[unlikely]]
+    // Both sequentially consistent: a thread that counted itself a sleeper either is seen here
+    // or sees the word free before it sleeps.
+    mutex->m_State.store(0, std::memory_order_seq_cst);
+    if (mutex->m_Sleepers.load(std::memory_order_seq_cst) != 0) [[unlikely]]
         MutexWakeOne(mutex);
     return 0;
 }

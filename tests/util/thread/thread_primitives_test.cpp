@@ -227,8 +227,8 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
 
-// A thread that finds the mutex held spins and then sleeps on it, marking the lock word; the
-// owner's unlock must wake it. The owner leaves only once the waiter is marked asleep.
+// A thread that finds the mutex held spins and then sleeps on it, counted as a sleeper; the
+// owner's unlock must wake it. The owner leaves only once the waiter is counted.
 TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
@@ -240,12 +240,13 @@ TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
             entered = true;
             ASSERT_EQ(MutexUnlock(&mutex), 0);
         });
-        while (mutex.m_State.load() != 2) std::this_thread::yield();
+        while (mutex.m_Sleepers.load() == 0) std::this_thread::yield();
         EXPECT_FALSE(entered.load()) << "in while the owner holds it";
         ASSERT_EQ(MutexUnlock(&mutex), 0);
         waiter.join();
         EXPECT_TRUE(entered.load());
         EXPECT_EQ(mutex.m_State.load(), 0u) << "left free";
+        EXPECT_EQ(mutex.m_Sleepers.load(), 0u) << "no sleeper left counted";
     }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
