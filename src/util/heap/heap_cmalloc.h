@@ -53,6 +53,10 @@ private:
     uint8_t m_Mark = 0;
 };
 
+// Every call writes the table's header and the counters: one line for all of them, so that a
+// call after another thread's moves one line of bookkeeping, not two.
+static_assert(sizeof(AllocationTracker) <= 64);
+
 // Inline: each runs under the heap's mutex on every call, and is all that runs there.
 [[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
     ++m_AllocationCount;
@@ -104,7 +108,7 @@ private:
     void* Obtain(uint32_t size);
     void Release(void* block);
 
-    AllocationTracker m_Tracker;
+    alignas(64) AllocationTracker m_Tracker;  // the table's header and every counter in one line
     HeapStatistics m_Statistics;
     BlockSource m_Source;
     bool m_SourceIsMalloc;

@@ -77,9 +77,15 @@ thread_local constinit char t_mutexIdentity = 0;
 
 namespace {
 
-// Spin rounds before sleeping: the heaps hold their mutex for some tens of instructions, so a
-// waiter usually gets in within a few rounds; a holder that was descheduled is slept through.
-constexpr int kSpinRounds = 100;
+// A waiter looks at the lock word again after a pause that doubles up to kMaxBackoff pauses, and
+// sleeps once it has paused kSpinPauses times in all. The doubling leaves the word to the owner,
+// which may take it again at once: handing the mutex over moves its lines to another core,
+// which costs more than the heaps hold it, so a holder left to run on serves the waiters
+// better. A pause takes some tens of nanoseconds, so a waiter spins for about a tenth of a
+// millisecond: while anyone sleeps, every unlock makes a system call, so sleeping is for a
+// holder that lost its processor.
+constexpr uint32_t kMaxBackoff = 32;
+constexpr uint32_t kSpinPauses = 4096;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -91,12 +97,14 @@ void Pause() {
 
 void MutexLockContended(MutexRecord* mutex) {
     for (;;) {
-        for (int spin = 0; spin < kSpinRounds; ++spin) {
+        uint32_t backoff = 1;
+        for (uint32_t paused = 0; paused < kSpinPauses; paused += backoff) {
             uint32_t expected = 0;
             if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
                 mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
-            Pause();
+            for (uint32_t i = 0; i < backoff; ++i) Pause();
+            if (backoff < kMaxBackoff) backoff *= 2;
         }
         // Counted before the last look at the word: an unlock after the count wakes this thread,
         // and the wait itself returns at once when the word is no longer held.
