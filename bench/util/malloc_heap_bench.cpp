@@ -2,7 +2,8 @@
 // the same allocation pattern: on one thread (thread CPU time), and on four threads sharing one
 // heap, sustained (all four busy for a whole window) and in short bursts started together (wall
 // time). Every row is a ratio of interleaved slices; the four-thread rows need four idle cores to
-// pin and say so when there are none.
+// pin and say so when there are none. The lock-only rows take the heap's mutex per call and do
+// nothing under it: the floor of a four-thread ratio for one mutex per heap.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "util/heap/heap_cmalloc.h"
+#include "util/thread/mutex.h"
 #include "../idle_cores.h"
 #include "../slice_ratio.h"
 #include "../thread_clock.h"
@@ -36,6 +38,21 @@ struct HeapAllocator {
     prj::HeapCMalloc* heap;
     void* Alloc(uint32_t size) { return heap->Allocate(size, 0, "bench"); }
     void Free(void* p) { heap->Free(p); }
+};
+
+// Raw malloc/free with the heap's mutex taken and left once per call and nothing done inside:
+// the part of the four-thread ratio that any heap with one mutex taken per call pays.
+struct LockOnlyAllocator {
+    prj::mutex* mutex;
+    void* Alloc(uint32_t size) {
+        void* p = std::malloc(size);
+        prj::unique_lock lock(*mutex);
+        return p;
+    }
+    void Free(void* p) {
+        { prj::unique_lock lock(*mutex); }
+        std::free(p);
+    }
 };
 
 template <class Allocator>
@@ -171,8 +188,9 @@ void BM_OneThreadHeapOverRaw(benchmark::State& state) {
     }
 }
 
-// Four threads on one heap against four on raw malloc; `sustained` picks the kind of row.
-void FourThreadRow(benchmark::State& state, bool sustained) {
+// Four threads on one heap (or on the lock-only allocator) against four on raw malloc;
+// `sustained` picks the kind of row.
+void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
     const bench::CoreChoice cores = bench::PickIdleCores(kThreads);
     if (cores.cores.empty()) {
         state.SkipWithError(("four-thread row not run: " + cores.reason).c_str());
@@ -181,17 +199,22 @@ void FourThreadRow(benchmark::State& state, bool sustained) {
         return;
     }
     prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, sustained ? "BENCH_SUSTAINED" : "BENCH_BURSTS"});
+    prj::mutex mutex;
     PinnedTeam team(cores.cores);
     double rawShare = 1;
-    const HeapAllocator onHeap{&heap};
     constexpr double kWindow = 0.025;
     const PinnedTeam::Job raw = sustained ? Sustained(RawAllocator{}, kWindow) : Burst(RawAllocator{});
-    const PinnedTeam::Job shared = sustained ? Sustained(onHeap, kWindow) : Burst(onHeap);
+    PinnedTeam::Job shared;
+    if (lockOnly)
+        shared = sustained ? Sustained(LockOnlyAllocator{&mutex}, kWindow) : Burst(LockOnlyAllocator{&mutex});
+    else
+        shared = sustained ? Sustained(HeapAllocator{&heap}, kWindow) : Burst(HeapAllocator{&heap});
     for (auto _ : state) {
         const bench::SliceRatio r =
             bench::MeasureInterleaved([&] { return TeamTiming(team, raw, sustained ? &rawShare : nullptr); },
                                       [&] { return TeamTiming(team, shared, nullptr); });
-        bench::ReportRatio(state, "heap_over_raw", r, sustained ? 2.0 * kBatch : 2.0 * kBatch * kRounds);
+        bench::ReportRatio(state, lockOnly ? "lock_over_raw" : "heap_over_raw", r,
+                           sustained ? 2.0 * kBatch : 2.0 * kBatch * kRounds);
         state.SetIterationTime(r.totalSeconds);
     }
     state.counters["pinned"] = team.Pinned() ? 1 : 0;
@@ -201,11 +224,19 @@ void FourThreadRow(benchmark::State& state, bool sustained) {
 }
 
 void BM_FourThreadsSustained(benchmark::State& state) {
-    FourThreadRow(state, true);
+    FourThreadRow(state, true, false);
 }
 
 void BM_FourThreadsBursts(benchmark::State& state) {
-    FourThreadRow(state, false);
+    FourThreadRow(state, false, false);
+}
+
+void BM_FourThreadsSustainedLockOnly(benchmark::State& state) {
+    FourThreadRow(state, true, true);
+}
+
+void BM_FourThreadsBurstsLockOnly(benchmark::State& state) {
+    FourThreadRow(state, false, true);
 }
 
 }  // namespace
@@ -213,3 +244,5 @@ void BM_FourThreadsBursts(benchmark::State& state) {
 BENCHMARK(BM_OneThreadHeapOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustained)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsSustainedLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsBurstsLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
