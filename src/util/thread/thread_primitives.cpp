@@ -80,11 +80,12 @@ namespace {
 // A waiter looks at the lock word again after a pause that doubles up to kMaxBackoff pauses, and
 // sleeps once it has paused kSpinPauses times in all. The doubling leaves the word to the owner,
 // which may take it again at once: handing the mutex over moves its lines to another core,
-// which costs more than the heaps hold it, so a holder left to run on serves the waiters
-// better. A pause takes some tens of nanoseconds, so a waiter spins for about a tenth of a
-// millisecond: while anyone sleeps, every unlock makes a system call, so sleeping is for a
-// holder that lost its processor.
-constexpr uint32_t kMaxBackoff = 32;
+// which costs more than the heaps hold it, so a holder left to run on for some tens of
+// microseconds serves all of them better (four threads on one heap got about three times the
+// throughput that waiters looking every pause or so allowed). A pause takes some tens of
+// nanoseconds, so a waiter spins for about a tenth of a millisecond: while anyone sleeps, every
+// unlock makes a system call, so sleeping is for a holder that lost its processor.
+constexpr uint32_t kMaxBackoff = 1024;
 constexpr uint32_t kSpinPauses = 4096;
 
 void Pause() {
