@@ -77,14 +77,16 @@ thread_local constinit char t_mutexIdentity = 0;
 
 namespace {
 
-// A waiter looks at the lock word again after a pause that doubles up to kMaxBackoff pauses, and
-// sleeps once it has paused kSpinPauses times in all. The doubling leaves the word to the owner,
-// which may take it again at once: handing the mutex over moves its lines to another core,
-// which costs more than the heaps hold it, so a holder left to run on for some tens of
-// microseconds serves all of them better (four threads on one heap got about three times the
-// throughput that waiters looking every pause or so allowed). A pause takes some tens of
-// nanoseconds, so a waiter spins for about a tenth of a millisecond: while anyone sleeps, every
-// unlock makes a system call, so sleeping is for a holder that lost its processor.
+// A waiter that found the lock word held looks at it again after kFirstBackoff pauses, then after
+// twice as many each time up to kMaxBackoff, and sleeps once it has paused kSpinPauses times in
+// all. The pauses leave the word to the owner, which may take it again at once: handing the
+// mutex over moves its lines to another core, which costs more than the heaps hold it, so a
+// holder left to run on for a while serves all of them better (four threads on one heap got
+// several times the throughput that waiters looking after every pause allowed). A pause takes
+// some tens of nanoseconds, so a waiter looks again after about two microseconds and spins for
+// about a tenth of a millisecond: while anyone sleeps, every unlock makes a system call, so
+// sleeping is for a holder that lost its processor.
+constexpr uint32_t kFirstBackoff = 64;
 constexpr uint32_t kMaxBackoff = 1024;
 constexpr uint32_t kSpinPauses = 4096;
 
@@ -98,7 +100,7 @@ void Pause() {
 
 void MutexLockContended(MutexRecord* mutex) {
     for (;;) {
-        uint32_t backoff = 1;
+        uint32_t backoff = kFirstBackoff;
         for (uint32_t paused = 0; paused < kSpinPauses; paused += backoff) {
             uint32_t expected = 0;
             if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
