@@ -1,12 +1,17 @@
-// Relocation of a 4 MiB bank with 100,000 pointer fields (one list of 100,000 entries) against a
-// memcpy of the same bytes; the target is within 1.5 times the copy.
+// Checked relocation of a 4 MiB bank with 100,000 pointer fields (one list of 100,000 entries)
+// against a memcpy of the same bytes, and the unchecked relocation beside it. Each row is a ratio
+// of thread CPU times measured in interleaved slices; the bank is put back between calls, outside
+// the timed part.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_array_builder.h"
 #include "framework/memory/vo_memory.h"
+#include "../slice_ratio.h"
+#include "../thread_clock.h"
 
 namespace {
 
@@ -14,6 +19,7 @@ constexpr uint32_t kEntries = 100000;
 
 struct Bank {
     uint8_t* image = nullptr;
+    uint8_t* copy = nullptr;
     uint32_t size = 0;
     Bank() {
         VoChunkArray builder;
@@ -23,8 +29,29 @@ struct Bank {
         image = static_cast<uint8_t*>(VoMemAlloc(size));
         builder.SetOutput(image);
         builder.Write();
+        copy = static_cast<uint8_t*>(VoMemAlloc(size));
+        std::memset(copy, 0, size);
     }
-    ~Bank() { VoMemFree(image); }
+    ~Bank() {
+        VoMemFree(copy);
+        VoMemFree(image);
+    }
+
+    double Memcpy() {
+        const double start = ThreadSeconds();
+        std::memcpy(copy, image, size);
+        benchmark::ClobberMemory();
+        return ThreadSeconds() - start;
+    }
+    template <class Relocate>
+    double Timed(Relocate relocate) {
+        const double start = ThreadSeconds();
+        const int32_t ok = relocate();
+        const double spent = ThreadSeconds() - start;
+        if (ok == 0) std::abort();
+        VoChunkArrayUnrelocate(image, nullptr);
+        return spent;
+    }
 };
 
 Bank& TheBank() {
@@ -32,42 +59,29 @@ Bank& TheBank() {
     return bank;
 }
 
-void BM_RelocateChecked(benchmark::State& state) {
+void BM_RelocateCheckedOverMemcpy(benchmark::State& state) {
     Bank& bank = TheBank();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VoChunkArrayRelocateChecked(bank.image, bank.size, nullptr));
-        state.PauseTiming();
-        VoChunkArrayUnrelocate(bank.image, nullptr);
-        state.ResumeTiming();
+        const bench::SliceRatio r = bench::MeasureInterleaved(
+            [&] { return bank.Memcpy(); },
+            [&] { return bank.Timed([&] { return VoChunkArrayRelocateChecked(bank.image, bank.size, nullptr); }); });
+        bench::ReportRatio(state, "checked_over_memcpy", r);
+        state.SetIterationTime(r.totalSeconds);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bank.size);
 }
 
-void BM_Relocate(benchmark::State& state) {
+void BM_RelocateOverMemcpy(benchmark::State& state) {
     Bank& bank = TheBank();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(VoChunkArrayRelocate(bank.image, nullptr));
-        state.PauseTiming();
-        VoChunkArrayUnrelocate(bank.image, nullptr);
-        state.ResumeTiming();
+        const bench::SliceRatio r = bench::MeasureInterleaved(
+            [&] { return bank.Memcpy(); },
+            [&] { return bank.Timed([&] { return VoChunkArrayRelocate(bank.image, nullptr); }); });
+        bench::ReportRatio(state, "relocate_over_memcpy", r);
+        state.SetIterationTime(r.totalSeconds);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bank.size);
-}
-
-void BM_MemcpyBaseline(benchmark::State& state) {
-    Bank& bank = TheBank();
-    uint8_t* copy = static_cast<uint8_t*>(VoMemAlloc(bank.size));
-    std::memset(copy, 0, bank.size);
-    for (auto _ : state) {
-        std::memcpy(copy, bank.image, bank.size);
-        benchmark::ClobberMemory();
-    }
-    VoMemFree(copy);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bank.size);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RelocateChecked)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Relocate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelocateCheckedOverMemcpy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelocateOverMemcpy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

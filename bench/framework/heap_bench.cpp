@@ -1,6 +1,5 @@
 // The block heap against glibc malloc: a live set of 50, 1,000 or 10,000 blocks of mixed small
-// sizes, each step freeing a random block and allocating a new one. heap_over_malloc is the
-// heap's thread CPU time over malloc's for the same steps, run in alternation.
+// sizes, each step freeing a random block and allocating a new one.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
+#include "../slice_ratio.h"
 #include "../thread_clock.h"
 
 namespace {
@@ -72,17 +72,8 @@ void Drain(Allocator& allocator, std::vector<void*>& live) {
     for (void* p : live) allocator.Free(p);
 }
 
-template <class Allocator>
-void BM_MixedSmall(benchmark::State& state) {
-    Allocator allocator;
-    std::vector<void*> live(static_cast<size_t>(state.range(0)));
-    Fill(allocator, live);
-    for (auto _ : state) state.SetIterationTime(RunSteps(allocator, live));
-    Drain(allocator, live);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSteps));
-}
-
-// Both allocators in the same run; the counter is the heap's time over malloc's.
+// Both allocators on the same steps in interleaved slices of thread CPU time; the counter is the
+// heap's time over malloc's.
 void BM_HeapOverMallocRatio(benchmark::State& state) {
     VoHeapAllocator heap;
     MallocAllocator system;
@@ -90,21 +81,16 @@ void BM_HeapOverMallocRatio(benchmark::State& state) {
     std::vector<void*> heapLive(live), systemLive(live);
     Fill(heap, heapLive);
     Fill(system, systemLive);
-    double heapTime = 0, systemTime = 0;
     for (auto _ : state) {
-        double h = RunSteps(heap, heapLive);
-        double s = RunSteps(system, systemLive);
-        heapTime += h;
-        systemTime += s;
-        state.SetIterationTime(h + s);
+        const bench::SliceRatio r = bench::MeasureInterleaved([&] { return RunSteps(system, systemLive); },
+                                                              [&] { return RunSteps(heap, heapLive); });
+        bench::ReportRatio(state, "heap_over_malloc", r, 2.0 * kSteps);
+        state.SetIterationTime(r.totalSeconds);
     }
     Drain(heap, heapLive);
     Drain(system, systemLive);
-    state.counters["heap_over_malloc"] = systemTime > 0 ? heapTime / systemTime : 0;
 }
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_MixedSmall, VoHeapAllocator)->Arg(1000)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_MixedSmall, MallocAllocator)->Arg(1000)->UseManualTime();
-BENCHMARK(BM_HeapOverMallocRatio)->Arg(50)->Arg(1000)->Arg(kMaxLive)->UseManualTime();
+BENCHMARK(BM_HeapOverMallocRatio)->Arg(50)->Arg(1000)->Arg(kMaxLive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

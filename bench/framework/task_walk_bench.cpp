@@ -1,5 +1,6 @@
 // One frame of the task tree (10,000 tasks through Pre, Main, Draw, Post and CleanUp) against the
-// same eight virtual calls per task made from a plain vector of the same nodes.
+// same eight virtual calls per task made from a plain vector of the same nodes, as a ratio with
+// the tree's absolute cost beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
+#include "../slice_ratio.h"
+#include "../thread_clock.h"
 
 namespace {
 
@@ -50,49 +53,55 @@ std::unique_ptr<MlTaskSystem> BuildTree(std::vector<MlTask*>* nodes) {
     return system;
 }
 
-void BM_TaskTreeFivePhases(benchmark::State& state) {
-    std::vector<MlTask*> nodes;
-    std::unique_ptr<MlTaskSystem> system = BuildTree(&nodes);
-    for (auto _ : state) {
-        system->RunPre();
-        system->RunMain();
-        system->RunDraw();
-        system->RunPost();
-        system->RunCleanUp();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
-    state.counters["tasks"] = static_cast<double>(nodes.size());
+// One frame of the tree's five phases.
+double TreeFrame(MlTaskSystem& system) {
+    const double start = ThreadSeconds();
+    system.RunPre();
+    system.RunMain();
+    system.RunDraw();
+    system.RunPost();
+    system.RunCleanUp();
+    benchmark::ClobberMemory();
+    return ThreadSeconds() - start;
 }
-BENCHMARK(BM_TaskTreeFivePhases);
 
 // Baseline: the same nodes in creation order, each phase one pass over the vector making the same
 // virtual calls, and the CleanUp pass reading each task's dead bit.
-void BM_VectorFivePhases(benchmark::State& state) {
-    std::vector<MlTask*> nodes;
-    std::unique_ptr<MlTaskSystem> system = BuildTree(&nodes);
-    const std::pair<void (MlTask::*)(), void (MlTask::*)()> phases[] = {
+double VectorFrame(const std::vector<MlTask*>& nodes) {
+    static constexpr std::pair<void (MlTask::*)(), void (MlTask::*)()> kPhases[] = {
         {&MlTask::Pre, &MlTask::PreAfterChildren},
         {&MlTask::Main, &MlTask::MainAfterChildren},
         {&MlTask::Draw, &MlTask::DrawAfterChildren},
         {&MlTask::Post, &MlTask::PostAfterChildren},
     };
-    for (auto _ : state) {
-        for (const auto& [before, after] : phases) {
-            for (MlTask* task : nodes) {
-                if (task->IsDead()) continue;
-                (task->*before)();
-                (task->*after)();
-            }
+    const double start = ThreadSeconds();
+    for (const auto& [before, after] : kPhases) {
+        for (MlTask* task : nodes) {
+            if (task->IsDead()) continue;
+            (task->*before)();
+            (task->*after)();
         }
-        int32_t dead = 0;
-        for (MlTask* task : nodes) dead += task->IsDead() ? 1 : 0;
-        benchmark::DoNotOptimize(dead);
-        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(nodes.size()));
+    int32_t dead = 0;
+    for (MlTask* task : nodes) dead += task->IsDead() ? 1 : 0;
+    benchmark::DoNotOptimize(dead);
+    benchmark::ClobberMemory();
+    return ThreadSeconds() - start;
+}
+
+// The tree's frame over the vector's, in interleaved slices of thread CPU time; subject_ns is the
+// tree's absolute cost per task and frame, base_ns the vector's.
+void BM_TaskTreeOverVector(benchmark::State& state) {
+    std::vector<MlTask*> nodes;
+    std::unique_ptr<MlTaskSystem> system = BuildTree(&nodes);
+    for (auto _ : state) {
+        const bench::SliceRatio r =
+            bench::MeasureInterleaved([&] { return VectorFrame(nodes); }, [&] { return TreeFrame(*system); });
+        bench::ReportRatio(state, "tree_over_vector", r, static_cast<double>(nodes.size()));
+        state.SetIterationTime(r.totalSeconds);
+    }
     state.counters["tasks"] = static_cast<double>(nodes.size());
 }
-BENCHMARK(BM_VectorFivePhases);
+BENCHMARK(BM_TaskTreeOverVector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,29 +1,32 @@
-// The malloc heap's bookkeeping (one mutex and one record per call) against raw malloc/free, with
-// the same allocation pattern, on 1 and 4 threads sharing one heap. The ratio benchmarks run both
-// in alternation, so load on the machine affects both sides alike.
+// The malloc heap's bookkeeping (one mutex and one record per call) against raw malloc/free with
+// the same allocation pattern: on one thread (thread CPU time), and on four threads sharing one
+// heap, sustained (all four busy for a whole window) and in short bursts started together (wall
+// time). Every row is a ratio of interleaved slices; the four-thread rows need four idle cores to
+// pin and say so when there are none. The lock-only rows take the heap's mutex per call and do
+// nothing under it: the floor of a four-thread ratio for one mutex per heap.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "util/heap/heap_cmalloc.h"
+#include "util/thread/mutex.h"
+#include "../idle_cores.h"
+#include "../slice_ratio.h"
 #include "../thread_clock.h"
 
 namespace {
 
 constexpr int kBatch = 64;
 constexpr int kRounds = 256;
+constexpr int kThreads = 4;
 
 uint32_t SizeOf(int i) {
     return static_cast<uint32_t>(16 + (i * 37) % 480);
-}
-
-prj::HeapCMalloc& SharedHeap() {
-    static prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, "BENCH"});
-    return heap;
 }
 
 struct RawAllocator {
@@ -32,11 +35,24 @@ struct RawAllocator {
 };
 
 struct HeapAllocator {
-    prj::HeapCMalloc& heap = SharedHeap();
-    HeapAllocator() = default;
-    explicit HeapAllocator(prj::HeapCMalloc& own) : heap(own) {}
-    void* Alloc(uint32_t size) { return heap.Allocate(size, 0, "bench"); }
-    void Free(void* p) { heap.Free(p); }
+    prj::HeapCMalloc* heap;
+    void* Alloc(uint32_t size) { return heap->Allocate(size, 0, "bench"); }
+    void Free(void* p) { heap->Free(p); }
+};
+
+// Raw malloc/free with the heap's mutex taken and left once per call and nothing done inside:
+// the part of the four-thread ratio that any heap with one mutex taken per call pays.
+struct LockOnlyAllocator {
+    prj::mutex* mutex;
+    void* Alloc(uint32_t size) {
+        void* p = std::malloc(size);
+        prj::unique_lock lock(*mutex);
+        return p;
+    }
+    void Free(void* p) {
+        { prj::unique_lock lock(*mutex); }
+        std::free(p);
+    }
 };
 
 template <class Allocator>
@@ -48,92 +64,185 @@ void Batch(Allocator& allocator) {
 }
 
 template <class Allocator>
-void BM_Batches(benchmark::State& state) {
-    Allocator allocator;
-    for (auto _ : state) Batch(allocator);
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
-template <class Allocator>
-double TimeRounds(Allocator& allocator) {
+double TimeRounds(Allocator allocator) {
     const double start = ThreadSeconds();
     for (int round = 0; round < kRounds; ++round) Batch(allocator);
     return ThreadSeconds() - start;
 }
 
-// Heap time over raw time on one thread, measured in alternating slices.
-void BM_HeapOverRawRatio(benchmark::State& state) {
-    RawAllocator raw;
-    HeapAllocator heap;
-    double rawTime = 0, heapTime = 0;
-    for (auto _ : state) {
-        double r = TimeRounds(raw);
-        double h = TimeRounds(heap);
-        rawTime += r;
-        heapTime += h;
-        state.SetIterationTime(r + h);
-    }
-    state.counters["heap_over_raw"] = rawTime > 0 ? heapTime / rawTime : 0;
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr int kThreads = 4;
+// Threads pinned one to a core, started together on each job: woken first, then released at
+// once from a spin, so that a slow wake-up does not give one thread a head start.
+class PinnedTeam {
+public:
+    struct Result {
+        double finish = 0;    // when the thread was done (Now)
+        double work = 0;      // units of work it did
+        double cpuShare = 0;  // its thread CPU time over its wall time
+    };
+    using Job = std::function<Result(int thread, double start)>;
 
-// Wall time for kThreads threads, started together, each running kRounds rounds.
-template <class Allocator>
-double TimeThreads(Allocator& allocator) {
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            Allocator own = allocator;
-            ready.fetch_add(1);
-            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            for (int round = 0; round < kRounds; ++round) Batch(own);
-        });
+    explicit PinnedTeam(const std::vector<int>& cores) : m_Results(cores.size()) {
+        for (size_t i = 0; i < cores.size(); ++i)
+            m_Threads.emplace_back([this, i, core = cores[i]] { Work(static_cast<int>(i), core); });
     }
-    while (ready.load() != kThreads) std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
-    go.store(true, std::memory_order_release);
-    for (auto& t : threads) t.join();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+    ~PinnedTeam() {
+        m_Quit = true;
+        m_Generation.fetch_add(1);
+        m_Generation.notify_all();
+        for (std::thread& t : m_Threads) t.join();
+    }
 
-// One heap of its own, in three phases: one thread before any other thread has used the heap,
-// four threads sharing it (wall time against four threads on raw malloc), then one thread again
-// after that. Each counter is heap time over raw time for the same work, taken in alternation.
-void BM_SharedHeapRatios(benchmark::State& state) {
-    prj::HeapCMalloc own(prj::HeapConfig{0x1000000, 32, "BENCH_SHARED"});
-    RawAllocator raw;
-    HeapAllocator heap(own);
-    double rawFirst = 0, heapFirst = 0;
-    for (int slice = 0; slice < 20; ++slice) {
-        rawFirst += TimeRounds(raw);
-        heapFirst += TimeRounds(heap);
+    // Runs job on every thread at once; gives the start time (each result holds its finish).
+    double Run(Job job) {
+        m_Job = std::move(job);
+        m_Armed = 0;
+        m_Done = 0;
+        m_Go = false;
+        m_Generation.fetch_add(1);
+        m_Generation.notify_all();
+        while (m_Armed.load() != static_cast<int>(m_Threads.size())) std::this_thread::yield();
+        m_Start = Now();
+        m_Go.store(true, std::memory_order_release);
+        for (int done; (done = m_Done.load()) != static_cast<int>(m_Threads.size());) m_Done.wait(done);
+        return m_Start;
     }
-    double rawShared = 0, heapShared = 0, rawAfter = 0, heapAfter = 0;
-    for (auto _ : state) {
-        const double rs = TimeThreads(raw);
-        const double hs = TimeThreads(heap);
-        rawShared += rs;
-        heapShared += hs;
-        double ra = 0, ha = 0;
-        for (int slice = 0; slice < 8; ++slice) {
-            ra += TimeRounds(raw);
-            ha += TimeRounds(heap);
+    const std::vector<Result>& Results() const { return m_Results; }
+    bool Pinned() const { return m_Pinned.load() == static_cast<int>(m_Threads.size()); }
+
+private:
+    void Work(int index, int core) {
+        if (bench::PinCurrentThread(core)) m_Pinned.fetch_add(1);
+        unsigned seen = 0;
+        for (;;) {
+            m_Generation.wait(seen);
+            seen = m_Generation.load();
+            if (m_Quit) return;
+            m_Armed.fetch_add(1);
+            while (!m_Go.load(std::memory_order_acquire)) {
+            }
+            m_Results[static_cast<size_t>(index)] = m_Job(index, m_Start);
+            m_Done.fetch_add(1);
+            m_Done.notify_one();
         }
-        rawAfter += ra;
-        heapAfter += ha;
-        state.SetIterationTime(rs + hs + ra + ha);
     }
-    state.counters["one_thread_first"] = heapFirst / rawFirst;
-    state.counters["four_threads"] = heapShared / rawShared;
-    state.counters["one_thread_after"] = heapAfter / rawAfter;
+
+    std::vector<std::thread> m_Threads;
+    std::vector<Result> m_Results;
+    Job m_Job;
+    double m_Start = 0;
+    std::atomic<unsigned> m_Generation{0};
+    std::atomic<int> m_Armed{0}, m_Done{0}, m_Pinned{0};
+    std::atomic<bool> m_Go{false};
+    std::atomic<bool> m_Quit{false};
+};
+
+// Wall time of the team's last finish after the common start, per unit of work.
+bench::Timing TeamTiming(PinnedTeam& team, const PinnedTeam::Job& job, double* leastShare) {
+    const double start = team.Run(job);
+    double finish = start, work = 0;
+    for (const PinnedTeam::Result& r : team.Results()) {
+        finish = std::max(finish, r.finish);
+        work += r.work;
+        if (leastShare != nullptr) *leastShare = std::min(*leastShare, r.cpuShare);
+    }
+    return {finish - start, work};
+}
+
+// Every thread runs batches until the window closes: wall time per batch of all four.
+template <class Allocator>
+PinnedTeam::Job Sustained(Allocator allocator, double window) {
+    return [allocator, window](int, double start) {
+        Allocator own = allocator;
+        const double cpu = ThreadSeconds();
+        double batches = 0, now = start;
+        while (now < start + window) {
+            Batch(own);
+            ++batches;
+            now = Now();
+        }
+        return PinnedTeam::Result{now, batches, (ThreadSeconds() - cpu) / (now - start)};
+    };
+}
+
+// Every thread runs kRounds rounds from the common start: wall time of the burst.
+template <class Allocator>
+PinnedTeam::Job Burst(Allocator allocator) {
+    return [allocator](int thread, double) {
+        Allocator own = allocator;
+        for (int round = 0; round < kRounds; ++round) Batch(own);
+        return PinnedTeam::Result{Now(), thread == 0 ? 1.0 : 0.0, 0};
+    };
+}
+
+void BM_OneThreadHeapOverRaw(benchmark::State& state) {
+    prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, "BENCH_ONE"});
+    for (auto _ : state) {
+        const bench::SliceRatio r = bench::MeasureInterleaved([] { return TimeRounds(RawAllocator{}); },
+                                                              [&] { return TimeRounds(HeapAllocator{&heap}); });
+        bench::ReportRatio(state, "heap_over_raw", r, 2.0 * kBatch * kRounds);
+        state.SetIterationTime(r.totalSeconds);
+    }
+}
+
+// Four threads on one heap (or on the lock-only allocator) against four on raw malloc;
+// `sustained` picks the kind of row.
+void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
+    const bench::CoreChoice cores = bench::PickIdleCores(kThreads);
+    if (cores.cores.empty()) {
+        state.SkipWithError(("four-thread row not run: " + cores.reason).c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, sustained ? "BENCH_SUSTAINED" : "BENCH_BURSTS"});
+    prj::mutex mutex;
+    PinnedTeam team(cores.cores);
+    double rawShare = 1;
+    constexpr double kWindow = 0.025;
+    const PinnedTeam::Job raw = sustained ? Sustained(RawAllocator{}, kWindow) : Burst(RawAllocator{});
+    PinnedTeam::Job shared;
+    if (lockOnly)
+        shared = sustained ? Sustained(LockOnlyAllocator{&mutex}, kWindow) : Burst(LockOnlyAllocator{&mutex});
+    else
+        shared = sustained ? Sustained(HeapAllocator{&heap}, kWindow) : Burst(HeapAllocator{&heap});
+    for (auto _ : state) {
+        const bench::SliceRatio r =
+            bench::MeasureInterleaved([&] { return TeamTiming(team, raw, sustained ? &rawShare : nullptr); },
+                                      [&] { return TeamTiming(team, shared, nullptr); });
+        bench::ReportRatio(state, lockOnly ? "lock_over_raw" : "heap_over_raw", r,
+                           sustained ? 2.0 * kBatch : 2.0 * kBatch * kRounds);
+        state.SetIterationTime(r.totalSeconds);
+    }
+    state.counters["pinned"] = team.Pinned() ? 1 : 0;
+    state.counters["least_idle_before"] = cores.leastIdle;
+    // Below 1 the raw threads did not keep their cores to themselves during the run.
+    if (sustained) state.counters["raw_cpu_share"] = rawShare;
+}
+
+void BM_FourThreadsSustained(benchmark::State& state) {
+    FourThreadRow(state, true, false);
+}
+
+void BM_FourThreadsBursts(benchmark::State& state) {
+    FourThreadRow(state, false, false);
+}
+
+void BM_FourThreadsSustainedLockOnly(benchmark::State& state) {
+    FourThreadRow(state, true, true);
+}
+
+void BM_FourThreadsBurstsLockOnly(benchmark::State& state) {
+    FourThreadRow(state, false, true);
 }
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Batches, RawAllocator)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Batches, HeapAllocator)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_HeapOverRawRatio)->UseManualTime();
-BENCHMARK(BM_SharedHeapRatios)->UseManualTime();
+BENCHMARK(BM_OneThreadHeapOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsSustained)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsSustainedLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsBurstsLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

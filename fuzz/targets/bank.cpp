@@ -1,5 +1,8 @@
 // Chunk-array banks ("VOCA"): the checked relocation the loaders use, then a walk over every
-// entry (nested banks included) that touches each accepted chunk's bytes.
+// entry (nested banks included) that touches each accepted chunk's bytes; a refused bank must be
+// byte for byte the input.
+#include <cstring>
+
 #include "datakit/bank_writer.h"
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_utility.h"
@@ -48,6 +51,8 @@ void Run(const uint8_t* data, size_t size) {
     if (VoChunkArrayRelocateChecked(image.data(), size, &utility)) {
         volatile uint32_t sink = Walk(image.data(), 0);
         (void)sink;
+    } else if (std::memcmp(image.data(), data, size) != 0) {
+        __builtin_trap();  // a refused bank must be left as it came
     }
 }
 

@@ -80,5 +80,6 @@ int32_t VoChunkArrayDump(const void* container);
 // Checks that every offset, count and size of the container (and of containers nested in its
 // entries) lies inside its `size`-byte image; prints what is wrong and returns 0 otherwise.
 int32_t VoChunkArrayValidate(const void* container, size_t size);
-// VoChunkArrayValidate, then VoChunkArrayRelocate; a damaged image is left untouched.
+// VoChunkArrayRelocate with the checks of VoChunkArrayValidate, made in the same pass: a refused
+// image (0) is left byte for byte as it was and no utility handler has run.
 int32_t VoChunkArrayRelocateChecked(void* container, size_t size, VoChunkUtility* utility);

@@ -12,6 +12,11 @@ inline uint32_t Load32(const void* p, uint64_t offset = 0) {
     std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 4);
     return v;
 }
+inline uint64_t Load64(const void* p, uint64_t offset = 0) {
+    uint64_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 8);
+    return v;
+}
 inline void Store32(void* p, uint64_t offset, uint32_t v) {
     std::memcpy(static_cast<uint8_t*>(p) + offset, &v, 4);
 }

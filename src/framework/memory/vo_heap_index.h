@@ -162,14 +162,14 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     return cur;
 }
 
-inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
+[[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     LeaveRun(ClassOf(block->size), block, self);
     if (m_Tail == self) m_Tail = block->listPrev;
     ListRemove(&area->freeList, block);
 }
 
-inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
+[[gnu::always_inline]] inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t cls = ClassOf(block->size);
     const uint32_t next = FirstNotSmallerIn(cls, block->size);

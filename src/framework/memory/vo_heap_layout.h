@@ -94,7 +94,9 @@ inline BlockHeader* HeaderOf(const void* data) {
 // which a branch predictor cannot learn (the compiler turns the portable form into a branch).
 inline uint32_t SelectIfEqual(uint32_t x, uint32_t y, uint32_t a, uint32_t b) {
 #if defined(__x86_64__)
-    asm("cmpl %[y], %[x]\n\tcmovel %[a], %[b]" : [b] "+r"(b) : [a] "rm"(a), [x] "r"(x), [y] "rm"(y) : "cc");
+    // Register operands: given the choice, the compiler spills them to the stack (or reads a
+    // zero from memory), and the compare and the move then wait on those loads.
+    asm("cmpl %[y], %[x]\n\tcmovel %[a], %[b]" : [b] "+r"(b) : [a] "r"(a), [x] "r"(x), [y] "r"(y) : "cc");
     return b;
 #else
     return x == y ? a : b;
@@ -106,7 +108,8 @@ inline uint32_t LowestBitOr(uint64_t v, uint32_t ifZero) {
 #if defined(__x86_64__)
     uint64_t at = ifZero;
     // x86-64 processors leave the destination of a bit scan of zero unchanged.
-    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "rm"(v) : "cc");
+    // A register operand, for the reason given at SelectIfEqual.
+    asm("bsfq %[v], %[at]" : [at] "+r"(at) : [v] "r"(v) : "cc");
     return static_cast<uint32_t>(at);
 #else
     return v != 0 ? static_cast<uint32_t>(__builtin_ctzll(v)) : ifZero;

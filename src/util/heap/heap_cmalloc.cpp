@@ -64,10 +64,11 @@ inline void HeapCMalloc::Release(void* block) {
 
 void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
     void* p = Obtain(size);
+    const RecordKey key = RecordTable::KeyOf(Key(p));
     bool recorded;
     {
         unique_lock lock(m_Mutex);
-        recorded = m_Tracker.OnAllocate(p, size, tag);
+        recorded = m_Tracker.OnAllocate(p, key, size, tag);
     }
     if (!recorded) {  // a block without a record could never be freed here
         Release(p);
@@ -77,10 +78,11 @@ void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
 }
 
 bool HeapCMalloc::Free(void* p) {
+    const RecordKey key = RecordTable::KeyOf(Key(p));
     bool recorded;
     {
         unique_lock lock(m_Mutex);
-        recorded = m_Tracker.OnFree(p);
+        recorded = m_Tracker.OnFree(p, key);
     }
     if (recorded) {
         Release(p);

@@ -24,9 +24,14 @@ public:
 
     // Counts the call; records a non-null block (an existing record at that address stays).
     // False when a new record could not be stored.
-    bool OnAllocate(void* block, uint32_t size, const char* tag);
+    bool OnAllocate(void* block, uint32_t size, const char* tag) {
+        return OnAllocate(block, RecordTable::KeyOf(reinterpret_cast<uintptr_t>(block)), size, tag);
+    }
     // Counts the call; true when block had a record, which is then dropped.
-    bool OnFree(void* block);
+    bool OnFree(void* block) { return OnFree(block, RecordTable::KeyOf(reinterpret_cast<uintptr_t>(block))); }
+    // The same with the block's key computed before (outside the heap's lock).
+    bool OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag);
+    bool OnFree(void* block, RecordKey key);
     const AllocationRecord* Find(void* address) const;
 
     size_t RecordCount() const { return m_Records.Size(); }
@@ -48,11 +53,15 @@ private:
     uint8_t m_Mark = 0;
 };
 
-// Inline: each runs under the heap's mutex on every call.
-inline bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char* tag) {
+// Every call writes the table's header and the counters: one line for all of them, so that a
+// call after another thread's moves one line of bookkeeping, not two.
+static_assert(sizeof(AllocationTracker) <= 64);
+
+// Inline: each runs under the heap's mutex on every call, and is all that runs there.
+[[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
     ++m_AllocationCount;
     if (block == nullptr) return true;
-    switch (m_Records.Insert(reinterpret_cast<uintptr_t>(block), AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
+    switch (m_Records.Insert(key, AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
         case RecordTable::Added::kNoRoom:
             return false;
         case RecordTable::Added::kPresent:
@@ -65,10 +74,10 @@ inline bool AllocationTracker::OnAllocate(void* block, uint32_t size, const char
     return true;
 }
 
-inline bool AllocationTracker::OnFree(void* block) {
+[[gnu::always_inline]] inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
     ++m_FreeCount;
     uint32_t size = 0;
-    if (block == nullptr || !m_Records.Erase(reinterpret_cast<uintptr_t>(block), &size)) return false;
+    if (block == nullptr || !m_Records.Erase(key, &size)) return false;
     m_BytesInUse -= size;
     return true;
 }
@@ -99,7 +108,7 @@ private:
     void* Obtain(uint32_t size);
     void Release(void* block);
 
-    AllocationTracker m_Tracker;
+    alignas(64) AllocationTracker m_Tracker;  // the table's header and every counter in one line
     HeapStatistics m_Statistics;
     BlockSource m_Source;
     bool m_SourceIsMalloc;

@@ -24,7 +24,7 @@ bool RecordTable::Grow() {
     m_Shift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
     for (size_t i = 0; i < oldCapacity; ++i) {
         if (old[i].key == 0) continue;
-        size_t at = Home(old[i].key);
+        size_t at = Home(KeyOf(old[i].key).hash);
         while (m_Slots[at].key != 0) at = (at + 1) & (m_Capacity - 1);
         m_Slots[at] = old[i];
     }

@@ -17,8 +17,24 @@ struct AllocationRecord {
     uint8_t m_Mark = 0;
 };
 
+// A block's key with the hash its probe starts from: computed before the table is locked, so that
+// the locked part of a call is the probe itself.
+struct RecordKey {
+    uintptr_t key;
+    uint64_t hash;
+};
+
 class RecordTable {
 public:
+    static RecordKey KeyOf(uintptr_t key) {
+        // Blocks are at least 16-byte aligned; multiplicative hashing spreads the remaining bits.
+        uint64_t hash = static_cast<uint64_t>(key >> 4) * 0x9E3779B97F4A7C15ull;
+        // Opaque to the optimiser, so that it does not move the multiply to the hash's first use,
+        // which lies inside the heap's lock.
+        asm("" : "+r"(hash));
+        return {key, hash};
+    }
+
     RecordTable() = default;
     ~RecordTable();
     RecordTable(const RecordTable&) = delete;
@@ -27,11 +43,13 @@ public:
     enum class Added { kNew, kPresent, kNoRoom };
     // Adds a record under a non-zero key unless one exists (the existing one stays); kNoRoom when
     // the slot array cannot grow.
-    Added Insert(uintptr_t key, const AllocationRecord& record);
+    Added Insert(RecordKey key, const AllocationRecord& record);
+    Added Insert(uintptr_t key, const AllocationRecord& record) { return Insert(KeyOf(key), record); }
     AllocationRecord* Find(uintptr_t key);
     const AllocationRecord* Find(uintptr_t key) const;
     // Removes the key's record, giving its size; false when there is none.
-    bool Erase(uintptr_t key, uint32_t* size);
+    bool Erase(RecordKey key, uint32_t* size);
+    bool Erase(uintptr_t key, uint32_t* size) { return Erase(KeyOf(key), size); }
     void Clear();
     size_t Size() const { return m_Count; }
 
@@ -40,8 +58,8 @@ private:
         uintptr_t key;  // 0: empty
         AllocationRecord record;
     };
-    size_t Home(uintptr_t key) const;
-    size_t IndexOf(uintptr_t key) const;  // slot holding the key, or m_Capacity
+    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> m_Shift); }
+    size_t IndexOf(RecordKey key) const;  // slot holding the key, or m_Capacity
     bool Grow();
 
     Slot* m_Slots = nullptr;
@@ -51,31 +69,25 @@ private:
 };
 
 // Inline: one insertion and one erasure per malloc-heap call.
-inline size_t RecordTable::Home(uintptr_t key) const {
-    // Blocks are at least 16-byte aligned; multiplicative hashing spreads the remaining bits.
-    const uint64_t mixed = static_cast<uint64_t>(key >> 4) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed >> m_Shift);
-}
-
-inline size_t RecordTable::IndexOf(uintptr_t key) const {
-    if (m_Capacity == 0 || key == 0) return m_Capacity;
-    for (size_t i = Home(key);; i = (i + 1) & (m_Capacity - 1)) {
-        if (m_Slots[i].key == key) return i;
+inline size_t RecordTable::IndexOf(RecordKey key) const {
+    if (m_Capacity == 0 || key.key == 0) return m_Capacity;
+    for (size_t i = Home(key.hash);; i = (i + 1) & (m_Capacity - 1)) {
+        if (m_Slots[i].key == key.key) return i;
         if (m_Slots[i].key == 0) return m_Capacity;
     }
 }
 
-inline RecordTable::Added RecordTable::Insert(uintptr_t key, const AllocationRecord& record) {
-    if (key == 0) return Added::kNoRoom;
+[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
+    if (key.key == 0) return Added::kNoRoom;
     if ((m_Count + 1) * 4 > m_Capacity && !Grow()) return Added::kNoRoom;
-    size_t at = Home(key);
+    size_t at = Home(key.hash);
     for (; m_Slots[at].key != 0; at = (at + 1) & (m_Capacity - 1)) {
-        if (m_Slots[at].key == key) return Added::kPresent;
+        if (m_Slots[at].key == key.key) return Added::kPresent;
     }
     // Field by field: the caller builds the record in narrow stores, and one wide copy of it
     // would stall on store forwarding.
     Slot& slot = m_Slots[at];
-    slot.key = key;
+    slot.key = key.key;
     slot.record.m_Tag = record.m_Tag;
     slot.record.m_Size = record.m_Size;
     slot.record.m_UsableSize = record.m_UsableSize;
@@ -86,23 +98,23 @@ inline RecordTable::Added RecordTable::Insert(uintptr_t key, const AllocationRec
 }
 
 inline AllocationRecord* RecordTable::Find(uintptr_t key) {
-    const size_t at = IndexOf(key);
+    const size_t at = IndexOf(KeyOf(key));
     return at != m_Capacity ? &m_Slots[at].record : nullptr;
 }
 
 inline const AllocationRecord* RecordTable::Find(uintptr_t key) const {
-    const size_t at = IndexOf(key);
+    const size_t at = IndexOf(KeyOf(key));
     return at != m_Capacity ? &m_Slots[at].record : nullptr;
 }
 
-inline bool RecordTable::Erase(uintptr_t key, uint32_t* size) {
+[[gnu::always_inline]] inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
     size_t hole = IndexOf(key);
     if (hole == m_Capacity) return false;
     *size = m_Slots[hole].record.m_Size;
     // Shift back every later entry of the probe run whose home does not lie in (hole, entry].
     const size_t mask = m_Capacity - 1;
     for (size_t i = (hole + 1) & mask; m_Slots[i].key != 0; i = (i + 1) & mask) {
-        const size_t home = Home(m_Slots[i].key);
+        const size_t home = Home(KeyOf(m_Slots[i].key).hash);
         const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
         if (stays) continue;
         m_Slots[hole] = m_Slots[i];

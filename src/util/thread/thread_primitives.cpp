@@ -1,16 +1,10 @@
 #include "util/thread/thread_primitives.h"
 
-#include <linux/membarrier.h>
 #include <sched.h>
 #include <semaphore.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <vector>
 
 namespace prj {
 namespace {
@@ -69,14 +63,9 @@ void ThreadExit() {
 int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
     mutex->m_State.store(0, std::memory_order_relaxed);
+    mutex->m_Sleepers.store(0, std::memory_order_relaxed);
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     mutex->m_Depth = 0;
-    mutex->m_FastThread.store(nullptr, std::memory_order_relaxed);
-    mutex->m_Withdrawn = nullptr;
-    mutex->m_LastShared = nullptr;
-    mutex->m_Streak = 0;
-    mutex->m_Used = false;
-    mutex->m_HeldFast = false;
     return 0;
 }
 
@@ -84,175 +73,65 @@ int MutexDestroy(MutexRecord* mutex) {
     return mutex == nullptr ? -1 : 0;
 }
 
-thread_local constinit MutexThreadSlot* t_mutexThreadSlot = nullptr;
+thread_local constinit char t_mutexIdentity = 0;
 
 namespace {
 
-// Slots of exited threads wait here for the next new thread; their memory is never released,
-// and a withdrawn fast thread's slot may still be read by the thread that withdrew the grant.
-struct SlotPool {
-    std::mutex guard;
-    std::vector<MutexThreadSlot*> spare;
-    pthread_key_t exitKey{};
-    bool keyReady = false;
-};
+// A waiter that found the lock word held looks at it again after kFirstBackoff pauses, then after
+// twice as many each time up to kMaxBackoff, and sleeps once it has paused kSpinPauses times in
+// all. The pauses leave the word to the owner, which may take it again at once: handing the
+// mutex over moves its lines to another core, which costs more than the heaps hold it, so a
+// holder left to run on for a while serves all of them better (four threads on one heap got
+// several times the throughput that waiters looking after every pause allowed). A pause takes
+// some tens of nanoseconds, so a waiter looks again after about two microseconds and spins for
+// about a tenth of a millisecond: while anyone sleeps, every unlock makes a system call, so
+// sleeping is for a holder that lost its processor.
+constexpr uint32_t kFirstBackoff = 64;
+constexpr uint32_t kMaxBackoff = 1024;
+constexpr uint32_t kSpinPauses = 4096;
 
-SlotPool& TheSlotPool() {
-    static SlotPool* pool = new SlotPool;  // outlives every thread that exits after main
-    return *pool;
-}
-
-// Runs at thread exit (again if a later exit handler took a new slot).
-void ReturnThreadSlot(void* p) {
-    auto* slot = static_cast<MutexThreadSlot*>(p);
-    slot->m_Inside.store(nullptr, std::memory_order_relaxed);
-    t_mutexThreadSlot = nullptr;
-    SlotPool& pool = TheSlotPool();
-    std::lock_guard<std::mutex> lock(pool.guard);
-    pool.spare.push_back(slot);
-}
-
-}  // namespace
-
-MutexThreadSlot* MutexTakeThreadSlot() {
-    SlotPool& pool = TheSlotPool();
-    MutexThreadSlot* slot = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(pool.guard);
-        if (!pool.keyReady) pool.keyReady = pthread_key_create(&pool.exitKey, ReturnThreadSlot) == 0;
-        if (!pool.spare.empty()) {
-            slot = pool.spare.back();
-            pool.spare.pop_back();
-        }
-    }
-    if (slot == nullptr) slot = new MutexThreadSlot;
-    t_mutexThreadSlot = slot;
-    // Without the key the slot is simply not recycled.
-    if (pool.keyReady) pthread_setspecific(pool.exitKey, slot);
-    return slot;
-}
-
-namespace {
-
-// The process-wide barrier that closing a fast path needs; registered once per process.
-bool ProcessBarrierReady() {
-    static const bool ready = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
-    return ready;
-}
-
-// Every running thread of the process executes a full memory barrier before this returns.
-// Without it the fast-path thread could enter unseen, so a failure here cannot be survived.
-void ProcessBarrier() {
-    if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0) == 0) return;
-    std::fprintf(stderr, "mutex: process barrier failed (errno %d)\n", errno);
-    std::abort();
-}
-
-}  // namespace
-
-bool MutexFastPathAvailable() {
-    return ProcessBarrierReady();
-}
-
-namespace {
-
-bool TryLockWord(MutexRecord* mutex) {
-    uint32_t expected = 0;
-    return mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                  std::memory_order_relaxed);
-}
-
-void TakeLockWord(MutexRecord* mutex) {
-    // A short spin first: the heaps hold their mutex for a few hundred instructions.
-    for (int spin = 0; spin < 64; ++spin) {
-        if (mutex->m_State.load(std::memory_order_relaxed) == 0 && TryLockWord(mutex)) return;
+void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    }
-    // Marked 2 while anyone may sleep, so that the unlock wakes one sleeper.
-    while (mutex->m_State.exchange(2, std::memory_order_acquire) != 0) mutex->m_State.wait(2, std::memory_order_relaxed);
-}
-
-// With the lock word held: grants the fast path to the first holder ever and to a holder on a
-// long enough streak; withdraws it from any other thread. Returns the thread it was last
-// withdrawn from while that thread may still be inside, or null. No grant is made before that
-// thread was seen out.
-MutexThreadSlot* SettleFastPath(MutexRecord* mutex, MutexThreadSlot* self) {
-    if (!mutex->m_Used) {
-        mutex->m_Used = true;
-        if (ProcessBarrierReady()) mutex->m_FastThread.store(self, std::memory_order_relaxed);
-        return nullptr;
-    }
-    MutexThreadSlot* fast = mutex->m_FastThread.load(std::memory_order_relaxed);
-    if (fast == self) return nullptr;  // its fast path is busy with another mutex
-    if (fast != nullptr) {
-        mutex->m_FastThread.store(nullptr, std::memory_order_relaxed);
-        // After this, the fast thread either is seen inside or sees the grant gone.
-        ProcessBarrier();
-        mutex->m_Withdrawn = fast;
-        mutex->m_LastShared = self;
-        mutex->m_Streak = 1;
-        return fast;
-    }
-    if (mutex->m_LastShared != self) {
-        mutex->m_LastShared = self;
-        mutex->m_Streak = 0;
-    }
-    if (++mutex->m_Streak >= kFastPathStreak && mutex->m_Withdrawn == nullptr && ProcessBarrierReady()) {
-        mutex->m_LastShared = nullptr;
-        mutex->m_Streak = 0;
-        mutex->m_FastThread.store(self, std::memory_order_relaxed);
-    }
-    return mutex->m_Withdrawn;
-}
-
-bool InsideFastPath(MutexThreadSlot* thread, MutexRecord* mutex) {
-    return thread->m_Inside.load(std::memory_order_acquire) == mutex;
-}
-
-void ReleaseLockWord(MutexRecord* mutex) {
-    if (mutex->m_State.exchange(0, std::memory_order_release) == 2) mutex->m_State.notify_one();
 }
 
 }  // namespace
 
-void MutexLockShared(MutexRecord* mutex, MutexThreadSlot* self) {
-    TakeLockWord(mutex);
-    if (MutexThreadSlot* withdrawn = SettleFastPath(mutex, self)) {
-        while (InsideFastPath(withdrawn, mutex)) withdrawn->m_Inside.wait(mutex, std::memory_order_acquire);
-        mutex->m_Withdrawn = nullptr;
+void MutexLockContended(MutexRecord* mutex) {
+    for (;;) {
+        uint32_t backoff = kFirstBackoff;
+        for (uint32_t paused = 0; paused < kSpinPauses; paused += backoff) {
+            uint32_t expected = 0;
+            if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
+                mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            for (uint32_t i = 0; i < backoff; ++i) Pause();
+            if (backoff < kMaxBackoff) backoff *= 2;
+        }
+        // Counted before the last look at the word: an unlock after the count wakes this thread,
+        // and the wait itself returns at once when the word is no longer held.
+        mutex->m_Sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (mutex->m_State.load(std::memory_order_seq_cst) != 0) mutex->m_State.wait(1, std::memory_order_relaxed);
+        mutex->m_Sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
-void MutexUnlockShared(MutexRecord* mutex) {
-    ReleaseLockWord(mutex);
-}
-
-void MutexWakeRevoker(MutexThreadSlot* self) {
-    self->m_Inside.notify_all();
+void MutexWakeOne(MutexRecord* mutex) {
+    mutex->m_State.notify_one();
 }
 
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    MutexThreadSlot* self = MutexSelf();
-    if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
+    const void* self = MutexThreadTag();
+    uint32_t expected = 0;
+    if (!mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
         ++mutex->m_Depth;
         return 0;
     }
-    const bool fast = MutexEnterFast(mutex, self);
-    if (!fast) {
-        if (!TryLockWord(mutex)) return kMutexBusy;
-        MutexThreadSlot* withdrawn = SettleFastPath(mutex, self);
-        if (withdrawn != nullptr && InsideFastPath(withdrawn, mutex)) {
-            ReleaseLockWord(mutex);
-            return kMutexBusy;
-        }
-        mutex->m_Withdrawn = nullptr;
-    }
     mutex->m_Owner.store(self, std::memory_order_relaxed);
     mutex->m_Depth = 1;
-    mutex->m_HeldFast = fast;
     return 0;
 }
 

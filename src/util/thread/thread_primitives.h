@@ -28,36 +28,17 @@ struct ThreadRecord {
     bool m_Joinable = false;  // started and not joined yet
 };
 
-// The per-thread part of the mutexes' fast path: which mutex the thread is inside through its
-// fast path (at most one at a time; a nested fast-path mutex is taken through its lock word).
-// Only the thread itself writes it. Slots are pooled and never unmapped, so a thread that closes
-// another's fast path can read that thread's slot even after it has exited.
-struct alignas(64) MutexThreadSlot {  // a line of its own: its thread writes it on every fast entry
-    std::atomic<const void*> m_Inside{nullptr};
-};
-
-// A recursive mutex that is cheap for the thread that uses it alone. The thread granted the fast
-// path enters by marking itself inside (in its own slot) and checking that the grant still
-// stands, with plain stores and loads. Any other thread goes through the lock word and closes the
-// fast path: it withdraws the grant, makes every thread of the process pass a full memory barrier
-// (so the granted thread either is seen inside or sees the grant gone), and waits until that
-// thread is out. The first thread ever to take the mutex is granted the fast path; after that, a
-// thread that takes the lock word kFastPathStreak times in a row, with no other thread between,
-// is granted it again, so a mutex that threads shared once becomes cheap again when one thread is
-// left using it (the cost of one barrier spread over that many entries). Where the process-wide
-// barrier is not available there is no fast path.
-inline constexpr uint32_t kFastPathStreak = 1024;
-
+// A recursive mutex over one lock word. Taking a free mutex is one compare-and-swap and leaving
+// it one exchange and a read of the sleeper count beside it. A thread that finds it held spins
+// briefly, reading only, so that the owner keeps the lock word's line to itself, and then counts
+// itself a sleeper and sleeps on the word; only an unlock that sees a sleeper makes a wake-up
+// call. The owner's bookkeeping has a line of its own: only the owner writes it, and another
+// thread reads it only after failing to take the word.
 struct MutexRecord {
-    std::atomic<uint32_t> m_State{0};  // lock word: 0 free, 1 held, 2 held and another thread may sleep on it
-    std::atomic<const void*> m_Owner{nullptr};
+    alignas(64) std::atomic<uint32_t> m_State{0};  // 0 free, 1 held
+    std::atomic<uint32_t> m_Sleepers{0};            // threads asleep on the word, or about to be
+    alignas(64) std::atomic<const void*> m_Owner{nullptr};
     uint32_t m_Depth = 0;  // written by the owner only
-    std::atomic<MutexThreadSlot*> m_FastThread{nullptr};  // the thread granted the fast path, or null
-    MutexThreadSlot* m_Withdrawn = nullptr;               // lost the grant, not yet seen out (guarded by the lock word)
-    MutexThreadSlot* m_LastShared = nullptr;              // last lock-word holder (guarded by it)
-    uint32_t m_Streak = 0;                                // its entries in a row (guarded by it)
-    bool m_Used = false;                                  // taken through the lock word before (guarded by it)
-    bool m_HeldFast = false;                              // the current hold came through the fast path
 };
 
 struct CondRecord {
@@ -80,71 +61,45 @@ int ThreadJoin(ThreadRecord* record, uint32_t* result);
 
 int MutexInit(MutexRecord* mutex, const void* attributes);
 int MutexDestroy(MutexRecord* mutex);
-// The calling thread's slot, taken from the pool on its first use; also its identity for
-// mutex ownership.
-MutexThreadSlot* MutexTakeThreadSlot();
-// constinit: readers need no check for a dynamic initialiser.
-extern thread_local constinit MutexThreadSlot* t_mutexThreadSlot;
-[[gnu::always_inline]] inline MutexThreadSlot* MutexSelf() {
-    MutexThreadSlot* self = t_mutexThreadSlot;
-    return self != nullptr ? self : MutexTakeThreadSlot();
+// constinit: reading it needs no check for a dynamic initialiser.
+extern thread_local constinit char t_mutexIdentity;
+// The identity kept as a mutex's owner: unique among the threads that are running.
+[[gnu::always_inline]] inline const void* MutexThreadTag() {
+    return &t_mutexIdentity;
 }
-// The identity kept as the owner: the calling thread's slot.
-inline const void* MutexThreadTag() {
-    return MutexSelf();
-}
-// False where the process-wide barrier is missing: mutexes then always use their lock word.
-bool MutexFastPathAvailable();
-// The lock-word paths of MutexLock and MutexUnlock.
-void MutexLockShared(MutexRecord* mutex, MutexThreadSlot* self);
-void MutexUnlockShared(MutexRecord* mutex);
-void MutexWakeRevoker(MutexThreadSlot* self);
+// The paths of a lock word found held, and of an unlock that may have a sleeper to wake.
+void MutexLockContended(MutexRecord* mutex);
+void MutexWakeOne(MutexRecord* mutex);
 
-// The fast path's entry, for the thread it is granted to; false otherwise.
-[[gnu::always_inline]] inline bool MutexEnterFast(MutexRecord* mutex, MutexThreadSlot* self) {
-    if (mutex->m_FastThread.load(std::memory_order_relaxed) != self ||
-        self->m_Inside.load(std::memory_order_relaxed) != nullptr)
-        return false;
-    self->m_Inside.store(mutex, std::memory_order_relaxed);
-    // The closing thread's process-wide barrier orders this store against its withdrawal.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (mutex->m_FastThread.load(std::memory_order_relaxed) == self) return true;
-    self->m_Inside.store(nullptr, std::memory_order_release);
-    MutexWakeRevoker(self);
-    return false;
-}
-
-// Inline: the malloc heap takes its mutex on every allocation and release. A thread compares
-// the owner and the fast thread only against itself, and only it stores itself there, so the
-// relaxed reads are exact.
+// Inline: the malloc heap takes its mutex on every allocation and release. Only the owner stores
+// itself as the owner, so a thread that reads itself there is the owner.
 [[gnu::always_inline]] inline int MutexLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    MutexThreadSlot* self = MutexSelf();
-    if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
-        ++mutex->m_Depth;
-        return 0;
+    const void* self = MutexThreadTag();
+    uint32_t expected = 0;
+    if (!mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        [[unlikely]] {
+        if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
+            ++mutex->m_Depth;
+            return 0;
+        }
+        MutexLockContended(mutex);
     }
-    const bool entered = MutexEnterFast(mutex, self);
-    if (!entered) MutexLockShared(mutex, self);
     mutex->m_Owner.store(self, std::memory_order_relaxed);
     mutex->m_Depth = 1;
-    mutex->m_HeldFast = entered;
     return 0;
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
-    MutexThreadSlot* self = MutexSelf();
-    if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return -1;
+    if (mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
     if (--mutex->m_Depth != 0) return 0;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    if (mutex->m_HeldFast) {
-        self->m_Inside.store(nullptr, std::memory_order_release);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mutex->m_FastThread.load(std::memory_order_relaxed) != self) MutexWakeRevoker(self);
-    } else {
-        MutexUnlockShared(mutex);
-    }
+    // Both sequentially consistent: a thread that counted itself a sleeper either is seen here
+    // or sees the word free before it sleeps.
+    mutex->m_State.store(0, std::memory_order_seq_cst);
+    if (mutex->m_Sleepers.load(std::memory_order_seq_cst) != 0) [[unlikely]]
+        MutexWakeOne(mutex);
     return 0;
 }
 int MutexTryLock(MutexRecord* mutex);

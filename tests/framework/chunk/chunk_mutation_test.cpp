@@ -212,3 +212,81 @@ TEST(VoChunkArrayMutation, BuilderBanksRelocateAndReadAsWritten) {
         EXPECT_EQ(image.bytes(), bank.bytes()) << c.name;
     }
 }
+
+namespace {
+
+int g_dataInitialized = 0;
+
+int32_t CountDataChunk(VoChunk*, VoChunkUtility*, uint32_t, uint32_t) {
+    ++g_dataInitialized;
+    return 1;
+}
+
+}  // namespace
+
+// The checked relocation rewrites entry words as it checks them, so damage late in a long bank
+// is found after most words were rewritten: the refusal must put every one of them back.
+TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
+    ASSERT_TRUE(arena::Init());
+    constexpr uint32_t kChunks = 160;
+    BankLists lists(2);
+    for (uint32_t i = 0; i < kChunks; ++i)
+        lists[0].push_back(i % 17 == 5 ? std::vector<uint8_t>{} : MakeChunk("DATA", std::vector<uint8_t>(i % 13, 7)));
+    const std::vector<uint8_t> inner = BankImage({{MakeChunk("LEAF", {1})}}).bytes();
+    lists[1] = {MakeChunk("DATA", {}), inner, {}, inner};
+    const std::vector<uint8_t> original = BankImage(lists).bytes();
+    // Entry words start after the header (16) and the list table (8 + 2 lists * 8).
+    constexpr uint32_t kEntryWords = 16 + 8 + 16;
+    constexpr uint32_t kWords = kChunks + 4;
+    auto wordAt = [&](const std::vector<uint8_t>& image, uint32_t offset) {
+        uint32_t v;
+        std::memcpy(&v, image.data() + offset, 4);
+        return v;
+    };
+
+    VoChunkUtility utility;
+    const VoChunkRegistration data{VoChunkTagKey("DATA"), CountDataChunk, nullptr, nullptr};
+    utility.Register(&data);
+    utility.Register(&g_VoChunkArrayRegistration);
+    std::mt19937 rng(195);
+    int refused = 0, accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> damaged = original;
+        // A late entry word, a late chunk's sizes or a nested container's byte.
+        const uint32_t entry = kWords / 2 + rng() % (kWords - kWords / 2);
+        const uint32_t target = wordAt(original, kEntryWords + entry * 4);
+        uint32_t offset = kEntryWords + entry * 4;
+        switch (round % 3) {
+            case 0: break;
+            case 1: offset = target != 0 ? target + 4 + 4 * (rng() % 2) : offset; break;
+            default: offset = target != 0 ? target + rng() % 40 / 4 * 4 : offset; break;
+        }
+        if (offset + 4 > damaged.size()) offset = kEntryWords + entry * 4;
+        const uint32_t word = round % 5 == 0 ? wordAt(original, kEntryWords + (kWords - 1) * 4) + 16
+                                             : TrickyWord(rng, original);
+        std::memcpy(damaged.data() + offset, &word, 4);
+
+        GuardedImage image(damaged);
+        const std::string label = "round " + std::to_string(round);
+        PrintCapture capture;
+        const int32_t valid = VoChunkArrayValidate(image.data(), image.size());
+        const size_t said = capture.Text().size();
+        g_dataInitialized = 0;
+        const int32_t relocated = VoChunkArrayRelocateChecked(image.data(), image.size(), &utility);
+        ASSERT_EQ(relocated, valid) << label << ": the one pass accepts what validation accepts";
+        if (relocated == 0) {
+            ++refused;
+            EXPECT_EQ(image.bytes(), damaged) << label << ": a refused bank is left byte-identical";
+            EXPECT_EQ(g_dataInitialized, 0) << label << ": no handler runs for a refused bank";
+            EXPECT_GT(capture.Text().size(), said) << label << ": a refusal says why";
+            continue;
+        }
+        ++accepted;
+        EXPECT_GT(g_dataInitialized, 0) << label;
+        ASSERT_EQ(VoChunkArrayUnrelocate(image.data(), &utility), 1) << label;
+        EXPECT_EQ(image.bytes(), damaged) << label;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(refused, 300);
+    EXPECT_GT(accepted, 50);
+}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "util/thread/thread.h"
@@ -176,6 +179,97 @@ TEST(MallocHeapThreads, BookkeepingStaysExactUnderSeveralThreads) {
     heap->UpdateStatistics();
     EXPECT_EQ(heap->GetStatistics().field[HeapStatistics::kBytesInUse], 0u);
     delete heap;
+}
+
+// A block source that hands a released block out again at once, to whichever thread asks next,
+// as a shared allocator may: the heap must unrecord a block before releasing it.
+class ReusingSource {
+public:
+    static constexpr size_t kBlockSize = 256;
+    ~ReusingSource() {
+        for (void* p : m_Spare) std::free(p);
+    }
+    BlockSource Source() {
+        return BlockSource{[](void* ctx, size_t size) -> void* {
+                               auto* self = static_cast<ReusingSource*>(ctx);
+                               if (size > kBlockSize) return nullptr;
+                               std::lock_guard<std::mutex> lock(self->m_Guard);
+                               if (self->m_Spare.empty()) return std::malloc(kBlockSize);
+                               void* p = self->m_Spare.back();
+                               self->m_Spare.pop_back();
+                               return p;
+                           },
+                           [](void* ctx, void* block) {
+                               auto* self = static_cast<ReusingSource*>(ctx);
+                               std::lock_guard<std::mutex> lock(self->m_Guard);
+                               self->m_Spare.push_back(block);
+                           },
+                           this};
+    }
+
+private:
+    std::mutex m_Guard;
+    std::vector<void*> m_Spare;
+};
+
+// Four threads released together allocate and free on one heap, each keeping two of every three
+// blocks so that the record table grows while all of them use it, while the addresses one thread
+// frees come straight back to the others: no record may be lost or doubled, and every count and
+// byte total comes out exact.
+TEST(MallocHeapThreads, FourThreadsAtOnceLoseNoRecord) {
+    ReusingSource source;
+    HeapCMalloc heap(HeapConfig{0x1000000, 32, "MEMC_TMP"}, source.Source());
+    constexpr int kThreads = 4, kSteps = 6000;
+    struct Kept {
+        void* p;
+        uint32_t size;
+    };
+    std::vector<std::vector<Kept>> kept(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();
+            std::vector<Kept>& mine = kept[t];
+            for (int i = 0; i < kSteps; ++i) {
+                const uint32_t size = static_cast<uint32_t>(1 + (i * 7 + t * 13) % 200);
+                void* p = heap.Allocate(size, 0, "worker");
+                ASSERT_NE(p, nullptr);
+                mine.push_back({p, size});
+                if (i % 3 == 2) {
+                    auto victim = mine.begin() + (i * 31) % static_cast<int>(mine.size());
+                    heap.Free(victim->p);
+                    mine.erase(victim);
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(heap.AllocationCount(), uint32_t{kThreads * kSteps});
+    EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)});
+    uint32_t liveBytes = 0, live = 0;
+    for (const std::vector<Kept>& mine : kept) {
+        for (const Kept& k : mine) {
+            ASSERT_EQ(heap.GetSize(k.p), static_cast<int32_t>(k.size)) << "record lost or changed";
+            liveBytes += k.size;
+            ++live;
+        }
+    }
+    heap.UpdateStatistics();
+    HeapStatistics s = heap.GetStatistics();
+    EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], live) << "a record lost or doubled";
+    EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], liveBytes);
+    EXPECT_GE(s.field[HeapStatistics::kPeakBytesInUse], liveBytes);
+    for (const std::vector<Kept>& mine : kept) {
+        for (const Kept& k : mine) heap.Free(k.p);
+    }
+    EXPECT_EQ(heap.GetSize(kept[0][0].p), -1);
+    heap.UpdateStatistics();
+    s = heap.GetStatistics();
+    EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], 0u);
+    EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], 0u);
+    EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)} + live);
 }
 
 TEST(AllocationTracker, RecordsSerialsTagsAndReset) {

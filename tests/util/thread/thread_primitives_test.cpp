@@ -117,8 +117,8 @@ TEST(ThreadPrimitives, MutexIsRecursiveAndBusyForOtherThreads) {
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
 
-// The first thread to take a mutex gets a path without atomic operations; these cases take it
-// there first, so that the other threads meet a mutex held or left on that path.
+// A mutex its first thread took and left several times, then holds: other threads meet it held,
+// then left, then held again by that thread.
 TEST(ThreadPrimitives, MutexTakenByItsFirstThreadIsStillExclusive) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
@@ -192,9 +192,9 @@ TEST(ThreadPrimitives, MutexExcludesOtherThreadsUnderContention) {
     EXPECT_EQ(MutexUnlock(&mutex), 0);
 }
 
-// Two threads share the mutex (closing the first one's fast path); once they are done, a third
-// thread that keeps taking it alone is granted the fast path again, and the mutex still excludes.
-TEST(ThreadPrimitives, MutexSharedByTwoThreadsReturnsToTheFastPathForAThird) {
+// Two threads share the mutex; once they are done, a third thread that keeps taking it alone
+// still gets it every time, and the mutex still excludes while it holds it.
+TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
     constexpr int kRounds = 20000;
@@ -210,35 +210,44 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsReturnsToTheFastPathForAThird) {
     first.join();
     second.join();
     EXPECT_EQ(counter, 2L * kRounds) << "an increment was lost inside the mutex";
-    // Whichever of the two finished last may hold a grant that a new thread reusing its slot
-    // would inherit; an entry from here withdraws it.
-    ASSERT_EQ(MutexLock(&mutex), 0);
-    ASSERT_EQ(MutexUnlock(&mutex), 0);
 
-    long alone = 0;  // the third thread's entries
     std::thread([&] {
-        const void* self = MutexThreadTag();
-        int fastEntry = -1;
-        for (int i = 0; i < 2 * static_cast<int>(kFastPathStreak) && fastEntry < 0; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             ASSERT_EQ(MutexLock(&mutex), 0);
-            if (mutex.m_HeldFast) fastEntry = i;
             counter = counter + 1;
-            ++alone;
             ASSERT_EQ(MutexUnlock(&mutex), 0);
         }
-        if (MutexFastPathAvailable()) {
-            EXPECT_EQ(fastEntry, static_cast<int>(kFastPathStreak)) << "granted after a streak of lock-word entries";
-            EXPECT_EQ(mutex.m_FastThread.load(), self);
-        } else {
-            EXPECT_EQ(fastEntry, -1) << "no fast path without the process-wide barrier";
-        }
         ASSERT_EQ(MutexLock(&mutex), 0);
-        EXPECT_EQ(mutex.m_HeldFast, MutexFastPathAvailable());
+        EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
         EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
         ASSERT_EQ(MutexUnlock(&mutex), 0);
     }).join();
     EXPECT_EQ(TryLockFromOtherThread(mutex), 0);
-    EXPECT_EQ(counter, 2L * kRounds + alone);
+    EXPECT_EQ(counter, 3L * kRounds);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+// A thread that finds the mutex held spins and then sleeps on it, counted as a sleeper; the
+// owner's unlock must wake it. The owner leaves only once the waiter is counted.
+TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(MutexLock(&mutex), 0);
+        std::atomic<bool> entered{false};
+        std::thread waiter([&] {
+            ASSERT_EQ(MutexLock(&mutex), 0);
+            entered = true;
+            ASSERT_EQ(MutexUnlock(&mutex), 0);
+        });
+        while (mutex.m_Sleepers.load() == 0) std::this_thread::yield();
+        EXPECT_FALSE(entered.load()) << "in while the owner holds it";
+        ASSERT_EQ(MutexUnlock(&mutex), 0);
+        waiter.join();
+        EXPECT_TRUE(entered.load());
+        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free";
+        EXPECT_EQ(mutex.m_Sleepers.load(), 0u) << "no sleeper left counted";
+    }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
 
