@@ -8,7 +8,13 @@
 
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+// GCC cannot parse __has_feature(...) in an #if that also tests whether it is defined.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VO_FUZZ_WITH_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VO_FUZZ_WITH_ASAN)
 #include <sanitizer/lsan_interface.h>
 #define VO_FUZZ_LSAN_ROOT(p, n) __lsan_register_root_region((p), (n))
 #else
