@@ -639,9 +639,13 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         EXPECT_GT(next, at) << mode << " missing or out of order";
         if (next > at) at = next;
     }
-    // The screens drew the set's shapes: the logo's, the title's and the ranking's.
-    for (const char* name : {"logo", "title", "ranking"}) {
+    // The screens drew the set's texts and numbers (the title's with the credit display), and
+    // the title movie and the trailer their pictures.
+    for (const char* name : {"logo", "title_movie", "title", "trailer", "ranking"}) {
         EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+    }
+    for (const char* movie : {"title_movie", "trailer"}) {
+        EXPECT_GT(CaptureMeanBrightness(run.Root(), movie), 40.0) << movie << " shows no movie picture";
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
     // missing or refused (sound banks and the ranking file among them), sanitizer reports.
