@@ -2,8 +2,8 @@
 # Rewrites the expected frame captures of the end-to-end runs (tests/entry/expected_frames/*.ppm):
 # builds the release program and the sample data tool, runs the program headless over a fresh
 # sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
-# until it has written its captures of the logo, title and ranking, then stops it. The stage's
-# captures (stage_start, stage_camera, stage_result) come from the stage end-to-end test itself,
+# until it has written its captures of the attract screens and movies, then stops it. The stage's
+# captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over) come from the stage end-to-end test itself,
 # run with VO_WRITE_EXPECTED_FRAMES=1: its run needs the test's fake shell.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +11,7 @@ bash "$root/scripts/build.sh" release --target game sample_data test_entry
 release="$root/build/release"
 run="$release/frames_run"
 expected="$root/tests/entry/expected_frames"
+attract="logo title_movie title trailer ranking"
 rm -rf "$run"
 mkdir -p "$run/prog" "$run/captures" "$expected"
 cp -r "$root/data/fs" "$run/prog/fs"
@@ -18,14 +19,16 @@ cp -r "$root/data/fs" "$run/prog/fs"
 ln "$release/game" "$run/prog/game" 2>/dev/null || cp "$release/game" "$run/prog/game"
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_FIXED_STEP=1 VO_CAPTURE_DIR="$run/captures" "$run/prog/game" >"$run/output.txt" 2>&1 &
 game=$!
-for _ in $(seq 1 300); do
-  [[ -f $run/captures/logo.ppm && -f $run/captures/title.ppm && -f $run/captures/ranking.ppm ]] && break
+for _ in $(seq 1 600); do
+  all=1
+  for name in $attract; do [[ -f $run/captures/$name.ppm ]] || all=0; done
+  [[ $all == 1 ]] && break
   kill -0 "$game" 2>/dev/null || break
   sleep 1
 done
 kill "$game" 2>/dev/null || true
 wait "$game" 2>/dev/null || true
-for name in logo title ranking; do
+for name in $attract; do
   [[ -f $run/captures/$name.ppm ]] || { echo "no $name capture; see $run/output.txt" >&2; exit 1; }
   cp "$run/captures/$name.ppm" "$expected/$name.ppm"
 done

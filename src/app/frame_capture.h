@@ -13,8 +13,8 @@
 class IDirect3DDevice9;
 
 inline constexpr const char* kFrameCaptureVariable = "VO_CAPTURE_DIR";
-inline constexpr uint32_t kFrameCaptureWidth = 32;
-inline constexpr uint32_t kFrameCaptureHeight = 18;
+inline constexpr uint32_t kFrameCaptureWidth = 320;
+inline constexpr uint32_t kFrameCaptureHeight = 180;
 
 void FrameCapture_Request(const char* name, uint32_t delayFrames);
 // Called with the device before each present.

@@ -268,6 +268,7 @@ int32_t CGameMgr::RunState() {
         case GM_STATE_FINAL_RESULT_START:
             CreditMgr_SetDisplayVisible(0);
             m_State = GM_STATE_FINAL_RESULT;
+            FrameCapture_Request("final_result", 150);
             UIMgr_CreateFinalResult(PlayerMgr_GetPlayingSide(1, 0), GameSetting_IsSelectStageOn() ? 4 : 5);
             PlayerMgr_SetHoldMode(1);
             g_GameMgrAging.quitType = 3;
@@ -276,6 +277,7 @@ int32_t CGameMgr::RunState() {
         case GM_STATE_NAME_ENTRY_START:
             ShellMgr_Send(GAME_MSG_HIGHSCORE_ENTRY, nullptr, 0);
             UIMgr_CreateGameNameEntry(PlayerMgr_GetPlayingSide(1, 0));
+            FrameCapture_Request("name_entry", 120);
             m_State = GM_STATE_NAME_ENTRY;
             PlayerMgr_SetHoldMode(1);
             return 1;
@@ -428,6 +430,7 @@ int32_t CGameMgr::StateContinueOffer() {
 
 void CGameMgr::EnterGameOver() {
     UIMgr_CreateContinueCount(2);
+    FrameCapture_Request("game_over", 90);
     m_Countdown = 300.0f;
     m_State = GM_STATE_GAME_OVER;
 }

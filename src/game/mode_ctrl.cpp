@@ -57,9 +57,16 @@ void ModeCtrl_ReportCreate(const char* name) {
     static int32_t s_Started = 0;
     VoPrintInfo("modecontrol: start %s (%d)", name, ++s_Started);
     // Captures of the attract screens once their 2D scenes have faded in (frames at 60 Hz).
-    if (std::strcmp(name, "CLogo") == 0) FrameCapture_Request("logo", 60);
-    else if (std::strcmp(name, "CTitle") == 0) FrameCapture_Request("title", 300);
-    else if (std::strncmp(name, "CRanking", 8) == 0) FrameCapture_Request("ranking", 180);
+    if (std::strcmp(name, "CLogo") == 0) {
+        FrameCapture_Request("logo", 60);
+    } else if (std::strcmp(name, "CTitle") == 0) {
+        FrameCapture_Request("title_movie", 45);
+        FrameCapture_Request("title", 300);
+    } else if (std::strcmp(name, "CTrailer") == 0 || std::strcmp(name, "CTutorial") == 0) {
+        FrameCapture_Request("trailer", 60);
+    } else if (std::strncmp(name, "CRanking", 8) == 0) {
+        FrameCapture_Request("ranking", 180);
+    }
     if (g_ModeCtrlCreateObserver != nullptr) g_ModeCtrlCreateObserver(name);
 }
 

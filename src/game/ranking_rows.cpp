@@ -1,14 +1,10 @@
 #include "game/ranking_rows.h"
 
 #include "cabinet/sysdata/rank_data.h"
+#include "game/ranking_layout.h"
 #include "game/sprite_image_swap.h"
 
 namespace {
-
-constexpr int32_t kRankingLetterBase = 40;
-constexpr int32_t kRankingAchievementDigitBase = 91;
-constexpr int32_t kRankingGradeBase = 40;
-constexpr int32_t kRankingGradeCount = 6;
 
 void RankingSwap(uint32_t target, uint32_t source) {
     if (target != 0) SpriteImageSwap(target, source);
@@ -23,13 +19,13 @@ uint32_t RankingTableB(const RankingSpriteData& data, int32_t index) {
 }
 
 uint32_t RankingGradeIcon(const RankingSpriteData& data, int32_t grade) {
-    return grade >= 0 && grade < kRankingGradeCount ? RankingTableB(data, kRankingGradeBase + grade)
+    return grade >= 0 && grade < kRankingGradeCount ? RankingTableB(data, kRankingGradeTableBase + grade)
                                                     : kRankingBlankSprite;
 }
 
 uint32_t RankingLetterSprite(const RankingSpriteData& data, int32_t image) {
     if (image < 0 || image > kRankingBlankLetter) image = kRankingBlankLetter;
-    return RankingTableA(data, kRankingLetterBase + image);
+    return RankingTableA(data, kRankingLetterTableBase + image);
 }
 
 void RankingShowLetters(const int32_t letters[3], const uint32_t sprites[3], const RankingSpriteData& data) {
@@ -44,14 +40,17 @@ void RankingShowCommon(const int32_t digits[kRankingScoreDigits], int32_t achiev
     for (int32_t i = 0; i < 3; ++i) {
         const bool digitShown = shown && (i == 0 || value > 0);
         RankingSwap(sprites.achievementDigits[i],
-                    digitShown ? RankingTableA(data, kRankingAchievementDigitBase + value % 10) : kRankingBlankSprite);
+                    digitShown ? RankingTableA(data, kRankingAchievementDigitTableBase + value % 10)
+                               : kRankingBlankSprite);
         value /= 10;
     }
-    RankingSwap(sprites.achievementMark, achievements > kRankingAchievementMarkThreshold ? kRankingAchievementMarkHigh
-                                                                                          : kRankingAchievementMarkLow);
+    RankingSwap(sprites.achievementMark, achievements > kRankingAchievementMarkThreshold
+                                             ? kRankingAchievementMarkHigh
+                                             : kRankingAchievementMarkLow);
     for (int32_t i = 0; i < kRankingShownScoreDigits; ++i) {
         const int32_t digit = digits[i];
-        RankingSwap(sprites.scoreDigits[i], digit >= 0 && digit <= 9 ? RankingTableB(data, digit) : kRankingBlankSprite);
+        RankingSwap(sprites.scoreDigits[i],
+                    digit >= 0 && digit <= 9 ? RankingTableB(data, digit) : kRankingBlankSprite);
     }
 }
 
@@ -94,17 +93,19 @@ void Ranking_BuildRow(const RankEntryBoth& entry, RankingRowBoth* row) {
 }
 
 RankingSpriteData& Ranking_SpriteData() {
-    static RankingSpriteData data{};
+    static RankingSpriteData data = Ranking_SceneLayout();
     return data;
 }
 
-void Ranking_ShowRow(const RankingRowSingle& row, const RankingRowSprites& sprites, const RankingSpriteData& data) {
+void Ranking_ShowRow(const RankingRowSingle& row, const RankingRowSprites& sprites,
+                     const RankingSpriteData& data) {
     RankingSwap(sprites.grade[0], RankingGradeIcon(data, row.grade));
     RankingShowLetters(row.letters, sprites.letters[0], data);
     RankingShowCommon(row.digits, row.achievements, sprites, data);
 }
 
-void Ranking_ShowRow(const RankingRowBoth& row, const RankingRowSprites& sprites, const RankingSpriteData& data) {
+void Ranking_ShowRow(const RankingRowBoth& row, const RankingRowSprites& sprites,
+                     const RankingSpriteData& data) {
     for (int32_t player = 0; player < 2; ++player) {
         RankingSwap(sprites.grade[player], RankingGradeIcon(data, row.grade[player]));
         RankingShowLetters(row.letters[player], sprites.letters[player], data);

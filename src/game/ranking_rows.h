@@ -57,6 +57,10 @@ struct RankingRowSprites {
 // holds the letter images from index 40 (by letter image) and the achievement digits from 91;
 // table B the score digits from 0 and the grade icons from 40.
 inline constexpr int32_t kRankingTableASize = 101;
+inline constexpr int32_t kRankingLetterTableBase = 40;
+inline constexpr int32_t kRankingAchievementDigitTableBase = 91;
+inline constexpr int32_t kRankingGradeTableBase = 40;
+inline constexpr int32_t kRankingGradeCount = 6;
 inline constexpr int32_t kRankingTableBSize = 46;
 struct RankingSpriteData {
     RankingRowSprites singleRows[kRankingRowCount];
@@ -65,9 +69,8 @@ struct RankingSpriteData {
     uint32_t tableB[kRankingTableBSize];
 };
 
-// The sprite data in use. It belongs to the ranking scene's data set, which is not part of the
-// program: it starts empty (no row sprites, so nothing is swapped) and is filled by whoever
-// provides the scene (tests do).
+// The sprite data in use: it starts as the program's scene layout (Ranking_SceneLayout); tests
+// replace it.
 RankingSpriteData& Ranking_SpriteData();
 
 // Gives a row's layout sprites their images (through SpriteImageSwap).

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/mouse_input.h"
+#include "cabinet/credit/credit_digits.h"
 #include "cabinet/credit/credit_mgr.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/shell/shell_mgr.h"
 #include "framework/task/ml_task_system.h"
+#include "game/sprite_image_swap.h"
 #include "sound/sound_ids.h"
 #include "support/cabinet/cabinet_fakes.h"
 #include "support/cabinet/fake_shell.h"
@@ -307,6 +309,33 @@ TEST_F(CreditTest, TheAttractDisplayShowsThePanelDigitsAndOnePrompt) {
     CreditMgr_SetDisplayVisible(0);
     m_Mgr->Draw();
     for (int slot = 3; slot <= 37; ++slot) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> g_CreditSwaps;
+void RecordCreditSwap(uint32_t target, uint32_t source) {
+    g_CreditSwaps.push_back({target, source});
+}
+
+// The last image each sprite was given.
+uint32_t LastImageOf(uint32_t sprite) {
+    for (auto it = g_CreditSwaps.rbegin(); it != g_CreditSwaps.rend(); ++it)
+        if (it->first == sprite) return it->second;
+    return 0;
+}
+
+TEST_F(CreditTest, TheDigitSpritesShowTheCountAsTwoDigits) {
+    SpriteImageSwap_SetObserver(&RecordCreditSwap);
+    struct Case {
+        int32_t credits, tens, units;
+    } cases[] = {{0, 0, 0}, {7, 0, 7}, {42, 4, 2}, {99, 9, 9}, {150, 9, 9}};
+    for (const Case& c : cases) {
+        g_CreditSwaps.clear();
+        CreditMgr_SetCredit(c.credits);
+        m_Mgr->Main();
+        EXPECT_EQ(LastImageOf(CreditMgr_DigitSprite(6)), kCreditDigitImages + uint32_t(c.tens)) << c.credits;
+        EXPECT_EQ(LastImageOf(CreditMgr_DigitSprite(7)), kCreditDigitImages + uint32_t(c.units)) << c.credits;
+    }
+    SpriteImageSwap_SetObserver(nullptr);
 }
 
 class FreePlayCreditTest : public CreditTest {

@@ -178,4 +178,12 @@ testing::AssertionResult MatchesExpectedFrame(const fs::path& captures, const fs
                                        << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
 }
 
+double CaptureMeanBrightness(const fs::path& captures, const std::string& name) {
+    const std::string pixels = CapturePixels(ReadFile(captures / (name + ".ppm")));
+    if (pixels.empty()) return -1.0;
+    uint64_t sum = 0;
+    for (char c : pixels) sum += uint8_t(c);
+    return double(sum) / double(pixels.size());
+}
+
 }  // namespace entrytest

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,9 +480,9 @@ TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
     EXPECT_GT(banks, 0);
 }
 
-// The HUD's sprite set carries a font sheet: each of its digit and sign sprites shows a glyph of
-// its own, the digits of both fonts alike.
-TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
+// The HUD's digit and sign sprites each show a glyph of their own, on a texture of their own (an
+// image swap replaces a sprite's whole texture), the digits of both fonts alike.
+TEST(SampleData, TheHudSetShowsItsNumbersWithGlyphsOfTheirOwn) {
     RunFolder run("font");
     ASSERT_TRUE(WriteSampleSet(run.Program()));
     const fs::path data = run.Program() / "fs";
@@ -501,29 +502,27 @@ TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
     ASSERT_TRUE(SpriteSet_ParseSprites(reinterpret_cast<const uint8_t*>(spriteBin.data()), spriteBin.size(),
                                        &records));
     ASSERT_EQ(records.size(), set->sprites.size());
-    const std::string sheet = FarcMember(FarcMember(archive, "texture.farc"), "font.dds");
-    D3DXIMAGE_INFO image{};
-    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(sheet.data(), static_cast<UINT>(sheet.size()), &image),
-              D3D_OK);
-    ASSERT_EQ(image.Format, D3DFMT_A8R8G8B8);
+    const std::string textures = FarcMember(archive, "texture.farc");
     constexpr size_t kDdsHeader = 128;
-    ASSERT_GE(sheet.size(), kDdsHeader + size_t{image.Width} * image.Height * 4);
 
-    // The alpha bytes of a sprite's rectangle on the sheet; empty when the sprite is missing or
-    // lies off the sheet.
+    // The alpha bytes of the sprite's own texture; empty when the sprite is missing, shares a
+    // texture or covers only part of its texture.
+    std::set<uint32_t> textureIndices;
     const auto glyph = [&](uint32_t spriteId) -> std::string {
         for (size_t i = 0; i < set->sprites.size(); ++i) {
             if (set->sprites[i].first != (spriteId & kSpriteLocalMask)) continue;
             const SpriteRecord& r = records[i];
-            if (r.textureIndex != 1 || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 ||
-                r.x + r.width > image.Width || r.y + r.height > image.Height)
+            const std::string member = "GLYPH" + std::to_string(spriteId & kSpriteLocalMask) + ".dds";
+            const std::string image = FarcMember(textures, member.c_str());
+            D3DXIMAGE_INFO info{};
+            if (image.empty() ||
+                D3DXGetImageInfoFromFileInMemory(image.data(), static_cast<UINT>(image.size()), &info) != D3D_OK ||
+                info.Format != D3DFMT_A8R8G8B8 || image.size() < kDdsHeader + size_t{info.Width} * info.Height * 4)
                 return {};
+            if (r.x != 0 || r.y != 0 || r.width != float(info.Width) || r.height != float(info.Height)) return {};
+            if (!textureIndices.insert(r.textureIndex).second) return {};
             std::string alpha;
-            for (uint32_t y = uint32_t(r.y); y < uint32_t(r.y + r.height); ++y) {
-                for (uint32_t x = uint32_t(r.x); x < uint32_t(r.x + r.width); ++x) {
-                    alpha.push_back(sheet[kDdsHeader + (size_t{y} * image.Width + x) * 4 + 3]);
-                }
-            }
+            for (size_t p = 0; p < size_t{info.Width} * info.Height; ++p) alpha.push_back(image[kDdsHeader + p * 4 + 3]);
             return alpha;
         }
         return {};
@@ -533,15 +532,16 @@ TEST(SampleData, TheHudSetShowsItsNumbersWithAFontSheet) {
                             ui::kHudFontA + 4, ui::kHudFontA + 5, ui::kHudFontA + 6, ui::kHudFontA + 7,
                             ui::kHudFontA + 8, ui::kHudFontA + 9, ui::kHudPlusSign}) {
         const std::string alpha = glyph(sprite);
-        ASSERT_FALSE(alpha.empty()) << "sprite " << sprite << " missing or off the sheet";
+        ASSERT_FALSE(alpha.empty()) << "sprite " << sprite << " missing or without a texture of its own";
         EXPECT_NE(alpha.find('\xff'), std::string::npos) << "sprite " << sprite << " shows nothing";
         EXPECT_NE(alpha.find('\0'), std::string::npos) << "sprite " << sprite << " is a solid block";
         EXPECT_EQ(std::find(seen.begin(), seen.end(), alpha), seen.end())
             << "sprite " << sprite << " repeats a glyph";
         seen.push_back(alpha);
     }
+    textureIndices.clear();
     for (uint32_t digit = 0; digit < 10; ++digit) {
-        EXPECT_EQ(glyph(ui::kHudFontS + digit), glyph(ui::kHudFontA + digit)) << digit;
+        EXPECT_EQ(glyph(ui::kHudFontS + digit), seen[digit]) << digit;
     }
 }
 
@@ -639,9 +639,13 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
         EXPECT_GT(next, at) << mode << " missing or out of order";
         if (next > at) at = next;
     }
-    // The screens drew the set's shapes: the logo's, the title's and the ranking's.
-    for (const char* name : {"logo", "title", "ranking"}) {
+    // The screens drew the set's texts and numbers (the title's with the credit display), and
+    // the title movie and the trailer their pictures.
+    for (const char* name : {"logo", "title_movie", "title", "trailer", "ranking"}) {
         EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+    }
+    for (const char* movie : {"title_movie", "trailer"}) {
+        EXPECT_GT(CaptureMeanBrightness(run.Root(), movie), 40.0) << movie << " shows no movie picture";
     }
     // Faults the set must not show: script errors, shaders that do not compile, files that are
     // missing or refused (sound banks and the ranking file among them), sanitizer reports.

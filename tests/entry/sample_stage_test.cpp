@@ -122,7 +122,8 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     // Frames at the stage's opening, in the camera's move and on the result screen match the
     // expected images.
     EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
-    for (const char* name : {"stage_start", "stage_camera", "stage_result"}) {
+    for (const char* name :
+         {"stage_start", "stage_camera", "stage_result", "final_result", "name_entry", "game_over"}) {
         EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
     }
     const DigestScore last = LastDigest(lines);

@@ -84,7 +84,8 @@ AVCodecContext* MovieOpenAudio(int32_t rate, int32_t channels) {
 bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track, int64_t& at, int64_t until);
 
 // Finishes each track's encoder and goes on in the new format, in the same streams.
-bool MovieSwitchAudio(MovieEncoders& e, const MovieAudioSwitch& change, std::vector<int64_t>& audioAt, int32_t fps) {
+bool MovieSwitchAudio(MovieEncoders& e, const MovieAudioSwitch& change, std::vector<int64_t>& audioAt,
+                      int32_t fps) {
     for (size_t t = 0; t < e.audio.size(); ++t) {
         if (!MovieDrain(e, e.audio[t], int(t) + 1, nullptr)) return false;
         avcodec_free_context(&e.audio[t]);
@@ -110,10 +111,19 @@ bool MovieEncodeAll(MovieEncoders& e, const MovieRecipe& recipe) {
         e.frame->width = recipe.width;
         e.frame->height = recipe.height;
         if (av_frame_get_buffer(e.frame, 0) < 0) return false;
-        const MovieColour c = recipe.colours.empty() ? MovieColour{128, 128, 128} : recipe.colours[size_t(i) % recipe.colours.size()];
-        auto rowColour = [&](int y, int rows) { return recipe.splitHalves && y >= rows / 2 ? recipe.lowerHalf : c; };
+        const MovieColour c = recipe.colours.empty() ? MovieColour{128, 128, 128}
+                                                     : recipe.colours[size_t(i) % recipe.colours.size()];
+        auto rowColour = [&](int y, int rows) {
+            return recipe.splitHalves && y >= rows / 2 ? recipe.lowerHalf : c;
+        };
         for (int y = 0; y < recipe.height; ++y)
-            std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, recipe.height).y, size_t(recipe.width));
+            std::memset(e.frame->data[0] + y * e.frame->linesize[0], rowColour(y, recipe.height).y,
+                        size_t(recipe.width));
+        if (recipe.ink) {
+            for (int y = 0; y < recipe.height; ++y)
+                for (int x = 0; x < recipe.width; ++x)
+                    if (recipe.ink(i, x, y)) e.frame->data[0][y * e.frame->linesize[0] + x] = recipe.inkLuma;
+        }
         // 4:2:0 chroma rounds up, so an odd last column or row has samples of its own.
         const int chromaWidth = (recipe.width + 1) / 2, chromaHeight = (recipe.height + 1) / 2;
         for (int y = 0; y < chromaHeight; ++y) {

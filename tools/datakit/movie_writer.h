@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct MovieRecipe {
     // The lower half of every picture in this colour instead (as alpha-full movies carry it).
     bool splitHalves = false;
     MovieColour lowerHalf{128, 128, 128};
+    // Picture pixels (frame, x, y) that this answers true for take the luminance inkLuma
+    // (over the frame's colour), as text drawn over the colour field.
+    std::function<bool(int32_t, int32_t, int32_t)> ink;
+    uint8_t inkLuma = 235;
     // One sine tone per audio track, in Hz; no tracks makes a video-only movie.
     std::vector<double> tones;
     int32_t audioRate = 44100;

@@ -173,7 +173,10 @@ XwImage::~XwImage() {
     arena::FreePages(m_Range);
 }
 
-const uint16_t kCubeStrip[14] = {3, 2, 6, 7, 4, 2, 0, 3, 1, 6, 5, 4, 1, 0};
+// One strip over the cube's twelve face triangles (vertex v at x, y, z = the signs of its bits 0,
+// 1, 2), every triangle wound the same way seen from outside, so that back-face culling keeps
+// exactly the faces turned to the eye.
+const uint16_t kCubeStrip[14] = {3, 2, 0, 4, 1, 5, 7, 4, 6, 2, 7, 3, 1, 0};
 
 namespace {
 

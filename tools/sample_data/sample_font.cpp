@@ -88,4 +88,16 @@ bool FontPixel(char c, int32_t x, int32_t y) {
     return glyph->rows[y][x] == '#';
 }
 
+int32_t TextWidth(const std::string& text, int32_t scale) {
+    return text.empty() ? 0 : (static_cast<int32_t>(text.size()) * kGlyphAdvance - 1) * scale;
+}
+
+bool TextPixel(const std::string& text, int32_t scale, int32_t x, int32_t y) {
+    if (scale <= 0 || x < 0 || y < 0) return false;
+    const int32_t column = x / scale, row = y / scale;
+    const size_t index = static_cast<size_t>(column / kGlyphAdvance);
+    if (index >= text.size()) return false;
+    return FontPixel(text[index], column % kGlyphAdvance, row);
+}
+
 }  // namespace sampledata

@@ -17,4 +17,10 @@ bool FontHasGlyph(char c);
 // Whether pixel (x, y) of c's glyph is inked (false outside the glyph or for a missing character).
 bool FontPixel(char c, int32_t x, int32_t y);
 
+// A line of text drawn `scale` times the glyph size, one blank glyph column between characters.
+inline constexpr int32_t kGlyphAdvance = kGlyphWidth + 1;
+int32_t TextWidth(const std::string& text, int32_t scale);
+// Whether pixel (x, y) of the line, counted from its top left corner, is inked.
+bool TextPixel(const std::string& text, int32_t scale, int32_t x, int32_t y);
+
 }  // namespace sampledata

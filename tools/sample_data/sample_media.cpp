@@ -6,6 +6,7 @@
 #include "datakit/afs_writer.h"
 #include "datakit/movie_writer.h"
 #include "render/background/sofdec_mgr.h"
+#include "sample_data/sample_font.h"
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -59,18 +60,58 @@ void WriteSound(SampleWriter& out) {
     out.Write("fs/afs/voice_en.afs", Archive("voice", 1, 330.0, 3, false));
 }
 
+namespace {
+
+struct MovieLine {
+    const char* text;
+    int32_t scale;
+    int32_t top;
+};
+
+// What each movie shows: its name large across the picture and a smaller line below.
+struct MovieCard {
+    MovieLine title, caption;
+};
+
+MovieCard CardOf(int32_t index) {
+    static const std::string kDemoNames[6] = {"DEMO 1", "DEMO 2", "DEMO 3", "DEMO 4", "DEMO 5", "DEMO 6"};
+    switch (index) {
+        case 0:
+            return {{"TRAILER", 5, 50}, {"TWIN GUN ARCADE", 2, 120}};
+        case 7:
+            return {{"HOW TO PLAY", 4, 56}, {"AIM, SHOOT, RELOAD", 2, 120}};
+        case 8:
+            return {{"TITLE MOVIE", 4, 56}, {"TWIN GUN ARCADE", 2, 120}};
+        default:
+            return {{kDemoNames[(index - 1) % 6].c_str(), 5, 50}, {"SAMPLE PLAY", 2, 120}};
+    }
+}
+
+bool LineInk(const MovieLine& line, int32_t width, int32_t x, int32_t y) {
+    const int32_t left = (width - TextWidth(line.text, line.scale)) / 2;
+    return TextPixel(line.text, line.scale, x - left, y - line.top);
+}
+
+}  // namespace
+
 void WriteMovies(SampleWriter& out) {
     for (int32_t index = 0; index < kSofdecMovieCount; ++index) {
         MovieRecipe recipe;
-        recipe.width = 160;
-        recipe.height = 90;
+        recipe.width = 320;
+        recipe.height = 180;
         recipe.fps = 30;
         // The trailer runs three seconds, the others two.
         recipe.frames = index == 0 ? 90 : 60;
-        const uint8_t hue = static_cast<uint8_t>(40 + 20 * index);
-        // One colour a second.
-        const MovieColour seconds[3] = {{90, hue, 200}, {110, 200, hue}, {70, 128, 128}};
-        for (const MovieColour& colour : seconds) recipe.colours.insert(recipe.colours.end(), recipe.fps, colour);
+        const uint8_t shift = static_cast<uint8_t>(12 * index);
+        // One colour field a second (luminance, blue and red difference): deep blue, orange, green.
+        const MovieColour seconds[3] = {
+            {70, uint8_t(190 - shift), 110}, {130, 70, uint8_t(190 - shift)}, {110, 90, 70}};
+        for (const MovieColour& colour : seconds)
+            recipe.colours.insert(recipe.colours.end(), recipe.fps, colour);
+        const MovieCard card = CardOf(index);
+        recipe.ink = [card, width = recipe.width](int32_t, int32_t x, int32_t y) {
+            return LineInk(card.title, width, x, y) || LineInk(card.caption, width, x, y);
+        };
         recipe.tones = {261.6 + 30.0 * index};
         recipe.audioRate = 22050;
         recipe.audioChannels = 1;

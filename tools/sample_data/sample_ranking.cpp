@@ -10,11 +10,11 @@ namespace {
 
 constexpr const char* kSingleNames[kRankEntryCount] = {"ACE", "BOB", "KAI", "MIA", "REX",
                                                        "SAM", "TOM", "ZOE", "JAY", "LEO"};
-constexpr const char* kPairNames[kRankEntryCount][2] = {{"ANN", "DAN"}, {"EVE", "GUS"}, {"IDA", "JON"},
-                                                        {"LIV", "MAX"}, {"NED", "OLA"}, {"PIA", "QUI"},
-                                                        {"RAY", "SUE"}, {"TED", "UMA"}, {"VAL", "WES"},
-                                                        {"YUL", "ZED"}};
-// Grades run from 0 (the best) to 5.
+constexpr const char* kPairNames[kRankEntryCount][2] = {
+    {"ANN", "DAN"}, {"EVE", "GUS"}, {"IDA", "JON"}, {"LIV", "MAX"}, {"NED", "OLA"},
+    {"PIA", "QUI"}, {"RAY", "SUE"}, {"TED", "UMA"}, {"VAL", "WES"}, {"YUL", "ZED"}};
+// Grades run from 0 (the best) to 5. The lower places are within reach of a sample game (the
+// one-player table runs from 10000 down to 1000), so that a played game can enter its name.
 constexpr int32_t kGrades[kRankEntryCount] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 5};
 
 // A name's four codes: three letters and a space.
@@ -30,12 +30,13 @@ std::string Entries(bool pairs) {
         const int32_t achievements = 60 - 5 * i;
         text += "    {\"achievements\": " + std::to_string(achievements);
         if (pairs) {
-            text += ", \"grade_1P\": " + std::to_string(kGrades[i]) + ", \"grade_2P\": " +
-                    std::to_string(kGrades[(i + 1) % kRankEntryCount]) + ", \"name_1P\": " + Name(kPairNames[i][0]) +
-                    ", \"name_2P\": " + Name(kPairNames[i][1]) + ", \"score\": " + std::to_string(400000 - 30000 * i);
+            text += ", \"grade_1P\": " + std::to_string(kGrades[i]) +
+                    ", \"grade_2P\": " + std::to_string(kGrades[(i + 1) % kRankEntryCount]) +
+                    ", \"name_1P\": " + Name(kPairNames[i][0]) + ", \"name_2P\": " + Name(kPairNames[i][1]) +
+                    ", \"score\": " + std::to_string(20000 - 2000 * i);
         } else {
             text += ", \"grade\": " + std::to_string(kGrades[i]) + ", \"name\": " + Name(kSingleNames[i]) +
-                    ", \"score\": " + std::to_string(300000 - 25000 * i);
+                    ", \"score\": " + std::to_string(10000 - 1000 * i);
         }
         text += i + 1 < kRankEntryCount ? "},\n" : "}\n";
     }

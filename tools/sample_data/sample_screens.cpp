@@ -1,6 +1,7 @@
-// The 2D screens: one animation scene for every scene the slot table names, each layer a coloured
-// rectangle drawn with a sprite of its set's sprite sheet; the sprite sets the boot loads, the
-// HUD's set with a font sheet of the set's bitmap font besides.
+// The 2D screens: one animation scene for every scene the slot table names. A slot with content
+// (sample_screen_layout) draws its texts from a text sheet of its set and its number sprites;
+// every other slot a small coloured rectangle of its set's sprite sheet. Glyph sprites (the
+// game's digit images and the sprites that take them) each own a small texture.
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -12,8 +13,8 @@
 #include "datakit/farc_writer.h"
 #include "datakit/image_file_writer.h"
 #include "sample_data/sample_font.h"
+#include "sample_data/sample_screen_layout.h"
 #include "sample_data/sample_set.h"
-#include "ui/hud/hud_digits.h"
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/sprite/sprite_database.h"
 
@@ -24,9 +25,6 @@ namespace {
 using namespace testsupport;
 
 constexpr uint32_t kSpriteSetCount = 20;
-constexpr uint32_t kHudFontSet = ui::kHudFontA >> kSpriteIdShift;
-static_assert(ui::kHudFontS >> kSpriteIdShift == kHudFontSet && ui::kHudPlusSign >> kSpriteIdShift == kHudFontSet,
-              "the HUD's fonts share one sprite set");
 // Each sprite sheet is a strip of square colour cells, one sprite per cell.
 constexpr uint32_t kCellSize = 8;
 constexpr uint32_t kCellCount = 8;
@@ -45,9 +43,9 @@ struct Rgb {
 
 // A plain palette; set s shifts it so that neighbouring sets differ.
 Rgb CellColour(uint32_t set, uint32_t cell) {
-    static constexpr Rgb kPalette[] = {{220, 60, 50},  {240, 170, 40}, {80, 190, 80},  {50, 140, 220},
+    static constexpr Rgb kPalette[] = {{220, 60, 50},  {240, 170, 40},  {80, 190, 80},  {50, 140, 220},
                                        {150, 80, 200}, {230, 230, 230}, {40, 200, 190}, {240, 110, 170},
-                                       {120, 120, 60}, {90, 60, 40},   {200, 220, 90}};
+                                       {120, 120, 60}, {90, 60, 40},    {200, 220, 90}};
     constexpr size_t count = sizeof(kPalette) / sizeof(kPalette[0]);
     return kPalette[(set * 3 + cell) % count];
 }
@@ -69,61 +67,95 @@ std::string SpriteSheet(uint32_t set) {
     return std::string(dds.begin(), dds.end());
 }
 
-// The font sheet: every glyph of the bitmap font, white on clear, in cells of kFontCell pixels
-// kFontColumns to a row, in the font's order.
-constexpr uint32_t kFontCell = 8;
-constexpr uint32_t kFontColumns = 16;
-constexpr uint32_t kFontSheetWidth = kFontCell * kFontColumns;
-constexpr uint32_t kFontSheetHeight = 32;
-
-struct FontCellPlace {
-    uint32_t x, y;
-};
-
-FontCellPlace FontCell(size_t index) {
-    return {static_cast<uint32_t>(index % kFontColumns) * kFontCell,
-            static_cast<uint32_t>(index / kFontColumns) * kFontCell};
-}
-
-std::string FontSheet() {
-    const std::string& characters = FontCharacters();
-    if (FontCell(characters.size() - 1).y + kFontCell > kFontSheetHeight)
-        throw std::runtime_error("the font sheet is too small");
+// An A8R8G8B8 DDS of the given size, clear, with the pixels `ink` answers true in `colour`.
+template <typename Ink>
+std::string InkedImage(uint32_t width, uint32_t height, Ink ink, uint32_t colour = 0xFFFFFFFFu) {
     imagefile::DdsOptions options;
-    options.width = kFontSheetWidth;
-    options.height = kFontSheetHeight;
+    options.width = width;
+    options.height = height;
     std::vector<uint8_t> dds = imagefile::WriteDds(options);
     constexpr size_t kHeaderSize = 128;
-    if (dds.size() < kHeaderSize + size_t{kFontSheetWidth} * kFontSheetHeight * 4)
+    if (dds.size() < kHeaderSize + size_t{width} * height * 4)
         throw std::runtime_error("unexpected DDS size");
     std::fill(dds.begin() + kHeaderSize, dds.end(), uint8_t{0});
-    for (size_t index = 0; index < characters.size(); ++index) {
-        const FontCellPlace cell = FontCell(index);
-        for (int32_t y = 0; y < kGlyphHeight; ++y) {
-            for (int32_t x = 0; x < kGlyphWidth; ++x) {
-                if (!FontPixel(characters[index], x, y)) continue;
-                const size_t at = (size_t{cell.y} + y) * kFontSheetWidth + cell.x + 1 + x;
-                std::fill_n(&dds[kHeaderSize + at * 4], 4, uint8_t{255});
-            }
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!ink(static_cast<int32_t>(x), static_cast<int32_t>(y))) continue;
+            uint8_t* p = &dds[kHeaderSize + (size_t{y} * width + x) * 4];
+            for (int32_t byte = 0; byte < 4; ++byte) p[byte] = static_cast<uint8_t>(colour >> (8 * byte));
         }
     }
     return std::string(dds.begin(), dds.end());
 }
 
-// The sprites the HUD shows its numbers with: font A's digits and plus sign, font S's digits.
-void AddHudFont(SprDbSet& entry, std::vector<SpriteRecordSpec>& records, uint32_t textureIndex) {
-    const auto addGlyph = [&](uint32_t spriteId, char c, const std::string& name) {
-        const size_t index = FontCharacters().find(c);
-        if (index == std::string::npos) throw std::runtime_error(std::string("the sample font has no ") + c);
-        const FontCellPlace cell = FontCell(index);
-        entry.sprites.push_back({spriteId & kSpriteLocalMask, entry.name + "_" + name});
-        records.push_back({textureIndex, float(cell.x), float(cell.y), float(kFontCell), float(kFontCell)});
-    };
-    for (uint32_t digit = 0; digit < 10; ++digit)
-        addGlyph(ui::kHudFontA + digit, char('0' + digit), "FONT_A_" + std::to_string(digit));
-    addGlyph(ui::kHudPlusSign, '+', "FONT_A_PLUS");
-    for (uint32_t digit = 0; digit < 10; ++digit)
-        addGlyph(ui::kHudFontS + digit, char('0' + digit), "FONT_S_" + std::to_string(digit));
+// Text sheets: every text of a set's slots, one line of kTextRowHeight pixels each, drawn at
+// kTextSheetScale pixels per font pixel; the sprites of the texts follow the set's cells.
+constexpr int32_t kTextSheetScale = 2;
+constexpr uint32_t kTextRowHeight = kGlyphHeight * kTextSheetScale + 2;
+constexpr uint32_t kTextSheetWidth = 1024;
+constexpr uint32_t kTextFirstLocal = 0xF000;
+
+uint32_t SceneSetOfSlot(int32_t slot) {
+    return static_cast<uint32_t>(A2dMgr_GetSlotDef(slot)->sceneId) >> 16;
+}
+
+// set -> its texts in sheet order
+const std::map<uint32_t, std::vector<std::string>>& TextCatalogue() {
+    static const std::map<uint32_t, std::vector<std::string>> catalogue = [] {
+        A2dMgr_FillSlotScenes();
+        std::map<uint32_t, std::vector<std::string>> texts;
+        for (const auto& [slot, content] : SlotContents()) {
+            std::vector<std::string>& list = texts[SceneSetOfSlot(slot)];
+            for (const auto* group : {&content.texts, &content.firstFrameTexts}) {
+                for (const ScreenText& text : *group) {
+                    if (std::find(list.begin(), list.end(), text.text) == list.end())
+                        list.push_back(text.text);
+                }
+            }
+        }
+        return texts;
+    }();
+    return catalogue;
+}
+
+uint32_t TextIndex(uint32_t set, const std::string& text) {
+    const std::vector<std::string>& list = TextCatalogue().at(set);
+    return static_cast<uint32_t>(std::find(list.begin(), list.end(), text) - list.begin());
+}
+
+uint32_t TextSpriteId(uint32_t set, const std::string& text) {
+    return (set << kSpriteIdShift) | (kTextFirstLocal + TextIndex(set, text));
+}
+
+float TextSpriteWidth(const std::string& text) {
+    return float(TextWidth(text, kTextSheetScale) + 2);
+}
+
+std::string TextSheet(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        for (char c : text)
+            if (!FontHasGlyph(c))
+                throw std::runtime_error("the sample font has no '" + std::string(1, c) + "'");
+        if (TextSpriteWidth(text) > float(kTextSheetWidth))
+            throw std::runtime_error("text too long: " + text);
+    }
+    return InkedImage(
+        kTextSheetWidth, kTextRowHeight * static_cast<uint32_t>(texts.size()), [&](int32_t x, int32_t y) {
+            const std::string& text = texts[static_cast<size_t>(y) / kTextRowHeight];
+            return TextPixel(text, kTextSheetScale, x - 1, y % static_cast<int32_t>(kTextRowHeight) - 1);
+        });
+}
+
+std::string GlyphImage(const GlyphSprite& glyph) {
+    const char c = glyph.character;
+    return InkedImage(
+        kGlyphTextureWidth, kGlyphTextureHeight,
+        [c](int32_t x, int32_t y) {
+            return c == kSolidGlyph ||
+                   (FontPixel(c, (x - 3) / kGlyphTextureScale, (y - 1) / kGlyphTextureScale) && x >= 3 &&
+                    y >= 1);
+        },
+        glyph.colour);
 }
 
 std::string SetNumber(uint32_t set) {
@@ -132,6 +164,7 @@ std::string SetNumber(uint32_t set) {
 
 void WriteSpriteSets(SampleWriter& out) {
     std::vector<SprDbSet> sets;
+    std::set<uint32_t> glyphsWritten;
     for (uint32_t set = 0; set < kSpriteSetCount; ++set) {
         SprDbSet entry;
         entry.setId = set;
@@ -144,10 +177,29 @@ void WriteSpriteSets(SampleWriter& out) {
         }
         entry.textures.push_back({kTextureIdBit, entry.name + "_SHEET"});
         std::vector<FarcMember> images = {{"sheet.dds", SpriteSheet(set)}};
-        if (set == kHudFontSet) {
-            AddHudFont(entry, records, static_cast<uint32_t>(entry.textures.size()));
-            entry.textures.push_back({kTextureIdBit | 1u, entry.name + "_FONT"});
-            images.push_back({"font.dds", FontSheet()});
+        const auto addTexture = [&](const std::string& name, std::string image) {
+            const uint32_t index = static_cast<uint32_t>(entry.textures.size());
+            entry.textures.push_back({kTextureIdBit | index, entry.name + "_" + name});
+            images.push_back({name + ".dds", std::move(image)});
+            return index;
+        };
+        const auto texts = TextCatalogue().find(set);
+        if (texts != TextCatalogue().end()) {
+            const uint32_t sheet = addTexture("TEXT", TextSheet(texts->second));
+            for (size_t i = 0; i < texts->second.size(); ++i) {
+                entry.sprites.push_back(
+                    {kTextFirstLocal + static_cast<uint32_t>(i), entry.name + "_TEXT" + std::to_string(i)});
+                records.push_back({sheet, 0.0f, float(i * kTextRowHeight), TextSpriteWidth(texts->second[i]),
+                                   float(kTextRowHeight)});
+            }
+        }
+        for (const GlyphSprite& glyph : GlyphSprites()) {
+            if (glyph.spriteId >> kSpriteIdShift != set || !glyphsWritten.insert(glyph.spriteId).second)
+                continue;
+            const std::string name = "GLYPH" + std::to_string(glyph.spriteId & kSpriteLocalMask);
+            const uint32_t texture = addTexture(name, GlyphImage(glyph));
+            entry.sprites.push_back({glyph.spriteId & kSpriteLocalMask, entry.name + "_" + name});
+            records.push_back({texture, 0.0f, 0.0f, float(kGlyphTextureWidth), float(kGlyphTextureHeight)});
         }
         const std::string textures = BuildFarc(images);
         out.Write("fs/sprite/" + entry.fileName, BuildSpriteSetArchive(BuildSpriteBin(records), textures));
@@ -188,7 +240,55 @@ AetLayerSpec SlotLayer(uint32_t layerId, int32_t video, size_t order, float fram
     return layer;
 }
 
-AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const std::set<uint32_t>& layerIds, float frames) {
+// Ids of a content composition's layers, apart from every slot's layer id.
+constexpr uint32_t kContentLayerIdFirst = 0x40000000u;
+
+// The layers of a slot with content: its texts and sprites centred on their places, each from
+// a video of its own appended to the scene's.
+std::vector<AetLayerSpec> ContentLayers(uint32_t setId, const SlotContent& content, float frames,
+                                        std::vector<AetVideoSpec>* videos) {
+    std::vector<AetLayerSpec> layers;
+    const auto add = [&](uint32_t sprite, float width, float height, float x, float y, float scale,
+                         float from, float to) {
+        AetVideoSpec video;
+        video.width = static_cast<uint16_t>(width), video.height = static_cast<uint16_t>(height);
+        video.sprites = {sprite};
+        videos->push_back(video);
+        AetLayerSpec layer;
+        layer.name = "CONTENT_" + std::to_string(layers.size());
+        layer.id = kContentLayerIdFirst + static_cast<uint32_t>(layers.size());
+        layer.startFrame = from;
+        layer.endFrame = to;
+        layer.source = static_cast<int32_t>(videos->size() - 1);
+        layer.transform.anchorX = Const(width / 2.0f);
+        layer.transform.anchorY = Const(height / 2.0f);
+        layer.transform.positionX = Const(x);
+        layer.transform.positionY = Const(y);
+        layer.transform.scaleX = Const(scale);
+        layer.transform.scaleY = Const(scale);
+        layers.push_back(layer);
+    };
+    const bool firstFrame = !content.firstFrameTexts.empty();
+    for (const ScreenText& text : content.firstFrameTexts) {
+        add(TextSpriteId(setId, text.text), TextSpriteWidth(text.text), float(kTextRowHeight), text.x, text.y,
+            text.scale / float(kTextSheetScale), 0.0f, 1.0f);
+    }
+    const float from = firstFrame ? 1.0f : 0.0f;
+    for (const ScreenText& text : content.texts) {
+        add(TextSpriteId(setId, text.text), TextSpriteWidth(text.text), float(kTextRowHeight), text.x, text.y,
+            text.scale / float(kTextSheetScale), from, frames);
+    }
+    for (const ScreenSprite& sprite : content.sprites) {
+        add(sprite.spriteId, float(kGlyphTextureWidth), float(kGlyphTextureHeight), sprite.x, sprite.y,
+            sprite.scale / float(kGlyphTextureScale), from, frames);
+    }
+    return layers;
+}
+
+// layer id -> the slot that plays it
+using SceneLayers = std::map<uint32_t, int32_t>;
+
+AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const SceneLayers& layerSlots, float frames) {
     AetSceneSpec scene;
     scene.endFrame = frames;
     for (uint32_t cell = 0; cell < kCellCount; ++cell) {
@@ -199,12 +299,31 @@ AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const std::set<uint32
     }
     AetCompositionSpec root;
     size_t order = 0;
-    for (uint32_t layerId : layerIds) {
-        root.layers.push_back(SlotLayer(layerId, static_cast<int32_t>(order % kCellCount), order, frames));
-        ++order;
+    for (const auto& [layerId, slot] : layerSlots) {
+        const auto content = SlotContents().find(slot);
+        const bool empty = content != SlotContents().end() && content->second.texts.empty() &&
+                           content->second.sprites.empty() && content->second.firstFrameTexts.empty();
+        if (content == SlotContents().end() || empty) {
+            root.layers.push_back(
+                SlotLayer(layerId, static_cast<int32_t>(order % kCellCount), order, frames));
+            // A slot with empty content plays a layer that shows nothing.
+            if (empty) root.layers.back().transform.opacity = Const(0.0f);
+            ++order;
+            continue;
+        }
+        AetCompositionSpec composition;
+        composition.layers = ContentLayers(setId, content->second, frames, &scene.videos);
+        AetLayerSpec layer;
+        layer.name = "LAYER_" + std::to_string(layerId);
+        layer.id = layerId;
+        layer.endFrame = frames;
+        layer.type = 3;
+        layer.source = static_cast<int32_t>(scene.compositions.size());
+        scene.compositions.push_back(std::move(composition));
+        root.layers.push_back(layer);
     }
     if (root.layers.empty()) root.layers.push_back(SlotLayer(0, 0, 0, frames));
-    scene.compositions = {root};
+    scene.compositions.push_back(root);
     return scene;
 }
 
@@ -214,23 +333,23 @@ void WriteAnimationSets(SampleWriter& out) {
     if (!A2dMgr_ParseSlotLayers(table.data(), table.size(), layers))
         throw std::runtime_error(std::string("the slot table ") + kA2dSlotLayerTablePath + " does not parse");
     A2dMgr_FillSlotScenes();
-    // set -> scene -> the layer ids its slots play
-    std::map<uint32_t, std::map<uint32_t, std::set<uint32_t>>> scenes;
+    std::map<uint32_t, std::map<uint32_t, SceneLayers>> scenes;
     for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) {
         const A2dSlotDef* def = A2dMgr_GetSlotDef(slot);
         const uint32_t id = static_cast<uint32_t>(def->sceneId);
-        std::set<uint32_t>& ids = scenes[id >> 16][id & 0xFFFFu];
-        if (layers[slot] != 0xFFFFFFFFu) ids.insert(layers[slot]);
+        SceneLayers& ids = scenes[id >> 16][id & 0xFFFFu];
+        if (layers[slot] != 0xFFFFFFFFu) ids.emplace(layers[slot], slot);
     }
     const uint32_t logoScene = static_cast<uint32_t>(A2dMgr_GetSlotDef(kLogoSlot)->sceneId);
     std::vector<AetDbSet> entries;
     for (const auto& [setId, setScenes] : scenes) {
-        AetDbSet entry{setId, "AET_SAMPLE_" + SetNumber(setId), "aet_sample_" + SetNumber(setId) + ".farc", 0, {}};
+        AetDbSet entry{
+            setId, "AET_SAMPLE_" + SetNumber(setId), "aet_sample_" + SetNumber(setId) + ".farc", 0, {}};
         std::vector<AetSceneSpec> specs;
-        for (const auto& [sceneId, layerIds] : setScenes) {
+        for (const auto& [sceneId, layerSlots] : setScenes) {
             entry.scenes.push_back({sceneId, entry.name + "_SCENE" + std::to_string(sceneId)});
             const bool logo = ((setId << 16) | sceneId) == logoScene;
-            specs.push_back(SampleScene(setId, sceneId, layerIds, logo ? kLogoFrames : kSceneFrames));
+            specs.push_back(SampleScene(setId, sceneId, layerSlots, logo ? kLogoFrames : kSceneFrames));
         }
         out.Write("fs/auth2d/" + entry.fileName, BuildAetSetArchive(BuildAetBin(specs).bytes));
         entries.push_back(std::move(entry));

@@ -66,6 +66,8 @@ end
 -- A wave: common-form enemies on a path that shoot, and a soldier (the last id) at `soldierAt`.
 local function Wave(number, ids, path, soldierAt, camera)
   print("stage1: wave " .. number)
+  -- The players' HUD (scores and life gauges) for whoever plays by now.
+  UISetPlayerInfoDisp(true)
   CameraSetMotion(BANK_Stage1, camera, true, 20)
   for i, id in ipairs(ids) do
     if i < #ids then SpawnEnemy(id, path) else SpawnSoldier(id, soldierAt[1], soldierAt[2], soldierAt[3]) end

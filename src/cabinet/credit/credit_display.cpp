@@ -2,12 +2,14 @@
 // over the 2D animation slots.
 #include <cstring>
 
+#include "cabinet/credit/credit_digits.h"
 #include "cabinet/credit/credit_mgr.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/mode/cabinet_mode_view.h"
 #include "game/game_mgr_services.h"
 #include "game/game_setting.h"
+#include "game/sprite_image_swap.h"
 #include "player/player_mgr_services.h"
 #include "sound/sound_mgr_services.h"
 #include "ui2d/anim/a2d_slots.h"
@@ -40,6 +42,21 @@ bool CreditDisplayRuns(int32_t mode) {
 
 int32_t DigitShift() {
     return GameSetting_GetLanguage() == 1 ? kCreditLanguageDigitShift : 0;
+}
+
+// Two digits show the count; a text longer than three characters (100 or more, or a coin
+// fraction) shows 99, no text (free play) 0.
+int32_t DisplayedCount(int32_t account) {
+    const char* text = CreditMgr_GetCreditText(account);
+    return text == nullptr ? 0 : (std::strlen(text) > 3 ? 99 : CreditMgr_GetCreditCount(account));
+}
+
+// The tens and units of `count` on the digit sprites of the slots from firstSlot on.
+void ShowCountDigits(int32_t firstSlot, int32_t count) {
+    SpriteImageSwap(CreditMgr_DigitSprite(firstSlot),
+                    kCreditDigitImages + static_cast<uint32_t>(count / 10 % 10));
+    SpriteImageSwap(CreditMgr_DigitSprite(firstSlot + 1),
+                    kCreditDigitImages + static_cast<uint32_t>(count % 10));
 }
 
 void CreateOnly(int32_t slot, int32_t first, int32_t last) {
@@ -105,11 +122,11 @@ void CCreditMgr::TakeStarts() {
 }
 
 void CCreditMgr::ShowDigits(int32_t firstSlot, int32_t account) {
-    const char* text = CreditText(account);
-    int32_t count = text == nullptr ? 0 : (std::strlen(text) > 3 ? 99 : CreditMgr_GetCreditCount(account));
+    const int32_t count = DisplayedCount(account);
     m_ShownDigits[0] = count / 10 % 10;
     m_ShownDigits[1] = count % 10;
     m_ShownDigitSlot = firstSlot;
+    ShowCountDigits(firstSlot, count);
 }
 
 void CCreditMgr::UpdateDisplay() {
@@ -142,6 +159,8 @@ void CCreditMgr::DrawLayout(int32_t layout) {
         }
         A2dMgr_CreateSlot(panels[i], 0, 0, 0);
         for (int32_t d = 0; d < 3; ++d) A2dMgr_CreateSlot(digits[i] + shift + d, 0, 0, 0);
+        // The shared pool shows account 0, the per-player panels each player's account.
+        ShowCountDigits(digits[i] + shift, DisplayedCount(perPlayer ? i : 0));
     }
     int32_t prompt = CreditMgr_GetCreditState(0, CREDIT_USE_START) == 2 ? kCreditPromptEnough : kCreditPromptMissing;
     if (prompt == kCreditPromptMissing && game && m_PlayerActive[0] == 0 && m_PlayerActive[1] == 0) {

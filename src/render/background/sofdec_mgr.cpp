@@ -140,6 +140,9 @@ int32_t CSofdecMgr::IsPlaying(int32_t slot) const {
     if (slot != 0 || m_Slot.player == nullptr) return 0;
     if (m_Slot.state == SOFDEC_OPENING || m_Slot.state == SOFDEC_READY) return 1;
     if (m_Slot.state != SOFDEC_PLAYING) return 0;
+    // Before its first picture the player knows neither the frame number nor the file's frame
+    // count (both read 0, which would look like the last frame): the movie is still starting.
+    if (!SofdecFrameReady(m_Slot.player)) return 1;
     const float n = float(m_Slot.player->GetFrameCount());
     if (m_Slot.playlistPosition >= m_Slot.playlistCount - 1) {
         if (float(m_Slot.player->GetFrameNumber()) >= n - 1.0f || m_Slot.time >= n + 30.0f) return 0;

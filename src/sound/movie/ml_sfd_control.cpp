@@ -337,16 +337,18 @@ void MlSfdControl::Update() {
 
 void MlSfdControl::FetchFrame() {
     if (!(GetFlags() & MLSFD_FLAG_PLAYING) || m_Player == nullptr) return;
-    mwPlyGetCurFrm(m_Player, &m_Frame);
-    if (m_Frame.bufadr == nullptr) return;
-    if (m_Params.buf_fmt == MWD_BUFFMT_YCC420_MB) {
-        mwPlyRelCurFrm(m_Player);
-        return;
-    }
-    OnFrame(m_Player, &m_Frame);
-    if (IsBusy()) {
-        ClearFlags(VO_FLAG_BUSY);
-        AddFlags(VO_FLAG_READY);
+    // The kit answers an empty record between pictures; the last picture's record stays the
+    // current frame, or its number and the file's frame count would read 0 between pictures.
+    MwsfdFrmObj frame;
+    mwPlyGetCurFrm(m_Player, &frame);
+    if (frame.bufadr == nullptr) return;
+    m_Frame = frame;
+    if (m_Params.buf_fmt != MWD_BUFFMT_YCC420_MB) {
+        OnFrame(m_Player, &m_Frame);
+        if (IsBusy()) {
+            ClearFlags(VO_FLAG_BUSY);
+            AddFlags(VO_FLAG_READY);
+        }
     }
     mwPlyRelCurFrm(m_Player);
 }

@@ -226,6 +226,24 @@ TEST_F(SofdecMgrTest, IsPlayingEndsOnTheLastFilesFrameOrTimeAndOnAnyFileAfterLon
     }
 }
 
+// Between the start and the first picture the player answers frame 0 of a 0-frame file: the
+// movie is still starting, not at its end.
+TEST_F(SofdecMgrTest, IsPlayingHoldsUntilTheFirstPictureAndEndsOnTheLastOne) {
+    CSofdecMgr* manager = Create();
+    FakeSofdecPlayer* player = Playing(manager);
+    player->SetFrameReady(false);
+    player->frameCount = 0;
+    player->frameNumber = 0;
+    for (int i = 0; i < 3; ++i) manager->Main();
+    EXPECT_EQ(SofdecMgr_IsPlaying(0), 1) << "no picture yet";
+    player->SetFrameReady(true);
+    player->frameCount = 60;
+    player->frameNumber = 1;
+    EXPECT_EQ(SofdecMgr_IsPlaying(0), 1) << "the first pictures";
+    player->frameNumber = 59;
+    EXPECT_EQ(SofdecMgr_IsPlaying(0), 0) << "the last picture";
+}
+
 TEST_F(SofdecMgrTest, MovingToTheNextPlaylistFileRestartsTheTime) {
     CSofdecMgr* manager = Create();
     FakeSofdecPlayer* player = Playing(manager);

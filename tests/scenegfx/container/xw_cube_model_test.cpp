@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "framework/memory/vo_memory.h"
@@ -110,6 +111,36 @@ TEST_F(CubeModel, VerticesDecodeThroughTheComponentOffsets) {
     ASSERT_EQ(p->m_StripCount, 1);
     EXPECT_EQ(p->m_StripLengths.get()[0], testsupport::kCubeIndices);
     EXPECT_EQ(std::memcmp(p->m_Indices.get(), testsupport::kCubeStrip, sizeof testsupport::kCubeStrip), 0);
+}
+
+// The cube's strip (vertex v at the signs of its bits 0, 1, 2) draws each of the twelve face
+// triangles once, all wound the same way seen from outside: a triangle across the inside or one
+// wound the other way shows as a notch once back faces are culled.
+TEST(CubeStrip, CoversEveryFaceOnceWoundAlike) {
+    const auto corner = [](uint16_t v, int axis) { return (v >> axis) & 1 ? 1 : -1; };
+    std::set<std::set<uint16_t>> triangles;
+    int32_t faceTriangles[3][2] = {};
+    std::set<bool> outwardWindings;
+    for (int32_t i = 0; i + 2 < testsupport::kCubeIndices; ++i) {
+        uint16_t a = testsupport::kCubeStrip[i], b = testsupport::kCubeStrip[i + 1];
+        const uint16_t c = testsupport::kCubeStrip[i + 2];
+        if (i % 2 != 0) std::swap(a, b);  // a strip's odd triangles run the other way
+        ASSERT_TRUE(a != b && b != c && a != c) << "degenerate triangle " << i;
+        int32_t axis = -1;
+        for (int k = 0; k < 3; ++k)
+            if (corner(a, k) == corner(b, k) && corner(b, k) == corner(c, k)) axis = k;
+        ASSERT_GE(axis, 0) << "triangle " << i << " cuts through the cube";
+        int32_t u[3], w[3];
+        for (int k = 0; k < 3; ++k) u[k] = corner(b, k) - corner(a, k), w[k] = corner(c, k) - corner(a, k);
+        const int32_t normal = u[(axis + 1) % 3] * w[(axis + 2) % 3] - u[(axis + 2) % 3] * w[(axis + 1) % 3];
+        const int32_t side = corner(a, axis);
+        outwardWindings.insert((normal > 0) == (side > 0));
+        ++faceTriangles[axis][side > 0 ? 1 : 0];
+        EXPECT_TRUE(triangles.insert({a, b, c}).second) << "triangle " << i << " drawn twice";
+    }
+    EXPECT_EQ(outwardWindings.size(), 1u) << "the triangles are wound both ways";
+    for (const auto& axis : faceTriangles)
+        for (int32_t count : axis) EXPECT_EQ(count, 2);
 }
 
 TEST_F(CubeModel, TextureListEntriesResolveIntoRecords) {

@@ -130,6 +130,30 @@ TEST_F(MlSfdDisplayTest, PlanesCarryTheFixtureColoursAndTheAlphaHalf) {
     }
 }
 
+// A 30 Hz movie on the 60 Hz server has a new picture every other frame: between pictures the
+// current frame stays the last picture's, so its number and the file's frame count never read 0
+// (the movie player would take a 0 count for the movie's end).
+TEST_F(MlSfdDisplayTest, TheCurrentFrameHoldsTheLastPictureBetweenPictures) {
+    MovieRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    recipe.frames = 8;
+    MlSfdSimple* movie = Open(recipe);
+    movie->m_PlaneFlag = 1;
+    MlSfdStartParam p = Params(MWD_COMPO_OPAQ, MWD_BUFFMT_YCC420_PLANE, 32, 16);
+    ASSERT_EQ(movie->Start(&p, 0), 1);
+    int32_t lastNumber = -1;
+    for (int32_t frame = 0; frame < 12; ++frame) {
+        MlSfdServer_Frame();
+        const MwsfdFrmObj& f = movie->GetCurrentFrame();
+        if (lastNumber < 0 && f.bufadr == nullptr) continue;
+        ASSERT_EQ(f.nfrm_per_file, 8) << "server frame " << frame;
+        EXPECT_GE(f.fno, lastNumber) << "server frame " << frame;
+        lastNumber = f.fno;
+    }
+    EXPECT_GE(lastNumber, 4) << "the pictures came on";
+}
+
 TEST_F(MlSfdDisplayTest, TheRgbPathFillsAFourBytePixelTexture) {
     MovieRecipe recipe;
     recipe.width = 32;
