@@ -46,18 +46,20 @@ void JpegWarning(j_common_ptr info, int level) {
 
 void JpegNoMessage(j_common_ptr) {}
 
-// Every block of a sequential Huffman scan, and of a progressive scan's first DC pass, costs at
-// least one coded bit; an image whose first scan needs more bits than the data holds is refused
-// before anything is decoded. (Arithmetic coding and AC-first progressive scans have no such
-// floor; the end-of-data trap bounds those.)
+// Every block of a sequential Huffman scan costs at least two coded bits (its DC symbol and at
+// least one AC symbol), every block of a progressive scan's DC pass at least one; an image whose
+// first scan needs more bits than the data holds is refused before anything is decoded.
+// (Arithmetic coding and AC-first progressive scans have no such floor; the end-of-data trap
+// bounds those.)
 bool JpegFirstScanFits(const jpeg_decompress_struct& info) {
     if (info.arith_code || (info.progressive_mode && info.Ss != 0)) return true;
+    const uint64_t bitsPerBlock = info.progressive_mode ? 1 : 2;
     uint64_t blocks = 0;
     for (int i = 0; i < info.comps_in_scan; ++i) {
         const jpeg_component_info* c = info.cur_comp_info[i];
         blocks += uint64_t(c->width_in_blocks) * uint64_t(c->height_in_blocks);
     }
-    return uint64_t(info.src->bytes_in_buffer) * 8 >= blocks;
+    return uint64_t(info.src->bytes_in_buffer) * 8 >= blocks * bitsPerBlock;
 }
 
 }  // namespace
