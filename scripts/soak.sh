@@ -16,7 +16,8 @@
 #     in the run, which then plays thousands of frames a second.
 #     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
 #     SOAK_PROGRAMS: the folder of game, sample_data and soak_check (default build/release).
-# Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run).
+# Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run, no
+# ranking save).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=1
@@ -127,6 +128,8 @@ fi
 entries=$(grep -c '^ranking: .* enters* with' "$prog/game.log" 2>/dev/null || true)
 saves=$(grep -c '^ranking: saved to ' "$prog/game.log" 2>/dev/null || true)
 echo "soak: ${entries:-0} game(s) entered the ranking; ${saves:-0} ranking save(s)"
+# Every game ends in the name entry and the save, so a run with none did not cover them.
+((stalled || status != 0 || ${saves:-0} > 0)) || problems+=("no game reached the ranking save")
 
 verdict=0
 "$release/soak_check" "$prog/game.log" "$out/soak.csv" "$reference" || verdict=$?
