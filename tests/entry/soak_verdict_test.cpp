@@ -270,7 +270,9 @@ TEST(SoakVerdict, DamagedLogsAreRefusedWithTheirLineOrReadWhole) {
         for (size_t row = 0; row < series.rows.size(); ++row) {
             ASSERT_EQ(series.rows[row].size(), series.counters.size());
             for (double value : series.rows[row]) ASSERT_TRUE(std::isfinite(value));
-            if (row > 0) ASSERT_GT(series.frames[row], series.frames[row - 1]);
+            if (row > 0) {
+                ASSERT_GT(series.frames[row], series.frames[row - 1]);
+            }
         }
         SoakRule rule;
         rule.referenceFrame = 2000;
