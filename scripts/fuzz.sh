@@ -9,6 +9,10 @@
 # build writes); a crash, leak or hang leaves its input in build/fuzz/fuzz/findings/<target>/.
 # Kept inputs (fuzz/regressions/<target>/) join the corpus. VO_FUZZ_JOBS sets how many targets
 # run at once (default: the number of cores).
+#
+# Every target has its dictionary (fuzz/dictionaries/<target>.dict) and its largest input
+# (max_len below). The coverage before and after is one measure: a single-process pass
+# (-runs=0) over the seeds and kept inputs, then over those and the final corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,6 +40,31 @@ for target in "${targets[@]}"; do
   fi
 done
 
+# The largest input each target is given: containers, archives and movies 64 KiB or more, texts
+# and small records less.
+max_len_of() {
+  case $1 in
+    movie) echo 262144 ;;
+    aet_database | aet_scene | afs | bank | effect_chunk_file | effect_data_set | farc | file_list | gzip | \
+      model_container | motion_container | shader_cache | sprite_database | sprite_set | texture_container | \
+      camera_motion | collision | attribute_file | adx | aix | dds | tga | image) echo 65536 ;;
+    demo_input | lip_sync | led_input | shell_packet) echo 8192 ;;
+    attribute_text | config_script | cue_sheet | effect_file | effect_script | ini | properties | ranking_json | \
+      slot_layer | soak_log | stage_script | subtitle_table | xml) echo 32768 ;;
+    *) return 1 ;;
+  esac
+}
+for target in "${targets[@]}"; do
+  if ! max_len_of "$target" >/dev/null; then
+    echo "fuzz: $target has no max_len in scripts/fuzz.sh" >&2
+    exit 2
+  fi
+  if [[ ! -f fuzz/dictionaries/$target.dict ]]; then
+    echo "fuzz: $target has no dictionary (fuzz/dictionaries/$target.dict)" >&2
+    exit 2
+  fi
+done
+
 build_targets=(fuzz_replay)
 for target in "${targets[@]}"; do
   build_targets+=("fuzz_$target")
@@ -52,17 +81,20 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_one() {
   local target=$1 corpus=$out/corpus/$1 findings=$out/findings/$1
   mkdir -p "$corpus" "$findings"
-  local options=(-timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/")
-  [[ -f fuzz/dictionaries/$target.dict ]] && options+=(-dict="fuzz/dictionaries/$target.dict")
-  local inputs=("$corpus" "$out/seeds/$target")
-  [[ -d fuzz/regressions/$target ]] && inputs+=("fuzz/regressions/$target")
+  local options=(-timeout=10 -rss_limit_mb=4096 -max_len="$(max_len_of "$target")"
+    -dict="fuzz/dictionaries/$target.dict" -artifact_prefix="$findings/")
+  local kept=()
+  [[ -d fuzz/regressions/$target ]] && kept=("fuzz/regressions/$target")
   # The coverage the seeds and kept inputs reach before fuzzing.
-  "$out/../fuzz_$target" "${options[@]}" -runs=0 "$out/seeds/$target" "${inputs[@]:2}" \
+  "$out/../fuzz_$target" "${options[@]}" -runs=0 "$out/seeds/$target" "${kept[@]}" \
     >"$out/logs/$target.start.log" 2>&1 || true
   # -fork keeps going after a finding, so one fault does not end the run.
   /usr/bin/time -f '%U %S' -o "$out/logs/$target.cpu" \
     "$out/../fuzz_$target" "${options[@]}" -max_total_time="$seconds" -fork=1 -ignore_crashes=1 \
-    -ignore_timeouts=1 -ignore_ooms=1 "${inputs[@]}" >"$out/logs/$target.log" 2>&1 || true
+    -ignore_timeouts=1 -ignore_ooms=1 "$corpus" "$out/seeds/$target" "${kept[@]}" >"$out/logs/$target.log" 2>&1 || true
+  # The same measure over everything the run kept.
+  "$out/../fuzz_$target" "${options[@]}" -runs=0 "$corpus" "$out/seeds/$target" "${kept[@]}" \
+    >"$out/logs/$target.end.log" 2>&1 || true
 }
 
 mkdir -p "$out/logs"
@@ -82,7 +114,7 @@ for target in "${targets[@]}"; do
   log=$out/logs/$target.log
   runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
   start=$(grep -oE 'INITED cov: [0-9]+' "$out/logs/$target.start.log" | tail -1 | awk '{print $3}' || true)
-  end=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}' || true)
+  end=$(grep -oE 'INITED cov: [0-9]+' "$out/logs/$target.end.log" | tail -1 | awk '{print $3}' || true)
   found=$(find "$out/findings/$target" -type f | wc -l)
   cpu=$(awk 'END {printf "%.1f", ($1 + $2) / 60}' "$out/logs/$target.cpu" 2>/dev/null || echo '?')
   printf '%-28s %9s %12s %10s %10s %9s\n' "$target" "$cpu" "${runs:-0}" "${start:-?}" "${end:-?}" "$found"

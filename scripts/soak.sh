@@ -3,9 +3,11 @@
 # auto play (without the automated-test mode, so that one process plays game after game: attract,
 # the four stages, the result screens, game over, attract again), for FRAMES frames. The game logs
 # its memory counters every EVERY frames (VO_SOAK_REPORT, at the first frame after that is outside
-# a game); at the end soak_check writes the reports as CSV and the verdict: flat when every counter
-# ends within 2% of its value at the reference report (the first at or after frame REFERENCE) and
-# none grows at every report after it.
+# a game); at the end soak_check writes the reports as CSV and the verdict (entry/soak_verdict.h:
+# every counter within 2% of its value at the reference report, the first at or after frame
+# REFERENCE, and within its kind's floor, none that never falls and ends higher, and the resident
+# set's largest excursion). The sample ranking is replaced by one that auto play's score enters, so
+# the games run the name entry and the ranking save; the log's entries and saves are counted.
 #
 #   scripts/soak.sh [--no-build] [--recording-device] [--out DIR] [FRAMES [EVERY [REFERENCE]]]
 #     FRAMES 1000000, EVERY 10000, REFERENCE 50000; DIR build/release/soak (its run/ is rewritten).
@@ -14,7 +16,8 @@
 #     in the run, which then plays thousands of frames a second.
 #     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
 #     SOAK_PROGRAMS: the folder of game, sample_data and soak_check (default build/release).
-# Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run).
+# Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run, no
+# ranking save).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=1
@@ -53,6 +56,20 @@ rm -rf "$run"
 mkdir -p "$prog"
 cp -r "$root/data/fs" "$prog/fs"
 "$release/sample_data" "$prog" >"$out/sample_data.txt"
+# A ranking that auto play's score enters (every row 0 points, 0 achievements), so that the games
+# of the run reach the name entry and the ranking save; the log counts both.
+ranking_rows() {
+  local row=$1 rows="" i
+  for ((i = 0; i < 10; i++)); do
+    rows+="${rows:+,}$row"
+  done
+  echo "[$rows]"
+}
+{
+  echo '{"m_Crc": 0, "m_UniqueId": 0,'
+  echo " \"m_RankData\": $(ranking_rows '{"achievements": 0, "grade": 5, "name": [41, 41, 41, 41], "score": 0}'),"
+  echo " \"m_RankDataBoth\": $(ranking_rows '{"achievements": 0, "grade_1P": 5, "grade_2P": 5, "name_1P": [41, 41, 41, 41], "name_2P": [41, 41, 41, 41], "score": 0}')}"
+} >"$run/GameData/RankData.json"
 ln "$release/game" "$prog/game" 2>/dev/null || cp "$release/game" "$prog/game"
 
 # The allocator's per-thread caches keep freed chunks that its in-use figure counts, and they fill
@@ -107,6 +124,12 @@ if [[ -n $errors ]]; then
   echo "$errors" | head -n 10
   problems+=("$(echo "$errors" | awk '{n += $1} END {print n}') error line(s)")
 fi
+
+entries=$(grep -c '^ranking: .* enters* with' "$prog/game.log" 2>/dev/null || true)
+saves=$(grep -c '^ranking: saved to ' "$prog/game.log" 2>/dev/null || true)
+echo "soak: ${entries:-0} game(s) entered the ranking; ${saves:-0} ranking save(s)"
+# Every game ends in the name entry and the save, so a run with none did not cover them.
+((stalled || status != 0 || ${saves:-0} > 0)) || problems+=("no game reached the ranking save")
 
 verdict=0
 "$release/soak_check" "$prog/game.log" "$out/soak.csv" "$reference" || verdict=$?

@@ -1,9 +1,12 @@
 #include "entry/soak_verdict.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "entry/soak_report.h"
@@ -141,9 +144,92 @@ std::string SoakSeries_Csv(const SoakSeries& series) {
     return csv;
 }
 
+SoakKind SoakCounter_Kind(const std::string& name) {
+    auto endsWith = [&name](const char* tail) {
+        const size_t length = std::strlen(tail);
+        return name.size() >= length && name.compare(name.size() - length, length, tail) == 0;
+    };
+    if (name == "rss") return SoakKind::kResidentSet;
+    if (name == "lua_bytes") return SoakKind::kLuaBytes;
+    if (endsWith("free_bytes")) return SoakKind::kFreeBytes;
+    if (endsWith("_bytes")) return SoakKind::kBytes;
+    if (endsWith("_blocks") || name == "tasks" || name == "scene_nodes" || name == "effects" ||
+        endsWith("_objects"))
+        return SoakKind::kCount;
+    return SoakKind::kUnknown;
+}
+
+double SoakKind_Floor(SoakKind kind) {
+    switch (kind) {
+        case SoakKind::kBytes:
+        case SoakKind::kFreeBytes: return 64.0 * 1024.0;
+        case SoakKind::kLuaBytes: return 4.0 * 1024.0;
+        case SoakKind::kCount: return 1.0;
+        case SoakKind::kUnknown:
+        case SoakKind::kResidentSet: break;
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+namespace {
+
+// The findings of one counter from the reference row on; `sign` is -1 for a counter whose growth
+// in use shows as a fall (free bytes).
+void JudgeCounter(const SoakSeries& series, size_t counter, size_t reference, const SoakRule& rule,
+                  SoakVerdict* verdict) {
+    const std::string& name = series.counters[counter];
+    const SoakKind kind = SoakCounter_Kind(name);
+    const size_t last = series.rows.size() - 1;
+    const double first = series.rows[reference][counter];
+    const double latest = series.rows[last][counter];
+    if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
+        const std::string change = first != 0.0 ? Percent((latest - first) / std::fabs(first)) : "from 0";
+        verdict->findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
+                                    ") beyond " + Number(rule.tolerance * 100.0) + "%");
+    }
+    if (kind == SoakKind::kResidentSet) {
+        for (size_t row = reference + 1; row <= last; ++row) {
+            const double rise = series.rows[row][counter] - first;
+            if (rise > verdict->rssExcursion) {
+                verdict->rssExcursion = rise;
+                verdict->rssExcursionFrame = series.frames[row];
+            }
+        }
+        if (verdict->rssExcursion > rule.excursionTolerance * std::fabs(first))
+            verdict->findings.push_back(name + " rose " + Number(verdict->rssExcursion) + " above its reference " +
+                                        Number(first) + " at frame " + std::to_string(verdict->rssExcursionFrame) +
+                                        ", beyond " + Number(rule.excursionTolerance * 100.0) + "%");
+        return;
+    }
+    const double sign = kind == SoakKind::kFreeBytes ? -1.0 : 1.0;
+    const double floor = SoakKind_Floor(kind);
+    const double growth = sign * (latest - first);
+    if (growth > floor)
+        verdict->findings.push_back(name + " ends " + Number(growth) + (sign > 0 ? " above" : " below") +
+                                    " its reference (" + Number(first) + " -> " + Number(latest) + "), past the floor of " +
+                                    Number(floor));
+    bool rising = last > reference, neverFalls = true;
+    for (size_t row = reference + 1; row <= last; ++row) {
+        const double step = sign * (series.rows[row][counter] - series.rows[row - 1][counter]);
+        rising = rising && step > 0;
+        neverFalls = neverFalls && step >= 0;
+    }
+    if (rising)
+        verdict->findings.push_back(name + " grows at every report from frame " +
+                                    std::to_string(series.frames[reference]) + " (" + Number(first) + " -> " +
+                                    Number(latest) + ")");
+    else if (neverFalls && growth > 0)
+        verdict->findings.push_back(name + " never falls after frame " + std::to_string(series.frames[reference]) +
+                                    " and ends higher (" + Number(first) + " -> " + Number(latest) + ")");
+}
+
+}  // namespace
+
 SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
     if (!(rule.tolerance >= 0.0) || !std::isfinite(rule.tolerance))
         return Refuse("the tolerance is not a finite share");
+    if (!(rule.excursionTolerance >= 0.0) || !std::isfinite(rule.excursionTolerance))
+        return Refuse("the excursion tolerance is not a finite share");
     if (series.rows.empty()) return Refuse("no soak reports");
     size_t reference = 0;
     while (reference < series.frames.size() && series.frames[reference] < rule.referenceFrame) ++reference;
@@ -158,34 +244,26 @@ SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
 
     SoakVerdict verdict;
     const size_t last = series.rows.size() - 1;
-    for (size_t counter = 0; counter < series.counters.size(); ++counter) {
-        const std::string& name = series.counters[counter];
-        const double first = series.rows[reference][counter];
-        const double latest = series.rows[last][counter];
-        if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
-            const std::string change = first != 0.0 ? Percent((latest - first) / std::fabs(first)) : "from 0";
-            verdict.findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
-                                       ") beyond " + Number(rule.tolerance * 100.0) + "%");
-        }
-        bool rising = after > 0;
-        for (size_t row = reference + 1; row <= last && rising; ++row)
-            rising = series.rows[row][counter] > series.rows[row - 1][counter];
-        if (rising)
-            verdict.findings.push_back(name + " grows at every report from frame " +
-                                       std::to_string(series.frames[reference]) + " (" + Number(first) +
-                                       " -> " + Number(latest) + ")");
-    }
+    for (size_t counter = 0; counter < series.counters.size(); ++counter)
+        JudgeCounter(series, counter, reference, rule, &verdict);
     const std::string span = std::to_string(series.counters.size()) + " counters, " +
                              std::to_string(after + 1) + " reports from frame " +
                              std::to_string(series.frames[reference]) + " to " +
                              std::to_string(series.frames[last]);
+    const bool hasRss = std::find(series.counters.begin(), series.counters.end(), "rss") != series.counters.end();
+    const std::string excursion =
+        hasRss ? "; largest resident-set excursion " + Number(verdict.rssExcursion) +
+                     (verdict.rssExcursionFrame != 0 ? " bytes at frame " + std::to_string(verdict.rssExcursionFrame)
+                                                     : std::string(" bytes"))
+               : std::string();
     if (verdict.findings.empty()) {
         verdict.outcome = SoakOutcome::kFlat;
-        verdict.line = "soak verdict: flat: " + span;
+        verdict.line = "soak verdict: flat: " + span + excursion;
     } else {
         verdict.outcome = SoakOutcome::kGrowing;
         verdict.line = "soak verdict: growing: " + span;
         for (const std::string& finding : verdict.findings) verdict.line += "; " + finding;
+        verdict.line += excursion;
     }
     return verdict;
 }

@@ -1,7 +1,12 @@
 // The soak run's verdict over the game's "soak:" lines (entry/soak_report.h): the series of
-// reports, as a table and as CSV, and the flat-memory rule. Memory is flat when every counter's
-// last value lies within the tolerance of its value at the reference report (the first at or
-// after the reference frame), and no counter grows at every report from the reference on.
+// reports, as a table and as CSV, and the flat-memory rule. From the reference report (the first
+// at or after the reference frame) on, a counter breaks the rule when
+//   - its last value lies outside the tolerance of its reference value (either way);
+//   - it ends above its reference by more than its kind's floor: bytes 64 KiB, Lua bytes 4 KiB,
+//     blocks, tasks, nodes, effects and device objects 1 (free bytes: ends below by the floor);
+//   - it never falls after the reference and ends higher (a staircase, however shallow);
+//   - for the resident set, which the allocator and the driver move, only its largest excursion
+//     above the reference counts: beyond the excursion tolerance it breaks the rule.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +28,8 @@ std::string SoakSeries_Csv(const SoakSeries& series);
 
 struct SoakRule {
     uint64_t referenceFrame = 50000;
-    double tolerance = 0.02;  // of the reference value
+    double tolerance = 0.02;           // of the reference value
+    double excursionTolerance = 0.25;  // of the resident set's reference value
     // Reports after the reference needed to tell growth from noise; fewer are refused.
     size_t trendReports = 3;
 };
@@ -34,6 +40,15 @@ struct SoakVerdict {
     SoakOutcome outcome = SoakOutcome::kRefused;
     std::vector<std::string> findings;  // one a counter that broke the rule, or why it was refused
     std::string line;                   // "soak verdict: ..."
+    // The resident set's largest rise above its reference value and the frame of that report
+    // (0 and 0 without an "rss" counter).
+    double rssExcursion = 0.0;
+    uint64_t rssExcursionFrame = 0;
 };
+
+// How a counter's name says what it counts, and the floor of its growth.
+enum class SoakKind { kUnknown, kBytes, kFreeBytes, kLuaBytes, kCount, kResidentSet };
+SoakKind SoakCounter_Kind(const std::string& name);
+double SoakKind_Floor(SoakKind kind);
 
 SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule);

@@ -79,12 +79,14 @@ TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
     WriteFile(folder.RankFile(), std::string(5000, ' ') + "{}");
     RankData block = RankData_GetDefaults();
     ASSERT_TRUE(SaveRankData(block));
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/GameData")) {
-        ++files;
-        EXPECT_EQ(entry.path().filename(), "RankData.json");
-    }
-    EXPECT_EQ(files, 1);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/GameData"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"RankData.json", "RankData.json.bak"}))
+        << "the replaced ranking is the backup; no temporary is left";
+    std::ifstream backup(folder.RankFile() + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), std::string(5000, ' ') + "{}");
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_TRUE(SameBlock(loaded, block));
@@ -206,11 +208,12 @@ TEST(RankData, SaveKeepsTheModeAndLeavesNoTemporary) {
         EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
         return st.st_mode & 07777;
     };
-    auto onlyTheRankFile = [&] {
+    auto onlyTheRankFileAndBackup = [&] {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(gameData))
             names.push_back(entry.path().filename().string());
-        return names == std::vector<std::string>{"RankData.json"};
+        std::sort(names.begin(), names.end());
+        return names == std::vector<std::string>{"RankData.json", "RankData.json.bak"};
     };
     RankData block = RankData_GetDefaults();
     const mode_t savedMask = umask(022);
@@ -221,7 +224,7 @@ TEST(RankData, SaveKeepsTheModeAndLeavesNoTemporary) {
         block.m_RankData[0].score += 1;
         ASSERT_TRUE(SaveRankData(block));
         EXPECT_EQ(modeOf(folder.RankFile()), mode);
-        EXPECT_TRUE(onlyTheRankFile());
+        EXPECT_TRUE(onlyTheRankFileAndBackup());
     }
     umask(savedMask);
     RankData loaded{};
@@ -247,6 +250,56 @@ TEST(RankData, LoadRemovesTemporariesOfAnInterruptedSave) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Other.json.saving-Ab3xYz", "RankData.json", "RankData.json.backup",
                                                "RankData.json.saving-Q"}));
+}
+
+// A damaged ranking is read from the backup the last save kept, with one warning; the next save
+// writes the backup's entries and leaves the backup as it was.
+TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
+    CabinetFolder folder;
+    RankData good = RankData_GetDefaults();
+    good.m_RankData[0].score = 1234567;
+    good.m_RankDataBoth[3].name_1P[1] = 40;
+    ASSERT_TRUE(SaveRankData(good));
+    RankData newer = good;
+    newer.m_RankData[1].score = 999999;
+    ASSERT_TRUE(SaveRankData(newer)) << "the good file becomes the backup";
+    auto readAll = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string backupText = readAll(folder.RankFile() + ".bak");
+
+    for (const char* damage : {"{\"m_Crc\": ", "", "garbage"}) {
+        SCOPED_TRACE(damage);
+        WriteFile(folder.RankFile(), damage);
+        PrintCapture capture;
+        RankData loaded{};
+        ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+        EXPECT_TRUE(SameBlock(loaded, good)) << "the backup holds the save before the last";
+        const std::string printed = capture.Text();
+        const size_t warning = printed.find("[RankData]");
+        ASSERT_NE(warning, std::string::npos);
+        EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+        EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
+
+        loaded.m_RankData[9].score = 600001;
+        ASSERT_TRUE(SaveRankData(loaded));
+        EXPECT_EQ(readAll(folder.RankFile() + ".bak"), backupText) << "a damaged file never replaces the backup";
+        RankData reread{};
+        ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
+        EXPECT_TRUE(SameBlock(reread, loaded));
+        ASSERT_TRUE(SaveRankData(good)) << "back to the starting pair for the next case";
+        WriteFile(folder.RankFile() + ".bak", backupText);
+    }
+
+    // Both damaged: the defaults, with the usual warning.
+    WriteFile(folder.RankFile(), "garbage");
+    WriteFile(folder.RankFile() + ".bak", "[1]");
+    PrintCapture capture;
+    RankData loaded{};
+    EXPECT_FALSE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_EQ(loaded.m_RankData[0].score, 1000000);
+    EXPECT_NE(capture.Text().find("the default ranking is used"), std::string::npos);
 }
 
 TEST(RankName, AlphabetBothWays) {

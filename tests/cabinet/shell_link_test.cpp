@@ -28,6 +28,12 @@ struct RecordingHandler : ShellCommandHandler {
     void Exit() override { calls.push_back("exit"); }
 };
 
+int Occurrences(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
 class ShellLink : public testing::Test {
 protected:
     void Connect() {
@@ -110,16 +116,33 @@ TEST_F(ShellLink, SplitPacketIsTakenWhenComplete) {
     EXPECT_EQ(m_Handler.calls, std::vector<std::string>{"credit 9"});
 }
 
-TEST_F(ShellLink, OnePacketPerFrame) {
+TEST_F(ShellLink, EveryQueuedPacketIsTakenInOneFrame) {
     Connect();
     Bytes two = FakeShell::Frame(SHELL_MSG_SETCREDIT, {1});
     Bytes second = FakeShell::Frame(SHELL_MSG_SETCREDIT, {2});
     two.insert(two.end(), second.begin(), second.end());
     m_Shell.SendRaw(two);
     PollUntil(1);
-    EXPECT_EQ(m_Handler.calls.size(), 1u);
-    m_Link->Update();
     EXPECT_EQ(m_Handler.calls, (std::vector<std::string>{"credit 1", "credit 2"}));
+}
+
+// A backlog of packets without an action does not hold a command back: the exit behind 1,000 of
+// them is handled in the frame that takes the first, or at the latest the next.
+TEST_F(ShellLink, ExitBehindAThousandUnknownPacketsIsHandledWithinAFrame) {
+    Connect();
+    Bytes burst = FakeShell::Frame(SHELL_MSG_SETCREDIT, {4});
+    for (int i = 0; i < 1000; ++i) {
+        const Bytes unknown = FakeShell::Frame(66 + i % 2 * 30, i % 3 == 0 ? Bytes{uint8_t(i)} : Bytes{});
+        burst.insert(burst.end(), unknown.begin(), unknown.end());
+    }
+    const Bytes exit = FakeShell::Frame(SHELL_MSG_EXIT);
+    burst.insert(burst.end(), exit.begin(), exit.end());
+    m_Shell.SendRaw(burst);
+    PollUntil(1);
+    ASSERT_FALSE(m_Handler.calls.empty());
+    if (m_Handler.calls.size() == 1) m_Link->Update();
+    EXPECT_EQ(m_Handler.calls, (std::vector<std::string>{"credit 4", "exit"}));
+    EXPECT_TRUE(m_Link->IsConnected());
 }
 
 TEST_F(ShellLink, KeepAliveOnlyAfterFiveIdleSeconds) {
@@ -189,6 +212,47 @@ TEST_F(ShellLink, OversizedPacketClosesTheLinkWithAMessage) {
     EXPECT_FALSE(m_Link->HasSocket());
     EXPECT_NE(capture.Text().find("exceeds the 1024-byte buffer"), std::string::npos);
     EXPECT_TRUE(m_Handler.calls.empty());
+}
+
+// A packet without the magic and the shell closing its sending side close the socket like an
+// oversized packet: one warning naming the cause; packets before it are still handled, and
+// nothing is sent after it.
+TEST_F(ShellLink, BadMagicAndHalfCloseCloseTheSocketWithOneWarning) {
+    Bytes badMagic = FakeShell::Frame(SHELL_MSG_SETCREDIT, {3});
+    badMagic[0] = 'X';
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool halfClose;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"bad magic", badMagic, false, "packet without the KVM magic"},
+        {"half-close", {}, true, "the shell closed its end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Handler.calls.clear();
+        Connect();
+        testsupport::PrintCapture capture;
+        Bytes bytes = FakeShell::Frame(SHELL_MSG_SETCREDIT, {5});
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        m_Shell.SendRaw(bytes);
+        if (c.halfClose) m_Shell.ShutdownSending();
+        for (int i = 0; i < 200 && m_Link->HasSocket(); ++i) m_Link->Update();
+        EXPECT_FALSE(m_Link->HasSocket()) << "the socket is closed";
+        EXPECT_FALSE(m_Link->IsConnected());
+        EXPECT_EQ(m_Handler.calls, std::vector<std::string>{"credit 5"}) << "what came before still counts";
+        ASSERT_EQ(Occurrences(capture.Text(), "[ShellMgr]"), 1) << capture.Text();
+        EXPECT_NE(capture.Text().find(c.cause), std::string::npos) << capture.Text();
+        EXPECT_NE(capture.Text().find("link closed"), std::string::npos) << capture.Text();
+        for (int i = 0; i < 3; ++i) m_Link->Update();
+        EXPECT_EQ(Occurrences(capture.Text(), "[ShellMgr]"), 1) << "later frames say nothing more";
+        EXPECT_EQ(m_Link->SendByte(GAME_MSG_ATTRACT_LOGO, 1), 0);
+        m_Link.reset();
+        EXPECT_TRUE(m_Shell.ReadUntilClosed().empty()) << "the game's side is closed, the shutdown not sent";
+        m_Shell.CloseConnection();
+    }
 }
 
 TEST_F(ShellLink, SetCreditWithoutItsByteIsRejected) {

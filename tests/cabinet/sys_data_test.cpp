@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/exec_options.h"
@@ -337,4 +339,40 @@ TEST_F(SysData, RankSaveIsWrittenByTheNextTick) {
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_EQ(loaded.m_RankData[0].score, 2000000);
+}
+
+// A ranking file damaged between runs: the next start reads the table of the backup the last save
+// kept, with one warning, and the next save writes that table with the new entry.
+TEST_F(SysData, ADamagedRankingIsReadFromItsBackupAtTheNextStart) {
+    SysData_GetRankData()[0].score = 1234567;
+    SysData_MarkRankDirty();
+    SysData_Step8ms();
+    SysData_GetRankData()[0].score = 1300000;
+    SysData_MarkRankDirty();
+    {
+        testsupport::PrintCapture capture;
+        SysData_Step8ms();
+        EXPECT_NE(capture.Text().find("ranking: saved to ../GameData/RankData.json"), std::string::npos)
+            << capture.Text();
+    }
+    std::ofstream(m_Folder.RankFile(), std::ios::binary | std::ios::trunc) << "{\"m_RankData\": [";
+
+    SysData_Destroy();
+    SysData_Create(1920, 1080);
+    testsupport::PrintCapture capture;
+    SysData_Init();
+    const std::string printed = capture.Text();
+    const size_t warning = printed.find("[RankData]");
+    ASSERT_NE(warning, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+    EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
+    EXPECT_EQ(SysData_GetRankData()[0].score, 1234567) << "the table of the save before the last";
+
+    SysData_GetRankData()[9].score = 777;
+    SysData_MarkRankDirty();
+    SysData_Step8ms();
+    RankData saved{};
+    ASSERT_TRUE(LoadRankData(&saved, RankData_GetDefaults()));
+    EXPECT_EQ(saved.m_RankData[0].score, 1234567) << "the backup's entries are kept";
+    EXPECT_EQ(saved.m_RankData[9].score, 777);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -45,8 +46,13 @@ TEST(SoakVerdict, JudgesEachCounterAgainstItsReferenceReport) {
          1000,
          SoakOutcome::kGrowing,
          "a grows at every report from frame 1000 (10000 -> 10040)"},
-        {"a step, then flat within 2%",
+        {"a step within 2%, then flat: a staircase that never falls",
          {{10000, 5}, {10150, 5}, {10150, 5}, {10150, 5}, {10150, 5}},
+         1000,
+         SoakOutcome::kGrowing,
+         "a never falls after frame 1000 and ends higher (10000 -> 10150)"},
+        {"a step within 2% that comes back down",
+         {{10000, 5}, {10150, 5}, {10150, 5}, {10000, 5}, {10100, 5}},
          1000,
          SoakOutcome::kFlat,
          "flat"},
@@ -105,6 +111,88 @@ TEST(SoakVerdict, JudgesEachCounterAgainstItsReferenceReport) {
         EXPECT_EQ(verdict.line.rfind("soak verdict: ", 0), 0u) << c.name;
         EXPECT_EQ(verdict.findings.empty(), c.outcome == SoakOutcome::kFlat) << c.name;
     }
+}
+
+// Counters named as the game names them, every 10000 frames from the reference at 50000.
+SoakSeries NamedSeries(const std::vector<std::string>& names, const std::vector<std::vector<double>>& rows) {
+    std::string log;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        log += "soak: frame " + std::to_string(50000 + 10000 * row);
+        for (size_t counter = 0; counter < names.size(); ++counter) {
+            char value[64];
+            std::snprintf(value, sizeof value, "%.0f", rows[row][counter]);
+            log += " " + names[counter] + "=" + value;
+        }
+        log += "\n";
+    }
+    SoakSeries series;
+    std::string why;
+    EXPECT_TRUE(SoakSeries_Parse(log, &series, &why)) << why;
+    return series;
+}
+
+// Three slow faults the relative rule alone called flat: a staircase in a large heap (12.8 MB on
+// 1.25 GB, inside its 2%), a small Lua leak with one pause and noise, and a resident set that
+// doubles and comes back. Each is growing, with the finding naming it.
+TEST(SoakVerdict, SlowLeaksAndAResidentSetExcursionAreGrowing) {
+    const double heap = 1.25e9, step = 3.2e6;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::vector<double>> rows;
+        std::vector<const char*> findings;
+    };
+    const Case cases[] = {
+        {"runtime heap staircase",
+         {"runtime_heap_bytes", "runtime_heap_blocks"},
+         {{heap, 900}, {heap, 900}, {heap + step, 900}, {heap + step, 901}, {heap + 2 * step, 900},
+          {heap + 2 * step, 900}, {heap + 3 * step, 900}, {heap + 4 * step, 900}},
+         {"runtime_heap_bytes ends 12800000 above its reference", "runtime_heap_bytes never falls after frame 50000"}},
+        {"runtime heap staircase with a dip",
+         {"runtime_heap_bytes"},
+         {{heap}, {heap + step}, {heap + step - 4096}, {heap + 2 * step}, {heap + 4 * step}},
+         {"runtime_heap_bytes ends 12800000 above its reference", "past the floor of 65536"}},
+        {"Lua leak with a pause",
+         {"lua_bytes"},
+         {{300000}, {301200}, {302400}, {302400}, {303600}, {304800}},
+         {"lua_bytes ends 4800 above its reference", "lua_bytes never falls after frame 50000"}},
+        {"two tasks more",
+         {"tasks", "scene_nodes"},
+         {{40, 300}, {41, 300}, {40, 301}, {42, 300}, {42, 300}},
+         {"tasks ends 2 above its reference"}},
+        {"resident set doubling and coming back",
+         {"rss", "malloc_bytes"},
+         {{4.0e8, 1.0e8}, {4.1e8, 1.0e8}, {8.0e8, 1.0e8}, {4.0e8, 1.0e8}, {4.05e8, 1.0e8}},
+         {"rss rose 400000000 above its reference 400000000 at frame 70000, beyond 25%",
+          "largest resident-set excursion 400000000 bytes at frame 70000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoakRule rule;
+        const SoakVerdict verdict = SoakSeries_Judge(NamedSeries(c.names, c.rows), rule);
+        EXPECT_EQ(verdict.outcome, SoakOutcome::kGrowing) << verdict.line;
+        for (const char* finding : c.findings) EXPECT_NE(verdict.line.find(finding), std::string::npos) << verdict.line;
+    }
+
+    // At and under the floors, with falls between, and a resident set that wanders by less than
+    // its excursion tolerance: flat, the excursion still reported.
+    const SoakVerdict flat = SoakSeries_Judge(
+        NamedSeries({"rss", "runtime_heap_bytes", "lua_bytes", "tasks", "arena_free_bytes"},
+                    {{4.0e8, heap, 300000, 100, 5.0e8},
+                     {4.6e8, heap + 65536, 304096, 101, 5.0e8 - 65536},
+                     {4.2e8, heap, 300000, 100, 5.0e8},
+                     {4.05e8, heap + 65536, 304096, 101, 5.0e8 - 65536}}),
+        [] {
+            SoakRule rule;
+            rule.trendReports = 3;
+            return rule;
+        }());
+    EXPECT_EQ(flat.outcome, SoakOutcome::kFlat) << flat.line;
+    EXPECT_NE(flat.line.find("largest resident-set excursion 60000000 bytes at frame 60000"), std::string::npos)
+        << flat.line;
+    const SoakVerdict freed = SoakSeries_Judge(
+        NamedSeries({"arena_free_bytes"}, {{5.0e8}, {5.0e8 - 1e6}, {5.0e8 - 1e6}, {5.0e8 - 2e5}}), SoakRule{});
+    EXPECT_NE(freed.line.find("arena_free_bytes ends 200000 below its reference"), std::string::npos) << freed.line;
 }
 
 TEST(SoakVerdict, RefusesAReportWithAMissingExtraOrNonFiniteCounter) {
@@ -182,7 +270,9 @@ TEST(SoakVerdict, DamagedLogsAreRefusedWithTheirLineOrReadWhole) {
         for (size_t row = 0; row < series.rows.size(); ++row) {
             ASSERT_EQ(series.rows[row].size(), series.counters.size());
             for (double value : series.rows[row]) ASSERT_TRUE(std::isfinite(value));
-            if (row > 0) ASSERT_GT(series.frames[row], series.frames[row - 1]);
+            if (row > 0) {
+                ASSERT_GT(series.frames[row], series.frames[row - 1]);
+            }
         }
         SoakRule rule;
         rule.referenceFrame = 2000;

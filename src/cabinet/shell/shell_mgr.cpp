@@ -1,6 +1,7 @@
 #include "cabinet/shell/shell_mgr.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -92,6 +93,9 @@ int32_t CShellMgr::Connect() {
     DWORD timeout = kShellSocketTimeoutMs;
     setsockopt(m_Socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
     setsockopt(m_Socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    // A bounded receive queue lets one frame's poll read all of it (see kShellReadBudget).
+    int receiveBuffer = kShellReceiveBuffer;
+    setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof(receiveBuffer));
     int noDelay = 1;
     setsockopt(m_Socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     m_LastSendTime = VoTimer0GetElapsedTicks();
@@ -123,7 +127,9 @@ bool CShellMgr::SendAll(const uint8_t* bytes, int32_t size) {
         if (r == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            VoPrintWarning("[ShellMgr] send timed out after %d of %d bytes; link closed.", sent, size);
+            char cause[80];
+            snprintf(cause, sizeof cause, "send timed out after %d of %d bytes", sent, size);
+            Drop(cause);
             return false;
         }
         winsock::fd_set writable;
@@ -161,19 +167,60 @@ int32_t CShellMgr::SendByte(int32_t code, int32_t value) {
     return Send(code, &byte, 1);
 }
 
-bool CShellMgr::Receive(uint8_t* buffer, int32_t size, int flags, int32_t* received) {
-    memset(buffer, 0, kShellFrameSize);
-    int r = recv(m_Socket, reinterpret_cast<char*>(buffer), size, flags);
-    *received = 0;
-    if (r == 0) {
-        m_Connected = 0;  // the peer closed
-        return false;
+void CShellMgr::Drop(const char* cause) {
+    VoPrintWarning("[ShellMgr] %s; link closed.", cause);
+    m_Received.clear();
+    Close();
+    m_Connected = 0;  // even when closing the socket failed: the stream cannot be trusted again
+}
+
+bool CShellMgr::ReadQueued() {
+    size_t budget = kShellReadBudget;
+    while (budget > 0) {
+        const size_t held = m_Received.size();
+        const size_t room = budget < kShellReadChunk ? budget : kShellReadChunk;
+        m_Received.resize(held + room);
+        const int r = recv(m_Socket, reinterpret_cast<char*>(m_Received.data() + held), static_cast<int>(room), 0);
+        m_Received.resize(held + (r > 0 ? static_cast<size_t>(r) : 0));
+        if (r == 0) {
+            Drop("the shell closed its end of the connection");
+            return false;
+        }
+        if (r == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) return true;
+            char cause[64];
+            snprintf(cause, sizeof cause, "receive failed (error %d)", error);
+            Drop(cause);
+            return false;
+        }
+        budget -= static_cast<size_t>(r);
+        if (!TakePackets()) return false;
     }
-    if (r == SOCKET_ERROR) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK) m_Connected = 0;
-        return false;
+    return true;
+}
+
+bool CShellMgr::TakePackets() {
+    size_t at = 0;
+    while (m_Received.size() - at >= size_t(kShellHeaderSize)) {
+        const uint8_t* header = m_Received.data() + at;
+        const int32_t packetSize = ShellPacket_GetSize(header, kShellHeaderSize);
+        if (packetSize == 0) {
+            // The stream cannot be resynchronised.
+            Drop("packet without the KVM magic");
+            return false;
+        }
+        if (packetSize > kShellFrameSize) {
+            char cause[96];
+            snprintf(cause, sizeof cause, "packet of %d bytes exceeds the %d-byte buffer", packetSize, kShellFrameSize);
+            Drop(cause);
+            return false;
+        }
+        if (m_Received.size() - at < size_t(packetSize)) break;  // the rest is still on its way
+        OnMessage(header, packetSize);
+        at += size_t(packetSize);
     }
-    *received = r;
+    m_Received.erase(m_Received.begin(), m_Received.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
 }
 
@@ -185,24 +232,9 @@ int32_t CShellMgr::Update() {
         winsock::timeval zero{0, 0};
         int ready = select(0, &readable, nullptr, nullptr, &zero);
         if (ready == SOCKET_ERROR) {
-            m_Connected = 0;
+            Drop("select failed");
         } else if (ready > 0 && FdIsSet(m_Socket, &readable)) {
-            uint8_t buffer[kShellFrameSize];
-            int32_t got = 0;
-            if (Receive(buffer, kShellHeaderSize, MSG_PEEK, &got) && got >= kShellHeaderSize) {
-                int32_t packetSize = ShellPacket_GetSize(buffer, got);
-                if (packetSize == 0) {
-                    // The stream cannot be resynchronised: the link is down from here on.
-                    VoPrintWarning("[ShellMgr] packet without the KVM magic; link closed.");
-                    m_Connected = 0;
-                } else if (packetSize > kShellFrameSize) {
-                    VoPrintWarning("[ShellMgr] packet of %d bytes exceeds the %d-byte buffer; link closed.", packetSize,
-                                   kShellFrameSize);
-                    Close();
-                } else if (Receive(buffer, packetSize, MSG_PEEK, &got) && got >= packetSize) {
-                    if (Receive(buffer, packetSize, 0, &got)) OnMessage(buffer, got);
-                }
-            }
+            ReadQueued();
         }
     }
     if (m_KeepAliveEnabled) {

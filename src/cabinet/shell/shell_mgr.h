@@ -8,7 +8,9 @@
 //   offset 11 n bytes  payload
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/winsock/winsock.h"
 
@@ -18,6 +20,12 @@ inline constexpr int32_t kShellFrameSize = 1024;
 inline constexpr int32_t kShellMaxPayload = kShellFrameSize - kShellHeaderSize;
 inline constexpr float kShellKeepAliveMs = 5000.0f;
 inline constexpr DWORD kShellSocketTimeoutMs = 500;
+// The socket's receive buffer (SO_RCVBUF): the system keeps at most twice this queued. Each poll
+// reads up to kShellReadBudget bytes, so everything queued when a frame's poll begins is read and
+// dispatched in that frame: a command from the shell waits at most one frame behind any backlog.
+inline constexpr int32_t kShellReceiveBuffer = 64 * 1024;
+inline constexpr size_t kShellReadBudget = 2 * size_t(kShellReceiveBuffer);
+inline constexpr size_t kShellReadChunk = 16 * 1024;
 
 // What the commands from the shell act on. The default forwards to the credit manager, the system
 // data, the mode controller and the application.
@@ -43,7 +51,9 @@ public:
     int32_t Close();
     int32_t Send(int32_t code, const void* payload, int32_t length);
     int32_t SendByte(int32_t code, int32_t value);
-    // The per-frame poll: at most one packet from the shell, then the keep-alive timer.
+    // The per-frame poll: every complete packet queued (up to the read budget), then the
+    // keep-alive timer. A packet without the magic or larger than the frame, a receive error and
+    // the shell closing its end close the socket with one warning naming the cause.
     int32_t Update();
     int32_t OnMessage(const uint8_t* packet, int32_t size);
 
@@ -52,8 +62,12 @@ public:
 
 private:
     void Init();
-    // Receives exactly `size` bytes that are already queued; false marks the link down.
-    bool Receive(uint8_t* buffer, int32_t size, int flags, int32_t* received);
+    // Reads what is queued, up to the budget, dispatching each complete packet; false when the
+    // link was dropped.
+    bool ReadQueued();
+    bool TakePackets();
+    // Closes the link for good with one warning naming the cause.
+    void Drop(const char* cause);
     bool SendAll(const uint8_t* bytes, int32_t size);
 
     winsock::SOCKET m_Socket = winsock::INVALID_SOCKET;
@@ -63,6 +77,7 @@ private:
     uint16_t m_Port;
     bool m_SocketsStarted = false;
     ShellCommandHandler* m_Handler;
+    std::vector<uint8_t> m_Received;  // read bytes not yet dispatched: at most a partial packet
 };
 
 // The code of a packet, 0xFFFF when it is shorter than a header or lacks the magic.

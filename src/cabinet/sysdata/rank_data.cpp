@@ -60,6 +60,8 @@ constexpr int32_t kHighestNameCode = 41;
 constexpr int kReaderDepthLimit = 8;
 // Temporary files of a save are the ranking file's name with this and six characters appended.
 constexpr const char* kSavingSuffix = ".saving-";
+// The previous good ranking, kept beside the file at each save.
+constexpr const char* kBackupSuffix = ".bak";
 
 void MoveNamesPastGap(int32_t* name) {
     for (int32_t k = 0; k < 3; ++k) {
@@ -224,6 +226,34 @@ bool ReplaceFile(const char* path, const std::string& text) {
     return true;
 }
 
+std::string BackupPathOf(const char* path) {
+    return std::string(path) + kBackupSuffix;
+}
+
+enum class RankFile { kMissing, kRefused, kRanking };
+
+// Reads and parses a ranking file; its text goes to *text when asked for.
+RankFile ReadRankFile(const char* path, Json::Value* root, std::string* text = nullptr) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return RankFile::kMissing;
+    // The reader throws on input nested past its limit; none of it may end the program.
+    try {
+        std::stringstream contents;
+        contents << file.rdbuf();
+        Json::CharReaderBuilder builder;
+        builder["stackLimit"] = kReaderDepthLimit;
+        std::string errors;
+        std::string content = contents.str();
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(content.data(), content.data() + content.size(), root, &errors) || !root->isObject())
+            return RankFile::kRefused;
+        if (text != nullptr) *text = std::move(content);
+        return RankFile::kRanking;
+    } catch (const std::exception&) {
+        return RankFile::kRefused;
+    }
+}
+
 Json::Value NameArray(const int32_t* name) {
     Json::Value array(Json::arrayValue);
     for (int32_t k = 0; k < 4; ++k) array.append(name[k]);
@@ -269,25 +299,19 @@ int32_t RankName_CharToCode(char c) {
 
 bool LoadRankData(RankData* block, const RankData& defaults, const char* path) {
     RemoveStaleTemporaries(path);
-    std::ifstream file(path, std::ios::binary);
+    const std::string backup = BackupPathOf(path);
     Json::Value root;
-    bool parsed = false;
-    if (file) {
-        // The reader throws on input nested past its limit; none of it may end the program.
-        try {
-            std::stringstream text;
-            text << file.rdbuf();
-            Json::CharReaderBuilder builder;
-            builder["stackLimit"] = kReaderDepthLimit;
-            std::string errors;
-            std::string content = text.str();
-            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-            parsed = reader->parse(content.data(), content.data() + content.size(), &root, &errors) &&
-                     root.isObject();
-        } catch (const std::exception&) {
-            parsed = false;
+    const RankFile main = ReadRankFile(path, &root);
+    bool parsed = main == RankFile::kRanking;
+    if (main == RankFile::kRefused) {
+        Json::Value fromBackup;
+        if (ReadRankFile(backup.c_str(), &fromBackup) == RankFile::kRanking) {
+            root = std::move(fromBackup);
+            VoPrintWarning("[RankData] %s is not a ranking file; its backup %s is read.", path, backup.c_str());
+            parsed = true;
+        } else {
+            VoPrintWarning("[RankData] %s is not a ranking file; the default ranking is used.", path);
         }
-        if (!parsed) VoPrintWarning("[RankData] %s is not a ranking file; the default ranking is used.", path);
     }
     if (!parsed) {
         *block = defaults;
@@ -335,5 +359,11 @@ bool SaveRankData(const RankData& block, const char* path) {
     root["m_RankDataBoth"] = both;
     std::string text = Json::StyledWriter().write(root);
 
+    // The file being replaced becomes the backup only when it is a ranking: a damaged one leaves
+    // the last good backup in place.
+    std::string previous;
+    Json::Value ignored;
+    if (ReadRankFile(path, &ignored, &previous) == RankFile::kRanking)
+        ReplaceFile(BackupPathOf(path).c_str(), previous);
     return ReplaceFile(path, text);
 }

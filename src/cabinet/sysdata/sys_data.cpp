@@ -124,7 +124,7 @@ void CSysData::Init() {
 void CSysData::Tick() {
     if (!m_Initialised) return;
     if (m_RankSaveRequested) {
-        SaveRankData(m_Ranking);
+        if (SaveRankData(m_Ranking)) VoPrintf("ranking: saved to %s\n", kRankDataPath);
         m_RankSaveRequested = 0;
     }
     uint64_t now = NowMs();

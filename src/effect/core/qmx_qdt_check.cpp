@@ -108,10 +108,27 @@ bool CheckResourceTable(const QmxQdtResourceTable* table, uint64_t bodySize, con
         QmxLogPrintf("QmxQdtDataControl: %u resource entries run past the block\n", table->count);
         return false;
     }
+    // Filling the set from another table writes these entries in place: they must lie in their own
+    // chunk behind its header, and no resource may be read from their bytes.
+    const uint64_t entriesStart = table->entries.offset, entriesEnd = entriesStart + bytes;
+    const uint64_t tableStart = arena::OffsetOf(table);
+    if (entriesStart < tableStart + sizeof(QmxQdtResourceTable) || entriesEnd > tableStart + bodySize) {
+        QmxLogPrintf("QmxQdtDataControl: resource entries lie outside their table's chunk or over its header\n");
+        return false;
+    }
+    auto overlapsEntries = [&](uint64_t start, uint64_t length) {
+        return start < entriesEnd && start + length > entriesStart;
+    };
     for (uint32_t i = 0; i < table->count; ++i) {
         const QmxQdtResourceEntry& entry = table->entries.get()[i];
         if (entry.data && !block.Holds(entry.data.offset, entry.size)) {
             QmxLogPrintf("QmxQdtDataControl: data of resource %u (%u bytes) runs past the block\n", i, entry.size);
+            return false;
+        }
+        if ((entry.data && overlapsEntries(entry.data.offset, entry.size)) ||
+            (entry.name && overlapsEntries(entry.name.offset, 1)) ||
+            (entry.fileName && overlapsEntries(entry.fileName.offset, 1))) {
+            QmxLogPrintf("QmxQdtDataControl: data or name of resource %u overlaps the resource entries\n", i);
             return false;
         }
         if ((entry.name && !block.HoldsText(entry.name.offset)) ||

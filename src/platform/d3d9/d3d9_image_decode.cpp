@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/d3d9/d3d9_defaults.h"
 
 namespace d3d9 {
 
@@ -23,15 +26,48 @@ uint32_t DecodeLe16(const uint8_t* p) {
 struct JpegErrorTrap {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    const char* why = "JPEG data malformed or truncated";
 };
 
 void JpegErrorExit(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
 }
 
+// The decoder pads data that ends early with grey and goes on; here reading past the data ends
+// the decode, so short data never costs a whole image's work. (The decoder reads ahead of the
+// pixels it gives, so even a whole image without its end marker gets here.)
+void JpegWarning(j_common_ptr info, int level) {
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    if (level < 0 && trap->manager.msg_code == JWRN_JPEG_EOF) {
+        trap->why = "JPEG data ends before its end marker";
+        std::longjmp(trap->jump, 1);
+    }
+}
+
 void JpegNoMessage(j_common_ptr) {}
 
+// Every block of a sequential Huffman scan costs at least two coded bits (its DC symbol and at
+// least one AC symbol), every block of a progressive scan's DC pass at least one; an image whose
+// first scan needs more bits than the data holds is refused before anything is decoded.
+// (Arithmetic coding and AC-first progressive scans have no such floor; the end-of-data trap
+// bounds those.)
+bool JpegFirstScanFits(const jpeg_decompress_struct& info) {
+    if (info.arith_code || (info.progressive_mode && info.Ss != 0)) return true;
+    const uint64_t bitsPerBlock = info.progressive_mode ? 1 : 2;
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i) {
+        const jpeg_component_info* c = info.cur_comp_info[i];
+        blocks += uint64_t(c->width_in_blocks) * uint64_t(c->height_in_blocks);
+    }
+    return uint64_t(info.src->bytes_in_buffer) * 8 >= blocks * bitsPerBlock;
+}
+
 }  // namespace
+
+bool WithinPixelBudget(uint64_t width, uint64_t height) {
+    static const D3DCAPS9 caps = DefaultCaps();
+    return width * height <= uint64_t(caps.MaxTextureWidth) * uint64_t(caps.MaxTextureHeight);
+}
 
 bool LooksLikeBmp(const uint8_t* data, UINT size) {
     return data != nullptr && size >= 2 && data[0] == 'B' && data[1] == 'M';
@@ -54,6 +90,7 @@ bool DecodeBmp(const uint8_t* d, UINT size, DecodedImage* out, const char** why)
     const int64_t height = topDown ? -int64_t(rawHeight) : int64_t(rawHeight);
     if (width <= 0 || height <= 0 || uint32_t(width) > kDecodeMaxSide || height > kDecodeMaxSide)
         return *why = "BMP size out of range", false;
+    if (!WithinPixelBudget(uint64_t(width), uint64_t(height))) return *why = "BMP has more pixels than a texture", false;
     const uint64_t pixelBytes = bits / 8;
     const uint64_t rowBytes = (uint64_t(width) * pixelBytes + 3) & ~uint64_t(3);
     if (uint64_t(offset) + rowBytes * uint64_t(height) > size) return *why = "BMP data shorter than its image", false;
@@ -78,11 +115,12 @@ bool DecodeJpeg(const uint8_t* d, UINT size, DecodedImage* out, const char** why
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = JpegErrorExit;
     trap.manager.output_message = JpegNoMessage;
+    trap.manager.emit_message = JpegWarning;
     // Nothing with a destructor is made between here and the last decoder call.
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
         out->pixels.clear();
-        *why = "JPEG data malformed or truncated";
+        *why = trap.why;
         return false;
     }
     jpeg_create_decompress(&info);
@@ -90,6 +128,14 @@ bool DecodeJpeg(const uint8_t* d, UINT size, DecodedImage* out, const char** why
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return *why = "JPEG header missing", false;
+    }
+    if (!WithinPixelBudget(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return *why = "JPEG has more pixels than a texture", false;
+    }
+    if (!JpegFirstScanFits(info)) {
+        jpeg_destroy_decompress(&info);
+        return *why = "JPEG declares more blocks than its data can code", false;
     }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);

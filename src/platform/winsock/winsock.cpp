@@ -8,6 +8,7 @@ constexpr int kWinIpprotoTcp = winsock::IPPROTO_TCP;
 constexpr int kWinSolSocket = winsock::SOL_SOCKET;
 constexpr int kWinSoRcvTimeo = winsock::SO_RCVTIMEO;
 constexpr int kWinSoSndTimeo = winsock::SO_SNDTIMEO;
+constexpr int kWinSoRcvBuf = winsock::SO_RCVBUF;
 constexpr int kWinTcpNoDelay = winsock::TCP_NODELAY;
 constexpr long kWinFionbio = winsock::FIONBIO;
 constexpr int kWinMsgPeek = winsock::MSG_PEEK;
@@ -183,6 +184,15 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
         ::timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
         int option = name == kWinSoRcvTimeo ? SO_RCVTIMEO : SO_SNDTIMEO;
         return ::setsockopt(s, SOL_SOCKET, option, &tv, sizeof(tv)) == 0 ? 0 : Fail();
+    }
+    if (level == kWinSolSocket && name == kWinSoRcvBuf) {
+        int bytes = 0;
+        if (length < static_cast<int>(sizeof(int))) {
+            t_lastError = WSAEINVAL;
+            return SOCKET_ERROR;
+        }
+        memcpy(&bytes, value, sizeof(bytes));
+        return ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0 ? 0 : Fail();
     }
     if (level == kWinIpprotoTcp && name == kWinTcpNoDelay) {
         int on = 0;

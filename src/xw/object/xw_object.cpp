@@ -1,5 +1,9 @@
 #include "xw/object/xw_object.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "framework/base/vo_debug.h"
 #include "xw/texture/xw_texture.h"
 
@@ -18,8 +22,21 @@ T* ItemOf(const XwObject* object, const Ptr32<XwListEntry>& list, int32_t count,
     return (entry.m_Kind & kind) != 0 ? entry.As<T>() : nullptr;
 }
 
-// Range checks of relocated pointer slots against one image. Sizes are 64-bit products, so a
-// count or stride from the file cannot wrap the bound.
+// Whether loading writes into a record: a written record may share no byte with another, a
+// read-only one may be named twice (materials share colour and blend blocks) but not overlap
+// another record in part.
+enum class Access { kReadOnly, kWritten };
+
+// One record the validation accepted: [start, end) as arena offsets.
+struct Extent {
+    uint64_t start, end;
+    const char* what;
+    Access access;
+};
+
+// Range checks of relocated pointer slots against one image, keeping every accepted record so
+// that overlaps can be refused once all are known. Sizes are 64-bit products, so a count or stride
+// from the file cannot wrap the bound.
 class ImageBounds {
 public:
     ImageBounds(const void* image, size_t size)
@@ -27,7 +44,8 @@ public:
 
     // The slot's target holds count x stride bytes inside the image, aligned to `align`. A null
     // slot passes only when nothing is addressed through it.
-    bool Holds(uint32_t offset, int64_t count, int64_t stride, uint32_t align, const char* what) const {
+    bool Holds(uint32_t offset, int64_t count, int64_t stride, uint32_t align, const char* what,
+               Access access = Access::kReadOnly) {
         if (count < 0 || stride < 0) return Fail(what, "has a negative count or stride");
         const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(stride);
         if (offset == 0) return bytes == 0 ? true : Fail(what, "is null but counted");
@@ -35,11 +53,33 @@ public:
         if (offset < m_Start || offset - m_Start > m_Size || bytes > m_Size - (offset - m_Start))
             return Fail(what, "lies outside the image");
         if (offset % align != 0) return Fail(what, "is misaligned");
+        if (bytes > 0) m_Extents.push_back({offset, offset + bytes, what, access});
         return true;
     }
     template <class T>
-    bool HoldsArray(const Ptr32<T>& slot, int64_t count, const char* what) const {
-        return Holds(slot.offset, count, sizeof(T), alignof(T), what);
+    bool HoldsArray(const Ptr32<T>& slot, int64_t count, const char* what, Access access = Access::kReadOnly) {
+        return Holds(slot.offset, count, sizeof(T), alignof(T), what, access);
+    }
+
+    // Refuses any two accepted records that share a byte, except one read-only record named
+    // more than once.
+    bool NoOverlaps() {
+        std::sort(m_Extents.begin(), m_Extents.end(), [](const Extent& a, const Extent& b) {
+            return a.start != b.start ? a.start < b.start : a.end < b.end;
+        });
+        const Extent* reach = nullptr;  // the record reaching furthest so far
+        for (const Extent& e : m_Extents) {
+            if (reach != nullptr && e.start < reach->end) {
+                const bool sameRecord = e.start == reach->start && e.end == reach->end && std::strcmp(e.what, reach->what) == 0 &&
+                                        e.access == Access::kReadOnly;
+                if (!sameRecord) {
+                    VoPrintError("xw object: %s overlaps %s", e.what, reach->what);
+                    return false;
+                }
+            }
+            if (reach == nullptr || e.end > reach->end) reach = &e;
+        }
+        return true;
     }
 
     static bool Fail(const char* what, const char* why) {
@@ -50,13 +90,14 @@ public:
 private:
     uint32_t m_Start;
     size_t m_Size;
+    std::vector<Extent> m_Extents;
 };
 
 bool IndexIn(int64_t value, int64_t count, bool allowNone) {
     return (allowNone && value == -1) || (value >= 0 && value < count);
 }
 
-bool CheckMaterial(const ImageBounds& b, const XwListEntry& entry) {
+bool CheckMaterial(ImageBounds& b, const XwListEntry& entry) {
     if ((entry.m_Kind & (XW_MATERIAL_STANDARD | XW_MATERIAL_USER_PROFILE)) == 0) return true;
     const uint32_t size = (entry.m_Kind & XW_MATERIAL_USER_PROFILE) ? 32 : XW_MATERIAL_BASE_SIZE;
     if (!b.Holds(entry.m_Item.offset, 1, size, 4, "material")) return false;
@@ -81,9 +122,10 @@ bool CheckMaterial(const ImageBounds& b, const XwListEntry& entry) {
     return true;
 }
 
-bool CheckVertexArray(const ImageBounds& b, const XwListEntry& entry, int32_t paletteSize) {
+bool CheckVertexArray(ImageBounds& b, const XwListEntry& entry, int32_t paletteSize) {
     if (entry.m_Kind & XW_VERTEX_ARRAY_PLAIN) {
-        if (!b.Holds(entry.m_Item.offset, 1, sizeof(XwVertexArray), 4, "vertex array")) return false;
+        if (!b.Holds(entry.m_Item.offset, 1, sizeof(XwVertexArray), 4, "vertex array", Access::kWritten))
+            return false;
         const auto* a = entry.As<const XwVertexArray>();
         if (a == nullptr) return ImageBounds::Fail("vertex array", "is null");
         if (a->m_Stride < 0 || a->m_Count < 0)
@@ -110,7 +152,7 @@ bool CheckVertexArray(const ImageBounds& b, const XwListEntry& entry, int32_t pa
 
 // The index-run record of kinds 0x30000 (read only by the object copies): flags, vertex count,
 // run count, run lengths and count x the lengths' sum indices.
-bool CheckIndexRuns(const ImageBounds& b, const XwListEntry& entry) {
+bool CheckIndexRuns(ImageBounds& b, const XwListEntry& entry) {
     if (!b.Holds(entry.m_Item.offset, 1, 20, 4, "index runs")) return false;
     const auto* words = entry.As<const uint32_t>();
     if (words == nullptr) return ImageBounds::Fail("index runs", "are null");
@@ -129,10 +171,11 @@ bool CheckIndexRuns(const ImageBounds& b, const XwListEntry& entry) {
     return b.HoldsArray(data, int64_t(indices), "index run data");
 }
 
-bool CheckPrimitiveSet(const ImageBounds& b, const XwListEntry& entry) {
+bool CheckPrimitiveSet(ImageBounds& b, const XwListEntry& entry) {
     if ((entry.m_Kind & XW_PRIMITIVE_STRIPS) == 0)
         return (entry.m_Kind & 0x30000u) == 0 || CheckIndexRuns(b, entry);
-    if (!b.Holds(entry.m_Item.offset, 1, sizeof(XwPrimitiveSet), 4, "primitive set")) return false;
+    if (!b.Holds(entry.m_Item.offset, 1, sizeof(XwPrimitiveSet), 4, "primitive set", Access::kWritten))
+        return false;
     const auto* p = entry.As<const XwPrimitiveSet>();
     if (p == nullptr) return ImageBounds::Fail("primitive set", "is null");
     if (!b.HoldsArray(p->m_StripLengths, p->m_StripCount, "strip lengths") ||
@@ -148,7 +191,7 @@ bool CheckPrimitiveSet(const ImageBounds& b, const XwListEntry& entry) {
     return true;
 }
 
-bool CheckNodes(const ImageBounds& b, const XwObject& o) {
+bool CheckNodes(ImageBounds& b, const XwObject& o) {
     if (o.m_NodeCount < 0 || o.m_NodeCount > 0x8000)
         return ImageBounds::Fail("node count", "is out of range");
     if (!b.HoldsArray(o.m_Nodes, o.m_NodeCount, "node array")) return false;
@@ -234,7 +277,7 @@ void xwResolveTextureListChunk(XwTextureList* list, const XwTextureListChunk* ch
 }
 
 int32_t xwValidateObject(const XwObject* object, const void* image, size_t imageSize) {
-    const ImageBounds b(image, imageSize);
+    ImageBounds b(image, imageSize);
     if (object == nullptr) {
         ImageBounds::Fail("object", "is missing");
         return 0;
@@ -262,11 +305,11 @@ int32_t xwValidateObject(const XwObject* object, const void* image, size_t image
         for (int32_t s = 0; s < group.m_SubMeshCount; ++s)
             if (!CheckSubMesh(o, group.m_SubMeshes.get()[s])) return 0;
     }
-    return 1;
+    return b.NoOverlaps() ? 1 : 0;
 }
 
 int32_t xwValidateTextureListChunk(const XwTextureListChunk* chunk, const void* image, size_t imageSize) {
-    const ImageBounds b(image, imageSize);
+    ImageBounds b(image, imageSize);
     if (chunk == nullptr) return 1;
     if (!b.Holds(arena::Contains(chunk) ? arena::OffsetOf(chunk) : 0, 1, sizeof(XwTextureListChunk), 4,
                  "texture-list chunk"))

@@ -285,6 +285,8 @@ void xwResolveTextureListChunk(XwTextureList* list, const XwTextureListChunk* ch
 // every list and array (count x stride) inside the image and aligned, node links in range and in
 // pre-order, strip lengths of at least 3 summing to at most the index count, sub-mesh indices in
 // range with strip indices below their vertex array's count, palette tables of at most 16 entries,
-// texture-stage matrix modes in -3..4 and user profiles up to 63 (their shader-key fields). Prints what is wrong and returns 0; 1 when the object can be walked.
+// texture-stage matrix modes in -3..4 and user profiles up to 63 (their shader-key fields), and no
+// two records sharing a byte (a read-only block may be named twice; vertex arrays and primitive
+// sets, written at load, never). Prints what is wrong and returns 0; 1 when the object can be walked.
 int32_t xwValidateObject(const XwObject* object, const void* image, size_t imageSize);
 int32_t xwValidateTextureListChunk(const XwTextureListChunk* chunk, const void* image, size_t imageSize);

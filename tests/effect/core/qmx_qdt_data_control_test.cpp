@@ -514,6 +514,12 @@ TEST(QmxQdtDataControl, DamagedSetsAreRefusedAndLeftAsTheyCame) {
          "items at"},
         {"resource size too large", [](auto& b, uint32_t, uint32_t r) { WriteWord(b, r + 32 + 12 + 4, 0x01000000u); },
          "runs past the block"},
+        {"resource entries over their table's header",
+         [](auto& b, uint32_t, uint32_t r) { WriteWord(b, r + 32 + 4, testsupport::ReadWord(b, r + 32 + 4) - 12); },
+         "resource entries lie outside their table's chunk or over its header"},
+        {"resource data read from the entries",
+         [](auto& b, uint32_t, uint32_t r) { WriteWord(b, r + 32 + 12, testsupport::ReadWord(b, r + 32 + 4)); },
+         "data or name of resource 0 overlaps the resource entries"},
         {"child loops to its parent",
          [](auto& b, uint32_t n, uint32_t) {
              // Record 0 becomes its own child.

@@ -3,13 +3,69 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 
+#include "platform/d3d9/d3d9_image_decode.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "datakit/image_file_writer.h"
+#include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/recording_device_test.h"
 
 namespace {
+
+// A 165-byte baseline JPEG declaring 7,687 x 4,104 grey pixels with six bytes of coded data.
+const std::vector<uint8_t> kJpegBomb = {
+    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
+    0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x03, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03,
+    0x02, 0x02, 0x00, 0xa5, 0x03, 0x03, 0x03, 0x04, 0x06, 0x04, 0x04, 0x04, 0x04, 0x04, 0x08, 0x06,
+    0x06, 0x05, 0x06, 0x00, 0xa5, 0x0a, 0x0a, 0x09, 0x08, 0x09, 0x09, 0x0a, 0x0c, 0x0f, 0x0c, 0x0a,
+    0x0b, 0x0e, 0x0b, 0x09, 0x09, 0x0d, 0x11, 0x0d, 0x0e, 0x0f, 0x10, 0x10, 0x11, 0x10, 0x0a, 0x5d,
+    0x12, 0x13, 0x12, 0x10, 0x13, 0x0f, 0x10, 0x10, 0x10, 0xff, 0xc0, 0x00, 0x0b, 0x08, 0x10, 0x08,
+    0x1e, 0x07, 0x01, 0x01, 0x11, 0x00, 0xff, 0xc4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xff, 0xc4, 0x00, 0x17,
+    0x10, 0x00, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x19, 0x66, 0xa3, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x10, 0x1a,
+    0x65, 0x1e, 0xab, 0xff, 0xd9,
+};
+
+void PutBe16(std::vector<uint8_t>& file, size_t at, uint32_t value) {
+    file[at] = uint8_t(value >> 8);
+    file[at + 1] = uint8_t(value);
+}
+void PutLe32(std::vector<uint8_t>& file, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(value >> (8 * i));
+}
+
+// The offset of a JPEG's frame header (its SOF0 marker); sizes sit 5 and 7 bytes after it.
+size_t JpegFrameAt(const std::vector<uint8_t>& file) {
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) return i;
+    ADD_FAILURE() << "no frame header";
+    return 0;
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG with its header's sizes replaced (and the header's check value made right again).
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> file = imagefile::WritePng(2, 2, std::vector<uint8_t>(16, 0x40));
+    for (int i = 0; i < 4; ++i) {
+        file[16 + i] = uint8_t(width >> (24 - 8 * i));
+        file[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = Crc32(file.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) file[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return file;
+}
 
 class ImageDecode : public d3d9test::RecordingDeviceTest {
 protected:
@@ -127,6 +183,93 @@ TEST_F(ImageDecode, DamagedAndTruncatedImagesAreRefusedSafely) {
         IDirect3DTexture9* texture = nullptr;
         EXPECT_EQ(Load(copy, &texture), D3DXERR_INVALIDDATA) << n.what;
     }
+}
+
+// No decoded image may hold more pixels than the device's largest texture (8192 x 8192), even
+// with both sides inside the format limit; the refusal comes before any pixel is made.
+TEST(ImageBudget, ImagesAboveTheLargestTextureAreRefusedBeforeDecoding) {
+    EXPECT_TRUE(d3d9::WithinPixelBudget(8192, 8192));
+    EXPECT_FALSE(d3d9::WithinPixelBudget(8192, 8193));
+    EXPECT_FALSE(d3d9::WithinPixelBudget(0xFFFFFFFFu, 0xFFFFFFFFu)) << "the product is taken in 64 bits";
+
+    std::vector<uint8_t> bmp = imagefile::WriteBmp(1, 1, 24, {1, 2, 3});
+    PutLe32(bmp, 18, 16384);
+    PutLe32(bmp, 22, 4097);
+    std::vector<uint8_t> jpeg = imagefile::WriteJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 0x80));
+    const size_t frame = JpegFrameAt(jpeg);
+    PutBe16(jpeg, frame + 5, 4097);
+    PutBe16(jpeg, frame + 7, 16384);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool (*decode)(const uint8_t*, UINT, d3d9::DecodedImage*, const char**);
+    };
+    const Case cases[] = {
+        {"BMP", bmp, d3d9::DecodeBmp},
+        {"JPEG", jpeg, d3d9::DecodeJpeg},
+        {"PNG", PngDeclaring(4097, 16384), d3d9::DecodePng},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d3d9::DecodedImage image;
+        const char* why = nullptr;
+        EXPECT_FALSE(c.decode(c.file.data(), UINT(c.file.size()), &image, &why));
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find("more pixels than a texture"), std::string::npos) << why;
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+// A JPEG is refused before decompression when its first scan needs more coded bits than the data
+// holds, and during it as soon as the decoder reads past the data (the decoder would go on with
+// grey padding).
+TEST(ImageBudget, JpegDataThatCannotFillItsImageIsRefused) {
+    std::vector<uint8_t> noisy(64 * 64 * 3);
+    uint32_t seed = 77;
+    for (uint8_t& byte : noisy) byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<uint8_t> whole = imagefile::WriteJpeg(64, 64, noisy, 90);
+    std::vector<uint8_t> filled = whole;
+    const size_t frame = JpegFrameAt(filled);
+    PutBe16(filled, frame + 5, 8192);
+    PutBe16(filled, frame + 7, 8192);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * 3 / 4);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the 165-byte bomb", kJpegBomb, "declares more blocks than its data can code"},
+        {"a 64 x 64 image declared 8192 x 8192", filled, "declares more blocks than its data can code"},
+        {"cut at three quarters", cut, "ends before its end marker"},
+        {"without its end marker", std::vector<uint8_t>(whole.begin(), whole.end() - 2), "ends before its end marker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d3d9::DecodedImage image;
+        const char* why = nullptr;
+        EXPECT_FALSE(d3d9::DecodeJpeg(c.file.data(), UINT(c.file.size()), &image, &why));
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
+    ASSERT_TRUE(whole[whole.size() - 2] == 0xFF && whole.back() == 0xD9) << "the file ends with its end marker";
+    d3d9::DecodedImage image;
+    const char* why = nullptr;
+    ASSERT_TRUE(d3d9::DecodeJpeg(whole.data(), UINT(whole.size()), &image, &why)) << why;
+    EXPECT_EQ(image.pixels.size(), 64u * 64u * 4u);
+}
+
+// Through the texture loader the bomb is invalid data, with the reason in the device log.
+TEST_F(ImageDecode, JpegBombIsRefusedByTheTextureLoaderWithAMessage) {
+    std::string log;
+    win32::SetDebuggerOutputSink([&log](std::string_view text) { log += text; });
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_Device, kJpegBomb.data(), UINT(kJpegBomb.size()), 0, 0, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 1, 1, 0, nullptr, nullptr, &texture),
+              D3DXERR_INVALIDDATA);
+    win32::SetDebuggerOutputSink({});
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_NE(log.find("JPEG declares more blocks"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ void FakeShell::SendPacket(int32_t code, const std::vector<uint8_t>& payload) {
     SendRaw(Frame(code, payload));
 }
 
+void FakeShell::ShutdownSending() {
+    if (m_Connection >= 0) shutdown(m_Connection, SHUT_WR);
+}
+
 void FakeShell::CloseConnection() {
     if (m_Connection >= 0) close(m_Connection);
     m_Connection = -1;

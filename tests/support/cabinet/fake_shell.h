@@ -35,6 +35,8 @@ public:
     void SendRaw(const std::vector<uint8_t>& bytes);
     void SendPacket(int32_t code, const std::vector<uint8_t>& payload = {});
     void CloseConnection();
+    // Ends the shell's sending side only (a half-close): the game still may send.
+    void ShutdownSending();
 
     static std::vector<uint8_t> Frame(int32_t code, const std::vector<uint8_t>& payload = {});
     // A loopback port on which nothing listens.
