@@ -56,8 +56,9 @@ void PlayerMgr_ResetCombosAndTallies();
 inline void PlayerMgr_ClearSceneRecords() { PlayerMgr_ResetCombosAndTallies(); }
 // flag 1 puts the player into its entry state.
 void PlayerMgr_SetEntering(int32_t player, int32_t flag);
-// No effect: the players keep nothing per scene, stage or boss.
+// A scene's start: the named players' hit-point gauges are made anew on the scene root.
 void PlayerMgr_BeginScene(int32_t player);
+// No effect: the players keep nothing per stage or boss.
 void PlayerMgr_EndScene(int32_t player);
 void PlayerMgr_ResetForNextStage(int32_t player);
 void PlayerMgr_OnBossDefeated(int32_t player);

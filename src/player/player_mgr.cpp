@@ -373,6 +373,10 @@ void CPlayerMgr::SetEntering(int32_t player, int32_t flag) {
     ForEach(player, [](CPlayer& each) { each.SetState(PLAYER_STATE_ENTRY); });
 }
 
+void CPlayerMgr::BeginScene(int32_t player) {
+    ForEach(player, [](CPlayer& each) { each.CreateGauge(); });
+}
+
 void CPlayerMgr::ResetGun(int32_t player, int32_t mode) {
     if (player != 0 && player != 1) return;
     PlayerGunObj_ResetShots(player);

@@ -90,6 +90,9 @@ public:
     void ResetInStagePlayers() override { ResetEventModeB(); }
     void ClearSceneRecords() override;
     void SetEntering(int32_t player, int32_t flag) override;
+    // A scene's start hangs a fresh hit-point gauge for each named player on its scene root: the
+    // previous scene's reset took the old ones with it.
+    void BeginScene(int32_t player) override;
     void RefreshHPGauge(int32_t player) override;
     void SetWeaponIcon(int32_t player, int32_t type) override;
     void EnterSelectMode() override { SetEventModeA(); }

@@ -178,6 +178,10 @@ testing::AssertionResult MatchesExpectedFrame(const fs::path& captures, const fs
                                        << worst << " (scripts/regenerate_expected_frames.sh rewrites the images)";
 }
 
+bool HasWholeCapture(const fs::path& captures, const std::string& name) {
+    return !CapturePixels(ReadFile(captures / (name + ".ppm"))).empty();
+}
+
 double CaptureMeanBrightness(const fs::path& captures, const std::string& name) {
     const std::string pixels = CapturePixels(ReadFile(captures / (name + ".ppm")));
     if (pixels.empty()) return -1.0;

@@ -75,6 +75,8 @@ inline constexpr const char* kWriteExpectedFramesVariable = "VO_WRITE_EXPECTED_F
 // capture replaces the expected image instead (scripts/regenerate_expected_frames.sh).
 testing::AssertionResult MatchesExpectedFrame(const std::filesystem::path& captures,
                                               const std::filesystem::path& expected, const std::string& name);
+// Whether "<captures>/<name>.ppm" is a whole capture (a binary PPM of the capture size).
+bool HasWholeCapture(const std::filesystem::path& captures, const std::string& name);
 // The mean of every channel of every pixel of the capture "<captures>/<name>.ppm" (0 to 255; -1
 // when there is no capture).
 double CaptureMeanBrightness(const std::filesystem::path& captures, const std::string& name);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <utility>
@@ -137,6 +138,35 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
                               "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
+}
+
+// Both players under auto play, the run stopped at the camera's move into the second wave: the
+// frame holds the HUD with both players' life gauges and both reticles. A run of its own, so the
+// one-player run's digests stay those of one player.
+TEST(SampleStage, TwoAutoPlayersShowBothReticlesAndLifeGaugesOverTheStage) {
+    StageRunFolder run("stage_two_players");
+    ASSERT_TRUE(run.Prepare());
+    const StageRunResult result =
+        RunStageOne(run, {{kFrameCaptureVariable, run.Root().string()}, {kFixedStepVariable, "1"}}, kRunLimit,
+                    StageRunCredits::kOnConnect, StageRunPlay{true, "stage_camera"});
+    const std::string& log = result.log;
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_GE(FindLine(lines, "stage1: wave 2", 0), 0) << "the run did not reach the second wave\n"
+                                                       << result.terminal;
+    // Player 2 played: a digest shows his life.
+    static const std::regex kSecondPlayer(R"(digest: frame \d+ mode -?\d+ state \d+ p1 -?\d+/-?\d+/-?\d+ p2 -?\d+/([1-9]\d*)/)");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return std::regex_search(line, kSecondPlayer); }))
+        << "player 2 never had any life";
+    std::error_code renamed;
+    std::filesystem::rename(run.Root() / "stage_camera.ppm", run.Root() / "stage_two_players.ppm", renamed);
+    ASSERT_FALSE(renamed) << "no stage_camera capture";
+    EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_two_players"));
+    EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
+    for (const char* fault : {"[ScriptMgr]Error", "AddressSanitizer", "runtime error:"}) {
+        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(result.terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
 }
 

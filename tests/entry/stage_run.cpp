@@ -1,11 +1,13 @@
 #include "stage_run.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
 
+#include "app/frame_capture.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
 #include "entry/app_entry.h"
@@ -39,7 +41,7 @@ testing::AssertionResult StageRunFolder::Prepare() {
 }
 
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit, StageRunCredits credits) {
+                           std::chrono::seconds limit, StageRunCredits credits, const StageRunPlay& play) {
     StageRunResult result;
     testsupport::FakeShell shell;
     std::map<std::string, std::string> environment = extra;
@@ -50,9 +52,10 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     environment.emplace("SDL_AUDIODRIVER", "dummy");
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
-    const Child child = Spawn({(run.Program() / "game").string(), "-JENKINS_TEST_MODE", "-AUTOPLAY_AI_1P_NORMAL",
-                               "-RESOLUTION_XGA"},
-                              environment, output);
+    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-JENKINS_TEST_MODE",
+                                          "-AUTOPLAY_AI_1P_NORMAL", "-RESOLUTION_XGA"};
+    if (play.bothPlayers) arguments.push_back("-AUTOPLAY_AI_2P_CUSTOM");
+    const Child child = Spawn(arguments, environment, output);
     if (child.pid <= 0) {
         result.terminal = "the program did not start";
         return result;
@@ -63,14 +66,23 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     // Credits for the auto-play gunner to start with.
     if (connected && credits == StageRunCredits::kOnConnect) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
     bool credited = credits == StageRunCredits::kOnConnect;
+    bool stopped = false;
     while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
+        if (!play.stopAtCapture.empty() && environment.count(kFrameCaptureVariable) != 0 &&
+            HasWholeCapture(environment.at(kFrameCaptureVariable), play.stopAtCapture)) {
+            kill(child.pid, SIGTERM);
+            stopped = true;
+            break;
+        }
         testsupport::ShellPacket packet;
         if (!shell.Read(&packet, 500) || credited || packet.code != GAME_MSG_ASSETS_LOADED) continue;
         shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
         credited = true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
-    result.status = WaitFor(child, std::max(left, std::chrono::seconds(1)), &result.timedOut);
+    // A stopped program gets a little time to end on the signal before it is killed.
+    const std::chrono::seconds wait = stopped ? std::chrono::seconds(20) : std::max(left, std::chrono::seconds(1));
+    result.status = WaitFor(child, wait, &result.timedOut);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.terminal = ReadFile(output);
     result.log = ReadFile(run.Program() / "game.log");

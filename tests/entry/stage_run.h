@@ -36,10 +36,20 @@ struct StageRunResult {
 // its credit manager is already there), or once the boot reports the assets loaded.
 enum class StageRunCredits { kOnConnect, kAfterBoot };
 
+// Who plays the run, and where it ends: auto play for player 1 alone or for both players (player 2
+// with the custom gunner, whose tuning the sample set makes trail player 1's aim); the
+// program's own end, or (with `stopAtCapture` named) once that frame capture is written in the
+// capture folder of the environment, where the program is stopped.
+struct StageRunPlay {
+    bool bothPlayers = false;
+    std::string stopAtCapture;
+};
+
 // One run of the program in the folder with the extra environment entries (the headless drivers
 // unless the entries name others); a fake shell takes the link and gives credits.
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit, StageRunCredits credits = StageRunCredits::kOnConnect);
+                           std::chrono::seconds limit, StageRunCredits credits = StageRunCredits::kOnConnect,
+                           const StageRunPlay& play = {});
 
 // The game states of the final result, the name entry, the ranking and game over.
 inline constexpr int kFinalResultState = 22;

@@ -10,6 +10,8 @@
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
 #include "ui/hud/ui_hp_gauge.h"
+#include "ui/ui_mgr_entries.h"
+#include "player/player_game_calls.h"
 
 namespace playertest {
 namespace {
@@ -169,6 +171,35 @@ TEST_F(PlayerGaugeTest, RefreshLeavesTheGaugeOfAPlayerNotInTheGame) {
     Frame();
     EXPECT_EQ(Gauge(1)->GetState(), player::kGaugeHidden);
     EXPECT_NE(Gauge(0)->GetState(), player::kGaugeHidden);
+}
+
+TEST_F(PlayerGaugeTest, ASceneStartHangsTheGaugesThatTheHudSwitchThenShowsForThePlayersInPlay) {
+    EnterPlayMode();
+    Create();
+    Join(0);
+    P(0)->SetLife(60, 0);
+    PlayerMgr_BeginScene(2);
+    ASSERT_NE(Gauge(0), nullptr) << "no gauge for the player in play";
+    ASSERT_NE(Gauge(1), nullptr);
+    EXPECT_EQ(Gauge(0)->GetNode()->GetParent(), SceneMgr_GetRootNode());
+    EXPECT_EQ(Front(0), GaugeBarWidth(60, 100));
+    // The wave's HUD switch: the playing player's gauge comes up and stays drawn; the other
+    // player's side stays dark.
+    Frame();
+    UIMgr_SetPlayerInfoDisp(true);
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        Frame();
+        Gauge(0)->Draw();
+        Gauge(1)->Draw();
+        for (int32_t slot = kGaugeArt[0].firstSlot; slot <= kGaugeArt[0].firstSlot + 2; ++slot) {
+            EXPECT_TRUE(m_Slots.Slot(slot).used && !m_Slots.Slot(slot).hidden) << "slot " << slot << " frame " << frame;
+        }
+        EXPECT_FALSE(m_Slots.Slot(kGaugeArt[1].firstSlot).used && !m_Slots.Slot(kGaugeArt[1].firstSlot).hidden);
+    }
+    // The next scene's start replaces the gauges with fresh ones at the current life.
+    P(0)->SetLife(30, 0);
+    PlayerMgr_BeginScene(0);
+    EXPECT_EQ(Gauge(0)->GetTargetHp(), 30u);
 }
 
 TEST_F(PlayerGaugeTest, LifeChangesMoveTheBars) {

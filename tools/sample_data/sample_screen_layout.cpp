@@ -158,10 +158,12 @@ void AddHud(std::map<int32_t, SlotContent>& slots) {
             slots[kScoreDigitSlots[p] + i].sprites.push_back(
                 {kScoreSprites[p] - static_cast<uint32_t>(i), left + 36.0f * float(i), 90.0f, 6.0f});
         }
-        AddText(slots, p == 0 ? 299 : 307, p == 0 ? "1P LIFE" : "2P LIFE", left + 60.0f, 160.0f, kTextSmall);
-        // The bars grow right from their top left corner (the gauge sets their width).
-        slots[kGaugeBars[p].trailSlot].sprites.push_back({kGaugeBars[p].trail, left + 128.0f, 148.0f, 2.0f});
-        slots[kGaugeBars[p].frontSlot].sprites.push_back({kGaugeBars[p].front, left + 128.0f, 148.0f, 2.0f});
+        // The bars grow right from their top left corner (the gauge sets their width, 404 when
+        // full): player 2's ends inside the screen's right edge. The label sits left of the bar.
+        const float barX = p == 0 ? left + 128.0f : 1920.0f - 120.0f - 404.0f;
+        AddText(slots, p == 0 ? 299 : 307, p == 0 ? "1P LIFE" : "2P LIFE", barX - 80.0f, 160.0f, kTextSmall);
+        slots[kGaugeBars[p].trailSlot].sprites.push_back({kGaugeBars[p].trail, barX, 148.0f, 2.0f});
+        slots[kGaugeBars[p].frontSlot].sprites.push_back({kGaugeBars[p].front, barX, 148.0f, 2.0f});
     }
     // Reticles: each player's aim slots draw a cross on the aim point (the game places the slot).
     const int32_t reticles[2][5] = {{176, 177, 178, 180, 181}, {183, 184, 185, 187, 188}};

@@ -15,6 +15,11 @@ AUTOPLAY_NORMAL_MOVE_SPEED = 24
 AUTOPLAY_NORMAL_MOVE_CYCLE = 10
 AUTOPLAY_NORMAL_MOVE_ACCURACY = 90
 AUTOPLAY_NORMAL_OFFSET_MAX = 4
+-- The second player's custom gunner: slower and looser, so its aim trails the first one's.
+AUTOPLAY_2P_CUSTOM_MOVE_SPEED = 8
+AUTOPLAY_2P_CUSTOM_MOVE_CYCLE = 20
+AUTOPLAY_2P_CUSTOM_MOVE_ACCURACY = 70
+AUTOPLAY_2P_CUSTOM_OFFSET_MAX = 60
 
 -- Seconds the stage select waits before it picks the next stage by itself (select off).
 AUTO_SELECT_STAGE1_WAIT_TIME = 1
