@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -127,6 +128,32 @@ TEST(VoChunkArrayChecked, EntryTablesMustFollowEachOtherOnTheWordGrid) {
     // An empty list has no table: the next list's table starts where the empty one would.
     BankImage bank({{}, {MakeChunk("BBBB", {})}, {}, {MakeChunk("CCCC", {}), {}}});
     EXPECT_EQ(VoChunkArrayValidate(bank.data(), bank.size()), 1);
+}
+
+TEST(VoChunkArrayChecked, UnalignedEntryIsRefusedInEveryPlaceOfItsGroup) {
+    // Entry words are checked several at a time. Each chunk here holds, two bytes into its data,
+    // bytes that read as a chunk which fits: an entry moved onto them is wrong for its alignment
+    // alone, wherever it stands among its neighbours (nine entries: two groups of four and one).
+    std::vector<uint8_t> data(20, 0);
+    const std::vector<uint8_t> lookalike = MakeChunk("FAKE", {});
+    std::copy(lookalike.begin(), lookalike.end(), data.begin() + 2);
+    BankLists lists(1);
+    for (int i = 0; i < 9; ++i) lists[0].push_back(MakeChunk("DATA", data));
+    for (uint32_t entry = 0; entry < 9; ++entry) {
+        BankImage bank(lists);
+        const uint32_t at = 16 + 8 + 8 + 4 * entry;  // after the header and the list table
+        uint32_t word;
+        std::memcpy(&word, bank.data() + at, 4);
+        Put(bank.data(), at, word + 16 + 2);
+        const std::vector<uint8_t> before = bank.bytes();
+        PrintCapture capture;
+        EXPECT_EQ(VoChunkArrayRelocateChecked(bank.data(), bank.size(), nullptr), 0) << entry;
+        EXPECT_NE(capture.Text().find("chunk of entry " + std::to_string(entry) + " "), std::string::npos)
+            << entry << ": " << capture.Text();
+        EXPECT_EQ(bank.bytes(), before) << entry;
+    }
+    BankImage intact(lists);
+    EXPECT_EQ(VoChunkArrayRelocateChecked(intact.data(), intact.size(), nullptr), 1);
 }
 
 TEST(VoChunkArrayChecked, DeepNestingIsRejected) {

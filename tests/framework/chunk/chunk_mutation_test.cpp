@@ -225,19 +225,31 @@ int32_t CountDataChunk(VoChunk*, VoChunkUtility*, uint32_t, uint32_t) {
 }  // namespace
 
 // The checked relocation rewrites entry words as it checks them, so damage late in a long bank
-// is found after most words were rewritten: the refusal must put every one of them back.
+// is found after most words were rewritten: the refusal must put every one of them back. Words
+// are checked four at a time, so the banks end with a whole group and with words over, and some
+// damage gives a chunk two sizes whose sum wraps in 32 bits.
 TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
     ASSERT_TRUE(arena::Init());
-    constexpr uint32_t kChunks = 160;
-    BankLists lists(2);
-    for (uint32_t i = 0; i < kChunks; ++i)
-        lists[0].push_back(i % 17 == 5 ? std::vector<uint8_t>{} : MakeChunk("DATA", std::vector<uint8_t>(i % 13, 7)));
-    const std::vector<uint8_t> inner = BankImage({{MakeChunk("LEAF", {1})}}).bytes();
-    lists[1] = {MakeChunk("DATA", {}), inner, {}, inner};
-    const std::vector<uint8_t> original = BankImage(lists).bytes();
+    struct Bank {
+        std::vector<uint8_t> original;
+        uint32_t words;
+    };
+    // With nested containers and a whole last group; without, and two words over.
+    std::vector<Bank> banks;
+    for (uint32_t chunks : {160u, 163u}) {
+        BankLists lists(2);
+        for (uint32_t i = 0; i < chunks; ++i)
+            lists[0].push_back(i % 17 == 5 ? std::vector<uint8_t>{}
+                                           : MakeChunk("DATA", std::vector<uint8_t>(i % 13, 7)));
+        const std::vector<uint8_t> inner = BankImage({{MakeChunk("LEAF", {1})}}).bytes();
+        if (chunks % 4 == 0)
+            lists[1] = {MakeChunk("DATA", {}), inner, {}, inner};
+        else
+            lists[1] = {MakeChunk("DATA", {}), {}, MakeChunk("DATA", {2})};
+        banks.push_back({BankImage(lists).bytes(), chunks + static_cast<uint32_t>(lists[1].size())});
+    }
     // Entry words start after the header (16) and the list table (8 + 2 lists * 8).
     constexpr uint32_t kEntryWords = 16 + 8 + 16;
-    constexpr uint32_t kWords = kChunks + 4;
     auto wordAt = [&](const std::vector<uint8_t>& image, uint32_t offset) {
         uint32_t v;
         std::memcpy(&v, image.data() + offset, 4);
@@ -251,9 +263,11 @@ TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
     std::mt19937 rng(195);
     int refused = 0, accepted = 0;
     for (int round = 0; round < 1500; ++round) {
+        const std::vector<uint8_t>& original = banks[round % 2].original;
+        const uint32_t words = banks[round % 2].words;
         std::vector<uint8_t> damaged = original;
         // A late entry word, a late chunk's sizes or a nested container's byte.
-        const uint32_t entry = kWords / 2 + rng() % (kWords - kWords / 2);
+        const uint32_t entry = words / 2 + rng() % (words - words / 2);
         const uint32_t target = wordAt(original, kEntryWords + entry * 4);
         uint32_t offset = kEntryWords + entry * 4;
         switch (round % 3) {
@@ -262,8 +276,11 @@ TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
             default: offset = target != 0 ? target + rng() % 40 / 4 * 4 : offset; break;
         }
         if (offset + 4 > damaged.size()) offset = kEntryWords + entry * 4;
-        const uint32_t word = round % 5 == 0 ? wordAt(original, kEntryWords + (kWords - 1) * 4) + 16
-                                             : TrickyWord(rng, original);
+        uint32_t word = round % 5 == 0 ? wordAt(original, kEntryWords + (words - 1) * 4) + 16
+                                       : TrickyWord(rng, original);
+        // One size so large that the two add up, modulo 2^32, to just under 2^32.
+        if (round % 3 == 1 && round % 4 == 1 && offset != kEntryWords + entry * 4)
+            word = 0u - wordAt(original, target + 12 - (offset - target)) - 1 - rng() % 16;
         std::memcpy(damaged.data() + offset, &word, 4);
 
         GuardedImage image(damaged);
