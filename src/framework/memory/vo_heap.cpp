@@ -121,16 +121,16 @@ public:
     FreeList(const FreeList&) = delete;
     FreeList& operator=(const FreeList&) = delete;
 
-    uint32_t FirstNotSmaller(uint32_t size) const {
+    [[gnu::always_inline]] uint32_t FirstNotSmaller(uint32_t size) const {
         return m_Index != nullptr ? m_Index->FirstNotSmaller(size) : WalkFirstNotSmaller(m_Heap, size);
     }
-    void Remove(BlockHeader* block) {
+    [[gnu::always_inline]] void Remove(BlockHeader* block) {
         if (m_Index != nullptr)
             m_Index->Remove(m_Heap, block);
         else
             ListRemove(&m_Heap->freeList, block);
     }
-    void Insert(BlockHeader* block) {
+    [[gnu::always_inline]] void Insert(BlockHeader* block) {
         if (m_Index != nullptr)
             m_Index->Insert(m_Heap, block);
         else
