@@ -246,6 +246,13 @@ public:
         return true;
     }
 
+    // Relocates the groups of four from entry `i` on while they pass; the first entry not done.
+    // Out of line, so that the per-entry test's registers stay out of this loop.
+    [[gnu::noinline]] uint64_t RelocateGroups(const uint8_t* c, uint8_t* words, uint64_t i, uint64_t total) const {
+        while (i + 4 <= total && Relocate(c, words + i * 4)) i += 4;
+        return i;
+    }
+
 private:
     static __m128i Flipped(uint64_t v) {
         return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(v) ^ 0x80000000u));
@@ -302,12 +309,10 @@ int32_t RelocateInOnePass(uint8_t* c, uint64_t size) {
     // empty entry, a container or damage goes through the per-entry test.
     if (room && l.dataEnd < FourEntries::kDataEndLimit) {
         const FourEntries four(lo, hi, l.dataEnd, delta);
-        for (; i + 4 <= l.total; i += 4) {
-            if (four.Relocate(c, words + i * 4)) [[likely]]
-                continue;
-            for (uint64_t k = i; k < i + 4; ++k) {
-                if (!relocateEntry(k)) {
-                    UndoEntries(c, l, k, delta);
+        while ((i = four.RelocateGroups(c, words, i, l.total)) + 4 <= l.total) {
+            for (const uint64_t end = i + 4; i < end; ++i) {
+                if (!relocateEntry(i)) {
+                    UndoEntries(c, l, i, delta);
                     return 0;
                 }
             }
