@@ -2,6 +2,7 @@
 // entry (nested banks included) that touches each accepted chunk's bytes; a refused bank must be
 // byte for byte the input.
 #include <cstring>
+#include <vector>
 
 #include "datakit/bank_writer.h"
 #include "framework/chunk/vo_chunk.h"
@@ -22,7 +23,15 @@ std::vector<FuzzSeed> Seeds() {
                     {MakeChunk("LONG", {5, 6}, 32), MakeChunk("BBBB", {1, 2, 3, 4, 5, 6, 7}), leaf.bytes()}},
                    {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF});
     BankImage single({{MakeChunk("ONLY", {1, 2, 3, 4, 5, 6, 7, 8})}});
-    return {{"nested.bin", bank.bytes()}, {"single.bin", single.bytes()}, {"leaf.bin", leaf.bytes()}};
+    // Lists long enough that entry words are checked several at a time, with a container and an
+    // empty entry among them.
+    std::vector<std::vector<uint8_t>> run;
+    for (uint8_t i = 0; i < 11; ++i) run.push_back(MakeChunk("RUNS", std::vector<uint8_t>(i % 5, i)));
+    run[6] = {};
+    run[9] = leaf.bytes();
+    BankImage runs({run, {MakeChunk("NEXT", {1}), MakeChunk("NEXT", {2}), {}, MakeChunk("NEXT", {})}});
+    return {{"nested.bin", bank.bytes()}, {"single.bin", single.bytes()}, {"leaf.bin", leaf.bytes()},
+            {"runs.bin", runs.bytes()}};
 }
 
 uint32_t Walk(const void* container, int depth) {
