@@ -12,6 +12,7 @@ extern "C" {
 #include "framework/base/vo_debug.h"
 #include "game/script_mgr.h"
 #include "game/script_statement.h"
+#include "script/api/checked_number.h"
 
 namespace {
 
@@ -81,6 +82,33 @@ float GetScriptGlobalNumber(const char* name) {
         value = lua_tonumber(state, -1);
     });
     return static_cast<float>(value);
+}
+
+namespace {
+
+// The global's number; false when it is nil or not a number (a numeric string counts).
+bool ReadGlobalNumber(const char* name, double* out) {
+    bool isNumber = false;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        isNumber = lua_isnumber(state, -1) != 0;
+        if (isNumber) *out = lua_tonumber(state, -1);
+    });
+    return isNumber;
+}
+
+}  // namespace
+
+float GetScriptGlobalNumberChecked(const char* name, float min, float max, float fallback) {
+    double value = 0.0;
+    if (!ReadGlobalNumber(name, &value)) return fallback;
+    return CheckedFloat(value, min, max, fallback, {name});
+}
+
+int32_t GetScriptGlobalIntChecked(const char* name, int32_t min, int32_t max, int32_t fallback) {
+    double value = 0.0;
+    if (!ReadGlobalNumber(name, &value)) return fallback;
+    return CheckedInt(value, min, max, fallback, {name});
 }
 
 bool GetScriptGlobalString(const char* name, std::string* out) {

@@ -15,6 +15,12 @@ inline int32_t GetScriptGlobalInteger(const char* name) {
     return GetScriptGlobalInt(name);
 }
 float GetScriptGlobalNumber(const char* name);
+// Tuning reads through the checked conversions (script/api/checked_number.h): a nil global, or
+// one that is not a number, reads the default without a message; a number that is not finite or
+// lies outside [min, max] reads the default after one warning naming the key. The integer form
+// truncates toward zero.
+float GetScriptGlobalNumberChecked(const char* name, float min, float max, float fallback);
+int32_t GetScriptGlobalIntChecked(const char* name, int32_t min, int32_t max, int32_t fallback);
 // Only nil and false are false.
 bool GetScriptGlobalBool(const char* name);
 bool IsScriptGlobalNil(const char* name);

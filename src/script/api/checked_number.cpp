@@ -1,0 +1,54 @@
+#include "script/api/checked_number.h"
+
+#include <cmath>
+
+#include "framework/base/vo_debug.h"
+
+namespace {
+
+void ReportRefused(NumberSource source, double value, const char* reason, double kept) {
+    const char* name = source.name != nullptr ? source.name : "(unnamed)";
+    if (source.parameter != nullptr) {
+        VoPrintWarning("%s %s: %g refused (%s); %g kept", name, source.parameter, value, reason, kept);
+    } else {
+        VoPrintWarning("%s: %g refused (%s); %g kept", name, value, reason, kept);
+    }
+}
+
+// Null when the number is accepted, else the reason it is refused. NaN fails both comparisons.
+const char* RangeFault(double value, double min, double max) {
+    if (!std::isfinite(value)) return "not a finite number";
+    if (!(value >= min && value <= max)) return "out of range";
+    return nullptr;
+}
+
+}  // namespace
+
+float CheckedFloat(double value, double min, double max, float kept, NumberSource source) {
+    if (const char* fault = RangeFault(value, min, max)) {
+        ReportRefused(source, value, fault, kept);
+        return kept;
+    }
+    return static_cast<float>(value);
+}
+
+int32_t CheckedInt(double value, int32_t min, int32_t max, int32_t kept, NumberSource source) {
+    const double truncated = std::isfinite(value) ? std::trunc(value) : value;
+    if (const char* fault = RangeFault(truncated, min, max)) {
+        ReportRefused(source, value, fault, kept);
+        return kept;
+    }
+    return static_cast<int32_t>(truncated);
+}
+
+int32_t CheckedAngle(double value, int32_t kept, NumberSource source) {
+    return CheckedInt(value, INT32_MIN, INT32_MAX, kept, source);
+}
+
+float CheckedFrames(double value, float kept, NumberSource source) {
+    return CheckedFloat(value, -kCheckedFramesMax, kCheckedFramesMax, kept, source);
+}
+
+float CheckedVolume(double value, float kept, NumberSource source) {
+    return CheckedFloat(value, 0.0, kCheckedVolumeMax, kept, source);
+}
