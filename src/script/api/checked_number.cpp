@@ -1,6 +1,7 @@
 #include "script/api/checked_number.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "framework/base/vo_debug.h"
 
@@ -8,10 +9,17 @@ namespace {
 
 void ReportRefused(NumberSource source, double value, const char* reason, double kept) {
     const char* name = source.name != nullptr ? source.name : "(unnamed)";
-    if (source.parameter != nullptr) {
-        VoPrintWarning("%s %s: %g refused (%s); %g kept", name, source.parameter, value, reason, kept);
+    // 0/0 is a negative NaN on x86; the sign of a NaN means nothing to the reader.
+    char number[32];
+    if (std::isnan(value)) {
+        std::snprintf(number, sizeof(number), "nan");
     } else {
-        VoPrintWarning("%s: %g refused (%s); %g kept", name, value, reason, kept);
+        std::snprintf(number, sizeof(number), "%g", value);
+    }
+    if (source.parameter != nullptr) {
+        VoPrintWarning("%s %s: %s refused (%s); %g kept", name, source.parameter, number, reason, kept);
+    } else {
+        VoPrintWarning("%s: %s refused (%s); %g kept", name, number, reason, kept);
     }
 }
 
