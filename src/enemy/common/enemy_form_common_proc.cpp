@@ -9,6 +9,7 @@
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/common/soldier_moving_dust.h"
 #include "enemy/enemy_alloc.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_mgr_services.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/vehicle/ground_effect_generator_car.h"
@@ -302,7 +303,7 @@ void EnemyForm_COMMON::ShootVaskCustom() {
 }
 
 void EnemyForm_COMMON::ChangeModel() {
-    SetModel(DataMgr_CreateObject3D(GetScriptExParam(1), GetScriptExParam(2)), 1);
+    SetModel(CreateEnemyFormModel(this, GetScriptExParam(1), GetScriptExParam(2)), 1);
 }
 
 void EnemyForm_COMMON::SetNodeRotation() {

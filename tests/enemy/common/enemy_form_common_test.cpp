@@ -121,9 +121,25 @@ TEST_F(CommonFormTest, TheModelIsTheScriptsWhenTwoParametersNameOneElseTheCommon
         {{kNodeModelBank, 4}, 3},
         {{kNodeModelBank, 0, 9}, kNodeCount},
         {{77, 0}, 3},
+        {{9999, 0}, 3},
+        {{kNodeModelBank, -5}, 3},
     };
     for (const Case& c : cases) {
+        testsupport::PrintCapture capture;
         Enemy* enemy = Make(c.params);
+        // A script model that cannot be made says so, naming the type, the form, the bank and the
+        // model, before the common model stands in.
+        const bool named = c.params.size() >= 2 && c.nodes == 3;
+        const std::string line = named ? "(type COMMON, form EnemyForm_COMMON): bank " +
+                                             std::to_string(static_cast<int32_t>(c.params[0]))
+                                       : "";
+        EXPECT_EQ(named, capture.Text().find("form EnemyForm_COMMON") != std::string::npos) << capture.Text();
+        if (named) {
+            EXPECT_NE(capture.Text().find(line), std::string::npos) << capture.Text();
+            EXPECT_NE(capture.Text().find("model " + std::to_string(static_cast<int32_t>(c.params[1]))),
+                      std::string::npos)
+                << capture.Text();
+        }
         EnemyForm_COMMON* form = FormOf(enemy);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->GetNodeCount(), c.nodes) << c.params.size();
