@@ -1,5 +1,7 @@
 #include "game/script_globals.h"
 
+#include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -12,6 +14,7 @@ extern "C" {
 #include "framework/base/vo_debug.h"
 #include "game/script_mgr.h"
 #include "game/script_statement.h"
+#include "script/api/checked_number.h"
 
 namespace {
 
@@ -81,6 +84,36 @@ float GetScriptGlobalNumber(const char* name) {
         value = lua_tonumber(state, -1);
     });
     return static_cast<float>(value);
+}
+
+bool GetScriptGlobalNumberRaw(const char* name, double* out) {
+    bool isNumber = false;
+    AccessGlobal(name, [&](lua_State* state) {
+        PushGlobal(state, name);
+        isNumber = lua_isnumber(state, -1) != 0;
+        if (isNumber) *out = lua_tonumber(state, -1);
+    });
+    return isNumber;
+}
+
+float GetTuningNumber(const char* name) {
+    return GetScriptGlobalNumberChecked(name, -FLT_MAX, FLT_MAX, 0.0f);
+}
+
+int32_t GetTuningInt(const char* name) {
+    return GetScriptGlobalIntChecked(name, INT32_MIN, INT32_MAX, 0);
+}
+
+float GetScriptGlobalNumberChecked(const char* name, float min, float max, float fallback) {
+    double value = 0.0;
+    if (!GetScriptGlobalNumberRaw(name, &value)) return fallback;
+    return CheckedFloat(value, min, max, fallback, {name});
+}
+
+int32_t GetScriptGlobalIntChecked(const char* name, int32_t min, int32_t max, int32_t fallback) {
+    double value = 0.0;
+    if (!GetScriptGlobalNumberRaw(name, &value)) return fallback;
+    return CheckedInt(value, min, max, fallback, {name});
 }
 
 bool GetScriptGlobalString(const char* name, std::string* out) {

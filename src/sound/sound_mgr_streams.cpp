@@ -1,6 +1,7 @@
 // The stream side of the sound manager: the AFS partitions, the alternating BGM pair, the BGM
 // level fade, the interrupting BGM and the jingle stream.
 #include "framework/base/vo_debug.h"
+#include "platform/cri/adxf.h"
 #include "framework/cri/vo_afs_manager.h"
 #include "framework/timer/vo_timer.h"
 #include "sound/sound_mgr_internal.h"
@@ -104,6 +105,15 @@ void LevelStep(SoundMgr& mgr) {
 }
 
 }  // namespace soundmgr
+
+int32_t SoundMgr_StreamFileCount(int32_t archive) {
+    for (const SoundMgrPartitionSetup& setup : kSoundMgrPartitions) {
+        if (setup.partitionId != archive) continue;
+        const int32_t loaded = ADXF_GetPtNumFiles(archive);
+        return loaded >= 0 ? loaded : setup.fileCount;
+    }
+    return 0;
+}
 
 void SoundMgr_StartStream(int32_t index, int32_t streamId, bool keepDuration) {
     SoundMgr* mgr = g_SoundMgr;
@@ -209,6 +219,10 @@ int32_t SoundMgr_GetCurrentBGMStream() {
 
 void SoundMgr_SetBGMVolume(float volume) {
     if (g_SoundMgr != nullptr) g_SoundMgr->bgmVolume = volume;
+}
+
+float SoundMgr_GetBGMLevel() {
+    return g_SoundMgr != nullptr ? g_SoundMgr->bgmLevel : 0.0f;
 }
 
 float SoundMgr_GetBGMVolume() {

@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "game/data_mgr.h"
@@ -60,11 +61,11 @@ EnemyForm* EnemyForm_TOWER_Create(Enemy* owner) {
 
 NamedCameraShake BuildTowerCameraShake(float distance) {
     NamedCameraShake shake;
-    shake.vector.x = static_cast<float>(GetScriptGlobalInt("TOWER_CAM_SHAKE_FREQUENCY"));
-    shake.vector.y = GetScriptGlobalNumber("TOWER_CAM_SHAKE_AMPLITUDE");
-    shake.vector.z = GetScriptGlobalNumber("TOWER_CAM_SHAKE_ATTENUATION");
+    shake.vector.x = static_cast<float>(GetTuningInt("TOWER_CAM_SHAKE_FREQUENCY"));
+    shake.vector.y = GetTuningNumber("TOWER_CAM_SHAKE_AMPLITUDE");
+    shake.vector.z = GetTuningNumber("TOWER_CAM_SHAKE_ATTENUATION");
     shake.vector.w = 1.0f;
-    shake.frames = GetScriptGlobalNumber("TOWER_CAM_SHAKE_FRAME");
+    shake.frames = GetTuningNumber("TOWER_CAM_SHAKE_FRAME");
     if (distance < kTowerShakeNearDistance) {
         shake.vector.x *= 0.5f;
         shake.vector.y *= 0.5f;
@@ -74,7 +75,7 @@ NamedCameraShake BuildTowerCameraShake(float distance) {
 }
 
 EnemyForm_TOWER::EnemyForm_TOWER(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kTowerBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kTowerBank, 0), 1);
     g_TowerForm = this;
     KaMatrix identity;
     KaMatrixIdentity(&identity);

@@ -2,6 +2,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
 #include "enemy/named/named_robot_kit.h"
@@ -41,7 +42,7 @@ EnemyForm* EnemyForm_EVILVALORIN_Create(Enemy* owner) {
 }
 
 EnemyForm_EVILVALORIN::EnemyForm_EVILVALORIN(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kEvilValorinBank, kEvilValorinModel), 1);
+    SetModel(CreateEnemyFormModel(this, kEvilValorinBank, kEvilValorinModel), 1);
     if (enemy != nullptr) {
         enemy->SetKillable(0);
         enemy->SetEnergyWaveDamage(1);
@@ -55,7 +56,7 @@ void EnemyForm_EVILVALORIN::CreateParts() {
     SetWeapon(m_Compound);
     KaMatrix identity;
     KaMatrixIdentity(&identity);
-    const float cooldown = GetScriptGlobalNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
+    const float cooldown = GetTuningNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
     for (const int32_t part : {kEvilValorinLeftGunPart, kEvilValorinRightGunPart}) {
         auto* gun = new WeaponEnemyLightGunEvilValorin(this, part, identity);
         gun->m_BurstInterval = cooldown;
@@ -65,7 +66,7 @@ void EnemyForm_EVILVALORIN::CreateParts() {
 
 void EnemyForm_EVILVALORIN::AttachEyeEffects() {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kEvilValorinEyeEffect);
-    const float tailHideSpeed = GetScriptGlobalNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
+    const float tailHideSpeed = GetTuningNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
     KaMatrix offset;
     KaMatrixIdentity(&offset);
     const KaVector ahead{0.0f, 0.0f, 0.03f, 1.0f};

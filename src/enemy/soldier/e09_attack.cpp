@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e07_flight_math.h"
 #include "enemy/soldier/e09_form.h"
@@ -118,7 +119,7 @@ void EnemyForm_E09::Attack(int32_t /*kind*/) {
     // The height is the script's second value; without one a stale global would decide it.
     const float height = GetScriptExParamNum() >= 2 ? GetExParamNumber(2) : 0.0f;
     m_FlightTarget = D3DXVECTOR3(std::clamp(kTargetXScale * mc.m[12], -kTargetXLimit, kTargetXLimit), height, 0.0f);
-    SetModel(DataMgr_CreateObject3D(kE09FormBank, kAttackModel), 1);
+    SetModel(CreateEnemyFormModel(this, kE09FormBank, kAttackModel), 1);
     DPTex_Apply(this, kDpTexAttack);
     m_ApproachExponent = kApproachExponent;
     m_AttackHitDone = false;
@@ -214,7 +215,7 @@ void EnemyForm_E09::Strike() {
     const float position[4] = {screen.x, screen.y, screen.z, 1.0f};
     PlayerMgr_DamagePlayer(m_FlightTarget.x >= 0.0f ? 1 : 0, ENEMY_FORM_TYPE_E09, kDamageKind, amount, 0, position,
                            static_cast<int32_t>(angle), 1.0f);
-    IgnoreDamage(GetScriptGlobalNumber("ENEMY_E09_DAMAGE_IGNORE_AFTER_ATTACK"));
+    IgnoreDamage(GetTuningNumber("ENEMY_E09_DAMAGE_IGNORE_AFTER_ATTACK"));
     m_AttackHitDone = true;
 }
 
@@ -273,8 +274,8 @@ void EnemyForm_E09::Explode(int32_t /*kind*/) {
     auto* body = new FragmentRigidBody(kWreckMass, ShapeLibrary_GetShape(kHitShape),
                                        *reinterpret_cast<const D3DXMATRIX*>(&t), kWreckGravity);
     body->SetCollisionCategories(body->GetGroup(), kWreckMask);
-    const float low = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-    const float f = low + KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
+    const float low = GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
+    const float f = low + KaMathRandFloat(GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
     SoldierBodySettings settings = SoldierRagdollBodySettings();
     settings.angularDamping = 0.65f;
     SoldierApplyBodySettings(body, settings);

@@ -7,6 +7,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -73,7 +74,7 @@ int32_t ChainsawSparkEffect(float distance, int32_t r) {
 
 EnemyForm_ChainsawActor::EnemyForm_ChainsawActor(Enemy* enemy, const ChainsawMember& member)
     : EnemyForm_Humanoid(enemy), m_Member(member) {
-    SetModel(DataMgr_CreateObject3D(member.bank, member.model), 1);
+    SetModel(CreateEnemyFormModel(this, member.bank, member.model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 
@@ -113,7 +114,7 @@ void EnemyForm_ChainsawActor::SpawnHitEffect(int32_t /*type*/, const Contact& co
     SceneNode* node = NewHitContactNode(contact, true);
     if (node == nullptr) return;
     const float distance = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
-    const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
+    const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
     const int32_t r = KaMathRandInt(100);
     if (PlixEffect* effect = CreateCommonEffect(ChainsawSparkEffect(distance, r), node, delay)) {
         effect->SetScale(KaVector{kChainsawSparkScale, kChainsawSparkScale, kChainsawSparkScale, 1.0f});

@@ -1,6 +1,7 @@
 #include "enemy/weapon/weapon_enemy_light_gun.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/frame_timer.h"
 #include "enemy/aim_target.h"
@@ -68,15 +69,15 @@ KaVector ChooseLightGunMissOffset(float gunZ) {
 }
 
 WeaponEnemyLightGun::WeaponEnemyLightGun(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
-    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"))) {
+    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0)) {
     AttachWeaponToBodyPart(this, form, bodyPart, offset);
 }
 
 int32_t WeaponEnemyLightGun::BurstLength() {
-    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"));
+    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0);
 }
 
-float WeaponEnemyLightGun::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
+float WeaponEnemyLightGun::ShotCooldown() { return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
 
 void WeaponEnemyLightGun::StartFeignAttack() {
     m_BurstState = kFiring;
@@ -133,7 +134,7 @@ void WeaponEnemyLightGun::EmitFeignBullet() {
     } else {
         bullet = new BulletLightGunForward(m_MuzzlePosition, m_MuzzleDirection, KaVector{0.0f, 0.0f, 0.0f, 0.0f},
                                            DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect), 0.0f,
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
     }
     LaunchTracer(bullet);
     SoundMgr_PlaySE(kLightGunShotSound, 1.0f);

@@ -1,6 +1,7 @@
 #include "enemy/weapon/weapon_light_gun_void_shriek.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "app/frame_timer.h"
@@ -25,9 +26,11 @@ constexpr int32_t kVoidShriekSparkEffect = 202;
 constexpr float kVoidShriekSparkReach = 30.0f;
 constexpr float kVoidShriekSparkLife = 20.0f;
 constexpr int32_t kEvilValorinUpperBarrelPart = 16;
+// Bullets of one shot or circle at most: a tuning value past it would stall the frame.
+constexpr int32_t kBulletCountMax = 256;
 
 int32_t VoidShriekCirclePoints() {
-    return std::max(1, static_cast<int32_t>(GetScriptGlobalNumber("VOIDSHRIEK_BULLET_NUM_PER_CIRCLE")));
+    return std::max(1, GetScriptGlobalIntChecked("VOIDSHRIEK_BULLET_NUM_PER_CIRCLE", 0, kBulletCountMax, 1));
 }
 
 const PlixEffectData* VoidShriekTracerData() { return DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect); }
@@ -63,8 +66,8 @@ void WeaponEnemyLightGunVoidShriek::Main() {
     } else if (m_BurstState == kFiring) {
         m_ShotTimer -= FrameTimer_GetDeltaGS();
         if (m_ShotTimer > 0.0f || IsHeld()) return;
-        for (int32_t i = 0; i < static_cast<int32_t>(GetScriptGlobalNumber("VOIDSHRIEK_BULLET_NUM_PER_SHOT")); ++i)
-            EmitFeignBullet(i);
+        const int32_t bullets = GetScriptGlobalIntChecked("VOIDSHRIEK_BULLET_NUM_PER_SHOT", 0, kBulletCountMax, 0);
+        for (int32_t i = 0; i < bullets; ++i) EmitFeignBullet(i);
         m_ShotsLeft -= 1;
         if (m_ShotsLeft <= 0) {
             m_BurstState = kPausing;
@@ -97,7 +100,7 @@ void WeaponEnemyLightGunVoidShriek::ReplaceMuzzleFlash(const KaVector& move, int
 
 void WeaponEnemyLightGunVoidShriek::EmitFeignBullet(int32_t /*index*/) {
     if (IsHeld()) return;
-    const float m = GetScriptGlobalNumber("VOIDSHRIEK_BULLET_EMIT_OFFSET_MAX");
+    const float m = GetTuningNumber("VOIDSHRIEK_BULLET_EMIT_OFFSET_MAX");
     const float x = KaMathRandFloat(2.0f * m) - m;
     const float z = KaMathRandFloat(2.0f * m) - m;
     const KaVector start = GunPoint(GetNode(), KaVector{x, -0.5f, z, 1.0f});
@@ -110,7 +113,7 @@ void WeaponEnemyLightGunVoidShriek::EmitFeignBullet(int32_t /*index*/) {
 
 void WeaponEnemyLightGunVoidShriek::Attack(int32_t /*kind*/) {
     const KaVector aim = RandomNearAimPoint();
-    const int32_t damage = GetScriptExParamNum() > 0 ? static_cast<int32_t>(GetExParamNumber(1))
+    const int32_t damage = GetScriptExParamNum() > 0 ? ExParamShotDamage(kVoidShriekRealShotDamage, "VoidShriek gun")
                                                       : kVoidShriekRealShotDamage;
     RealShot shot = PrepareFixedRealShot(GetNode(), aim, 2, damage);
     LaunchRealShot(shot, new BulletEnsureHit(RealShotStart(shot.cameraFrame), shot.aim, shot.player, shot.damage,
@@ -126,7 +129,7 @@ WeaponLightGunPatterned::WeaponLightGunPatterned(EnemyForm* form, int32_t bodyPa
 
 void WeaponLightGunPatterned::Main() {
     m_ShotFlag = 0;
-    const float cooldown = GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_THUDD");
+    const float cooldown = GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_THUDD");
     if (m_BurstState == kIdle) {
         StopBurst();
     } else if (m_BurstState == kFiring) {
@@ -141,7 +144,7 @@ void WeaponLightGunPatterned::Main() {
             m_PauseTimer = cooldown;
         }
     } else if (m_BurstState == kPausing) {
-        EndPause(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD")));
+        EndPause(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD", INT32_MIN, INT32_MAX, 0));
     }
 }
 
@@ -167,8 +170,8 @@ void WeaponEnemyLightGunThudd::FireThuddPattern() {
     const KaVector start = GunPoint(GetNode(), kThuddBarrels[m_BarrelIndex]);
     const KaVector direction = GunDirection(GetNode(), KaVector{0.0f, 1.0f, 0.0f, 0.0f});
     LaunchTracer(new BulletLightGunForward(start, direction, KaVector{0.0f, 0.0f, 0.0f, 0.0f}, VoidShriekTracerData(),
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_LENGTH_THUDD"),
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_SPEED_THUDD")));
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_LENGTH_THUDD"),
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_SPEED_THUDD")));
     VoidShriekSparkAlong(start, direction);
     ReplaceMuzzleFlash(kThuddFlashMove, kVoidShriekMuzzleFlashEffect);
     PlayBurstSoundOnce();

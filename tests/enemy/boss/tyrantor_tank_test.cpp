@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "app/exec_options.h"
 #include "app/pause_mgr.h"
@@ -23,6 +25,7 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "support/enemy/tyrantor_bench.h"
+#include "support/framework/print_capture.h"
 #include "ui/hud/ui_hp_gauge.h"
 #include "vfx/effect/plix_effect.h"
 
@@ -153,6 +156,27 @@ TEST_F(TyrantorTankTest, AimBlendMovesByRateTimesDeltaWithinZeroAndOne) {
         bench.Frames(s.frames);
         EXPECT_NEAR(Tank()->GetAimBlend(), s.blend, 1e-5f) << s.enable << " " << s.rate << " " << s.frames;
     }
+}
+
+// A NaN rate keeps the previous one, so the aim blend stays a number; a path speed or stone
+// frame that is no number refuses its call. Each refusal names the function.
+TEST_F(TyrantorTankTest, HostileRatesSpeedsAndFramesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TyrantorForm_EnableCannonRotationByCalcNode(true, 0.1f);
+    testsupport::PrintCapture capture;
+    TyrantorForm_EnableCannonRotationByCalcNode(true, nan);
+    EXPECT_FLOAT_EQ(Tank()->GetAimRate(), 0.1f);
+    bench.Frames(3);
+    EXPECT_NEAR(Tank()->GetAimBlend(), 0.3f, 1e-5f);
+    const EntityObj* path = Tank()->GetEnemy()->GetPlaceholder();
+    TyrantorForm_AddPath(-1, -1, nan);
+    TyrantorForm_AddStone(std::numeric_limits<float>::infinity());
+    bench.Frame();
+    EXPECT_TRUE(std::isfinite(path->GetMotionFrame()));
+    const std::string text = capture.Text();
+    for (const char* line : {"Tyrantor_EnableCannonRotationByCalcNode rate: nan refused", "Tyrantor_AddPath speed: nan refused",
+                             "Tyrantor_AddStone pathFrame: inf refused"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
 TEST_F(TyrantorTankTest, AimTurnsTowardsTheCameraWithYLimitedAndSlerpedBelowOne) {
@@ -365,6 +389,13 @@ TEST_F(TyrantorTankTest, ProceduresMoveThePathAndPlayOverlays) {
 TEST_F(TyrantorTankTest, TheBossGaugeFollowsOnlyItsOwnerThroughTheTanksUpdate) {
     TyrantorForm_SetHp(16, 600.0f);
     EXPECT_FLOAT_EQ(TyrantorForm_GetHp(16), 600.0f);
+    {
+        testsupport::PrintCapture capture;
+        TyrantorForm_SetHp(16, std::numeric_limits<float>::quiet_NaN());
+        TyrantorForm_SetHp(16, std::numeric_limits<float>::infinity());
+        EXPECT_FLOAT_EQ(TyrantorForm_GetHp(16), 600.0f) << "hostile lives are refused";
+        EXPECT_NE(capture.Text().find("Tyrantor_SetHp hp: nan refused"), std::string::npos) << capture.Text();
+    }
     EXPECT_FLOAT_EQ(TyrantorForm_GetHp(17), 0.0f) << "no robot";
     TyrantorForm_CreateHpGauge(17);
     EXPECT_EQ(g_TyrantorBossGauge, nullptr) << "no robot, no gauge";

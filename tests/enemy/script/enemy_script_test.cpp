@@ -4,6 +4,8 @@
 // checking mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -275,8 +277,28 @@ TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
         EXPECT_EQ(EnemyMgr_HasPath(row.id), row.path != nullptr) << row.id;
         EXPECT_STREQ(EnemyMgr_GetFormName(row.id), row.type == kFormType ? "E02" : "E06");
     }
-    EXPECT_EQ(capture.Text().find("EnemySetPath"), std::string::npos) << "creation names no missing path";
+    EXPECT_EQ(capture.Text().find("EnemySetPath"), std::string::npos) << "creation's own line, not the path call's";
+    EXPECT_NE(capture.Text().find("EnemyCreate: enemy 8 (type E02): bank 41 holds no path motion 9; created without a path"),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(capture.Text().find("enemy 5 "), std::string::npos) << "no path asked for, none missing";
     EXPECT_FALSE(EnemyMgr_IsCreated(9));
+    // A bank that is not loaded, or an index no motion has: the enemy is made, without a path,
+    // and one line names its type, the bank and the index.
+    for (const auto& row : {std::pair<int32_t, int32_t>{9999, 0}, std::pair<int32_t, int32_t>{kMotionBank, -5}}) {
+        testsupport::PrintCapture missing;
+        EnemyMgr_CreateEnemy(12, kFormType, row.first, row.second);
+        const std::string line = "EnemyCreate: enemy 12 (type E02): bank " + std::to_string(row.first);
+        EXPECT_NE(missing.Text().find(line), std::string::npos) << missing.Text();
+        EXPECT_NE(missing.Text().find("path motion " + std::to_string(row.second) + "; created without a path"),
+                  std::string::npos)
+            << missing.Text();
+        const std::string text = missing.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        ASSERT_NE(g_EnemyMgr->Find(12), nullptr);
+        EXPECT_FALSE(EnemyMgr_HasPath(12));
+        EnemyMgr_RemoveEnemy(12);
+    }
     EnemyMgr_CreateEnemyWithoutPath(5, kFormType);
     EXPECT_EQ(g_EnemyMgr->FindAllLive(5).size(), 2u) << "an id in use takes one more";
     EnemyMgr_RemoveEnemy(5);
@@ -390,6 +412,45 @@ TEST_F(EnemyScriptEntriesTest, PositionsOfTheEnemyAndItsBodyParts) {
     Frame();
     EXPECT_NEAR(EnemyMgr_GetPosX(1, 1), 10 + 3, 1e-4) << "the part turns with the enemy";
     (void)enemy;
+}
+
+// Placement calls with a number that is not finite (or a speed past its limit) are
+// refused with a line naming the function and parameter; the enemy stays where and as it was.
+TEST_F(EnemyScriptEntriesTest, HostilePlacementNumbersAreRefusedAndTheEnemyKeepsItsPlace) {
+    Create(1);
+    EnemyMgr_SetPos(1, 1, 2, 3);
+    EnemyMgr_SetRot(1, 0, 90, 0);
+    Frame();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::function<void()> call;
+        const char* named;
+    } cases[] = {
+        {[=] { EnemyMgr_SetPos(1, nan, 0, 0); }, "EnemySetPos x: nan refused"},
+        {[=] { EnemyMgr_SetPos(1, 0, 0, -inf); }, "EnemySetPos z: -inf refused"},
+        {[=] { EnemyMgr_SetRot(1, 0, nan, 0); }, "EnemySetRot y: nan refused"},
+        {[=] { EnemyMgr_SetRot(1, -inf, 0, 0); }, "EnemySetRot x: -inf refused"},
+        {[=] { EnemyMgr_SetPathFrame(1, nan); }, "EnemySetPathFrame frame: nan refused"},
+        {[=] { EnemyMgr_SetPathSpeed(1, inf); }, "EnemySetPathSpeed speed: inf refused"},
+        {[=] { EnemyMgr_SetMotionFrame(1, nan); }, "EnemySetMotionFrame frame: nan refused"},
+        {[=] { EnemyMgr_SetMotionSpeed(1, nan); }, "EnemySetMotionSpeed speed: nan refused"},
+        {[=] { EnemyMgr_SetFixSpeed(1, true, 0, nan, 0); }, "EnemySetFixSpeed y: nan refused"},
+        {[=] { EnemyMgr_SetTrackYOffset(1, nan); }, "EnemySetTrackYOffset offset: nan refused"},
+        {[=] { EnemyMgr_SetFollowPosOffset(1, nan, 0, 0); }, "EnemySetFollowPosOffset x: nan refused"},
+        {[=] { EnemyMgr_SetFollowRotOffset(1, 0, 0, inf); }, "EnemySetFollowRotOffset z: inf refused"},
+    };
+    for (const auto& c : cases) {
+        testsupport::PrintCapture capture;
+        c.call();
+        Frame();
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        EXPECT_FLOAT_EQ(EnemyMgr_GetPosInWorldX(1), 1.0f) << c.named;
+        EXPECT_FLOAT_EQ(EnemyMgr_GetPosInWorldZ(1), 3.0f) << c.named;
+        EXPECT_NEAR(EnemyMgr_GetRotY(1), 90.0f, 0.01f) << c.named;
+        EXPECT_TRUE(std::isfinite(EnemyMgr_GetPathFrame(1))) << c.named;
+        EXPECT_TRUE(std::isfinite(EnemyMgr_GetMotionFrame(1))) << c.named;
+    }
 }
 
 TEST_F(EnemyScriptEntriesTest, SpaceToWorldAnswersThroughReturnValues) {
