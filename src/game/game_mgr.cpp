@@ -325,6 +325,8 @@ int32_t CGameMgr::StateGameStart() {
     PlayerMgr_ResetPlayerRecords();
     UIMgr_EnableDisp(0, 1);
     UIMgr_EnableDisp(1, 1);
+    // The credit display leaves its attract look: no panels and no start prompts over the play.
+    CreditMgr_SetAttractStyle(0);
     m_State = GM_STATE_SELECT_SETUP;
     return 1;
 }
@@ -370,6 +372,7 @@ int32_t CGameMgr::StateLoading() {
 
 int32_t CGameMgr::StateStageStart() {
     m_State = GM_STATE_IN_STAGE;
+    CreditMgr_SetAttractStyle(0);
     RenderLayer_ClearStageEnv();
     LightMgr_ResetLight(0, 0);
     LightMgr_ResetLight(0, 1);
