@@ -176,6 +176,7 @@ CGameMgr::~CGameMgr() {
     for (int32_t display : {7, 2, 3, 4, 5, 8}) UIMgr_EnableDisp(display, 1);
     UIMgr_ResetForAttract();
     if (GameMgrAutomatedTest()) GmMgr_AdvanceAutoTestStage(GetStageNo());
+    GmMgr_OnGameEnded();
     A2dMgr_ResetAllSlots();
     LightMgr_ResetAll();
     ShockWave_SetAffectTimeSpeed(1);
@@ -210,8 +211,16 @@ void CGameMgr::Main() {
         advance(&m_TimeGSFrames, &m_TimeGSFraction, FrameTimer_GetDeltaGS());
         advance(&m_TimeNOGSFrames, &m_TimeNOGSFraction, FrameTimer_GetDeltaNOGS());
     }
-    while (RunState() != 0) {
-    }
+    // Each state the game enters is logged once, as it runs and where it waits, for the log's
+    // account of the game (requests and signals move the state between frames too).
+    const auto logState = [this] {
+        if (m_State != m_LoggedState) VoPrintf("game: state %d\n", m_State);
+        m_LoggedState = m_State;
+    };
+    do {
+        logState();
+    } while (RunState() != 0);
+    logState();
 }
 
 void CGameMgr::Draw() {
