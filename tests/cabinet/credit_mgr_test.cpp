@@ -437,6 +437,26 @@ TEST(CreditMgrLateStart, TakesTheCountTheShellSentBeforeIt) {
     ShellMgr_Destroy();
 }
 
+// The free-play panel is created anew at every update, after Draw hid the slots of the frame
+// before: it shows only where Draw would show it, in the attract look with the display on.
+TEST_F(FreePlayCreditTest, TheFreePlayPanelShowsOnlyInTheAttractLookWithTheDisplayOn) {
+    struct Case {
+        int32_t mode;
+        int32_t attractStyle;
+        int32_t visible;
+        bool shown;
+    } cases[] = {{1, 1, 1, true}, {1, 1, 0, false}, {6, 0, 1, false}, {6, 0, 0, false}};
+    for (const Case& c : cases) {
+        m_Modes.mode = c.mode;
+        m_Mgr->Main();  // the layout of the mode, and with it the attract look of the attract screens
+        m_Mgr->m_AttractStyle = c.attractStyle;
+        CreditMgr_SetDisplayVisible(c.visible);
+        m_Mgr->Main();
+        ASSERT_TRUE(SlotView::Created(3, 1)) << c.mode;
+        EXPECT_EQ(SlotView::Shown(3), c.shown) << "mode " << c.mode << ", display " << c.visible;
+    }
+}
+
 TEST(CreditMgrAbsent, TheFreeFunctionsAnswerTheirNoManagerValues) {
     ASSERT_EQ(CreditMgr_Get(), nullptr);
     EXPECT_EQ(CreditMgr_IsFreePlay(), 1);
