@@ -176,6 +176,7 @@ CGameMgr::~CGameMgr() {
     for (int32_t display : {7, 2, 3, 4, 5, 8}) UIMgr_EnableDisp(display, 1);
     UIMgr_ResetForAttract();
     if (GameMgrAutomatedTest()) GmMgr_AdvanceAutoTestStage(GetStageNo());
+    GmMgr_OnGameEnded();
     A2dMgr_ResetAllSlots();
     LightMgr_ResetAll();
     ShockWave_SetAffectTimeSpeed(1);
@@ -210,8 +211,16 @@ void CGameMgr::Main() {
         advance(&m_TimeGSFrames, &m_TimeGSFraction, FrameTimer_GetDeltaGS());
         advance(&m_TimeNOGSFrames, &m_TimeNOGSFraction, FrameTimer_GetDeltaNOGS());
     }
-    while (RunState() != 0) {
-    }
+    // Each state the game enters is logged once, as it runs and where it waits, for the log's
+    // account of the game (requests and signals move the state between frames too).
+    const auto logState = [this] {
+        if (m_State != m_LoggedState) VoPrintf("game: state %d\n", m_State);
+        m_LoggedState = m_State;
+    };
+    do {
+        logState();
+    } while (RunState() != 0);
+    logState();
 }
 
 void CGameMgr::Draw() {
@@ -325,6 +334,8 @@ int32_t CGameMgr::StateGameStart() {
     PlayerMgr_ResetPlayerRecords();
     UIMgr_EnableDisp(0, 1);
     UIMgr_EnableDisp(1, 1);
+    // The credit display leaves its attract look: no panels and no start prompts over the play.
+    CreditMgr_SetAttractStyle(0);
     m_State = GM_STATE_SELECT_SETUP;
     return 1;
 }
@@ -370,6 +381,7 @@ int32_t CGameMgr::StateLoading() {
 
 int32_t CGameMgr::StateStageStart() {
     m_State = GM_STATE_IN_STAGE;
+    CreditMgr_SetAttractStyle(0);
     RenderLayer_ClearStageEnv();
     LightMgr_ResetLight(0, 0);
     LightMgr_ResetLight(0, 1);

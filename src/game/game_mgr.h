@@ -156,6 +156,7 @@ private:
     int32_t m_LightAzimuth = 0;
     float m_LightColour[4] = {};
     uint64_t m_FrameCount = 0;
+    int32_t m_LoggedState = -1;  // the state the log last named
     uint64_t m_TimeGSFrames = 0;
     double m_TimeGSFraction = 0.0;
     uint64_t m_TimeNOGSFrames = 0;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/exec_options.h"
 #include "cabinet/sysdata/rank_data.h"
+#include "framework/base/vo_debug.h"
 #include "game/game_mgr_services.h"
 #include "script/check/check_stage_script_mgr.h"
 
@@ -32,8 +35,29 @@ float GmMgr_SnapContinueCountdown(float countdown, float full) {
     return std::trunc(countdown / 120.0f) * 120.0f;
 }
 
+namespace {
+
+bool g_AutoPlayOver = false;
+
+}  // namespace
+
+void GmMgr_OnGameEnded() {
+    const char* value = std::getenv(kAutoPlayOneGameVariable);
+    if (value == nullptr || *value == '\0' || std::strcmp(value, "0") == 0) return;
+    if (std::strcmp(value, "1") != 0) {
+        VoPrintWarning("%s=%s is neither 0 nor 1; auto play goes on", kAutoPlayOneGameVariable, value);
+        return;
+    }
+    if (!g_AutoPlayOver && GmMgr_IsAutoPlay()) VoPrintf("auto play: its one game is over; auto play ends\n");
+    g_AutoPlayOver = true;
+}
+
+bool GmMgr_IsAutoPlayOver() { return g_AutoPlayOver; }
+
+void GmMgr_ResetAutoPlayOver() { g_AutoPlayOver = false; }
+
 int32_t GmMgr_AutoPlayTypeFromOptions(int32_t player) {
-    if (player != 0 && player != 1) return 0;
+    if ((player != 0 && player != 1) || g_AutoPlayOver) return 0;
     const int32_t first = player == 0 ? EXEC_OPT_AUTOPLAY_AI_1P_NORMAL : EXEC_OPT_AUTOPLAY_AI_2P_NORMAL;
     int32_t type = 0;
     for (int32_t i = 0; i < 3 && type == 0; ++i) {

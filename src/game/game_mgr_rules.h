@@ -21,8 +21,19 @@ int32_t GmMgr_ContinueVoiceCue(float shown);
 float GmMgr_SnapContinueCountdown(float countdown, float full);
 
 // Auto-play type 0-3 of player 0 or 1 from the exec options (any other player: 0); with
-// FPS_MAX_300 any non-zero type reads 2.
+// FPS_MAX_300 any non-zero type reads 2; 0 for both once auto play's one game is over (below).
 int32_t GmMgr_AutoPlayTypeFromOptions(int32_t player);
+
+// For end-to-end runs that follow a played game into the attract loop: auto play holds START and
+// plays without paying, so it starts the next game at once. With VO_AUTOPLAY_ONE_GAME=1 auto play
+// stops when its first game ends, and the attract loop runs on the devices' input alone.
+inline constexpr const char* kAutoPlayOneGameVariable = "VO_AUTOPLAY_ONE_GAME";
+// The game end: ends auto play when the variable asks for one game (a value other than 0 or 1 is
+// reported and read as 0).
+void GmMgr_OnGameEnded();
+bool GmMgr_IsAutoPlayOver();
+// Back to auto play by the options (tests).
+void GmMgr_ResetAutoPlayOver();
 
 // adjust + base - continues x unit, at least base / 4, cut down to a multiple of 10.
 int32_t GmMgr_BossDefeatBonus(int32_t base, int32_t unit, int32_t adjust, int32_t continues);

@@ -311,6 +311,45 @@ TEST_F(CreditTest, TheAttractDisplayShowsThePanelDigitsAndOnePrompt) {
     for (int slot = 3; slot <= 37; ++slot) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
 }
 
+// The attract screens leave the attract look on; once the game has cleared it, the play shows
+// the count's digits and no panel or start prompt, neither the shared one nor a player's.
+TEST_F(CreditTest, ThePlayShowsTheDigitsWithoutAnyStartPrompt) {
+    CreditMgr_SetCredit(3);
+    m_Mgr->Main();
+    m_Mgr->Draw();
+    ASSERT_EQ(m_Mgr->m_AttractStyle, 1);
+    EXPECT_TRUE(SlotView::Shown(26)) << "the attract screens ask for start";
+    m_Modes.mode = 6;
+    m_Mgr->Main();
+    EXPECT_EQ(m_Mgr->m_Layout, 3);
+    ASSERT_TRUE(SlotView::Created(26, 0));
+    ASSERT_TRUE(SlotView::Created(29 + 2, 0)) << "player 1's prompt by his credit state";
+    m_Mgr->Draw();
+    EXPECT_TRUE(SlotView::Shown(31)) << "still the attract look";
+    CreditMgr_SetAttractStyle(0);  // as the game's start does
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        m_Mgr->Main();
+        m_Mgr->Draw();
+        for (int32_t slot = 24; slot <= 37; ++slot) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
+        for (int32_t slot : {3, 4, 5}) EXPECT_FALSE(SlotView::Shown(slot)) << slot;
+        EXPECT_TRUE(SlotView::Shown(6) && SlotView::Shown(7)) << "the count stays";
+        EXPECT_EQ(A2dMgr_GetEndFrame(6), 239.0f);
+    }
+    // A credit during the play changes the digits, not the look.
+    CreditMgr_SetCredit(4);
+    CreditMgr_Tick();
+    m_Mgr->Main();
+    m_Mgr->Draw();
+    EXPECT_EQ(m_Mgr->m_AttractStyle, 0);
+    EXPECT_FALSE(SlotView::Shown(26));
+    // Back on an attract screen the look returns with the layout.
+    m_Modes.mode = 1;
+    m_Mgr->Main();
+    m_Mgr->Draw();
+    EXPECT_EQ(m_Mgr->m_AttractStyle, 1);
+    EXPECT_TRUE(SlotView::Shown(26));
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> g_CreditSwaps;
 void RecordCreditSwap(uint32_t target, uint32_t source) {
     g_CreditSwaps.push_back({target, source});
@@ -362,6 +401,60 @@ TEST_F(FreePlayCreditTest, EverythingIsFreeAndTheTextsAreNull) {
     m_Mgr->Main();
     EXPECT_TRUE(SlotView::Created(3, 1));
     EXPECT_FALSE(A2dMgr_IsSlotUsed(6));
+}
+
+// The shell sends its count as it connects, before the game's task tree (and so the credit
+// manager) exists: the manager takes the count the link kept when it is created.
+TEST(CreditMgrLateStart, TakesTheCountTheShellSentBeforeIt) {
+    FakeSound sound;
+    FakeShell shell;
+    ShellMgr_Create(shell.Port());
+    ASSERT_TRUE(shell.Accept());
+    struct Case {
+        std::vector<uint8_t> sent;
+        uint8_t held;
+    } cases[] = {{{}, CREDIT_NOT_SENT}, {{9}, 9}, {{4, 0}, 0}};  // in turn, over one link
+    for (const Case& c : cases) {
+        for (uint8_t count : c.sent) {
+            shell.SendPacket(SHELL_MSG_SETCREDIT, {count});
+            for (int i = 0; i < 200 && ShellMgr_GetLastCredit() != count; ++i) ShellMgr_Update();
+            ASSERT_EQ(ShellMgr_GetLastCredit(), count);
+        }
+        ASSERT_EQ(CreditMgr_Get(), nullptr);
+        MlTaskSystem tasks;
+        testsupport::PrintCapture capture;
+        CreditMgr_Create(new MlTask(&tasks));
+        ASSERT_NE(CreditMgr_Get(), nullptr);
+        EXPECT_EQ(CreditMgr_Get()->m_Accounts[0].credits, c.held);
+        if (c.held != CREDIT_NOT_SENT) {
+            EXPECT_NE(capture.Text().find("[CreditMgr] credits: " + std::to_string(c.held)), std::string::npos);
+        }
+        CreditMgr_Tick();
+        EXPECT_TRUE(sound.played.empty()) << "a count taken at creation is the first: no credit sound";
+        tasks.KillRoots();
+        tasks.RunCleanUp();
+    }
+    ShellMgr_Destroy();
+}
+
+// The free-play panel is created anew at every update, after Draw hid the slots of the frame
+// before: it shows only where Draw would show it, in the attract look with the display on.
+TEST_F(FreePlayCreditTest, TheFreePlayPanelShowsOnlyInTheAttractLookWithTheDisplayOn) {
+    struct Case {
+        int32_t mode;
+        int32_t attractStyle;
+        int32_t visible;
+        bool shown;
+    } cases[] = {{1, 1, 1, true}, {1, 1, 0, false}, {6, 0, 1, false}, {6, 0, 0, false}};
+    for (const Case& c : cases) {
+        m_Modes.mode = c.mode;
+        m_Mgr->Main();  // the layout of the mode, and with it the attract look of the attract screens
+        m_Mgr->m_AttractStyle = c.attractStyle;
+        CreditMgr_SetDisplayVisible(c.visible);
+        m_Mgr->Main();
+        ASSERT_TRUE(SlotView::Created(3, 1)) << c.mode;
+        EXPECT_EQ(SlotView::Shown(3), c.shown) << "mode " << c.mode << ", display " << c.visible;
+    }
 }
 
 TEST(CreditMgrAbsent, TheFreeFunctionsAnswerTheirNoManagerValues) {

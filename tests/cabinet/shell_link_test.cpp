@@ -263,6 +263,23 @@ TEST_F(ShellLink, SetCreditWithoutItsByteIsRejected) {
     PollUntil(1);
     EXPECT_EQ(m_Handler.calls, std::vector<std::string>{"reset"});
     EXPECT_NE(capture.Text().find("without its credit byte"), std::string::npos);
+    EXPECT_EQ(m_Link->LastCredit(), -1) << "nothing counts as sent";
+}
+
+// The link keeps the shell's last count, 0 included, for a credit manager that comes later.
+TEST_F(ShellLink, KeepsTheLastCreditCountItWasSent) {
+    Connect();
+    EXPECT_EQ(m_Link->LastCredit(), -1);
+    for (uint8_t count : {uint8_t{9}, uint8_t{0}, uint8_t{255}}) {
+        const size_t calls = m_Handler.calls.size();
+        m_Shell.SendPacket(SHELL_MSG_SETCREDIT, {count});
+        PollUntil(calls + 1);
+        EXPECT_EQ(m_Link->LastCredit(), count);
+    }
+    m_Shell.SendPacket(SHELL_MSG_SETCREDIT);  // no byte: the kept count stays
+    m_Shell.SendPacket(SHELL_MSG_RESET);
+    PollUntil(m_Handler.calls.size() + 1);
+    EXPECT_EQ(m_Link->LastCredit(), 255);
 }
 
 TEST_F(ShellLink, OversizedPayloadIsNotSent) {
@@ -355,6 +372,7 @@ TEST(ShellPacketHeader, CodeAndSize) {
 }
 
 TEST(ShellMgrSingleton, FunctionsWithoutAnInstanceReturnZero) {
+    EXPECT_EQ(ShellMgr_GetLastCredit(), -1);
     ShellMgr_Destroy();
     EXPECT_EQ(ShellMgr_Get(), nullptr);
     EXPECT_EQ(ShellMgr_Update(), 0);

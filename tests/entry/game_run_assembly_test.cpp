@@ -145,6 +145,15 @@ TEST_F(GameRunAssembly, APaidStartBeginsOneGameOnly) {
     EXPECT_FALSE(GmMgr_Exists());
 }
 
+// The attract screens leave the credit display in its attract look (panels and start prompts);
+// the game's start takes it out of it for the play.
+TEST_F(GameRunAssembly, TheGameStartEndsTheCreditDisplaysAttractLook) {
+    ModeCtrl_RequestMode(MODE_LOGO);
+    ASSERT_TRUE(FramesUntil([] { return CreditMgr_Get()->m_Layout == 1 && CreditMgr_Get()->m_AttractStyle == 1; }, 8));
+    ASSERT_TRUE(StartGame());
+    EXPECT_EQ(CreditMgr_Get()->m_AttractStyle, 0);
+}
+
 TEST_F(GameRunAssembly, TheGameEndSwitchesTheInfiniteOceanOff) {
     ASSERT_TRUE(StartGame());
     ASSERT_NE(InfiniteOcean_Get(), nullptr);

@@ -149,7 +149,7 @@ TEST(SampleStage, TwoAutoPlayersShowBothReticlesAndLifeGaugesOverTheStage) {
     ASSERT_TRUE(run.Prepare());
     const StageRunResult result =
         RunStageOne(run, {{kFrameCaptureVariable, run.Root().string()}, {kFixedStepVariable, "1"}}, kRunLimit,
-                    StageRunCredits::kOnConnect, StageRunPlay{true, "stage_camera"});
+                    StageRunPlay{true, "stage_camera"});
     const std::string& log = result.log;
     const std::vector<std::string> lines = Lines(log);
     ASSERT_GE(FindLine(lines, "stage1: wave 2", 0), 0) << "the run did not reach the second wave\n"

@@ -41,7 +41,7 @@ testing::AssertionResult StageRunFolder::Prepare() {
 }
 
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit, StageRunCredits credits, const StageRunPlay& play) {
+                           std::chrono::seconds limit, const StageRunPlay& play) {
     StageRunResult result;
     testsupport::FakeShell shell;
     std::map<std::string, std::string> environment = extra;
@@ -52,20 +52,21 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     environment.emplace("SDL_AUDIODRIVER", "dummy");
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-JENKINS_TEST_MODE",
-                                          "-AUTOPLAY_AI_1P_NORMAL", "-RESOLUTION_XGA"};
+    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-AUTOPLAY_AI_1P_NORMAL",
+                                          "-RESOLUTION_XGA"};
+    if (play.automatedTest) arguments.insert(arguments.begin() + 1, "-JENKINS_TEST_MODE");
     if (play.bothPlayers) arguments.push_back("-AUTOPLAY_AI_2P_CUSTOM");
     const Child child = Spawn(arguments, environment, output);
     if (child.pid <= 0) {
         result.terminal = "the program did not start";
         return result;
     }
-    // The shell's side is drained while the program runs; the program ends by itself.
+    // The shell's side is drained while the program runs; the program ends by itself or on the
+    // shell's exit command.
     const auto end = start + limit;
     bool connected = shell.Accept(60000);
-    // Credits for the auto-play gunner to start with.
-    if (connected && credits == StageRunCredits::kOnConnect) shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-    bool credited = credits == StageRunCredits::kOnConnect;
+    if (connected) shell.SendPacket(SHELL_MSG_SETCREDIT, {play.credits});
+    int attractStarts = 0;
     bool stopped = false;
     while (connected && IsRunning(child) && std::chrono::steady_clock::now() < end) {
         if (!play.stopAtCapture.empty() && environment.count(kFrameCaptureVariable) != 0 &&
@@ -75,9 +76,8 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
             break;
         }
         testsupport::ShellPacket packet;
-        if (!shell.Read(&packet, 500) || credited || packet.code != GAME_MSG_ASSETS_LOADED) continue;
-        shell.SendPacket(SHELL_MSG_SETCREDIT, {9});
-        credited = true;
+        if (!shell.Read(&packet, 500) || packet.code != GAME_MSG_ATTRACT_START) continue;
+        if (++attractStarts == play.exitAtAttractStart) shell.SendPacket(SHELL_MSG_EXIT);
     }
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
     // A stopped program gets a little time to end on the signal before it is killed.

@@ -1,7 +1,7 @@
 // Runs of the real program over the sample set: a program folder whose settings turn the stage
 // select off (the select then picks stage 1 by itself) and whose one-player ranking auto play's
-// score enters, and one headless run under auto play in the automated-test mode, which plays the
-// game through to its end, where the program ends.
+// score enters, and one headless run under auto play, in the automated-test mode (which ends the
+// program at the game's end) or without it (the attract loop then follows the game).
 #pragma once
 
 #include <chrono>
@@ -32,10 +32,6 @@ struct StageRunResult {
     std::string terminal;  // its output and errors
 };
 
-// When the fake shell sends its 9 credits: as soon as the link is up (they reach the game only if
-// its credit manager is already there), or once the boot reports the assets loaded.
-enum class StageRunCredits { kOnConnect, kAfterBoot };
-
 // Who plays the run, and where it ends: auto play for player 1 alone or for both players (player 2
 // with the custom gunner, whose tuning the sample set makes trail player 1's aim); the
 // program's own end, or (with `stopAtCapture` named) once that frame capture is written in the
@@ -43,13 +39,19 @@ enum class StageRunCredits { kOnConnect, kAfterBoot };
 struct StageRunPlay {
     bool bothPlayers = false;
     std::string stopAtCapture;
+    // Without the automated-test option the game's end does not end the program; the fake shell
+    // then sends its exit command once it has been told of this many attract loop starts (each
+    // logo screen's start reports one).
+    bool automatedTest = true;
+    int exitAtAttractStart = 0;
+    uint8_t credits = 9;
 };
 
 // One run of the program in the folder with the extra environment entries (the headless drivers
-// unless the entries name others); a fake shell takes the link and gives credits.
+// unless the entries name others); a fake shell takes the link and, as a shell does, sends its
+// credit count as soon as the link is up, before the game's task tree exists.
 StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string, std::string>& extra,
-                           std::chrono::seconds limit, StageRunCredits credits = StageRunCredits::kOnConnect,
-                           const StageRunPlay& play = {});
+                           std::chrono::seconds limit, const StageRunPlay& play = {});
 
 // The game states of the final result, the name entry, the ranking and game over.
 inline constexpr int kFinalResultState = 22;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -456,6 +457,43 @@ TEST(GameMgrAutoPlay, TypesFromTheOptions) {
         EXPECT_EQ(GmMgr_GetAutoPlayType(2), 0);
         EXPECT_EQ(GmMgr_IsAutoPlay(), c.first != 0 || c.second != 0);
     }
+}
+
+// Auto play stops at its first game's end only when the environment asks for one game.
+TEST(GameMgrAutoPlay, OneGameOfAutoPlayEndsWithTheGame) {
+    ScopedOptions options({EXEC_OPT_AUTOPLAY_AI_1P_NORMAL, EXEC_OPT_AUTOPLAY_AI_2P_SMART});
+    struct Case {
+        const char* value;  // null: not set
+        bool over;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, false, nullptr},
+        {"0", false, nullptr},
+        {"yes", false, "VO_AUTOPLAY_ONE_GAME=yes is neither 0 nor 1"},
+        {"1", true, "auto play: its one game is over"},
+    };
+    for (const Case& c : cases) {
+        GmMgr_ResetAutoPlayOver();
+        if (c.value != nullptr) {
+            setenv(kAutoPlayOneGameVariable, c.value, 1);
+        } else {
+            unsetenv(kAutoPlayOneGameVariable);
+        }
+        GameMgrRig rig(kGameGlobals);
+        rig.Start();
+        rig.Frame();
+        EXPECT_TRUE(GmMgr_IsAutoPlay()) << "during the game, " << (c.value ? c.value : "unset");
+        testsupport::PrintCapture capture;
+        rig.Finish();
+        EXPECT_EQ(GmMgr_IsAutoPlayOver(), c.over) << (c.value ? c.value : "unset");
+        EXPECT_EQ(GmMgr_IsAutoPlay(), !c.over);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(0), c.over ? 0 : 1);
+        EXPECT_EQ(GmMgr_GetAutoPlayType(1), c.over ? 0 : 2);
+        if (c.message != nullptr) EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
+    }
+    unsetenv(kAutoPlayOneGameVariable);
+    GmMgr_ResetAutoPlayOver();
 }
 
 TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {

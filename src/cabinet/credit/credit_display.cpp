@@ -154,6 +154,9 @@ void CCreditMgr::DrawLayout(int32_t layout) {
         if (freePlay) {
             A2dMgr_ReleaseSlot(panels[i]);
             A2dMgr_CreateSlot(panels[i], 0, 1, 0);
+            // A slot created anew shows; Draw's rule for the panels holds for it from this frame on
+            // (the 2D slots are drawn before this task's Draw hides them).
+            if (m_DisplaySuspended != 0 || m_AttractStyle == 0) A2dMgr_SetHidden(panels[i], true);
             for (int32_t d = 0; d < 3; ++d) A2dMgr_ReleaseSlot(digits[i] + shift + d);
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/shell/shell_messages.h"
+#include "cabinet/shell/shell_mgr.h"
 #include "cabinet/sysdata/sys_data.h"
 #include "framework/base/vo_debug.h"
 #include "framework/timer/vo_timer.h"
@@ -58,6 +59,9 @@ CCreditMgr::CCreditMgr(MlTask* parent) : MlTask(parent) {
     m_Accounts[0].credits = CREDIT_NOT_SENT;
     m_Settings = kDefaultCreditSettings;
     if (GetPrivateProfileIntA("Credit", "Freeplay", 0, kShellDataIniPath) != 0) m_Settings.freePlay = 1;
+    // A count the shell sent before this manager existed (it sends one as it connects).
+    const int32_t sent = ShellMgr_GetLastCredit();
+    if (sent >= 0) CreditMgr_SetCredit(sent);
 }
 
 CCreditMgr::~CCreditMgr() {

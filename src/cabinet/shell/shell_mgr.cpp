@@ -248,7 +248,8 @@ int32_t CShellMgr::OnMessage(const uint8_t* packet, int32_t size) {
     switch (ShellPacket_GetCode(packet, size)) {
         case SHELL_MSG_SETCREDIT:
             if (size > kShellHeaderSize) {
-                m_Handler->SetCredit(packet[kShellHeaderSize]);
+                m_LastCredit = packet[kShellHeaderSize];
+                m_Handler->SetCredit(m_LastCredit);
             } else {
                 VoPrintWarning("[ShellMgr] SHELL_MSG_SETCREDIT without its credit byte ignored.");
             }
@@ -288,4 +289,8 @@ int32_t ShellMgr_SendByte(int32_t code, int32_t value) {
 
 CShellMgr* ShellMgr_Get() {
     return g_CShellMgr;
+}
+
+int32_t ShellMgr_GetLastCredit() {
+    return g_CShellMgr != nullptr ? g_CShellMgr->LastCredit() : -1;
 }

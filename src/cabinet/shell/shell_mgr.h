@@ -59,6 +59,8 @@ public:
 
     bool IsConnected() const { return m_Connected != 0; }
     bool HasSocket() const { return m_Socket != winsock::INVALID_SOCKET; }
+    // The count of the shell's last SHELL_MSG_SETCREDIT, -1 before the first.
+    int32_t LastCredit() const { return m_LastCredit; }
 
 private:
     void Init();
@@ -77,6 +79,9 @@ private:
     uint16_t m_Port;
     bool m_SocketsStarted = false;
     ShellCommandHandler* m_Handler;
+    // Kept for a credit manager created after the count arrived: the shell sends its count once,
+    // right after the connection, which comes before the game's task tree exists.
+    int32_t m_LastCredit = -1;
     std::vector<uint8_t> m_Received;  // read bytes not yet dispatched: at most a partial packet
 };
 
@@ -92,5 +97,7 @@ int32_t ShellMgr_Update();
 int32_t ShellMgr_Send(int32_t code, const void* payload, int32_t length);
 int32_t ShellMgr_SendByte(int32_t code, int32_t value);
 CShellMgr* ShellMgr_Get();
+// The count of the shell's last SHELL_MSG_SETCREDIT; -1 before the first or without the link.
+int32_t ShellMgr_GetLastCredit();
 
 inline int32_t ShellMgr_Poll() { return ShellMgr_Update(); }
