@@ -32,12 +32,13 @@ struct ThreadRecord {
 // it one exchange and a read of the sleeper count beside it. A thread that finds it held spins
 // briefly, reading only, so that the owner keeps the lock word's line to itself, and then counts
 // itself a sleeper and sleeps on the word; only an unlock that sees a sleeper makes a wake-up
-// call. The owner's bookkeeping has a line of its own: only the owner writes it, and another
-// thread reads it only after failing to take the word.
+// call. The owner's bookkeeping shares the word's line: the owner has that line to itself when
+// it takes the word, so recording itself costs no further transfer, and a thread taking the
+// mutex over moves one line, not two.
 struct MutexRecord {
     alignas(64) std::atomic<uint32_t> m_State{0};  // 0 free, 1 held
     std::atomic<uint32_t> m_Sleepers{0};            // threads asleep on the word, or about to be
-    alignas(64) std::atomic<const void*> m_Owner{nullptr};
+    std::atomic<const void*> m_Owner{nullptr};
     uint32_t m_Depth = 0;  // written by the owner only
 };
 
