@@ -11,8 +11,9 @@ uintptr_t Key(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-// Debugger output of this platform: standard error.
-void ReportUnknownFree(const char* heap_name, const void* p) {
+// Debugger output of this platform: standard error. Out of line: its buffer would otherwise
+// widen the stack frame of every Free.
+[[gnu::cold, gnu::noinline]] void ReportUnknownFree(const char* heap_name, const void* p) {
     char line[160];
     std::snprintf(line, sizeof line, "HeapCMalloc[%s]: Free of %p, which this heap does not hold; ignored\n",
                   heap_name != nullptr ? heap_name : "", p);

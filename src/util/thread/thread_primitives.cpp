@@ -63,7 +63,6 @@ void ThreadExit() {
 int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
     mutex->m_State.store(0, std::memory_order_relaxed);
-    mutex->m_Sleepers.store(0, std::memory_order_relaxed);
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     mutex->m_Depth = 0;
     return 0;
@@ -102,18 +101,19 @@ void MutexLockContended(MutexRecord* mutex) {
     for (;;) {
         uint32_t backoff = kFirstBackoff;
         for (uint32_t paused = 0; paused < kSpinPauses; paused += backoff) {
-            uint32_t expected = 0;
-            if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
-                mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+            if ((seen & kMutexHeld) == 0 &&
+                mutex->m_State.compare_exchange_weak(seen, seen | kMutexHeld, std::memory_order_acquire,
+                                                     std::memory_order_relaxed))
                 return;
             for (uint32_t i = 0; i < backoff; ++i) Pause();
             if (backoff < kMaxBackoff) backoff *= 2;
         }
-        // Counted before the last look at the word: an unlock after the count wakes this thread,
-        // and the wait itself returns at once when the word is no longer held.
-        mutex->m_Sleepers.fetch_add(1, std::memory_order_seq_cst);
-        if (mutex->m_State.load(std::memory_order_seq_cst) != 0) mutex->m_State.wait(1, std::memory_order_relaxed);
-        mutex->m_Sleepers.fetch_sub(1, std::memory_order_relaxed);
+        // Counted in the word before the last look at it: an unlock after the count wakes this
+        // thread, and the wait returns at once when the word has changed since.
+        const uint32_t seen = mutex->m_State.fetch_add(kMutexSleeper, std::memory_order_relaxed) + kMutexSleeper;
+        if ((seen & kMutexHeld) != 0) mutex->m_State.wait(seen, std::memory_order_relaxed);
+        mutex->m_State.fetch_sub(kMutexSleeper, std::memory_order_relaxed);
     }
 }
 
@@ -124,14 +124,17 @@ void MutexWakeOne(MutexRecord* mutex) {
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
     const void* self = MutexThreadTag();
-    uint32_t expected = 0;
-    if (!mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
-        ++mutex->m_Depth;
-        return 0;
+    uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+    while ((seen & kMutexHeld) == 0) {  // free, perhaps with sleepers counted
+        if (mutex->m_State.compare_exchange_weak(seen, seen | kMutexHeld, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+            mutex->m_Owner.store(self, std::memory_order_relaxed);
+            mutex->m_Depth = 1;
+            return 0;
+        }
     }
-    mutex->m_Owner.store(self, std::memory_order_relaxed);
-    mutex->m_Depth = 1;
+    if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
+    ++mutex->m_Depth;
     return 0;
 }
 

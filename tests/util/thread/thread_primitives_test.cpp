@@ -227,6 +227,24 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
 
+// A woken sleeper uncounts itself only after it returns, so the word can be free with a sleeper
+// still counted: both ways in take it then, and leaving keeps the count.
+TEST(ThreadPrimitives, MutexFreeWithASleeperCountedIsTaken) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    mutex.m_State.store(kMutexSleeper);
+    EXPECT_EQ(MutexTryLock(&mutex), 0);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexHeld);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(MutexLock(&mutex), 0);
+    EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper);
+    mutex.m_State.store(0);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
 // A thread that finds the mutex held spins and then sleeps on it, counted as a sleeper; the
 // owner's unlock must wake it. The owner leaves only once the waiter is counted.
 TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
@@ -240,13 +258,12 @@ TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
             entered = true;
             ASSERT_EQ(MutexUnlock(&mutex), 0);
         });
-        while (mutex.m_Sleepers.load() == 0) std::this_thread::yield();
+        while (mutex.m_State.load() < kMutexSleeper) std::this_thread::yield();
         EXPECT_FALSE(entered.load()) << "in while the owner holds it";
         ASSERT_EQ(MutexUnlock(&mutex), 0);
         waiter.join();
         EXPECT_TRUE(entered.load());
-        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free";
-        EXPECT_EQ(mutex.m_Sleepers.load(), 0u) << "no sleeper left counted";
+        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free, no sleeper left counted";
     }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
