@@ -80,12 +80,13 @@ namespace {
 // twice as many each time up to kMaxBackoff, and sleeps once it has paused kSpinPauses times in
 // all. The pauses leave the word to the owner, which may take it again at once: handing the
 // mutex over moves its lines to another core, which costs more than the heaps hold it, so a
-// holder left to run on for a while serves all of them better (four threads on one heap got
-// several times the throughput that waiters looking after every pause allowed). A pause takes
-// some tens of nanoseconds, so a waiter looks again after about two microseconds and spins for
-// about a tenth of a millisecond: while anyone sleeps, every unlock makes a system call, so
-// sleeping is for a holder that lost its processor.
-constexpr uint32_t kFirstBackoff = 64;
+// holder left to run on for a while serves all of them better. Every look also takes the word's
+// line from the owner for a moment. A pause takes some tens of nanoseconds, so a waiter looks
+// again after some fifteen microseconds (four threads on one heap got about a sixth more work
+// done than with two) and spins for about a tenth of a millisecond: a sleeper
+// costs every unlock until it has woken a system call, so sleeping is for a holder that lost its
+// processor.
+constexpr uint32_t kFirstBackoff = 512;
 constexpr uint32_t kMaxBackoff = 1024;
 constexpr uint32_t kSpinPauses = 4096;
 
