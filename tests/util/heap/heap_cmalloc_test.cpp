@@ -322,5 +322,38 @@ TEST(AllocationTracker, RecordsSerialsTagsAndReset) {
     EXPECT_EQ(tracker.PeakBytesInUse(), 0u);
 }
 
+// Records of blocks in many address regions, more than there are tables (so that regions share
+// one), and blocks of one region: each is found under its own address, and the counts and bytes
+// cover all of them. The addresses are keys only; nothing is read from them.
+TEST(AllocationTracker, RecordsInEveryRegionAreFoundAndCounted) {
+    AllocationTracker tracker;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t region = 0; region < 3 * AllocationTracker::kRecordStripes; ++region)
+        addresses.push_back((uintptr_t{0x7f00} << 32) + (region << AllocationTracker::kRegionShift) + 0x40);
+    for (uintptr_t block = 1; block <= 20; ++block) addresses.push_back((uintptr_t{0x5600} << 32) + block * 0x30);
+    uint32_t bytes = 0;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        ASSERT_TRUE(tracker.OnAllocate(reinterpret_cast<void*>(addresses[i]), static_cast<uint32_t>(i + 1), "r"));
+        bytes += static_cast<uint32_t>(i + 1);
+    }
+    EXPECT_EQ(tracker.RecordCount(), addresses.size());
+    EXPECT_EQ(tracker.BytesInUse(), bytes);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[i])), static_cast<int32_t>(i + 1)) << i;
+        EXPECT_EQ(tracker.Find(reinterpret_cast<void*>(addresses[i]))->m_Serial, static_cast<uint32_t>(i + 1));
+    }
+    for (size_t i = 0; i < addresses.size(); i += 2) {
+        EXPECT_TRUE(tracker.OnFree(reinterpret_cast<void*>(addresses[i])));
+        bytes -= static_cast<uint32_t>(i + 1);
+    }
+    EXPECT_EQ(tracker.RecordCount(), addresses.size() / 2);
+    EXPECT_EQ(tracker.BytesInUse(), bytes);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[i])), i % 2 == 0 ? -1 : static_cast<int32_t>(i + 1)) << i;
+    tracker.Reset("empty", 0);
+    EXPECT_EQ(tracker.RecordCount(), 0u);
+    EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[1])), -1);
+}
+
 }  // namespace
 }  // namespace prj
