@@ -11,8 +11,9 @@ uintptr_t Key(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-// Debugger output of this platform: standard error.
-void ReportUnknownFree(const char* heap_name, const void* p) {
+// Debugger output of this platform: standard error. Out of line: its buffer would otherwise
+// widen the stack frame of every Free.
+[[gnu::cold, gnu::noinline]] void ReportUnknownFree(const char* heap_name, const void* p) {
     char line[160];
     std::snprintf(line, sizeof line, "HeapCMalloc[%s]: Free of %p, which this heap does not hold; ignored\n",
                   heap_name != nullptr ? heap_name : "", p);
@@ -22,19 +23,15 @@ void ReportUnknownFree(const char* heap_name, const void* p) {
 }  // namespace
 
 void AllocationTracker::Reset(const char* name, uint32_t capacity) {
-    m_Records.Clear();
-    m_Name = name;
-    m_Capacity = capacity;
-    m_BytesInUse = 0;
-    m_PeakBytesInUse = 0;
-    m_AllocationCount = 0;
-    m_FreeCount = 0;
-    m_Mark = 0;
+    for (Stripe& stripe : m_Stripes) stripe.table.Clear();
+    m_Counters = Counters{};
+    m_Counters.name = name;
+    m_Counters.capacity = capacity;
 }
 
 void AllocationTracker::SetTag(void* address, const char* tag) {
     if (address == nullptr) return;
-    if (AllocationRecord* record = m_Records.Find(Key(address))) record->m_Tag = tag;
+    if (AllocationRecord* record = TableOf(Key(address)).Find(Key(address))) record->m_Tag = tag;
 }
 
 int32_t AllocationTracker::RecordSize(void* address) const {
@@ -43,7 +40,13 @@ int32_t AllocationTracker::RecordSize(void* address) const {
 }
 
 const AllocationRecord* AllocationTracker::Find(void* address) const {
-    return address != nullptr ? m_Records.Find(Key(address)) : nullptr;
+    return address != nullptr ? TableOf(Key(address)).Find(Key(address)) : nullptr;
+}
+
+size_t AllocationTracker::RecordCount() const {
+    size_t count = 0;
+    for (const Stripe& stripe : m_Stripes) count += stripe.table.Size();
+    return count;
 }
 
 HeapCMalloc::HeapCMalloc(const HeapConfig& config, const BlockSource& source)

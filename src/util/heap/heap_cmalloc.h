@@ -13,8 +13,15 @@
 
 namespace prj {
 
+// The records are kept in kRecordStripes tables, picked by the block's 64 MiB address region.
+// malloc serves each thread from an arena of its own, in regions of that size, so the records one
+// thread makes and drops stay in lines its core holds: a thread that takes the heap's lock over
+// from another moves the lock's and the counters' lines, not the table's.
 class AllocationTracker {
 public:
+    static constexpr unsigned kRecordStripes = 16;
+    static constexpr unsigned kRegionShift = 26;
+
     // Drops every record and zeroes the counters and the mark.
     void Reset(const char* name, uint32_t capacity);
     // Replaces the tag of the record at address; nothing for null or an unknown address.
@@ -34,34 +41,43 @@ public:
     bool OnFree(void* block, RecordKey key);
     const AllocationRecord* Find(void* address) const;
 
-    size_t RecordCount() const { return m_Records.Size(); }
-    const char* Name() const { return m_Name; }
-    uint32_t Capacity() const { return m_Capacity; }
-    uint32_t BytesInUse() const { return m_BytesInUse; }
-    uint32_t PeakBytesInUse() const { return m_PeakBytesInUse; }
-    uint32_t AllocationCount() const { return m_AllocationCount; }
-    uint32_t FreeCount() const { return m_FreeCount; }
+    size_t RecordCount() const;
+    const char* Name() const { return m_Counters.name; }
+    uint32_t Capacity() const { return m_Counters.capacity; }
+    uint32_t BytesInUse() const { return m_Counters.bytesInUse; }
+    uint32_t PeakBytesInUse() const { return m_Counters.peakBytesInUse; }
+    uint32_t AllocationCount() const { return m_Counters.allocationCount; }
+    uint32_t FreeCount() const { return m_Counters.freeCount; }
 
 private:
-    RecordTable m_Records;
-    const char* m_Name = "";
-    uint32_t m_Capacity = 0;
-    uint32_t m_BytesInUse = 0;
-    uint32_t m_PeakBytesInUse = 0;
-    uint32_t m_AllocationCount = 0;
-    uint32_t m_FreeCount = 0;
-    uint8_t m_Mark = 0;
-};
+    static unsigned StripeOf(uintptr_t key) { return (key >> kRegionShift) & (kRecordStripes - 1); }
+    RecordTable& TableOf(uintptr_t key) { return m_Stripes[StripeOf(key)].table; }
+    const RecordTable& TableOf(uintptr_t key) const { return m_Stripes[StripeOf(key)].table; }
 
-// Every call writes the table's header and the counters: one line for all of them, so that a
-// call after another thread's moves one line of bookkeeping, not two.
-static_assert(sizeof(AllocationTracker) <= 64);
+    // Every call writes these: a line of their own, apart from the tables.
+    struct alignas(64) Counters {
+        const char* name = "";
+        uint32_t capacity = 0;
+        uint32_t bytesInUse = 0;
+        uint32_t peakBytesInUse = 0;
+        uint32_t allocationCount = 0;
+        uint32_t freeCount = 0;
+        uint8_t mark = 0;
+    };
+    struct alignas(64) Stripe {
+        RecordTable table;
+    };
+
+    Counters m_Counters;
+    Stripe m_Stripes[kRecordStripes];
+};
 
 // Inline: each runs under the heap's mutex on every call, and is all that runs there.
 [[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
-    ++m_AllocationCount;
+    Counters& c = m_Counters;
+    ++c.allocationCount;
     if (block == nullptr) return true;
-    switch (m_Records.Insert(key, AllocationRecord{tag, size, size, m_AllocationCount, m_Mark})) {
+    switch (TableOf(key.key).Insert(key, AllocationRecord{tag, size, size, c.allocationCount, c.mark})) {
         case RecordTable::Added::kNoRoom:
             return false;
         case RecordTable::Added::kPresent:
@@ -69,16 +85,16 @@ static_assert(sizeof(AllocationTracker) <= 64);
         case RecordTable::Added::kNew:
             break;
     }
-    m_BytesInUse += size;
-    if (m_PeakBytesInUse < m_BytesInUse) m_PeakBytesInUse = m_BytesInUse;
+    c.bytesInUse += size;
+    if (c.peakBytesInUse < c.bytesInUse) c.peakBytesInUse = c.bytesInUse;
     return true;
 }
 
 [[gnu::always_inline]] inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
-    ++m_FreeCount;
+    ++m_Counters.freeCount;
     uint32_t size = 0;
-    if (block == nullptr || !m_Records.Erase(key, &size)) return false;
-    m_BytesInUse -= size;
+    if (block == nullptr || !TableOf(key.key).Erase(key, &size)) return false;
+    m_Counters.bytesInUse -= size;
     return true;
 }
 
@@ -108,7 +124,7 @@ private:
     void* Obtain(uint32_t size);
     void Release(void* block);
 
-    alignas(64) AllocationTracker m_Tracker;  // the table's header and every counter in one line
+    AllocationTracker m_Tracker;
     HeapStatistics m_Statistics;
     BlockSource m_Source;
     bool m_SourceIsMalloc;

@@ -60,7 +60,8 @@ private:
     };
     size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> m_Shift); }
     size_t IndexOf(RecordKey key) const;  // slot holding the key, or m_Capacity
-    bool Grow();
+    // Out of line: rare, and inlined it would crowd the registers of every insertion.
+    [[gnu::noinline]] bool Grow();
 
     Slot* m_Slots = nullptr;
     size_t m_Capacity = 0;  // a power of two, or 0

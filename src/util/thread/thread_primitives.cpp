@@ -63,7 +63,6 @@ void ThreadExit() {
 int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
     mutex->m_State.store(0, std::memory_order_relaxed);
-    mutex->m_Sleepers.store(0, std::memory_order_relaxed);
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     mutex->m_Depth = 0;
     return 0;
@@ -81,12 +80,13 @@ namespace {
 // twice as many each time up to kMaxBackoff, and sleeps once it has paused kSpinPauses times in
 // all. The pauses leave the word to the owner, which may take it again at once: handing the
 // mutex over moves its lines to another core, which costs more than the heaps hold it, so a
-// holder left to run on for a while serves all of them better (four threads on one heap got
-// several times the throughput that waiters looking after every pause allowed). A pause takes
-// some tens of nanoseconds, so a waiter looks again after about two microseconds and spins for
-// about a tenth of a millisecond: while anyone sleeps, every unlock makes a system call, so
-// sleeping is for a holder that lost its processor.
-constexpr uint32_t kFirstBackoff = 64;
+// holder left to run on for a while serves all of them better. Every look also takes the word's
+// line from the owner for a moment. A pause takes some tens of nanoseconds, so a waiter looks
+// again after some fifteen microseconds (four threads on one heap got about a sixth more work
+// done than with two) and spins for about a tenth of a millisecond: a sleeper
+// costs every unlock until it has woken a system call, so sleeping is for a holder that lost its
+// processor.
+constexpr uint32_t kFirstBackoff = 512;
 constexpr uint32_t kMaxBackoff = 1024;
 constexpr uint32_t kSpinPauses = 4096;
 
@@ -102,18 +102,19 @@ void MutexLockContended(MutexRecord* mutex) {
     for (;;) {
         uint32_t backoff = kFirstBackoff;
         for (uint32_t paused = 0; paused < kSpinPauses; paused += backoff) {
-            uint32_t expected = 0;
-            if (mutex->m_State.load(std::memory_order_relaxed) == 0 &&
-                mutex->m_State.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+            if ((seen & kMutexHeld) == 0 &&
+                mutex->m_State.compare_exchange_weak(seen, seen | kMutexHeld, std::memory_order_acquire,
+                                                     std::memory_order_relaxed))
                 return;
             for (uint32_t i = 0; i < backoff; ++i) Pause();
             if (backoff < kMaxBackoff) backoff *= 2;
         }
-        // Counted before the last look at the word: an unlock after the count wakes this thread,
-        // and the wait itself returns at once when the word is no longer held.
-        mutex->m_Sleepers.fetch_add(1, std::memory_order_seq_cst);
-        if (mutex->m_State.load(std::memory_order_seq_cst) != 0) mutex->m_State.wait(1, std::memory_order_relaxed);
-        mutex->m_Sleepers.fetch_sub(1, std::memory_order_relaxed);
+        // Counted in the word before the last look at it: an unlock after the count wakes this
+        // thread, and the wait returns at once when the word has changed since.
+        const uint32_t seen = mutex->m_State.fetch_add(kMutexSleeper, std::memory_order_relaxed) + kMutexSleeper;
+        if ((seen & kMutexHeld) != 0) mutex->m_State.wait(seen, std::memory_order_relaxed);
+        mutex->m_State.fetch_sub(kMutexSleeper, std::memory_order_relaxed);
     }
 }
 
@@ -124,14 +125,17 @@ void MutexWakeOne(MutexRecord* mutex) {
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
     const void* self = MutexThreadTag();
-    uint32_t expected = 0;
-    if (!mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
-        ++mutex->m_Depth;
-        return 0;
+    uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+    while ((seen & kMutexHeld) == 0) {  // free, perhaps with sleepers counted
+        if (mutex->m_State.compare_exchange_weak(seen, seen | kMutexHeld, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+            mutex->m_Owner.store(self, std::memory_order_relaxed);
+            mutex->m_Depth = 1;
+            return 0;
+        }
     }
-    mutex->m_Owner.store(self, std::memory_order_relaxed);
-    mutex->m_Depth = 1;
+    if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
+    ++mutex->m_Depth;
     return 0;
 }
 

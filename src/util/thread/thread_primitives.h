@@ -28,17 +28,22 @@ struct ThreadRecord {
     bool m_Joinable = false;  // started and not joined yet
 };
 
-// A recursive mutex over one lock word. Taking a free mutex is one compare-and-swap and leaving
-// it one exchange and a read of the sleeper count beside it. A thread that finds it held spins
-// briefly, reading only, so that the owner keeps the lock word's line to itself, and then counts
-// itself a sleeper and sleeps on the word; only an unlock that sees a sleeper makes a wake-up
-// call. The owner's bookkeeping has a line of its own: only the owner writes it, and another
-// thread reads it only after failing to take the word.
+// A recursive mutex over one lock word, which holds both the held bit and the count of threads
+// asleep on it (or about to be). Taking a free mutex is one compare-and-swap and leaving it one
+// atomic subtraction, which also answers whether anyone sleeps: an unlock reads nothing of the
+// record after the word is free, since the thread that takes the mutex next may destroy it. A
+// thread that finds it held spins briefly, reading only, so that the owner keeps the word's line
+// to itself, and then counts itself in the word and sleeps on it; only an unlock that sees a
+// sleeper makes a wake-up call. The owner's bookkeeping shares the word's line: the owner has
+// that line to itself when it takes the word, so recording itself costs no further transfer,
+// and a thread taking the mutex over moves one line, not two.
+inline constexpr uint32_t kMutexHeld = 1;
+inline constexpr uint32_t kMutexSleeper = 2;  // one sleeper, counted above the held bit
+
 struct MutexRecord {
-    alignas(64) std::atomic<uint32_t> m_State{0};  // 0 free, 1 held
-    std::atomic<uint32_t> m_Sleepers{0};            // threads asleep on the word, or about to be
-    alignas(64) std::atomic<const void*> m_Owner{nullptr};
-    uint32_t m_Depth = 0;  // written by the owner only
+    alignas(64) std::atomic<uint32_t> m_State{0};  // kMutexHeld | sleepers * kMutexSleeper
+    uint32_t m_Depth = 0;                          // written by the owner only
+    std::atomic<const void*> m_Owner{nullptr};
 };
 
 struct CondRecord {
@@ -77,8 +82,8 @@ void MutexWakeOne(MutexRecord* mutex);
     if (mutex == nullptr) return -1;
     const void* self = MutexThreadTag();
     uint32_t expected = 0;
-    if (!mutex->m_State.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        [[unlikely]] {
+    if (!mutex->m_State.compare_exchange_strong(expected, kMutexHeld, std::memory_order_acquire,
+                                                std::memory_order_relaxed)) [[unlikely]] {
         if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
             ++mutex->m_Depth;
             return 0;
@@ -95,11 +100,10 @@ void MutexWakeOne(MutexRecord* mutex);
     if (mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
     if (--mutex->m_Depth != 0) return 0;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    // Both sequentially consistent: a thread that counted itself a sleeper either is seen here
-    // or sees the word free before it sleeps.
-    mutex->m_State.store(0, std::memory_order_seq_cst);
-    if (mutex->m_Sleepers.load(std::memory_order_seq_cst) != 0) [[unlikely]]
-        MutexWakeOne(mutex);
+    // One step frees the word and reads the sleepers counted in it: a thread that counted itself
+    // is seen here, or it sees the word free and does not sleep.
+    if (mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release) != kMutexHeld) [[unlikely]]
+        MutexWakeOne(mutex);  // a sleeper still needs the mutex, so it still exists
     return 0;
 }
 int MutexTryLock(MutexRecord* mutex);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -213,63 +214,79 @@ private:
 };
 
 // Four threads released together allocate and free on one heap, each keeping two of every three
-// blocks so that the record table grows while all of them use it, while the addresses one thread
-// frees come straight back to the others: no record may be lost or doubled, and every count and
-// byte total comes out exact.
+// blocks so that the record tables grow while all of them use them: with malloc, whose arenas put
+// each thread's records in a table of their own, and with a source that hands the addresses one
+// thread frees straight back to the others, so that every thread's records meet in the same
+// tables. No record may be lost or doubled, and every count and byte total comes out exact; the
+// peak lies between the bytes finally held and the sum of what each thread held at its most.
 TEST(MallocHeapThreads, FourThreadsAtOnceLoseNoRecord) {
-    ReusingSource source;
-    HeapCMalloc heap(HeapConfig{0x1000000, 32, "MEMC_TMP"}, source.Source());
-    constexpr int kThreads = 4, kSteps = 6000;
-    struct Kept {
-        void* p;
-        uint32_t size;
-    };
-    std::vector<std::vector<Kept>> kept(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads) std::this_thread::yield();
-            std::vector<Kept>& mine = kept[t];
-            for (int i = 0; i < kSteps; ++i) {
-                const uint32_t size = static_cast<uint32_t>(1 + (i * 7 + t * 13) % 200);
-                void* p = heap.Allocate(size, 0, "worker");
-                ASSERT_NE(p, nullptr);
-                mine.push_back({p, size});
-                if (i % 3 == 2) {
-                    auto victim = mine.begin() + (i * 31) % static_cast<int>(mine.size());
-                    heap.Free(victim->p);
-                    mine.erase(victim);
+    ReusingSource reusing;
+    const struct {
+        const char* name;
+        BlockSource source;
+    } cases[] = {{"malloc", MallocBlockSource()}, {"reused addresses", reusing.Source()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeapCMalloc heap(HeapConfig{0x1000000, 32, "MEMC_TMP"}, c.source);
+        constexpr int kThreads = 4, kSteps = 6000;
+        struct Kept {
+            void* p;
+            uint32_t size;
+        };
+        std::vector<std::vector<Kept>> kept(kThreads);
+        std::vector<uint32_t> mostHeld(kThreads, 0);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads) std::this_thread::yield();
+                std::vector<Kept>& mine = kept[t];
+                uint32_t held = 0;
+                for (int i = 0; i < kSteps; ++i) {
+                    const uint32_t size = static_cast<uint32_t>(1 + (i * 7 + t * 13) % 200);
+                    void* p = heap.Allocate(size, 0, "worker");
+                    ASSERT_NE(p, nullptr);
+                    mine.push_back({p, size});
+                    held += size;
+                    mostHeld[t] = std::max(mostHeld[t], held);
+                    if (i % 3 == 2) {
+                        auto victim = mine.begin() + (i * 31) % static_cast<int>(mine.size());
+                        heap.Free(victim->p);
+                        held -= victim->size;
+                        mine.erase(victim);
+                    }
                 }
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(heap.AllocationCount(), uint32_t{kThreads * kSteps});
-    EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)});
-    uint32_t liveBytes = 0, live = 0;
-    for (const std::vector<Kept>& mine : kept) {
-        for (const Kept& k : mine) {
-            ASSERT_EQ(heap.GetSize(k.p), static_cast<int32_t>(k.size)) << "record lost or changed";
-            liveBytes += k.size;
-            ++live;
+            });
         }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(heap.AllocationCount(), uint32_t{kThreads * kSteps});
+        EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)});
+        uint32_t liveBytes = 0, live = 0, mostHeldTotal = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            mostHeldTotal += mostHeld[t];
+            for (const Kept& k : kept[t]) {
+                ASSERT_EQ(heap.GetSize(k.p), static_cast<int32_t>(k.size)) << "record lost or changed";
+                liveBytes += k.size;
+                ++live;
+            }
+        }
+        heap.UpdateStatistics();
+        HeapStatistics s = heap.GetStatistics();
+        EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], live) << "a record lost or doubled";
+        EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], liveBytes);
+        EXPECT_GE(s.field[HeapStatistics::kPeakBytesInUse], liveBytes);
+        EXPECT_LE(s.field[HeapStatistics::kPeakBytesInUse], mostHeldTotal);
+        for (const std::vector<Kept>& mine : kept) {
+            for (const Kept& k : mine) heap.Free(k.p);
+        }
+        EXPECT_EQ(heap.GetSize(kept[0][0].p), -1);
+        heap.UpdateStatistics();
+        s = heap.GetStatistics();
+        EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], 0u);
+        EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], 0u);
+        EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)} + live);
     }
-    heap.UpdateStatistics();
-    HeapStatistics s = heap.GetStatistics();
-    EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], live) << "a record lost or doubled";
-    EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], liveBytes);
-    EXPECT_GE(s.field[HeapStatistics::kPeakBytesInUse], liveBytes);
-    for (const std::vector<Kept>& mine : kept) {
-        for (const Kept& k : mine) heap.Free(k.p);
-    }
-    EXPECT_EQ(heap.GetSize(kept[0][0].p), -1);
-    heap.UpdateStatistics();
-    s = heap.GetStatistics();
-    EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], 0u);
-    EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], 0u);
-    EXPECT_EQ(heap.FreeCount(), uint32_t{kThreads * (kSteps / 3)} + live);
 }
 
 TEST(AllocationTracker, RecordsSerialsTagsAndReset) {
@@ -303,6 +320,39 @@ TEST(AllocationTracker, RecordsSerialsTagsAndReset) {
     EXPECT_EQ(tracker.FreeCount(), 0u);
     EXPECT_EQ(tracker.BytesInUse(), 0u);
     EXPECT_EQ(tracker.PeakBytesInUse(), 0u);
+}
+
+// Records of blocks in many address regions, more than there are tables (so that regions share
+// one), and blocks of one region: each is found under its own address, and the counts and bytes
+// cover all of them. The addresses are keys only; nothing is read from them.
+TEST(AllocationTracker, RecordsInEveryRegionAreFoundAndCounted) {
+    AllocationTracker tracker;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t region = 0; region < 3 * AllocationTracker::kRecordStripes; ++region)
+        addresses.push_back((uintptr_t{0x7f00} << 32) + (region << AllocationTracker::kRegionShift) + 0x40);
+    for (uintptr_t block = 1; block <= 20; ++block) addresses.push_back((uintptr_t{0x5600} << 32) + block * 0x30);
+    uint32_t bytes = 0;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        ASSERT_TRUE(tracker.OnAllocate(reinterpret_cast<void*>(addresses[i]), static_cast<uint32_t>(i + 1), "r"));
+        bytes += static_cast<uint32_t>(i + 1);
+    }
+    EXPECT_EQ(tracker.RecordCount(), addresses.size());
+    EXPECT_EQ(tracker.BytesInUse(), bytes);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[i])), static_cast<int32_t>(i + 1)) << i;
+        EXPECT_EQ(tracker.Find(reinterpret_cast<void*>(addresses[i]))->m_Serial, static_cast<uint32_t>(i + 1));
+    }
+    for (size_t i = 0; i < addresses.size(); i += 2) {
+        EXPECT_TRUE(tracker.OnFree(reinterpret_cast<void*>(addresses[i])));
+        bytes -= static_cast<uint32_t>(i + 1);
+    }
+    EXPECT_EQ(tracker.RecordCount(), addresses.size() / 2);
+    EXPECT_EQ(tracker.BytesInUse(), bytes);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[i])), i % 2 == 0 ? -1 : static_cast<int32_t>(i + 1)) << i;
+    tracker.Reset("empty", 0);
+    EXPECT_EQ(tracker.RecordCount(), 0u);
+    EXPECT_EQ(tracker.RecordSize(reinterpret_cast<void*>(addresses[1])), -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace prj {
 namespace {
@@ -227,26 +228,48 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
 
-// A thread that finds the mutex held spins and then sleeps on it, counted as a sleeper; the
-// owner's unlock must wake it. The owner leaves only once the waiter is counted.
-TEST(ThreadPrimitives, MutexUnlockWakesAThreadAsleepOnIt) {
+// A woken sleeper uncounts itself only after it returns, so the word can be free with a sleeper
+// still counted: both ways in take it then, and leaving keeps the count.
+TEST(ThreadPrimitives, MutexFreeWithASleeperCountedIsTaken) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
-    for (int round = 0; round < 3; ++round) {
+    mutex.m_State.store(kMutexSleeper);
+    EXPECT_EQ(MutexTryLock(&mutex), 0);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexHeld);
+    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(MutexLock(&mutex), 0);
+    EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
+    EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper);
+    mutex.m_State.store(0);
+    EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+// Threads that find the mutex held spin and then sleep on it, counted in its word; the owner's
+// unlock must wake them, one sleeper or several at once. The owner leaves only once every waiter
+// is counted.
+TEST(ThreadPrimitives, MutexUnlockWakesThreadsAsleepOnIt) {
+    MutexRecord mutex;
+    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+    for (int waiters : {1, 3, 1}) {
+        SCOPED_TRACE(waiters);
         ASSERT_EQ(MutexLock(&mutex), 0);
-        std::atomic<bool> entered{false};
-        std::thread waiter([&] {
-            ASSERT_EQ(MutexLock(&mutex), 0);
-            entered = true;
-            ASSERT_EQ(MutexUnlock(&mutex), 0);
-        });
-        while (mutex.m_Sleepers.load() == 0) std::this_thread::yield();
-        EXPECT_FALSE(entered.load()) << "in while the owner holds it";
+        std::atomic<int> entered{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < waiters; ++t) {
+            threads.emplace_back([&] {
+                ASSERT_EQ(MutexLock(&mutex), 0);
+                entered.fetch_add(1);
+                ASSERT_EQ(MutexUnlock(&mutex), 0);
+            });
+        }
+        while (mutex.m_State.load() < (kMutexHeld | waiters * kMutexSleeper)) std::this_thread::yield();
+        EXPECT_EQ(entered.load(), 0) << "in while the owner holds it";
         ASSERT_EQ(MutexUnlock(&mutex), 0);
-        waiter.join();
-        EXPECT_TRUE(entered.load());
-        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free";
-        EXPECT_EQ(mutex.m_Sleepers.load(), 0u) << "no sleeper left counted";
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(entered.load(), waiters);
+        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free, no sleeper left counted";
     }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
