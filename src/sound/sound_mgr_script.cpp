@@ -1,6 +1,7 @@
 #include "sound/sound_mgr_script.h"
 
 #include "framework/base/vo_debug.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "sound/sound_mgr.h"
 
@@ -10,8 +11,9 @@ bool SoundScriptSkipped() {
     return CheckStageScriptMgr_IsEnabled();
 }
 
-int32_t SoundScriptFrames(float frames) {
-    return static_cast<int32_t>(frames);
+// Whole frames; a count that is not one is refused and `kept` is used.
+int32_t SoundScriptFrames(float frames, float kept, NumberSource source) {
+    return static_cast<int32_t>(CheckedFrames(frames, kept, source));
 }
 
 }  // namespace
@@ -84,7 +86,9 @@ void SoundMgr_ScriptSetBGMVolumeByLinear(float level, int32_t milliseconds) {
 void SoundMgr_ScriptStreamAutoFade(float frames, float volume) {
     if (SoundScriptSkipped()) return;
     const int32_t current = SoundMgr_GetCurrentBGMStream();
-    if (current >= 0) SoundMgr_FadeStream(current, SoundScriptFrames(frames), volume, false);
+    if (current >= 0)
+        SoundMgr_FadeStream(current, SoundScriptFrames(frames, 0.0f, {"SoundStreamAutoFadeStart", "frames"}),
+                            volume, false);
 }
 
 void SoundMgr_ScriptPlayJingle(int32_t streamId) {
@@ -94,7 +98,8 @@ void SoundMgr_ScriptPlayJingle(int32_t streamId) {
 void SoundMgr_ScriptStopJingle(float frames) {
     if (SoundScriptSkipped()) return;
     if (frames > 0.0f)
-        SoundMgr_FadeStream(SOUND_MGR_JINGLE_STREAM, SoundScriptFrames(frames), 0.0f, true);
+        SoundMgr_FadeStream(SOUND_MGR_JINGLE_STREAM,
+                            SoundScriptFrames(frames, 1.0f, {"SoundStopJingle", "frames"}), 0.0f, true);
     else
         SoundMgr_StopStream(SOUND_MGR_JINGLE_STREAM);
 }

@@ -3,6 +3,7 @@
 #include "framework/base/vo_debug.h"
 #include "framework/cri/vo_afs_manager.h"
 #include "framework/timer/vo_timer.h"
+#include "script/api/checked_number.h"
 #include "sound/sound_mgr_internal.h"
 #include "sound/sound_mgr_ports.h"
 
@@ -126,6 +127,9 @@ void SoundMgr_StopStream(int32_t index) {
 void SoundMgr_PlayBGM(int32_t streamId, float fadeIn, float fadeOut, float, bool keepDuration) {
     SoundMgr* mgr = g_SoundMgr;
     if (mgr == nullptr) return;
+    // A fade that is no frame count is none (-1, the stated default).
+    fadeIn = CheckedFrames(fadeIn, -1.0f, {"SoundPlayBGM", "fadeIn"});
+    fadeOut = CheckedFrames(fadeOut, -1.0f, {"SoundPlayBGM", "fadeOut"});
     if (mgr->bgmState == 2) {
         // The new music waits, silent, on the suspended stream until the interruption ends.
         const int32_t interrupting = mgr->currentBgmStream;
@@ -147,6 +151,7 @@ void SoundMgr_PlayBGM(int32_t streamId, float fadeIn, float fadeOut, float, bool
 void SoundMgr_StopBGM(float frames) {
     SoundMgr* mgr = g_SoundMgr;
     if (mgr == nullptr) return;
+    frames = CheckedFrames(frames, 1.0f, {"SoundStopBGM", "frames"});
     const int32_t index = mgr->currentBgmStream;
     const float own = SoundMgrFadeOutOf(*mgr, index);
     if (frames > 0.0f)

@@ -7,6 +7,7 @@
 #include "render/water/water_hooks.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -14,9 +15,12 @@ namespace {
 constexpr float kAngleUnitsPerDegree = 182.04443f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-SceneNodeRotation DegreesToRotation(float rx, float ry, float rz) {
-    return {static_cast<int32_t>(rx * kAngleUnitsPerDegree), static_cast<int32_t>(ry * kAngleUnitsPerDegree),
-            static_cast<int32_t>(rz * kAngleUnitsPerDegree)};
+// Degrees to 16-bit angle units; an axis whose turn is not finite or does not fit stays at 0.
+SceneNodeRotation DegreesToRotation(const char* function, float rx, float ry, float rz) {
+    const auto units = [function](float degrees, const char* axis) {
+        return CheckedAngle(static_cast<double>(degrees * kAngleUnitsPerDegree), 0, {function, axis});
+    };
+    return {units(rx, "rx"), units(ry, "ry"), units(rz, "rz")};
 }
 
 // Hands a new background to the manager and drops the creator's reference.
@@ -55,11 +59,13 @@ CBackground* FirstWithId(int32_t id) {
 
 }  // namespace
 
-void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz) {
+void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
+                   float rz) {
     if (CheckingCreate(id, true, bank) || g_CBackgroundMgr == nullptr) return;
     KaObject3D* model = DataMgr_GetModel(bank, index);
     if (model == nullptr) return;
-    CBackground* background = NewBackground(id, model, 0, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz));
+    CBackground* background =
+        NewBackground(id, model, 0, KaVector{x, y, z, 1.0f}, DegreesToRotation("BackgroundAdd", rx, ry, rz));
     if (background == nullptr) return;
     background->SetCheckInScreen(1);
     AddToManager(background);
@@ -71,7 +77,8 @@ void BackgroundAddObj(int32_t id, int32_t bank, int32_t index, float x, float y,
     if (g_CBackgroundMgr == nullptr || DataMgr_GetModel(bank, index) == nullptr) return;
     KaObject3D* own = DataMgr_CreateObject3D(bank, index);
     if (own == nullptr) return;
-    CBackground* background = NewBackground(id, own, 1, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz));
+    CBackground* background =
+        NewBackground(id, own, 1, KaVector{x, y, z, 1.0f}, DegreesToRotation("BackgroundAddObj", rx, ry, rz));
     if (background == nullptr) {
         own->Release();
         return;
@@ -83,7 +90,7 @@ void BackgroundAddShadowCaster(int32_t id, int32_t bank, int32_t index, float x,
                                float ry, float rz) {
     if (CheckingCreate(id, true, bank) || g_CBackgroundMgr == nullptr) return;
     CBackground* background = NewBackground(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f},
-                                            DegreesToRotation(rx, ry, rz));
+                                            DegreesToRotation("BackgroundAddShadowCaster", rx, ry, rz));
     if (background == nullptr) return;
     background->SetVisible(0);
     background->SetCastShadowWhenInvisible(1);
@@ -93,7 +100,8 @@ void BackgroundAddShadowCaster(int32_t id, int32_t bank, int32_t index, float x,
 void BackgroundAddSky(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
                       float rz) {
     if (CheckingCreate(id, false, bank) || g_CBackgroundMgr == nullptr) return;
-    AddToManager(NewSky(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz)));
+    AddToManager(NewSky(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f},
+                        DegreesToRotation("BackgroundAddSky", rx, ry, rz)));
 }
 
 void BackgroundAddCollision(int32_t id, const char* meshName, float x, float y, float z, float rx, float ry,
@@ -104,7 +112,8 @@ void BackgroundAddCollision(int32_t id, const char* meshName, float x, float y, 
     }
     if (g_CBackgroundMgr == nullptr) return;
     D3DXMATRIX matrix;
-    D3DXMatrixRotationYawPitchRoll(&matrix, ry * kRadiansPerDegree, rx * kRadiansPerDegree, rz * kRadiansPerDegree);
+    D3DXMatrixRotationYawPitchRoll(&matrix, ry * kRadiansPerDegree, rx * kRadiansPerDegree,
+                                   rz * kRadiansPerDegree);
     matrix._41 = x;
     matrix._42 = y;
     matrix._43 = z;
@@ -131,8 +140,9 @@ void BackgroundCallProc(int32_t id, int32_t procedure) {
     if (!Checking() && g_CBackgroundMgr != nullptr) g_CBackgroundMgr->CallProc(id, procedure);
 }
 
-int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*spare*/, float x, float y, float z,
-                           float rx, float ry, float rz, float scale, bool realTime, float rate, int32_t sortGroup) {
+int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*spare*/, float x, float y,
+                           float z, float rx, float ry, float rz, float scale, bool realTime, float rate,
+                           int32_t sortGroup) {
     if (Checking()) return CheckStageScriptMgr_AddEquipment(id, bank);
     CBackground* background = FirstWithId(id);
     if (background == nullptr) return -1;
@@ -145,7 +155,7 @@ int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*sp
     params.bank = bank;
     params.index = index;
     params.position = KaVector{x, y, z, 1.0f};
-    params.rotation = DegreesToRotation(rx, ry, rz);
+    params.rotation = DegreesToRotation("BackgroundMountPFB", rx, ry, rz);
     params.scale = scale;
     params.realTime = realTime ? 1 : 0;
     params.rate = rate;
@@ -209,7 +219,9 @@ void BackgroundObjRefractSet(int32_t id, int32_t flag) {
 
 void BackgroundObjCausticsReceiveSet(int32_t id, int32_t /*flag*/) {
     if (CheckingFind(id)) return;
-    ForEachWithId(id, [&](CBackground* b) { b->SetDrawCallbacks(Ocean_CausticsBeginReceive, Ocean_CausticsEndReceive); });
+    ForEachWithId(id, [&](CBackground* b) {
+        b->SetDrawCallbacks(Ocean_CausticsBeginReceive, Ocean_CausticsEndReceive);
+    });
 }
 
 void BackgroundSetMaterialOffset(int32_t id, float r, float g, float b) {
