@@ -161,18 +161,24 @@ namespace {
 // The stage around the sweep: the sample stage's backgrounds, lights, fog, props and camera
 // motion, an article, and enemies of every type (ids 200 + type; the common form on a path as 11
 // and a soldier as 12); whatever leaves during the sweep is made again after each function.
-std::string HostileList() {
+// The hostile numbers as Lua expressions, or quoted as the texts that name them.
+std::string HostileList(bool quoted) {
     std::string list;
-    for (const char* number : kHostileNumbers) list += std::string(list.empty() ? "" : ", ") + number;
+    for (const char* number : kHostileNumbers) {
+        if (!list.empty()) list += ", ";
+        list += quoted ? "\"" + std::string(number) + "\"" : std::string(number);
+    }
     return list;
 }
 
 std::string SweepPrologue() {
-    return R"(-- The hostile-number sweep over the script interface.
-local FRAMES_AFTER_EACH = )" +
-           std::to_string(kFramesAfterEachFunction) + R"(
-local HOSTILE = { )" +
-           HostileList() + R"( }
+    return R"lua(-- The hostile-number sweep over the script interface.
+local FRAMES_AFTER_EACH = )lua" +
+           std::to_string(kFramesAfterEachFunction) + R"lua(
+local HOSTILE = { )lua" +
+           HostileList(false) + R"lua( }
+local HOSTILE_TEXT = { )lua" +
+           HostileList(true) + R"lua( }
 local ENEMY_IDS = { 11, 12 }
 for t = 0, 56 do ENEMY_IDS[#ENEMY_IDS + 1] = 200 + t end
 local ARTICLE_IDS = { 1001, 1002 }
@@ -269,10 +275,13 @@ local function Sweep(name, variants)
     return
   end
   local firstError = nil
-  local function Call(args, count)
+  -- The state is read back after every call too: a later call of the same function would hide
+  -- a number that an earlier one stored.
+  local function Call(args, count, hostile)
     CALLS = CALLS + 1
     local ok, message = pcall(f, unpack(args, 1, count))
     if not ok and firstError == nil then firstError = tostring(message) end
+    CheckState(name .. hostile)
   end
   for _, parameters in ipairs(variants) do
     local count = #parameters
@@ -280,18 +289,18 @@ local function Sweep(name, variants)
     for i = 1, count do
       if parameters[i][1] == "n" then
         numeric = numeric + 1
-        for _, h in ipairs(HOSTILE) do
+        for k, h in ipairs(HOSTILE) do
           local args = {}
           for j = 1, count do args[j] = parameters[j][2] end
           args[i] = h
-          Call(args, count)
+          Call(args, count, string.format(" (%s in parameter %d)", HOSTILE_TEXT[k], i))
         end
       end
     end
     if numeric == 0 then
       local args = {}
       for j = 1, count do args[j] = parameters[j][2] end
-      Call(args, count)
+      Call(args, count, "")
     end
     PARAMETERS = PARAMETERS + numeric
   end
@@ -319,7 +328,7 @@ EnsureFixtures()
 AddProps()
 Wait(10)
 CheckState("the fixtures")
-)";
+)lua";
 }
 
 }  // namespace

@@ -48,9 +48,12 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
         ReadBoundFunctions({source / "src/script/bindings", source / "src/script/api"});
     const std::vector<std::string> registered = RegisteredFunctionNames();
     ASSERT_GT(registered.size(), 600u);
+    // Contiguous runs of the sorted names, so that a family's setters follow the function that
+    // starts what they change (CameraSetMotion before CameraSetMotionSpeed).
+    const size_t first = registered.size() * static_cast<size_t>(shard) / kShards;
+    const size_t last = registered.size() * static_cast<size_t>(shard + 1) / kShards;
     std::vector<std::string> names;
-    for (size_t i = 0; i < registered.size(); ++i) {
-        if (static_cast<int>(i % kShards) != shard) continue;
+    for (size_t i = first; i < last; ++i) {
         EXPECT_EQ(bound.count(registered[i]), 1u)
             << "the registry has " << registered[i] << ", which no binding package declares";
         if (bound.count(registered[i]) != 0) names.push_back(registered[i]);
@@ -66,21 +69,20 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
         RunStageOne(run, {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}}, kShardLimit);
     const double cpu = ChildrenCpuSeconds() - cpuBefore;
     const std::vector<std::string> lines = Lines(result.log);
-    std::ofstream("/tmp/191b_sweep_" + std::to_string(shard) + ".log") << result.log << "\n=== terminal\n"
-    std::string last = "(none)";
+    std::string lastCalled = "(none)";
     std::set<std::string> reached;
     for (const std::string& line : lines) {
         const size_t at = line.find("sweep: call ");
         if (at == std::string::npos) continue;
-        last = line.substr(at + 12);
-        reached.insert(last);
+        lastCalled = line.substr(at + 12);
+        reached.insert(lastCalled);
     }
-    ASSERT_FALSE(result.timedOut) << "hung in " << last << "\n" << Tail(result.log);
+    ASSERT_FALSE(result.timedOut) << "hung in " << lastCalled << "\n" << Tail(result.log);
     ASSERT_TRUE(WIFEXITED(result.status))
-        << "ended by signal " << WTERMSIG(result.status) << " in " << last << "\n"
+        << "ended by signal " << WTERMSIG(result.status) << " in " << lastCalled << "\n"
         << Tail(result.terminal);
     for (const char* fault : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "terminate called"})
-        EXPECT_EQ(result.terminal.find(fault), std::string::npos) << fault << " in " << last << "\n"
+        EXPECT_EQ(result.terminal.find(fault), std::string::npos) << fault << " in " << lastCalled << "\n"
                                                                   << Tail(result.terminal);
 
     for (const std::string& name : names) EXPECT_EQ(reached.count(name), 1u) << name << " was not reached";
