@@ -3,6 +3,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form.h"
+#include "enemy/enemy_type.h"
 #include "game/diff_mgr.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
@@ -130,7 +131,9 @@ void EnemyMgr::RescaleHitPoints() {
             const float max = enemy->GetMaxHitPoints();
             if (!(hp > 0.0f) || !(max > 0.0f)) continue;
             const float newMax = DiffMgr_GetEnemyParam("Hp", enemy->GetSpecialId(), enemy->GetTypeId());
-            enemy->SetHitPoints(hp / max * newMax);
+            // A life far above a tiny maximum must not scale past the range.
+            const double scaled = static_cast<double>(hp) / max * newMax;
+            enemy->SetHitPoints(scaled <= kEnemyHpMax ? static_cast<float>(scaled) : newMax);
             enemy->SetMaxHitPoints(newMax);
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/script_globals.h"
+#include "script/api/checked_number.h"
 #include "game/two_player_hp_factor.h"
 #include "player/player_mgr_services.h"
 #include "scenegfx/math/ka_random.h"
@@ -30,11 +31,16 @@ const char* EnemyTypeName(int32_t type) {
 }
 
 float GetEnemyTypeHp(int32_t type) {
+    constexpr float kDefaultHp = 100.0f;
     const std::string key = std::string("ENEMY_") + EnemyTypeName(type) + "_HP";
-    if (IsScriptGlobalNil(key.c_str())) return 100.0f;
-    float hp = GetScriptGlobalNumber(key.c_str());
-    if (PlayerMgr_GetPlayingSide(0, 0) == 2) hp *= TwoPlayerHpFactor();
-    return hp;
+    if (IsScriptGlobalNil(key.c_str())) return kDefaultHp;
+    double raw = 0.0;
+    GetScriptGlobalNumberRaw(key.c_str(), &raw);
+    const float hp = CheckedFloat(raw, 0.0, kEnemyHpMax, kDefaultHp, {key.c_str()});
+    if (PlayerMgr_GetPlayingSide(0, 0) != 2) return hp;
+    // A factor that is itself sane can still carry the product past the range.
+    const double scaled = static_cast<double>(hp) * TwoPlayerHpFactor();
+    return CheckedFloat(scaled, 0.0, kEnemyHpMax, hp, {key.c_str(), "times ENEMY_HP_FACTOR_TWO_PLAYER"});
 }
 
 int32_t GetTransformSoundId(int32_t type) {

@@ -1,5 +1,6 @@
 #include "game/diff_mgr.h"
 
+#include <cfloat>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "game/script_mgr.h"
 #include "game/script_statement.h"
 #include "platform/win32/ini.h"
+#include "script/api/checked_number.h"
 #include "player/player_mgr_services.h"
 
 namespace {
@@ -44,9 +46,9 @@ bool UsesOwnDamageKey(int32_t type) {
 float DefaultEnemyParam(const char* name, int32_t type) {
     if (std::strcmp(name, "Hp") == 0) return GetEnemyTypeHp(type);
     if (std::strcmp(name, "Pow") == 0) {
-        if (!UsesOwnDamageKey(type)) return static_cast<float>(GetScriptGlobalInt("ENEMY_DAMAGE_DEFAULT"));
-        const std::string key = std::string("ENEMY_") + EnemyTypeName(type) + "_DAMAGE";
-        return static_cast<float>(GetScriptGlobalInt(key.c_str()));
+        const std::string key =
+            UsesOwnDamageKey(type) ? std::string("ENEMY_") + EnemyTypeName(type) + "_DAMAGE" : "ENEMY_DAMAGE_DEFAULT";
+        return static_cast<float>(GetScriptGlobalIntChecked(key.c_str(), INT32_MIN, INT32_MAX, 0));
     }
     struct Default {
         const char* name;
@@ -81,7 +83,23 @@ bool StageTableParam(const char* name, int32_t sp, int32_t type, float* value) {
     if (!ScriptStatement_Format(result, "%s_RETURN_VALUE", table)) return false;
     if (!ScriptStatement_Format(statement, "%s = %s.%s[%d][%d]", result, table, name, DiffMgr_GetStartLevel(), Players()))
         return false;
-    *value = EvalNumber(result, statement);
+    SetScriptGlobalNil(result);
+    RunScriptString(statement);
+    // A missing entry reads 0, as any tuning number; a hostile one the name's default.
+    double raw = 0.0;
+    if (!GetScriptGlobalNumberRaw(result, &raw)) {
+        *value = 0.0f;
+        return true;
+    }
+    const bool hp = std::strcmp(name, "Hp") == 0;
+    const double lower = hp ? 0.0 : -FLT_MAX, upper = hp ? kEnemyHpMax : FLT_MAX;
+    if (raw >= lower && raw <= upper) {
+        *value = static_cast<float>(raw);
+        return true;
+    }
+    // The default is read only for a refused entry: its own key may warn, which a good entry
+    // should not cause.
+    *value = CheckedFloat(raw, lower, upper, DefaultEnemyParam(name, type), {table, name});
     return true;
 }
 

@@ -84,10 +84,7 @@ float GetScriptGlobalNumber(const char* name) {
     return static_cast<float>(value);
 }
 
-namespace {
-
-// The global's number; false when it is nil or not a number (a numeric string counts).
-bool ReadGlobalNumber(const char* name, double* out) {
+bool GetScriptGlobalNumberRaw(const char* name, double* out) {
     bool isNumber = false;
     AccessGlobal(name, [&](lua_State* state) {
         PushGlobal(state, name);
@@ -97,17 +94,15 @@ bool ReadGlobalNumber(const char* name, double* out) {
     return isNumber;
 }
 
-}  // namespace
-
 float GetScriptGlobalNumberChecked(const char* name, float min, float max, float fallback) {
     double value = 0.0;
-    if (!ReadGlobalNumber(name, &value)) return fallback;
+    if (!GetScriptGlobalNumberRaw(name, &value)) return fallback;
     return CheckedFloat(value, min, max, fallback, {name});
 }
 
 int32_t GetScriptGlobalIntChecked(const char* name, int32_t min, int32_t max, int32_t fallback) {
     double value = 0.0;
-    if (!ReadGlobalNumber(name, &value)) return fallback;
+    if (!GetScriptGlobalNumberRaw(name, &value)) return fallback;
     return CheckedInt(value, min, max, fallback, {name});
 }
 

@@ -9,12 +9,17 @@
 #include <type_traits>
 
 // lua_tointeger: a fraction is cut toward zero (2.5 reads 2, -2.7 reads -2); nil, a table, a
-// function or a non-numeric string read 0; a numeric string reads its value.
+// function or a non-numeric string read 0; a numeric string reads its value. The raw getters hand
+// every number on as it is (NaN and infinities too): a read that stores a tuning number uses the
+// checked getters below, a procedure parameter the caller's own check.
 int32_t GetScriptGlobalInt(const char* name);
 inline int32_t GetScriptGlobalInteger(const char* name) {
     return GetScriptGlobalInt(name);
 }
 float GetScriptGlobalNumber(const char* name);
+// The global's number as Lua holds it; false (and *out untouched) when it is nil or not a number
+// (a numeric string counts).
+bool GetScriptGlobalNumberRaw(const char* name, double* out);
 // Tuning reads through the checked conversions (script/api/checked_number.h): a nil global, or
 // one that is not a number, reads the default without a message; a number that is not finite or
 // lies outside [min, max] reads the default after one warning naming the key. The integer form

@@ -63,8 +63,12 @@ void SoundMgr_WeakenPackagesExcept(int32_t keptPackage, float factor);
 void SoundMgr_WeakenVoicePackages(float factor);
 void SoundMgr_RestoreVoicePackages();
 void SoundMgr_SetMasterVolume(float volume);
+float SoundMgr_GetMasterVolume();  // 0.86 at start; 0 without a manager
 
-// Streams.
+// Streams. A stream id is archive x 65536 + entry.
+// The files of an archive the manager sets up: the loaded partition's count, or before it is
+// loaded the count the manager declares for it; 0 for any other archive.
+int32_t SoundMgr_StreamFileCount(int32_t archive);
 void SoundMgr_StartStream(int32_t index, int32_t streamId, bool keepDuration);
 void SoundMgr_FadeStream(int32_t index, int32_t frames, float target, bool stopAtEnd);
 void SoundMgr_StopStream(int32_t index);
@@ -77,6 +81,8 @@ void SoundMgr_SetBGMVolumeByLinear(float target, int32_t milliseconds);
 int32_t SoundMgr_GetCurrentBGMStream();  // -1 without a manager
 void SoundMgr_SetBGMVolume(float volume);
 float SoundMgr_GetBGMVolume();
+// The music volume factor of SetBGMVolumeByLinear's ramp, where it stands (0 without a manager).
+float SoundMgr_GetBGMLevel();
 int32_t SoundMgr_GetBGMState();
 // The fade-out time stored for a stream index; -1.0 when none is stored.
 float SoundMgr_GetStreamFadeOut(int32_t index);

@@ -1,5 +1,7 @@
 #include "sound/sound_mgr_script.h"
 
+#include <cfloat>
+
 #include "framework/base/vo_debug.h"
 #include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
@@ -11,21 +13,40 @@ bool SoundScriptSkipped() {
     return CheckStageScriptMgr_IsEnabled();
 }
 
-// Whole frames; a count that is not one is refused and `kept` is used.
-int32_t SoundScriptFrames(float frames, float kept, NumberSource source) {
-    return static_cast<int32_t>(CheckedFrames(frames, kept, source));
+// Whole frames of an already checked count.
+int32_t SoundScriptFrames(float frames) {
+    return static_cast<int32_t>(frames);
+}
+
+float Volume(float volume, float kept, const char* function, const char* parameter = "volume") {
+    return CheckedVolume(volume, kept, {function, parameter});
+}
+
+float Frames(float frames, float kept, const char* function, const char* parameter = "frames") {
+    return CheckedFrames(frames, kept, {function, parameter});
+}
+
+// -1 names no sound and passes; any other id must name a file of one of the manager's archives,
+// rather than reach the stream port with its upper half taken as an archive.
+bool StreamIdNamesAFile(int32_t streamId, const char* function) {
+    if (streamId == -1) return true;
+    const int32_t archive = streamId >> 16, entry = streamId & 0xFFFF;
+    if (streamId >= 0 && entry < SoundMgr_StreamFileCount(archive)) return true;
+    VoPrintWarning("%s id: %d refused (archive %d has no entry %d); nothing changed", function, streamId, archive,
+                   entry);
+    return false;
 }
 
 }  // namespace
 
 void SoundMgr_ScriptPlaySE(int32_t cueId, float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_PlaySE(cueId, volume);
+    if (!SoundScriptSkipped()) SoundMgr_PlaySE(cueId, Volume(volume, 1.0f, "SoundPlaySE"));
 }
 
 int32_t SoundMgr_ScriptPlaySEWithHandle(int32_t cueId, float volume) {
     if (SoundScriptSkipped()) return -1;
     int32_t port = -1;
-    SoundMgr_PlaySEOnNewPort(&port, cueId, volume);
+    SoundMgr_PlaySEOnNewPort(&port, cueId, Volume(volume, 1.0f, "SoundPlaySEWithGetPlayHandle"));
     return port;
 }
 
@@ -47,32 +68,43 @@ void SoundMgr_ScriptStopAllSE() {
 }
 
 void SoundMgr_ScriptSetSEBankVolume(int32_t package, float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_SetPackageVolume(package, volume);
+    if (SoundScriptSkipped()) return;
+    SoundMgr_SetPackageVolume(package, Volume(volume, SoundMgr_GetPackageVolume(package), "SoundSetSEBankVolume"));
 }
 
 void SoundMgr_ScriptWeakenSEUnless(int32_t package, float factor) {
-    if (!SoundScriptSkipped()) SoundMgr_WeakenPackagesExcept(package, factor);
+    if (!SoundScriptSkipped())
+        SoundMgr_WeakenPackagesExcept(package, Volume(factor, 1.0f, "SoundWeakenSEUnless", "factor"));
 }
 
 void SoundMgr_ScriptSetEntireVolume(float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_SetMasterVolume(volume);
+    if (!SoundScriptSkipped())
+        SoundMgr_SetMasterVolume(Volume(volume, SoundMgr_GetMasterVolume(), "SoundSetEntireVolume"));
 }
 
 void SoundMgr_ScriptSetNeedWeakenSound(bool enable, float downFrames, float restoreFrames, float percent) {
-    if (!SoundScriptSkipped())
-        SoundMgr_SetNeedWeakenSound(enable ? 1 : 0, downFrames, restoreFrames, percent);
+    if (SoundScriptSkipped()) return;
+    constexpr const char* kName = "SoundSetNeedWeakenSound";
+    // The percent is clamped to 0 to 100 where it is used; here it needs only to be a number.
+    SoundMgr_SetNeedWeakenSound(enable ? 1 : 0, Frames(downFrames, 0.0f, kName, "fallFrames"),
+                                Frames(restoreFrames, 0.0f, kName, "riseFrames"),
+                                CheckedFloat(percent, -FLT_MAX, FLT_MAX, 0.0f, {kName, "percent"}));
 }
 
 void SoundMgr_ScriptPlayVoice(int32_t cueId, float volume) {
-    if (!SoundScriptSkipped()) SoundMgr_PlayVoice(cueId, volume);
+    if (!SoundScriptSkipped()) SoundMgr_PlayVoice(cueId, Volume(volume, 1.0f, "SoundPlayVoice"));
 }
 
 void SoundMgr_ScriptPlayBGM(int32_t streamId, float fadeIn, float fadeOut, float ignored, bool keepDuration) {
-    if (!SoundScriptSkipped()) SoundMgr_PlayBGM(streamId, fadeIn, fadeOut, ignored, keepDuration);
+    constexpr const char* kName = "SoundPlayBGM";
+    if (SoundScriptSkipped() || !StreamIdNamesAFile(streamId, kName)) return;
+    SoundMgr_PlayBGM(streamId, Frames(fadeIn, -1.0f, kName, "fadeIn"), Frames(fadeOut, -1.0f, kName, "fadeOut"),
+                     ignored, keepDuration);
 }
 
 void SoundMgr_ScriptStopBGM(float frames) {
     if (SoundScriptSkipped()) return;
+    frames = Frames(frames, 1.0f, "SoundStopBGM");
     if (frames > 0.0f)
         SoundMgr_StopBGM(frames);
     else
@@ -80,26 +112,30 @@ void SoundMgr_ScriptStopBGM(float frames) {
 }
 
 void SoundMgr_ScriptSetBGMVolumeByLinear(float level, int32_t milliseconds) {
-    if (!SoundScriptSkipped()) SoundMgr_SetBGMVolumeByLinear(level, milliseconds);
+    if (!SoundScriptSkipped())
+        SoundMgr_SetBGMVolumeByLinear(Volume(level, SoundMgr_GetBGMLevel(), "SoundSetBGMVolumeByLinear"), milliseconds);
 }
 
 void SoundMgr_ScriptStreamAutoFade(float frames, float volume) {
     if (SoundScriptSkipped()) return;
+    constexpr const char* kName = "SoundStreamAutoFadeStart";
+    if (!AcceptNumber(frames, -kCheckedFramesMax, kCheckedFramesMax, {kName, "frames"}) ||
+        !AcceptNumber(volume, 0.0, kCheckedVolumeMax, {kName, "volume"}))
+        return;
     const int32_t current = SoundMgr_GetCurrentBGMStream();
-    if (current >= 0)
-        SoundMgr_FadeStream(current, SoundScriptFrames(frames, 0.0f, {"SoundStreamAutoFadeStart", "frames"}),
-                            volume, false);
+    if (current >= 0) SoundMgr_FadeStream(current, SoundScriptFrames(frames), volume, false);
 }
 
 void SoundMgr_ScriptPlayJingle(int32_t streamId) {
-    if (!SoundScriptSkipped()) SoundMgr_StartStream(SOUND_MGR_JINGLE_STREAM, streamId, false);
+    if (!SoundScriptSkipped() && StreamIdNamesAFile(streamId, "SoundPlayJingle"))
+        SoundMgr_StartStream(SOUND_MGR_JINGLE_STREAM, streamId, false);
 }
 
 void SoundMgr_ScriptStopJingle(float frames) {
     if (SoundScriptSkipped()) return;
+    frames = Frames(frames, 1.0f, "SoundStopJingle");
     if (frames > 0.0f)
-        SoundMgr_FadeStream(SOUND_MGR_JINGLE_STREAM,
-                            SoundScriptFrames(frames, 1.0f, {"SoundStopJingle", "frames"}), 0.0f, true);
+        SoundMgr_FadeStream(SOUND_MGR_JINGLE_STREAM, SoundScriptFrames(frames), 0.0f, true);
     else
         SoundMgr_StopStream(SOUND_MGR_JINGLE_STREAM);
 }

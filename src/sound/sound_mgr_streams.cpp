@@ -1,9 +1,9 @@
 // The stream side of the sound manager: the AFS partitions, the alternating BGM pair, the BGM
 // level fade, the interrupting BGM and the jingle stream.
 #include "framework/base/vo_debug.h"
+#include "platform/cri/adxf.h"
 #include "framework/cri/vo_afs_manager.h"
 #include "framework/timer/vo_timer.h"
-#include "script/api/checked_number.h"
 #include "sound/sound_mgr_internal.h"
 #include "sound/sound_mgr_ports.h"
 
@@ -106,6 +106,15 @@ void LevelStep(SoundMgr& mgr) {
 
 }  // namespace soundmgr
 
+int32_t SoundMgr_StreamFileCount(int32_t archive) {
+    for (const SoundMgrPartitionSetup& setup : kSoundMgrPartitions) {
+        if (setup.partitionId != archive) continue;
+        const int32_t loaded = ADXF_GetPtNumFiles(archive);
+        return loaded >= 0 ? loaded : setup.fileCount;
+    }
+    return 0;
+}
+
 void SoundMgr_StartStream(int32_t index, int32_t streamId, bool keepDuration) {
     SoundMgr* mgr = g_SoundMgr;
     if (mgr == nullptr || !soundmgr::IsBGMEnabled() || streamId == -1 || !SoundMgrIsStream(index)) return;
@@ -127,9 +136,6 @@ void SoundMgr_StopStream(int32_t index) {
 void SoundMgr_PlayBGM(int32_t streamId, float fadeIn, float fadeOut, float, bool keepDuration) {
     SoundMgr* mgr = g_SoundMgr;
     if (mgr == nullptr) return;
-    // A fade that is no frame count is none (-1, the stated default).
-    fadeIn = CheckedFrames(fadeIn, -1.0f, {"SoundPlayBGM", "fadeIn"});
-    fadeOut = CheckedFrames(fadeOut, -1.0f, {"SoundPlayBGM", "fadeOut"});
     if (mgr->bgmState == 2) {
         // The new music waits, silent, on the suspended stream until the interruption ends.
         const int32_t interrupting = mgr->currentBgmStream;
@@ -151,7 +157,6 @@ void SoundMgr_PlayBGM(int32_t streamId, float fadeIn, float fadeOut, float, bool
 void SoundMgr_StopBGM(float frames) {
     SoundMgr* mgr = g_SoundMgr;
     if (mgr == nullptr) return;
-    frames = CheckedFrames(frames, 1.0f, {"SoundStopBGM", "frames"});
     const int32_t index = mgr->currentBgmStream;
     const float own = SoundMgrFadeOutOf(*mgr, index);
     if (frames > 0.0f)
@@ -214,6 +219,10 @@ int32_t SoundMgr_GetCurrentBGMStream() {
 
 void SoundMgr_SetBGMVolume(float volume) {
     if (g_SoundMgr != nullptr) g_SoundMgr->bgmVolume = volume;
+}
+
+float SoundMgr_GetBGMLevel() {
+    return g_SoundMgr != nullptr ? g_SoundMgr->bgmLevel : 0.0f;
 }
 
 float SoundMgr_GetBGMVolume() {

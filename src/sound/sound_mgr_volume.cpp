@@ -129,3 +129,7 @@ void SoundMgr_RestoreVoicePackages() {
 void SoundMgr_SetMasterVolume(float volume) {
     if (g_SoundMgr != nullptr) g_SoundMgr->masterVolume = volume;
 }
+
+float SoundMgr_GetMasterVolume() {
+    return g_SoundMgr != nullptr ? g_SoundMgr->masterVolume : 0.0f;
+}

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "support/enemy/factory_slots.h"
+#include "support/framework/print_capture.h"
+#include "support/game/fake_managers.h"
 #include "support/enemy/test_form.h"
 #include "support/vfx/shock_wave_switch.h"
 #include "vfx/special_item_spawn.h"
@@ -729,3 +732,56 @@ TEST_F(EnemyCoreTest, TransformedE01CounterNeverGoesNegative) {
 }
 
 }  // namespace
+
+// Hit points from data that are NaN or infinite (1e39 is one as a single) give the stated default
+// of 100, with a warning naming the key or table, and a shot of the full life kills: the per-type
+// key, the stage difficulty table (whose own default then applies) and a two-player factor whose
+// product leaves the range.
+TEST_F(EnemyCoreTest, HostileHitPointsFromDataGiveTheDefaultAndAKillingShotDefeats) {
+    testsupport::FakePlayerMgr sides;
+    StageQueries stage;
+    GmMgr_SetQueries(&stage);
+    ASSERT_TRUE(ScriptMgr_Init());
+    struct Case {
+        const char* what;
+        const char* tuning;
+        int32_t side;
+        float hp;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"key NaN", "ENEMY_E02_HP = 0/0", 0, 100, "ENEMY_E02_HP: nan refused"},
+        {"key 1e39", "ENEMY_E02_HP = 1e39", 0, 100, "ENEMY_E02_HP: 1e+39 refused"},
+        {"key -inf", "ENEMY_E02_HP = -1/0", 0, 100, "ENEMY_E02_HP: -inf refused"},
+        {"key negative", "ENEMY_E02_HP = -5", 0, 100, "ENEMY_E02_HP: -5 refused (out of range)"},
+        {"table NaN", "ENEMY_E02_HP = 40 ENEMY_ST1_E02 = {Hp = {{0/0}, {0/0}, {0/0}, {0/0}, {0/0}}}", 0, 40,
+         "ENEMY_ST1_E02 Hp: nan refused"},
+        {"table 1e39", "ENEMY_ST1_E02 = {Hp = {{1e39}, {1e39}, {1e39}, {1e39}, {1e39}}}", 0, 100,
+         "ENEMY_ST1_E02 Hp: 1e+39 refused"},
+        {"huge two-player factor", "ENEMY_E02_HP = 200 ENEMY_HP_FACTOR_TWO_PLAYER = 1e30", 2, 200,
+         "ENEMY_E02_HP times ENEMY_HP_FACTOR_TWO_PLAYER: 2e+32 refused"},
+        {"sane data stays", "ENEMY_E02_HP = 250 ENEMY_HP_FACTOR_TWO_PLAYER = 2", 2, 500, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptMgr_Reset();
+        ASSERT_TRUE(RunScriptString(c.tuning));
+        sides.side = c.side;
+        testsupport::PrintCapture capture;
+        Enemy* enemy = Make(2);
+        const std::string text = capture.Text();
+        EXPECT_EQ(enemy->GetHitPoints(), c.hp);
+        EXPECT_EQ(enemy->GetMaxHitPoints(), c.hp);
+        if (c.named != nullptr) {
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+        }
+        enemy->ApplyDamage(c.hp - 1.0f);
+        EXPECT_EQ(FormOf(enemy)->defeated, 0);
+        enemy->ApplyDamage(1.0f);
+        EXPECT_EQ(FormOf(enemy)->defeated, 1) << "a shot of the whole life kills";
+    }
+    ScriptMgr_Release();
+    GmMgr_SetQueries(nullptr);
+}

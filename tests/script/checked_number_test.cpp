@@ -135,4 +135,14 @@ TEST(CheckedNumber, MessageNamesAKeyWithoutAParameterAndShowsTheKeptValue) {
         << capture.Text();
 }
 
+TEST(CheckedNumber, AcceptNumberDropsTheCallWithOneLine) {
+    testsupport::PrintCapture capture;
+    EXPECT_TRUE(AcceptNumber(3.0, 0.0, 4.0, kProbe));
+    EXPECT_EQ(capture.Text(), "");
+    EXPECT_FALSE(AcceptNumber(kNaN, 0.0, 4.0, kProbe));
+    EXPECT_FALSE(AcceptNumber(5.0, 0.0, 4.0, kProbe));
+    EXPECT_NE(capture.Text().find("Probe value: nan refused (not a finite number); call ignored"), std::string::npos);
+    EXPECT_NE(capture.Text().find("Probe value: 5 refused (out of range); call ignored"), std::string::npos);
+}
+
 }  // namespace

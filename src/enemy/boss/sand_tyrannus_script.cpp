@@ -2,6 +2,8 @@
 
 #include "enemy/boss/sand_tyrannus_form.h"
 #include "enemy/enemy.h"
+#include "enemy/enemy_type.h"
+#include "script/api/checked_number.h"
 
 namespace {
 
@@ -69,7 +71,10 @@ void SandTyrannus_SetCameraControlMode(int32_t mode) {
 }
 
 void SandTyrannus_SetHp(float hp) {
-    if (auto* form = SandTyrannusLive(); form != nullptr && form->GetEnemy() != nullptr) form->GetEnemy()->SetHitPoints(hp);
+    auto* form = SandTyrannusLive();
+    if (form == nullptr || form->GetEnemy() == nullptr) return;
+    Enemy* enemy = form->GetEnemy();
+    enemy->SetHitPoints(CheckedFloat(hp, -kEnemyHpMax, kEnemyHpMax, enemy->GetHitPoints(), {"SandTyrannus_SetHp", "hp"}));
 }
 
 void SandTyrannus_SetMotionBlendInfo(int32_t key, int32_t bank, int32_t motion, float fadeIn, float fadeOut) {

@@ -3,6 +3,8 @@
 #include "enemy/boss/tyrantor_boss_gauge.h"
 #include "enemy/boss/tyrantor_form.h"
 #include "enemy/enemy.h"
+#include "enemy/enemy_type.h"
+#include "script/api/checked_number.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ float TyrantorForm_GetHp(int32_t type) {
 
 void TyrantorForm_SetHp(int32_t type, float hp) {
     if (g_TyrantorForm == nullptr) return;
-    if (Enemy* enemy = EnemyOfType(type)) enemy->SetHitPoints(hp);
+    if (Enemy* enemy = EnemyOfType(type))
+        enemy->SetHitPoints(CheckedFloat(hp, -kEnemyHpMax, kEnemyHpMax, enemy->GetHitPoints(), {"Tyrantor_SetHp", "hp"}));
 }
 
 void TyrantorForm_EnableCannonRotationByCalcNode(bool enable, float rate, bool reset) {

@@ -16,5 +16,9 @@ protected:
     ~E01ScriptControls() = default;
 };
 
+// The largest coordinate of a throw pivot, as for collision data: past it single precision has
+// no room left for the joint's corrections.
+inline constexpr double kE01ThrowPivotLimit = 1.0e8;
+// A coordinate that is not finite or beyond the limit refuses the whole call with a message.
 void E01Form_SetThrowPivotPoint(int32_t id, float x, float y, float z);
 void E01Form_EnableRagdoll(int32_t id, bool enable, float mass, float jointValue);

@@ -1,4 +1,5 @@
 // Control modes, camera motions, poses and blends of the camera control manager.
+#include <cfloat>
 #include <cmath>
 
 #include "app/frame_timer.h"
@@ -7,6 +8,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "scenegfx/math/ka_math_scalar.h"
+#include "script/api/checked_number.h"
 #include "xw/math/xw_math_types.h"
 #include "xw/math/xw_matrix.h"
 #include "xw/math/xw_quat.h"
@@ -110,6 +112,7 @@ int32_t CCamCtrlMgr::SetMotionInstance(KaCameraMotion* motion) {
 int32_t CCamCtrlMgr::SetMotionFrame(float frame, int32_t blend, float frames) {
     CamCtrlContext& c = *m_Context;
     if (m_Camera == nullptr || c.motion == nullptr) return 0;
+    frame = CheckedFrames(frame, c.motion->GetFrame(), {"CameraSetMotionFrame", "frame"});
     if (blend) {
         c.motion->SetFrame(frame);
         StartBlend(frames);
@@ -129,7 +132,9 @@ int32_t CCamCtrlMgr::SetOffsetMotion(int32_t bank, int32_t data, float scale, fl
     c.offsetMotion->SetFrame(0.0f);
     c.offsetMotionSpeed = speed;
     c.offsetMotionLoop = loop;
-    c.offsetMotionScale = scale;
+    // A speed that is no number ends the motion in its first frame (AdvanceMotion); a scale
+    // that is none would turn the camera's pose to NaN.
+    c.offsetMotionScale = CheckedFloat(scale, -FLT_MAX, FLT_MAX, c.offsetMotionScale, {"CameraSetOffsetMotion", "scale"});
     return 1;
 }
 
@@ -148,8 +153,12 @@ void CCamCtrlMgr::AdvanceMotion() {
     if (!c.blendActive && c.mode == kCamCtrlModeMotion && c.motion != nullptr) {
         const float end = c.motion->GetEndFrame();
         if (c.motion->GetFrame() < end) c.motion->AddFrame(FrameTimer_GetDeltaGS() * c.motionSpeed);
-        if (c.motion->GetFrame() >= end) {
-            c.motionOvershoot = c.motion->GetFrame() - end;
+        // A frame that is no longer a number has ended too, as the offset motion's does: a
+        // script waiting for the end must not wait for ever. Only a finite overshoot carries over.
+        const float frame = c.motion->GetFrame();
+        if (!(frame < end)) {
+            const float overshoot = frame - end;
+            c.motionOvershoot = std::isfinite(overshoot) ? overshoot : 0.0f;
             c.motion->SetFrame(end);
         }
     }
@@ -205,6 +214,8 @@ void CCamCtrlMgr::SetCameraFromPose(const KaVector* position, const KaQuaternion
 
 void CCamCtrlMgr::StartBlend(float frames) {
     CamCtrlContext& c = *m_Context;
+    // A NaN length would never be reached and hold the motion behind the blend for ever.
+    frames = CheckedFrames(frames, 0.0f, {"camera blend", "frames"});
     c.blendActive = 1;
     c.blendTime = 0.0f;
     c.blendLength = frames;

@@ -7,8 +7,12 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/camera/ka_camera_motion.h"
 #include "scenegfx/math/ka_math_scalar.h"
+#include "script/api/checked_number.h"
 
 namespace {
+
+// Frames of motion a frame at most: beyond it a motion ends in its first frame anyway.
+constexpr double kCamCtrlMotionSpeedMax = 1000.0;
 
 CamCtrlContext* CamCtrlCurrent() {
     return g_CamCtrlMgr != nullptr ? g_CamCtrlMgr->GetContext() : nullptr;
@@ -61,7 +65,8 @@ int32_t CamCtrlMgr_SetMotionFrame(float frame, int32_t blend, float frames) {
 int32_t CamCtrlMgr_SetMotionSpeed(float speed) {
     CamCtrlContext* c = CamCtrlCurrent();
     if (c == nullptr) return 0;
-    c->motionSpeed = speed;
+    c->motionSpeed = CheckedFloat(speed, -kCamCtrlMotionSpeedMax, kCamCtrlMotionSpeedMax, c->motionSpeed,
+                                  {"CameraSetMotionSpeed", "speed"});
     return 1;
 }
 

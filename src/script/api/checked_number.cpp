@@ -1,18 +1,37 @@
 #include "script/api/checked_number.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "framework/base/vo_debug.h"
 
 namespace {
 
-void ReportRefused(NumberSource source, double value, const char* reason, double kept) {
+// "<kept> kept", or "call ignored" without a kept value.
+void ReportRefused(NumberSource source, double value, const char* reason, const double* kept) {
     const char* name = source.name != nullptr ? source.name : "(unnamed)";
-    if (source.parameter != nullptr) {
-        VoPrintWarning("%s %s: %g refused (%s); %g kept", name, source.parameter, value, reason, kept);
+    // 0/0 is a negative NaN on x86; the sign of a NaN means nothing to the reader.
+    char number[32];
+    if (std::isnan(value)) {
+        std::snprintf(number, sizeof(number), "nan");
     } else {
-        VoPrintWarning("%s: %g refused (%s); %g kept", name, value, reason, kept);
+        std::snprintf(number, sizeof(number), "%g", value);
     }
+    char outcome[48];
+    if (kept != nullptr) {
+        std::snprintf(outcome, sizeof(outcome), "%g kept", *kept);
+    } else {
+        std::snprintf(outcome, sizeof(outcome), "call ignored");
+    }
+    if (source.parameter != nullptr) {
+        VoPrintWarning("%s %s: %s refused (%s); %s", name, source.parameter, number, reason, outcome);
+    } else {
+        VoPrintWarning("%s: %s refused (%s); %s", name, number, reason, outcome);
+    }
+}
+
+void ReportRefused(NumberSource source, double value, const char* reason, double kept) {
+    ReportRefused(source, value, reason, &kept);
 }
 
 // Null when the number is accepted, else the reason it is refused. NaN fails both comparisons.
@@ -51,4 +70,10 @@ float CheckedFrames(double value, float kept, NumberSource source) {
 
 float CheckedVolume(double value, float kept, NumberSource source) {
     return CheckedFloat(value, 0.0, kCheckedVolumeMax, kept, source);
+}
+
+bool AcceptNumber(double value, double min, double max, NumberSource source) {
+    const char* fault = RangeFault(value, min, max);
+    if (fault != nullptr) ReportRefused(source, value, fault, nullptr);
+    return fault == nullptr;
 }

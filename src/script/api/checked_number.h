@@ -37,3 +37,8 @@ int32_t CheckedAngle(double value, int32_t kept, NumberSource source);
 float CheckedFrames(double value, float kept, NumberSource source);
 // A volume factor: finite, within [0, kCheckedVolumeMax].
 float CheckedVolume(double value, float kept, NumberSource source);
+
+// For a call that has no value to keep and is dropped instead: true for a finite number within
+// [min, max]; otherwise false after one warning "<name> <parameter>: <number> refused (<reason>);
+// call ignored".
+bool AcceptNumber(double value, double min, double max, NumberSource source);

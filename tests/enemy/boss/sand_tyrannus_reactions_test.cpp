@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "scene/node/entity_node_binder.h"
@@ -30,6 +31,7 @@
 #include "scenegfx/model/ka_model.h"
 #include "support/enemy/boss_bench.h"
 #include "support/enemy/factory_slots.h"
+#include "support/framework/print_capture.h"
 #include "ui/hud/ui_hp_gauge.h"
 #include "vfx/effect/plix_effect.h"
 
@@ -427,6 +429,23 @@ TEST_F(SandTyrannusReactionsTest, TurnAddsToTheHeadingAndTheGaugeRoundsToNearest
     SandTyrannus_SetHp(12.5f);
     EXPECT_FLOAT_EQ(SandTyrannus_GetHp(), 12.5f);
     SandTyrannus_DestroyHpGauge();
+    EXPECT_EQ(Form()->GetHpGauge(), nullptr);
+}
+
+// A script's NaN, infinity or 1e39 (an infinity as a single) is refused with a line naming the
+// function; the life stays, and a shot of it still defeats the boss.
+TEST_F(SandTyrannusReactionsTest, SetHpRefusesHostileNumbersAndTheBossStillDies) {
+    SandTyrannus_SetHp(12.5f);
+    for (float hp : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), static_cast<float>(1e39), 1e30f}) {
+        testsupport::PrintCapture capture;
+        SandTyrannus_SetHp(hp);
+        EXPECT_FLOAT_EQ(SandTyrannus_GetHp(), 12.5f) << hp;
+        EXPECT_NE(capture.Text().find("SandTyrannus_SetHp hp: "), std::string::npos) << capture.Text();
+    }
+    Form()->GetEnemy()->ApplyDamage(12.5f);
+    EXPECT_LE(SandTyrannus_GetHp(), 0.0f);
+    EXPECT_TRUE(std::isfinite(SandTyrannus_GetHp()));
     EXPECT_EQ(Form()->GetHpGauge(), nullptr);
 }
 

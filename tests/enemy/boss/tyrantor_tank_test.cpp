@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "app/exec_options.h"
 #include "app/pause_mgr.h"
@@ -23,6 +25,7 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "support/enemy/tyrantor_bench.h"
+#include "support/framework/print_capture.h"
 #include "ui/hud/ui_hp_gauge.h"
 #include "vfx/effect/plix_effect.h"
 
@@ -365,6 +368,13 @@ TEST_F(TyrantorTankTest, ProceduresMoveThePathAndPlayOverlays) {
 TEST_F(TyrantorTankTest, TheBossGaugeFollowsOnlyItsOwnerThroughTheTanksUpdate) {
     TyrantorForm_SetHp(16, 600.0f);
     EXPECT_FLOAT_EQ(TyrantorForm_GetHp(16), 600.0f);
+    {
+        testsupport::PrintCapture capture;
+        TyrantorForm_SetHp(16, std::numeric_limits<float>::quiet_NaN());
+        TyrantorForm_SetHp(16, std::numeric_limits<float>::infinity());
+        EXPECT_FLOAT_EQ(TyrantorForm_GetHp(16), 600.0f) << "hostile lives are refused";
+        EXPECT_NE(capture.Text().find("Tyrantor_SetHp hp: nan refused"), std::string::npos) << capture.Text();
+    }
     EXPECT_FLOAT_EQ(TyrantorForm_GetHp(17), 0.0f) << "no robot";
     TyrantorForm_CreateHpGauge(17);
     EXPECT_EQ(g_TyrantorBossGauge, nullptr) << "no robot, no gauge";

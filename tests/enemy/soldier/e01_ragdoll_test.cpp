@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
@@ -24,6 +26,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "support/enemy/soldier/open_soldier.h"
 #include "support/enemy/soldier/soldier_scene.h"
+#include "support/framework/print_capture.h"
 
 using namespace enemy;
 using testsupport::BehaviourSoldierMotions;
@@ -493,6 +496,44 @@ TEST(E01Ragdoll, ThePinnedChestHangsOnAPivotThatFollowsTheThrowPoint) {
     // Off: the pivot goes with the rest.
     E01Form_EnableRagdoll(1, false, 2.0f, 500.0f);
     EXPECT_EQ(f.m_PivotJoint, nullptr);
+}
+
+// A script's NaN (or infinite, or absurd) throw point is refused with a line naming the function
+// and the old point stays; the pinned ragdoll then hangs on it and stays finite for 30 frames.
+TEST(E01Ragdoll, AHostileThrowPointIsRefusedAndThePinnedRagdollStaysFinite) {
+    Rig rig;
+    OpenSoldier& f = *rig.form;
+    E01Form_SetThrowPivotPoint(1, 4.0f, 3.0f, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float points[][3] = {{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}, {1e30f, 0, 0}};
+    for (const auto& p : points) {
+        testsupport::PrintCapture capture;
+        E01Form_SetThrowPivotPoint(1, p[0], p[1], p[2]);
+        EXPECT_NE(capture.Text().find("EnemyE01SetThrowPivotPoint "), std::string::npos) << capture.Text();
+        EXPECT_NE(capture.Text().find("refused"), std::string::npos);
+        EXPECT_FLOAT_EQ(f.GetThrowPivot()[0], 4.0f);
+        EXPECT_FLOAT_EQ(f.GetThrowPivot()[1], 3.0f);
+        EXPECT_FLOAT_EQ(f.GetThrowPivot()[2], 0.0f);
+    }
+    E01Form_EnableRagdoll(1, true, 2.0f, 500.0f);
+    ASSERT_NE(f.m_PivotJoint, nullptr);
+    for (int frame = 0; frame < 30; ++frame) {
+        f.SyncRagdollPose();
+        rig.scene->world.Frame(1.0f);
+        int32_t bodies = 0;
+        for (int32_t part = 0; part < 16; ++part) {
+            const RigidBody* body = f.GetRagdollBody(part);
+            if (body == nullptr) continue;
+            ++bodies;
+            const btTransform& t = body->GetLibraryBody()->getWorldTransform();
+            ASSERT_TRUE(std::isfinite(t.getOrigin().length2()) && std::isfinite(t.getRotation().length2()))
+                << "part " << part << " at frame " << frame;
+        }
+        ASSERT_GT(bodies, 1);
+        const KaMatrix& world = f.GetNode()->GetWorldMatrix();
+        for (float m : world.m) ASSERT_TRUE(std::isfinite(m)) << "frame " << frame;
+    }
 }
 
 TEST(E01Ragdoll, TheFormsDestructionTearsTheRagdollDown) {

@@ -12,6 +12,7 @@
 #include "scene/camera/camera_script.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/camera/ka_camera_motion.h"
+#include "support/framework/print_capture.h"
 #include "support/scene/cam_ctrl_rig.h"
 #include "datakit/camera_motion_writer.h"
 
@@ -162,6 +163,43 @@ TEST_F(CamCtrlMotionTest, MotionAdvancesByTheGameSpeedDeltaTimesItsSpeed) {
     rig.Tick();
     rig.Tick();
     EXPECT_FLOAT_EQ(CamCtrlMgr_GetMotionFrame(), 30.0f);
+}
+
+// The main motion (30 frames) with a NaN or infinite speed, frame or blend length: the number is
+// refused with a line naming the function and the motion still ends, so a script waiting on
+// CameraIsMotionEnd goes on. A frame that became NaN some other way ends the motion as well.
+TEST_F(CamCtrlMotionTest, MainMotionWithHostileNumbersEnds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        void (*start)(float);
+        float value;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"NaN speed", [](float v) { CamCtrlMgr_SetMotionSpeed(v); }, nan, "CameraSetMotionSpeed speed: nan refused"},
+        {"infinite speed", [](float v) { CamCtrlMgr_SetMotionSpeed(v); }, inf, "CameraSetMotionSpeed speed: inf refused"},
+        {"NaN frame", [](float v) { CamCtrlMgr_SetMotionFrame(v, 0, 0.0f); }, nan, "CameraSetMotionFrame frame: nan refused"},
+        {"NaN frame, blended", [](float v) { CamCtrlMgr_SetMotionFrame(v, 1, v); }, nan, "camera blend frames: nan refused"},
+        {"NaN blend length", [](float v) { CamCtrlMgr_SetMotion(kStageBank, 0, 1, v, nullptr); }, nan,
+         "camera blend frames: nan refused"},
+        {"frame turned NaN", [](float v) { g_CamCtrlMgr->GetContext()->motion->SetFrame(v); }, nan, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CamCtrlMgr_SetMotion(kStageBank, 0, 0, 0.0f, nullptr), 1);
+        testsupport::PrintCapture capture;
+        c.start(c.value);
+        if (c.named != nullptr) EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        for (int i = 0; i < 40 && !Camera_IsMotionEnd(); ++i) rig.Tick();
+        EXPECT_TRUE(Camera_IsMotionEnd());
+        EXPECT_FLOAT_EQ(CamCtrlMgr_GetMotionFrame(), 30.0f);
+        EXPECT_EQ(CamCtrlMgr_IsBlending(), 0);
+        EXPECT_TRUE(std::isfinite(CamCtrlMgr_GetMotionSpeed()));
+        EXPECT_TRUE(std::isfinite(Context()->motionOvershoot));
+        CamCtrlMgr_SetMotionSpeed(1.0f);
+    }
 }
 
 TEST_F(CamCtrlMotionTest, OvershootStartsTheNextMotionInTheSameFrameOnly) {
