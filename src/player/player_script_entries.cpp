@@ -7,13 +7,11 @@
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
-bool Checking() {
-    return CheckStageScriptMgr_IsEnabled();
-}
+bool Checking() { return CheckStageScriptMgr_IsEnabled(); }
 }  // namespace
 
-void Player_Damage(int32_t player, int32_t attacker, int32_t kind, int32_t damage, bool randomPosition,
-                   int32_t x, int32_t y, float rotation, float scale) {
+void Player_Damage(int32_t player, int32_t attacker, int32_t kind, int32_t damage, bool randomPosition, int32_t x,
+                   int32_t y, float rotation, float scale) {
     if (Checking()) return;
     const float position[4] = {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f};
     // The effect's turn travels as an integer, as the manager takes it.

@@ -33,6 +33,10 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
     return false;
 }
 
+// The sweep's common-form enemy on a path and its soldier standing free.
+constexpr const char* kPathEnemyId = "11";
+constexpr const char* kFreeEnemyId = "12";
+
 // The script id the sweep's fixtures answer to in the package's area.
 std::string OrdinaryId(const std::string& package, const std::string& function) {
     if (package == "article") return "1001";
@@ -43,7 +47,7 @@ std::string OrdinaryId(const std::string& package, const std::string& function) 
     if (function.find("E09") != std::string::npos) return "208";
     if (package.rfind("enemy", 0) == 0 || package.rfind("boss", 0) == 0 || package == "flyer_evil_copy" ||
         package == "sound" || package == "player_weapon")
-        return "11";
+        return kPathEnemyId;
     return "1";
 }
 
@@ -119,6 +123,13 @@ std::map<std::string, std::vector<BoundVariant>> ReadBoundFunctions(const std::v
                         variant.parameters.push_back(ParseParameter(package, function, piece));
                 }
                 bound[function].push_back(variant);
+                // Enemy functions run on the path-bound common form and again on the free soldier.
+                const auto enemyId = [](const BoundParameter& p) { return p.ordinary == kPathEnemyId; };
+                if (std::any_of(variant.parameters.begin(), variant.parameters.end(), enemyId)) {
+                    for (BoundParameter& parameter : variant.parameters)
+                        if (enemyId(parameter)) parameter.ordinary = kFreeEnemyId;
+                    bound[function].push_back(variant);
+                }
             }
         }
     }
@@ -282,6 +293,8 @@ local function Sweep(name, variants)
     local ok, message = pcall(f, unpack(args, 1, count))
     if not ok and firstError == nil then firstError = tostring(message) end
     CheckState(name .. hostile)
+    coroutine.yield()
+    CheckState(name .. hostile .. " a frame later")
   end
   for _, parameters in ipairs(variants) do
     local count = #parameters

@@ -16,7 +16,8 @@ struct BoundParameter {
     std::string ordinary;  // a Lua expression of an ordinary value
 };
 
-// One declared variant of a bound function (overloads share the Lua name).
+// One declared variant of a bound function (overloads share the Lua name); a variant that takes
+// an enemy id is listed twice, once for each of the sweep's two ordinary enemies.
 struct BoundVariant {
     std::vector<BoundParameter> parameters;
 };

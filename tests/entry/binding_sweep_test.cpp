@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "app/frame_timer.h"
@@ -48,15 +49,22 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
         ReadBoundFunctions({source / "src/script/bindings", source / "src/script/api"});
     const std::vector<std::string> registered = RegisteredFunctionNames();
     ASSERT_GT(registered.size(), 600u);
-    // Contiguous runs of the sorted names, so that a family's setters follow the function that
-    // starts what they change (CameraSetMotion before CameraSetMotionSpeed).
-    const size_t first = registered.size() * static_cast<size_t>(shard) / kShards;
-    const size_t last = registered.size() * static_cast<size_t>(shard + 1) / kShards;
+    // Contiguous runs of the sorted names of about equal numbers of calls, so that a family's
+    // setters follow the function that starts what they change (CameraSetMotion before
+    // CameraSetMotionSpeed).
     std::vector<std::string> names;
-    for (size_t i = first; i < last; ++i) {
-        EXPECT_EQ(bound.count(registered[i]), 1u)
-            << "the registry has " << registered[i] << ", which no binding package declares";
-        if (bound.count(registered[i]) != 0) names.push_back(registered[i]);
+    int64_t total = 0;
+    for (const std::string& name : registered) {
+        EXPECT_EQ(bound.count(name), 1u) << "the registry has " << name << ", which no binding package declares";
+        if (bound.count(name) != 0) total += CountSweep(bound, {name}).calls;
+    }
+    int64_t before = 0;
+    for (const std::string& name : registered) {
+        if (bound.count(name) == 0) continue;
+        const int64_t calls = CountSweep(bound, {name}).calls;
+        // A function belongs to the shard in which its first call falls.
+        if (before * kShards / total == shard) names.push_back(name);
+        before += calls;
     }
     const SweepSize size = CountSweep(bound, names);
 
@@ -93,8 +101,10 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
         EXPECT_EQ(line.find("sweep: not finite"), std::string::npos) << line;
         EXPECT_EQ(line.find("sweep: missing"), std::string::npos) << line;
     }
+    // The digest writes "ID:nan" for hit points that are not finite (or beyond a billion).
+    static const std::regex kNotFinite(R"( -?\d+:nan\b)");
     for (const std::string& digest : DigestLines(result.log))
-        EXPECT_EQ(digest.find("nan"), std::string::npos) << digest;
+        EXPECT_FALSE(std::regex_search(digest, kNotFinite)) << digest;
     std::printf(
         "binding sweep shard %d of %d: %lld functions, %lld numeric parameters, %lld calls; %.1f s, program "
         "CPU %.1f s\n",

@@ -59,8 +59,7 @@ CBackground* FirstWithId(int32_t id) {
 
 }  // namespace
 
-void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
-                   float rz) {
+void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry, float rz) {
     if (CheckingCreate(id, true, bank) || g_CBackgroundMgr == nullptr) return;
     KaObject3D* model = DataMgr_GetModel(bank, index);
     if (model == nullptr) return;
@@ -112,8 +111,7 @@ void BackgroundAddCollision(int32_t id, const char* meshName, float x, float y, 
     }
     if (g_CBackgroundMgr == nullptr) return;
     D3DXMATRIX matrix;
-    D3DXMatrixRotationYawPitchRoll(&matrix, ry * kRadiansPerDegree, rx * kRadiansPerDegree,
-                                   rz * kRadiansPerDegree);
+    D3DXMatrixRotationYawPitchRoll(&matrix, ry * kRadiansPerDegree, rx * kRadiansPerDegree, rz * kRadiansPerDegree);
     matrix._41 = x;
     matrix._42 = y;
     matrix._43 = z;
@@ -140,9 +138,8 @@ void BackgroundCallProc(int32_t id, int32_t procedure) {
     if (!Checking() && g_CBackgroundMgr != nullptr) g_CBackgroundMgr->CallProc(id, procedure);
 }
 
-int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*spare*/, float x, float y,
-                           float z, float rx, float ry, float rz, float scale, bool realTime, float rate,
-                           int32_t sortGroup) {
+int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*spare*/, float x, float y, float z,
+                           float rx, float ry, float rz, float scale, bool realTime, float rate, int32_t sortGroup) {
     if (Checking()) return CheckStageScriptMgr_AddEquipment(id, bank);
     CBackground* background = FirstWithId(id);
     if (background == nullptr) return -1;
@@ -219,9 +216,7 @@ void BackgroundObjRefractSet(int32_t id, int32_t flag) {
 
 void BackgroundObjCausticsReceiveSet(int32_t id, int32_t /*flag*/) {
     if (CheckingFind(id)) return;
-    ForEachWithId(id, [&](CBackground* b) {
-        b->SetDrawCallbacks(Ocean_CausticsBeginReceive, Ocean_CausticsEndReceive);
-    });
+    ForEachWithId(id, [&](CBackground* b) { b->SetDrawCallbacks(Ocean_CausticsBeginReceive, Ocean_CausticsEndReceive); });
 }
 
 void BackgroundSetMaterialOffset(int32_t id, float r, float g, float b) {

@@ -4,6 +4,8 @@
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "script/api/checked_number.h"
+#include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -128,26 +130,46 @@ void Camera_VibrateDisable() {
     if (g_CamCtrlMgr != nullptr) g_CamCtrlMgr->m_Vibrate.enabled = 0;
 }
 
+namespace {
+
+// The spring's numbers, each refused one replaced by its stated default. A negative stiffness or
+// damping would drive the spring away; the limit is far beyond any stage's tuning.
+void SetTraceParams(const char* function, bool on, bool reset, float stiffness, float damping, float tolerance,
+                    float verticalFactor) {
+    constexpr double kSpringMax = 1.0e4;
+    CamCtrlMgr_SetTraceParams(on, reset, CheckedFloat(stiffness, 0.0, kSpringMax, 36.0f, {function, "stiffness"}),
+                              CheckedFloat(damping, 0.0, kSpringMax, 12.0f, {function, "damping"}),
+                              CheckedFloat(tolerance, 0.0, kCheckedCoordinateMax, 0.0f, {function, "deadZone"}),
+                              CheckedFloat(verticalFactor, -kCheckedCoordinateMax, kCheckedCoordinateMax, 0.5625f,
+                                           {function, "verticalFactor"}));
+}
+
+}  // namespace
+
 void Camera_SetTraceParams(bool on, float stiffness, float damping, float tolerance, float verticalFactor) {
-    CamCtrlMgr_SetTraceParams(on, false, stiffness, damping, tolerance, verticalFactor);
+    SetTraceParams("CameraSetTraceParams", on, false, stiffness, damping, tolerance, verticalFactor);
 }
 
 void Camera_SetTraceParamsRaw(bool on, float stiffness, float damping, float tolerance,
                               float verticalFactor) {
-    CamCtrlMgr_SetTraceParams(on, true, stiffness, damping, tolerance, verticalFactor);
+    SetTraceParams("CameraSetTraceParamsRaw", on, true, stiffness, damping, tolerance, verticalFactor);
 }
 
 void Camera_AddTarget(float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "CameraAddTarget")) return;
     CamCtrlMgr_AddTarget(x, y, z, 1.0f, kCameraScriptTargetPriority);
 }
 
 void Camera_SetCameraPos(float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "CameraSetCameraPos")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetPositionXYZ(x, y, z);
 }
 void Camera_SetTargetPos(float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "CameraSetTargetPos")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetTargetXYZ(x, y, z);
 }
 void Camera_SetUpVector(float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "CameraSetUpVector")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetUpVectorXYZ(x, y, z);
 }
 
@@ -184,6 +206,7 @@ void Camera_ResetFixedFarPlane() {
     CamCtrlMgr_ResetFixedFarPlane();
 }
 void Camera_SetEntireOffset(float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "CameraSetEntireOffset")) return;
     CameraScriptSetEntireOffset(1, x, y, z);
 }
 void Camera_ResetEntireOffset() {
