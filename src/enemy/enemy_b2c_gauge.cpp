@@ -2,6 +2,7 @@
 // back bar that trails after a delay, drawn over the tank once the camera has seen it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
@@ -34,7 +35,7 @@ void Enemy::ReadGaugeTuning() {
     m_GaugeFront = m_GaugeBack = -1;
     m_GaugeDelayCounter = 0;
     m_GaugeShown = 0;
-    m_GaugeDelay = static_cast<int32_t>(GetScriptGlobalNumber("ENEMY_B2C_HP_ANIM_DELAY"));
+    m_GaugeDelay = GetScriptGlobalIntChecked("ENEMY_B2C_HP_ANIM_DELAY", INT32_MIN, INT32_MAX, 0);
     m_GaugeMaxScale = GetScriptGlobalNumber("ENEMY_B2C_HP_MAX_SCALE");
     m_GaugeMinScale = GetScriptGlobalNumber("ENEMY_B2C_HP_MIN_SCALE");
     m_GaugeMaxDistance = GetScriptGlobalNumber("ENEMY_B2C_HP_MAX_DISTANCE");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "app/frame_timer.h"
@@ -15,6 +17,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "support/enemy/gun_fixture.h"
+#include "support/framework/print_capture.h"
 #include "support/scene/cam_ctrl_rig.h"
 
 using testsupport::GunFixture;
@@ -164,6 +167,36 @@ TEST(TowerThunder, NoDurationArrivesAtOnce) {
         EXPECT_TRUE(thunder->HasArrived()) << duration;
         EXPECT_EQ(rig.damage.calls.size(), 1u) << duration;
         EXPECT_FALSE(std::isnan(thunder->GetPosition().x)) << duration;
+    }
+}
+
+// A damage no integer holds lands as no damage with a line naming the function; a point or a
+// flight time that is no number fires nothing (a NaN time would never run out).
+TEST(TowerThunder, HostileNumbersAreRefusedWithAMessage) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float damage : {nan, inf, 1e30f, -1e30f, 2147483648.0f}) {
+        testsupport::WeaponRig rig;
+        testsupport::PrintCapture capture;
+        Tower_FireThunderBullet(0.0f, 0.0f, -10.0f, 0.0f, damage);
+        ASSERT_NE(OnlyThunder(), nullptr) << damage;
+        rig.Frame();
+        ASSERT_EQ(rig.damage.calls.size(), 1u) << damage;
+        EXPECT_EQ(rig.damage.calls[0].damage, 0) << damage;
+        EXPECT_NE(capture.Text().find("Tower_ThunderAttack damage: "), std::string::npos) << capture.Text();
+    }
+    struct Shot {
+        float x, z, duration;
+        const char* named;
+    };
+    for (const Shot& shot : {Shot{nan, -10, 20, "Tower_ThunderAttack x: nan refused"},
+                             Shot{0, -inf, 20, "Tower_ThunderAttack z: -inf refused"},
+                             Shot{0, -10, nan, "Tower_ThunderAttack delay: nan refused"}}) {
+        testsupport::WeaponRig rig;
+        testsupport::PrintCapture capture;
+        Tower_FireThunderBullet(shot.x, 0.0f, shot.z, shot.duration, 4.0f);
+        EXPECT_EQ(OnlyThunder(), nullptr) << shot.named;
+        EXPECT_NE(capture.Text().find(shot.named), std::string::npos) << capture.Text();
     }
 }
 

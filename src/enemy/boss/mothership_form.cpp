@@ -3,6 +3,7 @@
 #include "enemy/boss/mothership_services.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/named_robot_kit.h"
 #include "game/data_mgr.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -39,7 +40,7 @@ EnemyForm* EnemyForm_MOTHERSHIP_Create(Enemy* owner) {
 }
 
 EnemyForm_MOTHERSHIP::EnemyForm_MOTHERSHIP(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kMotherShipBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kMotherShipBank, 0), 1);
     g_MotherShipForm = this;
     MotherShip_SetEnemy(enemy);
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kMotherShipThrusterEffect);

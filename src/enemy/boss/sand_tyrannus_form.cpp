@@ -9,6 +9,7 @@
 #include "enemy/boss/sand_tyrannus_ground_effect.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "game/data_mgr.h"
@@ -80,7 +81,7 @@ EnemyForm_SANDTYRANNUS::EnemyForm_SANDTYRANNUS(Enemy* enemy)
     : EnemyForm_Humanoid(enemy),
       m_CameraTrace(std::make_unique<SandTyrannusCameraTrace>()),
       m_Phases("SandTyrannus", kSandTyrannusPhaseCount) {
-    SetModel(DataMgr_CreateObject3D(kSandTyrannusBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kSandTyrannusBank, 0), 1);
     m_CameraTrace->owner = this;
     for (D3DXQUATERNION& aim : m_CannonAim) aim = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     g_SandTyrannusForm = this;

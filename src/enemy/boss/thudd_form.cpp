@@ -7,6 +7,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/named_robot_kit.h"
@@ -93,7 +94,7 @@ EnemyForm* EnemyForm_THUDD_Create(Enemy* owner) {
 }
 
 EnemyForm_THUDD::EnemyForm_THUDD(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kThuddBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kThuddBank, 0), 1);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
     g_ThuddForm = this;
 }

@@ -2,6 +2,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/weapon/cannon_thudd.h"
@@ -30,7 +31,7 @@ EnemyForm* EnemyForm_THUDD_TANK_Create(Enemy* owner) {
 }
 
 EnemyForm_THUDD_TANK::EnemyForm_THUDD_TANK(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kThuddTankBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kThuddTankBank, 0), 1);
     g_ThuddTankForm = this;
 }
 

@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "game/data_mgr.h"
@@ -74,7 +75,7 @@ NamedCameraShake BuildTowerCameraShake(float distance) {
 }
 
 EnemyForm_TOWER::EnemyForm_TOWER(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kTowerBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kTowerBank, 0), 1);
     g_TowerForm = this;
     KaMatrix identity;
     KaMatrixIdentity(&identity);

@@ -9,6 +9,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_vector.h"
+#include "script/api/checked_number.h"
 #include "vfx/effect/effect_unit_pool.h"
 
 namespace {
@@ -16,6 +17,14 @@ constexpr int32_t kTowerCameraSlot = 9;
 }  // namespace
 
 void Tower_FireThunderBullet(float x, float y, float z, float duration, float damage) {
+    // A point that is no number has nowhere to fly, and a NaN flight time never runs out: the
+    // ball would stay in the scene for good. The damage is checked where it lands.
+    constexpr const char* kName = "Tower_ThunderAttack";
+    constexpr double kReach = 1.0e8;
+    if (!AcceptNumber(x, -kReach, kReach, {kName, "x"}) || !AcceptNumber(y, -kReach, kReach, {kName, "y"}) ||
+        !AcceptNumber(z, -kReach, kReach, {kName, "z"}) ||
+        !AcceptNumber(duration, -kCheckedFramesMax, kCheckedFramesMax, {kName, "delay"}))
+        return;
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     if (cameraNode == nullptr) return;
     KaMatrix view;

@@ -11,6 +11,7 @@
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/eye_effect.h"
 #include "enemy/named/named_robot_kit.h"
@@ -73,7 +74,7 @@ EnemyForm* EnemyForm_TYRANTOR_Create(Enemy* owner) {
 
 EnemyForm_TYRANTOR::EnemyForm_TYRANTOR(Enemy* enemy)
     : EnemyForm_Humanoid(enemy), m_Phases("Tyrantor", kTyrantorPhaseCount) {
-    SetModel(DataMgr_CreateObject3D(kTyrantorBank, kTyrantorTankModel), 1);
+    SetModel(CreateEnemyFormModel(this, kTyrantorBank, kTyrantorTankModel), 1);
     g_TyrantorForm = this;
     g_TyrantorObjectBroken = true;
     m_EngineEffects.reserve(8);

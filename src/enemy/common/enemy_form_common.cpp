@@ -6,6 +6,7 @@
 
 #include "app/frame_timer.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/special_weapon_module.h"
 #include "game/data_mgr.h"
 #include "game/script_globals.h"
@@ -19,9 +20,10 @@
 
 namespace {
 
-KaObject3D* ChooseCommonModel() {
+KaObject3D* ChooseCommonModel(const Enemy* enemy) {
     KaObject3D* model = nullptr;
-    if (GetScriptExParamNum() > 1) model = DataMgr_CreateObject3D(GetScriptExParam(1), GetScriptExParam(2));
+    if (GetScriptExParamNum() > 1)
+        model = CreateEnemyModel(enemy, "EnemyForm_COMMON", GetScriptExParam(1), GetScriptExParam(2));
     return model != nullptr ? model : DataMgr_CreateObject3D(0, 0);
 }
 
@@ -40,7 +42,7 @@ void EnemyForm_COMMON_Register() {
 }
 
 EnemyForm_COMMON::EnemyForm_COMMON(Enemy* enemy)
-    : EntityObj(ChooseCommonModel(), 1, CommonEntityName(enemy).c_str()), EnemyForm(enemy) {
+    : EntityObj(ChooseCommonModel(enemy), 1, CommonEntityName(enemy).c_str()), EnemyForm(enemy) {
     EntityObj* placeholder = enemy != nullptr ? enemy->GetPlaceholder() : nullptr;
     if (placeholder != nullptr && placeholder->GetNode() != nullptr) {
         KaMatrix identity;

@@ -2,12 +2,14 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <typeinfo>
 
 #include "enemy/common/enemy_form_common.h"
 #include "enemy/common/soldier_moving_dust.h"
 #include "enemy/enemy_alloc.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_mgr_services.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/vehicle/ground_effect_generator_car.h"
@@ -25,6 +27,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
+#include "script/api/checked_number.h"
 #include "script/constants/script_ex_param.h"
 #include "sound/sound_mgr.h"
 #include "vfx/effect/effect_unit_pool.h"
@@ -57,6 +60,8 @@ constexpr int32_t kExplosionImpactEffect = 336;
 constexpr float kDefaultBulletSpeed = 1.66f;
 constexpr float kDefaultFlightFrames = 6.0f;
 constexpr float kDegreesToAngle = 182.04445f;
+// The longest axis SetEquipmentScale makes, as far as collision coordinates reach.
+constexpr double kEquipmentLengthMax = 1.0e8;
 constexpr uint32_t kColumnGroup = 0x00808000u;
 constexpr uint32_t kColumnMask = 0x17000000u;
 
@@ -298,27 +303,41 @@ void EnemyForm_COMMON::ShootVaskCustom() {
 }
 
 void EnemyForm_COMMON::ChangeModel() {
-    SetModel(DataMgr_CreateObject3D(GetScriptExParam(1), GetScriptExParam(2)), 1);
+    SetModel(CreateEnemyFormModel(this, GetScriptExParam(1), GetScriptExParam(2)), 1);
 }
 
 void EnemyForm_COMMON::SetNodeRotation() {
     if (GetScriptExParamNum() < 4) return;
+    // Degrees to 16-bit angle units; a turn no int32 can hold refuses the whole call, so the node
+    // keeps its matrix.
+    int32_t turns[3];
+    static const char* const kAxes[3] = {"EX_PARAM2 x turn in angle units", "EX_PARAM3 y turn in angle units",
+                                          "EX_PARAM4 z turn in angle units"};
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        const double units = static_cast<double>(GetExParamNumber(axis + 2) * kDegreesToAngle);
+        if (!AcceptNumber(units, INT32_MIN, INT32_MAX, {"COMMON SetNodeRotation", kAxes[axis]})) return;
+        turns[axis] = static_cast<int32_t>(units);
+    }
     KaMatrix m;
     KaMatrixIdentity(&m);
-    KaMatrixRotateXAng(&m, &m, static_cast<int32_t>(GetExParamNumber(2) * kDegreesToAngle));
-    KaMatrixRotateYAng(&m, &m, static_cast<int32_t>(GetExParamNumber(3) * kDegreesToAngle));
-    KaMatrixRotateZAng(&m, &m, static_cast<int32_t>(GetExParamNumber(4) * kDegreesToAngle));
+    KaMatrixRotateXAng(&m, &m, turns[0]);
+    KaMatrixRotateYAng(&m, &m, turns[1]);
+    KaMatrixRotateZAng(&m, &m, turns[2]);
     SetNodeMatrix(GetScriptExParam(1), &m, 0);
 }
 
 void EnemyForm_COMMON::SetEquipmentScale() {
-    SceneObj* object = GetMountedObject(static_cast<int32_t>(GetExParamNumber(1)));
+    constexpr const char* kName = "COMMON SetEquipmentScale";
+    const int32_t mount = CheckedInt(GetExParamNumber(1), INT32_MIN, INT32_MAX, -1, {kName, "EX_PARAM1 mount"});
+    SceneObj* object = GetMountedObject(mount);
     SceneNode* node = object != nullptr ? object->GetNode() : nullptr;
     if (node == nullptr) return;
+    const float wanted = GetExParamNumber(2);
+    // A length that is no number would turn the equipment's matrix to NaN.
+    if (!AcceptNumber(wanted, -kEquipmentLengthMax, kEquipmentLengthMax, {kName, "EX_PARAM2 length"})) return;
     D3DXMATRIX local = *reinterpret_cast<const D3DXMATRIX*>(&node->GetLocalMatrix());
     float lengths[3];
     MatrixGetScale(local, lengths);
-    const float wanted = GetExParamNumber(2);
     // A collapsed axis has no direction to stretch along: it stays as it is.
     float factors[3];
     for (int32_t i = 0; i < 3; ++i) factors[i] = lengths[i] > 0.0f ? wanted / lengths[i] : 1.0f;

@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/troop/geometry_helpers.h"
@@ -67,7 +68,7 @@ EnemyForm* EnemyForm_EVILCRAGWHEEL_CHAIN_Create(Enemy* owner) {
 }
 
 EnemyForm_EVILCRAGWHEEL_CHAIN::EnemyForm_EVILCRAGWHEEL_CHAIN(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kChainBank, kChainModel), 1);
+    SetModel(CreateEnemyFormModel(this, kChainBank, kChainModel), 1);
     ClearBreak();
     if (enemy != nullptr) {
         enemy->SetEnergyWaveDamage(1);

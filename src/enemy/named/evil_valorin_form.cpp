@@ -2,6 +2,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
 #include "enemy/named/named_robot_kit.h"
@@ -41,7 +42,7 @@ EnemyForm* EnemyForm_EVILVALORIN_Create(Enemy* owner) {
 }
 
 EnemyForm_EVILVALORIN::EnemyForm_EVILVALORIN(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kEvilValorinBank, kEvilValorinModel), 1);
+    SetModel(CreateEnemyFormModel(this, kEvilValorinBank, kEvilValorinModel), 1);
     if (enemy != nullptr) {
         enemy->SetKillable(0);
         enemy->SetEnergyWaveDamage(1);

@@ -5,6 +5,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/named/evil_zephyrkin_form.h"
 #include "enemy/named/named_robot_kit.h"
@@ -35,7 +36,7 @@ EnemyForm* EnemyForm_EVILZEPHYRKIN_DECOY_Create(Enemy* owner) {
 }
 
 EnemyForm_EVILZEPHYRKIN_DECOY::EnemyForm_EVILZEPHYRKIN_DECOY(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kEvilZephyrkinBank, kEvilZephyrkinDecoyModel), 1);
+    SetModel(CreateEnemyFormModel(this, kEvilZephyrkinBank, kEvilZephyrkinDecoyModel), 1);
     SetAlpha(1.0f);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
 }

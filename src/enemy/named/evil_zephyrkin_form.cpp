@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/evil_valorin_form.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/weapon/weapon_light_gun_evil_zephyrkin.h"
@@ -44,7 +45,7 @@ EnemyForm* EnemyForm_EVILZEPHYRKIN_Create(Enemy* owner) {
 }
 
 EnemyForm_EVILZEPHYRKIN::EnemyForm_EVILZEPHYRKIN(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kEvilZephyrkinBank, kEvilZephyrkinModel), 1);
+    SetModel(CreateEnemyFormModel(this, kEvilZephyrkinBank, kEvilZephyrkinModel), 1);
     g_EvilZephyrkinForm = this;
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
     SetAlpha(1.0f);

@@ -2,6 +2,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/blast_with_light.h"
 #include "enemy/named/named_robot_kit.h"
@@ -72,7 +73,7 @@ const EnemyForm_Humanoid_BodyPart& EnemyForm_OFFICEDOOR_BodyPart::Get() {
 }
 
 EnemyForm_Prop::EnemyForm_Prop(Enemy* enemy, int32_t bank, int32_t model) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(bank, model), 1);
+    SetModel(CreateEnemyFormModel(this, bank, model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 

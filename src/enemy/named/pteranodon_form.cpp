@@ -5,6 +5,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "game/data_mgr.h"
@@ -96,7 +97,7 @@ EnemyForm* EnemyForm_PTERANODON_Create(Enemy* owner) {
 }
 
 EnemyForm_PTERANODON::EnemyForm_PTERANODON(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kPteranodonBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kPteranodonBank, 0), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
     SetAllyShieldMark(new AllyShieldMark(this));
     DPTex_Apply(this, kPteranodonTextureSet);

@@ -4,6 +4,7 @@
 #include "enemy/ally_shield_mark.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/named/robot_actor_forms.h"
@@ -35,7 +36,7 @@ bool RobotActorAngleUnits(float degrees, int32_t* units) {
 EnemyForm_RobotActor::EnemyForm_RobotActor(Enemy* enemy, BodyPartTableGetter table, int32_t bank,
                                            int32_t model, int32_t textureSet)
     : EnemyForm_Humanoid(enemy), m_Table(table) {
-    SetModel(DataMgr_CreateObject3D(bank, model), 1);
+    SetModel(CreateEnemyFormModel(this, bank, model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
     SetAllyShieldMark(new AllyShieldMark(this));
     DPTex_Apply(this, textureSet);

@@ -3,6 +3,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "scene/node/entity_node_binder.h"
 #include "game/data_mgr.h"
@@ -40,7 +41,7 @@ void EnemyForm_TUSKFANG_Register() {
 }
 
 EnemyForm_TUSKFANG::EnemyForm_TUSKFANG(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kTuskfangBank, kTuskfangModelEntry), 1);
+    SetModel(CreateEnemyFormModel(this, kTuskfangBank, kTuskfangModelEntry), 1);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
     g_TuskfangForm = this;
     m_EyeChangeStep = GetScriptGlobalNumber("TUSKFANG_CHANGE_EYE_BASE_TIMER");

@@ -10,6 +10,7 @@
 #include "enemy/script/enemy_script.h"
 #include "enemy/script/enemy_script_targets.h"
 #include "framework/base/vo_debug.h"
+#include "game/data_mgr.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "script/check/check_stage_script_mgr.h"
 
@@ -44,7 +45,14 @@ void EnemyMgr_CreateEnemy(int32_t id, int32_t type, int32_t bank, int32_t index,
         ReportCreation(id, type, &bank);
         return;
     }
-    EnemyMgr_SpawnEnemy(id, type, enemy_script::BankMotion(nullptr, bank, index), 0, 0, 0, 1, 0, 0, 0, 0, specialId);
+    KaMotion* path = enemy_script::BankMotion(nullptr, bank, index);
+    // -1 names no path; any other pair that names no motion leaves the enemy without one, said once.
+    if (path == nullptr && bank != -1 && index != -1) {
+        VoPrintWarning("EnemyCreate: enemy %d (type %s): bank %d %s path motion %d; created without a path", id,
+                       EnemyTypeName(type), bank, DataMgr_IsBankLoaded(bank) ? "holds no" : "is not loaded, so it has no",
+                       index);
+    }
+    EnemyMgr_SpawnEnemy(id, type, path, 0, 0, 0, 1, 0, 0, 0, 0, specialId);
 }
 
 void EnemyMgr_RemoveEnemy(int32_t id) {

@@ -5,6 +5,7 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/enemy_shield.h"
 #include "enemy/soldier/e01_body_parts.h"
@@ -72,7 +73,7 @@ EnemyForm_E01::EnemyForm_E01(Enemy* enemy) : EnemyForm_E01(enemy, E01Traits()) {
 
 EnemyForm_E01::EnemyForm_E01(Enemy* enemy, const SoldierFormTraits& traits)
     : EnemyForm_Humanoid(enemy), m_Traits(traits) {
-    SetModel(DataMgr_CreateObject3D(m_Traits.modelBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, m_Traits.modelBank, 0), 1);
     m_HurtMotionCooldown = GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_BASE");
     ApplyStageDpTexture(this, e01_form::kStageTextureSurface, e01_form::kStageTextureDecal);
     if (!m_Traits.dpTexLast) DPTex_Apply(this, m_Traits.dpTexGroup);

@@ -5,6 +5,7 @@
 
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
 #include "enemy/enemy_alloc.h"
@@ -93,7 +94,7 @@ EnemyForm* EnemyForm_E02_Create(Enemy* owner) {
 }
 
 EnemyForm_E02::EnemyForm_E02(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE02Bank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kE02Bank, 0), 1);
     m_SlopeMax = GetScriptGlobalNumber("ENEMY_E02_SLOPE_RAD_MAX_X");
     m_SlopeStartSpeed = GetScriptGlobalNumber("ENEMY_E02_SLOPE_START_VELOCITY");
     ApplyStageDpTexture(this, e02_form::kStageTextureSurface, e02_form::kStageTextureDecal);

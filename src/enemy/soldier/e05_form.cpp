@@ -7,6 +7,7 @@
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e05_ground_effect.h"
 #include "game/data_mgr.h"
@@ -91,7 +92,7 @@ EnemyForm* EnemyForm_E05_Create(Enemy* owner) {
 }
 
 EnemyForm_E05::EnemyForm_E05(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE05Bank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kE05Bank, 0), 1);
     m_DustDistance = GetScriptGlobalNumber("ENEMY_E05_USE_EFFECT_DISTANCE");
     SetMotionLoop(e05_form::Motion(kE05IdleLoopMotion), 0);
     SetMotionSpeed(kE05MotionSpeed);

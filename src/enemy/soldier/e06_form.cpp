@@ -9,6 +9,7 @@
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/rotation_helpers.h"
 #include "enemy/soldier/soldier_math.h"
@@ -104,7 +105,7 @@ EnemyForm* EnemyForm_E06_Create(Enemy* owner) {
 }
 
 EnemyForm_E06::EnemyForm_E06(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE06Bank, kE06BodyModel), 1);
+    SetModel(CreateEnemyFormModel(this, kE06Bank, kE06BodyModel), 1);
     D3DXMatrixIdentity(&m_MoveTargetMatrix);
     SetState(EFS_TRANSFORM_IN);
     for (int32_t& frames : m_FootDownFrames) frames = 0;

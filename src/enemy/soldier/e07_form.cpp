@@ -5,6 +5,7 @@
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
@@ -103,7 +104,7 @@ EnemyForm* EnemyForm_E07_Create(Enemy* owner) {
 }
 
 EnemyForm_E07::EnemyForm_E07(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE07Bank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kE07Bank, 0), 1);
     PlayMotionLoop(GetActionMotion(EFS_MOVING, -1.0f, -1, -1));
     SetState(EFS_TRANSFORM_IN);
     SetColor(e07_form::kBodyShade, e07_form::kBodyShade, e07_form::kBodyShade);

@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/soldier/soldier_enums.h"
@@ -108,7 +109,7 @@ EnemyForm* EnemyForm_E08_Create(Enemy* owner) {
 EnemyForm_E08::EnemyForm_E08(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     using namespace e08_form;
     const bool stage4 = GmMgr_GetStageNo() == kStage4;
-    SetModel(DataMgr_CreateObject3D(kE08Bank, stage4 && GmMgr_GetSceneNo() == 0 ? kE08Stage4Model : kE08Model), 1);
+    SetModel(CreateEnemyFormModel(this, kE08Bank, stage4 && GmMgr_GetSceneNo() == 0 ? kE08Stage4Model : kE08Model), 1);
     m_RotateToCameraFrames = GetScriptGlobalNumber("ENEMY_E08_ROTATE_TO_CAMERA_MAX_FRAME");
     KaMatrixIdentity(&m_RagdollReferenceMatrix);
     SetState(EFS_MOVING);

@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e07_flight_math.h"
 #include "enemy/soldier/e09_form.h"
@@ -118,7 +119,7 @@ void EnemyForm_E09::Attack(int32_t /*kind*/) {
     // The height is the script's second value; without one a stale global would decide it.
     const float height = GetScriptExParamNum() >= 2 ? GetExParamNumber(2) : 0.0f;
     m_FlightTarget = D3DXVECTOR3(std::clamp(kTargetXScale * mc.m[12], -kTargetXLimit, kTargetXLimit), height, 0.0f);
-    SetModel(DataMgr_CreateObject3D(kE09FormBank, kAttackModel), 1);
+    SetModel(CreateEnemyFormModel(this, kE09FormBank, kAttackModel), 1);
     DPTex_Apply(this, kDpTexAttack);
     m_ApproachExponent = kApproachExponent;
     m_AttackHitDone = false;

@@ -5,6 +5,7 @@
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
@@ -76,7 +77,7 @@ EnemyForm* EnemyForm_E09_Create(Enemy* owner) {
 EnemyForm_E09::EnemyForm_E09(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     using namespace e09_form;
     D3DXMatrixIdentity(&m_HoverMatrix);
-    SetModel(DataMgr_CreateObject3D(kE09FormBank, 1), 1);
+    SetModel(CreateEnemyFormModel(this, kE09FormBank, 1), 1);
     m_Side = KaMathRandInt(2) != 0;
     PlayMotionLoop(GetActionMotion(EFS_MOVING, -1.0f, -1, -1));
     SetState(EFS_MOVING);

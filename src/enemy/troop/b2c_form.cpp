@@ -9,6 +9,7 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/rotation_helpers.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -140,7 +141,7 @@ EnemyForm_B2C::EnemyForm_B2C(Enemy* enemy)
       m_CameraNear(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_NEAR")),
       m_CameraMiddle(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_MIDDLE")),
       m_CameraFar(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_FAR")) {
-    SetModel(DataMgr_CreateObject3D(kB2CModelBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kB2CModelBank, 0), 1);
     SetState(EFS_NONE);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
     SetMaxAngles(GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_X_ANGLE") * b2c_form::kDegreesToRadians,

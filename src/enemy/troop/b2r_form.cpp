@@ -9,6 +9,7 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/rotation_helpers.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -181,7 +182,7 @@ void EnemyForm_B2R_Register() {
 }
 
 EnemyForm_B2R::EnemyForm_B2R(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kB2RModelBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kB2RModelBank, 0), 1);
     DPTex_Apply(this, b2r_form::kDpTexGroup);
 }
 

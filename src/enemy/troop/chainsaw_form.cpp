@@ -7,6 +7,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -73,7 +74,7 @@ int32_t ChainsawSparkEffect(float distance, int32_t r) {
 
 EnemyForm_ChainsawActor::EnemyForm_ChainsawActor(Enemy* enemy, const ChainsawMember& member)
     : EnemyForm_Humanoid(enemy), m_Member(member) {
-    SetModel(DataMgr_CreateObject3D(member.bank, member.model), 1);
+    SetModel(CreateEnemyFormModel(this, member.bank, member.model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 

@@ -3,6 +3,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/weapon/weapon_light_gun_e08.h"
@@ -58,7 +59,7 @@ EnemyForm* EnemyForm_E08P_Create(Enemy* owner) {
 }
 
 EnemyForm_E08P::EnemyForm_E08P(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE08PBank, kE08PModel), 1);
+    SetModel(CreateEnemyFormModel(this, kE08PBank, kE08PModel), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 

@@ -10,6 +10,7 @@
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/eye_effect.h"
@@ -118,7 +119,7 @@ void EnemyForm_E09_SPECIAL_Register() {
 }
 
 EnemyForm_E09_SPECIAL::EnemyForm_E09_SPECIAL(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kE09Bank, 1), 1);
+    SetModel(CreateEnemyFormModel(this, kE09Bank, 1), 1);
     m_Variant = KaMathRandInt(2) != 0 ? 1 : 0;
     PlayMotionLoop(MotionOfKind(EFS_MOVING));
     SetState(EFS_MOVING);
@@ -219,7 +220,7 @@ void EnemyForm_E09_SPECIAL::SetPlaceholderPosition(const D3DXVECTOR3& at) {
 void EnemyForm_E09_SPECIAL::Attack(int32_t /*kind*/) {
     m_JumpTarget = D3DXVECTOR3(GetExParamNumber(1), GetExParamNumber(2), GetExParamNumber(3));
     m_ApproachRatio = GetExParamNumber(5);
-    SetModel(DataMgr_CreateObject3D(kE09Bank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kE09Bank, 0), 1);
     DPTex_Apply(this, e09::kDpTexAttacking);
     m_AttackDone = 0;
     m_AttackLength = GetScriptGlobalNumber("TO_ATTACK_LENGTH");

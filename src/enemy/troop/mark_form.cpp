@@ -3,6 +3,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/evil_cragwheel_form.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -47,7 +48,7 @@ void EnemyForm_MARK_Register() {
 }
 
 EnemyForm_MARK::EnemyForm_MARK(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(0, 0), 1);
+    SetModel(CreateEnemyFormModel(this, 0, 0), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 

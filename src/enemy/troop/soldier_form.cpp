@@ -4,6 +4,7 @@
 #include "enemy/ally_shield_mark.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/weapon/bullet.h"
@@ -64,7 +65,7 @@ EnemyForm* EnemyForm_SOLDIER_Create(Enemy* owner) {
 }
 
 EnemyForm_SOLDIER::EnemyForm_SOLDIER(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
-    SetModel(DataMgr_CreateObject3D(kSoldierBank, 0), 1);
+    SetModel(CreateEnemyFormModel(this, kSoldierBank, 0), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
     SetAllyShieldMark(new AllyShieldMark(this));
 }

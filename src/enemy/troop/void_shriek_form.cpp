@@ -3,6 +3,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/eye_effect.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "enemy/weapon/weapon_light_gun_void_shriek.h"
@@ -72,7 +73,7 @@ EnemyForm_VOIDSHRIEK_TYPE::EnemyForm_VOIDSHRIEK_TYPE(Enemy* enemy, int32_t type)
     : EnemyForm_Humanoid(enemy), m_TypeId(type) {
     int32_t bank = 0;
     int32_t model = 0;
-    if (FlyerModelForType(type, &bank, &model)) SetModel(DataMgr_CreateObject3D(bank, model), 1);
+    if (FlyerModelForType(type, &bank, &model)) SetModel(CreateEnemyFormModel(this, bank, model), 1);
     RegisterInstance();
     m_SePort = SoundMgr_AllocSEPort();
     if (enemy != nullptr) {

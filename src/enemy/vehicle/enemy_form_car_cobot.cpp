@@ -4,6 +4,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/vehicle/car_transform_entity.h"
@@ -129,7 +130,7 @@ void EnemyForm_CAR_ZEPHYRKIN::CreateBodyCollision() {
 }
 
 void EnemyForm_CAR_ZEPHYRKIN::ChangeModel(int32_t object, int32_t wheelsActive) {
-    SetModel(DataMgr_CreateObject3D(BANK_Zephyrkin, object), 1);
+    SetModel(CreateEnemyFormModel(this, BANK_Zephyrkin, object), 1);
     DPTex_Apply(this, 1);
     ResetMotion();
     m_WheelsActive = wheelsActive;

@@ -14,6 +14,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_random.h"
 #include "scenegfx/math/ka_vector.h"
+#include "script/api/checked_number.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ void TowerThunderBullet::Main() {
                 camera->WorldToScreen(&world, &screenPoint, CameraTable_GetScreen(kThunderCameraSlot));
             }
             const float position[4] = {screenPoint.x, screenPoint.y, screenPoint.z, screenPoint.w};
-            PlayerMgr_DamagePlayer(2, kTowerTypeId, kDamageSourceCrackHeavy, static_cast<int32_t>(m_Damage), 0,
-                                   position, 0, 1.0f);
+            // The damage is a script's number: one no integer can hold hurts nobody.
+            const int32_t damage = CheckedInt(m_Damage, INT32_MIN, INT32_MAX, 0, {"Tower_ThunderAttack", "damage"});
+            PlayerMgr_DamagePlayer(2, kTowerTypeId, kDamageSourceCrackHeavy, damage, 0, position, 0, 1.0f);
         } else {
             const float t = (m_Hold + m_Duration - m_Remaining) / m_Duration;
             KaVecLerp(&m_Position, &m_Start, &m_End, t);

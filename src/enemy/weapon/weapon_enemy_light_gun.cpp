@@ -1,6 +1,7 @@
 #include "enemy/weapon/weapon_enemy_light_gun.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/frame_timer.h"
 #include "enemy/aim_target.h"
@@ -68,12 +69,12 @@ KaVector ChooseLightGunMissOffset(float gunZ) {
 }
 
 WeaponEnemyLightGun::WeaponEnemyLightGun(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
-    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"))) {
+    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0)) {
     AttachWeaponToBodyPart(this, form, bodyPart, offset);
 }
 
 int32_t WeaponEnemyLightGun::BurstLength() {
-    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER"));
+    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0);
 }
 
 float WeaponEnemyLightGun::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }

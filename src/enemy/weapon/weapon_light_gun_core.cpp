@@ -28,7 +28,7 @@ void WeaponEnemyLightGunCore::Main() {
     m_ChargeEffect->Release();
     m_ChargeEffect = nullptr;
     const KaVector aim = RandomNearAimPoint();
-    const int32_t damage = GetScriptExParamNum() > 0 ? static_cast<int32_t>(GetExParamNumber(1)) : kCoreShotDamage;
+    const int32_t damage = GetScriptExParamNum() > 0 ? ExParamShotDamage(kCoreShotDamage, "core gun") : kCoreShotDamage;
     RealShot shot = PrepareFixedRealShot(m_Owner != nullptr ? m_Owner->GetNode() : nullptr, aim, 2, damage);
     LaunchRealShot(shot, new BulletEnsureHit(RealShotStart(shot.cameraFrame), shot.aim, shot.player, shot.damage, 0));
 }

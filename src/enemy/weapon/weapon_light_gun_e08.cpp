@@ -1,6 +1,7 @@
 #include "enemy/weapon/weapon_light_gun_e08.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "app/frame_timer.h"
@@ -155,7 +156,7 @@ WeaponEnemyLightGunE08::WeaponEnemyLightGunE08(EnemyForm* form, int32_t bodyPart
 }
 
 int32_t WeaponEnemyLightGunE08::BurstLength() {
-    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_E08"));
+    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_E08", INT32_MIN, INT32_MAX, 0);
 }
 float WeaponEnemyLightGunE08::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_E08"); }
 float WeaponEnemyLightGunE08::PauseAfterBurst() { return E08RandomPause(m_BurstInterval); }
@@ -238,7 +239,7 @@ WeaponFriendlyLightGunE08::WeaponFriendlyLightGunE08(EnemyForm* form, int32_t bo
 }
 
 int32_t WeaponFriendlyLightGunE08::BurstLength() {
-    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_FRIENDLY_E08"));
+    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_FRIENDLY_E08", INT32_MIN, INT32_MAX, 0);
 }
 float WeaponFriendlyLightGunE08::ShotCooldown() {
     return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_FRIENDLY_E08");

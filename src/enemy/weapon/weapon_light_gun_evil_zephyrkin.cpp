@@ -1,5 +1,7 @@
 #include "enemy/weapon/weapon_light_gun_evil_zephyrkin.h"
 
+#include <cstdint>
+
 #include "app/frame_timer.h"
 #include "enemy/enemy_form.h"
 #include "enemy/weapon/bullet_ensure_hit.h"
@@ -92,7 +94,7 @@ WeaponEnemyLightGunEvilZephyrkinDecoy::WeaponEnemyLightGunEvilZephyrkinDecoy(Ene
     : WeaponEnemyLightGun(form, bodyPart, offset) {}
 
 int32_t WeaponEnemyLightGunEvilZephyrkinDecoy::BurstLength() {
-    return static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_EVILZEPHYRKIN_DECOY"));
+    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_EVILZEPHYRKIN_DECOY", INT32_MIN, INT32_MAX, 0);
 }
 float WeaponEnemyLightGunEvilZephyrkinDecoy::ShotCooldown() {
     return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_EVILZEPHYRKIN_DECOY");

@@ -1,6 +1,7 @@
 #include "enemy/weapon/weapon_light_gun_void_shriek.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "app/frame_timer.h"
@@ -25,9 +26,11 @@ constexpr int32_t kVoidShriekSparkEffect = 202;
 constexpr float kVoidShriekSparkReach = 30.0f;
 constexpr float kVoidShriekSparkLife = 20.0f;
 constexpr int32_t kEvilValorinUpperBarrelPart = 16;
+// Bullets of one shot or circle at most: a tuning value past it would stall the frame.
+constexpr int32_t kBulletCountMax = 256;
 
 int32_t VoidShriekCirclePoints() {
-    return std::max(1, static_cast<int32_t>(GetScriptGlobalNumber("VOIDSHRIEK_BULLET_NUM_PER_CIRCLE")));
+    return std::max(1, GetScriptGlobalIntChecked("VOIDSHRIEK_BULLET_NUM_PER_CIRCLE", 0, kBulletCountMax, 1));
 }
 
 const PlixEffectData* VoidShriekTracerData() { return DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect); }
@@ -63,8 +66,8 @@ void WeaponEnemyLightGunVoidShriek::Main() {
     } else if (m_BurstState == kFiring) {
         m_ShotTimer -= FrameTimer_GetDeltaGS();
         if (m_ShotTimer > 0.0f || IsHeld()) return;
-        for (int32_t i = 0; i < static_cast<int32_t>(GetScriptGlobalNumber("VOIDSHRIEK_BULLET_NUM_PER_SHOT")); ++i)
-            EmitFeignBullet(i);
+        const int32_t bullets = GetScriptGlobalIntChecked("VOIDSHRIEK_BULLET_NUM_PER_SHOT", 0, kBulletCountMax, 0);
+        for (int32_t i = 0; i < bullets; ++i) EmitFeignBullet(i);
         m_ShotsLeft -= 1;
         if (m_ShotsLeft <= 0) {
             m_BurstState = kPausing;
@@ -110,7 +113,7 @@ void WeaponEnemyLightGunVoidShriek::EmitFeignBullet(int32_t /*index*/) {
 
 void WeaponEnemyLightGunVoidShriek::Attack(int32_t /*kind*/) {
     const KaVector aim = RandomNearAimPoint();
-    const int32_t damage = GetScriptExParamNum() > 0 ? static_cast<int32_t>(GetExParamNumber(1))
+    const int32_t damage = GetScriptExParamNum() > 0 ? ExParamShotDamage(kVoidShriekRealShotDamage, "VoidShriek gun")
                                                       : kVoidShriekRealShotDamage;
     RealShot shot = PrepareFixedRealShot(GetNode(), aim, 2, damage);
     LaunchRealShot(shot, new BulletEnsureHit(RealShotStart(shot.cameraFrame), shot.aim, shot.player, shot.damage,
@@ -141,7 +144,7 @@ void WeaponLightGunPatterned::Main() {
             m_PauseTimer = cooldown;
         }
     } else if (m_BurstState == kPausing) {
-        EndPause(static_cast<int32_t>(GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD")));
+        EndPause(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD", INT32_MIN, INT32_MAX, 0));
     }
 }
 

@@ -3,11 +3,13 @@
 #include "enemy/enemy_form.h"
 #include "enemy/weapon/light_gun_aim.h"
 #include "enemy/weapon/weapon_power.h"
+#include "game/script_globals.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "script/api/checked_number.h"
 
 void AttachWeaponToBodyPart(SceneObj* weapon, EnemyForm* form, int32_t bodyPart, const KaMatrix& offset) {
     EntityObj* entity = form != nullptr ? form->GetEntity(bodyPart) : nullptr;
@@ -54,4 +56,8 @@ void LaunchRealShot(RealShot& shot, SceneObj* bullet) {
         shot.node = nullptr;
     }
     bullet->Release();
+}
+
+int32_t ExParamShotDamage(int32_t fallback, const char* gun) {
+    return CheckedInt(GetExParamNumber(1), INT32_MIN, INT32_MAX, fallback, {gun, "EX_PARAM1 damage"});
 }

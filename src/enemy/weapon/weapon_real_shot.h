@@ -30,5 +30,8 @@ RealShot PrepareRealShot(SceneNode* weaponNode, EnemyForm* form, const KaVector&
                          float power, SideCounters& counters);
 // The camera-space frame and node of a shot whose aim point, victim and damage are already known.
 RealShot PrepareFixedRealShot(SceneNode* weaponNode, const KaVector& aim, int32_t player, int32_t damage);
+// A fixed shot's damage from the script's EX_PARAM1: a number no int32 holds (NaN, an infinity,
+// 1e30) keeps the gun's default after a warning naming the gun.
+int32_t ExParamShotDamage(int32_t fallback, const char* gun);
 // Puts the bullet on the shot's node and drops the creating references of both.
 void LaunchRealShot(RealShot& shot, SceneObj* bullet);

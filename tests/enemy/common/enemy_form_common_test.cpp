@@ -28,6 +28,7 @@
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/enemy/weapon_rig.h"
+#include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
 #include "support/game/textured_model_bank.h"
 #include "support/scene/entity_fixture.h"
@@ -120,9 +121,25 @@ TEST_F(CommonFormTest, TheModelIsTheScriptsWhenTwoParametersNameOneElseTheCommon
         {{kNodeModelBank, 4}, 3},
         {{kNodeModelBank, 0, 9}, kNodeCount},
         {{77, 0}, 3},
+        {{9999, 0}, 3},
+        {{kNodeModelBank, -5}, 3},
     };
     for (const Case& c : cases) {
+        testsupport::PrintCapture capture;
         Enemy* enemy = Make(c.params);
+        // A script model that cannot be made says so, naming the type, the form, the bank and the
+        // model, before the common model stands in.
+        const bool named = c.params.size() >= 2 && c.nodes == 3;
+        const std::string line = named ? "(type COMMON, form EnemyForm_COMMON): bank " +
+                                             std::to_string(static_cast<int32_t>(c.params[0]))
+                                       : "";
+        EXPECT_EQ(named, capture.Text().find("form EnemyForm_COMMON") != std::string::npos) << capture.Text();
+        if (named) {
+            EXPECT_NE(capture.Text().find(line), std::string::npos) << capture.Text();
+            EXPECT_NE(capture.Text().find("model " + std::to_string(static_cast<int32_t>(c.params[1]))),
+                      std::string::npos)
+                << capture.Text();
+        }
         EnemyForm_COMMON* form = FormOf(enemy);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->GetNodeCount(), c.nodes) << c.params.size();
@@ -425,6 +442,51 @@ TEST_F(CommonFormTest, NodeProceduresTurnAndScaleModelNodes) {
     ExParams({0, 0});
     form->CallProc(ENEMY_PROC_CHANGE_MODEL);
     EXPECT_EQ(form->GetNodeCount(), 3) << "the common model";
+}
+
+// A turn no int32 holds (NaN, an infinity, 1e30 degrees) refuses the whole call with a line naming
+// the parameter, and the node keeps its matrix; so does an equipment length that is no number.
+TEST_F(CommonFormTest, HostileTurnsAndLengthsAreRefusedAndTheNodesKeepTheirMatrices) {
+    Enemy* enemy = Make();
+    EnemyForm_COMMON* form = FormOf(enemy);
+    ExParams({3, 90, 0, 0});
+    form->CallProc(ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT);
+    KaMatrix before;
+    form->GetNodeMatrix(&before, 3, 0);
+    struct Case {
+        const char* params;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"EX_PARAM2 = 0/0 EX_PARAM3 = 0 EX_PARAM4 = 0", "COMMON SetNodeRotation EX_PARAM2 x turn in angle units: nan refused"},
+        {"EX_PARAM2 = 0 EX_PARAM3 = 1/0 EX_PARAM4 = 0", "COMMON SetNodeRotation EX_PARAM3 y turn in angle units: inf refused"},
+        {"EX_PARAM2 = 0 EX_PARAM3 = 0 EX_PARAM4 = -1e30", "COMMON SetNodeRotation EX_PARAM4 z turn in angle units: -1.82044e+32 refused"},
+    };
+    for (const Case& c : cases) {
+        Script(std::string("EX_PARAM_NUM = 4 EX_PARAM1 = 3 ") + c.params);
+        testsupport::PrintCapture capture;
+        form->CallProc(ENEMY_PROC_ZEPHYRKIN_SET_NODE_ROT);
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        KaMatrix after;
+        form->GetNodeMatrix(&after, 3, 0);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], before.m[i]) << c.named << " " << i;
+    }
+    const int32_t model = enemy->MountModel(0, 0, 0, 0, 0, 0, SceneNodeRotation{}, KaVector{2, 3, 4, 1});
+    const KaMatrix held = enemy->GetForm()->GetMountedObject(model)->GetNode()->GetLocalMatrix();
+    for (const char* length : {"0/0", "1/0", "1e30"}) {
+        Script("EX_PARAM_NUM = 2 EX_PARAM1 = " + std::to_string(model) + " EX_PARAM2 = " + length);
+        testsupport::PrintCapture capture;
+        enemy->CallProc(ENEMY_PROC_SET_EQUIPMENT_SCALE);
+        EXPECT_NE(capture.Text().find("COMMON SetEquipmentScale EX_PARAM2 length: "), std::string::npos)
+            << capture.Text();
+        const KaMatrix& local = enemy->GetForm()->GetMountedObject(model)->GetNode()->GetLocalMatrix();
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(local.m[i], held.m[i]) << length << " " << i;
+    }
+    Script("EX_PARAM_NUM = 2 EX_PARAM1 = 0/0 EX_PARAM2 = 2");
+    testsupport::PrintCapture capture;
+    enemy->CallProc(ENEMY_PROC_SET_EQUIPMENT_SCALE);
+    EXPECT_NE(capture.Text().find("COMMON SetEquipmentScale EX_PARAM1 mount: nan refused"), std::string::npos)
+        << capture.Text();
 }
 
 TEST_F(CommonFormTest, EquipmentProceduresScaleAndLightUpMountedModels) {

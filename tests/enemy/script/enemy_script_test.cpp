@@ -4,6 +4,8 @@
 // checking mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -275,8 +277,28 @@ TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
         EXPECT_EQ(EnemyMgr_HasPath(row.id), row.path != nullptr) << row.id;
         EXPECT_STREQ(EnemyMgr_GetFormName(row.id), row.type == kFormType ? "E02" : "E06");
     }
-    EXPECT_EQ(capture.Text().find("EnemySetPath"), std::string::npos) << "creation names no missing path";
+    EXPECT_EQ(capture.Text().find("EnemySetPath"), std::string::npos) << "creation's own line, not the path call's";
+    EXPECT_NE(capture.Text().find("EnemyCreate: enemy 8 (type E02): bank 41 holds no path motion 9; created without a path"),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(capture.Text().find("enemy 5 "), std::string::npos) << "no path asked for, none missing";
     EXPECT_FALSE(EnemyMgr_IsCreated(9));
+    // A bank that is not loaded, or an index no motion has: the enemy is made, without a path,
+    // and one line names its type, the bank and the index.
+    for (const auto& row : {std::pair<int32_t, int32_t>{9999, 0}, std::pair<int32_t, int32_t>{kMotionBank, -5}}) {
+        testsupport::PrintCapture missing;
+        EnemyMgr_CreateEnemy(12, kFormType, row.first, row.second);
+        const std::string line = "EnemyCreate: enemy 12 (type E02): bank " + std::to_string(row.first);
+        EXPECT_NE(missing.Text().find(line), std::string::npos) << missing.Text();
+        EXPECT_NE(missing.Text().find("path motion " + std::to_string(row.second) + "; created without a path"),
+                  std::string::npos)
+            << missing.Text();
+        const std::string text = missing.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        ASSERT_NE(g_EnemyMgr->Find(12), nullptr);
+        EXPECT_FALSE(EnemyMgr_HasPath(12));
+        EnemyMgr_RemoveEnemy(12);
+    }
     EnemyMgr_CreateEnemyWithoutPath(5, kFormType);
     EXPECT_EQ(g_EnemyMgr->FindAllLive(5).size(), 2u) << "an id in use takes one more";
     EnemyMgr_RemoveEnemy(5);

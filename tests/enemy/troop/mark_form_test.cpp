@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form_factory.h"
+#include "enemy/named/evil_cragwheel_chain_form.h"
 #include "enemy/troop/mark_form.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
@@ -14,6 +16,7 @@
 #include "player/shot_hit_info.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "support/enemy/named_bench.h"
+#include "support/framework/print_capture.h"
 
 using testsupport::NamedBench;
 using testsupport::NamedBenchOptions;
@@ -119,6 +122,27 @@ TEST_F(MarkFormTest, WavesReachOnlyTheMarks) {
     bench.bench.rig.sounds.plays.clear();
     Form()->Explode(0);
     EXPECT_TRUE(bench.bench.rig.sounds.plays.empty()) << "an explode request does nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// A form made over a bank that is not loaded says so once, naming the enemy's type, the form, the
+// bank and the model; the enemy is still made, without the model.
+TEST(EnemyFormModel, AFormOverABankThatIsNotLoadedNamesTypeFormBankAndModel) {
+    NamedBenchOptions options;
+    options.type = kEvilCragwheelChainTypeId;
+    options.loadCragwheelBank = false;
+    testsupport::PrintCapture capture;
+    NamedBench bench(options);
+    ASSERT_NE(bench.form, nullptr);
+    const std::string text = capture.Text();
+    const std::string line =
+        "Enemy 2 (type EVILCRAGWHEEL_CHAIN, form EnemyForm_EVILCRAGWHEEL_CHAIN): bank 147 is not loaded, so it has no "
+        "model 1";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "one line";
 }
 
 }  // namespace

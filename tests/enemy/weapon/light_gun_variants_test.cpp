@@ -33,6 +33,7 @@
 #include "physics/rigid_body.h"
 #include "support/enemy/factory_slots.h"
 #include "support/enemy/gun_fixture.h"
+#include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
 #include "support/physics/world_rig.h"
 
@@ -653,6 +654,35 @@ TEST(LightGunVariants, CoreChargesThenShootsOnceAtBothPlayers) {
     EXPECT_EQ(core->GetChargeEffect(), nullptr);
     EXPECT_EQ(SureHitBullets()[0]->GetDamage(), kCoreShotDamage);
     EXPECT_EQ(SureHitBullets()[0]->GetPlayer(), 2);
+    node->Release();
+}
+
+// A script damage no integer holds keeps the gun's fixed damage, with a line naming the gun.
+TEST(LightGunVariants, HostileScriptDamageKeepsTheFixedDamage) {
+    for (const char* damage : {"0/0", "1/0", "-1/0", "1e30", "2^31"}) {
+        SCOPED_TRACE(damage);
+        VariantFixture f;
+        f.rig.Script((std::string("EX_PARAM_NUM = 1 EX_PARAM1 = ") + damage).c_str());
+        testsupport::PrintCapture capture;
+        WeaponEnemyLightGun* gun = Make<WeaponEnemyLightGunVoidShriek>()(f.form);
+        gun->Attack(0);
+        ASSERT_EQ(SureHitBullets().size(), 1u);
+        EXPECT_EQ(SureHitBullets()[0]->GetDamage(), kVoidShriekRealShotDamage);
+        EXPECT_NE(capture.Text().find("VoidShriek gun EX_PARAM1 damage: "), std::string::npos) << capture.Text();
+    }
+    VariantFixture f;
+    f.rig.Script("EX_PARAM_NUM = 1 EX_PARAM1 = 0/0");
+    testsupport::PrintCapture capture;
+    auto* core = new WeaponEnemyLightGunCore(f.form);
+    auto* node = new SceneNode(SceneMgr_GetRootNode(), IdentityMatrix());
+    node->Attach(core);
+    core->Release();
+    core->Charge();
+    f.rig.SetDelta(100.0f);
+    for (int32_t i = 0; i < 15 && SureHitBullets().empty(); ++i) f.rig.Frame();
+    ASSERT_EQ(SureHitBullets().size(), 1u);
+    EXPECT_EQ(SureHitBullets()[0]->GetDamage(), kCoreShotDamage);
+    EXPECT_NE(capture.Text().find("core gun EX_PARAM1 damage: nan refused"), std::string::npos) << capture.Text();
     node->Release();
 }
 
