@@ -215,7 +215,9 @@ local function CreateEnemy(id)
     EnemySetPos(id, -1.5, 0, -4)
   else
     EnemyCreate(id, id - 200)
-    EnemySetPos(id, (id % 7) - 3, 0, -6)
+    -- Apart from each other, so that their bodies do not keep colliding.
+    local t = id - 200
+    EnemySetPos(id, (t % 8 - 4) * 4, 0, -8 - math.floor(t / 8) * 4)
   end
   SetExParams()
   EnemySetState(id, EFS_MOVING)
@@ -236,6 +238,16 @@ local function AddProps()
   BreakableAddOildrum(102, 2, 0, -8)
 end
 
+-- What a creating function made under the ids hostile numbers turn into (the lowest int32 and
+-- -1) or under the fixtures' own ids goes, so that it does not pile up over the sweep; the
+-- fixtures are made again.
+local function RemoveExtras()
+  for _, id in ipairs({ -2^31, -1, 11, 12 }) do EnemyRemove(id) end
+  for _, id in ipairs({ -2^31, -1, 1001, 1002 }) do ArticleRemoveArticle(id) end
+  BreakableRemove(-2^31)
+  BreakableRemove(-1)
+end
+
 local function Finite(v)
   return type(v) ~= "number" or (v == v and v > -math.huge and v < math.huge)
 end
@@ -244,8 +256,9 @@ local function Expect(after, what, v)
   if not Finite(v) then print("sweep: not finite after " .. after .. ": " .. what .. " " .. tostring(v)) end
 end
 
--- Every number the script can read back.
-local function CheckState(after)
+-- Every number the script can read back: the camera's and the game's, and with `entities` the
+-- live enemies' and articles'.
+local function CheckState(after, entities)
   Expect(after, "camera x", CameraGetCameraPosX())
   Expect(after, "camera y", CameraGetCameraPosY())
   Expect(after, "camera z", CameraGetCameraPosZ())
@@ -256,6 +269,7 @@ local function CheckState(after)
   Expect(after, "camera motion speed", CameraGetMotionSpeed())
   Expect(after, "game speed", GameGetSpeed())
   Expect(after, "game time", GameGetTime())
+  if not entities then return end
   for _, id in ipairs(ENEMY_IDS) do
     if EnemyIsCreated(id) then
       Expect(after, "enemy " .. id .. " x", EnemyGetPosInWorldX(id))
@@ -286,15 +300,15 @@ local function Sweep(name, variants)
     return
   end
   local firstError = nil
-  -- The state is read back after every call too: a later call of the same function would hide
-  -- a number that an earlier one stored.
+  -- The state is read back after every call and again a frame later: a later call of the same
+  -- function would hide a number that an earlier one stored.
   local function Call(args, count, hostile)
     CALLS = CALLS + 1
     local ok, message = pcall(f, unpack(args, 1, count))
     if not ok and firstError == nil then firstError = tostring(message) end
-    CheckState(name .. hostile)
+    CheckState(name .. hostile, false)
     coroutine.yield()
-    CheckState(name .. hostile .. " a frame later")
+    CheckState(name .. hostile .. " a frame later", true)
   end
   for _, parameters in ipairs(variants) do
     local count = #parameters
@@ -320,7 +334,8 @@ local function Sweep(name, variants)
   SWEPT = SWEPT + 1
   if firstError then print("sweep: error in " .. name .. ": " .. firstError) end
   Wait(FRAMES_AFTER_EACH)
-  CheckState(name)
+  CheckState(name, true)
+  if name:find("Create") or name:find("Add") or name:find("Transform") then RemoveExtras() end
   EnsureFixtures()
   if name:find("^Breakable") then AddProps() end
 end
@@ -340,7 +355,7 @@ Wait(10)
 EnsureFixtures()
 AddProps()
 Wait(10)
-CheckState("the fixtures")
+CheckState("the fixtures", true)
 )lua";
 }
 
