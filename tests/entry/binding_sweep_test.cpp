@@ -1,8 +1,9 @@
 // Every function the script interface binds, called from the stage script of the real program
 // (headless, on the recording device, over the sample set's stage 1 with enemies of every type,
 // props and articles alive) once per numeric parameter with each hostile number in it and ordinary
-// values elsewhere, ten frames after each function: no sanitizer report, crash or hang, every
-// number read back finite, and every registered function reached. The registry is split into
+// values elsewhere, a frame after each call and ten after each function: no sanitizer report,
+// crash or hang, every number read back after each call and frame finite, no hit points in the
+// state digests that are not, and every registered function reached. The registry is split into
 // shards, one program run each.
 #include "binding_sweep.h"
 
