@@ -130,7 +130,7 @@ void AllyShieldMark::Update() {
         camera->GetPosition(&eye);
         const float dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
         const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        scale = 1.0f - GetScriptGlobalNumber("ENEMY_SHIELD_SCALE_RATIO") * distance;
+        scale = 1.0f - GetTuningNumber("ENEMY_SHIELD_SCALE_RATIO") * distance;
         scale = scale < 0.2f ? 0.2f : scale > 1.0f ? 1.0f : scale;
     }
     for (const int32_t slot : {m_Slot, m_Slot + kAllyShieldPartnerOffset}) {

@@ -36,10 +36,10 @@ void Enemy::ReadGaugeTuning() {
     m_GaugeDelayCounter = 0;
     m_GaugeShown = 0;
     m_GaugeDelay = GetScriptGlobalIntChecked("ENEMY_B2C_HP_ANIM_DELAY", INT32_MIN, INT32_MAX, 0);
-    m_GaugeMaxScale = GetScriptGlobalNumber("ENEMY_B2C_HP_MAX_SCALE");
-    m_GaugeMinScale = GetScriptGlobalNumber("ENEMY_B2C_HP_MIN_SCALE");
-    m_GaugeMaxDistance = GetScriptGlobalNumber("ENEMY_B2C_HP_MAX_DISTANCE");
-    m_GaugeHeightOffset = GetScriptGlobalNumber("ENEMY_B2C_HP_Y_OFFSET");
+    m_GaugeMaxScale = GetTuningNumber("ENEMY_B2C_HP_MAX_SCALE");
+    m_GaugeMinScale = GetTuningNumber("ENEMY_B2C_HP_MIN_SCALE");
+    m_GaugeMaxDistance = GetTuningNumber("ENEMY_B2C_HP_MAX_DISTANCE");
+    m_GaugeHeightOffset = GetTuningNumber("ENEMY_B2C_HP_Y_OFFSET");
 }
 
 void Enemy::CreateB2CHpGauge() {
@@ -55,7 +55,7 @@ void Enemy::CreateB2CHpGauge() {
         A2dMgr_SetHidden(slot, true);
         A2dMgr_PlayFrames(slot, 0.0f, 0.0f);
     }
-    A2dMgr_SetSpeed(m_GaugeBack, GetScriptGlobalNumber("ENEMY_B2C_HP_ANIM_SPEED"));
+    A2dMgr_SetSpeed(m_GaugeBack, GetTuningNumber("ENEMY_B2C_HP_ANIM_SPEED"));
 }
 
 void Enemy::RemoveB2CHpGauge() {

@@ -27,9 +27,9 @@ void EnemyEnergyShieldEffect::Create(const KaVector& position, float duration, f
     m_Duration = duration;
     m_Fractions[0] = f1, m_Fractions[1] = f2, m_Fractions[2] = f3;
     m_Scale = scale;
-    const float offset[3] = {GetScriptGlobalNumber("ENEMY_ENERGY_SHIELD_OFFSET_X"),
-                             GetScriptGlobalNumber("ENEMY_ENERGY_SHIELD_OFFSET_Y"),
-                             GetScriptGlobalNumber("ENEMY_ENERGY_SHIELD_OFFSET_Z")};
+    const float offset[3] = {GetTuningNumber("ENEMY_ENERGY_SHIELD_OFFSET_X"),
+                             GetTuningNumber("ENEMY_ENERGY_SHIELD_OFFSET_Y"),
+                             GetTuningNumber("ENEMY_ENERGY_SHIELD_OFFSET_Z")};
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     float dir[3] = {position.x - eye.x, position.y - eye.y, position.z - eye.z};

@@ -47,7 +47,7 @@ K::UTILITY::Delegate0<void> PathChanged(EnemyForm_Humanoid* form, void (EnemyFor
 
 EnemyForm_Humanoid::EnemyForm_Humanoid(Enemy* enemy)
     : EntityObj(nullptr, 0, FormEntityName(enemy).c_str()), EnemyForm(enemy) {
-    m_MaxDistanceForExplodeSe = GetScriptGlobalNumber("ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE");
+    m_MaxDistanceForExplodeSe = GetTuningNumber("ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE");
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     if (enemy != nullptr && enemy->GetPlaceholder() != nullptr && enemy->GetPlaceholder()->GetNode() != nullptr) {

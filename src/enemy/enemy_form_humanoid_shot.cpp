@@ -146,12 +146,12 @@ void EnemyForm_Humanoid::SpawnHitEffect(int32_t type, const Contact& contact) {
         return;
     }
     const float dist = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
-    const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * dist / 50.0f;
+    const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * dist / 50.0f;
     const int32_t stage = GmMgr_GetStageNo();
     const int32_t scene = GmMgr_GetSceneNo();
     int32_t effect = UsesHeavyHitEffect() ? kHeavyHitEffect : -1;
     if (stage == 2 && scene >= 6 && GetTypeId() == 27) {
-        if (dist > GetScriptGlobalNumber("CHAIN_CREATE_SPARK_DIST")) effect = kSparkEffect;
+        if (dist > GetTuningNumber("CHAIN_CREATE_SPARK_DIST")) effect = kSparkEffect;
     } else if (dist <= 4.0f) {
         const bool close = (stage == 3 && scene >= 2) || (stage == 1 && scene >= 6 && dist <= 1.0f);
         effect = close ? kCloseSparkEffect : kSparkEffect;
@@ -175,7 +175,7 @@ void EnemyForm_Humanoid::SpawnPowerHitEffect(int32_t /*type*/, const Contact& co
     SceneNode* node = NewHitContactNode(contact, true);
     if (node == nullptr) return;
     const float dist = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
-    const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * dist / 50.0f;
+    const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * dist / 50.0f;
     if (PlixEffect* created = CreateCommonEffect(kPowerHitEffect, node, delay))
         created->m_TimeScaler = SpeederNOGS::GetInstance();
     node->Release();
@@ -384,11 +384,11 @@ void EnemyForm_Humanoid::SpawnExplosion(float scale, const KaVector& offset) {
         const float r1 = KaMathRandFloat(2.0f), r2 = KaMathRandFloat(0.5f), r3 = KaMathRandFloat(2.0f);
         v = KaVector{(r1 - 1.0f) * 4.0f, r2 * 4.0f, (r3 - 1.0f) * 4.0f, 1.0f};
     }
-    const float frames = std::max(GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
+    const float frames = std::max(GetTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
     const KaVector a{-v.x * 60.0f / frames, -v.y * 60.0f / frames, -v.z * 60.0f / frames, 1.0f};
     const float size = CalcScaleByCameraDistance(at, kScaleCameraChannel,
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f) *
+                                                 GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                 GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f) *
                        scale;
 
     auto* node = new SceneNode(root, placed);
@@ -400,11 +400,11 @@ void EnemyForm_Humanoid::SpawnExplosion(float scale, const KaVector& offset) {
     }
     node->Release();
 
-    const float range = GetScriptGlobalNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST");
+    const float range = GetTuningNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST");
     const float c = std::clamp(DistanceFromCamera(at.x, at.y, at.z), 0.0f, std::max(range, 0.0f));
     const float t = range > 0.0f ? c / range : 0.0f;
-    const float radius = t * GetScriptGlobalNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS") +
-                         (1.0f - t) * GetScriptGlobalNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS");
+    const float radius = t * GetTuningNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS") +
+                         (1.0f - t) * GetTuningNumber("ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS");
     WaterWave_Add(at.x, at.y, at.z, radius, 0.01f, 0.001f, 1.0f, 0.04f);
 }
 
@@ -419,8 +419,8 @@ void EnemyForm_Humanoid::SpawnBodyPartExplosion(int32_t part) {
     const KaMatrix& world = at->GetWorldMatrix();
     const KaVector position{world.m[12], world.m[13], world.m[14], 1.0f};
     const float size = CalcScaleByCameraDistance(position, kScaleCameraChannel,
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+                                                 GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                 GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
     if (PlixEffect* effect = CreateCommonEffect(kBodyPartExplosionEffect, at, 0.0f)) {
         effect->SetScale(KaVector{size, size, size, 1.0f});
         SetBlastLight(effect);
@@ -429,9 +429,9 @@ void EnemyForm_Humanoid::SpawnBodyPartExplosion(int32_t part) {
 }
 
 void EnemyForm_Humanoid::SetBlastLight(PlixEffect* effect) {
-    effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
+    effect->SetBlastLight(1, GetTuningNumber("BLAST_LIGHT_FRAME"),
                           static_cast<uint32_t>(GetScriptGlobalInt("BLAST_LIGHT_COLOR")),
-                          GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"), GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+                          GetTuningNumber("BLAST_LIGHT_FALLOFF_START"), GetTuningNumber("BLAST_LIGHT_FALLOFF_END"));
 }
 
 bool FormatIgnoreDamageStatement(char* out, size_t size, int32_t enemyId, float value) {

@@ -20,7 +20,8 @@ namespace {
 std::string FormName(const EnemyForm* form) {
     const char* mangled = typeid(*form).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                 std::free);
     return status == 0 && plain != nullptr ? plain.get() : mangled;
 }
 
@@ -31,8 +32,8 @@ KaObject3D* CreateEnemyModel(const Enemy* enemy, const char* form, int32_t bank,
     const int32_t id = enemy != nullptr ? enemy->GetId() : -1;
     const char* type = EnemyTypeName(enemy != nullptr ? enemy->GetTypeId() : -1);
     if (!DataMgr_IsBankLoaded(bank)) {
-        VoPrintWarning("Enemy %d (type %s, form %s): bank %d is not loaded, so it has no model %d", id, type, form,
-                       bank, model);
+        VoPrintWarning("Enemy %d (type %s, form %s): bank %d is not loaded, so it has no model %d", id, type,
+                       form, bank, model);
     } else {
         VoPrintWarning("Enemy %d (type %s, form %s): bank %d holds no model %d", id, type, form, bank, model);
     }

@@ -17,7 +17,7 @@ EnemyMgr::EnemyMgr(MlTask* parent) : MlTask(parent) {
     m_InitialFocusFall = m_FocusFall;
     g_EnemyMgr = this;
     ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &EnemyMgr::OnScriptSignal));
-    m_ShockWaveMarkDelay = static_cast<float>(GetScriptGlobalInt("SHOCK_WAVE_MARK_DELAY"));
+    m_ShockWaveMarkDelay = static_cast<float>(GetTuningInt("SHOCK_WAVE_MARK_DELAY"));
 }
 
 EnemyMgr::~EnemyMgr() {

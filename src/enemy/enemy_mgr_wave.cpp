@@ -137,7 +137,7 @@ void EnemyMgr::MarkWaveTargets(float x, float y, float z, float radius, int32_t 
 
 void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
     if (points == nullptr) return;
-    const float range = GetScriptGlobalNumber("PLAYER_RANGE_OF_FIRE");
+    const float range = GetTuningNumber("PLAYER_RANGE_OF_FIRE");
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     auto append = [&](const Enemy* enemy, const KaMatrix& world) {

@@ -72,15 +72,15 @@ EnemyShield::EnemyShield(EnemyForm* owner, const EnemyShieldCreateInfo& info)
     if (m_Entity != nullptr) m_Entity->SetChannel15Pass(1);
     m_Body = new EnemyRigidBody(new BoxShape(0.2f, 1.3f, 0.8f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0));
     m_Body->GetShape()->Release();
-    m_FadeInBlack = GetScriptGlobalNumber("ENEMY_SHIELD_FADE_IN_BLACK_FRAME");
-    m_FadeOutBlack = GetScriptGlobalNumber("ENEMY_SHIELD_FADE_OUT_BLACK_FRAME");
-    m_KeepStayColor = GetScriptGlobalNumber("ENEMY_SHIELD_KEEP_STAY_COLOR_FRAME");
+    m_FadeInBlack = GetTuningNumber("ENEMY_SHIELD_FADE_IN_BLACK_FRAME");
+    m_FadeOutBlack = GetTuningNumber("ENEMY_SHIELD_FADE_OUT_BLACK_FRAME");
+    m_KeepStayColor = GetTuningNumber("ENEMY_SHIELD_KEEP_STAY_COLOR_FRAME");
     m_FadeTimer = m_FadeInBlack + m_FadeOutBlack + m_KeepStayColor;
-    m_ShakeFrameMax = GetScriptGlobalNumber("ENEMY_SHIELD_SHAKE_FRAME_MAX");
+    m_ShakeFrameMax = GetTuningNumber("ENEMY_SHIELD_SHAKE_FRAME_MAX");
     m_ShakeTime = m_ShakeFrameMax;
-    m_ShakeAngleMax[0] = GetScriptGlobalNumber("ENEMY_SHIELD_SHAKE_ANGLE_X_MAX");
-    m_ShakeAngleMax[1] = GetScriptGlobalNumber("ENEMY_SHIELD_SHAKE_ANGLE_Y_MAX");
-    m_ShakeAngleMax[2] = GetScriptGlobalNumber("ENEMY_SHIELD_SHAKE_ANGLE_Z_MAX");
+    m_ShakeAngleMax[0] = GetTuningNumber("ENEMY_SHIELD_SHAKE_ANGLE_X_MAX");
+    m_ShakeAngleMax[1] = GetTuningNumber("ENEMY_SHIELD_SHAKE_ANGLE_Y_MAX");
+    m_ShakeAngleMax[2] = GetTuningNumber("ENEMY_SHIELD_SHAKE_ANGLE_Z_MAX");
     KaMatrixIdentity(&m_RestMatrix);
 }
 
@@ -124,7 +124,7 @@ void EnemyShield::OnHit(E_RAYCAST_TYPE type, const Contact& contact, void* data)
     const ShotRecord& shot = *static_cast<const ShotRecord*>(data);
     const float d = CameraDistance(contact.point.x, contact.point.y, contact.point.z);
     if (SceneNode* node = NewHitContactNode(contact, true)) {
-        const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
+        const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * d / 50.0f;
         if (const PlixEffectData* effectData = DataMgr_GetCameraMotion(kCommonEffectBank, kShieldHitEffect)) {
             PlixEffect* effect =
                 PlixEffect_Create(nullptr, 0, effectData, node, 11, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, delay);
@@ -276,24 +276,24 @@ void EnemyShield::Drop() {
     D3DXMATRIX start;
     static_assert(sizeof start == sizeof world);
     std::memcpy(&start, &world, sizeof start);
-    m_FallingBody = new FragmentRigidBody(GetScriptGlobalNumber("ENEMY_SHIELD_MASS"), m_Body->GetShape(), start,
+    m_FallingBody = new FragmentRigidBody(GetTuningNumber("ENEMY_SHIELD_MASS"), m_Body->GetShape(), start,
                                           kFragmentGravityScale);
-    m_FallingBody->SetGravityScale(GetScriptGlobalNumber("ENEMY_SHIELD_GRAVITY"));
+    m_FallingBody->SetGravityScale(GetTuningNumber("ENEMY_SHIELD_GRAVITY"));
     if (btRigidBody* library = m_FallingBody->GetLibraryBody()) {
-        library->setFriction(GetScriptGlobalNumber("ENEMY_SHIELD_FRICTION"));
-        library->setRestitution(GetScriptGlobalNumber("ENEMY_SHIELD_RESTITUTION"));
-        library->setDamping(GetScriptGlobalNumber("ENEMY_SHIELD_LINEAR_DAMPING"),
-                            GetScriptGlobalNumber("ENEMY_SHIELD_ANGULAR_DAMPING"));
-        library->setDeactivationTime(GetScriptGlobalNumber("ENEMY_SHIELD_DEACTIVATION_TIME"));
-        library->setSleepingThresholds(GetScriptGlobalNumber("ENEMY_SHIELD_LINEAR_SLEEPING_THRESHOLD"),
-                                       GetScriptGlobalNumber("ENEMY_SHIELD_ANGULAR_SLEEPING_THRESHOLD"));
-        btVector3 velocity(GetScriptGlobalNumber("ENEMY_SHIELD_LINEAR_VELOCITY_X"),
-                           GetScriptGlobalNumber("ENEMY_SHIELD_LINEAR_VELOCITY_Y"),
-                           GetScriptGlobalNumber("ENEMY_SHIELD_LINEAR_VELOCITY_Z"));
+        library->setFriction(GetTuningNumber("ENEMY_SHIELD_FRICTION"));
+        library->setRestitution(GetTuningNumber("ENEMY_SHIELD_RESTITUTION"));
+        library->setDamping(GetTuningNumber("ENEMY_SHIELD_LINEAR_DAMPING"),
+                            GetTuningNumber("ENEMY_SHIELD_ANGULAR_DAMPING"));
+        library->setDeactivationTime(GetTuningNumber("ENEMY_SHIELD_DEACTIVATION_TIME"));
+        library->setSleepingThresholds(GetTuningNumber("ENEMY_SHIELD_LINEAR_SLEEPING_THRESHOLD"),
+                                       GetTuningNumber("ENEMY_SHIELD_ANGULAR_SLEEPING_THRESHOLD"));
+        btVector3 velocity(GetTuningNumber("ENEMY_SHIELD_LINEAR_VELOCITY_X"),
+                           GetTuningNumber("ENEMY_SHIELD_LINEAR_VELOCITY_Y"),
+                           GetTuningNumber("ENEMY_SHIELD_LINEAR_VELOCITY_Z"));
         if (velocity.length2() > 0.0f) velocity.normalize();
         library->setLinearVelocity(velocity);
-        library->setCcdSweptSphereRadius(GetScriptGlobalNumber("ENEMY_SHIELD_SWEPT_SPHERE_RADIUS"));
-        library->setCcdMotionThreshold(GetScriptGlobalNumber("ENEMY_SHIELD_MOTION_THRESHOLD"));
+        library->setCcdSweptSphereRadius(GetTuningNumber("ENEMY_SHIELD_SWEPT_SPHERE_RADIUS"));
+        library->setCcdMotionThreshold(GetTuningNumber("ENEMY_SHIELD_MOTION_THRESHOLD"));
     }
     m_FallingBody->AddToWorld();
 }

@@ -164,8 +164,8 @@ void Enemy::TransformDead(int32_t newType) {
         body->SetCollisionCategories(body->GetGroup(), kThrownBodyMask);
         body->SetContactCallback(ContactCallback(&FragmentDustCallback));
 
-        const float low = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-        const float f = KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low) + low;
+        const float low = GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
+        const float f = KaMathRandFloat(GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low) + low;
         D3DXVECTOR3 position = body->GetPosition();
         position.y += std::min(f, 1.0f);
         body->SetPosition(position);
@@ -174,7 +174,7 @@ void Enemy::TransformDead(int32_t newType) {
         GetMoveVelocity(&v);
         library->setLinearVelocity(btVector3(v.x, v.y, v.z));
         library->setDamping(0.0f, 0.0f);
-        library->setRestitution(GetScriptGlobalNumber("ENEMY_FRAGMENTS_RESTITUTION"));
+        library->setRestitution(GetTuningNumber("ENEMY_FRAGMENTS_RESTITUTION"));
         const float mass = library->getInvMass() != 0.0f ? 1.0f / library->getInvMass() : 0.0f;
         const int32_t i = KaMathRandInt(10);
         const int32_t k = KaMathRandInt(10);

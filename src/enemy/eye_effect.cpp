@@ -8,7 +8,7 @@
 
 EyeEffect::EyeEffect(int32_t tag, const PlixEffectData* data)
     : EyeEffect(tag, data, kEyeEffectDefaultExtraSteps,
-                GetScriptGlobalNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED")) {}
+                GetTuningNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED")) {}
 
 EyeEffect::EyeEffect(int32_t tag, const PlixEffectData* data, int32_t extraSteps, float speedThreshold)
     : PlixEffect(tag, data), m_ExtraSteps(extraSteps), m_SpeedThreshold(speedThreshold) {

@@ -74,5 +74,5 @@ void SpecialWeaponModule::DropItem(int32_t player, const KaVector& position) {
         SpecialItem_GiveDirect(player, position, m_Kind);
         return;
     }
-    SpecialItem_Spawn(m_Kind, position, GetScriptGlobalNumber("SPECIAL_ITEM_LIFE_TIME") * 60.0f, m_Extra);
+    SpecialItem_Spawn(m_Kind, position, GetTuningNumber("SPECIAL_ITEM_LIFE_TIME") * 60.0f, m_Extra);
 }

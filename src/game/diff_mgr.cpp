@@ -24,11 +24,12 @@ CDiffMgr* g_DiffMgr = nullptr;
 constexpr float kTimeStepFrames = 600.0f;
 
 // Runs a generated assignment to `result` and reads it back as a number. The result is cleared
-// first, so a failed statement reads 0 rather than the previous read's value.
+// first, so a failed statement reads 0 rather than the previous read's value; so does a number
+// that is not finite, which would stay in the points for good.
 float EvalNumber(const char* result, const char (&statement)[SCRIPT_STATEMENT_SIZE]) {
     SetScriptGlobalNil(result);
     RunScriptString(statement);
-    return GetScriptGlobalNumber(result);
+    return GetTuningNumber(result);
 }
 
 int32_t Players() {

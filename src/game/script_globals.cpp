@@ -1,5 +1,7 @@
 #include "game/script_globals.h"
 
+#include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -92,6 +94,14 @@ bool GetScriptGlobalNumberRaw(const char* name, double* out) {
         if (isNumber) *out = lua_tonumber(state, -1);
     });
     return isNumber;
+}
+
+float GetTuningNumber(const char* name) {
+    return GetScriptGlobalNumberChecked(name, -FLT_MAX, FLT_MAX, 0.0f);
+}
+
+int32_t GetTuningInt(const char* name) {
+    return GetScriptGlobalIntChecked(name, INT32_MIN, INT32_MAX, 0);
 }
 
 float GetScriptGlobalNumberChecked(const char* name, float min, float max, float fallback) {

@@ -20,6 +20,14 @@ float GetScriptGlobalNumber(const char* name);
 // The global's number as Lua holds it; false (and *out untouched) when it is nil or not a number
 // (a numeric string counts).
 bool GetScriptGlobalNumberRaw(const char* name, double* out);
+// A tuning number read by its key: as GetScriptGlobalNumber, except that a number that is not
+// finite or lies beyond the single range reads 0, the value of a missing key, after one warning
+// naming the key. For procedure parameters (EX_PARAM) the raw getters stay: their callers keep
+// the previous value themselves.
+float GetTuningNumber(const char* name);
+// As GetScriptGlobalInt, except that a number whose truncation no int32 holds (NaN, infinities,
+// 1e30, 2^31) reads 0 after one warning naming the key.
+int32_t GetTuningInt(const char* name);
 // Tuning reads through the checked conversions (script/api/checked_number.h): a nil global, or
 // one that is not a number, reads the default without a message; a number that is not finite or
 // lies outside [min, max] reads the default after one warning naming the key. The integer form

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "app/frame_timer.h"
@@ -182,6 +184,19 @@ TEST_F(DiffMgrTest, AFailedParameterReadGivesZeroNotThePreviousValue) {
     EXPECT_FLOAT_EQ(DiffMgr_GetSystemParam(3), 0.0f);
     testing::internal::GetCapturedStdout();
     EXPECT_NE(capture.Text().find("[ScriptMgr]Error(2):"), std::string::npos) << capture.Text();
+}
+
+// A table entry that is no finite number reads 0 with a line naming it, so the points stay finite.
+TEST_F(DiffMgrTest, ANonFiniteTableEntryReadsZeroAndThePointsStayFinite) {
+    ASSERT_TRUE(RunScriptString("for row = 1, #SYSTEM_DIFFICULTY_PARAM do SYSTEM_DIFFICULTY_PARAM[row][1] = 0/0 "
+                                "SYSTEM_DIFFICULTY_PARAM[row][6] = 1/0 end"));
+    testsupport::PrintCapture capture;
+    DiffMgr_Update(0);
+    DiffMgr_Update(2);
+    EXPECT_TRUE(std::isfinite(DiffMgr_GetPoints())) << DiffMgr_GetPoints();
+    EXPECT_NE(capture.Text().find("SYSTEM_DIFFICULTY_PARAM_RETURN_VALUE: nan refused"), std::string::npos)
+        << capture.Text();
+    EXPECT_NE(capture.Text().find("SYSTEM_DIFFICULTY_PARAM_RETURN_VALUE: inf refused"), std::string::npos);
 }
 
 TEST_F(DiffMgrTest, EnemyParametersComeFromTheStageTablesOrTheDefaults) {

@@ -239,7 +239,24 @@ TEST_F(ScriptMgrTest, CheckedGettersKeepTheDefaultForHostileTuningNumbers) {
         const std::string text = capture.Text();
         EXPECT_EQ(text.find(std::string(c.name) + ": ") != std::string::npos, c.reported) << text;
     }
+    // The tuning getters: the raw ones' results, except 0 after a line for what no single or
+    // int32 holds.
+    ASSERT_TRUE(RunScriptString("T_WORD = 4294967295 T_NEG = -2.7"));
+    const struct {
+        const char* name;
+        float asNumber;
+        int32_t asInt;
+    } tuning[] = {{"T_NAN", 0.0f, 0}, {"T_INF", 0.0f, 0},   {"T_HUGE", 0.0f, 0},         {"T_GOOD", 250.5f, 250},
+                  {"T_STR", 12.0f, 12}, {"T_NEG", -2.7f, -2}, {"T_WORD", 4294967295.0f, 0}, {"T_MISSING", 0.0f, 0}};
+    for (const auto& c : tuning) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetTuningNumber(c.name), c.asNumber);
+        EXPECT_EQ(GetTuningInt(c.name), c.asInt);
+    }
     testsupport::PrintCapture capture;
+    EXPECT_EQ(GetTuningNumber("T_NAN"), 0.0f);
+    EXPECT_NE(capture.Text().find("T_NAN: nan refused (not a finite number); 0 kept"), std::string::npos) << capture.Text();
+    capture.Clear();
     EXPECT_EQ(GetScriptGlobalIntChecked("T_GOOD", 0, 100, 7), 7);
     EXPECT_NE(capture.Text().find("T_GOOD: 250.5 refused (out of range); 7 kept"), std::string::npos) << capture.Text();
 }

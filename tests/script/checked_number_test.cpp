@@ -49,14 +49,10 @@ const NumberSource kProbe = {"Probe", "value"};
 
 TEST(CheckedNumber, FloatAcceptsFiniteNumbersInItsRangeOnly) {
     const Case cases[] = {
-        {"inside", 2.5, true, 2.5},
-        {"lower bound", -10.0, true, -10.0},
-        {"upper bound", 10.0, true, 10.0},
-        {"rounded to single", 0.1, true, static_cast<double>(0.1f)},
-        {"below", -10.5, false, 0},
-        {"above", 1e30, false, 0},
-        {"NaN", kNaN, false, 0},
-        {"+inf", kInf, false, 0},
+        {"inside", 2.5, true, 2.5},        {"lower bound", -10.0, true, -10.0},
+        {"upper bound", 10.0, true, 10.0}, {"rounded to single", 0.1, true, static_cast<double>(0.1f)},
+        {"below", -10.5, false, 0},        {"above", 1e30, false, 0},
+        {"NaN", kNaN, false, 0},           {"+inf", kInf, false, 0},
         {"-inf", -kInf, false, 0},
     };
     ExpectCases(std::begin(cases), std::end(cases), 7.0,
@@ -131,7 +127,8 @@ TEST(CheckedNumber, AngleFrameAndVolumeFormsKeepTheirDocumentedRanges) {
 TEST(CheckedNumber, MessageNamesAKeyWithoutAParameterAndShowsTheKeptValue) {
     testsupport::PrintCapture capture;
     EXPECT_EQ(CheckedFloat(kNaN, 0.0, 1e6, 100.0f, {"ENEMY_E01_HP"}), 100.0f);
-    EXPECT_NE(capture.Text().find("ENEMY_E01_HP: nan refused (not a finite number); 100 kept"), std::string::npos)
+    EXPECT_NE(capture.Text().find("ENEMY_E01_HP: nan refused (not a finite number); 100 kept"),
+              std::string::npos)
         << capture.Text();
 }
 
@@ -141,7 +138,8 @@ TEST(CheckedNumber, AcceptNumberDropsTheCallWithOneLine) {
     EXPECT_EQ(capture.Text(), "");
     EXPECT_FALSE(AcceptNumber(kNaN, 0.0, 4.0, kProbe));
     EXPECT_FALSE(AcceptNumber(5.0, 0.0, 4.0, kProbe));
-    EXPECT_NE(capture.Text().find("Probe value: nan refused (not a finite number); call ignored"), std::string::npos);
+    EXPECT_NE(capture.Text().find("Probe value: nan refused (not a finite number); call ignored"),
+              std::string::npos);
     EXPECT_NE(capture.Text().find("Probe value: 5 refused (out of range); call ignored"), std::string::npos);
 }
 

@@ -66,7 +66,7 @@ EnemyForm* EnemyForm_CAR_ECHOPULSE_Create(Enemy* owner) {
 
 EnemyForm_CAR_ECHOPULSE::EnemyForm_CAR_ECHOPULSE(Enemy* enemy)
     : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(kEchoPulseBank, kCarEchoPulseModel)),
-      m_WheelRadius(GetScriptGlobalNumber("ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS")) {
+      m_WheelRadius(GetTuningNumber("ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS")) {
     SetState(EFS_MOVING);
 }
 

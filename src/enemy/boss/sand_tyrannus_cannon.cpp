@@ -30,7 +30,7 @@ int32_t SandTyrannusCannonSide(int32_t barrelPart) {
 
 Cannon_SandTyrannus::Cannon_SandTyrannus(EnemyForm_Humanoid* owner, int32_t part, const KaMatrix& offset)
     : WeaponEnemyLightGunSandTyrannus(owner, part, offset), m_Owner(owner) {
-    const float interval = GetScriptGlobalNumber("SANDTYRANNUS_CANNON_ATTACK_INTERVAL");
+    const float interval = GetTuningNumber("SANDTYRANNUS_CANNON_ATTACK_INTERVAL");
     m_BurstInterval = KaMathRandFloat(interval) + interval * 0.5f;
 }
 

@@ -168,20 +168,20 @@ void EnemyForm_SANDTYRANNUS::ExplodeAt(int32_t part) {
         effect->m_TimeScaler = SpeederNOGS::GetInstance();
         KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
         if (EntityObj* path = enemy->GetPlaceholder()) path->GetMotionNodeVelocity(&v, enemy->GetPathNodeIndex());
-        const float frames = std::max(GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
+        const float frames = std::max(GetTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
         // Velocities are per second: the drift loses v / frames every frame.
         effect->m_Acceleration = KaVector{-v.x * 60.0f / frames, -v.y * 60.0f / frames, -v.z * 60.0f / frames, 1.0f};
         const KaVector at{placed.m[12], placed.m[13], placed.m[14], 1.0f};
         const float k = CalcScaleByCameraDistance(at, kSandTyrannusScaleChannel,
-                                                  GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                  GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+                                                  GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                  GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
         const float size = 2.0f * 1.0f * k;
         effect->SetScale(KaVector{size, size, size, 1.0f});
-        effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
+        effect->SetBlastLight(1, GetTuningNumber("BLAST_LIGHT_FRAME"),
                               BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR")),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+                              GetTuningNumber("BLAST_LIGHT_FALLOFF_START"),
+                              GetTuningNumber("BLAST_LIGHT_FALLOFF_END"));
     }
     SoundMgr_PlaySE(kSandTyrannusBlastSound, 1.0f);
 }

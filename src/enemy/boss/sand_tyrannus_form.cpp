@@ -344,9 +344,9 @@ void EnemyForm_SANDTYRANNUS::SpawnHitEffect(int32_t type, const Contact& contact
     }
     const float d = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
     const int32_t* pair = kSandTyrannusFarSparks;
-    if (GetScriptGlobalNumber("SANDTYRANNUS_HIT_SPARK_MIDDLE_DISTANCE") > d) {
+    if (GetTuningNumber("SANDTYRANNUS_HIT_SPARK_MIDDLE_DISTANCE") > d) {
         pair = kSandTyrannusNearSparks;
-    } else if (GetScriptGlobalNumber("SANDTYRANNUS_HIT_SPARK_BIG_DISTANCE") > d) {
+    } else if (GetTuningNumber("SANDTYRANNUS_HIT_SPARK_BIG_DISTANCE") > d) {
         pair = kSandTyrannusMiddleSparks;
     }
     for (int32_t i = 0; i < 2; ++i)
@@ -369,10 +369,10 @@ void EnemyForm_SANDTYRANNUS::OnAttackMarkDefeated(int32_t part, E_RAYCAST_TYPE /
 
 void EnemyForm_SANDTYRANNUS::ShakeCamera() {
     const float k = m_PhaseState == kSandTyrannusHalfShakeState ? 2.0f : 1.0f;
-    const KaVector shake{GetScriptGlobalNumber("SANDTYRANNUS_CAM_SHAKE_FREQUENCY"),
-                         GetScriptGlobalNumber("SANDTYRANNUS_CAM_SHAKE_AMPLITUDE") / k,
-                         GetScriptGlobalNumber("SANDTYRANNUS_CAM_SHAKE_ATTENUATION"), 1.0f};
-    CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("SANDTYRANNUS_CAM_SHAKE_FRAME"), kSandTyrannusShakeParameter,
+    const KaVector shake{GetTuningNumber("SANDTYRANNUS_CAM_SHAKE_FREQUENCY"),
+                         GetTuningNumber("SANDTYRANNUS_CAM_SHAKE_AMPLITUDE") / k,
+                         GetTuningNumber("SANDTYRANNUS_CAM_SHAKE_ATTENUATION"), 1.0f};
+    CamCtrlMgr_SetShake(&shake, GetTuningNumber("SANDTYRANNUS_CAM_SHAKE_FRAME"), kSandTyrannusShakeParameter,
                         kSandTyrannusShakeKind, 0.0f);
 }
 

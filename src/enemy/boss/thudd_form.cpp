@@ -197,7 +197,7 @@ void EnemyForm_THUDD::CreateParts() {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     auto* gun = new WeaponEnemyLightGunThudd(this, kThuddGunPart, identity);
-    gun->m_BurstInterval = GetScriptGlobalNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
+    gun->m_BurstInterval = GetTuningNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
     SetWeapon(gun);
 }
 

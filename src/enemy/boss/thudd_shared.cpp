@@ -62,9 +62,9 @@ void ThuddHpGauge_Feed(const Enemy* enemy) {
 }
 
 KaVector ThuddAttackMarkShake(float distance) {
-    KaVector shake{static_cast<float>(GetScriptGlobalInt("THUDD_ATTACKMARK_CAM_SHAKE_FREQUENCY")),
-                   GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_AMPLITUDE"),
-                   GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_ATTENUATION"), 1.0f};
+    KaVector shake{static_cast<float>(GetTuningInt("THUDD_ATTACKMARK_CAM_SHAKE_FREQUENCY")),
+                   GetTuningNumber("THUDD_ATTACKMARK_CAM_SHAKE_AMPLITUDE"),
+                   GetTuningNumber("THUDD_ATTACKMARK_CAM_SHAKE_ATTENUATION"), 1.0f};
     if (distance < kThuddShakeNearDistance) {
         shake.x *= 0.5f;
         shake.y *= 0.5f;
@@ -83,7 +83,7 @@ void ThuddOnAttackMarkDefeated(EnemyForm_Humanoid* form, int32_t part, const cha
         distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
     const KaVector shake = ThuddAttackMarkShake(distance);
-    CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("THUDD_ATTACKMARK_CAM_SHAKE_FRAME"), kThuddShakeParameter,
+    CamCtrlMgr_SetShake(&shake, GetTuningNumber("THUDD_ATTACKMARK_CAM_SHAKE_FRAME"), kThuddShakeParameter,
                         kThuddShakeKind, 0.0f);
     form->SpawnBodyPartExplosion(part);
     RunAttackMarkDefeatedCallback(scriptName, part);

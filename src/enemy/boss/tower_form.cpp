@@ -61,11 +61,11 @@ EnemyForm* EnemyForm_TOWER_Create(Enemy* owner) {
 
 NamedCameraShake BuildTowerCameraShake(float distance) {
     NamedCameraShake shake;
-    shake.vector.x = static_cast<float>(GetScriptGlobalInt("TOWER_CAM_SHAKE_FREQUENCY"));
-    shake.vector.y = GetScriptGlobalNumber("TOWER_CAM_SHAKE_AMPLITUDE");
-    shake.vector.z = GetScriptGlobalNumber("TOWER_CAM_SHAKE_ATTENUATION");
+    shake.vector.x = static_cast<float>(GetTuningInt("TOWER_CAM_SHAKE_FREQUENCY"));
+    shake.vector.y = GetTuningNumber("TOWER_CAM_SHAKE_AMPLITUDE");
+    shake.vector.z = GetTuningNumber("TOWER_CAM_SHAKE_ATTENUATION");
     shake.vector.w = 1.0f;
-    shake.frames = GetScriptGlobalNumber("TOWER_CAM_SHAKE_FRAME");
+    shake.frames = GetTuningNumber("TOWER_CAM_SHAKE_FRAME");
     if (distance < kTowerShakeNearDistance) {
         shake.vector.x *= 0.5f;
         shake.vector.y *= 0.5f;

@@ -114,7 +114,7 @@ EnemyForm_TYRANTOR::~EnemyForm_TYRANTOR() {
 
 void EnemyForm_TYRANTOR::Initialize() {
     EnemyForm_Humanoid::Initialize();
-    const float limit = GetScriptGlobalNumber("TYRANTOR_SHAKE_X_ANGLE") * kTyrantorDegreesToRadians;
+    const float limit = GetTuningNumber("TYRANTOR_SHAKE_X_ANGLE") * kTyrantorDegreesToRadians;
     SetMaxAngles(limit, limit, limit);
 }
 
@@ -205,10 +205,10 @@ void EnemyForm_TYRANTOR::OnAttackMarkDefeated(int32_t part, E_RAYCAST_TYPE /*typ
                                               const ShotHitInfo& /*shot*/) {
     SpawnBodyPartExplosion(part);
     if (part != BODY_PART_TYRANTOR_HEAD0) {
-        const KaVector shake{GetScriptGlobalNumber("TYRANTOR_CAM_SHAKE_FREQUENCY"),
-                             GetScriptGlobalNumber("TYRANTOR_CAM_SHAKE_AMPLITUDE"),
-                             GetScriptGlobalNumber("TYRANTOR_CAM_SHAKE_ATTENUATION"), 1.0f};
-        CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("TYRANTOR_CAM_SHAKE_FRAME"), 512, 6, 0.0f);
+        const KaVector shake{GetTuningNumber("TYRANTOR_CAM_SHAKE_FREQUENCY"),
+                             GetTuningNumber("TYRANTOR_CAM_SHAKE_AMPLITUDE"),
+                             GetTuningNumber("TYRANTOR_CAM_SHAKE_ATTENUATION"), 1.0f};
+        CamCtrlMgr_SetShake(&shake, GetTuningNumber("TYRANTOR_CAM_SHAKE_FRAME"), 512, 6, 0.0f);
     }
     PlayHurtMotion(part);
 }

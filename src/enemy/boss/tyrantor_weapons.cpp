@@ -98,7 +98,7 @@ void Cannon_Tyrantor::Main() {
 
 MachineGun_Tyrantor::MachineGun_Tyrantor(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
     : WeaponEnemyLightGun(form, bodyPart, offset) {
-    const float interval = GetScriptGlobalNumber("TYRANTOR_MACHINEGUN_ATTACK_INTERVAL");
+    const float interval = GetTuningNumber("TYRANTOR_MACHINEGUN_ATTACK_INTERVAL");
     m_BurstInterval = KaMathRandFloat(interval) + interval / 2.0f;
 }
 

@@ -183,7 +183,7 @@ void EnemyForm_COMMON::OnExplosionWaveHit(int32_t player, float dirX, float dirY
     bool defeated = false;
     for (auto& [part, mark] : m_AttackMarks) {
         if (mark == nullptr) continue;
-        mark->ApplyDamagePercent(GetScriptGlobalNumber("ENEMY_COMMON_HIT_BY_ENERGY_WAVE_PERCENT"));
+        mark->ApplyDamagePercent(GetTuningNumber("ENEMY_COMMON_HIT_BY_ENERGY_WAVE_PERCENT"));
         if (mark->IsDefeated()) defeated = true;
     }
     if (defeated) ShockWave_SetAvailable(1);

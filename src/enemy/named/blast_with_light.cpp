@@ -36,10 +36,10 @@ PlixEffect* SpawnBlastWithLight(const D3DXVECTOR3& at, bool realTime) {
     PlixEffect_Create(&effect, 0, data, node, kBlastLayer, KaVector{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f);
     if (effect != nullptr) {
         if (realTime) effect->m_TimeScaler = SpeederNOGS::GetInstance();
-        effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
+        effect->SetBlastLight(1, GetTuningNumber("BLAST_LIGHT_FRAME"),
                               BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR")),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"),
-                              GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+                              GetTuningNumber("BLAST_LIGHT_FALLOFF_START"),
+                              GetTuningNumber("BLAST_LIGHT_FALLOFF_END"));
         effect->Release();
     }
     node->Release();

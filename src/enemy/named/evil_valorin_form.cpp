@@ -56,7 +56,7 @@ void EnemyForm_EVILVALORIN::CreateParts() {
     SetWeapon(m_Compound);
     KaMatrix identity;
     KaMatrixIdentity(&identity);
-    const float cooldown = GetScriptGlobalNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
+    const float cooldown = GetTuningNumber("VOIDSHRIEK_FEIGN_ATTACK_CD_TIME");
     for (const int32_t part : {kEvilValorinLeftGunPart, kEvilValorinRightGunPart}) {
         auto* gun = new WeaponEnemyLightGunEvilValorin(this, part, identity);
         gun->m_BurstInterval = cooldown;
@@ -66,7 +66,7 @@ void EnemyForm_EVILVALORIN::CreateParts() {
 
 void EnemyForm_EVILVALORIN::AttachEyeEffects() {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kEvilValorinEyeEffect);
-    const float tailHideSpeed = GetScriptGlobalNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
+    const float tailHideSpeed = GetTuningNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
     KaMatrix offset;
     KaMatrixIdentity(&offset);
     const KaVector ahead{0.0f, 0.0f, 0.03f, 1.0f};

@@ -115,8 +115,8 @@ void EnemyForm_EVILZEPHYRKIN_DECOY::SetRagdoll(int32_t on) {
 }
 
 void EnemyForm_EVILZEPHYRKIN_DECOY::BuildRagdoll() {
-    const float friction = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_FRICTION");
-    const float factor = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_ConstraintFactor");
+    const float friction = GetTuningNumber("ENEMY_E01_RAGDOLL_FRICTION");
+    const float factor = GetTuningNumber("ENEMY_E01_RAGDOLL_ConstraintFactor");
     const EnemyForm_Humanoid_BodyPart& table = EnemyForm_EVILZEPHYRKIN_BodyPart::Get();
     for (const auto& [part, hitBody] : GetPartBodies()) {
         if (hitBody == nullptr) continue;

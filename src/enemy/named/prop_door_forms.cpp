@@ -92,7 +92,7 @@ void EnemyForm_OFFICEDOOR::SpawnHitEffect(int32_t mode, const Contact& contact) 
     if (node == nullptr) return;
     if (mode == 0) {
         const float distance = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
-        const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * (distance / 50.0f);
+        const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * (distance / 50.0f);
         if (PlixEffect* effect = CreateCommonEffect(kGlassHitEffect, node, delay))
             effect->m_TimeScaler = SpeederNOGS::GetInstance();
         // The effect ends its node when it finishes, perhaps before the delay: the sound timer

@@ -59,8 +59,8 @@ KaMatrix TuskfangTurnedAt(const float angles[3], const float position[3]) {
 
 // The number of smoke puffs: MIN plus a draw below MAX - MIN, kept to the three points.
 int32_t TuskfangSmokeCount() {
-    const int64_t least = GetScriptGlobalInt("TUSKFNAG_BODY_EFFECT_MIN_NUM");
-    const int64_t bound = GetScriptGlobalInt("TUSKFANG_BODY_EFFECT_MAX_NUM");
+    const int64_t least = GetTuningInt("TUSKFNAG_BODY_EFFECT_MIN_NUM");
+    const int64_t bound = GetTuningInt("TUSKFANG_BODY_EFFECT_MAX_NUM");
     const int64_t range = bound - least;
     int64_t count = least;
     if (range > 0) count += KaMathRandInt(static_cast<int32_t>(range > INT32_MAX ? INT32_MAX : range));

@@ -28,7 +28,7 @@ constexpr uint32_t kTuskfangEyeSweepMask = 0x13808000u;
 
 void EnemyForm_TUSKFANG::CreateEyeSet(int32_t effect, int32_t* left, int32_t* right) {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, effect);
-    const float tailHideSpeed = GetScriptGlobalNumber("TUSKFANG_EYE_EFFECT_TAIL_HIDE_SPEED");
+    const float tailHideSpeed = GetTuningNumber("TUSKFANG_EYE_EFFECT_TAIL_HIDE_SPEED");
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     const int32_t parts[2] = {kTuskfangLeftEyePart, kTuskfangRightEyePart};
@@ -112,9 +112,9 @@ void EnemyForm_TUSKFANG::UpdateEyeChange() {
     }
     SetEyeVisible(m_RightEye, 0);
     SetEyeVisible(m_NewRightEye, 0);
-    m_EyeChangeStep -= GetScriptGlobalNumber("TUSKFANG_CHANGE_EYE_STEP_TIMER");
+    m_EyeChangeStep -= GetTuningNumber("TUSKFANG_CHANGE_EYE_STEP_TIMER");
     m_EyeChangeCountdown = m_EyeChangeStep;
-    if (m_EyeChangeStep <= GetScriptGlobalNumber("TUSKFANG_CHANGE_EYE_END_TIMER")) {
+    if (m_EyeChangeStep <= GetTuningNumber("TUSKFANG_CHANGE_EYE_END_TIMER")) {
         UnmountEyes();
         m_LeftEye = m_NewLeftEye;
         m_RightEye = m_NewRightEye;

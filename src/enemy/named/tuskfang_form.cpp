@@ -44,7 +44,7 @@ EnemyForm_TUSKFANG::EnemyForm_TUSKFANG(Enemy* enemy) : EnemyForm_Humanoid(enemy)
     SetModel(CreateEnemyFormModel(this, kTuskfangBank, kTuskfangModelEntry), 1);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
     g_TuskfangForm = this;
-    m_EyeChangeStep = GetScriptGlobalNumber("TUSKFANG_CHANGE_EYE_BASE_TIMER");
+    m_EyeChangeStep = GetTuningNumber("TUSKFANG_CHANGE_EYE_BASE_TIMER");
     DPTex_Apply(this, kTuskfangTextureSet);
 }
 

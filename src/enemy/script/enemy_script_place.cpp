@@ -1,6 +1,7 @@
 // Paths, placement, following and the motions of the scripts' enemies.
 #include <charconv>
 #include <cstdio>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "script/api/checked_number.h"
 #include "script/api/script_types.h"
 #include "script/check/check_stage_script_mgr.h"
 
@@ -28,6 +30,19 @@ namespace {
 
 constexpr const char* kPathEntry = "EnemySetPath";
 constexpr const char* kMotionEntry = "EnemySetMotion";
+
+// Limits of the placement calls' numbers; a call with one outside them is refused with a line
+// naming it, and the enemy keeps what it had. Positions and turns need only be finite (a turn
+// past the int32 angle units takes the conversion's INT32_MIN, as scripts know it); a speed of
+// more than a thousand frames a frame ends any motion in its first frame anyway.
+constexpr double kPositionLimit = FLT_MAX;
+constexpr double kDegreesLimit = FLT_MAX;
+constexpr double kSpeedLimit = 1000.0;
+
+bool Accept3(const char* function, double limit, float x, float y, float z) {
+    return AcceptNumber(x, -limit, limit, {function, "x"}) && AcceptNumber(y, -limit, limit, {function, "y"}) &&
+           AcceptNumber(z, -limit, limit, {function, "z"});
+}
 
 // Translation component `axis` of (the body part's matrix, then the enemy's world matrix).
 float BodyPartWorldAxis(int32_t id, int32_t bodyPart, int32_t axis) {
@@ -125,6 +140,7 @@ void EnemyMgr_ResetPath(int32_t id) {
 }
 
 void EnemyMgr_SetPathFrame(int32_t id, float frame) {
+    if (!AcceptNumber(frame, -kCheckedFramesMax, kCheckedFramesMax, {"EnemySetPathFrame", "frame"})) return;
     Act(id, Target::All, [frame](Enemy& e) { e.SetPathFrame(frame); });
 }
 
@@ -133,6 +149,7 @@ float EnemyMgr_GetPathFrame(int32_t id) {
 }
 
 void EnemyMgr_SetPathSpeed(int32_t id, float speed) {
+    if (!AcceptNumber(speed, -kSpeedLimit, kSpeedLimit, {"EnemySetPathSpeed", "speed"})) return;
     Act(id, Target::All, [speed](Enemy& e) { e.SetPathSpeed(speed); });
 }
 
@@ -149,10 +166,12 @@ bool EnemyMgr_IsPathMotionEnd(int32_t id) {
 }
 
 void EnemyMgr_SetPos(int32_t id, float x, float y, float z) {
+    if (!Accept3("EnemySetPos", kPositionLimit, x, y, z)) return;
     Act(id, Target::First, [=](Enemy& e) { e.SetPosition(KaVector{x, y, z, 1.0f}); });
 }
 
 void EnemyMgr_SetRot(int32_t id, float rx, float ry, float rz) {
+    if (!Accept3("EnemySetRot", kDegreesLimit, rx, ry, rz)) return;
     const SceneNodeRotation angles = DegreesToRotation(rx, ry, rz);
     Act(id, Target::First, [&angles](Enemy& e) { e.SetRotation(angles); });
 }
@@ -190,10 +209,12 @@ void EnemyMgr_EnemySpaceToWorldSpace(int32_t id, float x, float y, float z, floa
 }
 
 void EnemyMgr_SetFixSpeed(int32_t id, bool enable, float x, float y, float z) {
+    if (!Accept3("EnemySetFixSpeed", kPositionLimit, x, y, z)) return;
     Act(id, Target::First, [=](Enemy& e) { e.SetFixSpeed(enable ? 1 : 0, KaVector{x, y, z, 1.0f}); });
 }
 
 void EnemyMgr_SetTrackYOffset(int32_t id, float offset) {
+    if (!AcceptNumber(offset, -kPositionLimit, kPositionLimit, {"EnemySetTrackYOffset", "offset"})) return;
     Act(id, Target::First, [offset](Enemy& e) { e.SetTrackYOffset(offset); }, Check::None);
 }
 
@@ -216,10 +237,12 @@ bool EnemyMgr_IsInFollowing(int32_t id) {
 }
 
 void EnemyMgr_SetFollowPosOffset(int32_t id, float x, float y, float z) {
+    if (!Accept3("EnemySetFollowPosOffset", kPositionLimit, x, y, z)) return;
     Act(id, Target::All, [=](Enemy& e) { e.SetFollowPosOffset(KaVector{x, y, z, 1.0f}); });
 }
 
 void EnemyMgr_SetFollowRotOffset(int32_t id, float rx, float ry, float rz) {
+    if (!Accept3("EnemySetFollowRotOffset", kDegreesLimit, rx, ry, rz)) return;
     const SceneNodeRotation angles = DegreesToRotation(rx, ry, rz);
     Act(id, Target::All, [&angles](Enemy& e) { e.SetFollowRotOffset(angles); });
 }
@@ -241,6 +264,7 @@ void EnemyMgr_ResetMotion(int32_t id) {
 }
 
 void EnemyMgr_SetMotionFrame(int32_t id, float frame) {
+    if (!AcceptNumber(frame, -kCheckedFramesMax, kCheckedFramesMax, {"EnemySetMotionFrame", "frame"})) return;
     Act(id, Target::All, [frame](Enemy& e) { e.SetMotionFrame(frame); });
 }
 
@@ -253,6 +277,7 @@ float EnemyMgr_GetMaxMotionFrame(int32_t id) {
 }
 
 void EnemyMgr_SetMotionSpeed(int32_t id, float speed) {
+    if (!AcceptNumber(speed, -kSpeedLimit, kSpeedLimit, {"EnemySetMotionSpeed", "speed"})) return;
     Act(id, Target::All, [speed](Enemy& e) { e.SetMotionSpeed(speed); });
 }
 

@@ -134,8 +134,8 @@ void EnemyForm_E01::Main() {
             node->SetPosition(at);
         }
         const float f = GetMotionFrame() / 60.0f;
-        SetMotionSpeed(GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE") +
-                       f * f * GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_SPEED_PARAM"));
+        SetMotionSpeed(GetTuningNumber("ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE") +
+                       f * f * GetTuningNumber("ENEMY_E01_FALLING_DOWN_MOTION_SPEED_PARAM"));
     }
     SyncRagdollPose();
     UpdateNodeMatrices();
@@ -326,9 +326,9 @@ void EnemyForm_E01::UpdateAttacking() {
                 SetHeadShoulderWaistLink(1, 1);
                 SetHeadLookAt(1, 0);
                 SetShoulderAim(1, 0);
-                SetBlendFrames(GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_MOTION_LINK_FRAME"));
+                SetBlendFrames(GetTuningNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_MOTION_LINK_FRAME"));
             } else if (m_HurtType == 0 || m_HurtType == 1) {
-                SetBlendFrames(GetScriptGlobalNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_MOTION_LINK_FRAME"));
+                SetBlendFrames(GetTuningNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_MOTION_LINK_FRAME"));
             } else {
                 SetBlendFrames(5.0f);
             }
@@ -357,7 +357,7 @@ void EnemyForm_E01::UpdateFallingDown() {
         const float ragdollFrame =
             slot.StartFrame() +
             slot.EndFrame() *
-                GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL") +
+                GetTuningNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_PERCENT_BEFORE_RAGDOLL") +
             m_FallingStartFrame;
         if (slot.frame < ragdollFrame && !IsMotionEnd()) return;
     }
@@ -384,7 +384,7 @@ void EnemyForm_E01::UpdateFallen() {
     using namespace e01_behaviour;
     m_FadeOutTimer -= 1.0f;
     if (m_Traits.laserSightFalls && m_LaserSightKill != 0 && m_RagdollOn == 0 &&
-        GetMotionFrame() >= GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT")) {
+        GetMotionFrame() >= GetTuningNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT")) {
         SetRagdoll(true);
         RotationsOff();
     }
@@ -453,8 +453,8 @@ void EnemyForm_E01::UpdateImpact() {
         SetImpactFlag(1);
         m_ImpactElapsed = 0.0f;
         m_DeathBreakingThreshold =
-            GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT");
-        m_RagdollMass = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_MASS_IMPACT");
+            GetTuningNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT");
+        m_RagdollMass = GetTuningNumber("ENEMY_E01_RAGDOLL_MASS_IMPACT");
         SetImpactRagdoll(true);
         m_FadeOutTimer = kFadeFrames;
         RotationsOff();
@@ -470,7 +470,7 @@ void EnemyForm_E01::UpdateImpact() {
         }
         if (btDynamicsWorld* world = PhysicsWorld_GetDynamicsWorld();
             world != nullptr && m_ImpactGravityLowered == 0) {
-            m_ImpactGravityDrop = GetScriptGlobalNumber("COBOT_IMPACT_GRAVITY_POWER");
+            m_ImpactGravityDrop = GetTuningNumber("COBOT_IMPACT_GRAVITY_POWER");
             btVector3 gravity = world->getGravity();
             gravity.setY(gravity.y() - m_ImpactGravityDrop);
             world->setGravity(gravity);

@@ -71,10 +71,10 @@ void EnemyForm_E01::SpawnExplosion(float scale, const KaVector& offset) {
     if (EntityObj* placeholder = enemy->GetPlaceholder())
         placeholder->GetMotionNodeVelocity(&anchor, enemy->GetPathNodeIndex());
     const BlastDrift drift = SoldierBlastDrift(D3DXVECTOR3(anchor.x, anchor.y, anchor.z),
-                                               GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"));
+                                               GetTuningNumber("BLAST_SPEED_REDUCTION_FRAME"));
     const float size = CalcScaleByCameraDistance(position, kSizeCameraChannel,
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"),
+                                                 GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                 GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"),
                                                  1.0f) *
                        scale;
     int32_t effectId = 0;

@@ -52,7 +52,7 @@ void EnemyForm_E01::Explode(int32_t /*kind*/) {
     const bool laserSightDeath = m_Traits.laserSightFalls && m_LaserSightKill != 0;
     if (laserSightDeath) {
         m_FadeOutTimer =
-            GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT") + kFadeFrames;
+            GetTuningNumber("ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT") + kFadeFrames;
         SetState(EFS_FALLEN);
     } else {
         SetState(EFS_FALLING_DOWN);
@@ -97,7 +97,7 @@ void EnemyForm_E01::StartFall(KaMotion* current, bool special) {
     m_FallingStartFrame = GetLastFallingStartFrame(GetTypeId());
     m_FallVelocity[0] = D3DXVECTOR3(0.0f, 0.0f, speed);
     m_FallVelocity[1] =
-        D3DXVECTOR3(0.0f, GetScriptGlobalNumber("ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY"), 0.0f);
+        D3DXVECTOR3(0.0f, GetTuningNumber("ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY"), 0.0f);
     PlayMotion(motion);
     SetMotionSpeed(GetScriptGlobalNumber(laserSightDeath ? "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BY_LASERSIGHT"
                                                          : "ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BASE"));
@@ -105,7 +105,7 @@ void EnemyForm_E01::StartFall(KaMotion* current, bool special) {
         SetMotionSpeeder(SpeederGS::Instance());
     else
         SetMotionSpeeder(SpeederNOGS::GetInstance());
-    SetBlendFrames(GetScriptGlobalNumber("ENEMY_E01_FALLING_DOWN_FADEIN_FRAME"));
+    SetBlendFrames(GetTuningNumber("ENEMY_E01_FALLING_DOWN_FADEIN_FRAME"));
     // Starting a motion clears the slot's filter: it is set on the falling motion itself.
     if (special) SetSlotFilter(0, &NodesBelowTheRoot);
 }

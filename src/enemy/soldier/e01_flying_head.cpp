@@ -34,7 +34,7 @@ constexpr float kUpPush = 0.6f;
 SoldierBodySettings HeadSettings() {
     SoldierBodySettings settings = WithSoldierContinuousCollision(SoldierRagdollBodySettings());
     settings.angularDamping = 0.8f;
-    settings.gravity = D3DXVECTOR3(0.0f, -GetScriptGlobalNumber("ENEMY_E01_SINGLE_FLYING_HEAD_GRAVITY"), 0.0f);
+    settings.gravity = D3DXVECTOR3(0.0f, -GetTuningNumber("ENEMY_E01_SINGLE_FLYING_HEAD_GRAVITY"), 0.0f);
     return settings;
 }
 
@@ -81,9 +81,9 @@ void EnemyForm_E01::SpawnFlyingHead() {
     SoldierHideModelNode(this, kHiddenHeadNode);
 
     SoldierApplyBodySettings(body, HeadSettings());
-    const float strength = GetScriptGlobalNumber("ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE");
+    const float strength = GetTuningNumber("ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE");
     SoldierApplyCentralImpulse(
-        body, HeadPush(m_LastShotDirection, strength, GetScriptGlobalNumber("ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE_Y_AXIS")));
+        body, HeadPush(m_LastShotDirection, strength, GetTuningNumber("ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE_Y_AXIS")));
     const float r1 = KaMathRandFloat(1.0f);
     const float r2 = KaMathRandFloat(1.0f);
     const float r3 = KaMathRandFloat(1.0f);

@@ -74,7 +74,7 @@ EnemyForm_E01::EnemyForm_E01(Enemy* enemy) : EnemyForm_E01(enemy, E01Traits()) {
 EnemyForm_E01::EnemyForm_E01(Enemy* enemy, const SoldierFormTraits& traits)
     : EnemyForm_Humanoid(enemy), m_Traits(traits) {
     SetModel(CreateEnemyFormModel(this, m_Traits.modelBank, 0), 1);
-    m_HurtMotionCooldown = GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_BASE");
+    m_HurtMotionCooldown = GetTuningNumber("ENEMY_E01_HURT_MOTION_CD_BASE");
     ApplyStageDpTexture(this, e01_form::kStageTextureSurface, e01_form::kStageTextureDecal);
     if (!m_Traits.dpTexLast) DPTex_Apply(this, m_Traits.dpTexGroup);
     PlayMotionLoop(GetActionMotion(EFS_MOVING, -1.0f, -1, -1));
@@ -88,8 +88,8 @@ EnemyForm_E01::EnemyForm_E01(Enemy* enemy, const SoldierFormTraits& traits)
     }
     for (int32_t scar = kE01FirstScar; scar <= kE01LastScar; ++scar) m_Scars[scar] = 0;
     if (enemy != nullptr) enemy->SetKillable(1);
-    m_DeathBreakingThreshold = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD");
-    m_RagdollMass = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_MASS");
+    m_DeathBreakingThreshold = GetTuningNumber("ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD");
+    m_RagdollMass = GetTuningNumber("ENEMY_E01_RAGDOLL_MASS");
     SetExplodeSeByDistance(1);
     for (int32_t& mount : m_EyeMounts) mount = -1;
     if (m_Traits.dpTexLast) DPTex_Apply(this, m_Traits.dpTexGroup);
@@ -134,7 +134,7 @@ void EnemyForm_E01::CreateParts() {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     auto* gun = new WeaponEnemyLightGunE01(this, kE01PartGunArm, identity);
-    gun->m_BurstInterval = GetScriptGlobalNumber("ENEMY_E01_ATTACT_CD_TIME");
+    gun->m_BurstInterval = GetTuningNumber("ENEMY_E01_ATTACT_CD_TIME");
     SetWeapon(gun);
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, m_Traits.eyeEffect);
     if (data == nullptr) return;

@@ -130,9 +130,9 @@ void EnemyForm_E01::Attack(int32_t /*kind*/) {
         if (mark != nullptr) mark->SetBorderTimeOverFlag(1);
     if (Weapon* weapon = GetWeapon()) weapon->Attack(0);
     if (GetScriptGlobalBool("SNIPE_IS_ENABLE")) return;
-    BlockHurtFor(GetScriptGlobalNumber("ENEMY_E01_PERFORM_HURT_IGNORE_AFTER_ATTACK"));
+    BlockHurtFor(GetTuningNumber("ENEMY_E01_PERFORM_HURT_IGNORE_AFTER_ATTACK"));
     if (m_Traits.ignoresDamageOnAttack)
-        IgnoreDamage(GetScriptGlobalNumber("ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK"));
+        IgnoreDamage(GetTuningNumber("ENEMY_E01_DAMAGE_IGNORE_AFTER_ATTACK"));
 }
 
 void EnemyForm_E01::StartFeignAttack() {

@@ -186,7 +186,7 @@ void EnemyForm_E01::ReactToShot(const Contact& contact, ShotRecord* shot) {
             const float maxHp = enemy->GetMaxHitPoints();
             const bool both = PlayerMgr_GetPlayingSide(0, 0) == 2;
             shot->damage = (both ? maxHp / 3.0f : maxHp * 0.5f) + m_Traits.bodyShotDamageBonus;
-            const float shorten = GetScriptGlobalNumber("ENEMY_E01_ATTACK_MARK_DECREASE_TIMER");
+            const float shorten = GetTuningNumber("ENEMY_E01_ATTACK_MARK_DECREASE_TIMER");
             for (const auto& [markPart, mark] : GetAttackMarks())
                 if (mark != nullptr) mark->ReduceBorderTime(shorten);
             RaiseAchievementEvent(game::ACHIEVEMENT_MSG_SHOT_NONE_HEAD_BODY_PART, 0);
@@ -204,7 +204,7 @@ void EnemyForm_E01::ReactToShot(const Contact& contact, ShotRecord* shot) {
     const bool snipe = GetScriptGlobalBool("SNIPE_IS_ENABLE");
     float probability = 1.0f;
     if (type == 0 || type == 1)
-        probability = GetScriptGlobalNumber("ENEMY_HURT_PROBABILITY_PERCENTAGE") / 100.0f;
+        probability = GetTuningNumber("ENEMY_HURT_PROBABILITY_PERCENTAGE") / 100.0f;
     else if (!snipe && GetState() == EFS_ATTACK_IN)
         return;
     if (!ShouldPlayHurt(probability)) return;
@@ -218,7 +218,7 @@ int32_t EnemyForm_E01::ChooseHurtType(int32_t sideType) {
     using namespace e01_hits;
     Enemy* enemy = GetEnemy();
     const int32_t pose = enemy != nullptr ? enemy->GetPose() : -1;
-    const float wholeBodyChance = GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE") / 100.0f;
+    const float wholeBodyChance = GetTuningNumber("ENEMY_E01_PERFORM_WHOLE_BODY_PERCENTAGE") / 100.0f;
     int32_t type = sideType;
     if (pose == 3 || pose == 8) {
         const int32_t mapped = sideType == 2 ? 0 : (sideType == 3 ? 1 : sideType);

@@ -63,8 +63,8 @@ float WholeBodyLength(KaMotion* motion, int32_t counter, bool random) {
     if (!random || counter == 0 ||
         !GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_WHOLE_BODY_HURT_RANDOM_FRAME"))
         return last;
-    const float hi = std::min(last, GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MAX"));
-    const float lo = GetScriptGlobalNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MIN");
+    const float hi = std::min(last, GetTuningNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MAX"));
+    const float lo = GetTuningNumber("ENEMY_E01_PERFORM_WHOLE_BODY_HURT_FRAME_MIN");
     return lo + KaMathRandFloat(std::max(hi - lo, 0.0f));
 }
 
@@ -78,8 +78,8 @@ bool EnemyForm_E01::InAttackStates() const {
 MotionSlot EnemyForm_E01::HurtBlendSlot(KaMotion* motion) const {
     using namespace e01_hurts;
     MotionSlot slot(motion, 0);
-    slot.frame = -GetScriptGlobalNumber("ENEMY_HURT_MOTION_BLEND_DELAY_FRAME");
-    slot.speed = GetScriptGlobalNumber("ENEMY_HURT_MOTION_BLEND_MOTION_SPEED");
+    slot.frame = -GetTuningNumber("ENEMY_HURT_MOTION_BLEND_DELAY_FRAME");
+    slot.speed = GetTuningNumber("ENEMY_HURT_MOTION_BLEND_MOTION_SPEED");
     slot.timeSource = HurtSpeeder();
     slot.fadeOut = kBlendSlotFadeOut;
     slot.allChannelsFilter = InAttackStates() ? &AttackUpperBodyNodes : &UpperBodyNodes;
@@ -108,8 +108,8 @@ float EnemyForm_E01::UpBodyHurtLength(KaMotion* motion, MotionSlot* slot) {
     using namespace e01_hurts;
     const float end = EndFrameOf(motion);
     if (!GetScriptGlobalBool("ENABLE_ENEMY_E01_PERFORM_UP_BODY_HURT_RANDOM_FRAME")) return end;
-    const float hi = std::min(end, GetScriptGlobalNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX"));
-    const float lo = GetScriptGlobalNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN");
+    const float hi = std::min(end, GetTuningNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MAX"));
+    const float lo = GetTuningNumber("ENEMY_E01_PERFORM_UP_BODY_HURT_FRAME_MIN");
     float length = lo + KaMathRandFloat(std::max(hi - lo, 0.0f));
     if (m_HurtCounter == 0) length = end;
     if (slot != nullptr) slot->fadeOut = 0.0f;
@@ -119,8 +119,8 @@ float EnemyForm_E01::UpBodyHurtLength(KaMotion* motion, MotionSlot* slot) {
 float EnemyForm_E01::GrowHurtCoolDown() {
     const float current = m_HurtMotionCooldown;
     m_HurtMotionCooldown =
-        std::min(m_HurtMotionCooldown + GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_DELTA"),
-                 GetScriptGlobalNumber("ENEMY_E01_HURT_MOTION_CD_MAX"));
+        std::min(m_HurtMotionCooldown + GetTuningNumber("ENEMY_E01_HURT_MOTION_CD_DELTA"),
+                 GetTuningNumber("ENEMY_E01_HURT_MOTION_CD_MAX"));
     return current;
 }
 

@@ -61,12 +61,12 @@ SoldierBodySettings BodySettingsOf(E01RagdollKind kind) {
     SoldierBodySettings settings = WithSoldierContinuousCollision(SoldierRagdollBodySettings());
     switch (kind) {
         case E01RagdollKind::Death:
-            settings.friction = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_FRICTION");
+            settings.friction = GetTuningNumber("ENEMY_E01_RAGDOLL_FRICTION");
             settings.linearVelocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
             break;
         case E01RagdollKind::Impact:
             settings = SoldierBodySettings{};
-            settings.friction = GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_FRICTION_IMPACT");
+            settings.friction = GetTuningNumber("ENEMY_E01_RAGDOLL_FRICTION_IMPACT");
             settings.linearDamping = 0.0f;
             settings.angularDamping = 0.0f;
             settings.deactivationTime = 0.8f;
@@ -168,7 +168,7 @@ void EnemyForm_E01::BuildRagdollOf(E01RagdollKind kind) {
                              GmMgr_GetStageNo() == 2 && GmMgr_GetSceneNo() == 5;
     if (m_FlyingHead == nullptr && !headSkipped) CreateRagdollHead();
     const float factor =
-        kind == E01RagdollKind::Pinned ? 1.0f : GetScriptGlobalNumber("ENEMY_E01_RAGDOLL_ConstraintFactor");
+        kind == E01RagdollKind::Pinned ? 1.0f : GetTuningNumber("ENEMY_E01_RAGDOLL_ConstraintFactor");
     const float threshold = kind == E01RagdollKind::Death ? m_DeathBreakingThreshold : m_ScriptBreakingThreshold;
     RagdollJointRow rows[kE01RagdollJointCount];
     E01RagdollJointRows(kind, factor, threshold, rows);

@@ -103,10 +103,10 @@ AttackPathModifierJ* NewAttackPathModifierJ(Enemy* enemy, EnemyForm_E02* form) {
 
 AttackPathModifier::AttackPathModifier(Enemy* enemy, EnemyForm_E02* form, JumpTag)
     : SceneObj(""), m_Enemy(enemy), m_Form(form) {
-    m_AttackingXVelocity = GetScriptGlobalNumber("ENEMY_E02_ATTACKING_X_VELOCITY");
-    m_AttackingZVelocityFirst = GetScriptGlobalNumber("ENEMY_E02_ATTACKING_Z_VELOCITY_FIRST");
-    m_AttackingZVelocitySecond = GetScriptGlobalNumber("ENEMY_E02_ATTACKING_Z_VELOCITY_SECOND");
-    m_AttackingSecondTime = GetScriptGlobalNumber("ENEMY_E02_ATTACKING_SECOND_TIME");
+    m_AttackingXVelocity = GetTuningNumber("ENEMY_E02_ATTACKING_X_VELOCITY");
+    m_AttackingZVelocityFirst = GetTuningNumber("ENEMY_E02_ATTACKING_Z_VELOCITY_FIRST");
+    m_AttackingZVelocitySecond = GetTuningNumber("ENEMY_E02_ATTACKING_Z_VELOCITY_SECOND");
+    m_AttackingSecondTime = GetTuningNumber("ENEMY_E02_ATTACKING_SECOND_TIME");
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     m_View = m_ViewInverse = e02_path::ToD3DX(identity);
@@ -197,10 +197,10 @@ void AttackPathModifier::ReadApproachTangents(bool curved) {
         m_StartTangent = m_EndTangent = e02_path::kZero;
         return;
     }
-    m_StartTangent = D3DXVECTOR3(GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_START_X_VELOCITY"), 0.0f,
-                                 GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_START_Z_VELOCITY"));
-    m_EndTangent = D3DXVECTOR3(-GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_END_X_VELOCITY"), 0.0f,
-                               GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_END_Z_VELOCITY"));
+    m_StartTangent = D3DXVECTOR3(GetTuningNumber("ENEMY_E02_ATTACK_IN_START_X_VELOCITY"), 0.0f,
+                                 GetTuningNumber("ENEMY_E02_ATTACK_IN_START_Z_VELOCITY"));
+    m_EndTangent = D3DXVECTOR3(-GetTuningNumber("ENEMY_E02_ATTACK_IN_END_X_VELOCITY"), 0.0f,
+                               GetTuningNumber("ENEMY_E02_ATTACK_IN_END_Z_VELOCITY"));
 }
 
 void AttackPathModifier::SetupPath() {
@@ -333,8 +333,8 @@ void AttackPathModifier::AttackingStep() {
 
 void AttackPathModifier::EnterExit() {
     if (m_AttackType == ATTACK_NORMAL_EX_READY) {
-        const float ox = GetScriptGlobalNumber("ENEMY_E02_ATTACK_OUT_X_VELOCITY");
-        const float oz = GetScriptGlobalNumber("ENEMY_E02_ATTACK_OUT_Z_VELOCITY");
+        const float ox = GetTuningNumber("ENEMY_E02_ATTACK_OUT_X_VELOCITY");
+        const float oz = GetTuningNumber("ENEMY_E02_ATTACK_OUT_Z_VELOCITY");
         m_StartTangent = D3DXVECTOR3(m_StartTangent.x > 0.0f ? -ox : ox, 0.0f, oz);
         return;
     }
@@ -416,10 +416,10 @@ void AttackPathModifierJ::SetupJump() {
     const bool jump = m_AttackType == ATTACK_JUMP_EX_READY;
     ReadApproachTangents(jump);
     if (!jump) return;
-    m_JumpHeight = GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_JUMP_HEIGHT_MAX");
-    m_JumpAttackTiming = GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_JUMP_ATTACK_TIMING");
-    m_RiseFraction = GetScriptGlobalNumber("ENEMY_E02_ATTACK_IN_JUMP_RISING_TIME");
-    m_LeaveTime = GetScriptGlobalNumber("ENEMY_E02_ATTACKING_JUMP_LEAVE_TIME");
+    m_JumpHeight = GetTuningNumber("ENEMY_E02_ATTACK_IN_JUMP_HEIGHT_MAX");
+    m_JumpAttackTiming = GetTuningNumber("ENEMY_E02_ATTACK_IN_JUMP_ATTACK_TIMING");
+    m_RiseFraction = GetTuningNumber("ENEMY_E02_ATTACK_IN_JUMP_RISING_TIME");
+    m_LeaveTime = GetTuningNumber("ENEMY_E02_ATTACKING_JUMP_LEAVE_TIME");
 }
 
 void AttackPathModifierJ::SetJumpInTime(float time) {

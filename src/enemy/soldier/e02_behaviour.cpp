@@ -164,13 +164,13 @@ void EnemyForm_E02::StartCharge(int32_t type) {
         jump->SetJumpInTime(timing);
         const float attacking = stance > jump->GetLeaveTime() ? stance : jump->GetLeaveTime();
         jump->SetTimes(jump->GetTotalTime(1), attacking,
-                       GetScriptGlobalNumber("ENEMY_E02_ATTACK_OUT_JUMP_TOTAL_FRAME"));
+                       GetTuningNumber("ENEMY_E02_ATTACK_OUT_JUMP_TOTAL_FRAME"));
         jump->Release();
         return;
     }
     AttackPathModifier* path = NewAttackPathModifier(enemy, this);
     if (path == nullptr) return;
-    path->SetTimes(timing, stance, GetScriptGlobalNumber("ENEMY_E02_ATTACK_OUT_TIME"));
+    path->SetTimes(timing, stance, GetTuningNumber("ENEMY_E02_ATTACK_OUT_TIME"));
     path->Release();
 }
 
@@ -394,7 +394,7 @@ void EnemyForm_E02::DealKnifeHit() {
     const float position[4] = {screen.x, screen.y, 0.0f, 1.0f};
     PlayerMgr_DamagePlayer(player, ENEMY_FORM_TYPE_E02, kDamageSource, TruncateToInt(pow), 0, position,
                            TruncateToInt(angle), 1.0f);
-    IgnoreDamage(GetScriptGlobalNumber("ENEMY_E02_DAMAGE_IGNORE_AFTER_ATTACK"));
+    IgnoreDamage(GetTuningNumber("ENEMY_E02_DAMAGE_IGNORE_AFTER_ATTACK"));
     m_AttackFired = 1;
     if (enemy != nullptr) enemy->SetPose(ENEMY_POSE_FORWARD_STAND);
 }

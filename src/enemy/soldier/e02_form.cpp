@@ -95,8 +95,8 @@ EnemyForm* EnemyForm_E02_Create(Enemy* owner) {
 
 EnemyForm_E02::EnemyForm_E02(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     SetModel(CreateEnemyFormModel(this, kE02Bank, 0), 1);
-    m_SlopeMax = GetScriptGlobalNumber("ENEMY_E02_SLOPE_RAD_MAX_X");
-    m_SlopeStartSpeed = GetScriptGlobalNumber("ENEMY_E02_SLOPE_START_VELOCITY");
+    m_SlopeMax = GetTuningNumber("ENEMY_E02_SLOPE_RAD_MAX_X");
+    m_SlopeStartSpeed = GetTuningNumber("ENEMY_E02_SLOPE_START_VELOCITY");
     ApplyStageDpTexture(this, e02_form::kStageTextureSurface, e02_form::kStageTextureDecal);
     SetMotionLoop(GetActionMotion(EFS_MOVING, -1.0f, -1, -1), 0);
     SetState(EFS_MOVING);

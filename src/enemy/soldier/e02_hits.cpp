@@ -260,16 +260,16 @@ void EnemyForm_E02::Explode(int32_t /*kind*/) {
     m_ExplodeVelocity[1] = back.y * speed;
     m_ExplodeVelocity[2] = back.z * speed;
     m_FallVelocity[0] = 0.0f;
-    m_FallVelocity[1] = GetScriptGlobalNumber("ENEMY_E02_EXPLODE_INIT_VERTICAL_VELOCITY");
+    m_FallVelocity[1] = GetTuningNumber("ENEMY_E02_EXPLODE_INIT_VERTICAL_VELOCITY");
     m_FallVelocity[2] = 0.0f;
     m_FadeTimer = kE02FadeFrames;
     PlayMotion(Motion(e02_motion::kDeathRun));
-    SetMotionSpeed(GetScriptGlobalNumber("ENEMY_E02_FALLING_DOWN_MOTION_SPEED"));
+    SetMotionSpeed(GetTuningNumber("ENEMY_E02_FALLING_DOWN_MOTION_SPEED"));
     if (GmMgr_GetSpeedAffectsHurtDeadMotion())
         SetMotionSpeeder(SpeederGS::Instance());
     else
         SetMotionSpeeder(SpeederNOGS::GetInstance());
-    SetBlendFrames(GetScriptGlobalNumber("ENEMY_E02_FALLING_DOWN_FADEIN_FRAME"));
+    SetBlendFrames(GetTuningNumber("ENEMY_E02_FALLING_DOWN_FADEIN_FRAME"));
     SetState(EFS_FALLING_DOWN);
     if (m_SwordEffect != nullptr) {
         m_SwordEffect->Stop();
@@ -294,7 +294,7 @@ void EnemyForm_E02::FallStep() {
 void EnemyForm_E02::UpdateFallingDown() {
     const MotionSlot& slot = GetBaseSlot(0);
     const float start = slot.motion != nullptr ? slot.StartFrame() : 0.0f;
-    const float limit = GetScriptGlobalNumber("ENEMY_E02_FALLING_DOWN_TOTAL_FRAME_BEFORE_RAGDOLL");
+    const float limit = GetTuningNumber("ENEMY_E02_FALLING_DOWN_TOTAL_FRAME_BEFORE_RAGDOLL");
     if (!(GetMotionFrame() >= start + limit) && !IsMotionEnd()) return;
     m_FadeTimer = kE02FadeFrames;
     SetRagdollEnabled(true);
@@ -360,7 +360,7 @@ void EnemyForm_E02::BuildRagdoll() {
     const D3DXVECTOR3 fall(m_ExplodeVelocity[0] + m_FallVelocity[0], m_ExplodeVelocity[1] + m_FallVelocity[1],
                            m_ExplodeVelocity[2] + m_FallVelocity[2]);
     SoldierBodySettings settings = SoldierRagdollBodySettings();
-    settings.friction = GetScriptGlobalNumber("ENEMY_E02_RAGDOLL_FRICTION");
+    settings.friction = GetTuningNumber("ENEMY_E02_RAGDOLL_FRICTION");
     for (const auto& [part, hitVolume] : GetPartBodies()) {
         if (hitVolume == nullptr) continue;
         SoldierSwitchOffHitVolume(hitVolume, 0, HitVolumeActivation::Force);

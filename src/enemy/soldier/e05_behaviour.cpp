@@ -196,15 +196,15 @@ void EnemyForm_E05::UpdateAttackIn(float t) {
     if (IsMotionEnd() || m_RemainingTime < 0.0f || m_TotalTime <= 0.0f) {
         m_RemainingTime = 0.0f;
         // The start tangent has no influence at the curve's end; the keys are read as the leap reads them.
-        const D3DXVECTOR3 startVelocity(GetScriptGlobalNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_X"),
-                                        GetScriptGlobalNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_Y"),
-                                        GetScriptGlobalNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_Z"));
+        const D3DXVECTOR3 startVelocity(GetTuningNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_X"),
+                                        GetTuningNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_Y"),
+                                        GetTuningNumber("ENEMY_E05_JUMP_ATTACK_START_VELOCITY_Z"));
         D3DXVECTOR3 p;
         HermiteInterpolate(&p, &m_CurveStart, &startVelocity, &m_CurveEnd, &kCurveEndTangent, 1.0f);
         PlaceAtCameraPoint(p);
         SetState(EFS_ATTACKING);
         SetMotion(SelectMotion(EFS_ATTACKING), 5);
-        SetMotionSpeed(GetScriptGlobalNumber("ENEMY_E05_ATTACKING_MOTION_SPEED"));
+        SetMotionSpeed(GetTuningNumber("ENEMY_E05_ATTACKING_MOTION_SPEED"));
         m_Hidden = false;
         SoundMgr_PlaySE(SND_SE_ENEMYATTACK_ATTACK_E05, 1.0f);
         return;
@@ -356,7 +356,7 @@ void EnemyForm_E05::UpdateAttacking() {
     }
     PlayerMgr_DamagePlayer(KaMathRandInt(2), kAttackerType, direct ? kDirectHitKind : kJumpHitKind, amount, 0,
                            kStrikeScreenPoint, 0, 1.0f);
-    IgnoreDamage(GetScriptGlobalNumber("ENEMY_E05_DAMAGE_IGNORE_AFTER_ATTACK"));
+    IgnoreDamage(GetTuningNumber("ENEMY_E05_DAMAGE_IGNORE_AFTER_ATTACK"));
     m_AttackHitDone = true;
 }
 

@@ -93,7 +93,7 @@ EnemyForm* EnemyForm_E05_Create(Enemy* owner) {
 
 EnemyForm_E05::EnemyForm_E05(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     SetModel(CreateEnemyFormModel(this, kE05Bank, 0), 1);
-    m_DustDistance = GetScriptGlobalNumber("ENEMY_E05_USE_EFFECT_DISTANCE");
+    m_DustDistance = GetTuningNumber("ENEMY_E05_USE_EFFECT_DISTANCE");
     SetMotionLoop(e05_form::Motion(kE05IdleLoopMotion), 0);
     SetMotionSpeed(kE05MotionSpeed);
     SetState(EFS_MOVING);

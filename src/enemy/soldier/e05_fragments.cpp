@@ -129,8 +129,8 @@ void EnemyForm_E05::SpawnExplosion(float scale, const KaVector& /*offset*/) {
     const KaVector at{world.m[12], world.m[13], world.m[14], 1.0f};
     // The size grows from the near key's distance to the far key's.
     const float size = CalcScaleByCameraDistance(at, kScaleChannel,
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-                                                 GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+                                                 GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+                                                 GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kE05BlastEffect);
     if (data != nullptr) {
         if (PlixEffect* effect =

@@ -32,7 +32,7 @@ GroundEffectGenerator_E05::GroundEffectGenerator_E05(EnemyForm* owner) : SceneOb
     m_Effects[GROUND_EFFECT_SNOW] = DataMgr_GetCameraMotion(kCommonEffectBank, kE05DustEffectPhase3);
     m_ShouldEmit = K::UTILITY::Delegate0<bool>(this, &GroundEffectGenerator_E05::IsOwnerMoving);
     m_GetGroundType = K::UTILITY::Delegate0<E_GROUND_EFFECT_TYPE>(this, &GroundEffectGenerator_E05::ProbeGroundType);
-    m_ColourCountdown = GetScriptGlobalNumber("ENEMY_E05_EFFECT_ALPHA_CHANGE_FRAME");
+    m_ColourCountdown = GetTuningNumber("ENEMY_E05_EFFECT_ALPHA_CHANGE_FRAME");
 }
 
 GroundEffectGenerator_E05::~GroundEffectGenerator_E05() {

@@ -68,7 +68,7 @@ void EnemyForm_E05::OnShot(int32_t rayType, const Contact& contact, void* shot) 
     if (!IsVisible()) return;
     Enemy* enemy = GetEnemy();
     if (enemy == nullptr) return;
-    const float coefficient = GetScriptGlobalNumber("ENEMY_E05_DEFENCE_COEFFICIENT");
+    const float coefficient = GetTuningNumber("ENEMY_E05_DEFENCE_COEFFICIENT");
     SpawnHitEffect(rayType, contact);
     const ShotRecord* record = static_cast<const ShotRecord*>(shot);
     if ((rayType == 0 || rayType == 1) && enemy->GetHitPoints() > 0.0f) {
@@ -123,7 +123,7 @@ void EnemyForm_E05::OnShot(int32_t rayType, const Contact& contact, void* shot) 
 void EnemyForm_E05::PlayHurt(int32_t part) {
     using namespace e05_hits;
     const float now = static_cast<float>(GmMgr_GetGameTimeGS());
-    if (!(now - m_LastHurtTime > GetScriptGlobalNumber("ENEMY_E05_HURT_INTERVAL")) || part == 0) return;
+    if (!(now - m_LastHurtTime > GetTuningNumber("ENEMY_E05_HURT_INTERVAL")) || part == 0) return;
     m_LastHurtTime = now;
     KaMotion* overlay = nullptr;
     float speed = 1.0f;
@@ -131,7 +131,7 @@ void EnemyForm_E05::PlayHurt(int32_t part) {
         overlay = Motion(kE05HurtMotion);
     } else if (m_SubState == E05_SUBSTATE_ATTACKING_UNDER_GROUND) {
         overlay = Motion(part == kHeadPart ? kE05HurtHeadMotion : kE05HurtBodyMotion);
-        speed = GetScriptGlobalNumber("ENEMY_E05_HURT_MOTION_SPEED");
+        speed = GetTuningNumber("ENEMY_E05_HURT_MOTION_SPEED");
     } else {
         return;
     }

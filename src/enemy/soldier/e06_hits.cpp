@@ -124,7 +124,7 @@ void EnemyForm_E06::OnShot(int32_t rayType, const Contact& contact, void* shot) 
         if (GetState() != EFS_ATTACKING) {
             const int32_t reaction = ReactionFor(m_LastHitPart, contact);
             const float p = static_cast<float>(static_cast<uint32_t>(
-                                GetScriptGlobalInteger("ENEMY_HURT_PROBABILITY_PERCENTAGE"))) /
+                                GetTuningInt("ENEMY_HURT_PROBABILITY_PERCENTAGE"))) /
                             100.0f;
             if (ShouldPlayHurt(p)) PlayHitReaction(reaction);
         }

@@ -91,5 +91,5 @@ void EnemyForm_E06::Attack(int32_t /*kind*/) {
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
     PlayerMgr_DamagePlayer(player, ENEMY_FORM_TYPE_E06, kShotDamageKind, power, 0, position,
                            static_cast<int32_t>(turn), kShotMarkScale);
-    IgnoreDamage(GetScriptGlobalNumber("ENEMY_E06_DAMAGE_IGNORE_AFTER_ATTACK"));
+    IgnoreDamage(GetTuningNumber("ENEMY_E06_DAMAGE_IGNORE_AFTER_ATTACK"));
 }

@@ -299,7 +299,7 @@ void EnemyForm_E07::UpdateStrike(float gs) {
         }
     } else {
         if (Enemy* enemy = GetEnemy()) enemy->SetKillable(1);
-        IgnoreDamage(GetScriptGlobalNumber("ENEMY_E07_DAMAGE_IGNORE_AFTER_ATTACK"));
+        IgnoreDamage(GetTuningNumber("ENEMY_E07_DAMAGE_IGNORE_AFTER_ATTACK"));
         m_PathStart = m_PathEnd;
         m_PathStartTangent = m_PathEndTangent;
         m_PathEnd = D3DXVECTOR3(0.0f, 2.0f, 2.0f);

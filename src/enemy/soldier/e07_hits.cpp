@@ -106,7 +106,7 @@ void EnemyForm_E07::OnShot(int32_t rayType, const Contact& contact, void* shot) 
                 hurt = 2;
             else if (IsRightArm(m_LastShotPart))
                 hurt = 3;
-            const float chance = static_cast<float>(GetScriptGlobalInteger("ENEMY_HURT_PROBABILITY_PERCENTAGE")) / 100.0f;
+            const float chance = static_cast<float>(GetTuningInt("ENEMY_HURT_PROBABILITY_PERCENTAGE")) / 100.0f;
             if (ShouldPlayHurt(chance)) PlayHurtMotion(hurt);
         }
         if (record != nullptr && PlayerMgr_GetPowerUpWeapon(record->player) == player::kPowerUpLaserSight) {
@@ -152,9 +152,9 @@ void EnemyForm_E07::OnDamaged(float damage) {
 void EnemyForm_E07::OnDefeated() {
     EnemyForm_Humanoid::OnDefeated();
     if (Enemy* enemy = GetEnemy()) enemy->Explode(0);
-    m_AttackTimer = GetScriptGlobalNumber("ENEMY_E07_FALLING_FRAME_NUM") + e07_hits::kFadeFrames;
-    m_FallSpeed = GetScriptGlobalNumber("ENEMY_E07_FALLING_INIT_SPEED");
-    const float f = GetScriptGlobalNumber("ENEMY_E07_FALLING_SHOT_IMPULSE_FACTOR");
+    m_AttackTimer = GetTuningNumber("ENEMY_E07_FALLING_FRAME_NUM") + e07_hits::kFadeFrames;
+    m_FallSpeed = GetTuningNumber("ENEMY_E07_FALLING_INIT_SPEED");
+    const float f = GetTuningNumber("ENEMY_E07_FALLING_SHOT_IMPULSE_FACTOR");
     m_FallImpulse = D3DXVECTOR3(m_LastShotDir.x * f, 0.0f, m_LastShotDir.z * f);
     SetMotion(GetActionMotion(EFS_FALLING_DOWN, -1.0f, -1, -1), e07_hits::kFallBlend);
     SetState(EFS_FALLING_DOWN);
@@ -285,7 +285,7 @@ void EnemyForm_E07::UpdateFall(float gs) {
     Enemy* enemy = GetEnemy();
     m_AttackTimer -= gs;
     D3DXVECTOR3 v = m_FallImpulse;
-    m_FallImpulse *= Clamp01(1.0f - GetScriptGlobalNumber("ENEMY_E07_FALLING_SHOT_IMPULSE_DAMPING"));
+    m_FallImpulse *= Clamp01(1.0f - GetTuningNumber("ENEMY_E07_FALLING_SHOT_IMPULSE_DAMPING"));
     KaMatrix world;
     KaMatrixIdentity(&world);
     if (enemy != nullptr) enemy->GetWorldMatrix(&world);
@@ -294,16 +294,16 @@ void EnemyForm_E07::UpdateFall(float gs) {
     if (D3DXMatrixInverse(&inverse, nullptr, reinterpret_cast<const D3DXMATRIX*>(&world)) != nullptr)
         D3DXVec3TransformNormal(&local, &v, &inverse);
     local.x = 0.0f;
-    m_FallSpeed += GetScriptGlobalNumber("ENEMY_E07_FALLING_GRAVITY_ACCELERATION") * gs / 60.0f;
-    m_FallSpeed = ClampFloat(m_FallSpeed, GetScriptGlobalNumber("ENEMY_E07_FALLING_SPEED_MIN"),
-                             GetScriptGlobalNumber("ENEMY_E07_FALLING_SPEED_MAX"));
+    m_FallSpeed += GetTuningNumber("ENEMY_E07_FALLING_GRAVITY_ACCELERATION") * gs / 60.0f;
+    m_FallSpeed = ClampFloat(m_FallSpeed, GetTuningNumber("ENEMY_E07_FALLING_SPEED_MIN"),
+                             GetTuningNumber("ENEMY_E07_FALLING_SPEED_MAX"));
     m_FallOffset += D3DXVECTOR3(0.0f, gs / 60.0f * m_FallSpeed, 0.0f);
     D3DXVECTOR3 step = m_FallOffset + local;
     if (IsLeftArm(m_LastShotPart)) step.x -= kArmSideStep;
     if (IsRightArm(m_LastShotPart)) step.x += kArmSideStep;
     SetEnemyPosition(GetEnemyPosition() + step);
 
-    const float frames = GetScriptGlobalNumber("ENEMY_E07_FALLING_FRAME_NUM");
+    const float frames = GetTuningNumber("ENEMY_E07_FALLING_FRAME_NUM");
     const float t = m_AttackTimer;
     if (t <= 0.0f) {
         RemoveEnemy();

@@ -110,7 +110,7 @@ EnemyForm_E08::EnemyForm_E08(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     using namespace e08_form;
     const bool stage4 = GmMgr_GetStageNo() == kStage4;
     SetModel(CreateEnemyFormModel(this, kE08Bank, stage4 && GmMgr_GetSceneNo() == 0 ? kE08Stage4Model : kE08Model), 1);
-    m_RotateToCameraFrames = GetScriptGlobalNumber("ENEMY_E08_ROTATE_TO_CAMERA_MAX_FRAME");
+    m_RotateToCameraFrames = GetTuningNumber("ENEMY_E08_ROTATE_TO_CAMERA_MAX_FRAME");
     KaMatrixIdentity(&m_RagdollReferenceMatrix);
     SetState(EFS_MOVING);
     DPTex_Apply(this, kE08TextureCode);

@@ -167,7 +167,7 @@ void EnemyForm_E08::StartExplosionWave() {
     KaMatrixMultiplyAffine(&at, &bone, &formWorld);
     auto* node = new SceneNode(root, at);
     auto* wave = new ExplosionWave(2, 1, GetEnemyTypeHp(ENEMY_FORM_TYPE_E08) + 10.0f,
-                                   GetScriptGlobalNumber("ENEMY_E08_EXPLODE_RADIUS"), 1.0f);
+                                   GetTuningNumber("ENEMY_E08_EXPLODE_RADIUS"), 1.0f);
     node->Attach(wave);
     wave->Release();
     node->Release();
@@ -243,7 +243,7 @@ void EnemyForm_E08::StartCrash() {
         }
     }
     SetMotion(GetActionMotion(6, -1.0f, -1, -1), kCrashBlend);
-    SetMotionSpeed(GetScriptGlobalNumber("ENEMY_E08_FALLING_DOWN_MOTION_SPEED"));
+    SetMotionSpeed(GetTuningNumber("ENEMY_E08_FALLING_DOWN_MOTION_SPEED"));
     if (GmMgr_GetSpeedAffectsHurtDeadMotion())
         SetMotionSpeeder(SpeederGS::Instance());
     else
@@ -262,7 +262,7 @@ void EnemyForm_E08::UpdateFallingDown() {
     if (m_DeathType != E08_DEATH_CRASH) return;
     const float t = GetMotionFrame();
     const float t0 = GetBaseSlot(0).StartFrame();
-    const float frames = GetScriptGlobalNumber("ENEMY_E08_FALLING_DOWN_TOTAL_FRAME_BEFORE_RAGDOLL");
+    const float frames = GetTuningNumber("ENEMY_E08_FALLING_DOWN_TOTAL_FRAME_BEFORE_RAGDOLL");
     if (t < t0 + frames && !IsMotionEnd()) {
         const float k = FrameTimer_GetDeltaGS() / frames;
         if (m_PerformMode == E08_PERFORM_WORLD_PATH_IN_MOTION) {

@@ -215,7 +215,7 @@ void EnemyForm_E09::Strike() {
     const float position[4] = {screen.x, screen.y, screen.z, 1.0f};
     PlayerMgr_DamagePlayer(m_FlightTarget.x >= 0.0f ? 1 : 0, ENEMY_FORM_TYPE_E09, kDamageKind, amount, 0, position,
                            static_cast<int32_t>(angle), 1.0f);
-    IgnoreDamage(GetScriptGlobalNumber("ENEMY_E09_DAMAGE_IGNORE_AFTER_ATTACK"));
+    IgnoreDamage(GetTuningNumber("ENEMY_E09_DAMAGE_IGNORE_AFTER_ATTACK"));
     m_AttackHitDone = true;
 }
 
@@ -274,8 +274,8 @@ void EnemyForm_E09::Explode(int32_t /*kind*/) {
     auto* body = new FragmentRigidBody(kWreckMass, ShapeLibrary_GetShape(kHitShape),
                                        *reinterpret_cast<const D3DXMATRIX*>(&t), kWreckGravity);
     body->SetCollisionCategories(body->GetGroup(), kWreckMask);
-    const float low = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-    const float f = low + KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
+    const float low = GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
+    const float f = low + KaMathRandFloat(GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
     SoldierBodySettings settings = SoldierRagdollBodySettings();
     settings.angularDamping = 0.65f;
     SoldierApplyBodySettings(body, settings);

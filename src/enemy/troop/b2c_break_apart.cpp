@@ -83,8 +83,8 @@ void EnemyForm_B2C::BreakApart() {
     KaMatrixIdentity(&world);
     if (enemy != nullptr) enemy->GetWorldMatrix(&world);
     KaMatrixMultiplyAffine(&base, &node0, &world);
-    const float high = GetScriptGlobalNumber("ENEMY_B2C_BREAKING_IMPSULE_MAX_POWER");
-    const float low = GetScriptGlobalNumber("ENEMY_B2C_BREAKING_IMPSULE_MIN_POWER");
+    const float high = GetTuningNumber("ENEMY_B2C_BREAKING_IMPSULE_MAX_POWER");
+    const float low = GetTuningNumber("ENEMY_B2C_BREAKING_IMPSULE_MIN_POWER");
     for (const B2CFragment& piece : kFragments) {
         auto* shape = new BoxShape(piece.halfExtents[0], piece.halfExtents[1], piece.halfExtents[2]);
         D3DXMATRIX start = *reinterpret_cast<const D3DXMATRIX*>(&base);

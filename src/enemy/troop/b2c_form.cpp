@@ -130,23 +130,23 @@ void EnemyForm_B2C_Register() {
 
 EnemyForm_B2C::EnemyForm_B2C(Enemy* enemy)
     : EnemyForm_Humanoid(enemy),
-      m_CannonRotateTime(GetScriptGlobalNumber("CANNON_BARBETTE_DOWN_ROTATE_TOTAL_FRAME_DEFAULT")),
-      m_DeadTime(GetScriptGlobalNumber("ENEMY_B2C_TRANFORM_DEAD_FRAME")),
-      m_WheelRadius(GetScriptGlobalNumber("ENEMY_B2C_WHEEL_RADIUS")),
-      m_BodyShakeTime(GetScriptGlobalNumber("ENEMY_B2C_BODY_SHAKE_TOTAL_FRAME_DEFAULT")),
-      m_BodyShakeAngle(GetScriptGlobalNumber("ENEMY_B2C_BODY_SHAKE_MAX_ANGLE_DEFALUT")),
-      m_BodyShakeCoolDownTime(GetScriptGlobalNumber("ENEMY_B2C_BODY_SHAKE_CD_TIME")),
+      m_CannonRotateTime(GetTuningNumber("CANNON_BARBETTE_DOWN_ROTATE_TOTAL_FRAME_DEFAULT")),
+      m_DeadTime(GetTuningNumber("ENEMY_B2C_TRANFORM_DEAD_FRAME")),
+      m_WheelRadius(GetTuningNumber("ENEMY_B2C_WHEEL_RADIUS")),
+      m_BodyShakeTime(GetTuningNumber("ENEMY_B2C_BODY_SHAKE_TOTAL_FRAME_DEFAULT")),
+      m_BodyShakeAngle(GetTuningNumber("ENEMY_B2C_BODY_SHAKE_MAX_ANGLE_DEFALUT")),
+      m_BodyShakeCoolDownTime(GetTuningNumber("ENEMY_B2C_BODY_SHAKE_CD_TIME")),
       m_BodyShakeCoolDownElapsed(m_BodyShakeCoolDownTime - 1.0f),
-      m_InjuredShakeCoolDown(GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_CD_TIME")),
-      m_CameraNear(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_NEAR")),
-      m_CameraMiddle(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_MIDDLE")),
-      m_CameraFar(GetScriptGlobalNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_FAR")) {
+      m_InjuredShakeCoolDown(GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_CD_TIME")),
+      m_CameraNear(GetTuningNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_NEAR")),
+      m_CameraMiddle(GetTuningNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_MIDDLE")),
+      m_CameraFar(GetTuningNumber("ENEMY_B2C_TO_CAMERA_DISTANCE_FAR")) {
     SetModel(CreateEnemyFormModel(this, kB2CModelBank, 0), 1);
     SetState(EFS_NONE);
     if (enemy != nullptr) enemy->SetEnergyWaveDamage(1);
-    SetMaxAngles(GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_X_ANGLE") * b2c_form::kDegreesToRadians,
-                 GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_Y_ANGLE") * b2c_form::kDegreesToRadians,
-                 GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_Z_ANGLE") * b2c_form::kDegreesToRadians);
+    SetMaxAngles(GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_X_ANGLE") * b2c_form::kDegreesToRadians,
+                 GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_Y_ANGLE") * b2c_form::kDegreesToRadians,
+                 GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_Z_ANGLE") * b2c_form::kDegreesToRadians);
     DPTex_Apply(this, b2c_form::kDpTexGroup);
 }
 
@@ -339,7 +339,7 @@ void EnemyForm_B2C::OnShot(int32_t rayType, const Contact& contact, void* shot) 
                 m_InjuredShakeWindow = m_InjuredShakeCoolDown;
             } else if (m_InjuredShakeWindow <= 0.0f &&
                        static_cast<float>(KaMathRandInt(100)) <
-                           GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_RATE")) {
+                           GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_RATE")) {
                 StartShake(rayType, contact);
                 m_InjuredShakeWindow = m_InjuredShakeCoolDown;
             }
@@ -420,10 +420,10 @@ void EnemyForm_B2C::PlayMuzzleFlash() {
     effect->m_AutoRemove = 1;
     effect->m_TimeScaler = SpeederNOGS::GetInstance();
     effect->m_TimeScale = 2.0f;
-    effect->SetScale(KaVector{GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_X"),
-                              GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Y"),
-                              GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Z"), 1.0f});
-    effect->SetLifeTime(GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_TIME"));
+    effect->SetScale(KaVector{GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_X"),
+                              GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Y"),
+                              GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Z"), 1.0f});
+    effect->SetLifeTime(GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_TIME"));
     binder->Attach(effect);
     effect->Release();
     binder->Release();
@@ -442,9 +442,9 @@ float EnemyForm_B2C::GetCameraDistance() const {
 
 float EnemyForm_B2C::FireSeVolume(float d) const {
     if (d > m_CameraFar) return 0.0f;
-    if (d <= m_CameraNear) return GetScriptGlobalNumber("ENEMY_B2C_FIRE_SE_VOLUM_NEAR");
-    if (d <= m_CameraMiddle) return GetScriptGlobalNumber("ENEMY_B2C_FIRE_SE_VOLUM_MIDDLE");
-    return GetScriptGlobalNumber("ENEMY_B2C_FIRE_SE_VOLUM_FAR");
+    if (d <= m_CameraNear) return GetTuningNumber("ENEMY_B2C_FIRE_SE_VOLUM_NEAR");
+    if (d <= m_CameraMiddle) return GetTuningNumber("ENEMY_B2C_FIRE_SE_VOLUM_MIDDLE");
+    return GetTuningNumber("ENEMY_B2C_FIRE_SE_VOLUM_FAR");
 }
 
 void EnemyForm_B2C::PlayFireSe() {

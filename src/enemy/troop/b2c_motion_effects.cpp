@@ -74,7 +74,7 @@ void EnemyForm_B2C::UpdateTracks() {
     for (int32_t node = 13; node <= 29; ++node)
         if (node != 21) SetNodeMatrix(node, &spin, 0);
     if (m_TracksOn == 0 || m == 0.0f || enemy == nullptr) return;
-    const float o = GetScriptGlobalNumber("TRACK_OFFSET_Z");
+    const float o = GetTuningNumber("TRACK_OFFSET_Z");
     KaMatrix world;
     enemy->GetWorldMatrix(&world);
     const float y0 = GetTrackYOffset();

@@ -284,7 +284,7 @@ void EnemyForm_B2R::UpdateBehaviour() {
         case EFS_FALLING_DOWN: {
             const MotionSlot& slot = GetBaseSlot(0);
             const float start = slot.motion != nullptr ? slot.StartFrame() : 0.0f;
-            if (GetMotionFrame() >= start + GetScriptGlobalNumber("ENEMY_B2R_FALLING_DOWN_FRAME") ||
+            if (GetMotionFrame() >= start + GetTuningNumber("ENEMY_B2R_FALLING_DOWN_FRAME") ||
                 IsMotionEnd()) {
                 m_DeathTimer = b2r_form::kDeathFrames;
                 SetRagdoll(1);

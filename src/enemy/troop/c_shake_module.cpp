@@ -31,11 +31,11 @@ void CShakeModule::SetMaxAngles(float x, float y, float z) {
 }
 
 void CShakeModule::StartShake(int32_t /*mode*/, const Contact& contact) {
-    const float time = GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_TIME");
+    const float time = GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_TIME");
     // No shake without a length: the kick below divides by it.
     if (!(time > 0.0f)) return;
     m_TimeLeft = m_TotalTime = time;
-    m_Damping = GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_DAMP");
+    m_Damping = GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_DAMP");
 
     const RigidBody* body = contact.secondBody;
     D3DXMATRIX world;
@@ -85,7 +85,7 @@ void CShakeModule::Update() {
     KaMatrixIdentity(&m_ShakeMatrix);
     if (m_TimeLeft <= 0.0f) return;
     const float e = m_TotalTime - m_TimeLeft;
-    const float speed = GetScriptGlobalNumber("ENEMY_B2C_INJURED_SHAKE_SPEED");
+    const float speed = GetTuningNumber("ENEMY_B2C_INJURED_SHAKE_SPEED");
     const float f = static_cast<float>(std::exp(static_cast<double>(e * m_Damping)) *
                                        std::sin(static_cast<double>(speed * e)));
     m_TimeLeft -= 1.0f;

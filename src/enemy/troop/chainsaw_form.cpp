@@ -114,7 +114,7 @@ void EnemyForm_ChainsawActor::SpawnHitEffect(int32_t /*type*/, const Contact& co
     SceneNode* node = NewHitContactNode(contact, true);
     if (node == nullptr) return;
     const float distance = DistanceFromCamera(contact.point.x, contact.point.y, contact.point.z);
-    const float delay = GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
+    const float delay = GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
     const int32_t r = KaMathRandInt(100);
     if (PlixEffect* effect = CreateCommonEffect(ChainsawSparkEffect(distance, r), node, delay)) {
         effect->SetScale(KaVector{kChainsawSparkScale, kChainsawSparkScale, kChainsawSparkScale, 1.0f});

@@ -223,7 +223,7 @@ void EnemyForm_E09_SPECIAL::Attack(int32_t /*kind*/) {
     SetModel(CreateEnemyFormModel(this, kE09Bank, 0), 1);
     DPTex_Apply(this, e09::kDpTexAttacking);
     m_AttackDone = 0;
-    m_AttackLength = GetScriptGlobalNumber("TO_ATTACK_LENGTH");
+    m_AttackLength = GetTuningNumber("TO_ATTACK_LENGTH");
     m_JumpTiming = DiffMgr_GetEnemyParam("JumpTiming", -1, ENEMY_FORM_TYPE_E09_SPECIAL);
     m_AttackTiming = DiffMgr_GetEnemyParam("AtkTiming", -1, ENEMY_FORM_TYPE_E09_SPECIAL);
     m_AttackSpeed = DiffMgr_GetEnemyParam("AtkSpeed", -1, ENEMY_FORM_TYPE_E09_SPECIAL);
@@ -483,23 +483,23 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
     KaMatrixTranslate(&lifted, &world, &up);
     KaMatrixMultiplyAffine(&m, &part, &lifted);
 
-    const float gravity = GetScriptGlobalNumber("EXTRA_GRAVITY_FOR_E09_UNDERSEA");
+    const float gravity = GetTuningNumber("EXTRA_GRAVITY_FOR_E09_UNDERSEA");
     auto* body = new FragmentRigidBodyForE09Spe(e09::kWreckMass, ShapeLibrary_GetShape(e09::kHitShape),
                                                 *reinterpret_cast<const D3DXMATRIX*>(&m), gravity);
     body->SetCollisionCategories(body->GetGroup(), e09::kWreckMask);
-    const float low = GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
-    const float f = low + KaMathRandFloat(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
+    const float low = GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MIN");
+    const float f = low + KaMathRandFloat(GetTuningNumber("EXPLOSION_IMPULSE_FACTOR_MAX") - low);
     if (btRigidBody* library = body->GetLibraryBody()) {
-        library->setFriction(GetScriptGlobalNumber("EXPLOSION_IMPULSE_FRICTION"));
+        library->setFriction(GetTuningNumber("EXPLOSION_IMPULSE_FRICTION"));
         library->setRestitution(0.0f);
-        library->setDamping(GetScriptGlobalNumber("EXPLOSION_IMPULSE_LINE_DAMPING"), 0.65f);
+        library->setDamping(GetTuningNumber("EXPLOSION_IMPULSE_LINE_DAMPING"), 0.65f);
         library->setDeactivationTime(0.8f);
         library->setSleepingThresholds(1.6f, 2.5f);
         const float mass = library->getInvMass() > 0.0f ? 1.0f / library->getInvMass() : 0.0f;
-        const float a = GetScriptGlobalNumber("EXPLOSION_IMPULSE_ANGLE");
+        const float a = GetTuningNumber("EXPLOSION_IMPULSE_ANGLE");
         const btVector3 lever = library->getWorldTransform().getBasis() *
-                                btVector3(GetScriptGlobalNumber("E09_EXPLODE_ANGLE_Y") * std::cos(a), 0.0f,
-                                          GetScriptGlobalNumber("E09_EXPLODE_ANGLE_X") * std::sin(a));
+                                btVector3(GetTuningNumber("E09_EXPLODE_ANGLE_Y") * std::cos(a), 0.0f,
+                                          GetTuningNumber("E09_EXPLODE_ANGLE_X") * std::sin(a));
         const int32_t state = GetState();
         const bool attacking = state == EFS_ATTACK_IN || state == EFS_ATTACKING || state == EFS_ATTACK_OUT;
         const float k = mass * f *
@@ -522,9 +522,9 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
 
     EntityObj* wreck = CreateEntityObj(DataMgr_CreateObject3D(kE09Bank, 1), 1);
     auto* collision = new FragmentCollsion(body, wreck);
-    collision->m_Life = GetScriptGlobalNumber("E09_UNDERSEA_FRAG_LIFE");
-    collision->m_DarkenTime = GetScriptGlobalNumber("E09_UNDERSEA_FRAG_BLACK_TIME");
-    collision->m_FadeTime = GetScriptGlobalNumber("E09_UNDERSEA_FRAG_FADE_TIME");
+    collision->m_Life = GetTuningNumber("E09_UNDERSEA_FRAG_LIFE");
+    collision->m_DarkenTime = GetTuningNumber("E09_UNDERSEA_FRAG_BLACK_TIME");
+    collision->m_FadeTime = GetTuningNumber("E09_UNDERSEA_FRAG_FADE_TIME");
     auto* nodeA = new SceneNode(camera, m);
     nodeA->Attach(collision);
     auto* nodeB = new SceneNode(nodeA, KaVector{0.0f, -e09::kHitLift, 0.0f, 1.0f}, SceneNodeRotation{});
@@ -536,7 +536,7 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
         DPTex_Apply(wreck, e09::kDpTexSwimming);
     }
     if (GetWaveReaction() != 0) {
-        const uint32_t colour = E09BlastLightColour(GetScriptGlobalNumber("BLAST_LIGHT_COLOR_WEAK"));
+        const uint32_t colour = E09BlastLightColour(GetTuningNumber("BLAST_LIGHT_COLOR_WEAK"));
         for (int32_t index : {e09::kBlastA, e09::kBlastB}) {
             const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, index);
             if (data == nullptr) continue;
@@ -545,11 +545,11 @@ void EnemyForm_E09_SPECIAL::Explode(int32_t /*kind*/) {
             if (blast != nullptr) {
                 blast->SetDrawLayer(e09::kEffectLayer);
                 blast->Start();
-                blast->m_TimeScale = GetScriptGlobalNumber("E09_BLAST_PLIX_SPEED");
+                blast->m_TimeScale = GetTuningNumber("E09_BLAST_PLIX_SPEED");
                 blast->m_AutoRemove = 1;
-                blast->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME_SHORT"), colour,
-                                     GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START_TINY"),
-                                     GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END_TINY"));
+                blast->SetBlastLight(1, GetTuningNumber("BLAST_LIGHT_FRAME_SHORT"), colour,
+                                     GetTuningNumber("BLAST_LIGHT_FALLOFF_START_TINY"),
+                                     GetTuningNumber("BLAST_LIGHT_FALLOFF_END_TINY"));
                 node->Attach(blast);
                 blast->Release();
             }

@@ -114,8 +114,8 @@ EnemyForm_TRANSPORTER::EnemyForm_TRANSPORTER(Enemy* enemy) : EnemyForm_Humanoid(
     if (model == nullptr) model = DataMgr_CreateObject3D(0, 0);
     SetModel(model, 1);
     m_ColourVariant = variant;
-    m_BlackTime = GetScriptGlobalNumber("TRANSPORTER_CHANGE_BLACK_FRAME");
-    m_DisappearTime = GetScriptGlobalNumber("TRANSPORTER_DISAPPEAR_FRAME");
+    m_BlackTime = GetTuningNumber("TRANSPORTER_CHANGE_BLACK_FRAME");
+    m_DisappearTime = GetTuningNumber("TRANSPORTER_DISAPPEAR_FRAME");
     m_RemainingTime = m_BlackTime + m_DisappearTime;
     if (enemy != nullptr) {
         enemy->SetKillable(0);

@@ -63,9 +63,9 @@ void EnemyForm_VOIDSHRIEK_TYPE::Break() {
     KaMatrixMultiplyAffine(&start, &pelvis, &world);
     start.m[13] -= kBreakDrop;
     const float minPower =
-        FiniteOrZero(GetScriptGlobalNumber("ENEMY_M7R_BREAKING_IMPSULE_MIN_POWER"), "ENEMY_M7R_BREAKING_IMPSULE_MIN_POWER");
+        FiniteOrZero(GetTuningNumber("ENEMY_M7R_BREAKING_IMPSULE_MIN_POWER"), "ENEMY_M7R_BREAKING_IMPSULE_MIN_POWER");
     const float maxPower =
-        FiniteOrZero(GetScriptGlobalNumber("ENEMY_M7R_BREAKING_IMPSULE_MAX_POWER"), "ENEMY_M7R_BREAKING_IMPSULE_MAX_POWER");
+        FiniteOrZero(GetTuningNumber("ENEMY_M7R_BREAKING_IMPSULE_MAX_POWER"), "ENEMY_M7R_BREAKING_IMPSULE_MAX_POWER");
     for (int32_t i = 0; i < kFlyerBreakPieceCount; ++i) SpawnBreakPiece(i, kBreakModels[i], start, minPower, maxPower);
 }
 

@@ -188,7 +188,7 @@ void EnemyForm_VOIDSHRIEK_TYPE::BindGun(bool right) {
 
 void EnemyForm_VOIDSHRIEK_TYPE::CreateEyeEffects() {
     const PlixEffectData* data = DataMgr_GetCameraMotion(kCommonEffectBank, kFlyerEyeEffect);
-    const float tailHideSpeed = GetScriptGlobalNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
+    const float tailHideSpeed = GetTuningNumber("ENEMY_EYE_EFFECT_TAIL_HIDE_SPEED");
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     for (int32_t i = 0; i < 2; ++i) {

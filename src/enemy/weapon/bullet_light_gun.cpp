@@ -75,7 +75,7 @@ BulletLightGunForward::BulletLightGunForward(const PlixEffectData* data, const T
 
 BulletLightGunForwardB2C::BulletLightGunForwardB2C(const KaVector& position, const KaVector& direction)
     : BulletLightGunForward(TracerCommonEffect(kTracerEffect), kB2CTracerKeys, position, direction, 0.0f,
-                            GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_BULLET_SPEED")) {}
+                            GetTuningNumber("ENEMY_B2C_FEIGN_ATTACK_BULLET_SPEED")) {}
 
 BulletLightGunForwardE08::BulletLightGunForwardE08(const KaVector& position, const KaVector& direction)
     : BulletLightGunForward(TracerCommonEffect(kTracerE08Effect), kE08TracerKeys, position, direction, 0.0f, 1.0f) {}
@@ -84,12 +84,12 @@ BulletLightGunForwardEvilValorin::BulletLightGunForwardEvilValorin(const KaVecto
                                                                    const KaVector& direction,
                                                                    const PlixEffectData* data)
     : BulletLightGunForward(data, kEvilValorinTracerKeys, position, direction, 0.0f,
-                            GetScriptGlobalNumber("EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED")) {}
+                            GetTuningNumber("EVILVALORIN_WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED")) {}
 
 BulletLightGunTarget::BulletLightGunTarget(const KaVector& position, const KaVector& /*direction*/,
                                            const KaVector& target)
     : BulletLightGunTarget(TracerCommonEffect(kTracerEffect), kLightGunTracerKeys,
-                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"), position, target) {}
+                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"), position, target) {}
 
 BulletLightGunTarget::BulletLightGunTarget(const PlixEffectData* data, const TracerKeys& keys, float rate,
                                            const KaVector& position, const KaVector& target)
@@ -109,7 +109,7 @@ BulletLightGunTargetEvilValorin::BulletLightGunTargetEvilValorin(const KaVector&
 BulletLightGunToCamera::BulletLightGunToCamera(const KaVector& position, const KaVector& /*direction*/,
                                                const KaVector& carriedVelocity, const KaVector& aimOffset)
     : BulletLightGunToCamera(TracerCommonEffect(kTracerEffect), kLightGunTracerKeys,
-                             GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"), position, carriedVelocity,
+                             GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"), position, carriedVelocity,
                              aimOffset) {}
 
 BulletLightGunToCamera::BulletLightGunToCamera(const PlixEffectData* data, const TracerKeys& keys, float rate,
@@ -139,7 +139,7 @@ BulletLightGunToCameraE08::BulletLightGunToCameraE08(const KaVector& position, c
                                                      const KaVector& carriedVelocity, const KaVector& aimOffset,
                                                      bool far)
     : BulletLightGunToCamera(TracerCommonEffect(far ? kTracerFarEffect : kTracerE08Effect), kE08TracerKeys,
-                             GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED_E08"), position,
+                             GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED_E08"), position,
                              carriedVelocity, aimOffset) {}
 
 BulletLightGunToCameraEvilZephyrkin::BulletLightGunToCameraEvilZephyrkin(const KaVector& position,

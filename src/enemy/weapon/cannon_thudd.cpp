@@ -101,10 +101,10 @@ void Cannon_Thudd::Main() {
         FireBarrel(1);
         m_ShotsLeft -= 1;
         if (m_ShotsLeft > 0) {
-            m_ShotTimer = GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_RATE");
+            m_ShotTimer = GetTuningNumber("ENEMY_B2C_FEIGN_ATTACK_RATE");
         } else {
             m_BurstState = kPausing;
-            m_PauseTimer = GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_TIME");
+            m_PauseTimer = GetTuningNumber("ENEMY_B2C_FEIGN_ATTACK_TIME");
             if (m_VolleyBlastEnabled) EndVolley();
         }
     } else if (m_BurstState == kPausing) {
@@ -125,7 +125,7 @@ void Cannon_Thudd::FireBarrel(int32_t barrel) {
         KaVector impact;
         // A shot that meets no stage polygon lands far away: its tracer is drawn.
         const bool far = !SweepForImpact(start, direction, kThuddCannonReach, &impact) ||
-                         ThuddCannonDistance(impact, ThuddCannonCameraPosition()) > GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_ENABLE_RANGE");
+                         ThuddCannonDistance(impact, ThuddCannonCameraPosition()) > GetTuningNumber("ENEMY_B2C_FEIGN_ATTACK_ENABLE_RANGE");
         if (far) {
             LaunchTracer(new BulletLightGunForwardB2C(start, direction));
             SpawnImpactSpark(start, direction, kThuddCannonReach, kThuddCannonSparkEffect, kThuddCannonSparkLife);
@@ -138,22 +138,22 @@ void Cannon_Thudd::FireBarrel(int32_t barrel) {
         binder->Release();
     }
     if (m_BurstSoundFlag == 0) {
-        PlayLoopingFireSound(m_SoundPort, GetScriptGlobalNumber("ENEMY_B2C_FEIGN_ATTACK_SE_VOLUME"));
+        PlayLoopingFireSound(m_SoundPort, GetTuningNumber("ENEMY_B2C_FEIGN_ATTACK_SE_VOLUME"));
         m_BurstSoundFlag = 1;
     }
 }
 
 void Cannon_Thudd::EndVolley() {
     if (IsHeld()) return;
-    const KaVector scale{GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_X"),
-                         GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Y"),
-                         GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Z"), 1.0f};
+    const KaVector scale{GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_X"),
+                         GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Y"),
+                         GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_SCALE_Z"), 1.0f};
     PlixEffect* glow = StartCommonEffectAtBodyPart(m_Form, kCannonThuddVolleyPart,
                                                    ThuddCannonPartOffset(m_Form, kCannonThuddVolleyPart), kThuddCannonVolleyEffect, scale);
     if (glow != nullptr) {
         glow->m_TimeScaler = SpeederNOGS::GetInstance();
         glow->m_TimeScale = 1.0f;
-        glow->SetLifeTime(GetScriptGlobalNumber("ENEMY_B2C_ATTACK_EFFECT_TIME"));
+        glow->SetLifeTime(GetTuningNumber("ENEMY_B2C_ATTACK_EFFECT_TIME"));
         glow->Release();
     }
     m_BlastPending = true;

@@ -71,9 +71,9 @@ bool EffectHasFinished(PlixEffect* effect) { return effect == nullptr || effect-
 
 float MuzzleFlashSizeAt(const KaVector& position) {
     return CalcScaleByCameraDistance(position, kPlixDefaultLayer,
-                                     GetScriptGlobalNumber("VOIDSHRIEK_MUZZLE_FLASH_MIN_SIZE_REFERENCE_DISTANCE"),
-                                     GetScriptGlobalNumber("VOIDSHRIEK_MUZZLE_FLASH_MAX_SIZE_REFERENCE_DISTANCE"),
-                                     GetScriptGlobalNumber("VOIDSHRIEK_MUZZLE_FLASH_SCALE_DEFAULT"));
+                                     GetTuningNumber("VOIDSHRIEK_MUZZLE_FLASH_MIN_SIZE_REFERENCE_DISTANCE"),
+                                     GetTuningNumber("VOIDSHRIEK_MUZZLE_FLASH_MAX_SIZE_REFERENCE_DISTANCE"),
+                                     GetTuningNumber("VOIDSHRIEK_MUZZLE_FLASH_SCALE_DEFAULT"));
 }
 
 void PlayLoopingFireSound(int32_t port, float volume) {

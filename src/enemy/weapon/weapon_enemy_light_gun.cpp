@@ -77,7 +77,7 @@ int32_t WeaponEnemyLightGun::BurstLength() {
     return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0);
 }
 
-float WeaponEnemyLightGun::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
+float WeaponEnemyLightGun::ShotCooldown() { return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }
 
 void WeaponEnemyLightGun::StartFeignAttack() {
     m_BurstState = kFiring;
@@ -134,7 +134,7 @@ void WeaponEnemyLightGun::EmitFeignBullet() {
     } else {
         bullet = new BulletLightGunForward(m_MuzzlePosition, m_MuzzleDirection, KaVector{0.0f, 0.0f, 0.0f, 0.0f},
                                            DataMgr_GetCameraMotion(kCommonEffectBank, kTracerEffect), 0.0f,
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED"));
     }
     LaunchTracer(bullet);
     SoundMgr_PlaySE(kLightGunShotSound, 1.0f);

@@ -77,7 +77,7 @@ float WeaponEnemyLightGunE01::PauseAfterBurst() { return E08RandomPause(m_BurstI
 
 void WeaponEnemyLightGunE01::StartFeignAttack() {
     WeaponEnemyLightGun::StartFeignAttack();
-    m_ChargeFrames = GetScriptGlobalNumber("WEAPON_LIGHT_GUN_CHARGE_FRAME");
+    m_ChargeFrames = GetTuningNumber("WEAPON_LIGHT_GUN_CHARGE_FRAME");
     StopAndDropEffect(m_ChargeEffect);
     const bool lifted = m_Form != nullptr && m_Form->GetTypeId() == 3;
     KaMatrix local;
@@ -158,7 +158,7 @@ WeaponEnemyLightGunE08::WeaponEnemyLightGunE08(EnemyForm* form, int32_t bodyPart
 int32_t WeaponEnemyLightGunE08::BurstLength() {
     return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_E08", INT32_MIN, INT32_MAX, 0);
 }
-float WeaponEnemyLightGunE08::ShotCooldown() { return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_E08"); }
+float WeaponEnemyLightGunE08::ShotCooldown() { return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_E08"); }
 float WeaponEnemyLightGunE08::PauseAfterBurst() { return E08RandomPause(m_BurstInterval); }
 
 void WeaponEnemyLightGunE08::ChooseMissOffset() {
@@ -189,7 +189,7 @@ void WeaponEnemyLightGunE08::EmitFeignBullet() {
     const KaVector eye = E08CameraPosition();
     const float distance = E08Distance(eye, enemyAt);
     if (GmMgr_GetStageNo() == kStageOfFeignDistanceLimit &&
-        distance > GetScriptGlobalNumber("E08_FEIGN_ATTACK_DISTANCE_FOR_STAGE4"))
+        distance > GetTuningNumber("E08_FEIGN_ATTACK_DISTANCE_FOR_STAGE4"))
         return;
     SceneNode* gunNode = GetNode();
     StartRealTimeFlash(gunNode, kE08FlashEffect, KaVector{0.0f, 0.0f, 0.0f, 1.0f}, 0.5f);
@@ -199,7 +199,7 @@ void WeaponEnemyLightGunE08::EmitFeignBullet() {
     const bool aiming = m_Form != nullptr && m_Form->IsAimEnabled();
     SceneObj* bullet = nullptr;
     if (aiming && target == AimTargetCamera::GetInstance()) {
-        const bool far = E08Distance(eye, m_MuzzlePosition) > GetScriptGlobalNumber("ENEMY_E08_FAR_FROM_PLAYER_DIST");
+        const bool far = E08Distance(eye, m_MuzzlePosition) > GetTuningNumber("ENEMY_E08_FAR_FROM_PLAYER_DIST");
         bullet = new BulletLightGunToCameraE08(m_MuzzlePosition, m_MuzzleDirection, KaVector{0.0f, 0.0f, 0.0f, 0.0f},
                                                m_MissOffset, far);
     } else if (aiming && target != nullptr) {
@@ -242,7 +242,7 @@ int32_t WeaponFriendlyLightGunE08::BurstLength() {
     return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_FRIENDLY_E08", INT32_MIN, INT32_MAX, 0);
 }
 float WeaponFriendlyLightGunE08::ShotCooldown() {
-    return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_FRIENDLY_E08");
+    return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_FRIENDLY_E08");
 }
 float WeaponFriendlyLightGunE08::PauseAfterBurst() { return E08RandomPause(m_BurstInterval); }
 

@@ -97,7 +97,7 @@ int32_t WeaponEnemyLightGunEvilZephyrkinDecoy::BurstLength() {
     return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_EVILZEPHYRKIN_DECOY", INT32_MIN, INT32_MAX, 0);
 }
 float WeaponEnemyLightGunEvilZephyrkinDecoy::ShotCooldown() {
-    return GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_EVILZEPHYRKIN_DECOY");
+    return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_EVILZEPHYRKIN_DECOY");
 }
 float WeaponEnemyLightGunEvilZephyrkinDecoy::PauseAfterBurst() { return KaMathRandFloat(10.0f) + m_BurstInterval; }
 

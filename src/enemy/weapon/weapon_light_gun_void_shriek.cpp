@@ -100,7 +100,7 @@ void WeaponEnemyLightGunVoidShriek::ReplaceMuzzleFlash(const KaVector& move, int
 
 void WeaponEnemyLightGunVoidShriek::EmitFeignBullet(int32_t /*index*/) {
     if (IsHeld()) return;
-    const float m = GetScriptGlobalNumber("VOIDSHRIEK_BULLET_EMIT_OFFSET_MAX");
+    const float m = GetTuningNumber("VOIDSHRIEK_BULLET_EMIT_OFFSET_MAX");
     const float x = KaMathRandFloat(2.0f * m) - m;
     const float z = KaMathRandFloat(2.0f * m) - m;
     const KaVector start = GunPoint(GetNode(), KaVector{x, -0.5f, z, 1.0f});
@@ -129,7 +129,7 @@ WeaponLightGunPatterned::WeaponLightGunPatterned(EnemyForm* form, int32_t bodyPa
 
 void WeaponLightGunPatterned::Main() {
     m_ShotFlag = 0;
-    const float cooldown = GetScriptGlobalNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_THUDD");
+    const float cooldown = GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_THUDD");
     if (m_BurstState == kIdle) {
         StopBurst();
     } else if (m_BurstState == kFiring) {
@@ -170,8 +170,8 @@ void WeaponEnemyLightGunThudd::FireThuddPattern() {
     const KaVector start = GunPoint(GetNode(), kThuddBarrels[m_BarrelIndex]);
     const KaVector direction = GunDirection(GetNode(), KaVector{0.0f, 1.0f, 0.0f, 0.0f});
     LaunchTracer(new BulletLightGunForward(start, direction, KaVector{0.0f, 0.0f, 0.0f, 0.0f}, VoidShriekTracerData(),
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_LENGTH_THUDD"),
-                                           GetScriptGlobalNumber("WEAPON_LIGHT_GUN_BULLET_SPEED_THUDD")));
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_LENGTH_THUDD"),
+                                           GetTuningNumber("WEAPON_LIGHT_GUN_BULLET_SPEED_THUDD")));
     VoidShriekSparkAlong(start, direction);
     ReplaceMuzzleFlash(kThuddFlashMove, kVoidShriekMuzzleFlashEffect);
     PlayBurstSoundOnce();

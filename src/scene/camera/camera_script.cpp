@@ -1,11 +1,12 @@
 #include "scene/camera/camera_script.h"
 
+#include <cfloat>
+
 #include "scene/camera/cam_ctrl_mgr.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "script/api/checked_number.h"
-#include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -28,6 +29,16 @@ const KaVector* CameraScriptPosition() {
 const KaVector* CameraScriptTarget() {
     KaCamera* camera = CameraScriptGameCamera();
     return camera != nullptr ? camera->GetTargetPtr() : nullptr;
+}
+
+// The camera's numbers from a script need only be finite: one that is not would turn the view,
+// and everything drawn through it, to NaN. Such a call is refused with a line naming it.
+bool AcceptFinite(const char* function, const char* parameter, float value) {
+    return AcceptNumber(value, -FLT_MAX, FLT_MAX, {function, parameter});
+}
+
+bool AcceptFinite3(const char* function, float x, float y, float z) {
+    return AcceptFinite(function, "x", x) && AcceptFinite(function, "y", y) && AcceptFinite(function, "z", z);
 }
 
 void CameraScriptCheckBank(int32_t bank) {
@@ -105,6 +116,10 @@ bool Camera_IsOffsetMotionEnd() {
 
 void Camera_SetShake(float yawAmplitude, float pitchAmplitude, float decay, int32_t frames, int32_t,
                      int32_t) {
+    constexpr const char* kName = "CameraSetShake";
+    if (!AcceptFinite(kName, "yawAmplitude", yawAmplitude) || !AcceptFinite(kName, "pitchAmplitude", pitchAmplitude) ||
+        !AcceptFinite(kName, "decay", decay))
+        return;
     const KaVector amplitude = {yawAmplitude, pitchAmplitude, decay, 1.0f};
     CamCtrlMgr_SetShake(&amplitude, static_cast<float>(frames), kCameraScriptShakeParameter,
                         kCameraScriptShakeKind, 0.0f);
@@ -132,44 +147,39 @@ void Camera_VibrateDisable() {
 
 namespace {
 
-// The spring's numbers, each refused one replaced by its stated default. A negative stiffness or
-// damping would drive the spring away; the limit is far beyond any stage's tuning.
-void SetTraceParams(const char* function, bool on, bool reset, float stiffness, float damping, float tolerance,
-                    float verticalFactor) {
-    constexpr double kSpringMax = 1.0e4;
-    CamCtrlMgr_SetTraceParams(on, reset, CheckedFloat(stiffness, 0.0, kSpringMax, 36.0f, {function, "stiffness"}),
-                              CheckedFloat(damping, 0.0, kSpringMax, 12.0f, {function, "damping"}),
-                              CheckedFloat(tolerance, 0.0, kCheckedCoordinateMax, 0.0f, {function, "deadZone"}),
-                              CheckedFloat(verticalFactor, -kCheckedCoordinateMax, kCheckedCoordinateMax, 0.5625f,
-                                           {function, "verticalFactor"}));
+bool AcceptTrace(const char* function, float stiffness, float damping, float tolerance, float verticalFactor) {
+    return AcceptFinite(function, "stiffness", stiffness) && AcceptFinite(function, "damping", damping) &&
+           AcceptFinite(function, "deadZone", tolerance) && AcceptFinite(function, "verticalFactor", verticalFactor);
 }
 
 }  // namespace
 
 void Camera_SetTraceParams(bool on, float stiffness, float damping, float tolerance, float verticalFactor) {
-    SetTraceParams("CameraSetTraceParams", on, false, stiffness, damping, tolerance, verticalFactor);
+    if (!AcceptTrace("CameraSetTraceParams", stiffness, damping, tolerance, verticalFactor)) return;
+    CamCtrlMgr_SetTraceParams(on, false, stiffness, damping, tolerance, verticalFactor);
 }
 
 void Camera_SetTraceParamsRaw(bool on, float stiffness, float damping, float tolerance,
                               float verticalFactor) {
-    SetTraceParams("CameraSetTraceParamsRaw", on, true, stiffness, damping, tolerance, verticalFactor);
+    if (!AcceptTrace("CameraSetTraceParamsRaw", stiffness, damping, tolerance, verticalFactor)) return;
+    CamCtrlMgr_SetTraceParams(on, true, stiffness, damping, tolerance, verticalFactor);
 }
 
 void Camera_AddTarget(float x, float y, float z) {
-    if (!AcceptPoint(x, y, z, "CameraAddTarget")) return;
+    if (!AcceptFinite3("CameraAddTarget", x, y, z)) return;
     CamCtrlMgr_AddTarget(x, y, z, 1.0f, kCameraScriptTargetPriority);
 }
 
 void Camera_SetCameraPos(float x, float y, float z) {
-    if (!AcceptPoint(x, y, z, "CameraSetCameraPos")) return;
+    if (!AcceptFinite3("CameraSetCameraPos", x, y, z)) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetPositionXYZ(x, y, z);
 }
 void Camera_SetTargetPos(float x, float y, float z) {
-    if (!AcceptPoint(x, y, z, "CameraSetTargetPos")) return;
+    if (!AcceptFinite3("CameraSetTargetPos", x, y, z)) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetTargetXYZ(x, y, z);
 }
 void Camera_SetUpVector(float x, float y, float z) {
-    if (!AcceptPoint(x, y, z, "CameraSetUpVector")) return;
+    if (!AcceptFinite3("CameraSetUpVector", x, y, z)) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetUpVectorXYZ(x, y, z);
 }
 
@@ -194,19 +204,21 @@ float Camera_GetCameraTgtZ() {
 }
 
 void Camera_SetFixedNearPlane(float distance) {
+    if (!AcceptFinite("CameraSetFixedNearPlane", "distance", distance)) return;
     CamCtrlMgr_SetFixedNearPlane(distance);
 }
 void Camera_ResetFixedNearPlane() {
     CamCtrlMgr_ResetFixedNearPlane();
 }
 void Camera_SetFixedFarPlane(float distance) {
+    if (!AcceptFinite("CameraSetFixedFarPlane", "distance", distance)) return;
     CamCtrlMgr_SetFixedFarPlane(distance);
 }
 void Camera_ResetFixedFarPlane() {
     CamCtrlMgr_ResetFixedFarPlane();
 }
 void Camera_SetEntireOffset(float x, float y, float z) {
-    if (!AcceptPoint(x, y, z, "CameraSetEntireOffset")) return;
+    if (!AcceptFinite3("CameraSetEntireOffset", x, y, z)) return;
     CameraScriptSetEntireOffset(1, x, y, z);
 }
 void Camera_ResetEntireOffset() {

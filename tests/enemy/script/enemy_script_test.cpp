@@ -414,6 +414,45 @@ TEST_F(EnemyScriptEntriesTest, PositionsOfTheEnemyAndItsBodyParts) {
     (void)enemy;
 }
 
+// Placement calls with a number that is not finite (or a speed past its limit) are
+// refused with a line naming the function and parameter; the enemy stays where and as it was.
+TEST_F(EnemyScriptEntriesTest, HostilePlacementNumbersAreRefusedAndTheEnemyKeepsItsPlace) {
+    Create(1);
+    EnemyMgr_SetPos(1, 1, 2, 3);
+    EnemyMgr_SetRot(1, 0, 90, 0);
+    Frame();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::function<void()> call;
+        const char* named;
+    } cases[] = {
+        {[=] { EnemyMgr_SetPos(1, nan, 0, 0); }, "EnemySetPos x: nan refused"},
+        {[=] { EnemyMgr_SetPos(1, 0, 0, -inf); }, "EnemySetPos z: -inf refused"},
+        {[=] { EnemyMgr_SetRot(1, 0, nan, 0); }, "EnemySetRot y: nan refused"},
+        {[=] { EnemyMgr_SetRot(1, -inf, 0, 0); }, "EnemySetRot x: -inf refused"},
+        {[=] { EnemyMgr_SetPathFrame(1, nan); }, "EnemySetPathFrame frame: nan refused"},
+        {[=] { EnemyMgr_SetPathSpeed(1, inf); }, "EnemySetPathSpeed speed: inf refused"},
+        {[=] { EnemyMgr_SetMotionFrame(1, nan); }, "EnemySetMotionFrame frame: nan refused"},
+        {[=] { EnemyMgr_SetMotionSpeed(1, nan); }, "EnemySetMotionSpeed speed: nan refused"},
+        {[=] { EnemyMgr_SetFixSpeed(1, true, 0, nan, 0); }, "EnemySetFixSpeed y: nan refused"},
+        {[=] { EnemyMgr_SetTrackYOffset(1, nan); }, "EnemySetTrackYOffset offset: nan refused"},
+        {[=] { EnemyMgr_SetFollowPosOffset(1, nan, 0, 0); }, "EnemySetFollowPosOffset x: nan refused"},
+        {[=] { EnemyMgr_SetFollowRotOffset(1, 0, 0, inf); }, "EnemySetFollowRotOffset z: inf refused"},
+    };
+    for (const auto& c : cases) {
+        testsupport::PrintCapture capture;
+        c.call();
+        Frame();
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        EXPECT_FLOAT_EQ(EnemyMgr_GetPosInWorldX(1), 1.0f) << c.named;
+        EXPECT_FLOAT_EQ(EnemyMgr_GetPosInWorldZ(1), 3.0f) << c.named;
+        EXPECT_NEAR(EnemyMgr_GetRotY(1), 90.0f, 0.01f) << c.named;
+        EXPECT_TRUE(std::isfinite(EnemyMgr_GetPathFrame(1))) << c.named;
+        EXPECT_TRUE(std::isfinite(EnemyMgr_GetMotionFrame(1))) << c.named;
+    }
+}
+
 TEST_F(EnemyScriptEntriesTest, SpaceToWorldAnswersThroughReturnValues) {
     Create(1);
     EnemyMgr_SetPos(1, 1, 2, 3);

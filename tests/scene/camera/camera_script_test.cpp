@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "scene/camera/cam_ctrl_mgr.h"
@@ -9,6 +12,7 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/framework/print_capture.h"
 #include "support/scene/cam_ctrl_rig.h"
 #include "datakit/camera_motion_writer.h"
 
@@ -165,6 +169,48 @@ TEST_F(CameraScriptTest, TraceOffsetAndPlaneFunctions) {
     Camera_ResetFixedFarPlane();
     EXPECT_FLOAT_EQ(rig.Mgr()->m_FixedNear, 0.0f);
     EXPECT_FLOAT_EQ(rig.Mgr()->m_FixedFar, 0.0f);
+}
+
+// A camera call with a number that is not finite is refused with a line naming it: the view, the
+// trace, the offset, the planes and the shake keep what they had, and every frame stays finite.
+TEST_F(CameraScriptTest, CallsWithNumbersThatAreNotFiniteAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Camera_SetControlMode(kCamCtrlModeFree);
+    rig.Frame();
+    Camera_SetCameraPos(4.0f, 5.0f, 6.0f);
+    Camera_SetTargetPos(4.0f, 5.0f, -6.0f);
+    Camera_SetTraceParams(true);
+    const struct {
+        std::function<void()> call;
+        const char* named;
+    } cases[] = {
+        {[=] { Camera_SetCameraPos(nan, 0, 0); }, "CameraSetCameraPos x: nan refused"},
+        {[=] { Camera_SetTargetPos(0, inf, 0); }, "CameraSetTargetPos y: inf refused"},
+        {[=] { Camera_SetUpVector(0, 0, -inf); }, "CameraSetUpVector z: -inf refused"},
+        {[=] { Camera_AddTarget(nan, 0, 0); }, "CameraAddTarget x: nan refused"},
+        {[=] { Camera_SetEntireOffset(0, nan, 0); }, "CameraSetEntireOffset y: nan refused"},
+        {[=] { Camera_SetFixedNearPlane(nan); }, "CameraSetFixedNearPlane distance: nan refused"},
+        {[=] { Camera_SetFixedFarPlane(inf); }, "CameraSetFixedFarPlane distance: inf refused"},
+        {[=] { Camera_SetTraceParams(true, nan); }, "CameraSetTraceParams stiffness: nan refused"},
+        {[=] { Camera_SetTraceParamsRaw(true, 1, 2, 3, inf); }, "CameraSetTraceParamsRaw verticalFactor: inf refused"},
+        {[=] { Camera_SetShake(nan, 1, 1, 10, 0, 0); }, "CameraSetShake yawAmplitude: nan refused"},
+    };
+    for (const auto& c : cases) {
+        testsupport::PrintCapture capture;
+        c.call();
+        rig.Frame();
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        EXPECT_FLOAT_EQ(Camera_GetCameraPosX(), 4.0f) << c.named;
+        EXPECT_FLOAT_EQ(Camera_GetCameraTgtZ(), -6.0f) << c.named;
+        EXPECT_TRUE(Context()->trace.targets.empty()) << c.named;
+        EXPECT_FLOAT_EQ(Context()->trace.stiffness, 36.0f) << c.named;
+        EXPECT_EQ(rig.Mgr()->m_EntireOffsetEnabled, 0) << c.named;
+        EXPECT_FLOAT_EQ(rig.Mgr()->m_FixedNear, 0.0f) << c.named;
+        EXPECT_FLOAT_EQ(rig.Mgr()->m_FixedFar, 0.0f) << c.named;
+        const KaVector position = rig.Position();
+        EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)) << c.named;
+    }
 }
 
 TEST_F(CameraScriptTest, CheckerHidesTheTargetHeight) {
