@@ -1,5 +1,7 @@
 #include "enemy/boss/tyrantor_script.h"
 
+#include <cfloat>
+
 #include "enemy/boss/tyrantor_boss_gauge.h"
 #include "enemy/boss/tyrantor_form.h"
 #include "enemy/enemy.h"
@@ -16,10 +18,14 @@ Enemy* EnemyOfType(int32_t type) {
 }  // namespace
 
 void TyrantorForm_AddPath(int32_t bank, int32_t index, float speed) {
+    // A path speed that is no number would carry the boss to NaN; past a thousand frames a frame
+    // the path ends in its first frame anyway.
+    if (!AcceptNumber(speed, -1000.0, 1000.0, {"Tyrantor_AddPath", "speed"})) return;
     if (g_TyrantorForm != nullptr) g_TyrantorForm->AddPath(bank, index, speed);
 }
 
 void TyrantorForm_AddStone(float pathFrame) {
+    if (!AcceptNumber(pathFrame, -kCheckedFramesMax, kCheckedFramesMax, {"Tyrantor_AddStone", "pathFrame"})) return;
     if (g_TyrantorForm != nullptr) g_TyrantorForm->AddStone(pathFrame);
 }
 
@@ -56,7 +62,11 @@ void TyrantorForm_SetHp(int32_t type, float hp) {
 }
 
 void TyrantorForm_EnableCannonRotationByCalcNode(bool enable, float rate, bool reset) {
-    if (g_TyrantorForm != nullptr) g_TyrantorForm->EnableCannonRotation(enable, rate, reset);
+    if (g_TyrantorForm == nullptr) return;
+    // The rate moves the aim blend every frame; a NaN one would keep it NaN for good.
+    rate = CheckedFloat(rate, -FLT_MAX, FLT_MAX, g_TyrantorForm->GetAimRate(),
+                        {"Tyrantor_EnableCannonRotationByCalcNode", "rate"});
+    g_TyrantorForm->EnableCannonRotation(enable, rate, reset);
 }
 
 int32_t TyrantorForm_GetAttackPhase() {

@@ -158,6 +158,27 @@ TEST_F(TyrantorTankTest, AimBlendMovesByRateTimesDeltaWithinZeroAndOne) {
     }
 }
 
+// A NaN rate keeps the previous one, so the aim blend stays a number; a path speed or stone
+// frame that is no number refuses its call. Each refusal names the function.
+TEST_F(TyrantorTankTest, HostileRatesSpeedsAndFramesAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TyrantorForm_EnableCannonRotationByCalcNode(true, 0.1f);
+    testsupport::PrintCapture capture;
+    TyrantorForm_EnableCannonRotationByCalcNode(true, nan);
+    EXPECT_FLOAT_EQ(Tank()->GetAimRate(), 0.1f);
+    bench.Frames(3);
+    EXPECT_NEAR(Tank()->GetAimBlend(), 0.3f, 1e-5f);
+    const EntityObj* path = Tank()->GetEnemy()->GetPlaceholder();
+    TyrantorForm_AddPath(-1, -1, nan);
+    TyrantorForm_AddStone(std::numeric_limits<float>::infinity());
+    bench.Frame();
+    EXPECT_TRUE(std::isfinite(path->GetMotionFrame()));
+    const std::string text = capture.Text();
+    for (const char* line : {"Tyrantor_EnableCannonRotationByCalcNode rate: nan refused", "Tyrantor_AddPath speed: nan refused",
+                             "Tyrantor_AddStone pathFrame: inf refused"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+}
+
 TEST_F(TyrantorTankTest, AimTurnsTowardsTheCameraWithYLimitedAndSlerpedBelowOne) {
     const int32_t node = Tank()->GetBodyPartNode(BODY_PART_TYRANTOR_CANNON_AXIS);
     KaMatrix overridden;
