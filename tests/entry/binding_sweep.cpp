@@ -169,9 +169,6 @@ SweepSize CountSweep(const std::map<std::string, std::vector<BoundVariant>>& bou
 
 namespace {
 
-// The stage around the sweep: the sample stage's backgrounds, lights, fog, props and camera
-// motion, an article, and enemies of every type (ids 200 + type; the common form on a path as 11
-// and a soldier as 12); whatever leaves during the sweep is made again after each function.
 // The hostile numbers as Lua expressions, or quoted as the texts that name them.
 std::string HostileList(bool quoted) {
     std::string list;
@@ -182,6 +179,9 @@ std::string HostileList(bool quoted) {
     return list;
 }
 
+// The stage around the sweep: the sample stage's backgrounds, lights, fog, props and camera
+// motion, two articles, and enemies of every type (ids 200 + type; the common form on a path as 11
+// and a soldier as 12); whatever leaves during the sweep is made again after each function.
 std::string SweepPrologue() {
     return R"lua(-- The hostile-number sweep over the script interface.
 local FRAMES_AFTER_EACH = )lua" +
