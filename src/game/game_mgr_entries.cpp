@@ -15,6 +15,7 @@
 #include "player/player_mgr_services.h"
 #include "render/render_channel_services.h"
 #include "scene/camera/camera_index.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -109,9 +110,12 @@ double GmMgr_GetGameTimeNOGS() {
 namespace {
 // The speed the last GmMgr_SetGameSpeed set; the shock wave's recovery stops there.
 float g_BaseGameSpeed = 1.0f;
+constexpr double kGameSpeedMax = 100.0;
 }  // namespace
 
 void GmMgr_SetGameSpeed(float speed) {
+    // A factor, from 0 (stopped) to far beyond any slow-down or speed-up a stage makes.
+    speed = CheckedFloat(speed, 0.0, kGameSpeedMax, GameSpeed, {"GameSetSpeed", "speed"});
     // The stage-script checker runs at the speed its configuration asks for.
     if (CheckStageScriptMgr_IsEnabled()) {
         const float checkSpeed = GetScriptGlobalNumber("CHECK_STAGE_SCRIPT_GAME_SPEED");

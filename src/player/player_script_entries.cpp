@@ -3,6 +3,7 @@
 #include "game/achievement/achievement_system.h"
 #include "player/player_game_calls.h"
 #include "player/player_mgr.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -13,9 +14,9 @@ void Player_Damage(int32_t player, int32_t attacker, int32_t kind, int32_t damag
                    int32_t y, float rotation, float scale) {
     if (Checking()) return;
     const float position[4] = {static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f};
-    // The effect value travels as an integer, as the manager takes it.
-    PlayerMgr_Damage(player, attacker, kind, damage, randomPosition ? 1 : 0, position, static_cast<int32_t>(rotation),
-                     scale);
+    // The effect's turn travels as an integer, as the manager takes it.
+    const int32_t turn = CheckedAngle(rotation, 0, {"PlayerDamage", "rotation"});
+    PlayerMgr_Damage(player, attacker, kind, damage, randomPosition ? 1 : 0, position, turn, scale);
 }
 
 bool Player_IsSkipMovie() {

@@ -14,6 +14,7 @@ extern "C" {
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/script_mgr.h"
+#include "support/framework/print_capture.h"
 #include "support/game/game_mgr_rig.h"
 
 namespace {
@@ -125,6 +126,21 @@ TEST_F(GameMgrScriptNoManager, RotationBetweenTwoVectorsInDegrees) {
     // Opposite vectors turn half way about an axis perpendicular to them.
     ASSERT_EQ(GameScriptError("GameGetRotBy2Vector(1, 0, 0, -1, 0, 0)"), "");
     EXPECT_NEAR(std::fabs(GameScriptEval("RETURN_VALUE2")), 180.0, 1e-3);
+}
+
+// A speed that is no factor from 0 to 100 is refused with a line naming it; the speed stays.
+TEST_F(GameMgrScriptNoManager, GameSetSpeedKeepsTheSpeedOverNumbersThatAreNoFactor) {
+    ASSERT_EQ(GameScriptError("GameSetSpeed(0.5)"), "");
+    for (const char* speed : {"0/0", "1/0", "-1/0", "1e30", "2^31", "-1", "100.5"}) {
+        SCOPED_TRACE(speed);
+        testsupport::PrintCapture capture;
+        ASSERT_EQ(GameScriptError((std::string("GameSetSpeed(") + speed + ")").c_str()), "");
+        EXPECT_EQ(GmMgr_GetBaseGameSpeed(), 0.5f);
+        EXPECT_NE(capture.Text().find("GameSetSpeed speed:"), std::string::npos) << capture.Text();
+    }
+    ASSERT_EQ(GameScriptError("GameSetSpeed(0)"), "");
+    EXPECT_EQ(GmMgr_GetBaseGameSpeed(), 0.0f);
+    ASSERT_EQ(GameScriptError("GameSetSpeed(1)"), "");
 }
 
 TEST(GameMgrScript, TheScriptsReachTheGameManager) {

@@ -12,6 +12,7 @@
 #include "framework/base/vo_debug.h"
 #include "game/data_mgr.h"
 #include "platform/d3d9/d3dx_math.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 
 using enemy_script::Act;
@@ -140,6 +141,8 @@ bool EnemyMgr_E09GetIsAttachedToCamera(int32_t id) {
 }
 
 void EnemyMgr_SetDamage(int32_t id, float damage) {
+    // Past the hit points' range a damage (or, negative, a heal) would carry the life out of it.
+    if (!AcceptNumber(damage, -kEnemyHpMax, kEnemyHpMax, {"EnemySetDamage", "damage"})) return;
     Act(id, Target::First, [damage](Enemy& e) { e.ApplyDamage(damage); });
 }
 

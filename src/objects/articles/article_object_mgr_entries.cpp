@@ -21,6 +21,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -265,10 +266,12 @@ void ArticleObjectMgr_SetEnableDamageByEnergyWave(int32_t scriptId, bool enable)
 }
 
 void ArticleObjectMgr_SetStartPos(int32_t scriptId, float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "ArticleSetStartPos")) return;
     EachLive(scriptId, [&](ArticleObject* article) { article->SetStartPos(KaVector{x, y, z, 1.0f}); });
 }
 
 void ArticleObjectMgr_SetEndPos(int32_t scriptId, float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "ArticleSetEndPos")) return;
     EachLive(scriptId, [&](ArticleObject* article) { article->SetEndPos(KaVector{x, y, z, 1.0f}); });
 }
 
@@ -309,6 +312,7 @@ void ArticleObjectMgr_SetPathMotionSpeed(int32_t scriptId, float speed) {
 }
 
 void ArticleObjectMgr_SetPosition(int32_t scriptId, float x, float y, float z) {
+    if (!AcceptPoint(x, y, z, "ArticleSetPosition")) return;
     EachLive(scriptId, [&](ArticleObject* article) { article->SetPosition(x, y, z); });
 }
 

@@ -7,6 +7,7 @@
 #include "render/water/water_hooks.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -14,9 +15,12 @@ namespace {
 constexpr float kAngleUnitsPerDegree = 182.04443f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-SceneNodeRotation DegreesToRotation(float rx, float ry, float rz) {
-    return {static_cast<int32_t>(rx * kAngleUnitsPerDegree), static_cast<int32_t>(ry * kAngleUnitsPerDegree),
-            static_cast<int32_t>(rz * kAngleUnitsPerDegree)};
+// Degrees to 16-bit angle units; an axis whose turn is not finite or does not fit stays at 0.
+SceneNodeRotation DegreesToRotation(const char* function, float rx, float ry, float rz) {
+    const auto units = [function](float degrees, const char* axis) {
+        return CheckedAngle(static_cast<double>(degrees * kAngleUnitsPerDegree), 0, {function, axis});
+    };
+    return {units(rx, "rx"), units(ry, "ry"), units(rz, "rz")};
 }
 
 // Hands a new background to the manager and drops the creator's reference.
@@ -59,7 +63,8 @@ void BackgroundAdd(int32_t id, int32_t bank, int32_t index, float x, float y, fl
     if (CheckingCreate(id, true, bank) || g_CBackgroundMgr == nullptr) return;
     KaObject3D* model = DataMgr_GetModel(bank, index);
     if (model == nullptr) return;
-    CBackground* background = NewBackground(id, model, 0, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz));
+    CBackground* background =
+        NewBackground(id, model, 0, KaVector{x, y, z, 1.0f}, DegreesToRotation("BackgroundAdd", rx, ry, rz));
     if (background == nullptr) return;
     background->SetCheckInScreen(1);
     AddToManager(background);
@@ -71,7 +76,8 @@ void BackgroundAddObj(int32_t id, int32_t bank, int32_t index, float x, float y,
     if (g_CBackgroundMgr == nullptr || DataMgr_GetModel(bank, index) == nullptr) return;
     KaObject3D* own = DataMgr_CreateObject3D(bank, index);
     if (own == nullptr) return;
-    CBackground* background = NewBackground(id, own, 1, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz));
+    CBackground* background =
+        NewBackground(id, own, 1, KaVector{x, y, z, 1.0f}, DegreesToRotation("BackgroundAddObj", rx, ry, rz));
     if (background == nullptr) {
         own->Release();
         return;
@@ -83,7 +89,7 @@ void BackgroundAddShadowCaster(int32_t id, int32_t bank, int32_t index, float x,
                                float ry, float rz) {
     if (CheckingCreate(id, true, bank) || g_CBackgroundMgr == nullptr) return;
     CBackground* background = NewBackground(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f},
-                                            DegreesToRotation(rx, ry, rz));
+                                            DegreesToRotation("BackgroundAddShadowCaster", rx, ry, rz));
     if (background == nullptr) return;
     background->SetVisible(0);
     background->SetCastShadowWhenInvisible(1);
@@ -93,7 +99,8 @@ void BackgroundAddShadowCaster(int32_t id, int32_t bank, int32_t index, float x,
 void BackgroundAddSky(int32_t id, int32_t bank, int32_t index, float x, float y, float z, float rx, float ry,
                       float rz) {
     if (CheckingCreate(id, false, bank) || g_CBackgroundMgr == nullptr) return;
-    AddToManager(NewSky(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f}, DegreesToRotation(rx, ry, rz)));
+    AddToManager(NewSky(id, DataMgr_GetModel(bank, index), 0, KaVector{x, y, z, 1.0f},
+                        DegreesToRotation("BackgroundAddSky", rx, ry, rz)));
 }
 
 void BackgroundAddCollision(int32_t id, const char* meshName, float x, float y, float z, float rx, float ry,
@@ -145,7 +152,7 @@ int32_t BackgroundMountPFB(int32_t id, int32_t bank, int32_t index, int32_t /*sp
     params.bank = bank;
     params.index = index;
     params.position = KaVector{x, y, z, 1.0f};
-    params.rotation = DegreesToRotation(rx, ry, rz);
+    params.rotation = DegreesToRotation("BackgroundMountPFB", rx, ry, rz);
     params.scale = scale;
     params.realTime = realTime ? 1 : 0;
     params.rate = rate;

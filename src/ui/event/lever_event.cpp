@@ -134,7 +134,8 @@ void LeverEvent::Start(int32_t speedLevel, int32_t patternNo, int32_t verticalMo
     Reset();
     CreateParts();
     SeedRandomFromTimer();
-    const int32_t type = g_LeverPatternOverride - 1 >= 0 && g_LeverPatternOverride - 1 <= 8
+    // Patterns 1-9 by number; any other number (a script's, unchecked) draws one.
+    const int32_t type = g_LeverPatternOverride >= 1 && g_LeverPatternOverride <= 9
                              ? g_LeverPatternOverride - 1
                              : KaMathRandInt(9);
     m_Block->SetPattern(CreatePattern(type, -1, g_LeverVerticalMoveOverride));

@@ -12,6 +12,7 @@
 #include "scenegfx/camera/ka_camera.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "script/api/checked_number.h"
 #include "script/check/check_stage_script_mgr.h"
 #include "vfx/effect/plix_effect_variants.h"
 #include "vfx/timer_obj.h"
@@ -79,8 +80,8 @@ E* Place(E* effect, E** out, SceneNode* parent, int32_t layer, const KaVector& s
 
 }  // namespace
 
-int32_t PlixEffect_DegreesToAngle(float degrees) {
-    return static_cast<int32_t>(degrees * kAngleUnitsPerDegree);
+int32_t PlixEffect_DegreesToAngle(float degrees, const char* function, const char* axis) {
+    return CheckedAngle(static_cast<double>(degrees * kAngleUnitsPerDegree), 0, {function, axis});
 }
 
 PlixEffect* PlixEffect_Create(PlixEffect** out, int32_t tag, const PlixEffectData* data, SceneNode* parent,
@@ -118,8 +119,9 @@ void PlixEffect_CreateAtCamera(int32_t bank, int32_t index, float x, float y, fl
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     if (cameraNode == nullptr) return;
     const KaVector position{x, y, z, 1.0f};
-    const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx), PlixEffect_DegreesToAngle(ry),
-                                     PlixEffect_DegreesToAngle(rz)};
+    const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx, "CameraCreateEffect", "rx"),
+                                     PlixEffect_DegreesToAngle(ry, "CameraCreateEffect", "ry"),
+                                     PlixEffect_DegreesToAngle(rz, "CameraCreateEffect", "rz")};
     auto* node = new SceneNode(cameraNode, position, rotation);
     PlixEffect* effect = nullptr;
     PlixEffect_Create(&effect, 0, DataMgr_GetCameraMotion(bank, index), node, 11,

@@ -45,5 +45,7 @@ inline void PlixEffect_CreateAtCameraPos(int32_t bank, int32_t index, float x, f
 float CalcScaleByCameraDistance(const KaVector& position, int32_t channel, float farDistance,
                                 float nearDistance, float base);
 
-// Degrees to 16-bit angle units.
-int32_t PlixEffect_DegreesToAngle(float degrees);
+// Degrees to 16-bit angle units. A turn that is not finite or does not fit is refused with a
+// message naming the function and the axis, and 0 (no turn) is kept.
+int32_t PlixEffect_DegreesToAngle(float degrees, const char* function = "PlixEffect",
+                                  const char* axis = "angle");

@@ -43,8 +43,9 @@ int32_t CreateNumbered(int32_t bank, int32_t index, float x, float y, float z, f
     }
     // Without the manager no handle could reach the effect again: nothing is created.
     if (g_PlixEffectMgr == nullptr) return -1;
-    const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx), PlixEffect_DegreesToAngle(ry),
-                                     PlixEffect_DegreesToAngle(rz)};
+    const SceneNodeRotation rotation{PlixEffect_DegreesToAngle(rx, "SceneCreateEffect", "rx"),
+                                     PlixEffect_DegreesToAngle(ry, "SceneCreateEffect", "ry"),
+                                     PlixEffect_DegreesToAngle(rz, "SceneCreateEffect", "rz")};
     PlixEffect* effect = CreateUnderRoot(bank, index, KaVector{x, y, z, 1.0f}, rotation);
     if (effect == nullptr) return -1;
     effect->m_AutoRemove = 1;

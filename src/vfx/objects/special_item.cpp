@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/frame_timer.h"
 #include "app/hit_signal.h"
@@ -22,6 +23,7 @@
 #include "scene/node/scene_node.h"
 #include "scene/obstacle_collision.h"
 #include "scenegfx/camera/ka_camera.h"
+#include "script/api/checked_number.h"
 #include "vfx/effect/plix_effect.h"
 #include "vfx/effect/plixomen_forester.h"
 #include "vfx/objects/scene_effect_helpers.h"
@@ -225,7 +227,13 @@ void SpecialItem_Create(const KaVector& position, int32_t kind, float life, floa
 }
 
 void SpecialItem_CreateFromScript(int32_t kind, float x, float y, float z, float life, float value) {
-    SpecialItem_Create(KaVector{x, y, z, 1.0f}, kind, life, value);
+    // A refused life is none: the item leaves on its first frame.
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    const KaVector at{CheckedFloat(x, -kFloatMax, kFloatMax, 0.0f, {"SpecialItemCreate", "x"}),
+                      CheckedFloat(y, -kFloatMax, kFloatMax, 0.0f, {"SpecialItemCreate", "y"}),
+                      CheckedFloat(z, -kFloatMax, kFloatMax, 0.0f, {"SpecialItemCreate", "z"}), 1.0f};
+    SpecialItem_Create(at, kind, CheckedFrames(life, 0.0f, {"SpecialItemCreate", "life"}),
+                       CheckedFrames(value, 0.0f, {"SpecialItemCreate", "value"}));
 }
 
 void SpecialItem_GiveToPlayer(int32_t player, const KaVector& point) {
