@@ -7,6 +7,7 @@
 #include "scene/camera/cam_screen_table_services.h"
 #include "scenegfx/camera/ka_camera.h"
 #include "script/api/checked_number.h"
+#include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -35,10 +36,6 @@ const KaVector* CameraScriptTarget() {
 // and everything drawn through it, to NaN. Such a call is refused with a line naming it.
 bool AcceptFinite(const char* function, const char* parameter, float value) {
     return AcceptNumber(value, -FLT_MAX, FLT_MAX, {function, parameter});
-}
-
-bool AcceptFinite3(const char* function, float x, float y, float z) {
-    return AcceptFinite(function, "x", x) && AcceptFinite(function, "y", y) && AcceptFinite(function, "z", z);
 }
 
 void CameraScriptCheckBank(int32_t bank) {
@@ -166,20 +163,20 @@ void Camera_SetTraceParamsRaw(bool on, float stiffness, float damping, float tol
 }
 
 void Camera_AddTarget(float x, float y, float z) {
-    if (!AcceptFinite3("CameraAddTarget", x, y, z)) return;
+    if (!AcceptPoint(x, y, z, "CameraAddTarget")) return;
     CamCtrlMgr_AddTarget(x, y, z, 1.0f, kCameraScriptTargetPriority);
 }
 
 void Camera_SetCameraPos(float x, float y, float z) {
-    if (!AcceptFinite3("CameraSetCameraPos", x, y, z)) return;
+    if (!AcceptPoint(x, y, z, "CameraSetCameraPos")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetPositionXYZ(x, y, z);
 }
 void Camera_SetTargetPos(float x, float y, float z) {
-    if (!AcceptFinite3("CameraSetTargetPos", x, y, z)) return;
+    if (!AcceptPoint(x, y, z, "CameraSetTargetPos")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetTargetXYZ(x, y, z);
 }
 void Camera_SetUpVector(float x, float y, float z) {
-    if (!AcceptFinite3("CameraSetUpVector", x, y, z)) return;
+    if (!AcceptPoint(x, y, z, "CameraSetUpVector")) return;
     if (KaCamera* camera = CameraScriptGameCamera()) camera->SetUpVectorXYZ(x, y, z);
 }
 
@@ -218,7 +215,7 @@ void Camera_ResetFixedFarPlane() {
     CamCtrlMgr_ResetFixedFarPlane();
 }
 void Camera_SetEntireOffset(float x, float y, float z) {
-    if (!AcceptFinite3("CameraSetEntireOffset", x, y, z)) return;
+    if (!AcceptPoint(x, y, z, "CameraSetEntireOffset")) return;
     CameraScriptSetEntireOffset(1, x, y, z);
 }
 void Camera_ResetEntireOffset() {
