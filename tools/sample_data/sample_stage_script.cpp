@@ -1,6 +1,6 @@
 // Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and a
-// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, and
-// the stage result.
+// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, a
+// character's panel over the opening, and the stage result.
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -110,6 +110,8 @@ BreakableAddOildrum(102, 2, 0, -8)
 CameraSetMotion(BANK_Stage1, 5)
 SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
+-- The first character's panel over the opening.
+UICreateCharacterIntro(0, 960, 860, 240)
 Wait(30)
 
 Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
