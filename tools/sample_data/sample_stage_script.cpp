@@ -33,7 +33,7 @@ local function SpawnEnemy(id, path)
   EnemySetMotion(id, BANK_Stage1, 1)
   EnemySetState(id, EFS_MOVING)
   EnemySetPathSpeed(id, 1)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
 -- A soldier standing at a place of its own in front of the camera, with an attack mark.
@@ -41,7 +41,7 @@ local function SpawnSoldier(id, x, y, z)
   EnemyCreate(id, ENEMY_SOLDIER)
   EnemySetPos(id, x, y, z)
   EnemySetState(id, EFS_MOVING)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
 local function Shoot(id)
