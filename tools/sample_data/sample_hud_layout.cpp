@@ -8,8 +8,10 @@ namespace sampledata {
 
 namespace {
 
-// Player p's side of the screen: its left edge, and whether its numbers run from the right.
-float SideLeft(int32_t p) { return p == 0 ? 120.0f : 1500.0f; }
+// The left edge of player p's side of the screen.
+float SideLeft(int32_t p) {
+    return p == 0 ? 120.0f : 1500.0f;
+}
 
 // The HUD score's layout sprites: player p's digit i (most significant first) is sprite
 // kScoreSprites[p] - i on slot kScoreDigitSlots[p] + i.
@@ -77,7 +79,7 @@ constexpr int32_t kShortComboLabels[2] = {209, 222};
 void AddScoreAndGauge(std::map<int32_t, SlotContent>& slots, int32_t p) {
     const float left = SideLeft(p) + (p == 0 ? 0.0f : 20.0f);
     AddText(slots, 190 + p, p == 0 ? "1P SCORE" : "2P SCORE", left + 120.0f, 40.0f, kTextSmall);
-    slots[192 + p];
+    slots[192 + p];  // the score's second label: no art of its own
     for (int32_t i = 0; i < kScoreDigits; ++i) {
         slots[kScoreDigitSlots[p] + i].sprites.push_back(
             {kScoreSprites[p] - static_cast<uint32_t>(i), left + 36.0f * float(i), 90.0f, 6.0f});
@@ -89,9 +91,11 @@ void AddScoreAndGauge(std::map<int32_t, SlotContent>& slots, int32_t p) {
     slots[gauge.trailSlot].sprites.push_back({gauge.trail, barX, 148.0f, 2.0f});
     slots[gauge.frontSlot].sprites.push_back({gauge.front, barX, 148.0f, 2.0f});
     // The flash shows over the bars while it plays (frames 45 to 89), then leaves nothing.
-    slots[gauge.flashSlot].sprites.push_back({gauge.flash, barX, 148.0f, 2.0f, float(kGlyphTextureWidth), {45.0f, 89.0f}});
+    slots[gauge.flashSlot].sprites.push_back(
+        {gauge.flash, barX, 148.0f, 2.0f, float(kGlyphTextureWidth), {45.0f, 89.0f}});
     // Under the bar: the weapon's icon, then the temporary weapon's time as seconds, "12.34".
-    slots[gauge.iconSlot].sprites.push_back({gauge.icon, barX + 88.0f, 250.0f, 4.0f, float(kWordTextureWidth)});
+    slots[gauge.iconSlot].sprites.push_back(
+        {gauge.icon, barX + 88.0f, 250.0f, 4.0f, float(kWordTextureWidth)});
     const float timerX = barX + 230.0f;
     for (int32_t i = 0; i < 5; ++i) {
         const uint32_t sprite = i == 2 ? gauge.point : gauge.timerDigits[i < 2 ? i : i - 1];
@@ -113,16 +117,18 @@ void AddCounters(std::map<int32_t, SlotContent>& slots, int32_t p) {
     for (const Counter& counter : PlayerCounters(p)) {
         for (int32_t slot : counter.silentSlots) slots[slot];
         const float countX = p == 0 ? left : left + 250.0f;
-        const float labelX = p == 0 ? left + 60.0f * float(counter.countSlots.size()) + 120.0f : left + 120.0f;
+        const float labelX =
+            p == 0 ? left + 60.0f * float(counter.countSlots.size()) + 120.0f : left + 120.0f;
         label(counter.labelSlot, counter.label, counter.countSlots.empty() ? left + 160.0f : labelX, y);
         for (size_t i = 0; i < counter.countSlots.size(); ++i) {
-            slots[counter.countSlots[i]].sprites.push_back({counter.countSprites[i], countX + 36.0f * float(i), y,
-                                                            6.0f, float(kGlyphTextureWidth), kCounterShows});
+            slots[counter.countSlots[i]].sprites.push_back({counter.countSprites[i],
+                                                            countX + 36.0f * float(i), y, 6.0f,
+                                                            float(kGlyphTextureWidth), kCounterShows});
         }
         for (int32_t i = 0; i < counter.bonusDigits; ++i) {
-            slots[counter.firstBonusSlot + i].sprites.push_back({counter.firstBonusSprite - static_cast<uint32_t>(i),
-                                                                 left + 30.0f * float(i), y + 50.0f, 4.0f,
-                                                                 float(kGlyphTextureWidth), kCounterShows});
+            slots[counter.firstBonusSlot + i].sprites.push_back(
+                {counter.firstBonusSprite - static_cast<uint32_t>(i), left + 30.0f * float(i), y + 50.0f,
+                 4.0f, float(kGlyphTextureWidth), kCounterShows});
         }
         y += 120.0f;
     }
@@ -147,7 +153,8 @@ void AddReticles(std::map<int32_t, SlotContent>& slots) {
         AddText(slots, scopes[p], name, 0.0f, 150.0f, kTextSmall);
         AddText(slots, subCursors[p], "+", 0.0f, 0.0f, 6.0f);
         for (int32_t i = 0; i < 4; ++i)
-            slots[firstLockOns[p] + i].sprites.push_back({ArtSprite(firstLockOns[p], Art::kYellowRing), 0.0f, 0.0f, 8.0f});
+            slots[firstLockOns[p] + i].sprites.push_back(
+                {ArtSprite(firstLockOns[p], Art::kYellowRing), 0.0f, 0.0f, 8.0f});
     }
 }
 
@@ -161,9 +168,18 @@ void AddEnergyStock(std::map<int32_t, SlotContent>& slots) {
     for (int32_t i = 0; i < 4; ++i) {
         SlotContent& cell = slots[kEnergyStockSlots[i]];
         const float x = 900.0f + 40.0f * float(i);
-        cell.sprites.push_back({ArtSprite(294, Art::kDarkCell), x, 90.0f, 3.0f, float(kGlyphTextureWidth), {0.0f, kEnergyCellLit}});
-        cell.sprites.push_back(
-            {ArtSprite(294, Art::kLitCell), x, 90.0f, 3.0f, float(kGlyphTextureWidth), {kEnergyCellLit, 1.0e6f}});
+        cell.sprites.push_back({ArtSprite(294, Art::kDarkCell),
+                                x,
+                                90.0f,
+                                3.0f,
+                                float(kGlyphTextureWidth),
+                                {0.0f, kEnergyCellLit}});
+        cell.sprites.push_back({ArtSprite(294, Art::kLitCell),
+                                x,
+                                90.0f,
+                                3.0f,
+                                float(kGlyphTextureWidth),
+                                {kEnergyCellLit, 1.0e6f}});
     }
 }
 
@@ -182,7 +198,8 @@ void AddBossGauge(std::map<int32_t, SlotContent>& slots) {
 // The points pop-up (the game places it): a plus sign and four digits, thousands first.
 void AddPointsPopup(std::map<int32_t, SlotContent>& slots) {
     slots[189].sprites.push_back({393750, -75.0f, 0.0f, 4.0f});
-    for (uint32_t i = 0; i < 4; ++i) slots[189].sprites.push_back({393749 - i, -45.0f + 30.0f * float(i), 0.0f, 4.0f});
+    for (uint32_t i = 0; i < 4; ++i)
+        slots[189].sprites.push_back({393749 - i, -45.0f + 30.0f * float(i), 0.0f, 4.0f});
 }
 
 }  // namespace

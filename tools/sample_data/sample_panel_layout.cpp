@@ -13,8 +13,8 @@ namespace {
 void AddBanner(std::map<int32_t, SlotContent>& slots, int32_t slot, const std::string& text, float x, float y,
                float scale, float width, Art art) {
     const float height = scale * 11.0f;
-    slots[slot].sprites.push_back({ArtSprite(slot, art), x, y, height / 8.0f, float(kGlyphTextureWidth), {},
-                                   width / height});
+    slots[slot].sprites.push_back(
+        {ArtSprite(slot, art), x, y, height / 8.0f, float(kGlyphTextureWidth), {}, width / height});
     AddText(slots, slot, text, x, y, scale);
 }
 
@@ -31,10 +31,10 @@ void AddSmallPanels(std::map<int32_t, SlotContent>& slots) {
     AddText(slots, 526, "- MARK 2 -", 0.0f, 0.0f, kTextLarge * 1.5f);
     // The roll-in banner: its title on a bar across the screen, edged above and below.
     AddBanner(slots, 536, "STAND BY", 960.0f, 420.0f, kTextLarge * 1.5f, 1920.0f, Art::kBlueCell);
-    slots[537].sprites.push_back({ArtSprite(537, Art::kWhiteCell), 960.0f, 352.0f, 1.0f,
-                                  float(kGlyphTextureWidth), {}, 240.0f});
-    slots[538].sprites.push_back({ArtSprite(538, Art::kWhiteCell), 960.0f, 488.0f, 1.0f,
-                                  float(kGlyphTextureWidth), {}, 240.0f});
+    slots[537].sprites.push_back(
+        {ArtSprite(537, Art::kWhiteCell), 960.0f, 352.0f, 1.0f, float(kGlyphTextureWidth), {}, 240.0f});
+    slots[538].sprites.push_back(
+        {ArtSprite(538, Art::kWhiteCell), 960.0f, 488.0f, 1.0f, float(kGlyphTextureWidth), {}, 240.0f});
     // The skip prompt of each player who plays, above the player's start prompt.
     AddText(slots, 38, "1P PRESS START TO SKIP", 300.0f, 920.0f, kTextSmall);
     AddText(slots, 39, "2P PRESS START TO SKIP", 1620.0f, 920.0f, kTextSmall);
@@ -49,8 +49,13 @@ void AddEventIntros(std::map<int32_t, SlotContent>& slots) {
     // The energy weapon's intro: its title between two bars.
     AddBanner(slots, 126, "ENERGY WEAPON", 960.0f, 540.0f, kTextLarge * 1.5f, 1920.0f, Art::kBlueCell);
     for (int32_t slot : {125, 127}) {
-        slots[slot].sprites.push_back({ArtSprite(slot, Art::kLitCell), 960.0f, slot == 125 ? 460.0f : 620.0f, 1.0f,
-                                       float(kGlyphTextureWidth), {}, 240.0f});
+        slots[slot].sprites.push_back({ArtSprite(slot, Art::kLitCell),
+                                       960.0f,
+                                       slot == 125 ? 460.0f : 620.0f,
+                                       1.0f,
+                                       float(kGlyphTextureWidth),
+                                       {},
+                                       240.0f});
     }
     AddBanner(slots, 128, "SNAP SHOT", 960.0f, 540.0f, kTextLarge * 1.5f, 1920.0f, Art::kBlueCell);
     for (int32_t slot : {362, 363})
@@ -73,7 +78,8 @@ void AddAttackMarks(std::map<int32_t, SlotContent>& slots) {
         slots[group + 1].sprites.push_back({ArtSprite(group, Art::kWhiteRing), 0.0f, 0.0f, 11.0f});
         slots[group + 2].sprites.push_back({ArtSprite(group, Art::kWhiteRing), 0.0f, 0.0f, 14.0f});
         // The time bar drains over frames 19 to 139.
-        ScreenSprite bar{ArtSprite(group, Art::kWhiteCell), -32.0f, 0.0f, 2.0f, float(kGlyphTextureWidth), {}, 8.0f};
+        ScreenSprite bar{ArtSprite(group, Art::kWhiteCell), -32.0f, 0.0f, 2.0f,
+                         float(kGlyphTextureWidth),         {},     8.0f};
         bar.fullAt = 19.0f, bar.emptyAt = 139.0f;
         slots[group + 3].sprites.push_back(bar);
         slots[group + 4].sprites.push_back({ArtSprite(group, Art::kWhiteRing), 0.0f, 0.0f, 10.0f});
@@ -107,7 +113,8 @@ void AddComboEvent(std::map<int32_t, SlotContent>& slots) {
     AddText(slots, 651, "PRESS START AGAIN AND AGAIN", 960.0f, 250.0f, kTextMedium);
     for (int32_t p = 0; p < 2; ++p) {
         const float left = p == 0 ? 160.0f : 1060.0f;
-        ScreenSprite bar{ArtSprite(652, Art::kLitCell), left, 800.0f, 6.0f, float(kGlyphTextureWidth), {}, 700.0f / 48.0f};
+        ScreenSprite bar{ArtSprite(652, Art::kLitCell), left, 800.0f,        6.0f,
+                         float(kGlyphTextureWidth),     {},   700.0f / 48.0f};
         bar.emptyAt = 20.0f, bar.fullAt = 340.0f;
         const int32_t first = p == 0 ? 652 : 656;
         slots[first].sprites.push_back(bar);
@@ -119,7 +126,8 @@ void AddComboEvent(std::map<int32_t, SlotContent>& slots) {
         }
     }
     const uint32_t countdown[4] = {656921, 656923, 656924, 656925};
-    for (int32_t i = 0; i < 4; ++i) slots[660].sprites.push_back({countdown[i], 900.0f + 40.0f * float(i), 400.0f, 6.0f});
+    for (int32_t i = 0; i < 4; ++i)
+        slots[660].sprites.push_back({countdown[i], 900.0f + 40.0f * float(i), 400.0f, 6.0f});
     AddText(slots, 661, "FULL!", 960.0f, 700.0f, kTextLarge);
     slots[662];
 }

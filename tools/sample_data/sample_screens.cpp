@@ -106,9 +106,10 @@ const std::map<uint32_t, std::vector<std::string>>& TextCatalogue() {
         A2dMgr_FillSlotScenes();
         std::map<uint32_t, std::vector<std::string>> texts;
         for (const auto& [slot, content] : SlotContents()) {
-            std::vector<std::string>& list = texts[SceneSetOfSlot(slot)];
             for (const auto* group : {&content.texts, &content.firstFrameTexts}) {
                 for (const ScreenText& text : *group) {
+                    // Only sets with texts get a text sheet: a sheet without rows is no image.
+                    std::vector<std::string>& list = texts[SceneSetOfSlot(slot)];
                     if (std::find(list.begin(), list.end(), text.text) == list.end())
                         list.push_back(text.text);
                 }
