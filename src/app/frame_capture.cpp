@@ -40,7 +40,8 @@ bool WriteCapture(IDirect3DDevice9* device, const std::string& path) {
                                                                    desc.Width, desc.Height,
                                                                    static_cast<uint32_t>(locked.Pitch));
             copy->UnlockRect();
-            const std::string ppm = FrameCapture_EncodePpm(small, kFrameCaptureWidth, kFrameCaptureHeight);
+            const std::string ppm =
+                FrameCapture_EncodePpm(small, kFrameCaptureWidth, FrameCapture_Height(desc.Width, desc.Height));
             if (FILE* file = std::fopen(path.c_str(), "wb")) {
                 written = std::fwrite(ppm.data(), 1, ppm.size(), file) == ppm.size();
                 written = std::fclose(file) == 0 && written;
@@ -75,12 +76,19 @@ void FrameCapture_BeforePresent(IDirect3DDevice9* device) {
     }
 }
 
+uint32_t FrameCapture_Height(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return 0;
+    const uint64_t scaled = (uint64_t{height} * kFrameCaptureWidth + width / 2) / width;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(scaled, 1, kFrameCaptureMaxHeight));
+}
+
 std::vector<uint8_t> FrameCapture_Reduce(const uint8_t* bgrx, uint32_t width, uint32_t height, uint32_t pitch) {
-    std::vector<uint8_t> rgb(size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3, 0);
+    const uint32_t rows = FrameCapture_Height(width, height);
+    std::vector<uint8_t> rgb(size_t{kFrameCaptureWidth} * rows * 3, 0);
     if (bgrx == nullptr || width == 0 || height == 0 || uint64_t{pitch} < uint64_t{width} * 4) return rgb;
-    for (uint32_t y = 0; y < kFrameCaptureHeight; ++y) {
-        const uint64_t y0 = uint64_t{y} * height / kFrameCaptureHeight;
-        const uint64_t y1 = std::max(y0 + 1, uint64_t{y + 1} * height / kFrameCaptureHeight);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint64_t y0 = uint64_t{y} * height / rows;
+        const uint64_t y1 = std::max(y0 + 1, uint64_t{y + 1} * height / rows);
         for (uint32_t x = 0; x < kFrameCaptureWidth; ++x) {
             const uint64_t x0 = uint64_t{x} * width / kFrameCaptureWidth;
             const uint64_t x1 = std::max(x0 + 1, uint64_t{x + 1} * width / kFrameCaptureWidth);

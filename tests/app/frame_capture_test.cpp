@@ -24,11 +24,12 @@ TEST(FrameCapture, ReducesRowsByAreaAverageAndSkipsThePitchPadding) {
     struct Case {
         uint32_t width, height, padding;
     };
-    for (const Case& c : {Case{64, 36, 0}, Case{640, 360, 12}, Case{32, 18, 4}, Case{8, 2, 8}}) {
+    for (const Case& c : {Case{64, 36, 0}, Case{640, 360, 12}, Case{32, 18, 4}, Case{8, 2, 8}, Case{1024, 768, 0}}) {
         const std::vector<uint8_t> image = Halves(c.width, c.height, c.padding);
         const std::vector<uint8_t> small = FrameCapture_Reduce(image.data(), c.width, c.height, c.width * 4 + c.padding);
-        ASSERT_EQ(small.size(), size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3);
-        for (uint32_t y = 0; y < kFrameCaptureHeight; ++y) {
+        const uint32_t rows = FrameCapture_Height(c.width, c.height);
+        ASSERT_EQ(small.size(), size_t{kFrameCaptureWidth} * rows * 3);
+        for (uint32_t y = 0; y < rows; ++y) {
             for (uint32_t x = 0; x < kFrameCaptureWidth; ++x) {
                 const uint8_t* p = &small[(size_t{y} * kFrameCaptureWidth + x) * 3];
                 const bool left = x < kFrameCaptureWidth / 2;
@@ -37,6 +38,17 @@ TEST(FrameCapture, ReducesRowsByAreaAverageAndSkipsThePitchPadding) {
                 EXPECT_EQ(p[2], left ? 0 : 200);
             }
         }
+    }
+}
+
+TEST(FrameCapture, KeepsTheScreensAspectWithinItsBounds) {
+    struct Case {
+        uint32_t width, height, rows;
+    };
+    for (const Case& c : {Case{1920, 1080, 180}, Case{1280, 720, 180}, Case{1024, 768, 240}, Case{8, 2, 80},
+                          Case{1360, 768, 181}, Case{1, 1000, kFrameCaptureMaxHeight}, Case{4000000000u, 1, 1},
+                          Case{0, 768, 0}, Case{1024, 0, 0}}) {
+        EXPECT_EQ(FrameCapture_Height(c.width, c.height), c.rows) << c.width << " x " << c.height;
     }
 }
 

@@ -140,13 +140,21 @@ int64_t FindLine(const std::vector<std::string>& lines, const std::string& text,
 
 namespace {
 
-// The pixels of a binary PPM of the capture size; empty when the file is not one.
-std::string CapturePixels(const std::string& ppm) {
-    const std::string header = "P6\n" + std::to_string(kFrameCaptureWidth) + " " +
-                               std::to_string(kFrameCaptureHeight) + "\n255\n";
-    const size_t size = size_t{kFrameCaptureWidth} * kFrameCaptureHeight * 3;
-    if (ppm.size() != header.size() + size || ppm.compare(0, header.size(), header) != 0) return {};
-    return ppm.substr(header.size());
+// The pixels of a binary PPM of the capture width and a capture height (set in `height`); empty
+// when the file is not one.
+std::string CapturePixels(const std::string& ppm, uint32_t* height = nullptr) {
+    const std::string start = "P6\n" + std::to_string(kFrameCaptureWidth) + " ";
+    if (ppm.compare(0, start.size(), start) != 0) return {};
+    size_t at = start.size();
+    uint32_t rows = 0;
+    while (at < ppm.size() && ppm[at] >= '0' && ppm[at] <= '9' && rows <= kFrameCaptureMaxHeight)
+        rows = rows * 10 + static_cast<uint32_t>(ppm[at++] - '0');
+    const std::string end = "\n255\n";
+    if (rows == 0 || rows > kFrameCaptureMaxHeight || ppm.compare(at, end.size(), end) != 0) return {};
+    at += end.size();
+    if (ppm.size() - at != uint64_t{kFrameCaptureWidth} * rows * 3) return {};
+    if (height != nullptr) *height = rows;
+    return ppm.substr(at);
 }
 
 }  // namespace
@@ -161,10 +169,14 @@ testing::AssertionResult MatchesExpectedFrame(const fs::path& captures, const fs
         if (copied) return testing::AssertionFailure() << "no capture " << (captures / (name + ".ppm"));
         std::printf("expected frame %s written\n", name.c_str());
     }
-    const std::string actual = CapturePixels(ReadFile(captures / (name + ".ppm")));
-    const std::string wanted = CapturePixels(ReadFile(expected / (name + ".ppm")));
+    uint32_t actualHeight = 0, wantedHeight = 0;
+    const std::string actual = CapturePixels(ReadFile(captures / (name + ".ppm")), &actualHeight);
+    const std::string wanted = CapturePixels(ReadFile(expected / (name + ".ppm")), &wantedHeight);
     if (actual.empty()) return testing::AssertionFailure() << "no capture " << (captures / (name + ".ppm"));
     if (wanted.empty()) return testing::AssertionFailure() << "no expected image for " << name;
+    if (actualHeight != wantedHeight)
+        return testing::AssertionFailure() << name << ": the capture is " << kFrameCaptureWidth << " x " << actualHeight
+                                           << ", the expected image " << kFrameCaptureWidth << " x " << wantedHeight;
     int worst = 0;
     size_t worstAt = 0;
     for (size_t i = 0; i < actual.size(); ++i) {

@@ -134,8 +134,8 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GT(last.score, 0) << "auto play scored nothing";
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
-                              "could not be", "cannot read", "refused", "AddressSanitizer", "LeakSanitizer",
-                              "runtime error:"}) {
+                              "could not be", "cannot read", "refused", "not loaded", "makes no texture",
+                              "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }
@@ -164,7 +164,9 @@ TEST(SampleStage, TwoAutoPlayersShowBothReticlesAndLifeGaugesOverTheStage) {
     ASSERT_FALSE(renamed) << "no stage_camera capture";
     EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_two_players"));
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
-    for (const char* fault : {"[ScriptMgr]Error", "AddressSanitizer", "runtime error:"}) {
+    // The program is stopped by a signal: a slot its teardown creates finds its 2D set gone,
+    // which is no fault of the stage.
+    for (const char* fault : {"[ScriptMgr]Error", "makes no texture", "AddressSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(result.terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
     }

@@ -6,20 +6,18 @@
 #include "ui/hud/hud_digits.h"
 #include "ui/screens/ui_name_entry.h"
 #include "ui/ui_grade_sprites.h"
+#include "ui2d/anim/a2d_slots.h"
+#include "ui2d/sprite/sprite_database.h"
 
 namespace sampledata {
 
 namespace {
 
-// The HUD score's layout sprites: player p's digit i (most significant first) is sprite
-// kScoreSprites[p] - i on slot kScoreDigitSlots[p] + i.
-constexpr uint32_t kScoreSprites[2] = {393759, 393766};
-constexpr int32_t kScoreDigitSlots[2] = {194, 201};
-constexpr int32_t kScoreDigits = 7;
 // The continue countdown's two digits.
 constexpr uint32_t kContinueDigitSprites[2] = {393723, 393724};
 constexpr uint32_t kContinueWarningDigits = 1444706;
 constexpr uint32_t kContinueNormalDigits = 1444696;
+constexpr uint32_t kContinueWarningDigitCount = 4;
 
 // The stage result's rows: slots, the score digits' sprites (most significant first) and the grade
 // letter's sprite.
@@ -36,23 +34,6 @@ constexpr uint32_t kStageResultScoreFont = 1444674;
 // The final result's totals (units first) and their digit images.
 constexpr uint32_t kFinalTotalSprites[2] = {788401, 788370};
 constexpr uint32_t kFinalScoreDigits = 1575810;
-// The life gauges' bars (the gauge sets their drawn width) and their slots.
-struct GaugeBars {
-    int32_t trailSlot, frontSlot;
-    uint32_t trail, front;
-};
-// The gauge draws its first slots (up to the icon's) while it shows.
-constexpr GaugeBars kGaugeBars[2] = {{299, 300, 393576, 393577}, {307, 308, 393578, 393579}};
-
-constexpr float kTextSmall = 3.0f;
-constexpr float kTextMedium = 4.0f;
-constexpr float kTextLarge = 6.0f;
-
-void AddText(std::map<int32_t, SlotContent>& slots, int32_t slot, const std::string& text, float x, float y,
-             float scale) {
-    slots[slot].texts.push_back({text, x, y, scale});
-}
-
 void AddCredit(std::map<int32_t, SlotContent>& slots) {
     // Panels: the shared pool right of the bottom prompt, the players' at the bottom corners. A
     // free-play panel is created again every frame and stays at frame 0.
@@ -150,31 +131,6 @@ void AddAttract(std::map<int32_t, SlotContent>& slots) {
     }
 }
 
-void AddHud(std::map<int32_t, SlotContent>& slots) {
-    for (int32_t p = 0; p < 2; ++p) {
-        const float left = p == 0 ? 120.0f : 1520.0f;
-        AddText(slots, 190 + p, p == 0 ? "1P SCORE" : "2P SCORE", left + 120.0f, 40.0f, kTextSmall);
-        for (int32_t i = 0; i < kScoreDigits; ++i) {
-            slots[kScoreDigitSlots[p] + i].sprites.push_back(
-                {kScoreSprites[p] - static_cast<uint32_t>(i), left + 36.0f * float(i), 90.0f, 6.0f});
-        }
-        // The bars grow right from their top left corner (the gauge sets their width, 404 when
-        // full): player 2's ends inside the screen's right edge. The label sits left of the bar.
-        const float barX = p == 0 ? left + 128.0f : 1920.0f - 120.0f - 404.0f;
-        AddText(slots, p == 0 ? 299 : 307, p == 0 ? "1P LIFE" : "2P LIFE", barX - 80.0f, 160.0f, kTextSmall);
-        slots[kGaugeBars[p].trailSlot].sprites.push_back({kGaugeBars[p].trail, barX, 148.0f, 2.0f});
-        slots[kGaugeBars[p].frontSlot].sprites.push_back({kGaugeBars[p].front, barX, 148.0f, 2.0f});
-    }
-    // Reticles: each player's aim slots draw a cross on the aim point (the game places the slot).
-    const int32_t reticles[2][5] = {{176, 177, 178, 180, 181}, {183, 184, 185, 187, 188}};
-    for (int32_t p = 0; p < 2; ++p) {
-        for (int32_t slot : reticles[p]) {
-            AddText(slots, slot, "+", 0.0f, 0.0f, 12.0f);
-            AddText(slots, slot, p == 0 ? "1P" : "2P", 0.0f, 70.0f, kTextSmall);
-        }
-    }
-}
-
 void AddResults(std::map<int32_t, SlotContent>& slots) {
     // Both players' countdown (slot 41 leaves at game over, 44 comes).
     AddText(slots, 41, "CONTINUE?", 960.0f, 380.0f, kTextLarge * 1.5f);
@@ -248,14 +204,41 @@ void AddResults(std::map<int32_t, SlotContent>& slots) {
     }
 }
 
+GlyphSprite ArtGlyph(uint32_t spriteId, Art art) {
+    switch (art) {
+        case Art::kDarkCell: return {spriteId, kSolidGlyph, 0xFF404040u};
+        case Art::kLitCell: return {spriteId, kSolidGlyph, 0xFFF0D040u};
+        case Art::kWhiteRing: return {spriteId, kRingGlyph};
+        case Art::kYellowRing: return {spriteId, kRingGlyph, 0xFFF0D040u};
+        case Art::kRedRing: return {spriteId, kRingGlyph, 0xFFE03030u};
+        case Art::kRedCell: return {spriteId, kSolidGlyph, 0xFFE03030u};
+        case Art::kWhiteCell: return {spriteId, kSolidGlyph};
+        case Art::kBlueCell: return {spriteId, kSolidGlyph, 0xFF3070D0u};
+        case Art::kCount: break;
+    }
+    return {spriteId, kSolidGlyph};
+}
+
 }  // namespace
+
+void AddText(std::map<int32_t, SlotContent>& slots, int32_t slot, const std::string& text, float x, float y,
+             float scale) {
+    slots[slot].texts.push_back({text, x, y, scale});
+}
+
+uint32_t ArtSprite(int32_t slot, Art art) {
+    A2dMgr_FillSlotScenes();
+    const uint32_t set = static_cast<uint32_t>(A2dMgr_GetSlotDef(slot)->sceneId) >> 16;
+    return (set << kSpriteIdShift) | (kArtFirstLocal + static_cast<uint32_t>(art));
+}
 
 const std::map<int32_t, SlotContent>& SlotContents() {
     static const std::map<int32_t, SlotContent> contents = [] {
         std::map<int32_t, SlotContent> slots;
         AddCredit(slots);
         AddAttract(slots);
-        AddHud(slots);
+        AddStageHud(slots);
+        AddStagePanels(slots);
         AddResults(slots);
         // The other slots of the continue countdown, game over and the result and name entry
         // screens have no art of their own in this set: they draw nothing.
@@ -275,7 +258,8 @@ const std::vector<GlyphSprite>& GlyphSprites() {
             all.push_back({ui::kHudFontA + d, digit});
             all.push_back({ui::kHudFontS + d, digit});
             all.push_back({kContinueNormalDigits + d, digit});
-            all.push_back({kContinueWarningDigits + d, digit});
+            // Warning images exist for 0 to 3 only: the ids after them are the weapon icons'.
+            if (d < kContinueWarningDigitCount) all.push_back({kContinueWarningDigits + d, digit});
         }
         all.push_back({ui::kHudPlusSign, '+'});
         all.push_back({ui::kHudBlank, ' '});
@@ -301,13 +285,14 @@ const std::vector<GlyphSprite>& GlyphSprites() {
                 if (image != 0) all.push_back({image, ui::NameKeyChar(key)});
             }
         }
-        for (const GaugeBars& bars : kGaugeBars) {
-            all.push_back({bars.trail, kSolidGlyph, 0xFFDC3C32u});
-            all.push_back({bars.front, kSolidGlyph, 0xFF50C850u});
-        }
-        // Layout sprites start as a 0 until the game gives them their digit.
+        AddStageGlyphs(all);
+        // The set's own art; layout sprites start as a 0 until the game gives them their digit.
         for (const auto& [slot, content] : SlotContents()) {
-            for (const ScreenSprite& sprite : content.sprites) all.push_back({sprite.spriteId, '0'});
+            for (const ScreenSprite& sprite : content.sprites) {
+                const uint32_t art = (sprite.spriteId & kSpriteLocalMask) - kArtFirstLocal;
+                if (art < static_cast<uint32_t>(Art::kCount)) all.push_back(ArtGlyph(sprite.spriteId, Art(art)));
+                else all.push_back({sprite.spriteId, '0'});
+            }
         }
         return all;
     }();

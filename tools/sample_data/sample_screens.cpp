@@ -3,6 +3,7 @@
 // every other slot a small coloured rectangle of its set's sprite sheet. Glyph sprites (the
 // game's digit images and the sprites that take them) each own a small texture.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -105,9 +106,10 @@ const std::map<uint32_t, std::vector<std::string>>& TextCatalogue() {
         A2dMgr_FillSlotScenes();
         std::map<uint32_t, std::vector<std::string>> texts;
         for (const auto& [slot, content] : SlotContents()) {
-            std::vector<std::string>& list = texts[SceneSetOfSlot(slot)];
             for (const auto* group : {&content.texts, &content.firstFrameTexts}) {
                 for (const ScreenText& text : *group) {
+                    // Only sets with texts get a text sheet: a sheet without rows is no image.
+                    std::vector<std::string>& list = texts[SceneSetOfSlot(slot)];
                     if (std::find(list.begin(), list.end(), text.text) == list.end())
                         list.push_back(text.text);
                 }
@@ -146,11 +148,30 @@ std::string TextSheet(const std::vector<std::string>& texts) {
         });
 }
 
+// A ring of two pixels' width just inside the texture's edge.
+bool RingPixel(int32_t x, int32_t y) {
+    const float dx = float(x) + 0.5f - float(kGlyphTextureWidth) / 2.0f;
+    const float dy = float(y) + 0.5f - float(kGlyphTextureHeight) / 2.0f;
+    const float radius = std::sqrt(dx * dx + dy * dy);
+    return radius <= float(kGlyphTextureWidth) / 2.0f && radius >= float(kGlyphTextureWidth) / 2.0f - 2.0f;
+}
+
 std::string GlyphImage(const GlyphSprite& glyph) {
+    if (glyph.word != nullptr) {
+        const std::string word = glyph.word;
+        if (TextWidth(word, kGlyphTextureScale) + 2 > int32_t(kWordTextureWidth))
+            throw std::runtime_error("word too long for its sprite: " + word);
+        const int32_t left = (int32_t(kWordTextureWidth) - TextWidth(word, kGlyphTextureScale)) / 2;
+        return InkedImage(
+            kWordTextureWidth, kGlyphTextureHeight,
+            [&](int32_t x, int32_t y) { return TextPixel(word, kGlyphTextureScale, x - left, y - 1); },
+            glyph.colour);
+    }
     const char c = glyph.character;
     return InkedImage(
         kGlyphTextureWidth, kGlyphTextureHeight,
         [c](int32_t x, int32_t y) {
+            if (c == kRingGlyph) return RingPixel(x, y);
             return c == kSolidGlyph ||
                    (FontPixel(c, (x - 3) / kGlyphTextureScale, (y - 1) / kGlyphTextureScale) && x >= 3 &&
                     y >= 1);
@@ -199,7 +220,8 @@ void WriteSpriteSets(SampleWriter& out) {
             const std::string name = "GLYPH" + std::to_string(glyph.spriteId & kSpriteLocalMask);
             const uint32_t texture = addTexture(name, GlyphImage(glyph));
             entry.sprites.push_back({glyph.spriteId & kSpriteLocalMask, entry.name + "_" + name});
-            records.push_back({texture, 0.0f, 0.0f, float(kGlyphTextureWidth), float(kGlyphTextureHeight)});
+            const float width = float(glyph.word != nullptr ? kWordTextureWidth : kGlyphTextureWidth);
+            records.push_back({texture, 0.0f, 0.0f, width, float(kGlyphTextureHeight)});
         }
         const std::string textures = BuildFarc(images);
         out.Write("fs/sprite/" + entry.fileName, BuildSpriteSetArchive(BuildSpriteBin(records), textures));
@@ -249,7 +271,7 @@ std::vector<AetLayerSpec> ContentLayers(uint32_t setId, const SlotContent& conte
                                         std::vector<AetVideoSpec>* videos) {
     std::vector<AetLayerSpec> layers;
     const auto add = [&](uint32_t sprite, float width, float height, float x, float y, float scale,
-                         float from, float to) {
+                         float stretch, float from, float to, float emptyAt = 0.0f, float fullAt = 0.0f) {
         AetVideoSpec video;
         video.width = static_cast<uint16_t>(width), video.height = static_cast<uint16_t>(height);
         video.sprites = {sprite};
@@ -264,23 +286,33 @@ std::vector<AetLayerSpec> ContentLayers(uint32_t setId, const SlotContent& conte
         layer.transform.anchorY = Const(height / 2.0f);
         layer.transform.positionX = Const(x);
         layer.transform.positionY = Const(y);
-        layer.transform.scaleX = Const(scale);
+        layer.transform.scaleX = Const(scale * stretch);
         layer.transform.scaleY = Const(scale);
+        if (emptyAt != fullAt) {
+            const float full = scale * stretch;
+            const float slope = full / (fullAt - emptyAt);
+            layer.transform.anchorX = Const(0.0f);
+            layer.transform.scaleX = emptyAt < fullAt ? Keys({emptyAt, fullAt}, {0.0f, full}, {slope, slope})
+                                                      : Keys({fullAt, emptyAt}, {full, 0.0f}, {slope, slope});
+        }
         layers.push_back(layer);
     };
     const bool firstFrame = !content.firstFrameTexts.empty();
     for (const ScreenText& text : content.firstFrameTexts) {
         add(TextSpriteId(setId, text.text), TextSpriteWidth(text.text), float(kTextRowHeight), text.x, text.y,
-            text.scale / float(kTextSheetScale), 0.0f, 1.0f);
+            text.scale / float(kTextSheetScale), 1.0f, 0.0f, 1.0f);
     }
     const float from = firstFrame ? 1.0f : 0.0f;
+    const auto start = [&](const FrameSpan& span) { return span.from < 0.0f ? from : span.from; };
+    const auto end = [&](const FrameSpan& span) { return span.from < 0.0f ? frames : std::min(span.to, frames); };
     for (const ScreenText& text : content.texts) {
         add(TextSpriteId(setId, text.text), TextSpriteWidth(text.text), float(kTextRowHeight), text.x, text.y,
-            text.scale / float(kTextSheetScale), from, frames);
+            text.scale / float(kTextSheetScale), 1.0f, start(text.frames), end(text.frames));
     }
     for (const ScreenSprite& sprite : content.sprites) {
-        add(sprite.spriteId, float(kGlyphTextureWidth), float(kGlyphTextureHeight), sprite.x, sprite.y,
-            sprite.scale / float(kGlyphTextureScale), from, frames);
+        add(sprite.spriteId, sprite.width, float(kGlyphTextureHeight), sprite.x, sprite.y,
+            sprite.scale / float(kGlyphTextureScale), sprite.stretch, start(sprite.frames), end(sprite.frames),
+            sprite.emptyAt, sprite.fullAt);
     }
     return layers;
 }

@@ -53,6 +53,26 @@ LASERSIGHT_BULLET_DAMAGE1 = 6
 MACHINEGUN_SHOTFRAME = 3
 MACHINEGUN_BULLET_DAMAGE = 4
 
+-- Attack marks' rings: scale (and its bounds by the mark's distance), the frames they take to
+-- appear, the time bar's offset under the ring and its last red and blinking frames, the ring
+-- colour (0-255) and its opacity. The rings appear in place.
+ATTACK_MARK_SCALE = 1
+ATTACK_MARK_SCALE_MIN = 0.6
+ATTACK_MARK_SCALE_MAX = 1.6
+ATTACK_MARK_FADE_IN_FRAME = 14
+ATTACK_MARK_OFFSET_X = 0
+ATTACK_MARK_OFFSET_Y = 80
+ATTACK_MARK_TIME_BAR_LAST_RED_TIME = 20
+ATTACK_MARK_TIME_BAR_FLASH_TIME = 20
+ATTACK_MARK_FADE_IN_RATE_X = -1
+ATTACK_MARK_FADE_IN_RATE_Y = -1
+ATTACK_MARK_FADE_IN_SPEED_RATE = 1
+ATTACK_MARK_INIT_COLOR_R = 80
+ATTACK_MARK_INIT_COLOR_G = 230
+ATTACK_MARK_INIT_COLOR_B = 80
+ATTACK_MARK_INIT_COLOR_A = 255
+ATTACK_MARK_TRANSPARENT = 0.9
+
 -- Achievement targets; the sample set has none.
 AchievementTargetNumber = {}
 

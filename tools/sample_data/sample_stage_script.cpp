@@ -1,6 +1,6 @@
 // Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and a
-// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, and
-// the stage result.
+// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, a
+// character's panel over the opening, and the stage result.
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -33,7 +33,7 @@ local function SpawnEnemy(id, path)
   EnemySetMotion(id, BANK_Stage1, 1)
   EnemySetState(id, EFS_MOVING)
   EnemySetPathSpeed(id, 1)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
 -- A soldier standing at a place of its own in front of the camera, with an attack mark.
@@ -41,7 +41,7 @@ local function SpawnSoldier(id, x, y, z)
   EnemyCreate(id, ENEMY_SOLDIER)
   EnemySetPos(id, x, y, z)
   EnemySetState(id, EFS_MOVING)
-  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_TRIANGLE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, WAVE_FRAMES, 1, 100, false, 10, false)
 end
 
 local function Shoot(id)
@@ -110,6 +110,8 @@ BreakableAddOildrum(102, 2, 0, -8)
 CameraSetMotion(BANK_Stage1, 5)
 SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
+-- The first character's panel over the opening.
+UICreateCharacterIntro(0, 960, 860, 240)
 Wait(30)
 
 Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
