@@ -120,6 +120,8 @@ Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
 
 SoundStopBGM(30)
 print("stage1: result")
+-- The result screen stands alone: the play's HUD goes.
+UISetPlayerInfoDisp(false)
 StageResultStart()
 local frames = 0
 while not StageResultIsUIEnd() and frames < 1800 do
