@@ -57,6 +57,7 @@ GlBackend::~GlBackend() {
         m_Gl.DeleteProgramPipelines(1, &m_Pipeline);
         m_Gl.DeleteProgram(m_FixedVertex.program);
         m_Gl.DeleteProgram(m_FixedPixel.program);
+        for (const auto& [shader, info] : m_Programs) DeleteShaderPrograms(info);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     }
     if (m_OwnsWindow && m_Window) {
@@ -308,8 +309,7 @@ void GlBackend::DestroyObject(Object* object) {
                 m_BoundVertex = m_BoundPixel = nullptr;
                 m_Forced |= kDirtyShaders;
             }
-            if (variant != nullptr) m_Gl.DeleteProgram(variant->program);
-            m_Gl.DeleteProgram(it->second.program);
+            DeleteShaderPrograms(it->second);
             m_Programs.erase(it);
         }
     }

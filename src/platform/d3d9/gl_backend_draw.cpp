@@ -466,7 +466,7 @@ void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
     }
 }
 
-const ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
+ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
     if (m_LookedUp[pixel] != shader) {
         auto it = m_Programs.find(shader);
         m_LookedUp[pixel] = shader;
@@ -484,7 +484,8 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
     ProgramInfo* vertex = nullptr;
     ProgramInfo* pixel = nullptr;
     if (state.vertexShader) {
-        vertex = const_cast<ProgramInfo*>(FindProgram(state.vertexShader, false));
+        vertex = FindProgram(state.vertexShader, false);
+        if (vertex != nullptr) vertex = Built(vertex, state.vertexShader);
     } else if (pretransformed) {
         vertex = &m_FixedVertex;
     }
@@ -493,8 +494,11 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
         return false;
     }
     if (state.pixelShader) {
-        pixel = const_cast<ProgramInfo*>(FindProgram(state.pixelShader, true));
-        if (pixel != nullptr && !AlphaTestDiscards(state.renderStates)) pixel = WithoutAlphaTestOf(pixel, state.pixelShader);
+        pixel = FindProgram(state.pixelShader, true);
+        if (pixel != nullptr) {
+            pixel = AlphaTestDiscards(state.renderStates) ? Built(pixel, state.pixelShader)
+                                                          : WithoutAlphaTestOf(pixel, state.pixelShader);
+        }
     }
     if (!pixel) {
         pixel = &m_FixedPixel;

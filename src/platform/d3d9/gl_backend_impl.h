@@ -59,6 +59,10 @@ struct SamplerParameters {
 struct ProgramInfo {
     GLuint program = 0;
     bool pixel = false;
+    // A shader's program is built at the first draw that needs it: a software driver keeps about
+    // a megabyte of compiled code a program, and most of the shader variants made at boot are
+    // never drawn with in a run.
+    bool built = false;
     std::vector<UniformBinding> uniforms;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
@@ -67,9 +71,9 @@ struct ProgramInfo {
     GLint pointSprite = -1;  // pixel programs: int, point-sprite coordinates on
     UniformSent pointSpriteSent;
     uint64_t constantsUploaded = 0;  // constant generation of the last register upload
-    // Pixel programs: the same shader without the alpha test, for draws with the test off. Its
-    // source waits here until a draw first needs it.
-    std::string withoutAlphaTestSource;
+    // Pixel programs: the same shader without the alpha test, for draws with the test off, built
+    // when a draw first needs it (the program with the test is then built only if a draw needs that).
+    bool variantTried = false;
     std::unique_ptr<ProgramInfo> withoutAlphaTest;
 };
 
@@ -154,10 +158,14 @@ private:
     GLuint UploadUserVertices(const void* data, UINT bytes, UINT* offset);
     const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
     void BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride);
-    const ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    // The shader's entry, its program not necessarily built; null for a shader the back end lacks.
+    ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    // The entry with its program, compiled on first use; null when it does not compile.
+    ProgramInfo* Built(ProgramInfo* info, const Object* shader);
+    void DeleteShaderPrograms(const ProgramInfo& info);
     ProgramInfo DescribeProgram(GLuint program, const ShaderCode& code);
     // The pixel program to draw with when the alpha test is off: its variant without the test,
-    // built on first use, or the program itself when it has none.
+    // built on first use, or the program itself (built) when it has none; null when neither compiles.
     ProgramInfo* WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader);
     void SendSamplerParameters(UINT slot, const SamplerParameters& next, bool known);
     void ForgetBufferBindings();
@@ -226,7 +234,7 @@ private:
     uint64_t m_PixelConstants = 1;
     // The program found for the last vertex and pixel shader.
     const Object* m_LookedUp[2] = {};
-    const ProgramInfo* m_LookedUpInfo[2] = {};
+    ProgramInfo* m_LookedUpInfo[2] = {};
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
     const ProgramInfo* m_BoundVertex = nullptr;
     const ProgramInfo* m_BoundPixel = nullptr;
