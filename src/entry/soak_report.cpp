@@ -138,6 +138,7 @@ std::vector<SoakCounter> SoakReport_Collect() {
     counters.push_back({"device_buffer_bytes", device.bufferBytes});
     counters.push_back({"device_shaders", device.shaders});
     counters.push_back({"gl_shader_programs", d3d9::LiveShaderPrograms()});
+    counters.push_back({"gl_render_target_bytes", d3d9::LiveTargetStorageBytes()});
     return counters;
 }
 

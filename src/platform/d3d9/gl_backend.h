@@ -22,6 +22,11 @@ bool RecordGlCalls(IDirect3DDevice9* device);
 // first draw with it, so this counts the shaders drawn with, not the shaders made.
 uint64_t LiveShaderPrograms();
 
+// The bytes of render-target storage the GL devices hold now: a texture drawn into gets its
+// storage at its first use other than a clear of the whole of it, so targets only ever cleared
+// hold none.
+uint64_t LiveTargetStorageBytes();
+
 // Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
 // none. Position and pre-transformed position share location 0.
 int AttributeLocation(BYTE usage, BYTE usageIndex);

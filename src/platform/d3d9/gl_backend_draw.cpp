@@ -170,17 +170,9 @@ void GlBackend::ApplyFramebuffer(DeviceState& state) {
     if (!(state.dirty & kDirtyFramebuffer) && m_BoundKey.color[0]) {
         return;
     }
-    FramebufferKey key;
-    for (UINT i = 0; i < kRenderTargets; ++i) {
-        if (state.renderTargets[i]) {
-            SurfaceTexture(state.renderTargets[i], &key.color[i], &key.colorLevel[i]);
-        }
-    }
-    if (state.depthStencil) {
-        GLint level = 0;
-        SurfaceTexture(state.depthStencil, &key.depth, &level);
-        key.depthStencil = DepthSurfaceHasStencil(state.depthStencil);
-    }
+    const FramebufferKey key = KeyOf(state);
+    for (const GLuint color : key.color) EnsureStorage(color);
+    EnsureStorage(key.depth);
     m_GlState.BindDrawFramebuffer(FramebufferFor(key));
     m_BoundKey = key;
 }
@@ -292,6 +284,7 @@ void GlBackend::ApplyTextures(const DeviceState& state) {
         IDirect3DBaseTexture9* texture = state.textures[slot];
         const GLuint name = texture ? texture->m_BackendName : 0;
         if (name == m_BoundTextureNames[slot]) continue;
+        EnsureStorage(name);
         m_BoundTextureNames[slot] = name;
         m_Gl.BindTextureUnit(slot, name);
     }

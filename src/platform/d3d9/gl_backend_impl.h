@@ -77,6 +77,20 @@ struct ProgramInfo {
     std::unique_ptr<ProgramInfo> withoutAlphaTest;
 };
 
+// The texture and level of a surface (a texture level or a standalone surface).
+void SurfaceName(IDirect3DSurface9* surface, GLuint* texture, GLint* level);
+
+// A texture drawn into whose storage is not made yet: what to make, and what the clears kept for
+// it wrote (level 0; a new storage holds zeros).
+struct PendingStorage {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    UINT width = 0, height = 0, levels = 1;
+    bool cleared = false;
+    GLfloat color[4] = {};
+    GLdouble depth = 0.0;
+    GLint stencil = 0;
+};
+
 // What a vertex stream binding of the VAO holds.
 struct StreamSent {
     GLuint buffer = 0;
@@ -153,7 +167,19 @@ private:
                               const RECT& destRect);
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
-    void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const;
+    // The texture and level of a surface, its storage made (see EnsureStorage).
+    void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level);
+    // The attachments the state's render targets and depth surface give, their storage left as is.
+    FramebufferKey KeyOf(const DeviceState& state) const;
+    GLuint MakeTexture(D3DFORMAT format, UINT width, UINT height, UINT levels, bool drawnInto);
+    // Makes the storage of a texture drawn into that has none yet, with what kept clears wrote;
+    // other names are left alone.
+    void EnsureStorage(GLuint name);
+    // Keeps a clear of textures without storage that it covers whole; false (nothing kept) when
+    // any texture it writes has storage or is covered only in part.
+    bool KeepClear(const FramebufferKey& key, const ClearValues& clear);
+    void ForgetStorage(GLuint name);
+    void ForgetAllStorage();
     bool CreateFixedPrograms();
     GLuint UploadUserVertices(const void* data, UINT bytes, UINT* offset);
     const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
@@ -199,6 +225,9 @@ private:
     GLuint m_ScratchDraw = 0;
     std::vector<std::pair<FramebufferKey, GLuint>> m_Framebuffers;
     std::unordered_map<const Object*, ProgramInfo> m_Programs;
+    // Textures drawn into whose storage waits for their first use, and the bytes of those made.
+    std::unordered_map<GLuint, PendingStorage> m_PendingStorage;
+    std::unordered_map<GLuint, uint64_t> m_TargetStorage;
     ProgramInfo m_FixedVertex;
     ProgramInfo m_FixedPixel;
     GLint m_FixedViewport = -1;
