@@ -39,7 +39,9 @@ protected:
         }
         if (m_Surface != nullptr) m_Surface->Release();
         if (m_Texture != nullptr) m_Texture->Release();
-        if (m_Device != nullptr) EXPECT_EQ(d3d9::LiveTargetStorageBytes(), m_Before) << "released, its bytes go";
+        if (m_Device != nullptr) {
+            EXPECT_EQ(d3d9::LiveTargetStorageBytes(), m_Before) << "released, its bytes go";
+        }
         GlDeviceTest::TearDown();
     }
     uint64_t Made() const { return d3d9::LiveTargetStorageBytes() - m_Before; }
