@@ -31,7 +31,6 @@ int AttributeLocation(BYTE usage, BYTE usageIndex) {
 }
 
 namespace gl {
-
 bool DepthSurfaceHasStencil(IDirect3DSurface9* surface) {
     GlFormat format;
     return ToGlFormat(surface->Desc().Format, &format) && format.stencil;
@@ -237,8 +236,8 @@ HRESULT GlBackend::CreateSurface(IDirect3DSurface9* surface) {
     if (desc.Pool == D3DPOOL_SYSTEMMEM || desc.Pool == D3DPOOL_SCRATCH) {
         return D3D_OK;  // CPU memory only
     }
-    const GLuint name =
-        MakeTexture(desc.Format, desc.Width, desc.Height, 1, (desc.Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0);
+    const bool drawnInto = (desc.Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+    const GLuint name = MakeTexture(desc.Format, desc.Width, desc.Height, 1, drawnInto);
     if (!name) {
         return D3DERR_INVALIDCALL;
     }
