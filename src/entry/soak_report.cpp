@@ -19,6 +19,7 @@
 #include "game/script_mgr.h"
 #include "platform/d3d9/d3d9_object.h"
 #include "platform/d3d9/d3d9_object_bytes.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/win32/memory_status.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -135,6 +136,9 @@ std::vector<SoakCounter> SoakReport_Collect() {
     counters.push_back({"device_shadow_bytes", device.shadowBytes});
     counters.push_back({"device_buffers", device.buffers});
     counters.push_back({"device_buffer_bytes", device.bufferBytes});
+    counters.push_back({"device_shaders", device.shaders});
+    counters.push_back({"gl_shader_programs", d3d9::LiveShaderPrograms()});
+    counters.push_back({"gl_render_target_bytes", d3d9::LiveTargetStorageBytes()});
     return counters;
 }
 

@@ -250,6 +250,39 @@ TEST_F(RenderChannelFlushGl, TargetsTakeTheChannelsSurfacePairAndASecondCreation
     EXPECT_EQ(RenderChannel_GetFrameBuffer(11), nullptr);
 }
 
+// Targets of one size share one depth surface, which goes with its last user, except those whose
+// depth is read after their draw (shadow maps, the scene layers passes read, the water's).
+TEST_F(RenderChannelFlushGl, TargetsOfOneSizeShareADepthSurfaceUnlessTheirDepthIsReadLater) {
+    if (IsSkipped()) return;
+    for (const int32_t channel : {20, 26, 43, 10, 11, 14, 0}) ASSERT_EQ(RenderChannel_CreateTarget(channel, 32, 16, 0), 1);
+    ASSERT_EQ(RenderChannel_CreateTarget(21, 8, 8, 0), 1);
+    KaTextureSurface* shared = RenderChannel_GetDepthTexture(20);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(RenderChannel_GetDepthTexture(26), shared);
+    EXPECT_EQ(RenderChannel_GetDepthTexture(43), shared) << "a float colour target has the same depth kind";
+    EXPECT_EQ(RenderChannel_GetDepthTexture(10), shared) << "the background's depth lives through its draw";
+    EXPECT_NE(RenderChannel_GetDepthTexture(21), shared) << "another size";
+    for (const int32_t own : {11, 14, 0}) {
+        EXPECT_NE(RenderChannel_GetDepthTexture(own), shared) << own;
+        EXPECT_NE(RenderChannel_GetDepthTexture(own), RenderChannel_GetDepthTexture(own == 11 ? 14 : 11)) << own;
+    }
+    EXPECT_NE(RenderChannel_GetTexture(20, 0), RenderChannel_GetTexture(26, 0)) << "colour is never shared";
+
+    EXPECT_EQ(RenderChannel_DestroyTarget(20), 1);
+    ASSERT_EQ(RenderChannel_CreateTarget(26, 32, 16, 0), 1) << "a second creation replaces the first";
+    EXPECT_EQ(RenderChannel_GetDepthTexture(26), shared);
+    EXPECT_EQ(shared->GetListState(), KA_LIST_LIVE) << "channels 10, 26 and 43 still use it";
+    EXPECT_EQ(RenderChannel_DestroyTarget(26), 1);
+    EXPECT_EQ(RenderChannel_DestroyTarget(10), 1);
+    EXPECT_EQ(shared->GetListState(), KA_LIST_LIVE);
+    EXPECT_EQ(RenderChannel_DestroyTarget(43), 1);
+    EXPECT_EQ(shared->GetListState(), KA_LIST_RELEASED) << "its last user let go";
+    ASSERT_EQ(RenderChannel_CreateTarget(20, 32, 16, 0), 1);
+    ASSERT_NE(RenderChannel_GetDepthTexture(20), nullptr);
+    EXPECT_NE(RenderChannel_GetDepthTexture(20), shared) << "a new one (the released one waits for the sweep)";
+    for (const int32_t channel : {20, 21, 11, 14, 0}) EXPECT_EQ(RenderChannel_DestroyTarget(channel), 1);
+}
+
 TEST_F(RenderChannelFlushGl, ReadyChannelsDropTheEntityBitExceptChannel14AndSpriteLayersDrawWithoutDepthTest) {
     if (IsSkipped()) return;
     for (int32_t channel : {6, 9, 14}) {

@@ -68,6 +68,8 @@ ObjectBytes LiveObjectBytes() {
         } else if (auto* buffer = dynamic_cast<Buffer*>(object)) {
             ++out.buffers;
             out.bufferBytes += buffer->Size();
+        } else if (dynamic_cast<Shader*>(object) != nullptr) {
+            ++out.shaders;
         }
     }
     return out;

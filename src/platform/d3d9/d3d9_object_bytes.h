@@ -21,6 +21,8 @@ struct ObjectBytes {
     // Vertex and index buffers; their data is their CPU copy.
     uint64_t buffers = 0;
     uint64_t bufferBytes = 0;
+    // Vertex and pixel shaders.
+    uint64_t shaders = 0;
 };
 
 ObjectBytes LiveObjectBytes();

@@ -35,6 +35,7 @@
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                               \
     X(PFNGLCREATETEXTURESPROC, CreateTextures)                                                         \
     X(PFNGLTEXTURESTORAGE2DPROC, TextureStorage2D)                                                     \
+    X(PFNGLCLEARTEXIMAGEPROC, ClearTexImage)                                                           \
     X(PFNGLTEXTURESUBIMAGE2DPROC, TextureSubImage2D)                                                   \
     X(PFNGLTEXTURESUBIMAGE3DPROC, TextureSubImage3D)                                                   \
     X(PFNGLCOMPRESSEDTEXTURESUBIMAGE3DPROC, CompressedTextureSubImage3D)                               \

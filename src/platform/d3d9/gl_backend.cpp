@@ -57,6 +57,8 @@ GlBackend::~GlBackend() {
         m_Gl.DeleteProgramPipelines(1, &m_Pipeline);
         m_Gl.DeleteProgram(m_FixedVertex.program);
         m_Gl.DeleteProgram(m_FixedPixel.program);
+        for (const auto& [shader, info] : m_Programs) DeleteShaderPrograms(info);
+        ForgetAllStorage();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     }
     if (m_OwnsWindow && m_Window) {
@@ -139,34 +141,14 @@ void GlBackend::UploadBuffer(Buffer* buffer, UINT offset, UINT size, bool discar
     m_Gl.NamedBufferSubData(buffer->m_BackendName, offset, size, buffer->Data() + offset);
 }
 
-namespace {
-
-GLuint MakeTexture(const Api& gl, D3DFORMAT format, UINT width, UINT height, UINT levels) {
-    GlFormat f;
-    if (!ToGlFormat(format, &f)) {
-        return 0;
-    }
-    GLuint name = 0;
-    gl.CreateTextures(GL_TEXTURE_2D, 1, &name);
-    gl.TextureStorage2D(name, static_cast<GLsizei>(levels), f.internalFormat, static_cast<GLsizei>(width),
-                        static_cast<GLsizei>(height));
-    gl.TextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
-    gl.TextureParameteri(name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    if (f.depth && f.stencil) {
-        gl.TextureParameteri(name, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_DEPTH_COMPONENT);
-    }
-    return name;
-}
-
-}  // namespace
-
 HRESULT GlBackend::CreateTexture(IDirect3DTexture9* texture) {
     DriverAllocations driver;
     UINT levels = texture->GetLevelCount();
     if (texture->Usage() & D3DUSAGE_AUTOGENMIPMAP) {
         levels = FullMipCount(texture->Width(), texture->Height());
     }
-    const GLuint name = MakeTexture(m_Gl, texture->Format(), texture->Width(), texture->Height(), levels);
+    const bool drawnInto = (texture->Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+    const GLuint name = MakeTexture(texture->Format(), texture->Width(), texture->Height(), levels, drawnInto);
     if (!name) {
         return D3DERR_INVALIDCALL;
     }
@@ -180,6 +162,7 @@ void GlBackend::UploadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     if (!ToGlFormat(texture->Format(), &f) || f.depth) {
         return;
     }
+    EnsureStorage(texture->m_BackendName);
     m_Cleared.Written(texture->m_BackendName);
     const std::vector<uint8_t>& data = texture->LevelShadow(level);
     const auto w = static_cast<GLsizei>(texture->Width(level));
@@ -199,12 +182,14 @@ void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     if (!ToGlFormat(texture->Format(), &f) || f.compressed || f.depth) {
         return;
     }
+    EnsureStorage(texture->m_BackendName);
     std::vector<uint8_t>& data = texture->LevelShadow(level);
     m_Gl.GetTextureImage(texture->m_BackendName, static_cast<GLint>(level), f.format, f.type,
                          static_cast<GLsizei>(data.size()), data.data());
 }
 
 void GlBackend::GenerateMips(IDirect3DBaseTexture9* texture) {
+    EnsureStorage(texture->m_BackendName);
     m_Cleared.Written(texture->m_BackendName);
     m_Gl.GenerateTextureMipmap(texture->m_BackendName);
 }
@@ -251,7 +236,8 @@ HRESULT GlBackend::CreateSurface(IDirect3DSurface9* surface) {
     if (desc.Pool == D3DPOOL_SYSTEMMEM || desc.Pool == D3DPOOL_SCRATCH) {
         return D3D_OK;  // CPU memory only
     }
-    const GLuint name = MakeTexture(m_Gl, desc.Format, desc.Width, desc.Height, 1);
+    const bool drawnInto = (desc.Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+    const GLuint name = MakeTexture(desc.Format, desc.Width, desc.Height, 1, drawnInto);
     if (!name) {
         return D3DERR_INVALIDCALL;
     }
@@ -293,6 +279,7 @@ void GlBackend::DestroyObject(Object* object) {
                (dynamic_cast<IDirect3DSurface9*>(object) && !static_cast<IDirect3DSurface9*>(object)->Container())) {
         if (object->m_BackendName) {
             DropFramebuffersOf(object->m_BackendName);
+            ForgetStorage(object->m_BackendName);
             m_Gl.DeleteTextures(1, &object->m_BackendName);
             // Deleting a texture unbinds it from every unit.
             for (GLuint& bound : m_BoundTextureNames)
@@ -308,15 +295,14 @@ void GlBackend::DestroyObject(Object* object) {
                 m_BoundVertex = m_BoundPixel = nullptr;
                 m_Forced |= kDirtyShaders;
             }
-            if (variant != nullptr) m_Gl.DeleteProgram(variant->program);
-            m_Gl.DeleteProgram(it->second.program);
+            DeleteShaderPrograms(it->second);
             m_Programs.erase(it);
         }
     }
     object->m_BackendName = 0;
 }
 
-void GlBackend::SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const {
+void SurfaceName(IDirect3DSurface9* surface, GLuint* texture, GLint* level) {
     if (surface->Container()) {
         *texture = surface->Container()->m_BackendName;
         *level = static_cast<GLint>(surface->Level());
@@ -324,6 +310,26 @@ void GlBackend::SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLin
         *texture = surface->m_BackendName;
         *level = 0;
     }
+}
+
+void GlBackend::SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) {
+    SurfaceName(surface, texture, level);
+    EnsureStorage(*texture);
+}
+
+FramebufferKey GlBackend::KeyOf(const DeviceState& state) const {
+    FramebufferKey key;
+    for (UINT i = 0; i < kRenderTargets; ++i) {
+        if (state.renderTargets[i]) {
+            SurfaceName(state.renderTargets[i], &key.color[i], &key.colorLevel[i]);
+        }
+    }
+    if (state.depthStencil) {
+        GLint level = 0;
+        SurfaceName(state.depthStencil, &key.depth, &level);
+        key.depthStencil = DepthSurfaceHasStencil(state.depthStencil);
+    }
+    return key;
 }
 
 GLuint GlBackend::FramebufferFor(const FramebufferKey& key) {
@@ -373,7 +379,6 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
     DriverAllocations driver;
     state.dirty |= m_Forced;
     m_Forced = 0;
-    ApplyFramebuffer(state);
     ClearValues values;
     values.x = area.left;
     values.y = area.top;
@@ -386,12 +391,17 @@ void GlBackend::Clear(DeviceState& state, const RECT& area, DWORD flags, D3DCOLO
     if (flags & D3DCLEAR_TARGET) values.mask |= GL_COLOR_BUFFER_BIT;
     if (flags & D3DCLEAR_ZBUFFER) values.mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & D3DCLEAR_STENCIL) values.mask |= GL_STENCIL_BUFFER_BIT;
-    ClearedAttachment colors[kRenderTargets];
-    for (UINT i = 0; i < kRenderTargets; ++i) colors[i] = {m_BoundKey.color[i], m_BoundKey.colorLevel[i]};
-    if (values.mask == 0 || m_Cleared.Repeats(colors, kRenderTargets, {m_BoundKey.depth, 0},
-                                              m_BoundKey.depthStencil, values)) {
+    if (values.mask == 0) {
+        ApplyFramebuffer(state);  // a clear of nothing still binds the targets
         return;
     }
+    const FramebufferKey key = KeyOf(state);
+    ClearedAttachment colors[kRenderTargets];
+    for (UINT i = 0; i < kRenderTargets; ++i) colors[i] = {key.color[i], key.colorLevel[i]};
+    if (m_Cleared.Repeats(colors, kRenderTargets, {key.depth, 0}, key.depthStencil, values) || KeepClear(key, values)) {
+        return;
+    }
+    ApplyFramebuffer(state);
     m_GlState.Enable(GL_SCISSOR_TEST, true);
     m_GlState.Scissor(values.x, values.y, values.width, values.height);
     if (flags & D3DCLEAR_TARGET) {

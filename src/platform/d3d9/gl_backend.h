@@ -1,6 +1,8 @@
 // The OpenGL 4.5 core back end of the device.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d9/d3d9_device.h"
 
 namespace d3d9 {
@@ -15,6 +17,15 @@ HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& parameters, void* window, ID
 bool CountGlCalls(IDirect3DDevice9* device);
 // Routes them through the call recorder of gl_call_recorder.h (for benchmarks); false as above.
 bool RecordGlCalls(IDirect3DDevice9* device);
+
+// The GL programs the GL devices hold for shader objects now. A shader's program is built at the
+// first draw with it, so this counts the shaders drawn with, not the shaders made.
+uint64_t LiveShaderPrograms();
+
+// The bytes of render-target storage the GL devices hold now: a texture drawn into gets its
+// storage at its first use other than a clear of the whole of it, so targets only ever cleared
+// hold none.
+uint64_t LiveTargetStorageBytes();
 
 // Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
 // none. Position and pre-transformed position share location 0.

@@ -170,17 +170,9 @@ void GlBackend::ApplyFramebuffer(DeviceState& state) {
     if (!(state.dirty & kDirtyFramebuffer) && m_BoundKey.color[0]) {
         return;
     }
-    FramebufferKey key;
-    for (UINT i = 0; i < kRenderTargets; ++i) {
-        if (state.renderTargets[i]) {
-            SurfaceTexture(state.renderTargets[i], &key.color[i], &key.colorLevel[i]);
-        }
-    }
-    if (state.depthStencil) {
-        GLint level = 0;
-        SurfaceTexture(state.depthStencil, &key.depth, &level);
-        key.depthStencil = DepthSurfaceHasStencil(state.depthStencil);
-    }
+    const FramebufferKey key = KeyOf(state);
+    for (const GLuint color : key.color) EnsureStorage(color);
+    EnsureStorage(key.depth);
     m_GlState.BindDrawFramebuffer(FramebufferFor(key));
     m_BoundKey = key;
 }
@@ -292,6 +284,7 @@ void GlBackend::ApplyTextures(const DeviceState& state) {
         IDirect3DBaseTexture9* texture = state.textures[slot];
         const GLuint name = texture ? texture->m_BackendName : 0;
         if (name == m_BoundTextureNames[slot]) continue;
+        EnsureStorage(name);
         m_BoundTextureNames[slot] = name;
         m_Gl.BindTextureUnit(slot, name);
     }
@@ -466,7 +459,7 @@ void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
     }
 }
 
-const ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
+ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
     if (m_LookedUp[pixel] != shader) {
         auto it = m_Programs.find(shader);
         m_LookedUp[pixel] = shader;
@@ -484,7 +477,8 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
     ProgramInfo* vertex = nullptr;
     ProgramInfo* pixel = nullptr;
     if (state.vertexShader) {
-        vertex = const_cast<ProgramInfo*>(FindProgram(state.vertexShader, false));
+        vertex = FindProgram(state.vertexShader, false);
+        if (vertex != nullptr) vertex = Built(vertex, state.vertexShader);
     } else if (pretransformed) {
         vertex = &m_FixedVertex;
     }
@@ -493,8 +487,11 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
         return false;
     }
     if (state.pixelShader) {
-        pixel = const_cast<ProgramInfo*>(FindProgram(state.pixelShader, true));
-        if (pixel != nullptr && !AlphaTestDiscards(state.renderStates)) pixel = WithoutAlphaTestOf(pixel, state.pixelShader);
+        pixel = FindProgram(state.pixelShader, true);
+        if (pixel != nullptr) {
+            pixel = AlphaTestDiscards(state.renderStates) ? Built(pixel, state.pixelShader)
+                                                          : WithoutAlphaTestOf(pixel, state.pixelShader);
+        }
     }
     if (!pixel) {
         pixel = &m_FixedPixel;

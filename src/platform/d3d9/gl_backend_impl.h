@@ -59,6 +59,10 @@ struct SamplerParameters {
 struct ProgramInfo {
     GLuint program = 0;
     bool pixel = false;
+    // A shader's program is built at the first draw that needs it: a software driver keeps about
+    // a megabyte of compiled code a program, and most of the shader variants made at boot are
+    // never drawn with in a run.
+    bool built = false;
     std::vector<UniformBinding> uniforms;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
@@ -67,10 +71,24 @@ struct ProgramInfo {
     GLint pointSprite = -1;  // pixel programs: int, point-sprite coordinates on
     UniformSent pointSpriteSent;
     uint64_t constantsUploaded = 0;  // constant generation of the last register upload
-    // Pixel programs: the same shader without the alpha test, for draws with the test off. Its
-    // source waits here until a draw first needs it.
-    std::string withoutAlphaTestSource;
+    // Pixel programs: the same shader without the alpha test, for draws with the test off, built
+    // when a draw first needs it (the program with the test is then built only if a draw needs that).
+    bool variantTried = false;
     std::unique_ptr<ProgramInfo> withoutAlphaTest;
+};
+
+// The texture and level of a surface (a texture level or a standalone surface).
+void SurfaceName(IDirect3DSurface9* surface, GLuint* texture, GLint* level);
+
+// A texture drawn into whose storage is not made yet: what to make, and what the clears kept for
+// it wrote (level 0; a new storage holds zeros).
+struct PendingStorage {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    UINT width = 0, height = 0, levels = 1;
+    bool cleared = false;
+    GLfloat color[4] = {};
+    GLdouble depth = 0.0;
+    GLint stencil = 0;
 };
 
 // What a vertex stream binding of the VAO holds.
@@ -149,15 +167,31 @@ private:
                               const RECT& destRect);
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
-    void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level) const;
+    // The texture and level of a surface, its storage made (see EnsureStorage).
+    void SurfaceTexture(IDirect3DSurface9* surface, GLuint* texture, GLint* level);
+    // The attachments the state's render targets and depth surface give, their storage left as is.
+    FramebufferKey KeyOf(const DeviceState& state) const;
+    GLuint MakeTexture(D3DFORMAT format, UINT width, UINT height, UINT levels, bool drawnInto);
+    // Makes the storage of a texture drawn into that has none yet, with what kept clears wrote;
+    // other names are left alone.
+    void EnsureStorage(GLuint name);
+    // Keeps a clear of textures without storage that it covers whole; false (nothing kept) when
+    // any texture it writes has storage or is covered only in part.
+    bool KeepClear(const FramebufferKey& key, const ClearValues& clear);
+    void ForgetStorage(GLuint name);
+    void ForgetAllStorage();
     bool CreateFixedPrograms();
     GLuint UploadUserVertices(const void* data, UINT bytes, UINT* offset);
     const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
     void BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride);
-    const ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    // The shader's entry, its program not necessarily built; null for a shader the back end lacks.
+    ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    // The entry with its program, compiled on first use; null when it does not compile.
+    ProgramInfo* Built(ProgramInfo* info, const Object* shader);
+    void DeleteShaderPrograms(const ProgramInfo& info);
     ProgramInfo DescribeProgram(GLuint program, const ShaderCode& code);
     // The pixel program to draw with when the alpha test is off: its variant without the test,
-    // built on first use, or the program itself when it has none.
+    // built on first use, or the program itself (built) when it has none; null when neither compiles.
     ProgramInfo* WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader);
     void SendSamplerParameters(UINT slot, const SamplerParameters& next, bool known);
     void ForgetBufferBindings();
@@ -191,6 +225,9 @@ private:
     GLuint m_ScratchDraw = 0;
     std::vector<std::pair<FramebufferKey, GLuint>> m_Framebuffers;
     std::unordered_map<const Object*, ProgramInfo> m_Programs;
+    // Textures drawn into whose storage waits for their first use, and the bytes of those made.
+    std::unordered_map<GLuint, PendingStorage> m_PendingStorage;
+    std::unordered_map<GLuint, uint64_t> m_TargetStorage;
     ProgramInfo m_FixedVertex;
     ProgramInfo m_FixedPixel;
     GLint m_FixedViewport = -1;
@@ -226,7 +263,7 @@ private:
     uint64_t m_PixelConstants = 1;
     // The program found for the last vertex and pixel shader.
     const Object* m_LookedUp[2] = {};
-    const ProgramInfo* m_LookedUpInfo[2] = {};
+    ProgramInfo* m_LookedUpInfo[2] = {};
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
     const ProgramInfo* m_BoundVertex = nullptr;
     const ProgramInfo* m_BoundPixel = nullptr;

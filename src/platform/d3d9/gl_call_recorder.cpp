@@ -40,6 +40,7 @@ constexpr bool NotReplayed(GlEntry e) {
         case GlEntry::GetError:
         case GlEntry::CreateTextures:
         case GlEntry::TextureStorage2D:
+        case GlEntry::ClearTexImage:
         case GlEntry::GetTextureImage:
         case GlEntry::DeleteTextures:
         case GlEntry::CreateSamplers:

@@ -101,6 +101,7 @@ GLuint Compile(const Api& gl, GLenum stage, const std::string& source, std::stri
 }
 
 GlBackend* g_ReflectingBackend = nullptr;
+uint64_t g_ShaderPrograms = 0;
 
 bool Reflect(bool pixel, const std::string& glsl, std::vector<std::string>* active, std::string* log) {
     if (!g_ReflectingBackend) {
@@ -189,39 +190,68 @@ ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
 
 HRESULT GlBackend::CreateShader(Shader* shader) {
     m_LookedUp[0] = m_LookedUp[1] = nullptr;  // a shader without a program may now get one
-    const ShaderCode& code = shader->Code();
-    std::string log;
-    const GLuint program = Compile(m_Gl, code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code.glsl, &log);
-    if (!program) {
-        Log("shader does not compile on GL: %s", log.c_str());
-        return D3DERR_INVALIDCALL;
-    }
-    ProgramInfo info = DescribeProgram(program, code);
-    if (code.pixel) info.withoutAlphaTestSource = WithoutAlphaTest(code.glsl);
-    m_Programs[shader] = std::move(info);
-    shader->m_BackendName = program;
+    ProgramInfo pending;
+    pending.pixel = shader->Code().pixel;
+    m_Programs[shader] = std::move(pending);
     return D3D_OK;
 }
 
+ProgramInfo* GlBackend::Built(ProgramInfo* info, const Object* shader) {
+    if (!info->built) {
+        info->built = true;
+        const auto* owner = dynamic_cast<const Shader*>(shader);
+        const ShaderCode* code = owner != nullptr ? &owner->Code() : nullptr;
+        std::string log;
+        const GLuint program =
+            code != nullptr ? Compile(m_Gl, code->pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, code->glsl, &log) : 0;
+        if (program) {
+            ++g_ShaderPrograms;
+            // The variant without the alpha test may have come first: it stays.
+            std::unique_ptr<ProgramInfo> variant = std::move(info->withoutAlphaTest);
+            const bool variantTried = info->variantTried;
+            *info = DescribeProgram(program, *code);
+            info->built = true;
+            info->withoutAlphaTest = std::move(variant);
+            info->variantTried = variantTried;
+        } else if (code != nullptr) {
+            Log("shader does not compile on GL: %s", log.c_str());
+        }
+    }
+    return info->program != 0 ? info : nullptr;
+}
+
+void GlBackend::DeleteShaderPrograms(const ProgramInfo& info) {
+    for (const ProgramInfo* held : {&info, static_cast<const ProgramInfo*>(info.withoutAlphaTest.get())}) {
+        if (held == nullptr || held->program == 0) continue;
+        m_Gl.DeleteProgram(held->program);
+        --g_ShaderPrograms;
+    }
+}
+
 ProgramInfo* GlBackend::WithoutAlphaTestOf(ProgramInfo* pixel, const Object* shader) {
+    if (!pixel->variantTried) {
+        pixel->variantTried = true;
+        const auto* owner = dynamic_cast<const Shader*>(shader);
+        const std::string source = owner != nullptr ? WithoutAlphaTest(owner->Code().glsl) : std::string();
+        std::string log;
+        const GLuint program = source.empty() ? 0 : Compile(m_Gl, GL_FRAGMENT_SHADER, source, &log);
+        if (program) {
+            ++g_ShaderPrograms;
+            pixel->withoutAlphaTest = std::make_unique<ProgramInfo>(DescribeProgram(program, owner->Code()));
+            pixel->withoutAlphaTest->built = true;
+        } else if (!source.empty()) {
+            // The program with the test works for every draw, only more slowly.
+            Log("a pixel shader without its alpha test does not compile on GL: %s", log.c_str());
+        }
+    }
     if (pixel->withoutAlphaTest) return pixel->withoutAlphaTest.get();
-    if (pixel->withoutAlphaTestSource.empty()) return pixel;
-    const std::string source = std::move(pixel->withoutAlphaTestSource);
-    pixel->withoutAlphaTestSource.clear();
-    std::string log;
-    const GLuint program = Compile(m_Gl, GL_FRAGMENT_SHADER, source, &log);
-    if (!program) {
-        // The program with the test works for every draw, only more slowly.
-        Log("a pixel shader without its alpha test does not compile on GL: %s", log.c_str());
-        return pixel;
-    }
-    const auto* owner = dynamic_cast<const Shader*>(shader);
-    if (owner == nullptr) {
-        m_Gl.DeleteProgram(program);
-        return pixel;
-    }
-    pixel->withoutAlphaTest = std::make_unique<ProgramInfo>(DescribeProgram(program, owner->Code()));
-    return pixel->withoutAlphaTest.get();
+    return Built(pixel, shader);
 }
 
 }  // namespace d3d9::gl
+
+namespace d3d9 {
+
+uint64_t LiveShaderPrograms() { return gl::g_ShaderPrograms; }
+
+}  // namespace d3d9

@@ -105,3 +105,21 @@ const RenderChannelLayout* RenderChannel_GetLayout(int32_t channel) {
 bool RenderChannel_IsForcedClear(int32_t channel) {
     return (channel >= 2 && channel <= 5) || channel == 13 || channel == 55;
 }
+
+bool RenderChannel_SharesDepth(int32_t channel) {
+    switch (channel) {
+        case 0:  // water reflection and refraction
+        case 1:
+        case 2:  // shadow maps
+        case 3:
+        case 4:
+        case 5:
+        case 11:  // scene layers whose depth passes read
+        case 14:
+        case 15:
+        case 55:
+        case 61: return false;
+        default:
+            return channel >= 0 && channel < kRenderChannelCount;
+    }
+}

@@ -23,3 +23,8 @@ struct RenderChannelLayout {
 const RenderChannelLayout* RenderChannel_GetLayout(int32_t channel);
 // Channels whose frame-buffer draw clears the target even on frames without entries.
 bool RenderChannel_IsForcedClear(int32_t channel);
+// A channel's draw clears its depth first, so its depth image lives only through that draw unless
+// something reads it later: the shadow maps (2-5) and the scene layers the passes read (11, 14, 15,
+// 55, 61); the water's reflection and refraction (0, 1) keep theirs too, for the water controller.
+// The other channels' targets of one size and kind share one depth surface.
+bool RenderChannel_SharesDepth(int32_t channel);

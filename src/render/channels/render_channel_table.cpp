@@ -41,7 +41,9 @@ int32_t RenderChannelTable::CreateTarget(int32_t channel, int32_t width, int32_t
     DestroyTarget(channel);
     const RenderChannelLayout* layout = RenderChannel_GetLayout(channel);
     m_Colour[channel] = new KaTextureSurface(width, height, layout->colourKind, nullptr, 0);
-    m_Depth[channel] = new KaTextureSurface(width, height, layout->depthKind, nullptr, 0);
+    m_Depth[channel] = RenderChannel_SharesDepth(channel)
+                           ? AcquireSharedDepth(width, height, layout->depthKind)
+                           : new KaTextureSurface(width, height, layout->depthKind, nullptr, 0);
     m_FrameBuffers[channel] = new KaFBOFrameBuffer(m_Colour[channel], m_Depth[channel], 0, nullptr);
     return 1;
 }
@@ -51,8 +53,37 @@ int32_t RenderChannelTable::DestroyTarget(int32_t channel) {
     delete m_FrameBuffers[channel];
     m_FrameBuffers[channel] = nullptr;
     ReleaseChannelSurface(m_Colour[channel]);
-    ReleaseChannelSurface(m_Depth[channel]);
+    ReleaseDepth(channel);
     return 1;
+}
+
+KaTextureSurface* RenderChannelTable::AcquireSharedDepth(int32_t width, int32_t height, uint32_t kind) {
+    SharedDepth* free = nullptr;
+    for (SharedDepth& shared : m_SharedDepths) {
+        if (shared.users > 0 && shared.width == width && shared.height == height && shared.kind == kind) {
+            ++shared.users;
+            return shared.surface;
+        }
+        if (shared.users == 0 && free == nullptr) free = &shared;
+    }
+    // As many entries as channels: a free one is always left.
+    *free = SharedDepth{new KaTextureSurface(width, height, kind, nullptr, 0), width, height, kind, 1};
+    return free->surface;
+}
+
+void RenderChannelTable::ReleaseDepth(int32_t channel) {
+    KaTextureSurface* depth = m_Depth[channel];
+    m_Depth[channel] = nullptr;
+    if (depth == nullptr) return;
+    for (SharedDepth& shared : m_SharedDepths) {
+        if (shared.users == 0 || shared.surface != depth) continue;
+        if (--shared.users == 0) {
+            shared = SharedDepth{};
+            depth->Release();
+        }
+        return;
+    }
+    depth->Release();
 }
 
 RenderChannelTable* RenderChannels_Get() { return g_RenderChannelTable; }

@@ -34,6 +34,18 @@ private:
     KaTextureSurface* m_Depth[kRenderChannelCount] = {};
     KaFBOFrameBuffer* m_FrameBuffers[kRenderChannelCount] = {};
     void* m_SceneOverride = nullptr;
+
+    // A depth surface the targets of pass channels of one size and kind share; released with its
+    // last user.
+    struct SharedDepth {
+        KaTextureSurface* surface = nullptr;
+        int32_t width = 0, height = 0;
+        uint32_t kind = 0;
+        int32_t users = 0;
+    };
+    KaTextureSurface* AcquireSharedDepth(int32_t width, int32_t height, uint32_t kind);
+    void ReleaseDepth(int32_t channel);
+    SharedDepth m_SharedDepths[kRenderChannelCount] = {};
 };
 
 // The table while it exists, else null.

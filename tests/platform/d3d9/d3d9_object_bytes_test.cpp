@@ -3,12 +3,13 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_object_bytes.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3dx_shader.h"
 
 namespace {
 
 // Each kind of object counts in its row with the bytes of its image or data; a texture's level
 // surfaces count with their texture, and what is released leaves the rows.
-TEST(ObjectBytes, CountsTargetsTexturesAndBuffersByWhatTheyHold) {
+TEST(ObjectBytes, CountsTargetsTexturesBuffersAndShadersByWhatTheyHold) {
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = 64;
     pp.BackBufferHeight = 32;
@@ -30,6 +31,14 @@ TEST(ObjectBytes, CountsTargetsTexturesAndBuffersByWhatTheyHold) {
     texture->UnlockRect(0);
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(1000, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+    const char source[] = "void MainPS() { xw_Color0 = vec4(1.0); }";
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXCompileShader(source, sizeof source - 1, nullptr, nullptr, "MainPS", "ps_3_0", 0, &code, nullptr,
+                                nullptr),
+              D3D_OK);
+    IDirect3DPixelShader9* shader = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader), D3D_OK);
+    code->Release();
 
     const d3d9::ObjectBytes with = d3d9::LiveObjectBytes();
     EXPECT_EQ(with.renderTargets - before.renderTargets, 1u);
@@ -40,6 +49,7 @@ TEST(ObjectBytes, CountsTargetsTexturesAndBuffersByWhatTheyHold) {
     EXPECT_EQ(with.shadowBytes - before.shadowBytes, 16u * 16u * 4u) << "the locked level's CPU copy";
     EXPECT_EQ(with.buffers - before.buffers, 1u);
     EXPECT_EQ(with.bufferBytes - before.bufferBytes, 1000u);
+    EXPECT_EQ(with.shaders - before.shaders, 1u);
     EXPECT_NE(d3d9::DescribeRenderTargets(with).find("128x64 x1"), std::string::npos)
         << d3d9::DescribeRenderTargets(with);
 
@@ -47,10 +57,12 @@ TEST(ObjectBytes, CountsTargetsTexturesAndBuffersByWhatTheyHold) {
     target->Release();
     texture->Release();
     buffer->Release();
+    shader->Release();
     const d3d9::ObjectBytes after = d3d9::LiveObjectBytes();
     EXPECT_EQ(after.renderTargets, before.renderTargets);
     EXPECT_EQ(after.textureBytes, before.textureBytes);
     EXPECT_EQ(after.bufferBytes, before.bufferBytes);
+    EXPECT_EQ(after.shaders, before.shaders);
     device->Release();
 }
 

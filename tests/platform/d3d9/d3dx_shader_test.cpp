@@ -5,6 +5,7 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3dx_shader.h"
+#include "platform/d3d9/gl_backend.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
@@ -310,6 +311,45 @@ TEST_F(GlShaderTest, TurningTheAlphaTestOnAndOffKeepsEachDrawsColourAndTest) {
         EXPECT_EQ(pixels[20 * kSize + 30] & 0x00FFFFFFu, step.expected) << "step " << index;
         ++index;
     }
+}
+
+// Shaders made but never drawn with hold no GL program: a shader's program is built at its first
+// draw that needs it (a pixel shader's with and without the alpha test apart) and deleted with it.
+TEST_F(GlShaderTest, AShadersProgramIsBuiltAtItsFirstDrawAndDeletedWithIt) {
+    const uint64_t made = d3d9::LiveShaderPrograms();
+    IDirect3DPixelShader9* idle = nullptr;
+    ASSERT_EQ(m_Device->CreatePixelShader(static_cast<const DWORD*>(m_Ps.code->GetBufferPointer()), &idle), D3D_OK);
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made) << "made, not drawn with";
+    idle->Release();
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made);
+
+    SetTransform(1.0f, 0.0f);
+    const float weights[4] = {0.0f, 0.0f, 0.5f, 0.0f};
+    ASSERT_EQ(m_Ps.table->SetFloatArray(m_Device, "GaussFactor", weights, 4), D3D_OK);
+    const D3DXVECTOR4 green{0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_EQ(m_Ps.table->SetVector(m_Device, "u_Color", &green), D3D_OK);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(DrawQuad(), D3D_OK);
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made + 2) << "the vertex program, the pixel one without the test";
+    EXPECT_EQ(ReadBackBuffer()[20 * kSize + 30] & 0x00FFFFFFu, 0x00FF00u) << "the first draw draws";
+    ASSERT_EQ(DrawQuad(), D3D_OK);
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made + 2) << "built once";
+    m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0xC0);
+    const D3DXVECTOR4 faintBlue{0.0f, 0.0f, 1.0f, 0.25f};
+    ASSERT_EQ(m_Ps.table->SetVector(m_Device, "u_Color", &faintBlue), D3D_OK);
+    ASSERT_EQ(DrawQuad(), D3D_OK);
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made + 3) << "the pixel program with the test, at its first draw";
+    EXPECT_EQ(ReadBackBuffer()[20 * kSize + 30] & 0x00FFFFFFu, 0x00FF00u) << "the test discards the faint blue";
+
+    m_Device->SetVertexShader(nullptr);
+    m_Device->SetPixelShader(nullptr);
+    m_Vertex->Release();
+    m_Pixel->Release();
+    m_Vertex = nullptr;
+    m_Pixel = nullptr;
+    EXPECT_EQ(d3d9::LiveShaderPrograms(), made);
 }
 
 TEST(D3DXCompile, APixelProgramWithoutItsAlphaTestCannotDiscard) {
