@@ -193,6 +193,8 @@ int32_t FrameCostApp::EndFrame() {
         m_Cost.frameEndSeconds += end - endStart;
         m_Cost.frameSeconds += frame;
         m_Cost.eachFrameSeconds.push_back(frame);
+        m_Cost.eachSubmissionSeconds.push_back(m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] +
+                                               (end - endStart));
         ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;
