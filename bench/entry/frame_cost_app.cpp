@@ -158,8 +158,9 @@ void FrameCostApp::NoteBootFrame(double processEnd) {
 }
 
 int32_t FrameCostApp::EndFrame() {
+    // The process's clock sums every thread's: read only for the boot, outside the stage frames' time.
+    const double processEndStart = m_Plan.bootOnly ? ProcessSeconds() : 0.0;
     const double endStart = ThreadSeconds();
-    const double processEndStart = ProcessSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
     if (m_Plan.bootOnly) {
@@ -193,6 +194,8 @@ int32_t FrameCostApp::EndFrame() {
         m_Cost.frameEndSeconds += end - endStart;
         m_Cost.frameSeconds += frame;
         m_Cost.eachFrameSeconds.push_back(frame);
+        m_Cost.eachSubmissionSeconds.push_back(m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] +
+                                               (end - endStart));
         ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;

@@ -24,6 +24,7 @@ struct FrameCost {
     double frameEndSeconds = 0.0;
     double frameSeconds = 0.0;
     std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
+    std::vector<double> eachSubmissionSeconds;  // each frame's submission phase and frame end
     // Each frame's script-to-cleanup phases; with cold caches, frames alternate warm and cold.
     std::vector<double> eachWarmLogicSeconds;
     std::vector<double> eachColdLogicSeconds;

@@ -16,6 +16,9 @@
 // the device's calls by entry point.
 // VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every other measured frame
 // (outside the measured time) and reports those frames' logic beside the warm ones'.
+// VO_FRAME_COST_ROUNDS=N (1 to 50) runs the selected cases N times, interleaved (every case, then
+// every case again), and prints each case's headline figures as the median of its rounds; the
+// per-enemy table and the boot ratio take the rounds' medians too.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -53,6 +56,8 @@ constexpr const char* kChildVariable = "VO_FRAME_COST_CHILD";
 // The file the children append their phase times to, for the per-enemy table.
 constexpr const char* kSummaryVariable = "VO_FRAME_COST_SUMMARY";
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr const char* kRoundsVariable = "VO_FRAME_COST_ROUNDS";
+constexpr int kMaxRounds = 50;
 
 // The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
 // the oil drum, up to the recording's end, where the automated replay ends the program (frames
@@ -172,7 +177,7 @@ void BM_Boot(benchmark::State& state, Case c) {
     state.counters["frames"] = static_cast<double>(boot.frames);
     state.counters["draws"] = static_cast<double>(boot.draws);
     if (const char* file = std::getenv(kSummaryVariable))
-        framecost::AppendSummary(file, DeviceName(c.device), -1,
+        framecost::AppendSummary(file, framecost::SummaryKind::Phase, DeviceName(c.device), -1,
                                  {{"wall", boot.wallSeconds * 1e3}, {"cpu", boot.processSeconds * 1e3}});
 }
 
@@ -211,6 +216,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     double phases = 0.0;
     double logic = 0.0;
     std::vector<framecost::PhaseMs> summary;
+    std::vector<framecost::PhaseMs> figures;
     for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
         const auto phase = static_cast<GameFramePhase>(i);
         const std::string name = GameFramePhase_Name(phase);
@@ -228,6 +234,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["frame_ms"] = ms(cost.frameSeconds);
     const double frameMedianMs = Median(cost.eachFrameSeconds) * 1e3;
     state.counters["frame_ms_median"] = frameMedianMs;
+    figures.push_back({"frame_ms_median", frameMedianMs});
     state.counters["logic_share"] = ms(logic) / kFrameBudgetMs;
     state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
@@ -237,6 +244,8 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         const double draws = static_cast<double>(cost.draws);
         state.counters["device_calls_per_draw"] = static_cast<double>(cost.deviceCalls) / draws;
         state.counters["submission_us_per_draw"] = submission * 1e6 / draws;
+        figures.push_back({"device_calls_per_draw", state.counters["device_calls_per_draw"]});
+        figures.push_back({"submission_us_per_draw", state.counters["submission_us_per_draw"]});
     }
     summary.push_back({"frame", ms(cost.frameSeconds)});
     if (plan.coldCaches && !cost.eachColdLogicSeconds.empty() && !cost.eachWarmLogicSeconds.empty()) {
@@ -244,7 +253,10 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         const double cold = Median(cost.eachColdLogicSeconds) * 1e3;
         state.counters["logic_ms_median_warm"] = warm;
         state.counters["logic_ms_median_cold"] = cold;
-        if (warm > 0.0) state.counters["logic_cold_over_warm"] = cold / warm;
+        if (warm > 0.0) {
+            state.counters["logic_cold_over_warm"] = cold / warm;
+            figures.push_back({"logic_cold_over_warm", cold / warm});
+        }
     }
     if (c.device == Device::Gl) {
         state.counters["gl_calls"] = perFrame(cost.glCalls);
@@ -262,6 +274,14 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             state.counters["engine_over_raw_median"] = frameMedianMs / rawMedianMs;
             state.counters["engine_gl_side_ms"] = ms(cost.frameSeconds) - rawMs;
             state.counters["engine_gl_side_ms_median"] = frameMedianMs - rawMedianMs;
+            // The same without the game's logic: the submission and the frame end, which issue
+            // the GL work, against the replay of it.
+            const double submissionMedianMs = Median(cost.eachSubmissionSeconds) * 1e3;
+            state.counters["submission_gl_side_ms_median"] = submissionMedianMs - rawMedianMs;
+            figures.push_back({"raw_ms_median", rawMedianMs});
+            figures.push_back({"engine_gl_side_ms_median", frameMedianMs - rawMedianMs});
+            figures.push_back({"submission_gl_side_ms_median", submissionMedianMs - rawMedianMs});
+            figures.push_back({"engine_over_raw_median", frameMedianMs / rawMedianMs});
             const double replays = static_cast<double>(replay.replays);
             state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed) / replays;
             state.counters["raw_repeats"] = static_cast<double>(replay.repeats) / replays;
@@ -276,13 +296,65 @@ void BM_StageFrame(benchmark::State& state, Case c) {
                          static_cast<double>(cost.eachCall[i]) / frames);
         }
     }
-    if (const char* file = std::getenv(kSummaryVariable))
-        framecost::AppendSummary(file, DeviceName(c.device), c.enemies, summary);
+    if (const char* file = std::getenv(kSummaryVariable)) {
+        framecost::AppendSummary(file, framecost::SummaryKind::Phase, DeviceName(c.device), c.enemies, summary);
+        framecost::AppendSummary(file, framecost::SummaryKind::Figure, DeviceName(c.device), c.enemies, figures);
+    }
     state.counters["enemies_made"] = cost.enemiesMade;
     state.counters["enemies_live"] = static_cast<double>(cost.enemiesLive);
 }
 
-// Runs each selected case in a child started from the run folder; returns the worst status.
+// The rounds VO_FRAME_COST_ROUNDS asks for: 1 when unset; 0 (with a message) when it is not a
+// whole number from 1 to kMaxRounds.
+int RoundsAsked() {
+    const char* text = std::getenv(kRoundsVariable);
+    if (text == nullptr || *text == '\0') return 1;
+    char* end = nullptr;
+    const long rounds = std::strtol(text, &end, 10);
+    if (*end != '\0' || rounds < 1 || rounds > kMaxRounds) {
+        std::fprintf(stderr, "frame cost: %s=%s refused: a whole number from 1 to %d\n", kRoundsVariable, text,
+                     kMaxRounds);
+        return 0;
+    }
+    return static_cast<int>(rounds);
+}
+
+// Starts the case's child from the run folder and waits for it; false when it failed.
+bool RunCase(const Case& c, const framecost::RunFolder& folder, const std::vector<std::string>& passed,
+             const std::filesystem::path& summary) {
+    const std::string name = CaseName(c);
+    std::vector<std::string> arguments = {folder.ProgramFile().string()};
+    arguments.insert(arguments.end(), passed.begin(), passed.end());
+    // The registered name goes on with the iteration count and the manual time.
+    arguments.push_back("--benchmark_filter=^" + name + "/");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv(kChildVariable, "1", 1);
+        setenv(kSummaryVariable, summary.c_str(), 1);
+        setenv("VO_FIXED_STEP", "1", 1);
+        setenv(kGunDemoPlayVariable, folder.GunDemo().c_str(), 1);
+        std::vector<char*> list;
+        for (std::string& argument : arguments) list.push_back(argument.data());
+        list.push_back(nullptr);
+        execv(list[0], list.data());
+        std::perror("frame cost: exec");
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        std::fprintf(stderr, "frame cost: %s could not be started\n", name.c_str());
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "frame cost: %s ended with status %d\n", name.c_str(), status);
+        return false;
+    }
+    return true;
+}
+
+// Runs each selected case in a child started from the run folder, every round; returns the worst
+// status.
 int RunCases(int argc, char** argv) {
     std::string filter = ".";
     std::vector<std::string> passed;
@@ -301,40 +373,21 @@ int RunCases(int argc, char** argv) {
         std::fprintf(stderr, "frame cost: %s\n", error.c_str());
         return 1;
     }
+    const int rounds = RoundsAsked();
+    if (rounds == 0) return 1;
     const std::regex selected(filter);
     const std::filesystem::path summary = folder.Program().parent_path() / "frame_cost_summary.txt";
     std::filesystem::remove(summary);
     int worst = 0;
-    for (const Case& c : AllCases()) {
-        const std::string name = CaseName(c);
-        if (!std::regex_search(name, selected)) continue;
-        std::vector<std::string> arguments = {folder.ProgramFile().string()};
-        arguments.insert(arguments.end(), passed.begin(), passed.end());
-        // The registered name goes on with the iteration count and the manual time.
-        arguments.push_back("--benchmark_filter=^" + name + "/");
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            setenv(kChildVariable, "1", 1);
-            setenv(kSummaryVariable, summary.c_str(), 1);
-            setenv("VO_FIXED_STEP", "1", 1);
-            setenv(kGunDemoPlayVariable, folder.GunDemo().c_str(), 1);
-            std::vector<char*> list;
-            for (std::string& argument : arguments) list.push_back(argument.data());
-            list.push_back(nullptr);
-            execv(list[0], list.data());
-            std::perror("frame cost: exec");
-            _exit(127);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child) return 1;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "frame cost: %s ended with status %d\n", name.c_str(), status);
-            worst = 1;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Case& c : AllCases()) {
+            if (!std::regex_search(CaseName(c), selected)) continue;
+            if (!RunCase(c, folder, passed, summary)) worst = 1;
         }
     }
     framecost::PrintBootRatio(summary);
     framecost::PrintPerEnemyCosts(summary);
+    framecost::PrintRoundMedians(summary);
     return worst;
 }
 

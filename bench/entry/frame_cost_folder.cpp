@@ -31,7 +31,9 @@ fs::path ExecutableFolder() {
     return fs::canonical("/proc/self/exe").parent_path();
 }
 
-RunFolder::RunFolder() : m_Root(BuildFolder() / "bench_runs" / ("frame_cost_" + std::to_string(getpid()))) {}
+RunFolder::RunFolder()
+    : m_Root(BuildFolder() / "bench_runs" / ("frame_cost_" + std::to_string(getpid()))),
+      m_ProgramName(fs::canonical("/proc/self/exe").filename()) {}
 
 RunFolder::~RunFolder() {
     std::error_code ignored;
@@ -39,7 +41,7 @@ RunFolder::~RunFolder() {
 }
 
 fs::path RunFolder::ProgramFile() const {
-    return Program() / fs::canonical("/proc/self/exe").filename();
+    return Program() / m_ProgramName;
 }
 
 fs::path RunFolder::GunDemo() const {

@@ -26,6 +26,8 @@ public:
 
 private:
     std::filesystem::path m_Root;
+    // Taken when the run starts: a rebuild during a long run replaces the running program's file.
+    std::filesystem::path m_ProgramName;
 };
 
 // The folder of the running program's executable.

@@ -11,11 +11,14 @@ namespace framecost {
 namespace {
 
 struct SummaryLine {
+    std::string kind;
     std::string device;
     int32_t enemies = 0;
-    std::string part;
-    double ms = 0.0;
+    std::string name;
+    double value = 0.0;
 };
+
+const char* KindName(SummaryKind kind) { return kind == SummaryKind::Phase ? "phase" : "figure"; }
 
 std::vector<SummaryLine> ReadSummary(const std::filesystem::path& file) {
     std::vector<SummaryLine> lines;
@@ -24,64 +27,115 @@ std::vector<SummaryLine> ReadSummary(const std::filesystem::path& file) {
     while (std::getline(in, text)) {
         std::istringstream fields(text);
         SummaryLine line;
-        if (fields >> line.device >> line.enemies >> line.part >> line.ms) lines.push_back(line);
+        if (fields >> line.kind >> line.device >> line.enemies >> line.name >> line.value) lines.push_back(line);
     }
     return lines;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Every round's value of each (device, enemies, name) of one kind, names in their first order.
+struct Rounds {
+    std::map<std::string, std::map<int32_t, std::map<std::string, std::vector<double>>>> values;
+    std::vector<std::string> nameOrder;
+};
+
+Rounds ReadRounds(const std::filesystem::path& file, SummaryKind kind) {
+    Rounds rounds;
+    for (const SummaryLine& line : ReadSummary(file)) {
+        if (line.kind != KindName(kind)) continue;
+        rounds.values[line.device][line.enemies][line.name].push_back(line.value);
+        if (std::find(rounds.nameOrder.begin(), rounds.nameOrder.end(), line.name) == rounds.nameOrder.end())
+            rounds.nameOrder.push_back(line.name);
+    }
+    return rounds;
+}
+
 }  // namespace
 
-bool AppendSummary(const std::filesystem::path& file, const std::string& device, int32_t enemies,
-                   const std::vector<PhaseMs>& phases) {
+bool AppendSummary(const std::filesystem::path& file, SummaryKind kind, const std::string& device,
+                   int32_t enemies, const std::vector<PhaseMs>& values) {
     std::ofstream out(file, std::ios::app);
-    for (const PhaseMs& p : phases) out << device << ' ' << enemies << ' ' << p.phase << ' ' << p.ms << '\n';
+    for (const PhaseMs& v : values)
+        out << KindName(kind) << ' ' << device << ' ' << enemies << ' ' << v.phase << ' ' << v.ms << '\n';
     return static_cast<bool>(out);
 }
 
 void PrintBootRatio(const std::filesystem::path& file) {
-    std::map<std::string, std::map<std::string, double>> boot;  // part -> device -> ms
-    for (const SummaryLine& line : ReadSummary(file))
-        if (line.enemies < 0) boot[line.part][line.device] = line.ms;
-    for (const auto& [part, byDevice] : boot) {
-        const auto gl = byDevice.find("gl");
-        const auto recording = byDevice.find("recording");
-        if (gl == byDevice.end() || recording == byDevice.end() || recording->second <= 0.0) continue;
-        std::printf("boot %s: gl %.1f ms, recording %.1f ms, gl over recording %.2f\n", part.c_str(), gl->second,
-                    recording->second, gl->second / recording->second);
+    const Rounds rounds = ReadRounds(file, SummaryKind::Phase);
+    const auto gl = rounds.values.find("gl");
+    const auto recording = rounds.values.find("recording");
+    if (gl == rounds.values.end() || recording == rounds.values.end()) return;
+    const auto glBoot = gl->second.find(-1);
+    const auto recordingBoot = recording->second.find(-1);
+    if (glBoot == gl->second.end() || recordingBoot == recording->second.end()) return;
+    for (const std::string& part : rounds.nameOrder) {
+        const auto glPart = glBoot->second.find(part);
+        const auto recordingPart = recordingBoot->second.find(part);
+        if (glPart == glBoot->second.end() || recordingPart == recordingBoot->second.end()) continue;
+        const double glMs = Median(glPart->second);
+        const double recordingMs = Median(recordingPart->second);
+        if (recordingMs <= 0.0) continue;
+        std::printf("boot %s: gl %.1f ms, recording %.1f ms, gl over recording %.2f\n", part.c_str(), glMs,
+                    recordingMs, glMs / recordingMs);
     }
 }
 
 void PrintPerEnemyCosts(const std::filesystem::path& file) {
-    // device -> phase -> enemies -> ms, phases in their first order
-    std::map<std::string, std::map<std::string, std::map<int32_t, double>>> cases;
-    std::vector<std::string> phaseOrder;
-    for (const SummaryLine& line : ReadSummary(file)) {
-        if (line.enemies < 0) continue;
-        cases[line.device][line.part][line.enemies] = line.ms;
-        if (std::find(phaseOrder.begin(), phaseOrder.end(), line.part) == phaseOrder.end())
-            phaseOrder.push_back(line.part);
-    }
-    for (const auto& [device, phases] : cases) {
+    const Rounds rounds = ReadRounds(file, SummaryKind::Phase);
+    for (const auto& [device, byEnemies] : rounds.values) {
+        const auto base = byEnemies.find(0);
+        if (base == byEnemies.end()) continue;
+        const auto at100 = byEnemies.find(100);
         bool header = false;
-        for (const std::string& phase : phaseOrder) {
-            const auto found = phases.find(phase);
-            if (found == phases.end()) continue;
-            const std::map<int32_t, double>& byEnemies = found->second;
-            const auto base = byEnemies.find(0);
-            if (base == byEnemies.end()) continue;
-            const auto at100 = byEnemies.find(100);
-            const double per100 = at100 != byEnemies.end() ? (at100->second - base->second) * 1e3 / 100.0 : 0.0;
-            for (const auto& [enemies, ms] : byEnemies) {
-                if (enemies <= 0) continue;
+        for (const std::string& phase : rounds.nameOrder) {
+            const auto basePhase = base->second.find(phase);
+            if (basePhase == base->second.end()) continue;
+            const double baseMs = Median(basePhase->second);
+            double per100 = 0.0;
+            if (at100 != byEnemies.end()) {
+                const auto phase100 = at100->second.find(phase);
+                if (phase100 != at100->second.end()) per100 = (Median(phase100->second) - baseMs) * 1e3 / 100.0;
+            }
+            for (const auto& [enemies, phases] : byEnemies) {
+                const auto found = phases.find(phase);
+                if (enemies <= 0 || found == phases.end()) continue;
                 if (!header) {
                     std::printf("per added enemy on %s (us a frame; over the figure at 100):\n", device.c_str());
                     header = true;
                 }
-                const double perEnemy = (ms - base->second) * 1e3 / enemies;
+                const double perEnemy = (Median(found->second) - baseMs) * 1e3 / enemies;
                 if (per100 > 0.0)
                     std::printf("  %-8s %5d  %8.3f  x%.2f\n", phase.c_str(), enemies, perEnemy, perEnemy / per100);
                 else
                     std::printf("  %-8s %5d  %8.3f\n", phase.c_str(), enemies, perEnemy);
+            }
+        }
+    }
+}
+
+void PrintRoundMedians(const std::filesystem::path& file) {
+    const Rounds rounds = ReadRounds(file, SummaryKind::Figure);
+    bool repeated = false;
+    for (const auto& [device, byEnemies] : rounds.values)
+        for (const auto& [enemies, figures] : byEnemies)
+            for (const auto& [name, values] : figures) repeated = repeated || values.size() > 1;
+    if (!repeated) return;
+    std::printf("medians of the rounds (lowest .. highest):\n");
+    for (const auto& [device, byEnemies] : rounds.values) {
+        for (const auto& [enemies, figures] : byEnemies) {
+            for (const std::string& name : rounds.nameOrder) {
+                const auto found = figures.find(name);
+                if (found == figures.end()) continue;
+                const std::vector<double>& values = found->second;
+                const auto [low, high] = std::minmax_element(values.begin(), values.end());
+                std::printf("  %-9s %5d  %-28s %10.3f  (%.3f .. %.3f, %zu rounds)\n", device.c_str(), enemies,
+                            name.c_str(), Median(values), *low, *high, values.size());
             }
         }
     }

@@ -274,8 +274,11 @@ HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
     Note(Call::SetVertexShader, shader ? shader->Handle() : 0);
+    // Registers are not the shader's: a back end that keeps them per program tells a program
+    // bound again by the register writes since its last upload, so a shader change leaves them clean.
+    if (m_State.vertexShader == shader) return D3D_OK;
     d3d9::AssignRef(m_State.vertexShader, shader);
-    m_State.dirty |= d3d9::kDirtyShaders | d3d9::kDirtyVertexConstants;
+    m_State.dirty |= d3d9::kDirtyShaders;
     return D3D_OK;
 }
 
@@ -292,8 +295,11 @@ HRESULT IDirect3DDevice9::GetVertexShader(IDirect3DVertexShader9** shader) {
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
     Note(Call::SetPixelShader, shader ? shader->Handle() : 0);
+    // Registers are not the shader's: a back end that keeps them per program tells a program
+    // bound again by the register writes since its last upload, so a shader change leaves them clean.
+    if (m_State.pixelShader == shader) return D3D_OK;
     d3d9::AssignRef(m_State.pixelShader, shader);
-    m_State.dirty |= d3d9::kDirtyShaders | d3d9::kDirtyPixelConstants;
+    m_State.dirty |= d3d9::kDirtyShaders;
     return D3D_OK;
 }
 

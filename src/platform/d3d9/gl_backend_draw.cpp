@@ -232,15 +232,15 @@ void GlBackend::ApplyDepthStencil(const DeviceState& state) {
         const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
         const GLuint mask = rs[D3DRS_STENCILMASK];
         // Direct3D's clockwise front faces are GL's counter-clockwise ones (see ApplyRaster).
-        m_Gl.StencilFuncSeparate(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
-        m_Gl.StencilOpSeparate(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
-                               StencilOp(rs[D3DRS_STENCILPASS]));
+        m_GlState.StencilFunc(GL_FRONT, CompareFunc(rs[D3DRS_STENCILFUNC]), ref, mask);
+        m_GlState.StencilOp(GL_FRONT, StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                            StencilOp(rs[D3DRS_STENCILPASS]));
         const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
-        m_Gl.StencilFuncSeparate(GL_BACK, CompareFunc(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
-                                 mask);
-        m_Gl.StencilOpSeparate(GL_BACK, StencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
-                               StencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
-                               StencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        m_GlState.StencilFunc(GL_BACK, CompareFunc(rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+                              mask);
+        m_GlState.StencilOp(GL_BACK, StencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                            StencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                            StencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
         m_GlState.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
     } else {
         m_GlState.Enable(GL_STENCIL_TEST, false);

@@ -12,6 +12,16 @@ bool Changes(UniformSent& last, T first, More... more) {
     return last.Changes(values, sizeof values);
 }
 
+// Remembers the values for the faces `face` names (GL_FRONT, GL_BACK or both); true when some
+// face held other values.
+template <typename... Values>
+bool FacesChange(UniformSent (&faces)[2], GLenum face, Values... values) {
+    bool changed = false;
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK) changed |= Changes(faces[0], values...);
+    if (face == GL_BACK || face == GL_FRONT_AND_BACK) changed |= Changes(faces[1], values...);
+    return changed;
+}
+
 }  // namespace
 
 void GlStateShadow::Forget() {
@@ -41,6 +51,16 @@ void GlStateShadow::DepthFunc(GLenum function) {
 
 void GlStateShadow::StencilMask(GLuint mask) {
     if (Changes(m_StencilMask, mask)) m_Gl->StencilMask(mask);
+}
+
+void GlStateShadow::StencilFunc(GLenum face, GLenum function, GLint reference, GLuint mask) {
+    if (FacesChange(m_StencilFunc, face, function, static_cast<GLenum>(reference), mask))
+        m_Gl->StencilFuncSeparate(face, function, reference, mask);
+}
+
+void GlStateShadow::StencilOp(GLenum face, GLenum stencilFail, GLenum depthFail, GLenum pass) {
+    if (FacesChange(m_StencilOp, face, stencilFail, depthFail, pass))
+        m_Gl->StencilOpSeparate(face, stencilFail, depthFail, pass);
 }
 
 void GlStateShadow::ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) {

@@ -40,6 +40,9 @@ public:
     void DepthMask(GLboolean on);
     void DepthFunc(GLenum function);
     void StencilMask(GLuint mask);
+    // Each face remembered apart: GL_FRONT, GL_BACK, or GL_FRONT_AND_BACK for both.
+    void StencilFunc(GLenum face, GLenum function, GLint reference, GLuint mask);
+    void StencilOp(GLenum face, GLenum stencilFail, GLenum depthFail, GLenum pass);
     void ColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha);  // draw buffer 0
     void PolygonMode(GLenum mode);                                                    // both faces
     void FrontFace(GLenum face);
@@ -64,6 +67,8 @@ private:
     UniformSent m_DepthMask;
     UniformSent m_DepthFunc;
     UniformSent m_StencilMask;
+    UniformSent m_StencilFunc[2];  // front, back
+    UniformSent m_StencilOp[2];
     UniformSent m_ColorMask;
     UniformSent m_PolygonMode;
     UniformSent m_FrontFace;

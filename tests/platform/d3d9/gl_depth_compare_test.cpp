@@ -1,16 +1,10 @@
 // Depth textures as samplers see them: a D24S8 map answers a lookup with the hardware
 // comparison against the reference depth, a readable INTZ map with its stored depth.
-#include <cstring>
-#include <string>
-
-#include "platform/d3d9/d3dx_shader.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
 
 using d3d9test::GlDeviceTest;
-using d3d9test::kScreenVertexFvf;
-using d3d9test::ScreenVertex;
 
 const char* const kDepthLookupSource = R"(
 uniform float RefDepth;
@@ -31,19 +25,7 @@ void DepthLookup() {
 )";
 
 IDirect3DPixelShader9* MakeLookup(IDirect3DDevice9* device, const char* entry) {
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    const HRESULT hr = D3DXCompileShader(kDepthLookupSource, static_cast<UINT>(std::strlen(kDepthLookupSource)),
-                                         nullptr, nullptr, entry, "ps_3_0", 0, &code, &errors, nullptr);
-    if (errors != nullptr) {
-        ADD_FAILURE() << static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
-    }
-    if (hr < 0 || code == nullptr) return nullptr;
-    IDirect3DPixelShader9* shader = nullptr;
-    device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
-    code->Release();
-    return shader;
+    return d3d9test::MakePixelShader(device, kDepthLookupSource, entry);
 }
 
 using GlDepthCompare = GlDeviceTest;
@@ -67,16 +49,8 @@ TEST_F(GlDepthCompare, D24S8ComparesAgainstTheReferenceAndIntzReturnsItsDepth) {
     ASSERT_NE(compare, nullptr);
     ASSERT_NE(depth, nullptr);
 
-    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_Device->SetFVF(kScreenVertexFvf);
     m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    const float s = static_cast<float>(kSize);
-    const ScreenVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
-                                  {s, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                                  {0, s, 0, 1, 0xFFFFFFFF, 0, 1},
-                                  {s, s, 0, 1, 0xFFFFFFFF, 1, 1}};
     struct Case {
         const char* what;
         int map;
@@ -100,7 +74,7 @@ TEST_F(GlDepthCompare, D24S8ComparesAgainstTheReferenceAndIntzReturnsItsDepth) {
         const float constant[4] = {c.ref, 0.0f, 0.0f, 0.0f};
         m_Device->SetPixelShaderConstantF(0, constant, 1);
         m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
-        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+        ASSERT_EQ(DrawWhiteQuad(), D3D_OK);
         const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
         ASSERT_EQ(pixels.size(), size_t(kSize) * kSize);
         for (size_t at : {size_t(0), size_t(kSize) * 20 + 33, pixels.size() - 1}) {

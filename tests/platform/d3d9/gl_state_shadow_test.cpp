@@ -22,6 +22,14 @@ void APIENTRY RecordViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
                       std::to_string(h));
 }
 void APIENTRY RecordClearColor(GLfloat r, GLfloat, GLfloat, GLfloat) { g_ShadowCalls.push_back("ClearColor " + std::to_string(r)); }
+void APIENTRY RecordStencilFunc(GLenum face, GLenum function, GLint reference, GLuint mask) {
+    g_ShadowCalls.push_back("StencilFunc " + std::to_string(face) + " " + std::to_string(function) + " " +
+                            std::to_string(reference) + " " + std::to_string(mask));
+}
+void APIENTRY RecordStencilOp(GLenum face, GLenum fail, GLenum depthFail, GLenum pass) {
+    g_ShadowCalls.push_back("StencilOp " + std::to_string(face) + " " + std::to_string(fail) + " " +
+                            std::to_string(depthFail) + " " + std::to_string(pass));
+}
 void APIENTRY RecordBindFramebuffer(GLenum target, GLuint name) {
     g_ShadowCalls.push_back("BindFramebuffer " + std::to_string(target) + " " + std::to_string(name));
 }
@@ -36,6 +44,8 @@ protected:
         m_Api.Viewport = RecordViewport;
         m_Api.ClearColor = RecordClearColor;
         m_Api.BindFramebuffer = RecordBindFramebuffer;
+        m_Api.StencilFuncSeparate = RecordStencilFunc;
+        m_Api.StencilOpSeparate = RecordStencilOp;
     }
     // The calls made since the last look.
     static std::vector<std::string> Made() {
@@ -68,9 +78,25 @@ TEST_F(GlStateShadowTest, OnlyChangesReachGlUntilTheShadowForgets) {
         {"a NaN colour", [](GlStateShadow& s) { s.ClearColor(std::nanf(""), 0, 0, 1); }, 1},
         {"the same NaN again", [](GlStateShadow& s) { s.ClearColor(std::nanf(""), 0, 0, 1); }, 0},
         {"another colour", [](GlStateShadow& s) { s.ClearColor(0, 0, 0, 1); }, 1},
+        {"front stencil", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT, GL_EQUAL, 1, 0xFF); }, 1},
+        {"back stencil, same values", [](GlStateShadow& s) { s.StencilFunc(GL_BACK, GL_EQUAL, 1, 0xFF); }, 1},
+        {"front stencil again", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT, GL_EQUAL, 1, 0xFF); }, 0},
+        {"back stencil again", [](GlStateShadow& s) { s.StencilFunc(GL_BACK, GL_EQUAL, 1, 0xFF); }, 0},
+        {"front reference changed", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT, GL_EQUAL, 2, 0xFF); }, 1},
+        {"back mask changed", [](GlStateShadow& s) { s.StencilFunc(GL_BACK, GL_EQUAL, 1, 0x0F); }, 1},
+        {"both faces", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT_AND_BACK, GL_EQUAL, 1, 0xFF); }, 1},
+        {"both faces again", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT_AND_BACK, GL_EQUAL, 1, 0xFF); }, 0},
+        {"front as both set it", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT, GL_EQUAL, 1, 0xFF); }, 0},
+        {"back as before both", [](GlStateShadow& s) { s.StencilFunc(GL_BACK, GL_EQUAL, 1, 0x0F); }, 1},
+        {"both, back differing", [](GlStateShadow& s) { s.StencilFunc(GL_FRONT_AND_BACK, GL_EQUAL, 1, 0xFF); }, 1},
+        {"front operation", [](GlStateShadow& s) { s.StencilOp(GL_FRONT, GL_KEEP, GL_KEEP, GL_REPLACE); }, 1},
+        {"front operation again", [](GlStateShadow& s) { s.StencilOp(GL_FRONT, GL_KEEP, GL_KEEP, GL_REPLACE); }, 0},
+        {"back operation", [](GlStateShadow& s) { s.StencilOp(GL_BACK, GL_KEEP, GL_KEEP, GL_REPLACE); }, 1},
+        {"front pass changed", [](GlStateShadow& s) { s.StencilOp(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR); }, 1},
         {"forgotten", [](GlStateShadow& s) { s.Forget(); }, 0},
         {"blend after forgetting", [](GlStateShadow& s) { s.Enable(GL_BLEND, false); }, 1},
         {"viewport after forgetting", [](GlStateShadow& s) { s.Viewport(0, 0, 64, 33); }, 1},
+        {"stencil after forgetting", [](GlStateShadow& s) { s.StencilOp(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR); }, 1},
     };
     for (const auto& step : steps) {
         step.step(m_Shadow);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/d3d9/d3dx_shader.h"
+
 namespace d3d9test {
 
 namespace {
@@ -75,6 +77,22 @@ void GlDeviceTest::TearDown() {
     }
 }
 
+IDirect3DPixelShader9* MakePixelShader(IDirect3DDevice9* device, const char* source, const char* entry) {
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT hr = D3DXCompileShader(source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr, entry,
+                                         "ps_3_0", 0, &code, &errors, nullptr);
+    if (errors != nullptr) {
+        ADD_FAILURE() << static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    if (hr < 0 || code == nullptr) return nullptr;
+    IDirect3DPixelShader9* shader = nullptr;
+    device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader);
+    code->Release();
+    return shader;
+}
+
 std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurface9* target) {
     const D3DSURFACE_DESC& desc = target->Desc();
     IDirect3DSurface9* copy = nullptr;
@@ -113,5 +131,17 @@ std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurfa
 std::vector<D3DCOLOR> GlDeviceTest::ReadPixels(IDirect3DSurface9* target) { return ReadTargetColours(m_Device, target); }
 
 std::vector<D3DCOLOR> GlDeviceTest::ReadBackBuffer() { return ReadPixels(m_BackBuffer); }
+
+HRESULT GlDeviceTest::DrawWhiteQuad() {
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetFVF(kScreenVertexFvf);
+    const float s = static_cast<float>(kSize);
+    const ScreenVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                  {s, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                  {0, s, 0, 1, 0xFFFFFFFF, 0, 1},
+                                  {s, s, 0, 1, 0xFFFFFFFF, 1, 1}};
+    return m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+}
 
 }  // namespace d3d9test

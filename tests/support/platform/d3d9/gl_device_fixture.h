@@ -26,6 +26,10 @@ bool GlContextRequired();
 // half-float target are clamped to 0..1.
 std::vector<D3DCOLOR> ReadTargetColours(IDirect3DDevice9* device, IDirect3DSurface9* target);
 
+// The ps_3_0 shader of `entry` in `source`, compiled through D3DX; null (with the compiler's
+// messages as a test failure) when it does not compile.
+IDirect3DPixelShader9* MakePixelShader(IDirect3DDevice9* device, const char* source, const char* entry);
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 64;
@@ -36,6 +40,9 @@ protected:
     // ReadTargetColours on this device.
     std::vector<D3DCOLOR> ReadPixels(IDirect3DSurface9* target);
     std::vector<D3DCOLOR> ReadBackBuffer();
+    // A white quad over the whole target, texture coordinates 0 to 1, without depth test or
+    // culling, through the bound shaders.
+    HRESULT DrawWhiteQuad();
 
     IDirect3DDevice9* m_Device = nullptr;
     IDirect3DSurface9* m_BackBuffer = nullptr;
