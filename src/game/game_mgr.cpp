@@ -13,6 +13,7 @@
 #include "app/frame_capture.h"
 #include "framework/base/vo_debug.h"
 #include "game/game_state_digest.h"
+#include "game/game_state_numbers.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/credit/credit_mgr.h"
@@ -200,8 +201,11 @@ void CGameMgr::Main() {
     if (m_State == GM_STATE_IN_STAGE) g_CPauseMgr.SetLevel(0);
     if (g_CPauseMgr.IsRunning(1)) {
         ++m_FrameCount;
-        if (GmMgr_IsAutomatedTestMode() && m_FrameCount % kGameStateDigestPeriod == 0)
-            VoPrintf("%s\n", GameDigest_FormatLine(GameDigest_Collect(m_FrameCount, m_State)).c_str());
+        if (GmMgr_IsAutomatedTestMode()) {
+            GameStateNumbers_Frame();
+            if (m_FrameCount % kGameStateDigestPeriod == 0)
+                VoPrintf("%s\n", GameDigest_FormatLine(GameDigest_Collect(m_FrameCount, m_State)).c_str());
+        }
         const auto advance = [](uint64_t* frames, double* fraction, float delta) {
             *fraction += delta;
             const double whole = std::floor(*fraction);
