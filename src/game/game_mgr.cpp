@@ -130,9 +130,9 @@ CGameMgr::CGameMgr(MlTask* parent) : MlTask(parent) {
     g_GameMgrAging.quitType = 0;
     ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &CGameMgr::OnSignal));
     RunConfigScripts();
-    m_StageCleared[0] = GetScriptGlobalInt("STAGE1_CLEAR_STATE");
-    m_StageCleared[1] = GetScriptGlobalInt("STAGE2_CLEAR_STATE");
-    m_StageCleared[2] = GetScriptGlobalInt("STAGE3_CLEAR_STATE");
+    m_StageCleared[0] = GetTuningInt("STAGE1_CLEAR_STATE");
+    m_StageCleared[1] = GetTuningInt("STAGE2_CLEAR_STATE");
+    m_StageCleared[2] = GetTuningInt("STAGE3_CLEAR_STATE");
     UIMgr_SetPipCounterValue(1);
     CreditMgr_SetDisplayVisible(1);
     GameStatistics_Create();
