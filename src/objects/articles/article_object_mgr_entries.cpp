@@ -21,6 +21,7 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "script/api/checked_number.h"
 #include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
@@ -114,7 +115,9 @@ void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc) {
     EachLive(scriptId, [proc](ArticleObject* article) { article->CallProc(proc); });
 }
 
-void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32_t index) {
+void ArticleObjectMgr_Create(double id, int32_t type, int32_t bank, int32_t index) {
+    int32_t scriptId = 0;
+    if (!AcceptInt(id, INT32_MIN, INT32_MAX, {"ArticleCreate", "id"}, &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;

@@ -12,7 +12,9 @@ class KaMotion;
 void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc);
 // An article of the type on the path motion (item `index` of bank `bank`; none when either is
 // negative). Checker: a new entity.
-void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
+// The script's ArticleCreate: the id as the script gives it, refused with a message when it is
+// not finite or its truncation no int32 holds.
+void ArticleObjectMgr_Create(double scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
 // A MISSILE_BOSS_ORNAMENTAL_BIG without its trail emitter on the path motion (as Create). Checker:
 // a new entity.
 void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index);
