@@ -107,6 +107,7 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
         EXPECT_EQ(line.find("sweep: not finite"), std::string::npos) << line;
         EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line << " in " << calling;
         EXPECT_EQ(line.find("sweep: missing"), std::string::npos) << line;
+        EXPECT_EQ(line.find("sweep: made under the lowest id"), std::string::npos) << line;
     }
     // The digest writes "ID:nan" for hit points that are not finite (or beyond a billion).
     static const std::regex kNotFinite(R"( -?\d+:nan\b)");
