@@ -75,7 +75,8 @@ void CheckPlayers(FiniteCheck* check) {
         check->Vector("player", number, "aim direction", player->GetAimDirection(), 4);
         check->Vector("player", number, "raw direction", player->GetRawDirection(), 4);
         check->Vector("player", number, "view direction", player->GetViewDirection(), 4);
-        check->Vector("player", number, "view direction with offset", player->GetViewDirectionWithOffset(), 4);
+        check->Vector("player", number, "view direction with offset", player->GetViewDirectionWithOffset(),
+                      4);
         check->Vector("player", number, "muzzle point", player->GetMuzzlePoint(), 4);
     }
 }
@@ -120,7 +121,8 @@ void CheckCameraAndSound(FiniteCheck* check) {
     check->Value("camera", -1, "motion frame", Camera_GetMotionFrame());
     check->Value("camera", -1, "motion speed", Camera_GetMotionSpeed());
     check->Value("game", -1, "speed", GmMgr_GetGameSpeed());
-    for (const SoundMgrVolume& volume : SoundMgr_CollectVolumes()) check->Value("sound", volume.index, volume.name, volume.value);
+    for (const SoundMgrVolume& volume : SoundMgr_CollectVolumes())
+        check->Value("sound", volume.index, volume.name, volume.value);
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ void PhysicsWorld_RemoveBody(RigidBody* body) {
 
 void PhysicsWorld_SetGravityY(float y) {
     // A gravity that is not finite would carry NaN into every body the world moves.
-    if (!AcceptNumber(y, -kCheckedCoordinateMax, kCheckedCoordinateMax, {"DynamicWorldSetGravity", "gravity"}))
+    if (!AcceptNumber(y, -kCheckedCoordinateMax, kCheckedCoordinateMax,
+                      {"DynamicWorldSetGravity", "gravity"}))
         return;
     if (g_PhysicsWorld != nullptr) g_PhysicsWorld->GetDynamicsWorld()->setGravity(btVector3(0.0f, y, 0.0f));
 }

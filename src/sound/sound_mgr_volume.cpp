@@ -170,6 +170,7 @@ std::vector<SoundMgrVolume> SoundMgr_CollectVolumes() {
         volumes.push_back({"SE port second pan", port, request.panB});
         volumes.push_back({"SE port control", port, request.control});
     }
-    for (const auto& [index, frames] : mgr.fadeOutTimes) volumes.push_back({"stream fade-out", index, frames});
+    for (const auto& [index, frames] : mgr.fadeOutTimes)
+        volumes.push_back({"stream fade-out", index, frames});
     return volumes;
 }

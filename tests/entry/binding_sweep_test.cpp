@@ -103,7 +103,8 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
     // from the game's own check of the players', props', camera's and volumes' numbers each frame.
     std::string calling = "(none)";
     for (const std::string& line : lines) {
-        if (const size_t at = line.find("sweep: call "); at != std::string::npos) calling = line.substr(at + 12);
+        if (const size_t at = line.find("sweep: call "); at != std::string::npos)
+            calling = line.substr(at + 12);
         EXPECT_EQ(line.find("sweep: not finite"), std::string::npos) << line;
         EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line << " in " << calling;
         EXPECT_EQ(line.find("sweep: missing"), std::string::npos) << line;

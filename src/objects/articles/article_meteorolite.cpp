@@ -283,8 +283,7 @@ void ArticleMeteorolite::InitParam() {
             m_GrowOffset = GetExParamNumber(5);
             m_ExtraMarkTime = GetExParamNumber(6);
             m_Damage = GetScriptExParam(7);
-            m_WobbleStep =
-                m_Kind == kIncoming ? GetTuningNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
+            m_WobbleStep = m_Kind == kIncoming ? GetTuningNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
             break;
         case kResting: {
             const D3DXVECTOR3 at = ExParamVector(2);
@@ -412,8 +411,7 @@ void ArticleMeteorolite::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void
 
 void ArticleMeteorolite::TurnSpinByHit(const D3DXVECTOR3& n, float d) {
     const D3DXVECTOR3 w = MeteorCross(n, m_SpinAxis);
-    float o = GetTuningNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d /
-              GetTuningNumber("METEO_TIME_GAME_SPEED");
+    float o = GetTuningNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d / GetTuningNumber("METEO_TIME_GAME_SPEED");
     if (m_Kind == kGiantIncoming) o *= kMeteorKindNineHitSpin;
     const D3DXVECTOR3 k(0.0f, 0.0f, o);
     D3DXVECTOR3 p;
@@ -455,8 +453,7 @@ void ArticleMeteorolite::SpawnHitEffects(const Contact& contact) {
     CamCtrlMgr_GetCameraPos(&eye);
     const D3DXVECTOR3 toEye(contact.point.x - eye.x, contact.point.y - eye.y, contact.point.z - eye.z);
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
-    if (VectorLength(toEye) > GetTuningNumber("ARTICLE_METEO_BIGEFFECT_DIST") &&
-        cameraNode != nullptr) {
+    if (VectorLength(toEye) > GetTuningNumber("ARTICLE_METEO_BIGEFFECT_DIST") && cameraNode != nullptr) {
         D3DXVECTOR3 view;
         WorldToCameraPoint(contact.point, &view);
         D3DXMATRIX local = turn;

@@ -107,8 +107,7 @@ void ArticleMeteorolite::UpdateMotion() {
                 m_MarkCreated = true;
                 CreateAttackMark();
             }
-            if (m_Elapsed >= m_Life + GetTuningNumber("METEORITE_STEADY_LASTING_TIME"))
-                m_Arrived = true;
+            if (m_Elapsed >= m_Life + GetTuningNumber("METEORITE_STEADY_LASTING_TIME")) m_Arrived = true;
             break;
         case kThrown:
             StepThrown(d);
@@ -177,8 +176,7 @@ void ArticleMeteorolite::StepIncoming(float d) {
             }
         } else {
             m_Position += m_Velocity * s;
-            const float slowFrom =
-                (1.0f - GetTuningNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
+            const float slowFrom = (1.0f - GetTuningNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
             if (slowFrom < m_Elapsed && m_Elapsed < m_Life) m_Velocity += m_Acceleration * s;
         }
     }

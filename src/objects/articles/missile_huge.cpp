@@ -81,13 +81,12 @@ void MissileHugeSub::Update() {
     if (IsDestroyed()) return;
     const float dt = FrameTimer_GetDeltaGS();
     if (m_OrbitRadius < GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX")) {
-        const float radius =
-            m_OrbitRadius + dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
+        const float radius = m_OrbitRadius + dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
         // An unreadable speed leaves the orbit where it is.
         if (std::isfinite(radius)) m_OrbitRadius = radius;
     }
-    const int64_t step = ArticleTruncateToInt(
-        dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") * kSubOrbitDegreesToAngle);
+    const int64_t step = ArticleTruncateToInt(dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") *
+                                              kSubOrbitDegreesToAngle);
     // Whole turns drop out: the angle stays in 16 bits whatever the speed.
     m_OrbitAngle = static_cast<int32_t>((static_cast<int64_t>(m_OrbitAngle) + step) & 0xFFFF);
     PlaceOnOrbit();

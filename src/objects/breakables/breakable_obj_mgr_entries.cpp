@@ -86,8 +86,8 @@ void BreakableObjMgr_AddOfficePlant(double id, float x, float y, float z, float 
     AddProp<BreakableOfficePlant>("BreakableAddOfficePlant", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddChainPiece(double id, float x, float y, float z, float rx, float ry, float rz, float ix,
-                                   float iy, float iz, bool withEffect) {
+void BreakableObjMgr_AddChainPiece(double id, float x, float y, float z, float rx, float ry, float rz,
+                                   float ix, float iy, float iz, bool withEffect) {
     constexpr double kMax = kCheckedCoordinateMax;
     constexpr const char* kName = "BreakableAddChainPiece";
     if (!AcceptNumber(ix, -kMax, kMax, {kName, "vx"}) || !AcceptNumber(iy, -kMax, kMax, {kName, "vy"}) ||

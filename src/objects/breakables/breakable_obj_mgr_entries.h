@@ -9,7 +9,8 @@
 
 void BreakableObjMgr_AddBarricade(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                   float rz = 0.0f);
-void BreakableObjMgr_AddCone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f);
+void BreakableObjMgr_AddCone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
+                             float rz = 0.0f);
 void BreakableObjMgr_AddCrate(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                               float rz = 0.0f);
 void BreakableObjMgr_AddOildrum(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
@@ -21,8 +22,8 @@ void BreakableObjMgr_AddOfficeChair(double id, float x, float y, float z, float 
 void BreakableObjMgr_AddOfficePlant(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                     float rz = 0.0f);
 // All eleven arguments are required.
-void BreakableObjMgr_AddChainPiece(double id, float x, float y, float z, float rx, float ry, float rz, float ix,
-                                   float iy, float iz, bool withEffect);
+void BreakableObjMgr_AddChainPiece(double id, float x, float y, float z, float rx, float ry, float rz,
+                                   float ix, float iy, float iz, bool withEffect);
 void BreakableObjMgr_AddBigIceStone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                     float rz = 0.0f);
 void BreakableObjMgr_AddNormalIceStone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
@@ -31,14 +32,15 @@ void BreakableObjMgr_AddSmallIceStone(double id, float x, float y, float z, floa
                                       float rz = 0.0f);
 void BreakableObjMgr_AddBigSoilStone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                      float rz = 0.0f);
-void BreakableObjMgr_AddNormalSoilStone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
-                                        float rz = 0.0f);
+void BreakableObjMgr_AddNormalSoilStone(double id, float x, float y, float z, float rx = 0.0f,
+                                        float ry = 0.0f, float rz = 0.0f);
 void BreakableObjMgr_AddSmallSoilStone(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                                        float rz = 0.0f);
 // Variants 1 to 9 (any other: 1).
 void BreakableObjMgr_AddGlass(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
                               float rz = 0.0f, int32_t variant = 1);
-void BreakableObjMgr_AddWood(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f);
+void BreakableObjMgr_AddWood(double id, float x, float y, float z, float rx = 0.0f, float ry = 0.0f,
+                             float rz = 0.0f);
 // Adds nothing.
 void BreakableObjMgr_AddDoor(double id);
 

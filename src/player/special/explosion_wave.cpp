@@ -26,7 +26,8 @@ float WaveEnergyOfKind(int32_t kind) {
     switch (kind) {
     case 0: return 100.0f;
     case 1: return 8.0f;
-    case kWaveShockKind: return GetTuningNumber("SHOCKWAVE_ENERGE");
+    case kWaveShockKind:
+        return GetTuningNumber("SHOCKWAVE_ENERGE");
     default: return 0.0f;
     }
 }

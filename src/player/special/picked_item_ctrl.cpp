@@ -188,7 +188,8 @@ void PickedItemCtrl::LaunchShield() {
     node->Release();
 
     Spend();
-    PickedItemNotifyEnemies(GetTuningNumber("SHOCKWAVE_RADIUSRA"), GetTuningNumber("ENERGY_SHIELD_TIME") * 60.0f);
+    PickedItemNotifyEnemies(GetTuningNumber("SHOCKWAVE_RADIUSRA"),
+                            GetTuningNumber("ENERGY_SHIELD_TIME") * 60.0f);
     DiffMgr_AddEvent(kShieldDiffEvent);
     RaiseAchievementEvent(kShieldAchievement, 0);
 }

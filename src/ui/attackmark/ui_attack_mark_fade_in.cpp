@@ -15,7 +15,8 @@ UIAttackMark_FadeIn_One::UIAttackMark_FadeIn_One(AttackMarkUpdater* owner)
     m_TimeLimit = GetTuningNumber("ATTACK_MARK_SOLDIER_TOTAL_FRAME");
     m_BaseScale = GetTuningNumber("ATTACK_MARK_SOLDIER_SCALE");
     // A zero speed shows the marker at once.
-    m_FadeInDuration = m_Speed != 0.0f ? GetTuningNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME") / m_Speed : 0.0f;
+    m_FadeInDuration =
+        m_Speed != 0.0f ? GetTuningNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME") / m_Speed : 0.0f;
     m_CurrentColour = m_InitialColour;
     A2dSlotLayer& slots = ui::Slots();
     for (int32_t i = 0; i < kAttackMarkFadeInSlotCount; ++i) {

@@ -179,8 +179,9 @@ void SpecialItem::UpdateFloating() {
     node->SetLocalMatrix(KaMatrixOf(turned));
     if (m_Body != nullptr) m_Body->SetScale(s, s, s);
     if (m_LightEffect != nullptr && m_LightEffect->GetNode() != nullptr) {
-        m_LightEffect->GetNode()->SetPosition(KaVector{
-            before.m[12], before.m[13] + GetTuningNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET"), before.m[14], 1.0f});
+        m_LightEffect->GetNode()->SetPosition(
+            KaVector{before.m[12], before.m[13] + GetTuningNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET"),
+                     before.m[14], 1.0f});
     }
     UpdateBlink();
     const float dt = FrameTimer_GetDeltaGS();

@@ -318,7 +318,8 @@ TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
 // A script id no int32 holds would become INT32_MIN and make an enemy under it: it is refused
 // with one line, for both forms of EnemyCreate, and nothing is made.
 TEST_F(EnemyScriptEntriesTest, CreationUnderAnIdThatIsNoUsableNumberIsRefused) {
-    for (const double id : {std::nan(""), double{INFINITY}, -double{INFINITY}, 2147483648.0, -2147483649.0, 1e30}) {
+    for (const double id :
+         {std::nan(""), double{INFINITY}, -double{INFINITY}, 2147483648.0, -2147483649.0, 1e30}) {
         testsupport::PrintCapture capture;
         EnemyMgr_CreateEnemy(id, kFormType, kMotionBank, 1);
         EnemyMgr_CreateEnemyNoPath(id, kFormType);
