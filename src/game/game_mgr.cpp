@@ -13,6 +13,7 @@
 #include "app/frame_capture.h"
 #include "framework/base/vo_debug.h"
 #include "game/game_state_digest.h"
+#include "game/game_state_numbers.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "cabinet/credit/credit_mgr.h"
@@ -129,9 +130,9 @@ CGameMgr::CGameMgr(MlTask* parent) : MlTask(parent) {
     g_GameMgrAging.quitType = 0;
     ScriptMgr_AddSignalListener(ScriptMgr::SignalListener(this, &CGameMgr::OnSignal));
     RunConfigScripts();
-    m_StageCleared[0] = GetScriptGlobalInt("STAGE1_CLEAR_STATE");
-    m_StageCleared[1] = GetScriptGlobalInt("STAGE2_CLEAR_STATE");
-    m_StageCleared[2] = GetScriptGlobalInt("STAGE3_CLEAR_STATE");
+    m_StageCleared[0] = GetTuningInt("STAGE1_CLEAR_STATE");
+    m_StageCleared[1] = GetTuningInt("STAGE2_CLEAR_STATE");
+    m_StageCleared[2] = GetTuningInt("STAGE3_CLEAR_STATE");
     UIMgr_SetPipCounterValue(1);
     CreditMgr_SetDisplayVisible(1);
     GameStatistics_Create();
@@ -200,8 +201,11 @@ void CGameMgr::Main() {
     if (m_State == GM_STATE_IN_STAGE) g_CPauseMgr.SetLevel(0);
     if (g_CPauseMgr.IsRunning(1)) {
         ++m_FrameCount;
-        if (GmMgr_IsAutomatedTestMode() && m_FrameCount % kGameStateDigestPeriod == 0)
-            VoPrintf("%s\n", GameDigest_FormatLine(GameDigest_Collect(m_FrameCount, m_State)).c_str());
+        if (GmMgr_IsAutomatedTestMode()) {
+            GameStateNumbers_Frame();
+            if (m_FrameCount % kGameStateDigestPeriod == 0)
+                VoPrintf("%s\n", GameDigest_FormatLine(GameDigest_Collect(m_FrameCount, m_State)).c_str());
+        }
         const auto advance = [](uint64_t* frames, double* fraction, float delta) {
             *fraction += delta;
             const double whole = std::floor(*fraction);

@@ -118,7 +118,7 @@ void GmMgr_SetGameSpeed(float speed) {
     speed = CheckedFloat(speed, 0.0, kGameSpeedMax, GameSpeed, {"GameSetSpeed", "speed"});
     // The stage-script checker runs at the speed its configuration asks for.
     if (CheckStageScriptMgr_IsEnabled()) {
-        const float checkSpeed = GetScriptGlobalNumber("CHECK_STAGE_SCRIPT_GAME_SPEED");
+        const float checkSpeed = GetTuningNumber("CHECK_STAGE_SCRIPT_GAME_SPEED");
         if (checkSpeed >= 0.0f) speed = checkSpeed;
     }
     GameSpeed = speed;

@@ -148,7 +148,7 @@ int32_t CGameMgr::StateSelectSetup() {
                                                                   : "AUTO_SELECT_STAGE3_WAIT_TIME") *
                           60.0f;
         } else {
-            m_Countdown = GetScriptGlobalNumber("SELECT_STAGE_WAIT_TIME") * 60.0f;
+            m_Countdown = GetTuningNumber("SELECT_STAGE_WAIT_TIME") * 60.0f;
             m_LastShownSecond = static_cast<int32_t>(m_Countdown / 60.0f);  // the countdown panel is up
             GmMgr_SelectCreateCountdownPanel();
             GmMgr_SelectShowSeconds(m_LastShownSecond);

@@ -9,6 +9,8 @@
 #include "app/pause_mgr.h"
 #include "game/game_mgr_services.h"
 #include "physics/physics_world_internal.h"
+#include "script/api/checked_number.h"
+#include "script/api/checked_point.h"
 
 namespace {
 
@@ -231,6 +233,10 @@ void PhysicsWorld_RemoveBody(RigidBody* body) {
 }
 
 void PhysicsWorld_SetGravityY(float y) {
+    // A gravity that is not finite would carry NaN into every body the world moves.
+    if (!AcceptNumber(y, -kCheckedCoordinateMax, kCheckedCoordinateMax,
+                      {"DynamicWorldSetGravity", "gravity"}))
+        return;
     if (g_PhysicsWorld != nullptr) g_PhysicsWorld->GetDynamicsWorld()->setGravity(btVector3(0.0f, y, 0.0f));
 }
 

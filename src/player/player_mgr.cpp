@@ -55,7 +55,7 @@ CPlayerMgr::CPlayerMgr(MlTask* parent) : MlTask(parent) {
     PlayerMgr_SetLifeQueries(this);
     m_Players[0] = new CPlayer(this, 0);
     m_Players[1] = new CPlayer(this, 1);
-    m_DamageUISpeed = GetScriptGlobalNumber("PLAYER_DAMAGE_UI_SPEED");
+    m_DamageUISpeed = GetTuningNumber("PLAYER_DAMAGE_UI_SPEED");
     if (ModeCtrl_GetMode() == player::kPlayMode) {
         for (int32_t p = 0; p < 2; ++p) {
             if (CreditMgr_IsStartRequested(p) == 0) continue;
@@ -222,7 +222,7 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
     if (ValidPlayer(player) && WeaponMgr_GetWeaponKind(player) == kSnipeWeaponKind) WeaponMgr_NotifyPlayerHit(player);
     CamCtrlMgr_RestartSnipeVibration();
     if (m_DamageCooldown > 0.0f) return 0;
-    m_DamageCooldown = GetScriptGlobalNumber("PLAYER_DAMAGE_INVINCIBLE_FRAME");
+    m_DamageCooldown = GetTuningNumber("PLAYER_DAMAGE_INVINCIBLE_FRAME");
 
     const bool bothPlay = m_Players[0]->IsPlaying(false, false) && m_Players[1]->IsPlaying(false, false);
     const int32_t flash = bothPlay ? kDamageFlashSlots[player] : kDamageFlashSlots[2];
@@ -255,7 +255,7 @@ int32_t CPlayerMgr::DamagePlayerDirect(int32_t player, int32_t /*attacker*/, int
                 spared = c0 != c1 ? (c0 < c1 ? 0 : 1) : KaMathRandInt(2);
             }
             const int32_t life = m_Players[spared]->GetLife();
-            each[spared] = life - std::min(GetScriptGlobalInt("PLAYER_REVIVAL_LIFE"), life);
+            each[spared] = life - std::min(GetTuningInt("PLAYER_REVIVAL_LIFE"), life);
         }
         for (int32_t p = 0; p < 2; ++p) {
             if (m_Players[p]->IsDamageImmune() == 0) m_Players[p]->Damage(source, 1, each[p]);

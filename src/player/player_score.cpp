@@ -254,22 +254,22 @@ int32_t CPlayer::ComboBonus(int32_t n) {
 }
 
 int32_t CPlayer::ComboInterval(int32_t n) {
-    int32_t start = GetScriptGlobalInt("COMBO_INTERVAL_FRAME_START_CHANGE_COUNT");
-    int32_t stop = GetScriptGlobalInt("COMBO_INTERVAL_FRAME_STOP_CHANGE_COUNT");
+    int32_t start = GetTuningInt("COMBO_INTERVAL_FRAME_START_CHANGE_COUNT");
+    int32_t stop = GetTuningInt("COMBO_INTERVAL_FRAME_STOP_CHANGE_COUNT");
     // Equal bounds would divide by zero below.
     if (start == stop) {
         start = 20;
         stop = 21;
     }
-    const int32_t longest = GetScriptGlobalInt("COMBO_INTERVAL_FRAME_MAX");
-    const int32_t shortest = GetScriptGlobalInt("COMBO_INTERVAL_FRAME_MIN");
+    const int32_t longest = GetTuningInt("COMBO_INTERVAL_FRAME_MAX");
+    const int32_t shortest = GetTuningInt("COMBO_INTERVAL_FRAME_MIN");
     if (n <= start) return longest;
     if (n >= stop) return shortest;
     return longest + (shortest - longest) * (n - start) / (stop - start);
 }
 
 void CPlayer::AddComboHit() {
-    if (Entry(stat::kBonusComboGreatShot) < GetScriptGlobalInt("HP_BONUS_COMBO_AND_GREATSHOT_PERCENT")) {
+    if (Entry(stat::kBonusComboGreatShot) < GetTuningInt("HP_BONUS_COMBO_AND_GREATSHOT_PERCENT")) {
         if (++Entry(stat::kComboStep) > 2) {
             Entry(stat::kComboStep) = 0;
             ++Entry(stat::kBonusComboGreatShot);
@@ -287,7 +287,7 @@ void CPlayer::AddComboHit() {
     }
     m_ComboTimer = static_cast<float>(ComboInterval(count));
     if (count >= 2 && m_ComboDisplay) {
-        m_ComboDisplay->Set(count, ComboBonus(count), GetScriptGlobalInt("COMBO_DISPLAY_FRAME"));
+        m_ComboDisplay->Set(count, ComboBonus(count), GetTuningInt("COMBO_DISPLAY_FRAME"));
     }
 }
 

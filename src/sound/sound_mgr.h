@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr int32_t SOUND_MGR_PACKAGE_COUNT = 17;
 inline constexpr int32_t SOUND_MGR_PORT_COUNT = 16;
@@ -64,6 +65,15 @@ void SoundMgr_WeakenVoicePackages(float factor);
 void SoundMgr_RestoreVoicePackages();
 void SoundMgr_SetMasterVolume(float volume);
 float SoundMgr_GetMasterVolume();  // 0.86 at start; 0 without a manager
+// Every volume, level and fade factor the manager holds (master, music, jingle, ducking, each
+// package's and each port's last request), named, for the automated test's finiteness check;
+// empty without a manager.
+struct SoundMgrVolume {
+    const char* name;
+    int32_t index;  // package or port, -1 for the manager's own
+    float value;
+};
+std::vector<SoundMgrVolume> SoundMgr_CollectVolumes();
 
 // Streams. A stream id is archive x 65536 + entry.
 // The files of an archive the manager sets up: the loaded partition's count, or before it is

@@ -133,3 +133,44 @@ void SoundMgr_SetMasterVolume(float volume) {
 float SoundMgr_GetMasterVolume() {
     return g_SoundMgr != nullptr ? g_SoundMgr->masterVolume : 0.0f;
 }
+
+std::vector<SoundMgrVolume> SoundMgr_CollectVolumes() {
+    std::vector<SoundMgrVolume> volumes;
+    if (g_SoundMgr == nullptr) return volumes;
+    const SoundMgr& mgr = *g_SoundMgr;
+    for (const SoundMgrVolume& own : {
+             SoundMgrVolume{"master volume", -1, mgr.masterVolume},
+             SoundMgrVolume{"applied master volume", -1, mgr.masterVolumeApplied},
+             SoundMgrVolume{"volume scale", -1, mgr.volumeScale},
+             SoundMgrVolume{"stream trim", -1, mgr.streamTrim},
+             SoundMgrVolume{"BGM volume", -1, mgr.bgmVolume},
+             SoundMgrVolume{"applied BGM volume", -1, mgr.bgmVolumeApplied},
+             SoundMgrVolume{"BGM level", -1, mgr.bgmLevel},
+             SoundMgrVolume{"applied BGM level", -1, mgr.bgmLevelApplied},
+             SoundMgrVolume{"jingle volume", -1, mgr.jingleVolume},
+             SoundMgrVolume{"applied jingle volume", -1, mgr.jingleVolumeApplied},
+             SoundMgrVolume{"jingle level", -1, mgr.jingleLevel},
+             SoundMgrVolume{"applied jingle level", -1, mgr.jingleLevelApplied},
+             SoundMgrVolume{"BGM level fade start", -1, mgr.levelFade.startLevel},
+             SoundMgrVolume{"BGM level fade target", -1, mgr.levelFade.targetLevel},
+             SoundMgrVolume{"ducking ratio", -1, mgr.ducking.ratio},
+             SoundMgrVolume{"ducking fall time", -1, mgr.ducking.downTime},
+             SoundMgrVolume{"ducking rise time", -1, mgr.ducking.restoreTime},
+             SoundMgrVolume{"ducking remaining", -1, mgr.ducking.remaining},
+         })
+        volumes.push_back(own);
+    for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package) {
+        volumes.push_back({"SE bank volume", package, mgr.packages[package].currentVolume});
+        volumes.push_back({"SE bank base volume", package, mgr.packages[package].baseVolume});
+    }
+    for (int32_t port = 0; port < SOUND_MGR_PORT_COUNT; ++port) {
+        const ZoSePlayRequest& request = mgr.ports[port].lastRequest;
+        volumes.push_back({"SE port volume", port, request.volume});
+        volumes.push_back({"SE port pan", port, request.panA});
+        volumes.push_back({"SE port second pan", port, request.panB});
+        volumes.push_back({"SE port control", port, request.control});
+    }
+    for (const auto& [index, frames] : mgr.fadeOutTimes)
+        volumes.push_back({"stream fade-out", index, frames});
+    return volumes;
+}

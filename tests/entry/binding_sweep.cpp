@@ -291,6 +291,13 @@ local function CheckState(after, entities)
   end
 end
 
+-- A creating function refuses an id that no int32 holds, which used to become the lowest int32
+-- (no hostile number is that int32 itself).
+local function CheckNothingUnderTheLowestId(after)
+  if EnemyIsCreated(-2^31) then print("sweep: made under the lowest id by " .. after .. ": an enemy") end
+  if ArticleIsAlive(-2^31) then print("sweep: made under the lowest id by " .. after .. ": an article") end
+end
+
 local SWEPT, PARAMETERS, CALLS = 0, 0, 0
 local function Sweep(name, variants)
   print("sweep: call " .. name)
@@ -300,12 +307,14 @@ local function Sweep(name, variants)
     return
   end
   local firstError = nil
+  local creating = name:find("Create") or name:find("Add")
   -- The state is read back after every call and again a frame later: a later call of the same
   -- function would hide a number that an earlier one stored.
   local function Call(args, count, hostile)
     CALLS = CALLS + 1
     local ok, message = pcall(f, unpack(args, 1, count))
     if not ok and firstError == nil then firstError = tostring(message) end
+    if creating then CheckNothingUnderTheLowestId(name .. hostile) end
     CheckState(name .. hostile, false)
     coroutine.yield()
     CheckState(name .. hostile .. " a frame later", true)

@@ -48,8 +48,9 @@ SweepSize CountSweep(const std::map<std::string, std::vector<BoundVariant>>& bou
 // The stage script of the sweep over `names` (each must be in `bound`): the stage's backgrounds,
 // lights and camera, enemies of every type, props and articles alive; then, function by
 // function, "sweep: call NAME", its calls, the frames, and a line for every number the script
-// can read back (camera, game speed, the live enemies and articles) that is not finite; at the
-// end "sweep: end functions F parameters P calls C" and the scene's end.
+// can read back (camera, game speed, the live enemies and articles) that is not finite, or, after
+// a creating function's call, for an enemy or article made under the lowest int32; at the end
+// "sweep: end functions F parameters P calls C" and the scene's end.
 std::string SweepStageScript(const std::map<std::string, std::vector<BoundVariant>>& bound,
                              const std::vector<std::string>& names);
 

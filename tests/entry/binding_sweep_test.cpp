@@ -2,9 +2,10 @@
 // (headless, on the recording device, over the sample set's stage 1 with enemies of every type,
 // props and articles alive) once per numeric parameter with each hostile number in it and ordinary
 // values elsewhere, a frame after each call and ten after each function: no sanitizer report,
-// crash or hang, every number read back after each call and frame finite, no hit points in the
-// state digests that are not, and every registered function reached. The registry is split into
-// shards, one program run each.
+// crash or hang, every number read back after each call and frame finite, every number behind the
+// state digest (players, enemies, props, articles, camera, volumes) finite in every frame, no hit
+// points in the digests that are not, and every registered function reached. The registry is
+// split into shards, one program run each.
 #include "binding_sweep.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,16 @@ TEST_P(BindingSweep, HostileNumbersInEveryParameterLeaveTheGameSoundAndFinite) {
     const std::string end = "sweep: end functions " + std::to_string(size.functions) + " parameters " +
                             std::to_string(size.parameters) + " calls " + std::to_string(size.calls);
     EXPECT_GE(FindLine(lines, end, 0), 0) << end << "\n" << Tail(result.log);
+    // "sweep: not finite" comes from the script's read-back after each call; "state: not finite"
+    // from the game's own check of the players', props', camera's and volumes' numbers each frame.
+    std::string calling = "(none)";
     for (const std::string& line : lines) {
+        if (const size_t at = line.find("sweep: call "); at != std::string::npos)
+            calling = line.substr(at + 12);
         EXPECT_EQ(line.find("sweep: not finite"), std::string::npos) << line;
+        EXPECT_EQ(line.find("state: not finite"), std::string::npos) << line << " in " << calling;
         EXPECT_EQ(line.find("sweep: missing"), std::string::npos) << line;
+        EXPECT_EQ(line.find("sweep: made under the lowest id"), std::string::npos) << line;
     }
     // The digest writes "ID:nan" for hit points that are not finite (or beyond a billion).
     static const std::regex kNotFinite(R"( -?\d+:nan\b)");

@@ -9,9 +9,11 @@
 
 // Creation, removal, existence.
 void EnemyMgr_CreateEnemyWithoutPath(int32_t id, int32_t type, int32_t specialId = -1);
-// The path is motion (bank, index) of the resource banks; a missing one leaves no path, silently.
-void EnemyMgr_CreateEnemy(int32_t id, int32_t type, int32_t bank, int32_t index, int32_t specialId = -1);
-inline void EnemyMgr_CreateEnemyNoPath(int32_t id, int32_t type, int32_t specialId = -1) { EnemyMgr_CreateEnemyWithoutPath(id, type, specialId); }
+// The script's EnemyCreate: the id as the script gives it, refused with a message when it is not
+// finite or its truncation no int32 holds. The path is motion (bank, index) of the resource
+// banks; a pair that names none leaves no path, said once.
+void EnemyMgr_CreateEnemy(double id, int32_t type, int32_t bank, int32_t index, int32_t specialId = -1);
+void EnemyMgr_CreateEnemyNoPath(double id, int32_t type, int32_t specialId = -1);
 // Every entry of the id, finished or not.
 void EnemyMgr_RemoveEnemy(int32_t id);
 bool EnemyMgr_IsCreated(int32_t id);

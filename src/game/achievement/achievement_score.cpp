@@ -37,8 +37,8 @@ struct StarFactors {
 };
 
 StarFactors ReadStarFactors() {
-    return {{GetScriptGlobalNumber("ACHIEVEMENT_ONE_STAR_FACTOR"), GetScriptGlobalNumber("ACHIEVEMENT_TWO_STAR_FACTOR"),
-             GetScriptGlobalNumber("ACHIEVEMENT_THREE_STAR_FACTOR")}};
+    return {{GetTuningNumber("ACHIEVEMENT_ONE_STAR_FACTOR"), GetTuningNumber("ACHIEVEMENT_TWO_STAR_FACTOR"),
+             GetTuningNumber("ACHIEVEMENT_THREE_STAR_FACTOR")}};
 }
 
 // One truncating addition in single precision, as every step of the scores is.

@@ -55,7 +55,7 @@ PlixEffect* ArticleBlast_Spawn(const KaMatrix& at, const ArticleBlast& blast) {
         KaVector v{0.0f, 0.0f, 0.0f, 1.0f};
         if (blast.driftEntity->GetMotion() != nullptr)
             blast.driftEntity->GetMotionNodeVelocity(&v, blast.driftNode);
-        const float frames = std::max(GetScriptGlobalNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
+        const float frames = std::max(GetTuningNumber("BLAST_SPEED_REDUCTION_FRAME"), 1.0f);
         effect->m_Velocity = KaVector{v.x, v.y, v.z, 1.0f};
         effect->m_Acceleration =
             KaVector{-v.x / frames * 60.0f, -v.y / frames * 60.0f, -v.z / frames * 60.0f, 1.0f};
@@ -63,8 +63,8 @@ PlixEffect* ArticleBlast_Spawn(const KaMatrix& at, const ArticleBlast& blast) {
     if (blast.scaleByDistance) {
         const KaVector position{at.m[12], at.m[13], at.m[14], 1.0f};
         const float size = CalcScaleByCameraDistance(
-            position, kBlastScaleChannel, GetScriptGlobalNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
-            GetScriptGlobalNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
+            position, kBlastScaleChannel, GetTuningNumber("ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE"),
+            GetTuningNumber("ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE"), 1.0f);
         effect->SetScale(KaVector{size, size, size, 1.0f});
     }
     if (blast.blastLight) {

@@ -106,10 +106,10 @@ void Article_Core::Update() {
 
 void Article_Core::OnAttackMarkDefeated(int32_t, E_RAYCAST_TYPE, const Contact&, const ShotHitInfo&) {
     m_BreakPending = 1;
-    const KaVector shake{static_cast<float>(GetScriptGlobalInt("CORE_ATTACKMARK_CAM_SHAKE_FREQUENCY")),
-                         GetScriptGlobalNumber("CORE_ATTACKMARK_CAM_SHAKE_AMPLITUDE"),
-                         GetScriptGlobalNumber("CORE_ATTACKMARK_CAM_SHAKE_ATTENUATION"), 1.0f};
-    CamCtrlMgr_SetShake(&shake, GetScriptGlobalNumber("CORE_ATTACKMARK_CAM_SHAKE_FRAME"), kCoreShakeParameter,
+    const KaVector shake{static_cast<float>(GetTuningInt("CORE_ATTACKMARK_CAM_SHAKE_FREQUENCY")),
+                         GetTuningNumber("CORE_ATTACKMARK_CAM_SHAKE_AMPLITUDE"),
+                         GetTuningNumber("CORE_ATTACKMARK_CAM_SHAKE_ATTENUATION"), 1.0f};
+    CamCtrlMgr_SetShake(&shake, GetTuningNumber("CORE_ATTACKMARK_CAM_SHAKE_FRAME"), kCoreShakeParameter,
                         kCoreShakeKind, 0.0f);
 }
 

@@ -104,7 +104,7 @@ void ArticleCrate::CreateElecSparks() {
     NodeFollowingEffect* sparks =
         SpawnFollowEffectForCrate(kCrateElecEffect, at, GetNode(), KaVector{0.0f, 0.0f, 0.0f, 1.0f});
     if (sparks == nullptr) return;
-    const float s = GetScriptGlobalNumber("CRATE_ELEC_EFFECT_SCL");
+    const float s = GetTuningNumber("CRATE_ELEC_EFFECT_SCL");
     sparks->SetScale(KaVector{s, s, s, 1.0f});
 }
 
@@ -227,7 +227,7 @@ void ArticleCrate::StepAttack(float d) {
     D3DXVECTOR3 dir = target - at;
     const float dist = VectorLength(dir);
     VectorNormalize(&dir);
-    if (dist < d * GetScriptGlobalNumber("ARTICLE_CRATE_STOP_ATTACKMARK_DIST") * m_AttackSpeed)
+    if (dist < d * GetTuningNumber("ARTICLE_CRATE_STOP_ATTACKMARK_DIST") * m_AttackSpeed)
         FadeOutFirstAttackMark();
     at += dir * (m_AttackSpeed * d);
     SetPosition(at);
@@ -293,7 +293,7 @@ void ArticleCrate::Explode() {
     }
     if (GetEnergyWaveSource() != 0) ArticleBlast_SpawnBurstLight(at);
     const int32_t count = msvc::rand() % 6 + 5;
-    const float life = GetScriptGlobalNumber("ARTICLE_METEOROLITE_MAX_LIFE");
+    const float life = GetTuningNumber("ARTICLE_METEOROLITE_MAX_LIFE");
     KaMatrix place;
     KaMatrixIdentity(&place);
     place.m[12] = at.x;

@@ -106,7 +106,7 @@ void Article_Debris::CreateBody() {
         return;
     }
     SphereShape* shape = NewSphereShape(kDebrisBodyRadius);
-    DebrisRigidBody* body = NewDebrisRigidBody(GetScriptGlobalNumber("DEBRIS_DEFAULT_MASS"), shape,
+    DebrisRigidBody* body = NewDebrisRigidBody(GetTuningNumber("DEBRIS_DEFAULT_MASS"), shape,
                                                DebrisTranslation(own->GetPosition()));
     shape->Release();  // the body keeps it
     SceneNode* node = NewSceneNode(root);
@@ -126,7 +126,7 @@ void Article_Debris::CreateBody() {
     own->Release();
     node->Release();  // the root keeps it
     body->GetLibraryBody()->forceActivationState(DISABLE_DEACTIVATION);
-    SetHp(GetScriptGlobalNumber("ARTICLE_DEBRIS_HP"));
+    SetHp(GetTuningNumber("ARTICLE_DEBRIS_HP"));
 }
 
 void Article_Debris::SetForce(const D3DXVECTOR3& force) {
@@ -168,8 +168,8 @@ void Article_Debris::ApplyRequestedState(int32_t state) {
     } else if (state == kDebrisStateSettle) {
         library->forceActivationState(WANTS_DEACTIVATION);
         if (GetExParamBool(5)) {
-            library->setDamping(GetScriptGlobalNumber("DEBRIS_LINEAR_FRICTION"),
-                                GetScriptGlobalNumber("DEBRIS_ANGULAR_FRICTION"));
+            library->setDamping(GetTuningNumber("DEBRIS_LINEAR_FRICTION"),
+                                GetTuningNumber("DEBRIS_ANGULAR_FRICTION"));
         } else {
             library->setDamping(0.0f, 0.0f);
         }
@@ -275,7 +275,7 @@ void Article_Debris::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* da
     if (GetHp() > 0.0f && body != nullptr) {
         btRigidBody* library = body->GetLibraryBody();
         const D3DXVECTOR3 impulse = D3DXVECTOR3(shot.direction[0], shot.direction[1], shot.direction[2]) *
-                                    GetScriptGlobalNumber("DEBRIS_SHOT_PULSE");
+                                    GetTuningNumber("DEBRIS_SHOT_PULSE");
         library->applyImpulse(DebrisToBullet(impulse),
                               DebrisToBullet(contact.point) - library->getCenterOfMassPosition());
         PlayRandomSE(kDebrisHitCues, 11, 1.0f);
@@ -293,10 +293,10 @@ void Article_Debris::Explode() {
     if (GetEnergyWaveSource() != 0) ArticleBlast_SpawnBurstLight(at);
     SoundMgr_PlaySEThrottled(kDebrisBurstThrottleGroup, kDebrisBurstCue, 1.0f);
     const int32_t count = msvc::rand() % 6 + 5;
-    const float minScale = GetScriptGlobalNumber("DEBRIS_FRAG_MIN_SCL");
-    const float maxScale = GetScriptGlobalNumber("DEBRIS_FRAG_MAX_SCL");
-    const float bigRate = GetScriptGlobalNumber("DEBRIS_BIG_FRAG_SCALR_RATE");
-    const float life = GetScriptGlobalNumber("ARTICLE_METEOROLITE_MAX_LIFE");
+    const float minScale = GetTuningNumber("DEBRIS_FRAG_MIN_SCL");
+    const float maxScale = GetTuningNumber("DEBRIS_FRAG_MAX_SCL");
+    const float bigRate = GetTuningNumber("DEBRIS_BIG_FRAG_SCALR_RATE");
+    const float life = GetTuningNumber("ARTICLE_METEOROLITE_MAX_LIFE");
     for (int32_t i = 1; i <= count; ++i) {
         MeteorFragmentSetup setup;
         setup.scriptId = ArticleFragments_NextDebrisId();

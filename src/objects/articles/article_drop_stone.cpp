@@ -59,8 +59,8 @@ int32_t ArticleDropStone::ModelForRandom(float value) {
 
 ArticleDropStone::ArticleDropStone(int32_t scriptId, int32_t type, KaMotion* path, int32_t model)
     : ArticleObject(scriptId, type, DataMgr_CreateObject3D(kStoneBank, model), 1, 0, 0),
-      m_StoneDamage(GetScriptGlobalNumber("ARTICLE_STONE_DAMAGE")),
-      m_SpinSpeed(GetScriptGlobalNumber("STONE_ROTATE_SPEED_MIN")) {
+      m_StoneDamage(GetTuningNumber("ARTICLE_STONE_DAMAGE")),
+      m_SpinSpeed(GetTuningNumber("STONE_ROTATE_SPEED_MIN")) {
     ArticleBody_FollowPath(this, path);
     SoundMgr_PlaySE(kStoneLaunchSound, 1.0f);
     CollisionShape* shape = ShapeLibrary_GetShape(kStoneShape);
@@ -200,7 +200,7 @@ bool ArticleDropStone::ComputeFall() {
     m_SpinAngles[1] = angles.y;
     m_SpinAngles[2] = angles.z;
     ClearPathMotion();
-    m_Stage3Gravity = GetScriptGlobalNumber("STONE_ADD_SPEED3Y");
+    m_Stage3Gravity = GetTuningNumber("STONE_ADD_SPEED3Y");
 
     D3DXVECTOR3 direction(0.0f, 0.0f, -1.0f);
     ScreenPointToViewDirection(m_TargetScreenX, m_TargetScreenY, articles::kGameCameraSlot, &direction);
@@ -214,8 +214,8 @@ bool ArticleDropStone::ComputeFall() {
     KaVecTransformCoord(&m_TargetPoint, &inverse, &local);
     m_TargetPoint.w = 1.0f;
 
-    const float a = GetScriptGlobalNumber("STONE_STAGE2_SCALE");
-    m_LastSpeed = GetScriptGlobalNumber("STONE_LAST_SPEED");
+    const float a = GetTuningNumber("STONE_STAGE2_SCALE");
+    m_LastSpeed = GetTuningNumber("STONE_LAST_SPEED");
     const float w = m_LastSpeed, g = m_Gravity, a3 = m_Stage3Gravity;
     const KaVector d{m_TargetPoint.x - m_ReleasePoint.x, m_TargetPoint.y - m_ReleasePoint.y,
                      m_TargetPoint.z - m_ReleasePoint.z, 0.0f};
@@ -286,10 +286,10 @@ void ArticleDropStone::EvaluateDropPosition(float t) {
 }
 
 void ArticleDropStone::Spin() {
-    const float lo = GetScriptGlobalNumber("STONE_ROTATE_SPEED_MIN");
-    const float hi = GetScriptGlobalNumber("STONE_ROTATE_SPEED_MAX");
+    const float lo = GetTuningNumber("STONE_ROTATE_SPEED_MIN");
+    const float hi = GetTuningNumber("STONE_ROTATE_SPEED_MAX");
     m_SpinAngles[0] += m_SpinSpeed;
-    m_SpinSpeed -= (hi - lo) / GetScriptGlobalNumber("STONE_ROTATE_MODERATE_FRAME");
+    m_SpinSpeed -= (hi - lo) / GetTuningNumber("STONE_ROTATE_MODERATE_FRAME");
     // A bad key (no frames, NaN) drops the spin to its minimum; a minimum above the maximum wins.
     m_SpinSpeed = std::isfinite(m_SpinSpeed) ? std::max(lo, std::min(m_SpinSpeed, hi)) : lo;
     if (GetNode() == nullptr) return;
@@ -300,7 +300,7 @@ void ArticleDropStone::Spin() {
 
 void ArticleDropStone::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* shot) {
     ArticleObject::OnHit(kind, contact, shot);
-    m_SpinSpeed = GetScriptGlobalNumber("STONE_ROTATE_SPEED_MAX");
+    m_SpinSpeed = GetTuningNumber("STONE_ROTATE_SPEED_MAX");
 }
 
 void ArticleDropStone::AttackPlayer() {

@@ -32,7 +32,7 @@ constexpr float kDrumRightLimit = 740.0f;
 Article_DrumCan::Article_DrumCan(int32_t scriptId, KaMotion* path)
     : ArticleObject(scriptId, objects::ARTICLE_TYPE_DRUMCAN,
                     DataMgr_CreateObject3D(kDrumModelBank, kDrumModel), 1, 0, 0),
-      m_DrumDamage(static_cast<float>(GetScriptGlobalInt("ARTICLE_DRUMCAN_DAMAGE"))) {
+      m_DrumDamage(static_cast<float>(GetTuningInt("ARTICLE_DRUMCAN_DAMAGE"))) {
     ArticleBody_FollowPath(this, path);
     m_Collision = ArticleBody_Create(this, ShapeLibrary_GetShape(kDrumShape), this, 0, nullptr);
     if (m_Collision != nullptr) SetRigidBody(m_Collision->GetBody());

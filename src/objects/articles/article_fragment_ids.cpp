@@ -36,9 +36,9 @@ int32_t ArticleFragments_NextSonId() {
 
 const CrateFragmentTimers& ArticleFragments_CrateTimers() {
     if (!g_CrateTimersRead) {
-        g_CrateTimers.blackStart = GetScriptGlobalNumber("CRATE_FRAG_BLACK_START_TIMER");
-        g_CrateTimers.blackLength = GetScriptGlobalNumber("CRATE_FRAG_BLACK_LAST_TIMER");
-        g_CrateTimers.fadeLength = GetScriptGlobalNumber("CRATE_FRAG_FADE_LAST_TIMER");
+        g_CrateTimers.blackStart = GetTuningNumber("CRATE_FRAG_BLACK_START_TIMER");
+        g_CrateTimers.blackLength = GetTuningNumber("CRATE_FRAG_BLACK_LAST_TIMER");
+        g_CrateTimers.fadeLength = GetTuningNumber("CRATE_FRAG_FADE_LAST_TIMER");
         g_CrateTimersRead = true;
     }
     return g_CrateTimers;

@@ -42,7 +42,7 @@ void ArticleGiantMeteo::CallProc(int32_t proc) {
     entry.fraction = GetExParamNumber(4);
     entry.delay = GetExParamNumber(12);
     entry.desc.timeLimit = ((1.0f - entry.fraction) * GetLife() + GetExtraMarkTime() - entry.delay) /
-                               GetScriptGlobalNumber("METEO_TIME_GAME_SPEED") -
+                               GetTuningNumber("METEO_TIME_GAME_SPEED") -
                            5.0f;
     entry.desc.radius = GetExParamNumber(5);
     entry.desc.score = GetScriptExParam(6);

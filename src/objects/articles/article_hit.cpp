@@ -176,7 +176,7 @@ void ArticleObject::PlayHitSound() {
     if (!TypePlaysHitSound(GetArticleType())) return;
     SoundMgr_PlaySE(kArticleHitCueFirst + KaMathRandInt(kArticleHitCueCount), volume);
     if (m_HeavyHitCooldown <= 0.0f && KaMathRandInt(100) < kArticleHeavyHitChance) {
-        m_HeavyHitCooldown = GetScriptGlobalNumber("ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME");
+        m_HeavyHitCooldown = GetTuningNumber("ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME");
         SoundMgr_PlaySE(kArticleHeavyHitCueFirst + KaMathRandInt(kArticleHeavyHitCueCount), volume);
     }
 }

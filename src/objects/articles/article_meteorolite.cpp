@@ -92,10 +92,10 @@ D3DXVECTOR3 ArticleMeteorolite_RandomDirection() {
 ArticleMeteorolite::ArticleMeteorolite(int32_t scriptId, int32_t type, int32_t modelChoice)
     : ArticleObject(scriptId, type, DataMgr_CreateObject3D(kMeteorBank, MeteorModelFor(modelChoice)), 1, 0,
                     1),
-      m_Life(GetScriptGlobalNumber("ARTICLE_METEOROLITE_DEFAULT_LIFE")),
-      m_CollisionOffset(GetScriptGlobalNumber("METEO_COLLISIONOBJ_OFFSET_X"),
-                        GetScriptGlobalNumber("METEO_COLLISIONOBJ_OFFSET_Y"),
-                        GetScriptGlobalNumber("METEO_COLLISIONOBJ_OFFSET_Z")) {
+      m_Life(GetTuningNumber("ARTICLE_METEOROLITE_DEFAULT_LIFE")),
+      m_CollisionOffset(GetTuningNumber("METEO_COLLISIONOBJ_OFFSET_X"),
+                        GetTuningNumber("METEO_COLLISIONOBJ_OFFSET_Y"),
+                        GetTuningNumber("METEO_COLLISIONOBJ_OFFSET_Z")) {
     SetDamageEnabled(0);
     SetAttackEnabled(0);
     SetEnergyWaveDamageEnabled(0);
@@ -128,7 +128,7 @@ void ArticleMeteorolite::Update() {
 
 void ArticleMeteorolite::CreateCollision() {
     if (GetNode() == nullptr || m_Collision != nullptr) return;
-    SphereShape* shape = NewSphereShape(GetScriptGlobalNumber("METEO_COLLISION_RADIUS"));
+    SphereShape* shape = NewSphereShape(GetTuningNumber("METEO_COLLISION_RADIUS"));
     RigidBody* body = NewRigidBody(kMeteorBodyMass, shape);
     shape->Release();  // the body keeps it
     body->SetCollisionCategories(COLLISION_CATEGORY_ARTICLE, 0);
@@ -222,7 +222,7 @@ void ArticleMeteorolite::CallProc(int32_t proc) {
         case objects::ARTICLE_PROC_INIT_ROTATE_AXIAS:
             VectorNormalized(ExParamVector(1), &m_SpinAxis);
             if (m_Kind == kIncoming && m_SizeFactor < kBigMeteorSize) {
-                m_SpinSpeed = GetScriptGlobalNumber("ARTICLE_METEO_ROTVEC_FACTOR") / m_MarkDesc.timeLimit;
+                m_SpinSpeed = GetTuningNumber("ARTICLE_METEO_ROTVEC_FACTOR") / m_MarkDesc.timeLimit;
             } else {
                 m_SpinSpeed = GetExParamNumber(4);
             }
@@ -268,8 +268,8 @@ void ArticleMeteorolite::InitParam() {
             m_RingCentre = ExParamVector(4);
             m_RingAngle = ArticleTruncateToInt(GetExParamNumber(7));
             m_RingJitter = GetScriptExParam(8);
-            m_MaxAngle = GetScriptGlobalInt("METEORITE_MAX_ANGLE");
-            m_MinAngle = GetScriptGlobalInt("METEORITE_MIN_ANGLE");
+            m_MaxAngle = GetTuningInt("METEORITE_MAX_ANGLE");
+            m_MinAngle = GetTuningInt("METEORITE_MIN_ANGLE");
             m_RingSteps = 0;
             PlaceOnRing(m_RingAngle);
             AimOnRing(m_RingAngle);
@@ -283,14 +283,13 @@ void ArticleMeteorolite::InitParam() {
             m_GrowOffset = GetExParamNumber(5);
             m_ExtraMarkTime = GetExParamNumber(6);
             m_Damage = GetScriptExParam(7);
-            m_WobbleStep =
-                m_Kind == kIncoming ? GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
+            m_WobbleStep = m_Kind == kIncoming ? GetTuningNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE") : 0.0f;
             break;
         case kResting: {
             const D3DXVECTOR3 at = ExParamVector(2);
             if (GetNode() != nullptr) GetNode()->SetPosition(KaVector{at.x, at.y, at.z, 1.0f});
             m_Life = GetExParamNumber(5);
-            m_WobbleStep = GetScriptGlobalNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE");
+            m_WobbleStep = GetTuningNumber("ARTICLE_METEO_HIT_ROT_UNITANGLE");
             break;
         }
         case kThrown:
@@ -340,7 +339,7 @@ void ArticleMeteorolite::InitMarkParam() {
         m_MarkFraction = GetExParamNumber(4);
         m_MarkDelay = GetExParamNumber(12);
         m_MarkDesc.timeLimit = ((1.0f - m_MarkFraction) * m_Life + m_ExtraMarkTime - m_MarkDelay) /
-                                   GetScriptGlobalNumber("METEO_TIME_GAME_SPEED") -
+                                   GetTuningNumber("METEO_TIME_GAME_SPEED") -
                                5.0f;
         if (!m_HalfMove) PlanPath(m_Start, false);
     } else if (m_Kind == kResting) {
@@ -404,7 +403,7 @@ void ArticleMeteorolite::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void
     const float d = FrameTimer_GetDeltaGS();
     if (m_Kind == kIncoming || m_Kind == kResting || (m_Kind == kGiantIncoming && m_HitSpinOn))
         TurnSpinByHit(contact.normal, d);
-    const int32_t every = GetScriptGlobalInt("METEO_BLAST_NUM_DELTA");
+    const int32_t every = GetTuningInt("METEO_BLAST_NUM_DELTA");
     const bool show = m_HitEffectCounter == 0;
     m_HitEffectCounter = every > 1 ? (m_HitEffectCounter + 1) % every : 0;
     if (show) SpawnHitEffects(contact);
@@ -412,8 +411,7 @@ void ArticleMeteorolite::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void
 
 void ArticleMeteorolite::TurnSpinByHit(const D3DXVECTOR3& n, float d) {
     const D3DXVECTOR3 w = MeteorCross(n, m_SpinAxis);
-    float o = GetScriptGlobalNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d /
-              GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
+    float o = GetTuningNumber("ARTICLE_METEO_HIT_RESULT_VEC") * d / GetTuningNumber("METEO_TIME_GAME_SPEED");
     if (m_Kind == kGiantIncoming) o *= kMeteorKindNineHitSpin;
     const D3DXVECTOR3 k(0.0f, 0.0f, o);
     D3DXVECTOR3 p;
@@ -422,7 +420,7 @@ void ArticleMeteorolite::TurnSpinByHit(const D3DXVECTOR3& n, float d) {
     const D3DXVECTOR3 turned = MeteorCross(p + w, n);
     if (std::isfinite(turned.x) && std::isfinite(turned.y) && std::isfinite(turned.z)) m_SpinAxis = turned;
     if (!m_WobbleAllowed) return;
-    if (!m_WobbleActive || m_WobbleFrame > GetScriptGlobalInt("ARTICLE_METEO_HIT_FRAME")) {
+    if (!m_WobbleActive || m_WobbleFrame > GetTuningInt("ARTICLE_METEO_HIT_FRAME")) {
         m_WobbleActive = true;
         m_WobbleFrame = 0;
         m_WobbleAngle = 0.0f;
@@ -455,8 +453,7 @@ void ArticleMeteorolite::SpawnHitEffects(const Contact& contact) {
     CamCtrlMgr_GetCameraPos(&eye);
     const D3DXVECTOR3 toEye(contact.point.x - eye.x, contact.point.y - eye.y, contact.point.z - eye.z);
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
-    if (VectorLength(toEye) > GetScriptGlobalNumber("ARTICLE_METEO_BIGEFFECT_DIST") &&
-        cameraNode != nullptr) {
+    if (VectorLength(toEye) > GetTuningNumber("ARTICLE_METEO_BIGEFFECT_DIST") && cameraNode != nullptr) {
         D3DXVECTOR3 view;
         WorldToCameraPoint(contact.point, &view);
         D3DXMATRIX local = turn;
@@ -508,8 +505,8 @@ void ArticleMeteorolite::Explode() {
 void ArticleMeteorolite::SpawnSons() {
     const bool big = m_SizeFactor > kBigMeteorSize;
     int32_t count = big ? kBigMeteorSons
-                        : RandomInt(GetScriptGlobalInt("ARTICLE_METEO_FRAG_NUM_MIN"),
-                                    GetScriptGlobalInt("ARTICLE_METEO_FRAG_NUM_MAX"));
+                        : RandomInt(GetTuningInt("ARTICLE_METEO_FRAG_NUM_MIN"),
+                                    GetTuningInt("ARTICLE_METEO_FRAG_NUM_MAX"));
     if (count > kMeteorMaxSons) {
         VoPrintf("ArticleMeteorolite: ARTICLE_METEO_FRAG_NUM_MAX gives %d fragments; %d are made\n", count,
                  kMeteorMaxSons);
@@ -519,13 +516,13 @@ void ArticleMeteorolite::SpawnSons() {
     if (cameraNode == nullptr || count <= 1) return;
     D3DXVECTOR3 from = m_Position;
     if (big) from.z += kBigSonForward;
-    const float radius = GetScriptGlobalNumber("METEO_COLLISION_RADIUS");
+    const float radius = GetTuningNumber("METEO_COLLISION_RADIUS");
     KaMatrix orientation = GetNode() != nullptr ? GetNode()->GetWorldMatrix() : KaMatrix{};
     if (GetNode() == nullptr) KaMatrixIdentity(&orientation);
-    const float life = GetScriptGlobalNumber("ARTICLE_METEOROLITE_MAX_LIFE");
-    const float velMin = GetScriptGlobalNumber("ARTICLE_FRAG_VEL_MIN");
-    const float velMax = GetScriptGlobalNumber("ARTICLE_FRAG_VEL_MAX");
-    float scale = GetScriptGlobalNumber("ARTICLE_METEO_FRAG_DEFAULT_SCL") * m_SizeFactor;
+    const float life = GetTuningNumber("ARTICLE_METEOROLITE_MAX_LIFE");
+    const float velMin = GetTuningNumber("ARTICLE_FRAG_VEL_MIN");
+    const float velMax = GetTuningNumber("ARTICLE_FRAG_VEL_MAX");
+    float scale = GetTuningNumber("ARTICLE_METEO_FRAG_DEFAULT_SCL") * m_SizeFactor;
     if (big) scale *= 0.5f;
     for (int32_t i = 1; i < count; ++i) {
         const D3DXVECTOR3 u = ArticleMeteorolite_RandomDirection();

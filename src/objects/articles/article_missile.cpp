@@ -472,8 +472,7 @@ int32_t Article_Missile::DamageTargetPlayer() {
         screen = ProjectToScreen(
             KaVector{m_ImpactPoint.x + lead.x, m_ImpactPoint.y + lead.y, m_ImpactPoint.z + lead.z, 1.0f});
     }
-    const int32_t damage =
-        m_DamageOverride >= 0 ? m_DamageOverride : GetScriptGlobalInt("ARTICLE_MISSILE_DAMAGE");
+    const int32_t damage = m_DamageOverride >= 0 ? m_DamageOverride : GetTuningInt("ARTICLE_MISSILE_DAMAGE");
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
     return PlayerMgr_DamagePlayer(player, -1, kMissileDamageSource, damage, 0, position, 0, 1.0f);
 }

@@ -21,10 +21,17 @@
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "script/api/checked_number.h"
 #include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
+
+// A creating function's id as the script gives it: one that is not finite or that no int32 holds
+// would otherwise become INT32_MIN and make an article under it.
+bool AcceptScriptId(const char* function, double id, int32_t* out) {
+    return AcceptInt(id, INT32_MIN, INT32_MAX, {function, "id"}, out);
+}
 
 // The float nearest below 65536 / 360 (0x43360B60).
 constexpr float kArticleDegreesToAngle16 = 182.04443359375f;
@@ -114,7 +121,9 @@ void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc) {
     EachLive(scriptId, [proc](ArticleObject* article) { article->CallProc(proc); });
 }
 
-void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32_t index) {
+void ArticleObjectMgr_Create(double id, int32_t type, int32_t bank, int32_t index) {
+    int32_t scriptId = 0;
+    if (!AcceptScriptId("ArticleCreate", id, &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -123,7 +132,9 @@ void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank, int32
     g_ArticleObjectMgr->Create(scriptId, type, DataMgr_GetNodeMotion(bank, index));
 }
 
-void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index) {
+void ArticleObjectMgr_CreateMissileNoSmoke(double id, int32_t bank, int32_t index) {
+    int32_t scriptId = 0;
+    if (!AcceptScriptId("ArticleCreateMissileNoSmoke", id, &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -335,7 +346,9 @@ void ArticleObjectMgr_ApplyEnergyWave(int32_t player, float x, float y, float z,
         g_ArticleObjectMgr->ApplyEnergyWave(player, x, y, z, radius, kind, power, waveId, hitBudget);
 }
 
-void ArticleObjectMgr_CreateDebris(int32_t scriptId, int32_t bank, int32_t index) {
+void ArticleObjectMgr_CreateDebris(double id, int32_t bank, int32_t index) {
+    int32_t scriptId = 0;
+    if (!AcceptScriptId("ArticleCreateDebris", id, &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -348,7 +361,9 @@ void ArticleObjectMgr_CreateDebris(int32_t scriptId, int32_t bank, int32_t index
     debris->Release();  // the creation reference
 }
 
-void ArticleObjectMgr_CreateDivideMeteo(int32_t scriptId, int32_t /*value*/) {
+void ArticleObjectMgr_CreateDivideMeteo(double id, int32_t /*value*/) {
+    int32_t scriptId = 0;
+    if (!AcceptScriptId("ArticleCreateDivideMeteo", id, &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;

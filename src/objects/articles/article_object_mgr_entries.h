@@ -12,10 +12,13 @@ class KaMotion;
 void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc);
 // An article of the type on the path motion (item `index` of bank `bank`; none when either is
 // negative). Checker: a new entity.
-void ArticleObjectMgr_Create(int32_t scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
+// The script's ArticleCreate. This and the other creating functions below that take the id as a
+// double take it as the script gives it and refuse, with a message, one that is not finite or
+// whose truncation no int32 holds.
+void ArticleObjectMgr_Create(double scriptId, int32_t type, int32_t bank = -1, int32_t index = -1);
 // A MISSILE_BOSS_ORNAMENTAL_BIG without its trail emitter on the path motion (as Create). Checker:
 // a new entity.
-void ArticleObjectMgr_CreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index);
+void ArticleObjectMgr_CreateMissileNoSmoke(double scriptId, int32_t bank, int32_t index);
 inline void ArticleCreateMissileNoSmoke(int32_t scriptId, int32_t bank, int32_t index) {
     ArticleObjectMgr_CreateMissileNoSmoke(scriptId, bank, index);
 }
@@ -73,10 +76,10 @@ void ArticleObjectMgr_SetStartPos(int32_t scriptId, float x, float y, float z);
 
 // Debris with model `index` of bank `bank` (none when either is negative) on a new node under the
 // scene root. Checker: a new entity.
-void ArticleObjectMgr_CreateDebris(int32_t scriptId, int32_t bank, int32_t index);
+void ArticleObjectMgr_CreateDebris(double scriptId, int32_t bank, int32_t index);
 // A giant meteor on a new node under the scene root with its collision, at half size. The value is
 // not read. Checker: a new entity.
-void ArticleObjectMgr_CreateDivideMeteo(int32_t scriptId, int32_t value);
+void ArticleObjectMgr_CreateDivideMeteo(double scriptId, int32_t value);
 // Some live crate hovers at its end point. No checker test.
 bool ArticleObjectMgr_IsCrateFloating();
 // The first live article with the id: a meteor's divide flag; false for other types.

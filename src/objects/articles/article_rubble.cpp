@@ -29,9 +29,9 @@ constexpr int32_t kRubbleDamageSource = 6;
 }  // namespace
 
 Article_Rubble::Article_Rubble(int32_t scriptId, KaMotion* path)
-    : ArticleObject(scriptId, objects::ARTICLE_TYPE_RUBBLE, DataMgr_CreateObject3D(kRubbleModelBank, kRubbleModel),
-                    1, 0, 0),
-      m_RubbleDamage(static_cast<float>(GetScriptGlobalInt("ARTICLE_RUBBLE_DAMAGE"))) {
+    : ArticleObject(scriptId, objects::ARTICLE_TYPE_RUBBLE,
+                    DataMgr_CreateObject3D(kRubbleModelBank, kRubbleModel), 1, 0, 0),
+      m_RubbleDamage(static_cast<float>(GetTuningInt("ARTICLE_RUBBLE_DAMAGE"))) {
     ArticleBody_FollowPath(this, path);
     SetDamageEnabled(0);
     m_Collision = ArticleBody_Create(this, ShapeLibrary_GetShape(kRubbleShape), this, 0, nullptr);

@@ -40,9 +40,9 @@ constexpr float kSwordRightLimit = 740.0f;
 }  // namespace
 
 Article_Sword::Article_Sword(int32_t scriptId, KaMotion* path)
-    : ArticleObject(scriptId, objects::ARTICLE_TYPE_SWORD, DataMgr_CreateObject3D(kSwordModelBank, kSwordModel),
-                    1, 0, 0),
-      m_SwordDamage(static_cast<float>(GetScriptGlobalInt("ARTICLE_SWORD_DAMAGE"))) {
+    : ArticleObject(scriptId, objects::ARTICLE_TYPE_SWORD,
+                    DataMgr_CreateObject3D(kSwordModelBank, kSwordModel), 1, 0, 0),
+      m_SwordDamage(static_cast<float>(GetTuningInt("ARTICLE_SWORD_DAMAGE"))) {
     ArticleBody_FollowPath(this, path);
     if (GetNode() != nullptr) {
         Angle16 turn;

@@ -44,7 +44,7 @@ constexpr TruckBox kTruckBoxes[Article_Truck::kBodyCount] = {
 
 float TruckDamageAtCreation() {
     if (GetScriptExParamNum() >= 1) return static_cast<float>(GetScriptExParam(1));
-    return GetScriptGlobalNumber("ARTICLE_TRUCK_DAMAGE");
+    return GetTuningNumber("ARTICLE_TRUCK_DAMAGE");
 }
 
 }  // namespace

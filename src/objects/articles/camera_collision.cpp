@@ -35,7 +35,7 @@ void CameraCollision_Create() {
     SceneNode* cameraNode = SceneMgr_GetCameraNode();
     if (cameraNode == nullptr) return;
     SceneNode* node = NewSceneNode(cameraNode);
-    SphereShape* shape = NewSphereShape(GetScriptGlobalNumber("STAGE4_CAMERA_COLLISION_RADIUS"));
+    SphereShape* shape = NewSphereShape(GetTuningNumber("STAGE4_CAMERA_COLLISION_RADIUS"));
     RigidBody* body = NewRigidBody(kCameraCollisionMass, shape);
     shape->Release();  // the body keeps it
     body->SetCollisionCategories(kCameraCollisionGroup, kCameraCollisionMask);

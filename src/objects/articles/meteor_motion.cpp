@@ -37,12 +37,12 @@ float MeteorMotionLerp01(float elapsed, float life) {
 }  // namespace
 
 void ArticleMeteorolite::PlanPath(const D3DXVECTOR3& from, bool halfMoveEnd) {
-    const float T = (m_Life - m_Elapsed) / GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
+    const float T = (m_Life - m_Elapsed) / GetTuningNumber("METEO_TIME_GAME_SPEED");
     D3DXVECTOR3 dir = m_End - from;
     const float L = VectorLength(dir);
     VectorNormalize(&dir);
-    const float vmin = GetScriptGlobalNumber("ARTICLE_METEO_MIN_VEC_RATE") * L / T;
-    const float td = GetScriptGlobalNumber("ARTICLE_METEO_DECREASE_TIME_RATE") * T;
+    const float vmin = GetTuningNumber("ARTICLE_METEO_MIN_VEC_RATE") * L / T;
+    const float td = GetTuningNumber("ARTICLE_METEO_DECREASE_TIME_RATE") * T;
     const float a = (L - vmin * T) * 2.0f / ((T - td) * 2.0f * td + td * td);
     const float vs = a * td + vmin;
     m_Position = from;
@@ -70,8 +70,8 @@ void ArticleMeteorolite::StartHalfMove() {
     D3DXVECTOR3 dir = m_HalfTarget - m_Start;
     const float L = VectorLength(dir);
     VectorNormalize(&dir);
-    const float T = m_HalfTime / GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
-    const float tq = GetScriptGlobalNumber("METEO_DEVIDE_FAST_TIME_RATE") * T;
+    const float T = m_HalfTime / GetTuningNumber("METEO_TIME_GAME_SPEED");
+    const float tq = GetTuningNumber("METEO_DEVIDE_FAST_TIME_RATE") * T;
     const float v = VectorLength(D3DXVECTOR3(m_Velocity.x, m_Velocity.y, 0.0f));
     const float k = (L - v * T) * 4.0f / (tq * 2.0f * (T - tq) + tq * tq);
     const D3DXVECTOR3 velocity = dir * (k * (T - tq) + v);
@@ -107,8 +107,7 @@ void ArticleMeteorolite::UpdateMotion() {
                 m_MarkCreated = true;
                 CreateAttackMark();
             }
-            if (m_Elapsed >= m_Life + GetScriptGlobalNumber("METEORITE_STEADY_LASTING_TIME"))
-                m_Arrived = true;
+            if (m_Elapsed >= m_Life + GetTuningNumber("METEORITE_STEADY_LASTING_TIME")) m_Arrived = true;
             break;
         case kThrown:
             StepThrown(d);
@@ -165,11 +164,11 @@ void ArticleMeteorolite::StepRing(float d) {
 
 void ArticleMeteorolite::StepIncoming(float d) {
     m_Elapsed += d;
-    const float s = d / GetScriptGlobalNumber("METEO_TIME_GAME_SPEED");
+    const float s = d / GetTuningNumber("METEO_TIME_GAME_SPEED");
     if (!m_Held && std::isfinite(s)) {
         if (m_HalfMove) {
             m_Position += m_Velocity * s;
-            if (m_Elapsed > GetScriptGlobalNumber("METEO_DEVIDE_FAST_TIME_RATE") * m_HalfTime)
+            if (m_Elapsed > GetTuningNumber("METEO_DEVIDE_FAST_TIME_RATE") * m_HalfTime)
                 m_Velocity += m_Acceleration * s;
             if (m_Elapsed > m_HalfTime) {
                 m_HalfMove = false;
@@ -177,8 +176,7 @@ void ArticleMeteorolite::StepIncoming(float d) {
             }
         } else {
             m_Position += m_Velocity * s;
-            const float slowFrom =
-                (1.0f - GetScriptGlobalNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
+            const float slowFrom = (1.0f - GetTuningNumber("ARTICLE_METEO_DECREASE_TIME_RATE")) * m_Life;
             if (slowFrom < m_Elapsed && m_Elapsed < m_Life) m_Velocity += m_Acceleration * s;
         }
     }
@@ -221,7 +219,7 @@ void ArticleMeteorolite::StepThrown(float d) {
                   m_TargetEnemyId) != std::end(kMeteorMotionStopAtEndTargets))
         m_Crashed = true;
     if (IsDestroyed()) return;
-    const float fade = GetScriptGlobalNumber("ARTICLE_METEO_CRASH_E08_FADE_FRAME");
+    const float fade = GetTuningNumber("ARTICLE_METEO_CRASH_E08_FADE_FRAME");
     const float left = fade > 0.0f ? 1.0f - (m_Elapsed - m_Life) / fade : 0.0f;
     const float s = std::max(left * m_SizeFactor, kMeteorMotionThrownMinScale);
     SetScale(s, s, s);
@@ -262,17 +260,17 @@ void ArticleMeteorolite::StepFragment(float d) {
     SceneNode* node = GetNode();
     const KaVector& p = node->GetPosition();
     KaVector next{p.x + m_Velocity.x * d, p.y + m_Velocity.y * d, p.z + m_Velocity.z * d, 1.0f};
-    if (m_Kind == kCrateFragment) next.y += d * (-GetScriptGlobalNumber("CRATE_FRAG_GRAVITY") * m_Elapsed);
+    if (m_Kind == kCrateFragment) next.y += d * (-GetTuningNumber("CRATE_FRAG_GRAVITY") * m_Elapsed);
     node->SetPosition(next);
     if (m_Elapsed > m_Life) {
         End();
         return;
     }
     if (m_Kind == kMeteorFragment) {
-        const float B = GetScriptGlobalNumber("ARTICLE_METEO_FRAG_BLACK_START_TIME") * d;
-        const float BL = GetScriptGlobalNumber("ARTICLE_METEO_FRAG_BLACK_LAST_TIME") * d;
-        const float F = GetScriptGlobalNumber("ARTICLE_METEO_FRAG_FADE_START_TIME") * d;
-        const float FL = GetScriptGlobalNumber("ARTICLE_METEO_FRAG_FADE_LAST_TIME") * d;
+        const float B = GetTuningNumber("ARTICLE_METEO_FRAG_BLACK_START_TIME") * d;
+        const float BL = GetTuningNumber("ARTICLE_METEO_FRAG_BLACK_LAST_TIME") * d;
+        const float F = GetTuningNumber("ARTICLE_METEO_FRAG_FADE_START_TIME") * d;
+        const float FL = GetTuningNumber("ARTICLE_METEO_FRAG_FADE_LAST_TIME") * d;
         if (m_Elapsed > F + FL) {
             End();
             return;

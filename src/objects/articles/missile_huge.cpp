@@ -31,7 +31,7 @@ void MissileHuge::CallProc(int32_t proc) {
 }
 
 void MissileHuge::Split() {
-    const int32_t count = std::clamp(GetScriptGlobalInt("ARTICLE_MISSILE_HUGE_SUB_NUM"), 0, kMaxSubMissiles);
+    const int32_t count = std::clamp(GetTuningInt("ARTICLE_MISSILE_HUGE_SUB_NUM"), 0, kMaxSubMissiles);
     const float frame = GetPathFrame();
     for (int32_t i = 1; i <= count; ++i)
         ArticleObjectMgr_CreateHugeSubMissile(GetScriptId() + i, m_PathMotion, frame, i);
@@ -49,7 +49,7 @@ int32_t MissileHuge::DamageTargetPlayer() {
     const KaVector screen = ProjectToScreen(CurrentWorldPosition());
     const float position[4] = {screen.x, screen.y, screen.z, screen.w};
     const int32_t damage =
-        GetDamageOverride() >= 0 ? GetDamageOverride() : GetScriptGlobalInt("ARTICLE_MISSILE_DAMAGE");
+        GetDamageOverride() >= 0 ? GetDamageOverride() : GetTuningInt("ARTICLE_MISSILE_DAMAGE");
     return PlayerMgr_DamagePlayer(PlayerForScreenX(screen.x), -1, kMissileDamageSource, damage, 0, position,
                                   0, 1.0f);
 }
@@ -65,7 +65,7 @@ MissileHugeSub::MissileHugeSub(int32_t scriptId, KaMotion* path, float startFram
     SetAttackEnabled(1);
     SetDamageEnabled(1);
     SetPathFrame(startFrame);
-    m_OrbitAngle = StartOrbitAngle(index, GetScriptGlobalInt("ARTICLE_MISSILE_HUGE_SUB_NUM"));
+    m_OrbitAngle = StartOrbitAngle(index, GetTuningInt("ARTICLE_MISSILE_HUGE_SUB_NUM"));
     PlaceOnOrbit();
     SetPathMotion(path, startFrame);
 }
@@ -80,14 +80,13 @@ void MissileHugeSub::Update() {
     Article_Missile::Update();
     if (IsDestroyed()) return;
     const float dt = FrameTimer_GetDeltaGS();
-    if (m_OrbitRadius < GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX")) {
-        const float radius =
-            m_OrbitRadius + dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
+    if (m_OrbitRadius < GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_DISTANCE_MAX")) {
+        const float radius = m_OrbitRadius + dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_DISPERSE_SPEED");
         // An unreadable speed leaves the orbit where it is.
         if (std::isfinite(radius)) m_OrbitRadius = radius;
     }
-    const int64_t step = ArticleTruncateToInt(
-        dt * GetScriptGlobalNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") * kSubOrbitDegreesToAngle);
+    const int64_t step = ArticleTruncateToInt(dt * GetTuningNumber("ARTICLE_MISSILE_HUGE_SUB_ROTATE_SPEED") *
+                                              kSubOrbitDegreesToAngle);
     // Whole turns drop out: the angle stays in 16 bits whatever the speed.
     m_OrbitAngle = static_cast<int32_t>((static_cast<int64_t>(m_OrbitAngle) + step) & 0xFFFF);
     PlaceOnOrbit();

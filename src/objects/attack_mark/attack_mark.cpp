@@ -100,7 +100,7 @@ AttackMark::AttackMark(const AttackMarkDesc& desc, EntityObj* owner, int32_t nod
         PlayerMgr_GetPlayingSide(0, 0) == kBothPlayers ? TwoPlayerHpFactor() : 1.0f;
     m_MaxHp = desc.hp * factor;
     m_Hp = m_MaxHp;
-    if (desc.cooperation != 0) m_CooperationBonus = GetScriptGlobalInt("HP_BONUS_COOPERATION_POINTS");
+    if (desc.cooperation != 0) m_CooperationBonus = GetTuningInt("HP_BONUS_COOPERATION_POINTS");
     if (m_Owner != nullptr) m_Owner->GetOnDestroySignal().Connect(Delegate0<void>(this, &AttackMark::OnOwnerDestroyed));
 
     m_Updater = new AttackMarkUpdater(desc.timeLimit, desc.radius, showScore ? 1 : 0);

@@ -43,16 +43,16 @@ float BorderClockDelta() {
 }  // namespace
 
 BorderLook AttackMarkBorderLook(float remaining, float timeLimit, const float initialColour[4]) {
-    const float fadeIn = GetScriptGlobalNumber("ATTACK_MARK_FADEIN_FRAME");
-    const float flash = GetScriptGlobalNumber("TIME_BAR_FLASH_TIME");
-    const float lastRed = GetScriptGlobalNumber("TIME_BAR_LAST_RED_TIME");
+    const float fadeIn = GetTuningNumber("ATTACK_MARK_FADEIN_FRAME");
+    const float flash = GetTuningNumber("TIME_BAR_FLASH_TIME");
+    const float lastRed = GetTuningNumber("TIME_BAR_LAST_RED_TIME");
     const float a = remaining - fadeIn;
     const float b = timeLimit - fadeIn - flash - lastRed;
     BorderLook look{};
-    look.width = GetScriptGlobalNumber("ENEMY_BORDER_WIDTH");
+    look.width = GetTuningNumber("ENEMY_BORDER_WIDTH");
     if (a <= lastRed) {
         Copy(kRed, look.colour);
-        look.width = GetScriptGlobalNumber("ENEMY_BORDER_FINAL_WIDTH");
+        look.width = GetTuningNumber("ENEMY_BORDER_FINAL_WIDTH");
     } else if (a <= lastRed + flash) {
         const int32_t p = static_cast<int32_t>(lastRed + flash - a) % 6;
         if (p < 2) {
@@ -81,10 +81,10 @@ HighlightBorderMark::HighlightBorderMark(AttackMarkUpdater* updater, EntityObj* 
       m_TimeLimit(updater->GetTimeLimit()),
       m_Remaining(updater->GetTimeLimit()),
       m_Owner(owner),
-      m_InitialColour{GetScriptGlobalNumber("ATTACK_MARK_INIT_COLOR_R") / 255.0f,
-                      GetScriptGlobalNumber("ATTACK_MARK_INIT_COLOR_G") / 255.0f,
-                      GetScriptGlobalNumber("ATTACK_MARK_INIT_COLOR_B") / 255.0f,
-                      GetScriptGlobalNumber("ATTACK_MARK_INIT_COLOR_A") / 255.0f} {
+      m_InitialColour{GetTuningNumber("ATTACK_MARK_INIT_COLOR_R") / 255.0f,
+                      GetTuningNumber("ATTACK_MARK_INIT_COLOR_G") / 255.0f,
+                      GetTuningNumber("ATTACK_MARK_INIT_COLOR_B") / 255.0f,
+                      GetTuningNumber("ATTACK_MARK_INIT_COLOR_A") / 255.0f} {
     // The fade-in widget draws through the UI's slots: only while a UI manager exists.
     if (withMarker && UIMgr_Exists() != 0) m_Marker = new UIAttackMark_FadeIn_One(updater);
     m_Updater->GetDefeatedSignal().Connect(Delegate0<void>(this, &HighlightBorderMark::OnDefeated));
@@ -135,7 +135,7 @@ void HighlightBorderMark::Update() {
             DeleteMarker();
         }
     } else if (m_Updater != nullptr) {
-        const float fadeIn = GetScriptGlobalNumber("ATTACK_MARK_FADEIN_FRAME");
+        const float fadeIn = GetTuningNumber("ATTACK_MARK_FADEIN_FRAME");
         const float previous = m_Elapsed;
         m_Elapsed += FrameTimer_GetDeltaNOGS();
         if (previous < fadeIn && fadeIn <= m_Elapsed) SetBorder(kSwitchOnColour, 1.0f);

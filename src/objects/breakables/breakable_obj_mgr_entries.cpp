@@ -6,6 +6,8 @@
 #include "objects/breakables/breakable_props.h"
 #include "objects/breakables/breakable_stone.h"
 #include "objects/breakables/breakable_wood.h"
+#include "script/api/checked_number.h"
+#include "script/api/checked_point.h"
 #include "script/check/check_stage_script_mgr.h"
 
 namespace {
@@ -22,91 +24,113 @@ BreakableObjMgr* ManagerFor(int32_t id) {
     return g_BreakableObjMgr;
 }
 
+// A prop placed where no number is finite would carry NaN into its body and the physics world.
+bool AcceptPlacement(const char* function, float x, float y, float z, float rx, float ry, float rz) {
+    constexpr double kMax = kCheckedCoordinateMax;
+    return AcceptPoint(x, y, z, function) && AcceptNumber(rx, -kMax, kMax, {function, "rx"}) &&
+           AcceptNumber(ry, -kMax, kMax, {function, "ry"}) && AcceptNumber(rz, -kMax, kMax, {function, "rz"});
+}
+
+// A script id that is not a number or that no int32 holds would otherwise become INT32_MIN and
+// add a prop under it.
+bool AcceptId(const char* function, double id, int32_t* out) {
+    return AcceptInt(id, INT32_MIN, INT32_MAX, {function, "id"}, out);
+}
+
 template <typename Prop, typename... Extra>
-void AddProp(int32_t id, float x, float y, float z, float rx, float ry, float rz, Extra... extra) {
+void AddProp(const char* function, double scriptId, float x, float y, float z, float rx, float ry, float rz,
+             Extra... extra) {
+    int32_t id = 0;
+    if (!AcceptId(function, scriptId, &id)) return;
     BreakableObjMgr* mgr = ManagerFor(id);
-    if (mgr == nullptr) return;
+    if (mgr == nullptr || !AcceptPlacement(function, x, y, z, rx, ry, rz)) return;
     D3DXMATRIX placement;
     MatrixFromPlacement(&placement, x, y, z, rx, ry, rz);
     mgr->Add(new Prop(id, placement, extra...));
 }
 
 // An add operation whose prop is not built: only the checker hears of it.
-void AddNothing(int32_t id) {
-    ReportedToChecker(id);
+void AddNothing(const char* function, double scriptId) {
+    int32_t id = 0;
+    if (AcceptId(function, scriptId, &id)) ReportedToChecker(id);
 }
 
 }  // namespace
 
-void BreakableObjMgr_AddBarricade(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableBarricade>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddBarricade(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableBarricade>("BreakableAddBarricade", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddCone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableCone>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddCone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableCone>("BreakableAddCone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddCrate(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableCrate>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddCrate(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableCrate>("BreakableAddCrate", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddOildrum(int32_t id, float x, float y, float z, float rx, float ry, float rz,
+void BreakableObjMgr_AddOildrum(double id, float x, float y, float z, float rx, float ry, float rz,
                                 int32_t variant) {
-    AddProp<BreakableOildrum>(id, x, y, z, rx, ry, rz, variant);
+    AddProp<BreakableOildrum>("BreakableAddOildrum", id, x, y, z, rx, ry, rz, variant);
 }
 
-void BreakableObjMgr_AddSignBoard(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableSignboard>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddSignBoard(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSignboard>("BreakableAddSignBoard", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddOfficeChair(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableOfficeChair>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddOfficeChair(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableOfficeChair>("BreakableAddOfficeChair", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddOfficePlant(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableOfficePlant>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddOfficePlant(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableOfficePlant>("BreakableAddOfficePlant", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddChainPiece(int32_t id, float x, float y, float z, float rx, float ry, float rz, float ix,
-                                   float iy, float iz, bool withEffect) {
-    AddProp<BreakableChainPiece>(id, x, y, z, rx, ry, rz, D3DXVECTOR3(ix, iy, iz), withEffect);
+void BreakableObjMgr_AddChainPiece(double id, float x, float y, float z, float rx, float ry, float rz,
+                                   float ix, float iy, float iz, bool withEffect) {
+    constexpr double kMax = kCheckedCoordinateMax;
+    constexpr const char* kName = "BreakableAddChainPiece";
+    if (!AcceptNumber(ix, -kMax, kMax, {kName, "vx"}) || !AcceptNumber(iy, -kMax, kMax, {kName, "vy"}) ||
+        !AcceptNumber(iz, -kMax, kMax, {kName, "vz"}))
+        return;
+    AddProp<BreakableChainPiece>(kName, id, x, y, z, rx, ry, rz, D3DXVECTOR3(ix, iy, iz), withEffect);
 }
 
-void BreakableObjMgr_AddBigIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableIceStoneBig>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddBigIceStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneBig>("BreakableAddBigIceStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddNormalIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableIceStoneNormal>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddNormalIceStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneNormal>("BreakableAddNormalIceStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddSmallIceStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableIceStoneSmall>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddSmallIceStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableIceStoneSmall>("BreakableAddSmallIceStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddBigSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableSoilStoneBig>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddBigSoilStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneBig>("BreakableAddBigSoilStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddNormalSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableSoilStoneNormal>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddNormalSoilStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneNormal>("BreakableAddNormalSoilStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddSmallSoilStone(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableSoilStoneSmall>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddSmallSoilStone(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableSoilStoneSmall>("BreakableAddSmallSoilStone", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddGlass(int32_t id, float x, float y, float z, float rx, float ry, float rz,
+void BreakableObjMgr_AddGlass(double id, float x, float y, float z, float rx, float ry, float rz,
                               int32_t variant) {
-    AddProp<BreakableGlass>(id, x, y, z, rx, ry, rz, variant);
+    AddProp<BreakableGlass>("BreakableAddGlass", id, x, y, z, rx, ry, rz, variant);
 }
 
-void BreakableObjMgr_AddWood(int32_t id, float x, float y, float z, float rx, float ry, float rz) {
-    AddProp<BreakableWood>(id, x, y, z, rx, ry, rz);
+void BreakableObjMgr_AddWood(double id, float x, float y, float z, float rx, float ry, float rz) {
+    AddProp<BreakableWood>("BreakableAddWood", id, x, y, z, rx, ry, rz);
 }
 
-void BreakableObjMgr_AddDoor(int32_t id) {
-    AddNothing(id);
+void BreakableObjMgr_AddDoor(double id) {
+    AddNothing("BreakableAddDoor", id);
 }
 
 void BreakableObjMgr_Break(int32_t id, int32_t stage) {

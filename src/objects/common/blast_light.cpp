@@ -7,7 +7,7 @@
 
 void SetTunedBlastLight(PlixEffect* effect) {
     if (effect == nullptr) return;
-    effect->SetBlastLight(1, GetScriptGlobalNumber("BLAST_LIGHT_FRAME"),
-                          static_cast<uint32_t>(GetScriptGlobalInt("BLAST_LIGHT_COLOR")),
-                          GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_START"), GetScriptGlobalNumber("BLAST_LIGHT_FALLOFF_END"));
+    effect->SetBlastLight(
+        1, GetTuningNumber("BLAST_LIGHT_FRAME"), static_cast<uint32_t>(GetTuningInt("BLAST_LIGHT_COLOR")),
+        GetTuningNumber("BLAST_LIGHT_FALLOFF_START"), GetTuningNumber("BLAST_LIGHT_FALLOFF_END"));
 }

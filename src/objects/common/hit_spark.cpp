@@ -35,7 +35,7 @@ int32_t HitSparkEffectItem(float distance, int32_t draw) {
 }
 
 float HitSparkDelay(float distance) {
-    return GetScriptGlobalNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
+    return GetTuningNumber("ENEMY_HIT_EFFECT_DELAY_FRAME") * distance / 50.0f;
 }
 
 void HitSparkLocalMatrix(const D3DXMATRIX& bodyWorld, const Contact& contact, D3DXMATRIX* out) {

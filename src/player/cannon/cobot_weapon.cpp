@@ -484,7 +484,7 @@ void CobotWeapon::TryFire() {
 }
 
 float CobotWeapon::ShotDamage() const {
-    const float damage = GetScriptGlobalNumber("CO_ATTACK_NPC_BULLET_DAMAGE");
+    const float damage = GetTuningNumber("CO_ATTACK_NPC_BULLET_DAMAGE");
     return m_Desc.sideShots ? std::trunc(damage) : damage;
 }
 

@@ -70,7 +70,7 @@ ZKNCannonBullet::ZKNCannonBullet(const PlixEffectData* data, const KaVector& sta
     if (m_Distance > 0.0f) m_Direction = span.MulScalar(1.0f / m_Distance);
     SetDrawLayer(kCobotLayer);
     SoundMgr_PlaySE(static_cast<int32_t>(kCannonShellLaunchSE), 1.0f);
-    if (m_FlightTime < 0.0f) m_FlightTime = GetScriptGlobalNumber("TRIPLESHOT_BULLET_FRAME");
+    if (m_FlightTime < 0.0f) m_FlightTime = GetTuningNumber("TRIPLESHOT_BULLET_FRAME");
     // No flight time (or a bad one) would divide by zero: such a shell takes one frame.
     if (!(m_FlightTime > 0.0f) || !std::isfinite(m_FlightTime)) m_FlightTime = 1.0f;
     m_InitialSpeed = (m_Distance / m_FlightTime) * 0.2f;
@@ -173,7 +173,7 @@ void ZKNCannonBullet::ReqAttack(const AttackRequest& request) {
     }
     ContactFilterNotMe filter(kOtherCastGroups, nullptr);
     Contact contact{};
-    const float castRadius = GetScriptGlobalNumber("PLAYER_ATTACK_SPHERE_CAST_RADIUS");
+    const float castRadius = GetTuningNumber("PLAYER_ATTACK_SPHERE_CAST_RADIUS");
     deliver(PhysicsWorld_Cast(start, v, castRadius, &filter, &contact), contact);
 }
 

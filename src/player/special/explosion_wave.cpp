@@ -26,7 +26,8 @@ float WaveEnergyOfKind(int32_t kind) {
     switch (kind) {
     case 0: return 100.0f;
     case 1: return 8.0f;
-    case kWaveShockKind: return GetScriptGlobalNumber("SHOCKWAVE_ENERGE");
+    case kWaveShockKind:
+        return GetTuningNumber("SHOCKWAVE_ENERGE");
     default: return 0.0f;
     }
 }
@@ -40,7 +41,7 @@ int32_t WaveBreakableBudgetOfStage() {
 
 float ExplosionWave_GetEnergyLoss(int32_t kind) {
     if (kind == 0 || kind == 1) return 5.0f;
-    if (kind == kWaveShockKind) return GetScriptGlobalNumber("SHOCKWAVE_ENERGE_LOSE");
+    if (kind == kWaveShockKind) return GetTuningNumber("SHOCKWAVE_ENERGE_LOSE");
     return 0.0f;
 }
 
@@ -96,7 +97,7 @@ void ExplosionWave::Main() {
         c[0] = world.m[12], c[1] = world.m[13], c[2] = world.m[14];
     }
     const float share = std::clamp(1.0f - m_Radius / m_MaxRadius, 0.0f, 1.0f);
-    const float mass = KaMathRandFloat(GetScriptGlobalNumber("ENEMY_ENERGY_WAVE_RANDOM_MASS"));
+    const float mass = KaMathRandFloat(GetTuningNumber("ENEMY_ENERGY_WAVE_RANDOM_MASS"));
     const float power = m_Energy * mass * share;
 
     EnemyMgr_ExplosionWaveHit(m_Source, c[0], c[1], c[2], m_Radius, m_Kind, m_Damage, power, m_WaveId,

@@ -1,5 +1,8 @@
 #include "player/special/picked_item_ctrl.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/frame_timer.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
@@ -86,7 +89,9 @@ PickedItemCtrl::~PickedItemCtrl() { UIMgr_SetPickedItemCount(0); }
 void PickedItemCtrl::Add() {
     m_ShockWaveAllowed = 1;
     m_ShieldAllowed = 1;
-    m_Count += static_cast<int32_t>(GetScriptGlobalNumber("PICKED_ITEM_COUNT"));
+    // Summed in 64 bits: a huge tuning count must not overflow the held count.
+    const int64_t count = int64_t{m_Count} + GetTuningInt("PICKED_ITEM_COUNT");
+    m_Count = static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
     UIMgr_SetPickedItemCount(m_Count);
 }
 
@@ -146,16 +151,16 @@ void PickedItemCtrl::LaunchShockWave() {
     }
     SceneNode* root = SceneMgr_GetRootNode();
     if (root == nullptr) return;
-    const float radius = GetScriptGlobalNumber("SHOCKWAVE_RADIUSRA");
+    const float radius = GetTuningNumber("SHOCKWAVE_RADIUSRA");
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
     KaMatrix at;
     KaMatrixIdentity(&at);
     at.m[12] = eye.x;
-    at.m[13] = eye.y - GetScriptGlobalNumber("SHOCKWAVE_Y_OFFSET");
+    at.m[13] = eye.y - GetTuningNumber("SHOCKWAVE_Y_OFFSET");
     at.m[14] = eye.z;
     auto* node = new SceneNode(root, at);
-    auto* wave = new ShockWave(2, 2, GetScriptGlobalNumber("SHOCKWAVE_DAMAGE"), radius, 1.0f);
+    auto* wave = new ShockWave(2, 2, GetTuningNumber("SHOCKWAVE_DAMAGE"), radius, 1.0f);
     node->Attach(wave);
     wave->SetHitBudget(kShockWaveHitBudget);
     wave->Release();
@@ -183,7 +188,8 @@ void PickedItemCtrl::LaunchShield() {
     node->Release();
 
     Spend();
-    PickedItemNotifyEnemies(GetScriptGlobalNumber("SHOCKWAVE_RADIUSRA"), GetScriptGlobalNumber("ENERGY_SHIELD_TIME") * 60.0f);
+    PickedItemNotifyEnemies(GetTuningNumber("SHOCKWAVE_RADIUSRA"),
+                            GetTuningNumber("ENERGY_SHIELD_TIME") * 60.0f);
     DiffMgr_AddEvent(kShieldDiffEvent);
     RaiseAchievementEvent(kShieldAchievement, 0);
 }

@@ -78,7 +78,7 @@ void ShockSetPlayersImmune(int32_t flag) {
 KaVector ShockLoweredEye() {
     KaVector eye{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eye);
-    eye.y -= GetScriptGlobalNumber("SHOCKWAVE_Y_OFFSET");
+    eye.y -= GetTuningNumber("SHOCKWAVE_Y_OFFSET");
     eye.w = 1.0f;
     return eye;
 }
@@ -112,13 +112,13 @@ void ShockWave_ResetForTest() {
 
 ShockWave::ShockWave(int32_t source, int32_t kind, float damage, float maxRadius, float growth)
     : ExplosionWave(source, kind, damage, maxRadius, growth),
-      m_DisplayMax(GetScriptGlobalNumber("SHOCKWAVE_DISPLAY_EFFECT_RADIUS")),
+      m_DisplayMax(GetTuningNumber("SHOCKWAVE_DISPLAY_EFFECT_RADIUS")),
       m_DisplayGrowth(m_DisplayMax / kShockFrames),
-      m_GameSpeed(GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED")),
-      m_BlurX(GetScriptGlobalNumber("SHOCKWAVE_RADIALBLUR_X")),
-      m_BlurY(GetScriptGlobalNumber("SHOCKWAVE_RADIALBLUR_Y")),
-      m_BlurDistance(GetScriptGlobalNumber("SHOCKWAVE_RADIALBLUR_DISTANCE")),
-      m_BlurStrength(GetScriptGlobalNumber("SHOCKWAVE_RADIALBLUR_STRENGTH")) {
+      m_GameSpeed(GetTuningNumber("SHOCKWAVE_GAMESPEED")),
+      m_BlurX(GetTuningNumber("SHOCKWAVE_RADIALBLUR_X")),
+      m_BlurY(GetTuningNumber("SHOCKWAVE_RADIALBLUR_Y")),
+      m_BlurDistance(GetTuningNumber("SHOCKWAVE_RADIALBLUR_DISTANCE")),
+      m_BlurStrength(GetTuningNumber("SHOCKWAVE_RADIALBLUR_STRENGTH")) {
     // Both the wave and its ring reach their maximum in one second of real time.
     SetGrowth(maxRadius / kShockFrames);
 
@@ -174,8 +174,8 @@ void ShockWave::Main() {
 
     const float delta = FrameTimer_GetDeltaNOGS();
     m_DisplayRadius += delta * m_DisplayGrowth;
-    if (m_DisplayRadius / m_DisplayMax >= GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED_ACCEL_POS")) {
-        m_GameSpeed = std::min(m_GameSpeed + GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED_ACCELERATION"),
+    if (m_DisplayRadius / m_DisplayMax >= GetTuningNumber("SHOCKWAVE_GAMESPEED_ACCEL_POS")) {
+        m_GameSpeed = std::min(m_GameSpeed + GetTuningNumber("SHOCKWAVE_GAMESPEED_ACCELERATION"),
                                GmMgr_GetBaseGameSpeed());
         if (!UIMgr_IsIntroShown(-1) && ShockWave_MayChangeGameSpeed()) GameSpeed = m_GameSpeed;
     }
@@ -184,9 +184,9 @@ void ShockWave::Main() {
     ExplosionWave::Main();
 
     if (m_Ring == nullptr) return;
-    if (GetRadius() / m_DisplayMax >= GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED_DECEL_POS")) {
-        m_RingSpeed = std::max(m_RingSpeed - GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED_DECELERATION"),
-                               GetScriptGlobalNumber("SHOCKWAVE_GAMESPEED_MIN"));
+    if (GetRadius() / m_DisplayMax >= GetTuningNumber("SHOCKWAVE_GAMESPEED_DECEL_POS")) {
+        m_RingSpeed = std::max(m_RingSpeed - GetTuningNumber("SHOCKWAVE_GAMESPEED_DECELERATION"),
+                               GetTuningNumber("SHOCKWAVE_GAMESPEED_MIN"));
     }
     m_Ring->m_TimeScale = m_RingSpeed;
 

@@ -96,7 +96,7 @@ GatlingTuning GatlingTuning_ReadViewSpace() {
 }
 
 float GatlingTuning_BulletRadius() {
-    return GetScriptGlobalNumber("GATLING_BULLET_RADIUS");
+    return GetTuningNumber("GATLING_BULLET_RADIUS");
 }
 
 int32_t GatlingTuning_SparkPercent(bool viewSpace) {
@@ -105,7 +105,7 @@ int32_t GatlingTuning_SparkPercent(bool viewSpace) {
 }
 
 float GatlingTuning_ShootPointOffset() {
-    return GetScriptGlobalNumber("GATLINGBULLETVIEWSPACE_SHOOT_POINT_OFFSET");
+    return GetTuningNumber("GATLINGBULLETVIEWSPACE_SHOOT_POINT_OFFSET");
 }
 
 int32_t GatlingTuning_ShootTime(bool viewSpace, bool visible) {

@@ -27,7 +27,7 @@ float MiniMissileStageTuning(const char* table) {
 int32_t MiniMissileVolleySize() {
     // Read every frame: a bad value is reported once until it changes.
     static float s_Reported = 1.0f;
-    const float value = GetScriptGlobalNumber("MM_NUM");
+    const float value = GetTuningNumber("MM_NUM");
     const bool report = !(value == s_Reported) && !(std::isnan(value) && std::isnan(s_Reported));
     if (!(value >= 1.0f)) {
         if (report) s_Reported = value;

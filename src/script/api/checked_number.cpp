@@ -77,3 +77,13 @@ bool AcceptNumber(double value, double min, double max, NumberSource source) {
     if (fault != nullptr) ReportRefused(source, value, fault, nullptr);
     return fault == nullptr;
 }
+
+bool AcceptInt(double value, int32_t min, int32_t max, NumberSource source, int32_t* out) {
+    const double truncated = std::isfinite(value) ? std::trunc(value) : value;
+    if (const char* fault = RangeFault(truncated, min, max)) {
+        ReportRefused(source, value, fault, nullptr);
+        return false;
+    }
+    *out = static_cast<int32_t>(truncated);
+    return true;
+}

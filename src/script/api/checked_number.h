@@ -42,3 +42,7 @@ float CheckedVolume(double value, float kept, NumberSource source);
 // [min, max]; otherwise false after one warning "<name> <parameter>: <number> refused (<reason>);
 // call ignored".
 bool AcceptNumber(double value, double min, double max, NumberSource source);
+// The integer form of AcceptNumber, for an id or a count that has nothing to keep: true with
+// *out the truncation toward zero when it lies within [min, max]; otherwise false, *out
+// untouched, after the same "call ignored" warning.
+bool AcceptInt(double value, int32_t min, int32_t max, NumberSource source, int32_t* out);

@@ -247,8 +247,8 @@ float UIAttackMarkBase::ComputeScaleAt(const float* worldPoint, float size, floa
 float UIAttackMarkBase::ComputeScale(float size, float reference, int32_t cameraSlot) {
     float scale = 0.0f;
     if (!RawScale(cameraSlot, m_CameraDistance, size, reference, &scale)) return 0.0f;
-    const float a = GetScriptGlobalNumber("ATTACK_MARK_SCALE_MIN");
-    const float b = GetScriptGlobalNumber("ATTACK_MARK_SCALE_MAX");
+    const float a = GetTuningNumber("ATTACK_MARK_SCALE_MIN");
+    const float b = GetTuningNumber("ATTACK_MARK_SCALE_MAX");
     const float low = std::min(a, b);
     const float high = std::max(a, b);
     if (!std::isfinite(scale)) return high;

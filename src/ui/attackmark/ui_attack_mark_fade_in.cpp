@@ -8,14 +8,15 @@
 
 UIAttackMark_FadeIn_One::UIAttackMark_FadeIn_One(AttackMarkUpdater* owner)
     : UIAttackMarkBase(owner, 30.0f, false),
-      m_Hold(GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_TOTAL_FRAME") -
-             GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME")),
-      m_Speed(GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_FADE_IN_SPEED")) {
+      m_Hold(GetTuningNumber("ATTACK_MARK_SOLDIER_TOTAL_FRAME") -
+             GetTuningNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME")),
+      m_Speed(GetTuningNumber("ATTACK_MARK_SOLDIER_FADE_IN_SPEED")) {
     m_SortKey = 2000.0f;
-    m_TimeLimit = GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_TOTAL_FRAME");
-    m_BaseScale = GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_SCALE");
+    m_TimeLimit = GetTuningNumber("ATTACK_MARK_SOLDIER_TOTAL_FRAME");
+    m_BaseScale = GetTuningNumber("ATTACK_MARK_SOLDIER_SCALE");
     // A zero speed shows the marker at once.
-    m_FadeInDuration = m_Speed != 0.0f ? GetScriptGlobalNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME") / m_Speed : 0.0f;
+    m_FadeInDuration =
+        m_Speed != 0.0f ? GetTuningNumber("ATTACK_MARK_SOLDIER_FADE_IN_FRAME") / m_Speed : 0.0f;
     m_CurrentColour = m_InitialColour;
     A2dSlotLayer& slots = ui::Slots();
     for (int32_t i = 0; i < kAttackMarkFadeInSlotCount; ++i) {

@@ -20,7 +20,7 @@ UIAttackMark_Guage::UIAttackMark_Guage(AttackMarkUpdater* owner, int32_t ringCou
     : UIAttackMarkBase(owner, appearEnd),
       m_RingCount(ringCount),
       m_AppearEnd(appearEnd),
-      m_FlashTime(GetScriptGlobalNumber("ATTACK_MARK_TIME_BAR_FLASH_TIME")) {
+      m_FlashTime(GetTuningNumber("ATTACK_MARK_TIME_BAR_FLASH_TIME")) {
     const int32_t group = m_Slots[MARK_RING0];
     if (group == 0) return;
     if (ringCount >= 2) m_Slots[MARK_RING1] = group + 1;

@@ -73,9 +73,9 @@ void ComboEvent::Reset() {
     m_ResultCountdown = 0.0f;
     m_Energy[0] = m_Energy[1] = 0.0f;
     m_Bar[0] = m_Bar[1] = 0.0f;
-    m_Overfull = GetScriptGlobalNumber("COMBO_EVENT_ENERGY_BAR_OVERFULL");
-    m_SpeedUp = GetScriptGlobalNumber("COMBO_EVENT_ENERGY_BAR_SPEED_UP");
-    m_SpeedDown = GetScriptGlobalNumber("COMBO_EVENT_ENERGY_BAR_SPEED_DOWN");
+    m_Overfull = GetTuningNumber("COMBO_EVENT_ENERGY_BAR_OVERFULL");
+    m_SpeedUp = GetTuningNumber("COMBO_EVENT_ENERGY_BAR_SPEED_UP");
+    m_SpeedDown = GetTuningNumber("COMBO_EVENT_ENERGY_BAR_SPEED_DOWN");
     SoundMgr_StopSEPort(m_SoundPort);
     ui::ReleaseSlots(kComboFirstSlot, kComboLastSlot);
     m_TitleLooping = false;
@@ -139,7 +139,7 @@ void ComboEvent::UpdateStarting() {
 
 void ComboEvent::EndRunning(int32_t result) {
     m_Result = result;
-    m_ResultCountdown = GetScriptGlobalNumber("COMBO_EVENT_RESULT_FRAMES");
+    m_ResultCountdown = GetTuningNumber("COMBO_EVENT_RESULT_FRAMES");
     m_State = 3;
     SoundMgr_StopSEPort(m_SoundPort);
     UIEvent_Host().PlayLedPattern(25);
@@ -175,7 +175,7 @@ void ComboEvent::UpdateRunning(float delta) {
         slots.PlayFrames(kComboAccentSlot, 0.0f, 8.0f);
         ComboCreateSlot(kComboNumberSlot, true);
         slots.PlayFrames(kComboNumberSlot, 0.0f, 59.0f);
-        slots.SetFrame(kComboNumberSlot, GetScriptGlobalNumber("COMBO_EVENT_NUMBER_FRAME"));
+        slots.SetFrame(kComboNumberSlot, GetTuningNumber("COMBO_EVENT_NUMBER_FRAME"));
         slots.SetSpeed(kComboNumberSlot, m_MaxTime != 0.0f ? m_DisplayTime / m_MaxTime : 0.0f);
     }
     ShowCountdown();

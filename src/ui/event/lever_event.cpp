@@ -37,7 +37,7 @@ constexpr float kLeverSecondaryTailFrames[kLeverSecondaryTailCount] = {10, 14, 1
 
 // The primary tail ends at slot 418: a larger count would run into the secondary tail.
 int32_t LeverTailCount() {
-    return std::clamp(GetScriptGlobalInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail);
+    return std::clamp(GetTuningInt("LEVER_GAME_MARK_TAIL_MAX_COUNT"), 0, kLeverMaxTail);
 }
 
 // Under automatic play the players' types choose the grade; -1 keeps the judged one.
@@ -68,7 +68,7 @@ int32_t LeverAutoPlayGrade() {
 
 LeverEvent::LeverEvent(MlTask* parent) : MlTask(parent) {
     g_LeverEvent = this;
-    m_SuccessFrames = GetScriptGlobalNumber("LEVER_GAME_SUCCESS_ANIMATION_FRAME");
+    m_SuccessFrames = GetTuningNumber("LEVER_GAME_SUCCESS_ANIMATION_FRAME");
     LoadTuning(-1);
     ui::CreateStopSlot(kLeverBackdropSlot, 7);
     ui::Slots().SetHidden(kLeverBackdropSlot, true);
@@ -165,9 +165,9 @@ void LeverEvent::Hide() {
 
 void LeverEvent::StartTail() {
     A2dSlotLayer& slots = ui::Slots();
-    const float alpha = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_HEAD_ALPHA");
-    const float scale1 = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_SCALE1");
-    const float scale2 = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_SCALE2");
+    const float alpha = GetTuningNumber("LEVER_GAME_MARK_TAIL_HEAD_ALPHA");
+    const float scale1 = GetTuningNumber("LEVER_GAME_MARK_TAIL_SCALE1");
+    const float scale2 = GetTuningNumber("LEVER_GAME_MARK_TAIL_SCALE2");
     const int32_t m = LeverTailCount();
     for (int32_t i = 0; i < m; ++i) {
         const int32_t primary = kLeverFirstTailSlot + i;
@@ -218,7 +218,7 @@ void LeverEvent::CheckMissAtEnd() {
     slots.SetLoop(kLeverMarkSlot, false);
     slots.PlayFrames(kLeverMarkSlot, 30.0f, 89.0f);
     slots.SetSpeed(kLeverMarkSlot, 2.0f);
-    const float fadeSpeed = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_FADEOUT_SPEED");
+    const float fadeSpeed = GetTuningNumber("LEVER_GAME_MARK_TAIL_FADEOUT_SPEED");
     for (int32_t slot = kLeverFirstTailSlot; slot <= kLeverLastTailSlot; ++slot) {
         if (!slots.IsSlotUsed(slot)) continue;
         slots.SetPause(slot, false);
@@ -327,10 +327,10 @@ void LeverEvent::DrawBlock() {
     const Point at = m_Block->GetDrawPosition();
     slots.SetPosition(kLeverMarkSlot, at.x, at.y, 0.0f);
     const int32_t m = LeverTailCount();
-    const float step = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_STEP");
-    const float offset = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET");
-    const float offsetX = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET_X");
-    const float offsetY = GetScriptGlobalNumber("LEVER_GAME_MARK_TAIL_OFFSET_Y");
+    const float step = GetTuningNumber("LEVER_GAME_MARK_TAIL_STEP");
+    const float offset = GetTuningNumber("LEVER_GAME_MARK_TAIL_OFFSET");
+    const float offsetX = GetTuningNumber("LEVER_GAME_MARK_TAIL_OFFSET_X");
+    const float offsetY = GetTuningNumber("LEVER_GAME_MARK_TAIL_OFFSET_Y");
     for (int32_t i = 0; i < m; ++i) {
         const Point p = m_Block->GetPathPosition(m_Block->distance - static_cast<float>(i) * step - offset);
         for (const int32_t slot : {kLeverFirstTailSlot + i, kLeverFirstSecondaryTailSlot + i}) {

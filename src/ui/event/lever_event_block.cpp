@@ -15,8 +15,8 @@ constexpr int32_t kBlockMaxBlinkCount = 1000;
 }  // namespace
 
 LeverEvent::Block::Block() {
-    blinkInterval = GetScriptGlobalNumber("LEVER_GAME_MARK_FLASH_INTERVAL");
-    const int32_t count = GetScriptGlobalInt("LEVER_GAME_MARK_FLASH_COUNT");
+    blinkInterval = GetTuningNumber("LEVER_GAME_MARK_FLASH_INTERVAL");
+    const int32_t count = GetTuningInt("LEVER_GAME_MARK_FLASH_COUNT");
     // The count sizes a list; a damaged script must not make it unbounded.
     blinkCount = std::clamp(count, 0, kBlockMaxBlinkCount);
     if (count != blinkCount)

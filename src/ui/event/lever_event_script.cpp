@@ -29,7 +29,7 @@ void LeverEvent::LoadTuning(int32_t speedLevel) {
     if (!ScriptMgr_RunFile(kLeverEventScript))
         VoPrintWarning("LeverEvent: \"%s\" did not run\n", kLeverEventScript);
     g_LeverScriptTuning.blockSpeed = GetScriptGlobalNumber(LeverScriptBlockSpeedKey(speedLevel));
-    g_LeverScriptTuning.inputCoolDown = GetScriptGlobalNumber("LEVER_EVENT_INPUT_COOL_DOWN_FRAME");
+    g_LeverScriptTuning.inputCoolDown = GetTuningNumber("LEVER_EVENT_INPUT_COOL_DOWN_FRAME");
     static const char* const kJudgeKeys[5] = {
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_S", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_A",
         "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_B", "LEVER_EVENT_JUDGE_RANGE_HALF_SIDE_LENGTH_HIT_C",

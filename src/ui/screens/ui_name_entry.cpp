@@ -57,7 +57,7 @@ UINameEntry::UINameEntry(int32_t side) : m_Side(side) {
     KaMathSetFloatSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
     for (float& delay : m_KeyDelays) delay = KaMathRandFloat(30.0f);
     SoundMgr_PlaySE(0xA0069, 1.0f);
-    m_Countdown = GmMgr_IsAutoPlay() ? 3 : GetScriptGlobalInt("NAME_ENTRY_COUNT_DOWN");
+    m_Countdown = GmMgr_IsAutoPlay() ? 3 : GetTuningInt("NAME_ENTRY_COUNT_DOWN");
     UIMgr_DisableDisp(0);
     UIMgr_DisableDisp(1);
 }

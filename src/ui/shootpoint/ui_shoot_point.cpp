@@ -6,7 +6,7 @@
 #include "game/mode_ctrl.h"
 #include "game/script_globals.h"
 #include "player/player_mgr_services.h"
-#include "ui/attackmark/ui_attack_mark_int.h"
+#include "script/api/checked_number.h"
 #include "ui/ui_mgr_entries.h"
 #include "ui/ui_slots.h"
 
@@ -52,13 +52,15 @@ UIShootPoint::UIShootPoint(int32_t player) : m_Player(player == 1 ? 1 : 0) {
     }
     m_ExtraSlots[1] = slots.subCursor;
     for (int32_t marker = 0; marker < kShootPointLockOnCount; ++marker) m_LockOnSlot[marker] = slots.firstLockOn + marker;
-    m_GatlingInterval = GetScriptGlobalInt("GATLING_SHOOTPOINT_INTERVAL");
+    m_GatlingInterval = GetTuningInt("GATLING_SHOOTPOINT_INTERVAL");
     m_GatlingCountdown = m_GatlingInterval;
-    m_ExpandSpeed = GetScriptGlobalNumber("GATLING_SHOOTPOINT_EXPAND_SPEED");
-    m_NarrowSpeed = GetScriptGlobalNumber("GATLING_SHOOTPOINT_NARROW_SPEED");
-    m_IdleInterval = GetScriptGlobalNumber("SHOOTPOINT_IDLE_INTERVAL_TIME") * 60.0f;
+    m_ExpandSpeed = GetTuningNumber("GATLING_SHOOTPOINT_EXPAND_SPEED");
+    m_NarrowSpeed = GetTuningNumber("GATLING_SHOOTPOINT_NARROW_SPEED");
+    m_IdleInterval = GetTuningNumber("SHOOTPOINT_IDLE_INTERVAL_TIME") * 60.0f;
     m_IdleLeft = m_IdleInterval;
-    m_FlashPeriod = UIAttackMark_ToInt(GetScriptGlobalNumber("SHOOTPOINT_FLASH_TIME"));
+    // A frame count; the blink negates it, so INT32_MIN stays out.
+    constexpr int32_t kFramesMax = static_cast<int32_t>(kCheckedFramesMax);
+    m_FlashPeriod = GetScriptGlobalIntChecked("SHOOTPOINT_FLASH_TIME", -kFramesMax, kFramesMax, 0);
     m_State = PlayerMgr_IsHoldMode() != 0 ? 2 : 0;
     CreateMainSlot(m_State == 2 ? m_AltSlot[m_Type] : m_NormalSlot[m_Type]);
     ui::Slots().PlayTo(m_MainSlot, m_State == 2 ? 0.0f : 17.0f);

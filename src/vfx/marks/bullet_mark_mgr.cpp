@@ -172,7 +172,7 @@ BulletMarkChoice BulletMark_Choose(int32_t kind, uint32_t attribute, int32_t bac
 namespace {
 
 int32_t ReadMarkLimit() {
-    const int32_t limit = GetScriptGlobalInt("PLAYER_BULLET_MARK_NUM_MAX");
+    const int32_t limit = GetTuningInt("PLAYER_BULLET_MARK_NUM_MAX");
     if (limit >= 0 && limit <= kBulletMarkLimitMax) return limit;
     const int32_t clamped = limit < 0 ? 0 : kBulletMarkLimitMax;
     VoPrintError("PLAYER_BULLET_MARK_NUM_MAX %d is outside 0 to %d; %d is used\n", limit, kBulletMarkLimitMax, clamped);
@@ -268,7 +268,7 @@ bool BulletMarkMgr_CheckPlacement(int32_t type, const Contact& contact) {
     KaVector eyeAt{0.0f, 0.0f, 0.0f, 1.0f};
     CamCtrlMgr_GetCameraPos(&eyeAt);
     const D3DXVECTOR3 eye(eyeAt.x, eyeAt.y, eyeAt.z);
-    const float range = GetScriptGlobalNumber("PLAYER_RANGE_OF_FIRE");
+    const float range = GetTuningNumber("PLAYER_RANGE_OF_FIRE");
     const float minCos = std::cos(3.14159265f / 4.0f);
     const float normalLength = D3DXVec3Length(&contact.normal);
 

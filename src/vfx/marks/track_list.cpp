@@ -60,7 +60,7 @@ void TrackList::Age() {
     size_t i = 0;
     while (i < m_Ages.size() && i < m_Vertices.size()) {
         m_Ages[i] += delta;
-        if (m_Ages[i] >= GetScriptGlobalNumber("TRACK_LIFE_TIME")) {
+        if (m_Ages[i] >= GetTuningNumber("TRACK_LIFE_TIME")) {
             m_Ages.erase(m_Ages.begin() + std::ptrdiff_t(i));
             m_Vertices.erase(m_Vertices.begin() + std::ptrdiff_t(i));
         } else {

@@ -100,7 +100,7 @@ void ExplosionEffect::Main() {
             m_Velocity = KaVector{along.x, along.y, along.z, 0.0f};
         }
     } else {
-        const float step = FrameTimer_GetDeltaGS() * GetScriptGlobalNumber("BATTLE_FIELD_SPEED");
+        const float step = FrameTimer_GetDeltaGS() * GetTuningNumber("BATTLE_FIELD_SPEED");
         m_Position = m_Position.Add(m_Velocity.MulScalar(step));
     }
     SceneEffect_Place(node, m_Position);

@@ -113,9 +113,9 @@ void CobotCollisionChecker::OnContact(const Contact* contact) {
     D3DXVECTOR3 dir;
     VectorNormalized(m_CurrentPosition - m_PreviousPosition, &dir);
     D3DXVECTOR3 push;
-    VectorNormalized(D3DXVECTOR3(dir.x, dir.y + GetScriptGlobalNumber("COBOT_IMPACT_Y_OFFSET"), dir.z), &push);
-    push *= GetScriptGlobalNumber("COBOT_IMPACT_POWER");
-    struck->Impact(push.x, push.y, push.z, GetScriptGlobalNumber("COBOT_IMPACT_TIME"));
+    VectorNormalized(D3DXVECTOR3(dir.x, dir.y + GetTuningNumber("COBOT_IMPACT_Y_OFFSET"), dir.z), &push);
+    push *= GetTuningNumber("COBOT_IMPACT_POWER");
+    struck->Impact(push.x, push.y, push.z, GetTuningNumber("COBOT_IMPACT_TIME"));
 
     if (SceneNode* root = SceneMgr_GetRootNode()) {
         const KaVector at{contact->point.x + dir.x * 5.0f, contact->point.y + dir.y * 10.0f,

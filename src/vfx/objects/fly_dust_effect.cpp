@@ -36,8 +36,8 @@ void FlyDustEffect::PreDraw() {
     } else if (KaCamera* camera = SceneEffect_GameCamera()) {
         KaVector eye{}, forward{};
         SceneEffect_ViewOf(camera, &eye, &forward);
-        at = eye.Add(forward.MulScalar(GetScriptGlobalNumber("FLYDUST_EFFECT_OFFSET_FROM_PLAYER")));
-        at.y += GetScriptGlobalNumber("FLYDUST_EFFECT_HEIGHT_OFFSET");
+        at = eye.Add(forward.MulScalar(GetTuningNumber("FLYDUST_EFFECT_OFFSET_FROM_PLAYER")));
+        at.y += GetTuningNumber("FLYDUST_EFFECT_HEIGHT_OFFSET");
     }
     KaMatrix world;
     KaMatrixIdentity(&world);

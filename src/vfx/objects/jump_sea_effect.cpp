@@ -37,21 +37,21 @@ void JumpSeaEffect::Main() {
     KaCamera* camera = SceneEffect_GameCamera();
     if (camera == nullptr || GetNode() == nullptr) return;
     m_Elapsed += FrameTimer_GetDeltaGS();
-    if (m_Elapsed >= GetScriptGlobalNumber("JUMP_SEA_EFFECT_DELTA_01")) {
+    if (m_Elapsed >= GetTuningNumber("JUMP_SEA_EFFECT_DELTA_01")) {
         for (int32_t i = 3; i < 5; ++i) {
             if (m_Front[i] == nullptr)
                 m_Front[i] = SceneEffect_StartCommon(kJumpSeaFrontEffect, kJumpSeaFrontTimeScale);
         }
     }
-    if (m_Elapsed >= GetScriptGlobalNumber("JUMP_SEA_EFFECT_DELTA_02") && m_Eye2 == nullptr) {
+    if (m_Elapsed >= GetTuningNumber("JUMP_SEA_EFFECT_DELTA_02") && m_Eye2 == nullptr) {
         m_Eye2 = SceneEffect_StartCommon(kJumpSeaLateEyeEffect, 1.0f);
     }
     KaVector eye{}, f{};
     SceneEffect_ViewOf(camera, &eye, &f);
     const KaVector s = SceneEffect_Normalize(KaVector{f.z, 0.0f, -f.x, 0.0f});
-    const float lower = GetScriptGlobalNumber("JUMP_SEA_EFFECT_HEIGHT_OFFSET");
-    KaVector p1 = eye.Add(f.MulScalar(GetScriptGlobalNumber("JUMP_SEA_EFFECT_DISTANCE_TO_CAMERA_01")));
-    KaVector p2 = eye.Add(f.MulScalar(GetScriptGlobalNumber("JUMP_SEA_EFFECT_DISTANCE_TO_CAMERA_02")));
+    const float lower = GetTuningNumber("JUMP_SEA_EFFECT_HEIGHT_OFFSET");
+    KaVector p1 = eye.Add(f.MulScalar(GetTuningNumber("JUMP_SEA_EFFECT_DISTANCE_TO_CAMERA_01")));
+    KaVector p2 = eye.Add(f.MulScalar(GetTuningNumber("JUMP_SEA_EFFECT_DISTANCE_TO_CAMERA_02")));
     p1.y -= lower;
     p2.y -= lower;
     JumpSeaPlace(m_Front[0], p1.Add(s.MulScalar(kJumpSeaNearSpread)));

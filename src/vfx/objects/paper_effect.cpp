@@ -15,8 +15,8 @@ PaperEffect* g_Paper = nullptr;
 
 PaperEffect::PaperEffect()
     : PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kPaperCommonEffect)),
-      m_OffsetY(GetScriptGlobalNumber("PAPER_EFFECT_OFFSET_Y")),
-      m_Size(GetScriptGlobalNumber("PAPER_EFFECT_SIZE")) {}
+      m_OffsetY(GetTuningNumber("PAPER_EFFECT_OFFSET_Y")),
+      m_Size(GetTuningNumber("PAPER_EFFECT_SIZE")) {}
 
 PaperEffect::~PaperEffect() {
     if (g_Paper == this) g_Paper = nullptr;

@@ -22,8 +22,8 @@ SeaLightEffect* g_SeaLight = nullptr;
 
 SeaLightEffect::SeaLightEffect()
     : PlixEffect(0, DataMgr_GetCameraMotion(kCommonEffectBank, kSeaLightCommonEffect)),
-      m_Distance(GetScriptGlobalNumber("SEA_LIGHT_EFFECT_DISTANCE_TO_CAMERA")),
-      m_Height(GetScriptGlobalNumber("SEA_LIGHT_EFFECT_HEIGHT")) {}
+      m_Distance(GetTuningNumber("SEA_LIGHT_EFFECT_DISTANCE_TO_CAMERA")),
+      m_Height(GetTuningNumber("SEA_LIGHT_EFFECT_HEIGHT")) {}
 
 void SeaLightEffect::HideFor(float frames) {
     m_HideTimer = frames;

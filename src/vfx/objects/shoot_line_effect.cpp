@@ -59,9 +59,9 @@ void ShootLineEffect::Main() {
                                  camera->GetFar(),
                                  static_cast<float>(width),
                                  static_cast<float>(height)};
-        D3DXVECTOR3 origin(GetScriptGlobalNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_X"),
-                           GetScriptGlobalNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_Y"),
-                           GetScriptGlobalNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_Z"));
+        D3DXVECTOR3 origin(GetTuningNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_X"),
+                           GetTuningNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_Y"),
+                           GetTuningNumber("SNIPE_GUN_LINE_EFFECT_OFFSET_Z"));
         if (m_Player == 1) origin.x = -origin.x;
         const D3DXMATRIX local = ShootLine_AimMatrix(view, reticle[0], reticle[1], origin);
         KaMatrix matrix;

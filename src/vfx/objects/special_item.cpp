@@ -64,7 +64,7 @@ SceneNode* NewRootNodeAt(const KaVector& position) {
 }
 
 KaVector Raised(const KaVector& position) {
-    return KaVector{position.x, position.y + GetScriptGlobalNumber("SPECIAL_ITEM_Y_OFFSET"), position.z, 1.0f};
+    return KaVector{position.x, position.y + GetTuningNumber("SPECIAL_ITEM_Y_OFFSET"), position.z, 1.0f};
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ SpecialItem::SpecialItem(int32_t kind, float life, float value, KaObject3D* mode
       m_Kind(kind),
       m_Value(value),
       m_ScaleRow(SpecialItem_ReadScaleRow(GmMgr_GetStageNo())),
-      m_Size(GetScriptGlobalNumber("SPECIAL_ITEM_SIZE_X"), GetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Y"),
-             GetScriptGlobalNumber("SPECIAL_ITEM_SIZE_Z")),
-      m_RotateSpeed(GetScriptGlobalNumber("SPECIAL_ITEM_ROTATE_SPEED")),
-      m_InvincibleTime(GetScriptGlobalNumber("SPECIAL_ITEM_INVICIBLE_TIME")),
+      m_Size(GetTuningNumber("SPECIAL_ITEM_SIZE_X"), GetTuningNumber("SPECIAL_ITEM_SIZE_Y"),
+             GetTuningNumber("SPECIAL_ITEM_SIZE_Z")),
+      m_RotateSpeed(GetTuningNumber("SPECIAL_ITEM_ROTATE_SPEED")),
+      m_InvincibleTime(GetTuningNumber("SPECIAL_ITEM_INVICIBLE_TIME")),
       m_Life(life),
-      m_WaitTime(GetScriptGlobalNumber("SPECIAL_ITEM_WAIT_LIFE_TIME")) {
+      m_WaitTime(GetTuningNumber("SPECIAL_ITEM_WAIT_LIFE_TIME")) {
     SetScale(m_ScaleRow.base, m_ScaleRow.base, m_ScaleRow.base);
     m_CurrentScale = m_ScaleRow.base;
     if (SceneNode* node = SceneEffect_NewRootNode()) {
@@ -179,8 +179,9 @@ void SpecialItem::UpdateFloating() {
     node->SetLocalMatrix(KaMatrixOf(turned));
     if (m_Body != nullptr) m_Body->SetScale(s, s, s);
     if (m_LightEffect != nullptr && m_LightEffect->GetNode() != nullptr) {
-        m_LightEffect->GetNode()->SetPosition(KaVector{
-            before.m[12], before.m[13] + GetScriptGlobalNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET"), before.m[14], 1.0f});
+        m_LightEffect->GetNode()->SetPosition(
+            KaVector{before.m[12], before.m[13] + GetTuningNumber("SPECIAL_ITEM_LIGHT_EFFECT_Y_OFFSET"),
+                     before.m[14], 1.0f});
     }
     UpdateBlink();
     const float dt = FrameTimer_GetDeltaGS();
@@ -200,7 +201,7 @@ void SpecialItem::UpdateCollected() {
     if (m_WaitTime > 0.0f) {
         m_WaitTime -= FrameTimer_GetDeltaNOGS();
         if (m_LightEffect != nullptr) {
-            const float total = GetScriptGlobalNumber("SPECIAL_ITEM_WAIT_LIFE_TIME");
+            const float total = GetTuningNumber("SPECIAL_ITEM_WAIT_LIFE_TIME");
             const float scale = total > 0.0f ? std::max(0.0f, m_WaitTime) * kSpecialItemLightScale / total : 0.0f;
             m_LightEffect->SetScale(KaVector{scale, scale, scale, 1.0f});
         }

@@ -72,7 +72,7 @@ void SpecialItem_GiveReward(int32_t kind, int32_t player, float value, const KaV
         PlayerMgr_Command(player, kCommandGaugeB, amount, 0, 0);
         break;
     case 6:
-        PlayerMgr_Command(player, kCommandAddScore, GetScriptGlobalInt("ITEM_SCORE"), kScoreTypeItem,
+        PlayerMgr_Command(player, kCommandAddScore, GetTuningInt("ITEM_SCORE"), kScoreTypeItem,
                           PackScreenPoint(screenPoint));
         break;
     default: break;

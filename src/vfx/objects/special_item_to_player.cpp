@@ -127,9 +127,9 @@ SpecialItemToPlayer::SpecialItemToPlayer(int32_t player, const KaVector& start, 
       m_Start(start),
       m_Target(target),
       m_Hold(hold),
-      m_Scale(GetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_SCALE")),
-      m_SpinSpeed(GetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_START_ROTATE_SPEED")),
-      m_SpinAccel(GetScriptGlobalNumber("SPECIAL_ITEM_TO_PLAYER_ROTATE_ACCEL")),
+      m_Scale(GetTuningNumber("SPECIAL_ITEM_TO_PLAYER_SCALE")),
+      m_SpinSpeed(GetTuningNumber("SPECIAL_ITEM_TO_PLAYER_START_ROTATE_SPEED")),
+      m_SpinAccel(GetTuningNumber("SPECIAL_ITEM_TO_PLAYER_ROTATE_ACCEL")),
       m_Player(player) {
     m_Trail = NewFlightEffect(kSpecialItemTrailEffect);
     if (m_Trail != nullptr) m_Trail->Start();

@@ -131,11 +131,11 @@ void SmokeWeaponMiniMissile::Emit() {
         if (const auto* gun = dynamic_cast<const MiniMissileGun*>(WeaponMgr_GetWeapon(m_Player)))
             gun->GetMuzzlePosition(&m_Start, m_Launcher);
     }
-    const float r0 = GetScriptGlobalNumber("MM_CTRL_POINT_0_RATIO");
-    const float r1 = GetScriptGlobalNumber("MM_CTRL_POINT_1_RATIO");
-    const float y0 = GetScriptGlobalNumber("MM_CTRL_POINT_0_Y_OFFSET");
-    const float y1 = GetScriptGlobalNumber("MM_CTRL_POINT_1_Y_OFFSET");
-    const float maxDistance = GetScriptGlobalNumber("MM_DIST");
+    const float r0 = GetTuningNumber("MM_CTRL_POINT_0_RATIO");
+    const float r1 = GetTuningNumber("MM_CTRL_POINT_1_RATIO");
+    const float y0 = GetTuningNumber("MM_CTRL_POINT_0_Y_OFFSET");
+    const float y1 = GetTuningNumber("MM_CTRL_POINT_1_Y_OFFSET");
+    const float maxDistance = GetTuningNumber("MM_DIST");
 
     D3DXVECTOR3 direction = m_End - m_Start;
     const float distance = D3DXVec3Length(&direction);
@@ -176,9 +176,9 @@ void SmokeWeaponTraceMissile::Emit() {
         KaMatrix world;
         enemy->GetWorldMatrix(&world);
         const D3DXVECTOR3 target = PuffTransform(D3DXVECTOR3(world.m[12], world.m[13], world.m[14]), view);
-        const D3DXVECTOR3 start(GetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_X"),
-                                GetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_Y"),
-                                GetScriptGlobalNumber("TRACEMISSILE_SMOKE_START_POS_Z"));
+        const D3DXVECTOR3 start(GetTuningNumber("TRACEMISSILE_SMOKE_START_POS_X"),
+                                GetTuningNumber("TRACEMISSILE_SMOKE_START_POS_Y"),
+                                GetTuningNumber("TRACEMISSILE_SMOKE_START_POS_Z"));
         m_Position = PuffTransform(start * (1.0f - m_T) + target * m_T, inverseView);
         m_Life.Grow(FrameTimer_GetDeltaNOGS());
     }

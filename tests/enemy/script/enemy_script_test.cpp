@@ -315,6 +315,24 @@ TEST_F(EnemyScriptEntriesTest, CreationWithAndWithoutPath) {
     EXPECT_FALSE(EnemyMgr_E09GetIsAttachedToCamera(11)) << "EX_PARAM_NUM 0: the root";
 }
 
+// A script id no int32 holds would become INT32_MIN and make an enemy under it: it is refused
+// with one line, for both forms of EnemyCreate, and nothing is made.
+TEST_F(EnemyScriptEntriesTest, CreationUnderAnIdThatIsNoUsableNumberIsRefused) {
+    for (const double id :
+         {std::nan(""), double{INFINITY}, -double{INFINITY}, 2147483648.0, -2147483649.0, 1e30}) {
+        testsupport::PrintCapture capture;
+        EnemyMgr_CreateEnemy(id, kFormType, kMotionBank, 1);
+        EnemyMgr_CreateEnemyNoPath(id, kFormType);
+        const std::string text = capture.Text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+        EXPECT_NE(text.find("EnemyCreate id: "), std::string::npos) << text;
+        EXPECT_NE(text.find("refused"), std::string::npos) << text;
+        EXPECT_EQ(g_EnemyMgr->Find(INT32_MIN), nullptr) << id;
+    }
+    EnemyMgr_CreateEnemyNoPath(77.9, kFormType);
+    EXPECT_NE(g_EnemyMgr->Find(77), nullptr) << "a fraction is cut toward zero";
+}
+
 TEST_F(EnemyScriptEntriesTest, PathAndMotionLookUpsWithTheirMessages) {
     Enemy* enemy = Create(4);
     Enemy* downed = Create(4);

@@ -17,6 +17,7 @@
 #include "objects/breakables/breakable_obj_mgr_entries.h"
 #include "objects/breakables/breakable_props.h"
 #include "script/check/check_stage_script_mgr.h"
+#include "support/framework/print_capture.h"
 #include "support/objects/breakable_rig.h"
 #include "support/script/recording_checker.h"
 
@@ -367,6 +368,49 @@ TEST_F(BreakableWave, DeadPropsAreNotReachedButTheirKindIsKept) {
     m_Near[0]->OnWaveHit(D3DXVECTOR3(0, 0, 0), 2, 5.0f, 0.0f, 0.0f);
     EXPECT_EQ(m_Near[0]->GetLastWaveKind(), 2);
     EXPECT_FLOAT_EQ(m_Near[0]->GetHp(), 13.0f);
+}
+
+// A script id no int32 holds, or a placement or impulse that is not finite, adds nothing (no
+// prop under INT32_MIN, no NaN in the physics world) and says which function and parameter.
+TEST(BreakableMgr, AnIdOrPlacementThatIsNoUsableNumberAddsNothingAndSaysSo) {
+    const double nan = std::nan("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* expected;
+        void (*add)(double, float, float);
+        double id;
+        float first, second;
+    };
+    const auto crate = [](double id, float x, float ry) { BreakableObjMgr_AddCrate(id, x, 0, -8, 0, ry); };
+    const auto chain = [](double id, float x, float vx) {
+        BreakableObjMgr_AddChainPiece(id, x, 0, -8, 0, 0, 0, vx, 0, 0, false);
+    };
+    const auto door = [](double id, float, float) { BreakableObjMgr_AddDoor(id); };
+    const Case cases[] = {
+        {"BreakableAddCrate id: nan refused", crate, nan, 0, 0},
+        {"BreakableAddCrate id: 2.14748e+09 refused", crate, 2147483648.0, 0, 0},
+        {"BreakableAddCrate id: -2.14748e+09 refused", crate, -2147483649.0, 0, 0},
+        {"BreakableAddCrate id: inf refused", crate, INFINITY, 0, 0},
+        {"BreakableAddCrate x: nan refused", crate, 101, static_cast<float>(nan), 0},
+        {"BreakableAddCrate ry: inf refused", crate, 101, 0, inf},
+        {"BreakableAddCrate x: 1e+30 refused", crate, 101, 1e30f, 0},
+        {"BreakableAddChainPiece vx: -inf refused", chain, 101, 0, -inf},
+        {"BreakableAddChainPiece id: nan refused", chain, nan, 0, 0},
+        {"BreakableAddDoor id: nan refused", door, nan, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BreakableRig rig;
+        testsupport::PrintCapture capture;
+        c.add(c.id, c.first, c.second);
+        EXPECT_TRUE(g_BreakableObjMgr->GetLists().empty()) << c.expected;
+        EXPECT_NE(capture.Text().find(c.expected), std::string::npos) << capture.Text();
+    }
+    // The same calls with usable numbers add (a fraction of an id is cut toward zero).
+    BreakableRig rig;
+    crate(101.7, 1.0f, 90.0f);
+    chain(-2147483648.0, 0.0f, 1.0f);
+    EXPECT_EQ(rig.List(101).size(), 1u);
+    EXPECT_EQ(rig.List(INT32_MIN).size(), 1u);
 }
 
 }  // namespace

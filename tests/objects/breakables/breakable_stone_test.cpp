@@ -25,7 +25,7 @@ namespace {
 using breakables::SoundCue;
 using testsupport::BreakableRig;
 
-using AddStone = void (*)(int32_t, float, float, float, float, float, float);
+using AddStone = void (*)(double, float, float, float, float, float, float);
 
 struct StoneCase {
     const char* name;
