@@ -40,8 +40,8 @@ const UploadImages::Image* UploadImages::Find(const XwShaderProgram* program, co
                                               size_t bytes) const {
     Key key;
     if (!MakeKey(program, inputs, bytes, &key)) return nullptr;
-    const auto found = m_Images.find(key);
-    return found != m_Images.end() ? found->second.get() : nullptr;
+    const auto found = m_Index.find(key);
+    return found != m_Index.end() ? m_Slots[found->second].image.get() : nullptr;
 }
 
 const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, const void* inputs, size_t bytes) {
@@ -60,10 +60,23 @@ const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, co
         m_Spare = std::move(image);
         return m_Spare.get();
     }
-    if (m_Images.size() >= kMaxImages) m_Images.clear();
-    std::unique_ptr<Image>& slot = m_Images[key];
-    slot = std::move(image);
-    return slot.get();
+    size_t at = m_Slots.size();
+    if (at < kMaxImages) {
+        m_Slots.emplace_back();
+    } else {
+        at = m_Oldest;
+        m_Oldest = (m_Oldest + 1) % kMaxImages;
+        m_Index.erase(*m_Slots[at].key);
+    }
+    const auto filed = m_Index.emplace(key, at).first;
+    m_Slots[at] = Slot{&filed->first, std::move(image)};
+    return m_Slots[at].image.get();
+}
+
+void UploadImages::Forget() {
+    m_Index.clear();
+    m_Slots.clear();
+    m_Oldest = 0;
 }
 
 void UploadImages::Replay(const Image& image, d3d9::ConstantShadows* target) {

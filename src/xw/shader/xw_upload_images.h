@@ -17,7 +17,9 @@ namespace xwshader {
 
 class UploadImages {
 public:
-    // How many images one kind of upload keeps; past it all are dropped and made again as needed.
+    // How many images one kind of upload keeps; past it the oldest is replaced. Replacing one at a
+    // time keeps the images held (and the memory they take) at this count once it is reached,
+    // instead of a count that falls to nothing at each clear and climbs again.
     static constexpr size_t kMaxImages = 256;
 
     // Stores into `target` what store() stores for the variant and these inputs (at most
@@ -34,7 +36,8 @@ public:
         }
         if (image != nullptr) Replay(*image, target);
     }
-    void Forget() { m_Images.clear(); }
+    void Forget();
+    size_t Count() const { return m_Index.size(); }
 
     static constexpr size_t kMaxInputBytes = 96;
 
@@ -63,9 +66,17 @@ private:
     const Image* Keep(const XwShaderProgram* program, const void* inputs, size_t bytes);
     static void Replay(const Image& image, d3d9::ConstantShadows* target);
 
+    // One kept image and the key it is filed under (in m_Index's node, which does not move).
+    struct Slot {
+        const Key* key = nullptr;
+        std::unique_ptr<Image> image;
+    };
+
     d3d9::ConstantShadows m_Capture;
     std::unique_ptr<Image> m_Spare;  // an image whose inputs were too large to keep
-    std::unordered_map<Key, std::unique_ptr<Image>, KeyHash> m_Images;
+    std::vector<Slot> m_Slots;       // at most kMaxImages, replaced oldest first
+    size_t m_Oldest = 0;             // the slot replaced next once all are in use
+    std::unordered_map<Key, size_t, KeyHash> m_Index;  // key -> slot
 };
 
 }  // namespace xwshader

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "xw/shader/xw_upload_images.h"
 
@@ -52,6 +54,39 @@ TEST(UploadImages, StoresOnceForEachVariantTablesAndInputs) {
     upload(first, 1.0f, &target);
     EXPECT_EQ(stores, 5) << "forgotten images are made again";
     EXPECT_EQ(stored, 1.0f);
+}
+
+// Past its limit the oldest image is replaced, one for one: the count stays at the limit and the
+// images made since are all still kept, so memory does not fall and climb as the inputs cycle.
+TEST(UploadImages, ReplacesTheOldestImagePastTheLimit) {
+    using xwshader::UploadImages;
+    UploadImages images;
+    XwShaderProgram program{};
+    program.m_Key.m_Bytes[0] = 1;
+    int stores = 0;
+    const auto upload = [&](uint32_t input) {
+        d3d9::ConstantShadows target;
+        images.Upload(&program, &input, sizeof input, &target, [&](d3d9::ConstantShadows* image) {
+            ++stores;
+            const std::array<float, 4> values{static_cast<float>(input), 0, 0, 0};
+            image->vertex.Store(0, values.data(), 1);
+        });
+        EXPECT_EQ(target.vertex.Values(0)[0], static_cast<float>(input));
+    };
+    const uint32_t extra = 40;
+    const uint32_t made = static_cast<uint32_t>(UploadImages::kMaxImages) + extra;
+    for (uint32_t input = 0; input < made; ++input) {
+        upload(input);
+        EXPECT_EQ(images.Count(), std::min<size_t>(input + 1, UploadImages::kMaxImages)) << "input " << input;
+    }
+    ASSERT_EQ(stores, static_cast<int>(made));
+    for (uint32_t input = extra; input < made; ++input) upload(input);
+    EXPECT_EQ(stores, static_cast<int>(made)) << "the newest images are all kept";
+    upload(0);
+    EXPECT_EQ(stores, static_cast<int>(made) + 1) << "the oldest was replaced";
+    EXPECT_EQ(images.Count(), UploadImages::kMaxImages);
+    upload(0);
+    EXPECT_EQ(stores, static_cast<int>(made) + 1);
 }
 
 }  // namespace
