@@ -35,7 +35,7 @@ void Enemy::ReadGaugeTuning() {
     m_GaugeFront = m_GaugeBack = -1;
     m_GaugeDelayCounter = 0;
     m_GaugeShown = 0;
-    m_GaugeDelay = GetScriptGlobalIntChecked("ENEMY_B2C_HP_ANIM_DELAY", INT32_MIN, INT32_MAX, 0);
+    m_GaugeDelay = GetTuningInt("ENEMY_B2C_HP_ANIM_DELAY");
     m_GaugeMaxScale = GetTuningNumber("ENEMY_B2C_HP_MAX_SCALE");
     m_GaugeMinScale = GetTuningNumber("ENEMY_B2C_HP_MIN_SCALE");
     m_GaugeMaxDistance = GetTuningNumber("ENEMY_B2C_HP_MAX_DISTANCE");

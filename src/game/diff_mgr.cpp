@@ -49,7 +49,7 @@ float DefaultEnemyParam(const char* name, int32_t type) {
     if (std::strcmp(name, "Pow") == 0) {
         const std::string key =
             UsesOwnDamageKey(type) ? std::string("ENEMY_") + EnemyTypeName(type) + "_DAMAGE" : "ENEMY_DAMAGE_DEFAULT";
-        return static_cast<float>(GetScriptGlobalIntChecked(key.c_str(), INT32_MIN, INT32_MAX, 0));
+        return static_cast<float>(GetTuningInt(key.c_str()));
     }
     struct Default {
         const char* name;

@@ -43,13 +43,13 @@ void EnemyMgr_CreateEnemyWithoutPath(int32_t id, int32_t type, int32_t specialId
 
 void EnemyMgr_CreateEnemyNoPath(double scriptId, int32_t type, int32_t specialId) {
     int32_t id = 0;
-    if (AcceptInt(scriptId, INT32_MIN, INT32_MAX, {"EnemyCreate", "id"}, &id))
+    if (AcceptScriptId(scriptId, "EnemyCreate", &id))
         EnemyMgr_CreateEnemyWithoutPath(id, type, specialId);
 }
 
 void EnemyMgr_CreateEnemy(double scriptId, int32_t type, int32_t bank, int32_t index, int32_t specialId) {
     int32_t id = 0;
-    if (!AcceptInt(scriptId, INT32_MIN, INT32_MAX, {"EnemyCreate", "id"}, &id)) return;
+    if (!AcceptScriptId(scriptId, "EnemyCreate", &id)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         ReportCreation(id, type, &bank);
         return;

@@ -108,7 +108,7 @@ void Cannon_Thudd::Main() {
             if (m_VolleyBlastEnabled) EndVolley();
         }
     } else if (m_BurstState == kPausing) {
-        EndPause(GetScriptGlobalIntChecked("ENEMY_B2C_FEIGN_ATTACK_NUMBER", INT32_MIN, INT32_MAX, 0));
+        EndPause(GetTuningInt("ENEMY_B2C_FEIGN_ATTACK_NUMBER"));
     }
 }
 

@@ -69,12 +69,12 @@ KaVector ChooseLightGunMissOffset(float gunZ) {
 }
 
 WeaponEnemyLightGun::WeaponEnemyLightGun(EnemyForm* form, int32_t bodyPart, const KaMatrix& offset)
-    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0)) {
+    : SceneObj(""), m_Form(form), m_BodyPart(bodyPart), m_ShotsLeft(GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER")) {
     AttachWeaponToBodyPart(this, form, bodyPart, offset);
 }
 
 int32_t WeaponEnemyLightGun::BurstLength() {
-    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER", INT32_MIN, INT32_MAX, 0);
+    return GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER");
 }
 
 float WeaponEnemyLightGun::ShotCooldown() { return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME"); }

@@ -156,7 +156,7 @@ WeaponEnemyLightGunE08::WeaponEnemyLightGunE08(EnemyForm* form, int32_t bodyPart
 }
 
 int32_t WeaponEnemyLightGunE08::BurstLength() {
-    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_E08", INT32_MIN, INT32_MAX, 0);
+    return GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_E08");
 }
 float WeaponEnemyLightGunE08::ShotCooldown() { return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_E08"); }
 float WeaponEnemyLightGunE08::PauseAfterBurst() { return E08RandomPause(m_BurstInterval); }
@@ -239,7 +239,7 @@ WeaponFriendlyLightGunE08::WeaponFriendlyLightGunE08(EnemyForm* form, int32_t bo
 }
 
 int32_t WeaponFriendlyLightGunE08::BurstLength() {
-    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_FRIENDLY_E08", INT32_MIN, INT32_MAX, 0);
+    return GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_FRIENDLY_E08");
 }
 float WeaponFriendlyLightGunE08::ShotCooldown() {
     return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_FRIENDLY_E08");

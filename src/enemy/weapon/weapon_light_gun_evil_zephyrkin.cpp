@@ -94,7 +94,7 @@ WeaponEnemyLightGunEvilZephyrkinDecoy::WeaponEnemyLightGunEvilZephyrkinDecoy(Ene
     : WeaponEnemyLightGun(form, bodyPart, offset) {}
 
 int32_t WeaponEnemyLightGunEvilZephyrkinDecoy::BurstLength() {
-    return GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_EVILZEPHYRKIN_DECOY", INT32_MIN, INT32_MAX, 0);
+    return GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_EVILZEPHYRKIN_DECOY");
 }
 float WeaponEnemyLightGunEvilZephyrkinDecoy::ShotCooldown() {
     return GetTuningNumber("WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME_EVILZEPHYRKIN_DECOY");

@@ -144,7 +144,7 @@ void WeaponLightGunPatterned::Main() {
             m_PauseTimer = cooldown;
         }
     } else if (m_BurstState == kPausing) {
-        EndPause(GetScriptGlobalIntChecked("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD", INT32_MIN, INT32_MAX, 0));
+        EndPause(GetTuningInt("WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER_THUDD"));
     }
 }
 

@@ -27,12 +27,6 @@
 
 namespace {
 
-// A creating function's id as the script gives it: one that is not finite or that no int32 holds
-// would otherwise become INT32_MIN and make an article under it.
-bool AcceptScriptId(const char* function, double id, int32_t* out) {
-    return AcceptInt(id, INT32_MIN, INT32_MAX, {function, "id"}, out);
-}
-
 // The float nearest below 65536 / 360 (0x43360B60).
 constexpr float kArticleDegreesToAngle16 = 182.04443359375f;
 constexpr int32_t kMotionBankSlot = 1;
@@ -123,7 +117,7 @@ void ArticleObjectMgr_CallProc(int32_t scriptId, int32_t proc) {
 
 void ArticleObjectMgr_Create(double id, int32_t type, int32_t bank, int32_t index) {
     int32_t scriptId = 0;
-    if (!AcceptScriptId("ArticleCreate", id, &scriptId)) return;
+    if (!AcceptScriptId(id, "ArticleCreate", &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -134,7 +128,7 @@ void ArticleObjectMgr_Create(double id, int32_t type, int32_t bank, int32_t inde
 
 void ArticleObjectMgr_CreateMissileNoSmoke(double id, int32_t bank, int32_t index) {
     int32_t scriptId = 0;
-    if (!AcceptScriptId("ArticleCreateMissileNoSmoke", id, &scriptId)) return;
+    if (!AcceptScriptId(id, "ArticleCreateMissileNoSmoke", &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -348,7 +342,7 @@ void ArticleObjectMgr_ApplyEnergyWave(int32_t player, float x, float y, float z,
 
 void ArticleObjectMgr_CreateDebris(double id, int32_t bank, int32_t index) {
     int32_t scriptId = 0;
-    if (!AcceptScriptId("ArticleCreateDebris", id, &scriptId)) return;
+    if (!AcceptScriptId(id, "ArticleCreateDebris", &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;
@@ -363,7 +357,7 @@ void ArticleObjectMgr_CreateDebris(double id, int32_t bank, int32_t index) {
 
 void ArticleObjectMgr_CreateDivideMeteo(double id, int32_t /*value*/) {
     int32_t scriptId = 0;
-    if (!AcceptScriptId("ArticleCreateDivideMeteo", id, &scriptId)) return;
+    if (!AcceptScriptId(id, "ArticleCreateDivideMeteo", &scriptId)) return;
     if (CheckStageScriptMgr_IsEnabled()) {
         CheckStageScriptMgr_AddEntity(scriptId, false);
         return;

@@ -31,17 +31,11 @@ bool AcceptPlacement(const char* function, float x, float y, float z, float rx, 
            AcceptNumber(ry, -kMax, kMax, {function, "ry"}) && AcceptNumber(rz, -kMax, kMax, {function, "rz"});
 }
 
-// A script id that is not a number or that no int32 holds would otherwise become INT32_MIN and
-// add a prop under it.
-bool AcceptId(const char* function, double id, int32_t* out) {
-    return AcceptInt(id, INT32_MIN, INT32_MAX, {function, "id"}, out);
-}
-
 template <typename Prop, typename... Extra>
 void AddProp(const char* function, double scriptId, float x, float y, float z, float rx, float ry, float rz,
              Extra... extra) {
     int32_t id = 0;
-    if (!AcceptId(function, scriptId, &id)) return;
+    if (!AcceptScriptId(scriptId, function, &id)) return;
     BreakableObjMgr* mgr = ManagerFor(id);
     if (mgr == nullptr || !AcceptPlacement(function, x, y, z, rx, ry, rz)) return;
     D3DXMATRIX placement;
@@ -52,7 +46,7 @@ void AddProp(const char* function, double scriptId, float x, float y, float z, f
 // An add operation whose prop is not built: only the checker hears of it.
 void AddNothing(const char* function, double scriptId) {
     int32_t id = 0;
-    if (AcceptId(function, scriptId, &id)) ReportedToChecker(id);
+    if (AcceptScriptId(scriptId, function, &id)) ReportedToChecker(id);
 }
 
 }  // namespace

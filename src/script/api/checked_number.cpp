@@ -87,3 +87,7 @@ bool AcceptInt(double value, int32_t min, int32_t max, NumberSource source, int3
     *out = static_cast<int32_t>(truncated);
     return true;
 }
+
+bool AcceptScriptId(double id, const char* function, int32_t* out) {
+    return AcceptInt(id, INT32_MIN, INT32_MAX, {function, "id"}, out);
+}

@@ -46,3 +46,7 @@ bool AcceptNumber(double value, double min, double max, NumberSource source);
 // *out the truncation toward zero when it lies within [min, max]; otherwise false, *out
 // untouched, after the same "call ignored" warning.
 bool AcceptInt(double value, int32_t min, int32_t max, NumberSource source, int32_t* out);
+// A creating function's id as the script gives it: one that is not finite or that no int32 holds
+// would otherwise become INT32_MIN and make an entity under it. AcceptInt over the whole int32
+// range, parameter "id".
+bool AcceptScriptId(double id, const char* function, int32_t* out);
