@@ -36,8 +36,9 @@ public:
         static const char* const kAxes[] = {"x", "y", "z", "w"};
         char name[96];
         for (int32_t i = 0; i < size; ++i) {
+            if (std::isfinite(values[i])) continue;
             std::snprintf(name, sizeof name, "%s %s", what, kAxes[i]);
-            if (!std::isfinite(values[i])) Value(owner, index, name, values[i]);
+            Value(owner, index, name, values[i]);
         }
     }
     void Matrix(const char* owner, int32_t index, const KaMatrix& matrix) {
