@@ -121,25 +121,6 @@ end
 constexpr const char* kCommon = R"(-- Damage and hit points shared by every stage.
 ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
-
--- The soldier: hit points, the score for a kill, frames between hurt motions and between
--- attacks, and its ragdoll's mass and breaking impulse.
-ENEMY_E01_HP = 10
-ENEMY_E01_SCORE = 100
-ENEMY_E01_HURT_MOTION_CD_BASE = 12
-ENEMY_E01_ATTACT_CD_TIME = 45
-ENEMY_E01_RAGDOLL_MASS = 3
-ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400
-
--- Breakable props: hit points by player count and starting difficulty level, and the score.
-BreakableCrate_Difficulty_Tbl = {
-  Hp = { { [0] = 10, 10, 10, 10, 10, 10 }, { [0] = 10, 10, 10, 10, 10, 10 } },
-  Score = 50,
-}
-BreakableOildrum_Difficulty_Tbl = {
-  Hp = { { [0] = 30, 30, 30, 30, 30, 30 }, { [0] = 40, 40, 40, 40, 40, 40 } },
-  Score = 80,
-}
 )";
 
 constexpr const char* kBank = R"(-- The banks of each stage, loaded when the stage starts.
@@ -176,7 +157,7 @@ GAMELOG_SWITCH_DAMAGE = false
 
 void WriteConfigScripts(SampleWriter& out) {
     out.Write("fs/script/config.lua", std::string(kConfig));
-    out.Write("fs/script/common.lua", std::string(kCommon));
+    out.Write("fs/script/common.lua", std::string(kCommon) + EnemyTuningLua() + WeaponTuningLua() + PropTuningLua());
     out.Write("fs/script/bank.lua", std::string(kBank));
     out.Write("fs/script/difficulty.lua", std::string(kDifficulty));
     out.Write("fs/script/score.lua", std::string(kScore));

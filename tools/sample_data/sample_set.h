@@ -56,6 +56,16 @@ void WriteStageOne(SampleWriter& out);
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
 std::string StageOneScript();
+// Stage 1's script is its shared helpers, these pieces (Lua text in the script's scope, each
+// defining the functions the script's flow calls) and the flow.
+std::string StageOneSceneLua();       // StageScene()
+std::string StageOneEnemyWavesLua();  // EnemyWaves()
+std::string StageOneWeaponWavesLua(); // WeaponWaves()
+std::string StageOnePropWavesLua();   // PropsPlace(), PropWaves(), PropsRemove()
+// The tuning each piece reads, appended to the common configuration script.
+std::string EnemyTuningLua();
+std::string WeaponTuningLua();
+std::string PropTuningLua();
 // The last stage: its script and background banks; the game reaches it once stage 1 is done
 // (stages 2 and 3 count as cleared).
 void WriteStageFour(SampleWriter& out);

@@ -1,13 +1,13 @@
-// Stage 1's script: three waves of common-form enemies on paths that shoot at the camera and a
-// soldier, each carrying an attack mark, camera moves between the waves, a crate and an oil drum, music, a
-// character's panel over the opening, and the stage result.
+// Stage 1's script: the helpers its pieces share, the pieces (the scene, the enemies' waves, the
+// players' weapons, the props), and the flow: opening, waves, music, a character's panel over the
+// opening, and the stage result.
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
 
 namespace {
 
-constexpr const char* kStageOne = R"(-- Stage 1 of the sample set.
+constexpr const char* kStageOneHelpers = R"(-- Stage 1 of the sample set.
 local ENEMY_COMMON = 0
 local ENEMY_SOLDIER = 1
 local BODY = 0x10000
@@ -88,25 +88,12 @@ local function Wave(number, ids, path, soldierAt, camera)
   for _, id in ipairs(ids) do EnemyRemove(id) end
   print("stage1: wave " .. number .. " over after " .. frame .. " frames")
 end
+)";
 
+constexpr const char* kStageOneFlow = R"(
 print("stage1: start")
-BackgroundAdd(1, BANK_Stage1_BG1, 0, 0, -1, -14)
-BackgroundAddObj(2, BANK_Stage1_BG1, 1, -4, 0, -18)
-BackgroundAddObj(3, BANK_Stage1_BG1, 2, 4, 0, -18)
-BackgroundAddSky(4, BANK_Stage1_Sky, 0, 0, 0, -40)
--- The stage's lights (the light scene its models draw with): a white ambient, a warm key light
--- from the left and a cool fill from the right; a blue-grey fog towards the sky.
-LightSetGlobalAmbient(LIGHT_SCENE, 1, 1, 1)
-LightSetParallelLight(LIGHT_SCENE, 0, 0.7, 0.65, 0.6, -1, -0.5, -0.3)
-LightSetParallelLight(LIGHT_SCENE, 1, 0.3, 0.35, 0.45, 1, -0.2, -0.3)
-FogSetParam(0.45, 0.55, 0.7, 20, 60)
-FogSetEnable()
--- Most of the frame is the empty clear colour, whose luminance would drive the exposure to its
--- highest gain: the adapted luminance is kept at or above the exposure key, so the shapes keep
--- their own brightness.
-CompositorSetConstant(TN_HDR, "fLuminanceLower", 0.27)
-BreakableAddCrate(101, -2, 0, -8)
-BreakableAddOildrum(102, 2, 0, -8)
+StageScene()
+PropsPlace()
 CameraSetMotion(BANK_Stage1, 5)
 SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
@@ -114,9 +101,9 @@ SendSignal(SIGNAL_SCENE_STARTED)
 UICreateCharacterIntro(0, 960, 860, 240)
 Wait(30)
 
-Wave(1, {11, 12, 13}, 2, {-1.5, 0, -4}, 5)
-Wave(2, {21, 22, 23}, 3, {1.5, 0, -6}, 6)
-Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
+EnemyWaves()
+WeaponWaves()
+PropWaves()
 
 SoundStopBGM(30)
 print("stage1: result")
@@ -129,14 +116,16 @@ while not StageResultIsUIEnd() and frames < 1800 do
   frames = frames + 1
 end
 print("stage1: result over after " .. frames .. " frames")
-BreakableRemove(101)
-BreakableRemove(102)
+PropsRemove()
 SendSignal(SIGNAL_SCENE_ENDED)
 )";
 
 }  // namespace
 
-std::string StageOneScript() { return kStageOne; }
+std::string StageOneScript() {
+    return std::string(kStageOneHelpers) + StageOneSceneLua() + StageOneEnemyWavesLua() + StageOneWeaponWavesLua() +
+           StageOnePropWavesLua() + kStageOneFlow;
+}
 
 // A short scene that ends by itself: the last stage's (its end leads to the final result), and the
 // middle stages' that auto play without the automated-test mode plays on its way there.
