@@ -1,6 +1,6 @@
 // The sample set's recorded play of stage 1 replayed by the real program, headless, with the
-// fixed frame step: the replay's state digests match the expected ones line by line (themselves a
-// replay, recorded by the release build, so every run in either build is compared with that one),
+// fixed frame step: the replay's state digests match the expected ones line by line (those of the
+// live run the recording was made of, so every run in either build is compared with that one),
 // and the replay's shots hit an enemy and break the crate. An automated replay ends the program
 // when its recording is over.
 #include <gtest/gtest.h>
@@ -73,16 +73,58 @@ std::map<int, double> HealthOf(const std::string& line, const char* part) {
 }
 
 const fs::path kExpectedDigests = fs::path(VO_EXPECTED_DIGESTS_DIR) / "stage1_replay.txt";
+const fs::path kRecordingSource = fs::path(VO_STAGE_ONE_GUN_DEMO);
 
-// The expected digests: the release build's replay. With VO_WRITE_EXPECTED_DIGESTS=1
-// (scripts/regenerate_expected_digests.sh) this run's digests are written there first.
-std::vector<std::string> ExpectedDigests(const std::vector<std::string>& digests) {
-    const char* write = std::getenv("VO_WRITE_EXPECTED_DIGESTS");
-    if (write != nullptr && std::string(write) == "1") {
-        std::ofstream out(kExpectedDigests, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : digests) out << line << "\n";
+// The recording keeps the live run's first 240 blocks (960 frames): the stage select and stage 1's
+// opening waves.
+constexpr size_t kRecordedBlocks = 240;
+
+// The frame of a digest line, or -1.
+int64_t DigestFrame(const std::string& line) {
+    static const std::regex kFrame(R"(digest: frame (\d+) )");
+    std::smatch match;
+    return std::regex_search(line, match, kFrame) ? std::stoll(match[1]) : -1;
+}
+
+// With VO_RECORD_STAGE_DEMO=1 (scripts/regenerate_expected_digests.sh) the recording is made
+// again: a live auto-play run of the stage records its play, and its first blocks become the sample
+// set's recording (tools/sample_data/, and the run folder's copy the replay reads); the live run's
+// digests up to the replay's end become the expected ones.
+testing::AssertionResult RecordAgainIfAsked(const StageRunFolder& run, std::vector<std::string>* liveDigests) {
+    const char* record = std::getenv("VO_RECORD_STAGE_DEMO");
+    if (record == nullptr || std::string(record) != "1") return testing::AssertionSuccess();
+    // A folder of its own, so that the replay boots over the same ranking and settings.
+    StageRunFolder liveRun("replay_live");
+    testing::AssertionResult prepared = liveRun.Prepare();
+    if (!prepared) return prepared;
+    const fs::path taken = liveRun.Root() / "live_recording.bin";
+    const StageRunResult live =
+        RunStageOne(liveRun, {{"VO_FIXED_STEP", "1"}, {kGunDemoRecordVariable, taken.string()}}, kRunLimit);
+    if (live.timedOut || !WIFEXITED(live.status) || WEXITSTATUS(live.status) != 0)
+        return testing::AssertionFailure() << "the live run did not end by itself with status 0\n" << live.terminal;
+    std::vector<GunDemoBlock> blocks;
+    std::string error;
+    if (!GunDemoRecording_Read(taken.string(), &blocks, &error))
+        return testing::AssertionFailure() << "the live run's recording: " << error;
+    if (blocks.size() < kRecordedBlocks)
+        return testing::AssertionFailure() << "the live run recorded " << blocks.size() << " blocks only";
+    const std::string bytes = ReadFile(taken).substr(0, kRecordedBlocks * GUN_DEMO_BLOCK_SIZE);
+    for (const fs::path& to : {kRecordingSource, run.Program() / "demo/stage1_gun_demo.bin"}) {
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) return testing::AssertionFailure() << "cannot write " << to;
     }
-    return DigestLines(ReadFile(kExpectedDigests));
+    *liveDigests = DigestLines(live.log);
+    return testing::AssertionSuccess();
+}
+
+// The live run's digests up to the replay's last frame become the expected ones.
+testing::AssertionResult WriteExpectedDigests(const std::vector<std::string>& live, const std::vector<std::string>& replay) {
+    const int64_t lastFrame = replay.empty() ? -1 : DigestFrame(replay.back());
+    std::ofstream out(kExpectedDigests, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : live)
+        if (DigestFrame(line) <= lastFrame) out << line << "\n";
+    return out ? testing::AssertionSuccess() : testing::AssertionFailure() << "cannot write " << kExpectedDigests;
 }
 
 // The first line where two digest lists differ, for the message.
@@ -98,13 +140,16 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 TEST(SampleReplay, TheRecordedPlayReplaysToTheExpectedDigestsAndItsShotsHit) {
     StageRunFolder run("replay");
     ASSERT_TRUE(run.Prepare());
+    std::vector<std::string> live;
+    ASSERT_TRUE(RecordAgainIfAsked(run, &live));
     const StageRunResult replay = RunStageOne(run, ReplayEnvironment(run), kRunLimit);
     ExpectCleanReplay(replay, "replay");
 
     const std::vector<std::string> digests = DigestLines(replay.log);
     ASSERT_GT(digests.size(), 5u) << "too few digests to compare";
-    // The same as the release build's replay, whichever build this is.
-    const std::vector<std::string> expected = ExpectedDigests(digests);
+    if (!live.empty()) ASSERT_TRUE(WriteExpectedDigests(live, digests));
+    // The same as the live run the recording was made of, whichever build this is.
+    const std::vector<std::string> expected = DigestLines(ReadFile(kExpectedDigests));
     EXPECT_EQ(digests, expected) << "the replay differs from the expected digests at "
                                  << FirstDifference(digests, expected)
                                  << " (scripts/regenerate_expected_digests.sh rewrites them)";
