@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frame_timer.h"
@@ -99,11 +100,15 @@ void ExpectCleanEnd(const StageRunResult& result, const char* ending) {
     }
 }
 
+// These runs check the game's flow from its log, not its frames: they draw on the device that
+// records calls only (SDL's dummy video driver has no GL), which spares the software renderer.
+const std::pair<const std::string, std::string> kRecordingDevice{"SDL_VIDEODRIVER", "dummy"};
+
 TEST(SamplePaidGame, ACreditedGameRunsFromTheCreditToGameOverInOrder) {
     StageRunFolder run("paid_game");
     ASSERT_TRUE(run.Prepare());
     ASSERT_TRUE(TurnFreePlayOff(run));
-    const StageRunResult result = RunStageOne(run, {{kFixedStepVariable, "1"}}, kRunLimit);
+    const StageRunResult result = RunStageOne(run, {{kFixedStepVariable, "1"}, kRecordingDevice}, kRunLimit);
     ExpectCleanEnd(result, "the game's end");
     const std::vector<std::string> lines = Lines(result.log);
     LogSteps steps(lines);
@@ -127,7 +132,7 @@ TEST(SamplePaidGame, AfterGameOverAWholeAttractCycleRunsWithoutAnotherStart) {
     play.credits = 1;
     play.exitAtAttractStart = 3;  // the boot's logo, the one after the game, the next cycle's
     const StageRunResult result =
-        RunStageOne(run, {{kFixedStepVariable, "1"}, {kAutoPlayOneGameVariable, "1"}}, kRunLimit, play);
+        RunStageOne(run, {{kFixedStepVariable, "1"}, {kAutoPlayOneGameVariable, "1"}, kRecordingDevice}, kRunLimit, play);
     ExpectCleanEnd(result, "the shell's exit");
     const std::vector<std::string> lines = Lines(result.log);
     LogSteps steps(lines);

@@ -36,7 +36,7 @@ constexpr int kCrateId = 101;
 constexpr int kOildrumId = 102;
 
 std::map<std::string, std::string> ReplayEnvironment(const StageRunFolder& run) {
-    return {{"VO_FIXED_STEP", "1"}, {kGunDemoPlayVariable, (run.Program() / "demo/stage1_gun_demo.bin").string()}};
+    return {{"VO_FIXED_STEP", "1"}, {"SDL_VIDEODRIVER", "dummy"}, {kGunDemoPlayVariable, (run.Program() / "demo/stage1_gun_demo.bin").string()}};
 }
 
 // A run that ended by itself with status 0, replaying the recording, without faults.

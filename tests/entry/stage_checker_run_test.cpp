@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -68,12 +69,13 @@ public:
         return testing::AssertionSuccess();
     }
 
-    // Inserts a line after the first line of the stage script that starts with `after`; the
-    // inserted line's number, 0 when no line starts so.
+    // Inserts a line after the first line of the stage script that starts with `after` (after its
+    // indentation); the inserted line's number, 0 when no line starts so.
     int64_t InsertAfter(const std::string& after, const std::string& line) {
         std::vector<std::string> lines = Lines(ReadFile(StageScript()));
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].rfind(after, 0) != 0) continue;
+            if (lines[i].compare(std::min(lines[i].find_first_not_of(' '), lines[i].size()), after.size(), after) != 0)
+                continue;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, line);
             std::ofstream out(StageScript(), std::ios::binary | std::ios::trunc);
             for (const std::string& text : lines) out << text << "\n";
@@ -90,13 +92,15 @@ public:
     };
 
     // The checker, headless at the fixed step, in the automated-test mode, with the recording;
-    // once the log shows the stage's end the shell tells the program to exit.
+    // once the log shows the stage's end the shell tells the program to exit. Its reports come
+    // from the script's analysis, not from frames: it draws on the device that records calls only
+    // (SDL's dummy video driver has no GL).
     Run Check() {
         testsupport::FakeShell shell;
         const fs::path output = Root() / "checker_output.txt";
         const Child child = Spawn({(Program() / "stage_script_checker").string(), "-JENKINS_TEST_MODE"},
                                   {{kShellPortVariable, std::to_string(shell.Port())},
-                                   {"SDL_VIDEODRIVER", "offscreen"},
+                                   {"SDL_VIDEODRIVER", "dummy"},
                                    {"SDL_AUDIODRIVER", "dummy"},
                                    {"VO_FIXED_STEP", "1"},
                                    {"VO_CHECKER_GUN_INPUT", Recording().string()}},
