@@ -137,7 +137,7 @@ public:
             WalkInsert(m_Heap, block);
     }
     // Gives a listed block a new size and moves it to where that size belongs.
-    void Resize(BlockHeader* block, uint32_t size) {
+    [[gnu::always_inline]] void Resize(BlockHeader* block, uint32_t size) {
         if (m_Index != nullptr) {
             m_Index->Resize(m_Heap, block, size);
         } else {
@@ -256,8 +256,8 @@ namespace {
 }
 
 // The block at `newHeader`, carved from the top of `free` with `size` bytes of data; `free` keeps
-// the rest. Out of line, so that taking a whole block needs fewer registers.
-[[gnu::noinline]] BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
+// the rest.
+[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
                                             uintptr_t newHeader, uintptr_t size) {
     auto* used = reinterpret_cast<BlockHeader*>(newHeader);
     Unpoison(used, kBlockHeaderSize + size);

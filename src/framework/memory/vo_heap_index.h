@@ -217,7 +217,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     JoinRun(cls, self, prev, next);
 }
 
-inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
+[[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
     // Insertion goes before the first block that is not smaller. A shrinking block keeps its
     // place when the block before it is smaller than the new size (an equal one would have to
     // follow it); a growing block keeps it when the block after it is not smaller.
