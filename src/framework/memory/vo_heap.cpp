@@ -137,7 +137,7 @@ public:
             WalkInsert(m_Heap, block);
     }
     // Gives a listed block a new size and moves it to where that size belongs.
-    void Resize(BlockHeader* block, uint32_t size) {
+    [[gnu::always_inline]] void Resize(BlockHeader* block, uint32_t size) {
         if (m_Index != nullptr) {
             m_Index->Resize(m_Heap, block, size);
         } else {
@@ -245,9 +245,19 @@ int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTa
 
 namespace {
 
+// A block taken from the free list becomes used: the newest of the used list, with the next serial.
+[[gnu::always_inline]] inline void MarkUsed(AreaHeader* heap, BlockHeader* used, uint32_t ownerTag) {
+    used->tag = kBlockUsed;
+    used->ownerTag = ownerTag;
+    used->serial.set(heap->serial.get());
+    heap->serial.set(heap->serial.get() + 1);
+    heap->usedCount++;
+    ListPushFront(&heap->usedList, used);
+}
+
 // The block at `newHeader`, carved from the top of `free` with `size` bytes of data; `free` keeps
-// the rest. Out of line, so that taking a whole block needs fewer registers.
-[[gnu::noinline]] BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
+// the rest.
+[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
                                             uintptr_t newHeader, uintptr_t size) {
     auto* used = reinterpret_cast<BlockHeader*>(newHeader);
     Unpoison(used, kBlockHeaderSize + size);
@@ -283,12 +293,7 @@ namespace {
         used->refCount = 0;
         heap->freeCount--;
     }
-    used->tag = kBlockUsed;
-    used->ownerTag = ownerTag;
-    used->serial.set(heap->serial.get());
-    heap->serial.set(heap->serial.get() + 1);
-    heap->usedCount++;
-    ListPushFront(&heap->usedList, used);
+    MarkUsed(heap, used, ownerTag);
     return used->data();
 }
 
@@ -327,33 +332,21 @@ namespace {
     return AllocFrom(heap, freeList, size, ownerTag);
 }
 
-[[gnu::noinline]] void ReleaseChecked(AreaHeader* heap, BlockHeader* block) {
+[[gnu::noinline]] int32_t ReleaseChecked(AreaHeader* heap, BlockHeader* block) {
     FreeList freeList(heap);
     ReleaseInto(heap, freeList, block);
+    return 1;
 }
 
-}  // namespace
-
-void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
-    auto* heap = static_cast<AreaHeader*>(area);
-    FreeIndex* ready = ReadyIndex(heap);
-    if (ready == nullptr) return AllocChecked(area, size, ownerTag);
-    FreeList freeList(heap, ready);
-    return AllocFrom(heap, freeList, size, ownerTag);
+[[gnu::noinline, gnu::cold]] int32_t FreeOfNull(uint32_t ownerTag) {
+    VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
+    return 0;
 }
 
-int32_t VoHlFree(void* p, uint32_t ownerTag) {
-    if (p == nullptr) {
-        VoPrintInfo("INFO: pointer is NULL. @ %x.", ownerTag);
-        return 0;
-    }
-    BlockHeader* block = nullptr;
-    FreeIndex* ready = nullptr;
-    AreaHeader* heap = RecentUsedBlockArea(p, &block, &ready);
-    if (heap == nullptr) {
-        block = ReadableHeader(p);
-        heap = block != nullptr ? UsedBlockArea(block) : nullptr;
-    }
+// VoHlFree of a block outside the area this thread used last (or one that is no used block).
+[[gnu::noinline]] int32_t FreeOfOtherArea(void* p, uint32_t ownerTag) {
+    BlockHeader* block = ReadableHeader(p);
+    AreaHeader* heap = block != nullptr ? UsedBlockArea(block) : nullptr;
     if (heap == nullptr) {
         VoPrintError("Illegal free call @ %x.", ownerTag);
         return 0;
@@ -364,12 +357,80 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     }
     block->tag = kBlockFree;
     ListRemove(&heap->usedList, block);
-    if (ready == nullptr) {
-        ReleaseChecked(heap, block);
-        return 1;
-    }
+    return ReleaseChecked(heap, block);
+}
+
+[[gnu::noinline]] void* AllocSplitting(AreaHeader* heap, FreeIndex* ready, BlockHeader* free, uintptr_t newHeader,
+                                       uintptr_t size, uint32_t ownerTag) {
+    FreeList freeList(heap, ready);
+    BlockHeader* used = SplitOffTail(heap, freeList, free, newHeader, size);
+    MarkUsed(heap, used, ownerTag);
+    return used->data();
+}
+
+[[gnu::noinline]] int32_t ReleaseMerging(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
     FreeList freeList(heap, ready);
     ReleaseInto(heap, freeList, block);
+    return 1;
+}
+
+bool NextIsFree(const BlockHeader* block) {
+    return block->physNext != 0 && BlockAt(block->physNext)->tag == kBlockFree;
+}
+
+bool PrevIsFree(const BlockHeader* block) {
+    return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
+}
+
+}  // namespace
+
+void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
+    auto* heap = static_cast<AreaHeader*>(area);
+    FreeIndex* ready = ReadyIndex(heap);
+    if (ready == nullptr) [[unlikely]]
+        return AllocChecked(area, size, ownerTag);
+    // Taking a whole block is the common case and runs here inline; splitting leaves by a tail
+    // call, so the common case makes no further call and passes no free-list object around.
+    const FreeIndex::Found found = ready->FindFirstNotSmaller(size);
+    if (found.offset == 0) return nullptr;
+    BlockHeader* free = BlockAt(found.offset);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
+    const uintptr_t data = AlignDown(end - size, heap->alignment);
+    const uintptr_t newHeader = data - kBlockHeaderSize;
+    if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance)
+        return AllocSplitting(heap, ready, free, newHeader, end - data, ownerTag);
+    ready->Remove(heap, free, found);
+    Unpoison(free->data(), free->size);
+    free->refCount = 0;
+    heap->freeCount--;
+    MarkUsed(heap, free, ownerTag);
+    ready->Sync(heap);
+    return free->data();
+}
+
+int32_t VoHlFree(void* p, uint32_t ownerTag) {
+    if (p == nullptr) [[unlikely]]
+        return FreeOfNull(ownerTag);
+    BlockHeader* block = nullptr;
+    FreeIndex* ready = nullptr;
+    AreaHeader* heap = RecentUsedBlockArea(p, &block, &ready);
+    if (heap == nullptr) [[unlikely]]
+        return FreeOfOtherArea(p, ownerTag);
+    if (block->refCount != 0) {
+        block->refCount--;
+        return 1;
+    }
+    block->tag = kBlockFree;
+    ListRemove(&heap->usedList, block);
+    if (ready == nullptr) return ReleaseChecked(heap, block);
+    // A block between two used neighbours is the common case and runs here inline (as in
+    // VoHlAlloc); merging leaves by a tail call.
+    if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, ready, block);
+    heap->usedCount--;
+    heap->freeCount++;
+    Poison(block->data(), block->size);
+    ready->Insert(heap, block);
+    ready->Sync(heap);
     return 1;
 }
 

@@ -50,8 +50,18 @@ public:
 
     // Offset of the first block in the list whose size is at least `size`, 0 when none.
     uint32_t FirstNotSmaller(uint32_t size) const;
+    // A block found by FirstNotSmaller, with what removing it needs: `head` is true when the
+    // block heads the run of class `cls` (the search took it without walking).
+    struct Found {
+        uint32_t offset;  // 0 when none
+        uint32_t cls;
+        bool head;
+    };
+    Found FindFirstNotSmaller(uint32_t size) const;
     // Unlinks a listed block (its size unchanged since it was inserted).
     void Remove(AreaHeader* area, BlockHeader* block);
+    // Remove for a block that FindFirstNotSmaller found.
+    void Remove(AreaHeader* area, BlockHeader* block, const Found& found);
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -162,6 +172,34 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     return cur;
 }
 
+[[gnu::always_inline]] inline FreeIndex::Found FreeIndex::FindFirstNotSmaller(uint32_t size) const {
+    const uint32_t cls = NextClassInUse(ClassOf(size));
+    uint32_t cur = m_Heads[cls];
+    if (cur == 0 || BlockAt(cur)->size >= size) return {cur, cls, true};
+    do cur = BlockAt(cur)->listNext;
+    while (cur != 0 && BlockAt(cur)->size < size);
+    return {cur, cls, false};
+}
+
+[[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block, const Found& found) {
+    if (!found.head) {
+        Remove(area, block);
+        return;
+    }
+    // The head of a run leaves it to the next block in the list unless it was also the run's last
+    // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
+    // becomes empty is left as it is: a run without a head has no tail.
+    const uint32_t self = found.offset;
+    const uint32_t cls = found.cls;
+    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
+    m_Heads[cls] = newHead;
+    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
+    m_InUse[cls >> 6] = left;
+    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    if (m_Tail == self) m_Tail = block->listPrev;
+    ListRemove(&area->freeList, block);
+}
+
 [[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     LeaveRun(ClassOf(block->size), block, self);
@@ -179,7 +217,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     JoinRun(cls, self, prev, next);
 }
 
-inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
+[[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
     // Insertion goes before the first block that is not smaller. A shrinking block keeps its
     // place when the block before it is smaller than the new size (an equal one would have to
     // follow it); a growing block keeps it when the block after it is not smaller.
