@@ -3,7 +3,7 @@
 # builds the release program and the sample data tool, runs the program headless over a fresh
 # sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
 # until it has written its captures of the attract screens and movies, then stops it. The stage's
-# captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over) come from the stage end-to-end test itself,
+# captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over, stage_world) come from the stage end-to-end tests themselves,
 # run with VO_WRITE_EXPECTED_FRAMES=1: its run needs the test's fake shell.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

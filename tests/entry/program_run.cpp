@@ -138,11 +138,7 @@ int64_t FindLine(const std::vector<std::string>& lines, const std::string& text,
     return -1;
 }
 
-namespace {
-
-// The pixels of a binary PPM of the capture width and a capture height (set in `height`); empty
-// when the file is not one.
-std::string CapturePixels(const std::string& ppm, uint32_t* height = nullptr) {
+std::string CapturePixels(const std::string& ppm, uint32_t* height) {
     const std::string start = "P6\n" + std::to_string(kFrameCaptureWidth) + " ";
     if (ppm.compare(0, start.size(), start) != 0) return {};
     size_t at = start.size();
@@ -156,8 +152,6 @@ std::string CapturePixels(const std::string& ppm, uint32_t* height = nullptr) {
     if (height != nullptr) *height = rows;
     return ppm.substr(at);
 }
-
-}  // namespace
 
 testing::AssertionResult MatchesExpectedFrame(const fs::path& captures, const fs::path& expected,
                                               const std::string& name) {

@@ -75,6 +75,9 @@ inline constexpr const char* kWriteExpectedFramesVariable = "VO_WRITE_EXPECTED_F
 // capture replaces the expected image instead (scripts/regenerate_expected_frames.sh).
 testing::AssertionResult MatchesExpectedFrame(const std::filesystem::path& captures,
                                               const std::filesystem::path& expected, const std::string& name);
+// The R, G, B pixels of a binary PPM of the capture width and a capture height (set in `height`
+// when given); empty when the file is not one.
+std::string CapturePixels(const std::string& ppm, uint32_t* height = nullptr);
 // Whether "<captures>/<name>.ppm" is a whole capture (a binary PPM of the capture size).
 bool HasWholeCapture(const std::filesystem::path& captures, const std::string& name);
 // The mean of every channel of every pixel of the capture "<captures>/<name>.ppm" (0 to 255; -1

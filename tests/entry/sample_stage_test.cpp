@@ -19,6 +19,7 @@
 #include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "program_run.h"
+#include "stage_one_world_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -132,6 +133,15 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
     // Only hits score: soldiers shot down, attack marks and props broken.
     EXPECT_GT(last.score, 0) << "auto play scored nothing";
+    // Every soldier's ragdoll ends on the stage ground (at rest, or still stirring when the soldier
+    // fades out), within one unit of it.
+    const std::vector<RagdollEnd> ragdolls = RagdollEnds(lines);
+    EXPECT_FALSE(ragdolls.empty()) << "no soldier's ragdoll in the log";
+    for (const RagdollEnd& ragdoll : ragdolls) {
+        EXPECT_TRUE(ragdoll.overGround) << "enemy " << ragdoll.enemy << "'s ragdoll has no ground below it";
+        EXPECT_LE(std::abs(ragdoll.height), 1.0) << "enemy " << ragdoll.enemy << "'s ragdoll ended " << ragdoll.height
+                                                 << " above the ground" << (ragdoll.atRest ? " at rest" : " when removed");
+    }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "not loaded", "makes no texture",

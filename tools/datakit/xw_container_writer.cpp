@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -180,28 +181,47 @@ const uint16_t kCubeStrip[14] = {3, 2, 0, 4, 1, 5, 7, 4, 6, 2, 7, 3, 1, 0};
 
 namespace {
 
+// A node's place under its parent: a translation, a turn about z (16-bit angle units) and one scale.
+struct NodePlace {
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    int32_t turnZ = 0;
+    float scale = 1.0f;
+};
+
 void WriteNode(XwContainerWriter& w, int16_t palette, int16_t parent, int16_t child, int16_t sibling,
-               float x) {
-    w.U32(palette < 0 ? 0x7 : 0x6);  // the root has no transform; children move along x
+               const NodePlace& place, float radius) {
+    // The root has no transform; the others move, and turn or scale where their place says so.
+    uint32_t flags = palette < 0 ? 0x7 : 0x6;
+    if (palette >= 0 && place.turnZ != 0) flags &= ~0x2u;
+    if (palette >= 0 && place.scale != 1.0f) flags &= ~0x4u;
+    w.U32(flags);
     w.I16(palette);
     w.I16(parent);
     w.I16(child);
     w.I16(sibling);
-    w.F32(x);
-    w.F32(0);
-    w.F32(0);
-    for (int i = 0; i < 3; ++i) w.I32(0);
-    for (int i = 0; i < 3; ++i) w.F32(1);
+    for (float v : place.at) w.F32(v);
+    w.I32(0);
+    w.I32(0);
+    w.I32(place.turnZ);
+    for (int i = 0; i < 3; ++i) w.F32(place.scale);
     for (int i = 0; i < 16; ++i) w.F32(i % 5 == 0 ? 1.0f : 0.0f);
     for (int i = 0; i < 3; ++i) w.F32(0);
-    w.F32(1.7320508f);
+    w.F32(radius);
     w.U32(0);
     for (int i = 0; i < 3; ++i) w.F32(1);
 }
 
-void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix) {
+void WriteNode(XwContainerWriter& w, int16_t palette, int16_t parent, int16_t child, int16_t sibling,
+               float x, float radius = 1.7320508f, float y = 0.0f) {
+    NodePlace place;
+    place.at[0] = x;
+    place.at[1] = y;
+    WriteNode(w, palette, parent, child, sibling, place, radius);
+}
+
+void WriteSubMesh(XwContainerWriter& w, int32_t node, int32_t matrix, float radius = 1.7320508f) {
     for (int i = 0; i < 3; ++i) w.F32(0);
-    w.F32(1.7320508f);
+    w.F32(radius);
     w.I32(node);
     w.I32(matrix);
     w.I32(0);
@@ -216,9 +236,41 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     WriteCubeChunks(w, objectFlags, baseMapTexture, childOffset, 3);
 }
 
+namespace {
+
+// How the cube's eight vertices are laid out: the unit cube scaled by its half extents, the packed
+// normal along the sign of one axis.
+struct CubeGeometry {
+    float halfExtents[3] = {1.0f, 1.0f, 1.0f};
+    int32_t normalAxis = 0;
+    const std::vector<FigureNode>* figure = nullptr;  // places of single nodes, over the above
+    float boundRadius = 0.0f;  // the bounding spheres' radius when set, else the half extents' length
+    // The material's ambient and diffuse colour (A8R8G8B8) when nonzero: the colour the model shows
+    // under the scene's ambient light and its lights alike (else a dark ambient and a warm diffuse).
+    uint32_t diffuse = 0;
+    float Radius() const {
+        if (boundRadius > 0.0f) return boundRadius;
+        return std::sqrt(halfExtents[0] * halfExtents[0] + halfExtents[1] * halfExtents[1] +
+                         halfExtents[2] * halfExtents[2]);
+    }
+};
+
+void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
+                       int32_t nodeCount, float nodeSpacing, uint32_t plainColour, const CubeGeometry& shape);
+
+}  // namespace
+
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
                      int32_t nodeCount, float nodeSpacing, uint32_t plainColour) {
+    WriteCubeGeometry(w, objectFlags, baseMapTexture, childOffset, nodeCount, nodeSpacing, plainColour, CubeGeometry{});
+}
+
+namespace {
+
+void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
+                       int32_t nodeCount, float nodeSpacing, uint32_t plainColour, const CubeGeometry& shape) {
     nodeCount = nodeCount < 3 ? 3 : nodeCount;
+    const float radius = shape.Radius();
     w.BeginChunk("XZTL");
     w.I32(2);
     w.Ptr("tl.entries");
@@ -241,7 +293,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.BeginChunk("XZOB");
     // Object header.
     for (int i = 0; i < 3; ++i) w.F32(0);
-    w.F32(1.7320508f);
+    w.F32(radius);
     w.I32(1);
     w.Ptr("ob.materials");
     w.I32(1);
@@ -282,8 +334,10 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.U8(0x2);
     w.Zeros(3);
     const float colours[4][4] = {{0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.6f, 0.4f, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}};
-    for (const auto& c : colours)
-        for (float v : c) w.F32(v);
+    const auto channel = [](uint32_t colour, int shift) { return static_cast<float>((colour >> shift) & 0xFFu) / 255.0f; };
+    const float own[4] = {channel(shape.diffuse, 16), channel(shape.diffuse, 8), channel(shape.diffuse, 0), 1.0f};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 4; ++i) w.F32(row <= 1 && shape.diffuse != 0 ? own[i] : colours[row][i]);
     w.F32(20);
     w.F32(0.5f);
     w.Label("ob.blend");
@@ -336,11 +390,13 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Label("ob.vertices");
     for (int v = 0; v < kCubeVertices; ++v) {
         const float x = (v & 1) ? 1.0f : -1.0f, y = (v & 2) ? 1.0f : -1.0f, z = (v & 4) ? 1.0f : -1.0f;
-        w.F32(x);
-        w.F32(y);
-        w.F32(z);
-        // Packed normal along the vertex's x sign: 511 or -511 (0x201) in bits 0..9.
-        w.U32(x > 0 ? 0x1FFu : 0x201u);
+        const float signs[3] = {x, y, z};
+        w.F32(x * shape.halfExtents[0]);
+        w.F32(y * shape.halfExtents[1]);
+        w.F32(z * shape.halfExtents[2]);
+        // Packed normal along the sign of the vertex on the normal axis: 511 or -511 (0x201) in
+        // that axis's ten bits (x in bits 0..9, y in 10..19, z in 20..29).
+        w.U32((signs[shape.normalAxis] > 0 ? 0x1FFu : 0x201u) << (10 * shape.normalAxis));
         w.U32(plainColour != 0 ? plainColour : 0xFF000000u | static_cast<uint32_t>(v) * 0x10);
         w.F32(x > 0 ? 1.0f : 0.0f);
         w.F32(y > 0 ? 1.0f : 0.0f);
@@ -361,13 +417,25 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Align(4);
 
     w.Label("ob.nodes");
-    WriteNode(w, -1, -1, 1, -1, 0);
-    WriteNode(w, 0, 0, -1, 2, childOffset);
-    WriteNode(w, 1, 0, -1, nodeCount > 3 ? 3 : -1, -childOffset);
+    const auto place = [&](int32_t node, float x) {
+        NodePlace at;
+        at.at[0] = x;
+        if (shape.figure != nullptr)
+            for (const FigureNode& f : *shape.figure) {
+                if (f.node != node) continue;
+                for (int axis = 0; axis < 3; ++axis) at.at[axis] = f.at[axis];
+                at.turnZ = f.turned ? 32768 : 0;
+                at.scale = f.hidden ? 0.0f : 1.0f;
+            }
+        return at;
+    };
+    WriteNode(w, -1, -1, 1, -1, NodePlace{}, radius);
+    WriteNode(w, 0, 0, -1, 2, place(1, childOffset), radius);
+    WriteNode(w, 1, 0, -1, nodeCount > 3 ? 3 : -1, place(2, -childOffset), radius);
     // Further children of the root, node k at x = k x nodeSpacing.
     for (int32_t k = 3; k < nodeCount; ++k)
         WriteNode(w, 1, 0, -1, static_cast<int16_t>(k + 1 < nodeCount ? k + 1 : -1),
-                  static_cast<float>(k) * nodeSpacing);
+                  place(k, static_cast<float>(k) * nodeSpacing), radius);
 
     w.Label("ob.groups");
     w.U32(0x101);
@@ -381,15 +449,17 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.I32(1);
     w.Ptr("ob.words");
     w.Label("ob.sub0");
-    WriteSubMesh(w, 1, 0);
+    WriteSubMesh(w, 1, 0, radius);
     w.Label("ob.sub1");
     // Matrix -1 is the identity: over an array that is not skinned it leaves the vertices in view
     // space, around the eye. The plain cube places the sub-mesh by its node's palette entry.
-    WriteSubMesh(w, 2, plainColour != 0 ? 1 : -1);
+    WriteSubMesh(w, 2, plainColour != 0 ? 1 : -1, radius);
     w.Label("ob.words");
     w.U32(0xABCD);
     w.EndChunk();
 }
+
+}  // namespace
 
 std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags, int32_t baseMapTexture) {
     XwContainerWriter w;
@@ -625,6 +695,27 @@ std::vector<uint8_t> DamagedImage(const std::vector<uint8_t>& good, std::mt19937
             bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 3 == 0 ? 0xFF : random());
     }
     return bytes;
+}
+
+std::vector<uint8_t> MakePlainBoxModel(const PlainBoxOptions& options) {
+    CubeGeometry shape;
+    for (int axis = 0; axis < 3; ++axis) shape.halfExtents[axis] = options.halfExtents[axis];
+    shape.normalAxis = 1;
+    shape.diffuse = options.colour;
+    XwContainerWriter w;
+    WriteCubeGeometry(w, kCubeMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
+    return w.Build();
+}
+
+std::vector<uint8_t> MakeFigureModel(const FigureModelOptions& options) {
+    CubeGeometry shape;
+    for (int axis = 0; axis < 3; ++axis) shape.halfExtents[axis] = options.boxHalfExtents[axis];
+    shape.figure = &options.nodes;
+    shape.diffuse = options.colour;
+    shape.boundRadius = options.boundRadius;
+    XwContainerWriter w;
+    WriteCubeGeometry(w, kCubeMaterialKinds, 0, 0.0f, options.nodeCount, 0.0f, options.colour, shape);
+    return w.Build();
 }
 
 }  // namespace testsupport

@@ -137,6 +137,33 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
 // A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above.
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
+// A box of the plain cube's kind of the given half extents, centred on the model's origin (both
+// sub-meshes sit there), with bounding spheres that enclose it and vertex normals along y (up on
+// the top face), for grounds, slabs and skies; its colour is its vertices' and its material's
+// ambient and diffuse colour (what a lit model shows under the scene's ambient light and its lights).
+struct PlainBoxOptions {
+    uint32_t colour = 0xFFFFFFFFu;
+    float halfExtents[3] = {1.0f, 1.0f, 1.0f};
+};
+std::vector<uint8_t> MakePlainBoxModel(const PlainBoxOptions& options);
+// A figure of the plain cube's kind laid out node by node: each listed node at its place under the
+// root, turned half a turn about z where asked (its y pointing down and its x to the other side)
+// or hidden (scale 0); unlisted nodes stay at the root. Its box (of the half extents, in a material
+// of its colour, ambient and diffuse) is drawn on nodes 1 and 2.
+struct FigureNode {
+    int32_t node = 0;
+    float at[3] = {0.0f, 0.0f, 0.0f};
+    bool turned = false;
+    bool hidden = false;
+};
+struct FigureModelOptions {
+    uint32_t colour = 0xFFFFFFFFu;
+    int32_t nodeCount = 3;
+    std::vector<FigureNode> nodes;
+    float boxHalfExtents[3] = {1.0f, 1.0f, 1.0f};
+    float boundRadius = 2.0f;  // of the bounding spheres, enclosing the figure from its root
+};
+std::vector<uint8_t> MakeFigureModel(const FigureModelOptions& options);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

@@ -157,7 +157,8 @@ GAMELOG_SWITCH_DAMAGE = false
 
 void WriteConfigScripts(SampleWriter& out) {
     out.Write("fs/script/config.lua", std::string(kConfig));
-    out.Write("fs/script/common.lua", std::string(kCommon) + EnemyTuningLua() + WeaponTuningLua() + PropTuningLua());
+    out.Write("fs/script/common.lua",
+              std::string(kCommon) + EnemyTuningLua() + WeaponTuningLua() + PropTuningLua() + SceneTuningLua());
     out.Write("fs/script/bank.lua", std::string(kBank));
     out.Write("fs/script/difficulty.lua", std::string(kDifficulty));
     out.Write("fs/script/score.lua", std::string(kScore));

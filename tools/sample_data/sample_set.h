@@ -51,6 +51,15 @@ std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
 void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
 // Stage 1: its banks, the props' banks and its script.
 void WriteStageOne(SampleWriter& out);
+// Stage 1's ground: the height of its top and the area it covers, seen (its slab in the
+// background bank) and felt (the floor of its collision file) alike.
+struct StageGround {
+    float top, minX, maxX, minZ, maxZ;
+};
+inline constexpr StageGround kStageOneGround = {0.0f, -40.0f, 40.0f, -75.0f, 25.0f};
+inline constexpr const char* kStageOneCollisionFile = "ZEZ2_O_O_St1_YM.col";
+// Stage 1's ground, structures and sky (its background banks).
+void WriteStageOneScene(SampleWriter& out);
 // The resident banks stage 1 fills: the common bank (the enemies' path placeholder) and the
 // soldier's bank.
 bool IsStageResidentBank(int32_t bank);
@@ -66,6 +75,7 @@ std::string StageOnePropWavesLua();   // PropsPlace(), PropWaves(), PropsRemove(
 std::string EnemyTuningLua();
 std::string WeaponTuningLua();
 std::string PropTuningLua();
+std::string SceneTuningLua();  // how the soldiers' ragdolls meet the ground
 // The last stage: its script and background banks; the game reaches it once stage 1 is done
 // (stages 2 and 3 count as cleared).
 void WriteStageFour(SampleWriter& out);

@@ -1,6 +1,6 @@
-// Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script. Stage
-// 4: its script and the background banks the game loads for it.
+// Stage 1 of the sample set: its banks (the enemy's model, enemy paths and a motion; camera
+// moves), the scene's banks (written by its own file), the soldiers' bank, the crate and oil drum
+// props, and its script. Stage 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
 #include <vector>
@@ -74,9 +74,6 @@ Bytes Bank(const std::vector<Bytes>& entries) {
 Bytes Cube(uint32_t colour) { return Entry("KMDL", testsupport::MakePlainCubeModel(colour)); }
 
 constexpr uint32_t kEnemyColour = 0xFFD04030u;
-constexpr uint32_t kGroundColour = 0xFF607040u;
-constexpr uint32_t kBoxColour = 0xFF8090A0u;
-constexpr uint32_t kSkyColour = 0xFF4080D0u;
 constexpr uint32_t kCrateColour = 0xFFB08040u;
 constexpr uint32_t kDrumColour = 0xFF40A050u;
 constexpr uint32_t kSoldierColour = 0xFFE0D0A0u;
@@ -95,17 +92,41 @@ void WriteStageBank(SampleWriter& out) {
     out.Write("fs/bank/Stage1.bnk", Bank(entries));
 }
 
-// The soldier bank: a model whose nodes the soldier's body parts sit on (30 nodes close to the
-// root) and a looping node motion at every motion index the soldier plays.
+// The soldier bank: a figure whose nodes stand where the soldier's body parts hang their hit
+// volumes from, as a humanoid standing on its origin (hips, chest and head over two legs, the arms
+// beside them; the bones of the -x side turned half a turn, as the parts' offsets there point up),
+// so that its ragdoll starts with every body above the ground and each joint's two ends meeting;
+// and a motion that keeps the figure still at every motion index the soldier plays.
 constexpr int32_t kSoldierModelNodes = 30;
-constexpr float kSoldierNodeSpacing = 0.05f;
 constexpr int32_t kSoldierMotionCount = 240;
+const std::vector<testsupport::FigureNode> kSoldierSkeleton = {
+    {1, {0.0f, 2.85f, 0.0f}},          // chest (its part 0.84 above)
+    {2, {0.0f, 2.85f, 0.0f}, false, true},
+    {14, {0.0f, 2.85f, 0.0f}},         // hips
+    {9, {0.0f, 4.56f, 0.0f}},          // head
+    {15, {0.53f, 2.73f, 0.0f}},        // +x thigh and shin (their parts hang below)
+    {16, {0.53f, 1.8f, 0.0f}},
+    {19, {-0.53f, 2.73f, 0.0f}, true}, // -x thigh and shin
+    {20, {-0.53f, 1.8f, 0.0f}, true},
+    {5, {0.95f, 4.04f, 0.0f}},         // +x upper arm and forearm
+    {6, {0.95f, 3.14f, 0.0f}},
+    {11, {-0.95f, 4.04f, 0.0f}, true}, // -x upper arm and forearm
+    {12, {-0.95f, 3.14f, 0.0f}, true},
+};
+// The drawn body: one box on the chest node, from just over the feet to the top of the head.
+constexpr float kSoldierBodyHalfExtents[3] = {0.8f, 2.45f, 0.45f};
 
 testsupport::BankLists SoldierBankLists() {
+    testsupport::FigureModelOptions figure;
+    figure.colour = kSoldierColour;
+    figure.nodeCount = kSoldierModelNodes;
+    figure.nodes = kSoldierSkeleton;
+    for (int axis = 0; axis < 3; ++axis) figure.boxHalfExtents[axis] = kSoldierBodyHalfExtents[axis];
+    figure.boundRadius = 5.5f;
     std::vector<Bytes> entries;
-    entries.push_back(Entry("KMDL", testsupport::MakePlainCubeModel(kSoldierColour, kSoldierModelNodes, kSoldierNodeSpacing)));
-    const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
-    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
+    entries.push_back(Entry("KMDL", testsupport::MakeFigureModel(figure)));
+    const Bytes still = Entry("KMOT", PathMotion(30.0f, {0, 0, 0}, {0, 0, 0}));
+    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(still);
     return {entries};
 }
 
@@ -128,9 +149,7 @@ testsupport::BankLists StageResidentBankLists(int32_t bank) {
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
-    // Ground and two box structures; the sky.
-    out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(kGroundColour), Cube(kBoxColour), Cube(kBoxColour)}));
-    out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube(kSkyColour)}));
+    WriteStageOneScene(out);
     // The props' banks: whole models, the crate's piece (model 3) and its break motion (entry 6).
     out.Write("fs/bank/WoodBox.bnk", Bank({Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour),
                                            Entry("KMOT", testsupport::MakeNodeMotion()),

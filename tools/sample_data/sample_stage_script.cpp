@@ -13,6 +13,8 @@ local ENEMY_SOLDIER = 1
 local BODY = 0x10000
 local WAVE_FRAMES = 90
 local SHOT_PERIOD = 30
+-- Long enough for a shot soldier to fall, lie still and fade out.
+local FALLEN_FRAMES = 120
 local LIGHT_SCENE = 4
 
 local function Wait(frames)
@@ -84,6 +86,12 @@ local function Wave(number, ids, path, soldierAt, camera)
   end
   if from and EnemyIsCreated(ids[1]) then
     print("stage1: wave " .. number .. " enemy " .. ids[1] .. " from " .. from .. " to " .. WorldPos(ids[1]))
+  end
+  -- A shot soldier lies until it fades out by itself: its ragdoll comes to rest on the ground.
+  local soldier, lying = ids[#ids], 0
+  while EnemyIsCreated(soldier) and EnemyIsAttackMarkDefeated(soldier, BODY) and lying < FALLEN_FRAMES do
+    coroutine.yield()
+    lying = lying + 1
   end
   for _, id in ipairs(ids) do EnemyRemove(id) end
   print("stage1: wave " .. number .. " over after " .. frame .. " frames")

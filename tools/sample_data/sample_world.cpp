@@ -1,5 +1,6 @@
 // The files the boot's world layers read whatever the stage: the textures of the sea, smoke and
-// track marks, and the stages' polygon collision files (a small floor each).
+// track marks, and the stages' polygon collision files (stage 1's ground, a small floor for the
+// others).
 #include <cstdio>
 
 #include "datakit/col_writer.h"
@@ -15,6 +16,8 @@ namespace {
 using namespace imagefile;
 
 constexpr uint32_t kCollisionAttribute = 0x8000;
+// A ground-type surface of the plain material (shots that miss raise road dust on it).
+constexpr uint32_t kGroundAttribute = 0x800000;
 
 // A repeatable pseudo-random byte sequence (a linear congruential generator).
 class Noise {
@@ -68,13 +71,22 @@ void WriteTextures(SampleWriter& out) {
     out.Write(folder + "track_of_car_on_grass.png", WritePng(16, 16, Pixels(16, 16, 4, 3, 40)));
 }
 
+// Stage 1's ground: two triangles over the whole ground, wound so that their face turns up.
+testsupport::ColFileDesc StageOneGround() {
+    const StageGround& g = kStageOneGround;
+    const testsupport::ColTri near = {g.minX, g.top, g.maxZ, g.maxX, g.top, g.maxZ, g.maxX, g.top, g.minZ};
+    const testsupport::ColTri far = {g.minX, g.top, g.maxZ, g.maxX, g.top, g.minZ, g.minX, g.top, g.minZ};
+    return testsupport::ColFileDesc({testsupport::ColGroupDesc(kGroundAttribute, {near, far})});
+}
+
 void WriteCollision(SampleWriter& out) {
     using testsupport::ColGroupDesc;
     for (int32_t i = 0;; ++i) {
         const std::string path = ShapeLibrary_GetPolygonFilePath(i);
         if (path.empty()) break;
+        const bool stageOne = path == std::string("fs/collision/") + kStageOneCollisionFile;
         testsupport::ColFileDesc floor({ColGroupDesc(kCollisionAttribute, {testsupport::kColFloorA, testsupport::kColFloorB})});
-        out.Write(path, testsupport::BuildColFile(floor));
+        out.Write(path, testsupport::BuildColFile(stageOne ? StageOneGround() : floor));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "enemy/shot_record.h"
 #include "enemy/soldier/e01_fire_enable.h"
 #include "enemy/soldier/e01_script.h"
+#include "enemy/soldier/soldier_ragdoll_rest.h"
 #include "enemy/soldier/soldier_body_part_table.h"
 #include "game/callback_thunk.h"
 #include "platform/d3d9/d3dx_math.h"
@@ -368,6 +369,7 @@ protected:
     float m_ScriptBreakingThreshold = 1000.0f;
     btTypedConstraint* m_PivotJoint = nullptr;
     float m_ThrowPivot[3] = {0.0f, 0.0f, 0.0f};
+    SoldierRagdollRestLog m_RagdollRest;
     float m_FallingStartFrame = 0.0f;
     // Scars and their draw hooks.
     DrawThunk m_DrawHook;

@@ -174,6 +174,7 @@ void EnemyForm_E01::BuildRagdollOf(E01RagdollKind kind) {
     E01RagdollJointRows(kind, factor, threshold, rows);
     BuildRagdollJoints(rows, kE01RagdollJointCount, m_RagdollBodies, m_Joints, kE01JointCount);
     if (kind == E01RagdollKind::Pinned) CreatePivotJoint();
+    m_RagdollRest.Start(GetEnemy() != nullptr ? GetEnemy()->GetScriptId() : -1);
 }
 
 void EnemyForm_E01::CreateRagdollHead() {
@@ -223,9 +224,11 @@ void EnemyForm_E01::SyncRagdollPose() {
     SoldierCopyRagdollPose(*this, m_RagdollBodies, copy);
     if (auto* pivot = static_cast<btPoint2PointConstraint*>(m_PivotJoint))
         pivot->setPivotB(btVector3(m_ThrowPivot[0], m_ThrowPivot[1], m_ThrowPivot[2]));
+    m_RagdollRest.Watch(m_RagdollBodies);
 }
 
 void EnemyForm_E01::DestroyRagdoll() {
+    m_RagdollRest.TornDown(m_RagdollBodies);
     SoldierDestroyRagdoll(m_Joints, kE01JointCount, m_RagdollBodies);
     if (m_RagdollHead != nullptr) {
         m_RagdollHead->RemoveFromScene();

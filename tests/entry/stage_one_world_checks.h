@@ -1,0 +1,29 @@
+// What the stage's world shows in a run: the soldiers' ragdolls as the automated-test mode logs
+// where each ended, and how much of a frame capture is ground and how much sky.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace entrytest {
+
+// One "enemy ID ragdoll ..." line.
+struct RagdollEnd {
+    int32_t enemy = -1;
+    bool atRest = false;      // its bodies came to rest (else it was removed before that)
+    bool overGround = false;  // a ground was found below it
+    double height = 0.0;      // of its lowest point over that ground
+};
+std::vector<RagdollEnd> RagdollEnds(const std::vector<std::string>& lines);
+
+// Shares of a capture's band of rows [firstRow, lastRow) (fractions of the height) whose pixels
+// are of the ground's kind (green over blue, as the stage's ground under its haze) and of the
+// sky's (blue well over red and green); both 0 when there is no capture.
+struct BandColours {
+    double ground = 0.0;
+    double sky = 0.0;
+};
+BandColours CaptureBandColours(const std::string& ppm, double firstRow, double lastRow);
+
+}  // namespace entrytest
