@@ -37,8 +37,10 @@ TEST(SampleStage, ItsGroundLiesUnderItsSkyInTheFrameAPlayerSees) {
     EXPECT_GT(bottom.ground, 0.5) << "ground " << bottom.ground << ", sky " << bottom.sky;
     EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_world"));
     EXPECT_TRUE(ShowsNoCommonRunFault(result.log, result.terminal));
-    for (const char* fault : {"[ScriptMgr]Error", "not loaded", "AddressSanitizer", "runtime error:"})
+    for (const char* fault : {"[ScriptMgr]Error", "not loaded", "AddressSanitizer", "runtime error:"}) {
         EXPECT_EQ(result.log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
+        EXPECT_EQ(result.terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
 }
 
 }  // namespace
