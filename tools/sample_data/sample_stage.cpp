@@ -1,5 +1,5 @@
 // Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script. Stage
+// motion; camera moves), the soldiers' banks it loads, the crate and oil drum props, and its script. Stage
 // 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
@@ -22,33 +22,10 @@ Bytes Entry(const std::string& tag, const Bytes& payload) { return MakeChunk(tag
 // The node of the enemy's placeholder that its path motion moves.
 constexpr int32_t kPathNode = 0;
 
-// A node motion that carries node 0 in a straight line from `from` to `to` over `frames`,
-// clamped at both ends: the path an enemy follows.
+// Node 0 in a straight line from `from` to `to` over `frames`, clamped at both ends: the path an
+// enemy follows.
 Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to) {
-    constexpr uint32_t kClamp = 0x20000u;
-    testsupport::XwContainerWriter w;
-    w.BeginChunk("XZMO");
-    w.U32(0x1u | kClamp);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.I32(1);
-    w.Ptr("path.channels");
-    w.Label("path.channels");
-    w.U32(0x700u);  // translation x, y and z
-    w.U32(2u | kClamp);
-    w.I32(kPathNode);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.U32(2);
-    w.U32(0);
-    w.Ptr("path.keys");
-    w.Label("path.keys");
-    w.Key(testsupport::kKeyVector, {0.0, from[0], from[1], from[2]});
-    w.Key(testsupport::kKeyVector, {frames, to[0], to[1], to[2]});
-    w.EndChunk();
-    return w.Build();
+    return NodeLineMotion({frames, kPathNode, false, from, to});
 }
 
 // A camera that slides along x and z from one standpoint to the next, looking ahead.
@@ -79,7 +56,6 @@ constexpr uint32_t kBoxColour = 0xFF8090A0u;
 constexpr uint32_t kSkyColour = 0xFF4080D0u;
 constexpr uint32_t kCrateColour = 0xFFB08040u;
 constexpr uint32_t kDrumColour = 0xFF40A050u;
-constexpr uint32_t kSoldierColour = 0xFFE0D0A0u;
 
 // The stage bank's entries (the script names them by these indices).
 void WriteStageBank(SampleWriter& out) {
@@ -95,22 +71,6 @@ void WriteStageBank(SampleWriter& out) {
     out.Write("fs/bank/Stage1.bnk", Bank(entries));
 }
 
-// The soldier bank: a model whose nodes the soldier's body parts sit on (30 nodes close to the
-// root) and a looping node motion at every motion index the soldier plays.
-constexpr int32_t kSoldierModelNodes = 30;
-constexpr float kSoldierNodeSpacing = 0.05f;
-constexpr int32_t kSoldierMotionCount = 240;
-
-testsupport::BankLists SoldierBankLists() {
-    std::vector<Bytes> entries;
-    entries.push_back(Entry("KMDL", testsupport::MakePlainCubeModel(kSoldierColour, kSoldierModelNodes, kSoldierNodeSpacing)));
-    const Bytes motion = Entry("KMOT", testsupport::MakeNodeMotion());
-    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(motion);
-    return {entries};
-}
-
-constexpr int32_t kSoldierBank = 16;
-
 // The common bank: model 0 is every enemy's placeholder, whose node 0 the path motion carries; it
 // draws in no pass.
 constexpr int32_t kCommonBank = 0;
@@ -119,12 +79,9 @@ testsupport::BankLists CommonBankLists() { return {{Entry("KMDL", testsupport::M
 
 }  // namespace
 
-bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank || bank == kSoldierBank; }
+bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank; }
 
-testsupport::BankLists StageResidentBankLists(int32_t bank) {
-    if (bank == kCommonBank) return CommonBankLists();
-    return bank == kSoldierBank ? SoldierBankLists() : testsupport::BankLists{{std::vector<uint8_t>{}}};
-}
+testsupport::BankLists StageResidentBankLists(int32_t /*bank*/) { return CommonBankLists(); }
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
@@ -137,6 +94,7 @@ void WriteStageOne(SampleWriter& out) {
                                            Entry("KMOT", testsupport::MakeNodeMotion()),
                                            Entry("KMOT", testsupport::MakeNodeMotion())}));
     out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
+    WriteSoldierBanks(out);
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }
 
