@@ -188,7 +188,7 @@ void WriteConfigScripts(SampleWriter& out) {
     out.Write("fs/script/config.lua", std::string(kConfig));
     out.Write("fs/script/common.lua", std::string(kCommon) + EnemyScriptFunctionsLua() + EnemyTuningLua() + WeaponTuningLua() + PropTuningLua());
     out.Write("fs/script/bank.lua", std::string(kBank));
-    out.Write("fs/script/difficulty.lua", std::string(kDifficulty));
+    out.Write("fs/script/difficulty.lua", std::string(kDifficulty) + EnemyDifficultyLua());
     out.Write("fs/script/score.lua", std::string(kScore));
     out.Write("fs/script/event.lua", std::string(kEvent));
 }

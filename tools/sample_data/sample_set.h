@@ -78,6 +78,8 @@ std::string StageOneWeaponWavesLua(); // WeaponWaves()
 std::string StageOnePropWavesLua();   // PropsPlace(), PropWaves(), PropsRemove()
 // The tuning each piece reads, appended to the common configuration script.
 std::string EnemyTuningLua();
+// Stage 1's per-level enemy tables, appended to the difficulty script.
+std::string EnemyDifficultyLua();
 // The functions the enemy forms call in the stage scripts (EnemyIgnoreDamage).
 std::string EnemyScriptFunctionsLua();
 std::string WeaponTuningLua();

@@ -130,6 +130,10 @@ ENEMY_E01_FALLING_DOWN_FADEIN_FRAME = 6
 ENEMY_E01_FALLING_DOWN_MOTION_FRAME_BY_LASERSIGHT = 10
 ENEMY_E01_FALLING_DOWN_MOTION_SPEED_BY_LASERSIGHT = 1.5
 ENEMY_E01_EXPLODE_INIT_VERTICAL_VELOCITY = 4
+-- The frame each falling motion starts at, by the picker and the place in its rotation.
+for picker, count in pairs({CROUCH_BACK = 5, CROUCH_FORWARD = 4, RUN = 4, STAND_BACK = 4, STAND_FORWARD = 3}) do
+  for place = 1, count do _G["ENEMY_E01_FALLING_DOWN_MOTION_FRAME_" .. picker .. "_" .. place] = 0 end
+end
 -- The ragdoll: mass, friction and breaking impulse, and the same under an impact.
 ENEMY_E01_RAGDOLL_MASS = 3
 ENEMY_E01_RAGDOLL_FRICTION = 0.8
@@ -137,6 +141,8 @@ ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400
 ENEMY_E01_RAGDOLL_MASS_IMPACT = 2
 ENEMY_E01_RAGDOLL_FRICTION_IMPACT = 0.5
 ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD_IMPACT = 200
+-- The factor on the ragdoll's joint limits.
+ENEMY_E01_RAGDOLL_ConstraintFactor = 1
 -- A head shot off: its impulse, the impulse's upward part and its gravity.
 ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE = 3
 ENEMY_E01_SINGLE_FLYING_HEAD_IMPULSE_Y_AXIS = 2
@@ -153,6 +159,29 @@ ENEMY_PLAY_HEAVY_HIT_SOUND_CDTIME = 10
 ENEMY_EXPLODE_MIN_SIZE_REFERENCE_DISTANCE = 5
 ENEMY_EXPLODE_MAX_SIZE_REFERENCE_DISTANCE = 40
 ENEMY_MAX_DISTANCE_FOR_EXPLODE_SE = 60
+-- An explosion's ripple on water: its radius from the nearest to the farthest distance.
+ENEMY_EXPLOSION_WAVE_WATER_EFFECT_DIST = 40
+ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MIN_RADIUS = 1
+ENEMY_EXPLOSION_WAVE_WATER_EFFECT_MAX_RADIUS = 4
+-- The enemies' hit-point gauge: frames the trailing bar waits, its scale from near to far up to
+-- its farthest distance, and its height over the enemy.
+ENEMY_B2C_HP_ANIM_DELAY = 20
+ENEMY_B2C_HP_MAX_SCALE = 1.2
+ENEMY_B2C_HP_MIN_SCALE = 0.6
+ENEMY_B2C_HP_MAX_DISTANCE = 40
+ENEMY_B2C_HP_Y_OFFSET = 0.5
+-- The width of an enemy's highlight border.
+ENEMY_BORDER_WIDTH = 2
+-- A common-form enemy's hit shakes the camera a little: frequency, amplitude in degrees,
+-- attenuation and frames.
+ENEMY_COMMON_SHAKE_FREQUENCY = 20
+ENEMY_COMMON_SHAKE_AMPLITUDE = 0.5
+ENEMY_COMMON_SHAKE_ATTENUATION = 0.9
+ENEMY_COMMON_SHAKE_FRAME = 6
+-- A defeated attack mark does not turn the camera toward it; engine sounds of the loudest kind
+-- playing at once.
+ENEMY_FOCUS_FALL = false
+ENEMY_E08_MAX_SE_ENGINE_NUM = 2
 -- A blast's light: frames, colour (0xAARRGGBB) and fall-off, and its slowing.
 BLAST_LIGHT_FRAME = 12
 BLAST_LIGHT_COLOR = 0xFFFFC080
@@ -167,6 +196,25 @@ WEAPON_LIGHT_GUN_EMIT_BULLET_NUMBER = 3
 WEAPON_LIGHT_GUN_EMIT_BULLET_CD_TIME = 8
 WEAPON_LIGHT_GUN_CHARGE_FRAME = 10
 WEAPON_LIGHT_GUN_BULLET_EFFECT_SPEED = 2
+-- The tracer's length, thickness and speed in units a second.
+WEAPON_LIGHT_GUN_BULLET_LENGTH = 1.5
+WEAPON_LIGHT_GUN_BULLET_THICKNESS = 0.05
+WEAPON_LIGHT_GUN_BULLET_VELOCITY = 60
+)";
+}
+
+std::string EnemyDifficultyLua() {
+    return R"(
+-- Stage 1's soldiers by difficulty level (1-5), then by the players in the game (1-2): hit points
+-- and the life an attack takes.
+ENEMY_ST1_E01 = {
+  Hp = { { 8, 12 }, { 9, 13 }, { 10, 15 }, { 12, 18 }, { 14, 21 } },
+  Pow = { { 6, 6 }, { 7, 7 }, { 8, 8 }, { 9, 9 }, { 10, 10 } },
+}
+ENEMY_ST1_E03 = {
+  Hp = { { 12, 18 }, { 13, 20 }, { 15, 22 }, { 17, 25 }, { 20, 30 } },
+  Pow = { { 9, 9 }, { 10, 10 }, { 12, 12 }, { 13, 13 }, { 15, 15 } },
+}
 )";
 }
 
