@@ -55,7 +55,9 @@ protected:
     std::string Damage(int id) {
         lua_getglobal(m_Lua, "DAMAGE_ON");
         lua_rawgeti(m_Lua, -1, id);
-        const std::string state = lua_isnil(m_Lua, -1) ? "untouched" : lua_toboolean(m_Lua, -1) ? "on" : "off";
+        const std::string state = lua_isnil(m_Lua, -1)       ? "untouched"
+                                  : lua_toboolean(m_Lua, -1) ? "on"
+                                                             : "off";
         lua_pop(m_Lua, 2);
         return state;
     }

@@ -26,10 +26,13 @@ constexpr float kSoldierNodeSpacing = 0.05f;
 // The node a soldier's motion moves: the first child of the root.
 constexpr int32_t kSoldierMotionNode = 1;
 
-Bytes SoldierBankEntry(const std::string& tag, const Bytes& payload) { return testsupport::MakeChunk(tag, payload, 16); }
+Bytes SoldierBankEntry(const std::string& tag, const Bytes& payload) {
+    return testsupport::MakeChunk(tag, payload, 16);
+}
 
 Bytes SoldierModel(uint32_t colour) {
-    return SoldierBankEntry("KMDL", testsupport::MakePlainCubeModel(colour, kSoldierModelNodes, kSoldierNodeSpacing));
+    return SoldierBankEntry("KMDL",
+                            testsupport::MakePlainCubeModel(colour, kSoldierModelNodes, kSoldierNodeSpacing));
 }
 
 // How a soldier's motion plays: the cycles loop, the moves from one pose to the next play once.
@@ -53,7 +56,8 @@ Bytes SoldierMotion(SoldierMotionKind which) {
     const MotionKind& kind = kMotionKindTable[which];
     const std::array<float, 3> rest = {kSoldierNodeSpacing, 0.0f, 0.0f};
     const std::array<float, 3> lifted = {kSoldierNodeSpacing, kind.lift, 0.0f};
-    return SoldierBankEntry("KMOT", NodeLineMotion({kind.frames, kSoldierMotionNode, kind.loop, rest, lifted}));
+    return SoldierBankEntry("KMOT",
+                            NodeLineMotion({kind.frames, kSoldierMotionNode, kind.loop, rest, lifted}));
 }
 
 // The E01 motion bank's indices by kind, from the forms' motion tables: the moving and attacking
@@ -65,11 +69,12 @@ const std::vector<int32_t> kE01Cycles = {
     // moving
     42, 105, 119, 147, 192, 210, 238,
     // attacking: crouch, standing poses 0-2 and 6, walk, run, sprint, cover crouch
-    106, 107, 108, 109, 110, 111, 19, 20, 21, 22, 23, 24, 203, 204, 205, 206, 207, 208, 160, 161, 162, 163, 164, 165,
-    41, 212, 213, 214, 215, 216, 217, 148, 149, 150, 151, 152, 153, 120, 121, 122, 123, 124, 125, 51};
-const std::vector<int32_t> kE01RaiseGun = {25,  26,  27,  28,  29,  30,  193, 194, 195, 196, 197, 198, 91,
-                                           154, 155, 156, 157, 158, 159, 74,  75,  76,  77,  78,  79,  126,
-                                           127, 128, 129, 130, 131};
+    106, 107, 108, 109, 110, 111, 19, 20, 21, 22, 23, 24, 203, 204, 205, 206, 207, 208, 160, 161, 162, 163,
+    164, 165, 41, 212, 213, 214, 215, 216, 217, 148, 149, 150, 151, 152, 153, 120, 121, 122, 123, 124, 125,
+    51};
+const std::vector<int32_t> kE01RaiseGun = {25,  26, 27,  28,  29,  30,  193, 194, 195, 196, 197,
+                                           198, 91, 154, 155, 156, 157, 158, 159, 74,  75,  76,
+                                           77,  78, 79,  126, 127, 128, 129, 130, 131};
 const std::vector<int32_t> kE01LowerGun = {86, 90, 146, 211, 112, 145, 184};
 const std::vector<int32_t> kE01StepIn = {103, 104, 183, 185};
 
@@ -89,10 +94,12 @@ SoldierMotionKind E01MotionKind(int32_t index) {
 
 testsupport::BankLists E01BankLists() {
     std::vector<Bytes> motions;
-    for (int kind = 0; kind < kMotionKinds; ++kind) motions.push_back(SoldierMotion(static_cast<SoldierMotionKind>(kind)));
+    for (int kind = 0; kind < kMotionKinds; ++kind)
+        motions.push_back(SoldierMotion(static_cast<SoldierMotionKind>(kind)));
     std::vector<Bytes> entries;
     entries.push_back(SoldierModel(kE01Colour));
-    for (int32_t index = 1; index < kE01MotionCount; ++index) entries.push_back(motions[E01MotionKind(index)]);
+    for (int32_t index = 1; index < kE01MotionCount; ++index)
+        entries.push_back(motions[E01MotionKind(index)]);
     return {entries};
 }
 
@@ -141,7 +148,9 @@ std::vector<uint8_t> NodeLineMotion(const NodeLine& line) {
     return w.Build();
 }
 
-bool IsSoldierBank(int32_t bank) { return bank == kE01Bank || bank == kE03Bank; }
+bool IsSoldierBank(int32_t bank) {
+    return bank == kE01Bank || bank == kE03Bank;
+}
 
 testsupport::BankLists SoldierBankLists(int32_t bank) {
     if (bank == kE03Bank) return {{SoldierModel(kE03Colour)}};
