@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "program_run.h"
+#include "stage_one_enemy_checks.h"
 #include "stage_one_world_checks.h"
 #include "stage_run.h"
 
@@ -143,6 +145,27 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
                                                  << " above the ground" << (ragdoll.atRest ? " at rest" : " when removed");
     }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
+    // Stage 1's enemies: both soldier kinds fire and a shot lowers player 1's life by its damage;
+    // every path enemy fires; the E03's attack opens its window without damage; the E05 and E09
+    // banks come through stage 1's bank list when the stage is chosen.
+    EXPECT_EQ(SoldierFormsThatFired(lines), (std::set<std::string>{"E01", "E03"}));
+    const std::vector<EnemyShotHit> hits = EnemyShotHits(lines);
+    EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [](const EnemyShotHit& hit) {
+        const int expected = std::max(hit.before - hit.damage, 0);
+        return hit.player == "1" && hit.damage > 0 && hit.after == expected && hit.after < hit.before;
+    })) << hits.size() << " enemy shots reached a player; none cost player 1 its damage in life";
+    const StageOneLife life = PlayerOneLifeInStageOne(lines);
+    EXPECT_GT(life.first, 0);
+    EXPECT_LT(life.least, life.first) << "no digest of stage 1 shows player 1 with less life";
+    const std::set<int> shooters = CommonFormShooters(lines), pathEnemies = {11, 12, 21, 22, 31, 32, 33};
+    EXPECT_TRUE(std::includes(shooters.begin(), shooters.end(), pathEnemies.begin(), pathEnemies.end()))
+        << shooters.size() << " common-form enemies fired";
+    EXPECT_EQ(EnemiesIgnoringDamage(lines).count(35), 1u) << "the E03's attack asks for its window";
+    const int64_t stageStart = FindLine(lines, "stage1: start", 0);
+    for (const char* bank : {"E05", "E09"}) {
+        const int64_t load = FindBankLoad(lines, bank, FindLine(lines, "modecontrol: start CGameMgr", 0));
+        EXPECT_TRUE(load >= 0 && load < stageStart) << bank << " not loaded before stage 1 starts";
+    }
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "not loaded", "makes no texture",
                               "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {

@@ -123,11 +123,40 @@ ENEMY_DAMAGE_DEFAULT = 10
 ENEMY_HP_FACTOR_TWO_PLAYER = 1.5
 )";
 
-constexpr const char* kBank = R"(-- The banks of each stage, loaded when the stage starts.
-STAGE1_BANKS = { BANK_Stage1, BANK_Stage1_BG1, BANK_Stage1_Sky }
-STAGE2_BANKS = { BANK_Stage2, BANK_Stage2_BG1, BANK_Stage2_Sky }
-STAGE3_BANKS = { BANK_Stage3, BANK_Stage3_BG1, BANK_Stage3_Sky }
-STAGE4_BANKS = { BANK_Stage4, BANK_Stage4_BG1, BANK_Stage4_Sky }
+constexpr const char* kBank = R"(-- The banks of each stage, requested when the stage is chosen: the bank (a bank-name global,
+-- evaluated by eval), whether the row holds a scene range, and the range's first and last scene
+-- (-1 leaves that end open). A resident bank is loaded at start-up already and stays.
+function eval(value)
+  if type(value) == "string" then
+    local bank = _G[value]
+    if type(bank) ~= "number" then error("no bank named " .. value) end
+    return bank
+  end
+  return value
+end
+
+BankList_Stage1 = {
+  { "BANK_Stage1", false, 0, 0 },
+  { "BANK_Stage1_BG1", false, 0, 0 },
+  { "BANK_Stage1_Sky", false, 0, 0 },
+  { "BANK_E05", false, 0, 0 },
+  { "BANK_E09", false, 0, 0 },
+}
+BankList_Stage2 = {
+  { "BANK_Stage2", false, 0, 0 },
+  { "BANK_Stage2_BG1", false, 0, 0 },
+  { "BANK_Stage2_Sky", false, 0, 0 },
+}
+BankList_Stage3 = {
+  { "BANK_Stage3", false, 0, 0 },
+  { "BANK_Stage3_BG1", false, 0, 0 },
+  { "BANK_Stage3_Sky", false, 0, 0 },
+}
+BankList_Stage4 = {
+  { "BANK_Stage4", false, 0, 0 },
+  { "BANK_Stage4_BG1", false, 0, 0 },
+  { "BANK_Stage4_Sky", false, 0, 0 },
+}
 )";
 
 constexpr const char* kDifficulty = R"(-- Operator difficulty rows: start, upper and lower points, then the step columns.
@@ -157,10 +186,10 @@ GAMELOG_SWITCH_DAMAGE = false
 
 void WriteConfigScripts(SampleWriter& out) {
     out.Write("fs/script/config.lua", std::string(kConfig));
-    out.Write("fs/script/common.lua",
-              std::string(kCommon) + EnemyTuningLua() + WeaponTuningLua() + PropTuningLua() + SceneTuningLua());
+    out.Write("fs/script/common.lua", std::string(kCommon) + EnemyScriptFunctionsLua() + EnemyTuningLua() +
+                                          WeaponTuningLua() + PropTuningLua() + SceneTuningLua());
     out.Write("fs/script/bank.lua", std::string(kBank));
-    out.Write("fs/script/difficulty.lua", std::string(kDifficulty));
+    out.Write("fs/script/difficulty.lua", std::string(kDifficulty) + EnemyDifficultyLua());
     out.Write("fs/script/score.lua", std::string(kScore));
     out.Write("fs/script/event.lua", std::string(kEvent));
 }

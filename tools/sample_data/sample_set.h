@@ -2,6 +2,7 @@
 // folder (fs/ as the game mounts it) and its parent (ShellData/).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -60,10 +61,23 @@ inline constexpr StageGround kStageOneGround = {0.0f, -40.0f, 40.0f, -75.0f, 25.
 inline constexpr const char* kStageOneCollisionFile = "ZEZ2_O_O_St1_YM.col";
 // Stage 1's ground, structures and sky (its background banks).
 void WriteStageOneScene(SampleWriter& out);
-// The resident banks stage 1 fills: the common bank (the enemies' path placeholder) and the
-// soldier's bank.
+// The resident bank stage 1 fills: the common bank (the enemies' path placeholder).
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
+// The soldiers' resident banks (E01's model and motions, E03's model), and the soldier banks of
+// stage 1's bank list (E05, E09).
+bool IsSoldierBank(int32_t bank);
+testsupport::BankLists SoldierBankLists(int32_t bank);
+void WriteSoldierBanks(SampleWriter& out);
+// A node motion that carries one node in a straight line over `frames`, looping or clamped at
+// both ends.
+struct NodeLine {
+    float frames;
+    int32_t node;
+    bool loop;
+    std::array<float, 3> from, to;
+};
+std::vector<uint8_t> NodeLineMotion(const NodeLine& line);
 std::string StageOneScript();
 // Stage 1's script is its shared helpers, these pieces (Lua text in the script's scope, each
 // defining the functions the script's flow calls) and the flow.
@@ -73,6 +87,10 @@ std::string StageOneWeaponWavesLua(); // WeaponWaves()
 std::string StageOnePropWavesLua();   // PropsPlace(), PropWaves(), PropsRemove()
 // The tuning each piece reads, appended to the common configuration script.
 std::string EnemyTuningLua();
+// Stage 1's per-level enemy tables, appended to the difficulty script.
+std::string EnemyDifficultyLua();
+// The functions the enemy forms call in the stage scripts (EnemyIgnoreDamage).
+std::string EnemyScriptFunctionsLua();
 std::string WeaponTuningLua();
 std::string PropTuningLua();
 std::string SceneTuningLua();  // how the soldiers' ragdolls meet the ground

@@ -1,6 +1,6 @@
 // Stage 1 of the sample set: its banks (the enemy's model, enemy paths and a motion; camera
-// moves), the scene's banks (written by its own file), the soldiers' bank, the crate and oil drum
-// props, and its script. Stage 4: its script and the background banks the game loads for it.
+// moves), the scene's banks and the soldiers' banks (written by their own files), the crate and
+// oil drum props, and its script. Stage 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
 #include <vector>
@@ -22,33 +22,10 @@ Bytes Entry(const std::string& tag, const Bytes& payload) { return MakeChunk(tag
 // The node of the enemy's placeholder that its path motion moves.
 constexpr int32_t kPathNode = 0;
 
-// A node motion that carries node 0 in a straight line from `from` to `to` over `frames`,
-// clamped at both ends: the path an enemy follows.
+// Node 0 in a straight line from `from` to `to` over `frames`, clamped at both ends: the path an
+// enemy follows.
 Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to) {
-    constexpr uint32_t kClamp = 0x20000u;
-    testsupport::XwContainerWriter w;
-    w.BeginChunk("XZMO");
-    w.U32(0x1u | kClamp);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.I32(1);
-    w.Ptr("path.channels");
-    w.Label("path.channels");
-    w.U32(0x700u);  // translation x, y and z
-    w.U32(2u | kClamp);
-    w.I32(kPathNode);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.F32(0.0f);
-    w.F32(frames);
-    w.U32(2);
-    w.U32(0);
-    w.Ptr("path.keys");
-    w.Label("path.keys");
-    w.Key(testsupport::kKeyVector, {0.0, from[0], from[1], from[2]});
-    w.Key(testsupport::kKeyVector, {frames, to[0], to[1], to[2]});
-    w.EndChunk();
-    return w.Build();
+    return NodeLineMotion({frames, kPathNode, false, from, to});
 }
 
 // A camera that slides along x and z from one standpoint to the next, looking ahead.
@@ -76,7 +53,6 @@ Bytes Cube(uint32_t colour) { return Entry("KMDL", testsupport::MakePlainCubeMod
 constexpr uint32_t kEnemyColour = 0xFFD04030u;
 constexpr uint32_t kCrateColour = 0xFFB08040u;
 constexpr uint32_t kDrumColour = 0xFF40A050u;
-constexpr uint32_t kSoldierColour = 0xFFE0D0A0u;
 
 // The stage bank's entries (the script names them by these indices).
 void WriteStageBank(SampleWriter& out) {
@@ -92,46 +68,6 @@ void WriteStageBank(SampleWriter& out) {
     out.Write("fs/bank/Stage1.bnk", Bank(entries));
 }
 
-// The soldier bank: a figure whose nodes stand where the soldier's body parts hang their hit
-// volumes from, as a humanoid standing on its origin (hips, chest and head over two legs, the arms
-// beside them; the bones of the -x side turned half a turn, as the parts' offsets there point up),
-// so that its ragdoll starts with every body above the ground and each joint's two ends meeting;
-// and a motion that keeps the figure still at every motion index the soldier plays.
-constexpr int32_t kSoldierModelNodes = 30;
-constexpr int32_t kSoldierMotionCount = 240;
-const std::vector<testsupport::FigureNode> kSoldierSkeleton = {
-    {1, {0.0f, 2.85f, 0.0f}},          // chest (its part 0.84 above)
-    {2, {0.0f, 2.85f, 0.0f}, false, true},
-    {14, {0.0f, 2.85f, 0.0f}},         // hips
-    {9, {0.0f, 4.56f, 0.0f}},          // head
-    {15, {0.53f, 2.73f, 0.0f}},        // +x thigh and shin (their parts hang below)
-    {16, {0.53f, 1.8f, 0.0f}},
-    {19, {-0.53f, 2.73f, 0.0f}, true}, // -x thigh and shin
-    {20, {-0.53f, 1.8f, 0.0f}, true},
-    {5, {0.95f, 4.04f, 0.0f}},         // +x upper arm and forearm
-    {6, {0.95f, 3.14f, 0.0f}},
-    {11, {-0.95f, 4.04f, 0.0f}, true}, // -x upper arm and forearm
-    {12, {-0.95f, 3.14f, 0.0f}, true},
-};
-// The drawn body: one box on the chest node, from just over the feet to the top of the head.
-constexpr float kSoldierBodyHalfExtents[3] = {0.8f, 2.45f, 0.45f};
-
-testsupport::BankLists SoldierBankLists() {
-    testsupport::FigureModelOptions figure;
-    figure.colour = kSoldierColour;
-    figure.nodeCount = kSoldierModelNodes;
-    figure.nodes = kSoldierSkeleton;
-    for (int axis = 0; axis < 3; ++axis) figure.boxHalfExtents[axis] = kSoldierBodyHalfExtents[axis];
-    figure.boundRadius = 5.5f;
-    std::vector<Bytes> entries;
-    entries.push_back(Entry("KMDL", testsupport::MakeFigureModel(figure)));
-    const Bytes still = Entry("KMOT", PathMotion(30.0f, {0, 0, 0}, {0, 0, 0}));
-    for (int32_t index = 1; index < kSoldierMotionCount; ++index) entries.push_back(still);
-    return {entries};
-}
-
-constexpr int32_t kSoldierBank = 16;
-
 // The common bank: model 0 is every enemy's placeholder, whose node 0 the path motion carries; it
 // draws in no pass.
 constexpr int32_t kCommonBank = 0;
@@ -140,12 +76,9 @@ testsupport::BankLists CommonBankLists() { return {{Entry("KMDL", testsupport::M
 
 }  // namespace
 
-bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank || bank == kSoldierBank; }
+bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank; }
 
-testsupport::BankLists StageResidentBankLists(int32_t bank) {
-    if (bank == kCommonBank) return CommonBankLists();
-    return bank == kSoldierBank ? SoldierBankLists() : testsupport::BankLists{{std::vector<uint8_t>{}}};
-}
+testsupport::BankLists StageResidentBankLists(int32_t /*bank*/) { return CommonBankLists(); }
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
@@ -156,6 +89,7 @@ void WriteStageOne(SampleWriter& out) {
                                            Entry("KMOT", testsupport::MakeNodeMotion()),
                                            Entry("KMOT", testsupport::MakeNodeMotion())}));
     out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
+    WriteSoldierBanks(out);
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }
 
