@@ -1,5 +1,5 @@
 // Stage 1 of the sample set: its banks (enemy, ground, box and sky models; enemy paths and a
-// motion; camera moves), the soldiers' bank, the crate and oil drum props, and its script. Stage
+// motion; camera moves), the soldiers' bank, the props' banks, and its script. Stage
 // 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
@@ -77,8 +77,6 @@ constexpr uint32_t kEnemyColour = 0xFFD04030u;
 constexpr uint32_t kGroundColour = 0xFF607040u;
 constexpr uint32_t kBoxColour = 0xFF8090A0u;
 constexpr uint32_t kSkyColour = 0xFF4080D0u;
-constexpr uint32_t kCrateColour = 0xFFB08040u;
-constexpr uint32_t kDrumColour = 0xFF40A050u;
 constexpr uint32_t kSoldierColour = 0xFFE0D0A0u;
 
 // The stage bank's entries (the script names them by these indices).
@@ -131,12 +129,7 @@ void WriteStageOne(SampleWriter& out) {
     // Ground and two box structures; the sky.
     out.Write("fs/bank/Stage1_BG1.bnk", Bank({Cube(kGroundColour), Cube(kBoxColour), Cube(kBoxColour)}));
     out.Write("fs/bank/Stage1_Sky.bnk", Bank({Cube(kSkyColour)}));
-    // The props' banks: whole models, the crate's piece (model 3) and its break motion (entry 6).
-    out.Write("fs/bank/WoodBox.bnk", Bank({Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour),
-                                           Entry("KMOT", testsupport::MakeNodeMotion()),
-                                           Entry("KMOT", testsupport::MakeNodeMotion()),
-                                           Entry("KMOT", testsupport::MakeNodeMotion())}));
-    out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
+    WriteStageOneProps(out);
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }
 
