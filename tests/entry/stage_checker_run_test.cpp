@@ -68,12 +68,13 @@ public:
         return testing::AssertionSuccess();
     }
 
-    // Inserts a line after the first line of the stage script that starts with `after`; the
-    // inserted line's number, 0 when no line starts so.
+    // Inserts a line after the first line of the stage script that starts with `after` (after its
+    // indentation); the inserted line's number, 0 when no line starts so.
     int64_t InsertAfter(const std::string& after, const std::string& line) {
         std::vector<std::string> lines = Lines(ReadFile(StageScript()));
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].rfind(after, 0) != 0) continue;
+            const size_t text = lines[i].find_first_not_of(" \t");
+            if (text == std::string::npos || lines[i].compare(text, after.size(), after) != 0) continue;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, line);
             std::ofstream out(StageScript(), std::ios::binary | std::ios::trunc);
             for (const std::string& text : lines) out << text << "\n";
