@@ -26,7 +26,8 @@ void EnemyMgr_ExplosionWaveHit(int32_t player, float x, float y, float z, float 
 // A player's special attack at a point with its radius and value; the enemies do not react to it.
 void EnemyMgr_NotifySpecialAttack(float x, float y, float z, float radius, float value);
 std::vector<Enemy*> EnemyMgr_CollectEnemies();
-// Aim points of the soldier types within PLAYER_RANGE_OF_FIRE of the camera, attacking ones first.
+// Aim points of the live killable enemies within PLAYER_RANGE_OF_FIRE of the camera: the attacking
+// soldiers first, then every enemy (the attacking soldiers again among them).
 void EnemyMgr_CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points);
 std::vector<Enemy*> EnemyMgr_CollectEnemiesOfType(int32_t type);
 void EnemyMgr_MarkWaveTargets(float x, float y, float z, float radius, int32_t tag);

@@ -153,11 +153,14 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
         enemy->GetForm()->GetAttackMarkAnchor(-1, &entity, &node, &local);
         AttackMarkAnchorWorldMatrix(entity, node, local, out);
     };
+    // The first pass takes the attacking soldiers; the second every live enemy of any type, so
+    // that auto play also shoots the enemies other than soldiers (vehicles, robots, the common
+    // form), each at its attack-mark anchor.
     for (int pass = 0; pass < 2; ++pass) {
         for (const std::list<Enemy*>& list : m_Lists) {
             for (Enemy* enemy : list) {
-                if (enemy->IsFinished() || !IsSoldierType(enemy->GetTypeId()) || enemy->GetForm() == nullptr) continue;
-                if (pass == 0 && !IsAttackingState(enemy->GetState())) continue;
+                if (enemy->IsFinished() || enemy->GetForm() == nullptr) continue;
+                if (pass == 0 && (!IsSoldierType(enemy->GetTypeId()) || !IsAttackingState(enemy->GetState()))) continue;
                 KaMatrix world;
                 if (pass == 0 && enemy->GetTypeId() == 1) {
                     KaMatrix enemyWorld, part;

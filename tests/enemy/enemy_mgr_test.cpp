@@ -353,7 +353,9 @@ TEST_F(EnemyMgrTest, LinkMarksTakeTheOwnersPercentFromAnyWaveKindInThreeDimensio
     EXPECT_EQ(shock.Wave()->GetMarkBroken(), 1) << "reported again in the step of the next defeated mark";
 }
 
-TEST_F(EnemyMgrTest, AutoAimPointsComeFromAttackingKillableLiveSoldiersInRangeFirst) {
+// Auto play shoots every live enemy: the attacking soldiers come first (and again in id order
+// with all the others); an enemy of another type in an attacking state is not put first.
+TEST_F(EnemyMgrTest, AutoAimPointsComeFromEveryKillableLiveEnemyInRangeAttackingSoldiersFirst) {
     SetScriptGlobalNumber("PLAYER_RANGE_OF_FIRE", 50);
     Enemy* idle = Spawn(1, 2, 1, 0, 0);
     Enemy* attacking = Spawn(2, 2, 2, 0, 0);
@@ -363,18 +365,26 @@ TEST_F(EnemyMgrTest, AutoAimPointsComeFromAttackingKillableLiveSoldiersInRangeFi
     Enemy* beaten = Spawn(6, 2, 6, 0, 0);
     Enemy* flyer = Spawn(7, 11, 7, 0, 0);
     Enemy* finished = Spawn(8, 2, 8, 0, 0);
+    Enemy* carrier = Spawn(9, 33, 9, 0, 0);
+    Enemy* attackingFlyer = Spawn(10, 11, 10, 0, 0);
+    Enemy* farFlyer = Spawn(11, 11, 0, 0, 70);
+    Enemy* beatenFlyer = Spawn(12, 11, 12, 0, 0);
+    Enemy* unkillableCarrier = Spawn(13, 33, 13, 0, 0);
     attacking->GetForm()->ForceState(4);
     e01->GetForm()->ForceState(3);
+    attackingFlyer->GetForm()->ForceState(4);
     unkillable->SetKillable(0);
+    unkillableCarrier->SetKillable(0);
     beaten->SetHitPoints(0);
+    beatenFlyer->SetHitPoints(0);
     finished->SetFinished();
-    (void)idle, (void)far, (void)flyer;
+    (void)idle, (void)far, (void)flyer, (void)carrier, (void)farFlyer;
     Frame();
     std::vector<D3DXVECTOR4> points;
     EnemyMgr_CollectAutoAimPoints(&points);
     std::vector<float> xs;
     for (const D3DXVECTOR4& p : points) xs.push_back(p.x);
-    EXPECT_EQ(xs, (std::vector<float>{2, 3, 1, 2, 3}));
+    EXPECT_EQ(xs, (std::vector<float>{2, 3, 1, 2, 3, 7, 9, 10}));
 }
 
 TEST_F(EnemyMgrTest, CollectionsRunInIdThenListOrder) {

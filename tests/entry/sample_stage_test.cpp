@@ -22,6 +22,7 @@
 #include "program_run.h"
 #include "stage_one_enemy_checks.h"
 #include "stage_one_world_checks.h"
+#include "stage_one_auto_play_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -78,6 +79,8 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
 TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());
+    RankData prepared{};
+    ASSERT_TRUE(LoadPreparedRanking(run, &prepared));
     const StageRunResult result =
         RunStageOne(run, {{kFrameCaptureVariable, run.Root().string()}, {kFixedStepVariable, "1"}}, kRunLimit);
     const std::string& terminal = result.terminal;
@@ -110,7 +113,10 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
         ASSERT_TRUE(ParseRankingEntry(lines[static_cast<size_t>(rankingLine)], &entry))
             << "a one-player entry with a name: " << lines[static_cast<size_t>(rankingLine)];
         EXPECT_GT(entry.score, kLastRankScore);
-        EXPECT_EQ(entry.place, 10) << "auto play's score beats the last place only";
+        // The entry goes in by its score among the table the run started from.
+        const RankPlaces places = RankPlacesOf(prepared, entry.score);
+        EXPECT_GE(entry.place, places.highest) << entry.score << " points";
+        EXPECT_LE(entry.place, places.lowest) << entry.score << " points";
     }
     expectNext(FindDigestState(lines, kRankingState, at + 1), "the ranking");
     expectNext(FindDigestState(lines, kGameOverState, at + 1), "game over");
@@ -143,6 +149,14 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
         EXPECT_TRUE(ragdoll.overGround) << "enemy " << ragdoll.enemy << "'s ragdoll has no ground below it";
         EXPECT_LE(std::abs(ragdoll.height), 1.0) << "enemy " << ragdoll.enemy << "'s ragdoll ended " << ragdoll.height
                                                  << " above the ground" << (ragdoll.atRest ? " at rest" : " when removed");
+    }
+    // Each prop broken by the shots meant for the enemy behind it (the glass cracks: player shots
+    // never break it), and the thrown stone and the missile hit by the player.
+    for (const char* line : {"breakable 101 (BreakableCrate) broken", "breakable 102 (BreakableOildrum) broken",
+                             "breakable 103 (BreakableGlass) cracked", "breakable 104 (BreakableWood) broken",
+                             "breakable 105 (BreakableStoneSmall) broken", "breakable 106 (BreakableStoneSmall) broken",
+                             "article 201 (SMALL_DROPSTONE) hit by player 1", "article 202 (MISSILE_NORMAL) hit by player 1"}) {
+        EXPECT_GE(FindLine(lines, line, 0), 0) << "the log lacks \"" << line << "\"";
     }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     // Stage 1's enemies: both soldier kinds fire and a shot lowers player 1's life by its damage;

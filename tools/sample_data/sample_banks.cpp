@@ -13,6 +13,7 @@ testsupport::BankLists BankContents(int32_t bank) {
     if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
     if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
     if (IsSoldierBank(bank)) return SoldierBankLists(bank);
+    if (IsPropBank(bank)) return PropBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
 }

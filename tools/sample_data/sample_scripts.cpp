@@ -141,6 +141,11 @@ BankList_Stage1 = {
   { "BANK_Stage1_Sky", false, 0, 0 },
   { "BANK_E05", false, 0, 0 },
   { "BANK_E09", false, 0, 0 },
+  -- the props' and the thrown stone's
+  { "BANK_Wood", false, 0, 0 },
+  { "BANK_SoilStone", false, 0, 0 },
+  { "BANK_IceStone", false, 0, 0 },
+  { "BANK_STONE", false, 0, 0 },
 }
 BankList_Stage2 = {
   { "BANK_Stage2", false, 0, 0 },

@@ -78,6 +78,11 @@ struct NodeLine {
     std::array<float, 3> from, to;
 };
 std::vector<uint8_t> NodeLineMotion(const NodeLine& line);
+// The resident banks of stage 1's props and articles (the crate, the oil drum, the glass, the
+// missile); the props' and the thrown stone's stage banks and the glass's collision.
+bool IsPropBank(int32_t bank);
+testsupport::BankLists PropBankLists(int32_t bank);
+void WriteStageOneProps(SampleWriter& out);
 std::string StageOneScript();
 // Stage 1's script is its shared helpers, these pieces (Lua text in the script's scope, each
 // defining the functions the script's flow calls) and the flow.

@@ -1,6 +1,6 @@
 // Stage 1 of the sample set: its banks (the enemy's model, enemy paths and a motion; camera
-// moves), the scene's banks and the soldiers' banks (written by their own files), the crate and
-// oil drum props, and its script. Stage 4: its script and the background banks the game loads for it.
+// moves), the scene's, the soldiers' and the props' banks (written by their own files), and its
+// script. Stage 4: its script and the background banks the game loads for it.
 #include <array>
 #include <string>
 #include <vector>
@@ -51,8 +51,6 @@ Bytes Bank(const std::vector<Bytes>& entries) {
 Bytes Cube(uint32_t colour) { return Entry("KMDL", testsupport::MakePlainCubeModel(colour)); }
 
 constexpr uint32_t kEnemyColour = 0xFFD04030u;
-constexpr uint32_t kCrateColour = 0xFFB08040u;
-constexpr uint32_t kDrumColour = 0xFF40A050u;
 
 // The stage bank's entries (the script names them by these indices).
 void WriteStageBank(SampleWriter& out) {
@@ -83,12 +81,7 @@ testsupport::BankLists StageResidentBankLists(int32_t /*bank*/) { return CommonB
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);
     WriteStageOneScene(out);
-    // The props' banks: whole models, the crate's piece (model 3) and its break motion (entry 6).
-    out.Write("fs/bank/WoodBox.bnk", Bank({Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour), Cube(kCrateColour),
-                                           Entry("KMOT", testsupport::MakeNodeMotion()),
-                                           Entry("KMOT", testsupport::MakeNodeMotion()),
-                                           Entry("KMOT", testsupport::MakeNodeMotion())}));
-    out.Write("fs/bank/Oildrum.bnk", Bank({Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour), Cube(kDrumColour)}));
+    WriteStageOneProps(out);
     WriteSoldierBanks(out);
     out.Write("fs/script/Stage1.lua", StageOneScript());
 }

@@ -10,6 +10,7 @@
 #include "game/data_mgr.h"
 #include "game/game_statistics.h"
 #include "game/script_globals.h"
+#include "objects/object_play_log.h"
 #include "objects/articles/article_blast.h"
 #include "objects/articles/article_constants.h"
 #include "objects/articles/article_object.h"
@@ -62,6 +63,8 @@ void ArticleObject::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* dat
             GameStatistics_Record(articles::kStatShotHit, shooter, 0, 0);
         }
         ApplyDamage(damage);
+        if (!wasDestroyed)
+            ObjectPlayLog_ArticleHit(GetScriptId(), GetArticleTypeName(GetArticleType()), shooter, IsDestroyed());
         if (!wasDestroyed && IsDestroyed()) {
             PlayerMgr_Command(shooter, articles::kCmdAddScore, GetDestructionScore(),
                               articles::kScoreTypeArticle, GetArticleType());

@@ -2,6 +2,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "objects/object_helpers.h"
+#include "objects/object_play_log.h"
 #include "physics/collision_shape.h"
 #include "physics/polygons_shape.h"
 #include "player/shot_hit_info.h"
@@ -89,6 +90,7 @@ void BreakableGlass::OnHit(E_RAYCAST_TYPE kind, const Contact& contact, void* da
     if (m_HitsLeft < 1 && m_Intact != 0) {
         SwapEntityOnNewNode(kGlassBank, CrackedModelOf(m_Variant));
         m_Intact = 0;
+        ObjectPlayLog_Prop(GetId(), GetTypeName(), "cracked");
     }
     SpawnHitEffect(kGlassHitEffect, HitEffectMatrix(contact));
 }

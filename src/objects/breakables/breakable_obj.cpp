@@ -18,6 +18,7 @@
 #include "objects/common/hit_spark.h"
 #include "objects/common/object_math.h"
 #include "objects/object_helpers.h"
+#include "objects/object_play_log.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_library.h"
 #include "player/player_mgr_services.h"
@@ -67,6 +68,7 @@ void BreakableObj::ApplyDamage(float damage) {
         if (!listener.IsEmpty()) listener(damage);
     }
     if (m_Hp <= 0.0f) {
+        ObjectPlayLog_Prop(m_Id, m_TypeName, "broken");
         OnDestroyed();
         m_BrokenSignal.Emit();
     }
@@ -148,6 +150,7 @@ D3DXMATRIX BreakableObjSimpleBase::BuildLayout(const D3DXMATRIX& placement, cons
 void BreakableObjSimpleBase::BuildProp(const BreakablePropDesc& desc, const D3DXMATRIX& placement,
                                        const HitListener& handler) {
     if (desc.typeName != nullptr) {
+        SetTypeName(desc.typeName);
         SetHpAndMax(GetBreakableHp(desc.typeName));
         SetScore(GetBreakableScore(desc.typeName));
     }

@@ -83,6 +83,9 @@ public:
     bool IsHitByWave() const { return m_LastWaveKind != breakables::kNoWave; }
 
     int32_t GetId() const { return m_Id; }
+    // The name of the prop's difficulty table ("BreakableCrate", ...), for the log.
+    const char* GetTypeName() const { return m_TypeName; }
+    void SetTypeName(const char* name) { m_TypeName = name; }
     bool IsDead() const { return m_Dead != 0; }
     void SetDead() { m_Dead = 1; }
     int32_t GetScore() const { return m_Score; }
@@ -108,6 +111,7 @@ protected:
 
 private:
     int32_t m_Id;
+    const char* m_TypeName = "BreakableObj";
     int32_t m_Dead = 0;
     int32_t m_Score = 0;
     float m_Hp = 100.0f;

@@ -29,6 +29,7 @@ constexpr float kDustFastFrames = 5.0f;
 BreakableStone::BreakableStone(int32_t id, const D3DXMATRIX& placement, const BreakableStoneDesc& desc)
     : BreakableObjSimpleBase(id), m_Desc(desc), m_Placement(placement) {
     for (int32_t look = kIntact; look <= kBroken; ++look) m_Models[look] = NewSharedObject3D(desc.bank, desc.models[look]);
+    SetTypeName(desc.typeName);
     SetHpAndMax(GetBreakableHp(desc.typeName));
     SetScore(GetBreakableScore(desc.typeName));
 }

@@ -59,6 +59,7 @@ void PlayBankMotion(EntityObj* entity, int32_t index) {
 
 BreakableWood::BreakableWood(int32_t id, const D3DXMATRIX& placement)
     : BreakableObj(id), m_Handler(this, &BreakableWood::OnHit) {
+    SetTypeName("BreakableWood");
     SetHpAndMax(GetBreakableHp("BreakableWood"));
     SetScore(GetBreakableScore("BreakableWood"));
     SceneNode* root = SceneMgr_GetRootNode();

@@ -10,7 +10,9 @@
 #include "game/game_statistics.h"
 #include "objects/articles/article_object.h"
 #include "objects/attack_mark/attack_mark.h"
+#include "app/exec_options.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "support/framework/print_capture.h"
 #include "support/objects/article_rig.h"
 
 namespace {
@@ -72,6 +74,28 @@ TEST_F(ArticleHitTest, PlayerShotPaysScoreStatisticsDropAndComboOnce) {
     ASSERT_TRUE(rig.Shoot(0.0f, 0.0f, 1, 20.0f));
     EXPECT_TRUE(rig.players.commands.empty());
     EXPECT_TRUE(rig.players.combos.empty());
+}
+
+// The automated-test mode logs each player hit, the one that destroys the article saying so; a
+// partner cannon's shots and play outside the mode log nothing.
+TEST_F(ArticleHitTest, PlayerHitsAreLoggedUnderTheAutomatedTestModeOnly) {
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode);
+        const char* const argv[] = {"game", "-JENKINS_TEST_MODE"};
+        ParseExecOptions(testMode ? 2 : 0, testMode ? argv : nullptr);
+        testsupport::PrintCapture print;
+        const float x = testMode ? 0.0f : 5.0f;
+        rig.AddTestArticle(testMode ? 1 : 2, kType, 0, {x, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(rig.Shoot(x, 0.0f, 1, 10.0f, RAYCAST_TYPE_ALLY_CANNON));
+        ASSERT_TRUE(rig.Shoot(x, 0.0f, 1, 10.0f));
+        ASSERT_TRUE(rig.Shoot(x, 0.0f, 1, 10.0f));
+        ASSERT_TRUE(rig.Shoot(x, 0.0f, 1, 10.0f));
+        EXPECT_EQ(print.Text(), testMode ? "article 1 (DRUMCAN) hit by player 2\n"
+                                           "article 1 (DRUMCAN) hit by player 2 and shot down\n"
+                                         : "")
+            << "a shot on the destroyed article logs nothing";
+    }
+    ParseExecOptions(0, nullptr);
 }
 
 TEST_F(ArticleHitTest, PartnerCannonShotPaysTheAllyCannonPlayerWithoutCountOrCombo) {
