@@ -54,13 +54,17 @@ TEST(SoldierRagdollRest, BodiesOnTheFloorComeToRestOnItAndBesideItFindNoGround) 
         ASSERT_TRUE(ragdoll.floorMade);
         float height = -1.0f;
         ASSERT_TRUE(SoldierRagdollHeightOverGround(ragdoll.bodies, &height) == c.restsOnGround);
-        if (c.restsOnGround) EXPECT_NEAR(height, 2.0f - kRadius, 0.1f) << "the lower body hangs over the floor";
+        if (c.restsOnGround) {
+            EXPECT_NEAR(height, 2.0f - kRadius, 0.1f) << "the lower body hangs over the floor";
+        }
         ragdoll.Frames(kSoldierRagdollRestFrames);
         EXPECT_FALSE(SoldierRagdollIsStill(ragdoll.bodies)) << "falling";
         ragdoll.Frames(kSettleFrames);
         EXPECT_EQ(SoldierRagdollIsStill(ragdoll.bodies), c.restsOnGround);
         EXPECT_EQ(SoldierRagdollHeightOverGround(ragdoll.bodies, &height), c.restsOnGround);
-        if (c.restsOnGround) EXPECT_NEAR(height, 0.0f, 0.1f);
+        if (c.restsOnGround) {
+            EXPECT_NEAR(height, 0.0f, 0.1f);
+        }
     }
     float height = 0.0f;
     EXPECT_FALSE(SoldierRagdollHeightOverGround({}, &height));
@@ -125,7 +129,9 @@ TEST(SoldierRagdollRest, TheLogHasOneLineARagdollUnderTheAutomatedTestMode) {
         rest.TornDown(ragdoll.bodies);
         rest.TornDown(ragdoll.bodies);
         EXPECT_EQ(CountLines(log, "ragdoll"), c.expected != nullptr ? 1 : 0) << log.Text();
-        if (c.expected != nullptr) EXPECT_EQ(CountLines(log, c.expected), 1) << log.Text();
+        if (c.expected != nullptr) {
+            EXPECT_EQ(CountLines(log, c.expected), 1) << log.Text();
+        }
     }
 }
 
