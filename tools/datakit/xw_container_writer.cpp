@@ -217,7 +217,7 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 }
 
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount, float nodeSpacing, uint32_t plainColour) {
+                     int32_t nodeCount, float nodeSpacing, uint32_t plainColour, float halfSize) {
     nodeCount = nodeCount < 3 ? 3 : nodeCount;
     w.BeginChunk("XZTL");
     w.I32(2);
@@ -336,9 +336,9 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
     w.Label("ob.vertices");
     for (int v = 0; v < kCubeVertices; ++v) {
         const float x = (v & 1) ? 1.0f : -1.0f, y = (v & 2) ? 1.0f : -1.0f, z = (v & 4) ? 1.0f : -1.0f;
-        w.F32(x);
-        w.F32(y);
-        w.F32(z);
+        w.F32(x * halfSize);
+        w.F32(y * halfSize);
+        w.F32(z * halfSize);
         // Packed normal along the vertex's x sign: 511 or -511 (0x201) in bits 0..9.
         w.U32(x > 0 ? 0x1FFu : 0x201u);
         w.U32(plainColour != 0 ? plainColour : 0xFF000000u | static_cast<uint32_t>(v) * 0x10);
@@ -404,8 +404,12 @@ std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing)
 }
 
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount, float nodeSpacing) {
+    return MakePlainBoxModel(colour, 1.0f, nodeCount, nodeSpacing);
+}
+
+std::vector<uint8_t> MakePlainBoxModel(uint32_t colour, float halfSize, int32_t nodeCount, float nodeSpacing) {
     XwContainerWriter w;
-    WriteCubeChunks(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour);
+    WriteCubeChunks(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour, halfSize);
     return w.Build();
 }
 

@@ -131,12 +131,15 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t bas
 // The same with `nodeCount` nodes (at least 3): nodes 3 and on are further children of the root,
 // node k at x = k x nodeSpacing.
 // A nonzero plainColour (A8R8G8B8) gives every vertex that colour and the material no texture stage,
-// and the second sub-mesh the palette index of its node (1) for matrix index (else -1).
+// and the second sub-mesh the palette index of its node (1) for matrix index (else -1). The cube's
+// corners sit at +-halfSize on each axis.
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
-                     int32_t nodeCount, float nodeSpacing = 1.0f, uint32_t plainColour = 0);
+                     int32_t nodeCount, float nodeSpacing = 1.0f, uint32_t plainColour = 0, float halfSize = 1.0f);
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
 // A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above.
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
+// The same cube with its corners at +-halfSize (the plain cube's are at +-1).
+std::vector<uint8_t> MakePlainBoxModel(uint32_t colour, float halfSize, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

@@ -12,6 +12,7 @@ testsupport::BankLists BankContents(int32_t bank) {
     if (IsSubtitleBank(bank)) return SubtitleBankLists(bank);
     if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
     if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
+    if (IsWeaponBank(bank)) return WeaponBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
 }

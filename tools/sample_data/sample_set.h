@@ -2,6 +2,7 @@
 // folder (fs/ as the game mounts it) and its parent (ShellData/).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,11 @@ void WriteStageOne(SampleWriter& out);
 bool IsStageResidentBank(int32_t bank);
 testsupport::BankLists StageResidentBankLists(int32_t bank);
 std::string StageOneScript();
+// The players' weapons' banks (models, pick-up items, the guns' slide motions).
+bool IsWeaponBank(int32_t bank);
+testsupport::BankLists WeaponBankLists(int32_t bank);
+// A clamped node motion that carries node 0 in a straight line from `from` to `to` over `frames`.
+std::vector<uint8_t> PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to);
 // Stage 1's script is its shared helpers, these pieces (Lua text in the script's scope, each
 // defining the functions the script's flow calls) and the flow.
 std::string StageOneSceneLua();       // StageScene()
