@@ -19,6 +19,7 @@
 #include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "program_run.h"
+#include "stage_one_weapon_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -132,6 +133,16 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
     // Only hits score: soldiers shot down, attack marks and props broken.
     EXPECT_GT(last.score, 0) << "auto play scored nothing";
+    // The players' weapons: the gatling picked up for its time, each special weapon fired, the
+    // energy item's two items held and spent on a shock wave and an energy shield.
+    const StageOneWeaponEvents weapons = ReadStageOneWeaponEvents(lines);
+    EXPECT_NE(std::find(weapons.taken.begin(), weapons.taken.end(), "GATLING 300"), weapons.taken.end())
+        << "the gatling pick-up gave no gatling for its 300 frames";
+    for (const char* kind : {"GATLING", "MINI_MISSILE", "SNIPE"})
+        EXPECT_EQ(weapons.fired.count(kind), 1u) << kind << " never fired";
+    EXPECT_EQ(weapons.mostPickedItems, 2) << "the energy item's pick-up";
+    EXPECT_EQ(weapons.shockWaves, 1);
+    EXPECT_EQ(weapons.shields, 1);
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
                               "could not be", "cannot read", "refused", "not loaded", "makes no texture",
