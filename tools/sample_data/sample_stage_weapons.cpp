@@ -16,10 +16,12 @@ local MINI_MISSILE_FRAMES = 300
 -- Frames a fallen soldier's ragdoll gets to come to rest before the soldiers are removed.
 local SETTLE_FRAMES = 45
 
+-- A soldier that the missiles' blasts and the shock wave reach too.
 local function SpawnTarget(id, x, y, z)
   EnemyCreate(id, ENEMY_SOLDIER)
   EnemySetPos(id, x, y, z)
   EnemySetState(id, EFS_MOVING)
+  EnemySetDamageByEnergyWaveEnable(id, true)
 end
 
 local function Standing(id)
