@@ -160,36 +160,42 @@ TEST_F(AutoAimTest, AutoPlayForTheSecondPlayerLeavesTheFirstPlayersInputAndAPaus
     EXPECT_EQ(Second().ShotX, 128);  // the aim bytes stay as they were
 }
 
-// Every chance reseeds the scene float generator from timer channel 1, so within one frame every
-// draw returns the same value r and the buttons follow from r alone.
-TEST_F(AutoAimTest, ButtonChancesReseedFromTimerChannelOneBeforeEachDraw) {
+// The buttons' chances are seeded once a call from timer channel 1 and then drawn one after the
+// other, so a press drawn after its "on" comes too: the levers and the reload are pressed.
+TEST_F(AutoAimTest, ButtonChancesAreDrawnInTurnFromOneSeedOfTimerChannelOne) {
     m_Game.types[0] = 2;
-    bool sawShot = false;
-    bool sawReload = false;
-    bool sawLever2 = false;
-    for (int64_t ticks = 1; ticks < 4000000; ticks += 97531) {
+    int32_t presses[4] = {};  // shot, reload, lever 1, lever 2
+    for (int64_t ticks = 1; ticks < 40000000; ticks += 97531) {
         win32::SetPerformanceCounterOverride(ticks);
         KaMathSetFloatSeed(static_cast<uint32_t>(ticks), 0);
-        const float r = KaMathRandFloat(1.0f);
-        KaMathSetFloatSeed(0, 0);  // an unrelated state: the manager must reseed
+        const auto chance = [](float p) { return p >= KaMathRandFloat(1.0f); };
+        const bool shot = chance(0.8f);
+        const bool shotPress = shot && chance(0.2f);
+        const bool sw = shot && chance(0.05f);
+        const bool reload = !shot && chance(0.1f);
+        const bool reloadPress = reload && chance(0.5f);
+        const bool lever = !chance(0.2f);
+        const bool first = lever && chance(0.5f);
+        const bool press = lever && chance(0.2f);
+        KaMathSetFloatSeed(0, 0);  // an unrelated state: the manager must seed
         m_Rig.Frame();
         const GunRecord& record = First();
-        const bool shot = 0.8f >= r;
         EXPECT_EQ(record.ShotOn, shot) << ticks;
-        EXPECT_EQ(record.ShotPress, shot && 0.2f >= r) << ticks;
-        EXPECT_EQ(record.SWOn, shot && 0.05f >= r) << ticks;
-        EXPECT_EQ(record.ReloadOn, !shot && 0.1f >= r) << ticks;
-        EXPECT_EQ(record.ReloadPress, 0) << ticks;  // ReloadOn needs r <= 0.1, which implies ShotOn
-        const bool lever = !(0.2f >= r);
-        EXPECT_EQ(record.Lever1On, lever && 0.5f >= r) << ticks;
-        EXPECT_EQ(record.Lever2On, lever && !(0.5f >= r)) << ticks;
-        EXPECT_EQ(record.Lever1Press + record.Lever2Press, 0) << ticks;
+        EXPECT_EQ(record.ShotPress, shotPress) << ticks;
+        EXPECT_EQ(record.SWOn, sw) << ticks;
+        EXPECT_EQ(record.ReloadOn, reload) << ticks;
+        EXPECT_EQ(record.ReloadPress, reloadPress) << ticks;
+        EXPECT_EQ(record.Lever1On, first) << ticks;
+        EXPECT_EQ(record.Lever2On, lever && !first) << ticks;
+        EXPECT_EQ(record.Lever1Press, first && press) << ticks;
+        EXPECT_EQ(record.Lever2Press, lever && !first && press) << ticks;
         EXPECT_EQ(record.StartOn + record.StartPress, 2);
-        sawShot = sawShot || shot;
-        sawReload = sawReload || !shot;
-        sawLever2 = sawLever2 || (lever && r > 0.5f);
+        presses[0] += record.ShotPress;
+        presses[1] += record.ReloadPress;
+        presses[2] += record.Lever1Press;
+        presses[3] += record.Lever2Press;
     }
-    EXPECT_TRUE(sawShot && sawReload && sawLever2);
+    for (int32_t count : presses) EXPECT_GT(count, 0) << "every press comes now and then";
 }
 
 TEST_F(AutoAimTest, StageSelectAimsAtRandomFromTimerChannelOne) {

@@ -47,6 +47,8 @@ extern "C" {
 #include "game/bank_names.h"
 #include "game/subtitle_mgr.h"
 #include "platform/cri/cue_sheet_format.h"
+#include "player/gun/player_gun_obj.h"
+#include "player/weapon/mini_missile_gun.h"
 #include "platform/cri_movie/sfd_header.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "scene/node/scene_node.h"
@@ -55,6 +57,8 @@ extern "C" {
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "vfx/objects/special_item_to_player.h"
+#include "vfx/special_item_enums.h"
 #include "program_run.h"
 #include "support/cabinet/fake_shell.h"
 #include "support/enemy/test_form.h"
@@ -251,6 +255,45 @@ private:
 };
 
 std::string TagText(uint32_t tag) { return std::string(reinterpret_cast<const char*>(&tag), 4); }
+
+// The weapons' banks hold a model or a motion at every entry the weapons and the pick-up items
+// name: the special weapons' models, the items the players shoot, the energy shield's pieces, the
+// player's own guns and the slides that draw and put them away.
+TEST(SampleData, TheWeaponBanksHoldTheModelsAndMotionsTheirWeaponsName) {
+    RunFolder run("weapons");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    struct Named {
+        int32_t bank;
+        int32_t entry;
+        const char* tag;
+        const char* what;
+    };
+    std::vector<Named> named = {
+        {0, 0, "KMDL", "the gatling's and the shield's and the snipe gun's model"},
+        {140, 0, "KMDL", "the gatling's barrel housing"},
+        {140, 2, "KMDL", "the gatling's barrel"},
+        {MiniMissileGun::kModelBank, MiniMissileGun::kModelEntry, "KMDL", "the mini-missile launcher"},
+        {140, 8, "KMDL", "the laser-sight gun"},
+        {140, 12, "KMDL", "the shield's first piece"},
+        {140, 13, "KMDL", "the shield's second piece"},
+        {140, 14, "KMDL", "the shield's third piece"},
+        {5, 8, "KMDL", "the mini-missile"},
+        {7, 10, "KMDL", "the placed weapon without logic"},
+        {kPlayerGunModelBank, 1, "KMDL", "the plain gun"},
+        {kPlayerGunModelBank, 4, "KMDL", "the machine gun"},
+        {kPlayerGunModelBank, kPlayerGunSlideInMotion, "KMOT", "the guns' slide in, the gatling's draw"},
+        {kPlayerGunModelBank, kPlayerGunSlideOutMotion, "KMOT", "the guns' slide out, the gatling's put-away"},
+    };
+    for (int32_t kind = vfx::SWT_SuperTripleshot; kind < vfx::SWT_MAX; ++kind)
+        named.push_back({kSpecialItemModelBank, SpecialItem_ModelForType(kind), "KMDL", "a special item"});
+    for (const Named& n : named) {
+        RelocatedBank bank(run.Program() / "fs/bank" / (std::string(Bank_GetName(n.bank)) + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << Bank_GetName(n.bank);
+        const VoChunk* entry = bank.Entry(static_cast<uint32_t>(n.entry));
+        ASSERT_NE(entry, nullptr) << n.what << ": entry " << n.entry << " of " << Bank_GetName(n.bank);
+        EXPECT_EQ(TagText(entry->tag), n.tag) << n.what << ": entry " << n.entry << " of " << Bank_GetName(n.bank);
+    }
+}
 
 // Each subtitle set opens as a text window opens it, with a line for every number the game shows.
 TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {

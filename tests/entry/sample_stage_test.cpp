@@ -20,9 +20,10 @@
 #include "app/frame_capture.h"
 #include "app/frame_timer.h"
 #include "program_run.h"
-#include "stage_one_enemy_checks.h"
-#include "stage_one_world_checks.h"
 #include "stage_one_auto_play_checks.h"
+#include "stage_one_enemy_checks.h"
+#include "stage_one_weapon_checks.h"
+#include "stage_one_world_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -158,6 +159,16 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
                              "article 201 (SMALL_DROPSTONE) hit by player 1", "article 202 (MISSILE_NORMAL) hit by player 1"}) {
         EXPECT_GE(FindLine(lines, line, 0), 0) << "the log lacks \"" << line << "\"";
     }
+    // The players' weapons: the gatling picked up for its time, each special weapon fired, the
+    // energy item's two items held and spent on a shock wave and an energy shield.
+    const StageOneWeaponEvents weapons = ReadStageOneWeaponEvents(lines);
+    EXPECT_NE(std::find(weapons.taken.begin(), weapons.taken.end(), "GATLING 300"), weapons.taken.end())
+        << "the gatling pick-up gave no gatling for its 300 frames";
+    for (const char* kind : {"GATLING", "MINI_MISSILE", "SNIPE"})
+        EXPECT_EQ(weapons.fired.count(kind), 1u) << kind << " never fired";
+    EXPECT_EQ(weapons.mostPickedItems, 2) << "the energy item's pick-up";
+    EXPECT_EQ(weapons.shockWaves, 1);
+    EXPECT_EQ(weapons.shields, 1);
     EXPECT_TRUE(ShowsNoCommonRunFault(log, terminal));
     // Stage 1's enemies: both soldier kinds fire and a shot lowers player 1's life by its damage;
     // every path enemy fires; the E03's attack opens its window without damage; the E05 and E09

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/exec_options.h"
 #include "game/data_mgr.h"
 #include "player/gun/player_gun_obj.h"
 #include "player/player_mgr.h"
@@ -15,6 +16,7 @@
 #include "player/weapon_fixture.h"
 #include "scene/entity/entity_obj.h"
 #include "scenegfx/math/ka_random.h"
+#include "support/framework/print_capture.h"
 
 namespace playertest {
 namespace {
@@ -117,6 +119,30 @@ TEST_F(GatlingTest, ReleasedAtFullSpinItStopsFiringAtOnceWithOneSpinDownSound) {
     EXPECT_FLOAT_EQ(gun->GetBarrelAngle(),
                     60.0f * 61.0f / 2.0f + 60.0f * 10.0f + (59.0f + 49.0f) * 11.0f / 2.0f)
         << "the barrel turns by the spin each frame";
+}
+
+// In the automated-test mode a gun's first firing is written to the log, once: firing that stops
+// and starts again with the trigger writes nothing more. Outside the mode nothing is written.
+TEST_F(GatlingTest, TheFirstFiringOfAGunIsLoggedOnceInTheAutomatedTestMode) {
+    for (const bool automatedTest : {true, false}) {
+        SCOPED_TRACE(automatedTest ? "automated test" : "plain game");
+        const char* const argv[] = {"game", "-JENKINS_TEST_MODE"};
+        ParseExecOptions(automatedTest ? 2 : 0, automatedTest ? argv : nullptr);
+        GatlingWeapon* gun = Equip();
+        testsupport::PrintCapture capture;
+        for (int32_t round = 0; round < 2; ++round) {
+            m_Gun[0].shot = true;
+            Steps(70);
+            EXPECT_TRUE(gun->IsFiring());
+            m_Gun[0].shot = false;
+            Steps(70);
+            EXPECT_FALSE(gun->IsFiring());
+        }
+        ParseExecOptions(0, nullptr);
+        EXPECT_EQ(capture.Text(), automatedTest ? "player 1: weapon GATLING fired\n" : "");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(GatlingTest, TheSpreadGrowsToTheMaximumHalfAxesOverTheChangeTime) {

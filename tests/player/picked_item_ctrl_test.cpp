@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/exec_options.h"
 #include "app/frame_timer.h"
 #include "game/game_mgr.h"
 #include "game/script_globals.h"
 #include "player/player_mgr.h"
 #include "player/special_attack_fixture.h"
 #include "scenegfx/math/ka_random.h"
+#include "support/framework/print_capture.h"
 
 namespace playertest {
 namespace {
@@ -194,6 +196,34 @@ TEST_F(PickedItemCtrlTest, AutoPlayReleasesOnlyAfterTheRandomDelayDrawnAtConstru
     GameSpeed = 1.0f;
     EXPECT_EQ(ctrl->GetCount(), 0);
     EXPECT_GT(ctrl->GetAutoPlayCooldown(), 0.0f) << "a new delay after the release";
+}
+
+// The automated test's auto play releases a held attack at the next lever pull, where auto play
+// alone waits for its random pause; the pick-ups and releases are written to the log in that mode
+// only.
+TEST_F(PickedItemCtrlTest, TheAutomatedTestsAutoPlayReleasesAtOnceAndLogsPickUpsAndReleases) {
+    PickedItemCtrl* ctrl = Ready();
+    ASSERT_GT(ctrl->GetAutoPlayCooldown(), 1.0f) << "a seed that draws a pause";
+    m_Game.autoPlay = 1;
+    testsupport::PrintCapture capture;
+    Pick(1);
+    Pull(1);
+    EXPECT_FALSE(ShockWave_Exists()) << "auto play alone waits";
+    EXPECT_EQ(ctrl->GetCount(), 1);
+    EXPECT_EQ(capture.Text(), "");
+
+    const char* const argv[] = {"game", "-JENKINS_TEST_MODE"};
+    ParseExecOptions(2, argv);
+    Pick(1);
+    Pull(1);
+    EXPECT_TRUE(ShockWave_Exists());
+    Pull(2);
+    EXPECT_TRUE(EnergyShield_Exists());
+    ParseExecOptions(0, nullptr);
+    m_Game.autoPlay = 0;
+    EXPECT_EQ(ctrl->GetCount(), 0);
+    EXPECT_EQ(capture.Text(),
+              "picked items: 2\nshock wave started (1 picked items left)\nenergy shield raised (0 picked items left)\n");
 }
 
 }  // namespace

@@ -479,6 +479,14 @@ std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount, floa
     return w.Build();
 }
 
+std::vector<uint8_t> MakeSizedPlainCubeModel(uint32_t colour, float halfSize, int32_t nodeCount, float nodeSpacing) {
+    CubeGeometry shape;
+    for (float& extent : shape.halfExtents) extent = halfSize;
+    XwContainerWriter w;
+    WriteCubeGeometry(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour, shape);
+    return w.Build();
+}
+
 uint32_t SkinnedFormat(const SkinnedModelOptions& o) {
     return 0x1u | 0x7000u | 0x2u | (o.packedWeights ? 0x800u : 0u) | (o.blendIndices ? 0x400u : 0u);
 }

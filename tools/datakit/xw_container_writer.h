@@ -164,6 +164,9 @@ struct FigureModelOptions {
     float boundRadius = 2.0f;  // of the bounding spheres, enclosing the figure from its root
 };
 std::vector<uint8_t> MakeFigureModel(const FigureModelOptions& options);
+// The plain cube with its corners at +-halfSize (the plain cube's are at +-1) and bounding spheres
+// that enclose it.
+std::vector<uint8_t> MakeSizedPlainCubeModel(uint32_t colour, float halfSize, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
 
 // A model whose one vertex array is skinned on the processor (object flag 0x10): vertices of
 // position, weights (three floats, or packed 10-bit fields with 0x800), blend indices (four bytes

@@ -14,6 +14,7 @@ testsupport::BankLists BankContents(int32_t bank) {
     if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
     if (IsSoldierBank(bank)) return SoldierBankLists(bank);
     if (IsPropBank(bank)) return PropBankLists(bank);
+    if (IsWeaponBank(bank)) return WeaponBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
 }

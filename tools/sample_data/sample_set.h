@@ -84,6 +84,11 @@ bool IsPropBank(int32_t bank);
 testsupport::BankLists PropBankLists(int32_t bank);
 void WriteStageOneProps(SampleWriter& out);
 std::string StageOneScript();
+// The players' weapons' banks (models, pick-up items, the guns' slide motions).
+bool IsWeaponBank(int32_t bank);
+testsupport::BankLists WeaponBankLists(int32_t bank);
+// A clamped node motion that carries node 0 in a straight line from `from` to `to` over `frames`.
+std::vector<uint8_t> PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to);
 // Stage 1's script is its shared helpers, these pieces (Lua text in the script's scope, each
 // defining the functions the script's flow calls) and the flow.
 std::string StageOneSceneLua();       // StageScene()

@@ -22,11 +22,15 @@ Bytes Entry(const std::string& tag, const Bytes& payload) { return MakeChunk(tag
 // The node of the enemy's placeholder that its path motion moves.
 constexpr int32_t kPathNode = 0;
 
-// Node 0 in a straight line from `from` to `to` over `frames`, clamped at both ends: the path an
-// enemy follows.
+}  // namespace
+
+// A node motion that carries node 0 in a straight line from `from` to `to` over `frames`,
+// clamped at both ends: the path an enemy follows.
 Bytes PathMotion(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to) {
     return NodeLineMotion({frames, kPathNode, false, from, to});
 }
+
+namespace {
 
 // A camera that slides along x and z from one standpoint to the next, looking ahead.
 Bytes CameraMove(float frames, float x0, float x1, float z0, float z1) {

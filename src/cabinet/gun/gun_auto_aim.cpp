@@ -93,17 +93,23 @@ bool ChooseVisibleTarget(const std::vector<D3DXVECTOR4>& targets, int32_t choice
     return false;
 }
 
-bool AutoAim_Chance(float probability) {
+// The buttons' chances of one call are draws of the float generator seeded once from timer
+// channel 1. Reseeding before each draw gave every draw of a call the same value whenever the
+// clock had not moved on, so a press that is drawn after its "on" never came (the levers, the
+// reload) and auto play could never release a special attack.
+void AutoAim_SeedChances() {
     uint64_t ticks = VoTimer1GetElapsedTicks();
     KaMathSetFloatSeed(static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32));
-    return probability >= KaMathRandFloat(1.0f);
 }
+
+bool AutoAim_Chance(float probability) { return probability >= KaMathRandFloat(1.0f); }
 
 uint8_t AutoAimByte(float value) {
     return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
 
 void PressAutoAimButtons(GunRecord* record) {
+    AutoAim_SeedChances();
     record->ShotOn = AutoAim_Chance(0.8f);
     if (record->ShotOn) {
         record->ShotPress = AutoAim_Chance(0.2f);

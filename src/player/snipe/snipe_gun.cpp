@@ -10,6 +10,7 @@
 #include "player/snipe/snipe_camera_ctrl.h"
 #include "player/snipe/snipe_gun_core.h"
 #include "player/snipe/snipe_tuning.h"
+#include "player/weapon_test_log.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
@@ -109,6 +110,7 @@ void SnipeGun::Fire() {
     m_LastShotSound = sound;
     SoundMgr_PlaySE(kShotSound + sound, 1.0f);
     SendRecoil(1);
+    WeaponTestLog_Fired(m_Player, GetKind());
 }
 
 void SnipeGun::GrantShotImmunity() {

@@ -9,6 +9,7 @@
 #include "enemy/enemy_mgr_services.h"
 #include "game/achievement/achievement_system.h"
 #include "game/diff_mgr.h"
+#include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/script_globals.h"
 #include "player/player_enums.h"
@@ -16,6 +17,7 @@
 #include "player/player_mgr_services.h"
 #include "player/special/energy_shield.h"
 #include "player/special/shock_wave.h"
+#include "player/weapon_test_log.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -93,6 +95,7 @@ void PickedItemCtrl::Add() {
     const int64_t count = int64_t{m_Count} + GetTuningInt("PICKED_ITEM_COUNT");
     m_Count = static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
     UIMgr_SetPickedItemCount(m_Count);
+    WeaponTestLog("picked items: %d", m_Count);
 }
 
 void PickedItemCtrl::SetActive(int32_t flag) {
@@ -105,7 +108,9 @@ void PickedItemCtrl::Update() {
     if (GmMgr_GetState() != kGameMgrBlockedState && playing) {
         if ((m_ShockWaveAllowed != 0 || m_ShieldAllowed != 0) && m_Count > 0) {
             bool ready = true;
-            if (GmMgr_IsAutoPlay()) {
+            // The automated test's auto play takes no random pause of up to three minutes before
+            // a release: the run would end before the attack it is there to show.
+            if (GmMgr_IsAutoPlay() && !GmMgr_IsAutomatedTestMode()) {
                 m_AutoPlayCooldown -= FrameTimer_GetDeltaGS();
                 if (m_AutoPlayCooldown <= 0.0f) {
                     m_AutoPlayCooldown = 0.0f;
@@ -167,6 +172,7 @@ void PickedItemCtrl::LaunchShockWave() {
     node->Release();
 
     Spend();
+    WeaponTestLog("shock wave started (%d picked items left)", m_Count);
     PickedItemNotifyEnemies(radius, -1.0f);
     DiffMgr_AddEvent(kShockWaveDiffEvent);
     RaiseAchievementEvent(kShockWaveAchievement, 0);
@@ -188,6 +194,7 @@ void PickedItemCtrl::LaunchShield() {
     node->Release();
 
     Spend();
+    WeaponTestLog("energy shield raised (%d picked items left)", m_Count);
     PickedItemNotifyEnemies(GetTuningNumber("SHOCKWAVE_RADIUSRA"),
                             GetTuningNumber("ENERGY_SHIELD_TIME") * 60.0f);
     DiffMgr_AddEvent(kShieldDiffEvent);

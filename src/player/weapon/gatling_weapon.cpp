@@ -17,6 +17,7 @@
 #include "player/weapon/weapon_effect_player.h"
 #include "player/weapon/weapon_matrix.h"
 #include "player/weapon_mgr_services.h"
+#include "player/weapon_test_log.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_random.h"
@@ -176,6 +177,11 @@ void GatlingWeapon::UpdateTrigger(bool held) {
         m_TriggerTime += delta;
         m_SpinSpeed = std::min(m_SpinSpeed + delta * m_SpinUpRate, kMaxSpin);
         m_Firing = m_SpinSpeed >= m_FireThresholdWhenHeld ? 1 : 0;
+        // Firing starts only while the trigger is held (a released barrel slows below the mark).
+        if (m_Firing != 0 && !m_FiringLogged) {
+            m_FiringLogged = true;
+            WeaponTestLog_Fired(m_Player, GetKind());
+        }
         if (m_SpinUpPending != 0) {
             PlaySpinSound(kSpinUpSound);
             m_SpinUpPending = 0;

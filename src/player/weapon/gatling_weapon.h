@@ -98,6 +98,8 @@ protected:
     float m_SpinDownRate = 1.0f;
     float m_FireThresholdWhenHeld = 20.0f;
     int32_t m_Firing = 0;
+    // The first shot of this gun was written to the automated test's log.
+    bool m_FiringLogged = false;
     int32_t m_HeldLastFrame = 0;
     D3DXVECTOR4 m_RestOffset;
     int32_t m_SpinUpPending = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/display_mode.h"
 #include "app/frame_timer.h"
@@ -21,6 +22,7 @@
 #include "player/weapon/weapon_effect_player.h"
 #include "player/weapon/weapon_matrix.h"
 #include "player/weapon_mgr_services.h"
+#include "player/weapon_test_log.h"
 #include "render/background/dp_tex.h"
 #include "scene/camera/cam_screen_table_services.h"
 #include "scene/entity/entity_obj.h"
@@ -288,6 +290,9 @@ void MiniMissileGun::Fire() {
         }
         missile->Release();
     }
+    char volley[64];
+    std::snprintf(volley, sizeof volley, "(%d missiles, %zu aimed)", count, std::min(points.size(), size_t(count)));
+    WeaponTestLog_Fired(m_Player, GetKind(), volley);
     m_Charged = 0;
     m_Interval = MiniMissileStageTuning("MM_SHOOT_TIME");
     m_ChargeTimer = m_Interval + kMiniMissileEdgeFrames;
