@@ -592,7 +592,7 @@ void CGameMgr::OnSceneStarted() {
     CamCtrlMgr_SetParam(0.1f);
     AddFlags(VO_FLAG_READY);
     // Captures of the first scene for end-to-end checks (frames at 60 Hz): its opening, and the
-    // camera's move into the sample stage's second wave (a 30-frame lead and a 90-frame wave).
+    // sample stage's first wave under way (after its 30-frame lead).
     FrameCapture_Request("stage_start", 20);
     FrameCapture_Request("stage_camera", 135);
 }

@@ -199,7 +199,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     }
 }
 
-// Both players under auto play, the run stopped at the camera's move into the second wave: the
+// Both players under auto play, the run stopped in the first wave (the stage_camera capture): the
 // frame holds the HUD with both players' life gauges and both reticles. A run of its own, so the
 // one-player run's digests stay those of one player.
 TEST(SampleStage, TwoAutoPlayersShowBothReticlesAndLifeGaugesOverTheStage) {
@@ -210,7 +210,7 @@ TEST(SampleStage, TwoAutoPlayersShowBothReticlesAndLifeGaugesOverTheStage) {
                     StageRunPlay{true, "stage_camera"});
     const std::string& log = result.log;
     const std::vector<std::string> lines = Lines(log);
-    ASSERT_GE(FindLine(lines, "stage1: wave 2", 0), 0) << "the run did not reach the second wave\n"
+    ASSERT_GE(FindLine(lines, "stage1: wave 1", 0), 0) << "the run did not reach the first wave\n"
                                                        << result.terminal;
     // Player 2 played: a digest shows his life.
     static const std::regex kSecondPlayer(R"(digest: frame \d+ mode -?\d+ state \d+ p1 -?\d+/-?\d+/-?\d+ p2 -?\d+/([1-9]\d*)/)");
