@@ -9,5 +9,3 @@
 const char* WeaponTestLog_KindName(int32_t kind);
 // "player N: weapon NAME fired" (N = player index + 1), and a detail after it when one is given.
 void WeaponTestLog_Fired(int32_t player, int32_t kind, const char* detail = nullptr);
-// Any other line of the weapons and attacks (a printf format).
-void WeaponTestLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -15,9 +15,8 @@
 #include "enemy/vehicle/ground_effect_generator_car.h"
 #include "enemy/weapon/bullet.h"
 #include "enemy/weapon/weapon_light_gun_e08.h"
-#include "framework/base/vo_debug.h"
 #include "game/data_mgr.h"
-#include "game/game_mgr_entries.h"
+#include "game/automated_test_log.h"
 #include "game/script_globals.h"
 #include "objects/common/object_math.h"
 #include "physics/polygons_shape.h"
@@ -279,8 +278,7 @@ void EnemyForm_COMMON::ShootProc(int32_t proc) {
             return;
     }
     // The automated test checks that the common-form enemies fire.
-    if (GmMgr_IsAutomatedTestMode() && GetEnemy() != nullptr)
-        VoPrintf("enemy %d (common form) fires a bullet (procedure %d)\n", GetEnemy()->GetId(), proc);
+    if (GetEnemy() != nullptr) AutomatedTestLog("enemy %d (common form) fires a bullet (procedure %d)", GetEnemy()->GetId(), proc);
     Shoot(shot);
 }
 

@@ -6,9 +6,8 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
 #include "enemy/rotation_helpers.h"
-#include "framework/base/vo_debug.h"
 #include "game/data_mgr.h"
-#include "game/game_mgr_entries.h"
+#include "game/automated_test_log.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
 #include "objects/common/object_math.h"
@@ -128,9 +127,8 @@ void BulletEnsureHit::Arrive() {
         const int32_t before = EnsureHitLife(hit);
         PlayerMgr_DamagePlayer(victim, GetShooterType(), GetDamageSource(), m_Damage, 0, position, 0, 1.0f);
         // The automated test checks that an enemy's shot costs the player life.
-        if (GmMgr_IsAutomatedTestMode())
-            VoPrintf("enemy shot (type %d, damage %d) hits player %s: life %d -> %d\n", GetShooterType(), m_Damage,
-                     hit == 2 ? "1 and 2" : hit == 1 ? "2" : "1", before, EnsureHitLife(hit));
+        AutomatedTestLog("enemy shot (type %d, damage %d) hits player %s: life %d -> %d", GetShooterType(), m_Damage,
+                         hit == 2 ? "1 and 2" : hit == 1 ? "2" : "1", before, EnsureHitLife(hit));
     }
     m_Velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     m_Life = 2.0f;

@@ -17,7 +17,7 @@
 #include "player/player_mgr_services.h"
 #include "player/special/energy_shield.h"
 #include "player/special/shock_wave.h"
-#include "player/weapon_test_log.h"
+#include "game/automated_test_log.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -95,7 +95,7 @@ void PickedItemCtrl::Add() {
     const int64_t count = int64_t{m_Count} + GetTuningInt("PICKED_ITEM_COUNT");
     m_Count = static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
     UIMgr_SetPickedItemCount(m_Count);
-    WeaponTestLog("picked items: %d", m_Count);
+    AutomatedTestLog("picked items: %d", m_Count);
 }
 
 void PickedItemCtrl::SetActive(int32_t flag) {
@@ -172,7 +172,7 @@ void PickedItemCtrl::LaunchShockWave() {
     node->Release();
 
     Spend();
-    WeaponTestLog("shock wave started (%d picked items left)", m_Count);
+    AutomatedTestLog("shock wave started (%d picked items left)", m_Count);
     PickedItemNotifyEnemies(radius, -1.0f);
     DiffMgr_AddEvent(kShockWaveDiffEvent);
     RaiseAchievementEvent(kShockWaveAchievement, 0);
@@ -194,7 +194,7 @@ void PickedItemCtrl::LaunchShield() {
     node->Release();
 
     Spend();
-    WeaponTestLog("energy shield raised (%d picked items left)", m_Count);
+    AutomatedTestLog("energy shield raised (%d picked items left)", m_Count);
     PickedItemNotifyEnemies(GetTuningNumber("SHOCKWAVE_RADIUSRA"),
                             GetTuningNumber("ENERGY_SHIELD_TIME") * 60.0f);
     DiffMgr_AddEvent(kShieldDiffEvent);

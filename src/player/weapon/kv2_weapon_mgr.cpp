@@ -14,6 +14,7 @@
 #include "player/weapon/gatling_gun.h"
 #include "player/weapon/kv2_weapon.h"
 #include "player/weapon/mini_missile_gun.h"
+#include "game/automated_test_log.h"
 #include "player/weapon_test_log.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
@@ -185,7 +186,7 @@ void KV2WeaponMgr::CreateWeapon(int32_t player, int32_t kind, float time) {
         DropWeapons(player, [](KV2Weapon* old) { return old->IsFinished(); });
         m_Weapons.push_back(weapon);
         weapon->SetTime(time);
-        WeaponTestLog("player %d: weapon %s taken for %.0f frames", player + 1, WeaponTestLog_KindName(kind),
+        AutomatedTestLog("player %d: weapon %s taken for %.0f frames", player + 1, WeaponTestLog_KindName(kind),
                       static_cast<double>(time));
         SceneNode* node = NewSceneNode(SceneMgr_GetRootNode());
         node->Attach(weapon);
