@@ -99,7 +99,8 @@ testing::AssertionResult RecordAgainIfAsked(const StageRunFolder& run, std::vect
     if (!prepared) return prepared;
     const fs::path taken = liveRun.Root() / "live_recording.bin";
     const StageRunResult live =
-        RunStageOne(liveRun, {{"VO_FIXED_STEP", "1"}, {kGunDemoRecordVariable, taken.string()}}, kRunLimit);
+        RunStageOne(liveRun, {{"VO_FIXED_STEP", "1"}, {"SDL_VIDEODRIVER", "dummy"}, {kGunDemoRecordVariable, taken.string()}},
+                    kRunLimit);
     if (live.timedOut || !WIFEXITED(live.status) || WEXITSTATUS(live.status) != 0)
         return testing::AssertionFailure() << "the live run did not end by itself with status 0\n" << live.terminal;
     std::vector<GunDemoBlock> blocks;

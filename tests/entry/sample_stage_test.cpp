@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "stage_one_weapon_checks.h"
 #include "stage_one_world_checks.h"
 #include "stage_run.h"
+#include "util/memory/address_sanitizer.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ using namespace entrytest;
 // The whole run: boot, stage select, stage 1's waves and result screen, the second select, the last
 // stage, the final result, the name entry, the ranking and game over.
 constexpr std::chrono::seconds kRunLimit{1500};
+
+// Under the sanitizers the whole game's run draws on the device that records calls only: what they
+// check is the game's own code, and the software renderer's shading, most of a stage frame's work,
+// gains nothing from them. The release run compares its frames; the digests are the same on both
+// devices.
+#if defined(VO_ASAN)
+constexpr bool kWholeRunComparesFrames = false;
+#else
+constexpr bool kWholeRunComparesFrames = true;
+#endif
 
 struct DigestScore {
     int64_t frame = -1;
@@ -82,8 +94,12 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     ASSERT_TRUE(run.Prepare());
     RankData prepared{};
     ASSERT_TRUE(LoadPreparedRanking(run, &prepared));
-    const StageRunResult result =
-        RunStageOne(run, {{kFrameCaptureVariable, run.Root().string()}, {kFixedStepVariable, "1"}}, kRunLimit);
+    std::map<std::string, std::string> environment = {{kFixedStepVariable, "1"}};
+    if (kWholeRunComparesFrames)
+        environment.emplace(kFrameCaptureVariable, run.Root().string());
+    else
+        environment.emplace("SDL_VIDEODRIVER", "dummy");
+    const StageRunResult result = RunStageOne(run, environment, kRunLimit);
     const std::string& terminal = result.terminal;
     const std::string& log = result.log;
     ASSERT_FALSE(result.timedOut) << "the program did not end by itself\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
@@ -135,7 +151,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
     for (const char* name :
          {"stage_start", "stage_camera", "stage_result", "final_result", "name_entry", "game_over"}) {
-        EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+        if (kWholeRunComparesFrames) EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
     }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
