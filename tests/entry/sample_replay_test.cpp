@@ -27,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace entrytest;
 
-// Each replay boots the program and plays the recording's 960 frames (about the game's first 380:
-// the stage select, and stage 1 until the crate and wave 1's soldier are down); the software
-// renderer sets the pace.
+// Each replay boots the program and plays the recording's 1,600 frames (about the game's first
+// 1,000: the stage select, and stage 1 until the crate, the oil drum and wave 1's soldier are
+// down), on the recording device.
 constexpr std::chrono::seconds kRunLimit{1500};
 // The stage's crate and oil drum (Stage1.lua).
 constexpr int kCrateId = 101;
@@ -75,9 +75,9 @@ std::map<int, double> HealthOf(const std::string& line, const char* part) {
 const fs::path kExpectedDigests = fs::path(VO_EXPECTED_DIGESTS_DIR) / "stage1_replay.txt";
 const fs::path kRecordingSource = fs::path(VO_STAGE_ONE_GUN_DEMO);
 
-// The recording keeps the live run's first 240 blocks (960 frames): the stage select and stage 1's
+// The recording keeps the live run's first 400 blocks (1,600 frames): the stage select and stage 1's
 // opening waves.
-constexpr size_t kRecordedBlocks = 240;
+constexpr size_t kRecordedBlocks = 400;
 
 // The frame of a digest line, or -1.
 int64_t DigestFrame(const std::string& line) {

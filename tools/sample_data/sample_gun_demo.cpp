@@ -1,6 +1,6 @@
 // Stage 1's recorded play: a gun demo recording the game made of an auto-play run of the stage
-// (VO_DEMO_RECORD), cut after 960 frames (240 blocks), soon after the crate breaks and wave 1's
-// soldier falls, kept in tools/sample_data/stage1_gun_demo.bin and written into the program
+// (VO_DEMO_RECORD), cut after 1,600 frames (400 blocks), once the crate, the oil drum and wave 1's
+// soldier are down, kept in tools/sample_data/stage1_gun_demo.bin and written into the program
 // folder for replays (VO_DEMO_PLAY).
 #include <cstdint>
 #include <stdexcept>
