@@ -26,7 +26,7 @@ constexpr uint32_t kE09Colour = 0xFF90C090u;
 // so that its ragdoll starts with every body above the ground and each joint's two ends meeting.
 constexpr int32_t kSoldierModelNodes = 30;
 const std::vector<testsupport::FigureNode> kSoldierSkeleton = {
-    {1, {0.0f, 2.85f, 0.0f}},          // chest (its part 0.84 above)
+    {1, {0.0f, 2.85f, 0.0f}},          // chest (its body part hangs 0.84 above)
     {2, {0.0f, 2.85f, 0.0f}, false, true},
     {14, {0.0f, 2.85f, 0.0f}},         // hips
     {9, {0.0f, 4.56f, 0.0f}},          // head
