@@ -9,6 +9,7 @@
 #include "cabinet/gun/gun_mgr.h"
 #include "cabinet/led/panel_mgr_services.h"
 #include "cabinet/sysdata/sys_data.h"
+#include "game/automated_test_log.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_services.h"
 #include "game/game_setting.h"
@@ -169,7 +170,18 @@ int32_t CPlayerMgr::DamagePlayer(int32_t player, int32_t attacker, int32_t sourc
                                  float effectScale) {
     // A hit aimed at a player who is not in the game goes to the other one.
     if (ValidPlayer(player) && !m_Players[player]->IsPlaying(false, false)) player = 1 - player;
-    return DamagePlayerDirect(player, attacker, source, damage, randomPosition, position, effectValue, effectScale);
+    const int32_t before = LifeOf(player);
+    const int32_t result =
+        DamagePlayerDirect(player, attacker, source, damage, randomPosition, position, effectValue, effectScale);
+    // The automated test checks that the enemies' attacks cost the players life.
+    AutomatedTestLog("player %s hit (attacker type %d, damage %d): life %d -> %d",
+                     player == 2 ? "1 and 2" : player == 1 ? "2" : "1", attacker, damage, before, LifeOf(player));
+    return result;
+}
+
+int32_t CPlayerMgr::LifeOf(int32_t player) const {
+    if (player == 2) return m_Players[0]->GetLife() + m_Players[1]->GetLife();
+    return ValidPlayer(player) ? m_Players[player]->GetLife() : 0;
 }
 
 void CPlayerMgr::ComputeDamagePosition(int32_t player, int32_t randomPosition, const float position[4],

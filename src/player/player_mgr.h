@@ -31,6 +31,8 @@ public:
     int32_t DamagePlayerDirect(int32_t player, int32_t attacker, int32_t source, int32_t damage,
                                int32_t randomPosition, const float position[4], int32_t effectValue,
                                float effectScale);
+    // A player's life; both players' together for player 2 (a hit on both).
+    int32_t LifeOf(int32_t player) const;
     // The screen position of the damage effect, as x and y.
     void ComputeDamagePosition(int32_t player, int32_t randomPosition, const float position[4],
                                float out[2]) const;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,13 +104,14 @@ testing::AssertionResult RecordAgainIfAsked(const StageRunFolder& run, std::vect
                     kRunLimit);
     if (live.timedOut || !WIFEXITED(live.status) || WEXITSTATUS(live.status) != 0)
         return testing::AssertionFailure() << "the live run did not end by itself with status 0\n" << live.terminal;
+    const std::string recorded = ReadFile(taken);
     std::vector<GunDemoBlock> blocks;
     std::string error;
-    if (!GunDemoRecording_Read(taken.string(), &blocks, &error))
+    if (!GunDemoRecording_Parse(reinterpret_cast<const uint8_t*>(recorded.data()), recorded.size(), &blocks, &error))
         return testing::AssertionFailure() << "the live run's recording: " << error;
     if (blocks.size() < kRecordedBlocks)
         return testing::AssertionFailure() << "the live run recorded " << blocks.size() << " blocks only";
-    const std::string bytes = ReadFile(taken).substr(0, kRecordedBlocks * GUN_DEMO_BLOCK_SIZE);
+    const std::string bytes = recorded.substr(0, kRecordedBlocks * GUN_DEMO_BLOCK_SIZE);
     for (const fs::path& to : {kRecordingSource, run.Program() / "demo/stage1_gun_demo.bin"}) {
         std::ofstream out(to, std::ios::binary | std::ios::trunc);
         out << bytes;

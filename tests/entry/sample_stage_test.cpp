@@ -194,7 +194,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [](const EnemyShotHit& hit) {
         const int expected = std::max(hit.before - hit.damage, 0);
         return hit.player == "1" && hit.damage > 0 && hit.after == expected && hit.after < hit.before;
-    })) << hits.size() << " enemy shots reached a player; none cost player 1 its damage in life";
+    })) << hits.size() << " hits reached a player; none cost player 1 its damage in life";
     const StageOneLife life = PlayerOneLifeInStageOne(lines);
     EXPECT_GT(life.first, 0);
     EXPECT_LT(life.least, life.first) << "no digest of stage 1 shows player 1 with less life";

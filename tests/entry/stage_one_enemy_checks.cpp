@@ -20,10 +20,10 @@ void EachMatch(const std::vector<std::string>& lines, const std::regex& pattern,
 
 std::vector<EnemyShotHit> EnemyShotHits(const std::vector<std::string>& lines) {
     static const std::regex kHit(
-        R"(enemy shot \(type (-?\d+), damage (-?\d+)\) hits player ([12](?: and 2)?): life (-?\d+) -> (-?\d+))");
+        R"(player ([12](?: and 2)?) hit \(attacker type (-?\d+), damage (-?\d+)\): life (-?\d+) -> (-?\d+))");
     std::vector<EnemyShotHit> hits;
     EachMatch(lines, kHit, [&](const std::smatch& m) {
-        hits.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3].str(), std::stoi(m[4]), std::stoi(m[5])});
+        hits.push_back({std::stoi(m[2]), std::stoi(m[3]), m[1].str(), std::stoi(m[4]), std::stoi(m[5])});
     });
     return hits;
 }

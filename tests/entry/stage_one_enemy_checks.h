@@ -10,7 +10,7 @@
 
 namespace entrytest {
 
-// "enemy shot (type T, damage D) hits player P: life B -> A".
+// "player P hit (attacker type T, damage D): life B -> A", one line for each hit the player manager takes.
 struct EnemyShotHit {
     int type = -1;
     int damage = 0;

@@ -1,5 +1,6 @@
 // The soldiers' banks: E01's model and every motion the E01 and E03 forms choose from it, E03's
 // model, and the E05 and E09 soldiers' banks that stage 1's bank list loads.
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <vector>
@@ -102,9 +103,7 @@ const std::vector<int32_t> kE01LowerGun = {86, 90, 146, 211, 112, 145, 184};
 const std::vector<int32_t> kE01StepIn = {103, 104, 183, 185};
 
 bool IndexListHolds(const std::vector<int32_t>& indices, int32_t index) {
-    for (int32_t each : indices)
-        if (each == index) return true;
-    return false;
+    return std::find(indices.begin(), indices.end(), index) != indices.end();
 }
 
 SoldierMotionKind E01MotionKind(int32_t index) {

@@ -7,11 +7,9 @@
 #include "enemy/enemy_form.h"
 #include "enemy/rotation_helpers.h"
 #include "game/data_mgr.h"
-#include "game/automated_test_log.h"
 #include "game/screen_layout.h"
 #include "game/script_globals.h"
 #include "objects/common/object_math.h"
-#include "player/player_life_services.h"
 #include "player/player_mgr_services.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "scene/camera/cam_screen_table_services.h"
@@ -29,17 +27,6 @@ constexpr int32_t kEnsureHitCameraSlot = 9;
 constexpr float kEnsureHitAxis[3] = {0.0f, -1.0f, 0.0f};
 
 float EnsureHitLength(const KaVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// The player a hit on `victim` lands on: one who is not in the game passes it to the other.
-int32_t EnsureHitPlayerHit(int32_t victim) {
-    if (victim == 2 || PlayerMgr_IsPlaying(victim, 0) != 0) return victim;
-    return 1 - victim;
-}
-
-// The life of the player hit; both players' together for a hit on both.
-int32_t EnsureHitLife(int32_t hit) {
-    return hit == 2 ? PlayerMgr_GetLife(0) + PlayerMgr_GetLife(1) : PlayerMgr_GetLife(hit);
-}
 
 }  // namespace
 
@@ -123,12 +110,7 @@ void BulletEnsureHit::Arrive() {
     SoundMgr_PlaySE(kEnsureHitImpactSound, 1.0f);
     if (CanDamage()) {
         const float position[4] = {screenPoint.x, screenPoint.y, screenPoint.z, screenPoint.w};
-        const int32_t hit = EnsureHitPlayerHit(victim);
-        const int32_t before = EnsureHitLife(hit);
         PlayerMgr_DamagePlayer(victim, GetShooterType(), GetDamageSource(), m_Damage, 0, position, 0, 1.0f);
-        // The automated test checks that an enemy's shot costs the player life.
-        AutomatedTestLog("enemy shot (type %d, damage %d) hits player %s: life %d -> %d", GetShooterType(), m_Damage,
-                         hit == 2 ? "1 and 2" : hit == 1 ? "2" : "1", before, EnsureHitLife(hit));
     }
     m_Velocity = {0.0f, 0.0f, 0.0f, 0.0f};
     m_Life = 2.0f;
