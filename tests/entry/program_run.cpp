@@ -110,10 +110,14 @@ bool IsRunning(Child child) {
     return info.si_pid == 0;
 }
 
-testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal) {
+namespace {
+
+template <size_t N>
+testing::AssertionResult ShowsNoFaultOf(const char* const (&faults)[N], const std::string& log,
+                                        const std::string& terminal) {
     for (const std::string* text : {&log, &terminal}) {
         for (const std::string& line : Lines(*text)) {
-            for (const char* fault : kCommonRunFaults) {
+            for (const char* fault : faults) {
                 if (line.find(fault) != std::string::npos) {
                     return testing::AssertionFailure() << (text == &log ? "the log" : "the terminal") << " shows \""
                                                        << line << "\"";
@@ -122,6 +126,16 @@ testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std
         }
     }
     return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal) {
+    return ShowsNoFaultOf(kCommonRunFaults, log, terminal);
+}
+
+testing::AssertionResult ShowsNoStageRunFault(const std::string& log, const std::string& terminal) {
+    return ShowsNoFaultOf(kStageRunFaults, log, terminal);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

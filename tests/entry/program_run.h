@@ -61,6 +61,13 @@ inline constexpr const char* kCommonRunFaults[] = {"outside the draw queue"};
 // Success when neither the log nor the terminal output holds a common run fault; the failure
 // names the first line that does.
 testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal);
+// The faults a stage run's log and terminal must not show: script errors, data that cannot be
+// read or is not loaded, and sanitizer reports.
+inline constexpr const char* kStageRunFaults[] = {
+    "[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script", "could not be", "cannot read",
+    "refused", "not loaded", "makes no texture", "AddressSanitizer", "LeakSanitizer", "runtime error:"};
+// Success when neither text holds a stage run fault; the failure names the first line that does.
+testing::AssertionResult ShowsNoStageRunFault(const std::string& log, const std::string& terminal);
 
 std::vector<std::string> Lines(const std::string& text);
 // Index of the first line at or after `from` that contains `text`; -1 when none does.

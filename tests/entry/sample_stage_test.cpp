@@ -207,12 +207,7 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
         const int64_t load = FindBankLoad(lines, bank, FindLine(lines, "modecontrol: start CGameMgr", 0));
         EXPECT_TRUE(load >= 0 && load < stageStart) << bank << " not loaded before stage 1 starts";
     }
-    for (const char* fault : {"[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script",
-                              "could not be", "cannot read", "refused", "not loaded", "makes no texture",
-                              "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
-        EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
-        EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
-    }
+    EXPECT_TRUE(ShowsNoStageRunFault(log, terminal));
 }
 
 // Both players under auto play, the run stopped in the first wave (the stage_camera capture): the

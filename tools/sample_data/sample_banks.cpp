@@ -2,6 +2,7 @@
 // stage 1 needs with their contents, every other one a valid, empty container.
 #include "datakit/bank_writer.h"
 #include "game/bank_names.h"
+#include "sample_data/sample_enemy_family.h"
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -15,6 +16,7 @@ testsupport::BankLists BankContents(int32_t bank) {
     if (IsSoldierBank(bank)) return SoldierBankLists(bank);
     if (IsPropBank(bank)) return PropBankLists(bank);
     if (IsWeaponBank(bank)) return WeaponBankLists(bank);
+    if (IsFamilyBank(bank)) return FamilyBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
 }

@@ -1,4 +1,5 @@
 // The six configuration scripts with plain tuning values of our own.
+#include "sample_data/sample_enemy_family.h"
 #include "sample_data/sample_set.h"
 
 namespace sampledata {
@@ -147,16 +148,6 @@ BankList_Stage1 = {
   { "BANK_IceStone", false, 0, 0 },
   { "BANK_STONE", false, 0, 0 },
 }
-BankList_Stage2 = {
-  { "BANK_Stage2", false, 0, 0 },
-  { "BANK_Stage2_BG1", false, 0, 0 },
-  { "BANK_Stage2_Sky", false, 0, 0 },
-}
-BankList_Stage3 = {
-  { "BANK_Stage3", false, 0, 0 },
-  { "BANK_Stage3_BG1", false, 0, 0 },
-  { "BANK_Stage3_Sky", false, 0, 0 },
-}
 BankList_Stage4 = {
   { "BANK_Stage4", false, 0, 0 },
   { "BANK_Stage4_BG1", false, 0, 0 },
@@ -192,9 +183,12 @@ GAMELOG_SWITCH_DAMAGE = false
 void WriteConfigScripts(SampleWriter& out) {
     out.Write("fs/script/config.lua", std::string(kConfig));
     out.Write("fs/script/common.lua", std::string(kCommon) + EnemyScriptFunctionsLua() + EnemyTuningLua() +
-                                          WeaponTuningLua() + PropTuningLua() + SceneTuningLua());
-    out.Write("fs/script/bank.lua", std::string(kBank));
-    out.Write("fs/script/difficulty.lua", std::string(kDifficulty) + EnemyDifficultyLua());
+                                          WeaponTuningLua() + PropTuningLua() + SceneTuningLua() +
+                                          FamiliesTuningLua());
+    out.Write("fs/script/bank.lua", std::string(kBank) + "BankList_Stage2 = {\n" + MiddleStageBankRowsLua(2) + "}\n" +
+                                        "BankList_Stage3 = {\n" + MiddleStageBankRowsLua(3) + "}\n");
+    out.Write("fs/script/difficulty.lua", std::string(kDifficulty) + EnemyDifficultyLua() +
+                                              FamiliesDifficultyLua());
     out.Write("fs/script/score.lua", std::string(kScore));
     out.Write("fs/script/event.lua", std::string(kEvent));
 }

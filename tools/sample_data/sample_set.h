@@ -104,13 +104,16 @@ std::string EnemyScriptFunctionsLua();
 std::string WeaponTuningLua();
 std::string PropTuningLua();
 std::string SceneTuningLua();  // how the soldiers' ragdolls meet the ground
-// The last stage: its script and background banks; the game reaches it once stage 1 is done
-// (stages 2 and 3 count as cleared).
+// The last stage: its script and background banks; the automated-test mode reaches it once the
+// stage it plays is done.
 void WriteStageFour(SampleWriter& out);
-// Stages 2 and 3: a script each, a short scene that ends by itself. The automated-test mode skips
-// them (they count as cleared); auto play without it plays every stage in order.
+// Stages 2 and 3: the enemy families' files and a script each (stage 1's scene, then the
+// families' waves). The automated-test mode plays the stage its stage file names; auto play
+// without it plays every stage in order.
 void WriteMiddleStages(SampleWriter& out);
-// Stage `stage`'s short scene that ends by itself.
+// The rows of stage 2's or 3's bank list.
+std::string MiddleStageBankRowsLua(int32_t stage);
+// Stage `stage`'s short scene that ends by itself (the last stage's).
 std::string PassingStageScript(int32_t stage);
 // A recorded play of stage 1 (a gun demo recording), below the program folder.
 inline constexpr const char* kStageOneGunDemoPath = "demo/stage1_gun_demo.bin";

@@ -98,8 +98,4 @@ void WriteStageFour(SampleWriter& out) {
     out.Write("fs/script/Stage4.lua", PassingStageScript(4));
 }
 
-void WriteMiddleStages(SampleWriter& out) {
-    for (int32_t stage : {2, 3}) out.Write("fs/script/Stage" + std::to_string(stage) + ".lua", PassingStageScript(stage));
-}
-
 }  // namespace sampledata

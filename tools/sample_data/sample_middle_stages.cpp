@@ -1,0 +1,84 @@
+// Stages 2 and 3: stage 1's ground and sky, then the enemy families' waves in order (stage 2 the
+// soldiers, vehicles, troops and named robots; stage 3 the bosses), each family's files written by
+// its own piece.
+#include <string>
+
+#include "sample_data/sample_enemy_family.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr const char* kMiddleStageHelpers = R"(
+local ENEMY_COMMON = 0
+local BODY = 0x10000
+local LIGHT_SCENE = 4
+
+local function Wait(frames)
+  for i = 1, frames do coroutine.yield() end
+end
+
+local function SetExParams(...)
+  local values = {...}
+  EX_PARAM_NUM = #values
+  for i, v in ipairs(values) do _G["EX_PARAM" .. i] = v end
+end
+
+local function WorldPos(id)
+  return string.format("%.1f %.1f %.1f", EnemyGetPosInWorldX(id), EnemyGetPosInWorldY(id), EnemyGetPosInWorldZ(id))
+end
+
+-- Waits until none of the enemies is created any more, at most `frames` frames; true when all went.
+local function WaitGone(ids, frames)
+  for frame = 1, frames do
+    local left = false
+    for _, id in ipairs(ids) do
+      if EnemyIsCreated(id) then left = true end
+    end
+    if not left then return true end
+    coroutine.yield()
+  end
+  return false
+end
+)";
+
+std::string MiddleStageScript(int32_t stage) {
+    const std::string name = "stage" + std::to_string(stage);
+    std::string script = "-- Stage " + std::to_string(stage) + " of the sample set: enemy families.\n";
+    script += kMiddleStageHelpers;
+    script += StageOneSceneLua();
+    for (const EnemyFamily& family : EnemyFamilies())
+        if (family.stage == stage) script += family.wavesLua();
+    script += "\nprint(\"" + name + ": start\")\n"
+              "StageScene()\n"
+              "CameraSetMotion(BANK_Stage1, 5)\n"
+              "SendSignal(SIGNAL_SCENE_STARTED)\n"
+              "UISetPlayerInfoDisp(true)\n"
+              "Wait(30)\n";
+    for (const EnemyFamily& family : EnemyFamilies()) {
+        if (family.stage != stage) continue;
+        script += "print(\"" + name + ": " + family.name + "\")\n";
+        script += std::string(family.wavesFunction) + "()\n";
+    }
+    script += "print(\"" + name + ": end\")\n"
+              "UISetPlayerInfoDisp(false)\n"
+              "SendSignal(SIGNAL_SCENE_ENDED)\n";
+    return script;
+}
+
+}  // namespace
+
+std::string MiddleStageBankRowsLua(int32_t stage) {
+    // Stage 1's bank (its camera moves) and its scene's banks, then the families'.
+    return "  { \"BANK_Stage1\", false, 0, 0 },\n"
+           "  { \"BANK_Stage1_BG1\", false, 0, 0 },\n"
+           "  { \"BANK_Stage1_Sky\", false, 0, 0 },\n" +
+           FamiliesBankRowsLua(stage);
+}
+
+void WriteMiddleStages(SampleWriter& out) {
+    for (const EnemyFamily& family : EnemyFamilies()) family.writeFiles(out);
+    for (int32_t stage : {2, 3}) out.Write("fs/script/Stage" + std::to_string(stage) + ".lua", MiddleStageScript(stage));
+}
+
+}  // namespace sampledata
