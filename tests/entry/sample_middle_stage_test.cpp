@@ -20,7 +20,7 @@ struct MiddleStage {
 };
 
 const MiddleStage kMiddleStages[] = {
-    {2, {"soldiers", "vehicles", "troops", "named"}},
+    {2, {"soldiers", "vehicles", "named"}},
     {3, {"bosses"}},
 };
 

@@ -10,8 +10,7 @@ testsupport::BankLists NoFamilyBankLists(int32_t) { return {}; }
 void NoFamilyFiles(SampleWriter&) {}
 
 const std::vector<EnemyFamily>& EnemyFamilies() {
-    static const std::vector<EnemyFamily> families = {SoldierFamily(), VehicleFamily(), TroopFamily(), NamedFamily(),
-                                                      BossFamily()};
+    static const std::vector<EnemyFamily> families = {SoldierFamily(), VehicleFamily(), NamedFamily(), BossFamily()};
     return families;
 }
 

@@ -35,9 +35,8 @@ testsupport::BankLists NoFamilyBankLists(int32_t bank);
 void NoFamilyFiles(SampleWriter& out);
 
 // The families in the order their stages' flows call them.
-EnemyFamily SoldierFamily();  // the foot soldiers
-EnemyFamily VehicleFamily();  // the vehicles and robot cars
-EnemyFamily TroopFamily();    // the troops, flyers and chainsaws
+EnemyFamily SoldierFamily();  // the foot soldiers, the troops that fight on foot, the chainsaws
+EnemyFamily VehicleFamily();  // the vehicles, robot cars, the transporter, troop tanks and robots, flyers
 EnemyFamily NamedFamily();    // the named robots, props and actors
 EnemyFamily BossFamily();     // the bosses and mid-bosses (stage 3)
 const std::vector<EnemyFamily>& EnemyFamilies();

@@ -1,4 +1,5 @@
-// The foot soldiers of the sample set's stage 2: their banks, tuning and waves.
+// The foot soldiers, the troops that fight on foot and the chainsaws of the sample set's stage 2:
+// their banks, tuning and waves.
 #include "sample_data/sample_enemy_family.h"
 
 namespace sampledata {

@@ -1,4 +1,5 @@
-// The vehicles and robot cars of the sample set's stage 2: their banks, tuning and waves.
+// The vehicles, robot cars, the transporter, troop tanks and robots, and the flyers of the sample
+// set's stage 2: their banks, tuning and waves.
 #include "sample_data/sample_enemy_family.h"
 
 namespace sampledata {

@@ -1,5 +1,5 @@
 // Stages 2 and 3: stage 1's ground and sky, then the enemy families' waves in order (stage 2 the
-// soldiers, vehicles, troops and named robots; stage 3 the bosses), each family's files written by
+// soldiers, the vehicles and the named robots; stage 3 the bosses), each family's files written by
 // its own piece.
 #include <string>
 
