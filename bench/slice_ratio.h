@@ -1,10 +1,9 @@
 // A ratio of two ways of doing the same work, measured so that load on a shared machine cancels:
-// the two sides' units of work alternate (base, subject, base, ...; the other side first in every
-// other slice) until each side has run for at least a slice's time, so that both meet the same
-// load and the same cache pressure from other processes within a unit's length of each other, not
-// a slice apart; the figure is the median of the per-slice ratios, so one slice disturbed by a
-// burst moves it little. Each side's unit of work reports the seconds it took: thread CPU time for
-// one thread, wall time for several.
+// the two sides alternate in chunks of a few milliseconds (the other side first in every other
+// slice) until each has been timed for at least a slice's time, so that both meet the same load
+// from other processes within milliseconds of each other, not a slice apart; the figure is the
+// median of the per-slice ratios, so one slice disturbed by a burst moves it little. Each side's
+// unit of work reports the seconds it took: thread CPU time for one thread, wall time for several.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -32,6 +31,7 @@ struct Timing {
 
 inline constexpr int kSlicePairs = 11;
 inline constexpr double kMinSliceSeconds = 0.02;
+inline constexpr double kChunkSeconds = 0.002;
 
 namespace detail {
 
@@ -48,19 +48,30 @@ inline Timing AsTiming(Timing t) {
     return t;
 }
 
-// Runs the two units in turn, `first` leading, until each has taken at least minSeconds; gives
-// each side's seconds per unit of work.
+// Times `unit` until it has taken at least chunkSeconds, after one untimed call that brings back
+// the data the other side's chunk displaced from this core's caches: a side is timed in the
+// state its own work keeps, as in a long run of it, not paying to refill what the other evicted.
+template <class Unit>
+void TimedChunk(Unit& unit, double chunkSeconds, double* spent, double* work) {
+    unit();
+    double seconds = 0;
+    do {
+        const Timing t = AsTiming(unit());
+        seconds += t.seconds;
+        *work += t.work;
+    } while (seconds < chunkSeconds);
+    *spent += seconds;
+}
+
+// Runs the two sides in turn in chunks, `first` leading, until each has been timed for at least
+// minSeconds; gives each side's seconds per unit of work.
 template <class First, class Second>
 void AlternatingSlice(First& first, Second& second, double minSeconds, double* total, double* firstPerWork,
                       double* secondPerWork) {
     double firstSpent = 0, firstWork = 0, secondSpent = 0, secondWork = 0;
     while (firstSpent < minSeconds || secondSpent < minSeconds) {
-        const Timing a = AsTiming(first());
-        firstSpent += a.seconds;
-        firstWork += a.work;
-        const Timing b = AsTiming(second());
-        secondSpent += b.seconds;
-        secondWork += b.work;
+        TimedChunk(first, kChunkSeconds, &firstSpent, &firstWork);
+        TimedChunk(second, kChunkSeconds, &secondSpent, &secondWork);
     }
     *total += firstSpent + secondSpent;
     *firstPerWork = firstWork > 0 ? firstSpent / firstWork : 0;
