@@ -1,6 +1,9 @@
-// Cores for benchmarks with several threads: such a figure means something only when each thread
-// has a core to itself, so the rows run on cores this process may use (taskset) that were idle
-// just before, one thread pinned to each. Otherwise they say why they did not run.
+// Cores for benchmarks: a figure with several threads means something only when each thread has a
+// core to itself, so those rows run on cores this process may use (taskset) that were idle just
+// before, one thread pinned to each, or say why they did not run. A single-thread row keeps to
+// one core for its length, so that the scheduler does not move it mid-slice to a core whose
+// caches hold none of its data: a cost that falls on whichever side keeps data in a core's own
+// caches between its units, not on a side that streams from the shared cache.
 #pragma once
 
 #include <pthread.h>
@@ -100,5 +103,27 @@ inline bool PinCurrentThread(int core) {
     CPU_SET(core, &set);
     return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
 }
+
+// Keeps the calling thread on the idlest core it may use while it lives, then gives back the
+// cores it had; `core` is -1 when it could not.
+class ScopedPinnedThread {
+public:
+    ScopedPinnedThread() {
+        if (pthread_getaffinity_np(pthread_self(), sizeof m_Before, &m_Before) != 0) return;
+        const CoreChoice choice = PickIdleCores(1, 0.0, 0.1);
+        const int idlest = choice.cores.empty() ? -1 : choice.cores[0];
+        if (idlest >= 0 && PinCurrentThread(idlest)) core = idlest;
+    }
+    ~ScopedPinnedThread() {
+        if (core >= 0) pthread_setaffinity_np(pthread_self(), sizeof m_Before, &m_Before);
+    }
+    ScopedPinnedThread(const ScopedPinnedThread&) = delete;
+    ScopedPinnedThread& operator=(const ScopedPinnedThread&) = delete;
+
+    int core = -1;
+
+private:
+    cpu_set_t m_Before{};
+};
 
 }  // namespace bench

@@ -1,8 +1,9 @@
 // A ratio of two ways of doing the same work, measured so that load on a shared machine cancels:
-// the two sides run in interleaved slices (base, subject, subject, base, ...), each slice long
-// enough to average out a scheduler tick, and the figure is the median of the per-pair ratios, so
-// one slice disturbed by another process moves it little. Each side's unit of work reports the
-// seconds it took: thread CPU time for one thread, wall time for several.
+// the two sides alternate in chunks of a few milliseconds (the other side first in every other
+// slice) until each has been timed for at least a slice's time, so that both meet the same load
+// from other processes within milliseconds of each other, not a slice apart; the figure is the
+// median of the per-slice ratios, so one slice disturbed by a burst moves it little. Each side's
+// unit of work reports the seconds it took: thread CPU time for one thread, wall time for several.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,9 @@ struct Timing {
     double work;
 };
 
-inline constexpr int kSlicePairs = 7;
+inline constexpr int kSlicePairs = 11;
 inline constexpr double kMinSliceSeconds = 0.02;
+inline constexpr double kChunkSeconds = 0.002;
 
 namespace detail {
 
@@ -46,17 +48,34 @@ inline Timing AsTiming(Timing t) {
     return t;
 }
 
-// Runs `unit` until the slice has taken at least minSeconds; gives seconds per unit of work.
+// Times `unit` until it has taken at least chunkSeconds, after one untimed call that brings back
+// the data the other side's chunk displaced from this core's caches: a side is timed in the
+// state its own work keeps, as in a long run of it, not paying to refill what the other evicted.
 template <class Unit>
-double Slice(Unit& unit, double minSeconds, double* total) {
-    double spent = 0, work = 0;
-    while (spent < minSeconds) {
+void TimedChunk(Unit& unit, double chunkSeconds, double* spent, double* work) {
+    unit();
+    double seconds = 0;
+    do {
         const Timing t = AsTiming(unit());
-        spent += t.seconds;
-        work += t.work;
+        seconds += t.seconds;
+        *work += t.work;
+    } while (seconds < chunkSeconds);
+    *spent += seconds;
+}
+
+// Runs the two sides in turn in chunks, `first` leading, until each has been timed for at least
+// minSeconds; gives each side's seconds per unit of work.
+template <class First, class Second>
+void AlternatingSlice(First& first, Second& second, double minSeconds, double* total, double* firstPerWork,
+                      double* secondPerWork) {
+    double firstSpent = 0, firstWork = 0, secondSpent = 0, secondWork = 0;
+    while (firstSpent < minSeconds || secondSpent < minSeconds) {
+        TimedChunk(first, kChunkSeconds, &firstSpent, &firstWork);
+        TimedChunk(second, kChunkSeconds, &secondSpent, &secondWork);
     }
-    *total += spent;
-    return work > 0 ? spent / work : 0;
+    *total += firstSpent + secondSpent;
+    *firstPerWork = firstWork > 0 ? firstSpent / firstWork : 0;
+    *secondPerWork = secondWork > 0 ? secondSpent / secondWork : 0;
 }
 
 }  // namespace detail
@@ -70,14 +89,11 @@ SliceRatio MeasureInterleaved(Base&& base, Subject&& subject, int pairs = kSlice
     std::vector<double> ratios, baseTimes, subjectTimes;
     SliceRatio r;
     for (int i = 0; i < pairs; ++i) {
-        double b, s;
-        if (i % 2 == 0) {
-            b = detail::Slice(base, minSliceSeconds, &r.totalSeconds);
-            s = detail::Slice(subject, minSliceSeconds, &r.totalSeconds);
-        } else {
-            s = detail::Slice(subject, minSliceSeconds, &r.totalSeconds);
-            b = detail::Slice(base, minSliceSeconds, &r.totalSeconds);
-        }
+        double b = 0, s = 0;
+        if (i % 2 == 0)
+            detail::AlternatingSlice(base, subject, minSliceSeconds, &r.totalSeconds, &b, &s);
+        else
+            detail::AlternatingSlice(subject, base, minSliceSeconds, &r.totalSeconds, &s, &b);
         baseTimes.push_back(b);
         subjectTimes.push_back(s);
         ratios.push_back(b > 0 ? s / b : 0);

@@ -1,7 +1,7 @@
 // Checked relocation of a 4 MiB bank with 100,000 pointer fields (one list of 100,000 entries)
 // against a memcpy of the same bytes, and the unchecked relocation beside it. Each row is a ratio
-// of thread CPU times measured in interleaved slices; the bank is put back between calls, outside
-// the timed part.
+// of thread CPU times measured in interleaved slices on one pinned core; the bank is put back
+// between calls, outside the timed part.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_array_builder.h"
 #include "framework/memory/vo_memory.h"
+#include "../idle_cores.h"
 #include "../slice_ratio.h"
 #include "../thread_clock.h"
 
@@ -61,6 +62,7 @@ Bank& TheBank() {
 
 void BM_RelocateCheckedOverMemcpy(benchmark::State& state) {
     Bank& bank = TheBank();
+    const bench::ScopedPinnedThread pinned;
     for (auto _ : state) {
         const bench::SliceRatio r = bench::MeasureInterleaved(
             [&] { return bank.Memcpy(); },
@@ -68,10 +70,12 @@ void BM_RelocateCheckedOverMemcpy(benchmark::State& state) {
         bench::ReportRatio(state, "checked_over_memcpy", r);
         state.SetIterationTime(r.totalSeconds);
     }
+    state.counters["pinned_core"] = pinned.core;
 }
 
 void BM_RelocateOverMemcpy(benchmark::State& state) {
     Bank& bank = TheBank();
+    const bench::ScopedPinnedThread pinned;
     for (auto _ : state) {
         const bench::SliceRatio r = bench::MeasureInterleaved(
             [&] { return bank.Memcpy(); },
@@ -79,6 +83,7 @@ void BM_RelocateOverMemcpy(benchmark::State& state) {
         bench::ReportRatio(state, "relocate_over_memcpy", r);
         state.SetIterationTime(r.totalSeconds);
     }
+    state.counters["pinned_core"] = pinned.core;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
+#include "../idle_cores.h"
 #include "../slice_ratio.h"
 #include "../thread_clock.h"
 
@@ -81,12 +82,14 @@ void BM_HeapOverMallocRatio(benchmark::State& state) {
     std::vector<void*> heapLive(live), systemLive(live);
     Fill(heap, heapLive);
     Fill(system, systemLive);
+    const bench::ScopedPinnedThread pinned;
     for (auto _ : state) {
         const bench::SliceRatio r = bench::MeasureInterleaved([&] { return RunSteps(system, systemLive); },
                                                               [&] { return RunSteps(heap, heapLive); });
         bench::ReportRatio(state, "heap_over_malloc", r, 2.0 * kSteps);
         state.SetIterationTime(r.totalSeconds);
     }
+    state.counters["pinned_core"] = pinned.core;
     Drain(heap, heapLive);
     Drain(system, systemLive);
 }

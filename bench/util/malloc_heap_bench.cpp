@@ -180,12 +180,14 @@ PinnedTeam::Job Burst(Allocator allocator) {
 
 void BM_OneThreadHeapOverRaw(benchmark::State& state) {
     prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, "BENCH_ONE"});
+    const bench::ScopedPinnedThread pinned;
     for (auto _ : state) {
         const bench::SliceRatio r = bench::MeasureInterleaved([] { return TimeRounds(RawAllocator{}); },
                                                               [&] { return TimeRounds(HeapAllocator{&heap}); });
         bench::ReportRatio(state, "heap_over_raw", r, 2.0 * kBatch * kRounds);
         state.SetIterationTime(r.totalSeconds);
     }
+    state.counters["pinned_core"] = pinned.core;
 }
 
 // Four threads on one heap (or on the lock-only allocator) against four on raw malloc;

@@ -6,13 +6,10 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "framework/base/vo_debug.h"
 #include "framework/chunk/vo_chunk.h"
 #include "framework/chunk/vo_chunk_bytes.h"
+#include "framework/chunk/vo_chunk_entry_groups.h"
 #include "framework/chunk/vo_chunk_utility.h"
 #include "framework/memory/arena.h"
 
@@ -204,68 +201,6 @@ void UndoEntries(uint8_t* c, const Layout& l, uint64_t end, uint32_t delta) {
     }
 }
 
-#if defined(__SSE2__)
-// The quick test of four entry words at once, in 32-bit lanes, for an image whose data ends
-// below 2^30: a word in the chunk area and two sizes below 2^30 then add up without wrapping, so
-// the lanes decide exactly as the per-entry test does. Unsigned compares are signed compares of
-// values with the top bit flipped.
-class FourEntries {
-public:
-    static constexpr uint64_t kDataEndLimit = uint64_t{1} << 30;
-
-    FourEntries(uint64_t lo, uint64_t hi, uint64_t dataEnd, uint32_t delta)
-        : m_Lo(Flipped(lo)), m_Hi(Flipped(hi)), m_DataEnd(Flipped(dataEnd)),
-          m_Delta(_mm_set1_epi32(static_cast<int>(delta))) {}
-
-    // Shifts the four words at `words` when each names a plain chunk that passes the quick test;
-    // false, with nothing written, when any of them needs the per-entry test.
-    bool Relocate(const uint8_t* c, uint8_t* words) const {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
-        const __m128i flipped = Flip(w);
-        // 4-aligned and in [lo, hi]; lo is above 0, so an empty entry goes to the per-entry test.
-        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(m_Lo, flipped), _mm_cmpgt_epi32(flipped, m_Hi));
-        const __m128i aligned = _mm_cmpeq_epi32(_mm_and_si128(w, _mm_set1_epi32(3)), _mm_setzero_si128());
-        if (_mm_movemask_epi8(_mm_andnot_si128(outside, aligned)) != 0xFFFF) return false;
-        // Every chunk header now lies inside the chunk area: read the four and transpose them.
-        const __m128i h0 = LoadHeader(c, Load32(words, 0));
-        const __m128i h1 = LoadHeader(c, Load32(words, 4));
-        const __m128i h2 = LoadHeader(c, Load32(words, 8));
-        const __m128i h3 = LoadHeader(c, Load32(words, 12));
-        const __m128i low01 = _mm_unpacklo_epi32(h0, h1), low23 = _mm_unpacklo_epi32(h2, h3);
-        const __m128i tags = _mm_unpacklo_epi64(low01, low23);
-        const __m128i dataSizes = _mm_unpackhi_epi64(low01, low23);
-        const __m128i headerSizes = _mm_unpacklo_epi64(_mm_unpackhi_epi32(h0, h1), _mm_unpackhi_epi32(h2, h3));
-        const __m128i bothSizes = _mm_or_si128(headerSizes, dataSizes);
-        const __m128i small = _mm_cmpeq_epi32(_mm_srli_epi32(bothSizes, 30), _mm_setzero_si128());
-        const __m128i ends = _mm_add_epi32(_mm_add_epi32(w, headerSizes), dataSizes);
-        __m128i fits = _mm_andnot_si128(_mm_cmpgt_epi32(Flip(ends), m_DataEnd), small);
-        fits = _mm_and_si128(fits, _mm_cmpgt_epi32(headerSizes, _mm_set1_epi32(15)));
-        fits = _mm_andnot_si128(_mm_cmpeq_epi32(tags, _mm_set1_epi32(static_cast<int>(VO_CHUNK_TAG_VOCA))), fits);
-        if (_mm_movemask_epi8(fits) != 0xFFFF) return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), _mm_add_epi32(w, m_Delta));
-        return true;
-    }
-
-    // Relocates the groups of four from entry `i` on while they pass; the first entry not done.
-    // Out of line, so that the per-entry test's registers stay out of this loop.
-    [[gnu::noinline]] uint64_t RelocateGroups(const uint8_t* c, uint8_t* words, uint64_t i, uint64_t total) const {
-        while (i + 4 <= total && Relocate(c, words + i * 4)) i += 4;
-        return i;
-    }
-
-private:
-    static __m128i Flipped(uint64_t v) {
-        return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(v) ^ 0x80000000u));
-    }
-    static __m128i Flip(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi32(static_cast<int>(0x80000000u))); }
-    static __m128i LoadHeader(const uint8_t* c, uint32_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + at));
-    }
-
-    __m128i m_Lo, m_Hi, m_DataEnd, m_Delta;
-};
-#endif
-
 // The checked relocation of an image in file form that lies in the arena: every entry word is
 // checked and shifted in one pass, then the list records; 0 with every word as it was when an
 // entry (or the nested containers' layout) is refused.
@@ -305,11 +240,11 @@ int32_t RelocateInOnePass(uint8_t* c, uint64_t size) {
     };
     uint64_t i = 0;
 #if defined(__SSE2__)
-    // Four entries at a time while their words and chunks pass the quick test; a group with an
-    // empty entry, a container or damage goes through the per-entry test.
-    if (room && l.dataEnd < FourEntries::kDataEndLimit) {
-        const FourEntries four(lo, hi, l.dataEnd, delta);
-        while ((i = four.RelocateGroups(c, words, i, l.total)) + 4 <= l.total) {
+    // Groups of entries at a time while their words and chunks pass the quick test; a group of
+    // four with an empty entry, a container or damage goes through the per-entry test.
+    if (room && l.dataEnd < EntryGroups::kDataEndLimit) {
+        const EntryGroups groups(lo, hi, l.dataEnd, delta);
+        while ((i = groups.RelocateGroups(c, words, i, l.total)) + 4 <= l.total) {
             for (const uint64_t end = i + 4; i < end; ++i) {
                 if (!relocateEntry(i)) {
                     UndoEntries(c, l, i, delta);

@@ -20,6 +20,8 @@ public:
     // 0 when entered, kMutexBusy when another thread holds it.
     int try_lock() { return MutexTryLock(&m_Record); }
     [[gnu::always_inline]] int unlock() { return MutexUnlock(&m_Record); }
+    // unlock for a caller that holds the mutex, without unlock's check that it does.
+    [[gnu::always_inline]] void unlock_held() { MutexUnlockHeld(&m_Record); }
 
     MutexRecord* native_handle() { return &m_Record; }
 
@@ -35,8 +37,10 @@ public:
     [[gnu::always_inline]] explicit unique_lock(mutex& m, bool lock_now = true) : m_Mutex(m) {
         if (lock_now) lock();
     }
+    // A unique_lock is left on the thread that took it (it can be neither copied nor moved), so
+    // owning the mutex here means this thread holds it.
     [[gnu::always_inline]] ~unique_lock() {
-        if (m_Owns) m_Mutex.unlock();
+        if (m_Owns) m_Mutex.unlock_held();
     }
     unique_lock(const unique_lock&) = delete;
     unique_lock& operator=(const unique_lock&) = delete;
@@ -50,9 +54,9 @@ public:
     int try_lock();
     [[gnu::always_inline]] int unlock() {
         if (!m_Owns) return kLockNotOwned;
-        int rc = m_Mutex.unlock();
+        m_Mutex.unlock_held();
         m_Owns = false;
-        return rc;
+        return 0;
     }
 
     bool owns_lock() const { return m_Owns; }

@@ -94,16 +94,20 @@ void MutexWakeOne(MutexRecord* mutex);
     mutex->m_Depth = 1;
     return 0;
 }
-// -1 when the calling thread does not hold the mutex.
-[[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
-    if (mutex == nullptr) return -1;
-    if (mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
-    if (--mutex->m_Depth != 0) return 0;
+// MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
+[[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
+    if (--mutex->m_Depth != 0) return;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     // One step frees the word and reads the sleepers counted in it: a thread that counted itself
     // is seen here, or it sees the word free and does not sleep.
     if (mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release) != kMutexHeld) [[unlikely]]
         MutexWakeOne(mutex);  // a sleeper still needs the mutex, so it still exists
+}
+// -1 when the calling thread does not hold the mutex.
+[[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
+    if (mutex == nullptr) return -1;
+    if (mutex->m_Owner.load(std::memory_order_relaxed) != MutexThreadTag()) return -1;
+    MutexUnlockHeld(mutex);
     return 0;
 }
 int MutexTryLock(MutexRecord* mutex);

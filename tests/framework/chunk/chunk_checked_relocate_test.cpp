@@ -133,7 +133,8 @@ TEST(VoChunkArrayChecked, EntryTablesMustFollowEachOtherOnTheWordGrid) {
 TEST(VoChunkArrayChecked, UnalignedEntryIsRefusedInEveryPlaceOfItsGroup) {
     // Entry words are checked several at a time. Each chunk here holds, two bytes into its data,
     // bytes that read as a chunk which fits: an entry moved onto them is wrong for its alignment
-    // alone, wherever it stands among its neighbours (nine entries: two groups of four and one).
+    // alone, wherever it stands among its neighbours (nine entries: a group of eight or two of four,
+    // and one).
     std::vector<uint8_t> data(20, 0);
     const std::vector<uint8_t> lookalike = MakeChunk("FAKE", {});
     std::copy(lookalike.begin(), lookalike.end(), data.begin() + 2);

@@ -226,17 +226,19 @@ int32_t CountDataChunk(VoChunk*, VoChunkUtility*, uint32_t, uint32_t) {
 
 // The checked relocation rewrites entry words as it checks them, so damage late in a long bank
 // is found after most words were rewritten: the refusal must put every one of them back. Words
-// are checked four at a time, so the banks end with a whole group and with words over, and some
-// damage gives a chunk two sizes whose sum wraps in 32 bits.
+// are checked in groups of eight or four, so the banks end with a whole group of eight, with a
+// whole group of four and with words over, and some damage gives a chunk two sizes whose sum
+// wraps in 32 bits.
 TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
     ASSERT_TRUE(arena::Init());
     struct Bank {
         std::vector<uint8_t> original;
         uint32_t words;
     };
-    // With nested containers and a whole last group; without, and two words over.
+    // With nested containers and a whole last group (of four, then of eight); without, and words
+    // over.
     std::vector<Bank> banks;
-    for (uint32_t chunks : {160u, 163u}) {
+    for (uint32_t chunks : {160u, 163u, 164u}) {
         BankLists lists(2);
         for (uint32_t i = 0; i < chunks; ++i)
             lists[0].push_back(i % 17 == 5 ? std::vector<uint8_t>{}
@@ -263,8 +265,10 @@ TEST(VoChunkArrayMutation, RefusalLateInTheBankLeavesItByteIdentical) {
     std::mt19937 rng(195);
     int refused = 0, accepted = 0;
     for (int round = 0; round < 1500; ++round) {
-        const std::vector<uint8_t>& original = banks[round % 2].original;
-        const uint32_t words = banks[round % 2].words;
+        // The damage's kind follows round % 3; each bank meets every kind.
+        const Bank& bank = banks[round / 3 % banks.size()];
+        const std::vector<uint8_t>& original = bank.original;
+        const uint32_t words = bank.words;
         std::vector<uint8_t> damaged = original;
         // A late entry word, a late chunk's sizes or a nested container's byte.
         const uint32_t entry = words / 2 + rng() % (words - words / 2);
