@@ -1,0 +1,46 @@
+#include "middle_stage_bosses_checks.h"
+
+#include "program_run.h"
+
+namespace entrytest {
+
+namespace {
+
+struct BossMilestones {
+    const char* boss;
+    std::vector<const char*> phases;  // after "created", before "defeated"
+};
+
+const BossMilestones kBosses[] = {
+    {"mothership", {"shows itself", "core 1 broken", "core 2 broken"}},
+};
+
+std::string StageLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        if (line.find("stage3: ") != std::string::npos || line.find("Error") != std::string::npos) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+testing::AssertionResult ShowsBossesThroughTheirPhases(const std::vector<std::string>& lines) {
+    int64_t at = FindLine(lines, "stage3: bosses", 0);
+    if (at < 0) return testing::AssertionFailure() << "no \"stage3: bosses\" line\n" << StageLines(lines);
+    for (const BossMilestones& boss : kBosses) {
+        std::vector<std::string> steps = {"created"};
+        steps.insert(steps.end(), boss.phases.begin(), boss.phases.end());
+        steps.push_back("defeated");
+        for (const std::string& step : steps) {
+            const std::string line = std::string("stage3: ") + boss.boss + " " + step;
+            const int64_t next = FindLine(lines, line, at + 1);
+            if (next < 0)
+                return testing::AssertionFailure() << "\"" << line << "\" missing or out of order; stage 3 shows:\n"
+                                                   << StageLines(lines);
+            at = next;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace entrytest
