@@ -13,6 +13,9 @@ struct BossMilestones {
 
 const BossMilestones kBosses[] = {
     {"mothership", {"shows itself", "core 1 broken", "core 2 broken"}},
+    {"tower",
+     {"phase 1", "mark 419 down", "mark 422 down", "phase 2", "mark 423 down", "mark 426 down", "phase 3",
+      "mark 427 down", "mark 428 down"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

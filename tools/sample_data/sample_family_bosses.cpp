@@ -20,6 +20,11 @@ local function BossSay(boss, what)
   print("stage3: " .. boss .. " " .. what)
 end
 
+-- The boss's life left, in whole points.
+local function BossLife(id)
+  return string.format("%.0f", math.max(0, EnemyGetHP(id)))
+end
+
 -- Waits until the enemy is created, at most `frames` frames; true when it is.
 local function BossWaitCreated(id, frames)
   for frame = 1, frames do
@@ -58,7 +63,7 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece()};
     return pieces;
 }
 

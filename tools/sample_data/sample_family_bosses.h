@@ -37,5 +37,6 @@ std::vector<uint8_t> BossBoxModel(uint32_t colour, int32_t nodeCount, const std:
 std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float lift);
 
 BossPiece MotherShipPiece();
+BossPiece TowerPiece();
 
 }  // namespace sampledata
