@@ -16,6 +16,7 @@ const BossMilestones kBosses[] = {
     {"tower",
      {"phase 1", "mark 419 down", "mark 422 down", "phase 2", "mark 423 down", "mark 426 down", "phase 3",
       "mark 427 down", "mark 428 down"}},
+    {"joltcrest", {"phase 1", "mark 269 down", "phase 2", "mark 270 down", "mark 272 down", "phase 3", "mark 2 down"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

@@ -34,6 +34,18 @@ local function BossWaitCreated(id, frames)
   return EnemyIsCreated(id)
 end
 
+-- Creates the boss at its place and says so; false (said too) when it was not created.
+local function BossCreate(id, type, boss, x, y, z)
+  EnemyCreate(id, type)
+  if not BossWaitCreated(id, 10) then
+    BossSay(boss, "not created")
+    return false
+  end
+  EnemySetPos(id, x, y, z)
+  BossSay(boss, "created")
+  return true
+end
+
 -- An attack mark on the boss's part for auto play to shoot, with a hit sphere of its own (of
 -- `radius`: a boss's parts need not have hit volumes); true when it went down in time.
 local function BossShootMark(id, part, hp, radius)
@@ -63,7 +75,7 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece()};
     return pieces;
 }
 

@@ -38,13 +38,7 @@ local MOTHERSHIP_CORE_HP = 20
 -- life with each core shot down, the last one its end.
 local function MotherShipWaves()
   local id = MOTHERSHIP_ID
-  EnemyCreate(id, ENEMY_MOTHERSHIP)
-  if not BossWaitCreated(id, 10) then
-    BossSay("mothership", "not created")
-    return
-  end
-  EnemySetPos(id, 0, 5, -30)
-  BossSay("mothership", "created")
+  if not BossCreate(id, ENEMY_MOTHERSHIP, "mothership", 0, 5, -30) then return end
   MotherShip_Hide()
   Wait(20)
   MotherShip_Show()

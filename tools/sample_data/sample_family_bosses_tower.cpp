@@ -79,13 +79,7 @@ end
 local function TowerWaves()
   local id = TOWER_ID
   CameraSetMotion(BANK_Tower, TOWER_CAMERA, true, 20)
-  EnemyCreate(id, ENEMY_TOWER)
-  if not BossWaitCreated(id, 10) then
-    BossSay("tower", "not created")
-    return
-  end
-  EnemySetPos(id, 0, 0, -45)
-  BossSay("tower", "created")
+  if not BossCreate(id, ENEMY_TOWER, "tower", 0, 0, -45) then return end
   Tower_CreateHpGauge()
   local marks, down = 0, true
   for phase, parts in ipairs(TOWER_PHASES) do
