@@ -17,6 +17,9 @@ const BossMilestones kBosses[] = {
      {"phase 1", "mark 419 down", "mark 422 down", "phase 2", "mark 423 down", "mark 426 down", "phase 3",
       "mark 427 down", "mark 428 down"}},
     {"joltcrest", {"phase 1", "mark 269 down", "phase 2", "mark 270 down", "mark 272 down", "phase 3", "mark 2 down"}},
+    {"echopulse",
+     {"phase pulse", "mark 257 down", "mark 258 down", "phase vehicle CAR_ECHOPULSE", "phase tentacles", "mark 374 down",
+      "mark 375 down", "mark 376 down", "mark 377 down", "mark 378 down", "phase wounded", "mark 1 down"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

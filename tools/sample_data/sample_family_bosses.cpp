@@ -34,16 +34,26 @@ local function BossWaitCreated(id, frames)
   return EnemyIsCreated(id)
 end
 
--- Creates the boss at its place and says so; false (said too) when it was not created.
+-- Creates the boss at its place and says so; false (said too) when it was not created. Shots do
+-- not take a boss's life: its phases end with its marks, and the script takes its life for them.
+-- (So auto play aims at the marks alone, not at the boss's middle.)
 local function BossCreate(id, type, boss, x, y, z)
   EnemyCreate(id, type)
   if not BossWaitCreated(id, 10) then
     BossSay(boss, "not created")
     return false
   end
+  EnemySetEnableDamage(id, false)
   EnemySetPos(id, x, y, z)
   BossSay(boss, "created")
   return true
+end
+
+-- Takes `percent` of the boss's full life, at most what it has left.
+local function BossTakeLife(id, percent)
+  EnemySetEnableDamage(id, true)
+  EnemySetDamagePercent(id, percent)
+  EnemySetEnableDamage(id, false)
 end
 
 -- An attack mark on the boss's part for auto play to shoot, with a hit sphere of its own (of
@@ -75,7 +85,7 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece()};
     return pieces;
 }
 

@@ -39,5 +39,6 @@ std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float
 BossPiece MotherShipPiece();
 BossPiece TowerPiece();
 BossPiece JoltCrestPiece();
+BossPiece EchoPulsePiece();
 
 }  // namespace sampledata

@@ -87,7 +87,7 @@ local function JoltCrestWaves()
       BossSay("joltcrest", "mark " .. part .. " down")
     end
   end
-  -- Shots cannot kill it: with its last mark down the script takes its life.
+  -- It is never killable by shots (its form says so): with its last mark down the script takes its life.
   if down then EnemyForceReduceHpToPercent(id, 0) end
   BossFinish(id, "joltcrest")
 end

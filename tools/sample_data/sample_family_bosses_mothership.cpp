@@ -47,7 +47,7 @@ local function MotherShipWaves()
   BossSay("mothership", "shows itself")
   for core = 1, MOTHERSHIP_CORES do
     if not BossShootMark(id, BODY + core, MOTHERSHIP_CORE_HP, 3) then break end
-    EnemySetDamagePercent(id, 100 / MOTHERSHIP_CORES)
+    BossTakeLife(id, 100 / MOTHERSHIP_CORES)
     BossSay("mothership", "core " .. core .. " broken, life " .. BossLife(id))
   end
   MotherShip_HideHpGauge()

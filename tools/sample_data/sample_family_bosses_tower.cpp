@@ -90,7 +90,7 @@ local function TowerWaves()
       down = BossShootMark(id, part, TOWER_MARK_HP, TOWER_MARK_RADIUS)
       if not down then break end
       marks = marks + 1
-      EnemySetDamagePercent(id, marks == 6 and 100 or 100 / 6)
+      BossTakeLife(id, marks == 6 and 100 or 100 / 6)
       BossSay("tower", "mark " .. part .. " down, life " .. BossLife(id))
     end
   end
