@@ -20,6 +20,11 @@ const BossMilestones kBosses[] = {
     {"echopulse",
      {"phase pulse", "mark 257 down", "mark 258 down", "phase vehicle CAR_ECHOPULSE", "phase tentacles", "mark 374 down",
       "mark 375 down", "mark 376 down", "mark 377 down", "mark 378 down", "phase wounded", "mark 1 down"}},
+    {"thudd",
+     {"phase tank", "tank calls back for mark 205", "tank mark 205 down", "tank calls back for mark 206",
+      "tank mark 206 down", "robot created", "phase robot", "robot calls back for mark 153", "launcher 153 down",
+      "robot calls back for mark 159", "launcher 159 down", "phase arm", "robot calls back for mark 15", "arm down",
+      "phase fall, ended true", "phase camera, ended true", "robot calls back for mark 2", "head down"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datakit/camera_motion_writer.h"
+
 namespace sampledata {
 
 namespace {
@@ -85,7 +87,7 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece(), ThuddPiece()};
     return pieces;
 }
 
@@ -157,6 +159,22 @@ std::vector<uint8_t> BossBoxModel(uint32_t colour, int32_t nodeCount, const std:
 
 std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float lift) {
     return BossBankEntry("KMOT", NodeLineMotion({frames, node, loop, {0.0f, 0.0f, 0.0f}, {0.0f, lift, 0.0f}}));
+}
+
+std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to,
+                                    const std::array<float, 3>& target) {
+    using testsupport::CamChannel;
+    testsupport::CamPose pose;
+    for (int axis = 0; axis < 3; ++axis) {
+        pose.position[axis] = from[axis];
+        pose.target[axis] = target[axis];
+    }
+    const std::vector<CamChannel> channels = {
+        {testsupport::kCamChannelPositionX, {{0.0f, from[0]}, {frames, to[0]}}},
+        {testsupport::kCamChannelPositionY, {{0.0f, from[1]}, {frames, to[1]}}},
+        {testsupport::kCamChannelPositionZ, {{0.0f, from[2]}, {frames, to[2]}}},
+    };
+    return BossBankEntry("KCAM", testsupport::MakeCameraMotion(frames, channels, pose));
 }
 
 EnemyFamily BossFamily() {

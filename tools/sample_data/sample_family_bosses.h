@@ -36,9 +36,14 @@ std::vector<uint8_t> BossBoxModel(uint32_t colour, int32_t nodeCount, const std:
 // A motion that lifts one node by `lift` over `frames`, looping or clamped.
 std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float lift);
 
+// A camera moving from one standpoint to another over `frames`, looking at `target`.
+std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to,
+                                    const std::array<float, 3>& target);
+
 BossPiece MotherShipPiece();
 BossPiece TowerPiece();
 BossPiece JoltCrestPiece();
 BossPiece EchoPulsePiece();
+BossPiece ThuddPiece();
 
 }  // namespace sampledata

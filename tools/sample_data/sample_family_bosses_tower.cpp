@@ -4,8 +4,6 @@
 // tower throws thunder at the players.
 #include "sample_data/sample_family_bosses.h"
 
-#include "datakit/camera_motion_writer.h"
-
 namespace sampledata {
 
 namespace {
@@ -21,21 +19,6 @@ const std::vector<testsupport::FigureNode> kTowerSidePiece = {{1, {3.0f, 14.0f, 
 const std::vector<testsupport::FigureNode> kTowerBackPiece = {{1, {0.0f, 14.0f, -3.0f}}, {2, {0.0f, 14.0f, 3.0f}}};
 constexpr int32_t kTowerPieceMotionNode = 1;
 
-// From the stage's standpoint (0, 2, 4) up and back, to where the whole tower at (0, 0, -45) is
-// in sight.
-std::vector<uint8_t> TowerCameraMove() {
-    using testsupport::CamChannel;
-    constexpr float kFrames = 60.0f;
-    testsupport::CamPose pose;
-    pose.position[0] = 0.0f, pose.position[1] = 2.0f, pose.position[2] = 4.0f;
-    pose.target[0] = 0.0f, pose.target[1] = 15.0f, pose.target[2] = -45.0f;
-    const std::vector<CamChannel> channels = {
-        {testsupport::kCamChannelPositionY, {{0.0f, 2.0f}, {kFrames, 8.0f}}},
-        {testsupport::kCamChannelPositionZ, {{0.0f, 4.0f}, {kFrames, 12.0f}}},
-    };
-    return BossBankEntry("KCAM", testsupport::MakeCameraMotion(kFrames, channels, pose));
-}
-
 // Model 0 the column, 1-3 its pieces, 4 and 5 the second and third pieces' motions, 6 the camera.
 void WriteTowerBank(SampleWriter& out) {
     const testsupport::BankLists lists = {{
@@ -45,7 +28,8 @@ void WriteTowerBank(SampleWriter& out) {
         BossBoxModel(kTowerPieceColour, kTowerNodes, {0.8f, 2.0f, 0.8f}, kTowerBackPiece),
         BossNodeMotion(kTowerPieceMotionNode, 40.0f, false, 4.0f),
         BossNodeMotion(kTowerPieceMotionNode, 40.0f, false, -4.0f),
-        TowerCameraMove(),
+        // From the stage's standpoint up and back, to where the whole tower is in sight.
+        BossCameraMove(60.0f, {0.0f, 2.0f, 4.0f}, {0.0f, 8.0f, 12.0f}, {0.0f, 15.0f, -45.0f}),
     }};
     out.Write("fs/bank/Tower.bnk", testsupport::BankImage(lists).bytes());
 }
