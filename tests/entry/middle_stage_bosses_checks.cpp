@@ -25,6 +25,9 @@ const BossMilestones kBosses[] = {
       "tank mark 206 down", "robot created", "phase robot", "robot calls back for mark 153", "launcher 153 down",
       "robot calls back for mark 159", "launcher 159 down", "phase arm", "robot calls back for mark 15", "arm down",
       "phase fall, ended true", "phase camera, ended true", "robot calls back for mark 2", "head down"}},
+    {"sandtyrannus",
+     {"phase 2", "phase 12", "part 209 broken", "phase 14", "part 215 broken", "phase 8", "part 247 broken",
+      "part 2 broken"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

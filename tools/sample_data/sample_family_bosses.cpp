@@ -87,7 +87,8 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece(), ThuddPiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece(), ThuddPiece(),
+                                                    SandTyrannusPiece()};
     return pieces;
 }
 

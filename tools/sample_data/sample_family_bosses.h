@@ -45,5 +45,6 @@ BossPiece TowerPiece();
 BossPiece JoltCrestPiece();
 BossPiece EchoPulsePiece();
 BossPiece ThuddPiece();
+BossPiece SandTyrannusPiece();
 
 }  // namespace sampledata
