@@ -28,6 +28,13 @@ const BossMilestones kBosses[] = {
     {"sandtyrannus",
      {"phase 2", "phase 12", "part 209 broken", "phase 14", "part 215 broken", "phase 8", "part 247 broken",
       "part 2 broken"}},
+    {"tyrantor",
+     {"tank phase 2", "tank phase 3", "tank mark 325 down", "tank phase 4", "tank mark 326 down", "tank mark 327 down",
+      "tank phase 6", "tank mark 317 down"}},
+    {"tyrantor robot",
+     {"calls back for mark 2", "mark 2 down", "calls back for mark 11", "mark 11 down", "calls back for mark 12",
+      "mark 12 down"}},
+    {"tyrantor broken robot", {"calls back for mark 2", "mark 2 down"}},
 };
 
 std::string StageLines(const std::vector<std::string>& lines) {

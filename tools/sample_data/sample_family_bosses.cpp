@@ -88,7 +88,7 @@ end
 
 const std::vector<BossPiece>& BossPieces() {
     static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece(), ThuddPiece(),
-                                                    SandTyrannusPiece()};
+                                                    SandTyrannusPiece(), TyrantorPiece()};
     return pieces;
 }
 

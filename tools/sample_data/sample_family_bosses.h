@@ -46,5 +46,6 @@ BossPiece JoltCrestPiece();
 BossPiece EchoPulsePiece();
 BossPiece ThuddPiece();
 BossPiece SandTyrannusPiece();
+BossPiece TyrantorPiece();
 
 }  // namespace sampledata

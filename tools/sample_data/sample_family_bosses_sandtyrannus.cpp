@@ -99,7 +99,7 @@ local function SandTyrannusBreak(id, part, share)
   if not BossShootMark(id, part, SANDTYRANNUS_MARK_HP, SANDTYRANNUS_MARK_RADIUS) then return false end
   SandTyrannus_Injured(part)
   BossTakeLife(id, share)
-  BossSay("sandtyrannus", "part " .. part .. " broken, life " .. string.format("%.0f", SandTyrannus_GetHp()))
+  BossSay("sandtyrannus", "part " .. part .. " broken, life " .. string.format("%.0f", math.max(0, SandTyrannus_GetHp())))
   return true
 end
 
