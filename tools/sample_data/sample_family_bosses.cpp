@@ -61,7 +61,8 @@ end
 -- An attack mark on the boss's part for auto play to shoot, with a hit sphere of its own (of
 -- `radius`: a boss's parts need not have hit volumes); true when it went down in time.
 local function BossShootMark(id, part, hp, radius)
-  EnemyCreateAttackMark(id, part, ATTACK_MARK_AROUND_ONE, hp, 0, 0, BOSS_MARK_FRAMES, radius, 100, true, 10, false)
+  EnemyCreateAttackMark(id, part, ATTACK_MARK_AROUND_ONE, hp, 0, 0, BOSS_MARK_FRAMES, radius, 100, true, 10,
+    false)
   local frame = 0
   while EnemyIsCreated(id) and not EnemyIsAttackMarkDefeated(id, part) and frame < BOSS_MARK_FRAMES do
     coroutine.yield()
@@ -87,8 +88,9 @@ end
 )";
 
 const std::vector<BossPiece>& BossPieces() {
-    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(), EchoPulsePiece(), ThuddPiece(),
-                                                    SandTyrannusPiece(), TyrantorPiece()};
+    static const std::vector<BossPiece> pieces = {MotherShipPiece(), TowerPiece(), JoltCrestPiece(),
+                                                  EchoPulsePiece(),  ThuddPiece(), SandTyrannusPiece(),
+                                                  TyrantorPiece()};
     return pieces;
 }
 
@@ -110,7 +112,8 @@ std::string BossTuningLua() {
 std::string BossBankRowsLua() {
     std::string rows;
     for (const BossPiece& piece : BossPieces())
-        for (const std::string& bank : piece.stageBanks) rows += "  { \"BANK_" + bank + "\", false, 0, 0 },\n";
+        for (const std::string& bank : piece.stageBanks)
+            rows += "  { \"BANK_" + bank + "\", false, 0, 0 },\n";
     return rows;
 }
 
@@ -132,8 +135,12 @@ void WriteBossFiles(SampleWriter& out) {
 
 }  // namespace
 
-bool NoBossResidentBank(int32_t) { return false; }
-testsupport::BankLists NoBossBankLists(int32_t) { return {}; }
+bool NoBossResidentBank(int32_t) {
+    return false;
+}
+testsupport::BankLists NoBossBankLists(int32_t) {
+    return {};
+}
 void NoBossFiles(SampleWriter&) {}
 
 std::vector<uint8_t> BossBankEntry(const std::string& tag, const std::vector<uint8_t>& payload) {
@@ -153,17 +160,19 @@ std::vector<uint8_t> BossBoxModel(uint32_t colour, int32_t nodeCount, const std:
     }
     float farthestNode = 0.0f;
     for (const testsupport::FigureNode& node : nodes)
-        farthestNode = std::max(farthestNode, std::abs(node.at[0]) + std::abs(node.at[1]) + std::abs(node.at[2]));
+        farthestNode =
+            std::max(farthestNode, std::abs(node.at[0]) + std::abs(node.at[1]) + std::abs(node.at[2]));
     figure.boundRadius = boxRadius + farthestNode;
     return BossBankEntry("KMDL", testsupport::MakeFigureModel(figure));
 }
 
 std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float lift) {
-    return BossBankEntry("KMOT", NodeLineMotion({frames, node, loop, {0.0f, 0.0f, 0.0f}, {0.0f, lift, 0.0f}}));
+    return BossBankEntry("KMOT",
+                         NodeLineMotion({frames, node, loop, {0.0f, 0.0f, 0.0f}, {0.0f, lift, 0.0f}}));
 }
 
-std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to,
-                                    const std::array<float, 3>& target) {
+std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from,
+                                    const std::array<float, 3>& to, const std::array<float, 3>& target) {
     using testsupport::CamChannel;
     testsupport::CamPose pose;
     for (int axis = 0; axis < 3; ++axis) {
@@ -179,8 +188,16 @@ std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& fr
 }
 
 EnemyFamily BossFamily() {
-    return {"bosses",          3,                  BossWavesLua,          "BossWaves",   BossTuningLua, NoFamilyLua,
-            BossBankRowsLua, IsBossResidentBank, BossResidentBankLists, WriteBossFiles};
+    return {"bosses",
+            3,
+            BossWavesLua,
+            "BossWaves",
+            BossTuningLua,
+            NoFamilyLua,
+            BossBankRowsLua,
+            IsBossResidentBank,
+            BossResidentBankLists,
+            WriteBossFiles};
 }
 
 }  // namespace sampledata

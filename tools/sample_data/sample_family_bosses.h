@@ -14,9 +14,9 @@
 namespace sampledata {
 
 struct BossPiece {
-    std::string wavesLua;       // defines the local function `wavesFunction`
+    std::string wavesLua;  // defines the local function `wavesFunction`
     std::string wavesFunction;
-    std::string tuningLua;      // appended to common.lua
+    std::string tuningLua;                // appended to common.lua
     std::vector<std::string> stageBanks;  // bank names (without "BANK_") stage 3's list loads
     bool (*isResidentBank)(int32_t bank);
     testsupport::BankLists (*residentBankLists)(int32_t bank);
@@ -37,8 +37,8 @@ std::vector<uint8_t> BossBoxModel(uint32_t colour, int32_t nodeCount, const std:
 std::vector<uint8_t> BossNodeMotion(int32_t node, float frames, bool loop, float lift);
 
 // A camera moving from one standpoint to another over `frames`, looking at `target`.
-std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from, const std::array<float, 3>& to,
-                                    const std::array<float, 3>& target);
+std::vector<uint8_t> BossCameraMove(float frames, const std::array<float, 3>& from,
+                                    const std::array<float, 3>& to, const std::array<float, 3>& target);
 
 BossPiece MotherShipPiece();
 BossPiece TowerPiece();

@@ -15,7 +15,8 @@ constexpr uint32_t kEchoPulseWaveColour = 0x80A0FFFFu;
 // The vehicle's effects hang on its nodes up to 79.
 constexpr int32_t kEchoPulseCarNodes = 80;
 // Body part 1 (node 1) holds the lower hull, node 2 the upper.
-const std::vector<testsupport::FigureNode> kEchoPulseCarHull = {{1, {0.0f, 0.8f, 0.0f}}, {2, {0.0f, 1.6f, -0.5f}}};
+const std::vector<testsupport::FigureNode> kEchoPulseCarHull = {{1, {0.0f, 0.8f, 0.0f}},
+                                                                {2, {0.0f, 1.6f, -0.5f}}};
 // The tentacle's hit volumes run up nodes 2-18; its mark sits on node 10, at its tip.
 constexpr int32_t kEchoPulseTentacleNodes = 19;
 const std::vector<testsupport::FigureNode> kEchoPulseTentacle = {
@@ -23,21 +24,17 @@ const std::vector<testsupport::FigureNode> kEchoPulseTentacle = {
 // The robot on foot, as a soldier-sized humanoid; the highest node its table names is 40.
 constexpr int32_t kEchoPulseRobotNodes = 41;
 const std::vector<testsupport::FigureNode> kEchoPulseRobot = {
-    {1, {0.0f, 2.3f, 0.0f}},          // the upper body's box
-    {2, {0.0f, 0.9f, 0.0f}},          // the legs' box
-    {34, {0.0f, 1.7f, 0.0f}},         // pelvis
-    {3, {0.0f, 2.2f, 0.0f}},          // spine
-    {19, {0.0f, 3.2f, 0.0f}},         // head
-    {35, {0.4f, 1.6f, 0.0f}},         // left upper and lower leg
-    {36, {0.4f, 1.0f, 0.0f}},
-    {39, {-0.4f, 1.6f, 0.0f}, true},  // right upper and lower leg
-    {40, {-0.4f, 1.0f, 0.0f}, true},
-    {4, {0.9f, 2.5f, 0.0f}},          // left shoulder, upper and lower arm
-    {5, {0.9f, 2.8f, 0.0f}},
-    {6, {0.9f, 2.1f, 0.0f}},
-    {20, {-0.9f, 2.5f, 0.0f}},        // right shoulder, upper and lower arm
-    {21, {-0.9f, 2.8f, 0.0f}, true},
-    {22, {-0.9f, 2.1f, 0.0f}, true},
+    {1, {0.0f, 2.3f, 0.0f}},                                           // the upper body's box
+    {2, {0.0f, 0.9f, 0.0f}},                                           // the legs' box
+    {34, {0.0f, 1.7f, 0.0f}},                                          // pelvis
+    {3, {0.0f, 2.2f, 0.0f}},                                           // spine
+    {19, {0.0f, 3.2f, 0.0f}},                                          // head
+    {35, {0.4f, 1.6f, 0.0f}},                                          // left upper and lower leg
+    {36, {0.4f, 1.0f, 0.0f}},        {39, {-0.4f, 1.6f, 0.0f}, true},  // right upper and lower leg
+    {40, {-0.4f, 1.0f, 0.0f}, true}, {4, {0.9f, 2.5f, 0.0f}},          // left shoulder, upper and lower arm
+    {5, {0.9f, 2.8f, 0.0f}},         {6, {0.9f, 2.1f, 0.0f}},
+    {20, {-0.9f, 2.5f, 0.0f}},  // right shoulder, upper and lower arm
+    {21, {-0.9f, 2.8f, 0.0f}, true}, {22, {-0.9f, 2.1f, 0.0f}, true},
 };
 // Where the five tentacles rise to beside the vehicle (node 0 carries the whole tentacle).
 constexpr float kEchoPulseTentacleX[5] = {-2.4f, -1.2f, 0.0f, 1.2f, 2.4f};
@@ -54,15 +51,18 @@ std::vector<uint8_t> EchoPulseLine(int32_t node, float frames, bool loop, const 
 void WriteEchoPulseBank(SampleWriter& out) {
     std::vector<std::vector<uint8_t>> entries;
     entries.push_back(EchoPulseLine(1, 40.0f, false, {0.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f}));
-    entries.push_back(BossBoxModel(kEchoPulseColour, kEchoPulseCarNodes, {1.0f, 0.45f, 2.2f}, kEchoPulseCarHull));
-    entries.push_back(BossBoxModel(kEchoPulseColour, 3, {0.5f, 0.5f, 0.5f}));
     entries.push_back(
-        BossBoxModel(kEchoPulseTentacleColour, kEchoPulseTentacleNodes, {0.15f, 0.7f, 0.15f}, kEchoPulseTentacle));
-    entries.push_back(BossBoxModel(kEchoPulseColour, kEchoPulseRobotNodes, {0.7f, 0.8f, 0.4f}, kEchoPulseRobot));
+        BossBoxModel(kEchoPulseColour, kEchoPulseCarNodes, {1.0f, 0.45f, 2.2f}, kEchoPulseCarHull));
+    entries.push_back(BossBoxModel(kEchoPulseColour, 3, {0.5f, 0.5f, 0.5f}));
+    entries.push_back(BossBoxModel(kEchoPulseTentacleColour, kEchoPulseTentacleNodes, {0.15f, 0.7f, 0.15f},
+                                   kEchoPulseTentacle));
+    entries.push_back(
+        BossBoxModel(kEchoPulseColour, kEchoPulseRobotNodes, {0.7f, 0.8f, 0.4f}, kEchoPulseRobot));
     entries.push_back(BossBoxModel(kEchoPulseWaveColour, 3, {1.5f, 0.05f, 1.5f}));
     entries.push_back(BossNodeMotion(3, 30.0f, false, -0.3f));
     for (float x : kEchoPulseTentacleX)
-        entries.push_back(EchoPulseLine(0, 30.0f, false, {x, -2.0f, 0.0f}, {x, kEchoPulseTentacleRise, 0.0f}));
+        entries.push_back(
+            EchoPulseLine(0, 30.0f, false, {x, -2.0f, 0.0f}, {x, kEchoPulseTentacleRise, 0.0f}));
     for (int i = 0; i < 5; ++i) entries.push_back(BossNodeMotion(2, 30.0f, false, -2.0f));
     entries.push_back(BossNodeMotion(2, 10.0f, false, 0.2f));
     out.Write("fs/bank/EchoPulse.bnk", testsupport::BankImage(testsupport::BankLists{entries}).bytes());
@@ -130,8 +130,8 @@ ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS = 0.4
 }  // namespace
 
 BossPiece EchoPulsePiece() {
-    return {kEchoPulseWavesLua, "EchoPulseWaves", kEchoPulseTuningLua, {"EchoPulse"}, NoBossResidentBank, NoBossBankLists,
-            WriteEchoPulseBank};
+    return {kEchoPulseWavesLua, "EchoPulseWaves", kEchoPulseTuningLua, {"EchoPulse"},
+            NoBossResidentBank, NoBossBankLists,  WriteEchoPulseBank};
 }
 
 }  // namespace sampledata

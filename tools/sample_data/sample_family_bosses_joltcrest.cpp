@@ -16,23 +16,19 @@ constexpr int32_t kJoltCrestNodes = 59;
 // right and the long left arm with its hand. The boxes hang on node 1 (the spine) and node 2 (the
 // legs).
 const std::vector<testsupport::FigureNode> kJoltCrestSkeleton = {
-    {1, {0.0f, 5.5f, 0.0f}},          // spine
-    {2, {0.0f, 2.3f, 0.0f}},          // the legs' box
-    {51, {0.0f, 4.6f, 0.0f}},         // pelvis
-    {22, {0.0f, 8.2f, 0.0f}},         // head
-    {52, {0.8f, 4.4f, 0.0f}},         // left upper and lower leg
-    {53, {0.8f, 3.0f, 0.0f}},
-    {57, {-0.8f, 4.4f, 0.0f}, true},  // right upper and lower leg
-    {58, {-0.8f, 3.0f, 0.0f}, true},
-    {4, {1.9f, 7.3f, 0.0f}},          // left shoulder, upper and lower arm
-    {5, {1.9f, 7.0f, 0.0f}},
-    {6, {1.9f, 6.0f, 0.0f}},
-    {20, {2.6f, 5.0f, 0.0f}},         // the left arm's anchors' node
-    {7, {2.6f, 2.2f, 0.6f}},          // left hand
-    {23, {-1.9f, 7.3f, 0.0f}},        // right shoulder, upper and lower arm
-    {24, {-1.9f, 7.0f, 0.0f}, true},
-    {25, {-1.9f, 6.0f, 0.0f}, true},
-    {39, {-2.6f, 3.0f, 0.0f}},        // right cannon (its part reaches 4 up)
+    {1, {0.0f, 5.5f, 0.0f}},                                           // spine
+    {2, {0.0f, 2.3f, 0.0f}},                                           // the legs' box
+    {51, {0.0f, 4.6f, 0.0f}},                                          // pelvis
+    {22, {0.0f, 8.2f, 0.0f}},                                          // head
+    {52, {0.8f, 4.4f, 0.0f}},                                          // left upper and lower leg
+    {53, {0.8f, 3.0f, 0.0f}},        {57, {-0.8f, 4.4f, 0.0f}, true},  // right upper and lower leg
+    {58, {-0.8f, 3.0f, 0.0f}, true}, {4, {1.9f, 7.3f, 0.0f}},          // left shoulder, upper and lower arm
+    {5, {1.9f, 7.0f, 0.0f}},         {6, {1.9f, 6.0f, 0.0f}},
+    {20, {2.6f, 5.0f, 0.0f}},   // the left arm's anchors' node
+    {7, {2.6f, 2.2f, 0.6f}},    // left hand
+    {23, {-1.9f, 7.3f, 0.0f}},  // right shoulder, upper and lower arm
+    {24, {-1.9f, 7.0f, 0.0f}, true}, {25, {-1.9f, 6.0f, 0.0f}, true},
+    {39, {-2.6f, 3.0f, 0.0f}},  // right cannon (its part reaches 4 up)
 };
 constexpr int32_t kJoltCrestMotionNode = 3;
 
@@ -102,8 +98,8 @@ ENEMY_JOLTCREST_HIT_BY_ENERGY_WAVE_PERCENT = 50
 }  // namespace
 
 BossPiece JoltCrestPiece() {
-    return {kJoltCrestWavesLua, "JoltCrestWaves", kJoltCrestTuningLua, {"M4R"}, NoBossResidentBank, NoBossBankLists,
-            WriteJoltCrestBank};
+    return {kJoltCrestWavesLua, "JoltCrestWaves", kJoltCrestTuningLua, {"M4R"},
+            NoBossResidentBank, NoBossBankLists,  WriteJoltCrestBank};
 }
 
 }  // namespace sampledata

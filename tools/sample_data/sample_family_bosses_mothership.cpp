@@ -12,10 +12,13 @@ constexpr uint32_t kMotherShipColour = 0xFF808898u;
 constexpr uint32_t kMotherShipCoreColour = 0xFFE04040u;
 // The ship's two hulls, nodes 1 and 2 (its thrusters hang from node 1), each holding a core.
 constexpr int32_t kMotherShipNodes = 3;
-const std::vector<testsupport::FigureNode> kMotherShipHulls = {{1, {-4.0f, 0.0f, 0.0f}}, {2, {4.0f, 0.0f, 0.0f}}};
+const std::vector<testsupport::FigureNode> kMotherShipHulls = {{1, {-4.0f, 0.0f, 0.0f}},
+                                                               {2, {4.0f, 0.0f, 0.0f}}};
 constexpr int32_t kMotherShipTailMotionNode = 1;
 
-bool IsMotherShipBank(int32_t bank) { return bank == kMotherShipBankNumber; }
+bool IsMotherShipBank(int32_t bank) {
+    return bank == kMotherShipBankNumber;
+}
 
 // Model 0 the ship, 1 its tail, 2 and 3 the cores, 4 the tail's motion.
 testsupport::BankLists MotherShipBankLists(int32_t) {
@@ -63,8 +66,8 @@ ENEMY_MOTHERSHIP_SCORE = 5000
 }  // namespace
 
 BossPiece MotherShipPiece() {
-    return {kMotherShipWavesLua, "MotherShipWaves", kMotherShipTuningLua, {}, IsMotherShipBank, MotherShipBankLists,
-            NoBossFiles};
+    return {kMotherShipWavesLua, "MotherShipWaves",   kMotherShipTuningLua, {},
+            IsMotherShipBank,    MotherShipBankLists, NoBossFiles};
 }
 
 }  // namespace sampledata

@@ -16,27 +16,54 @@ constexpr int32_t kSandTyrannusNodes = 102;
 // A low body on legs, the head ahead, an arm with three cannons on each side, the tail behind.
 // The boxes hang on node 1 (the body) and node 2 (the head and shoulders).
 const std::vector<testsupport::FigureNode> kSandTyrannusSkeleton = {
-    {1, {0.0f, 6.0f, 0.0f}},   {2, {0.0f, 9.5f, 3.0f}},
+    {1, {0.0f, 6.0f, 0.0f}},
+    {2, {0.0f, 9.5f, 3.0f}},
     {64, {0.0f, 6.0f, 0.0f}},  // pelvis
     {5, {0.0f, 10.5f, 6.0f}},  // head, eyes
-    {10, {1.0f, 11.0f, 8.0f}}, {12, {-1.0f, 11.0f, 8.0f}},
+    {10, {1.0f, 11.0f, 8.0f}},
+    {12, {-1.0f, 11.0f, 8.0f}},
     // left arm: upper, elbow, lower; its cannons' mounts and barrels
-    {22, {5.0f, 8.0f, 2.0f}},  {23, {7.0f, 8.0f, 3.0f}},   {24, {9.0f, 8.0f, 4.0f}},
-    {60, {9.5f, 10.0f, 4.0f}}, {61, {10.5f, 10.0f, 5.0f}}, {72, {9.5f, 8.5f, 5.0f}},
-    {73, {10.5f, 8.5f, 6.0f}}, {98, {9.5f, 7.0f, 6.0f}},   {99, {10.5f, 7.0f, 7.0f}},
+    {22, {5.0f, 8.0f, 2.0f}},
+    {23, {7.0f, 8.0f, 3.0f}},
+    {24, {9.0f, 8.0f, 4.0f}},
+    {60, {9.5f, 10.0f, 4.0f}},
+    {61, {10.5f, 10.0f, 5.0f}},
+    {72, {9.5f, 8.5f, 5.0f}},
+    {73, {10.5f, 8.5f, 6.0f}},
+    {98, {9.5f, 7.0f, 6.0f}},
+    {99, {10.5f, 7.0f, 7.0f}},
     // right arm and its cannons
-    {37, {-5.0f, 8.0f, 2.0f}},  {38, {-7.0f, 8.0f, 3.0f}},   {39, {-9.0f, 8.0f, 4.0f}},
-    {62, {-9.5f, 10.0f, 4.0f}}, {63, {-10.5f, 10.0f, 5.0f}}, {74, {-9.5f, 8.5f, 5.0f}},
-    {75, {-10.5f, 8.5f, 6.0f}}, {100, {-9.5f, 7.0f, 6.0f}},  {101, {-10.5f, 7.0f, 7.0f}},
+    {37, {-5.0f, 8.0f, 2.0f}},
+    {38, {-7.0f, 8.0f, 3.0f}},
+    {39, {-9.0f, 8.0f, 4.0f}},
+    {62, {-9.5f, 10.0f, 4.0f}},
+    {63, {-10.5f, 10.0f, 5.0f}},
+    {74, {-9.5f, 8.5f, 5.0f}},
+    {75, {-10.5f, 8.5f, 6.0f}},
+    {100, {-9.5f, 7.0f, 6.0f}},
+    {101, {-10.5f, 7.0f, 7.0f}},
     // the tail, from the body back up to the dart
-    {78, {0.0f, 7.0f, -5.0f}}, {79, {0.0f, 8.0f, -7.0f}},   {80, {0.0f, 9.0f, -9.0f}},
-    {81, {0.0f, 10.0f, -11.0f}}, {82, {0.0f, 11.0f, -13.0f}}, {88, {0.0f, 12.0f, -15.0f}},
+    {78, {0.0f, 7.0f, -5.0f}},
+    {79, {0.0f, 8.0f, -7.0f}},
+    {80, {0.0f, 9.0f, -9.0f}},
+    {81, {0.0f, 10.0f, -11.0f}},
+    {82, {0.0f, 11.0f, -13.0f}},
+    {88, {0.0f, 12.0f, -15.0f}},
     // the legs: hips, knees and feet of the three pairs
-    {52, {4.0f, 4.0f, 3.0f}},  {53, {5.0f, 2.0f, 3.5f}},   {54, {5.0f, 0.3f, 3.5f}},
-    {55, {-4.0f, 4.0f, 3.0f}}, {56, {-5.0f, 2.0f, 3.5f}},  {57, {-5.0f, 0.3f, 3.5f}},
-    {66, {4.0f, 4.0f, 0.0f}},  {68, {5.5f, 0.3f, 0.0f}},   {69, {-4.0f, 4.0f, 0.0f}},
-    {71, {-5.5f, 0.3f, 0.0f}}, {92, {4.0f, 4.0f, -3.0f}},  {94, {5.0f, 0.3f, -3.5f}},
-    {95, {-4.0f, 4.0f, -3.0f}}, {97, {-5.0f, 0.3f, -3.5f}},
+    {52, {4.0f, 4.0f, 3.0f}},
+    {53, {5.0f, 2.0f, 3.5f}},
+    {54, {5.0f, 0.3f, 3.5f}},
+    {55, {-4.0f, 4.0f, 3.0f}},
+    {56, {-5.0f, 2.0f, 3.5f}},
+    {57, {-5.0f, 0.3f, 3.5f}},
+    {66, {4.0f, 4.0f, 0.0f}},
+    {68, {5.5f, 0.3f, 0.0f}},
+    {69, {-4.0f, 4.0f, 0.0f}},
+    {71, {-5.5f, 0.3f, 0.0f}},
+    {92, {4.0f, 4.0f, -3.0f}},
+    {94, {5.0f, 0.3f, -3.5f}},
+    {95, {-4.0f, 4.0f, -3.0f}},
+    {97, {-5.0f, 0.3f, -3.5f}},
 };
 constexpr int32_t kSandTyrannusMotionNode = 3;
 
@@ -90,7 +117,7 @@ local function SandTyrannusEnter(phase)
     coroutine.yield()
   end
   local entered = SandTyrannus_GetAttackPhase() == phase
-  BossSay("sandtyrannus", "phase " .. phase .. (entered and "" or " not entered"))
+  BossSay("sandtyrannus", (entered and "phase " or "did not enter phase ") .. phase)
   return entered
 end
 
@@ -99,7 +126,8 @@ local function SandTyrannusBreak(id, part, share)
   if not BossShootMark(id, part, SANDTYRANNUS_MARK_HP, SANDTYRANNUS_MARK_RADIUS) then return false end
   SandTyrannus_Injured(part)
   BossTakeLife(id, share)
-  BossSay("sandtyrannus", "part " .. part .. " broken, life " .. string.format("%.0f", math.max(0, SandTyrannus_GetHp())))
+  local life = string.format("%.0f", math.max(0, SandTyrannus_GetHp()))
+  BossSay("sandtyrannus", "part " .. part .. " broken, life " .. life)
   return true
 end
 
@@ -149,8 +177,8 @@ SANDTYRANNUS_CANNON_ATTACK_INTERVAL = 90
 }  // namespace
 
 BossPiece SandTyrannusPiece() {
-    return {kSandTyrannusWavesLua, "SandTyrannusWaves", kSandTyrannusTuningLua, {"SandTyrannus"}, NoBossResidentBank,
-            NoBossBankLists, WriteSandTyrannusBank};
+    return {kSandTyrannusWavesLua, "SandTyrannusWaves", kSandTyrannusTuningLua, {"SandTyrannus"},
+            NoBossResidentBank,    NoBossBankLists,     WriteSandTyrannusBank};
 }
 
 }  // namespace sampledata

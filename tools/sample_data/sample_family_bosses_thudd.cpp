@@ -18,21 +18,21 @@ constexpr int32_t kThuddNodes = 60;
 const std::vector<testsupport::FigureNode> kThuddSkeleton = {
     {1, {0.0f, 4.5f, 0.0f}, false, true},
     {2, {0.0f, 4.5f, 0.0f}},
-    {50, {0.0f, 4.6f, 0.0f}},          // pelvis
-    {3, {0.0f, 6.2f, 0.0f}},           // spine
-    {25, {0.0f, 8.6f, 0.0f}},          // head
-    {51, {1.0f, 4.4f, 0.0f}},          // left upper and lower leg, toe
+    {50, {0.0f, 4.6f, 0.0f}},  // pelvis
+    {3, {0.0f, 6.2f, 0.0f}},   // spine
+    {25, {0.0f, 8.6f, 0.0f}},  // head
+    {51, {1.0f, 4.4f, 0.0f}},  // left upper and lower leg, toe
     {52, {1.0f, 2.9f, 0.0f}},
     {54, {1.0f, 0.9f, 0.6f}},
-    {56, {-1.0f, 4.4f, 0.0f}, true},   // right upper and lower leg, toe
+    {56, {-1.0f, 4.4f, 0.0f}, true},  // right upper and lower leg, toe
     {57, {-1.0f, 2.9f, 0.0f}, true},
     {59, {-1.0f, 0.9f, 0.6f}},
-    {6, {2.4f, 7.2f, 0.0f}},           // left shoulder, upper and lower arm, hand, launcher
+    {6, {2.4f, 7.2f, 0.0f}},  // left shoulder, upper and lower arm, hand, launcher
     {7, {2.4f, 7.0f, 0.0f}},
     {8, {2.4f, 5.9f, 0.0f}},
     {10, {3.2f, 5.3f, 0.0f}},
     {5, {2.0f, 7.9f, 0.0f}},
-    {30, {-2.4f, 7.2f, 0.0f}},         // right shoulder, upper and lower arm, hand, gun, launcher
+    {30, {-2.4f, 7.2f, 0.0f}},  // right shoulder, upper and lower arm, hand, gun, launcher
     {31, {-2.4f, 7.0f, 0.0f}, true},
     {32, {-2.4f, 5.9f, 0.0f}, true},
     {34, {-3.2f, 5.3f, 0.0f}},
@@ -43,14 +43,10 @@ const std::vector<testsupport::FigureNode> kThuddSkeleton = {
 // nodes 3 and 5 and the barrel on node 4 point at +z, toward the players.
 constexpr int32_t kThuddTankNodes = 21;
 const std::vector<testsupport::FigureNode> kThuddTankSkeleton = {
-    {1, {0.0f, 0.0f, 0.0f}},
-    {2, {0.0f, 0.0f, 0.0f}, false, true},
-    {3, {0.0f, 2.0f, 0.0f}},
-    {4, {0.0f, 2.6f, 0.0f}},
-    {5, {0.0f, 3.0f, 0.0f}},
-    {7, {1.0f, 2.6f, 0.0f}},
-    {8, {-1.0f, 2.6f, 0.0f}},
-    {14, {3.0f, 0.6f, 0.0f}},
+    {1, {0.0f, 0.0f, 0.0f}},   {2, {0.0f, 0.0f, 0.0f}, false, true},
+    {3, {0.0f, 2.0f, 0.0f}},   {4, {0.0f, 2.6f, 0.0f}},
+    {5, {0.0f, 3.0f, 0.0f}},   {7, {1.0f, 2.6f, 0.0f}},
+    {8, {-1.0f, 2.6f, 0.0f}},  {14, {3.0f, 0.6f, 0.0f}},
     {20, {-3.0f, 0.6f, 0.0f}},
 };
 // The robot stands at the world's origin; its walk carries its root along a ledge over the
@@ -61,7 +57,8 @@ void WriteThuddBanks(SampleWriter& out) {
     // The robot's model, its walk and the camera move.
     const testsupport::BankLists robot = {{
         BossBoxModel(kThuddColour, kThuddNodes, {1.6f, 4.4f, 1.2f}, kThuddSkeleton),
-        BossBankEntry("KMOT", NodeLineMotion({60.0f, 0, false, {0.0f, kThuddLedge, -2.0f}, {0.0f, kThuddLedge, 0.0f}})),
+        BossBankEntry(
+            "KMOT", NodeLineMotion({60.0f, 0, false, {0.0f, kThuddLedge, -2.0f}, {0.0f, kThuddLedge, 0.0f}})),
         BossCameraMove(40.0f, {0.0f, 2.0f, 4.0f}, {0.0f, 10.0f, 50.0f}, {0.0f, 10.0f, 0.0f}),
     }};
     out.Write("fs/bank/M8R.bnk", testsupport::BankImage(robot).bytes());
@@ -188,8 +185,8 @@ THUDD_ATTACKMARK_CAM_SHAKE_FRAME = 12
 }  // namespace
 
 BossPiece ThuddPiece() {
-    return {kThuddWavesLua, "ThuddWaves", kThuddTuningLua, {"M8C", "M8R"}, NoBossResidentBank, NoBossBankLists,
-            WriteThuddBanks};
+    return {kThuddWavesLua,     "ThuddWaves",    kThuddTuningLua, {"M8C", "M8R"},
+            NoBossResidentBank, NoBossBankLists, WriteThuddBanks};
 }
 
 }  // namespace sampledata

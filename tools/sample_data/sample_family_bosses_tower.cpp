@@ -14,9 +14,12 @@ constexpr int32_t kTowerNodes = 3;
 // The column's two boxes, stacked over its root from height 3 to 23.
 const std::vector<testsupport::FigureNode> kTowerColumn = {{1, {0.0f, 18.0f, 0.0f}}, {2, {0.0f, 8.0f, 0.0f}}};
 // The pieces hang on the tower's root: one at its top, two on its sides.
-const std::vector<testsupport::FigureNode> kTowerTopPiece = {{1, {0.0f, 24.0f, 0.0f}}, {2, {0.0f, 24.0f, 0.0f}}};
-const std::vector<testsupport::FigureNode> kTowerSidePiece = {{1, {3.0f, 14.0f, 0.0f}}, {2, {-3.0f, 14.0f, 0.0f}}};
-const std::vector<testsupport::FigureNode> kTowerBackPiece = {{1, {0.0f, 14.0f, -3.0f}}, {2, {0.0f, 14.0f, 3.0f}}};
+const std::vector<testsupport::FigureNode> kTowerTopPiece = {{1, {0.0f, 24.0f, 0.0f}},
+                                                             {2, {0.0f, 24.0f, 0.0f}}};
+const std::vector<testsupport::FigureNode> kTowerSidePiece = {{1, {3.0f, 14.0f, 0.0f}},
+                                                              {2, {-3.0f, 14.0f, 0.0f}}};
+const std::vector<testsupport::FigureNode> kTowerBackPiece = {{1, {0.0f, 14.0f, -3.0f}},
+                                                              {2, {0.0f, 14.0f, 3.0f}}};
 constexpr int32_t kTowerPieceMotionNode = 1;
 
 // Model 0 the column, 1-3 its pieces, 4 and 5 the second and third pieces' motions, 6 the camera.
@@ -103,8 +106,8 @@ TOWER_CAM_SHAKE_FRAME = 10
 }  // namespace
 
 BossPiece TowerPiece() {
-    return {kTowerWavesLua, "TowerWaves", kTowerTuningLua, {"Tower"}, NoBossResidentBank, NoBossBankLists,
-            WriteTowerBank};
+    return {kTowerWavesLua,     "TowerWaves",    kTowerTuningLua, {"Tower"},
+            NoBossResidentBank, NoBossBankLists, WriteTowerBank};
 }
 
 }  // namespace sampledata

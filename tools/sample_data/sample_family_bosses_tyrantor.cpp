@@ -16,24 +16,26 @@ constexpr uint32_t kTyrantorBrokenColour = 0xFF605870u;
 // part), node 2 on the turret; the cannon (nodes 16-22) points at +z, toward the players.
 constexpr int32_t kTyrantorTankNodes = 40;
 const std::vector<testsupport::FigureNode> kTyrantorTankSkeleton = {
-    {1, {0.0f, 0.8f, 0.0f}},   {2, {0.0f, 2.0f, -0.5f}},  {3, {2.2f, 1.5f, -1.0f}}, {4, {-2.2f, 1.5f, -1.0f}},
-    {5, {1.2f, 1.2f, -2.0f}},  {6, {-1.2f, 1.2f, -2.0f}}, {15, {0.0f, 2.6f, 0.5f}}, {16, {0.0f, 2.2f, 0.5f}},
-    {18, {0.0f, 2.4f, 1.0f}},  {19, {0.0f, 2.7f, 1.5f}},  {20, {0.3f, 2.4f, 1.5f}}, {21, {0.0f, 2.1f, 1.5f}},
-    {22, {-0.3f, 2.4f, 1.5f}}, {25, {2.0f, 0.7f, 1.2f}},  {26, {2.0f, 0.7f, 1.2f}}, {28, {2.0f, 0.7f, -1.2f}},
-    {33, {-2.0f, 0.7f, 1.2f}}, {34, {-2.0f, 0.7f, 1.2f}}, {36, {-2.0f, 0.7f, -1.2f}},
+    {1, {0.0f, 0.8f, 0.0f}},    {2, {0.0f, 2.0f, -0.5f}},  {3, {2.2f, 1.5f, -1.0f}},
+    {4, {-2.2f, 1.5f, -1.0f}},  {5, {1.2f, 1.2f, -2.0f}},  {6, {-1.2f, 1.2f, -2.0f}},
+    {15, {0.0f, 2.6f, 0.5f}},   {16, {0.0f, 2.2f, 0.5f}},  {18, {0.0f, 2.4f, 1.0f}},
+    {19, {0.0f, 2.7f, 1.5f}},   {20, {0.3f, 2.4f, 1.5f}},  {21, {0.0f, 2.1f, 1.5f}},
+    {22, {-0.3f, 2.4f, 1.5f}},  {25, {2.0f, 0.7f, 1.2f}},  {26, {2.0f, 0.7f, 1.2f}},
+    {28, {2.0f, 0.7f, -1.2f}},  {33, {-2.0f, 0.7f, 1.2f}}, {34, {-2.0f, 0.7f, 1.2f}},
+    {36, {-2.0f, 0.7f, -1.2f}},
 };
 // The robot: its table names nodes up to 46. The boxes hang on node 1 (the upper body) and node 2
 // (the legs); the right side's bones are turned half a turn, as the parts' offsets there point up.
 constexpr int32_t kTyrantorRobotNodes = 47;
 const std::vector<testsupport::FigureNode> kTyrantorRobotSkeleton = {
-    {1, {0.0f, 5.8f, 0.0f}},          {2, {0.0f, 2.2f, 0.0f}},          {37, {0.0f, 4.0f, 0.0f}},
-    {3, {0.0f, 5.5f, 0.0f}},          {19, {0.0f, 7.0f, 0.0f}},         {20, {0.0f, 7.4f, 0.0f}},
-    {4, {1.5f, 6.6f, 0.0f}},          {5, {1.9f, 6.6f, 0.0f}},          {6, {1.9f, 4.8f, 0.0f}},
-    {7, {1.9f, 3.6f, 0.0f}},          {10, {1.9f, 3.6f, 0.0f}},         {13, {1.9f, 3.6f, 0.0f}},
-    {15, {1.9f, 3.6f, 0.0f}},         {31, {-1.5f, 6.6f, 0.0f}},        {32, {-1.9f, 6.6f, 0.0f}, true},
-    {33, {-1.9f, 4.8f, 0.0f}, true},  {35, {-1.9f, 3.6f, 0.5f}},        {38, {0.6f, 3.8f, 0.0f}},
-    {39, {0.6f, 2.3f, 0.0f}},         {40, {0.6f, 1.0f, 0.0f}},         {44, {-0.6f, 3.8f, 0.0f}, true},
-    {45, {-0.6f, 2.3f, 0.0f}, true},  {46, {-0.6f, 1.0f, 0.0f}, true},
+    {1, {0.0f, 5.8f, 0.0f}},         {2, {0.0f, 2.2f, 0.0f}},         {37, {0.0f, 4.0f, 0.0f}},
+    {3, {0.0f, 5.5f, 0.0f}},         {19, {0.0f, 7.0f, 0.0f}},        {20, {0.0f, 7.4f, 0.0f}},
+    {4, {1.5f, 6.6f, 0.0f}},         {5, {1.9f, 6.6f, 0.0f}},         {6, {1.9f, 4.8f, 0.0f}},
+    {7, {1.9f, 3.6f, 0.0f}},         {10, {1.9f, 3.6f, 0.0f}},        {13, {1.9f, 3.6f, 0.0f}},
+    {15, {1.9f, 3.6f, 0.0f}},        {31, {-1.5f, 6.6f, 0.0f}},       {32, {-1.9f, 6.6f, 0.0f}, true},
+    {33, {-1.9f, 4.8f, 0.0f}, true}, {35, {-1.9f, 3.6f, 0.5f}},       {38, {0.6f, 3.8f, 0.0f}},
+    {39, {0.6f, 2.3f, 0.0f}},        {40, {0.6f, 1.0f, 0.0f}},        {44, {-0.6f, 3.8f, 0.0f}, true},
+    {45, {-0.6f, 2.3f, 0.0f}, true}, {46, {-0.6f, 1.0f, 0.0f}, true},
 };
 constexpr int32_t kTyrantorMotionNode = 8;
 
@@ -96,14 +98,15 @@ local function TyrantorEnter(phase)
     coroutine.yield()
   end
   local entered = Tyrantor_GetAttackPhase() == phase
-  BossSay("tyrantor", "tank phase " .. phase .. (entered and "" or " not entered"))
+  BossSay("tyrantor", (entered and "tank phase " or "tank did not enter phase ") .. phase)
   return entered
 end
 
 local function TyrantorTankMark(id, part, share)
   if not BossShootMark(id, part, TYRANTOR_MARK_HP, TYRANTOR_MARK_RADIUS) then return false end
   BossTakeLife(id, share)
-  BossSay("tyrantor", "tank mark " .. part .. " down, life " .. string.format("%.0f", math.max(0, Tyrantor_GetHp(ENEMY_TYRANTOR))))
+  local life = string.format("%.0f", math.max(0, Tyrantor_GetHp(ENEMY_TYRANTOR)))
+  BossSay("tyrantor", "tank mark " .. part .. " down, life " .. life)
   return true
 end
 
@@ -198,8 +201,8 @@ TYRANTOR_ROBOT_HURT_MOTION_PARAM = { [1] = { [1] = { 4, 8, 10 } } }
 }  // namespace
 
 BossPiece TyrantorPiece() {
-    return {kTyrantorWavesLua, "TyrantorWaves", kTyrantorTuningLua, {"Tyrantor"}, NoBossResidentBank, NoBossBankLists,
-            WriteTyrantorBank};
+    return {kTyrantorWavesLua,  "TyrantorWaves", kTyrantorTuningLua, {"Tyrantor"},
+            NoBossResidentBank, NoBossBankLists, WriteTyrantorBank};
 }
 
 }  // namespace sampledata
