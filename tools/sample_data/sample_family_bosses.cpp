@@ -39,14 +39,15 @@ end
 -- Creates the boss at its place and says so; false (said too) when it was not created. Shots do
 -- not take a boss's life: its phases end with its marks, and the script takes its life for them.
 -- (So auto play aims at the marks alone, not at the boss's middle.)
-local function BossCreate(id, type, boss, x, y, z)
-  EnemyCreate(id, type)
+-- A boss on a path (bank, path) is placed by its path instead.
+local function BossCreate(id, type, boss, x, y, z, bank, path)
+  if bank then EnemyCreate(id, type, bank, path) else EnemyCreate(id, type) end
   if not BossWaitCreated(id, 10) then
     BossSay(boss, "not created")
     return false
   end
   EnemySetEnableDamage(id, false)
-  EnemySetPos(id, x, y, z)
+  if not bank then EnemySetPos(id, x, y, z) end
   BossSay(boss, "created")
   return true
 end

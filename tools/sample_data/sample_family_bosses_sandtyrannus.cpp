@@ -142,7 +142,7 @@ end
 
 local function SandTyrannusWaves()
   local id = SANDTYRANNUS_ID
-  if not BossCreate(id, ENEMY_SANDTYRANNUS, "sandtyrannus", 0, 0, -55) then return end
+  if not BossCreate(id, ENEMY_SANDTYRANNUS, "sandtyrannus", 0, 0, -65) then return end
   SandTyrannusPhaseTable()
   SandTyrannus_SetPhaseState(1)
   SandTyrannus_CreateHpGauge()

@@ -38,6 +38,7 @@ const std::vector<testsupport::FigureNode> kTyrantorRobotSkeleton = {
     {45, {-0.6f, 2.3f, 0.0f}, true}, {46, {-0.6f, 1.0f, 0.0f}, true},
 };
 constexpr int32_t kTyrantorMotionNode = 8;
+constexpr float kTyrantorPathFrames = 300.0f;
 
 std::vector<uint8_t> TyrantorRobotModel(uint32_t colour) {
     return BossBoxModel(colour, kTyrantorRobotNodes, {1.3f, 1.8f, 0.7f}, kTyrantorRobotSkeleton);
@@ -45,7 +46,7 @@ std::vector<uint8_t> TyrantorRobotModel(uint32_t colour) {
 
 // Models 0-7 (the decoy, the robot, the tank, the caterpillars left back, left front, right back,
 // right front, the broken robot), then motions 8-13 (the robot's hurts), 14-31 (the tank's: 14
-// idling, 16 firing, the others its drives) and 32-35 (the caterpillars rolling).
+// idling, 16 firing, the others its drives), 32-35 (the caterpillars rolling) and 36 (its path).
 void WriteTyrantorBank(SampleWriter& out) {
     std::vector<std::vector<uint8_t>> entries = {
         TyrantorRobotModel(0x80A0B0FFu),
@@ -60,6 +61,9 @@ void WriteTyrantorBank(SampleWriter& out) {
     for (int32_t index = 15; index <= 31; ++index)
         entries.push_back(BossNodeMotion(kTyrantorMotionNode, 40.0f, false, 0.4f));
     for (int i = 0; i < 4; ++i) entries.push_back(BossNodeMotion(1, 20.0f, true, 0.05f));
+    // 36: the tank's path toward the players.
+    entries.push_back(
+        BossBankEntry("KMOT", PathMotion(kTyrantorPathFrames, {0.0f, 0.0f, -24.0f}, {0.0f, 0.0f, -16.0f})));
     out.Write("fs/bank/Tyrantor.bnk", testsupport::BankImage(testsupport::BankLists{entries}).bytes());
 }
 
@@ -76,6 +80,9 @@ local TYRANTOR_PHASE_FRAMES = 120
 local TY_IDLE, TY_FIRE, TY_DRIVE, TY_CHARGE = 2, 3, 4, 6
 local TY_IDLE_MOTION, TY_FIRE_MOTION = 14, 16
 local TY_CANNON_AT_ONCE = 3
+local TY_PATH = 36
+-- Where on its path the tank finds an ice block in its way.
+local TY_STONE_FRAME = 60
 -- The tank's cannon top, its machine guns and its head (BODY_PART_TYRANTOR_CANNON_TOP,
 -- _MACHINEGUN_L, _MACHINEGUN_R, _HEAD); the robot's head and upper arms.
 local TY_CANNON, TY_GUN_L, TY_GUN_R, TY_HEAD = 325, 326, 327, 317
@@ -112,7 +119,7 @@ end
 
 local function TyrantorTank()
   local id = TYRANTOR_ID
-  if not BossCreate(id, ENEMY_TYRANTOR, "tyrantor", 0, 0, -20) then return false end
+  if not BossCreate(id, ENEMY_TYRANTOR, "tyrantor", 0, 0, 0, BANK_Tyrantor, TY_PATH) then return false end
   Tyrantor_SetAttackPhaseMotionInfo(TY_IDLE, true, BANK_Tyrantor, TY_IDLE_MOTION, true, 0, 1)
   Tyrantor_SetAttackPhaseMotionInfo(TY_FIRE, true, BANK_Tyrantor, TY_FIRE_MOTION, false, 0, 1)
   Tyrantor_SetAttackPhaseLink(TY_FIRE, TY_IDLE)
@@ -127,12 +134,16 @@ local function TyrantorTank()
   if not (TyrantorEnter(TY_IDLE) and TyrantorEnter(TY_FIRE)) then return false end
   EnemyAttack(id, TY_CANNON_AT_ONCE)
   if not TyrantorTankMark(id, TY_CANNON, 30) then return false end
-  -- Driving: its tracks roll and it leans toward the players; its machine guns fire.
+  -- Driving: its tracks roll and it leans toward the players over an ice block; its machine guns
+  -- fire.
   Tyrantor_SetPhaseState(2)
   if not TyrantorEnter(TY_DRIVE) then return false end
+  Tyrantor_AddStone(TY_STONE_FRAME)
+  BossSay("tyrantor", "stone dropped, object broken " .. tostring(Tyrantor_ObjectBroken()))
   EnemyStartFeignAttack(id)
   local down = TyrantorTankMark(id, TY_GUN_L, 20) and TyrantorTankMark(id, TY_GUN_R, 20)
   EnemyStopFeignAttack(id)
+  BossSay("tyrantor", "drove to " .. WorldPos(id) .. ", object broken " .. tostring(Tyrantor_ObjectBroken()))
   if not (down and TyrantorEnter(TY_CHARGE)) then return false end
   down = TyrantorTankMark(id, TY_HEAD, 100)
   Tyrantor_HideHpGauge()
@@ -201,7 +212,7 @@ TYRANTOR_ROBOT_HURT_MOTION_PARAM = { [1] = { [1] = { 4, 8, 10 } } }
 }  // namespace
 
 BossPiece TyrantorPiece() {
-    return {kTyrantorWavesLua,  "TyrantorWaves", kTyrantorTuningLua, {"Tyrantor"},
+    return {kTyrantorWavesLua,  "TyrantorWaves", kTyrantorTuningLua, {"Tyrantor", "IceStone"},
             NoBossResidentBank, NoBossBankLists, WriteTyrantorBank};
 }
 
