@@ -136,6 +136,11 @@ local function ThuddRobotPhases()
   Thudd_IntelligentSetMotion(BANK_M8R, THUDD_WALK)
   BossSay("thudd", "phase robot, life " .. BossLife(id))
   EnemyCallProc(id, ENEMY_PROC_CUSTOM_MISSILE_FIRE)
+  -- Its gun changes its bullets' pattern and fires a shot past the players.
+  EnemyCallProc(id, ENEMY_PROC_THUDD_CHANGE_WEAPON)
+  SetExParams(CameraGetCameraPosX() + 3, CameraGetCameraPosY(), CameraGetCameraPosZ(), 1.5)
+  EnemyCallProc(id, ENEMY_PROC_FEIGN_ATTACK_TO_COBOT)
+  SetExParams()
   for side, part in ipairs(THUDD_LAUNCHERS) do
     if not BossShootMark(id, part, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
     Thudd_HideMissileLauncher(side - 1)
@@ -154,7 +159,8 @@ local function ThuddRobotPhases()
   local landed = ThuddWaitFor(Thudd_IsFallEnd)
   BossSay("thudd", "phase fall, ended " .. tostring(landed) .. " at " .. WorldPos(id))
   Thudd_StartCameraMoveTo(30, 60)
-  BossSay("thudd", "phase camera, ended " .. tostring(ThuddWaitFor(Thudd_IsCameraMoveToEnd)))
+  local flown = ThuddWaitFor(Thudd_IsCameraMoveToEnd)
+  BossSay("thudd", string.format("phase camera, ended %s %.1f from it", tostring(flown), Thudd_GetDistanceToCamera()))
   if not BossShootMark(id, THUDD_HEAD, THUDD_MARK_HP, THUDD_MARK_RADIUS) then return false end
   BossTakeLife(id, 100)
   BossSay("thudd", "head down")
