@@ -1,0 +1,137 @@
+// EchoPulse, the vehicle boss with its tentacles: its stage bank (the vehicle, a tentacle, the
+// robot on foot, its pulse and their motions) and its wave. The robot sends out its pulse and
+// strikes at the players until auto play shoots its shoulders down; it turns into the vehicle,
+// which raises five tentacles, each falling when its mark is shot down; wounded, the vehicle
+// bares its body for the last mark.
+#include "sample_data/sample_family_bosses.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr uint32_t kEchoPulseColour = 0xFF50C0A0u;
+constexpr uint32_t kEchoPulseTentacleColour = 0xFF70E090u;
+constexpr uint32_t kEchoPulseWaveColour = 0x80A0FFFFu;
+// The vehicle's effects hang on its nodes up to 79.
+constexpr int32_t kEchoPulseCarNodes = 80;
+// Body part 1 (node 1) holds the lower hull, node 2 the upper.
+const std::vector<testsupport::FigureNode> kEchoPulseCarHull = {{1, {0.0f, 0.8f, 0.0f}},
+                                                                {2, {0.0f, 1.6f, -0.5f}}};
+// The tentacle's hit volumes run up nodes 2-18; its mark sits on node 10, at its tip.
+constexpr int32_t kEchoPulseTentacleNodes = 19;
+const std::vector<testsupport::FigureNode> kEchoPulseTentacle = {
+    {1, {0.0f, 0.8f, 0.0f}}, {2, {0.0f, 2.2f, 0.0f}}, {10, {0.0f, 3.0f, 0.0f}}};
+// The robot on foot, as a soldier-sized humanoid; the highest node its table names is 40.
+constexpr int32_t kEchoPulseRobotNodes = 41;
+const std::vector<testsupport::FigureNode> kEchoPulseRobot = {
+    {1, {0.0f, 2.3f, 0.0f}},                                           // the upper body's box
+    {2, {0.0f, 0.9f, 0.0f}},                                           // the legs' box
+    {34, {0.0f, 1.7f, 0.0f}},                                          // pelvis
+    {3, {0.0f, 2.2f, 0.0f}},                                           // spine
+    {19, {0.0f, 3.2f, 0.0f}},                                          // head
+    {35, {0.4f, 1.6f, 0.0f}},                                          // left upper and lower leg
+    {36, {0.4f, 1.0f, 0.0f}},        {39, {-0.4f, 1.6f, 0.0f}, true},  // right upper and lower leg
+    {40, {-0.4f, 1.0f, 0.0f}, true}, {4, {0.9f, 2.5f, 0.0f}},          // left shoulder, upper and lower arm
+    {5, {0.9f, 2.8f, 0.0f}},         {6, {0.9f, 2.1f, 0.0f}},
+    {20, {-0.9f, 2.5f, 0.0f}},  // right shoulder, upper and lower arm
+    {21, {-0.9f, 2.8f, 0.0f}, true}, {22, {-0.9f, 2.1f, 0.0f}, true},
+};
+// Where the five tentacles rise to beside the vehicle (node 0 carries the whole tentacle).
+constexpr float kEchoPulseTentacleX[5] = {-2.4f, -1.2f, 0.0f, 1.2f, 2.4f};
+constexpr float kEchoPulseTentacleRise = 1.0f;
+
+std::vector<uint8_t> EchoPulseLine(int32_t node, float frames, bool loop, const std::array<float, 3>& from,
+                                   const std::array<float, 3>& to) {
+    return BossBankEntry("KMOT", NodeLineMotion({frames, node, loop, from, to}));
+}
+
+// Entries: 0 the pulse's motion; models 0-4 (the vehicle, a spare, the tentacle, the robot, the
+// pulse) at 1-5; 6 the vehicle's wounded motion; 7-11 the tentacles rising, 12-16 falling, 17
+// flinching.
+void WriteEchoPulseBank(SampleWriter& out) {
+    std::vector<std::vector<uint8_t>> entries;
+    entries.push_back(EchoPulseLine(1, 40.0f, false, {0.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f}));
+    entries.push_back(
+        BossBoxModel(kEchoPulseColour, kEchoPulseCarNodes, {1.0f, 0.45f, 2.2f}, kEchoPulseCarHull));
+    entries.push_back(BossBoxModel(kEchoPulseColour, 3, {0.5f, 0.5f, 0.5f}));
+    entries.push_back(BossBoxModel(kEchoPulseTentacleColour, kEchoPulseTentacleNodes, {0.15f, 0.7f, 0.15f},
+                                   kEchoPulseTentacle));
+    entries.push_back(
+        BossBoxModel(kEchoPulseColour, kEchoPulseRobotNodes, {0.7f, 0.8f, 0.4f}, kEchoPulseRobot));
+    entries.push_back(BossBoxModel(kEchoPulseWaveColour, 3, {1.5f, 0.05f, 1.5f}));
+    entries.push_back(BossNodeMotion(3, 30.0f, false, -0.3f));
+    for (float x : kEchoPulseTentacleX)
+        entries.push_back(
+            EchoPulseLine(0, 30.0f, false, {x, -2.0f, 0.0f}, {x, kEchoPulseTentacleRise, 0.0f}));
+    for (int i = 0; i < 5; ++i) entries.push_back(BossNodeMotion(2, 30.0f, false, -2.0f));
+    entries.push_back(BossNodeMotion(2, 10.0f, false, 0.2f));
+    out.Write("fs/bank/EchoPulse.bnk", testsupport::BankImage(testsupport::BankLists{entries}).bytes());
+}
+
+constexpr const char* kEchoPulseWavesLua = R"(
+local ENEMY_ECHOPULSE = 19
+local ENEMY_CAR_ECHOPULSE = 49
+local ECHOPULSE_ID = 304
+local ECHOPULSE_MARK_HP = 10
+local ECHOPULSE_MARK_RADIUS = 0.8
+local ECHOPULSE_STRIKE_DAMAGE = 3
+-- Its shoulders on foot (BODY_PART_ECHOPULSE_LEFT_SHOULDER, _RIGHT_SHOULDER), its tentacles
+-- (BODY_PART_ECHOPULSE_TENTACLE1-5), and the vehicle's hull (part 1).
+local ECHOPULSE_SHOULDERS = { 257, 258 }
+local ECHOPULSE_TENTACLES = { 374, 375, 376, 377, 378 }
+local ECHOPULSE_HULL = 1
+local ECHOPULSE_TENTACLE_RISE_FRAMES = 30
+
+local function EchoPulseShootAll(id, parts)
+  for _, part in ipairs(parts) do
+    if not BossShootMark(id, part, ECHOPULSE_MARK_HP, ECHOPULSE_MARK_RADIUS) then return false end
+    BossSay("echopulse", "mark " .. part .. " down")
+  end
+  return true
+end
+
+local function EchoPulseWaves()
+  local id = ECHOPULSE_ID
+  if not BossCreate(id, ENEMY_ECHOPULSE, "echopulse", 0, 0, -16) then return end
+  EnemySetState(id, EFS_MOVING)
+  -- On foot: its pulse, a strike at both players, and its shoulders to shoot.
+  EnemyCallProc(id, ENEMY_PROC_PLAY_ECHO_PULSE_EFFECT)
+  SetExParams(ECHOPULSE_STRIKE_DAMAGE)
+  EnemyAttack(id, 0)
+  SetExParams()
+  BossSay("echopulse", "phase pulse")
+  local down = EchoPulseShootAll(id, ECHOPULSE_SHOULDERS)
+  if down then
+    EnemyTransform(id, ENEMY_CAR_ECHOPULSE, 0)
+    Wait(1)
+    BossSay("echopulse", "phase vehicle " .. EnemyGetFormName(id))
+    EnemyCallProc(id, ENEMY_PROC_START_TENTACLE_ATTACK)
+    Wait(ECHOPULSE_TENTACLE_RISE_FRAMES)
+    BossSay("echopulse", "phase tentacles")
+    down = EchoPulseShootAll(id, ECHOPULSE_TENTACLES)
+  end
+  if down then
+    EnemyCallProc(id, ENEMY_PROC_BIG_WOUNDED)
+    BossSay("echopulse", "phase wounded")
+    down = EchoPulseShootAll(id, { ECHOPULSE_HULL })
+  end
+  if down then EnemyForceReduceHpToPercent(id, 0) end
+  BossFinish(id, "echopulse")
+end
+)";
+
+constexpr const char* kEchoPulseTuningLua = R"(ENEMY_ECHOPULSE_HP = 150
+ENEMY_ECHOPULSE_SCORE = 6000
+ENEMY_CAR_ECHOPULSE_HP = 200
+ENEMY_CAR_ECHOPULSE_SCORE = 6000
+ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS = 0.4
+)";
+
+}  // namespace
+
+BossPiece EchoPulsePiece() {
+    return {kEchoPulseWavesLua, "EchoPulseWaves", kEchoPulseTuningLua, {"EchoPulse"},
+            NoBossResidentBank, NoBossBankLists,  WriteEchoPulseBank};
+}
+
+}  // namespace sampledata
