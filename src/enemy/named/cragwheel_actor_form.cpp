@@ -13,7 +13,7 @@ EnemyForm* EnemyForm_CRAGWHEEL_Create(Enemy* owner) {
 }
 
 EnemyForm_CRAGWHEEL::EnemyForm_CRAGWHEEL(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_CRAGWHEEL_BodyPart::Get, kCragwheelActorBank,
+    : EnemyForm_RobotActor(enemy, "EnemyForm_CRAGWHEEL", &EnemyForm_CRAGWHEEL_BodyPart::Get, kCragwheelActorBank,
                            kCragwheelActorModel, kCragwheelTextureSet) {}
 
 void EnemyForm_CRAGWHEEL::CallProc(int32_t proc) {

@@ -38,7 +38,7 @@ EnemyForm* EnemyForm_ZEPHYRKIN_Create(Enemy* owner) {
 }
 
 EnemyForm_ZEPHYRKIN::EnemyForm_ZEPHYRKIN(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_ZEPHYRKIN_BodyPart::Get, kZephyrkinActorBank,
+    : EnemyForm_RobotActor(enemy, "EnemyForm_ZEPHYRKIN", &EnemyForm_ZEPHYRKIN_BodyPart::Get, kZephyrkinActorBank,
                            kZephyrkinActorModel, kZephyrkinTextureSet) {}
 
 void EnemyForm_ZEPHYRKIN::CreateParts() {
