@@ -39,7 +39,17 @@ constexpr const char* kNamedMilestones[] = {
     "named decoys vanish and break",
     "named evil cragwheels hurt",
     "named tuskfang hurt",
+    "named chain breaks",
+    // A mark shot off the evil Zephyrkin's body reports through the callback the stage defines.
+    "named EvilZephyrkin mark on part 65536 shot off",
+    // The evil Valorin's real shot (one of its two arm guns) reaches the players.
+    "(attacker type 28,",
 };
+
+// The chain's break leaves its 28 links as loose pieces (breakables 9001-9028 in the digests),
+// which go when the break's time is up.
+constexpr const char* kChainPiecesLeft = " 9028:100.0";
+constexpr const char* kChainPiecesGone = " 9028:-";
 
 // Lines that say a form found less in its bank than it asks for: a model, or a node of one.
 constexpr const char* kNamedDataFaults[] = {"holds no model", "is missing", "is outside the model"};
@@ -83,6 +93,10 @@ testing::AssertionResult ShowsNamedFamilyPlayed(const std::vector<std::string>& 
         if (!within(milestone)) missing += std::string("no \"") + milestone + "\"\n";
     for (const char* fault : kNamedDataFaults)
         if (within(fault)) missing += lines[static_cast<size_t>(FindLine(lines, fault, start))] + "\n";
+    const int64_t pieces = FindLine(lines, kChainPiecesLeft, start);
+    const int64_t gone = FindLine(lines, kChainPiecesGone, pieces);
+    if (pieces < 0 || pieces >= end || gone < 0 || gone >= end)
+        missing += "the chain's 28 pieces did not come and go\n";
     if (within("was not defeated")) missing += "a robot auto play should shoot down stood to the end\n";
     if (missing.empty()) return testing::AssertionSuccess();
     return testing::AssertionFailure() << missing << "the family's lines:\n" << FamilyLines(lines, start, end);

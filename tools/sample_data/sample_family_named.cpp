@@ -32,6 +32,20 @@ local function NamedSay(text)
   print("stage2: named " .. text)
 end
 
+-- The named robots report each attack mark shot off their bodies (the evil Valorin reports as the
+-- evil Zephyrkin does).
+for _, robot in ipairs({"EvilZephyrkin", "EvilCragwheelA", "EvilCragwheelB", "EvilCragwheelChain", "Tuskfang"}) do
+  _G[robot .. "_OnAttackMarkDefeated"] = function(part)
+    NamedSay(robot .. " mark on part " .. part .. " shot off")
+  end
+end
+
+-- An attack mark on the robot's body that auto play, aiming at the body's origin, can shoot off:
+-- a hit volume of its own there.
+local function NamedBodyMark(id)
+  EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 5, 0, 0, 600, 1, 100, true, 10, false)
+end
+
 -- Creates an enemy at a place in front of the camera and says so with its form.
 local function NamedCreate(id, type, x, y, z)
   EnemyCreate(id, type)
@@ -134,6 +148,7 @@ local function NamedEvilValorin()
   EnemyStartFeignAttack(511)
   Wait(20)
   EnemyStopFeignAttack(511)
+  EnemyAttack(511, 0)
   SetExParams(-2, 1, -30, 0, 0, 0, 26, 12, 2, 1, 1, 1)
   EnemyCallProc(511, ENEMY_PROC_EVILVALORIN_GUN_CREATE_A_BULLET_TO_POS_WITH_EXPLOSION)
   SetExParams(2, 1, -30, 0, 0, 0, 6, 12, 2, 1, 1, 1)
@@ -173,6 +188,7 @@ local function NamedEvilZephyrkin()
   EvilZephyrkin_UnbindMissileLauncher()
   EvilZephyrkin_ResetInjure()
   EnemySetEnableDamage(501, true)
+  NamedBodyMark(501)
   NamedFight({501}, NAMED_FIGHT_FRAMES)
 end
 
@@ -184,6 +200,9 @@ local function NamedEvilCragwheels()
   SetExParams(2)
   NamedCreate(522, NAMED_EVILCRAGWHEEL, 2.5, 0, -11)
   NamedCreate(523, NAMED_EVILCRAGWHEEL_CHAIN, 0, 1.5, -11)
+  EnemySetEnableDamage(521, false)
+  EnemySetEnableDamage(522, false)
+  EnemySetEnableDamage(523, false)
   EvilCragwheel_CreateHpGauge()
   EvilCragwheelA_Injured(30, 17)
   EvilCragwheelB_Injured(10, 24)
@@ -194,6 +213,12 @@ local function NamedEvilCragwheels()
   Wait(20)
   EvilCragwheelA_ResetInjure()
   EvilCragwheelB_ResetInjure()
+  -- The chain breaks into links that fly off and go after a second.
+  SetExParams(9001, 28, 60)
+  EnemyCallProc(523, ENEMY_PROC_EVILCRAGWHEEL_CHAIN_BREAK)
+  NamedSay("chain breaks")
+  Wait(70)
+  for _, id in ipairs({521, 522, 523}) do EnemySetEnableDamage(id, true) end
   NamedFight({521, 522, 523}, NAMED_FIGHT_FRAMES)
   EvilCragwheel_DestroyHpGauge()
 end

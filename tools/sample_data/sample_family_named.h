@@ -17,9 +17,10 @@ inline constexpr int32_t kNamedContainerModel = 19;
 inline constexpr int32_t kNamedBreakObjBank = 69;
 inline constexpr int32_t kNamedElevatorDoorModel = 2;
 inline constexpr int32_t kNamedOfficeDoorModel = 9;
-// Entries the forms' code names only as numbers: the chain's model, the Pteranodon's two motions
-// (the waves play them).
+// Entries the code names only as numbers: the chain's model and one of its links (a piece of a
+// broken chain), the Pteranodon's two motions (the waves play them).
 inline constexpr int32_t kEvilCragwheelChainModel = 1;
+inline constexpr int32_t kEvilCragwheelLinkModel = 2;
 inline constexpr int32_t kPteranodonEscapeMotion = 1;
 inline constexpr int32_t kPteranodonFlounderMotion = 2;
 

@@ -28,6 +28,9 @@ struct NamedModel {
     int32_t nodes;
     uint32_t colour;
     float half[3];
+    // Above 0: nodes 3 and on stand in a row along x this far apart, by turns on either side of the
+    // box's centre (a chain's links, each with a hit volume of its own).
+    float rowStep = 0.0f;
 };
 
 // One bank: its number, its models and the entries holding motions.
@@ -51,7 +54,7 @@ constexpr uint32_t kDoorWood = 0xFF906840u;
 
 // Node counts: the evil Zephyrkin's and its decoy's tables reach node 52, its hurt motions' filter
 // node 54; the evil Valorin's table node 45; the evil Cragwheel's filter node 46 and the chain's
-// links nodes 2-29; the Tuskfang's table node 77; the Pteranodon's tail node 115; the actors
+// links nodes 2-29 (a broken link is a model of its own); the Tuskfang's table node 77; the Pteranodon's tail node 115; the actors
 // follow their evil twins' tables; the office door's panels hang from nodes 4 and 5.
 const std::vector<NamedBank> kNamedBanks = {
     {kEvilZephyrkinBank,
@@ -61,7 +64,8 @@ const std::vector<NamedBank> kNamedBanks = {
      {10, 11, 12}},
     {kEvilValorinBank, {{kEvilValorinModel, 46, kEvilRed, {1.2f, 2.6f, 0.8f}}}, {}},
     {kEvilCragwheelBank,
-     {{kEvilCragwheelChainModel, 30, kEvilGrey, {1.6f, 0.1f, 0.1f}},
+     {{kEvilCragwheelChainModel, 30, kEvilGrey, {7.0f, 0.1f, 0.1f}, 0.5f},
+      {kEvilCragwheelLinkModel, 3, kEvilGrey, {0.25f, 0.1f, 0.1f}},
       {kEvilCragwheelModelA, 47, kEvilRed, {0.7f, 1.5f, 0.5f}},
       {kEvilCragwheelModelB, 47, kEvilGrey, {0.7f, 1.5f, 0.5f}}},
      {kEvilCragwheelHandWoundedL, kEvilCragwheelHandWoundedR, kEvilCragwheelLegWoundedL, kEvilCragwheelLegWoundedR}},
@@ -87,13 +91,19 @@ const std::vector<NamedBank> kNamedBanks = {
 
 Bytes NamedEntry(const std::string& tag, const Bytes& payload) { return testsupport::MakeChunk(tag, payload, 16); }
 
-// The box stands on the origin: node 1 (which draws it) sits half its height up; node 2, which
-// would draw it a second time, is hidden.
+// The box stands on the origin: nodes 1 and 2, which both draw it, sit half its height up (node 2
+// stays shown, as hit volumes hang from it: a hidden node's scale is 0).
 Bytes NamedModelEntry(const NamedModel& model) {
     testsupport::FigureModelOptions figure;
     figure.colour = model.colour;
     figure.nodeCount = model.nodes;
-    figure.nodes = {{1, {0.0f, model.half[1], 0.0f}}, {2, {0.0f, model.half[1], 0.0f}, false, true}};
+    figure.nodes = {{1, {0.0f, model.half[1], 0.0f}}, {2, {0.0f, model.half[1], 0.0f}}};
+    if (model.rowStep > 0.0f) {
+        for (int32_t node = 3; node < model.nodes; ++node) {
+            const float side = (node % 2 == 1 ? 1.0f : -1.0f) * static_cast<float>((node - 1) / 2);
+            figure.nodes.push_back({node, {side * model.rowStep, model.half[1], 0.0f}});
+        }
+    }
     for (int axis = 0; axis < 3; ++axis) figure.boxHalfExtents[axis] = model.half[axis];
     figure.boundRadius = 2.0f * (model.half[0] + model.half[1] + model.half[2]);
     return NamedEntry("KMDL", testsupport::MakeFigureModel(figure));
