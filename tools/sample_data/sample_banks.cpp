@@ -20,21 +20,11 @@ testsupport::BankLists StageOneBankContents(int32_t bank) {
     return {{std::vector<uint8_t>{}}};
 }
 
-// An enemy family's entries go into the bank's empty places: a bank the players' weapons use
+// The enemy families' entries go into the bank's empty places: a bank the players' weapons use
 // (the partner robots' banks) keeps every entry stage 1 reads where it is.
-void AddFamilyEntries(testsupport::BankLists* lists, const testsupport::BankLists& family) {
-    if (lists->size() < family.size()) lists->resize(family.size());
-    for (size_t list = 0; list < family.size(); ++list) {
-        std::vector<std::vector<uint8_t>>& entries = (*lists)[list];
-        if (entries.size() < family[list].size()) entries.resize(family[list].size());
-        for (size_t entry = 0; entry < family[list].size(); ++entry)
-            if (entries[entry].empty()) entries[entry] = family[list][entry];
-    }
-}
-
 testsupport::BankLists BankContents(int32_t bank) {
     testsupport::BankLists lists = StageOneBankContents(bank);
-    if (IsFamilyBank(bank)) AddFamilyEntries(&lists, FamilyBankLists(bank));
+    if (IsFamilyBank(bank)) AddBankEntries(&lists, FamilyBankLists(bank));
     return lists;
 }
 
