@@ -14,18 +14,10 @@ struct NamedType {
 };
 
 constexpr NamedType kNamedTypes[] = {
-    {23, "TUSKFANG", true},
-    {24, "EVILZEPHYRKIN", true},
-    {25, "EVILZEPHYRKIN_DECOY", false},
-    {26, "EVILCRAGWHEEL", true},
-    {27, "EVILCRAGWHEEL_CHAIN", true},
-    {28, "EVILVALORIN", false},
-    {30, "ELEVATORDOOR", false},
-    {31, "OFFICEDOOR", false},
-    {32, "CONTAINER", false},
-    {37, "PTERANODON", false},
-    {39, "ZEPHYRKIN", false},
-    {40, "CRAGWHEEL", false},
+    {23, "TUSKFANG", true},      {24, "EVILZEPHYRKIN", true},       {25, "EVILZEPHYRKIN_DECOY", false},
+    {26, "EVILCRAGWHEEL", true}, {27, "EVILCRAGWHEEL_CHAIN", true}, {28, "EVILVALORIN", false},
+    {30, "ELEVATORDOOR", false}, {31, "OFFICEDOOR", false},         {32, "CONTAINER", false},
+    {37, "PTERANODON", false},   {39, "ZEPHYRKIN", false},          {40, "CRAGWHEEL", false},
     {41, "VALORIN", false},
 };
 
@@ -67,7 +59,8 @@ std::string FamilyLines(const std::vector<std::string>& lines, int64_t from, int
 testing::AssertionResult ShowsNamedFamilyPlayed(const std::vector<std::string>& lines) {
     const int64_t start = FindLine(lines, "stage2: named", 0);
     const int64_t end = FindLine(lines, "stage2: end", start);
-    if (start < 0 || end < 0) return testing::AssertionFailure() << "no named family between stage 2's start and end";
+    if (start < 0 || end < 0)
+        return testing::AssertionFailure() << "no named family between stage 2's start and end";
     auto within = [&](const std::string& text) {
         const int64_t at = FindLine(lines, text, start);
         return at >= 0 && at < end;
@@ -77,7 +70,8 @@ testing::AssertionResult ShowsNamedFamilyPlayed(const std::vector<std::string>& 
         for (int64_t at = FindLine(lines, type + "created: id ", start); at >= 0 && at < end;
              at = FindLine(lines, type + "created: id ", at + 1)) {
             const std::string& line = lines[static_cast<size_t>(at)];
-            if (line.size() > name.size() && line.compare(line.size() - name.size() - 1, name.size() + 1, " " + name) == 0)
+            if (line.size() > name.size() &&
+                line.compare(line.size() - name.size() - 1, name.size() + 1, " " + name) == 0)
                 return true;
         }
         return false;
@@ -99,7 +93,8 @@ testing::AssertionResult ShowsNamedFamilyPlayed(const std::vector<std::string>& 
         missing += "the chain's 28 pieces did not come and go\n";
     if (within("was not defeated")) missing += "a robot auto play should shoot down stood to the end\n";
     if (missing.empty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << missing << "the family's lines:\n" << FamilyLines(lines, start, end);
+    return testing::AssertionFailure() << missing << "the family's lines:\n"
+                                       << FamilyLines(lines, start, end);
 }
 
 }  // namespace entrytest

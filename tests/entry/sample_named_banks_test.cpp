@@ -20,8 +20,8 @@
 #include "game/data_mgr.h"
 #include "game/job_mgr.h"
 #include "program_run.h"
-#include "stage_run.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "stage_run.h"
 #include "support/game/bank_fixture.h"
 
 namespace {
@@ -41,11 +41,14 @@ struct NamedModelCase {
 // The props' and the chain link's models are numbered by their forms' code only.
 const NamedModelCase kNamedModelCases[] = {
     {"evil Zephyrkin", kEvilZephyrkinBank, kEvilZephyrkinModel, &EnemyForm_EVILZEPHYRKIN_BodyPart::Get, 54},
-    {"evil Zephyrkin decoy", kEvilZephyrkinBank, kEvilZephyrkinDecoyModel, &EnemyForm_EVILZEPHYRKIN_BodyPart::Get, 54},
+    {"evil Zephyrkin decoy", kEvilZephyrkinBank, kEvilZephyrkinDecoyModel,
+     &EnemyForm_EVILZEPHYRKIN_BodyPart::Get, 54},
     {"evil Zephyrkin launcher", kEvilZephyrkinBank, kEvilZephyrkinLauncherModel, nullptr, 0},
     {"evil Valorin", kEvilValorinBank, kEvilValorinModel, &EnemyForm_EVILVALORIN_BodyPart::Get, 0},
-    {"evil Cragwheel A", kEvilCragwheelBank, kEvilCragwheelModelA, &EnemyForm_EVILCRAGWHEEL_BodyPart::Get, 46},
-    {"evil Cragwheel B", kEvilCragwheelBank, kEvilCragwheelModelB, &EnemyForm_EVILCRAGWHEEL_BodyPart::Get, 46},
+    {"evil Cragwheel A", kEvilCragwheelBank, kEvilCragwheelModelA, &EnemyForm_EVILCRAGWHEEL_BodyPart::Get,
+     46},
+    {"evil Cragwheel B", kEvilCragwheelBank, kEvilCragwheelModelB, &EnemyForm_EVILCRAGWHEEL_BodyPart::Get,
+     46},
     {"evil Cragwheel chain", kEvilCragwheelBank, 1, &EnemyForm_EVILCRAGWHEEL_CHAIN_BodyPart::Get, 0},
     {"chain link", kEvilCragwheelBank, 2, nullptr, 0},
     {"Tuskfang", kTuskfangBank, kTuskfangModelEntry, &EnemyForm_TUSKFANG_BodyPart::Get, 0},
@@ -58,7 +61,8 @@ const NamedModelCase kNamedModelCases[] = {
      &EnemyForm_ZEPHYRKIN_BodyPart::Get, 35},
     {"Cragwheel actor", kCragwheelActorBank, kCragwheelActorModel, &EnemyForm_CRAGWHEEL_BodyPart::Get, 0},
     {"Valorin actor", kValorinActorBank, kValorinActorModel, &EnemyForm_VALORIN_BodyPart::Get, 0},
-    {"Valorin actor's event model", kValorinActorBank, kValorinActorEventModel, &EnemyForm_VALORIN_BodyPart::Get, 0},
+    {"Valorin actor's event model", kValorinActorBank, kValorinActorEventModel,
+     &EnemyForm_VALORIN_BodyPart::Get, 0},
 };
 
 struct NamedMotionCase {
@@ -69,9 +73,11 @@ struct NamedMotionCase {
 const NamedMotionCase kNamedMotionCases[] = {
     {kEvilZephyrkinBank, {10, 11, 12}},
     {kEvilCragwheelBank,
-     {kEvilCragwheelHandWoundedL, kEvilCragwheelHandWoundedR, kEvilCragwheelLegWoundedL, kEvilCragwheelLegWoundedR}},
+     {kEvilCragwheelHandWoundedL, kEvilCragwheelHandWoundedR, kEvilCragwheelLegWoundedL,
+      kEvilCragwheelLegWoundedR}},
     {kTuskfangBank,
-     {kTuskfangFaceWoundedL, kTuskfangFaceWoundedR, kTuskfangHeadWounded, kTuskfangTailWoundedD, kTuskfangTailWoundedU}},
+     {kTuskfangFaceWoundedL, kTuskfangFaceWoundedR, kTuskfangHeadWounded, kTuskfangTailWoundedD,
+      kTuskfangTailWoundedU}},
     {kPteranodonBank, {1, 2}},
 };
 
@@ -111,7 +117,8 @@ TEST_F(SampleNamedBanks, EachFormsModelHasTheNodesItsTablesNameAndEachMotionIsTh
     for (const NamedMotionCase& c : kNamedMotionCases) {
         ASSERT_TRUE(Load(run.Program(), c.bank));
         for (int32_t motion : c.motions)
-            EXPECT_NE(DataMgr_GetNodeMotion(c.bank, motion), nullptr) << Bank_GetName(c.bank) << " motion " << motion;
+            EXPECT_NE(DataMgr_GetNodeMotion(c.bank, motion), nullptr)
+                << Bank_GetName(c.bank) << " motion " << motion;
     }
 }
 

@@ -301,8 +301,16 @@ VOIDSHRIEK_FEIGN_ATTACK_CD_TIME = 30
 }  // namespace
 
 EnemyFamily NamedFamily() {
-    return {"named",        2, NamedWavesLua, "NamedWaves", NamedTuningLua, NoFamilyLua, NamedBankRowsLua, IsNamedResidentBank,
-            NamedResidentBankLists, WriteNamedBanks};
+    return {"named",
+            2,
+            NamedWavesLua,
+            "NamedWaves",
+            NamedTuningLua,
+            NoFamilyLua,
+            NamedBankRowsLua,
+            IsNamedResidentBank,
+            NamedResidentBankLists,
+            WriteNamedBanks};
 }
 
 }  // namespace sampledata

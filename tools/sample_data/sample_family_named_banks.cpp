@@ -54,8 +54,9 @@ constexpr uint32_t kDoorWood = 0xFF906840u;
 
 // Node counts: the evil Zephyrkin's and its decoy's tables reach node 52, its hurt motions' filter
 // node 54; the evil Valorin's table node 45; the evil Cragwheel's filter node 46 and the chain's
-// links nodes 2-29 (a broken link is a model of its own); the Tuskfang's table node 77; the Pteranodon's tail node 115; the actors
-// follow their evil twins' tables; the office door's panels hang from nodes 4 and 5.
+// links nodes 2-29 (a broken link is a model of its own); the Tuskfang's table node 77; the
+// Pteranodon's tail node 115; the actors follow their evil twins' tables; the office door's panels
+// hang from nodes 4 and 5. Models come first in each bank, in the order the forms number them.
 const std::vector<NamedBank> kNamedBanks = {
     {kEvilZephyrkinBank,
      {{kEvilZephyrkinDecoyModel, 55, kDecoyViolet, {0.6f, 1.3f, 0.4f}},
@@ -68,11 +69,15 @@ const std::vector<NamedBank> kNamedBanks = {
       {kEvilCragwheelLinkModel, 3, kEvilGrey, {0.25f, 0.1f, 0.1f}},
       {kEvilCragwheelModelA, 47, kEvilRed, {0.7f, 1.5f, 0.5f}},
       {kEvilCragwheelModelB, 47, kEvilGrey, {0.7f, 1.5f, 0.5f}}},
-     {kEvilCragwheelHandWoundedL, kEvilCragwheelHandWoundedR, kEvilCragwheelLegWoundedL, kEvilCragwheelLegWoundedR}},
+     {kEvilCragwheelHandWoundedL, kEvilCragwheelHandWoundedR, kEvilCragwheelLegWoundedL,
+      kEvilCragwheelLegWoundedR}},
     {kTuskfangBank,
      {{kTuskfangModelEntry, 78, kDinoBrown, {4.0f, 3.0f, 2.0f}}},
-     {kTuskfangFaceWoundedL, kTuskfangFaceWoundedR, kTuskfangHeadWounded, kTuskfangTailWoundedD, kTuskfangTailWoundedU}},
-    {kPteranodonBank, {{0, 116, kDinoSand, {4.0f, 0.6f, 2.0f}}}, {kPteranodonEscapeMotion, kPteranodonFlounderMotion}},
+     {kTuskfangFaceWoundedL, kTuskfangFaceWoundedR, kTuskfangHeadWounded, kTuskfangTailWoundedD,
+      kTuskfangTailWoundedU}},
+    {kPteranodonBank,
+     {{0, 116, kDinoSand, {4.0f, 0.6f, 2.0f}}},
+     {kPteranodonEscapeMotion, kPteranodonFlounderMotion}},
     {kNamedContainerBank, {{kNamedContainerModel, 2, kPropOrange, {0.8f, 0.8f, 0.8f}}}, {}},
     {kNamedBreakObjBank,
      {{kNamedElevatorDoorModel, 2, kDoorSteel, {0.1f, 1.7f, 1.2f}},
@@ -89,7 +94,9 @@ const std::vector<NamedBank> kNamedBanks = {
      {}},
 };
 
-Bytes NamedEntry(const std::string& tag, const Bytes& payload) { return testsupport::MakeChunk(tag, payload, 16); }
+Bytes NamedEntry(const std::string& tag, const Bytes& payload) {
+    return testsupport::MakeChunk(tag, payload, 16);
+}
 
 // The box stands on the origin: nodes 1 and 2, which both draw it, sit half its height up (node 2
 // stays shown, as hit volumes hang from it: a hidden node's scale is 0).
@@ -112,7 +119,8 @@ Bytes NamedModelEntry(const NamedModel& model) {
 // A clamped move of the model's last node (one no hit volume hangs from), a few frames long, so
 // that a hurt or a scripted motion ends and what waits for it goes on.
 Bytes NamedMotionEntry(int32_t lastNode) {
-    return NamedEntry("KMOT", NodeLineMotion({20.0f, lastNode, false, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.0f}}));
+    return NamedEntry("KMOT",
+                      NodeLineMotion({20.0f, lastNode, false, {0.0f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.0f}}));
 }
 
 // A model the forms never create, holding a place: a bank's models are numbered in the order they

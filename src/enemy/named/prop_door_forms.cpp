@@ -73,7 +73,8 @@ void EnemyForm_ELEVATORDOOR::OnDoorContact(const Contact* contact) {
     node->Release();
 }
 
-EnemyForm_OFFICEDOOR::EnemyForm_OFFICEDOOR(Enemy* enemy) : EnemyForm_Prop(enemy, "EnemyForm_OFFICEDOOR", kDoorBank, kOfficeDoorModel) {}
+EnemyForm_OFFICEDOOR::EnemyForm_OFFICEDOOR(Enemy* enemy)
+    : EnemyForm_Prop(enemy, "EnemyForm_OFFICEDOOR", kDoorBank, kOfficeDoorModel) {}
 
 void EnemyForm_OFFICEDOOR::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
     SoldierBodyPartOffsetMatrix(&OfficeDoorTable, out, bodyPart);

@@ -102,7 +102,8 @@ EnemyForm* EnemyForm_CONTAINER_Create(Enemy* owner) {
     return new EnemyForm_CONTAINER(owner);
 }
 
-EnemyForm_CONTAINER::EnemyForm_CONTAINER(Enemy* enemy) : EnemyForm_Prop(enemy, "EnemyForm_CONTAINER", kContainerBank, kContainerModel) {}
+EnemyForm_CONTAINER::EnemyForm_CONTAINER(Enemy* enemy)
+    : EnemyForm_Prop(enemy, "EnemyForm_CONTAINER", kContainerBank, kContainerModel) {}
 
 void EnemyForm_CONTAINER::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
     SoldierBodyPartOffsetMatrix(&ContainerTable, out, bodyPart);

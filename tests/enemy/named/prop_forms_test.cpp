@@ -221,8 +221,9 @@ struct MissingBaseModelCase {
 };
 
 const MissingBaseModelCase kMissingBaseModelCases[] = {
-    {30, "EnemyForm_ELEVATORDOOR", 69, 2}, {31, "EnemyForm_OFFICEDOOR", 69, 9}, {32, "EnemyForm_CONTAINER", 77, 19},
-    {39, "EnemyForm_ZEPHYRKIN", 5, 0},     {40, "EnemyForm_CRAGWHEEL", 6, 3},   {41, "EnemyForm_VALORIN", 7, 5},
+    {30, "EnemyForm_ELEVATORDOOR", 69, 2}, {31, "EnemyForm_OFFICEDOOR", 69, 9},
+    {32, "EnemyForm_CONTAINER", 77, 19},   {39, "EnemyForm_ZEPHYRKIN", 5, 0},
+    {40, "EnemyForm_CRAGWHEEL", 6, 3},     {41, "EnemyForm_VALORIN", 7, 5},
 };
 
 TEST(NamedBaseModelLine, NamesTheFormWhoseModelIsMissing) {
