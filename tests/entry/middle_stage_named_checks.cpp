@@ -34,8 +34,11 @@ constexpr const char* kNamedMilestones[] = {
     "named chain breaks",
     // A mark shot off the evil Zephyrkin's body reports through the callback the stage defines.
     "named EvilZephyrkin mark on part 65536 shot off",
-    // The evil Valorin's real shot (one of its two arm guns) reaches the players.
+    // The real shots of the evil Valorin (one of its two arm guns), the evil Zephyrkin and a decoy
+    // reach the players.
     "(attacker type 28,",
+    "(attacker type 24,",
+    "(attacker type 25,",
 };
 
 // The chain's break leaves its 28 links as loose pieces (breakables 9001-9028 in the digests),
