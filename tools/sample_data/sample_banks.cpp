@@ -9,16 +9,23 @@ namespace sampledata {
 
 namespace {
 
-testsupport::BankLists BankContents(int32_t bank) {
+testsupport::BankLists StageOneBankContents(int32_t bank) {
     if (IsSubtitleBank(bank)) return SubtitleBankLists(bank);
     if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
     if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
     if (IsSoldierBank(bank)) return SoldierBankLists(bank);
     if (IsPropBank(bank)) return PropBankLists(bank);
     if (IsWeaponBank(bank)) return WeaponBankLists(bank);
-    if (IsFamilyBank(bank)) return FamilyBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
+}
+
+// The enemy families' entries go into the bank's empty places: a bank the players' weapons use
+// (the partner robots' banks) keeps every entry stage 1 reads where it is.
+testsupport::BankLists BankContents(int32_t bank) {
+    testsupport::BankLists lists = StageOneBankContents(bank);
+    if (IsFamilyBank(bank)) AddBankEntries(&lists, FamilyBankLists(bank));
+    return lists;
 }
 
 }  // namespace

@@ -39,10 +39,21 @@ bool IsFamilyBank(int32_t bank) {
     return false;
 }
 
+void AddBankEntries(testsupport::BankLists* lists, const testsupport::BankLists& more) {
+    if (lists->size() < more.size()) lists->resize(more.size());
+    for (size_t list = 0; list < more.size(); ++list) {
+        std::vector<std::vector<uint8_t>>& entries = (*lists)[list];
+        if (entries.size() < more[list].size()) entries.resize(more[list].size());
+        for (size_t entry = 0; entry < more[list].size(); ++entry)
+            if (entries[entry].empty()) entries[entry] = more[list][entry];
+    }
+}
+
 testsupport::BankLists FamilyBankLists(int32_t bank) {
+    testsupport::BankLists lists;
     for (const EnemyFamily& family : EnemyFamilies())
-        if (family.isResidentBank(bank)) return family.residentBankLists(bank);
-    return {};
+        if (family.isResidentBank(bank)) AddBankEntries(&lists, family.residentBankLists(bank));
+    return lists;
 }
 
 }  // namespace sampledata

@@ -45,8 +45,12 @@ const std::vector<EnemyFamily>& EnemyFamilies();
 std::string FamiliesTuningLua();
 std::string FamiliesDifficultyLua();
 std::string FamiliesBankRowsLua(int32_t stage);
-// A resident bank one of the families fills.
+// A resident bank one of the families fills; the families that share one each fill its places
+// the earlier ones left empty.
 bool IsFamilyBank(int32_t bank);
 testsupport::BankLists FamilyBankLists(int32_t bank);
+// Puts `more`'s entries into the empty (or missing) places of `lists`; a place already filled keeps
+// its entry.
+void AddBankEntries(testsupport::BankLists* lists, const testsupport::BankLists& more);
 
 }  // namespace sampledata
