@@ -1,6 +1,7 @@
 // The vehicles, robot cars, the transporter, troop tanks and robots, and the flyers of the sample
 // set's stage 2: their banks, tuning and waves.
 #include "sample_data/sample_enemy_family.h"
+#include "sample_data/sample_family_vehicles.h"
 
 namespace sampledata {
 
@@ -8,16 +9,217 @@ namespace {
 
 std::string VehicleWavesLua() {
     return R"(
+local VEHICLE_E01 = 1
+local VEHICLE_C01, VEHICLE_C02, VEHICLE_C03, VEHICLE_C04, VEHICLE_F04, VEHICLE_C11 = 43, 44, 45, 46, 47, 48
+local VEHICLE_ROBOT_CARS = { 50, 51, 52, 53, 54, 55 }
+local VEHICLE_ZEPHYRKIN_CAR = 51
+-- Paths of the family's path bank: three lanes that end in front of the camera, two that pass it.
+local VEHICLE_PATH_MIDDLE, VEHICLE_PATH_LEFT, VEHICLE_PATH_RIGHT, VEHICLE_PATH_PAST_LEFT, VEHICLE_PATH_PAST_RIGHT = 0, 1, 2, 3, 4
+local VEHICLE_PASS_FRAMES = 300
+-- Frames a wave waits for its vehicles to be shot down, and for what they leave to go.
+local VEHICLE_FIGHT_FRAMES = 900
+local VEHICLE_WRECK_FRAMES = 150
+
+local function VehicleSay(text) print("stage2: " .. text) end
+
+-- A vehicle on one of the family's paths; one that can be shot carries an attack mark, and one
+-- that is `spared` takes no damage until the script lets it (after what it is there to show).
+local function VehicleSpawn(id, type, path, marked, spared)
+  EnemyCreate(id, type, BANK_Truck, path)
+  EnemySetPathSpeed(id, 1)
+  if marked then
+    EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1, 100, false, 10, false)
+  end
+  if spared then EnemySetEnableDamage(id, false) end
+  VehicleSay("vehicle " .. id .. " " .. EnemyGetFormName(id) .. " created")
+end
+
+-- A spared vehicle changes into the robot that drove it (in the given pose), which can be shot.
+local function VehicleTransform(id, pose)
+  if not EnemyIsCreated(id) then return end
+  local from = EnemyGetFormName(id)
+  EnemyTransform(id, VEHICLE_E01, pose)
+  EnemySetEnableDamage(id, true)
+  VehicleSay(from .. " " .. id .. " transforms into " .. EnemyGetFormName(id))
+end
+
+-- Waits until every vehicle is shot down (or gone), at most `frames` frames, saying each defeat
+-- with the form it leaves behind; then gives the wrecks time to go and removes what is left.
+local function VehicleFight(ids, frames)
+  local named, down = {}, {}
+  for _, id in ipairs(ids) do named[id] = EnemyGetFormName(id) end
+  for frame = 1, frames do
+    local left = false
+    for _, id in ipairs(ids) do
+      if not down[id] then
+        if not EnemyIsCreated(id) or EnemyIsDefeated(id) then
+          down[id] = true
+          VehicleSay("vehicle " .. id .. " " .. named[id] .. " defeated, leaving " .. EnemyGetFormName(id))
+        else
+          left = true
+        end
+      end
+    end
+    if not left then break end
+    coroutine.yield()
+  end
+  for _, id in ipairs(ids) do
+    if not down[id] then VehicleSay("vehicle " .. id .. " " .. named[id] .. " not defeated") end
+  end
+  WaitGone(ids, VEHICLE_WRECK_FRAMES)
+  for _, id in ipairs(ids) do EnemyRemove(id) end
+end
+
+-- Vehicles that cannot be shot drive their path and are taken off at its end.
+local function VehiclePass(ids)
+  Wait(VEHICLE_PASS_FRAMES)
+  for _, id in ipairs(ids) do
+    if EnemyIsCreated(id) then
+      EnemyRemove(id)
+      VehicleSay("vehicle " .. id .. " removed")
+    end
+  end
+end
+
+-- Enemy cars drive up and are shot down: C01 laying tyre tracks, C11, and C03, which rams the
+-- players once it has arrived.
+local function VehicleCarWave()
+  VehicleSpawn(401, VEHICLE_C01, VEHICLE_PATH_LEFT, true)
+  SetExParams(C01_SUBSTATE_ENABLE_TRACK_ON_ROAD)
+  EnemyCallProc(401, ENEMY_PROC_SET_SUBSTATE)
+  SetExParams()
+  VehicleSpawn(402, VEHICLE_C11, VEHICLE_PATH_MIDDLE, true)
+  VehicleSpawn(403, VEHICLE_C03, VEHICLE_PATH_RIGHT, true, true)
+  StartCoroutine(function()
+    Wait(240)
+    if EnemyIsCreated(403) then
+      EnemyAttack(403, 0)
+      EnemySetEnableDamage(403, true)
+      VehicleSay("C03 rams the players")
+    end
+  end)
+  VehicleFight({401, 402, 403}, VEHICLE_FIGHT_FRAMES)
+end
+
+-- Cars that stop and change into the robots that drove them, which are then shot down; the
+-- motorcycle is shot down as it rides, a second one jumps off as a robot.
+local function VehicleTransformWave()
+  VehicleSpawn(411, VEHICLE_C01, VEHICLE_PATH_LEFT, true, true)
+  VehicleSpawn(412, VEHICLE_C11, VEHICLE_PATH_RIGHT, true, true)
+  VehicleSpawn(413, VEHICLE_C02, VEHICLE_PATH_MIDDLE, true, true)
+  Wait(120)
+  VehicleTransform(411, 3)
+  VehicleTransform(412, 1)
+  EnemySetEnableDamage(413, true)
+  VehicleFight({411, 412, 413}, VEHICLE_FIGHT_FRAMES)
+  VehicleSpawn(414, VEHICLE_C02, VEHICLE_PATH_LEFT, true, true)
+  Wait(90)
+  VehicleTransform(414, 4)
+  VehicleFight({414}, VEHICLE_FIGHT_FRAMES)
+end
+
+-- The trucks: C04 cannot be shot and drives past; F04 drives up and is shot down.
+local function VehicleTruckWave()
+  VehicleSpawn(421, VEHICLE_C04, VEHICLE_PATH_PAST_LEFT, false)
+  VehicleSpawn(422, VEHICLE_F04, VEHICLE_PATH_MIDDLE, true)
+  StartCoroutine(function() VehiclePass({421}) end)
+  VehicleFight({422}, VEHICLE_FIGHT_FRAMES)
+  WaitGone({421}, VEHICLE_PASS_FRAMES)
+end
+
+-- The robot cars drive past two at a time; Zephyrkin's car changes to its event body and back.
+local function VehicleRobotCarWave()
+  for pair = 1, #VEHICLE_ROBOT_CARS, 2 do
+    local ids = {}
+    for k = 0, 1 do
+      local type = VEHICLE_ROBOT_CARS[pair + k]
+      local id = 430 + pair + k
+      VehicleSpawn(id, type, k == 0 and VEHICLE_PATH_PAST_LEFT or VEHICLE_PATH_PAST_RIGHT, false)
+      ids[#ids + 1] = id
+      if type == VEHICLE_ZEPHYRKIN_CAR then
+        StartCoroutine(function()
+          Wait(60)
+          EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT)
+          VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its event body")
+          Wait(60)
+          EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_NORMAL)
+          VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its normal body")
+        end)
+      end
+    end
+    VehiclePass(ids)
+  end
+end
+
 local function VehicleWaves()
+  VehicleCarWave()
+  VehicleTransformWave()
+  VehicleTruckWave()
+  VehicleRobotCarWave()
 end
 )";
+}
+
+std::string VehicleTuningLua() {
+    return R"(
+-- The vehicles: wheel radii, hit points and the score of a kill of those that can be shot.
+ENEMY_C01_WHEEL_RADIUS = 0.35
+ENEMY_C02_WHEEL_RADIUS = 0.3
+ENEMY_C03_WHEEL_RADIUS = 0.4
+ENEMY_C11_WHEEL_RADIUS = 0.4
+CAR_VASK_WHEEL_RADIUS = 0.35
+CAR_ZEPHYRKIN_WHEEL_RADIUS = 0.35
+CAR_VALORIN_WHEEL_RADIUS = 0.5
+CAR_CRAGWHEEL_WHEEL_RADIUS = 0.35
+CAR_EVILZEPHYRKIN_WHEEL_RADIUS = 0.35
+CAR_EVILCRAGWHEEL_WHEEL_RADIUS = 0.35
+for _, type in ipairs({ "C01", "C02", "C03", "C11", "F04" }) do
+  _G["ENEMY_" .. type .. "_HP"] = 12
+  _G["ENEMY_" .. type .. "_SCORE"] = 200
+end
+ENEMY_C03_DAMAGE = 5
+-- A car's body: the shake of a hit about each axis in degrees and the roll in a turn (radians,
+-- most), for every vehicle type; how a turn rolls it (per radian of turn, rate change, damping).
+ENEMY_CAR_DEFAULT_SHAKE_X_ANGLE = 3
+ENEMY_CAR_DEFAULT_SHAKE_Y_ANGLE = 3
+ENEMY_CAR_DEFAULT_SHAKE_Z_ANGLE = 3
+ENEMY_CAR_DEFAULT_SLOPE_MAX_ANGLE = 0.15
+ENEMY_CAR_SLOPE_ANG_FACTOR = 1
+ENEMY_CAR_SLOPE_ANG_ACC = 0.02
+ENEMY_CAR_SLOPE_ANG_VEL_DAMP = 0.2
+-- The shake: the chance of one a shot in percent, its frames and its envelope's exponent.
+ENEMY_CAR_SHAKE_RATE = 50
+ENEMY_CAR_SHAKE_TIME = 20
+ENEMY_CAR_SHAKE_DAMP = -0.1
+-- The motorcycle's own shake: frames, angles in degrees, envelope, rate, and the cool-down (least
+-- frames, and a random number of frames below the second).
+ENEMY_C02_SHAKE_TIME = 20
+ENEMY_C02_SHAKE_X_ANGLE = 0
+ENEMY_C02_SHAKE_Y_ANGLE = 6
+ENEMY_C02_SHAKE_Z_ANGLE = 6
+ENEMY_C02_SHAKE_DAMP = -0.1
+ENEMY_C02_SHAKE_CYCLE = 0.8
+ENEMY_C02_SHAKE_MIN_CD_TIME = 10
+ENEMY_C02_SHAKE_RANDOM_CD_TIME = 10
+-- A wreck's pieces: the random impulse factor's range and how they bounce.
+EXPLOSION_IMPULSE_FACTOR_MIN = 0.5
+EXPLOSION_IMPULSE_FACTOR_MAX = 1
+ENEMY_FRAGMENTS_RESTITUTION = 0.3
+)";
+}
+
+std::string VehicleBankRowsLua() {
+    std::string rows;
+    for (const char* bank : {"Truck", "C04", "F04", "Vask", "EvilZephyrkin", "EvilCragwheel"})
+        rows += std::string("  { \"BANK_") + bank + "\", false, 0, 0 },\n";
+    return rows;
 }
 
 }  // namespace
 
 EnemyFamily VehicleFamily() {
-    return {"vehicles", 2, VehicleWavesLua, "VehicleWaves", NoFamilyLua, NoFamilyLua, NoFamilyLua, NoFamilyResidentBank, NoFamilyBankLists,
-            NoFamilyFiles};
+    return {"vehicles", 2, VehicleWavesLua, "VehicleWaves", VehicleTuningLua, NoFamilyLua, VehicleBankRowsLua,
+            VehicleFillsBank, VehicleBankLists, NoFamilyFiles};
 }
 
 }  // namespace sampledata
