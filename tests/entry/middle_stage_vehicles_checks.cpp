@@ -27,6 +27,13 @@ const VehicleCase kVehicleCases[] = {
     {434, "CAR_CRAGWHEEL", VehicleEnd::kRemoved},
     {435, "CAR_EVILZEPHYRKIN", VehicleEnd::kRemoved},
     {436, "CAR_EVILCRAGWHEEL", VehicleEnd::kRemoved},
+    {1314, "TRANSPORTER", VehicleEnd::kRemoved},
+    {1326, "TRANSPORTER", VehicleEnd::kRemoved},
+    {441, "B2C", VehicleEnd::kDefeated},
+    {442, "B2R", VehicleEnd::kDefeated},
+    {451, "VOIDSHRIEK", VehicleEnd::kRemoved},
+    {452, "AEROLIS", VehicleEnd::kRemoved},
+    {453, "TEMPESTCRASHER", VehicleEnd::kRemoved},
 };
 
 // Milestones that the script says when the game has done them.
@@ -39,6 +46,16 @@ const char* const kVehicleMilestones[] = {
     "stage2: vehicle 412 E01 defeated",
     "stage2: CAR_ZEPHYRKIN 432 shows its event body",
     "stage2: CAR_ZEPHYRKIN 432 shows its normal body",
+    "stage2: TRANSPORTER 1314 explodes",
+    "stage2: TRANSPORTER 1326 explodes",
+    "stage2: B2C 441 fires",
+    "stage2: B2C 441 bursts, leaving B2R",
+    "stage2: VOIDSHRIEK 451 has shown its script functions",
+    "stage2: VOIDSHRIEK 451 breaks apart",
+    "stage2: AEROLIS 452 has shown its script functions",
+    "stage2: AEROLIS 452 breaks apart",
+    "stage2: TEMPESTCRASHER 453 has shown its script functions",
+    "stage2: TEMPESTCRASHER 453 breaks apart",
 };
 
 std::string StageTwoLines(const std::vector<std::string>& lines) {

@@ -13,7 +13,8 @@ local VEHICLE_E01 = 1
 local VEHICLE_C01, VEHICLE_C02, VEHICLE_C03, VEHICLE_C04, VEHICLE_F04, VEHICLE_C11 = 43, 44, 45, 46, 47, 48
 local VEHICLE_ROBOT_CARS = { 50, 51, 52, 53, 54, 55 }
 local VEHICLE_ZEPHYRKIN_CAR = 51
--- Paths of the family's path bank: three lanes that end in front of the camera, two that pass it.
+-- Paths of the family's path bank: three lanes that end in front of the camera, two that pass it
+-- (the troops' and flyers' follow).
 local VEHICLE_PATH_MIDDLE, VEHICLE_PATH_LEFT, VEHICLE_PATH_RIGHT, VEHICLE_PATH_PAST_LEFT, VEHICLE_PATH_PAST_RIGHT = 0, 1, 2, 3, 4
 local VEHICLE_PASS_FRAMES = 300
 -- Frames a wave waits for its vehicles to be shot down, and for what they leave to go.
@@ -22,13 +23,14 @@ local VEHICLE_WRECK_FRAMES = 150
 
 local function VehicleSay(text) print("stage2: " .. text) end
 
--- A vehicle on one of the family's paths; one that can be shot carries an attack mark, and one
--- that is `spared` takes no damage until the script lets it (after what it is there to show).
-local function VehicleSpawn(id, type, path, marked, spared)
+-- A vehicle on one of the family's paths; one that can be shot carries an attack mark on the given
+-- part, and one that is `spared` takes no damage until the script lets it (after what it is there
+-- to show).
+local function VehicleSpawn(id, type, path, markPart, spared)
   EnemyCreate(id, type, BANK_Truck, path)
   EnemySetPathSpeed(id, 1)
-  if marked then
-    EnemyCreateAttackMark(id, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1, 100, false, 10, false)
+  if markPart then
+    EnemyCreateAttackMark(id, markPart, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1, 100, false, 10, false)
   end
   if spared then EnemySetEnableDamage(id, false) end
   VehicleSay("vehicle " .. id .. " " .. EnemyGetFormName(id) .. " created")
@@ -44,8 +46,8 @@ local function VehicleTransform(id, pose)
 end
 
 -- Waits until every vehicle is shot down (or gone), at most `frames` frames, saying each defeat
--- with the form it leaves behind; then gives the wrecks time to go and removes what is left.
-local function VehicleFight(ids, frames)
+-- with the form it leaves behind.
+local function VehicleWaitDefeated(ids, frames)
   local named, down = {}, {}
   for _, id in ipairs(ids) do named[id] = EnemyGetFormName(id) end
   for frame = 1, frames do
@@ -66,8 +68,17 @@ local function VehicleFight(ids, frames)
   for _, id in ipairs(ids) do
     if not down[id] then VehicleSay("vehicle " .. id .. " " .. named[id] .. " not defeated") end
   end
+end
+
+-- Gives the wrecks time to go and removes what is left.
+local function VehicleClear(ids)
   WaitGone(ids, VEHICLE_WRECK_FRAMES)
   for _, id in ipairs(ids) do EnemyRemove(id) end
+end
+
+local function VehicleFight(ids, frames)
+  VehicleWaitDefeated(ids, frames)
+  VehicleClear(ids)
 end
 
 -- Vehicles that cannot be shot drive their path and are taken off at its end.
@@ -84,12 +95,12 @@ end
 -- Enemy cars drive up and are shot down: C01 laying tyre tracks, C11, and C03, which rams the
 -- players once it has arrived.
 local function VehicleCarWave()
-  VehicleSpawn(401, VEHICLE_C01, VEHICLE_PATH_LEFT, true)
+  VehicleSpawn(401, VEHICLE_C01, VEHICLE_PATH_LEFT, BODY)
   SetExParams(C01_SUBSTATE_ENABLE_TRACK_ON_ROAD)
   EnemyCallProc(401, ENEMY_PROC_SET_SUBSTATE)
   SetExParams()
-  VehicleSpawn(402, VEHICLE_C11, VEHICLE_PATH_MIDDLE, true)
-  VehicleSpawn(403, VEHICLE_C03, VEHICLE_PATH_RIGHT, true, true)
+  VehicleSpawn(402, VEHICLE_C11, VEHICLE_PATH_MIDDLE, BODY)
+  VehicleSpawn(403, VEHICLE_C03, VEHICLE_PATH_RIGHT, BODY, true)
   StartCoroutine(function()
     Wait(240)
     if EnemyIsCreated(403) then
@@ -104,15 +115,15 @@ end
 -- Cars that stop and change into the robots that drove them, which are then shot down; the
 -- motorcycle is shot down as it rides, a second one jumps off as a robot.
 local function VehicleTransformWave()
-  VehicleSpawn(411, VEHICLE_C01, VEHICLE_PATH_LEFT, true, true)
-  VehicleSpawn(412, VEHICLE_C11, VEHICLE_PATH_RIGHT, true, true)
-  VehicleSpawn(413, VEHICLE_C02, VEHICLE_PATH_MIDDLE, true, true)
+  VehicleSpawn(411, VEHICLE_C01, VEHICLE_PATH_LEFT, BODY, true)
+  VehicleSpawn(412, VEHICLE_C11, VEHICLE_PATH_RIGHT, BODY, true)
+  VehicleSpawn(413, VEHICLE_C02, VEHICLE_PATH_MIDDLE, BODY, true)
   Wait(120)
   VehicleTransform(411, 3)
   VehicleTransform(412, 1)
   EnemySetEnableDamage(413, true)
   VehicleFight({411, 412, 413}, VEHICLE_FIGHT_FRAMES)
-  VehicleSpawn(414, VEHICLE_C02, VEHICLE_PATH_LEFT, true, true)
+  VehicleSpawn(414, VEHICLE_C02, VEHICLE_PATH_LEFT, BODY, true)
   Wait(90)
   VehicleTransform(414, 4)
   VehicleFight({414}, VEHICLE_FIGHT_FRAMES)
@@ -120,8 +131,8 @@ end
 
 -- The trucks: C04 cannot be shot and drives past; F04 drives up and is shot down.
 local function VehicleTruckWave()
-  VehicleSpawn(421, VEHICLE_C04, VEHICLE_PATH_PAST_LEFT, false)
-  VehicleSpawn(422, VEHICLE_F04, VEHICLE_PATH_MIDDLE, true)
+  VehicleSpawn(421, VEHICLE_C04, VEHICLE_PATH_PAST_LEFT)
+  VehicleSpawn(422, VEHICLE_F04, VEHICLE_PATH_MIDDLE, BODY)
   StartCoroutine(function() VehiclePass({421}) end)
   VehicleFight({422}, VEHICLE_FIGHT_FRAMES)
   WaitGone({421}, VEHICLE_PASS_FRAMES)
@@ -134,7 +145,7 @@ local function VehicleRobotCarWave()
     for k = 0, 1 do
       local type = VEHICLE_ROBOT_CARS[pair + k]
       local id = 430 + pair + k
-      VehicleSpawn(id, type, k == 0 and VEHICLE_PATH_PAST_LEFT or VEHICLE_PATH_PAST_RIGHT, false)
+      VehicleSpawn(id, type, k == 0 and VEHICLE_PATH_PAST_LEFT or VEHICLE_PATH_PAST_RIGHT)
       ids[#ids + 1] = id
       if type == VEHICLE_ZEPHYRKIN_CAR then
         StartCoroutine(function()
@@ -151,14 +162,22 @@ local function VehicleRobotCarWave()
   end
 end
 
+)";
+}
+
+// The waves function: the cars', then the troop machines' and flyers'.
+constexpr const char* kVehicleWavesFunction = R"(
 local function VehicleWaves()
   VehicleCarWave()
   VehicleTransformWave()
   VehicleTruckWave()
   VehicleRobotCarWave()
+  VehicleTroopWaves()
 end
 )";
-}
+
+std::string VehicleFamilyWavesLua() { return VehicleWavesLua() + TroopWavesLua() + kVehicleWavesFunction; }
+
 
 std::string VehicleTuningLua() {
     return R"(
@@ -208,9 +227,12 @@ ENEMY_FRAGMENTS_RESTITUTION = 0.3
 )";
 }
 
+std::string VehicleFamilyTuningLua() { return VehicleTuningLua() + TroopTuningLua(); }
+
 std::string VehicleBankRowsLua() {
     std::string rows;
-    for (const char* bank : {"Truck", "C04", "F04", "Vask", "EvilZephyrkin", "EvilCragwheel"})
+    for (const char* bank : {"Truck", "C04", "F04", "Vask", "EvilZephyrkin", "EvilCragwheel", "Transporter", "M8C",
+                             "Thudd", "M8R", "M6R", "M5R", "M7R"})
         rows += std::string("  { \"BANK_") + bank + "\", false, 0, 0 },\n";
     return rows;
 }
@@ -218,7 +240,7 @@ std::string VehicleBankRowsLua() {
 }  // namespace
 
 EnemyFamily VehicleFamily() {
-    return {"vehicles", 2, VehicleWavesLua, "VehicleWaves", VehicleTuningLua, NoFamilyLua, VehicleBankRowsLua,
+    return {"vehicles", 2, VehicleFamilyWavesLua, "VehicleWaves", VehicleFamilyTuningLua, TroopDifficultyLua, VehicleBankRowsLua,
             VehicleFillsBank, VehicleBankLists, NoFamilyFiles};
 }
 

@@ -122,7 +122,8 @@ Bytes VehicleBankEntryBytes(const VehicleBank& bank, VehicleEntryKind kind) {
 }
 
 // The paths, along +z (the way the vehicles face) toward the camera: the enemy cars come near and
-// stop in front of it, three abreast; the unkillable ones drive past on either side and on.
+// stop in front of it, three abreast; the unkillable ones drive past on either side and on; the
+// troops come on foot or on tracks, the flyers down from the sky.
 struct VehiclePath {
     float frames;
     std::array<float, 3> from, to;
@@ -133,6 +134,12 @@ const std::vector<VehiclePath> kVehiclePaths = {
     {240.0f, {5, 0, -48}, {5, 0, -16}},    // 2: on the right
     {300.0f, {-8, 0, -60}, {-8, 0, 10}},   // 3: past on the left
     {300.0f, {8, 0, -60}, {8, 0, 10}},     // 4: past on the right
+    {300.0f, {0, 0, -45}, {0, 0, -12}},    // 5: the tank, near
+    {360.0f, {3, 0, -40}, {3, 0, -16}},    // 6: the robot on foot
+    {240.0f, {6, 0, -55}, {6, 0, -16}},    // 7: a transporter
+    {240.0f, {-14, 8, -30}, {-4, 5, -20}},  // 8-10: the flyers, from the left, the right and above
+    {240.0f, {14, 8, -30}, {4, 5, -20}},
+    {240.0f, {0, 12, -40}, {0, 4, -22}},
 };
 
 testsupport::BankLists PathBankLists() {
@@ -150,10 +157,13 @@ const VehicleBank* FindVehicleBank(int32_t bank) {
 
 }  // namespace
 
-bool VehicleFillsBank(int32_t bank) { return bank == kVehiclePathBank || FindVehicleBank(bank) != nullptr; }
+bool VehicleFillsBank(int32_t bank) {
+    return bank == kVehiclePathBank || FindVehicleBank(bank) != nullptr || TroopFillsBank(bank);
+}
 
 testsupport::BankLists VehicleBankLists(int32_t bank) {
     if (bank == kVehiclePathBank) return PathBankLists();
+    if (TroopFillsBank(bank)) return TroopBankLists(bank);
     const VehicleBank* vehicle = FindVehicleBank(bank);
     if (vehicle == nullptr) return {};
     int32_t count = 0;

@@ -1,0 +1,217 @@
+// The troop machines' and flyers' banks: the transporter and the pieces it breaks into, the B2C tank
+// and its fragments, the B2R robot with its blown-away motion and a walk, the three flyers, the
+// saw they carry and the pieces a flyer breaks into. Each model is a box with the nodes its form's
+// body-part table names, placed so that the hit volumes hang where the box is drawn.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "datakit/xw_container_writer.h"
+#include "sample_data/sample_enemy_family.h"
+#include "sample_data/sample_family_vehicles.h"
+#include "sample_data/sample_set.h"
+
+namespace sampledata {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::FigureNode;
+
+// A figure model: its box on node 1 at `at` (node 2, which carries the figure's second copy of
+// the box, hidden there unless `nodes` places it), the other nodes where `nodes` puts them.
+struct TroopFigure {
+    uint32_t colour;
+    int32_t nodeCount;
+    std::array<float, 3> at;
+    std::array<float, 3> half;
+    std::vector<FigureNode> nodes;
+};
+
+Bytes TroopModel(const TroopFigure& figure) {
+    testsupport::FigureModelOptions options;
+    options.colour = figure.colour;
+    options.nodeCount = figure.nodeCount;
+    options.nodes = {{1, {figure.at[0], figure.at[1], figure.at[2]}}};
+    const bool placesNode2 = std::any_of(figure.nodes.begin(), figure.nodes.end(),
+                                         [](const FigureNode& node) { return node.node == 2; });
+    if (!placesNode2) options.nodes.push_back({2, {figure.at[0], figure.at[1], figure.at[2]}, false, true});
+    options.nodes.insert(options.nodes.end(), figure.nodes.begin(), figure.nodes.end());
+    float reach = 0.0f;
+    for (const FigureNode& node : options.nodes)
+        reach = std::max(reach, std::sqrt(node.at[0] * node.at[0] + node.at[1] * node.at[1] + node.at[2] * node.at[2]));
+    for (int axis = 0; axis < 3; ++axis) options.boxHalfExtents[axis] = figure.half[axis];
+    options.boundRadius = reach + std::max({figure.half[0], figure.half[1], figure.half[2]});
+    return testsupport::MakeChunk("KMDL", testsupport::MakeFigureModel(options), 16);
+}
+
+// A piece: a box centred on its origin, as the pieces' models are made around the point they are
+// placed at.
+Bytes PieceModel(uint32_t colour, const std::array<float, 3>& half) {
+    return TroopModel({colour, 3, {0, 0, 0}, half, {}});
+}
+
+Bytes TroopMotion(float frames, int32_t node, bool loop, const std::array<float, 3>& to) {
+    return testsupport::MakeChunk("KMOT", NodeLineMotion({frames, node, loop, {0, 0, 0}, to}), 16);
+}
+
+// Entries by index; model slots hold the places of the models below the first that is filled.
+testsupport::BankLists TroopEntries(const std::map<int32_t, Bytes>& entries, int32_t slotsUpTo = -1) {
+    const int32_t count = std::max(entries.rbegin()->first, slotsUpTo) + 1;
+    std::vector<Bytes> list(static_cast<size_t>(count));
+    for (const auto& [index, bytes] : entries) list[static_cast<size_t>(index)] = bytes;
+    for (int32_t index = 0; index <= slotsUpTo; ++index)
+        if (list[static_cast<size_t>(index)].empty()) list[static_cast<size_t>(index)] = FamilyModelSlot();
+    return {list};
+}
+
+// The transporter (bank 143): the whole truck, plain and yellow (models 0, 1), its body piece
+// (2, 3), the front axle, hood, rope and trunks it does not use (4, 5, 10, 11), and its wheels:
+// left front 6, left rear 7, right front 8, right rear 9.
+constexpr int32_t kTransporterBank = 143;
+constexpr uint32_t kTransporterGrey = 0xFF707870u;
+constexpr uint32_t kTransporterYellow = 0xFFE0C030u;
+constexpr uint32_t kTyreBlack = 0xFF202020u;
+constexpr std::array<float, 3> kTransporterBody = {0.9f, 0.75f, 3.25f};
+
+testsupport::BankLists TransporterBankLists() {
+    const std::array<float, 3> front = {0.07f, 0.4f, 0.4f}, rear = {0.2f, 0.5f, 0.5f};
+    return TroopEntries({
+        {0, TroopModel({kTransporterGrey, 3, {0, 0.75f, 0}, kTransporterBody, {}})},
+        {1, TroopModel({kTransporterYellow, 3, {0, 0.75f, 0}, kTransporterBody, {}})},
+        {2, PieceModel(kTransporterGrey, kTransporterBody)},
+        {3, PieceModel(kTransporterYellow, kTransporterBody)},
+        {4, PieceModel(kTyreBlack, {0.9f, 0.1f, 0.1f})},
+        {5, PieceModel(kTransporterGrey, {0.9f, 0.3f, 0.8f})},
+        {6, PieceModel(kTyreBlack, front)},
+        {7, PieceModel(kTyreBlack, rear)},
+        {8, PieceModel(kTyreBlack, front)},
+        {9, PieceModel(kTyreBlack, rear)},
+        {10, PieceModel(kTransporterGrey, {0.05f, 0.05f, 1.0f})},
+        {11, PieceModel(kTransporterGrey, {0.8f, 0.5f, 1.0f})},
+    });
+}
+
+// The B2C tank (bank 41): the chassis box on node 1 at the ground (its hit volume hangs 1.1 over
+// it), the barbette, barrel and upper barbette (3, 4, 5) stacked on it, the barbette's sides (7,
+// 8), the tyres (14, 20, 23, 29) and tracks (17, 26) at its corners.
+constexpr int32_t kB2CBank = 41;
+constexpr int32_t kB2CNodes = 30;
+constexpr uint32_t kB2CGreen = 0xFF587048u;
+
+testsupport::BankLists B2CBankLists() {
+    const std::vector<FigureNode> nodes = {
+        {3, {0, 1.75f, 0}},       {4, {0, 2.35f, 0}},       {5, {0, 2.7f, 0}},        {7, {1.2f, 2.2f, 0}},
+        {8, {-1.2f, 2.2f, 0}},    {14, {2.8f, 0.5f, 3.5f}}, {17, {2.8f, 0.5f, 0}},    {20, {2.8f, 0.5f, -3.5f}},
+        {23, {-2.8f, 0.5f, 3.5f}}, {26, {-2.8f, 0.5f, 0}}, {29, {-2.8f, 0.5f, -3.5f}},
+    };
+    return TroopEntries({{0, TroopModel({kB2CGreen, kB2CNodes, {0, 0, 0}, {3.3f, 1.75f, 5.0f}, nodes})}});
+}
+
+// The tank's fragments (bank 95): models 5, 9, 10, 11, 15, 17, 19, 20, 22, 23 and 27, each the
+// size of its box, the places before them held for the bank's other models.
+constexpr int32_t kB2CFragmentBank = 95;
+struct B2CFragment {
+    int32_t model;
+    std::array<float, 3> half;
+};
+const B2CFragment kB2CFragments[] = {
+    {5, {1.1f, 0.4f, 1.9f}}, {9, {0.1f, 0.1f, 2.5f}},  {10, {1.7f, 0.7f, 1.8f}}, {11, {0.1f, 0.1f, 1.8f}},
+    {15, {0.8f, 0.2f, 0.8f}}, {17, {0.6f, 0.4f, 1.0f}}, {19, {0.7f, 0.6f, 1.0f}}, {20, {0.7f, 0.6f, 1.0f}},
+    {22, {0.6f, 0.6f, 1.0f}}, {23, {0.6f, 0.6f, 1.2f}}, {27, {0.7f, 0.6f, 0.6f}},
+};
+
+testsupport::BankLists B2CFragmentBankLists() {
+    std::map<int32_t, Bytes> entries;
+    for (const B2CFragment& fragment : kB2CFragments) entries[fragment.model] = PieceModel(kB2CGreen, fragment.half);
+    return TroopEntries(entries, kB2CFragments[0].model);
+}
+
+// The B2R robot (bank 42), standing on its origin: the hit-volume nodes (pelvis 50, spine 2, head
+// 24, left leg 51 and 52, right leg 56 and 57, left arm 7 and 8, right arm 31 and 32; the right
+// side turned, as its offsets point up), the anchors' nodes beside them, node 69 the ragdoll's
+// flag. Its legs stand close, so a shot at its feet meets them; the box is drawn on the legs (node
+// 1) and again on the spine (node 2). Motion 1 blows it away; 2 walks.
+constexpr int32_t kB2RBank = 42;
+constexpr int32_t kB2RNodes = 70;
+constexpr int32_t kB2RMovedNode = 1;
+constexpr uint32_t kB2RGrey = 0xFF8A8070u;
+
+testsupport::BankLists B2RBankLists() {
+    std::vector<FigureNode> nodes = {
+        {2, {0, 6.6f, 0}},           {24, {0, 9.0f, 0}},          {50, {0, 6.4f, 0}},
+        {51, {0.95f, 5.4f, 0}},      {52, {0.95f, 3.9f, 0}},      {56, {-0.95f, 5.4f, 0}, true},
+        {57, {-0.95f, 3.9f, 0}, true}, {7, {2.2f, 8.4f, 0}},      {8, {2.7f, 7.6f, 0}},
+        {31, {-2.2f, 8.4f, 0}, true}, {32, {-2.7f, 7.6f, 0}, true},
+    };
+    // The anchors' nodes (shoulders, hands, knees, toes, face) around the body.
+    for (int32_t node : {3, 5, 6, 10, 22, 25, 27, 30, 33, 34, 43, 49, 54, 59}) nodes.push_back({node, {0, 7.0f, 0.5f}});
+    return TroopEntries({
+        {0, TroopModel({kB2RGrey, kB2RNodes, {0, 3.6f, 0}, {1.9f, 3.6f, 1.0f}, nodes})},
+        {1, TroopMotion(30.0f, kB2RMovedNode, false, {0, -0.5f, -1.0f})},
+        {2, TroopMotion(20.0f, kB2RMovedNode, true, {0, 0.1f, 0})},
+    });
+}
+
+// The flyers (VoidShriek bank 46, Aerolis 51, Tempestcrasher 48, each model 0): a winged figure
+// hanging from its pelvis (node 57) with the body-part table's nodes, the right side turned.
+constexpr int32_t kFlyerNodes = 70;
+const std::vector<FigureNode> kFlyerSkeleton = {
+    {3, {0, 2.0f, 0}},          {4, {1.2f, 2.2f, 0}},         {34, {-1.2f, 2.2f, 0}, true},
+    {28, {0, 3.8f, 0}},         {57, {0, 0, 0}},              {5, {2.6f, 2.6f, 0}},
+    {7, {2.6f, 0.8f, 0}},       {8, {2.6f, -1.2f, 0}},        {22, {2.6f, 0.8f, 0}},
+    {35, {-2.6f, 2.6f, 0}, true}, {37, {-2.6f, 0.8f, 0}, true}, {38, {-2.6f, -1.2f, 0}, true},
+    {52, {-2.6f, 0.8f, 0}, true}, {23, {1.5f, 2.5f, -1.0f}},  {53, {-1.5f, 2.5f, -1.0f}, true},
+    {58, {0.9f, -1.0f, 0}},     {59, {0.9f, -2.4f, 0}},       {60, {0.9f, -3.6f, 0}},
+    {66, {-0.9f, -1.0f, 0}, true}, {67, {-0.9f, -2.4f, 0}, true}, {68, {-0.9f, -3.6f, 0}, true},
+};
+
+Bytes FlyerModel(uint32_t colour) {
+    return TroopModel({colour, kFlyerNodes, {0, 0.5f, 0}, {1.6f, 2.8f, 0.9f}, kFlyerSkeleton});
+}
+
+// The saw the flyers (and the chainsaw forms) carry, bank 46 model 1: its blade turns on node 2,
+// its hit volumes follow node 1, 5.65 along its length.
+Bytes SawModel() {
+    return TroopModel({0xFFB0B0B8u, 3, {0, 5.65f, 0}, {0.15f, 1.4f, 1.4f}, {{2, {0, 5.65f, 0}}}});
+}
+
+constexpr int32_t kVoidShriekBank = 46;
+constexpr int32_t kAerolisBank = 51;
+constexpr int32_t kTempestcrasherBank = 48;
+// Bank 48 holds the pieces every flyer breaks into (models 1-4 and 7) and, at model 10, the
+// chainsaw form's model, whose place is held.
+constexpr int32_t kFlyerBreakModels[] = {1, 2, 3, 4, 7};
+constexpr int32_t kTempestcrasherChainsawModel = 10;
+
+testsupport::BankLists TempestcrasherBankLists() {
+    std::map<int32_t, Bytes> entries = {{0, FlyerModel(0xFF8040A0u)}};
+    for (int32_t model : kFlyerBreakModels) entries[model] = PieceModel(0xFF604080u, {1.0f, 1.0f, 1.0f});
+    return TroopEntries(entries, kTempestcrasherChainsawModel - 1);
+}
+
+}  // namespace
+
+bool TroopFillsBank(int32_t bank) {
+    for (int32_t troop : {kTransporterBank, kB2CBank, kB2CFragmentBank, kB2RBank, kVoidShriekBank, kAerolisBank,
+                          kTempestcrasherBank})
+        if (bank == troop) return true;
+    return false;
+}
+
+testsupport::BankLists TroopBankLists(int32_t bank) {
+    switch (bank) {
+    case kTransporterBank: return TransporterBankLists();
+    case kB2CBank: return B2CBankLists();
+    case kB2CFragmentBank: return B2CFragmentBankLists();
+    case kB2RBank: return B2RBankLists();
+    case kVoidShriekBank: return TroopEntries({{0, FlyerModel(0xFF405080u)}, {1, SawModel()}});
+    case kAerolisBank: return TroopEntries({{0, FlyerModel(0xFF40A0A0u)}});
+    case kTempestcrasherBank: return TempestcrasherBankLists();
+    default: return {};
+    }
+}
+
+}  // namespace sampledata
