@@ -38,6 +38,7 @@ const VehicleCase kVehicleCases[] = {
 
 // Milestones that the script says when the game has done them.
 const char* const kVehicleMilestones[] = {
+    "stage2: C01 401 laid and cleared its tracks",
     "stage2: C03 rams the players",
     "stage2: C01 411 transforms into E01",
     "stage2: C11 412 transforms into E01",
@@ -49,6 +50,7 @@ const char* const kVehicleMilestones[] = {
     "stage2: TRANSPORTER 1314 explodes",
     "stage2: TRANSPORTER 1326 explodes",
     "stage2: B2C 441 fires",
+    "stage2: B2C 441 last shot by a missile: false",
     "stage2: B2C 441 bursts, leaving B2R",
     "stage2: VOIDSHRIEK 451 has shown its script functions",
     "stage2: VOIDSHRIEK 451 breaks apart",

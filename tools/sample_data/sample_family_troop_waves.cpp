@@ -45,8 +45,9 @@ local function VehicleTankProc(id, ...)
   SetExParams()
 end
 
--- The tank drives up laying tracks, turns its cannon to the camera, fires a volley and a shot,
--- and is shot down: it burns, bursts, and its robot is blown out of the wreck.
+-- The tank drives up laying tracks, turns its cannon to the camera, fires a volley and a shot
+-- with a line of impacts, and is shot down: it burns, bursts, and its robot is blown out of the
+-- wreck.
 local function VehicleTankWave()
   local id = 441
   VehicleSpawn(id, VEHICLE_B2C, VEHICLE_PATH_TANK, BODY, true)
@@ -59,6 +60,12 @@ local function VehicleTankWave()
   Wait(40)
   EnemyAttack(id, 0)
   VehicleSay("B2C " .. id .. " fires")
+  -- A line of four pairs of bullet impacts on the ground in front of the camera, 8 frames apart.
+  VehicleTankProc(id, B2C_SUBSTATE_EMIT_BULLET_EFFECT, 4, 8, 1.5, 0, 6, 0.5, 0, 2)
+  -- Its last shot was no missile (a dead tank takes no requests, so it is asked while alive).
+  RETURN_VALUE = nil
+  VehicleTankProc(id, B2C_SUBSTATE_IS_KILLED_BY_MISSILE)
+  VehicleSay("B2C " .. id .. " last shot by a missile: " .. tostring(RETURN_VALUE))
   EnemySetEnableDamage(id, true)
   VehicleWaitDefeated({id}, VEHICLE_FIGHT_FRAMES)
   local frame = 0

@@ -92,13 +92,26 @@ local function VehiclePass(ids)
   end
 end
 
--- Enemy cars drive up and are shot down: C01 laying tyre tracks, C11, and C03, which rams the
--- players once it has arrived.
-local function VehicleCarWave()
-  VehicleSpawn(401, VEHICLE_C01, VEHICLE_PATH_LEFT, BODY)
-  SetExParams(C01_SUBSTATE_ENABLE_TRACK_ON_ROAD)
-  EnemyCallProc(401, ENEMY_PROC_SET_SUBSTATE)
+-- Enemy cars drive up and are shot down: C01 laying tyre tracks on the road, then on grass, then
+-- none and clearing them; C11; and C03, which rams the players once it has arrived.
+local function VehicleC01Tracks(id, substate)
+  SetExParams(substate)
+  EnemyCallProc(id, ENEMY_PROC_SET_SUBSTATE)
   SetExParams()
+end
+
+local function VehicleCarWave()
+  VehicleSpawn(401, VEHICLE_C01, VEHICLE_PATH_LEFT, BODY, true)
+  VehicleC01Tracks(401, C01_SUBSTATE_ENABLE_TRACK_ON_ROAD)
+  StartCoroutine(function()
+    Wait(120)
+    VehicleC01Tracks(401, C01_SUBSTATE_ENABLE_TRACK_ON_GRASS)
+    Wait(60)
+    VehicleC01Tracks(401, C01_SUBSTATE_DISABLE_TRACK)
+    VehicleC01Tracks(401, C01_SUBSTATE_CLEAR_TRACK)
+    EnemySetEnableDamage(401, true)
+    VehicleSay("C01 401 laid and cleared its tracks")
+  end)
   VehicleSpawn(402, VEHICLE_C11, VEHICLE_PATH_MIDDLE, BODY)
   VehicleSpawn(403, VEHICLE_C03, VEHICLE_PATH_RIGHT, BODY, true)
   StartCoroutine(function()
