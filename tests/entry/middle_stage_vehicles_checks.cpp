@@ -6,7 +6,9 @@ namespace entrytest {
 
 namespace {
 
-enum class VehicleEnd { kDefeated, kRemoved };
+// How a vehicle leaves: shot down (and still there, as a wreck or what it left), gone by itself
+// when shot (the motorcycle blows up and removes itself at once), or taken off by the script.
+enum class VehicleEnd { kDefeated, kGone, kRemoved };
 
 struct VehicleCase {
     int id;
@@ -18,7 +20,7 @@ const VehicleCase kVehicleCases[] = {
     {401, "C01", VehicleEnd::kDefeated},
     {402, "C11", VehicleEnd::kDefeated},
     {403, "C03", VehicleEnd::kDefeated},
-    {413, "C02", VehicleEnd::kDefeated},
+    {413, "C02", VehicleEnd::kGone},
     {421, "C04", VehicleEnd::kRemoved},
     {422, "F04", VehicleEnd::kDefeated},
     {431, "CAR_VASK", VehicleEnd::kRemoved},
@@ -75,7 +77,9 @@ testing::AssertionResult ShowsVehicleFamily(const std::vector<std::string>& line
         const std::string name = "stage2: vehicle " + std::to_string(vehicle.id) + " ";
         const int64_t created = FindLine(lines, name + vehicle.form + " created", 0);
         if (created < 0) missing.push_back(name + vehicle.form + " created");
-        const std::string end = vehicle.end == VehicleEnd::kDefeated ? name + vehicle.form + " defeated" : name + "removed";
+        const std::string end = vehicle.end == VehicleEnd::kDefeated ? name + vehicle.form + " defeated"
+                                : vehicle.end == VehicleEnd::kGone   ? name + vehicle.form + " gone"
+                                                                     : name + "removed";
         if (FindLine(lines, end, created) < 0) missing.push_back(end);
     }
     for (const char* milestone : kVehicleMilestones)

@@ -45,8 +45,9 @@ local function VehicleTransform(id, pose)
   VehicleSay(from .. " " .. id .. " transforms into " .. EnemyGetFormName(id))
 end
 
--- Waits until every vehicle is shot down (or gone), at most `frames` frames, saying each defeat
--- with the form it leaves behind.
+-- Waits until every vehicle is shot down or gone, at most `frames` frames, saying each defeat with
+-- the form it leaves behind (a vehicle that removes itself as it blows up, the motorcycle, is
+-- seen gone).
 local function VehicleWaitDefeated(ids, frames)
   local named, down = {}, {}
   for _, id in ipairs(ids) do named[id] = EnemyGetFormName(id) end
@@ -54,7 +55,10 @@ local function VehicleWaitDefeated(ids, frames)
     local left = false
     for _, id in ipairs(ids) do
       if not down[id] then
-        if not EnemyIsCreated(id) or EnemyIsDefeated(id) then
+        if not EnemyIsCreated(id) then
+          down[id] = true
+          VehicleSay("vehicle " .. id .. " " .. named[id] .. " gone")
+        elseif EnemyIsDefeated(id) then
           down[id] = true
           VehicleSay("vehicle " .. id .. " " .. named[id] .. " defeated, leaving " .. EnemyGetFormName(id))
         else
@@ -174,7 +178,6 @@ local function VehicleRobotCarWave()
     VehiclePass(ids)
   end
 end
-
 )";
 }
 
@@ -190,7 +193,6 @@ end
 )";
 
 std::string VehicleFamilyWavesLua() { return VehicleWavesLua() + TroopWavesLua() + kVehicleWavesFunction; }
-
 
 std::string VehicleTuningLua() {
     return R"(

@@ -137,9 +137,9 @@ const std::vector<VehiclePath> kVehiclePaths = {
     {300.0f, {0, 0, -45}, {0, 0, -12}},    // 5: the tank, near
     {360.0f, {3, 0, -40}, {3, 0, -16}},    // 6: the robot on foot
     {240.0f, {6, 0, -55}, {6, 0, -16}},    // 7: a transporter
-    {240.0f, {-14, 8, -30}, {-4, 5, -20}},  // 8-10: the flyers, from the left, the right and above
-    {240.0f, {14, 8, -30}, {4, 5, -20}},
-    {240.0f, {0, 12, -40}, {0, 4, -22}},
+    {240.0f, {-14, 8, -30}, {-4, 3.5f, -20}},  // 8-10: the flyers, from the left, the right and above
+    {240.0f, {14, 8, -30}, {4, 3.5f, -20}},
+    {240.0f, {0, 12, -40}, {0, 3.5f, -22}},
 };
 
 testsupport::BankLists PathBankLists() {
