@@ -57,7 +57,8 @@ Bytes TroopMotion(float frames, int32_t node, bool loop, const std::array<float,
     return testsupport::MakeChunk("KMOT", NodeLineMotion({frames, node, loop, {0, 0, 0}, to}), 16);
 }
 
-// Entries by index; model slots hold the places of the models below the first that is filled.
+// Entries by index; model slots hold the empty places up to `slotsUpTo`, so that each model keeps
+// its number.
 testsupport::BankLists TroopEntries(const std::map<int32_t, Bytes>& entries, int32_t slotsUpTo = -1) {
     const int32_t count = std::max(entries.rbegin()->first, slotsUpTo) + 1;
     std::vector<Bytes> list(static_cast<size_t>(count));
@@ -111,7 +112,7 @@ testsupport::BankLists B2CBankLists() {
 }
 
 // The tank's fragments (bank 95): models 5, 9, 10, 11, 15, 17, 19, 20, 22, 23 and 27, each the
-// size of its box, the places before them held for the bank's other models.
+// size of its box, the places between them held for the bank's other models.
 constexpr int32_t kB2CFragmentBank = 95;
 struct B2CFragment {
     int32_t model;
@@ -126,7 +127,7 @@ const B2CFragment kB2CFragments[] = {
 testsupport::BankLists B2CFragmentBankLists() {
     std::map<int32_t, Bytes> entries;
     for (const B2CFragment& fragment : kB2CFragments) entries[fragment.model] = PieceModel(kB2CGreen, fragment.half);
-    return TroopEntries(entries, kB2CFragments[0].model);
+    return TroopEntries(entries, entries.rbegin()->first);
 }
 
 // The B2R robot (bank 42), standing on its origin: the hit-volume nodes (pelvis 50, spine 2, head
