@@ -45,6 +45,8 @@ const char* const kVehicleMilestones[] = {
     "stage2: C01 411 transforms into E01",
     "stage2: C11 412 transforms into E01",
     "stage2: C02 414 transforms into E01",
+    "stage2: E01 415 transforms into C01",
+    "stage2: vehicle 415 C01 defeated, leaving E01",
     "stage2: vehicle 411 E01 defeated",
     "stage2: vehicle 412 E01 defeated",
     "stage2: CAR_ZEPHYRKIN 432 shows its event body",

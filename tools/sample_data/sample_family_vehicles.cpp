@@ -130,7 +130,8 @@ local function VehicleCarWave()
 end
 
 -- Cars that stop and change into the robots that drove them, which are then shot down; the
--- motorcycle is shot down as it rides, a second one jumps off as a robot.
+-- motorcycle is shot down as it rides, a second one jumps off as a robot; a robot changes into
+-- its car.
 local function VehicleTransformWave()
   VehicleSpawn(411, VEHICLE_C01, VEHICLE_PATH_LEFT, BODY, true)
   VehicleSpawn(412, VEHICLE_C11, VEHICLE_PATH_RIGHT, BODY, true)
@@ -144,6 +145,18 @@ local function VehicleTransformWave()
   Wait(90)
   VehicleTransform(414, 4)
   VehicleFight({414}, VEHICLE_FIGHT_FRAMES)
+  -- A robot on foot changes into its car, which is then shot down.
+  EnemyCreate(415, VEHICLE_E01)
+  EnemySetPos(415, -3, 0, -12)
+  EnemySetState(415, EFS_MOVING)
+  EnemySetEnableDamage(415, false)
+  VehicleSay("vehicle 415 " .. EnemyGetFormName(415) .. " created")
+  Wait(30)
+  EnemyTransform(415, VEHICLE_C01, 1)
+  EnemyCreateAttackMark(415, BODY, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1, 100, false, 10, false)
+  EnemySetEnableDamage(415, true)
+  VehicleSay("E01 415 transforms into " .. EnemyGetFormName(415))
+  VehicleFight({415}, VEHICLE_FIGHT_FRAMES)
 end
 
 -- The trucks: C04 cannot be shot and drives past; F04 drives up and is shot down.
