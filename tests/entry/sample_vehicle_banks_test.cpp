@@ -60,7 +60,7 @@ int64_t ModelEntry(const std::vector<VehicleBankEntry>& entries, int32_t model) 
     return -1;
 }
 
-enum class VehicleAssetKind { kModel, kMotion };
+enum VehicleAssetKind { kVehicleModel, kVehicleMotion };
 
 struct VehicleAsset {
     int32_t bank;
@@ -69,60 +69,59 @@ struct VehicleAsset {
     const char* what;
 };
 
-using K = VehicleAssetKind;
 const VehicleAsset kVehicleAssets[] = {
-    {28, K::kModel, 0, "C01's car"},
-    {28, K::kModel, 1, "C01's robot, also C03's in its dead transform"},
-    {28, K::kMotion, 2, "C01's car to robot, stop to dash"},
-    {28, K::kMotion, 3, "C01's car to robot, crouching"},
-    {28, K::kMotion, 4, "C01's robot to car"},
-    {28, K::kMotion, 5, "C01's and C03's dead transform"},
-    {28, K::kMotion, 8, "C01's car to robot, slanted stop"},
-    {33, K::kModel, 0, "C11's car"},
-    {33, K::kModel, 1, "C11's robot"},
-    {33, K::kMotion, 2, "C11's car to robot, stop"},
-    {33, K::kMotion, 3, "C11's car to robot, stop to dash"},
-    {33, K::kMotion, 4, "C11's car to robot, crouching"},
-    {33, K::kMotion, 5, "C11's robot to car"},
-    {33, K::kMotion, 6, "C11's dead transform"},
-    {30, K::kModel, 0, "C03's car"},
-    {29, K::kModel, 0, "the motorcycle"},
-    {29, K::kModel, 1, "the motorcycle's robot"},
-    {29, K::kMotion, 4, "the motorcycle jumping into a robot"},
-    {29, K::kMotion, 6, "the motorcycle into a robot"},
-    {29, K::kMotion, 7, "a jumping robot into the motorcycle"},
-    {29, K::kMotion, 8, "a robot into the motorcycle"},
-    {29, K::kMotion, 9, "the motorcycle's jump to the rear"},
-    {31, K::kModel, 0, "C04's truck"},
-    {25, K::kModel, 0, "F04's truck"},
-    {8, K::kModel, 0, "the allied unit's car"},
-    {5, K::kModel, 2, "Zephyrkin's car"},
-    {5, K::kModel, 3, "Zephyrkin's car for events"},
-    {7, K::kModel, 2, "Valorin's car"},
-    {6, K::kModel, 1, "Cragwheel's car"},
-    {145, K::kModel, 1, "the hostile Zephyrkin's car"},
-    {147, K::kModel, 3, "the hostile Cragwheel's car"},
-    {143, K::kModel, 0, "the transporter"},
-    {143, K::kModel, 1, "the yellow transporter"},
-    {143, K::kModel, 2, "the transporter's body piece"},
-    {143, K::kModel, 3, "the yellow body piece"},
-    {143, K::kModel, 6, "the transporter's left front wheel"},
-    {143, K::kModel, 7, "its left rear wheel"},
-    {143, K::kModel, 8, "its right front wheel"},
-    {143, K::kModel, 9, "its right rear wheel"},
-    {41, K::kModel, 0, "the B2C tank"},
-    {95, K::kModel, 5, "the tank's first fragment"},
-    {95, K::kModel, 27, "the tank's last fragment"},
-    {42, K::kModel, 0, "the B2R robot"},
-    {42, K::kMotion, 1, "the robot blown away"},
-    {46, K::kModel, 0, "the VoidShriek flyer"},
-    {46, K::kModel, 1, "the flyers' saw"},
-    {51, K::kModel, 0, "the Aerolis flyer"},
-    {48, K::kModel, 0, "the Tempestcrasher flyer"},
-    {48, K::kModel, 1, "a flyer's first break piece"},
-    {48, K::kModel, 7, "a flyer's last break piece"},
-    {9, K::kMotion, 0, "the vehicles' first path"},
-    {9, K::kMotion, 10, "the vehicles' last path"},
+    {28, kVehicleModel, 0, "C01's car"},
+    {28, kVehicleModel, 1, "C01's robot, also C03's in its dead transform"},
+    {28, kVehicleMotion, 2, "C01's car to robot, stop to dash"},
+    {28, kVehicleMotion, 3, "C01's car to robot, crouching"},
+    {28, kVehicleMotion, 4, "C01's robot to car"},
+    {28, kVehicleMotion, 5, "C01's and C03's dead transform"},
+    {28, kVehicleMotion, 8, "C01's car to robot, slanted stop"},
+    {33, kVehicleModel, 0, "C11's car"},
+    {33, kVehicleModel, 1, "C11's robot"},
+    {33, kVehicleMotion, 2, "C11's car to robot, stop"},
+    {33, kVehicleMotion, 3, "C11's car to robot, stop to dash"},
+    {33, kVehicleMotion, 4, "C11's car to robot, crouching"},
+    {33, kVehicleMotion, 5, "C11's robot to car"},
+    {33, kVehicleMotion, 6, "C11's dead transform"},
+    {30, kVehicleModel, 0, "C03's car"},
+    {29, kVehicleModel, 0, "the motorcycle"},
+    {29, kVehicleModel, 1, "the motorcycle's robot"},
+    {29, kVehicleMotion, 4, "the motorcycle jumping into a robot"},
+    {29, kVehicleMotion, 6, "the motorcycle into a robot"},
+    {29, kVehicleMotion, 7, "a jumping robot into the motorcycle"},
+    {29, kVehicleMotion, 8, "a robot into the motorcycle"},
+    {29, kVehicleMotion, 9, "the motorcycle's jump to the rear"},
+    {31, kVehicleModel, 0, "C04's truck"},
+    {25, kVehicleModel, 0, "F04's truck"},
+    {8, kVehicleModel, 0, "the allied unit's car"},
+    {5, kVehicleModel, 2, "Zephyrkin's car"},
+    {5, kVehicleModel, 3, "Zephyrkin's car for events"},
+    {7, kVehicleModel, 2, "Valorin's car"},
+    {6, kVehicleModel, 1, "Cragwheel's car"},
+    {145, kVehicleModel, 1, "the hostile Zephyrkin's car"},
+    {147, kVehicleModel, 3, "the hostile Cragwheel's car"},
+    {143, kVehicleModel, 0, "the transporter"},
+    {143, kVehicleModel, 1, "the yellow transporter"},
+    {143, kVehicleModel, 2, "the transporter's body piece"},
+    {143, kVehicleModel, 3, "the yellow body piece"},
+    {143, kVehicleModel, 6, "the transporter's left front wheel"},
+    {143, kVehicleModel, 7, "its left rear wheel"},
+    {143, kVehicleModel, 8, "its right front wheel"},
+    {143, kVehicleModel, 9, "its right rear wheel"},
+    {41, kVehicleModel, 0, "the B2C tank"},
+    {95, kVehicleModel, 5, "the tank's first fragment"},
+    {95, kVehicleModel, 27, "the tank's last fragment"},
+    {42, kVehicleModel, 0, "the B2R robot"},
+    {42, kVehicleMotion, 1, "the robot blown away"},
+    {46, kVehicleModel, 0, "the VoidShriek flyer"},
+    {46, kVehicleModel, 1, "the flyers' saw"},
+    {51, kVehicleModel, 0, "the Aerolis flyer"},
+    {48, kVehicleModel, 0, "the Tempestcrasher flyer"},
+    {48, kVehicleModel, 1, "a flyer's first break piece"},
+    {48, kVehicleModel, 7, "a flyer's last break piece"},
+    {9, kVehicleMotion, 0, "the vehicles' first path"},
+    {9, kVehicleMotion, 10, "the vehicles' last path"},
 };
 
 TEST(SampleVehicleBanks, EachFormFindsTheModelsAndMotionsItsTablesName) {
@@ -139,12 +138,13 @@ TEST(SampleVehicleBanks, EachFormFindsTheModelsAndMotionsItsTablesName) {
         const char* bank = Bank_GetName(asset.bank);
         const std::vector<VehicleBankEntry> entries = VehicleBankEntries(banks / (std::string(bank) + ".bnk"));
         ASSERT_FALSE(entries.empty()) << bank << " does not read as a bank";
-        if (asset.kind == K::kModel) {
+        if (asset.kind == kVehicleModel) {
             const int64_t entry = ModelEntry(entries, asset.index);
             EXPECT_GE(entry, 0) << asset.what << ": " << bank << " has no model " << asset.index;
-            if (entry >= 0)
+            if (entry >= 0) {
                 EXPECT_NE(entries[static_cast<size_t>(entry)].bytes, placeholder)
                     << asset.what << ": model " << asset.index << " of " << bank << " only holds a place";
+            }
         } else {
             const bool motion = asset.index < static_cast<int32_t>(entries.size()) && entries[asset.index].tag == "KMOT";
             EXPECT_TRUE(motion) << asset.what << ": entry " << asset.index << " of " << bank << " is no motion";

@@ -49,7 +49,7 @@ Bytes TroopModel(const TroopFigure& figure) {
 
 // A piece: a box centred on its origin, as the pieces' models are made around the point they are
 // placed at.
-Bytes PieceModel(uint32_t colour, const std::array<float, 3>& half) {
+Bytes TroopPieceModel(uint32_t colour, const std::array<float, 3>& half) {
     return TroopModel({colour, 3, {0, 0, 0}, half, {}});
 }
 
@@ -71,62 +71,62 @@ testsupport::BankLists TroopEntries(const std::map<int32_t, Bytes>& entries, int
 // The transporter (bank 143): the whole truck, plain and yellow (models 0, 1), its body piece
 // (2, 3), the front axle, hood, rope and trunks it does not use (4, 5, 10, 11), and its wheels:
 // left front 6, left rear 7, right front 8, right rear 9.
-constexpr int32_t kTransporterBank = 143;
-constexpr uint32_t kTransporterGrey = 0xFF707870u;
-constexpr uint32_t kTransporterYellow = 0xFFE0C030u;
-constexpr uint32_t kTyreBlack = 0xFF202020u;
-constexpr std::array<float, 3> kTransporterBody = {0.9f, 0.75f, 3.25f};
+constexpr int32_t kTroopTransporterBank = 143;
+constexpr uint32_t kTroopTransporterGrey = 0xFF707870u;
+constexpr uint32_t kTroopTransporterYellow = 0xFFE0C030u;
+constexpr uint32_t kTroopTyreBlack = 0xFF202020u;
+constexpr std::array<float, 3> kTroopTransporterBody = {0.9f, 0.75f, 3.25f};
 
-testsupport::BankLists TransporterBankLists() {
+testsupport::BankLists TroopTransporterBankLists() {
     const std::array<float, 3> front = {0.07f, 0.4f, 0.4f}, rear = {0.2f, 0.5f, 0.5f};
     return TroopEntries({
-        {0, TroopModel({kTransporterGrey, 3, {0, 0.75f, 0}, kTransporterBody, {}})},
-        {1, TroopModel({kTransporterYellow, 3, {0, 0.75f, 0}, kTransporterBody, {}})},
-        {2, PieceModel(kTransporterGrey, kTransporterBody)},
-        {3, PieceModel(kTransporterYellow, kTransporterBody)},
-        {4, PieceModel(kTyreBlack, {0.9f, 0.1f, 0.1f})},
-        {5, PieceModel(kTransporterGrey, {0.9f, 0.3f, 0.8f})},
-        {6, PieceModel(kTyreBlack, front)},
-        {7, PieceModel(kTyreBlack, rear)},
-        {8, PieceModel(kTyreBlack, front)},
-        {9, PieceModel(kTyreBlack, rear)},
-        {10, PieceModel(kTransporterGrey, {0.05f, 0.05f, 1.0f})},
-        {11, PieceModel(kTransporterGrey, {0.8f, 0.5f, 1.0f})},
+        {0, TroopModel({kTroopTransporterGrey, 3, {0, 0.75f, 0}, kTroopTransporterBody, {}})},
+        {1, TroopModel({kTroopTransporterYellow, 3, {0, 0.75f, 0}, kTroopTransporterBody, {}})},
+        {2, TroopPieceModel(kTroopTransporterGrey, kTroopTransporterBody)},
+        {3, TroopPieceModel(kTroopTransporterYellow, kTroopTransporterBody)},
+        {4, TroopPieceModel(kTroopTyreBlack, {0.9f, 0.1f, 0.1f})},
+        {5, TroopPieceModel(kTroopTransporterGrey, {0.9f, 0.3f, 0.8f})},
+        {6, TroopPieceModel(kTroopTyreBlack, front)},
+        {7, TroopPieceModel(kTroopTyreBlack, rear)},
+        {8, TroopPieceModel(kTroopTyreBlack, front)},
+        {9, TroopPieceModel(kTroopTyreBlack, rear)},
+        {10, TroopPieceModel(kTroopTransporterGrey, {0.05f, 0.05f, 1.0f})},
+        {11, TroopPieceModel(kTroopTransporterGrey, {0.8f, 0.5f, 1.0f})},
     });
 }
 
 // The B2C tank (bank 41): the chassis box on node 1 at the ground (its hit volume hangs 1.1 over
 // it), the barbette, barrel and upper barbette (3, 4, 5) stacked on it, the barbette's sides (7,
 // 8), the tyres (14, 20, 23, 29) and tracks (17, 26) at its corners.
-constexpr int32_t kB2CBank = 41;
-constexpr int32_t kB2CNodes = 30;
-constexpr uint32_t kB2CGreen = 0xFF587048u;
+constexpr int32_t kTroopB2CBank = 41;
+constexpr int32_t kTroopB2CNodes = 30;
+constexpr uint32_t kTroopB2CGreen = 0xFF587048u;
 
-testsupport::BankLists B2CBankLists() {
+testsupport::BankLists TroopB2CBankLists() {
     const std::vector<FigureNode> nodes = {
         {3, {0, 1.75f, 0}},       {4, {0, 2.35f, 0}},       {5, {0, 2.7f, 0}},        {7, {1.2f, 2.2f, 0}},
         {8, {-1.2f, 2.2f, 0}},    {14, {2.8f, 0.5f, 3.5f}}, {17, {2.8f, 0.5f, 0}},    {20, {2.8f, 0.5f, -3.5f}},
         {23, {-2.8f, 0.5f, 3.5f}}, {26, {-2.8f, 0.5f, 0}}, {29, {-2.8f, 0.5f, -3.5f}},
     };
-    return TroopEntries({{0, TroopModel({kB2CGreen, kB2CNodes, {0, 0, 0}, {3.3f, 1.75f, 5.0f}, nodes})}});
+    return TroopEntries({{0, TroopModel({kTroopB2CGreen, kTroopB2CNodes, {0, 0, 0}, {3.3f, 1.75f, 5.0f}, nodes})}});
 }
 
 // The tank's fragments (bank 95): models 5, 9, 10, 11, 15, 17, 19, 20, 22, 23 and 27, each the
 // size of its box, the places between them held for the bank's other models.
-constexpr int32_t kB2CFragmentBank = 95;
-struct B2CFragment {
+constexpr int32_t kTroopB2CFragmentBank = 95;
+struct TroopB2CFragment {
     int32_t model;
     std::array<float, 3> half;
 };
-const B2CFragment kB2CFragments[] = {
+const TroopB2CFragment kTroopB2CFragments[] = {
     {5, {1.1f, 0.4f, 1.9f}}, {9, {0.1f, 0.1f, 2.5f}},  {10, {1.7f, 0.7f, 1.8f}}, {11, {0.1f, 0.1f, 1.8f}},
     {15, {0.8f, 0.2f, 0.8f}}, {17, {0.6f, 0.4f, 1.0f}}, {19, {0.7f, 0.6f, 1.0f}}, {20, {0.7f, 0.6f, 1.0f}},
     {22, {0.6f, 0.6f, 1.0f}}, {23, {0.6f, 0.6f, 1.2f}}, {27, {0.7f, 0.6f, 0.6f}},
 };
 
-testsupport::BankLists B2CFragmentBankLists() {
+testsupport::BankLists TroopB2CFragmentBankLists() {
     std::map<int32_t, Bytes> entries;
-    for (const B2CFragment& fragment : kB2CFragments) entries[fragment.model] = PieceModel(kB2CGreen, fragment.half);
+    for (const TroopB2CFragment& fragment : kTroopB2CFragments) entries[fragment.model] = TroopPieceModel(kTroopB2CGreen, fragment.half);
     return TroopEntries(entries, entries.rbegin()->first);
 }
 
@@ -135,12 +135,12 @@ testsupport::BankLists B2CFragmentBankLists() {
 // side turned, as its offsets point up), the anchors' nodes beside them, node 69 the ragdoll's
 // flag. Its legs stand close, so a shot at its feet meets them; the box is drawn on the legs (node
 // 1) and again on the spine (node 2). Motion 1 blows it away; 2 walks.
-constexpr int32_t kB2RBank = 42;
-constexpr int32_t kB2RNodes = 70;
-constexpr int32_t kB2RMovedNode = 1;
-constexpr uint32_t kB2RGrey = 0xFF8A8070u;
+constexpr int32_t kTroopB2RBank = 42;
+constexpr int32_t kTroopB2RNodes = 70;
+constexpr int32_t kTroopB2RMovedNode = 1;
+constexpr uint32_t kTroopB2RGrey = 0xFF8A8070u;
 
-testsupport::BankLists B2RBankLists() {
+testsupport::BankLists TroopB2RBankLists() {
     std::vector<FigureNode> nodes = {
         {2, {0, 6.6f, 0}},           {24, {0, 9.0f, 0}},          {50, {0, 6.4f, 0}},
         {51, {0.95f, 5.4f, 0}},      {52, {0.95f, 3.9f, 0}},      {56, {-0.95f, 5.4f, 0}, true},
@@ -150,16 +150,16 @@ testsupport::BankLists B2RBankLists() {
     // The anchors' nodes (shoulders, hands, knees, toes, face) around the body.
     for (int32_t node : {3, 5, 6, 10, 22, 25, 27, 30, 33, 34, 43, 49, 54, 59}) nodes.push_back({node, {0, 7.0f, 0.5f}});
     return TroopEntries({
-        {0, TroopModel({kB2RGrey, kB2RNodes, {0, 3.6f, 0}, {1.9f, 3.6f, 1.0f}, nodes})},
-        {1, TroopMotion(30.0f, kB2RMovedNode, false, {0, -0.5f, -1.0f})},
-        {2, TroopMotion(20.0f, kB2RMovedNode, true, {0, 0.1f, 0})},
+        {0, TroopModel({kTroopB2RGrey, kTroopB2RNodes, {0, 3.6f, 0}, {1.9f, 3.6f, 1.0f}, nodes})},
+        {1, TroopMotion(30.0f, kTroopB2RMovedNode, false, {0, -0.5f, -1.0f})},
+        {2, TroopMotion(20.0f, kTroopB2RMovedNode, true, {0, 0.1f, 0})},
     });
 }
 
 // The flyers (VoidShriek bank 46, Aerolis 51, Tempestcrasher 48, each model 0): a winged figure
 // hanging from its pelvis (node 57) with the body-part table's nodes, the right side turned.
-constexpr int32_t kFlyerNodes = 70;
-const std::vector<FigureNode> kFlyerSkeleton = {
+constexpr int32_t kTroopFlyerNodes = 70;
+const std::vector<FigureNode> kTroopFlyerSkeleton = {
     {3, {0, 2.0f, 0}},          {4, {1.2f, 2.2f, 0}},         {34, {-1.2f, 2.2f, 0}, true},
     {28, {0, 3.8f, 0}},         {57, {0, 0, 0}},              {5, {2.6f, 2.6f, 0}},
     {7, {2.6f, 0.8f, 0}},       {8, {2.6f, -1.2f, 0}},        {22, {2.6f, 0.8f, 0}},
@@ -169,48 +169,48 @@ const std::vector<FigureNode> kFlyerSkeleton = {
     {66, {-0.9f, -1.0f, 0}, true}, {67, {-0.9f, -2.4f, 0}, true}, {68, {-0.9f, -3.6f, 0}, true},
 };
 
-Bytes FlyerModel(uint32_t colour) {
-    return TroopModel({colour, kFlyerNodes, {0, 0.5f, 0}, {1.6f, 2.8f, 0.9f}, kFlyerSkeleton});
+Bytes TroopFlyerModel(uint32_t colour) {
+    return TroopModel({colour, kTroopFlyerNodes, {0, 0.5f, 0}, {1.6f, 2.8f, 0.9f}, kTroopFlyerSkeleton});
 }
 
 // The saw the flyers (and the chainsaw forms) carry, bank 46 model 1: its blade turns on node 2,
 // its hit volumes follow node 1, 5.65 along its length.
-Bytes SawModel() {
+Bytes TroopSawModel() {
     return TroopModel({0xFFB0B0B8u, 3, {0, 5.65f, 0}, {0.15f, 1.4f, 1.4f}, {{2, {0, 5.65f, 0}}}});
 }
 
-constexpr int32_t kVoidShriekBank = 46;
-constexpr int32_t kAerolisBank = 51;
-constexpr int32_t kTempestcrasherBank = 48;
+constexpr int32_t kTroopVoidShriekBank = 46;
+constexpr int32_t kTroopAerolisBank = 51;
+constexpr int32_t kTroopTempestcrasherBank = 48;
 // Bank 48 holds the pieces every flyer breaks into (models 1-4 and 7) and, at model 10, the
 // chainsaw form's model, whose place is held.
-constexpr int32_t kFlyerBreakModels[] = {1, 2, 3, 4, 7};
-constexpr int32_t kTempestcrasherChainsawModel = 10;
+constexpr int32_t kTroopFlyerBreakModels[] = {1, 2, 3, 4, 7};
+constexpr int32_t kTroopTempestcrasherChainsawModel = 10;
 
-testsupport::BankLists TempestcrasherBankLists() {
-    std::map<int32_t, Bytes> entries = {{0, FlyerModel(0xFF8040A0u)}};
-    for (int32_t model : kFlyerBreakModels) entries[model] = PieceModel(0xFF604080u, {1.0f, 1.0f, 1.0f});
-    return TroopEntries(entries, kTempestcrasherChainsawModel - 1);
+testsupport::BankLists TroopTempestcrasherBankLists() {
+    std::map<int32_t, Bytes> entries = {{0, TroopFlyerModel(0xFF8040A0u)}};
+    for (int32_t model : kTroopFlyerBreakModels) entries[model] = TroopPieceModel(0xFF604080u, {1.0f, 1.0f, 1.0f});
+    return TroopEntries(entries, kTroopTempestcrasherChainsawModel - 1);
 }
 
 }  // namespace
 
 bool TroopFillsBank(int32_t bank) {
-    for (int32_t troop : {kTransporterBank, kB2CBank, kB2CFragmentBank, kB2RBank, kVoidShriekBank, kAerolisBank,
-                          kTempestcrasherBank})
+    for (int32_t troop : {kTroopTransporterBank, kTroopB2CBank, kTroopB2CFragmentBank, kTroopB2RBank, kTroopVoidShriekBank, kTroopAerolisBank,
+                          kTroopTempestcrasherBank})
         if (bank == troop) return true;
     return false;
 }
 
 testsupport::BankLists TroopBankLists(int32_t bank) {
     switch (bank) {
-    case kTransporterBank: return TransporterBankLists();
-    case kB2CBank: return B2CBankLists();
-    case kB2CFragmentBank: return B2CFragmentBankLists();
-    case kB2RBank: return B2RBankLists();
-    case kVoidShriekBank: return TroopEntries({{0, FlyerModel(0xFF405080u)}, {1, SawModel()}});
-    case kAerolisBank: return TroopEntries({{0, FlyerModel(0xFF40A0A0u)}});
-    case kTempestcrasherBank: return TempestcrasherBankLists();
+    case kTroopTransporterBank: return TroopTransporterBankLists();
+    case kTroopB2CBank: return TroopB2CBankLists();
+    case kTroopB2CFragmentBank: return TroopB2CFragmentBankLists();
+    case kTroopB2RBank: return TroopB2RBankLists();
+    case kTroopVoidShriekBank: return TroopEntries({{0, TroopFlyerModel(0xFF405080u)}, {1, TroopSawModel()}});
+    case kTroopAerolisBank: return TroopEntries({{0, TroopFlyerModel(0xFF40A0A0u)}});
+    case kTroopTempestcrasherBank: return TroopTempestcrasherBankLists();
     default: return {};
     }
 }

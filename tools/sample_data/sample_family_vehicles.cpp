@@ -194,18 +194,23 @@ end
 )";
 }
 
-// The waves function: the cars', then the troop machines' and flyers'.
+// The waves function: the cars', then the troop machines' and flyers'. The family's helpers and
+// waves are locals of a block of their own, so that the stage script's main chunk (which holds at
+// most 200 locals) keeps only the waves function.
 constexpr const char* kVehicleWavesFunction = R"(
-local function VehicleWaves()
+function VehicleWaves()
   VehicleCarWave()
   VehicleTransformWave()
   VehicleTruckWave()
   VehicleRobotCarWave()
   VehicleTroopWaves()
 end
+end
 )";
 
-std::string VehicleFamilyWavesLua() { return VehicleWavesLua() + TroopWavesLua() + kVehicleWavesFunction; }
+std::string VehicleFamilyWavesLua() {
+    return "\nlocal VehicleWaves\ndo\n" + VehicleWavesLua() + TroopWavesLua() + kVehicleWavesFunction;
+}
 
 std::string VehicleTuningLua() {
     return R"(

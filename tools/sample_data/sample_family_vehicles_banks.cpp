@@ -54,16 +54,16 @@ Bytes VehicleModel(const VehicleBody& body) {
 }
 
 // The robot a transforming car turns into, standing on its origin.
-Bytes RobotModel(uint32_t colour) {
+Bytes VehicleRobotModel(uint32_t colour) {
     return VehicleModel({colour, {0.0f, 1.1f, 0.0f}, {0.5f, 1.1f, 0.35f}});
 }
 
 // A transform motion: the robot's moved node rising over 20 frames, once; a dead transform sinks
 // over 30.
-Bytes TransformMotion() {
+Bytes VehicleTransformMotion() {
     return VehicleEntry("KMOT", NodeLineMotion({20.0f, kVehicleMovedNode, false, {0, 0, 0}, {0, 0.4f, 0}}));
 }
-Bytes DeadTransformMotion() {
+Bytes VehicleDeadTransformMotion() {
     return VehicleEntry("KMOT", NodeLineMotion({30.0f, kVehicleMovedNode, false, {0, 0, 0}, {0, -0.4f, 0}}));
 }
 
@@ -80,7 +80,7 @@ struct VehicleBank {
     std::vector<VehicleBankEntry> entries;
 };
 
-constexpr uint32_t kRobotColour = 0xFF808890u;
+constexpr uint32_t kVehicleRobotColour = 0xFF808890u;
 
 using VehicleKind = VehicleEntryKind;
 // By bank: the car forms' objects and motions (C03 borrows C01's robot and dead transform; the
@@ -112,11 +112,11 @@ Bytes VehicleBankEntryBytes(const VehicleBank& bank, VehicleEntryKind kind) {
     case VehicleKind::kBody:
         return VehicleModel(bank.body);
     case VehicleKind::kRobot:
-        return RobotModel(kRobotColour);
+        return VehicleRobotModel(kVehicleRobotColour);
     case VehicleKind::kTransform:
-        return TransformMotion();
+        return VehicleTransformMotion();
     case VehicleKind::kDeadTransform:
-        return DeadTransformMotion();
+        return VehicleDeadTransformMotion();
     }
     return {};
 }
@@ -142,7 +142,7 @@ const std::vector<VehiclePath> kVehiclePaths = {
     {240.0f, {0, 12, -40}, {0, 3.5f, -22}},
 };
 
-testsupport::BankLists PathBankLists() {
+testsupport::BankLists VehiclePathBankLists() {
     std::vector<Bytes> entries;
     for (const VehiclePath& path : kVehiclePaths)
         entries.push_back(VehicleEntry("KMOT", PathMotion(path.frames, path.from, path.to)));
@@ -162,7 +162,7 @@ bool VehicleFillsBank(int32_t bank) {
 }
 
 testsupport::BankLists VehicleBankLists(int32_t bank) {
-    if (bank == kVehiclePathBank) return PathBankLists();
+    if (bank == kVehiclePathBank) return VehiclePathBankLists();
     if (TroopFillsBank(bank)) return TroopBankLists(bank);
     const VehicleBank* vehicle = FindVehicleBank(bank);
     if (vehicle == nullptr) return {};
