@@ -133,8 +133,9 @@ testsupport::BankLists TroopB2CFragmentBankLists() {
 // The B2R robot (bank 42), standing on its origin: the hit-volume nodes (pelvis 50, spine 2, head
 // 24, left leg 51 and 52, right leg 56 and 57, left arm 7 and 8, right arm 31 and 32; the right
 // side turned, as its offsets point up), the anchors' nodes beside them, node 69 the ragdoll's
-// flag. Its legs stand close, so a shot at its feet meets them; the box is drawn on the legs (node
-// 1) and again on the spine (node 2). Motion 1 blows it away; 2 walks.
+// flag. Its legs stand close and their lower ends reach the ground between its feet, where a shot
+// at the robot's origin (auto play's aim at a robot) meets them; the box is drawn on the legs
+// (node 1) and again on the spine (node 2). Motion 1 blows it away; 2 walks.
 constexpr int32_t kTroopB2RBank = 42;
 constexpr int32_t kTroopB2RNodes = 70;
 constexpr int32_t kTroopB2RMovedNode = 1;
@@ -142,15 +143,15 @@ constexpr uint32_t kTroopB2RGrey = 0xFF8A8070u;
 
 testsupport::BankLists TroopB2RBankLists() {
     std::vector<FigureNode> nodes = {
-        {2, {0, 6.6f, 0}},           {24, {0, 9.0f, 0}},          {50, {0, 6.4f, 0}},
-        {51, {0.95f, 5.4f, 0}},      {52, {0.95f, 3.9f, 0}},      {56, {-0.95f, 5.4f, 0}, true},
-        {57, {-0.95f, 3.9f, 0}, true}, {7, {2.2f, 8.4f, 0}},      {8, {2.7f, 7.6f, 0}},
-        {31, {-2.2f, 8.4f, 0}, true}, {32, {-2.7f, 7.6f, 0}, true},
+        {2, {0, 6.2f, 0}},           {24, {0, 8.6f, 0}},          {50, {0, 6.0f, 0}},
+        {51, {0.5f, 5.0f, 0}},       {52, {0.5f, 3.5f, 0}},       {56, {-0.5f, 5.0f, 0}, true},
+        {57, {-0.5f, 3.5f, 0}, true}, {7, {2.2f, 8.0f, 0}},       {8, {2.7f, 7.2f, 0}},
+        {31, {-2.2f, 8.0f, 0}, true}, {32, {-2.7f, 7.2f, 0}, true},
     };
     // The anchors' nodes (shoulders, hands, knees, toes, face) around the body.
     for (int32_t node : {3, 5, 6, 10, 22, 25, 27, 30, 33, 34, 43, 49, 54, 59}) nodes.push_back({node, {0, 7.0f, 0.5f}});
     return TroopEntries({
-        {0, TroopModel({kTroopB2RGrey, kTroopB2RNodes, {0, 3.6f, 0}, {1.9f, 3.6f, 1.0f}, nodes})},
+        {0, TroopModel({kTroopB2RGrey, kTroopB2RNodes, {0, 3.4f, 0}, {1.9f, 3.4f, 1.0f}, nodes})},
         {1, TroopMotion(30.0f, kTroopB2RMovedNode, false, {0, -0.5f, -1.0f})},
         {2, TroopMotion(20.0f, kTroopB2RMovedNode, true, {0, 0.1f, 0})},
     });

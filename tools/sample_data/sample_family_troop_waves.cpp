@@ -89,8 +89,8 @@ local function VehicleRobotWave()
 end
 
 -- A flyer comes in and is driven through its script functions; then it carries a mark on its
--- pelvis with a hit volume of its own (the flyer itself takes no damage), which auto play shoots,
--- and the stage's callback counts it defeated.
+-- pelvis with a hit volume of its own (the flyer itself takes no damage), which auto play shoots;
+-- the stage's callback counts the marks defeated, and the flyer breaks apart.
 VEHICLE_FLYER_MARKS_DEFEATED = 0
 
 function VoidShriek_OnAttackMarkDefeated(part)
@@ -146,30 +146,40 @@ local VEHICLE_FLYERS = {
     end },
 }
 
-local function VehicleFlyerWave()
-  for _, flyer in ipairs(VEHICLE_FLYERS) do
-    local id = flyer.id
-    VehicleSpawn(id, flyer.type, flyer.path)
-    local name = EnemyGetFormName(id)
-    Wait(120)
-    flyer.show(id)
-    VehicleSay(name .. " " .. id .. " has shown its script functions")
-    local defeated = VEHICLE_FLYER_MARKS_DEFEATED
-    EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1.5, 100, true, 10, false)
-    local frame = 0
-    while VEHICLE_FLYER_MARKS_DEFEATED == defeated and frame < VEHICLE_FIGHT_FRAMES do
-      coroutine.yield()
-      frame = frame + 1
-    end
-    if VEHICLE_FLYER_MARKS_DEFEATED > defeated then
-      VoidShriekType_Break(flyer.type)
-      VehicleSay(name .. " " .. id .. " breaks apart")
-    else
-      VehicleSay(name .. " " .. id .. " kept its mark")
-    end
-    EnemyRemove(id)
-    VehicleSay("vehicle " .. id .. " removed")
+local function VehicleFlyer(flyer)
+  local id = flyer.id
+  VehicleSpawn(id, flyer.type, flyer.path)
+  local name = EnemyGetFormName(id)
+  Wait(120)
+  flyer.show(id)
+  VehicleSay(name .. " " .. id .. " has shown its script functions")
+  EnemyCreateAttackMark(id, VEHICLE_PELVIS, ATTACK_MARK_AROUND_ONE, 10, 0, 0, VEHICLE_FIGHT_FRAMES, 1.5, 100, true, 10, false)
+  local frame = 0
+  while not EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) and frame < VEHICLE_FIGHT_FRAMES do
+    coroutine.yield()
+    frame = frame + 1
   end
+  if EnemyIsAttackMarkDefeated(id, VEHICLE_PELVIS) then
+    VoidShriekType_Break(flyer.type)
+    VehicleSay(name .. " " .. id .. " breaks apart")
+  else
+    VehicleSay(name .. " " .. id .. " kept its mark")
+  end
+  EnemyRemove(id)
+  VehicleSay("vehicle " .. id .. " removed")
+end
+
+-- The flyers come in one after another and stay together until each is done.
+local VEHICLE_FLYER_GAP = 60
+
+local function VehicleFlyerWave()
+  local ids = {}
+  for _, flyer in ipairs(VEHICLE_FLYERS) do
+    ids[#ids + 1] = flyer.id
+    StartCoroutine(function() VehicleFlyer(flyer) end)
+    Wait(VEHICLE_FLYER_GAP)
+  end
+  WaitGone(ids, VEHICLE_FIGHT_FRAMES + 300)
 end
 
 local function VehicleTroopWaves()

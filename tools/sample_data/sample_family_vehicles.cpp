@@ -16,7 +16,7 @@ local VEHICLE_ZEPHYRKIN_CAR = 51
 -- Paths of the family's path bank: three lanes that end in front of the camera, two that pass it
 -- (the troops' and flyers' follow).
 local VEHICLE_PATH_MIDDLE, VEHICLE_PATH_LEFT, VEHICLE_PATH_RIGHT, VEHICLE_PATH_PAST_LEFT, VEHICLE_PATH_PAST_RIGHT = 0, 1, 2, 3, 4
-local VEHICLE_PASS_FRAMES = 300
+local VEHICLE_PASS_FRAMES = 240
 -- Frames a wave waits for its vehicles to be shot down, and for what they leave to go.
 local VEHICLE_FIGHT_FRAMES = 900
 local VEHICLE_WRECK_FRAMES = 150
@@ -168,28 +168,30 @@ local function VehicleTruckWave()
   WaitGone({421}, VEHICLE_PASS_FRAMES)
 end
 
--- The robot cars drive past two at a time; Zephyrkin's car changes to its event body and back.
+-- The robot cars drive past two abreast, a pair every VEHICLE_ROBOT_CAR_GAP frames; Zephyrkin's
+-- car changes to its event body and back.
+local VEHICLE_ROBOT_CAR_GAP = 70
+
 local function VehicleRobotCarWave()
-  for pair = 1, #VEHICLE_ROBOT_CARS, 2 do
-    local ids = {}
-    for k = 0, 1 do
-      local type = VEHICLE_ROBOT_CARS[pair + k]
-      local id = 430 + pair + k
-      VehicleSpawn(id, type, k == 0 and VEHICLE_PATH_PAST_LEFT or VEHICLE_PATH_PAST_RIGHT)
-      ids[#ids + 1] = id
-      if type == VEHICLE_ZEPHYRKIN_CAR then
-        StartCoroutine(function()
-          Wait(60)
-          EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT)
-          VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its event body")
-          Wait(60)
-          EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_NORMAL)
-          VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its normal body")
-        end)
-      end
+  local ids = {}
+  for k, type in ipairs(VEHICLE_ROBOT_CARS) do
+    local id = 430 + k
+    VehicleSpawn(id, type, k % 2 == 1 and VEHICLE_PATH_PAST_LEFT or VEHICLE_PATH_PAST_RIGHT)
+    ids[#ids + 1] = id
+    StartCoroutine(function() VehiclePass({id}) end)
+    if type == VEHICLE_ZEPHYRKIN_CAR then
+      StartCoroutine(function()
+        Wait(60)
+        EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_EVENT)
+        VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its event body")
+        Wait(60)
+        EnemyCallProc(id, ENEMY_PROC_CHANGE_OBJECT_WITH_NORMAL)
+        VehicleSay("CAR_ZEPHYRKIN " .. id .. " shows its normal body")
+      end)
     end
-    VehiclePass(ids)
+    if k % 2 == 0 then Wait(VEHICLE_ROBOT_CAR_GAP) end
   end
+  WaitGone(ids, VEHICLE_PASS_FRAMES)
 end
 )";
 }

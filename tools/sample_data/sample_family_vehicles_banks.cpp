@@ -132,8 +132,8 @@ const std::vector<VehiclePath> kVehiclePaths = {
     {240.0f, {0, 0, -45}, {0, 0, -14}},    // 0: in the middle
     {240.0f, {-5, 0, -48}, {-5, 0, -16}},  // 1: on the left
     {240.0f, {5, 0, -48}, {5, 0, -16}},    // 2: on the right
-    {300.0f, {-8, 0, -60}, {-8, 0, 10}},   // 3: past on the left
-    {300.0f, {8, 0, -60}, {8, 0, 10}},     // 4: past on the right
+    {240.0f, {-8, 0, -50}, {-8, 0, 8}},    // 3: past on the left
+    {240.0f, {8, 0, -50}, {8, 0, 8}},      // 4: past on the right
     {300.0f, {0, 0, -45}, {0, 0, -12}},    // 5: the tank, near
     {360.0f, {3, 0, -40}, {3, 0, -16}},    // 6: the robot on foot
     {240.0f, {6, 0, -55}, {6, 0, -16}},    // 7: a transporter
