@@ -6,8 +6,10 @@
 
 #include <fstream>
 
+#include "app/frame_timer.h"
 #include "middle_stage_bosses_checks.h"
 #include "middle_stage_named_checks.h"
+#include "middle_stage_vehicles_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -73,6 +75,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
     }
     if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
     if (stage.number == 2) EXPECT_TRUE(ShowsNamedFamilyPlayed(lines));
+    if (stage.number == 2) {
+        EXPECT_TRUE(ShowsVehicleFamily(lines));
+    }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
 }

@@ -20,11 +20,11 @@ testsupport::BankLists StageOneBankContents(int32_t bank) {
     return {{std::vector<uint8_t>{}}};
 }
 
-// The enemy families' entries go into the bank's empty places: a bank the players' weapons use
-// (the partner robots' banks) keeps every entry stage 1 reads where it is.
+// The enemy families fill their entries beside those stage 1's pieces hold (a robot's bank holds
+// a weapon of the players too).
 testsupport::BankLists BankContents(int32_t bank) {
     testsupport::BankLists lists = StageOneBankContents(bank);
-    if (IsFamilyBank(bank)) AddBankEntries(&lists, FamilyBankLists(bank));
+    if (IsFamilyBank(bank)) LayOverFamilyBanks(bank, lists);
     return lists;
 }
 

@@ -315,9 +315,9 @@ EnemyFamily NamedFamily() {
             NamedTuningLua,
             NoFamilyLua,
             NamedBankRowsLua,
-            IsNamedResidentBank,
-            NamedResidentBankLists,
-            WriteNamedBanks};
+            IsNamedBank,
+            NamedBankLists,
+            NoFamilyFiles};
 }
 
 }  // namespace sampledata

@@ -24,11 +24,10 @@ inline constexpr int32_t kEvilCragwheelLinkModel = 2;
 inline constexpr int32_t kPteranodonEscapeMotion = 1;
 inline constexpr int32_t kPteranodonFlounderMotion = 2;
 
-// The family's resident banks (the actors' and the doors'); the others are stage banks, listed in
-// stage 2's bank rows and written as files.
-bool IsNamedResidentBank(int32_t bank);
-testsupport::BankLists NamedResidentBankLists(int32_t bank);
+// The banks the family fills: resident ones (the actors' and the doors') and stage ones, listed in
+// stage 2's bank rows; other families fill entries of some of them too.
+bool IsNamedBank(int32_t bank);
+testsupport::BankLists NamedBankLists(int32_t bank);
 std::string NamedBankRowsLua();
-void WriteNamedBanks(SampleWriter& out);
 
 }  // namespace sampledata

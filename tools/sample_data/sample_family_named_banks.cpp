@@ -124,10 +124,8 @@ Bytes NamedMotionEntry(int32_t lastNode) {
 }
 
 // A model the forms never create, holding a place: a bank's models are numbered in the order they
-// come, so every entry before a bank's last model holds one.
-Bytes NamedPlaceholderModel() {
-    return NamedEntry("KMDL", testsupport::MakeSizedPlainCubeModel(kEvilGrey, 0.1f));
-}
+// come, so every entry before a bank's last model holds one (another family's model may take it).
+Bytes NamedPlaceholderModel() { return FamilyModelSlot(); }
 
 testsupport::BankLists NamedLists(const NamedBank& bank) {
     std::map<int32_t, Bytes> entries;
@@ -155,11 +153,9 @@ const NamedBank* FindNamedBank(int32_t bank) {
 
 }  // namespace
 
-bool IsNamedResidentBank(int32_t bank) {
-    return FindNamedBank(bank) != nullptr && Bank_GetResidency(bank) <= BANK_RESIDENCY_MAX_RESIDENT;
-}
+bool IsNamedBank(int32_t bank) { return FindNamedBank(bank) != nullptr; }
 
-testsupport::BankLists NamedResidentBankLists(int32_t bank) {
+testsupport::BankLists NamedBankLists(int32_t bank) {
     const NamedBank* named = FindNamedBank(bank);
     return named != nullptr ? NamedLists(*named) : testsupport::BankLists{};
 }
@@ -171,14 +167,6 @@ std::string NamedBankRowsLua() {
         rows += std::string("  { \"BANK_") + Bank_GetName(named.bank) + "\", false, 0, 0 },\n";
     }
     return rows;
-}
-
-void WriteNamedBanks(SampleWriter& out) {
-    for (const NamedBank& named : kNamedBanks) {
-        if (Bank_GetResidency(named.bank) <= BANK_RESIDENCY_MAX_RESIDENT) continue;
-        out.Write(std::string("fs/bank/") + Bank_GetName(named.bank) + ".bnk",
-                  testsupport::BankImage(NamedLists(named)).bytes());
-    }
 }
 
 }  // namespace sampledata
