@@ -137,8 +137,13 @@ int32_t FrameCostApp::UpdateAndDraw() {
 }
 
 // A function of its own, so that a profiler can be told to count the measured frames alone
-// (valgrind --tool=callgrind --toggle-collect='*MeasuredUpdateAndDraw*').
-__attribute__((noinline)) int32_t FrameCostApp::MeasuredUpdateAndDraw() { return MyApp::UpdateAndDraw(); }
+// (valgrind --tool=callgrind --toggle-collect='*MeasuredUpdateAndDraw*'), or a sampling profiler's
+// call chains split by it; the barrier after the call keeps it from becoming a jump that leaves no frame.
+__attribute__((noinline)) int32_t FrameCostApp::MeasuredUpdateAndDraw() {
+    const int32_t result = MyApp::UpdateAndDraw();
+    asm volatile("" ::: "memory");
+    return result;
+}
 
 void FrameCostApp::NoteBootFrame(double processEnd) {
     if (m_Boot.reachedAttract) return;

@@ -322,13 +322,27 @@ HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE 
     if (fitting == 0 || fitting * rows > kMaxRegisters) {
         return D3DERR_INVALIDCALL;
     }
+    // One whole 4x4 matrix, as the mesh draws set theirs, written straight from a local copy.
+    if (fitting == 1 && rows == 4 && !transpose) {
+        const auto& e = matrices[0].m;
+        const float columns[16] = {e[0][0], e[1][0], e[2][0], e[3][0], e[0][1], e[1][1], e[2][1], e[3][1],
+                                   e[0][2], e[1][2], e[2][2], e[3][2], e[0][3], e[1][3], e[2][3], e[3][3]};
+        return WriteRegisters(target, first, columns, 4);
+    }
     RegisterBuffer data;
     float* out = data.data();
-    for (UINT m = 0; m < fitting; ++m) {
-        for (UINT r = 0; r < rows; ++r) {
-            for (UINT k = 0; k < 4; ++k) {
-                // Column-major constants hold the matrix's columns in their registers.
-                *out++ = transpose ? matrices[m].m[r][k] : matrices[m].m[k][r];
+    // The choice made once, outside the loops: a draw sets several matrices this way.
+    if (transpose) {
+        for (UINT m = 0; m < fitting; ++m, out += rows * 4) std::memcpy(out, matrices[m].m, rows * 4 * sizeof(float));
+    } else {
+        for (UINT m = 0; m < fitting; ++m) {
+            const auto& e = matrices[m].m;
+            // Column-major constants hold the matrix's columns in their registers.
+            for (UINT r = 0; r < rows; ++r, out += 4) {
+                out[0] = e[0][r];
+                out[1] = e[1][r];
+                out[2] = e[2][r];
+                out[3] = e[3][r];
             }
         }
     }

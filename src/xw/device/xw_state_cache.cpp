@@ -88,21 +88,19 @@ bool MapCompare(DWORD function, DWORD* out) {
 
 }  // namespace
 
+// The device is looked up only for a call that reaches it: most calls find the value cached.
 HRESULT xwSetRenderState(DWORD state, DWORD value) {
+    if (state < XW_RENDER_STATE_COUNT) {
+        if (g_RenderStates[state] == value) return 0;
+        g_RenderStates[state] = value;
+    }
     IDirect3DDevice9* device = xwGetDevice();
-    if (state >= XW_RENDER_STATE_COUNT) {
-        return device ? device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) : D3DERR_INVALIDCALL;
-    }
-    if (g_RenderStates[state] == value) {
-        return 0;
-    }
-    g_RenderStates[state] = value;
     return device ? device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) : D3DERR_INVALIDCALL;
 }
 
 HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value) {
-    IDirect3DDevice9* device = xwGetDevice();
     const auto call = [&] {
+        IDirect3DDevice9* device = xwGetDevice();
         return device ? device->SetSamplerState(sampler, static_cast<D3DSAMPLERSTATETYPE>(type), value)
                       : D3DERR_INVALIDCALL;
     };
@@ -117,14 +115,11 @@ HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value) {
 }
 
 HRESULT xwSetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage < XW_TEXTURE_CACHE_STAGES) {
+        if (g_Textures[stage] == texture) return 0;
+        g_Textures[stage] = texture;
+    }
     IDirect3DDevice9* device = xwGetDevice();
-    if (stage >= XW_TEXTURE_CACHE_STAGES) {
-        return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
-    }
-    if (g_Textures[stage] == texture) {
-        return 0;
-    }
-    g_Textures[stage] = texture;
     return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
 }
 

@@ -1,16 +1,14 @@
 #include "xw/shader/xw_shader_key.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 struct Key128 {
     uint64_t low = 0, high = 0;
 
-    void ShiftLeft(int32_t n) {
-        high = (high << n) | (low >> (64 - n));
-        low <<= n;
-    }
     void ShiftRight(int32_t n) {
         low = (low >> n) | (high << (64 - n));
         high >>= n;
@@ -35,14 +33,14 @@ Key128 Load(const XwShaderKey* key) {
 
 }  // namespace
 
-const int32_t kXwShaderFieldWidth[XW_SHADER_FIELD_COUNT] = {
+constexpr int32_t kXwShaderFieldWidth[XW_SHADER_FIELD_COUNT] = {
     1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 2, 2,  // vertex, lighting
     2, 1, 2, 1, 1, 1, 1, 1, 1, 1,        // normal .. opacity maps
     1, 1, 1, 1, 1, 1, 1, 1,              // user maps
     2, 1, 1, 1, 1, 1, 1,                 // shadow count, extra samplers
     3, 3, 3, 3, 3, 3, 3, 3,              // coordinate sources
     6, 8};
-const int32_t kXwShaderFieldBase[XW_SHADER_FIELD_COUNT] = {
+constexpr int32_t kXwShaderFieldBase[XW_SHADER_FIELD_COUNT] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, -3, -3, -3, -3, -3, -3, -3, -3, 0, 0};
 
@@ -62,16 +60,50 @@ bool XwShaderKey::operator==(const XwShaderKey& other) const {
     return std::memcmp(m_Bytes, other.m_Bytes, 16) == 0;
 }
 
-XwShaderKey* xwPackShaderKey(XwShaderKey* outKey, const XwShaderFeatures* features) {
-    Key128 acc;
-    for (int32_t i = XW_SHADER_FIELD_COUNT - 1; i >= 0; --i) {
-        acc.ShiftLeft(kXwShaderFieldWidth[i]);
-        // Unsigned and masked: a value outside its field (bad data) changes only its own bits.
-        const uint32_t stored =
-            static_cast<uint32_t>(features->m_Fields[i]) - static_cast<uint32_t>(kXwShaderFieldBase[i]);
-        acc.low |= stored & ((uint64_t{1} << kXwShaderFieldWidth[i]) - 1);
+namespace {
+
+// Each field's lowest bit in the key: field 0 takes the lowest bits, each next field the bits above.
+constexpr std::array<int32_t, XW_SHADER_FIELD_COUNT> FieldOffsets() {
+    std::array<int32_t, XW_SHADER_FIELD_COUNT> offsets{};
+    int32_t bit = 0;
+    for (int32_t i = 0; i < XW_SHADER_FIELD_COUNT; ++i) {
+        offsets[i] = bit;
+        bit += kXwShaderFieldWidth[i];
     }
-    Store(outKey, acc);
+    return offsets;
+}
+
+constexpr std::array<int32_t, XW_SHADER_FIELD_COUNT> kFieldOffset = FieldOffsets();
+static_assert(kFieldOffset[XW_SHADER_FIELD_COUNT - 1] + kXwShaderFieldWidth[XW_SHADER_FIELD_COUNT - 1] <= 128,
+              "the fields fit the key's 128 bits");
+
+// One field into its place; which word or words it lands in is known when compiling.
+template <size_t I>
+void PutField(const int32_t* fields, uint64_t* low, uint64_t* high) {
+    constexpr int32_t kOffset = kFieldOffset[I];
+    constexpr uint32_t kMask = (uint32_t{1} << kXwShaderFieldWidth[I]) - 1;
+    // Unsigned and masked: a value outside its field (bad data) changes only its own bits.
+    const uint64_t field = (static_cast<uint32_t>(fields[I]) - static_cast<uint32_t>(kXwShaderFieldBase[I])) & kMask;
+    if constexpr (kOffset >= 64) {
+        *high |= field << (kOffset - 64);
+    } else {
+        *low |= field << kOffset;
+        if constexpr (kOffset + kXwShaderFieldWidth[I] > 64) *high |= field >> (64 - kOffset);
+    }
+}
+
+template <size_t... I>
+void PutFields(const int32_t* fields, uint64_t* low, uint64_t* high, std::index_sequence<I...>) {
+    (PutField<I>(fields, low, high), ...);
+}
+
+}  // namespace
+
+// Packed once per mesh draw: each field goes straight to its place, without shifting the key.
+XwShaderKey* xwPackShaderKey(XwShaderKey* outKey, const XwShaderFeatures* features) {
+    Key128 value;
+    PutFields(features->m_Fields, &value.low, &value.high, std::make_index_sequence<XW_SHADER_FIELD_COUNT>{});
+    Store(outKey, value);
     return outKey;
 }
 
@@ -84,11 +116,11 @@ void xwUnpackShaderKey(XwShaderFeatures* features, const XwShaderKey* key) {
     }
 }
 
+// Byte by byte from the first, as unsigned values: memcmp's order. The table's bisection calls it
+// for every mesh draw whose key differs from the bound one.
 int32_t xwCompareShaderKeys(const XwShaderKey* a, const XwShaderKey* b) {
-    for (int i = 0; i < 16; ++i) {
-        if (a->m_Bytes[i] != b->m_Bytes[i]) return a->m_Bytes[i] < b->m_Bytes[i] ? -1 : 1;
-    }
-    return 0;
+    const int order = std::memcmp(a->m_Bytes, b->m_Bytes, sizeof a->m_Bytes);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 void xwClearShaderFeatures(XwShaderFeatures* features) {

@@ -50,9 +50,17 @@ int32_t BuiltInCompileHook(const uint32_t key[4], const char* vs, uint32_t vsLen
     return xwCompileShaderVariants(vs, vsLength, ps, psLength);
 }
 
+// Where the last keys were found: a frame's mesh draws go back and forth between a few variants.
+// A hint counts only while the compiled entry at its index holds the key (filing moves entries).
+constexpr int32_t kFoundHints = 4;
+int32_t g_FoundHints[kFoundHints] = {-1, -1, -1, -1};
+int32_t g_NextHint = 0;
+
 XwShaderProgram* Bisect(const XwShaderKey* key) {
     const int32_t n = g_Table.compiled;
     if (n == 0) return nullptr;
+    for (const int32_t hint : g_FoundHints)
+        if (hint >= 0 && hint < n && g_Table.keys[hint] == *key) return &g_Table.records[hint];
     int32_t low = 0;
     int32_t high = n;
     while (low + 1 < high) {
@@ -62,7 +70,10 @@ XwShaderProgram* Bisect(const XwShaderKey* key) {
         else
             low = mid;
     }
-    return g_Table.keys[low] == *key ? &g_Table.records[low] : nullptr;
+    if (!(g_Table.keys[low] == *key)) return nullptr;
+    g_FoundHints[g_NextHint] = low;
+    g_NextHint = (g_NextHint + 1) % kFoundHints;
+    return &g_Table.records[low];
 }
 
 void ReleaseInterfaces(XwShaderProgram* p) {

@@ -36,12 +36,29 @@ bool UploadImages::MakeKey(const XwShaderProgram* program, const void* inputs, s
     return true;
 }
 
-const UploadImages::Image* UploadImages::Find(const XwShaderProgram* program, const void* inputs,
-                                              size_t bytes) const {
+bool UploadImages::Recent::Matches(const XwShaderProgram* program, const void* inputs, size_t bytes) const {
+    return image != nullptr && key.tables[0] == program->m_VertexConstants &&
+           key.tables[1] == program->m_PixelConstants && key.bytes == bytes && key.shader == program->m_Key &&
+           std::memcmp(key.inputs.data(), inputs, bytes) == 0;
+}
+
+const UploadImages::Image* UploadImages::Find(const XwShaderProgram* program, const void* inputs, size_t bytes) {
+    if (bytes > kMaxInputBytes) return nullptr;
+    for (const Recent& recent : m_Recent)
+        if (recent.Matches(program, inputs, bytes)) return recent.image;
     Key key;
-    if (!MakeKey(program, inputs, bytes, &key)) return nullptr;
+    MakeKey(program, inputs, bytes, &key);
     const auto found = m_Index.find(key);
-    return found != m_Index.end() ? m_Slots[found->second].image.get() : nullptr;
+    if (found == m_Index.end()) return nullptr;
+    const Image* image = m_Slots[found->second].image.get();
+    m_Recent[m_NextRecent] = Recent{key, image};
+    m_NextRecent = (m_NextRecent + 1) % kRecent;
+    return image;
+}
+
+void UploadImages::ForgetRecent() {
+    m_Recent.fill(Recent{});
+    m_NextRecent = 0;
 }
 
 const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, const void* inputs, size_t bytes) {
@@ -67,6 +84,7 @@ const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, co
         at = m_Oldest;
         m_Oldest = (m_Oldest + 1) % kMaxImages;
         m_Index.erase(*m_Slots[at].key);
+        ForgetRecent();
     }
     const auto filed = m_Index.emplace(key, at).first;
     m_Slots[at] = Slot{&filed->first, std::move(image)};
@@ -74,6 +92,7 @@ const UploadImages::Image* UploadImages::Keep(const XwShaderProgram* program, co
 }
 
 void UploadImages::Forget() {
+    ForgetRecent();
     m_Index.clear();
     m_Slots.clear();
     m_Oldest = 0;

@@ -61,8 +61,18 @@ private:
         std::vector<Run> runs;
         std::vector<std::array<float, 4>> values;
     };
+    // An image found lately, with its key: tried before the index, as a frame's draws go back and
+    // forth between a few variants with the same inputs.
+    struct Recent {
+        Key key;
+        const Image* image = nullptr;
+        bool Matches(const XwShaderProgram* program, const void* inputs, size_t bytes) const;
+    };
+    static constexpr size_t kRecent = 4;
+
     static bool MakeKey(const XwShaderProgram* program, const void* inputs, size_t bytes, Key* key);
-    const Image* Find(const XwShaderProgram* program, const void* inputs, size_t bytes) const;
+    const Image* Find(const XwShaderProgram* program, const void* inputs, size_t bytes);
+    void ForgetRecent();
     const Image* Keep(const XwShaderProgram* program, const void* inputs, size_t bytes);
     static void Replay(const Image& image, d3d9::ConstantShadows* target);
 
@@ -77,6 +87,9 @@ private:
     std::vector<Slot> m_Slots;       // at most kMaxImages, replaced oldest first
     size_t m_Oldest = 0;             // the slot replaced next once all are in use
     std::unordered_map<Key, size_t, KeyHash> m_Index;  // key -> slot
+    // Emptied whenever an image is dropped, so that none points at a freed image.
+    std::array<Recent, kRecent> m_Recent{};
+    size_t m_NextRecent = 0;  // the entry a new find replaces
 };
 
 }  // namespace xwshader

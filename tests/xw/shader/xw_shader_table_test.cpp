@@ -78,6 +78,23 @@ TEST(ShaderTable, FilingSortsAndAFirstSortingKeyMovesToTheFront) {
     EXPECT_EQ(xwPreparePendingShader(&f), 0);
 }
 
+// Keys found just before a filing moves their entries are found at their new places.
+TEST(ShaderTable, KeysFoundBeforeAFilingAreFoundWhereTheyMoved) {
+    ShaderTable table(64);
+    for (int32_t p = 20; p < 26; ++p) FileEmpty(Record(p));
+    const XwShaderKey found[] = {KeyOf(Record(21)), KeyOf(Record(24)), KeyOf(Record(25))};
+    for (const XwShaderKey& k : found) ASSERT_EQ(xwFindShader(&k)->m_Key, k);
+    // Lower profiles sort first: each filing moves every entry found above.
+    for (int32_t p = 19; p > 14; --p) {
+        FileEmpty(Record(p));
+        for (const XwShaderKey& k : found) ASSERT_EQ(xwFindShader(&k)->m_Key, k) << "after filing " << p;
+        const XwShaderKey filed = KeyOf(Record(p));
+        EXPECT_EQ(xwFindShader(&filed)->m_Key, filed);
+    }
+    const XwShaderKey missing = KeyOf(Record(30));
+    EXPECT_EQ(xwFindShader(&missing), nullptr);
+}
+
 TEST(ShaderTable, LookupBisectsCompiledEntriesOnly) {
     ShaderTable table(40);
     const XwShaderKey zero{};

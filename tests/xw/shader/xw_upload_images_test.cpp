@@ -8,6 +8,18 @@
 
 namespace {
 
+// Uploads one number as register 0 of the vertex stage, counting the stores it takes, and checks
+// that the register holds it.
+void UploadNumber(xwshader::UploadImages* images, const XwShaderProgram& program, uint32_t input, int* stores) {
+    d3d9::ConstantShadows target;
+    images->Upload(&program, &input, sizeof input, &target, [&](d3d9::ConstantShadows* image) {
+        ++*stores;
+        const std::array<float, 4> values{static_cast<float>(input), 0, 0, 0};
+        image->vertex.Store(0, values.data(), 1);
+    });
+    EXPECT_EQ(target.vertex.Values(0)[0], static_cast<float>(input)) << "input " << input;
+}
+
 // What an upload stores is made once per variant, tables and inputs, and copied as it was made.
 TEST(UploadImages, StoresOnceForEachVariantTablesAndInputs) {
     xwshader::UploadImages images;
@@ -64,15 +76,7 @@ TEST(UploadImages, ReplacesTheOldestImagePastTheLimit) {
     XwShaderProgram program{};
     program.m_Key.m_Bytes[0] = 1;
     int stores = 0;
-    const auto upload = [&](uint32_t input) {
-        d3d9::ConstantShadows target;
-        images.Upload(&program, &input, sizeof input, &target, [&](d3d9::ConstantShadows* image) {
-            ++stores;
-            const std::array<float, 4> values{static_cast<float>(input), 0, 0, 0};
-            image->vertex.Store(0, values.data(), 1);
-        });
-        EXPECT_EQ(target.vertex.Values(0)[0], static_cast<float>(input));
-    };
+    const auto upload = [&](uint32_t input) { UploadNumber(&images, program, input, &stores); };
     const uint32_t extra = 40;
     const uint32_t made = static_cast<uint32_t>(UploadImages::kMaxImages) + extra;
     for (uint32_t input = 0; input < made; ++input) {
@@ -87,6 +91,25 @@ TEST(UploadImages, ReplacesTheOldestImagePastTheLimit) {
     EXPECT_EQ(images.Count(), UploadImages::kMaxImages);
     upload(0);
     EXPECT_EQ(stores, static_cast<int>(made) + 1);
+}
+
+// An image found lately and then replaced is made again, not copied from what was freed.
+TEST(UploadImages, AReplacedImageFoundLatelyIsMadeAgain) {
+    using xwshader::UploadImages;
+    UploadImages images;
+    XwShaderProgram program{};
+    int stores = 0;
+    const auto upload = [&](uint32_t input) { UploadNumber(&images, program, input, &stores); };
+    const auto limit = static_cast<uint32_t>(UploadImages::kMaxImages);
+    for (uint32_t input = 0; input < limit; ++input) upload(input);
+    upload(0);  // found: the oldest image is now also one found lately
+    ASSERT_EQ(stores, static_cast<int>(limit));
+    upload(limit);  // replaces the image of input 0
+    EXPECT_EQ(stores, static_cast<int>(limit) + 1);
+    upload(0);
+    EXPECT_EQ(stores, static_cast<int>(limit) + 2) << "input 0's image was replaced";
+    upload(0);
+    EXPECT_EQ(stores, static_cast<int>(limit) + 2);
 }
 
 }  // namespace
