@@ -158,14 +158,20 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";
     // Only hits score: soldiers shot down, attack marks and props broken.
     EXPECT_GT(last.score, 0) << "auto play scored nothing";
-    // Every soldier's ragdoll ends on the stage ground (at rest, or still stirring when the soldier
-    // fades out), within one unit of it.
+    // Every soldier's ragdoll ends on the stage ground, within one unit of it; a soldier shot down
+    // falls over and his ragdoll comes to rest there before he fades out. A blasted ragdoll starts
+    // from the standing body the wave struck, pushed as one piece, and is still sliding and
+    // toppling when the soldier is removed.
     const std::vector<RagdollEnd> ragdolls = RagdollEnds(lines);
-    EXPECT_FALSE(ragdolls.empty()) << "no soldier's ragdoll in the log";
+    EXPECT_TRUE(std::any_of(ragdolls.begin(), ragdolls.end(), [](const RagdollEnd& r) { return !r.blasted; }))
+        << "no shot-down soldier's ragdoll in the log";
     for (const RagdollEnd& ragdoll : ragdolls) {
-        EXPECT_TRUE(ragdoll.overGround) << "enemy " << ragdoll.enemy << "'s ragdoll has no ground below it";
-        EXPECT_LE(std::abs(ragdoll.height), 1.0) << "enemy " << ragdoll.enemy << "'s ragdoll ended " << ragdoll.height
-                                                 << " above the ground" << (ragdoll.atRest ? " at rest" : " when removed");
+        const std::string which = "enemy " + std::to_string(ragdoll.enemy) + "'s " + (ragdoll.blasted ? "blasted " : "");
+        EXPECT_TRUE(ragdoll.atRest || ragdoll.blasted)
+            << which << "ragdoll was removed before coming to rest, " << ragdoll.height << " above the ground";
+        EXPECT_TRUE(ragdoll.overGround) << which << "ragdoll has no ground below it";
+        EXPECT_LE(std::abs(ragdoll.height), 1.0)
+            << which << "ragdoll ended " << ragdoll.height << " above the ground" << (ragdoll.atRest ? " at rest" : " when removed");
     }
     // Each prop broken by the shots meant for the enemy behind it (the glass cracks: player shots
     // never break it), and the thrown stone and the missile hit by the player.

@@ -9,16 +9,17 @@ namespace entrytest {
 
 std::vector<RagdollEnd> RagdollEnds(const std::vector<std::string>& lines) {
     static const std::regex kLine(
-        R"(enemy (\d+) ragdoll (at rest|removed before coming to rest) (?:(-?\d+\.\d+) above the ground|with no ground below))");
+        R"(enemy (\d+) (blasted )?ragdoll (at rest|removed before coming to rest) (?:(-?\d+\.\d+) above the ground|with no ground below))");
     std::vector<RagdollEnd> ends;
     for (const std::string& line : lines) {
         std::smatch match;
         if (!std::regex_search(line, match, kLine)) continue;
         RagdollEnd end;
         end.enemy = std::stoi(match[1]);
-        end.atRest = match[2] == "at rest";
-        end.overGround = match[3].matched;
-        if (end.overGround) end.height = std::stod(match[3]);
+        end.blasted = match[2].matched;
+        end.atRest = match[3] == "at rest";
+        end.overGround = match[4].matched;
+        if (end.overGround) end.height = std::stod(match[4]);
         ends.push_back(end);
     }
     return ends;

@@ -11,6 +11,7 @@ namespace entrytest {
 // One "enemy ID ragdoll ..." line.
 struct RagdollEnd {
     int32_t enemy = -1;
+    bool blasted = false;     // an explosion wave started it
     bool atRest = false;      // its bodies came to rest (else it was removed before that)
     bool overGround = false;  // a ground was found below it
     double height = 0.0;      // of its lowest point over that ground

@@ -181,10 +181,10 @@ const uint16_t kCubeStrip[14] = {3, 2, 0, 4, 1, 5, 7, 4, 6, 2, 7, 3, 1, 0};
 
 namespace {
 
-// A node's place under its parent: a translation, a turn about z (16-bit angle units) and one scale.
+// A node's place under its parent: a translation, a turn about x (16-bit angle units) and one scale.
 struct NodePlace {
     float at[3] = {0.0f, 0.0f, 0.0f};
-    int32_t turnZ = 0;
+    int32_t turnX = 0;
     float scale = 1.0f;
 };
 
@@ -192,7 +192,7 @@ void WriteNode(XwContainerWriter& w, int16_t palette, int16_t parent, int16_t ch
                const NodePlace& place, float radius) {
     // The root has no transform; the others move, and turn or scale where their place says so.
     uint32_t flags = palette < 0 ? 0x7 : 0x6;
-    if (palette >= 0 && place.turnZ != 0) flags &= ~0x2u;
+    if (palette >= 0 && place.turnX != 0) flags &= ~0x2u;
     if (palette >= 0 && place.scale != 1.0f) flags &= ~0x4u;
     w.U32(flags);
     w.I16(palette);
@@ -200,9 +200,9 @@ void WriteNode(XwContainerWriter& w, int16_t palette, int16_t parent, int16_t ch
     w.I16(child);
     w.I16(sibling);
     for (float v : place.at) w.F32(v);
+    w.I32(place.turnX);
     w.I32(0);
     w.I32(0);
-    w.I32(place.turnZ);
     for (int i = 0; i < 3; ++i) w.F32(place.scale);
     for (int i = 0; i < 16; ++i) w.F32(i % 5 == 0 ? 1.0f : 0.0f);
     for (int i = 0; i < 3; ++i) w.F32(0);
@@ -424,7 +424,7 @@ void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseM
             for (const FigureNode& f : *shape.figure) {
                 if (f.node != node) continue;
                 for (int axis = 0; axis < 3; ++axis) at.at[axis] = f.at[axis];
-                at.turnZ = f.turned ? 32768 : 0;
+                at.turnX = f.turned ? 32768 : 0;
                 at.scale = f.hidden ? 0.0f : 1.0f;
             }
         return at;

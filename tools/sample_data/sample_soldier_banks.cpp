@@ -2,11 +2,15 @@
 // model, and the E05 and E09 soldiers' banks that stage 1's bank list loads.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <initializer_list>
 #include <vector>
 
 #include "datakit/xw_container_writer.h"
 #include "sample_data/sample_set.h"
+#include "sample_data/sample_soldier_skeleton.h"
 
 namespace sampledata {
 
@@ -21,25 +25,6 @@ constexpr uint32_t kE03Colour = 0xFFA0B0E0u;
 constexpr uint32_t kE05Colour = 0xFFC0A060u;
 constexpr uint32_t kE09Colour = 0xFF90C090u;
 
-// A soldier's model: a figure whose nodes stand where the soldier's body parts hang their hit
-// volumes from, as a humanoid standing on its origin (hips, chest and head over two legs, the arms
-// beside them; the bones of the -x side turned half a turn, as the parts' offsets there point up),
-// so that its ragdoll starts with every body above the ground and each joint's two ends meeting.
-constexpr int32_t kSoldierModelNodes = 30;
-const std::vector<testsupport::FigureNode> kSoldierSkeleton = {
-    {1, {0.0f, 2.85f, 0.0f}},          // chest (its body part hangs 0.84 above)
-    {2, {0.0f, 2.85f, 0.0f}, false, true},
-    {14, {0.0f, 2.85f, 0.0f}},         // hips
-    {9, {0.0f, 4.56f, 0.0f}},          // head
-    {15, {0.53f, 2.73f, 0.0f}},        // +x thigh and shin (their parts hang below)
-    {16, {0.53f, 1.8f, 0.0f}},
-    {19, {-0.53f, 2.73f, 0.0f}, true}, // -x thigh and shin
-    {20, {-0.53f, 1.8f, 0.0f}, true},
-    {5, {0.95f, 4.04f, 0.0f}},         // +x upper arm and forearm
-    {6, {0.95f, 3.14f, 0.0f}},
-    {11, {-0.95f, 4.04f, 0.0f}, true}, // -x upper arm and forearm
-    {12, {-0.95f, 3.14f, 0.0f}, true},
-};
 // The drawn body: one box on the chest node, from just over the feet to the top of the head.
 constexpr float kSoldierBodyHalfExtents[3] = {0.8f, 2.45f, 0.45f};
 // The node a soldier's motion moves: one that carries no body part, at the root.
@@ -66,18 +51,86 @@ struct MotionKind {
     float lift;  // how far the moved node rises over the motion
 };
 
-enum SoldierMotionKind { kCycle, kRaiseGun, kLowerGun, kStepIn, kReaction, kMotionKinds };
+enum SoldierMotionKind { kCycle, kRaiseGun, kLowerGun, kStepIn, kReaction, kFallForward, kFallBack, kMotionKinds };
 constexpr MotionKind kMotionKindTable[kMotionKinds] = {
     {20.0f, true, 0.05f},   // cycles: standing, walking, running, aiming
     {10.0f, false, 0.1f},   // attack in
     {10.0f, false, -0.1f},  // attack out, transform out
     {20.0f, false, 0.0f},   // transform in
-    {30.0f, false, -0.2f},  // hurts, falls, landings, deaths
+    {30.0f, false, -0.2f},  // hurts, landings, deaths
+    {30.0f, false, 0.0f},   // falls (SoldierFallMotion)
+    {30.0f, false, 0.0f},
 };
 
-// The soldier's moved node rising from its rest by `lift` over the motion, looping or clamped.
+// A fall: the whole skeleton turns about the model's x axis through its feet, from standing to
+// lying nearly flat over the first frames, then holds. The ragdoll takes over part way into the
+// fall (the falling-down share, the laser-sight frame) from a body already near the ground, as a
+// falling motion hands it over; from upright, the joints held at their limits would keep the
+// ragdoll standing like a post long after the soldier fades out.
+constexpr int32_t kFallTiltFrames = 10;
+
+Bytes SoldierFallMotion(float frames, float direction) {
+    constexpr uint32_t kClamp = 0x20000u;
+    constexpr uint32_t kTranslation = 0x700u;
+    constexpr uint32_t kAngleX = 0x800u;
+    constexpr uint32_t kLinearKeys = 2u;
+    constexpr double kHalfTurn = 32768.0;
+    constexpr double kDegreesToRadians = 3.14159265358979 / 180.0;
+    std::vector<testsupport::FigureNode> nodes = kSoldierSkeleton;
+    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.node < b.node; });
+    // The tilt at each key: easing in, as a body topples, then held to the motion's end.
+    std::vector<std::pair<double, double>> tilt;
+    for (int32_t frame = 0; frame <= kFallTiltFrames; ++frame) {
+        const double share = static_cast<double>(frame) / kFallTiltFrames;
+        tilt.emplace_back(frame, direction * kSoldierFallTiltDegrees * share * share);
+    }
+    tilt.emplace_back(frames, direction * kSoldierFallTiltDegrees);
+    testsupport::XwContainerWriter w;
+    w.BeginChunk("XZMO");
+    w.U32(0x1u | kClamp);
+    w.F32(0.0f);
+    w.F32(frames);
+    w.I32(static_cast<int32_t>(nodes.size() * 2));
+    w.Ptr("fall.channels");
+    w.Label("fall.channels");
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (const uint32_t target : {kTranslation, kAngleX}) {
+            w.U32(target);
+            w.U32(kLinearKeys | kClamp);
+            w.I32(nodes[i].node);
+            w.F32(0.0f);
+            w.F32(frames);
+            w.F32(0.0f);
+            w.F32(frames);
+            w.U32(static_cast<uint32_t>(tilt.size()));
+            w.U32(0);
+            w.Ptr("fall.keys." + std::to_string(i) + (target == kAngleX ? ".angle" : ".at"));
+        }
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const testsupport::FigureNode& node = nodes[i];
+        // The node's place and turn under the root turned by the tilt (rows: y goes towards +z).
+        w.Label("fall.keys." + std::to_string(i) + ".at");
+        for (const auto& [frame, degrees] : tilt) {
+            const double c = std::cos(degrees * kDegreesToRadians);
+            const double s = std::sin(degrees * kDegreesToRadians);
+            w.Key(testsupport::kKeyVector, {frame, node.at[0], node.at[1] * c - node.at[2] * s,
+                                            node.at[1] * s + node.at[2] * c});
+        }
+        w.Label("fall.keys." + std::to_string(i) + ".angle");
+        for (const auto& [frame, degrees] : tilt)
+            w.Key(testsupport::kKeyAngle32, {frame, (node.turned ? kHalfTurn : 0.0) + degrees / 360.0 * 65536.0});
+    }
+    w.EndChunk();
+    return w.Build();
+}
+
+// The soldier's moved node rising from its rest by `lift` over the motion, looping or clamped;
+// the falls turn the whole figure over.
 Bytes SoldierMotion(SoldierMotionKind which) {
     const MotionKind& kind = kMotionKindTable[which];
+    if (which == kFallForward || which == kFallBack)
+        return SoldierBankEntry("KMOT", SoldierFallMotion(kind.frames, which == kFallForward ? 1.0f : -1.0f));
     const std::array<float, 3> rest = {0.0f, 0.0f, 0.0f};
     const std::array<float, 3> lifted = {0.0f, kind.lift, 0.0f};
     return SoldierBankEntry("KMOT",
@@ -101,6 +154,9 @@ const std::vector<int32_t> kE01RaiseGun = {25,  26, 27,  28,  29,  30,  193, 194
                                            77,  78, 79,  126, 127, 128, 129, 130, 131};
 const std::vector<int32_t> kE01LowerGun = {86, 90, 146, 211, 112, 145, 184};
 const std::vector<int32_t> kE01StepIn = {103, 104, 183, 185};
+// The falling-down pickers' motions (crouching, running and standing) and the laser-sight falls.
+const std::vector<int32_t> kE01FallForward = {61, 62, 56, 58, 142, 143, 3, 70, 71};
+const std::vector<int32_t> kE01FallBack = {5, 140, 57, 59, 60, 4, 144, 68, 69};
 
 bool IndexListHolds(const std::vector<int32_t>& indices, int32_t index) {
     return std::find(indices.begin(), indices.end(), index) != indices.end();
@@ -111,6 +167,8 @@ SoldierMotionKind E01MotionKind(int32_t index) {
     if (IndexListHolds(kE01RaiseGun, index)) return kRaiseGun;
     if (IndexListHolds(kE01LowerGun, index)) return kLowerGun;
     if (IndexListHolds(kE01StepIn, index)) return kStepIn;
+    if (IndexListHolds(kE01FallForward, index)) return kFallForward;
+    if (IndexListHolds(kE01FallBack, index)) return kFallBack;
     return kReaction;
 }
 

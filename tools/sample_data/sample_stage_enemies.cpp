@@ -39,8 +39,8 @@ local function SoldierAttack(id)
   end
 end
 
--- The second kind of soldier joins the last wave beside its first one, attacks, and leaves with
--- the wave.
+-- The second kind of soldier joins the last wave beside its first one (far enough apart for their
+-- bodies not to land on each other), attacks, and leaves with the wave.
 local function SecondSoldier(id, x, y, z)
   EnemyCreate(id, ENEMY_E03)
   EnemySetPos(id, x, y, z)
@@ -55,7 +55,7 @@ local function EnemyWaves()
   StartCoroutine(function() SoldierAttack(23) end)
   Wave(2, {21, 22, 23}, 3, {1.5, 0, -6}, 6)
   StartCoroutine(function() SoldierAttack(34) end)
-  StartCoroutine(function() SecondSoldier(35, 1.5, 0, -5) end)
+  StartCoroutine(function() SecondSoldier(35, 3, 0, -5) end)
   Wave(3, {31, 32, 33, 34}, 4, {0, 0, -5}, 7)
   EnemyRemove(35)
 end

@@ -11,6 +11,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
+#include "enemy/enemy_enums.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e01_ragdoll_joints.h"
@@ -174,7 +175,7 @@ void EnemyForm_E01::BuildRagdollOf(E01RagdollKind kind) {
     E01RagdollJointRows(kind, factor, threshold, rows);
     BuildRagdollJoints(rows, kE01RagdollJointCount, m_RagdollBodies, m_Joints, kE01JointCount);
     if (kind == E01RagdollKind::Pinned) CreatePivotJoint();
-    m_RagdollRest.Start(GetEnemy() != nullptr ? GetEnemy()->GetScriptId() : -1);
+    m_RagdollRest.Start(GetEnemy() != nullptr ? GetEnemy()->GetScriptId() : -1, GetState() == enemy::EFS_EXPLOSION_WAVE);
 }
 
 void EnemyForm_E01::CreateRagdollHead() {

@@ -60,15 +60,16 @@ bool SoldierRagdollIsStill(const SoldierRagdollBodies& bodies) {
     return any;
 }
 
-std::string SoldierRagdollRestLine(int32_t enemyId, bool atRest, bool hasGround, float height) {
-    char line[96];
+std::string SoldierRagdollRestLine(int32_t enemyId, bool atRest, bool hasGround, float height, bool blasted) {
+    char line[112];
+    const char* kind = blasted ? "blasted ragdoll" : "ragdoll";
     const char* how = atRest ? "at rest" : "removed before coming to rest";
     // Rounded to the printed hundredths first, so that a body a hair into the ground reads 0.00.
     const double shown = std::round(static_cast<double>(height) * 100.0) / 100.0 + 0.0;
     if (hasGround)
-        std::snprintf(line, sizeof line, "enemy %d ragdoll %s %.2f above the ground", enemyId, how, shown);
+        std::snprintf(line, sizeof line, "enemy %d %s %s %.2f above the ground", enemyId, kind, how, shown);
     else
-        std::snprintf(line, sizeof line, "enemy %d ragdoll %s with no ground below", enemyId, how);
+        std::snprintf(line, sizeof line, "enemy %d %s %s with no ground below", enemyId, kind, how);
     return line;
 }
 
@@ -88,5 +89,5 @@ void SoldierRagdollRestLog::Report(const SoldierRagdollBodies& bodies, bool atRe
     if (!GmMgr_IsAutomatedTestMode()) return;
     float height = 0.0f;
     const bool hasGround = SoldierRagdollHeightOverGround(bodies, &height);
-    VoPrintf("%s\n", SoldierRagdollRestLine(m_EnemyId, atRest, hasGround, height).c_str());
+    VoPrintf("%s\n", SoldierRagdollRestLine(m_EnemyId, atRest, hasGround, height, m_Blasted).c_str());
 }

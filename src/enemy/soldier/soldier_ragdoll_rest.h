@@ -25,14 +25,16 @@ bool SoldierRagdollIsStill(const SoldierRagdollBodies& bodies);
 // ragdoll that lies on something comes to rest.
 inline constexpr int32_t kSoldierRagdollRestFrames = 20;
 
-// "enemy ID ragdoll at rest H above the ground" and the like.
-std::string SoldierRagdollRestLine(int32_t enemyId, bool atRest, bool hasGround, float height);
+// "enemy ID ragdoll at rest H above the ground" and the like; "enemy ID blasted ragdoll ..." for
+// a ragdoll an explosion wave started (from the standing body it struck, pushed as one piece).
+std::string SoldierRagdollRestLine(int32_t enemyId, bool atRest, bool hasGround, float height, bool blasted = false);
 
 class SoldierRagdollRestLog {
 public:
     // A ragdoll of the enemy with this script id was built: its one line is still to come.
-    void Start(int32_t enemyId) {
+    void Start(int32_t enemyId, bool blasted = false) {
         m_EnemyId = enemyId;
+        m_Blasted = blasted;
         m_Pending = true;
         m_StillFrames = 0;
     }
@@ -46,4 +48,5 @@ private:
     int32_t m_EnemyId = -1;
     int32_t m_StillFrames = 0;
     bool m_Pending = false;
+    bool m_Blasted = false;
 };

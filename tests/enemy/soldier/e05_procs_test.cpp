@@ -23,7 +23,7 @@ using testsupport::E05Bench;
 using testsupport::E05BenchOptions;
 using testsupport::FormBenchBank;
 
-namespace {
+namespace e05_procs_test {
 
 constexpr int32_t kPathBank = 30;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -61,8 +61,6 @@ void ExpectNear(const D3DXVECTOR3& got, const D3DXVECTOR3& want, float tolerance
     EXPECT_NEAR(got.y, want.y, tolerance) << what;
     EXPECT_NEAR(got.z, want.z, tolerance) << what;
 }
-
-}  // namespace
 
 TEST(E05Procs, SubStatesHideGuardAndShowTheModel) {
     struct Row {
@@ -269,3 +267,5 @@ TEST(E05Procs, FormStandsAlignedOnTheSlope0Point1LowerOnlyOnTheGround) {
     ExpectNear(form->GetGroundPoint(), D3DXVECTOR3(0.0f, 1.0f, 2.0f), 1e-4f, "on the slope");
     for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(node->GetLocalMatrix().m[i], before.m[i]) << i;
 }
+
+}  // namespace e05_procs_test

@@ -78,6 +78,8 @@ TEST(SoldierRagdollRest, LinesSayHowTheRagdollEndedAndWhere) {
     EXPECT_EQ(SoldierRagdollRestLine(4, true, true, -0.004f), "enemy 4 ragdoll at rest 0.00 above the ground");
     EXPECT_EQ(SoldierRagdollRestLine(3, false, false, 0.0f),
               "enemy 3 ragdoll removed before coming to rest with no ground below");
+    EXPECT_EQ(SoldierRagdollRestLine(9, false, true, 0.25f, true),
+              "enemy 9 blasted ragdoll removed before coming to rest 0.25 above the ground");
 }
 
 class ScopedAutomatedTestMode {

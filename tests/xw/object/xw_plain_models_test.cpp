@@ -88,7 +88,7 @@ TEST(FigureModel, NodesStandTurnAndHideWhereListed) {
     const struct {
         int node;
         float at[3];
-        int32_t turnZ;
+        int32_t turnX;
         float scale;
     } expected[] = {{1, {0, 2, 0}, 0, 1}, {2, {0, 2, 0}, 0, 0}, {3, {0, 0, 0}, 0, 1}, {4, {-0.5f, 1.5f, 0.25f}, 32768, 1},
                     {5, {0, 0, 0}, 0, 1}};
@@ -96,10 +96,11 @@ TEST(FigureModel, NodesStandTurnAndHideWhereListed) {
         SCOPED_TRACE(e.node);
         const XwNode& n = nodes[e.node];
         for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(n.m_Translation[axis], e.at[axis]);
-        EXPECT_EQ(n.m_Rotation[2], e.turnZ);
+        EXPECT_EQ(n.m_Rotation[0], e.turnX);
+        EXPECT_EQ(n.m_Rotation[2], 0);
         EXPECT_FLOAT_EQ(n.m_Scale[0], e.scale);
         // A turned node must not be flagged as rotation-free, a hidden one as scale-free.
-        EXPECT_EQ((n.m_Flags & 0x2u) == 0, e.turnZ != 0);
+        EXPECT_EQ((n.m_Flags & 0x2u) == 0, e.turnX != 0);
         EXPECT_EQ((n.m_Flags & 0x4u) == 0, e.scale != 1.0f);
     }
 }

@@ -47,7 +47,7 @@ KaMotion* SoldierMotionAt(int32_t index) {
 }
 
 SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motions, const KaVector& at,
-                           const SceneNodeRotation& turn) {
+                           const SceneNodeRotation& turn, const std::vector<uint8_t>& modelImage) {
     // Every scene starts the motion pickers as a new run does, whatever ran before.
     ResetE01Pickers();
     rig.SetDelta(1.0f);
@@ -57,7 +57,8 @@ SoldierScene::SoldierScene(int32_t type, const std::vector<SoldierMotion>& motio
         "ENEMY_E01_HURT_MOTION_CD_BASE = 12 ENEMY_E01_RAGDOLL_MASS = 3 "
         "ENEMY_E01_RAGDOLL_BREAKING_IMPULSE_THRESHOLD = 400 ENEMY_E01_ATTACT_CD_TIME = 45 EX_PARAM_NUM = 0");
     GameStatistics_Create();
-    const Bytes model = BankEntry("KMDL", MakeManyNodeCubeModel(kSoldierModelNodes));
+    const Bytes model =
+        BankEntry("KMDL", modelImage.empty() ? MakeManyNodeCubeModel(kSoldierModelNodes) : modelImage);
     int32_t last = 0;
     for (const SoldierMotion& m : motions) last = std::max(last, m.index);
     std::vector<Bytes> motionBank(std::max<size_t>(static_cast<size_t>(last) + 1, 2));

@@ -50,11 +50,13 @@ public:
     // Resets the motion pickers, sets the soldier keys the construction reads (hurt cool-down base 12,
     // ragdoll mass 3 and threshold 400, gun cool-down 45, no extra parameters), loads the placeholder's cube
     // (bank 0) and the soldier banks with `motions` (the model also at motion-bank entry 1, the head), then creates the soldier of `type` at `at` turned by
-    // `turn` (HP 100 of 100, registered with the enemy manager as id 1) and runs one frame.
+    // `turn` (HP 100 of 100, registered with the enemy manager as id 1) and runs one frame. A
+    // `model` image (a model container) takes the cube's place as the soldier's model.
     explicit SoldierScene(int32_t type = 1,
                           const std::vector<SoldierMotion>& motions = DefaultSoldierMotions(),
                           const KaVector& at = KaVector{0.0f, 0.0f, 0.0f, 1.0f},
-                          const SceneNodeRotation& turn = SceneNodeRotation{});
+                          const SceneNodeRotation& turn = SceneNodeRotation{},
+                          const std::vector<uint8_t>& model = {});
     ~SoldierScene();
     SoldierScene(const SoldierScene&) = delete;
     SoldierScene& operator=(const SoldierScene&) = delete;
