@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "middle_stage_soldiers_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
+    if (stage.number == 2) EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
 }

@@ -1,0 +1,29 @@
+// What stage 2's soldiers' family did, read from a run's log: the enemies the automated-test mode
+// logs as created, defeated and removed, and each of the family's types brought on and ended.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace entrytest {
+
+// One enemy of a run by its id: its type and form from "enemy created: id I type T FORM", and how
+// it ended ("enemy defeated: id I type T" or "enemy removed: id I type T"; empty while it lives).
+struct LoggedEnemy {
+    int type = -1;
+    std::string form;
+    int creations = 0;
+    std::string end;  // "defeated" or "removed"
+    int ends = 0;
+};
+std::map<int, LoggedEnemy> LoggedEnemies(const std::vector<std::string>& lines);
+
+// Each soldier type of stage 2 created once under its id with its own form, and shot down by the
+// players (the allies and the mark carrier, which cannot be hurt, taken off by the script); the waves' lines in
+// order between "stage2: soldiers" and "stage2: vehicles".
+testing::AssertionResult ShowsSoldierFamilyPlayed(const std::vector<std::string>& lines);
+
+}  // namespace entrytest
