@@ -1,5 +1,6 @@
 #include "middle_stage_soldiers_checks.h"
 
+#include <iterator>
 #include <regex>
 
 #include "program_run.h"
@@ -11,18 +12,34 @@ namespace {
 struct SoldierFamilyType {
     int id;
     int type;
+    const char* wave;  // its name in the wave's lines
     const char* form;
-    const char* end;
+    const char* end;   // "defeated", "removed", or "ended" for either
+    bool strikes;      // its attack takes a player's life in its wave
 };
 
-// The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order.
+// The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
+// diving flyers strike and leave by themselves unless shot while they leave; the allies and the
+// mark carrier are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
-    {201, 2, "EnemyForm_E02", "defeated"},          {202, 4, "EnemyForm_E05", "defeated"},
-    {203, 5, "EnemyForm_E06", "defeated"},          {204, 6, "EnemyForm_E07", "defeated"},
-    {205, 7, "EnemyForm_E08", "defeated"},          {206, 8, "EnemyForm_E09", "defeated"},
-    {207, 9, "EnemyForm_E09_SPECIAL", "defeated"},  {208, 36, "EnemyForm_E08P", "removed"},
-    {209, 38, "EnemyForm_SOLDIER", "removed"},    {210, 42, "EnemyForm_MARK", "removed"},
+    {201, 2, "E02", "EnemyForm_E02", "defeated", true},
+    {202, 4, "E05", "EnemyForm_E05", "defeated", false},
+    {203, 5, "E06", "EnemyForm_E06", "defeated", true},
+    {204, 6, "E07", "EnemyForm_E07", "defeated", false},
+    {205, 7, "E08", "EnemyForm_E08", "defeated", true},
+    {206, 8, "E09", "EnemyForm_E09", "defeated", false},
+    {207, 9, "E09_SPECIAL", "EnemyForm_E09_SPECIAL", "defeated", false},
+    {211, 6, "E07 diving", "EnemyForm_E07", "ended", true},
+    {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
+    {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", false},
+    {208, 36, "E08P", "EnemyForm_E08P", "removed", false},
+    {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false},
+    {210, 42, "MARK", "EnemyForm_MARK", "removed", false},
 };
+
+bool EndsAs(const LoggedEnemy& enemy, const std::string& end) {
+    return enemy.ends == 1 && (end == "ended" || enemy.end == end);
+}
 
 }  // namespace
 
@@ -54,26 +71,35 @@ testing::AssertionResult ShowsSoldierFamilyPlayed(const std::vector<std::string>
     const std::map<int, LoggedEnemy> enemies = LoggedEnemies(waves);
     testing::AssertionResult result = testing::AssertionSuccess();
     bool failed = false;
+    std::vector<int64_t> starts;
     int64_t at = 0;
     for (const SoldierFamilyType& expected : kSoldierFamilyTypes) {
-        const std::string on = std::string("stage2: ") + (std::string(expected.form).substr(10)) + " on at ";
-        const int64_t next = FindLine(waves, on, at);
+        at = FindLine(waves, std::string("stage2: ") + expected.wave + " on at ", at);
+        starts.push_back(at);
+        if (at < 0) break;
+    }
+    starts.resize(std::size(kSoldierFamilyTypes), -1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const SoldierFamilyType& expected = kSoldierFamilyTypes[i];
         const auto it = enemies.find(expected.id);
         std::string fault;
-        if (next < 0) {
-            fault = "its wave's line \"" + on + "\" is missing or out of order";
+        if (starts[i] < 0) {
+            fault = std::string("its wave's line \"stage2: ") + expected.wave + " on at\" is missing or out of order";
         } else if (it == enemies.end() || it->second.creations != 1) {
             fault = "not created once";
         } else if (it->second.type != expected.type || it->second.form != expected.form) {
             fault = "created as type " + std::to_string(it->second.type) + " " + it->second.form;
-        } else if (it->second.ends != 1 || it->second.end != expected.end) {
+        } else if (!EndsAs(it->second, expected.end)) {
             fault = "ended " + std::to_string(it->second.ends) + " times, last \"" + it->second.end + "\"";
+        } else if (expected.strikes) {
+            const int64_t next = i + 1 < starts.size() && starts[i + 1] >= 0 ? starts[i + 1] : waves.size();
+            const int64_t hit = FindLine(waves, "hit (attacker type " + std::to_string(expected.type) + ",", starts[i]);
+            if (hit < 0 || hit >= next) fault = "its attack took no player's life in its wave";
         }
-        if (next >= 0) at = next;
         if (fault.empty()) continue;
         if (!failed) result = testing::AssertionFailure();
         failed = true;
-        result << "enemy " << expected.id << " (" << expected.form << "): " << fault << "\n";
+        result << "enemy " << expected.id << " (" << expected.wave << "): " << fault << "\n";
     }
     if (failed) {
         result << "the soldiers' waves:\n";

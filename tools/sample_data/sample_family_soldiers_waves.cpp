@@ -1,12 +1,13 @@
 // The soldiers' family's waves on stage 2: each foot soldier and troop type comes on in front of
-// the camera, moves, and is shot down by the players, or taken off by the script when it cannot be
-// hurt (the allies, the mark carrier) or outstays its wave.
+// the camera, moves, attacks, and is shot down by the players; the flyers also strike once and
+// leave by themselves, and the script takes off those that cannot be hurt (the allies, the mark
+// carrier) or outstay their wave.
 #include "sample_data/sample_family_soldiers.h"
 
 namespace sampledata {
 
 std::string SoldierFamilyWavesLua() {
-    return R"(
+    return R"lua(
 -- Frames an enemy of the family may stay on before the script takes it off (an ally stays for
 -- less), and frames it waits before it attacks.
 local SOLDIER_FAMILY_FRAMES = 420
@@ -15,20 +16,49 @@ local SOLDIER_FAMILY_ATTACK_DELAY = 20
 -- The allied soldier's procedure that fires one tracer shot from its gun.
 local SOLDIER_FAMILY_SHOOTING_PROC = 78
 
--- The enemy takes its stance, then attacks once the stance has played; it cannot be hurt until
--- then, so that the players see the attack come before they shoot it down.
-local function SoldierFamilyAttack(name, id)
-  EnemySetEnableDamage(id, false)
-  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
-  if not EnemyIsCreated(id) then return end
-  EnemyStartFeignAttack(id)
-  print("stage2: " .. name .. " takes its stance")
-  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
-  if not EnemyIsCreated(id) then return end
-  EnemyAttack(id, 0)
-  print("stage2: " .. name .. " attacks")
-  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
-  if EnemyIsCreated(id) then EnemySetEnableDamage(id, true) end
+-- An attacker: after a moment it takes its stance (when `feign`), then attacks with `kind` and
+-- plays its attack out; it cannot be hurt until then (at most a bounded wait), so that the players
+-- see the attack come before they shoot it down.
+local SOLDIER_FAMILY_ATTACK_FRAMES = 240
+
+local function SoldierFamilyAttacking(id)
+  local state = EnemyGetState(id)
+  return state == EFS_ATTACK_IN or state == EFS_ATTACKING or state == EFS_ATTACK_OUT
+end
+
+-- A `leaving` attacker stays spared after its attack too (over the form's own window after the
+-- strike), so that the players see it leave.
+local function SoldierFamilyAttacker(kind, feign, leaving)
+  return function(name, id)
+    EnemySetEnableDamage(id, false)
+    Wait(SOLDIER_FAMILY_ATTACK_DELAY)
+    if not EnemyIsCreated(id) then return end
+    if feign then
+      EnemyStartFeignAttack(id)
+      print("stage2: " .. name .. " takes its stance")
+      Wait(SOLDIER_FAMILY_ATTACK_DELAY)
+      if not EnemyIsCreated(id) then return end
+    end
+    EnemyAttack(id, kind)
+    print("stage2: " .. name .. " attacks")
+    local frame = 0
+    coroutine.yield()
+    while EnemyIsCreated(id) and SoldierFamilyAttacking(id) and frame < SOLDIER_FAMILY_ATTACK_FRAMES do
+      coroutine.yield()
+      frame = frame + 1
+    end
+    if leaving then
+      while EnemyIsCreated(id) and frame < SOLDIER_FAMILY_FRAMES do
+        EnemySetEnableDamage(id, false)
+        coroutine.yield()
+        frame = frame + 1
+      end
+    end
+    if not EnemyIsCreated(id) then return end
+    if feign then EnemyStopFeignAttack(id) end
+    print("stage2: " .. name .. " attack over after " .. frame .. " frames (state " .. EnemyGetState(id) .. ")")
+    EnemySetEnableDamage(id, true)
+  end
 end
 
 -- The allied soldier fires a tracer shot now and then while it stays.
@@ -63,19 +93,25 @@ local function SoldierFamilyWave(name, id, type, x, y, z, drive, frames)
 end
 
 local function SoldierWaves()
-  SoldierFamilyWave("E02", 201, 2, 0.5, 0, -6, SoldierFamilyAttack)
-  SoldierFamilyWave("E05", 202, 4, -0.5, 0, -6, SoldierFamilyAttack)
-  SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6)
+  SoldierFamilyWave("E02", 201, 2, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
+  -- The jumping soldier leaps at the camera (its first jump attack, kind 19).
+  SoldierFamilyWave("E05", 202, 4, -0.5, 0, -6, SoldierFamilyAttacker(19, true))
+  SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
   SoldierFamilyWave("E07", 204, 6, 0, 1, -6)
-  SoldierFamilyWave("E08", 205, 7, 0, 0, -7)
+  SoldierFamilyWave("E08", 205, 7, 0, 0, -7, SoldierFamilyAttacker(0, true))
   SoldierFamilyWave("E09", 206, 8, 0, 1, -6)
   SoldierFamilyWave("E09_SPECIAL", 207, 9, 0, 1, -6)
+  -- The flyers strike once and leave by themselves: the flyer dives with its claw (kind 15), the
+  -- E09s fly into the camera.
+  SoldierFamilyWave("E07 diving", 211, 6, 0, 1, -6, SoldierFamilyAttacker(15, false, true))
+  SoldierFamilyWave("E09 diving", 212, 8, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
+  SoldierFamilyWave("E09_SPECIAL diving", 213, 9, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
   -- The allies and the mark carrier cannot be hurt: the script takes them off.
   SoldierFamilyWave("E08P", 208, 36, 0, 0, -7, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("SOLDIER", 209, 38, 1, 0, -6, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("MARK", 210, 42, 0, 1, -6, nil, SOLDIER_FAMILY_ALLY_FRAMES)
 end
-)";
+)lua";
 }
 
 }  // namespace sampledata
