@@ -61,6 +61,42 @@ local function SoldierFamilyAttacker(kind, feign, leaving)
   end
 end
 
+-- Runs the drives one after the other in the enemy's coroutine.
+local function SoldierFamilyInTurn(...)
+  local drives = {...}
+  return function(name, id)
+    for _, drive in ipairs(drives) do
+      if not EnemyIsCreated(id) then return end
+      drive(name, id)
+    end
+  end
+end
+
+-- The flying robot comes 2 units nearer along its curve over 60 frames, spared on the way (what
+-- follows decides when it can be hurt).
+local function SoldierFamilyApproach(name, id)
+  EnemySetEnableDamage(id, false)
+  SetExParams(0, 0, 2, 60)
+  EnemyCallProc(id, ENEMY_PROC_START_APPROACH)
+  SetExParams()
+  print("stage2: " .. name .. " approaches")
+  Wait(60)
+end
+
+-- The flying robot escapes over 60 frames up and away (its default course) and is gone by itself;
+-- it is spared on the way, so that the players see it leave.
+local function SoldierFamilyEscape(name, id)
+  SetExParams(60)
+  EnemyCallProc(id, ENEMY_PROC_WITHDRAW)
+  SetExParams()
+  print("stage2: " .. name .. " escapes")
+  for frame = 1, SOLDIER_FAMILY_FRAMES do
+    if not EnemyIsCreated(id) then return end
+    EnemySetEnableDamage(id, false)
+    coroutine.yield()
+  end
+end
+
 -- The allied soldier fires a tracer shot now and then while it stays.
 local function SoldierFamilyAllyShoots(name, id)
   for shot = 1, 2 do
@@ -98,7 +134,7 @@ local function SoldierWaves()
   SoldierFamilyWave("E05", 202, 4, -0.5, 0, -6, SoldierFamilyAttacker(19, true))
   SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
   SoldierFamilyWave("E07", 204, 6, 0, 1, -6)
-  SoldierFamilyWave("E08", 205, 7, 0, 0, -7, SoldierFamilyAttacker(0, true))
+  SoldierFamilyWave("E08", 205, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E09", 206, 8, 0, 1, -6)
   SoldierFamilyWave("E09_SPECIAL", 207, 9, 0, 1, -6)
   -- The flyers strike once and leave by themselves: the flyer dives with its claw (kind 15), the
@@ -106,6 +142,7 @@ local function SoldierWaves()
   SoldierFamilyWave("E07 diving", 211, 6, 0, 1, -6, SoldierFamilyAttacker(15, false, true))
   SoldierFamilyWave("E09 diving", 212, 8, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
   SoldierFamilyWave("E09_SPECIAL diving", 213, 9, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
+  SoldierFamilyWave("E08 escaping", 214, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyEscape))
   -- The allies and the mark carrier cannot be hurt: the script takes them off.
   SoldierFamilyWave("E08P", 208, 36, 0, 0, -7, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("SOLDIER", 209, 38, 1, 0, -6, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
