@@ -20,7 +20,7 @@ struct SoldierFamilyType {
 
 // The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
 // diving flyers strike and leave by themselves unless shot while they leave, the escaping flying
-// robot leaves by itself; the allies and the mark carrier are taken off.
+// robot leaves by itself; the allies, the mark carrier and the chainsaws are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
@@ -36,6 +36,9 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     {208, 36, "E08P", "EnemyForm_E08P", "removed", false},
     {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false},
     {210, 42, "MARK", "EnemyForm_MARK", "removed", false},
+    {215, 11, "VOIDSHRIEK_CHAINSAW", "EnemyForm_VOIDSHRIEK_CHAINSAW", "removed", false},
+    {216, 22, "AEROLIS_CHAINSAW", "EnemyForm_AEROLIS_CHAINSAW", "removed", false},
+    {217, 35, "TEMPESTCRASHER_CHAINSAW", "EnemyForm_TEMPESTCRASHER_CHAINSAW", "removed", false},
 };
 
 bool EndsAs(const LoggedEnemy& enemy, const std::string& end) {

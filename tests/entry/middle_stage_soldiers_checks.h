@@ -23,9 +23,9 @@ std::map<int, LoggedEnemy> LoggedEnemies(const std::vector<std::string>& lines);
 
 // Each soldier type of stage 2 created once under its id with its own form and ended once: shot
 // down by the players, left by itself after its strike (the diving flyers, unless shot first), or
-// taken off by the script (the allies and the mark carrier, which cannot be hurt); the attackers'
-// strikes taking a player's life in their waves, and the waves in order between "stage2:
-// soldiers" and "stage2: vehicles".
+// taken off by the script (the allies, the mark carrier and the chainsaws, which cannot be hurt);
+// the attackers' strikes taking a player's life in their waves, and the waves in order between
+// "stage2: soldiers" and "stage2: vehicles".
 testing::AssertionResult ShowsSoldierFamilyPlayed(const std::vector<std::string>& lines);
 
 }  // namespace entrytest

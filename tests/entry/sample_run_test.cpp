@@ -45,6 +45,7 @@ extern "C" {
 #include "enemy/soldier/e07_form.h"
 #include "enemy/soldier/e08_form.h"
 #include "enemy/soldier/e09_form.h"
+#include "enemy/troop/chainsaw_form.h"
 #include "enemy/troop/e08p_form.h"
 #include "enemy/troop/mark_form.h"
 #include "enemy/troop/soldier_form.h"
@@ -735,6 +736,9 @@ TEST_F(SampleSoldierFamilyModels, EachModelHasANodeForEveryBoneItsBodyPartTableN
         {"E08P", kE08PBank, kE08PModel, &EnemyForm_E08P_BodyPart::Get},
         {"SOLDIER", kSoldierBank, 0, &EnemyForm_SOLDIER_BodyPart::Get},
         {"MARK", 0, 0, &EnemyForm_MARK_BodyPart::Get},
+        {"VOIDSHRIEK_CHAINSAW", 46, 1, &EnemyForm_CHAINSAW_BodyPart::Get},
+        {"AEROLIS_CHAINSAW", 51, 1, &EnemyForm_CHAINSAW_BodyPart::Get},
+        {"TEMPESTCRASHER_CHAINSAW", 48, 10, &EnemyForm_CHAINSAW_BodyPart::Get},
     };
     for (const Made& m : made) {
         SCOPED_TRACE(m.form);

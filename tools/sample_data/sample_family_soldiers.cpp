@@ -9,9 +9,13 @@ namespace sampledata {
 namespace {
 
 std::string SoldierFamilyBankRowsLua() {
-    // E05's and E09's stage banks (stage 1 writes them); the rest of the family's are resident.
+    // E05's and E09's stage banks (stage 1 writes them) and the flyers' banks, which hold the
+    // chainsaws' models; the rest of the family's are resident.
     return "  { \"BANK_E05\", false, 0, 0 },\n"
-           "  { \"BANK_E09\", false, 0, 0 },\n";
+           "  { \"BANK_E09\", false, 0, 0 },\n"
+           "  { \"BANK_M6R\", false, 0, 0 },\n"
+           "  { \"BANK_M7R\", false, 0, 0 },\n"
+           "  { \"BANK_M5R\", false, 0, 0 },\n";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The foot soldiers' and troops' placeholder banks: each bank holds its forms' models at the
-// entries they read (a standing figure of boxes with a node for every bone their body-part,
+// The foot soldiers', troops' and chainsaws' placeholder banks: each bank holds its forms' models
+// at the entries they read (a standing figure of boxes with a node for every bone their body-part,
 // weapon and effect tables name) and a short keyed motion at every other entry up to the highest
 // motion index their motion tables choose.
 #include "sample_data/sample_family_soldiers.h"
@@ -8,6 +8,7 @@
 #include <array>
 
 #include "datakit/xw_container_writer.h"
+#include "sample_data/sample_enemy_family.h"
 
 namespace sampledata {
 
@@ -77,6 +78,41 @@ Bytes SoldierFamilyMotion() {
                                                       rest, moved}));
 }
 
+// The chainsaw forms' models sit in their flyers' banks (the vehicles' family fills the flyers):
+// VOIDSHRIEK_CHAINSAW bank 46 model 1 (the saw the flyer carries), AEROLIS_CHAINSAW bank 51
+// model 1 and TEMPESTCRASHER_CHAINSAW bank 48 model 10. The family fills the last two and holds
+// the places of the others with model slots, which the flyers' own models take.
+struct ChainsawModelPlace {
+    int32_t bank;
+    int32_t model;
+    bool filled;  // false: only its place is held
+};
+constexpr ChainsawModelPlace kChainsawModelPlaces[] = {
+    {kSoldierFamilyVoidShriekBank, 1, false},
+    {kSoldierFamilyAerolisBank, 1, true},
+    {kSoldierFamilyTempestcrasherBank, 10, true},
+};
+
+// A chainsaw: its root (node 1) with the handle's hit volume hanging 2.8 above it, the blade's
+// node 2 at the top, where the blade's hit volume turns.
+Bytes ChainsawModel() {
+    testsupport::FigureModelOptions figure;
+    figure.colour = 0xFFB8B0A8u;
+    figure.nodeCount = 3;
+    figure.nodes = {{1, {0.0f, 2.8f, 0.0f}}, {2, {0.0f, 4.2f, 0.0f}}};
+    figure.boxHalfExtents[0] = 0.15f;
+    figure.boxHalfExtents[1] = 1.4f;
+    figure.boxHalfExtents[2] = 0.4f;
+    figure.boundRadius = 5.0f;
+    return SoldierFamilyEntry("KMDL", testsupport::MakeFigureModel(figure));
+}
+
+const ChainsawModelPlace* FindChainsawModelPlace(int32_t bank) {
+    for (const ChainsawModelPlace& place : kChainsawModelPlaces)
+        if (place.bank == bank) return &place;
+    return nullptr;
+}
+
 const SoldierFamilyBank* FindSoldierFamilyBank(int32_t bank) {
     for (const SoldierFamilyBank& entry : SoldierFamilyBanks())
         if (entry.bank == bank) return &entry;
@@ -86,10 +122,15 @@ const SoldierFamilyBank* FindSoldierFamilyBank(int32_t bank) {
 }  // namespace
 
 bool IsSoldierFamilyBank(int32_t bank) {
-    return FindSoldierFamilyBank(bank) != nullptr;
+    return FindSoldierFamilyBank(bank) != nullptr || FindChainsawModelPlace(bank) != nullptr;
 }
 
 testsupport::BankLists SoldierFamilyBankLists(int32_t bank) {
+    if (const ChainsawModelPlace* place = FindChainsawModelPlace(bank)) {
+        std::vector<Bytes> entries(static_cast<size_t>(place->model), FamilyModelSlot());
+        entries.push_back(place->filled ? ChainsawModel() : FamilyModelSlot());
+        return {entries};
+    }
     const SoldierFamilyBank* entry = FindSoldierFamilyBank(bank);
     if (entry == nullptr) return {};
     const Bytes model = SoldierFamilyFigure(entry->colour);

@@ -107,6 +107,16 @@ local function SoldierFamilyAllyShoots(name, id)
   end
 end
 
+-- The Tempestcrasher's chainsaw carries an attack mark on its blade; shooting the mark down plays
+-- its sounds, and the chainsaw stays until the script takes it off.
+local SOLDIER_FAMILY_SAW_BLADE = 526
+
+local function SoldierFamilyChainsawMark(name, id)
+  EnemyCreateAttackMark(id, SOLDIER_FAMILY_SAW_BLADE, ATTACK_MARK_AROUND_ONE, 10, 0, 0, SOLDIER_FAMILY_ALLY_FRAMES, 1,
+    100, false, 10, false)
+  print("stage2: " .. name .. " carries a mark")
+end
+
 -- One enemy of the family at (x, y, z), moving, and driven by `drive` (a coroutine of its own)
 -- until it is gone or its `frames` are up.
 local function SoldierFamilyWave(name, id, type, x, y, z, drive, frames)
@@ -147,6 +157,10 @@ local function SoldierWaves()
   SoldierFamilyWave("E08P", 208, 36, 0, 0, -7, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("SOLDIER", 209, 38, 1, 0, -6, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("MARK", 210, 42, 0, 1, -6, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  -- The flyers' chainsaws spin their blades and cannot be hurt either.
+  SoldierFamilyWave("VOIDSHRIEK_CHAINSAW", 215, 11, -1.5, 0, -8, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("AEROLIS_CHAINSAW", 216, 22, 1.5, 0, -8, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("TEMPESTCRASHER_CHAINSAW", 217, 35, 0, 0, -8, SoldierFamilyChainsawMark, SOLDIER_FAMILY_ALLY_FRAMES)
 end
 )lua";
 }
