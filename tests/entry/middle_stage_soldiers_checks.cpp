@@ -20,7 +20,7 @@ struct SoldierFamilyType {
 
 // The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
 // diving flyers strike and leave by themselves unless shot while they leave, the escaping flying
-// robot leaves by itself; the allies, the mark carrier and the chainsaws are taken off.
+// robot and the special E09 that swims past the camera leave by themselves; the allies, the mark carrier and the chainsaws are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
@@ -31,7 +31,8 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     {207, 9, "E09_SPECIAL", "EnemyForm_E09_SPECIAL", "defeated", false},
     {211, 6, "E07 diving", "EnemyForm_E07", "ended", true},
     {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
-    {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", false},
+    {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
+    {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false},
     {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false},
     {208, 36, "E08P", "EnemyForm_E08P", "removed", false},
     {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false},

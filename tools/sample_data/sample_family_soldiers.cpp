@@ -121,8 +121,21 @@ BLAST_LIGHT_FALLOFF_END_TINY = 3
 )";
 }
 
+std::string SoldierFamilyDifficultyLua() {
+    return R"(
+-- Stage 2's special E09 by difficulty level (1-5), then by the players in the game (1-2): the
+-- frames to its leap and its attack, its attack motion's speed and the life its claw takes.
+ENEMY_ST2_E09_SPECIAL = {
+  JumpTiming = { { 40, 40 }, { 40, 40 }, { 35, 35 }, { 30, 30 }, { 30, 30 } },
+  AtkTiming = { { 60, 60 }, { 60, 60 }, { 55, 55 }, { 50, 50 }, { 45, 45 } },
+  AtkSpeed = { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1.2, 1.2 }, { 1.2, 1.2 } },
+  Pow = { { 5, 5 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 } },
+}
+)";
+}
+
 EnemyFamily SoldierFamily() {
-    return {"soldiers",          2, SoldierFamilyWavesLua, "SoldierWaves", SoldierFamilyTuningLua, NoFamilyLua,
+    return {"soldiers",          2, SoldierFamilyWavesLua, "SoldierWaves", SoldierFamilyTuningLua, SoldierFamilyDifficultyLua,
             SoldierFamilyBankRowsLua, IsSoldierFamilyBank, SoldierFamilyBankLists, NoFamilyFiles};
 }
 

@@ -27,8 +27,8 @@ local function SoldierFamilyAttacking(id)
 end
 
 -- A `leaving` attacker stays spared after its attack too (over the form's own window after the
--- strike), so that the players see it leave.
-local function SoldierFamilyAttacker(kind, feign, leaving)
+-- strike), so that the players see it leave; `params` are the attack's EX_PARAM values.
+local function SoldierFamilyAttacker(kind, feign, leaving, params)
   return function(name, id)
     EnemySetEnableDamage(id, false)
     Wait(SOLDIER_FAMILY_ATTACK_DELAY)
@@ -39,7 +39,9 @@ local function SoldierFamilyAttacker(kind, feign, leaving)
       Wait(SOLDIER_FAMILY_ATTACK_DELAY)
       if not EnemyIsCreated(id) then return end
     end
+    SetExParams(unpack(params or {}))
     EnemyAttack(id, kind)
+    SetExParams()
     print("stage2: " .. name .. " attacks")
     local frame = 0
     coroutine.yield()
@@ -107,6 +109,23 @@ local function SoldierFamilyAllyShoots(name, id)
   end
 end
 
+-- The special E09 swims straight past the camera over 60 frames (through a point 1 to the side
+-- of the lens) and is gone by itself; it is spared on the way.
+local function SoldierFamilySwimPast(name, id)
+  EnemySetEnableDamage(id, false)
+  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
+  if not EnemyIsCreated(id) then return end
+  SetExParams(60, 1, 0)
+  EnemyCallProc(id, ENEMY_PROC_E09UNDERSEA_TO_CAMERA)
+  SetExParams()
+  print("stage2: " .. name .. " swims past the camera")
+  for frame = 1, SOLDIER_FAMILY_FRAMES do
+    if not EnemyIsCreated(id) then return end
+    EnemySetEnableDamage(id, false)
+    coroutine.yield()
+  end
+end
+
 -- The Tempestcrasher's chainsaw carries an attack mark on its blade; shooting the mark down plays
 -- its sounds, and the chainsaw stays until the script takes it off.
 local SOLDIER_FAMILY_SAW_BLADE = 526
@@ -151,7 +170,10 @@ local function SoldierWaves()
   -- E09s fly into the camera.
   SoldierFamilyWave("E07 diving", 211, 6, 0, 1, -6, SoldierFamilyAttacker(15, false, true))
   SoldierFamilyWave("E09 diving", 212, 8, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
-  SoldierFamilyWave("E09_SPECIAL diving", 213, 9, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
+  -- The special E09's leap ends at a point in front of the lens (EX_PARAM1-3, its approach ratio
+  -- EX_PARAM5), where it claws a player.
+  SoldierFamilyWave("E09_SPECIAL diving", 213, 9, 0, 1, -6, SoldierFamilyAttacker(0, false, true, {0.5, -0.3, 2, 0, 0.5}))
+  SoldierFamilyWave("E09_SPECIAL passing", 218, 9, 1, 1, -6, SoldierFamilySwimPast)
   SoldierFamilyWave("E08 escaping", 214, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyEscape))
   -- The allies and the mark carrier cannot be hurt: the script takes them off.
   SoldierFamilyWave("E08P", 208, 36, 0, 0, -7, nil, SOLDIER_FAMILY_ALLY_FRAMES)
