@@ -21,6 +21,17 @@ local SOLDIER_FAMILY_SHOOTING_PROC = 78
 -- see the attack come before they shoot it down.
 local SOLDIER_FAMILY_ATTACK_FRAMES = 240
 
+-- Keeps the enemy from harm until it has gone by itself (at most the wave's frames): the window
+-- without damage a form opens after its strike turns damage back on when it ends, so damage is
+-- switched off every frame.
+local function SoldierFamilySpareUntilGone(id)
+  for frame = 1, SOLDIER_FAMILY_FRAMES do
+    if not EnemyIsCreated(id) then return end
+    EnemySetEnableDamage(id, false)
+    coroutine.yield()
+  end
+end
+
 local function SoldierFamilyAttacking(id)
   local state = EnemyGetState(id)
   return state == EFS_ATTACK_IN or state == EFS_ATTACKING or state == EFS_ATTACK_OUT
@@ -49,13 +60,7 @@ local function SoldierFamilyAttacker(kind, feign, leaving, params)
       coroutine.yield()
       frame = frame + 1
     end
-    if leaving then
-      while EnemyIsCreated(id) and frame < SOLDIER_FAMILY_FRAMES do
-        EnemySetEnableDamage(id, false)
-        coroutine.yield()
-        frame = frame + 1
-      end
-    end
+    if leaving then SoldierFamilySpareUntilGone(id) end
     if not EnemyIsCreated(id) then return end
     if feign then EnemyStopFeignAttack(id) end
     print("stage2: " .. name .. " attack over after " .. frame .. " frames (state " .. EnemyGetState(id) .. ")")
@@ -92,11 +97,7 @@ local function SoldierFamilyEscape(name, id)
   EnemyCallProc(id, ENEMY_PROC_WITHDRAW)
   SetExParams()
   print("stage2: " .. name .. " escapes")
-  for frame = 1, SOLDIER_FAMILY_FRAMES do
-    if not EnemyIsCreated(id) then return end
-    EnemySetEnableDamage(id, false)
-    coroutine.yield()
-  end
+  SoldierFamilySpareUntilGone(id)
 end
 
 -- The allied soldier fires a tracer shot now and then while it stays.
@@ -119,11 +120,7 @@ local function SoldierFamilySwimPast(name, id)
   EnemyCallProc(id, ENEMY_PROC_E09UNDERSEA_TO_CAMERA)
   SetExParams()
   print("stage2: " .. name .. " swims past the camera")
-  for frame = 1, SOLDIER_FAMILY_FRAMES do
-    if not EnemyIsCreated(id) then return end
-    EnemySetEnableDamage(id, false)
-    coroutine.yield()
-  end
+  SoldierFamilySpareUntilGone(id)
 end
 
 -- The Tempestcrasher's chainsaw carries an attack mark on its blade; shooting the mark down plays
