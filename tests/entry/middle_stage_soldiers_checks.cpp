@@ -16,6 +16,8 @@ struct SoldierFamilyType {
     const char* form;
     const char* end;   // "defeated", "removed", or "ended" for either
     bool strikes;      // its attack takes a player's life in its wave
+    // Lines its wave prints after "stage2: <wave> " for what the script drove it through.
+    std::vector<const char*> milestones = {};
 };
 
 // The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
@@ -24,22 +26,24 @@ struct SoldierFamilyType {
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
-    {203, 5, "E06", "EnemyForm_E06", "defeated", true},
+    // The gunner robot's moves carry it to where its procedures say.
+    {203, 5, "E06", "EnemyForm_E06", "defeated", true,
+     {"runs from 1.0 0.0 -8.0 to 0.0 0.0 -7.0", "walks round to -0.5 0.0 -6.0"}},
     {204, 6, "E07", "EnemyForm_E07", "defeated", false},
-    {205, 7, "E08", "EnemyForm_E08", "defeated", true},
+    {205, 7, "E08", "EnemyForm_E08", "defeated", true, {"approaches"}},
     {206, 8, "E09", "EnemyForm_E09", "defeated", false},
     {207, 9, "E09_SPECIAL", "EnemyForm_E09_SPECIAL", "defeated", false},
     {211, 6, "E07 diving", "EnemyForm_E07", "ended", true},
     {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
     {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
-    {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false},
-    {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false},
+    {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false, {"swims past the camera"}},
+    {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false, {"approaches", "escapes"}},
     {208, 36, "E08P", "EnemyForm_E08P", "removed", false},
-    {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false},
+    {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false, {"fires a tracer"}},
     {210, 42, "MARK", "EnemyForm_MARK", "removed", false},
     {215, 11, "VOIDSHRIEK_CHAINSAW", "EnemyForm_VOIDSHRIEK_CHAINSAW", "removed", false},
     {216, 22, "AEROLIS_CHAINSAW", "EnemyForm_AEROLIS_CHAINSAW", "removed", false},
-    {217, 35, "TEMPESTCRASHER_CHAINSAW", "EnemyForm_TEMPESTCRASHER_CHAINSAW", "removed", false},
+    {217, 35, "TEMPESTCRASHER_CHAINSAW", "EnemyForm_TEMPESTCRASHER_CHAINSAW", "removed", false, {"carries a mark"}},
 };
 
 bool EndsAs(const LoggedEnemy& enemy, const std::string& end) {
@@ -96,10 +100,21 @@ testing::AssertionResult ShowsSoldierFamilyPlayed(const std::vector<std::string>
             fault = "created as type " + std::to_string(it->second.type) + " " + it->second.form;
         } else if (!EndsAs(it->second, expected.end)) {
             fault = "ended " + std::to_string(it->second.ends) + " times, last \"" + it->second.end + "\"";
-        } else if (expected.strikes) {
+        } else {
+            // The wave's lines run from the enemy's creation (its drive starts before its "on at"
+            // line) to the next wave's.
+            const int64_t created = FindLine(waves, "enemy created: id " + std::to_string(expected.id) + " ", 0);
+            const int64_t first = created >= 0 ? created : starts[i];
             const int64_t next = i + 1 < starts.size() && starts[i + 1] >= 0 ? starts[i + 1] : waves.size();
-            const int64_t hit = FindLine(waves, "hit (attacker type " + std::to_string(expected.type) + ",", starts[i]);
-            if (hit < 0 || hit >= next) fault = "its attack took no player's life in its wave";
+            const auto inWave = [&](const std::string& text) {
+                const int64_t line = FindLine(waves, text, first);
+                return line >= 0 && line < next;
+            };
+            if (expected.strikes && !inWave("hit (attacker type " + std::to_string(expected.type) + ","))
+                fault = "its attack took no player's life in its wave";
+            for (const char* milestone : expected.milestones)
+                if (fault.empty() && !inWave(std::string("stage2: ") + expected.wave + " " + milestone))
+                    fault = std::string("no \"") + milestone + "\" in its wave";
         }
         if (fault.empty()) continue;
         if (!failed) result = testing::AssertionFailure();

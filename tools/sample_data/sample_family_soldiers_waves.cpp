@@ -100,6 +100,35 @@ local function SoldierFamilyEscape(name, id)
   SoldierFamilySpareUntilGone(id)
 end
 
+-- Where the robot's placeholder stands, as the robot answers its position procedure.
+local function SoldierFamilyNodePos(id)
+  RETURN_VALUE1, RETURN_VALUE2, RETURN_VALUE3 = nil, nil, nil
+  EnemyCallProc(id, ENEMY_PROC_GET_OWNNER_NODE_POS)
+  return string.format("%.1f %.1f %.1f", RETURN_VALUE1 or 0, RETURN_VALUE2 or 0, RETURN_VALUE3 or 0)
+end
+
+-- The gunner robot, placed by its own procedure (its motions carry its placeholder), runs 1 to
+-- its side and 1 on in its run cycle, then walks a quarter turn round an arc over 40 frames,
+-- spared on the way.
+local function SoldierFamilyRobotMoves(name, id)
+  EnemySetEnableDamage(id, false)
+  SetExParams(1, 0, -8)
+  EnemyCallProc(id, ENEMY_PROC_SET_WORLD_TRANS)
+  local from = SoldierFamilyNodePos(id)
+  SetExParams(-1, 0, 1)
+  EnemyCallProc(id, ENEMY_PROC_RUN_OFFSET)
+  SetExParams()
+  Wait(SOLDIER_FAMILY_ATTACK_DELAY * 2)
+  if not EnemyIsCreated(id) then return end
+  print("stage2: " .. name .. " runs from " .. from .. " to " .. SoldierFamilyNodePos(id))
+  SetExParams(-0.5, 0, -6, 0, 90, 0, true, 40)
+  EnemyCallProc(id, ENEMY_PROC_MOVE_TO)
+  SetExParams()
+  Wait(40)
+  if not EnemyIsCreated(id) then return end
+  print("stage2: " .. name .. " walks round to " .. SoldierFamilyNodePos(id))
+end
+
 -- The allied soldier fires a tracer shot now and then while it stays.
 local function SoldierFamilyAllyShoots(name, id)
   for shot = 1, 2 do
@@ -158,7 +187,7 @@ local function SoldierWaves()
   SoldierFamilyWave("E02", 201, 2, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
   -- The jumping soldier leaps at the camera (its first jump attack, kind 19).
   SoldierFamilyWave("E05", 202, 4, -0.5, 0, -6, SoldierFamilyAttacker(19, true))
-  SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
+  SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E07", 204, 6, 0, 1, -6)
   SoldierFamilyWave("E08", 205, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E09", 206, 8, 0, 1, -6)
