@@ -25,6 +25,8 @@ struct SoldierFamilyType {
 // robot and the special E09 that swims past the camera leave by themselves; the allies, the mark carrier and the chainsaws are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
+    // The charging bike rides its attack path into the camera and away.
+    {219, 2, "E02 charging", "EnemyForm_E02", "ended", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
     // The gunner robot's moves carry it to where its procedures say.
     {203, 5, "E06", "EnemyForm_E06", "defeated", true,
@@ -38,8 +40,8 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
     {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false, {"swims past the camera"}},
     {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false, {"approaches", "escapes"}},
-    {208, 36, "E08P", "EnemyForm_E08P", "removed", false},
-    {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false, {"fires a tracer"}},
+    {208, 36, "E08P", "EnemyForm_E08P", "removed", false, {"on its path to"}},
+    {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false, {"fires a tracer", "on its path to"}},
     {210, 42, "MARK", "EnemyForm_MARK", "removed", false},
     {215, 11, "VOIDSHRIEK_CHAINSAW", "EnemyForm_VOIDSHRIEK_CHAINSAW", "removed", false},
     {216, 22, "AEROLIS_CHAINSAW", "EnemyForm_AEROLIS_CHAINSAW", "removed", false},

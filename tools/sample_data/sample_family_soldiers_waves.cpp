@@ -162,15 +162,19 @@ local function SoldierFamilyChainsawMark(name, id)
   print("stage2: " .. name .. " carries a mark")
 end
 
--- One enemy of the family at (x, y, z), moving, and driven by `drive` (a coroutine of its own)
--- until it is gone or its `frames` are up.
-local function SoldierFamilyWave(name, id, type, x, y, z, drive, frames)
-  EnemyCreate(id, type)
+-- One enemy of the family where `at` puts it ({x, y, z}, or {path = n} on stage 1's path n),
+-- moving, and driven by `drive` (a coroutine of its own) until it is gone or its `frames` are up.
+local function SoldierFamilyWave(name, id, type, at, drive, frames)
+  if at.path then EnemyCreate(id, type, BANK_Stage1, at.path) else EnemyCreate(id, type) end
   if not EnemyIsCreated(id) then
     print("stage2: " .. name .. " was not created")
     return
   end
-  EnemySetPos(id, x, y, z)
+  if at.path then
+    EnemySetPathSpeed(id, 1)
+  else
+    EnemySetPos(id, at[1], at[2], at[3])
+  end
   EnemySetState(id, EFS_MOVING)
   if drive then StartCoroutine(function() drive(name, id) end) end
   coroutine.yield()
@@ -178,37 +182,41 @@ local function SoldierFamilyWave(name, id, type, x, y, z, drive, frames)
   if WaitGone({id}, frames or SOLDIER_FAMILY_FRAMES) then
     print("stage2: " .. name .. " gone")
   else
+    if at.path then print("stage2: " .. name .. " on its path to " .. WorldPos(id)) end
     EnemyRemove(id)
     print("stage2: " .. name .. " taken off")
   end
 end
 
 local function SoldierWaves()
-  SoldierFamilyWave("E02", 201, 2, 0.5, 0, -6, SoldierFamilyAttacker(0, true))
+  SoldierFamilyWave("E02", 201, 2, {0.5, 0, -6}, SoldierFamilyAttacker(0, true))
+  -- Another rides its charge at the camera on the attack path of ATTACK_NORMAL_EX_READY (2).
+  SoldierFamilyWave("E02 charging", 219, 2, {-1, 0, -8}, SoldierFamilyAttacker(2, true))
   -- The jumping soldier leaps at the camera (its first jump attack, kind 19).
-  SoldierFamilyWave("E05", 202, 4, -0.5, 0, -6, SoldierFamilyAttacker(19, true))
-  SoldierFamilyWave("E06", 203, 5, 0.5, 0, -6, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
-  SoldierFamilyWave("E07", 204, 6, 0, 1, -6)
-  SoldierFamilyWave("E08", 205, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
-  SoldierFamilyWave("E09", 206, 8, 0, 1, -6)
-  SoldierFamilyWave("E09_SPECIAL", 207, 9, 0, 1, -6)
+  SoldierFamilyWave("E05", 202, 4, {-0.5, 0, -6}, SoldierFamilyAttacker(19, true))
+  SoldierFamilyWave("E06", 203, 5, {1, 0, -8}, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
+  SoldierFamilyWave("E07", 204, 6, {0, 1, -6})
+  SoldierFamilyWave("E08", 205, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
+  SoldierFamilyWave("E09", 206, 8, {0, 1, -6})
+  SoldierFamilyWave("E09_SPECIAL", 207, 9, {0, 1, -6})
   -- The flyers strike once and leave by themselves: the flyer dives with its claw (kind 15), the
   -- E09s fly into the camera.
-  SoldierFamilyWave("E07 diving", 211, 6, 0, 1, -6, SoldierFamilyAttacker(15, false, true))
-  SoldierFamilyWave("E09 diving", 212, 8, 0, 1, -6, SoldierFamilyAttacker(0, false, true))
+  SoldierFamilyWave("E07 diving", 211, 6, {0, 1, -6}, SoldierFamilyAttacker(15, false, true))
+  SoldierFamilyWave("E09 diving", 212, 8, {0, 1, -6}, SoldierFamilyAttacker(0, false, true))
   -- The special E09's leap ends at a point in front of the lens (EX_PARAM1-3, its approach ratio
   -- EX_PARAM5), where it claws a player.
-  SoldierFamilyWave("E09_SPECIAL diving", 213, 9, 0, 1, -6, SoldierFamilyAttacker(0, false, true, {0.5, -0.3, 2, 0, 0.5}))
-  SoldierFamilyWave("E09_SPECIAL passing", 218, 9, 1, 1, -6, SoldierFamilySwimPast)
-  SoldierFamilyWave("E08 escaping", 214, 7, 0, 0, -9, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyEscape))
-  -- The allies and the mark carrier cannot be hurt: the script takes them off.
-  SoldierFamilyWave("E08P", 208, 36, 0, 0, -7, nil, SOLDIER_FAMILY_ALLY_FRAMES)
-  SoldierFamilyWave("SOLDIER", 209, 38, 1, 0, -6, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
-  SoldierFamilyWave("MARK", 210, 42, 0, 1, -6, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("E09_SPECIAL diving", 213, 9, {0, 1, -6}, SoldierFamilyAttacker(0, false, true, {0.5, -0.3, 2, 0, 0.5}))
+  SoldierFamilyWave("E09_SPECIAL passing", 218, 9, {1, 1, -6}, SoldierFamilySwimPast)
+  SoldierFamilyWave("E08 escaping", 214, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyEscape))
+  -- The allies (which walk and fly stage 1's paths) and the mark carrier cannot be hurt: the
+  -- script takes them off.
+  SoldierFamilyWave("E08P", 208, 36, {path = 2}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("SOLDIER", 209, 38, {path = 3}, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("MARK", 210, 42, {0, 1, -6}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   -- The flyers' chainsaws spin their blades and cannot be hurt either.
-  SoldierFamilyWave("VOIDSHRIEK_CHAINSAW", 215, 11, -1.5, 0, -8, nil, SOLDIER_FAMILY_ALLY_FRAMES)
-  SoldierFamilyWave("AEROLIS_CHAINSAW", 216, 22, 1.5, 0, -8, nil, SOLDIER_FAMILY_ALLY_FRAMES)
-  SoldierFamilyWave("TEMPESTCRASHER_CHAINSAW", 217, 35, 0, 0, -8, SoldierFamilyChainsawMark, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("VOIDSHRIEK_CHAINSAW", 215, 11, {-1.5, 0, -8}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("AEROLIS_CHAINSAW", 216, 22, {1.5, 0, -8}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("TEMPESTCRASHER_CHAINSAW", 217, 35, {0, 0, -8}, SoldierFamilyChainsawMark, SOLDIER_FAMILY_ALLY_FRAMES)
 end
 )lua";
 }
