@@ -28,6 +28,8 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     // The charging bike rides its attack path into the camera and away.
     {219, 2, "E02 charging", "EnemyForm_E02", "ended", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
+    // The jumping soldier hidden, then shown walking on its reference path.
+    {220, 4, "E05 walking", "EnemyForm_E05", "defeated", false, {"hides", "shows itself on its path", "walks to"}},
     // The gunner robot's moves carry it to where its procedures say.
     {203, 5, "E06", "EnemyForm_E06", "defeated", true,
      {"runs from 1.0 0.0 -8.0 to 0.0 0.0 -7.0", "walks round to -0.5 0.0 -6.0"}},

@@ -129,6 +129,29 @@ local function SoldierFamilyRobotMoves(name, id)
   print("stage2: " .. name .. " walks round to " .. SoldierFamilyNodePos(id))
 end
 
+-- The jumping soldier hides, then shows itself walking (its sub-state 4) along stage 1's path 4
+-- as its reference path, spared meanwhile; it says where the path has taken it.
+local function SoldierFamilyWalksOnPath(name, id)
+  EnemySetEnableDamage(id, false)
+  SetExParams(1)
+  EnemyCallProc(id, ENEMY_PROC_SET_SUBSTATE)
+  print("stage2: " .. name .. " hides")
+  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
+  if not EnemyIsCreated(id) then return end
+  SetExParams(4)
+  EnemyCallProc(id, ENEMY_PROC_SET_SUBSTATE)
+  SetExParams(BANK_Stage1, 4, 0, 1)
+  EnemyCallProc(id, ENEMY_PROC_SET_REFER_PATH)
+  SetExParams()
+  print("stage2: " .. name .. " shows itself on its path")
+  Wait(SOLDIER_FAMILY_ATTACK_DELAY * 2)
+  if not EnemyIsCreated(id) then return end
+  RETURN_VALUE1, RETURN_VALUE2, RETURN_VALUE3 = nil, nil, nil
+  EnemyCallProc(id, ENEMY_PROC_GET_WORLD_POS)
+  print(string.format("stage2: %s walks to %.1f %.1f %.1f", name, RETURN_VALUE1 or 0, RETURN_VALUE2 or 0,
+    RETURN_VALUE3 or 0))
+end
+
 -- The allied soldier fires a tracer shot now and then while it stays.
 local function SoldierFamilyAllyShoots(name, id)
   for shot = 1, 2 do
@@ -194,6 +217,8 @@ local function SoldierWaves()
   SoldierFamilyWave("E02 charging", 219, 2, {-1, 0, -8}, SoldierFamilyAttacker(2, true))
   -- The jumping soldier leaps at the camera (its first jump attack, kind 19).
   SoldierFamilyWave("E05", 202, 4, {-0.5, 0, -6}, SoldierFamilyAttacker(19, true))
+  SoldierFamilyWave("E05 walking", 220, 4, {0, 0, -8},
+    SoldierFamilyInTurn(SoldierFamilyWalksOnPath, SoldierFamilyAttacker(19, false)))
   SoldierFamilyWave("E06", 203, 5, {1, 0, -8}, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E07", 204, 6, {0, 1, -6})
   SoldierFamilyWave("E08", 205, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
