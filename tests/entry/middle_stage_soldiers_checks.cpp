@@ -21,8 +21,9 @@ struct SoldierFamilyType {
 };
 
 // The family's waves (tools/sample_data/sample_family_soldiers_waves.cpp) in their order: the
-// diving flyers strike and leave by themselves unless shot while they leave, the escaping flying
-// robot and the special E09 that swims past the camera leave by themselves; the allies, the mark carrier and the chainsaws are taken off.
+// diving flyers strike and leave by themselves unless shot while they leave; the withdrawing
+// flyer, the escaping flying robot and the special E09 that swims past the camera leave by
+// themselves; the allies, the mark carrier and the chainsaws are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
     // The charging bike rides its attack path into the camera and away.
@@ -33,11 +34,14 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     // The gunner robot's moves carry it to where its procedures say.
     {203, 5, "E06", "EnemyForm_E06", "defeated", true,
      {"runs from 1.0 0.0 -8.0 to 0.0 0.0 -7.0", "walks round to -0.5 0.0 -6.0"}},
-    {204, 6, "E07", "EnemyForm_E07", "defeated", false},
+    {204, 6, "E07", "EnemyForm_E07", "defeated", false, {"hovers"}},
+    {221, 6, "E07 firing", "EnemyForm_E07", "defeated", true},
+    {223, 6, "E07 withdrawing", "EnemyForm_E07", "removed", false, {"withdraws"}},
     {205, 7, "E08", "EnemyForm_E08", "defeated", true, {"approaches"}},
     {206, 8, "E09", "EnemyForm_E09", "defeated", false},
     {207, 9, "E09_SPECIAL", "EnemyForm_E09_SPECIAL", "defeated", false},
     {211, 6, "E07 diving", "EnemyForm_E07", "ended", true},
+    {222, 6, "E07 nib diving", "EnemyForm_E07", "ended", true},
     {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
     {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
     {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false, {"swims past the camera"}},

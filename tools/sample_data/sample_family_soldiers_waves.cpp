@@ -152,6 +152,24 @@ local function SoldierFamilyWalksOnPath(name, id)
     RETURN_VALUE3 or 0))
 end
 
+-- The flyer hovers between 0.3 and 0.6 round its place.
+local function SoldierFamilyHover(name, id)
+  SetExParams(0.3, 0.6)
+  EnemyCallProc(id, ENEMY_PROC_SET_MOVING_RADIUS)
+  SetExParams()
+  print("stage2: " .. name .. " hovers")
+end
+
+-- The flyer flies away and is gone by itself, spared on the way.
+local function SoldierFamilyWithdraw(name, id)
+  EnemySetEnableDamage(id, false)
+  Wait(SOLDIER_FAMILY_ATTACK_DELAY)
+  if not EnemyIsCreated(id) then return end
+  EnemyCallProc(id, ENEMY_PROC_WITHDRAW)
+  print("stage2: " .. name .. " withdraws")
+  SoldierFamilySpareUntilGone(id)
+end
+
 -- The allied soldier fires a tracer shot now and then while it stays.
 local function SoldierFamilyAllyShoots(name, id)
   for shot = 1, 2 do
@@ -220,13 +238,17 @@ local function SoldierWaves()
   SoldierFamilyWave("E05 walking", 220, 4, {0, 0, -8},
     SoldierFamilyInTurn(SoldierFamilyWalksOnPath, SoldierFamilyAttacker(19, false)))
   SoldierFamilyWave("E06", 203, 5, {1, 0, -8}, SoldierFamilyInTurn(SoldierFamilyRobotMoves, SoldierFamilyAttacker(0, true)))
-  SoldierFamilyWave("E07", 204, 6, {0, 1, -6})
+  SoldierFamilyWave("E07", 204, 6, {0, 1, -6}, SoldierFamilyHover)
+  -- The flyer fires its gun (attack kind 23) from where it hovers.
+  SoldierFamilyWave("E07 firing", 221, 6, {0.5, 1, -6}, SoldierFamilyAttacker(23, false))
+  SoldierFamilyWave("E07 withdrawing", 223, 6, {-0.5, 1, -6}, SoldierFamilyWithdraw)
   SoldierFamilyWave("E08", 205, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E09", 206, 8, {0, 1, -6})
   SoldierFamilyWave("E09_SPECIAL", 207, 9, {0, 1, -6})
-  -- The flyers strike once and leave by themselves: the flyer dives with its claw (kind 15), the
-  -- E09s fly into the camera.
+  -- The flyers strike once and leave by themselves: the flyer dives with its claw (kind 15, to the
+  -- left) and its nib (kind 18, to the right), the E09s fly into the camera.
   SoldierFamilyWave("E07 diving", 211, 6, {0, 1, -6}, SoldierFamilyAttacker(15, false, true))
+  SoldierFamilyWave("E07 nib diving", 222, 6, {0, 1, -6}, SoldierFamilyAttacker(18, false, true))
   SoldierFamilyWave("E09 diving", 212, 8, {0, 1, -6}, SoldierFamilyAttacker(0, false, true))
   -- The special E09's leap ends at a point in front of the lens (EX_PARAM1-3, its approach ratio
   -- EX_PARAM5), where it claws a player.
