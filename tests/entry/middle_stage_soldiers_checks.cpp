@@ -26,8 +26,9 @@ struct SoldierFamilyType {
 // themselves; the allies, the mark carrier and the chainsaws are taken off.
 const SoldierFamilyType kSoldierFamilyTypes[] = {
     {201, 2, "E02", "EnemyForm_E02", "defeated", true},
-    // The charging bike rides its attack path into the camera and away.
+    // The charging and the jumping bikes ride their attack paths into the camera and away.
     {219, 2, "E02 charging", "EnemyForm_E02", "ended", true},
+    {224, 2, "E02 jumping", "EnemyForm_E02", "ended", true},
     {202, 4, "E05", "EnemyForm_E05", "defeated", false},
     // The jumping soldier hidden, then shown walking on its reference path.
     {220, 4, "E05 walking", "EnemyForm_E05", "defeated", false, {"hides", "shows itself on its path", "walks to"}},
@@ -45,6 +46,7 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     {212, 8, "E09 diving", "EnemyForm_E09", "ended", true},
     {213, 9, "E09_SPECIAL diving", "EnemyForm_E09_SPECIAL", "ended", true},
     {218, 9, "E09_SPECIAL passing", "EnemyForm_E09_SPECIAL", "removed", false, {"swims past the camera"}},
+    {225, 7, "E08 crashing", "EnemyForm_E08", "defeated", true, {"follows the camera from 0.5 0.0 -8.0"}},
     {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false, {"approaches", "escapes"}},
     {208, 36, "E08P", "EnemyForm_E08P", "removed", false, {"on its path to"}},
     {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false, {"fires a tracer", "on its path to"}},

@@ -22,12 +22,13 @@ std::string SoldierFamilyBankRowsLua() {
 
 std::string SoldierFamilyTuningLua() {
     return R"(
--- Stage 2's foot soldiers and troops: hit points, the score for a kill, the life an attack takes,
--- and the frames an attacker takes no damage after its attack.
+-- Stage 2's foot soldiers and troops: hit points, the score for a kill, the life an attack takes
+-- (little: some twenty of them strike, and the families after them too), and the frames an
+-- attacker takes no damage after its attack.
 for _, name in ipairs({"E02", "E05", "E06", "E07", "E08", "E09", "E09_SPECIAL", "E08P", "SOLDIER"}) do
   _G["ENEMY_" .. name .. "_HP"] = 10
   _G["ENEMY_" .. name .. "_SCORE"] = 200
-  _G["ENEMY_" .. name .. "_DAMAGE"] = 5
+  _G["ENEMY_" .. name .. "_DAMAGE"] = 2
   _G["ENEMY_" .. name .. "_DAMAGE_IGNORE_AFTER_ATTACK"] = 20
 end
 -- The bike rider: its tilt on slopes, its charge (speeds a frame, frames), the jump over the
@@ -129,7 +130,7 @@ ENEMY_ST2_E09_SPECIAL = {
   JumpTiming = { { 40, 40 }, { 40, 40 }, { 35, 35 }, { 30, 30 }, { 30, 30 } },
   AtkTiming = { { 60, 60 }, { 60, 60 }, { 55, 55 }, { 50, 50 }, { 45, 45 } },
   AtkSpeed = { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1.2, 1.2 }, { 1.2, 1.2 } },
-  Pow = { { 5, 5 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 } },
+  Pow = { { 2, 2 }, { 2, 2 }, { 2, 2 }, { 3, 3 }, { 3, 3 } },
 }
 )";
 }

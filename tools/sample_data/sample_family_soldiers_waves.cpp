@@ -170,6 +170,19 @@ local function SoldierFamilyWithdraw(name, id)
   SoldierFamilySpareUntilGone(id)
 end
 
+-- The flying robot is set to crash when shot down (its death type 1) and moved into the camera's
+-- space, where it stays in view as the camera moves.
+local function SoldierFamilyCrashInView(name, id)
+  -- Its placement is taken as it stands once the first frame has placed it.
+  coroutine.yield()
+  if not EnemyIsCreated(id) then return end
+  SetExParams(1)
+  EnemyCallProc(id, ENEMY_PROC_SET_DEATH_TYPE)
+  SetExParams()
+  EnemyCallProc(id, ENEMY_PROC_WORLD_TO_CAMERA)
+  print("stage2: " .. name .. " follows the camera from " .. WorldPos(id))
+end
+
 -- The allied soldier fires a tracer shot now and then while it stays.
 local function SoldierFamilyAllyShoots(name, id)
   for shot = 1, 2 do
@@ -233,6 +246,10 @@ local function SoldierWaves()
   SoldierFamilyWave("E02", 201, 2, {0.5, 0, -6}, SoldierFamilyAttacker(0, true))
   -- Another rides its charge at the camera on the attack path of ATTACK_NORMAL_EX_READY (2).
   SoldierFamilyWave("E02 charging", 219, 2, {-1, 0, -8}, SoldierFamilyAttacker(2, true))
+  -- A third jumps at the camera (ATTACK_JUMP_EX_READY, 10), its curve ending at the x its global
+  -- E02_<id> gives.
+  E02_224 = -0.5
+  SoldierFamilyWave("E02 jumping", 224, 2, {1, 0, -8}, SoldierFamilyAttacker(10, true))
   -- The jumping soldier leaps at the camera (its first jump attack, kind 19).
   SoldierFamilyWave("E05", 202, 4, {-0.5, 0, -6}, SoldierFamilyAttacker(19, true))
   SoldierFamilyWave("E05 walking", 220, 4, {0, 0, -8},
@@ -254,6 +271,7 @@ local function SoldierWaves()
   -- EX_PARAM5), where it claws a player.
   SoldierFamilyWave("E09_SPECIAL diving", 213, 9, {0, 1, -6}, SoldierFamilyAttacker(0, false, true, {0.5, -0.3, 2, 0, 0.5}))
   SoldierFamilyWave("E09_SPECIAL passing", 218, 9, {1, 1, -6}, SoldierFamilySwimPast)
+  SoldierFamilyWave("E08 crashing", 225, 7, {0.5, 0, -8}, SoldierFamilyInTurn(SoldierFamilyCrashInView, SoldierFamilyAttacker(0, true)))
   SoldierFamilyWave("E08 escaping", 214, 7, {0, 0, -9}, SoldierFamilyInTurn(SoldierFamilyApproach, SoldierFamilyEscape))
   -- The allies (which walk and fly stage 1's paths) and the mark carrier cannot be hurt: the
   -- script takes them off.
