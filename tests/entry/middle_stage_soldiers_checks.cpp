@@ -50,7 +50,7 @@ const SoldierFamilyType kSoldierFamilyTypes[] = {
     {214, 7, "E08 escaping", "EnemyForm_E08", "removed", false, {"approaches", "escapes"}},
     {208, 36, "E08P", "EnemyForm_E08P", "removed", false, {"on its path to"}},
     {209, 38, "SOLDIER", "EnemyForm_SOLDIER", "removed", false, {"fires a tracer", "on its path to"}},
-    {210, 42, "MARK", "EnemyForm_MARK", "removed", false},
+    {210, 42, "MARK", "EnemyForm_MARK", "removed", false, {"carries marks on its lamps"}},
     {215, 11, "VOIDSHRIEK_CHAINSAW", "EnemyForm_VOIDSHRIEK_CHAINSAW", "removed", false},
     {216, 22, "AEROLIS_CHAINSAW", "EnemyForm_AEROLIS_CHAINSAW", "removed", false},
     {217, 35, "TEMPESTCRASHER_CHAINSAW", "EnemyForm_TEMPESTCRASHER_CHAINSAW", "removed", false, {"carries a mark"}},

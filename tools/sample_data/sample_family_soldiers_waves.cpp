@@ -216,6 +216,17 @@ local function SoldierFamilyChainsawMark(name, id)
   print("stage2: " .. name .. " carries a mark")
 end
 
+-- The mark carrier carries a mark on each of its two lamps (parts 75 and 76). Auto play aims at
+-- the enemies it can hurt, so the marks stay until the script takes the carrier off.
+local SOLDIER_FAMILY_LAMPS = {75, 76}
+
+local function SoldierFamilyLampMarks(name, id)
+  for _, lamp in ipairs(SOLDIER_FAMILY_LAMPS) do
+    EnemyCreateAttackMark(id, lamp, ATTACK_MARK_AROUND_ONE, 10, 0, 0, SOLDIER_FAMILY_FRAMES, 1, 100, false, 10, false)
+  end
+  print("stage2: " .. name .. " carries marks on its lamps")
+end
+
 -- One enemy of the family where `at` puts it ({x, y, z}, or {path = n} on stage 1's path n),
 -- moving, and driven by `drive` (a coroutine of its own) until it is gone or its `frames` are up.
 local function SoldierFamilyWave(name, id, type, at, drive, frames)
@@ -277,7 +288,7 @@ local function SoldierWaves()
   -- script takes them off.
   SoldierFamilyWave("E08P", 208, 36, {path = 2}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("SOLDIER", 209, 38, {path = 3}, SoldierFamilyAllyShoots, SOLDIER_FAMILY_ALLY_FRAMES)
-  SoldierFamilyWave("MARK", 210, 42, {0, 1, -6}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
+  SoldierFamilyWave("MARK", 210, 42, {0, 0, -8}, SoldierFamilyLampMarks, SOLDIER_FAMILY_ALLY_FRAMES)
   -- The flyers' chainsaws spin their blades and cannot be hurt either.
   SoldierFamilyWave("VOIDSHRIEK_CHAINSAW", 215, 11, {-1.5, 0, -8}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
   SoldierFamilyWave("AEROLIS_CHAINSAW", 216, 22, {1.5, 0, -8}, nil, SOLDIER_FAMILY_ALLY_FRAMES)
