@@ -70,7 +70,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
-    if (stage.number == 2) EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
+    if (stage.number == 2) {
+        EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
+    }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
 }
