@@ -9,6 +9,7 @@
 #include "app/frame_timer.h"
 #include "middle_stage_bosses_checks.h"
 #include "middle_stage_named_checks.h"
+#include "middle_stage_soldiers_checks.h"
 #include "middle_stage_vehicles_checks.h"
 #include "stage_run.h"
 
@@ -74,9 +75,10 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         if (next > at) at = next;
     }
     if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
-    if (stage.number == 2) EXPECT_TRUE(ShowsNamedFamilyPlayed(lines));
     if (stage.number == 2) {
+        EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
         EXPECT_TRUE(ShowsVehicleFamily(lines));
+        EXPECT_TRUE(ShowsNamedFamilyPlayed(lines));
     }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
