@@ -711,7 +711,9 @@ std::vector<uint8_t> MakePlainBoxModel(const PlainBoxOptions& options) {
     shape.normalAxis = 1;
     shape.diffuse = options.colour;
     XwContainerWriter w;
-    WriteCubeGeometry(w, kCubeMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
+    // Both sub-meshes are the same box in the same place: drawn in the opaque pass only, so that a
+    // sky or a ground covering the screen is shaded once a frame, not a second time over itself.
+    WriteCubeGeometry(w, kPlainBoxMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
     return w.Build();
 }
 
