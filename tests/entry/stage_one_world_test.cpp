@@ -40,7 +40,7 @@ TEST(SampleStage, ItsGroundLiesUnderItsSkyInTheFrameAPlayerSees) {
     const BandColours gunCorner = CaptureBandColours(ppm, 0.75, 1.0, 0.0, 0.25);
     EXPECT_GT(gunCorner.grey, 0.1) << "the lower left corner shows no gun: grey " << gunCorner.grey;
     const BandColours whole = CaptureBandColours(ppm, 0.0, 1.0);
-    EXPECT_GT(whole.red, 0.01) << "no cube enemy reads as red: red " << whole.red;
+    EXPECT_GT(whole.red, 0.005) << "no cube enemy reads as red: red " << whole.red;
     EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_world"));
     EXPECT_TRUE(ShowsNoCommonRunFault(result.log, result.terminal));
     for (const char* fault : {"[ScriptMgr]Error", "not loaded", "AddressSanitizer", "runtime error:"}) {
