@@ -1,6 +1,6 @@
 // Stage 1's world as a player sees it: without the automated-test mode (which leaves the stage's
-// backgrounds undrawn) the frame of the camera's move shows the ground under the sky. The run
-// stops at that capture.
+// backgrounds undrawn) the frame of the camera's move shows the ground under the sky, the player's
+// gun and the cube enemies in their colour. The run stops at that capture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +35,12 @@ TEST(SampleStage, ItsGroundLiesUnderItsSkyInTheFrameAPlayerSees) {
     const BandColours bottom = CaptureBandColours(ppm, 0.85, 1.0);
     EXPECT_GT(top.sky, 0.5) << "sky " << top.sky << ", ground " << top.ground;
     EXPECT_GT(bottom.ground, 0.5) << "ground " << bottom.ground << ", sky " << bottom.sky;
+    // The player's gun reaches from the screen's lower left corner towards his aim, and the cube
+    // enemies read as their red under the stage's lights (not as dark boxes).
+    const BandColours gunCorner = CaptureBandColours(ppm, 0.75, 1.0, 0.0, 0.25);
+    EXPECT_GT(gunCorner.grey, 0.1) << "the lower left corner shows no gun: grey " << gunCorner.grey;
+    const BandColours whole = CaptureBandColours(ppm, 0.0, 1.0);
+    EXPECT_GT(whole.red, 0.005) << "no cube enemy reads as red: red " << whole.red;
     EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, "stage_world"));
     EXPECT_TRUE(ShowsNoCommonRunFault(result.log, result.terminal));
     for (const char* fault : {"[ScriptMgr]Error", "not loaded", "AddressSanitizer", "runtime error:"}) {

@@ -481,14 +481,15 @@ std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing)
 }
 
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount, float nodeSpacing) {
-    XwContainerWriter w;
-    WriteCubeChunks(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour);
-    return w.Build();
+    return MakeSizedPlainCubeModel(colour, 1.0f, nodeCount, nodeSpacing);
 }
 
 std::vector<uint8_t> MakeSizedPlainCubeModel(uint32_t colour, float halfSize, int32_t nodeCount, float nodeSpacing) {
     CubeGeometry shape;
     for (float& extent : shape.halfExtents) extent = halfSize;
+    // The scene's ambient light falls on the material's ambient colour: a grey one would leave the
+    // faces turned from the lights near black whatever the cube's colour.
+    shape.diffuse = colour;
     XwContainerWriter w;
     WriteCubeGeometry(w, kCubeMaterialKinds, 0, 2.0f, nodeCount, nodeSpacing, colour, shape);
     return w.Build();

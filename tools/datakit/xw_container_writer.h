@@ -137,7 +137,8 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags = 0, int32_t bas
 void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMapTexture, float childOffset,
                      int32_t nodeCount, float nodeSpacing = 1.0f, uint32_t plainColour = 0);
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
-// A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above.
+// A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above; the
+// colour is also its material's ambient and diffuse colour.
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
 // A box of the plain cube's kind of the given half extents, centred on the model's origin, one
 // sub-mesh drawn in the opaque pass, with bounding spheres that enclose it and vertex normals along

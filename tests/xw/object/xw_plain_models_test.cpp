@@ -1,7 +1,7 @@
 // The fixture writers' box and figure models as the graphics library reads them: they pass its
 // checks, a box's vertices reach its half extents and its bounding sphere encloses them, its top
-// vertices face up, its colour is the material's ambient and diffuse colour, and a figure's nodes
-// stand, turn and hide where they are listed.
+// vertices face up, its colour (and a plain cube's) is the material's ambient and diffuse colour,
+// and a figure's nodes stand, turn and hide where they are listed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +42,18 @@ std::vector<Vertex> Vertices(const XwObject* object) {
     return vertices;
 }
 
+void ExpectMaterialOfColour(const XwObject* object, uint32_t colour) {
+    const XwMaterial* material = xwObjectMaterial(object, 0);
+    ASSERT_NE(material, nullptr);
+    const XwMaterialColors* colours = material->m_Colors.get();
+    const float rgb[3] = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                          float(colour & 0xFF) / 255.0f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(colours->m_Ambient[i], rgb[i]);
+        EXPECT_FLOAT_EQ(colours->m_Diffuse[i], rgb[i]);
+    }
+}
+
 TEST(PlainBoxModel, ReachesItsHalfExtentsInsideItsSphereFacingUpInItsColour) {
     const struct {
         float half[3];
@@ -69,15 +81,26 @@ TEST(PlainBoxModel, ReachesItsHalfExtentsInsideItsSphereFacingUpInItsColour) {
             // Packed y (bits 10..19): +511 on the top face, -511 below.
             EXPECT_EQ(v.normal, v.position[1] > 0 ? 0x1FFu << 10 : 0x201u << 10);
         }
-        const XwMaterial* material = xwObjectMaterial(object, 0);
-        ASSERT_NE(material, nullptr);
-        const XwMaterialColors* colours = material->m_Colors.get();
-        const float rgb[3] = {float((c.colour >> 16) & 0xFF) / 255.0f, float((c.colour >> 8) & 0xFF) / 255.0f,
-                              float(c.colour & 0xFF) / 255.0f};
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_FLOAT_EQ(colours->m_Ambient[i], rgb[i]);
-            EXPECT_FLOAT_EQ(colours->m_Diffuse[i], rgb[i]);
-        }
+        ExpectMaterialOfColour(object, c.colour);
+    }
+}
+
+// The scene's ambient light falls on the material's ambient colour, not on the vertex colour: a
+// plain cube left with a grey ambient shows near black on every face its lights miss.
+TEST(PlainCubeModel, ItsColourIsItsMaterialsAmbientAndDiffuse) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t colour;
+    } cases[] = {{"plain cube", testsupport::MakePlainCubeModel(0xFFD04030u), 0xFFD04030u},
+                 {"plain cube of four nodes", testsupport::MakePlainCubeModel(0xFF8060A0u, 4, 0.5f), 0xFF8060A0u},
+                 {"sized plain cube", testsupport::MakeSizedPlainCubeModel(0xFF505860u, 0.25f), 0xFF505860u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XwImage image(c.bytes);
+        const XwObject* object = CheckedObject(image);
+        ASSERT_NE(object, nullptr) << "the graphics library refuses the cube";
+        ExpectMaterialOfColour(object, c.colour);
     }
 }
 
