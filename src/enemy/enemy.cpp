@@ -8,7 +8,9 @@
 #include "enemy/enemy_form_factory.h"
 #include "enemy/enemy_type.h"
 #include "enemy/special_weapon_module.h"
+#include "enemy/enemy_form_model.h"
 #include "framework/base/vo_debug.h"
+#include "game/automated_test_log.h"
 #include "game/data_mgr.h"
 #include "game/diff_mgr.h"
 #include "game/script_globals.h"
@@ -61,7 +63,21 @@ Enemy* Enemy::Create(int32_t id, int32_t type, SceneNode* parent, const KaVector
         VoPrintError("Enemy: no form for type id %d (enemy id %d); not created\n", type, id);
         return nullptr;
     }
-    return new Enemy(id, type, parent, position, rotation, specialId);
+    auto* enemy = new Enemy(id, type, parent, position, rotation, specialId);
+    AutomatedTestLog("enemy created: id %d type %d %s", id, type, EnemyFormName(enemy->m_Form).c_str());
+    return enemy;
+}
+
+void Enemy::LogEnd(const char* how) {
+    if (m_EndLogged != 0) return;
+    m_EndLogged = 1;
+    AutomatedTestLog("enemy %s: id %d type %d", how, m_Id, m_TypeId);
+}
+
+void Enemy::SetFinished() {
+    if (m_Finished != 0) return;
+    m_Finished = 1;
+    LogEnd("removed");
 }
 
 Enemy::Enemy(int32_t id, int32_t type, SceneNode* parent, const KaVector& position,
@@ -99,6 +115,7 @@ void Enemy::RunDamageHooks(float damage) {
     for (const DamageListener& listener : listeners) listener(damage);
     --m_DamageDepth;
     if (m_DamageDepth == 0 && m_Hp <= 0.0f) {
+        LogEnd("defeated");
         Die();
         m_Defeated.Emit();
     }
@@ -251,7 +268,7 @@ void Enemy::Update() {
         }
     }
     if (m_Form->GetState() == enemy::EFS_TRANSFORM_DEAD_END) {
-        m_Finished = 1;
+        SetFinished();
         RemoveFromScene();
     }
     if (m_Following != 0) FollowUpdate();

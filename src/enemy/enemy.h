@@ -51,8 +51,9 @@ public:
     virtual void GetWorldMatrix(KaMatrix* out) const;
     virtual float GetHitPoints() const { return m_Hp; }
     virtual bool IsFinished() const { return m_Finished != 0; }
-    // The manager marks an enemy it removes.
-    void SetFinished() { m_Finished = 1; }
+    // The manager, and a form that takes its enemy out, mark it; the first mark of an enemy that
+    // was not defeated logs its removal.
+    void SetFinished();
 
     // Damage and life.
     void ApplyDamage(float damage);
@@ -213,6 +214,8 @@ private:
     bool RefuseNonFinite(const char* what, float value) const;
     void TakeHitPoints(float damage);
     void ReleasePreviousForm();
+    // The automated-test mode's one line for the enemy's end ("defeated" or "removed").
+    void LogEnd(const char* how);
     bool HasPathMotion() const;
     void FollowUpdate();
     void OnFollowedDestroyed();
@@ -236,6 +239,7 @@ private:
     EnemyForm* m_PreviousForm = nullptr;
     EnemyForm* m_Form = nullptr;
     int32_t m_Finished = 0;
+    int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
     int32_t m_FixSpeed = 0;
     KaVector m_FixVelocity{0.0f, 0.0f, 0.0f, 1.0f};
     KaMatrix m_PathLocal;

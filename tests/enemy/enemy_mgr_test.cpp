@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/exec_options.h"
 #include "app/pause_mgr.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
@@ -27,6 +28,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/enemy/test_form.h"
+#include "support/framework/print_capture.h"
 #include "support/game/fake_managers.h"
 #include "support/scene/entity_fixture.h"
 
@@ -228,6 +230,49 @@ TEST_F(EnemyMgrTest, SceneEndedSignalRemovesEveryEnemyAndKeepsLinkMarks) {
     Spawn(4, 2);
     EnemyMgr_RemoveAllEnemies();
     EXPECT_TRUE(EnemyMgr_CollectEnemies().empty());
+}
+
+// The automated-test mode logs each enemy's creation, then exactly one end: its defeat, or its
+// removal (by the script, the scene's end or its own form) when it was not defeated first.
+TEST_F(EnemyMgrTest, TheTestModeLogsEachEnemysCreationAndOneEnd) {
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode ? "in the test mode" : "in play");
+        const char* const argv[] = {"game", "-JENKINS_TEST_MODE"};
+        ParseExecOptions(testMode ? 2 : 0, testMode ? argv : nullptr);
+        testsupport::PrintCapture print;
+        Enemy* beaten = Spawn(1, 2);
+        Enemy* scripted = Spawn(2, 11);
+        Enemy* walkedOff = Spawn(3, 23);
+        Enemy* unkillable = Spawn(4, 2);
+        Spawn(5, 24);
+        unkillable->SetKillable(0);
+        unkillable->ApplyDamage(1.0e6f);
+        beaten->ApplyDamage(1.0e6f);
+        beaten->ApplyDamage(1.0e6f);
+        g_EnemyMgr->RemoveById(1);  // already defeated: no removal line
+        g_EnemyMgr->RemoveById(2);
+        g_EnemyMgr->RemoveById(2);
+        walkedOff->SetFinished();  // as a form does once its enemy has left the view
+        walkedOff->SetFinished();
+        ScriptMgr_SendSignal(6);  // the scene's end takes the rest
+        EXPECT_TRUE(scripted->IsFinished() && unkillable->IsFinished());
+        std::string logged;
+        for (const std::string& piece : print.Pieces())
+            if (piece.rfind("enemy ", 0) == 0) logged += piece;
+        const char* expected =
+            "enemy created: id 1 type 2 testsupport::TestForm\n"
+            "enemy created: id 2 type 11 testsupport::TestForm\n"
+            "enemy created: id 3 type 23 testsupport::TestForm\n"
+            "enemy created: id 4 type 2 testsupport::TestForm\n"
+            "enemy created: id 5 type 24 testsupport::TestForm\n"
+            "enemy defeated: id 1 type 2\n"
+            "enemy removed: id 2 type 11\n"
+            "enemy removed: id 3 type 23\n"
+            "enemy removed: id 4 type 2\n"
+            "enemy removed: id 5 type 24\n";
+        EXPECT_EQ(logged, testMode ? expected : "");
+        ParseExecOptions(0, nullptr);
+    }
 }
 
 TEST_F(EnemyMgrTest, TheStageResetRemovesEnemiesAndLinkMarksAndRestoresFocusFall) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "middle_stage_bosses_checks.h"
+#include "middle_stage_soldiers_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -71,6 +72,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         if (next > at) at = next;
     }
     if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
+    if (stage.number == 2) {
+        EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
+    }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
 }

@@ -39,6 +39,16 @@ extern "C" {
 #include "enemy/enemy_enums.h"
 #include "enemy/soldier/e01_form.h"
 #include "enemy/soldier/e01_motion_select.h"
+#include "enemy/soldier/e02_form.h"
+#include "enemy/soldier/e05_form.h"
+#include "enemy/soldier/e06_form.h"
+#include "enemy/soldier/e07_form.h"
+#include "enemy/soldier/e08_form.h"
+#include "enemy/soldier/e09_form.h"
+#include "enemy/troop/chainsaw_form.h"
+#include "enemy/troop/e08p_form.h"
+#include "enemy/troop/mark_form.h"
+#include "enemy/troop/soldier_form.h"
 #include "entry/app_entry.h"
 #include "framework/chunk/vo_chunk.h"
 #include "framework/memory/vo_memory.h"
@@ -699,6 +709,51 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
                               "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << "the log shows \"" << fault << "\"";
         EXPECT_EQ(terminal.find(fault), std::string::npos) << "the terminal shows \"" << fault << "\"";
+    }
+}
+
+// Every model stage 2's soldiers are made with has a node for each bone its form's body-part table
+// hangs a hit volume from, so that no hit volume, and no ragdoll body, sits on a node the model
+// lacks.
+using SampleSoldierFamilyModels = SampleStagePath;
+
+TEST_F(SampleSoldierFamilyModels, EachModelHasANodeForEveryBoneItsBodyPartTableNames) {
+    RunFolder run("soldier_family_models");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    struct Made {
+        const char* form;
+        int32_t bank;
+        uint32_t model;
+        BodyPartTableGetter table;
+    };
+    const Made made[] = {
+        {"E02", kE02Bank, 0, &E02BodyPartTable::Get},
+        {"E05", kE05Bank, 0, &E05BodyPartTable::Get},
+        {"E06", kE06Bank, kE06BodyModel, &E06BodyPartTable::Get},
+        {"E07", kE07Bank, 0, &E07BodyPartTable},
+        {"E08", kE08Bank, kE08Model, &E08BodyPartTable::Get},
+        {"E09", kE09FormBank, 1, &E09FormBodyPartTable},
+        {"E08P", kE08PBank, kE08PModel, &EnemyForm_E08P_BodyPart::Get},
+        {"SOLDIER", kSoldierBank, 0, &EnemyForm_SOLDIER_BodyPart::Get},
+        {"MARK", 0, 0, &EnemyForm_MARK_BodyPart::Get},
+        {"VOIDSHRIEK_CHAINSAW", 46, 1, &EnemyForm_CHAINSAW_BodyPart::Get},
+        {"AEROLIS_CHAINSAW", 51, 1, &EnemyForm_CHAINSAW_BodyPart::Get},
+        {"TEMPESTCRASHER_CHAINSAW", 48, 10, &EnemyForm_CHAINSAW_BodyPart::Get},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.form);
+        RelocatedBank bank(run.Program() / "fs/bank" / (std::string(Bank_GetName(m.bank)) + ".bnk"));
+        ASSERT_TRUE(bank.Relocated()) << Bank_GetName(m.bank);
+        size_t size = 0;
+        const uint8_t* image = Image(bank, m.model, "KMDL", &size);
+        ASSERT_NE(image, nullptr) << "model " << m.model << " of " << Bank_GetName(m.bank);
+        m_BankModels.push_back(new KaModel(image, size, 0));
+        const XwObject* object = m_BankModels.back()->GetObject();
+        ASSERT_NE(object, nullptr);
+        int32_t highest = -1;
+        for (const auto& [part, record] : m.table().GetRecords()) highest = std::max(highest, record.node);
+        ASSERT_GE(highest, 0) << "a table without records";
+        EXPECT_GT(object->m_NodeCount, highest) << "model " << m.model << " of " << Bank_GetName(m.bank);
     }
 }
 

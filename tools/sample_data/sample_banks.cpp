@@ -9,16 +9,23 @@ namespace sampledata {
 
 namespace {
 
-testsupport::BankLists BankContents(int32_t bank) {
+testsupport::BankLists StageOneBankContents(int32_t bank) {
     if (IsSubtitleBank(bank)) return SubtitleBankLists(bank);
     if (IsSoundEffectBank(bank)) return SoundEffectBankLists(bank);
     if (IsStageResidentBank(bank)) return StageResidentBankLists(bank);
     if (IsSoldierBank(bank)) return SoldierBankLists(bank);
     if (IsPropBank(bank)) return PropBankLists(bank);
     if (IsWeaponBank(bank)) return WeaponBankLists(bank);
-    if (IsFamilyBank(bank)) return FamilyBankLists(bank);
     // One list holding one empty entry: the smallest container the builder writes.
     return {{std::vector<uint8_t>{}}};
+}
+
+// The enemy families fill their entries beside those stage 1's pieces hold (a robot's bank holds
+// a weapon of the players too).
+testsupport::BankLists BankContents(int32_t bank) {
+    testsupport::BankLists lists = StageOneBankContents(bank);
+    if (IsFamilyBank(bank)) LayOverFamilyBanks(bank, lists);
+    return lists;
 }
 
 }  // namespace

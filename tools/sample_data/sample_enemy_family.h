@@ -21,12 +21,19 @@ struct EnemyFamily {
     std::string (*tuningLua)();      // appended to common.lua
     std::string (*difficultyLua)();  // appended to difficulty.lua
     std::string (*bankRowsLua)();    // rows of BankList_Stage<stage>, in its row format
-    // Resident banks the family fills (the boot loads them); every other resident bank stays empty.
-    bool (*isResidentBank)(int32_t bank);
-    testsupport::BankLists (*residentBankLists)(int32_t bank);
-    // Its non-resident banks and other files below the program folder.
+    // The banks the family fills: resident ones (the boot loads them; every other resident bank
+    // stays empty) and stage ones (written to fs/bank/ for its stage's bank list). Families whose
+    // forms share a bank each fill the entries they read and leave the others empty.
+    bool (*fillsBank)(int32_t bank);
+    testsupport::BankLists (*bankLists)(int32_t bank);
+    // Its other files below the program folder.
     void (*writeFiles)(SampleWriter& out);
 };
+
+// A bank numbers its models in the order of their entries (model k is the k-th model entry), so
+// a family that fills model k leaves model slots on the earlier entries it does not fill: the
+// common placeholder (drawn in no pass), which another family's model takes the place of.
+std::vector<uint8_t> FamilyModelSlot();
 
 // For a family without that kind of content.
 std::string NoFamilyLua();
@@ -45,8 +52,13 @@ const std::vector<EnemyFamily>& EnemyFamilies();
 std::string FamiliesTuningLua();
 std::string FamiliesDifficultyLua();
 std::string FamiliesBankRowsLua(int32_t stage);
-// A resident bank one of the families fills.
+// A bank one of the families fills, with the entries of every family that fills it; two
+// families filling the same entry is a fault of the generator (it throws).
 bool IsFamilyBank(int32_t bank);
 testsupport::BankLists FamilyBankLists(int32_t bank);
+// The families' entries of a bank laid into `lists`, which may hold entries of its own.
+void LayOverFamilyBanks(int32_t bank, testsupport::BankLists& lists);
+// The stage (non-resident) banks the families fill.
+void WriteFamilyStageBanks(SampleWriter& out);
 
 }  // namespace sampledata

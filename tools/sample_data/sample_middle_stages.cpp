@@ -77,6 +77,7 @@ std::string MiddleStageBankRowsLua(int32_t stage) {
 }
 
 void WriteMiddleStages(SampleWriter& out) {
+    WriteFamilyStageBanks(out);
     for (const EnemyFamily& family : EnemyFamilies()) family.writeFiles(out);
     for (int32_t stage : {2, 3}) out.Write("fs/script/Stage" + std::to_string(stage) + ".lua", MiddleStageScript(stage));
 }

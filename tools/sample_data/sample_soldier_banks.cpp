@@ -49,10 +49,10 @@ Bytes SoldierBankEntry(const std::string& tag, const Bytes& payload) {
     return testsupport::MakeChunk(tag, payload, 16);
 }
 
-Bytes SoldierModel(uint32_t colour) {
+Bytes SoldierModel(uint32_t colour, int32_t nodes = kSoldierModelNodes) {
     testsupport::FigureModelOptions figure;
     figure.colour = colour;
-    figure.nodeCount = kSoldierModelNodes;
+    figure.nodeCount = nodes;
     figure.nodes = kSoldierSkeleton;
     for (int axis = 0; axis < 3; ++axis) figure.boxHalfExtents[axis] = kSoldierBodyHalfExtents[axis];
     figure.boundRadius = 5.5f;
@@ -125,10 +125,10 @@ testsupport::BankLists E01BankLists() {
     return {entries};
 }
 
-// A bank of `models` soldier models followed by cycles up to index `last`.
-Bytes ModelsAndCycles(uint32_t colour, int32_t models, int32_t last) {
+// A bank of `models` soldier models (of `nodes` nodes) followed by cycles up to index `last`.
+Bytes ModelsAndCycles(uint32_t colour, int32_t models, int32_t last, int32_t nodes = kSoldierModelNodes) {
     std::vector<Bytes> entries;
-    for (int32_t index = 0; index < models; ++index) entries.push_back(SoldierModel(colour));
+    for (int32_t index = 0; index < models; ++index) entries.push_back(SoldierModel(colour, nodes));
     const Bytes cycle = SoldierMotion(kCycle);
     for (int32_t index = models; index <= last; ++index) entries.push_back(cycle);
     return testsupport::BankImage(testsupport::BankLists{entries}).bytes();
@@ -136,6 +136,8 @@ Bytes ModelsAndCycles(uint32_t colour, int32_t models, int32_t last) {
 
 // E05: model 0 and motions 1-53; E09: its model at entry 1 and motions 2-20.
 constexpr int32_t kE05LastMotion = 53;
+// E05's body-part table hangs its parts from nodes up to 32.
+constexpr int32_t kE05ModelNodes = 33;
 constexpr int32_t kE09Models = 2;
 constexpr int32_t kE09LastMotion = 20;
 
@@ -180,7 +182,7 @@ testsupport::BankLists SoldierBankLists(int32_t bank) {
 }
 
 void WriteSoldierBanks(SampleWriter& out) {
-    out.Write("fs/bank/E05.bnk", ModelsAndCycles(kE05Colour, 1, kE05LastMotion));
+    out.Write("fs/bank/E05.bnk", ModelsAndCycles(kE05Colour, 1, kE05LastMotion, kE05ModelNodes));
     out.Write("fs/bank/E09.bnk", ModelsAndCycles(kE09Colour, kE09Models, kE09LastMotion));
 }
 

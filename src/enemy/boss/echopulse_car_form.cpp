@@ -7,6 +7,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/enemy_form_humanoid_body_part.h"
@@ -65,7 +66,7 @@ EnemyForm* EnemyForm_CAR_ECHOPULSE_Create(Enemy* owner) {
 }
 
 EnemyForm_CAR_ECHOPULSE::EnemyForm_CAR_ECHOPULSE(Enemy* enemy)
-    : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(kEchoPulseBank, kCarEchoPulseModel)),
+    : EnemyForm_CAR(enemy, CreateEnemyModel(enemy, nullptr, kEchoPulseBank, kCarEchoPulseModel)),
       m_WheelRadius(GetTuningNumber("ENEMY_CAR_ECHOPULSE_WHEEL_RADIUS")) {
     SetState(EFS_MOVING);
 }

@@ -5,6 +5,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -113,7 +114,7 @@ EnemyForm* EnemyForm_ECHOPULSE_Create(Enemy* owner) {
 }
 
 EnemyForm_ECHOPULSE::EnemyForm_ECHOPULSE(Enemy* enemy)
-    : EnemyForm_NamedBoss(enemy, DataMgr_CreateObject3D(kEchoPulseBank, kEchoPulseModel),
+    : EnemyForm_NamedBoss(enemy, CreateEnemyModel(enemy, nullptr, kEchoPulseBank, kEchoPulseModel),
                           &EnemyForm_ECHOPULSE_BodyPart::Get, 1.0f) {}
 
 EnemyForm_ECHOPULSE::~EnemyForm_ECHOPULSE() {

@@ -3,6 +3,7 @@
 #include "enemy/boss/echopulse_form.h"
 #include "enemy/boss/thudd_shared.h"
 #include "enemy/enemy.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_proc.h"
 #include "enemy/named/named_robot_kit.h"
 #include "framework/base/vo_debug.h"
@@ -25,7 +26,7 @@ EnemyForm* EnemyForm_JOLTCREST_Create(Enemy* owner) {
 }
 
 EnemyForm_JOLTCREST::EnemyForm_JOLTCREST(Enemy* enemy)
-    : EnemyForm_NamedBoss(enemy, DataMgr_CreateObject3D(kJoltCrestBank, 0), &EnemyForm_JOLTCREST_BodyPart::Get,
+    : EnemyForm_NamedBoss(enemy, CreateEnemyModel(enemy, nullptr, kJoltCrestBank, 0), &EnemyForm_JOLTCREST_BodyPart::Get,
                           1.3f) {
     if (enemy != nullptr) {
         enemy->SetKillable(0);

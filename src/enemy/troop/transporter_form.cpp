@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_alloc.h"
 #include "enemy/enemy_collision.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/named/named_robot_kit.h"
 #include "enemy/soldier/soldier_body_part_table.h"
@@ -110,7 +111,7 @@ EnemyForm* EnemyForm_TRANSPORTER_Create(Enemy* owner) {
 EnemyForm_TRANSPORTER::EnemyForm_TRANSPORTER(Enemy* enemy) : EnemyForm_Humanoid(enemy) {
     const int32_t variant = GetScriptGlobalInt("EX_PARAM1");
     KaObject3D* model = nullptr;
-    if (GetScriptGlobalInt("EX_PARAM_NUM") == 1) model = DataMgr_CreateObject3D(kTransporterBank, variant == 2 ? 1 : 0);
+    if (GetScriptGlobalInt("EX_PARAM_NUM") == 1) model = CreateEnemyFormModel(this, kTransporterBank, variant == 2 ? 1 : 0);
     if (model == nullptr) model = DataMgr_CreateObject3D(0, 0);
     SetModel(model, 1);
     m_ColourVariant = variant;

@@ -6,6 +6,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/enemy_rigid_body.h"
 #include "enemy/troop/geometry_helpers.h"
 #include "enemy/vehicle/car_shake_module.h"
@@ -59,7 +60,7 @@ EnemyForm* EnemyForm_C02_Create(Enemy* owner) {
     return new EnemyForm_C02(owner);
 }
 
-EnemyForm_C02::EnemyForm_C02(Enemy* enemy) : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(BANK_C02, 0)) {
+EnemyForm_C02::EnemyForm_C02(Enemy* enemy) : EnemyForm_CAR(enemy, CreateEnemyModel(enemy, nullptr, BANK_C02, 0)) {
     KaMatrixIdentity(&m_BodyShakeMatrix);
     m_WheelRadius = GetCarTuningNumber("ENEMY_C02_WHEEL_RADIUS");
     m_BodyShakeTime = GetCarTuningNumber("ENEMY_C02_SHAKE_TIME");

@@ -93,7 +93,7 @@ void EnemyForm_CAR_COBOT::CreateBoxBody(const float halfExtents[3], const float 
 
 // The allied unit's car.
 EnemyForm_CAR_VASK::EnemyForm_CAR_VASK(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_Vask, 0), WheelRadius("CAR_VASK_WHEEL_RADIUS")) {}
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_Vask, 0), WheelRadius("CAR_VASK_WHEEL_RADIUS")) {}
 
 void EnemyForm_CAR_VASK::TransformOut(int32_t /*kind*/) {
     SetState(EFS_TRANSFORM_OUT_END);
@@ -106,7 +106,7 @@ void EnemyForm_CAR_VASK::SetAimTarget(int32_t flag, AimTarget* target) {
 
 // Zephyrkin's car.
 EnemyForm_CAR_ZEPHYRKIN::EnemyForm_CAR_ZEPHYRKIN(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_Zephyrkin, kZephyrkinNormalObject),
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_Zephyrkin, kZephyrkinNormalObject),
                           WheelRadius("CAR_ZEPHYRKIN_WHEEL_RADIUS")) {
     SetUpUnkillable(1);
 }
@@ -143,7 +143,7 @@ void EnemyForm_CAR_ZEPHYRKIN::CallProc(int32_t proc) {
 
 // Valorin's car.
 EnemyForm_CAR_VALORIN::EnemyForm_CAR_VALORIN(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_Valorin, 2), WheelRadius("CAR_VALORIN_WHEEL_RADIUS")) {
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_Valorin, 2), WheelRadius("CAR_VALORIN_WHEEL_RADIUS")) {
     ApplyStageTextures(this, kValorinTextures, 3);
     SetUpUnkillable(7);
 }
@@ -166,7 +166,7 @@ void EnemyForm_CAR_VALORIN::CreateBodyCollision() {
 
 // Cragwheel's car.
 EnemyForm_CAR_CRAGWHEEL::EnemyForm_CAR_CRAGWHEEL(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_Cragwheel, 1),
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_Cragwheel, 1),
                           WheelRadius("CAR_CRAGWHEEL_WHEEL_RADIUS")) {
     ApplyStageTextures(this, kCragwheelTextures, 3);
     SetUpUnkillable(4);
@@ -184,7 +184,7 @@ void EnemyForm_CAR_CRAGWHEEL::CreateBodyCollision() {
 
 // The evil Zephyrkin's car.
 EnemyForm_CAR_EVILZEPHYRKIN::EnemyForm_CAR_EVILZEPHYRKIN(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_EvilZephyrkin, 1),
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_EvilZephyrkin, 1),
                           WheelRadius("CAR_EVILZEPHYRKIN_WHEEL_RADIUS")) {
     SetUpUnkillable(27);
 }
@@ -208,7 +208,7 @@ void EnemyForm_CAR_EVILZEPHYRKIN::CreateBodyCollision() {
 
 // The evil Cragwheel's car.
 EnemyForm_CAR_EVILCRAGWHEEL::EnemyForm_CAR_EVILCRAGWHEEL(Enemy* enemy)
-    : EnemyForm_CAR_COBOT(enemy, DataMgr_CreateObject3D(BANK_EvilCragwheel, 3),
+    : EnemyForm_CAR_COBOT(enemy, CreateEnemyModel(enemy, nullptr, BANK_EvilCragwheel, 3),
                           WheelRadius("CAR_EVILCRAGWHEEL_WHEEL_RADIUS")) {
     SetUpUnkillable(30);
 }

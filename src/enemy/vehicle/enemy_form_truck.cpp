@@ -3,6 +3,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/vehicle/car_wheels.h"
 #include "enemy/vehicle/enemy_form_wheeled_car.h"
 #include "enemy/weapon/weapon_none_object.h"
@@ -45,7 +46,7 @@ const TruckBodyBox* TruckBoxes(int32_t type, int32_t* count) {
 }
 
 EnemyForm_Truck::EnemyForm_Truck(Enemy* enemy, int32_t bank, const TruckBodyBox* boxes, int32_t boxCount)
-    : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(bank, 0)), m_Boxes(boxes), m_BoxCount(boxCount) {
+    : EnemyForm_CAR(enemy, CreateEnemyModel(enemy, nullptr, bank, 0)), m_Boxes(boxes), m_BoxCount(boxCount) {
     SetState(EFS_MOVING);
 }
 

@@ -3,6 +3,7 @@
 #include "app/frame_timer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_enums.h"
+#include "enemy/enemy_form_model.h"
 #include "enemy/vehicle/vehicle_tuning.h"
 #include "game/data_mgr.h"
 #include "game/game_mgr_services.h"
@@ -35,7 +36,7 @@ bool RemoveEnemyWhenBankGone(Enemy* enemy, int32_t bank) {
 }
 
 EnemyForm_WheeledCar::EnemyForm_WheeledCar(Enemy* enemy, const Traits& traits)
-    : EnemyForm_CAR(enemy, DataMgr_CreateObject3D(traits.bank, 0)), m_Traits(traits) {
+    : EnemyForm_CAR(enemy, CreateEnemyModel(enemy, nullptr, traits.bank, 0)), m_Traits(traits) {
     m_Wheels.m_WheelRadius = GetCarTuningNumber(traits.wheelRadiusKey);
 }
 

@@ -130,12 +130,13 @@ TEST_F(CommonFormTest, TheModelIsTheScriptsWhenTwoParametersNameOneElseTheCommon
         // A script model that cannot be made says so, naming the type, the form, the bank and the
         // model, before the common model stands in.
         const bool named = c.params.size() >= 2 && c.nodes == 3;
-        const std::string line = named ? "(type COMMON, form EnemyForm_COMMON): bank " +
-                                             std::to_string(static_cast<int32_t>(c.params[0]))
-                                       : "";
         EXPECT_EQ(named, capture.Text().find("form EnemyForm_COMMON") != std::string::npos) << capture.Text();
         if (named) {
-            EXPECT_NE(capture.Text().find(line), std::string::npos) << capture.Text();
+            EXPECT_NE(capture.Text().find("(type COMMON, form EnemyForm_COMMON): "), std::string::npos) << capture.Text();
+            EXPECT_NE(capture.Text().find("is not loaded"), std::string::npos) << capture.Text();
+            EXPECT_NE(capture.Text().find("bank " + std::to_string(static_cast<int32_t>(c.params[0]))),
+                      std::string::npos)
+                << capture.Text();
             EXPECT_NE(capture.Text().find("model " + std::to_string(static_cast<int32_t>(c.params[1]))),
                       std::string::npos)
                 << capture.Text();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form_factory.h"
@@ -16,6 +17,7 @@
 #include "player/shot_hit_info.h"
 #include "scene/camera/cam_ctrl_services.h"
 #include "support/enemy/named_bench.h"
+#include "support/enemy/vehicle_bench.h"
 #include "support/framework/print_capture.h"
 
 using testsupport::NamedBench;
@@ -143,6 +145,35 @@ TEST(EnemyFormModel, AFormOverABankThatIsNotLoadedNamesTypeFormBankAndModel) {
         "model 1";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line), text.rfind(line)) << "one line";
+}
+
+// A model missing from a loaded bank says "is not loaded" too, and the cars, whose base takes the
+// model before the form exists, name their own form.
+struct MissingModelCase {
+    int32_t type;
+    std::vector<testsupport::FormBenchBank> banks;
+    const char* line;
+};
+
+TEST(EnemyFormModel, AMissingMainModelIsOneLineThatSaysItIsNotLoaded) {
+    const MissingModelCase cases[] = {
+        {44, {}, "Enemy 1 (type C02, form EnemyForm_C02): bank 29 is not loaded, so it has no model 0"},
+        // Entry 0 of the loaded bank is a motion, not a model.
+        {44, {{29, testsupport::VehicleBankEntries(1, {0})}},
+         "Enemy 1 (type C02, form EnemyForm_C02): model 0 is not loaded (bank 29 holds no such model)"},
+        {50, {}, "Enemy 1 (type CAR_VASK, form EnemyForm_CAR_VASK): bank 8 is not loaded, so it has no model 0"},
+    };
+    for (const MissingModelCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        testsupport::FormBenchOptions options = testsupport::VehicleBenchOptions(c.type);
+        options.banks = c.banks;
+        testsupport::PrintCapture print;
+        testsupport::VehicleBench bench(options);
+        ASSERT_NE(bench.bench.form, nullptr) << "the enemy is still made";
+        const std::string text = print.Text();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.line), text.rfind(c.line)) << "one line";
+    }
 }
 
 }  // namespace
