@@ -8,6 +8,7 @@
 
 #include "middle_stage_bosses_checks.h"
 #include "middle_stage_soldiers_checks.h"
+#include "middle_stage_vehicles_checks.h"
 #include "stage_run.h"
 
 namespace {
@@ -74,6 +75,7 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
     if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
     if (stage.number == 2) {
         EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
+        EXPECT_TRUE(ShowsVehicleFamily(lines));
     }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));
