@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "middle_stage_bosses_checks.h"
+#include "middle_stage_named_checks.h"
 #include "middle_stage_soldiers_checks.h"
 #include "middle_stage_vehicles_checks.h"
 #include "stage_run.h"
@@ -76,6 +77,7 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
     if (stage.number == 2) {
         EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
         EXPECT_TRUE(ShowsVehicleFamily(lines));
+        EXPECT_TRUE(ShowsNamedFamilyPlayed(lines));
     }
     EXPECT_TRUE(ShowsNoCommonRunFault(log, result.terminal));
     EXPECT_TRUE(ShowsNoStageRunFault(log, result.terminal));

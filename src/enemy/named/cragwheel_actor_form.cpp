@@ -13,8 +13,8 @@ EnemyForm* EnemyForm_CRAGWHEEL_Create(Enemy* owner) {
 }
 
 EnemyForm_CRAGWHEEL::EnemyForm_CRAGWHEEL(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_CRAGWHEEL_BodyPart::Get, kCragwheelActorBank,
-                           kCragwheelActorModel, kCragwheelTextureSet) {}
+    : EnemyForm_RobotActor(enemy, "EnemyForm_CRAGWHEEL", &EnemyForm_CRAGWHEEL_BodyPart::Get,
+                           kCragwheelActorBank, kCragwheelActorModel, kCragwheelTextureSet) {}
 
 void EnemyForm_CRAGWHEEL::CallProc(int32_t proc) {
     // Qualified: in a batch with the enemy procedure enumeration in view the plain names are ambiguous.

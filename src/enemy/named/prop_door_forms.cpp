@@ -43,7 +43,7 @@ EnemyForm* EnemyForm_OFFICEDOOR_Create(Enemy* owner) {
 }
 
 EnemyForm_ELEVATORDOOR::EnemyForm_ELEVATORDOOR(Enemy* enemy)
-    : EnemyForm_Prop(enemy, kDoorBank, kElevatorDoorModel) {}
+    : EnemyForm_Prop(enemy, "EnemyForm_ELEVATORDOOR", kDoorBank, kElevatorDoorModel) {}
 
 void EnemyForm_ELEVATORDOOR::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t /*bodyPart*/) {
     if (out != nullptr) KaMatrixIdentity(out);
@@ -73,7 +73,8 @@ void EnemyForm_ELEVATORDOOR::OnDoorContact(const Contact* contact) {
     node->Release();
 }
 
-EnemyForm_OFFICEDOOR::EnemyForm_OFFICEDOOR(Enemy* enemy) : EnemyForm_Prop(enemy, kDoorBank, kOfficeDoorModel) {}
+EnemyForm_OFFICEDOOR::EnemyForm_OFFICEDOOR(Enemy* enemy)
+    : EnemyForm_Prop(enemy, "EnemyForm_OFFICEDOOR", kDoorBank, kOfficeDoorModel) {}
 
 void EnemyForm_OFFICEDOOR::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
     SoldierBodyPartOffsetMatrix(&OfficeDoorTable, out, bodyPart);

@@ -72,8 +72,9 @@ const EnemyForm_Humanoid_BodyPart& EnemyForm_OFFICEDOOR_BodyPart::Get() {
     return SoldierBodyPartTable<EnemyForm_OFFICEDOOR_BodyPart>::Get();
 }
 
-EnemyForm_Prop::EnemyForm_Prop(Enemy* enemy, int32_t bank, int32_t model) : EnemyForm_Humanoid(enemy) {
-    SetModel(CreateEnemyFormModel(this, bank, model), 1);
+EnemyForm_Prop::EnemyForm_Prop(Enemy* enemy, const char* form, int32_t bank, int32_t model)
+    : EnemyForm_Humanoid(enemy) {
+    SetModel(CreateEnemyModel(enemy, form, bank, model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
 }
 
@@ -101,7 +102,8 @@ EnemyForm* EnemyForm_CONTAINER_Create(Enemy* owner) {
     return new EnemyForm_CONTAINER(owner);
 }
 
-EnemyForm_CONTAINER::EnemyForm_CONTAINER(Enemy* enemy) : EnemyForm_Prop(enemy, kContainerBank, kContainerModel) {}
+EnemyForm_CONTAINER::EnemyForm_CONTAINER(Enemy* enemy)
+    : EnemyForm_Prop(enemy, "EnemyForm_CONTAINER", kContainerBank, kContainerModel) {}
 
 void EnemyForm_CONTAINER::GetBodyPartOffsetMatrix(KaMatrix* out, int32_t bodyPart) {
     SoldierBodyPartOffsetMatrix(&ContainerTable, out, bodyPart);

@@ -50,7 +50,9 @@ class EnemyForm_Prop : public EnemyForm_Humanoid {
 public:
     using PropBodyMap = std::map<int32_t, RigidBody*>;
 
-    EnemyForm_Prop(Enemy* enemy, int32_t bank, int32_t model);
+    // `form` is the prop's own class, for the line a missing model prints (built in this base, the
+    // form is not yet the prop).
+    EnemyForm_Prop(Enemy* enemy, const char* form, int32_t bank, int32_t model);
     ~EnemyForm_Prop() override;
 
     void TransformIn(int32_t /*pose*/) override {}

@@ -33,10 +33,10 @@ bool RobotActorAngleUnits(float degrees, int32_t* units) {
     return true;
 }
 
-EnemyForm_RobotActor::EnemyForm_RobotActor(Enemy* enemy, BodyPartTableGetter table, int32_t bank,
-                                           int32_t model, int32_t textureSet)
+EnemyForm_RobotActor::EnemyForm_RobotActor(Enemy* enemy, const char* form, BodyPartTableGetter table,
+                                           int32_t bank, int32_t model, int32_t textureSet)
     : EnemyForm_Humanoid(enemy), m_Table(table) {
-    SetModel(CreateEnemyFormModel(this, bank, model), 1);
+    SetModel(CreateEnemyModel(enemy, form, bank, model), 1);
     if (enemy != nullptr) enemy->SetKillable(0);
     SetAllyShieldMark(new AllyShieldMark(this));
     DPTex_Apply(this, textureSet);

@@ -65,8 +65,10 @@ public:
     KaMotion* GetActionMotion(int32_t, float, int32_t, int32_t) override { return nullptr; }
 
 protected:
-    EnemyForm_RobotActor(Enemy* enemy, BodyPartTableGetter table, int32_t bank, int32_t model,
-                         int32_t textureSet);
+    // `form` is the actor's own class, for the line a missing model prints (built in this base,
+    // the form is not yet the actor).
+    EnemyForm_RobotActor(Enemy* enemy, const char* form, BodyPartTableGetter table, int32_t bank,
+                         int32_t model, int32_t textureSet);
 
     // A new instance of the bank's model, owned by the form; a model the bank lacks keeps the
     // current one and prints a message.

@@ -48,8 +48,8 @@ EnemyForm* EnemyForm_VALORIN_Create(Enemy* owner) {
 }
 
 EnemyForm_VALORIN::EnemyForm_VALORIN(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_VALORIN_BodyPart::Get, kValorinActorBank, kValorinActorModel,
-                           kValorinTextureSet) {}
+    : EnemyForm_RobotActor(enemy, "EnemyForm_VALORIN", &EnemyForm_VALORIN_BodyPart::Get, kValorinActorBank,
+                           kValorinActorModel, kValorinTextureSet) {}
 
 void EnemyForm_VALORIN::CallProc(int32_t proc) {
     switch (proc) {

@@ -38,8 +38,8 @@ EnemyForm* EnemyForm_ZEPHYRKIN_Create(Enemy* owner) {
 }
 
 EnemyForm_ZEPHYRKIN::EnemyForm_ZEPHYRKIN(Enemy* enemy)
-    : EnemyForm_RobotActor(enemy, &EnemyForm_ZEPHYRKIN_BodyPart::Get, kZephyrkinActorBank,
-                           kZephyrkinActorModel, kZephyrkinTextureSet) {}
+    : EnemyForm_RobotActor(enemy, "EnemyForm_ZEPHYRKIN", &EnemyForm_ZEPHYRKIN_BodyPart::Get,
+                           kZephyrkinActorBank, kZephyrkinActorModel, kZephyrkinTextureSet) {}
 
 void EnemyForm_ZEPHYRKIN::CreateParts() {
     KaMatrix identity;

@@ -5,6 +5,8 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <string>
+
 #include "app/frame_timer.h"
 #include "datakit/xw_container_writer.h"
 #include "enemy/enemy.h"
@@ -21,6 +23,7 @@
 #include "scene/node/scene_node.h"
 #include "scene/node/scene_obj.h"
 #include "support/enemy/form_bench.h"
+#include "support/framework/print_capture.h"
 #include "support/game/textured_model_bank.h"
 #include "vfx/effect/plix_effect.h"
 
@@ -206,6 +209,37 @@ TEST_F(PropFormsTest, OfficeDoorGlassHitDelayedByDistanceAndNoDamage) {
     EXPECT_EQ(effects.back()->m_TimeScaler, SpeederNOGS::GetInstance());
     EXPECT_TRUE(EnemyFormFactory::GetInstance()->IsRegistered(kOfficeDoorTypeId));
     EXPECT_TRUE(EnemyFormFactory::GetInstance()->IsRegistered(kElevatorDoorTypeId));
+}
+
+// A prop or partner-robot actor whose model is missing says so naming its own form, though the
+// model is made in the base the props (and the actors) share, where the form is not yet its own.
+struct MissingBaseModelCase {
+    int32_t type;
+    const char* form;
+    int32_t bank;
+    int32_t model;
+};
+
+const MissingBaseModelCase kMissingBaseModelCases[] = {
+    {30, "EnemyForm_ELEVATORDOOR", 69, 2}, {31, "EnemyForm_OFFICEDOOR", 69, 9},
+    {32, "EnemyForm_CONTAINER", 77, 19},   {39, "EnemyForm_ZEPHYRKIN", 5, 0},
+    {40, "EnemyForm_CRAGWHEEL", 6, 3},     {41, "EnemyForm_VALORIN", 7, 5},
+};
+
+TEST(NamedBaseModelLine, NamesTheFormWhoseModelIsMissing) {
+    for (const MissingBaseModelCase& c : kMissingBaseModelCases) {
+        SCOPED_TRACE(c.form);
+        testsupport::PrintCapture capture;
+        FormBenchOptions options;
+        options.type = c.type;
+        FormBench missing(options);
+        ASSERT_NE(missing.enemy, nullptr);
+        const std::string text = capture.Text();
+        // The bench's own bank may be the form's: loaded then, but without the model.
+        const std::string named = "form " + std::string(c.form) + "): bank " + std::to_string(c.bank) + " ";
+        EXPECT_NE(text.find(named), std::string::npos) << text;
+        EXPECT_NE(text.find("no model " + std::to_string(c.model)), std::string::npos) << text;
+    }
 }
 
 }  // namespace
