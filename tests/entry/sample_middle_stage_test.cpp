@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/frame_timer.h"
 #include "middle_stage_bosses_checks.h"
 #include "middle_stage_named_checks.h"
 #include "middle_stage_soldiers_checks.h"

@@ -124,10 +124,9 @@ Bytes NamedMotionEntry(int32_t lastNode) {
 }
 
 // A model the forms never create, holding a place: a bank's models are numbered in the order they
-// come, so every entry before a bank's last model holds one.
-Bytes NamedPlaceholderModel() {
-    return NamedEntry("KMDL", testsupport::MakeSizedPlainCubeModel(kEvilGrey, 0.1f));
-}
+// come, so every entry before a bank's last model holds one (the families' common slot, which
+// another family sharing the bank fills).
+Bytes NamedPlaceholderModel() { return FamilyModelSlot(); }
 
 testsupport::BankLists NamedLists(const NamedBank& bank) {
     std::map<int32_t, Bytes> entries;
