@@ -67,12 +67,13 @@ const DisplayModeRow* App_GetDisplayModeRow(int32_t index) {
 }
 
 int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv) {
+    int32_t namedMode = -1;
     for (int32_t i = 0; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument == nullptr || argument[0] != '-') continue;
         for (int32_t mode = 0; mode < DISPLAY_MODE_COUNT; ++mode) {
             if (strcmp(argument + 1, kDisplayModes[mode].name) == 0) {
-                g_displayMode = mode;
+                namedMode = mode;
                 break;
             }
         }
@@ -83,6 +84,9 @@ int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv) {
         g_displayMode = DISPLAY_MODE_XGA;
     } else if (IsExecOptionSet(EXEC_OPT_RESOLUTION_FDP)) {
         g_displayMode = DISPLAY_MODE_FDP;
+    } else if (namedMode >= 0) {
+        // A mode named on the command line ("-vga") is the screen its user asked for.
+        g_displayMode = namedMode;
     } else {
         g_displayMode = App_GetDefaultDisplayMode();
     }

@@ -25,8 +25,8 @@ inline constexpr uint32_t RENDER_WIDTH_MAX = 8192;
 const DisplayModeRow* App_GetDisplayModeRow(int32_t index);  // null outside 0..26
 
 // Reads the mode names and "-rsw<width>", then fixes the mode: RESOLUTION_XGA, else
-// RESOLUTION_FDP, else the default mode (a name never survives). Without -rsw the render width is
-// capped by the display width. The exec options must be parsed first. Returns 1.
+// RESOLUTION_FDP, else the last mode named ("-vga"), else the default mode. Without -rsw the
+// render width is capped by the display width. The exec options must be parsed first. Returns 1.
 int32_t ParseDisplayModeOptions(int32_t argc, const char* const* argv);
 
 // Development key ENABLE_FULLHD (default 1), read once.

@@ -44,7 +44,13 @@ TEST(DisplayMode, SwitchesAndTheirCombinations) {
     };
     const Case cases[] = {
         {{}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
-        {{"-xga"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-xga"}, {10, 1024, 768, 1024, 768, 1024, 768}},
+        {{"-vga"}, {1, 640, 480, 640, 480, 640, 480}},
+        {{"-vgatwin"}, {3, 640, 480, 1280, 480, 640, 480}},
+        {{"-vga", "-xga"}, {10, 1024, 768, 1024, 768, 1024, 768}},
+        {{"-vga", "-RESOLUTION_FDP"}, {21, 1360, 768, 1360, 768, 1280, 722}},
+        {{"-VGA"}, {15, 1920, 1080, 1920, 1080, 1280, 720}},
+        {{"-vga", "-rsw320"}, {1, 640, 480, 640, 480, 320, 240}},
         {{"-rsw1920"}, {15, 1920, 1080, 1920, 1080, 1920, 1080}},
         {{"-RESOLUTION_XGA"}, {10, 1024, 768, 1024, 768, 1024, 768}},
         {{"-RESOLUTION_FDP"}, {21, 1360, 768, 1360, 768, 1280, 722}},
@@ -55,7 +61,8 @@ TEST(DisplayMode, SwitchesAndTheirCombinations) {
     };
     for (const Case& c : cases) {
         Sizes s = Parse(c.args);
-        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        std::string label;
+        for (const char* arg : c.args) label += std::string(arg) + " ";
         EXPECT_EQ(s.mode, c.expected.mode) << label;
         EXPECT_EQ(s.displayWidth, c.expected.displayWidth) << label;
         EXPECT_EQ(s.displayHeight, c.expected.displayHeight) << label;

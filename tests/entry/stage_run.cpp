@@ -52,8 +52,9 @@ StageRunResult RunStageOne(const StageRunFolder& run, const std::map<std::string
     environment.emplace("SDL_AUDIODRIVER", "dummy");
     const fs::path output = run.Root() / "game_output.txt";
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-AUTOPLAY_AI_1P_NORMAL",
-                                          "-RESOLUTION_XGA"};
+    // A 640 x 480 screen: the captures are reduced to 320 wide anyway, and the software renderer's
+    // shading, most of a stage frame's cost, falls with the pixel count (2.56 times fewer than 1024 x 768).
+    std::vector<std::string> arguments = {(run.Program() / "game").string(), "-AUTOPLAY_AI_1P_NORMAL", "-vga"};
     if (play.automatedTest) arguments.insert(arguments.begin() + 1, "-JENKINS_TEST_MODE");
     if (play.bothPlayers) arguments.push_back("-AUTOPLAY_AI_2P_CUSTOM");
     const Child child = Spawn(arguments, environment, output);

@@ -248,6 +248,9 @@ struct CubeGeometry {
     // The material's ambient and diffuse colour (A8R8G8B8) when nonzero: the colour the model shows
     // under the scene's ambient light and its lights alike (else a dark ambient and a warm diffuse).
     uint32_t diffuse = 0;
+    // 2: the first sub-mesh drawn in the opaque pass, the second in the translucent one; 1: the
+    // first alone.
+    int32_t meshGroups = 2;
     float Radius() const {
         if (boundRadius > 0.0f) return boundRadius;
         return std::sqrt(halfExtents[0] * halfExtents[0] + halfExtents[1] * halfExtents[1] +
@@ -304,7 +307,7 @@ void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseM
     w.U32(0);
     w.Ptr("ob.nodes");
     w.I32(2);
-    w.I32(2);
+    w.I32(shape.meshGroups);
     w.Ptr("ob.groups");
     w.I32(1);
     w.U32(objectFlags);
@@ -443,19 +446,23 @@ void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseM
     w.Ptr("ob.sub0");
     w.I32(0);
     w.Null();
-    w.U32(0x102);
-    w.I32(1);
-    w.Ptr("ob.sub1");
-    w.I32(1);
-    w.Ptr("ob.words");
+    if (shape.meshGroups > 1) {
+        w.U32(0x102);
+        w.I32(1);
+        w.Ptr("ob.sub1");
+        w.I32(1);
+        w.Ptr("ob.words");
+    }
     w.Label("ob.sub0");
     WriteSubMesh(w, 1, 0, radius);
-    w.Label("ob.sub1");
-    // Matrix -1 is the identity: over an array that is not skinned it leaves the vertices in view
-    // space, around the eye. The plain cube places the sub-mesh by its node's palette entry.
-    WriteSubMesh(w, 2, plainColour != 0 ? 1 : -1, radius);
-    w.Label("ob.words");
-    w.U32(0xABCD);
+    if (shape.meshGroups > 1) {
+        w.Label("ob.sub1");
+        // Matrix -1 is the identity: over an array that is not skinned it leaves the vertices in
+        // view space, around the eye. The plain cube places the sub-mesh by its node's palette entry.
+        WriteSubMesh(w, 2, plainColour != 0 ? 1 : -1, radius);
+        w.Label("ob.words");
+        w.U32(0xABCD);
+    }
     w.EndChunk();
 }
 
@@ -710,8 +717,11 @@ std::vector<uint8_t> MakePlainBoxModel(const PlainBoxOptions& options) {
     for (int axis = 0; axis < 3; ++axis) shape.halfExtents[axis] = options.halfExtents[axis];
     shape.normalAxis = 1;
     shape.diffuse = options.colour;
+    // One sub-mesh, drawn in the opaque pass: a second one would be the same box in the same place,
+    // and a sky or a ground covering the screen would be shaded twice a frame.
+    shape.meshGroups = 1;
     XwContainerWriter w;
-    WriteCubeGeometry(w, kCubeMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
+    WriteCubeGeometry(w, kPlainBoxMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
     return w.Build();
 }
 

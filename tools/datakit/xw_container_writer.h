@@ -123,6 +123,8 @@ extern const uint16_t kCubeStrip[14];
 // model entries draw by pass: kCubeMaterialKinds draws both groups, 0 draws in no pass);
 // baseMapTexture is the texture-list index the base-map stage samples.
 inline constexpr uint32_t kCubeMaterialKinds = 0x3;
+// The opaque pass's group alone.
+inline constexpr uint32_t kPlainBoxMaterialKinds = 0x1;
 std::vector<uint8_t> MakeCubeModel(uint32_t objectFlags = 0, int32_t baseMapTexture = 0);
 // The cube's chunks without the container, written into w (for containers with more chunks);
 // childOffset: how far along x the two child nodes sit (+ for node 1, - for node 2).
@@ -137,10 +139,11 @@ void WriteCubeChunks(XwContainerWriter& w, uint32_t objectFlags, int32_t baseMap
 std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing = 1.0f);
 // A cube of one colour that draws in both environment passes, with `nodeCount` nodes as above.
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
-// A box of the plain cube's kind of the given half extents, centred on the model's origin (both
-// sub-meshes sit there), with bounding spheres that enclose it and vertex normals along y (up on
-// the top face), for grounds, slabs and skies; its colour is its vertices' and its material's
-// ambient and diffuse colour (what a lit model shows under the scene's ambient light and its lights).
+// A box of the plain cube's kind of the given half extents, centred on the model's origin, one
+// sub-mesh drawn in the opaque pass, with bounding spheres that enclose it and vertex normals along
+// y (up on the top face), for grounds, slabs and skies; its colour is its vertices' and its
+// material's ambient and diffuse colour (what a lit model shows under the scene's ambient light and
+// its lights).
 struct PlainBoxOptions {
     uint32_t colour = 0xFFFFFFFFu;
     float halfExtents[3] = {1.0f, 1.0f, 1.0f};

@@ -55,6 +55,11 @@ TEST(PlainBoxModel, ReachesItsHalfExtentsInsideItsSphereFacingUpInItsColour) {
         XwImage image(testsupport::MakePlainBoxModel(options));
         const XwObject* object = CheckedObject(image);
         ASSERT_NE(object, nullptr) << "the graphics library refuses the box";
+        // One sub-mesh in one pass: a sky covering the screen is shaded once a frame.
+        ASSERT_EQ(object->m_MeshGroupCount, 1);
+        EXPECT_EQ(object->m_MeshGroups.get()[0].m_SubMeshCount, 1);
+        EXPECT_EQ(object->m_MeshGroups.get()[0].m_Flags & 7u, testsupport::kPlainBoxMaterialKinds);
+        EXPECT_EQ(object->m_Flags & 7u, testsupport::kPlainBoxMaterialKinds) << "the box draws in a pass it has no mesh for";
         const float reach = std::sqrt(c.half[0] * c.half[0] + c.half[1] * c.half[1] + c.half[2] * c.half[2]);
         EXPECT_GE(object->m_Radius, reach * 0.999f) << "the bounding sphere cuts the box";
         const std::vector<Vertex> vertices = Vertices(object);
