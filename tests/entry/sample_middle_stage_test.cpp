@@ -62,7 +62,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
-    if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
+    if (stage.number == 3) {
+        EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
+    }
     if (stage.number == 2) {
         EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
         EXPECT_TRUE(ShowsVehicleFamily(lines));
