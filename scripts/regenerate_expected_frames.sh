@@ -3,8 +3,9 @@
 # builds the release program and the sample data tool, runs the program headless over a fresh
 # sample set with the fixed frame step (the end-to-end test's captures are of the same frames)
 # until it has written its captures of the attract screens and movies, then stops it. The stage's
-# captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over, stage_world) come from the stage end-to-end tests themselves,
-# run with VO_WRITE_EXPECTED_FRAMES=1: its run needs the test's fake shell.
+# captures (stage_start, stage_camera, stage_result, final_result, name_entry, game_over, stage_world)
+# and the enemy families' (family_*, from stages 2 and 3) come from the stage end-to-end tests
+# themselves, run with VO_WRITE_EXPECTED_FRAMES=1: their runs need the test's fake shell.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh" release --target game sample_data test_entry
@@ -34,5 +35,5 @@ for name in $attract; do
 done
 rm -rf "$run"
 (cd "$release" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VO_WRITE_EXPECTED_FRAMES=1 \
-  ./test_entry --gtest_filter='SampleStage.*')
+  ./test_entry --gtest_filter='SampleStage.*:SampleStages/FamilyFrames.*')
 echo "expected frames written to $expected"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "framework/base/vo_debug.h"
@@ -15,6 +16,8 @@ struct PendingCapture {
     uint32_t framesLeft;  // presents still to come before the one captured
 };
 
+// Requests come from the game's thread and from the log writer, on whichever thread logs.
+std::mutex g_CaptureMutex;
 std::vector<PendingCapture> g_Pending;
 std::set<std::string> g_Requested;
 
@@ -56,23 +59,34 @@ bool WriteCapture(IDirect3DDevice9* device, const std::string& path) {
 }  // namespace
 
 void FrameCapture_Request(const char* name, uint32_t delayFrames) {
-    if (CaptureFolder() == nullptr || name == nullptr || !g_Requested.insert(name).second) return;
-    g_Pending.push_back({name, delayFrames});
+    if (CaptureFolder() == nullptr || name == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_CaptureMutex);
+    if (g_Requested.insert(name).second) g_Pending.push_back({name, delayFrames});
 }
 
 void FrameCapture_BeforePresent(IDirect3DDevice9* device) {
-    if (g_Pending.empty() || device == nullptr) return;
-    const char* folder = CaptureFolder();
-    for (auto it = g_Pending.begin(); it != g_Pending.end();) {
-        if (folder == nullptr || it->framesLeft > 0) {
-            if (it->framesLeft > 0) --it->framesLeft;
-            ++it;
-            continue;
+    if (device == nullptr) return;
+    const char* folder = nullptr;
+    std::vector<std::string> due;
+    {
+        std::lock_guard<std::mutex> lock(g_CaptureMutex);
+        if (g_Pending.empty()) return;
+        folder = CaptureFolder();
+        for (auto it = g_Pending.begin(); it != g_Pending.end();) {
+            if (folder == nullptr || it->framesLeft > 0) {
+                if (it->framesLeft > 0) --it->framesLeft;
+                ++it;
+                continue;
+            }
+            due.push_back(std::move(it->name));
+            it = g_Pending.erase(it);
         }
-        const std::string path = std::string(folder) + "/" + it->name + ".ppm";
+    }
+    // Written and logged outside the lock: the log writer may request captures.
+    for (const std::string& name : due) {
+        const std::string path = std::string(folder) + "/" + name + ".ppm";
         if (WriteCapture(device, path)) VoPrintInfo("capture: %s written", path.c_str());
         else VoPrintWarning("capture: %s could not be written", path.c_str());
-        it = g_Pending.erase(it);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/app_exit.h"
 #include "app/exec_options.h"
+#include "app/frame_capture_triggers.h"
 #include "app/frame_timer.h"
 #include "entry/app_entry.h"
 #include "entry/log_output.h"
@@ -17,6 +18,9 @@ int AppEntry(int argc, char** argv) {
     char programPath[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, programPath, sizeof(programPath));
     LogOutput_Open(LogOutput_ConfigFor(programPath));
+    // Captures the end-to-end tests ask for at lines of the log.
+    FrameCapture_ReadTriggers();
+    LogOutput_SetLineObserver(FrameCapture_OnLogLine);
     AppEntryState state;
     if (!AppEntry_Start(programPath, argc, argv, &state)) {
         LogOutput_Close();
@@ -39,6 +43,7 @@ int AppEntry(int argc, char** argv) {
 
     AppEntry_Finish();
     app->DeleteThis();
+    LogOutput_SetLineObserver(nullptr);
     LogOutput_Close();
     // A status game code asked for (an automated test that found a fault) wins over a clean end.
     return App_GetRequestedExitStatus() != 0 ? App_GetRequestedExitStatus() : result;

@@ -39,6 +39,7 @@ struct LogState {
     bool terminalAll = false;
     std::string path;
     std::string pending;  // the printer hands lines over in pieces
+    LogLineObserver observer = nullptr;
     std::unordered_map<std::string, uint64_t> counts;
     std::vector<const std::string*> order;  // the remembered lines (the table's keys), oldest first
     size_t rememberedBytes = 0;
@@ -136,6 +137,7 @@ void TakeText(std::string_view text) {
             return;
         }
         g_Log.pending.append(text.substr(at, end + 1 - at));
+        if (g_Log.observer != nullptr) g_Log.observer(g_Log.pending);
         TakeLine(g_Log.pending);
         g_Log.pending.clear();
         at = end + 1;
@@ -217,4 +219,9 @@ void LogOutput_Close() {
 std::string LogOutput_GetPath() {
     std::lock_guard<std::mutex> lock(g_Log.mutex);
     return g_Log.path;
+}
+
+void LogOutput_SetLineObserver(LogLineObserver observer) {
+    std::lock_guard<std::mutex> lock(g_Log.mutex);
+    g_Log.observer = observer;
 }

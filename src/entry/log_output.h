@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 struct LogOutputConfig {
     std::string programFolder;  // ends in '/'
@@ -29,3 +30,7 @@ bool LogOutput_Open(const LogOutputConfig& config);
 void LogOutput_Close();
 // The open log's path; empty while none is open.
 std::string LogOutput_GetPath();
+// Called with every complete line the printer hands over (repeats too), while the log holds its
+// lock: it must not print. Null for none.
+using LogLineObserver = void (*)(std::string_view line);
+void LogOutput_SetLineObserver(LogLineObserver observer);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/base/vo_debug.h"
 
@@ -186,6 +187,25 @@ TEST_F(LogOutputTest, AnUnwritableProgramFolderSendsTheLogToTheStateFolder) {
     m_Config.stateFolder.clear();
     EXPECT_FALSE(LogOutput_Open(m_Config));
     EXPECT_NE(ReadTerminal(m_Terminal).find("cannot write game.log"), std::string::npos);
+}
+
+// The line observer sees each line whole, however the printer hands it over, and every repeat
+// the log itself counts instead of writing.
+std::vector<std::string> g_Observed;
+
+TEST_F(LogOutputTest, TheLineObserverSeesEveryWholeLineRepeatsIncluded) {
+    g_Observed.clear();
+    ASSERT_TRUE(LogOutput_Open(m_Config));
+    LogOutput_SetLineObserver([](std::string_view line) { g_Observed.emplace_back(line); });
+    VoPrintf("stage2: ");
+    VoPrintf("vehicles\nnext ");
+    VoPrintf("line\n");
+    for (int frame = 0; frame < 3; ++frame) VoPrintf("per frame\n");
+    LogOutput_SetLineObserver(nullptr);
+    VoPrintf("unobserved\n");
+    LogOutput_Close();
+    EXPECT_EQ(g_Observed, (std::vector<std::string>{"stage2: vehicles\n", "next line\n", "per frame\n",
+                                                    "per frame\n", "per frame\n"}));
 }
 
 }  // namespace

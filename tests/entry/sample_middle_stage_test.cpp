@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <fstream>
+#include <set>
 
 #include "app/frame_timer.h"
 #include "middle_stage_bosses_checks.h"
 #include "middle_stage_named_checks.h"
 #include "middle_stage_soldiers_checks.h"
 #include "middle_stage_vehicles_checks.h"
+#include "stage_clear_states.h"
 #include "stage_run.h"
 
 namespace {
@@ -29,21 +30,6 @@ const MiddleStage kMiddleStages[] = {
     {3, {"bosses"}},
 };
 
-// Marks stages 1-3 but `stage` as cleared in the run's configuration.
-testing::AssertionResult ClearOtherStages(const StageRunFolder& run, int stage) {
-    const std::filesystem::path config = run.Program() / "fs/script/config.lua";
-    std::string text = ReadFile(config);
-    for (int other = 1; other <= 3; ++other) {
-        const std::string key = "STAGE" + std::to_string(other) + "_CLEAR_STATE";
-        const size_t at = text.find(key + " = ");
-        if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
-        text += key + " = " + (other == stage ? "0" : "1") + "\n";
-    }
-    std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
-    return std::filesystem::exists(config) ? testing::AssertionSuccess()
-                                           : testing::AssertionFailure() << "no " << config;
-}
-
 void PrintTo(const MiddleStage& stage, std::ostream* out) { *out << "stage " << stage.number; }
 
 class MiddleStageRun : public testing::TestWithParam<MiddleStage> {};
@@ -53,7 +39,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
     const std::string name = "stage" + std::to_string(stage.number);
     StageRunFolder run("middle_" + name);
     ASSERT_TRUE(run.Prepare());
-    ASSERT_TRUE(ClearOtherStages(run, stage.number));
+    std::set<int> others = {1, 2, 3};
+    others.erase(stage.number);
+    ASSERT_TRUE(SetStageClearStates(run, others));
     const StageRunResult result =
         RunStageOne(run, {{kFixedStepVariable, "1"}, {"SDL_VIDEODRIVER", "dummy"}}, kMiddleStageRunLimit);
     const std::string& log = result.log;
@@ -74,7 +62,9 @@ TEST_P(MiddleStageRun, AutoPlayPlaysItsFamiliesThroughToTheGamesEnd) {
         EXPECT_GT(next, at) << step << " missing or out of order";
         if (next > at) at = next;
     }
-    if (stage.number == 3) EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
+    if (stage.number == 3) {
+        EXPECT_TRUE(ShowsBossesThroughTheirPhases(lines));
+    }
     if (stage.number == 2) {
         EXPECT_TRUE(ShowsSoldierFamilyPlayed(lines));
         EXPECT_TRUE(ShowsVehicleFamily(lines));
