@@ -91,6 +91,8 @@ int32_t CGameMgr::StateSelectSetup() {
     GmMgr_SelectCreateScene(cleared);
 
     if (autoPlay && !IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE)) {
+        // No select is shown: its robots and previews would stay in the stage's scene.
+        GmMgr_SelectRemoveScene();
         m_Scene = 0;
         m_StartScene = 0;
         const int32_t stage = GetStageNo();
