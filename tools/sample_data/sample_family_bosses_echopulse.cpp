@@ -72,6 +72,7 @@ constexpr const char* kEchoPulseWavesLua = R"(
 local ENEMY_ECHOPULSE = 19
 local ENEMY_CAR_ECHOPULSE = 49
 local ECHOPULSE_ID = 304
+local ECHOPULSE_CAR_ID = 399
 local ECHOPULSE_MARK_HP = 10
 local ECHOPULSE_MARK_RADIUS = 0.8
 local ECHOPULSE_STRIKE_DAMAGE = 3
@@ -117,6 +118,13 @@ local function EchoPulseWaves()
   end
   if down then EnemyForceReduceHpToPercent(id, 0) end
   BossFinish(id, "echopulse")
+  -- The vehicle also comes on in its own right, as a stage may bring it: created, it stands a
+  -- moment and the script takes it off.
+  if BossCreate(ECHOPULSE_CAR_ID, ENEMY_CAR_ECHOPULSE, "echopulse vehicle", 0, 0, -16) then
+    Wait(30)
+    EnemyRemove(ECHOPULSE_CAR_ID)
+    BossSay("echopulse vehicle", "removed")
+  end
 end
 )";
 
