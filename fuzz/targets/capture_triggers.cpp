@@ -18,15 +18,15 @@ std::vector<FuzzSeed> Seeds() {
 }
 
 void Run(const uint8_t* data, size_t size) {
-    const std::string_view spec(reinterpret_cast<const char*>(data), size);
+    const std::string_view entries(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> refusals;
-    std::vector<FrameCaptureTrigger> triggers = FrameCapture_ParseTriggers(spec, &refusals);
+    std::vector<FrameCaptureTrigger> triggers = FrameCapture_ParseTriggers(entries, &refusals);
     for (const FrameCaptureTrigger& trigger : triggers)
         if (trigger.name.empty() || trigger.text.empty() || trigger.delayFrames > kFrameCaptureMaxTriggerDelay)
             __builtin_trap();
     FrameCapture_SetTriggers(std::move(triggers));
     // Without a capture folder a fired trigger requests nothing.
-    FrameCapture_OnLogLine(spec);
+    FrameCapture_OnLogLine(entries);
     FrameCapture_OnLogLine("stage2: vehicles\n");
     FrameCapture_SetTriggers({});
 }

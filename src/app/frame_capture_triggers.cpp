@@ -69,14 +69,14 @@ std::string ParseEntry(std::string_view entry, const std::set<std::string, std::
 
 }  // namespace
 
-std::vector<FrameCaptureTrigger> FrameCapture_ParseTriggers(std::string_view spec,
+std::vector<FrameCaptureTrigger> FrameCapture_ParseTriggers(std::string_view entries,
                                                             std::vector<std::string>* refusals) {
     std::vector<FrameCaptureTrigger> triggers;
     std::set<std::string, std::less<>> names;
-    for (size_t at = 0; at <= spec.size();) {
-        size_t end = spec.find(kEntrySeparator, at);
-        if (end == std::string_view::npos) end = spec.size();
-        const std::string_view entry = spec.substr(at, end - at);
+    for (size_t at = 0; at <= entries.size();) {
+        size_t end = entries.find(kEntrySeparator, at);
+        if (end == std::string_view::npos) end = entries.size();
+        const std::string_view entry = entries.substr(at, end - at);
         at = end + 1;
         if (entry.empty()) continue;
         FrameCaptureTrigger trigger;
@@ -100,10 +100,10 @@ void FrameCapture_SetTriggers(std::vector<FrameCaptureTrigger> triggers) {
 }
 
 void FrameCapture_ReadTriggers() {
-    const char* spec = std::getenv(kFrameCaptureTriggersVariable);
+    const char* entries = std::getenv(kFrameCaptureTriggersVariable);
     std::vector<std::string> refusals;
     std::vector<FrameCaptureTrigger> triggers =
-        spec != nullptr ? FrameCapture_ParseTriggers(spec, &refusals) : std::vector<FrameCaptureTrigger>{};
+        entries != nullptr ? FrameCapture_ParseTriggers(entries, &refusals) : std::vector<FrameCaptureTrigger>{};
     for (const std::string& refusal : refusals) VoPrintWarning("%s", refusal.c_str());
     FrameCapture_SetTriggers(std::move(triggers));
 }

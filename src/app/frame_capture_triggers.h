@@ -20,8 +20,8 @@ struct FrameCaptureTrigger {
     std::string text;
 };
 
-// The valid entries of `spec`, in order; one message per refused entry in *refusals.
-std::vector<FrameCaptureTrigger> FrameCapture_ParseTriggers(std::string_view spec,
+// The valid entries of `entries`, in order; one message per refused entry in *refusals.
+std::vector<FrameCaptureTrigger> FrameCapture_ParseTriggers(std::string_view entries,
                                                             std::vector<std::string>* refusals);
 // Replaces the triggers; each fires once.
 void FrameCapture_SetTriggers(std::vector<FrameCaptureTrigger> triggers);

@@ -55,11 +55,11 @@ TEST(FrameCaptureTriggers, RefusesEachBadEntryByNameAndKeepsTheOthers) {
         {"g:nan:text", "whole number of frames"},
         {"h:20:", "no log text"},
     };
-    std::string spec = "good:1:kept";
-    for (const Case& c : cases) spec += std::string(";") + c.entry;
-    spec += ";after:2:kept too";
+    std::string entries = "good:1:kept";
+    for (const Case& c : cases) entries += std::string(";") + c.entry;
+    entries += ";after:2:kept too";
     std::vector<std::string> refusals;
-    const std::vector<FrameCaptureTrigger> triggers = FrameCapture_ParseTriggers(spec, &refusals);
+    const std::vector<FrameCaptureTrigger> triggers = FrameCapture_ParseTriggers(entries, &refusals);
     ASSERT_EQ(triggers.size(), 2u);
     EXPECT_EQ(triggers[0].name, "good");
     EXPECT_EQ(triggers[1].name, "after");
