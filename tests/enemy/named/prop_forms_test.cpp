@@ -236,9 +236,14 @@ TEST(NamedBaseModelLine, NamesTheFormWhoseModelIsMissing) {
         ASSERT_NE(missing.enemy, nullptr);
         const std::string text = capture.Text();
         // The bench's own bank may be the form's: loaded then, but without the model.
-        const std::string named = "form " + std::string(c.form) + "): bank " + std::to_string(c.bank) + " ";
-        EXPECT_NE(text.find(named), std::string::npos) << text;
-        EXPECT_NE(text.find("no model " + std::to_string(c.model)), std::string::npos) << text;
+        const std::string form = "form " + std::string(c.form) + "): ";
+        const std::string bank = std::to_string(c.bank), model = std::to_string(c.model);
+        const bool bankMissing = text.find(form + "bank " + bank + " is not loaded, so it has no model " + model) !=
+                                 std::string::npos;
+        const bool modelMissing =
+            text.find(form + "model " + model + " is not loaded (bank " + bank + " holds no such model)") !=
+            std::string::npos;
+        EXPECT_TRUE(bankMissing || modelMissing) << text;
     }
 }
 
