@@ -49,6 +49,19 @@ int32_t PlayerValue(int32_t player, int32_t index) {
     return g_statistics->player[player][index];
 }
 
+// The player number the player manager reads as both players (a shared explosion's kill).
+constexpr int32_t kBothPlayers = 2;
+
+void CountForPlayer(int32_t kind, int32_t player, int32_t amount) {
+    int32_t* values = g_statistics->player[player];
+    if (kind == 4) {
+        values[4] += amount;
+        return;
+    }
+    ++values[kind];
+    if (kind == 3 && IsRound(g_statistics->currentCBRound)) ++values[GS_ROUND_COUNT_BASE + g_statistics->currentCBRound];
+}
+
 bool Refuse(int32_t kind, int32_t a, int32_t b, int32_t c) {
     VoPrintError("GameStatistics_Record(%d, %d, %d, %d): index out of range", kind, a, b, c);
     return false;
@@ -85,22 +98,15 @@ int32_t GameStatistics_Record(int32_t kind, int32_t a, int32_t b, int32_t c) {
     case 1:
     case 2:
     case 3:
-    case 5:
-        if (!IsPlayer(a)) {
-            Refuse(kind, a, b, c);
-            break;
-        }
-        ++g_statistics->player[a][kind];
-        if (kind == 3 && IsRound(g_statistics->currentCBRound)) {
-            ++g_statistics->player[a][GS_ROUND_COUNT_BASE + g_statistics->currentCBRound];
-        }
-        break;
     case 4:
-        if (!IsPlayer(a)) {
+    case 5:
+        if (!IsPlayer(a) && a != kBothPlayers) {
             Refuse(kind, a, b, c);
             break;
         }
-        g_statistics->player[a][4] += b;
+        for (int32_t player = 0; player < GS_PLAYER_COUNT; ++player) {
+            if (a == player || a == kBothPlayers) CountForPlayer(kind, player, b);
+        }
         break;
     case 6:
         SetPlayerValue(kind, b, GS_SEMI_RANK_BASE, a, GS_ROUND_COUNT, a, b, c);

@@ -96,10 +96,28 @@ TEST_F(GameStatisticsTest, RecordKinds) {
     GameStatistics_Record(7, -1, 0, 1);
     GameStatistics_Record(8, 2, 0, 1);
     GameStatistics_Record(8, 0, 4, 1);
-    GameStatistics_Record(0, 2, 0, 0);
+    GameStatistics_Record(0, 3, 0, 0);
+    GameStatistics_Record(2, -1, 0, 0);
     GameStatistics_Record(9, 0, 10, 0);
     GameStatistics_Record(11, 0, 0, 0);
     EXPECT_EQ(memcmp(&before, block, sizeof(before)), 0);
+}
+
+// Player 2 is both players, as the player manager reads it: an explosion wave of no single player
+// (a flying soldier's blast) credits its kills to both, in the score and here alike.
+TEST_F(GameStatisticsTest, PlayerTwoCountsForBothPlayers) {
+    const GameStatisticsBlock* block = GameStatistics_GetBlock();
+    GameStatistics_SetCurrentCBRound(3);
+    for (int32_t kind : {0, 1, 2, 3, 5}) EXPECT_EQ(GameStatistics_Record(kind, 2, 0, 0), 1) << kind;
+    GameStatistics_Record(4, 2, 40, 0);
+    GameStatistics_Record(2, 1, 0, 0);
+    for (int32_t player = 0; player < GS_PLAYER_COUNT; ++player) {
+        for (int32_t kind : {0, 1, 3, 5}) EXPECT_EQ(block->player[player][kind], 1) << player << " " << kind;
+        EXPECT_EQ(block->player[player][4], 40) << player;
+        EXPECT_EQ(GameStatistics_GetRoundCount(player, 3), 1) << player;
+    }
+    EXPECT_EQ(block->player[0][2], 1);
+    EXPECT_EQ(block->player[1][2], 2);
 }
 
 TEST_F(GameStatisticsTest, ClearingTheRoundClearsDamageReduction) {
