@@ -107,6 +107,8 @@ SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
 -- The first character's panel over the opening.
 UICreateCharacterIntro(0, 960, 860, 240)
+-- Stage 1's first subtitle line under it, in the stage's text window.
+SubTitleEntryText(1, 240, -1, 1)
 Wait(30)
 
 EnemyWaves()

@@ -49,6 +49,13 @@ D3DFORMAT FormatOfMasks(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint3
     return D3DFMT_UNKNOWN;
 }
 
+// Formats for the luminance mask sets (the luminance mask is stored where the red one is).
+D3DFORMAT FormatOfLuminanceMasks(uint32_t bits, uint32_t luminance, uint32_t alpha) {
+    if (bits == 8 && luminance == 0xff && alpha == 0) return D3DFMT_L8;
+    if (bits == 16 && luminance == 0xff && alpha == 0xff00) return D3DFMT_A8L8;
+    return D3DFMT_UNKNOWN;
+}
+
 HRESULT Invalid(const char* why) {
     d3d9::Log("D3DX texture load: %s%s", why, d3d9::TextureSourceSuffix().c_str());
     return D3DXERR_INVALIDDATA;
@@ -85,8 +92,11 @@ HRESULT ParseDds(const uint8_t* d, UINT size, ParsedImage* out) {
         info.Format = FormatOfMasks(Le32(d + 88), Le32(d + 92), Le32(d + 96), Le32(d + 100),
                                     (pfFlags & 0x1) ? Le32(d + 104) : 0);
         if (info.Format == D3DFMT_UNKNOWN) return Invalid("DDS pixel masks match no format");
+    } else if (pfFlags & 0x20000) {
+        info.Format = FormatOfLuminanceMasks(Le32(d + 88), Le32(d + 92), (pfFlags & 0x1) ? Le32(d + 104) : 0);
+        if (info.Format == D3DFMT_UNKNOWN) return Invalid("DDS luminance masks match no format");
     } else {
-        return Invalid("DDS pixel format neither FourCC nor RGB");
+        return Invalid("DDS pixel format neither FourCC, RGB nor luminance");
     }
     uint64_t need = 0;
     for (UINT i = 0; i < info.MipLevels; ++i)

@@ -88,6 +88,36 @@ TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
     const auto a8 = imagefile::WriteDds({}, {16, 0, 0, 0, 0xff00});
     ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(a8.data(), UINT(a8.size()), &info), D3D_OK);
     EXPECT_EQ(info.Format, D3DFMT_A8L8);
+    // Luminance sets (the glyph cache's pages are A8L8 with the luminance and alpha-pixel flags).
+    struct LuminanceCase {
+        uint32_t flags, bits, luminance, alpha;
+        D3DFORMAT format;
+    };
+    const LuminanceCase luminanceCases[] = {
+        {0x20001, 16, 0xff, 0xff00, D3DFMT_A8L8},  {0x20000, 8, 0xff, 0, D3DFMT_L8},
+        {0x20000, 16, 0xff, 0xff00, D3DFMT_UNKNOWN},  // alpha mask without the alpha-pixel flag
+        {0x20001, 16, 0xff00, 0xff, D3DFMT_UNKNOWN}, {0x20000, 32, 0xff, 0, D3DFMT_UNKNOWN},
+    };
+    for (const LuminanceCase& c : luminanceCases) {
+        std::vector<uint8_t> file = imagefile::WriteDds({});
+        for (const auto [at, value] : {std::pair<size_t, uint32_t>{80, c.flags}, {88, c.bits}, {92, c.luminance},
+                                       {96, 0}, {100, 0}, {104, c.alpha}})
+            std::memcpy(file.data() + at, &value, 4);
+        D3DXIMAGE_INFO luminanceInfo{};
+        const HRESULT parsed = D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &luminanceInfo);
+        if (c.format == D3DFMT_UNKNOWN) {
+            EXPECT_EQ(parsed, D3DXERR_INVALIDDATA) << c.bits << " " << c.alpha;
+            continue;
+        }
+        ASSERT_EQ(parsed, D3D_OK) << c.bits;
+        EXPECT_EQ(luminanceInfo.Format, c.format);
+        ASSERT_EQ(Load(file), D3D_OK) << c.bits;
+        D3DSURFACE_DESC desc{};
+        m_Texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        m_Texture->Release();
+        m_Texture = nullptr;
+    }
     const std::vector<uint8_t> junk(200, 0x11);
     EXPECT_EQ(Load(junk), D3DXERR_INVALIDDATA);
     EXPECT_EQ(m_Texture, nullptr);
@@ -97,8 +127,8 @@ TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
 // inner name gives way to the outer one when its scope ends.
 TEST_F(TextureLoad, ARefusalNamesTheImageBeingLoaded) {
     std::vector<uint8_t> neither = imagefile::WriteDds({});
-    const uint32_t luminance = 0x20000;  // neither the FourCC nor the RGB flag
-    std::memcpy(neither.data() + 80, &luminance, 4);
+    const uint32_t yuv = 0x200;  // none of the FourCC, RGB and luminance flags
+    std::memcpy(neither.data() + 80, &yuv, 4);
     std::string text;
     win32::SetDebuggerOutputSink([&text](std::string_view piece) { text.append(piece); });
     const auto loadLog = [&]() {
@@ -106,10 +136,10 @@ TEST_F(TextureLoad, ARefusalNamesTheImageBeingLoaded) {
         EXPECT_EQ(Load(neither), D3DXERR_INVALIDDATA);
         return text;
     };
-    EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC nor RGB\n");
+    EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC, RGB nor luminance\n");
     {
         const d3d9::TextureSourceScope outer("effect/rock.dds");
-        EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC nor RGB (effect/rock.dds)\n");
+        EXPECT_EQ(loadLog(), "[d3d9] D3DX texture load: DDS pixel format neither FourCC, RGB nor luminance (effect/rock.dds)\n");
         {
             const d3d9::TextureSourceScope inner("pack/ground.dds");
             EXPECT_NE(loadLog().find("(pack/ground.dds)"), std::string::npos) << text;

@@ -73,14 +73,14 @@ TEST_F(TextureListTest, OneImageMovieNamesAndUndecodableImages) {
 
     // The loader's refusal names the image of the list.
     std::vector<uint8_t> neither = imagefile::WriteDds({});
-    const uint32_t luminance = 0x20000;
-    std::memcpy(neither.data() + 80, &luminance, 4);
+    const uint32_t yuv = 0x200;
+    std::memcpy(neither.data() + 80, &yuv, 4);
     std::string text;
     win32::SetDebuggerOutputSink([&text](std::string_view piece) { text.append(piece); });
     QmTextureList refused;
     EXPECT_EQ(refused.LoadFromData(neither.data(), uint32_t(neither.size()), "stage/rock.dds"), 0);
     win32::SetDebuggerOutputSink({});
-    EXPECT_NE(text.find("neither FourCC nor RGB (stage/rock.dds)"), std::string::npos) << text;
+    EXPECT_NE(text.find("neither FourCC, RGB nor luminance (stage/rock.dds)"), std::string::npos) << text;
 }
 
 TEST_F(TextureListTest, PackWithAForeignSubChunkBetweenImagesTakesImagesAndNamesInOrder) {
