@@ -1,9 +1,7 @@
 // The malloc heap's live-block records: an open-addressing table keyed by block address, with
 // linear probing and deletion by shifting back (no tombstones), so that recording a block costs
-// no allocation of its own; the slot array only grows, doubling at an eighth load: a probe or a
-// shift-back that goes past its first slot is a mispredicted branch, and at a quarter load a
-// thread's heap calls took about 8% longer (an eighth of 64 live records still fits the core's
-// first-level cache; a sixteenth no longer paid).
+// no allocation of its own; the slot array only grows, doubling at a quarter load so that probe
+// runs stay short.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +80,7 @@ inline size_t RecordTable::IndexOf(RecordKey key) const {
 
 [[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
     if (key.key == 0) return Added::kNoRoom;
-    if ((m_Count + 1) * 8 > m_Capacity && !Grow()) return Added::kNoRoom;
+    if ((m_Count + 1) * 4 > m_Capacity && !Grow()) return Added::kNoRoom;
     size_t at = Home(key.hash);
     for (; m_Slots[at].key != 0; at = (at + 1) & (m_Capacity - 1)) {
         if (m_Slots[at].key == key.key) return Added::kPresent;
