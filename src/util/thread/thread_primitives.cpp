@@ -160,6 +160,10 @@ void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen) {
     }
 }
 
+void MutexWakeUnmarked(MutexRecord* mutex) {
+    WakeOneSleeper(mutex);
+}
+
 int MutexTryLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
     const void* self = MutexThreadTag();

@@ -30,7 +30,7 @@ struct ThreadRecord {
 
 // A recursive mutex over one lock word, which holds the held bit, a wake-up-pending bit and the
 // count of threads asleep on it (or about to be). Taking a free mutex is one compare-and-swap and
-// leaving it another, which fails only when someone sleeps: an unlock reads nothing of the record
+// leaving one that nobody waits for one atomic subtraction; an unlock reads nothing of the record
 // after the word is free, since the thread that takes the mutex next may destroy it. A thread
 // that finds it held spins briefly, reading only, so that the owner keeps the word's line to
 // itself, and then counts itself in the word and sleeps on it. The unlock that frees the word
@@ -76,10 +76,11 @@ extern thread_local constinit char t_mutexIdentity;
 [[gnu::always_inline]] inline const void* MutexThreadTag() {
     return &t_mutexIdentity;
 }
-// The paths of a lock word found held, and of an unlock that found a sleeper counted (`seen`:
-// the word as that unlock found it).
+// The paths of a lock word found held, of an unlock that found a sleeper counted and no wake-up
+// pending (`seen`: the word as that unlock found it), and of a wake-up sent after the word is free.
 void MutexLockContended(MutexRecord* mutex);
 void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen);
+void MutexWakeUnmarked(MutexRecord* mutex);
 
 // Inline: the malloc heap takes its mutex on every allocation and release. Only the owner stores
 // itself as the owner, so a thread that reads itself there is the owner.
@@ -103,12 +104,19 @@ void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen);
 [[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
     if (--mutex->m_Depth != 0) return;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    // One step frees a word with nobody counted in it: a thread that counted itself makes it
-    // fail, or it sees the word free and does not sleep.
-    uint32_t seen = kMutexHeld;
-    if (!mutex->m_State.compare_exchange_strong(seen, 0, std::memory_order_release, std::memory_order_relaxed))
-        [[unlikely]]
-        MutexUnlockWithSleepers(mutex, seen);
+    // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
+    // owner has the word's line to itself, so the look before costs no transfer; a subtraction
+    // took a thread less time than a compare-and-swap).
+    const uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+    if (seen < kMutexSleeper || (seen & kMutexWakePending) != 0) [[likely]] {
+        const uint32_t before = mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release);
+        // A thread counted itself since the look and no wake-up is pending: it is woken unmarked
+        // (the call names only the word's address); the next unlock that finds it counted marks.
+        if (before >= kMutexSleeper && (before & kMutexWakePending) == 0) [[unlikely]]
+            MutexWakeUnmarked(mutex);
+        return;
+    }
+    MutexUnlockWithSleepers(mutex, seen);
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
