@@ -147,9 +147,9 @@ void MutexLockContended(MutexRecord* mutex) {
 void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen) {
     // Frees the word and marks a wake-up in the same step, so that the record is not read again
     // after the word is free (a sleeper still counted still needs the mutex, but one that has just
-    // uncounted itself may take it, leave it and destroy it). The call itself names only the
-    // word's address.
-    // The sleepers may all have returned meanwhile; the mark is only ever set with one counted.
+    // uncounted itself may take it, leave it and destroy it); the call itself names only the
+    // word's address. The sleepers may all have returned meanwhile: the mark is only ever set with
+    // one counted.
     for (;;) {
         const bool wake = seen >= kMutexSleeper && (seen & kMutexWakePending) == 0;
         if (mutex->m_State.compare_exchange_weak(seen, (seen & ~kMutexHeld) | (wake ? kMutexWakePending : 0),
