@@ -2,11 +2,14 @@
 // sizes, each step freeing a random block and allocating a new one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "framework/memory/arena.h"
 #include "framework/memory/vo_heap.h"
+#include "framework/memory/vo_heap_layout.h"
 #include "../idle_cores.h"
 #include "../slice_ratio.h"
 #include "../thread_clock.h"
@@ -37,8 +40,11 @@ const Workload& Work(size_t live) {
 }
 
 struct VoHeapAllocator {
-    void* area = arena::AllocatePages(kAreaSize);
-    VoHeapAllocator() { VoHlInit(area, kAreaSize, 16, 0); }
+    uint32_t size;
+    void* area;
+    explicit VoHeapAllocator(uint32_t areaSize = kAreaSize) : size(areaSize), area(arena::AllocatePages(areaSize)) {
+        VoHlInit(area, size, 16, 0);
+    }
     ~VoHeapAllocator() { arena::FreePages(area); }
     void* Alloc(uint32_t size) { return VoHlAlloc(area, size, 0); }
     void Free(void* p) { VoHlFree(p, 0); }
@@ -94,6 +100,80 @@ void BM_HeapOverMallocRatio(benchmark::State& state) {
     Drain(system, systemLive);
 }
 
+// The block headers in address order, by their offset in the area.
+std::vector<uint32_t> HeaderOffsets(const VoHeapAllocator& heap) {
+    std::vector<uint32_t> offsets;
+    const auto* area = static_cast<const vomem::AreaHeader*>(heap.area);
+    for (uint32_t at = area->firstBlock; at != 0; at = vomem::BlockAt(at)->physNext)
+        offsets.push_back(at - area->self);
+    return offsets;
+}
+
+// Free blocks that the placement rule's literal walk of the size-ordered free list inspects to
+// serve `size`: every smaller one before it, and the one taken.
+uint32_t LiteralWalk(const VoHeapAllocator& heap, uint32_t size) {
+    uint32_t inspected = 0;
+    for (uint32_t at = static_cast<const vomem::AreaHeader*>(heap.area)->freeList; at != 0;
+         at = vomem::BlockAt(at)->listNext) {
+        ++inspected;
+        if (vomem::BlockAt(at)->size >= size) break;
+    }
+    return inspected;
+}
+
+// What the placement rule makes each step of the same workload do, counted on the heap's own run
+// (no timing): the block headers whose words the step changed (the free and used lists are doubly
+// linked through the headers, the blocks in address order too, and all of it is observable
+// through the heap's queries and check, so any implementation of the rule writes these), the
+// words changed, the area-header words changed, the 64-byte lines of the area changed, and the
+// free blocks a literal walk of the list would inspect per allocation. The area is smaller than the ratio row's so that it can be
+// compared whole after every step; the blocks chosen are the same, the last free block being
+// the largest either way.
+void BM_HeapWorkPerStep(benchmark::State& state) {
+    constexpr uint32_t kCountedArea = 1u << 20;
+    constexpr size_t kCountedSteps = 2000;
+    const size_t live = static_cast<size_t>(state.range(0));
+    VoHeapAllocator heap(kCountedArea);
+    std::vector<void*> blocks(live);
+    Fill(heap, blocks);
+    const Workload& work = Work(live);
+    std::vector<uint32_t> before(kCountedArea / 4);
+    double headers = 0, words = 0, areaWords = 0, lines = 0, walked = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCountedSteps; ++i) {
+            std::memcpy(before.data(), heap.area, kCountedArea);
+            std::vector<uint32_t> offsets = HeaderOffsets(heap);
+            void*& slot = blocks[work.slots[i]];
+            heap.Free(slot);
+            walked += LiteralWalk(heap, work.sizes[i]);
+            slot = heap.Alloc(work.sizes[i]);
+            // Headers before and after the step: a block absorbed by a neighbour changed too.
+            const std::vector<uint32_t> afterOffsets = HeaderOffsets(heap);
+            offsets.insert(offsets.end(), afterOffsets.begin(), afterOffsets.end());
+            std::sort(offsets.begin(), offsets.end());
+            offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+            const auto* now = static_cast<const uint32_t*>(heap.area);
+            for (uint32_t line = 0; line < kCountedArea / 4; line += 16)
+                lines += std::memcmp(now + line, before.data() + line, 64) != 0;
+            for (uint32_t w = 0; w < vomem::kAreaHeaderSize / 4; ++w) areaWords += now[w] != before[w];
+            for (uint32_t at : offsets) {
+                int changed = 0;
+                for (uint32_t w = at / 4; w < (at + vomem::kBlockHeaderSize) / 4; ++w) changed += now[w] != before[w];
+                headers += changed != 0;
+                words += changed;
+            }
+        }
+    }
+    const double steps = static_cast<double>(kCountedSteps) * static_cast<double>(state.iterations());
+    state.counters["headers_written"] = headers / steps;
+    state.counters["header_words_written"] = words / steps;
+    state.counters["area_words_written"] = areaWords / steps;
+    state.counters["lines_written"] = lines / steps;
+    state.counters["literal_walk_blocks"] = walked / steps;
+    Drain(heap, blocks);
+}
+
 }  // namespace
 
+BENCHMARK(BM_HeapWorkPerStep)->Arg(50)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapOverMallocRatio)->Arg(50)->Arg(1000)->Arg(kMaxLive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

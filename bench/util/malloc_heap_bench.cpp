@@ -178,16 +178,28 @@ PinnedTeam::Job Burst(Allocator allocator) {
     };
 }
 
-void BM_OneThreadHeapOverRaw(benchmark::State& state) {
-    prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, "BENCH_ONE"});
+template <class Allocator>
+void OneThreadRow(benchmark::State& state, Allocator allocator, const char* name) {
     const bench::ScopedPinnedThread pinned;
     for (auto _ : state) {
         const bench::SliceRatio r = bench::MeasureInterleaved([] { return TimeRounds(RawAllocator{}); },
-                                                              [&] { return TimeRounds(HeapAllocator{&heap}); });
-        bench::ReportRatio(state, "heap_over_raw", r, 2.0 * kBatch * kRounds);
+                                                              [&] { return TimeRounds(allocator); });
+        bench::ReportRatio(state, name, r, 2.0 * kBatch * kRounds);
         state.SetIterationTime(r.totalSeconds);
     }
     state.counters["pinned_core"] = pinned.core;
+}
+
+void BM_OneThreadHeapOverRaw(benchmark::State& state) {
+    prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, "BENCH_ONE"});
+    OneThreadRow(state, HeapAllocator{&heap}, "heap_over_raw");
+}
+
+// What one mutex taken per call costs a single thread, with no record kept: the floor of the
+// one-thread ratio, and (times the four threads it serialises) of the four-thread ones.
+void BM_OneThreadLockOnlyOverRaw(benchmark::State& state) {
+    prj::mutex mutex;
+    OneThreadRow(state, LockOnlyAllocator{&mutex}, "lock_over_raw");
 }
 
 // Four threads on one heap (or on the lock-only allocator) against four on raw malloc;
@@ -244,6 +256,7 @@ void BM_FourThreadsBurstsLockOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OneThreadHeapOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneThreadLockOnlyOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustained)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustainedLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "util/thread/thread_primitives.h"
 
+#include <linux/futex.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,8 +85,8 @@ namespace {
 // holder left to run on for a while serves all of them better. Every look also takes the word's
 // line from the owner for a moment. A pause takes some tens of nanoseconds, so a waiter looks
 // again after some fifteen microseconds (four threads on one heap got about a sixth more work
-// done than with two) and spins for about a tenth of a millisecond: a sleeper
-// costs every unlock until it has woken a system call, so sleeping is for a holder that lost its
+// done than with two) and spins for about a tenth of a millisecond: each sleep costs the owner a
+// wake-up call and the sleeper its wake-up time, so sleeping is for a holder that lost its
 // processor.
 constexpr uint32_t kFirstBackoff = 512;
 constexpr uint32_t kMaxBackoff = 1024;
@@ -94,6 +96,23 @@ void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// The lock word's futex calls, made directly rather than through std::atomic's wait: a waiter
+// woken by a wake-up must come back here to clear the pending mark, and atomic's wait would go
+// back to sleep without returning when the word reads as it did before.
+uint32_t* WordOf(MutexRecord* mutex) {
+    static_assert(sizeof(mutex->m_State) == sizeof(uint32_t));
+    return reinterpret_cast<uint32_t*>(&mutex->m_State);
+}
+
+void SleepWhileWordIs(MutexRecord* mutex, uint32_t seen) {
+    // Returns at a wake-up, at once when the word no longer reads `seen`, or on a signal.
+    syscall(SYS_futex, WordOf(mutex), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void WakeOneSleeper(MutexRecord* mutex) {
+    syscall(SYS_futex, WordOf(mutex), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -110,16 +129,39 @@ void MutexLockContended(MutexRecord* mutex) {
             for (uint32_t i = 0; i < backoff; ++i) Pause();
             if (backoff < kMaxBackoff) backoff *= 2;
         }
-        // Counted in the word before the last look at it: an unlock after the count wakes this
-        // thread, and the wait returns at once when the word has changed since.
+        // Counted in the word before the last look at it: an unlock after the count changes the
+        // word, so the sleep either returns at once or is ended by the wake-up that unlock sends.
         const uint32_t seen = mutex->m_State.fetch_add(kMutexSleeper, std::memory_order_relaxed) + kMutexSleeper;
-        if ((seen & kMutexHeld) != 0) mutex->m_State.wait(seen, std::memory_order_relaxed);
-        mutex->m_State.fetch_sub(kMutexSleeper, std::memory_order_relaxed);
+        if ((seen & kMutexHeld) != 0) SleepWhileWordIs(mutex, seen);
+        // Uncounted, and whatever wake-up is pending answered: every sleeper counted when the mark
+        // was set either was asleep (and the wake-up ended one such sleep) or finds the word
+        // changed, so the mark is always cleared by one of them; clearing it for a wake-up meant
+        // for another only lets the next unlock send one more.
+        uint32_t now = mutex->m_State.load(std::memory_order_relaxed);
+        while (!mutex->m_State.compare_exchange_weak(now, (now - kMutexSleeper) & ~kMutexWakePending,
+                                                     std::memory_order_relaxed, std::memory_order_relaxed)) {
+        }
     }
 }
 
-void MutexWakeOne(MutexRecord* mutex) {
-    mutex->m_State.notify_one();
+void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen) {
+    // Frees the word and marks a wake-up in the same step, so that the record is not read again
+    // after the word is free (a sleeper still counted still needs the mutex, but one that has just
+    // uncounted itself may take it, leave it and destroy it); the call itself names only the
+    // word's address. The sleepers may all have returned meanwhile: the mark is only ever set with
+    // one counted.
+    for (;;) {
+        const bool wake = seen >= kMutexSleeper && (seen & kMutexWakePending) == 0;
+        if (mutex->m_State.compare_exchange_weak(seen, (seen & ~kMutexHeld) | (wake ? kMutexWakePending : 0),
+                                                 std::memory_order_release, std::memory_order_relaxed)) {
+            if (wake) WakeOneSleeper(mutex);
+            return;
+        }
+    }
+}
+
+void MutexWakeUnmarked(MutexRecord* mutex) {
+    WakeOneSleeper(mutex);
 }
 
 int MutexTryLock(MutexRecord* mutex) {

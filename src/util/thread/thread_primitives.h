@@ -28,20 +28,24 @@ struct ThreadRecord {
     bool m_Joinable = false;  // started and not joined yet
 };
 
-// A recursive mutex over one lock word, which holds both the held bit and the count of threads
-// asleep on it (or about to be). Taking a free mutex is one compare-and-swap and leaving it one
-// atomic subtraction, which also answers whether anyone sleeps: an unlock reads nothing of the
-// record after the word is free, since the thread that takes the mutex next may destroy it. A
-// thread that finds it held spins briefly, reading only, so that the owner keeps the word's line
-// to itself, and then counts itself in the word and sleeps on it; only an unlock that sees a
-// sleeper makes a wake-up call. The owner's bookkeeping shares the word's line: the owner has
-// that line to itself when it takes the word, so recording itself costs no further transfer,
-// and a thread taking the mutex over moves one line, not two.
+// A recursive mutex over one lock word, which holds the held bit, a wake-up-pending bit and the
+// count of threads asleep on it (or about to be). Taking a free mutex is one compare-and-swap and
+// leaving one that nobody waits for one atomic subtraction; an unlock reads nothing of the record
+// after the word is free, since the thread that takes the mutex next may destroy it. A thread
+// that finds it held spins briefly, reading only, so that the owner keeps the word's line to
+// itself, and then counts itself in the word and sleeps on it. The unlock that frees the word
+// with a sleeper counted marks a wake-up pending in the same step and sends one; later unlocks
+// send none until a sleeper has returned and cleared the mark, so the owner makes one wake-up
+// call per sleep, not one per unlock for as long as the woken thread takes to run. The owner's
+// bookkeeping shares the word's line: the owner has that line to itself when it takes the word,
+// so recording itself costs no further transfer, and a thread taking the mutex over moves one
+// line, not two.
 inline constexpr uint32_t kMutexHeld = 1;
-inline constexpr uint32_t kMutexSleeper = 2;  // one sleeper, counted above the held bit
+inline constexpr uint32_t kMutexWakePending = 2;  // sent, and no sleeper has returned since
+inline constexpr uint32_t kMutexSleeper = 4;      // one sleeper, counted above those bits
 
 struct MutexRecord {
-    alignas(64) std::atomic<uint32_t> m_State{0};  // kMutexHeld | sleepers * kMutexSleeper
+    alignas(64) std::atomic<uint32_t> m_State{0};  // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
     uint32_t m_Depth = 0;                          // written by the owner only
     std::atomic<const void*> m_Owner{nullptr};
 };
@@ -72,9 +76,11 @@ extern thread_local constinit char t_mutexIdentity;
 [[gnu::always_inline]] inline const void* MutexThreadTag() {
     return &t_mutexIdentity;
 }
-// The paths of a lock word found held, and of an unlock that may have a sleeper to wake.
+// The paths of a lock word found held, of an unlock that found a sleeper counted and no wake-up
+// pending (`seen`: the word as that unlock found it), and of a wake-up sent after the word is free.
 void MutexLockContended(MutexRecord* mutex);
-void MutexWakeOne(MutexRecord* mutex);
+void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen);
+void MutexWakeUnmarked(MutexRecord* mutex);
 
 // Inline: the malloc heap takes its mutex on every allocation and release. Only the owner stores
 // itself as the owner, so a thread that reads itself there is the owner.
@@ -98,10 +104,19 @@ void MutexWakeOne(MutexRecord* mutex);
 [[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
     if (--mutex->m_Depth != 0) return;
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    // One step frees the word and reads the sleepers counted in it: a thread that counted itself
-    // is seen here, or it sees the word free and does not sleep.
-    if (mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release) != kMutexHeld) [[unlikely]]
-        MutexWakeOne(mutex);  // a sleeper still needs the mutex, so it still exists
+    // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
+    // owner has the word's line to itself, so the look before costs no transfer; a subtraction
+    // took a thread less time than a compare-and-swap).
+    const uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
+    if (seen < kMutexSleeper || (seen & kMutexWakePending) != 0) [[likely]] {
+        const uint32_t before = mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release);
+        // A thread counted itself since the look and no wake-up is pending: it is woken unmarked
+        // (the call names only the word's address); the next unlock that finds it counted marks.
+        if (before >= kMutexSleeper && (before & kMutexWakePending) == 0) [[unlikely]]
+            MutexWakeUnmarked(mutex);
+        return;
+    }
+    MutexUnlockWithSleepers(mutex, seen);
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -229,7 +233,8 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
 }
 
 // A woken sleeper uncounts itself only after it returns, so the word can be free with a sleeper
-// still counted: both ways in take it then, and leaving keeps the count.
+// still counted: both ways in take it then, and leaving keeps the count. The first unlock that
+// finds the sleeper marks a wake-up pending; the next leaves the mark as it is (it sends none).
 TEST(ThreadPrimitives, MutexFreeWithASleeperCountedIsTaken) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
@@ -238,10 +243,12 @@ TEST(ThreadPrimitives, MutexFreeWithASleeperCountedIsTaken) {
     EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexHeld);
     EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
     EXPECT_EQ(MutexUnlock(&mutex), 0);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending);
     EXPECT_EQ(MutexLock(&mutex), 0);
     EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending | kMutexHeld);
     EXPECT_EQ(MutexUnlock(&mutex), 0);
-    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper);
+    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending);
     mutex.m_State.store(0);
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
@@ -272,6 +279,44 @@ TEST(ThreadPrimitives, MutexUnlockWakesThreadsAsleepOnIt) {
         EXPECT_EQ(mutex.m_State.load(), 0u) << "left free, no sleeper left counted";
     }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
+}
+
+// Holders that keep the mutex longer than a waiter spins send waiters to sleep over and over,
+// while short holds between them make unlocks that find a wake-up already pending: every waiter
+// must still get in (a wake-up lost to the pending mark leaves a thread asleep with the mutex
+// free), and the word ends free with nobody counted and no mark. The state is shared so that a
+// thread left asleep can be abandoned instead of hanging the run.
+TEST(ThreadPrimitives, MutexSleepersAreAllWokenThroughPendingWakeUps) {
+    constexpr int kThreads = 4, kRounds = 200;
+    struct Shared {
+        MutexRecord mutex;
+        long counter = 0;  // guarded by the mutex only
+        std::atomic<int> finished{0};
+    };
+    auto shared = std::make_shared<Shared>();
+    ASSERT_EQ(MutexInit(&shared->mutex, nullptr), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([shared, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                MutexLock(&shared->mutex);
+                if ((i + t) % 8 == 0) usleep(400);  // past a waiter's spin: the others sleep
+                shared->counter = shared->counter + 1;
+                MutexUnlock(&shared->mutex);
+            }
+            shared->finished.fetch_add(1);
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (shared->finished.load() != kThreads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (shared->finished.load() != kThreads) {
+        for (std::thread& t : threads) t.detach();
+        FAIL() << "a thread never got the mutex: " << shared->finished.load() << " of " << kThreads << " finished";
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(shared->counter, long{kThreads} * kRounds);
+    EXPECT_EQ(shared->mutex.m_State.load(), 0u) << "left free, nobody counted, no wake-up pending";
 }
 
 class CondRecordWait : public ::testing::Test {
