@@ -1,6 +1,7 @@
 #include "effect/scene/qmx_quimbel_sort_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "effect/core/qmx_buffer_heap.h"
@@ -27,6 +28,7 @@ int64_t SortOrderValue(const QmxQuimbelSortManager::Item& item) {
 
 QmxQuimbelSortManager::QmxQuimbelSortManager(int32_t capacity) : m_Capacity(capacity) {
     SetTag(QMX_TAG_BASE);
+    ResetLayerSpans();
     const uint64_t bytes = uint64_t{sizeof(Item)} * uint64_t(capacity > 0 ? capacity : 0);
     if (capacity > 0) {
         m_Deferred = static_cast<Item*>(qmx::BufferAllocZero(bytes));
@@ -83,8 +85,26 @@ int32_t QmxQuimbelSortManager::Add(QmxQuimbel* node, QmxQuimbel* parent, const Q
         m_LayerCounts[layer]++;
         return 1;
     }
-    FillItem(&m_Items[m_ItemCount++], node, parent, camera);
+    FillItem(&m_Items[m_ItemCount], node, parent, camera);
+    NoteItemLayer(m_ItemCount++);
     return 1;
+}
+
+int32_t QmxQuimbelSortManager::ItemLayer(const Item& item) {
+    const int32_t layer = item.sortKey / 1000;
+    return layer >= 0 && layer < QMX_SORT_LAYERS ? layer : -1;
+}
+
+void QmxQuimbelSortManager::NoteItemLayer(int32_t index) {
+    const int32_t layer = ItemLayer(m_Items[index]);
+    if (layer < 0) return;
+    LayerSpan& span = m_LayerSpans[layer];
+    span.low = std::min(span.low, index);
+    span.high = std::max(span.high, index);
+}
+
+void QmxQuimbelSortManager::ResetLayerSpans() {
+    for (LayerSpan& span : m_LayerSpans) span = LayerSpan{INT32_MAX, -1};
 }
 
 int32_t QmxQuimbelSortManager::AddDeferred(QmxQuimbel* node, QmxQuimbel* parent,
@@ -139,6 +159,8 @@ void QmxQuimbelSortManager::Sort() {
         if (va != vb) return va > vb;
         return a.depth < b.depth;
     });
+    ResetLayerSpans();
+    for (int32_t i = 0; i < m_ItemCount; ++i) NoteItemLayer(i);
 }
 
 int32_t QmxQuimbelSortManager::PassFilter(QmxQuimbel* node, int32_t code, int32_t* split) {
@@ -169,7 +191,14 @@ void QmxQuimbelSortManager::DrawPass(float depthLimit, int32_t direction, int32_
             QmxQuimbel::DrawNode(e->node, e->parent, this, filterCode == 2 ? 3 : passNumber);
         }
     }
-    for (int32_t p = 0; p < m_ItemCount; ++p) {
+    // Only the layer's stretch of the items: the others are skipped below anyway. The bounds are
+    // taken again each step, as a node's draw may add items.
+    const LayerSpan& span = m_LayerSpans[layer];
+    for (int32_t p = 0;; ++p) {
+        const int32_t first = direction == 1 ? span.low : m_ItemCount - 1 - span.high;
+        const int32_t last = direction == 1 ? span.high : m_ItemCount - 1 - span.low;
+        p = std::max(p, first);
+        if (p > last || p >= m_ItemCount) break;
         const int32_t index = direction == 1 ? p : m_ItemCount - p - 1;
         Item& item = m_Items[index];
         if (item.node == nullptr || (item.passFlags & passFlag) != 0 || item.sortKey / 1000 != layer)
@@ -233,6 +262,7 @@ void QmxQuimbelSortManager::FreeLayerLists() {
 
 void QmxQuimbelSortManager::Clear() {
     m_ItemCount = 0;
+    ResetLayerSpans();
     FreeLayerLists();
 }
 

@@ -88,6 +88,11 @@ private:
     void FreeLayerLists();
     // 1 when the pass takes the node; *split when it is drawn with pass code 0.
     static int32_t PassFilter(QmxQuimbel* node, int32_t code, int32_t* split);
+    // The layer an item's sort key puts it in, or -1 for a key outside every layer.
+    static int32_t ItemLayer(const Item& item);
+    // Widens the span of the item's layer to take in index.
+    void NoteItemLayer(int32_t index);
+    void ResetLayerSpans();
 
     int32_t m_Capacity;
     int32_t m_DepthLimitEnabled = 0;
@@ -97,6 +102,14 @@ private:
     Item* m_Items = nullptr;
     int32_t m_ItemCount = 0;
     EnvEntry* m_LayerLists[QMX_SORT_LAYERS] = {};
+    // Per layer, the lowest and highest item index whose sort key is in the layer (lowest above
+    // highest when none is): a pass of one layer walks only that stretch of the items instead of
+    // every item of every layer.
+    struct LayerSpan {
+        int32_t low;
+        int32_t high;
+    };
+    LayerSpan m_LayerSpans[QMX_SORT_LAYERS];
     int32_t m_LayerCounts[QMX_SORT_LAYERS] = {};
     int32_t m_BatchActive = 0;
     const QmxNodeRecord* m_BatchRecord = nullptr;

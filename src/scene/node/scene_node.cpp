@@ -10,14 +10,14 @@
 #include "xw/math/xw_matrix.h"
 
 SceneNode::SceneNode(SceneNode* parent, const KaMatrix& local)
-    : m_PositionStale(1), m_RotationStale(1), m_Local(local), m_Parent(parent) {
+    : m_Parent(parent), m_PositionStale(1), m_RotationStale(1), m_Local(local) {
     KaMatrixIdentity(&m_World);
     if (parent != nullptr) parent->AddChild(this);
     UpdateWorldMatrix();
 }
 
 SceneNode::SceneNode(SceneNode* parent, const KaVector& position, const SceneNodeRotation& rotation)
-    : m_Position(position), m_Rotation(rotation), m_LocalRebuild(1), m_Parent(parent) {
+    : m_LocalRebuild(1), m_Parent(parent), m_Position(position), m_Rotation(rotation) {
     KaMatrixIdentity(&m_Local);
     KaMatrixIdentity(&m_World);
     if (parent != nullptr) parent->AddChild(this);
@@ -25,11 +25,12 @@ SceneNode::SceneNode(SceneNode* parent, const KaVector& position, const SceneNod
 }
 
 SceneNode::~SceneNode() {
-    for (Link& link : m_Links) {
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        SceneNode* child = m_Links[i].child;
         // A child that outlives this node must not keep pointing at it; one moved under another
         // parent keeps that parent.
-        if (link.child->m_Parent == this) link.child->m_Parent = nullptr;
-        link.child->Release();
+        if (child->m_Parent == this) child->m_Parent = nullptr;
+        child->Release();
     }
     m_Links.clear();
     m_ChildCount = 0;
@@ -39,8 +40,8 @@ SceneNode::~SceneNode() {
 
 void SceneNode::Pre() {
     if (m_Object != nullptr) m_Object->Pre();
-    for (Link& link : m_Links) {
-        if (!link.removed && !link.child->IsDead()) link.child->Pre();
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        if (SceneNode* child = LiveChild(i)) child->Pre();
     }
 }
 
@@ -50,17 +51,18 @@ void SceneNode::Main() {
         if (m_Object != nullptr) m_Object->Main();
         UpdateWorldMatrix();
     }
-    for (auto it = m_Links.begin(); it != m_Links.end();) {
-        SceneNode* child = it->child;
+    for (size_t i = 0; i < m_Links.size();) {
+        SceneNode* child = m_Links[i].child;
         if (IsDead()) child->SetDead();
-        if (!it->removed) child->Main();
-        // The child's own Main may just have marked it dead.
-        if (it->removed || child->IsDead()) {
-            it = m_Links.erase(it);
+        if (!m_Links[i].removed) child->Main();
+        // The child's own Main may just have marked it dead. The link goes at once, so that
+        // whatever runs later in this walk sees the same links as before.
+        if (m_Links[i].removed || child->IsDead()) {
+            m_Links.erase(m_Links.begin() + static_cast<std::ptrdiff_t>(i));
             --m_ChildCount;
             child->Release();
         } else {
-            ++it;
+            ++i;
         }
     }
     if (!IsDead() && m_Object != nullptr) m_Object->PostMain();
@@ -69,8 +71,8 @@ void SceneNode::Main() {
 void SceneNode::LateMain() {
     UpdateWorldMatrix();
     if (m_Object != nullptr) m_Object->LateMain();
-    for (Link& link : m_Links) {
-        if (!link.removed && !link.child->IsDead()) link.child->LateMain();
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        if (SceneNode* child = LiveChild(i)) child->LateMain();
     }
 }
 
@@ -79,16 +81,16 @@ void SceneNode::Draw() {
     UpdateWorldMatrix();
     if (m_Object != nullptr) m_Object->PreDraw();
     if (m_Object != nullptr) m_Object->Draw();
-    for (Link& link : m_Links) {
-        if (!link.removed && !link.child->IsDead()) link.child->Draw();
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        if (SceneNode* child = LiveChild(i)) child->Draw();
     }
     if (m_Object != nullptr) m_Object->PostDraw();
 }
 
 void SceneNode::Post() {
     if (m_Object != nullptr) m_Object->Post();
-    for (Link& link : m_Links) {
-        if (!link.removed && !link.child->IsDead()) link.child->Post();
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        if (SceneNode* child = LiveChild(i)) child->Post();
     }
 }
 
@@ -157,8 +159,8 @@ void SceneNode::Detach() {
 SceneNode* SceneNode::FindByObjectName(const char* name) {
     if (name == nullptr) return nullptr;
     if (m_Object != nullptr && m_Object->GetObjectName() == name) return this;
-    for (Link& link : m_Links) {
-        if (SceneNode* found = link.child->FindByObjectName(name)) return found;
+    for (size_t i = 0; i < m_Links.size(); ++i) {
+        if (SceneNode* found = m_Links[i].child->FindByObjectName(name)) return found;
     }
     return nullptr;
 }

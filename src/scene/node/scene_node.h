@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <cstddef>
+#include <vector>
 
 #include "app/delegate.h"
 #include "app/grabable.h"
@@ -78,11 +79,12 @@ public:
     K::UTILITY::Signal0& GetDestroySignal() { return m_DestroySignal; }
     K::UTILITY::Signal0& GetTransformChangedSignal() { return m_TransformChanged; }
 
-    // Calls f(child) for every child whose link is not removed, in list order.
+    // Calls f(child) for every child whose link is not removed, in link order. Links f appends
+    // are visited too.
     template <typename F>
     void ForEachLinkedChild(F&& f) const {
-        for (const Link& link : m_Links) {
-            if (!link.removed) f(link.child);
+        for (size_t i = 0; i < m_Links.size(); ++i) {
+            if (!m_Links[i].removed) f(m_Links[i].child);
         }
     }
 
@@ -92,24 +94,32 @@ private:
         uint8_t removed;
     };
 
+    // The child of link i when the link is not removed and the child is not dead, else null.
+    SceneNode* LiveChild(size_t i) const {
+        const Link& link = m_Links[i];
+        return !link.removed && !link.child->IsDead() ? link.child : nullptr;
+    }
     void MarkLinkedChildrenDirty();
     // Position and rotation hold the transform; the matrix is rebuilt from them when next needed.
     void MarkLocalPartsCurrent();
 
-    K::UTILITY::Signal0 m_DestroySignal;
+    // Read for every node in every phase walk: kept together at the front, and the links in one
+    // array, so a walk over many nodes touches few cache lines. The walks index the array and
+    // re-read its size, since a hook may append to it.
     int32_t m_Enabled = 1;
     int32_t m_Dead = 0;
+    int32_t m_WorldDirty = 1;
+    int32_t m_LocalRebuild = 0;
+    SceneObj* m_Object = nullptr;
+    std::vector<Link> m_Links;
+    SceneNode* m_Parent = nullptr;
+    int32_t m_PositionStale = 0;
+    int32_t m_RotationStale = 0;
+    int32_t m_ChildCount = 0;
+    KaMatrix m_World;
+    KaMatrix m_Local;
     K::UTILITY::Signal0 m_TransformChanged;
     KaVector m_Position{0.0f, 0.0f, 0.0f, 1.0f};
-    int32_t m_PositionStale = 0;
     SceneNodeRotation m_Rotation;
-    int32_t m_RotationStale = 0;
-    KaMatrix m_Local;
-    int32_t m_LocalRebuild = 0;
-    KaMatrix m_World;
-    int32_t m_WorldDirty = 1;
-    SceneObj* m_Object = nullptr;
-    std::list<Link> m_Links;
-    int32_t m_ChildCount = 0;
-    SceneNode* m_Parent = nullptr;
+    K::UTILITY::Signal0 m_DestroySignal;
 };

@@ -56,10 +56,6 @@ XwShaderKey XwShaderKey::FromWords(const uint32_t words[4]) {
     return key;
 }
 
-bool XwShaderKey::operator==(const XwShaderKey& other) const {
-    return std::memcmp(m_Bytes, other.m_Bytes, 16) == 0;
-}
-
 namespace {
 
 // Each field's lowest bit in the key: field 0 takes the lowest bits, each next field the bits above.

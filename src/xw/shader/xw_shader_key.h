@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 enum XwShaderField : int32_t {
     XW_SF_VTX_COLOR = 0,
@@ -57,7 +58,8 @@ struct XwShaderKey {
     // Word i of the 128-bit value, least significant first.
     uint32_t Word(int32_t i) const;
     static XwShaderKey FromWords(const uint32_t words[4]);
-    bool operator==(const XwShaderKey& other) const;
+    // Inline: the shader table's lookups and every mesh draw's bind compare keys.
+    bool operator==(const XwShaderKey& other) const { return std::memcmp(m_Bytes, other.m_Bytes, 16) == 0; }
     bool operator!=(const XwShaderKey& other) const { return !(*this == other); }
 };
 static_assert(sizeof(XwShaderKey) == 16);

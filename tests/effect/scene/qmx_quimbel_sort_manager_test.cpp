@@ -97,6 +97,55 @@ TEST_F(SortManager, ANodeIsDrawnOnlyInItsPriorityLayerAndHigherSubPriorityFirst)
     }
 }
 
+// Each layer's pass draws exactly the items whose sort key is in that layer, in the walk's
+// order, for either direction: after a sort, with items added after the sort (unsorted items
+// count in layer 0) and after a clear and a refill. A pass marks what it drew and skips it after
+// that, so each direction gets a manager of its own.
+TEST_F(SortManager, EachLayerPassDrawsItsLayersItemsInWalkOrder) {
+    for (int32_t direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        QmxQuimbelSortManager m(64);
+        const auto expected = [&m, direction](int32_t layer) {
+            std::string out;
+            const int32_t n = m.GetItemCount();
+            for (int32_t p = 0; p < n; ++p) {
+                const QmxQuimbelSortManager::Item* item = m.GetItem(direction == 1 ? p : n - p - 1);
+                if (item->sortKey / 1000 != layer || (item->passFlags & 0x1) != 0) continue;
+                if (!out.empty()) out += ", ";
+                out += "draw " + std::to_string(static_cast<LoggingNode*>(item->node)->Tag()) + " p1";
+            }
+            return out;
+        };
+        const auto checkEveryLayer = [&](const char* stage) {
+            for (int32_t layer = 0; layer < QMX_SORT_LAYERS; ++layer) {
+                const std::string want = expected(layer);
+                log.Clear();
+                m.DrawPassA(0.0f, direction, layer);
+                EXPECT_EQ(log.Joined(), want) << stage << " layer " << layer;
+            }
+        };
+        const auto addMixed = [&](int32_t firstTag, int32_t count) {
+            for (int32_t i = 0; i < count; ++i) {
+                LoggingNode* node = Node(firstTag + i, 1.0f + float((i * 7) % 11), uint8_t((i * 5) % 9 * 3 % 32));
+                node->SetSubPriority(int8_t((i * 13) % 40 - 20));
+                if (i % 4 == 0) m.SetGroupOverride(i % 8 == 0 ? 1 : 0);
+                m.SetGroupValue(i % 3);
+                m.Add(node, &top(), &camera);
+            }
+            m.SetGroupOverride(0);
+        };
+        addMixed(1, 30);
+        m.Sort();
+        checkEveryLayer("sorted");
+        addMixed(100, 5);
+        checkEveryLayer("added after the sort");
+        m.Clear();
+        addMixed(200, 12);
+        m.Sort();
+        checkEveryLayer("cleared and refilled");
+    }
+}
+
 TEST_F(SortManager, EnvironmentNodesComeFirstAndAreRestoredAfterTheTranslucentPassLastFirst) {
     QmxQuimbelSortManager m(8);
     m.Add(Node(1, 1.0f, 2), &top(), &camera);

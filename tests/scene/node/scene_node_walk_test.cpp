@@ -183,4 +183,61 @@ TEST_F(SceneWalkTest, AttachReplacesAndDetachesThePreviousObject) {
     EXPECT_EQ(second->GetNode(), node);
 }
 
+// A hook that puts new siblings under the parent being walked: they are walked in the same pass,
+// after the others, and the walk survives the parent's links growing under it.
+TEST_F(SceneWalkTest, NodesAddedUnderTheWalkedParentFromAHookAreWalkedInTheSamePass) {
+    struct PhaseCase {
+        const char* hook;
+        void (SceneNode::*walk)();
+    };
+    const PhaseCase cases[] = {{"Pre", &SceneNode::Pre},
+                               {"Main", &SceneNode::Main},
+                               {"LateMain", &SceneNode::LateMain},
+                               {"Draw", &SceneNode::Draw},
+                               {"Post", &SceneNode::Post}};
+    constexpr int kAdded = 40;
+    for (const PhaseCase& c : cases) {
+        SCOPED_TRACE(c.hook);
+        SceneHookLog log;
+        SceneNode* root = new SceneNode(nullptr, WalkIdentity());
+        RecordingSceneObj* a = nullptr;
+        AddRecorded(root, "a", &log, &a);
+        AddRecorded(root, "b", &log);
+        a->OnHook(c.hook, [root, &log] {
+            for (int i = 0; i < kAdded; ++i) AddRecorded(root, ("n" + std::to_string(i)).c_str(), &log);
+        });
+        (root->*c.walk)();
+        std::vector<std::string> expected = {std::string("a.") + c.hook, std::string("b.") + c.hook};
+        for (int i = 0; i < kAdded; ++i) expected.push_back("n" + std::to_string(i) + "." + c.hook);
+        EXPECT_EQ(HooksNamed(log, c.hook), expected);
+        EXPECT_EQ(root->GetChildCount(), kAdded + 2);
+        root->Release();
+    }
+}
+
+// Siblings removed from a hook in Main, before and after the remover in link order, leave in that
+// same pass; the survivors keep their order.
+TEST_F(SceneWalkTest, SiblingsRemovedFromMainLeaveInTheSamePassAndTheRestKeepTheirOrder) {
+    RecordingSceneObj* objects[6] = {};
+    for (int i = 0; i < 6; ++i) AddRecorded(m_Root, ("c" + std::to_string(i)).c_str(), &m_Log, &objects[i]);
+    bool removed = false;
+    objects[2]->OnHook("Main", [&objects, &removed] {
+        if (removed) return;
+        removed = true;
+        objects[0]->RemoveFromScene();
+        objects[4]->RemoveFromScene();
+        objects[5]->GetNode()->GetParent()->RemoveChild(objects[5]->GetNode());
+    });
+    m_Root->Main();
+    EXPECT_EQ(m_Root->GetChildCount(), 4);
+    EXPECT_EQ(HooksNamed(m_Log, "destroyed"), (std::vector<std::string>{"c4.destroyed", "c5.destroyed"}))
+        << "c0 already ran its Main; it goes at the next pass";
+    EXPECT_EQ(HooksNamed(m_Log, "Main"), (std::vector<std::string>{"c0.Main", "c1.Main", "c2.Main", "c3.Main"}));
+    m_Log.clear();
+    m_Root->Main();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"c0.destroyed", "c1.PreMain", "c1.Main", "c1.PostMain", "c2.PreMain",
+                                               "c2.Main", "c2.PostMain", "c3.PreMain", "c3.Main", "c3.PostMain"}));
+    EXPECT_EQ(m_Root->GetChildCount(), 3);
+}
+
 }  // namespace
