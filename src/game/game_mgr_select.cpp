@@ -86,12 +86,9 @@ int32_t CGameMgr::StateSelectSetup() {
     SceneMgr_RegisterScriptConstants();
     EnemyMgr_ResetStage();
     SoundMgr_Reset();
-    bool cleared[4];
-    for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);
-    GmMgr_SelectCreateScene(cleared);
-
     if (autoPlay && !IsExecOptionSet(EXEC_OPT_JENKINS_TEST_MODE)) {
-        // No select is shown: its robots and previews would stay in the stage's scene.
+        // No select is shown, so none of its scene is made (its robots and previews would stand
+        // in the stage's); only a previous select's objects go.
         GmMgr_SelectRemoveScene();
         m_Scene = 0;
         m_StartScene = 0;
@@ -106,6 +103,9 @@ int32_t CGameMgr::StateSelectSetup() {
         return 1;
     }
 
+    bool cleared[4];
+    for (int32_t stage = 0; stage < 4; ++stage) cleared[stage] = IsStageCleared(stage);
+    GmMgr_SelectCreateScene(cleared);
     m_SubState = 3;
     SoundMgr_PlayBGM(23, -1.0f, 30.0f, 1.0f, false);
     SoundMgr_SetBGMVolume(0.85f);

@@ -504,6 +504,9 @@ TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {
     // State 2 went straight to the stage start: no select screen, no loading.
     EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
     EXPECT_FALSE(rig.Contains("EnterSelectMode"));
+    // Nor is the select's scene made (not made and then taken down): none of its effects.
+    EXPECT_FALSE(rig.Contains("CreateEffect effect 2/71"));
+    EXPECT_FALSE(rig.Contains("CreateEffect effect 2/70"));
     const std::vector<ShellPacket> messages = rig.Messages();
     EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
     EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_LOADING), 0u);

@@ -99,7 +99,9 @@ std::string BossWavesLua() {
     std::string lua = kBossHelpers;
     for (const BossPiece& piece : BossPieces()) lua += piece.wavesLua;
     lua += "\nlocal function BossWaves()\n";
-    for (const BossPiece& piece : BossPieces()) lua += "  " + piece.wavesFunction + "()\n";
+    // A run that starts at a later boss (its waves function names it) skips the ones before.
+    for (const BossPiece& piece : BossPieces())
+        lua += "  if StageReached(\"wave\", \"" + piece.wavesFunction + "\") then " + piece.wavesFunction + "() end\n";
     lua += "end\n";
     return lua;
 }

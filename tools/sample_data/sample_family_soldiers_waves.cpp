@@ -229,7 +229,9 @@ end
 
 -- One enemy of the family where `at` puts it ({x, y, z}, or {path = n} on stage 1's path n),
 -- moving, and driven by `drive` (a coroutine of its own) until it is gone or its `frames` are up.
+-- A run that starts at a later wave skips it.
 local function SoldierFamilyWave(name, id, type, at, drive, frames)
+  if not StageReached("wave", name) then return end
   if at.path then EnemyCreate(id, type, BANK_Stage1, at.path) else EnemyCreate(id, type) end
   if not EnemyIsCreated(id) then
     print("stage2: " .. name .. " was not created")

@@ -1,6 +1,6 @@
 // Stages 2 and 3: stage 1's ground and sky, then the enemy families' waves in order (stage 2 the
 // soldiers, the vehicles and the named robots; stage 3 the bosses), each family's files written by
-// its own piece.
+// its own piece. A run may start a stage at a later family or wave (see StageReached).
 #include <string>
 
 #include "sample_data/sample_enemy_family.h"
@@ -26,6 +26,21 @@ end
 
 local function WorldPos(id)
   return string.format("%.1f %.1f %.1f", EnemyGetPosInWorldX(id), EnemyGetPosInWorldY(id), EnemyGetPosInWorldZ(id))
+end
+
+-- A run may start the stage further on (the frame captures of one family need not sit through
+-- the others): SAMPLE_STAGE_FIRST_FAMILY (a global of config.lua) names the family whose waves
+-- come first and SAMPLE_STAGE_FIRST_WAVE the first wave within it; those before are skipped.
+-- Without them every wave runs.
+local StageFirst = { family = SAMPLE_STAGE_FIRST_FAMILY, wave = SAMPLE_STAGE_FIRST_WAVE }
+
+-- Whether the family's or the wave's turn has come (`kind` "family" or "wave"): from the first one
+-- of that kind on, every one's has.
+local function StageReached(kind, name)
+  if StageFirst[kind] == nil then return true end
+  if StageFirst[kind] ~= name then return false end
+  StageFirst[kind] = nil
+  return true
 end
 
 -- Waits until none of the enemies is created any more, at most `frames` frames; true when all went.
@@ -57,9 +72,15 @@ std::string MiddleStageScript(int32_t stage) {
               "Wait(30)\n";
     for (const EnemyFamily& family : EnemyFamilies()) {
         if (family.stage != stage) continue;
-        script += "print(\"" + name + ": " + family.name + "\")\n";
-        script += std::string(family.wavesFunction) + "()\n";
+        script += "if StageReached(\"family\", \"" + std::string(family.name) + "\") then\n"
+                  "  print(\"" + name + ": " + family.name + "\")\n"
+                  "  " + family.wavesFunction + "()\n"
+                  "end\n";
     }
+    // A first family or wave that never came is said, not passed over in silence.
+    for (const char* kind : {"family", "wave"})
+        script += std::string("if StageFirst.") + kind + " ~= nil then print(\"" + name + ": no " + kind +
+                  " \" .. tostring(StageFirst." + kind + ") .. \" to start at\") end\n";
     script += "print(\"" + name + ": end\")\n"
               "UISetPlayerInfoDisp(false)\n"
               "SendSignal(SIGNAL_SCENE_ENDED)\n";
