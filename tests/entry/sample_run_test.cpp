@@ -363,7 +363,9 @@ TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
                     EXPECT_LT(x, step) << name << ": '" << static_cast<char>(c) << "' inked past its step";
                 }
             }
-            if (c != u' ') EXPECT_GT(inked, 0) << name << ": '" << static_cast<char>(c) << "' has no ink";
+            if (c != u' ') {
+                EXPECT_GT(inked, 0) << name << ": '" << static_cast<char>(c) << "' has no ink";
+            }
         }
         VoMemFree(copy);
     }

@@ -212,7 +212,9 @@ TEST_F(SubtitleTest, WindowsPlaceTheirLineInDisplayPixelsWhateverTheLayoutSize) 
         if (c.cabinetWidth != 0) SysData_Create(c.cabinetWidth, c.cabinetHeight);
         uint32_t layoutWidth = 0, layoutHeight = 0;
         App_GetLayoutScreenSize(&layoutWidth, &layoutHeight);
-        if (c.cabinetWidth != 0) ASSERT_NE(layoutHeight, displayHeight);
+        if (c.cabinetWidth != 0) {
+            EXPECT_NE(layoutHeight, displayHeight) << "the cabinet's aspect chose no other layout";
+        }
         SubTitle_InitTextWindow(1, 80, 6, c.xFactor, c.yFactor);
         CFont* window = m_Mgr->GetWindow(1);
         window->SetText(0);
