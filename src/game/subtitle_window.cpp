@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_alloc.h"
+#include "app/display_mode.h"
 #include "framework/base/vo_debug.h"
 #include "framework/text/ml_bundle.h"
 #include "framework/text/ml_text.h"
@@ -18,6 +19,27 @@
 namespace {
 
 constexpr int32_t kSubtitleWhite = 7;
+constexpr int32_t kSubtitleRowOffsetY = 30;
+constexpr int32_t kSubtitleCharSize = 32;
+
+// Display pixels per layout unit. The window is laid out in the 2D layout's units, but the
+// font's quads are pixels of the display channel 70 draws into; the two differ whenever the
+// display mode is not the layout's own size (a 1024 x 768 layout taken as pixels of a 640 x 480
+// display puts the line below the bottom edge).
+void SubtitleLayoutToDisplay(float* scaleX, float* scaleY) {
+    uint32_t layoutWidth = 0, layoutHeight = 0, displayWidth = 0, displayHeight = 0;
+    App_GetLayoutScreenSize(&layoutWidth, &layoutHeight);
+    App_GetDisplayModeSize(&displayWidth, &displayHeight);
+    const bool known = layoutWidth > 0 && layoutHeight > 0 && displayWidth > 0 && displayHeight > 0;
+    *scaleX = known ? static_cast<float>(displayWidth) / static_cast<float>(layoutWidth) : 1.0f;
+    *scaleY = known ? static_cast<float>(displayHeight) / static_cast<float>(layoutHeight) : 1.0f;
+}
+
+// A layout length in whole display pixels, at least 1.
+int32_t SubtitleDisplayPixels(int32_t length, float scale) {
+    const int32_t pixels = static_cast<int32_t>(static_cast<float>(length) * scale + 0.5f);
+    return pixels > 0 ? pixels : 1;
+}
 
 void SubtitleLoadTranslation(KaEnv* env, float x, float y, float z) {
     KaMatrix matrix;
@@ -81,13 +103,16 @@ void CFont::Setup(int32_t columns, int32_t rows, float xFactor, float yFactor) {
     }
     m_Text = new (std::nothrow) MlText(columns, rows, m_Font);
     if (m_Text == nullptr) return;
-    m_Text->SetRowOffset(0, 30);
-    m_Text->SetCharSize(32, 32);
+    float scaleX = 1.0f, scaleY = 1.0f;
+    SubtitleLayoutToDisplay(&scaleX, &scaleY);
+    m_Text->SetRowOffset(0, SubtitleDisplayPixels(kSubtitleRowOffsetY, scaleY));
+    m_Text->SetCharSize(SubtitleDisplayPixels(kSubtitleCharSize, scaleX),
+                        SubtitleDisplayPixels(kSubtitleCharSize, scaleY));
     m_Text->SetColorIndex(kSubtitleWhite);
     uint32_t width = 0, height = 0;
     App_GetLayoutScreenSize(&width, &height);
-    m_Left = static_cast<float>(width) * xFactor;
-    m_Top = static_cast<float>(height) * yFactor;
+    m_Left = static_cast<float>(width) * xFactor * scaleX;
+    m_Top = static_cast<float>(height) * yFactor * scaleY;
 }
 
 int32_t CFont::GetStringCount() const { return m_StringTable != nullptr ? MlBundleCount(m_StringTable) : 0; }
@@ -104,7 +129,7 @@ void CFont::SetText(int32_t index) {
     }
     m_Text->SetString(text.c_str());
     uint32_t width = 0, height = 0;
-    App_GetLayoutScreenSize(&width, &height);
+    App_GetDisplayModeSize(&width, &height);
     m_Text->Center(static_cast<int32_t>(static_cast<float>(width) - 2.0f * m_Left));
     m_OffsetY = 0.0f;
 }

@@ -27,7 +27,8 @@ public:
     // changed) for a damaged one.
     bool BindTable(const void* table, uint64_t size);
     void FreeTable();
-    // A new grid of columns x rows on the glyph font, placed by the layout size.
+    // A new grid of columns x rows on the glyph font, placed by the layout size; margins, row
+    // offset and character size are held in display pixels, the font's drawing space.
     void Setup(int32_t columns, int32_t rows, float xFactor, float yFactor);
     // Nothing when the index is not below the string count.
     void SetText(int32_t index);
@@ -38,6 +39,7 @@ public:
     const void* GetStringTable() const { return m_StringTable; }
     MlText* GetText() const { return m_Text; }
     KaFont* GetFont() const { return m_Font; }
+    // Display pixels.
     float GetLeft() const { return m_Left; }
     float GetTop() const { return m_Top; }
     int32_t GetStyle() const { return m_Style; }

@@ -32,6 +32,7 @@ extern "C" {
 }
 
 #include "app/frame_capture.h"
+#include "framework/text/ml_text.h"
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
 #include "cabinet/sysdata/rank_data.h"
@@ -326,12 +327,45 @@ TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
         KaFontBundle parts;
         ASSERT_TRUE(KaFontLoadBundle(&font, copy, table.size(), &parts)) << name;
         EXPECT_GT(MlBundleCount(parts.strings.data), kHighestLine[kind]) << name;
+        // The windows draw 32-pixel characters: glyphs of that size are drawn at their own size.
+        EXPECT_EQ(font.GetTextCharWidth(), 32) << name;
+        EXPECT_EQ(font.GetTextCharHeight(), 32) << name;
+        std::set<char16_t> characters;
         for (int32_t line = 0; line < MlBundleCount(parts.strings.data); ++line) {
             const char16_t* text = MlBundleEntry(parts.strings.data, line);
             ASSERT_NE(text, nullptr) << name << " line " << line;
             uint16_t first = 0;
             std::memcpy(&first, text, sizeof first);
             EXPECT_NE(first, 0) << name << " line " << line << " is empty";
+            const auto* units = reinterpret_cast<const uint8_t*>(text);
+            for (size_t at = sizeof(char16_t);; at += sizeof(char16_t)) {
+                char16_t unit = 0;
+                std::memcpy(&unit, units + at, sizeof unit);
+                if (unit == 0) break;
+                characters.insert(unit);
+            }
+        }
+        // Every character a line holds has a glyph, and the glyph's ink lies within the step the
+        // text grid takes for that character (its width table less 3), so letters never overlap.
+        const int32_t cellSize = font.GetCacheCellSize();
+        for (const char16_t c : characters) {
+            const int32_t cell = font.PrepareCharAlt(c);
+            ASSERT_GE(cell, 0) << name << " has no glyph for " << static_cast<char>(c);
+            const int32_t tableWidth = MlTextWideAdvance(c);
+            const int32_t step = tableWidth < 0 ? 32 : tableWidth - 3;
+            int32_t inked = 0;
+            for (int32_t y = 0; y < cellSize; ++y) {
+                for (int32_t x = 0; x < cellSize; ++x) {
+                    const uint16_t texel =
+                        font.CacheTexel(KaFont::CellColumn(cell) * cellSize + x, KaFont::CellRow(cell) * cellSize + y);
+                    if ((texel >> 8) == 0) continue;
+                    ++inked;
+                    EXPECT_LT(x, step) << name << ": '" << static_cast<char>(c) << "' inked past its step";
+                }
+            }
+            if (c != u' ') {
+                EXPECT_GT(inked, 0) << name << ": '" << static_cast<char>(c) << "' has no ink";
+            }
         }
         VoMemFree(copy);
     }

@@ -153,6 +153,12 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
          {"stage_start", "stage_camera", "stage_result", "final_result", "name_entry", "game_over"}) {
         if (kWholeRunComparesFrames) EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
     }
+    // Stage 1 opens with a subtitle line: white letters under the character panel, where the
+    // stage's ground is otherwise all that shows.
+    if (kWholeRunComparesFrames) {
+        const BandColours subtitle = CaptureBandColours(ReadFile(run.Root() / "stage_start.ppm"), 0.88, 0.93, 0.3, 0.7);
+        EXPECT_GT(subtitle.grey, 0.03) << "no subtitle line under the character panel: white " << subtitle.grey;
+    }
     const DigestScore last = LastDigest(lines);
     EXPECT_GT(last.frame, 0) << "no state digest in the log";
     EXPECT_GT(last.mostLife, 0) << "player 1 never joined";

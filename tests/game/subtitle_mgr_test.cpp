@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/display_mode.h"
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "framework/task/ml_task_system.h"
 #include "framework/text/ml_text.h"
 #include "framework/timer/vo_timer.h"
+#include "cabinet/sysdata/sys_data.h"
 #include "game/game_setting.h"
 #include "game/job_mgr.h"
 #include "game/layout_screen.h"
@@ -180,6 +182,58 @@ TEST_F(SubtitleTest, WindowGeometryFollowsTheLayoutSize) {
     EXPECT_EQ(window->GetTop(), static_cast<float>(height) * 0.5f);
     SubTitle_InitTextWindow(5, 40, 3, 0.25f, 0.5f);  // no such kind: nothing happens
     EXPECT_EQ(window->GetStyle(), 0);
+}
+
+// The width of the grid's first row: the advances of its characters, a pair counted once.
+int32_t FirstRowWidth(const MlText& text) {
+    int32_t width = 0;
+    for (int32_t c = 0; c < text.m_Columns; ++c) {
+        const MlTextCell& cell = text.m_Cells[c];
+        if (cell.code == 0 && cell.attribute == 0) break;
+        if ((cell.attribute & ML_CELL_SECOND) == 0) width += cell.advanceX;
+    }
+    return width;
+}
+
+// The font draws in display pixels; a layout of another size (the cabinet's aspect picks one)
+// must not push the line off the display nor off its centre.
+TEST_F(SubtitleTest, WindowsPlaceTheirLineInDisplayPixelsWhateverTheLayoutSize) {
+    struct Case {
+        uint32_t cabinetWidth, cabinetHeight;  // 0: no cabinet data, the layout is the display
+        float xFactor, yFactor;
+    };
+    const Case cases[] = {{0, 0, 0.0f, 0.75f}, {1024, 768, 0.0f, 0.75f}, {1024, 768, 0.25f, 0.5f},
+                          {1280, 768, 0.1f, 0.9f}};
+    uint32_t displayWidth = 0, displayHeight = 0;
+    App_GetDisplayModeSize(&displayWidth, &displayHeight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cabinetWidth << " x " << c.cabinetHeight << " at " << c.xFactor
+                                        << ", " << c.yFactor);
+        if (c.cabinetWidth != 0) SysData_Create(c.cabinetWidth, c.cabinetHeight);
+        uint32_t layoutWidth = 0, layoutHeight = 0;
+        App_GetLayoutScreenSize(&layoutWidth, &layoutHeight);
+        if (c.cabinetWidth != 0) {
+            EXPECT_NE(layoutHeight, displayHeight) << "the cabinet's aspect chose no other layout";
+        }
+        SubTitle_InitTextWindow(1, 80, 6, c.xFactor, c.yFactor);
+        CFont* window = m_Mgr->GetWindow(1);
+        window->SetText(0);
+        SysData_Destroy();
+        const MlText* text = window->GetText();
+        ASSERT_NE(text, nullptr);
+        EXPECT_FLOAT_EQ(window->GetLeft(), static_cast<float>(displayWidth) * c.xFactor);
+        EXPECT_FLOAT_EQ(window->GetTop(), static_cast<float>(displayHeight) * c.yFactor);
+        // The 32-unit character of the layout, in display pixels.
+        const float scaleY = static_cast<float>(displayHeight) / static_cast<float>(layoutHeight);
+        EXPECT_NEAR(text->m_FontHeight, 32.0f * scaleY, 0.5f);
+        // The line's top sits where the layout puts it (window top plus the 30-unit row offset).
+        const float layoutLineTop = static_cast<float>(layoutHeight) * c.yFactor + 30.0f;
+        EXPECT_NEAR(window->GetTop() + text->m_Rows[0].y, layoutLineTop * scaleY, 0.5f);
+        const float lineLeft = window->GetLeft() + text->m_Rows[0].x;
+        const int32_t width = FirstRowWidth(*text);
+        ASSERT_GT(width, 0);
+        EXPECT_NEAR(lineLeft + static_cast<float>(width) / 2.0f, static_cast<float>(displayWidth) / 2.0f, 1.0f);
+    }
 }
 
 TEST_F(SubtitleTest, RestoreClearsAllAndFreesTheTableOfOneKind) {

@@ -21,9 +21,10 @@ std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings) {
 }
 
 std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings,
-                                   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& glyphs) {
-    const HashedSource source = MakeHashedSource(kSubtitleGlyphSize, kSubtitleGlyphSize, kSubtitleGlyphFormat,
-                                                 kSubtitleGlyphBuckets, glyphs);
+                                   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& glyphs,
+                                   int32_t glyphSize) {
+    const HashedSource source =
+        MakeHashedSource(glyphSize, glyphSize, kSubtitleGlyphFormat, kSubtitleGlyphBuckets, glyphs);
     BankImage image({{MakeChunk("GLHD", source.header), MakeChunk("GLDT", source.table),
                       MakeChunk("MBUN", MakeMbun(strings))}});
     return image.bytes();

@@ -1,5 +1,5 @@
 // The text table of a subtitle set as a bank entry holds it: the glyph header and glyph data of a
-// 16 x 16 source (pixel format 8), and the strings.
+// square source of pixel format 8 (16 x 16 unless told), and the strings.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@ namespace testsupport {
 
 // A table whose source has the glyphs 'A' and 'B'.
 std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings);
-// A table whose source has the given {code, 16 x 16 format-8 bitmap} glyphs.
+// A table whose source has the given {code, size x size format-8 bitmap} glyphs.
 std::vector<uint8_t> SubtitleTable(const std::vector<std::u16string>& strings,
-                                   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& glyphs);
+                                   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& glyphs,
+                                   int32_t glyphSize = 16);
 
 }  // namespace testsupport

@@ -107,7 +107,8 @@ SoundPlayBGM(0)
 SendSignal(SIGNAL_SCENE_STARTED)
 -- The first character's panel over the opening.
 UICreateCharacterIntro(0, 960, 860, 240)
--- Stage 1's first subtitle line under it, in the stage's text window.
+-- Stage 1's first subtitle line under it, in the stage's text window, moved below the panel.
+SubTitleInitTextWindow(1, 80, 2, 0.0, 0.85)
 SubTitleEntryText(1, 240, -1, 1)
 Wait(30)
 
