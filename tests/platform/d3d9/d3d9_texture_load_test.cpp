@@ -100,7 +100,7 @@ TEST_F(TextureLoad, MalformedOrUnmappedDdsIsRejected) {
     };
     for (const LuminanceCase& c : luminanceCases) {
         std::vector<uint8_t> file = imagefile::WriteDds({});
-        for (const auto [at, value] : {std::pair<size_t, uint32_t>{80, c.flags}, {88, c.bits}, {92, c.luminance},
+        for (const auto& [at, value] : {std::pair<size_t, uint32_t>{80, c.flags}, {88, c.bits}, {92, c.luminance},
                                        {96, 0}, {100, 0}, {104, c.alpha}})
             std::memcpy(file.data() + at, &value, 4);
         D3DXIMAGE_INFO luminanceInfo{};
