@@ -330,7 +330,7 @@ TEST_F(ShaderGlTest, PixelLightsAddEveryLightThatIsOnUpToTheVariantsCounts) {
         {{true, true, true, false, false}, 0xCCCCCC},    // the class's whole count
         {{false, false, false, false, true}, 0x0000CC},  // a point light alone
         {{true, false, false, false, true}, 0xCC00CC},   // a point light after one parallel light
-        {{false, true, false, true, false}, 0xCCCC00},   // another point light after another
+        {{false, true, false, true, false}, 0xCCCC00},   // the other point light after the other one
         {{false, false, false, false, false}, 0x000000},
     };
     struct V {
