@@ -10,6 +10,9 @@
 #include "xw/math/xw_matrix.h"
 #include "xw/prim/xw_lines.h"
 #include "xw/shader/xw_lights.h"
+#include "xw/shader/xw_shader_key.h"
+#include "xw/shader/xw_shader_table.h"
+#include "xw/shader/xw_shader_uniforms_internal.h"
 #include "xw/transform/xw_transform.h"
 #include "xw_shader_test_support.h"
 
@@ -281,6 +284,77 @@ TEST_F(ShaderGlTest, ALightChangedBetweenDrawsLightsTheNextDraw) {
         for (int shift : {0, 8, 16})
             EXPECT_NEAR(int((c >> shift) & 0xFF), int((step.expected >> shift) & 0xFF), 2)
                 << std::hex << c << " after " << &step - steps << " steps";
+    }
+}
+
+// Lights computed per pixel: a variant lights with each of its class's lights that is on, up to
+// its counts, and finds the point lights after the parallel ones in the light table (a wrong
+// count or index lights with a light that is off, or misses one that is on).
+TEST_F(ShaderGlTest, PixelLightsAddEveryLightThatIsOnUpToTheVariantsCounts) {
+    if (IsSkipped()) return;
+    XwShaderProfile profile = LitProfile();
+    profile.MAX_PARALLEL_LIGHT = 3;
+    profile.MAX_POINT_LIGHT = 2;
+    MakeTable(profile);
+    XwShaderFeatures lit;
+    xwShaderFeaturesFromSwitches(&lit, 1, 1, 0, 0, 0);
+    lit[XW_SF_NUM_FRAG_PARALLEL_LIGHT] = 3;
+    lit[XW_SF_NUM_FRAG_POINT_LIGHT] = 2;
+    ASSERT_GE(xwRequestShaderFeatures(&lit), 0);
+    const XwShaderKey key = xwtest::KeyOf(lit);
+    CompileOnly([&](int32_t, const XwShaderFeatures& f) { return xwtest::KeyOf(f) == key; });
+    XwShaderProgram* program = xwFindShader(&key);
+    ASSERT_TRUE(program != nullptr && program->m_Compiled) << g_Errors;
+    FlatTransforms();
+    // Slots 0-2 parallel lights (red, green, blue) facing the triangle; slots 3-4 point lights
+    // (red, blue) just in front of it, well inside their fall-off.
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const float direction[3] = {0, 0, 1}, near[3] = {0, 0, -0.5f};
+    const float* parallelColours[3] = {red, green, blue};
+    const float* pointColours[2] = {red, blue};
+    for (int32_t slot = 0; slot < 5; ++slot) {
+        uint8_t desc[68] = {};
+        if (slot < 3)
+            xwInitParallelLight(desc, parallelColours[slot], 1.0f, direction);
+        else
+            xwInitPointLight(desc, pointColours[slot - 3], 1.0f, near, 50.0f, 100.0f);
+        xwSetLight(slot, desc, slot < 3 ? 1 : 2);  // kinds: 1 parallel, 2 point
+    }
+    struct Case {
+        bool on[5];
+        D3DCOLOR expected;  // diffuse 0.8 of the default material per lit channel
+    };
+    const Case cases[] = {
+        {{true, false, false, false, false}, 0xCC0000},  // one of three parallel lights
+        {{false, true, true, false, false}, 0x00CCCC},   // the first one off
+        {{true, true, true, false, false}, 0xCCCCCC},    // the class's whole count
+        {{false, false, false, false, true}, 0x0000CC},  // a point light alone
+        {{true, false, false, false, true}, 0xCC00CC},   // a point light after one parallel light
+        {{false, true, false, true, false}, 0xCCCC00},   // the other point light after the other one
+        {{false, false, false, false, false}, 0x000000},
+    };
+    struct V {
+        float p[3], n[3];
+    } tri[3] = {{{-1, -1, 0.5f}, {0, 0, -1}}, {{0, 3, 0.5f}, {0, 0, -1}}, {{3, -1, 0.5f}, {0, 0, -1}}};
+    for (const Case& c : cases) {
+        for (int32_t slot = 0; slot < 5; ++slot) xwEnableLight(slot, c.on[slot] ? 1 : 0);
+        xwUpdateLights();
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        xwPrimBeginVertexType(1, 0, 1, 0);
+        {
+            const xwshader::RegisterUpload upload;
+            xwshader::SetShaders(program);
+            xwshader::UploadLights(program);
+            xwshader::UploadMatrices(program);
+            const float none[4] = {0, 0, 0, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+            xwshader::UploadMaterialColors(program, none, diffuse, none, none, 1.0f);
+        }
+        xwPrimDrawVertexType(0, tri, 3);
+        xwPrimEnd();
+        const D3DCOLOR got = Centre();
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.expected >> shift) & 0xFF), 4)
+                << std::hex << got << " with lights " << c.on[0] << c.on[1] << c.on[2] << c.on[3] << c.on[4];
     }
 }
 
