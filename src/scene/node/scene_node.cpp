@@ -60,7 +60,11 @@ void SceneNode::Main() {
         if (m_Links[i].removed || child->IsDead()) {
             m_Links.erase(m_Links.begin() + static_cast<std::ptrdiff_t>(i));
             --m_ChildCount;
+            // A list walk that drops its last link has reached the end: a child the release
+            // appends (an effect moving under the root as its node goes) waits for the next pass.
+            const bool droppedLast = i == m_Links.size();
             child->Release();
+            if (droppedLast) break;
         } else {
             ++i;
         }

@@ -2,6 +2,7 @@
 // the lifetime of attached objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,39 @@ TEST_F(SceneWalkTest, SiblingsRemovedFromMainLeaveInTheSamePassAndTheRestKeepThe
     EXPECT_EQ(m_Log, (std::vector<std::string>{"c0.destroyed", "c1.PreMain", "c1.Main", "c1.PostMain", "c2.PreMain",
                                                "c2.Main", "c2.PostMain", "c3.PreMain", "c3.Main", "c3.PostMain"}));
     EXPECT_EQ(m_Root->GetChildCount(), 3);
+}
+
+// A link Main drops whose release appends a child under the walked node (an effect taking a node
+// under the root as its own goes): when the dropped link was the last, the walk has reached its end
+// and the new child's first Main comes at the next pass; otherwise the walk goes on into it.
+SceneNode* g_AppendParent = nullptr;
+SceneHookLog* g_AppendLog = nullptr;
+void AppendUnderParent() { AddRecorded(g_AppendParent, "n", g_AppendLog); }
+
+TEST_F(SceneWalkTest, AChildAppendedAsADroppedLinkIsReleasedIsWalkedThisPassOnlyWhenLinksFollowIt) {
+    struct Case {
+        bool droppedIsLast;
+        bool walkedThisPass;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.droppedIsLast);
+        SceneHookLog log;
+        SceneNode* root = new SceneNode(nullptr, WalkIdentity());
+        SceneNode* dying = AddRecorded(root, "a", &log);
+        if (!c.droppedIsLast) AddRecorded(root, "b", &log);
+        g_AppendParent = root;
+        g_AppendLog = &log;
+        dying->GetDestroySignal().Connect(K::UTILITY::Delegate0<void>(&AppendUnderParent));
+        dying->SetDead();
+        root->Main();
+        EXPECT_EQ(HooksNamed(log, "destroyed"), std::vector<std::string>{"a.destroyed"});
+        EXPECT_EQ(HooksNamed(log, "Main").size(), (c.droppedIsLast ? 0u : 1u) + (c.walkedThisPass ? 1u : 0u));
+        EXPECT_EQ(log.back() == "n.PostMain", c.walkedThisPass);
+        log.clear();
+        root->Main();
+        EXPECT_NE(std::find(log.begin(), log.end(), "n.Main"), log.end()) << "the next pass walks it";
+        root->Release();
+    }
 }
 
 }  // namespace
