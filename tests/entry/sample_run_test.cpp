@@ -681,7 +681,9 @@ TEST(SampleRun, BootsAndRunsTheAttractLoopRoundOnceUntilTheShellEndsIt) {
 
     testsupport::FakeShell shell;
     const fs::path output = run.Root() / "game_output.txt";
-    const Child child = Spawn({program.string()},
+    // A 640 x 480 screen, as the stage runs take: the captures are reduced to 320 wide, and the
+    // software renderer's cost falls with the pixel count (three times fewer than 1280 x 720).
+    const Child child = Spawn({program.string(), "-vga"},
                               {{kShellPortVariable, std::to_string(shell.Port())},
                                {kFrameCaptureVariable, run.Root().string()},
                               {kFixedStepVariable, "1"},
