@@ -4,6 +4,7 @@
 
 #include "framework/base/vo_debug.h"
 #include "game/game_mgr_services.h"
+#include "player/player_enums.h"
 #include "player/player_mgr_services.h"
 
 namespace {
@@ -48,9 +49,6 @@ int32_t PlayerValue(int32_t player, int32_t index) {
     if (g_statistics == nullptr || !IsPlayer(player) || index < 0 || index >= GS_PLAYER_VALUES) return 0;
     return g_statistics->player[player][index];
 }
-
-// The player number the player manager reads as both players (a shared explosion's kill).
-constexpr int32_t kBothPlayers = 2;
 
 void CountForPlayer(int32_t kind, int32_t player, int32_t amount) {
     int32_t* values = g_statistics->player[player];
@@ -100,12 +98,13 @@ int32_t GameStatistics_Record(int32_t kind, int32_t a, int32_t b, int32_t c) {
     case 3:
     case 4:
     case 5:
-        if (!IsPlayer(a) && a != kBothPlayers) {
+        // Player 2 is both players, as the player manager reads it (a shared explosion's kill).
+        if (!IsPlayer(a) && a != player::PID_Both) {
             Refuse(kind, a, b, c);
             break;
         }
         for (int32_t player = 0; player < GS_PLAYER_COUNT; ++player) {
-            if (a == player || a == kBothPlayers) CountForPlayer(kind, player, b);
+            if (a == player || a == player::PID_Both) CountForPlayer(kind, player, b);
         }
         break;
     case 6:
