@@ -1,6 +1,7 @@
 // Sound archives, sound-effect banks' cue sheets and the attract movies, all synthesized.
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "datakit/adx_encoder.h"
 #include "datakit/afs_writer.h"
@@ -108,9 +109,17 @@ void WriteMovies(SampleWriter& out) {
             {70, uint8_t(190 - shift), 110}, {130, 70, uint8_t(190 - shift)}, {110, 90, 70}};
         for (const MovieColour& colour : seconds)
             recipe.colours.insert(recipe.colours.end(), recipe.fps, colour);
+        // The card is the same on every frame: its ink is worked out once, not per frame and pixel.
         const MovieCard card = CardOf(index);
-        recipe.ink = [card, width = recipe.width](int32_t, int32_t x, int32_t y) {
-            return LineInk(card.title, width, x, y) || LineInk(card.caption, width, x, y);
+        std::vector<uint8_t> ink(static_cast<size_t>(recipe.width) * static_cast<size_t>(recipe.height));
+        for (int32_t y = 0; y < recipe.height; ++y)
+            for (int32_t x = 0; x < recipe.width; ++x)
+                ink[static_cast<size_t>(y) * recipe.width + x] =
+                    LineInk(card.title, recipe.width, x, y) || LineInk(card.caption, recipe.width, x, y);
+        recipe.ink = [ink = std::move(ink), width = recipe.width, height = recipe.height](int32_t, int32_t x,
+                                                                                          int32_t y) {
+            return x >= 0 && y >= 0 && x < width && y < height &&
+                   ink[static_cast<size_t>(y) * width + x] != 0;
         };
         recipe.tones = {261.6 + 30.0 * index};
         recipe.audioRate = 22050;
