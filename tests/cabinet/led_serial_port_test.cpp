@@ -172,7 +172,9 @@ TEST(LedSerialInput, SeededBoardNoiseNeverDisturbsTheFrames) {
         if (!commands.empty()) commands += ' ';
         commands += LedCommands(frames);
         for (const auto& frame : frames) {
-            if (frame.command == 0x63) EXPECT_EQ(frame.data, (Bytes{255, 255, 255, 0, 0, 0}));
+            if (frame.command == 0x63) {
+                EXPECT_EQ(frame.data, (Bytes{255, 255, 255, 0, 0, 0}));
+            }
         }
     }
     for (int i = 0; i < 20 && rig.Board().InputWaiting() > 0; ++i) board.Update();

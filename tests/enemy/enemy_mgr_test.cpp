@@ -68,7 +68,9 @@ protected:
         Enemy* enemy = form != nullptr ? form->GetEnemy() : nullptr;
         EXPECT_NE(enemy, nullptr);
         if (enemy == nullptr) return nullptr;
-        if (id >= 0 && id < 2048) EXPECT_EQ(g_EnemyMgr->CollectEnemies().size(), before + 1);
+        if (id >= 0 && id < 2048) {
+            EXPECT_EQ(g_EnemyMgr->CollectEnemies().size(), before + 1);
+        }
         enemy->Grab();
         m_Kept.push_back(enemy);
         return enemy;
@@ -475,7 +477,9 @@ TEST_F(EnemyMgrTest, LinkMarksAreCreatedReplacedQueriedAndRemoved) {
         EXPECT_EQ(mark->GetAnchorEntity(), Form(owner));
         EXPECT_EQ(mark->GetAnchorNode(), -1);
         EXPECT_EQ(Form(owner)->connected.back(), mark);
-        if (!c.controllable) EXPECT_TRUE(mark->GetFlag()) << "flag = extra != 0";
+        if (!c.controllable) {
+            EXPECT_TRUE(mark->GetFlag()) << "flag = extra != 0";
+        }
     }
     AttackMark* old = g_EnemyMgr->GetLinkMark(77);
     old->Grab();

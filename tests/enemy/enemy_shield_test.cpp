@@ -203,7 +203,9 @@ TEST_F(EnemyShieldTest, TheSparkIsTheShieldHitEffect) {
     const std::string child = "update " + std::to_string(kShieldHitEffect + 100);
     EXPECT_NE(std::find(lines.begin(), lines.end(), own), lines.end()) << "log: " << rig.Effects().Log().Joined();
     for (const std::string& line : lines)
-        if (line.rfind("update ", 0) == 0) EXPECT_TRUE(line == own || line == child) << "another effect: " << line;
+        if (line.rfind("update ", 0) == 0) {
+            EXPECT_TRUE(line == own || line == child) << "another effect: " << line;
+        }
 }
 
 TEST_F(EnemyShieldTest, DropHandsTheBrokenShieldToAFallingBody) {

@@ -203,7 +203,9 @@ TEST_F(EnemyTransformTest, TheTransformSoundFadesWithDistanceAndIsQuietForLateSt
             }
         }
         EXPECT_EQ(c01Sounds, c.played ? 1 : 0) << c.stage << "/" << c.scene << "/" << c.count;
-        if (c.played) EXPECT_NEAR(volume, c.volume, 1e-5f) << c.z;
+        if (c.played) {
+            EXPECT_NEAR(volume, c.volume, 1e-5f) << c.z;
+        }
     }
 }
 

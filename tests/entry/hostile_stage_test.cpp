@@ -88,7 +88,9 @@ TEST(HostileStage, EachScriptFailsWithItsLineAndTheGameGoesOnToItsEnd) {
         const std::vector<std::string> lines = Lines(result.log);
         // The line once in the log; the terminal shows the errors.
         EXPECT_EQ(CountLines(lines, c.line), 1) << result.log;
-        if (c.status == 0) EXPECT_NE(result.terminal.find(c.line), std::string::npos) << result.terminal;
+        if (c.status == 0) {
+            EXPECT_NE(result.terminal.find(c.line), std::string::npos) << result.terminal;
+        }
         EXPECT_EQ(CountLines(lines, "[ScriptMgr]Error"), c.status == 0 ? 1 : 0) << result.log;
         EXPECT_FALSE(fs::exists(run.Root() / "written.txt"));
         EXPECT_EQ(result.log.find("secret"), std::string::npos);

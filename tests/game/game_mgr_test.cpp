@@ -490,7 +490,9 @@ TEST(GameMgrAutoPlay, OneGameOfAutoPlayEndsWithTheGame) {
         EXPECT_EQ(GmMgr_IsAutoPlay(), !c.over);
         EXPECT_EQ(GmMgr_GetAutoPlayType(0), c.over ? 0 : 1);
         EXPECT_EQ(GmMgr_GetAutoPlayType(1), c.over ? 0 : 2);
-        if (c.message != nullptr) EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
+        if (c.message != nullptr) {
+            EXPECT_NE(capture.Text().find(c.message), std::string::npos) << capture.Text();
+        }
     }
     unsetenv(kAutoPlayOneGameVariable);
     GmMgr_ResetAutoPlayOver();

@@ -192,7 +192,9 @@ TEST_F(CobotTest, CycleEntrySoundsOnTheOwnPortAndTheCadenceOfAHeldTrigger) {
     EXPECT_EQ(Active()->GetState(), COBOT_DEPLOY);
     ASSERT_EQ(Count(kCobotDeploySE), 1);
     for (const Cue& cue : m_Sounds.cues) {
-        if (cue.id == static_cast<int32_t>(kCobotDeploySE)) EXPECT_EQ(cue.port, port);
+        if (cue.id == static_cast<int32_t>(kCobotDeploySE)) {
+            EXPECT_EQ(cue.port, port);
+        }
     }
     // The own port is stopped before each of its sounds.
     ASSERT_EQ(std::count(m_Sounds.stops.begin(), m_Sounds.stops.end(), port), 1);

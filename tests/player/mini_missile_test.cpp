@@ -85,7 +85,9 @@ TEST_F(MiniMissileFlightTest, ShorterShotsTakeProportionallyLessTimeAndLiftAndRe
             const D3DXVECTOR3 expected = MissileBezier(p0, c0, c1, target, float(f) / c.life);
             ASSERT_NEAR(missile->GetPosition().y, expected.y, 1e-3f) << f;
             ASSERT_NEAR(missile->GetPosition().z, expected.z, 1e-3f) << f;
-            if (f < frames) ASSERT_TRUE(Waves().empty()) << f;
+            if (f < frames) {
+                ASSERT_TRUE(Waves().empty()) << f;
+            }
         }
         EXPECT_NEAR(missile->GetPosition().z, target.z, 1e-3f);
         std::vector<ExplosionWave*> waves = Waves();
@@ -204,7 +206,9 @@ TEST_F(MiniMissileFlightTest, ZeroTuningValuesGiveNoNaN) {
         }
         EXPECT_EQ(Missiles().empty(), c.explodesAtOnce);
         EXPECT_EQ(Waves().size(), c.explodesAtOnce ? 1u : 0u);
-        if (c.explodesAtOnce) EXPECT_NEAR(WaveNodePosition(Waves()[0]).z, -22.0f, 1e-4f);
+        if (c.explodesAtOnce) {
+            EXPECT_NEAR(WaveNodePosition(Waves()[0]).z, -22.0f, 1e-4f);
+        }
     }
 }
 

@@ -119,7 +119,10 @@ TEST_F(PlayerDamageTest, TheFlashSlotNamesThePlayerOnlyWhileBothPlay) {
             const auto created = m_Slots.Calls("create " + std::to_string(slot) + " ");
             flashes += static_cast<int32_t>(created.size());
             // Priority 7 on the sprite queue's first layer.
-            if (slot == c.slot) EXPECT_EQ(created, std::vector<std::string>{"create " + std::to_string(slot) + " 0x20000 7 0"});
+            if (slot == c.slot) {
+                EXPECT_EQ(created,
+                          std::vector<std::string>{"create " + std::to_string(slot) + " 0x20000 7 0"});
+            }
         }
         EXPECT_EQ(flashes, 1);
         EXPECT_EQ(m_Slots.Slot(c.slot).speed, 1.5f);

@@ -244,7 +244,9 @@ TEST_F(PlayerGaugeTest, TheLowLifeAlarmPlaysItsTwoCuesOncePerPlayer) {
     Frame();
     ASSERT_EQ(m_Sounds.Count(kSecond), 1) << "80 frames after the hit";
     for (const Cue& cue : m_Sounds.cues) {
-        if (cue.id == kFirst || cue.id == kSecond) EXPECT_FLOAT_EQ(cue.volume, 0.7f);
+        if (cue.id == kFirst || cue.id == kSecond) {
+            EXPECT_FLOAT_EQ(cue.volume, 0.7f);
+        }
     }
 
     // A second low hit on the same player is silent; the other player has an alarm of his own.

@@ -140,7 +140,9 @@ TEST_F(ShockWaveTest, SlowsTheGameThenClimbsBackToTheBaseSpeedAndRestoresItAtThe
     // The display radius grows by 1 a frame: half of 60 is reached about 30 frames after the launch.
     EXPECT_NEAR(static_cast<float>(climb), 27.0f, 2.0f);
     EXPECT_FALSE(GmMgr_GetSpeedAffectsHurtDeadMotion());
-    if (blur != nullptr) EXPECT_EQ(blur->IsEnabled(), 0);
+    if (blur != nullptr) {
+        EXPECT_EQ(blur->IsEnabled(), 0);
+    }
 }
 
 TEST_F(ShockWaveTest, ExcludedScenesAndTheSwitchKeepTheGameSpeedWhileTheRestRuns) {
@@ -163,11 +165,15 @@ TEST_F(ShockWaveTest, ExcludedScenesAndTheSwitchKeepTheGameSpeedWhileTheRestRuns
         ASSERT_NE(wave, nullptr);
         EXPECT_NE(wave->GetRing(), nullptr);
         EXPECT_EQ(Hit(1, 1, 10), 0);
-        if (blur != nullptr) EXPECT_EQ(blur->IsEnabled(), 1);
+        if (blur != nullptr) {
+            EXPECT_EQ(blur->IsEnabled(), 1);
+        }
         const std::vector<float> speeds = RunOut();
         for (const float speed : speeds) ASSERT_FLOAT_EQ(speed, 0.9f);
         EXPECT_FLOAT_EQ(GameSpeed, 0.9f);
-        if (blur != nullptr) EXPECT_EQ(blur->IsEnabled(), 0);
+        if (blur != nullptr) {
+            EXPECT_EQ(blur->IsEnabled(), 0);
+        }
     }
 }
 
@@ -218,11 +224,15 @@ TEST_F(ShockWaveTest, AnnouncesTheFirstBrokenMarkAndAMissOnlyAtItsEnd) {
         WeaponMgr_SetShockWaveSEEnabled(c.announcements ? 1 : 0);
         for (int32_t i = 0; i < c.hits; ++i) ShockWave_NotifyHit();
         for (int32_t i = 0; i < c.marks; ++i) ShockWave_SetAvailable(1);
-        if (c.marks > 0) EXPECT_EQ(wave->GetMarkBroken(), 1);
+        if (c.marks > 0) {
+            EXPECT_EQ(wave->GetMarkBroken(), 1);
+        }
         const std::vector<QueuedSubtitle> during = Subtitles();
         RunOut();
         EXPECT_EQ(Subtitles(), c.queued);
-        if (c.marks > 0) EXPECT_EQ(during, c.queued) << "queued when the mark broke";
+        if (c.marks > 0) {
+            EXPECT_EQ(during, c.queued) << "queued when the mark broke";
+        }
     }
 }
 

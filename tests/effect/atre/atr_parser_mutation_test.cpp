@@ -42,7 +42,9 @@ bool ParseExact(AtrParser& parser, const std::string& text) {
     AtrNode* chain = parser.ParseText(copy.get(), nullptr);
     if (chain == nullptr) {
         // A text without any element reads as nothing; a refusal always says why.
-        if (parser.IsFailed()) EXPECT_GT(parser.GetErrorText().Length(), before) << text;
+        if (parser.IsFailed()) {
+            EXPECT_GT(parser.GetErrorText().Length(), before) << text;
+        }
         return false;
     }
     while (chain != nullptr) {

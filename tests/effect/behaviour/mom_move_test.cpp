@@ -71,7 +71,9 @@ TEST_F(MomMoveBoundTest, FallsAndBouncesWithRestitution) {
         const float before = Of(b)->GetBounceSpeed();
         const MomApplied r = Step(b.get());
         ASSERT_GE(r.output.m[3][1], 0.0f);
-        if (Of(b)->GetBounceSpeed() != before) EXPECT_FLOAT_EQ(Of(b)->GetBounceSpeed(), before * 0.5f);
+        if (Of(b)->GetBounceSpeed() != before) {
+            EXPECT_FLOAT_EQ(Of(b)->GetBounceSpeed(), before * 0.5f);
+        }
     }
     ASSERT_TRUE(b->IsFinished());
     EXPECT_LT(Of(b)->GetBounceSpeed(), b1);

@@ -290,7 +290,9 @@ TEST_F(MomCoordinateTest, BindsOnceToTheFoundNode) {
         EXPECT_FLOAT_EQ(r.world.m[3][0], 7.0f);
         EXPECT_FLOAT_EQ(r.world.m[0][0], c.translationOnly ? 1.0f : 0.0f);
         EXPECT_EQ(r.flag, c.translationOnly);
-        if (c.translationOnly) EXPECT_FLOAT_EQ(r.output.m[0][1], 1.0f) << "the bound rotation moves to the output";
+        if (c.translationOnly) {
+            EXPECT_FLOAT_EQ(r.output.m[0][1], 1.0f) << "the bound rotation moves to the output";
+        }
         EXPECT_EQ(Node()->GetMatrixParent(), top->GetFirstChild());
         EXPECT_EQ(Node()->GetLinkMode(), 0);
         // Finished: later frames change nothing.

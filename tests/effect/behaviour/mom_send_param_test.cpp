@@ -221,7 +221,9 @@ TEST_F(MomSendParamTest, SegmentOrdersAndEndActions) {
         bool allEqual = true;
         for (size_t i = 1; i < v.size(); ++i) {
             EXPECT_TRUE(v[i] == 1 || v[i] == 2 || v[i] == 3) << v[i];
-            if (order == 1) EXPECT_EQ(v[i], static_cast<float>(static_cast<int>(v[i - 1]) % 3 + 1)) << i;
+            if (order == 1) {
+                EXPECT_EQ(v[i], static_cast<float>(static_cast<int>(v[i - 1]) % 3 + 1)) << i;
+            }
             allEqual = allEqual && v[i] == v[0];
         }
         EXPECT_EQ(allEqual, order == 2);

@@ -196,7 +196,9 @@ TEST_F(MomTranslateGoalTest, AbsoluteModeStartsAtTheWorldPositionAndSetsIt) {
         for (size_t i = 0; i < c.worldXs.size(); ++i) {
             const MomApplied r = Step(b.get(), world);
             EXPECT_NEAR(r.world.m[3][0], c.worldXs[i], 1e-4f) << "frame " << i;
-            if (c.mode != 0) EXPECT_NEAR(r.output.m[3][0], c.worldXs[i] - 4.0f, 1e-4f) << "frame " << i;
+            if (c.mode != 0) {
+                EXPECT_NEAR(r.output.m[3][0], c.worldXs[i] - 4.0f, 1e-4f) << "frame " << i;
+            }
             EXPECT_EQ(r.flag, 1);
         }
     }

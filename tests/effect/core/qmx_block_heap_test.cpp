@@ -202,7 +202,9 @@ TEST(QmxBlockHeap, TheFreeListKeepsItsOrderAndBestFitThroughAMixedWorkload) {
             const std::vector<qmx::HeapBlockHeader*> after = listed();
             const size_t at = holding(spans(after), payload);
             ASSERT_LT(at, after.size()) << "the freed block is not listed";
-            if (at > 0) EXPECT_LT(after[at - 1]->payloadSize, after[at]->payloadSize) << "not first of its size";
+            if (at > 0) {
+                EXPECT_LT(after[at - 1]->payloadSize, after[at]->payloadSize) << "not first of its size";
+            }
         }
         const std::vector<qmx::HeapBlockHeader*> blocks = listed();
         ASSERT_EQ(blocks.size(), area.Header()->freeCount);

@@ -629,7 +629,9 @@ TEST(QmxQdtDataControl, TreeNamesComeFromTheNameTableOrTheDataId) {
             const auto* at = reinterpret_cast<const uint8_t*>(name);
             const bool own = at >= image.data() && at < image.data() + image.size();
             ASSERT_TRUE(own || std::strlen(name) < 12) << round;  // in the block, or the id text
-            if (own) EXPECT_NE(std::memchr(at, 0, image.data() + image.size() - at), nullptr) << round;
+            if (own) {
+                EXPECT_NE(std::memchr(at, 0, image.data() + image.size() - at), nullptr) << round;
+            }
         }
     }
     EXPECT_EQ(f.Live(), 0u);

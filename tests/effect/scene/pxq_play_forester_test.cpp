@@ -257,7 +257,9 @@ TEST_F(PlayForesterTest, LoopModeReplaysFinishedTreesWithThePendingColour) {
     for (int f = 0; f < 12 && !replayed; ++f) {
         FrameOf(player);
         replayed = set->trees[0].generation != firstGeneration;
-        if (!replayed) EXPECT_EQ(player->GetAllFinished(), 0);
+        if (!replayed) {
+            EXPECT_EQ(player->GetAllFinished(), 0);
+        }
     }
     ASSERT_TRUE(replayed);
     EXPECT_EQ(player->GetAllFinished(), 1);

@@ -192,7 +192,9 @@ TEST_F(Particle2DTest, MaterialColourMultipliesTheParticleColour) {
         options.colour = c.material;
         options.withList = true;
         Qdt2DParticle* node = Make2D(Info2D(), options);
-        if (c.assist) ASSERT_NE(AttachAssist(node), nullptr);
+        if (c.assist) {
+            ASSERT_NE(AttachAssist(node), nullptr);
+        }
         node->Update(nullptr);
         EXPECT_EQ(node->GetQuads()[0].colour, c.drawn);
         if (c.assist) {

@@ -134,7 +134,9 @@ TEST_F(ChainFormTest, RecordsThenSpawnsConsecutivePiecesFasterAlongTheChain) {
         D3DXVECTOR3 at;
         piece->GetPosition(&at);
         EXPECT_NEAR(at.y, kChainY, 0.5f) << i;
-        if (i >= 1) EXPECT_GT(at.x, previousX) << "link " << i << " lies further along x";
+        if (i >= 1) {
+            EXPECT_GT(at.x, previousX) << "link " << i << " lies further along x";
+        }
         previousX = at.x;
         // The last nine pieces carry the flash: one more child under their body node.
         EXPECT_EQ(piece->GetBodyNode()->GetChildCount(), i >= 19 ? 2 : 1) << i;

@@ -239,7 +239,9 @@ TEST(E01Explode, AFlyingHeadOnlyForASnipedHead) {
         KaMotion* standing = p->GetBaseSlot(0).motion;
         p->Explode(0);
         EXPECT_EQ(p->flyingHeads, c.heads) << c.snipe << " " << c.part;
-        if (c.heads > 0) EXPECT_EQ(p->motionAtFlyingHead, standing) << "before the falling motion starts";
+        if (c.heads > 0) {
+            EXPECT_EQ(p->motionAtFlyingHead, standing) << "before the falling motion starts";
+        }
     }
 }
 

@@ -200,7 +200,9 @@ TEST_F(FootDustTest, TheGroundAttributeChoosesTheEffect) {
             scene->form->ForceState(EFS_NONE);
             scene->Frame();
             // An emitter starts trees every frame it lives, so only the new one's presence counts.
-            if (effect >= 0) EXPECT_GT(Started(effect), 0) << effect;
+            if (effect >= 0) {
+                EXPECT_GT(Started(effect), 0) << effect;
+            }
         }
         scene.reset();
     }

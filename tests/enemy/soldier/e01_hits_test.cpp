@@ -176,7 +176,9 @@ TEST(E01Hits, ShotsThatDoNotReact) {
         EXPECT_EQ(p->GetLastHitPart(), c.reacts ? 20 : -1) << c.type << " kind " << c.kind;
         EXPECT_EQ(p->GetScarCount(), c.reacts ? 1 : 0) << c.type << " kind " << c.kind;
         EXPECT_EQ(s.enemy->GetHitPoints() < before, c.damaged) << c.type << " kind " << c.kind;
-        if (c.reacts) EXPECT_EQ(p->GetLastShooterKind(), c.kind);
+        if (c.reacts) {
+            EXPECT_EQ(p->GetLastShooterKind(), c.kind);
+        }
     }
 }
 

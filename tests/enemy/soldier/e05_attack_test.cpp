@@ -275,7 +275,9 @@ TEST(E05Attack, AttackOutVariantsLandRemoveOrEndInSubState18) {
         EXPECT_FLOAT_EQ(form->GetTotalTime(), 30.0f);
         ExpectNear(form->GetDropStart(), D3DXVECTOR3(0.0f, -0.8f, 6.5f), 1e-3f, "from the curve end");
         ExpectNear(form->GetDropEnd(), row.dropEnd, 1e-3f, "toward the drop end");
-        if (row.variant == 2) EXPECT_FLOAT_EQ(bench.bench.enemy->GetPlaceholder()->GetMotionSpeed(), 0.0f);
+        if (row.variant == 2) {
+            EXPECT_FLOAT_EQ(bench.bench.enemy->GetPlaceholder()->GetMotionSpeed(), 0.0f);
+        }
         const size_t before = testsupport::EffectsUnder(SceneMgr_GetRootNode()).size();
         // 30 frames of drop; the motion at 0.9 ends a few frames later.
         for (int32_t i = 0; i < 31; ++i) bench.Frame();

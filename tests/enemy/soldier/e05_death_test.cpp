@@ -112,8 +112,12 @@ TEST(E05Death, FreezesDriftsFallsOntoTheGroundDarkensFadesAndGoes) {
             EXPECT_FLOAT_EQ(form->GetColor()[0], -2.5f);
             EXPECT_FLOAT_EQ(form->GetColor()[2], -2.5f);
         }
-        if (timer == 10.0f) EXPECT_NEAR(form->GetAlpha(), 0.52f, 1e-6f);
-        if (timer > 25.0f) EXPECT_GE(form->GetColor()[1], -5.0f);
+        if (timer == 10.0f) {
+            EXPECT_NEAR(form->GetAlpha(), 0.52f, 1e-6f);
+        }
+        if (timer > 25.0f) {
+            EXPECT_GE(form->GetColor()[1], -5.0f);
+        }
     }
     EXPECT_FLOAT_EQ(form->GetDeathTimer(), 1.0f);
     EXPECT_NEAR(form->GetAlpha(), 0.2f + 0.8f / 25.0f, 1e-6f);

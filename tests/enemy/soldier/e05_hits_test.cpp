@@ -201,6 +201,8 @@ TEST(E05Hits, HitsKillsAndGreatShotsAreCreditedToTheShooterOrTheCannonPlayer) {
             EXPECT_EQ(call.value, bench.bench.enemy->GetKillScore());
             EXPECT_EQ(call.index, 4);
         }
-        if (row.kills + row.cannonScores > 0) EXPECT_EQ(form->GetState(), EFS_FALLING_DOWN);
+        if (row.kills + row.cannonScores > 0) {
+            EXPECT_EQ(form->GetState(), EFS_FALLING_DOWN);
+        }
     }
 }

@@ -242,7 +242,9 @@ TEST(E05Procs, GroundProbeDoublesItsReachUpTo32) {
                                                   testsupport::kE05GroundGroup, &contact),
                   hit)
             << height;
-        if (hit) EXPECT_NEAR(contact.point.y, 0.0f, 1e-4f) << height;
+        if (hit) {
+            EXPECT_NEAR(contact.point.y, 0.0f, 1e-4f) << height;
+        }
     }
 }
 

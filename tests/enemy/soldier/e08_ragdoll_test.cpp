@@ -162,7 +162,9 @@ TEST(E08Ragdoll, SixJointsInTheirSlotsWithTheirThreshold) {
         EXPECT_FLOAT_EQ(joint->getBreakingImpulseThreshold(), 5000.0f) << e.slot;
     }
     for (int32_t slot = 0; slot < kE08JointSlots; ++slot)
-        if (used.count(slot) == 0) EXPECT_EQ(s.form->GetRagdollJoint(slot), nullptr) << slot;
+        if (used.count(slot) == 0) {
+            EXPECT_EQ(s.form->GetRagdollJoint(slot), nullptr) << slot;
+        }
     EXPECT_EQ(PhysicsWorld_GetDynamicsWorld()->getNumConstraints(), 6);
 }
 
@@ -247,13 +249,16 @@ TEST(E08Ragdoll, TheFinalBlastComesOnceAsTheFadeOutBegins) {
         const float l = D3DXVec3Length(&d);
         const float push = 200.0f * (l < 20.0f ? 20.0f - l : 1.0f) * (part == kE08PartBody ? 0.1f : 1.0f) / 50.0f;
         EXPECT_NEAR(dv.length(), push, 1e-2f * push + 1e-3f) << part;
-        if (l > 1e-3f) EXPECT_GT(dv.dot(btVector3(d.x, d.y, d.z)), 0.0f) << part << " is pushed away";
+        if (l > 1e-3f) {
+            EXPECT_GT(dv.dot(btVector3(d.x, d.y, d.z)), 0.0f) << part << " is pushed away";
+        }
     }
     s.world.Frame(1.0f);
     EXPECT_EQ(Blasts(), blasts + 1) << "with the explosion effect";
     for (int32_t slot : {2, 3, 4, 5, 6, 8})
-        if (btTypedConstraint* joint = f->GetRagdollJoint(slot))
+        if (btTypedConstraint* joint = f->GetRagdollJoint(slot)) {
             EXPECT_FLOAT_EQ(joint->getBreakingImpulseThreshold(), 10.0f) << slot;
+        }
     s.Frames(30);
     EXPECT_EQ(Blasts(), blasts + 1) << "once";
 }

@@ -284,7 +284,9 @@ TEST_F(DropStoneTest, AFallTheTuningCannotGiveKeepsTheReleasePoint) {
             rig.Frame();
             const KaVector& at = stone->GetCurrentPosition();
             ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << c.script;
-            if (!c.stage2) EXPECT_FLOAT_EQ(at.x, release.x) << c.script;
+            if (!c.stage2) {
+                EXPECT_FLOAT_EQ(at.x, release.x) << c.script;
+            }
         }
         EXPECT_TRUE(stone->IsDestroyed()) << c.script;
     }

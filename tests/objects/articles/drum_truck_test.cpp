@@ -243,7 +243,9 @@ TEST_F(DrumTruckTest, TheTruckSoundsAlwaysAndShowsItsRealTimeEffectWithTheSource
         truck->Explode();
         const std::vector<PlixEffect*> after = RootEffects();
         ASSERT_EQ(after.size() - before.size(), source != 0 ? 1u : 0u);
-        if (source != 0) EXPECT_EQ(after.back()->m_TimeScaler, SpeederNOGS::GetInstance());
+        if (source != 0) {
+            EXPECT_EQ(after.back()->m_TimeScaler, SpeederNOGS::GetInstance());
+        }
         EXPECT_EQ(rig.CountSounds(kTruckBlastSound), 1);
     }
     rig.Frames(2);

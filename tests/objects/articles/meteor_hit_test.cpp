@@ -222,7 +222,9 @@ TEST_F(MeteorHitTest, SonsDependOnTheSizeFactorAndTheirIdsWrap) {
         const int32_t expectedIds[] = {3299, 3300, 2701};
         for (size_t i = 0; i < sons.size(); ++i) {
             ArticleMeteorolite* son = sons[i];
-            if (i < 3) EXPECT_EQ(son->GetScriptId(), expectedIds[i]) << "son ids run 2701 to 3300";
+            if (i < 3) {
+                EXPECT_EQ(son->GetScriptId(), expectedIds[i]) << "son ids run 2701 to 3300";
+            }
             EXPECT_EQ(son->GetNode()->GetParent(), SceneMgr_GetCameraNode());
             EXPECT_NE(son->GetCollision(), nullptr);
             EXPECT_NEAR(son->GetOffsetMatrix().m[0], c.scale, 1e-6f);

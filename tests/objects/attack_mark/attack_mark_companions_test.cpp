@@ -116,7 +116,9 @@ TEST_F(AttackMarkCompanionTest, BorderSwitchesOnAfterTheFadeInAndReportsTimeUpEv
     for (int frame = 1; frame <= 132; ++frame) {
         border->Update();
         if (frame == 19 || frame == 20) onAt.push_back(owner->GetHighlightCount());
-        if (frame == 95) EXPECT_FLOAT_EQ(owner->GetHighlightColor()[3], 5.0f) << "final width";
+        if (frame == 95) {
+            EXPECT_FLOAT_EQ(owner->GetHighlightColor()[3], 5.0f) << "final width";
+        }
     }
     EXPECT_EQ(onAt, (std::vector<int32_t>{0, 1})) << "switched on at frame 20";
     EXPECT_EQ(timeUps.calls, 3) << "frames 130, 131 and 132";

@@ -439,7 +439,9 @@ TEST_F(BreakableDrum, AWaveBlastInTheEarlyScenesOfStageTwoDrawsWithPriorityOne) 
             if (effect->GetBlastLight().type == 1) blasts.push_back(effect);
         ASSERT_EQ(blasts.size(), 1u);
         EXPECT_EQ(blasts[0]->m_SortGroupOn, c.sortGroupOn);
-        if (c.sortGroupOn != 0) EXPECT_EQ(blasts[0]->m_SortGroup, 1);
+        if (c.sortGroupOn != 0) {
+            EXPECT_EQ(blasts[0]->m_SortGroup, 1);
+        }
         blasts[0]->RemoveFromScene();
         for (ExplosionWave* wave : BreakableRig::SceneObjects<ExplosionWave>()) wave->RemoveFromScene();
         m_Rig->Frame();

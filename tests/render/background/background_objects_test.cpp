@@ -251,7 +251,9 @@ TEST_F(BackgroundMovieTest, AMoviePathIsOpenedThroughTheDataFolderMount) {
     recipe.frames = 4;
     ASSERT_TRUE(testsupport::WriteMovieFile(m_Dir.Path() + "/mounted/sfd/inside.sfd", testsupport::MakeMovie(recipe)));
     const bool ownServer = VoFileServerGet() == nullptr;
-    if (ownServer) ASSERT_EQ(VoFileServerCreate(), 1);
+    if (ownServer) {
+        ASSERT_EQ(VoFileServerCreate(), 1);
+    }
     ASSERT_EQ(VoFileServerAssign("fsys+", 1, "./mounted", 1), 1);
     SetScriptGlobalInt("EX_PARAM_NUM", 1);
     const struct {

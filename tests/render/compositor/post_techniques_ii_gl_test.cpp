@@ -213,7 +213,9 @@ TEST_F(PostTechniquesIIGl, SmaaMaskedPassesMatchTheUnmaskedOnes) {
         for (int32_t passId : {0, 1, 3}) {
             const auto* pass = dynamic_cast<const SMAAMaskedPass*>(smaa->FindPass(passId));
             EXPECT_NE(pass, nullptr) << passId;
-            if (pass != nullptr) EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked) << passId;
+            if (pass != nullptr) {
+                EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked) << passId;
+            }
         }
         scene();
         RunPostFrame({63, 64, 65});

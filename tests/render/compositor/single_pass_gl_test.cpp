@@ -191,7 +191,9 @@ TEST_F(SinglePassGl, BorderMaskedOutlineMatchesTheUnmaskedPass) {
         border->SetEnabled(1);
         const auto* pass = dynamic_cast<const BorderPass*>(border->GetPass(0));
         EXPECT_NE(pass, nullptr);
-        if (pass != nullptr) EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked);
+        if (pass != nullptr) {
+            EXPECT_EQ(pass->GetMaskProgram().pixelShader != nullptr, masked);
+        }
         scene();
         RunFrame({56});
         KaEndFrame();

@@ -191,7 +191,9 @@ TEST_F(CamCtrlMotionTest, MainMotionWithHostileNumbersEnds) {
         ASSERT_EQ(CamCtrlMgr_SetMotion(kStageBank, 0, 0, 0.0f, nullptr), 1);
         testsupport::PrintCapture capture;
         c.start(c.value);
-        if (c.named != nullptr) EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        if (c.named != nullptr) {
+            EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        }
         for (int i = 0; i < 40 && !Camera_IsMotionEnd(); ++i) rig.Tick();
         EXPECT_TRUE(Camera_IsMotionEnd());
         EXPECT_FLOAT_EQ(CamCtrlMgr_GetMotionFrame(), 30.0f);

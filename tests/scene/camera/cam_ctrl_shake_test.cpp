@@ -315,7 +315,9 @@ TEST_F(CamCtrlShakeTest, AWindowTooSmallForTheShakesPacksThemFromTheStart) {
         ASSERT_EQ(starts.size(), static_cast<size_t>(c.count)) << c.window;
         EXPECT_EQ(starts[0], 0) << c.window;
         for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i], starts[i - 1]) << c.window;
-        if (c.duration == 5) EXPECT_EQ(starts.back(), 15) << c.window;
+        if (c.duration == 5) {
+            EXPECT_EQ(starts.back(), 15) << c.window;
+        }
     }
 }
 

@@ -251,7 +251,9 @@ TEST_F(KaFontTest, TextCharacterSizeComesFromTheFontsGlyphs) {
     };
     for (const Case& c : cases) {
         KaFont font(c.page ? Blob(page) : KaFontBlob{}, c.cache ? Blob(cache) : KaFontBlob{}, {}, {});
-        if (c.hashed) ASSERT_TRUE(font.SetHashedSource(Blob(hashed.header), Blob(hashed.table))) << c.what;
+        if (c.hashed) {
+            ASSERT_TRUE(font.SetHashedSource(Blob(hashed.header), Blob(hashed.table))) << c.what;
+        }
         EXPECT_EQ(font.GetTextCharWidth(), c.width) << c.what;
         EXPECT_EQ(font.GetTextCharHeight(), c.height) << c.what;
 

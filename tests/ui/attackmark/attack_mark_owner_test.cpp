@@ -72,7 +72,9 @@ TEST_F(AttackMarkTest, EachMarkTypeCreatesItsMarker) {
         EXPECT_EQ(widgets, c.rings != 0 ? 1 : 0) << c.type;
         EXPECT_EQ(RingsOf(widget), c.rings) << c.type << " hp " << c.hp << " gauge " << c.gaugeHp;
         EXPECT_EQ(mark->GetMarker() != nullptr, c.stored) << c.type;
-        if (c.stored) EXPECT_EQ(mark->GetMarker(), widget) << c.type;
+        if (c.stored) {
+            EXPECT_EQ(mark->GetMarker(), widget) << c.type;
+        }
         mark->Release();
     }
 }
@@ -202,13 +204,17 @@ TEST_F(AttackMarkTest, ScreenSpriteWaitsFollowsTheNodeAndGoesAtTheEndOfItsLifeti
             mark->Draw();
             if (unpausedAt == 0 && !m_Slots.Calls("pause " + slot + " 0").empty()) unpausedAt = draw;
             if (releasedAt == 0 && !m_Slots.Calls("release " + slot).empty()) releasedAt = draw;
-            if (releasedAt != 0) EXPECT_EQ(mark->GetScreenSpriteSlot(), -1) << c.what << " draw " << draw;
+            if (releasedAt != 0) {
+                EXPECT_EQ(mark->GetScreenSpriteSlot(), -1) << c.what << " draw " << draw;
+            }
         }
         EXPECT_EQ(unpausedAt, c.unpausedAt) << c.what;
         EXPECT_EQ(static_cast<int32_t>(m_Slots.Calls("place " + slot).size()), c.places) << c.what;
         EXPECT_EQ(releasedAt, c.releasedAt) << c.what;
         EXPECT_EQ(m_Slots.Calls("release").size(), c.releasedAt != 0 ? 1u : 0u) << c.what << ": released once";
-        if (c.slot <= 0) EXPECT_TRUE(m_Slots.Log().empty()) << c.what;
+        if (c.slot <= 0) {
+            EXPECT_TRUE(m_Slots.Log().empty()) << c.what;
+        }
         if (c.places > 0) {
             EXPECT_NEAR(Slot(c.slot).position[0], 960.0f, 1.0f) << c.what;
             EXPECT_NEAR(Slot(c.slot).position[1], 540.0f, 1.0f) << c.what;
@@ -217,7 +223,9 @@ TEST_F(AttackMarkTest, ScreenSpriteWaitsFollowsTheNodeAndGoesAtTheEndOfItsLifeti
         }
         if (c.releasedAt == 0) {
             EXPECT_EQ(mark->GetScreenSpriteSlot(), c.slot) << c.what << ": kept";
-            if (c.slot > 0) EXPECT_TRUE(m_Slots.IsSlotUsed(c.slot)) << c.what;
+            if (c.slot > 0) {
+                EXPECT_TRUE(m_Slots.IsSlotUsed(c.slot)) << c.what;
+            }
         }
         mark->Release();
         if (node != nullptr) node->Release();

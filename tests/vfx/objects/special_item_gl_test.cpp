@@ -150,10 +150,11 @@ TEST_F(SpecialItemGl, TheItemShowsInChannel11AndItsFlyingCopyInChannel67TowardTh
         EXPECT_TRUE(testsupport::IsPlainCubeColour(flightPixels[size_t(py) * kSize + size_t(px)]))
             << "flight frame " << frame << ": the copy covers its path point " << px << "," << py;
         // Perspective moves the image of a near, large copy outward from its centre point.
-        if (path.back().count < 400)
+        if (path.back().count < 400) {
             EXPECT_LT(PixelDistance(path.back(), px, py), 3.0f)
-                << "flight frame " << frame << " at " << path.back().x << "," << path.back().y << ", path point "
-                << px << "," << py;
+                << "flight frame " << frame << " at " << path.back().x << "," << path.back().y
+                << ", path point " << px << "," << py;
+        }
     }
     ASSERT_GE(path.size(), 20u);
     EXPECT_TRUE(reachedCorner) << "the last frame checked is the one at the corner point";

@@ -252,7 +252,9 @@ TEST_F(PrimitiveTest, LightingFollowsTheFormatAndTheMaterialFlags) {
         for (int i = 0; i < 3; ++i) d.AddP(0, 0, 0);
         d.Draw();
         EXPECT_EQ((m_Qmx->GetStateBits() & QMX_STATE_LIGHTING) != 0, c.lit);
-        if (c.lit) EXPECT_EQ(m_Qmx->GetCurrentMaterial().Emissive.g, 0.25f);
+        if (c.lit) {
+            EXPECT_EQ(m_Qmx->GetCurrentMaterial().Emissive.g, 0.25f);
+        }
     }
 }
 

@@ -49,7 +49,9 @@ std::vector<testsupport::SceneEssence> ShapeEssences() {
 struct WorldFixture {
     testsupport::EffectHeap heap;
     explicit WorldFixture(bool withWorld) {
-        if (withWorld) EXPECT_EQ(QmxCreateCollisionWorld(0), 1);
+        if (withWorld) {
+            EXPECT_EQ(QmxCreateCollisionWorld(0), 1);
+        }
     }
     ~WorldFixture() { QmxCollisionWorldDestroy(-1); }
 };

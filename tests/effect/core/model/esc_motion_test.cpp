@@ -158,7 +158,9 @@ TEST(EscMotionCreators, WrongMagicIsRefusedAndReleasesCheckTheData) {
         EXPECT_EQ(c.create(motion.data(), 0, "n"), nullptr);
         void* fromXmdm = c.create(xmdm.data(), 64, "n");
         EXPECT_EQ(fromXmdm != nullptr, c.takesXmdm);
-        if (fromXmdm != nullptr) EXPECT_EQ(c.release(fromXmdm, xmdm.data(), 64, "n"), 1);
+        if (fromXmdm != nullptr) {
+            EXPECT_EQ(c.release(fromXmdm, xmdm.data(), 64, "n"), 1);
+        }
         void* object = c.create(motion.data(), motion.size(), "n");
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(c.release(object, other.data(), 64, "n"), 0) << "kept for the right data";
