@@ -125,8 +125,9 @@ uint32_t LiteralWalk(const VoHeapAllocator& heap, uint32_t size) {
 // (no timing): the block headers whose words the step changed (the free and used lists are doubly
 // linked through the headers, the blocks in address order too, and all of it is observable
 // through the heap's queries and check, so any implementation of the rule writes these), the
-// words changed, the area-header words changed, the 64-byte lines of the area changed, and the
-// free blocks a literal walk of the list would inspect per allocation. The area is smaller than the ratio row's so that it can be
+// words changed, the area-header words changed, the 64-byte lines of the area changed, the
+// free blocks a literal walk of the list would inspect per allocation, and the blocks on the free
+// list when the step allocates. The area is smaller than the ratio row's so that it can be
 // compared whole after every step; the blocks chosen are the same, the last free block being
 // the largest either way.
 void BM_HeapWorkPerStep(benchmark::State& state) {
@@ -138,7 +139,7 @@ void BM_HeapWorkPerStep(benchmark::State& state) {
     Fill(heap, blocks);
     const Workload& work = Work(live);
     std::vector<uint32_t> before(kCountedArea / 4);
-    double headers = 0, words = 0, areaWords = 0, lines = 0, walked = 0;
+    double headers = 0, words = 0, areaWords = 0, lines = 0, walked = 0, listed = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < kCountedSteps; ++i) {
             std::memcpy(before.data(), heap.area, kCountedArea);
@@ -146,6 +147,7 @@ void BM_HeapWorkPerStep(benchmark::State& state) {
             void*& slot = blocks[work.slots[i]];
             heap.Free(slot);
             walked += LiteralWalk(heap, work.sizes[i]);
+            listed += static_cast<const vomem::AreaHeader*>(heap.area)->freeCount;
             slot = heap.Alloc(work.sizes[i]);
             // Headers before and after the step: a block absorbed by a neighbour changed too.
             const std::vector<uint32_t> afterOffsets = HeaderOffsets(heap);
@@ -170,6 +172,7 @@ void BM_HeapWorkPerStep(benchmark::State& state) {
     state.counters["area_words_written"] = areaWords / steps;
     state.counters["lines_written"] = lines / steps;
     state.counters["literal_walk_blocks"] = walked / steps;
+    state.counters["free_blocks_listed"] = listed / steps;
     Drain(heap, blocks);
 }
 
