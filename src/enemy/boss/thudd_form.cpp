@@ -113,7 +113,6 @@ EnemyForm_THUDD::~EnemyForm_THUDD() {
 }
 
 void EnemyForm_THUDD::Pre() {
-    EnemyForm_Humanoid::Pre();
     if (CamCtrlMgr_GetControlMode() != kThuddCameraControlMode) return;
     if (KaCamera* camera = CameraTable_GetCamera(kThuddGameCameraSlot)) camera->SetRoll(0);
 }

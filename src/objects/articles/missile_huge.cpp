@@ -20,7 +20,6 @@ MissileHuge::MissileHuge(int32_t scriptId, KaMotion* path, int32_t type)
     : Article_Missile(scriptId, type, path), m_PathMotion(path) {}
 
 void MissileHuge::Pre() {
-    Article_Missile::Pre();
     if (m_SplitPending == 0) return;
     m_SplitPending = 0;
     Explode();

@@ -51,6 +51,7 @@ void EntityObj::PlayMotion(KaMotion* motion) {
     m_Base[1].motion = nullptr;
     m_Base[0] = MotionSlot();
     m_Base[0].motion = motion;
+    NoteSlotInUse(0);
     m_Base[0].frame = (motion != nullptr ? motion->GetStartFrame() : 0.0f) + carry;
     m_Base[0].timeSource = SpeederGS::Instance();
 }
@@ -65,6 +66,7 @@ void EntityObj::StartCrossFade(int32_t freeze) {
     if (m_CrossFadeLength != 0.0f && m_CrossFadeLength * 0.5f > m_CrossFadeElapsed) return;
     m_Base[2] = m_Base[0];
     m_Base[3] = m_Base[1];
+    m_SlotsInUse = uint16_t(m_SlotsInUse | ((m_SlotsInUse & 0x3u) << 2));
     if (freeze != 0) m_Base[2].speed = m_Base[3].speed = 0.0f;
     for (int32_t i = 0; i < 2; ++i) {
         m_Base[i].motion = nullptr;
@@ -80,6 +82,7 @@ void EntityObj::SetBlendFrames(float frames) {
 void EntityObj::SetSlotMotion(int32_t slot, KaMotion* motion) {
     if (!ValidSlot(slot)) return;
     m_Base[slot].motion = motion;
+    NoteSlotInUse(slot);
     m_Base[slot].allChannelsFilter = nullptr;
 }
 
@@ -130,7 +133,9 @@ void EntityObj::StopAllMotions() {
 }
 
 void EntityObj::SetLayerSlot(int32_t index, const MotionSlot& record) {
-    if (ValidSlot(index)) m_Layer[index] = record;
+    if (!ValidSlot(index)) return;
+    m_Layer[index] = record;
+    NoteSlotInUse(kLayerSlotBit + index);
 }
 
 void EntityObj::StopLayerMotion(int32_t index) {
@@ -141,6 +146,7 @@ void EntityObj::PlayOverlayMotion(const MotionSlot& record) {
     for (MotionSlot& slot : m_Overlay) {
         if (slot.motion == nullptr) {
             slot = record;
+            NoteSlotInUse(kOverlaySlotBit + int32_t(&slot - m_Overlay));
             return;
         }
     }
@@ -158,6 +164,7 @@ void EntityObj::PlayOverlayMotion(const MotionSlot& record) {
         }
     }
     m_Overlay[chosen] = record;
+    NoteSlotInUse(kOverlaySlotBit + chosen);
 }
 
 void EntityObj::StopOverlayMotions() {
@@ -205,8 +212,9 @@ void EntityObj::CalcMotionNodeVelocity(KaVector* out, KaMotion* motion, float /*
 }
 
 void EntityObj::AdvanceMotions() {
-    for (MotionSlot& slot : m_Base) {
-        if (slot.motion == nullptr || slot.IsFinished()) continue;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        MotionSlot& slot = m_Base[i];
+        if (!SlotInUse(slot, i) || slot.IsFinished()) continue;
         slot.frame += slot.Step();
         // A looping slot playing backwards is not wrapped at its start.
         if (slot.loop != 0 && slot.frame >= slot.EndFrame()) slot.frame -= slot.EndFrame() - slot.StartFrame();
@@ -215,13 +223,15 @@ void EntityObj::AdvanceMotions() {
         m_CrossFadeElapsed += FrameTimer_GetDeltaGS();
         if (m_CrossFadeElapsed >= m_CrossFadeLength) m_CrossFadeElapsed = m_CrossFadeLength = 0.0f;
     }
-    for (MotionSlot& slot : m_Overlay) {
-        if (slot.motion == nullptr) continue;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        MotionSlot& slot = m_Overlay[i];
+        if (!SlotInUse(slot, kOverlaySlotBit + i)) continue;
         slot.frame += slot.Step();
         if (slot.loop == 0 && slot.frame >= slot.EndFrame() + slot.fadeOut) slot.motion = nullptr;
     }
-    for (MotionSlot& slot : m_Layer) {
-        if (slot.motion == nullptr) continue;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        MotionSlot& slot = m_Layer[i];
+        if (!SlotInUse(slot, kLayerSlotBit + i)) continue;
         slot.frame += slot.Step();
         if (slot.loop != 0 && slot.frame >= slot.EndFrame()) slot.frame -= slot.EndFrame() - slot.StartFrame();
     }
@@ -299,8 +309,9 @@ void EntityObj::BlendMotions() {
     const float pairFactor[2] = {share, m_CrossFadeLength == 0.0f ? 0.0f : 1.0f - share};
     for (int32_t i = 0; i < kSlotCount; ++i) {
         const MotionSlot& slot = m_Base[i];
+        if (!SlotInUse(slot, i)) continue;
         const float w = pairFactor[i / 2] * slot.weight;
-        if (slot.motion == nullptr || !(w > 0.0f) || slot.frame < slot.StartFrame()) continue;
+        if (!(w > 0.0f) || slot.frame < slot.StartFrame()) continue;
         KaPoseArrayFromMotion(m_PoseB, model, slot.motion, slot.frame);
         // Each node becomes the weight-normalised average of every slot that reached it.
         for (int32_t n = 0; n < m_BufferNodeCount; ++n) {
@@ -308,8 +319,8 @@ void EntityObj::BlendMotions() {
             m_NodeWeights[n] += w;
         }
     }
-    for (const MotionSlot& slot : m_Overlay)
-        if (slot.motion != nullptr) BlendLayered(slot, false);
-    for (const MotionSlot& slot : m_Layer)
-        if (slot.motion != nullptr) BlendLayered(slot, true);
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (SlotInUse(m_Overlay[i], kOverlaySlotBit + i)) BlendLayered(m_Overlay[i], false);
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (SlotInUse(m_Layer[i], kLayerSlotBit + i)) BlendLayered(m_Layer[i], true);
 }

@@ -228,6 +228,16 @@ public:
 private:
     static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
+    static constexpr int32_t kLayerSlotBit = kSlotCount;
+    static constexpr int32_t kOverlaySlotBit = 2 * kSlotCount;
+    void NoteSlotInUse(int32_t bit) { m_SlotsInUse = uint16_t(m_SlotsInUse | (1u << bit)); }
+    // The slot's bit stays only while it holds a motion.
+    bool SlotInUse(const MotionSlot& slot, int32_t bit) {
+        if ((m_SlotsInUse & (1u << bit)) == 0) return false;
+        if (slot.motion != nullptr) return true;
+        m_SlotsInUse = uint16_t(m_SlotsInUse & ~(1u << bit));
+        return false;
+    }
     KaModel* CurrentModel() const;
     void FreeWorkBuffers();
     bool EnsureWorkBuffers();
@@ -267,6 +277,10 @@ private:
     int32_t m_BufferNodeCount = 0;  // node count the work buffers were built for
     float m_CrossFadeElapsed = 0.0f;
     float m_CrossFadeLength = 0.0f;
+    // One bit per slot that may hold a motion (base 0-3, layer 4-7, overlay 8-11); a clear bit's
+    // slot has none. The frame's advance and blend read only these slots: each slot is a cache
+    // line of its own, and most entities play one motion.
+    uint16_t m_SlotsInUse = 0;
     float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_LightScene = 4;
     int32_t m_ViewTestEnabled = 0;

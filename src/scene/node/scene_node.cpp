@@ -39,7 +39,7 @@ SceneNode::~SceneNode() {
 }
 
 void SceneNode::Pre() {
-    if (m_Object != nullptr) m_Object->Pre();
+    CallHook(kSceneObjHookPre, &SceneObj::Pre);
     for (size_t i = 0; i < m_Links.size(); ++i) {
         if (SceneNode* child = LiveChild(i)) child->Pre();
     }
@@ -47,8 +47,8 @@ void SceneNode::Pre() {
 
 void SceneNode::Main() {
     if (!IsDead()) {
-        if (m_Object != nullptr) m_Object->PreMain();
-        if (m_Object != nullptr) m_Object->Main();
+        CallHook(kSceneObjHookPreMain, &SceneObj::PreMain);
+        CallHook(kSceneObjHookMain, &SceneObj::Main);
         UpdateWorldMatrix();
     }
     for (size_t i = 0; i < m_Links.size();) {
@@ -69,12 +69,12 @@ void SceneNode::Main() {
             ++i;
         }
     }
-    if (!IsDead() && m_Object != nullptr) m_Object->PostMain();
+    if (!IsDead()) CallHook(kSceneObjHookPostMain, &SceneObj::PostMain);
 }
 
 void SceneNode::LateMain() {
     UpdateWorldMatrix();
-    if (m_Object != nullptr) m_Object->LateMain();
+    CallHook(kSceneObjHookLateMain, &SceneObj::LateMain);
     for (size_t i = 0; i < m_Links.size(); ++i) {
         if (SceneNode* child = LiveChild(i)) child->LateMain();
     }
@@ -83,16 +83,16 @@ void SceneNode::LateMain() {
 void SceneNode::Draw() {
     if (!IsEnabled()) return;
     UpdateWorldMatrix();
-    if (m_Object != nullptr) m_Object->PreDraw();
-    if (m_Object != nullptr) m_Object->Draw();
+    CallHook(kSceneObjHookPreDraw, &SceneObj::PreDraw);
+    CallHook(kSceneObjHookDraw, &SceneObj::Draw);
     for (size_t i = 0; i < m_Links.size(); ++i) {
         if (SceneNode* child = LiveChild(i)) child->Draw();
     }
-    if (m_Object != nullptr) m_Object->PostDraw();
+    CallHook(kSceneObjHookPostDraw, &SceneObj::PostDraw);
 }
 
 void SceneNode::Post() {
-    if (m_Object != nullptr) m_Object->Post();
+    CallHook(kSceneObjHookPost, &SceneObj::Post);
     for (size_t i = 0; i < m_Links.size(); ++i) {
         if (SceneNode* child = LiveChild(i)) child->Post();
     }
@@ -157,6 +157,8 @@ void SceneNode::Detach() {
     if (object == nullptr) return;
     if (object->GetNode() == this) object->SetNode(nullptr);
     m_Object = nullptr;
+    // The next object's hooks are its own.
+    m_EmptyHooks = 0;
     object->Release();
 }
 

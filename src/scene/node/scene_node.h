@@ -11,9 +11,8 @@
 
 #include "app/delegate.h"
 #include "app/grabable.h"
+#include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_math_types.h"
-
-class SceneObj;
 
 // Local rotation in 16-bit angle units: x pitch, y yaw, z roll.
 struct SceneNodeRotation {
@@ -22,7 +21,7 @@ struct SceneNodeRotation {
     int32_t z = 0;
 };
 
-class SceneNode : public Grabable {
+class alignas(64) SceneNode : public Grabable {
 public:
     // The local matrix is taken as given; position and rotation are derived from it when read.
     SceneNode(SceneNode* parent, const KaMatrix& local);
@@ -53,6 +52,11 @@ public:
     void Attach(SceneObj* object);
     void Detach();
     SceneObj* GetObject() const { return m_Object; }
+    // From a base hook of the attached object: the walks stop calling that hook. Nothing for an
+    // object that is not the attached one.
+    void NoteEmptyHook(const SceneObj* object, SceneObjHook hook) {
+        if (object == m_Object) m_EmptyHooks |= hook;
+    }
 
     // Depth-first pre-order over the whole subtree, removed and dead branches included.
     SceneNode* FindByObjectName(const char* name);
@@ -99,17 +103,23 @@ private:
         const Link& link = m_Links[i];
         return !link.removed && !link.child->IsDead() ? link.child : nullptr;
     }
+    // The attached object's hook, unless the object left it empty.
+    void CallHook(SceneObjHook hook, void (SceneObj::*call)()) {
+        if (m_Object != nullptr && (m_EmptyHooks & hook) == 0) (m_Object->*call)();
+    }
     void MarkLinkedChildrenDirty();
     // Position and rotation hold the transform; the matrix is rebuilt from them when next needed.
     void MarkLocalPartsCurrent();
 
-    // Read for every node in every phase walk: kept together at the front, and the links in one
-    // array, so a walk over many nodes touches few cache lines. The walks index the array and
+    // Read for every node in every phase walk: kept together in the node's first cache line (the
+    // node is aligned to one), and the links in one array, so a walk over many nodes touches few
+    // cache lines. The walks index the array and
     // re-read its size, since a hook may append to it.
     int32_t m_Enabled = 1;
     int32_t m_Dead = 0;
     int32_t m_WorldDirty = 1;
     int32_t m_LocalRebuild = 0;
+    uint16_t m_EmptyHooks = 0;  // SceneObjHook bits of the attached object
     SceneObj* m_Object = nullptr;
     std::vector<Link> m_Links;
     SceneNode* m_Parent = nullptr;

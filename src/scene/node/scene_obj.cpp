@@ -13,3 +13,7 @@ SceneObj::~SceneObj() {
 void SceneObj::RemoveFromScene() {
     if (m_Node != nullptr) m_Node->SetDead();
 }
+
+void SceneObj::NoteEmptyHook(SceneObjHook hook) {
+    if (m_Node != nullptr) m_Node->NoteEmptyHook(this, hook);
+}

@@ -170,21 +170,19 @@ TEST_F(AttackMarkCompanionTest, CompanionsLeaveTheSceneWhenTheirUpdaterGoes) {
         const char* what = border ? "border" : "invisible";
         auto* updater = new AttackMarkUpdater(130.0f, 0.7f, 0);
         auto* owner = new EntityObj(nullptr, 0, "owner");
-        SceneObj* companion = nullptr;
-        if (border) {
-            companion = new HighlightBorderMark(updater, owner, false);
-        } else {
-            companion = new InvisibleMark(updater);
-        }
+        HighlightBorderMark* borderMark = border ? new HighlightBorderMark(updater, owner, false) : nullptr;
+        InvisibleMark* invisibleMark = border ? nullptr : new InvisibleMark(updater);
+        SceneObj* companion = border ? static_cast<SceneObj*>(borderMark) : invisibleMark;
+        const auto runMain = [&] { border ? borderMark->Main() : invisibleMark->Main(); };
         auto* node = new SceneNode(nullptr, PlacedAt(0, 0, 0));
         node->Attach(companion);
-        for (int frame = 0; frame < 25; ++frame) companion->Main();
+        for (int frame = 0; frame < 25; ++frame) runMain();
         EXPECT_EQ(owner->GetHighlightCount(), border ? 1 : 0) << what << ": border on after the fade-in";
         EXPECT_FALSE(node->IsDead()) << what;
         updater->Release();
         EXPECT_TRUE(node->IsDead()) << what << ": removed with the updater";
         EXPECT_EQ(owner->GetHighlightCount(), 0) << what << ": no highlight left behind";
-        companion->Main();  // a removed companion no longer reads the updater
+        runMain();  // a removed companion no longer reads the updater
         EXPECT_EQ(owner->GetHighlightCount(), 0) << what;
         node->Release();
         companion->Release();

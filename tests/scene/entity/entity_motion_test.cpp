@@ -122,6 +122,46 @@ TEST_F(EntityMotionTest, BaseSlotFramesCarryWrapAndStop) {
     EXPECT_FLOAT_EQ(m_Entity->GetMotionFrame(), 0.5f);
 }
 
+// Every way a slot comes to hold a motion makes the frame's advance step it, also a slot that was
+// emptied (and so left out of the advance) before it was filled again.
+TEST_F(EntityMotionTest, EverySlotGivenAMotionIsAdvancedEvenAfterItWasEmptied) {
+    KaMotion* motion = LoadMotion(0, 40, 40);
+    struct Case {
+        const char* how;
+        void (*fill)(EntityObj* entity, KaMotion* motion);
+        const MotionSlot& (EntityObj::*slotOf)(int32_t) const;
+        int32_t slot;
+    };
+    const Case cases[] = {
+        {"play", [](EntityObj* e, KaMotion* m) { e->PlayMotion(m); }, &EntityObj::GetBaseSlot, 0},
+        {"slot motion", [](EntityObj* e, KaMotion* m) { e->SetSlotMotion(3, m); }, &EntityObj::GetBaseSlot, 3},
+        {"cross-fade copy",
+         [](EntityObj* e, KaMotion* m) {
+             e->PlayMotion(m);
+             e->PlayMotion(m);
+         },
+         &EntityObj::GetBaseSlot, 2},
+        {"layer", [](EntityObj* e, KaMotion* m) { e->SetLayerSlot(1, MotionSlot(m, 0)); }, &EntityObj::GetLayerSlot,
+         1},
+        {"overlay",
+         [](EntityObj* e, KaMotion* m) {
+             for (int32_t i = 0; i < 3; ++i) e->PlayOverlayMotion(MotionSlot(m, 0));
+         },
+         &EntityObj::GetOverlaySlot, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        for (int32_t round = 0; round < 2; ++round) {
+            c.fill(m_Entity, motion);
+            const float before = (m_Entity->*c.slotOf)(c.slot).frame;
+            m_Entity->AdvanceMotions();
+            EXPECT_FLOAT_EQ((m_Entity->*c.slotOf)(c.slot).frame, before + 1.0f) << "round " << round;
+            m_Entity->StopAllMotions();
+            m_Entity->AdvanceMotions();  // finds every slot empty
+        }
+    }
+}
+
 TEST_F(EntityMotionTest, BusyOverlaysGiveWayToTheOneWithMostProgress) {
     KaMotion* motion = LoadMotion(0, 10, 10);
     KaMotion* incoming = LoadMotion(1, 10, 10);

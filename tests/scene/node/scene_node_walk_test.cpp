@@ -184,6 +184,58 @@ TEST_F(SceneWalkTest, AttachReplacesAndDetachesThePreviousObject) {
     EXPECT_EQ(second->GetNode(), node);
 }
 
+// An object with only some hooks: the others are the base's empty ones, which the node stops
+// calling after the first frame.
+class MainAndPostObj : public SceneObj {
+public:
+    MainAndPostObj(const char* name, SceneHookLog* log) : SceneObj(name), m_Log(log) {}
+    void Main() override { m_Log->push_back(GetObjectName() + ".Main"); }
+    void Post() override { m_Log->push_back(GetObjectName() + ".Post"); }
+
+private:
+    SceneHookLog* m_Log;
+};
+
+// The node's record of its object's empty hooks holds for that object only: the overridden hooks
+// run every frame, and an object attached in its place (by Attach, or after Detach) gets every hook
+// it has from its first frame on.
+TEST_F(SceneWalkTest, HooksLeftEmptyAreSkippedOnlyForTheObjectThatLeftThemEmpty) {
+    SceneNode* node = new SceneNode(m_Root, WalkIdentity());
+    node->Release();
+    const std::vector<std::string> everyHook = {"full.Pre",     "full.PreMain", "full.Main",
+                                                "full.PostMain", "full.LateMain", "full.PreDraw",
+                                                "full.Draw",    "full.PostDraw", "full.Post"};
+    const std::vector<std::string> mainAndPost = {"part.Main", "part.Post"};
+    for (const bool detachFirst : {false, true}) {
+        SCOPED_TRACE(detachFirst);
+        m_Log.clear();
+        MainAndPostObj* part = new MainAndPostObj("part", &m_Log);
+        node->Attach(part);
+        part->Release();
+        for (int frame = 0; frame < 3; ++frame) {
+            RunFrame(m_Root);
+            EXPECT_EQ(m_Log, mainAndPost) << "frame " << frame;
+            m_Log.clear();
+        }
+        if (detachFirst) node->Detach();
+        RecordingSceneObj* full = new RecordingSceneObj("full", &m_Log);
+        node->Attach(full);
+        full->Release();
+        for (int frame = 0; frame < 2; ++frame) {
+            RunFrame(m_Root);
+            EXPECT_EQ(m_Log, everyHook) << "frame " << frame;
+            m_Log.clear();
+        }
+        node->Attach(part = new MainAndPostObj("part", &m_Log));
+        part->Release();
+        EXPECT_EQ(m_Log, std::vector<std::string>{"full.destroyed"});
+        m_Log.clear();
+        RunFrame(m_Root);
+        EXPECT_EQ(m_Log, mainAndPost);
+        node->Detach();
+    }
+}
+
 // A hook that puts new siblings under the parent being walked: they are walked in the same pass,
 // after the others, and the walk survives the parent's links growing under it.
 TEST_F(SceneWalkTest, NodesAddedUnderTheWalkedParentFromAHookAreWalkedInTheSamePass) {
