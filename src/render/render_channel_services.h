@@ -84,9 +84,9 @@ int32_t RenderChannel_Flush(int32_t channel);
 // Past the flush it is forgotten; channels outside 0..73 are ignored.
 void RenderChannel_CoverDisplay(int32_t channel);
 // Said in the Draw phase for entries just queued into the channel that draw in colour 0 without
-// blending (a marker drawn for its depth). When channel 11 holds only such entries over an empty
-// channel 10, it stays transparent: with no technique or debug view reading them, neither channel
-// is drawn and nothing composited. Forgotten at the next full flush.
+// blending (a marker drawn for its depth). When channel 11 holds only such entries and channels
+// 10 and 7 queued nothing, it stays transparent: with no technique or debug view reading them,
+// neither channel 10 nor 11 is drawn and nothing composited. Forgotten at the next full flush.
 void RenderChannel_NoteTransparentEntries(int32_t channel, int32_t count);
 // Moves channel 72's screen rectangle by (dx, dy) into its second rectangle: 1, 0 without screen.
 int32_t RenderChannel_OffsetScreen(float dx, float dy);

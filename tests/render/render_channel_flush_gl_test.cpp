@@ -331,9 +331,9 @@ TEST_F(RenderChannelFlushGl, ACoveringPictureLeavesTheFinalCompositeOutOfThatFlu
 }
 
 // With a compositor manager whose techniques are all off, channels 10 and 11 feed only the final
-// composite: under a cover, or when channel 11 holds only markers drawn in colour 0 over an empty
-// channel 10, neither is drawn and nothing is composited. Anything else that can show, or a debug
-// view that may read them, draws them as before.
+// composite: under a cover, or when channel 11 holds only markers drawn in colour 0 and channels 10
+// and 7 (the overlay) queued nothing, neither is drawn and nothing is composited. Anything else
+// that can show, or a debug view that may read them, draws them as before.
 class RenderChannelFlushSceneGl : public RenderChannelFlushGl {
 protected:
     void SetUp() override {
@@ -344,7 +344,7 @@ protected:
         m_Manager = CompositorMgr_Create(new MlTask(&m_Tasks));
         ASSERT_NE(m_Manager, nullptr);
         ASSERT_LT(m_Manager->GetOutputChannel(), 0) << "no technique";
-        for (int32_t channel : {10, 11, 73}) {
+        for (int32_t channel : {7, 10, 11, 73}) {
             RenderChannel_GetEnv(channel)->SetCamera(m_Camera);
             RenderChannel_GetEnv(channel)->SetScreen(m_Screen);
         }
@@ -415,6 +415,7 @@ TEST_F(RenderChannelFlushSceneGl, AHiddenOrTransparentMainSceneIsNeitherDrawnNor
         {"a marker beside a quad", [] { QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); Queue(11, kGreen); }, true},
         {"a marker over channel 10's image",
          [] { Queue(10, kRed); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
+        {"a marker under an overlay", [] { Queue(7, kRed); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
         {"a debug view", [] { Queue(73, kRed, 60.0f, 64.0f); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
     };
     for (const auto& c : cases) {

@@ -120,13 +120,16 @@ void CopyChannelColour(int32_t source, int32_t target) {
     if (to != nullptr) to->Release();
 }
 
-// Channel 11 holds only entries drawn in transparent colour 0 over channel 10's empty image, so
-// it stays transparent: its composite would change nothing.
+// Channel 11 holds only entries drawn in transparent colour 0, and neither channel 10's image
+// nor the overlay can reach it: it stays transparent, so its composite would change nothing.
 bool MainSceneIsTransparent() {
-    const KaEnv* background = RenderChannel_GetEnv(kFlushBackground);
     const KaEnv* scene = RenderChannel_GetEnv(kFlushMainScene);
-    if (background == nullptr || scene == nullptr || background->GetEntryCount() != 0) return false;
-    return scene->GetEntryCount() > 0 && scene->GetEntryCount() <= g_FlushTransparentEntries[kFlushMainScene];
+    if (scene == nullptr || scene->GetEntryCount() == 0) return false;
+    for (const int32_t source : {kFlushBackground, kFlushOverlay}) {
+        const KaEnv* env = RenderChannel_GetEnv(source);
+        if (env != nullptr && env->GetEntryCount() != 0) return false;
+    }
+    return scene->GetEntryCount() <= g_FlushTransparentEntries[kFlushMainScene];
 }
 
 // `covering` is the channel whose picture hides everything on the display before it (-1: none):
