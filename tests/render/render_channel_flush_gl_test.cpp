@@ -421,7 +421,9 @@ TEST_F(RenderChannelFlushSceneGl, AHiddenOrTransparentMainSceneIsNeitherDrawnNor
     for (const auto& c : cases) {
         Frame(c.queue);
         EXPECT_EQ(TargetPixel(11, 0, 0) != kPainted, c.drawn) << c.what;
-        if (!c.drawn) EXPECT_EQ(Pixel(10, 20), kFlushGlBackground) << c.what << ": nothing composited";
+        if (!c.drawn) {
+            EXPECT_EQ(Pixel(10, 20), kFlushGlBackground) << c.what << ": nothing composited";
+        }
     }
     // A marker said once is forgotten by the next flush.
     Frame([] { QueueSphere(0); });
