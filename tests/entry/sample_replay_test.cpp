@@ -150,7 +150,9 @@ TEST(SampleReplay, TheRecordedPlayReplaysToTheExpectedDigestsAndItsShotsHit) {
 
     const std::vector<std::string> digests = DigestLines(replay.log);
     ASSERT_GT(digests.size(), 5u) << "too few digests to compare";
-    if (!live.empty()) ASSERT_TRUE(WriteExpectedDigests(live, digests));
+    if (!live.empty()) {
+        ASSERT_TRUE(WriteExpectedDigests(live, digests));
+    }
     // The same as the live run the recording was made of, whichever build this is.
     const std::vector<std::string> expected = DigestLines(ReadFile(kExpectedDigests));
     EXPECT_EQ(digests, expected) << "the replay differs from the expected digests at "

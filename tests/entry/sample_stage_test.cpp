@@ -151,7 +151,9 @@ TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     EXPECT_GE(FindLine(lines, "frame timer: a fixed step", 0), 0) << "the run did not take the fixed step";
     for (const char* name :
          {"stage_start", "stage_camera", "stage_result", "final_result", "name_entry", "game_over"}) {
-        if (kWholeRunComparesFrames) EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+        if (kWholeRunComparesFrames) {
+            EXPECT_TRUE(MatchesExpectedFrame(run.Root(), VO_EXPECTED_FRAMES_DIR, name));
+        }
     }
     // Stage 1 opens with a subtitle line: white letters under the character panel, where the
     // stage's ground is otherwise all that shows.
