@@ -26,6 +26,7 @@ struct UniformState {
     XwVector4 user[kXwUserUniforms] = {};
     bool hasDeviceProgram = false;
     XwShaderKey deviceKey{};
+    const void* deviceTables[2] = {nullptr, nullptr};
 } g_Uniforms;
 
 // Every upload stores into these; a binding sends them when it ends.
@@ -34,6 +35,27 @@ d3d9::ConstantShadows g_Registers;
 bool g_UnbindPending = false;
 // Where the uploads store: the shadows above, or an upload image being made.
 d3d9::ConstantShadows* g_Target = &g_Registers;
+
+// What the device's constant registers hold from the uploads of the last binding: the program
+// they were made for, the light and fog inputs it was sent (when it was), and the device's count
+// of constant writes once they were sent. While that count stands, no other write reached the
+// registers, so a binding of the same program with the same inputs would store the same values:
+// the light and fog uploads are left out then (the lights are uploaded when they change).
+struct HeldInputs {
+    bool lights = false;
+    bool fog = false;
+    int64_t lightInputs[4] = {};
+    float fogInputs[8] = {};
+};
+struct HeldRegisters {
+    IDirect3DDevice9* device = nullptr;
+    uint64_t writes = 0;
+    XwShaderKey key{};
+    const void* tables[2] = {nullptr, nullptr};
+    HeldInputs inputs;
+} g_Held;
+// The light and fog inputs the binding being made has stored, sent when it ends.
+HeldInputs g_Stored;
 
 // Uploads whose inputs seldom change between draws, kept as the registers they write.
 xwshader::UploadImages g_LightImages;
@@ -53,6 +75,15 @@ private:
 };
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+// Whether the device's registers hold the program's last uploads untouched by any other write
+// (never while an upload image is being made: that must capture every store).
+bool RegistersHeldFor(const XwShaderProgram* p) {
+    const HeldRegisters& held = g_Held;
+    if (g_Target != &g_Registers || held.device == nullptr || held.device != xwGetDevice()) return false;
+    return held.device->ConstantWrites() == held.writes && held.key == p->m_Key &&
+           held.tables[0] == p->m_VertexConstants && held.tables[1] == p->m_PixelConstants;
+}
 
 // A handle only when the constant has registers.
 D3DXHANDLE Present(ID3DXConstantTable* table, D3DXHANDLE handle) {
@@ -193,7 +224,29 @@ IDirect3DDevice9* Device() { return xwGetDevice(); }
 
 d3d9::ConstantShadows* Registers() { return g_Target; }
 
-RegisterUpload::~RegisterUpload() { g_Registers.Upload(Device()); }
+RegisterUpload::~RegisterUpload() {
+    IDirect3DDevice9* device = Device();
+    HeldRegisters& held = g_Held;
+    const bool intact = device != nullptr && device == held.device && device->ConstantWrites() == held.writes;
+    g_Registers.Upload(device);
+    const bool same = g_Uniforms.hasDeviceProgram && held.key == g_Uniforms.deviceKey &&
+                      held.tables[0] == g_Uniforms.deviceTables[0] && held.tables[1] == g_Uniforms.deviceTables[1];
+    if (!intact || !same) held.inputs = HeldInputs{};
+    if (g_Stored.lights) {
+        held.inputs.lights = true;
+        std::memcpy(held.inputs.lightInputs, g_Stored.lightInputs, sizeof held.inputs.lightInputs);
+    }
+    if (g_Stored.fog) {
+        held.inputs.fog = true;
+        std::memcpy(held.inputs.fogInputs, g_Stored.fogInputs, sizeof held.inputs.fogInputs);
+    }
+    g_Stored = HeldInputs{};
+    held.device = device;
+    held.writes = device != nullptr ? device->ConstantWrites() : 0;
+    held.key = g_Uniforms.deviceKey;
+    held.tables[0] = g_Uniforms.hasDeviceProgram ? g_Uniforms.deviceTables[0] : nullptr;
+    held.tables[1] = g_Uniforms.hasDeviceProgram ? g_Uniforms.deviceTables[1] : nullptr;
+}
 
 void UnbindShadersBeforeBind() { g_UnbindPending = true; }
 
@@ -217,7 +270,11 @@ void SetShaders(const XwShaderProgram* program) {
 
 void NoteDeviceProgram(XwShaderProgram* program) {
     g_Uniforms.hasDeviceProgram = program != nullptr;
-    if (program) g_Uniforms.deviceKey = program->m_Key;
+    if (program) {
+        g_Uniforms.deviceKey = program->m_Key;
+        g_Uniforms.deviceTables[0] = program->m_VertexConstants;
+        g_Uniforms.deviceTables[1] = program->m_PixelConstants;
+    }
 }
 
 void SetFloat(ID3DXConstantTable* table, D3DXHANDLE handle, float value) {
@@ -263,6 +320,13 @@ void UploadLights(const XwShaderProgram* p) {
     const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
     const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
     const int64_t inputs[4] = {static_cast<int64_t>(xwGetEyeLightsGeneration()), parallel, points, spots};
+    if (g_Held.inputs.lights && std::memcmp(g_Held.inputs.lightInputs, inputs, sizeof inputs) == 0 &&
+        RegistersHeldFor(p))
+        return;
+    if (g_Target == &g_Registers) {
+        g_Stored.lights = true;
+        std::memcpy(g_Stored.lightInputs, inputs, sizeof inputs);
+    }
     g_LightImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreLights(p, parallel, points, spots);
@@ -285,6 +349,12 @@ void UploadFog(const XwShaderProgram* p) {
     const float* colour = xwGetFogColor();
     const float inputs[8] = {colour[0],         colour[1],       colour[2],     colour[3],
                              xwGetFogDensity(), xwGetFogStart(), xwGetFogEnd(), xwGetFogScale()};
+    if (g_Held.inputs.fog && std::memcmp(g_Held.inputs.fogInputs, inputs, sizeof inputs) == 0 && RegistersHeldFor(p))
+        return;
+    if (g_Target == &g_Registers) {
+        g_Stored.fog = true;
+        std::memcpy(g_Stored.fogInputs, inputs, sizeof inputs);
+    }
     g_FogImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreFog(p);
@@ -534,6 +604,8 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
 void xwResetShaderUniformState() {
     g_Uniforms = UniformState{};
     g_Registers.Discard();
+    g_Held = HeldRegisters{};
+    g_Stored = HeldInputs{};
     g_UnbindPending = false;
     xwForgetUploadImages();
 }

@@ -302,4 +302,89 @@ TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
     EXPECT_EQ(m_Device->State().pixelShader, nullptr);
 }
 
+// The light and fog uploads are left out of a bind only while the device's registers still hold
+// what the last one sent for the same variant: a write to them from elsewhere, a change of the
+// lights or a bind of another variant in between makes the next bind store them again.
+class LitShaderUploads : public xwtest::RecordingDeviceTest {
+protected:
+    static const XwShaderProfile* Lit() {
+        static const XwShaderProfile profile = [] {
+            XwShaderProfile p;
+            xwInitStdShaderProfile(&p);
+            p.MAX_PARALLEL_LIGHT = 2;
+            return p;
+        }();
+        return &profile;
+    }
+    xwtest::ShaderTable m_Table{256, Lit()};
+};
+
+TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) {
+    Model m;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x101;
+    m.Stage(0, 0x2, 0);
+    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    xwInitLights();
+    XwMatrix identity;
+    xwMatrixIdentity(&identity);
+    xwSetLightViewMatrix(&identity);
+    const auto parallel = [](int32_t slot, int32_t on) {
+        uint8_t desc[68] = {};
+        const float white[3] = {1, 1, 1}, direction[3] = {0, 0, -1};
+        xwInitParallelLight(desc, white, 1.0f, direction);
+        xwSetLight(slot, desc, 1);
+        xwEnableLight(slot, on);
+        xwUpdateLights();
+    };
+    parallel(0, 1);
+    XwDrawState draw{};
+    draw.m_MaterialEntry = m.materials;
+    draw.m_VertexArrayEntry = m.arrays;
+    draw.m_Object = m.object;
+    draw.m_PrevMaterial = -1;
+    const auto bind = [&] {
+        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+        xwBindMeshShader(&draw, 1);
+        return xwGetCurrentShaderProgram();
+    };
+    const XwShaderProgram* program = bind();
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->m_Vertex.m_NumParallelLight, nullptr);
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(program->m_VertexConstants->GetConstantDesc(program->m_Vertex.m_NumParallelLight, &desc, &count), D3D_OK);
+    const auto lightCount = [&] {
+        float held[4] = {};
+        m_Device->GetVertexShaderConstantF(desc.RegisterIndex, held, 1);
+        return held[0];
+    };
+    ASSERT_EQ(lightCount(), 1.0f);
+
+    enum class Between { Nothing, ForeignWrite, LightsChange, OtherVariant };
+    for (const Between between : {Between::Nothing, Between::ForeignWrite, Between::LightsChange, Between::OtherVariant}) {
+        float expected = 1.0f;
+        if (between == Between::ForeignWrite) {
+            const float garbage[4] = {7, 7, 7, 7};
+            m_Device->SetVertexShaderConstantF(desc.RegisterIndex, garbage, 1);
+        } else if (between == Between::LightsChange) {
+            parallel(1, 1);
+            expected = 2.0f;
+        } else if (between == Between::OtherVariant) {
+            // Another variant's uploads, which may use the same registers for something else.
+            xwBindVertexTypeShader(0, 0, 1, 0, 0);
+            const float garbage[4] = {9, 9, 9, 9};
+            const xwshader::RegisterUpload upload;
+            xwshader::Registers()->vertex.Store(desc.RegisterIndex, garbage, 1);
+        }
+        ASSERT_EQ(bind(), program);
+        EXPECT_EQ(lightCount(), expected) << "after " << static_cast<int>(between);
+        parallel(1, 0);
+        bind();
+        EXPECT_EQ(lightCount(), 1.0f) << "after " << static_cast<int>(between) << ", one light again";
+    }
+}
+
 }  // namespace
