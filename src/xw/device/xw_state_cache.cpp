@@ -3,16 +3,6 @@
 #include "platform/d3d9/d3d9_defaults.h"
 #include "xw/device/xw_device.h"
 
-namespace xwcache {
-DWORD g_RenderStates[XW_RENDER_STATE_COUNT];
-DWORD g_SamplerStates[XW_SAMPLER_COUNT][XW_SAMPLER_STATE_COUNT];
-IDirect3DBaseTexture9* g_Textures[XW_TEXTURE_CACHE_STAGES];
-}  // namespace xwcache
-
-using xwcache::g_RenderStates;
-using xwcache::g_SamplerStates;
-using xwcache::g_Textures;
-
 namespace {
 
 struct SavedState {
@@ -27,6 +17,9 @@ constexpr SavedState kInitialSaveSet[XW_SAVE_SET_SIZE] = {
     {D3DRS_CULLMODE, D3DCULL_CCW},
 };
 
+DWORD g_RenderStates[XW_RENDER_STATE_COUNT];
+DWORD g_SamplerStates[XW_SAMPLER_COUNT][XW_SAMPLER_STATE_COUNT];
+IDirect3DBaseTexture9* g_Textures[XW_TEXTURE_CACHE_STAGES];
 SavedState g_SaveSet[XW_SAVE_SET_SIZE] = {
     kInitialSaveSet[0], kInitialSaveSet[1], kInitialSaveSet[2], kInitialSaveSet[3],
     kInitialSaveSet[4], kInitialSaveSet[5], kInitialSaveSet[6], kInitialSaveSet[7],
@@ -96,21 +89,36 @@ bool MapCompare(DWORD function, DWORD* out) {
 }  // namespace
 
 // The device is looked up only for a call that reaches it: most calls find the value cached.
-HRESULT xwcache::SetRenderStateChanged(DWORD state, DWORD value) {
-    if (state < XW_RENDER_STATE_COUNT) g_RenderStates[state] = value;
+HRESULT xwSetRenderState(DWORD state, DWORD value) {
+    if (state < XW_RENDER_STATE_COUNT) {
+        if (g_RenderStates[state] == value) return 0;
+        g_RenderStates[state] = value;
+    }
     IDirect3DDevice9* device = xwGetDevice();
     return device ? device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) : D3DERR_INVALIDCALL;
 }
 
-HRESULT xwcache::SetSamplerStateChanged(DWORD sampler, DWORD type, DWORD value) {
-    if (sampler < XW_SAMPLER_COUNT && type != 0 && type < XW_SAMPLER_STATE_COUNT) g_SamplerStates[sampler][type] = value;
-    IDirect3DDevice9* device = xwGetDevice();
-    return device ? device->SetSamplerState(sampler, static_cast<D3DSAMPLERSTATETYPE>(type), value)
-                  : D3DERR_INVALIDCALL;
+HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value) {
+    const auto call = [&] {
+        IDirect3DDevice9* device = xwGetDevice();
+        return device ? device->SetSamplerState(sampler, static_cast<D3DSAMPLERSTATETYPE>(type), value)
+                      : D3DERR_INVALIDCALL;
+    };
+    if (sampler >= XW_SAMPLER_COUNT || type == 0 || type >= XW_SAMPLER_STATE_COUNT) {
+        return call();
+    }
+    if (g_SamplerStates[sampler][type] == value) {
+        return 0;
+    }
+    g_SamplerStates[sampler][type] = value;
+    return call();
 }
 
-HRESULT xwcache::SetTextureChanged(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage < XW_TEXTURE_CACHE_STAGES) g_Textures[stage] = texture;
+HRESULT xwSetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage < XW_TEXTURE_CACHE_STAGES) {
+        if (g_Textures[stage] == texture) return 0;
+        g_Textures[stage] = texture;
+    }
     IDirect3DDevice9* device = xwGetDevice();
     return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
 }

@@ -17,32 +17,9 @@ inline constexpr uint32_t XW_SAVE_SET_SIZE = 11;
 // Each returns 0 when the call was skipped, else the device's result. Values outside the
 // caches' extent (render states above 209, samplers above 15, sampler types outside 1..13,
 // texture stages above 7) reach the device uncached.
-namespace xwcache {
-// The cached values, read by the inline setters below: a draw sets dozens of states, nearly all
-// to the value they hold, and a call into the cache's file for each costs more than the test.
-extern DWORD g_RenderStates[XW_RENDER_STATE_COUNT];
-extern DWORD g_SamplerStates[XW_SAMPLER_COUNT][XW_SAMPLER_STATE_COUNT];
-extern IDirect3DBaseTexture9* g_Textures[XW_TEXTURE_CACHE_STAGES];
-// The setters' changed (or uncached) case: stores the value and makes the device call.
-HRESULT SetRenderStateChanged(DWORD state, DWORD value);
-HRESULT SetSamplerStateChanged(DWORD sampler, DWORD type, DWORD value);
-HRESULT SetTextureChanged(DWORD stage, IDirect3DBaseTexture9* texture);
-}  // namespace xwcache
-
-inline HRESULT xwSetRenderState(DWORD state, DWORD value) {
-    if (state < XW_RENDER_STATE_COUNT && xwcache::g_RenderStates[state] == value) return 0;
-    return xwcache::SetRenderStateChanged(state, value);
-}
-inline HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value) {
-    if (sampler < XW_SAMPLER_COUNT && type != 0 && type < XW_SAMPLER_STATE_COUNT &&
-        xwcache::g_SamplerStates[sampler][type] == value)
-        return 0;
-    return xwcache::SetSamplerStateChanged(sampler, type, value);
-}
-inline HRESULT xwSetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage < XW_TEXTURE_CACHE_STAGES && xwcache::g_Textures[stage] == texture) return 0;
-    return xwcache::SetTextureChanged(stage, texture);
-}
+HRESULT xwSetRenderState(DWORD state, DWORD value);
+HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value);
+HRESULT xwSetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
 // Not cached: always reaches the device.
 HRESULT xwSetTextureStageState(DWORD stage, DWORD type, DWORD value);
 
