@@ -6,6 +6,7 @@
 
 #include "xw/device/xw_device.h"
 #include "xw/fog/xw_fog.h"
+#include "xw/shader/xw_held_uploads.h"
 #include "xw/shader/xw_lights.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms_internal.h"
@@ -36,26 +37,8 @@ bool g_UnbindPending = false;
 // Where the uploads store: the shadows above, or an upload image being made.
 d3d9::ConstantShadows* g_Target = &g_Registers;
 
-// What the device's constant registers hold from the uploads of the last binding: the program
-// they were made for, the light and fog inputs it was sent (when it was), and the device's count
-// of constant writes once they were sent. While that count stands, no other write reached the
-// registers, so a binding of the same program with the same inputs would store the same values:
-// the light and fog uploads are left out then (the lights are uploaded when they change).
-struct HeldInputs {
-    bool lights = false;
-    bool fog = false;
-    int64_t lightInputs[4] = {};
-    float fogInputs[8] = {};
-};
-struct HeldRegisters {
-    IDirect3DDevice9* device = nullptr;
-    uint64_t writes = 0;
-    XwShaderKey key{};
-    const void* tables[2] = {nullptr, nullptr};
-    HeldInputs inputs;
-} g_Held;
-// The light and fog inputs the binding being made has stored, sent when it ends.
-HeldInputs g_Stored;
+// What the device's registers hold from the last binding, for the uploads left out while they do.
+xwshader::HeldUploads g_Held;
 
 // Uploads whose inputs seldom change between draws, kept as the registers they write.
 xwshader::UploadImages g_LightImages;
@@ -76,13 +59,13 @@ private:
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
-// Whether the device's registers hold the program's last uploads untouched by any other write
-// (never while an upload image is being made: that must capture every store).
-bool RegistersHeldFor(const XwShaderProgram* p) {
-    const HeldRegisters& held = g_Held;
-    if (g_Target != &g_Registers || held.device == nullptr || held.device != xwGetDevice()) return false;
-    return held.device->ConstantWrites() == held.writes && held.key == p->m_Key &&
-           held.tables[0] == p->m_VertexConstants && held.tables[1] == p->m_PixelConstants;
+// Whether the device holds this kind's upload for the program with these inputs; when not, the
+// binding stores it (held once sent).
+bool HeldOrNoted(const XwShaderProgram* p, xwshader::HeldKind kind, const void* inputs, size_t bytes) {
+    const bool toDevice = g_Target == &g_Registers;
+    if (g_Held.Holds(p, kind, inputs, bytes, toDevice)) return true;
+    if (toDevice) g_Held.NoteStored(kind, inputs, bytes);
+    return false;
 }
 
 // A handle only when the constant has registers.
@@ -226,26 +209,10 @@ d3d9::ConstantShadows* Registers() { return g_Target; }
 
 RegisterUpload::~RegisterUpload() {
     IDirect3DDevice9* device = Device();
-    HeldRegisters& held = g_Held;
-    const bool intact = device != nullptr && device == held.device && device->ConstantWrites() == held.writes;
+    const bool intact = g_Held.Intact(device);
     g_Registers.Upload(device);
-    const bool same = g_Uniforms.hasDeviceProgram && held.key == g_Uniforms.deviceKey &&
-                      held.tables[0] == g_Uniforms.deviceTables[0] && held.tables[1] == g_Uniforms.deviceTables[1];
-    if (!intact || !same) held.inputs = HeldInputs{};
-    if (g_Stored.lights) {
-        held.inputs.lights = true;
-        std::memcpy(held.inputs.lightInputs, g_Stored.lightInputs, sizeof held.inputs.lightInputs);
-    }
-    if (g_Stored.fog) {
-        held.inputs.fog = true;
-        std::memcpy(held.inputs.fogInputs, g_Stored.fogInputs, sizeof held.inputs.fogInputs);
-    }
-    g_Stored = HeldInputs{};
-    held.device = device;
-    held.writes = device != nullptr ? device->ConstantWrites() : 0;
-    held.key = g_Uniforms.deviceKey;
-    held.tables[0] = g_Uniforms.hasDeviceProgram ? g_Uniforms.deviceTables[0] : nullptr;
-    held.tables[1] = g_Uniforms.hasDeviceProgram ? g_Uniforms.deviceTables[1] : nullptr;
+    const UniformState& u = g_Uniforms;
+    g_Held.Settle(device, intact, u.hasDeviceProgram ? &u.deviceKey : nullptr, u.deviceTables[0], u.deviceTables[1]);
 }
 
 void UnbindShadersBeforeBind() { g_UnbindPending = true; }
@@ -320,13 +287,7 @@ void UploadLights(const XwShaderProgram* p) {
     const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
     const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
     const int64_t inputs[4] = {static_cast<int64_t>(xwGetEyeLightsGeneration()), parallel, points, spots};
-    if (g_Held.inputs.lights && std::memcmp(g_Held.inputs.lightInputs, inputs, sizeof inputs) == 0 &&
-        RegistersHeldFor(p))
-        return;
-    if (g_Target == &g_Registers) {
-        g_Stored.lights = true;
-        std::memcpy(g_Stored.lightInputs, inputs, sizeof inputs);
-    }
+    if (HeldOrNoted(p, xwshader::HeldKind::Lights, inputs, sizeof inputs)) return;
     g_LightImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreLights(p, parallel, points, spots);
@@ -349,12 +310,7 @@ void UploadFog(const XwShaderProgram* p) {
     const float* colour = xwGetFogColor();
     const float inputs[8] = {colour[0],         colour[1],       colour[2],     colour[3],
                              xwGetFogDensity(), xwGetFogStart(), xwGetFogEnd(), xwGetFogScale()};
-    if (g_Held.inputs.fog && std::memcmp(g_Held.inputs.fogInputs, inputs, sizeof inputs) == 0 && RegistersHeldFor(p))
-        return;
-    if (g_Target == &g_Registers) {
-        g_Stored.fog = true;
-        std::memcpy(g_Stored.fogInputs, inputs, sizeof inputs);
-    }
+    if (HeldOrNoted(p, xwshader::HeldKind::Fog, inputs, sizeof inputs)) return;
     g_FogImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreFog(p);
@@ -406,6 +362,7 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
     std::memcpy(inputs + 12, emission, 4 * sizeof(float));
     std::memcpy(inputs + 16, xwGetSceneAmbient(), 4 * sizeof(float));
     inputs[20] = shininess;
+    if (HeldOrNoted(p, xwshader::HeldKind::MaterialColors, inputs, sizeof inputs)) return;
     g_MaterialImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreMaterialColors(p, ambient, diffuse, specular, emission, shininess);
@@ -415,12 +372,19 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
 void UploadUserUniforms(const XwShaderProgram* p) {
     const int32_t count = std::clamp(xwStdShaderProfile()->MAX_USER_UNIFORM, 0, kXwUserUniforms);
     if (count == 0) return;
+    if (HeldOrNoted(p, xwshader::HeldKind::UserUniforms, g_Uniforms.user, size_t(count) * sizeof(XwVector4))) return;
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (t && h->m_UserUniform)
             t->SetVectorArray(Registers(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
                               static_cast<UINT>(count));
     }
+}
+
+void UploadDualParaboloidMatrix(const XwShaderProgram* p, const XwMatrix* matrix) {
+    if (!p->m_PixelConstants || !p->m_Pixel.m_DualParaboloidMatrix) return;
+    if (HeldOrNoted(p, xwshader::HeldKind::DualParaboloid, matrix, sizeof *matrix)) return;
+    SetMatrix(p->m_PixelConstants, p->m_Pixel.m_DualParaboloidMatrix, matrix);
 }
 
 void UploadTextureMatrices(const XwShaderProgram* p, const XwMatrix* matrices, int32_t count, bool pixelToo) {
@@ -604,8 +568,7 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
 void xwResetShaderUniformState() {
     g_Uniforms = UniformState{};
     g_Registers.Discard();
-    g_Held = HeldRegisters{};
-    g_Stored = HeldInputs{};
+    g_Held.Forget();
     g_UnbindPending = false;
     xwForgetUploadImages();
 }

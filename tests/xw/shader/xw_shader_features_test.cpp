@@ -312,6 +312,7 @@ protected:
             XwShaderProfile p;
             xwInitStdShaderProfile(&p);
             p.MAX_PARALLEL_LIGHT = 2;
+            p.MAX_USER_UNIFORM = 2;
             return p;
         }();
         return &profile;
@@ -384,6 +385,65 @@ TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) 
         parallel(1, 0);
         bind();
         EXPECT_EQ(lightCount(), 1.0f) << "after " << static_cast<int>(between) << ", one light again";
+    }
+}
+
+// The material colours and the user vectors left out of a bind while the device holds them reach
+// it as soon as they change, and after a write from elsewhere.
+TEST_F(LitShaderUploads, MaterialAndUserValuesReachTheDeviceWhenTheyChange) {
+    Model m;
+    m.object->m_MeshGroupCount = 1;
+    m.groups[0].m_Flags = 0x101;
+    m.Stage(0, 0x2, 0);
+    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    XwDrawState draw{};
+    draw.m_MaterialEntry = m.materials;
+    draw.m_VertexArrayEntry = m.arrays;
+    draw.m_Object = m.object;
+    draw.m_PrevMaterial = -1;
+    const auto bind = [&] {
+        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
+        xwBindMeshShader(&draw, 1);
+        return xwGetCurrentShaderProgram();
+    };
+    const XwShaderProgram* program = bind();
+    ASSERT_NE(program, nullptr);
+    struct Held {
+        const char* what;
+        ID3DXConstantTable* table;
+        D3DXHANDLE handle;
+        bool pixel;
+    };
+    const Held held[] = {{"diffuse", program->m_PixelConstants, program->m_Pixel.m_FrontMaterial.m_Diffuse, true},
+                         {"user vector", program->m_PixelConstants, program->m_Pixel.m_UserUniform, true}};
+    const auto value = [&](const Held& h) {
+        D3DXCONSTANT_DESC desc{};
+        UINT count = 1;
+        EXPECT_EQ(h.table->GetConstantDesc(h.handle, &desc, &count), D3D_OK) << h.what;
+        float registers[4] = {};
+        if (h.pixel) m_Device->GetPixelShaderConstantF(desc.RegisterIndex, registers, 1);
+        return registers[0];
+    };
+    for (const Held& h : held) ASSERT_NE(h.handle, nullptr) << h.what;
+    const auto set = [&](const Held& h, float x) {
+        if (&h == &held[0]) xwGetMaterialUniforms(0)->m_Diffuse[0] = x;
+        else xwSetUserUniform(0, x, 0, 0, 0);
+    };
+    for (const Held& h : held) {
+        for (const float x : {0.25f, 0.5f, 0.5f}) {
+            set(h, x);
+            ASSERT_EQ(bind(), program);
+            EXPECT_EQ(value(h), x) << h.what;
+        }
+        D3DXCONSTANT_DESC desc{};
+        UINT count = 1;
+        ASSERT_EQ(h.table->GetConstantDesc(h.handle, &desc, &count), D3D_OK);
+        const float garbage[4] = {7, 7, 7, 7};
+        m_Device->SetPixelShaderConstantF(desc.RegisterIndex, garbage, 1);
+        bind();
+        EXPECT_EQ(value(h), 0.5f) << h.what << " after a write from elsewhere";
     }
 }
 
