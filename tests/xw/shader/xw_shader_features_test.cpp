@@ -27,6 +27,7 @@ struct Model {
     XwVertexArray* array = reinterpret_cast<XwVertexArray*>(block + 1040);
     XwMeshGroup* groups = reinterpret_cast<XwMeshGroup*>(block + 1152);
     XwSubMesh* subs = reinterpret_cast<XwSubMesh*>(block + 1280);
+    std::string vs, ps;
 
     Model() {
         std::memset(block, 0, 4096);
@@ -54,6 +55,23 @@ struct Model {
         material->m_StageCount = std::max(material->m_StageCount, i + 1);
         material->m_TextureKinds |= flags & XW_STAGE_KIND_MASK;
     }
+    // One mesh group whose sub-mesh has a base-map stage, with the standard shader's sources: the
+    // draw state of its first draw.
+    XwDrawState MeshDraw() {
+        object->m_MeshGroupCount = 1;
+        groups[0].m_Flags = 0x101;
+        Stage(0, 0x2, 0);
+        // The library keeps the sources where they are: the model holds them.
+        vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+        ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+        xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+        XwDrawState draw{};
+        draw.m_MaterialEntry = materials;
+        draw.m_VertexArrayEntry = arrays;
+        draw.m_Object = object;
+        draw.m_PrevMaterial = -1;
+        return draw;
+    }
     XwShaderFeatures Build(uint32_t drawMode = 0, uint32_t drawOptions = 0, uint32_t groupFlags = 0x101,
                            uint32_t format = 0x1) {
         XwShaderFeatures f;
@@ -61,6 +79,13 @@ struct Model {
         return f;
     }
 };
+
+// A world-matrix draw's declaration step and shader bind; the variant bound.
+const XwShaderProgram* DeclareAndBind(XwDrawState* draw) {
+    xwSetDrawVertexDeclaration(draw->m_VertexArrayEntry);
+    xwBindMeshShader(draw, 1);
+    return xwGetCurrentShaderProgram();
+}
 
 class ShaderFeatures : public xwtest::RecordingDeviceTest {
 protected:
@@ -222,17 +247,7 @@ TEST_F(ShaderFeatures, RequestsFailWhenTheTableIsFull) {
 // the second bind with the same key sends the new matrices and no material, light or fog.
 TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
+    XwDrawState draw = m.MeshDraw();
     xwResetBoundShaderKey();
     m_Device->ResetCallCounts();
     xwBindMeshShader(&draw, 1);
@@ -273,17 +288,7 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
 // nothing after the declaration step draws with none.
 TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
+    XwDrawState draw = m.MeshDraw();
     for (int pass = 0; pass < 2; ++pass) {
         m_Device->ResetCallCounts();
         xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
@@ -322,12 +327,7 @@ protected:
 
 TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+    XwDrawState draw = m.MeshDraw();
     xwInitLights();
     XwMatrix identity;
     xwMatrixIdentity(&identity);
@@ -341,16 +341,7 @@ TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) 
         xwUpdateLights();
     };
     parallel(0, 1);
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
-    const auto bind = [&] {
-        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
-        xwBindMeshShader(&draw, 1);
-        return xwGetCurrentShaderProgram();
-    };
+    const auto bind = [&] { return DeclareAndBind(&draw); };
     const XwShaderProgram* program = bind();
     ASSERT_NE(program, nullptr);
     ASSERT_NE(program->m_Vertex.m_NumParallelLight, nullptr);
@@ -392,22 +383,8 @@ TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) 
 // it as soon as they change, and after a write from elsewhere.
 TEST_F(LitShaderUploads, MaterialAndUserValuesReachTheDeviceWhenTheyChange) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
-    const auto bind = [&] {
-        xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
-        xwBindMeshShader(&draw, 1);
-        return xwGetCurrentShaderProgram();
-    };
+    XwDrawState draw = m.MeshDraw();
+    const auto bind = [&] { return DeclareAndBind(&draw); };
     const XwShaderProgram* program = bind();
     ASSERT_NE(program, nullptr);
     struct Held {
