@@ -334,7 +334,7 @@ TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) 
     xwSetLightViewMatrix(&identity);
     const auto parallel = [](int32_t slot, int32_t on) {
         uint8_t desc[68] = {};
-        const float white[3] = {1, 1, 1}, direction[3] = {0, 0, -1};
+        const float white[4] = {1, 1, 1, 1}, direction[3] = {0, 0, -1};  // colour RGBA
         xwInitParallelLight(desc, white, 1.0f, direction);
         xwSetLight(slot, desc, 1);
         xwEnableLight(slot, on);
