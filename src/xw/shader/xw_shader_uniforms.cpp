@@ -568,12 +568,13 @@ XwShaderProgram* xwGetDeviceShaderProgram() {
 void xwResetShaderUniformState() {
     g_Uniforms = UniformState{};
     g_Registers.Discard();
-    g_Held.Forget();
     g_UnbindPending = false;
     xwForgetUploadImages();
 }
 
 void xwForgetUploadImages() {
+    // Released variants' tables may come back at the same addresses with other layouts.
+    g_Held.Forget();
     g_LightImages.Forget();
     g_FogImages.Forget();
     g_MaterialImages.Forget();
