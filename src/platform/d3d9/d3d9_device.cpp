@@ -72,6 +72,7 @@ void IDirect3DDevice9::ResetCallCounts() { std::memset(m_Counts, 0, sizeof m_Cou
 
 void IDirect3DDevice9::InitState() {
     d3d9::DeviceState& s = m_State;
+    ++m_ConstantWrites;
     for (DWORD i = 0; i < D3D9_RENDER_STATE_COUNT; ++i) {
         s.renderStates[i] = d3d9::DefaultRenderState(i, m_Parameters.EnableAutoDepthStencil != 0);
     }

@@ -152,6 +152,9 @@ public:
     HRESULT Initialize();
     d3d9::Backend& Backend() { return *m_Backend; }
     const d3d9::DeviceState& State() const { return m_State; }
+    // Counts every change to the float constant registers (each write call, and the reset of all
+    // of them): while it stays the same, the registers hold what they held.
+    uint64_t ConstantWrites() const { return m_ConstantWrites; }
     const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_Parameters; }
     bool IsRecording() const { return m_Backend->IsRecording(); }
     uint32_t CallCount(d3d9::Call call) const { return m_Counts[static_cast<uint32_t>(call)]; }
@@ -184,6 +187,7 @@ private:
     D3DCAPS9 m_Caps;
     D3DDEVICE_CREATION_PARAMETERS m_Creation;
     d3d9::DeviceState m_State;
+    uint64_t m_ConstantWrites = 0;
     IDirect3DSurface9* m_BackBuffer = nullptr;
     IDirect3DSurface9* m_AutoDepthStencil = nullptr;
     bool m_InScene = false;

@@ -321,6 +321,7 @@ HRESULT IDirect3DDevice9::SetConstantsF(bool pixel, UINT start, const float* dat
     }
     float* target = pixel ? m_State.psConstF[start].data() : m_State.vsConstF[start].data();
     std::memcpy(target, data, count * 4 * sizeof(float));
+    ++m_ConstantWrites;
     m_State.dirty |= pixel ? d3d9::kDirtyPixelConstants : d3d9::kDirtyVertexConstants;
     return D3D_OK;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/win32/win32_types.h"
 
@@ -42,6 +44,14 @@ private:
 
 // The live object with this handle, or null.
 Object* ObjectFromHandle(uint32_t handle);
+// The live object with this handle when it is a T (a final class), else null: one comparison of
+// its dynamic type, where a dynamic_cast would walk the class graph on every draw.
+template <typename T>
+T* ObjectAs(uint32_t handle) {
+    static_assert(std::is_final_v<T>, "only an exact type can be checked this way");
+    Object* object = ObjectFromHandle(handle);
+    return object != nullptr && typeid(*object) == typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 // Number of live device objects (for leak checks in tests).
 uint32_t LiveObjectCount();
 // One past the highest handle given so far.

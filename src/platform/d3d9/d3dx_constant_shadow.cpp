@@ -42,10 +42,8 @@ bool ConstantShadow::NextPendingRun(UINT from, UINT* start, UINT* count) const {
     return false;
 }
 
-bool ConstantShadow::Store(UINT start, const float* data, UINT count) {
-    if (!data || start > Size() || count > Size() - start) return false;
-    if (count == 0) return true;
-    std::memcpy(m_Registers[start].data(), data, size_t{count} * 4 * sizeof(float));
+float* ConstantShadow::Reserve(UINT start, UINT count) {
+    if (count == 0 || start > Size() || count > Size() - start) return nullptr;
     for (UINT r = start; r < start + count;) {
         const UINT bit = r % 64;
         const UINT n = std::min(64 - bit, start + count - r);
@@ -55,7 +53,7 @@ bool ConstantShadow::Store(UINT start, const float* data, UINT count) {
     }
     m_Low = std::min(m_Low, start);
     m_High = std::max(m_High, start + count);
-    return true;
+    return m_Registers[start].data();
 }
 
 UINT ConstantShadow::Upload(IDirect3DDevice9* device) {

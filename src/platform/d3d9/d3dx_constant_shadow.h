@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/d3d9/d3d9_state.h"
 
@@ -19,7 +20,16 @@ public:
     bool Pixel() const { return m_Pixel; }
     UINT Size() const { return m_Pixel ? kPixelConstants : kVertexConstants; }
     // Registers [start, start + count) take the values; false (nothing stored) past the file's end.
-    bool Store(UINT start, const float* data, UINT count);
+    bool Store(UINT start, const float* data, UINT count) {
+        if (data == nullptr) return false;
+        float* registers = Reserve(start, count);
+        if (registers == nullptr) return count == 0 && start <= Size();
+        std::memcpy(registers, data, size_t{count} * 4 * sizeof(float));
+        return true;
+    }
+    // Registers [start, start + count) marked as stored, for the caller to fill in place: null
+    // (nothing marked) when count is 0 or the range passes the file's end.
+    float* Reserve(UINT start, UINT count);
     bool HasPending() const { return m_Low < m_High; }
     // Sends the stored registers whose values differ from the device's in one call over the
     // smallest range holding them; the registers inside it that were not stored keep the device's

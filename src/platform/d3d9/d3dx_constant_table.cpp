@@ -30,7 +30,28 @@ bool SplitMember(const std::string& name, std::string* parent, int* element) {
     return true;
 }
 
+// Packs `count` registers with pack(out) where the target keeps them: straight into a shadow's
+// registers, or through a buffer for the device (a function of its own, so that the packing
+// into shadows, which every draw does, has no buffer of the register file's size on its stack).
+template <typename Pack>
+[[gnu::noinline]] HRESULT PackThroughBuffer(d3d9::ConstantTarget target, bool pixel, UINT start, UINT count, Pack pack) {
+    RegisterBuffer data;
+    pack(data.data());
+    return target.Write(pixel, start, data.data(), count);
+}
+
 }  // namespace
+
+template <typename Pack>
+HRESULT ID3DXConstantTable::PackRegisters(d3d9::ConstantTarget target, UINT start, UINT count, Pack pack) const {
+    if (target.ToShadows()) {
+        float* out = target.Reserve(m_Pixel, start, count);
+        if (out == nullptr) return count == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+        pack(out);
+        return D3D_OK;
+    }
+    return PackThroughBuffer(target, m_Pixel, start, count, pack);
+}
 
 ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants)
     : m_Pixel(pixel), m_Constants(std::move(constants)) {
@@ -49,6 +70,16 @@ ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConst
         }
         if (element >= 0) it->elements = std::max(it->elements, static_cast<UINT>(element) + 1);
         it->members.push_back(i);
+    }
+    for (HandleRecord& h : m_Handles) {
+        const d3d9::ShaderConstant& c = m_Constants[h.constant];
+        const UINT perElement = c.registerCount / std::max<UINT>(c.elements, 1);
+        h.isSampler = c.isSampler;
+        h.isMatrix = c.isMatrix;
+        h.first = c.registerIndex + (h.element >= 0 ? perElement * static_cast<UINT>(h.element) : 0);
+        h.registers = h.element >= 0 ? perElement : c.registerCount;
+        h.columns = c.isMatrix ? 4 : c.columns;
+        h.rows = c.isMatrix ? c.rows : 4;
     }
     // Struct handles after the constants', all made here so that none moves later.
     for (UINT k = 0; k < m_Structs.size(); ++k) {
@@ -232,20 +263,12 @@ UINT ID3DXConstantTable::GetSamplerIndex(D3DXHANDLE handle) const {
     return c.registerIndex + (record->element > 0 ? static_cast<UINT>(record->element) : 0);
 }
 
-HRESULT d3d9::ConstantTarget::Write(bool pixel, UINT start, const float* data, UINT count) const {
-    if (m_Shadows) {
-        ConstantShadow& shadow = pixel ? m_Shadows->pixel : m_Shadows->vertex;
-        return shadow.Store(start, data, count) ? D3D_OK : D3DERR_INVALIDCALL;
-    }
+HRESULT d3d9::ConstantTarget::WriteDevice(bool pixel, UINT start, const float* data, UINT count) const {
     if (!m_Device) {
         return D3DERR_INVALIDCALL;
     }
     return pixel ? m_Device->SetPixelShaderConstantF(start, data, count)
                  : m_Device->SetVertexShaderConstantF(start, data, count);
-}
-
-HRESULT ID3DXConstantTable::WriteRegisters(d3d9::ConstantTarget target, UINT start, const float* data, UINT count) const {
-    return target.Write(m_Pixel, start, data, count);
 }
 
 HRESULT ID3DXConstantTable::SetDefaults(d3d9::ConstantTarget) const { return D3D_OK; }
@@ -264,30 +287,21 @@ HRESULT ID3DXConstantTable::SetInt(d3d9::ConstantTarget target, D3DXHANDLE handl
 HRESULT ID3DXConstantTable::SetFloatArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const float* values,
                                           UINT count) const {
     const HandleRecord* record = Leaf(handle);
-    if (!record || !values) {
+    if (!record || !values || record->isSampler) {
         return D3DERR_INVALIDCALL;
     }
-    const d3d9::ShaderConstant& c = m_Constants[record->constant];
-    if (c.isSampler) {
-        return D3DERR_INVALIDCALL;
-    }
-    const UINT perElement = c.registerCount / c.elements;
-    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
-    const UINT registers = record->element >= 0 ? perElement : c.registerCount;
-    const UINT columns = c.isMatrix ? 4 : c.columns;
-    const UINT written = std::min<UINT>(registers, static_cast<UINT>((uint64_t{count} + columns - 1) / columns));
+    const UINT columns = record->columns;
+    const UINT written = std::min<UINT>(record->registers, static_cast<UINT>((uint64_t{count} + columns - 1) / columns));
     if (written > kMaxRegisters) {
         return D3DERR_INVALIDCALL;
     }
-    RegisterBuffer data;
-    std::fill_n(data.begin(), written * 4, 0.0f);
-    UINT used = 0;
-    for (UINT r = 0; r < written; ++r) {
-        for (UINT k = 0; k < columns && used < count; ++k) {
-            data[r * 4 + k] = values[used++];
+    return PackRegisters(target, record->first, written, [&](float* out) {
+        std::fill_n(out, written * 4, 0.0f);
+        UINT used = 0;
+        for (UINT r = 0; r < written; ++r) {
+            for (UINT k = 0; k < columns && used < count; ++k) out[r * 4 + k] = values[used++];
         }
-    }
-    return WriteRegisters(target, first, data.data(), written);
+    });
 }
 
 HRESULT ID3DXConstantTable::SetVector(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vector) const {
@@ -297,44 +311,29 @@ HRESULT ID3DXConstantTable::SetVector(d3d9::ConstantTarget target, D3DXHANDLE ha
 HRESULT ID3DXConstantTable::SetVectorArray(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DXVECTOR4* vectors,
                                            UINT count) const {
     const HandleRecord* record = Leaf(handle);
-    if (!record || !vectors || m_Constants[record->constant].isSampler) {
+    if (!record || !vectors || record->isSampler) {
         return D3DERR_INVALIDCALL;
     }
-    const d3d9::ShaderConstant& c = m_Constants[record->constant];
-    const UINT perElement = c.registerCount / c.elements;
-    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
-    const UINT registers = record->element >= 0 ? perElement : c.registerCount;
-    return WriteRegisters(target, first, &vectors[0].x, std::min(count, registers));
+    return WriteRegisters(target, record->first, &vectors[0].x, std::min(count, record->registers));
 }
 
 HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices,
                                         UINT count, bool transpose) const {
     const HandleRecord* record = Leaf(handle);
-    if (!record || !matrices || m_Constants[record->constant].isSampler) {
+    if (!record || !matrices || record->isSampler) {
         return D3DERR_INVALIDCALL;
     }
-    const d3d9::ShaderConstant& c = m_Constants[record->constant];
-    const UINT rows = c.isMatrix ? c.rows : 4;
-    const UINT perElement = c.registerCount / c.elements;
-    const UINT first = c.registerIndex + (record->element >= 0 ? perElement * static_cast<UINT>(record->element) : 0);
-    const UINT available = record->element >= 0 ? perElement : c.registerCount;
-    const UINT fitting = rows != 0 ? std::min<UINT>(count, available / rows) : 0;
+    const UINT rows = record->rows;
+    const UINT fitting = rows != 0 ? std::min<UINT>(count, record->registers / rows) : 0;
     if (fitting == 0 || fitting * rows > kMaxRegisters) {
         return D3DERR_INVALIDCALL;
     }
-    // One whole 4x4 matrix, as the mesh draws set theirs, written straight from a local copy.
-    if (fitting == 1 && rows == 4 && !transpose) {
-        const auto& e = matrices[0].m;
-        const float columns[16] = {e[0][0], e[1][0], e[2][0], e[3][0], e[0][1], e[1][1], e[2][1], e[3][1],
-                                   e[0][2], e[1][2], e[2][2], e[3][2], e[0][3], e[1][3], e[2][3], e[3][3]};
-        return WriteRegisters(target, first, columns, 4);
-    }
-    RegisterBuffer data;
-    float* out = data.data();
-    // The choice made once, outside the loops: a draw sets several matrices this way.
-    if (transpose) {
-        for (UINT m = 0; m < fitting; ++m, out += rows * 4) std::memcpy(out, matrices[m].m, rows * 4 * sizeof(float));
-    } else {
+    return PackRegisters(target, record->first, fitting * rows, [&](float* out) {
+        // The choice made once, outside the loops: a draw sets several matrices this way.
+        if (transpose) {
+            for (UINT m = 0; m < fitting; ++m, out += rows * 4) std::memcpy(out, matrices[m].m, rows * 4 * sizeof(float));
+            return;
+        }
         for (UINT m = 0; m < fitting; ++m) {
             const auto& e = matrices[m].m;
             // Column-major constants hold the matrix's columns in their registers.
@@ -345,8 +344,7 @@ HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE 
                 out[3] = e[3][r];
             }
         }
-    }
-    return WriteRegisters(target, first, data.data(), fitting * rows);
+    });
 }
 
 HRESULT ID3DXConstantTable::SetMatrix(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
@@ -368,7 +366,7 @@ HRESULT ID3DXConstantTable::SetValue(d3d9::ConstantTarget target, D3DXHANDLE han
     if (!record || !data) {
         return D3DERR_INVALIDCALL;
     }
-    if (m_Constants[record->constant].isMatrix) {
+    if (record->isMatrix) {
         return SetMatrixArray(target, handle, static_cast<const D3DMATRIX*>(data), bytes / sizeof(D3DMATRIX));
     }
     return SetFloatArray(target, handle, static_cast<const float*>(data), bytes / sizeof(float));

@@ -97,9 +97,24 @@ public:
     ConstantTarget(IDirect3DDevice9* device) : m_Device(device) {}  // NOLINT: the D3DX form passes a device
     ConstantTarget(std::nullptr_t) {}                               // NOLINT
     ConstantTarget(ConstantShadows* shadows) : m_Shadows(shadows) {}  // NOLINT
-    HRESULT Write(bool pixel, UINT start, const float* data, UINT count) const;
+    // The shadow case inline: a draw's uniform writes nearly all go to shadows.
+    HRESULT Write(bool pixel, UINT start, const float* data, UINT count) const {
+        if (m_Shadows) {
+            ConstantShadow& shadow = pixel ? m_Shadows->pixel : m_Shadows->vertex;
+            return shadow.Store(start, data, count) ? D3D_OK : D3DERR_INVALIDCALL;
+        }
+        return WriteDevice(pixel, start, data, count);
+    }
+
+    bool ToShadows() const { return m_Shadows != nullptr; }
+    // The shadow registers to fill in place (marked as stored), or null (see ConstantShadow::Reserve).
+    float* Reserve(bool pixel, UINT start, UINT count) const {
+        return (pixel ? m_Shadows->pixel : m_Shadows->vertex).Reserve(start, count);
+    }
 
 private:
+    HRESULT WriteDevice(bool pixel, UINT start, const float* data, UINT count) const;
+
     IDirect3DDevice9* m_Device = nullptr;
     ConstantShadows* m_Shadows = nullptr;
 };
@@ -141,6 +156,15 @@ private:
         UINT constant;  // a constant, or for struct handles a struct
         int element;    // -1 for the whole constant
         bool isStruct = false;
+        // A constant's registers as its writes use them, worked out once so that a write reads
+        // the handle alone: the first register, how many the handle covers, the floats used of
+        // each register and the registers of one matrix (4 for vectors).
+        bool isSampler = false;
+        bool isMatrix = false;
+        UINT first = 0;
+        UINT registers = 0;
+        UINT columns = 4;
+        UINT rows = 4;
     };
     // A struct uniform: its name, element count (0 when not an array) and the constants of
     // its members.
@@ -153,7 +177,11 @@ private:
     const HandleRecord* Leaf(D3DXHANDLE handle) const;
     const HandleRecord* StructHandle(UINT index, int element) const;
     HRESULT StructDesc(const HandleRecord& record, D3DXCONSTANT_DESC* desc) const;
-    HRESULT WriteRegisters(d3d9::ConstantTarget target, UINT start, const float* data, UINT count) const;
+    template <typename Pack>
+    HRESULT PackRegisters(d3d9::ConstantTarget target, UINT start, UINT count, Pack pack) const;
+    HRESULT WriteRegisters(d3d9::ConstantTarget target, UINT start, const float* data, UINT count) const {
+        return target.Write(m_Pixel, start, data, count);
+    }
     HRESULT SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrices, UINT count,
                         bool transpose) const;
 

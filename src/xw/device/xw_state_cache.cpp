@@ -86,41 +86,44 @@ bool MapCompare(DWORD function, DWORD* out) {
     return false;
 }
 
-}  // namespace
-
-// The device is looked up only for a call that reaches it: most calls find the value cached.
-HRESULT xwSetRenderState(DWORD state, DWORD value) {
-    if (state < XW_RENDER_STATE_COUNT) {
-        if (g_RenderStates[state] == value) return 0;
-        g_RenderStates[state] = value;
-    }
+// The setters' changed (or uncached) case, apart from the test: most calls find the value cached
+// and return from a function that saves no registers.
+[[gnu::noinline]] HRESULT SetRenderStateChanged(DWORD state, DWORD value) {
+    if (state < XW_RENDER_STATE_COUNT) g_RenderStates[state] = value;
     IDirect3DDevice9* device = xwGetDevice();
     return device ? device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value) : D3DERR_INVALIDCALL;
 }
 
+[[gnu::noinline]] HRESULT SetSamplerStateChanged(DWORD sampler, DWORD type, DWORD value) {
+    if (sampler < XW_SAMPLER_COUNT && type != 0 && type < XW_SAMPLER_STATE_COUNT) g_SamplerStates[sampler][type] = value;
+    IDirect3DDevice9* device = xwGetDevice();
+    return device ? device->SetSamplerState(sampler, static_cast<D3DSAMPLERSTATETYPE>(type), value)
+                  : D3DERR_INVALIDCALL;
+}
+
+[[gnu::noinline]] HRESULT SetTextureChanged(DWORD stage, IDirect3DBaseTexture9* texture) {
+    if (stage < XW_TEXTURE_CACHE_STAGES) g_Textures[stage] = texture;
+    IDirect3DDevice9* device = xwGetDevice();
+    return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
+}
+
+}  // namespace
+
+HRESULT xwSetRenderState(DWORD state, DWORD value) {
+    if (state < XW_RENDER_STATE_COUNT && g_RenderStates[state] == value) return 0;
+    return SetRenderStateChanged(state, value);
+}
+
 HRESULT xwSetSamplerState(DWORD sampler, DWORD type, DWORD value) {
-    const auto call = [&] {
-        IDirect3DDevice9* device = xwGetDevice();
-        return device ? device->SetSamplerState(sampler, static_cast<D3DSAMPLERSTATETYPE>(type), value)
-                      : D3DERR_INVALIDCALL;
-    };
-    if (sampler >= XW_SAMPLER_COUNT || type == 0 || type >= XW_SAMPLER_STATE_COUNT) {
-        return call();
-    }
-    if (g_SamplerStates[sampler][type] == value) {
+    if (sampler < XW_SAMPLER_COUNT && type != 0 && type < XW_SAMPLER_STATE_COUNT &&
+        g_SamplerStates[sampler][type] == value)
         return 0;
-    }
-    g_SamplerStates[sampler][type] = value;
-    return call();
+    return SetSamplerStateChanged(sampler, type, value);
 }
 
 HRESULT xwSetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage < XW_TEXTURE_CACHE_STAGES) {
-        if (g_Textures[stage] == texture) return 0;
-        g_Textures[stage] = texture;
-    }
-    IDirect3DDevice9* device = xwGetDevice();
-    return device ? device->SetTexture(stage, texture) : D3DERR_INVALIDCALL;
+    if (stage < XW_TEXTURE_CACHE_STAGES && g_Textures[stage] == texture) return 0;
+    return SetTextureChanged(stage, texture);
 }
 
 HRESULT xwSetTextureStageState(DWORD stage, DWORD type, DWORD value) {

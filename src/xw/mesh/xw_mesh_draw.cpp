@@ -263,8 +263,8 @@ void xwDrawStrips(const XwListEntry* vertexArray, const XwListEntry* primitiveSe
     const XwVertexArray* va = vertexArray->As<const XwVertexArray>();
     const XwPrimitiveSet* set = primitiveSet->As<const XwPrimitiveSet>();
     if (!va || !set) return;
-    auto* vb = dynamic_cast<IDirect3DVertexBuffer9*>(d3d9::ObjectFromHandle(va->m_VertexBuffer));
-    auto* ib = dynamic_cast<IDirect3DIndexBuffer9*>(d3d9::ObjectFromHandle(set->m_IndexBuffer));
+    auto* vb = d3d9::ObjectAs<IDirect3DVertexBuffer9>(va->m_VertexBuffer);
+    auto* ib = d3d9::ObjectAs<IDirect3DIndexBuffer9>(set->m_IndexBuffer);
     xwshader::FinishPendingUnbind();
     device->SetStreamSource(0, vb, 0, static_cast<UINT>(va->m_Stride));
     device->SetIndices(ib);

@@ -32,11 +32,8 @@ void Add(D3DVERTEXELEMENT9* e, int32_t* n, WORD* offset, BYTE type, WORD size, B
 
 // Whether the device holds the declaration now: other drawing code (2D and effect primitives,
 // the water and marks renderers) sets its own declarations on the device directly.
-bool DeviceHolds(IDirect3DDevice9* device, IDirect3DVertexDeclaration9* declaration) {
-    IDirect3DVertexDeclaration9* held = nullptr;
-    if (device->GetVertexDeclaration(&held) != D3D_OK) return false;
-    if (held != nullptr) held->Release();
-    return held == declaration;
+bool DeviceHolds(const IDirect3DDevice9* device, const IDirect3DVertexDeclaration9* declaration) {
+    return device->State().declaration == declaration;
 }
 
 }  // namespace
@@ -125,7 +122,7 @@ int32_t xwReleaseVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
 int32_t xwGetVertexDeclarationCacheSize() { return static_cast<int32_t>(g_Cache.size()); }
 
 IDirect3DVertexDeclaration9* xwVertexDeclarationFromId(uint32_t id) {
-    return id ? dynamic_cast<IDirect3DVertexDeclaration9*>(d3d9::ObjectFromHandle(id)) : nullptr;
+    return id ? d3d9::ObjectAs<IDirect3DVertexDeclaration9>(id) : nullptr;
 }
 
 void xwSetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {

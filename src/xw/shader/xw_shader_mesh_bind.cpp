@@ -50,7 +50,7 @@ void UploadMaterial(const XwShaderProgram* p, const XwDrawState* draw) {
     const XwMaterialUniforms& m = *xwGetMaterialUniforms(0);
     xwshader::UploadMaterialColors(p, m.m_Ambient, m.m_Diffuse, m.m_Specular, m.m_Emission, m.m_Shininess);
     if (const XwMaterial* material = MaterialOf(draw)) UploadTextureLevels(p, *material);
-    xwshader::SetMatrix(p->m_PixelConstants, p->m_Pixel.m_DualParaboloidMatrix, xwGetTextureProjection2());
+    xwshader::UploadDualParaboloidMatrix(p, xwGetTextureProjection2());
     xwshader::UploadUserUniforms(p);
     xwshader::UploadTextureMatrices(p, xwGetTextureMatrices(), xwGetTextureMatrixCount(), true);
 }

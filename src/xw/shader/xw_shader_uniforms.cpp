@@ -6,6 +6,7 @@
 
 #include "xw/device/xw_device.h"
 #include "xw/fog/xw_fog.h"
+#include "xw/shader/xw_held_uploads.h"
 #include "xw/shader/xw_lights.h"
 #include "xw/shader/xw_shader_table.h"
 #include "xw/shader/xw_shader_uniforms_internal.h"
@@ -26,6 +27,7 @@ struct UniformState {
     XwVector4 user[kXwUserUniforms] = {};
     bool hasDeviceProgram = false;
     XwShaderKey deviceKey{};
+    const void* deviceTables[2] = {nullptr, nullptr};
 } g_Uniforms;
 
 // Every upload stores into these; a binding sends them when it ends.
@@ -34,6 +36,9 @@ d3d9::ConstantShadows g_Registers;
 bool g_UnbindPending = false;
 // Where the uploads store: the shadows above, or an upload image being made.
 d3d9::ConstantShadows* g_Target = &g_Registers;
+
+// What the device's registers hold from the last binding, for the uploads left out while they do.
+xwshader::HeldUploads g_Held;
 
 // Uploads whose inputs seldom change between draws, kept as the registers they write.
 xwshader::UploadImages g_LightImages;
@@ -53,6 +58,15 @@ private:
 };
 
 constexpr XwMatrix kIdentity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+// Whether the device holds this kind's upload for the program with these inputs; when not, the
+// binding stores it (held once sent).
+bool HeldOrNoted(const XwShaderProgram* p, xwshader::HeldKind kind, const void* inputs, size_t bytes) {
+    const bool toDevice = g_Target == &g_Registers;
+    if (g_Held.Holds(p, kind, inputs, bytes, toDevice)) return true;
+    if (toDevice) g_Held.NoteStored(kind, inputs, bytes);
+    return false;
+}
 
 // A handle only when the constant has registers.
 D3DXHANDLE Present(ID3DXConstantTable* table, D3DXHANDLE handle) {
@@ -193,7 +207,13 @@ IDirect3DDevice9* Device() { return xwGetDevice(); }
 
 d3d9::ConstantShadows* Registers() { return g_Target; }
 
-RegisterUpload::~RegisterUpload() { g_Registers.Upload(Device()); }
+RegisterUpload::~RegisterUpload() {
+    IDirect3DDevice9* device = Device();
+    const bool intact = g_Held.Intact(device);
+    g_Registers.Upload(device);
+    const UniformState& u = g_Uniforms;
+    g_Held.Settle(device, intact, u.hasDeviceProgram ? &u.deviceKey : nullptr, u.deviceTables[0], u.deviceTables[1]);
+}
 
 void UnbindShadersBeforeBind() { g_UnbindPending = true; }
 
@@ -217,7 +237,11 @@ void SetShaders(const XwShaderProgram* program) {
 
 void NoteDeviceProgram(XwShaderProgram* program) {
     g_Uniforms.hasDeviceProgram = program != nullptr;
-    if (program) g_Uniforms.deviceKey = program->m_Key;
+    if (program) {
+        g_Uniforms.deviceKey = program->m_Key;
+        g_Uniforms.deviceTables[0] = program->m_VertexConstants;
+        g_Uniforms.deviceTables[1] = program->m_PixelConstants;
+    }
 }
 
 void SetFloat(ID3DXConstantTable* table, D3DXHANDLE handle, float value) {
@@ -263,6 +287,7 @@ void UploadLights(const XwShaderProgram* p) {
     const int32_t points = std::min(profile.MAX_POINT_LIGHT, lights.m_PointCount);
     const int32_t spots = std::min(profile.MAX_SPOT_LIGHT, lights.m_SpotCount);
     const int64_t inputs[4] = {static_cast<int64_t>(xwGetEyeLightsGeneration()), parallel, points, spots};
+    if (HeldOrNoted(p, xwshader::HeldKind::Lights, inputs, sizeof inputs)) return;
     g_LightImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreLights(p, parallel, points, spots);
@@ -285,6 +310,7 @@ void UploadFog(const XwShaderProgram* p) {
     const float* colour = xwGetFogColor();
     const float inputs[8] = {colour[0],         colour[1],       colour[2],     colour[3],
                              xwGetFogDensity(), xwGetFogStart(), xwGetFogEnd(), xwGetFogScale()};
+    if (HeldOrNoted(p, xwshader::HeldKind::Fog, inputs, sizeof inputs)) return;
     g_FogImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreFog(p);
@@ -336,6 +362,7 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
     std::memcpy(inputs + 12, emission, 4 * sizeof(float));
     std::memcpy(inputs + 16, xwGetSceneAmbient(), 4 * sizeof(float));
     inputs[20] = shininess;
+    if (HeldOrNoted(p, xwshader::HeldKind::MaterialColors, inputs, sizeof inputs)) return;
     g_MaterialImages.Upload(p, inputs, sizeof inputs, g_Target, [&](d3d9::ConstantShadows* image) {
         const StoreInto into(image);
         StoreMaterialColors(p, ambient, diffuse, specular, emission, shininess);
@@ -345,12 +372,19 @@ void UploadMaterialColors(const XwShaderProgram* p, const float* ambient, const 
 void UploadUserUniforms(const XwShaderProgram* p) {
     const int32_t count = std::clamp(xwStdShaderProfile()->MAX_USER_UNIFORM, 0, kXwUserUniforms);
     if (count == 0) return;
+    if (HeldOrNoted(p, xwshader::HeldKind::UserUniforms, g_Uniforms.user, size_t(count) * sizeof(XwVector4))) return;
     for (const auto* h : {&p->m_Vertex, &p->m_Pixel}) {
         ID3DXConstantTable* t = h == &p->m_Vertex ? p->m_VertexConstants : p->m_PixelConstants;
         if (t && h->m_UserUniform)
             t->SetVectorArray(Registers(), h->m_UserUniform, reinterpret_cast<const D3DXVECTOR4*>(g_Uniforms.user),
                               static_cast<UINT>(count));
     }
+}
+
+void UploadDualParaboloidMatrix(const XwShaderProgram* p, const XwMatrix* matrix) {
+    if (!p->m_PixelConstants || !p->m_Pixel.m_DualParaboloidMatrix) return;
+    if (HeldOrNoted(p, xwshader::HeldKind::DualParaboloid, matrix, sizeof *matrix)) return;
+    SetMatrix(p->m_PixelConstants, p->m_Pixel.m_DualParaboloidMatrix, matrix);
 }
 
 void UploadTextureMatrices(const XwShaderProgram* p, const XwMatrix* matrices, int32_t count, bool pixelToo) {
@@ -539,6 +573,8 @@ void xwResetShaderUniformState() {
 }
 
 void xwForgetUploadImages() {
+    // Released variants' tables may come back at the same addresses with other layouts.
+    g_Held.Forget();
     g_LightImages.Forget();
     g_FogImages.Forget();
     g_MaterialImages.Forget();

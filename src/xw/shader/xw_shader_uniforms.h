@@ -40,5 +40,6 @@ void xwGetPrimMaterial(float* diffuse, float* ambient, float* specularGrey);
 XwShaderProgram* xwGetDeviceShaderProgram();
 // Prim material, fog switch, user vectors and the device program back to their start values.
 void xwResetShaderUniformState();
-// The uploads kept for the filed variants are made again (their tables were released).
+// The uploads kept for the filed variants are made again, and none is taken as held by the
+// device (their tables were released).
 void xwForgetUploadImages();

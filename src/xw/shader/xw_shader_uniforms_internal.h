@@ -31,6 +31,7 @@ void UploadMatrices(const XwShaderProgram* program);
 void UploadMaterialColors(const XwShaderProgram* program, const float* ambient, const float* diffuse,
                           const float* specular, const float* emission, float shininess);
 void UploadUserUniforms(const XwShaderProgram* program);
+void UploadDualParaboloidMatrix(const XwShaderProgram* program, const XwMatrix* matrix);
 void UploadTextureMatrices(const XwShaderProgram* program, const XwMatrix* matrices, int32_t count, bool pixelToo);
 void SetFloat(ID3DXConstantTable* table, D3DXHANDLE handle, float value);
 void SetFloats(ID3DXConstantTable* table, D3DXHANDLE handle, const float* values, int32_t count);

@@ -1,6 +1,7 @@
 #include "xw/transform/xw_transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "xw/device/xw_device.h"
 #include "xw/material/xw_material.h"
@@ -21,6 +22,9 @@ struct TransformState {
     float boneCountFloat = 0.0f;
     XwMatrix textures[kXwTextureMatrixSlots];
     const XwMatrix* palette = nullptr;
+    // viewProjection is the product of the view and projection held (false once either is set
+    // anew): every sub-mesh draw sets the view again, nearly always to the one it holds.
+    bool viewProjectionCurrent = false;
 
     TransformState() {
         std::fill(std::begin(bones), std::end(bones), kIdentity);
@@ -56,12 +60,19 @@ const XwSubMesh* SubMeshOf(const XwDrawState* draw) {
 
 }  // namespace
 
-void xwTransformSetProjection(const XwMatrix* projection) { g_Transform.projection = *projection; }
+void xwTransformSetProjection(const XwMatrix* projection) {
+    g_Transform.projection = *projection;
+    g_Transform.viewProjectionCurrent = false;
+}
 const XwMatrix* xwTransformGetProjection() { return &g_Transform.projection; }
 
 void xwSetViewMatrix(const XwMatrix* matrix) {
-    g_Transform.view = matrix ? *matrix : kIdentity;
-    xwMatrixMultiply(&g_Transform.viewProjection, &g_Transform.projection, &g_Transform.view);
+    TransformState& t = g_Transform;
+    const XwMatrix& view = matrix ? *matrix : kIdentity;
+    if (t.viewProjectionCurrent && std::memcmp(&t.view, &view, sizeof view) == 0) return;
+    t.view = view;
+    xwMatrixMultiply(&t.viewProjection, &t.projection, &t.view);
+    t.viewProjectionCurrent = true;
 }
 
 void xwSetWorldMatrix(const XwMatrix* matrix) {

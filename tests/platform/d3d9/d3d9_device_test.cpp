@@ -110,6 +110,23 @@ TEST_F(RecordingDevice, BindingsHoldReferences) {
     level->Release();
 }
 
+// A handle finds its object only as the object's own type; a released object's handle finds none.
+TEST_F(RecordingDevice, HandlesFindObjectsOfTheirExactType) {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(m_Device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(m_Device->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DVertexBuffer9>(vb->Handle()), vb);
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DIndexBuffer9>(ib->Handle()), ib);
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DIndexBuffer9>(vb->Handle()), nullptr);
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DVertexBuffer9>(ib->Handle()), nullptr);
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DVertexBuffer9>(0), nullptr);
+    const uint32_t released = vb->Handle();
+    vb->Release();
+    EXPECT_EQ(d3d9::ObjectAs<IDirect3DVertexBuffer9>(released), nullptr);
+    ib->Release();
+}
+
 TEST_F(RecordingDevice, BufferLocksKeepAShadowAndCheckTheirRange) {
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(m_Device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);

@@ -100,7 +100,10 @@ TEST_F(ConstantShadowTest, RefusesRegistersPastTheFileAndSendsNothingWithoutADev
     EXPECT_TRUE(shadows.vertex.Store(d3d9::kPixelConstants - 1, two.data(), 2)) << "the vertex file is larger";
     EXPECT_FALSE(shadows.vertex.Store(d3d9::kVertexConstants, two.data(), 1));
     EXPECT_FALSE(shadows.vertex.Store(0, nullptr, 1));
-    EXPECT_FALSE(shadows.pixel.HasPending());
+    EXPECT_FALSE(shadows.pixel.Store(0, nullptr, 1));
+    EXPECT_EQ(shadows.pixel.Reserve(d3d9::kPixelConstants - 1, 2), nullptr);
+    EXPECT_EQ(shadows.pixel.Reserve(0, 0), nullptr);
+    EXPECT_FALSE(shadows.pixel.HasPending()) << "a refused store or reservation marks no register";
     const std::array<float, 4> one = Fill(3.0f);
     ASSERT_TRUE(shadows.vertex.Store(0, one.data(), 1));
     EXPECT_EQ(shadows.Upload(nullptr), 0u);

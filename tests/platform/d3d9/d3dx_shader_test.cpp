@@ -65,7 +65,8 @@ TEST(D3DXCompile, LaysOutRegistersInDeclarationOrderWithoutGl) {
 }
 
 // Scalars take one register each, matrices their columns (or rows, transposed); a write stops at
-// the constant's own registers and leaves its neighbours as they were.
+// the constant's own registers and leaves its neighbours as they were. Written to the device or
+// into shadows of its registers that are then uploaded, alike.
 TEST(D3DXConstantTable, WritesPackedValuesIntoTheConstantsOwnRegisters) {
     Compiled vs;
     ASSERT_EQ(Compile("MainVS", "vs_3_0", &vs), D3D_OK);
@@ -74,41 +75,47 @@ TEST(D3DXConstantTable, WritesPackedValuesIntoTheConstantsOwnRegisters) {
     pp.BackBufferHeight = 8;
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d9::CreateRecordingDevice(pp, nullptr, &device), D3D_OK);
-    const auto registers = [device] {
-        std::array<float, 40> out{};
-        device->GetVertexShaderConstantF(0, out.data(), 10);
-        return out;
-    };
-    std::array<float, 40> expected{};
-    expected.fill(-1.0f);
-    ASSERT_EQ(device->SetVertexShaderConstantF(0, expected.data(), 10), D3D_OK);
+    for (const bool throughShadows : {false, true}) {
+        SCOPED_TRACE(throughShadows ? "through shadows" : "to the device");
+        d3d9::ConstantShadows shadows;
+        const d3d9::ConstantTarget target = throughShadows ? d3d9::ConstantTarget(&shadows) : d3d9::ConstantTarget(device);
+        const auto registers = [&] {
+            shadows.Upload(device);
+            std::array<float, 40> out{};
+            device->GetVertexShaderConstantF(0, out.data(), 10);
+            return out;
+        };
+        std::array<float, 40> expected{};
+        expected.fill(-1.0f);
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, expected.data(), 10), D3D_OK);
 
-    const float six[6] = {1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(vs.table->SetFloatArray(device, "GaussFactor", six, 6), D3D_OK);
-    for (int r = 0; r < 4; ++r) {
-        expected[(4 + r) * 4] = six[r];
-        std::fill_n(&expected[(4 + r) * 4 + 1], 3, 0.0f);
+        const float six[6] = {1, 2, 3, 4, 5, 6};
+        ASSERT_EQ(vs.table->SetFloatArray(target, "GaussFactor", six, 6), D3D_OK);
+        for (int r = 0; r < 4; ++r) {
+            expected[(4 + r) * 4] = six[r];
+            std::fill_n(&expected[(4 + r) * 4 + 1], 3, 0.0f);
+        }
+        EXPECT_EQ(registers(), expected) << "four registers of x, the rest of each cleared, u_Color kept";
+        ASSERT_EQ(vs.table->SetFloat(target, "GaussFactor[2]", 9.0f), D3D_OK);
+        expected[6 * 4] = 9.0f;
+        EXPECT_EQ(registers(), expected);
+        ASSERT_EQ(vs.table->SetFloatArray(target, "GaussFactor", six, 0), D3D_OK);
+        EXPECT_EQ(registers(), expected) << "no value, no register";
+
+        D3DXMATRIX m[2];
+        for (int i = 0; i < 32; ++i) m[i / 16].m[(i % 16) / 4][i % 4] = static_cast<float>(10 + i);
+        ASSERT_EQ(vs.table->SetMatrixArray(target, "u_Transform", m, 2), D3D_OK);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[0].m[k][r];
+        EXPECT_EQ(registers(), expected) << "columns; the second matrix has no registers";
+        ASSERT_EQ(vs.table->SetMatrixTranspose(target, "u_Transform", &m[1]), D3D_OK);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[1].m[r][k];
+        EXPECT_EQ(registers(), expected) << "rows";
+        EXPECT_EQ(vs.table->SetMatrixArray(target, "u_Transform", m, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(vs.table->SetFloatArray(target, "Missing", six, 1), D3DERR_INVALIDCALL);
+        EXPECT_EQ(registers(), expected);
     }
-    EXPECT_EQ(registers(), expected) << "four registers of x, the rest of each cleared, u_Color kept";
-    ASSERT_EQ(vs.table->SetFloat(device, "GaussFactor[2]", 9.0f), D3D_OK);
-    expected[6 * 4] = 9.0f;
-    EXPECT_EQ(registers(), expected);
-    ASSERT_EQ(vs.table->SetFloatArray(device, "GaussFactor", six, 0), D3D_OK);
-    EXPECT_EQ(registers(), expected) << "no value, no register";
-
-    D3DXMATRIX m[2];
-    for (int i = 0; i < 32; ++i) m[i / 16].m[(i % 16) / 4][i % 4] = static_cast<float>(10 + i);
-    ASSERT_EQ(vs.table->SetMatrixArray(device, "u_Transform", m, 2), D3D_OK);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[0].m[k][r];
-    EXPECT_EQ(registers(), expected) << "columns; the second matrix has no registers";
-    ASSERT_EQ(vs.table->SetMatrixTranspose(device, "u_Transform", &m[1]), D3D_OK);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[1].m[r][k];
-    EXPECT_EQ(registers(), expected) << "rows";
-    EXPECT_EQ(vs.table->SetMatrixArray(device, "u_Transform", m, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(vs.table->SetFloatArray(device, "Missing", six, 1), D3DERR_INVALIDCALL);
-    EXPECT_EQ(registers(), expected);
     device->Release();
 }
 

@@ -27,6 +27,7 @@ struct Model {
     XwVertexArray* array = reinterpret_cast<XwVertexArray*>(block + 1040);
     XwMeshGroup* groups = reinterpret_cast<XwMeshGroup*>(block + 1152);
     XwSubMesh* subs = reinterpret_cast<XwSubMesh*>(block + 1280);
+    std::string vs, ps;
 
     Model() {
         std::memset(block, 0, 4096);
@@ -54,6 +55,23 @@ struct Model {
         material->m_StageCount = std::max(material->m_StageCount, i + 1);
         material->m_TextureKinds |= flags & XW_STAGE_KIND_MASK;
     }
+    // One mesh group whose sub-mesh has a base-map stage, with the standard shader's sources: the
+    // draw state of its first draw.
+    XwDrawState MeshDraw() {
+        object->m_MeshGroupCount = 1;
+        groups[0].m_Flags = 0x101;
+        Stage(0, 0x2, 0);
+        // The library keeps the sources where they are: the model holds them.
+        vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
+        ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
+        xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
+        XwDrawState draw{};
+        draw.m_MaterialEntry = materials;
+        draw.m_VertexArrayEntry = arrays;
+        draw.m_Object = object;
+        draw.m_PrevMaterial = -1;
+        return draw;
+    }
     XwShaderFeatures Build(uint32_t drawMode = 0, uint32_t drawOptions = 0, uint32_t groupFlags = 0x101,
                            uint32_t format = 0x1) {
         XwShaderFeatures f;
@@ -61,6 +79,13 @@ struct Model {
         return f;
     }
 };
+
+// A world-matrix draw's declaration step and shader bind; the variant bound.
+const XwShaderProgram* DeclareAndBind(XwDrawState* draw) {
+    xwSetDrawVertexDeclaration(draw->m_VertexArrayEntry);
+    xwBindMeshShader(draw, 1);
+    return xwGetCurrentShaderProgram();
+}
 
 class ShaderFeatures : public xwtest::RecordingDeviceTest {
 protected:
@@ -222,17 +247,7 @@ TEST_F(ShaderFeatures, RequestsFailWhenTheTableIsFull) {
 // the second bind with the same key sends the new matrices and no material, light or fog.
 TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
+    XwDrawState draw = m.MeshDraw();
     xwResetBoundShaderKey();
     m_Device->ResetCallCounts();
     xwBindMeshShader(&draw, 1);
@@ -273,17 +288,7 @@ TEST_F(ShaderFeatures, SecondMeshBindWithTheSameKeyUploadsMatricesOnly) {
 // nothing after the declaration step draws with none.
 TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
     Model m;
-    m.object->m_MeshGroupCount = 1;
-    m.groups[0].m_Flags = 0x101;
-    m.Stage(0, 0x2, 0);
-    const std::string vs = xwtest::ReadDataFile("shader/xwstdshader.vs");
-    const std::string ps = xwtest::ReadDataFile("shader/xwstdshader.ps");
-    xwSetStdShaderSources(1, vs.data(), uint32_t(vs.size()), ps.data(), uint32_t(ps.size()));
-    XwDrawState draw{};
-    draw.m_MaterialEntry = m.materials;
-    draw.m_VertexArrayEntry = m.arrays;
-    draw.m_Object = m.object;
-    draw.m_PrevMaterial = -1;
+    XwDrawState draw = m.MeshDraw();
     for (int pass = 0; pass < 2; ++pass) {
         m_Device->ResetCallCounts();
         xwSetDrawVertexDeclaration(draw.m_VertexArrayEntry);
@@ -300,6 +305,123 @@ TEST_F(ShaderFeatures, EachDrawSetsItsShadersOnlyWhenTheDeviceLacksThem) {
     xwshader::FinishPendingUnbind();
     EXPECT_EQ(m_Device->State().vertexShader, nullptr) << "the unbinding no bind followed";
     EXPECT_EQ(m_Device->State().pixelShader, nullptr);
+}
+
+// The light and fog uploads are left out of a bind only while the device's registers still hold
+// what the last one sent for the same variant: a write to them from elsewhere, a change of the
+// lights or a bind of another variant in between makes the next bind store them again.
+class LitShaderUploads : public xwtest::RecordingDeviceTest {
+protected:
+    static const XwShaderProfile* Lit() {
+        static const XwShaderProfile profile = [] {
+            XwShaderProfile p;
+            xwInitStdShaderProfile(&p);
+            p.MAX_PARALLEL_LIGHT = 2;
+            p.MAX_USER_UNIFORM = 2;
+            return p;
+        }();
+        return &profile;
+    }
+    xwtest::ShaderTable m_Table{256, Lit()};
+};
+
+TEST_F(LitShaderUploads, LightRegistersAreRestoredAfterAnythingElseChangedThem) {
+    Model m;
+    XwDrawState draw = m.MeshDraw();
+    xwInitLights();
+    XwMatrix identity;
+    xwMatrixIdentity(&identity);
+    xwSetLightViewMatrix(&identity);
+    const auto parallel = [](int32_t slot, int32_t on) {
+        uint8_t desc[68] = {};
+        const float white[4] = {1, 1, 1, 1}, direction[3] = {0, 0, -1};  // colour RGBA
+        xwInitParallelLight(desc, white, 1.0f, direction);
+        xwSetLight(slot, desc, 1);
+        xwEnableLight(slot, on);
+        xwUpdateLights();
+    };
+    parallel(0, 1);
+    const auto bind = [&] { return DeclareAndBind(&draw); };
+    const XwShaderProgram* program = bind();
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->m_Vertex.m_NumParallelLight, nullptr);
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(program->m_VertexConstants->GetConstantDesc(program->m_Vertex.m_NumParallelLight, &desc, &count), D3D_OK);
+    const auto lightCount = [&] {
+        float held[4] = {};
+        m_Device->GetVertexShaderConstantF(desc.RegisterIndex, held, 1);
+        return held[0];
+    };
+    ASSERT_EQ(lightCount(), 1.0f);
+
+    enum class Between { Nothing, ForeignWrite, LightsChange, OtherVariant };
+    for (const Between between : {Between::Nothing, Between::ForeignWrite, Between::LightsChange, Between::OtherVariant}) {
+        float expected = 1.0f;
+        if (between == Between::ForeignWrite) {
+            const float garbage[4] = {7, 7, 7, 7};
+            m_Device->SetVertexShaderConstantF(desc.RegisterIndex, garbage, 1);
+        } else if (between == Between::LightsChange) {
+            parallel(1, 1);
+            expected = 2.0f;
+        } else if (between == Between::OtherVariant) {
+            // Another variant's uploads, which may use the same registers for something else.
+            xwBindVertexTypeShader(0, 0, 1, 0, 0);
+            const float garbage[4] = {9, 9, 9, 9};
+            const xwshader::RegisterUpload upload;
+            xwshader::Registers()->vertex.Store(desc.RegisterIndex, garbage, 1);
+        }
+        ASSERT_EQ(bind(), program);
+        EXPECT_EQ(lightCount(), expected) << "after " << static_cast<int>(between);
+        parallel(1, 0);
+        bind();
+        EXPECT_EQ(lightCount(), 1.0f) << "after " << static_cast<int>(between) << ", one light again";
+    }
+}
+
+// The material colours and the user vectors left out of a bind while the device holds them reach
+// it as soon as they change, and after a write from elsewhere.
+TEST_F(LitShaderUploads, MaterialAndUserValuesReachTheDeviceWhenTheyChange) {
+    Model m;
+    XwDrawState draw = m.MeshDraw();
+    const auto bind = [&] { return DeclareAndBind(&draw); };
+    const XwShaderProgram* program = bind();
+    ASSERT_NE(program, nullptr);
+    struct Held {
+        const char* what;
+        ID3DXConstantTable* table;
+        D3DXHANDLE handle;
+        bool pixel;
+    };
+    const Held held[] = {{"diffuse", program->m_PixelConstants, program->m_Pixel.m_FrontMaterial.m_Diffuse, true},
+                         {"user vector", program->m_PixelConstants, program->m_Pixel.m_UserUniform, true}};
+    const auto value = [&](const Held& h) {
+        D3DXCONSTANT_DESC desc{};
+        UINT count = 1;
+        EXPECT_EQ(h.table->GetConstantDesc(h.handle, &desc, &count), D3D_OK) << h.what;
+        float registers[4] = {};
+        if (h.pixel) m_Device->GetPixelShaderConstantF(desc.RegisterIndex, registers, 1);
+        return registers[0];
+    };
+    for (const Held& h : held) ASSERT_NE(h.handle, nullptr) << h.what;
+    const auto set = [&](const Held& h, float x) {
+        if (&h == &held[0]) xwGetMaterialUniforms(0)->m_Diffuse[0] = x;
+        else xwSetUserUniform(0, x, 0, 0, 0);
+    };
+    for (const Held& h : held) {
+        for (const float x : {0.25f, 0.5f, 0.5f}) {
+            set(h, x);
+            ASSERT_EQ(bind(), program);
+            EXPECT_EQ(value(h), x) << h.what;
+        }
+        D3DXCONSTANT_DESC desc{};
+        UINT count = 1;
+        ASSERT_EQ(h.table->GetConstantDesc(h.handle, &desc, &count), D3D_OK);
+        const float garbage[4] = {7, 7, 7, 7};
+        m_Device->SetPixelShaderConstantF(desc.RegisterIndex, garbage, 1);
+        bind();
+        EXPECT_EQ(value(h), 0.5f) << h.what << " after a write from elsewhere";
+    }
 }
 
 }  // namespace

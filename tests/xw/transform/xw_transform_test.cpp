@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "framework/memory/vo_memory.h"
@@ -83,6 +85,39 @@ TEST_F(Transform, IdentitySubMeshTakesTheView) {
     ExpectMatrix(*xwGetWorldViewMatrix(), view, "WV");
     ExpectMatrix(*xwGetWorldViewProjectionMatrix(), pv, "WVP");
     ExpectMatrix(*xwGetViewProjectionMatrix(), pv, "VP");
+}
+
+// The view-projection product follows every change of either side, whichever is set last, and
+// the same view set again keeps it.
+TEST_F(Transform, ViewProjectionFollowsTheViewAndTheProjection) {
+    XwMatrix viewA, viewB, other;
+    xwMatrixTranslation(&viewA, 1, 2, -7);
+    xwMatrixTranslation(&viewB, -3, 0, 5);
+    xwMatrixScaling(&other, 2, 3, 4);
+    struct Step {
+        const XwMatrix* projection;  // set first when not null
+        const XwMatrix* view;        // null: the identity
+    };
+    const Step steps[] = {{nullptr, &viewA}, {nullptr, &viewA}, {&other, &viewA}, {nullptr, &viewB},
+                          {nullptr, nullptr}, {&m_Projection, nullptr}, {nullptr, &viewB}};
+    XwMatrix projection = m_Projection;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (steps[i].projection != nullptr) {
+            projection = *steps[i].projection;
+            xwTransformSetProjection(&projection);
+        }
+        xwSetViewMatrix(steps[i].view);
+        XwMatrix identity;
+        xwMatrixIdentity(&identity);
+        XwMatrix expected;
+        xwMatrixMultiply(&expected, &projection, steps[i].view != nullptr ? steps[i].view : &identity);
+        ExpectMatrix(*xwGetViewProjectionMatrix(), expected, ("step " + std::to_string(i)).c_str());
+    }
+    xwResetTransformState();
+    xwSetViewMatrix(&viewB);
+    XwMatrix expected;
+    xwMatrixMultiply(&expected, &projection, &viewB);
+    ExpectMatrix(*xwGetViewProjectionMatrix(), expected, "after a reset");
 }
 
 TEST_F(Transform, SubMeshWorldComesFromItsPaletteEntry) {
