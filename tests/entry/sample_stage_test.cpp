@@ -85,10 +85,10 @@ std::vector<std::pair<int, double>> PathDistances(const std::vector<std::string>
     return distances;
 }
 
-// With the fixed step the game runs about 3,500 frames (the stage select and loading 270, stage 1
-// 300, its result screen 360, then the second select, the last stage and the 2D screens to game
-// over about 2,550); on the software renderer a stage frame takes a few hundred milliseconds, so
-// the run lasts minutes.
+// With the fixed step the game runs about 4,900 frames (the stage select and loading 320, stage 1's
+// waves 1,700, its result screen 360, the second select and the last stage 360, the final result,
+// name entry, ranking and game over 2,100); on the software renderer a stage frame takes a fifth
+// of a second of CPU time and a 2D screen's a fiftieth, so the run lasts minutes.
 TEST(SampleStage, AutoPlayPlaysTheGameThroughToItsEndWhereTheProgramEnds) {
     StageRunFolder run;
     ASSERT_TRUE(run.Prepare());

@@ -251,6 +251,9 @@ struct CubeGeometry {
     // 2: the first sub-mesh drawn in the opaque pass, the second in the translucent one; 1: the
     // first alone.
     int32_t meshGroups = 2;
+    // The material blends with what is under it (source alpha over it); a box drawn in the opaque
+    // pass alone does not, so a software rasteriser never reads back the target under it.
+    bool blended = true;
     float Radius() const {
         if (boundRadius > 0.0f) return boundRadius;
         return std::sqrt(halfExtents[0] * halfExtents[0] + halfExtents[1] * halfExtents[1] +
@@ -344,7 +347,7 @@ void WriteCubeGeometry(XwContainerWriter& w, uint32_t objectFlags, int32_t baseM
     w.F32(20);
     w.F32(0.5f);
     w.Label("ob.blend");
-    w.U32(0x11);
+    w.U32(shape.blended ? 0x11 : 0x10);
     w.U16(5);
     w.U16(6);
     w.U16(2);
@@ -721,6 +724,7 @@ std::vector<uint8_t> MakePlainBoxModel(const PlainBoxOptions& options) {
     // One sub-mesh, drawn in the opaque pass: a second one would be the same box in the same place,
     // and a sky or a ground covering the screen would be shaded twice a frame.
     shape.meshGroups = 1;
+    shape.blended = false;
     XwContainerWriter w;
     WriteCubeGeometry(w, kPlainBoxMaterialKinds, 0, 0.0f, 3, 1.0f, options.colour, shape);
     return w.Build();

@@ -141,7 +141,7 @@ std::vector<uint8_t> MakeManyNodeCubeModel(int32_t nodeCount, float nodeSpacing 
 // colour is also its material's ambient and diffuse colour.
 std::vector<uint8_t> MakePlainCubeModel(uint32_t colour, int32_t nodeCount = 3, float nodeSpacing = 1.0f);
 // A box of the plain cube's kind of the given half extents, centred on the model's origin, one
-// sub-mesh drawn in the opaque pass, with bounding spheres that enclose it and vertex normals along
+// sub-mesh drawn in the opaque pass without blending, with bounding spheres that enclose it and vertex normals along
 // y (up on the top face), for grounds, slabs and skies; its colour is its vertices' and its
 // material's ambient and diffuse colour (what a lit model shows under the scene's ambient light and
 // its lights).

@@ -95,7 +95,7 @@ std::string StageOnePropWavesLua() {
 -- an enemy shot down comes back while its prop's turn lasts. The crate and the oil drum stand
 -- from the opening on, the others come at their turns; all stand in a row ahead of where the
 -- waves leave the camera.
-local PROP_TURN_FRAMES = 70
+local PROP_TURN_FRAMES = 50
 local PROP_Z = -5
 local TARGET_Y = 0.5
 

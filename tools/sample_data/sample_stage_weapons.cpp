@@ -12,6 +12,8 @@ std::string StageOneWeaponWavesLua() {
 local WEAPON_PLAYER = 0
 local ITEM_LIFE = 240
 local GATLING_FRAMES = 300
+-- The gatling's soldiers stand this long at most (they need not all fall within the gatling's time).
+local GATLING_TARGET_FRAMES = 180
 local MINI_MISSILE_FRAMES = 300
 -- Frames a fallen soldier's ragdoll gets to come to rest before the soldiers are removed.
 local SETTLE_FRAMES = 45
@@ -67,7 +69,7 @@ local function GatlingWave()
   OfferItem(SWT_Gatling, GATLING_FRAMES)
   Wait(60)
   SpawnTargets({71, 72, 73}, {{-1.5, 0, -7}, {0, 0, -8}, {1.5, 0, -7}})
-  AwaitTargets("gatling", {71, 72, 73}, GATLING_FRAMES - 60)
+  AwaitTargets("gatling", {71, 72, 73}, GATLING_TARGET_FRAMES)
 end
 
 local function MiniMissileWave()

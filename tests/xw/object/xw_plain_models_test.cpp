@@ -1,7 +1,7 @@
 // The fixture writers' box and figure models as the graphics library reads them: they pass its
 // checks, a box's vertices reach its half extents and its bounding sphere encloses them, its top
-// vertices face up, its colour (and a plain cube's) is the material's ambient and diffuse colour,
-// and a figure's nodes stand, turn and hide where they are listed.
+// vertices face up, it draws without blending, its colour (and a plain cube's) is the material's
+// ambient and diffuse colour, and a figure's nodes stand, turn and hide where they are listed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +82,11 @@ TEST(PlainBoxModel, ReachesItsHalfExtentsInsideItsSphereFacingUpInItsColour) {
             EXPECT_EQ(v.normal, v.position[1] > 0 ? 0x1FFu << 10 : 0x201u << 10);
         }
         ExpectMaterialOfColour(object, c.colour);
+        // Opaque: nothing under the box shows through, and the target under it is never read.
+        const XwMaterial* material = xwObjectMaterial(object, 0);
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->m_Blend.get(), nullptr);
+        EXPECT_EQ(material->m_Blend.get()->m_Flags & XW_BLEND_ENABLE, 0u) << "an opaque box blends";
     }
 }
 
