@@ -31,12 +31,14 @@ constexpr uint32_t kFlash = 0xFFF4C0u;
 constexpr uint32_t kDust = 0xA89880u;
 constexpr uint32_t kFire = 0xFF9030u;
 
-// The entries a whole sample run asks bank 2 for, each with what the game shows with it and the
-// colour its sprites show.
+// The entries a whole sample run asks bank 2 for, each with what the game shows with it, the
+// colour its sprites show and the frames it must play at least (a weapon fires while its charge
+// shows).
 struct ReachedEffect {
     int32_t entry;
     const char* what;
     uint32_t rgb;
+    int32_t leastFrames = 2;
 };
 const ReachedEffect kReachedEffects[] = {
     {25, "a weapon's light", kSpark},
@@ -89,6 +91,8 @@ const ReachedEffect kReachedEffects[] = {
     {293, "a special item effect", kSpark},
     {294, "a soldier's charge", kSpark},
     {351, "an attack mark's spark", kSpark},
+    // Played at four times speed while the evil Zephyrkin's gun charges for twelve frames.
+    {354, "the evil Zephyrkin's charge", kFlash, 4 * 12 + 1},
     {369, "the thrown stone breaking", kDust},
     {370, "a soldier's tracer", kSpark},
     {371, "a bullet that hits for sure", kSpark},
@@ -156,7 +160,7 @@ TEST_F(SampleCommonEffects, EachReachedEntryShowsItsSpritesAndEndsWithinASecond)
             mostOfItsColour = std::max(mostOfItsColour, testsupport::EffectGlRig::CountPixels(reached.rgb, m_Rig->ChannelPixels()));
         }
         EXPECT_TRUE(effect->IsFinished()) << "still playing after " << kMostFrames << " frames";
-        EXPECT_GT(frames, 1) << "ended before it was drawn";
+        EXPECT_GE(frames, reached.leastFrames) << "ended too soon";
         EXPECT_GT(mostShown, 4) << "no frame showed its sprites";
         EXPECT_GT(mostOfItsColour, 0) << "no frame showed its colour " << std::hex << reached.rgb;
         // Small on the screen: at most a third of the channel at this near distance.

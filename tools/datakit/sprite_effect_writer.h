@@ -3,7 +3,8 @@
 //
 // A set is one tree: a root (core type 4) whose children are bursts of sprites, each a primitive
 // node (core type 2) made once after its start delay and erased when its life is over. A
-// finishing set's root ends the effect once no burst is left.
+// finishing set's root ends the effect at the first frame it holds no burst: the first burst
+// starts at once and each later one before the one before it has ended.
 #pragma once
 
 #include <cstdint>

@@ -60,20 +60,34 @@ SpriteEffect Fireball() {
     return e;
 }
 
-enum class EffectKind { kSpark, kFlash, kDust, kFireball };
+// A pale glow that swells in three steps for almost a second: a weapon that charges while it
+// shows fires before it ends (the evil Zephyrkin's gun, whose glow plays at four times speed,
+// needs it for twelve frames).
+SpriteEffect ChargeGlow() {
+    SpriteEffect e;
+    e.texture = testsupport::SoftSpriteTexture(0xFFF4C0);
+    e.textureName = "glow.tga";
+    e.bursts = {{.life = 18.0f, .sprites = 1, .size = 0.6f},
+                {.startDelay = 16.0f, .life = 18.0f, .sprites = 1, .size = 0.9f},
+                {.startDelay = 32.0f, .life = 24.0f, .sprites = 1, .size = 1.2f}};
+    return e;
+}
+
+enum class EffectKind { kSpark, kFlash, kDust, kFireball, kChargeGlow };
 
 SpriteEffect EffectOf(EffectKind kind) {
     switch (kind) {
     case EffectKind::kFlash: return Flash();
     case EffectKind::kDust: return Dust();
     case EffectKind::kFireball: return Fireball();
+    case EffectKind::kChargeGlow: return ChargeGlow();
     case EffectKind::kSpark: break;
     }
     return Spark();
 }
 
-// The entries that show more than a spark: those the sample stages reach, and the soldiers' foot
-// and walk dust.
+// The entries that show more than a spark: those the sample stages reach, the soldiers' foot and
+// walk dust, and a charge the game waits for.
 const std::map<int32_t, EffectKind> kEffectKinds = {
     {49, EffectKind::kFlash},      // a soldier's attack
     {71, EffectKind::kDust},       // a ground effect
@@ -92,6 +106,7 @@ const std::map<int32_t, EffectKind> kEffectKinds = {
     {327, EffectKind::kDust},      // foot dust on each ground kind
     {328, EffectKind::kDust},
     {329, EffectKind::kDust},
+    {354, EffectKind::kChargeGlow},  // the evil Zephyrkin's charge
     {369, EffectKind::kDust},      // the thrown stone breaking
     {376, EffectKind::kFlash},     // a muzzle flash
     {397, EffectKind::kFlash},     // a missile trail's flash
