@@ -3,7 +3,9 @@
 // heap, sustained (all four busy for a whole window) and in short bursts started together (wall
 // time). Every row is a ratio of interleaved slices; the four-thread rows need four idle cores to
 // pin and say so when there are none. The lock-only rows take the heap's mutex per call and do
-// nothing under it: the floor of a four-thread ratio for one mutex per heap.
+// nothing under it: the floor of a four-thread ratio for one mutex per heap. The records-only row
+// keeps the heap's records with no mutex: with the lock-only row, what the one-thread ratio is
+// made of.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -51,6 +53,21 @@ struct LockOnlyAllocator {
     }
     void Free(void* p) {
         { prj::unique_lock lock(*mutex); }
+        std::free(p);
+    }
+};
+
+// Raw malloc/free with the heap's record kept per call and no mutex: what the records cost a
+// thread by themselves.
+struct RecordsOnlyAllocator {
+    prj::AllocationTracker* tracker;
+    void* Alloc(uint32_t size) {
+        void* p = std::malloc(size);
+        tracker->OnAllocate(p, size, "bench");
+        return p;
+    }
+    void Free(void* p) {
+        tracker->OnFree(p);
         std::free(p);
     }
 };
@@ -202,6 +219,12 @@ void BM_OneThreadLockOnlyOverRaw(benchmark::State& state) {
     OneThreadRow(state, LockOnlyAllocator{&mutex}, "lock_over_raw");
 }
 
+void BM_OneThreadRecordsOnlyOverRaw(benchmark::State& state) {
+    prj::AllocationTracker tracker;
+    tracker.Reset("BENCH_RECORDS", 0x1000000);
+    OneThreadRow(state, RecordsOnlyAllocator{&tracker}, "records_over_raw");
+}
+
 // Four threads on one heap (or on the lock-only allocator) against four on raw malloc;
 // `sustained` picks the kind of row.
 void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
@@ -257,6 +280,7 @@ void BM_FourThreadsBurstsLockOnly(benchmark::State& state) {
 
 BENCHMARK(BM_OneThreadHeapOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneThreadLockOnlyOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneThreadRecordsOnlyOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustained)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustainedLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
