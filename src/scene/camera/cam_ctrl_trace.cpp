@@ -30,6 +30,9 @@ KaVector TraceAdd(const KaVector& a, const KaVector& b) {
 KaVector TraceScaled(const KaVector& a, float s) {
     return {a.x * s, a.y * s, a.z * s, 1.0f};
 }
+bool TraceFinite(const KaVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -98,6 +101,7 @@ void CCamCtrlMgr::UpdateTrace() {
 
     const KaVector D = TraceNormalized(TraceSub(T, P));
     KaVector a = TraceAdd(P, t.look);
+    const KaVector held = a;
     const KaVector b = TraceAdd(P, D);
     t.desired = b;
 
@@ -123,6 +127,12 @@ void CCamCtrlMgr::UpdateTrace() {
     t.last = t.now;
     t.velocity = TraceAdd(t.velocity, TraceScaled(acceleration, dt));
     a = TraceAdd(a, TraceScaled(t.velocity, dt));
+    // Tuning far outside any spring's range (a huge or negative stiffness or damping) drives the
+    // step past float range: that step is dropped and the look starts again from rest.
+    if (!TraceFinite(t.velocity) || !TraceFinite(a)) {
+        t.velocity = {0.0f, 0.0f, 0.0f, 1.0f};
+        a = held;
+    }
 
     if (!t.enabled && residual < kTraceSettled) {
         a = T;

@@ -179,6 +179,43 @@ TEST_F(CamCtrlTraceTest, ZeroDirectionsStayFinite) {
     EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z));
 }
 
+// Stiffness and damping far outside a spring's range (huge, negative) would drive the step past
+// float range within a few long frames: the camera's target and the trace stay finite.
+TEST_F(CamCtrlTraceTest, HostileSpringTuningLeavesEveryNumberFinite) {
+    struct Case {
+        const char* name;
+        float stiffness, damping;
+    };
+    const Case cases[] = {
+        {"negative huge damping", 25.0f, -1e30f},
+        {"huge damping", 25.0f, 2147483648.0f},
+        {"negative huge stiffness", -1e30f, 16.0f},
+        {"huge stiffness and damping", 1e30f, 1e30f},
+    };
+    for (const Case& c : cases) {
+        Idle();
+        CamCtrlMgr_SetTraceParams(true, false, c.stiffness, c.damping, 0.0f, 0.5625f);
+        for (int frame = 0; frame < 20; ++frame) {
+            CamCtrlMgr_AddTarget(10, 5, 0, 1, 1);
+            rig.Counter().Advance(10'000'000);  // each step clamped to its longest
+            rig.Frame();
+            const KaVector t = rig.Target();
+            ASSERT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))
+                << c.name << " frame " << frame;
+            const KaVector v = Trace().velocity;
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+                << c.name << " frame " << frame;
+        }
+    }
+    // Ordinary tuning still moves towards the target afterwards.
+    Idle();
+    CamCtrlMgr_SetTraceParams(true, false, 25.0f, 16.0f, 0.0f, 0.5625f);
+    const KaVector before = rig.Target();
+    CamCtrlMgr_AddTarget(10, 0, 0, 1, 1);
+    rig.Frame();
+    EXPECT_GT(rig.Target().x, before.x);
+}
+
 TEST(CamCtrlTraceOutsideTheGame, LeavesTheCameraAlone) {
     testsupport::CamCtrlRig rig;  // no mode controller
     rig.Frame();
