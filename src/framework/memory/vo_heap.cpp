@@ -116,8 +116,10 @@ public:
         FreeIndex& index = IndexOf(heap);
         if (index.InSync(heap) || index.Rebuild(heap)) m_Index = &index;
     }
-    // Over an index that ReadyIndex returned for the area.
-    FreeList(AreaHeader* heap, FreeIndex* ready) : m_Heap(heap), m_Index(ready) {}
+    // Over an index that ReadyIndex returned for the area (never null).
+    FreeList(AreaHeader* heap, FreeIndex* ready) : m_Heap(heap), m_Index(ready) {
+        if (ready == nullptr) __builtin_unreachable();
+    }
     ~FreeList() { Close(); }
     FreeList(const FreeList&) = delete;
     FreeList& operator=(const FreeList&) = delete;
