@@ -46,6 +46,14 @@ bool FreeIndex::Rebuild(AreaHeader* area) {
     return true;
 }
 
+void FreeIndex::InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls) {
+    const uint32_t self = arena::OffsetOf(block);
+    const uint32_t next = FirstNotSmallerIn(cls, block->size);
+    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
+    ListLinkBetween(&area->freeList, block, prev, next);
+    JoinRun(cls, self, prev, next);
+}
+
 namespace {
 
 struct Registry {

@@ -103,6 +103,8 @@ private:
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
     void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
+    // Insert for a block that goes after the first block of its class's run.
+    void InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
     // A listed block leaves the run of its class, before it is unlinked or changes class.
     void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
@@ -212,13 +214,25 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 
 [[gnu::always_inline]] inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
-    const uint32_t cls = ClassOf(block->size);
-    const uint32_t next = FirstNotSmallerIn(cls, block->size);
+    const uint32_t size = block->size;
+    const uint32_t cls = ClassOf(size);
+    const uint32_t found = NextClassInUse(cls);
+    const uint32_t next = m_Heads[found];
+    if (next != 0 && BlockAt(next)->size < size) [[unlikely]] {
+        // Smaller blocks of the same class come first (an odd size, or a class of several sizes).
+        InsertPastHead(area, block, cls);
+        return;
+    }
     // A block larger than every listed one (rare: the area's last free block is usually the
     // largest) goes after the list's tail.
     const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
     ListLinkBetween(&area->freeList, block, prev, next);
-    JoinRun(cls, self, prev, next);
+    // The block goes before every block of its class, so it heads the run; it ends the run too
+    // when the run was empty (the class search passed over it).
+    m_Heads[cls] = self;
+    m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
+    m_WordsInUse |= 1u << (cls >> 6);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
