@@ -259,22 +259,29 @@ namespace {
     ListPushFront(&heap->usedList, used, self);
 }
 
-// The block at `newHeader`, carved from the top of `free` with `size` bytes of data; `free` keeps
-// the rest.
-[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
-                                            uintptr_t newHeader, uintptr_t size) {
+// The block at `newHeader`, carved from the top of `free` with `size` bytes of data and placed
+// after it in address order; `free` is left to be given its new size (returned).
+[[gnu::always_inline]] inline uint32_t CarveTail(AreaHeader* heap, BlockHeader* free, uintptr_t newHeader,
+                                                 uintptr_t size) {
     auto* used = reinterpret_cast<BlockHeader*>(newHeader);
+    const uint32_t self = arena::OffsetOf(used);
     Unpoison(used, kBlockHeaderSize + size);
     std::memset(used, 0, sizeof(BlockHeader));
     used->heap = heap->self;
     used->size = static_cast<uint32_t>(size);
-    used->physPrev = Off(free);
+    used->physPrev = arena::OffsetOf(free);
     used->physNext = free->physNext;
-    if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
-    free->physNext = Off(used);
-    freeList.Resize(free, static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data())));
+    if (used->physNext != 0) BlockAt(used->physNext)->physPrev = self;
+    free->physNext = self;
     heap->blockCount++;
-    return used;
+    return static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data()));
+}
+
+// CarveTail with the free block moved to where its new size belongs.
+[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
+                                                        uintptr_t newHeader, uintptr_t size) {
+    freeList.Resize(free, CarveTail(heap, free, newHeader, size));
+    return reinterpret_cast<BlockHeader*>(newHeader);
 }
 
 // Allocation from the free list of a checked area.
@@ -378,11 +385,14 @@ inline int32_t Done() {
     return ReleaseChecked(heap, block);
 }
 
-[[gnu::noinline]] void* AllocSplitting(AreaHeader* heap, FreeIndex* ready, BlockHeader* free, uintptr_t newHeader,
+// The split in VoHlAlloc's fast path, of the block heading the run of class `cls`.
+[[gnu::noinline]] void* AllocSplitting(FreeIndex* ready, uint32_t cls, BlockHeader* free, uintptr_t newHeader,
                                        uintptr_t size, uint32_t ownerTag) {
-    FreeList freeList(heap, ready);
-    BlockHeader* used = SplitOffTail(heap, freeList, free, newHeader, size);
-    MarkUsed(heap, used, ownerTag, Off(used));
+    AreaHeader* heap = ready->Area();
+    ready->ShrinkHead(heap, free, cls, CarveTail(heap, free, newHeader, size));
+    auto* used = reinterpret_cast<BlockHeader*>(newHeader);
+    MarkUsed(heap, used, ownerTag, arena::OffsetOf(used));
+    ready->Sync(heap);
     return used->data();
 }
 
@@ -428,7 +438,7 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     const uintptr_t data = AlignDown(end - size, heap->alignment);
     const uintptr_t newHeader = data - kBlockHeaderSize;
     if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance)
-        return AllocSplitting(heap, ready, free, newHeader, end - data, ownerTag);
+        return AllocSplitting(ready, cls, free, newHeader, end - data, ownerTag);
     ready->RemoveHead(heap, free, cls);
     Unpoison(free->data(), free->size);
     free->refCount = 0;

@@ -63,6 +63,8 @@ public:
     // Unlinks the first block of the run of class `cls`; the block's own list links are left
     // for the caller to overwrite.
     void RemoveHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
+    // Resize for the first block of the run of class `cls`, shrinking.
+    void ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls, uint32_t size);
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -233,6 +235,34 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
     m_InUse[cls >> 6] |= 1ull << (cls & 63);
     m_WordsInUse |= 1u << (cls >> 6);
+}
+
+[[gnu::always_inline]] inline void FreeIndex::ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls,
+                                                        uint32_t size) {
+    // It keeps its place when the block before it is smaller than the new size (as in Resize).
+    const uint32_t prev = block->listPrev;
+    if (prev != 0 && BlockAt(prev)->size >= size) {
+        RemoveHead(area, block, cls);
+        block->size = size;
+        Insert(area, block);
+        return;
+    }
+    block->size = size;
+    const uint32_t newClass = ClassOf(size);
+    if (newClass == cls) return;
+    // In place in a lower class, it ends that class's run: every block after it is at least its
+    // old size, so of its old class or above. It heads the run when the run was empty.
+    const uint32_t self = m_Heads[cls];
+    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
+    m_Heads[cls] = newHead;
+    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
+    m_InUse[cls >> 6] = left;
+    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    const uint32_t joined = m_Heads[newClass];
+    m_Heads[newClass] = SelectIfEqual(joined, 0, self, joined);
+    m_Tails[newClass] = self;
+    m_InUse[newClass >> 6] |= 1ull << (newClass & 63);
+    m_WordsInUse |= 1u << (newClass >> 6);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {

@@ -312,3 +312,33 @@ TEST(VoHeapIndex, ABlockLargerThanEveryListedOneGoesToTheListsEnd) {
     EXPECT_TRUE(ListWalkModel::FreeListOf(memory.base).empty());
     EXPECT_EQ(VoHlCheck(memory.base, 0), 1);
 }
+
+TEST(VoHeapIndex, ASplitBlockThatStaysInPlaceJoinsTheEndOfItsNewClass) {
+    // Above 4 KiB a class holds several sizes. A free block of 8656 bytes split for 4400 keeps
+    // 4208 bytes and its place after a free block of 4112, in the same class: that class's first
+    // block is still the smaller one, which a request of exactly 4112 must get. Without the
+    // smaller block the split one starts the class.
+    for (bool smallerFree : {true, false}) {
+        SCOPED_TRACE(smallerFree);
+        constexpr uint32_t kSize = 1u << 16;
+        TestArea memory(kSize);
+        ASSERT_EQ(VoHlInit(memory.base, kSize, 16, 0), 1);
+        ListWalkModel model(reinterpret_cast<uintptr_t>(memory.base), kSize, 16);
+        std::vector<void*> blocks;
+        for (uint32_t size : {64u, 4112u, 64u, 8656u, 64u}) {  // each free one between used ones
+            blocks.push_back(VoHlAlloc(memory.base, size, 0));
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks.back()), model.Alloc(size));
+        }
+        const std::vector<int> freed = smallerFree ? std::vector<int>{1, 3} : std::vector<int>{3};
+        for (int i : freed) {
+            ASSERT_EQ(VoHlFree(blocks[i], 0), 1);
+            model.Free(reinterpret_cast<uintptr_t>(blocks[i]));
+        }
+        for (uint32_t size : {4400u, 4112u, 4112u}) {
+            void* p = VoHlAlloc(memory.base, size, 0);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p), model.Alloc(size)) << size;
+            EXPECT_EQ(ListWalkModel::FreeListOf(memory.base), model.FreeList()) << size;
+        }
+        EXPECT_EQ(VoHlCheck(memory.base, 0), 1);
+    }
+}
