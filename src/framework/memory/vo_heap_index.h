@@ -103,6 +103,11 @@ private:
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
+    // Class `cls` has a run; or, when `head` is 0, has none any more.
+    void MarkInUse(uint32_t cls);
+    void ClearIfEmpty(uint32_t cls, uint32_t head);
+    // The first block of the run of class `cls` leaves the run; gives the block's offset.
+    uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
     void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
     // Insert for a block that goes after the first block of its class's run.
@@ -149,11 +154,32 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     return LowestBitOr(bits, inNext - word * 64) + word * 64;
 }
 
+inline void FreeIndex::MarkInUse(uint32_t cls) {
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
+    m_WordsInUse |= 1u << (cls >> 6);
+}
+
+inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
+    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(head == 0) << (cls & 63));
+    m_InUse[cls >> 6] = left;
+    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+}
+
+inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
+    // The head of a run leaves it to the next block in the list unless it was also the run's last
+    // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
+    // becomes empty is left as it is: a run without a head has no tail.
+    const uint32_t self = m_Heads[cls];
+    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
+    m_Heads[cls] = newHead;
+    ClearIfEmpty(cls, newHead);
+    return self;
+}
+
 inline void FreeIndex::SetRun(uint32_t cls, uint32_t head, uint32_t tail) {
     m_Heads[cls] = head;
     m_Tails[cls] = tail;
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
-    m_WordsInUse |= 1u << (cls >> 6);
+    MarkInUse(cls);
 }
 
 inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next) {
@@ -164,8 +190,7 @@ inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint3
     const uint32_t tail = m_Tails[cls];
     m_Heads[cls] = SelectIfEqual(head, next, self, SelectIfEqual(head, 0, self, head));
     m_Tails[cls] = SelectIfEqual(tail, prev, self, SelectIfEqual(head, 0, self, tail));
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
-    m_WordsInUse |= 1u << (cls >> 6);
+    MarkInUse(cls);
 }
 
 inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self) {
@@ -176,9 +201,7 @@ inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t
     const uint32_t newHead = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
     m_Heads[cls] = newHead;
     m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
-    m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    ClearIfEmpty(cls, newHead);
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
@@ -196,15 +219,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 }
 
 [[gnu::always_inline]] inline void FreeIndex::RemoveHead(AreaHeader* area, BlockHeader* block, uint32_t cls) {
-    // The head of a run leaves it to the next block in the list unless it was also the run's last
-    // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
-    // becomes empty is left as it is: a run without a head has no tail.
-    const uint32_t self = m_Heads[cls];
-    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
-    m_Heads[cls] = newHead;
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
-    m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    LeaveRunAsHead(cls, block);
     ListUnlink(&area->freeList, block);
 }
 
@@ -233,8 +248,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     // when the run was empty (the class search passed over it).
     m_Heads[cls] = self;
     m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
-    m_WordsInUse |= 1u << (cls >> 6);
+    MarkInUse(cls);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls,
@@ -252,17 +266,11 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     if (newClass == cls) return;
     // In place in a lower class, it ends that class's run: every block after it is at least its
     // old size, so of its old class or above. It heads the run when the run was empty.
-    const uint32_t self = m_Heads[cls];
-    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
-    m_Heads[cls] = newHead;
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
-    m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    const uint32_t self = LeaveRunAsHead(cls, block);
     const uint32_t joined = m_Heads[newClass];
     m_Heads[newClass] = SelectIfEqual(joined, 0, self, joined);
     m_Tails[newClass] = self;
-    m_InUse[newClass >> 6] |= 1ull << (newClass & 63);
-    m_WordsInUse |= 1u << (newClass >> 6);
+    MarkInUse(newClass);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
