@@ -38,8 +38,7 @@ bool AreaReadable(const void* area) {
 AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
     auto* heap = static_cast<AreaHeader*>(area);
     FreeIndex* recent = RecentIndex();
-    if (recent != nullptr && recent->Area() == heap && recent->Verified() && !IsPoisoned(area, kAreaHeaderSize) &&
-        heap->tag == kAreaTag)
+    if (recent->Area() == heap && recent->Verified() && !IsPoisoned(area, kAreaHeaderSize) && heap->tag == kAreaTag)
         return heap;
     if (!AreaReadable(area) || heap->tag != kAreaTag)
         VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap area @ %x", ownerTag);
@@ -52,8 +51,8 @@ AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
 // list is as the index last saw it: the state in which an operation needs no other check.
 FreeIndex* ReadyIndex(const AreaHeader* heap) {
     FreeIndex* recent = RecentIndex();
-    if (recent == nullptr || recent->Area() != heap || !recent->Verified() || IsPoisoned(heap, kAreaHeaderSize) ||
-        heap->tag != kAreaTag || !recent->InSync(heap))
+    if (recent->Area() != heap || !recent->Verified() || IsPoisoned(heap, kAreaHeaderSize) || heap->tag != kAreaTag ||
+        !recent->InSync(heap))
         return nullptr;
     return recent;
 }
@@ -80,11 +79,13 @@ uintptr_t AlignDown(uintptr_t value, uint32_t alignment) {
     return value / alignment * alignment;
 }
 
-void ListPushFront(uint32_t* head, BlockHeader* block) {
+// `self` is the block's own offset.
+[[gnu::always_inline]] inline void ListPushFront(uint32_t* head, BlockHeader* block, uint32_t self) {
+    const uint32_t first = *head;
     block->listPrev = 0;
-    block->listNext = *head;
-    if (*head != 0) BlockAt(*head)->listPrev = Off(block);
-    *head = Off(block);
+    block->listNext = first;
+    if (first != 0) BlockAt(first)->listPrev = self;
+    *head = self;
 }
 
 // The walk the index replaces, kept for a free list that fails the index's rebuild: a damaged
@@ -115,8 +116,10 @@ public:
         FreeIndex& index = IndexOf(heap);
         if (index.InSync(heap) || index.Rebuild(heap)) m_Index = &index;
     }
-    // Over an index that ReadyIndex returned for the area.
-    FreeList(AreaHeader* heap, FreeIndex* ready) : m_Heap(heap), m_Index(ready) {}
+    // Over an index that ReadyIndex returned for the area (never null).
+    FreeList(AreaHeader* heap, FreeIndex* ready) : m_Heap(heap), m_Index(ready) {
+        if (ready == nullptr) __builtin_unreachable();
+    }
     ~FreeList() { Close(); }
     FreeList(const FreeList&) = delete;
     FreeList& operator=(const FreeList&) = delete;
@@ -187,13 +190,13 @@ AreaHeader* UsedBlockArea(BlockHeader* block) {
 // takes the general path.
 AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block, FreeIndex** ready) {
     FreeIndex* recent = RecentIndex();
-    if (recent == nullptr || !recent->Covers(p) || !recent->Verified()) return nullptr;
+    if (!recent->Covers(p) || !recent->Verified()) return nullptr;
     AreaHeader* area = recent->Area();
     BlockHeader* header = HeaderOf(p);
     // Covers placed the header inside the verified range; InArea's remaining bound is the end of
     // the area as its header now gives it.
     if (IsPoisoned(header, kBlockHeaderSize) || IsPoisoned(area, kAreaHeaderSize) || area->tag != kAreaTag ||
-        header->tag != kBlockUsed || header->heap != Off(area) ||
+        header->tag != kBlockUsed || header->heap != recent->AreaOffset() ||
         reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(area) + area->size)
         return nullptr;
     *block = header;
@@ -246,31 +249,39 @@ int32_t VoHlInit(void* area, uint32_t size, uint32_t alignment, uint32_t ownerTa
 namespace {
 
 // A block taken from the free list becomes used: the newest of the used list, with the next serial.
-[[gnu::always_inline]] inline void MarkUsed(AreaHeader* heap, BlockHeader* used, uint32_t ownerTag) {
+[[gnu::always_inline]] inline void MarkUsed(AreaHeader* heap, BlockHeader* used, uint32_t ownerTag,
+                                             uint32_t self) {
     used->tag = kBlockUsed;
     used->ownerTag = ownerTag;
     used->serial.set(heap->serial.get());
     heap->serial.set(heap->serial.get() + 1);
     heap->usedCount++;
-    ListPushFront(&heap->usedList, used);
+    ListPushFront(&heap->usedList, used, self);
 }
 
-// The block at `newHeader`, carved from the top of `free` with `size` bytes of data; `free` keeps
-// the rest.
-[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
-                                            uintptr_t newHeader, uintptr_t size) {
+// The block at `newHeader`, carved from the top of `free` with `size` bytes of data and placed
+// after it in address order; `free` is left to be given its new size (returned).
+[[gnu::always_inline]] inline uint32_t CarveTail(AreaHeader* heap, BlockHeader* free, uintptr_t newHeader,
+                                                 uintptr_t size) {
     auto* used = reinterpret_cast<BlockHeader*>(newHeader);
+    const uint32_t self = arena::OffsetOf(used);
     Unpoison(used, kBlockHeaderSize + size);
     std::memset(used, 0, sizeof(BlockHeader));
     used->heap = heap->self;
     used->size = static_cast<uint32_t>(size);
-    used->physPrev = Off(free);
+    used->physPrev = arena::OffsetOf(free);
     used->physNext = free->physNext;
-    if (used->physNext != 0) BlockAt(used->physNext)->physPrev = Off(used);
-    free->physNext = Off(used);
-    freeList.Resize(free, static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data())));
+    if (used->physNext != 0) BlockAt(used->physNext)->physPrev = self;
+    free->physNext = self;
     heap->blockCount++;
-    return used;
+    return static_cast<uint32_t>(newHeader - reinterpret_cast<uintptr_t>(free->data()));
+}
+
+// CarveTail with the free block moved to where its new size belongs.
+[[gnu::always_inline]] inline BlockHeader* SplitOffTail(AreaHeader* heap, FreeList& freeList, BlockHeader* free,
+                                                        uintptr_t newHeader, uintptr_t size) {
+    freeList.Resize(free, CarveTail(heap, free, newHeader, size));
+    return reinterpret_cast<BlockHeader*>(newHeader);
 }
 
 // Allocation from the free list of a checked area.
@@ -293,7 +304,7 @@ namespace {
         used->refCount = 0;
         heap->freeCount--;
     }
-    MarkUsed(heap, used, ownerTag);
+    MarkUsed(heap, used, ownerTag, Off(used));
     return used->data();
 }
 
@@ -332,10 +343,22 @@ namespace {
     return AllocFrom(heap, freeList, size, ownerTag);
 }
 
+// 1, in a form the compiler cannot see through: a function returning it stays a tail call of
+// its caller instead of a call followed by the constant.
+inline int32_t Done() {
+    int32_t done = 1;
+    asm("" : "+r"(done));
+    return done;
+}
+
+// The release paths below take a block that has left the used list, its own list links perhaps
+// not yet cleared.
 [[gnu::noinline]] int32_t ReleaseChecked(AreaHeader* heap, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = 0;
     FreeList freeList(heap);
     ReleaseInto(heap, freeList, block);
-    return 1;
+    return Done();
 }
 
 [[gnu::noinline, gnu::cold]] int32_t FreeOfNull(uint32_t ownerTag) {
@@ -343,8 +366,10 @@ namespace {
     return 0;
 }
 
-// VoHlFree of a block outside the area this thread used last (or one that is no used block).
+// VoHlFree of a block outside the area this thread used last (or of null, or of what is no used
+// block).
 [[gnu::noinline]] int32_t FreeOfOtherArea(void* p, uint32_t ownerTag) {
+    if (p == nullptr) return FreeOfNull(ownerTag);
     BlockHeader* block = ReadableHeader(p);
     AreaHeader* heap = block != nullptr ? UsedBlockArea(block) : nullptr;
     if (heap == nullptr) {
@@ -360,18 +385,30 @@ namespace {
     return ReleaseChecked(heap, block);
 }
 
-[[gnu::noinline]] void* AllocSplitting(AreaHeader* heap, FreeIndex* ready, BlockHeader* free, uintptr_t newHeader,
+// The split in VoHlAlloc's fast path, of the block heading the run of class `cls`.
+[[gnu::noinline]] void* AllocSplitting(FreeIndex* ready, uint32_t cls, BlockHeader* free, uintptr_t newHeader,
                                        uintptr_t size, uint32_t ownerTag) {
-    FreeList freeList(heap, ready);
-    BlockHeader* used = SplitOffTail(heap, freeList, free, newHeader, size);
-    MarkUsed(heap, used, ownerTag);
+    AreaHeader* heap = ready->Area();
+    ready->ShrinkHead(heap, free, cls, CarveTail(heap, free, newHeader, size));
+    auto* used = reinterpret_cast<BlockHeader*>(newHeader);
+    MarkUsed(heap, used, ownerTag, arena::OffsetOf(used));
+    ready->Sync(heap);
     return used->data();
 }
 
+// Allocation whose class's first block is smaller than the request (an odd size at the area's
+// end, or a class of several sizes): the general search.
+[[gnu::noinline]] void* AllocPastHead(AreaHeader* heap, FreeIndex* ready, uint32_t size, uint32_t ownerTag) {
+    FreeList freeList(heap, ready);
+    return AllocFrom(heap, freeList, size, ownerTag);
+}
+
 [[gnu::noinline]] int32_t ReleaseMerging(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = 0;
     FreeList freeList(heap, ready);
     ReleaseInto(heap, freeList, block);
-    return 1;
+    return Done();
 }
 
 bool NextIsFree(const BlockHeader* block) {
@@ -391,26 +428,28 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
         return AllocChecked(area, size, ownerTag);
     // Taking a whole block is the common case and runs here inline; splitting leaves by a tail
     // call, so the common case makes no further call and passes no free-list object around.
-    const FreeIndex::Found found = ready->FindFirstNotSmaller(size);
-    if (found.offset == 0) return nullptr;
-    BlockHeader* free = BlockAt(found.offset);
+    const uint32_t cls = ready->FirstClassInUseFor(size);
+    const uint32_t cur = ready->HeadOf(cls);
+    if (cur == 0) return nullptr;
+    BlockHeader* free = BlockAt(cur);
+    if (free->size < size) [[unlikely]]
+        return AllocPastHead(heap, ready, size, ownerTag);
     const uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
     const uintptr_t data = AlignDown(end - size, heap->alignment);
     const uintptr_t newHeader = data - kBlockHeaderSize;
     if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance)
-        return AllocSplitting(heap, ready, free, newHeader, end - data, ownerTag);
-    ready->Remove(heap, free, found);
+        return AllocSplitting(ready, cls, free, newHeader, end - data, ownerTag);
+    ready->RemoveHead(heap, free, cls);
     Unpoison(free->data(), free->size);
     free->refCount = 0;
     heap->freeCount--;
-    MarkUsed(heap, free, ownerTag);
+    MarkUsed(heap, free, ownerTag, cur);
     ready->Sync(heap);
     return free->data();
 }
 
 int32_t VoHlFree(void* p, uint32_t ownerTag) {
-    if (p == nullptr) [[unlikely]]
-        return FreeOfNull(ownerTag);
+    // Null is covered by no area, so it takes the other path, which reports it.
     BlockHeader* block = nullptr;
     FreeIndex* ready = nullptr;
     AreaHeader* heap = RecentUsedBlockArea(p, &block, &ready);
@@ -421,10 +460,10 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
         return 1;
     }
     block->tag = kBlockFree;
-    ListRemove(&heap->usedList, block);
+    ListUnlink(&heap->usedList, block);
     if (ready == nullptr) return ReleaseChecked(heap, block);
     // A block between two used neighbours is the common case and runs here inline (as in
-    // VoHlAlloc); merging leaves by a tail call.
+    // VoHlAlloc); merging leaves by a tail call. Insert sets the block's list links.
     if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, ready, block);
     heap->usedCount--;
     heap->freeCount++;
@@ -571,10 +610,11 @@ uint32_t MoveBlock(AreaHeader* heap, BlockHeader* block, BlockHeader* free, uint
     vacated->physPrev = saved.physPrev;
     vacated->physNext = Off(moved);
     moved->physPrev = Off(vacated);
-    ListPushFront(&heap->usedList, vacated);
+    ListPushFront(&heap->usedList, vacated, Off(vacated));
     heap->usedCount++;
     heap->freeCount--;
-    IndexOf(heap).Sync(heap);  // the count changed with the list, not behind the index's back
+    // The count changed with the list, not behind the index's back.
+    if (FreeIndex& index = IndexOf(heap); index.Valid()) index.Sync(heap);
     VoHlFree(vacated->data(), heap->ownerTag);
     return moved->physPrev;
 }

@@ -8,13 +8,14 @@
 
 namespace vomem {
 
+FreeIndex FreeIndex::s_none;
+
 void FreeIndex::Reset(AreaHeader* area) {
     m_Area = area;
-    m_AreaSize = area->size;
-    m_Valid = true;
-    m_Head = 0;
-    m_FreeCount = 0;
-    m_Tail = 0;
+    m_AreaOffset = arena::OffsetOf(area);
+    m_Valid = false;
+    m_Head = kNoState;
+    m_FreeCount = kNoState;
     m_WordsInUse = 0;
     for (uint64_t& word : m_InUse) word = 0;
     for (uint32_t& head : m_Heads) head = 0;
@@ -28,10 +29,8 @@ bool FreeIndex::Rebuild(AreaHeader* area) {
     uint32_t cur = area->freeList;
     for (uint32_t i = 0; i < area->freeCount; ++i) {
         BlockHeader* block = BlockAt(cur);
-        if (!InArea(area, block) || block->tag != kBlockFree || block->listPrev != prev || block->size < prevSize) {
-            m_Valid = false;
+        if (!InArea(area, block) || block->tag != kBlockFree || block->listPrev != prev || block->size < prevSize)
             return false;
-        }
         const uint32_t cls = ClassOf(block->size);
         if (prev == 0 || ClassOf(prevSize) != cls)
             SetRun(cls, cur, cur);
@@ -41,13 +40,18 @@ bool FreeIndex::Rebuild(AreaHeader* area) {
         prevSize = block->size;
         cur = block->listNext;
     }
-    if (cur != 0) {
-        m_Valid = false;
-        return false;
-    }
-    m_Tail = prev;
+    if (cur != 0) return false;
+    m_Valid = true;
     Sync(area);
     return true;
+}
+
+void FreeIndex::InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls) {
+    const uint32_t self = arena::OffsetOf(block);
+    const uint32_t next = FirstNotSmallerIn(cls, block->size);
+    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
+    ListLinkBetween(&area->freeList, block, prev, next);
+    JoinRun(cls, self, prev, next);
 }
 
 namespace {
@@ -64,7 +68,13 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-thread_local constinit FreeIndex* t_recentIndex = nullptr;
+thread_local constinit FreeIndex* t_recentIndex = &FreeIndex::s_none;
+
+uint32_t FreeIndex::ListTail() const {
+    if (m_WordsInUse == 0) return 0;
+    const uint32_t word = 31u - static_cast<uint32_t>(__builtin_clz(m_WordsInUse));
+    return m_Tails[word * 64 + 63u - static_cast<uint32_t>(__builtin_clzll(m_InUse[word]))];
+}
 
 FreeIndex& LookUpIndex(AreaHeader* area) {
     Registry& registry = TheRegistry();

@@ -34,15 +34,17 @@ public:
 
     static inline uint32_t ClassOf(uint32_t size);
 
-    // Empty, for an area whose free list is about to be built.
+    // Empty, for an area whose free list is about to be built; out of sync until then.
     void Reset(AreaHeader* area);
-    // True when the index matches the free list of its area (given) as last seen.
+    // True when the index matches the free list of its area (given) as last seen. An index
+    // that is not valid remembers a list state no area holds (see kNoState).
     bool InSync(const AreaHeader* area) const {
-        return m_Valid && m_Head == area->freeList && m_FreeCount == area->freeCount && m_AreaSize == area->size;
+        return m_Head == area->freeList && m_FreeCount == area->freeCount;
     }
+    bool Valid() const { return m_Valid; }
     // Rebuilds from the area's free list; false (index unusable) when the list is damaged.
     bool Rebuild(AreaHeader* area);
-    // Records the area's list head and free count after an operation.
+    // Records the area's list head and free count after an operation on a valid index.
     void Sync(const AreaHeader* area) {
         m_Head = area->freeList;
         m_FreeCount = area->freeCount;
@@ -50,18 +52,19 @@ public:
 
     // Offset of the first block in the list whose size is at least `size`, 0 when none.
     uint32_t FirstNotSmaller(uint32_t size) const;
-    // A block found by FirstNotSmaller, with what removing it needs: `head` is true when the
-    // block heads the run of class `cls` (the search took it without walking).
-    struct Found {
-        uint32_t offset;  // 0 when none
-        uint32_t cls;
-        bool head;
-    };
-    Found FindFirstNotSmaller(uint32_t size) const;
+    // The first class in use at or above the class of `size` (kClassCount when none), and the
+    // first block of a class's run (0 for kClassCount). FirstNotSmaller(size) is that block when
+    // it is not smaller than `size`, which holds for every size below 4 KiB in an area whose
+    // block sizes are multiples of 4.
+    uint32_t FirstClassInUseFor(uint32_t size) const { return NextClassInUse(ClassOf(size)); }
+    uint32_t HeadOf(uint32_t cls) const { return m_Heads[cls]; }
     // Unlinks a listed block (its size unchanged since it was inserted).
     void Remove(AreaHeader* area, BlockHeader* block);
-    // Remove for a block that FindFirstNotSmaller found.
-    void Remove(AreaHeader* area, BlockHeader* block, const Found& found);
+    // Unlinks the first block of the run of class `cls`; the block's own list links are left
+    // for the caller to overwrite.
+    void RemoveHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
+    // Resize for the first block of the run of class `cls`, shrinking.
+    void ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls, uint32_t size);
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -71,36 +74,61 @@ public:
     // Whether the area's whole range was found carved and nothing was released since.
     bool Verified() const { return m_VerifiedAt == arena::ReleaseCount(); }
     void MarkVerified(uint32_t carvedSize) {
+        constexpr uint32_t kBlockSpace = kAreaHeaderSize + kBlockHeaderSize;
+        if (carvedSize < kBlockSpace) {  // room for no block: nothing to cover
+            m_VerifiedAt = ~0ull;
+            return;
+        }
         m_VerifiedAt = arena::ReleaseCount();
-        m_CoverStart = reinterpret_cast<uintptr_t>(m_Area) + kAreaHeaderSize + kBlockHeaderSize;
-        m_CoverEnd = reinterpret_cast<uintptr_t>(m_Area) + carvedSize;
+        m_CoverStart = reinterpret_cast<uintptr_t>(m_Area) + kBlockSpace;
+        m_CoverWords = (carvedSize - kBlockSpace) / 4;
     }
-    // True when the block header in front of `data` lies in this area's verified block space.
+    // True when the block header in front of `data` lies in this area's verified block space:
+    // `data` is 4-aligned and inside it. One compare: rotating the distance from the start
+    // moves a misalignment into the top bits, and a data pointer below the start wraps.
     bool Covers(const void* data) const {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-        return (at & 3) == 0 && at >= m_CoverStart && at <= m_CoverEnd;
+        const uint64_t distance = reinterpret_cast<uintptr_t>(data) - m_CoverStart;
+        return (distance >> 2 | distance << 62) <= m_CoverWords;
     }
     AreaHeader* Area() const { return m_Area; }
+    // The area's offset in the arena, as block headers record it.
+    uint32_t AreaOffset() const { return m_AreaOffset; }
+
+    // The index of no area, which this thread's recent index is until it uses one: it covers
+    // nothing and is never verified, so every check against it fails. Never written.
+    static FreeIndex s_none;
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
+    // Class `cls` has a run; or, when `head` is 0, has none any more.
+    void MarkInUse(uint32_t cls);
+    void ClearIfEmpty(uint32_t cls, uint32_t head);
+    // The first block of the run of class `cls` leaves the run; gives the block's offset.
+    uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
     void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
+    // Insert for a block that goes after the first block of its class's run.
+    void InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
     // A listed block leaves the run of its class, before it is unlinked or changes class.
     void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
+    // The tail of the list: the last block of the highest class in use, 0 for an empty list.
+    uint32_t ListTail() const;
+
+    // A list state that no area holds: a free list head that is not 4-aligned.
+    static constexpr uint32_t kNoState = ~0u;
+
     AreaHeader* m_Area = nullptr;
-    uint32_t m_AreaSize = 0;
+    uint32_t m_AreaOffset = 0;
     bool m_Valid = false;
-    uint32_t m_Head = 0;
-    uint32_t m_FreeCount = 0;
-    uint32_t m_Tail = 0;
+    uint32_t m_Head = kNoState;
+    uint32_t m_FreeCount = kNoState;
     uint64_t m_VerifiedAt = ~0ull;
-    uintptr_t m_CoverStart = 0;  // the verified block space's data addresses
-    uintptr_t m_CoverEnd = 0;
+    uintptr_t m_CoverStart = 1;  // the verified block space's data addresses
+    uint64_t m_CoverWords = 0;
     uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
     uint64_t m_InUse[kWords + 1] = {};  // the last word stays 0
     uint32_t m_Heads[kClassCount + 1] = {};  // the last slot stays 0
@@ -126,11 +154,32 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     return LowestBitOr(bits, inNext - word * 64) + word * 64;
 }
 
+inline void FreeIndex::MarkInUse(uint32_t cls) {
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
+    m_WordsInUse |= 1u << (cls >> 6);
+}
+
+inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
+    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(head == 0) << (cls & 63));
+    m_InUse[cls >> 6] = left;
+    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+}
+
+inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
+    // The head of a run leaves it to the next block in the list unless it was also the run's last
+    // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
+    // becomes empty is left as it is: a run without a head has no tail.
+    const uint32_t self = m_Heads[cls];
+    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
+    m_Heads[cls] = newHead;
+    ClearIfEmpty(cls, newHead);
+    return self;
+}
+
 inline void FreeIndex::SetRun(uint32_t cls, uint32_t head, uint32_t tail) {
     m_Heads[cls] = head;
     m_Tails[cls] = tail;
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
-    m_WordsInUse |= 1u << (cls >> 6);
+    MarkInUse(cls);
 }
 
 inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next) {
@@ -141,8 +190,7 @@ inline void FreeIndex::JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint3
     const uint32_t tail = m_Tails[cls];
     m_Heads[cls] = SelectIfEqual(head, next, self, SelectIfEqual(head, 0, self, head));
     m_Tails[cls] = SelectIfEqual(tail, prev, self, SelectIfEqual(head, 0, self, tail));
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
-    m_WordsInUse |= 1u << (cls >> 6);
+    MarkInUse(cls);
 }
 
 inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self) {
@@ -153,9 +201,7 @@ inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t
     const uint32_t newHead = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
     m_Heads[cls] = newHead;
     m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
-    m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    ClearIfEmpty(cls, newHead);
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
@@ -172,49 +218,59 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     return cur;
 }
 
-[[gnu::always_inline]] inline FreeIndex::Found FreeIndex::FindFirstNotSmaller(uint32_t size) const {
-    const uint32_t cls = NextClassInUse(ClassOf(size));
-    uint32_t cur = m_Heads[cls];
-    if (cur == 0 || BlockAt(cur)->size >= size) return {cur, cls, true};
-    do cur = BlockAt(cur)->listNext;
-    while (cur != 0 && BlockAt(cur)->size < size);
-    return {cur, cls, false};
-}
-
-[[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block, const Found& found) {
-    if (!found.head) {
-        Remove(area, block);
-        return;
-    }
-    // The head of a run leaves it to the next block in the list unless it was also the run's last
-    // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
-    // becomes empty is left as it is: a run without a head has no tail.
-    const uint32_t self = found.offset;
-    const uint32_t cls = found.cls;
-    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
-    m_Heads[cls] = newHead;
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(newHead == 0) << (cls & 63));
-    m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
-    if (m_Tail == self) m_Tail = block->listPrev;
-    ListRemove(&area->freeList, block);
+[[gnu::always_inline]] inline void FreeIndex::RemoveHead(AreaHeader* area, BlockHeader* block, uint32_t cls) {
+    LeaveRunAsHead(cls, block);
+    ListUnlink(&area->freeList, block);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     LeaveRun(ClassOf(block->size), block, self);
-    if (m_Tail == self) m_Tail = block->listPrev;
     ListRemove(&area->freeList, block);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
-    const uint32_t cls = ClassOf(block->size);
-    const uint32_t next = FirstNotSmallerIn(cls, block->size);
-    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : m_Tail;
+    const uint32_t size = block->size;
+    const uint32_t cls = ClassOf(size);
+    const uint32_t found = NextClassInUse(cls);
+    const uint32_t next = m_Heads[found];
+    if (next != 0 && BlockAt(next)->size < size) [[unlikely]] {
+        // Smaller blocks of the same class come first (an odd size, or a class of several sizes).
+        InsertPastHead(area, block, cls);
+        return;
+    }
+    // A block larger than every listed one (rare: the area's last free block is usually the
+    // largest) goes after the list's tail.
+    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
     ListLinkBetween(&area->freeList, block, prev, next);
-    if (next == 0) m_Tail = self;
-    JoinRun(cls, self, prev, next);
+    // The block goes before every block of its class, so it heads the run; it ends the run too
+    // when the run was empty (the class search passed over it).
+    m_Heads[cls] = self;
+    m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
+    MarkInUse(cls);
+}
+
+[[gnu::always_inline]] inline void FreeIndex::ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls,
+                                                        uint32_t size) {
+    // It keeps its place when the block before it is smaller than the new size (as in Resize).
+    const uint32_t prev = block->listPrev;
+    if (prev != 0 && BlockAt(prev)->size >= size) {
+        RemoveHead(area, block, cls);
+        block->size = size;
+        Insert(area, block);
+        return;
+    }
+    block->size = size;
+    const uint32_t newClass = ClassOf(size);
+    if (newClass == cls) return;
+    // In place in a lower class, it ends that class's run: every block after it is at least its
+    // old size, so of its old class or above. It heads the run when the run was empty.
+    const uint32_t self = LeaveRunAsHead(cls, block);
+    const uint32_t joined = m_Heads[newClass];
+    m_Heads[newClass] = SelectIfEqual(joined, 0, self, joined);
+    m_Tails[newClass] = self;
+    MarkInUse(newClass);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::Resize(AreaHeader* area, BlockHeader* block, uint32_t size) {
@@ -249,9 +305,9 @@ FreeIndex& LookUpIndex(AreaHeader* area);
 // tagged. Safe to call from several threads for different areas.
 inline FreeIndex& IndexOf(AreaHeader* area) {
     FreeIndex* recent = t_recentIndex;
-    return recent != nullptr && recent->Area() == area ? *recent : LookUpIndex(area);
+    return recent->Area() == area ? *recent : LookUpIndex(area);
 }
-// The index this thread used last, or null.
+// The index this thread used last, or FreeIndex::s_none.
 inline FreeIndex* RecentIndex() {
     return t_recentIndex;
 }

@@ -128,12 +128,18 @@ inline uint32_t* LinkBefore(uint32_t* head, uint32_t prev) {
 #endif
 }
 
-// Unlinks a block from the free or used list that starts at *head.
-inline void ListRemove(uint32_t* head, BlockHeader* block) {
+// Unlinks a block from the free or used list that starts at *head; its own links keep their
+// values, for a caller that sets them next.
+inline void ListUnlink(uint32_t* head, const BlockHeader* block) {
     const uint32_t prev = block->listPrev;
     const uint32_t next = block->listNext;
     *LinkBefore(head, prev) = next;
     if (next != 0) BlockAt(next)->listPrev = prev;
+}
+
+// Unlinks a block from the free or used list that starts at *head.
+inline void ListRemove(uint32_t* head, BlockHeader* block) {
+    ListUnlink(head, block);
     block->listPrev = 0;
     block->listNext = 0;
 }

@@ -282,3 +282,63 @@ TEST(VoHeapIndex, EqualSizesAreTakenNewestFirstAndReinitialisingStartsAfresh) {
         ASSERT_EQ(VoHlFree(blocks[11], 0), 1);
     }
 }
+
+TEST(VoHeapIndex, ABlockLargerThanEveryListedOneGoesToTheListsEnd) {
+    // A full area: the free list is empty, and each block freed between used neighbours is
+    // placed by its size among the few freed before it, the largest after all of them.
+    constexpr uint32_t kSize = 1u << 14;
+    TestArea memory(kSize);
+    ASSERT_EQ(VoHlInit(memory.base, kSize, 16, 0), 1);
+    ListWalkModel model(reinterpret_cast<uintptr_t>(memory.base), kSize, 16);
+    const uint32_t kSizes[] = {64, 700, 64, 200, 64, 1500, 64, 300, 64};
+    std::vector<void*> blocks;
+    for (uint32_t size : kSizes) {
+        blocks.push_back(VoHlAlloc(memory.base, size, 0));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks.back()), model.Alloc(size));
+    }
+    while (void* p = VoHlAlloc(memory.base, 1, 0)) ASSERT_EQ(reinterpret_cast<uintptr_t>(p), model.Alloc(1));
+    ASSERT_TRUE(ListWalkModel::FreeListOf(memory.base).empty());
+    for (int i : {3, 5, 1, 7}) {  // 200 into the empty list, 1500 after it, then 700 and 300 between
+        SCOPED_TRACE(i);
+        ASSERT_EQ(VoHlFree(blocks[i], 0), 1);
+        model.Free(reinterpret_cast<uintptr_t>(blocks[i]));
+        EXPECT_EQ(ListWalkModel::FreeListOf(memory.base), model.FreeList());
+    }
+    for (uint32_t size : {1400u, 250u, 600u, 150u}) {  // the last, then each one left, largest first
+        void* p = VoHlAlloc(memory.base, size, 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p), model.Alloc(size)) << size;
+        EXPECT_EQ(ListWalkModel::FreeListOf(memory.base), model.FreeList());
+    }
+    EXPECT_TRUE(ListWalkModel::FreeListOf(memory.base).empty());
+    EXPECT_EQ(VoHlCheck(memory.base, 0), 1);
+}
+
+TEST(VoHeapIndex, ASplitBlockThatStaysInPlaceJoinsTheEndOfItsNewClass) {
+    // Above 4 KiB a class holds several sizes. A free block of 8656 bytes split for 4400 keeps
+    // 4208 bytes and its place after a free block of 4112, in the same class: that class's first
+    // block is still the smaller one, which a request of exactly 4112 must get. Without the
+    // smaller block the split one starts the class.
+    for (bool smallerFree : {true, false}) {
+        SCOPED_TRACE(smallerFree);
+        constexpr uint32_t kSize = 1u << 16;
+        TestArea memory(kSize);
+        ASSERT_EQ(VoHlInit(memory.base, kSize, 16, 0), 1);
+        ListWalkModel model(reinterpret_cast<uintptr_t>(memory.base), kSize, 16);
+        std::vector<void*> blocks;
+        for (uint32_t size : {64u, 4112u, 64u, 8656u, 64u}) {  // each free one between used ones
+            blocks.push_back(VoHlAlloc(memory.base, size, 0));
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks.back()), model.Alloc(size));
+        }
+        const std::vector<int> freed = smallerFree ? std::vector<int>{1, 3} : std::vector<int>{3};
+        for (int i : freed) {
+            ASSERT_EQ(VoHlFree(blocks[i], 0), 1);
+            model.Free(reinterpret_cast<uintptr_t>(blocks[i]));
+        }
+        for (uint32_t size : {4400u, 4112u, 4112u}) {
+            void* p = VoHlAlloc(memory.base, size, 0);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p), model.Alloc(size)) << size;
+            EXPECT_EQ(ListWalkModel::FreeListOf(memory.base), model.FreeList()) << size;
+        }
+        EXPECT_EQ(VoHlCheck(memory.base, 0), 1);
+    }
+}

@@ -202,6 +202,40 @@ TEST(VoHlFree, NullAndIllegalCallsPrintAndChangeNothing) {
     EXPECT_EQ(VoHlCheck(area.base, kOwner), 1);
 }
 
+TEST(VoHlFree, ForgedHeadersOutsideTheAlignedBlockSpaceAreRefused) {
+    // A copy of a real used header placed where no block can start: only the position tells it
+    // from the original. The area is the one last used, so its fast release path judges them.
+    TestArea memory(8192);
+    ASSERT_EQ(VoHlInit(memory.base, 4096, 16, kOwner), 1);
+    void* holder = VoHlAlloc(memory.base, 256, 0);
+    void* victim = VoHlAlloc(memory.base, 64, 0);
+    ASSERT_NE(victim, nullptr);
+    struct Case {
+        const char* where;
+        uint8_t* data;
+    } cases[] = {
+        {"2 bytes off the 4-byte grid", static_cast<uint8_t*>(holder) + 2 + vomem::kBlockHeaderSize},
+        {"past the area's end", memory.base + 4096 + vomem::kBlockHeaderSize},
+        {"before the first block", memory.base + vomem::kAreaHeaderSize + vomem::kBlockHeaderSize - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const VoHeapStats before = Stats(memory.base);
+        uint8_t saved[vomem::kBlockHeaderSize];
+        uint8_t* header = c.data - vomem::kBlockHeaderSize;
+        std::memcpy(saved, header, sizeof saved);
+        std::memcpy(header, vomem::HeaderOf(victim), vomem::kBlockHeaderSize);
+        PrintCapture capture;
+        EXPECT_EQ(VoHlFree(c.data, 0x21), 0);
+        EXPECT_EQ(capture.Text(), "00000000/Illegal free call @ 21.\n");
+        std::memcpy(header, saved, sizeof saved);
+        const VoHeapStats after = Stats(memory.base);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        EXPECT_EQ(VoHlCheck(memory.base, kOwner), 1);
+    }
+    EXPECT_EQ(VoHlFree(victim, 0), 1);
+}
+
 TEST(VoHlFree, ReferencesDelayTheRelease) {
     TestArea area(4096);
     ASSERT_EQ(VoHlInit(area.base, 4096, 16, kOwner), 1);
