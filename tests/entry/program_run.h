@@ -62,10 +62,11 @@ inline constexpr const char* kCommonRunFaults[] = {"outside the draw queue"};
 // names the first line that does.
 testing::AssertionResult ShowsNoCommonRunFault(const std::string& log, const std::string& terminal);
 // The faults a stage run's log and terminal must not show: script errors, data that cannot be
-// read or is not loaded, and sanitizer reports.
+// read or is not loaded, an effect the common effect bank lacks, and sanitizer reports.
 inline constexpr const char* kStageRunFaults[] = {
     "[ScriptMgr]Error", "does not compile", "can't open", "cannot open fs/script", "could not be", "cannot read",
-    "refused", "not loaded", "makes no texture", "AddressSanitizer", "LeakSanitizer", "runtime error:"};
+    "refused", "not loaded", "makes no texture", "bank 2 has no effect", "of bank 2 cannot be made",
+    "AddressSanitizer", "LeakSanitizer", "runtime error:"};
 // Success when neither text holds a stage run fault; the failure names the first line that does.
 testing::AssertionResult ShowsNoStageRunFault(const std::string& log, const std::string& terminal);
 

@@ -1,9 +1,11 @@
 // The resident banks the boot loads: the subtitle sets, the sound-effect banks and the banks
-// stage 1 needs with their contents, every other one a valid, empty container.
+// stage 1 needs with their contents, the common effect bank, every other one a valid, empty
+// container.
 #include "datakit/bank_writer.h"
 #include "game/bank_names.h"
 #include "sample_data/sample_enemy_family.h"
 #include "sample_data/sample_set.h"
+#include "vfx/effect/effect_unit_pool.h"
 
 namespace sampledata {
 
@@ -33,8 +35,13 @@ testsupport::BankLists BankContents(int32_t bank) {
 void WriteResidentBanks(SampleWriter& out) {
     for (int32_t bank = 0; bank < BANK_COUNT; ++bank) {
         if (Bank_GetResidency(bank) > BANK_RESIDENCY_MAX_RESIDENT) continue;
+        const std::string path = std::string("fs/bank/") + Bank_GetName(bank) + ".bnk";
+        if (bank == kCommonEffectBank) {
+            out.Write(path, CommonEffectBankBytes());
+            continue;
+        }
         const testsupport::BankImage image(BankContents(bank));
-        out.Write(std::string("fs/bank/") + Bank_GetName(bank) + ".bnk", image.bytes());
+        out.Write(path, image.bytes());
     }
 }
 

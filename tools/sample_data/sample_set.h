@@ -34,6 +34,10 @@ private:
 
 void WriteConfigScripts(SampleWriter& out);
 void WriteResidentBanks(SampleWriter& out);
+// The common effect bank: an effect that ends by itself at every entry below the count (past the
+// highest entry the game's code names).
+inline constexpr int32_t kCommonEffectEntries = 440;
+std::vector<uint8_t> CommonEffectBankBytes();
 // The contents of the banks that hold more than an empty entry.
 bool IsSubtitleBank(int32_t bank);
 testsupport::BankLists SubtitleBankLists(int32_t bank);

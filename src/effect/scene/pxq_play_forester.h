@@ -63,6 +63,10 @@ public:
     // Draws the root's tree through the sort manager (or without one for null).
     virtual void Draw(QmxQuimbelSortManager* sorter);
     virtual void EndFrame();
+    // Back to the state of a new player, its data sets kept: every tree stopped and freed now (a
+    // player that runs no further frames would hold them until it plays again), every slot
+    // empty, the texture list and render flags an effect gave the root dropped.
+    void ResetForReuse();
 
     // --- Data sets ---
     // Data the program built: the set's extent is read from its own chunk headers. The id, or -1.
@@ -156,6 +160,8 @@ private:
     template <class Visit>
     void ForTrees(Visit visit);
     void DrawAxes();
+    // The end-of-frame sweep: erased trees and the sets RemoveData put aside are freed.
+    void SweepErased();
 
     QdtRoot* m_Root = nullptr;
     QmxResourceServer* m_Resources = nullptr;

@@ -277,6 +277,23 @@ void PxqPlayForester::DrawAxes() {
 void PxqPlayForester::EndFrame() {
     if (m_Root == nullptr || m_PauseMode != 0) return;
     QmxQuimbel::FinishPass(m_Root, nullptr);
+    SweepErased();
+}
+
+void PxqPlayForester::ResetForReuse() {
+    if (m_Root == nullptr) return;
+    Stop(-1);
+    // Stop leaves the slot of a tree that ended by itself naming the swept node; a new player's
+    // slots are all empty, so that its next Play makes every tree.
+    for (_pxqFstInfo* set = m_DataSets; set != nullptr; set = set->next) {
+        if (set->trees != nullptr) std::memset(set->trees, 0, sizeof(PxqTreeSlot) * set->treeCount);
+    }
+    SweepErased();
+    m_Root->DropOwnTextureList();
+    m_Root->SetRenderFlags(0);
+}
+
+void PxqPlayForester::SweepErased() {
     QmxQuimbel::SweepPass(m_Root, nullptr);
     while (m_Pending != nullptr) {
         _pxqFstInfo* set = m_Pending;

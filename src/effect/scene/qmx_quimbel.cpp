@@ -272,6 +272,13 @@ void QmxQuimbel::SetTextureListTree(IDirect3DTexture9* texture, int32_t recursiv
     for (QmxQuimbel* c = m_FirstChild; c != nullptr; c = c->m_NextSibling) c->SetTextureListTree(texture, 1);
 }
 
+void QmxQuimbel::DropOwnTextureList() {
+    if (m_OwnTextureList == nullptr) return;
+    if (m_TextureList == m_OwnTextureList) m_TextureList = nullptr;
+    delete m_OwnTextureList;
+    m_OwnTextureList = nullptr;
+}
+
 void QmxQuimbel::SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive) {
     m_RenderFlags = bits | (m_RenderFlags & mask);
     if (recursive == 0) return;

@@ -236,6 +236,8 @@ public:
     // A texture list of the node's own (deleted with the node or the next such call) holding the
     // one texture becomes the node's list; children too when recursive.
     void SetTextureListTree(IDirect3DTexture9* texture, int32_t recursive);
+    // Frees the list SetTextureListTree gave this node (not its children); the node then has none.
+    void DropOwnTextureList();
     void SetRenderFlagsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetStatusBitsTree(uint32_t mask, uint32_t bits, int32_t recursive);
     void SetPriority(int32_t value);

@@ -56,6 +56,9 @@ EffectUnitHandle EffectUnitPool::Take(const PlixEffectData* data) {
 }
 
 void EffectUnitPool::Return(EffectUnit* unit) {
+    // Idle, the unit runs no frame pass: what the effect left in it goes now, or an idle pool
+    // would hold the primitives, essences and textures of the effects it served.
+    if (PlixomenForester* forester = unit->GetForester()) forester->ResetForReuse();
     // emplace puts an equal key after those already there.
     m_Units.emplace(unit->GetData(), std::unique_ptr<EffectUnit>(unit));
 }

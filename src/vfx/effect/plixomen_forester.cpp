@@ -13,6 +13,11 @@ namespace {
 
 inline constexpr int32_t kEffectLightScene = 4;
 
+const QmxMatrix* AsRootMatrix(const KaMatrix& matrix) {
+    static_assert(sizeof(QmxMatrix) == sizeof(KaMatrix));
+    return reinterpret_cast<const QmxMatrix*>(&matrix);
+}
+
 bool EffectsHidden() {
     return SceneEditor_IsDrawHidden() != 0 || SceneEditor_IsEffectHidden() != 0;
 }
@@ -22,6 +27,9 @@ bool EffectsHidden() {
 PlixomenForester::PlixomenForester(int32_t jointIndex)
     : PxqPlayForester(PlixEffectSystem_GetResourceServer()), m_JointIndex(jointIndex) {
     KaMatrixIdentity(&m_BaseMatrix);
+    // The root's offset matrix comes with the player rather than with its first placing, so that
+    // a pooled player lent for the first time does not grow the heap.
+    SetRootMatrix(AsRootMatrix(m_BaseMatrix));
 }
 
 PlixomenForester::~PlixomenForester() {
@@ -39,8 +47,7 @@ void PlixomenForester::EndFrame() {
 void PlixomenForester::FollowJoint(const KaObject3D* model) {
     KaMatrix matrix = m_BaseMatrix;
     if (model != nullptr) model->GetNodeMatrix(&matrix, m_JointIndex < 0 ? 0 : m_JointIndex);
-    static_assert(sizeof(QmxMatrix) == sizeof(KaMatrix));
-    SetRootMatrix(reinterpret_cast<const QmxMatrix*>(&matrix));
+    SetRootMatrix(AsRootMatrix(matrix));
     Update();
 }
 

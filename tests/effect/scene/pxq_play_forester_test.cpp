@@ -455,6 +455,42 @@ TEST_F(PlayForesterTest, TextureListsGoToTheRootAndTreeRootsOnlyAndAreReplaced) 
     EXPECT_LT(heap->BytesInUse(), inUse);
 }
 
+// A pooled player is lent to one effect after another: what the last one left must not stay in
+// the heap nor reach the next one's trees.
+TEST_F(PlayForesterTest, ResetForReuseLeavesANewPlayerThatKeepsItsDataSets) {
+    const int32_t id = Add({TreeWithChild(1, 4, -1.0f), Logging(2)}, 0);
+    const uint32_t newFlags = player->GetRoot()->GetRenderFlags();
+    QmxMatrix place{};
+    for (int i = 0; i < 4; ++i) place.m[i][i] = 1.0f;
+    player->SetRootMatrix(&place);
+    const int32_t asNew = heap->BytesInUse();
+    for (int32_t round = 0; round < 2; ++round) {
+        ASSERT_EQ(player->Play(id), 1);
+        FrameOf(player);
+        QmxQuimbel* ending = player->TreeOf(SetOf(id)->trees[1]);
+        ASSERT_NE(ending, nullptr) << round;
+        ending->Erase();  // as a tree's own core ends it
+        FrameOf(player);
+        player->SetTextureList(nullptr);
+        player->SetRenderFlags(~0u, 0x4, 0);
+        ASSERT_NE(player->GetRoot()->GetFirstChild(), nullptr);
+
+        player->ResetForReuse();
+        EXPECT_EQ(player->GetRoot()->GetFirstChild(), nullptr) << round << ": trees freed at once";
+        EXPECT_EQ(player->GetRoot()->GetTextureList(), nullptr) << round;
+        EXPECT_EQ(player->GetRoot()->GetRenderFlags(), newFlags) << round;
+        EXPECT_EQ(heap->BytesInUse(), asNew) << round;
+        ASSERT_EQ(SetOf(id), player->GetDataSets()) << "the set stays";
+
+        ASSERT_EQ(player->Play(id), 1);
+        EXPECT_EQ(TreesUnderRoot(), 2) << round << ": the tree that ended by itself is made again";
+        EXPECT_EQ(player->IsPlaying(id), 1) << round;
+        for (QmxQuimbel* tree = player->GetRoot()->GetFirstChild(); tree != nullptr; tree = tree->GetNextSibling())
+            EXPECT_EQ(tree->GetRenderFlags() & 0x4u, 0u) << round << ": not the last user's flags";
+        player->ResetForReuse();
+    }
+}
+
 TEST_F(PlayForesterTest, ChildOperationsReachEveryTree) {
     SceneNode coding = WithCore(Logging(1), {}, 5);
     coding.children = {Scheduled(3, {})};

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "../../effect/core/draw/std_shader_setup.h"
 #include "effect/core/draw/qmx_directx_device.h"
 #include "effect/core/essence/qmx_essence_types.h"
-#include "effect/core/qmx_node_record.h"
-#include "effect/scene/qdt_primitive.h"
 #include "effect/scene/qdt_root.h"
 #include "effect/scene/qmx_draw_services.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
@@ -22,9 +19,9 @@
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/screen/ka_screen.h"
 #include "scenegfx/texture/ka_texture.h"
-#include "support/effect/essence_scene.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 #include "datakit/image_file_writer.h"
+#include "datakit/sprite_effect_writer.h"
 #include "vfx/effect/plixomen_forester.h"
 
 namespace testsupport {
@@ -33,42 +30,14 @@ namespace {
 
 constexpr int32_t kMainChannel = 11;
 constexpr int32_t kGameCameraSlot = 9;
-constexpr uint32_t kMaterialEssence = 101;
-constexpr uint32_t kTextureEssence = 300;
-constexpr int32_t kAlphaBlend = 3;
-constexpr int32_t kRootCore = 4;
-constexpr int32_t kChildCore = 2;
 
 }  // namespace
 
 std::vector<uint8_t> OneQuadEffectSet(float size, uint32_t colour) {
-    _qdtPrimitiveInfo quad{};
-    quad.spriteCount = 1;
-    quad.width = size;
-    quad.widthMin = -1.0f;
-    quad.height = size;
-    quad.heightMin = -1.0f;
-    quad.useDrawManager = 1;
-    // Tree roots make no essences: the quad is the child the root's core makes at once.
-    SceneNode node;
-    node.type = QMX_NODE_TYPE_PRIMITIVE;
-    node.base.blendMode = kAlphaBlend;
-    node.base.coreType = kChildCore;
-    node.base.coreParams = SceneCoreParams().Words();
-    node.base.flags |= QMX_NODE_FLAG_SCHEDULED;
-    node.essences = {{kMaterialEssence, {}, "mat"}, {kTextureEssence, {}, "tex"}};
-    node.typeData.resize(sizeof quad / 4);
-    std::memcpy(node.typeData.data(), &quad, sizeof quad);
-    SceneNode root;
-    root.base.coreType = kRootCore;
-    root.base.coreParams = SceneCoreParams().SetEndMode(0).Words();
-    root.children = {node};
-    return NodeSceneBytes(root, [colour](ChunkBody& b) {
-        b.Label("mat");
-        b.Word(colour);
-        b.Label("tex");
-        for (int i = 0; i < 13; ++i) b.Word(0);
-    });
+    SpriteEffect quad;
+    quad.bursts = {SpriteBurst{.size = size, .colour = colour}};
+    quad.finishes = false;
+    return SpriteEffectSet(quad);
 }
 
 EffectGlRig::EffectGlRig(IDirect3DDevice9* device, int32_t size, int32_t shaderCapacity)

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
 #include "effect/core/qmx_node_record.h"
@@ -24,6 +21,7 @@
 #include "scenegfx/system/ka_system.h"
 #include "datakit/chunk_writer.h"
 #include "datakit/bank_writer.h"
+#include "datakit/sprite_effect_writer.h"
 #include "support/game/bank_fixture.h"
 #include "support/scenegfx/layer_fixture.h"
 
@@ -102,38 +100,11 @@ EffectRig::~EffectRig() {
 }
 
 bool EffectRig::LoadCommonBank(const std::map<int32_t, std::vector<uint8_t>>& sets) {
-    // A bank lists the file list chunk of a set; its name list and end chunk follow it in the image
-    // unlisted, and the bank's raised size takes them into the copy. The writer copies listed
-    // chunks only, so each set is written whole under a size word that is put back afterwards.
-    struct Patch {
-        std::vector<uint8_t> prefix;
-        uint32_t sizeWord;
-    };
-    std::vector<Patch> patches;
-    const int32_t last = sets.empty() ? 0 : sets.rbegin()->first;
-    std::vector<std::vector<uint8_t>> entries;
-    for (int32_t i = 0; i <= last; ++i) {
-        auto it = sets.find(i);
-        if (it == sets.end()) {
-            entries.push_back(BankEntry("KHSL", PlainPayload(16)));
-            continue;
-        }
-        std::vector<uint8_t> entry = it->second;
-        if (entry.size() >= 64 && std::memcmp(entry.data(), "FILS", 4) == 0) {
-            const uint32_t headerSize = ReadWord(entry, 8);
-            patches.push_back({{}, ReadWord(entry, 4)});
-            WriteWord(entry, 4, static_cast<uint32_t>(entry.size()) - headerSize);
-            patches.back().prefix.assign(entry.begin(), entry.begin() + 64);
-        }
-        entries.push_back(entry);
-    }
-    BankImage image({entries});
-    std::vector<uint8_t> bytes = image.bytes();
-    for (const Patch& patch : patches) {
-        auto at = std::search(bytes.begin(), bytes.end(), patch.prefix.begin(), patch.prefix.end());
-        if (at == bytes.end()) return false;
-        WriteWord(bytes, size_t(at - bytes.begin()) + 4, patch.sizeWord);
-    }
+    const std::vector<uint8_t> bytes = EffectBankBytes(sets, BankEntry("KHSL", PlainPayload(16)));
+    return !bytes.empty() && LoadCommonBankBytes(bytes);
+}
+
+bool EffectRig::LoadCommonBankBytes(const std::vector<uint8_t>& bytes) {
     m_Folder->WriteRaw(2, bytes);
     JobMgr_RequestLoadBank(2, 0, 1);
     m_Folder->RunUntilIdle();

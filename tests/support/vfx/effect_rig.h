@@ -38,6 +38,8 @@ public:
     // Writes bank 2 with each set at its entry index (missing indices are small plain entries)
     // and loads it, once per rig; true when loaded.
     bool LoadCommonBank(const std::map<int32_t, std::vector<uint8_t>>& sets);
+    // Loads a bank file's bytes as bank 2, once per rig; true when loaded.
+    bool LoadCommonBankBytes(const std::vector<uint8_t>& bytes);
     KaContainer* Data(int32_t index) const;
 
     // Pre, Main, Draw and Post of the task tree (the scene walk), then channel entries dropped.

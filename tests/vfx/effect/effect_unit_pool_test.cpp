@@ -6,6 +6,8 @@
 #include "plix_effect_fixture.h"
 #include "support/framework/print_capture.h"
 #include "vfx/effect/effect_unit_pool.h"
+#include "effect/core/qmx_heap.h"
+#include "effect/scene/qdt_root.h"
 #include "vfx/effect/plixomen_forester.h"
 
 namespace vfxtest {
@@ -111,6 +113,48 @@ TEST_F(EffectUnitPoolTest, APooledEffectDestroyedBeforeItStartedReturnsItsUnit) 
     EXPECT_EQ(g_EffectUnitPool->CountUnits(), 466u);
 }
 
+// An idle unit runs no frame pass, so whatever an effect leaves in it stays until it is lent again:
+// over many games an idle pool would hold more and more of the effect heap.
+TEST(EffectUnitPoolAlone, AUnitComesBackHoldingNoMoreThanWhenItWasBuilt) {
+    for (const bool endsByItself : {false, true}) {
+        SCOPED_TRACE(endsByItself ? "an effect that ends by itself" : "an effect that plays on");
+        testsupport::EffectRig rig;
+        ASSERT_TRUE(rig.LoadCommonBank({{kShortLived, endsByItself ? testsupport::FinishingEffectSet(kShortLived, 2.0f)
+                                                                   : testsupport::EndlessEffectSet(kShortLived)}}));
+        auto* pool = new EffectUnitPool();
+        struct PoolGone {
+            ~PoolGone() { EffectUnitPool_Destroy(); }
+        } poolGone;
+        pool->AddUnits(1, rig.Data(kShortLived));
+        QmxHeapInfo built{};
+        QmxGetMainHeap()->GetInfo(&built);
+        for (int32_t round = 0; round < 3; ++round) {
+            SceneNode* node = new SceneNode(SceneMgr_GetRootNode(), KaVector{0, 0, 0, 1}, SceneNodeRotation{});
+            PlixEffect* effect = nullptr;
+            PlixEffect_Create(&effect, 0, rig.Data(kShortLived), node, 11, kUnitScale, 0.0f);
+            node->Release();
+            ASSERT_TRUE(effect->IsPooled());
+            PlixomenForester* forester = effect->GetForester();
+            bool played = false;
+            for (int32_t frame = 0; frame < 6; ++frame) {
+                rig.Frame();
+                played = played || forester->GetRoot()->GetFirstChild() != nullptr;
+            }
+            EXPECT_TRUE(played) << "round " << round << ": the lent unit plays its trees";
+            EXPECT_EQ(effect->IsFinished(), endsByItself) << round;
+            effect->RemoveFromScene();
+            effect->Release();
+            rig.Frame();
+            ASSERT_EQ(pool->CountUnits(), 1u) << round;
+            EXPECT_EQ(forester->GetRoot()->GetFirstChild(), nullptr) << round << ": its trees are freed";
+            QmxHeapInfo back{};
+            QmxGetMainHeap()->GetInfo(&back);
+            EXPECT_EQ(back.usedBlockCount, built.usedBlockCount) << round;
+            EXPECT_EQ(back.usedBytes, built.usedBytes) << round;
+        }
+    }
+}
+
 TEST(EffectUnitPoolAlone, EveryUnitLentGivesAnEmptyHandleAndOneMessage) {
     testsupport::EffectRig rig;
     ASSERT_TRUE(
@@ -147,3 +191,4 @@ TEST(EffectUnitPoolAlone, EveryUnitLentGivesAnEmptyHandleAndOneMessage) {
 
 }  // namespace
 }  // namespace vfxtest
+
