@@ -176,6 +176,12 @@ void GlBackend::UploadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     }
 }
 
+// A read-back must see every draw queued before it. The software driver's raster threads may
+// still be writing the target when it maps it for reading (seen with a composite of the target
+// queued after the draws into it: the read raced them); waiting for the queue to empty first
+// makes the pixels those of the calls made.
+void GlBackend::WaitForQueuedDraws() { m_Gl.Finish(); }
+
 void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     DriverAllocations driver;
     GlFormat f;
@@ -183,6 +189,7 @@ void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
         return;
     }
     EnsureStorage(texture->m_BackendName);
+    WaitForQueuedDraws();
     std::vector<uint8_t>& data = texture->LevelShadow(level);
     m_Gl.GetTextureImage(texture->m_BackendName, static_cast<GLint>(level), f.format, f.type,
                          static_cast<GLsizei>(data.size()), data.data());
@@ -481,6 +488,7 @@ HRESULT GlBackend::ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* des
     if (!f.depth) {
         m_Gl.NamedFramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
     }
+    WaitForQueuedDraws();
     std::vector<uint8_t>& shadow = dest->Shadow();
     m_Gl.ReadPixels(0, 0, static_cast<GLsizei>(source->Desc().Width), static_cast<GLsizei>(source->Desc().Height),
                     f.format, f.type, shadow.data());

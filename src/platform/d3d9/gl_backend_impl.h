@@ -165,6 +165,8 @@ private:
     // (gl_depth_copy.cpp): the depth lands in red and green.
     HRESULT CopyDepthToColour(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
                               const RECT& destRect);
+    // Before a CPU read-back: returns when every queued draw has landed (see gl_backend.cpp).
+    void WaitForQueuedDraws();
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
     // The texture and level of a surface, its storage made (see EnsureStorage).
