@@ -12,6 +12,7 @@
 #include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "platform/win32/window.h"
 
 namespace d3d9 {
 
@@ -87,6 +88,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
             return false;
         }
     }
+    m_HasScreen = win32::HasDisplay();
     m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context) {
         *error = std::string("GL 4.5 core context: ") + SDL_GetError();
@@ -501,7 +503,11 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
     if (!backBuffer) {
         return D3DERR_INVALIDCALL;
     }
-    if (picture) {
+    if (picture && !m_HasScreen) {
+        // Nothing shows the window's surface: the copy into it would never be seen. The frame's
+        // draws are still sent off, as the swap would.
+        m_Gl.Flush();
+    } else if (picture) {
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(m_Window, &width, &height);

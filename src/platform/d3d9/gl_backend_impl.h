@@ -206,6 +206,8 @@ private:
     ClearedTargets m_Cleared;
     SDL_Window* m_Window = nullptr;
     bool m_OwnsWindow = false;
+    // False under a video driver without a screen (offscreen): Present copies nothing to the window.
+    bool m_HasScreen = true;
     void* m_Context = nullptr;
     GLuint m_Vao = 0;
     GLuint m_Pipeline = 0;
