@@ -78,6 +78,16 @@ int32_t RenderChannel_SyncEffectCamera(int32_t channel);
 // Draws the channel's queued entries into its target; -1 every channel 0..73 in order, and the
 // final channel reaches the back buffer. Past 73 nothing. 1.
 int32_t RenderChannel_Flush(int32_t channel);
+// Said in the Draw phase: an opaque picture queued into the channel covers the whole display.
+// The next full flush then leaves out what only the channels before it would show: the final
+// composite, and the main scene (channels 10 and 11) when no technique or debug view reads it.
+// Past the flush it is forgotten; channels outside 0..73 are ignored.
+void RenderChannel_CoverDisplay(int32_t channel);
+// Said in the Draw phase for entries just queued into the channel that draw in colour 0 without
+// blending (a marker drawn for its depth). When channel 11 holds only such entries and channels
+// 10 and 7 queued nothing, it stays transparent: with no technique or debug view reading them,
+// neither channel 10 nor 11 is drawn and nothing composited. Forgotten at the next full flush.
+void RenderChannel_NoteTransparentEntries(int32_t channel, int32_t count);
 // Moves channel 72's screen rectangle by (dx, dy) into its second rectangle: 1, 0 without screen.
 int32_t RenderChannel_OffsetScreen(float dx, float dy);
 // The frame's two calls around the sprite layers and the movie server.

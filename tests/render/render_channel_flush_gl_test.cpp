@@ -1,13 +1,18 @@
 // The channel flush on the GL device: 64 x 64 back buffer, targets of the display size (the back
 // buffer shows their top-left 64 x 64 texels one to one), coloured screen quads queued into the
 // channels, the compositor answered by a fake channel query.
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "../xw/prim/xw_gl_library_fixture.h"
+#include "../xw/shader/xw_shader_test_support.h"
 #include "app/display_mode.h"
 #include "effect/scene/qmx_quimbel_sort_manager.h"
+#include "framework/task/ml_task.h"
+#include "framework/task/ml_task_system.h"
 #include "render/channels/render_channel_table.h"
+#include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
 #include "render/render_channel_services.h"
 #include "scenegfx/camera/ka_camera.h"
@@ -15,6 +20,7 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/fbo/ka_fbo_frame_buffer.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/prim/ka_debug_shapes.h"
 #include "scenegfx/prim/ka_prim_batch.h"
 #include "scenegfx/screen/ka_screen.h"
 #include "scenegfx/texture/ka_texture.h"
@@ -297,6 +303,131 @@ TEST_F(RenderChannelFlushGl, ReadyChannelsDropTheEntityBitExceptChannel14AndSpri
     EXPECT_EQ(RenderChannel_GetEnv(14)->GetAttr()->userByte, 0x41u);
     EXPECT_EQ(RenderChannel_GetEnv(20)->GetAttr()->userByte, 0x41u);
     EXPECT_EQ(xwPrimGetDepthEnable3D(), 1u) << "the sprite layers' switch is put back";
+}
+
+// An opaque picture said to cover the display hides what the channels before it would show: the
+// final composite is left out of that flush only. A cover from a channel flushed before the final
+// channel, or from no channel, hides nothing.
+TEST_F(RenderChannelFlushGl, ACoveringPictureLeavesTheFinalCompositeOutOfThatFlushOnly) {
+    if (IsSkipped()) return;
+    Compositor_SetChannelQuery(FakeCompositorQuery);
+    Prepare(11);
+    const struct {
+        int32_t cover;  // -1: no cover said
+        bool composited;
+    } cases[] = {{-1, true}, {68, false}, {12, false}, {5, true}, {74, true}};
+    for (const auto& c : cases) {
+        for (const bool coverSaid : {true, false}) {
+            NextFrame();
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFlushGlBackground, 1.0f, 0);
+            Queue(11, kGreen);
+            if (coverSaid && c.cover >= 0) RenderChannel_CoverDisplay(c.cover);
+            RenderChannel_Flush(-1);
+            const bool shown = coverSaid ? c.composited : true;  // the next flush forgot the cover
+            EXPECT_EQ(Pixel(10, 20) & 0xFFFFFF, (shown ? kGreen : kFlushGlBackground) & 0xFFFFFF)
+                << "cover " << c.cover << (coverSaid ? "" : ", the flush after");
+        }
+    }
+}
+
+// With a compositor manager whose techniques are all off, channels 10 and 11 feed only the final
+// composite: under a cover, or when channel 11 holds only markers drawn in colour 0 and channels 10
+// and 7 (the overlay) queued nothing, neither is drawn and nothing is composited. Anything else
+// that can show, or a debug view that may read them, draws them as before.
+class RenderChannelFlushSceneGl : public RenderChannelFlushGl {
+protected:
+    void SetUp() override {
+        RenderChannelFlushGl::SetUp();
+        if (IsSkipped() || !m_Device) return;
+        m_Shaders = std::make_unique<xwtest::StdShaderSession>();
+        ASSERT_TRUE(m_Shaders->Loaded()) << "the build copies data/fs beside the tests";
+        m_Manager = CompositorMgr_Create(new MlTask(&m_Tasks));
+        ASSERT_NE(m_Manager, nullptr);
+        ASSERT_LT(m_Manager->GetOutputChannel(), 0) << "no technique";
+        for (int32_t channel : {7, 10, 11, 73}) {
+            RenderChannel_GetEnv(channel)->SetCamera(m_Camera);
+            RenderChannel_GetEnv(channel)->SetScreen(m_Screen);
+        }
+        // Channel 11 looks at the origin from 2.5 units away: a sphere of radius 2 there fills the view.
+        m_SceneCamera = new KaCamera();
+        m_SceneCamera->SetNear(0.1f);
+        m_SceneCamera->SetFar(100.0f);
+        m_SceneCamera->SetFovy(8192);
+        m_SceneCamera->SetAspect(float(m_Width) / float(m_Height));
+        m_SceneCamera->SetPositionXYZ(0.0f, 0.0f, -2.5f);
+        m_SceneCamera->SetTargetXYZ(0.0f, 0.0f, 0.0f);
+        m_SceneCamera->SetUpVectorXYZ(0.0f, 1.0f, 0.0f);
+        RenderChannel_GetEnv(11)->SetCamera(m_SceneCamera);
+    }
+    void TearDown() override {
+        delete m_Manager;
+        m_Manager = nullptr;
+        if (m_SceneCamera != nullptr) {
+            RenderChannel_GetEnv(11)->SetCamera(nullptr);
+            m_SceneCamera->Release();
+        }
+        m_Shaders.reset();
+        RenderChannelFlushGl::TearDown();
+    }
+    // A sphere of radius 2 at the origin, in channel 11.
+    static void QueueSphere(uint32_t colour) {
+        ASSERT_NE(RenderChannel_Select(11), nullptr);
+        KaMatrix identity;
+        KaMatrixIdentity(&identity);
+        RenderChannel_GetEnv(11)->LoadMatrix(&identity);
+        ASSERT_EQ(KaPrimAddEllipsoid(2.0f, 2.0f, 2.0f, colour, 10, 10, 1), 1);
+    }
+    // Channel 11's target before the flush, then one frame from a cleared back buffer.
+    void Frame(const std::function<void()>& queue) {
+        NextFrame();
+        FillTarget(11, kPainted);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFlushGlBackground, 1.0f, 0);
+        queue();
+        RenderChannel_Flush(-1);
+    }
+
+    static constexpr D3DCOLOR kPainted = 0xFF123456u;
+    std::unique_ptr<xwtest::StdShaderSession> m_Shaders;
+    MlTaskSystem m_Tasks;
+    CompositorManager* m_Manager = nullptr;
+    KaCamera* m_SceneCamera = nullptr;
+};
+
+TEST_F(RenderChannelFlushSceneGl, AHiddenOrTransparentMainSceneIsNeitherDrawnNorComposited) {
+    if (IsSkipped()) return;
+    // The sphere in colour shows; in colour 0 it leaves channel 11 transparent, so the back
+    // buffer is unchanged even when it is drawn and composited.
+    Frame([] { QueueSphere(0xFFFF0000u); });
+    EXPECT_NE(TargetPixel(11, 10, 20), 0u) << "the sphere fills the view";
+    EXPECT_NE(Pixel(10, 20), kFlushGlBackground) << "and is composited";
+    Frame([] { QueueSphere(0); });
+    EXPECT_EQ(TargetPixel(11, 10, 20), 0u) << "drawn: transparent black";
+    EXPECT_EQ(Pixel(10, 20), kFlushGlBackground);
+
+    const struct {
+        const char* what;
+        std::function<void()> queue;
+        bool drawn;
+    } cases[] = {
+        {"a transparent marker said", [] { QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, false},
+        {"under a cover", [] { Queue(11, kGreen); RenderChannel_CoverDisplay(68); }, false},
+        {"a cover before channel 11", [] { Queue(11, kGreen); RenderChannel_CoverDisplay(9); }, true},
+        {"a marker beside a quad", [] { QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); Queue(11, kGreen); }, true},
+        {"a marker over channel 10's image",
+         [] { Queue(10, kRed); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
+        {"a marker under an overlay", [] { Queue(7, kRed); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
+        {"a debug view", [] { Queue(73, kRed, 60.0f, 64.0f); QueueSphere(0); RenderChannel_NoteTransparentEntries(11, 1); }, true},
+    };
+    for (const auto& c : cases) {
+        Frame(c.queue);
+        EXPECT_EQ(TargetPixel(11, 0, 0) != kPainted, c.drawn) << c.what;
+        if (!c.drawn) {
+            EXPECT_EQ(Pixel(10, 20), kFlushGlBackground) << c.what << ": nothing composited";
+        }
+    }
+    // A marker said once is forgotten by the next flush.
+    Frame([] { QueueSphere(0); });
+    EXPECT_NE(TargetPixel(11, 0, 0), kPainted);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "platform/win32/window.h"
 
 namespace d3d9 {
 
@@ -87,6 +88,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
             return false;
         }
     }
+    m_HasScreen = win32::HasDisplay();
     m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context) {
         *error = std::string("GL 4.5 core context: ") + SDL_GetError();
@@ -176,6 +178,12 @@ void GlBackend::UploadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     }
 }
 
+// A read-back must see every draw queued before it. The software driver's raster threads may
+// still be writing the target when it maps it for reading (seen with a composite of the target
+// queued after the draws into it: the read raced them); waiting for the queue to empty first
+// makes the pixels those of the calls made.
+void GlBackend::WaitForQueuedDraws() { m_Gl.Finish(); }
+
 void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
     DriverAllocations driver;
     GlFormat f;
@@ -183,6 +191,7 @@ void GlBackend::ReadTextureLevel(IDirect3DTexture9* texture, UINT level) {
         return;
     }
     EnsureStorage(texture->m_BackendName);
+    WaitForQueuedDraws();
     std::vector<uint8_t>& data = texture->LevelShadow(level);
     m_Gl.GetTextureImage(texture->m_BackendName, static_cast<GLint>(level), f.format, f.type,
                          static_cast<GLsizei>(data.size()), data.data());
@@ -481,6 +490,7 @@ HRESULT GlBackend::ReadSurface(IDirect3DSurface9* source, IDirect3DSurface9* des
     if (!f.depth) {
         m_Gl.NamedFramebufferReadBuffer(fbo, GL_COLOR_ATTACHMENT0);
     }
+    WaitForQueuedDraws();
     std::vector<uint8_t>& shadow = dest->Shadow();
     m_Gl.ReadPixels(0, 0, static_cast<GLsizei>(source->Desc().Width), static_cast<GLsizei>(source->Desc().Height),
                     f.format, f.type, shadow.data());
@@ -493,7 +503,11 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
     if (!backBuffer) {
         return D3DERR_INVALIDCALL;
     }
-    if (picture) {
+    if (picture && !m_HasScreen) {
+        // Nothing shows the window's surface: the copy into it would never be seen. The frame's
+        // draws are still sent off, as the swap would.
+        m_Gl.Flush();
+    } else if (picture) {
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(m_Window, &width, &height);

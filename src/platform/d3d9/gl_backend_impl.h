@@ -165,6 +165,8 @@ private:
     // (gl_depth_copy.cpp): the depth lands in red and green.
     HRESULT CopyDepthToColour(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
                               const RECT& destRect);
+    // Before a CPU read-back: returns when every queued draw has landed (see gl_backend.cpp).
+    void WaitForQueuedDraws();
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
     // The texture and level of a surface, its storage made (see EnsureStorage).
@@ -204,6 +206,8 @@ private:
     ClearedTargets m_Cleared;
     SDL_Window* m_Window = nullptr;
     bool m_OwnsWindow = false;
+    // False under a video driver without a screen (offscreen): Present copies nothing to the window.
+    bool m_HasScreen = true;
     void* m_Context = nullptr;
     GLuint m_Vao = 0;
     GLuint m_Pipeline = 0;

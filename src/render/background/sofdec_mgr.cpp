@@ -121,6 +121,7 @@ int32_t CSofdecMgr::Play(int32_t slot, int32_t index, int32_t loop, int32_t layo
         program.vertexValues[1] = H;
     }
     const float g = layoutMode == 0 ? 0.0f : layoutMode == 1 ? m_LetterboxOffset : m_LetterboxOffset - m_LetterboxMargin;
+    m_Slot.quadCoversTarget = g >= 0.0f ? 1 : 0;
     for (int32_t i = 0; i < 4; ++i) {
         const bool right = (i & 1) != 0, bottom = (i & 2) != 0;
         m_Slot.quad[i] = {right ? W : 0.0f, bottom ? H + g : -g, -2.0f, right ? 1.0f : 0.0f, bottom ? 1.0f : 0.0f,
@@ -254,8 +255,11 @@ void CSofdecMgr::Draw() {
 
 void CSofdecMgr::DrawSlot() {
     const bool shown = (m_Slot.state == SOFDEC_OPENING && m_Slot.startRequest != 0) || m_Slot.state == SOFDEC_PLAYING;
-    if (m_Slot.fadeMode == 0 && m_Slot.noBackdrop == 0 && shown) DrawBackdrop();
-    if (m_Slot.state == SOFDEC_PLAYING && SofdecFrameReady(m_Slot.player)) DrawMovie();
+    const bool movie = m_Slot.state == SOFDEC_PLAYING && SofdecFrameReady(m_Slot.player);
+    // An opaque picture over the whole target hides the backdrop and whatever lies under it.
+    const bool covers = movie && m_Slot.fadeMode == 0 && m_Slot.noBackdrop == 0 && m_Slot.quadCoversTarget != 0;
+    if (m_Slot.fadeMode == 0 && m_Slot.noBackdrop == 0 && shown && !covers) DrawBackdrop();
+    if (movie && DrawMovie() && covers) RenderChannel_CoverDisplay(kSofdecMovieChannel);
 }
 
 void CSofdecMgr::DrawBackdrop() {
@@ -275,9 +279,9 @@ void CSofdecMgr::DrawBackdrop() {
     KaPrimEnd();
 }
 
-void CSofdecMgr::DrawMovie() {
+bool CSofdecMgr::DrawMovie() {
     KaEnv* env = RenderChannel_Select(kSofdecMovieChannel);
-    if (env == nullptr) return;
+    if (env == nullptr) return false;
     if (KaAttr* attr = env->CopyAttrOnWrite()) attr->layer = 0xFFFF;
     KaMatrix identity;
     KaMatrixIdentity(&identity);
@@ -294,4 +298,5 @@ void CSofdecMgr::DrawMovie() {
     KaPrimSetStageTexture(m_Slot.player->GetPlane(2), 1);
     KaPrimAddVerticesPCT(m_Slot.quad, 4, 4, &identity);
     KaPrimEnd();
+    return true;
 }

@@ -37,6 +37,7 @@ struct SofdecMovieSlot {
     float alpha = 1.0f;
     int32_t noBackdrop = 0;
     KaPrimVertexPCT quad[4] = {};
+    int32_t quadCoversTarget = 0;  // the quad reaches every edge of the target (no letterbox bars)
 };
 
 class CSofdecMgr : public MlTask {
@@ -70,7 +71,8 @@ private:
     void ApplyAdvertiseVolume();
     void DrawSlot();
     void DrawBackdrop();
-    void DrawMovie();
+    // False when channel 68 has no environment to queue into.
+    bool DrawMovie();
     void ReleasePlayer();
 
     SofdecMovieSlot m_Slot;

@@ -3,6 +3,7 @@
 #include "app/display_mode.h"
 #include "render/channels/render_channel_layout.h"
 #include "render/channels/render_channel_table.h"
+#include "render/compositor/compositor_mgr.h"
 #include "render/compositor/compositor_query.h"
 #include "render/render_channel_services.h"
 #include "render/water/water_hooks.h"
@@ -23,6 +24,23 @@ constexpr int32_t kFlushOverlay = 7;
 constexpr int32_t kFlushEntityMaskChannel = 14;
 constexpr int32_t kFlushOffsetChannel = 72;
 constexpr uint32_t kFlushEntityQueuedBit = 0x40u;
+constexpr int32_t kFlushDebugViewChannel = 73;
+
+// The first channel whose opaque picture covers the whole display this frame; -1 for none.
+int32_t g_FlushCoveringChannel = -1;
+// Per channel, this frame's entries drawn in transparent colour 0.
+int32_t g_FlushTransparentEntries[kRenderChannelCount] = {};
+
+// Whether channels 10 and 11 serve only the final composite this frame: no technique reads them,
+// no debug view shows them and the main scene is drawn into its own target.
+bool MainSceneFeedsOnlyTheDisplay() {
+    const CompositorManager* manager = CompositorMgr_Get();
+    if (manager == nullptr || manager->GetOutputChannel() >= 0) return false;
+    const RenderChannelTable* table = RenderChannels_Get();
+    if (table != nullptr && table->GetSceneOverride() != nullptr) return false;
+    const KaEnv* debugView = RenderChannel_GetEnv(kFlushDebugViewChannel);
+    return debugView == nullptr || debugView->GetEntryCount() == 0;
+}
 
 // Draws the channel's colour surface over the whole display into the bound target, alpha-blended.
 void CompositeChannel(int32_t channel) {
@@ -68,8 +86,12 @@ void CompositeInto(int32_t target, int32_t source, bool clearFirst) {
     frameBuffer->Unbind();
 }
 
-void DrawReadyChannel(int32_t channel, KaEnv* env) {
+void ClearEntityQueuedBit(int32_t channel, KaEnv* env) {
     if (channel != kFlushEntityMaskChannel) env->CopyAttrOnWrite()->userByte &= ~kFlushEntityQueuedBit;
+}
+
+void DrawReadyChannel(int32_t channel, KaEnv* env) {
+    ClearEntityQueuedBit(channel, env);
     const bool spriteLayer = channel == 9 || channel == 69;
     const DWORD depthTest = xwPrimGetDepthEnable3D();
     if (spriteLayer) xwPrimSetDepthEnable3D(0);
@@ -98,7 +120,26 @@ void CopyChannelColour(int32_t source, int32_t target) {
     if (to != nullptr) to->Release();
 }
 
-void FlushChannel(int32_t channel) {
+// Channel 11 holds only entries drawn in transparent colour 0, and neither channel 10's image
+// nor the overlay can reach it: it stays transparent, so its composite would change nothing.
+bool MainSceneIsTransparent() {
+    const KaEnv* scene = RenderChannel_GetEnv(kFlushMainScene);
+    if (scene == nullptr || scene->GetEntryCount() == 0) return false;
+    for (const int32_t source : {kFlushBackground, kFlushOverlay}) {
+        const KaEnv* env = RenderChannel_GetEnv(source);
+        if (env != nullptr && env->GetEntryCount() != 0) return false;
+    }
+    return scene->GetEntryCount() <= g_FlushTransparentEntries[kFlushMainScene];
+}
+
+// `covering` is the channel whose picture hides everything on the display before it (-1: none):
+// under it the final composite would be overdrawn. `sceneHidden`: channels 10 and 11 are neither
+// drawn nor copied, since only the final composite reads them and it would change nothing.
+void FlushChannel(int32_t channel, int32_t covering, bool sceneHidden) {
+    if (sceneHidden && (channel == kFlushBackground || channel == kFlushMainScene)) {
+        if (RenderChannel_IsReady(channel)) ClearEntityQueuedBit(channel, RenderChannel_GetEnv(channel));
+        return;
+    }
     if (channel == 0) {
         Ocean_UpdateWaterReflection();
         InfiniteOcean_UpdateWaterReflection();
@@ -119,7 +160,7 @@ void FlushChannel(int32_t channel) {
         CompositeInto(channel, kFlushOverlay, false);
     if (channel == compositor.finalChannel) {
         Ocean_DrawDistortion(channel);
-        CompositeChannel(channel);
+        if (covering < 0 || channel > covering) CompositeChannel(channel);
     }
 }
 
@@ -137,11 +178,25 @@ int32_t RenderChannel_SyncEffectCamera(int32_t channel) {
 int32_t RenderChannel_Flush(int32_t channel) {
     if (channel >= kRenderChannelCount) return 0;
     if (channel >= 0) {
-        FlushChannel(channel);
+        FlushChannel(channel, -1, false);
         return 1;
     }
-    for (int32_t i = 0; i < kRenderChannelCount; ++i) FlushChannel(i);
+    const int32_t covering = g_FlushCoveringChannel;
+    const bool sceneHidden = MainSceneFeedsOnlyTheDisplay() && (covering > kFlushMainScene || MainSceneIsTransparent());
+    for (int32_t i = 0; i < kRenderChannelCount; ++i) FlushChannel(i, covering, sceneHidden);
+    g_FlushCoveringChannel = -1;
+    for (int32_t& count : g_FlushTransparentEntries) count = 0;
     return 1;
+}
+
+void RenderChannel_NoteTransparentEntries(int32_t channel, int32_t count) {
+    if (channel < 0 || channel >= kRenderChannelCount || count <= 0) return;
+    g_FlushTransparentEntries[channel] += count;
+}
+
+void RenderChannel_CoverDisplay(int32_t channel) {
+    if (channel < 0 || channel >= kRenderChannelCount) return;
+    if (g_FlushCoveringChannel < 0 || channel < g_FlushCoveringChannel) g_FlushCoveringChannel = channel;
 }
 
 int32_t RenderChannel_OffsetScreen(float dx, float dy) {

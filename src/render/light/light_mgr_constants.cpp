@@ -301,7 +301,10 @@ void CLightMgr::Draw() {
     if (KaEnv* env = RenderChannel_GetEnv(kLightConstChannel)) {
         KaSetCurrentEnv(env);
         if (QmxEnv* runtimeEnv = env->GetRuntimeEnv()) g_QmxEnv = runtimeEnv;
+        // Colour 0 without blending: it writes depth and leaves the channel transparent.
+        const int32_t before = env->GetEntryCount();
         KaPrimAddEllipsoid(2.0f, 2.0f, 2.0f, 0, 10, 10, 1);
+        RenderChannel_NoteTransparentEntries(kLightConstChannel, env->GetEntryCount() - before);
     }
     for (int32_t channel : kLightScaleChannels) {
         if (KaEnv* env = RenderChannel_GetEnv(channel)) {

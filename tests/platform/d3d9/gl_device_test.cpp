@@ -4,6 +4,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/window.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
@@ -395,6 +396,22 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
         ExpectRect(ReadPixels(surface), 64, {0, 0, 64, 64}, step.expected, step.expected);
     }
     ASSERT_EQ(m_Device->SetRenderTarget(0, m_BackBuffer), D3D_OK);
+}
+
+// Under a video driver without a screen nothing ever shows the window: Present copies nothing into
+// it (the one call left sends the frame's draws off) and the back buffer keeps the frame.
+TEST_F(GlDeviceTest, APresentWithoutAScreenCopiesNothingToTheWindow) {
+    if (win32::HasDisplay()) GTEST_SKIP() << "a video driver with a screen";
+    ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    ScreenVertex red[4];
+    FillQuad(red, kRed);
+    SetScreenQuadState(m_Device);
+    ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, red, sizeof(ScreenVertex)), D3D_OK);
+    d3d9::gl::ResetCountedCalls();
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_LE(d3d9::gl::CountedCalls(), 1u);
+    ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kRed, kRed);
 }
 
 // A frame that holds the picture on screen leaves its back-buffer clears and draws out, draws into

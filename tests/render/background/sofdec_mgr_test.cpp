@@ -333,8 +333,8 @@ TEST_F(SofdecMgrTest, BackdropOnlyWithoutFadeOrFlagWhileRequestedOrPlaying) {
     EXPECT_EQ(Env68()->GetEntryCount(), 2) << "playing, no frame yet: the backdrop alone";
     player->SetFrameReady(true);
     manager->Draw();
-    ASSERT_EQ(Env68()->GetEntryCount(), 4) << "backdrop and movie";
-    const KaPrimRun* movie = Batch(3)->firstRun;
+    ASSERT_EQ(Env68()->GetEntryCount(), 3) << "an opaque picture over the whole target hides the backdrop";
+    const KaPrimRun* movie = Batch(2)->firstRun;
     EXPECT_EQ(movie->state.program, 21);
     EXPECT_EQ(movie->state.translucent, 0);
     EXPECT_EQ(movie->state.stageCount, 2);
@@ -342,14 +342,27 @@ TEST_F(SofdecMgrTest, BackdropOnlyWithoutFadeOrFlagWhileRequestedOrPlaying) {
 
     manager->GetSlot().noBackdrop = 1;
     manager->Draw();
-    ASSERT_EQ(Env68()->GetEntryCount(), 5) << "the flag suppresses the backdrop";
-    EXPECT_EQ(Batch(4)->firstRun->state.translucent, 1);
+    ASSERT_EQ(Env68()->GetEntryCount(), 4) << "the flag suppresses the backdrop";
+    EXPECT_EQ(Batch(3)->firstRun->state.translucent, 1);
     manager->GetSlot().noBackdrop = 0;
     SofdecMgr_SetFade(0, 2, 0.0f, 10.0f);
     manager->Draw();
-    ASSERT_EQ(Env68()->GetEntryCount(), 6) << "a fade suppresses the backdrop";
-    EXPECT_EQ(Batch(5)->firstRun->state.translucent, 1);
-    EXPECT_EQ(Batch(5)->firstRun->state.blendMode, 3);
+    ASSERT_EQ(Env68()->GetEntryCount(), 5) << "a fade suppresses the backdrop";
+    EXPECT_EQ(Batch(4)->firstRun->state.translucent, 1);
+    EXPECT_EQ(Batch(4)->firstRun->state.blendMode, 3);
+
+    // Letterboxed (the quad short of the top and bottom edges), the bars are the backdrop's.
+    manager->GetSlot().fadeMode = 0;
+    ASSERT_EQ(SofdecMgr_Play(0, 0, 0, 2, 0), 1);
+    ASSERT_GT(manager->GetSlot().quad[0].y, 0.0f) << "bars above and below the picture";
+    SofdecMgr_Start(0);
+    FakeSofdecPlayer::Last()->SetBusy(false);
+    manager->Main();
+    FakeSofdecPlayer::Last()->SetFrameReady(true);
+    manager->Draw();
+    ASSERT_EQ(Env68()->GetEntryCount(), 7) << "backdrop and movie";
+    EXPECT_EQ(Batch(5)->firstRun->state.program, 4);
+    EXPECT_EQ(Batch(6)->firstRun->state.program, 21);
 }
 
 TEST_F(SofdecMgrTest, KillTaskEndsTheManagerWithTheTaskTree) {
