@@ -535,6 +535,19 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
     return D3D_OK;
 }
 
+std::vector<uint8_t> GlBackend::ReadWindowPixels(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    m_Gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    WaitForQueuedDraws();
+    m_Gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run from the bottom.
+    const size_t row = static_cast<size_t>(width) * 4u;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(pixels.begin() + static_cast<ptrdiff_t>(row * y), pixels.begin() + static_cast<ptrdiff_t>(row * (y + 1)),
+                         pixels.begin() + static_cast<ptrdiff_t>(row * (height - 1 - y)));
+    return pixels;
+}
+
 }  // namespace gl
 
 bool CountGlCalls(IDirect3DDevice9* device) {

@@ -142,6 +142,10 @@ public:
     Api& MutableGl() { return m_Gl; }
     // Makes this back end's context check and reflect D3DX compiles.
     void SetReflecting(bool on);
+    // Tests of the copy to the window: Present copies there even without a screen, and the
+    // window's pixels (RGBA bytes, rows from the top) can be read back.
+    void PresentToTheWindowAlways() { m_HasScreen = true; }
+    std::vector<uint8_t> ReadWindowPixels(int width, int height);
 
 private:
     // Draw-time translation (gl_backend_draw.cpp).

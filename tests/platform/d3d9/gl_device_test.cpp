@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/d3d9/gl_backend.h"
+#include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/window.h"
@@ -412,6 +413,22 @@ TEST_F(GlDeviceTest, APresentWithoutAScreenCopiesNothingToTheWindow) {
     ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_LE(d3d9::gl::CountedCalls(), 1u);
     ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kRed, kRed);
+}
+
+// With a screen, Present copies the back buffer into the window the right way up.
+TEST_F(GlDeviceTest, APresentToAScreenCopiesTheBackBufferUprightIntoTheWindow) {
+    auto* backend = dynamic_cast<d3d9::gl::GlBackend*>(&m_Device->Backend());
+    ASSERT_NE(backend, nullptr);
+    backend->PresentToTheWindowAlways();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+    const RECT top = {0, 0, static_cast<LONG>(kSize), static_cast<LONG>(kSize / 4)};
+    m_Device->Clear(1, &top, D3DCLEAR_TARGET, kRed, 1.0f, 0);
+    ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const std::vector<uint8_t> window = backend->ReadWindowPixels(kSize, kSize);
+    std::vector<D3DCOLOR> pixels(kSize * kSize);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = D3DCOLOR_ARGB(0xFF, window[i * 4], window[i * 4 + 1], window[i * 4 + 2]);
+    ExpectRect(pixels, kSize, {0, 0, static_cast<LONG>(kSize), static_cast<LONG>(kSize / 4)}, kRed, kGreen);
 }
 
 // A frame that holds the picture on screen leaves its back-buffer clears and draws out, draws into
