@@ -239,6 +239,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
     state.counters["device_calls"] = perFrame(cost.deviceCalls);
+    state.counters["page_faults"] = perFrame(cost.pageFaults);
     state.counters["state_changes"] = perFrame(cost.stateChanges);
     if (cost.draws != 0) {
         const double draws = static_cast<double>(cost.draws);
@@ -284,6 +285,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             figures.push_back({"engine_over_raw_median", frameMedianMs / rawMedianMs});
             const double replays = static_cast<double>(replay.replays);
             state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed) / replays;
+            state.counters["raw_page_faults"] = static_cast<double>(replay.pageFaults) / replays;
             state.counters["raw_repeats"] = static_cast<double>(replay.repeats) / replays;
             state.counters["raw_left_out"] =
                 static_cast<double>(replay.calls - replay.replayed - replay.repeats) / replays;
