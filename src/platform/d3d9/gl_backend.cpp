@@ -454,6 +454,9 @@ HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect
     if (depth != IsDepthFormat(dest->Desc().Format)) {
         return D3DERR_INVALIDCALL;
     }
+    if (!depth && CopiesTexelsByDraw(source, s, dest, d)) {
+        return CopyTexels(source, s, dest, d);
+    }
     const GLuint readFbo = SurfaceFramebuffer(source);
     const GLuint drawFbo = SurfaceFramebuffer(dest);
     m_GlState.Enable(GL_SCISSOR_TEST, false);
