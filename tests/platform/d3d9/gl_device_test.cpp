@@ -8,6 +8,7 @@
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/win32/debug_output.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
+#include "util/memory/address_sanitizer.h"
 
 namespace {
 
