@@ -5,7 +5,7 @@
 // from a run folder with a fresh sample set, because the game runs once per process and reads its
 // data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
 // own threads count on neither side); counters give each phase's milliseconds and device and GL
-// calls per frame. On GL, each measured frame is followed by one whose GL calls are recorded and
+// calls per frame, and the main thread's page faults per frame (and per raw replay on GL). On GL, each measured frame is followed by one whose GL calls are recorded and
 // replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
 // the cases the run prints what an added enemy costs each phase, from the sweep.
 //
