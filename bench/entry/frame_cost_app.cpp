@@ -1,6 +1,7 @@
 #include "frame_cost_app.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,14 @@ size_t CacheFlushBytes() {
     size_t kib = 0;
     if (!(file >> kib) || kib == 0) kib = 32 * 1024;
     return 2 * kib * 1024;
+}
+
+// Page faults the calling thread took so far (both kinds: the minor ones are memory handed back
+// to the kernel and touched again).
+uint64_t ThreadPageFaults() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return static_cast<uint64_t>(usage.ru_minflt) + static_cast<uint64_t>(usage.ru_majflt);
 }
 
 uint64_t Sum(IDirect3DDevice9* device, std::initializer_list<d3d9::Call> calls) {
@@ -107,10 +116,12 @@ void FrameCostApp::ReplayRawFrame() {
     m_Replay.calls += recorded.calls;
     m_Replay.repeats += recorded.repeats;
     m_Replay.draws += recorded.draws;
+    const uint64_t faults = ThreadPageFaults();
     const double start = ThreadSeconds();
     m_Replay.replayed += d3d9::gl::ReplayRecordedCalls();
     SDL_GL_SwapWindow(SDL_GL_GetCurrentWindow());
     const double seconds = ThreadSeconds() - start;
+    m_Replay.pageFaults += ThreadPageFaults() - faults;
     m_Replay.seconds += seconds;
     m_Replay.eachReplaySeconds.push_back(seconds);
     ++m_Replay.replays;
@@ -127,6 +138,7 @@ int32_t FrameCostApp::BeginFrame() {
     m_FramePhaseDeviceCalls.fill(0);
     m_FramePhaseGlCalls.fill(0);
     m_FlushSeconds = 0.0;
+    m_FramePageFaultsStart = ThreadPageFaults();
     m_FrameStart = ThreadSeconds();
     return MyApp::BeginFrame();
 }
@@ -168,6 +180,7 @@ int32_t FrameCostApp::EndFrame() {
     const double endStart = ThreadSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    const uint64_t framePageFaults = ThreadPageFaults() - m_FramePageFaultsStart;
     if (m_Plan.bootOnly) {
         NoteBootFrame(processEndStart);
         ++m_Frame;
@@ -204,6 +217,7 @@ int32_t FrameCostApp::EndFrame() {
         ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;
+        m_Cost.pageFaults += framePageFaults;
         if (m_Device != nullptr) {
             m_Cost.deviceCalls += m_Device->TotalCallCount();
             for (size_t i = 0; i < m_Cost.eachCall.size(); ++i)
@@ -220,9 +234,10 @@ int32_t FrameCostApp::EndFrame() {
         m_Cost.enemiesLive = EnemyMgr_CollectEnemies().size();
     }
     if (m_Plan.printProfile) {
-        std::fprintf(stderr, "frame %llu: %.3f ms, %llu draws, %zu enemies\n",
+        std::fprintf(stderr, "frame %llu: %.3f ms, %llu draws, %zu enemies, %llu page faults\n",
                      static_cast<unsigned long long>(m_Frame), (end - m_FrameStart) * 1e3,
-                     static_cast<unsigned long long>(draws), EnemyMgr_CollectEnemies().size());
+                     static_cast<unsigned long long>(draws), EnemyMgr_CollectEnemies().size(),
+                     static_cast<unsigned long long>(framePageFaults));
     }
     ++m_Frame;
     if (m_Frame >= m_Plan.firstFrame && !InStretch()) SetQuitFlag(1);

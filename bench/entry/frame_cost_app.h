@@ -30,6 +30,7 @@ struct FrameCost {
     std::vector<double> eachColdLogicSeconds;
     uint64_t frames = 0;
     uint64_t draws = 0;
+    uint64_t pageFaults = 0;  // the main thread's, over the measured frames
     uint64_t deviceCalls = 0;
     uint64_t stateChanges = 0;
     uint64_t glCalls = 0;
@@ -48,6 +49,7 @@ struct RawReplay {
     uint64_t draws = 0;
     uint64_t replays = 0;
     double seconds = 0.0;  // of all replays
+    uint64_t pageFaults = 0;  // the main thread's, over all replays
     std::vector<double> eachReplaySeconds;
 };
 
@@ -119,6 +121,7 @@ private:
     RawReplay m_Replay;
     uint64_t m_Frame = 0;
     double m_FrameStart = 0.0;
+    uint64_t m_FramePageFaultsStart = 0;
     double m_PhaseStart = 0.0;
     std::array<double, kGameFramePhaseCount> m_FramePhases{};
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseDeviceCalls{};

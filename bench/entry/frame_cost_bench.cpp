@@ -5,7 +5,7 @@
 // from a run folder with a fresh sample set, because the game runs once per process and reads its
 // data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
 // own threads count on neither side); counters give each phase's milliseconds and device and GL
-// calls per frame. On GL, each measured frame is followed by one whose GL calls are recorded and
+// calls per frame, and the main thread's page faults per frame (and per raw replay on GL). On GL, each measured frame is followed by one whose GL calls are recorded and
 // replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
 // the cases the run prints what an added enemy costs each phase, from the sweep.
 //
@@ -239,6 +239,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["submission_share"] = ms(submission) / kFrameBudgetMs;
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
     state.counters["device_calls"] = perFrame(cost.deviceCalls);
+    state.counters["page_faults"] = perFrame(cost.pageFaults);
     state.counters["state_changes"] = perFrame(cost.stateChanges);
     if (cost.draws != 0) {
         const double draws = static_cast<double>(cost.draws);
@@ -284,6 +285,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             figures.push_back({"engine_over_raw_median", frameMedianMs / rawMedianMs});
             const double replays = static_cast<double>(replay.replays);
             state.counters["raw_gl_calls"] = static_cast<double>(replay.replayed) / replays;
+            state.counters["raw_page_faults"] = static_cast<double>(replay.pageFaults) / replays;
             state.counters["raw_repeats"] = static_cast<double>(replay.repeats) / replays;
             state.counters["raw_left_out"] =
                 static_cast<double>(replay.calls - replay.replayed - replay.repeats) / replays;

@@ -2,6 +2,7 @@
 #include "platform/d3d9/gl_backend.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,8 +68,26 @@ GlBackend::~GlBackend() {
     }
 }
 
+namespace {
+
+// A software driver allocates its per-frame memory (the frame's bins, constant uploads) on the
+// calling thread and frees it once the frame is rasterised. With the C library's default
+// thresholds the top of the heap goes back to the kernel after each frame and the next frame
+// faults it in again, zeroed page by page; a heap that keeps what it held is reused instead.
+// Large blocks still come from the kernel apart, and a heap that shrinks by more than the trim
+// threshold still gives it back.
+void KeepFrameMemory() {
+    constexpr int kMmapThreshold = 32 << 20;
+    constexpr int kTrimThreshold = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
+}  // namespace
+
 bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error) {
     DriverAllocations driver;
+    KeepFrameMemory();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("SDL video: ") + SDL_GetError();
         return false;
@@ -443,6 +462,9 @@ HRESULT GlBackend::StretchRect(IDirect3DSurface9* source, const RECT& s, IDirect
     }
     if (depth != IsDepthFormat(dest->Desc().Format)) {
         return D3DERR_INVALIDCALL;
+    }
+    if (!depth && CopiesTexelsByDraw(source, s, dest, d)) {
+        return CopyTexels(source, s, dest, d);
     }
     const GLuint readFbo = SurfaceFramebuffer(source);
     const GLuint drawFbo = SurfaceFramebuffer(dest);

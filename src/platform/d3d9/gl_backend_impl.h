@@ -165,12 +165,20 @@ private:
     bool ApplyVertexInput(const DeviceState& state, const DrawCall& call, bool* pretransformed);
     void ApplyFixedFunctionUniforms(const DeviceState& state);
 
-    // Copies a sampleable depth surface into a colour target through a shader
-    // (gl_depth_copy.cpp): the depth lands in red and green.
+    // Copies drawn by the back end's own programs (gl_copy_draws.cpp). A sampleable depth
+    // surface into a colour target: the depth lands in red and green.
     HRESULT CopyDepthToColour(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
                               const RECT& destRect);
     // Before a CPU read-back: returns when every queued draw has landed (see gl_backend.cpp).
     void WaitForQueuedDraws();
+    // Colour surfaces of one format whose texels a fetch keeps, between rectangles of one size.
+    bool CopiesTexelsByDraw(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
+                            const RECT& destRect) const;
+    HRESULT CopyTexels(IDirect3DSurface9* source, const RECT& sourceRect, IDirect3DSurface9* dest,
+                       const RECT& destRect);
+    bool MakeCopyStages();
+    GLuint CopyPipeline(GLuint* pipeline, GLuint* pixelProgram, const char* pixelText, const char* what);
+    void DrawCopy(GLuint pipeline, GLuint sourceTexture, IDirect3DSurface9* dest, const RECT& destRect);
     GLuint FramebufferFor(const FramebufferKey& key);
     GLuint SurfaceFramebuffer(IDirect3DSurface9* surface);
     // The texture and level of a surface, its storage made (see EnsureStorage).
@@ -279,12 +287,17 @@ private:
     uint32_t m_Forced = kDirtyAll;  // groups a clear or copy disturbed
     FramebufferKey m_BoundKey{};
     std::chrono::steady_clock::time_point m_NextPresent{};
-    // The depth copy's programs, made on first use (they live as long as the context).
+    // The copy draws' programs, made on first use (they live as long as the context).
+    GLuint m_CopyVertex = 0;
+    GLint m_CopySource = -1;
+    GLuint m_CopyVao = 0;
+    GLuint m_CopySampler = 0;
     GLuint m_DepthCopyPipeline = 0;
-    GLuint m_DepthCopyVertex = 0;
-    GLuint m_DepthCopyVao = 0;
-    GLuint m_DepthCopySampler = 0;
-    GLint m_DepthCopySource = -1;
+    GLuint m_DepthCopyPixel = 0;
+    GLuint m_TexelCopyPipeline = 0;
+    GLuint m_TexelCopyPixel = 0;
+    GLint m_TexelCopyShift = -1;
+    UniformSent m_TexelCopyShiftSent;
 };
 
 

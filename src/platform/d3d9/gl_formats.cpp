@@ -45,6 +45,25 @@ constexpr GLenum kDxt5 = 0x83F3;
 
 }  // namespace
 
+bool FetchKeepsBits(const GlFormat& format) {
+    int channels = 0;
+    switch (format.internalFormat) {
+        case GL_R8:
+        case GL_R16F:
+        case GL_R32F: channels = 1; break;
+        case GL_RG8:
+        case GL_RG16F:
+        case GL_RG32F: channels = 2; break;
+        case GL_RGBA8:
+        case GL_RGBA16F:
+        case GL_RGBA32F: channels = 4; break;
+        default: return false;
+    }
+    for (int i = 0; i < channels; ++i)
+        if (format.swizzle[i] != static_cast<GLint>(GL_RED + i)) return false;
+    return true;
+}
+
 bool ToGlFormat(D3DFORMAT format, GlFormat* out) {
     switch (format) {
         case D3DFMT_A8R8G8B8: *out = Make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE); return true;

@@ -27,6 +27,11 @@ bool ToGlFormat(D3DFORMAT format, GlFormat* out);
 // the readable INTZ returns its depth.
 bool SamplesWithComparison(D3DFORMAT format);
 
+// Whether a shader that fetches each texel of this format and writes it to a target of the same
+// format stores the bits it read: the unsigned-normalised 8-bit and the float formats, with the
+// channels they store unswizzled.
+bool FetchKeepsBits(const GlFormat& format);
+
 // A D3DCOLOR (A8R8G8B8) as GL's red, green, blue and alpha from 0 to 1.
 inline std::array<GLfloat, 4> ColorFloats(D3DCOLOR color) {
     return {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,

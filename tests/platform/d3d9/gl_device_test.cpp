@@ -1,4 +1,7 @@
+#include <malloc.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/d3d9/gl_backend.h"
@@ -7,6 +10,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/window.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
+#include "util/memory/address_sanitizer.h"
 
 namespace {
 
@@ -495,4 +499,21 @@ TEST_F(GlDeviceTest, RepeatedBindingsAfterReleaseAndUserPointerDrawsUseTheCurren
     EXPECT_EQ(centre(), kGreen) << "the buffer draw after a user-pointer draw kept the user vertices";
     m_Device->SetStreamSource(0, nullptr, 0, 0);
     green->Release();
+}
+
+// The software driver frees its per-frame memory once a frame is rasterised: with a GL device the
+// heap keeps a block of a few megabytes that was freed, for the next frame to reuse, instead of
+// handing it back to the kernel to be faulted in again.
+TEST_F(GlDeviceTest, AFreedBlockOfAFrameStaysInTheHeap) {
+#if defined(VO_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator has its own heap";
+#else
+    constexpr size_t kBlock = 8u << 20;
+    auto* block = static_cast<volatile char*>(std::malloc(kBlock));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 0; i < kBlock; i += 4096) block[i] = 1;
+    const size_t freeBefore = mallinfo2().fordblks;
+    std::free(const_cast<char*>(block));
+    EXPECT_GE(mallinfo2().fordblks, freeBefore + kBlock);
+#endif
 }
