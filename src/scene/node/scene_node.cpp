@@ -41,6 +41,7 @@ SceneNode::~SceneNode() {
 void SceneNode::Pre() {
     CallHook(kSceneObjHookPre, &SceneObj::Pre);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i);
         if (SceneNode* child = LiveChild(i)) child->Pre();
     }
 }
@@ -53,6 +54,7 @@ void SceneNode::Main() {
     }
     for (size_t i = 0; i < m_Links.size();) {
         SceneNode* child = m_Links[i].child;
+        PrefetchAfter(i);
         if (IsDead()) child->SetDead();
         if (!m_Links[i].removed) child->Main();
         // The child's own Main may just have marked it dead. The link goes at once, so that
@@ -76,6 +78,7 @@ void SceneNode::LateMain() {
     UpdateWorldMatrix();
     CallHook(kSceneObjHookLateMain, &SceneObj::LateMain);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i);
         if (SceneNode* child = LiveChild(i)) child->LateMain();
     }
 }
@@ -86,6 +89,7 @@ void SceneNode::Draw() {
     CallHook(kSceneObjHookPreDraw, &SceneObj::PreDraw);
     CallHook(kSceneObjHookDraw, &SceneObj::Draw);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i);
         if (SceneNode* child = LiveChild(i)) child->Draw();
     }
     CallHook(kSceneObjHookPostDraw, &SceneObj::PostDraw);
@@ -94,6 +98,7 @@ void SceneNode::Draw() {
 void SceneNode::Post() {
     CallHook(kSceneObjHookPost, &SceneObj::Post);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i);
         if (SceneNode* child = LiveChild(i)) child->Post();
     }
 }
