@@ -38,10 +38,58 @@ SceneNode::~SceneNode() {
     m_DestroySignal.Emit();
 }
 
+namespace {
+
+// An object's header and the state its per-frame hooks read first.
+constexpr size_t kPrefetchedObjectLines = 6;
+constexpr size_t kCacheLine = 64;
+
+void PrefetchLines(const void* start, size_t lines) {
+    if (start == nullptr) return;
+    const char* p = static_cast<const char*>(start);
+    for (size_t k = 0; k < lines; ++k) __builtin_prefetch(p + k * kCacheLine);
+}
+
+constexpr uint16_t kPreHooks = kSceneObjHookPre;
+constexpr uint16_t kMainHooks = kSceneObjHookPreMain | kSceneObjHookMain | kSceneObjHookPostMain;
+constexpr uint16_t kLateMainHooks = kSceneObjHookLateMain;
+constexpr uint16_t kDrawHooks = kSceneObjHookPreDraw | kSceneObjHookDraw | kSceneObjHookPostDraw;
+constexpr uint16_t kPostHooks = kSceneObjHookPost;
+
+}  // namespace
+
+void SceneNode::PrefetchObject(uint16_t hooks) const {
+    if ((m_EmptyHooks & hooks) != hooks) PrefetchLines(m_Object, kPrefetchedObjectLines);
+}
+
+// Four links on the node's line; three on its object and link array (the node's line is there by
+// then); two on its first child's line; one on that child's object and link array.
+void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
+    const size_t n = m_Links.size();
+    if (i + 4 < n) __builtin_prefetch(m_Links[i + 4].child);
+    if (i + 3 < n) {
+        const SceneNode* node = m_Links[i + 3].child;
+        node->PrefetchObject(hooks);
+        __builtin_prefetch(node->m_Links.data());
+    }
+    if (i + 2 < n) {
+        const SceneNode* node = m_Links[i + 2].child;
+        if (!node->m_Links.empty()) __builtin_prefetch(node->m_Links[0].child);
+    }
+    if (i + 1 < n) {
+        const SceneNode* node = m_Links[i + 1].child;
+        if (!node->m_Links.empty()) {
+            const SceneNode* child = node->m_Links[0].child;
+            child->PrefetchObject(hooks);
+            __builtin_prefetch(child->m_Links.data());
+        }
+    }
+}
+
 void SceneNode::Pre() {
     CallHook(kSceneObjHookPre, &SceneObj::Pre);
     for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i);
+        PrefetchAfter(i, kPreHooks);
         if (SceneNode* child = LiveChild(i)) child->Pre();
     }
 }
@@ -54,7 +102,7 @@ void SceneNode::Main() {
     }
     for (size_t i = 0; i < m_Links.size();) {
         SceneNode* child = m_Links[i].child;
-        PrefetchAfter(i);
+        PrefetchAfter(i, kMainHooks);
         if (IsDead()) child->SetDead();
         if (!m_Links[i].removed) child->Main();
         // The child's own Main may just have marked it dead. The link goes at once, so that
@@ -78,7 +126,7 @@ void SceneNode::LateMain() {
     UpdateWorldMatrix();
     CallHook(kSceneObjHookLateMain, &SceneObj::LateMain);
     for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i);
+        PrefetchAfter(i, kLateMainHooks);
         if (SceneNode* child = LiveChild(i)) child->LateMain();
     }
 }
@@ -89,7 +137,7 @@ void SceneNode::Draw() {
     CallHook(kSceneObjHookPreDraw, &SceneObj::PreDraw);
     CallHook(kSceneObjHookDraw, &SceneObj::Draw);
     for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i);
+        PrefetchAfter(i, kDrawHooks);
         if (SceneNode* child = LiveChild(i)) child->Draw();
     }
     CallHook(kSceneObjHookPostDraw, &SceneObj::PostDraw);
@@ -98,7 +146,7 @@ void SceneNode::Draw() {
 void SceneNode::Post() {
     CallHook(kSceneObjHookPost, &SceneObj::Post);
     for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i);
+        PrefetchAfter(i, kPostHooks);
         if (SceneNode* child = LiveChild(i)) child->Post();
     }
 }

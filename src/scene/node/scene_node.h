@@ -103,18 +103,12 @@ private:
         const Link& link = m_Links[i];
         return !link.removed && !link.child->IsDead() ? link.child : nullptr;
     }
-    // Asks for the lines the walk reads next while link i's child runs: the node two links on,
-    // and the object and link array of the next one (its node line was asked for a step ago), so
-    // that over many siblings the misses overlap instead of coming one after another.
-    void PrefetchAfter(size_t i) const {
-        const size_t n = m_Links.size();
-        if (i + 2 < n) __builtin_prefetch(m_Links[i + 2].child);
-        if (i + 1 < n) {
-            const SceneNode* next = m_Links[i + 1].child;
-            __builtin_prefetch(next->m_Object);
-            __builtin_prefetch(next->m_Links.data());
-        }
-    }
+    // Asks, while link i's child runs, for what the walk reads a few links on, one level of
+    // pointers a step: so that over many siblings the misses overlap instead of coming one after
+    // another. `hooks` are the walk's hook bits; objects that leave them all empty are not fetched.
+    void PrefetchAfter(size_t i, uint16_t hooks) const;
+    // The node's object's first lines, when the walk will call one of its hooks.
+    void PrefetchObject(uint16_t hooks) const;
     // The attached object's hook, unless the object left it empty.
     void CallHook(SceneObjHook hook, void (SceneObj::*call)()) {
         if (m_Object != nullptr && (m_EmptyHooks & hook) == 0) (m_Object->*call)();
