@@ -226,6 +226,8 @@ public:
     std::string GetName() const { return GetObjectName(); }
 
 private:
+    // Main's work buffers and first motion slot, and Draw's object and entity matrix.
+    void PrefetchHookState(uint16_t hooks) const override;
     static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
     static constexpr int32_t kLayerSlotBit = kSlotCount;

@@ -5,6 +5,7 @@
 #include "enemy/troop/geometry_helpers.h"
 #include "game/screen_layout.h"
 #include "platform/d3d9/d3dx_math.h"
+#include "scene/node/prefetch_lines.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "xw/math/xw_matrix.h"
@@ -42,13 +43,6 @@ namespace {
 
 // An object's header and the state its per-frame hooks read first.
 constexpr size_t kPrefetchedObjectLines = 6;
-constexpr size_t kCacheLine = 64;
-
-void PrefetchLines(const void* start, size_t lines) {
-    if (start == nullptr) return;
-    const char* p = static_cast<const char*>(start);
-    for (size_t k = 0; k < lines; ++k) __builtin_prefetch(p + k * kCacheLine);
-}
 
 constexpr uint16_t kPreHooks = kSceneObjHookPre;
 constexpr uint16_t kMainHooks = kSceneObjHookPreMain | kSceneObjHookMain | kSceneObjHookPostMain;
@@ -58,12 +52,22 @@ constexpr uint16_t kPostHooks = kSceneObjHookPost;
 
 }  // namespace
 
-void SceneNode::PrefetchObject(uint16_t hooks) const {
-    if ((m_EmptyHooks & hooks) != hooks) PrefetchLines(m_Object, kPrefetchedObjectLines);
+bool SceneNode::CallsAnyOf(uint16_t hooks) const {
+    return m_Object != nullptr && (m_EmptyHooks & hooks) != hooks;
 }
 
-// Four links on the node's line; three on its object and link array (the node's line is there by
-// then); two on its first child's line; one on that child's object and link array.
+void SceneNode::PrefetchObject(uint16_t hooks) const {
+    if (CallsAnyOf(hooks)) PrefetchLines(m_Object, kPrefetchedObjectLines);
+}
+
+void SceneNode::PrefetchHookState(uint16_t hooks) const {
+    if (CallsAnyOf(hooks)) m_Object->PrefetchHookState(hooks);
+}
+
+// Four links on the node's line; three on its object's first lines and its link array (the
+// node's line is there by then); two on what its object's hooks read and its first child's line;
+// one on that child's object and link array; and for the link about to run, on what that child's
+// object's hooks read.
 void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
     const size_t n = m_Links.size();
     if (i + 4 < n) __builtin_prefetch(m_Links[i + 4].child);
@@ -74,6 +78,7 @@ void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
     }
     if (i + 2 < n) {
         const SceneNode* node = m_Links[i + 2].child;
+        node->PrefetchHookState(hooks);
         if (!node->m_Links.empty()) __builtin_prefetch(node->m_Links[0].child);
     }
     if (i + 1 < n) {
@@ -84,6 +89,8 @@ void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
             __builtin_prefetch(child->m_Links.data());
         }
     }
+    const SceneNode* node = m_Links[i].child;
+    if (!node->m_Links.empty()) node->m_Links[0].child->PrefetchHookState(hooks);
 }
 
 void SceneNode::Pre() {
