@@ -293,6 +293,49 @@ TEST_F(SceneWalkTest, SiblingsRemovedFromMainLeaveInTheSamePassAndTheRestKeepThe
     EXPECT_EQ(m_Root->GetChildCount(), 3);
 }
 
+// Siblings with subtrees that a hook removes while the walk is a few links before them: in
+// Main they and their subtrees go in that same pass; the other phases pass them by; every
+// survivor and its child run in order.
+TEST_F(SceneWalkTest, SubtreesRemovedJustAheadOfTheWalkAreLeftOutAndTheRestRunInOrder) {
+    struct PhaseCase {
+        const char* hook;
+        void (SceneNode::*walk)();
+    };
+    const PhaseCase cases[] = {{"Pre", &SceneNode::Pre},
+                               {"Main", &SceneNode::Main},
+                               {"LateMain", &SceneNode::LateMain},
+                               {"Draw", &SceneNode::Draw},
+                               {"Post", &SceneNode::Post}};
+    constexpr int kSiblings = 10;
+    const std::vector<int> removed = {3, 4, 6};
+    for (const PhaseCase& c : cases) {
+        SCOPED_TRACE(c.hook);
+        SceneHookLog log;
+        SceneNode* root = new SceneNode(nullptr, WalkIdentity());
+        RecordingSceneObj* siblings[kSiblings] = {};
+        for (int i = 0; i < kSiblings; ++i) {
+            const std::string name = "s" + std::to_string(i);
+            SceneNode* node = AddRecorded(root, name.c_str(), &log, &siblings[i]);
+            AddRecorded(node, (name + "c").c_str(), &log);
+        }
+        siblings[2]->OnHook(c.hook, [&siblings, &removed] {
+            for (int i : removed) siblings[i]->RemoveFromScene();
+        });
+        (root->*c.walk)();
+        std::vector<std::string> expected;
+        for (int i = 0; i < kSiblings; ++i) {
+            if (std::find(removed.begin(), removed.end(), i) != removed.end()) continue;
+            expected.push_back("s" + std::to_string(i) + "." + c.hook);
+            expected.push_back("s" + std::to_string(i) + "c." + c.hook);
+        }
+        EXPECT_EQ(HooksNamed(log, c.hook), expected);
+        const bool inMain = std::string(c.hook) == "Main";
+        EXPECT_EQ(HooksNamed(log, "destroyed").size(), inMain ? 2 * removed.size() : 0u);
+        EXPECT_EQ(root->GetChildCount(), kSiblings - (inMain ? static_cast<int>(removed.size()) : 0));
+        root->Release();
+    }
+}
+
 // A link Main drops whose release appends a child under the walked node (an effect taking a node
 // under the root as its own goes): when the dropped link was the last, the walk has reached its end
 // and the new child's first Main comes at the next pass; otherwise the walk goes on into it.
