@@ -43,6 +43,17 @@ void RunFrame(SceneNode* root) {
     root->Post();
 }
 
+// Each phase's hook name and walk.
+struct PhaseCase {
+    const char* hook;
+    void (SceneNode::*walk)();
+};
+const PhaseCase kPhaseCases[] = {{"Pre", &SceneNode::Pre},
+                                 {"Main", &SceneNode::Main},
+                                 {"LateMain", &SceneNode::LateMain},
+                                 {"Draw", &SceneNode::Draw},
+                                 {"Post", &SceneNode::Post}};
+
 class SceneWalkTest : public ::testing::Test {
 protected:
     void SetUp() override { m_Root = new SceneNode(nullptr, WalkIdentity()); }
@@ -239,17 +250,8 @@ TEST_F(SceneWalkTest, HooksLeftEmptyAreSkippedOnlyForTheObjectThatLeftThemEmpty)
 // A hook that puts new siblings under the parent being walked: they are walked in the same pass,
 // after the others, and the walk survives the parent's links growing under it.
 TEST_F(SceneWalkTest, NodesAddedUnderTheWalkedParentFromAHookAreWalkedInTheSamePass) {
-    struct PhaseCase {
-        const char* hook;
-        void (SceneNode::*walk)();
-    };
-    const PhaseCase cases[] = {{"Pre", &SceneNode::Pre},
-                               {"Main", &SceneNode::Main},
-                               {"LateMain", &SceneNode::LateMain},
-                               {"Draw", &SceneNode::Draw},
-                               {"Post", &SceneNode::Post}};
     constexpr int kAdded = 40;
-    for (const PhaseCase& c : cases) {
+    for (const PhaseCase& c : kPhaseCases) {
         SCOPED_TRACE(c.hook);
         SceneHookLog log;
         SceneNode* root = new SceneNode(nullptr, WalkIdentity());
@@ -297,18 +299,9 @@ TEST_F(SceneWalkTest, SiblingsRemovedFromMainLeaveInTheSamePassAndTheRestKeepThe
 // Main they and their subtrees go in that same pass; the other phases pass them by; every
 // survivor and its child run in order.
 TEST_F(SceneWalkTest, SubtreesRemovedJustAheadOfTheWalkAreLeftOutAndTheRestRunInOrder) {
-    struct PhaseCase {
-        const char* hook;
-        void (SceneNode::*walk)();
-    };
-    const PhaseCase cases[] = {{"Pre", &SceneNode::Pre},
-                               {"Main", &SceneNode::Main},
-                               {"LateMain", &SceneNode::LateMain},
-                               {"Draw", &SceneNode::Draw},
-                               {"Post", &SceneNode::Post}};
     constexpr int kSiblings = 10;
     const std::vector<int> removed = {3, 4, 6};
-    for (const PhaseCase& c : cases) {
+    for (const PhaseCase& c : kPhaseCases) {
         SCOPED_TRACE(c.hook);
         SceneHookLog log;
         SceneNode* root = new SceneNode(nullptr, WalkIdentity());
