@@ -224,23 +224,26 @@ private:
     // The current form becomes the previous one; false (nothing changed) when no form was made.
     bool HandOverToNewForm(int32_t newType);
 
-    K::UTILITY::Signal0 m_PathSet;
-    std::set<DamageListener> m_Damaged;
-    K::UTILITY::Signal0 m_Defeated;
+    // Read by every frame's update and by the manager's walks over all enemies: kept together
+    // right after the object's header.
     int32_t m_Id = 0;
     int32_t m_TypeId = 0;
     int32_t m_SpecialId = -1;
     float m_Hp = 0.0f;
     float m_MaxHp = 0.0f;
     int32_t m_Killable = 1;
-    int32_t m_DamageDepth = 0;
+    EnemyForm* m_Form = nullptr;
+    EnemyForm* m_PreviousForm = nullptr;
+    int32_t m_Finished = 0;
+    int32_t m_Following = 0;
     EntityObj* m_Placeholder = nullptr;
     int32_t m_PathNode = 0;
-    EnemyForm* m_PreviousForm = nullptr;
-    EnemyForm* m_Form = nullptr;
-    int32_t m_Finished = 0;
+    int32_t m_DamageDepth = 0;
     int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
     int32_t m_FixSpeed = 0;
+    K::UTILITY::Signal0 m_PathSet;
+    std::set<DamageListener> m_Damaged;
+    K::UTILITY::Signal0 m_Defeated;
     KaVector m_FixVelocity{0.0f, 0.0f, 0.0f, 1.0f};
     KaMatrix m_PathLocal;
     int32_t m_ScriptPose = -1;
@@ -252,7 +255,6 @@ private:
     AttackMarkInfo m_LastAttackMark;
     std::vector<ExplosionHit> m_ExplosionHits;
     CobotCollisionChecker* m_Impactor = nullptr;
-    int32_t m_Following = 0;
     Enemy* m_Followed = nullptr;
     KaVector m_FollowPosOffset{0.0f, 0.0f, 0.0f, 1.0f};
     SceneNodeRotation m_FollowRotOffset;

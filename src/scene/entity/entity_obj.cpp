@@ -7,6 +7,7 @@
 #include "render/background/dp_tex.h"
 #include "render/render_channel_services.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/prefetch_lines.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
@@ -84,6 +85,23 @@ void EntityObj::Main() {
     AdvanceMotions();
     BlendMotions();
     UpdateNodeMatrices();
+}
+
+void EntityObj::PrefetchHookState(uint16_t hooks) const {
+    // The start of each buffer: the hardware's stream prefetch takes the rest once it is read.
+    constexpr size_t kBufferLines = 3;
+    if ((hooks & kSceneObjHookMain) != 0) {
+        PrefetchLines(&m_Base[0], 1);
+        PrefetchLines(m_PoseA, kBufferLines);
+        PrefetchLines(m_PoseB, kBufferLines);
+        PrefetchLines(m_MatrixBuffer, kBufferLines);
+        PrefetchLines(m_NodeWeights, 1);
+        PrefetchLines(m_Object, 2);
+    }
+    if ((hooks & kSceneObjHookDraw) != 0) {
+        PrefetchLines(&m_EntityMatrix, 2);
+        PrefetchLines(m_Object, 6);
+    }
 }
 
 void EntityObj::SetNode(SceneNode* node) {

@@ -226,6 +226,8 @@ public:
     std::string GetName() const { return GetObjectName(); }
 
 private:
+    // Main's work buffers and first motion slot, and Draw's object and entity matrix.
+    void PrefetchHookState(uint16_t hooks) const override;
     static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
     static constexpr int32_t kLayerSlotBit = kSlotCount;
@@ -253,27 +255,16 @@ private:
     void DrawExtraChannels();
     void CastShadows();
 
-    int32_t m_HighlightCount = 0;
+    // Read by every frame's Main and Draw hooks: kept together at the front (Main's first, then
+    // Draw's), so that a frame's walks touch a few cache lines of each entity rather than one for
+    // nearly every field. The rarely read state follows the motion slots.
     KaObject3D* m_Object;
-    int32_t m_OwnsObject;
-    KaTexture* m_PrivateTextures = nullptr;
-    int32_t m_RenderChannel = 11;
-    int32_t m_Visible = 1;
-    KaMatrix m_OffsetMatrix{};
-    KaMatrix m_EntityMatrix{};
-    int32_t m_CastShadowWhenInvisible = 0;
-    int32_t m_CastShadowList1 = 0;
-    int32_t m_CastShadowList0 = 0;
-    float m_Color[3] = {0.0f, 0.0f, 0.0f};
-    float m_Alpha = 1.0f;
-    MotionSlot m_Base[kSlotCount];
-    MotionSlot m_Layer[kSlotCount];
-    MotionSlot m_Overlay[kSlotCount];
     KaPoseArray* m_PoseA = nullptr;
     KaPoseArray* m_PoseB = nullptr;
     KaPoseResult* m_MatrixBuffer = nullptr;
     KaNodeOverride* m_Overrides = nullptr;
     float* m_NodeWeights = nullptr;
+    KaMotion* m_MaterialMotion = nullptr;
     int32_t m_BufferNodeCount = 0;  // node count the work buffers were built for
     float m_CrossFadeElapsed = 0.0f;
     float m_CrossFadeLength = 0.0f;
@@ -281,41 +272,55 @@ private:
     // slot has none. The frame's advance and blend read only these slots: each slot is a cache
     // line of its own, and most entities play one motion.
     uint16_t m_SlotsInUse = 0;
-    float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    int32_t m_LightScene = 4;
+    int32_t m_OwnsObject;
+    int32_t m_Visible = 1;
+    float m_Alpha = 1.0f;
+    int32_t m_RenderChannel = 11;
     int32_t m_ViewTestEnabled = 0;
-    float m_NearDistance = 0.1f;
-    float m_FarDistance = 10000.0f;
+    int32_t m_ViewTestResult = 0;
+    int32_t m_HighlightCount = 0;
+    int32_t m_Channel14Pass = 0;
+    int32_t m_Channel15Pass = 0;
+    int32_t m_Channel15Highlight = 0;
     int32_t m_LightParamsFlag = 0;
     int32_t m_DrawFlags = -1;
     int32_t m_PaletteEnable = -1;
     int32_t m_PaletteIndex = -1;
-    int32_t m_Channel14Pass = 0;
-    int32_t m_Channel15Pass = 0;
-    KaMotion* m_MaterialMotion = nullptr;
+    int32_t m_LightScene = 4;
+    int32_t m_LayerOverride = 0;
+    int32_t m_FloatOverride = 0;
+    int32_t m_FlagBitOverride = 0;
+    int32_t m_Channel55Pass = 0;
+    int32_t m_DrawInChannel0 = 0;
+    int32_t m_DrawInChannel1 = 0;
+    int32_t m_CastShadowWhenInvisible = 0;
+    int32_t m_CastShadowList1 = 0;
+    int32_t m_CastShadowList0 = 0;
+    float m_Color[3] = {0.0f, 0.0f, 0.0f};
+    DrawCallback m_BeforeDraw = nullptr;
+    DrawCallback m_AfterDraw = nullptr;
+    XwSubMeshHook m_AttrHook3 = nullptr;
+    XwSubMeshHook m_AttrHook4 = nullptr;
+    uint32_t m_SavedFlags[3] = {};
+    float m_SavedColor[3][4] = {};
+    KaMatrix m_EntityMatrix{};
+    MotionSlot m_Base[kSlotCount];
+    MotionSlot m_Layer[kSlotCount];
+    MotionSlot m_Overlay[kSlotCount];
+    KaTexture* m_PrivateTextures = nullptr;
+    KaMatrix m_OffsetMatrix{};
+    float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_NearDistance = 0.1f;
+    float m_FarDistance = 10000.0f;
     KaModel* m_MaterialModel = nullptr;
     KaModel* m_MaterialBaseModel = nullptr;  // the object's model the instance was made from
     float m_MaterialFrame = 0.0f;
     int32_t m_MaterialLoop = 0;
     float m_MaterialSpeed = 1.0f;
-    uint32_t m_SavedFlags[3] = {};
-    float m_SavedColor[3][4] = {};
-    int32_t m_Channel55Pass = 0;
     float m_Channel55Vector[4] = {};
-    int32_t m_Channel15Highlight = 0;
-    int32_t m_LayerOverride = 0;
     int32_t m_LayerOverrideValue = 127;
-    int32_t m_FloatOverride = 0;
     float m_FloatOverrideValue = 0.0f;
     float m_SavedFloat = 0.0f;
-    int32_t m_FlagBitOverride = 0;
-    int32_t m_ViewTestResult = 0;
-    int32_t m_DrawInChannel0 = 0;
-    int32_t m_DrawInChannel1 = 0;
-    DrawCallback m_BeforeDraw = nullptr;
-    DrawCallback m_AfterDraw = nullptr;
-    XwSubMeshHook m_AttrHook3 = nullptr;
-    XwSubMeshHook m_AttrHook4 = nullptr;
 };
 
 // A world-space sphere against the game camera's view volume (camera slot 9, channel 11's screen)

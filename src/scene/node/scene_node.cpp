@@ -5,6 +5,7 @@
 #include "enemy/troop/geometry_helpers.h"
 #include "game/screen_layout.h"
 #include "platform/d3d9/d3dx_math.h"
+#include "scene/node/prefetch_lines.h"
 #include "scene/node/scene_obj.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "xw/math/xw_matrix.h"
@@ -38,9 +39,64 @@ SceneNode::~SceneNode() {
     m_DestroySignal.Emit();
 }
 
+namespace {
+
+// An object's header and the state its per-frame hooks read first.
+constexpr size_t kPrefetchedObjectLines = 6;
+
+constexpr uint16_t kPreHooks = kSceneObjHookPre;
+constexpr uint16_t kMainHooks = kSceneObjHookPreMain | kSceneObjHookMain | kSceneObjHookPostMain;
+constexpr uint16_t kLateMainHooks = kSceneObjHookLateMain;
+constexpr uint16_t kDrawHooks = kSceneObjHookPreDraw | kSceneObjHookDraw | kSceneObjHookPostDraw;
+constexpr uint16_t kPostHooks = kSceneObjHookPost;
+
+}  // namespace
+
+bool SceneNode::CallsAnyOf(uint16_t hooks) const {
+    return m_Object != nullptr && (m_EmptyHooks & hooks) != hooks;
+}
+
+void SceneNode::PrefetchObject(uint16_t hooks) const {
+    if (CallsAnyOf(hooks)) PrefetchLines(m_Object, kPrefetchedObjectLines);
+}
+
+void SceneNode::PrefetchHookState(uint16_t hooks) const {
+    if (CallsAnyOf(hooks)) m_Object->PrefetchHookState(hooks);
+}
+
+// Four links on the node's line; three on its object's first lines and its link array (the
+// node's line is there by then); two on what its object's hooks read and its first child's line;
+// one on that child's object and link array; and for the link about to run, on what that child's
+// object's hooks read.
+void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
+    const size_t n = m_Links.size();
+    if (i + 4 < n) __builtin_prefetch(m_Links[i + 4].child);
+    if (i + 3 < n) {
+        const SceneNode* node = m_Links[i + 3].child;
+        node->PrefetchObject(hooks);
+        __builtin_prefetch(node->m_Links.data());
+    }
+    if (i + 2 < n) {
+        const SceneNode* node = m_Links[i + 2].child;
+        node->PrefetchHookState(hooks);
+        if (!node->m_Links.empty()) __builtin_prefetch(node->m_Links[0].child);
+    }
+    if (i + 1 < n) {
+        const SceneNode* node = m_Links[i + 1].child;
+        if (!node->m_Links.empty()) {
+            const SceneNode* child = node->m_Links[0].child;
+            child->PrefetchObject(hooks);
+            __builtin_prefetch(child->m_Links.data());
+        }
+    }
+    const SceneNode* node = m_Links[i].child;
+    if (!node->m_Links.empty()) node->m_Links[0].child->PrefetchHookState(hooks);
+}
+
 void SceneNode::Pre() {
     CallHook(kSceneObjHookPre, &SceneObj::Pre);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i, kPreHooks);
         if (SceneNode* child = LiveChild(i)) child->Pre();
     }
 }
@@ -53,6 +109,7 @@ void SceneNode::Main() {
     }
     for (size_t i = 0; i < m_Links.size();) {
         SceneNode* child = m_Links[i].child;
+        PrefetchAfter(i, kMainHooks);
         if (IsDead()) child->SetDead();
         if (!m_Links[i].removed) child->Main();
         // The child's own Main may just have marked it dead. The link goes at once, so that
@@ -76,6 +133,7 @@ void SceneNode::LateMain() {
     UpdateWorldMatrix();
     CallHook(kSceneObjHookLateMain, &SceneObj::LateMain);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i, kLateMainHooks);
         if (SceneNode* child = LiveChild(i)) child->LateMain();
     }
 }
@@ -86,6 +144,7 @@ void SceneNode::Draw() {
     CallHook(kSceneObjHookPreDraw, &SceneObj::PreDraw);
     CallHook(kSceneObjHookDraw, &SceneObj::Draw);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i, kDrawHooks);
         if (SceneNode* child = LiveChild(i)) child->Draw();
     }
     CallHook(kSceneObjHookPostDraw, &SceneObj::PostDraw);
@@ -94,6 +153,7 @@ void SceneNode::Draw() {
 void SceneNode::Post() {
     CallHook(kSceneObjHookPost, &SceneObj::Post);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        PrefetchAfter(i, kPostHooks);
         if (SceneNode* child = LiveChild(i)) child->Post();
     }
 }

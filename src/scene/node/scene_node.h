@@ -103,6 +103,16 @@ private:
         const Link& link = m_Links[i];
         return !link.removed && !link.child->IsDead() ? link.child : nullptr;
     }
+    // Asks, while link i's child runs, for what the walk reads a few links on, one level of
+    // pointers a step: so that over many siblings the misses overlap instead of coming one after
+    // another. `hooks` are the walk's hook bits; objects that leave them all empty are not fetched.
+    void PrefetchAfter(size_t i, uint16_t hooks) const;
+    // Whether the walk calls one of these hooks of the attached object.
+    bool CallsAnyOf(uint16_t hooks) const;
+    // The node's object's first lines, when the walk will call one of its hooks.
+    void PrefetchObject(uint16_t hooks) const;
+    // What those hooks read beyond the object's first lines (the object's line is there by then).
+    void PrefetchHookState(uint16_t hooks) const;
     // The attached object's hook, unless the object left it empty.
     void CallHook(SceneObjHook hook, void (SceneObj::*call)()) {
         if (m_Object != nullptr && (m_EmptyHooks & hook) == 0) (m_Object->*call)();

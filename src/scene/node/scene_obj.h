@@ -61,6 +61,9 @@ private:
     virtual void PostDraw() { NoteEmptyHook(kSceneObjHookPostDraw); }
     virtual void Post() { NoteEmptyHook(kSceneObjHookPost); }
     void NoteEmptyHook(SceneObjHook hook);
+    // Asked by the node's walk a few siblings before it calls this object's hooks of the given
+    // bits: prefetches the memory those hooks read first beyond the object's own first lines.
+    virtual void PrefetchHookState(uint16_t /*hooks*/) const {}
 
     K::UTILITY::Signal0 m_OnDestroy;
     SceneNode* m_Node = nullptr;

@@ -112,6 +112,9 @@ private:
     KaModelDrawEntry* BuildRecord(KaModelDrawEntry* parent, const QueueArgs& q);
     KaMotion* ActiveMotion() const;
 
+    // Beside the block's model pointer, which every read of a node matrix also takes.
+    KaPoseResult* m_PoseResult = nullptr;
+    int32_t m_PoseDirty = 1;
     KaObjectDrawBlock m_Block{};
     KaMatrix m_ModeMatrix{};
     int32_t m_Spare = 0;
@@ -125,8 +128,6 @@ private:
     float m_OverlayFrame = 0.0f;
     KaMotion* m_PrevMotion = nullptr;
     float m_PrevFrame = 0.0f;
-    KaPoseResult* m_PoseResult = nullptr;
-    int32_t m_PoseDirty = 1;
     int32_t m_SecondConsumed = 0;
     KaPoseArray* m_BlendA = nullptr;
     KaPoseArray* m_BlendB = nullptr;

@@ -43,6 +43,17 @@ void RunFrame(SceneNode* root) {
     root->Post();
 }
 
+// Each phase's hook name and walk.
+struct PhaseCase {
+    const char* hook;
+    void (SceneNode::*walk)();
+};
+const PhaseCase kPhaseCases[] = {{"Pre", &SceneNode::Pre},
+                                 {"Main", &SceneNode::Main},
+                                 {"LateMain", &SceneNode::LateMain},
+                                 {"Draw", &SceneNode::Draw},
+                                 {"Post", &SceneNode::Post}};
+
 class SceneWalkTest : public ::testing::Test {
 protected:
     void SetUp() override { m_Root = new SceneNode(nullptr, WalkIdentity()); }
@@ -239,17 +250,8 @@ TEST_F(SceneWalkTest, HooksLeftEmptyAreSkippedOnlyForTheObjectThatLeftThemEmpty)
 // A hook that puts new siblings under the parent being walked: they are walked in the same pass,
 // after the others, and the walk survives the parent's links growing under it.
 TEST_F(SceneWalkTest, NodesAddedUnderTheWalkedParentFromAHookAreWalkedInTheSamePass) {
-    struct PhaseCase {
-        const char* hook;
-        void (SceneNode::*walk)();
-    };
-    const PhaseCase cases[] = {{"Pre", &SceneNode::Pre},
-                               {"Main", &SceneNode::Main},
-                               {"LateMain", &SceneNode::LateMain},
-                               {"Draw", &SceneNode::Draw},
-                               {"Post", &SceneNode::Post}};
     constexpr int kAdded = 40;
-    for (const PhaseCase& c : cases) {
+    for (const PhaseCase& c : kPhaseCases) {
         SCOPED_TRACE(c.hook);
         SceneHookLog log;
         SceneNode* root = new SceneNode(nullptr, WalkIdentity());
@@ -291,6 +293,40 @@ TEST_F(SceneWalkTest, SiblingsRemovedFromMainLeaveInTheSamePassAndTheRestKeepThe
     EXPECT_EQ(m_Log, (std::vector<std::string>{"c0.destroyed", "c1.PreMain", "c1.Main", "c1.PostMain", "c2.PreMain",
                                                "c2.Main", "c2.PostMain", "c3.PreMain", "c3.Main", "c3.PostMain"}));
     EXPECT_EQ(m_Root->GetChildCount(), 3);
+}
+
+// Siblings with subtrees that a hook removes while the walk is a few links before them: in
+// Main they and their subtrees go in that same pass; the other phases pass them by; every
+// survivor and its child run in order.
+TEST_F(SceneWalkTest, SubtreesRemovedJustAheadOfTheWalkAreLeftOutAndTheRestRunInOrder) {
+    constexpr int kSiblings = 10;
+    const std::vector<int> removed = {3, 4, 6};
+    for (const PhaseCase& c : kPhaseCases) {
+        SCOPED_TRACE(c.hook);
+        SceneHookLog log;
+        SceneNode* root = new SceneNode(nullptr, WalkIdentity());
+        RecordingSceneObj* siblings[kSiblings] = {};
+        for (int i = 0; i < kSiblings; ++i) {
+            const std::string name = "s" + std::to_string(i);
+            SceneNode* node = AddRecorded(root, name.c_str(), &log, &siblings[i]);
+            AddRecorded(node, (name + "c").c_str(), &log);
+        }
+        siblings[2]->OnHook(c.hook, [&siblings, &removed] {
+            for (int i : removed) siblings[i]->RemoveFromScene();
+        });
+        (root->*c.walk)();
+        std::vector<std::string> expected;
+        for (int i = 0; i < kSiblings; ++i) {
+            if (std::find(removed.begin(), removed.end(), i) != removed.end()) continue;
+            expected.push_back("s" + std::to_string(i) + "." + c.hook);
+            expected.push_back("s" + std::to_string(i) + "c." + c.hook);
+        }
+        EXPECT_EQ(HooksNamed(log, c.hook), expected);
+        const bool inMain = std::string(c.hook) == "Main";
+        EXPECT_EQ(HooksNamed(log, "destroyed").size(), inMain ? 2 * removed.size() : 0u);
+        EXPECT_EQ(root->GetChildCount(), kSiblings - (inMain ? static_cast<int>(removed.size()) : 0));
+        root->Release();
+    }
 }
 
 // A link Main drops whose release appends a child under the walked node (an effect taking a node
