@@ -45,9 +45,9 @@ inline constexpr uint32_t kMutexWakePending = 2;  // sent, and no sleeper has re
 inline constexpr uint32_t kMutexSleeper = 4;      // one sleeper, counted above those bits
 
 struct MutexRecord {
-    alignas(64) std::atomic<uint32_t> m_State{
-        0};                // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
-    uint32_t m_Depth = 0;  // written by the owner only
+    // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
+    alignas(64) std::atomic<uint32_t> m_State{0};
+    uint32_t m_Reentries = 0;  // takes by the owner beyond its first; written by the owner only
     std::atomic<const void*> m_Owner{nullptr};
 };
 
@@ -108,18 +108,20 @@ void MutexWakeUnmarked(MutexRecord* mutex);
     const void* self = MutexThreadTag();
     if (MutexSetHeld(mutex)) [[unlikely]] {
         if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
-            ++mutex->m_Depth;
+            ++mutex->m_Reentries;
             return 0;
         }
         MutexLockContended(mutex);
     }
     mutex->m_Owner.store(self, std::memory_order_relaxed);
-    mutex->m_Depth = 1;
     return 0;
 }
 // MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
 [[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
-    if (--mutex->m_Depth != 0) return;
+    if (mutex->m_Reentries != 0) [[unlikely]] {
+        --mutex->m_Reentries;
+        return;
+    }
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
     // owner has the word's line to itself, so the look before costs no transfer; a subtraction
