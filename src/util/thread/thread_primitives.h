@@ -38,15 +38,16 @@ struct ThreadRecord {
 // send none until a sleeper has returned and cleared the mark, so the owner makes one wake-up
 // call per sleep, not one per unlock for as long as the woken thread takes to run. The owner's
 // bookkeeping shares the word's line: the owner has that line to itself when it takes the word,
-// so recording itself costs no further transfer, and a thread taking the mutex over moves one
-// line, not two.
+// so recording itself costs no further transfer. The record is not aligned to a line of its own:
+// whoever embeds it puts beside it what its owner writes, so that a thread taking the mutex over
+// moves one line, not two.
 inline constexpr uint32_t kMutexHeld = 1;
 inline constexpr uint32_t kMutexWakePending = 2;  // sent, and no sleeper has returned since
 inline constexpr uint32_t kMutexSleeper = 4;      // one sleeper, counted above those bits
 
 struct MutexRecord {
     // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
-    alignas(64) std::atomic<uint32_t> m_State{0};
+    std::atomic<uint32_t> m_State{0};
     uint32_t m_Reentries = 0;  // takes by the owner beyond its first; written by the owner only
     std::atomic<const void*> m_Owner{nullptr};
 };
