@@ -236,7 +236,7 @@ void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
         return;
     }
     prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, sustained ? "BENCH_SUSTAINED" : "BENCH_BURSTS"});
-    prj::mutex mutex;
+    alignas(64) prj::mutex mutex;  // a line of its own, as the heap's mutex has with its counters
     PinnedTeam team(cores.cores);
     double rawShare = 1;
     constexpr double kWindow = 0.025;

@@ -24,9 +24,10 @@ uintptr_t Key(const void* p) {
 
 void AllocationTracker::Reset(const char* name, uint32_t capacity) {
     for (Stripe& stripe : m_Stripes) stripe.table.Clear();
-    m_Counters = Counters{};
-    m_Counters.name = name;
-    m_Counters.capacity = capacity;
+    Counters& c = m_Head.counters;
+    c = Counters{};
+    c.name = name;
+    c.capacity = capacity;
 }
 
 void AllocationTracker::SetTag(void* address, const char* tag) {
@@ -70,7 +71,7 @@ void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
     const RecordKey key = RecordTable::KeyOf(Key(p));
     bool recorded;
     {
-        unique_lock lock(m_Mutex);
+        unique_lock lock(Mutex());
         recorded = m_Tracker.OnAllocate(p, key, size, tag);
     }
     if (!recorded) {  // a block without a record could never be freed here
@@ -84,7 +85,7 @@ bool HeapCMalloc::Free(void* p) {
     const RecordKey key = RecordTable::KeyOf(Key(p));
     bool recorded;
     {
-        unique_lock lock(m_Mutex);
+        unique_lock lock(Mutex());
         recorded = m_Tracker.OnFree(p, key);
     }
     if (recorded) {
@@ -96,13 +97,13 @@ bool HeapCMalloc::Free(void* p) {
 }
 
 int32_t HeapCMalloc::GetSize(void* p) {
-    unique_lock lock(m_Mutex);
+    unique_lock lock(Mutex());
     const AllocationRecord* record = m_Tracker.Find(p);
     return record != nullptr ? static_cast<int32_t>(record->m_UsableSize) : -1;
 }
 
 void HeapCMalloc::UpdateStatistics() {
-    unique_lock lock(m_Mutex);
+    unique_lock lock(Mutex());
     const uint32_t records = static_cast<uint32_t>(m_Tracker.RecordCount());
     const uint32_t in_use = m_Tracker.BytesInUse();
     const uint32_t headroom = m_Tracker.Capacity() - in_use;  // wraps when over capacity
@@ -121,22 +122,22 @@ void HeapCMalloc::UpdateStatistics() {
 }
 
 HeapStatistics HeapCMalloc::GetStatistics() {
-    unique_lock lock(m_Mutex);
+    unique_lock lock(Mutex());
     return m_Statistics;
 }
 
 bool HeapCMalloc::Check(uint32_t /*unused*/) {
-    unique_lock lock(m_Mutex, false);
+    unique_lock lock(Mutex(), false);
     return lock.try_lock() == 0;
 }
 
 uint32_t HeapCMalloc::AllocationCount() {
-    unique_lock lock(m_Mutex);
+    unique_lock lock(Mutex());
     return m_Tracker.AllocationCount();
 }
 
 uint32_t HeapCMalloc::FreeCount() {
-    unique_lock lock(m_Mutex);
+    unique_lock lock(Mutex());
     return m_Tracker.FreeCount();
 }
 

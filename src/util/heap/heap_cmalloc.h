@@ -15,8 +15,9 @@ namespace prj {
 
 // The records are kept in kRecordStripes tables, picked by the block's 64 MiB address region.
 // malloc serves each thread from an arena of its own, in regions of that size, so the records one
-// thread makes and drops stay in lines its core holds: a thread that takes the heap's lock over
-// from another moves the lock's and the counters' lines, not the table's.
+// thread makes and drops stay in lines its core holds. The tracker also keeps the heap's mutex,
+// on one line with the counters that every call writes under it: a thread that takes the heap
+// over from another moves that one line, not the table's, and not a second one for the counters.
 class AllocationTracker {
 public:
     static constexpr unsigned kRecordStripes = 16;
@@ -42,20 +43,21 @@ public:
     const AllocationRecord* Find(void* address) const;
 
     size_t RecordCount() const;
-    const char* Name() const { return m_Counters.name; }
-    uint32_t Capacity() const { return m_Counters.capacity; }
-    uint32_t BytesInUse() const { return m_Counters.bytesInUse; }
-    uint32_t PeakBytesInUse() const { return m_Counters.peakBytesInUse; }
-    uint32_t AllocationCount() const { return m_Counters.allocationCount; }
-    uint32_t FreeCount() const { return m_Counters.freeCount; }
+    const char* Name() const { return m_Head.counters.name; }
+    uint32_t Capacity() const { return m_Head.counters.capacity; }
+    uint32_t BytesInUse() const { return m_Head.counters.bytesInUse; }
+    uint32_t PeakBytesInUse() const { return m_Head.counters.peakBytesInUse; }
+    uint32_t AllocationCount() const { return m_Head.counters.allocationCount; }
+    uint32_t FreeCount() const { return m_Head.counters.freeCount; }
+    // The mutex of the heap that keeps this tracker (the tracker itself never takes it).
+    mutex& Mutex() { return m_Head.lock; }
 
 private:
     static unsigned StripeOf(uintptr_t key) { return (key >> kRegionShift) & (kRecordStripes - 1); }
     RecordTable& TableOf(uintptr_t key) { return m_Stripes[StripeOf(key)].table; }
     const RecordTable& TableOf(uintptr_t key) const { return m_Stripes[StripeOf(key)].table; }
 
-    // Every call writes these: a line of their own, apart from the tables.
-    struct alignas(64) Counters {
+    struct Counters {
         const char* name = "";
         uint32_t capacity = 0;
         uint32_t bytesInUse = 0;
@@ -64,17 +66,23 @@ private:
         uint32_t freeCount = 0;
         uint8_t mark = 0;
     };
+    // Every call writes these and the mutex's word: one line, apart from the tables.
+    struct alignas(64) Head {
+        mutex lock;
+        Counters counters;
+    };
+    static_assert(sizeof(Head) == 64, "the mutex and the counters share one line");
     struct alignas(64) Stripe {
         RecordTable table;
     };
 
-    Counters m_Counters;
+    Head m_Head;
     Stripe m_Stripes[kRecordStripes];
 };
 
 // Inline: each runs under the heap's mutex on every call, and is all that runs there.
 [[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
-    Counters& c = m_Counters;
+    Counters& c = m_Head.counters;
     ++c.allocationCount;
     if (block == nullptr) return true;
     switch (TableOf(key.key).Insert(key, AllocationRecord{tag, size, size, c.allocationCount, c.mark})) {
@@ -91,10 +99,11 @@ private:
 }
 
 [[gnu::always_inline]] inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
-    ++m_Counters.freeCount;
+    Counters& c = m_Head.counters;
+    ++c.freeCount;
     uint32_t size = 0;
     if (block == nullptr || !TableOf(key.key).Erase(key, &size)) return false;
-    m_Counters.bytesInUse -= size;
+    c.bytesInUse -= size;
     return true;
 }
 
@@ -123,12 +132,13 @@ public:
 private:
     void* Obtain(uint32_t size);
     void Release(void* block);
+    // The heap's mutex, kept by the tracker beside its counters.
+    mutex& Mutex() { return m_Tracker.Mutex(); }
 
     AllocationTracker m_Tracker;
     HeapStatistics m_Statistics;
     BlockSource m_Source;
     bool m_SourceIsMalloc;
-    mutex m_Mutex;
 };
 
 // Null when the heap object itself cannot be allocated.

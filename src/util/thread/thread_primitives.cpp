@@ -66,7 +66,7 @@ int MutexInit(MutexRecord* mutex, const void* /*attributes*/) {
     if (mutex == nullptr) return -1;
     mutex->m_State.store(0, std::memory_order_relaxed);
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    mutex->m_Depth = 0;
+    mutex->m_Reentries = 0;
     return 0;
 }
 
@@ -172,12 +172,11 @@ int MutexTryLock(MutexRecord* mutex) {
         if (mutex->m_State.compare_exchange_weak(seen, seen | kMutexHeld, std::memory_order_acquire,
                                                  std::memory_order_relaxed)) {
             mutex->m_Owner.store(self, std::memory_order_relaxed);
-            mutex->m_Depth = 1;
             return 0;
         }
     }
     if (mutex->m_Owner.load(std::memory_order_relaxed) != self) return kMutexBusy;
-    ++mutex->m_Depth;
+    ++mutex->m_Reentries;
     return 0;
 }
 

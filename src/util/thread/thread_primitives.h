@@ -29,7 +29,7 @@ struct ThreadRecord {
 };
 
 // A recursive mutex over one lock word, which holds the held bit, a wake-up-pending bit and the
-// count of threads asleep on it (or about to be). Taking a free mutex is one compare-and-swap and
+// count of threads asleep on it (or about to be). Taking a free mutex is one locked bit set and
 // leaving one that nobody waits for one atomic subtraction; an unlock reads nothing of the record
 // after the word is free, since the thread that takes the mutex next may destroy it. A thread
 // that finds it held spins briefly, reading only, so that the owner keeps the word's line to
@@ -38,15 +38,17 @@ struct ThreadRecord {
 // send none until a sleeper has returned and cleared the mark, so the owner makes one wake-up
 // call per sleep, not one per unlock for as long as the woken thread takes to run. The owner's
 // bookkeeping shares the word's line: the owner has that line to itself when it takes the word,
-// so recording itself costs no further transfer, and a thread taking the mutex over moves one
-// line, not two.
+// so recording itself costs no further transfer. The record is not aligned to a line of its own:
+// whoever embeds it puts beside it what its owner writes, so that a thread taking the mutex over
+// moves one line, not two.
 inline constexpr uint32_t kMutexHeld = 1;
 inline constexpr uint32_t kMutexWakePending = 2;  // sent, and no sleeper has returned since
 inline constexpr uint32_t kMutexSleeper = 4;      // one sleeper, counted above those bits
 
 struct MutexRecord {
-    alignas(64) std::atomic<uint32_t> m_State{0};  // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
-    uint32_t m_Depth = 0;                          // written by the owner only
+    // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
+    std::atomic<uint32_t> m_State{0};
+    uint32_t m_Reentries = 0;  // takes by the owner beyond its first; written by the owner only
     std::atomic<const void*> m_Owner{nullptr};
 };
 
@@ -82,27 +84,45 @@ void MutexLockContended(MutexRecord* mutex);
 void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen);
 void MutexWakeUnmarked(MutexRecord* mutex);
 
+// Sets the held bit (acquiring) and answers whether it was set already. A free word is taken
+// whatever else it holds: a sleeper woken and not yet returned stays counted in it, and taking
+// only a word of 0 would send every take in that while through the contended path. One locked
+// bit-test-and-set on x86 (the compiler would build fetch_or from a compare-and-swap loop).
+[[gnu::always_inline]] inline bool MutexSetHeld(MutexRecord* mutex) {
+#if defined(__x86_64__)
+    static_assert(kMutexHeld == 1 && sizeof(mutex->m_State) == sizeof(uint32_t));
+    bool wasHeld;
+    asm volatile("lock btsl $0, %0"
+                 : "+m"(*reinterpret_cast<uint32_t*>(&mutex->m_State)), "=@ccc"(wasHeld)
+                 :
+                 : "memory");
+    return wasHeld;
+#else
+    return (mutex->m_State.fetch_or(kMutexHeld, std::memory_order_acquire) & kMutexHeld) != 0;
+#endif
+}
+
 // Inline: the malloc heap takes its mutex on every allocation and release. Only the owner stores
 // itself as the owner, so a thread that reads itself there is the owner.
 [[gnu::always_inline]] inline int MutexLock(MutexRecord* mutex) {
     if (mutex == nullptr) return -1;
     const void* self = MutexThreadTag();
-    uint32_t expected = 0;
-    if (!mutex->m_State.compare_exchange_strong(expected, kMutexHeld, std::memory_order_acquire,
-                                                std::memory_order_relaxed)) [[unlikely]] {
+    if (MutexSetHeld(mutex)) [[unlikely]] {
         if (mutex->m_Owner.load(std::memory_order_relaxed) == self) {
-            ++mutex->m_Depth;
+            ++mutex->m_Reentries;
             return 0;
         }
         MutexLockContended(mutex);
     }
     mutex->m_Owner.store(self, std::memory_order_relaxed);
-    mutex->m_Depth = 1;
     return 0;
 }
 // MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
 [[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
-    if (--mutex->m_Depth != 0) return;
+    if (mutex->m_Reentries != 0) [[unlikely]] {
+        --mutex->m_Reentries;
+        return;
+    }
     mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
     // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
     // owner has the word's line to itself, so the look before costs no transfer; a subtraction
