@@ -31,6 +31,10 @@
 
 namespace {
 
+// The items alive. Only an item bears its name (the other objects' names are fixed or carry an id
+// after an underscore), so with none alive the name search of the whole tree is known to fail.
+int32_t g_LiveSpecialItems = 0;
+
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int32_t kGiftKind = 1;
 constexpr float kGiftLife = 5.0f;
@@ -96,6 +100,7 @@ SpecialItem::SpecialItem(int32_t kind, float life, float value, KaObject3D* mode
       m_InvincibleTime(GetTuningNumber("SPECIAL_ITEM_INVICIBLE_TIME")),
       m_Life(life),
       m_WaitTime(GetTuningNumber("SPECIAL_ITEM_WAIT_LIFE_TIME")) {
+    ++g_LiveSpecialItems;
     SetScale(m_ScaleRow.base, m_ScaleRow.base, m_ScaleRow.base);
     m_CurrentScale = m_ScaleRow.base;
     if (SceneNode* node = SceneEffect_NewRootNode()) {
@@ -109,6 +114,7 @@ SpecialItem::SpecialItem(int32_t kind, float life, float value, KaObject3D* mode
 }
 
 SpecialItem::~SpecialItem() {
+    --g_LiveSpecialItems;
     if (m_Collision != nullptr) {
         // The collision object may outlive the item for a frame; it must not call back into it.
         m_Collision->GetHitListeners().erase(OnHitListener(this));
@@ -251,7 +257,7 @@ void SpecialItem_GiveToPlayer(int32_t player, const KaVector& point) {
 
 void SpecialItem_GetPosition(std::vector<D3DXVECTOR4>* list) {
     SceneNode* root = SceneMgr_GetRootNode();
-    if (root == nullptr || list == nullptr) return;
+    if (root == nullptr || list == nullptr || g_LiveSpecialItems == 0) return;
     SceneNode* found = root->FindByObjectName(kSpecialItemName);
     if (found == nullptr) return;
     const KaMatrix& world = found->GetWorldMatrix();

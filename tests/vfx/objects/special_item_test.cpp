@@ -209,6 +209,16 @@ TEST_F(SpecialItemObjTest, TheItemIsFoundForAimingAndGivenItemsStartCollected) {
     EXPECT_EQ(points[0].w, 1.0f);
     rig->Frames(30);
     EXPECT_EQ(players.energyPicks, std::vector<int32_t>{1});
+    ASSERT_TRUE(Live<SpecialItem>().empty());
+    points.clear();
+    SpecialItem_GetPosition(&points);
+    EXPECT_TRUE(points.empty()) << "the item left";
+    SpecialItem_GiveDirect(0, KaVector{-4, 0, 6, 1}, 5);
+    rig->Frame();
+    SpecialItem_GetPosition(&points);
+    ASSERT_EQ(points.size(), 1u) << "a later item is found again";
+    EXPECT_NEAR(points[0].x, -4.0f, 1e-4f);
+    EXPECT_NEAR(points[0].z, 6.0f, 1e-4f);
 }
 
 TEST_F(SpecialItemObjTest, AShotSendsTheCopyFromWhereTheHitShowedOnTheScreen) {
