@@ -137,6 +137,7 @@ int32_t FrameCostApp::BeginFrame() {
     m_FramePhases.fill(0.0);
     m_FramePhaseDeviceCalls.fill(0);
     m_FramePhaseGlCalls.fill(0);
+    m_FramePhasePageFaults.fill(0);
     m_FlushSeconds = 0.0;
     m_FramePageFaultsStart = ThreadPageFaults();
     m_FrameStart = ThreadSeconds();
@@ -177,9 +178,11 @@ void FrameCostApp::NoteBootFrame(double processEnd) {
 int32_t FrameCostApp::EndFrame() {
     // The process's clock sums every thread's: read only for the boot, outside the stage frames' time.
     const double processEndStart = m_Plan.bootOnly ? ProcessSeconds() : 0.0;
+    const uint64_t endPageFaultsStart = ThreadPageFaults();
     const double endStart = ThreadSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    const uint64_t endPageFaults = ThreadPageFaults() - endPageFaultsStart;
     const uint64_t framePageFaults = ThreadPageFaults() - m_FramePageFaultsStart;
     if (m_Plan.bootOnly) {
         NoteBootFrame(processEndStart);
@@ -205,11 +208,13 @@ int32_t FrameCostApp::EndFrame() {
             m_Cost.phaseSeconds[i] += m_FramePhases[i];
             m_Cost.phaseDeviceCalls[i] += m_FramePhaseDeviceCalls[i];
             m_Cost.phaseGlCalls[i] += m_FramePhaseGlCalls[i];
+            m_Cost.phasePageFaults[i] += m_FramePhasePageFaults[i];
             if (static_cast<GameFramePhase>(i) != GameFramePhase::Submit) logic += m_FramePhases[i];
         }
         (ColdFrame() ? m_Cost.eachColdLogicSeconds : m_Cost.eachWarmLogicSeconds).push_back(logic);
         const double frame = end - m_FrameStart - m_FlushSeconds;
         m_Cost.frameEndSeconds += end - endStart;
+        m_Cost.frameEndPageFaults += endPageFaults;
         m_Cost.frameSeconds += frame;
         m_Cost.eachFrameSeconds.push_back(frame);
         m_Cost.eachSubmissionSeconds.push_back(m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] +
@@ -253,6 +258,7 @@ void FrameCostApp::PhaseBegin(GameFramePhase) {
     }
     m_PhaseDeviceCallsStart = m_Device != nullptr ? m_Device->TotalCallCount() : 0;
     m_PhaseGlCallsStart = d3d9::gl::CountedCalls();
+    m_PhasePageFaultsStart = ThreadPageFaults();
     m_PhaseStart = ThreadSeconds();
 }
 
@@ -267,6 +273,7 @@ void FrameCostApp::PhaseEnd(GameFramePhase phase) {
     m_FramePhases[i] += end - m_PhaseStart;
     if (m_Device != nullptr) m_FramePhaseDeviceCalls[i] += m_Device->TotalCallCount() - m_PhaseDeviceCallsStart;
     m_FramePhaseGlCalls[i] += d3d9::gl::CountedCalls() - m_PhaseGlCallsStart;
+    m_FramePhasePageFaults[i] += ThreadPageFaults() - m_PhasePageFaultsStart;
 }
 
 // Common-form enemies on the stage's three wave paths, moving, as the stage script makes them.

@@ -21,6 +21,8 @@ struct FrameCost {
     std::array<double, kGameFramePhaseCount> phaseSeconds{};
     std::array<uint64_t, kGameFramePhaseCount> phaseDeviceCalls{};
     std::array<uint64_t, kGameFramePhaseCount> phaseGlCalls{};
+    std::array<uint64_t, kGameFramePhaseCount> phasePageFaults{};  // the main thread's
+    uint64_t frameEndPageFaults = 0;
     double frameEndSeconds = 0.0;
     double frameSeconds = 0.0;
     std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
@@ -126,8 +128,10 @@ private:
     std::array<double, kGameFramePhaseCount> m_FramePhases{};
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseDeviceCalls{};
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseGlCalls{};
+    std::array<uint64_t, kGameFramePhaseCount> m_FramePhasePageFaults{};
     uint64_t m_PhaseDeviceCallsStart = 0;
     uint64_t m_PhaseGlCallsStart = 0;
+    uint64_t m_PhasePageFaultsStart = 0;
     uint64_t m_MeasuredFrames = 0;
     double m_FlushSeconds = 0.0;  // of this frame, left out of its time
     std::vector<uint8_t> m_CacheFlush;

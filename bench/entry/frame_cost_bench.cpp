@@ -5,8 +5,9 @@
 // from a run folder with a fresh sample set, because the game runs once per process and reads its
 // data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
 // own threads count on neither side); counters give each phase's milliseconds and device and GL
-// calls per frame, and the main thread's page faults per frame (and per raw replay on GL). On GL, each measured frame is followed by one whose GL calls are recorded and
-// replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
+// calls per frame, and the main thread's page faults per frame, per phase and frame end (a render
+// target's storage made at its first draw shows there) and per raw replay on GL. On GL, each
+// measured frame is followed by one whose GL calls are recorded and replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
 // the cases the run prints what an added enemy costs each phase, from the sweep.
 //
 // BM_Boot times the program from its start to the attract mode's first frame, with the process's
@@ -223,6 +224,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         state.counters[name + "_ms"] = ms(cost.phaseSeconds[i]);
         state.counters[name + "_device_calls"] = perFrame(cost.phaseDeviceCalls[i]);
         if (c.device == Device::Gl) state.counters[name + "_gl_calls"] = perFrame(cost.phaseGlCalls[i]);
+        state.counters[name + "_page_faults"] = perFrame(cost.phasePageFaults[i]);
         summary.push_back({name, ms(cost.phaseSeconds[i])});
         phases += cost.phaseSeconds[i];
         if (phase != GameFramePhase::Submit) logic += cost.phaseSeconds[i];
@@ -240,6 +242,7 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     state.counters["draws"] = static_cast<double>(cost.draws) / frames;
     state.counters["device_calls"] = perFrame(cost.deviceCalls);
     state.counters["page_faults"] = perFrame(cost.pageFaults);
+    state.counters["frame_end_page_faults"] = perFrame(cost.frameEndPageFaults);
     state.counters["state_changes"] = perFrame(cost.stateChanges);
     if (cost.draws != 0) {
         const double draws = static_cast<double>(cost.draws);
