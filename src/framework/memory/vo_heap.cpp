@@ -419,6 +419,14 @@ bool PrevIsFree(const BlockHeader* block) {
     return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
 }
 
+// The end of VoHlFree's release between used neighbours when the block does not go before the
+// head of a class: out of line, so that the common case makes no call.
+[[gnu::noinline]] int32_t ReleaseInsertingElsewhere(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    ready->InsertElsewhere(heap, block);
+    ready->Sync(heap);
+    return Done();
+}
+
 }  // namespace
 
 void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
@@ -432,10 +440,15 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     const uint32_t cur = ready->HeadOf(cls);
     if (cur == 0) return nullptr;
     BlockHeader* free = BlockAt(cur);
-    if (free->size < size) [[unlikely]]
+    // An alignment that is not a power of two takes the general path too: its division would
+    // cost the common case registers.
+    const uint32_t alignment = heap->alignment;
+    uint32_t lowBits = alignment - 1;
+    asm("" : "+r"(lowBits));  // else the compiler counts the bits of a power of two the long way
+    if (free->size < size || (alignment & lowBits) != 0) [[unlikely]]
         return AllocPastHead(heap, ready, size, ownerTag);
     const uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
-    const uintptr_t data = AlignDown(end - size, heap->alignment);
+    const uintptr_t data = (end - size) & ~static_cast<uintptr_t>(lowBits);
     const uintptr_t newHeader = data - kBlockHeaderSize;
     if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance)
         return AllocSplitting(ready, cls, free, newHeader, end - data, ownerTag);
@@ -468,7 +481,8 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
-    ready->Insert(heap, block);
+    if (!ready->InsertBeforeClassHead(heap, block)) [[unlikely]]
+        return ReleaseInsertingElsewhere(heap, ready, block);
     ready->Sync(heap);
     return 1;
 }

@@ -46,8 +46,11 @@ bool FreeIndex::Rebuild(AreaHeader* area) {
     return true;
 }
 
-void FreeIndex::InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls) {
+void FreeIndex::InsertElsewhere(AreaHeader* area, BlockHeader* block) {
+    // Past the smaller blocks of its class, or after the list's tail (rare: the area's last free
+    // block is usually the largest); a run it joins at its end, or an empty one, takes it.
     const uint32_t self = arena::OffsetOf(block);
+    const uint32_t cls = ClassOf(block->size);
     const uint32_t next = FirstNotSmallerIn(cls, block->size);
     const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
     ListLinkBetween(&area->freeList, block, prev, next);

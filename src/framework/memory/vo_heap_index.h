@@ -67,6 +67,12 @@ public:
     void ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls, uint32_t size);
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
+    // Insert when that block heads the first class in use at or above the block's class: the
+    // common case, which links the block in without a call. False, with nothing changed, when
+    // no listed block is as large, or when smaller ones of the same class come first (an odd
+    // size, or a class of several sizes); InsertElsewhere then places it.
+    bool InsertBeforeClassHead(AreaHeader* area, BlockHeader* block);
+    void InsertElsewhere(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
     // would give; it keeps its place when its neighbours already bound the new size.
     void Resize(AreaHeader* area, BlockHeader* block, uint32_t size);
@@ -110,8 +116,6 @@ private:
     uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
     void JoinRun(uint32_t cls, uint32_t self, uint32_t prev, uint32_t next);
-    // Insert for a block that goes after the first block of its class's run.
-    void InsertPastHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
     // A listed block leaves the run of its class, before it is unlinked or changes class.
     void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
@@ -146,12 +150,13 @@ inline uint32_t FreeIndex::ClassOf(uint32_t size) {
 inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     // Both candidates are computed and one is selected: whether the class sought lies in the
     // same word follows the sizes in the list, so a branch on it mispredicts often. No later word
-    // in use leads to the zero word past the end, and from there to kClassCount.
+    // in use leads to the zero word past the end, and from there to kClassCount. The bits of
+    // `from` and above in its word are shifted down, so that their lowest is `from` itself.
     const uint32_t word = from >> 6;
-    const uint64_t bits = m_InUse[word] & (~0ull << (from & 63));
+    const uint64_t bits = m_InUse[word] >> (from & 63);
     const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
     const uint32_t inNext = next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
-    return LowestBitOr(bits, inNext - word * 64) + word * 64;
+    return LowestBitOr(bits, inNext - from) + from;
 }
 
 inline void FreeIndex::MarkInUse(uint32_t cls) {
@@ -229,26 +234,25 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     ListRemove(&area->freeList, block);
 }
 
-[[gnu::always_inline]] inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
+[[gnu::always_inline]] inline bool FreeIndex::InsertBeforeClassHead(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t size = block->size;
     const uint32_t cls = ClassOf(size);
     const uint32_t found = NextClassInUse(cls);
     const uint32_t next = m_Heads[found];
-    if (next != 0 && BlockAt(next)->size < size) [[unlikely]] {
-        // Smaller blocks of the same class come first (an odd size, or a class of several sizes).
-        InsertPastHead(area, block, cls);
-        return;
-    }
-    // A block larger than every listed one (rare: the area's last free block is usually the
-    // largest) goes after the list's tail.
-    const uint32_t prev = next != 0 ? BlockAt(next)->listPrev : ListTail();
-    ListLinkBetween(&area->freeList, block, prev, next);
+    if (next == 0 || BlockAt(next)->size < size) [[unlikely]]
+        return false;
+    ListLinkBetween(&area->freeList, block, BlockAt(next)->listPrev, next);
     // The block goes before every block of its class, so it heads the run; it ends the run too
     // when the run was empty (the class search passed over it).
     m_Heads[cls] = self;
     m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
     MarkInUse(cls);
+    return true;
+}
+
+[[gnu::always_inline]] inline void FreeIndex::Insert(AreaHeader* area, BlockHeader* block) {
+    if (!InsertBeforeClassHead(area, block)) InsertElsewhere(area, block);
 }
 
 [[gnu::always_inline]] inline void FreeIndex::ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls,
