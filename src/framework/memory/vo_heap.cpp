@@ -184,12 +184,10 @@ AreaHeader* UsedBlockArea(BlockHeader* block) {
     return area;
 }
 
-// The used block in front of `p` when it belongs to the area this thread used last, found
-// without the carve lookups: that area's range was verified carved and nothing was released
-// since. Gives that area's index as well when ReadyIndex would. Null otherwise; the caller then
-// takes the general path.
-AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block, FreeIndex** ready) {
-    FreeIndex* recent = RecentIndex();
+// The used block in front of `p` when it belongs to the area of `recent`, the index this thread
+// used last, found without the carve lookups: that area's range was verified carved and nothing
+// was released since. Null otherwise; the caller then takes the general path.
+AreaHeader* RecentUsedBlockArea(const FreeIndex* recent, const void* p, BlockHeader** block) {
     if (!recent->Covers(p) || !recent->Verified()) return nullptr;
     AreaHeader* area = recent->Area();
     BlockHeader* header = HeaderOf(p);
@@ -200,7 +198,6 @@ AreaHeader* RecentUsedBlockArea(const void* p, BlockHeader** block, FreeIndex** 
         reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(area) + area->size)
         return nullptr;
     *block = header;
-    *ready = recent->InSync(area) ? recent : nullptr;
     return area;
 }
 
@@ -463,9 +460,9 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
 
 int32_t VoHlFree(void* p, uint32_t ownerTag) {
     // Null is covered by no area, so it takes the other path, which reports it.
+    FreeIndex* ready = RecentIndex();
     BlockHeader* block = nullptr;
-    FreeIndex* ready = nullptr;
-    AreaHeader* heap = RecentUsedBlockArea(p, &block, &ready);
+    AreaHeader* heap = RecentUsedBlockArea(ready, p, &block);
     if (heap == nullptr) [[unlikely]]
         return FreeOfOtherArea(p, ownerTag);
     if (block->refCount != 0) {
@@ -474,7 +471,8 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     }
     block->tag = kBlockFree;
     ListUnlink(&heap->usedList, block);
-    if (ready == nullptr) return ReleaseChecked(heap, block);
+    if (!ready->InSync(heap)) [[unlikely]]
+        return ReleaseChecked(heap, block);
     // A block between two used neighbours is the common case and runs here inline (as in
     // VoHlAlloc); merging leaves by a tail call. Insert sets the block's list links.
     if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, ready, block);

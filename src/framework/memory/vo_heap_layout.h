@@ -79,8 +79,11 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == kBlockHeaderSize);
 
+// The block header at a nonzero arena offset. Without the null test of arena::AtOffset: that
+// test makes the compiler read the arena base again after every store of a list update. Offset
+// 0 gives the arena's first page, which no area contains, so an area bound check refuses it.
 inline BlockHeader* BlockAt(uint32_t offset) {
-    return static_cast<BlockHeader*>(arena::AtOffset(offset));
+    return reinterpret_cast<BlockHeader*>(arena::g_base + offset);
 }
 inline AreaHeader* AreaAt(uint32_t offset) {
     return static_cast<AreaHeader*>(arena::AtOffset(offset));
