@@ -269,6 +269,8 @@ TEST(VoHlCheck, ReportsEachKindOfDamage) {
         {"Bad heap block chain @ 5a", [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->physNext = 8; }},
         {"Bad heap use block chain @ 5a",
          [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->tag = vomem::kBlockFree; }},
+        // The newest used block's link to the older one cut: the walk meets offset 0 early.
+        {"Bad heap use block chain @ 5a", [](uint8_t*, void* u, void*) { vomem::HeaderOf(u)->listNext = 0; }},
         {"Bad heap free block chain @ 5a",
          [](uint8_t*, void*, void* f) { vomem::HeaderOf(f)->tag = vomem::kBlockUsed; }},
         {"Bad heap free block chain @ 5a",
