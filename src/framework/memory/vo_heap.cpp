@@ -442,13 +442,17 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     const uint32_t alignment = heap->alignment;
     uint32_t lowBits = alignment - 1;
     asm("" : "+r"(lowBits));  // else the compiler counts the bits of a power of two the long way
-    if (free->size < size || (alignment & lowBits) != 0) [[unlikely]]
+    const uint32_t freeSize = free->size;
+    if (freeSize < size || (alignment & lowBits) != 0) [[unlikely]]
         return AllocPastHead(heap, ready, size, ownerTag);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(DataEnd(free));
-    const uintptr_t data = (end - size) & ~static_cast<uintptr_t>(lowBits);
-    const uintptr_t newHeader = data - kBlockHeaderSize;
-    if (newHeader > reinterpret_cast<uintptr_t>(free) + kSplitDistance)
-        return AllocSplitting(ready, cls, free, newHeader, end - data, ownerTag);
+    // Every block's data starts aligned, so the highest aligned address at which `size` bytes
+    // still end within the block lies an aligned distance into its data; the new block's header
+    // is that far above the free block's.
+    const uint32_t offset = (freeSize - size) & ~lowBits;
+    if (offset > kSplitDistance) {
+        const uintptr_t newHeader = reinterpret_cast<uintptr_t>(free) + offset;
+        return AllocSplitting(ready, cls, free, newHeader, freeSize - offset, ownerTag);
+    }
     ready->RemoveHead(heap, free, cls);
     Unpoison(free->data(), free->size);
     free->refCount = 0;
