@@ -464,9 +464,9 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
 
 int32_t VoHlFree(void* p, uint32_t ownerTag) {
     // Null is covered by no area, so it takes the other path, which reports it.
-    FreeIndex* ready = RecentIndex();
+    FreeIndex* recent = RecentIndex();
     BlockHeader* block = nullptr;
-    AreaHeader* heap = RecentUsedBlockArea(ready, p, &block);
+    AreaHeader* heap = RecentUsedBlockArea(recent, p, &block);
     if (heap == nullptr) [[unlikely]]
         return FreeOfOtherArea(p, ownerTag);
     if (block->refCount != 0) {
@@ -475,17 +475,17 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
     }
     block->tag = kBlockFree;
     ListUnlink(&heap->usedList, block);
-    if (!ready->InSync(heap)) [[unlikely]]
+    if (!recent->InSync(heap)) [[unlikely]]
         return ReleaseChecked(heap, block);
     // A block between two used neighbours is the common case and runs here inline (as in
     // VoHlAlloc); merging leaves by a tail call. Insert sets the block's list links.
-    if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, ready, block);
+    if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, recent, block);
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
-    if (!ready->InsertBeforeClassHead(heap, block)) [[unlikely]]
-        return ReleaseInsertingElsewhere(heap, ready, block);
-    ready->Sync(heap);
+    if (!recent->InsertBeforeClassHead(heap, block)) [[unlikely]]
+        return ReleaseInsertingElsewhere(heap, recent, block);
+    recent->Sync(heap);
     return 1;
 }
 
