@@ -356,6 +356,15 @@ void KaObject3D::SetNodeMatrices(const KaMatrix* matrices, int32_t count) {
     m_PoseDirty = 0;
 }
 
+bool KaObject3D::BuildNodeMatrices(const KaPoseArray* poses) {
+    if (!EnsurePoseResult()) return false;
+    if (poses == nullptr) return true;
+    KaPoseResultFromPoses(m_PoseResult, m_Block.model, poses, m_Block.bindings);
+    NoteNodeMatricesWritten();
+    m_PoseDirty = 0;
+    return true;
+}
+
 KaMotion* KaObject3D::ActiveMotion() const {
     return ObjMotionIsNone(m_Block.motion) ? nullptr : m_Block.motion;
 }

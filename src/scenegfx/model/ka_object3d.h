@@ -68,6 +68,10 @@ public:
     void BindNode(int32_t node, void* record);
     void UnbindNodes();
     void SetNodeMatrices(const KaMatrix* matrices, int32_t count);
+    // As SetNodeMatrices with the matrices built from poses (under the object's node bindings),
+    // built where they are kept rather than copied there. False when there is no pose result to
+    // build into (no model, or no memory).
+    bool BuildNodeMatrices(const KaPoseArray* poses);
     // Changes whenever the node matrices GetNodeMatrix reads may have changed, and no two objects
     // ever share a value, so a reader can keep what it derived from them while this stays the
     // same. 0 while there is no pose result: the matrices are then computed on every read.
