@@ -103,7 +103,7 @@ void EntityObj::RestoreChannel(int32_t channel, int32_t saveSlot) {
 void EntityObj::DrawPass(int32_t channel, int32_t pass) {
     KaEnv* env = RenderChannel_Select(channel);
     if (env == nullptr || m_Object == nullptr) return;
-    if (m_Visible == 0 || !(m_Alpha > 0.0f) || m_MatrixBuffer == nullptr) return;
+    if (m_Visible == 0 || !(m_Alpha > 0.0f) || m_NodeMatricesReady == 0) return;
     uint32_t mask = 0;
     const bool highlight = pass == kEntityPass15 ? m_Channel15Highlight != 0 : m_HighlightCount > 0;
     if (highlight) {

@@ -94,7 +94,6 @@ void EntityObj::PrefetchHookState(uint16_t hooks) const {
         PrefetchLines(&m_Base[0], 1);
         PrefetchLines(m_PoseA, kBufferLines);
         PrefetchLines(m_PoseB, kBufferLines);
-        PrefetchLines(m_MatrixBuffer, kBufferLines);
         PrefetchLines(m_NodeWeights, 1);
         PrefetchLines(m_Object, 2);
     }
@@ -200,31 +199,27 @@ void EntityObj::UpdateNodeMatrices() {
     const int32_t n = GetNodeCount();
     if (model == nullptr || n <= 0) return;
     if (m_BufferNodeCount != 0 && m_BufferNodeCount != n) FreeWorkBuffers();
-    if (m_MatrixBuffer == nullptr) {
-        const int32_t size = KaPoseResultGetSize(model);
-        if (size <= 0) return;
-        m_MatrixBuffer = static_cast<KaPoseResult*>(KaAlloc(size));
-        if (m_MatrixBuffer == nullptr) return;
-        std::memset(static_cast<void*>(m_MatrixBuffer), 0, size_t(size));
-        KaPoseResultInit(m_MatrixBuffer, model);
+    // The matrices are built straight into the object's pose result, which is where the copy
+    // handed over would land: one block written a frame instead of two.
+    if (m_NodeMatricesReady == 0) {
+        if (!m_Object->BuildNodeMatrices(nullptr)) return;
+        m_NodeMatricesReady = 1;
         m_BufferNodeCount = n;
     }
     if (m_PoseA == nullptr) BlendMotions();
     if (m_PoseA == nullptr) return;
-    const KaNodeBinding* bindings = m_Object->GetDrawBlock().bindings;
     if (m_Overrides != nullptr) {
         // The marks live only for this build: the object's own posing must not see them.
         const KaNodeOverrideCallback previous = KaGetNodeOverrideCallback();
         KaSetNodeOverrideCallback(EntityNodeOverrideCallback);
         for (int32_t i = 0; i < n; ++i)
             if (m_Overrides[i].type != KA_OBJECT_OVERRIDE_NONE) m_Object->BindNode(i, &m_Overrides[i]);
-        KaPoseResultFromPoses(m_MatrixBuffer, model, m_PoseA, bindings);
+        m_Object->BuildNodeMatrices(m_PoseA);
         m_Object->UnbindNodes();
         KaSetNodeOverrideCallback(previous);
     } else {
-        KaPoseResultFromPoses(m_MatrixBuffer, model, m_PoseA, bindings);
+        m_Object->BuildNodeMatrices(m_PoseA);
     }
-    m_Object->SetNodeMatrices(reinterpret_cast<const KaMatrix*>(m_MatrixBuffer->nodeMatrices.get()), n);
 }
 
 void EntityObj::SetColor(float r, float g, float b) {
@@ -276,12 +271,11 @@ KaEnv* EntityObj::GetRenderEnv() const {
 void EntityObj::FreeWorkBuffers() {
     KaFree(m_NodeWeights);
     KaFree(m_Overrides);
-    KaFree(m_MatrixBuffer);
     KaFree(m_PoseA);
     KaFree(m_PoseB);
     m_NodeWeights = nullptr;
     m_Overrides = nullptr;
-    m_MatrixBuffer = nullptr;
+    m_NodeMatricesReady = 0;
     m_PoseA = nullptr;
     m_PoseB = nullptr;
     m_BufferNodeCount = 0;

@@ -261,7 +261,7 @@ private:
     KaObject3D* m_Object;
     KaPoseArray* m_PoseA = nullptr;
     KaPoseArray* m_PoseB = nullptr;
-    KaPoseResult* m_MatrixBuffer = nullptr;
+    int32_t m_NodeMatricesReady = 0;  // the object has a pose result built for this node count
     KaNodeOverride* m_Overrides = nullptr;
     float* m_NodeWeights = nullptr;
     KaMotion* m_MaterialMotion = nullptr;

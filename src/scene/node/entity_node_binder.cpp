@@ -4,6 +4,7 @@
 
 #include "scene/entity/entity_obj.h"
 #include "scenegfx/math/ka_matrix.h"
+#include "scenegfx/model/ka_object3d.h"
 #include "xw/math/xw_matrix.h"
 
 namespace {
@@ -45,6 +46,13 @@ void EntityNodeBinder::GetParentWorldMatrix(KaMatrix* out) const {
 void EntityNodeBinder::UpdateWorldMatrix() {
     SceneNode* parent = GetParent();
     if (parent != nullptr && m_Entity != nullptr) {
+        const KaObject3D* object = m_Entity->GetObject3D();
+        const uint64_t generation = object != nullptr ? object->GetNodeMatrixGeneration() : 0;
+        if (generation != 0 && generation == m_KeptGeneration && !IsWorldDirty() && !IsDead()) {
+            SceneNode::UpdateWorldMatrix();
+            return;
+        }
+        m_KeptGeneration = generation;
         KaMatrix bone;
         m_Entity->GetNodeMatrix(&bone, m_NodeIndex, 1);
         KaMatrix candidate;

@@ -18,18 +18,28 @@ public:
 
     void GetParentWorldMatrix(KaMatrix* out) const override;
     // Takes the bone's matrix; the subtree is dirtied only when one of its 16 words changed.
-    // Without a parent or an entity the previous parent matrix stays.
+    // Without a parent or an entity the previous parent matrix stays. The product is formed again
+    // only when it may differ: the parent's world was recomputed (which dirties this node), or
+    // the model's node matrices were written since (their generation moved on).
     void UpdateWorldMatrix() override;
 
     // Effective from the next update.
-    void SetEntity(EntityObj* entity) { m_Entity = entity; }
-    void SetNodeIndex(int32_t nodeIndex) { m_NodeIndex = nodeIndex; }
+    void SetEntity(EntityObj* entity) {
+        m_Entity = entity;
+        m_KeptGeneration = 0;
+    }
+    void SetNodeIndex(int32_t nodeIndex) {
+        m_NodeIndex = nodeIndex;
+        m_KeptGeneration = 0;
+    }
     EntityObj* GetEntity() const { return m_Entity; }
     int32_t GetNodeIndex() const { return m_NodeIndex; }
 
 private:
     EntityObj* m_Entity;
     int32_t m_NodeIndex;
+    // The node matrix generation m_ParentMatrix was formed from (0: form it again).
+    uint64_t m_KeptGeneration = 0;
     KaMatrix m_ParentMatrix;
     KaMatrix m_PreviousParentMatrix;
 };

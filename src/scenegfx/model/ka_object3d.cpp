@@ -338,13 +338,31 @@ bool KaObject3D::EnsurePoseResult() {
     if (m_PoseResult == nullptr) return false;
     std::memset(static_cast<void*>(m_PoseResult), 0, size_t(size));
     KaPoseResultInit(m_PoseResult, m_Block.model);
+    NoteNodeMatricesWritten();
     return true;
+}
+
+void KaObject3D::NoteNodeMatricesWritten() {
+    // One counter for every object: a value, once left, never comes back, even on an object
+    // that is given the memory of a freed one.
+    static uint64_t s_LastGeneration = 0;
+    m_NodeMatrixGeneration = ++s_LastGeneration;
 }
 
 void KaObject3D::SetNodeMatrices(const KaMatrix* matrices, int32_t count) {
     if (matrices == nullptr || !EnsurePoseResult()) return;
     KaPoseResultSetMatrices(m_PoseResult, 0, ObjXw(matrices), count);
+    NoteNodeMatricesWritten();
     m_PoseDirty = 0;
+}
+
+bool KaObject3D::BuildNodeMatrices(const KaPoseArray* poses) {
+    if (!EnsurePoseResult()) return false;
+    if (poses == nullptr) return true;
+    KaPoseResultFromPoses(m_PoseResult, m_Block.model, poses, m_Block.bindings);
+    NoteNodeMatricesWritten();
+    m_PoseDirty = 0;
+    return true;
 }
 
 KaMotion* KaObject3D::ActiveMotion() const {

@@ -68,6 +68,14 @@ public:
     void BindNode(int32_t node, void* record);
     void UnbindNodes();
     void SetNodeMatrices(const KaMatrix* matrices, int32_t count);
+    // As SetNodeMatrices with the matrices built from poses (under the object's node bindings),
+    // built where they are kept rather than copied there. False when there is no pose result to
+    // build into (no model, or no memory).
+    bool BuildNodeMatrices(const KaPoseArray* poses);
+    // Changes whenever the node matrices GetNodeMatrix reads may have changed, and no two objects
+    // ever share a value, so a reader can keep what it derived from them while this stays the
+    // same. 0 while there is no pose result: the matrices are then computed on every read.
+    uint64_t GetNodeMatrixGeneration() const { return m_PoseResult != nullptr ? m_NodeMatrixGeneration : 0; }
 
     // Each returns 0; nothing is queued unless the model is ready.
     int32_t Draw();
@@ -107,6 +115,8 @@ private:
     bool EnsurePoseResult();
     bool EnsureOverrides();
     void UpdatePose();
+    // After every write of the pose result's node matrices (and a new pose result).
+    void NoteNodeMatricesWritten();
     void ComputePose();
     int32_t Queue(const QueueArgs& q);
     KaModelDrawEntry* BuildRecord(KaModelDrawEntry* parent, const QueueArgs& q);
@@ -115,6 +125,7 @@ private:
     // Beside the block's model pointer, which every read of a node matrix also takes.
     KaPoseResult* m_PoseResult = nullptr;
     int32_t m_PoseDirty = 1;
+    uint64_t m_NodeMatrixGeneration = 0;
     KaObjectDrawBlock m_Block{};
     KaMatrix m_ModeMatrix{};
     int32_t m_Spare = 0;

@@ -86,6 +86,7 @@ void KaObject3D::UpdatePose() {
             }
         }
         ComputePose();
+        NoteNodeMatricesWritten();
         g_ObjDrawPosingBase = nullptr;
         m_PoseDirty = 0;
         if (m_Overrides != nullptr && m_OwnBindings != nullptr)

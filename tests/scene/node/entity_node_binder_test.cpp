@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "scene/entity/entity_obj.h"
 #include "scene/node/entity_node_binder.h"
@@ -12,6 +14,7 @@
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
+#include "xw/math/xw_matrix.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "datakit/xw_container_writer.h"
 
@@ -124,6 +127,62 @@ TEST_F(EntityNodeBinderTest, OnlyAChangedWordOfTheParentMatrixDirtiesTheSubtree)
         m_Changes.count = 0;
         binder->UpdateWorldMatrix();
         EXPECT_EQ(m_Changes.count, step.changes) << "node " << step.nodeIndex;
+    }
+}
+
+// The binder keeps its product between updates; each way the bone or the entity node's world can
+// change afterwards must reach the next update, which then matches the product formed afresh.
+TEST_F(EntityNodeBinderTest, EveryWriterOfTheBoneOrTheParentReachesTheNextUpdate) {
+    constexpr int32_t kBone = 2;
+    EntityNodeBinder* binder = Bind(kBone, BinderTestIdentity());
+    m_Root->Main();  // the entity's Main gives its model a pose result
+    ASSERT_NE(m_Entity->GetObject3D()->GetNodeMatrixGeneration(), 0u);
+    const auto fresh = [&] {
+        KaMatrix bone;
+        m_Entity->GetNodeMatrix(&bone, kBone, 1);
+        KaMatrix product;
+        xwMatrixMultiply(reinterpret_cast<XwMatrix*>(&product),
+                         reinterpret_cast<const XwMatrix*>(&m_EntityNode->GetWorldMatrix()),
+                         reinterpret_cast<const XwMatrix*>(&bone));
+        return product;
+    };
+    const auto moveBone = [&](KaObject3D* object, float x, float y, float z) {
+        std::vector<KaMatrix> matrices(size_t(object->GetNodeCount()));
+        for (size_t i = 0; i < matrices.size(); ++i) object->GetNodeMatrix(&matrices[i], int32_t(i));
+        matrices[kBone] = BinderTestMove(x, y, z);
+        object->SetNodeMatrices(matrices.data(), int32_t(matrices.size()));
+    };
+    struct Writer {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Writer writers[] = {
+        {"new node matrices", [&] { moveBone(m_Entity->GetObject3D(), 0.0f, 5.0f, 0.0f); }},
+        {"a pose formed when the object is queued",
+         [&] {
+             KaObject3D* object = m_Entity->GetObject3D();
+             *object->GetNodeOverrideMatrix(kBone, 1, 1) = BinderTestMove(0.0f, 0.0f, 7.0f);
+             object->Draw();
+         }},
+        {"the entity node moved on its own",
+         [&] {
+             m_EntityNode->SetPosition(KaVector{3.0f, 0.0f, 0.0f, 1.0f});
+             m_EntityNode->UpdateWorldMatrix();
+         }},
+        {"another object on the entity, without a pose result",
+         [&] { m_Entity->SetModel(new KaObject3D(m_Model), 1); }},
+        {"that object's first node matrices", [&] { moveBone(m_Entity->GetObject3D(), 1.0f, 1.0f, 1.0f); }},
+    };
+    for (const Writer& writer : writers) {
+        binder->UpdateWorldMatrix();
+        binder->UpdateWorldMatrix();
+        const KaMatrix before = fresh();
+        writer.write();
+        ASSERT_FALSE(SameWords(before, fresh())) << writer.name << " changes nothing to see";
+        binder->UpdateWorldMatrix();
+        KaMatrix kept;
+        binder->GetParentWorldMatrix(&kept);
+        EXPECT_TRUE(SameWords(kept, fresh())) << writer.name;
     }
 }
 

@@ -280,6 +280,59 @@ TEST_F(KaModelTest, NodeMatricesUserValuesAndFlags) {
     model->Release();
 }
 
+// Node matrices built from poses where the object keeps them: the same words as building them
+// in a block of one's own and handing them over, and the next draw uses them as they are.
+TEST_F(KaModelTest, NodeMatricesBuiltInPlaceMatchTheHandedOverCopy) {
+    KaModel* model = Cube();
+    XwImage motionImage(testsupport::MakeNodeMotion());
+    auto* motion = new KaMotion(motionImage.data(), size_t(motionImage.size()));
+    auto* poses = static_cast<KaPoseArray*>(KaAlloc(KaPoseArrayGetSize(model)));
+    auto* own = static_cast<KaPoseResult*>(KaAlloc(KaPoseResultGetSize(model)));
+    ASSERT_TRUE(poses && own);
+    KaPoseArrayInit(poses, model);
+    KaPoseResultInit(own, model);
+    KaPoseArrayFromMotion(poses, model, motion, 15.0f);
+    KaPoseResultFromPoses(own, model, poses, nullptr);
+
+    auto* handed = new KaObject3D(model);
+    auto* built = new KaObject3D(model);
+    handed->SetNodeMatrices(reinterpret_cast<const KaMatrix*>(own->nodeMatrices.get()), 3);
+    EXPECT_EQ(built->GetNodeMatrixGeneration(), 0u) << "no pose result yet";
+    ASSERT_TRUE(built->BuildNodeMatrices(poses));
+    const uint64_t generation = built->GetNodeMatrixGeneration();
+    EXPECT_NE(generation, 0u);
+    EXPECT_NE(generation, handed->GetNodeMatrixGeneration());
+    EXPECT_FALSE(built->IsPoseDirty());
+    built->Draw();
+    EXPECT_EQ(built->GetNodeMatrixGeneration(), generation) << "the draw posed nothing";
+    for (int32_t node = 0; node < 3; ++node) {
+        KaMatrix a, b;
+        handed->GetNodeMatrix(&a, node);
+        built->GetNodeMatrix(&b, node);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << node;
+    }
+    auto* restObject = new KaObject3D(model);
+    bool moved = false;
+    for (int32_t node = 0; node < 3; ++node) {
+        KaMatrix rest, posed;
+        restObject->GetNodeMatrix(&rest, node);
+        built->GetNodeMatrix(&posed, node);
+        moved = moved || std::memcmp(&rest, &posed, sizeof rest) != 0;
+    }
+    EXPECT_TRUE(moved) << "the motion moves a node away from the rest pose";
+    restObject->Release();
+
+    auto* without = new KaObject3D();
+    EXPECT_FALSE(without->BuildNodeMatrices(poses));
+    without->Release();
+    built->Release();
+    handed->Release();
+    KaFree(own);
+    KaFree(poses);
+    motion->Release();
+    model->Release();
+}
+
 TEST_F(KaModelTest, PoseBlocksFollowTheirSizeRules) {
     KaModel* model = Cube();
     // Three nodes, two palette entries.
