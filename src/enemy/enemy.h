@@ -241,6 +241,8 @@ private:
     int32_t m_DamageDepth = 0;
     int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
     int32_t m_FixSpeed = 0;
+    // Read by the Pre hook every frame: within the lines the scene walk fetches ahead for it.
+    std::vector<ExplosionHit> m_ExplosionHits;
     K::UTILITY::Signal0 m_PathSet;
     std::set<DamageListener> m_Damaged;
     K::UTILITY::Signal0 m_Defeated;
@@ -253,7 +255,6 @@ private:
     int32_t m_ViewCheck = 1;
     int32_t m_NewStandPose = 0;
     AttackMarkInfo m_LastAttackMark;
-    std::vector<ExplosionHit> m_ExplosionHits;
     CobotCollisionChecker* m_Impactor = nullptr;
     Enemy* m_Followed = nullptr;
     KaVector m_FollowPosOffset{0.0f, 0.0f, 0.0f, 1.0f};
