@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/delegate.h"
+#include "enemy/entity_pose_prefetch.h"
 #include "objects/attack_mark/attack_mark_info.h"
 #include "scene/node/scene_node.h"
 #include "scene/node/scene_obj.h"
@@ -86,6 +87,11 @@ public:
     void GetPathPosition(KaVector* out) const;
     void GetPathAngles(SceneNodeRotation* out) const;
     void GetWorldPosition(KaVector* out) const;
+    // Asks for what GetWorldMatrix reads for each of up to kPrefetchBatch enemies (null entries
+    // skipped), one pointer level a pass over them all: the misses of a level overlap across the
+    // enemies instead of following each enemy's chain one miss after another.
+    static constexpr size_t kPrefetchBatch = kEntityPosePrefetchGroup;
+    static void PrefetchWorldMatrices(Enemy* const* enemies, size_t count);
     void SetFixSpeed(int32_t on, const KaVector& velocity);
     int32_t GetPose() const;
     void SetPose(int32_t pose) { m_ScriptPose = pose; }
@@ -241,6 +247,8 @@ private:
     int32_t m_DamageDepth = 0;
     int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
     int32_t m_FixSpeed = 0;
+    // Read by the Pre hook every frame: within the lines the scene walk fetches ahead for it.
+    std::vector<ExplosionHit> m_ExplosionHits;
     K::UTILITY::Signal0 m_PathSet;
     std::set<DamageListener> m_Damaged;
     K::UTILITY::Signal0 m_Defeated;
@@ -253,7 +261,6 @@ private:
     int32_t m_ViewCheck = 1;
     int32_t m_NewStandPose = 0;
     AttackMarkInfo m_LastAttackMark;
-    std::vector<ExplosionHit> m_ExplosionHits;
     CobotCollisionChecker* m_Impactor = nullptr;
     Enemy* m_Followed = nullptr;
     KaVector m_FollowPosOffset{0.0f, 0.0f, 0.0f, 1.0f};

@@ -1,4 +1,5 @@
 // The enemy's place: the path node of the placeholder's motion, or the placeholder's node.
+#include <algorithm>
 #include <cmath>
 
 #include "enemy/enemy.h"
@@ -26,6 +27,17 @@ void Enemy::GetWorldMatrix(KaMatrix* out) const {
     }
     const KaMatrix nodeWorld = node->GetWorldMatrix();
     KaMatrixMultiplyAffine(out, &pose, &nodeWorld);
+}
+
+void Enemy::PrefetchWorldMatrices(Enemy* const* enemies, size_t count) {
+    count = std::min(count, kPrefetchBatch);
+    const EntityObj* placeholders[kPrefetchBatch];
+    int32_t nodes[kPrefetchBatch];
+    for (size_t i = 0; i < count; ++i) {
+        placeholders[i] = enemies[i] != nullptr ? enemies[i]->m_Placeholder : nullptr;
+        nodes[i] = enemies[i] != nullptr ? enemies[i]->m_PathNode : -1;
+    }
+    PrefetchEntityPoses(placeholders, nodes, count);
 }
 
 void Enemy::GetWorldPosition(KaVector* out) const {

@@ -1,5 +1,6 @@
 #include "game/game_state_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -83,13 +84,20 @@ void CheckPlayers(FiniteCheck* check) {
 }
 
 void CheckEntities(FiniteCheck* check) {
-    for (Enemy* enemy : EnemyMgr_CollectEnemies()) {
-        if (enemy == nullptr) continue;
-        KaMatrix world{};
-        enemy->GetWorldMatrix(&world);
-        check->Matrix("enemy", enemy->GetScriptId(), world);
-        check->Value("enemy", enemy->GetScriptId(), "hp", enemy->GetHitPoints());
-        check->Value("enemy", enemy->GetScriptId(), "max hp", enemy->GetMaxHitPoints());
+    const std::vector<Enemy*> enemies = EnemyMgr_CollectEnemies();
+    for (size_t first = 0; first < enemies.size(); first += Enemy::kPrefetchBatch) {
+        const size_t count = std::min(Enemy::kPrefetchBatch, enemies.size() - first);
+        Enemy::PrefetchWorldMatrices(enemies.data() + first, count);
+        for (size_t i = first; i < first + count; ++i) {
+            const Enemy* enemy = enemies[i];
+            if (enemy == nullptr) continue;
+            KaMatrix world{};
+            enemy->GetWorldMatrix(&world);
+            const int32_t id = enemy->GetScriptId();
+            check->Matrix("enemy", id, world);
+            check->Value("enemy", id, "hp", enemy->GetHitPoints());
+            check->Value("enemy", id, "max hp", enemy->GetMaxHitPoints());
+        }
     }
     if (g_ArticleObjectMgr != nullptr) {
         for (ArticleObject* article : g_ArticleObjectMgr->GetArticles()) {

@@ -16,6 +16,7 @@
 #include "framework/task/ml_task.h"
 #include "framework/task/ml_task_system.h"
 #include "game/diff_mgr.h"
+#include "game/game_state_numbers.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "objects/attack_mark/attack_mark.h"
@@ -553,6 +554,40 @@ TEST(EnemyMgrWithoutManager, EveryFreeFunctionAnswersItsDefault) {
     EnemyMgr_ExplosionWaveHit(0, 0, 0, 0, 10, 0, 1, 1, 1, &budget);
     EXPECT_EQ(budget, 3);
     EnemyMgr_MarkWaveTargets(0, 0, 0, 10, 1);
+    EnemyMgr_RemoveAllEnemies();
+}
+
+// The state check reads every enemy of a wave larger than the groups it fetches them in, the last
+// short group too, and names the first number that is not finite in the manager's order.
+TEST_F(EnemyMgrTest, TheStateCheckFindsANumberThatIsNotFiniteOnAnyEnemyOfALargeWave) {
+    constexpr int32_t kCount = 70;
+    std::vector<Enemy*> enemies;
+    for (int32_t id = 0; id < kCount; ++id) enemies.push_back(Spawn(id, 2, static_cast<float>(id), 0, 0));
+    Frame();
+    ASSERT_EQ(GameStateNumbers_FindNotFinite().count, 0);
+    const float nan = std::nanf("");
+
+    enemies[kCount - 1]->SetMaxHitPoints(-INFINITY);
+    GameNumberNotFinite found = GameStateNumbers_FindNotFinite();
+    EXPECT_EQ(found.name, "enemy 69 max hp");
+    EXPECT_EQ(found.count, 1);
+
+    enemies[45]->SetHitPoints(nan);
+    found = GameStateNumbers_FindNotFinite();
+    EXPECT_EQ(found.name, "enemy 45 hp");
+    EXPECT_EQ(found.count, 2);
+
+    enemies[33]->GetPlaceholder()->GetNode()->SetPosition(KaVector{nan, 0, 0, 1});
+    Frame();
+    found = GameStateNumbers_FindNotFinite();
+    EXPECT_EQ(found.name.rfind("enemy 33 world matrix [", 0), 0u) << found.name;
+    EXPECT_GT(found.count, 2) << "the matrix's values beside the two hit points";
+
+    enemies[33]->GetPlaceholder()->GetNode()->SetPosition(KaVector{33, 0, 0, 1});
+    enemies[45]->SetHitPoints(1);
+    enemies[kCount - 1]->SetMaxHitPoints(1);
+    Frame();
+    EXPECT_EQ(GameStateNumbers_FindNotFinite().count, 0);
     EnemyMgr_RemoveAllEnemies();
 }
 
