@@ -66,16 +66,21 @@ void CodeSweep::Run() const {
     reinterpret_cast<void (*)()>(m_Code)();
 }
 
-double DrawSweepSeconds() { return g_DrawSweepSeconds; }
+double DrawSweepSeconds() {
+    return g_DrawSweepSeconds;
+}
 
 namespace {
 
 class SweepingBackend final : public d3d9::Backend {
 public:
-    explicit SweepingBackend(size_t bytes) : m_Inner(d3d9::MakeRecordingBackend()), m_Data(bytes), m_Code(bytes) {}
+    explicit SweepingBackend(size_t bytes)
+        : m_Inner(d3d9::MakeRecordingBackend()), m_Data(bytes), m_Code(bytes) {}
 
     bool IsRecording() const override { return true; }
-    HRESULT CreateBuffer(d3d9::Buffer* buffer, bool index) override { return m_Inner->CreateBuffer(buffer, index); }
+    HRESULT CreateBuffer(d3d9::Buffer* buffer, bool index) override {
+        return m_Inner->CreateBuffer(buffer, index);
+    }
     void UploadBuffer(d3d9::Buffer* buffer, UINT offset, UINT size, bool discard) override {
         m_Inner->UploadBuffer(buffer, offset, size, discard);
     }
@@ -83,9 +88,13 @@ public:
     void UploadTextureLevel(IDirect3DTexture9* texture, UINT level) override {
         m_Inner->UploadTextureLevel(texture, level);
     }
-    void ReadTextureLevel(IDirect3DTexture9* texture, UINT level) override { m_Inner->ReadTextureLevel(texture, level); }
+    void ReadTextureLevel(IDirect3DTexture9* texture, UINT level) override {
+        m_Inner->ReadTextureLevel(texture, level);
+    }
     void GenerateMips(IDirect3DBaseTexture9* texture) override { m_Inner->GenerateMips(texture); }
-    HRESULT CreateCubeTexture(IDirect3DCubeTexture9* texture) override { return m_Inner->CreateCubeTexture(texture); }
+    HRESULT CreateCubeTexture(IDirect3DCubeTexture9* texture) override {
+        return m_Inner->CreateCubeTexture(texture);
+    }
     void UploadCubeFace(IDirect3DCubeTexture9* texture, D3DCUBEMAP_FACES face, UINT level) override {
         m_Inner->UploadCubeFace(texture, face, level);
     }

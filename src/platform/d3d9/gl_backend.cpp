@@ -548,6 +548,8 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
         FlushHeldCalls();
         SDL_GL_SetSwapInterval(0);
         SDL_GL_SwapWindow(m_Window);
+    } else {
+        FlushHeldCalls();  // the frame's work goes to the driver even when the screen keeps its picture
     }
     if (interval != D3DPRESENT_INTERVAL_IMMEDIATE) {
         // Pace to the cabinet's 60 Hz whatever the host display runs at.

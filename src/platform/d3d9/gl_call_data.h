@@ -54,7 +54,9 @@ constexpr bool MakesQueriesOrReads(GlCall e) {
     }
 }
 
-inline size_t NonNegative(GLsizeiptr n) { return n > 0 ? static_cast<size_t>(n) : 0; }
+inline size_t NonNegative(GLsizeiptr n) {
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
 
 // Components per element of the uniform array entries.
 constexpr size_t UniformComponents(GlCall e) {

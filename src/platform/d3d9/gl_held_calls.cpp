@@ -23,7 +23,9 @@ constexpr size_t kHeldAlign = 16;
 // Held bytes past which the calls are made at once: large uploads are not kept for long.
 constexpr size_t kHeldFlushBytes = 8u << 20;
 
-constexpr size_t HeldRound(size_t n) { return (n + kHeldAlign - 1) / kHeldAlign * kHeldAlign; }
+constexpr size_t HeldRound(size_t n) {
+    return (n + kHeldAlign - 1) / kHeldAlign * kHeldAlign;
+}
 
 struct HeldStream {
     Api target;
@@ -42,14 +44,15 @@ constexpr std::pair<std::array<size_t, sizeof...(Args)>, size_t> ArgumentLayout(
     std::array<size_t, sizeof...(Args)> offsets{};
     size_t at = HeldRound(sizeof(HeldHeader));
     size_t i = 0;
-    ((at = (at + alignof(Args) - 1) / alignof(Args) * alignof(Args), offsets[i++] = at, at += sizeof(Args)), ...);
+    ((at = (at + alignof(Args) - 1) / alignof(Args) * alignof(Args), offsets[i++] = at, at += sizeof(Args)),
+     ...);
     return {offsets, HeldRound(at)};
 }
 
 template <GlCall E, class F, F Api::*Entry>
 struct Holder;
 
-template <GlCall E, class R, class... Args, R(APIENTRYP Api::*Entry)(Args...)>
+template <GlCall E, class R, class... Args, R (APIENTRYP Api::*Entry)(Args...)>
 struct Holder<E, R(APIENTRYP)(Args...), Entry> {
     static constexpr auto kLayout = ArgumentLayout<Args...>();
     static constexpr int kPointed = PointedArgument(E);
@@ -66,8 +69,9 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
     }
 
     static void Keep(Args... args) {
-        static_assert(kPointed >= 0 || E == GlCall::DrawElementsBaseVertex || !(std::is_pointer_v<Args> || ...),
-                      "an entry point with a pointer needs its copy");
+        static_assert(
+            kPointed >= 0 || E == GlCall::DrawElementsBaseVertex || !(std::is_pointer_v<Args> || ...),
+            "an entry point with a pointer needs its copy");
         const void* source = nullptr;
         size_t data = 0;
         if constexpr (kPointed >= 0) {
@@ -86,6 +90,7 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
         ((std::memcpy(record + kLayout.first[i++], &args, sizeof args)), ...);
         if (data != 0) std::memcpy(record + kLayout.second, source, data);
         ++held.counts.held;
+        ++held.counts.waiting;
         if (held.bytes.size() > kHeldFlushBytes) FlushHeldCalls();
     }
 
@@ -115,10 +120,11 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
 }  // namespace
 
 void HoldCalls(Api* api) {
-#define VO_GL_HOLD(type, name)                                                               \
+    FlushHeldCalls();  // through the entry points they were held for
+#define VO_GL_HOLD(type, name)                                                                \
     if (api->name != nullptr && api->name != &Holder<GlCall::name, type, &Api::name>::Call) { \
-        Held().target.name = api->name;                                                      \
-        api->name = &Holder<GlCall::name, type, &Api::name>::Call;                           \
+        Held().target.name = api->name;                                                       \
+        api->name = &Holder<GlCall::name, type, &Api::name>::Call;                            \
     }
     VO_GL_FUNCTIONS(VO_GL_HOLD)
 #undef VO_GL_HOLD
@@ -138,11 +144,16 @@ void FlushHeldCalls() {
         record += header.size;
     }
     held.bytes.clear();
+    held.counts.waiting = 0;
     ++held.counts.flushes;
 }
 
-Api* HeldCallTarget() { return &Held().target; }
+Api* HeldCallTarget() {
+    return &Held().target;
+}
 
-HeldCallCounts CountHeldCalls() { return Held().counts; }
+HeldCallCounts CountHeldCalls() {
+    return Held().counts;
+}
 
 }  // namespace d3d9::gl

@@ -29,6 +29,7 @@ Api* HeldCallTarget();
 struct HeldCallCounts {
     uint64_t held = 0;     // calls kept since the start
     uint64_t flushes = 0;  // flushes that made at least one
+    uint64_t waiting = 0;  // calls kept and not made yet
 };
 HeldCallCounts CountHeldCalls();
 

@@ -14,7 +14,9 @@ namespace {
 
 std::vector<std::string> g_made;
 
-void APIENTRY FakeEnable(GLenum cap) { g_made.push_back("Enable " + std::to_string(cap)); }
+void APIENTRY FakeEnable(GLenum cap) {
+    g_made.push_back("Enable " + std::to_string(cap));
+}
 void APIENTRY FakeBufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     std::string text = "BufferSubData " + std::to_string(buffer) + " " + std::to_string(offset) + ":";
@@ -39,14 +41,19 @@ void APIENTRY FakeGetIntegerv(GLenum name, GLint* value) {
     g_made.push_back("GetIntegerv " + std::to_string(name));
 }
 void APIENTRY FakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    g_made.push_back("DrawArrays " + std::to_string(mode) + " " + std::to_string(first) + " " + std::to_string(count));
+    g_made.push_back("DrawArrays " + std::to_string(mode) + " " + std::to_string(first) + " " +
+                     std::to_string(count));
 }
 void APIENTRY FakeDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base) {
     g_made.push_back("DrawElements " + std::to_string(mode) + " " + std::to_string(count) + " " +
                      std::to_string(reinterpret_cast<uintptr_t>(indices)) + " " + std::to_string(base));
 }
-void APIENTRY FakeFinish() { g_made.push_back("Finish"); }
-void APIENTRY FakeFlush() { g_made.push_back("Flush"); }
+void APIENTRY FakeFinish() {
+    g_made.push_back("Finish");
+}
+void APIENTRY FakeFlush() {
+    g_made.push_back("Flush");
+}
 
 d3d9::gl::Api FakeApi() {
     d3d9::gl::Api api;
@@ -82,9 +89,9 @@ TEST(GlHeldCalls, HeldCallsAreMadeInOrderWithTheirDataBeforeACallThatNeedsAnAnsw
     GLint madeBefore = -1;
     api.GetIntegerv(GL_VIEWPORT, &madeBefore);
     EXPECT_EQ(madeBefore, 5) << "the query comes after every call held before it";
-    EXPECT_EQ(g_made, (std::vector<std::string>{"Enable 3042", "BufferSubData 4 16: 1 2 3",
-                                                "BufferData 5 64 null 35040", "Uniform4fv 9 2: 1 2 3 4 5 6 7 8",
-                                                "DrawElements 4 6 48 7", "GetIntegerv 2978"}));
+    EXPECT_EQ(g_made, (std::vector<std::string>{
+                          "Enable 3042", "BufferSubData 4 16: 1 2 3", "BufferData 5 64 null 35040",
+                          "Uniform4fv 9 2: 1 2 3 4 5 6 7 8", "DrawElements 4 6 48 7", "GetIntegerv 2978"}));
 }
 
 TEST(GlHeldCalls, FlushFinishAndTheLayersOwnFlushMakeWhatIsHeld) {
