@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "../thread_clock.h"
@@ -19,6 +18,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "platform/d3d9/gl_held_calls.h"
 #include "render/shader/shader_mgr.h"
 
 namespace framecost {
@@ -44,14 +44,6 @@ double ProcessSeconds() {
 
 // The first mode after the boot's (mode 0) is the attract loop's.
 constexpr int32_t kFirstAttractMode = 1;
-
-// Twice the last-level cache, which /sys gives as "32768K"; 64 MiB when it cannot be read.
-size_t CacheFlushBytes() {
-    std::ifstream file("/sys/devices/system/cpu/cpu0/cache/index3/size");
-    size_t kib = 0;
-    if (!(file >> kib) || kib == 0) kib = 32 * 1024;
-    return 2 * kib * 1024;
-}
 
 // Page faults the calling thread took so far (both kinds: the minor ones are memory handed back
 // to the kernel and touched again).
@@ -91,17 +83,25 @@ bool FrameCostApp::Measuring() const {
     return InStretch() && (!m_GlCounted || (m_Frame - m_Plan.firstFrame) % 2 == 0);
 }
 
+// With cold caches the measured frames go in threes: a cold one, one that fills the caches again
+// (in neither set: a cold frame's sweeps and misses leave the next frame's start cold as well),
+// and a warm one, after a whole frame of the engine's own work.
 bool FrameCostApp::ColdFrame() const {
-    return m_Plan.coldCaches && Measuring() && m_MeasuredFrames % 2 == 1;
+    return m_Plan.coldCaches && Measuring() && m_MeasuredFrames % 3 == 1;
 }
 
-// A write to every cache line, then a read of one of them so that the writes cannot be left out.
+bool FrameCostApp::WarmFrame() const {
+    return !m_Plan.coldCaches || m_MeasuredFrames % 3 == 0;
+}
+
 void FrameCostApp::FlushCaches() {
     const double start = ThreadSeconds();
-    if (m_CacheFlush.empty()) m_CacheFlush.resize(CacheFlushBytes());
-    for (size_t i = 0; i < m_CacheFlush.size(); i += 64) m_CacheFlush[i] = static_cast<uint8_t>(i >> 6);
-    volatile uint8_t sink = m_CacheFlush[m_CacheFlush.size() / 2];
-    (void)sink;
+    if (m_DataFlush == nullptr) m_DataFlush = std::make_unique<DataSweep>(CacheFlushBytes());
+    m_DataFlush->Run();
+    if (m_Plan.coldCode) {
+        if (m_CodeFlush == nullptr) m_CodeFlush = std::make_unique<CodeSweep>(CacheFlushBytes());
+        m_CodeFlush->Run();
+    }
     m_FlushSeconds += ThreadSeconds() - start;
 }
 
@@ -137,9 +137,12 @@ int32_t FrameCostApp::BeginFrame() {
     m_FramePhases.fill(0.0);
     m_FramePhaseDeviceCalls.fill(0);
     m_FramePhaseGlCalls.fill(0);
+    m_FramePhaseGlFlushes.fill(0);
+    m_FrameGlFlushesStart = d3d9::gl::CountHeldCalls().flushes;
     m_FramePhasePageFaults.fill(0);
     m_FlushSeconds = 0.0;
     m_FramePageFaultsStart = ThreadPageFaults();
+    m_FrameSweepStart = DrawSweepSeconds();
     m_FrameStart = ThreadSeconds();
     return MyApp::BeginFrame();
 }
@@ -179,9 +182,12 @@ int32_t FrameCostApp::EndFrame() {
     // The process's clock sums every thread's: read only for the boot, outside the stage frames' time.
     const double processEndStart = m_Plan.bootOnly ? ProcessSeconds() : 0.0;
     const uint64_t endPageFaultsStart = ThreadPageFaults();
+    const double endSweepStart = DrawSweepSeconds();
     const double endStart = ThreadSeconds();
     const int32_t result = MyApp::EndFrame();
     const double end = ThreadSeconds();
+    const double endSweep = DrawSweepSeconds() - endSweepStart;
+    const double frameSweep = DrawSweepSeconds() - m_FrameSweepStart;
     const uint64_t endPageFaults = ThreadPageFaults() - endPageFaultsStart;
     const uint64_t framePageFaults = ThreadPageFaults() - m_FramePageFaultsStart;
     if (m_Plan.bootOnly) {
@@ -208,17 +214,22 @@ int32_t FrameCostApp::EndFrame() {
             m_Cost.phaseSeconds[i] += m_FramePhases[i];
             m_Cost.phaseDeviceCalls[i] += m_FramePhaseDeviceCalls[i];
             m_Cost.phaseGlCalls[i] += m_FramePhaseGlCalls[i];
+            m_Cost.phaseGlFlushes[i] += m_FramePhaseGlFlushes[i];
             m_Cost.phasePageFaults[i] += m_FramePhasePageFaults[i];
             if (static_cast<GameFramePhase>(i) != GameFramePhase::Submit) logic += m_FramePhases[i];
         }
-        (ColdFrame() ? m_Cost.eachColdLogicSeconds : m_Cost.eachWarmLogicSeconds).push_back(logic);
-        const double frame = end - m_FrameStart - m_FlushSeconds;
-        m_Cost.frameEndSeconds += end - endStart;
+        if (ColdFrame()) m_Cost.eachColdLogicSeconds.push_back(logic);
+        if (WarmFrame()) m_Cost.eachWarmLogicSeconds.push_back(logic);
+        const double frame = end - m_FrameStart - m_FlushSeconds - frameSweep;
+        m_Cost.frameEndSeconds += end - endStart - endSweep;
         m_Cost.frameEndPageFaults += endPageFaults;
         m_Cost.frameSeconds += frame;
         m_Cost.eachFrameSeconds.push_back(frame);
-        m_Cost.eachSubmissionSeconds.push_back(m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] +
-                                               (end - endStart));
+        const double submission =
+            m_FramePhases[static_cast<size_t>(GameFramePhase::Submit)] + (end - endStart - endSweep);
+        m_Cost.eachSubmissionSeconds.push_back(submission);
+        if (ColdFrame()) m_Cost.eachColdSubmissionSeconds.push_back(submission);
+        if (WarmFrame()) m_Cost.eachWarmSubmissionSeconds.push_back(submission);
         ++m_MeasuredFrames;
         ++m_Cost.frames;
         m_Cost.draws += draws;
@@ -236,6 +247,7 @@ int32_t FrameCostApp::EndFrame() {
                      d3d9::Call::SetPixelShader, d3d9::Call::SetViewport, d3d9::Call::SetScissorRect});
         }
         m_Cost.glCalls += d3d9::gl::CountedCalls();
+        m_Cost.glFlushes += d3d9::gl::CountHeldCalls().flushes - m_FrameGlFlushesStart;
         m_Cost.enemiesLive = EnemyMgr_CollectEnemies().size();
     }
     if (m_Plan.printProfile) {
@@ -258,7 +270,9 @@ void FrameCostApp::PhaseBegin(GameFramePhase) {
     }
     m_PhaseDeviceCallsStart = m_Device != nullptr ? m_Device->TotalCallCount() : 0;
     m_PhaseGlCallsStart = d3d9::gl::CountedCalls();
+    m_PhaseGlFlushesStart = d3d9::gl::CountHeldCalls().flushes;
     m_PhasePageFaultsStart = ThreadPageFaults();
+    m_PhaseSweepStart = DrawSweepSeconds();
     m_PhaseStart = ThreadSeconds();
 }
 
@@ -270,9 +284,10 @@ void FrameCostApp::PhaseEnd(GameFramePhase phase) {
         if (phase == GameFramePhase::Pre && m_BootShadersPending) m_Boot.shaderSeconds += seconds;
     }
     const auto i = static_cast<size_t>(phase);
-    m_FramePhases[i] += end - m_PhaseStart;
+    m_FramePhases[i] += end - m_PhaseStart - (DrawSweepSeconds() - m_PhaseSweepStart);
     if (m_Device != nullptr) m_FramePhaseDeviceCalls[i] += m_Device->TotalCallCount() - m_PhaseDeviceCallsStart;
     m_FramePhaseGlCalls[i] += d3d9::gl::CountedCalls() - m_PhaseGlCallsStart;
+    m_FramePhaseGlFlushes[i] += d3d9::gl::CountHeldCalls().flushes - m_PhaseGlFlushesStart;
     m_FramePhasePageFaults[i] += ThreadPageFaults() - m_PhasePageFaultsStart;
 }
 

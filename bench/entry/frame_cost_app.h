@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "entry/game_frame_phases.h"
 #include "entry/my_app.h"
+#include "frame_cost_sweep.h"
 #include "platform/d3d9/d3d9_device.h"
 
 namespace framecost {
@@ -21,21 +23,28 @@ struct FrameCost {
     std::array<double, kGameFramePhaseCount> phaseSeconds{};
     std::array<uint64_t, kGameFramePhaseCount> phaseDeviceCalls{};
     std::array<uint64_t, kGameFramePhaseCount> phaseGlCalls{};
+    // Times the held GL calls were made before the frame end: each makes the driver's work run
+    // between the device's again.
+    std::array<uint64_t, kGameFramePhaseCount> phaseGlFlushes{};
     std::array<uint64_t, kGameFramePhaseCount> phasePageFaults{};  // the main thread's
     uint64_t frameEndPageFaults = 0;
     double frameEndSeconds = 0.0;
     double frameSeconds = 0.0;
     std::vector<double> eachFrameSeconds;  // a frame held up by other work shows in the mean only
     std::vector<double> eachSubmissionSeconds;  // each frame's submission phase and frame end
-    // Each frame's script-to-cleanup phases; with cold caches, frames alternate warm and cold.
+    // Each frame's script-to-cleanup phases; with cold caches, the cold frames and the warm ones
+    // (every third measured frame of each).
     std::vector<double> eachWarmLogicSeconds;
     std::vector<double> eachColdLogicSeconds;
+    std::vector<double> eachWarmSubmissionSeconds;  // the submission phase and frame end, likewise
+    std::vector<double> eachColdSubmissionSeconds;
     uint64_t frames = 0;
     uint64_t draws = 0;
     uint64_t pageFaults = 0;  // the main thread's, over the measured frames
     uint64_t deviceCalls = 0;
     uint64_t stateChanges = 0;
     uint64_t glCalls = 0;
+    uint64_t glFlushes = 0;
     std::array<uint64_t, static_cast<size_t>(d3d9::Call::Count)> eachCall{};  // device calls by entry point
     uint64_t enemiesLive = 0;  // at the stretch's last frame
     int32_t enemiesMade = 0;
@@ -77,10 +86,13 @@ struct StretchPlan {
     // replayed for the raw baseline (recording costs time of its own, so no measured frame records).
     bool countGlCalls = false;
     bool printProfile = false;  // one line per frame on standard error, for choosing the stretch
-    // Every other measured frame writes over more memory than the caches hold before each of its
+    // Every third measured frame writes over more memory than the caches hold before each of its
     // phases (outside the phase's and the frame's time), so that each phase starts as it would
     // after other work: per-enemy costs without the cache's help, beside the warm frames'.
     bool coldCaches = false;
+    // The cold frames also run through more code than the instruction caches, the instruction TLB
+    // and the branch predictors hold, as a driver's work between the engine's calls would.
+    bool coldCode = false;
     bool bootOnly = false;  // measure the boot and end the program at the attract mode's first frame
 };
 
@@ -109,6 +121,7 @@ private:
     void MakeEnemies();
     int32_t MeasuredUpdateAndDraw();
     bool ColdFrame() const;
+    bool WarmFrame() const;
     void FlushCaches();
 
     void NoteBootFrame(double processEnd);
@@ -128,13 +141,19 @@ private:
     std::array<double, kGameFramePhaseCount> m_FramePhases{};
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseDeviceCalls{};
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseGlCalls{};
+    std::array<uint64_t, kGameFramePhaseCount> m_FramePhaseGlFlushes{};
+    uint64_t m_FrameGlFlushesStart = 0;
+    uint64_t m_PhaseGlFlushesStart = 0;
     std::array<uint64_t, kGameFramePhaseCount> m_FramePhasePageFaults{};
     uint64_t m_PhaseDeviceCallsStart = 0;
     uint64_t m_PhaseGlCallsStart = 0;
     uint64_t m_PhasePageFaultsStart = 0;
     uint64_t m_MeasuredFrames = 0;
     double m_FlushSeconds = 0.0;  // of this frame, left out of its time
-    std::vector<uint8_t> m_CacheFlush;
+    double m_FrameSweepStart = 0.0;
+    double m_PhaseSweepStart = 0.0;
+    std::unique_ptr<DataSweep> m_DataFlush;
+    std::unique_ptr<CodeSweep> m_CodeFlush;
     bool m_CreditGiven = false;
     bool m_GlCounted = false;
 };

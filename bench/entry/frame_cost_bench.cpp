@@ -15,8 +15,12 @@
 //
 // VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch, and
 // the device's calls by entry point.
-// VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every other measured frame
-// (outside the measured time) and reports those frames' logic beside the warm ones'.
+// VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every third measured frame
+// (outside the measured time) and reports those frames' logic beside the warm ones'; =code also
+// runs through more code than the instruction caches, instruction TLB and branch predictors hold.
+// VO_FRAME_COST_DRAW_SWEEP_KIB=N (0 to 65536) has the recording device sweep N KiB of data and N
+// KiB of code after each draw, clear, copy and present, outside the measured time: the engine's
+// code as it runs beside a driver's work on the same thread.
 // VO_FRAME_COST_ROUNDS=N (1 to 50) runs the selected cases N times, interleaved (every case, then
 // every case again), and prints each case's headline figures as the median of its rounds; the
 // per-enemy table and the boot ratio take the rounds' medians too.
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +46,11 @@
 #include "frame_cost_app.h"
 #include "frame_cost_folder.h"
 #include "frame_cost_summary.h"
+#include "frame_cost_sweep.h"
 #include "framework/app/vorda_application.h"
 #include "framework/base/vo_debug.h"
 #include "framework/memory/arena.h"
+#include "platform/d3d9/d3d9_defaults.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/win32/module_path.h"
 
@@ -98,9 +105,30 @@ std::string CaseName(const Case& c) {
     return std::string("BM_StageFrame/") + DeviceName(c.device) + "/enemies:" + std::to_string(c.enemies);
 }
 
+constexpr const char* kDrawSweepVariable = "VO_FRAME_COST_DRAW_SWEEP_KIB";
+constexpr long kMaxDrawSweepKib = 65536;
+size_t g_DrawSweepBytes = 0;
+
 HRESULT CreateRecordingDeviceFor(IDirect3D9*, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters,
                                  IDirect3DDevice9** device) {
-    return d3d9::CreateRecordingDevice(*parameters, nullptr, device);
+    if (g_DrawSweepBytes == 0) return d3d9::CreateRecordingDevice(*parameters, nullptr, device);
+    return d3d9::CreateDevice(framecost::MakeSweepingRecordingBackend(g_DrawSweepBytes), *parameters,
+                              d3d9::DefaultCaps(), device);
+}
+
+// The whole number from `least` to `most` in the variable: `fallback` when it is unset; -1 (with a
+// message) when it is anything else.
+long WholeNumberVariable(const char* name, long fallback, long least, long most) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || value < least || value > most) {
+        std::fprintf(stderr, "frame cost: %s=%s refused: a whole number from %ld to %ld\n", name, text, least, most);
+        return -1;
+    }
+    return value;
 }
 
 // The program's entry sequence (AppEntry) with the benchmark's application object.
@@ -191,7 +219,8 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     const char* profile = std::getenv("VO_FRAME_COST_PROFILE");
     plan.printProfile = profile != nullptr && std::strcmp(profile, "1") == 0;
     const char* cold = std::getenv("VO_FRAME_COST_COLD_CACHES");
-    plan.coldCaches = cold != nullptr && std::strcmp(cold, "1") == 0;
+    plan.coldCode = cold != nullptr && std::strcmp(cold, "code") == 0;
+    plan.coldCaches = plan.coldCode || (cold != nullptr && std::strcmp(cold, "1") == 0);
     FrameCost cost;
     framecost::RawReplay replay;
     uint64_t framesRun = 0;
@@ -223,7 +252,10 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         const std::string name = GameFramePhase_Name(phase);
         state.counters[name + "_ms"] = ms(cost.phaseSeconds[i]);
         state.counters[name + "_device_calls"] = perFrame(cost.phaseDeviceCalls[i]);
-        if (c.device == Device::Gl) state.counters[name + "_gl_calls"] = perFrame(cost.phaseGlCalls[i]);
+        if (c.device == Device::Gl) {
+            state.counters[name + "_gl_calls"] = perFrame(cost.phaseGlCalls[i]);
+            state.counters[name + "_gl_flushes"] = perFrame(cost.phaseGlFlushes[i]);
+        }
         state.counters[name + "_page_faults"] = perFrame(cost.phasePageFaults[i]);
         summary.push_back({name, ms(cost.phaseSeconds[i])});
         phases += cost.phaseSeconds[i];
@@ -253,17 +285,22 @@ void BM_StageFrame(benchmark::State& state, Case c) {
     }
     summary.push_back({"frame", ms(cost.frameSeconds)});
     if (plan.coldCaches && !cost.eachColdLogicSeconds.empty() && !cost.eachWarmLogicSeconds.empty()) {
-        const double warm = Median(cost.eachWarmLogicSeconds) * 1e3;
-        const double cold = Median(cost.eachColdLogicSeconds) * 1e3;
-        state.counters["logic_ms_median_warm"] = warm;
-        state.counters["logic_ms_median_cold"] = cold;
-        if (warm > 0.0) {
-            state.counters["logic_cold_over_warm"] = cold / warm;
-            figures.push_back({"logic_cold_over_warm", cold / warm});
-        }
+        const auto coldBesideWarm = [&](const std::string& name, const std::vector<double>& warmSeconds,
+                                        const std::vector<double>& coldSeconds) {
+            const double warm = Median(warmSeconds) * 1e3;
+            const double cold = Median(coldSeconds) * 1e3;
+            state.counters[name + "_ms_median_warm"] = warm;
+            state.counters[name + "_ms_median_cold"] = cold;
+            if (warm <= 0.0) return;
+            state.counters[name + "_cold_over_warm"] = cold / warm;
+            figures.push_back({name + "_cold_over_warm", cold / warm});
+        };
+        coldBesideWarm("logic", cost.eachWarmLogicSeconds, cost.eachColdLogicSeconds);
+        coldBesideWarm("submission", cost.eachWarmSubmissionSeconds, cost.eachColdSubmissionSeconds);
     }
     if (c.device == Device::Gl) {
         state.counters["gl_calls"] = perFrame(cost.glCalls);
+        state.counters["gl_flushes"] = perFrame(cost.glFlushes);
         state.counters["gl_calls_per_draw"] =
             cost.draws != 0 ? static_cast<double>(cost.glCalls) / static_cast<double>(cost.draws) : 0.0;
         // The engine's whole frame against calling the GL work of the frame after it directly.
@@ -312,16 +349,8 @@ void BM_StageFrame(benchmark::State& state, Case c) {
 // The rounds VO_FRAME_COST_ROUNDS asks for: 1 when unset; 0 (with a message) when it is not a
 // whole number from 1 to kMaxRounds.
 int RoundsAsked() {
-    const char* text = std::getenv(kRoundsVariable);
-    if (text == nullptr || *text == '\0') return 1;
-    char* end = nullptr;
-    const long rounds = std::strtol(text, &end, 10);
-    if (*end != '\0' || rounds < 1 || rounds > kMaxRounds) {
-        std::fprintf(stderr, "frame cost: %s=%s refused: a whole number from 1 to %d\n", kRoundsVariable, text,
-                     kMaxRounds);
-        return 0;
-    }
-    return static_cast<int>(rounds);
+    const long rounds = WholeNumberVariable(kRoundsVariable, 1, 1, kMaxRounds);
+    return rounds < 0 ? 0 : static_cast<int>(rounds);
 }
 
 // Starts the case's child from the run folder and waits for it; false when it failed.
@@ -379,7 +408,7 @@ int RunCases(int argc, char** argv) {
         return 1;
     }
     const int rounds = RoundsAsked();
-    if (rounds == 0) return 1;
+    if (rounds == 0 || WholeNumberVariable(kDrawSweepVariable, 0, 0, kMaxDrawSweepKib) < 0) return 1;
     const std::regex selected(filter);
     const std::filesystem::path summary = folder.Program().parent_path() / "frame_cost_summary.txt";
     std::filesystem::remove(summary);
@@ -400,6 +429,7 @@ int RunCases(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (std::getenv(kChildVariable) == nullptr) return RunCases(argc, argv);
+    g_DrawSweepBytes = static_cast<size_t>(std::max(WholeNumberVariable(kDrawSweepVariable, 0, 0, kMaxDrawSweepKib), 0L)) * 1024;
     for (const Case& c : AllCases()) {
         benchmark::RegisterBenchmark(CaseName(c).c_str(), c.enemies < 0 ? BM_Boot : BM_StageFrame, c)
             ->Iterations(1)

@@ -13,6 +13,7 @@
 #include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
 #include "platform/d3d9/gl_call_recorder.h"
+#include "platform/d3d9/gl_held_calls.h"
 #include "platform/win32/window.h"
 
 namespace d3d9 {
@@ -47,6 +48,7 @@ GlBackend::~GlBackend() {
     DriverAllocations driver;
     SetReflecting(false);
     if (m_Context) {
+        FlushHeldCalls();  // they belong to the context current now
         SDL_GL_MakeCurrent(m_Window, static_cast<SDL_GLContext>(m_Context));
         for (auto& [key, fbo] : m_Framebuffers) {
             m_Gl.DeleteFramebuffers(1, &fbo);
@@ -61,6 +63,7 @@ GlBackend::~GlBackend() {
         m_Gl.DeleteProgram(m_FixedPixel.program);
         for (const auto& [shader, info] : m_Programs) DeleteShaderPrograms(info);
         ForgetAllStorage();
+        FlushHeldCalls();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     }
     if (m_OwnsWindow && m_Window) {
@@ -108,6 +111,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
         }
     }
     m_HasScreen = win32::HasDisplay();
+    FlushHeldCalls();  // they belong to the context current now
     m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context) {
         *error = std::string("GL 4.5 core context: ") + SDL_GetError();
@@ -117,6 +121,7 @@ bool GlBackend::Start(void* window, UINT width, UINT height, std::string* error)
         *error = "GL 4.5 core entry points are missing";
         return false;
     }
+    HoldCalls(&m_Gl);
     m_Gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     m_Gl.CreateVertexArrays(1, &m_Vao);
     m_Gl.BindVertexArray(m_Vao);
@@ -540,8 +545,11 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
         m_Gl.BlitNamedFramebuffer(SurfaceFramebuffer(backBuffer), 0, 0, 0, static_cast<GLint>(w),
                                   static_cast<GLint>(h), 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         m_Forced |= kDirtyScissor;
+        FlushHeldCalls();
         SDL_GL_SetSwapInterval(0);
         SDL_GL_SwapWindow(m_Window);
+    } else {
+        FlushHeldCalls();  // the frame's work goes to the driver even when the screen keeps its picture
     }
     if (interval != D3DPRESENT_INTERVAL_IMMEDIATE) {
         // Pace to the cabinet's 60 Hz whatever the host display runs at.
@@ -582,7 +590,8 @@ bool CountGlCalls(IDirect3DDevice9* device) {
 bool RecordGlCalls(IDirect3DDevice9* device) {
     auto* backend = device != nullptr ? dynamic_cast<gl::GlBackend*>(&device->Backend()) : nullptr;
     if (backend == nullptr) return false;
-    gl::RecordCalls(&backend->MutableGl());
+    // The recorder sees the calls as GL is given them, and its replay makes them directly.
+    gl::RecordCalls(gl::HeldCallTarget());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/d3d9/gl_call_recorder.h"
 
+#include "platform/d3d9/gl_call_data.h"
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,12 +14,7 @@
 namespace d3d9::gl {
 namespace {
 
-// Scoped: a unity build puts the call counter's own entry list beside this one.
-enum class GlEntry {
-#define VO_GL_ENTRY(type, name) name,
-    VO_GL_FUNCTIONS(VO_GL_ENTRY)
-#undef VO_GL_ENTRY
-};
+using GlEntry = GlCall;
 
 struct Stream {
     bool on = false;
@@ -31,74 +28,10 @@ struct Stream {
 
 Stream g_stream;
 
-// Entries that make, delete, query or read back: their results belong to the call that made
-// them, so a replay leaves them out.
-constexpr bool NotReplayed(GlEntry e) {
-    switch (e) {
-        case GlEntry::GetString:
-        case GlEntry::GetIntegerv:
-        case GlEntry::GetError:
-        case GlEntry::CreateTextures:
-        case GlEntry::TextureStorage2D:
-        case GlEntry::ClearTexImage:
-        case GlEntry::GetTextureImage:
-        case GlEntry::DeleteTextures:
-        case GlEntry::CreateSamplers:
-        case GlEntry::DeleteSamplers:
-        case GlEntry::CreateBuffers:
-        case GlEntry::DeleteBuffers:
-        case GlEntry::CreateFramebuffers:
-        case GlEntry::CheckNamedFramebufferStatus:
-        case GlEntry::DeleteFramebuffers:
-        case GlEntry::ReadPixels:
-        case GlEntry::CreateVertexArrays:
-        case GlEntry::DeleteVertexArrays:
-        case GlEntry::CreateShaderProgramv:
-        case GlEntry::GetProgramiv:
-        case GlEntry::GetProgramInfoLog:
-        case GlEntry::DeleteProgram:
-        case GlEntry::CreateProgramPipelines:
-        case GlEntry::DeleteProgramPipelines:
-        case GlEntry::GetUniformLocation:
-        case GlEntry::GetActiveUniform:
-        // Their source size follows the unpack state.
-        case GlEntry::TextureSubImage2D:
-        case GlEntry::TextureSubImage3D:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::vector<uint8_t> CopyBytes(const void* data, size_t size) {
     std::vector<uint8_t> bytes(data != nullptr ? size : 0);
     if (!bytes.empty()) std::memcpy(bytes.data(), data, bytes.size());
     return bytes;
-}
-
-size_t NonNegative(GLsizeiptr n) {
-    return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
-// Components per element of the uniform array entries.
-constexpr size_t UniformComponents(GlEntry e) {
-    switch (e) {
-        case GlEntry::ProgramUniform2iv:
-        case GlEntry::ProgramUniform2fv:
-            return 2;
-        case GlEntry::ProgramUniform3iv:
-        case GlEntry::ProgramUniform3fv:
-            return 3;
-        case GlEntry::ProgramUniform4iv:
-        case GlEntry::ProgramUniform4fv:
-            return 4;
-        case GlEntry::ProgramUniformMatrix3fv:
-            return 9;
-        case GlEntry::ProgramUniformMatrix4fv:
-            return 16;
-        default:
-            return 1;
-    }
 }
 
 // A state-setting entry: the calls of one group that agree on the first `keyArguments` arguments
@@ -236,31 +169,11 @@ struct Recorder<E, R(APIENTRYP)(Args...)> {
         ++g_stream.calls;
         if (E == GlEntry::DrawArrays || E == GlEntry::DrawElementsBaseVertex) ++g_stream.draws;
         const std::tuple<Args...> args(list...);
-        if constexpr (NotReplayed(E)) {
+        // Their results belong to the call that made them: a replay leaves them out.
+        if constexpr (MakesQueriesOrReads(E)) {
             return;
-        } else if constexpr (E == GlEntry::NamedBufferSubData) {
-            KeepWithCopy<3>(args, NonNegative(std::get<2>(args)));
-        } else if constexpr (E == GlEntry::NamedBufferData) {
-            KeepWithCopy<2>(args, NonNegative(std::get<1>(args)));
-        } else if constexpr (E == GlEntry::CompressedTextureSubImage2D) {
-            KeepWithCopy<8>(args, NonNegative(std::get<7>(args)));
-        } else if constexpr (E == GlEntry::CompressedTextureSubImage3D) {
-            KeepWithCopy<10>(args, NonNegative(std::get<9>(args)));
-        } else if constexpr (E == GlEntry::ProgramUniform1iv || E == GlEntry::ProgramUniform2iv ||
-                             E == GlEntry::ProgramUniform3iv || E == GlEntry::ProgramUniform4iv) {
-            KeepWithCopy<3>(args, NonNegative(std::get<2>(args)) * UniformComponents(E) * sizeof(GLint));
-        } else if constexpr (E == GlEntry::ProgramUniform1fv || E == GlEntry::ProgramUniform2fv ||
-                             E == GlEntry::ProgramUniform3fv || E == GlEntry::ProgramUniform4fv) {
-            KeepWithCopy<3>(args, NonNegative(std::get<2>(args)) * UniformComponents(E) * sizeof(GLfloat));
-        } else if constexpr (E == GlEntry::ProgramUniformMatrix3fv || E == GlEntry::ProgramUniformMatrix4fv) {
-            KeepWithCopy<4>(args, NonNegative(std::get<2>(args)) * UniformComponents(E) * sizeof(GLfloat));
-        } else if constexpr (E == GlEntry::NamedFramebufferDrawBuffers) {
-            KeepWithCopy<2>(args, NonNegative(std::get<1>(args)) * sizeof(GLenum));
-        } else if constexpr (E == GlEntry::TextureParameteriv) {
-            // Every parameter this form takes has at most four values.
-            KeepWithCopy<2>(args, 4 * sizeof(GLint));
-        } else if constexpr (E == GlEntry::SamplerParameterfv) {
-            KeepWithCopy<2>(args, 4 * sizeof(GLfloat));
+        } else if constexpr (PointedArgument(E) >= 0) {
+            KeepWithCopy<PointedArgument(E)>(args, PointedBytes<E>(args));
         } else if constexpr (E == GlEntry::DrawElementsBaseVertex) {
             // The index pointer is an offset into the bound element buffer.
             g_stream.replayable.push_back([args] { std::apply(real, args); });

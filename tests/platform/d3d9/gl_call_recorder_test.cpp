@@ -8,47 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/platform/d3d9/fake_gl_calls.h"
+
 namespace {
 
-std::vector<std::string> g_calls;
-
-void APIENTRY FakeEnable(GLenum cap) {
-    g_calls.push_back("Enable " + std::to_string(cap));
-}
-void APIENTRY FakeDisable(GLenum cap) {
-    g_calls.push_back("Disable " + std::to_string(cap));
-}
-void APIENTRY FakeBufferSubData(GLuint buffer, GLintptr offset, GLsizeiptr size, const void* data) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    std::string text = "BufferSubData " + std::to_string(buffer) + " " + std::to_string(offset) + ":";
-    for (GLsizeiptr i = 0; i < size; ++i) text += " " + std::to_string(bytes[i]);
-    g_calls.push_back(text);
-}
-void APIENTRY FakeUniform4fv(GLuint program, GLint location, GLsizei count, const GLfloat* values) {
-    std::string text = "Uniform4fv " + std::to_string(program) + " " + std::to_string(location) + ":";
-    for (GLsizei i = 0; i < count * 4; ++i) text += " " + std::to_string(static_cast<int>(values[i]));
-    g_calls.push_back(text);
-}
-void APIENTRY FakeGetIntegerv(GLenum name, GLint* value) {
-    *value = 7;
-    g_calls.push_back("GetIntegerv " + std::to_string(name));
-}
-void APIENTRY FakeDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    g_calls.push_back("DrawArrays " + std::to_string(mode) + " " + std::to_string(first) + " " +
-                      std::to_string(count));
-}
+using d3d9test::FakeGlCalls;
 
 TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) {
-    d3d9::gl::Api api;
-    api.Enable = FakeEnable;
-    api.Disable = FakeDisable;
-    api.NamedBufferSubData = FakeBufferSubData;
-    api.ProgramUniform4fv = FakeUniform4fv;
-    api.GetIntegerv = FakeGetIntegerv;
-    api.DrawArrays = FakeDrawArrays;
+    d3d9::gl::Api api = d3d9test::FakeGlApi();
     d3d9::gl::RecordCalls(&api);
     d3d9::gl::RecordCalls(&api);  // a second wrap leaves the table as it is
-    g_calls.clear();
+    FakeGlCalls().clear();
 
     d3d9::gl::SetCallRecording(true);
     uint8_t vertices[3] = {1, 2, 3};
@@ -67,7 +37,7 @@ TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) 
     d3d9::gl::SetCallRecording(false);
     api.Enable(GL_DEPTH_TEST);  // not kept: recording is off
 
-    EXPECT_EQ(queried, 7) << "the call reached the entry point";
+    EXPECT_EQ(queried, 3) << "the call reached the entry point, after the three before it";
     const std::vector<std::string> made = {"Enable 3042",
                                            "BufferSubData 4 16: 1 2 3",
                                            "Uniform4fv 9 2: 1 2 3 4 5 6 7 8",
@@ -79,7 +49,7 @@ TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) 
                                            "Disable 3042",
                                            "Enable 3042",
                                            "Enable 2929"};
-    EXPECT_EQ(g_calls, made) << "every call reaches its entry point";
+    EXPECT_EQ(FakeGlCalls(), made) << "every call reaches its entry point";
     const d3d9::gl::RecordedCalls counts = d3d9::gl::RecordedCallCounts();
     EXPECT_EQ(counts.calls, 10u);
     EXPECT_EQ(counts.repeats, 2u);
@@ -89,9 +59,9 @@ TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) 
     // The replay gives the data the calls had, not what their buffers hold now.
     vertices[0] = 99;
     constants[7] = 99;
-    g_calls.clear();
+    FakeGlCalls().clear();
     EXPECT_EQ(d3d9::gl::ReplayRecordedCalls(), 7u);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Enable 3042", "BufferSubData 4 16: 1 2 3",
+    EXPECT_EQ(FakeGlCalls(), (std::vector<std::string>{"Enable 3042", "BufferSubData 4 16: 1 2 3",
                                                  "Uniform4fv 9 2: 1 2 3 4 5 6 7 8", "DrawArrays 4 0 3",
                                                  "Uniform4fv 9 3: 1 2 3 4 5 6 7 8", "Disable 3042",
                                                  "Enable 3042"}));
@@ -106,9 +76,9 @@ TEST(GlCallRecorder, KeepsTheReplayableCallsWithTheirDataAndReplaysThemInOrder) 
     EXPECT_EQ(d3d9::gl::RecordedCallCounts().replayable, 1u);
     d3d9::gl::SetCallRecording(true);
     d3d9::gl::SetCallRecording(false);
-    g_calls.clear();
+    FakeGlCalls().clear();
     EXPECT_EQ(d3d9::gl::ReplayRecordedCalls(), 0u);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(FakeGlCalls().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_backend_impl.h"
 #include "platform/d3d9/gl_call_counter.h"
+#include "platform/d3d9/gl_held_calls.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/window.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
@@ -465,6 +466,35 @@ TEST_F(GlDeviceTest, AHeldPictureLeavesTheBackBufferAloneForOneFrame) {
     m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, green, sizeof(ScreenVertex));
     SCOPED_TRACE("the hold ended with its Present");
     ExpectRect(ReadBackBuffer(), kSize, {0, 0, 64, 64}, kGreen, kGreen);
+}
+
+// The device's GL calls wait until something needs GL's answer; every present, with a screen or
+// without, or holding its picture, hands the frame's calls to the driver.
+TEST_F(GlDeviceTest, EveryPresentHandsTheFramesHeldCallsToTheDriver) {
+    auto* backend = dynamic_cast<d3d9::gl::GlBackend*>(&m_Device->Backend());
+    ASSERT_NE(backend, nullptr);
+    ScreenVertex red[4];
+    FillQuad(red, kRed);
+    SetScreenQuadState(m_Device);
+    struct Case {
+        const char* what;
+        void (*prepare)(IDirect3DDevice9*, d3d9::gl::GlBackend*);
+    };
+    const Case cases[] = {
+        {"a present as the screen shows it", [](IDirect3DDevice9*, d3d9::gl::GlBackend*) {}},
+        {"a present that holds the picture",
+         [](IDirect3DDevice9* device, d3d9::gl::GlBackend*) { device->HoldNextPicture(); }},
+        {"a present into the window",
+         [](IDirect3DDevice9*, d3d9::gl::GlBackend* gl) { gl->PresentToTheWindowAlways(); }},
+    };
+    for (const Case& c : cases) {
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+        ASSERT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, red, sizeof(ScreenVertex)), D3D_OK);
+        EXPECT_GT(d3d9::gl::CountHeldCalls().waiting, 0u) << c.what << ": the draw waits";
+        c.prepare(m_Device, backend);  // after the draw: a held picture leaves out back-buffer draws
+        ASSERT_EQ(m_Device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(d3d9::gl::CountHeldCalls().waiting, 0u) << c.what;
+    }
 }
 
 // The device sends a draw only the GL state that differs from what the previous draw left. A
