@@ -117,16 +117,19 @@ void MutexWakeUnmarked(MutexRecord* mutex);
     mutex->m_Owner.store(self, std::memory_order_relaxed);
     return 0;
 }
-// MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
-[[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
-    if (mutex->m_Reentries != 0) [[unlikely]] {
-        --mutex->m_Reentries;
-        return;
-    }
-    mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
-    // owner has the word's line to itself, so the look before costs no transfer; a subtraction
-    // took a thread less time than a compare-and-swap).
+// Takes the mutex when nobody holds it, for a caller that neither takes it again nor unlocks it
+// otherwise before it leaves it with MutexLeaveTakenFree; false, with nothing changed, when anyone
+// holds it (the calling thread included). The owner is not recorded: such a hold is never re-entered, and every
+// other thread reads the owner only to compare it with itself, so the null it finds sends it the
+// way of a mutex held by another. For a caller with a path of its own for the held case, so that
+// its common path has no call in it after which its values must still be live.
+[[gnu::always_inline]] inline bool MutexTakeFree(MutexRecord* mutex) {
+    return !MutexSetHeld(mutex);
+}
+// Frees the word: with nobody counted, or a wake-up already on its way, by one subtraction (the
+// holder has the word's line to itself, so the look before costs no transfer; a subtraction took
+// a thread less time than a compare-and-swap).
+[[gnu::always_inline]] inline void MutexFreeWord(MutexRecord* mutex) {
     const uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
     if (seen < kMutexSleeper || (seen & kMutexWakePending) != 0) [[likely]] {
         const uint32_t before = mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release);
@@ -137,6 +140,18 @@ void MutexWakeUnmarked(MutexRecord* mutex);
         return;
     }
     MutexUnlockWithSleepers(mutex, seen);
+}
+[[gnu::always_inline]] inline void MutexLeaveTakenFree(MutexRecord* mutex) {
+    MutexFreeWord(mutex);
+}
+// MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
+[[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
+    if (mutex->m_Reentries != 0) [[unlikely]] {
+        --mutex->m_Reentries;
+        return;
+    }
+    mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
+    MutexFreeWord(mutex);
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {
