@@ -69,6 +69,17 @@ inline void HeapCMalloc::Release(void* block) {
 void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
     void* p = Obtain(size);
     const RecordKey key = RecordTable::KeyOf(Key(p));
+    if (p == nullptr || !Mutex().lock_if_free()) [[unlikely]]
+        return RecordAllocation(p, key, size, tag);
+    if (!m_Tracker.OnAllocateIfRoom(key, size, tag)) [[unlikely]] {
+        Mutex().unlock_taken_free();
+        return RecordAllocation(p, key, size, tag);
+    }
+    Mutex().unlock_taken_free();
+    return p;
+}
+
+void* HeapCMalloc::RecordAllocation(void* p, RecordKey key, uint32_t size, const char* tag) {
     bool recorded;
     {
         unique_lock lock(Mutex());
@@ -83,6 +94,19 @@ void* HeapCMalloc::Allocate(uint32_t size, int /*from_top*/, const char* tag) {
 
 bool HeapCMalloc::Free(void* p) {
     const RecordKey key = RecordTable::KeyOf(Key(p));
+    if (p == nullptr || !Mutex().lock_if_free()) [[unlikely]]
+        return RecordFree(p, key);
+    const bool recorded = m_Tracker.OnFree(p, key);
+    Mutex().unlock_taken_free();
+    if (!recorded) [[unlikely]] {
+        ReportUnknownFree(m_Tracker.Name(), p);
+        return true;
+    }
+    Release(p);
+    return true;
+}
+
+bool HeapCMalloc::RecordFree(void* p, RecordKey key) {
     bool recorded;
     {
         unique_lock lock(Mutex());

@@ -40,6 +40,9 @@ public:
     // The same with the block's key computed before (outside the heap's lock).
     bool OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag);
     bool OnFree(void* block, RecordKey key);
+    // OnAllocate for a non-null block whose table has room for it: false, with nothing counted or
+    // recorded, when the table would have to grow first.
+    bool OnAllocateIfRoom(RecordKey key, uint32_t size, const char* tag);
     const AllocationRecord* Find(void* address) const;
 
     size_t RecordCount() const;
@@ -53,6 +56,8 @@ public:
     mutex& Mutex() { return m_Head.lock; }
 
 private:
+    // Adds the size of a new record to the bytes in use; false when there was no room for it.
+    bool Counted(RecordTable::Added added, uint32_t size);
     static unsigned StripeOf(uintptr_t key) { return (key >> kRegionShift) & (kRecordStripes - 1); }
     RecordTable& TableOf(uintptr_t key) { return m_Stripes[StripeOf(key)].table; }
     const RecordTable& TableOf(uintptr_t key) const { return m_Stripes[StripeOf(key)].table; }
@@ -81,11 +86,8 @@ private:
 };
 
 // Inline: each runs under the heap's mutex on every call, and is all that runs there.
-[[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
-    Counters& c = m_Head.counters;
-    ++c.allocationCount;
-    if (block == nullptr) return true;
-    switch (TableOf(key.key).Insert(key, AllocationRecord{tag, size, size, c.allocationCount, c.mark})) {
+[[gnu::always_inline]] inline bool AllocationTracker::Counted(RecordTable::Added added, uint32_t size) {
+    switch (added) {
         case RecordTable::Added::kNoRoom:
             return false;
         case RecordTable::Added::kPresent:
@@ -93,9 +95,26 @@ private:
         case RecordTable::Added::kNew:
             break;
     }
+    Counters& c = m_Head.counters;
     c.bytesInUse += size;
     if (c.peakBytesInUse < c.bytesInUse) c.peakBytesInUse = c.bytesInUse;
     return true;
+}
+
+[[gnu::always_inline]] inline bool AllocationTracker::OnAllocate(void* block, RecordKey key, uint32_t size, const char* tag) {
+    Counters& c = m_Head.counters;
+    ++c.allocationCount;
+    if (block == nullptr) return true;
+    return Counted(TableOf(key.key).Insert(key, AllocationRecord{tag, size, size, c.allocationCount, c.mark}), size);
+}
+
+[[gnu::always_inline]] inline bool AllocationTracker::OnAllocateIfRoom(RecordKey key, uint32_t size, const char* tag) {
+    RecordTable& table = TableOf(key.key);
+    if (!table.HasRoom()) [[unlikely]]
+        return false;
+    Counters& c = m_Head.counters;
+    ++c.allocationCount;
+    return Counted(table.InsertWithRoom(key, AllocationRecord{tag, size, size, c.allocationCount, c.mark}), size);
 }
 
 [[gnu::always_inline]] inline bool AllocationTracker::OnFree(void* block, RecordKey key) {
@@ -132,6 +151,11 @@ public:
 private:
     void* Obtain(uint32_t size);
     void Release(void* block);
+    // The calls' paths for a null block, a mutex that is held (by this thread too, which takes it
+    // again) and a record table that must grow: out of line, so that the common path, which ends
+    // in them where it cannot go on, keeps few values live across calls.
+    [[gnu::noinline]] void* RecordAllocation(void* p, RecordKey key, uint32_t size, const char* tag);
+    [[gnu::noinline]] bool RecordFree(void* p, RecordKey key);
     // The heap's mutex, kept by the tracker beside its counters.
     mutex& Mutex() { return m_Tracker.Mutex(); }
 

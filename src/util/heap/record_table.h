@@ -45,6 +45,10 @@ public:
     // the slot array cannot grow.
     Added Insert(RecordKey key, const AllocationRecord& record);
     Added Insert(uintptr_t key, const AllocationRecord& record) { return Insert(KeyOf(key), record); }
+    // Whether one more record fits without growing the slot array, and Insert of a non-zero key
+    // for when it does.
+    bool HasRoom() const { return (m_Count + 1) * 4 <= m_Capacity; }
+    Added InsertWithRoom(RecordKey key, const AllocationRecord& record);
     AllocationRecord* Find(uintptr_t key);
     const AllocationRecord* Find(uintptr_t key) const;
     // Removes the key's record, giving its size; false when there is none.
@@ -80,7 +84,12 @@ inline size_t RecordTable::IndexOf(RecordKey key) const {
 
 [[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
     if (key.key == 0) return Added::kNoRoom;
-    if ((m_Count + 1) * 4 > m_Capacity && !Grow()) return Added::kNoRoom;
+    if (!HasRoom() && !Grow()) return Added::kNoRoom;
+    return InsertWithRoom(key, record);
+}
+
+[[gnu::always_inline]] inline RecordTable::Added RecordTable::InsertWithRoom(RecordKey key,
+                                                                             const AllocationRecord& record) {
     size_t at = Home(key.hash);
     for (; m_Slots[at].key != 0; at = (at + 1) & (m_Capacity - 1)) {
         if (m_Slots[at].key == key.key) return Added::kPresent;

@@ -20,6 +20,11 @@ public:
     // 0 when entered, kMutexBusy when another thread holds it.
     int try_lock() { return MutexTryLock(&m_Record); }
     [[gnu::always_inline]] int unlock() { return MutexUnlock(&m_Record); }
+    // lock for a caller that takes another way when the mutex is held, by this thread or another:
+    // true when it was free and is now held, until unlock_taken_free; the caller neither locks
+    // nor unlocks it otherwise in between.
+    [[gnu::always_inline]] bool lock_if_free() { return MutexTakeFree(&m_Record); }
+    [[gnu::always_inline]] void unlock_taken_free() { MutexLeaveTakenFree(&m_Record); }
     // unlock for a caller that holds the mutex, without unlock's check that it does.
     [[gnu::always_inline]] void unlock_held() { MutexUnlockHeld(&m_Record); }
 

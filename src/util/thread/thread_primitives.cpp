@@ -131,6 +131,8 @@ void MutexLockContended(MutexRecord* mutex) {
         }
         // Counted in the word before the last look at it: an unlock after the count changes the
         // word, so the sleep either returns at once or is ended by the wake-up that unlock sends.
+        // A mark set and answered between the count and the sleep leaves the mark count moved on,
+        // so the word cannot read as counted again while a later mark's wake-up has already gone.
         const uint32_t seen = mutex->m_State.fetch_add(kMutexSleeper, std::memory_order_relaxed) + kMutexSleeper;
         if ((seen & kMutexHeld) != 0) SleepWhileWordIs(mutex, seen);
         // Uncounted, and whatever wake-up is pending answered: every sleeper counted when the mark
@@ -152,7 +154,8 @@ void MutexUnlockWithSleepers(MutexRecord* mutex, uint32_t seen) {
     // one counted.
     for (;;) {
         const bool wake = seen >= kMutexSleeper && (seen & kMutexWakePending) == 0;
-        if (mutex->m_State.compare_exchange_weak(seen, (seen & ~kMutexHeld) | (wake ? kMutexWakePending : 0),
+        const uint32_t freed = seen & ~kMutexHeld;
+        if (mutex->m_State.compare_exchange_weak(seen, wake ? MutexMarkedWake(freed) : freed,
                                                  std::memory_order_release, std::memory_order_relaxed)) {
             if (wake) WakeOneSleeper(mutex);
             return;

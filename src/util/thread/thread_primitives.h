@@ -28,25 +28,33 @@ struct ThreadRecord {
     bool m_Joinable = false;  // started and not joined yet
 };
 
-// A recursive mutex over one lock word, which holds the held bit, a wake-up-pending bit and the
-// count of threads asleep on it (or about to be). Taking a free mutex is one locked bit set and
-// leaving one that nobody waits for one atomic subtraction; an unlock reads nothing of the record
-// after the word is free, since the thread that takes the mutex next may destroy it. A thread
-// that finds it held spins briefly, reading only, so that the owner keeps the word's line to
-// itself, and then counts itself in the word and sleeps on it. The unlock that frees the word
-// with a sleeper counted marks a wake-up pending in the same step and sends one; later unlocks
-// send none until a sleeper has returned and cleared the mark, so the owner makes one wake-up
-// call per sleep, not one per unlock for as long as the woken thread takes to run. The owner's
-// bookkeeping shares the word's line: the owner has that line to itself when it takes the word,
-// so recording itself costs no further transfer. The record is not aligned to a line of its own:
-// whoever embeds it puts beside it what its owner writes, so that a thread taking the mutex over
-// moves one line, not two.
+// A recursive mutex over one lock word, which holds the held bit, a count of wake-ups marked, a
+// wake-up-pending bit and the count of threads asleep on it (or about to be). Taking a free mutex
+// is one locked bit set and leaving one that nobody waits for one atomic subtraction; an unlock
+// reads nothing of the record after the word is free, since the thread that takes the mutex next
+// may destroy it. A thread that finds it held spins briefly, reading only, so that the owner keeps
+// the word's line to itself, and then counts itself in the word and sleeps on it. The unlock that
+// frees the word with a sleeper counted marks a wake-up pending in the same step and sends one;
+// later unlocks send none until a sleeper has returned and cleared the mark, so the owner makes one
+// wake-up call per sleep, not one per unlock for as long as the woken thread takes to run. The
+// owner's bookkeeping shares the word's line: the owner has that line to itself when it takes the
+// word, so recording itself costs no further transfer. The record is not aligned to a line of its
+// own: whoever embeds it puts beside it what its owner writes, so that a thread taking the mutex
+// over moves one line, not two.
 inline constexpr uint32_t kMutexHeld = 1;
-inline constexpr uint32_t kMutexWakePending = 2;  // sent, and no sleeper has returned since
-inline constexpr uint32_t kMutexSleeper = 4;      // one sleeper, counted above those bits
+inline constexpr uint32_t kMutexMarks = 0xFF00;          // wake-ups marked so far, modulo 256
+inline constexpr uint32_t kMutexWakePending = 1u << 16;  // sent, and no sleeper has returned since
+inline constexpr uint32_t kMutexSleeper = 1u << 17;      // one sleeper, counted above that bit
+
+// The word with a wake-up marked pending: the mark count moves on too, so that a sleeper that
+// compares the word with what it was when it counted itself tells a mark set and cleared again
+// meanwhile from no change at all.
+constexpr uint32_t MutexMarkedWake(uint32_t word) {
+    return (word & ~kMutexMarks) | ((word + 0x100) & kMutexMarks) | kMutexWakePending;
+}
 
 struct MutexRecord {
-    // kMutexHeld | kMutexWakePending | sleepers * kMutexSleeper
+    // kMutexHeld | marks * 0x100 | kMutexWakePending | sleepers * kMutexSleeper
     std::atomic<uint32_t> m_State{0};
     uint32_t m_Reentries = 0;  // takes by the owner beyond its first; written by the owner only
     std::atomic<const void*> m_Owner{nullptr};
@@ -117,16 +125,19 @@ void MutexWakeUnmarked(MutexRecord* mutex);
     mutex->m_Owner.store(self, std::memory_order_relaxed);
     return 0;
 }
-// MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
-[[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
-    if (mutex->m_Reentries != 0) [[unlikely]] {
-        --mutex->m_Reentries;
-        return;
-    }
-    mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
-    // With nobody counted, or a wake-up already on its way, one subtraction frees the word (the
-    // owner has the word's line to itself, so the look before costs no transfer; a subtraction
-    // took a thread less time than a compare-and-swap).
+// Takes the mutex when nobody holds it, for a caller that neither takes it again nor unlocks it
+// otherwise before it leaves it with MutexLeaveTakenFree; false, with nothing changed, when anyone
+// holds it (the calling thread included). The owner is not recorded: such a hold is never
+// re-entered, and every other thread reads the owner only to compare it with itself, so the null it
+// finds sends it the way of a mutex held by another. For a caller with a path of its own for the
+// held case, so that its common path has no call in it after which its values must still be live.
+[[gnu::always_inline]] inline bool MutexTakeFree(MutexRecord* mutex) {
+    return !MutexSetHeld(mutex);
+}
+// Frees the word: with nobody counted, or a wake-up already on its way, by one subtraction (the
+// holder has the word's line to itself, so the look before costs no transfer; a subtraction took
+// a thread less time than a compare-and-swap).
+[[gnu::always_inline]] inline void MutexFreeWord(MutexRecord* mutex) {
     const uint32_t seen = mutex->m_State.load(std::memory_order_relaxed);
     if (seen < kMutexSleeper || (seen & kMutexWakePending) != 0) [[likely]] {
         const uint32_t before = mutex->m_State.fetch_sub(kMutexHeld, std::memory_order_release);
@@ -137,6 +148,19 @@ void MutexWakeUnmarked(MutexRecord* mutex);
         return;
     }
     MutexUnlockWithSleepers(mutex, seen);
+}
+// Leaves a hold taken by MutexTakeFree.
+[[gnu::always_inline]] inline void MutexLeaveTakenFree(MutexRecord* mutex) {
+    MutexFreeWord(mutex);
+}
+// MutexUnlock for a caller that holds the mutex (its scoped owner knows it does): no owner check.
+[[gnu::always_inline]] inline void MutexUnlockHeld(MutexRecord* mutex) {
+    if (mutex->m_Reentries != 0) [[unlikely]] {
+        --mutex->m_Reentries;
+        return;
+    }
+    mutex->m_Owner.store(nullptr, std::memory_order_relaxed);
+    MutexFreeWord(mutex);
 }
 // -1 when the calling thread does not hold the mutex.
 [[gnu::always_inline]] inline int MutexUnlock(MutexRecord* mutex) {

@@ -135,6 +135,44 @@ TEST_F(MallocHeap, UnknownAndRepeatedFreesAreReportedNotReleased) {
     EXPECT_EQ(Stats().field[Stat::kBytesInUse], 0u);
 }
 
+// A source that hands out a block it already gave: the heap keeps the first record, whether the
+// repeat comes while the record table has room or when it has to grow first, and counts the call.
+TEST(MallocHeapRecords, AnAddressHandedOutAgainKeepsItsFirstRecord) {
+    struct RepeatingSource {
+        void* repeat = nullptr;
+        BlockSource Source() {
+            return BlockSource{[](void* ctx, size_t size) -> void* {
+                                   auto* self = static_cast<RepeatingSource*>(ctx);
+                                   return self->repeat != nullptr ? self->repeat : std::malloc(size);
+                               },
+                               [](void*, void* block) { std::free(block); }, this};
+        }
+    };
+    // Blocks held before the repeat: after 15 the repeat finds the first table full and grows it,
+    // after 16 the table has just grown and has room (as long as the blocks share a table).
+    for (int before : {15, 16}) {
+        SCOPED_TRACE(before);
+        RepeatingSource source;
+        HeapCMalloc heap(HeapConfig{0x10000, 32, "MEMC_TEST"}, source.Source());
+        std::vector<void*> held;
+        for (int i = 0; i < before; ++i) held.push_back(heap.Allocate(8, 0, "filler"));
+        void* first = heap.Allocate(24, 0, "first");
+        source.repeat = first;
+        EXPECT_EQ(heap.Allocate(99, 0, "again"), first);
+        source.repeat = nullptr;
+        EXPECT_EQ(heap.GetSize(first), 24) << "the first record stays";
+        EXPECT_EQ(heap.AllocationCount(), static_cast<uint32_t>(before + 2));
+        heap.UpdateStatistics();
+        HeapStatistics s = heap.GetStatistics();
+        EXPECT_EQ(s.field[HeapStatistics::kUsedBlocks], static_cast<uint32_t>(before + 1));
+        EXPECT_EQ(s.field[HeapStatistics::kBytesInUse], static_cast<uint32_t>(8 * before + 24));
+        heap.Free(first);
+        for (void* p : held) heap.Free(p);
+        heap.UpdateStatistics();
+        EXPECT_EQ(heap.GetStatistics().field[HeapStatistics::kBytesInUse], 0u);
+    }
+}
+
 TEST_F(MallocHeap, CheckTakesAndReleasesTheLock) {
     EXPECT_TRUE(m_Heap->Check(0));
     void* p = m_Heap->Allocate(1, 0, "after check");

@@ -26,6 +26,26 @@ TEST(Mutex, TryLockFromSecondThreadWhileHeld) {
     EXPECT_EQ(TryFromOtherThread(m), 0);
 }
 
+// lock_if_free takes only a mutex nobody holds, and finding it held, by this thread too, changes
+// nothing: the holder's one unlock still frees it for another thread.
+TEST(Mutex, LockIfFreeTakesOnlyAFreeMutex) {
+    mutex m;
+    ASSERT_TRUE(m.lock_if_free());
+    EXPECT_EQ(TryFromOtherThread(m), kMutexBusy);
+    EXPECT_FALSE(m.lock_if_free()) << "held by this thread: not taken again";
+    m.unlock_taken_free();
+    EXPECT_EQ(TryFromOtherThread(m), 0);
+
+    ASSERT_EQ(m.lock(), 0);
+    EXPECT_FALSE(m.lock_if_free());
+    bool takenElsewhere = true;
+    std::thread([&] { takenElsewhere = m.lock_if_free(); }).join();
+    EXPECT_FALSE(takenElsewhere);
+    EXPECT_EQ(m.unlock(), 0);
+    EXPECT_EQ(TryFromOtherThread(m), 0) << "a failed lock_if_free must not count as a take";
+    EXPECT_EQ(m.unlock(), -1) << "nothing left to release";
+}
+
 TEST(UniqueLock, LockedAtOnceReportsDoubleLockAndDoubleUnlock) {
     mutex m;
     {

@@ -234,34 +234,63 @@ TEST(ThreadPrimitives, MutexSharedByTwoThreadsStaysExclusiveForAThird) {
 
 // A woken sleeper uncounts itself only after it returns, so the word can be free with a sleeper
 // still counted: both ways in take it then, and leaving keeps the count. The first unlock that
-// finds the sleeper marks a wake-up pending; the next leaves the mark as it is (it sends none).
+// finds the sleeper marks a wake-up pending, counting the mark; the next leaves the mark as it is
+// (it sends none). The same holds for a hold taken only when free.
 TEST(ThreadPrimitives, MutexFreeWithASleeperCountedIsTaken) {
-    MutexRecord mutex;
-    ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
-    mutex.m_State.store(kMutexSleeper);
-    EXPECT_EQ(MutexTryLock(&mutex), 0);
-    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexHeld);
-    EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
-    EXPECT_EQ(MutexUnlock(&mutex), 0);
-    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending);
-    EXPECT_EQ(MutexLock(&mutex), 0);
-    EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
-    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending | kMutexHeld);
-    EXPECT_EQ(MutexUnlock(&mutex), 0);
-    EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending);
-    mutex.m_State.store(0);
-    EXPECT_EQ(MutexDestroy(&mutex), 0);
+    constexpr uint32_t kOneMark = 0x100;
+    for (bool takenFree : {false, true}) {
+        SCOPED_TRACE(takenFree ? "taken only when free" : "taken and unlocked");
+        MutexRecord mutex;
+        ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
+        mutex.m_State.store(kMutexSleeper);
+        if (takenFree) {
+            ASSERT_TRUE(MutexTakeFree(&mutex));
+        } else {
+            EXPECT_EQ(MutexTryLock(&mutex), 0);
+        }
+        EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexHeld);
+        EXPECT_EQ(TryLockFromOtherThread(mutex), kMutexBusy);
+        if (takenFree) {
+            MutexLeaveTakenFree(&mutex);
+        } else {
+            EXPECT_EQ(MutexUnlock(&mutex), 0);
+        }
+        EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending | kOneMark);
+        EXPECT_EQ(MutexLock(&mutex), 0);
+        EXPECT_EQ(mutex.m_Owner.load(), MutexThreadTag());
+        EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending | kOneMark | kMutexHeld);
+        EXPECT_EQ(MutexUnlock(&mutex), 0);
+        EXPECT_EQ(mutex.m_State.load(), kMutexSleeper | kMutexWakePending | kOneMark);
+        mutex.m_State.store(0);
+        EXPECT_EQ(MutexDestroy(&mutex), 0);
+    }
+}
+
+// Marking a wake-up moves the mark count on by one, wrapping within its bits.
+TEST(ThreadPrimitives, MutexMarkCountWrapsWithinItsByte) {
+    const uint32_t word = kMutexSleeper | kMutexMarks;
+    EXPECT_EQ(MutexMarkedWake(word), kMutexSleeper | kMutexWakePending) << "no carry into the pending bit";
+    EXPECT_EQ(MutexMarkedWake(kMutexSleeper | kMutexHeld), kMutexSleeper | kMutexWakePending | 0x100 | kMutexHeld);
 }
 
 // Threads that find the mutex held spin and then sleep on it, counted in its word; the owner's
-// unlock must wake them, one sleeper or several at once. The owner leaves only once every waiter
-// is counted.
+// unlock must wake them, one sleeper or several at once, whether it took the mutex by locking or
+// only when free. The owner leaves only once every waiter is counted.
 TEST(ThreadPrimitives, MutexUnlockWakesThreadsAsleepOnIt) {
     MutexRecord mutex;
     ASSERT_EQ(MutexInit(&mutex, nullptr), 0);
-    for (int waiters : {1, 3, 1}) {
-        SCOPED_TRACE(waiters);
-        ASSERT_EQ(MutexLock(&mutex), 0);
+    const struct {
+        int waiters;
+        bool takenFree;
+    } cases[] = {{1, false}, {3, false}, {1, false}, {1, true}, {3, true}};
+    for (const auto& c : cases) {
+        const int waiters = c.waiters;
+        SCOPED_TRACE(testing::Message() << waiters << (c.takenFree ? " taken only when free" : ""));
+        if (c.takenFree) {
+            ASSERT_TRUE(MutexTakeFree(&mutex));
+        } else {
+            ASSERT_EQ(MutexLock(&mutex), 0);
+        }
         std::atomic<int> entered{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < waiters; ++t) {
@@ -273,10 +302,14 @@ TEST(ThreadPrimitives, MutexUnlockWakesThreadsAsleepOnIt) {
         }
         while (mutex.m_State.load() < (kMutexHeld | waiters * kMutexSleeper)) std::this_thread::yield();
         EXPECT_EQ(entered.load(), 0) << "in while the owner holds it";
-        ASSERT_EQ(MutexUnlock(&mutex), 0);
+        if (c.takenFree) {
+            MutexLeaveTakenFree(&mutex);
+        } else {
+            ASSERT_EQ(MutexUnlock(&mutex), 0);
+        }
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(entered.load(), waiters);
-        EXPECT_EQ(mutex.m_State.load(), 0u) << "left free, no sleeper left counted";
+        EXPECT_EQ(mutex.m_State.load() & ~kMutexMarks, 0u) << "left free, no sleeper left counted";
     }
     EXPECT_EQ(MutexDestroy(&mutex), 0);
 }
@@ -316,7 +349,7 @@ TEST(ThreadPrimitives, MutexSleepersAreAllWokenThroughPendingWakeUps) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(shared->counter, long{kThreads} * kRounds);
-    EXPECT_EQ(shared->mutex.m_State.load(), 0u) << "left free, nobody counted, no wake-up pending";
+    EXPECT_EQ(shared->mutex.m_State.load() & ~kMutexMarks, 0u) << "left free, nobody counted, no wake-up pending";
 }
 
 class CondRecordWait : public ::testing::Test {
