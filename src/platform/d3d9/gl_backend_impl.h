@@ -12,29 +12,13 @@
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/gl_api.h"
 #include "platform/d3d9/gl_cleared_targets.h"
+#include "platform/d3d9/gl_driver_allocations.h"
 #include "platform/d3d9/gl_formats.h"
 #include "platform/d3d9/gl_state_shadow.h"
-#include "util/memory/address_sanitizer.h"
-
-#if defined(VO_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 struct SDL_Window;
 
 namespace d3d9::gl {
-
-// The GL driver and SDL's video layer keep allocations made while a context is created, a program
-// is compiled or a draw builds its pipeline variant, for the life of the process; the leak
-// checker is not to count them.
-struct DriverAllocations {
-#if defined(VO_ASAN)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#else
-    DriverAllocations() {}  // user-provided: a scope guard, not an unused variable
-#endif
-};
 
 // A uniform of a program with the register range it is fed from.
 struct UniformBinding {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/gl_call_data.h"
+#include "platform/d3d9/gl_driver_allocations.h"
 
 namespace d3d9::gl {
 namespace {
@@ -133,6 +134,9 @@ void HoldCalls(Api* api) {
 void FlushHeldCalls() {
     HeldStream& held = Held();
     if (held.bytes.empty()) return;
+    // The driver's share of the held draws (pipeline variants it keeps) is made here, wherever
+    // the flush was asked for.
+    DriverAllocations driver;
     // A held call is made through the target, never back into the holding layer, so the stream
     // does not change while it is made.
     const uint8_t* record = held.bytes.data();
