@@ -124,6 +124,9 @@ private:
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     // Class `cls` has a run; or, when `head` is 0, has none any more.
     void MarkInUse(uint32_t cls);
+    // MarkInUse that ORs the bit into the stored word, for the release fast path: keeping the
+    // word from the class search in a register until then costs it a saved register.
+    void MarkInUseInMemory(uint32_t cls);
     void ClearIfEmpty(uint32_t cls, uint32_t head);
     // The first block of the run of class `cls` leaves the run; gives the block's offset.
     uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
@@ -182,10 +185,29 @@ inline void FreeIndex::MarkInUse(uint32_t cls) {
     m_WordsInUse |= 1u << (cls >> 6);
 }
 
+inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
+#if defined(__x86_64__)
+    // The word index and bit are derived from `cls` afresh, so that the search's copies of them
+    // need not live until here either.
+    asm("" : "+r"(cls));
+    asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[cls >> 6]) : [bit] "r"(1ull << (cls & 63)));
+    m_WordsInUse |= 1u << (cls >> 6);
+#else
+    MarkInUse(cls);
+#endif
+}
+
 inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
     const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(head == 0) << (cls & 63));
     m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    const uint32_t keep = ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+#if defined(__x86_64__)
+    // Into memory, as in MarkInUseInMemory: the summary word read by the class search would
+    // otherwise stay in a saved register until here.
+    asm("andl %[keep], %[words]" : [words] "+m"(m_WordsInUse) : [keep] "r"(keep));
+#else
+    m_WordsInUse &= keep;
+#endif
 }
 
 inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
@@ -265,7 +287,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     // when the run was empty (the class search passed over it).
     m_Heads[cls] = self;
     m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
-    MarkInUse(cls);
+    MarkInUseInMemory(cls);
     return true;
 }
 
