@@ -17,11 +17,11 @@
 namespace arena {
 
 uintptr_t g_base = 0;
-uint64_t g_releases = 0;
 
 namespace {
 
 std::mutex g_mutex;
+ReleaseHook g_releaseHook = nullptr;  // guarded by g_mutex
 using RangeMap = std::map<uint64_t, uint64_t>;
 struct RangeBooks {
     // Free ranges by start offset -> length, and carved ranges by start offset -> length.
@@ -183,6 +183,11 @@ void* AllocatePages(size_t size) {
     return nullptr;
 }
 
+void SetReleaseHook(ReleaseHook hook) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_releaseHook = hook;
+}
+
 bool FreePages(void* p) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!Contains(p)) return false;
@@ -191,7 +196,7 @@ bool FreePages(void* p) {
     if (carved == Books().carved.end()) return false;
     uint64_t length = carved->second;
     Books().carved.erase(carved);
-    __atomic_fetch_add(&g_releases, 1, __ATOMIC_RELEASE);
+    if (g_releaseHook != nullptr) g_releaseHook(g_base + offset, length);
     // Stale accesses fault; a later carve sees zeros.
     ReleasePagesLocked(offset, length);
     g_freeBytes += length;

@@ -47,12 +47,12 @@ size_t CarvedSize(const void* p);
 // True when [p, p + size) lies inside one carved (readable) range.
 bool IsCarved(const void* p, size_t size);
 
-// Number of FreePages calls that returned a range so far. A range known to be carved stays
-// carved while this count is unchanged, which lets callers skip repeating IsCarved.
-extern uint64_t g_releases;  // written under the arena's lock, read atomically
-inline uint64_t ReleaseCount() {
-    return __atomic_load_n(&g_releases, __ATOMIC_ACQUIRE);
-}
+// Called by FreePages with each range it returns ([start, start + length)), under the arena's
+// lock and before the range becomes inaccessible, so that a record of ranges known to be carved
+// can forget it instead of asking IsCarved again. The hook must not call into the arena. One
+// hook per process; null removes it.
+using ReleaseHook = void (*)(uintptr_t start, uint64_t length);
+void SetReleaseHook(ReleaseHook hook);
 
 // Bytes of the arena not carved (the first page excluded).
 uint64_t FreeBytes();

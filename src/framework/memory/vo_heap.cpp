@@ -34,11 +34,12 @@ bool AreaReadable(const void* area) {
 }
 
 // The area after its tag check. The carve lookup behind AreaReadable takes the arena's lock, so
-// it runs once per area until the arena releases a range; the area header's tag is read always.
+// it runs once per area until the arena takes the area's range back; the area header's tag is
+// read always.
 AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
     auto* heap = static_cast<AreaHeader*>(area);
     FreeIndex* recent = RecentIndex();
-    if (recent->Area() == heap && recent->Verified() && !IsPoisoned(area, kAreaHeaderSize) && heap->tag == kAreaTag)
+    if (recent->VerifiedArea() == heap && !IsPoisoned(area, kAreaHeaderSize) && heap->tag == kAreaTag)
         return heap;
     if (!AreaReadable(area) || heap->tag != kAreaTag)
         VoErrorTrapf(VO_TRAP_CLASS_BLOCK_HEAP, "Illegal heap area @ %x", ownerTag);
@@ -51,7 +52,7 @@ AreaHeader* CheckedArea(void* area, uint32_t ownerTag) {
 // list is as the index last saw it: the state in which an operation needs no other check.
 FreeIndex* ReadyIndex(const AreaHeader* heap) {
     FreeIndex* recent = RecentIndex();
-    if (recent->Area() != heap || !recent->Verified() || IsPoisoned(heap, kAreaHeaderSize) || heap->tag != kAreaTag ||
+    if (recent->VerifiedArea() != heap || IsPoisoned(heap, kAreaHeaderSize) || heap->tag != kAreaTag ||
         !recent->InSync(heap))
         return nullptr;
     return recent;
@@ -185,17 +186,17 @@ AreaHeader* UsedBlockArea(BlockHeader* block) {
 }
 
 // The used block in front of `p` when it belongs to the area of `recent`, the index this thread
-// used last, found without the carve lookups: that area's range was verified carved and nothing
-// was released since. Null otherwise; the caller then takes the general path.
+// used last, found without the carve lookups: that area's range was verified carved and has not
+// been returned since (else the index covers nothing). Null otherwise; the caller then takes the
+// general path.
 AreaHeader* RecentUsedBlockArea(const FreeIndex* recent, const void* p, BlockHeader** block) {
-    if (!recent->Covers(p) || !recent->Verified()) return nullptr;
+    if (!recent->Covers(p)) return nullptr;
     AreaHeader* area = recent->Area();
     BlockHeader* header = HeaderOf(p);
-    // Covers placed the header inside the verified range; InArea's remaining bound is the end of
-    // the area as its header now gives it.
+    // Covers placed the header inside the verified range, which is the area while its header
+    // still gives the verified size (InArea's remaining bound is the end it gives).
     if (IsPoisoned(header, kBlockHeaderSize) || IsPoisoned(area, kAreaHeaderSize) || area->tag != kAreaTag ||
-        header->tag != kBlockUsed || header->heap != recent->AreaOffset() ||
-        reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(area) + area->size)
+        header->tag != kBlockUsed || header->heap != recent->AreaOffset() || area->size != recent->VerifiedSize())
         return nullptr;
     *block = header;
     return area;
@@ -298,7 +299,6 @@ namespace {
         freeList.Remove(free);
         used = free;
         Unpoison(used->data(), used->size);
-        used->refCount = 0;
         heap->freeCount--;
     }
     MarkUsed(heap, used, ownerTag, Off(used));
@@ -455,7 +455,6 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
     }
     ready->RemoveHead(heap, free, cls);
     Unpoison(free->data(), free->size);
-    free->refCount = 0;
     heap->freeCount--;
     MarkUsed(heap, free, ownerTag, cur);
     ready->Sync(heap);

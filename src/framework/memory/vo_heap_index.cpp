@@ -17,7 +17,7 @@ void FreeIndex::Reset(AreaHeader* area) {
     m_Head = kNoState;
     m_FreeCount = kNoState;
     m_WordsInUse = 0;
-    for (uint64_t& word : m_InUse) word = 0;
+    for (ClassWord& word : m_InUse) word = 0;
     for (uint32_t& head : m_Heads) head = 0;
     for (uint32_t& tail : m_Tails) tail = 0;
 }
@@ -64,8 +64,22 @@ struct Registry {
     std::unordered_map<const void*, std::unique_ptr<FreeIndex>> indexes;
 };
 
+Registry& TheRegistry();
+
+// The arena is returning [start, start + length): the indexes of areas inside it stop trusting
+// that their range is carved, so the next operation on such an area checks it in full.
+void ForgetReleasedRange(uintptr_t start, uint64_t length) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (auto& [area, index] : registry.indexes)
+        if (reinterpret_cast<uintptr_t>(area) - start < length) index->Forget();
+}
+
 Registry& TheRegistry() {
-    static Registry* registry = new Registry;  // outlives every static heap user
+    static Registry* registry = [] {
+        arena::SetReleaseHook(&ForgetReleasedRange);
+        return new Registry;  // outlives every static heap user
+    }();
     return *registry;
 }
 

@@ -77,25 +77,38 @@ public:
     // would give; it keeps its place when its neighbours already bound the new size.
     void Resize(AreaHeader* area, BlockHeader* block, uint32_t size);
 
-    // Whether the area's whole range was found carved and nothing was released since.
-    bool Verified() const { return m_VerifiedAt == arena::ReleaseCount(); }
+    // Whether the area's whole range was found carved and has not been returned to the arena since.
+    bool Verified() const { return VerifiedArea() != nullptr; }
+    // The area while Verified, else null: one compare tells both that an operation's area is
+    // this index's and that it is verified.
+    AreaHeader* VerifiedArea() const { return __atomic_load_n(&m_VerifiedArea, __ATOMIC_RELAXED); }
     void MarkVerified(uint32_t carvedSize) {
         constexpr uint32_t kBlockSpace = kAreaHeaderSize + kBlockHeaderSize;
         if (carvedSize < kBlockSpace) {  // room for no block: nothing to cover
-            m_VerifiedAt = ~0ull;
+            Forget();
             return;
         }
-        m_VerifiedAt = arena::ReleaseCount();
+        m_VerifiedSize = carvedSize;
         m_CoverStart = reinterpret_cast<uintptr_t>(m_Area) + kBlockSpace;
-        m_CoverWords = (carvedSize - kBlockSpace) / 4;
+        __atomic_store_n(&m_CoverLimit, (carvedSize - kBlockSpace) / 4 + 1, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_VerifiedArea, m_Area, __ATOMIC_RELAXED);
+    }
+    // The area's range is no longer known to be carved (the arena is returning it).
+    void Forget() {
+        __atomic_store_n(&m_CoverLimit, uint64_t{0}, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_VerifiedArea, static_cast<AreaHeader*>(nullptr), __ATOMIC_RELAXED);
     }
     // True when the block header in front of `data` lies in this area's verified block space:
     // `data` is 4-aligned and inside it. One compare: rotating the distance from the start
-    // moves a misalignment into the top bits, and a data pointer below the start wraps.
+    // moves a misalignment into the top bits, and a data pointer below the start wraps. An
+    // index that is not verified covers nothing.
     bool Covers(const void* data) const {
         const uint64_t distance = reinterpret_cast<uintptr_t>(data) - m_CoverStart;
-        return (distance >> 2 | distance << 62) <= m_CoverWords;
+        return (distance >> 2 | distance << 62) < __atomic_load_n(&m_CoverLimit, __ATOMIC_RELAXED);
     }
+    // The area size that was verified carved: a block it covers lies inside the area while the
+    // area header still gives this size.
+    uint32_t VerifiedSize() const { return m_VerifiedSize; }
     AreaHeader* Area() const { return m_Area; }
     // The area's offset in the arena, as block headers record it.
     uint32_t AreaOffset() const { return m_AreaOffset; }
@@ -111,6 +124,9 @@ private:
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     // Class `cls` has a run; or, when `head` is 0, has none any more.
     void MarkInUse(uint32_t cls);
+    // MarkInUse that ORs the bit into the stored word, for the release fast path: keeping the
+    // word from the class search in a register until then costs it a saved register.
+    void MarkInUseInMemory(uint32_t cls);
     void ClearIfEmpty(uint32_t cls, uint32_t head);
     // The first block of the run of class `cls` leaves the run; gives the block's offset.
     uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
@@ -130,11 +146,16 @@ private:
     bool m_Valid = false;
     uint32_t m_Head = kNoState;
     uint32_t m_FreeCount = kNoState;
-    uint64_t m_VerifiedAt = ~0ull;
-    uintptr_t m_CoverStart = 1;  // the verified block space's data addresses
-    uint64_t m_CoverWords = 0;
+    // Written by the arena's release hook, which may run on another thread, hence atomic.
+    AreaHeader* m_VerifiedArea = nullptr;
+    uintptr_t m_CoverStart = 0;  // the verified block space's data addresses
+    uint64_t m_CoverLimit = 0;   // the count of 4-byte steps in it plus one; 0 covers nothing
+    uint32_t m_VerifiedSize = 0;
     uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
-    uint64_t m_InUse[kWords + 1] = {};  // the last word stays 0
+    // unsigned long long, not uint64_t: uint64_t is the arena base's type (unsigned long), so a
+    // store to a word of it would make the compiler read the base again for every later header.
+    using ClassWord = unsigned long long;
+    ClassWord m_InUse[kWords + 1] = {};  // the last word stays 0
     uint32_t m_Heads[kClassCount + 1] = {};  // the last slot stays 0
     uint32_t m_Tails[kClassCount] = {};
 };
@@ -153,7 +174,7 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     // in use leads to the zero word past the end, and from there to kClassCount. The bits of
     // `from` and above in its word are shifted down, so that their lowest is `from` itself.
     const uint32_t word = from >> 6;
-    const uint64_t bits = m_InUse[word] >> (from & 63);
+    const ClassWord bits = m_InUse[word] >> (from & 63);
     const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
     const uint32_t inNext = next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
     return LowestBitOr(bits, inNext - from) + from;
@@ -164,10 +185,29 @@ inline void FreeIndex::MarkInUse(uint32_t cls) {
     m_WordsInUse |= 1u << (cls >> 6);
 }
 
+inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
+#if defined(__x86_64__)
+    // The word index and bit are derived from `cls` afresh, so that the search's copies of them
+    // need not live until here either.
+    asm("" : "+r"(cls));
+    asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[cls >> 6]) : [bit] "r"(1ull << (cls & 63)));
+    m_WordsInUse |= 1u << (cls >> 6);
+#else
+    MarkInUse(cls);
+#endif
+}
+
 inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
-    const uint64_t left = m_InUse[cls >> 6] & ~(static_cast<uint64_t>(head == 0) << (cls & 63));
+    const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(head == 0) << (cls & 63));
     m_InUse[cls >> 6] = left;
-    m_WordsInUse &= ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+    const uint32_t keep = ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
+#if defined(__x86_64__)
+    // Into memory, as in MarkInUseInMemory: the summary word read by the class search would
+    // otherwise stay in a saved register until here.
+    asm("andl %[keep], %[words]" : [words] "+m"(m_WordsInUse) : [keep] "r"(keep));
+#else
+    m_WordsInUse &= keep;
+#endif
 }
 
 inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
@@ -247,7 +287,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     // when the run was empty (the class search passed over it).
     m_Heads[cls] = self;
     m_Tails[cls] = SelectIfEqual(found, cls, m_Tails[cls], self);
-    MarkInUse(cls);
+    MarkInUseInMemory(cls);
     return true;
 }
 

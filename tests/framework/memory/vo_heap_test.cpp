@@ -236,6 +236,30 @@ TEST(VoHlFree, ForgedHeadersOutsideTheAlignedBlockSpaceAreRefused) {
     EXPECT_EQ(VoHlFree(victim, 0), 1);
 }
 
+TEST(VoHlFree, AnAreaWhoseRangeTheArenaTookBackIsRefusedWithoutBeingRead) {
+    // The area is the one last used, verified carved, when its range goes back to the arena (and
+    // becomes inaccessible): a release or allocation that still trusted the range would fault.
+    // Another area, in a range of its own, keeps working.
+    TestArea other(4096);
+    ASSERT_EQ(VoHlInit(other.base, 4096, 16, kOwner), 1);
+    void* kept = VoHlAlloc(other.base, 64, 0);
+    ASSERT_NE(kept, nullptr);
+    void* range = arena::AllocatePages(8192);
+    ASSERT_EQ(VoHlInit(range, 8192, 16, kOwner), 1);
+    void* stale = VoHlAlloc(range, 64, 0);
+    ASSERT_NE(VoHlAlloc(range, 64, 0), nullptr);
+    ASSERT_TRUE(arena::FreePages(range));
+    {
+        PrintCapture capture;
+        EXPECT_EQ(VoHlFree(stale, 0x21), 0);
+        EXPECT_EQ(capture.Text(), "00000000/Illegal free call @ 21.\n");
+    }
+    ExpectHeapTrap([&] { VoHlAlloc(range, 64, 0x21); }, "Illegal heap area @ 21");
+    EXPECT_EQ(VoHlFree(kept, 0), 1);
+    EXPECT_NE(VoHlAlloc(other.base, 64, 0), nullptr);
+    EXPECT_EQ(VoHlCheck(other.base, kOwner), 1);
+}
+
 TEST(VoHlFree, ReferencesDelayTheRelease) {
     TestArea area(4096);
     ASSERT_EQ(VoHlInit(area.base, 4096, 16, kOwner), 1);
