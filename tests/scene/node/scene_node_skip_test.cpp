@@ -3,7 +3,10 @@
 // reached it yet), and a subtree whose last hook went away is no longer entered.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/node/scene_node.h"
@@ -38,8 +41,8 @@ public:
     int post = 0;
 };
 
-// Pre and Post that log while switched on and otherwise note themselves empty, as an object
-// with nothing to do for a while does.
+// Pre and Post that log (and run an action, when given one) while switched on, and note
+// themselves empty when they end switched off, as an object with nothing to do for a while does.
 class SwitchedObj : public SceneObj {
 public:
     SwitchedObj(const char* name, SceneHookLog* log) : SceneObj(name), m_Log(log) {}
@@ -48,6 +51,7 @@ public:
         NoteHookInUse(hook);
     }
     void SwitchOff(SceneObjHook hook) { m_On &= static_cast<uint16_t>(~hook); }
+    void SetAction(std::function<void()> action) { m_Action = std::move(action); }
 
 private:
     void Pre() override { Run(kSceneObjHookPre, "Pre"); }
@@ -55,13 +59,14 @@ private:
     void Run(SceneObjHook hook, const char* name) {
         if ((m_On & hook) != 0) {
             m_Log->push_back(GetObjectName() + "." + name);
-        } else {
-            NoteEmptyHook(hook);
+            if (m_Action) m_Action();
         }
+        if ((m_On & hook) == 0) NoteEmptyHook(hook);
     }
 
     SceneHookLog* m_Log;
     uint16_t m_On = 0;
+    std::function<void()> m_Action;
 };
 
 template <typename Obj>
@@ -91,6 +96,7 @@ struct SkipPhase {
     void (SceneNode::*walk)();
     int EnteredNode::*entered;
 };
+void PrintTo(const SkipPhase& phase, std::ostream* out) { *out << phase.name; }
 const SkipPhase kSkipPhases[] = {{"Pre", kSceneObjHookPre, &SceneNode::Pre, &EnteredNode::pre},
                                  {"Post", kSceneObjHookPost, &SceneNode::Post, &EnteredNode::post}};
 
@@ -197,34 +203,33 @@ TEST_P(SceneSkipTest, ASubtreeWhoseLastHookWentAwayIsPassedBy) {
 }
 
 // A hook that, during the walk, gives a hook to a passed-by subtree before it in link order (the
-// walk already went by: it runs at the next walk) and to one after it (it runs in this walk), and
-// removes a subtree holding the phase's only other hook (not walked, then passed by).
+// walk already went by: it runs at the next walk) and to one after it (it runs in this walk),
+// removes a sibling subtree holding the phase's only other hook in their group (not walked, then
+// passed by) and notes itself empty: the group is still entered at the next walk.
 TEST_P(SceneSkipTest, HooksAddedAndRemovedDuringTheWalkAreSeenInLinkOrder) {
-    SceneNode* before = PlainChild(m_Root);
-    SwitchedObj* beforeObj = AttachNew<SwitchedObj>(PlainChild(before), "before", &m_Log);
-    RecordingSceneObj* actor = AttachNew<RecordingSceneObj>(PlainChild(m_Root), "actor", &m_Log);
-    SceneNode* after = PlainChild(m_Root);
-    SwitchedObj* afterObj = AttachNew<SwitchedObj>(PlainChild(after), "after", &m_Log);
-    EnteredNode* doomed = EnteredChild(m_Root);
+    SceneNode* group = PlainChild(m_Root);
+    SwitchedObj* beforeObj = AttachNew<SwitchedObj>(PlainChild(PlainChild(group)), "before", &m_Log);
+    SwitchedObj* actor = AttachNew<SwitchedObj>(PlainChild(group), "actor", &m_Log);
+    EnteredNode* doomed = EnteredChild(group);
     AttachNew<RecordingSceneObj>(PlainChild(doomed), "doomed", &m_Log);
+    SwitchedObj* afterObj = AttachNew<SwitchedObj>(PlainChild(PlainChild(m_Root)), "after", &m_Log);
+    const SceneObjHook hook = GetParam().hook;
+    actor->SwitchOn(hook);
     Walk();
     EXPECT_EQ(Ran(), (std::vector<std::string>{HookOf("actor"), HookOf("doomed")}));
     m_Log.clear();
-    const SceneObjHook hook = GetParam().hook;
-    bool acted = false;
-    actor->OnHook(GetParam().name, [&] {
-        if (acted) return;
-        acted = true;
+    actor->SetAction([&] {
         beforeObj->SwitchOn(hook);
         afterObj->SwitchOn(hook);
         doomed->SetDead();
+        actor->SwitchOff(hook);
     });
     Walk();
     EXPECT_EQ(Ran(), (std::vector<std::string>{HookOf("actor"), HookOf("after")}));
     m_Log.clear();
     const int doomedEntered = Entered(doomed);
     Walk();
-    EXPECT_EQ(Ran(), (std::vector<std::string>{HookOf("before"), HookOf("actor"), HookOf("after")}));
+    EXPECT_EQ(Ran(), (std::vector<std::string>{HookOf("before"), HookOf("after")}));
     EXPECT_EQ(Entered(doomed), doomedEntered);
 }
 
