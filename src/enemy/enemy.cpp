@@ -199,6 +199,7 @@ bool Enemy::RegisterExplosionHit(const float direction[3], int32_t kind, float e
         if (hit.waveId == waveId) return false;
     m_ExplosionHits.push_back(ExplosionHit{
         waveId, energy, ExplosionWave_GetEnergyLoss(kind), {direction[0], direction[1], direction[2]}, kind});
+    NoteHookInUse(kSceneObjHookPre);
     return true;
 }
 
@@ -246,6 +247,11 @@ int32_t Enemy::GetKillScore() const {
     const std::string key = std::string("ENEMY_") + EnemyTypeName(type) + "_SCORE";
     if (IsScriptGlobalNil(key.c_str())) return 0;
     return GetScriptGlobalInt(key.c_str());
+}
+
+void Enemy::Pre() {
+    PurgeExplosionHits();
+    if (m_ExplosionHits.empty()) NoteEmptyHook(kSceneObjHookPre);
 }
 
 void Enemy::PurgeExplosionHits() {

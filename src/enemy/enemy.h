@@ -43,7 +43,9 @@ public:
                          const SceneNodeRotation& rotation, int32_t specialId);
     ~Enemy() override;
 
-    void Pre() override { PurgeExplosionHits(); }
+    // Purges the spent explosion hits. With none held the hook notes itself empty (a purge would
+    // do nothing) until RegisterExplosionHit adds one: most enemies are never in a wave.
+    void Pre() override;
     void Main() override { Update(); }
 
     // Record state the rest of the system reads.

@@ -485,6 +485,29 @@ TEST_F(EnemyCoreTest, ExplodeAfterAWaveChainsAHarmlessWave) {
     EXPECT_FALSE(enemy->HasExplosionHits());
 }
 
+// The scene's Pre walk purges spent hits: an enemy that held none is passed by, and a hit
+// registered later brings the purge back for as long as hits are held.
+TEST_F(EnemyCoreTest, TheScenePreWalkPurgesHitsRegisteredAfterItPassedTheEnemyBy) {
+    Enemy* enemy = Make(2);
+    const float dir[3] = {0, 0, 1};
+    for (int frame = 0; frame < 2; ++frame) m_Root->Pre();
+    int32_t wave = 20;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(enemy->RegisterExplosionHit(dir, 0, 8.0f, ++wave));
+        ASSERT_TRUE(enemy->RegisterExplosionHit(dir, 0, 8.0f, ++wave));
+        m_Root->Pre();
+        EXPECT_EQ(enemy->GetExplosionHits().size(), 2u) << "live hits stay";
+        enemy->GetExplosionHits()[0].energy = -1.0f;
+        m_Root->Pre();
+        ASSERT_EQ(enemy->GetExplosionHits().size(), 1u);
+        enemy->GetExplosionHits()[0].energy = -1.0f;
+        m_Root->Pre();
+        EXPECT_FALSE(enemy->HasExplosionHits());
+        m_Root->Pre();
+    }
+}
+
 TEST_F(EnemyCoreTest, UpdateReleasesAFinishedPreviousFormAndEndsAtTheDeadEnd) {
     Enemy* enemy = Make(2);
     auto* previous = new TestForm(enemy, 2);

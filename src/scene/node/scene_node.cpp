@@ -44,11 +44,9 @@ namespace {
 // An object's header and the state its per-frame hooks read first.
 constexpr size_t kPrefetchedObjectLines = 6;
 
-constexpr uint16_t kPreHooks = kSceneObjHookPre;
 constexpr uint16_t kMainHooks = kSceneObjHookPreMain | kSceneObjHookMain | kSceneObjHookPostMain;
 constexpr uint16_t kLateMainHooks = kSceneObjHookLateMain;
 constexpr uint16_t kDrawHooks = kSceneObjHookPreDraw | kSceneObjHookDraw | kSceneObjHookPostDraw;
-constexpr uint16_t kPostHooks = kSceneObjHookPost;
 
 }  // namespace
 
@@ -64,41 +62,63 @@ void SceneNode::PrefetchHookState(uint16_t hooks) const {
     if (CallsAnyOf(hooks)) m_Object->PrefetchHookState(hooks);
 }
 
+bool SceneNode::WalksLink(size_t i, uint16_t hooks) const {
+    if (i >= m_Links.size()) return false;
+    return (hooks & ~kSummarisedHooks) != 0 || (m_Links[i].subtreeHooks & hooks) != 0;
+}
+
 // Four links on the node's line; three on its object's first lines and its link array (the
 // node's line is there by then); two on what its object's hooks read and its first child's line;
 // one on that child's object and link array; and for the link about to run, on what that child's
-// object's hooks read.
+// object's hooks read. Links the walk passes by are not fetched.
 void SceneNode::PrefetchAfter(size_t i, uint16_t hooks) const {
-    const size_t n = m_Links.size();
-    if (i + 4 < n) __builtin_prefetch(m_Links[i + 4].child);
-    if (i + 3 < n) {
+    if (WalksLink(i + 4, hooks)) __builtin_prefetch(m_Links[i + 4].child);
+    if (WalksLink(i + 3, hooks)) {
         const SceneNode* node = m_Links[i + 3].child;
         node->PrefetchObject(hooks);
         __builtin_prefetch(node->m_Links.data());
     }
-    if (i + 2 < n) {
+    if (WalksLink(i + 2, hooks)) {
         const SceneNode* node = m_Links[i + 2].child;
         node->PrefetchHookState(hooks);
-        if (!node->m_Links.empty()) __builtin_prefetch(node->m_Links[0].child);
+        if (node->WalksLink(0, hooks)) __builtin_prefetch(node->m_Links[0].child);
     }
-    if (i + 1 < n) {
+    if (WalksLink(i + 1, hooks)) {
         const SceneNode* node = m_Links[i + 1].child;
-        if (!node->m_Links.empty()) {
+        if (node->WalksLink(0, hooks)) {
             const SceneNode* child = node->m_Links[0].child;
             child->PrefetchObject(hooks);
             __builtin_prefetch(child->m_Links.data());
         }
     }
     const SceneNode* node = m_Links[i].child;
-    if (!node->m_Links.empty()) node->m_Links[0].child->PrefetchHookState(hooks);
+    if (node->WalksLink(0, hooks)) node->m_Links[0].child->PrefetchHookState(hooks);
 }
 
-void SceneNode::Pre() {
-    CallHook(kSceneObjHookPre, &SceneObj::Pre);
+void SceneNode::Pre() { WalkSummarised(kSceneObjHookPre, &SceneObj::Pre, &SceneNode::Pre); }
+
+// The phase's bit is cleared first and set again from what the walk finds: the object's hook
+// unless it was noted empty, and the children's summaries as their walks leave them. A hook that
+// appears below this node meanwhile (an object attached, a child added, also under a child
+// already walked) widens the summaries up to here, which lack the bit until the walk is done.
+void SceneNode::WalkSummarised(SceneObjHook hook, void (SceneObj::*call)(), void (SceneNode::*walk)()) {
+    m_SubtreeHooks &= static_cast<uint16_t>(~hook);
+    CallHook(hook, call);
+    uint16_t below = 0;
     for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i, kPreHooks);
-        if (SceneNode* child = LiveChild(i)) child->Pre();
+        if ((m_Links[i].subtreeHooks & hook) == 0) continue;
+        PrefetchAfter(i, hook);
+        SceneNode* child = LiveChild(i);
+        if (child == nullptr) {
+            // Neither a removed link nor a dead child is walked again.
+            m_Links[i].subtreeHooks = 0;
+            continue;
+        }
+        (child->*walk)();
+        m_Links[i].subtreeHooks = child->m_SubtreeHooks;
+        below |= child->m_SubtreeHooks;
     }
+    m_SubtreeHooks |= static_cast<uint16_t>((OwnHooks() | below) & hook);
 }
 
 void SceneNode::Main() {
@@ -109,6 +129,7 @@ void SceneNode::Main() {
     }
     for (size_t i = 0; i < m_Links.size();) {
         SceneNode* child = m_Links[i].child;
+        child->m_LinkIndexHint = static_cast<uint32_t>(i);
         PrefetchAfter(i, kMainHooks);
         if (IsDead()) child->SetDead();
         if (!m_Links[i].removed) child->Main();
@@ -150,13 +171,7 @@ void SceneNode::Draw() {
     CallHook(kSceneObjHookPostDraw, &SceneObj::PostDraw);
 }
 
-void SceneNode::Post() {
-    CallHook(kSceneObjHookPost, &SceneObj::Post);
-    for (size_t i = 0; i < m_Links.size(); ++i) {
-        PrefetchAfter(i, kPostHooks);
-        if (SceneNode* child = LiveChild(i)) child->Post();
-    }
-}
+void SceneNode::Post() { WalkSummarised(kSceneObjHookPost, &SceneObj::Post, &SceneNode::Post); }
 
 void SceneNode::GetParentWorldMatrix(KaMatrix* out) const {
     if (m_Parent != nullptr) {
@@ -188,10 +203,45 @@ void SceneNode::MarkLinkedChildrenDirty() {
 void SceneNode::AddChild(SceneNode* child) {
     if (child == nullptr) return;
     child->Grab();
-    m_Links.push_back(Link{child, 0});
+    child->m_LinkIndexHint = static_cast<uint32_t>(m_Links.size());
+    m_Links.push_back(Link{child, 0, child->m_SubtreeHooks});
     ++m_ChildCount;
     child->SetWorldDirty();
     child->SetParent(this);
+    WidenSubtreeHooks(child->m_SubtreeHooks);
+}
+
+SceneNode::Link* SceneNode::LinkInParent() {
+    if (m_Parent == nullptr) return nullptr;
+    std::vector<Link>& links = m_Parent->m_Links;
+    const auto isMine = [this](const Link& link) { return link.child == this && !link.removed; };
+    if (m_LinkIndexHint < links.size() && isMine(links[m_LinkIndexHint])) return &links[m_LinkIndexHint];
+    // New links go at the end, so the search starts there.
+    for (size_t i = links.size(); i-- > 0;) {
+        if (isMine(links[i])) {
+            m_LinkIndexHint = static_cast<uint32_t>(i);
+            return &links[i];
+        }
+    }
+    return nullptr;
+}
+
+void SceneNode::WidenSubtreeHooks(uint16_t hooks) {
+    hooks &= kSummarisedHooks;
+    SceneNode* node = this;
+    while ((node->m_SubtreeHooks & hooks) != hooks) {
+        node->m_SubtreeHooks |= hooks;
+        Link* link = node->LinkInParent();
+        if (link == nullptr) return;
+        link->subtreeHooks |= hooks;
+        node = node->m_Parent;
+    }
+}
+
+void SceneNode::NoteHookInUse(const SceneObj* object, SceneObjHook hook) {
+    if (object != m_Object || (m_EmptyHooks & hook) == 0) return;
+    m_EmptyHooks &= static_cast<uint16_t>(~hook);
+    WidenSubtreeHooks(hook);
 }
 
 void SceneNode::RemoveChild(SceneNode* child) {
@@ -210,6 +260,7 @@ void SceneNode::Attach(SceneObj* object) {
     object->Grab();
     m_Object = object;
     object->SetNode(this);
+    WidenSubtreeHooks(OwnHooks());
 }
 
 void SceneNode::Detach() {

@@ -2,7 +2,9 @@
 // a position and a rotation, converted lazily), a world matrix computed from its parent's, at
 // most one attached SceneObj and its children in insertion order. The scene manager walks the
 // tree once per frame (Pre, Main, LateMain, Draw, Post). Removal is deferred: a node is marked
-// dead and its parent's next Main pass unlinks and releases it.
+// dead and its parent's next Main pass unlinks and releases it. Each node keeps which of the Pre
+// and Post hooks may run anywhere in its subtree, so that those walks pass by the subtrees that
+// have none (most of a stage's nodes) without touching them.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ public:
     // Releases every child, detaches the object, then emits the destroy signal.
     ~SceneNode() override;
 
+    // Pre and Post enter a child only when a hook of that phase may run in its subtree.
     virtual void Pre();
     virtual void Main();
     virtual void LateMain();
@@ -57,6 +60,8 @@ public:
     void NoteEmptyHook(const SceneObj* object, SceneObjHook hook) {
         if (object == m_Object) m_EmptyHooks |= hook;
     }
+    // The walks call that hook of the attached object again, from the next walk of its phase on.
+    void NoteHookInUse(const SceneObj* object, SceneObjHook hook);
 
     // Depth-first pre-order over the whole subtree, removed and dead branches included.
     SceneNode* FindByObjectName(const char* name);
@@ -96,7 +101,28 @@ private:
     struct Link {
         SceneNode* child;
         uint8_t removed;
+        // At least the child's m_SubtreeHooks while the link is live: the walk reads it here, in
+        // the array it scans anyway, to pass the child by.
+        uint16_t subtreeHooks;
     };
+
+    // The hooks whose presence in a subtree is kept.
+    static constexpr uint16_t kSummarisedHooks = kSceneObjHookPre | kSceneObjHookPost;
+
+    // The summarised hooks the walks call on this node's own object.
+    uint16_t OwnHooks() const {
+        return m_Object != nullptr ? static_cast<uint16_t>(kSummarisedHooks & ~m_EmptyHooks) : 0;
+    }
+    // Adds hooks to this node's subtree summary and to its ancestors' (and their links), up to
+    // the first that holds them already.
+    void WidenSubtreeHooks(uint16_t hooks);
+    // The parent's live link to this node, or null.
+    Link* LinkInParent();
+    // Whether the walk of these hooks enters link i's child (false past the end).
+    bool WalksLink(size_t i, uint16_t hooks) const;
+    // Pre or Post: the object's hook, then every child whose subtree may run that hook. The
+    // summary of the phase is formed again on the way: the walk sees every hook that is left.
+    void WalkSummarised(SceneObjHook hook, void (SceneObj::*call)(), void (SceneNode::*walk)());
 
     // The child of link i when the link is not removed and the child is not dead, else null.
     SceneNode* LiveChild(size_t i) const {
@@ -130,12 +156,17 @@ private:
     int32_t m_WorldDirty = 1;
     int32_t m_LocalRebuild = 0;
     uint16_t m_EmptyHooks = 0;  // SceneObjHook bits of the attached object
+    // kSummarisedHooks bits that may run on this node or below: never missing one that does;
+    // one that no longer does is dropped by the next walk of its phase.
+    uint16_t m_SubtreeHooks = 0;
     SceneObj* m_Object = nullptr;
     std::vector<Link> m_Links;
     SceneNode* m_Parent = nullptr;
     int32_t m_PositionStale = 0;
     int32_t m_RotationStale = 0;
     int32_t m_ChildCount = 0;
+    // Where this node's link was in its parent's array when last set (checked before use).
+    uint32_t m_LinkIndexHint = 0;
     KaMatrix m_World;
     KaMatrix m_Local;
     K::UTILITY::Signal0 m_TransformChanged;

@@ -17,3 +17,7 @@ void SceneObj::RemoveFromScene() {
 void SceneObj::NoteEmptyHook(SceneObjHook hook) {
     if (m_Node != nullptr) m_Node->NoteEmptyHook(this, hook);
 }
+
+void SceneObj::NoteHookInUse(SceneObjHook hook) {
+    if (m_Node != nullptr) m_Node->NoteHookInUse(this, hook);
+}

@@ -41,6 +41,12 @@ public:
     const std::string& GetObjectName() const { return m_Name; }
     K::UTILITY::Signal0& GetOnDestroySignal() { return m_OnDestroy; }
 
+protected:
+    // An override that has nothing to do for a while may say so (the node stops calling the hook)
+    // and ask for it again when there is; the base hooks note themselves empty.
+    void NoteEmptyHook(SceneObjHook hook);
+    void NoteHookInUse(SceneObjHook hook);
+
 private:
     friend class SceneNode;
 
@@ -60,7 +66,6 @@ private:
     // After the node's children were drawn.
     virtual void PostDraw() { NoteEmptyHook(kSceneObjHookPostDraw); }
     virtual void Post() { NoteEmptyHook(kSceneObjHookPost); }
-    void NoteEmptyHook(SceneObjHook hook);
     // Asked by the node's walk a few siblings before it calls this object's hooks of the given
     // bits: prefetches the memory those hooks read first beyond the object's own first lines.
     virtual void PrefetchHookState(uint16_t /*hooks*/) const {}
