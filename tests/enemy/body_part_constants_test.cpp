@@ -177,7 +177,7 @@ const NamedPart kDescribedParts[] = {
 
 // The names the forms' own code uses.
 // The name past its "BODY_PART_" prefix, and the value.
-#define PART(constant) NamedPart{#constant + 10, constant}
+#define PART(constant) NamedPart{&(#constant)[10], constant}
 const NamedPart kFormConstants[] = {
     PART(BODY_PART_AIRCRAFT_BODY), PART(BODY_PART_AIRCRAFT_LEFT_CANNON), PART(BODY_PART_AIRCRAFT_LEFT_ENGINE),
     PART(BODY_PART_AIRCRAFT_LEFT_SUB_CANNON), PART(BODY_PART_AIRCRAFT_RIGHT_CANNON),
