@@ -2,10 +2,13 @@
 // place in the size-ordered free list without walking it. The list in the area stays the one
 // record of the heap; the index only remembers where each size class starts in it:
 //
-//   - sizes map to classes that never decrease with the size (4-byte steps below 4 KiB, rounding
-//     up, then 16 steps per power of two), so the blocks of one class form one run of the sorted
-//     list. Block sizes are multiples of 4 except at an area's odd end, so below 4 KiB a class
-//     holds no block smaller than a request of that class;
+//   - sizes map to classes that never decrease with the size (16-byte steps below 4 KiB,
+//     rounding up, then 16 steps per power of two), so the blocks of one class form one run of
+//     the sorted list. In an area whose alignment is a multiple of 16 block sizes are too (the
+//     header is 48 bytes), except at the area's odd end, so below 4 KiB a class holds no block
+//     smaller than a request of that class. Other areas take the slower paths more often. The
+//     small sizes most programs allocate share a few bitmap words, so the class search rarely
+//     has to look past the word it starts in;
 //   - for every class the first and the last block of its run, and a bitmap of the classes that
 //     have one; keeping both ends lets a block join or leave a run without reading its
 //     neighbours' sizes.
@@ -26,7 +29,8 @@ namespace vomem {
 class FreeIndex {
 public:
     static constexpr uint32_t kLinearLimit = 4096;
-    static constexpr uint32_t kLinearClasses = kLinearLimit / 4 + 1;
+    static constexpr uint32_t kLinearStep = 16;
+    static constexpr uint32_t kLinearClasses = kLinearLimit / kLinearStep + 1;
     static constexpr uint32_t kStepsPerOctave = 16;
     static constexpr uint32_t kClassCount = kLinearClasses + (32 - 12) * kStepsPerOctave;  // 4 KiB = 2^12
     static constexpr uint32_t kWords = (kClassCount + 63) / 64;
@@ -55,7 +59,7 @@ public:
     // The first class in use at or above the class of `size` (kClassCount when none), and the
     // first block of a class's run (0 for kClassCount). FirstNotSmaller(size) is that block when
     // it is not smaller than `size`, which holds for every size below 4 KiB in an area whose
-    // block sizes are multiples of 4.
+    // block sizes are multiples of 16.
     uint32_t FirstClassInUseFor(uint32_t size) const { return NextClassInUse(ClassOf(size)); }
     uint32_t HeadOf(uint32_t cls) const { return m_Heads[cls]; }
     // Unlinks a listed block (its size unchanged since it was inserted).
@@ -122,12 +126,13 @@ private:
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
-    // Class `cls` has a run; or, when `head` is 0, has none any more.
+    // Class `cls` has a run.
     void MarkInUse(uint32_t cls);
     // MarkInUse that ORs the bit into the stored word, for the release fast path: keeping the
     // word from the class search in a register until then costs it a saved register.
     void MarkInUseInMemory(uint32_t cls);
-    void ClearIfEmpty(uint32_t cls, uint32_t head);
+    // Clears the bit of class `cls` when `emptied` (its run has just lost its last block).
+    void ClearIfEmpty(uint32_t cls, bool emptied);
     // The first block of the run of class `cls` leaves the run; gives the block's offset.
     uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
@@ -162,22 +167,23 @@ private:
 
 // Inline: every allocation and release goes through these.
 inline uint32_t FreeIndex::ClassOf(uint32_t size) {
-    if (size < kLinearLimit) return (size + 3) >> 2;
+    if (size < kLinearLimit) return (size + kLinearStep - 1) / kLinearStep;
     const uint32_t octave = 31u - static_cast<uint32_t>(__builtin_clz(size));  // 12..31
     const uint32_t step = (size >> (octave - 4)) & (kStepsPerOctave - 1);
     return kLinearClasses + (octave - 12) * kStepsPerOctave + step;
 }
 
 inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
-    // Both candidates are computed and one is selected: whether the class sought lies in the
-    // same word follows the sizes in the list, so a branch on it mispredicts often. No later word
-    // in use leads to the zero word past the end, and from there to kClassCount. The bits of
-    // `from` and above in its word are shifted down, so that their lowest is `from` itself.
+    // The bits of `from` and above in its word are shifted down, so that their lowest is `from`
+    // itself. A word covers 1 KiB of small sizes, so the class sought is usually in the same word
+    // (the later words are searched only when no listed block there is as large). No later word
+    // in use leads to the zero word past the end, and from there to kClassCount.
     const uint32_t word = from >> 6;
     const ClassWord bits = m_InUse[word] >> (from & 63);
+    if (bits != 0) [[likely]]
+        return from + static_cast<uint32_t>(__builtin_ctzll(bits));
     const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
-    const uint32_t inNext = next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
-    return LowestBitOr(bits, inNext - from) + from;
+    return next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
 }
 
 inline void FreeIndex::MarkInUse(uint32_t cls) {
@@ -197,8 +203,8 @@ inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
 #endif
 }
 
-inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
-    const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(head == 0) << (cls & 63));
+inline void FreeIndex::ClearIfEmpty(uint32_t cls, bool emptied) {
+    const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(emptied) << (cls & 63));
     m_InUse[cls >> 6] = left;
     const uint32_t keep = ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
 #if defined(__x86_64__)
@@ -214,10 +220,12 @@ inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block
     // The head of a run leaves it to the next block in the list unless it was also the run's last
     // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
     // becomes empty is left as it is: a run without a head has no tail.
+    // Whether the run empties is read from its ends, not from the new head: the class bitmap,
+    // which the next operation's search reads, then waits on no block header.
     const uint32_t self = m_Heads[cls];
-    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
-    m_Heads[cls] = newHead;
-    ClearIfEmpty(cls, newHead);
+    const uint32_t tail = m_Tails[cls];
+    m_Heads[cls] = SelectIfEqual(tail, self, 0, block->listNext);
+    ClearIfEmpty(cls, tail == self);
     return self;
 }
 
@@ -243,10 +251,9 @@ inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t
     // ends leaves the run empty. Whether it is follows the sizes in the list: no branches.
     const uint32_t head = m_Heads[cls];
     const uint32_t tail = m_Tails[cls];
-    const uint32_t newHead = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
-    m_Heads[cls] = newHead;
+    m_Heads[cls] = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
     m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
-    ClearIfEmpty(cls, newHead);
+    ClearIfEmpty(cls, ((head ^ self) | (tail ^ self)) == 0);
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
