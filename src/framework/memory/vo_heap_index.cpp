@@ -88,9 +88,13 @@ Registry& TheRegistry() {
 thread_local constinit FreeIndex* t_recentIndex = &FreeIndex::s_none;
 
 uint32_t FreeIndex::ListTail() const {
-    if (m_WordsInUse == 0) return 0;
-    const uint32_t word = 31u - static_cast<uint32_t>(__builtin_clz(m_WordsInUse));
-    return m_Tails[word * 64 + 63u - static_cast<uint32_t>(__builtin_clzll(m_InUse[word]))];
+    for (uint32_t words = m_WordsInUse; words != 0;) {
+        const uint32_t word = 31u - static_cast<uint32_t>(__builtin_clz(words));
+        if (m_InUse[word] != 0)
+            return m_Tails[word * 64 + 63u - static_cast<uint32_t>(__builtin_clzll(m_InUse[word]))];
+        words &= ~(1u << word);
+    }
+    return 0;
 }
 
 FreeIndex& LookUpIndex(AreaHeader* area) {

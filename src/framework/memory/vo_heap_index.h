@@ -72,9 +72,10 @@ public:
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Insert when that block heads the first class in use at or above the block's class: the
-    // common case, which links the block in without a call. False, with nothing changed, when
-    // no listed block is as large, or when smaller ones of the same class come first (an odd
-    // size, or a class of several sizes); InsertElsewhere then places it.
+    // common case, which links the block in without a call. False when no listed block is as
+    // large, or when smaller ones of the same class come first (an odd size, or a class of
+    // several sizes): the list is unchanged, but the summary bit of the class's word may already
+    // be set for a word still empty, and InsertElsewhere must place the block next.
     bool InsertBeforeClassHead(AreaHeader* area, BlockHeader* block);
     void InsertElsewhere(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -123,13 +124,17 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
+    // NextClassInUse for a class about to be put in use: when the search leaves the class's word,
+    // that word's summary bit is set on the way, so that the common case sets only the class bit.
+    uint32_t NextClassInUseBeforeMarking(uint32_t cls);
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     // Class `cls` has a run.
     void MarkInUse(uint32_t cls);
-    // MarkInUse that ORs the bit into the stored word, for the release fast path: keeping the
-    // word from the class search in a register until then costs it a saved register.
+    // MarkInUse after NextClassInUseBeforeMarking(cls), ORing the class bit into the stored word,
+    // for the release fast path: keeping the word from the class search in a register until then
+    // costs it a saved register.
     void MarkInUseInMemory(uint32_t cls);
     // Clears the bit of class `cls` when `emptied` (its run has just lost its last block).
     void ClearIfEmpty(uint32_t cls, bool emptied);
@@ -140,7 +145,8 @@ private:
     // A listed block leaves the run of its class, before it is unlinked or changes class.
     void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
-    // The tail of the list: the last block of the highest class in use, 0 for an empty list.
+    // The tail of the list: the last block of the highest class in use, 0 for an empty list. A
+    // word whose summary bit is set ahead of its first class is passed over.
     uint32_t ListTail() const;
 
     // A list state that no area holds: a free list head that is not 4-aligned.
@@ -191,15 +197,24 @@ inline void FreeIndex::MarkInUse(uint32_t cls) {
     m_WordsInUse |= 1u << (cls >> 6);
 }
 
+inline uint32_t FreeIndex::NextClassInUseBeforeMarking(uint32_t cls) {
+    const uint32_t word = cls >> 6;
+    const ClassWord bits = m_InUse[word] >> (cls & 63);
+    if (bits != 0) [[likely]]  // a class in use in the word: its summary bit is set
+        return cls + static_cast<uint32_t>(__builtin_ctzll(bits));
+    const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
+    m_WordsInUse |= 1u << word;
+    return next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
+}
+
 inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
 #if defined(__x86_64__)
     // The word index and bit are derived from `cls` afresh, so that the search's copies of them
     // need not live until here either.
     asm("" : "+r"(cls));
     asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[cls >> 6]) : [bit] "r"(1ull << (cls & 63)));
-    m_WordsInUse |= 1u << (cls >> 6);
 #else
-    MarkInUse(cls);
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
 #endif
 }
 
@@ -285,7 +300,8 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t size = block->size;
     const uint32_t cls = ClassOf(size);
-    const uint32_t found = NextClassInUse(cls);
+    // Whether it goes in or not, the class is put in use (InsertElsewhere marks it too).
+    const uint32_t found = NextClassInUseBeforeMarking(cls);
     const uint32_t next = m_Heads[found];
     if (next == 0 || BlockAt(next)->size < size) [[unlikely]]
         return false;
