@@ -124,9 +124,14 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
-    // NextClassInUse for a class about to be put in use: when the search leaves the class's word,
-    // that word's summary bit is set on the way, so that the common case sets only the class bit.
+    // NextClassInUse for a class above the first word, through the word summary.
+    uint32_t NextLargeClassInUse(uint32_t from) const;
+    // NextClassInUse for a class about to be put in use: a class above the first word also sets
+    // its word's summary bit and m_FirstLarge on the way, so that the common case sets only the
+    // class bit.
     uint32_t NextClassInUseBeforeMarking(uint32_t cls);
+    // Class `cls`, above the first word, lost its last block: m_FirstLarge follows.
+    void ForgetLargeClass(uint32_t cls);
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
@@ -162,7 +167,12 @@ private:
     uintptr_t m_CoverStart = 0;  // the verified block space's data addresses
     uint64_t m_CoverLimit = 0;   // the count of 4-byte steps in it plus one; 0 covers nothing
     uint32_t m_VerifiedSize = 0;
-    uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
+    // Bit w (w > 0): m_InUse[w] is not zero. Bit 0 is not kept: readers take the first word as
+    // in use.
+    uint32_t m_WordsInUse = 0;
+    // The first class in use above the first word, kClassCount when none: the answer of a
+    // search from the first word that finds nothing there, chosen without a branch.
+    uint32_t m_FirstLarge = kClassCount;
     // unsigned long long, not uint64_t: uint64_t is the arena base's type (unsigned long), so a
     // store to a word of it would make the compiler read the base again for every later header.
     using ClassWord = unsigned long long;
@@ -181,13 +191,19 @@ inline uint32_t FreeIndex::ClassOf(uint32_t size) {
 
 inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     // The bits of `from` and above in its word are shifted down, so that their lowest is `from`
-    // itself. A word covers 1 KiB of small sizes, so the class sought is usually in the same word
-    // (the later words are searched only when no listed block there is as large). No later word
-    // in use leads to the zero word past the end, and from there to kClassCount.
+    // itself. The first word covers the sizes below 1 KiB, where most requests fall; whether one
+    // of them finds a block there follows the list's contents, so the answer beyond the word is
+    // kept at hand and selected without a branch.
+    if (from < 64) [[likely]]
+        return LowestBitOr(m_InUse[0] >> from, m_FirstLarge - from) + from;
+    return NextLargeClassInUse(from);
+}
+
+inline uint32_t FreeIndex::NextLargeClassInUse(uint32_t from) const {
+    // No later word in use leads to the zero word past the end, and from there to kClassCount.
     const uint32_t word = from >> 6;
     const ClassWord bits = m_InUse[word] >> (from & 63);
-    if (bits != 0) [[likely]]
-        return from + static_cast<uint32_t>(__builtin_ctzll(bits));
+    if (bits != 0) return from + static_cast<uint32_t>(__builtin_ctzll(bits));
     const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
     return next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
 }
@@ -195,16 +211,16 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
 inline void FreeIndex::MarkInUse(uint32_t cls) {
     m_InUse[cls >> 6] |= 1ull << (cls & 63);
     m_WordsInUse |= 1u << (cls >> 6);
+    if (cls >= 64 && cls < m_FirstLarge) m_FirstLarge = cls;
 }
 
 inline uint32_t FreeIndex::NextClassInUseBeforeMarking(uint32_t cls) {
-    const uint32_t word = cls >> 6;
-    const ClassWord bits = m_InUse[word] >> (cls & 63);
-    if (bits != 0) [[likely]]  // a class in use in the word: its summary bit is set
-        return cls + static_cast<uint32_t>(__builtin_ctzll(bits));
-    const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
-    m_WordsInUse |= 1u << word;
-    return next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
+    if (cls < 64) [[likely]]
+        return LowestBitOr(m_InUse[0] >> cls, m_FirstLarge - cls) + cls;
+    const uint32_t found = NextLargeClassInUse(cls);
+    m_WordsInUse |= 1u << (cls >> 6);
+    if (cls < m_FirstLarge) m_FirstLarge = cls;
+    return found;
 }
 
 inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
@@ -229,6 +245,12 @@ inline void FreeIndex::ClearIfEmpty(uint32_t cls, bool emptied) {
 #else
     m_WordsInUse &= keep;
 #endif
+    if (cls >= 64 && emptied) [[unlikely]]
+        ForgetLargeClass(cls);
+}
+
+inline void FreeIndex::ForgetLargeClass(uint32_t cls) {
+    if (cls == m_FirstLarge) m_FirstLarge = NextLargeClassInUse(cls);
 }
 
 inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
