@@ -37,6 +37,8 @@ public:
     static_assert(kWords < 32);
 
     static inline uint32_t ClassOf(uint32_t size);
+    // The sizes whose classes lie in the first bitmap word.
+    static constexpr uint32_t kFirstWordSizes = 63 * kLinearStep;
 
     // Empty, for an area whose free list is about to be built; out of sync until then.
     void Reset(AreaHeader* area);
@@ -72,10 +74,10 @@ public:
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Insert when that block heads the first class in use at or above the block's class: the
-    // common case, which links the block in without a call. False when no listed block is as
-    // large, or when smaller ones of the same class come first (an odd size, or a class of
-    // several sizes): the list is unchanged, but the summary bit of the class's word may already
-    // be set for a word still empty, and InsertElsewhere must place the block next.
+    // common case, which links the block in without a call. False, with nothing changed, for a
+    // block above the first bitmap word's sizes, when no listed block is as large, or when
+    // smaller ones of the same class come first (an odd size, or a class of several sizes);
+    // InsertElsewhere then places it.
     bool InsertBeforeClassHead(AreaHeader* area, BlockHeader* block);
     void InsertElsewhere(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -124,12 +126,12 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
+    // NextClassInUse for a class in the first word.
+    uint32_t NextClassInFirstWord(uint32_t from) const {
+        return LowestBitOr(m_InUse[0] >> from, m_FirstLarge - from) + from;
+    }
     // NextClassInUse for a class above the first word, through the word summary.
     uint32_t NextLargeClassInUse(uint32_t from) const;
-    // NextClassInUse for a class about to be put in use: a class above the first word also sets
-    // its word's summary bit and m_FirstLarge on the way, so that the common case sets only the
-    // class bit.
-    uint32_t NextClassInUseBeforeMarking(uint32_t cls);
     // Class `cls`, above the first word, lost its last block: m_FirstLarge follows.
     void ForgetLargeClass(uint32_t cls);
     // FirstNotSmaller for a size whose class is `cls`.
@@ -137,7 +139,8 @@ private:
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
     // Class `cls` has a run.
     void MarkInUse(uint32_t cls);
-    // MarkInUse after NextClassInUseBeforeMarking(cls), ORing the class bit into the stored word,
+    // MarkInUse for a class of the first word, whose summary bit is not kept, ORing the class
+    // bit into the stored word,
     // for the release fast path: keeping the word from the class search in a register until then
     // costs it a saved register.
     void MarkInUseInMemory(uint32_t cls);
@@ -150,8 +153,7 @@ private:
     // A listed block leaves the run of its class, before it is unlinked or changes class.
     void LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t self);
 
-    // The tail of the list: the last block of the highest class in use, 0 for an empty list. A
-    // word whose summary bit is set ahead of its first class is passed over.
+    // The tail of the list: the last block of the highest class in use, 0 for an empty list.
     uint32_t ListTail() const;
 
     // A list state that no area holds: a free list head that is not 4-aligned.
@@ -195,7 +197,7 @@ inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
     // of them finds a block there follows the list's contents, so the answer beyond the word is
     // kept at hand and selected without a branch.
     if (from < 64) [[likely]]
-        return LowestBitOr(m_InUse[0] >> from, m_FirstLarge - from) + from;
+        return NextClassInFirstWord(from);
     return NextLargeClassInUse(from);
 }
 
@@ -214,14 +216,6 @@ inline void FreeIndex::MarkInUse(uint32_t cls) {
     if (cls >= 64 && cls < m_FirstLarge) m_FirstLarge = cls;
 }
 
-inline uint32_t FreeIndex::NextClassInUseBeforeMarking(uint32_t cls) {
-    if (cls < 64) [[likely]]
-        return LowestBitOr(m_InUse[0] >> cls, m_FirstLarge - cls) + cls;
-    const uint32_t found = NextLargeClassInUse(cls);
-    m_WordsInUse |= 1u << (cls >> 6);
-    if (cls < m_FirstLarge) m_FirstLarge = cls;
-    return found;
-}
 
 inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
 #if defined(__x86_64__)
@@ -321,9 +315,10 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 [[gnu::always_inline]] inline bool FreeIndex::InsertBeforeClassHead(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t size = block->size;
-    const uint32_t cls = ClassOf(size);
-    // Whether it goes in or not, the class is put in use (InsertElsewhere marks it too).
-    const uint32_t found = NextClassInUseBeforeMarking(cls);
+    if (size > kFirstWordSizes) [[unlikely]]
+        return false;
+    const uint32_t cls = (size + kLinearStep - 1) / kLinearStep;
+    const uint32_t found = NextClassInFirstWord(cls);
     const uint32_t next = m_Heads[found];
     if (next == 0 || BlockAt(next)->size < size) [[unlikely]]
         return false;
