@@ -17,6 +17,7 @@ void FreeIndex::Reset(AreaHeader* area) {
     m_Head = kNoState;
     m_FreeCount = kNoState;
     m_WordsInUse = 0;
+    m_FirstLarge = kClassCount;
     for (ClassWord& word : m_InUse) word = 0;
     for (uint32_t& head : m_Heads) head = 0;
     for (uint32_t& tail : m_Tails) tail = 0;
@@ -88,9 +89,13 @@ Registry& TheRegistry() {
 thread_local constinit FreeIndex* t_recentIndex = &FreeIndex::s_none;
 
 uint32_t FreeIndex::ListTail() const {
-    if (m_WordsInUse == 0) return 0;
-    const uint32_t word = 31u - static_cast<uint32_t>(__builtin_clz(m_WordsInUse));
-    return m_Tails[word * 64 + 63u - static_cast<uint32_t>(__builtin_clzll(m_InUse[word]))];
+    for (uint32_t words = m_WordsInUse | 1u; words != 0;) {
+        const uint32_t word = 31u - static_cast<uint32_t>(__builtin_clz(words));
+        if (m_InUse[word] != 0)
+            return m_Tails[word * 64 + 63u - static_cast<uint32_t>(__builtin_clzll(m_InUse[word]))];
+        words &= ~(1u << word);
+    }
+    return 0;
 }
 
 FreeIndex& LookUpIndex(AreaHeader* area) {

@@ -2,10 +2,13 @@
 // place in the size-ordered free list without walking it. The list in the area stays the one
 // record of the heap; the index only remembers where each size class starts in it:
 //
-//   - sizes map to classes that never decrease with the size (4-byte steps below 4 KiB, rounding
-//     up, then 16 steps per power of two), so the blocks of one class form one run of the sorted
-//     list. Block sizes are multiples of 4 except at an area's odd end, so below 4 KiB a class
-//     holds no block smaller than a request of that class;
+//   - sizes map to classes that never decrease with the size (16-byte steps below 4 KiB,
+//     rounding up, then 16 steps per power of two), so the blocks of one class form one run of
+//     the sorted list. In an area whose alignment is a multiple of 16 block sizes are too (the
+//     header is 48 bytes), except at the area's odd end, so below 4 KiB a class holds no block
+//     smaller than a request of that class. Other areas take the slower paths more often. The
+//     small sizes most programs allocate share a few bitmap words, so the class search rarely
+//     has to look past the word it starts in;
 //   - for every class the first and the last block of its run, and a bitmap of the classes that
 //     have one; keeping both ends lets a block join or leave a run without reading its
 //     neighbours' sizes.
@@ -26,13 +29,16 @@ namespace vomem {
 class FreeIndex {
 public:
     static constexpr uint32_t kLinearLimit = 4096;
-    static constexpr uint32_t kLinearClasses = kLinearLimit / 4 + 1;
+    static constexpr uint32_t kLinearStep = 16;
+    static constexpr uint32_t kLinearClasses = kLinearLimit / kLinearStep + 1;
     static constexpr uint32_t kStepsPerOctave = 16;
     static constexpr uint32_t kClassCount = kLinearClasses + (32 - 12) * kStepsPerOctave;  // 4 KiB = 2^12
     static constexpr uint32_t kWords = (kClassCount + 63) / 64;
     static_assert(kWords < 32);
 
     static inline uint32_t ClassOf(uint32_t size);
+    // The sizes whose classes lie in the first bitmap word.
+    static constexpr uint32_t kFirstWordSizes = 63 * kLinearStep;
 
     // Empty, for an area whose free list is about to be built; out of sync until then.
     void Reset(AreaHeader* area);
@@ -55,7 +61,7 @@ public:
     // The first class in use at or above the class of `size` (kClassCount when none), and the
     // first block of a class's run (0 for kClassCount). FirstNotSmaller(size) is that block when
     // it is not smaller than `size`, which holds for every size below 4 KiB in an area whose
-    // block sizes are multiples of 4.
+    // block sizes are multiples of 16.
     uint32_t FirstClassInUseFor(uint32_t size) const { return NextClassInUse(ClassOf(size)); }
     uint32_t HeadOf(uint32_t cls) const { return m_Heads[cls]; }
     // Unlinks a listed block (its size unchanged since it was inserted).
@@ -68,9 +74,10 @@ public:
     // Inserts a block before the first listed block that is not smaller.
     void Insert(AreaHeader* area, BlockHeader* block);
     // Insert when that block heads the first class in use at or above the block's class: the
-    // common case, which links the block in without a call. False, with nothing changed, when
-    // no listed block is as large, or when smaller ones of the same class come first (an odd
-    // size, or a class of several sizes); InsertElsewhere then places it.
+    // common case, which links the block in without a call. False, with nothing changed, for a
+    // block above the first bitmap word's sizes, when no listed block is as large, or when
+    // smaller ones of the same class come first (an odd size, or a class of several sizes);
+    // InsertElsewhere then places it.
     bool InsertBeforeClassHead(AreaHeader* area, BlockHeader* block);
     void InsertElsewhere(AreaHeader* area, BlockHeader* block);
     // Gives a listed block a new size, with the list order that removing and inserting it again
@@ -119,15 +126,26 @@ public:
 
 private:
     uint32_t NextClassInUse(uint32_t from) const;
+    // NextClassInUse for a class in the first word.
+    uint32_t NextClassInFirstWord(uint32_t from) const {
+        return LowestBitOr(m_InUse[0] >> from, m_FirstLarge - from) + from;
+    }
+    // NextClassInUse for a class above the first word, through the word summary.
+    uint32_t NextLargeClassInUse(uint32_t from) const;
+    // Class `cls`, above the first word, lost its last block: m_FirstLarge follows.
+    void ForgetLargeClass(uint32_t cls);
     // FirstNotSmaller for a size whose class is `cls`.
     uint32_t FirstNotSmallerIn(uint32_t cls, uint32_t size) const;
     void SetRun(uint32_t cls, uint32_t head, uint32_t tail);
-    // Class `cls` has a run; or, when `head` is 0, has none any more.
+    // Class `cls` has a run.
     void MarkInUse(uint32_t cls);
-    // MarkInUse that ORs the bit into the stored word, for the release fast path: keeping the
-    // word from the class search in a register until then costs it a saved register.
+    // MarkInUse for a class of the first word, whose summary bit is not kept, ORing the class
+    // bit into the stored word,
+    // for the release fast path: keeping the word from the class search in a register until then
+    // costs it a saved register.
     void MarkInUseInMemory(uint32_t cls);
-    void ClearIfEmpty(uint32_t cls, uint32_t head);
+    // Clears the bit of class `cls` when `emptied` (its run has just lost its last block).
+    void ClearIfEmpty(uint32_t cls, bool emptied);
     // The first block of the run of class `cls` leaves the run; gives the block's offset.
     uint32_t LeaveRunAsHead(uint32_t cls, const BlockHeader* block);
     // A listed block joins the run of its class: `prev` and `next` are its list neighbours.
@@ -151,7 +169,12 @@ private:
     uintptr_t m_CoverStart = 0;  // the verified block space's data addresses
     uint64_t m_CoverLimit = 0;   // the count of 4-byte steps in it plus one; 0 covers nothing
     uint32_t m_VerifiedSize = 0;
-    uint32_t m_WordsInUse = 0;  // bit w: m_InUse[w] is not zero
+    // Bit w (w > 0): m_InUse[w] is not zero. Bit 0 is not kept: readers take the first word as
+    // in use.
+    uint32_t m_WordsInUse = 0;
+    // The first class in use above the first word, kClassCount when none: the answer of a
+    // search from the first word that finds nothing there, chosen without a branch.
+    uint32_t m_FirstLarge = kClassCount;
     // unsigned long long, not uint64_t: uint64_t is the arena base's type (unsigned long), so a
     // store to a word of it would make the compiler read the base again for every later header.
     using ClassWord = unsigned long long;
@@ -162,28 +185,37 @@ private:
 
 // Inline: every allocation and release goes through these.
 inline uint32_t FreeIndex::ClassOf(uint32_t size) {
-    if (size < kLinearLimit) return (size + 3) >> 2;
+    if (size < kLinearLimit) return (size + kLinearStep - 1) / kLinearStep;
     const uint32_t octave = 31u - static_cast<uint32_t>(__builtin_clz(size));  // 12..31
     const uint32_t step = (size >> (octave - 4)) & (kStepsPerOctave - 1);
     return kLinearClasses + (octave - 12) * kStepsPerOctave + step;
 }
 
 inline uint32_t FreeIndex::NextClassInUse(uint32_t from) const {
-    // Both candidates are computed and one is selected: whether the class sought lies in the
-    // same word follows the sizes in the list, so a branch on it mispredicts often. No later word
-    // in use leads to the zero word past the end, and from there to kClassCount. The bits of
-    // `from` and above in its word are shifted down, so that their lowest is `from` itself.
+    // The bits of `from` and above in its word are shifted down, so that their lowest is `from`
+    // itself. The first word covers the sizes below 1 KiB, where most requests fall; whether one
+    // of them finds a block there follows the list's contents, so the answer beyond the word is
+    // kept at hand and selected without a branch.
+    if (from < 64) [[likely]]
+        return NextClassInFirstWord(from);
+    return NextLargeClassInUse(from);
+}
+
+inline uint32_t FreeIndex::NextLargeClassInUse(uint32_t from) const {
+    // No later word in use leads to the zero word past the end, and from there to kClassCount.
     const uint32_t word = from >> 6;
     const ClassWord bits = m_InUse[word] >> (from & 63);
+    if (bits != 0) return from + static_cast<uint32_t>(__builtin_ctzll(bits));
     const uint32_t next = LowestBitOr(m_WordsInUse & (~1u << word), kWords);
-    const uint32_t inNext = next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
-    return LowestBitOr(bits, inNext - from) + from;
+    return next * 64 + LowestBitOr(m_InUse[next], kClassCount - kWords * 64);
 }
 
 inline void FreeIndex::MarkInUse(uint32_t cls) {
     m_InUse[cls >> 6] |= 1ull << (cls & 63);
     m_WordsInUse |= 1u << (cls >> 6);
+    if (cls >= 64 && cls < m_FirstLarge) m_FirstLarge = cls;
 }
+
 
 inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
 #if defined(__x86_64__)
@@ -191,14 +223,13 @@ inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
     // need not live until here either.
     asm("" : "+r"(cls));
     asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[cls >> 6]) : [bit] "r"(1ull << (cls & 63)));
-    m_WordsInUse |= 1u << (cls >> 6);
 #else
-    MarkInUse(cls);
+    m_InUse[cls >> 6] |= 1ull << (cls & 63);
 #endif
 }
 
-inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
-    const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(head == 0) << (cls & 63));
+inline void FreeIndex::ClearIfEmpty(uint32_t cls, bool emptied) {
+    const ClassWord left = m_InUse[cls >> 6] & ~(static_cast<ClassWord>(emptied) << (cls & 63));
     m_InUse[cls >> 6] = left;
     const uint32_t keep = ~(static_cast<uint32_t>(left == 0) << (cls >> 6));
 #if defined(__x86_64__)
@@ -208,16 +239,24 @@ inline void FreeIndex::ClearIfEmpty(uint32_t cls, uint32_t head) {
 #else
     m_WordsInUse &= keep;
 #endif
+    if (cls >= 64 && emptied) [[unlikely]]
+        ForgetLargeClass(cls);
+}
+
+inline void FreeIndex::ForgetLargeClass(uint32_t cls) {
+    if (cls == m_FirstLarge) m_FirstLarge = NextLargeClassInUse(cls);
 }
 
 inline uint32_t FreeIndex::LeaveRunAsHead(uint32_t cls, const BlockHeader* block) {
     // The head of a run leaves it to the next block in the list unless it was also the run's last
     // (the list neighbour beyond a run's end belongs to another class). The tail of a run that
     // becomes empty is left as it is: a run without a head has no tail.
+    // Whether the run empties is read from its ends, not from the new head: the class bitmap,
+    // which the next operation's search reads, then waits on no block header.
     const uint32_t self = m_Heads[cls];
-    const uint32_t newHead = SelectIfEqual(m_Tails[cls], self, 0, block->listNext);
-    m_Heads[cls] = newHead;
-    ClearIfEmpty(cls, newHead);
+    const uint32_t tail = m_Tails[cls];
+    m_Heads[cls] = SelectIfEqual(tail, self, 0, block->listNext);
+    ClearIfEmpty(cls, tail == self);
     return self;
 }
 
@@ -243,10 +282,9 @@ inline void FreeIndex::LeaveRun(uint32_t cls, const BlockHeader* block, uint32_t
     // ends leaves the run empty. Whether it is follows the sizes in the list: no branches.
     const uint32_t head = m_Heads[cls];
     const uint32_t tail = m_Tails[cls];
-    const uint32_t newHead = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
-    m_Heads[cls] = newHead;
+    m_Heads[cls] = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
     m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
-    ClearIfEmpty(cls, newHead);
+    ClearIfEmpty(cls, ((head ^ self) | (tail ^ self)) == 0);
 }
 
 inline uint32_t FreeIndex::FirstNotSmaller(uint32_t size) const {
@@ -277,8 +315,10 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 [[gnu::always_inline]] inline bool FreeIndex::InsertBeforeClassHead(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t size = block->size;
-    const uint32_t cls = ClassOf(size);
-    const uint32_t found = NextClassInUse(cls);
+    if (size > kFirstWordSizes) [[unlikely]]
+        return false;
+    const uint32_t cls = (size + kLinearStep - 1) / kLinearStep;
+    const uint32_t found = NextClassInFirstWord(cls);
     const uint32_t next = m_Heads[found];
     if (next == 0 || BlockAt(next)->size < size) [[unlikely]]
         return false;
