@@ -216,6 +216,8 @@ int32_t FrameCostApp::EndFrame() {
             m_Cost.phaseGlCalls[i] += m_FramePhaseGlCalls[i];
             m_Cost.phaseGlFlushes[i] += m_FramePhaseGlFlushes[i];
             m_Cost.phasePageFaults[i] += m_FramePhasePageFaults[i];
+            if (ColdFrame()) m_Cost.eachColdPhaseSeconds[i].push_back(m_FramePhases[i]);
+            if (WarmFrame()) m_Cost.eachWarmPhaseSeconds[i].push_back(m_FramePhases[i]);
             if (static_cast<GameFramePhase>(i) != GameFramePhase::Submit) logic += m_FramePhases[i];
         }
         if (ColdFrame()) m_Cost.eachColdLogicSeconds.push_back(logic);

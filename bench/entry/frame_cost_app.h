@@ -38,6 +38,9 @@ struct FrameCost {
     std::vector<double> eachColdLogicSeconds;
     std::vector<double> eachWarmSubmissionSeconds;  // the submission phase and frame end, likewise
     std::vector<double> eachColdSubmissionSeconds;
+    // Each phase's time in the warm frames and in the cold ones, to show where the cold extra goes.
+    std::array<std::vector<double>, kGameFramePhaseCount> eachWarmPhaseSeconds;
+    std::array<std::vector<double>, kGameFramePhaseCount> eachColdPhaseSeconds;
     uint64_t frames = 0;
     uint64_t draws = 0;
     uint64_t pageFaults = 0;  // the main thread's, over the measured frames

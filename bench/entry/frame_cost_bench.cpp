@@ -16,8 +16,9 @@
 // VO_FRAME_COST_PROFILE=1 prints every frame's time, draws and enemies, to choose the stretch, and
 // the device's calls by entry point.
 // VO_FRAME_COST_COLD_CACHES=1 empties the caches before each phase of every third measured frame
-// (outside the measured time) and reports those frames' logic beside the warm ones'; =code also
-// runs through more code than the instruction caches, instruction TLB and branch predictors hold.
+// (outside the measured time) and reports those frames' logic and each phase (medians) beside the
+// warm ones'; =code also runs through more code than the instruction caches, instruction TLB and
+// branch predictors hold.
 // VO_FRAME_COST_DRAW_SWEEP_KIB=N (0 to 65536) has the recording device sweep N KiB of data and N
 // KiB of code after each draw, clear, copy and present, outside the measured time: the engine's
 // code as it runs beside a driver's work on the same thread.
@@ -297,6 +298,11 @@ void BM_StageFrame(benchmark::State& state, Case c) {
         };
         coldBesideWarm("logic", cost.eachWarmLogicSeconds, cost.eachColdLogicSeconds);
         coldBesideWarm("submission", cost.eachWarmSubmissionSeconds, cost.eachColdSubmissionSeconds);
+        for (int32_t i = 0; i < kGameFramePhaseCount; ++i) {
+            const std::string name = GameFramePhase_Name(static_cast<GameFramePhase>(i));
+            state.counters[name + "_ms_median_warm"] = Median(cost.eachWarmPhaseSeconds[i]) * 1e3;
+            state.counters[name + "_ms_median_cold"] = Median(cost.eachColdPhaseSeconds[i]) * 1e3;
+        }
     }
     if (c.device == Device::Gl) {
         state.counters["gl_calls"] = perFrame(cost.glCalls);

@@ -138,6 +138,7 @@ void ScriptMgr::Init() {
     }
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
+    m_TraversalRef = LUA_NOREF;
     m_StageState = StageScriptState::kNone;
     m_ReportedNames.clear();
     CheckError(lua_cpcall(m_State, SetUpState, this));
@@ -149,6 +150,7 @@ void ScriptMgr::Close() {
     m_State = nullptr;
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
+    m_TraversalRef = LUA_NOREF;
 }
 
 void ScriptMgr::SetBankGlobals() {
@@ -293,6 +295,7 @@ void ScriptMgr::ReleaseStageThread() {
     luaL_unref(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
+    m_TraversalRef = LUA_NOREF;
 }
 
 bool ScriptMgr::StartCoroutine(const char* path) {
@@ -340,8 +343,48 @@ bool ScriptMgr::UpdateCoroutine() {
     // A failed stage script was reported when it failed; its status stays and is not checked
     // again.
     const bool ok = resumed ? ResumeStage() : m_StageState != StageScriptState::kFailed;
-    DoString("TraversalCoroutine()");
+    RunTraversal();
     return ok;
+}
+
+namespace {
+
+constexpr const char* kTraversalCall = "TraversalCoroutine()";
+
+// Compiles the traversal chunk and anchors it in the registry, inside a protected call: both
+// allocate. A load error (only memory: the text is fixed) is raised with its message.
+int LoadTraversal(lua_State* state) {
+    auto* ref = static_cast<int32_t*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    if (ScriptChunk_LoadString(state, kTraversalCall) != 0) lua_error(state);
+    *ref = luaL_ref(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+}  // namespace
+
+// The chunk is compiled once per state instead of every frame: the parser is a large stretch of
+// code the frame otherwise never runs, and each load left a new function for the collector. It
+// runs in the current globals, as a chunk loaded now would.
+bool ScriptMgr::RunTraversal() {
+    const int32_t top = lua_gettop(m_State);
+    if (m_TraversalRef != LUA_NOREF) {
+        lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_TraversalRef);
+        if (!lua_isfunction(m_State, -1)) {
+            lua_settop(m_State, top);
+            m_TraversalRef = LUA_NOREF;
+        }
+    }
+    if (m_TraversalRef == LUA_NOREF) {
+        int32_t ref = LUA_NOREF;
+        const int32_t status = lua_cpcall(m_State, LoadTraversal, &ref);
+        if (status != 0) return RunLoaded(status, top);
+        m_TraversalRef = ref;
+        lua_rawgeti(m_State, LUA_REGISTRYINDEX, m_TraversalRef);
+    }
+    lua_pushvalue(m_State, LUA_GLOBALSINDEX);
+    lua_setfenv(m_State, -2);
+    return RunLoaded(0, top);
 }
 
 void ScriptMgr::SendSignal(int32_t signal) {

@@ -88,12 +88,16 @@ private:
     // A new stage thread holding the function on top of the main stack (popped).
     void NewStageThread();
     void ReleaseStageThread();
+    // The frame's call of TraversalCoroutine(), as a chunk run on the main state and reported.
+    bool RunTraversal();
 
     std::set<SignalListener> m_SignalListeners;
     lua_State* m_State = nullptr;
     // Anchored in the registry under m_StageThreadRef while it exists.
     lua_State* m_StageThread = nullptr;
     int32_t m_StageThreadRef = -2;  // LUA_NOREF
+    // The traversal chunk, compiled once per state and anchored in the registry (LUA_NOREF: not yet).
+    int32_t m_TraversalRef = -2;
     bool m_StageResuming = false;
     StageScriptState m_StageState = StageScriptState::kNone;
     std::string m_StagePath;

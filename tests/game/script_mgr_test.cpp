@@ -473,6 +473,42 @@ TEST_F(StageScriptTest, TraversalErrorsAreReportedEveryFrameAndTheScriptGoesOn) 
     EXPECT_EQ(reports, 2u);
 }
 
+// Each frame's call finds TraversalCoroutine by name in the globals of that moment, on every state.
+TEST_F(StageScriptTest, TraversalCallsTheCurrentDefinitionInTheCurrentGlobals) {
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first state" : "after reset");
+        const std::string path = Start("while true do coroutine.yield() end\n");
+        ASSERT_TRUE(ScriptMgr_StartStageScript(path.c_str()));
+        EXPECT_TRUE(ScriptMgr_Update());
+        EXPECT_EQ(Traversals(), 1);
+        ASSERT_TRUE(RunScriptString("function TraversalCoroutine() TRAVERSALS = TRAVERSALS + 10 end"));
+        EXPECT_TRUE(ScriptMgr_Update());
+        EXPECT_EQ(Traversals(), 11) << "redefined between frames";
+
+        // A thread whose globals were replaced runs the replacement's definition.
+        ASSERT_TRUE(RunScriptString("local g = {}\n"
+                                    "for k, v in pairs(_G) do g[k] = v end\n"
+                                    "g.TraversalCoroutine = setfenv(function() OTHER_GLOBALS = true end, g)\n"
+                                    "setfenv(0, g)"));
+        EXPECT_TRUE(ScriptMgr_Update());
+        EXPECT_TRUE(GetScriptGlobalBool("OTHER_GLOBALS"));
+        EXPECT_EQ(Traversals(), 11);
+
+        ASSERT_TRUE(RunScriptString("TraversalCoroutine = nil"));
+        testsupport::PrintCapture capture;
+        testing::internal::CaptureStdout();
+        const int32_t top = StackTop();
+        EXPECT_TRUE(ScriptMgr_Update()) << "the stage script itself is fine";
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(capture.Text().find("[string \"TraversalCoroutine()\"]:1: attempt to call global "
+                                      "'TraversalCoroutine'"),
+                  std::string::npos)
+            << capture.Text();
+        EXPECT_EQ(StackTop(), top);
+        ScriptMgr_Reset();
+    }
+}
+
 TEST_F(StageScriptTest, ASecondStartNeedsAReset) {
     const std::string first = Start("while true do STEPS = STEPS + 1 coroutine.yield() end\n");
     ASSERT_TRUE(ScriptMgr_StartStageScript(first.c_str()));

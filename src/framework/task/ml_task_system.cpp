@@ -2,6 +2,8 @@
 
 #include "framework/task/ml_task.h"
 
+#include <cstring>
+
 MlTaskSystem::MlTaskSystem() : m_CreationCount(0), m_FirstRoot(nullptr), m_VisitCount(0), m_Phase(0) {}
 
 MlTaskSystem::~MlTaskSystem() {
@@ -30,16 +32,14 @@ void MlTaskSystem::RunPost() {
 
 void MlTaskSystem::RunDraw() {
     if (m_FirstRoot == nullptr) return;
-    m_Phase = ML_TASK_PHASE_DRAW;
-    m_VisitCount = 0;
+    BeginWalk(ML_TASK_PHASE_DRAW);
     WalkDrawList(m_FirstRoot);
     m_Phase = ML_TASK_PHASE_NONE;
 }
 
 void MlTaskSystem::RunCleanUp() {
     if (m_FirstRoot == nullptr) return;
-    m_Phase = ML_TASK_PHASE_CLEANUP;
-    m_VisitCount = 0;
+    BeginWalk(ML_TASK_PHASE_CLEANUP);
     CleanUpList(m_FirstRoot);
     m_Phase = ML_TASK_PHASE_NONE;
 }
@@ -55,10 +55,31 @@ void MlTaskSystem::KillRoots() {
 void MlTaskSystem::RunPhase(int32_t phase, uint32_t skipSelf, uint32_t skipChildren, Call before,
                             Call after) {
     if (m_FirstRoot == nullptr) return;
-    m_Phase = phase;
-    m_VisitCount = 0;
+    BeginWalk(phase);
     WalkList(m_FirstRoot, skipSelf, skipChildren, before, after);
     m_Phase = ML_TASK_PHASE_NONE;
+}
+
+void MlTaskSystem::BeginWalk(int32_t phase) {
+    m_Phase = phase;
+    m_VisitCount = 0;
+    m_LastVisits.swap(m_Visits);
+    m_Visits.clear();
+    constexpr size_t kLine = 64;
+    for (const Visit& visit : m_LastVisits) {
+        // Both lines a task may straddle, and the vtable's first two (the phase calls).
+        __builtin_prefetch(visit.task);
+        __builtin_prefetch(static_cast<const char*>(visit.task) + sizeof(MlTask) - 1);
+        __builtin_prefetch(visit.vtable);
+        __builtin_prefetch(static_cast<const char*>(visit.vtable) + kLine);
+    }
+}
+
+void MlTaskSystem::NoteVisit(const MlTask* task) {
+    ++m_VisitCount;
+    const void* vtable = nullptr;
+    std::memcpy(&vtable, static_cast<const void*>(task), sizeof vtable);
+    m_Visits.push_back({task, vtable});
 }
 
 // The next sibling is read only after the task is handled, so a task appended during the walk is
@@ -67,7 +88,7 @@ void MlTaskSystem::RunPhase(int32_t phase, uint32_t skipSelf, uint32_t skipChild
 void MlTaskSystem::WalkList(MlTask* task, uint32_t skipSelf, uint32_t skipChildren, Call before,
                             Call after) {
     for (; task != nullptr; task = task->m_NextSibling) {
-        ++m_VisitCount;
+        NoteVisit(task);
         uint32_t flags = task->m_TaskFlags;
         if ((flags & ML_TASK_DEAD) != 0) continue;
         bool runSelf = (flags & skipSelf) == 0;
@@ -94,7 +115,7 @@ void CallMarked(MlTask* task, void (MlTask::*call)()) {
 
 void MlTaskSystem::WalkDrawList(MlTask* task) {
     for (; task != nullptr; task = task->m_NextSibling) {
-        ++m_VisitCount;
+        NoteVisit(task);
         uint32_t flags = task->m_TaskFlags;
         if ((flags & ML_TASK_DEAD) != 0) continue;
         bool runSelf = (flags & ML_TASK_SKIP_DRAW) == 0;
@@ -109,7 +130,7 @@ void MlTaskSystem::WalkDrawList(MlTask* task) {
 
 void MlTaskSystem::CleanUpList(MlTask* task) {
     while (task != nullptr) {
-        ++m_VisitCount;
+        NoteVisit(task);
         MlTask* next = task->m_NextSibling;
         if (task->IsDead()) {
             if (task->SubtreeCanDelete()) task->DeleteThis();

@@ -1,8 +1,9 @@
 // MlTaskSystem: owner of one task tree and its five per-frame phase walks (Pre, Main, Draw, Post,
-// CleanUp). The tree is intrusive, so no walk allocates.
+// CleanUp). The tree is intrusive; a walk allocates only to grow its record of the tasks it visited.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/base/vo_base.h"
 
@@ -43,9 +44,23 @@ private:
     void WalkList(MlTask* task, uint32_t skipSelf, uint32_t skipChildren, Call before, Call after);
     void WalkDrawList(MlTask* task);
     void CleanUpList(MlTask* task);
+    // Starts a walk: asks for what the last walk visited, and clears the record for this one.
+    void BeginWalk(int32_t phase);
+    void NoteVisit(const MlTask* task);
+
+    // A task the last walk visited, with its vtable as it was then.
+    struct Visit {
+        const void* task;
+        const void* vtable;
+    };
 
     int32_t m_CreationCount;
     MlTask* m_FirstRoot;
     int32_t m_VisitCount;
     int32_t m_Phase;
+    // The walks follow the links one task at a time, each a miss when the caches hold none of the
+    // tree; the tasks of the last walk, asked for together when the next starts, arrive at once.
+    // A hint only: a task deleted since is never read through it (a prefetch does not fault).
+    std::vector<Visit> m_LastVisits;
+    std::vector<Visit> m_Visits;
 };
