@@ -295,7 +295,6 @@ void ScriptMgr::ReleaseStageThread() {
     luaL_unref(m_State, LUA_REGISTRYINDEX, m_StageThreadRef);
     m_StageThread = nullptr;
     m_StageThreadRef = LUA_NOREF;
-    m_TraversalRef = LUA_NOREF;
 }
 
 bool ScriptMgr::StartCoroutine(const char* path) {
