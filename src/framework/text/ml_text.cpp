@@ -76,6 +76,11 @@ MlText::~MlText() {
 }
 
 MlTextCell* MlText::CellAt(int32_t column, int32_t row) {
+    m_MayHoldText = true;
+    return GridCell(column, row);
+}
+
+MlTextCell* MlText::GridCell(int32_t column, int32_t row) {
     if (!HasArrays() || column < 0 || column >= m_Columns || row < 0 || row >= m_RowCount) return nullptr;
     int32_t ringRow = (m_FirstRow + row) % m_RowCount;
     return &m_Cells[ringRow * m_Columns + column];
@@ -87,7 +92,7 @@ MlTextRow* MlText::RowAt(int32_t row) {
 }
 
 MlTextCell* MlText::CursorCell() {
-    return CellAt(m_CursorColumn, m_CursorRow);
+    return GridCell(m_CursorColumn, m_CursorRow);
 }
 
 void MlText::CopyRowMetrics(MlTextRow& row) const {
@@ -109,6 +114,7 @@ int32_t MlText::Clear() {
         cell.scaleX = m_ScaleX;
         cell.scaleY = m_ScaleY;
     }
+    m_MayHoldText = false;
     m_CursorColumn = 0;
     m_CursorRow = 0;
     CopyRowMetrics(m_Rows[m_FirstRow]);
@@ -187,7 +193,7 @@ int32_t MlText::SetRectColor(int32_t column, int32_t row, int32_t width, int32_t
     int64_t bottom = static_cast<int64_t>(row) + height;
     if (column < 0 || row < 0 || width < 0 || height < 0 || right > m_Columns || bottom > m_RowCount) return 0;
     for (int32_t r = row; r < bottom; ++r) {
-        for (int32_t c = column; c < right; ++c) CellAt(c, r)->color = argb;
+        for (int32_t c = column; c < right; ++c) GridCell(c, r)->color = argb;
     }
     return 1;
 }
@@ -259,6 +265,7 @@ int32_t MlText::NewLine() {
 }
 
 void MlText::FillCell(MlTextCell& cell, int32_t code, uint8_t pairBits, int32_t advance) {
+    m_MayHoldText = true;
     cell.code = static_cast<uint8_t>(code);
     cell.attribute = static_cast<uint8_t>((m_Attribute & ML_CELL_ATTR_MASK) | pairBits);
     cell.scaleX = m_ScaleX;

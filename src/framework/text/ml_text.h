@@ -91,6 +91,7 @@ public:
     void SetProportional(bool on) { on ? AddFlags(ML_TEXT_PROPORTIONAL) : ClearFlags(ML_TEXT_PROPORTIONAL); }
 
     bool HasArrays() const { return m_Cells != nullptr && m_Rows != nullptr; }
+    // A cell to write to directly; the grid counts itself as holding text until the next Clear.
     MlTextCell* CellAt(int32_t column, int32_t row);
     MlTextRow* RowAt(int32_t row);  // row counted from m_FirstRow
     int32_t RowWidth(int32_t row) const;
@@ -120,11 +121,16 @@ public:
 
 private:
     friend struct MlTextMarkup;
+    MlTextCell* GridCell(int32_t column, int32_t row);
     MlTextCell* CursorCell();
     void FillCell(MlTextCell& cell, int32_t code, uint8_t pairBits, int32_t advance);
     int32_t PutPair(int32_t code, uint8_t firstBits, uint8_t secondBits, int32_t advance);
     void CopyRowMetrics(MlTextRow& row) const;
     void DrawPass(int32_t pass);
+
+    // False from a Clear until a character is put or a cell is handed out: a grid that holds
+    // nothing (most subtitle grids, most frames) is drawn and asked for glyphs without a scan.
+    bool m_MayHoldText = false;
 };
 
 inline constexpr uint32_t ML_COLOR_PALETTE[16] = {

@@ -43,7 +43,7 @@ MlCellKind MlTextClassify(const MlTextCell* all, int32_t total, int32_t index, i
 }  // namespace
 
 void MlText::RequestGlyphs() {
-    if (m_Font == nullptr || !HasArrays()) return;
+    if (m_Font == nullptr || !HasArrays() || !m_MayHoldText) return;
     int32_t total = m_Columns * m_RowCount;
     for (int32_t r = 0; r < m_RowCount; ++r) {
         int32_t base = ((m_FirstRow + r) % m_RowCount) * m_Columns;
@@ -74,8 +74,10 @@ void MlText::Draw() {
     if (m_Font == nullptr || !HasArrays()) return;
     m_Font->SetTextDrawMode(7);
     m_Font->BeginText();
-    DrawPass(0);
-    DrawPass(1);
+    if (m_MayHoldText) {
+        DrawPass(0);
+        DrawPass(1);
+    }
     m_Font->EndText();
 }
 

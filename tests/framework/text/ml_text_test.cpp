@@ -296,6 +296,38 @@ TEST(MlText, CharacterSplitOverTwoRowsDrawsBothHalves) {
     EXPECT_EQ(other.Draws()[0].op, "single");
 }
 
+// A cleared grid skips its cells; every way of writing one after a Clear is drawn and requested.
+TEST(MlText, EveryWriteAfterAClearIsDrawn) {
+    struct Write {
+        const char* name;
+        void (*write)(MlText&);
+    };
+    const Write writes[] = {
+        {"print", [](MlText& grid) { grid.Print("a"); }},
+        {"character", [](MlText& grid) { grid.PutChar('a'); }},
+        {"shift-jis pair", [](MlText& grid) { grid.PutSjis(0x889F); }},
+        {"16-bit pair", [](MlText& grid) { grid.Put16(0x4E00); }},
+        {"wide text", [](MlText& grid) { grid.PrintWide(Marked(u"a").c_str()); }},
+        {"cell written directly",
+         [](MlText& grid) { *grid.CellAt(1, 1) = MlTextCell{'a', 0, 0, 0, 8, 0, 0xFFFFFFFFu, 1, 1}; }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.name);
+        RecordingTextFont font;
+        MlText grid(4, 2, &font);
+        grid.Print("z");
+        grid.Clear();
+        grid.Draw();
+        EXPECT_TRUE(font.Draws().empty());
+        write.write(grid);
+        font.calls.clear();
+        grid.RequestGlyphs();
+        EXPECT_FALSE(font.calls.empty());
+        grid.Draw();
+        EXPECT_EQ(font.Draws().size(), 1u);
+    }
+}
+
 TEST(MlText, RequestsEveryGlyphItHolds) {
     RecordingTextFont font;
     MlText grid(6, 1, &font);
