@@ -2,6 +2,7 @@
 // top, advanced each frame and blended into one pose.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "app/frame_timer.h"
 #include "game/game_mgr_services.h"
@@ -253,10 +254,6 @@ bool EntityObj::EnsureWorkBuffers() {
         std::memset(static_cast<void*>(*pose), 0, size_t(poseSize));
         KaPoseArrayInit(*pose, model);
     }
-    if (m_NodeWeights == nullptr) {
-        m_NodeWeights = static_cast<float*>(KaAlloc(int32_t(int64_t(n) * int64_t(sizeof(float)))));
-        if (m_NodeWeights == nullptr) return false;
-    }
     return true;
 }
 
@@ -304,7 +301,17 @@ void EntityObj::BlendMotions() {
     if (!EnsureWorkBuffers()) return;
     KaModel* model = CurrentModel();
     KaPoseArrayFromRest(m_PoseA, model);
-    for (int32_t n = 0; n < m_BufferNodeCount; ++n) m_NodeWeights[n] = 0.0f;
+    // The slots' weight so far per node, for this blend only: on the stack, where it stays hot
+    // from one entity to the next, but for the largest models.
+    constexpr int32_t kInlineNodes = 256;
+    float inlineWeights[kInlineNodes];
+    std::unique_ptr<float[]> heapWeights;
+    float* weights = inlineWeights;
+    if (m_BufferNodeCount > kInlineNodes) {
+        heapWeights = std::make_unique<float[]>(size_t(m_BufferNodeCount));
+        weights = heapWeights.get();
+    }
+    for (int32_t n = 0; n < m_BufferNodeCount; ++n) weights[n] = 0.0f;
     const float share = m_CrossFadeLength == 0.0f ? 1.0f : m_CrossFadeElapsed / m_CrossFadeLength;
     const float pairFactor[2] = {share, m_CrossFadeLength == 0.0f ? 0.0f : 1.0f - share};
     for (int32_t i = 0; i < kSlotCount; ++i) {
@@ -315,8 +322,8 @@ void EntityObj::BlendMotions() {
         KaPoseArrayFromMotion(m_PoseB, model, slot.motion, slot.frame);
         // Each node becomes the weight-normalised average of every slot that reached it.
         for (int32_t n = 0; n < m_BufferNodeCount; ++n) {
-            BlendNode(slot, n, w / (m_NodeWeights[n] + w));
-            m_NodeWeights[n] += w;
+            BlendNode(slot, n, w / (weights[n] + w));
+            weights[n] += w;
         }
     }
     for (int32_t i = 0; i < kSlotCount; ++i)

@@ -94,7 +94,6 @@ void EntityObj::PrefetchHookState(uint16_t hooks) const {
         PrefetchLines(&m_Base[0], 1);
         PrefetchLines(m_PoseA, kBufferLines);
         PrefetchLines(m_PoseB, kBufferLines);
-        PrefetchLines(m_NodeWeights, 1);
         PrefetchLines(m_Object, 2);
     }
     if ((hooks & kSceneObjHookDraw) != 0) {
@@ -269,11 +268,9 @@ KaEnv* EntityObj::GetRenderEnv() const {
 }
 
 void EntityObj::FreeWorkBuffers() {
-    KaFree(m_NodeWeights);
     KaFree(m_Overrides);
     KaFree(m_PoseA);
     KaFree(m_PoseB);
-    m_NodeWeights = nullptr;
     m_Overrides = nullptr;
     m_NodeMatricesReady = 0;
     m_PoseA = nullptr;

@@ -263,7 +263,6 @@ private:
     KaPoseArray* m_PoseB = nullptr;
     int32_t m_NodeMatricesReady = 0;  // the object has a pose result built for this node count
     KaNodeOverride* m_Overrides = nullptr;
-    float* m_NodeWeights = nullptr;
     KaMotion* m_MaterialMotion = nullptr;
     int32_t m_BufferNodeCount = 0;  // node count the work buffers were built for
     float m_CrossFadeElapsed = 0.0f;
@@ -304,6 +303,8 @@ private:
     uint32_t m_SavedFlags[3] = {};
     float m_SavedColor[3][4] = {};
     KaMatrix m_EntityMatrix{};
+    // Puts the motion slots on line boundaries (byte 448 on): each slot then fills one line.
+    unsigned char m_SlotLinePadding[8] = {};
     MotionSlot m_Base[kSlotCount];
     MotionSlot m_Layer[kSlotCount];
     MotionSlot m_Overlay[kSlotCount];

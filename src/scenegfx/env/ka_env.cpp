@@ -130,6 +130,7 @@ void KaEnv::ReleaseBuffers() {
 void KaEnv::Reset() {
     m_Attr = &m_OwnAttr;
     m_AttrShared = 0;
+    m_LastReadOnlyAttr = nullptr;
     m_OwnLightSet = KaEnvLightSet();
     m_LightSet = &m_OwnLightSet;
     m_LightSetShared = 0;
@@ -288,7 +289,25 @@ int32_t KaEnv::PopLightSet() {
     return 1;
 }
 
-KaQmxEnvEntry* KaEnv::AddEntry(int32_t group, int32_t subgroup, int32_t kind) {
+KaAttr* KaEnv::ShareAttr(bool readsAttrOnly) {
+    // An entry that only reads its block takes the last such entry's when the two hold the same
+    // bytes: the current block then stays unshared, and the next attribute write (an object
+    // putting the channel back after its draw) changes it in place instead of copying it into new
+    // frame memory, which the draw would read back too. Other entries may write the block they
+    // took, so none of theirs is handed on.
+    if (!readsAttrOnly) {
+        m_LastReadOnlyAttr = nullptr;
+    } else if (m_AttrShared == 0 && m_LastReadOnlyAttr != nullptr &&
+               std::memcmp(m_LastReadOnlyAttr, m_Attr, sizeof(KaAttr)) == 0) {
+        return const_cast<KaAttr*>(m_LastReadOnlyAttr);
+    } else {
+        m_LastReadOnlyAttr = m_Attr;
+    }
+    m_AttrShared = 1;
+    return m_Attr;
+}
+
+KaQmxEnvEntry* KaEnv::AddEntry(int32_t group, int32_t subgroup, int32_t kind, bool readsAttrOnly) {
     if (m_EntriesUsed >= m_EntryCapacity || m_Entries == nullptr || m_MatrixSlots == nullptr) {
         KaReportError(3, 88);
         return nullptr;
@@ -304,8 +323,7 @@ KaQmxEnvEntry* KaEnv::AddEntry(int32_t group, int32_t subgroup, int32_t kind) {
     entry->m_Callback = nullptr;
     entry->m_Data = nullptr;
     std::memcpy(entry->m_MatrixSlot, m_MatrixStack->GetTop(), sizeof(KaMatrix));
-    entry->m_Attr = m_Attr;
-    m_AttrShared = 1;
+    entry->m_Attr = ShareAttr(readsAttrOnly);
     entry->m_LightSet = GetLightSet();
     entry->m_UserParams = GetUserParams();
     std::memcpy(entry->m_EntryParams, m_EntryParams, sizeof m_EntryParams);
@@ -321,6 +339,7 @@ void KaEnv::ResetFrame() {
     if (m_Attr != &m_OwnAttr) std::memcpy(&m_OwnAttr, m_Attr, sizeof(KaAttr));
     m_Attr = &m_OwnAttr;
     m_AttrShared = 0;
+    m_LastReadOnlyAttr = nullptr;
     if (m_LightSet != &m_OwnLightSet) std::memcpy(&m_OwnLightSet, m_LightSet, sizeof(KaEnvLightSet));
     m_LightSet = &m_OwnLightSet;
     m_LightSetShared = 0;

@@ -76,9 +76,12 @@ public:
     int32_t GetUserParamCount() const { return m_UserParamCount; }
 
     // Captures an entry; null after (3, 88) when the table is full.
-    KaQmxEnvEntry* AddEntry(int32_t group, int32_t subgroup, int32_t kind);
+    KaQmxEnvEntry* AddEntry(int32_t group, int32_t subgroup, int32_t kind) {
+        return AddEntry(group, subgroup, kind, false);
+    }
     KaQmxEnvEntry* AddEffectEntry() { return AddEntry(7, 2, KA_ENTRY_FORESTER); }
-    KaQmxEnvEntry* AddObjectEntry() { return AddEntry(7, 2, m_DefaultObjectKind); }
+    // An object's entry only reads its attribute block, so it may share an earlier one's.
+    KaQmxEnvEntry* AddObjectEntry() { return AddEntry(7, 2, m_DefaultObjectKind, true); }
     KaQmxEnvEntry* AddCallbackEntry() { return AddEntry(7, 2, KA_ENTRY_CALLBACK); }
     // Post-effect entries with copies of their parameter records; 0 until post effects exist.
     int32_t AddAura(const void* parameters);
@@ -138,6 +141,8 @@ private:
     void* CopyOnWrite(void* current, int32_t* shared, uint32_t size, void** out);
     int32_t PushSaved(KaEnvStackChunk** head, void* block, const char* overMessage);
     void* PopSaved(KaEnvStackChunk** head, const char* underMessage);
+    KaQmxEnvEntry* AddEntry(int32_t group, int32_t subgroup, int32_t kind, bool readsAttrOnly);
+    KaAttr* ShareAttr(bool readsAttrOnly);
 
     KaEnv* m_Prev = nullptr;
     KaEnv* m_Next = nullptr;
@@ -149,6 +154,9 @@ private:
     KaAttr m_OwnAttr;
     KaAttr* m_Attr = &m_OwnAttr;
     int32_t m_AttrShared = 0;
+    // The block the last entry that only reads its attributes took this frame (never written
+    // again), while no other entry was added after it.
+    const KaAttr* m_LastReadOnlyAttr = nullptr;
     const KaAttr* m_LastAttr = nullptr;
     KaEnvLightSet m_OwnLightSet;
     KaEnvLightSet* m_LightSet = &m_OwnLightSet;

@@ -40,7 +40,6 @@ struct KaObjectDrawBlock {
 
 struct KaModelDrawEntry {
     KaObjectDrawBlock block;
-    KaMatrix modeMatrix;  // written only for a mode value other than 0
     KaModelDrawEntry* next;
     KaModelDrawEntry* parent;
     int32_t modeValue;
@@ -52,4 +51,7 @@ struct KaModelDrawEntry {
     const KaMatrix* prePosed;
     void* userData;
     int32_t userDataSize;
+    // Written only for a mode value other than 0; last, so that a record without one leaves the
+    // line it would start (one a draw, in frame memory) untouched.
+    KaMatrix modeMatrix;
 };

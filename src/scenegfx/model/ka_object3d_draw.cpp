@@ -108,7 +108,8 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
     }
     auto* r = static_cast<KaModelDrawEntry*>(KaEntryAlloc(int32_t(sizeof(KaModelDrawEntry))));
     if (r == nullptr) return nullptr;
-    std::memset(r, 0, sizeof *r);
+    // Every field but the mode matrix is written once (no clearing first): the record is fresh
+    // frame memory, and each line written is one more the draw pays for.
     r->block = m_Block;
     KaEnv* env = KaGetCurrentEnv();
     const int32_t modeIndex = m_ModeIndex != 0 ? m_ModeIndex : (env != nullptr ? env->GetDefaultObjectKind() : 0);
@@ -120,6 +121,7 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
             std::memcpy(&r->modeMatrix, env->GetEntryParams(), sizeof r->modeMatrix);
         }
     }
+    r->next = nullptr;
     r->parent = parent;
     r->poseResult = m_PoseResult;
     r->instanceMotions = q.instanceMotions;
@@ -127,6 +129,8 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
     r->instanceMatrices = q.instanceMatrices;
     r->instanceCount = q.instanceCount;
     r->prePosed = q.prePosed;
+    r->userData = nullptr;
+    r->userDataSize = 0;
     if (m_UserData != nullptr && m_UserDataSize > 0) {
         r->userData = KaEntryAlloc(m_UserDataSize);
         if (r->userData == nullptr) return nullptr;

@@ -1,6 +1,7 @@
 #include "xw/instance/xw_node_matrices.h"
 
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include "framework/base/vo_debug.h"
 #include "xw/cull/xw_cull_node.h"
@@ -25,6 +26,39 @@ void ReportMalformedChain(int32_t n) {
     VoPrintf("xwCalcNodeMatrix: node %d belongs to a chain without its members; computed as a plain node\n",
              n);
 }
+
+// One mark a node for the members a chain solve has written. Objects of up to kInline nodes (all
+// but the largest) keep the marks on the stack: the build runs for every object every frame.
+class NodeMarks {
+public:
+    explicit NodeMarks(int32_t count) {
+        const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        if (n > kInline) {
+            m_Heap = std::make_unique<char[]>(n);
+            m_Marks = m_Heap.get();
+        }
+        std::memset(m_Marks, 0, n);
+    }
+    char& operator[](int32_t n) { return m_Marks[n]; }
+
+private:
+    static constexpr size_t kInline = 256;
+    char m_Inline[kInline];
+    std::unique_ptr<char[]> m_Heap;
+    char* m_Marks = m_Inline;
+};
+
+// The members one chain solve formed: at most a root, a middle and an end.
+struct ChainMembers {
+    int32_t count = 0;
+    int32_t node[3];
+    XwMatrix matrix[3];
+    void Add(int32_t n, const XwMatrix& m) {
+        node[count] = n;
+        matrix[count] = m;
+        ++count;
+    }
+};
 
 // Where node matrices come from: the node itself, a node motion, or a pose array.
 class NodeSource {
@@ -115,10 +149,9 @@ XwMatrix RootMember(NodeSource& src, int32_t n) {
     return m;
 }
 
-// Solves the plain chain rooted at r from world (the parent's world on entry). Writes every
-// member into out (indexed by node) and marks it; false for a chain without its members.
-bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* out,
-                  std::vector<char>* done) {
+// Solves the plain chain rooted at r from parent (the root's parent's world) into out; false for
+// a chain without its members.
+bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, ChainMembers* out) {
     const XwNode* nodes = src.m_Nodes;
     XwMatrix w = parent;
     if (nodes[r].m_Flags & XW_NODE_AIM_ROOT) {
@@ -128,8 +161,8 @@ bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* 
         XwMatrix k = EndMember(src, t);
         xwchain::SolveAim(&w, l, &k, nodes[r].m_CullHalfExtents[0]);
         if (nodes[t].m_Flags & XW_NODE_BASE_ORIENTATION) xwnode::Copy3x3(&k, &src.m_Base);
-        out[r] = w, out[t] = k;
-        if (done) (*done)[r] = (*done)[t] = 1;
+        out->Add(r, w);
+        out->Add(t, k);
         return true;
     }
     const int32_t b = nodes[r].m_Child;
@@ -142,13 +175,14 @@ bool SolveChainAt(NodeSource& src, int32_t r, const XwMatrix& parent, XwMatrix* 
     xwchain::SolveThree(&w, &o, la, lb, &end, nodes[r].m_CullHalfExtents[0], nodes[b].m_CullHalfExtents[0],
                         nodes[b].m_Flags & XW_NODE_BEND);
     if (nodes[e].m_Flags & XW_NODE_BASE_ORIENTATION) xwnode::Copy3x3(&end, &src.m_Base);
-    out[r] = w, out[b] = o, out[e] = end;
-    if (done) (*done)[r] = (*done)[b] = (*done)[e] = 1;
+    out->Add(r, w);
+    out->Add(b, o);
+    out->Add(e, end);
     return true;
 }
 
 // The chain variant of handle h, whose world is world[h].
-bool SolveVariantAt(NodeSource& src, int32_t h, XwMatrix* world, std::vector<char>* done) {
+bool SolveVariantAt(NodeSource& src, int32_t h, XwMatrix* world, NodeMarks* done) {
     const XwNode* nodes = src.m_Nodes;
     const bool aim = nodes[h].m_Flags & XW_NODE_VARIANT_AIM;
     const int32_t joint = xwnode::ChildWith(nodes, h, aim ? XW_NODE_AIM_ROOT : XW_NODE_THREE_ROOT);
@@ -179,7 +213,7 @@ bool SolveVariantAt(NodeSource& src, int32_t h, XwMatrix* world, std::vector<cha
 void Iterate(NodeSource& src, XwMatrix* world, XwNodeMatrixVisitor visit = nullptr, void* context = nullptr) {
     const XwNode* nodes = src.m_Nodes;
     const int32_t count = src.m_Object->m_NodeCount;
-    std::vector<char> done(count > 0 ? count : 0, 0);
+    NodeMarks done(count);
     for (int32_t i = 0; i < count; ++i) {
         if (done[i]) continue;
         const XwMatrix start = i == 0 ? src.m_Base : world[nodes[i].m_Parent];
@@ -193,7 +227,13 @@ void Iterate(NodeSource& src, XwMatrix* world, XwNodeMatrixVisitor visit = nullp
             src.Local(i, &world[i]);
             if (!SolveVariantAt(src, i, world, &done)) ReportMalformedChain(i);
         } else if (!(f & XW_NODE_VARIANT_HANDLE) && (f & (XW_NODE_AIM_ROOT | XW_NODE_THREE_ROOT))) {
-            if (!SolveChainAt(src, i, start, world, &done)) {
+            ChainMembers members;
+            if (SolveChainAt(src, i, start, &members)) {
+                for (int32_t k = 0; k < members.count; ++k) {
+                    world[members.node[k]] = members.matrix[k];
+                    done[members.node[k]] = 1;
+                }
+            } else {
                 ReportMalformedChain(i);
                 world[i] = start;
                 src.Local(i, &world[i]);
@@ -233,9 +273,11 @@ void Single(NodeSource& src, int32_t n, XwMatrix* out) {
         } else {
             XwMatrix parent = src.m_Base;
             if (nodes[root].m_Parent >= 0) Single(src, nodes[root].m_Parent, &parent);
-            std::vector<XwMatrix> members(src.m_Object->m_NodeCount);
-            if (SolveChainAt(src, root, parent, members.data(), nullptr)) {
-                *out = members[n];
+            ChainMembers members;
+            if (SolveChainAt(src, root, parent, &members)) {
+                *out = XwMatrix{};
+                for (int32_t k = 0; k < members.count; ++k)
+                    if (members.node[k] == n) *out = members.matrix[k];
                 return;
             }
             ReportMalformedChain(n);

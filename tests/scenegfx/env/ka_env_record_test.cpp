@@ -74,6 +74,45 @@ TEST_F(KaEnvRecord, EntriesShareABlockUntilItChanges) {
     EXPECT_EQ(env.CopyAttrOnWrite(), env.CopyAttrOnWrite());
 }
 
+TEST_F(KaEnvRecord, ObjectEntriesOfEqualAttributesShareOneBlockAndTheCurrentOneStaysWritable) {
+    KaEnv env(8);
+    // An object drawn in a changed channel, the channel put back, then changed the same way.
+    env.CopyAttrOnWrite()->layer = 9;
+    KaQmxEnvEntry* first = env.AddObjectEntry();
+    env.CopyAttrOnWrite()->layer = 127;
+    env.CopyAttrOnWrite()->layer = 9;
+    KaQmxEnvEntry* second = env.AddObjectEntry();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetAttr(), first->GetAttr());
+    KaAttr* current = env.GetAttr();
+    EXPECT_NE(current, first->GetAttr());
+    EXPECT_EQ(env.CopyAttrOnWrite(), current) << "still the environment's own, written in place";
+    current->layer = 127;
+    EXPECT_EQ(first->GetAttr()->layer, 9);
+
+    // Other bytes: a block of its own.
+    KaQmxEnvEntry* third = env.AddObjectEntry();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->GetAttr(), first->GetAttr());
+    EXPECT_EQ(third->GetAttr()->layer, 127);
+
+    // An entry that may write the block it took ends the run: the next object entry, though of
+    // the same bytes as the third, does not take the third's block.
+    ASSERT_NE(env.AddCallbackEntry(), nullptr);
+    env.CopyAttrOnWrite()->layer = 127;
+    KaQmxEnvEntry* fourth = env.AddObjectEntry();
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_NE(fourth->GetAttr(), third->GetAttr());
+    EXPECT_EQ(fourth->GetAttr(), env.GetAttr());
+
+    // Nor does an entry of the next frame take a block of the frame before.
+    env.ResetFrame();
+    KaQmxEnvEntry* next = env.AddObjectEntry();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetAttr(), env.GetOwnAttr());
+}
+
 TEST_F(KaEnvRecord, LightSetAndUserParamsAreCopiedOnWriteToo) {
     KaEnv env(2);
     KaEnvLightSet* handed = env.GetLightSet();

@@ -11,8 +11,10 @@
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/model/ka_model.h"
+#include "scenegfx/model/ka_model_draw_entry.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "scenegfx/model/ka_pose.h"
+#include "scenegfx/system/ka_system.h"
 #include "support/scenegfx/layer_fixture.h"
 #include "support/scenegfx/report_recorder.h"
 #include "datakit/xw_container_writer.h"
@@ -242,6 +244,41 @@ TEST_F(KaModelTest, BlendLastsForOneQueuedDraw) {
     EXPECT_EQ(object->GetSecondConsumed(), 0);
     object->Release();
     motion->Release();
+    model->Release();
+}
+
+TEST_F(KaModelTest, ARecordQueuedOverUsedFrameMemoryHasEveryFieldItsDrawReads) {
+    // The frame memory still holds the last frame's bytes: the record must not pick any of them up.
+    void* used = KaEntryAlloc(4096);
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 0xAB, 4096);
+    KaEndFrame();
+    KaModel* model = Cube();
+    auto* object = new KaObject3D(model);
+    object->Draw();
+    ASSERT_EQ(m_Env->GetEntryCount(), 1);
+    const auto* r = static_cast<const KaModelDrawEntry*>(m_Env->GetEntry(0)->GetData());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->next, nullptr);
+    EXPECT_EQ(r->parent, nullptr);
+    EXPECT_EQ(r->modeValue, 0);
+    EXPECT_EQ(r->instanceMotions, nullptr);
+    EXPECT_EQ(r->instanceFrames, nullptr);
+    EXPECT_EQ(r->instanceMatrices, nullptr);
+    EXPECT_EQ(r->instanceCount, 0);
+    EXPECT_EQ(r->prePosed, nullptr);
+    EXPECT_EQ(r->userData, nullptr);
+    EXPECT_EQ(r->userDataSize, 0);
+    const KaObjectDrawBlock& block = object->GetDrawBlock();
+    EXPECT_EQ(r->block.model, model);
+    EXPECT_EQ(r->block.motion, block.motion);
+    EXPECT_EQ(r->block.second, nullptr);
+    EXPECT_EQ(r->block.morph, nullptr);
+    EXPECT_EQ(r->block.morphMotion, nullptr);
+    EXPECT_EQ(r->block.instance, block.instance);
+    EXPECT_EQ(r->block.textureIndex, block.textureIndex);
+    EXPECT_EQ(std::memcmp(r->block.userU, block.userU, sizeof block.userU), 0);
+    object->Release();
     model->Release();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "../motion/node_fixture.h"
 #include "xw/cull/xw_cull.h"
 #include "xw/device/xw_projection.h"
@@ -219,6 +222,59 @@ TEST(XwNodeMatrices, PaletteWithABaseAndCullingFromIt) {
         uint32_t flags[4] = {};
         xwCullNodesFromPalette(flags, palette, h.obj.object(), 1);
         for (uint32_t f : flags) EXPECT_EQ(f, c.flags) << c.z;
+    }
+}
+
+// A three-bone chain, a node under its end and an aim chain, after `fillers` plain siblings: past
+// a few hundred nodes the solved members are marked in storage of another kind.
+std::vector<XwNode> ChainsAfterFillers(int16_t fillers) {
+    const int16_t r = static_cast<int16_t>(fillers + 1), a = static_cast<int16_t>(r + 4);
+    std::vector<XwNode> nodes{Node(0, 0, -1, 1, -1, {0, 0, 1})};
+    for (int16_t i = 1; i <= fillers; ++i)
+        nodes.push_back(Node(0, i, 0, -1, static_cast<int16_t>(i + 1), {float(i), 0, 0}));
+    XwNode root = Node(XW_NODE_THREE_ROOT, r, 0, r + 1, a);
+    XwNode middle = Node(XW_NODE_CHAIN_MIDDLE, r + 1, r, r + 2, -1);
+    root.m_CullHalfExtents[0] = middle.m_CullHalfExtents[0] = 1.0f;
+    nodes.push_back(root);
+    nodes.push_back(middle);
+    nodes.push_back(Node(XW_NODE_BASE_TRANSLATION, r + 2, r + 1, r + 3, -1, {1, 1, 1}));
+    nodes.push_back(Node(0, r + 3, r + 2, -1, -1, {0, 0, 2}));
+    XwNode aim = Node(XW_NODE_AIM_ROOT, a, 0, a + 1, -1, {0, 1, 0});
+    aim.m_CullHalfExtents[0] = 2.0f;
+    nodes.push_back(aim);
+    nodes.push_back(Node(XW_NODE_BASE_TRANSLATION, a + 1, a, -1, -1, {3, 1, 1}));
+    return nodes;
+}
+
+TEST(XwNodeMatrices, ChainsSolvedByTheWalkMatchThePoseWalkAndSingleNodes) {
+    for (const int16_t fillers : {int16_t{0}, int16_t{300}}) {
+        SCOPED_TRACE(fillers);
+        ArenaBuffer arena;
+        NodeObject obj(arena, ChainsAfterFillers(fillers));
+        NodeMotion motion(arena, kRepeat, 0.0f, 10.0f);
+        const int32_t count = obj.object()->m_NodeCount;
+        XwMatrix base = Identity();
+        base.m[13] = -4.0f;
+        std::vector<XwMatrix> world(count), palette(count), walked(count), plain(count);
+        xwCalcNodeMatricesMotion(world.data(), obj.object(), motion.motion(), 1.0f, &base);
+        xwCalcPalette(palette.data(), obj.object(), world.data(), nullptr);
+        Stack s;
+        xwPoseObjectMotion(walked.data(), nullptr, obj.object(), motion.motion(), 1.0f, &base, &s.stack, 0);
+        for (int32_t n = 0; n < count; ++n) {
+            SCOPED_TRACE(n);
+            ExpectMatrixNear(palette[n], walked[n], 1e-5f);
+            XwMatrix single;
+            xwCalcNodeWorldMatrix(&single, obj.object(), n, motion.motion(), 1.0f, &base);
+            ExpectMatrixNear(single, world[n], 1e-5f);
+        }
+        // The chains were solved: the plain walk, which leaves them alone, places the middle bone
+        // and turns the aim root otherwise.
+        xwCalcNodeMatrices(plain.data(), obj.object(), &base);
+        for (const int32_t solved : {fillers + 2, fillers + 5}) {
+            float apart = 0.0f;
+            for (int k = 0; k < 16; ++k) apart += std::fabs(plain[solved].m[k] - world[solved].m[k]);
+            EXPECT_GT(apart, 0.1f) << "node " << solved;
+        }
     }
 }
 
