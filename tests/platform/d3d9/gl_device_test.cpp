@@ -405,7 +405,8 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
 }
 
 // Under a video driver without a screen nothing ever shows the window: Present copies nothing into
-// it (the one call left sends the frame's draws off) and the back buffer keeps the frame.
+// it (the one call left makes the frame's draws and waits for them) and the back buffer keeps the
+// frame.
 TEST_F(GlDeviceTest, APresentWithoutAScreenCopiesNothingToTheWindow) {
     if (win32::HasDisplay()) GTEST_SKIP() << "a video driver with a screen";
     ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
