@@ -532,8 +532,10 @@ HRESULT GlBackend::Present(IDirect3DSurface9* backBuffer, UINT interval, bool pi
     }
     if (picture && !m_HasScreen) {
         // Nothing shows the window's surface: the copy into it would never be seen. The frame's
-        // draws are still sent off, as the swap would.
-        m_Gl.Flush();
+        // draws are still made, and waited for as the swap waits for them before it copies the
+        // picture: the next frame's work runs beside no rasterising of this one, as on a screen,
+        // not with the raster threads taking the shared cache and memory from it.
+        m_Gl.Finish();
     } else if (picture) {
         int width = 0;
         int height = 0;

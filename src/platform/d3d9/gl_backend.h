@@ -30,5 +30,6 @@ uint64_t LiveTargetStorageBytes();
 // Attribute locations our GLSL sources use for each declaration usage; -1 for usages that have
 // none. Position and pre-transformed position share location 0.
 int AttributeLocation(BYTE usage, BYTE usageIndex);
+inline constexpr UINT kAttributeLocations = 16;  // every location AttributeLocation gives is below
 
 }  // namespace d3d9

@@ -574,12 +574,18 @@ bool GlBackend::ApplyVertexInput(const DeviceState& state, const DrawCall& call,
                 continue;
             }
             const auto loc = static_cast<GLuint>(location);
-            m_Gl.VertexArrayAttribFormat(m_Vao, loc, f.size, f.type, f.normalized, e.Offset);
-            m_Gl.VertexArrayAttribBinding(m_Vao, loc, e.Stream);
+            // Layouts that share locations (the same position and colour with or without a
+            // normal) leave the shared attributes as they are.
+            const GLuint format[4] = {static_cast<GLuint>(f.size), f.type, f.normalized, e.Offset};
+            if (m_AttribFormatSent[loc].Changes(format, sizeof format))
+                m_Gl.VertexArrayAttribFormat(m_Vao, loc, f.size, f.type, f.normalized, e.Offset);
+            const GLuint binding = e.Stream;
+            if (m_AttribBindingSent[loc].Changes(&binding, sizeof binding))
+                m_Gl.VertexArrayAttribBinding(m_Vao, loc, binding);
             enabled |= 1u << loc;
             streams |= 1u << e.Stream;
         }
-        for (GLuint loc = 0; loc < 16; ++loc) {
+        for (GLuint loc = 0; loc < kAttributeLocations; ++loc) {
             const uint32_t bit = 1u << loc;
             if ((enabled & bit) && !(m_Enabled & bit)) {
                 m_Gl.EnableVertexArrayAttrib(m_Vao, loc);

@@ -11,6 +11,7 @@
 
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/gl_api.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_cleared_targets.h"
 #include "platform/d3d9/gl_driver_allocations.h"
 #include "platform/d3d9/gl_formats.h"
@@ -265,6 +266,9 @@ private:
     const Object* m_LookedUp[2] = {};
     ProgramInfo* m_LookedUpInfo[2] = {};
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
+    // Each attribute location's format (size, type, normalised, offset) and binding as last sent.
+    UniformSent m_AttribFormatSent[kAttributeLocations];
+    UniformSent m_AttribBindingSent[kAttributeLocations];
     const ProgramInfo* m_BoundVertex = nullptr;
     const ProgramInfo* m_BoundPixel = nullptr;
     bool m_DrawingPoints = false;  // the draw in progress is a point list

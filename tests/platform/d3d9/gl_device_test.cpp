@@ -405,7 +405,8 @@ TEST_F(GlDeviceTest, AClearTheTargetStillHoldsIsLeftOut) {
 }
 
 // Under a video driver without a screen nothing ever shows the window: Present copies nothing into
-// it (the one call left sends the frame's draws off) and the back buffer keeps the frame.
+// it (the one call left makes the frame's draws and waits for them) and the back buffer keeps the
+// frame.
 TEST_F(GlDeviceTest, APresentWithoutAScreenCopiesNothingToTheWindow) {
     if (win32::HasDisplay()) GTEST_SKIP() << "a video driver with a screen";
     ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
@@ -529,6 +530,52 @@ TEST_F(GlDeviceTest, RepeatedBindingsAfterReleaseAndUserPointerDrawsUseTheCurren
     EXPECT_EQ(centre(), kGreen) << "the buffer draw after a user-pointer draw kept the user vertices";
     m_Device->SetStreamSource(0, nullptr, 0, 0);
     green->Release();
+}
+
+// Two vertex layouts that share the position and colour locations, one with a texture
+// coordinate too: each draw reads its own layout after a switch, and a switch sends only the
+// attributes that differ (the coordinate's enable), not those the layouts share.
+TEST_F(GlDeviceTest, ASwitchOfVertexLayoutSendsOnlyTheAttributesThatDiffer) {
+    struct ColourVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+    };
+    constexpr DWORD kColourFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    ASSERT_TRUE(d3d9::CountGlCalls(m_Device));
+    // A quad from (edge, edge) to (64 - edge, 64 - edge); answers the GL calls its draw made.
+    const auto drawColour = [&](float edge, D3DCOLOR colour) {
+        const float far = 64.0f - edge;
+        const ColourVertex v[4] = {{edge, edge, 0.5f, 1, colour}, {far, edge, 0.5f, 1, colour},
+                                   {edge, far, 0.5f, 1, colour}, {far, far, 0.5f, 1, colour}};
+        m_Device->SetFVF(kColourFvf);
+        d3d9::gl::ResetCountedCalls();
+        EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColourVertex)), D3D_OK);
+        return d3d9::gl::CountedCalls();
+    };
+    const auto drawTextured = [&](float edge, D3DCOLOR colour) {
+        const float far = 64.0f - edge;
+        const ScreenVertex v[4] = {{edge, edge, 0.5f, 1, colour, 0, 0}, {far, edge, 0.5f, 1, colour, 1, 0},
+                                   {edge, far, 0.5f, 1, colour, 0, 1}, {far, far, 0.5f, 1, colour, 1, 1}};
+        m_Device->SetFVF(d3d9test::kScreenVertexFvf);
+        d3d9::gl::ResetCountedCalls();
+        EXPECT_EQ(m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        return d3d9::gl::CountedCalls();
+    };
+    drawColour(0, kRed);
+    drawTextured(16, kGreen);
+    drawColour(24, kBlue);
+    const std::vector<D3DCOLOR> pixels = ReadBackBuffer();
+    EXPECT_EQ(pixels[4 * kSize + 4], kRed);
+    EXPECT_EQ(pixels[20 * kSize + 20], kGreen);
+    EXPECT_EQ(pixels[32 * kSize + 32], kBlue) << "the draw after the switch back read the textured layout";
+
+    // Every state but the layout is as the draw before left it.
+    const uint64_t switched = drawTextured(16, kGreen);
+    const uint64_t kept = drawTextured(16, kGreen);
+    EXPECT_EQ(switched, kept + 1) << "only the texture coordinate's enable differs";
 }
 
 // The software driver frees its per-frame memory once a frame is rasterised: with a GL device the
