@@ -5,7 +5,9 @@
 // pin and say so when there are none. The lock-only rows take the heap's mutex per call and do
 // nothing under it: the floor of a four-thread ratio for one mutex per heap. The records-only row
 // keeps the heap's records with no mutex: with the lock-only row, what the one-thread ratio is
-// made of.
+// made of. The in-turn rows give a burst's heap work to one thread of the four, the threads' rounds
+// one after another, against the same four raw threads: the bursts' ratio when the threads take
+// turns on the mutex and a hand-over costs nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -195,6 +197,20 @@ PinnedTeam::Job Burst(Allocator allocator) {
     };
 }
 
+// A burst's work on the team's first thread alone. Handing the mutex over on every call would
+// move its line between cores, which costs more than a whole call, so threads sharing it take
+// turns of many calls, and a burst takes at least this long; a burst row near this one means the
+// threads lose little to their turns, and only a shorter call brings it down.
+template <class Allocator>
+PinnedTeam::Job BurstsInTurn(Allocator allocator) {
+    return [allocator](int thread, double) {
+        if (thread != 0) return PinnedTeam::Result{Now(), 0, 0};
+        Allocator own = allocator;
+        for (int round = 0; round < kThreads * kRounds; ++round) Batch(own);
+        return PinnedTeam::Result{Now(), 1.0, 0};
+    };
+}
+
 template <class Allocator>
 void OneThreadRow(benchmark::State& state, Allocator allocator, const char* name) {
     const bench::ScopedPinnedThread pinned;
@@ -225,9 +241,24 @@ void BM_OneThreadRecordsOnlyOverRaw(benchmark::State& state) {
     OneThreadRow(state, RecordsOnlyAllocator{&tracker}, "records_over_raw");
 }
 
-// Four threads on one heap (or on the lock-only allocator) against four on raw malloc;
-// `sustained` picks the kind of row.
-void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
+enum class TeamRow { kSustained, kBursts, kBurstsInTurn };
+
+template <class Allocator>
+PinnedTeam::Job TeamJob(TeamRow row, Allocator allocator, double window) {
+    switch (row) {
+        case TeamRow::kSustained:
+            return Sustained(allocator, window);
+        case TeamRow::kBursts:
+            return Burst(allocator);
+        case TeamRow::kBurstsInTurn:
+            break;
+    }
+    return BurstsInTurn(allocator);
+}
+
+// Four threads on one heap (or on the lock-only allocator) against four on raw malloc; in the
+// in-turn row the heap's side runs on one thread of the four.
+void FourThreadRow(benchmark::State& state, TeamRow row, bool lockOnly) {
     const bench::CoreChoice cores = bench::PickIdleCores(kThreads);
     if (cores.cores.empty()) {
         state.SkipWithError(("four-thread row not run: " + cores.reason).c_str());
@@ -235,17 +266,15 @@ void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
         }
         return;
     }
+    const bool sustained = row == TeamRow::kSustained;
     prj::HeapCMalloc heap(prj::HeapConfig{0x1000000, 32, sustained ? "BENCH_SUSTAINED" : "BENCH_BURSTS"});
     alignas(64) prj::mutex mutex;  // a line of its own, as the heap's mutex has with its counters
     PinnedTeam team(cores.cores);
     double rawShare = 1;
     constexpr double kWindow = 0.025;
     const PinnedTeam::Job raw = sustained ? Sustained(RawAllocator{}, kWindow) : Burst(RawAllocator{});
-    PinnedTeam::Job shared;
-    if (lockOnly)
-        shared = sustained ? Sustained(LockOnlyAllocator{&mutex}, kWindow) : Burst(LockOnlyAllocator{&mutex});
-    else
-        shared = sustained ? Sustained(HeapAllocator{&heap}, kWindow) : Burst(HeapAllocator{&heap});
+    const PinnedTeam::Job shared = lockOnly ? TeamJob(row, LockOnlyAllocator{&mutex}, kWindow)
+                                            : TeamJob(row, HeapAllocator{&heap}, kWindow);
     for (auto _ : state) {
         const bench::SliceRatio r =
             bench::MeasureInterleaved([&] { return TeamTiming(team, raw, sustained ? &rawShare : nullptr); },
@@ -261,19 +290,27 @@ void FourThreadRow(benchmark::State& state, bool sustained, bool lockOnly) {
 }
 
 void BM_FourThreadsSustained(benchmark::State& state) {
-    FourThreadRow(state, true, false);
+    FourThreadRow(state, TeamRow::kSustained, false);
 }
 
 void BM_FourThreadsBursts(benchmark::State& state) {
-    FourThreadRow(state, false, false);
+    FourThreadRow(state, TeamRow::kBursts, false);
+}
+
+void BM_FourThreadsBurstsInTurn(benchmark::State& state) {
+    FourThreadRow(state, TeamRow::kBurstsInTurn, false);
 }
 
 void BM_FourThreadsSustainedLockOnly(benchmark::State& state) {
-    FourThreadRow(state, true, true);
+    FourThreadRow(state, TeamRow::kSustained, true);
 }
 
 void BM_FourThreadsBurstsLockOnly(benchmark::State& state) {
-    FourThreadRow(state, false, true);
+    FourThreadRow(state, TeamRow::kBursts, true);
+}
+
+void BM_FourThreadsBurstsInTurnLockOnly(benchmark::State& state) {
+    FourThreadRow(state, TeamRow::kBurstsInTurn, true);
 }
 
 }  // namespace
@@ -283,5 +320,7 @@ BENCHMARK(BM_OneThreadLockOnlyOverRaw)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_OneThreadRecordsOnlyOverRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustained)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsBursts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsBurstsInTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsSustainedLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourThreadsBurstsLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourThreadsBurstsInTurnLockOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
