@@ -44,17 +44,25 @@ struct HeapAllocator {
     void Free(void* p) { heap->Free(p); }
 };
 
-// Raw malloc/free with the heap's mutex taken and left once per call and nothing done inside:
-// the part of the four-thread ratio that any heap with one mutex taken per call pays.
+// Raw malloc/free with the heap's mutex taken and left once per call and nothing done inside, the
+// way the heap takes it (only when free, by locking otherwise): the part of the four-thread ratio
+// that any heap with one mutex taken per call pays.
 struct LockOnlyAllocator {
     prj::mutex* mutex;
+    void Hold() {
+        if (mutex->lock_if_free()) {
+            mutex->unlock_taken_free();
+            return;
+        }
+        prj::unique_lock lock(*mutex);
+    }
     void* Alloc(uint32_t size) {
         void* p = std::malloc(size);
-        prj::unique_lock lock(*mutex);
+        Hold();
         return p;
     }
     void Free(void* p) {
-        { prj::unique_lock lock(*mutex); }
+        Hold();
         std::free(p);
     }
 };
