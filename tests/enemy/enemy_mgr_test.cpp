@@ -428,11 +428,12 @@ TEST_F(EnemyMgrTest, AutoAimPointsComeFromEveryKillableLiveEnemyInRangeAttacking
     finished->SetFinished();
     (void)idle, (void)far, (void)flyer, (void)carrier, (void)farFlyer;
     Frame();
-    std::vector<D3DXVECTOR4> points;
+    // The other collectors' targets come before and stay.
+    std::vector<D3DXVECTOR4> points{D3DXVECTOR4(-1.0f, 0.0f, 0.0f, 1.0f)};
     EnemyMgr_CollectAutoAimPoints(&points);
     std::vector<float> xs;
     for (const D3DXVECTOR4& p : points) xs.push_back(p.x);
-    EXPECT_EQ(xs, (std::vector<float>{2, 3, 1, 2, 3, 7, 9, 10}));
+    EXPECT_EQ(xs, (std::vector<float>{-1, 2, 3, 1, 2, 3, 7, 9, 10}));
 }
 
 TEST_F(EnemyMgrTest, CollectionsRunInIdThenListOrder) {
