@@ -394,18 +394,11 @@ inline int32_t Done() {
 }
 
 // Allocation whose class's first block is smaller than the request (an odd size at the area's
-// end, or a class of several sizes): the general search.
+// end, or a class of several sizes), or that takes a whole block above the first bitmap word's
+// classes: the general search.
 [[gnu::noinline]] void* AllocPastHead(AreaHeader* heap, FreeIndex* ready, uint32_t size, uint32_t ownerTag) {
     FreeList freeList(heap, ready);
     return AllocFrom(heap, freeList, size, ownerTag);
-}
-
-[[gnu::noinline]] int32_t ReleaseMerging(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
-    block->listPrev = 0;
-    block->listNext = 0;
-    FreeList freeList(heap, ready);
-    ReleaseInto(heap, freeList, block);
-    return Done();
 }
 
 bool NextIsFree(const BlockHeader* block) {
@@ -414,6 +407,47 @@ bool NextIsFree(const BlockHeader* block) {
 
 bool PrevIsFree(const BlockHeader* block) {
     return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
+}
+
+// The end of ReleaseInto when the lower neighbour is free: it takes the block over.
+[[gnu::always_inline]] inline int32_t MergeIntoPrev(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    BlockHeader* prev = BlockAt(block->physPrev);
+    const uint32_t size = static_cast<uint32_t>(DataEnd(block) - prev->data());
+    if (size <= FreeIndex::kFirstWordSizes)
+        ready->GrowInFirstWord(heap, prev, size);
+    else
+        ready->Resize(heap, prev, size);
+    Absorb(prev, block);
+    heap->blockCount--;
+    heap->usedCount--;
+    Poison(prev->data(), prev->size);
+    ready->Sync(heap);
+    return Done();
+}
+
+// VoHlFree's release when the upper neighbour is free (the lower one perhaps too), and when only
+// the lower one is: one function each, so that neither tests again what VoHlFree found.
+[[gnu::noinline]] int32_t ReleaseMergingNext(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = 0;
+    BlockHeader* next = BlockAt(block->physNext);
+    ready->Remove(heap, next);
+    Absorb(block, next);
+    heap->blockCount--;
+    heap->freeCount--;
+    if (PrevIsFree(block)) return MergeIntoPrev(heap, ready, block);
+    heap->usedCount--;
+    heap->freeCount++;
+    Poison(block->data(), block->size);
+    ready->Insert(heap, block);
+    ready->Sync(heap);
+    return Done();
+}
+
+[[gnu::noinline]] int32_t ReleaseMergingPrev(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = 0;
+    return MergeIntoPrev(heap, ready, block);
 }
 
 // The end of VoHlFree's release between used neighbours when the block does not go before the
@@ -453,7 +487,9 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
         const uintptr_t newHeader = reinterpret_cast<uintptr_t>(free) + offset;
         return AllocSplitting(ready, cls, free, newHeader, freeSize - offset, ownerTag);
     }
-    ready->RemoveHead(heap, free, cls);
+    if (cls >= 64) [[unlikely]]
+        return AllocPastHead(heap, ready, size, ownerTag);
+    ready->RemoveFirstWordHead(heap, free, cls);
     Unpoison(free->data(), free->size);
     heap->freeCount--;
     MarkUsed(heap, free, ownerTag, cur);
@@ -478,7 +514,8 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
         return ReleaseChecked(heap, block);
     // A block between two used neighbours is the common case and runs here inline (as in
     // VoHlAlloc); merging leaves by a tail call. Insert sets the block's list links.
-    if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, recent, block);
+    if (NextIsFree(block)) return ReleaseMergingNext(heap, recent, block);
+    if (PrevIsFree(block)) return ReleaseMergingPrev(heap, recent, block);
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
