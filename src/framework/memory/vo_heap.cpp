@@ -150,6 +150,13 @@ public:
             WalkInsert(m_Heap, block);
         }
     }
+    // Resize for a block that grows.
+    [[gnu::always_inline]] void Grow(BlockHeader* block, uint32_t size) {
+        if (m_Index != nullptr)
+            m_Index->Grow(m_Heap, block, size);
+        else
+            Resize(block, size);
+    }
     void Close() {
         if (m_Index != nullptr) m_Index->Sync(m_Heap);
     }
@@ -305,32 +312,48 @@ namespace {
     return used->data();
 }
 
-// Release of a used block without references, after it left the used list.
-[[gnu::always_inline]] inline void ReleaseInto(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
-    if (block->physNext != 0) {
-        BlockHeader* next = BlockAt(block->physNext);
-        if (next->tag == kBlockFree) {
-            freeList.Remove(next);
-            Absorb(block, next);
-            heap->blockCount--;
-            heap->freeCount--;
-        }
-    }
-    if (block->physPrev != 0) {
-        BlockHeader* prev = BlockAt(block->physPrev);
-        if (prev->tag == kBlockFree) {
-            freeList.Resize(prev, static_cast<uint32_t>(DataEnd(block) - prev->data()));
-            Absorb(prev, block);
-            heap->blockCount--;
-            heap->usedCount--;
-            Poison(prev->data(), prev->size);
-            return;
-        }
-    }
+bool NextIsFree(const BlockHeader* block) {
+    return block->physNext != 0 && BlockAt(block->physNext)->tag == kBlockFree;
+}
+
+bool PrevIsFree(const BlockHeader* block) {
+    return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
+}
+
+// The free upper neighbour of a block being released joins it.
+[[gnu::always_inline]] inline void AbsorbNext(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    BlockHeader* next = BlockAt(block->physNext);
+    freeList.Remove(next);
+    Absorb(block, next);
+    heap->blockCount--;
+    heap->freeCount--;
+}
+
+// The free lower neighbour of a block being released takes it over.
+[[gnu::always_inline]] inline void AbsorbIntoPrev(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    BlockHeader* prev = BlockAt(block->physPrev);
+    freeList.Grow(prev, static_cast<uint32_t>(DataEnd(block) - prev->data()));
+    Absorb(prev, block);
+    heap->blockCount--;
+    heap->usedCount--;
+    Poison(prev->data(), prev->size);
+}
+
+// A block being released that no neighbour took over joins the free list.
+[[gnu::always_inline]] inline void ListReleased(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
     freeList.Insert(block);
+}
+
+// Release of a used block without references, after it left the used list.
+[[gnu::always_inline]] inline void ReleaseInto(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    if (NextIsFree(block)) AbsorbNext(heap, freeList, block);
+    if (PrevIsFree(block))
+        AbsorbIntoPrev(heap, freeList, block);
+    else
+        ListReleased(heap, freeList, block);
 }
 
 // The paths for an area that is not the one last used, or that changed behind its index.
@@ -401,53 +424,26 @@ inline int32_t Done() {
     return AllocFrom(heap, freeList, size, ownerTag);
 }
 
-bool NextIsFree(const BlockHeader* block) {
-    return block->physNext != 0 && BlockAt(block->physNext)->tag == kBlockFree;
-}
-
-bool PrevIsFree(const BlockHeader* block) {
-    return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
-}
-
-// The end of ReleaseInto when the lower neighbour is free: it takes the block over.
-[[gnu::always_inline]] inline int32_t MergeIntoPrev(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
-    BlockHeader* prev = BlockAt(block->physPrev);
-    const uint32_t size = static_cast<uint32_t>(DataEnd(block) - prev->data());
-    if (size <= FreeIndex::kFirstWordSizes)
-        ready->GrowInFirstWord(heap, prev, size);
-    else
-        ready->Resize(heap, prev, size);
-    Absorb(prev, block);
-    heap->blockCount--;
-    heap->usedCount--;
-    Poison(prev->data(), prev->size);
-    ready->Sync(heap);
-    return Done();
-}
-
 // VoHlFree's release when the upper neighbour is free (the lower one perhaps too), and when only
 // the lower one is: one function each, so that neither tests again what VoHlFree found.
 [[gnu::noinline]] int32_t ReleaseMergingNext(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
     block->listPrev = 0;
     block->listNext = 0;
-    BlockHeader* next = BlockAt(block->physNext);
-    ready->Remove(heap, next);
-    Absorb(block, next);
-    heap->blockCount--;
-    heap->freeCount--;
-    if (PrevIsFree(block)) return MergeIntoPrev(heap, ready, block);
-    heap->usedCount--;
-    heap->freeCount++;
-    Poison(block->data(), block->size);
-    ready->Insert(heap, block);
-    ready->Sync(heap);
+    FreeList freeList(heap, ready);
+    AbsorbNext(heap, freeList, block);
+    if (PrevIsFree(block))
+        AbsorbIntoPrev(heap, freeList, block);
+    else
+        ListReleased(heap, freeList, block);
     return Done();
 }
 
 [[gnu::noinline]] int32_t ReleaseMergingPrev(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
     block->listPrev = 0;
     block->listNext = 0;
-    return MergeIntoPrev(heap, ready, block);
+    FreeList freeList(heap, ready);
+    AbsorbIntoPrev(heap, freeList, block);
+    return Done();
 }
 
 // The end of VoHlFree's release between used neighbours when the block does not go before the

@@ -85,8 +85,8 @@ public:
     // Gives a listed block a new size, with the list order that removing and inserting it again
     // would give; it keeps its place when its neighbours already bound the new size.
     void Resize(AreaHeader* area, BlockHeader* block, uint32_t size);
-    // Resize for a block that grows to a size of the first bitmap word's classes.
-    void GrowInFirstWord(AreaHeader* area, BlockHeader* block, uint32_t size);
+    // Resize for a block that grows.
+    void Grow(AreaHeader* area, BlockHeader* block, uint32_t size);
 
     // Whether the area's whole range was found carved and has not been returned to the arena since.
     bool Verified() const { return VerifiedArea() != nullptr; }
@@ -311,7 +311,7 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 }
 
 [[gnu::always_inline]] inline void FreeIndex::RemoveFirstWordHead(AreaHeader* area, BlockHeader* block,
-                                                                 uint32_t cls) {
+                                                                  uint32_t cls) {
     // As LeaveRunAsHead, without the word summary (whose bit 0 is not kept) or m_FirstLarge.
     const uint32_t self = m_Heads[cls];
     const uint32_t tail = m_Tails[cls];
@@ -403,9 +403,14 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     JoinRun(newClass, self, prev, next);
 }
 
-[[gnu::always_inline]] inline void FreeIndex::GrowInFirstWord(AreaHeader* area, BlockHeader* block, uint32_t size) {
-    // Taken out and inserted again whether or not it would keep its place (as in ShrinkHead).
-    // Its old class, below the new one, is in the first word too, whose summary bit is not kept.
+[[gnu::always_inline]] inline void FreeIndex::Grow(AreaHeader* area, BlockHeader* block, uint32_t size) {
+    if (size > kFirstWordSizes) {
+        Resize(area, block, size);
+        return;
+    }
+    // Within the first word's sizes it is taken out and inserted again whether or not it would
+    // keep its place (as in ShrinkHead). Its old class, below the new one, is in the first word
+    // too, whose summary bit is not kept.
     const uint32_t self = arena::OffsetOf(block);
     const uint32_t cls = (block->size + kLinearStep - 1) / kLinearStep;
     const uint32_t head = m_Heads[cls];
