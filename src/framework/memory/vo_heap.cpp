@@ -150,6 +150,13 @@ public:
             WalkInsert(m_Heap, block);
         }
     }
+    // Resize for a block that grows.
+    [[gnu::always_inline]] void Grow(BlockHeader* block, uint32_t size) {
+        if (m_Index != nullptr)
+            m_Index->Grow(m_Heap, block, size);
+        else
+            Resize(block, size);
+    }
     void Close() {
         if (m_Index != nullptr) m_Index->Sync(m_Heap);
     }
@@ -305,32 +312,48 @@ namespace {
     return used->data();
 }
 
-// Release of a used block without references, after it left the used list.
-[[gnu::always_inline]] inline void ReleaseInto(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
-    if (block->physNext != 0) {
-        BlockHeader* next = BlockAt(block->physNext);
-        if (next->tag == kBlockFree) {
-            freeList.Remove(next);
-            Absorb(block, next);
-            heap->blockCount--;
-            heap->freeCount--;
-        }
-    }
-    if (block->physPrev != 0) {
-        BlockHeader* prev = BlockAt(block->physPrev);
-        if (prev->tag == kBlockFree) {
-            freeList.Resize(prev, static_cast<uint32_t>(DataEnd(block) - prev->data()));
-            Absorb(prev, block);
-            heap->blockCount--;
-            heap->usedCount--;
-            Poison(prev->data(), prev->size);
-            return;
-        }
-    }
+bool NextIsFree(const BlockHeader* block) {
+    return block->physNext != 0 && BlockAt(block->physNext)->tag == kBlockFree;
+}
+
+bool PrevIsFree(const BlockHeader* block) {
+    return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
+}
+
+// The free upper neighbour of a block being released joins it.
+[[gnu::always_inline]] inline void AbsorbNext(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    BlockHeader* next = BlockAt(block->physNext);
+    freeList.Remove(next);
+    Absorb(block, next);
+    heap->blockCount--;
+    heap->freeCount--;
+}
+
+// The free lower neighbour of a block being released takes it over.
+[[gnu::always_inline]] inline void AbsorbIntoPrev(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    BlockHeader* prev = BlockAt(block->physPrev);
+    freeList.Grow(prev, static_cast<uint32_t>(DataEnd(block) - prev->data()));
+    Absorb(prev, block);
+    heap->blockCount--;
+    heap->usedCount--;
+    Poison(prev->data(), prev->size);
+}
+
+// A block being released that no neighbour took over joins the free list.
+[[gnu::always_inline]] inline void ListReleased(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);
     freeList.Insert(block);
+}
+
+// Release of a used block without references, after it left the used list.
+[[gnu::always_inline]] inline void ReleaseInto(AreaHeader* heap, FreeList& freeList, BlockHeader* block) {
+    if (NextIsFree(block)) AbsorbNext(heap, freeList, block);
+    if (PrevIsFree(block))
+        AbsorbIntoPrev(heap, freeList, block);
+    else
+        ListReleased(heap, freeList, block);
 }
 
 // The paths for an area that is not the one last used, or that changed behind its index.
@@ -394,26 +417,33 @@ inline int32_t Done() {
 }
 
 // Allocation whose class's first block is smaller than the request (an odd size at the area's
-// end, or a class of several sizes): the general search.
+// end, or a class of several sizes), or that takes a whole block above the first bitmap word's
+// classes: the general search.
 [[gnu::noinline]] void* AllocPastHead(AreaHeader* heap, FreeIndex* ready, uint32_t size, uint32_t ownerTag) {
     FreeList freeList(heap, ready);
     return AllocFrom(heap, freeList, size, ownerTag);
 }
 
-[[gnu::noinline]] int32_t ReleaseMerging(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+// VoHlFree's release when the upper neighbour is free (the lower one perhaps too), and when only
+// the lower one is: one function each, so that neither tests again what VoHlFree found.
+[[gnu::noinline]] int32_t ReleaseMergingNext(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
     block->listPrev = 0;
     block->listNext = 0;
     FreeList freeList(heap, ready);
-    ReleaseInto(heap, freeList, block);
+    AbsorbNext(heap, freeList, block);
+    if (PrevIsFree(block))
+        AbsorbIntoPrev(heap, freeList, block);
+    else
+        ListReleased(heap, freeList, block);
     return Done();
 }
 
-bool NextIsFree(const BlockHeader* block) {
-    return block->physNext != 0 && BlockAt(block->physNext)->tag == kBlockFree;
-}
-
-bool PrevIsFree(const BlockHeader* block) {
-    return block->physPrev != 0 && BlockAt(block->physPrev)->tag == kBlockFree;
+[[gnu::noinline]] int32_t ReleaseMergingPrev(AreaHeader* heap, FreeIndex* ready, BlockHeader* block) {
+    block->listPrev = 0;
+    block->listNext = 0;
+    FreeList freeList(heap, ready);
+    AbsorbIntoPrev(heap, freeList, block);
+    return Done();
 }
 
 // The end of VoHlFree's release between used neighbours when the block does not go before the
@@ -453,7 +483,9 @@ void* VoHlAlloc(void* area, uint32_t size, uint32_t ownerTag) {
         const uintptr_t newHeader = reinterpret_cast<uintptr_t>(free) + offset;
         return AllocSplitting(ready, cls, free, newHeader, freeSize - offset, ownerTag);
     }
-    ready->RemoveHead(heap, free, cls);
+    if (cls >= 64) [[unlikely]]
+        return AllocPastHead(heap, ready, size, ownerTag);
+    ready->RemoveFirstWordHead(heap, free, cls);
     Unpoison(free->data(), free->size);
     heap->freeCount--;
     MarkUsed(heap, free, ownerTag, cur);
@@ -478,7 +510,8 @@ int32_t VoHlFree(void* p, uint32_t ownerTag) {
         return ReleaseChecked(heap, block);
     // A block between two used neighbours is the common case and runs here inline (as in
     // VoHlAlloc); merging leaves by a tail call. Insert sets the block's list links.
-    if (NextIsFree(block) || PrevIsFree(block)) return ReleaseMerging(heap, recent, block);
+    if (NextIsFree(block)) return ReleaseMergingNext(heap, recent, block);
+    if (PrevIsFree(block)) return ReleaseMergingPrev(heap, recent, block);
     heap->usedCount--;
     heap->freeCount++;
     Poison(block->data(), block->size);

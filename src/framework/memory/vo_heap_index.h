@@ -69,6 +69,8 @@ public:
     // Unlinks the first block of the run of class `cls`; the block's own list links are left
     // for the caller to overwrite.
     void RemoveHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
+    // RemoveHead for a class of the first bitmap word (below 64).
+    void RemoveFirstWordHead(AreaHeader* area, BlockHeader* block, uint32_t cls);
     // Resize for the first block of the run of class `cls`, shrinking.
     void ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls, uint32_t size);
     // Inserts a block before the first listed block that is not smaller.
@@ -83,6 +85,8 @@ public:
     // Gives a listed block a new size, with the list order that removing and inserting it again
     // would give; it keeps its place when its neighbours already bound the new size.
     void Resize(AreaHeader* area, BlockHeader* block, uint32_t size);
+    // Resize for a block that grows.
+    void Grow(AreaHeader* area, BlockHeader* block, uint32_t size);
 
     // Whether the area's whole range was found carved and has not been returned to the arena since.
     bool Verified() const { return VerifiedArea() != nullptr; }
@@ -219,12 +223,12 @@ inline void FreeIndex::MarkInUse(uint32_t cls) {
 
 inline void FreeIndex::MarkInUseInMemory(uint32_t cls) {
 #if defined(__x86_64__)
-    // The word index and bit are derived from `cls` afresh, so that the search's copies of them
-    // need not live until here either.
+    // The bit is derived from `cls` afresh, so that the search's copy of it need not live until
+    // here either.
     asm("" : "+r"(cls));
-    asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[cls >> 6]) : [bit] "r"(1ull << (cls & 63)));
+    asm("orq %[bit], %[word]" : [word] "+m"(m_InUse[0]) : [bit] "r"(1ull << cls));
 #else
-    m_InUse[cls >> 6] |= 1ull << (cls & 63);
+    m_InUse[0] |= 1ull << cls;
 #endif
 }
 
@@ -306,6 +310,16 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     ListUnlink(&area->freeList, block);
 }
 
+[[gnu::always_inline]] inline void FreeIndex::RemoveFirstWordHead(AreaHeader* area, BlockHeader* block,
+                                                                  uint32_t cls) {
+    // As LeaveRunAsHead, without the word summary (whose bit 0 is not kept) or m_FirstLarge.
+    const uint32_t self = m_Heads[cls];
+    const uint32_t tail = m_Tails[cls];
+    m_Heads[cls] = SelectIfEqual(tail, self, 0, block->listNext);
+    m_InUse[0] &= ~(static_cast<ClassWord>(tail == self) << cls);
+    ListUnlink(&area->freeList, block);
+}
+
 [[gnu::always_inline]] inline void FreeIndex::Remove(AreaHeader* area, BlockHeader* block) {
     const uint32_t self = arena::OffsetOf(block);
     LeaveRun(ClassOf(block->size), block, self);
@@ -337,6 +351,15 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
 
 [[gnu::always_inline]] inline void FreeIndex::ShrinkHead(AreaHeader* area, BlockHeader* block, uint32_t cls,
                                                         uint32_t size) {
+    // In the first word's classes it is taken out and inserted again, which gives the order of
+    // keeping its place too: whether it would keep it follows the sizes in the list, so there is
+    // no branch on it.
+    if (cls < 64) {
+        RemoveFirstWordHead(area, block, cls);
+        block->size = size;
+        Insert(area, block);
+        return;
+    }
     // It keeps its place when the block before it is smaller than the new size (as in Resize).
     const uint32_t prev = block->listPrev;
     if (prev != 0 && BlockAt(prev)->size >= size) {
@@ -378,6 +401,26 @@ inline uint32_t FreeIndex::FirstNotSmallerIn(uint32_t cls, uint32_t size) const 
     const uint32_t self = arena::OffsetOf(block);
     LeaveRun(oldClass, block, self);
     JoinRun(newClass, self, prev, next);
+}
+
+[[gnu::always_inline]] inline void FreeIndex::Grow(AreaHeader* area, BlockHeader* block, uint32_t size) {
+    if (size > kFirstWordSizes) {
+        Resize(area, block, size);
+        return;
+    }
+    // Within the first word's sizes it is taken out and inserted again whether or not it would
+    // keep its place (as in ShrinkHead). Its old class, below the new one, is in the first word
+    // too, whose summary bit is not kept.
+    const uint32_t self = arena::OffsetOf(block);
+    const uint32_t cls = (block->size + kLinearStep - 1) / kLinearStep;
+    const uint32_t head = m_Heads[cls];
+    const uint32_t tail = m_Tails[cls];
+    m_Heads[cls] = SelectIfEqual(head, self, SelectIfEqual(tail, self, 0, block->listNext), head);
+    m_Tails[cls] = SelectIfEqual(tail, self, SelectIfEqual(head, self, 0, block->listPrev), tail);
+    m_InUse[0] &= ~(static_cast<ClassWord>(((head ^ self) | (tail ^ self)) == 0) << cls);
+    ListUnlink(&area->freeList, block);
+    block->size = size;
+    Insert(area, block);
 }
 
 // constinit: readers need no check for a dynamic initialiser.
