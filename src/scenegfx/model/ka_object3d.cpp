@@ -208,9 +208,10 @@ void KaObject3D::SetUserValues(int32_t index, float a, float b) {
     if (index >= KA_OBJECT_USER_SLOTS) return;
     for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) {
         if (index >= 0 && i != index) continue;
-        m_Block.userU[i] = a;
-        m_Block.userV[i] = b;
+        m_UserValues.u[i] = a;
+        m_UserValues.v[i] = b;
     }
+    NoteUserValuesWritten();
 }
 
 void KaObject3D::AddUserValues(int32_t index, float a, float b) {
@@ -218,16 +219,23 @@ void KaObject3D::AddUserValues(int32_t index, float a, float b) {
     const int32_t first = index == 0 ? 0 : index - 1;
     const int32_t last = index == 0 ? 1 : index - 1;
     for (int32_t i = first; i <= last; ++i) {
-        m_Block.userU[i] += a;
-        m_Block.userV[i] += b;
+        m_UserValues.u[i] += a;
+        m_UserValues.v[i] += b;
     }
+    NoteUserValuesWritten();
 }
 
 void KaObject3D::GetUserValues(int32_t index, float* a, float* b) const {
     if (index < 0 || index > KA_OBJECT_USER_SLOTS) return;
     const int32_t i = index == 0 ? 0 : index - 1;
-    if (a != nullptr) *a = m_Block.userU[i];
-    if (b != nullptr) *b = m_Block.userV[i];
+    if (a != nullptr) *a = m_UserValues.u[i];
+    if (b != nullptr) *b = m_UserValues.v[i];
+}
+
+void KaObject3D::NoteUserValuesWritten() {
+    // Bit for bit: a record without a copy draws +0.0, so a -0.0 needs one.
+    static constexpr KaObjectUserValues kZero{};
+    m_HasUserValues = std::memcmp(&m_UserValues, &kZero, sizeof kZero) != 0 ? 1 : 0;
 }
 
 void KaObject3D::SetUserData(const void* data, int32_t size) {

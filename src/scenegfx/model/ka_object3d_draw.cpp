@@ -131,11 +131,18 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
     r->prePosed = q.prePosed;
     r->userData = nullptr;
     r->userDataSize = 0;
+    r->userValues = nullptr;
     if (m_UserData != nullptr && m_UserDataSize > 0) {
         r->userData = KaEntryAlloc(m_UserDataSize);
         if (r->userData == nullptr) return nullptr;
         std::memcpy(r->userData, m_UserData, size_t(m_UserDataSize));
         r->userDataSize = m_UserDataSize;
+    }
+    if (m_HasUserValues != 0) {
+        auto* values = static_cast<KaObjectUserValues*>(KaEntryAlloc(int32_t(sizeof(KaObjectUserValues))));
+        if (values == nullptr) return nullptr;
+        *values = m_UserValues;
+        r->userValues = values;
     }
     m_SecondConsumed = 0;
     if (parent != nullptr) parent->next = r;
