@@ -144,12 +144,14 @@ TEST_F(KaModelEntries, RecordsApplyTheUserValuesTheyWereQueuedWith) {
     with->Draw();
     without->Draw();
     with->SetUserValues(3, 4.0f, 4.0f);
-    for (int32_t entry : {0, 1, 0}) {
+    // Ends with the entry without values, which clears the offset bit again.
+    for (int32_t entry : {0, 1, 0, 1}) {
         g_EntrySeen.clear();
         DrawEntry(entry, 1);
         ASSERT_EQ(g_EntrySeen.size(), 1u) << "entry " << entry;
         EXPECT_EQ(g_EntrySeen[0].u3, entry == 0 ? 0.25f : 0.0f) << "entry " << entry;
         EXPECT_EQ(g_EntrySeen[0].v3, entry == 0 ? -0.5f : 0.0f) << "entry " << entry;
+        EXPECT_EQ((KaGetDrawFlags() & KA_DRAW_UV_OFFSET_BIT) != 0, entry == 0) << "entry " << entry;
     }
 }
 
