@@ -93,6 +93,7 @@ void KaObject3D::FreeModelState() {
     KaFree(m_OwnBindings);
     KaFree(m_OwnPoseWork);
     m_PoseResult = nullptr;
+    m_NodeFlagCopiesClear = 0;
     m_BlendA = m_BlendB = nullptr;
     m_Overrides = nullptr;
     m_NodeFlags = nullptr;
@@ -346,6 +347,7 @@ bool KaObject3D::EnsurePoseResult() {
     if (m_PoseResult == nullptr) return false;
     std::memset(static_cast<void*>(m_PoseResult), 0, size_t(size));
     KaPoseResultInit(m_PoseResult, m_Block.model);
+    m_NodeFlagCopiesClear = 1;
     NoteNodeMatricesWritten();
     return true;
 }

@@ -140,6 +140,8 @@ private:
     int32_t m_SecondConsumed = 0;
     // Whether any user value is other than zero (bit for bit).
     int32_t m_HasUserValues = 0;
+    // Whether the pose result's node-flag copies are known to be all zero.
+    int32_t m_NodeFlagCopiesClear = 0;
     KaMatrix m_ModeMatrix{};
     int32_t m_Spare = 0;
     KaObject3D* m_NextSibling = nullptr;

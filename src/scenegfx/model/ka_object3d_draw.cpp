@@ -92,11 +92,13 @@ void KaObject3D::UpdatePose() {
         if (m_Overrides != nullptr && m_OwnBindings != nullptr)
             for (int32_t i = 0; i < n; ++i) m_OwnBindings[i].flags &= ~KA_BINDING_OVERRIDE;
     }
-    uint16_t* copies = m_PoseResult->nodeFlagCopies.get();
+    // Copies already clear are left alone: a draw then reads no line of the pose result.
     if (m_NodeFlags != nullptr) {
-        std::memcpy(copies, m_NodeFlags, size_t(n) * sizeof(uint16_t));
-    } else {
-        std::memset(copies, 0, size_t(n) * sizeof(uint16_t));
+        std::memcpy(m_PoseResult->nodeFlagCopies.get(), m_NodeFlags, size_t(n) * sizeof(uint16_t));
+        m_NodeFlagCopiesClear = 0;
+    } else if (m_NodeFlagCopiesClear == 0) {
+        std::memset(m_PoseResult->nodeFlagCopies.get(), 0, size_t(n) * sizeof(uint16_t));
+        m_NodeFlagCopiesClear = 1;
     }
 }
 

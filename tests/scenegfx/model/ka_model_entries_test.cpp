@@ -277,6 +277,23 @@ TEST_F(KaModelEntries, PoseResultsDrawTheirPaletteWithTheNodeRange) {
     EXPECT_TRUE(Groups().empty());
 }
 
+// A pose result's draw takes the node flags as they were at each queueing.
+TEST_F(KaModelEntries, PoseResultsHideTheNodesFlaggedWhenQueued) {
+    KaObject3D* object = Object(Cube());
+    object->SetNodeOverride(0, 4);
+    const struct {
+        int32_t flag;  // node 1's bit-2 flag before the draw; -1 leaves the flags unmade
+        std::vector<int32_t> groups;
+    } cases[] = {{-1, {0}}, {1, {}}, {0, {0}}, {1, {}}};
+    int32_t entry = 0;
+    for (const auto& c : cases) {
+        if (c.flag >= 0) object->SetNodeFlag4(1, c.flag);
+        object->Draw();
+        DrawEntry(entry++, 1);
+        EXPECT_EQ(Groups(), c.groups) << "case " << entry;
+    }
+}
+
 TEST_F(KaModelEntries, MotionRecordsPoseAtTheirFrame) {
     KaModel* model = Cube();
     KaMotion* motion = Motion();
