@@ -86,5 +86,9 @@ private:
     KaAttr* m_Attr = nullptr;
     KaEnvLightSet* m_LightSet = nullptr;
     float (*m_UserParams)[4] = nullptr;
-    float m_EntryParams[4][4] = {};
+    // The environment's entry parameters when the entry was captured: a copy that entries
+    // captured while the parameters did not change share.
+    const float (*m_EntryParams)[4] = kNoEntryParams;
+
+    static constexpr float kNoEntryParams[4][4] = {};
 };

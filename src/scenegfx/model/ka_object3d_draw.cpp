@@ -120,7 +120,7 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
         if (m_ModeIndex != 0 || env == nullptr) {
             r->modeMatrix = m_ModeMatrix;
         } else {
-            std::memcpy(&r->modeMatrix, env->GetEntryParams(), sizeof r->modeMatrix);
+            std::memcpy(&r->modeMatrix, env->ReadEntryParams(), sizeof r->modeMatrix);
         }
     }
     r->next = nullptr;
