@@ -86,7 +86,7 @@ void KaEnv::AllocateBuffers(int32_t entryCapacity) {
               slotBytes <= INT32_MAX;
     if (ok && capacity > 0) {
         // Entries are effect-runtime nodes: the array comes from the runtime's allocator.
-        m_Entries = new KaQmxEnvEntry[capacity];
+        m_Entries = new (uint32_t{alignof(KaQmxEnvEntry)}, __FILE__, __LINE__) KaQmxEnvEntry[capacity];
         ok = m_Entries != nullptr;
     }
     if (ok) {

@@ -141,6 +141,7 @@ TEST_F(KaEnvRecord, EntryCapturesMatrixParametersAndRenumberedLights) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::memcmp(e->GetWorldMatrix(), &m, sizeof m), 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(e->GetWorldMatrix()) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % 64, 0u) << "entries start lines";
     EXPECT_EQ(e->GetViewMatrix(), e->GetWorldMatrix() + 1);
     EXPECT_FLOAT_EQ(e->GetEntryParams()[2][1], 4.5f);
     EXPECT_EQ(e->GetCallback(), nullptr);
