@@ -366,11 +366,19 @@ private:
     static uint32_t NextGeneration();
 
     uint32_t m_Generation = NextGeneration();
-    int32_t m_Index = -1;
-    int32_t m_Reserved = -1;
-    QmxQdtDataControl* m_DataControl = nullptr;
+    // What sorting and drawing a node read, on the line of its virtual table.
     const QmxNodeRecord* m_Record = nullptr;
     uint32_t m_RenderFlags = 0;
+    uint32_t m_Status = QMX_ST_INITIAL;
+    int32_t m_Translucent = 0;
+    uint8_t m_PassMask = QMX_PASS_DEFAULT;
+    uint8_t m_Priority = QMX_PRIORITY_DEFAULT;
+    int8_t m_SubPriority = 0;
+    uint8_t m_Parity = 0;
+    QmxMatrix* m_WorldMatrix = nullptr;
+    QmxQdtDataControl* m_DataControl = nullptr;
+    int32_t m_Index = -1;
+    int32_t m_Reserved = -1;
     QmTextureList* m_TextureList = nullptr;
     QmTextureList* m_OwnTextureList = nullptr;
     QmxTextureState m_TextureState;
@@ -405,9 +413,7 @@ private:
     QmxMatrix* m_ListMatrix = nullptr;
     QmxMatrix* m_OffsetMatrix = nullptr;
     QmxMatrix* m_FrozenMatrix = nullptr;
-    QmxMatrix* m_WorldMatrix = nullptr;
     QmVariant* m_TinyData = nullptr;
-    uint32_t m_Status = QMX_ST_INITIAL;
     float m_TimeScale = 1.0f;
     float m_BirthTime = -1.0f;
     float m_MakerEnd = -1.0f;
@@ -417,17 +423,12 @@ private:
     int32_t m_ListIndex = 0;
     int32_t m_TopLevel = 0;
     int32_t m_TinyCount = 0;
-    int32_t m_Translucent = 0;
     int32_t m_LinkMode = 0;
     int32_t m_LinkTranslationOnly = 0;
     int32_t m_LinkPartIndex = 0;
     int32_t m_TimingSlot = -1;
     int32_t m_UpdateTime = 0;
     int32_t m_DrawTime = 0;
-    uint8_t m_PassMask = QMX_PASS_DEFAULT;
-    uint8_t m_Priority = QMX_PRIORITY_DEFAULT;
-    int8_t m_SubPriority = 0;
-    uint8_t m_Parity = 0;
 };
 
 // The process-wide byte that every node construction flips.

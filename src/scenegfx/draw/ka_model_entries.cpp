@@ -271,8 +271,11 @@ int32_t KaDrawModelEntries(KaQmxEnvEntry* entry, KaEnv*, int32_t pass) {
         const int32_t c = KaModelPassMask(attrFlags, pass, o->m_Flags & 7u);
         if (c == 0) continue;
         KaModifyDrawGroupMask(~7u, uint32_t(c));
-        for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i)
-            KaRenderStateSetUVOffset(i, r->block.userU[i], r->block.userV[i]);
+        if (const KaObjectUserValues* uv = r->userValues) {
+            for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) KaRenderStateSetUVOffset(i, uv->u[i], uv->v[i]);
+        } else {
+            for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) KaRenderStateSetUVOffset(i, 0.0f, 0.0f);
+        }
         KaSetModelDrawTexture(r->block.texture, r->block.textureIndex);
         KaSetModelDrawSharedFlag(r->block.sharedData);
         const bool deformed = (o->m_Flags & XW_OBJECT_DEFORMED) != 0;

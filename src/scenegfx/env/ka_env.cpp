@@ -80,12 +80,13 @@ void KaEnv::AllocateBuffers(int32_t entryCapacity) {
     ReleaseBuffers();
     const int32_t capacity = entryCapacity > 0 ? entryCapacity : 0;
     m_MatrixStack = new (std::nothrow) KaMatrixStack(KA_ENV_MATRIX_DEPTH, KaGetGeneralHeap());
-    const uint64_t slotBytes = (static_cast<uint64_t>(capacity) + 1) * kEnvMatrixSlotBytes;
+    const uint64_t slotBytes = (static_cast<uint64_t>(capacity) + 1) * kEnvMatrixSlotBytes +
+                               static_cast<uint64_t>(capacity) * sizeof(float[4][4]);
     bool ok = m_MatrixStack != nullptr && m_MatrixStack->GetCapacity() == KA_ENV_MATRIX_DEPTH &&
               slotBytes <= INT32_MAX;
     if (ok && capacity > 0) {
         // Entries are effect-runtime nodes: the array comes from the runtime's allocator.
-        m_Entries = new KaQmxEnvEntry[capacity];
+        m_Entries = new (uint32_t{alignof(KaQmxEnvEntry)}, __FILE__, __LINE__) KaQmxEnvEntry[capacity];
         ok = m_Entries != nullptr;
     }
     if (ok) {
@@ -109,6 +110,7 @@ void KaEnv::AllocateBuffers(int32_t entryCapacity) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(m_MatrixSlotBlock);
     m_MatrixSlots = static_cast<uint8_t*>(m_MatrixSlotBlock) +
                     ((kEnvMatrixSlotAlign - start % kEnvMatrixSlotAlign) % kEnvMatrixSlotAlign);
+    m_EntryParamsSlots = reinterpret_cast<float(*)[4][4]>(m_MatrixSlots + static_cast<size_t>(capacity) * kEnvMatrixSlotBytes);
     Reset();
 }
 
@@ -120,6 +122,7 @@ void KaEnv::ReleaseBuffers() {
     KaFree(m_MatrixSlotBlock);
     m_MatrixSlotBlock = nullptr;
     m_MatrixSlots = nullptr;
+    m_EntryParamsSlots = nullptr;
     KaFree(m_OwnUserParams);
     m_OwnUserParams = nullptr;
     m_UserParams = nullptr;
@@ -143,6 +146,8 @@ void KaEnv::Reset() {
     m_ProjectionOverride = nullptr;
     KaMatrixIdentity(&m_ViewMatrix);
     std::memset(m_EntryParams, 0, sizeof m_EntryParams);
+    m_EntryParamsCapture = nullptr;
+    m_EntryParamsCaptured = 0;
 }
 
 void KaEnv::ResetApplyCaches() {
@@ -326,7 +331,12 @@ KaQmxEnvEntry* KaEnv::AddEntry(int32_t group, int32_t subgroup, int32_t kind, bo
     entry->m_Attr = ShareAttr(readsAttrOnly);
     entry->m_LightSet = GetLightSet();
     entry->m_UserParams = GetUserParams();
-    std::memcpy(entry->m_EntryParams, m_EntryParams, sizeof m_EntryParams);
+    if (m_EntryParamsCapture == nullptr) {
+        float (*copy)[4] = m_EntryParamsSlots[m_EntryParamsCaptured++];
+        std::memcpy(copy, m_EntryParams, sizeof m_EntryParams);
+        m_EntryParamsCapture = copy;
+    }
+    entry->m_EntryParams = m_EntryParamsCapture;
     ++m_EntriesUsed;
     return entry;
 }
@@ -352,6 +362,8 @@ void KaEnv::ResetFrame() {
     if (m_AttrStack != nullptr) VoPrintObject(this, "Attr stack was left.");
     if (m_LightSetStack != nullptr) VoPrintObject(this, "Light stack was left.");
     m_EntriesUsed = 0;
+    m_EntryParamsCapture = nullptr;
+    m_EntryParamsCaptured = 0;
     m_ClearShownThisFrame = 0;
 }
 

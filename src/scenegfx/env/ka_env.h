@@ -46,7 +46,12 @@ public:
     void SetScreen(KaScreen* screen) { m_Screen = screen; }
     const KaMatrix* GetProjectionOverride() const { return m_ProjectionOverride; }
     void SetProjectionOverride(const KaMatrix* matrix) { m_ProjectionOverride = matrix; }
-    float (*GetEntryParams())[4] { return m_EntryParams; }
+    // For writing: the next entry captures a copy of its own.
+    float (*GetEntryParams())[4] {
+        m_EntryParamsCapture = nullptr;
+        return m_EntryParams;
+    }
+    const float (*ReadEntryParams() const)[4] { return m_EntryParams; }
     const KaMatrix* GetViewMatrix() const { return &m_ViewMatrix; }
     QmxEnv* GetRuntimeEnv() const { return m_RuntimeEnv; }
 
@@ -150,6 +155,11 @@ private:
     KaScreen* m_Screen = nullptr;
     const KaMatrix* m_ProjectionOverride = nullptr;
     float m_EntryParams[4][4] = {};
+    // This frame's copy of the entry parameters the last entry captured, while they were not
+    // handed out for writing since; null otherwise. Copies live beside the matrix slots, one
+    // at most per entry.
+    const float (*m_EntryParamsCapture)[4] = nullptr;
+    int32_t m_EntryParamsCaptured = 0;
     KaMatrix m_ViewMatrix = {};
     KaAttr m_OwnAttr;
     KaAttr* m_Attr = &m_OwnAttr;
@@ -175,6 +185,7 @@ private:
     void* m_MatrixSlotBlock = nullptr;
     int32_t m_EntryCapacity = 0;
     uint8_t* m_MatrixSlots = nullptr;
+    float (*m_EntryParamsSlots)[4][4] = nullptr;
     int32_t m_EntriesUsed = 0;
     QmxEnv* m_RuntimeEnv = nullptr;
     KaShadowStageRecord* m_ShadowStages[KA_ENV_SHADOW_STAGES] = {};

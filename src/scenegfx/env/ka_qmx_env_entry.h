@@ -29,8 +29,9 @@ inline constexpr uint32_t KA_ENTRY_BILLBOARD_Y = 0x2000u;
 inline constexpr uint32_t KA_ENTRY_BILLBOARD_Z = 0x4000u;
 inline constexpr uint32_t KA_ENTRY_MATRIX_MODES = 0x7F00u;
 
-// Every entry is a node of the effect runtime so that its sort manager orders and draws it.
-class KaQmxEnvEntry : public QmxQuimbel {
+// Every entry is a node of the effect runtime so that its sort manager orders and draws it. On
+// lines of its own: the node fields sorting and drawing read fill the first.
+class alignas(64) KaQmxEnvEntry : public QmxQuimbel {
 public:
     KaQmxEnvEntry() = default;
     ~KaQmxEnvEntry() override = default;
@@ -86,5 +87,9 @@ private:
     KaAttr* m_Attr = nullptr;
     KaEnvLightSet* m_LightSet = nullptr;
     float (*m_UserParams)[4] = nullptr;
-    float m_EntryParams[4][4] = {};
+    // The environment's entry parameters when the entry was captured: a copy that entries
+    // captured while the parameters did not change share.
+    const float (*m_EntryParams)[4] = kNoEntryParams;
+
+    static constexpr float kNoEntryParams[4][4] = {};
 };

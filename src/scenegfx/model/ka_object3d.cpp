@@ -93,6 +93,7 @@ void KaObject3D::FreeModelState() {
     KaFree(m_OwnBindings);
     KaFree(m_OwnPoseWork);
     m_PoseResult = nullptr;
+    m_NodeFlagCopiesClear = 0;
     m_BlendA = m_BlendB = nullptr;
     m_Overrides = nullptr;
     m_NodeFlags = nullptr;
@@ -208,9 +209,10 @@ void KaObject3D::SetUserValues(int32_t index, float a, float b) {
     if (index >= KA_OBJECT_USER_SLOTS) return;
     for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) {
         if (index >= 0 && i != index) continue;
-        m_Block.userU[i] = a;
-        m_Block.userV[i] = b;
+        m_UserValues.u[i] = a;
+        m_UserValues.v[i] = b;
     }
+    NoteUserValuesWritten();
 }
 
 void KaObject3D::AddUserValues(int32_t index, float a, float b) {
@@ -218,16 +220,23 @@ void KaObject3D::AddUserValues(int32_t index, float a, float b) {
     const int32_t first = index == 0 ? 0 : index - 1;
     const int32_t last = index == 0 ? 1 : index - 1;
     for (int32_t i = first; i <= last; ++i) {
-        m_Block.userU[i] += a;
-        m_Block.userV[i] += b;
+        m_UserValues.u[i] += a;
+        m_UserValues.v[i] += b;
     }
+    NoteUserValuesWritten();
 }
 
 void KaObject3D::GetUserValues(int32_t index, float* a, float* b) const {
     if (index < 0 || index > KA_OBJECT_USER_SLOTS) return;
     const int32_t i = index == 0 ? 0 : index - 1;
-    if (a != nullptr) *a = m_Block.userU[i];
-    if (b != nullptr) *b = m_Block.userV[i];
+    if (a != nullptr) *a = m_UserValues.u[i];
+    if (b != nullptr) *b = m_UserValues.v[i];
+}
+
+void KaObject3D::NoteUserValuesWritten() {
+    // Bit for bit: a record without a copy draws +0.0, so a -0.0 needs one.
+    static constexpr KaObjectUserValues kZero{};
+    m_HasUserValues = std::memcmp(&m_UserValues, &kZero, sizeof kZero) != 0 ? 1 : 0;
 }
 
 void KaObject3D::SetUserData(const void* data, int32_t size) {
@@ -338,6 +347,7 @@ bool KaObject3D::EnsurePoseResult() {
     if (m_PoseResult == nullptr) return false;
     std::memset(static_cast<void*>(m_PoseResult), 0, size_t(size));
     KaPoseResultInit(m_PoseResult, m_Block.model);
+    m_NodeFlagCopiesClear = 1;
     NoteNodeMatricesWritten();
     return true;
 }

@@ -89,6 +89,7 @@ public:
 
     // Read access for the draw code and tests.
     const KaObjectDrawBlock& GetDrawBlock() const { return m_Block; }
+    const KaObjectUserValues& GetUserValueTable() const { return m_UserValues; }
     KaModel* GetModel() const { return m_Block.model; }
     KaMotion* GetMotion() const { return m_Block.motion; }
     KaTexture* GetTexture() const { return m_Block.texture; }
@@ -118,39 +119,46 @@ private:
     // After every write of the pose result's node matrices (and a new pose result).
     void NoteNodeMatricesWritten();
     void ComputePose();
+    void NoteUserValuesWritten();
     int32_t Queue(const QueueArgs& q);
     KaModelDrawEntry* BuildRecord(KaModelDrawEntry* parent, const QueueArgs& q);
     KaMotion* ActiveMotion() const;
 
-    // Beside the block's model pointer, which every read of a node matrix also takes.
+    // What a draw reads of the object first, beside the pose result (which every read of a node
+    // matrix takes with the block's model pointer); the rest after them.
     KaPoseResult* m_PoseResult = nullptr;
-    int32_t m_PoseDirty = 1;
     uint64_t m_NodeMatrixGeneration = 0;
     KaObjectDrawBlock m_Block{};
-    KaMatrix m_ModeMatrix{};
-    int32_t m_Spare = 0;
-    KaObject3D* m_FirstChild = nullptr;
-    KaObject3D* m_NextSibling = nullptr;
+    int32_t m_PoseDirty = 1;
     int32_t m_ModeIndex = 0;
+    KaObject3D* m_FirstChild = nullptr;
+    KaNodeOverride* m_Overrides = nullptr;
+    uint16_t* m_NodeFlags = nullptr;
+    KaPoseResult* m_OwnPoseWork = nullptr;
     const void* m_UserData = nullptr;
     int32_t m_UserDataSize = 0;
+    int32_t m_SecondConsumed = 0;
+    // Whether any user value is other than zero (bit for bit).
+    int32_t m_HasUserValues = 0;
+    // Whether the pose result's node-flag copies are known to be all zero.
+    int32_t m_NodeFlagCopiesClear = 0;
+    KaMatrix m_ModeMatrix{};
+    int32_t m_Spare = 0;
+    KaObject3D* m_NextSibling = nullptr;
     int32_t m_OverlayEnabled = 0;
     KaMotion* m_Overlay = nullptr;
     float m_OverlayFrame = 0.0f;
     KaMotion* m_PrevMotion = nullptr;
     float m_PrevFrame = 0.0f;
-    int32_t m_SecondConsumed = 0;
     KaPoseArray* m_BlendA = nullptr;
     KaPoseArray* m_BlendB = nullptr;
     KaMotion* m_LastBlended = nullptr;
     int32_t m_UnsupportedBlend = 0;
-    uint16_t* m_NodeFlags = nullptr;
-    KaNodeOverride* m_Overrides = nullptr;
     KaMatrix m_BaseMatrix{};
     int32_t m_SharedData = 0;
     XwObjectInstance* m_OwnInstance = nullptr;
-    KaPoseResult* m_OwnPoseWork = nullptr;
     KaNodeBinding* m_OwnBindings = nullptr;
+    KaObjectUserValues m_UserValues{};
 };
 
 // Applies override type `type` of matrix r to m (the override callback's rules).

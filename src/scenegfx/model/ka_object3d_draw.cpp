@@ -92,11 +92,13 @@ void KaObject3D::UpdatePose() {
         if (m_Overrides != nullptr && m_OwnBindings != nullptr)
             for (int32_t i = 0; i < n; ++i) m_OwnBindings[i].flags &= ~KA_BINDING_OVERRIDE;
     }
-    uint16_t* copies = m_PoseResult->nodeFlagCopies.get();
+    // Copies already clear are left alone: a draw then reads no line of the pose result.
     if (m_NodeFlags != nullptr) {
-        std::memcpy(copies, m_NodeFlags, size_t(n) * sizeof(uint16_t));
-    } else {
-        std::memset(copies, 0, size_t(n) * sizeof(uint16_t));
+        std::memcpy(m_PoseResult->nodeFlagCopies.get(), m_NodeFlags, size_t(n) * sizeof(uint16_t));
+        m_NodeFlagCopiesClear = 0;
+    } else if (m_NodeFlagCopiesClear == 0) {
+        std::memset(m_PoseResult->nodeFlagCopies.get(), 0, size_t(n) * sizeof(uint16_t));
+        m_NodeFlagCopiesClear = 1;
     }
 }
 
@@ -118,7 +120,7 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
         if (m_ModeIndex != 0 || env == nullptr) {
             r->modeMatrix = m_ModeMatrix;
         } else {
-            std::memcpy(&r->modeMatrix, env->GetEntryParams(), sizeof r->modeMatrix);
+            std::memcpy(&r->modeMatrix, env->ReadEntryParams(), sizeof r->modeMatrix);
         }
     }
     r->next = nullptr;
@@ -131,11 +133,18 @@ KaModelDrawEntry* KaObject3D::BuildRecord(KaModelDrawEntry* parent, const QueueA
     r->prePosed = q.prePosed;
     r->userData = nullptr;
     r->userDataSize = 0;
+    r->userValues = nullptr;
     if (m_UserData != nullptr && m_UserDataSize > 0) {
         r->userData = KaEntryAlloc(m_UserDataSize);
         if (r->userData == nullptr) return nullptr;
         std::memcpy(r->userData, m_UserData, size_t(m_UserDataSize));
         r->userDataSize = m_UserDataSize;
+    }
+    if (m_HasUserValues != 0) {
+        auto* values = static_cast<KaObjectUserValues*>(KaEntryAlloc(int32_t(sizeof(KaObjectUserValues))));
+        if (values == nullptr) return nullptr;
+        *values = m_UserValues;
+        r->userValues = values;
     }
     m_SecondConsumed = 0;
     if (parent != nullptr) parent->next = r;

@@ -141,6 +141,7 @@ TEST_F(KaEnvRecord, EntryCapturesMatrixParametersAndRenumberedLights) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(std::memcmp(e->GetWorldMatrix(), &m, sizeof m), 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(e->GetWorldMatrix()) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % 64, 0u) << "entries start lines";
     EXPECT_EQ(e->GetViewMatrix(), e->GetWorldMatrix() + 1);
     EXPECT_FLOAT_EQ(e->GetEntryParams()[2][1], 4.5f);
     EXPECT_EQ(e->GetCallback(), nullptr);
@@ -150,6 +151,39 @@ TEST_F(KaEnvRecord, EntryCapturesMatrixParametersAndRenumberedLights) {
     KaQmxEnvEntry* f = env.AddObjectEntry();
     EXPECT_EQ(reinterpret_cast<uint8_t*>(f->GetWorldMatrix()) - reinterpret_cast<uint8_t*>(e->GetWorldMatrix()), 128);
     EXPECT_FLOAT_EQ(f->GetWorldMatrix()->m[12], 0.0f);
+}
+
+// Each entry keeps the parameters as they were when it was captured, through later writes, a
+// full table and the next frame.
+TEST_F(KaEnvRecord, EntriesKeepTheParametersOfTheirCapture) {
+    KaEnv env(4);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        const float base = 10.0f * float(frame);
+        KaQmxEnvEntry* a = env.AddObjectEntry();
+        env.GetEntryParams()[0][3] = base + 1.0f;
+        KaQmxEnvEntry* b = env.AddObjectEntry();
+        KaQmxEnvEntry* c = env.AddObjectEntry();
+        env.GetEntryParams()[3][0] = base + 2.0f;
+        KaQmxEnvEntry* d = env.AddObjectEntry();
+        env.GetEntryParams()[0][3] = base + 3.0f;
+        ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && d != nullptr);
+        const float before = frame == 0 ? 0.0f : 3.0f;  // the last frame's values carry over
+        const struct {
+            const KaQmxEnvEntry* entry;
+            float p03, p30;
+        } cases[] = {{a, before, frame == 0 ? 0.0f : 2.0f},
+                     {b, base + 1.0f, frame == 0 ? 0.0f : 2.0f},
+                     {c, base + 1.0f, frame == 0 ? 0.0f : 2.0f},
+                     {d, base + 1.0f, base + 2.0f}};
+        for (const auto& k : cases) {
+            EXPECT_EQ(k.entry->GetEntryParams()[0][3], k.p03) << "frame " << frame;
+            EXPECT_EQ(k.entry->GetEntryParams()[3][0], k.p30) << "frame " << frame;
+        }
+        testsupport::ReportRecorder reports;
+        EXPECT_EQ(env.AddObjectEntry(), nullptr);
+        EXPECT_EQ(d->GetEntryParams()[3][0], base + 2.0f) << "a refused entry changes no capture";
+        env.ResetFrame();
+    }
 }
 
 TEST_F(KaEnvRecord, TableFullAndEmptyTableReport88) {

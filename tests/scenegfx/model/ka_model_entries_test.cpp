@@ -32,13 +32,15 @@ struct EntrySeen {
     float x, z;     // translation x and z of the (last) matrix the sub-mesh drew with
     bool skipFlag;  // draw-flag bit 33 during the draw
     const XwObject* object;  // the object whose sub-mesh drew
+    float u3, v3;            // texture slot 3's offset during the draw
 };
 std::vector<EntrySeen> g_EntrySeen;
 
 int32_t EntryAfterHook(XwDrawState* d) {
     const float x = d->m_Palette != nullptr ? d->m_Palette->m[12] : 0.0f;
     const float z = d->m_Palette != nullptr ? d->m_Palette->m[14] : 0.0f;
-    g_EntrySeen.push_back({d->m_Group, x, z, ((KaGetDrawFlags() >> 33) & 1) != 0, d->m_Object});
+    const float* uv = KaGetRenderBlock()->uvOffsets[3];
+    g_EntrySeen.push_back({d->m_Group, x, z, ((KaGetDrawFlags() >> 33) & 1) != 0, d->m_Object, uv[0], uv[1]});
     return 1;
 }
 
@@ -130,6 +132,27 @@ TEST_F(KaModelEntries, PassesDrawTheMaterialKindsTheAttributeFlagsAllow) {
     DrawEntry(entry, 1);
     DrawEntry(entry, 2);
     EXPECT_TRUE(Groups().empty());
+}
+
+// Each record applies its own queued user values as the slots' offsets; one queued without any
+// puts zeros back after one with them.
+TEST_F(KaModelEntries, RecordsApplyTheUserValuesTheyWereQueuedWith) {
+    KaModel* model = Cube();
+    KaObject3D* with = Object(model);
+    KaObject3D* without = Object(model);
+    with->SetUserValues(3, 0.25f, -0.5f);
+    with->Draw();
+    without->Draw();
+    with->SetUserValues(3, 4.0f, 4.0f);
+    // Ends with the entry without values, which clears the offset bit again.
+    for (int32_t entry : {0, 1, 0, 1}) {
+        g_EntrySeen.clear();
+        DrawEntry(entry, 1);
+        ASSERT_EQ(g_EntrySeen.size(), 1u) << "entry " << entry;
+        EXPECT_EQ(g_EntrySeen[0].u3, entry == 0 ? 0.25f : 0.0f) << "entry " << entry;
+        EXPECT_EQ(g_EntrySeen[0].v3, entry == 0 ? -0.5f : 0.0f) << "entry " << entry;
+        EXPECT_EQ((KaGetDrawFlags() & KA_DRAW_UV_OFFSET_BIT) != 0, entry == 0) << "entry " << entry;
+    }
 }
 
 TEST_F(KaModelEntries, StaticPartialModelsDrawPosedUnderBit33AndRestoreTheFlags) {
@@ -252,6 +275,23 @@ TEST_F(KaModelEntries, PoseResultsDrawTheirPaletteWithTheNodeRange) {
     w->nodeValue = 1;
     DrawEntry(0, 1);
     EXPECT_TRUE(Groups().empty());
+}
+
+// A pose result's draw takes the node flags as they were at each queueing.
+TEST_F(KaModelEntries, PoseResultsHideTheNodesFlaggedWhenQueued) {
+    KaObject3D* object = Object(Cube());
+    object->SetNodeOverride(0, 4);
+    const struct {
+        int32_t flag;  // node 1's bit-2 flag before the draw; -1 leaves the flags unmade
+        std::vector<int32_t> groups;
+    } cases[] = {{-1, {0}}, {1, {}}, {0, {0}}, {1, {}}};
+    int32_t entry = 0;
+    for (const auto& c : cases) {
+        if (c.flag >= 0) object->SetNodeFlag4(1, c.flag);
+        object->Draw();
+        DrawEntry(entry++, 1);
+        EXPECT_EQ(Groups(), c.groups) << "case " << entry;
+    }
 }
 
 TEST_F(KaModelEntries, MotionRecordsPoseAtTheirFrame) {

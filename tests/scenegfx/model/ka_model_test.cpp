@@ -277,7 +277,45 @@ TEST_F(KaModelTest, ARecordQueuedOverUsedFrameMemoryHasEveryFieldItsDrawReads) {
     EXPECT_EQ(r->block.morphMotion, nullptr);
     EXPECT_EQ(r->block.instance, block.instance);
     EXPECT_EQ(r->block.textureIndex, block.textureIndex);
-    EXPECT_EQ(std::memcmp(r->block.userU, block.userU, sizeof block.userU), 0);
+    EXPECT_EQ(r->userValues, nullptr) << "no user value was set";
+    object->Release();
+    model->Release();
+}
+
+// A record carries a copy of the user values when any of them is other than +0.0, and none when
+// all are: the draw then applies zeros. The copy is the queued state, not the object's.
+TEST_F(KaModelTest, ARecordCopiesTheUserValuesUnlessAllAreZero) {
+    KaModel* model = Cube();
+    auto* object = new KaObject3D(model);
+    const struct {
+        int32_t index;
+        float u, v;
+        bool copied;
+    } cases[] = {
+        {5, 0.25f, -0.5f, true},
+        {5, 0.0f, 0.0f, false},   // set back to zero: nothing left to copy
+        {-1, -0.0f, 0.0f, true},  // -0.0 differs from the +0.0 a record without a copy draws
+        {-1, 0.0f, 0.0f, false},
+        {19, 0.0f, 1.0f, true},
+    };
+    int32_t entry = 0;
+    for (const auto& c : cases) {
+        object->SetUserValues(c.index, c.u, c.v);
+        object->Draw();
+        ASSERT_EQ(m_Env->GetEntryCount(), entry + 1);
+        const auto* r = static_cast<const KaModelDrawEntry*>(m_Env->GetEntry(entry)->GetData());
+        ++entry;
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->userValues != nullptr, c.copied) << "case " << entry;
+        if (!c.copied) continue;
+        const KaObjectUserValues& live = object->GetUserValueTable();
+        EXPECT_EQ(std::memcmp(r->userValues, &live, sizeof live), 0) << "case " << entry;
+        EXPECT_NE(static_cast<const void*>(r->userValues), static_cast<const void*>(&live));
+        const KaObjectUserValues queued = *r->userValues;
+        object->AddUserValues(1, 2.0f, 2.0f);
+        EXPECT_EQ(std::memcmp(r->userValues, &queued, sizeof queued), 0) << "a later change leaves the record";
+        object->AddUserValues(1, -2.0f, -2.0f);
+    }
     object->Release();
     model->Release();
 }
