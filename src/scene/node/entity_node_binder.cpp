@@ -25,8 +25,7 @@ EntityNodeBinder::EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const K
     : SceneNode(BinderEntityNode(entity), local),
       m_Entity(entity),
       m_NodeIndex(nodeIndex),
-      m_ParentMatrix(BinderIdentity()),
-      m_PreviousParentMatrix(BinderIdentity()) {
+      m_ParentMatrix(BinderIdentity()) {
     // The base constructor ran the base update; this one takes the bone.
     UpdateWorldMatrix();
 }
@@ -36,8 +35,7 @@ EntityNodeBinder::EntityNodeBinder(EntityObj* entity, int32_t nodeIndex, const K
     : SceneNode(BinderEntityNode(entity), position, rotation),
       m_Entity(entity),
       m_NodeIndex(nodeIndex),
-      m_ParentMatrix(BinderIdentity()),
-      m_PreviousParentMatrix(BinderIdentity()) {}
+      m_ParentMatrix(BinderIdentity()) {}
 
 void EntityNodeBinder::GetParentWorldMatrix(KaMatrix* out) const {
     *out = m_ParentMatrix;
@@ -61,9 +59,8 @@ void EntityNodeBinder::UpdateWorldMatrix() {
                          reinterpret_cast<const XwMatrix*>(&parent->GetWorldMatrix()),
                          reinterpret_cast<const XwMatrix*>(&bone));
         // Word by word, so an unchanged bone leaves the subtree alone.
-        if (std::memcmp(&candidate, &m_PreviousParentMatrix, sizeof(candidate)) != 0) {
+        if (std::memcmp(&candidate, &m_ParentMatrix, sizeof(candidate)) != 0) {
             m_ParentMatrix = candidate;
-            m_PreviousParentMatrix = candidate;
             SetWorldDirty();
         }
     }

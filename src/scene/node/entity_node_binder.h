@@ -40,6 +40,7 @@ private:
     int32_t m_NodeIndex;
     // The node matrix generation m_ParentMatrix was formed from (0: form it again).
     uint64_t m_KeptGeneration = 0;
+    // The bone's matrix times the parent's world as last formed; a new product is compared with
+    // it to tell whether the subtree moved.
     KaMatrix m_ParentMatrix;
-    KaMatrix m_PreviousParentMatrix;
 };

@@ -11,7 +11,7 @@
 #include "xw/math/xw_matrix.h"
 
 SceneNode::SceneNode(SceneNode* parent, const KaMatrix& local)
-    : m_Parent(parent), m_PositionStale(1), m_RotationStale(1), m_Local(local) {
+    : m_Local(local), m_Parent(parent), m_PositionStale(1), m_RotationStale(1) {
     KaMatrixIdentity(&m_World);
     if (parent != nullptr) parent->AddChild(this);
     UpdateWorldMatrix();

@@ -161,15 +161,18 @@ private:
     uint16_t m_SubtreeHooks = 0;
     SceneObj* m_Object = nullptr;
     std::vector<Link> m_Links;
-    SceneNode* m_Parent = nullptr;
-    int32_t m_PositionStale = 0;
-    int32_t m_RotationStale = 0;
-    int32_t m_ChildCount = 0;
-    // Where this node's link was in its parent's array when last set (checked before use).
-    uint32_t m_LinkIndexHint = 0;
+    // What a world matrix update reads and writes, on the three lines after the first: the
+    // matrices each on a line of their own, then the parent, the link hint the Main walk sets
+    // and the signal the update emits.
     KaMatrix m_World;
     KaMatrix m_Local;
+    SceneNode* m_Parent = nullptr;
+    // Where this node's link was in its parent's array when last set (checked before use).
+    uint32_t m_LinkIndexHint = 0;
+    int32_t m_ChildCount = 0;
     K::UTILITY::Signal0 m_TransformChanged;
+    int32_t m_PositionStale = 0;
+    int32_t m_RotationStale = 0;
     KaVector m_Position{0.0f, 0.0f, 0.0f, 1.0f};
     SceneNodeRotation m_Rotation;
     K::UTILITY::Signal0 m_DestroySignal;
