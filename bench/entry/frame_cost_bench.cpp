@@ -4,7 +4,7 @@
 // enemies put on screen just before the measured stretch. Each case is one run of the game: a child process started
 // from a run folder with a fresh sample set, because the game runs once per process and reads its
 // data beside its program. Times are the main thread's CPU time per frame (a software rasteriser's
-// own threads count on neither side); counters give each phase's milliseconds and device and GL
+// own threads count on neither side); counters give each phase's milliseconds (mean and median) and device and GL
 // calls per frame, and the main thread's page faults per frame, per phase and frame end (a render
 // target's storage made at its first draw shows there) and per raw replay on GL. On GL, each
 // measured frame is followed by one whose GL calls are recorded and replayed directly: the engine's GL-side cost is the frame's time minus that raw replay's. After
@@ -258,6 +258,10 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             state.counters[name + "_gl_flushes"] = perFrame(cost.phaseGlFlushes[i]);
         }
         state.counters[name + "_page_faults"] = perFrame(cost.phasePageFaults[i]);
+        // A frame's first draws of some state (a shader built, a target's storage made) weigh on
+        // the means; the medians leave such frames out. With cold caches the warm and cold medians
+        // stand apart below.
+        if (!plan.coldCaches) state.counters[name + "_ms_median"] = Median(cost.eachWarmPhaseSeconds[i]) * 1e3;
         summary.push_back({name, ms(cost.phaseSeconds[i])});
         phases += cost.phaseSeconds[i];
         if (phase != GameFramePhase::Submit) logic += cost.phaseSeconds[i];
