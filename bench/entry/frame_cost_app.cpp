@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -250,7 +251,8 @@ int32_t FrameCostApp::EndFrame() {
         }
         m_Cost.glCalls += d3d9::gl::CountedCalls();
         m_Cost.glFlushes += d3d9::gl::CountHeldCalls().flushes - m_FrameGlFlushesStart;
-        m_Cost.enemiesLive = EnemyMgr_CollectEnemies().size();
+        const uint64_t live = EnemyMgr_CollectEnemies().size();
+        m_Cost.enemiesLive = m_Cost.frames == 1 ? live : std::min(m_Cost.enemiesLive, live);
     }
     if (m_Plan.printProfile) {
         std::fprintf(stderr, "frame %llu: %.3f ms, %llu draws, %zu enemies, %llu page faults\n",

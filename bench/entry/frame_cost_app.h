@@ -49,7 +49,7 @@ struct FrameCost {
     uint64_t glCalls = 0;
     uint64_t glFlushes = 0;
     std::array<uint64_t, static_cast<size_t>(d3d9::Call::Count)> eachCall{};  // device calls by entry point
-    uint64_t enemiesLive = 0;  // at the stretch's last frame
+    uint64_t enemiesLive = 0;  // the fewest at any measured frame
     int32_t enemiesMade = 0;
 };
 

@@ -69,10 +69,10 @@ constexpr const char* kRoundsVariable = "VO_FRAME_COST_ROUNDS";
 constexpr int kMaxRounds = 50;
 
 // The stretch of the replay where stage 1 is busiest: wave 1's enemies and soldier on screen with
-// the oil drum, up to the recording's end, where the automated replay ends the program (frames
-// counted from the program's first; the profile shows them). It starts the frame after the wave is
-// made: that frame's creations, and the driver's work on its first draws of them, happen once.
-constexpr uint64_t kStretchFirst = 901;
+// the oil drum (frames counted from the program's first; the profile shows them, and the program
+// ends after the stretch). It starts the frame after the wave is made (frame 929): that frame's
+// creations, and the driver's work on its first draws of them, happen once.
+constexpr uint64_t kStretchFirst = 930;
 constexpr uint64_t kRecordingFrames = 59;
 // Measured GL frames; each is followed by one recorded for the raw baseline.
 constexpr uint64_t kGlFrames = 20;
@@ -234,9 +234,9 @@ void BM_StageFrame(benchmark::State& state, Case c) {
             state.SkipWithError(("the game ended after " + std::to_string(framesRun) + " frames").c_str());
             return;
         }
-        // The stretch is chosen on the sample set's wave: without its enemies it measures something else.
+        // The stretch is chosen on the sample set's wave: a frame without its enemies measures something else.
         if (cost.enemiesLive <= static_cast<uint64_t>(std::max(cost.enemiesMade, 0))) {
-            state.SkipWithError("no enemy of the stage's own in the stretch (the sample set changed?)");
+            state.SkipWithError("a frame of the stretch without an enemy of the stage's own (the sample set changed?)");
             return;
         }
         state.SetIterationTime(cost.frameSeconds / static_cast<double>(cost.frames));
