@@ -89,7 +89,10 @@ private:
 
 // Inline: one insertion and one erasure per malloc-heap call.
 inline size_t RecordTable::OffsetOf(RecordKey key) const {
-    for (size_t at = HomeOffset(key.hash);; at = Next(at)) {
+    const size_t home = HomeOffset(key.hash);
+    if (At(home).key == key.key) [[likely]]
+        return home;
+    for (size_t at = home;; at = Next(at)) {
         const uintptr_t held = At(at).key;
         if (held == key.key) return at;
         if (held == 0) return kMissing;
@@ -136,16 +139,21 @@ inline const AllocationRecord* RecordTable::Find(uintptr_t key) const {
 [[gnu::always_inline]] inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
     size_t hole = OffsetOf(key);
     if (hole == kMissing) return false;
-    *size = At(hole).record.m_Size;
+    // Local copies: the slot stores below could otherwise be taken to change them.
+    char* const slots = reinterpret_cast<char*>(m_Slots);
+    const size_t mask = m_OffsetMask;
+    const unsigned shift = m_OffsetShift;
+    const auto at = [slots](size_t offset) -> Slot& { return *reinterpret_cast<Slot*>(slots + offset); };
+    *size = at(hole).record.m_Size;
     // Shift back every later entry of the probe run whose home does not lie in (hole, entry].
-    for (size_t i = Next(hole); At(i).key != 0; i = Next(i)) {
-        const size_t home = HomeOffset(KeyOf(At(i).key).hash);
+    for (size_t i = (hole + sizeof(Slot)) & mask; at(i).key != 0; i = (i + sizeof(Slot)) & mask) {
+        const size_t home = static_cast<size_t>(KeyOf(at(i).key).hash >> shift) & mask;
         const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
         if (stays) continue;
-        At(hole) = At(i);
+        at(hole) = at(i);
         hole = i;
     }
-    At(hole).key = 0;
+    at(hole).key = 0;
     ++m_Room;
     return true;
 }
