@@ -89,10 +89,7 @@ private:
 
 // Inline: one insertion and one erasure per malloc-heap call.
 inline size_t RecordTable::OffsetOf(RecordKey key) const {
-    const size_t home = HomeOffset(key.hash);
-    if (At(home).key == key.key) [[likely]]
-        return home;
-    for (size_t at = home;; at = Next(at)) {
+    for (size_t at = HomeOffset(key.hash);; at = Next(at)) {
         const uintptr_t held = At(at).key;
         if (held == key.key) return at;
         if (held == 0) return kMissing;
@@ -137,13 +134,15 @@ inline const AllocationRecord* RecordTable::Find(uintptr_t key) const {
 }
 
 [[gnu::always_inline]] inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
-    size_t hole = OffsetOf(key);
-    if (hole == kMissing) return false;
     // Local copies: the slot stores below could otherwise be taken to change them.
     char* const slots = reinterpret_cast<char*>(m_Slots);
     const size_t mask = m_OffsetMask;
     const unsigned shift = m_OffsetShift;
     const auto at = [slots](size_t offset) -> Slot& { return *reinterpret_cast<Slot*>(slots + offset); };
+    size_t hole = static_cast<size_t>(key.hash >> shift) & mask;
+    for (uintptr_t held; (held = at(hole).key) != key.key; hole = (hole + sizeof(Slot)) & mask) {
+        if (held == 0) return false;
+    }
     *size = at(hole).record.m_Size;
     // Shift back every later entry of the probe run whose home does not lie in (hole, entry].
     for (size_t i = (hole + sizeof(Slot)) & mask; at(i).key != 0; i = (i + sizeof(Slot)) & mask) {
