@@ -68,9 +68,13 @@ private:
     static constexpr size_t kLoadDivisor = 4;
 
     // Probe positions are byte offsets into the slot array, so that a step is one add and mask.
-    size_t HomeOffset(uint64_t hash) const { return static_cast<size_t>(hash >> m_OffsetShift) & m_OffsetMask; }
+    size_t HomeOffset(uint64_t hash) const {
+        return static_cast<size_t>(hash >> m_OffsetShift) & m_OffsetMask;
+    }
     size_t Next(size_t offset) const { return (offset + sizeof(Slot)) & m_OffsetMask; }
-    Slot& At(size_t offset) const { return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(m_Slots) + offset); }
+    Slot& At(size_t offset) const {
+        return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(m_Slots) + offset);
+    }
     // Offset of the slot holding a non-zero key, or kMissing.
     size_t OffsetOf(RecordKey key) const;
     static constexpr size_t kMissing = ~size_t{0};
@@ -81,10 +85,10 @@ private:
     // finds it empty with no check of its own.
     static Slot s_NoSlots;
     Slot* m_Slots = &s_NoSlots;
-    size_t m_OffsetMask = 0;     // (capacity - 1) * sizeof(Slot)
+    size_t m_OffsetMask = 0;                   // (capacity - 1) * sizeof(Slot)
     unsigned m_OffsetShift = 64 - kSlotShift;  // the hash's top log2(capacity) bits, times 32
-    uint32_t m_Room = 0;         // records that fit before the array must grow
-    size_t m_Capacity = 0;       // slots: a power of two, or 0 before the first record
+    uint32_t m_Room = 0;                       // records that fit before the array must grow
+    size_t m_Capacity = 0;                     // slots: a power of two, or 0 before the first record
 };
 
 // Inline: one insertion and one erasure per malloc-heap call.
@@ -96,7 +100,8 @@ inline size_t RecordTable::OffsetOf(RecordKey key) const {
     }
 }
 
-[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
+[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key,
+                                                                     const AllocationRecord& record) {
     if (key.key == 0) return Added::kNoRoom;
     if (!HasRoom() && !Grow()) return Added::kNoRoom;
     return InsertWithRoom(key, record);
