@@ -47,42 +47,61 @@ public:
     Added Insert(uintptr_t key, const AllocationRecord& record) { return Insert(KeyOf(key), record); }
     // Whether one more record fits without growing the slot array, and Insert of a non-zero key
     // for when it does.
-    bool HasRoom() const { return (m_Count + 1) * 4 <= m_Capacity; }
+    bool HasRoom() const { return m_Room != 0; }
     Added InsertWithRoom(RecordKey key, const AllocationRecord& record);
     AllocationRecord* Find(uintptr_t key);
     const AllocationRecord* Find(uintptr_t key) const;
-    // Removes the key's record, giving its size; false when there is none.
+    // Removes the record of a non-zero key, giving its size; false when there is none.
     bool Erase(RecordKey key, uint32_t* size);
-    bool Erase(uintptr_t key, uint32_t* size) { return Erase(KeyOf(key), size); }
+    bool Erase(uintptr_t key, uint32_t* size) { return key != 0 && Erase(KeyOf(key), size); }
     void Clear();
-    size_t Size() const { return m_Count; }
+    size_t Size() const { return m_Capacity / kLoadDivisor - m_Room; }
 
 private:
     struct Slot {
         uintptr_t key;  // 0: empty
         AllocationRecord record;
     };
-    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> m_Shift); }
-    size_t IndexOf(RecordKey key) const;  // slot holding the key, or m_Capacity
+    static_assert(sizeof(Slot) == 32, "a probe position is the hash's top bits times 32");
+    static constexpr unsigned kSlotShift = 5;
+    // The slot array grows when it would be fuller than this fraction, so that probe runs stay short.
+    static constexpr size_t kLoadDivisor = 4;
+
+    // Probe positions are byte offsets into the slot array, so that a step is one add and mask.
+    size_t HomeOffset(uint64_t hash) const {
+        return static_cast<size_t>(hash >> m_OffsetShift) & m_OffsetMask;
+    }
+    size_t Next(size_t offset) const { return (offset + sizeof(Slot)) & m_OffsetMask; }
+    Slot& At(size_t offset) const {
+        return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(m_Slots) + offset);
+    }
+    // Offset of the slot holding a non-zero key, or kMissing.
+    size_t OffsetOf(RecordKey key) const;
+    static constexpr size_t kMissing = ~size_t{0};
     // Out of line: rare, and inlined it would crowd the registers of every insertion.
     [[gnu::noinline]] bool Grow();
 
-    Slot* m_Slots = nullptr;
-    size_t m_Capacity = 0;  // a power of two, or 0
-    size_t m_Count = 0;
-    unsigned m_Shift = 64;  // 64 - log2(capacity): the hash's top bits pick the home slot
+    // Until the first record, one empty slot that is never written: a probe of an empty table
+    // finds it empty with no check of its own.
+    static Slot s_NoSlots;
+    Slot* m_Slots = &s_NoSlots;
+    size_t m_OffsetMask = 0;                   // (capacity - 1) * sizeof(Slot)
+    unsigned m_OffsetShift = 64 - kSlotShift;  // the hash's top log2(capacity) bits, times 32
+    uint32_t m_Room = 0;                       // records that fit before the array must grow
+    size_t m_Capacity = 0;                     // slots: a power of two, or 0 before the first record
 };
 
 // Inline: one insertion and one erasure per malloc-heap call.
-inline size_t RecordTable::IndexOf(RecordKey key) const {
-    if (m_Capacity == 0 || key.key == 0) return m_Capacity;
-    for (size_t i = Home(key.hash);; i = (i + 1) & (m_Capacity - 1)) {
-        if (m_Slots[i].key == key.key) return i;
-        if (m_Slots[i].key == 0) return m_Capacity;
+inline size_t RecordTable::OffsetOf(RecordKey key) const {
+    for (size_t at = HomeOffset(key.hash);; at = Next(at)) {
+        const uintptr_t held = At(at).key;
+        if (held == key.key) return at;
+        if (held == 0) return kMissing;
     }
 }
 
-[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key, const AllocationRecord& record) {
+[[gnu::always_inline]] inline RecordTable::Added RecordTable::Insert(RecordKey key,
+                                                                     const AllocationRecord& record) {
     if (key.key == 0) return Added::kNoRoom;
     if (!HasRoom() && !Grow()) return Added::kNoRoom;
     return InsertWithRoom(key, record);
@@ -90,48 +109,56 @@ inline size_t RecordTable::IndexOf(RecordKey key) const {
 
 [[gnu::always_inline]] inline RecordTable::Added RecordTable::InsertWithRoom(RecordKey key,
                                                                              const AllocationRecord& record) {
-    size_t at = Home(key.hash);
-    for (; m_Slots[at].key != 0; at = (at + 1) & (m_Capacity - 1)) {
-        if (m_Slots[at].key == key.key) return Added::kPresent;
+    size_t at = HomeOffset(key.hash);
+    for (uintptr_t held; (held = At(at).key) != 0; at = Next(at)) {
+        if (held == key.key) return Added::kPresent;
     }
     // Field by field: the caller builds the record in narrow stores, and one wide copy of it
     // would stall on store forwarding.
-    Slot& slot = m_Slots[at];
+    Slot& slot = At(at);
     slot.key = key.key;
     slot.record.m_Tag = record.m_Tag;
     slot.record.m_Size = record.m_Size;
     slot.record.m_UsableSize = record.m_UsableSize;
     slot.record.m_Serial = record.m_Serial;
     slot.record.m_Mark = record.m_Mark;
-    ++m_Count;
+    --m_Room;
     return Added::kNew;
 }
 
 inline AllocationRecord* RecordTable::Find(uintptr_t key) {
-    const size_t at = IndexOf(KeyOf(key));
-    return at != m_Capacity ? &m_Slots[at].record : nullptr;
+    if (key == 0) return nullptr;
+    const size_t at = OffsetOf(KeyOf(key));
+    return at != kMissing ? &At(at).record : nullptr;
 }
 
 inline const AllocationRecord* RecordTable::Find(uintptr_t key) const {
-    const size_t at = IndexOf(KeyOf(key));
-    return at != m_Capacity ? &m_Slots[at].record : nullptr;
+    if (key == 0) return nullptr;
+    const size_t at = OffsetOf(KeyOf(key));
+    return at != kMissing ? &At(at).record : nullptr;
 }
 
 [[gnu::always_inline]] inline bool RecordTable::Erase(RecordKey key, uint32_t* size) {
-    size_t hole = IndexOf(key);
-    if (hole == m_Capacity) return false;
-    *size = m_Slots[hole].record.m_Size;
+    // Local copies: the slot stores below could otherwise be taken to change them.
+    char* const slots = reinterpret_cast<char*>(m_Slots);
+    const size_t mask = m_OffsetMask;
+    const unsigned shift = m_OffsetShift;
+    const auto at = [slots](size_t offset) -> Slot& { return *reinterpret_cast<Slot*>(slots + offset); };
+    size_t hole = static_cast<size_t>(key.hash >> shift) & mask;
+    for (uintptr_t held; (held = at(hole).key) != key.key; hole = (hole + sizeof(Slot)) & mask) {
+        if (held == 0) return false;
+    }
+    *size = at(hole).record.m_Size;
     // Shift back every later entry of the probe run whose home does not lie in (hole, entry].
-    const size_t mask = m_Capacity - 1;
-    for (size_t i = (hole + 1) & mask; m_Slots[i].key != 0; i = (i + 1) & mask) {
-        const size_t home = Home(KeyOf(m_Slots[i].key).hash);
+    for (size_t i = (hole + sizeof(Slot)) & mask; at(i).key != 0; i = (i + sizeof(Slot)) & mask) {
+        const size_t home = static_cast<size_t>(KeyOf(at(i).key).hash >> shift) & mask;
         const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
         if (stays) continue;
-        m_Slots[hole] = m_Slots[i];
+        at(hole) = at(i);
         hole = i;
     }
-    m_Slots[hole].key = 0;
-    --m_Count;
+    at(hole).key = 0;
+    ++m_Room;
     return true;
 }
 

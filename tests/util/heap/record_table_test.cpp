@@ -78,5 +78,37 @@ TEST(RecordTable, KeepsTheFirstRecordOfAKeyAndRefusesNull) {
     EXPECT_EQ(table.Insert(0x40, AllocationRecord{"again", 1, 1, 3, 0}), RecordTable::Added::kNew);
 }
 
+// Every table starts on one shared empty slot and counts the room it has left: a fresh table finds
+// nothing, whatever another did, and a cleared one counts its records again from zero through its
+// next growth.
+TEST(RecordTable, FreshAndClearedTablesFindNothingAndCountAgain) {
+    RecordTable used;
+    for (uintptr_t key = 0x1000; key < 0x1000 + 100 * 0x30; key += 0x30) used.Insert(key, RecordFor(key));
+    RecordTable fresh;
+    uint32_t size = 0;
+    EXPECT_EQ(fresh.Size(), 0u);
+    EXPECT_EQ(fresh.Find(0x1000), nullptr);
+    EXPECT_FALSE(fresh.Erase(0x1000, &size));
+    EXPECT_EQ(fresh.Size(), 0u);
+
+    used.Clear();
+    EXPECT_EQ(used.Size(), 0u);
+    EXPECT_EQ(used.Find(0x1000), nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // Twice the count that filled it before, so that it grows again after the clear.
+        for (uintptr_t i = 0; i < 200; ++i) {
+            ASSERT_EQ(used.Insert(0x9000 + 0x40 * i, RecordFor(i)), RecordTable::Added::kNew);
+            ASSERT_EQ(used.Size(), i + 1);
+        }
+        for (uintptr_t i = 0; i < 200; i += 2) ASSERT_TRUE(used.Erase(0x9000 + 0x40 * i, &size));
+        EXPECT_EQ(used.Size(), 100u);
+        for (uintptr_t i = 0; i < 200; ++i)
+            EXPECT_EQ(used.Find(0x9000 + 0x40 * i) != nullptr, i % 2 == 1) << i;
+        used.Clear();
+        EXPECT_EQ(used.Size(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace prj
