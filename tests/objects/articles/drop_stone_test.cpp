@@ -43,7 +43,7 @@ protected:
     }
     // EX_PARAM1 = 2, then slot, mode, gravity, last speed, arm time, release frames before the
     // path end, end speed, start speed, hit points and damage.
-    void Setup(ArticleDropStone* stone, int32_t slot, int32_t mode = 0, float armTime = 5.0f,
+    void Configure(ArticleDropStone* stone, int32_t slot, int32_t mode = 0, float armTime = 5.0f,
                const char* speeds = "1, 1", int32_t count = 11, float gravity = 0.001f) {
         char text[512];
         std::snprintf(text, sizeof text,
@@ -87,7 +87,7 @@ TEST_F(DropStoneTest, SetupPlacesTheTargetBySlotOrAtRandom) {
                                 {w / 2 - 250, h / 2 + 150}, {w / 2, h / 2 + 250}, {w / 2 + 250, h / 2 + 150}};
     for (int32_t slot = 0; slot < 6; ++slot) {
         ArticleDropStone* stone = Make(slot + 1);
-        Setup(stone, slot, 0, 5.0f, "1.5, 0.5");
+        Configure(stone, slot, 0, 5.0f, "1.5, 0.5");
         EXPECT_FLOAT_EQ(stone->GetTargetScreenX(), points[slot][0]) << slot;
         EXPECT_FLOAT_EQ(stone->GetTargetScreenY(), points[slot][1]) << slot;
         EXPECT_FLOAT_EQ(stone->GetHp(), 50.0f);
@@ -100,7 +100,7 @@ TEST_F(DropStoneTest, SetupPlacesTheTargetBySlotOrAtRandom) {
     };
     for (const Random& r : {Random{7, 0}, Random{-1, 0}, Random{2, 1}}) {
         ArticleDropStone* stone = Make(20 + r.slot + 10 * r.mode);
-        Setup(stone, r.slot, r.mode);
+        Configure(stone, r.slot, r.mode);
         EXPECT_GE(stone->GetTargetScreenX(), 0.0f);
         EXPECT_LT(stone->GetTargetScreenX(), w);
         EXPECT_GE(stone->GetTargetScreenY(), 0.0f);
@@ -114,7 +114,7 @@ TEST_F(DropStoneTest, SetupPlacesTheTargetBySlotOrAtRandom) {
 TEST_F(DropStoneTest, OtherRequestsAndStartPositionsChangeNothing) {
     ArticleDropStone* stone = Make(1, objects::ARTICLE_TYPE_BIG_DROPSTONE);
     EXPECT_EQ(stone->GetArticleType(), objects::ARTICLE_TYPE_BIG_DROPSTONE);
-    Setup(stone, 2, 0, 5.0f, "1, 1", 9);  // nine EX_PARAMs
+    Configure(stone, 2, 0, 5.0f, "1, 1", 9);  // nine EX_PARAMs
     rig.Script("EX_PARAM_NUM = 11 EX_PARAM1 = 1");
     stone->CallProc(objects::ARTICLE_PROC_INIT_PARAM);
     EXPECT_FLOAT_EQ(stone->GetHp(), 88.0f);
@@ -136,7 +136,7 @@ TEST_F(DropStoneTest, ArmsAfterItsArmTime) {
     ArticleDropStone* stone = Make();
     EXPECT_FALSE(stone->IsDamageEnabled());
     EXPECT_FALSE(stone->IsAttackEnabled());
-    Setup(stone, 0, 0, 5.0f);
+    Configure(stone, 0, 0, 5.0f);
     rig.Frames(6);
     EXPECT_FALSE(stone->IsArmed());
     rig.Frame();
@@ -151,7 +151,7 @@ TEST_F(DropStoneTest, FallsFromThePathOntoTheTarget) {
     for (const int32_t slot : {0, 2}) {
         rig.players.Clear();
         ArticleDropStone* stone = Make(slot + 1);
-        Setup(stone, slot);
+        Configure(stone, slot);
         RunToRelease(stone);
         EXPECT_EQ(stone->GetPathEntity()->GetMotion(), nullptr);
         EXPECT_NEAR(stone->GetReleasePoint().x, 10.0f * 20.0f / testsupport::kArticlePathFrames, 0.35f);
@@ -191,7 +191,7 @@ TEST_F(DropStoneTest, AttackGoesToTheTargetsScreenHalf) {
     for (int32_t slot = 0; slot < 6; ++slot) {
         rig.players.Clear();
         ArticleDropStone* stone = Make(slot + 1);
-        Setup(stone, slot);
+        Configure(stone, slot);
         stone->AttackPlayer();
         ASSERT_EQ(rig.players.damages.size(), 1u);
         EXPECT_EQ(rig.players.damages[0].player, slot % 3 == 0 ? 0 : 1) << slot;  // the middle counts right
@@ -200,14 +200,14 @@ TEST_F(DropStoneTest, AttackGoesToTheTargetsScreenHalf) {
 
 TEST_F(DropStoneTest, ReleasedBeforeItsArmTimeItLandsHarmlessly) {
     ArticleDropStone* stone = Make();
-    Setup(stone, 0, 0, 1000.0f);
+    Configure(stone, 0, 0, 1000.0f);
     RunToEnd(stone);
     EXPECT_TRUE(rig.players.damages.empty());
 }
 
 TEST_F(DropStoneTest, AHitRaisesTheSpinThatDecaysBack) {
     ArticleDropStone* stone = Make();
-    Setup(stone, 0);
+    Configure(stone, 0);
     rig.Frames(8);
     EXPECT_FLOAT_EQ(stone->GetSpinSpeed(), 0.1f);
     ASSERT_NE(stone->GetCollision(), nullptr);
@@ -226,7 +226,7 @@ TEST_F(DropStoneTest, AHitRaisesTheSpinThatDecaysBack) {
 
 TEST_F(DropStoneTest, BurstsOnlyWhenShotDown) {
     ArticleDropStone* landing = Make(1);
-    Setup(landing, 0);
+    Configure(landing, 0);
     for (int32_t i = 0; i < 400 && !landing->IsDestroyed(); ++i) {
         rig.Effects().Log().Clear();
         rig.Frame();
@@ -234,7 +234,7 @@ TEST_F(DropStoneTest, BurstsOnlyWhenShotDown) {
     ASSERT_TRUE(landing->IsDestroyed());
     EXPECT_FALSE(rig.EffectStarted(369));
     ArticleDropStone* shot = Make(2);
-    Setup(shot, 0);
+    Configure(shot, 0);
     rig.Frames(10);
     rig.sounds.plays.clear();
     rig.Effects().Log().Clear();
@@ -244,7 +244,7 @@ TEST_F(DropStoneTest, BurstsOnlyWhenShotDown) {
     EXPECT_EQ(rig.CountSounds(kStoneBreakSound), 1);
     // A zero wave source keeps the burst out.
     ArticleDropStone* silent = Make(3);
-    Setup(silent, 0);
+    Configure(silent, 0);
     rig.Frames(10);
     rig.Effects().Log().Clear();
     silent->ApplyEnergyWaveDamage(1000, 0);
@@ -273,7 +273,7 @@ TEST_F(DropStoneTest, AFallTheTuningCannotGiveKeepsTheReleasePoint) {
         SetUp();
         rig.Script(c.script);
         ArticleDropStone* stone = Make(++id);
-        Setup(stone, 0, 0, 5.0f, "1, 1", 11, c.gravity);
+        Configure(stone, 0, 0, 5.0f, "1, 1", 11, c.gravity);
         testsupport::PrintCapture capture;
         RunToRelease(stone);
         EXPECT_NE(capture.Text().find(c.logged), std::string::npos) << c.script << ": " << capture.Text();
@@ -294,7 +294,7 @@ TEST_F(DropStoneTest, AFallTheTuningCannotGiveKeepsTheReleasePoint) {
 
 TEST_F(DropStoneTest, OtherModesLeaveThePathWithoutAFall) {
     ArticleDropStone* stone = Make();
-    Setup(stone, 1, 3);
+    Configure(stone, 1, 3);
     EXPECT_EQ(stone->GetDropMode(), 3);
     RunToRelease(stone);
     EXPECT_FLOAT_EQ(stone->GetStage2Time(), 0.0f);
