@@ -93,7 +93,6 @@ void EntityObj::PrefetchHookState(uint16_t hooks) const {
     if ((hooks & kSceneObjHookMain) != 0) {
         PrefetchLines(&m_Base[0], 1);
         PrefetchLines(m_PoseA, kBufferLines);
-        PrefetchLines(m_PoseB, kBufferLines);
         PrefetchLines(m_Object, 2);
     }
     if ((hooks & kSceneObjHookDraw) != 0) {
@@ -270,10 +269,8 @@ KaEnv* EntityObj::GetRenderEnv() const {
 void EntityObj::FreeWorkBuffers() {
     KaFree(m_Overrides);
     KaFree(m_PoseA);
-    KaFree(m_PoseB);
     m_Overrides = nullptr;
     m_NodeMatricesReady = 0;
     m_PoseA = nullptr;
-    m_PoseB = nullptr;
     m_BufferNodeCount = 0;
 }

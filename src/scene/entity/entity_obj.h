@@ -21,6 +21,7 @@ class KaTextureSurface;
 struct KaNodeOverride;
 struct KaPoseArray;
 struct KaPoseResult;
+struct XwNodePose;
 
 // A texture surface to put into an entity's texture list, owned or borrowed.
 struct SurfaceRef {
@@ -243,8 +244,10 @@ private:
     KaModel* CurrentModel() const;
     void FreeWorkBuffers();
     bool EnsureWorkBuffers();
-    void BlendNode(const MotionSlot& slot, int32_t node, float t);
-    void BlendLayered(const MotionSlot& slot, bool layer);
+    // Blends node `node` of the pose towards the slot's poses (one per node) by t.
+    void BlendNode(const MotionSlot& slot, const XwNodePose* slotPoses, int32_t node, float t);
+    // Evaluates the slot over the pose into slotPoses, then blends towards them.
+    void BlendLayered(const MotionSlot& slot, XwNodePose* slotPoses, bool layer);
     K::UTILITY::Delegate0<void> NodeMovedDelegate();
     void AdvanceMaterialMotion();
     void ReleaseMaterialModel();
@@ -260,7 +263,6 @@ private:
     // nearly every field. The rarely read state follows the motion slots.
     KaObject3D* m_Object;
     KaPoseArray* m_PoseA = nullptr;
-    KaPoseArray* m_PoseB = nullptr;
     int32_t m_NodeMatricesReady = 0;  // the object has a pose result built for this node count
     KaNodeOverride* m_Overrides = nullptr;
     KaMotion* m_MaterialMotion = nullptr;
@@ -304,7 +306,7 @@ private:
     float m_SavedColor[3][4] = {};
     KaMatrix m_EntityMatrix{};
     // Puts the motion slots on line boundaries (byte 448 on): each slot then fills one line.
-    unsigned char m_SlotLinePadding[8] = {};
+    unsigned char m_SlotLinePadding[16] = {};
     MotionSlot m_Base[kSlotCount];
     MotionSlot m_Layer[kSlotCount];
     MotionSlot m_Overlay[kSlotCount];
