@@ -148,6 +148,7 @@ void EntityObj::SetModel(KaObject3D* object, int32_t ownsObject) {
     m_PrivateTextures = nullptr;
     m_Object = object;
     m_OwnsObject = ownsObject;
+    NoteNodeMatricesChanged();
     // Buffers built for another node count would be overrun or misread.
     if (GetNodeCount() != m_BufferNodeCount) FreeWorkBuffers();
 }
@@ -200,7 +201,9 @@ void EntityObj::UpdateNodeMatrices() {
     // The matrices are built straight into the object's pose result, which is where the copy
     // handed over would land: one block written a frame instead of two.
     if (m_NodeMatricesReady == 0) {
-        if (!m_Object->BuildNodeMatrices(nullptr)) return;
+        const bool built = m_Object->BuildNodeMatrices(nullptr);
+        NoteNodeMatricesChanged();
+        if (!built) return;
         m_NodeMatricesReady = 1;
         m_BufferNodeCount = n;
     }
@@ -218,6 +221,11 @@ void EntityObj::UpdateNodeMatrices() {
     } else {
         m_Object->BuildNodeMatrices(m_PoseA);
     }
+    NoteNodeMatricesChanged();
+}
+
+void EntityObj::NoteNodeMatricesChanged() {
+    if (SceneNode* node = SceneObj::GetNode()) node->NoteChildrenLateWork();
 }
 
 void EntityObj::SetColor(float r, float g, float b) {

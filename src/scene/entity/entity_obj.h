@@ -52,6 +52,7 @@ public:
     // Life cycle and link.
     void SetModel(KaObject3D* object, int32_t ownsObject);
     KaObject3D* GetObject3D() const { return m_Object; }
+    bool OwnsObject() const { return m_OwnsObject != 0; }
     void OnNodeMoved();
     void SetScale(float x, float y, float z, float w = 1.0f);
     const KaMatrix& GetEntityMatrix() const { return m_EntityMatrix; }
@@ -242,6 +243,9 @@ private:
         return false;
     }
     KaModel* CurrentModel() const;
+    // The nodes bound to this entity's model nodes hang under its node: their world matrices may
+    // need forming again.
+    void NoteNodeMatricesChanged();
     void FreeWorkBuffers();
     bool EnsureWorkBuffers();
     // Blends node `node` of the pose towards the slot's poses (one per node) by t.
