@@ -42,19 +42,14 @@ void EntityNodeBinder::GetParentWorldMatrix(KaMatrix* out) const {
 }
 
 void EntityNodeBinder::UpdateWorldMatrix() {
-    if (m_Entity == nullptr) {
-        SceneNode::UpdateWorldMatrix();
-        return;
-    }
-    const KaObject3D* object = m_Entity->GetObject3D();
-    const uint64_t generation = object != nullptr ? object->GetNodeMatrixGeneration() : 0;
-    // Nothing to form: the parent (on a line of the node that the walks of a clean node do not
-    // read otherwise) is not needed either.
-    if (generation != 0 && generation == m_KeptGeneration && !IsWorldDirty() && !IsDead()) {
-        SceneNode::UpdateWorldMatrix();
-        return;
-    }
-    if (SceneNode* parent = GetParent()) {
+    SceneNode* parent = GetParent();
+    if (parent != nullptr && m_Entity != nullptr) {
+        const KaObject3D* object = m_Entity->GetObject3D();
+        const uint64_t generation = object != nullptr ? object->GetNodeMatrixGeneration() : 0;
+        if (generation != 0 && generation == m_KeptGeneration && !IsWorldDirty() && !IsDead()) {
+            SceneNode::UpdateWorldMatrix();
+            return;
+        }
         m_KeptGeneration = generation;
         KaMatrix bone;
         m_Entity->GetNodeMatrix(&bone, m_NodeIndex, 1);
