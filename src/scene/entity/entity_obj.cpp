@@ -96,7 +96,8 @@ void EntityObj::PrefetchHookState(uint16_t hooks) const {
         PrefetchLines(m_Object, 2);
     }
     if ((hooks & kSceneObjHookDraw) != 0) {
-        PrefetchLines(&m_EntityMatrix, 2);
+        // The saved channel state the passes keep, then the entity matrix on the line after.
+        PrefetchLines(m_SavedFlags, 3);
         PrefetchLines(m_Object, 6);
     }
 }

@@ -228,7 +228,8 @@ public:
     std::string GetName() const { return GetObjectName(); }
 
 private:
-    // Main's work buffers and first motion slot, and Draw's object and entity matrix.
+    // Main's work buffers and first motion slot, and Draw's object, saved channel state and entity
+    // matrix.
     void PrefetchHookState(uint16_t hooks) const override;
     static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -308,14 +309,16 @@ private:
     XwSubMeshHook m_AttrHook4 = nullptr;
     uint32_t m_SavedFlags[3] = {};
     float m_SavedColor[3][4] = {};
+    // Puts the entity matrix on a line boundary (byte 384), the offset matrix that a move of the
+    // node reads with it on the next line, and the motion slots on the lines after (byte 512 on):
+    // each then fills one line.
+    unsigned char m_MatrixLinePadding[20] = {};
     KaMatrix m_EntityMatrix{};
-    // Puts the motion slots on line boundaries (byte 448 on): each slot then fills one line.
-    unsigned char m_SlotLinePadding[16] = {};
+    KaMatrix m_OffsetMatrix{};
     MotionSlot m_Base[kSlotCount];
     MotionSlot m_Layer[kSlotCount];
     MotionSlot m_Overlay[kSlotCount];
     KaTexture* m_PrivateTextures = nullptr;
-    KaMatrix m_OffsetMatrix{};
     float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_NearDistance = 0.1f;
     float m_FarDistance = 10000.0f;
