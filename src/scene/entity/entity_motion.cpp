@@ -14,6 +14,16 @@
 #include "scenegfx/system/ka_system.h"
 #include "xw/instance/xw_node_pose.h"
 #include "xw/math/xw_quat.h"
+#include "xw/motion/xw_motion_data.h"
+
+namespace {
+
+// Node motions pose a model; a camera or light motion leaves every node as it was.
+bool HasNodeChannels(const XwMotion* motion) {
+    return motion != nullptr && (motion->m_Word & XW_MOTION_NODE) != 0;
+}
+
+}  // namespace
 
 MotionSlot::MotionSlot(KaMotion* slotMotion, int32_t slotMode)
     : motion(slotMotion),
@@ -247,19 +257,17 @@ bool EntityObj::EnsureWorkBuffers() {
     m_BufferNodeCount = n;
     const int32_t poseSize = KaPoseArrayGetSize(model);
     if (poseSize <= 0) return false;
-    for (KaPoseArray** pose : {&m_PoseA, &m_PoseB}) {
-        if (*pose != nullptr) continue;
-        *pose = static_cast<KaPoseArray*>(KaAlloc(poseSize));
-        if (*pose == nullptr) return false;
-        std::memset(static_cast<void*>(*pose), 0, size_t(poseSize));
-        KaPoseArrayInit(*pose, model);
-    }
+    if (m_PoseA != nullptr) return true;
+    m_PoseA = static_cast<KaPoseArray*>(KaAlloc(poseSize));
+    if (m_PoseA == nullptr) return false;
+    std::memset(static_cast<void*>(m_PoseA), 0, size_t(poseSize));
+    KaPoseArrayInit(m_PoseA, model);
     return true;
 }
 
-void EntityObj::BlendNode(const MotionSlot& slot, int32_t n, float t) {
+void EntityObj::BlendNode(const MotionSlot& slot, const XwNodePose* slotPoses, int32_t n, float t) {
     XwNodePose& a = m_PoseA->poses.get()[n];
-    const XwNodePose& b = m_PoseB->poses.get()[n];
+    const XwNodePose& b = slotPoses[n];
     if (slot.allChannelsFilter != nullptr) {
         if (slot.allChannelsFilter(n) != 0) xwMorphLerpVertices(&a, &a, &b, t);
         return;
@@ -277,7 +285,7 @@ void EntityObj::BlendNode(const MotionSlot& slot, int32_t n, float t) {
         for (int32_t k = 0; k < 3; ++k) a.m_Scale[k] += (b.m_Scale[k] - a.m_Scale[k]) * t;
 }
 
-void EntityObj::BlendLayered(const MotionSlot& slot, bool layer) {
+void EntityObj::BlendLayered(const MotionSlot& slot, XwNodePose* slotPoses, bool layer) {
     const float start = slot.StartFrame();
     const float end = slot.EndFrame();
     if (slot.frame < start) return;
@@ -291,10 +299,10 @@ void EntityObj::BlendLayered(const MotionSlot& slot, bool layer) {
         t = (1.0f - (slot.frame - end) / slot.fadeOut) * s;
     }
     const XwObject* object = CurrentModel()->GetObject();
-    if (object == nullptr || slot.motion->GetMotion() == nullptr) return;
-    xwEvalMotionLayered(m_PoseB->poses.get(), m_PoseA->poses.get(), object, slot.motion->GetMotion(), slot.frame,
-                        slot.mode);
-    for (int32_t n = 0; n < m_BufferNodeCount; ++n) BlendNode(slot, n, t);
+    const XwMotion* motion = slot.motion->GetMotion();
+    if (object == nullptr || !HasNodeChannels(motion)) return;
+    xwEvalMotionLayered(slotPoses, m_PoseA->poses.get(), object, motion, slot.frame, slot.mode);
+    for (int32_t n = 0; n < m_BufferNodeCount; ++n) BlendNode(slot, slotPoses, n, t);
 }
 
 void EntityObj::BlendMotions() {
@@ -303,14 +311,22 @@ void EntityObj::BlendMotions() {
     KaPoseArrayFromRest(m_PoseA, model);
     // The slots' weight so far per node, for this blend only: on the stack, where it stays hot
     // from one entity to the next, but for the largest models.
+    // A slot's own poses live there too, written whole before the blend reads them: the same
+    // lines for every entity instead of a buffer of each entity's own.
     constexpr int32_t kInlineNodes = 256;
     float inlineWeights[kInlineNodes];
+    XwNodePose inlinePoses[kInlineNodes];
     std::unique_ptr<float[]> heapWeights;
+    std::unique_ptr<XwNodePose[]> heapPoses;
     float* weights = inlineWeights;
+    XwNodePose* slotPoses = inlinePoses;
     if (m_BufferNodeCount > kInlineNodes) {
         heapWeights = std::make_unique<float[]>(size_t(m_BufferNodeCount));
+        heapPoses = std::make_unique<XwNodePose[]>(size_t(m_BufferNodeCount));
         weights = heapWeights.get();
+        slotPoses = heapPoses.get();
     }
+    const XwObject* object = model->GetObject();
     for (int32_t n = 0; n < m_BufferNodeCount; ++n) weights[n] = 0.0f;
     const float share = m_CrossFadeLength == 0.0f ? 1.0f : m_CrossFadeElapsed / m_CrossFadeLength;
     const float pairFactor[2] = {share, m_CrossFadeLength == 0.0f ? 0.0f : 1.0f - share};
@@ -319,15 +335,23 @@ void EntityObj::BlendMotions() {
         if (!SlotInUse(slot, i)) continue;
         const float w = pairFactor[i / 2] * slot.weight;
         if (!(w > 0.0f) || slot.frame < slot.StartFrame()) continue;
-        KaPoseArrayFromMotion(m_PoseB, model, slot.motion, slot.frame);
+        const XwMotion* motion = slot.motion->GetMotion();
+        // Without a motion the slot holds the rest pose; a motion of another kind poses nothing.
+        if (motion == nullptr) {
+            xwGetRestPoses(slotPoses, object);
+        } else if (HasNodeChannels(motion)) {
+            xwEvalPoses(slotPoses, object, motion, slot.frame);
+        } else {
+            continue;
+        }
         // Each node becomes the weight-normalised average of every slot that reached it.
         for (int32_t n = 0; n < m_BufferNodeCount; ++n) {
-            BlendNode(slot, n, w / (weights[n] + w));
+            BlendNode(slot, slotPoses, n, w / (weights[n] + w));
             weights[n] += w;
         }
     }
     for (int32_t i = 0; i < kSlotCount; ++i)
-        if (SlotInUse(m_Overlay[i], kOverlaySlotBit + i)) BlendLayered(m_Overlay[i], false);
+        if (SlotInUse(m_Overlay[i], kOverlaySlotBit + i)) BlendLayered(m_Overlay[i], slotPoses, false);
     for (int32_t i = 0; i < kSlotCount; ++i)
-        if (SlotInUse(m_Layer[i], kLayerSlotBit + i)) BlendLayered(m_Layer[i], true);
+        if (SlotInUse(m_Layer[i], kLayerSlotBit + i)) BlendLayered(m_Layer[i], slotPoses, true);
 }

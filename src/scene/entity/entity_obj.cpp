@@ -93,11 +93,11 @@ void EntityObj::PrefetchHookState(uint16_t hooks) const {
     if ((hooks & kSceneObjHookMain) != 0) {
         PrefetchLines(&m_Base[0], 1);
         PrefetchLines(m_PoseA, kBufferLines);
-        PrefetchLines(m_PoseB, kBufferLines);
         PrefetchLines(m_Object, 2);
     }
     if ((hooks & kSceneObjHookDraw) != 0) {
-        PrefetchLines(&m_EntityMatrix, 2);
+        // The saved channel state the passes keep, then the entity matrix on the line after.
+        PrefetchLines(m_SavedFlags, 3);
         PrefetchLines(m_Object, 6);
     }
 }
@@ -149,6 +149,7 @@ void EntityObj::SetModel(KaObject3D* object, int32_t ownsObject) {
     m_PrivateTextures = nullptr;
     m_Object = object;
     m_OwnsObject = ownsObject;
+    NoteNodeMatricesChanged();
     // Buffers built for another node count would be overrun or misread.
     if (GetNodeCount() != m_BufferNodeCount) FreeWorkBuffers();
 }
@@ -201,7 +202,9 @@ void EntityObj::UpdateNodeMatrices() {
     // The matrices are built straight into the object's pose result, which is where the copy
     // handed over would land: one block written a frame instead of two.
     if (m_NodeMatricesReady == 0) {
-        if (!m_Object->BuildNodeMatrices(nullptr)) return;
+        const bool built = m_Object->BuildNodeMatrices(nullptr);
+        NoteNodeMatricesChanged();
+        if (!built) return;
         m_NodeMatricesReady = 1;
         m_BufferNodeCount = n;
     }
@@ -219,6 +222,11 @@ void EntityObj::UpdateNodeMatrices() {
     } else {
         m_Object->BuildNodeMatrices(m_PoseA);
     }
+    NoteNodeMatricesChanged();
+}
+
+void EntityObj::NoteNodeMatricesChanged() {
+    if (SceneNode* node = SceneObj::GetNode()) node->NoteChildrenLateWork();
 }
 
 void EntityObj::SetColor(float r, float g, float b) {
@@ -270,10 +278,8 @@ KaEnv* EntityObj::GetRenderEnv() const {
 void EntityObj::FreeWorkBuffers() {
     KaFree(m_Overrides);
     KaFree(m_PoseA);
-    KaFree(m_PoseB);
     m_Overrides = nullptr;
     m_NodeMatricesReady = 0;
     m_PoseA = nullptr;
-    m_PoseB = nullptr;
     m_BufferNodeCount = 0;
 }

@@ -21,6 +21,7 @@ class KaTextureSurface;
 struct KaNodeOverride;
 struct KaPoseArray;
 struct KaPoseResult;
+struct XwNodePose;
 
 // A texture surface to put into an entity's texture list, owned or borrowed.
 struct SurfaceRef {
@@ -51,6 +52,7 @@ public:
     // Life cycle and link.
     void SetModel(KaObject3D* object, int32_t ownsObject);
     KaObject3D* GetObject3D() const { return m_Object; }
+    bool OwnsObject() const { return m_OwnsObject != 0; }
     void OnNodeMoved();
     void SetScale(float x, float y, float z, float w = 1.0f);
     const KaMatrix& GetEntityMatrix() const { return m_EntityMatrix; }
@@ -226,7 +228,8 @@ public:
     std::string GetName() const { return GetObjectName(); }
 
 private:
-    // Main's work buffers and first motion slot, and Draw's object and entity matrix.
+    // Main's work buffers and first motion slot, and Draw's object, saved channel state and entity
+    // matrix.
     void PrefetchHookState(uint16_t hooks) const override;
     static int32_t ClampSlot(int32_t slot) { return slot < 0 ? 0 : (slot >= kSlotCount ? kSlotCount - 1 : slot); }
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSlotCount; }
@@ -241,10 +244,15 @@ private:
         return false;
     }
     KaModel* CurrentModel() const;
+    // The nodes bound to this entity's model nodes hang under its node: their world matrices may
+    // need forming again.
+    void NoteNodeMatricesChanged();
     void FreeWorkBuffers();
     bool EnsureWorkBuffers();
-    void BlendNode(const MotionSlot& slot, int32_t node, float t);
-    void BlendLayered(const MotionSlot& slot, bool layer);
+    // Blends node `node` of the pose towards the slot's poses (one per node) by t.
+    void BlendNode(const MotionSlot& slot, const XwNodePose* slotPoses, int32_t node, float t);
+    // Evaluates the slot over the pose into slotPoses, then blends towards them.
+    void BlendLayered(const MotionSlot& slot, XwNodePose* slotPoses, bool layer);
     K::UTILITY::Delegate0<void> NodeMovedDelegate();
     void AdvanceMaterialMotion();
     void ReleaseMaterialModel();
@@ -260,7 +268,6 @@ private:
     // nearly every field. The rarely read state follows the motion slots.
     KaObject3D* m_Object;
     KaPoseArray* m_PoseA = nullptr;
-    KaPoseArray* m_PoseB = nullptr;
     int32_t m_NodeMatricesReady = 0;  // the object has a pose result built for this node count
     KaNodeOverride* m_Overrides = nullptr;
     KaMotion* m_MaterialMotion = nullptr;
@@ -302,14 +309,16 @@ private:
     XwSubMeshHook m_AttrHook4 = nullptr;
     uint32_t m_SavedFlags[3] = {};
     float m_SavedColor[3][4] = {};
+    // Puts the entity matrix on a line boundary (byte 384), the offset matrix that a move of the
+    // node reads with it on the next line, and the motion slots on the lines after (byte 512 on):
+    // each then fills one line.
+    unsigned char m_MatrixLinePadding[20] = {};
     KaMatrix m_EntityMatrix{};
-    // Puts the motion slots on line boundaries (byte 448 on): each slot then fills one line.
-    unsigned char m_SlotLinePadding[8] = {};
+    KaMatrix m_OffsetMatrix{};
     MotionSlot m_Base[kSlotCount];
     MotionSlot m_Layer[kSlotCount];
     MotionSlot m_Overlay[kSlotCount];
     KaTexture* m_PrivateTextures = nullptr;
-    KaMatrix m_OffsetMatrix{};
     float m_HighlightColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_NearDistance = 0.1f;
     float m_FarDistance = 10000.0f;

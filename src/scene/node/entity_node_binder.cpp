@@ -66,3 +66,7 @@ void EntityNodeBinder::UpdateWorldMatrix() {
     }
     SceneNode::UpdateWorldMatrix();
 }
+
+bool EntityNodeBinder::UpdatesWhenClean() const {
+    return m_Entity != nullptr && (GetParent() != m_Entity->GetNode() || !m_Entity->OwnsObject());
+}

@@ -27,13 +27,20 @@ public:
     void SetEntity(EntityObj* entity) {
         m_Entity = entity;
         m_KeptGeneration = 0;
+        NoteLateWork();
     }
     void SetNodeIndex(int32_t nodeIndex) {
         m_NodeIndex = nodeIndex;
         m_KeptGeneration = 0;
+        NoteLateWork();
     }
     EntityObj* GetEntity() const { return m_Entity; }
     int32_t GetNodeIndex() const { return m_NodeIndex; }
+
+protected:
+    // The entity tells the children of its node when it changes its model's node matrices; a
+    // binder hung elsewhere, or on an entity showing a model it shares, looks every time.
+    bool UpdatesWhenClean() const override;
 
 private:
     EntityObj* m_Entity;

@@ -122,6 +122,7 @@ void SceneNode::WalkSummarised(SceneObjHook hook, void (SceneObj::*call)(), void
 }
 
 void SceneNode::Main() {
+    m_SubtreeHooks |= kWalking;
     if (!IsDead()) {
         CallHook(kSceneObjHookPreMain, &SceneObj::PreMain);
         CallHook(kSceneObjHookMain, &SceneObj::Main);
@@ -144,19 +145,46 @@ void SceneNode::Main() {
             child->Release();
             if (droppedLast) break;
         } else {
+            TakeLateBit(m_Links[i]);
             ++i;
         }
     }
     if (!IsDead()) CallHook(kSceneObjHookPostMain, &SceneObj::PostMain);
+    FormLateSummary();
 }
 
+// Every node the walk passes by would do nothing: its world matrix is current, its object has no
+// LateMain hook, and the same holds below it.
 void SceneNode::LateMain() {
+    m_SubtreeHooks |= kWalking;
     UpdateWorldMatrix();
     CallHook(kSceneObjHookLateMain, &SceneObj::LateMain);
     for (size_t i = 0; i < m_Links.size(); ++i) {
+        if ((m_Links[i].subtreeHooks & kLateWork) == 0) continue;
         PrefetchAfter(i, kLateMainHooks);
-        if (SceneNode* child = LiveChild(i)) child->LateMain();
+        if (SceneNode* child = LiveChild(i)) {
+            child->LateMain();
+            TakeLateBit(m_Links[i]);
+        }
     }
+    FormLateSummary();
+}
+
+void SceneNode::FormLateSummary() {
+    uint16_t late = OwnHooks() & kLateWork;
+    // A dead node is walked no more (what a subclass asks may be gone).
+    if (m_WorldDirty != 0 || m_LocalRebuild != 0 || (!IsDead() && UpdatesWhenClean())) late = kLateWork;
+    for (const Link& link : m_Links) late |= link.subtreeHooks & kLateWork;
+    m_SubtreeHooks = static_cast<uint16_t>((m_SubtreeHooks & ~(kLateWork | kWalking)) | late);
+}
+
+void SceneNode::NoteChildrenLateWork() {
+    if (m_Links.empty()) return;
+    for (Link& link : m_Links) {
+        link.subtreeHooks |= kLateWork;
+        link.child->m_SubtreeHooks |= kLateWork;
+    }
+    NoteLateWork();
 }
 
 void SceneNode::Draw() {
@@ -204,9 +232,10 @@ void SceneNode::AddChild(SceneNode* child) {
     if (child == nullptr) return;
     child->Grab();
     child->m_LinkIndexHint = static_cast<uint32_t>(m_Links.size());
-    m_Links.push_back(Link{child, 0, child->m_SubtreeHooks});
+    child->m_WorldDirty = 1;
+    child->m_SubtreeHooks |= kLateWork;
+    m_Links.push_back(Link{child, 0, static_cast<uint16_t>(child->m_SubtreeHooks & ~kWalking)});
     ++m_ChildCount;
-    child->SetWorldDirty();
     child->SetParent(this);
     WidenSubtreeHooks(child->m_SubtreeHooks);
 }
@@ -229,7 +258,10 @@ SceneNode::Link* SceneNode::LinkInParent() {
 void SceneNode::WidenSubtreeHooks(uint16_t hooks) {
     hooks &= kSummarisedHooks;
     SceneNode* node = this;
-    while ((node->m_SubtreeHooks & hooks) != hooks) {
+    for (;;) {
+        // A walk inside the node forms its LateMain bit again as it leaves, from the links.
+        if ((node->m_SubtreeHooks & kWalking) != 0) hooks &= static_cast<uint16_t>(~kLateWork);
+        if ((node->m_SubtreeHooks & hooks) == hooks) return;
         node->m_SubtreeHooks |= hooks;
         Link* link = node->LinkInParent();
         if (link == nullptr) return;
@@ -293,7 +325,7 @@ void SceneNode::SetLocalMatrix(const KaMatrix& matrix) {
     m_PositionStale = 1;
     m_RotationStale = 1;
     m_LocalRebuild = 0;
-    m_WorldDirty = 1;
+    SetWorldDirty();
 }
 
 void SceneNode::SetPosition(const KaVector& position) {
@@ -313,7 +345,7 @@ void SceneNode::MarkLocalPartsCurrent() {
     m_PositionStale = 0;
     m_RotationStale = 0;
     m_LocalRebuild = 1;
-    m_WorldDirty = 1;
+    SetWorldDirty();
 }
 
 const KaVector& SceneNode::GetPosition() {

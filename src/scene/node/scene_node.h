@@ -4,7 +4,9 @@
 // tree once per frame (Pre, Main, LateMain, Draw, Post). Removal is deferred: a node is marked
 // dead and its parent's next Main pass unlinks and releases it. Each node keeps which of the Pre
 // and Post hooks may run anywhere in its subtree, so that those walks pass by the subtrees that
-// have none (most of a stage's nodes) without touching them.
+// have none (most of a stage's nodes) without touching them; and whether LateMain has anything
+// to do there (a hook, or a world matrix to form again since the Main walk passed), so that
+// LateMain passes by the subtrees that have nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,8 @@ public:
     // Releases every child, detaches the object, then emits the destroy signal.
     ~SceneNode() override;
 
-    // Pre and Post enter a child only when a hook of that phase may run in its subtree.
+    // Pre and Post enter a child only when a hook of that phase may run in its subtree; LateMain
+    // only when a hook may run there or a world matrix there may need forming again.
     virtual void Pre();
     virtual void Main();
     virtual void LateMain();
@@ -73,7 +76,17 @@ public:
     bool IsDead() const { return m_Dead != 0; }
     void SetDead() { m_Dead = 1; }
     bool IsWorldDirty() const { return m_WorldDirty != 0; }
-    void SetWorldDirty() { m_WorldDirty = 1; }
+    void SetWorldDirty() {
+        m_WorldDirty = 1;
+        NoteLateWork();
+    }
+    // This node's world matrix may need forming again for a reason that the node's own flags do
+    // not show (what a subclass forms it from changed): the next LateMain walk enters it.
+    void NoteLateWork() {
+        if ((m_SubtreeHooks & (kLateWork | kWalking)) == 0) WidenSubtreeHooks(kLateWork);
+    }
+    // The same for every child: what their world matrices are formed from changed here.
+    void NoteChildrenLateWork();
 
     void SetLocalMatrix(const KaMatrix& matrix);
     void SetPosition(const KaVector& position);
@@ -97,6 +110,11 @@ public:
         }
     }
 
+protected:
+    // Whether the world matrix update may do work on a clean node: the LateMain walk then enters
+    // the node every time.
+    virtual bool UpdatesWhenClean() const { return false; }
+
 private:
     struct Link {
         SceneNode* child;
@@ -106,16 +124,28 @@ private:
         uint16_t subtreeHooks;
     };
 
-    // The hooks whose presence in a subtree is kept.
-    static constexpr uint16_t kSummarisedHooks = kSceneObjHookPre | kSceneObjHookPost;
+    // The hooks whose presence in a subtree is kept. For LateMain the bit also stands for a
+    // world matrix that may need forming again.
+    static constexpr uint16_t kLateWork = kSceneObjHookLateMain;
+    static constexpr uint16_t kSummarisedHooks = kSceneObjHookPre | kSceneObjHookPost | kLateWork;
+    // In m_SubtreeHooks (no hook's bit): a Main or LateMain walk is inside this node, and forms
+    // its LateMain summary again from its own state and its links as it leaves.
+    static constexpr uint16_t kWalking = 1u << 15;
 
     // The summarised hooks the walks call on this node's own object.
     uint16_t OwnHooks() const {
         return m_Object != nullptr ? static_cast<uint16_t>(kSummarisedHooks & ~m_EmptyHooks) : 0;
     }
     // Adds hooks to this node's subtree summary and to its ancestors' (and their links), up to
-    // the first that holds them already.
+    // the first that holds them already; the LateMain bit up to a node a walk is inside.
     void WidenSubtreeHooks(uint16_t hooks);
+    // As a Main or LateMain walk leaves the node: the LateMain bit from what is left to do here
+    // and below.
+    void FormLateSummary();
+    // The child's LateMain bit into its link, as a walk leaves the child.
+    static void TakeLateBit(Link& link) {
+        link.subtreeHooks = static_cast<uint16_t>((link.subtreeHooks & ~kLateWork) | (link.child->m_SubtreeHooks & kLateWork));
+    }
     // The parent's live link to this node, or null.
     Link* LinkInParent();
     // Whether the walk of these hooks enters link i's child (false past the end).
@@ -157,7 +187,8 @@ private:
     int32_t m_LocalRebuild = 0;
     uint16_t m_EmptyHooks = 0;  // SceneObjHook bits of the attached object
     // kSummarisedHooks bits that may run on this node or below: never missing one that does;
-    // one that no longer does is dropped by the next walk of its phase.
+    // one that no longer does is dropped by the next walk of its phase (LateMain's by the Main
+    // and LateMain walks). Outside a walk a node that holds a bit has it in its link too.
     uint16_t m_SubtreeHooks = 0;
     SceneObj* m_Object = nullptr;
     std::vector<Link> m_Links;

@@ -7,6 +7,7 @@
 #include "scenegfx/model/ka_model.h"
 #include "scenegfx/model/ka_object3d.h"
 #include "support/scene/entity_fixture.h"
+#include "xw/motion/xw_motion_data.h"
 
 namespace {
 
@@ -280,6 +281,40 @@ TEST_F(EntityMotionTest, FiltersChooseTheNodesAndChannelsASlotBlends) {
     m_Entity->SetMotionFrame(-1);
     m_Entity->BlendMotions();
     EXPECT_NEAR(PoseX(*m_Entity, 1), rest1, 1e-3f);
+}
+
+// A camera or light motion in a slot carries no node channels: the slot leaves the pose as the
+// other slots make it, whatever was blended before it (on this entity or another).
+TEST_F(EntityMotionTest, SlotsWithoutNodeChannelsLeaveThePoseAlone) {
+    m_Entity->BlendMotions();
+    const float rest1 = PoseX(*m_Entity, 1);
+    KaMotion* node1 = LoadMotion(1, 10, 10);
+    KaMotion* other = LoadMotion(1, 10, 30);
+    other->GetMotion()->m_Word &= ~XW_MOTION_NODE;
+    // A base slot alone, after a frame that blended a node motion.
+    PlayHeld(node1, 5);
+    m_Entity->BlendMotions();
+    EXPECT_NEAR(PoseX(*m_Entity, 1), 5.0f, 1e-3f);
+    m_Entity->StopAllMotions();
+    PlayHeld(other, 5);
+    m_Entity->BlendMotions();
+    EXPECT_NEAR(PoseX(*m_Entity, 1), rest1, 1e-3f);
+    // Beside a node motion, as a second base slot, an overlay and a layer.
+    m_Entity->StopAllMotions();
+    PlayHeld(node1, 5);
+    m_Entity->SetSlotMotion(1, other);
+    m_Entity->SetSlotFrame(1, 5);
+    MotionSlot record(other, 0);
+    record.frame = 5;
+    m_Entity->PlayOverlayMotion(record);
+    m_Entity->SetLayerSlot(0, record);
+    EntityObj* neighbour = new EntityObj(new KaObject3D(m_Model), 1, "");
+    neighbour->PlayMotion(other);
+    neighbour->SetMotionFrame(8);
+    neighbour->BlendMotions();
+    m_Entity->BlendMotions();
+    EXPECT_NEAR(PoseX(*m_Entity, 1), 5.0f, 1e-3f);
+    neighbour->Release();
 }
 
 TEST_F(EntityMotionTest, NodeVelocityIsScaledBySpeedAndTimeSource) {

@@ -186,6 +186,32 @@ TEST_F(EntityNodeBinderTest, EveryWriterOfTheBoneOrTheParentReachesTheNextUpdate
     }
 }
 
+// The LateMain walk passes by subtrees with nothing to do: a binder still follows a bone that
+// moved after the Main walk passed it, told by its entity, and one hung under another node than
+// its entity's looks every time.
+TEST_F(EntityNodeBinderTest, LateMainFollowsABoneMovedAfterTheMainWalk) {
+    constexpr int32_t kBone = 2;
+    EntityNodeBinder* binder = Bind(kBone, BinderTestIdentity());
+    SceneNode* elsewhere = new SceneNode(m_Root, BinderTestMove(0.0f, 0.0f, 3.0f));
+    elsewhere->Release();
+    auto* apart = new EntityNodeBinder(m_Entity, kBone, BinderTestIdentity());
+    m_EntityNode->RemoveChild(apart);
+    elsewhere->AddChild(apart);
+    apart->Release();
+    m_Root->Main();
+    m_Root->LateMain();
+    for (const float x : {4.0f, -6.0f}) {
+        m_Root->Main();
+        const KaMatrix moved = BinderTestMove(x, 0.0f, 0.0f);
+        m_Entity->SetNodeMatrix(kBone, &moved, 1);
+        m_Entity->UpdateNodeMatrices();
+        m_Root->LateMain();
+        EXPECT_FLOAT_EQ(binder->GetWorldMatrix().m[12], 10.0f + x);
+        EXPECT_FLOAT_EQ(apart->GetWorldMatrix().m[12], x);
+        EXPECT_FLOAT_EQ(apart->GetWorldMatrix().m[14], 3.0f);
+    }
+}
+
 TEST_F(EntityNodeBinderTest, WithoutEntityOrParentThePreviousMatrixStays) {
     EntityNodeBinder* binder = Bind(2, BinderTestIdentity());
     KaMatrix before;

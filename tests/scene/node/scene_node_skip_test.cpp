@@ -37,8 +37,13 @@ public:
         ++post;
         SceneNode::Post();
     }
+    void LateMain() override {
+        ++late;
+        SceneNode::LateMain();
+    }
     int pre = 0;
     int post = 0;
+    int late = 0;
 };
 
 // Pre and Post that log (and run an action, when given one) while switched on, and note
@@ -231,6 +236,62 @@ TEST_P(SceneSkipTest, HooksAddedAndRemovedDuringTheWalkAreSeenInLinkOrder) {
     Walk();
     EXPECT_EQ(Ran(), (std::vector<std::string>{HookOf("before"), HookOf("after")}));
     EXPECT_EQ(Entered(doomed), doomedEntered);
+}
+
+KaMatrix SkipMove(float x) {
+    KaMatrix m = SkipIdentity();
+    m.m[12] = x;
+    return m;
+}
+
+// LateMain enters only where something changed since the Main walk passed (a node moved, its
+// parent's world with it, a node added, a LateMain hook appeared) and brings those world
+// matrices up to date as a full walk would; a subtree left alone is passed by, before and after.
+TEST(SceneLateMainSkip, EntersWhatChangedSinceMainAndPassesByTheRest) {
+    SceneNode* root = new SceneNode(nullptr, SkipIdentity());
+    EnteredNode* top = EnteredChild(root);
+    EnteredNode* mid = EnteredChild(top);
+    EnteredNode* bottom = EnteredChild(mid);
+    EnteredNode* other = EnteredChild(root);
+    SceneHookLog log;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        float bottomX;  // bottom's world x after LateMain
+        int topLate, midLate, bottomLate;  // entries of this LateMain
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0.0f, 0, 0, 0},
+        {"bottom moved", [&] { bottom->SetPosition(KaVector{3.0f, 0.0f, 0.0f, 1.0f}); }, 3.0f, 1, 1, 1},
+        {"mid's matrix set", [&] { mid->SetLocalMatrix(SkipMove(5.0f)); }, 8.0f, 1, 1, 1},
+        {"mid's world formed early", [&] {
+             mid->SetLocalMatrix(SkipMove(1.0f));
+             mid->UpdateWorldMatrix();
+         }, 4.0f, 1, 1, 1},
+        {"a child added below mid", [&] { PlainChild(mid); }, 4.0f, 1, 1, 0},
+        {"a LateMain hook attached at bottom", [&] { AttachNew<RecordingSceneObj>(bottom, "hooked", &log); }, 4.0f, 1,
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->Main();
+        const int before[3] = {top->late, mid->late, bottom->late};
+        const int otherBefore = other->late;
+        c.change();
+        root->LateMain();
+        EXPECT_EQ(top->late - before[0], c.topLate);
+        EXPECT_EQ(mid->late - before[1], c.midLate);
+        EXPECT_EQ(bottom->late - before[2], c.bottomLate);
+        EXPECT_EQ(other->late, otherBefore);
+        EXPECT_FLOAT_EQ(bottom->GetWorldMatrix().m[12], c.bottomX);
+    }
+    // The hook keeps its path entered; the rest is passed by again.
+    log.clear();
+    root->Main();
+    root->LateMain();
+    EXPECT_EQ(HooksNamed(log, "LateMain"), std::vector<std::string>{"hooked.LateMain"});
+    EXPECT_EQ(other->late, 0);
+    root->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, SceneSkipTest, ::testing::ValuesIn(kSkipPhases),
