@@ -64,6 +64,7 @@ bool ClearedTargets::Repeats(const ClearedAttachment* colors, int count, Cleared
         if (stencilBit) repeats = repeats && r && Holds(r->stencil, clear, &stencilValue, 1);
     }
     if (repeats) return true;
+    m_RememberedSinceDrawn = true;
     if (color) {
         for (int i = 0; i < count; ++i)
             if (colors[i].texture != 0) Remember(&Ensure(colors[i]).color, clear, clear.color, 4);
@@ -74,6 +75,18 @@ bool ClearedTargets::Repeats(const ClearedAttachment* colors, int count, Cleared
 }
 
 void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAttachment depth) {
+    const auto same = [](ClearedAttachment a, ClearedAttachment b) { return a.texture == b.texture && a.level == b.level; };
+    if (!m_RememberedSinceDrawn && count + 1 == m_LastDrawnCount && same(m_LastDrawn[count], depth) &&
+        std::equal(colors, colors + count, m_LastDrawn, same))
+        return;
+    if (count + 1 <= kMaxDrawn) {
+        std::copy(colors, colors + count, m_LastDrawn);
+        m_LastDrawn[count] = depth;
+        m_LastDrawnCount = count + 1;
+        m_RememberedSinceDrawn = false;
+    } else {
+        m_LastDrawnCount = -1;
+    }
     for (int i = 0; i < count; ++i) {
         if (Record* r = colors[i].texture != 0 ? Find(colors[i]) : nullptr) r->color.valid = false;
     }

@@ -40,6 +40,9 @@ public:
     void Written(GLuint texture);
     void Forget() { m_Records.clear(); }
 
+    // The most attachments one Drawn call names (colour targets and depth).
+    static constexpr int kMaxDrawn = 8;
+
 private:
     // Per attachment and per aspect (colour, depth, stencil): the area and value of its last clear.
     struct Aspect {
@@ -56,6 +59,12 @@ private:
     Record& Ensure(ClearedAttachment attachment);
 
     std::vector<Record> m_Records;
+    // The attachments the last Drawn call named, and whether a clear was remembered since: only a
+    // remembered clear makes an aspect valid, so until then the same attachments drawn into again
+    // have nothing to forget (every draw of a pass names the pass's targets).
+    ClearedAttachment m_LastDrawn[kMaxDrawn] = {};
+    int m_LastDrawnCount = -1;
+    bool m_RememberedSinceDrawn = false;
 };
 
 }  // namespace d3d9::gl
