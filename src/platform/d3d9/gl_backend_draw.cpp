@@ -387,8 +387,16 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
 
 void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
+    const uint64_t* written = program.pixel ? state.psConstWritten.data() : state.vsConstWritten.data();
+    const uint64_t checked = program.registersChecked;
+    program.registersChecked = state.floatWrites;
     float gathered[4 * kVertexConstants];
     for (UniformUpload& u : program.uploads) {
+        if (u.sent) {
+            uint64_t latest = 0;
+            for (UINT b = u.firstBlock; b <= u.lastBlock; ++b) latest = std::max(latest, written[b]);
+            if (latest <= checked) continue;
+        }
         const float* base = regs[u.registerIndex].data();
         float* last = program.sent.data() + u.sentAt;
         const size_t bytes = size_t{u.floats} * sizeof(float);

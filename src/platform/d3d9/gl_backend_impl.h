@@ -35,6 +35,9 @@ struct UniformUpload {
     uint8_t columns = 4;      // Columns: the first 1 to 3 floats of each register
     bool sent = false;
     uint32_t sentAt = 0;      // where its last-sent floats start in ProgramInfo::sent
+    // The register blocks its floats lie in (see DeviceState::vsConstWritten).
+    uint8_t firstBlock = 0;
+    uint8_t lastBlock = 0;
 };
 
 // The GL parameters of one sampler object, as the device's sampler states give them.
@@ -57,6 +60,9 @@ struct ProgramInfo {
     bool built = false;
     std::vector<UniformUpload> uploads;
     std::vector<float> sent;
+    // The device's float register writes when the uploads were last checked: a sent uniform whose
+    // blocks were not written since holds its registers' values.
+    uint64_t registersChecked = 0;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
     UniformSent alphaTestSent;

@@ -209,6 +209,8 @@ ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
         } else {
             u.shape = UniformUpload::Shape::Columns;
         }
+        u.firstBlock = static_cast<uint8_t>(c.registerIndex / kConstantBlock);
+        u.lastBlock = static_cast<uint8_t>((c.registerIndex + (floats + 3) / 4 - 1) / kConstantBlock);
         u.sentAt = static_cast<uint32_t>(info.sent.size());
         info.sent.resize(info.sent.size() + floats);
         info.uploads.push_back(u);
