@@ -24,14 +24,17 @@ void Remember(auto* aspect, const ClearValues& clear, const GLfloat* value, int 
 }  // namespace
 
 ClearedTargets::Record* ClearedTargets::Find(ClearedAttachment attachment) {
-    for (Record& r : m_Records)
-        if (r.attachment.texture == attachment.texture && r.attachment.level == attachment.level) return &r;
+    for (size_t i = 0; i < m_Attachments.size(); ++i) {
+        const ClearedAttachment& a = m_Attachments[i];
+        if (a.texture == attachment.texture && a.level == attachment.level) return &m_Records[i];
+    }
     return nullptr;
 }
 
 ClearedTargets::Record& ClearedTargets::Ensure(ClearedAttachment attachment) {
     if (Record* r = Find(attachment)) return *r;
-    m_Records.push_back({attachment, {}, {}, {}});
+    m_Attachments.push_back(attachment);
+    m_Records.push_back({});
     return m_Records.back();
 }
 
@@ -94,9 +97,15 @@ void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAt
 }
 
 void ClearedTargets::Written(GLuint texture) {
-    m_Records.erase(std::remove_if(m_Records.begin(), m_Records.end(),
-                                   [texture](const Record& r) { return r.attachment.texture == texture; }),
-                    m_Records.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Attachments.size(); ++i) {
+        if (m_Attachments[i].texture == texture) continue;
+        m_Attachments[kept] = m_Attachments[i];
+        m_Records[kept] = m_Records[i];
+        ++kept;
+    }
+    m_Attachments.resize(kept);
+    m_Records.resize(kept);
 }
 
 }  // namespace d3d9::gl
