@@ -167,8 +167,8 @@ TEST_F(PostManagersGl, PostEffectPassesPerEffectIndexAndMonochromeGreysAColoured
         if (c.outputProgram >= 0) {
             const KaPrimRun* run = LastRun(37);
             ASSERT_NE(run, nullptr);
-            EXPECT_EQ(run->shader.pixelShader, m->GetProgram(c.outputProgram).pixelShader) << c.effect;
-            ASSERT_NE(run->shader.pixelShader, nullptr) << c.effect;
+            EXPECT_EQ(run->shader->pixelShader, m->GetProgram(c.outputProgram).pixelShader) << c.effect;
+            ASSERT_NE(run->shader->pixelShader, nullptr) << c.effect;
         }
     }
 }

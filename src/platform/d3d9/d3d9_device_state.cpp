@@ -1,5 +1,6 @@
 // State setters and their Get* read-back. Setters store, mark their group dirty and leave the
 // translation to the back end's next draw.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -322,6 +323,12 @@ HRESULT IDirect3DDevice9::SetConstantsF(bool pixel, UINT start, const float* dat
     float* target = pixel ? m_State.psConstF[start].data() : m_State.vsConstF[start].data();
     std::memcpy(target, data, count * 4 * sizeof(float));
     ++m_ConstantWrites;
+    if (count != 0) {
+        uint64_t* written = pixel ? m_State.psConstWritten.data() : m_State.vsConstWritten.data();
+        const uint64_t stamp = ++m_State.floatWrites;
+        std::fill(written + start / d3d9::kConstantBlock, written + (start + count - 1) / d3d9::kConstantBlock + 1,
+                  stamp);
+    }
     m_State.dirty |= pixel ? d3d9::kDirtyPixelConstants : d3d9::kDirtyVertexConstants;
     return D3D_OK;
 }

@@ -20,6 +20,9 @@ inline constexpr UINT kLights = 8;
 inline constexpr UINT kClipPlanes = 6;
 inline constexpr UINT kWorldMatrices = 4;
 inline constexpr UINT kTransformSlots = 2 + 8 + kWorldMatrices;  // view, projection, textures, worlds
+// Float registers are stamped with their last write in blocks of this many.
+inline constexpr UINT kConstantBlock = 4;
+static_assert(kVertexConstants % kConstantBlock == 0 && kPixelConstants % kConstantBlock == 0);
 
 // Maps a D3D sampler index (0..15, 256..260) to its slot; false for other values.
 bool SamplerSlot(DWORD sampler, UINT* slot);
@@ -78,6 +81,11 @@ struct DeviceState {
     IDirect3DPixelShader9* pixelShader = nullptr;
     std::array<std::array<float, 4>, kVertexConstants> vsConstF{};
     std::array<std::array<float, 4>, kPixelConstants> psConstF{};
+    // The float register writes so far, and each block of registers' count at its last write: a
+    // reader that noted the count can tell which registers were written since.
+    uint64_t floatWrites = 0;
+    std::array<uint64_t, kVertexConstants / kConstantBlock> vsConstWritten{};
+    std::array<uint64_t, kPixelConstants / kConstantBlock> psConstWritten{};
     std::array<std::array<int, 4>, kIntConstants> vsConstI{};
     std::array<std::array<int, 4>, kIntConstants> psConstI{};
     std::array<BOOL, kBoolConstants> vsConstB{};

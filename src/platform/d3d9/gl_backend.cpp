@@ -44,6 +44,18 @@ bool FramebufferKey::operator==(const FramebufferKey& other) const {
            std::memcmp(colorLevel, other.colorLevel, sizeof colorLevel) == 0 && depth == other.depth;
 }
 
+uint32_t FramebufferKey::Digest() const {
+    // FNV-1a over the attachment names and levels.
+    uint32_t h = 2166136261u;
+    const auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+    for (UINT i = 0; i < kRenderTargets; ++i) {
+        mix(color[i]);
+        mix(static_cast<uint32_t>(colorLevel[i]));
+    }
+    mix(depth);
+    return h;
+}
+
 GlBackend::~GlBackend() {
     DriverAllocations driver;
     SetReflecting(false);
@@ -61,7 +73,8 @@ GlBackend::~GlBackend() {
         m_Gl.DeleteProgramPipelines(1, &m_Pipeline);
         m_Gl.DeleteProgram(m_FixedVertex.program);
         m_Gl.DeleteProgram(m_FixedPixel.program);
-        for (const auto& [shader, info] : m_Programs) DeleteShaderPrograms(info);
+        for (const auto& info : m_Programs)
+            if (info != nullptr) DeleteShaderPrograms(*info);
         ForgetAllStorage();
         FlushHeldCalls();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
@@ -297,6 +310,7 @@ void GlBackend::DropFramebuffersOf(GLuint texture) {
                 m_BoundKey = {};
                 m_Forced |= kDirtyFramebuffer;
             }
+            m_FramebufferDigests.erase(m_FramebufferDigests.begin() + (it - m_Framebuffers.begin()));
             it = m_Framebuffers.erase(it);
         } else {
             ++it;
@@ -319,17 +333,15 @@ void GlBackend::DestroyObject(Object* object) {
                 if (bound == object->m_BackendName) bound = 0;
         }
     } else if (dynamic_cast<Shader*>(object)) {
-        m_LookedUp[0] = m_LookedUp[1] = nullptr;
-        auto it = m_Programs.find(object);
-        if (it != m_Programs.end()) {
-            const ProgramInfo* variant = it->second.withoutAlphaTest.get();
-            if (m_BoundVertex == &it->second || m_BoundPixel == &it->second ||
-                (variant != nullptr && m_BoundPixel == variant)) {
+        if (ProgramInfo* info = FindProgram(object)) {
+            const ProgramInfo* variant = info->withoutAlphaTest.get();
+            if (m_BoundVertex == info || m_BoundPixel == info || (variant != nullptr && m_BoundPixel == variant)) {
                 m_BoundVertex = m_BoundPixel = nullptr;
                 m_Forced |= kDirtyShaders;
             }
-            DeleteShaderPrograms(it->second);
-            m_Programs.erase(it);
+            DeleteShaderPrograms(*info);
+            m_Programs[object->m_BackendName - 1].reset();
+            m_FreeProgramSlots.push_back(object->m_BackendName);
         }
     }
     object->m_BackendName = 0;
@@ -366,9 +378,10 @@ FramebufferKey GlBackend::KeyOf(const DeviceState& state) const {
 }
 
 GLuint GlBackend::FramebufferFor(const FramebufferKey& key) {
-    for (const auto& [existing, fbo] : m_Framebuffers) {
-        if (existing == key) {
-            return fbo;
+    const uint32_t digest = key.Digest();
+    for (size_t i = 0; i < m_FramebufferDigests.size(); ++i) {
+        if (m_FramebufferDigests[i] == digest && m_Framebuffers[i].first == key) {
+            return m_Framebuffers[i].second;
         }
     }
     GLuint fbo = 0;
@@ -389,6 +402,7 @@ GLuint GlBackend::FramebufferFor(const FramebufferKey& key) {
         LogOnce("fbo-incomplete", "a render-target combination is incomplete on GL");
     }
     m_Framebuffers.emplace_back(key, fbo);
+    m_FramebufferDigests.push_back(digest);
     return fbo;
 }
 

@@ -387,47 +387,54 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
 
 void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
-    const UINT limit = program.pixel ? kPixelConstants : kVertexConstants;
+    const uint64_t* written = program.pixel ? state.psConstWritten.data() : state.vsConstWritten.data();
+    const uint64_t checked = program.registersChecked;
+    program.registersChecked = state.floatWrites;
     float gathered[4 * kVertexConstants];
-    for (UniformBinding& u : program.uniforms) {
-        const ShaderConstant& c = u.constant;
-        if (c.isSampler || c.registerIndex >= limit) {
-            continue;
+    for (UniformUpload& u : program.uploads) {
+        if (u.sent) {
+            uint64_t latest = 0;
+            for (UINT b = u.firstBlock; b <= u.lastBlock; ++b) latest = std::max(latest, written[b]);
+            if (latest <= checked) continue;
         }
-        const UINT count = std::min(c.registerCount, limit - c.registerIndex);
-        const float* base = regs[c.registerIndex].data();
+        const float* base = regs[u.registerIndex].data();
+        float* last = program.sent.data() + u.sentAt;
+        const size_t bytes = size_t{u.floats} * sizeof(float);
         // A uniform whose registers hold what it was last sent from keeps its value.
-        size_t floats = size_t{count} * 4;
-        if (c.isMatrix && c.rows == 4 && c.columns == 4)
-            floats = std::max(floats, std::min(size_t{c.elements} * 16, size_t{limit - c.registerIndex} * 4));
-        if (u.sentRegisters.size() == floats && std::memcmp(u.sentRegisters.data(), base, floats * sizeof(float)) == 0)
-            continue;
-        u.sentRegisters.assign(base, base + floats);
-        const auto elements = static_cast<GLsizei>(c.elements);
-        if (c.isInt) {
-            // Ints ride in the first column of float registers, as Direct3D 9 keeps them.
-            GLint values[kVertexConstants];
-            for (UINT i = 0; i < count; ++i) values[i] = static_cast<GLint>(base[i * 4]);
-            m_Gl.ProgramUniform1iv(program.program, u.location, static_cast<GLsizei>(count), values);
-        } else if (c.isMatrix && c.rows == 4 && c.columns == 4) {
-            m_Gl.ProgramUniformMatrix4fv(program.program, u.location, elements, GL_FALSE, base);
-        } else if (c.isMatrix && c.rows == 3 && c.columns == 3) {
-            // A float3x3 takes three registers with one float of padding each.
-            for (UINT i = 0; i < count; ++i) {
-                std::memcpy(&gathered[i * 3], base + i * 4, 3 * sizeof(float));
+        if (u.sent && std::memcmp(last, base, bytes) == 0) continue;
+        std::memcpy(last, base, bytes);
+        u.sent = true;
+        const UINT count = u.count;
+        switch (u.shape) {
+            case UniformUpload::Shape::Int: {
+                // Ints ride in the first column of float registers, as Direct3D 9 keeps them.
+                GLint values[kVertexConstants];
+                for (UINT i = 0; i < count; ++i) values[i] = static_cast<GLint>(base[i * 4]);
+                m_Gl.ProgramUniform1iv(program.program, u.location, static_cast<GLsizei>(count), values);
+                break;
             }
-            m_Gl.ProgramUniformMatrix3fv(program.program, u.location, elements, GL_FALSE, gathered);
-        } else if (c.columns == 4) {
-            m_Gl.ProgramUniform4fv(program.program, u.location, static_cast<GLsizei>(count), base);
-        } else {
-            // Scalars and short vectors use the first columns of each register.
-            for (UINT i = 0; i < count; ++i) {
-                std::memcpy(&gathered[i * c.columns], base + i * 4, c.columns * sizeof(float));
+            case UniformUpload::Shape::Matrix4:
+                m_Gl.ProgramUniformMatrix4fv(program.program, u.location, u.elements, GL_FALSE, base);
+                break;
+            case UniformUpload::Shape::Matrix3:
+                // A float3x3 takes three registers with one float of padding each.
+                for (UINT i = 0; i < count; ++i) std::memcpy(&gathered[i * 3], base + i * 4, 3 * sizeof(float));
+                m_Gl.ProgramUniformMatrix3fv(program.program, u.location, u.elements, GL_FALSE, gathered);
+                break;
+            case UniformUpload::Shape::Vector4:
+                m_Gl.ProgramUniform4fv(program.program, u.location, static_cast<GLsizei>(count), base);
+                break;
+            case UniformUpload::Shape::Columns: {
+                // Scalars and short vectors use the first columns of each register.
+                const UINT columns = u.columns;
+                for (UINT i = 0; i < count; ++i)
+                    std::memcpy(&gathered[i * columns], base + i * 4, columns * sizeof(float));
+                const auto n = static_cast<GLsizei>(count);
+                if (columns == 1) m_Gl.ProgramUniform1fv(program.program, u.location, n, gathered);
+                if (columns == 2) m_Gl.ProgramUniform2fv(program.program, u.location, n, gathered);
+                if (columns == 3) m_Gl.ProgramUniform3fv(program.program, u.location, n, gathered);
+                break;
             }
-            const auto n = static_cast<GLsizei>(count);
-            if (c.columns == 1) m_Gl.ProgramUniform1fv(program.program, u.location, n, gathered);
-            if (c.columns == 2) m_Gl.ProgramUniform2fv(program.program, u.location, n, gathered);
-            if (c.columns == 3) m_Gl.ProgramUniform3fv(program.program, u.location, n, gathered);
         }
     }
 }
@@ -459,13 +466,9 @@ void GlBackend::ApplyFixedFunctionUniforms(const DeviceState& state) {
     }
 }
 
-ProgramInfo* GlBackend::FindProgram(const Object* shader, bool pixel) {
-    if (m_LookedUp[pixel] != shader) {
-        auto it = m_Programs.find(shader);
-        m_LookedUp[pixel] = shader;
-        m_LookedUpInfo[pixel] = it != m_Programs.end() ? &it->second : nullptr;
-    }
-    return m_LookedUpInfo[pixel];
+ProgramInfo* GlBackend::FindProgram(const Object* shader) {
+    const uint32_t slot = shader->m_BackendName;
+    return slot != 0 && slot <= m_Programs.size() ? m_Programs[slot - 1].get() : nullptr;
 }
 
 // A bound user vertex shader runs for pre-transformed vertices too (post-shader passes draw
@@ -477,7 +480,7 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
     ProgramInfo* vertex = nullptr;
     ProgramInfo* pixel = nullptr;
     if (state.vertexShader) {
-        vertex = FindProgram(state.vertexShader, false);
+        vertex = FindProgram(state.vertexShader);
         if (vertex != nullptr) vertex = Built(vertex, state.vertexShader);
     } else if (pretransformed) {
         vertex = &m_FixedVertex;
@@ -487,7 +490,7 @@ bool GlBackend::ApplyPrograms(const DeviceState& state, bool pretransformed) {
         return false;
     }
     if (state.pixelShader) {
-        pixel = FindProgram(state.pixelShader, true);
+        pixel = FindProgram(state.pixelShader);
         if (pixel != nullptr) {
             pixel = AlphaTestDiscards(state.renderStates) ? Built(pixel, state.pixelShader)
                                                           : WithoutAlphaTestOf(pixel, state.pixelShader);

@@ -21,13 +21,23 @@ struct SDL_Window;
 
 namespace d3d9::gl {
 
-// A uniform of a program with the register range it is fed from.
-struct UniformBinding {
+// A uniform of a program fed from a register range, in the form its upload takes. A program's
+// uploads sit together, and the floats each was last sent from in one block of the program, so
+// that a draw's check of them reads few cache lines.
+struct UniformUpload {
+    enum class Shape : uint8_t { Int, Matrix4, Matrix3, Vector4, Columns };
     GLint location = -1;
-    ShaderConstant constant;
-    GLenum glType = 0;
-    // The registers it was last sent from (empty: never sent).
-    std::vector<float> sentRegisters;
+    GLsizei elements = 1;     // array length, for the matrix forms
+    uint16_t registerIndex = 0;
+    uint16_t count = 0;       // registers sent
+    uint16_t floats = 0;      // floats compared with those last sent (and kept)
+    Shape shape = Shape::Vector4;
+    uint8_t columns = 4;      // Columns: the first 1 to 3 floats of each register
+    bool sent = false;
+    uint32_t sentAt = 0;      // where its last-sent floats start in ProgramInfo::sent
+    // The register blocks its floats lie in (see DeviceState::vsConstWritten).
+    uint8_t firstBlock = 0;
+    uint8_t lastBlock = 0;
 };
 
 // The GL parameters of one sampler object, as the device's sampler states give them.
@@ -48,7 +58,11 @@ struct ProgramInfo {
     // a megabyte of compiled code a program, and most of the shader variants made at boot are
     // never drawn with in a run.
     bool built = false;
-    std::vector<UniformBinding> uniforms;
+    std::vector<UniformUpload> uploads;
+    std::vector<float> sent;
+    // The device's float register writes when the uploads were last checked: a sent uniform whose
+    // blocks were not written since holds its registers' values.
+    uint64_t registersChecked = 0;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
     UniformSent alphaTestSent;
@@ -91,6 +105,8 @@ struct FramebufferKey {
     // takes no part in the comparison.
     bool depthStencil = true;
     bool operator==(const FramebufferKey& other) const;
+    // A digest of the compared fields: equal keys have equal digests.
+    uint32_t Digest() const;
 };
 
 // Whether a depth surface's format carries stencil bits.
@@ -184,7 +200,7 @@ private:
     const std::vector<D3DVERTEXELEMENT9>& VertexElements(const DeviceState& state);
     void BindStream(UINT stream, GLuint buffer, GLintptr offset, GLsizei stride);
     // The shader's entry, its program not necessarily built; null for a shader the back end lacks.
-    ProgramInfo* FindProgram(const Object* shader, bool pixel);
+    ProgramInfo* FindProgram(const Object* shader);
     // The entry with its program, compiled on first use; null when it does not compile.
     ProgramInfo* Built(ProgramInfo* info, const Object* shader);
     void DeleteShaderPrograms(const ProgramInfo& info);
@@ -225,7 +241,13 @@ private:
     GLuint m_ScratchRead = 0;
     GLuint m_ScratchDraw = 0;
     std::vector<std::pair<FramebufferKey, GLuint>> m_Framebuffers;
-    std::unordered_map<const Object*, ProgramInfo> m_Programs;
+    // Each framebuffer's key digest, in the same order: a lookup scans these and compares whole
+    // keys only where a digest matches.
+    std::vector<uint32_t> m_FramebufferDigests;
+    // Each shader's entry, at the index its m_BackendName gives (one past it; 0: none). Entries
+    // stay where they are while their shader lives: the bound programs point into them.
+    std::vector<std::unique_ptr<ProgramInfo>> m_Programs;
+    std::vector<uint32_t> m_FreeProgramSlots;
     // Textures drawn into whose storage waits for their first use, and the bytes of those made.
     std::unordered_map<GLuint, PendingStorage> m_PendingStorage;
     std::unordered_map<GLuint, uint64_t> m_TargetStorage;
@@ -262,9 +284,6 @@ private:
     // Register uploads: a generation per shader kind, advanced by draws whose constants changed.
     uint64_t m_VertexConstants = 1;
     uint64_t m_PixelConstants = 1;
-    // The program found for the last vertex and pixel shader.
-    const Object* m_LookedUp[2] = {};
-    ProgramInfo* m_LookedUpInfo[2] = {};
     uint32_t m_Enabled = 0;  // attribute locations enabled in the VAO
     // Each attribute location's format (size, type, normalised, offset) and binding as last sent.
     UniformSent m_AttribFormatSent[kAttributeLocations];

@@ -24,14 +24,17 @@ void Remember(auto* aspect, const ClearValues& clear, const GLfloat* value, int 
 }  // namespace
 
 ClearedTargets::Record* ClearedTargets::Find(ClearedAttachment attachment) {
-    for (Record& r : m_Records)
-        if (r.attachment.texture == attachment.texture && r.attachment.level == attachment.level) return &r;
+    for (size_t i = 0; i < m_Attachments.size(); ++i) {
+        const ClearedAttachment& a = m_Attachments[i];
+        if (a.texture == attachment.texture && a.level == attachment.level) return &m_Records[i];
+    }
     return nullptr;
 }
 
 ClearedTargets::Record& ClearedTargets::Ensure(ClearedAttachment attachment) {
     if (Record* r = Find(attachment)) return *r;
-    m_Records.push_back({attachment, {}, {}, {}});
+    m_Attachments.push_back(attachment);
+    m_Records.push_back({});
     return m_Records.back();
 }
 
@@ -64,6 +67,7 @@ bool ClearedTargets::Repeats(const ClearedAttachment* colors, int count, Cleared
         if (stencilBit) repeats = repeats && r && Holds(r->stencil, clear, &stencilValue, 1);
     }
     if (repeats) return true;
+    m_RememberedSinceDrawn = true;
     if (color) {
         for (int i = 0; i < count; ++i)
             if (colors[i].texture != 0) Remember(&Ensure(colors[i]).color, clear, clear.color, 4);
@@ -74,6 +78,18 @@ bool ClearedTargets::Repeats(const ClearedAttachment* colors, int count, Cleared
 }
 
 void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAttachment depth) {
+    const auto same = [](ClearedAttachment a, ClearedAttachment b) { return a.texture == b.texture && a.level == b.level; };
+    if (!m_RememberedSinceDrawn && count + 1 == m_LastDrawnCount && same(m_LastDrawn[count], depth) &&
+        std::equal(colors, colors + count, m_LastDrawn, same))
+        return;
+    if (count + 1 <= kMaxDrawn) {
+        std::copy(colors, colors + count, m_LastDrawn);
+        m_LastDrawn[count] = depth;
+        m_LastDrawnCount = count + 1;
+        m_RememberedSinceDrawn = false;
+    } else {
+        m_LastDrawnCount = -1;
+    }
     for (int i = 0; i < count; ++i) {
         if (Record* r = colors[i].texture != 0 ? Find(colors[i]) : nullptr) r->color.valid = false;
     }
@@ -81,9 +97,15 @@ void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAt
 }
 
 void ClearedTargets::Written(GLuint texture) {
-    m_Records.erase(std::remove_if(m_Records.begin(), m_Records.end(),
-                                   [texture](const Record& r) { return r.attachment.texture == texture; }),
-                    m_Records.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Attachments.size(); ++i) {
+        if (m_Attachments[i].texture == texture) continue;
+        m_Attachments[kept] = m_Attachments[i];
+        m_Records[kept] = m_Records[i];
+        ++kept;
+    }
+    m_Attachments.resize(kept);
+    m_Records.resize(kept);
 }
 
 }  // namespace d3d9::gl

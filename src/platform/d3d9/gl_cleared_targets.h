@@ -38,7 +38,13 @@ public:
     // (an upload, a copy, a fill, a release: its name may come back).
     void Drawn(const ClearedAttachment* colors, int count, ClearedAttachment depth);
     void Written(GLuint texture);
-    void Forget() { m_Records.clear(); }
+    void Forget() {
+        m_Records.clear();
+        m_Attachments.clear();
+    }
+
+    // The most attachments one Drawn call names (colour targets and depth).
+    static constexpr int kMaxDrawn = 8;
 
 private:
     // Per attachment and per aspect (colour, depth, stencil): the area and value of its last clear.
@@ -49,13 +55,20 @@ private:
         GLfloat value[4] = {};
     };
     struct Record {
-        ClearedAttachment attachment;
         Aspect color, depth, stencil;
     };
     Record* Find(ClearedAttachment attachment);
     Record& Ensure(ClearedAttachment attachment);
 
+    // Each record's attachment, in the same order: a search reads these alone.
+    std::vector<ClearedAttachment> m_Attachments;
     std::vector<Record> m_Records;
+    // The attachments the last Drawn call named, and whether a clear was remembered since: only a
+    // remembered clear makes an aspect valid, so until then the same attachments drawn into again
+    // have nothing to forget (every draw of a pass names the pass's targets).
+    ClearedAttachment m_LastDrawn[kMaxDrawn] = {};
+    int m_LastDrawnCount = -1;
+    bool m_RememberedSinceDrawn = false;
 };
 
 }  // namespace d3d9::gl

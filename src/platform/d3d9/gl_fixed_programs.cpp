@@ -1,7 +1,10 @@
 // Built-in programs for draws without shaders: pre-transformed vertices through texture stage 0
 // with the stage's colour and alpha operations, and the alpha test every pixel program carries.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3dx_shader.h"
@@ -166,21 +169,51 @@ ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
     ProgramInfo info;
     info.program = program;
     info.pixel = code.pixel;
-    for (const ShaderConstant& constant : code.constants) {
-        UniformBinding binding;
-        binding.constant = constant;
-        binding.location = m_Gl.GetUniformLocation(program, constant.name.c_str());
-        if (binding.location >= 0) {
-            info.uniforms.push_back(binding);
-        }
+    std::vector<std::pair<const ShaderConstant*, GLint>> found;
+    for (const ShaderConstant& c : code.constants) {
+        const GLint location = m_Gl.GetUniformLocation(program, c.name.c_str());
+        if (location >= 0) found.emplace_back(&c, location);
     }
     // Samplers are bound to the unit of their register once; vertex samplers use the vertex
     // texture slots after the pixel samplers and the displacement sampler.
-    for (const UniformBinding& u : info.uniforms) {
-        if (u.constant.isSampler) {
-            const GLint unit = static_cast<GLint>(u.constant.registerIndex + (code.pixel ? 0 : kPixelSamplers + 1));
-            m_Gl.ProgramUniform1i(program, u.location, unit);
+    for (const auto& [c, location] : found) {
+        if (!c->isSampler) continue;
+        const GLint unit = static_cast<GLint>(c->registerIndex + (code.pixel ? 0 : kPixelSamplers + 1));
+        m_Gl.ProgramUniform1i(program, location, unit);
+    }
+    const UINT limit = code.pixel ? kPixelConstants : kVertexConstants;
+    for (const auto& [constant, location] : found) {
+        const ShaderConstant& c = *constant;
+        if (c.isSampler || c.registerIndex >= limit) continue;
+        const UINT count = std::min(c.registerCount, limit - c.registerIndex);
+        const bool matrix4 = c.isMatrix && c.rows == 4 && c.columns == 4;
+        size_t floats = size_t{count} * 4;
+        if (matrix4) floats = std::max(floats, std::min(size_t{c.elements} * 16, size_t{limit - c.registerIndex} * 4));
+        // No registers: nothing to send, ever.
+        if (floats == 0) continue;
+        UniformUpload u;
+        u.location = location;
+        u.elements = static_cast<GLsizei>(c.elements);
+        u.registerIndex = static_cast<uint16_t>(c.registerIndex);
+        u.count = static_cast<uint16_t>(count);
+        u.floats = static_cast<uint16_t>(floats);
+        u.columns = static_cast<uint8_t>(std::min<UINT>(c.columns, 4));
+        if (c.isInt) {
+            u.shape = UniformUpload::Shape::Int;
+        } else if (matrix4) {
+            u.shape = UniformUpload::Shape::Matrix4;
+        } else if (c.isMatrix && c.rows == 3 && c.columns == 3) {
+            u.shape = UniformUpload::Shape::Matrix3;
+        } else if (c.columns == 4) {
+            u.shape = UniformUpload::Shape::Vector4;
+        } else {
+            u.shape = UniformUpload::Shape::Columns;
         }
+        u.firstBlock = static_cast<uint8_t>(c.registerIndex / kConstantBlock);
+        u.lastBlock = static_cast<uint8_t>((c.registerIndex + (floats + 3) / 4 - 1) / kConstantBlock);
+        u.sentAt = static_cast<uint32_t>(info.sent.size());
+        info.sent.resize(info.sent.size() + floats);
+        info.uploads.push_back(u);
     }
     info.alphaTest = m_Gl.GetUniformLocation(program, "xw_AlphaTest");
     info.pixelOffset = m_Gl.GetUniformLocation(program, "xw_PixelOffset");
@@ -189,10 +222,18 @@ ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
 }
 
 HRESULT GlBackend::CreateShader(Shader* shader) {
-    m_LookedUp[0] = m_LookedUp[1] = nullptr;  // a shader without a program may now get one
-    ProgramInfo pending;
-    pending.pixel = shader->Code().pixel;
-    m_Programs[shader] = std::move(pending);
+    auto pending = std::make_unique<ProgramInfo>();
+    pending->pixel = shader->Code().pixel;
+    if (shader->m_BackendName == 0) {
+        if (m_FreeProgramSlots.empty()) {
+            m_Programs.emplace_back();
+            shader->m_BackendName = static_cast<uint32_t>(m_Programs.size());
+        } else {
+            shader->m_BackendName = m_FreeProgramSlots.back();
+            m_FreeProgramSlots.pop_back();
+        }
+    }
+    m_Programs[shader->m_BackendName - 1] = std::move(pending);
     return D3D_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/d3d9/gl_held_calls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <tuple>
@@ -30,7 +31,10 @@ constexpr size_t HeldRound(size_t n) {
 
 struct HeldStream {
     Api target;
+    // The stream is the first `used` bytes; the vector only grows, so that keeping a call writes
+    // its record once instead of zeroing the bytes first.
     std::vector<uint8_t> bytes;
+    size_t used = 0;
     HeldCallCounts counts;
 };
 
@@ -81,9 +85,10 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
             if (source != nullptr) data = PointedBytes<E>(list);
         }
         HeldStream& held = Held();
-        const size_t start = held.bytes.size();
+        const size_t start = held.used;
         const size_t size = kLayout.second + HeldRound(data);
-        held.bytes.resize(start + size);
+        if (start + size > held.bytes.size()) held.bytes.resize(std::max(start + size, 2 * held.bytes.size()));
+        held.used = start + size;
         uint8_t* record = held.bytes.data() + start;
         const HeldHeader header{&Invoke, size};
         std::memcpy(record, &header, sizeof header);
@@ -92,7 +97,7 @@ struct Holder<E, R(APIENTRYP)(Args...), Entry> {
         if (data != 0) std::memcpy(record + kLayout.second, source, data);
         ++held.counts.held;
         ++held.counts.waiting;
-        if (held.bytes.size() > kHeldFlushBytes) FlushHeldCalls();
+        if (held.used > kHeldFlushBytes) FlushHeldCalls();
     }
 
     template <size_t I>
@@ -133,21 +138,21 @@ void HoldCalls(Api* api) {
 
 void FlushHeldCalls() {
     HeldStream& held = Held();
-    if (held.bytes.empty()) return;
+    if (held.used == 0) return;
     // The driver's share of the held draws (pipeline variants it keeps) is made here, wherever
     // the flush was asked for.
     DriverAllocations driver;
     // A held call is made through the target, never back into the holding layer, so the stream
     // does not change while it is made.
     const uint8_t* record = held.bytes.data();
-    const uint8_t* end = record + held.bytes.size();
+    const uint8_t* end = record + held.used;
     while (record < end) {
         HeldHeader header{};
         std::memcpy(&header, record, sizeof header);
         header.invoke(record);
         record += header.size;
     }
-    held.bytes.clear();
+    held.used = 0;
     held.counts.waiting = 0;
     ++held.counts.flushes;
 }

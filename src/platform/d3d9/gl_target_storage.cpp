@@ -91,7 +91,8 @@ GLuint GlBackend::MakeTexture(D3DFORMAT format, UINT width, UINT height, UINT le
 }
 
 void GlBackend::EnsureStorage(GLuint name) {
-    if (m_PendingStorage.empty()) return;
+    // Name 0 (no texture) never has storage pending.
+    if (name == 0 || m_PendingStorage.empty()) return;
     const auto it = m_PendingStorage.find(name);
     if (it == m_PendingStorage.end()) return;
     DriverAllocations driver;

@@ -30,6 +30,16 @@ uint32_t KaPrimRotateColor(uint32_t argb) {
     return argb << 8 | argb >> 24;
 }
 
+// The shader parameters of a batch that was given none.
+const KaPostShader& EmptyShader() {
+    static const KaPostShader empty = [] {
+        KaPostShader record;
+        ShaderProgram::Clear(&record);
+        return record;
+    }();
+    return empty;
+}
+
 // A run to append to: the empty tail left by a failed append, or a new one.
 KaPrimRun* KaPrimTakeRun(KaPrimOpenBatch& batch) {
     if (batch.tail != nullptr && batch.tail->vertices == nullptr) return batch.tail;
@@ -56,6 +66,7 @@ int32_t KaPrimAppend(const In* vertices, int32_t count, int32_t perPrimitive, co
     if (run == nullptr) return 0;
     run->state = batch->header->state;
     run->shader = batch->header->shader;
+    batch->header->shaderTaken = 1;
     run->perPrimitive = perPrimitive;
     run->count = count;
     run->matrix = *matrix;
@@ -108,7 +119,8 @@ int32_t KaPrimBegin() {
     state.texAddress = attr != nullptr ? (attr->textureMode >> 3) & 7 : 0;
     state.texAttrib = attr != nullptr ? attr->textureMode & 7 : 0;
     header->defaultTexAttrib = state.texAttrib;
-    ShaderProgram::Clear(&header->shader);
+    header->shader = &EmptyShader();
+    header->shaderTaken = 0;
     // The entry keeps the block it captured for the setters to write; the environment goes on
     // with a copy (without frame memory for one, the two stay shared).
     env->CopyAttrOnWrite();
@@ -190,7 +202,17 @@ int32_t KaPrimSetTexAttrib(int32_t value) {
 int32_t KaPrimSetShaderParam(const KaPostShader* record) {
     KaPrimOpenBatch* batch = KaPrimRequireOpen();
     if (batch == nullptr) return 0;
-    if (record != nullptr) batch->header->shader = *record;
+    if (record == nullptr) return 1;
+    KaPrimBatchHeader* header = batch->header;
+    KaPostShader* target = &header->stored;
+    if (header->shaderTaken != 0) {
+        // A run holds the record the batch has: this one goes to a record of its own.
+        target = static_cast<KaPostShader*>(KaEntryAlloc(static_cast<int32_t>(sizeof(KaPostShader))));
+        if (target == nullptr) return 0;
+    }
+    *target = *record;
+    header->shader = target;
+    header->shaderTaken = 0;
     return 1;
 }
 

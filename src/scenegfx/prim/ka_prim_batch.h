@@ -62,7 +62,9 @@ struct KaPrimRun {
     KaMatrix matrix;
     KaPrimRun* next;
     KaPrimBatchState state;
-    KaPostShader shader;
+    // The batch's shader parameters when the run was added. They stay as they were: a later
+    // KaPrimSetShaderParam of the batch stores its record elsewhere.
+    const KaPostShader* shader;
 };
 
 struct KaPrimBatchHeader {
@@ -70,7 +72,11 @@ struct KaPrimBatchHeader {
     KaPrimRun* firstRun;
     KaPrimBatchState state;
     int32_t defaultTexAttrib;  // the attribute block's filter when the batch began
-    KaPostShader shader;
+    // The shader parameters the batch's runs take: a shared empty record until
+    // KaPrimSetShaderParam gives one, which is kept in `stored` while no run has taken it.
+    const KaPostShader* shader;
+    int32_t shaderTaken;
+    KaPostShader stored;
 };
 
 // The attribute setters (blend mode, addressing, filter, stage count) also write the attribute

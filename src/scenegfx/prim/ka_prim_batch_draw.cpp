@@ -172,7 +172,7 @@ void PrimBatchDrawStrips3D(const KaPrimRun& run, int32_t vertexType, int32_t cul
 }
 
 void PrimBatchDrawShaded(const KaPrimRun& run, float limit) {
-    const KaPostShader& shader = run.shader;
+    const KaPostShader& shader = *run.shader;
     int32_t translucent = run.state.translucent;
     xwPrimSetAlphaTestEnable(translucent);
     xwPrimBegin(kXwPrimModeTextured, translucent);
@@ -252,7 +252,7 @@ void KaPrimDrawRun(const KaPrimRun* run, const KaMatrix* view) {
             float ambient[3] = {1.0f, 1.0f, 1.0f};
             xwSetPrimMaterial(diffuse, ambient, 0.5f);
             xwPrimBeginVertexType(4, 1, 0, 1);
-            if (run->shader.drawCallback != nullptr) run->shader.drawCallback();
+            if (run->shader->drawCallback != nullptr) run->shader->drawCallback();
             xwRestoreRenderStates();
             break;
         }

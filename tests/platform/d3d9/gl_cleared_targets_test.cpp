@@ -48,6 +48,8 @@ TEST(ClearedTargets, LeavesOutAClearOnlyOverWhatAnEarlierClearLeft) {
         {"another colour", Op::Clear, Target::A, Values(kColour, 0.5f, 16), false},
         {"a draw in between", Op::DrawA, Target::A, {}, false},
         {"after the draw", Op::Clear, Target::A, Values(kColour, 0.5f, 16), false},
+        {"the same targets drawn again", Op::DrawA, Target::A, {}, false},
+        {"after the second draw", Op::Clear, Target::A, Values(kColour, 0.5f, 16), false},
         {"the depth the draw wrote, cleared through B", Op::Clear, Target::B, Values(kColour | kDepth, 1.0f),
          false},
         {"the shared depth B cleared", Op::Clear, Target::A, Values(kDepth, 0.0f), true},

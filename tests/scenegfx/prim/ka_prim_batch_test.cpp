@@ -70,7 +70,7 @@ TEST_F(KaPrimBatchTest, BeginTakesItsDefaultsFromTheAttributeBlock) {
     EXPECT_EQ(header->state.blendMode, 4);
     EXPECT_EQ(header->state.texAddress, 5);
     EXPECT_EQ(header->state.texAttrib, 3);
-    EXPECT_EQ(header->shader.vertexShader, nullptr);
+    EXPECT_EQ(header->shader->vertexShader, nullptr);
     EXPECT_EQ(m_Env->GetEntry(0)->GetKind(), KA_ENTRY_CALLBACK);
     EXPECT_EQ(m_Env->GetEntry(0)->GetData(), header);
     KaPrimEnd();
@@ -116,6 +116,36 @@ TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteTheBatchsOwnB
     ASSERT_EQ(KaPrimBegin(), 1);
     EXPECT_EQ(KaPrimGetOpenBatch()->state.texAttrib, before.textureMode & 7);
     EXPECT_EQ(KaPrimGetOpenBatch()->defaultTexAttrib, before.textureMode & 7);
+    KaPrimEnd();
+}
+
+// Each run draws with the shader parameters the batch had when the run was added, whatever the
+// batch is given later; a run added before any has none.
+TEST_F(KaPrimBatchTest, RunsKeepTheShaderParametersTheyWereAddedWith) {
+    KaPostShader first{};
+    first.vertexValues[0] = 1.0f;
+    first.pixelValues[31] = 2.0f;
+    KaPostShader second{};
+    second.vertexValues[0] = 3.0f;
+    ASSERT_EQ(KaPrimBegin(), 1);
+    KaPrimVertexPCT v[4] = {};
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    ASSERT_EQ(KaPrimSetShaderParam(&first), 1);
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    ASSERT_EQ(KaPrimSetShaderParam(&second), 1);
+    first.vertexValues[0] = 5.0f;  // the batch keeps copies
+    KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    const KaPrimRun* run = KaPrimGetOpenBatch()->firstRun;
+    const float expected[][2] = {{0.0f, 0.0f}, {1.0f, 2.0f}, {1.0f, 2.0f}, {3.0f, 0.0f}};
+    for (const auto& values : expected) {
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->shader->vertexValues[0], values[0]);
+        EXPECT_EQ(run->shader->pixelValues[31], values[1]);
+        EXPECT_EQ(run->shader->vertexShader, nullptr);
+        run = run->next;
+    }
+    EXPECT_EQ(run, nullptr);
     KaPrimEnd();
 }
 
