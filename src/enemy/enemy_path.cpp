@@ -1,6 +1,7 @@
 // The enemy's place: the path node of the placeholder's motion, or the placeholder's node.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
@@ -8,6 +9,7 @@
 #include "game/screen_layout.h"
 #include "scene/entity/entity_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
+#include "scene/node/entity_node_binder.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/math/ka_vector.h"
 
@@ -144,11 +146,21 @@ void Enemy::SetPathMotion(KaMotion* motion) {
 void Enemy::SetPath(KaObject3D* model, KaMotion* motion, int32_t pathNode) {
     if (model != nullptr && m_Placeholder != nullptr) {
         SceneNode* node = m_Placeholder->GetNode();
-        if (node != nullptr) node->Detach();
+        // The binders hung on the placeholder's bones (the form's among them) take the new
+        // placeholder's: the old one may be freed by its release.
+        std::vector<EntityNodeBinder*> binders;
+        if (node != nullptr) {
+            node->ForEachLinkedChild([this, &binders](SceneNode* child) {
+                auto* binder = dynamic_cast<EntityNodeBinder*>(child);
+                if (binder != nullptr && binder->GetEntity() == m_Placeholder) binders.push_back(binder);
+            });
+            node->Detach();
+        }
         m_Placeholder->Release();
         m_Placeholder = new EntityObj(model, 1, "");
         m_Placeholder->SetVisible(0);
         if (node != nullptr) node->Attach(m_Placeholder);
+        for (EntityNodeBinder* binder : binders) binder->SetEntity(m_Placeholder);
     }
     m_PathNode = pathNode;
     SetPathMotion(motion);

@@ -545,6 +545,26 @@ TEST_F(CommonFormTest, BindingProceduresHangTheirObjectsOnTheModel) {
     });
 }
 
+TEST_F(CommonFormTest, ANewPlaceholderCarriesTheBindersOfTheOneItReplaces) {
+    Enemy* enemy = Make();
+    EnemyForm_COMMON* form = FormOf(enemy);
+    auto* binder = dynamic_cast<EntityNodeBinder*>(form->GetNode());
+    ASSERT_NE(binder, nullptr);
+    m_Effects.Frame();
+    // Held here so that the new placeholder cannot take its address.
+    EntityObj* first = enemy->GetPlaceholder();
+    first->Grab();
+    enemy->SetPath(DataMgr_CreateObject3D(kNodeModelBank, 0), nullptr, 0);
+    EXPECT_EQ(first->GetNode(), nullptr);
+    EXPECT_EQ(binder->GetEntity(), enemy->GetPlaceholder()) << "the released placeholder is no binder's entity";
+    EXPECT_EQ(binder->GetParent(), enemy->GetPlaceholder()->GetNode());
+    first->Release();
+    m_Effects.Frame();
+    KaMatrix m;
+    form->GetBodyPartWorldMatrix(0x10007, &m);
+    EXPECT_FLOAT_EQ(m.m[12], 7.0f);
+}
+
 class SoldierMovingDustTest : public CommonFormTest {};
 
 TEST_F(SoldierMovingDustTest, OnlyAFallOfFiveFramesOrMoreRaisesAPuffWhenTheFootStops) {
