@@ -232,23 +232,24 @@ private:
     // The current form becomes the previous one; false (nothing changed) when no form was made.
     bool HandOverToNewForm(int32_t newType);
 
-    // Read by every frame's update and by the manager's walks over all enemies: kept together
-    // right after the object's header.
-    int32_t m_Id = 0;
+    // The rest of the line after the object's header.
+    EnemyForm* m_PreviousForm = nullptr;
+    int32_t m_Following = 0;
+    int32_t m_DamageDepth = 0;
+    int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
+    int32_t m_FixSpeed = 0;
+    // Read by every frame's update and by the walks over all enemies that come after the scene's
+    // (auto-aim, the state check): on one line of their own.
+    alignas(64) int32_t m_Id = 0;
     int32_t m_TypeId = 0;
     int32_t m_SpecialId = -1;
     float m_Hp = 0.0f;
     float m_MaxHp = 0.0f;
     int32_t m_Killable = 1;
     EnemyForm* m_Form = nullptr;
-    EnemyForm* m_PreviousForm = nullptr;
     int32_t m_Finished = 0;
-    int32_t m_Following = 0;
     EntityObj* m_Placeholder = nullptr;
     int32_t m_PathNode = 0;
-    int32_t m_DamageDepth = 0;
-    int32_t m_EndLogged = 0;  // its defeat or removal is in the automated-test log
-    int32_t m_FixSpeed = 0;
     // Read by the Pre hook every frame: within the lines the scene walk fetches ahead for it.
     std::vector<ExplosionHit> m_ExplosionHits;
     K::UTILITY::Signal0 m_PathSet;
