@@ -36,7 +36,8 @@ struct SurfaceRef {
     int32_t owned = 0;
 };
 
-class EntityObj : public SceneObj {
+// Aligned to a line, so that the line boundaries its layout counts on are real ones.
+class alignas(64) EntityObj : public SceneObj {
 public:
     static constexpr int32_t kSlotCount = 4;
 
