@@ -130,8 +130,8 @@ void CheckCameraAndSound(FiniteCheck* check) {
     check->Value("camera", -1, "motion frame", Camera_GetMotionFrame());
     check->Value("camera", -1, "motion speed", Camera_GetMotionSpeed());
     check->Value("game", -1, "speed", GmMgr_GetGameSpeed());
-    for (const SoundMgrVolume& volume : SoundMgr_CollectVolumes())
-        check->Value("sound", volume.index, volume.name, volume.value);
+    SoundMgr_ForEachVolume(
+        [check](const SoundMgrVolume& volume) { check->Value("sound", volume.index, volume.name, volume.value); });
 }
 
 }  // namespace

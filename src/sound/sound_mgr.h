@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 inline constexpr int32_t SOUND_MGR_PACKAGE_COUNT = 17;
@@ -66,14 +67,15 @@ void SoundMgr_RestoreVoicePackages();
 void SoundMgr_SetMasterVolume(float volume);
 float SoundMgr_GetMasterVolume();  // 0.86 at start; 0 without a manager
 // Every volume, level and fade factor the manager holds (master, music, jingle, ducking, each
-// package's and each port's last request), named, for the automated test's finiteness check;
-// empty without a manager.
+// package's and each port's last request), named, for the automated test's finiteness check, in
+// that order; none without a manager. Handed to `visit` one by one: the check runs every frame
+// and has no use for a list of them.
 struct SoundMgrVolume {
     const char* name;
     int32_t index;  // package or port, -1 for the manager's own
     float value;
 };
-std::vector<SoundMgrVolume> SoundMgr_CollectVolumes();
+void SoundMgr_ForEachVolume(const std::function<void(const SoundMgrVolume&)>& visit);
 
 // Streams. A stream id is archive x 65536 + entry.
 // The files of an archive the manager sets up: the loaded partition's count, or before it is

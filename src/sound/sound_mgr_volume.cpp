@@ -134,9 +134,8 @@ float SoundMgr_GetMasterVolume() {
     return g_SoundMgr != nullptr ? g_SoundMgr->masterVolume : 0.0f;
 }
 
-std::vector<SoundMgrVolume> SoundMgr_CollectVolumes() {
-    std::vector<SoundMgrVolume> volumes;
-    if (g_SoundMgr == nullptr) return volumes;
+void SoundMgr_ForEachVolume(const std::function<void(const SoundMgrVolume&)>& visit) {
+    if (g_SoundMgr == nullptr) return;
     const SoundMgr& mgr = *g_SoundMgr;
     for (const SoundMgrVolume& own : {
              SoundMgrVolume{"master volume", -1, mgr.masterVolume},
@@ -158,19 +157,18 @@ std::vector<SoundMgrVolume> SoundMgr_CollectVolumes() {
              SoundMgrVolume{"ducking rise time", -1, mgr.ducking.restoreTime},
              SoundMgrVolume{"ducking remaining", -1, mgr.ducking.remaining},
          })
-        volumes.push_back(own);
+        visit(own);
     for (int32_t package = 0; package < SOUND_MGR_PACKAGE_COUNT; ++package) {
-        volumes.push_back({"SE bank volume", package, mgr.packages[package].currentVolume});
-        volumes.push_back({"SE bank base volume", package, mgr.packages[package].baseVolume});
+        visit(SoundMgrVolume{"SE bank volume", package, mgr.packages[package].currentVolume});
+        visit(SoundMgrVolume{"SE bank base volume", package, mgr.packages[package].baseVolume});
     }
     for (int32_t port = 0; port < SOUND_MGR_PORT_COUNT; ++port) {
         const ZoSePlayRequest& request = mgr.ports[port].lastRequest;
-        volumes.push_back({"SE port volume", port, request.volume});
-        volumes.push_back({"SE port pan", port, request.panA});
-        volumes.push_back({"SE port second pan", port, request.panB});
-        volumes.push_back({"SE port control", port, request.control});
+        visit(SoundMgrVolume{"SE port volume", port, request.volume});
+        visit(SoundMgrVolume{"SE port pan", port, request.panA});
+        visit(SoundMgrVolume{"SE port second pan", port, request.panB});
+        visit(SoundMgrVolume{"SE port control", port, request.control});
     }
     for (const auto& [index, frames] : mgr.fadeOutTimes)
-        volumes.push_back({"stream fade-out", index, frames});
-    return volumes;
+        visit(SoundMgrVolume{"stream fade-out", index, frames});
 }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "render/compositor/composition_pass.h"
@@ -95,6 +96,45 @@ TEST(CompositionPass, AThirtyThirdConstantIsRefusedWithAMessage) {
     pass.RegisterPixelConstant("c100", &values[32]);  // replacing an existing name still works
     EXPECT_TRUE(pass.SetPixelConstant("c100", 4u));
     EXPECT_EQ(std::bit_cast<uint32_t>(values[32]), 4u);
+}
+
+// The change count is what lets a pass skip registering again what it registered: it must move
+// whenever the slots or a location change, and never otherwise.
+TEST(CompositionPass, ConstantChangesCountEveryChangeOfSlotsOrLocationsAndNothingElse) {
+    TestCompositionPass pass(nullptr, 1);
+    float a = 1.0f, b = 2.0f, values[32] = {};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"a new pixel name", [&] { pass.RegisterPixelConstant("a", &a); }, true},
+        {"the same name and location", [&] { pass.RegisterPixelConstant("a", &a); }, false},
+        {"the same name elsewhere", [&] { pass.RegisterPixelConstant("a", &b); }, true},
+        {"a new vertex name", [&] { pass.RegisterVertexConstant("a", &a); }, true},
+        {"the vertex name again", [&] { pass.RegisterVertexConstant("a", &a); }, false},
+        {"a null location", [&] { pass.RegisterPixelConstant("n", nullptr); }, false},
+        {"a null name", [&] { pass.RegisterPixelConstant(nullptr, &a); }, false},
+        {"a value written", [&] { pass.SetPixelConstant("a", 5u); }, false},
+        {"filling the pixel slots",
+         [&] {
+             for (int32_t i = 1; i < 32; ++i) pass.RegisterPixelConstant(("c" + std::to_string(i)).c_str(), &values[i]);
+         },
+         true},
+        {"a name refused", [&] { pass.RegisterPixelConstant("extra", &a); }, false},
+        {"everything cleared", [&] { pass.DeleteThis(false); }, true},
+    };
+    testsupport::PrintCapture capture;
+    for (const Step& step : steps) {
+        const uint32_t before = pass.GetConstantChanges();
+        step.act();
+        EXPECT_EQ(pass.GetConstantChanges() != before, step.changes) << step.what;
+    }
+    // After the clear, nothing is copied: the program keeps the values of the last update.
+    pass.RegisterPixelConstant("z", &a);
+    pass.UpdateConstants();
+    EXPECT_EQ(pass.GetProgram().pixelValues[0], 1.0f) << "only the name registered since";
 }
 
 TEST(CompositionPass, GetInputAnswersTheEmptyInputOutOfRange) {

@@ -27,21 +27,29 @@ void CompositionReleaseObject(T*& object) {
     object = nullptr;
 }
 
-// Insert or replace; a new name beyond the program's 32 slots is refused.
-void CompositionRegister(std::map<std::string, float*>* constants, const char* name, float* location,
+void CompositionListLocations(const std::map<std::string, float*>& constants, std::vector<float*>* locations) {
+    locations->clear();
+    for (const auto& [name, location] : constants) locations->push_back(location);
+}
+
+// Insert or replace; a new name beyond the program's 32 slots is refused. True when the map
+// changed.
+bool CompositionRegister(std::map<std::string, float*>* constants, const char* name, float* location,
                          const char* stage) {
-    if (name == nullptr || location == nullptr) return;
+    if (name == nullptr || location == nullptr) return false;
     auto found = constants->find(name);
     if (found != constants->end()) {
+        if (found->second == location) return false;
         found->second = location;
-        return;
+        return true;
     }
     if (constants->size() >= static_cast<size_t>(KA_POST_SHADER_SLOTS)) {
         VoPrintWarning("CompositionPass: more than %d %s constants, \"%s\" ignored", KA_POST_SHADER_SLOTS, stage,
                        name);
-        return;
+        return false;
     }
     constants->emplace(name, location);
+    return true;
 }
 
 bool CompositionWrite(const std::map<std::string, float*>& constants, const char* name, uint32_t bits) {
@@ -60,9 +68,9 @@ void CompositionResolveHandles(const std::map<std::string, float*>& constants, c
     }
 }
 
-void CompositionCopyValues(const std::map<std::string, float*>& constants, float* values) {
+void CompositionCopyValues(const std::vector<float*>& locations, float* values) {
     int32_t slot = 0;
-    for (const auto& [name, location] : constants) values[slot++] = *location;
+    for (const float* location : locations) values[slot++] = *location;
 }
 
 void CompositionSetFilter(KaTextureSurface* texture, int32_t filter) {
@@ -83,6 +91,9 @@ void CompositionPass::DeleteThis(bool free) {
     m_Defines.clear();
     m_VertexConstants.clear();
     m_PixelConstants.clear();
+    m_VertexLocations.clear();
+    m_PixelLocations.clear();
+    ++m_ConstantChanges;
     m_Inputs.clear();
     if (free) delete this;
 }
@@ -112,11 +123,15 @@ void CompositionPass::SetDefine(const char* name, const char* value) {
 void CompositionPass::ClearDefines() { m_Defines.clear(); }
 
 void CompositionPass::RegisterVertexConstant(const char* name, float* location) {
-    CompositionRegister(&m_VertexConstants, name, location, "vertex");
+    if (!CompositionRegister(&m_VertexConstants, name, location, "vertex")) return;
+    CompositionListLocations(m_VertexConstants, &m_VertexLocations);
+    ++m_ConstantChanges;
 }
 
 void CompositionPass::RegisterPixelConstant(const char* name, float* location) {
-    CompositionRegister(&m_PixelConstants, name, location, "pixel");
+    if (!CompositionRegister(&m_PixelConstants, name, location, "pixel")) return;
+    CompositionListLocations(m_PixelConstants, &m_PixelLocations);
+    ++m_ConstantChanges;
 }
 
 bool CompositionPass::SetVertexConstant(const char* name, uint32_t bits) {
@@ -191,8 +206,8 @@ void CompositionPass::BuildShaders() {
 }
 
 void CompositionPass::UpdateConstants() {
-    CompositionCopyValues(m_VertexConstants, m_Program.vertexValues);
-    CompositionCopyValues(m_PixelConstants, m_Program.pixelValues);
+    CompositionCopyValues(m_VertexLocations, m_Program.vertexValues);
+    CompositionCopyValues(m_PixelLocations, m_Program.pixelValues);
 }
 
 void CompositionPass::Draw() {

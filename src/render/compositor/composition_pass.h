@@ -90,6 +90,10 @@ public:
     const std::string& GetPixelShaderFile() const { return m_PixelShaderFile; }
     const std::string& GetPixelShaderEntry() const { return m_PixelShaderEntry; }
     const std::map<std::string, std::string>& GetDefines() const { return m_Defines; }
+    // Counts the changes to the registered constants (a name added, a location replaced, all
+    // cleared): registering again the names and locations registered at a count that still
+    // holds changes nothing.
+    uint32_t GetConstantChanges() const { return m_ConstantChanges; }
 
 protected:
     // Appends this frame's inputs (at least one) and refreshes constant values.
@@ -120,6 +124,11 @@ private:
     KaPostShader m_Program{};
     std::map<std::string, float*> m_VertexConstants;
     std::map<std::string, float*> m_PixelConstants;
+    // The maps' locations in the maps' (the slots') order, for the copy every frame without a
+    // walk of the maps' nodes.
+    std::vector<float*> m_VertexLocations;
+    std::vector<float*> m_PixelLocations;
+    uint32_t m_ConstantChanges = 0;
     std::vector<CompositionPassInput> m_Inputs;
     // A full temporary area is said once: the pass misses every frame it stays full.
     bool m_ReportedFullTempArea = false;

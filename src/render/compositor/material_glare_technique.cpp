@@ -84,11 +84,14 @@ MGDownSamplingPass::MGDownSamplingPass(CompositionTechnique* technique) : Compos
 void MGDownSamplingPass::RegisterOffsets() {
     CompositionRegisterPixelArray(this, "DownSamplingOffsets[%d]", g_MaterialGlareValues.downSamplingOffsets,
                                   kMaterialGlareDownSamplingOffsets);
+    m_OffsetsRegisteredAt = GetConstantChanges();
 }
 
+// The offsets are registered again each frame, which restores any of them replaced or cleared
+// since; while no constant changed, that would change nothing.
 void MGDownSamplingPass::SetupInputs() {
     CompositionAddChannelColour(this, 19);
-    RegisterOffsets();
+    if (GetConstantChanges() != m_OffsetsRegisteredAt) RegisterOffsets();
 }
 
 MGBlurVPass::MGBlurVPass(CompositionTechnique* technique) : CompositionPass(technique, 3) {

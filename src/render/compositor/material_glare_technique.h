@@ -44,6 +44,9 @@ protected:
 
 private:
     void RegisterOffsets();
+
+    // The constants' change count after the last registration of the offsets.
+    uint32_t m_OffsetsRegisteredAt = 0;
 };
 
 class MGBlurVPass : public CompositionPass {

@@ -1,7 +1,9 @@
 #include "ui2d/anim/a2d_slots.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
+#include <iterator>
 
 #include "framework/base/vo_debug.h"
 #include "game/screen_layout.h"
@@ -17,6 +19,23 @@ namespace {
 constexpr int32_t kA2dSlotPositionLayout = 12;
 
 A2dSlot g_A2dSlots[kA2dSlotCount];
+// Bit i of word i / 64 is set while slot i has a sprite attached: the step visits those slots
+// without reading the whole table (a line a slot) every frame.
+constexpr int32_t kA2dSpriteWords = (kA2dSlotCount + 63) / 64;
+uint64_t g_A2dSpriteSlots[kA2dSpriteWords] = {};
+
+void A2dSlotSetSprite(int32_t slot, int32_t sprite) {
+    g_A2dSlots[slot].sprite = sprite;
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (sprite != -1)
+        g_A2dSpriteSlots[slot / 64] |= bit;
+    else
+        g_A2dSpriteSlots[slot / 64] &= ~bit;
+}
+
+void A2dSlotClearAllSprites() {
+    std::fill(std::begin(g_A2dSpriteSlots), std::end(g_A2dSpriteSlots), uint64_t{0});
+}
 // Slots whose missing scene has been reported since their last successful creation: callers
 // that retry a creation every frame get one message, not one a frame.
 std::bitset<kA2dSlotCount> g_MissingSceneReported;
@@ -35,7 +54,7 @@ uint32_t A2dSlotHandle(int32_t slot) {
 void A2dSlotClearBinding(A2dSlot* s) {
     if (s->handle != 0) a2d::DestroyEntity(s->handle);
     s->handle = 0;
-    s->sprite = -1;
+    A2dSlotSetSprite(static_cast<int32_t>(s - g_A2dSlots), -1);
     s->startMarker = s->endMarker = -1;
     s->name[0] = '\0';
 }
@@ -49,6 +68,7 @@ const A2dSlot* A2dMgr_GetSlot(int32_t slot) {
 void A2dMgr_InitSlots() {
     A2dSlot_LoadDefs();
     for (A2dSlot& slot : g_A2dSlots) slot = A2dSlot{};
+    A2dSlotClearAllSprites();
     // A new slot table reports each missing scene afresh.
     g_MissingSceneReported.reset();
 }
@@ -59,6 +79,7 @@ void A2dMgr_ResetAllSlots() {
         slot = A2dSlot{};
         slot.flags = 0;
     }
+    A2dSlotClearAllSprites();
 }
 
 void A2dMgr_ReleaseSlot(int32_t slot) {
@@ -288,35 +309,47 @@ void A2dMgr_SetScale(int32_t slot, float x, float y, float z) {
 }
 
 void A2dMgr_AttachSprite(int32_t slot, int32_t spriteId, uint32_t spriteFlags) {
-    if (A2dSlot* s = A2dSlotAt(slot)) s->sprite = spriteId, s->spriteFlags = spriteFlags;
+    if (A2dSlot* s = A2dSlotAt(slot)) {
+        A2dSlotSetSprite(slot, spriteId);
+        s->spriteFlags = spriteFlags;
+    }
 }
 
+namespace {
+
+// Queues one slot's sprite, at its entity's layer or at its own layout-12 position.
+void A2dSlotStepSprite(A2dSlot* s) {
+    int32_t layout = GetDisplayLayout();
+    float x = s->position[0];
+    float y = s->position[1];
+    auto* entity = s->handle != 0 ? dynamic_cast<a2d::aet::Entity*>(a2d::FindEntity(s->handle)) : nullptr;
+    AetPlacement placement{};
+    if (entity != nullptr && entity->GetLayer() != nullptr && a2d::EntityGetLayerPlacement(s->handle, &placement)) {
+        s->scale[0] = placement.matrix.m[0], s->scale[1] = placement.matrix.m[5];
+        s->position[0] = x = placement.anchor.x;
+        s->position[1] = y = placement.anchor.y;
+        s->opacity = placement.opacity;
+        layout = placement.layout;
+    } else if (layout != kA2dSlotPositionLayout) {
+        LayoutPoint converted{};
+        ConvertLayoutPosition(&converted, layout, LayoutPoint{x, y}, kA2dSlotPositionLayout);
+        x = converted.x, y = converted.y;
+    }
+    SpriteParam param;
+    param.id = static_cast<uint32_t>(s->sprite);
+    param.translation = {x, y, 0.0f};
+    param.scale = {s->scale[0], s->scale[1], 1.0f};
+    param.colour.a = AetColourByte(s->opacity);
+    param.layout = layout;
+    param.flags = s->spriteFlags;
+    SprMgr_DrawSprite(&param, s->priority, 0, 0);
+}
+
+}  // namespace
+
 void A2dMgr_Step() {
-    for (A2dSlot& s : g_A2dSlots) {
-        if (s.sprite == -1) continue;
-        int32_t layout = GetDisplayLayout();
-        float x = s.position[0];
-        float y = s.position[1];
-        auto* entity = s.handle != 0 ? dynamic_cast<a2d::aet::Entity*>(a2d::FindEntity(s.handle)) : nullptr;
-        AetPlacement placement{};
-        if (entity != nullptr && entity->GetLayer() != nullptr && a2d::EntityGetLayerPlacement(s.handle, &placement)) {
-            s.scale[0] = placement.matrix.m[0], s.scale[1] = placement.matrix.m[5];
-            s.position[0] = x = placement.anchor.x;
-            s.position[1] = y = placement.anchor.y;
-            s.opacity = placement.opacity;
-            layout = placement.layout;
-        } else if (layout != kA2dSlotPositionLayout) {
-            LayoutPoint converted{};
-            ConvertLayoutPosition(&converted, layout, LayoutPoint{x, y}, kA2dSlotPositionLayout);
-            x = converted.x, y = converted.y;
-        }
-        SpriteParam param;
-        param.id = static_cast<uint32_t>(s.sprite);
-        param.translation = {x, y, 0.0f};
-        param.scale = {s.scale[0], s.scale[1], 1.0f};
-        param.colour.a = AetColourByte(s.opacity);
-        param.layout = layout;
-        param.flags = s.spriteFlags;
-        SprMgr_DrawSprite(&param, s.priority, 0, 0);
+    for (int32_t word = 0; word < kA2dSpriteWords; ++word) {
+        for (uint64_t bits = g_A2dSpriteSlots[word]; bits != 0; bits &= bits - 1)
+            A2dSlotStepSprite(&g_A2dSlots[word * 64 + std::countr_zero(bits)]);
     }
 }

@@ -315,6 +315,26 @@ TEST_F(PostTechniqueTest, MaterialGlareTablesFromTheDisplaySizeAndTheScriptParam
     EXPECT_EQ(v.tapCount, 5.0f) << "\"VBloomRadius\" shares the tap count";
 }
 
+// The down-sampling pass registers its offset table again as it draws: a name taken elsewhere
+// comes back to the table at the pass's next draw, and stays there.
+TEST_F(PostTechniqueTest, MaterialGlareDownSamplingTakesItsOffsetsBackAtEachDraw) {
+    CompositorManager* manager = Create();
+    Add(manager, {2});
+    CompositionTechnique* glare = manager->FindTechnique(2);
+    CompositionPass* pass = glare->GetPass(1);
+    MaterialGlareValues& v = MaterialGlare_Values();
+    float stray = 0.0f;
+    pass->RegisterPixelConstant("DownSamplingOffsets[3]", &stray);
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        v.downSamplingOffsets[3] = 0.0f;
+        stray = 0.0f;
+        ASSERT_TRUE(pass->SetPixelConstant("DownSamplingOffsets[3]", std::bit_cast<uint32_t>(42.0f)));
+        EXPECT_EQ(stray, frame == 0 ? 42.0f : 0.0f) << frame;
+        EXPECT_EQ(v.downSamplingOffsets[3], frame == 0 ? 0.0f : 42.0f) << frame;
+        glare->Draw();
+    }
+}
+
 TEST_F(PostTechniqueTest, ScarFactorsKeepWhatWasSetLastThroughEveryFrame) {
     CompositorManager* manager = Create();
     Add(manager, {1});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "anim_fixture.h"
@@ -11,6 +13,7 @@
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
+#include "ui2d/sprite/spr_draw_queue_services.h"
 #include "support/data_fs_dir.h"
 
 using namespace testsupport;
@@ -317,6 +320,45 @@ TEST_F(A2dSlotsTest, TheStepPlacesAttachedSprites) {
     EXPECT_FLOAT_EQ(free.translation.x, display == 12 ? 740.0f : 1110.0f);
     EXPECT_FLOAT_EQ(free.translation.y, display == 12 ? 360.0f : 540.0f);
     EXPECT_EQ(SpriteIndex(sprites[1]), 2);
+}
+
+// The step visits the slots with a sprite in slot order, across the words of its set, and
+// leaves out every slot whose sprite went: detached, released, reset or a new table.
+TEST_F(A2dSlotsTest, TheStepQueuesExactlyTheSlotsWithASpriteInSlotOrder) {
+    ASSERT_TRUE(InstallSlotScenes());
+    const auto attach = [](std::initializer_list<int32_t> slots) {
+        for (int32_t slot : slots) {
+            A2dMgr_SetPosition(slot, static_cast<float>(slot), 0, 0);
+            A2dMgr_AttachSprite(slot, static_cast<int32_t>(Sprite(1)), 0);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int32_t> queued;
+    };
+    const Case cases[] = {
+        {"first, last and across words", [&] { attach({773, 0, 64, 63, 65, 200}); }, {0, 63, 64, 65, 200, 773}},
+        {"a sprite detached", [] { A2dMgr_AttachSprite(64, -1, 0); }, {0, 63, 65, 200, 773}},
+        {"a slot released", [] { A2dMgr_ReleaseSlot(773); }, {0, 63, 65, 200}},
+        {"every slot released", [] { A2dMgr_ReleaseAllSlots(); }, {}},
+        {"attached again", [&] { attach({5, 700}); }, {5, 700}},
+        {"every slot reset", [] { A2dMgr_ResetAllSlots(); }, {}},
+        {"attached after the reset", [&] { attach({9}); }, {9}},
+        {"a new table", [] { A2dMgr_InitSlots(); }, {}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        SprMgr_ClearQueues();
+        A2dMgr_Step();
+        std::vector<int32_t> queued;
+        for (const auto* sprite : Queued(0, 7)) {
+            const float x = sprite->GetFields().translation.x;
+            const int32_t display = GetDisplayLayout();
+            queued.push_back(static_cast<int32_t>(std::lround(display == 12 ? x : x / 1.5f)));
+        }
+        EXPECT_EQ(queued, c.queued) << c.what;
+    }
 }
 
 }  // namespace
