@@ -42,8 +42,7 @@ bool ConstantShadow::NextPendingRun(UINT from, UINT* start, UINT* count) const {
     return false;
 }
 
-float* ConstantShadow::Reserve(UINT start, UINT count) {
-    if (count == 0 || start > Size() || count > Size() - start) return nullptr;
+void ConstantShadow::MarkAcrossWords(UINT start, UINT count) {
     for (UINT r = start; r < start + count;) {
         const UINT bit = r % 64;
         const UINT n = std::min(64 - bit, start + count - r);
@@ -51,9 +50,6 @@ float* ConstantShadow::Reserve(UINT start, UINT count) {
         m_Stored[r / 64] |= mask;
         r += n;
     }
-    m_Low = std::min(m_Low, start);
-    m_High = std::max(m_High, start + count);
-    return m_Registers[start].data();
 }
 
 UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
