@@ -63,6 +63,8 @@ public:
 private:
     bool IsStored(UINT r) const { return (m_Stored[r / 64] >> (r % 64)) & 1u; }
     void MarkAcrossWords(UINT start, UINT count);
+    // Registers [low, high) not stored take the device's values, a run at a time.
+    void FillUnstored(UINT low, UINT high, const std::array<float, 4>* held);
 
     bool m_Pixel;
     std::array<std::array<float, 4>, kVertexConstants> m_Registers{};
