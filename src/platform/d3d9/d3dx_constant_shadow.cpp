@@ -42,8 +42,7 @@ bool ConstantShadow::NextPendingRun(UINT from, UINT* start, UINT* count) const {
     return false;
 }
 
-float* ConstantShadow::Reserve(UINT start, UINT count) {
-    if (count == 0 || start > Size() || count > Size() - start) return nullptr;
+void ConstantShadow::MarkAcrossWords(UINT start, UINT count) {
     for (UINT r = start; r < start + count;) {
         const UINT bit = r % 64;
         const UINT n = std::min(64 - bit, start + count - r);
@@ -51,9 +50,23 @@ float* ConstantShadow::Reserve(UINT start, UINT count) {
         m_Stored[r / 64] |= mask;
         r += n;
     }
-    m_Low = std::min(m_Low, start);
-    m_High = std::max(m_High, start + count);
-    return m_Registers[start].data();
+}
+
+void ConstantShadow::FillUnstored(UINT low, UINT high, const std::array<float, 4>* held) {
+    for (UINT r = low; r < high;) {
+        // The registers from r to the end of its word that are not stored; the bits above the
+        // word's end shift in as stored, so a run found here stops at the word's end.
+        const uint64_t unstored = ~m_Stored[r / 64] >> (r % 64);
+        if (unstored == 0) {
+            r = (r / 64 + 1) * 64;
+            continue;
+        }
+        r += static_cast<UINT>(std::countr_zero(unstored));
+        if (r >= high) break;
+        const UINT end = std::min(high, r + static_cast<UINT>(std::countr_one(~m_Stored[r / 64] >> (r % 64))));
+        std::memcpy(m_Registers[r].data(), held[r].data(), size_t{end - r} * sizeof held[0]);
+        r = end;
+    }
 }
 
 UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
@@ -75,9 +88,7 @@ UINT ConstantShadow::Upload(IDirect3DDevice9* device) {
             high = std::max(high, last + 1);
         });
         if (low < high) {
-            for (UINT r = low; r < high; ++r) {
-                if (!IsStored(r)) m_Registers[r] = held[r];
-            }
+            FillUnstored(low, high, held);
             const float* data = m_Registers[low].data();
             if (m_Pixel)
                 device->SetPixelShaderConstantF(low, data, high - low);

@@ -3,6 +3,7 @@
 // as one register call over the range that changed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,18 @@ public:
     }
     // Registers [start, start + count) marked as stored, for the caller to fill in place: null
     // (nothing marked) when count is 0 or the range passes the file's end.
-    float* Reserve(UINT start, UINT count);
+    float* Reserve(UINT start, UINT count) {
+        if (count == 0 || start > Size() || count > Size() - start) return nullptr;
+        const UINT bit = start % 64;
+        // Nearly every write lies within one word of the marks.
+        if (bit + count < 64)
+            m_Stored[start / 64] |= ((uint64_t{1} << count) - 1) << bit;
+        else
+            MarkAcrossWords(start, count);
+        m_Low = std::min(m_Low, start);
+        m_High = std::max(m_High, start + count);
+        return m_Registers[start].data();
+    }
     bool HasPending() const { return m_Low < m_High; }
     // Sends the stored registers whose values differ from the device's in one call over the
     // smallest range holding them; the registers inside it that were not stored keep the device's
@@ -50,6 +62,9 @@ public:
 
 private:
     bool IsStored(UINT r) const { return (m_Stored[r / 64] >> (r % 64)) & 1u; }
+    void MarkAcrossWords(UINT start, UINT count);
+    // Registers [low, high) not stored take the device's values, a run at a time.
+    void FillUnstored(UINT low, UINT high, const std::array<float, 4>* held);
 
     bool m_Pixel;
     std::array<std::array<float, 4>, kVertexConstants> m_Registers{};

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <xmmintrin.h>
+
 #include "platform/d3d9/d3d9_state.h"
 #include "platform/d3d9/d3dx_shader.h"
 
@@ -348,6 +350,23 @@ HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE 
 }
 
 HRESULT ID3DXConstantTable::SetMatrix(d3d9::ConstantTarget target, D3DXHANDLE handle, const D3DMATRIX* matrix) const {
+    const HandleRecord* record = Leaf(handle);
+    // A whole 4 x 4 matrix into the shadows, which every mesh draw stores several of: the columns
+    // by one transpose, straight into the reserved registers.
+    if (record && matrix && !record->isSampler && record->rows == 4 && record->registers >= 4 && target.ToShadows()) {
+        float* out = target.Reserve(m_Pixel, record->first, 4);
+        if (out == nullptr) return D3DERR_INVALIDCALL;
+        __m128 c0 = _mm_loadu_ps(matrix->m[0]);
+        __m128 c1 = _mm_loadu_ps(matrix->m[1]);
+        __m128 c2 = _mm_loadu_ps(matrix->m[2]);
+        __m128 c3 = _mm_loadu_ps(matrix->m[3]);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        _mm_storeu_ps(out, c0);
+        _mm_storeu_ps(out + 4, c1);
+        _mm_storeu_ps(out + 8, c2);
+        _mm_storeu_ps(out + 12, c3);
+        return D3D_OK;
+    }
     return SetMatrices(target, handle, matrix, 1, false);
 }
 

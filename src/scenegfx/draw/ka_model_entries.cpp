@@ -258,6 +258,9 @@ void EntryDrawRecord(const KaModelDrawEntry& r, const XwMatrix* view) {
 
 }  // namespace
 
+// A record without user values clears every UV slot of the render state: one for each of its slots.
+static_assert(KA_OBJECT_USER_SLOTS == KA_RS_UV_SLOTS);
+
 int32_t KaDrawModelEntries(KaQmxEnvEntry* entry, KaEnv*, int32_t pass) {
     if (entry == nullptr) return 0;
     const uint32_t savedMask = KaGetDrawGroupMask();
@@ -274,7 +277,7 @@ int32_t KaDrawModelEntries(KaQmxEnvEntry* entry, KaEnv*, int32_t pass) {
         if (const KaObjectUserValues* uv = r->userValues) {
             for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) KaRenderStateSetUVOffset(i, uv->u[i], uv->v[i]);
         } else {
-            for (int32_t i = 0; i < KA_OBJECT_USER_SLOTS; ++i) KaRenderStateSetUVOffset(i, 0.0f, 0.0f);
+            KaRenderStateSetAllUVOffsets(0.0f, 0.0f);
         }
         KaSetModelDrawTexture(r->block.texture, r->block.textureIndex);
         KaSetModelDrawSharedFlag(r->block.sharedData);

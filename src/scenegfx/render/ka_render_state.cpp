@@ -31,6 +31,14 @@ void SetDefaults() {
     Invalidate();
 }
 
+// Every offset compared, without stopping at the first: a loop of fixed length that the compiler
+// turns into a few vector comparisons. Every draw of a model asks.
+bool AnyUVOffset() {
+    bool any = false;
+    for (const auto& uv : g_render.uvOffsets) any |= (uv[0] != 0.0f) | (uv[1] != 0.0f);
+    return any;
+}
+
 void ApplyRenderGroup() {
     const uint32_t fog = g_render.fogColor;
     xwSetFogEnable(g_render.fogSwitch);
@@ -40,9 +48,7 @@ void ApplyRenderGroup() {
     xwSetFogDensity(g_render.fogScale);
 
     // All offsets zero clears the draw-flag bit only; the stage overrides keep their last values.
-    bool anyUV = false;
-    for (const auto& uv : g_render.uvOffsets) anyUV = anyUV || uv[0] != 0.0f || uv[1] != 0.0f;
-    if (anyUV) {
+    if (AnyUVOffset()) {
         for (int32_t i = 0; i < KA_RS_UV_SLOTS; ++i)
             xwSetStageUVOffsetOverride(i, 2, g_render.uvOffsets[i][0], g_render.uvOffsets[i][1]);
         KaModifyDrawFlags(~0u, ~0u, KA_DRAW_UV_OFFSET_BIT, 0);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "platform/d3d9/d3dx_math.h"
 #include "xw/math/xw_angle.h"
 
@@ -65,10 +67,19 @@ void xwMatrixCopy(XwMatrix* dst, const XwMatrix* src) {
     if (dst != src) std::memcpy(dst->m, src->m, sizeof(dst->m));
 }
 
+// Stored row i of the product is b's row i weighting a's four rows, summed first to last: the
+// order of the Direct3D-side product, so that both give the same bits. Every row is formed before
+// any is stored, since out may be a or b.
 void xwMatrixMultiply(XwMatrix* out, const XwMatrix* a, const XwMatrix* b) {
-    D3DXMATRIX da = ToD3DX(a), db = ToD3DX(b), r;
-    D3DXMatrixMultiply(&r, &db, &da);
-    FromD3DX(out, r);
+    const __m128 a0 = _mm_loadu_ps(a->m), a1 = _mm_loadu_ps(a->m + 4);
+    const __m128 a2 = _mm_loadu_ps(a->m + 8), a3 = _mm_loadu_ps(a->m + 12);
+    __m128 rows[4];
+    for (int i = 0; i < 4; ++i) {
+        const float* w = b->m + 4 * i;
+        const __m128 first = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w[0]), a0), _mm_mul_ps(_mm_set1_ps(w[1]), a1));
+        rows[i] = _mm_add_ps(_mm_add_ps(first, _mm_mul_ps(_mm_set1_ps(w[2]), a2)), _mm_mul_ps(_mm_set1_ps(w[3]), a3));
+    }
+    for (int i = 0; i < 4; ++i) _mm_storeu_ps(out->m + 4 * i, rows[i]);
 }
 
 int32_t xwMatrixInverse(XwMatrix* out, const XwMatrix* m) {

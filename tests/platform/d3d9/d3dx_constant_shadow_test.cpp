@@ -67,11 +67,22 @@ TEST_F(ConstantShadowTest, SendsOneCallOverTheRegistersThatChanged) {
         {"nothing changed: no call", false, {{0, 20, 7.0f}}, "", {{0, 7.0f}}},
         {"a later store of a register wins", true, {{4, 1, 1.0f}, {4, 1, 7.0f}}, "", {{4, 7.0f}}},
         {"pixel registers", true, {{6, 2, 1.0f}}, "SetPixelShaderConstantF 6 2 0", {{5, 7.0f}, {7, 1.0f}}},
+        {"runs ending on a word's last register and starting on the next word's first",
+         false,
+         {{60, 4, 4.0f}, {64, 1, 5.0f}, {127, 1, 6.0f}},
+         "SetVertexShaderConstantF 60 68 0",
+         {{59, 0.0f}, {60, 4.0f}, {63, 4.0f}, {64, 5.0f}, {65, 0.0f}, {126, 0.0f}, {127, 6.0f}, {128, 0.0f}}},
         {"a run across the file's 64-register words",
          false,
          {{60, 70, 1.0f}},
          "SetVertexShaderConstantF 60 70 0",
          {{59, 0.0f}, {63, 1.0f}, {64, 1.0f}, {128, 1.0f}, {129, 1.0f}, {130, 0.0f}}},
+        {"a gap over three words keeps each of the device's values",
+         false,
+         {{10, 1, 3.0f}, {140, 1, 3.0f}},
+         "SetVertexShaderConstantF 10 131 0",
+         {{10, 3.0f}, {11, 7.0f}, {19, 7.0f}, {20, 0.0f}, {59, 0.0f}, {60, 1.0f}, {63, 1.0f}, {64, 1.0f},
+          {127, 1.0f}, {128, 1.0f}, {129, 1.0f}, {130, 0.0f}, {139, 0.0f}, {140, 3.0f}, {141, 0.0f}}},
     };
     for (const Case& c : cases) {
         const std::vector<std::array<float, 4>> seven(20, Fill(7.0f));
@@ -155,6 +166,34 @@ TEST_F(ConstantShadowTest, ConstantTablesStoreIntoTheShadowOfTheirStage) {
     EXPECT_EQ(Held(true, 3), (std::array<float, 4>{0, 0, 1, 1}));
     vertexTable->Release();
     pixelTable->Release();
+}
+
+// A matrix array stores each matrix's columns in its own four registers, and a whole matrix or
+// an element of the array its own; a 4 x 3 matrix its three columns.
+TEST_F(ConstantShadowTest, MatrixArraysStoreEachMatrixsColumns) {
+    const std::vector<d3d9::ShaderConstant> constants = {
+        {"u_Bones", 2, 12, 3, 4, 4, false, true, false},
+        {"u_Skew", 20, 3, 1, 3, 4, false, true, false},
+    };
+    ID3DXConstantTable* table = new ID3DXConstantTable(false, constants);
+    D3DXMATRIX m[3];
+    for (int i = 0; i < 48; ++i) m[i / 16].m[(i % 16) / 4][i % 4] = static_cast<float>(i);
+    const auto columnOf = [](const D3DXMATRIX& matrix, int c) {
+        return std::array<float, 4>{matrix.m[0][c], matrix.m[1][c], matrix.m[2][c], matrix.m[3][c]};
+    };
+    d3d9::ConstantShadows shadows;
+    ASSERT_EQ(table->SetMatrixArray(&shadows, "u_Bones", m, 3), D3D_OK);
+    ASSERT_EQ(table->SetMatrix(&shadows, "u_Bones[1]", &m[0]), D3D_OK);
+    ASSERT_EQ(table->SetMatrix(&shadows, "u_Skew", &m[2]), D3D_OK);
+    shadows.Upload(m_Device);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(Held(false, 2 + c), columnOf(m[0], c)) << "column " << c;
+        EXPECT_EQ(Held(false, 6 + c), columnOf(m[0], c)) << "the second element, set again";
+        EXPECT_EQ(Held(false, 10 + c), columnOf(m[2], c)) << "column " << c;
+    }
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Held(false, 20 + c), columnOf(m[2], c)) << "column " << c;
+    EXPECT_EQ(Held(false, 23), Fill(0.0f)) << "a 4 x 3 matrix takes three registers";
+    table->Release();
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ TEST(D3DXConstantTable, WritesPackedValuesIntoTheConstantsOwnRegisters) {
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[1].m[r][k];
         EXPECT_EQ(registers(), expected) << "rows";
+        ASSERT_EQ(vs.table->SetMatrix(target, "u_Transform", &m[1]), D3D_OK);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) expected[r * 4 + k] = m[1].m[k][r];
+        EXPECT_EQ(registers(), expected) << "one matrix: columns";
+        EXPECT_EQ(vs.table->SetMatrix(target, "GaussFactor[1]", &m[0]), D3DERR_INVALIDCALL)
+            << "a register too few for a matrix";
+        EXPECT_EQ(vs.table->SetMatrix(target, "u_Transform", nullptr), D3DERR_INVALIDCALL);
         EXPECT_EQ(vs.table->SetMatrixArray(target, "u_Transform", m, 0), D3DERR_INVALIDCALL);
         EXPECT_EQ(vs.table->SetFloatArray(target, "Missing", six, 1), D3DERR_INVALIDCALL);
         EXPECT_EQ(registers(), expected);

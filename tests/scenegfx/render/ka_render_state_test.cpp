@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "scenegfx/system/ka_system.h"
 #include "xw/device/xw_device_fixture.h"
@@ -124,6 +125,27 @@ TEST_F(KaRenderStateTest, DrawFlagBits) {
     KaFlushRenderState();
     flags = KaGetDrawFlags();
     EXPECT_EQ(flags, 0x000F0000u);
+}
+
+// Any one offset other than zero, in any slot, raises the UV-offset bit; a negative zero does not
+// and a NaN does, as a comparison with zero says.
+TEST_F(KaRenderStateTest, AnyOffsetInAnySlotRaisesTheUVOffsetBit) {
+    struct Case {
+        int32_t slot;
+        float u, v;
+        bool raised;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{0, 0.25f, 0.0f, true},          {KA_RS_UV_SLOTS - 1, 0.0f, -2.0f, true},
+                          {10, 0.0f, 1e-30f, true},         {KA_RS_UV_SLOTS - 1, -0.0f, -0.0f, false},
+                          {5, nan, 0.0f, true},             {0, 0.0f, 0.0f, false}};
+    for (const Case& c : cases) {
+        KaRenderStateSetAllUVOffsets(0.0f, 0.0f);
+        KaRenderStateSetUVOffset(c.slot, c.u, c.v);
+        KaFlushRenderState();
+        EXPECT_EQ((KaGetDrawFlags() & KA_DRAW_UV_OFFSET_BIT) != 0, c.raised)
+            << "slot " << c.slot << ": " << c.u << ", " << c.v;
+    }
 }
 
 int32_t PushedMaterialHook(XwDrawState*) { return 1; }

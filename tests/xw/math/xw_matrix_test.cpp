@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/d3d9/d3dx_math.h"
 #include "xw/math/xw_angle.h"
 #include "xw/math/xw_matrix_stack.h"
 #include "xw/math/xw_vector.h"
@@ -59,6 +60,33 @@ TEST(XwMatrix, MultiplyAppliesTheSecondOperandFirst) {
         EXPECT_NEAR(composed.x, stepwise.x, 1e-5f);
         EXPECT_NEAR(composed.y, stepwise.y, 1e-5f);
         EXPECT_NEAR(composed.z, stepwise.z, 1e-5f);
+    }
+}
+
+// The product gives the Direct3D-side product's bits (the same sums in the same order), also when
+// the result overwrites either operand.
+TEST(XwMatrix, MultiplyMatchesTheDirect3DProductBitForBit) {
+    XwMatrix rz;
+    xwMatrixRotationZ(&rz, 5000);
+    const XwMatrix awkward = {{1e-7f, 3.0e7f, -0.1f, 1.0f / 3, 7.5f, -1e-30f, 0.2f, 0, 1e30f, 0.3f, -0.7f, 2,
+                               -123.456f, 0.001f, 9.87f, 1}};
+    // Rows whose sum depends on its order: 1 + e rounds back to 1, so the first-to-last sum is 0
+    // where any other order leaves a multiple of e.
+    const float e = 0x1p-24f;
+    const XwMatrix cancelling = {{1, 1, 1, 1, e, e, e, e, e, e, e, e, -1, -1, -1, -1}};
+    const XwMatrix ones = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+    const XwMatrix pairs[][2] = {{Sample(), rz}, {rz, Sample()}, {awkward, Sample()}, {Sample(), awkward},
+                                 {awkward, awkward}, {cancelling, ones}};
+    for (const auto& c : pairs) {
+        D3DXMATRIX da, db, expected;
+        std::memcpy(&da, c[0].m, sizeof da);
+        std::memcpy(&db, c[1].m, sizeof db);
+        D3DXMatrixMultiply(&expected, &db, &da);
+        XwMatrix out, intoA = c[0], intoB = c[1];
+        xwMatrixMultiply(&out, &c[0], &c[1]);
+        xwMatrixMultiply(&intoA, &intoA, &c[1]);
+        xwMatrixMultiply(&intoB, &c[0], &intoB);
+        for (const XwMatrix* r : {&out, &intoA, &intoB}) EXPECT_EQ(std::memcmp(r->m, &expected, sizeof r->m), 0);
     }
 }
 
