@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 inline constexpr int32_t SOUND_MGR_PACKAGE_COUNT = 17;
 inline constexpr int32_t SOUND_MGR_PORT_COUNT = 16;
