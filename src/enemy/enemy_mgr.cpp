@@ -24,11 +24,20 @@ EnemyMgr::~EnemyMgr() {
     ScriptMgr_RemoveSignalListener(ScriptMgr::SignalListener(this, &EnemyMgr::OnScriptSignal));
     for (auto& entry : m_LinkMarks) entry.second->Grabable::Release();
     m_LinkMarks.clear();
-    for (std::list<Enemy*>& list : m_Lists) {
+    ForEachHeldList([](std::list<Enemy*>& list) {
         for (Enemy* enemy : list) enemy->Grabable::Release();
         list.clear();
-    }
+    });
     if (g_EnemyMgr == this) g_EnemyMgr = nullptr;
+}
+
+int32_t EnemyMgr::NextHeldId(int32_t id) const {
+    for (int32_t word = id / 64; word < kIdCount / 64; ++word) {
+        uint64_t bits = m_Held[word];
+        if (word == id / 64) bits &= ~uint64_t{0} << (id % 64);
+        if (bits != 0) return word * 64 + __builtin_ctzll(bits);
+    }
+    return kIdCount;
 }
 
 bool EnemyMgr::IsDeadState(int32_t state) {
@@ -41,6 +50,7 @@ void EnemyMgr::Register(Enemy* enemy) {
     if (!InRange(id)) return;
     enemy->Grab();
     m_Lists[id].push_back(enemy);
+    m_Held[id / 64] |= uint64_t{1} << (id % 64);
 }
 
 Enemy* EnemyMgr::Find(int32_t id) const {
@@ -80,6 +90,7 @@ void EnemyMgr::RemoveList(std::list<Enemy*>& list) {
     // Taken out first: a removal reached from an enemy's own teardown finds an empty list.
     std::list<Enemy*> taken;
     taken.swap(list);
+    DropHeldBitIfEmpty(static_cast<int32_t>(&list - m_Lists));
     for (Enemy* enemy : taken) {
         enemy->SetFinished();
         enemy->RemoveFromScene();
@@ -92,7 +103,7 @@ void EnemyMgr::RemoveById(int32_t id) {
 }
 
 void EnemyMgr::RemoveAll() {
-    for (std::list<Enemy*>& list : m_Lists) RemoveList(list);
+    ForEachHeldList([this](std::list<Enemy*>& list) { RemoveList(list); });
 }
 
 void EnemyMgr::ResetStage() {
@@ -106,7 +117,8 @@ void EnemyMgr::OnScriptSignal(int32_t signal) {
 }
 
 void EnemyMgr::Main() {
-    for (std::list<Enemy*>& list : m_Lists) {
+    for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) {
+        std::list<Enemy*>& list = m_Lists[id];
         for (auto it = list.begin(); it != list.end();) {
             if ((*it)->IsFinished()) {
                 Enemy* enemy = *it;
@@ -116,6 +128,7 @@ void EnemyMgr::Main() {
                 ++it;
             }
         }
+        DropHeldBitIfEmpty(id);
     }
     const uint8_t both = PlayerMgr_GetPlayingSide(0, 0) == 2 ? 1 : 0;
     if (both != m_TwoPlayer) {
@@ -125,7 +138,7 @@ void EnemyMgr::Main() {
 }
 
 void EnemyMgr::RescaleHitPoints() {
-    for (std::list<Enemy*>& list : m_Lists) {
+    ForEachHeldList([](std::list<Enemy*>& list) {
         for (Enemy* enemy : list) {
             const float hp = enemy->GetHitPoints();
             const float max = enemy->GetMaxHitPoints();
@@ -136,21 +149,21 @@ void EnemyMgr::RescaleHitPoints() {
             enemy->SetHitPoints(scaled <= kEnemyHpMax ? static_cast<float>(scaled) : newMax);
             enemy->SetMaxHitPoints(newMax);
         }
-    }
+    });
 }
 
 std::vector<Enemy*> EnemyMgr::CollectEnemies() const {
     std::vector<Enemy*> out;
-    for (const std::list<Enemy*>& list : m_Lists) out.insert(out.end(), list.begin(), list.end());
+    ForEachHeldList([&out](const std::list<Enemy*>& list) { out.insert(out.end(), list.begin(), list.end()); });
     return out;
 }
 
 std::vector<Enemy*> EnemyMgr::CollectEnemiesOfType(int32_t type) const {
     std::vector<Enemy*> out;
-    for (const std::list<Enemy*>& list : m_Lists) {
+    ForEachHeldList([&out, type](const std::list<Enemy*>& list) {
         for (Enemy* enemy : list) {
             if (enemy->GetTypeId() == type) out.push_back(enemy);
         }
-    }
+    });
     return out;
 }

@@ -1,7 +1,8 @@
 // The enemy manager: a child task of the scene manager and the registry of the script-created
 // enemies by their script id (0..2047, each id a list in registration order), the owner of the
 // link attack marks (an ordered map by link id) and the place where explosion-wave steps and
-// player-count changes reach the enemies.
+// player-count changes reach the enemies. A bit per id says that its list may hold entries, so
+// that the walks over every id, several a frame, read only the few lists in use.
 #pragma once
 
 #include <cstdint>
@@ -75,10 +76,29 @@ public:
 
 private:
     static bool InRange(int32_t id) { return id >= 0 && id < kIdCount; }
+    // The first id from `id` on whose list may hold entries; kIdCount when none. The walks call it
+    // at every step, so that an id registered during a walk is reached when it lies ahead, as a
+    // walk over every list would reach it.
+    int32_t NextHeldId(int32_t id) const;
+    // f(list) for every list that may hold entries, in id order.
+    template <typename F>
+    void ForEachHeldList(F&& f) {
+        for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) f(m_Lists[id]);
+    }
+    template <typename F>
+    void ForEachHeldList(F&& f) const {
+        for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) f(m_Lists[id]);
+    }
+    // The id's bit goes only while its list is empty.
+    void DropHeldBitIfEmpty(int32_t id) {
+        if (m_Lists[id].empty()) m_Held[id / 64] &= ~(uint64_t{1} << (id % 64));
+    }
     void RemoveList(std::list<Enemy*>& list);
     void RescaleHitPoints();
 
     std::list<Enemy*> m_Lists[kIdCount];
+    // Set for every id whose list holds entries (and perhaps for some that no longer do).
+    uint64_t m_Held[kIdCount / 64] = {};
     uint8_t m_TwoPlayer = 0;
     uint8_t m_FocusFall = 0;
     uint8_t m_InitialFocusFall = 0;

@@ -58,7 +58,7 @@ bool EnemyMgr::WaveReaches(const Enemy& enemy, int32_t kind) {
 
 void EnemyMgr::ExplosionWaveHit(int32_t player, float x, float y, float z, float radius, int32_t kind, float damage,
                                 float energy, int32_t waveId, int32_t* hitBudget) {
-    for (std::list<Enemy*>& list : m_Lists) {
+    ForEachHeldList([&](std::list<Enemy*>& list) {
         // A hit may end an enemy; the walk keeps the entries it started with.
         const std::vector<Enemy*> enemies(list.begin(), list.end());
         for (Enemy* enemy : enemies) {
@@ -88,7 +88,7 @@ void EnemyMgr::ExplosionWaveHit(int32_t player, float x, float y, float z, float
                 break;
             }
         }
-    }
+    });
     bool defeated = false;
     for (auto& entry : m_LinkMarks) {
         AttackMark* mark = entry.second;
@@ -109,7 +109,7 @@ void EnemyMgr::MarkWaveTargets(float x, float y, float z, float radius, int32_t 
     // The enemies' notification hook is empty: what remains is the total delay, one step per enemy
     // inside the radius.
     int32_t targets = 0;
-    for (const std::list<Enemy*>& list : m_Lists) {
+    ForEachHeldList([&](const std::list<Enemy*>& list) {
         for (Enemy* enemy : list) {
             if (enemy->IsFinished() || !enemy->IsEnergyWaveDamageable()) continue;
             EnemyForm* form = enemy->GetForm();
@@ -126,7 +126,7 @@ void EnemyMgr::MarkWaveTargets(float x, float y, float z, float radius, int32_t 
                 }
             }
         }
-    }
+    });
     const float delay = m_ShockWaveMarkDelay * static_cast<float>(targets);
     for (auto& entry : m_LinkMarks) {
         AttackMark* mark = entry.second;
@@ -157,7 +157,7 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
     // that auto play also shoots the enemies other than soldiers (vehicles, robots, the common
     // form), each at its attack-mark anchor.
     for (int pass = 0; pass < 2; ++pass) {
-        for (const std::list<Enemy*>& list : m_Lists) {
+        ForEachHeldList([&](const std::list<Enemy*>& list) {
             for (Enemy* enemy : list) {
                 if (enemy->IsFinished() || enemy->GetForm() == nullptr) continue;
                 if (pass == 0 && (!IsSoldierType(enemy->GetTypeId()) || !IsAttackingState(enemy->GetState()))) continue;
@@ -172,6 +172,6 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
                 }
                 append(enemy, world);
             }
-        }
+        });
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -443,6 +444,37 @@ TEST_F(EnemyMgrTest, CollectionsRunInIdThenListOrder) {
     c->SetFinished();
     EXPECT_EQ(EnemyMgr_CollectEnemies(), (std::vector<Enemy*>{a, b, c}));
     EXPECT_EQ(EnemyMgr_CollectEnemiesOfType(11), (std::vector<Enemy*>{a, c}));
+}
+
+// Ids at the edges of the manager's groups of 64, made out of order; each way a list loses its
+// entries (a Main dropping finished ones, a removal by id, the removal of all), then the list
+// filled again.
+TEST_F(EnemyMgrTest, EveryIdIsWalkedInOrderAfterItsListIsEmptiedAndFilledAgain) {
+    std::map<int32_t, Enemy*> live;
+    const auto collected = [&live] {
+        std::vector<Enemy*> inOrder;
+        for (const auto& entry : live) inOrder.push_back(entry.second);
+        return inOrder;
+    };
+    for (int32_t id : {2047, 64, 0, 63, 1000, 127, 128}) live[id] = Spawn(id, 2);
+    EXPECT_EQ(EnemyMgr_CollectEnemies(), collected());
+    for (int32_t id : {63, 2047}) {
+        live[id]->SetFinished();
+        live.erase(id);
+    }
+    g_EnemyMgr->Main();
+    g_EnemyMgr->RemoveById(64);
+    live.erase(64);
+    EXPECT_EQ(EnemyMgr_CollectEnemies(), collected());
+    for (int32_t id : {64, 2047, 63}) live[id] = Spawn(id, 11);
+    EXPECT_EQ(EnemyMgr_CollectEnemies(), collected());
+    EXPECT_EQ(EnemyMgr_CollectEnemiesOfType(11), (std::vector<Enemy*>{live[63], live[64], live[2047]}));
+    EnemyMgr_RemoveAllEnemies();
+    EXPECT_TRUE(EnemyMgr_CollectEnemies().empty());
+    live.clear();
+    for (int32_t id : {2047, 1}) live[id] = Spawn(id, 2);
+    g_EnemyMgr->Main();
+    EXPECT_EQ(EnemyMgr_CollectEnemies(), collected());
 }
 
 TEST_F(EnemyMgrTest, WaveTargetMarkingChangesNoState) {
