@@ -18,11 +18,18 @@ struct A2dEntityEntry {
     std::unique_ptr<Interface> entity;
 };
 
-// The live entities in handle order: the slots look one up several hundred times a frame and the
-// phases walk them all, which over a contiguous table is a few lines instead of a tree's nodes,
-// one dependent miss each.
+// The live entities in handle order, which the phases walk: a contiguous table is read a line at
+// a time, where a tree's walk takes a dependent miss for each node.
 std::vector<A2dEntityEntry> g_A2dEntities;
+// The entities of the handles the slots use (a slot's handle is its number), by handle: the slots
+// look entities up several hundred times a frame.
+constexpr uint32_t kA2dDirectHandles = 1024;
+Interface* g_A2dDirect[kA2dDirectHandles] = {};
 std::vector<uint32_t> g_A2dDestroyList;
+
+void A2dSetDirect(uint32_t handle, Interface* entity) {
+    if (handle < kA2dDirectHandles) g_A2dDirect[handle] = entity;
+}
 
 std::vector<A2dEntityEntry>::iterator A2dLowerBound(uint32_t handle) {
     return std::lower_bound(g_A2dEntities.begin(), g_A2dEntities.end(), handle,
@@ -35,6 +42,7 @@ void A2dEraseEntity(uint32_t handle) {
     if (it == g_A2dEntities.end() || it->handle != handle) return;
     std::unique_ptr<Interface> gone = std::move(it->entity);
     g_A2dEntities.erase(it);
+    A2dSetDirect(handle, nullptr);
 }
 
 // Visits every entity in handle order. An entity a visit makes or destroys is met or missed as
@@ -66,6 +74,7 @@ aet::Entity* A2dEntity(uint32_t handle) {
 TaskA2dManager::~TaskA2dManager() {
     std::vector<A2dEntityEntry> gone = std::move(g_A2dEntities);
     g_A2dEntities.clear();
+    std::fill(std::begin(g_A2dDirect), std::end(g_A2dDirect), nullptr);
     gone.clear();
     if (g_TaskA2dManager == this) g_TaskA2dManager = nullptr;
 }
@@ -100,12 +109,14 @@ uint32_t RegisterEntity(uint32_t handle, Interface* entity) {
     std::unique_ptr<Interface> owned(entity);
     auto it = A2dLowerBound(handle);
     if (it == g_A2dEntities.end() || it->handle != handle) {  // a used handle keeps its entity
+        A2dSetDirect(handle, owned.get());
         g_A2dEntities.insert(it, A2dEntityEntry{handle, std::move(owned)});
     }
     return handle;
 }
 
 Interface* FindEntity(uint32_t handle) {
+    if (handle < kA2dDirectHandles) return g_A2dDirect[handle];
     auto it = A2dLowerBound(handle);
     return it != g_A2dEntities.end() && it->handle == handle ? it->entity.get() : nullptr;
 }
@@ -126,6 +137,7 @@ void FlushDestroyRequests() {
 void DestroyAllEntities() {
     std::vector<A2dEntityEntry> gone = std::move(g_A2dEntities);
     g_A2dEntities.clear();
+    std::fill(std::begin(g_A2dDirect), std::end(g_A2dDirect), nullptr);
     gone.clear();
     g_A2dDestroyList.clear();
 }

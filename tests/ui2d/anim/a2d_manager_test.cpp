@@ -144,16 +144,24 @@ TEST_F(A2dManagerTest, QueuedDestroysWaitForAPauseBelowThree) {
     EXPECT_TRUE(m_Log.empty());
 }
 
+// A slot's handle and one beyond the slots' (the two are found by different means).
 TEST_F(A2dManagerTest, AUsedHandleKeepsItsFirstEntity) {
-    int firstDeleted = 0, secondDeleted = 0;
-    auto* first = new Probe(9, &m_Log, &firstDeleted);
-    EXPECT_EQ(a2d::RegisterEntity(9, first), 9u);
-    EXPECT_EQ(a2d::RegisterEntity(9, new Probe(9, &m_Log, &secondDeleted)), 9u);
-    EXPECT_EQ(a2d::FindEntity(9), first);
-    EXPECT_EQ(secondDeleted, 1);
-    a2d::DestroyEntity(9);
-    a2d::DestroyEntity(9);
-    EXPECT_EQ(firstDeleted, 1);
+    for (uint32_t handle : {9u, 70000u}) {
+        int firstDeleted = 0, secondDeleted = 0;
+        auto* first = new Probe(handle, &m_Log, &firstDeleted);
+        Register({handle - 1, handle + 1});
+        EXPECT_EQ(a2d::RegisterEntity(handle, first), handle);
+        EXPECT_EQ(a2d::RegisterEntity(handle, new Probe(handle, &m_Log, &secondDeleted)), handle);
+        EXPECT_EQ(a2d::FindEntity(handle), first) << handle;
+        EXPECT_EQ(secondDeleted, 1) << handle;
+        a2d::DestroyEntity(handle);
+        EXPECT_EQ(a2d::FindEntity(handle), nullptr) << handle;
+        EXPECT_NE(a2d::FindEntity(handle + 1), nullptr) << handle;
+        a2d::DestroyEntity(handle);
+        EXPECT_EQ(firstDeleted, 1) << handle;
+        a2d::DestroyAllEntities();
+        EXPECT_EQ(a2d::FindEntity(handle + 1), nullptr) << handle;
+    }
 }
 
 TEST_F(A2dManagerTest, TheManagersDestructionDeletesEveryEntity) {
