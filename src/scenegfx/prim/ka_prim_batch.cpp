@@ -31,13 +31,25 @@ uint32_t KaPrimRotateColor(uint32_t argb) {
 }
 
 // The shader parameters of a batch that was given none.
-const KaPostShader& EmptyShader() {
-    static const KaPostShader empty = [] {
+const KaPrimShaderParams& EmptyShader() {
+    static const KaPrimShaderParams empty = [] {
         KaPostShader record;
         ShaderProgram::Clear(&record);
-        return record;
+        KaPrimShaderParams params{};
+        KaPrimTakeShaderParams(record, &params);
+        return params;
     }();
     return empty;
+}
+
+int32_t KaPrimTakeSlots(const ID3DXConstantTable* table, const D3DXHANDLE* handles, const float* values,
+                        KaPrimShaderSlot* out) {
+    if (table == nullptr) return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < KA_POST_SHADER_SLOTS; ++i) {
+        if (handles[i] != nullptr) out[count++] = {handles[i], values[i]};
+    }
+    return count;
 }
 
 // A run to append to: the empty tail left by a failed append, or a new one.
@@ -199,18 +211,30 @@ int32_t KaPrimSetTexAttrib(int32_t value) {
     return 1;
 }
 
+void KaPrimTakeShaderParams(const KaPostShader& record, KaPrimShaderParams* params) {
+    params->drawCallback = record.drawCallback;
+    params->vertexShader = record.vertexShader;
+    params->pixelShader = record.pixelShader;
+    params->vertexConstants = record.vertexConstants;
+    params->pixelConstants = record.pixelConstants;
+    params->vertexCount =
+        KaPrimTakeSlots(record.vertexConstants, record.vertexHandles, record.vertexValues, params->slots);
+    params->pixelCount = KaPrimTakeSlots(record.pixelConstants, record.pixelHandles, record.pixelValues,
+                                         params->slots + params->vertexCount);
+}
+
 int32_t KaPrimSetShaderParam(const KaPostShader* record) {
     KaPrimOpenBatch* batch = KaPrimRequireOpen();
     if (batch == nullptr) return 0;
     if (record == nullptr) return 1;
     KaPrimBatchHeader* header = batch->header;
-    KaPostShader* target = &header->stored;
+    KaPrimShaderParams* target = &header->stored;
     if (header->shaderTaken != 0) {
         // A run holds the record the batch has: this one goes to a record of its own.
-        target = static_cast<KaPostShader*>(KaEntryAlloc(static_cast<int32_t>(sizeof(KaPostShader))));
+        target = static_cast<KaPrimShaderParams*>(KaEntryAlloc(static_cast<int32_t>(sizeof(KaPrimShaderParams))));
         if (target == nullptr) return 0;
     }
-    *target = *record;
+    KaPrimTakeShaderParams(*record, target);
     header->shader = target;
     header->shaderTaken = 0;
     return 1;

@@ -55,6 +55,26 @@ struct KaPrimBatchState {
     int32_t texAttrib;
 };
 
+// A shader record as a run draws it: the shaders, their tables and the slots that set a
+// constant (a handle in a stage with a table), vertex ones first, each stage in slot order.
+// The slots a draw skips are left out, so that the copy a batch takes of a record is a line or
+// two instead of the whole record.
+struct KaPrimShaderSlot {
+    D3DXHANDLE handle;
+    float value;
+};
+
+struct KaPrimShaderParams {
+    void (*drawCallback)();
+    IDirect3DVertexShader9* vertexShader;
+    IDirect3DPixelShader9* pixelShader;
+    ID3DXConstantTable* vertexConstants;
+    ID3DXConstantTable* pixelConstants;
+    int32_t vertexCount;
+    int32_t pixelCount;
+    KaPrimShaderSlot slots[2 * KA_POST_SHADER_SLOTS];  // only the first vertexCount + pixelCount are set
+};
+
 struct KaPrimRun {
     void* vertices;  // null while empty
     int32_t count;
@@ -64,7 +84,7 @@ struct KaPrimRun {
     KaPrimBatchState state;
     // The batch's shader parameters when the run was added. They stay as they were: a later
     // KaPrimSetShaderParam of the batch stores its record elsewhere.
-    const KaPostShader* shader;
+    const KaPrimShaderParams* shader;
 };
 
 struct KaPrimBatchHeader {
@@ -74,9 +94,9 @@ struct KaPrimBatchHeader {
     int32_t defaultTexAttrib;  // the attribute block's filter when the batch began
     // The shader parameters the batch's runs take: a shared empty record until
     // KaPrimSetShaderParam gives one, which is kept in `stored` while no run has taken it.
-    const KaPostShader* shader;
+    const KaPrimShaderParams* shader;
     int32_t shaderTaken;
-    KaPostShader stored;
+    KaPrimShaderParams stored;
 };
 
 // The attribute setters (blend mode, addressing, filter, stage count) also write the attribute
@@ -94,6 +114,8 @@ int32_t KaPrimSetBlendMode(int32_t mode);
 int32_t KaPrimSetTexAddress(int32_t bits);
 int32_t KaPrimSetTexAttrib(int32_t value);
 int32_t KaPrimSetShaderParam(const KaPostShader* record);
+// The part of a record that a run draws with.
+void KaPrimTakeShaderParams(const KaPostShader& record, KaPrimShaderParams* params);
 int32_t KaPrimAddVerticesPC(const KaPrimVertexPC* vertices, int32_t count, int32_t perPrimitive,
                             const KaMatrix* matrix);
 int32_t KaPrimAddVerticesPCT(const KaPrimVertexPCT* vertices, int32_t count, int32_t perPrimitive,

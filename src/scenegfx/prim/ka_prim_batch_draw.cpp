@@ -172,7 +172,7 @@ void PrimBatchDrawStrips3D(const KaPrimRun& run, int32_t vertexType, int32_t cul
 }
 
 void PrimBatchDrawShaded(const KaPrimRun& run, float limit) {
-    const KaPostShader& shader = *run.shader;
+    const KaPrimShaderParams& shader = *run.shader;
     int32_t translucent = run.state.translucent;
     xwPrimSetAlphaTestEnable(translucent);
     xwPrimBegin(kXwPrimModeTextured, translucent);
@@ -183,16 +183,11 @@ void PrimBatchDrawShaded(const KaPrimRun& run, float limit) {
         for (int32_t i = 0; i < run.state.stageCount && i < KA_PRIM_STAGES; ++i) {
             if (run.state.stageTextures[i] != nullptr) KaPrimBindUnitStage(run.state.stageTextures[i], i + 1);
         }
-        for (int32_t i = 0; i < KA_POST_SHADER_SLOTS; ++i) {
-            if (shader.vertexHandles[i] != nullptr && shader.vertexConstants != nullptr) {
-                shader.vertexConstants->SetFloat(device, shader.vertexHandles[i], shader.vertexValues[i]);
-            }
-        }
-        for (int32_t i = 0; i < KA_POST_SHADER_SLOTS; ++i) {
-            if (shader.pixelHandles[i] != nullptr && shader.pixelConstants != nullptr) {
-                shader.pixelConstants->SetFloat(device, shader.pixelHandles[i], shader.pixelValues[i]);
-            }
-        }
+        const KaPrimShaderSlot* slot = shader.slots;
+        for (int32_t i = 0; i < shader.vertexCount; ++i, ++slot)
+            shader.vertexConstants->SetFloat(device, slot->handle, slot->value);
+        for (int32_t i = 0; i < shader.pixelCount; ++i, ++slot)
+            shader.pixelConstants->SetFloat(device, slot->handle, slot->value);
     }
     PrimBatchDrawScreen(run, true, limit);
     xwPrimEnd();

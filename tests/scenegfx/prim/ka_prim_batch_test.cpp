@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3dx_shader.h"
 #include "scenegfx/env/ka_env.h"
 #include "scenegfx/math/ka_matrix.h"
 #include "scenegfx/prim/ka_prim_batch_state.h"
@@ -119,29 +122,154 @@ TEST_F(KaPrimBatchTest, RunsKeepSnapshotsWhileAttributeSettersWriteTheBatchsOwnB
     KaPrimEnd();
 }
 
+// Two tables of two scalar constants each, compiled without GL, for shader records.
+class KaPrimShadedBatchTest : public KaPrimBatchTest {
+protected:
+    void SetUp() override {
+        KaPrimBatchTest::SetUp();
+        m_Vertex = Compile("MainVS", "vs_3_0");
+        m_Pixel = Compile("MainPS", "ps_3_0");
+        ASSERT_NE(m_Vertex, nullptr);
+        ASSERT_NE(m_Pixel, nullptr);
+    }
+    void TearDown() override {
+        if (m_Vertex != nullptr) m_Vertex->Release();
+        if (m_Pixel != nullptr) m_Pixel->Release();
+        KaPrimBatchTest::TearDown();
+    }
+    static ID3DXConstantTable* Compile(const char* entry, const char* profile) {
+        static const char kSource[] = R"(
+uniform float Gain;
+uniform float Bias;
+#ifdef XW_VERTEX_SHADER
+layout(location = XW_LOC_POSITION) in vec3 a_Position;
+void MainVS() { gl_Position = vec4(a_Position * Gain + Bias, 1.0); }
+#endif
+#ifdef XW_PIXEL_SHADER
+void MainPS() { xw_Color0 = vec4(Gain, Bias, 0.0, 1.0); }
+#endif
+)";
+        ID3DXBuffer* code = nullptr;
+        ID3DXConstantTable* table = nullptr;
+        const HRESULT hr = D3DXCompileShader(kSource, static_cast<UINT>(std::strlen(kSource)), nullptr, nullptr,
+                                             entry, profile, 0, &code, nullptr, &table);
+        if (code != nullptr) code->Release();
+        return hr == D3D_OK ? table : nullptr;
+    }
+    // The first component of the registers of Gain and Bias in a stage.
+    std::pair<float, float> Held(bool pixel) const {
+        const ID3DXConstantTable* table = pixel ? m_Pixel : m_Vertex;
+        float out[2] = {};
+        const char* names[2] = {"Gain", "Bias"};
+        for (int32_t i = 0; i < 2; ++i) {
+            D3DXCONSTANT_DESC desc{};
+            UINT count = 1;
+            table->GetConstantDesc(table->GetConstantByName(nullptr, names[i]), &desc, &count);
+            float reg[4] = {};
+            if (pixel) {
+                m_Device->GetPixelShaderConstantF(desc.RegisterIndex, reg, 1);
+            } else {
+                m_Device->GetVertexShaderConstantF(desc.RegisterIndex, reg, 1);
+            }
+            out[i] = reg[0];
+        }
+        return {out[0], out[1]};
+    }
+    void ClearRegisters() const {
+        const float minusOne[4 * 8] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        m_Device->SetVertexShaderConstantF(0, minusOne, 8);
+        m_Device->SetPixelShaderConstantF(0, minusOne, 8);
+    }
+    KaPostShader Record(float gain, float bias) const {
+        KaPostShader record{};
+        record.vertexConstants = m_Vertex;
+        record.pixelConstants = m_Pixel;
+        record.vertexHandles[0] = m_Vertex->GetConstantByName(nullptr, "Gain");
+        record.vertexHandles[31] = m_Vertex->GetConstantByName(nullptr, "Bias");
+        record.pixelHandles[17] = m_Pixel->GetConstantByName(nullptr, "Gain");
+        record.pixelHandles[3] = m_Pixel->GetConstantByName(nullptr, "Bias");
+        record.vertexValues[0] = gain;
+        record.vertexValues[31] = bias;
+        record.pixelValues[17] = gain * 10.0f;
+        record.pixelValues[3] = bias * 10.0f;
+        record.vertexValues[5] = 99.0f;  // no handle: never set
+        return record;
+    }
+    // One batch of program 21 given `record`, drawn into registers cleared to -1.
+    void DrawShaded(const KaPostShader& record) {
+        ASSERT_EQ(KaPrimBegin(), 1);
+        ASSERT_EQ(KaPrimSetShaderParam(&record), 1);
+        KaPrimSetType(21, 0);
+        KaPrimVertexPCT v[4] = {};
+        ASSERT_EQ(KaPrimAddVerticesPCT(v, 4, 4, &m_Identity), 1);
+        KaPrimEnd();
+        ClearRegisters();
+        ASSERT_EQ(DrawEntry(m_Env->GetEntryCount() - 1, 1), 1);
+    }
+
+    ID3DXConstantTable* m_Vertex = nullptr;
+    ID3DXConstantTable* m_Pixel = nullptr;
+};
+
+// A shaded run sets each slot that has a handle, wherever it sits among the 32, from its stage's
+// table; a stage without a table sets none of its slots.
+TEST_F(KaPrimShadedBatchTest, ShadedRunsSetTheSlotsThatHaveHandles) {
+    struct Case {
+        const char* what;
+        bool vertexTable, pixelTable;
+        std::pair<float, float> vertex, pixel;
+    } cases[] = {
+        {"both tables", true, true, {2.0f, 3.0f}, {20.0f, 30.0f}},
+        {"no vertex table", false, true, {-1.0f, -1.0f}, {20.0f, 30.0f}},
+        {"no pixel table", true, false, {2.0f, 3.0f}, {-1.0f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        KaPostShader record = Record(2.0f, 3.0f);
+        if (!c.vertexTable) record.vertexConstants = nullptr;
+        if (!c.pixelTable) record.pixelConstants = nullptr;
+        DrawShaded(record);
+        EXPECT_EQ(Held(false), c.vertex) << c.what;
+        EXPECT_EQ(Held(true), c.pixel) << c.what;
+    }
+}
+
 // Each run draws with the shader parameters the batch had when the run was added, whatever the
-// batch is given later; a run added before any has none.
-TEST_F(KaPrimBatchTest, RunsKeepTheShaderParametersTheyWereAddedWith) {
-    KaPostShader first{};
-    first.vertexValues[0] = 1.0f;
-    first.pixelValues[31] = 2.0f;
-    KaPostShader second{};
-    second.vertexValues[0] = 3.0f;
+// batch or the record is given later; a run added before any has none.
+TEST_F(KaPrimShadedBatchTest, RunsKeepTheShaderParametersTheyWereAddedWith) {
+    KaPostShader first = Record(1.0f, 2.0f);
+    KaPostShader second = Record(3.0f, 4.0f);
+    second.pixelConstants = nullptr;
     ASSERT_EQ(KaPrimBegin(), 1);
     KaPrimVertexPCT v[4] = {};
     KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
     ASSERT_EQ(KaPrimSetShaderParam(&first), 1);
+    first.vertexValues[0] = 7.0f;  // the batch keeps a copy
     KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
     KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
     ASSERT_EQ(KaPrimSetShaderParam(&second), 1);
-    first.vertexValues[0] = 5.0f;  // the batch keeps copies
+    first.pixelValues[3] = 8.0f;
     KaPrimAddVerticesPCT(v, 4, 4, &m_Identity);
+    struct Expected {
+        const ID3DXConstantTable* vertexTable;
+        std::vector<std::pair<D3DXHANDLE, float>> slots;
+    };
+    const D3DXHANDLE gain = first.vertexHandles[0], bias = first.vertexHandles[31];
+    const D3DXHANDLE pixelGain = first.pixelHandles[17], pixelBias = first.pixelHandles[3];
+    const Expected expected[] = {
+        {nullptr, {}},
+        {m_Vertex, {{gain, 1.0f}, {bias, 2.0f}, {pixelBias, 20.0f}, {pixelGain, 10.0f}}},
+        {m_Vertex, {{gain, 1.0f}, {bias, 2.0f}, {pixelBias, 20.0f}, {pixelGain, 10.0f}}},
+        {m_Vertex, {{gain, 3.0f}, {bias, 4.0f}}},
+    };
     const KaPrimRun* run = KaPrimGetOpenBatch()->firstRun;
-    const float expected[][2] = {{0.0f, 0.0f}, {1.0f, 2.0f}, {1.0f, 2.0f}, {3.0f, 0.0f}};
-    for (const auto& values : expected) {
+    for (const Expected& e : expected) {
         ASSERT_NE(run, nullptr);
-        EXPECT_EQ(run->shader->vertexValues[0], values[0]);
-        EXPECT_EQ(run->shader->pixelValues[31], values[1]);
+        EXPECT_EQ(run->shader->vertexConstants, e.vertexTable);
+        std::vector<std::pair<D3DXHANDLE, float>> slots;
+        for (int32_t i = 0; i < run->shader->vertexCount + run->shader->pixelCount; ++i)
+            slots.emplace_back(run->shader->slots[i].handle, run->shader->slots[i].value);
+        EXPECT_EQ(slots, e.slots);
         EXPECT_EQ(run->shader->vertexShader, nullptr);
         run = run->next;
     }

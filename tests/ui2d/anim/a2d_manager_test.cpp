@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim_fixture.h"
@@ -64,6 +65,51 @@ TEST_F(A2dManagerTest, EveryPhaseRunsInHandleOrder) {
     EXPECT_EQ(m_Log, (std::vector<std::string>{"step 5", "step 300", "draw 5", "draw 300", "update 5", "update 300"}));
 }
 
+// Makes and destroys entities from its step, as an entity's own callbacks may.
+class Maker : public Probe {
+public:
+    Maker(uint32_t handle, std::vector<std::string>* log, std::vector<uint32_t> make, std::vector<uint32_t> destroy)
+        : Probe(handle, log), m_Log(log), m_Make(std::move(make)), m_Destroy(std::move(destroy)) {}
+    void Step() override {
+        Probe::Step();
+        for (uint32_t handle : m_Make) a2d::RegisterEntity(handle, new Probe(handle, m_Log));
+        for (uint32_t handle : m_Destroy) a2d::DestroyEntity(handle);
+        m_Make.clear();
+        m_Destroy.clear();
+    }
+
+private:
+    std::vector<std::string>* m_Log;
+    std::vector<uint32_t> m_Make, m_Destroy;
+};
+
+// A walk goes on from the first handle above the one it visited: an entity made during a step
+// above it is stepped in the same walk, one below it is not, and one destroyed ahead is skipped.
+TEST_F(A2dManagerTest, EntitiesMadeOrDestroyedDuringAStepAreMetInHandleOrder) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> make, destroy;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"made above", {30}, {}, {"step 10", "step 20", "step 30", "step 40"}},
+        {"made below", {5}, {}, {"step 10", "step 20", "step 40"}},
+        {"destroyed ahead", {}, {40}, {"step 10", "step 20"}},
+        {"destroyed behind", {}, {10}, {"step 10", "step 20", "step 40"}},
+        {"many made: the table grows", {21, 22, 23, 24, 25, 26, 27, 28, 1, 2, 3, 4, 5, 6, 7, 8}, {40},
+         {"step 10", "step 20", "step 21", "step 22", "step 23", "step 24", "step 25", "step 26", "step 27",
+          "step 28"}},
+    };
+    for (const Case& c : cases) {
+        a2d::DestroyAllEntities();
+        m_Log.clear();
+        Register({10, 40});
+        a2d::RegisterEntity(20, new Maker(20, &m_Log, c.make, c.destroy));
+        m_Tasks.RunMain();
+        EXPECT_EQ(m_Log, c.steps) << c.what;
+        EXPECT_EQ(a2d::GetEntityCount(), 3 + c.make.size() - c.destroy.size()) << c.what;
+    }
+}
+
 TEST_F(A2dManagerTest, PauseLevelTwoHoldsHandlesAbove71AndLevelThreeHoldsEverything) {
     Register({71, 72});
     struct Case {
@@ -98,16 +144,24 @@ TEST_F(A2dManagerTest, QueuedDestroysWaitForAPauseBelowThree) {
     EXPECT_TRUE(m_Log.empty());
 }
 
+// A slot's handle and one beyond the slots' (the two are found by different means).
 TEST_F(A2dManagerTest, AUsedHandleKeepsItsFirstEntity) {
-    int firstDeleted = 0, secondDeleted = 0;
-    auto* first = new Probe(9, &m_Log, &firstDeleted);
-    EXPECT_EQ(a2d::RegisterEntity(9, first), 9u);
-    EXPECT_EQ(a2d::RegisterEntity(9, new Probe(9, &m_Log, &secondDeleted)), 9u);
-    EXPECT_EQ(a2d::FindEntity(9), first);
-    EXPECT_EQ(secondDeleted, 1);
-    a2d::DestroyEntity(9);
-    a2d::DestroyEntity(9);
-    EXPECT_EQ(firstDeleted, 1);
+    for (uint32_t handle : {9u, 70000u}) {
+        int firstDeleted = 0, secondDeleted = 0;
+        auto* first = new Probe(handle, &m_Log, &firstDeleted);
+        Register({handle - 1, handle + 1});
+        EXPECT_EQ(a2d::RegisterEntity(handle, first), handle);
+        EXPECT_EQ(a2d::RegisterEntity(handle, new Probe(handle, &m_Log, &secondDeleted)), handle);
+        EXPECT_EQ(a2d::FindEntity(handle), first) << handle;
+        EXPECT_EQ(secondDeleted, 1) << handle;
+        a2d::DestroyEntity(handle);
+        EXPECT_EQ(a2d::FindEntity(handle), nullptr) << handle;
+        EXPECT_NE(a2d::FindEntity(handle + 1), nullptr) << handle;
+        a2d::DestroyEntity(handle);
+        EXPECT_EQ(firstDeleted, 1) << handle;
+        a2d::DestroyAllEntities();
+        EXPECT_EQ(a2d::FindEntity(handle + 1), nullptr) << handle;
+    }
 }
 
 TEST_F(A2dManagerTest, TheManagersDestructionDeletesEveryEntity) {
