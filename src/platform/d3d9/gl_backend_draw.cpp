@@ -388,15 +388,17 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
 void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
     const uint64_t* written = program.pixel ? state.psConstWritten.data() : state.vsConstWritten.data();
+    const size_t blockCount = (program.pixel ? kPixelConstants : kVertexConstants) / kConstantBlock;
     const uint64_t checked = program.registersChecked;
     program.registersChecked = state.floatWrites;
+    // The blocks written since the last check, one pass over the stamps for all the uploads.
+    uint64_t newer = 0;
+    for (size_t b = 0; b < blockCount; ++b) newer |= uint64_t{written[b] > checked} << b;
+    if (program.uploadsSent && !(program.uploadBlocks & newer)) return;
+    program.uploadsSent = true;
     float gathered[4 * kVertexConstants];
     for (UniformUpload& u : program.uploads) {
-        if (u.sent) {
-            uint64_t latest = 0;
-            for (UINT b = u.firstBlock; b <= u.lastBlock; ++b) latest = std::max(latest, written[b]);
-            if (latest <= checked) continue;
-        }
+        if (u.sent && !(u.blocks & newer)) continue;
         const float* base = regs[u.registerIndex].data();
         float* last = program.sent.data() + u.sentAt;
         const size_t bytes = size_t{u.floats} * sizeof(float);
