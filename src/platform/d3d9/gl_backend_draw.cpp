@@ -388,13 +388,16 @@ void GlBackend::UploadConstants(const DeviceState& state, ProgramInfo& program) 
 void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) {
     const auto& regs = program.pixel ? state.psConstF.data() : state.vsConstF.data();
     const uint64_t* written = program.pixel ? state.psConstWritten.data() : state.vsConstWritten.data();
-    const size_t blockCount = (program.pixel ? kPixelConstants : kVertexConstants) / kConstantBlock;
     const uint64_t checked = program.registersChecked;
     program.registersChecked = state.floatWrites;
-    // The blocks written since the last check, one pass over the stamps for all the uploads.
+    // The program's blocks written since the last check, one look at each block's stamp for all
+    // the uploads.
     uint64_t newer = 0;
-    for (size_t b = 0; b < blockCount; ++b) newer |= uint64_t{written[b] > checked} << b;
-    if (program.uploadsSent && !(program.uploadBlocks & newer)) return;
+    for (uint64_t left = program.uploadBlocks; left != 0; left &= left - 1) {
+        const int b = __builtin_ctzll(left);
+        newer |= uint64_t{written[b] > checked} << b;
+    }
+    if (program.uploadsSent && newer == 0) return;
     program.uploadsSent = true;
     float gathered[4 * kVertexConstants];
     for (UniformUpload& u : program.uploads) {
