@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,7 +39,6 @@ namespace {
 
 struct Partition {
     int32_t status = ADXF_PT_STAT_NONE;
-    bool pending = false;
     std::string path;
     std::vector<cri::AfsEntry> entries;
 };
@@ -46,6 +46,13 @@ struct Partition {
 std::array<Partition, ADXF_PART_MAX>& Partitions() {
     static std::array<Partition, ADXF_PART_MAX> partitions;
     return partitions;
+}
+
+// The partitions whose load waits for the server: its step, every frame, looks at these bits and
+// not at every partition's record.
+std::bitset<ADXF_PART_MAX>& PendingPartitions() {
+    static std::bitset<ADXF_PART_MAX> pending;
+    return pending;
 }
 
 std::unordered_set<AdxfFile*>& Handles() {
@@ -149,7 +156,7 @@ ADXF OpenPath(const char* path, bool wait) {
 }
 
 void LoadPartition(int32_t id, Partition* partition) {
-    partition->pending = false;
+    PendingPartitions().reset(static_cast<size_t>(id));
     partition->entries.clear();
     std::string error;
     int64_t size = 0;
@@ -206,10 +213,10 @@ namespace cri {
 
 int32_t ServerStep() {
     int32_t completed = 0;
-    for (int32_t id = 0; id < ADXF_PART_MAX; ++id) {
-        Partition& partition = Partitions()[id];
-        if (partition.pending) {
-            LoadPartition(id, &partition);
+    std::bitset<ADXF_PART_MAX>& pending = PendingPartitions();
+    for (int32_t id = 0; pending.any() && id < ADXF_PART_MAX; ++id) {
+        if (pending.test(static_cast<size_t>(id))) {
+            LoadPartition(id, &Partitions()[id]);
             ++completed;
         }
     }
@@ -234,6 +241,7 @@ void ShutdownFiles() {
     }
     Handles().clear();
     for (Partition& partition : Partitions()) partition = Partition{};
+    PendingPartitions().reset();
 }
 
 int32_t OpenHandleCount() {
@@ -250,12 +258,12 @@ int32_t ADXF_LoadPartitionNw(int32_t partitionId, const char* path, void*, void*
     Partition& partition = Partitions()[partitionId];
     partition.entries.clear();
     if (!FileSystemUp("partition load") || path == nullptr || path[0] == '\0') {
-        partition.pending = false;
+        PendingPartitions().reset(static_cast<size_t>(partitionId));
         partition.status = ADXF_PT_STAT_ERROR;
         return 0;
     }
     partition.path = path;
-    partition.pending = true;
+    PendingPartitions().set(static_cast<size_t>(partitionId));
     partition.status = ADXF_PT_STAT_LOADING;
     return 1;
 }

@@ -390,13 +390,18 @@ void GlBackend::UploadRegisters(const DeviceState& state, ProgramInfo& program) 
     const uint64_t* written = program.pixel ? state.psConstWritten.data() : state.vsConstWritten.data();
     const uint64_t checked = program.registersChecked;
     program.registersChecked = state.floatWrites;
+    // The program's blocks written since the last check, one look at each block's stamp for all
+    // the uploads.
+    uint64_t newer = 0;
+    for (uint64_t left = program.uploadBlocks; left != 0; left &= left - 1) {
+        const int b = __builtin_ctzll(left);
+        newer |= uint64_t{written[b] > checked} << b;
+    }
+    if (program.uploadsSent && newer == 0) return;
+    program.uploadsSent = true;
     float gathered[4 * kVertexConstants];
     for (UniformUpload& u : program.uploads) {
-        if (u.sent) {
-            uint64_t latest = 0;
-            for (UINT b = u.firstBlock; b <= u.lastBlock; ++b) latest = std::max(latest, written[b]);
-            if (latest <= checked) continue;
-        }
+        if (u.sent && !(u.blocks & newer)) continue;
         const float* base = regs[u.registerIndex].data();
         float* last = program.sent.data() + u.sentAt;
         const size_t bytes = size_t{u.floats} * sizeof(float);

@@ -26,6 +26,8 @@ namespace d3d9::gl {
 // that a draw's check of them reads few cache lines.
 struct UniformUpload {
     enum class Shape : uint8_t { Int, Matrix4, Matrix3, Vector4, Columns };
+    // The register blocks its floats lie in, a bit each (see DeviceState::vsConstWritten).
+    uint64_t blocks = 0;
     GLint location = -1;
     GLsizei elements = 1;     // array length, for the matrix forms
     uint16_t registerIndex = 0;
@@ -35,10 +37,9 @@ struct UniformUpload {
     uint8_t columns = 4;      // Columns: the first 1 to 3 floats of each register
     bool sent = false;
     uint32_t sentAt = 0;      // where its last-sent floats start in ProgramInfo::sent
-    // The register blocks its floats lie in (see DeviceState::vsConstWritten).
-    uint8_t firstBlock = 0;
-    uint8_t lastBlock = 0;
 };
+static_assert(kVertexConstants / kConstantBlock <= 64 && kPixelConstants / kConstantBlock <= 64,
+              "a register block is a bit of UniformUpload::blocks");
 
 // The GL parameters of one sampler object, as the device's sampler states give them.
 struct SamplerParameters {
@@ -63,6 +64,10 @@ struct ProgramInfo {
     // The device's float register writes when the uploads were last checked: a sent uniform whose
     // blocks were not written since holds its registers' values.
     uint64_t registersChecked = 0;
+    // The blocks any of the uploads reads, and whether every upload was sent once: until a block
+    // of these is written again, a check has nothing to send.
+    uint64_t uploadBlocks = 0;
+    bool uploadsSent = false;
     GLint alphaTest = -1;    // pixel programs: ivec2 (function, reference)
     GLint pixelOffset = -1;  // vertex programs: vec2 half-pixel shift in clip space
     UniformSent alphaTestSent;

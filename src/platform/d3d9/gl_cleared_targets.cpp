@@ -97,8 +97,11 @@ void ClearedTargets::Drawn(const ClearedAttachment* colors, int count, ClearedAt
 }
 
 void ClearedTargets::Written(GLuint texture) {
+    // Most writes go to textures with no remembered clear: the search reads the attachments alone,
+    // and the records move only from the first one forgotten.
     size_t kept = 0;
-    for (size_t i = 0; i < m_Attachments.size(); ++i) {
+    while (kept < m_Attachments.size() && m_Attachments[kept].texture != texture) ++kept;
+    for (size_t i = kept; i < m_Attachments.size(); ++i) {
         if (m_Attachments[i].texture == texture) continue;
         m_Attachments[kept] = m_Attachments[i];
         m_Records[kept] = m_Records[i];

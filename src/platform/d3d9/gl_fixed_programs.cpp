@@ -209,10 +209,12 @@ ProgramInfo GlBackend::DescribeProgram(GLuint program, const ShaderCode& code) {
         } else {
             u.shape = UniformUpload::Shape::Columns;
         }
-        u.firstBlock = static_cast<uint8_t>(c.registerIndex / kConstantBlock);
-        u.lastBlock = static_cast<uint8_t>((c.registerIndex + (floats + 3) / 4 - 1) / kConstantBlock);
+        const UINT firstBlock = c.registerIndex / kConstantBlock;
+        const UINT lastBlock = static_cast<UINT>((c.registerIndex + (floats + 3) / 4 - 1) / kConstantBlock);
+        for (UINT b = firstBlock; b <= lastBlock; ++b) u.blocks |= uint64_t{1} << b;
         u.sentAt = static_cast<uint32_t>(info.sent.size());
         info.sent.resize(info.sent.size() + floats);
+        info.uploadBlocks |= u.blocks;
         info.uploads.push_back(u);
     }
     info.alphaTest = m_Gl.GetUniformLocation(program, "xw_AlphaTest");

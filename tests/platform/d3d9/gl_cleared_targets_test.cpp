@@ -26,7 +26,7 @@ ClearValues Values(GLbitfield mask, float red, GLsizei width = 64) {
 // A clear is left out only when every attachment it writes holds its values over its area from an
 // earlier clear, with nothing written into them since. Targets A and B share one depth attachment.
 TEST(ClearedTargets, LeavesOutAClearOnlyOverWhatAnEarlierClearLeft) {
-    enum class Op { Clear, DrawA, WriteColourOfA };
+    enum class Op { Clear, DrawA, WriteColourOfA, WriteOther };
     enum class Target { A, B, Both };
     struct Case {
         const char* what;
@@ -57,6 +57,9 @@ TEST(ClearedTargets, LeavesOutAClearOnlyOverWhatAnEarlierClearLeft) {
         {"an upload in between", Op::WriteColourOfA, Target::A, {}, false},
         {"after the upload", Op::Clear, Target::A, Values(kColour, 0.5f, 16), false},
         {"B's colour kept through A's draw and upload", Op::Clear, Target::B, Values(kColour, 1.0f), true},
+        {"an upload to a texture with no clear", Op::WriteOther, Target::A, {}, false},
+        {"B's colour kept through it", Op::Clear, Target::B, Values(kColour, 1.0f), true},
+        {"and the shared depth", Op::Clear, Target::B, Values(kDepth, 1.0f), true},
         {"two colour targets", Op::Clear, Target::Both, Values(kColour, 1.0f), false},
         {"two colour targets again", Op::Clear, Target::Both, Values(kColour, 1.0f), false},
     };
@@ -73,6 +76,7 @@ TEST(ClearedTargets, LeavesOutAClearOnlyOverWhatAnEarlierClearLeft) {
                 break;
             case Op::DrawA: targets.Drawn(a, 2, depth); break;
             case Op::WriteColourOfA: targets.Written(a[0].texture); break;
+            case Op::WriteOther: targets.Written(9); break;
         }
     }
     // A depth format without stencil: a stencil bit writes nothing there.

@@ -25,6 +25,17 @@ void Half() { xw_Color0 = vec4(Level * 0.5, Level * 0.5, Level * 0.5, 1.0) + Pad
 #endif
 )";
 
+// Level as the last element of an array that starts in the first block and ends in the second:
+// a write to the second block alone changes the whole uniform.
+const char* const kArrayLevelSource = R"(
+uniform vec4 Levels[6];
+#ifdef XW_ENTRY_Full
+void Full() { xw_Color0 = vec4(Levels[5].x, Levels[5].x, Levels[5].x, 1.0) + Levels[0]; }
+#else
+void Half() { xw_Color0 = vec4(Levels[5].x * 0.5, Levels[5].x * 0.5, Levels[5].x * 0.5, 1.0) + Levels[0]; }
+#endif
+)";
+
 IDirect3DPixelShader9* MakeLevel(IDirect3DDevice9* device, const char* source, const char* entry) {
     return d3d9test::MakePixelShader(device, source, entry);
 }
@@ -36,7 +47,7 @@ TEST_F(GlShaderRegisters, AProgramBoundAgainDrawsWithTheRegistersWrittenSinceItL
         const char* source;
         UINT level;  // Level's register
     };
-    for (const Layout& layout : {Layout{kLevelSource, 0}, Layout{kPaddedLevelSource, 5}}) {
+    for (const Layout& layout : {Layout{kLevelSource, 0}, Layout{kPaddedLevelSource, 5}, Layout{kArrayLevelSource, 5}}) {
         SCOPED_TRACE(layout.level);
         IDirect3DPixelShader9* full = MakeLevel(m_Device, layout.source, "Full");
         IDirect3DPixelShader9* half = MakeLevel(m_Device, layout.source, "Half");
