@@ -34,14 +34,14 @@ void MlTaskSystem::RunDraw() {
     if (m_FirstRoot == nullptr) return;
     BeginWalk(ML_TASK_PHASE_DRAW);
     WalkDrawList(m_FirstRoot);
-    m_Phase = ML_TASK_PHASE_NONE;
+    EndWalk();
 }
 
 void MlTaskSystem::RunCleanUp() {
     if (m_FirstRoot == nullptr) return;
     BeginWalk(ML_TASK_PHASE_CLEANUP);
     CleanUpList(m_FirstRoot);
-    m_Phase = ML_TASK_PHASE_NONE;
+    EndWalk();
 }
 
 void MlTaskSystem::KillRoots() {
@@ -57,16 +57,14 @@ void MlTaskSystem::RunPhase(int32_t phase, uint32_t skipSelf, uint32_t skipChild
     if (m_FirstRoot == nullptr) return;
     BeginWalk(phase);
     WalkList(m_FirstRoot, skipSelf, skipChildren, before, after);
-    m_Phase = ML_TASK_PHASE_NONE;
+    EndWalk();
 }
 
 void MlTaskSystem::BeginWalk(int32_t phase) {
     m_Phase = phase;
     m_VisitCount = 0;
-    m_LastVisits.swap(m_Visits);
-    m_Visits.clear();
     constexpr size_t kLine = 64;
-    for (const Visit& visit : m_LastVisits) {
+    for (const Visit& visit : m_Visits) {
         // Both lines a task may straddle, and the vtable's first two (the phase calls).
         __builtin_prefetch(visit.task);
         __builtin_prefetch(static_cast<const char*>(visit.task) + sizeof(MlTask) - 1);
@@ -75,11 +73,18 @@ void MlTaskSystem::BeginWalk(int32_t phase) {
     }
 }
 
+void MlTaskSystem::EndWalk() {
+    m_Phase = ML_TASK_PHASE_NONE;
+    m_Visits.resize(static_cast<size_t>(m_VisitCount));
+}
+
 void MlTaskSystem::NoteVisit(const MlTask* task) {
-    ++m_VisitCount;
+    const size_t at = static_cast<size_t>(m_VisitCount++);
     const void* vtable = nullptr;
     std::memcpy(&vtable, static_cast<const void*>(task), sizeof vtable);
-    m_Visits.push_back({task, vtable});
+    // The record is written over in place: its lines are the ones BeginWalk just read.
+    if (at < m_Visits.size()) m_Visits[at] = {task, vtable};
+    else m_Visits.push_back({task, vtable});
 }
 
 // The next sibling is read only after the task is handled, so a task appended during the walk is

@@ -44,8 +44,10 @@ private:
     void WalkList(MlTask* task, uint32_t skipSelf, uint32_t skipChildren, Call before, Call after);
     void WalkDrawList(MlTask* task);
     void CleanUpList(MlTask* task);
-    // Starts a walk: asks for what the last walk visited, and clears the record for this one.
+    // Starts a walk: asks for what the last walk visited, which this one records over.
     void BeginWalk(int32_t phase);
+    // Ends a walk: the record keeps this walk's visits.
+    void EndWalk();
     void NoteVisit(const MlTask* task);
 
     // A task the last walk visited, with its vtable as it was then.
@@ -61,6 +63,6 @@ private:
     // The walks follow the links one task at a time, each a miss when the caches hold none of the
     // tree; the tasks of the last walk, asked for together when the next starts, arrive at once.
     // A hint only: a task deleted since is never read through it (a prefetch does not fault).
-    std::vector<Visit> m_LastVisits;
+    // Entry i is the walk's i-th visit (m_VisitCount of them so far).
     std::vector<Visit> m_Visits;
 };
