@@ -550,7 +550,8 @@ std::vector<bool> OnlyStage(int32_t stage) {
 }
 
 // Without the automated-test mode auto play shows no select screen: each chapter plays its own
-// stage, which loads its bank list through the loading states, and nothing counts as cleared.
+// stage, which loads its bank list through the loading states, and playing it does not mark it
+// cleared.
 TEST(GameMgrAutoPlay, SkipsTheSelectScreenLoadsEachStagesBanksAndLeavesStagesUncleared) {
     ScopedOptions options({EXEC_OPT_AUTOPLAY_AI_1P_NORMAL});
     GameMgrRig rig(std::string(kGameGlobals) + kStageBankLists);
@@ -576,7 +577,7 @@ TEST(GameMgrAutoPlay, SkipsTheSelectScreenLoadsEachStagesBanksAndLeavesStagesUnc
         EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
         EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
         if (chapter == 3) break;
-        const bool cleared = game->IsStageCleared(chapter);  // stage index 1 is from the start
+        const bool cleared = game->IsStageCleared(chapter);  // index 1 is, from the configuration
         ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
         EXPECT_EQ(game->IsStageCleared(chapter), cleared);
         EXPECT_EQ(GmMgr_GetChapterNo(), chapter + 1);
