@@ -92,14 +92,11 @@ int32_t CGameMgr::StateSelectSetup() {
         GmMgr_SelectRemoveScene();
         m_Scene = 0;
         m_StartScene = 0;
-        const int32_t stage = GetStageNo();
-        if (stage >= 0 && stage <= 2) {
-            m_State = GM_STATE_STAGE_START;
-        } else {
-            GmMgr_RequestStageBanks(stage, m_StartScene);
-            m_State = GM_STATE_LOADING_START;
-            m_SubState = 7;
-        }
+        // The banks of the previous stage went with class 3 above: every stage loads its own list,
+        // as a chosen one does.
+        GmMgr_RequestStageBanks(GetStageNo(), m_StartScene);
+        m_State = GM_STATE_LOADING_START;
+        m_SubState = 7;
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +20,13 @@
 #include "cabinet/sysdata/sys_data.h"
 #include "enemy/ally_shield_mark.h"
 #include "framework/task/ml_task_system.h"
+#include "game/bank_names.h"
 #include "game/development_select.h"
 #include "game/game_mgr_banks.h"
 #include "game/game_mgr_entries.h"
 #include "game/game_mgr_rules.h"
 #include "game/game_mgr_services.h"
+#include "game/job_mgr.h"
 #include "game/mode_task_services.h"
 #include "game/script_mgr.h"
 #include "render/background/dp_tex_registry.h"
@@ -498,42 +501,124 @@ TEST(GameMgrAutoPlay, OneGameOfAutoPlayEndsWithTheGame) {
     GmMgr_ResetAutoPlayOver();
 }
 
-TEST(GameMgrAutoPlay, SkipsTheSelectScreenAndLeavesStagesUncleared) {
+// Each stage's bank list names one bank of its own, loaded on demand (residency class 3).
+const char* const kStageBankLists =
+    "function eval(v) if type(v) == 'string' then return _G[v] end return v end\n"
+    "BankList_Stage1 = { { 'BANK_E05', false, 0, 0 } }\n"
+    "BankList_Stage2 = { { 'BANK_Stage2_CB', false, 0, 0 } }\n"
+    "BankList_Stage3 = { { 'BANK_Stage3_BG2', false, 0, 0 } }\n"
+    "BankList_Stage4 = { { 'BANK_Stage4_BG3', false, 0, 0 } }\n";
+
+int32_t StageListBank(int32_t stage) {
+    static const char* const kNames[4] = {"E05", "Stage2_CB", "Stage3_BG2", "Stage4_BG3"};
+    return Bank_FindByName(kNames[stage]);
+}
+
+// A job manager for one test. Without a data manager a job ends as soon as it is stepped, so
+// RunAll stands for the loads having run.
+class JobQueue {
+public:
+    JobQueue() { JobMgr_Init(); }
+    ~JobQueue() { JobMgr_Shutdown(); }
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+    // The banks of the queued load jobs.
+    static std::vector<int32_t> Loads() {
+        std::vector<JobView> jobs(JOB_NODE_COUNT);
+        jobs.resize(static_cast<size_t>(JobMgr_GetQueued(jobs.data(), JOB_NODE_COUNT)));
+        std::vector<int32_t> banks;
+        for (const JobView& job : jobs) {
+            if (job.kind == JOB_KIND_BANK && job.type == JOB_BANK_LOAD) banks.push_back(job.argument & 0xFFFF);
+        }
+        return banks;
+    }
+    // Which of the four stage lists' banks are queued.
+    static std::vector<bool> StageLoads() {
+        const std::vector<int32_t> loads = Loads();
+        std::vector<bool> queued;
+        for (int32_t stage = 0; stage < 4; ++stage)
+            queued.push_back(std::find(loads.begin(), loads.end(), StageListBank(stage)) != loads.end());
+        return queued;
+    }
+    static void RunAll() { JobMgr_Step(); }
+};
+
+std::vector<bool> OnlyStage(int32_t stage) {
+    std::vector<bool> queued(4, false);
+    if (stage >= 0) queued[static_cast<size_t>(stage)] = true;
+    return queued;
+}
+
+// Without the automated-test mode auto play shows no select screen: each chapter plays its own
+// stage, which loads its bank list through the loading states, and playing it does not mark it
+// cleared.
+TEST(GameMgrAutoPlay, SkipsTheSelectScreenLoadsEachStagesBanksAndLeavesStagesUncleared) {
     ScopedOptions options({EXEC_OPT_AUTOPLAY_AI_1P_NORMAL});
-    GameMgrRig rig(kGameGlobals);
+    GameMgrRig rig(std::string(kGameGlobals) + kStageBankLists);
+    JobQueue jobs;
     CGameMgr* game = rig.Start();
-    game->Main();
-    // State 2 went straight to the stage start: no select screen, no loading.
-    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+    for (int32_t chapter = 0; chapter < 4; ++chapter) {
+        SCOPED_TRACE("chapter " + std::to_string(chapter));
+        game->Main();  // state 2 (after state 0 in the first chapter)
+        EXPECT_EQ(GmMgr_GetStageNo(), chapter);  // the chapter's own stage
+        EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
+        EXPECT_EQ(game->GetSubState(), 8);  // 7 passed on the first loading frame
+        EXPECT_EQ(JobQueue::StageLoads(), OnlyStage(chapter));
+        // Stage index 3 starts without waiting for its loads; the others wait for theirs.
+        rig.Frames(3);
+        EXPECT_EQ(game->GetState(), chapter == 3 ? GM_STATE_IN_STAGE : GM_STATE_LOADING);
+        JobQueue::RunAll();
+        rig.Frames(2);
+        EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+        const std::vector<ShellPacket> messages = rig.Messages();
+        const uint8_t number = static_cast<uint8_t>(chapter + 1);
+        EXPECT_EQ(PayloadOf(messages, GAME_MSG_STAGE_LOADING, 0), (std::vector<uint8_t>{number, 0}));
+        EXPECT_EQ(PayloadOf(messages, GAME_MSG_STAGE_LOADING, 1), (std::vector<uint8_t>{number, 1}));
+        EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
+        EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
+        if (chapter == 3) break;
+        const bool cleared = game->IsStageCleared(chapter);  // index 1 is, from the configuration
+        ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
+        EXPECT_EQ(game->IsStageCleared(chapter), cleared);
+        EXPECT_EQ(GmMgr_GetChapterNo(), chapter + 1);
+    }
+    // No select screen, nor its scene (not made and then taken down): none of its effects.
     EXPECT_FALSE(rig.Contains("EnterSelectMode"));
-    // Nor is the select's scene made (not made and then taken down): none of its effects.
     EXPECT_FALSE(rig.Contains("CreateEffect effect 2/71"));
     EXPECT_FALSE(rig.Contains("CreateEffect effect 2/70"));
-    const std::vector<ShellPacket> messages = rig.Messages();
-    EXPECT_EQ(CountOf(messages, GAME_MSG_MISSION_SELECT_CHOSEN), 0u);
-    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_LOADING), 0u);
-    EXPECT_EQ(CountOf(messages, GAME_MSG_STAGE_START), 1u);
-
-    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
-    EXPECT_FALSE(game->IsStageCleared(0));
-    EXPECT_EQ(GmMgr_GetChapterNo(), 1);
-    game->Main();
-    EXPECT_EQ(GmMgr_GetStageNo(), 1);  // the chapter's own stage
-    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
-    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
-    ScriptMgr_SendSignal(SIGNAL_SCENE_ENDED);
-    // Chapter 3 holds stage index 3: loading through the bank list.
-    EXPECT_EQ(GmMgr_GetChapterNo(), 3);
-    game->Main();
-    EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
-    EXPECT_EQ(game->GetSubState(), 8);  // 7 passed on the first loading frame
-    rig.Frames(3);
-    EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
-    EXPECT_EQ(PayloadOf(rig.Messages(), GAME_MSG_STAGE_LOADING, 1), (std::vector<uint8_t>{4, 1}));
     // The boss of the last chapter takes the game out of play.
     GmMgr_Request(11);
     EXPECT_TRUE(GmMgr_IsFinalBossDefeated());
     EXPECT_FALSE(GmMgr_IsInPlayState());
+}
+
+// With the select screen (no auto play, or auto play in the automated-test mode) state 2 loads no
+// stage's banks: the choice loads the chosen stage's, and the loading waits for them.
+TEST(GameMgrSelectPath, TheChoiceLoadsTheChosenStagesBanks) {
+    const std::initializer_list<ExecOption> modes[] = {
+        {}, {EXEC_OPT_JENKINS_TEST_MODE, EXEC_OPT_AUTOPLAY_AI_1P_NORMAL}};
+    for (const std::initializer_list<ExecOption>& mode : modes) {
+        SCOPED_TRACE(std::to_string(mode.size()) + " options");
+        ScopedOptions options(mode);
+        {
+            GameMgrRig rig(std::string(kGameGlobals) + kStageBankLists);
+            JobQueue jobs;
+            CGameMgr* game = rig.Start();
+            game->Main();
+            EXPECT_EQ(game->GetState(), GM_STATE_SELECT);
+            EXPECT_EQ(JobQueue::StageLoads(), OnlyStage(-1));
+            ASSERT_TRUE(rig.RunUntilState(GM_STATE_LOADING));
+            EXPECT_EQ(GmMgr_GetStageNo(), 0);  // the countdown picked the cursor
+            EXPECT_EQ(JobQueue::StageLoads(), OnlyStage(0));
+            rig.Frames(3);
+            EXPECT_EQ(game->GetState(), GM_STATE_LOADING);
+            JobQueue::RunAll();
+            rig.Frames(2);
+            EXPECT_EQ(game->GetState(), GM_STATE_IN_STAGE);
+            EXPECT_EQ(CountOf(rig.Messages(), GAME_MSG_MISSION_SELECT_CHOSEN), 1u);
+        }
+        App_ClearExitRequestForTest();  // the automated-test mode's end asks for the exit
+    }
 }
 
 // The states no transition enters, each reached by number from the stage.
