@@ -152,7 +152,7 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
     // Nothing here changes the lists: the enemies in walk order once, then each pass over them in
     // groups, each group's lines asked for a pointer level at a time so that their misses overlap.
     std::vector<Enemy*> enemies;
-    ForEachHeldList([&](const std::list<Enemy*>& list) { enemies.insert(enemies.end(), list.begin(), list.end()); });
+    ForEachHeldListAhead([&](const std::list<Enemy*>& list) { enemies.insert(enemies.end(), list.begin(), list.end()); });
     constexpr size_t kGroup = Enemy::kPrefetchBatch;
     struct Anchor {
         EntityObj* entity;
