@@ -47,6 +47,8 @@ public:
     // do nothing) until RegisterExplosionHit adds one: most enemies are never in a wave.
     void Pre() override;
     void Main() override { Update(); }
+    // Main reads its form's state first.
+    void PrefetchHookState(uint16_t hooks) const override;
 
     // Record state the rest of the system reads.
     virtual int32_t GetScriptId() const { return m_Id; }
@@ -94,6 +96,14 @@ public:
     // enemies instead of following each enemy's chain one miss after another.
     static constexpr size_t kPrefetchBatch = kEntityPosePrefetchGroup;
     static void PrefetchWorldMatrices(Enemy* const* enemies, size_t count);
+    // The same for what the walks over all enemies read first: each enemy's header and hot line,
+    // then its form's header and state.
+    static void PrefetchHotLines(Enemy* const* enemies, size_t count);
+    // The enemy's own two of them, reading nothing of it.
+    void PrefetchOwnLines() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_Id);
+    }
     void SetFixSpeed(int32_t on, const KaVector& velocity);
     int32_t GetPose() const;
     void SetPose(int32_t pose) { m_ScriptPose = pose; }

@@ -44,6 +44,11 @@ public:
     virtual void SetState(int32_t state);
     virtual void ForceState(int32_t state) { m_State = state; }
     virtual int32_t GetState() const { return m_State; }
+    // The lines GetState reads: the header for the call, then the state.
+    void PrefetchState() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_State);
+    }
     virtual void Initialize() {}
     virtual void Release() {}
     virtual int32_t GetTypeId() const = 0;

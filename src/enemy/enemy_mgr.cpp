@@ -117,7 +117,16 @@ void EnemyMgr::OnScriptSignal(int32_t signal) {
 }
 
 void EnemyMgr::Main() {
+    // Two cursors run ahead of the walk over the held ids: the farther asks for its list's first
+    // node, the nearer for that node's enemy, so that the walk finds both in the cache.
+    constexpr int32_t kEnemiesAhead = kNodesAhead / 2;
+    int32_t nodeCursor = -1;
+    int32_t enemyCursor = -1;
+    for (int32_t k = 0; k < kNodesAhead; ++k) PrefetchNextHeldNode(&nodeCursor);
+    for (int32_t k = 0; k < kEnemiesAhead; ++k) AdvanceHeldCursor(&enemyCursor);
     for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) {
+        PrefetchNextHeldNode(&nodeCursor);
+        if (AdvanceHeldCursor(&enemyCursor)) m_Lists[enemyCursor].front()->PrefetchOwnLines();
         std::list<Enemy*>& list = m_Lists[id];
         for (auto it = list.begin(); it != list.end();) {
             if ((*it)->IsFinished()) {
@@ -154,7 +163,7 @@ void EnemyMgr::RescaleHitPoints() {
 
 std::vector<Enemy*> EnemyMgr::CollectEnemies() const {
     std::vector<Enemy*> out;
-    ForEachHeldList([&out](const std::list<Enemy*>& list) { out.insert(out.end(), list.begin(), list.end()); });
+    ForEachHeldListAhead([&out](const std::list<Enemy*>& list) { out.insert(out.end(), list.begin(), list.end()); });
     return out;
 }
 

@@ -89,6 +89,26 @@ private:
     void ForEachHeldList(F&& f) const {
         for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) f(m_Lists[id]);
     }
+    // The same for walks that change no list, asking at each step for the first node of the list
+    // kNodesAhead held ids on, so that the scattered nodes' misses overlap.
+    static constexpr int32_t kNodesAhead = 8;
+    template <typename F>
+    void ForEachHeldListAhead(F&& f) const {
+        int32_t ahead = -1;
+        for (int32_t k = 0; k < kNodesAhead; ++k) PrefetchNextHeldNode(&ahead);
+        for (int32_t id = NextHeldId(0); id < kIdCount; id = NextHeldId(id + 1)) {
+            PrefetchNextHeldNode(&ahead);
+            f(m_Lists[id]);
+        }
+    }
+    // Moves the cursor to the next held id; true when that id's list has a first entry.
+    bool AdvanceHeldCursor(int32_t* cursor) const {
+        if (*cursor < kIdCount) *cursor = NextHeldId(*cursor + 1);
+        return *cursor < kIdCount && !m_Lists[*cursor].empty();
+    }
+    void PrefetchNextHeldNode(int32_t* cursor) const {
+        if (AdvanceHeldCursor(cursor)) __builtin_prefetch(&m_Lists[*cursor].front());
+    }
     // The id's bit goes only while its list is empty.
     void DropHeldBitIfEmpty(int32_t id) {
         if (m_Lists[id].empty()) m_Held[id / 64] &= ~(uint64_t{1} << (id % 64));

@@ -1,9 +1,13 @@
 // The enemy manager's explosion-wave step, wave target marking and automatic-play aim points.
+#include <algorithm>
 #include <cmath>
+#include <list>
+#include <vector>
 
 #include "enemy/enemy.h"
 #include "enemy/enemy_form.h"
 #include "enemy/enemy_mgr.h"
+#include "enemy/entity_pose_prefetch.h"
 #include "game/script_globals.h"
 #include "objects/attack_mark/attack_mark.h"
 #include "player/enemy_hit_services.h"
@@ -145,33 +149,61 @@ void EnemyMgr::CollectAutoAimPoints(std::vector<D3DXVECTOR4>* points) const {
         const float d = WaveLength(world.m[12] - eye.x, world.m[13] - eye.y, world.m[14] - eye.z);
         if (d <= range) points->push_back(D3DXVECTOR4(world.m[12], world.m[13], world.m[14], 1.0f));
     };
-    auto anchorWorld = [](Enemy* enemy, KaMatrix* out) {
-        EntityObj* entity = nullptr;
-        int32_t node = -1;
+    // Nothing here changes the lists: the enemies in walk order once, then each pass over them in
+    // groups, each group's lines asked for a pointer level at a time so that their misses overlap.
+    std::vector<Enemy*> enemies;
+    ForEachHeldListAhead([&](const std::list<Enemy*>& list) { enemies.insert(enemies.end(), list.begin(), list.end()); });
+    constexpr size_t kGroup = Enemy::kPrefetchBatch;
+    struct Anchor {
+        EntityObj* entity;
+        int32_t node;
         KaMatrix local;
-        KaMatrixIdentity(&local);
-        enemy->GetForm()->GetAttackMarkAnchor(-1, &entity, &node, &local);
-        AttackMarkAnchorWorldMatrix(entity, node, local, out);
     };
+    Anchor anchors[kGroup];
+    const EntityObj* anchorEntities[kGroup];
+    int32_t anchorNodes[kGroup];
+    auto takes = [](const Enemy* enemy, int pass) {
+        if (enemy->IsFinished() || enemy->GetForm() == nullptr) return false;
+        return pass != 0 || (IsSoldierType(enemy->GetTypeId()) && IsAttackingState(enemy->GetState()));
+    };
+    // An attacking soldier of type 1 is aimed at its body part instead.
+    auto byBodyPart = [](const Enemy* enemy, int pass) { return pass == 0 && enemy->GetTypeId() == 1; };
     // The first pass takes the attacking soldiers; the second every live enemy of any type, so
     // that auto play also shoots the enemies other than soldiers (vehicles, robots, the common
     // form), each at its attack-mark anchor.
     for (int pass = 0; pass < 2; ++pass) {
-        ForEachHeldList([&](const std::list<Enemy*>& list) {
-            for (Enemy* enemy : list) {
-                if (enemy->IsFinished() || enemy->GetForm() == nullptr) continue;
-                if (pass == 0 && (!IsSoldierType(enemy->GetTypeId()) || !IsAttackingState(enemy->GetState()))) continue;
+        for (size_t first = 0; first < enemies.size(); first += kGroup) {
+            const size_t count = std::min(kGroup, enemies.size() - first);
+            Enemy* const* group = enemies.data() + first;
+            Enemy::PrefetchHotLines(group, count);
+            for (size_t i = 0; i < count; ++i) {
+                Anchor& anchor = anchors[i];
+                anchor.entity = nullptr;
+                anchor.node = -1;
+                KaMatrixIdentity(&anchor.local);
+                const Enemy* enemy = group[i];
+                if (!takes(enemy, pass) || byBodyPart(enemy, pass)) continue;
+                enemy->GetForm()->GetAttackMarkAnchor(-1, &anchor.entity, &anchor.node, &anchor.local);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                anchorEntities[i] = anchors[i].entity;
+                anchorNodes[i] = anchors[i].node;
+            }
+            PrefetchEntityPoses(anchorEntities, anchorNodes, count);
+            for (size_t i = 0; i < count; ++i) {
+                Enemy* enemy = group[i];
+                if (!takes(enemy, pass)) continue;
                 KaMatrix world;
-                if (pass == 0 && enemy->GetTypeId() == 1) {
+                if (byBodyPart(enemy, pass)) {
                     KaMatrix enemyWorld, part;
                     enemy->GetWorldMatrix(&enemyWorld);
                     enemy->GetForm()->GetBodyPartWorldMatrix(2, &part);
                     KaMatrixMultiplyAffine(&world, &enemyWorld, &part);
                 } else {
-                    anchorWorld(enemy, &world);
+                    AttackMarkAnchorWorldMatrix(anchors[i].entity, anchors[i].node, anchors[i].local, &world);
                 }
                 append(enemy, world);
             }
-        });
+        }
     }
 }

@@ -42,6 +42,20 @@ void Enemy::PrefetchWorldMatrices(Enemy* const* enemies, size_t count) {
     PrefetchEntityPoses(placeholders, nodes, count);
 }
 
+void Enemy::PrefetchHookState(uint16_t hooks) const {
+    if ((hooks & kSceneObjHookMain) != 0 && m_Form != nullptr) m_Form->PrefetchState();
+}
+
+void Enemy::PrefetchHotLines(Enemy* const* enemies, size_t count) {
+    count = std::min(count, kPrefetchBatch);
+    for (size_t i = 0; i < count; ++i) {
+        if (enemies[i] != nullptr) enemies[i]->PrefetchOwnLines();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (enemies[i] != nullptr && enemies[i]->m_Form != nullptr) enemies[i]->m_Form->PrefetchState();
+    }
+}
+
 void Enemy::GetWorldPosition(KaVector* out) const {
     KaMatrix world;
     GetWorldMatrix(&world);

@@ -437,6 +437,48 @@ TEST_F(EnemyMgrTest, AutoAimPointsComeFromEveryKillableLiveEnemyInRangeAttacking
     EXPECT_EQ(xs, (std::vector<float>{-1, 2, 3, 1, 2, 3, 7, 9, 10}));
 }
 
+// A wave larger than the groups the aim points are taken in (the last group short): the same
+// order as for a few enemies, with attacking soldiers on both sides of the group edges, a type-1
+// soldier aimed at its body part, and enemies each pass leaves out.
+TEST_F(EnemyMgrTest, AutoAimPointsKeepTheirOrderAcrossTheGroupsOfALargeWave) {
+    SetScriptGlobalNumber("PLAYER_RANGE_OF_FIRE", 1000);
+    struct Row {
+        int32_t id;
+        int32_t type;
+        int32_t state;  // 4 and 3: attacking
+        bool finished;
+        bool killable;
+    };
+    std::vector<Row> rows;
+    for (int32_t id = 0; id < 75; ++id) rows.push_back({id, id % 9 == 8 ? 11 : 2, 0, false, true});
+    for (int32_t id : {0, 31, 32, 63, 64, 74}) rows[id].state = 4;
+    rows[33] = {33, 1, 3, false, true};
+    rows[40].finished = true;
+    rows[65] = {65, 2, 4, false, false};
+    rows[44].state = 4;  // not a soldier's type: second pass only
+    rows[44].type = 11;
+    for (const Row& row : rows) {
+        Enemy* enemy = Spawn(row.id, row.type, static_cast<float>(row.id), 0, 0);
+        ASSERT_NE(enemy, nullptr);
+        if (row.state != 0) enemy->GetForm()->ForceState(row.state);
+        if (row.finished) enemy->SetFinished();
+        if (!row.killable) enemy->SetKillable(0);
+    }
+    Frame();
+    std::vector<float> expected;
+    for (const Row& row : rows) {
+        if (row.type != 11 && row.state != 0 && !row.finished && row.killable) expected.push_back(float(row.id));
+    }
+    for (const Row& row : rows) {
+        if (!row.finished && row.killable) expected.push_back(float(row.id));
+    }
+    std::vector<D3DXVECTOR4> points;
+    EnemyMgr_CollectAutoAimPoints(&points);
+    std::vector<float> xs;
+    for (const D3DXVECTOR4& p : points) xs.push_back(p.x);
+    EXPECT_EQ(xs, expected);
+}
+
 TEST_F(EnemyMgrTest, CollectionsRunInIdThenListOrder) {
     Enemy* b = Spawn(8, 2);
     Enemy* a = Spawn(2, 11);
