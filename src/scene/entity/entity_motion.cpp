@@ -286,6 +286,7 @@ void EntityObj::BlendNode(const MotionSlot& slot, const XwNodePose* slotPoses, i
 }
 
 void EntityObj::BlendLayered(const MotionSlot& slot, XwNodePose* slotPoses, bool layer) {
+    m_RestBuiltGeneration = 0;
     const float start = slot.StartFrame();
     const float end = slot.EndFrame();
     if (slot.frame < start) return;
@@ -344,6 +345,7 @@ void EntityObj::BlendMotions() {
         } else {
             continue;
         }
+        m_RestBuiltGeneration = 0;
         // Each node becomes the weight-normalised average of every slot that reached it.
         for (int32_t n = 0; n < m_BufferNodeCount; ++n) {
             BlendNode(slot, slotPoses, n, w / (weights[n] + w));

@@ -83,8 +83,22 @@ K::UTILITY::Delegate0<void> EntityObj::NodeMovedDelegate() {
 
 void EntityObj::Main() {
     AdvanceMotions();
+    if (KeepsRestMatrices()) return;
+    // Read after the advance: the blend finds a slot only where a bit is left.
+    const bool rest = m_SlotsInUse == 0;
     BlendMotions();
     UpdateNodeMatrices();
+    m_RestBuiltGeneration = 0;
+    if (rest && m_PoseA != nullptr && m_Overrides == nullptr && m_Object != nullptr && !m_Object->HasBoundNodes())
+        m_RestBuiltGeneration = m_Object->GetNodeMatrixGeneration();
+}
+
+bool EntityObj::KeepsRestMatrices() const {
+    // The same generation: nothing wrote the matrices since, and the object and its model are the
+    // ones they were built for. A dirty pose would have the draw pose the object's own motion.
+    return m_RestBuiltGeneration != 0 && m_SlotsInUse == 0 && m_Overrides == nullptr && m_Object != nullptr &&
+           m_Object->GetNodeMatrixGeneration() == m_RestBuiltGeneration && !m_Object->IsPoseDirty() &&
+           !m_Object->HasBoundNodes();
 }
 
 void EntityObj::PrefetchHookState(uint16_t hooks) const {
@@ -282,4 +296,5 @@ void EntityObj::FreeWorkBuffers() {
     m_NodeMatricesReady = 0;
     m_PoseA = nullptr;
     m_BufferNodeCount = 0;
+    m_RestBuiltGeneration = 0;
 }

@@ -245,6 +245,7 @@ private:
         return false;
     }
     KaModel* CurrentModel() const;
+    bool KeepsRestMatrices() const;
     // The nodes bound to this entity's model nodes hang under its node: their world matrices may
     // need forming again.
     void NoteNodeMatricesChanged();
@@ -272,6 +273,10 @@ private:
     int32_t m_NodeMatricesReady = 0;  // the object has a pose result built for this node count
     KaNodeOverride* m_Overrides = nullptr;
     KaMotion* m_MaterialMotion = nullptr;
+    // The object's node-matrix generation just after Main built them from the rest pose alone
+    // (no slot, override or bound node), 0 otherwise: while the generation stays and nothing
+    // else changed, a blend and build would give the same matrices again.
+    uint64_t m_RestBuiltGeneration = 0;
     int32_t m_BufferNodeCount = 0;  // node count the work buffers were built for
     float m_CrossFadeElapsed = 0.0f;
     float m_CrossFadeLength = 0.0f;
@@ -313,7 +318,7 @@ private:
     // Puts the entity matrix on a line boundary (byte 384), the offset matrix that a move of the
     // node reads with it on the next line, and the motion slots on the lines after (byte 512 on):
     // each then fills one line.
-    unsigned char m_MatrixLinePadding[20] = {};
+    unsigned char m_MatrixLinePadding[12] = {};
     KaMatrix m_EntityMatrix{};
     KaMatrix m_OffsetMatrix{};
     MotionSlot m_Base[kSlotCount];

@@ -332,11 +332,13 @@ void KaObject3D::BindNode(int32_t node, void* record) {
     if (m_OwnBindings == nullptr || node < 0 || node >= GetNodeCount()) return;
     m_OwnBindings[node].flags |= KA_BINDING_OVERRIDE;
     m_OwnBindings[node].record = record;
+    m_NodesBound = 1;
 }
 
 void KaObject3D::UnbindNodes() {
     for (int32_t i = 0; m_OwnBindings != nullptr && i < GetNodeCount(); ++i)
         m_OwnBindings[i].flags &= ~KA_BINDING_OVERRIDE;
+    m_NodesBound = 0;
 }
 
 bool KaObject3D::EnsurePoseResult() {
@@ -369,7 +371,8 @@ void KaObject3D::SetNodeMatrices(const KaMatrix* matrices, int32_t count) {
 bool KaObject3D::BuildNodeMatrices(const KaPoseArray* poses) {
     if (!EnsurePoseResult()) return false;
     if (poses == nullptr) return true;
-    KaPoseResultFromPoses(m_PoseResult, m_Block.model, poses, m_Block.bindings);
+    // Unbound, no node asks for the callback: the build then reads none of the bindings.
+    KaPoseResultFromPoses(m_PoseResult, m_Block.model, poses, m_NodesBound != 0 ? m_Block.bindings : nullptr);
     NoteNodeMatricesWritten();
     m_PoseDirty = 0;
     return true;

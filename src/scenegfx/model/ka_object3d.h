@@ -97,6 +97,7 @@ public:
     KaMotion* GetSecondMotion() const { return m_Block.second; }
     KaPoseResult* GetPoseResult() const { return m_PoseResult; }
     bool IsPoseDirty() const { return m_PoseDirty != 0; }
+    bool HasBoundNodes() const { return m_NodesBound != 0; }
     const KaNodeOverride* GetNodeOverrides() const { return m_Overrides; }
     const uint16_t* GetNodeFlags() const { return m_NodeFlags; }
     int32_t GetSecondConsumed() const { return m_SecondConsumed; }
@@ -129,7 +130,10 @@ private:
     KaPoseResult* m_PoseResult = nullptr;
     uint64_t m_NodeMatrixGeneration = 0;
     KaObjectDrawBlock m_Block{};
-    int32_t m_PoseDirty = 1;
+    int16_t m_PoseDirty = 1;
+    // Whether BindNode marked a node since the last UnbindNodes (the only writers of the bits
+    // BuildNodeMatrices looks for; UpdatePose sets and clears its own within one call).
+    int16_t m_NodesBound = 0;
     int32_t m_ModeIndex = 0;
     KaObject3D* m_FirstChild = nullptr;
     KaNodeOverride* m_Overrides = nullptr;

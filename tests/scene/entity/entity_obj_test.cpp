@@ -206,6 +206,60 @@ TEST_F(EntityObjTest, RegistryKeepsTheLaterEntityAndForgetsTheNameWhenEitherDies
     unnamed->Release();
 }
 
+// An entity at rest keeps the matrices it built only while nothing else would change them: each
+// case disturbs it after two frames at rest, and the next frame must show what a full rebuild gives.
+TEST_F(EntityObjTest, RestMatricesAreKeptOnlyWhileNothingChangesThem) {
+    KaMotion* moveNode2 = LoadMotion(2, 10.0f, 4.0f);
+    KaMatrix override = EntityTestMove(4, 5, 6);
+    struct Case {
+        const char* name;
+        void (*disturb)(EntityObj* entity, KaMotion* motion, const KaMatrix& override);
+        float node2X;
+    };
+    const Case cases[] = {
+        {"nothing", [](EntityObj*, KaMotion*, const KaMatrix&) {}, -2.0f},
+        {"matrices written by another",
+         [](EntityObj* entity, KaMotion*, const KaMatrix&) {
+             KaMatrix moved[3];
+             for (KaMatrix& m : moved) m = EntityTestMove(7, 0, 0);
+             entity->GetObject3D()->SetNodeMatrices(moved, 3);
+         },
+         -2.0f},
+        {"motion played",
+         [](EntityObj* entity, KaMotion* motion, const KaMatrix&) {
+             entity->PlayMotion(motion);
+             entity->SetMotionSpeed(0.0f);
+             entity->SetMotionFrame(10.0f);
+         },
+         4.0f},
+        {"override set", [](EntityObj* entity, KaMotion*, const KaMatrix& o) { entity->SetNodeMatrix(2, &o, 1); },
+         4.0f},
+        {"override held over a frame",
+         [](EntityObj* entity, KaMotion*, const KaMatrix& o) {
+             entity->SetNodeMatrix(2, &o, 1);
+             entity->Main();
+         },
+         4.0f},
+        {"object's own motion set", [](EntityObj* entity, KaMotion* motion,
+                                       const KaMatrix&) { entity->GetObject3D()->SetMotion(motion); },
+         -2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityObj* entity = NewEntity("");
+        entity->Main();
+        entity->Main();
+        c.disturb(entity, moveNode2, override);
+        entity->Main();
+        KaMatrix m;
+        entity->GetNodeMatrix(&m, 2, 1);
+        EXPECT_FLOAT_EQ(m.m[12], c.node2X);
+        // The entity's matrices stand: the draw does not pose the object's own motion over them.
+        EXPECT_FALSE(entity->GetObject3D()->IsPoseDirty());
+        entity->Release();
+    }
+}
+
 TEST_F(EntityObjTest, ReplacementModelWithAnotherNodeCountRebuildsTheBuffers) {
     EntityObj* entity = NewEntity("");
     entity->Main();
