@@ -203,6 +203,8 @@ void CompositionPass::BuildShaders() {
     std::memset(m_Program.pixelHandles, 0, sizeof m_Program.pixelHandles);
     CompositionResolveHandles(m_VertexConstants, m_Program.vertexConstants, m_Program.vertexHandles);
     CompositionResolveHandles(m_PixelConstants, m_Program.pixelConstants, m_Program.pixelHandles);
+    m_VertexSlots = static_cast<int32_t>(m_VertexConstants.size());
+    m_PixelSlots = static_cast<int32_t>(m_PixelConstants.size());
 }
 
 void CompositionPass::UpdateConstants() {
@@ -225,9 +227,10 @@ void CompositionPass::Draw() {
     RecordQuads(env);
 }
 
-void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program); }
+void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program, m_VertexSlots, m_PixelSlots); }
 
-void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
+void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program, int32_t vertexSlots,
+                                 int32_t pixelSlots) {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     env->PushMatrix();
@@ -239,7 +242,7 @@ void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
         }
     }
     KaPrimBegin();
-    KaPrimSetShaderParam(program);
+    KaPrimSetShaderParamSlots(program, vertexSlots, pixelSlots);
     KaPrimSetType(21, 0);
     const CompositionPassInput& first = m_Inputs.front();
     KaPrimSetTexture(first.texture);

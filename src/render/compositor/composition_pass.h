@@ -102,7 +102,8 @@ protected:
     // Records this frame's quads into the selected channel: the pass's program over the target.
     virtual void RecordQuads(KaEnv* env);
     // One target-sized quad with the inputs, drawn by the program without depth test or writes.
-    void RecordQuad(KaEnv* env, const KaPostShader* program);
+    // The program has no constant handle past the first vertexSlots and pixelSlots of its stages.
+    void RecordQuad(KaEnv* env, const KaPostShader* program, int32_t vertexSlots, int32_t pixelSlots);
     // Loads the pass's vertex shader and the given entry of its pixel-shader file, with its defines.
     void LoadProgram(KaPostShader* program, const char* pixelEntry) const;
 
@@ -129,6 +130,9 @@ private:
     std::vector<float*> m_VertexLocations;
     std::vector<float*> m_PixelLocations;
     uint32_t m_ConstantChanges = 0;
+    // The slots BuildShaders resolved handles into: the first ones of each stage.
+    int32_t m_VertexSlots = 0;
+    int32_t m_PixelSlots = 0;
     std::vector<CompositionPassInput> m_Inputs;
     // A full temporary area is said once: the pass misses every frame it stays full.
     bool m_ReportedFullTempArea = false;
