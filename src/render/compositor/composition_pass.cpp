@@ -142,6 +142,12 @@ bool CompositionPass::SetPixelConstant(const char* name, uint32_t bits) {
     return CompositionWrite(m_PixelConstants, name, bits);
 }
 
+float* CompositionPass::FindPixelConstant(const char* name) const {
+    if (name == nullptr) return nullptr;
+    auto found = m_PixelConstants.find(name);
+    return found != m_PixelConstants.end() ? found->second : nullptr;
+}
+
 void CompositionPass::AddInput(KaTextureSurface* texture) { m_Inputs.push_back({texture, 3, 2}); }
 
 void CompositionPass::AddInput(const CompositionPassInput& input) { m_Inputs.push_back(input); }

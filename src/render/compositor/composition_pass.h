@@ -67,6 +67,8 @@ public:
     // Writes the 32-bit pattern into the registered location: true, or false for an unknown name.
     bool SetVertexConstant(const char* name, uint32_t bits);
     bool SetPixelConstant(const char* name, uint32_t bits);
+    // The location registered for the name, or null.
+    float* FindPixelConstant(const char* name) const;
     void AddInput(KaTextureSurface* texture);
     void AddInput(const CompositionPassInput& input);
     // A copy of input i, or {null, 3, 2} out of range.
