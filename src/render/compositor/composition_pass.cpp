@@ -142,6 +142,12 @@ bool CompositionPass::SetPixelConstant(const char* name, uint32_t bits) {
     return CompositionWrite(m_PixelConstants, name, bits);
 }
 
+float* CompositionPass::FindPixelConstant(const char* name) const {
+    if (name == nullptr) return nullptr;
+    auto found = m_PixelConstants.find(name);
+    return found != m_PixelConstants.end() ? found->second : nullptr;
+}
+
 void CompositionPass::AddInput(KaTextureSurface* texture) { m_Inputs.push_back({texture, 3, 2}); }
 
 void CompositionPass::AddInput(const CompositionPassInput& input) { m_Inputs.push_back(input); }
@@ -203,6 +209,8 @@ void CompositionPass::BuildShaders() {
     std::memset(m_Program.pixelHandles, 0, sizeof m_Program.pixelHandles);
     CompositionResolveHandles(m_VertexConstants, m_Program.vertexConstants, m_Program.vertexHandles);
     CompositionResolveHandles(m_PixelConstants, m_Program.pixelConstants, m_Program.pixelHandles);
+    m_VertexSlots = static_cast<int32_t>(m_VertexConstants.size());
+    m_PixelSlots = static_cast<int32_t>(m_PixelConstants.size());
 }
 
 void CompositionPass::UpdateConstants() {
@@ -225,9 +233,10 @@ void CompositionPass::Draw() {
     RecordQuads(env);
 }
 
-void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program); }
+void CompositionPass::RecordQuads(KaEnv* env) { RecordQuad(env, &m_Program, m_VertexSlots, m_PixelSlots); }
 
-void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
+void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program, int32_t vertexSlots,
+                                 int32_t pixelSlots) {
     KaMatrix identity;
     KaMatrixIdentity(&identity);
     env->PushMatrix();
@@ -239,7 +248,7 @@ void CompositionPass::RecordQuad(KaEnv* env, const KaPostShader* program) {
         }
     }
     KaPrimBegin();
-    KaPrimSetShaderParam(program);
+    KaPrimSetShaderParamSlots(program, vertexSlots, pixelSlots);
     KaPrimSetType(21, 0);
     const CompositionPassInput& first = m_Inputs.front();
     KaPrimSetTexture(first.texture);

@@ -42,7 +42,7 @@ void CompositionSetStencil(KaEnv* env, int32_t compare, int32_t writeMode);
 
 inline constexpr int32_t kCompositionDefaultInputChannel = 11;
 
-class CompositionPass {
+class alignas(64) CompositionPass {
 public:
     CompositionPass(CompositionTechnique* technique, int32_t passId);
     virtual ~CompositionPass();
@@ -67,6 +67,8 @@ public:
     // Writes the 32-bit pattern into the registered location: true, or false for an unknown name.
     bool SetVertexConstant(const char* name, uint32_t bits);
     bool SetPixelConstant(const char* name, uint32_t bits);
+    // The location registered for the name, or null.
+    float* FindPixelConstant(const char* name) const;
     void AddInput(KaTextureSurface* texture);
     void AddInput(const CompositionPassInput& input);
     // A copy of input i, or {null, 3, 2} out of range.
@@ -102,34 +104,40 @@ protected:
     // Records this frame's quads into the selected channel: the pass's program over the target.
     virtual void RecordQuads(KaEnv* env);
     // One target-sized quad with the inputs, drawn by the program without depth test or writes.
-    void RecordQuad(KaEnv* env, const KaPostShader* program);
+    // The program has no constant handle past the first vertexSlots and pixelSlots of its stages.
+    void RecordQuad(KaEnv* env, const KaPostShader* program, int32_t vertexSlots, int32_t pixelSlots);
     // Loads the pass's vertex shader and the given entry of its pixel-shader file, with its defines.
     void LoadProgram(KaPostShader* program, const char* pixelEntry) const;
 
 private:
     void ReleaseShaders();
 
+    // First, on the object's first line: what a frame's Update and Draw read of each pass.
     CompositionTechnique* m_Technique;
+    std::vector<CompositionPassInput> m_Inputs;
     bool m_Enabled = true;
-    int32_t m_PassId;
+    // A full temporary area is said once: the pass misses every frame it stays full.
+    bool m_ReportedFullTempArea = false;
     int32_t m_OutputChannel = -1;
-    int32_t m_CameraSlot = -1;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
+    // The slots BuildShaders resolved handles into: the first ones of each stage.
+    int32_t m_VertexSlots = 0;
+    int32_t m_PixelSlots = 0;
+    // The maps' locations in the maps' (the slots') order, for the copy every frame without a
+    // walk of the maps' nodes.
+    std::vector<float*> m_VertexLocations;
+    std::vector<float*> m_PixelLocations;
+    int32_t m_PassId;
+    int32_t m_CameraSlot = -1;
+    uint32_t m_ConstantChanges = 0;
     std::string m_VertexShaderFile = "PostProcessing";
     std::string m_VertexShaderEntry = "main";
     std::string m_PixelShaderFile;
     std::string m_PixelShaderEntry;
     std::map<std::string, std::string> m_Defines;
-    KaPostShader m_Program{};
+    // On a line boundary: a program with a few constants per stage reads four of its lines a frame.
+    alignas(64) KaPostShader m_Program{};
     std::map<std::string, float*> m_VertexConstants;
     std::map<std::string, float*> m_PixelConstants;
-    // The maps' locations in the maps' (the slots') order, for the copy every frame without a
-    // walk of the maps' nodes.
-    std::vector<float*> m_VertexLocations;
-    std::vector<float*> m_PixelLocations;
-    uint32_t m_ConstantChanges = 0;
-    std::vector<CompositionPassInput> m_Inputs;
-    // A full temporary area is said once: the pass misses every frame it stays full.
-    bool m_ReportedFullTempArea = false;
 };

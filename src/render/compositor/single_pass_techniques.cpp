@@ -106,9 +106,9 @@ void BorderPass::RecordQuads(KaEnv* env) {
         CompositionPass::RecordQuads(env);
         return;
     }
-    RecordQuad(env, &m_ImageProgram);
+    RecordQuad(env, &m_ImageProgram, 0, 0);  // loaded without constants
     CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
-    RecordQuad(env, &m_MaskProgram);
+    RecordQuad(env, &m_MaskProgram, 0, 0);  // loaded without constants
     CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);
     CompositionPass::RecordQuads(env);
 }

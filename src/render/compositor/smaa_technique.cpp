@@ -107,7 +107,7 @@ void SMAAMaskedPass::RecordQuads(KaEnv* env) {
     CompositionSetStencil(env, kCompositionStencilAlways, kCompositionStencilReplace);
     KaAttr* attr = env->CopyAttrOnWrite();
     if (attr != nullptr) attr->flags0 |= KA_ATTR_COLOUR_WRITES_OFF;
-    RecordQuad(env, &m_MaskProgram);
+    RecordQuad(env, &m_MaskProgram, 0, 0);  // loaded without constants
     attr = env->CopyAttrOnWrite();
     if (attr != nullptr) attr->flags0 &= ~KA_ATTR_COLOUR_WRITES_OFF;
     CompositionSetStencil(env, kCompositionStencilEqual, kCompositionStencilKeep);

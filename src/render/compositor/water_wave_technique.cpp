@@ -1,6 +1,6 @@
 #include "render/compositor/water_wave_technique.h"
 
-#include <bit>
+#include <cstring>
 
 #include "app/frame_timer.h"
 #include "app/pause_mgr.h"
@@ -114,11 +114,25 @@ void WaterWavePass::UpdateConstants() {
 void WaterWavePass::SetupInputs() {
     CompositionAddChannelColour(this, GetInputChannel());
     CompositionAddChannelDepth(this, 11);
-    SetPixelConstant("ScreenWidth", std::bit_cast<uint32_t>(g_WaterWaveScreen.width));
-    SetPixelConstant("ScreenHeight", std::bit_cast<uint32_t>(g_WaterWaveScreen.height));
-    for (int32_t k = 0; k < kWaterWaveDataConstants; ++k)
-        SetPixelConstant(CompositionIndexedName("Data[%d]", k).c_str(),
-                         std::bit_cast<uint32_t>(*WaterWaveDataField(m_Ripples[k / 7], k % 7)));
+    if (!m_TargetsValid || m_TargetsAt != GetConstantChanges()) {
+        m_Targets[0] = FindPixelConstant("ScreenWidth");
+        m_Targets[1] = FindPixelConstant("ScreenHeight");
+        for (int32_t k = 0; k < kWaterWaveDataConstants; ++k)
+            m_Targets[2 + k] = FindPixelConstant(CompositionIndexedName("Data[%d]", k).c_str());
+        m_TargetsAt = GetConstantChanges();
+        m_TargetsValid = true;
+    }
+    // Each value goes to the location its name is registered to; one registered to its own
+    // source already holds it.
+    for (int32_t i = 0; i < kConstants; ++i) {
+        const float* source = ConstantSource(i);
+        if (m_Targets[i] != nullptr && m_Targets[i] != source) std::memcpy(m_Targets[i], source, sizeof(float));
+    }
+}
+
+const float* WaterWavePass::ConstantSource(int32_t i) {
+    if (i < 2) return i == 0 ? &g_WaterWaveScreen.width : &g_WaterWaveScreen.height;
+    return WaterWaveDataField(m_Ripples[(i - 2) / 7], (i - 2) % 7);
 }
 
 bool WaterWavePass::HasBusySlot() const {

@@ -47,8 +47,16 @@ protected:
 
 private:
     void UpdateRipples();
+    // The constant's value: the screen size, then the slots' Data fields.
+    const float* ConstantSource(int32_t i);
 
+    static constexpr int32_t kConstants = 2 + kWaterWaveDataConstants;
     WaterWaveRipple m_Ripples[kWaterWaveSlots];
+    // The locations registered for the constants' names at the count of constant changes
+    // m_TargetsAt, so that a frame looks no name up while the registration stands.
+    float* m_Targets[kConstants] = {};
+    uint32_t m_TargetsAt = 0;
+    bool m_TargetsValid = false;
 };
 
 class WaterWaveTechnique : public CompositionTechnique {

@@ -42,11 +42,15 @@ const KaPrimShaderParams& EmptyShader() {
     return empty;
 }
 
+int32_t KaPrimClampSlots(int32_t slots) {
+    return slots < 0 ? 0 : (slots > KA_POST_SHADER_SLOTS ? KA_POST_SHADER_SLOTS : slots);
+}
+
 int32_t KaPrimTakeSlots(const ID3DXConstantTable* table, const D3DXHANDLE* handles, const float* values,
-                        KaPrimShaderSlot* out) {
+                        int32_t slots, KaPrimShaderSlot* out) {
     if (table == nullptr) return 0;
     int32_t count = 0;
-    for (int32_t i = 0; i < KA_POST_SHADER_SLOTS; ++i) {
+    for (int32_t i = 0; i < slots; ++i) {
         if (handles[i] != nullptr) out[count++] = {handles[i], values[i]};
     }
     return count;
@@ -211,19 +215,28 @@ int32_t KaPrimSetTexAttrib(int32_t value) {
     return 1;
 }
 
-void KaPrimTakeShaderParams(const KaPostShader& record, KaPrimShaderParams* params) {
+void KaPrimTakeShaderParams(const KaPostShader& record, int32_t vertexSlots, int32_t pixelSlots,
+                            KaPrimShaderParams* params) {
     params->drawCallback = record.drawCallback;
     params->vertexShader = record.vertexShader;
     params->pixelShader = record.pixelShader;
     params->vertexConstants = record.vertexConstants;
     params->pixelConstants = record.pixelConstants;
-    params->vertexCount =
-        KaPrimTakeSlots(record.vertexConstants, record.vertexHandles, record.vertexValues, params->slots);
+    params->vertexCount = KaPrimTakeSlots(record.vertexConstants, record.vertexHandles, record.vertexValues,
+                                          KaPrimClampSlots(vertexSlots), params->slots);
     params->pixelCount = KaPrimTakeSlots(record.pixelConstants, record.pixelHandles, record.pixelValues,
-                                         params->slots + params->vertexCount);
+                                         KaPrimClampSlots(pixelSlots), params->slots + params->vertexCount);
+}
+
+void KaPrimTakeShaderParams(const KaPostShader& record, KaPrimShaderParams* params) {
+    KaPrimTakeShaderParams(record, KA_POST_SHADER_SLOTS, KA_POST_SHADER_SLOTS, params);
 }
 
 int32_t KaPrimSetShaderParam(const KaPostShader* record) {
+    return KaPrimSetShaderParamSlots(record, KA_POST_SHADER_SLOTS, KA_POST_SHADER_SLOTS);
+}
+
+int32_t KaPrimSetShaderParamSlots(const KaPostShader* record, int32_t vertexSlots, int32_t pixelSlots) {
     KaPrimOpenBatch* batch = KaPrimRequireOpen();
     if (batch == nullptr) return 0;
     if (record == nullptr) return 1;
@@ -234,7 +247,7 @@ int32_t KaPrimSetShaderParam(const KaPostShader* record) {
         target = static_cast<KaPrimShaderParams*>(KaEntryAlloc(static_cast<int32_t>(sizeof(KaPrimShaderParams))));
         if (target == nullptr) return 0;
     }
-    KaPrimTakeShaderParams(*record, target);
+    KaPrimTakeShaderParams(*record, vertexSlots, pixelSlots, target);
     header->shader = target;
     header->shaderTaken = 0;
     return 1;

@@ -114,8 +114,14 @@ int32_t KaPrimSetBlendMode(int32_t mode);
 int32_t KaPrimSetTexAddress(int32_t bits);
 int32_t KaPrimSetTexAttrib(int32_t value);
 int32_t KaPrimSetShaderParam(const KaPostShader* record);
-// The part of a record that a run draws with.
+// As KaPrimSetShaderParam, for a record that has no handle past the first vertexSlots and
+// pixelSlots (0 to 32) of its stages: the slots past them are not read, so that a record with a
+// few constants costs the lines that hold them rather than the whole record's.
+int32_t KaPrimSetShaderParamSlots(const KaPostShader* record, int32_t vertexSlots, int32_t pixelSlots);
+// The part of a record that a run draws with (of its first vertexSlots and pixelSlots).
 void KaPrimTakeShaderParams(const KaPostShader& record, KaPrimShaderParams* params);
+void KaPrimTakeShaderParams(const KaPostShader& record, int32_t vertexSlots, int32_t pixelSlots,
+                            KaPrimShaderParams* params);
 int32_t KaPrimAddVerticesPC(const KaPrimVertexPC* vertices, int32_t count, int32_t perPrimitive,
                             const KaMatrix* matrix);
 int32_t KaPrimAddVerticesPCT(const KaPrimVertexPCT* vertices, int32_t count, int32_t perPrimitive,

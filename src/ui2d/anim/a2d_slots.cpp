@@ -36,6 +36,24 @@ void A2dSlotSetSprite(int32_t slot, int32_t sprite) {
 void A2dSlotClearAllSprites() {
     std::fill(std::begin(g_A2dSpriteSlots), std::end(g_A2dSpriteSlots), uint64_t{0});
 }
+
+// Bit i of word i / 64 is set while slot i holds a handle: the frame's many calls on empty slots
+// answer without reading the slots' lines.
+uint64_t g_A2dHandleSlots[kA2dSpriteWords] = {};
+
+void A2dSlotSetHandle(A2dSlot* s, uint32_t handle) {
+    s->handle = handle;
+    const auto slot = static_cast<int32_t>(s - g_A2dSlots);
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (handle != 0)
+        g_A2dHandleSlots[slot / 64] |= bit;
+    else
+        g_A2dHandleSlots[slot / 64] &= ~bit;
+}
+
+void A2dSlotClearAllHandles() {
+    std::fill(std::begin(g_A2dHandleSlots), std::end(g_A2dHandleSlots), uint64_t{0});
+}
 // Slots whose missing scene has been reported since their last successful creation: callers
 // that retry a creation every frame get one message, not one a frame.
 std::bitset<kA2dSlotCount> g_MissingSceneReported;
@@ -47,13 +65,13 @@ A2dSlot* A2dSlotAt(int32_t slot) {
 
 // The handle of the slot's entity, 0 when empty.
 uint32_t A2dSlotHandle(int32_t slot) {
-    const A2dSlot* s = A2dSlotAt(slot);
-    return s != nullptr ? s->handle : 0;
+    if (slot < 0 || slot >= kA2dSlotCount || (g_A2dHandleSlots[slot / 64] >> (slot % 64) & 1) == 0) return 0;
+    return g_A2dSlots[slot].handle;
 }
 
 void A2dSlotClearBinding(A2dSlot* s) {
     if (s->handle != 0) a2d::DestroyEntity(s->handle);
-    s->handle = 0;
+    A2dSlotSetHandle(s, 0);
     A2dSlotSetSprite(static_cast<int32_t>(s - g_A2dSlots), -1);
     s->startMarker = s->endMarker = -1;
     s->name[0] = '\0';
@@ -69,6 +87,7 @@ void A2dMgr_InitSlots() {
     A2dSlot_LoadDefs();
     for (A2dSlot& slot : g_A2dSlots) slot = A2dSlot{};
     A2dSlotClearAllSprites();
+    A2dSlotClearAllHandles();
     // A new slot table reports each missing scene afresh.
     g_MissingSceneReported.reset();
 }
@@ -80,6 +99,7 @@ void A2dMgr_ResetAllSlots() {
         slot.flags = 0;
     }
     A2dSlotClearAllSprites();
+    A2dSlotClearAllHandles();
 }
 
 void A2dMgr_ReleaseSlot(int32_t slot) {
@@ -123,7 +143,7 @@ void A2dMgr_CreateSlot(int32_t slot, uint32_t flags, int32_t priority, int32_t l
     param.priority = priority;
     param.layer = layer;
     param.positionLayout = GetDisplayLayout();
-    s->handle = a2d::CreateEntity(param);
+    A2dSlotSetHandle(s, a2d::CreateEntity(param));
 }
 
 bool A2dMgr_IsSlotUsed(int32_t slot) {

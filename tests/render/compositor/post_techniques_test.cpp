@@ -491,6 +491,26 @@ TEST_F(WaterWaveTest, TheDataConstantsAreBoundToTheirSlotFields) {
     EXPECT_EQ(WaterWave_GetScreen().height, 240.0f);
 }
 
+// A draw copies each constant's value to the location its name is registered to now, also after
+// the names were looked up for an earlier draw.
+TEST_F(WaterWaveTest, DrawsCopyTheValuesToWhereTheirNamesAreRegistered) {
+    ASSERT_EQ(WaterWave_Add(0, 0, 0, 0.5f, 0.02f, 0.004f, 3, 0.05f), 0);
+    m_Tasks.RunDraw();
+    float width = -1.0f, endPhase = -1.0f, moved = -1.0f;
+    m_Pass->RegisterPixelConstant("ScreenWidth", &width);
+    m_Pass->RegisterPixelConstant("Data[1]", &endPhase);
+    m_Tasks.RunDraw();
+    EXPECT_EQ(width, 320.0f);
+    EXPECT_EQ(endPhase, 0.5f);
+    m_Pass->RegisterPixelConstant("Data[1]", &moved);
+    endPhase = -1.0f;
+    m_Tasks.RunDraw();
+    EXPECT_EQ(moved, 0.5f);
+    EXPECT_EQ(endPhase, -1.0f) << "no longer registered";
+    EXPECT_EQ(m_Pass->GetRipple(0).endPhase, 0.5f);
+    EXPECT_EQ(WaterWave_GetScreen().width, 320.0f);
+}
+
 TEST_F(WaterWaveTest, WithoutThePassAddingDoesNothingAndAnswersZero) {
     m_Manager->RemoveTechnique(4);
     EXPECT_EQ(g_WaterWavePass, nullptr);

@@ -277,6 +277,39 @@ TEST_F(KaPrimShadedBatchTest, RunsKeepTheShaderParametersTheyWereAddedWith) {
     KaPrimEnd();
 }
 
+// Given slot counts, a batch takes the handles of each stage's first slots only (counts outside
+// 0..32 are clamped), in slot order, vertex ones first.
+TEST_F(KaPrimShadedBatchTest, SlotCountsLimitTheSlotsTaken) {
+    const KaPostShader record = Record(1.0f, 2.0f);
+    const D3DXHANDLE gain = record.vertexHandles[0], bias = record.vertexHandles[31];
+    const D3DXHANDLE pixelGain = record.pixelHandles[17], pixelBias = record.pixelHandles[3];
+    struct Case {
+        int32_t vertexSlots, pixelSlots;
+        std::vector<std::pair<D3DXHANDLE, float>> slots;
+        int32_t vertexCount;
+    } cases[] = {
+        {32, 32, {{gain, 1.0f}, {bias, 2.0f}, {pixelBias, 20.0f}, {pixelGain, 10.0f}}, 2},
+        {31, 18, {{gain, 1.0f}, {pixelBias, 20.0f}, {pixelGain, 10.0f}}, 1},
+        {1, 17, {{gain, 1.0f}, {pixelBias, 20.0f}}, 1},
+        {0, 4, {{pixelBias, 20.0f}}, 0},
+        {-1, 3, {}, 0},
+        {40, 0, {{gain, 1.0f}, {bias, 2.0f}}, 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(KaPrimBegin(), 1);
+        ASSERT_EQ(KaPrimSetShaderParamSlots(&record, c.vertexSlots, c.pixelSlots), 1);
+        KaPrimVertexPCT v[4] = {};
+        ASSERT_EQ(KaPrimAddVerticesPCT(v, 4, 4, &m_Identity), 1);
+        const KaPrimShaderParams* shader = KaPrimGetOpenBatch()->firstRun->shader;
+        std::vector<std::pair<D3DXHANDLE, float>> slots;
+        for (int32_t i = 0; i < shader->vertexCount + shader->pixelCount; ++i)
+            slots.emplace_back(shader->slots[i].handle, shader->slots[i].value);
+        EXPECT_EQ(slots, c.slots) << c.vertexSlots << ", " << c.pixelSlots;
+        EXPECT_EQ(shader->vertexCount, c.vertexCount) << c.vertexSlots << ", " << c.pixelSlots;
+        KaPrimEnd();
+    }
+}
+
 TEST_F(KaPrimBatchTest, VerticesAreStoredWithTheirColourRotated) {
     ASSERT_EQ(KaPrimBegin(), 1);
     KaPrimVertexPC pc[3] = {{1, 2, 3, 0x80FF0010u}, {}, {}};
