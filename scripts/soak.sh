@@ -17,8 +17,8 @@
 #     SOAK_STALL_SECONDS: give up when no report came for that long (default EVERY / 2 + 600).
 #     SOAK_PROGRAMS: the folder of game, sample_data and soak_check (default build/release).
 # Exit status: 0 flat, 1 growing, 2 refused (no or too few reports, error lines, a failed run, no
-# ranking save). Error lines: script errors, sanitizer reports, data not loaded or missing, sprite
-# draws outside the draw queue.
+# ranking save). Error lines: script errors, sanitizer reports, data not loaded or missing (a
+# motion asked of a bank that lacks it among them), sprite draws outside the draw queue.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=1
@@ -118,9 +118,9 @@ if grep -q 'drawing is off: the device records calls only' "$prog/game.log" 2>/d
 elif [[ $video == dummy ]]; then
   problems+=("the game did not draw on the recording device")
 fi
-# Data a stage needs and does not have (a bank not loaded, a model missing from it) and sprite draws
-# the draw queue refuses are faults of the run as much as script errors are.
-errors=$(grep -hE '\[ScriptMgr\]Error|VoErrorTrap|AddressSanitizer|LeakSanitizer|runtime error:|not loaded|has no model|outside the draw queue' \
+# Data a stage needs and does not have (a bank not loaded, a model or motion missing from it) and
+# sprite draws the draw queue refuses are faults of the run as much as script errors are.
+errors=$(grep -hE '\[ScriptMgr\]Error|VoErrorTrap|AddressSanitizer|LeakSanitizer|runtime error:|^error: |not loaded|has no model|outside the draw queue' \
   "$prog/game.log" "$out/game_output.txt" 2>/dev/null | sort | uniq -c | sort -rn || true)
 if [[ -n $errors ]]; then
   echo "soak: error lines:"

@@ -34,7 +34,7 @@ testsupport::BankLists BankContents(int32_t bank) {
 
 void WriteResidentBanks(SampleWriter& out) {
     for (int32_t bank = 0; bank < BANK_COUNT; ++bank) {
-        if (Bank_GetResidency(bank) > BANK_RESIDENCY_MAX_RESIDENT) continue;
+        if (Bank_GetResidency(bank) > BANK_RESIDENCY_MAX_RESIDENT || IsStageOneWrittenBank(Bank_GetName(bank))) continue;
         const std::string path = std::string("fs/bank/") + Bank_GetName(bank) + ".bnk";
         if (bank == kCommonEffectBank) {
             out.Write(path, CommonEffectBankBytes());

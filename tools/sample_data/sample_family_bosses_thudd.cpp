@@ -53,19 +53,26 @@ const std::vector<testsupport::FigureNode> kThuddTankSkeleton = {
 // ground, from which it falls. The camera draws back to look at it there.
 constexpr float kThuddLedge = 8.0f;
 
-void WriteThuddBanks(SampleWriter& out) {
-    // The robot's model, its walk and the camera move.
-    const testsupport::BankLists robot = {{
+// The robot's bank (M8R) and the tank's (M8C) are shared with the troop's B2R robot and B2C
+// tank, whose forms draw the same model 0; the B2R's motions hold entries 1 and 2.
+constexpr int32_t kThuddTankBank = 41;
+constexpr int32_t kThuddRobotBank = 42;
+
+bool ThuddFillsBank(int32_t bank) { return bank == kThuddTankBank || bank == kThuddRobotBank; }
+
+testsupport::BankLists ThuddBankLists(int32_t bank) {
+    if (bank == kThuddTankBank)
+        return {{BossBoxModel(kThuddTankColour, kThuddTankNodes, {3.0f, 1.3f, 5.0f}, kThuddTankSkeleton)}};
+    if (bank != kThuddRobotBank) return {};
+    // The robot's model, its walk (3) and the camera move (4).
+    return {{
         BossBoxModel(kThuddColour, kThuddNodes, {1.6f, 4.4f, 1.2f}, kThuddSkeleton),
+        {},
+        {},
         BossBankEntry(
             "KMOT", NodeLineMotion({60.0f, 0, false, {0.0f, kThuddLedge, -2.0f}, {0.0f, kThuddLedge, 0.0f}})),
         BossCameraMove(40.0f, {0.0f, 2.0f, 4.0f}, {0.0f, 10.0f, 50.0f}, {0.0f, 10.0f, 0.0f}),
     }};
-    out.Write("fs/bank/M8R.bnk", testsupport::BankImage(robot).bytes());
-    const testsupport::BankLists tank = {{
-        BossBoxModel(kThuddTankColour, kThuddTankNodes, {3.0f, 1.3f, 5.0f}, kThuddTankSkeleton),
-    }};
-    out.Write("fs/bank/M8C.bnk", testsupport::BankImage(tank).bytes());
 }
 
 constexpr const char* kThuddWavesLua = R"(
@@ -75,8 +82,8 @@ local THUDD_TANK_ID = 305
 local THUDD_ID = 306
 local THUDD_MARK_HP = 15
 local THUDD_MARK_RADIUS = 1.5
-local THUDD_WALK = 1
-local THUDD_CAMERA = 2
+local THUDD_WALK = 3
+local THUDD_CAMERA = 4
 local THUDD_CAMERA_FRAMES = 40
 local THUDD_FALL_FRAMES = 300
 -- The tank's turret (BODY_PART_THUDD_TANK_CANNON_BARREL, _CANNON_BARBETTE_UP); the robot's
@@ -192,7 +199,7 @@ THUDD_ATTACKMARK_CAM_SHAKE_FRAME = 12
 
 BossPiece ThuddPiece() {
     return {kThuddWavesLua,     "ThuddWaves",    kThuddTuningLua, {"M8C", "M8R"},
-            NoBossResidentBank, NoBossBankLists, WriteThuddBanks};
+            ThuddFillsBank,     ThuddBankLists,  NoBossFiles};
 }
 
 }  // namespace sampledata

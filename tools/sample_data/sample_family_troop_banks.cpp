@@ -1,5 +1,5 @@
-// The troop machines' and flyers' banks: the transporter and the pieces it breaks into, the B2C tank
-// and its fragments, the B2R robot with its blown-away motion and a walk, the three flyers, the
+// The troop machines' and flyers' banks: the transporter and the pieces it breaks into, the B2C
+// tank's fragments, the B2R robot's blown-away motion and walk, the three flyers, the
 // saw they carry and the pieces a flyer breaks into. Each model is a box with the nodes its form's
 // body-part table names, placed so that the hit volumes hang where the box is drawn.
 #include <algorithm>
@@ -95,21 +95,9 @@ testsupport::BankLists TroopTransporterBankLists() {
     });
 }
 
-// The B2C tank (bank 41): the chassis box on node 1 at the ground (its hit volume hangs 1.1 over
-// it), the barbette, barrel and upper barbette (3, 4, 5) stacked on it, the barbette's sides (7,
-// 8), the tyres (14, 20, 23, 29) and tracks (17, 26) at its corners.
-constexpr int32_t kTroopB2CBank = 41;
-constexpr int32_t kTroopB2CNodes = 30;
+// The B2C tank (bank 41) and the B2R robot (bank 42) are drawn on the models the tank-and-robot
+// boss's forms share with them; the tank's fragments are green like it.
 constexpr uint32_t kTroopB2CGreen = 0xFF587048u;
-
-testsupport::BankLists TroopB2CBankLists() {
-    const std::vector<FigureNode> nodes = {
-        {3, {0, 1.75f, 0}},       {4, {0, 2.35f, 0}},       {5, {0, 2.7f, 0}},        {7, {1.2f, 2.2f, 0}},
-        {8, {-1.2f, 2.2f, 0}},    {14, {2.8f, 0.5f, 3.5f}}, {17, {2.8f, 0.5f, 0}},    {20, {2.8f, 0.5f, -3.5f}},
-        {23, {-2.8f, 0.5f, 3.5f}}, {26, {-2.8f, 0.5f, 0}}, {29, {-2.8f, 0.5f, -3.5f}},
-    };
-    return TroopEntries({{0, TroopModel({kTroopB2CGreen, kTroopB2CNodes, {0, 0, 0}, {3.3f, 1.75f, 5.0f}, nodes})}});
-}
 
 // The tank's fragments (bank 95): models 5, 9, 10, 11, 15, 17, 19, 20, 22, 23 and 27, each the
 // size of its box, the places between them held for the bank's other models.
@@ -130,28 +118,13 @@ testsupport::BankLists TroopB2CFragmentBankLists() {
     return TroopEntries(entries, entries.rbegin()->first);
 }
 
-// The B2R robot (bank 42), standing on its origin: the hit-volume nodes (pelvis 50, spine 2, head
-// 24, left leg 51 and 52, right leg 56 and 57, left arm 7 and 8, right arm 31 and 32; the right
-// side turned, as its offsets point up), the anchors' nodes beside them, node 69 the ragdoll's
-// flag. Its legs stand close and their lower ends reach the ground between its feet, where a shot
-// at the robot's origin (auto play's aim at a robot) meets them; the box is drawn on the legs
-// (node 1) and again on the spine (node 2). Motion 1 blows it away; 2 walks.
+// The B2R robot's motions in the bank it shares with the boss (bank 42, whose model and entries
+// 3 and 4 the boss fills): 1 blows it away, 2 walks; both move its node 1.
 constexpr int32_t kTroopB2RBank = 42;
-constexpr int32_t kTroopB2RNodes = 70;
 constexpr int32_t kTroopB2RMovedNode = 1;
-constexpr uint32_t kTroopB2RGrey = 0xFF8A8070u;
 
 testsupport::BankLists TroopB2RBankLists() {
-    std::vector<FigureNode> nodes = {
-        {2, {0, 6.2f, 0}},           {24, {0, 8.6f, 0}},          {50, {0, 6.0f, 0}},
-        {51, {0.5f, 5.0f, 0}},       {52, {0.5f, 3.5f, 0}},       {56, {-0.5f, 5.0f, 0}, true},
-        {57, {-0.5f, 3.5f, 0}, true}, {7, {2.2f, 8.0f, 0}},       {8, {2.7f, 7.2f, 0}},
-        {31, {-2.2f, 8.0f, 0}, true}, {32, {-2.7f, 7.2f, 0}, true},
-    };
-    // The anchors' nodes (shoulders, hands, knees, toes, face) around the body.
-    for (int32_t node : {3, 5, 6, 10, 22, 25, 27, 30, 33, 34, 43, 49, 54, 59}) nodes.push_back({node, {0, 7.0f, 0.5f}});
     return TroopEntries({
-        {0, TroopModel({kTroopB2RGrey, kTroopB2RNodes, {0, 3.4f, 0}, {1.9f, 3.4f, 1.0f}, nodes})},
         {1, TroopMotion(30.0f, kTroopB2RMovedNode, false, {0, -0.5f, -1.0f})},
         {2, TroopMotion(20.0f, kTroopB2RMovedNode, true, {0, 0.1f, 0})},
     });
@@ -197,7 +170,7 @@ testsupport::BankLists TroopTempestcrasherBankLists() {
 }  // namespace
 
 bool TroopFillsBank(int32_t bank) {
-    for (int32_t troop : {kTroopTransporterBank, kTroopB2CBank, kTroopB2CFragmentBank, kTroopB2RBank, kTroopVoidShriekBank, kTroopAerolisBank,
+    for (int32_t troop : {kTroopTransporterBank, kTroopB2CFragmentBank, kTroopB2RBank, kTroopVoidShriekBank, kTroopAerolisBank,
                           kTroopTempestcrasherBank})
         if (bank == troop) return true;
     return false;
@@ -206,7 +179,6 @@ bool TroopFillsBank(int32_t bank) {
 testsupport::BankLists TroopBankLists(int32_t bank) {
     switch (bank) {
     case kTroopTransporterBank: return TroopTransporterBankLists();
-    case kTroopB2CBank: return TroopB2CBankLists();
     case kTroopB2CFragmentBank: return TroopB2CFragmentBankLists();
     case kTroopB2RBank: return TroopB2RBankLists();
     case kTroopVoidShriekBank: return TroopEntries({{0, TroopFlyerModel(0xFF405080u)}, {1, TroopSawModel()}});

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ class SampleWriter {
 public:
     explicit SampleWriter(std::filesystem::path programFolder) : m_Folder(std::move(programFolder)) {}
 
-    // Writes a file below the program folder, creating its folders; throws on failure.
+    // Writes a file below the program folder, creating its folders; throws on failure and on a
+    // second write of one file, whose first content would be lost.
     void Write(const std::string& relative, const std::string& bytes);
     void Write(const std::string& relative, const std::vector<uint8_t>& bytes);
     const std::filesystem::path& Folder() const { return m_Folder; }
@@ -28,6 +30,7 @@ public:
 
 private:
     std::filesystem::path m_Folder;
+    std::set<std::string> m_Written;
     uint64_t m_Bytes = 0;
     int32_t m_Files = 0;
 };
@@ -56,6 +59,8 @@ std::filesystem::path RootFolder(const std::filesystem::path& programFolder);
 void WriteFileIfAbsent(const std::filesystem::path& path, const std::string& text);
 // Stage 1: its banks, the props' banks and its script.
 void WriteStageOne(SampleWriter& out);
+// The resident banks whose contents WriteStageOne writes.
+bool IsStageOneWrittenBank(const char* name);
 // Stage 1's ground: the height of its top and the area it covers, seen (its slab in the
 // background bank) and felt (the floor of its collision file) alike.
 struct StageGround {

@@ -2,6 +2,7 @@
 // moves), the scene's, the soldiers' and the props' banks (written by their own files), and its
 // script. Stage 4: its script and the background banks the game loads for it.
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ testsupport::BankLists CommonBankLists() { return {{Entry("KMDL", testsupport::M
 bool IsStageResidentBank(int32_t bank) { return bank == kCommonBank; }
 
 testsupport::BankLists StageResidentBankLists(int32_t /*bank*/) { return CommonBankLists(); }
+
+bool IsStageOneWrittenBank(const char* name) {
+    for (const char* written : {"Stage1", "Stage1_BG1", "Stage1_Sky"})
+        if (std::strcmp(name, written) == 0) return true;
+    return false;
+}
 
 void WriteStageOne(SampleWriter& out) {
     WriteStageBank(out);

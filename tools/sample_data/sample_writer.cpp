@@ -7,6 +7,7 @@ namespace sampledata {
 
 void SampleWriter::Write(const std::string& relative, const std::string& bytes) {
     const std::filesystem::path path = m_Folder / relative;
+    if (!m_Written.insert(path.lexically_normal().string()).second) throw std::runtime_error(path.string() + " written twice");
     std::filesystem::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
