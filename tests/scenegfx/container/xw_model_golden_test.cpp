@@ -13,44 +13,15 @@
 #include "support/framework/print_capture.h"
 #include "support/golden/golden_arena_copy.h"
 #include "support/golden/byte_layout.h"
+#include "support/golden/xw_container_rows.h"
 #include "xw/object/xw_object.h"
 
 namespace xw_model_golden {
 
 using testsupport::GoldenArenaCopy;
 using testsupport::ByteLayout;
-
-constexpr uint64_t kDataBase = 24;
-
-// Rows of a container: pointer fields hold data-base offsets and are listed for relocation.
-struct ContainerRows {
-    ByteLayout b;
-    std::vector<uint32_t> relocations;
-
-    void Ptr(uint64_t at, uint64_t target, uint32_t lowBits = 0) {
-        b.U32(at, static_cast<uint32_t>(target - kDataBase));
-        relocations.push_back(static_cast<uint32_t>(at - kDataBase) | lowBits);
-    }
-    void F32s(uint64_t at, std::initializer_list<float> values) {
-        for (float v : values) {
-            b.F32(at, v);
-            at += 4;
-        }
-    }
-    // The relocation chunk at `at` (its tag and word 3 are not read), then "XEND".
-    void Relocation(uint64_t at, const char* tag, uint32_t word3) {
-        b.Text(at + 0, tag);
-        b.U32(at + 4, static_cast<uint32_t>(8 + 4 * relocations.size()));
-        b.U32(at + 8, static_cast<uint32_t>(relocations.size()));
-        b.U32(at + 12, word3);
-        for (size_t i = 0; i < relocations.size(); ++i) b.U32(at + 16 + 4 * i, relocations[i]);
-        const uint64_t end = at + 16 + 4 * relocations.size();
-        b.Text(end + 0, "XEND");
-        b.U32(end + 4, 8);
-        b.U32(end + 8, 0);
-        b.U32(end + 12, 0);
-    }
-};
+using testsupport::ContainerRows;
+using testsupport::kXwDataBase;
 
 void Node(ContainerRows& r, uint64_t at, uint32_t flags, int16_t palette, int16_t parent, int16_t child,
           int16_t sibling, float base) {
@@ -98,14 +69,14 @@ std::vector<uint8_t> GoldenModel() {
     b.Text(0, "XZIF");
     b.U32(4, 16);
     b.U32(8, 3);  // data chunks
-    b.U32(12, kDataBase);
+    b.U32(12, kXwDataBase);
     b.U32(16, 0x5EEDF00D);  // not read
     b.U32(20, 1112);        // relocation chunk
 
     // Texture list.
     b.Text(24, "XZTL");
     b.U32(28, 52);
-    b.U32(32, 36 - kDataBase);  // payload
+    b.U32(32, 36 - kXwDataBase);  // payload
     b.I32(36, 2);               // entry count
     r.Ptr(40, 44, 0x1);
     b.U32(44, 0xC00);  // entry 0: modes, U1 and U2
@@ -124,12 +95,12 @@ std::vector<uint8_t> GoldenModel() {
     // A chunk the lookups walk past.
     b.Text(84, "XZNT");
     b.U32(88, 20);
-    b.U32(92, 96 - kDataBase);
+    b.U32(92, 96 - kXwDataBase);
     b.Fill(96, 16, 0x42);
 
     b.Text(112, "XZOB");
     b.U32(116, 992);
-    b.U32(120, 124 - kDataBase);
+    b.U32(120, 124 - kXwDataBase);
     // Object header.
     r.F32s(124, {1.0f, 2.0f, 3.0f});  // bounding-sphere centre
     b.F32(136, 7.5f);                 // radius
@@ -448,7 +419,7 @@ TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
     b.Text(0, "XZIF");
     b.U32(4, 16);
     b.U32(8, 3);
-    b.U32(12, kDataBase);
+    b.U32(12, kXwDataBase);
     b.U32(16, 0);
     b.U32(20, 176);
     // A chunk of another kind holding the object's bytes: a header with nothing counted.
@@ -458,10 +429,10 @@ TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
     b.Zeros(36, 88);
     b.Text(124, "XZOB");
     b.U32(128, 4);
-    b.U32(132, 36 - kDataBase);
+    b.U32(132, 36 - kXwDataBase);
     b.Text(136, "XZTL");
     b.U32(140, 32);
-    b.U32(144, 148 - kDataBase);
+    b.U32(144, 148 - kXwDataBase);
     b.I32(148, 1);
     r.Ptr(152, 156);
     b.Zeros(156, 20);
