@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/xw_container_writer.h"
 #include "scenegfx/container/ka_xw_container.h"
 #include "support/framework/print_capture.h"
 #include "support/golden/golden_arena_copy.h"
@@ -445,6 +446,177 @@ TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(object), image.data() + 36);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(object->m_NodeCount, 0);
+}
+
+// The one-cube model of the sample set's writer, laid out from the tables: the texture list, then
+// the object with its lists, material, colour and blend blocks, stage, filter block, vertex array,
+// palette table, vertices, strip set, nodes, mesh groups, sub-meshes and word table in that order.
+void CubeNode(ContainerRows& r, uint64_t at, int16_t palette, int16_t parent, int16_t child, int16_t sibling,
+              float x) {
+    r.b.U32(at + 0, palette < 0 ? 0x7 : 0x6);  // no translation (the root), no rotation, no scale
+    r.b.I16(at + 4, palette);
+    r.b.I16(at + 6, parent);
+    r.b.I16(at + 8, child);
+    r.b.I16(at + 10, sibling);
+    r.F32s(at + 12, {x, 0.0f, 0.0f});
+    r.b.I32(at + 24, 0);
+    r.b.I32(at + 28, 0);
+    r.b.I32(at + 32, 0);
+    r.F32s(at + 36, {1.0f, 1.0f, 1.0f});
+    r.F32s(at + 48, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    r.F32s(at + 112, {0.0f, 0.0f, 0.0f, 1.7320508f});
+    r.b.U32(at + 128, 0);
+    r.F32s(at + 132, {1.0f, 1.0f, 1.0f});
+}
+
+void CubeSubMesh(ContainerRows& r, uint64_t at, int32_t node, int32_t matrix) {
+    r.F32s(at, {0.0f, 0.0f, 0.0f, 1.7320508f});
+    r.b.I32(at + 16, node);
+    r.b.I32(at + 20, matrix);
+    r.b.I32(at + 24, 0);
+    r.b.I32(at + 28, 0);
+    r.b.I32(at + 32, 0);
+    r.b.U32(at + 36, 0);
+}
+
+std::vector<uint8_t> GoldenWriterCube() {
+    ContainerRows r;
+    ByteLayout& b = r.b;
+    r.Info("XZIF", 2, 1312);
+    r.Chunk(24, "XZTL", 52, 36);
+    b.I32(36, 2);
+    r.Ptr(40, 44);
+    b.U32(44, 0xC00);
+    b.U32(48, 0);
+    b.I16(52, 5);
+    b.I16(54, 1);
+    b.U32(56, 0x11);
+    b.U32(60, 0x22);
+    b.U32(64, 0x200);
+    b.U32(68, 1);
+    b.I16(72, 7);
+    b.I16(74, 7);
+    b.U32(76, 0x33);
+    b.U32(80, 0x44);
+
+    r.Chunk(84, "XZOB", 1220, 96);
+    r.F32s(96, {0.0f, 0.0f, 0.0f, 1.7320508f});
+    b.I32(112, 1);
+    r.Ptr(116, 184);
+    b.I32(120, 1);
+    r.Ptr(124, 192);
+    b.I32(128, 1);
+    r.Ptr(132, 200);
+    b.I32(136, 3);
+    b.U32(140, 0);
+    r.Ptr(144, 756);
+    b.I32(148, 2);
+    b.I32(152, 2);
+    r.Ptr(156, 1188);
+    b.I32(160, 1);
+    b.U32(164, 0);
+    b.I32(168, 3);
+    b.Zeros(172, 12);
+    b.U32(184, 0x10000000);
+    r.Ptr(188, 208);
+    b.U32(192, 0x1);
+    r.Ptr(196, 412);
+    b.U32(200, 0x1);
+    r.Ptr(204, 692);
+    // Material.
+    b.U32(208, 0x1);
+    b.U32(212, 0);
+    r.Ptr(216, 236);
+    r.Ptr(220, 312);
+    b.U32(224, 0x2);
+    b.I32(228, 1);
+    r.Ptr(232, 340);
+    b.U8(236, 0x2);
+    b.Zeros(237, 3);
+    r.F32s(240, {0.2f, 0.2f, 0.2f, 1.0f, 0.8f, 0.6f, 0.4f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    b.F32(304, 20.0f);
+    b.F32(308, 0.5f);
+    b.U32(312, 0x11);
+    b.U16(316, 5);
+    b.U16(318, 6);
+    b.U16(320, 2);
+    b.U16(322, 1);
+    b.U32(324, 0xFFFFFFFF);
+    b.U16(328, 1);
+    b.U16(330, 0);
+    b.U16(332, 7);
+    b.U16(334, 4);
+    b.U8(336, 0x80);
+    b.Zeros(337, 3);
+    b.U32(340, 0x2);
+    b.I32(344, 0);
+    b.I32(348, 0);
+    r.F32s(352, {1.0f, 0.0f, 0.0f, 1.0f, 1.0f});
+    b.U16(372, 1);
+    b.U16(374, 1);
+    b.U32(376, 0);
+    r.Ptr(380, 404);
+    b.U32(384, 0);
+    b.U32(388, 0);
+    b.Zeros(392, 12);
+    b.U16(404, 2);
+    b.U16(406, 2);
+    b.U16(408, 2);
+    b.U16(410, 1);
+    // Vertex array: position, packed normal, colour 0, one coordinate set.
+    b.U32(412, 0x1000D);
+    b.U32(416, 0);
+    b.I32(420, 28);
+    b.I32(424, 8);
+    r.Ptr(428, 468);
+    b.I32(432, 2);
+    r.Ptr(436, 460);
+    b.Zeros(440, 20);
+    b.U32(460, 0);
+    b.U32(464, 1);
+    for (uint32_t v = 0; v < 8; ++v) {
+        const uint64_t at = 468 + 28 * v;
+        const float x = (v & 1) ? 1.0f : -1.0f, y = (v & 2) ? 1.0f : -1.0f, z = (v & 4) ? 1.0f : -1.0f;
+        r.F32s(at, {x, y, z});
+        b.U32(at + 12, x > 0 ? 0x1FFu : 0x201u);  // normal x = +-511/511
+        b.U32(at + 16, 0xFF000000u | v * 0x10);
+        r.F32s(at + 20, {x > 0 ? 1.0f : 0.0f, y > 0 ? 1.0f : 0.0f});
+    }
+    // Strip set.
+    b.U32(692, 0);
+    b.I32(696, 14);
+    b.I32(700, 1);
+    r.Ptr(704, 724);
+    r.Ptr(708, 728);
+    b.Zeros(712, 12);
+    b.U16(724, 14);
+    b.U16(726, 0);
+    const uint16_t strip[14] = {3, 2, 0, 4, 1, 5, 7, 4, 6, 2, 7, 3, 1, 0};
+    for (int i = 0; i < 14; ++i) b.U16(728 + 2 * i, strip[i]);
+    CubeNode(r, 756, -1, -1, 1, -1, 0.0f);
+    CubeNode(r, 900, 0, 0, -1, 2, 2.0f);
+    CubeNode(r, 1044, 1, 0, -1, -1, -2.0f);
+    // Mesh groups: the opaque pass, then the translucent one with a word table.
+    b.U32(1188, 0x101);
+    b.I32(1192, 1);
+    r.Ptr(1196, 1228);
+    b.I32(1200, 0);
+    b.U32(1204, 0);
+    b.U32(1208, 0x102);
+    b.I32(1212, 1);
+    r.Ptr(1216, 1268);
+    b.I32(1220, 1);
+    r.Ptr(1224, 1308);
+    CubeSubMesh(r, 1228, 1, 0);
+    CubeSubMesh(r, 1268, 2, -1);
+    b.U32(1308, 0xABCD);
+    r.Relocation(1312, "RELO", 0);
+    EXPECT_EQ(b.size(), 1424u);
+    return b.bytes();
+}
+
+TEST(XwModelGolden, WriterCubeModelMatchesTheTable) {
+    EXPECT_TRUE(testsupport::SameBytes(testsupport::MakeCubeModel(), GoldenWriterCube()));
 }
 
 }  // namespace xw_model_golden
