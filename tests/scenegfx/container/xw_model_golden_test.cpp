@@ -411,41 +411,39 @@ TEST(XwModelGolden, HandLaidContainerReadsFieldByField) {
     EXPECT_EQ(print.Text().find("xw object"), std::string::npos) << print.Text();
 }
 
-// The object's payload lies in an earlier chunk of another kind, and a texture list after the
-// object is not found.
+// The object's payload lies in an earlier chunk of another kind; of the texture lists before
+// the object the later one is taken, and the one after it is not found.
 TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
     testsupport::PrintCapture print;
     ContainerRows r;
     ByteLayout& b = r.b;
-    b.Text(0, "XZIF");
-    b.U32(4, 16);
-    b.U32(8, 3);
-    b.U32(12, kXwDataBase);
-    b.U32(16, 0);
-    b.U32(20, 176);
-    // A chunk of another kind holding the object's bytes: a header with nothing counted.
-    b.Text(24, "XZXW");
-    b.U32(28, 92);
-    b.U32(32, 0);
-    b.Zeros(36, 88);
-    b.Text(124, "XZOB");
-    b.U32(128, 4);
-    b.U32(132, 36 - kXwDataBase);
-    b.Text(136, "XZTL");
-    b.U32(140, 32);
-    b.U32(144, 148 - kXwDataBase);
-    b.I32(148, 1);
-    r.Ptr(152, 156);
-    b.Zeros(156, 20);
-    r.Relocation(176, "RELO", 0);
+    r.Info("XZIF", 5, 216);
+    r.Chunk(24, "XZTL", 12, 36);  // replaced by the next list
+    b.I32(36, 0);
+    b.U32(40, 0);
+    r.Chunk(44, "XZXW", 92, 56);  // holds the object's bytes: a header with nothing counted
+    b.Zeros(56, 88);
+    r.Chunk(144, "XZTL", 32, 156);
+    b.I32(156, 1);
+    r.Ptr(160, 164);
+    b.U32(164, 0x400);
+    b.U32(168, 0x7);
+    b.Zeros(172, 12);
+    r.Chunk(184, "XZOB", 4, 56);
+    r.Chunk(196, "XZTL", 12, 208);  // after the object: not found
+    b.I32(208, 0);
+    b.U32(212, 0);
+    r.Relocation(216, "RELO", 0);
 
     GoldenArenaCopy image(b.bytes());
     XwObject* object = nullptr;
     XwTextureListChunk* list = nullptr;
     ASSERT_EQ(KaXwFindObjectChecked(&object, &list, image.data(), image.size()), 1) << print.Text();
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(object), image.data() + 36);
-    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(object), image.data() + 56);
     EXPECT_EQ(object->m_NodeCount, 0);
+    ASSERT_EQ(reinterpret_cast<uint8_t*>(list), image.data() + 156);
+    ASSERT_EQ(list->m_Count, 1);
+    EXPECT_EQ(list->m_Entries.get()[0].m_Reference, 0x7u);
 }
 
 // The one-cube model of the sample set's writer, laid out from the tables: the texture list, then
