@@ -446,6 +446,69 @@ TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
     EXPECT_EQ(list->m_Entries.get()[0].m_Reference, 0x7u);
 }
 
+// A container without a texture list; a vertex array with the largest palette table a draw can
+// bind (16 entries, naming palette entries 15 down to 0) and a node writing the last entry.
+ContainerRows LargestPaletteModel() {
+    ContainerRows r;
+    ByteLayout& b = r.b;
+    r.Info("XZIF", 1, 400);
+    r.Chunk(24, "XZOB", 368, 36);
+    r.F32s(36, {0.0f, 0.0f, 0.0f, 1.0f});
+    b.I32(52, 0);  // no materials
+    b.U32(56, 0);
+    b.I32(60, 1);
+    r.Ptr(64, 124);
+    b.I32(68, 0);  // no primitive sets
+    b.U32(72, 0);
+    b.I32(76, 1);
+    b.U32(80, 0);
+    r.Ptr(84, 132);
+    b.I32(88, 16);  // palette size
+    b.I32(92, 0);   // no mesh groups
+    b.U32(96, 0);
+    b.I32(100, 0);
+    b.U32(104, 0);
+    b.I32(108, 0);
+    b.Zeros(112, 12);
+    b.U32(124, 0x1);
+    r.Ptr(128, 276);
+    Node(r, 132, 0x7, 15, -1, -1, -1, 0.0f);
+    b.U32(276, 0x1);  // position only
+    b.U32(280, 0);
+    b.I32(284, 12);
+    b.I32(288, 1);
+    r.Ptr(292, 388);
+    b.I32(296, 16);
+    r.Ptr(300, 324);
+    b.Zeros(304, 20);
+    for (uint32_t i = 0; i < 16; ++i) b.U32(324 + 4 * i, 15 - i);
+    r.F32s(388, {1.0f, 2.0f, 3.0f});
+    r.Relocation(400, "RELO", 0);
+    return r;
+}
+
+TEST(XwModelGolden, LargestPaletteTableWithoutTextureList) {
+    testsupport::PrintCapture print;
+    GoldenArenaCopy image(LargestPaletteModel().b.bytes());
+    XwObject* object = nullptr;
+    XwTextureListChunk unset{};
+    XwTextureListChunk* list = &unset;  // the lookup clears it
+    ASSERT_EQ(KaXwFindObjectChecked(&object, &list, image.data(), image.size()), 1) << print.Text();
+    EXPECT_EQ(list, nullptr);
+    const XwVertexArray* array = xwObjectVertexArray(object, 0);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->m_PaletteLength, 16);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(array->m_Palette.get()[i], 15 - i) << i;
+    EXPECT_EQ(object->m_Nodes.get()[0].m_PaletteIndex, 15);
+
+    // One more entry than a draw's bone slots is refused.
+    ContainerRows longer = LargestPaletteModel();
+    longer.b.PatchU32(296, 17);
+    GoldenArenaCopy refused(longer.b.bytes());
+    EXPECT_EQ(KaXwFindObjectChecked(&object, &list, refused.data(), refused.size()), 0);
+    EXPECT_NE(print.Text().find("more than 16 entries"), std::string::npos) << print.Text();
+}
+
 // The one-cube model of the sample set's writer, laid out from the tables: the texture list, then
 // the object with its lists, material, colour and blend blocks, stage, filter block, vertex array,
 // palette table, vertices, strip set, nodes, mesh groups, sub-meshes and word table in that order.
