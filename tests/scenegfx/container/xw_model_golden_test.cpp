@@ -16,6 +16,8 @@
 #include "support/golden/byte_layout.h"
 #include "support/golden/xw_container_rows.h"
 #include "xw/object/xw_object.h"
+#include "xw/texture/xw_texture.h"
+#include "xw/texture/xw_texture_record.h"
 
 namespace xw_model_golden {
 
@@ -268,6 +270,20 @@ TEST(XwModelGolden, HandLaidContainerReadsFieldByField) {
     EXPECT_EQ(e[1].m_Reference, 0x20u);
     EXPECT_EQ(e[1].m_MagMode, -4);
     EXPECT_EQ(e[1].m_User1, 0x33333333u);
+    // Resolved into runtime records: the modes only without 0x200, each user value only with its flag.
+    GoldenArenaCopy records(std::vector<uint8_t>(xwGetTextureListSize(2), 0));
+    XwTextureList* runtime = nullptr;
+    xwInitTextureList(&runtime, 2, records.data());
+    xwResolveTextureListChunk(runtime, list);
+    const XwTexture* t = runtime->m_Entries.get();
+    EXPECT_EQ(t[0].m_MinMode, 5);
+    EXPECT_EQ(t[0].m_MagMode, 1);
+    EXPECT_EQ(t[0].m_User1, 0x11111111u);
+    EXPECT_EQ(t[0].m_User2, 0x22222222u);
+    EXPECT_EQ(t[1].m_MinMode, 0);
+    EXPECT_EQ(t[1].m_MagMode, 0);
+    EXPECT_EQ(t[1].m_User1, 0x33333333u);
+    EXPECT_EQ(t[1].m_User2, 0u);
 
     // Object header.
     const XwObject& o = *object;
@@ -447,22 +463,23 @@ TEST(XwModelGolden, LookupsFollowTheChunkWalkNotTheWriterOrder) {
 }
 
 // A container without a texture list; a vertex array with the largest palette table a draw can
-// bind (16 entries, naming palette entries 15 down to 0) and a node writing the last entry.
+// bind (16 entries, naming palette entries 15 down to 0) and a node writing the last entry; a
+// multi-stream array, which is carried but never drawn.
 ContainerRows LargestPaletteModel() {
     ContainerRows r;
     ByteLayout& b = r.b;
-    r.Info("XZIF", 1, 400);
-    r.Chunk(24, "XZOB", 368, 36);
+    r.Info("XZIF", 1, 496);
+    r.Chunk(24, "XZOB", 464, 36);
     r.F32s(36, {0.0f, 0.0f, 0.0f, 1.0f});
     b.I32(52, 0);  // no materials
     b.U32(56, 0);
-    b.I32(60, 1);
+    b.I32(60, 2);
     r.Ptr(64, 124);
     b.I32(68, 0);  // no primitive sets
     b.U32(72, 0);
     b.I32(76, 1);
     b.U32(80, 0);
-    r.Ptr(84, 132);
+    r.Ptr(84, 140);
     b.I32(88, 16);  // palette size
     b.I32(92, 0);   // no mesh groups
     b.U32(96, 0);
@@ -471,19 +488,28 @@ ContainerRows LargestPaletteModel() {
     b.I32(108, 0);
     b.Zeros(112, 12);
     b.U32(124, 0x1);
-    r.Ptr(128, 276);
-    Node(r, 132, 0x7, 15, -1, -1, -1, 0.0f);
-    b.U32(276, 0x1);  // position only
-    b.U32(280, 0);
-    b.I32(284, 12);
-    b.I32(288, 1);
-    r.Ptr(292, 388);
-    b.I32(296, 16);
-    r.Ptr(300, 324);
-    b.Zeros(304, 20);
-    for (uint32_t i = 0; i < 16; ++i) b.U32(324 + 4 * i, 15 - i);
-    r.F32s(388, {1.0f, 2.0f, 3.0f});
-    r.Relocation(400, "RELO", 0);
+    r.Ptr(128, 284);
+    b.U32(132, 0x20000);
+    r.Ptr(136, 408);
+    Node(r, 140, 0x7, 15, -1, -1, -1, 0.0f);
+    b.U32(284, 0x1);  // position only
+    b.U32(288, 0);
+    b.I32(292, 12);
+    b.I32(296, 1);
+    r.Ptr(300, 396);
+    b.I32(304, 16);
+    r.Ptr(308, 332);
+    b.Zeros(312, 20);
+    for (uint32_t i = 0; i < 16; ++i) b.U32(332 + 4 * i, 15 - i);
+    r.F32s(396, {1.0f, 2.0f, 3.0f});
+    // Multi-stream array: four slots of format, element count, element size, data.
+    b.U32(408, 0x1);
+    b.I32(412, 2);
+    b.I32(416, 12);
+    r.Ptr(420, 472);
+    b.Zeros(424, 48);
+    r.F32s(472, {4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f});
+    r.Relocation(496, "RELO", 0);
     return r;
 }
 
@@ -500,10 +526,18 @@ TEST(XwModelGolden, LargestPaletteTableWithoutTextureList) {
     ASSERT_EQ(array->m_PaletteLength, 16);
     for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(array->m_Palette.get()[i], 15 - i) << i;
     EXPECT_EQ(object->m_Nodes.get()[0].m_PaletteIndex, 15);
+    EXPECT_EQ(xwObjectVertexArray(object, 1), nullptr);  // not a plain array
+    const auto* streams = object->m_VertexArrays.get()[1].As<const XwMultiStreamArray>();
+    ASSERT_EQ(reinterpret_cast<const uint8_t*>(streams), image.data() + 408);
+    EXPECT_EQ(streams->m_Streams[0].m_Count, 2);
+    EXPECT_EQ(streams->m_Streams[0].m_ElementSize, 12);
+    float last;
+    std::memcpy(&last, streams->m_Streams[0].m_Data.get() + 20, 4);
+    EXPECT_EQ(last, 9.0f);
 
     // One more entry than a draw's bone slots is refused.
     ContainerRows longer = LargestPaletteModel();
-    longer.b.PatchU32(296, 17);
+    longer.b.PatchU32(304, 17);
     GoldenArenaCopy refused(longer.b.bytes());
     EXPECT_EQ(KaXwFindObjectChecked(&object, &list, refused.data(), refused.size()), 0);
     EXPECT_NE(print.Text().find("more than 16 entries"), std::string::npos) << print.Text();
