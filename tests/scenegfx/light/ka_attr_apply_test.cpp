@@ -19,6 +19,7 @@
 #include "xw/material/xw_material_stages.h"
 #include "xw/mesh/xw_draw_state.h"
 #include "xw/object/xw_object.h"
+#include "xw/texture/xw_texture.h"
 
 namespace {
 
