@@ -296,7 +296,7 @@ void mwPlyGetCurFrm(MWPLY ply, MwsfdFrmObj* frame) {
     frame->height = ply->picture.height;
     frame->fno = ply->frameNumber;
     frame->concat_cnt = ply->concatCount;
-    frame->nfrm_per_file = ply->decoder != nullptr ? ply->decoder->Header().frameCount : 0;
+    frame->nfrm_per_file = ply->decoder != nullptr ? ply->decoder->Info().frameCount : 0;
     frame->time = int32_t(std::lround(ply->clock * MWD_TIME_SCALE));
     ply->pictureTaken = true;
 }
