@@ -501,7 +501,8 @@ TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
         mwPlyStartMem(ply, c.bytes->data(), int32_t(c.bytes->size()));
         for (int i = 0; i < 4; ++i) mwPlyExecStep();
         EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR) << c.name;
-        EXPECT_FALSE(g_KitErrors.empty()) << c.name;
+        ASSERT_FALSE(g_KitErrors.empty()) << c.name;
+        EXPECT_NE(g_KitErrors[0].find("movie memory can't be played"), std::string::npos) << g_KitErrors[0];
     }
     mwPlyStartFname(ply, "/nonexistent/movie.sfd");
     EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR);
