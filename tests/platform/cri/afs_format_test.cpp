@@ -150,8 +150,11 @@ TEST(AfsFormat, SeededMutationsAreRefusedOrStayInsideTheArchive) {
             continue;
         }
         ++accepted;
-        for (const cri::AfsEntry& entry : directory.entries)
-            if (entry.size != 0) EXPECT_LE(uint64_t{entry.offset} + entry.size, bytes.size());
+        for (const cri::AfsEntry& entry : directory.entries) {
+            if (entry.size != 0) {
+                EXPECT_LE(uint64_t{entry.offset} + entry.size, bytes.size());
+            }
+        }
         EXPECT_LE(uint64_t{directory.namesOffset} + directory.namesSize, bytes.size());
     }
     EXPECT_GT(accepted, 0);

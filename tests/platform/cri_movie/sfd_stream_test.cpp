@@ -78,7 +78,9 @@ TEST(SfdStream, SeededMutationsStayInsideTheBytes) {
             bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
         const crimovie::SfdInfoPacket found = Find(bytes);
         EXPECT_GE(found.frameCount, 0);
-        if (!found.marked) EXPECT_EQ(found.frameCount, 0);
+        if (!found.marked) {
+            EXPECT_EQ(found.frameCount, 0);
+        }
         marked += found.marked;
     }
     EXPECT_GT(marked, 0);
