@@ -30,8 +30,11 @@ std::vector<FuzzSeed> Seeds() {
     const std::string tone = testsupport::EncodeAdx({testsupport::SineSamples(64, 440.0, 48000, 9000.0)});
     AfsWriterOptions noNames;
     noNames.nameTable = false;
+    AfsWriterOptions wordsBeforeData;
+    wordsBeforeData.nameWordsBeforeData = true;
     return {{"named.afs", FuzzBytes(BuildAfs({{"bgm_00.adx", tone}, {"blob.bin", PatternBytes(300, 1)}, {"empty", ""}}))},
             {"unnamed.afs", FuzzBytes(BuildAfs({{"a", PatternBytes(2048, 2)}, {"b", PatternBytes(5, 3)}}, noNames))},
+            {"names_before_data.afs", FuzzBytes(BuildAfs({{"x.adx", tone}, {"y", PatternBytes(70, 4)}}, wordsBeforeData))},
             {"empty.afs", FuzzBytes(BuildAfs({}))}};
 }
 
@@ -92,14 +95,11 @@ uint32_t ReadEntry(int32_t index, const cri::AfsEntry& entry, const uint8_t* dat
 }
 
 // The optional name records: 32-byte name, six 16-bit date fields, the entry's size.
-uint32_t ReadNames(const uint8_t* data, size_t size, uint32_t count) {
-    const uint64_t wordsAt = 8 + 8 * uint64_t{count};
-    if (wordsAt + 8 > size) return 0;
-    const uint32_t offset = Le32(data + wordsAt);
-    const uint32_t bytes = Le32(data + wordsAt + 4);
-    if (offset == 0) return 0;
+uint32_t ReadNames(const uint8_t* data, const cri::AfsDirectory& directory) {
     uint32_t sum = 0;
-    for (uint64_t at = offset; at + cri::kAfsNameRecordSize <= uint64_t{offset} + bytes; at += cri::kAfsNameRecordSize) {
+    const uint64_t end = uint64_t{directory.namesOffset} + directory.namesSize;
+    for (uint64_t at = directory.namesOffset; directory.namesOffset != 0 && at + cri::kAfsNameRecordSize <= end;
+         at += cri::kAfsNameRecordSize) {
         const auto* name = reinterpret_cast<const char*>(data + at);
         sum += static_cast<uint32_t>(strnlen(name, cri::kAfsNameLength)) + Le32(data + at + 44);
     }
@@ -110,14 +110,9 @@ void Run(const uint8_t* data, size_t size) {
     static Setup setup;
     // The kit's own view of the table, for the comparison (the check the in-memory start runs).
     std::string error;
-    std::vector<cri::AfsEntry> entries;
-    const int64_t count = cri::ParseAfsHeader(data, size, &error);
-    bool tableOk = false;
-    if (count >= 0) {
-        std::vector<uint8_t> table(8 * static_cast<size_t>(count) + 8, 0);
-        std::memcpy(table.data(), data + 8, std::min<size_t>(table.size(), size - 8));
-        tableOk = cri::ParseAfsTable(table.data(), static_cast<uint32_t>(count), size, &entries, &error);
-    }
+    cri::AfsDirectory directory;
+    const bool tableOk = cri::ParseAfsDirectory(data, size, &directory, &error);
+    const std::vector<cri::AfsEntry>& entries = directory.entries;
 
     if (!WriteFile(setup.path, data, size)) return;
     ADXF_LoadPartitionNw(kPartition, setup.path.c_str(), nullptr, nullptr);
@@ -127,7 +122,7 @@ void Run(const uint8_t* data, size_t size) {
     if (!loaded) return;
     if (ADXF_GetPtNumFiles(kPartition) != static_cast<int32_t>(entries.size())) Mismatch("entry count differs", -1);
 
-    uint32_t sum = ReadNames(data, size, static_cast<uint32_t>(entries.size()));
+    uint32_t sum = ReadNames(data, directory);
     for (uint32_t i = 0; i < entries.size() && i < kMaxEntries; ++i)
         sum += ReadEntry(static_cast<int32_t>(i), entries[i], data);
 

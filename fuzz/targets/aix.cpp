@@ -40,7 +40,8 @@ std::vector<FuzzSeed> Seeds() {
     bare.version = 5;
     return {{"one_track.aix", FuzzBytes(BuildAix({Tone(64, 2, plain)}))},
             {"three_tracks.aix", FuzzBytes(BuildAix({Tone(96, 1, plain), Tone(120, 2, looped), Tone(40, 1, bare)}))},
-            {"two_tracks.aix", FuzzBytes(BuildAix({Tone(50, 2, bare), Tone(50, 2, plain)}))}};
+            {"two_tracks.aix", FuzzBytes(BuildAix({Tone(50, 2, bare), Tone(50, 2, plain)}))},
+            {"small_chunks.aix", FuzzBytes(BuildAix({Tone(300, 1, plain), Tone(200, 2, looped)}, 2))}};
 }
 
 struct Setup {
@@ -79,7 +80,7 @@ void Run(const uint8_t* data, size_t size) {
         int16_t out[cri::kAdxBlockSamples];
         for (uint64_t b = 0; b < blocks; ++b) {
             for (uint32_t c = 0; c < header.channels; ++c) {
-                cri::DecodeAdxBlock(track.data + cri::AdxBlockOffset(header, b, c), header.coef1, header.coef2,
+                cri::DecodeAdxBlock(track.stream.data() + cri::AdxBlockOffset(header, b, c), header.coef1, header.coef2,
                                     &history[c], out);
                 sum += out[31];
             }

@@ -34,6 +34,10 @@ std::vector<FuzzSeed> Seeds() {
     switching.tones = {500.0, 1000.0};
     switching.audioRate = 32000;
     switching.audioSwitches = {{3, 48000, 1}};
+    switching.adxAudio = false;  // MP2, which may change its format mid-stream
+    MovieRecipe twoAdx = stereo;
+    twoAdx.tones = {500.0, 1000.0};
+    twoAdx.countInMarker = false;
     MovieRecipe silent = stereo;
     silent.width = 32;
     silent.fps = 25;
@@ -45,6 +49,7 @@ std::vector<FuzzSeed> Seeds() {
     odd.splitHalves = true;
     std::vector<FuzzSeed> seeds;
     for (const auto& [name, recipe] : {std::pair{"stereo_tone.sfd", stereo}, std::pair{"two_tracks_switch.sfd", switching},
+                                       std::pair{"two_adx_tracks_uncounted.sfd", twoAdx},
                                        std::pair{"video_only.sfd", silent},
                                        std::pair{"odd_size.sfd", odd}}) {
         std::vector<uint8_t> bytes = MakeMovie(recipe);

@@ -32,6 +32,7 @@ extern "C" {
 }
 
 #include "app/frame_capture.h"
+#include "sample_media_checks.h"
 #include "framework/text/ml_text.h"
 #include "app/frame_timer.h"
 #include "cabinet/shell/shell_messages.h"
@@ -57,10 +58,10 @@ extern "C" {
 #include "game/bank_image_check.h"
 #include "game/bank_names.h"
 #include "game/subtitle_mgr.h"
+#include "platform/cri/afs_format.h"
 #include "platform/cri/cue_sheet_format.h"
 #include "player/gun/player_gun_obj.h"
 #include "player/weapon/mini_missile_gun.h"
-#include "platform/cri_movie/sfd_header.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "scene/node/scene_node.h"
 #include "scenegfx/font/ka_font.h"
@@ -203,12 +204,20 @@ TEST(SampleData, EveryFilePassesTheGamesChecks) {
 
     const std::vector<fs::path> movies = FilesIn(data / "sfd", ".sfd");
     EXPECT_EQ(movies.size(), 9u);
-    for (const fs::path& movie : movies) {
-        const std::string bytes = ReadFile(movie);
-        crimovie::SfdHeader header;
+    for (const fs::path& movie : movies) EXPECT_TRUE(MovieReadsAsLibavformatReadsIt(movie.string()));
+    // Every stream of every sound archive, as the kit's directory gives them.
+    const std::vector<fs::path> archives = FilesIn(data / "afs", ".afs");
+    EXPECT_EQ(archives.size(), 3u);
+    for (const fs::path& archive : archives) {
+        const std::string bytes = ReadFile(archive);
+        cri::AfsDirectory directory;
         std::string why;
-        EXPECT_TRUE(crimovie::ParseSfdHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &header, &why))
-            << movie << ": " << why;
+        ASSERT_TRUE(cri::ParseAfsDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &directory, &why))
+            << archive << ": " << why;
+        EXPECT_NE(directory.namesSize, 0u) << archive;
+        for (size_t i = 0; i < directory.entries.size(); ++i)
+            EXPECT_TRUE(AdxReadsAsLibavformatReadsIt(archive.filename().string() + " entry " + std::to_string(i),
+                                                     bytes.substr(directory.entries[i].offset, directory.entries[i].size)));
     }
 
     const std::string database = ReadFile(data / "sprite/sprdb.bin");

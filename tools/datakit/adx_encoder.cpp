@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/cri/adx_format.h"
+#include "platform/cri/aix_format.h"
 
 namespace testsupport {
 namespace {
@@ -108,18 +109,62 @@ std::string EncodeAdx(const std::vector<std::vector<int16_t>>& channels, const A
     return out;
 }
 
-std::string BuildAix(const std::vector<std::string>& tracks) {
-    std::string out(8 + 8 * tracks.size(), '\0');
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    put(0, 0x54584941u);  // "AIXT"
-    put(4, static_cast<uint32_t>(tracks.size()));
-    for (size_t t = 0; t < tracks.size(); ++t) {
-        put(8 + 8 * t, static_cast<uint32_t>(out.size()));
-        put(12 + 8 * t, static_cast<uint32_t>(tracks[t].size()));
-        out += tracks[t];
+std::string BuildAix(const std::vector<std::string>& tracks, uint32_t chunkBlocks) {
+    const auto count = static_cast<uint32_t>(tracks.size());
+    std::vector<cri::AdxHeader> headers(count);
+    uint32_t longest = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        if (!cri::ParseAdxHeader(reinterpret_cast<const uint8_t*>(tracks[t].data()), tracks[t].size(), &headers[t],
+                                 nullptr))
+            return {};
+        longest = std::max(longest, headers[t].samples);
     }
+    std::string out(cri::kAixHeaderSize + 8, '\0');
+    out.replace(0, 4, "AIXF");
+    Put32(&out, 4, cri::kAixHeaderSize);
+    Put32(&out, 8, 0x01000014);
+    Put32(&out, 12, 0x00000800);
+    Put16(&out, 24, 1);
+    const size_t list = 48 + 16;
+    out[list] = static_cast<char>(count);
+    for (uint32_t t = 0; t < count; ++t) {
+        Put32(&out, list + 8 + 8 * t, headers[t].sampleRate);
+        out[list + 12 + 8 * t] = static_cast<char>(headers[t].channels);
+    }
+    auto chunk = [&](uint32_t track, uint32_t samples, int32_t sequence, const std::string& bytes) {
+        const size_t at = out.size();
+        out.append(16, '\0');
+        out.replace(at, 4, "AIXP");
+        Put32(&out, at + 4, static_cast<uint32_t>(8 + bytes.size()));
+        out[at + 8] = static_cast<char>(track);
+        out[at + 9] = static_cast<char>(count);
+        Put16(&out, at + 10, samples);
+        Put32(&out, at + 12, static_cast<uint32_t>(sequence));
+        out += bytes;
+    };
+    for (uint32_t t = 0; t < count; ++t) chunk(t, 0, 0, tracks[t].substr(0, headers[t].dataOffset));
+    // Each round carries the next `chunkBlocks` blocks of every track that has any left.
+    const uint32_t blocks = (longest + cri::kAdxBlockSamples - 1) / cri::kAdxBlockSamples;
+    for (uint32_t first = 0, round = 1; first < blocks; first += chunkBlocks, ++round) {
+        for (uint32_t t = 0; t < count; ++t) {
+            const uint32_t own = (headers[t].samples + cri::kAdxBlockSamples - 1) / cri::kAdxBlockSamples;
+            if (first >= own) continue;
+            const uint32_t take = std::min(chunkBlocks, own - first);
+            const uint32_t frame = cri::kAdxBlockBytes * headers[t].channels;
+            const uint32_t samples = std::min(take * cri::kAdxBlockSamples, headers[t].samples - first * cri::kAdxBlockSamples);
+            chunk(t, samples, static_cast<int32_t>(round),
+                  tracks[t].substr(headers[t].dataOffset + static_cast<size_t>(first) * frame, size_t{take} * frame));
+        }
+    }
+    // The end: an empty-sequence chunk per track, then the segment's end chunk.
+    for (uint32_t t = 0; t < count; ++t) chunk(t, 0, -1, std::string(cri::kAdxBlockBytes, '\0'));
+    out.append("AIXE");
+    out.append(4, '\0');
+    const size_t segment = 32;
+    Put32(&out, segment, cri::kAixHeaderSize + 8);
+    Put32(&out, segment + 4, static_cast<uint32_t>(out.size() - (cri::kAixHeaderSize + 8)));
+    Put32(&out, segment + 8, longest);
+    Put32(&out, segment + 12, count > 0 ? headers[0].sampleRate : 0);
     return out;
 }
 

@@ -21,8 +21,9 @@ struct AdxEncodeOptions {
 std::string EncodeAdx(const std::vector<std::vector<int16_t>>& channels, const AdxEncodeOptions& options = {});
 // What the kit's decoder gives for `adx`, per channel (the encoder's own reconstruction).
 std::vector<std::vector<int16_t>> DecodeAdxForTest(const std::string& adx);
-// A multi-track container (platform/cri/aix_format.h) over the given ADX streams.
-std::string BuildAix(const std::vector<std::string>& tracks);
+// A multi-track stream (platform/cri/aix_format.h) of one segment over the given ADX streams, each
+// chunk carrying up to `chunkBlocks` blocks of a track. Empty when a stream is not ADX.
+std::string BuildAix(const std::vector<std::string>& tracks, uint32_t chunkBlocks = 64);
 // A sine tone, amplitude 0..32767.
 std::vector<int16_t> SineSamples(uint32_t count, double frequency, uint32_t sampleRate, double amplitude);
 

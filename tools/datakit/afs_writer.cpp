@@ -41,8 +41,9 @@ std::string BuildAfs(const std::vector<AfsFile>& files, const AfsWriterOptions& 
             std::memcpy(names.data() + 48 * i, files[i].name.data(), std::min<size_t>(files[i].name.size(), 31));
             Put32(&names, 48 * i + 44, static_cast<uint32_t>(files[i].data.size()));
         }
-        Put32(&out, 8 + 8 * count, static_cast<uint32_t>(namesOffset));
-        Put32(&out, 12 + 8 * count, static_cast<uint32_t>(names.size()));
+        const size_t wordsAt = options.nameWordsBeforeData ? RoundUp(headerEnd) - 8 : 8 + 8 * count;
+        Put32(&out, wordsAt, static_cast<uint32_t>(namesOffset));
+        Put32(&out, wordsAt + 4, static_cast<uint32_t>(names.size()));
         out += names;
         out.resize(RoundUp(out.size()), '\0');
     }

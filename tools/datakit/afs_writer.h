@@ -9,6 +9,8 @@ namespace testsupport {
 
 struct AfsWriterOptions {
     bool nameTable = true;
+    // The name-table words in the last 8 bytes before the first entry instead of after the table.
+    bool nameWordsBeforeData = false;
     // Corruptions for the rejection cases.
     bool badMagic = false;
     int64_t countOverride = -1;        // written instead of the real count

@@ -1,10 +1,13 @@
 #include "datakit/movie_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cri_movie/sfd_header.h"
+#include "datakit/adx_encoder.h"
+#include "platform/cri/adx_format.h"
+#include "platform/cri_movie/sfd_stream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,13 +19,21 @@ namespace testsupport {
 
 namespace {
 
-constexpr size_t kMovieHeaderRead = 20480;
 constexpr size_t kMovieSector = 2048;
+constexpr size_t kMovieHeaderRead = 20480;
+
+// One ADX audio track: the whole stream, written out in pieces as the pictures go.
+struct AdxTrack {
+    std::string bytes;
+    cri::AdxHeader header{};
+    uint32_t nextBlock = 0;
+};
 
 struct MovieEncoders {
     AVFormatContext* out = nullptr;
     AVCodecContext* video = nullptr;
     std::vector<AVCodecContext*> audio;
+    std::vector<AdxTrack> adx;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     ~MovieEncoders() {
@@ -83,6 +94,25 @@ AVCodecContext* MovieOpenAudio(int32_t rate, int32_t channels) {
 
 bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track, int64_t& at, int64_t until);
 
+// The blocks of a track up to sample `until` as one packet, the header in front of the first.
+bool MovieWriteAdx(MovieEncoders& e, size_t track, int64_t until) {
+    AdxTrack& t = e.adx[track];
+    const uint32_t blocks = (t.header.samples + cri::kAdxBlockSamples - 1) / cri::kAdxBlockSamples;
+    const auto last = uint32_t(std::min<int64_t>(blocks, until / cri::kAdxBlockSamples + 1));
+    if (last <= t.nextBlock) return true;
+    const size_t from = t.nextBlock == 0 ? 0 : cri::AdxBlockOffset(t.header, t.nextBlock, 0);
+    const size_t to = cri::AdxBlockOffset(t.header, last, 0);
+    if (av_new_packet(e.packet, int(to - from)) < 0) return false;
+    std::memcpy(e.packet->data, t.bytes.data() + from, to - from);
+    const int streamIndex = int(track) + 1;
+    e.packet->pts = e.packet->dts = av_rescale_q(int64_t(t.nextBlock) * cri::kAdxBlockSamples,
+                                                 AVRational{1, int(t.header.sampleRate)},
+                                                 e.out->streams[streamIndex]->time_base);
+    e.packet->stream_index = streamIndex;
+    t.nextBlock = last;
+    return av_interleaved_write_frame(e.out, e.packet) >= 0;
+}
+
 // Finishes each track's encoder and goes on in the new format, in the same streams.
 bool MovieSwitchAudio(MovieEncoders& e, const MovieAudioSwitch& change, std::vector<int64_t>& audioAt,
                       int32_t fps) {
@@ -105,6 +135,10 @@ bool MovieEncodeAll(MovieEncoders& e, const MovieRecipe& recipe) {
         for (size_t t = 0; t < e.audio.size(); ++t) {
             const int64_t until = int64_t(i + 1) * e.audio[t]->sample_rate / recipe.fps;
             if (!MovieEncodeAudio(e, recipe, t, audioAt[t], until)) return false;
+        }
+        for (size_t t = 0; t < e.adx.size(); ++t) {
+            const int64_t until = i + 1 == recipe.frames ? int64_t(UINT32_MAX) : int64_t(i + 1) * recipe.audioRate / recipe.fps;
+            if (!MovieWriteAdx(e, t, until)) return false;
         }
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
@@ -162,6 +196,40 @@ bool MovieEncodeAudio(MovieEncoders& e, const MovieRecipe& recipe, size_t track,
     return true;
 }
 
+std::string MovieTone(const MovieRecipe& recipe, size_t track) {
+    const int64_t samples = int64_t(recipe.frames) * recipe.audioRate / recipe.fps;
+    std::vector<std::vector<int16_t>> pcm(size_t(recipe.audioChannels));
+    for (std::vector<int16_t>& channel : pcm)
+        channel = SineSamples(uint32_t(samples), recipe.tones[track], uint32_t(recipe.audioRate), 16000.0);
+    AdxEncodeOptions options;
+    options.sampleRate = uint32_t(recipe.audioRate);
+    options.version = 5;
+    return EncodeAdx(pcm, options);
+}
+
+// The private stream 2 packet with the marker and the picture count, put behind the first pack's
+// system header (where the demuxer meets it before any audio). False when there is no such header.
+bool MovieInsertMarker(std::vector<uint8_t>* stream, int32_t frameCount, bool withCount) {
+    static const uint8_t kSystemHeader[4] = {0, 0, 1, 0xBB};
+    const auto at = std::search(stream->begin(), stream->end(), kSystemHeader, kSystemHeader + 4);
+    if (at == stream->end() || stream->end() - at < 6) return false;
+    const size_t end = size_t(at - stream->begin()) + 6 + (size_t(at[4]) << 8 | at[5]);
+    const size_t payload = withCount ? crimovie::kSfdInfoPayloadSize : crimovie::kSfdInfoTextSize;
+    std::vector<uint8_t> packet = {0, 0, 1, crimovie::kSfdInfoStreamId, 0, uint8_t(payload)};
+    packet.resize(6 + payload, 0);
+    std::memcpy(packet.data() + 6, crimovie::kSfdInfoText, sizeof crimovie::kSfdInfoText - 1);
+    for (size_t i = 0; withCount && i < 4; ++i)
+        packet[6 + crimovie::kSfdInfoTextSize + i] = uint8_t(uint32_t(frameCount) >> (24 - 8 * i));
+    stream->insert(stream->begin() + std::ptrdiff_t(std::min(end, stream->size())), packet.begin(), packet.end());
+    return true;
+}
+
+// A padding stream packet of `length` payload bytes at the end of `out`.
+void MoviePadding(std::vector<uint8_t>* out, size_t length) {
+    out->insert(out->end(), {0, 0, 1, 0xBE, uint8_t(length >> 8), uint8_t(length)});
+    out->insert(out->end(), length, 0xFF);
+}
+
 }  // namespace
 
 std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why) {
@@ -179,10 +247,27 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why) {
     avcodec_parameters_from_context(vs->codecpar, e.video);
     vs->time_base = e.video->time_base;
     for (size_t t = 0; t < recipe.tones.size(); ++t) {
+        AVStream* as = avformat_new_stream(e.out, nullptr);
+        if (recipe.adxAudio) {
+            AdxTrack track;
+            track.bytes = MovieTone(recipe, t);
+            if (!cri::ParseAdxHeader(reinterpret_cast<const uint8_t*>(track.bytes.data()), track.bytes.size(),
+                                     &track.header, nullptr))
+                return fail("audio encoder refused the recipe");
+            e.adx.push_back(std::move(track));
+            // The muxer knows no ADX: declared as MPEG audio it gets an MPEG audio stream id, which
+            // readers take for ADX behind the marker.
+            as->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+            as->codecpar->codec_id = AV_CODEC_ID_MP2;
+            as->codecpar->sample_rate = recipe.audioRate;
+            av_channel_layout_default(&as->codecpar->ch_layout, recipe.audioChannels);
+            as->codecpar->bit_rate = int64_t(recipe.audioRate) * recipe.audioChannels * 18 * 8 / 32;
+            as->time_base = AVRational{1, recipe.audioRate};
+            continue;
+        }
         AVCodecContext* a = MovieOpenAudio(recipe.audioRate, recipe.audioChannels);
         if (a == nullptr) return fail("audio encoder refused the recipe");
         e.audio.push_back(a);
-        AVStream* as = avformat_new_stream(e.out, nullptr);
         avcodec_parameters_from_context(as->codecpar, a);
         as->time_base = a->time_base;
     }
@@ -194,31 +279,16 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe, std::string* why) {
     uint8_t* stream = nullptr;
     const int streamSize = avio_close_dyn_buf(e.out->pb, &stream);
     e.out->pb = nullptr;
-
-    size_t offset = crimovie::kSfdBlockSize;
-    if (recipe.padToHeaderRead && offset + size_t(streamSize) < kMovieHeaderRead)
-        offset = kMovieHeaderRead - size_t(streamSize);
-    std::vector<uint8_t> file(offset + size_t(streamSize), 0);
-    std::memcpy(file.data() + offset, stream, size_t(streamSize));
+    std::vector<uint8_t> file(stream, stream + streamSize);
     av_free(stream);
+    if (recipe.adxAudio && !MovieInsertMarker(&file, recipe.frames, recipe.countInMarker))
+        return fail("no system header to put the marker behind");
+    std::vector<uint8_t> lead;
+    while (int64_t(lead.size()) < recipe.leadPadding) MoviePadding(&lead, 0xFFFF);
+    file.insert(file.begin(), lead.begin(), lead.end());
+    if (recipe.padToHeaderRead && file.size() + 6 < kMovieHeaderRead) MoviePadding(&file, kMovieHeaderRead - file.size() - 6);
     // Whole sectors, as archived movies are.
     file.resize((file.size() + kMovieSector - 1) / kMovieSector * kMovieSector, 0);
-
-    crimovie::SfdHeader h;
-    h.fileType = recipe.headerFileType >= 0 ? recipe.headerFileType : (recipe.tones.empty() ? 2 : 1);
-    h.width = recipe.headerWidth >= 0 ? recipe.headerWidth : recipe.width;
-    h.height = recipe.headerHeight >= 0 ? recipe.headerHeight : recipe.height;
-    h.frameRate1000 = recipe.fps * 1000;
-    h.frameCount = recipe.frames;
-    h.audioRate = recipe.tones.empty() ? 0 : recipe.audioRate;
-    h.audioChannels = recipe.tones.empty() ? 0 : recipe.audioChannels;
-    h.videoTracks = 1;
-    h.audioTracks = int32_t(recipe.tones.size());
-    h.streamOffset = uint32_t(offset);
-    h.streamSize = uint32_t(streamSize) + (recipe.streamPastEnd ? uint32_t(file.size()) : 0u);
-    crimovie::WriteSfdHeader(h, file.data());
-    if (recipe.badMagic) file[0] = 'X';
-    if (recipe.notPlayable) file[8] = 0;
     return file;
 }
 

@@ -1,6 +1,6 @@
-// Writes movie files for tests: the header block, then an MPEG program stream encoded at test
-// time with the codec libraries (MPEG-1 video of flat-colour frames, MP2 audio tracks of sine
-// tones), with options that damage the header block.
+// Writes movie files (platform/cri_movie/sfd_stream.h): MPEG program streams muxed by libavformat
+// from frames encoded at test time (MPEG-1 video of flat-colour frames, audio tracks of sine tones
+// in ADX, or in MP2 for movies without the ADX marker).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ struct MovieColour {
     uint8_t y, u, v;
 };
 
-// From picture `atFrame` on, every audio track is encoded in this rate and channel count.
+// From picture `atFrame` on, every audio track is encoded in this rate and channel count (MP2 only:
+// an ADX stream keeps the format of its header).
 struct MovieAudioSwitch {
     int32_t atFrame;
     int32_t rate;
@@ -40,15 +41,14 @@ struct MovieRecipe {
     int32_t audioRate = 44100;
     int32_t audioChannels = 2;
     std::vector<MovieAudioSwitch> audioSwitches;
-    // Written into the header block instead of the real values when not negative.
-    int32_t headerWidth = -1;
-    int32_t headerHeight = -1;
-    int32_t headerFileType = -1;
-    // Header damage.
-    bool badMagic = false;
-    bool notPlayable = false;
-    bool streamPastEnd = false;
-    // The file is padded so that a whole header read fits inside it.
+    // ADX audio behind the marker packet (which also gives the picture count); false: MP2 audio
+    // and no marker packet, a plain program stream.
+    bool adxAudio = true;
+    bool countInMarker = true;
+    // Padding packets of at least this many bytes in front of the stream, so that a header read
+    // of the first bytes meets no picture.
+    int32_t leadPadding = 0;
+    // A padding packet at the end makes the file as long as a whole header read at least.
     bool padToHeaderRead = true;
 };
 

@@ -164,20 +164,10 @@ void LoadPartition(int32_t id, Partition* partition) {
     if (fd < 0) {
         error = "can't open the archive";
     } else {
-        uint8_t header[8];
-        int64_t count = ReadAt(fd, header, 8, 0) ? cri::ParseAfsHeader(header, static_cast<uint64_t>(size), &error) : -1;
-        if (count < 0 && error.empty()) error = "can't read the header";
-        if (count >= 0) {
-            // The name-table words may be missing when the archive ends right after the table.
-            std::vector<uint8_t> table(8 * static_cast<size_t>(count) + 8, 0);
-            size_t available = std::min<uint64_t>(table.size(), static_cast<uint64_t>(size) - 8);
-            if (!ReadAt(fd, table.data(), available, 8)) {
-                error = "can't read the entry table";
-            } else {
-                cri::ParseAfsTable(table.data(), static_cast<uint32_t>(count), static_cast<uint64_t>(size),
-                                   &partition->entries, &error);
-            }
-        }
+        cri::AfsDirectory directory;
+        const auto read = [fd](uint64_t offset, uint8_t* out, size_t bytes) { return ReadAt(fd, out, bytes, offset); };
+        if (cri::ReadAfsDirectory(read, static_cast<uint64_t>(size), &directory, &error))
+            partition->entries = std::move(directory.entries);
         ::close(fd);
     }
     if (!error.empty()) {

@@ -1,11 +1,29 @@
-// Multi-track streams: several ADX streams (adx_format.h) played together, one per track. All
-// values little-endian.
+// Multi-track streams (AIX): several ADX streams (adx_format.h) played together, one per track,
+// cut into chunks that interleave the tracks. A chunk is a 4-byte tag, a payload size P and the
+// payload; every number is big-endian.
 //
-//   offset  size   field
-//   0       4      magic "AIXT"
-//   4       4      track count T (1..8)
-//   8       8 * T  per track {byte offset from the start, byte size} of its ADX stream
-// Every track has the same sample rate; a track window must lie inside the container.
+//   offset       size    field
+//   0            4       "AIXF"
+//   4            4       header size H: the first chunk after the header starts at H + 8
+//   8            4       0x01000014
+//   12           4       0x00000800
+//   16           8       unused
+//   24           2       segment count S (>= 1)
+//   26           6       unused
+//   32           16 * S  per segment {byte offset, byte size, samples per track, sample rate}
+//   32 + 16 * S  16      unused
+//   48 + 16 * S  1       track count T (1..8)
+//   +1           7       unused
+//   +8           8 * T   per track {sample rate (4 bytes), channels (1 byte), 3 unused}
+//   H + 8        ...     chunks
+//
+// "AIXP" chunk payload (P > 8): track index (1 byte), track count T (1 byte), samples in the
+// chunk (2 bytes), sequence number (4 bytes, signed), then P - 8 bytes of the track's ADX stream.
+// The T chunks at H + 8 hold each track's ADX header, in track order; a track's stream is then the
+// bytes of its chunks in file order. Chunks with a negative sequence number carry nothing for the
+// track. An "AIXE" chunk ends a segment: the T chunks after it repeat the headers for the next
+// segment, whose blocks continue each track's stream; with several segments a track lasts the
+// segments' samples together.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +34,11 @@
 
 namespace cri {
 
-inline constexpr uint32_t kAixMagic = 0x54584941u;  // "AIXT" read as a little-endian word
 inline constexpr uint32_t kAixMaxTracks = 8;
+inline constexpr uint32_t kAixHeaderSize = 0x7F8;  // writers start the chunks on the first sector boundary
 
 struct AixTrack {
-    const uint8_t* data;  // inside the container
-    uint64_t size;
+    std::vector<uint8_t> stream;  // the track's ADX stream, gathered from its chunks
     AdxHeader header;
 };
 

@@ -170,13 +170,11 @@ void adxt_StartMemIdx(ADXT player, const void* afs, int32_t size, int32_t index)
     const auto* image = static_cast<const uint8_t*>(afs);
     const uint64_t total = image != nullptr && size > 0 ? static_cast<uint64_t>(size) : 0;
     std::string error = "no image";
-    std::vector<cri::AfsEntry> entries;
-    int64_t count = total >= 8 ? cri::ParseAfsHeader(image, total, &error) : -1;
-    if (count >= 0) {
-        std::vector<uint8_t> table(8 * static_cast<size_t>(count) + 8, 0);
-        std::memcpy(table.data(), image + 8, static_cast<size_t>(std::min<uint64_t>(table.size(), total - 8)));
-        if (!cri::ParseAfsTable(table.data(), static_cast<uint32_t>(count), total, &entries, &error)) count = -1;
-    }
+    cri::AfsDirectory directory;
+    const int64_t count = total >= 8 && cri::ParseAfsDirectory(image, total, &directory, &error)
+                              ? static_cast<int64_t>(directory.entries.size())
+                              : -1;
+    const std::vector<cri::AfsEntry>& entries = directory.entries;
     if (count < 0 || index < 0 || index >= static_cast<int32_t>(entries.size())) {
         cri::ResetPlayer(player);
         cri::FailPlayer(player, ADXT_ERR_DATA, "ADXT: no entry %d in the memory archive (%s).", index, error.c_str());

@@ -1,6 +1,7 @@
 // The stream players' state, shared by their source files. Guarded by StreamLock().
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct StreamSource {
 
 struct StreamTrack {
     AdxHeader header{};
-    const uint8_t* data = nullptr;
+    const uint8_t* data = nullptr;  // into `owned` (AIX tracks, gathered from their chunks) or the source
+    std::shared_ptr<const std::vector<uint8_t>> owned;
     AdxHistory history[kAdxMaxChannels];
     int16_t block[kAdxMaxChannels][kAdxBlockSamples] = {};
     int64_t cachedBlock = -1;

@@ -203,6 +203,17 @@ void FailPlayer(CriStreamPlayer* player, int32_t code, const char* format, ...) 
     player->status = ADXT_STAT_ERROR;
 }
 
+std::string SourceName(const StreamSource& source) {
+    switch (source.from) {
+        case StreamSource::From::File: return source.path;
+        case StreamSource::From::Afs:
+            return "AFS partition " + std::to_string(source.partition) + " file " + std::to_string(source.file);
+        case StreamSource::From::MemoryAfs: return "memory archive entry";
+        case StreamSource::From::Memory: break;
+    }
+    return "memory";
+}
+
 bool BindSource(CriStreamPlayer* player, const StreamSource& source) {
     std::string reason;
     std::vector<StreamTrack> tracks;
@@ -210,12 +221,14 @@ bool BindSource(CriStreamPlayer* player, const StreamSource& source) {
         std::vector<AixTrack> parsed;
         if (ParseAixContainer(source.data, source.size, &parsed, &reason)) {
             if (static_cast<int32_t>(parsed.size()) > player->maxTracks) reason = "more tracks than the player has";
-            for (const AixTrack& track : parsed) {
+            for (AixTrack& track : parsed) {
                 if (static_cast<int32_t>(track.header.channels) > player->maxChannels) reason = "more channels than the player has";
                 StreamTrack bound;
                 bound.header = track.header;
-                bound.data = track.data;
-                tracks.push_back(bound);
+                auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(track.stream));
+                bound.data = owned->data();
+                bound.owned = std::move(owned);
+                tracks.push_back(std::move(bound));
             }
         }
     } else {
@@ -227,7 +240,7 @@ bool BindSource(CriStreamPlayer* player, const StreamSource& source) {
         }
     }
     if (!reason.empty() || tracks.empty()) {
-        FailPlayer(player, ADXT_ERR_DATA, "ADXT: damaged stream: %s.", reason.c_str());
+        FailPlayer(player, ADXT_ERR_DATA, "ADXT: damaged stream (%s): %s.", SourceName(source).c_str(), reason.c_str());
         return false;
     }
     for (size_t t = 0; t < tracks.size() && t < player->trackVolumes.size(); ++t) tracks[t].volume = player->trackVolumes[t];

@@ -1,4 +1,5 @@
-// Cue sheets: the sound-effect data the kit's players play. All values little-endian.
+// Cue sheets: the sound-effect data the kit's players play. No public layout exists for them, so
+// this one is the project's own; sheets in any other layout are refused. All values little-endian.
 //
 // Sheet block (what a bank entry holds; it has the shape of a chunk header):
 //   offset  size  field

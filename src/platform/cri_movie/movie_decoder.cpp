@@ -1,5 +1,7 @@
 #include "platform/cri_movie/movie_decoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/cri/cri_kit.h"
@@ -22,6 +24,8 @@ constexpr int kDecoderOutRate = 48000;
 constexpr int kDecoderMaxPacketsPerPicture = 4096;
 constexpr double kDecoderAudioLead = 0.1;
 constexpr size_t kDecoderMaxQueued = 1024;
+// The bytes a header read takes: where the picture count is looked for.
+constexpr int64_t kSfdInfoSearchBytes = 20480;
 
 }  // namespace
 
@@ -49,12 +53,11 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::unique_ptr<MovieSource> so
 
 int MovieDecoder::ReadBytes(void* opaque, uint8_t* buf, int size) {
     auto* self = static_cast<MovieDecoder*>(opaque);
-    const int64_t end = int64_t(self->m_Header.streamSize);
+    const int64_t end = self->m_Source->Size();
     if (self->m_StreamPos >= end) return AVERROR_EOF;
     int64_t want = size;
     if (want > end - self->m_StreamPos) want = end - self->m_StreamPos;
-    const int64_t got =
-        self->m_Source->Read(int64_t(self->m_Header.streamOffset) + self->m_StreamPos, buf, want);
+    const int64_t got = self->m_Source->Read(self->m_StreamPos, buf, want);
     if (got < 0) return AVERROR(EIO);
     if (got == 0) return AVERROR_EOF;
     self->m_StreamPos += got;
@@ -63,7 +66,7 @@ int MovieDecoder::ReadBytes(void* opaque, uint8_t* buf, int size) {
 
 int64_t MovieDecoder::Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<MovieDecoder*>(opaque);
-    const int64_t size = int64_t(self->m_Header.streamSize);
+    const int64_t size = self->m_Source->Size();
     int64_t target;
     switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE: return size;
@@ -85,12 +88,7 @@ bool MovieDecoder::Init(std::unique_ptr<MovieSource> source, int32_t videoChanne
     };
     if (source == nullptr) return fail("no source");
     m_Source = std::move(source);
-    uint8_t block[kSfdBlockSize];
-    if (m_Source->Read(0, block, kSfdBlockSize) != int64_t(kSfdBlockSize)) return fail("header block truncated");
-    std::string reason;
-    if (!ParseSfdHeader(block, sizeof block, &m_Header, &reason)) return fail(reason);
-    if (int64_t(m_Header.streamOffset) + int64_t(m_Header.streamSize) > m_Source->Size())
-        return fail("stream runs past the file");
+    if (m_Source->Size() <= 0) return fail("empty file");
 
     auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kDecoderIoBuffer));
     if (ioBuffer == nullptr) return fail("out of memory");
@@ -123,16 +121,52 @@ bool MovieDecoder::Init(std::unique_ptr<MovieSource> source, int32_t videoChanne
         m_AudioIndex = m_AudioStreams[size_t(audioChannel)];
         if (!OpenCodec(m_AudioIndex, &m_Audio)) m_AudioIndex = -1;
     }
-    if (m_Header.frameRate1000 > 0) {
-        m_FrameRate = m_Header.frameRate1000 / 1000.0;
-    } else {
-        const AVRational r = m_Format->streams[m_VideoIndex]->avg_frame_rate;
-        m_FrameRate = r.num > 0 && r.den > 0 ? av_q2d(r) : 30.0;
-    }
     m_Frame = av_frame_alloc();
     m_Packet = av_packet_alloc();
     if (m_Frame == nullptr || m_Packet == nullptr) return fail("out of memory");
+    FillInfo();
+    if (m_Failed) return fail("stream can't be read again from its start");
+    m_FrameRate = m_Info.frameRate1000 > 0 ? m_Info.frameRate1000 / 1000.0 : 30.0;
     return true;
+}
+
+void MovieDecoder::FillInfo() {
+    const AVStream* video = m_Format->streams[m_VideoIndex];
+    m_Info.videoTracks = VideoTrackCount();
+    m_Info.audioTracks = AudioTrackCount();
+    m_Info.fileType = m_AudioStreams.empty() ? 2 : 1;
+    if (video->codecpar->width <= kSfdMaxPicture && video->codecpar->height <= kSfdMaxPicture) {
+        m_Info.width = video->codecpar->width;
+        m_Info.height = video->codecpar->height;
+    }
+    AVRational rate = video->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = video->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240.0) m_Info.frameRate1000 = int32_t(std::lround(av_q2d(rate) * 1000.0));
+    if (!m_AudioStreams.empty()) {
+        const AVCodecParameters* audio = m_Format->streams[m_AudioStreams.front()]->codecpar;
+        m_Info.audioRate = audio->sample_rate;
+        m_Info.audioChannels = audio->ch_layout.nb_channels;
+    }
+    std::vector<uint8_t> head(size_t(std::min<int64_t>(m_Source->Size(), kSfdInfoSearchBytes)));
+    const int64_t got = m_Source->Read(0, head.data(), int64_t(head.size()));
+    m_Info.frameCount = got > 0 ? FindSfdInfoPacket(head.data(), size_t(got)).frameCount : 0;
+    if (m_Info.frameCount == 0) m_Info.frameCount = CountPictures();
+}
+
+int32_t MovieDecoder::CountPictures() {
+    // The demuxer's estimate of the length from the time stamps at both ends is not exact enough
+    // for a count: the video packets are counted instead (the parser makes one per picture), and
+    // the stream read again from its start.
+    int64_t pictures = 0;
+    while (av_read_frame(m_Format, m_Packet) >= 0) {
+        if (m_Packet->stream_index == m_VideoIndex) ++pictures;
+        av_packet_unref(m_Packet);
+    }
+    if (av_seek_frame(m_Format, -1, 0, AVSEEK_FLAG_BYTE) < 0) {
+        m_Failed = true;
+        return 0;
+    }
+    return int32_t(std::min<int64_t>(pictures, INT32_MAX));
 }
 
 bool MovieDecoder::OpenCodec(int streamIndex, AVCodecContext** out) {

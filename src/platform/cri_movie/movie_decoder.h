@@ -1,6 +1,6 @@
-// One movie file being decoded: its header block, the program stream behind it demuxed by
-// libavformat through the byte source, the chosen video track decoded to 4:2:0 planes and the
-// chosen audio track resampled to 48 kHz stereo float.
+// One movie file being decoded: its program stream (sfd_stream.h) demuxed by libavformat through
+// the byte source, the chosen video track decoded to 4:2:0 planes and the chosen audio track
+// resampled to 48 kHz stereo float.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cri_movie/movie_source.h"
-#include "platform/cri_movie/sfd_header.h"
+#include "platform/cri_movie/sfd_stream.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -38,14 +38,17 @@ using MovieAudioSink = std::function<void(const float* interleavedStereo, int32_
 class MovieDecoder {
 public:
     ~MovieDecoder();
-    // Null with the reason in `why` when the header block or the stream cannot be used.
+    // Null with the reason in `why` when the stream cannot be used. A negative audio channel opens
+    // no audio decoder.
     static std::unique_ptr<MovieDecoder> Open(std::unique_ptr<MovieSource> source, int32_t videoChannel,
                                               int32_t audioChannel, std::string* why);
 
-    const SfdHeader& Header() const { return m_Header; }
+    // What the stream tells of itself; when its marker packet gives no picture count, the
+    // pictures are counted at the open.
+    const SfdInfo& Info() const { return m_Info; }
     int32_t VideoTrackCount() const { return int32_t(m_VideoStreams.size()); }
     int32_t AudioTrackCount() const { return int32_t(m_AudioStreams.size()); }
-    // Frames per second from the header, else from the stream.
+    // Frames per second of the video track (30 when the stream gives none).
     double FrameRate() const { return m_FrameRate; }
 
     // Decodes the next picture of the video track into `out`, passing the audio met on the way
@@ -56,6 +59,8 @@ public:
 private:
     MovieDecoder() = default;
     bool Init(std::unique_ptr<MovieSource> source, int32_t videoChannel, int32_t audioChannel, std::string* why);
+    void FillInfo();
+    int32_t CountPictures();
     bool OpenCodec(int streamIndex, AVCodecContext** out);
     bool ReceivePicture(MoviePicture* out);
     // Reads one packet: video is queued, audio decoded. False at the end or on failure.
@@ -70,7 +75,7 @@ private:
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 
     std::unique_ptr<MovieSource> m_Source;
-    SfdHeader m_Header;
+    SfdInfo m_Info;
     int64_t m_StreamPos = 0;
     double m_FrameRate = 0.0;
     AVIOContext* m_Io = nullptr;

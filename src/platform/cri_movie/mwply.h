@@ -113,8 +113,8 @@ void mwPlyExecStep();
 // Queues movie audio on source voices of this engine; null turns audio output off.
 void mwPlySetupSound(IXAudio2* engine);
 
-// Fills the record from the first bytes of a movie; playable 0 (with a message) when they hold
-// no valid header block.
+// Fills the record from the first bytes of a movie (sfd_stream.h); playable 0 (with a message)
+// when they hold no readable video track.
 void mwPlyGetHdrInf(const uint8_t* buffer, int32_t size, MwsfdHdrInf* out);
 
 int32_t mwPlyCalcWorkCprmSfd(const MwsfdCrePrm* prm);

@@ -24,6 +24,16 @@ std::unique_ptr<MovieSource> OpenEntrySource(const MovieEntry& e) {
     return nullptr;
 }
 
+std::string EntryName(const MovieEntry& e) {
+    switch (e.kind) {
+        case MovieEntry::kFile: return "'" + e.path + "'";
+        case MovieEntry::kAfs:
+            return "AFS entry " + std::to_string(e.fileNumber) + " of partition " + std::to_string(e.partitionId);
+        case MovieEntry::kMemory: break;
+    }
+    return "memory";
+}
+
 void PlayerDropVoice(MwsfdPly* ply) {
     if (ply->voice != nullptr) {
         ply->voice->Stop();
@@ -75,10 +85,10 @@ void PlayerQueueAudio(MwsfdPly* ply, const float* samples, int32_t frames) {
 bool PlayerOpenEntry(MwsfdPly* ply) {
     ply->decoder.reset();
     std::string why;
-    ply->decoder = MovieDecoder::Open(OpenEntrySource(ply->entries[ply->entryIndex]), ply->videoChannel,
-                                      ply->audioChannel, &why);
+    const MovieEntry& entry = ply->entries[ply->entryIndex];
+    ply->decoder = MovieDecoder::Open(OpenEntrySource(entry), ply->videoChannel, ply->audioChannel, &why);
     if (ply->decoder == nullptr) {
-        cri::ReportError("MWSFD: movie can't be played (%s).", why.c_str());
+        cri::ReportError("MWSFD: movie %s can't be played (%s).", EntryName(entry).c_str(), why.c_str());
         return false;
     }
     ply->videoTracks = ply->decoder->VideoTrackCount();
@@ -296,7 +306,7 @@ void mwPlyGetCurFrm(MWPLY ply, MwsfdFrmObj* frame) {
     frame->height = ply->picture.height;
     frame->fno = ply->frameNumber;
     frame->concat_cnt = ply->concatCount;
-    frame->nfrm_per_file = ply->decoder != nullptr ? ply->decoder->Header().frameCount : 0;
+    frame->nfrm_per_file = ply->decoder != nullptr ? ply->decoder->Info().frameCount : 0;
     frame->time = int32_t(std::lround(ply->clock * MWD_TIME_SCALE));
     ply->pictureTaken = true;
 }

@@ -4,7 +4,8 @@
 
 #include "platform/cri/cri_kit.h"
 #include "platform/cri_movie/mwply_internal.h"
-#include "platform/cri_movie/sfd_header.h"
+#include "platform/cri_movie/movie_decoder.h"
+#include "platform/cri_movie/sfd_stream.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -73,18 +74,22 @@ void mwPlySetupSound(IXAudio2* engine) {
 void mwPlyGetHdrInf(const uint8_t* buffer, int32_t size, MwsfdHdrInf* out) {
     if (out == nullptr) return;
     *out = MwsfdHdrInf{};
-    crimovie::SfdHeader h;
-    std::string why;
-    if (!crimovie::ParseSfdHeader(buffer, size > 0 ? size_t(size) : 0, &h, &why)) {
+    std::string why = "no bytes";
+    std::unique_ptr<crimovie::MovieDecoder> decoder;
+    if (buffer != nullptr && size > 0)
+        decoder = crimovie::MovieDecoder::Open(crimovie::OpenMemorySource(buffer, size), 0, -1, &why);
+    if (decoder == nullptr) {
         cri::ReportError("MWSFD: movie header not playable (%s).", why.c_str());
         return;
     }
+    const crimovie::SfdInfo& h = decoder->Info();
     out->playable = 1;
     out->ftype = h.fileType;
     out->width = h.width;
     out->height = h.height;
     out->fps = h.frameRate1000;
-    out->frmnum = h.frameCount;
+    // Only the stream's information packet tells the count from the first bytes.
+    out->frmnum = crimovie::FindSfdInfoPacket(buffer, size_t(size)).frameCount;
     out->a_sfreq = h.audioRate;
     out->a_nch = h.audioChannels;
     out->num_vstm = h.videoTracks;

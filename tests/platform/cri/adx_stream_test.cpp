@@ -161,13 +161,102 @@ TEST(AdxFormat, DamagedHeadersAreRefusedWithTheirReason) {
     EXPECT_NE(error.find("data ends inside block"), std::string::npos) << error;
 }
 
-TEST(AixFormat, ContainersAreCheckedTrackByTrack) {
-    const std::string track = Tone(320);
+// A hand-laid multi-track stream: two mono tracks of one block per segment, two segments (the
+// second's header chunks repeat the first's), an end chunk with a negative sequence number.
+struct GoldenAix {
+    std::string bytes;
+    std::string expected[2];  // each track's gathered ADX stream
+};
+
+void AixPut(std::string* s, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) (*s)[at + i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+}
+
+std::string AdxHeaderBytes(uint32_t samples) {
+    std::string h(32, '\0');
+    AixPut(&h, 0, 0x8000, 2);
+    AixPut(&h, 2, 28, 2);  // the first block at 32
+    h[4] = 3;
+    h[5] = 18;
+    h[6] = 4;
+    h[7] = 1;
+    AixPut(&h, 8, 22050, 4);
+    AixPut(&h, 12, samples, 4);
+    AixPut(&h, 16, 500, 2);
+    h[18] = 5;
+    h.replace(26, 6, "(c)CRI");
+    return h;
+}
+
+std::string AixChunk(const char* tag, int track, int sequence, const std::string& data) {
+    std::string c(16, '\0');
+    c.replace(0, 4, tag);
+    AixPut(&c, 4, static_cast<uint32_t>(8 + data.size()), 4);
+    c[8] = static_cast<char>(track);
+    c[9] = 2;
+    AixPut(&c, 10, data.size() > 32 ? 0 : 32, 2);
+    AixPut(&c, 12, static_cast<uint32_t>(sequence), 4);
+    return c + data;
+}
+
+GoldenAix MakeGoldenAix() {
+    std::string header(0x80, '\0');
+    header.replace(0, 4, "AIXF");
+    AixPut(&header, 4, 0x78, 4);  // chunks from 0x80
+    AixPut(&header, 8, 0x01000014, 4);
+    AixPut(&header, 12, 0x00000800, 4);
+    AixPut(&header, 24, 2, 2);  // two segments
+    for (int s = 0; s < 2; ++s) {
+        AixPut(&header, 0x20 + 16 * s + 8, 32, 4);  // samples
+        AixPut(&header, 0x20 + 16 * s + 12, 22050, 4);
+    }
+    header[0x50] = 2;  // tracks
+    for (int t = 0; t < 2; ++t) {
+        AixPut(&header, 0x58 + 8 * t, 22050, 4);
+        header[0x5C + 8 * t] = 1;
+    }
+    std::string blocks[2][2];
+    for (int t = 0; t < 2; ++t)
+        for (int s = 0; s < 2; ++s) {
+            blocks[t][s] = std::string(18, static_cast<char>(0x11 * (1 + t + 2 * s)));
+            blocks[t][s][0] = 0;
+            blocks[t][s][1] = static_cast<char>(4 + t);  // scale
+        }
+    const std::string adx = AdxHeaderBytes(32);
+    GoldenAix g;
+    g.bytes = header + AixChunk("AIXP", 0, 0, adx) + AixChunk("AIXP", 1, 0, adx) + AixChunk("AIXP", 0, 1, blocks[0][0]) +
+              AixChunk("AIXP", 1, 1, blocks[1][0]) + AixChunk("AIXP", 0, -1, std::string(18, '\0')) +
+              std::string("AIXE\0\0\0\0", 8) + AixChunk("AIXP", 0, 0, adx) + AixChunk("AIXP", 1, 0, adx) +
+              AixChunk("AIXP", 0, 2, blocks[0][1]) + AixChunk("AIXP", 1, 2, blocks[1][1]) +
+              std::string("AIXE\0\0\0\0", 8);
+    for (int t = 0; t < 2; ++t) g.expected[t] = AdxHeaderBytes(64) + blocks[t][0] + blocks[t][1];
+    return g;
+}
+
+TEST(AixFormat, AHandLaidStreamGathersEachTrackFromItsChunks) {
+    const GoldenAix golden = MakeGoldenAix();
     std::vector<cri::AixTrack> tracks;
     std::string error;
-    const std::string good = testsupport::BuildAix({track, Tone(320, {}, 2)});
-    ASSERT_TRUE(cri::ParseAixContainer(Bytes(good), good.size(), &tracks, &error)) << error;
-    EXPECT_EQ(tracks.size(), 2u);
+    ASSERT_TRUE(cri::ParseAixContainer(Bytes(golden.bytes), golden.bytes.size(), &tracks, &error)) << error;
+    ASSERT_EQ(tracks.size(), 2u);
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(std::string(tracks[t].stream.begin(), tracks[t].stream.end()), golden.expected[t]);
+        EXPECT_EQ(tracks[t].header.samples, 64u);  // both segments
+        EXPECT_EQ(tracks[t].header.sampleRate, 22050u);
+        EXPECT_EQ(tracks[t].header.dataOffset, 32u);
+    }
+}
+
+TEST(AixFormat, DamagedStreamsAreRefusedWithTheirReason) {
+    const std::string good = MakeGoldenAix().bytes;
+    auto with = [&](size_t at, uint32_t value, int bytes) {
+        std::string s = good;
+        AixPut(&s, at, value, bytes);
+        return s;
+    };
+    const size_t chunks = 0x80;
+    const size_t headerChunk = 16 + 32;
     AdxEncodeOptions slower;
     slower.sampleRate = 24000;
     struct Case {
@@ -176,17 +265,54 @@ TEST(AixFormat, ContainersAreCheckedTrackByTrack) {
         const char* reason;
     } cases[] = {
         {"magic", "AIXX" + good.substr(4), "not a multi-track"},
-        {"no tracks", testsupport::BuildAix({}), "track count"},
-        {"track table cut", good.substr(0, 12), "track table"},
-        {"track cut", good.substr(0, good.size() - 10), "track 1"},
-        {"damaged track", testsupport::BuildAix({"\x80\x01" + track.substr(2)}), "track 0"},
-        {"rates differ", testsupport::BuildAix({track, Tone(320, slower)}), "sample rate"},
+        {"short", good.substr(0, 31), "not a multi-track"},
+        {"version", with(8, 0x01000015, 4), "header version"},
+        {"header past the end", with(4, 0x7FFFFFFF, 4), "header runs past"},
+        {"no segments", with(24, 0, 2), "no segments"},
+        {"segment table too long", with(24, 6, 2), "segment table"},
+        {"no tracks", with(0x50, 0, 1), "track count"},
+        {"nine tracks", with(0x50, 9, 1), "track count"},
+        {"chunk past the end", with(chunks + 4, 0x10000, 4), "runs past the end"},
+        {"unknown chunk", with(chunks, 0x41495851, 4), "unknown chunk at 128"},
+        {"empty chunk", with(chunks + 4, 8, 4), "is empty"},
+        {"wrong track count", with(chunks + 9, 3, 1), "names no track"},
+        {"headers out of order", with(chunks + 8, 1, 1), "out of track order"},
+        {"list differs", with(0x58, 24000, 4), "differs from the track list"},
+        {"damaged track", with(chunks + 16 + 4, 2, 1), "track 0: unsupported encoding"},
+        {"cut inside a chunk", good.substr(0, chunks + 2 * headerChunk + 10), "runs past the end"},
+        {"blocks missing", good.substr(0, chunks + 2 * headerChunk), "track 0: the data ends inside block"},
+        {"rates differ", testsupport::BuildAix({Tone(320), Tone(320, slower)}), "sample rate"},
+        {"not ADX", testsupport::BuildAix({"not a stream"}), "not a multi-track"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<cri::AixTrack> tracks;
+        std::string error;
         EXPECT_FALSE(cri::ParseAixContainer(Bytes(c.data), c.data.size(), &tracks, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(tracks.empty());
+    }
+}
+
+TEST(AixFormat, WrittenStreamsGiveBackEveryTrack) {
+    AdxEncodeOptions looped;
+    looped.version = 4;
+    looped.loop = true;
+    looped.loopStart = 100;
+    looped.loopEnd = 3000;
+    const std::vector<std::string> sources = {Tone(5000), Tone(3200, looped, 2), Tone(31)};
+    for (uint32_t chunkBlocks : {1u, 7u, 64u}) {
+        SCOPED_TRACE(chunkBlocks);
+        const std::string aix = testsupport::BuildAix(sources, chunkBlocks);
+        std::vector<cri::AixTrack> tracks;
+        std::string error;
+        ASSERT_TRUE(cri::ParseAixContainer(Bytes(aix), aix.size(), &tracks, &error)) << error;
+        ASSERT_EQ(tracks.size(), sources.size());
+        for (size_t t = 0; t < sources.size(); ++t)
+            EXPECT_EQ(std::string(tracks[t].stream.begin(), tracks[t].stream.end()), sources[t]) << t;
+        EXPECT_TRUE(tracks[1].header.loops);
+        EXPECT_EQ(tracks[1].header.loopStart, 100u);
+        EXPECT_EQ(tracks[1].header.loopEnd, 3000u);
     }
 }
 
@@ -212,7 +338,9 @@ TEST(StreamReaders, SeededMutationsAreRefusedOrPlayWithinTheirBytes) {
         if (round % 5 == 0) {
             copy.resize(random() % copy.size());
         } else {
-            for (int flips = 1 + random() % 4; flips > 0; --flips) copy[random() % std::min<size_t>(copy.size(), 64)] ^= static_cast<char>(1 + random() % 255);
+            // ADX: the header; AIX: anywhere, its chunk heads lie all through the file.
+            const size_t span = isAix ? copy.size() : std::min<size_t>(copy.size(), 64);
+            for (int flips = 1 + random() % 4; flips > 0; --flips) copy[random() % span] ^= static_cast<char>(1 + random() % 255);
         }
         // An exact-size heap copy, so a read past it is caught.
         std::vector<uint8_t> exact(copy.begin(), copy.end());
@@ -355,7 +483,7 @@ TEST(AdxPlayer, DamagedMemoryStreamFailsAndThePlayerStaysUsable) {
     adxt_StartMem2(player.handle, adx.data(), static_cast<int32_t>(adx.size()));
     EXPECT_EQ(adxt_GetStat(player.handle), ADXT_STAT_ERROR);
     EXPECT_EQ(adxt_GetErrCode(player.handle), ADXT_ERR_DATA);
-    EXPECT_NE(messages.find("damaged stream: unsupported encoding"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("damaged stream (memory): unsupported encoding"), std::string::npos) << messages;
     adxt_StartMem2(player.handle, good.data(), static_cast<int32_t>(good.size()));
     EXPECT_EQ(adxt_GetErrCode(player.handle), ADXT_ERR_OK);
     (void)player.Mix(10);

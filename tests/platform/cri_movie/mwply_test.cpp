@@ -71,7 +71,7 @@ MovieRecipe ColourRecipe() {
     return recipe;
 }
 
-TEST_F(MwPlyTest, HeaderInformationComesFromTheHeaderBlock) {
+TEST_F(MwPlyTest, HeaderInformationComesFromTheFirstBytes) {
     MovieRecipe recipe = ColourRecipe();
     recipe.tones = {440.0, 880.0};
     recipe.audioRate = 48000;
@@ -90,31 +90,29 @@ TEST_F(MwPlyTest, HeaderInformationComesFromTheHeaderBlock) {
     EXPECT_EQ(info.num_vstm, 1);
     EXPECT_EQ(info.num_astm, 2);
     EXPECT_TRUE(g_KitErrors.empty());
+    // Without the count in the marker packet the first bytes can't tell it.
+    recipe.countInMarker = false;
+    const std::vector<uint8_t> uncounted = MakeMovie(recipe);
+    mwPlyGetHdrInf(uncounted.data(), MWD_HDR_READ_SIZE, &info);
+    EXPECT_EQ(info.playable, 1);
+    EXPECT_EQ(info.frmnum, 0);
+    EXPECT_EQ(info.width, 32);
 }
 
-TEST_F(MwPlyTest, BadOrTruncatedHeaderBlocksAreNotPlayable) {
+TEST_F(MwPlyTest, FirstBytesWithoutAPictureAreNotPlayable) {
     const std::vector<uint8_t> valid = MakeMovie(ColourRecipe());
-    auto patched = [&](size_t at, uint8_t value) {
-        std::vector<uint8_t> copy = valid;
-        copy[at] = value;
-        return copy;
-    };
+    MovieRecipe padded = ColourRecipe();
+    padded.leadPadding = MWD_HDR_READ_SIZE;
+    std::vector<uint8_t> text(MWD_HDR_READ_SIZE);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("not a program stream "[i % 21]);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         int32_t size;
     } cases[] = {
-        {"truncated", valid, 63},
-        {"magic", patched(0, 'X'), 64},
-        {"block size", patched(4, 65), 64},
-        {"playable flag", patched(8, 0), 64},
-        {"file type", patched(12, 4), 64},
-        {"width", patched(18, 0x10), 64},
-        {"negative frame count", patched(31, 0x80), 64},
-        {"no video track", patched(40, 0), 64},
-        {"audio tracks without format", patched(44, 1), 64},
-        {"stream offset inside the block", patched(49, 0), 64},
-        {"reserved word", patched(60, 1), 64},
+        {"the pack header only", valid, 12},
+        {"nothing but padding", MakeMovie(padded), MWD_HDR_READ_SIZE},
+        {"text", text, MWD_HDR_READ_SIZE},
     };
     for (const Case& c : cases) {
         g_KitErrors.clear();
@@ -485,24 +483,26 @@ TEST_F(MwPlyTest, WorkComesFromTheCallerOrTheAllocationCallbacks) {
 }
 
 TEST_F(MwPlyTest, RefusedMoviesEndInTheErrorStatus) {
-    MovieRecipe past = ColourRecipe();
-    past.streamPastEnd = true;
-    MovieRecipe magic = ColourRecipe();
-    magic.badMagic = true;
-    const std::vector<uint8_t> pastEnd = MakeMovie(past), badMagic = MakeMovie(magic);
+    std::vector<uint8_t> text(4096);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("not a program stream "[i % 21]);
     std::vector<uint8_t> noStream = MakeMovie(ColourRecipe());
     for (size_t i = 64; i < noStream.size(); ++i) noStream[i] = 0;
+    // Every video packet's start code made a padding packet's: no picture is left.
+    std::vector<uint8_t> noVideo = MakeMovie(ColourRecipe());
+    for (size_t i = 0; i + 4 <= noVideo.size(); ++i)
+        if (noVideo[i] == 0 && noVideo[i + 1] == 0 && noVideo[i + 2] == 1 && noVideo[i + 3] == 0xE0) noVideo[i + 3] = 0xBE;
     struct Case {
         const char* name;
         const std::vector<uint8_t>* bytes;
-    } cases[] = {{"stream past the end", &pastEnd}, {"bad magic", &badMagic}, {"stream zeroed", &noStream}};
+    } cases[] = {{"not a program stream", &text}, {"stream zeroed", &noStream}, {"no video packets", &noVideo}};
     MWPLY ply = Create();
     for (const Case& c : cases) {
         g_KitErrors.clear();
         mwPlyStartMem(ply, c.bytes->data(), int32_t(c.bytes->size()));
         for (int i = 0; i < 4; ++i) mwPlyExecStep();
         EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR) << c.name;
-        EXPECT_FALSE(g_KitErrors.empty()) << c.name;
+        ASSERT_FALSE(g_KitErrors.empty()) << c.name;
+        EXPECT_NE(g_KitErrors[0].find("movie memory can't be played"), std::string::npos) << g_KitErrors[0];
     }
     mwPlyStartFname(ply, "/nonexistent/movie.sfd");
     EXPECT_EQ(mwPlyGetStat(ply), MWE_PLY_STAT_ERROR);
@@ -543,7 +543,7 @@ TEST_F(MwPlyTest, DamagedMoviesNeverCrashOrHang) {
     mwPlyDestroy(ply);
 }
 
-// Offsets of the audio frame headers (MPEG-1 layer II sync words) behind the header block.
+// Offsets of the audio frame headers (MPEG-1 layer II sync words) from the second sector on.
 std::vector<size_t> AudioFrameHeaders(const std::vector<uint8_t>& movie) {
     std::vector<size_t> at;
     for (size_t i = 2048; i + 4 <= movie.size(); ++i)
@@ -556,6 +556,7 @@ TEST_F(MwPlyTest, DamagedAudioFrameHeadersNeverCrashOrHang) {
     recipe.frames = 8;
     recipe.tones = {500.0};
     recipe.audioSwitches = {{4, 48000, 1}};
+    recipe.adxAudio = false;
     const std::vector<uint8_t> valid = MakeMovie(recipe);
     const std::vector<size_t> headers = AudioFrameHeaders(valid);
     ASSERT_GT(headers.size(), 8u);

@@ -184,12 +184,13 @@ TEST_F(MlSfdControlTest, AFailedReadStartsOverUntilTheFileCanBeRead) {
 }
 
 TEST_F(MlSfdControlTest, ABadHeaderIsNotPlayableAndItsStartFailsCleanly) {
-    MovieRecipe magic = ControlRecipe();
-    magic.badMagic = true;
+    MovieRecipe padded = ControlRecipe();
+    padded.leadPadding = MLSFD_HEADER_SIZE;  // nothing but padding where the header is read
     std::vector<uint8_t> truncated = MakeMovie(ControlRecipe());
     truncated.resize(MLSFD_HEADER_SIZE);
     for (size_t i = 40; i < truncated.size(); ++i) truncated[i] = 0;
-    const std::vector<uint8_t> bad = MakeMovie(magic);
+    std::vector<uint8_t> bad = MakeMovie(padded);
+    bad.resize(MLSFD_HEADER_SIZE + 4096);  // and cut short behind it
     for (const std::vector<uint8_t>* movie : std::vector<const std::vector<uint8_t>*>{&bad, &truncated}) {
         RecordingControl* c = Control();
         c->createResult = 1;

@@ -71,8 +71,7 @@ TEST_F(MovieTexturePlayerTest, OpenTakesTheHeaderOrTheDefaultSize) {
     EXPECT_EQ(desc.Usage & D3DUSAGE_DYNAMIC, D3DUSAGE_DYNAMIC);
 
     MovieRecipe unsized = PlayerRecipe();
-    unsized.headerWidth = 0;
-    unsized.headerHeight = 0;
+    unsized.leadPadding = 20480;  // the header read meets no picture
     ASSERT_TRUE(player.Open(Write("unsized.sfd", unsized).c_str(), nullptr));
     EXPECT_EQ(player.GetCreateParams().max_width, 1920);
     EXPECT_EQ(player.GetCreateParams().max_height, 1080);
