@@ -1,0 +1,265 @@
+// The 2D layer's data files laid out by hand, byte by byte: a farc archive (big-endian), the
+// sprite database and sprite.bin (little-endian), with records out of order, lists empty and
+// names in other letter case; then the writers' bytes for the same content.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datakit/farc_writer.h"
+#include "ui2d/file/farc_index.h"
+#include "ui2d/sprite/sprite_database.h"
+#include "ui2d/sprite/sprite_set.h"
+
+namespace ui2d_golden {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutLe(Bytes& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutBe(Bytes& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+void PutText(Bytes& bytes, size_t at, const char* text) {
+    std::memcpy(&bytes[at], text, std::strlen(text) + 1);
+}
+
+Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// "FArc" with two members whose data lie in the other order, two bytes after the header.
+Bytes StoredFarc() {
+    Bytes farc(50, 0);
+    std::memcpy(&farc[0], "FArc", 4);
+    PutBe(farc, 4, 32);           // headerLength: bytes 8 to 39
+    PutBe(farc, 8, 0xDEADBEEFu);  // the word the reader skips
+    PutText(farc, 12, "b.bin");   // entry 0
+    PutBe(farc, 18, 47);
+    PutBe(farc, 22, 3);
+    PutText(farc, 26, "A.TXT");   // entry 1
+    PutBe(farc, 32, 42);
+    PutBe(farc, 36, 5);
+    std::memcpy(&farc[42], "hello", 5);
+    std::memcpy(&farc[47], "xyz", 3);
+    return farc;
+}
+
+TEST(Ui2dGolden, FarcEntriesInHeaderOrderWithTheirBigEndianFields) {
+    const Bytes farc = StoredFarc();
+    FarcIndex index;
+    ASSERT_TRUE(index.Parse(farc.data(), farc.size(), farc.size()));
+    EXPECT_EQ(index.Magic(), kFarcMagicStored);
+    EXPECT_EQ(index.HeaderLength(), 32u);
+    ASSERT_EQ(index.Entries().size(), 2u);
+    const FarcEntry& b = index.Entries()[0];
+    EXPECT_STREQ(b.name, "b.bin");
+    EXPECT_EQ(b.offset, 47u);
+    EXPECT_EQ(b.storedSize, 3u);
+    EXPECT_EQ(b.inflatedSize, 0u);
+    const FarcEntry& a = index.Entries()[1];
+    EXPECT_STREQ(a.name, "A.TXT");
+    EXPECT_EQ(a.offset, 42u);
+    EXPECT_EQ(a.storedSize, 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(farc.data()) + a.offset, a.storedSize), "hello");
+    EXPECT_EQ(index.Find("A.TXT"), 1);
+    EXPECT_EQ(index.Find("a.txt"), -1) << "member names match case-sensitively";
+    EXPECT_EQ(index.Find("b.bin"), 0);
+
+    // No entries at all: headerLength 4 holds only the skipped word.
+    Bytes empty(12, 0);
+    std::memcpy(&empty[0], "FArC", 4);
+    PutBe(empty, 4, 4);
+    FarcIndex none;
+    EXPECT_TRUE(none.Parse(empty.data(), empty.size(), empty.size()));
+    EXPECT_TRUE(none.Entries().empty());
+    // The magic in other letter case is not a farc archive.
+    Bytes lower = StoredFarc();
+    std::memcpy(&lower[0], "farc", 4);
+    EXPECT_FALSE(none.Parse(lower.data(), lower.size(), lower.size()));
+    EXPECT_TRUE(none.Entries().empty());
+}
+
+// Two sets, the strings first and the set table behind them; slot 0 holds set 9, slot 1 set 3,
+// whose sprites are listed against their id order and whose texture list is empty.
+Bytes SpriteDatabaseGolden() {
+    Bytes db(184, 0);
+    PutLe(db, 0, 2);   // setCount
+    PutLe(db, 4, 80);  // setTableOffset
+    PutText(db, 8, "HUD");
+    PutText(db, 12, "spr_hud");
+    PutText(db, 20, "Gauge");
+    PutText(db, 26, "Tex0");
+    PutText(db, 31, "MENU");
+    PutText(db, 36, "spr_menu");
+    PutText(db, 45, "Arrow");
+    PutText(db, 51, "Cursor");
+    // 80: set entries {setId, nameOffset, fileNameOffset, spriteListOffset, textureListOffset}
+    PutLe(db, 80, 9);
+    PutLe(db, 84, 8);
+    PutLe(db, 88, 12);
+    PutLe(db, 92, 120);
+    PutLe(db, 96, 136);
+    PutLe(db, 100, 3);
+    PutLe(db, 104, 31);
+    PutLe(db, 108, 36);
+    PutLe(db, 112, 152);
+    PutLe(db, 116, 176);
+    PutLe(db, 120, 1);  // set 9 sprites: {5, "Gauge"}
+    PutLe(db, 124, 128);
+    PutLe(db, 128, 5);
+    PutLe(db, 132, 20);
+    PutLe(db, 136, 1);  // set 9 textures: {0x10000, "Tex0"}
+    PutLe(db, 140, 144);
+    PutLe(db, 144, 0x10000);
+    PutLe(db, 148, 26);
+    PutLe(db, 152, 2);  // set 3 sprites: {7, "Cursor"}, {2, "Arrow"}
+    PutLe(db, 156, 160);
+    PutLe(db, 160, 7);
+    PutLe(db, 164, 51);
+    PutLe(db, 168, 2);
+    PutLe(db, 172, 45);
+    PutLe(db, 176, 0);  // set 3 textures: none
+    PutLe(db, 180, 0);
+    return db;
+}
+
+constexpr uint32_t Id(uint32_t set, uint32_t local) {
+    return (set << 17) | local;
+}
+
+TEST(Ui2dGolden, SpriteDatabaseSetsListsAndNames) {
+    const Bytes db = SpriteDatabaseGolden();
+    ASSERT_TRUE(SpriteDatabase_Parse(db.data(), db.size(), &SpriteDatabase_Get()));
+    EXPECT_EQ(SpriteDatabase_SlotOfSet(9), 0);
+    EXPECT_EQ(SpriteDatabase_SlotOfSet(3), 1);
+    EXPECT_EQ(SpriteDatabase_SlotOfSet(4), -1);
+    EXPECT_EQ(SpriteDatabase_SetOfSlot(1), 3);
+    const SpriteSetInfo* menu = SpriteDatabase_FindBySlot(1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->name, "MENU");
+    EXPECT_EQ(menu->fileName, "spr_menu");
+    EXPECT_EQ(menu->sprites.size(), 2u);
+    EXPECT_TRUE(menu->textures.empty());
+    const SpriteSetInfo* hud = SpriteDatabase_FindBySetId(9);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->name, "HUD");
+    EXPECT_EQ(hud->fileName, "spr_hud");
+    struct Case {
+        uint32_t id;
+        int32_t handle;
+        const char* name;
+    };
+    const Case sprites[] = {
+        {Id(3, 7), (1 << 17) | 0, "Cursor"},  // position in the file's list, not in id order
+        {Id(3, 2), (1 << 17) | 1, "Arrow"},
+        {Id(9, 5), (0 << 17) | 0, "Gauge"},
+        {Id(9, 6), -1, nullptr},
+        {Id(9, 0x10000), -1, nullptr},  // a texture id
+    };
+    for (const Case& c : sprites) {
+        EXPECT_EQ(SpriteDatabase_SpriteHandle(c.id), c.handle) << std::hex << c.id;
+        const char* name = SpriteDatabase_SpriteName(c.id);
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr) << std::hex << c.id;
+        } else {
+            EXPECT_STREQ(name, c.name) << std::hex << c.id;
+        }
+    }
+    EXPECT_EQ(SpriteDatabase_TextureHandle(Id(9, 0x10000)), 0);
+    EXPECT_STREQ(SpriteDatabase_TextureName(Id(9, 0x10000)), "Tex0");
+    EXPECT_EQ(SpriteDatabase_TextureHandle(Id(3, 0x10000)), -1);
+    SpriteDatabase_Clear(&SpriteDatabase_Get());
+}
+
+// sprite.bin: the offset table at 16 (not right behind the header), records in reverse order.
+TEST(Ui2dGolden, SpriteBinRecordsComeInTableOrder) {
+    Bytes bin(24 + 2 * 48, 0xEE);
+    PutLe(bin, 0, 0x12345678u);  // not read
+    PutLe(bin, 4, 2);            // spriteCount
+    PutLe(bin, 8, 16);           // tableOffset
+    PutLe(bin, 16, 72);          // record 0
+    PutLe(bin, 20, 24);          // record 1
+    auto record = [&](size_t at, uint32_t texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+        PutLe(bin, at, texture);
+        PutLe(bin, at + 28, x);
+        PutLe(bin, at + 32, y);
+        PutLe(bin, at + 36, w);
+        PutLe(bin, at + 40, h);
+    };
+    record(72, 1, 0x3F800000u, 0x40000000u, 0x41000000u, 0x41800000u);  // 1, 2, 8, 16
+    record(24, 0, 0x00000000u, 0x3F000000u, 0x42800000u, 0x43000000u);  // 0, 0.5, 64, 128
+    std::vector<SpriteRecord> records;
+    ASSERT_TRUE(SpriteSet_ParseSprites(bin.data(), bin.size(), &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].textureIndex, 1u);
+    EXPECT_EQ(records[0].x, 1.0f);
+    EXPECT_EQ(records[0].y, 2.0f);
+    EXPECT_EQ(records[0].width, 8.0f);
+    EXPECT_EQ(records[0].height, 16.0f);
+    EXPECT_EQ(records[1].textureIndex, 0u);
+    EXPECT_EQ(records[1].x, 0.0f);
+    EXPECT_EQ(records[1].y, 0.5f);
+    EXPECT_EQ(records[1].width, 64.0f);
+    EXPECT_EQ(records[1].height, 128.0f);
+}
+
+TEST(Ui2dGolden, TheWritersLayOutTheHandLaidBytes) {
+    // farc: entries and data in member order, data right behind the header, skipped word 1.
+    Bytes farc(48, 0);
+    std::memcpy(&farc[0], "FArc", 4);
+    PutBe(farc, 4, 32);
+    PutBe(farc, 8, 1);
+    PutText(farc, 12, "b.bin");
+    PutBe(farc, 18, 40);
+    PutBe(farc, 22, 3);
+    PutText(farc, 26, "A.TXT");
+    PutBe(farc, 32, 43);
+    PutBe(farc, 36, 5);
+    std::memcpy(&farc[40], "xyz", 3);
+    std::memcpy(&farc[43], "hello", 5);
+    EXPECT_EQ(ToBytes(testsupport::BuildFarc({{"b.bin", "xyz"}, {"A.TXT", "hello"}})), farc);
+
+    // sprite.bin: the table right behind the header, the six unread words 0xABAB000n, a zero tail.
+    Bytes bin(16 + 48, 0);
+    PutLe(bin, 4, 1);
+    PutLe(bin, 8, 12);
+    PutLe(bin, 12, 16);
+    PutLe(bin, 16, 1);
+    for (uint32_t i = 0; i < 6; ++i) PutLe(bin, 20 + 4 * i, 0xABAB0000u + i);
+    PutLe(bin, 44, 0x40000000u);
+    PutLe(bin, 48, 0x40400000u);
+    PutLe(bin, 52, 0x40800000u);
+    PutLe(bin, 56, 0x40A00000u);
+    EXPECT_EQ(ToBytes(testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}})), bin);
+
+    // sprdb.bin: the set table right behind the header, then per set its strings and lists.
+    Bytes db(83, 0);
+    PutLe(db, 0, 1);
+    PutLe(db, 4, 8);
+    PutLe(db, 8, 9);
+    PutLe(db, 12, 28);
+    PutLe(db, 16, 32);
+    PutLe(db, 20, 40);
+    PutLe(db, 24, 62);
+    PutText(db, 28, "HUD");
+    PutText(db, 32, "spr_hud");
+    PutLe(db, 40, 1);
+    PutLe(db, 44, 48);
+    PutLe(db, 48, 5);
+    PutLe(db, 52, 56);
+    PutText(db, 56, "Gauge");
+    PutLe(db, 62, 1);
+    PutLe(db, 66, 70);
+    PutLe(db, 70, 0x10000);
+    PutLe(db, 74, 78);
+    PutText(db, 78, "Tex0");
+    EXPECT_EQ(ToBytes(testsupport::BuildSpriteDatabase({{9, "HUD", "spr_hud", {{5, "Gauge"}}, {{0x10000, "Tex0"}}}})),
+              db);
+}
+
+}  // namespace ui2d_golden
