@@ -17,6 +17,7 @@
 #include "cabinet/gun/gun_mgr.h"
 #include "scenegfx/math/ka_random.h"
 #include "support/cabinet/gun_rig.h"
+#include "support/golden_bytes.h"
 
 using testsupport::GunRig;
 
@@ -26,16 +27,13 @@ namespace fs = std::filesystem;
 
 // Frame f's four generator states: scene float, scene integer, game float, game integer.
 uint64_t GoldenFrameState(int frame, int which) {
-    return 0x0102030405060700ull * static_cast<uint64_t>(which + 1) + static_cast<uint64_t>(0x10 * frame + which);
+    return 0x0102030405060700ull * static_cast<uint64_t>(which + 1) +
+           static_cast<uint64_t>(0x10 * frame + which);
 }
 
 // Frames 2 and 3 carry flag bits no recorder writes (0xF0 and every bit); frames 1 and 3 swing.
 constexpr uint8_t kFlags[4] = {0x01, 0x0E, 0xF0, 0xFF};
 constexpr float kSwing[4] = {0.0f, 1.5f, 0.0f, -0.25f};
-
-void PutDemoLe64(std::vector<uint8_t>& file, size_t at, uint64_t value) {
-    for (size_t i = 0; i < 8; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // "demodat%02x.bin", 164 bytes, little-endian, in the file order.
 std::vector<uint8_t> GoldenDemoFile() {
@@ -47,10 +45,10 @@ std::vector<uint8_t> GoldenDemoFile() {
     std::memcpy(&file[8], kFlags, 4);
     // 12: per frame the scene layer's float then integer state; 76: the game's
     for (int f = 0; f < 4; ++f) {
-        PutDemoLe64(file, 12 + 16 * static_cast<size_t>(f), GoldenFrameState(f, 0));
-        PutDemoLe64(file, 12 + 16 * static_cast<size_t>(f) + 8, GoldenFrameState(f, 1));
-        PutDemoLe64(file, 76 + 16 * static_cast<size_t>(f), GoldenFrameState(f, 2));
-        PutDemoLe64(file, 76 + 16 * static_cast<size_t>(f) + 8, GoldenFrameState(f, 3));
+        golden::Le64(file, 12 + 16 * static_cast<size_t>(f), GoldenFrameState(f, 0));
+        golden::Le64(file, 12 + 16 * static_cast<size_t>(f) + 8, GoldenFrameState(f, 1));
+        golden::Le64(file, 76 + 16 * static_cast<size_t>(f), GoldenFrameState(f, 2));
+        golden::Le64(file, 76 + 16 * static_cast<size_t>(f) + 8, GoldenFrameState(f, 3));
     }
     // 140: the eight bytes playback ignores
     const uint8_t kept[8] = {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
@@ -181,8 +179,8 @@ TEST_F(DemoGoldenTest, TheWritersLayTheBlockOutAsTheHandLaidFile) {
     fs::current_path(previous);
     ASSERT_EQ(written, 1);
     EXPECT_EQ(ReadDemoBytes(m_Folder / "DEMODAT00.BIN"), golden);
-    EXPECT_FALSE(fs::exists(m_Folder / "demodat00.bin") && !fs::equivalent(m_Folder / "demodat00.bin",
-                                                                              m_Folder / "DEMODAT00.BIN"))
+    EXPECT_FALSE(fs::exists(m_Folder / "demodat00.bin") &&
+                 !fs::equivalent(m_Folder / "demodat00.bin", m_Folder / "DEMODAT00.BIN"))
         << "a second file beside the first";
 }
 

@@ -12,30 +12,19 @@
 #include "framework/text/ml_text.h"
 #include "game/subtitle_window.h"
 #include "scenegfx/font/ka_font.h"
+#include "support/golden_bytes.h"
 
 namespace text_table_golden {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put(Bytes& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void Put16(Bytes& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutBytes(Bytes& bytes, size_t at, const Bytes& values) {
-    for (size_t i = 0; i < values.size(); ++i) bytes[at + i] = values[i];
-}
-
 void PutChunkHeader(Bytes& bytes, size_t at, const char* tag, uint32_t dataSize) {
-    PutBytes(bytes, at, {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1]), static_cast<uint8_t>(tag[2]),
-                         static_cast<uint8_t>(tag[3])});
-    Put(bytes, at + 4, dataSize);
-    Put(bytes, at + 8, 16);  // header size
-    Put(bytes, at + 12, 0);
+    golden::Run(bytes, at,
+                {static_cast<uint8_t>(tag[0]), static_cast<uint8_t>(tag[1]), static_cast<uint8_t>(tag[2]),
+                 static_cast<uint8_t>(tag[3])});
+    golden::Le32(bytes, at + 4, dataSize);
+    golden::Le32(bytes, at + 8, 16);  // header size
+    golden::Le32(bytes, at + 12, 0);
 }
 
 // Glyphs of 2 x 2 pixels, 8 bits each (alpha high nibble, luminance low nibble).
@@ -45,42 +34,42 @@ const Bytes kGlyphB = {0x11, 0x22, 0x33, 0x44};
 Bytes HandLaidTable() {
     Bytes t(244, 0);
     // 0: container header
-    PutBytes(t, 0, {'V', 'O', 'C', 'A'});
-    Put(t, 4, 212);  // data size: 244 - 16 - 16
-    Put(t, 8, 16);   // header size: no user header
+    golden::Run(t, 0, {'V', 'O', 'C', 'A'});
+    golden::Le32(t, 4, 212);  // data size: 244 - 16 - 16
+    golden::Le32(t, 8, 16);   // header size: no user header
     // 16: list table: one list of three entries, its entry table at 32
-    Put(t, 16, 1);
-    Put(t, 20, 0);
-    Put(t, 24, 32);
-    Put(t, 28, 3);
-    Put(t, 32, 172);  // entry 0: glyph header
-    Put(t, 36, 104);  // entry 1: glyph data
-    Put(t, 40, 44);   // entry 2: string table
+    golden::Le32(t, 16, 1);
+    golden::Le32(t, 20, 0);
+    golden::Le32(t, 24, 32);
+    golden::Le32(t, 28, 3);
+    golden::Le32(t, 32, 172);  // entry 0: glyph header
+    golden::Le32(t, 36, 104);  // entry 1: glyph data
+    golden::Le32(t, 40, 44);   // entry 2: string table
     // 44: the string table, two entries none of which ends in a 0 unit
     PutChunkHeader(t, 44, "MBUN", 42);
-    PutBytes(t, 60, {'M', 'B', 'U', 'N'});
-    Put(t, 76, 2);   // count
-    Put(t, 80, 0);   // entry 0 at 88 + 0
-    Put(t, 84, 6);   // entry 1 at 88 + 6
-    PutBytes(t, 88, {0xFF, 0xFE, 'A', 0x00, 'B', 0x00});
-    PutBytes(t, 94, {0xFF, 0xFE, 'B', 0x00, 'A', 0x00, 'B', 0x00});
+    golden::Run(t, 60, {'M', 'B', 'U', 'N'});
+    golden::Le32(t, 76, 2);  // count
+    golden::Le32(t, 80, 0);  // entry 0 at 88 + 0
+    golden::Le32(t, 84, 6);  // entry 1 at 88 + 6
+    golden::Run(t, 88, {0xFF, 0xFE, 'A', 0x00, 'B', 0x00});
+    golden::Run(t, 94, {0xFF, 0xFE, 'B', 0x00, 'A', 0x00, 'B', 0x00});
     // 104: glyph data: one bucket, chain A, B, end
     PutChunkHeader(t, 104, "GLDT", 52);
-    Put(t, 128, 24);  // data offset
-    Put(t, 136, 1);   // bucket count
-    Put(t, 140, 24);  // entry bytes
-    Put(t, 144, 0);   // bucket 0 at entry 0
-    Put(t, 148, 'A');
-    Put(t, 152, 16);
-    Put(t, 156, 'B');
-    Put(t, 160, 20);
+    golden::Le32(t, 128, 24);  // data offset
+    golden::Le32(t, 136, 1);   // bucket count
+    golden::Le32(t, 140, 24);  // entry bytes
+    golden::Le32(t, 144, 0);   // bucket 0 at entry 0
+    golden::Le32(t, 148, 'A');
+    golden::Le32(t, 152, 16);
+    golden::Le32(t, 156, 'B');
+    golden::Le32(t, 160, 20);
     // 172: glyph header
     PutChunkHeader(t, 172, "GLHD", 40);
-    Put16(t, 204, 2);  // height
-    Put16(t, 206, 2);  // width
-    Put(t, 216, 17);   // format
-    PutBytes(t, 220, kGlyphA);
-    PutBytes(t, 224, kGlyphB);
+    golden::Le16(t, 204, 2);   // height
+    golden::Le16(t, 206, 2);   // width
+    golden::Le32(t, 216, 17);  // format
+    golden::Run(t, 220, kGlyphA);
+    golden::Run(t, 224, kGlyphB);
     // 228: end chunk
     PutChunkHeader(t, 228, "EOFC", 0);
     return t;
@@ -91,7 +80,8 @@ std::u16string RowCodes(const MlText* text) {
     std::u16string codes;
     for (int32_t column = 0; column < 20; ++column) {
         const auto* cell = const_cast<MlText*>(text)->CellAt(column, 0);
-        if (cell != nullptr && cell->code != 0 && cell->code != ' ') codes.push_back(static_cast<char16_t>(cell->code));
+        if (cell != nullptr && cell->code != 0 && cell->code != ' ')
+            codes.push_back(static_cast<char16_t>(cell->code));
     }
     return codes;
 }
@@ -123,7 +113,8 @@ TEST(TextTableGolden, AHandLaidTableShowsItsUnterminatedLinesWithItsGlyphs) {
         const int32_t y0 = KaFont::CellRow(cell) * font->GetCacheCellSize();
         for (int32_t i = 0; i < 4; ++i) {
             const uint8_t v = (*c.glyph)[static_cast<size_t>(i)];
-            EXPECT_EQ(font->CacheTexel(x0 + i % 2, y0 + i / 2), static_cast<uint16_t>((v >> 4) * 17 << 8 | (v & 15) * 17))
+            EXPECT_EQ(font->CacheTexel(x0 + i % 2, y0 + i / 2),
+                      static_cast<uint16_t>((v >> 4) * 17 << 8 | (v & 15) * 17))
                 << c.code << " pixel " << i;
         }
     }
@@ -135,38 +126,38 @@ TEST(TextTableGolden, TheWriterLaysOutTheHandLaidBytes) {
     // Chunks in entry order, each on a multiple of 4; glyphs of format 8 (2 bytes each) hashed
     // into four buckets; the string terminated.
     Bytes t(264, 0);
-    PutBytes(t, 0, {'V', 'O', 'C', 'A'});
-    Put(t, 4, 232);
-    Put(t, 8, 16);
-    Put(t, 16, 1);
-    Put(t, 24, 32);
-    Put(t, 28, 3);
-    Put(t, 32, 44);
-    Put(t, 36, 96);
-    Put(t, 40, 200);
+    golden::Run(t, 0, {'V', 'O', 'C', 'A'});
+    golden::Le32(t, 4, 232);
+    golden::Le32(t, 8, 16);
+    golden::Le32(t, 16, 1);
+    golden::Le32(t, 24, 32);
+    golden::Le32(t, 28, 3);
+    golden::Le32(t, 32, 44);
+    golden::Le32(t, 36, 96);
+    golden::Le32(t, 40, 200);
     PutChunkHeader(t, 44, "GLHD", 36);
-    Put16(t, 76, 2);
-    Put16(t, 78, 2);
-    Put(t, 88, 8);
-    PutBytes(t, 92, {0x12, 0x34});  // 'A'
-    PutBytes(t, 94, {0x56, 0x70});  // 'B'
+    golden::Le16(t, 76, 2);
+    golden::Le16(t, 78, 2);
+    golden::Le32(t, 88, 8);
+    golden::Run(t, 92, {0x12, 0x34});  // 'A'
+    golden::Run(t, 94, {0x56, 0x70});  // 'B'
     PutChunkHeader(t, 96, "GLDT", 88);
-    Put(t, 120, 24);  // data offset
-    Put(t, 128, 4);   // buckets
-    Put(t, 132, 48);  // six entries
-    Put(t, 136, 0);   // bucket 0: entry 0, the end at once
-    Put(t, 140, 1);   // bucket 1 ('A' % 4): entry 1
-    Put(t, 144, 3);   // bucket 2 ('B' % 4): entry 3
-    Put(t, 148, 5);   // bucket 3: entry 5
-    Put(t, 160, 'A');
-    Put(t, 164, 16);
-    Put(t, 176, 'B');
-    Put(t, 180, 18);
+    golden::Le32(t, 120, 24);  // data offset
+    golden::Le32(t, 128, 4);   // buckets
+    golden::Le32(t, 132, 48);  // six entries
+    golden::Le32(t, 136, 0);   // bucket 0: entry 0, the end at once
+    golden::Le32(t, 140, 1);   // bucket 1 ('A' % 4): entry 1
+    golden::Le32(t, 144, 3);   // bucket 2 ('B' % 4): entry 3
+    golden::Le32(t, 148, 5);   // bucket 3: entry 5
+    golden::Le32(t, 160, 'A');
+    golden::Le32(t, 164, 16);
+    golden::Le32(t, 176, 'B');
+    golden::Le32(t, 180, 18);
     PutChunkHeader(t, 200, "MBUN", 32);
-    PutBytes(t, 216, {'M', 'B', 'U', 'N'});
-    Put(t, 232, 1);
-    Put(t, 236, 0);
-    PutBytes(t, 240, {0xFF, 0xFE, 'A', 0x00, 'B', 0x00, 0x00, 0x00});
+    golden::Run(t, 216, {'M', 'B', 'U', 'N'});
+    golden::Le32(t, 232, 1);
+    golden::Le32(t, 236, 0);
+    golden::Run(t, 240, {0xFF, 0xFE, 'A', 0x00, 'B', 0x00, 0x00, 0x00});
     PutChunkHeader(t, 248, "EOFC", 0);
     EXPECT_EQ(testsupport::SubtitleTable({u"AB"}, {{'A', {0x12, 0x34}}, {'B', {0x56, 0x70}}}, 2), t);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/farc_writer.h"
+#include "support/golden_bytes.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
 #include "ui2d/sprite/sprite_set.h"
@@ -16,34 +17,18 @@ namespace ui2d_golden {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutLe(Bytes& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutBe(Bytes& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void PutText(Bytes& bytes, size_t at, const char* text) {
-    std::memcpy(&bytes[at], text, std::strlen(text) + 1);
-}
-
-Bytes ToBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 // "FArc" with two members whose data lie in the other order, two bytes after the header.
 Bytes StoredFarc() {
     Bytes farc(50, 0);
     std::memcpy(&farc[0], "FArc", 4);
-    PutBe(farc, 4, 32);           // headerLength: bytes 8 to 39
-    PutBe(farc, 8, 0xDEADBEEFu);  // the word the reader skips
-    PutText(farc, 12, "b.bin");   // entry 0
-    PutBe(farc, 18, 47);
-    PutBe(farc, 22, 3);
-    PutText(farc, 26, "A.TXT");   // entry 1
-    PutBe(farc, 32, 42);
-    PutBe(farc, 36, 5);
+    golden::Be32(farc, 4, 32);           // headerLength: bytes 8 to 39
+    golden::Be32(farc, 8, 0xDEADBEEFu);  // the word the reader skips
+    golden::Text(farc, 12, "b.bin");     // entry 0
+    golden::Be32(farc, 18, 47);
+    golden::Be32(farc, 22, 3);
+    golden::Text(farc, 26, "A.TXT");  // entry 1
+    golden::Be32(farc, 32, 42);
+    golden::Be32(farc, 36, 5);
     std::memcpy(&farc[42], "hello", 5);
     std::memcpy(&farc[47], "xyz", 3);
     return farc;
@@ -73,7 +58,7 @@ TEST(Ui2dGolden, FarcEntriesInHeaderOrderWithTheirBigEndianFields) {
     // No entries at all: headerLength 4 holds only the skipped word.
     Bytes empty(12, 0);
     std::memcpy(&empty[0], "FArC", 4);
-    PutBe(empty, 4, 4);
+    golden::Be32(empty, 4, 4);
     FarcIndex none;
     EXPECT_TRUE(none.Parse(empty.data(), empty.size(), empty.size()));
     EXPECT_TRUE(none.Entries().empty());
@@ -88,43 +73,43 @@ TEST(Ui2dGolden, FarcEntriesInHeaderOrderWithTheirBigEndianFields) {
 // whose sprites are listed against their id order and whose texture list is empty.
 Bytes SpriteDatabaseGolden() {
     Bytes db(184, 0);
-    PutLe(db, 0, 2);   // setCount
-    PutLe(db, 4, 80);  // setTableOffset
-    PutText(db, 8, "HUD");
-    PutText(db, 12, "spr_hud");
-    PutText(db, 20, "Gauge");
-    PutText(db, 26, "Tex0");
-    PutText(db, 31, "MENU");
-    PutText(db, 36, "spr_menu");
-    PutText(db, 45, "Arrow");
-    PutText(db, 51, "Cursor");
+    golden::Le32(db, 0, 2);   // setCount
+    golden::Le32(db, 4, 80);  // setTableOffset
+    golden::Text(db, 8, "HUD");
+    golden::Text(db, 12, "spr_hud");
+    golden::Text(db, 20, "Gauge");
+    golden::Text(db, 26, "Tex0");
+    golden::Text(db, 31, "MENU");
+    golden::Text(db, 36, "spr_menu");
+    golden::Text(db, 45, "Arrow");
+    golden::Text(db, 51, "Cursor");
     // 80: set entries {setId, nameOffset, fileNameOffset, spriteListOffset, textureListOffset}
-    PutLe(db, 80, 9);
-    PutLe(db, 84, 8);
-    PutLe(db, 88, 12);
-    PutLe(db, 92, 120);
-    PutLe(db, 96, 136);
-    PutLe(db, 100, 3);
-    PutLe(db, 104, 31);
-    PutLe(db, 108, 36);
-    PutLe(db, 112, 152);
-    PutLe(db, 116, 176);
-    PutLe(db, 120, 1);  // set 9 sprites: {5, "Gauge"}
-    PutLe(db, 124, 128);
-    PutLe(db, 128, 5);
-    PutLe(db, 132, 20);
-    PutLe(db, 136, 1);  // set 9 textures: {0x10000, "Tex0"}
-    PutLe(db, 140, 144);
-    PutLe(db, 144, 0x10000);
-    PutLe(db, 148, 26);
-    PutLe(db, 152, 2);  // set 3 sprites: {7, "Cursor"}, {2, "Arrow"}
-    PutLe(db, 156, 160);
-    PutLe(db, 160, 7);
-    PutLe(db, 164, 51);
-    PutLe(db, 168, 2);
-    PutLe(db, 172, 45);
-    PutLe(db, 176, 0);  // set 3 textures: none
-    PutLe(db, 180, 0);
+    golden::Le32(db, 80, 9);
+    golden::Le32(db, 84, 8);
+    golden::Le32(db, 88, 12);
+    golden::Le32(db, 92, 120);
+    golden::Le32(db, 96, 136);
+    golden::Le32(db, 100, 3);
+    golden::Le32(db, 104, 31);
+    golden::Le32(db, 108, 36);
+    golden::Le32(db, 112, 152);
+    golden::Le32(db, 116, 176);
+    golden::Le32(db, 120, 1);  // set 9 sprites: {5, "Gauge"}
+    golden::Le32(db, 124, 128);
+    golden::Le32(db, 128, 5);
+    golden::Le32(db, 132, 20);
+    golden::Le32(db, 136, 1);  // set 9 textures: {0x10000, "Tex0"}
+    golden::Le32(db, 140, 144);
+    golden::Le32(db, 144, 0x10000);
+    golden::Le32(db, 148, 26);
+    golden::Le32(db, 152, 2);  // set 3 sprites: {7, "Cursor"}, {2, "Arrow"}
+    golden::Le32(db, 156, 160);
+    golden::Le32(db, 160, 7);
+    golden::Le32(db, 164, 51);
+    golden::Le32(db, 168, 2);
+    golden::Le32(db, 172, 45);
+    golden::Le32(db, 176, 0);  // set 3 textures: none
+    golden::Le32(db, 180, 0);
     return db;
 }
 
@@ -156,9 +141,7 @@ TEST(Ui2dGolden, SpriteDatabaseSetsListsAndNames) {
     };
     const Case sprites[] = {
         {Id(3, 7), (1 << 17) | 0, "Cursor"},  // position in the file's list, not in id order
-        {Id(3, 2), (1 << 17) | 1, "Arrow"},
-        {Id(9, 5), (0 << 17) | 0, "Gauge"},
-        {Id(9, 6), -1, nullptr},
+        {Id(3, 2), (1 << 17) | 1, "Arrow"},  {Id(9, 5), (0 << 17) | 0, "Gauge"}, {Id(9, 6), -1, nullptr},
         {Id(9, 0x10000), -1, nullptr},  // a texture id
     };
     for (const Case& c : sprites) {
@@ -179,17 +162,17 @@ TEST(Ui2dGolden, SpriteDatabaseSetsListsAndNames) {
 // sprite.bin: the offset table at 16 (not right behind the header), records in reverse order.
 TEST(Ui2dGolden, SpriteBinRecordsComeInTableOrder) {
     Bytes bin(24 + 2 * 48, 0xEE);
-    PutLe(bin, 0, 0x12345678u);  // not read
-    PutLe(bin, 4, 2);            // spriteCount
-    PutLe(bin, 8, 16);           // tableOffset
-    PutLe(bin, 16, 72);          // record 0
-    PutLe(bin, 20, 24);          // record 1
+    golden::Le32(bin, 0, 0x12345678u);  // not read
+    golden::Le32(bin, 4, 2);            // spriteCount
+    golden::Le32(bin, 8, 16);           // tableOffset
+    golden::Le32(bin, 16, 72);          // record 0
+    golden::Le32(bin, 20, 24);          // record 1
     auto record = [&](size_t at, uint32_t texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-        PutLe(bin, at, texture);
-        PutLe(bin, at + 28, x);
-        PutLe(bin, at + 32, y);
-        PutLe(bin, at + 36, w);
-        PutLe(bin, at + 40, h);
+        golden::Le32(bin, at, texture);
+        golden::Le32(bin, at + 28, x);
+        golden::Le32(bin, at + 32, y);
+        golden::Le32(bin, at + 36, w);
+        golden::Le32(bin, at + 40, h);
     };
     record(72, 1, 0x3F800000u, 0x40000000u, 0x41000000u, 0x41800000u);  // 1, 2, 8, 16
     record(24, 0, 0x00000000u, 0x3F000000u, 0x42800000u, 0x43000000u);  // 0, 0.5, 64, 128
@@ -212,53 +195,54 @@ TEST(Ui2dGolden, TheWritersLayOutTheHandLaidBytes) {
     // farc: entries and data in member order, data right behind the header, skipped word 1.
     Bytes farc(48, 0);
     std::memcpy(&farc[0], "FArc", 4);
-    PutBe(farc, 4, 32);
-    PutBe(farc, 8, 1);
-    PutText(farc, 12, "b.bin");
-    PutBe(farc, 18, 40);
-    PutBe(farc, 22, 3);
-    PutText(farc, 26, "A.TXT");
-    PutBe(farc, 32, 43);
-    PutBe(farc, 36, 5);
+    golden::Be32(farc, 4, 32);
+    golden::Be32(farc, 8, 1);
+    golden::Text(farc, 12, "b.bin");
+    golden::Be32(farc, 18, 40);
+    golden::Be32(farc, 22, 3);
+    golden::Text(farc, 26, "A.TXT");
+    golden::Be32(farc, 32, 43);
+    golden::Be32(farc, 36, 5);
     std::memcpy(&farc[40], "xyz", 3);
     std::memcpy(&farc[43], "hello", 5);
-    EXPECT_EQ(ToBytes(testsupport::BuildFarc({{"b.bin", "xyz"}, {"A.TXT", "hello"}})), farc);
+    EXPECT_EQ(golden::FromString(testsupport::BuildFarc({{"b.bin", "xyz"}, {"A.TXT", "hello"}})), farc);
 
     // sprite.bin: the table right behind the header, the six unread words 0xABAB000n, a zero tail.
     Bytes bin(16 + 48, 0);
-    PutLe(bin, 4, 1);
-    PutLe(bin, 8, 12);
-    PutLe(bin, 12, 16);
-    PutLe(bin, 16, 1);
-    for (uint32_t i = 0; i < 6; ++i) PutLe(bin, 20 + 4 * i, 0xABAB0000u + i);
-    PutLe(bin, 44, 0x40000000u);
-    PutLe(bin, 48, 0x40400000u);
-    PutLe(bin, 52, 0x40800000u);
-    PutLe(bin, 56, 0x40A00000u);
-    EXPECT_EQ(ToBytes(testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}})), bin);
+    golden::Le32(bin, 4, 1);
+    golden::Le32(bin, 8, 12);
+    golden::Le32(bin, 12, 16);
+    golden::Le32(bin, 16, 1);
+    for (uint32_t i = 0; i < 6; ++i) golden::Le32(bin, 20 + 4 * i, 0xABAB0000u + i);
+    golden::Le32(bin, 44, 0x40000000u);
+    golden::Le32(bin, 48, 0x40400000u);
+    golden::Le32(bin, 52, 0x40800000u);
+    golden::Le32(bin, 56, 0x40A00000u);
+    EXPECT_EQ(golden::FromString(testsupport::BuildSpriteBin({{1, 2, 3, 4, 5}})), bin);
 
     // sprdb.bin: the set table right behind the header, then per set its strings and lists.
     Bytes db(83, 0);
-    PutLe(db, 0, 1);
-    PutLe(db, 4, 8);
-    PutLe(db, 8, 9);
-    PutLe(db, 12, 28);
-    PutLe(db, 16, 32);
-    PutLe(db, 20, 40);
-    PutLe(db, 24, 62);
-    PutText(db, 28, "HUD");
-    PutText(db, 32, "spr_hud");
-    PutLe(db, 40, 1);
-    PutLe(db, 44, 48);
-    PutLe(db, 48, 5);
-    PutLe(db, 52, 56);
-    PutText(db, 56, "Gauge");
-    PutLe(db, 62, 1);
-    PutLe(db, 66, 70);
-    PutLe(db, 70, 0x10000);
-    PutLe(db, 74, 78);
-    PutText(db, 78, "Tex0");
-    EXPECT_EQ(ToBytes(testsupport::BuildSpriteDatabase({{9, "HUD", "spr_hud", {{5, "Gauge"}}, {{0x10000, "Tex0"}}}})),
+    golden::Le32(db, 0, 1);
+    golden::Le32(db, 4, 8);
+    golden::Le32(db, 8, 9);
+    golden::Le32(db, 12, 28);
+    golden::Le32(db, 16, 32);
+    golden::Le32(db, 20, 40);
+    golden::Le32(db, 24, 62);
+    golden::Text(db, 28, "HUD");
+    golden::Text(db, 32, "spr_hud");
+    golden::Le32(db, 40, 1);
+    golden::Le32(db, 44, 48);
+    golden::Le32(db, 48, 5);
+    golden::Le32(db, 52, 56);
+    golden::Text(db, 56, "Gauge");
+    golden::Le32(db, 62, 1);
+    golden::Le32(db, 66, 70);
+    golden::Le32(db, 70, 0x10000);
+    golden::Le32(db, 74, 78);
+    golden::Text(db, 78, "Tex0");
+    EXPECT_EQ(golden::FromString(testsupport::BuildSpriteDatabase(
+                  {{9, "HUD", "spr_hud", {{5, "Gauge"}}, {{0x10000, "Tex0"}}}})),
               db);
 }
 

@@ -62,11 +62,13 @@ const char16_t* MlBundleEntry(const void* bundle, int32_t index) {
 
 std::u16string MlBundleEntryText(const void* bundle, uint64_t size, int32_t index) {
     const uint8_t* bytes = static_cast<const uint8_t*>(bundle);
-    if (bytes == nullptr || size < kMlBundleTableStart || index < 0 || index >= MlBundleCount(bundle)) return {};
+    if (bytes == nullptr || size < kMlBundleTableStart || index < 0 || index >= MlBundleCount(bundle))
+        return {};
     const uint64_t count = MlBundleWord(bytes, 16);
     const uint64_t dataStart = kMlBundleTableStart + 4 * count;
     if (dataStart > size) return {};
-    const uint64_t start = dataStart + MlBundleWord(bytes, kMlBundleTableStart + 4 * static_cast<uint64_t>(index));
+    const uint64_t start =
+        dataStart + MlBundleWord(bytes, kMlBundleTableStart + 4 * static_cast<uint64_t>(index));
     uint64_t end = size;
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t other = dataStart + MlBundleWord(bytes, kMlBundleTableStart + 4 * i);

@@ -277,14 +277,14 @@ std::vector<uint8_t> StpaGoldenChunk(const char* tag, uint32_t transform, uint8_
     put(8, 48);                  // header size: the body starts at 48
     put(12, 0);                  // flags: not prepared
     put(16, transform);
-    put(28, 0x5A5A5A5Au);        // transformParam, not read
+    put(28, 0x5A5A5A5Au);           // transformParam, not read
     std::memset(&c[32], 0xEE, 16);  // header extension
     // Body at 48.
-    put(48 + 0, 3);   // record count
-    put(48 + 4, 40);  // record 0
-    put(48 + 8, 16);  // record 1
+    put(48 + 0, 3);    // record count
+    put(48 + 4, 40);   // record 0
+    put(48 + 8, 16);   // record 1
     put(48 + 12, 26);  // record 2, at an odd offset
-    put(48 + 16, 0);  // record 1: no values
+    put(48 + 16, 0);   // record 1: no values
     // 48 + 20: text 1 "" and one zero byte
     text(48 + 22, "Zz");
     put(48 + 26, 1);  // record 2: one value
@@ -365,8 +365,8 @@ TEST(QmxStpaGolden, TheWriterLaysOutTheHandLaidBytes) {
     put(32 + 16, 7);
     put(32 + 20, 0x3FC00000u);
     put(32 + 24, 0xFFFFFFFDu);
-    text(32 + 28, "gjstu");    // "first" raised by one
-    text(32 + 37, "tfdpoe");   // "second", after the terminator and three zero bytes
+    text(32 + 28, "gjstu");   // "first" raised by one
+    text(32 + 37, "tfdpoe");  // "second", after the terminator and three zero bytes
     put(32 + 44, 0);
     text(32 + 50, "pomz!uxp");  // "only two", after "" and one zero byte
     std::memcpy(&golden[96], "EOFC", 4);

@@ -9,23 +9,11 @@
 
 #include "datakit/font_writer.h"
 #include "scenegfx/font/ka_font.h"
+#include "support/golden_bytes.h"
 
 namespace ka_font_golden {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(Bytes& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutBytes(Bytes& bytes, size_t at, const Bytes& values) {
-    for (size_t i = 0; i < values.size(); ++i) bytes[at + i] = values[i];
-}
 
 KaFontBlob Blob(const Bytes& bytes) {
     return KaFontBlob{bytes.data(), bytes.size()};
@@ -42,24 +30,24 @@ constexpr uint16_t Intensity(uint32_t i) {
 // the glyph's packed 2 bytes; the rest of each stride is `pad`.
 Bytes PageGolden(uint8_t pad) {
     Bytes page(32 + 96 * 4, pad);
-    PutBytes(page, 0, Bytes(32, 0));
-    Put16(page, 14, 0x0000);  // flags
-    Put16(page, 16, 2);       // glyph height
-    Put16(page, 18, 2);       // glyph width
-    Put32(page, 28, 16);      // format
-    for (size_t code = 32; code < 128; ++code) PutBytes(page, 32 + 4 * (code - 32), {0x00, 0x00});
-    PutBytes(page, 164, {0xF3, 0x0C});  // 'A' at 32 + 4 x 33: rows (15, 3) and (0, 12)
-    PutBytes(page, 168, {0x50, 0x05});  // 'B' at 32 + 4 x 34: rows (5, 0) and (0, 5)
+    golden::Run(page, 0, Bytes(32, 0));
+    golden::Le16(page, 14, 0x0000);  // flags
+    golden::Le16(page, 16, 2);       // glyph height
+    golden::Le16(page, 18, 2);       // glyph width
+    golden::Le32(page, 28, 16);      // format
+    for (size_t code = 32; code < 128; ++code) golden::Run(page, 32 + 4 * (code - 32), {0x00, 0x00});
+    golden::Run(page, 164, {0xF3, 0x0C});  // 'A' at 32 + 4 x 33: rows (15, 3) and (0, 12)
+    golden::Run(page, 168, {0x50, 0x05});  // 'B' at 32 + 4 x 34: rows (5, 0) and (0, 5)
     return page;
 }
 
 // Proportional widths with the width bytes at `at`; 96 entries, code 32 is 5 wide, code 127 7.
 Bytes WidthsGolden(uint32_t at, size_t count) {
     Bytes widths(at + count, 0xEE);
-    PutBytes(widths, 0, {'K', 'F', 'P', 'R'});
-    Put32(widths, 4, 0);
-    Put32(widths, 8, at);
-    Put32(widths, 12, 0);
+    golden::Run(widths, 0, {'K', 'F', 'P', 'R'});
+    golden::Le32(widths, 4, 0);
+    golden::Le32(widths, 8, at);
+    golden::Le32(widths, 12, 0);
     for (size_t i = 0; i < count; ++i) widths[at + i] = 3;
     widths[at + 0] = 5;
     widths[at + count - 1] = 7;
@@ -91,10 +79,10 @@ TEST(KaFontGolden, PageImageGlyphsSitOnePageStrideApart) {
 TEST(KaFontGolden, ExtendedPageWithWidthsAtTheirOwnOffset) {
     // 8 x 1 glyphs of 1 bit: the page stride is one byte. Flag bits other than 1 are not read.
     Bytes page(32 + 224, 0);
-    Put16(page, 14, 0x8003);
-    Put16(page, 16, 1);
-    Put16(page, 18, 8);
-    Put32(page, 28, 2);
+    golden::Le16(page, 14, 0x8003);
+    golden::Le16(page, 16, 1);
+    golden::Le16(page, 18, 8);
+    golden::Le32(page, 28, 2);
     page[32 + 1] = 0xA0;  // code 33: pixels 0 and 2
     const Bytes widths = WidthsGolden(40, 224);
     KaFont font(Blob(page), {}, {}, Blob(widths));
@@ -127,30 +115,30 @@ const Bytes kGEAA4 = {0x81, 0x42, 0x24, 0x18};
 // only its first two glyphs.
 Bytes CacheSourceGolden() {
     Bytes source(56, 0);
-    Put16(source, 16, 4);   // glyph height
-    Put16(source, 18, 8);   // glyph width
-    Put32(source, 20, 48);  // first kanji table
-    Put32(source, 24, 40);  // second kanji table
-    Put32(source, 28, 2);   // format
-    PutBytes(source, 32, kG8140);
-    PutBytes(source, 36, kG8141);
-    PutBytes(source, 40, kG9040);
-    PutBytes(source, 44, kG9041);
-    PutBytes(source, 48, kG8890);
-    PutBytes(source, 52, kG8891);
+    golden::Le16(source, 16, 4);   // glyph height
+    golden::Le16(source, 18, 8);   // glyph width
+    golden::Le32(source, 20, 48);  // first kanji table
+    golden::Le32(source, 24, 40);  // second kanji table
+    golden::Le32(source, 28, 2);   // format
+    golden::Run(source, 32, kG8140);
+    golden::Run(source, 36, kG8141);
+    golden::Run(source, 40, kG9040);
+    golden::Run(source, 44, kG9041);
+    golden::Run(source, 48, kG8890);
+    golden::Run(source, 52, kG8891);
     return source;
 }
 
 // Two pairs, the second's glyph first.
 Bytes PairListGolden() {
     Bytes pairs(40, 0);
-    Put32(pairs, 4, 16);       // byte size of the pairs
-    Put32(pairs, 16, 0xEAA4);  // pair 0: glyph at 16 + 20
-    Put32(pairs, 20, 20);
-    Put32(pairs, 24, 0x8480);  // pair 1: glyph at 16 + 16
-    Put32(pairs, 28, 16);
-    PutBytes(pairs, 32, kG8480);
-    PutBytes(pairs, 36, kGEAA4);
+    golden::Le32(pairs, 4, 16);       // byte size of the pairs
+    golden::Le32(pairs, 16, 0xEAA4);  // pair 0: glyph at 16 + 20
+    golden::Le32(pairs, 20, 20);
+    golden::Le32(pairs, 24, 0x8480);  // pair 1: glyph at 16 + 16
+    golden::Le32(pairs, 28, 16);
+    golden::Run(pairs, 32, kG8480);
+    golden::Run(pairs, 36, kGEAA4);
     return pairs;
 }
 
@@ -179,8 +167,8 @@ TEST(KaFontGolden, CacheSourceTablesAndPairsAreFoundWhereverTheyLie) {
     };
     const Case cases[] = {
         {0x8140, &kG8140}, {0x8141, &kG8141}, {0x8890, &kG8890}, {0x8891, &kG8891}, {0x9040, &kG9040},
-        {0x9041, &kG9041}, {0x8480, &kG8480}, {0xEAA4, &kGEAA4},
-        {0x8240, nullptr},  // first table index 192: past the source
+        {0x9041, &kG9041}, {0x8480, &kG8480}, {0xEAA4, &kGEAA4}, {0x8240, nullptr},  // first table index 192:
+                                                                                     // past the source
         {0xEAA5, nullptr},  // in no table and no pair
     };
     for (const Case& c : cases) {
@@ -202,30 +190,30 @@ const Bytes kGB = {0x11, 0x22, 0x33, 0x44};
 // Glyphs C, A, B at header offsets 16, 20, 24 (from 16).
 Bytes HashedHeaderGolden() {
     Bytes header(44, 0);
-    Put16(header, 16, 2);   // height
-    Put16(header, 18, 2);   // width
-    Put32(header, 28, 17);  // format
-    PutBytes(header, 32, kGC);
-    PutBytes(header, 36, kGA);
-    PutBytes(header, 40, kGB);
+    golden::Le16(header, 16, 2);   // height
+    golden::Le16(header, 18, 2);   // width
+    golden::Le32(header, 28, 17);  // format
+    golden::Run(header, 32, kGC);
+    golden::Run(header, 36, kGA);
+    golden::Run(header, 40, kGB);
     return header;
 }
 
 // Two buckets behind eight bytes of padding; bucket 1's chain (A, C) comes before bucket 0's (B).
 Bytes HashedTableGolden() {
     Bytes table(80, 0);
-    Put32(table, 8, 32);   // data offset
-    Put32(table, 16, 2);   // bucket count
-    Put32(table, 20, 40);  // entry bytes: five entries
-    Put32(table, 32, 3);   // bucket 0 starts at entry 3
-    Put32(table, 36, 0);   // bucket 1 at entry 0
-    Put32(table, 40, 'A');  // entry 0
-    Put32(table, 44, 20);
-    Put32(table, 48, 'C');  // entry 1
-    Put32(table, 52, 16);
+    golden::Le32(table, 8, 32);    // data offset
+    golden::Le32(table, 16, 2);    // bucket count
+    golden::Le32(table, 20, 40);   // entry bytes: five entries
+    golden::Le32(table, 32, 3);    // bucket 0 starts at entry 3
+    golden::Le32(table, 36, 0);    // bucket 1 at entry 0
+    golden::Le32(table, 40, 'A');  // entry 0
+    golden::Le32(table, 44, 20);
+    golden::Le32(table, 48, 'C');  // entry 1
+    golden::Le32(table, 52, 16);
     // entry 2 at 56: zero, the end of bucket 1's chain
-    Put32(table, 64, 'B');  // entry 3
-    Put32(table, 68, 24);
+    golden::Le32(table, 64, 'B');  // entry 3
+    golden::Le32(table, 68, 24);
     // entry 4 at 72: zero
     return table;
 }
@@ -244,7 +232,8 @@ TEST(KaFontGolden, HashedSourceChainsInAnyOrder) {
         int32_t code;
         const Bytes* glyph;
     };
-    const Case cases[] = {{'A', &kGA}, {'B', &kGB}, {'C', &kGC}, {'D', nullptr}, {'E', nullptr}, {0x3000, nullptr}};
+    const Case cases[] = {{'A', &kGA},    {'B', &kGB},    {'C', &kGC},
+                          {'D', nullptr}, {'E', nullptr}, {0x3000, nullptr}};
     for (const Case& c : cases) {
         const int32_t cell = font.PrepareCharAlt(c.code);
         if (c.glyph == nullptr) {
@@ -273,44 +262,45 @@ TEST(KaFontGolden, TheWriterLaysOutTheHandLaidBytes) {
 
     // Cache source: the whole first table of 480 glyphs, then the first kanji table, the second.
     Bytes source(32 + 480 * 4 + 8 + 8, 0);
-    Put16(source, 16, 4);
-    Put16(source, 18, 8);
-    Put32(source, 20, 1952);
-    Put32(source, 24, 1960);
-    Put32(source, 28, 2);
-    PutBytes(source, 32, kG8140);
-    PutBytes(source, 36, kG8141);
-    PutBytes(source, 1952, kG8890);
-    PutBytes(source, 1956, kG8891);
-    PutBytes(source, 1960, kG9040);
-    PutBytes(source, 1964, kG9041);
-    EXPECT_EQ(testsupport::MakeCacheSource(8, 4, 2, {kG8140, kG8141}, {kG8890, kG8891}, {kG9040, kG9041}), source);
+    golden::Le16(source, 16, 4);
+    golden::Le16(source, 18, 8);
+    golden::Le32(source, 20, 1952);
+    golden::Le32(source, 24, 1960);
+    golden::Le32(source, 28, 2);
+    golden::Run(source, 32, kG8140);
+    golden::Run(source, 36, kG8141);
+    golden::Run(source, 1952, kG8890);
+    golden::Run(source, 1956, kG8891);
+    golden::Run(source, 1960, kG9040);
+    golden::Run(source, 1964, kG9041);
+    EXPECT_EQ(testsupport::MakeCacheSource(8, 4, 2, {kG8140, kG8141}, {kG8890, kG8891}, {kG9040, kG9041}),
+              source);
 
     // Pair list: pairs and glyphs in the same order.
     Bytes pairs(40, 0);
-    Put32(pairs, 4, 16);
-    Put32(pairs, 16, 0x8480);
-    Put32(pairs, 20, 16);
-    Put32(pairs, 24, 0xEAA4);
-    Put32(pairs, 28, 20);
-    PutBytes(pairs, 32, kG8480);
-    PutBytes(pairs, 36, kGEAA4);
+    golden::Le32(pairs, 4, 16);
+    golden::Le32(pairs, 16, 0x8480);
+    golden::Le32(pairs, 20, 16);
+    golden::Le32(pairs, 24, 0xEAA4);
+    golden::Le32(pairs, 28, 20);
+    golden::Run(pairs, 32, kG8480);
+    golden::Run(pairs, 36, kGEAA4);
     EXPECT_EQ(testsupport::MakePairList({{0x8480, kG8480}, {0xEAA4, kGEAA4}}), pairs);
 
     // Hashed source: the glyphs in the order given, the table right behind its 24-byte head with
     // the chains in bucket order.
     Bytes table(72, 0);
-    Put32(table, 8, 24);
-    Put32(table, 16, 2);
-    Put32(table, 20, 40);
-    Put32(table, 24, 0);  // bucket 0 at entry 0
-    Put32(table, 28, 2);  // bucket 1 at entry 2
-    Put32(table, 32, 'B');
-    Put32(table, 36, 24);
-    Put32(table, 48, 'C');
-    Put32(table, 52, 16);
-    Put32(table, 56, 'A');
-    Put32(table, 60, 20);
+    golden::Le32(table, 8, 24);
+    golden::Le32(table, 16, 2);
+    golden::Le32(table, 20, 40);
+    golden::Le32(table, 24, 0);  // bucket 0 at entry 0
+    golden::Le32(table, 28, 2);  // bucket 1 at entry 2
+    golden::Le32(table, 32, 'B');
+    golden::Le32(table, 36, 24);
+    golden::Le32(table, 48, 'C');
+    golden::Le32(table, 52, 16);
+    golden::Le32(table, 56, 'A');
+    golden::Le32(table, 60, 20);
     const testsupport::HashedSource written =
         testsupport::MakeHashedSource(2, 2, 17, 2, {{'C', kGC}, {'A', kGA}, {'B', kGB}});
     EXPECT_EQ(written.header, HashedHeaderGolden());

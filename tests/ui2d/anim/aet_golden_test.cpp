@@ -9,6 +9,7 @@
 
 #include "datakit/aet_writer.h"
 #include "game/memory_category.h"
+#include "support/golden_bytes.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/anim/aet_format.h"
 #include "ui2d/anim/aet_relocate.h"
@@ -17,47 +18,35 @@ namespace aet_golden {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put(Bytes& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutText(Bytes& bytes, size_t at, const char* text) {
-    std::memcpy(&bytes[at], text, std::strlen(text) + 1);
-}
-
-Bytes ToBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 Bytes DatabaseGolden() {
     Bytes db(112, 0);
-    Put(db, 0, 2);   // setCount
-    Put(db, 4, 40);  // set table
-    PutText(db, 8, "Title");
-    PutText(db, 14, "ttl");
-    PutText(db, 18, "S_A");
-    PutText(db, 22, "S_B");
-    PutText(db, 26, "Menu");
-    PutText(db, 31, "mnu");
+    golden::Le32(db, 0, 2);   // setCount
+    golden::Le32(db, 4, 40);  // set table
+    golden::Text(db, 8, "Title");
+    golden::Text(db, 14, "ttl");
+    golden::Text(db, 18, "S_A");
+    golden::Text(db, 22, "S_B");
+    golden::Text(db, 26, "Menu");
+    golden::Text(db, 31, "mnu");
     // 40: {set id, name, file name, value, scene list}
-    Put(db, 40, 300);
-    Put(db, 44, 8);
-    Put(db, 48, 14);
-    Put(db, 52, 0xFFFFFFFFu);
-    Put(db, 56, 80);
-    Put(db, 60, 12);
-    Put(db, 64, 26);
-    Put(db, 68, 31);
-    Put(db, 72, 7);
-    Put(db, 76, 104);
-    Put(db, 80, 2);  // set 300: scenes 9 "S_B" then 1 "S_A"
-    Put(db, 84, 88);
-    Put(db, 88, 9);
-    Put(db, 92, 22);
-    Put(db, 96, 1);
-    Put(db, 100, 18);
-    Put(db, 104, 0);  // set 12: no scenes
-    Put(db, 108, 0);
+    golden::Le32(db, 40, 300);
+    golden::Le32(db, 44, 8);
+    golden::Le32(db, 48, 14);
+    golden::Le32(db, 52, 0xFFFFFFFFu);
+    golden::Le32(db, 56, 80);
+    golden::Le32(db, 60, 12);
+    golden::Le32(db, 64, 26);
+    golden::Le32(db, 68, 31);
+    golden::Le32(db, 72, 7);
+    golden::Le32(db, 76, 104);
+    golden::Le32(db, 80, 2);  // set 300: scenes 9 "S_B" then 1 "S_A"
+    golden::Le32(db, 84, 88);
+    golden::Le32(db, 88, 9);
+    golden::Le32(db, 92, 22);
+    golden::Le32(db, 96, 1);
+    golden::Le32(db, 100, 18);
+    golden::Le32(db, 104, 0);  // set 12: no scenes
+    golden::Le32(db, 108, 0);
     return db;
 }
 
@@ -101,73 +90,73 @@ TEST(AetGolden, DatabaseSetsAndScenesInBothIndexes) {
 // records lie behind the things that point at them reversed: names first, the scene table last.
 Bytes AetBinGolden() {
     Bytes bin(296, 0);
-    Put(bin, 0, 1);     // sceneCount
-    Put(bin, 4, 292);   // scene table
-    PutText(bin, 8, "Lay");
-    PutText(bin, 12, "Mk");
+    golden::Le32(bin, 0, 1);    // sceneCount
+    golden::Le32(bin, 4, 292);  // scene table
+    golden::Text(bin, 8, "Lay");
+    golden::Text(bin, 12, "Mk");
     // 16: AetMarker {frame 5, name, id 77}
-    Put(bin, 16, 0x40A00000u);
-    Put(bin, 20, 12);
-    Put(bin, 24, 77);
+    golden::Le32(bin, 16, 0x40A00000u);
+    golden::Le32(bin, 20, 12);
+    golden::Le32(bin, 24, 77);
     // 28: AetLayer
-    Put(bin, 28, 8);             // name
-    Put(bin, 32, 42);            // id
-    Put(bin, 36, 0x00000000u);   // start frame 0
-    Put(bin, 40, 0x41F00000u);   // end frame 30
-    Put(bin, 44, 0x00000000u);   // offset frame 0
-    Put(bin, 48, 0x3F800000u);   // rate 1
-    bin[52] = 0x03;              // flags: visible, stepped
-    bin[54] = 3;                 // quality: filtered
-    bin[55] = 1;                 // type: video
-    Put(bin, 56, 192);           // source: the video
-    Put(bin, 60, 0);             // no parent
-    Put(bin, 64, 1);             // markerCount
-    Put(bin, 68, 16);            // markers
-    Put(bin, 72, 80);            // transform
-    Put(bin, 76, 0);             // no curve block
+    golden::Le32(bin, 28, 8);            // name
+    golden::Le32(bin, 32, 42);           // id
+    golden::Le32(bin, 36, 0x00000000u);  // start frame 0
+    golden::Le32(bin, 40, 0x41F00000u);  // end frame 30
+    golden::Le32(bin, 44, 0x00000000u);  // offset frame 0
+    golden::Le32(bin, 48, 0x3F800000u);  // rate 1
+    bin[52] = 0x03;                      // flags: visible, stepped
+    bin[54] = 3;                         // quality: filtered
+    bin[55] = 1;                         // type: video
+    golden::Le32(bin, 56, 192);          // source: the video
+    golden::Le32(bin, 60, 0);            // no parent
+    golden::Le32(bin, 64, 1);            // markerCount
+    golden::Le32(bin, 68, 16);           // markers
+    golden::Le32(bin, 72, 80);           // transform
+    golden::Le32(bin, 76, 0);            // no curve block
     // 80: AetTransform
-    bin[80] = 5;                 // blend mode
-    bin[82] = 1;                 // mask mode
-    Put(bin, 100, 1);            // position x: one key, 12.5
-    Put(bin, 104, 152);
-    Put(bin, 108, 2);            // position y: keys at 0 and 10
-    Put(bin, 112, 156);
-    Put(bin, 124, 1);            // scale x
-    Put(bin, 128, 180);
-    Put(bin, 132, 1);            // scale y
-    Put(bin, 136, 184);
-    Put(bin, 140, 1);            // opacity
-    Put(bin, 144, 188);
-    Put(bin, 152, 0x41480000u);  // 12.5
-    Put(bin, 156, 0x00000000u);  // frames 0, 10; then (value, slope) (0, 0), (100, 0)
-    Put(bin, 160, 0x41200000u);
-    Put(bin, 172, 0x42C80000u);
-    Put(bin, 180, 0x3F800000u);  // 1
-    Put(bin, 184, 0x40000000u);  // 2
-    Put(bin, 188, 0x3F000000u);  // 0.5
+    bin[80] = 5;                // blend mode
+    bin[82] = 1;                // mask mode
+    golden::Le32(bin, 100, 1);  // position x: one key, 12.5
+    golden::Le32(bin, 104, 152);
+    golden::Le32(bin, 108, 2);  // position y: keys at 0 and 10
+    golden::Le32(bin, 112, 156);
+    golden::Le32(bin, 124, 1);  // scale x
+    golden::Le32(bin, 128, 180);
+    golden::Le32(bin, 132, 1);  // scale y
+    golden::Le32(bin, 136, 184);
+    golden::Le32(bin, 140, 1);  // opacity
+    golden::Le32(bin, 144, 188);
+    golden::Le32(bin, 152, 0x41480000u);  // 12.5
+    golden::Le32(bin, 156, 0x00000000u);  // frames 0, 10; then (value, slope) (0, 0), (100, 0)
+    golden::Le32(bin, 160, 0x41200000u);
+    golden::Le32(bin, 172, 0x42C80000u);
+    golden::Le32(bin, 180, 0x3F800000u);  // 1
+    golden::Le32(bin, 184, 0x40000000u);  // 2
+    golden::Le32(bin, 188, 0x3F000000u);  // 0.5
     // 192: AetVideo {colour, width 64, height 32, rate 1, one source}
     bin[192] = 0xFF;
     bin[193] = 0x80;
     bin[196] = 64;
     bin[198] = 32;
-    Put(bin, 200, 0x3F800000u);
-    Put(bin, 204, 1);
-    Put(bin, 208, 212);
-    Put(bin, 212, 0x00120005u);  // 212: AetVideoSource: sprite id, then 16 bytes not read
+    golden::Le32(bin, 200, 0x3F800000u);
+    golden::Le32(bin, 204, 1);
+    golden::Le32(bin, 208, 212);
+    golden::Le32(bin, 212, 0x00120005u);  // 212: AetVideoSource: sprite id, then 16 bytes not read
     // 232: AetComposition {1 layer at 28}
-    Put(bin, 232, 1);
-    Put(bin, 236, 28);
+    golden::Le32(bin, 232, 1);
+    golden::Le32(bin, 236, 28);
     // 240: AetScene
-    Put(bin, 240, 0x00000000u);  // start frame 0
-    Put(bin, 244, 0x42700000u);  // end frame 60
-    Put(bin, 248, 0x42700000u);  // 60 frames a second
-    Put(bin, 256, 1280);
-    Put(bin, 260, 720);
-    Put(bin, 268, 1);            // compositionCount
-    Put(bin, 272, 232);
-    Put(bin, 276, 1);            // videoCount
-    Put(bin, 280, 192);
-    Put(bin, 292, 240);          // 292: the scene table
+    golden::Le32(bin, 240, 0x00000000u);  // start frame 0
+    golden::Le32(bin, 244, 0x42700000u);  // end frame 60
+    golden::Le32(bin, 248, 0x42700000u);  // 60 frames a second
+    golden::Le32(bin, 256, 1280);
+    golden::Le32(bin, 260, 720);
+    golden::Le32(bin, 268, 1);  // compositionCount
+    golden::Le32(bin, 272, 232);
+    golden::Le32(bin, 276, 1);  // videoCount
+    golden::Le32(bin, 280, 192);
+    golden::Le32(bin, 292, 240);  // 292: the scene table
     return bin;
 }
 
@@ -175,7 +164,8 @@ Bytes AetBinGolden() {
 class AetArenaCopy {
 public:
     explicit AetArenaCopy(const Bytes& bytes) : m_Size(bytes.size()) {
-        m_Block = static_cast<uint8_t*>(MemCat_Alloc(MEMC_SYS, static_cast<uint32_t>(bytes.size()), "golden"));
+        m_Block =
+            static_cast<uint8_t*>(MemCat_Alloc(MEMC_SYS, static_cast<uint32_t>(bytes.size()), "golden"));
         if (m_Block != nullptr) std::memcpy(m_Block, bytes.data(), bytes.size());
     }
     ~AetArenaCopy() { MemCat_Free(MEMC_SYS, m_Block); }
@@ -243,45 +233,45 @@ TEST(AetGolden, TheWriterLaysOutTheHandLaidBytes) {
     // aetdb.bin: the set table behind the header, then per set its strings, list and scenes, each
     // record on a multiple of 4.
     Bytes db(54, 0);
-    Put(db, 0, 1);
-    Put(db, 4, 8);
-    Put(db, 8, 4);
-    Put(db, 12, 28);
-    Put(db, 16, 32);
-    Put(db, 20, 9);
-    Put(db, 24, 36);
-    PutText(db, 28, "A");
-    PutText(db, 32, "f");
-    Put(db, 36, 1);
-    Put(db, 40, 44);
-    Put(db, 44, 2);
-    Put(db, 48, 52);
-    PutText(db, 52, "s");
-    EXPECT_EQ(ToBytes(testsupport::BuildAetDatabase({{4, "A", "f", 9, {{2, "s"}}}})), db);
+    golden::Le32(db, 0, 1);
+    golden::Le32(db, 4, 8);
+    golden::Le32(db, 8, 4);
+    golden::Le32(db, 12, 28);
+    golden::Le32(db, 16, 32);
+    golden::Le32(db, 20, 9);
+    golden::Le32(db, 24, 36);
+    golden::Text(db, 28, "A");
+    golden::Text(db, 32, "f");
+    golden::Le32(db, 36, 1);
+    golden::Le32(db, 40, 44);
+    golden::Le32(db, 44, 2);
+    golden::Le32(db, 48, 52);
+    golden::Text(db, 52, "s");
+    EXPECT_EQ(golden::FromString(testsupport::BuildAetDatabase({{4, "A", "f", 9, {{2, "s"}}}})), db);
 
     // aet.bin: header, scene table, the scene, its thirteen curves (the first a constant 0.5), the
     // compositions, and the further table of 16 bytes.
     Bytes bin(196, 0);
-    Put(bin, 0, 1);
-    Put(bin, 4, 8);
-    Put(bin, 8, 12);
-    Put(bin, 12, 0x00000000u);
-    Put(bin, 16, 0x42700000u);
-    Put(bin, 20, 0x42700000u);
-    Put(bin, 28, 1280);
-    Put(bin, 32, 720);
-    Put(bin, 36, 64);   // curves
-    Put(bin, 40, 1);    // compositionCount
-    Put(bin, 44, 172);  // compositions
-    Put(bin, 60, 180);  // further table
-    Put(bin, 64, 1);    // curve 0: one key
-    Put(bin, 68, 168);
-    Put(bin, 168, 0x3F000000u);
+    golden::Le32(bin, 0, 1);
+    golden::Le32(bin, 4, 8);
+    golden::Le32(bin, 8, 12);
+    golden::Le32(bin, 12, 0x00000000u);
+    golden::Le32(bin, 16, 0x42700000u);
+    golden::Le32(bin, 20, 0x42700000u);
+    golden::Le32(bin, 28, 1280);
+    golden::Le32(bin, 32, 720);
+    golden::Le32(bin, 36, 64);   // curves
+    golden::Le32(bin, 40, 1);    // compositionCount
+    golden::Le32(bin, 44, 172);  // compositions
+    golden::Le32(bin, 60, 180);  // further table
+    golden::Le32(bin, 64, 1);    // curve 0: one key
+    golden::Le32(bin, 68, 168);
+    golden::Le32(bin, 168, 0x3F000000u);
     testsupport::AetSceneSpec scene;
     scene.width = 1280;
     scene.height = 720;
     scene.compositions.resize(1);
-    EXPECT_EQ(ToBytes(testsupport::BuildAetBin({scene}).bytes), bin);
+    EXPECT_EQ(golden::FromString(testsupport::BuildAetBin({scene}).bytes), bin);
 }
 
 }  // namespace aet_golden
