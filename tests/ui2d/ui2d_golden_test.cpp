@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/farc_writer.h"
+#include "support/framework/print_capture.h"
 #include "support/golden_bytes.h"
 #include "ui2d/file/farc_index.h"
 #include "ui2d/sprite/sprite_database.h"
@@ -156,6 +157,26 @@ TEST(Ui2dGolden, SpriteDatabaseSetsListsAndNames) {
     EXPECT_EQ(SpriteDatabase_TextureHandle(Id(9, 0x10000)), 0);
     EXPECT_STREQ(SpriteDatabase_TextureName(Id(9, 0x10000)), "Tex0");
     EXPECT_EQ(SpriteDatabase_TextureHandle(Id(3, 0x10000)), -1);
+    SpriteDatabase_Clear(&SpriteDatabase_Get());
+}
+
+// The largest set id (11 bits) and sprite local id (16 bits) translate; one past the set id bits
+// is refused.
+TEST(Ui2dGolden, SpriteDatabaseTakesTheLargestIds) {
+    Bytes db = SpriteDatabaseGolden();
+    golden::Le32(db, 80, 0x7FF);    // slot 0's set id
+    golden::Le32(db, 128, 0xFFFF);  // its sprite's local id
+    ASSERT_TRUE(SpriteDatabase_Parse(db.data(), db.size(), &SpriteDatabase_Get()));
+    EXPECT_EQ(SpriteDatabase_SlotOfSet(0x7FF), 0);
+    EXPECT_EQ(SpriteDatabase_SpriteHandle(Id(0x7FF, 0xFFFF)), 0);
+    EXPECT_STREQ(SpriteDatabase_SpriteName(Id(0x7FF, 0xFFFF)), "Gauge");
+    EXPECT_EQ(SpriteDatabase_TextureHandle(Id(0x7FF, 0x10000)), 0);
+    SpriteDatabase_Clear(&SpriteDatabase_Get());
+    golden::Le32(db, 80, 0x800);
+    testsupport::PrintCapture capture;
+    EXPECT_FALSE(SpriteDatabase_Parse(db.data(), db.size(), &SpriteDatabase_Get()));
+    EXPECT_NE(capture.Text().find("set id"), std::string::npos) << capture.Text();
+    EXPECT_EQ(SpriteDatabase_SlotOfSet(3), -1) << "a refused file leaves the database empty";
     SpriteDatabase_Clear(&SpriteDatabase_Get());
 }
 
