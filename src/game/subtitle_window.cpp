@@ -85,6 +85,7 @@ bool CFont::BindTable(const void* table, uint64_t size) {
     FreeTable();
     m_Copy = copy;
     m_StringTable = parts.strings.data;
+    m_StringTableSize = parts.strings.size;
     return true;
 }
 
@@ -92,6 +93,7 @@ void CFont::FreeTable() {
     App_Free(m_Copy);
     m_Copy = nullptr;
     m_StringTable = nullptr;
+    m_StringTableSize = 0;
 }
 
 void CFont::Setup(int32_t columns, int32_t rows, float xFactor, float yFactor) {
@@ -119,14 +121,8 @@ int32_t CFont::GetStringCount() const { return m_StringTable != nullptr ? MlBund
 
 void CFont::SetText(int32_t index) {
     if (m_Text == nullptr || index < 0 || index >= GetStringCount()) return;
-    // Entries may sit at odd offsets: the grid reads an aligned copy.
-    const auto* units = reinterpret_cast<const uint8_t*>(MlBundleEntry(m_StringTable, index));
-    std::u16string text;
-    for (char16_t unit = 0;; units += sizeof unit) {
-        std::memcpy(&unit, units, sizeof unit);
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
+    // An aligned copy, ended where the entry ends.
+    const std::u16string text = MlBundleEntryText(m_StringTable, m_StringTableSize, index);
     m_Text->SetString(text.c_str());
     uint32_t width = 0, height = 0;
     App_GetDisplayModeSize(&width, &height);

@@ -51,6 +51,7 @@ private:
     float m_Top = 0.0f;
     float m_OffsetY = 0.0f;
     const void* m_StringTable = nullptr;
+    uint64_t m_StringTableSize = 0;
     void* m_Copy = nullptr;
     int32_t m_Style = 0;
 };

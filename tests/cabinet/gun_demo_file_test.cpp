@@ -100,26 +100,19 @@ TEST_F(DemoFileTest, WrongSizesAndMissingFilesAreRefusedWithAMessage) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
-TEST_F(DemoFileTest, FlagBitsAndSwingValuesNoRecordingHasAreRefused) {
+TEST_F(DemoFileTest, SwingValuesThatAreNotNumbersAreRefused) {
     struct Case {
         size_t offset;  // file order
-        std::vector<uint8_t> bytes;
+        float value;
         const char* message;
     };
-    auto floatBytes = [](float value) {
-        std::vector<uint8_t> bytes(4);
-        std::memcpy(bytes.data(), &value, 4);
-        return bytes;
-    };
     const Case cases[] = {
-        {8 + 2, {0x10}, "frame 2's flags 0x10"},
-        {8 + 0, {0x81}, "frame 0's flags 0x81"},
-        {148 + 4, floatBytes(std::numeric_limits<float>::quiet_NaN()), "frame 1's swing"},
-        {148 + 12, floatBytes(-std::numeric_limits<float>::infinity()), "frame 3's swing"},
+        {148 + 4, std::numeric_limits<float>::quiet_NaN(), "frame 1's swing"},
+        {148 + 12, -std::numeric_limits<float>::infinity(), "frame 3's swing"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> damaged = m_File;
-        std::copy(c.bytes.begin(), c.bytes.end(), damaged.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        std::memcpy(damaged.data() + c.offset, &c.value, 4);
         GunDemoBlock block{};
         std::string error;
         EXPECT_FALSE(GunDemoFile_Parse(damaged.data(), damaged.size(), &block, &error)) << c.message;

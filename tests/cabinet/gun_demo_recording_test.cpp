@@ -227,9 +227,10 @@ TEST_F(DemoRecordingTest, BadRecordingsAreRefusedWithAMessageAndTheModeStays) {
              return longer;
          }(),
          "this one 493 bytes"},
-        {with(GUN_DEMO_BLOCK_SIZE + 8 + 1, {0x30}), "block 1 (frames 4 to 7): frame 1's flags 0x30"},
+        {with(GUN_DEMO_BLOCK_SIZE + 148 + 4, nanSwing), "block 1 (frames 4 to 7): frame 1's swing"},
         {with(2 * GUN_DEMO_BLOCK_SIZE + 148 + 8, nanSwing), "block 2 (frames 8 to 11): frame 2's swing"},
-        {std::vector<uint8_t>((kGunDemoRecordingMaxBlocks + 1) * GUN_DEMO_BLOCK_SIZE, 0), "at most 54000 blocks"},
+        {std::vector<uint8_t>((kGunDemoRecordingMaxBlocks + 1) * GUN_DEMO_BLOCK_SIZE, 0),
+         "at most 54000 blocks"},
     };
     for (const Case& c : cases) {
         std::vector<GunDemoBlock> blocks(1);

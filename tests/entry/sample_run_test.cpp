@@ -341,18 +341,10 @@ TEST(SampleData, SubtitleSetsOpenAsTheTextWindowsOpenThem) {
         EXPECT_EQ(font.GetTextCharHeight(), 32) << name;
         std::set<char16_t> characters;
         for (int32_t line = 0; line < MlBundleCount(parts.strings.data); ++line) {
-            const char16_t* text = MlBundleEntry(parts.strings.data, line);
-            ASSERT_NE(text, nullptr) << name << " line " << line;
-            uint16_t first = 0;
-            std::memcpy(&first, text, sizeof first);
-            EXPECT_NE(first, 0) << name << " line " << line << " is empty";
-            const auto* units = reinterpret_cast<const uint8_t*>(text);
-            for (size_t at = sizeof(char16_t);; at += sizeof(char16_t)) {
-                char16_t unit = 0;
-                std::memcpy(&unit, units + at, sizeof unit);
-                if (unit == 0) break;
-                characters.insert(unit);
-            }
+            const std::u16string text = MlBundleEntryText(parts.strings.data, parts.strings.size, line);
+            ASSERT_GE(text.size(), 2u) << name << " line " << line << " is empty";
+            EXPECT_EQ(text[0], 0xFEFF) << name << " line " << line;
+            characters.insert(text.begin() + 1, text.end());
         }
         // Every character a line holds has a glyph, and the glyph's ink lies within the step the
         // text grid takes for that character (its width table less 3), so letters never overlap.

@@ -233,6 +233,61 @@ void CountArchiveLoad(uint32_t, void*) {
     ++g_ArchiveLoads;
 }
 
+// A "FArC" archive laid out by hand (big-endian fields): a gzip member and a stored one in it,
+// their data in the other order behind a byte of padding.
+std::string HandLaidCompressedFarc() {
+    const uint8_t bytes[] = {
+        'F',  'A',  'r',  'C',                                // 0: magic
+        0x00, 0x00, 0x00, 0x27,                               // 4: headerLength 39
+        0xFF, 0xFF, 0xFF, 0xFF,                               // 8: skipped word
+        'h',  'i',  '.',  'T',  'X',  'T',  0x00,             // 12: entry 0
+        0x00, 0x00, 0x00, 0x34,                               // 19: offset 52
+        0x00, 0x00, 0x00, 0x19,                               // 23: storedSize 25
+        0x00, 0x00, 0x00, 0x02,                               // 27: inflatedSize 2
+        'R',  'a',  'w',  0x00,                               // 31: entry 1
+        0x00, 0x00, 0x00, 0x30,                               // 35: offset 48
+        0x00, 0x00, 0x00, 0x04,                               // 39: storedSize 4
+        0x00, 0x00, 0x00, 0x00,                               // 43: inflatedSize 0: stored
+        0x00,                                                 // 47: padding
+        'r',  'a',  'w',  '!',                                // 48: Raw
+        0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,       // 52: gzip header
+        0x00, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h',  'i',  // 62: one stored deflate block
+        0xAC, 0x2A, 0x93, 0xD8,                               // 69: CRC-32 of "hi"
+        0x02, 0x00, 0x00, 0x00,                               // 73: inflated size
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
+TEST_F(FileLayerTest, AHandLaidCompressedArchiveLoadsItsMembers) {
+    const std::string path = m_Dir.Write("golden.farc", HandLaidCompressedFarc());
+    for (bool keepWhole : {true, false}) {
+        SCOPED_TRACE(keepWhole);
+        ForgetArchive();
+        File packed;
+        File raw;
+        File otherCase;
+        ASSERT_TRUE(packed.RequestLoad(path.c_str(), "hi.TXT", MEMC_SYS, keepWhole));
+        ASSERT_TRUE(raw.RequestLoad(path.c_str(), "Raw", MEMC_SYS, keepWhole));
+        ASSERT_TRUE(otherCase.RequestLoad(path.c_str(), "hi.txt", MEMC_SYS, keepWhole));
+        Pump(packed);
+        Pump(raw);
+        Pump(otherCase);
+        EXPECT_EQ(Contents(packed), "hi");
+        EXPECT_EQ(Contents(raw), "raw!");
+        EXPECT_EQ(otherCase.GetState(), kFileFailed) << "member names match case-sensitively";
+        const FarcIndex& index = FileManager_Get()->archiveIndex;
+        ASSERT_EQ(index.Entries().size(), 2u);
+        EXPECT_EQ(index.Entries()[0].offset, 52u);
+        EXPECT_EQ(index.Entries()[0].storedSize, 25u);
+        EXPECT_EQ(index.Entries()[0].inflatedSize, 2u);
+        EXPECT_EQ(index.Entries()[1].offset, 48u);
+        EXPECT_EQ(index.Entries()[1].inflatedSize, 0u);
+        packed.Release();
+        raw.Release();
+        otherCase.Release();
+    }
+}
+
 TEST_F(FileLayerTest, ArchivesAreSharedByMembersAndReopenedWhenTheyAlternate) {
     const std::string a = m_Dir.Write("a.farc", BuildFarc({{"x", "from a"}, {"y", "a again"}}));
     const std::string b = m_Dir.Write("b.farc", BuildFarc({{"x", "from b"}}));

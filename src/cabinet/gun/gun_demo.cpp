@@ -8,6 +8,7 @@
 #include "cabinet/gun/gun_demo_recording.h"
 #include "cabinet/gun/gun_mgr.h"
 #include "framework/base/vo_debug.h"
+#include "platform/win32/host_path.h"
 #include "scenegfx/font/ka_debug_text.h"
 #include "scenegfx/math/ka_random.h"
 
@@ -156,11 +157,11 @@ int32_t GunMgr_WriteDemoFiles() {
     char name[32];
     for (int32_t i = 0; i < kDemoMarkerLimit; ++i) {
         std::snprintf(name, sizeof(name), "demodat%02x.txt", i);
-        std::FILE* existing = std::fopen(name, "rb");
+        std::FILE* existing = std::fopen(win32::ResolveHostPath(name).c_str(), "rb");
         if (existing == nullptr) break;
         std::fclose(existing);
     }
-    std::FILE* marker = std::fopen(name, "wb");
+    std::FILE* marker = std::fopen(win32::ResolveHostPath(name).c_str(), "wb");
     if (marker == nullptr) {
         VoPrintError("GunMgr: cannot create %s", name);
         return -1;
@@ -171,7 +172,7 @@ int32_t GunMgr_WriteDemoFiles() {
         const GunDemoSlot& data = mgr->m_DemoSlots[slot];
         if (data.aim == nullptr) continue;
         std::snprintf(name, sizeof(name), "demodat%02x.bin", slot);
-        std::FILE* file = std::fopen(name, "wb");
+        std::FILE* file = std::fopen(win32::ResolveHostPath(name).c_str(), "wb");
         if (file == nullptr) {
             VoPrintError("GunMgr: cannot write %s", name);
             return -1;

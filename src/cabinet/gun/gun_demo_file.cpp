@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/host_path.h"
+
 namespace {
 
 // Offsets of the parts in the block layout and in the file order.
@@ -23,7 +25,6 @@ constexpr DemoPart kDemoParts[] = {
 };
 constexpr size_t kBlockFlags = 8;
 constexpr size_t kBlockSwing = 12;
-constexpr uint8_t kDemoFlagBits = 0x0F;
 
 float SwingValue(const GunDemoBlock& block, int32_t frame) {
     const size_t at = kBlockSwing + static_cast<size_t>(frame) * 4;
@@ -45,14 +46,6 @@ bool GunDemoFile_Parse(const uint8_t* data, size_t size, GunDemoBlock* block, st
     GunDemoBlock parsed{};
     for (const DemoPart& part : kDemoParts) std::memcpy(parsed.data() + part.block, data + part.file, part.size);
     for (int32_t frame = 0; frame < GUN_DEMO_FRAMES; ++frame) {
-        const uint8_t flags = parsed[kBlockFlags + static_cast<size_t>(frame)];
-        if ((flags & ~kDemoFlagBits) != 0) {
-            char text[96];
-            std::snprintf(text, sizeof(text), "frame %d's flags 0x%02x hold bits a recording does not have", frame,
-                          flags);
-            *error = text;
-            return false;
-        }
         if (!std::isfinite(SwingValue(parsed, frame))) {
             *error = "frame " + std::to_string(frame) + "'s swing value is not a finite number";
             return false;
@@ -67,7 +60,7 @@ void GunDemoFile_Format(const GunDemoBlock& block, uint8_t out[GUN_DEMO_BLOCK_SI
 }
 
 bool GunDemoFile_Read(const std::string& path, GunDemoBlock* block, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(win32::ResolveHostPath(path).c_str(), "rb");
     if (file == nullptr) {
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

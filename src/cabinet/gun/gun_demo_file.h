@@ -19,12 +19,13 @@
 
 using GunDemoBlock = std::array<uint8_t, GUN_DEMO_BLOCK_SIZE>;
 
-// A file's bytes into the block layout (the one GunMgr_RegisterDemoData takes). False with a
-// message for a wrong size, flag bits the recorder does not write, or a swing value that is not a
-// finite number.
+// A file's bytes into the block layout (the one GunMgr_RegisterDemoData takes). Flag bits above
+// the four a frame has are kept and ignored by playback. False with a message for a wrong size or
+// a swing value that is not a finite number.
 bool GunDemoFile_Parse(const uint8_t* data, size_t size, GunDemoBlock* block, std::string* error);
 // A block in the registered layout into the file order.
 void GunDemoFile_Format(const GunDemoBlock& block, uint8_t out[GUN_DEMO_BLOCK_SIZE]);
+// The path goes through win32::ResolveHostPath (backslashes, letter case).
 bool GunDemoFile_Read(const std::string& path, GunDemoBlock* block, std::string* error);
 
 // Plays a block's four frames into the first player's game input through the import record,

@@ -10,6 +10,7 @@
 #include "app/exec_options.h"
 #include "cabinet/gun/game_random.h"
 #include "framework/base/vo_debug.h"
+#include "platform/win32/host_path.h"
 #include "scenegfx/math/ka_random.h"
 
 namespace {
@@ -61,7 +62,8 @@ bool GunDemoRecording_Parse(const uint8_t* data, size_t size, std::vector<GunDem
 }
 
 bool GunDemoRecording_Read(const std::string& path, std::vector<GunDemoBlock>* blocks, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(win32::ResolveHostPath(path).c_str(), "rb"), std::fclose);
     if (file == nullptr) {
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

@@ -70,7 +70,7 @@ bool QmxStpa::Check() const {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = Load(m_Body + 4 + 4 * i);
         const uint64_t offset = prepared ? uint64_t{entry} - base : entry;
-        if ((prepared && entry < base) || offset % 4 != 0 || offset + 4 > size ||
+        if ((prepared && entry < base) || offset + 4 > size ||
             offset + 4 + uint64_t{Load(m_Body + offset)} * 4 > size) {
             QmxLogPrintf("QmxStpa: record %u lies outside the chunk\n", i);
             return false;

@@ -41,15 +41,6 @@ bool MlBundleCheck(const void* bundle, uint64_t size) {
                            static_cast<unsigned long long>(i));
             return false;
         }
-        uint64_t at = start + 2;
-        for (;; at += 2) {
-            if (at + 2 > size) {
-                VoPrintWarning("MlBundle: entry %llu has no terminator.\n", static_cast<unsigned long long>(i));
-                return false;
-            }
-            std::memcpy(&unit, bytes + at, 2);
-            if (unit == 0) break;
-        }
     }
     return true;
 }
@@ -67,4 +58,28 @@ const char16_t* MlBundleEntry(const void* bundle, int32_t index) {
     if (index < 0 || static_cast<uint32_t>(index) >= count) return nullptr;
     uint64_t offset = MlBundleWord(bytes, kMlBundleTableStart + 4 * static_cast<uint64_t>(index));
     return reinterpret_cast<const char16_t*>(bytes + kMlBundleTableStart + 4 * static_cast<uint64_t>(count) + offset);
+}
+
+std::u16string MlBundleEntryText(const void* bundle, uint64_t size, int32_t index) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(bundle);
+    if (bytes == nullptr || size < kMlBundleTableStart || index < 0 || index >= MlBundleCount(bundle))
+        return {};
+    const uint64_t count = MlBundleWord(bytes, 16);
+    const uint64_t dataStart = kMlBundleTableStart + 4 * count;
+    if (dataStart > size) return {};
+    const uint64_t start =
+        dataStart + MlBundleWord(bytes, kMlBundleTableStart + 4 * static_cast<uint64_t>(index));
+    uint64_t end = size;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t other = dataStart + MlBundleWord(bytes, kMlBundleTableStart + 4 * i);
+        if (other > start && other < end) end = other;
+    }
+    std::u16string text;
+    for (uint64_t at = start; at + 2 <= end; at += 2) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + at, 2);
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    return text;
 }

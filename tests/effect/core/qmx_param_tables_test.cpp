@@ -264,4 +264,115 @@ TEST(QmxSrpa, GlobalSetAndRefusals) {
     EXPECT_NE(log.Text().find("QmxSrpa:"), std::string::npos);
 }
 
+// An "STPA" chunk laid out by hand: a 48-byte header (16 bytes of extension), records out of
+// order, one at an odd offset, three zero bytes between two texts; texts raised by `shift`.
+std::vector<uint8_t> StpaGoldenChunk(const char* tag, uint32_t transform, uint8_t shift) {
+    std::vector<uint8_t> c(48 + 72 + 32, 0);
+    auto put = [&](size_t at, uint32_t v) { testsupport::WriteWord(c, at, v); };
+    auto text = [&](size_t at, const char* t) {
+        for (; *t != 0; ++t, ++at) c[at] = static_cast<uint8_t>(*t + shift);
+    };
+    std::memcpy(&c[0], tag, 4);  // tag in reading order
+    put(4, 72);                  // body size
+    put(8, 48);                  // header size: the body starts at 48
+    put(12, 0);                  // flags: not prepared
+    put(16, transform);
+    put(28, 0x5A5A5A5Au);           // transformParam, not read
+    std::memset(&c[32], 0xEE, 16);  // header extension
+    // Body at 48.
+    put(48 + 0, 3);    // record count
+    put(48 + 4, 40);   // record 0
+    put(48 + 8, 16);   // record 1
+    put(48 + 12, 26);  // record 2, at an odd offset
+    put(48 + 16, 0);   // record 1: no values
+    // 48 + 20: text 1 "" and one zero byte
+    text(48 + 22, "Zz");
+    put(48 + 26, 1);  // record 2: one value
+    put(48 + 30, 0xFFFFFFFEu);
+    text(48 + 34, "t");
+    text(48 + 37, "u");
+    put(48 + 40, 3);  // record 0: three values
+    put(48 + 44, 7);
+    put(48 + 48, 0x3FC00000u);  // 1.5f
+    put(48 + 52, 0xFFFFFFFDu);
+    text(48 + 56, "first");
+    // 48 + 61: terminator and three zero bytes
+    text(48 + 65, "second");
+    // 48 + 71: terminator; the end chunk at 120
+    std::memcpy(&c[120], "EOFC", 4);
+    put(124, 0);
+    put(128, 32);
+    return c;
+}
+
+TEST(QmxStpaGolden, AHandLaidChunkReadsFieldByField) {
+    testsupport::EffectHeap heap;
+    for (uint32_t transform : {0u, 1u}) {
+        SCOPED_TRACE(transform);
+        ArenaImage image(StpaGoldenChunk("STPA", transform, transform != 0 ? QMX_STPA_TEXT_SHIFT : 0));
+        auto* chunk = image.at<QmxChunkHeader>(0);
+        QmxStpa stpa(chunk, image.size());
+        ASSERT_FALSE(stpa.IsFailed());
+        EXPECT_EQ(chunk->flags, 1u);
+        EXPECT_EQ(stpa.GetRecordCount(), 3u);
+        EXPECT_EQ(stpa.GetRecord(0), image.data() + 48 + 40);
+        EXPECT_EQ(stpa.GetRecord(1), image.data() + 48 + 16);
+        EXPECT_EQ(stpa.GetRecord(2), image.data() + 48 + 26);
+        EXPECT_EQ(stpa.GetValueCount(0), 3u);
+        EXPECT_EQ(stpa.GetValueCount(1), 0u);
+        EXPECT_EQ(stpa.GetValueCount(2), 1u);
+        EXPECT_EQ(stpa.GetInt(0, 0, 0), 7);
+        EXPECT_FLOAT_EQ(stpa.GetFloat(0, 1, 0.0f), 1.5f);
+        EXPECT_EQ(stpa.GetInt(0, 2, 0), -3);
+        EXPECT_FLOAT_EQ(stpa.GetFloat(0, 5, 2.5f), 2.5f);
+        EXPECT_EQ(stpa.GetInt(1, 0, 11), 11);
+        EXPECT_EQ(stpa.GetInt(2, 0, 0), -2);
+        EXPECT_STREQ(stpa.GetText(0), "first");
+        EXPECT_STREQ(stpa.GetText2(0), "second");
+        EXPECT_STREQ(stpa.GetText(1), "");
+        EXPECT_STREQ(stpa.GetText2(1), "Zz");
+        EXPECT_STREQ(stpa.GetText(2), "t");
+        EXPECT_STREQ(stpa.GetText2(2), "u");
+        EXPECT_EQ(stpa.SetInt(2, 0, 99), 1);
+        EXPECT_EQ(testsupport::ReadWord(image.bytes(), 48 + 30), 99u) << "written in place, unaligned";
+    }
+}
+
+TEST(QmxStpaGolden, ATagInAnotherLetterCaseIsAnotherChunk) {
+    testsupport::EffectHeap heap;
+    testsupport::LogCapture log;
+    ArenaImage image(StpaGoldenChunk("stpa", 0, 0));
+    QmxStpa stpa(image.at<QmxChunkHeader>(0), image.size());
+    EXPECT_TRUE(stpa.IsFailed());
+    EXPECT_EQ(stpa.GetRecordCount(), 0u);
+    EXPECT_STREQ(stpa.GetText(0), "");
+}
+
+TEST(QmxStpaGolden, TheWriterLaysOutTheHandLaidBytes) {
+    // kRecords as the fixture writer lays them out: 32-byte header, records aligned to 4, the body
+    // padded to 16, the end chunk.
+    std::vector<uint8_t> golden(32 + 64 + 32, 0);
+    auto put = [&](size_t at, uint32_t v) { testsupport::WriteWord(golden, at, v); };
+    auto text = [&](size_t at, const char* t) { std::memcpy(&golden[at], t, std::strlen(t)); };
+    std::memcpy(&golden[0], "STPA", 4);
+    put(4, 64);
+    put(8, 32);
+    put(16, 1);  // texts transformed
+    put(32 + 0, 2);
+    put(32 + 4, 12);
+    put(32 + 8, 44);
+    put(32 + 12, 3);
+    put(32 + 16, 7);
+    put(32 + 20, 0x3FC00000u);
+    put(32 + 24, 0xFFFFFFFDu);
+    text(32 + 28, "gjstu");   // "first" raised by one
+    text(32 + 37, "tfdpoe");  // "second", after the terminator and three zero bytes
+    put(32 + 44, 0);
+    text(32 + 50, "pomz!uxp");  // "only two", after "" and one zero byte
+    std::memcpy(&golden[96], "EOFC", 4);
+    put(104, 32);
+    ASSERT_EQ(QMX_STPA_TEXT_SHIFT, 1);
+    EXPECT_EQ(StpaFile(kRecords, true), golden);
+}
+
 }  // namespace

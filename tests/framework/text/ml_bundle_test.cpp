@@ -58,10 +58,20 @@ TEST(MlBundle, DamagedBundlesAreRefused) {
         void (*damage)(std::vector<uint8_t>&);
     };
     const Case cases[] = {
-        {"count past the size", [](std::vector<uint8_t>& b) { b[16] = 0xFF; b[17] = 0xFF; b[18] = 0xFF; b[19] = 0x7F; }},
-        {"offset past the size", [](std::vector<uint8_t>& b) { b[24] = 0xF0; b[25] = 0xFF; }},
+        {"count past the size",
+         [](std::vector<uint8_t>& b) {
+             b[16] = 0xFF;
+             b[17] = 0xFF;
+             b[18] = 0xFF;
+             b[19] = 0x7F;
+         }},
+        {"offset past the size",
+         [](std::vector<uint8_t>& b) {
+             b[24] = 0xF0;
+             b[25] = 0xFF;
+         }},
         {"no mark", [](std::vector<uint8_t>& b) { b[28] = 0; }},
-        {"no terminator", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); }},
+        {"mark past the size", [](std::vector<uint8_t>& b) { b.resize(29); }},
         {"shorter than the header", [](std::vector<uint8_t>& b) { b.resize(12); }},
     };
     for (const Case& c : cases) {
@@ -87,7 +97,8 @@ TEST(MlBundle, MutatedAndTruncatedCopiesNeverReadOutside) {
         if (size > 0) std::memcpy(copy, bytes.data(), size);
         if (MlBundleCheck(copy, size)) {
             MlText grid(6, 2, &font);
-            for (int32_t i = 0; i < MlBundleCount(copy); ++i) grid.PrintWide(MlBundleEntry(copy, i));
+            for (int32_t i = 0; i < MlBundleCount(copy); ++i)
+                grid.PrintWide(MlBundleEntryText(copy, size, i).c_str());
         }
         delete[] copy;
     }

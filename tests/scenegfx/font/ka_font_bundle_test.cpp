@@ -71,7 +71,7 @@ TEST(KaFontBundle, MissingPartsAndDamagedTablesAreRefusedWithAMessage) {
     noStrings[0].pop_back();
     auto badStrings = lists;
     std::vector<uint8_t> mbun = testsupport::MakeMbun({u"AB"});
-    mbun.resize(mbun.size() - 2);  // the last string loses its terminator
+    mbun[24] = 0;  // the string (at 20 + 4) loses its byte-order mark
     badStrings[0][2] = testsupport::MakeChunk("MBUN", mbun);
     auto badGlyphs = lists;
     badGlyphs[0][1] = testsupport::MakeChunk("GLDT", std::vector<uint8_t>(8, 0xFF));
@@ -81,7 +81,7 @@ TEST(KaFontBundle, MissingPartsAndDamagedTablesAreRefusedWithAMessage) {
     };
     const Case cases[] = {
         {"no string table", MakeBundle(noStrings)},
-        {"string table without terminator", MakeBundle(badStrings)},
+        {"string table without mark", MakeBundle(badStrings)},
         {"glyph data too short", MakeBundle(badGlyphs)},
         {"not a container", std::vector<uint8_t>(64, 0x41)},
         {"empty", {}},

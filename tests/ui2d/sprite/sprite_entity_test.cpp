@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/screen_layout.h"
+#include "scenegfx/env/ka_env.h"
 #include "scenegfx/texture/ka_texture.h"
 #include "sprite_draw_fixture.h"
 #include "ui2d/sprite/spr_draw_common.h"
