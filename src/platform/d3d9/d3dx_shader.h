@@ -161,6 +161,7 @@ private:
         // each register and the registers of one matrix (4 for vectors).
         bool isSampler = false;
         bool isMatrix = false;
+        bool isRowMajor = false;
         UINT first = 0;
         UINT registers = 0;
         UINT columns = 4;
