@@ -8,7 +8,6 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 #include "platform/d3d9/d3dx_hlsl.h"
@@ -73,12 +72,19 @@ private:
 std::string D3dxMessages(const std::string& log) {
     std::istringstream lines(log);
     std::string line;
-    static const std::regex located(R"(^ERROR: (.*):(\d+): (.*)$)");
-    std::smatch m;
     while (std::getline(lines, line)) {
         if (line.rfind("ERROR: ", 0) != 0) continue;
-        if (std::regex_match(line, m, located)) return m[1].str() + "(" + m[2].str() + "): error: " + m[3].str() + "\n";
-        return "error: " + line.substr(7) + "\n";
+        const std::string rest = line.substr(7);
+        // "name:12: text": the first colon followed by digits and a colon ends the name.
+        for (size_t colon = rest.find(':'); colon != std::string::npos; colon = rest.find(':', colon + 1)) {
+            size_t end = colon + 1;
+            while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end]))) ++end;
+            if (end > colon + 1 && end + 1 < rest.size() && rest[end] == ':' && rest[end + 1] == ' ') {
+                return rest.substr(0, colon) + "(" + rest.substr(colon + 1, end - colon - 1) + "): error: " +
+                       rest.substr(end + 2) + "\n";
+            }
+        }
+        return "error: " + rest + "\n";
     }
     std::string text = log.empty() ? "the shader does not compile" : log;
     for (char& c : text) {
@@ -87,16 +93,64 @@ std::string D3dxMessages(const std::string& log) {
     return "error: " + text + "\n";
 }
 
-// `name [n] : SEMANTIC : register(c4)` declarations of the preprocessed text.
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+size_t SkipSpaceBack(const std::string& text, size_t at) {
+    while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1]))) --at;
+    return at;
+}
+
+// The word ending at `end` (exclusive): its start, or `end` when there is none.
+size_t WordBack(const std::string& text, size_t end) {
+    size_t at = end;
+    while (at > 0 && IsWordChar(text[at - 1])) --at;
+    return at;
+}
+
+// `name [n] : SEMANTIC : register(c4)` declarations of the preprocessed text. A scan by hand, in
+// one pass over the text, so that no input makes it slow.
 std::vector<ExplicitRegister> ExplicitRegisters(const std::string& text) {
-    static const std::regex binding(
-        R"(([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?(?::\s*[A-Za-z_]\w*\s*)?:\s*register\s*\(\s*([cCsS])(\d+)\s*\))");
     std::vector<ExplicitRegister> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), binding); it != std::sregex_iterator(); ++it) {
-        const std::string digits = (*it)[3].str();
-        if (digits.size() > 5) continue;  // beyond every register file: left to the allocation
-        out.push_back({(*it)[1].str(), static_cast<char>(std::tolower(static_cast<unsigned char>((*it)[2].str()[0]))),
-                       static_cast<uint32_t>(std::stoul(digits))});
+    static const std::string kWord = "register";
+    for (size_t at = text.find(kWord); at != std::string::npos; at = text.find(kWord, at + kWord.size())) {
+        if ((at > 0 && IsWordChar(text[at - 1])) || (at + kWord.size() < text.size() && IsWordChar(text[at + kWord.size()]))) {
+            continue;
+        }
+        // Forward: ( c4 )
+        size_t p = at + kWord.size();
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+        if (p >= text.size() || text[p] != '(') continue;
+        ++p;
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+        if (p >= text.size()) continue;
+        const char set = static_cast<char>(std::tolower(static_cast<unsigned char>(text[p])));
+        if (set != 'c' && set != 's') continue;
+        size_t digits = ++p;
+        while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])) && p - digits < 6) ++p;
+        if (p == digits || p - digits > 5) continue;  // more digits than any register file has
+        const uint32_t index = static_cast<uint32_t>(std::stoul(text.substr(digits, p - digits)));
+        while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+        if (p >= text.size() || text[p] != ')') continue;
+        // Backward: name [n] : SEMANTIC :
+        size_t q = SkipSpaceBack(text, at);
+        if (q == 0 || text[q - 1] != ':') continue;
+        q = SkipSpaceBack(text, q - 1);
+        const size_t semantic = WordBack(text, q);
+        if (semantic < q) {
+            const size_t before = SkipSpaceBack(text, semantic);
+            if (before > 0 && text[before - 1] == ':') q = SkipSpaceBack(text, before - 1);
+        }
+        if (q > 0 && text[q - 1] == ']') {
+            constexpr size_t kLongestSize = 64;
+            size_t open = q - 1;
+            while (open > 0 && text[open] != '[' && q - open < kLongestSize) --open;
+            if (text[open] != '[') continue;
+            q = SkipSpaceBack(text, open);
+        }
+        const size_t word = WordBack(text, q);
+        if (word == q || std::isdigit(static_cast<unsigned char>(text[word]))) continue;
+        std::string name = text.substr(word, q - word);
+        out.push_back({std::move(name), set, index});
     }
     return out;
 }

@@ -1,7 +1,10 @@
 // HLSL through the D3DX compile call: D3DX's register layout in the constant table, messages,
 // macros and includes, and shaders drawing on the GL device.
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3dx_math.h"
 #include "platform/d3d9/d3dx_shader.h"
+#include "support/data_fs_dir.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
 namespace {
@@ -134,11 +138,15 @@ TEST(HlslConstantTable, ListsTheRegistersD3dxGives) {
          {{"First", {D3DXRS_SAMPLER, 1, 1}}, {"Bound", {D3DXRS_SAMPLER, 0, 1}}, {"Cube", {D3DXRS_SAMPLER, 2, 1}}}},
         {"a macro spells the register", "ps_3_0",
          "#define SLOT c7\nfloat4 K : register(SLOT);\n" + body + "return K; }\n", {{"K", {D3DXRS_FLOAT4, 7, 1}}}},
+        {"bound arrays, and bindings after a semantic", "vs_3_0",
+         "float4 B[2] : register(c2);\nfloat4x4 W : WORLD : register(c8);\nfloat4 Free;\n"
+         "float4 main(float4 p : POSITION) : POSITION { return mul(p, W) + B[1] + Free; }\n",
+         {{"B", {D3DXRS_FLOAT4, 2, 2}}, {"W", {D3DXRS_FLOAT4, 8, 4}}, {"Free", {D3DXRS_FLOAT4, 0, 1}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Compiled out;
-        Compile(c.source, c.what[0] == 't' ? "Main" : "main", c.profile, &out);
+        Compile(c.source, c.source.find("Main(") != std::string::npos ? "Main" : "main", c.profile, &out);
         ASSERT_EQ(out.hr, D3D_OK) << out.errors;
         ASSERT_NE(out.table, nullptr);
         const auto listed = Listed(out.table);
@@ -281,6 +289,59 @@ TEST(HlslCompile, CodeRoundTripsWithItsConstants) {
         }
     }
     EXPECT_TRUE(file);
+}
+
+std::string ReadShipped(const std::string& name) {
+    std::ifstream in(std::string(VO_DATA_FS_DIR) + "/shader/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Shipped shaders with bytes changed, cut short or repeated: each compiles, or fails with one
+// line of error text and nothing else; none crashes or hangs.
+TEST(HlslCompile, DamagedShippedSourcesCompileOrFailWithAMessage) {
+    struct Seed {
+        const char* file;
+        const char* entry;
+        const char* profile;
+    };
+    const Seed seeds[] = {{"post/MonoChrome.ps", "Sepia", "ps_3_0"},
+                          {"post/GaussH.vs", "main", "vs_3_0"},
+                          {"PostProcessing.ps", "FinalPass", "ps_3_0"},
+                          {"YUVCompose.vs", "main", "vs_3_0"}};
+    static const char kNoise[] = "{}()[];:,.=+-*/<>!&|#\"\n 0123456789abcxyzCsregistertex2Dfloat4";
+    std::mt19937 random(212);
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.file);
+        const std::string shipped = ReadShipped(seed.file);
+        ASSERT_FALSE(shipped.empty());
+        Compiled intact;
+        Compile(shipped, seed.entry, seed.profile, &intact);
+        ASSERT_EQ(intact.hr, D3D_OK) << intact.errors;
+        for (int round = 0; round < 60; ++round) {
+            std::string text = shipped;
+            const size_t at = random() % text.size();
+            switch (round % 4) {
+                case 0:
+                    for (int k = 0; k < 4; ++k) text[random() % text.size()] = kNoise[random() % (sizeof kNoise - 1)];
+                    break;
+                case 1: text.resize(at); break;
+                case 2: text.insert(at, text.substr(random() % text.size(), 1 + random() % 40)); break;
+                default: text.erase(at, 1 + random() % 12); break;
+            }
+            Compiled out;
+            Compile(text, seed.entry, seed.profile, &out);
+            if (SUCCEEDED(out.hr)) {
+                EXPECT_NE(out.code, nullptr) << round;
+                EXPECT_NE(out.table, nullptr) << round;
+            } else {
+                EXPECT_EQ(out.code, nullptr) << round;
+                ASSERT_FALSE(out.errors.empty()) << round;
+                EXPECT_EQ(out.errors.find('\n'), out.errors.size() - 1) << round << ": " << out.errors;
+            }
+        }
+    }
 }
 
 using HlslGl = d3d9test::GlDeviceTest;
