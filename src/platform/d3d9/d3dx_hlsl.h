@@ -41,6 +41,10 @@ struct Spirv {
     std::vector<ExplicitRegister> registers;
 };
 
+// "#define NAME VALUE" lines of a D3DX macro list (a missing value is 1, line breaks in one become
+// spaces); false with a message for a name that is not an identifier.
+bool AppendMacroDefines(const D3DXMACRO* defines, std::string* out, std::string* errors);
+
 // Front end: preprocesses (macros, the include handler) and compiles `entry` of `source`, named
 // `sourceName` in messages. False with the messages, one line each, as
 // "name(line): error: text".

@@ -157,13 +157,7 @@ std::vector<ExplicitRegister> ExplicitRegisters(const std::string& text) {
 
 }  // namespace
 
-bool CompileToSpirv(const std::string& source, const std::string& sourceName, const D3DXMACRO* defines,
-                    ID3DXInclude* include, const std::string& entry, bool pixel, Spirv* out, std::string* errors) {
-    if (!IsIdentifier(entry.c_str())) {
-        *errors += "entry point '" + entry + "' is not a function name\n";
-        return false;
-    }
-    std::string preamble;
+bool AppendMacroDefines(const D3DXMACRO* defines, std::string* out, std::string* errors) {
     for (const D3DXMACRO* m = defines; m && m->Name; ++m) {
         if (!IsIdentifier(m->Name)) {
             *errors += std::string("macro name '") + m->Name + "' is not an identifier\n";
@@ -173,8 +167,19 @@ bool CompileToSpirv(const std::string& source, const std::string& sourceName, co
         for (char& c : value) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        preamble += std::string("#define ") + m->Name + " " + value + "\n";
+        *out += std::string("#define ") + m->Name + " " + value + "\n";
     }
+    return true;
+}
+
+bool CompileToSpirv(const std::string& source, const std::string& sourceName, const D3DXMACRO* defines,
+                    ID3DXInclude* include, const std::string& entry, bool pixel, Spirv* out, std::string* errors) {
+    if (!IsIdentifier(entry.c_str())) {
+        *errors += "entry point '" + entry + "' is not a function name\n";
+        return false;
+    }
+    std::string preamble;
+    if (!AppendMacroDefines(defines, &preamble, errors)) return false;
     const EShLanguage stage = pixel ? EShLangFragment : EShLangVertex;
     const auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
     const std::lock_guard<std::mutex> hold(GlslangLock());

@@ -370,17 +370,7 @@ bool BuildStageSource(const std::string& source, const D3DXMACRO* defines, ID3DX
         return false;
     }
     std::string out = "#version 450 core\n";
-    for (const D3DXMACRO* m = defines; m && m->Name; ++m) {
-        if (!IsIdentifier(m->Name)) {
-            *errors += std::string("macro name '") + m->Name + "' is not an identifier\n";
-            return false;
-        }
-        std::string value = m->Definition ? m->Definition : "1";
-        for (char& c : value) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        out += std::string("#define ") + m->Name + " " + value + "\n";
-    }
+    if (!hlsl::AppendMacroDefines(defines, &out, errors)) return false;
     out += pixel ? "#define XW_PIXEL_SHADER 1\n" : "#define XW_VERTEX_SHADER 1\n";
     out += "#define XW_ENTRY_" + entry + " 1\n";
     out += pixel ? kPixelPrelude : kVertexPrelude;
