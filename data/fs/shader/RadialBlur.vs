@@ -1,10 +1,19 @@
 // "RadialBlur", vertex stage: the quad over the whole target.
-layout(location = XW_LOC_POSITION) in vec4 VS_INPUT_Position;
-layout(location = XW_LOC_TEXCOORD0) in vec2 VS_INPUT_TexCoord;
-layout(location = 2) out vec4 VS_OUTPUT_TexCoord;
-void main() {
+struct VS_INPUT {
+    float4 Position : POSITION;
+    float2 TexCoord : TEXCOORD0;
+};
+
+struct VS_OUTPUT {
+    float4 Position : POSITION;
+    float4 TexCoord : TEXCOORD0;
+};
+
+VS_OUTPUT main(VS_INPUT input) {
+    VS_OUTPUT output;
     // The quad is in target pixels from (0,0) to (width,height); its corners map straight onto
     // the clip-space corners, whatever the target size.
-    gl_Position = vec4(VS_INPUT_Position.x > 0.0 ? 1.0 : -1.0, VS_INPUT_Position.y > 0.0 ? -1.0 : 1.0, 0.0, 1.0);
-    VS_OUTPUT_TexCoord = vec4(VS_INPUT_TexCoord, 0.0, 0.0);
+    output.Position = float4(input.Position.x > 0.0 ? 1.0 : -1.0, input.Position.y > 0.0 ? -1.0 : 1.0, 0.0, 1.0);
+    output.TexCoord = float4(input.TexCoord, 0.0, 0.0);
+    return output;
 }

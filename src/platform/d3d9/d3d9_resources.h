@@ -201,6 +201,7 @@ struct ShaderConstant {
     bool isSampler = false; // samplers take their register index as the sampler index
     bool isMatrix = false;
     bool isInt = false;     // an int held as a float register, converted on upload
+    bool isRowMajor = false; // a matrix whose registers hold its rows (HLSL row_major)
 };
 
 // What CreateVertexShader and CreatePixelShader take: the compiled form of our shader sources.

@@ -3,7 +3,7 @@
 //   0  magic "XWSH"      4  total bytes (multiple of 4)    8  1 = pixel shader, 0 = vertex
 //   12 GLSL byte count n 16 GLSL bytes, padded to 4         then the constant count and, per
 //   constant: name byte count m, name bytes padded to 4, register, register count, elements,
-//   rows, columns, flags (1 sampler, 2 matrix, 4 int).
+//   rows, columns, flags (1 sampler, 2 matrix, 4 int, 8 row-major matrix).
 #include <cstring>
 
 #include "platform/d3d9/d3d9_resources.h"
@@ -86,7 +86,7 @@ std::vector<uint8_t> PackShaderCode(const ShaderCode& code) {
         PutWord(out, c.elements);
         PutWord(out, c.rows);
         PutWord(out, c.columns);
-        PutWord(out, (c.isSampler ? 1u : 0u) | (c.isMatrix ? 2u : 0u) | (c.isInt ? 4u : 0u));
+        PutWord(out, (c.isSampler ? 1u : 0u) | (c.isMatrix ? 2u : 0u) | (c.isInt ? 4u : 0u) | (c.isRowMajor ? 8u : 0u));
     }
     const auto total = static_cast<uint32_t>(out.size());
     std::memcpy(out.data() + 4, &total, 4);
@@ -123,6 +123,7 @@ bool UnpackShaderCode(const void* data, ShaderCode* code) {
         c.isSampler = flags & 1;
         c.isMatrix = flags & 2;
         c.isInt = flags & 4;
+        c.isRowMajor = flags & 8;
         // Code read back from disk may be damaged: shapes beyond any shader model are refused
         // (an element count of 0 would divide, a huge one would make a handle per element).
         constexpr UINT kMostRegisters = 4096;

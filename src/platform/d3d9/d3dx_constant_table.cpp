@@ -57,6 +57,8 @@ HRESULT ID3DXConstantTable::PackRegisters(d3d9::ConstantTarget target, UINT star
 
 ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConstant> constants)
     : m_Pixel(pixel), m_Constants(std::move(constants)) {
+    // The stand-in's own uniforms (the register file of HLSL code) are no constants of the game.
+    std::erase_if(m_Constants, [](const d3d9::ShaderConstant& c) { return c.name.rfind("xw_", 0) == 0; });
     for (UINT i = 0; i < m_Constants.size(); ++i) {
         m_Handles.push_back({i, -1});
         for (UINT e = 0; e < m_Constants[i].elements && m_Constants[i].elements > 1; ++e) {
@@ -78,6 +80,7 @@ ID3DXConstantTable::ID3DXConstantTable(bool pixel, std::vector<d3d9::ShaderConst
         const UINT perElement = c.registerCount / std::max<UINT>(c.elements, 1);
         h.isSampler = c.isSampler;
         h.isMatrix = c.isMatrix;
+        h.isRowMajor = c.isRowMajor;
         h.first = c.registerIndex + (h.element >= 0 ? perElement * static_cast<UINT>(h.element) : 0);
         h.registers = h.element >= 0 ? perElement : c.registerCount;
         h.columns = c.isMatrix ? 4 : c.columns;
@@ -242,12 +245,14 @@ HRESULT ID3DXConstantTable::GetConstantDesc(D3DXHANDLE handle, D3DXCONSTANT_DESC
         d.RegisterIndex = c.registerIndex + (element ? perElement * static_cast<UINT>(record->element) : 0);
         d.RegisterCount = element ? perElement : c.registerCount;
         d.Class = c.isSampler ? D3DXPC_OBJECT
-                  : c.isMatrix ? D3DXPC_MATRIX_COLUMNS
+                  : c.isMatrix ? (c.isRowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS)
                   : c.columns > 1 ? D3DXPC_VECTOR
                                   : D3DXPC_SCALAR;
         d.Type = c.isSampler ? D3DXPT_SAMPLER2D : c.isInt ? D3DXPT_INT : D3DXPT_FLOAT;
-        d.Rows = c.rows;
-        d.Columns = c.columns;
+        // A column-major matrix's registers are its columns, each holding a row's worth of floats.
+        const bool columns = c.isMatrix && !c.isRowMajor;
+        d.Rows = columns ? c.columns : c.rows;
+        d.Columns = columns ? c.rows : c.columns;
         d.Elements = element ? 1 : c.elements;
         d.Bytes = c.rows * c.columns * 4 * d.Elements;
         *desc = d;
@@ -330,6 +335,8 @@ HRESULT ID3DXConstantTable::SetMatrices(d3d9::ConstantTarget target, D3DXHANDLE 
     if (fitting == 0 || fitting * rows > kMaxRegisters) {
         return D3DERR_INVALIDCALL;
     }
+    // A row-major constant's registers hold the rows: what the transpose of a column-major one holds.
+    transpose = transpose != record->isRowMajor;
     return PackRegisters(target, record->first, fitting * rows, [&](float* out) {
         // The choice made once, outside the loops: a draw sets several matrices this way.
         if (transpose) {
@@ -353,7 +360,7 @@ HRESULT ID3DXConstantTable::SetMatrix(d3d9::ConstantTarget target, D3DXHANDLE ha
     const HandleRecord* record = Leaf(handle);
     // A whole 4 x 4 matrix into the shadows, which every mesh draw stores several of: the columns
     // by one transpose, straight into the reserved registers.
-    if (record && matrix && !record->isSampler && record->rows == 4 && record->registers >= 4 && target.ToShadows()) {
+    if (record && matrix && !record->isSampler && !record->isRowMajor && record->rows == 4 && record->registers >= 4 && target.ToShadows()) {
         float* out = target.Reserve(m_Pixel, record->first, 4);
         if (out == nullptr) return D3DERR_INVALIDCALL;
         __m128 c0 = _mm_loadu_ps(matrix->m[0]);

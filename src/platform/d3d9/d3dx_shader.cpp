@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/d3d9/d3dx_hlsl.h"
+
 namespace d3d9 {
 namespace {
 
@@ -368,17 +370,7 @@ bool BuildStageSource(const std::string& source, const D3DXMACRO* defines, ID3DX
         return false;
     }
     std::string out = "#version 450 core\n";
-    for (const D3DXMACRO* m = defines; m && m->Name; ++m) {
-        if (!IsIdentifier(m->Name)) {
-            *errors += std::string("macro name '") + m->Name + "' is not an identifier\n";
-            return false;
-        }
-        std::string value = m->Definition ? m->Definition : "1";
-        for (char& c : value) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        out += std::string("#define ") + m->Name + " " + value + "\n";
-    }
+    if (!hlsl::AppendMacroDefines(defines, &out, errors)) return false;
     out += pixel ? "#define XW_PIXEL_SHADER 1\n" : "#define XW_VERTEX_SHADER 1\n";
     out += "#define XW_ENTRY_" + entry + " 1\n";
     out += pixel ? kPixelPrelude : kVertexPrelude;
@@ -407,6 +399,44 @@ HRESULT Fail(const std::string& message, ID3DXBuffer** errors) {
     return E_FAIL;
 }
 
+bool IsHlslProfile(const std::string& profile) {
+    for (const char* known : {"vs_1_1", "vs_2_0", "vs_2_a", "vs_2_sw", "vs_3_0", "ps_2_0", "ps_2_a", "ps_2_b", "ps_2_sw",
+                              "ps_3_0"}) {
+        if (profile == known) return true;
+    }
+    return false;
+}
+
+void Hand(const d3d9::ShaderCode& code, ID3DXBuffer** shader, ID3DXConstantTable** constants) {
+    if (constants) *constants = new ID3DXConstantTable(code.pixel, code.constants);
+    if (shader) *shader = new ID3DXBuffer(d3d9::PackShaderCode(code));
+}
+
+// D3DX messages name an in-memory source "memory".
+HRESULT CompileHlsl(const std::string& text, const D3DXMACRO* defines, ID3DXInclude* include, const std::string& entry,
+                    const std::string& profile, bool pixel, ID3DXBuffer** shader, ID3DXBuffer** errors,
+                    ID3DXConstantTable** constants) {
+    if (!IsHlslProfile(profile)) {
+        return Fail("error: unknown or unsupported profile '" + profile + "'\n", errors);
+    }
+    std::string messages;
+    d3d9::hlsl::Spirv spirv;
+    d3d9::ShaderCode code;
+    if (!d3d9::hlsl::CompileToSpirv(text, "memory", defines, include, entry, pixel, &spirv, &messages) ||
+        !d3d9::hlsl::TranslateToGlsl(spirv, pixel, &code, &messages)) {
+        return Fail(messages, errors);
+    }
+    if (d3d9::g_Reflector) {
+        std::vector<std::string> active;
+        std::string log;
+        if (!d3d9::g_Reflector(pixel, code.glsl, &active, &log)) {
+            return Fail("error: the GL compiler refuses the translated shader: " + log, errors);
+        }
+    }
+    Hand(code, shader, constants);
+    return D3D_OK;
+}
+
 }  // namespace
 
 HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, ID3DXInclude* include,
@@ -429,8 +459,11 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
     // The source ends at its first NUL: game file reads hand over zero-padded, sector-sized buffers.
     const void* nul = std::memchr(source, '\0', sourceLength);
     const size_t textLength = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : sourceLength;
-    if (!d3d9::BuildStageSource(std::string(source, textLength), defines, include, entry, pixel, &code.glsl,
-                                &messages)) {
+    const std::string text(source, textLength);
+    if (!d3d9::hlsl::IsLegacyGlsl(text)) {
+        return CompileHlsl(text, defines, include, entry, prof, pixel, shader, errors, constants);
+    }
+    if (!d3d9::BuildStageSource(text, defines, include, entry, pixel, &code.glsl, &messages)) {
         return Fail(messages, errors);
     }
     code.constants = d3d9::ParseUniforms(code.glsl, &messages);

@@ -1,4 +1,8 @@
-// The D3DX shader compile call and constant tables over our GLSL 4.50 sources.
+// The D3DX shader compile call and constant tables.
+//
+// Sources are HLSL (Shader Model 2 and 3; see d3dx_hlsl.h for the compile and the register
+// rules). Sources in the older GLSL form with our own entry macros, which some data still
+// uses, compile as described below.
 //
 // A source holds one or more entry points: functions `void Name()` that the compile call runs
 // from a generated main(). The compile defines XW_VERTEX_SHADER or XW_PIXEL_SHADER and
@@ -161,6 +165,7 @@ private:
         // each register and the registers of one matrix (4 for vectors).
         bool isSampler = false;
         bool isMatrix = false;
+        bool isRowMajor = false;
         UINT first = 0;
         UINT registers = 0;
         UINT columns = 4;

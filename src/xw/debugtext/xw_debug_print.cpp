@@ -17,10 +17,10 @@
 namespace {
 
 const char* const kPrintSource = R"(// Debug text: font sample times vertex colour.
-layout(location = 0) in vec4 PS_INPUT_Color;
-layout(location = 2) in vec4 PS_INPUT_TexCoord;
-layout(binding = 0) uniform sampler2D s_Font;
-void PrintPS() { xw_Color0 = texture(s_Font, PS_INPUT_TexCoord.xy) * PS_INPUT_Color; }
+sampler2D s_Font : register(s0);
+float4 PrintPS(float4 color : COLOR0, float4 uv : TEXCOORD0) : COLOR0 {
+    return tex2D(s_Font, uv.xy) * color;
+}
 )";
 
 constexpr uint32_t kVertexBytes = 28;

@@ -12,30 +12,46 @@ namespace {
 // The vertex entries are pass-through (w = 1) for completeness; the 2D path draws pre-transformed
 // vertices with no vertex shader bound.
 const char* const kPrim2DSource = R"(// Immediate 2D primitives.
-#ifdef XW_VERTEX_SHADER
-layout(location = XW_LOC_POSITION) in vec4 VS_INPUT_Position;
-layout(location = XW_LOC_COLOR0) in vec4 VS_INPUT_Color;
-layout(location = XW_LOC_TEXCOORD0) in vec2 VS_INPUT_TexCoord;
-layout(location = 0) out vec4 VS_OUTPUT_Color;
-layout(location = 2) out vec4 VS_OUTPUT_TexCoord;
-void Prim2DVS() {
-    gl_Position = vec4(VS_INPUT_Position.xyz, 1.0);
-    VS_OUTPUT_Color = VS_INPUT_Color;
+sampler2D s_Tex : register(s0);
+
+struct VS_INPUT {
+    float4 Position : POSITION;
+    float4 Color : COLOR0;
+    float2 TexCoord : TEXCOORD0;
+};
+
+struct VS_OUTPUT {
+    float4 Position : POSITION;
+    float4 Color : COLOR0;
+    float4 TexCoord : TEXCOORD0;
+};
+
+VS_OUTPUT Prim2DVS(VS_INPUT input) {
+    VS_OUTPUT output = (VS_OUTPUT)0;
+    output.Position = float4(input.Position.xyz, 1.0);
+    output.Color = input.Color;
+    return output;
 }
-void Prim2DTexVS() {
-    gl_Position = vec4(VS_INPUT_Position.xyz, 1.0);
-    VS_OUTPUT_Color = VS_INPUT_Color;
-    VS_OUTPUT_TexCoord = vec4(VS_INPUT_TexCoord, 0.0, 1.0);
+
+VS_OUTPUT Prim2DTexVS(VS_INPUT input) {
+    VS_OUTPUT output;
+    output.Position = float4(input.Position.xyz, 1.0);
+    output.Color = input.Color;
+    output.TexCoord = float4(input.TexCoord, 0.0, 1.0);
+    return output;
 }
-#endif
-#ifdef XW_PIXEL_SHADER
-layout(location = 0) in vec4 PS_INPUT_Color;
-layout(location = 2) in vec4 PS_INPUT_TexCoord;
-layout(binding = 0) uniform sampler2D s_Tex;
-void Prim2DPS() { xw_Color0 = PS_INPUT_Color; }
-void Prim2DTexMulPS() { xw_Color0 = texture(s_Tex, PS_INPUT_TexCoord.xy) * PS_INPUT_Color; }
-void Prim2DTexRepPS() { xw_Color0 = texture(s_Tex, PS_INPUT_TexCoord.xy); }
-#endif
+
+float4 Prim2DPS(float4 color : COLOR0) : COLOR0 {
+    return color;
+}
+
+float4 Prim2DTexMulPS(float4 color : COLOR0, float4 uv : TEXCOORD0) : COLOR0 {
+    return tex2D(s_Tex, uv.xy) * color;
+}
+
+float4 Prim2DTexRepPS(float4 uv : TEXCOORD0) : COLOR0 {
+    return tex2D(s_Tex, uv.xy);
+}
 )";
 
 constexpr const char* kPixelEntries[3] = {"Prim2DPS", "Prim2DTexMulPS", "Prim2DTexRepPS"};

@@ -3,6 +3,8 @@
 #include "platform/d3d9/gl_backend.h"
 #include "support/platform/d3d9/gl_device_fixture.h"
 
+// Named, so that the unity build may batch it with other device tests' colours.
+namespace target_storage_test {
 namespace {
 
 using d3d9test::GlDeviceTest;
@@ -133,3 +135,4 @@ TEST_F(GlTargetStorageTest, AKeptDepthClearIsWrittenBeforeTheFirstDrawTestsAgain
 }
 
 }  // namespace
+}  // namespace target_storage_test

@@ -1,0 +1,62 @@
+// HLSL (Shader Model 2 and 3) for the D3DX compile call: glslang's HLSL front end makes SPIR-V,
+// SPIRV-Cross turns it into the GLSL 4.50 the GL back end runs, with the constants laid out in
+// float4 registers as D3DX lays them out.
+//
+// Register rules (those of the D3DX compiler): only constants the entry point uses get
+// registers. An explicit `register(cN)` / `register(sN)` is kept as written; the others take,
+// in declaration order, the lowest run of free registers that holds them. A scalar or vector
+// takes one register, an array one per element, a matrix one per column (column_major, the
+// default) or per row (row_major), and each element of a matrix array as many. Samplers take
+// sampler registers the same way.
+//
+// In the GLSL the float registers are one array, xw_Registers, that the back end uploads as
+// the register file; the table lists the game's constants over it. What D3DX has and this
+// does not: int and bool constants (the integer and boolean register files) and struct
+// constants are refused with a message; declare them float.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9_resources.h"
+
+struct D3DXMACRO;
+class ID3DXInclude;
+
+namespace d3d9::hlsl {
+
+// The uniform that holds a stage's float registers.
+inline constexpr const char* kRegisterFile = "xw_Registers";
+
+// A register named in the source: `name : register(c4)` gives {"name", 'c', 4}.
+struct ExplicitRegister {
+    std::string name;
+    char set;  // 'c' or 's'
+    uint32_t index;
+};
+
+struct Spirv {
+    std::vector<uint32_t> words;
+    std::vector<ExplicitRegister> registers;
+};
+
+// "#define NAME VALUE" lines of a D3DX macro list (a missing value is 1, line breaks in one become
+// spaces); false with a message for a name that is not an identifier.
+bool AppendMacroDefines(const D3DXMACRO* defines, std::string* out, std::string* errors);
+
+// Front end: preprocesses (macros, the include handler) and compiles `entry` of `source`, named
+// `sourceName` in messages. False with the messages, one line each, as
+// "name(line): error: text".
+bool CompileToSpirv(const std::string& source, const std::string& sourceName, const D3DXMACRO* defines,
+                    ID3DXInclude* include, const std::string& entry, bool pixel, Spirv* out, std::string* errors);
+
+// Back end: the GLSL and the constants of the compiled entry; false with a message.
+bool TranslateToGlsl(const Spirv& spirv, bool pixel, ShaderCode* code, std::string* errors);
+
+// True for a source in the GLSL form with our own entry macros that older data files use: it
+// writes gl_Position or xw_Color0, declares a GLSL layout or tests XW_ENTRY_ / XW_VERTEX_SHADER /
+// XW_PIXEL_SHADER, none of which HLSL has.
+bool IsLegacyGlsl(const std::string& source);
+
+}  // namespace d3d9::hlsl
