@@ -253,10 +253,10 @@ std::map<int32_t, std::string> MembersById() {
     std::map<int32_t, std::string> out;
     for (size_t run = 0; run < kScriptBodyPartRunCount; ++run) {
         const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run];
-        const ScriptBodyPartMembers& members = kScriptBodyPartMembers[run];
-        for (size_t i = 0; i < members.count; ++i)
+        const std::span<const char* const> members = kScriptBodyPartMembers[run];
+        for (size_t i = 0; i < members.size(); ++i)
             out[fixed.first + static_cast<int32_t>(i)] =
-                members.names[i][0] == '\0' ? std::string() : std::string(fixed.word) + "_" + members.names[i];
+                members[i][0] == '\0' ? std::string() : std::string(fixed.word) + "_" + members[i];
     }
     return out;
 }

@@ -77,8 +77,7 @@ void InstallAssets(const std::vector<ScriptConstantLists::Asset>& assets) {
 
 void InstallSubtitleLines() {
     std::string name;
-    for (size_t i = 0; i < kScriptSubtitleLineNames.count; ++i) {
-        const ScriptSubtitleLineName& line = kScriptSubtitleLineNames.names[i];
+    for (const ScriptSubtitleLineName& line : kScriptSubtitleLineNames) {
         name = std::string(line.set) + "_" + line.name;
         SetScriptGlobalNumber(name.c_str(), line.position);
     }
@@ -88,10 +87,10 @@ void InstallBodyPartRuns() {
     std::string name;
     for (size_t run = 0; run < kScriptBodyPartRunCount; ++run) {
         const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run];
-        const ScriptBodyPartMembers& members = kScriptBodyPartMembers[run];
-        for (size_t i = 0; i < members.count; ++i) {
-            if (members.names[i][0] == '\0') continue;
-            name = std::string("BODY_PART_") + fixed.word + "_" + members.names[i];
+        const std::span<const char* const> members = kScriptBodyPartMembers[run];
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i][0] == '\0') continue;
+            name = std::string("BODY_PART_") + fixed.word + "_" + members[i];
             SetScriptGlobalNumber(name.c_str(), fixed.first + static_cast<double>(i));
         }
     }

@@ -3,8 +3,6 @@
 // a member no form names (the members after it keep their numbers).
 #include "script/constants/script_constant_tables.h"
 
-#include <iterator>
-
 namespace {
 
 const char* const kTuskfang29Members[] = {
@@ -145,25 +143,25 @@ const char* const kTriplets494Members[] = {
 
 }  // namespace
 
-const ScriptBodyPartMembers kScriptBodyPartMembers[kScriptBodyPartRunCount] = {
-    {kTuskfang29Members, std::size(kTuskfang29Members)},
-    {kEvilzephyrkin69Members, std::size(kEvilzephyrkin69Members)},
-    {kEvilcragwheel71Members, std::size(kEvilcragwheel71Members)},
-    {kEvilvalorin105Members, std::size(kEvilvalorin105Members)},
-    {kVoidshriek109Members, std::size(kVoidshriek109Members)},
-    {kThudd148Members, std::size(kThudd148Members)},
-    {kSandtyrannus207Members, std::size(kSandtyrannus207Members)},
-    {kEchopulse257Members, std::size(kEchopulse257Members)},
-    {kJoltcrest269Members, std::size(kJoltcrest269Members)},
-    {kAircraft289Members, std::size(kAircraft289Members)},
-    {kAerolis296Members, std::size(kAerolis296Members)},
-    {kTyrantor315Members, std::size(kTyrantor315Members)},
-    {kEchopulse374Members, std::size(kEchopulse374Members)},
-    {kTower379Members, std::size(kTower379Members)},
-    {kMothership439Members, std::size(kMothership439Members)},
-    {kElevator441Members, std::size(kElevator441Members)},
-    {kOffice443Members, std::size(kOffice443Members)},
-    {kTransporter448Members, std::size(kTransporter448Members)},
-    {kPteranodon462Members, std::size(kPteranodon462Members)},
-    {kTriplets494Members, std::size(kTriplets494Members)},
+const std::span<const char* const> kScriptBodyPartMembers[kScriptBodyPartRunCount] = {
+    kTuskfang29Members,
+    kEvilzephyrkin69Members,
+    kEvilcragwheel71Members,
+    kEvilvalorin105Members,
+    kVoidshriek109Members,
+    kThudd148Members,
+    kSandtyrannus207Members,
+    kEchopulse257Members,
+    kJoltcrest269Members,
+    kAircraft289Members,
+    kAerolis296Members,
+    kTyrantor315Members,
+    kEchopulse374Members,
+    kTower379Members,
+    kMothership439Members,
+    kElevator441Members,
+    kOffice443Members,
+    kTransporter448Members,
+    kPteranodon462Members,
+    kTriplets494Members,
 };

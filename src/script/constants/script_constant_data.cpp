@@ -91,8 +91,8 @@ bool Summarize(Reading& reading, const char* bank, bool soundEffects, ScriptBank
 void AddBankAssets(Reading& reading, int32_t bank, ScriptConstantLists* lists) {
     const char* bankName = Bank_GetName(bank);
     std::vector<const ScriptAssetName*> named;
-    for (size_t i = 0; i < kScriptAssetNames.count; ++i)
-        if (std::strcmp(kScriptAssetNames.names[i].bank, bankName) == 0) named.push_back(&kScriptAssetNames.names[i]);
+    for (const ScriptAssetName& asset : kScriptAssetNames)
+        if (std::strcmp(asset.bank, bankName) == 0) named.push_back(&asset);
     if (named.empty()) return;
     ScriptBankSummary summary;
     if (!Summarize(reading, bankName, false, &summary)) return;
@@ -128,10 +128,8 @@ void AddPackageCues(Reading& reading, const char* package, int32_t index, Script
     const std::string prefix = "SND_SE_" + UpperCase(package) + "_";
     for (const ScriptBankSummary::Cue& cue : summary.cues) {
         std::string name = cue.name;
-        for (size_t i = 0; i < kScriptLongCueNames.count; ++i) {
-            const ScriptLongCueName& longName = kScriptLongCueNames.names[i];
+        for (const ScriptLongCueName& longName : kScriptLongCueNames)
             if (std::strcmp(longName.package, package) == 0 && name == longName.stored) name = longName.name;
-        }
         if (cue.number >= static_cast<uint32_t>(kCueNumberLimit) || !IsGlobalName(name)) {
             VoPrintWarning("[SceneMgr] named constants: bank %s: cue %u \"%s\" %s; it gets no constant\n", bank.c_str(),
                            cue.number, cue.name.c_str(),

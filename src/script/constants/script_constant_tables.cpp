@@ -126,9 +126,9 @@ const ScriptSubtitleLineName kSubtitleLineNameList[] = {
 
 }  // namespace
 
-const ScriptAssetNames kScriptAssetNames = {kAssetNameList, std::size(kAssetNameList)};
-const ScriptLongCueNames kScriptLongCueNames = {kLongCueNameList, std::size(kLongCueNameList)};
-const ScriptSubtitleLineNames kScriptSubtitleLineNames = {kSubtitleLineNameList, std::size(kSubtitleLineNameList)};
+const std::span<const ScriptAssetName> kScriptAssetNames = kAssetNameList;
+const std::span<const ScriptLongCueName> kScriptLongCueNames = kLongCueNameList;
+const std::span<const ScriptSubtitleLineName> kScriptSubtitleLineNames = kSubtitleLineNameList;
 
 const char* ScriptAssetKindName(ScriptAssetKind kind) {
     switch (kind) {

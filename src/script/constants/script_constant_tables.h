@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct ScriptNamedValue {
     const char* name;
@@ -40,11 +41,7 @@ extern const ScriptBodyPartRun kScriptBodyPartRuns[kScriptBodyPartRunCount];
 
 // The members of each run, by position; an empty name is a member no form names. Each run's
 // count matches its ScriptBodyPartRun.
-struct ScriptBodyPartMembers {
-    const char* const* names;
-    size_t count;
-};
-extern const ScriptBodyPartMembers kScriptBodyPartMembers[kScriptBodyPartRunCount];
+extern const std::span<const char* const> kScriptBodyPartMembers[kScriptBodyPartRunCount];
 
 // Asset kinds in the order a bank numbers them (a FONT or PFB bank holds that kind only).
 enum class ScriptAssetKind : uint8_t { Cam, Font, Lit, Mat, Mdl, Mot, Pfb };
@@ -60,11 +57,7 @@ struct ScriptAssetName {
     int32_t rank;
     const char* name;
 };
-struct ScriptAssetNames {
-    const ScriptAssetName* names;
-    size_t count;
-};
-extern const ScriptAssetNames kScriptAssetNames;
+extern const std::span<const ScriptAssetName> kScriptAssetNames;
 
 // The names of cues longer than a cue sheet's name field holds: the sheet names the cue by the
 // first characters of its name (`stored`), the program completes it.
@@ -73,11 +66,7 @@ struct ScriptLongCueName {
     const char* stored;
     const char* name;
 };
-struct ScriptLongCueNames {
-    const ScriptLongCueName* names;
-    size_t count;
-};
-extern const ScriptLongCueNames kScriptLongCueNames;
+extern const std::span<const ScriptLongCueName> kScriptLongCueNames;
 
 // A subtitle line: its set, its position in the set and its name after the set's ("end_a_01").
 // The sets' text tables hold the lines' texts only.
@@ -86,11 +75,7 @@ struct ScriptSubtitleLineName {
     int32_t position;
     const char* name;
 };
-struct ScriptSubtitleLineNames {
-    const ScriptSubtitleLineName* names;
-    size_t count;
-};
-extern const ScriptSubtitleLineNames kScriptSubtitleLineNames;
+extern const std::span<const ScriptSubtitleLineName> kScriptSubtitleLineNames;
 
 // Index of the package with this name in kScriptSoundPackages, or -1.
 int32_t ScriptSoundPackageIndex(const char* name);
