@@ -363,6 +363,8 @@ TEST_F(ScriptConstantsFromData, ABankThatDisagreesWithTheNamesGetsOneLine) {
          "SND_SE_ENGINE_RUN", "SND_SE_ENGINE_IDLE"},
         {"cue name no script spells", "se_engine", SoundBank({{9000, "IDLE"}, {9001, "RUN-UP"}}), "RUN-UP",
          "SND_SE_ENGINE_RUN-UP", "SND_SE_ENGINE_IDLE"},
+        {"cue name with a line break", "se_engine", SoundBank({{9000, "IDLE"}, {9001, "RU\nN"}}), "\"RU?N\"",
+         "SND_SE_ENGINE_RUN", "SND_SE_ENGINE_IDLE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,6 +60,14 @@ bool ReadCueSheet(const uint8_t* c, uint64_t size, uint64_t chunk, ScriptBankSum
     return true;
 }
 
+// The name as the log shows it: bytes outside printable ASCII as '?'.
+std::string Printable(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return out;
+}
+
 std::string UpperCase(const char* text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -132,7 +140,7 @@ void AddPackageCues(Reading& reading, const char* package, int32_t index, Script
             if (std::strcmp(longName.package, package) == 0 && name == longName.stored) name = longName.name;
         if (cue.number >= static_cast<uint32_t>(kCueNumberLimit) || !IsGlobalName(name)) {
             VoPrintWarning("[SceneMgr] named constants: bank %s: cue %u \"%s\" %s; it gets no constant\n", bank.c_str(),
-                           cue.number, cue.name.c_str(),
+                           cue.number, Printable(cue.name).c_str(),
                            cue.number >= static_cast<uint32_t>(kCueNumberLimit) ? "is numbered beyond 65535"
                                                                                : "is no name a script can spell");
             continue;
