@@ -373,7 +373,9 @@ TEST_F(ScriptConstantsFromData, ABankThatDisagreesWithTheNamesGetsOneLine) {
         const std::string log = Register();
         EXPECT_EQ(CountLinesWith(log, std::string("bank ") + c.bank, c.says), 1u) << log;
         EXPECT_EQ(GlobalValue(c.missing), "nil");
-        if (c.kept != nullptr) EXPECT_NE(GlobalValue(c.kept), "nil");
+        if (c.kept != nullptr) {
+            EXPECT_NE(GlobalValue(c.kept), "nil");
+        }
         // Every other bank's constants stand.
         EXPECT_EQ(GlobalValue("SND_SE_PCWOUNDED_DAMAGE_BY_BITE"), Num(589824));
         EXPECT_EQ(GlobalValue("BODY_PART_TYRANTOR_ROOT"), Num(340));

@@ -8,6 +8,7 @@
 #include "framework/base/vo_base.h"
 #include "framework/base/vo_debug.h"
 #include "framework/chunk/vo_chunk.h"
+#include "framework/chunk/vo_chunk_bytes.h"
 #include "framework/file/vo_file.h"
 #include "game/bank_names.h"
 #include "platform/cri/cue_sheet_format.h"
@@ -16,11 +17,7 @@ namespace {
 
 constexpr int32_t kCueNumberLimit = 65536;
 
-uint32_t Load32(const uint8_t* p, uint64_t at) {
-    uint32_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
+using vochunk::Load32;
 
 // The asset kind a bank entry's tag holds, or -1.
 int32_t KindOfTag(uint32_t tag) {
