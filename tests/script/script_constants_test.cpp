@@ -342,7 +342,7 @@ TEST_F(ScriptConstantsFromData, ABankThatDisagreesWithTheNamesGetsOneLine) {
         const char* bank;
         std::vector<uint8_t> bytes;
         const char* says;     // on the one line naming the bank
-        const char* missing;  // a global the case leaves nil
+        const char* missing;  // a global the case leaves nil, or null
         const char* kept;     // a global of the same bank or package that stays
     };
     const Case cases[] = {
@@ -350,6 +350,11 @@ TEST_F(ScriptConstantsFromData, ABankThatDisagreesWithTheNamesGetsOneLine) {
          "PFB_common_effect_Smoke", nullptr},
         {"no font", "Subtitle_St1", BankImage({{Entry("KTEX"), Entry("KCAM")}}).bytes(), "FONT",
          "FONT_Subtitle_St1_font_stage1eng", nullptr},
+        // One font in each subtitle bank: a second is a disagreement, though the named one is there.
+        {"two fonts", "Subtitle_St1", BankImage({{Entry("KNFN"), Entry("KNFN")}}).bytes(), "knows 1", nullptr,
+         "FONT_Subtitle_St1_font_stage1eng"},
+        {"two fonts where none is named", "Subtitle_St2", BankImage({{Entry("KNFN"), Entry("KNFN")}}).bytes(),
+         "2 FONT entries where the program knows 1", nullptr, "FONT_Subtitle_St1_font_stage1eng"},
         {"not a container", "common", {'n', 'o', 't', ' ', 'a', ' ', 'b', 'a', 'n', 'k', 0, 0, 0, 0, 0, 0, 0, 0},
          "not a chunk container", "MDL_common_DummyObj", nullptr},
         {"cut short", "common", [] {
@@ -372,7 +377,9 @@ TEST_F(ScriptConstantsFromData, ABankThatDisagreesWithTheNamesGetsOneLine) {
         WriteBytes(c.bank, c.bytes);
         const std::string log = Register();
         EXPECT_EQ(CountLinesWith(log, std::string("bank ") + c.bank, c.says), 1u) << log;
-        EXPECT_EQ(GlobalValue(c.missing), "nil");
+        if (c.missing != nullptr) {
+            EXPECT_EQ(GlobalValue(c.missing), "nil");
+        }
         if (c.kept != nullptr) {
             EXPECT_NE(GlobalValue(c.kept), "nil");
         }

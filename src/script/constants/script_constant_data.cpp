@@ -93,34 +93,49 @@ bool Summarize(Reading& reading, const char* bank, bool soundEffects, ScriptBank
     return true;
 }
 
+// The known count of the bank's entries of this kind, or -1.
+int32_t KnownCount(const char* bank, ScriptAssetKind kind) {
+    for (const ScriptAssetCount& known : kScriptAssetCounts)
+        if (known.kind == kind && std::strcmp(known.bank, bank) == 0) return known.count;
+    return -1;
+}
+
 void AddBankAssets(Reading& reading, int32_t bank, ScriptConstantLists* lists) {
     const char* bankName = Bank_GetName(bank);
     std::vector<const ScriptAssetName*> named;
     for (const ScriptAssetName& asset : kScriptAssetNames)
         if (std::strcmp(asset.bank, bankName) == 0) named.push_back(&asset);
-    if (named.empty()) return;
+    bool counted = false;
+    for (const ScriptAssetCount& known : kScriptAssetCounts) counted = counted || std::strcmp(known.bank, bankName) == 0;
+    if (named.empty() && !counted) return;
     ScriptBankSummary summary;
     if (!Summarize(reading, bankName, false, &summary)) return;
-    std::stable_sort(named.begin(), named.end(), [](const ScriptAssetName* a, const ScriptAssetName* b) {
-        return a->kind != b->kind ? a->kind < b->kind : a->rank < b->rank;
-    });
-    for (size_t i = 0; i < named.size();) {
-        const ScriptAssetKind kind = named[i]->kind;
-        const int32_t count = summary.kindCounts[static_cast<size_t>(kind)];
+    std::stable_sort(named.begin(), named.end(),
+                     [](const ScriptAssetName* a, const ScriptAssetName* b) { return a->rank < b->rank; });
+    for (size_t k = 0; k < kScriptAssetKindCount; ++k) {
+        const auto kind = static_cast<ScriptAssetKind>(k);
+        const int32_t count = summary.kindCounts[k];
+        const int32_t known = KnownCount(bankName, kind);
         const ScriptAssetName* beyond = nullptr;
-        for (; i < named.size() && named[i]->kind == kind; ++i) {
-            const ScriptAssetName& asset = *named[i];
-            if (asset.rank >= count) {
-                if (beyond == nullptr) beyond = &asset;
+        for (const ScriptAssetName* asset : named) {
+            if (asset->kind != kind) continue;
+            if (asset->rank >= count) {
+                if (beyond == nullptr) beyond = asset;
                 continue;
             }
             lists->assets.push_back(
-                {kind, bankName, asset.name, ScriptBankAssetNumber(summary.kindCounts, kind, asset.rank)});
+                {kind, bankName, asset->name, ScriptBankAssetNumber(summary.kindCounts, kind, asset->rank)});
         }
-        if (beyond != nullptr)
+        // One line per bank and kind.
+        if (known >= 0 && known != count) {
+            VoPrintWarning("[SceneMgr] named constants: bank %s holds %d %s entries where the program knows %d; "
+                           "only the names within its entries are installed\n",
+                           bankName, count, ScriptAssetKindName(kind), known);
+        } else if (beyond != nullptr) {
             VoPrintWarning("[SceneMgr] named constants: bank %s holds %d %s entries, fewer than the program names "
                            "(%s is number %d of them); the names beyond them are not installed\n",
                            bankName, count, ScriptAssetKindName(kind), beyond->name, beyond->rank);
+        }
     }
 }
 

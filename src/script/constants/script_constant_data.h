@@ -54,7 +54,8 @@ using ScriptBankFileReader = bool (*)(const char* bank, std::vector<uint8_t>* by
 
 // Builds the lists from the banks the reader gives: the named assets numbered by their banks'
 // kind counts, the cues of every sound-effect package. Prints one line per bank and kind whose
-// entries disagree with the names, and one per bank or cue it refuses.
+// entries disagree with the program's names or counts (a name beyond the bank's entries of its kind
+// is not installed), one per bank or cue it refuses, and one naming the banks the data lacks.
 ScriptConstantLists ScriptConstantLists_Build(ScriptBankFileReader reader, void* context);
 
 // The lists of the banks under kScriptBankAssign, built through the file layer on the first call

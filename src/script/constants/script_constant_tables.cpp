@@ -113,6 +113,13 @@ const ScriptAssetName kAssetNameList[] = {
     {"Subtitle_St1", ScriptAssetKind::Font, 0, "font_stage1eng"},
 };
 
+// One font in each subtitle bank.
+const ScriptAssetCount kAssetCountList[] = {
+    {"Subtitle_Common", ScriptAssetKind::Font, 1}, {"Subtitle_St1", ScriptAssetKind::Font, 1},
+    {"Subtitle_St2", ScriptAssetKind::Font, 1},    {"Subtitle_St3", ScriptAssetKind::Font, 1},
+    {"Subtitle_St4", ScriptAssetKind::Font, 1},
+};
+
 // Cues the program plays by name.
 const ScriptLongCueName kLongCueNameList[] = {
     {"bcev", "ZEZ2_ST3_CB_03_", "ZEZ2_ST3_CB_03_P3R_CHAINSAW"},
@@ -127,6 +134,7 @@ const ScriptSubtitleLineName kSubtitleLineNameList[] = {
 }  // namespace
 
 const std::span<const ScriptAssetName> kScriptAssetNames = kAssetNameList;
+const std::span<const ScriptAssetCount> kScriptAssetCounts = kAssetCountList;
 const std::span<const ScriptLongCueName> kScriptLongCueNames = kLongCueNameList;
 const std::span<const ScriptSubtitleLineName> kScriptSubtitleLineNames = kSubtitleLineNameList;
 

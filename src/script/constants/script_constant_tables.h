@@ -59,6 +59,14 @@ struct ScriptAssetName {
 };
 extern const std::span<const ScriptAssetName> kScriptAssetNames;
 
+// How many entries of a kind a bank holds, where the program knows it.
+struct ScriptAssetCount {
+    const char* bank;
+    ScriptAssetKind kind;
+    int32_t count;
+};
+extern const std::span<const ScriptAssetCount> kScriptAssetCounts;
+
 // The names of cues longer than a cue sheet's name field holds: the sheet names the cue by the
 // first characters of its name (`stored`), the program completes it.
 struct ScriptLongCueName {
