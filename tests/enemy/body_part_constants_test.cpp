@@ -1,5 +1,5 @@
-// The body-part names of the stage scripts against the forms: the shipped constant manifest must
-// give every name a form uses its id, and every part a form's table holds a name.
+// The body-part names of the stage scripts against the forms: the installed constants must give
+// every name a form uses its id, and every part a form's table holds a name.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,10 +37,9 @@
 #include "enemy/troop/void_shriek_form.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
-#include "script/constants/script_constant_manifest.h"
+#include "script/constants/script_constant_data.h"
 #include "script/constants/script_constant_tables.h"
 #include "script/constants/script_constants_install.h"
-#include "support/script/shipped_constants.h"
 
 namespace {
 
@@ -249,14 +248,15 @@ const NamedPart kFormConstants[] = {
 };
 #undef PART
 
-// The manifest's run members by id: name, or empty for a gap.
-std::map<int32_t, std::string> MembersById(const ScriptConstantManifest& manifest) {
+// The runs' members by id: name, or empty for a member left unnamed.
+std::map<int32_t, std::string> MembersById() {
     std::map<int32_t, std::string> out;
-    for (const ScriptManifestRun& run : manifest.runs) {
-        const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run.run];
-        for (size_t i = 0; i < run.parts.size(); ++i)
+    for (size_t run = 0; run < kScriptBodyPartRunCount; ++run) {
+        const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run];
+        const std::span<const char* const> members = kScriptBodyPartMembers[run];
+        for (size_t i = 0; i < members.size(); ++i)
             out[fixed.first + static_cast<int32_t>(i)] =
-                run.parts[i].empty() ? std::string() : std::string(fixed.word) + "_" + run.parts[i];
+                members[i][0] == '\0' ? std::string() : std::string(fixed.word) + "_" + members[i];
     }
     return out;
 }
@@ -265,8 +265,7 @@ class BodyPartConstants : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ScriptMgr_Init());
-        m_Manifest = testsupport::ShippedScriptConstantManifest();
-        InstallScriptConstants(&m_Manifest);
+        InstallScriptConstants(ScriptConstantLists{});
     }
     void TearDown() override { ScriptMgr_Release(); }
 
@@ -275,8 +274,6 @@ protected:
         ASSERT_FALSE(IsScriptGlobalNil(name.c_str())) << name << " is not installed";
         EXPECT_EQ(GetScriptGlobalNumber(name.c_str()), static_cast<double>(part.id)) << name;
     }
-
-    ScriptConstantManifest m_Manifest;
 };
 
 TEST_F(BodyPartConstants, EveryDescribedNameReadsBackAsItsId) {
@@ -287,10 +284,10 @@ TEST_F(BodyPartConstants, EveryNameTheFormsCodeUsesReadsBackAsItsValue) {
     for (const NamedPart& part : kFormConstants) ExpectReadBack(part);
 }
 
-// A part in a form's table with no name in the manifest (outside every run, or in a gap) is a
+// A part in a form's table with no name among the runs' members (outside every run, or unnamed) is a
 // part the stage scripts cannot name.
 TEST_F(BodyPartConstants, EveryPartOfTheFormsTablesIsNamed) {
-    const std::map<int32_t, std::string> members = MembersById(m_Manifest);
+    const std::map<int32_t, std::string> members = MembersById();
     struct Table {
         const char* form;
         const EnemyForm_Humanoid_BodyPart& (*get)();

@@ -53,17 +53,22 @@ extern "C" {
 #include "enemy/troop/soldier_form.h"
 #include "entry/app_entry.h"
 #include "framework/chunk/vo_chunk.h"
+#include "framework/file/vo_file_server.h"
 #include "framework/memory/vo_memory.h"
 #include "framework/text/ml_bundle.h"
 #include "game/bank_image_check.h"
 #include "game/bank_names.h"
+#include "game/script_globals.h"
+#include "game/script_mgr.h"
 #include "game/subtitle_mgr.h"
 #include "platform/cri/afs_format.h"
 #include "platform/cri/cue_sheet_format.h"
 #include "player/gun/player_gun_obj.h"
 #include "player/weapon/mini_missile_gun.h"
 #include "platform/d3d9/d3d9_texture_load.h"
+#include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/scene_node.h"
+#include "script/constants/script_constant_data.h"
 #include "scenegfx/font/ka_font.h"
 #include "scenegfx/font/ka_font_bundle.h"
 #include "scenegfx/math/ka_matrix.h"
@@ -566,6 +571,36 @@ TEST(SampleData, SoundEffectBanksHoldSheetsOfAudibleEffects) {
         }
     }
     EXPECT_GT(banks, 0);
+}
+
+// The stage scripts' named constants come from the set's own banks, through the path any data
+// folder takes; the set holds no table files of its own.
+TEST(SampleData, TheSetsBanksGiveTheNamedConstantsWithoutAMismatch) {
+    RunFolder run("sample_constants");
+    ASSERT_TRUE(WriteSampleSet(run.Program()));
+    const fs::path data = run.Program() / "fs";
+    EXPECT_FALSE(fs::exists(data / "script/script_constants.txt"));
+    EXPECT_FALSE(fs::exists(data / "auth2d/slot_layers.txt"));
+    VoFileServerCreate();
+    VoFileServerAssign(kScriptBankAssign, 1, ((data / "bank").string() + "/").c_str(), 0);
+    ASSERT_TRUE(ScriptMgr_Init());
+    ScriptConstantLists_Drop();
+    testsupport::PrintCapture capture;
+    SceneMgr_RegisterScriptConstants();
+    EXPECT_EQ(capture.Text().find("named constants"), std::string::npos) << capture.Text();
+    const std::pair<const char*, float> cases[] = {
+        {"MDL_common_DummyObj", 0.0f}, {"PFB_common_effect_Smoke", 2.0f}, {"FONT_Subtitle_St1_font_stage1eng", 0.0f},
+        {"SND_SE_PCWOUNDED_blip", 9 * 65536.0f}, {"SND_SE_SYSTEM_chime", 10 * 65536.0f + 3},
+        // The cues the chainsaw forms play by name.
+        {"SND_SE_BCEV_ZEZ2_ST3_CB_03_P3R_CHAINSAW", 2.0f}, {"SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_01_P1R_ATTACK_03", 65538.0f},
+    };
+    for (const auto& [name, value] : cases) {
+        EXPECT_FALSE(IsScriptGlobalNil(name)) << name;
+        EXPECT_EQ(GetScriptGlobalNumber(name), value) << name;
+    }
+    ScriptMgr_Release();
+    ScriptConstantLists_Drop();
+    VoFileServerDestroy();
 }
 
 // The HUD's digit and sign sprites each show a glyph of their own, on a texture of their own (an

@@ -3,8 +3,6 @@
 // to the frames a script sets, and releases; the spine mask's task plays its ranges there.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +19,6 @@
 #include "ui2d/anim/a2d_slots.h"
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/file/file_manager.h"
-#include "support/data_fs_dir.h"
 
 namespace {
 
@@ -30,10 +27,7 @@ using namespace testsupport;
 class ScopeMaskSlotTest : public testing::Test {
 protected:
     void SetUp() override {
-        // The game's slot table, with the layer each slot shows.
-        std::ifstream table(std::string(VO_DATA_FS_DIR) + "/auth2d/slot_layers.txt", std::ios::binary);
-        ASSERT_TRUE(table.good());
-        m_Dir.Write("fs/auth2d/slot_layers.txt", std::string(std::istreambuf_iterator<char>(table), {}));
+        // The game's own slot table, with the layer each slot shows.
         ASSERT_TRUE(m_Session.Start(m_Dir));
         A2dMgr_InitSlots();
         ASSERT_NE(A2dMgr_GetSlotDef(kScopeMaskSlot)->layerId, 0xFFFFFFFFu) << "the table names the mask's layer";

@@ -4,10 +4,8 @@
 // game's digit images and the sprites that take them) each own a small texture.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "datakit/aet_writer.h"
@@ -230,14 +228,6 @@ void WriteSpriteSets(SampleWriter& out) {
     out.Write("fs/sprite/sprdb.bin", BuildSpriteDatabase(sets));
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The layer a slot plays: a small mark of one sprite (the scene's first one taller), placed by
 // its order in the scene on a 4 x 3 grid, faded in over the first half second. The marks stay
 // small so that the scenes shown over the stage leave its 3D view visible.
@@ -361,9 +351,7 @@ AetSceneSpec SampleScene(uint32_t setId, uint32_t sceneId, const SceneLayers& la
 
 void WriteAnimationSets(SampleWriter& out) {
     uint32_t layers[kA2dSlotCount];
-    const std::string table = ReadText(out.Folder() / kA2dSlotLayerTablePath);
-    if (!A2dMgr_ParseSlotLayers(table.data(), table.size(), layers))
-        throw std::runtime_error(std::string("the slot table ") + kA2dSlotLayerTablePath + " does not parse");
+    A2dMgr_GetProgramSlotLayers(layers);
     A2dMgr_FillSlotScenes();
     std::map<uint32_t, std::map<uint32_t, SceneLayers>> scenes;
     for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) {

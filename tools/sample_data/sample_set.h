@@ -46,8 +46,8 @@ bool IsSubtitleBank(int32_t bank);
 testsupport::BankLists SubtitleBankLists(int32_t bank);
 bool IsSoundEffectBank(int32_t bank);
 testsupport::BankLists SoundEffectBankLists(int32_t bank);
-// The 2D animation database and sets, and the sprite database and sets; the slot table is read
-// from fs/auth2d/slot_layers.txt below the program folder.
+// The 2D animation database and sets, and the sprite database and sets; each slot's scene holds the
+// layer the program gives the slot.
 void WriteScreens(SampleWriter& out);
 void WriteSound(SampleWriter& out);
 // Textures and collision files the world layers read at start-up.

@@ -77,11 +77,20 @@ bool IsSoundEffectBank(int32_t bank) {
     return name != nullptr && std::strncmp(name, "se_", 3) == 0;
 }
 
+// The name of cue 2 (the noise burst): in the packages whose cue 2 the chainsaw forms play by name,
+// the first characters of that name (as many as a sheet's name field holds).
+const char* BurstName(const char* bank) {
+    if (std::strcmp(bank, "se_bcev") == 0) return "ZEZ2_ST3_CB_03_";
+    if (std::strcmp(bank, "se_bossattack") == 0) return "ZEZ2_ST4_BOS_01";
+    return "burst";
+}
+
 testsupport::BankLists SoundEffectBankLists(int32_t bank) {
     const double pitch = 1.0 + 0.1 * (bank % 5);
     testsupport::CueSheetSpec sheet;
     sheet.cues = {Cue(0, "blip", Blip(pitch)), Cue(1, "sweep", Sweep(pitch)),
-                  Cue(2, "burst", Burst(static_cast<uint32_t>(bank) + 1)), Cue(3, "chime", Chime(pitch))};
+                  Cue(2, BurstName(Bank_GetName(bank)), Burst(static_cast<uint32_t>(bank) + 1)),
+                  Cue(3, "chime", Chime(pitch))};
     // The sound manager reads the sheet block from entry 0; the tag has the data manager hand the
     // bank to it.
     return {{testsupport::MakeChunk("KSND", testsupport::BuildCueBlock(testsupport::BuildCueSheet(sheet)))}};

@@ -1,6 +1,4 @@
 // The scene manager's named-constant table for stage scripts.
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -10,30 +8,14 @@ extern "C" {
 
 #include "enemy/enemy_type.h"
 #include "framework/base/vo_debug.h"
-#include "game/bank_names.h"
 #include "game/script_globals.h"
 #include "game/script_mgr.h"
 #include "scene/mgr/scene_mgr.h"
-#include "script/constants/script_constant_manifest.h"
+#include "script/constants/script_constant_data.h"
 #include "script/constants/script_constant_tables.h"
 #include "script/constants/script_constants_install.h"
 
 namespace {
-
-constexpr int32_t kSoundPackageStride = 65536;
-
-const char* AssetKindPrefix(ScriptAssetKind kind) {
-    switch (kind) {
-    case ScriptAssetKind::Cam: return "CAM_";
-    case ScriptAssetKind::Font: return "FONT_";
-    case ScriptAssetKind::Lit: return "LIT_";
-    case ScriptAssetKind::Mat: return "MAT_";
-    case ScriptAssetKind::Mdl: return "MDL_";
-    case ScriptAssetKind::Mot: return "MOT_";
-    case ScriptAssetKind::Pfb: return "PFB_";
-    }
-    return "";
-}
 
 // Asset ids and the first three groups go through the integer setter, the rest as numbers; Lua
 // holds both alike.
@@ -80,84 +62,43 @@ void SetAssetString(const std::string& asset) {
     SetScriptGlobalString(asset.c_str(), asset.c_str());
 }
 
-void InstallBankAssets(const ScriptManifestBank& bank) {
-    std::vector<const ScriptManifestAsset*> assets;
-    assets.reserve(bank.assets.size());
-    for (const ScriptManifestAsset& asset : bank.assets) assets.push_back(&asset);
-    std::sort(assets.begin(), assets.end(), [](const ScriptManifestAsset* a, const ScriptManifestAsset* b) {
-        if (a->kind != b->kind) return a->kind < b->kind;
-        return a->name < b->name;
-    });
-    const std::string bankPart = std::string(Bank_GetName(bank.bank)) + "_";
-    int32_t entry = 0;  // every asset counts once, a model too
-    int32_t model = 0;  // models among themselves
+void InstallAssets(const std::vector<ScriptConstantLists::Asset>& assets) {
     std::string name;
-    for (const ScriptManifestAsset* asset : assets) {
-        name = AssetKindPrefix(asset->kind);
-        name += bankPart;
-        name += asset->name;
-        if (asset->kind == ScriptAssetKind::Mdl) {
-            SetScriptGlobalInt(name.c_str(), model);
-            name = "OBJ_" + bankPart + asset->name;
-            SetScriptGlobalInt(name.c_str(), model);
-            ++model;
-        } else {
-            SetScriptGlobalInt(name.c_str(), entry);
+    for (const ScriptConstantLists::Asset& asset : assets) {
+        name = std::string(ScriptAssetKindName(asset.kind)) + "_" + asset.bank + "_" + asset.name;
+        SetScriptGlobalInt(name.c_str(), asset.value);
+        if (asset.kind == ScriptAssetKind::Mdl) {
+            name = "OBJ_" + asset.bank + "_" + asset.name;
+            SetScriptGlobalInt(name.c_str(), asset.value);
         }
-        ++entry;
-        SetAssetString(asset->name);
+        SetAssetString(asset.name);
     }
 }
 
-std::string UpperCase(const char* text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-void InstallSoundEffects(const std::vector<ScriptManifestPackage>& packages) {
-    std::vector<std::pair<std::string, const ScriptManifestPackage*>> sorted;
-    for (const ScriptManifestPackage& package : packages)
-        sorted.emplace_back(UpperCase(kScriptSoundPackages.values[package.package].name), &package);
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+void InstallSubtitleLines() {
     std::string name;
-    for (const auto& [upper, package] : sorted) {
-        const double base = static_cast<double>(kScriptSoundPackages.values[package->package].value) * kSoundPackageStride;
-        for (size_t i = 0; i < package->cues.size(); ++i) {
-            name = "SND_SE_" + upper + "_" + package->cues[i];
-            SetScriptGlobalNumber(name.c_str(), base + package->firstCue + static_cast<double>(i));
-        }
+    for (const ScriptSubtitleLineName& line : kScriptSubtitleLineNames) {
+        name = std::string(line.set) + "_" + line.name;
+        SetScriptGlobalNumber(name.c_str(), line.position);
     }
 }
 
-void InstallSubtitleLines(const std::vector<ScriptManifestSet>& sets) {
+void InstallBodyPartRuns() {
     std::string name;
-    for (const ScriptManifestSet& set : sets) {
-        for (size_t i = 0; i < set.lines.size(); ++i) {
-            name = set.name + "_" + set.lines[i];
-            SetScriptGlobalNumber(name.c_str(), static_cast<double>(i));
-        }
-    }
-}
-
-void InstallBodyPartRuns(const std::vector<ScriptManifestRun>& runs) {
-    std::string name;
-    for (size_t index = 0; index < kScriptBodyPartRunCount; ++index) {
-        const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[index];
-        for (const ScriptManifestRun& run : runs) {
-            if (run.run != static_cast<int32_t>(index)) continue;
-            for (size_t i = 0; i < run.parts.size(); ++i) {
-                if (run.parts[i].empty()) continue;
-                name = std::string("BODY_PART_") + fixed.word + "_" + run.parts[i];
-                SetScriptGlobalNumber(name.c_str(), fixed.first + static_cast<double>(i));
-            }
+    for (size_t run = 0; run < kScriptBodyPartRunCount; ++run) {
+        const ScriptBodyPartRun& fixed = kScriptBodyPartRuns[run];
+        const std::span<const char* const> members = kScriptBodyPartMembers[run];
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i][0] == '\0') continue;
+            name = std::string("BODY_PART_") + fixed.word + "_" + members[i];
+            SetScriptGlobalNumber(name.c_str(), fixed.first + static_cast<double>(i));
         }
     }
 }
 
 }  // namespace
 
-void InstallScriptConstants(const ScriptConstantManifest* manifest) {
+void InstallScriptConstants(const ScriptConstantLists& lists) {
     if (ScriptMgr_GetLuaState() == nullptr) return;
     SetScriptGlobalInt("ENEMY_FORM_TYPE_NONE", ENEMY_FORM_TYPE_NONE);
     std::string name;
@@ -168,19 +109,17 @@ void InstallScriptConstants(const ScriptConstantManifest* manifest) {
     }
     SetPrefixed(Setter::Int, "PDS_", kScriptDamageSources);
     SetPrefixed(Setter::Int, "ARTICLE_TYPE_", kScriptArticleTypes);
-    if (manifest != nullptr) {
-        for (const ScriptManifestBank& bank : manifest->banks) InstallBankAssets(bank);
-        InstallSoundEffects(manifest->packages);
-    }
+    InstallAssets(lists.assets);
+    for (const ScriptNumberedName& cue : lists.soundEffects) SetScriptGlobalNumber(cue.name.c_str(), cue.value);
     SetPrefixed(Setter::Number, "", kScriptStreamIds);
     SetPrefixed(Setter::Number, "sndpkg_", kScriptSoundPackages);
-    if (manifest != nullptr) InstallSubtitleLines(manifest->sets);
+    InstallSubtitleLines();
     SetPrefixed(Setter::Number, "", kScriptSharedBodyParts);
-    if (manifest != nullptr) InstallBodyPartRuns(manifest->runs);
+    InstallBodyPartRuns();
     SetPrefixed(Setter::Number, "", kScriptJointsCameraModesLightScenes);
 }
 
 void SceneMgr::RegisterScriptConstants() {
     if (ScriptMgr_GetLuaState() == nullptr) return;
-    InstallScriptConstants(ScriptConstantManifest_Get());
+    InstallScriptConstants(ScriptConstantLists_Get());
 }

@@ -103,25 +103,56 @@ const ScriptBodyPartRun kScriptBodyPartRuns[kScriptBodyPartRunCount] = {
     {"TRIPLETS", 494, 40},
 };
 
-const char* const kScriptSubtitleSets[kScriptSubtitleSetCount] = {
-    "Common", "stage1", "stage2", "stage3", "stage4", "Commoneng", "stage1eng", "stage2eng", "stage3eng", "stage4eng",
+namespace {
+
+// The assets the program names: an asset a script or the program uses by name. Ranks follow the
+// banks' name order.
+const ScriptAssetName kAssetNameList[] = {
+    {"common", ScriptAssetKind::Mdl, 0, "DummyObj"},
+    {"common_effect", ScriptAssetKind::Pfb, 2, "Smoke"},
+    {"Subtitle_St1", ScriptAssetKind::Font, 0, "font_stage1eng"},
 };
+
+// One font in each subtitle bank.
+const ScriptAssetCount kAssetCountList[] = {
+    {"Subtitle_Common", ScriptAssetKind::Font, 1}, {"Subtitle_St1", ScriptAssetKind::Font, 1},
+    {"Subtitle_St2", ScriptAssetKind::Font, 1},    {"Subtitle_St3", ScriptAssetKind::Font, 1},
+    {"Subtitle_St4", ScriptAssetKind::Font, 1},
+};
+
+// Cues the program plays by name.
+const ScriptLongCueName kLongCueNameList[] = {
+    {"bcev", "ZEZ2_ST3_CB_03_", "ZEZ2_ST3_CB_03_P3R_CHAINSAW"},
+    {"bossattack", "ZEZ2_ST4_BOS_01", "ZEZ2_ST4_BOS_01_P1R_ATTACK_03"},
+};
+
+const ScriptSubtitleLineName kSubtitleLineNameList[] = {
+    {"Common", 168, "end_a_01"},
+    {"stage2", 1, "s02_qel_01"},
+};
+
+}  // namespace
+
+const std::span<const ScriptAssetName> kScriptAssetNames = kAssetNameList;
+const std::span<const ScriptAssetCount> kScriptAssetCounts = kAssetCountList;
+const std::span<const ScriptLongCueName> kScriptLongCueNames = kLongCueNameList;
+const std::span<const ScriptSubtitleLineName> kScriptSubtitleLineNames = kSubtitleLineNameList;
+
+const char* ScriptAssetKindName(ScriptAssetKind kind) {
+    switch (kind) {
+    case ScriptAssetKind::Cam: return "CAM";
+    case ScriptAssetKind::Font: return "FONT";
+    case ScriptAssetKind::Lit: return "LIT";
+    case ScriptAssetKind::Mat: return "MAT";
+    case ScriptAssetKind::Mdl: return "MDL";
+    case ScriptAssetKind::Mot: return "MOT";
+    case ScriptAssetKind::Pfb: return "PFB";
+    }
+    return "";
+}
 
 int32_t ScriptSoundPackageIndex(const char* name) {
     for (size_t i = 0; i < kScriptSoundPackages.count; ++i)
         if (std::strcmp(kScriptSoundPackages.values[i].name, name) == 0) return kScriptSoundPackages.values[i].value;
     return -1;
-}
-
-int32_t ScriptBodyPartRunIndex(const char* word, int32_t first) {
-    for (size_t i = 0; i < kScriptBodyPartRunCount; ++i)
-        if (kScriptBodyPartRuns[i].first == first && std::strcmp(kScriptBodyPartRuns[i].word, word) == 0)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-bool ScriptIsSubtitleSet(const char* name) {
-    for (const char* set : kScriptSubtitleSets)
-        if (std::strcmp(set, name) == 0) return true;
-    return false;
 }

@@ -1,8 +1,8 @@
 // Installs the stage scripts' named constants into the script manager's current Lua state: the
-// fixed groups always, the game-data lists from a manifest when one is given.
+// program's own groups and names, and the game-data lists (script_constant_data.h).
 #pragma once
 
-struct ScriptConstantManifest;
+struct ScriptConstantLists;
 
-// Nothing without a Lua state. A null manifest installs the fixed groups alone.
-void InstallScriptConstants(const ScriptConstantManifest* manifest);
+// Nothing without a Lua state. Empty lists install the program's own groups alone.
+void InstallScriptConstants(const ScriptConstantLists& lists);

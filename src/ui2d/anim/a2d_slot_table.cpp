@@ -27,7 +27,23 @@ constexpr A2dSlotRange kA2dSlotRanges[] = {
 
 A2dSlotDef g_A2dSlotDefs[kA2dSlotCount];
 
+struct A2dFixedSlotLayer {
+    int32_t slot;
+    uint32_t layer;
+};
+
+// The layers of the title and logo slots; every other slot plays layer 1000 + the slot.
+constexpr A2dFixedSlotLayer kA2dFixedSlotLayers[] = {
+    {1, 652}, {2, 650}, {3, 373}, {4, 508}, {5, 533}, {72, 112}, {73, 146}, {74, 148}, {75, 1785},
+};
+constexpr uint32_t kA2dSlotLayerBase = 1000;
+
 }  // namespace
+
+void A2dMgr_GetProgramSlotLayers(uint32_t layers[kA2dSlotCount]) {
+    for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) layers[slot] = kA2dSlotLayerBase + static_cast<uint32_t>(slot);
+    for (const A2dFixedSlotLayer& fixed : kA2dFixedSlotLayers) layers[fixed.slot] = fixed.layer;
+}
 
 void A2dMgr_FillSlotScenes() {
     for (const A2dSlotRange& range : kA2dSlotRanges) {
@@ -98,16 +114,27 @@ const A2dSlotDef* A2dMgr_GetSlotDef(int32_t slot) {
     return slot >= 0 && slot < kA2dSlotCount ? &g_A2dSlotDefs[slot] : nullptr;
 }
 
-// Reads the layer-id table; without a valid one every slot plays its whole scene.
-void A2dSlot_LoadDefs() {
-    A2dMgr_FillSlotScenes();
-    uint32_t layers[kA2dSlotCount];
+namespace {
+
+// The table of a data folder that has one replaces the program's layers; a refused table has said
+// why and leaves them.
+void A2dSlotReadLayerFile(uint32_t layers[kA2dSlotCount]) {
     File file;
     file.RequestPlainLoad(kA2dSlotLayerTablePath, 0);
     file.wait();
     const char* text = reinterpret_cast<const char*>(file.GetData());
-    const bool parsed = text != nullptr && A2dMgr_ParseSlotLayers(text, file.GetLoadedSize(), layers);
-    if (text == nullptr) VoPrintError("a2d: %s was not read\n", kA2dSlotLayerTablePath);
+    if (text == nullptr) VoPrintError("a2d: %s was not read; the slots play the program's layers\n", kA2dSlotLayerTablePath);
+    else if (!A2dMgr_ParseSlotLayers(text, file.GetLoadedSize(), layers))
+        VoPrintError("a2d: the slots play the program's layers\n");
     file.Release();
-    for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) g_A2dSlotDefs[slot].layerId = parsed ? layers[slot] : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+void A2dSlot_LoadDefs() {
+    A2dMgr_FillSlotScenes();
+    uint32_t layers[kA2dSlotCount];
+    A2dMgr_GetProgramSlotLayers(layers);
+    if (File_PlainFileExists(kA2dSlotLayerTablePath)) A2dSlotReadLayerFile(layers);
+    for (int32_t slot = 0; slot < kA2dSlotCount; ++slot) g_A2dSlotDefs[slot].layerId = layers[slot];
 }

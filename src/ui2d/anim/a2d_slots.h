@@ -35,12 +35,18 @@ struct A2dSlot {
 // The slot's fixed definition; null outside 0-773.
 const A2dSlotDef* A2dMgr_GetSlotDef(int32_t slot);
 const A2dSlot* A2dMgr_GetSlot(int32_t slot);
-// Parses the layer-id table (format in data/fs/auth2d/slot_layers.txt); false with a message,
-// `layers` untouched, when a line is malformed or a slot is missing, repeated or out of order.
+// The layer each slot plays, as the program gives it: the fixed layers, and 1000 + the slot for
+// every other slot (the layer our own 2D content names for it).
+void A2dMgr_GetProgramSlotLayers(uint32_t layers[kA2dSlotCount]);
+// Parses a layer-id table that replaces the program's: one "slot layer" line for every slot in
+// order, '#' lines and blank lines between. False with a message, `layers` untouched, when a line is
+// malformed or a slot is missing, repeated or out of order.
 bool A2dMgr_ParseSlotLayers(const char* text, uint64_t size, uint32_t layers[kA2dSlotCount]);
 
 // Gives every slot its scene from the fixed table, leaving the layer ids as they are.
 void A2dMgr_FillSlotScenes();
+// Binds every slot to its scene and layer: the layers of kA2dSlotLayerTablePath when the data holds
+// that file, the program's otherwise (and, with a message, when the file is refused).
 void A2dMgr_InitSlots();
 void A2dMgr_ResetAllSlots();
 void A2dMgr_ReleaseSlot(int32_t slot);

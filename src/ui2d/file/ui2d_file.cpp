@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "framework/base/vo_debug.h"
@@ -37,6 +38,11 @@ File::~File() {
     if (!IsIdle()) Release();
     FreeNames();
     FileManager_Remove(this);
+}
+
+bool File_PlainFileExists(const char* path) {
+    std::error_code error;
+    return path != nullptr && std::filesystem::is_regular_file(win32::ResolveHostPath(path), error);
 }
 
 bool File::RequestLoad(const char* archivePath, const char* name, uint32_t memoryCategory,

@@ -32,6 +32,9 @@ enum FileMode : int32_t { kFileModeNone = 0, kFileModeLoad = 1, kFileModeSave = 
 // pass or wait round), so that a missing or unreadable file cannot hold the queue forever.
 inline constexpr uint32_t kFileRetryLimit = 120;
 
+// True when a plain load of `path` would find a file: the host-path lookup the loads make.
+bool File_PlainFileExists(const char* path);
+
 class File {
 public:
     using Callback = void (*)(uint32_t userValue, void* data);

@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "app/frame_timer.h"
+#include "datakit/bank_writer.h"
+#include "datakit/cue_sheet_bank.h"
+#include "datakit/cue_sheet_writer.h"
 #include "enemy/enemy.h"
 #include "enemy/enemy_collision.h"
 #include "enemy/enemy_enums.h"
@@ -23,10 +28,9 @@
 #include "scene/collision_obj.h"
 #include "scene/mgr/scene_mgr_services.h"
 #include "scene/node/entity_node_binder.h"
-#include "script/constants/script_constant_manifest.h"
+#include "script/constants/script_constant_data.h"
 #include "script/constants/script_constants_install.h"
 #include "support/enemy/flyer_bench.h"
-#include "support/script/shipped_constants.h"
 #include "vfx/effect/plix_effect.h"
 
 using testsupport::EffectsUnder;
@@ -218,11 +222,30 @@ TEST_F(TempestcrasherChainsawTest, WavesWearMarksAndADefeatOpensTheShockWave) {
     EXPECT_FLOAT_EQ(bench.enemy->GetHitPoints(), 500.0f);
 }
 
-// The two cues come from the shipped constant manifest, as a stage script sees them.
+// A sound-effect bank whose sheet holds cues 0 to 2, cue 2 under the name `cue2`.
+std::vector<uint8_t> ThreeCueBank(const char* cue2) {
+    testsupport::CueSheetSpec sheet;
+    for (uint32_t id = 0; id < 3; ++id) {
+        sheet.cues.push_back(testsupport::ConstantCueSheet(id, 100, 8).cues[0]);
+        sheet.cues.back().name = id == 2 ? cue2 : "cue" + std::to_string(id);
+    }
+    return testsupport::BankImage(
+               testsupport::CueSheetBankLists(testsupport::BuildCueBlock(testsupport::BuildCueSheet(sheet))))
+        .bytes();
+}
+
+bool ReadChainsawSoundBank(const char* bank, std::vector<uint8_t>* bytes, void*) {
+    // The sheets name the cues by the first characters their name field holds.
+    if (std::string(bank) == "se_bcev") *bytes = ThreeCueBank("ZEZ2_ST3_CB_03_");
+    else if (std::string(bank) == "se_bossattack") *bytes = ThreeCueBank("ZEZ2_ST4_BOS_01");
+    else return false;
+    return true;
+}
+
+// The two cues come from the sound-effect banks' sheets, as a stage script sees them.
 TEST(TempestcrasherChainsawCues, ADefeatedMarkPlaysBothNamedCues) {
     FlyerBench bench{FlyerBenchOptions{kTempestcrasherChainsawTypeId, 500.0f, ""}};
-    const ScriptConstantManifest manifest = testsupport::ShippedScriptConstantManifest();
-    InstallScriptConstants(&manifest);
+    InstallScriptConstants(ScriptConstantLists_Build(&ReadChainsawSoundBank, nullptr));
     ASSERT_FALSE(IsScriptGlobalNil("SND_SE_BCEV_ZEZ2_ST3_CB_03_P3R_CHAINSAW"));
     ASSERT_FALSE(IsScriptGlobalNil("SND_SE_BOSSATTACK_ZEZ2_ST4_BOS_01_P1R_ATTACK_03"));
     auto* form = dynamic_cast<EnemyForm_TEMPESTCRASHER_CHAINSAW*>(bench.form);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -14,7 +14,6 @@
 #include "ui2d/anim/aet_database.h"
 #include "ui2d/sprite/spr_draw_queue.h"
 #include "ui2d/sprite/spr_draw_queue_services.h"
-#include "support/data_fs_dir.h"
 
 using namespace testsupport;
 using animtest::Sprite;
@@ -29,13 +28,6 @@ std::string LayerTable(const std::map<int32_t, uint32_t>& layers = {}) {
         auto it = layers.find(slot);
         out << slot << ' ' << (it != layers.end() ? it->second : 5000u + static_cast<uint32_t>(slot)) << '\n';
     }
-    return out.str();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
     return out.str();
 }
 
@@ -86,22 +78,42 @@ TEST_F(A2dSlotsTest, SlotsTakeTheirScenesFromTheRangesAndTheirLayersFromTheTable
     EXPECT_EQ(A2dMgr_GetSlotDef(-1), nullptr);
 }
 
-TEST_F(A2dSlotsTest, TheShippedLayerTableHoldsTheFixedLayers) {
-    const std::string text = ReadFile(std::string(VO_DATA_FS_DIR) + "/auth2d/slot_layers.txt");
+TEST_F(A2dSlotsTest, TheProgramsLayersHoldTheFixedLayers) {
     uint32_t layers[kA2dSlotCount];
-    ASSERT_TRUE(A2dMgr_ParseSlotLayers(text.data(), text.size(), layers));
-    const std::pair<int32_t, uint32_t> fixed[] = {{1, 652}, {2, 650}, {3, 373}, {4, 508}, {5, 533},
-                                                  {72, 112}, {73, 146}, {74, 148}, {75, 1785}};
-    for (const auto& [slot, layer] : fixed) EXPECT_EQ(layers[slot], layer) << slot;
+    A2dMgr_GetProgramSlotLayers(layers);
+    const std::pair<int32_t, uint32_t> expected[] = {
+        {1, 652}, {2, 650}, {3, 373}, {4, 508}, {5, 533}, {72, 112}, {73, 146}, {74, 148}, {75, 1785},
+        // The others play the layer our content names 1000 + the slot.
+        {0, 1000}, {6, 1006}, {71, 1071}, {76, 1076}, {773, 1773},
+    };
+    for (const auto& [slot, layer] : expected) EXPECT_EQ(layers[slot], layer) << slot;
 }
 
-TEST_F(A2dSlotsTest, WithoutATableEverySlotPlaysItsWholeScene) {
-    std::filesystem::remove(m_Dir.Path() + "/fs/auth2d/slot_layers.txt");
-    PrintCapture capture;
-    A2dMgr_InitSlots();
-    EXPECT_EQ(A2dMgr_GetSlotDef(40)->layerId, 0xFFFFFFFFu);
-    EXPECT_EQ(A2dMgr_GetSlotDef(40)->sceneId, (3 << 16) | 20);
-    EXPECT_NE(capture.Text().find("slot_layers.txt"), std::string::npos);
+// Without a table, or with one that is refused, the slots play the program's layers; only a
+// refused table says so.
+TEST_F(A2dSlotsTest, WithoutAUsableTableTheSlotsPlayTheProgramsLayers) {
+    struct Case {
+        const char* name;
+        const char* text;  // null: no table
+        bool message;
+    };
+    const Case cases[] = {
+        {"no table", nullptr, false},
+        {"malformed table", "0 1\n1 x\n", true},
+        {"short table", "0 1\n1 2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_Dir.Path() + "/fs/auth2d/slot_layers.txt");
+        if (c.text != nullptr) m_Dir.Write("fs/auth2d/slot_layers.txt", c.text);
+        PrintCapture capture;
+        A2dMgr_InitSlots();
+        EXPECT_EQ(A2dMgr_GetSlotDef(40)->layerId, 1040u);
+        EXPECT_EQ(A2dMgr_GetSlotDef(1)->layerId, 652u);
+        EXPECT_EQ(A2dMgr_GetSlotDef(40)->sceneId, (3 << 16) | 20);
+        EXPECT_EQ(capture.Text().find("program's layers") != std::string::npos, c.message) << capture.Text();
+        EXPECT_EQ(capture.Text().find("slot_layers.txt") != std::string::npos, c.message) << capture.Text();
+    }
 }
 
 TEST_F(A2dSlotsTest, MalformedLayerTablesAreRefused) {
