@@ -76,8 +76,14 @@ TEST(RankData, SaveLoadRoundTripCarriesCrcAndUniqueId) {
 
 TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
     CabinetFolder folder;
-    WriteFile(folder.RankFile(), std::string(5000, ' ') + "{}");
     RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(SaveRankData(block));
+    const std::string padded = [&] {
+        std::ifstream file(folder.RankFile(), std::ios::binary);
+        return std::string(5000, ' ') + std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    WriteFile(folder.RankFile(), padded);
+    std::filesystem::remove(folder.RankFile() + ".bak");
     ASSERT_TRUE(SaveRankData(block));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/GameData"))
@@ -86,7 +92,7 @@ TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(names, (std::vector<std::string>{"RankData.json", "RankData.json.bak"}))
         << "the replaced ranking is the backup; no temporary is left";
     std::ifstream backup(folder.RankFile() + ".bak", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), std::string(5000, ' ') + "{}");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), padded);
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_TRUE(SameBlock(loaded, block));
@@ -300,6 +306,151 @@ TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
     EXPECT_FALSE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_EQ(loaded.m_RankData[0].score, 1000000);
     EXPECT_NE(capture.Text().find("the default ranking is used"), std::string::npos);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Two saves: the file holds `newer`, its backup `good`.
+void SaveGoodThenNewer(const RankData& good, const RankData& newer) {
+    ASSERT_TRUE(SaveRankData(good));
+    ASSERT_TRUE(SaveRankData(newer));
+}
+
+// A main file that is gone, or that parses but lacks a table (one bit of a table's key flipped,
+// a table cut short), is read from the whole backup with one warning naming it; the next save
+// keeps the backup's rows in the file and leaves the backup as it was.
+TEST(RankData, MissingOrTablelessFileIsReadFromItsBackupWhichTheNextSaveKeeps) {
+    RankData good = RankData_GetDefaults();
+    good.m_RankData[0].score = 1234567;
+    good.m_RankDataBoth[9].score = 7654;
+    RankData newer = good;
+    newer.m_RankData[1].score = 999999;
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& file) { std::filesystem::remove(file); }, "is missing"},
+        {"one bit of \"m_RankData\" flipped",
+         [](const std::string& file) {
+             std::string text = ReadAll(file);
+             const size_t key = text.find("\"m_RankData\"");
+             ASSERT_NE(key, std::string::npos);
+             text[key + 10] ^= 0x01;  // "m_RankDat`"
+             WriteFile(file, text);
+         },
+         "has no whole table"},
+        {"one bit of \"m_RankDataBoth\" flipped",
+         [](const std::string& file) {
+             std::string text = ReadAll(file);
+             const size_t key = text.find("\"m_RankDataBoth\"");
+             ASSERT_NE(key, std::string::npos);
+             text[key + 3] ^= 0x20;  // "m_rankDataBoth"
+             WriteFile(file, text);
+         },
+         "has no whole table"},
+        {"the two-player table cut to one entry",
+         [](const std::string& file) {
+             WriteFile(file, R"({"m_RankData": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}], "m_RankDataBoth": [{}]})");
+         },
+         "has no whole table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CabinetFolder folder;
+        SaveGoodThenNewer(good, newer);
+        const std::string backupText = ReadAll(folder.RankFile() + ".bak");
+        c.damage(folder.RankFile());
+        PrintCapture capture;
+        RankData loaded{};
+        ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+        EXPECT_TRUE(SameBlock(loaded, good)) << "the backup's rows";
+        const std::string printed = capture.Text();
+        const size_t warning = printed.find("[RankData]");
+        ASSERT_NE(warning, std::string::npos);
+        EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
+        EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
+
+        loaded.m_RankData[9].score = 600001;
+        ASSERT_TRUE(SaveRankData(loaded));
+        EXPECT_EQ(ReadAll(folder.RankFile() + ".bak"), backupText) << "the good backup is kept";
+        RankData reread{};
+        ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
+        EXPECT_TRUE(SameBlock(reread, loaded)) << "the next save wrote the backup's rows with the new one";
+    }
+}
+
+// Without a whole backup a file lacking a table is read as it stands (its missing members 0),
+// with a warning naming the table, and still never becomes the backup.
+TEST(RankData, TablelessFileWithoutAWholeBackupReadsItsMissingMembersAsZero) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(), R"({"m_Crc": 9, "m_RankDat`": [], "m_RankDataBoth": [{"score": 77}]})");
+    PrintCapture capture;
+    RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults()));
+    EXPECT_EQ(block.m_Crc, 9u);
+    EXPECT_EQ(block.m_RankData[0].score, 0);
+    EXPECT_EQ(block.m_RankDataBoth[0].score, 77);
+    EXPECT_EQ(block.m_RankDataBoth[1].score, 0);
+    EXPECT_NE(capture.Text().find("has no whole table m_RankData and no whole backup"), std::string::npos)
+        << capture.Text();
+    ASSERT_TRUE(SaveRankData(block));
+    EXPECT_FALSE(std::filesystem::exists(folder.RankFile() + ".bak")) << "a damaged file is no backup";
+}
+
+// A kill during either rename's write leaves a temporary beside its target; the next start removes
+// both, and the file and backup are read as before.
+TEST(RankData, LoadRemovesTheTemporariesOfTheFileAndOfItsBackup) {
+    CabinetFolder folder;
+    const std::string gameData = folder.Root() + "/GameData";
+    RankData good = RankData_GetDefaults();
+    RankData newer = good;
+    newer.m_RankData[0].score = 5;
+    SaveGoodThenNewer(good, newer);
+    WriteFile(gameData + "/RankData.json.saving-Ab3xYz", "{\"m_Crc\": ");
+    WriteFile(gameData + "/RankData.json.bak.saving-0aZ9qQ", "{\"m_Crc\": 1, ");
+    WriteFile(gameData + "/RankData.json.bak.saving-short", "kept: not a temporary's name");
+    RankData loaded{};
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, newer));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(gameData))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"RankData.json", "RankData.json.bak", "RankData.json.bak.saving-short"}));
+}
+
+// The file is found whatever the case of its name and folder, as every reader finds its files;
+// saves replace that file and its backup rather than adding a second spelling.
+TEST(RankData, FileNamedInAnotherCaseIsReadAndReplaced) {
+    CabinetFolder folder;
+    const std::string gameData = folder.Root() + "/GameData";
+    RankData good = RankData_GetDefaults();
+    good.m_RankData[2].score = 424242;
+    ASSERT_TRUE(SaveRankData(good));
+    std::filesystem::rename(gameData + "/RankData.json", gameData + "/RANKDATA.JSON");
+    std::filesystem::rename(gameData, folder.Root() + "/gamedata");
+    RankData loaded{};
+    PrintCapture capture;
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, good));
+    EXPECT_EQ(capture.Text().find("[RankData]"), std::string::npos) << capture.Text();
+
+    loaded.m_RankData[3].score = 1;
+    ASSERT_TRUE(SaveRankData(loaded));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/gamedata"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"RANKDATA.JSON", "RankData.json.bak"}));
+    RankData reread{};
+    ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(reread, loaded));
 }
 
 TEST(RankName, AlphabetBothWays) {
