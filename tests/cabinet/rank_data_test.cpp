@@ -21,8 +21,30 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> SortedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool SameBlock(const RankData& a, const RankData& b) {
     return memcmp(&a, &b, sizeof(RankData)) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Flips bits of the byte `offset` into the first occurrence of `key` in the file.
+void FlipBitOfKey(const std::string& file, const char* key, size_t offset, uint8_t bits) {
+    std::string text = ReadAll(file);
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    text[at + offset] = static_cast<char>(text[at + offset] ^ bits);
+    WriteFile(file, text);
 }
 
 }  // namespace
@@ -238,46 +260,71 @@ TEST(RankData, SaveKeepsTheModeAndLeavesNoTemporary) {
     EXPECT_TRUE(SameBlock(loaded, block));
 }
 
+// A kill during either rename's write (of the file or of its backup) leaves a temporary beside its
+// target; the next start removes both, and the file is read as before.
 TEST(RankData, LoadRemovesTemporariesOfAnInterruptedSave) {
     CabinetFolder folder;
     const std::string gameData = folder.Root() + "/GameData";
     RankData block = RankData_GetDefaults();
     ASSERT_TRUE(SaveRankData(block));
+    block.m_RankData[0].score = 5;
+    ASSERT_TRUE(SaveRankData(block)) << "the first save becomes the backup";
     WriteFile(gameData + "/RankData.json.saving-Ab3xYz", "{\"m_Crc\": ");
+    WriteFile(gameData + "/RankData.json.bak.saving-0aZ9qQ", "{\"m_Crc\": 1, ");
     WriteFile(gameData + "/RankData.json.saving-Q", "kept: not a temporary's name");
+    WriteFile(gameData + "/RankData.json.bak.saving-short", "kept: not a temporary's name");
     WriteFile(gameData + "/RankData.json.backup", "kept");
     WriteFile(gameData + "/Other.json.saving-Ab3xYz", "kept");
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_TRUE(SameBlock(loaded, block));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(gameData))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedNames(gameData);
     EXPECT_EQ(names, (std::vector<std::string>{"Other.json.saving-Ab3xYz", "RankData.json", "RankData.json.backup",
+                                               "RankData.json.bak", "RankData.json.bak.saving-short",
                                                "RankData.json.saving-Q"}));
 }
 
-// A damaged ranking is read from the backup the last save kept, with one warning; the next save
-// writes the backup's entries and leaves the backup as it was.
+// A ranking that is damaged (not JSON, cut, empty), gone, or that parses but lacks a table (one
+// bit of a table's key flipped, a table cut short) is read from the backup the last save kept,
+// with one warning naming why; the next save writes the backup's entries with the new one and
+// leaves the backup as it was.
 TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
     CabinetFolder folder;
     RankData good = RankData_GetDefaults();
     good.m_RankData[0].score = 1234567;
     good.m_RankDataBoth[3].name_1P[1] = 40;
+    good.m_RankDataBoth[9].score = 7654;
     ASSERT_TRUE(SaveRankData(good));
     RankData newer = good;
     newer.m_RankData[1].score = 999999;
     ASSERT_TRUE(SaveRankData(newer)) << "the good file becomes the backup";
-    auto readAll = [](const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    const std::string backupText = readAll(folder.RankFile() + ".bak");
+    const std::string backupText = ReadAll(folder.RankFile() + ".bak");
 
-    for (const char* damage : {"{\"m_Crc\": ", "", "garbage"}) {
-        SCOPED_TRACE(damage);
-        WriteFile(folder.RankFile(), damage);
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cut", [](const std::string& file) { WriteFile(file, "{\"m_Crc\": "); }, "is not a ranking file"},
+        {"empty", [](const std::string& file) { WriteFile(file, ""); }, "is not a ranking file"},
+        {"not JSON", [](const std::string& file) { WriteFile(file, "garbage"); }, "is not a ranking file"},
+        {"deleted", [](const std::string& file) { std::filesystem::remove(file); }, "is missing"},
+        {"one bit of \"m_RankData\" flipped",
+         [](const std::string& file) { FlipBitOfKey(file, "\"m_RankData\"", 10, 0x01); },  // "m_RankDat`"
+         "has no whole table"},
+        {"one bit of \"m_RankDataBoth\" flipped",
+         [](const std::string& file) { FlipBitOfKey(file, "\"m_RankDataBoth\"", 3, 0x20); },  // "m_rankDataBoth"
+         "has no whole table"},
+        {"the two-player table cut to one entry",
+         [](const std::string& file) {
+             WriteFile(file, R"({"m_RankData": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}], "m_RankDataBoth": [{}]})");
+         },
+         "has no whole table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage(folder.RankFile());
         PrintCapture capture;
         RankData loaded{};
         ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
@@ -286,15 +333,16 @@ TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
         const size_t warning = printed.find("[RankData]");
         ASSERT_NE(warning, std::string::npos);
         EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
         EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
 
         loaded.m_RankData[9].score = 600001;
         ASSERT_TRUE(SaveRankData(loaded));
-        EXPECT_EQ(readAll(folder.RankFile() + ".bak"), backupText) << "a damaged file never replaces the backup";
+        EXPECT_EQ(ReadAll(folder.RankFile() + ".bak"), backupText) << "a damaged file never replaces the backup";
         RankData reread{};
         ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
-        EXPECT_TRUE(SameBlock(reread, loaded));
-        ASSERT_TRUE(SaveRankData(good)) << "back to the starting pair for the next case";
+        EXPECT_TRUE(SameBlock(reread, loaded)) << "the next save wrote the backup's rows with the new one";
+        ASSERT_TRUE(SaveRankData(newer)) << "back to the starting pair for the next case";
         WriteFile(folder.RankFile() + ".bak", backupText);
     }
 
@@ -306,83 +354,6 @@ TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
     EXPECT_FALSE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_EQ(loaded.m_RankData[0].score, 1000000);
     EXPECT_NE(capture.Text().find("the default ranking is used"), std::string::npos);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// Two saves: the file holds `newer`, its backup `good`.
-void SaveGoodThenNewer(const RankData& good, const RankData& newer) {
-    ASSERT_TRUE(SaveRankData(good));
-    ASSERT_TRUE(SaveRankData(newer));
-}
-
-// A main file that is gone, or that parses but lacks a table (one bit of a table's key flipped,
-// a table cut short), is read from the whole backup with one warning naming it; the next save
-// keeps the backup's rows in the file and leaves the backup as it was.
-TEST(RankData, MissingOrTablelessFileIsReadFromItsBackupWhichTheNextSaveKeeps) {
-    RankData good = RankData_GetDefaults();
-    good.m_RankData[0].score = 1234567;
-    good.m_RankDataBoth[9].score = 7654;
-    RankData newer = good;
-    newer.m_RankData[1].score = 999999;
-    struct Case {
-        const char* what;
-        void (*damage)(const std::string& file);
-        const char* why;
-    };
-    const Case cases[] = {
-        {"deleted", [](const std::string& file) { std::filesystem::remove(file); }, "is missing"},
-        {"one bit of \"m_RankData\" flipped",
-         [](const std::string& file) {
-             std::string text = ReadAll(file);
-             const size_t key = text.find("\"m_RankData\"");
-             ASSERT_NE(key, std::string::npos);
-             text[key + 10] ^= 0x01;  // "m_RankDat`"
-             WriteFile(file, text);
-         },
-         "has no whole table"},
-        {"one bit of \"m_RankDataBoth\" flipped",
-         [](const std::string& file) {
-             std::string text = ReadAll(file);
-             const size_t key = text.find("\"m_RankDataBoth\"");
-             ASSERT_NE(key, std::string::npos);
-             text[key + 3] ^= 0x20;  // "m_rankDataBoth"
-             WriteFile(file, text);
-         },
-         "has no whole table"},
-        {"the two-player table cut to one entry",
-         [](const std::string& file) {
-             WriteFile(file, R"({"m_RankData": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}], "m_RankDataBoth": [{}]})");
-         },
-         "has no whole table"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CabinetFolder folder;
-        SaveGoodThenNewer(good, newer);
-        const std::string backupText = ReadAll(folder.RankFile() + ".bak");
-        c.damage(folder.RankFile());
-        PrintCapture capture;
-        RankData loaded{};
-        ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
-        EXPECT_TRUE(SameBlock(loaded, good)) << "the backup's rows";
-        const std::string printed = capture.Text();
-        const size_t warning = printed.find("[RankData]");
-        ASSERT_NE(warning, std::string::npos);
-        EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
-        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
-        EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
-
-        loaded.m_RankData[9].score = 600001;
-        ASSERT_TRUE(SaveRankData(loaded));
-        EXPECT_EQ(ReadAll(folder.RankFile() + ".bak"), backupText) << "the good backup is kept";
-        RankData reread{};
-        ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
-        EXPECT_TRUE(SameBlock(reread, loaded)) << "the next save wrote the backup's rows with the new one";
-    }
 }
 
 // Without a whole backup a file lacking a table is read as it stands (its missing members 0),
@@ -401,28 +372,6 @@ TEST(RankData, TablelessFileWithoutAWholeBackupReadsItsMissingMembersAsZero) {
         << capture.Text();
     ASSERT_TRUE(SaveRankData(block));
     EXPECT_FALSE(std::filesystem::exists(folder.RankFile() + ".bak")) << "a damaged file is no backup";
-}
-
-// A kill during either rename's write leaves a temporary beside its target; the next start removes
-// both, and the file and backup are read as before.
-TEST(RankData, LoadRemovesTheTemporariesOfTheFileAndOfItsBackup) {
-    CabinetFolder folder;
-    const std::string gameData = folder.Root() + "/GameData";
-    RankData good = RankData_GetDefaults();
-    RankData newer = good;
-    newer.m_RankData[0].score = 5;
-    SaveGoodThenNewer(good, newer);
-    WriteFile(gameData + "/RankData.json.saving-Ab3xYz", "{\"m_Crc\": ");
-    WriteFile(gameData + "/RankData.json.bak.saving-0aZ9qQ", "{\"m_Crc\": 1, ");
-    WriteFile(gameData + "/RankData.json.bak.saving-short", "kept: not a temporary's name");
-    RankData loaded{};
-    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
-    EXPECT_TRUE(SameBlock(loaded, newer));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(gameData))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"RankData.json", "RankData.json.bak", "RankData.json.bak.saving-short"}));
 }
 
 // The file is found whatever the case of its name and folder, as every reader finds its files;

@@ -295,6 +295,8 @@ TEST_F(ShellLink, OversizedPayloadIsNotSent) {
     EXPECT_EQ(packet.payload, largest);
 }
 
+namespace {
+
 // A send clock that moves on by `step` microseconds at each reading, as if every send call cost
 // that much time.
 struct SteppingClock {
@@ -329,6 +331,8 @@ struct SlowShellRig {
     std::unique_ptr<CShellMgr> link;
     bool connected = false;
 };
+
+}  // namespace
 
 // A shell that stops reading: the game's packets fill both ends' buffers, then the link's queue;
 // the packet that would take the queue past its bound closes the link with one warning, and from

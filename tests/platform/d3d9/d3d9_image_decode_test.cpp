@@ -70,6 +70,21 @@ std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
     return file;
 }
 
+// The decoder refuses the file with a reason holding `reason`; refused before decoding, it
+// allocated no image at all.
+void ExpectJpegRefused(const std::vector<uint8_t>& file, const char* reason, bool beforeDecoding) {
+    d3d9::DecodedImage image;
+    const char* why = nullptr;
+    EXPECT_FALSE(d3d9::DecodeJpeg(file.data(), UINT(file.size()), &image, &why));
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find(reason), std::string::npos) << why;
+    EXPECT_TRUE(image.pixels.empty());
+    if (beforeDecoding) {
+        EXPECT_EQ(image.pixels.capacity(), 0u) << "no image was allocated";
+        EXPECT_EQ(image.width, 0u);
+    }
+}
+
 class ImageDecode : public d3d9test::RecordingDeviceTest {
 protected:
 
@@ -249,11 +264,7 @@ TEST(ImageBudget, JpegDataThatCannotFillItsImageIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        d3d9::DecodedImage image;
-        const char* why = nullptr;
-        EXPECT_FALSE(d3d9::DecodeJpeg(c.file.data(), UINT(c.file.size()), &image, &why));
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+        ExpectJpegRefused(c.file, c.why, false);
     }
     ASSERT_TRUE(whole[whole.size() - 2] == 0xFF && whole.back() == 0xD9) << "the file ends with its end marker";
     d3d9::DecodedImage image;
@@ -397,13 +408,7 @@ TEST(JpegScans, ImagesTheirScansCannotFillAreRefusedBeforeDecoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        d3d9::DecodedImage image;
-        const char* why = nullptr;
-        EXPECT_FALSE(d3d9::DecodeJpeg(c.file.data(), UINT(c.file.size()), &image, &why));
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
-        EXPECT_EQ(image.pixels.capacity(), 0u) << "no image was allocated";
-        EXPECT_EQ(image.width, 0u);
+        ExpectJpegRefused(c.file, c.why, true);
     }
     EXPECT_TRUE(d3d9::WithinTextureSides(8192, 8192));
     EXPECT_FALSE(d3d9::WithinTextureSides(8193, 1));

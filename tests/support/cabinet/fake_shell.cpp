@@ -82,15 +82,7 @@ bool FakeShell::Read(ShellPacket* packet, int timeoutMs) {
 }
 
 std::vector<uint8_t> FakeShell::ReadUntilClosed(int timeoutMs) {
-    while (m_Connection >= 0 && WaitReadable(m_Connection, timeoutMs)) {
-        uint8_t chunk[2048];
-        ssize_t got = recv(m_Connection, chunk, sizeof(chunk), 0);
-        if (got <= 0) break;
-        m_Pending.insert(m_Pending.end(), chunk, chunk + got);
-    }
-    std::vector<uint8_t> all;
-    all.swap(m_Pending);
-    return all;
+    return TakeAvailable(timeoutMs);
 }
 
 bool FakeShell::Quiet(int timeoutMs) {

@@ -35,7 +35,8 @@ public:
     std::vector<uint8_t> ReadUntilClosed(int timeoutMs = 2000);
     // True when nothing arrives within the time.
     bool Quiet(int timeoutMs = 50);
-    // The bytes that arrive until none comes for the time (bounded), and those already read.
+    // The bytes that arrive until none comes for the time or the game closes (bounded), and those
+    // already read.
     std::vector<uint8_t> TakeAvailable(int timeoutMs = 20);
     // A shell that drains its socket slowly: a thread reads at most bytesPerSecond, an eighth of
     // it every eighth of a second, until StopSlowReading, which returns what it read.
