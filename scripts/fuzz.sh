@@ -52,7 +52,7 @@ done
 max_len_of() {
   case $1 in
     movie) echo 262144 ;;
-    aet_database | aet_scene | afs | bank | effect_chunk_file | effect_data_set | farc | file_list | gzip | \
+    aet_database | aet_scene | afs | bank | script_bank_summary | effect_chunk_file | effect_data_set | farc | file_list | gzip | \
       model_container | motion_container | shader_cache | shader_compile | sprite_database | sprite_set | texture_container | \
       camera_motion | collision | attribute_file | adx | aix | dds | tga | image) echo 65536 ;;
     demo_input | lip_sync | led_input | shell_packet) echo 8192 ;;
