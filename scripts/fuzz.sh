@@ -4,6 +4,8 @@
 # target the runs, the coverage at the start and the end, and the findings.
 #
 #   scripts/fuzz.sh [TARGET...] [SECONDS]
+#   scripts/fuzz.sh --check     checks only that every target has its dictionary and max_len
+#                               (CTest runs it); status 1 naming each target that lacks one
 #
 # Each target's corpus grows in build/fuzz/fuzz/corpus/<target>/ (started from the seeds the
 # build writes); a crash, leak or hang leaves its input in build/fuzz/fuzz/findings/<target>/.
@@ -18,7 +20,12 @@ cd "$(dirname "$0")/.."
 
 seconds=600
 targets=()
+check=0
 for argument in "$@"; do
+  if [[ $argument == --check ]]; then
+    check=1
+    continue
+  fi
   if [[ $argument =~ ^[0-9]+$ ]]; then
     seconds=$argument
   else
@@ -45,22 +52,49 @@ done
 max_len_of() {
   case $1 in
     movie) echo 262144 ;;
-    aet_database | aet_scene | afs | bank | effect_chunk_file | effect_data_set | farc | file_list | gzip | \
-      model_container | motion_container | shader_cache | sprite_database | sprite_set | texture_container | \
+    aet_database | aet_scene | afs | bank | script_bank_summary | effect_chunk_file | effect_data_set | farc | file_list | gzip | \
+      model_container | motion_container | shader_cache | shader_compile | sprite_database | sprite_set | texture_container | \
       camera_motion | collision | attribute_file | adx | aix | dds | tga | image) echo 65536 ;;
     demo_input | lip_sync | led_input | shell_packet) echo 8192 ;;
     attribute_text | config_script | cue_sheet | effect_file | effect_script | ini | properties | ranking_json | \
-      slot_layer | soak_log | stage_script | subtitle_table | xml) echo 32768 ;;
+      slot_layer | soak_log | stage_script | subtitle_table | xml | script_constants) echo 32768 ;;
+    capture_triggers) echo 4096 ;;
     *) return 1 ;;
   esac
 }
-for target in "${targets[@]}"; do
-  if ! max_len_of "$target" >/dev/null; then
-    echo "fuzz: $target has no max_len in scripts/fuzz.sh" >&2
-    exit 2
+# What a target lacks, one line each: its max_len, its dictionary, or a dictionary libFuzzer can
+# read (every line blank, a comment, or an optionally named quoted entry).
+lacks_of() {
+  local target=$1 dictionary=fuzz/dictionaries/$1.dict
+  max_len_of "$target" >/dev/null || echo "$target has no max_len in scripts/fuzz.sh"
+  if [[ ! -f $dictionary ]]; then
+    echo "$target has no dictionary ($dictionary)"
+  elif ! grep -qE '^[[:space:]]*[A-Za-z0-9_]*[[:space:]]*=?[[:space:]]*"' "$dictionary"; then
+    echo "$target has an empty dictionary ($dictionary)"
+  else
+    local bad
+    bad=$(grep -nvE '^[[:space:]]*(#.*)?$|^[[:space:]]*[A-Za-z0-9_]*[[:space:]]*=?[[:space:]]*"([^"\\]|\\.)*"[[:space:]]*$' \
+      "$dictionary" | head -n 1 || true)
+    [[ -z $bad ]] || echo "$target's dictionary has a line libFuzzer cannot read ($dictionary:${bad%%:*})"
   fi
-  if [[ ! -f fuzz/dictionaries/$target.dict ]]; then
-    echo "fuzz: $target has no dictionary (fuzz/dictionaries/$target.dict)" >&2
+}
+if ((check)); then
+  problems=0
+  for target in "${all[@]}"; do
+    while IFS= read -r lack; do
+      [[ -n $lack ]] || continue
+      echo "fuzz: $lack" >&2
+      problems=$((problems + 1))
+    done < <(lacks_of "$target")
+  done
+  ((problems == 0)) || exit 1
+  echo "fuzz: ${#all[@]} targets, each with its dictionary and max_len"
+  exit 0
+fi
+for target in "${targets[@]}"; do
+  lack=$(lacks_of "$target")
+  if [[ -n $lack ]]; then
+    echo "fuzz: $lack" >&2
     exit 2
   fi
 done

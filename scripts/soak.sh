@@ -4,9 +4,9 @@
 # the four stages, the result screens, game over, attract again), for FRAMES frames. The game logs
 # its memory counters every EVERY frames (VO_SOAK_REPORT, at the first frame after that is outside
 # a game); at the end soak_check writes the reports as CSV and the verdict (entry/soak_verdict.h:
-# every counter within 2% of its value at the reference report, the first at or after frame
-# REFERENCE, and within its kind's floor, none that never falls and ends higher, and the resident
-# set's largest excursion). The sample ranking is replaced by one that auto play's score enters, so
+# no counter grown beyond 2% of its value at the reference report, the first at or after frame
+# REFERENCE, nor past its kind's floor, none that never falls and ends higher past its floor, and
+# resident memory within its excursion and not rising over the second half). The sample ranking is replaced by one that auto play's score enters, so
 # the games run the name entry and the ranking save; the log's entries and saves are counted.
 #
 #   scripts/soak.sh [--no-build] [--recording-device] [--out DIR] [FRAMES [EVERY [REFERENCE]]]

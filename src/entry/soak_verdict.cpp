@@ -150,6 +150,7 @@ SoakKind SoakCounter_Kind(const std::string& name) {
         return name.size() >= length && name.compare(name.size() - length, length, tail) == 0;
     };
     if (name == "rss") return SoakKind::kResidentSet;
+    if (endsWith("_resident_bytes") || endsWith("_high_water_bytes")) return SoakKind::kResidentPages;
     if (name == "lua_bytes") return SoakKind::kLuaBytes;
     if (endsWith("free_bytes")) return SoakKind::kFreeBytes;
     if (endsWith("_bytes")) return SoakKind::kBytes;
@@ -166,44 +167,77 @@ double SoakKind_Floor(SoakKind kind) {
         case SoakKind::kLuaBytes: return 4.0 * 1024.0;
         case SoakKind::kCount: return 1.0;
         case SoakKind::kUnknown:
-        case SoakKind::kResidentSet: break;
+        case SoakKind::kResidentSet:
+        case SoakKind::kResidentPages: break;
     }
     return std::numeric_limits<double>::infinity();
 }
 
 namespace {
 
+std::string Beyond(const SoakRule& rule) {
+    return "beyond " + Number(rule.tolerance * 100.0) + "%";
+}
+
+// Resident memory (the resident set, pages a range has touched, high-water marks) moves with the
+// allocator, the driver and the busiest moment so far, and a high-water mark never falls: such a
+// counter grows when it rises past the excursion tolerance or keeps rising over the second half
+// of the reports.
+void JudgeResident(const SoakSeries& series, size_t counter, size_t reference, const SoakRule& rule,
+                   SoakVerdict* verdict) {
+    const std::string& name = series.counters[counter];
+    const size_t last = series.rows.size() - 1;
+    const double first = series.rows[reference][counter];
+    double excursion = 0.0;
+    uint64_t excursionFrame = 0;
+    for (size_t row = reference + 1; row <= last; ++row) {
+        const double rise = series.rows[row][counter] - first;
+        if (rise > excursion) {
+            excursion = rise;
+            excursionFrame = series.frames[row];
+        }
+    }
+    if (name == "rss") {
+        verdict->rssExcursion = excursion;
+        verdict->rssExcursionFrame = excursionFrame;
+    }
+    if (excursion > rule.excursionTolerance * std::fabs(first))
+        verdict->findings.push_back(name + " rose " + Number(excursion) + " above its reference " + Number(first) +
+                                    " at frame " + std::to_string(excursionFrame) + ", beyond " +
+                                    Number(rule.excursionTolerance * 100.0) + "%");
+    const size_t half = reference + (last - reference + 1) / 2;
+    const double halfway = series.rows[half][counter];
+    const double latest = series.rows[last][counter];
+    if (latest - halfway > rule.tolerance * std::fabs(first))
+        verdict->findings.push_back(name + " grows over the second half, " + Number(halfway) + " at frame " +
+                                    std::to_string(series.frames[half]) + " -> " + Number(latest) + ", " +
+                                    Beyond(rule) + " of its reference " + Number(first));
+}
+
 // The findings of one counter from the reference row on; `sign` is -1 for a counter whose growth
-// in use shows as a fall (free bytes).
+// in use shows as a fall (free bytes). A fall in use is no growth; past the tolerance it is noted.
 void JudgeCounter(const SoakSeries& series, size_t counter, size_t reference, const SoakRule& rule,
                   SoakVerdict* verdict) {
     const std::string& name = series.counters[counter];
     const SoakKind kind = SoakCounter_Kind(name);
+    if (kind == SoakKind::kResidentSet || kind == SoakKind::kResidentPages) {
+        JudgeResident(series, counter, reference, rule, verdict);
+        return;
+    }
     const size_t last = series.rows.size() - 1;
     const double first = series.rows[reference][counter];
     const double latest = series.rows[last][counter];
+    const double sign = kind == SoakKind::kFreeBytes ? -1.0 : 1.0;
+    const double growth = sign * (latest - first);
     if (std::fabs(latest - first) > rule.tolerance * std::fabs(first)) {
         const std::string change = first != 0.0 ? Percent((latest - first) / std::fabs(first)) : "from 0";
-        verdict->findings.push_back(name + " " + Number(first) + " -> " + Number(latest) + " (" + change +
-                                    ") beyond " + Number(rule.tolerance * 100.0) + "%");
+        const std::string what = name + " " + Number(first) + " -> " + Number(latest) + " (" + change + ") " + Beyond(rule);
+        if (growth > 0)
+            verdict->findings.push_back(what);
+        else
+            verdict->notes.push_back(what + ", a fall in use");
     }
-    if (kind == SoakKind::kResidentSet) {
-        for (size_t row = reference + 1; row <= last; ++row) {
-            const double rise = series.rows[row][counter] - first;
-            if (rise > verdict->rssExcursion) {
-                verdict->rssExcursion = rise;
-                verdict->rssExcursionFrame = series.frames[row];
-            }
-        }
-        if (verdict->rssExcursion > rule.excursionTolerance * std::fabs(first))
-            verdict->findings.push_back(name + " rose " + Number(verdict->rssExcursion) + " above its reference " +
-                                        Number(first) + " at frame " + std::to_string(verdict->rssExcursionFrame) +
-                                        ", beyond " + Number(rule.excursionTolerance * 100.0) + "%");
-        return;
-    }
-    const double sign = kind == SoakKind::kFreeBytes ? -1.0 : 1.0;
     const double floor = SoakKind_Floor(kind);
-    const double growth = sign * (latest - first);
     if (growth > floor)
         verdict->findings.push_back(name + " ends " + Number(growth) + (sign > 0 ? " above" : " below") +
                                     " its reference (" + Number(first) + " -> " + Number(latest) + "), past the floor of " +
@@ -214,13 +248,17 @@ void JudgeCounter(const SoakSeries& series, size_t counter, size_t reference, co
         rising = rising && step > 0;
         neverFalls = neverFalls && step >= 0;
     }
+    // A counter with a floor may step up once within it (a pool filled at its first use) without
+    // ever coming back; a counter of no known kind has none.
+    const double stairFloor = std::isfinite(floor) ? floor : 0.0;
     if (rising)
         verdict->findings.push_back(name + " grows at every report from frame " +
                                     std::to_string(series.frames[reference]) + " (" + Number(first) + " -> " +
                                     Number(latest) + ")");
-    else if (neverFalls && growth > 0)
+    else if (neverFalls && growth > stairFloor)
         verdict->findings.push_back(name + " never falls after frame " + std::to_string(series.frames[reference]) +
-                                    " and ends higher (" + Number(first) + " -> " + Number(latest) + ")");
+                                    " and ends higher (" + Number(first) + " -> " + Number(latest) + ")" +
+                                    (stairFloor > 0 ? ", past the floor of " + Number(stairFloor) : std::string()));
 }
 
 }  // namespace
@@ -256,14 +294,16 @@ SoakVerdict SoakSeries_Judge(const SoakSeries& series, const SoakRule& rule) {
                      (verdict.rssExcursionFrame != 0 ? " bytes at frame " + std::to_string(verdict.rssExcursionFrame)
                                                      : std::string(" bytes"))
                : std::string();
+    std::string noted;
+    for (const std::string& note : verdict.notes) noted += "; noted: " + note;
     if (verdict.findings.empty()) {
         verdict.outcome = SoakOutcome::kFlat;
-        verdict.line = "soak verdict: flat: " + span + excursion;
+        verdict.line = "soak verdict: flat: " + span + excursion + noted;
     } else {
         verdict.outcome = SoakOutcome::kGrowing;
         verdict.line = "soak verdict: growing: " + span;
         for (const std::string& finding : verdict.findings) verdict.line += "; " + finding;
-        verdict.line += excursion;
+        verdict.line += excursion + noted;
     }
     return verdict;
 }

@@ -1,12 +1,17 @@
 // The soak run's verdict over the game's "soak:" lines (entry/soak_report.h): the series of
 // reports, as a table and as CSV, and the flat-memory rule. From the reference report (the first
 // at or after the reference frame) on, a counter breaks the rule when
-//   - its last value lies outside the tolerance of its reference value (either way);
+//   - its last value lies above its reference value by more than the tolerance (for free bytes:
+//     below it); a fall in use is no growth and is only noted;
 //   - it ends above its reference by more than its kind's floor: bytes 64 KiB, Lua bytes 4 KiB,
 //     blocks, tasks, nodes, effects and device objects 1 (free bytes: ends below by the floor);
-//   - it never falls after the reference and ends higher (a staircase, however shallow);
-//   - for the resident set, which the allocator and the driver move, only its largest excursion
-//     above the reference counts: beyond the excursion tolerance it breaks the rule.
+//   - it never falls after the reference and ends higher by more than its kind's floor (a
+//     staircase), or rises at every report;
+//   - for resident memory (the resident set, pages touched "_resident_bytes", high-water marks
+//     "_high_water_bytes"), which the allocator, the driver and the busiest moment so far move,
+//     only these count: its largest excursion above the reference beyond the excursion
+//     tolerance, and a rise over the second half of the reports (from the middle report to the
+//     last) beyond the tolerance of its reference.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,7 @@ enum class SoakOutcome { kFlat, kGrowing, kRefused };
 struct SoakVerdict {
     SoakOutcome outcome = SoakOutcome::kRefused;
     std::vector<std::string> findings;  // one a counter that broke the rule, or why it was refused
+    std::vector<std::string> notes;     // falls beyond the tolerance: no growth, but worth a look
     std::string line;                   // "soak verdict: ..."
     // The resident set's largest rise above its reference value and the frame of that report
     // (0 and 0 without an "rss" counter).
@@ -47,7 +53,7 @@ struct SoakVerdict {
 };
 
 // How a counter's name says what it counts, and the floor of its growth.
-enum class SoakKind { kUnknown, kBytes, kFreeBytes, kLuaBytes, kCount, kResidentSet };
+enum class SoakKind { kUnknown, kBytes, kFreeBytes, kLuaBytes, kCount, kResidentSet, kResidentPages };
 SoakKind SoakCounter_Kind(const std::string& name);
 double SoakKind_Floor(SoakKind kind);
 

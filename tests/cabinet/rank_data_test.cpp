@@ -21,8 +21,30 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> SortedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool SameBlock(const RankData& a, const RankData& b) {
     return memcmp(&a, &b, sizeof(RankData)) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Flips bits of the byte `offset` into the first occurrence of `key` in the file.
+void FlipBitOfKey(const std::string& file, const char* key, size_t offset, uint8_t bits) {
+    std::string text = ReadAll(file);
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    text[at + offset] = static_cast<char>(text[at + offset] ^ bits);
+    WriteFile(file, text);
 }
 
 }  // namespace
@@ -76,8 +98,14 @@ TEST(RankData, SaveLoadRoundTripCarriesCrcAndUniqueId) {
 
 TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
     CabinetFolder folder;
-    WriteFile(folder.RankFile(), std::string(5000, ' ') + "{}");
     RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(SaveRankData(block));
+    const std::string padded = [&] {
+        std::ifstream file(folder.RankFile(), std::ios::binary);
+        return std::string(5000, ' ') + std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    WriteFile(folder.RankFile(), padded);
+    std::filesystem::remove(folder.RankFile() + ".bak");
     ASSERT_TRUE(SaveRankData(block));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/GameData"))
@@ -86,7 +114,7 @@ TEST(RankData, SaveReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(names, (std::vector<std::string>{"RankData.json", "RankData.json.bak"}))
         << "the replaced ranking is the backup; no temporary is left";
     std::ifstream backup(folder.RankFile() + ".bak", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), std::string(5000, ' ') + "{}");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), padded);
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_TRUE(SameBlock(loaded, block));
@@ -232,46 +260,71 @@ TEST(RankData, SaveKeepsTheModeAndLeavesNoTemporary) {
     EXPECT_TRUE(SameBlock(loaded, block));
 }
 
+// A kill during either rename's write (of the file or of its backup) leaves a temporary beside its
+// target; the next start removes both, and the file is read as before.
 TEST(RankData, LoadRemovesTemporariesOfAnInterruptedSave) {
     CabinetFolder folder;
     const std::string gameData = folder.Root() + "/GameData";
     RankData block = RankData_GetDefaults();
     ASSERT_TRUE(SaveRankData(block));
+    block.m_RankData[0].score = 5;
+    ASSERT_TRUE(SaveRankData(block)) << "the first save becomes the backup";
     WriteFile(gameData + "/RankData.json.saving-Ab3xYz", "{\"m_Crc\": ");
+    WriteFile(gameData + "/RankData.json.bak.saving-0aZ9qQ", "{\"m_Crc\": 1, ");
     WriteFile(gameData + "/RankData.json.saving-Q", "kept: not a temporary's name");
+    WriteFile(gameData + "/RankData.json.bak.saving-short", "kept: not a temporary's name");
     WriteFile(gameData + "/RankData.json.backup", "kept");
     WriteFile(gameData + "/Other.json.saving-Ab3xYz", "kept");
     RankData loaded{};
     ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_TRUE(SameBlock(loaded, block));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(gameData))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedNames(gameData);
     EXPECT_EQ(names, (std::vector<std::string>{"Other.json.saving-Ab3xYz", "RankData.json", "RankData.json.backup",
+                                               "RankData.json.bak", "RankData.json.bak.saving-short",
                                                "RankData.json.saving-Q"}));
 }
 
-// A damaged ranking is read from the backup the last save kept, with one warning; the next save
-// writes the backup's entries and leaves the backup as it was.
+// A ranking that is damaged (not JSON, cut, empty), gone, or that parses but lacks a table (one
+// bit of a table's key flipped, a table cut short) is read from the backup the last save kept,
+// with one warning naming why; the next save writes the backup's entries with the new one and
+// leaves the backup as it was.
 TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
     CabinetFolder folder;
     RankData good = RankData_GetDefaults();
     good.m_RankData[0].score = 1234567;
     good.m_RankDataBoth[3].name_1P[1] = 40;
+    good.m_RankDataBoth[9].score = 7654;
     ASSERT_TRUE(SaveRankData(good));
     RankData newer = good;
     newer.m_RankData[1].score = 999999;
     ASSERT_TRUE(SaveRankData(newer)) << "the good file becomes the backup";
-    auto readAll = [](const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    const std::string backupText = readAll(folder.RankFile() + ".bak");
+    const std::string backupText = ReadAll(folder.RankFile() + ".bak");
 
-    for (const char* damage : {"{\"m_Crc\": ", "", "garbage"}) {
-        SCOPED_TRACE(damage);
-        WriteFile(folder.RankFile(), damage);
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cut", [](const std::string& file) { WriteFile(file, "{\"m_Crc\": "); }, "is not a ranking file"},
+        {"empty", [](const std::string& file) { WriteFile(file, ""); }, "is not a ranking file"},
+        {"not JSON", [](const std::string& file) { WriteFile(file, "garbage"); }, "is not a ranking file"},
+        {"deleted", [](const std::string& file) { std::filesystem::remove(file); }, "is missing"},
+        {"one bit of \"m_RankData\" flipped",
+         [](const std::string& file) { FlipBitOfKey(file, "\"m_RankData\"", 10, 0x01); },  // "m_RankDat`"
+         "has no whole table"},
+        {"one bit of \"m_RankDataBoth\" flipped",
+         [](const std::string& file) { FlipBitOfKey(file, "\"m_RankDataBoth\"", 3, 0x20); },  // "m_rankDataBoth"
+         "has no whole table"},
+        {"the two-player table cut to one entry",
+         [](const std::string& file) {
+             WriteFile(file, R"({"m_RankData": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}], "m_RankDataBoth": [{}]})");
+         },
+         "has no whole table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage(folder.RankFile());
         PrintCapture capture;
         RankData loaded{};
         ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
@@ -280,15 +333,16 @@ TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
         const size_t warning = printed.find("[RankData]");
         ASSERT_NE(warning, std::string::npos);
         EXPECT_EQ(printed.find("[RankData]", warning + 1), std::string::npos) << "one warning: " << printed;
+        EXPECT_NE(printed.find(c.why), std::string::npos) << printed;
         EXPECT_NE(printed.find("its backup"), std::string::npos) << printed;
 
         loaded.m_RankData[9].score = 600001;
         ASSERT_TRUE(SaveRankData(loaded));
-        EXPECT_EQ(readAll(folder.RankFile() + ".bak"), backupText) << "a damaged file never replaces the backup";
+        EXPECT_EQ(ReadAll(folder.RankFile() + ".bak"), backupText) << "a damaged file never replaces the backup";
         RankData reread{};
         ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
-        EXPECT_TRUE(SameBlock(reread, loaded));
-        ASSERT_TRUE(SaveRankData(good)) << "back to the starting pair for the next case";
+        EXPECT_TRUE(SameBlock(reread, loaded)) << "the next save wrote the backup's rows with the new one";
+        ASSERT_TRUE(SaveRankData(newer)) << "back to the starting pair for the next case";
         WriteFile(folder.RankFile() + ".bak", backupText);
     }
 
@@ -300,6 +354,52 @@ TEST(RankData, DamagedFileIsReadFromItsBackupAndTheNextSaveKeepsItsEntries) {
     EXPECT_FALSE(LoadRankData(&loaded, RankData_GetDefaults()));
     EXPECT_EQ(loaded.m_RankData[0].score, 1000000);
     EXPECT_NE(capture.Text().find("the default ranking is used"), std::string::npos);
+}
+
+// Without a whole backup a file lacking a table is read as it stands (its missing members 0),
+// with a warning naming the table, and still never becomes the backup.
+TEST(RankData, TablelessFileWithoutAWholeBackupReadsItsMissingMembersAsZero) {
+    CabinetFolder folder;
+    WriteFile(folder.RankFile(), R"({"m_Crc": 9, "m_RankDat`": [], "m_RankDataBoth": [{"score": 77}]})");
+    PrintCapture capture;
+    RankData block = RankData_GetDefaults();
+    ASSERT_TRUE(LoadRankData(&block, RankData_GetDefaults()));
+    EXPECT_EQ(block.m_Crc, 9u);
+    EXPECT_EQ(block.m_RankData[0].score, 0);
+    EXPECT_EQ(block.m_RankDataBoth[0].score, 77);
+    EXPECT_EQ(block.m_RankDataBoth[1].score, 0);
+    EXPECT_NE(capture.Text().find("has no whole table m_RankData and no whole backup"), std::string::npos)
+        << capture.Text();
+    ASSERT_TRUE(SaveRankData(block));
+    EXPECT_FALSE(std::filesystem::exists(folder.RankFile() + ".bak")) << "a damaged file is no backup";
+}
+
+// The file is found whatever the case of its name and folder, as every reader finds its files;
+// saves replace that file and its backup rather than adding a second spelling.
+TEST(RankData, FileNamedInAnotherCaseIsReadAndReplaced) {
+    CabinetFolder folder;
+    const std::string gameData = folder.Root() + "/GameData";
+    RankData good = RankData_GetDefaults();
+    good.m_RankData[2].score = 424242;
+    ASSERT_TRUE(SaveRankData(good));
+    std::filesystem::rename(gameData + "/RankData.json", gameData + "/RANKDATA.JSON");
+    std::filesystem::rename(gameData, folder.Root() + "/gamedata");
+    RankData loaded{};
+    PrintCapture capture;
+    ASSERT_TRUE(LoadRankData(&loaded, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(loaded, good));
+    EXPECT_EQ(capture.Text().find("[RankData]"), std::string::npos) << capture.Text();
+
+    loaded.m_RankData[3].score = 1;
+    ASSERT_TRUE(SaveRankData(loaded));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root() + "/gamedata"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"RANKDATA.JSON", "RankData.json.bak"}));
+    RankData reread{};
+    ASSERT_TRUE(LoadRankData(&reread, RankData_GetDefaults()));
+    EXPECT_TRUE(SameBlock(reread, loaded));
 }
 
 TEST(RankName, AlphabetBothWays) {

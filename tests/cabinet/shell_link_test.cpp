@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,70 +295,203 @@ TEST_F(ShellLink, OversizedPayloadIsNotSent) {
     EXPECT_EQ(packet.payload, largest);
 }
 
-// A shell that stops reading: the game's packets fill both ends' buffers until one cannot be
-// finished within the link's send time-out. That send drops the link, since a packet cut short
-// would corrupt the stream, and from then on nothing more goes out.
-TEST(ShellLinkStalledShell, UnfinishedSendDropsTheLinkAndNothingFollows) {
-    ManualClock clock;
-    FakeShell shell(4096);
+namespace {
+
+// A send clock that moves on by `step` microseconds at each reading, as if every send call cost
+// that much time.
+struct SteppingClock {
+    explicit SteppingClock(uint64_t stepUs) : step(stepUs) {}
+    std::function<uint64_t()> Function() {
+        return [this] { return now += step; };
+    }
+    uint64_t now = 0;
+    uint64_t step;
+};
+
+Bytes NumberedPayload(uint32_t sequence, size_t size) {
+    Bytes payload(size, static_cast<uint8_t>(sequence * 7));
+    for (size_t i = 0; i < 4 && i < size; ++i) payload[i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
+    return payload;
+}
+
+// A connected link on a shell whose receive buffer is `receiveBuffer` bytes, with its launch
+// packet read and the stepping clock installed.
+struct SlowShellRig {
+    explicit SlowShellRig(int receiveBuffer, uint64_t stepUs = 10) : shell(receiveBuffer), clock(stepUs) {
+        link = std::make_unique<CShellMgr>(shell.Port(), &handler);
+        connected = shell.Accept();
+        ShellPacket launched;
+        connected = connected && shell.Read(&launched) && launched.code == GAME_MSG_LAUNCHED_OK;
+        link->SetSendClock(clock.Function());
+    }
+    ManualClock timer;  // keeps the keep-alive still
+    FakeShell shell;
+    SteppingClock clock;
     RecordingHandler handler;
-    auto link = std::make_unique<CShellMgr>(shell.Port(), &handler);
-    ASSERT_TRUE(shell.Accept());
-    ShellPacket launched;
-    ASSERT_TRUE(shell.Read(&launched));
+    std::unique_ptr<CShellMgr> link;
+    bool connected = false;
+};
 
-    auto payloadOf = [](uint32_t sequence) {
-        Bytes payload(kShellMaxPayload, static_cast<uint8_t>(sequence * 7));
-        for (int i = 0; i < 4; ++i) payload[i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
-        return payload;
-    };
-    using Clock = std::chrono::steady_clock;
-    Clock::duration longest{};
-    auto timedSend = [&](uint32_t sequence) {
-        Bytes payload = payloadOf(sequence);
-        Clock::time_point start = Clock::now();
-        int32_t result = link->Send(GAME_MSG_STAGE_RESULTS, payload.data(), kShellMaxPayload);
-        longest = std::max(longest, Clock::now() - start);
-        return result;
-    };
+}  // namespace
 
+// A shell that stops reading: the game's packets fill both ends' buffers, then the link's queue;
+// the packet that would take the queue past its bound closes the link with one warning, and from
+// then on nothing more goes out. The shell has received an unbroken prefix of what was sent.
+TEST(ShellLinkSlowShell, StalledShellFillsTheBoundedQueueThenTheLinkClosesWithOneLine) {
+    SlowShellRig rig(4096);
+    ASSERT_TRUE(rig.connected);
     testsupport::PrintCapture capture;
+    Bytes stream;
     constexpr uint32_t kBound = 20000;  // far more than the kernel buffers of both ends hold
     uint32_t accepted = 0;
-    while (accepted < kBound && timedSend(accepted) == 1) ++accepted;
-    ASSERT_LT(accepted, kBound) << "the stalled shell never held up a send";
-    EXPECT_FALSE(link->IsConnected());
-    std::string text = capture.Text();
-    size_t at = text.find("[ShellMgr] send timed out after ");
-    ASSERT_NE(at, std::string::npos) << text;
-    int cut = -1;
-    int whole = -1;
-    ASSERT_EQ(std::sscanf(text.c_str() + at, "[ShellMgr] send timed out after %d of %d bytes; link closed.", &cut,
-                          &whole),
-              2);
-    EXPECT_EQ(whole, kShellFrameSize);
-    ASSERT_GE(cut, 0);
-    ASSERT_LT(cut, whole);
-
-    // Down: the next sends give up without trying (a try would wait out the time-out and warn).
-    capture.Clear();
-    EXPECT_EQ(timedSend(accepted + 1), 0);
-    EXPECT_EQ(link->SendByte(GAME_MSG_ATTRACT_LOGO, 1), 0);
-    EXPECT_EQ(capture.Text(), "");
-    // A guard against a send that blocks for good, far above the 500 ms time-out; not a measurement.
-    EXPECT_LT(longest, std::chrono::seconds(5));
-
-    link.reset();  // no shutdown packet on a link that is down
-    Bytes expected;
-    for (uint32_t i = 0; i < accepted; ++i) {
-        Bytes frame = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payloadOf(i));
-        expected.insert(expected.end(), frame.begin(), frame.end());
+    for (; accepted < kBound; ++accepted) {
+        if (accepted % 4 == 0) rig.link->Update();  // a frame of four packets
+        const Bytes payload = NumberedPayload(accepted, kShellMaxPayload);
+        if (rig.link->Send(GAME_MSG_STAGE_RESULTS, payload.data(), kShellMaxPayload) != 1) break;
+        const Bytes frame = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        ASSERT_LE(rig.link->QueuedBytes(), kShellSendQueueLimit);
     }
-    Bytes unfinished = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payloadOf(accepted));
-    expected.insert(expected.end(), unfinished.begin(), unfinished.begin() + cut);
-    Bytes all = shell.ReadUntilClosed();
-    ASSERT_EQ(all.size(), expected.size()) << accepted << " whole packets and " << cut << " bytes";
-    EXPECT_TRUE(all == expected);
+    ASSERT_LT(accepted, kBound) << "the stalled shell never filled the queue";
+    EXPECT_FALSE(rig.link->IsConnected());
+    EXPECT_EQ(rig.link->QueuedBytes(), 0u);
+    const std::string text = capture.Text();
+    EXPECT_EQ(Occurrences(text, "[ShellMgr]"), 1) << text;
+    EXPECT_NE(text.find("the shell reads too slowly"), std::string::npos) << text;
+    EXPECT_NE(text.find("past the " + std::to_string(kShellSendQueueLimit) + "-byte bound; link closed."),
+              std::string::npos)
+        << text;
+
+    // Down: the next sends give up without trying or warning.
+    capture.Clear();
+    EXPECT_EQ(rig.link->SendByte(GAME_MSG_ATTRACT_LOGO, 1), 0);
+    rig.link->Update();
+    EXPECT_EQ(capture.Text(), "");
+
+    rig.link.reset();  // no shutdown packet on a link that is down
+    const Bytes received = rig.shell.ReadUntilClosed();
+    ASSERT_LE(received.size(), stream.size());
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_TRUE(std::equal(received.begin(), received.end(), stream.begin())) << "an unbroken prefix";
+}
+
+// Packets the socket has no room for wait in the link's queue; once the shell reads, the next
+// frames' polls send them, and every packet arrives whole and in order, the shutdown last.
+TEST(ShellLinkSlowShell, PacketsBeyondTheSocketsRoomWaitInOrderAndArriveWhole) {
+    SlowShellRig rig(4096);
+    ASSERT_TRUE(rig.connected);
+    testsupport::PrintCapture capture;
+    Bytes stream;
+    uint32_t sent = 0;
+    for (; sent < 20000 && rig.link->QueuedBytes() < 8192; ++sent) {
+        const Bytes payload = NumberedPayload(sent, 500);
+        ASSERT_EQ(rig.link->Send(GAME_MSG_STAGE_RESULTS, payload.data(), 500), 1) << sent;
+        const Bytes frame = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        if (sent % 8 == 7) rig.link->Update();
+    }
+    ASSERT_GE(rig.link->QueuedBytes(), 8192u) << "the socket never ran out of room";
+    Bytes received;
+    for (int frame = 0; frame < 2000 && (rig.link->QueuedBytes() > 0 || received.size() < stream.size()); ++frame) {
+        const Bytes got = rig.shell.TakeAvailable(5);
+        received.insert(received.end(), got.begin(), got.end());
+        rig.link->Update();
+    }
+    EXPECT_EQ(rig.link->QueuedBytes(), 0u);
+    EXPECT_TRUE(rig.link->IsConnected());
+    ASSERT_EQ(received.size(), stream.size());
+    EXPECT_TRUE(received == stream);
+    rig.link.reset();
+    ShellPacket last;
+    ASSERT_TRUE(rig.shell.Read(&last));
+    EXPECT_EQ(last.code, GAME_MSG_SHUTDOWN);
+    EXPECT_EQ(capture.Text(), "");
+}
+
+// A frame's send calls stop once they have taken the budget on the send clock, even while the
+// socket has room; the rest of the frame's packets go out first thing at the next poll.
+TEST(ShellLinkSlowShell, AFramesSendsStopAtTheBudgetAndTheRestGoFirstNextFrame) {
+    constexpr uint64_t kCallUs = 300;
+    SlowShellRig rig(0, kCallUs);
+    ASSERT_TRUE(rig.connected);
+    rig.link->Update();
+    Bytes stream;
+    for (uint32_t i = 0; i < 10; ++i) {
+        const Bytes payload = NumberedPayload(i, 20);
+        ASSERT_EQ(rig.link->Send(GAME_MSG_CURRENT_SCORE, payload.data(), 20), 1);
+        const Bytes frame = FakeShell::Frame(GAME_MSG_CURRENT_SCORE, payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        EXPECT_LE(rig.link->FrameSendUs(), kShellSendBudgetUs + kCallUs) << i;
+    }
+    const size_t callsInBudget = (kShellSendBudgetUs + kCallUs - 1) / kCallUs;
+    EXPECT_EQ(rig.link->QueuedBytes(), (10 - callsInBudget) * 31) << "the packets past the budget wait";
+    rig.link->Update();
+    EXPECT_EQ(rig.link->QueuedBytes(), 0u) << "the next poll sends them in one call";
+    EXPECT_EQ(rig.link->FrameSendUs(), kCallUs);
+    Bytes received;
+    for (int i = 0; i < 200 && received.size() < stream.size(); ++i) {
+        const Bytes got = rig.shell.TakeAvailable(5);
+        received.insert(received.end(), got.begin(), got.end());
+    }
+    EXPECT_TRUE(received == stream);
+}
+
+// The game's usual traffic to a shell that reads a kilobyte a second (on 127.0.0.1): no frame's
+// send calls take more than the budget on the send clock, the queue stays within its bound, and
+// the link either keeps going or, once the queue would pass the bound, closes with one line;
+// what the shell read is an unbroken prefix of what was sent.
+TEST(ShellLinkSlowShell, AShellReadingAKilobyteASecondCostsEachFrameAtMostTheBudget) {
+    constexpr uint64_t kCallUs = 150;
+    SlowShellRig rig(4096, kCallUs);
+    ASSERT_TRUE(rig.connected);
+    rig.shell.StartSlowReading(1024);
+    testsupport::PrintCapture capture;
+    Bytes stream;
+    uint64_t worstFrameUs = 0;
+    size_t mostQueued = 0;
+    int frames = 0;
+    for (; frames < 3000 && rig.link->IsConnected(); ++frames) {
+        rig.link->Update();
+        // A frame of play: a shot, a recoil change, the score, and now and then a result screen.
+        const Bytes shot = NumberedPayload(uint32_t(frames), 8), score = NumberedPayload(uint32_t(frames), 12);
+        const Bytes results = NumberedPayload(uint32_t(frames), kShellMaxPayload);
+        const std::vector<std::pair<int32_t, const Bytes*>> packets = {
+            {GAME_MSG_SHOT_FIRED, &shot}, {GAME_MSG_TRIGGER_RECOIL, &shot}, {GAME_MSG_CURRENT_SCORE, &score}};
+        for (const auto& [code, payload] : packets) {
+            if (rig.link->Send(code, payload->data(), int32_t(payload->size())) != 1) break;
+            const Bytes frame = FakeShell::Frame(code, *payload);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        if (frames % 60 == 59 && rig.link->Send(GAME_MSG_STAGE_RESULTS, results.data(), kShellMaxPayload) == 1) {
+            const Bytes frame = FakeShell::Frame(GAME_MSG_STAGE_RESULTS, results);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        worstFrameUs = std::max(worstFrameUs, rig.link->FrameSendUs());
+        mostQueued = std::max(mostQueued, rig.link->QueuedBytes());
+    }
+    EXPECT_LE(worstFrameUs, kShellSendBudgetUs + kCallUs);
+    EXPECT_LE(mostQueued, kShellSendQueueLimit);
+    EXPECT_GT(mostQueued, 0u) << "the slow shell never held the game up";
+    const std::string text = capture.Text();
+    if (rig.link->IsConnected()) {
+        EXPECT_EQ(text, "");
+    } else {
+        EXPECT_EQ(Occurrences(text, "[ShellMgr]"), 1) << text;
+        EXPECT_NE(text.find("the shell reads too slowly"), std::string::npos) << text;
+    }
+    Bytes received = rig.shell.StopSlowReading();
+    EXPECT_LE(received.size(), size_t(1024) * 8) << "a kilobyte a second for a few seconds at most";
+    const bool dropped = !rig.link->IsConnected();
+    rig.link.reset();
+    const Bytes rest = rig.shell.ReadUntilClosed();
+    received.insert(received.end(), rest.begin(), rest.end());
+    if (!dropped) {
+        // The shutdown packet follows the stream.
+        const Bytes shutdown = FakeShell::Frame(GAME_MSG_SHUTDOWN);
+        stream.insert(stream.end(), shutdown.begin(), shutdown.end());
+    }
+    ASSERT_LE(received.size(), stream.size());
+    EXPECT_TRUE(std::equal(received.begin(), received.end(), stream.begin())) << "an unbroken prefix";
 }
 
 TEST(ShellPacketHeader, CodeAndSize) {

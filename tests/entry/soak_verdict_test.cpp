@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,11 +68,11 @@ TEST(SoakVerdict, JudgesEachCounterAgainstItsReferenceReport) {
          1000,
          SoakOutcome::kFlat,
          "flat"},
-        {"a counter that shrinks beyond 2%",
+        {"a counter that shrinks beyond 2%: a fall is no growth, only noted",
          {{10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}, {9000, 5}},
          1000,
-         SoakOutcome::kGrowing,
-         "a 10000 -> 9000 (-10.0%) beyond 2%"},
+         SoakOutcome::kFlat,
+         "noted: a 10000 -> 9000 (-10.0%) beyond 2%, a fall in use"},
         {"growth before the reference counts for nothing",
          {{2000, 1}, {6000, 3}, {10000, 5}, {10000, 5}, {10000, 5}, {10000, 5}},
          3000,
@@ -193,6 +195,110 @@ TEST(SoakVerdict, SlowLeaksAndAResidentSetExcursionAreGrowing) {
     const SoakVerdict freed = SoakSeries_Judge(
         NamedSeries({"arena_free_bytes"}, {{5.0e8}, {5.0e8 - 1e6}, {5.0e8 - 1e6}, {5.0e8 - 2e5}}), SoakRule{});
     EXPECT_NE(freed.line.find("arena_free_bytes ends 200000 below its reference"), std::string::npos) << freed.line;
+}
+
+// Resident memory and falls, as real runs show them: the resident set falling 2.4% and the
+// arena's touched pages stepping up once early are flat; resident pages or a high-water mark that
+// keep rising over the second half grow, as does a staircase past its kind's floor.
+TEST(SoakVerdict, FallsAndEarlyResidentStepsAreFlatSecondHalfGrowthIsNot) {
+    const double rss = 1.6e8, pages = 5.4e7, heap = 4.75e7;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::vector<double>> rows;
+        SoakOutcome outcome;
+        std::vector<const char*> parts;
+    };
+    const Case cases[] = {
+        {"the resident set falls 2.4%",
+         {"rss", "malloc_bytes"},
+         {{rss, heap}, {rss * 0.99, heap}, {rss * 0.985, heap}, {rss * 0.98, heap}, {rss * 0.976, heap}},
+         SoakOutcome::kFlat,
+         {"flat"}},
+        {"touched pages step up 84 KiB early and stay",
+         {"arena_resident_bytes"},
+         {{pages}, {pages + 86016}, {pages + 86016}, {pages + 86016}, {pages + 86016}, {pages + 86016}},
+         SoakOutcome::kFlat,
+         {"flat"}},
+        {"touched pages rise over the second half",
+         {"arena_resident_bytes"},
+         {{pages}, {pages}, {pages}, {pages * 1.01}, {pages * 1.025}, {pages * 1.04}},
+         SoakOutcome::kGrowing,
+         {"arena_resident_bytes grows over the second half, 54540000 at frame 80000 -> 56160000"}},
+        {"a high-water mark rising late",
+         {"texture_high_water_bytes"},
+         {{1e6}, {1e6}, {1e6}, {1e6}, {1.01e6}, {1.05e6}},
+         SoakOutcome::kGrowing,
+         {"texture_high_water_bytes grows over the second half"}},
+        {"a high-water mark set early",
+         {"texture_high_water_bytes"},
+         {{1e6}, {1.2e6}, {1.2e6}, {1.2e6}, {1.2e6}, {1.2e6}},
+         SoakOutcome::kFlat,
+         {"flat"}},
+        {"touched pages doubling",
+         {"arena_resident_bytes"},
+         {{pages}, {pages * 2}, {pages * 2}, {pages * 2}},
+         SoakOutcome::kGrowing,
+         {"arena_resident_bytes rose 54000000 above its reference 54000000 at frame 60000, beyond 25%"}},
+        {"a heap stepping up once within its floor",
+         {"runtime_heap_bytes"},
+         {{heap}, {heap + 40960}, {heap + 40960}, {heap + 40960}},
+         SoakOutcome::kFlat,
+         {"flat"}},
+        {"a heap stepping up past its floor and staying",
+         {"runtime_heap_bytes"},
+         {{heap}, {heap + 70000}, {heap + 70000}, {heap + 70000}},
+         SoakOutcome::kGrowing,
+         {"runtime_heap_bytes never falls after frame 50000 and ends higher (47500000 -> 47570000), past the floor "
+          "of 65536"}},
+        {"free bytes rising beyond 2%: less in use",
+         {"arena_free_bytes"},
+         {{1e9}, {1e9}, {1.03e9}, {1.05e9}},
+         SoakOutcome::kFlat,
+         {"noted: arena_free_bytes 1000000000 -> 1050000000 (+5.0%) beyond 2%, a fall in use"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SoakVerdict verdict = SoakSeries_Judge(NamedSeries(c.names, c.rows), SoakRule{});
+        EXPECT_EQ(verdict.outcome, c.outcome) << verdict.line;
+        for (const char* part : c.parts) EXPECT_NE(verdict.line.find(part), std::string::npos) << verdict.line;
+    }
+    EXPECT_EQ(SoakCounter_Kind("arena_resident_bytes"), SoakKind::kResidentPages);
+    EXPECT_EQ(SoakCounter_Kind("texture_high_water_bytes"), SoakKind::kResidentPages);
+    EXPECT_EQ(SoakCounter_Kind("arena_kept_bytes"), SoakKind::kBytes);
+}
+
+// The CSV soak_check wrote for a million-frame run of the recording device on a tree without a
+// leak, read back into report lines: flat, with its counters as the game names them.
+TEST(SoakVerdict, ARealMillionFrameRunIsFlat) {
+    std::ifstream file(std::string(VO_SOAK_SERIES_DIR) + "/recording_device_1000000_frames.csv");
+    ASSERT_TRUE(file) << "the fixture is missing";
+    std::string header, line, log;
+    ASSERT_TRUE(std::getline(file, header));
+    std::vector<std::string> names;
+    std::stringstream headerFields(header);
+    for (std::string name; std::getline(headerFields, name, ',');) names.push_back(name);
+    ASSERT_GT(names.size(), 20u);
+    ASSERT_EQ(names[0], "frame");
+    while (std::getline(file, line)) {
+        std::stringstream fields(line);
+        std::string value;
+        std::getline(fields, value, ',');
+        log += "soak: frame " + value;
+        for (size_t counter = 1; std::getline(fields, value, ','); ++counter) {
+            ASSERT_LT(counter, names.size()) << line;
+            log += " " + names[counter] + "=" + value;
+        }
+        log += "\n";
+    }
+    SoakSeries series;
+    std::string why;
+    ASSERT_TRUE(SoakSeries_Parse(log, &series, &why)) << why;
+    ASSERT_GE(series.frames.back(), 1000000u);
+    SoakRule rule;
+    const SoakVerdict verdict = SoakSeries_Judge(series, rule);
+    EXPECT_EQ(verdict.outcome, SoakOutcome::kFlat) << verdict.line;
+    EXPECT_NE(verdict.line.find("42 counters"), std::string::npos) << verdict.line;
 }
 
 TEST(SoakVerdict, RefusesAReportWithAMissingExtraOrNonFiniteCounter) {

@@ -34,8 +34,11 @@ std::vector<uint8_t> WriteTga(uint32_t width, uint32_t height, uint32_t bits,
 std::vector<uint8_t> WriteBmp(uint32_t width, uint32_t height, uint32_t bits, const std::vector<uint8_t>& pixels,
                               bool topDown = false);
 
-// Baseline JPEG of R, G, B pixels, rows top-down.
-std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality = 95);
+// JPEG of R, G, B pixels, rows top-down: baseline Huffman, progressive (the encoder's standard
+// scan script: DC first for every component, then AC), or sequential arithmetic coding.
+enum class JpegCoding { kBaseline, kProgressive, kArithmetic };
+std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality = 95,
+                               JpegCoding coding = JpegCoding::kBaseline);
 
 // PNG of B, G, R, A pixels, rows top-down; withAlpha false drops the alpha channel (RGB file).
 std::vector<uint8_t> WritePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgra, bool withAlpha = true);

@@ -36,7 +36,8 @@ std::vector<uint8_t> WriteBmp(uint32_t width, uint32_t height, uint32_t bits, co
     return b;
 }
 
-std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality) {
+std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb, int quality,
+                               JpegCoding coding) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -50,6 +51,8 @@ std::vector<uint8_t> WriteJpeg(uint32_t width, uint32_t height, const std::vecto
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (coding == JpegCoding::kProgressive) jpeg_simple_progression(&info);
+    if (coding == JpegCoding::kArithmetic) info.arith_code = TRUE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * width * 3);

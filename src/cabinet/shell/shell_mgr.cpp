@@ -22,6 +22,12 @@ ShellCommandHandler g_DefaultHandler;
 
 constexpr uint8_t kMagic[3] = {'K', 'V', 'M'};
 
+uint64_t SteadyMicroseconds() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 bool HasMagic(const uint8_t* bytes, int32_t size) {
     return bytes != nullptr && size >= kShellHeaderSize && memcmp(bytes, kMagic, 3) == 0;
 }
@@ -52,12 +58,13 @@ int32_t ShellPacket_GetSize(const uint8_t* bytes, int32_t size) {
 }
 
 CShellMgr::CShellMgr(uint16_t port, ShellCommandHandler* handler)
-    : m_Port(port), m_Handler(handler != nullptr ? handler : &g_DefaultHandler) {
+    : m_Port(port), m_Handler(handler != nullptr ? handler : &g_DefaultHandler), m_SendClock(SteadyMicroseconds) {
     Init();
 }
 
 CShellMgr::~CShellMgr() {
     Send(GAME_MSG_SHUTDOWN, nullptr, 0);
+    FlushBeforeClose();
     Close();
     if (m_SocketsStarted) WSACleanup();
 }
@@ -96,6 +103,8 @@ int32_t CShellMgr::Connect() {
     // A bounded receive queue lets one frame's poll read all of it (see kShellReadBudget).
     int receiveBuffer = kShellReceiveBuffer;
     setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof(receiveBuffer));
+    int sendBuffer = kShellSendBuffer;
+    setsockopt(m_Socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof(sendBuffer));
     int noDelay = 1;
     setsockopt(m_Socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     m_LastSendTime = VoTimer0GetElapsedTicks();
@@ -108,37 +117,74 @@ int32_t CShellMgr::Close() {
         if (closesocket(m_Socket) != 0) return 0;
         m_Socket = INVALID_SOCKET;
     }
+    m_Outgoing.clear();  // for the socket that is gone
     m_Connected = 0;
     return 1;
 }
 
-bool CShellMgr::SendAll(const uint8_t* bytes, int32_t size) {
-    // The socket is non-blocking: a send that takes part of the packet goes on when the socket
-    // is writable again, within the link's send time-out; a packet cut short would corrupt the
+void CShellMgr::SetSendClock(std::function<uint64_t()> nowUs) {
+    m_SendClock = nowUs ? std::move(nowUs) : SteadyMicroseconds;
+}
+
+int64_t CShellMgr::SendNow(const uint8_t* bytes, size_t size) {
+    const uint64_t start = m_SendClock();
+    const int r = send(m_Socket, reinterpret_cast<const char*>(bytes), static_cast<int>(size), 0);
+    const int error = r == SOCKET_ERROR ? WSAGetLastError() : 0;
+    m_FrameSendUs += m_SendClock() - start;
+    if (r >= 0) return r;
+    if (error == WSAEWOULDBLOCK) return 0;
+    char cause[64];
+    snprintf(cause, sizeof cause, "send failed (error %d)", error);
+    Drop(cause);
+    return -1;
+}
+
+bool CShellMgr::Transmit(const uint8_t* bytes, size_t size) {
+    size_t sent = 0;
+    if (m_Outgoing.empty() && m_FrameSendUs < kShellSendBudgetUs) {
+        const int64_t r = SendNow(bytes, size);
+        if (r < 0) return false;
+        sent = static_cast<size_t>(r);
+    }
+    if (sent == size) return true;
+    // A packet is queued whole or in its unsent part, never dropped alone: a gap would corrupt the
     // stream for the shell.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShellSocketTimeoutMs);
-    int32_t sent = 0;
-    while (sent < size) {
-        int r = send(m_Socket, reinterpret_cast<const char*>(bytes + sent), size - sent, 0);
-        if (r > 0) {
-            sent += r;
-            continue;
-        }
-        if (r == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            char cause[80];
-            snprintf(cause, sizeof cause, "send timed out after %d of %d bytes", sent, size);
-            Drop(cause);
-            return false;
-        }
+    if (m_Outgoing.size() + (size - sent) > kShellSendQueueLimit) {
+        char cause[160];
+        snprintf(cause, sizeof cause, "the shell reads too slowly: %zu bytes would wait for it, past the %zu-byte bound",
+                 m_Outgoing.size() + (size - sent), kShellSendQueueLimit);
+        Drop(cause);
+        return false;
+    }
+    m_Outgoing.insert(m_Outgoing.end(), bytes + sent, bytes + size);
+    return true;
+}
+
+void CShellMgr::Flush() {
+    size_t taken = 0;
+    while (taken < m_Outgoing.size() && m_FrameSendUs < kShellSendBudgetUs) {
+        const int64_t r = SendNow(m_Outgoing.data() + taken, m_Outgoing.size() - taken);
+        if (r < 0) return;  // dropped: the queue is gone
+        if (r == 0) break;
+        taken += static_cast<size_t>(r);
+    }
+    m_Outgoing.erase(m_Outgoing.begin(), m_Outgoing.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void CShellMgr::FlushBeforeClose() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShellSocketTimeoutMs);
+    while (m_Connected == 1 && !m_Outgoing.empty()) {
+        m_FrameSendUs = 0;
+        Flush();
+        if (m_Connected != 1 || m_Outgoing.empty()) break;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         winsock::fd_set writable;
         FdZero(&writable);
         FdSet(m_Socket, &writable);
-        winsock::timeval wait{0, static_cast<LONG>(left.count() * 1000)};
-        if (select(0, nullptr, &writable, nullptr, &wait) == SOCKET_ERROR) return false;
+        winsock::timeval wait{static_cast<LONG>(left.count() / 1000000), static_cast<LONG>(left.count() % 1000000)};
+        if (select(0, nullptr, &writable, nullptr, &wait) <= 0) break;
     }
-    return true;
 }
 
 int32_t CShellMgr::Send(int32_t code, const void* payload, int32_t length) {
@@ -155,11 +201,7 @@ int32_t CShellMgr::Send(int32_t code, const void* payload, int32_t length) {
     frame[5] = static_cast<uint8_t>(length >> 8);
     frame[6] = static_cast<uint8_t>(length);
     if (length > 0) memcpy(frame + kShellHeaderSize, payload, static_cast<size_t>(length));
-    if (!SendAll(frame, length + kShellHeaderSize)) {
-        m_Connected = 0;
-        return 0;
-    }
-    return 1;
+    return Transmit(frame, static_cast<size_t>(length + kShellHeaderSize)) ? 1 : 0;
 }
 
 int32_t CShellMgr::SendByte(int32_t code, int32_t value) {
@@ -170,6 +212,7 @@ int32_t CShellMgr::SendByte(int32_t code, int32_t value) {
 void CShellMgr::Drop(const char* cause) {
     VoPrintWarning("[ShellMgr] %s; link closed.", cause);
     m_Received.clear();
+    m_Outgoing.clear();
     Close();
     m_Connected = 0;  // even when closing the socket failed: the stream cannot be trusted again
 }
@@ -225,6 +268,9 @@ bool CShellMgr::TakePackets() {
 }
 
 int32_t CShellMgr::Update() {
+    // A new frame's budget; the packets the last frame could not send go first.
+    m_FrameSendUs = 0;
+    if (m_Socket != INVALID_SOCKET && m_Connected == 1 && !m_Outgoing.empty()) Flush();
     if (m_Socket != INVALID_SOCKET && m_Connected == 1) {
         winsock::fd_set readable;
         FdZero(&readable);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/winsock/winsock.h"
@@ -26,6 +27,15 @@ inline constexpr DWORD kShellSocketTimeoutMs = 500;
 inline constexpr int32_t kShellReceiveBuffer = 64 * 1024;
 inline constexpr size_t kShellReadBudget = 2 * size_t(kShellReceiveBuffer);
 inline constexpr size_t kShellReadChunk = 16 * 1024;
+// Sends never wait for the shell: each send call is non-blocking, and what the socket has no room
+// for waits in the link's queue, in order, for the next frame's poll. A slow reader therefore costs
+// a frame at most kShellSendBudgetUs in send calls (further packets of the frame are queued);
+// a queue that would pass kShellSendQueueLimit bytes closes the link with one warning.
+inline constexpr uint64_t kShellSendBudgetUs = 1000;
+inline constexpr size_t kShellSendQueueLimit = 64 * 1024;
+// The socket's send buffer (SO_SNDBUF; the system keeps at most twice this), so that the kernel
+// holds a bounded share of a backlog and the link's queue and bound decide the rest.
+inline constexpr int32_t kShellSendBuffer = 16 * 1024;
 
 // What the commands from the shell act on. The default forwards to the credit manager, the system
 // data, the mode controller and the application.
@@ -57,6 +67,12 @@ public:
     int32_t Update();
     int32_t OnMessage(const uint8_t* packet, int32_t size);
 
+    // The clock the send budget is kept on, in microseconds (the steady clock unless replaced).
+    void SetSendClock(std::function<uint64_t()> nowUs);
+    // Bytes waiting for room in the socket, and the time spent in send calls since the last poll.
+    size_t QueuedBytes() const { return m_Outgoing.size(); }
+    uint64_t FrameSendUs() const { return m_FrameSendUs; }
+
     bool IsConnected() const { return m_Connected != 0; }
     bool HasSocket() const { return m_Socket != winsock::INVALID_SOCKET; }
     // The count of the shell's last SHELL_MSG_SETCREDIT, -1 before the first.
@@ -70,7 +86,16 @@ private:
     bool TakePackets();
     // Closes the link for good with one warning naming the cause.
     void Drop(const char* cause);
-    bool SendAll(const uint8_t* bytes, int32_t size);
+    // Sends what the socket takes of the packet now (within the frame's budget) and queues the
+    // rest behind anything already queued; false when the link was dropped.
+    bool Transmit(const uint8_t* bytes, size_t size);
+    // One non-blocking send, timed against the budget: the bytes taken (0 when the socket has no
+    // room), or -1 after dropping the link on an error.
+    int64_t SendNow(const uint8_t* bytes, size_t size);
+    // Sends queued bytes while the socket takes them and the budget lasts.
+    void Flush();
+    // At shutdown: waits up to the socket time-out for the queue to drain.
+    void FlushBeforeClose();
 
     winsock::SOCKET m_Socket = winsock::INVALID_SOCKET;
     int32_t m_Connected = 0;
@@ -83,6 +108,9 @@ private:
     // right after the connection, which comes before the game's task tree exists.
     int32_t m_LastCredit = -1;
     std::vector<uint8_t> m_Received;  // read bytes not yet dispatched: at most a partial packet
+    std::vector<uint8_t> m_Outgoing;  // bytes the socket had no room for, oldest first
+    std::function<uint64_t()> m_SendClock;
+    uint64_t m_FrameSendUs = 0;
 };
 
 // The code of a packet, 0xFFFF when it is shorter than a header or lacks the magic.

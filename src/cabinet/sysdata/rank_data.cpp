@@ -15,6 +15,7 @@
 #include <string>
 
 #include "framework/base/vo_debug.h"
+#include "platform/win32/host_path.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ void Fill(RankData* block, const Json::Value& root, MemberReader& reader) {
     }
 }
 
-// Leftovers of a save that was cut off before its rename.
-void RemoveStaleTemporaries(const char* path) {
+// Leftovers of a save that was cut off before its rename (of the file or of its backup).
+void RemoveStaleTemporaries(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const std::string prefix = target.filename().string() + kSavingSuffix;
@@ -226,14 +227,43 @@ bool ReplaceFile(const char* path, const std::string& text) {
     return true;
 }
 
-std::string BackupPathOf(const char* path) {
-    return std::string(path) + kBackupSuffix;
+// The ranking file and its backup as they are on the disk, whatever the letter case.
+struct RankPaths {
+    std::string main;
+    std::string backup;
+};
+
+// The folder is resolved first, so that a file not yet there is created in the folder that is.
+RankPaths ResolveRankPaths(const char* path) {
+    const std::filesystem::path given(win32::ToHostSeparators(path));
+    const std::string name = given.filename().string();
+    const std::string folder = given.has_parent_path() ? win32::ResolveHostPath(given.parent_path().string()) + "/" : "";
+    return {win32::ResolveHostPath(folder + name), win32::ResolveHostPath(folder + name + kBackupSuffix)};
 }
 
-enum class RankFile { kMissing, kRefused, kRanking };
+// kPartial: a JSON object without both tables of ten entries (a damaged key, a cut file that still
+// parses). Its members are read as the format says, but it is not a good ranking: it never
+// becomes the backup and yields to a whole backup.
+enum class RankFile { kMissing, kRefused, kPartial, kWhole };
+
+bool IsWholeTable(const Json::Value& root, const char* key) {
+    if (!root.isMember(key)) return false;
+    const Json::Value& table = root[key];
+    if (!table.isArray() || table.size() != Json::ArrayIndex(kRankEntryCount)) return false;
+    for (const Json::Value& entry : table)
+        if (!entry.isObject()) return false;
+    return true;
+}
+
+// The first table a file lacks, or null.
+const char* MissingTable(const Json::Value& root) {
+    if (!IsWholeTable(root, "m_RankData")) return "m_RankData";
+    if (!IsWholeTable(root, "m_RankDataBoth")) return "m_RankDataBoth";
+    return nullptr;
+}
 
 // Reads and parses a ranking file; its text goes to *text when asked for.
-RankFile ReadRankFile(const char* path, Json::Value* root, std::string* text = nullptr) {
+RankFile ReadRankFile(const std::string& path, Json::Value* root, std::string* text = nullptr) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return RankFile::kMissing;
     // The reader throws on input nested past its limit; none of it may end the program.
@@ -248,7 +278,7 @@ RankFile ReadRankFile(const char* path, Json::Value* root, std::string* text = n
         if (!reader->parse(content.data(), content.data() + content.size(), root, &errors) || !root->isObject())
             return RankFile::kRefused;
         if (text != nullptr) *text = std::move(content);
-        return RankFile::kRanking;
+        return MissingTable(*root) == nullptr ? RankFile::kWhole : RankFile::kPartial;
     } catch (const std::exception&) {
         return RankFile::kRefused;
     }
@@ -298,35 +328,48 @@ int32_t RankName_CharToCode(char c) {
 }
 
 bool LoadRankData(RankData* block, const RankData& defaults, const char* path) {
-    RemoveStaleTemporaries(path);
-    const std::string backup = BackupPathOf(path);
+    const RankPaths paths = ResolveRankPaths(path);
+    RemoveStaleTemporaries(paths.main);
+    RemoveStaleTemporaries(paths.backup);
     Json::Value root;
-    const RankFile main = ReadRankFile(path, &root);
-    bool parsed = main == RankFile::kRanking;
-    if (main == RankFile::kRefused) {
+    const RankFile main = ReadRankFile(paths.main, &root);
+    const char* readFrom = paths.main.c_str();
+    const char* lacking = nullptr;  // the table a file read without a whole backup lacks
+    if (main != RankFile::kWhole) {
         Json::Value fromBackup;
-        if (ReadRankFile(backup.c_str(), &fromBackup) == RankFile::kRanking) {
+        const bool backupWhole = ReadRankFile(paths.backup, &fromBackup) == RankFile::kWhole;
+        const char* why = main == RankFile::kMissing   ? "is missing"
+                          : main == RankFile::kRefused ? "is not a ranking file"
+                                                       : "has no whole table";
+        if (backupWhole) {
             root = std::move(fromBackup);
-            VoPrintWarning("[RankData] %s is not a ranking file; its backup %s is read.", path, backup.c_str());
-            parsed = true;
-        } else {
-            VoPrintWarning("[RankData] %s is not a ranking file; the default ranking is used.", path);
+            readFrom = paths.backup.c_str();
+            VoPrintWarning("[RankData] %s %s; its backup %s is read.", paths.main.c_str(), why, paths.backup.c_str());
+        } else if (main == RankFile::kRefused) {
+            VoPrintWarning("[RankData] %s is not a ranking file; the default ranking is used.", paths.main.c_str());
+        } else if (main == RankFile::kPartial) {
+            lacking = MissingTable(root);
         }
-    }
-    if (!parsed) {
-        *block = defaults;
-        for (RankEntry& s : block->m_RankData) MoveNamesPastGap(s.name);
-        for (RankEntryBoth& b : block->m_RankDataBoth) {
-            MoveNamesPastGap(b.name_1P);
-            MoveNamesPastGap(b.name_2P);
+        if (!backupWhole && main != RankFile::kPartial) {
+            *block = defaults;
+            for (RankEntry& s : block->m_RankData) MoveNamesPastGap(s.name);
+            for (RankEntryBoth& b : block->m_RankDataBoth) {
+                MoveNamesPastGap(b.name_1P);
+                MoveNamesPastGap(b.name_2P);
+            }
+            return false;
         }
-        return false;
     }
     MemberReader reader;
     Fill(block, root, reader);
-    if (reader.BadMembers() > 0) {
-        VoPrintWarning("[RankData] %s: %d members of the wrong type or out of range read as 0.", path,
-                       reader.BadMembers());
+    if (lacking != nullptr || reader.BadMembers() > 0) {
+        std::string parts;
+        if (lacking != nullptr)
+            parts = std::string(" has no whole table ") + lacking + " and no whole backup; its missing members read as 0";
+        if (reader.BadMembers() > 0)
+            parts += (parts.empty() ? ": " : "; ") + std::to_string(reader.BadMembers()) +
+                     " members of the wrong type or out of range read as 0";
+        VoPrintWarning("[RankData] %s%s.", readFrom, parts.c_str());
     }
     return true;
 }
@@ -359,11 +402,12 @@ bool SaveRankData(const RankData& block, const char* path) {
     root["m_RankDataBoth"] = both;
     std::string text = Json::StyledWriter().write(root);
 
-    // The file being replaced becomes the backup only when it is a ranking: a damaged one leaves
-    // the last good backup in place.
+    // The file being replaced becomes the backup only when it is a whole ranking: a damaged one
+    // leaves the last good backup in place.
+    const RankPaths paths = ResolveRankPaths(path);
     std::string previous;
     Json::Value ignored;
-    if (ReadRankFile(path, &ignored, &previous) == RankFile::kRanking)
-        ReplaceFile(BackupPathOf(path).c_str(), previous);
-    return ReplaceFile(path, text);
+    if (ReadRankFile(paths.main, &ignored, &previous) == RankFile::kWhole)
+        ReplaceFile(paths.backup.c_str(), previous);
+    return ReplaceFile(paths.main.c_str(), text);
 }

@@ -44,15 +44,19 @@ const RankData& RankData_GetDefaults();
 char RankName_CodeToChar(int32_t code);
 int32_t RankName_CharToCode(char c);
 
-// Fills the block from the file. A file whose text is not a JSON object (nested deeper than a
-// ranking needs included) is read from its backup (the path with ".bak" appended) with a warning;
-// a missing file, or a refused one without a readable backup, leaves the defaults with their
-// names moved to the name alphabet. A member that is missing, of the wrong type or out of range
-// (a grade outside 0..5, a name code outside -1..41) reads as 0. Temporary files left by an
-// interrupted save are removed first. Returns true when the file or its backup was read.
+// Fills the block from the file. The file and its backup (the path with ".bak" appended) are
+// found whatever their letter case. A file that is missing, whose text is not a JSON object
+// (nested deeper than a ranking needs included), or that lacks either table of ten entries (a
+// damaged key) is read from its backup, with a warning, when the backup is a whole ranking.
+// Without one, a file lacking a table is read as it is, with a warning: a member that is missing,
+// of the wrong type or out of range (a grade outside 0..5, a name code outside -1..41) reads as
+// 0; a missing or refused file leaves the defaults with their names moved to the name alphabet.
+// Temporary files left by an interrupted save of the file or of its backup are removed first.
+// Returns true when the file or its backup was read.
 bool LoadRankData(RankData* block, const RankData& defaults, const char* path = kRankDataPath);
 // Writes the block through a temporary file in the same folder, flushed to the disk and renamed
 // over the old one (whose mode it keeps), so an interrupted save or a power cut keeps the
-// previous ranking. The old file, when it is a ranking, first becomes the backup the same way.
+// previous ranking. The old file, when it is a whole ranking, first becomes the backup the same
+// way (a damaged one never replaces a good backup).
 // Returns false when nothing could be written.
 bool SaveRankData(const RankData& block, const char* path = kRankDataPath);

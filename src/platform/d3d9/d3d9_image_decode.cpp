@@ -8,6 +8,7 @@
 #include <jerror.h>
 
 #include "platform/d3d9/d3d9_defaults.h"
+#include "platform/d3d9/d3d9_jpeg_scans.h"
 
 namespace d3d9 {
 
@@ -46,20 +47,56 @@ void JpegWarning(j_common_ptr info, int level) {
 
 void JpegNoMessage(j_common_ptr) {}
 
-// Every block of a sequential Huffman scan costs at least two coded bits (its DC symbol and at
-// least one AC symbol), every block of a progressive scan's DC pass at least one; an image whose
-// first scan needs more bits than the data holds is refused before anything is decoded.
-// (Arithmetic coding and AC-first progressive scans have no such floor; the end-of-data trap
-// bounds those.)
-bool JpegFirstScanFits(const jpeg_decompress_struct& info) {
-    if (info.arith_code || (info.progressive_mode && info.Ss != 0)) return true;
-    const uint64_t bitsPerBlock = info.progressive_mode ? 1 : 2;
-    uint64_t blocks = 0;
-    for (int i = 0; i < info.comps_in_scan; ++i) {
-        const jpeg_component_info* c = info.cur_comp_info[i];
-        blocks += uint64_t(c->width_in_blocks) * uint64_t(c->height_in_blocks);
+// The least coded data a scan needs, in eighths of a bit a block: a block of a sequential
+// Huffman scan codes at least its DC symbol and one AC symbol (two bits), a block of a
+// progressive DC-first pass at least its DC symbol. Arithmetic coding spends less than a bit on a
+// likely symbol, so it has no exact floor: an eighth of a bit a block (a byte for 64 blocks)
+// bounds the decoder's work by the data it is given. A flat image costs arithmetic coding a few
+// bytes at any size, so the first blocks of an image (a 1024 x 1024 grey image, cheap to
+// decode) need no data; past them a flat arithmetic image is refused like a bomb.
+constexpr uint64_t kSequentialHuffmanEighths = 16;
+constexpr uint64_t kProgressiveDcHuffmanEighths = 8;
+constexpr uint64_t kArithmeticEighths = 1;
+constexpr uint64_t kArithmeticFreeBlocks = 16384;
+
+// Why the scans cannot fill the image the frame declares, or null. Every component must be coded:
+// by a scan that carries the data its blocks need, and in a progressive image by a DC-first scan
+// before any of its AC scans (an AC-first image is decoded over a whole coefficient buffer that
+// nothing fills). Judged from the markers before the decoder allocates that buffer.
+const char* JpegScansCannotFill(const jpeg_decompress_struct& info, const std::vector<JpegScan>& scans) {
+    const uint64_t floor = info.arith_code        ? kArithmeticEighths
+                           : info.progressive_mode ? kProgressiveDcHuffmanEighths
+                                                   : kSequentialHuffmanEighths;
+    uint64_t freeBlocks = info.arith_code ? kArithmeticFreeBlocks : 0;
+    bool coded[MAX_COMPONENTS] = {};
+    for (const JpegScan& scan : scans) {
+        int indexes[4];
+        int known = 0;
+        uint64_t blocks = 0;
+        for (int c = 0; c < scan.componentCount; ++c) {
+            for (int i = 0; i < info.num_components && i < MAX_COMPONENTS; ++i) {
+                const jpeg_component_info& component = info.comp_info[i];
+                if (component.component_id != scan.componentIds[c]) continue;
+                indexes[known++] = i;
+                blocks += uint64_t(component.width_in_blocks) * uint64_t(component.height_in_blocks);
+                break;
+            }
+        }
+        const bool codesDc = scan.ss == 0;
+        const bool firstPass = !info.progressive_mode || (codesDc && scan.ah == 0);
+        if (info.progressive_mode && !codesDc) {
+            for (int k = 0; k < known; ++k)
+                if (!coded[indexes[k]]) return "JPEG codes a component's AC coefficients before its DC scan";
+        }
+        if (!firstPass) continue;
+        const uint64_t excused = blocks < freeBlocks ? blocks : freeBlocks;
+        freeBlocks -= excused;
+        if (scan.codedBytes * 64 < (blocks - excused) * floor) return "JPEG declares more blocks than its data can code";
+        for (int k = 0; k < known; ++k) coded[indexes[k]] = true;
     }
-    return uint64_t(info.src->bytes_in_buffer) * 8 >= blocks * bitsPerBlock;
+    for (int i = 0; i < info.num_components && i < MAX_COMPONENTS; ++i)
+        if (!coded[i]) return "JPEG leaves a component without a scan";
+    return nullptr;
 }
 
 }  // namespace
@@ -67,6 +104,11 @@ bool JpegFirstScanFits(const jpeg_decompress_struct& info) {
 bool WithinPixelBudget(uint64_t width, uint64_t height) {
     static const D3DCAPS9 caps = DefaultCaps();
     return width * height <= uint64_t(caps.MaxTextureWidth) * uint64_t(caps.MaxTextureHeight);
+}
+
+bool WithinTextureSides(uint64_t width, uint64_t height) {
+    static const D3DCAPS9 caps = DefaultCaps();
+    return width <= caps.MaxTextureWidth && height <= caps.MaxTextureHeight;
 }
 
 bool LooksLikeBmp(const uint8_t* data, UINT size) {
@@ -91,6 +133,7 @@ bool DecodeBmp(const uint8_t* d, UINT size, DecodedImage* out, const char** why)
     if (width <= 0 || height <= 0 || uint32_t(width) > kDecodeMaxSide || height > kDecodeMaxSide)
         return *why = "BMP size out of range", false;
     if (!WithinPixelBudget(uint64_t(width), uint64_t(height))) return *why = "BMP has more pixels than a texture", false;
+    if (!WithinTextureSides(uint64_t(width), uint64_t(height))) return *why = "BMP is wider or taller than a texture", false;
     const uint64_t pixelBytes = bits / 8;
     const uint64_t rowBytes = (uint64_t(width) * pixelBytes + 3) & ~uint64_t(3);
     if (uint64_t(offset) + rowBytes * uint64_t(height) > size) return *why = "BMP data shorter than its image", false;
@@ -110,6 +153,7 @@ bool DecodeBmp(const uint8_t* d, UINT size, DecodedImage* out, const char** why)
 }
 
 bool DecodeJpeg(const uint8_t* d, UINT size, DecodedImage* out, const char** why) {
+    const std::vector<JpegScan> scans = JpegListScans(d, size);
     jpeg_decompress_struct info;
     JpegErrorTrap trap;
     info.err = jpeg_std_error(&trap.manager);
@@ -133,9 +177,13 @@ bool DecodeJpeg(const uint8_t* d, UINT size, DecodedImage* out, const char** why
         jpeg_destroy_decompress(&info);
         return *why = "JPEG has more pixels than a texture", false;
     }
-    if (!JpegFirstScanFits(info)) {
+    if (!WithinTextureSides(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
-        return *why = "JPEG declares more blocks than its data can code", false;
+        return *why = "JPEG is wider or taller than a texture", false;
+    }
+    if (const char* refusal = JpegScansCannotFill(info, scans)) {
+        jpeg_destroy_decompress(&info);
+        return *why = refusal, false;
     }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);

@@ -21,15 +21,20 @@ struct DecodedImage {
     std::vector<uint8_t> pixels;
 };
 
-// The pixel budget of a decoded image: no more pixels than the device's largest texture.
+// The pixel budget of a decoded image: no more pixels than the device's largest texture, and no
+// side longer than that texture's (no texture could hold it).
 bool WithinPixelBudget(uint64_t width, uint64_t height);
+bool WithinTextureSides(uint64_t width, uint64_t height);
 
 bool LooksLikeBmp(const uint8_t* data, UINT size);
 bool LooksLikeJpeg(const uint8_t* data, UINT size);
 bool LooksLikePng(const uint8_t* data, UINT size);
 // false with *why set for data that is not a well-formed image of the kind, or that holds more
 // pixels than the budget. A JPEG is also refused when its data ends before its end marker, and
-// before decompression when its first scan declares more blocks than its coded bytes can hold.
+// before decompression when its scans cannot fill the image whatever their coding: a scan with
+// fewer coded bits than its blocks need (an eighth of a bit a block for arithmetic coding, past
+// the first 16384 blocks), a component no scan codes, a progressive AC scan before its
+// component's DC scan.
 bool DecodeBmp(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
 bool DecodeJpeg(const uint8_t* data, UINT size, DecodedImage* out, const char** why);
 bool DecodePng(const uint8_t* data, UINT size, DecodedImage* out, const char** why);

@@ -37,6 +37,11 @@ bool DecodePng(const uint8_t* data, UINT size, DecodedImage* out, const char** w
         *why = "PNG has more pixels than a texture";
         return false;
     }
+    if (!WithinTextureSides(image.width, image.height)) {
+        png_image_free(&image);
+        *why = "PNG is wider or taller than a texture";
+        return false;
+    }
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_BGRA;
     std::vector<uint8_t> pixels(size_t(image.width) * image.height * 4);

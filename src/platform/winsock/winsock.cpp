@@ -9,6 +9,7 @@ constexpr int kWinSolSocket = winsock::SOL_SOCKET;
 constexpr int kWinSoRcvTimeo = winsock::SO_RCVTIMEO;
 constexpr int kWinSoSndTimeo = winsock::SO_SNDTIMEO;
 constexpr int kWinSoRcvBuf = winsock::SO_RCVBUF;
+constexpr int kWinSoSndBuf = winsock::SO_SNDBUF;
 constexpr int kWinTcpNoDelay = winsock::TCP_NODELAY;
 constexpr long kWinFionbio = winsock::FIONBIO;
 constexpr int kWinMsgPeek = winsock::MSG_PEEK;
@@ -185,14 +186,15 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
         int option = name == kWinSoRcvTimeo ? SO_RCVTIMEO : SO_SNDTIMEO;
         return ::setsockopt(s, SOL_SOCKET, option, &tv, sizeof(tv)) == 0 ? 0 : Fail();
     }
-    if (level == kWinSolSocket && name == kWinSoRcvBuf) {
+    if (level == kWinSolSocket && (name == kWinSoRcvBuf || name == kWinSoSndBuf)) {
         int bytes = 0;
         if (length < static_cast<int>(sizeof(int))) {
             t_lastError = WSAEINVAL;
             return SOCKET_ERROR;
         }
         memcpy(&bytes, value, sizeof(bytes));
-        return ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0 ? 0 : Fail();
+        const int option = name == kWinSoRcvBuf ? SO_RCVBUF : SO_SNDBUF;
+        return ::setsockopt(s, SOL_SOCKET, option, &bytes, sizeof(bytes)) == 0 ? 0 : Fail();
     }
     if (level == kWinIpprotoTcp && name == kWinTcpNoDelay) {
         int on = 0;

@@ -22,6 +22,7 @@ inline constexpr int IPPROTO_TCP = 6;
 inline constexpr int SOL_SOCKET = 0xFFFF;
 inline constexpr int SO_RCVTIMEO = 0x1006;
 inline constexpr int SO_SNDTIMEO = 0x1005;
+inline constexpr int SO_SNDBUF = 0x1001;
 inline constexpr int SO_RCVBUF = 0x1002;
 inline constexpr int TCP_NODELAY = 0x0001;
 inline constexpr long FIONBIO = static_cast<long>(0x8004667Eu);
@@ -93,7 +94,8 @@ uint32_t inet_addr(const char* text);
 uint16_t htons(uint16_t value);
 int connect(SOCKET s, const sockaddr_in* address, int length);
 int ioctlsocket(SOCKET s, long command, ULONG* argument);
-// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds; SO_RCVBUF and TCP_NODELAY an int.
+// SO_RCVTIMEO and SO_SNDTIMEO take a DWORD of milliseconds; SO_RCVBUF, SO_SNDBUF and TCP_NODELAY
+// an int.
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 // Readiness of the sets within the time-out (null waits without limit); the sets are rewritten to
 // hold only the ready sockets. Returns the number ready, 0 on time-out, SOCKET_ERROR on failure.

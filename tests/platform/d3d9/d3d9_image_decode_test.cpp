@@ -1,4 +1,6 @@
-// BMP and JPEG images through the texture-from-memory calls, with seeded damage.
+// BMP and JPEG images through the texture-from-memory calls, with seeded damage; JPEG images whose
+// scans cannot fill their declared size (decompression bombs of every coding) refused from their
+// markers before the decoder makes a buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "platform/d3d9/d3d9_image_decode.h"
+#include "platform/d3d9/d3d9_jpeg_scans.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_texture_load.h"
 #include "datakit/image_file_writer.h"
@@ -65,6 +68,21 @@ std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
     const uint32_t crc = Crc32(file.data() + 12, 17);
     for (int i = 0; i < 4; ++i) file[29 + i] = uint8_t(crc >> (24 - 8 * i));
     return file;
+}
+
+// The decoder refuses the file with a reason holding `reason`; refused before decoding, it
+// allocated no image at all.
+void ExpectJpegRefused(const std::vector<uint8_t>& file, const char* reason, bool beforeDecoding) {
+    d3d9::DecodedImage image;
+    const char* why = nullptr;
+    EXPECT_FALSE(d3d9::DecodeJpeg(file.data(), UINT(file.size()), &image, &why));
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find(reason), std::string::npos) << why;
+    EXPECT_TRUE(image.pixels.empty());
+    if (beforeDecoding) {
+        EXPECT_EQ(image.pixels.capacity(), 0u) << "no image was allocated";
+        EXPECT_EQ(image.width, 0u);
+    }
 }
 
 class ImageDecode : public d3d9test::RecordingDeviceTest {
@@ -246,11 +264,7 @@ TEST(ImageBudget, JpegDataThatCannotFillItsImageIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        d3d9::DecodedImage image;
-        const char* why = nullptr;
-        EXPECT_FALSE(d3d9::DecodeJpeg(c.file.data(), UINT(c.file.size()), &image, &why));
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+        ExpectJpegRefused(c.file, c.why, false);
     }
     ASSERT_TRUE(whole[whole.size() - 2] == 0xFF && whole.back() == 0xD9) << "the file ends with its end marker";
     d3d9::DecodedImage image;
@@ -270,6 +284,177 @@ TEST_F(ImageDecode, JpegBombIsRefusedByTheTextureLoaderWithAMessage) {
     win32::SetDebuggerOutputSink({});
     EXPECT_EQ(texture, nullptr);
     EXPECT_NE(log.find("JPEG declares more blocks"), std::string::npos) << log;
+}
+
+// Scans of JPEG files laid out by hand, marker by marker.
+using Bytes = std::vector<uint8_t>;
+
+void Append(Bytes* out, std::initializer_list<uint8_t> bytes) {
+    out->insert(out->end(), bytes);
+}
+
+struct HandScan {
+    std::vector<uint8_t> componentIds;
+    uint8_t ss, se, ahAl;
+    Bytes data;
+};
+
+// A JPEG laid out marker by marker: SOI, one quantisation table, the frame (code 0xC0 + n) of
+// `components` components numbered 1.., each sampled 1x1 with table 0, the scans, EOI.
+Bytes HandJpeg(uint8_t frameCode, uint16_t width, uint16_t height, uint8_t components,
+               const std::vector<HandScan>& scans) {
+    Bytes file = {0xFF, 0xD8};
+    Append(&file, {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    file.insert(file.end(), 64, 0x01);
+    const uint16_t frameLength = uint16_t(8 + 3 * components);
+    Append(&file, {0xFF, frameCode, uint8_t(frameLength >> 8), uint8_t(frameLength), 0x08, uint8_t(height >> 8),
+                   uint8_t(height), uint8_t(width >> 8), uint8_t(width), components});
+    for (uint8_t c = 1; c <= components; ++c) Append(&file, {c, 0x11, 0x00});
+    for (const HandScan& scan : scans) {
+        const uint8_t count = uint8_t(scan.componentIds.size());
+        const uint16_t length = uint16_t(6 + 2 * count);
+        Append(&file, {0xFF, 0xDA, uint8_t(length >> 8), uint8_t(length), count});
+        for (uint8_t id : scan.componentIds) Append(&file, {id, 0x00});
+        Append(&file, {scan.ss, scan.se, scan.ahAl});
+        file.insert(file.end(), scan.data.begin(), scan.data.end());
+    }
+    Append(&file, {0xFF, 0xD9});
+    return file;
+}
+
+constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2, kArithmetic = 0xC9;
+
+TEST(JpegScans, ListsEachScanWithItsCodedBytes) {
+    // SOI; APP0 of 4 bytes; two stray bytes and fill bytes before the next marker; SOS for
+    // components 1 and 2 (Ss 0, Se 63, Ah 0 Al 1) whose data holds 3 plain bytes, a stuffed FF 00,
+    // restart markers (one after fill bytes) and FF FF 00 (one data byte); SOS for component 3
+    // (Ss 1, Se 5, Ah 2 Al 1) with 2 bytes; EOI; bytes after EOI are not read.
+    const Bytes file = {
+        0xFF, 0xD8,                                                  // SOI
+        0xFF, 0xE0, 0x00, 0x04, 'a', 'b',                            // APP0
+        0x12, 0x34, 0xFF, 0xFF,                                      // garbage, fill
+        0xFF, 0xDA, 0x00, 0x0A, 0x02, 0x01, 0x00, 0x02, 0x11, 0x00, 0x3F, 0x01,  // SOS 1, 2
+        0x10, 0x20, 0x30, 0xFF, 0x00, 0xFF, 0xD0, 0x40, 0xFF, 0xFF, 0xD1, 0xFF, 0xFF, 0x00,
+        0xFF, 0xDA, 0x00, 0x08, 0x01, 0x03, 0x00, 0x01, 0x05, 0x21,  // SOS 3
+        0x55, 0x66,
+        0xFF, 0xD9,                                                  // EOI
+        0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,  // after EOI: not a scan
+    };
+    const std::vector<d3d9::JpegScan> scans = d3d9::JpegListScans(file.data(), file.size());
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_EQ(scans[0].componentCount, 2);
+    EXPECT_EQ(scans[0].componentIds[0], 1);
+    EXPECT_EQ(scans[0].componentIds[1], 2);
+    EXPECT_EQ(scans[0].ss, 0);
+    EXPECT_EQ(scans[0].se, 63);
+    EXPECT_EQ(scans[0].ah, 0);
+    EXPECT_EQ(scans[0].al, 1);
+    EXPECT_EQ(scans[0].codedBytes, 6u) << "3 plain, FF 00, 40 and FF FF 00";
+    EXPECT_EQ(scans[1].componentCount, 1);
+    EXPECT_EQ(scans[1].componentIds[0], 3);
+    EXPECT_EQ(scans[1].ss, 1);
+    EXPECT_EQ(scans[1].se, 5);
+    EXPECT_EQ(scans[1].ah, 2);
+    EXPECT_EQ(scans[1].al, 1);
+    EXPECT_EQ(scans[1].codedBytes, 2u);
+
+    // Cut anywhere, a list is a prefix of the whole one and never reads past the data.
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+        const Bytes part(file.begin(), file.begin() + cut);
+        const std::vector<d3d9::JpegScan> some = d3d9::JpegListScans(part.data(), part.size());
+        ASSERT_LE(some.size(), scans.size()) << cut;
+        for (size_t i = 0; i < some.size(); ++i) EXPECT_LE(some[i].codedBytes, scans[i].codedBytes) << cut;
+    }
+    EXPECT_TRUE(d3d9::JpegListScans(nullptr, 0).empty());
+    const Bytes shortScan = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x06, 0x02, 0x01, 0x00, 0x02};
+    EXPECT_TRUE(d3d9::JpegListScans(shortScan.data(), shortScan.size()).empty())
+        << "a scan header too short for its two components";
+}
+
+// Each coding's bomb as its reproducers have it (an AC-first progressive image with no DC scan,
+// an AC refinement first, arithmetic coding with three bytes for 8192 x 4099) and the other ways
+// scans fall short; each refused with its reason and no pixels.
+TEST(JpegScans, ImagesTheirScansCannotFillAreRefusedBeforeDecoding) {
+    const Bytes few = {0x12, 0x34, 0x56};
+    const Bytes dcOf64x64 = Bytes(64 * 64 / 64 / 8, 0x00);  // one bit a block: 64 blocks
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"progressive, AC first, no DC scan",
+         HandJpeg(kProgressive, 8192, 8192, 3, {{{1}, 1, 63, 0x00, few}, {{2}, 1, 63, 0x00, few}}),
+         "AC coefficients before its DC scan"},
+        {"progressive, AC refinement first",
+         HandJpeg(kProgressive, 4144, 1792, 1, {{{1}, 1, 63, 0x10, few}}), "AC coefficients before its DC scan"},
+        {"progressive, DC of one component only, then AC of another",
+         HandJpeg(kProgressive, 64, 64, 2, {{{1}, 0, 0, 0x00, dcOf64x64}, {{2}, 1, 63, 0x00, few}}),
+         "AC coefficients before its DC scan"},
+        {"progressive, a DC scan of three bytes for 8192 x 8192",
+         HandJpeg(kProgressive, 8192, 8192, 1, {{{1}, 0, 0, 0x00, few}, {{1}, 1, 63, 0x00, few}}),
+         "more blocks than its data can code"},
+        {"progressive, no scan for the second component",
+         HandJpeg(kProgressive, 64, 64, 2, {{{1}, 0, 0, 0x00, dcOf64x64}}), "leaves a component without a scan"},
+        {"arithmetic, three bytes for 8192 x 4099", HandJpeg(kArithmetic, 8192, 4099, 1, {{{1}, 0, 63, 0x00, few}}),
+         "more blocks than its data can code"},
+        {"arithmetic progressive, three DC bytes for 8192 x 8192",
+         HandJpeg(0xCA, 8192, 8192, 1, {{{1}, 0, 0, 0x00, few}}), "more blocks than its data can code"},
+        {"sequential in one scan a component, the second scan missing",
+         HandJpeg(kBaseline, 64, 64, 2, {{{1}, 0, 63, 0x00, Bytes(64, 0x00)}}), "leaves a component without a scan"},
+        {"9229 wide: inside the pixel budget, wider than any texture",
+         HandJpeg(kProgressive, 9229, 2567, 1, {{{1}, 1, 63, 0x00, few}}), "wider or taller than a texture"},
+        {"11264 tall", HandJpeg(kBaseline, 4144, 11264, 1, {{{1}, 0, 63, 0x00, few}}), "wider or taller than a texture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectJpegRefused(c.file, c.why, true);
+    }
+    EXPECT_TRUE(d3d9::WithinTextureSides(8192, 8192));
+    EXPECT_FALSE(d3d9::WithinTextureSides(8193, 1));
+    EXPECT_FALSE(d3d9::WithinTextureSides(1, 8193));
+}
+
+// Real images of each coding, and the same progressive image with its DC scan's data cut to
+// fewer bits than its blocks: the first decode, the second is refused.
+TEST(JpegScans, ImagesOfEveryCodingDecode) {
+    std::vector<uint8_t> rgb(48 * 40 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i * 37) ^ (i / 97));
+    struct Case {
+        const char* what;
+        imagefile::JpegCoding coding;
+        size_t scansAtLeast;
+    };
+    const Case cases[] = {
+        {"baseline", imagefile::JpegCoding::kBaseline, 1},
+        {"progressive", imagefile::JpegCoding::kProgressive, 6},
+        {"arithmetic", imagefile::JpegCoding::kArithmetic, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int quality : {5, 50, 95}) {
+            const Bytes file = imagefile::WriteJpeg(48, 40, rgb, quality, c.coding);
+            EXPECT_GE(d3d9::JpegListScans(file.data(), file.size()).size(), c.scansAtLeast);
+            d3d9::DecodedImage image;
+            const char* why = "";
+            ASSERT_TRUE(d3d9::DecodeJpeg(file.data(), UINT(file.size()), &image, &why)) << quality << ": " << why;
+            EXPECT_EQ(image.width, 48u);
+            EXPECT_EQ(image.height, 40u);
+            EXPECT_EQ(image.pixels.size(), 48u * 40u * 4u);
+        }
+    }
+    // A flat grey image, the cheapest data each coding has, fits its floor; arithmetic coding
+    // codes one in a few bytes at any size, so past its free blocks it is refused like a bomb.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t side : {512u, 2048u}) {
+            const Bytes file = imagefile::WriteJpeg(side, side, Bytes(size_t(side) * side * 3, 0x80), 75, c.coding);
+            d3d9::DecodedImage image;
+            const char* why = "";
+            const bool refused = c.coding == imagefile::JpegCoding::kArithmetic && side == 2048;
+            EXPECT_EQ(d3d9::DecodeJpeg(file.data(), UINT(file.size()), &image, &why), !refused) << side << ": " << why;
+        }
+    }
 }
 
 }  // namespace

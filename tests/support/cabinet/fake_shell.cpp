@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace testsupport {
@@ -48,6 +49,7 @@ FakeShell::FakeShell(int receiveBuffer) {
 }
 
 FakeShell::~FakeShell() {
+    StopSlowReading();
     CloseConnection();
     if (m_Listener >= 0) close(m_Listener);
 }
@@ -80,8 +82,16 @@ bool FakeShell::Read(ShellPacket* packet, int timeoutMs) {
 }
 
 std::vector<uint8_t> FakeShell::ReadUntilClosed(int timeoutMs) {
-    while (m_Connection >= 0 && WaitReadable(m_Connection, timeoutMs)) {
-        uint8_t chunk[2048];
+    return TakeAvailable(timeoutMs);
+}
+
+bool FakeShell::Quiet(int timeoutMs) {
+    return m_Pending.empty() && !WaitReadable(m_Connection, timeoutMs);
+}
+
+std::vector<uint8_t> FakeShell::TakeAvailable(int timeoutMs) {
+    for (int chunks = 0; chunks < 100000 && m_Connection >= 0 && WaitReadable(m_Connection, timeoutMs); ++chunks) {
+        uint8_t chunk[4096];
         ssize_t got = recv(m_Connection, chunk, sizeof(chunk), 0);
         if (got <= 0) break;
         m_Pending.insert(m_Pending.end(), chunk, chunk + got);
@@ -91,8 +101,31 @@ std::vector<uint8_t> FakeShell::ReadUntilClosed(int timeoutMs) {
     return all;
 }
 
-bool FakeShell::Quiet(int timeoutMs) {
-    return m_Pending.empty() && !WaitReadable(m_Connection, timeoutMs);
+void FakeShell::StartSlowReading(size_t bytesPerSecond) {
+    StopSlowReading();
+    m_StopSlowReader = false;
+    const size_t step = bytesPerSecond / 8 > 0 ? bytesPerSecond / 8 : 1;
+    const int fd = m_Connection;
+    m_SlowReader = std::thread([this, fd, step] {
+        std::vector<uint8_t> chunk(step);
+        while (!m_StopSlowReader) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(125));
+            const ssize_t got = recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (got > 0) {
+                std::lock_guard<std::mutex> lock(m_SlowMutex);
+                m_SlowRead.insert(m_SlowRead.end(), chunk.begin(), chunk.begin() + got);
+            }
+        }
+    });
+}
+
+std::vector<uint8_t> FakeShell::StopSlowReading() {
+    m_StopSlowReader = true;
+    if (m_SlowReader.joinable()) m_SlowReader.join();
+    std::lock_guard<std::mutex> lock(m_SlowMutex);
+    std::vector<uint8_t> read;
+    read.swap(m_SlowRead);
+    return read;
 }
 
 void FakeShell::SendRaw(const std::vector<uint8_t>& bytes) {

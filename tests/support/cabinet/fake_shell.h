@@ -2,8 +2,11 @@
 // Every wait is bounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -32,6 +35,13 @@ public:
     std::vector<uint8_t> ReadUntilClosed(int timeoutMs = 2000);
     // True when nothing arrives within the time.
     bool Quiet(int timeoutMs = 50);
+    // The bytes that arrive until none comes for the time or the game closes (bounded), and those
+    // already read.
+    std::vector<uint8_t> TakeAvailable(int timeoutMs = 20);
+    // A shell that drains its socket slowly: a thread reads at most bytesPerSecond, an eighth of
+    // it every eighth of a second, until StopSlowReading, which returns what it read.
+    void StartSlowReading(size_t bytesPerSecond);
+    std::vector<uint8_t> StopSlowReading();
     void SendRaw(const std::vector<uint8_t>& bytes);
     void SendPacket(int32_t code, const std::vector<uint8_t>& payload = {});
     void CloseConnection();
@@ -49,6 +59,10 @@ private:
     int m_Connection = -1;
     uint16_t m_Port = 0;
     std::vector<uint8_t> m_Pending;
+    std::thread m_SlowReader;
+    std::atomic<bool> m_StopSlowReader{false};
+    std::mutex m_SlowMutex;
+    std::vector<uint8_t> m_SlowRead;
 };
 
 }  // namespace testsupport
