@@ -57,7 +57,7 @@ max_len_of() {
       camera_motion | collision | attribute_file | adx | aix | dds | tga | image) echo 65536 ;;
     demo_input | lip_sync | led_input | shell_packet) echo 8192 ;;
     attribute_text | config_script | cue_sheet | effect_file | effect_script | ini | properties | ranking_json | \
-      slot_layer | soak_log | stage_script | subtitle_table | xml | script_constants) echo 32768 ;;
+      slot_layer | soak_log | stage_script | subtitle_table | xml) echo 32768 ;;
     capture_triggers) echo 4096 ;;
     *) return 1 ;;
   esac
