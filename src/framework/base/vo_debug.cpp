@@ -69,6 +69,8 @@ void OutputTag(char (&buffer)[VO_PRINT_BUFFER_SIZE], const VoBase* object, const
 // Prefix, optional code name, message and newline, each a separate output.
 void PrintPrefixedV(int32_t level, const int32_t* code, const char* format, va_list args) {
     if (g_verbosity < level) return;
+    const win32::OutputLevelScope scope(level == kLevelError ? win32::OutputLevel::kError
+                                                             : win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x/");
     if (code != nullptr) OutputCodeName(buffer, *code);
@@ -91,6 +93,16 @@ int32_t VoDebugOutput(const char* text) {
 }
 
 int32_t VoPrintf(const char* format, ...) {
+    char buffer[VO_PRINT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    FormatInto(buffer, format, args);
+    va_end(args);
+    return VoDebugOutput(buffer);
+}
+
+int32_t VoPrintfError(const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kError);
     char buffer[VO_PRINT_BUFFER_SIZE];
     va_list args;
     va_start(args, format);
@@ -135,6 +147,7 @@ void VoPrintValue(const char* name, int32_t value) {
 }
 
 void VoPrintObject(const VoBase* object, const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x(");
     OutputTag(buffer, object, "");
@@ -146,6 +159,7 @@ void VoPrintObject(const VoBase* object, const char* format, ...) {
 }
 
 void VoPrintObjectCoded(const VoBase* object, int32_t code, const char* format, ...) {
+    const win32::OutputLevelScope scope(win32::OutputLevel::kWarning);
     char buffer[VO_PRINT_BUFFER_SIZE];
     OutputZeroField(buffer, "00000000%x(");
     OutputTag(buffer, object, "");

@@ -1,6 +1,7 @@
 #include "script/constants/script_constant_manifest.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -220,10 +221,15 @@ KeptManifest& Kept() {
 bool ReadManifestFile(std::string* out) {
     VoFile file(kScriptConstantManifestAssign, kScriptConstantManifestFile);
     if (file.OpenReadSynch() == 0 || file.IsError() != 0) return false;
+    // The data mounts read whole 2,048-byte sectors: the file's sectors (GetSize) are read, its
+    // bytes (GetByteSize) kept.
+    const int64_t sectors = file.GetSize();
     const int32_t size = file.GetByteSize();
-    if (size <= 0) return false;
+    if (size <= 0 || sectors < size || sectors >= INT32_MAX) return false;
+    out->resize(static_cast<size_t>(sectors));
+    if (file.ReadSynch(out->data(), 0, static_cast<int32_t>(sectors)) == 0 || file.IsError() != 0) return false;
     out->resize(static_cast<size_t>(size));
-    return file.ReadSynch(out->data(), 0, size) != 0 && file.IsError() == 0;
+    return true;
 }
 
 }  // namespace
