@@ -92,23 +92,31 @@ int32_t VoDebugOutput(const char* text) {
     return result;
 }
 
-int32_t VoPrintf(const char* format, ...) {
+namespace {
+
+int32_t PrintfV(const char* format, va_list args) {
     char buffer[VO_PRINT_BUFFER_SIZE];
+    FormatInto(buffer, format, args);
+    return VoDebugOutput(buffer);
+}
+
+}  // namespace
+
+int32_t VoPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, format, args);
+    const int32_t result = PrintfV(format, args);
     va_end(args);
-    return VoDebugOutput(buffer);
+    return result;
 }
 
 int32_t VoPrintfError(const char* format, ...) {
     const win32::OutputLevelScope scope(win32::OutputLevel::kError);
-    char buffer[VO_PRINT_BUFFER_SIZE];
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, format, args);
+    const int32_t result = PrintfV(format, args);
     va_end(args);
-    return VoDebugOutput(buffer);
+    return result;
 }
 
 void VoPrintError(const char* format, ...) {
